@@ -30,6 +30,21 @@ function(qv_test_executable label folder)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT 300
-               ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES LABELS ${label} TIMEOUT 300)
+endfunction()
+
+# qv_compile_resources(<target> <symbol> <rc files...>)
+# Compiles resource scripts with tools/qvrc into a generated source that defines
+# the QvResourceTable <symbol>, and adds it to <target>.
+function(qv_compile_resources target symbol)
+  set(out ${CMAKE_BINARY_DIR}/generated/${symbol}.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+    COMMAND qvrc --symbol ${symbol} --output ${out} --depfile ${out}.d ${ARGN}
+    DEPENDS qvrc ${ARGN}
+    DEPFILE ${out}.d
+    COMMENT "Compiling resources ${symbol}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
 endfunction()

@@ -1,6 +1,125 @@
-// The program's entry: hands the command line to the start-up code.
+// The program's entry: builds the Windows-style command line from the process
+// arguments and hands it to the start-up code.
+//
+// "--print-menus" instead prints the menu tree and the accelerator table built
+// from the program's menu description strings, and ends.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/charsets.h"
+#include "foundation/menubar.h"
+#include "foundation/menudesc.h"
+#include "foundation/startup.h"
+#include "platform/resources.h"
+#include "platform/textconv.h"
+#include "platform/winuser.h"
+
+namespace {
+
+// One argument in the quoting the Windows command-line parser undoes: quoted
+// when it is empty or holds blanks or quotes; a quote is escaped with a
+// backslash, and backslashes before a quote (or the closing quote) are doubled.
+std::string QuoteArgument(const std::string& arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') {
+            out.append(backslashes * 2 + 1, '\\');
+        } else {
+            out.append(backslashes, '\\');
+        }
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, '\\');
+    out += '"';
+    return out;
+}
+
+// Arguments arrive in UTF-8 and become system-charset text inside the program.
+std::string BuildCommandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += QuoteArgument(QvFromUtf8Lossy(argv[i]));
+    }
+    return line;
+}
+
+std::string Escaped(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\t')
+            out += "\\t";
+        else
+            out += *p;
+    }
+    return QvToUtf8(out);
+}
+
+void PrintMenu(HMENU menu, int depth) {
+    std::string indent(static_cast<size_t>(depth) * 2, ' ');
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        char text[256];
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            std::printf("%smenu \"%s\"\n", indent.c_str(), Escaped(text).c_str());
+            PrintMenu(sub, depth + 1);
+            continue;
+        }
+        UINT id = GetMenuItemID(menu, i);
+        if (state & MF_SEPARATOR) {
+            std::printf("%sseparator\n", indent.c_str());
+        } else if (state & MF_OWNERDRAW) {
+            uint32_t colour = 0;
+            if (id >= static_cast<UINT>(kFirstColourCmd) && id <= static_cast<UINT>(kLastColourCmd))
+                colour = gRGBColourCmdMap[id - kFirstColourCmd] >> 8;
+            std::printf("%scolour %u 0x%06X\n", indent.c_str(), id, colour);
+        } else {
+            std::printf("%sitem %u \"%s\"\n", indent.c_str(), id, Escaped(text).c_str());
+        }
+    }
+}
+
+int PrintMenus() {
+    HINSTANCE instance = QvProgramInstance();
+    InitIniPath(instance);
+    TQWinInit(instance);
+    CMenuBar* bar = new CMenuBar;
+    if (!bar) return 1;
+    gMenuBar = bar;
+    bar->IMenuBar();
+    PrintMenu(bar->GetMenuHandle(), 0);
+    int n = ghAccel ? CopyAcceleratorTableA(ghAccel, nullptr, 0) : 0;
+    std::vector<ACCEL> table(static_cast<size_t>(n));
+    if (n > 0) CopyAcceleratorTableA(ghAccel, table.data(), n);
+    for (const ACCEL& a : table)
+        std::printf("accel %u flags 0x%02X key 0x%02X\n", a.cmd, a.fVirt, a.key);
+    gMenuBar = nullptr;
+    bar->Dispose();
+    if (ghAccel) DestroyAcceleratorTable(ghAccel);
+    ghAccel = nullptr;
+    InitAccelTable();
+    TQDestroyTranslators();
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
+    if (argc == 2 && std::strcmp(argv[1], "--print-menus") == 0) return PrintMenus();
+    static std::string commandLine;
+    commandLine = BuildCommandLine(argc, argv);
+    WinMain(QvProgramInstance(), nullptr, commandLine.data(), SW_SHOWNORMAL);
+    // The start-up code ends with the quit message's exit code 0.
     return 0;
 }

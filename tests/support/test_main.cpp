@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/wingdi.h"
 #include "tests/support/test_home.h"
 
 namespace {
@@ -30,6 +31,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     setenv("QV_HOME", gHome.c_str(), 1);
+    // Where the repository and the build are, for tests that read reference files
+    // or start the built programs.
+    setenv("QV_SOURCE_DIR", QV_SOURCE_DIR, 0);
+    setenv("QV_BINARY_DIR", QV_BINARY_DIR, 0);
+    // Tests run headless unless a test asks for the display itself, and draw text
+    // with the pinned fonts so widths and pixels are the same on every machine.
+    setenv("QV_DISPLAY", "headless", 0);
+    QvUsePinnedFonts(qvtest::SourceDir().c_str());
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
     std::error_code ec;

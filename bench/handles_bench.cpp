@@ -1,0 +1,73 @@
+// Rates of the handle manager: making and disposing handles, resizing, locking.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "foundation/handles.h"
+
+namespace {
+
+// Make and dispose one handle at a time (free list reuse, no table growth).
+void BM_HandleNewDispose(benchmark::State& state) {
+    const uint32_t size = static_cast<uint32_t>(state.range(0));
+    for (auto _ : state) {
+        TQHandle h = TQNewHandle(size);
+        benchmark::DoNotOptimize(h);
+        TQDispose(&h);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HandleNewDispose)->Arg(0)->Arg(64)->Arg(4096);
+
+// Make a batch of handles (the table grows), then dispose them all.
+void BM_HandleBatch(benchmark::State& state) {
+    const size_t count = static_cast<size_t>(state.range(0));
+    std::vector<TQHandle> handles(count);
+    for (auto _ : state) {
+        for (auto& h : handles) h = TQNewHandle(32);
+        for (auto& h : handles) TQDispose(&h);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+BENCHMARK(BM_HandleBatch)->Arg(1000)->Arg(100000);
+
+// Grow a handle by appending, as packets and texts are assembled.
+void BM_HandleAppend(benchmark::State& state) {
+    const char chunk[16] = "0123456789abcde";
+    for (auto _ : state) {
+        TQHandle h = TQNewHandle(0);
+        for (int i = 0; i < 256; ++i) TQPtrAndHandle(chunk, h, sizeof chunk);
+        TQDispose(&h);
+    }
+    state.SetItemsProcessed(state.iterations() * 256);
+}
+BENCHMARK(BM_HandleAppend);
+
+// Resize back and forth between two sizes.
+void BM_HandleResize(benchmark::State& state) {
+    TQHandle h = TQNewHandle(64);
+    const uint32_t big = static_cast<uint32_t>(state.range(0));
+    for (auto _ : state) {
+        TQSetHandleSize(h, big);
+        TQSetHandleSize(h, 64);
+    }
+    TQDispose(&h);
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_HandleResize)->Arg(128)->Arg(65536);
+
+// Lock and unlock (the most frequent pair).
+void BM_HandleLockUnlock(benchmark::State& state) {
+    TQHandle h = TQNewHandle(64);
+    for (auto _ : state) {
+        uint8_t st;
+        void* p = TQLock(h, &st);
+        benchmark::DoNotOptimize(p);
+        TQUnLock(h, st);
+    }
+    TQDispose(&h);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HandleLockUnlock);
+
+}  // namespace

@@ -1,0 +1,200 @@
+// Generic dialogs and message boxes: modal dialogs laid out as dialog templates
+// and filled from indexed string lists, a get/set callback convention by which
+// callers move their data in and out of the controls, a message box with up to
+// four buttons and "^0".."^3" parameters, a one-line text-entry box, error boxes
+// and the deferred error record shown later from the main loop.
+//
+// While a generic dialog is up every other top-level window of the process is
+// disabled; ghLastDLog holds the innermost open dialog.
+//
+// Dialogs run headless: the dialog window and its controls are real windows, and
+// a driver answers them. The default driver takes the scripted answers (tests),
+// else presses the default button 1001. A display backend may install its own
+// driver that runs a modal loop until the dialog ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/tqtypes.h"
+#include "platform/winuser.h"
+
+// ---- Callbacks and parameter blocks ----
+
+// Moves the caller's data into the controls (set non-zero) or out of them.
+using TQGetSetProc = void (*)(HWND dialog, void* callerData, int set);
+// Answers true when it consumed the command (the dialog then stays open).
+using TQItemHitProc = int (*)(HWND dialog, void* callerData, int command);
+
+struct tTQGenericDialogBlock {
+    void* callerData;
+    int cancelResult;  // the command an Escape key typed into the dialog produces
+    int firstRadio;    // -1 for no radio group
+    int lastRadio;
+    TQGetSetProc getSet;
+    TQItemHitProc itemHit;
+    HWND dialog;
+};
+
+struct tTQMessageBoxWithParametersInfo {
+    int16_t listId;
+    ConstStringPtr* params;  // four parameter strings, or null
+    StringPtr text;          // text-entry box: the caller's text
+    int16_t maxLength;
+};
+
+struct tStrAndLen {
+    StringPtr text;
+    int16_t maxLength;
+};
+
+struct tTQSetTextData {
+    int controlId;
+    StringPtr text;
+    int16_t maxLength;
+};
+
+struct tTQLoginData {
+    int firstId;
+    StringPtr first;
+    uint8_t firstMax;
+    int secondId;
+    StringPtr second;
+    uint8_t secondMax;
+};
+
+// ---- Globals ----
+
+extern HWND ghLastDLog;
+extern int GlobMsgCode;
+extern int GlobErrCode;
+extern Str255 GlobErrStr;
+extern uint8_t GlobErrReported;
+
+// ---- Dialogs ----
+
+int SuperDoGenericDialog(int16_t templateId, TQGetSetProc getSet, TQItemHitProc itemHit, void* callerData,
+                         int firstRadio, int lastRadio, int cancelResult);
+int DoGenericDialog(int16_t templateId, TQGetSetProc getSet, void* callerData, int cancelResult);
+
+// Message box from string list `listId` (title, message, buttons 1001..1004);
+// returns the button pressed (1 to 4), the last button when closed, 2 when the
+// list has no title.
+int TQMessageBoxWithParameters(int16_t listId, ConstStringPtr p0 = nullptr, ConstStringPtr p1 = nullptr,
+                               ConstStringPtr p2 = nullptr, ConstStringPtr p3 = nullptr);
+// Text-entry box from string list `listId` (title, prompt, label, buttons);
+// `text` is read back when button 1001 ends it. Returns the button (1 to 3).
+int TQGetStringBox(int16_t listId, StringPtr text, int16_t maxLength);
+
+// Replaces "^0".."^3" by the parameters (null: nothing), "^x" by x; the result
+// keeps at most min(maxLength, 255) characters.
+void ParamString(StringPtr s, int16_t maxLength, ConstStringPtr p0, ConstStringPtr p1, ConstStringPtr p2,
+                 ConstStringPtr p3);
+
+void ErrorDialog(int errorCode, ConstStringPtr text);
+// Prints the error ("Msg: ...") and shows it in a message box (at most three
+// nested error boxes are shown).
+void SuperErrorDialog(int messageCode, int errorCode, ConstStringPtr text);
+void ReportError(int errorCode, ConstStringPtr text);
+// Records the error for the application's slow idle to show later.
+void SuperReportError(int messageCode, int errorCode, ConstStringPtr text);
+
+int Warning(int16_t templateId);
+int WarnUser(int16_t templateId);
+int GetStr(int16_t templateId, StringPtr text, int16_t maxLength);
+int LoginDialog(int16_t templateId, int firstId, StringPtr first, uint8_t firstMax, int secondId, StringPtr second,
+                uint8_t secondMax);
+
+// ---- Control helpers ----
+
+void GenDlgSetTextCallBack(HWND dialog, void* callerData, int set);
+void GetSetStrAndLen(HWND dialog, void* callerData, int set);
+void GetSetLogin(HWND dialog, void* callerData, int set);
+int GetSetCheck(HWND dialog, int id, int value, int set);
+int GetSetRadio(HWND dialog, int firstId, int lastId, int index, int set);
+long GetSetDItemNum(HWND dialog, int id, long value, int set);
+void GetSetDItemStr(HWND dialog, int id, StringPtr text, int16_t maxLength, int set);
+void TQSetDlgTitle(HWND dialog, ConstStringPtr title);
+void TQHideDlgItem(HWND dialog, int id);
+// Fits a text control to its text (word-wrapped in its own font); buttons
+// 1001-1009 below it and the dialog follow the change of height.
+void TQFixDialogSize(HWND dialog, int id);
+void EnableAllButThis(HWND window, BOOL enable);
+INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Ends the running generic dialog with `code`.
+void TQEndGenericDialog(HWND dialog, int code);
+
+// ---- Templates ----
+
+struct tTQDlgItemTemplate {
+    int id;
+    const char* className;  // "BUTTON", "STATIC", "EDIT"
+    DWORD style;
+    int x, y, cx, cy;       // dialog units
+    const char* text;
+};
+
+struct tTQDlgTemplate {
+    const char* caption;
+    int cx, cy;  // dialog units
+    const tTQDlgItemTemplate* items;
+    int count;
+};
+
+// Templates 1 (message box) and 2 (text-entry box) are built in; further
+// templates are registered by the code that owns them. The template must
+// outlive its use.
+void TQRegisterDialogTemplate(int16_t id, const tTQDlgTemplate* dialogTemplate);
+
+// Button styles of the template controls.
+inline constexpr DWORD kTQPushButton = 0x0;
+inline constexpr DWORD kTQDefPushButton = 0x1;
+inline constexpr DWORD kTQCheckBox = 0x3;
+inline constexpr DWORD kTQRadioButton = 0x9;
+
+// ---- Headless answers ----
+
+// One answer: texts typed into controls, boxes checked, then a command: a control
+// id pressed (2 closes the dialog), or kTQDialogEscapeKey for Escape typed into
+// the dialog window.
+inline constexpr int kTQDialogEscapeKey = -1;
+struct TQDialogAnswer {
+    int command;
+    std::vector<std::pair<int, std::string>> texts = {};
+    std::vector<std::pair<int, int>> checks = {};
+};
+
+struct TQRecordedControl {
+    int id;
+    std::string className;
+    std::string text;
+    bool visible;
+    bool checked;
+    RECT rect;  // in the dialog's client coordinates
+};
+
+struct TQRecordedDialog {
+    int templateId;
+    std::string title;
+    RECT rect;  // the dialog's window rectangle
+    std::vector<TQRecordedControl> controls;
+    int endCode;
+
+    const TQRecordedControl* Control(int id) const;
+};
+
+void TQScriptDialogAnswers(std::vector<TQDialogAnswer> answers);
+// Dialogs as they stood when they ended, oldest first.
+const std::vector<TQRecordedDialog>& TQRecordedDialogs();
+void TQClearRecordedDialogs();
+
+// A driver runs the dialog until TQEndGenericDialog ends it; null restores the
+// scripted default.
+using TQDialogDriver = void (*)(HWND dialog, int templateId);
+TQDialogDriver TQSetDialogDriver(TQDialogDriver driver);
+// The default driver: applies the next scripted answer, else presses 1001 (and
+// closes with 2 when that does not end the dialog).
+void TQScriptedDialogDriver(HWND dialog, int templateId);

@@ -1,0 +1,576 @@
+// Sizes, periods, date stamps, resource format strings and enumeration texts.
+#include "foundation/formatting.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/handles.h"
+#include "foundation/sysservices.h"
+#include "foundation/tqstrings.h"
+
+namespace {
+
+// ---- Built-in texts ----
+
+const char* const kPeriodStrings[] = {
+    " %ld weeks", " %ld w", " %ld w", " %ld days", " %ld d", " %ld d", " %ld hours", " %ld h",
+    " %02ld:", " %ld minutes", " %ld mins", "%02ld:", " %ld seconds", " %ld secs", "%02ld", "%02d:%02d:%02d",
+};
+const char* const kPeriodUnitNames[] = {"WEEKS", "DAYS", "HOURS", "MINUTES", "SECONDS"};
+
+const char kZoneNames[] =
+    "(GMT-12:00) Eniwetok, Kwajalein=1311184;"
+    "(GMT-11:00) Midway Island=2621908;"
+    "(GMT-10:00) Hawaii=3932632;"
+    "(GMT-9:00) Alaska=5243612;"
+    "(GMT-8:00) Pacific Time (US & Canada), Tijuana=6554336;"
+    "(GMT-7:00) Arizona=7864804;"
+    "(GMT-7:00) Mountain Time (US & Canada)=9175780;"
+    "(GMT-6:00) Central Time (US & Canada)=10486504;"
+    "(GMT-6:00) Mexico City=11797224;"
+    "(GMT-6:00) Saskatchewan=13107688;"
+    "(GMT-5:00) Bogota, Lima, Quito=14418412;"
+    "(GMT-5:00) Eastern Time (US & Canada)=15729388;"
+    "(GMT-5:00) Indiana (East)=17039852;"
+    "(GMT-4:00) Atlantic Time (Canada)=18350832;"
+    "(GMT-4:00) Caracas, LaPaz=19661296;"
+    "(GMT-3:30) Newfoundland=20972274;"
+    "(GMT-3:00) Brasilia=22284788;"
+    "(GMT-3:00) Buenos Aires, Georgetown=23593460;"
+    "(GMT-3:00) Mid-Atlantic=24904180;"
+    "(GMT-1:00) Azores, Cape Verde=26214908;"
+    "(GMT) UTC, Casablanca, Monrovia=27525376;"
+    "(GMT) Dublin, Edinburgh, Lisbon, London=28837376;"
+    "(GMT+1:00) Amsterdam, Copenhagen=30147588;"
+    "(GMT+1:00) Madrid, Vilnius=31458308;"
+    "(GMT+1:00) Paris=32769028;"
+    "(GMT+1:00) Belgrade, Sarajevo, Skopje=34079748;"
+    "(GMT+1:00) Sofija, Zagreb=35390468;"
+    "(GMT+1:00) Budapest, Prague, Warsaw=36701188;"
+    "(GMT+1:00) Brussels, Berlin, Berne=38011908;"
+    "(GMT+1:00) Rome, Stockholm, Vienna=38667268;"
+    "(GMT+2:00) Athens, Instanbul, Minsk=39322376;"
+    "(GMT+2:00) Bucharest=40633096;"
+    "(GMT+2:00) Cairo=41945608;"
+    "(GMT+2:00) Harare, Pretoria=43254536;"
+    "(GMT+2:00) Helsinki, Riga, Tallinn=44565256;"
+    "(GMT+2:00) Israel Standard Time=45875464;"
+    "(GMT+3:00) Israel Daylight Time=47186188;"
+    "(GMT+3:00) Baghdad, Kuwait, Riyadh=48496908;"
+    "(GMT+3:00) Moscow=49810188;"
+    "(GMT+3:00) Nairobi=51118348;"
+    "(GMT+3:30) Tehran Standard Time=52429070;"
+    "(GMT+4:30) Tehran Daylight Time=53739794;"
+    "(GMT+4:00) Abu Dhabi, Muscat=55050512;"
+    "(GMT+4:00) Baku, Tbilisi=56361232;"
+    "(GMT+5:00) Ekaterinburg=57674516;"
+    "(GMT+5:30) Bombay, Calcutta=58982678;"
+    "(GMT+5:30) Madras, New Delhi=59638038;"
+    "(GMT+6:00) Almaty, Dhaka=60293400;"
+    "(GMT+7:00) Bankok, Hanoi, Jakarta=61604124;"
+    "(GMT+8:00) Beijing, Chongqing=62914848;"
+    "(GMT+8:00) Hong Kong, Orumqi=63570208;"
+    "(GMT+8:00) Perth=64225568;"
+    "(GMT+8:00) Singapore=65536288;"
+    "(GMT+8:00) Taipei=66847008;"
+    "(GMT+9:00) Osaka, Sapporo, Tokyo=68157732;"
+    "(GMT+9:00) Seoul=69468452;"
+    "(GMT+9:00) Yakutsk=70781732;"
+    "(GMT+9:30) Adelade=72091430;"
+    "(GMT+9:30) Darwin=73400614;"
+    "(GMT+10:00) Brisbane=74711336;"
+    "(GMT+10:00) Canberra, Melbourne, Sydney=76023592;"
+    "(GMT+10:00) Guam, Port Monesby=77332776;"
+    "(GMT+10:00) Hobart=78645288;"
+    "(GMT+10:00) Vladivostok=79956776;"
+    "(GMT+10:00) Lord Howe=81266472;"
+    "(GMT+11:00) Magader, Solomon Island=82575660;"
+    "(GMT+12:00) Auckland, Wellington=83889456;"
+    "(GMT+12:00) Fiji, Kamchatka=85199920;"
+    "(GMT+12:00) Marshall Island=86507824;"
+    "(GMT+12:45) Chatham=87821875"
+    ;
+
+bool BuiltInIndString(StringPtr out, int16_t list, int16_t item) {
+    const char* text = nullptr;
+    if (list == kPeriodStringsList && item >= 1 && item <= 16) text = kPeriodStrings[item - 1];
+    if (list == kPeriodUnitNamesList && item >= 1 && item <= 5) text = kPeriodUnitNames[item - 1];
+    if (text == nullptr) return false;
+    CtoPstrcpy(out, text);
+    return true;
+}
+
+TQHandle BuiltInSingleText(int16_t id) {
+    if (id != kZoneNamesString) return 0;
+    TQHandle h = 0;
+    TQPtrToHandle(kZoneNames, &h, sizeof kZoneNames);
+    return h;
+}
+
+TQIndStringSource gIndStringSource = nullptr;
+TQSingleTextSource gSingleTextSource = nullptr;
+
+void SetPString(StringPtr out, const char* text, int maximum) {
+    size_t n = std::strlen(text);
+    if (maximum > 255) maximum = 255;
+    if (maximum < 0) maximum = 0;
+    if (n > static_cast<size_t>(maximum)) n = static_cast<size_t>(maximum);
+    std::memcpy(out + 1, text, n);
+    out[0] = static_cast<unsigned char>(n);
+}
+
+}  // namespace
+
+void TQSetIndStringSource(TQIndStringSource source) { gIndStringSource = source; }
+void TQSetSingleTextSource(TQSingleTextSource source) { gSingleTextSource = source; }
+
+bool TQGetFormatString(StringPtr out, int16_t list, int16_t item) {
+    out[0] = 0;
+    const bool found = gIndStringSource != nullptr ? gIndStringSource(out, list, item)
+                                                   : BuiltInIndString(out, list, item);
+    if (!found) out[0] = 0;
+    return found;
+}
+
+TQHandle TQGetZoneNamesText() {
+    return gSingleTextSource != nullptr ? gSingleTextSource(kZoneNamesString) : BuiltInSingleText(kZoneNamesString);
+}
+
+void TQDisposePtr(void** pointer) {
+    if (pointer == nullptr || *pointer == nullptr) return;
+    TQDisposPtr(*pointer);
+    *pointer = nullptr;
+}
+
+namespace {
+// Formats item `item` of list `list` into text (513 bytes); false when missing.
+bool VFormatResString(char* text, int16_t list, int16_t item, va_list args) {
+    text[0] = '\0';
+    Str255 format;
+    if (!TQGetFormatString(format, list, item)) return false;
+    char cformat[256];
+    PtoCstrcpy(cformat, format);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::vsnprintf(text, 513, cformat, args);
+#pragma GCC diagnostic pop
+    return true;
+}
+}  // namespace
+
+int TQFormatResString(char* output, int16_t list, int16_t item, ...) {
+    va_list args;
+    va_start(args, item);
+    const bool found = VFormatResString(output, list, item, args);
+    va_end(args);
+    return found ? 1 : 0;
+}
+
+int TQFormatResString(StringPtr output, int16_t list, int16_t item, ...) {
+    char text[513];
+    va_list args;
+    va_start(args, item);
+    const bool found = VFormatResString(text, list, item, args);
+    va_end(args);
+    SetPString(output, text, 255);
+    return found ? 1 : 0;
+}
+
+// ---- Sizes ----
+
+namespace {
+// count / unit, with one decimal below the limit when that decimal is not 0.
+void FormatTruncatedDecimal(char* out, size_t size, int64_t count, int64_t unit, int64_t limit) {
+    const int64_t whole = count / unit;
+    const int64_t decimal = (count % unit) * 10 / unit;
+    if (count < limit && decimal != 0)
+        std::snprintf(out, size, "%lld.%lld", static_cast<long long>(whole), static_cast<long long>(decimal));
+    else
+        std::snprintf(out, size, "%lld", static_cast<long long>(whole));
+}
+}  // namespace
+
+void TQNumToStringMetric(int32_t count, int kilobytes, StringPtr output) {
+    constexpr int64_t kNoLimit = INT64_MAX;
+    char number[40];
+    const char* suffix = "";
+    const int64_t c = count;
+    if (kilobytes) {
+        if (c > 1000000000) {
+            FormatTruncatedDecimal(number, sizeof number, c, 1000000000, kNoLimit);
+            suffix = "T";
+        } else if (c > 1000000) {
+            FormatTruncatedDecimal(number, sizeof number, c, 1000000, 10000000);
+            suffix = "G";
+        } else if (c <= 1000) {
+            std::snprintf(number, sizeof number, "%lld", static_cast<long long>(c));
+            suffix = "K";
+        } else {
+            FormatTruncatedDecimal(number, sizeof number, c, 1000, 10000);
+            suffix = "M";
+        }
+    } else {
+        if (c > 1000000000) {
+            FormatTruncatedDecimal(number, sizeof number, c, 1000000000, kNoLimit);
+            suffix = "G";
+        } else if (c <= 1000) {
+            std::snprintf(number, sizeof number, "%lld", static_cast<long long>(c));
+        } else if (c <= 1000000) {
+            FormatTruncatedDecimal(number, sizeof number, c, 1000, 10000);
+            suffix = "K";
+        } else {
+            FormatTruncatedDecimal(number, sizeof number, c, 1000000, 10000000);
+            suffix = "M";
+        }
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%s", number, suffix);
+    SetPString(output, text, 255);
+}
+
+void TQNumToStringMetric(double value, StringPtr output, int style, int base) {
+    (void)style;  // every caller asks for style 3; other styles are written the same way
+    if (value > 1e19) return;
+    if (base < 2) base = 1024;
+    char text[64];
+    if (value < base) {
+        std::snprintf(text, sizeof text, "%1.0f", value);
+        SetPString(output, text, 255);
+        return;
+    }
+    static const char kUnits[] = " KMGTPE";
+    int divisions = 0;
+    while (value >= base && divisions < 6) {
+        value /= base;
+        ++divisions;
+    }
+    const char* format = value < 10 ? "%1.2f %c" : value < 100 ? "%1.1f %c" : "%1.0f %c";
+    std::snprintf(text, sizeof text, format, value, kUnits[divisions]);
+    SetPString(output, text, 255);
+}
+
+void TQMakeDateTimeString(uint32_t seconds, int dateForm, int timeForm, StringPtr output, int maximum) {
+    if (maximum > 255) maximum = 255;
+    if (maximum < 0) maximum = 0;
+    Str255 part;
+    output[0] = 0;
+    TQDateString(seconds, dateForm, part);
+    pstrcatn(output, part, maximum);
+    static const unsigned char kTwoBlanks[] = {2, ' ', ' '};
+    pstrcatn(output, kTwoBlanks, maximum);
+    TQTimeString(seconds, timeForm, part);
+    pstrcatn(output, part, maximum);
+}
+
+// ---- Periods ----
+
+namespace {
+
+int MakePeriodText(uint32_t seconds, char* text, int form, int units, TQPeriodPartProc callback) {
+    text[0] = '\0';
+    if (seconds == 0) return 0;
+    static const uint32_t kUnitSeconds[5] = {604800, 86400, 3600, 60, 1};
+    static const char* const kUnitNames[5] = {"weeks", "days", "hours", "minutes", "seconds"};
+    int32_t counts[5] = {0, 0, 0, 0, 0};
+    uint32_t rest = seconds;
+    for (int u = 0; u < 5; ++u) {
+        if (units & (1 << u)) {
+            counts[u] = static_cast<int32_t>(rest / kUnitSeconds[u]);
+            rest -= static_cast<uint32_t>(counts[u]) * kUnitSeconds[u];
+        }
+    }
+    Str255 item;
+    char format[256];
+    if (form == kPeriodHMS) {
+        TQGetFormatString(item, kPeriodStringsList, 16);
+        PtoCstrcpy(format, item);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        std::snprintf(text, 256, format, static_cast<int>(counts[2]), static_cast<int>(counts[3]),
+                      static_cast<int>(counts[4]));
+#pragma GCC diagnostic pop
+        return static_cast<int>(std::strlen(text));
+    }
+    const int weeksItem = form == kPeriodLong ? 1 : form == kPeriodShort ? 2 : 3;
+    const bool clock = weeksItem == 3;
+    size_t length = 0;
+    for (int u = 0; u < 5; ++u) {
+        const bool show = counts[u] != 0 || (clock && u >= 2);
+        if (!show) continue;
+        char part[256];
+        part[0] = '\0';
+        if (callback != nullptr) {
+            callback(part, kPeriodStringsList, static_cast<int16_t>(weeksItem), 0, kUnitNames[u], counts[u]);
+            part[255] = '\0';
+        } else {
+            TQGetFormatString(item, kPeriodStringsList, static_cast<int16_t>(weeksItem + 3 * u));
+            PtoCstrcpy(format, item);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+            std::snprintf(part, sizeof part, format, static_cast<long>(counts[u]));
+#pragma GCC diagnostic pop
+        }
+        // The singular drops the plural "s".
+        const bool dropS = counts[u] == 1 && ((u <= 2 && form == kPeriodLong) || (u >= 3 && !clock));
+        size_t n = std::strlen(part);
+        if (dropS && n > 0) part[--n] = '\0';
+        if (length + n > 255) n = 255 - length;
+        std::memcpy(text + length, part, n);
+        length += n;
+        text[length] = '\0';
+    }
+    if (text[0] == ' ') {
+        std::memmove(text, text + 1, length);
+        --length;
+    }
+    return static_cast<int>(length);
+}
+
+}  // namespace
+
+int TQSecondsToTimePeriod(uint32_t seconds, StringPtr output, int maximum, int form, int units,
+                          TQPeriodPartProc callback) {
+    char text[260];
+    int n = MakePeriodText(seconds, text, form, units, callback);
+    if (maximum > 255) maximum = 255;
+    if (maximum < 0) maximum = 0;
+    if (n > maximum) n = maximum;
+    std::memcpy(output + 1, text, static_cast<size_t>(n));
+    output[0] = static_cast<unsigned char>(n);
+    return n;
+}
+
+int TQSecondsToTimePeriod(uint32_t seconds, char* output, int maximum, int form, int units,
+                          TQPeriodPartProc callback) {
+    char text[260];
+    int n = MakePeriodText(seconds, text, form, units, callback);
+    if (maximum < 0) maximum = 0;
+    if (n > maximum) n = maximum;
+    std::memcpy(output, text, static_cast<size_t>(n));
+    if (form == kPeriodHMS && n < maximum) output[n] = '\0';
+    return n;
+}
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The unit whose name in list 609 begins with the word: 0 weeks .. 4 seconds, or -1
+// when none or more than one does.
+int UnitOfWord(const char* word, size_t length) {
+    int found = -1;
+    for (int u = 0; u < 5; ++u) {
+        Str255 name;
+        if (!TQGetFormatString(name, kPeriodUnitNamesList, static_cast<int16_t>(u + 1))) continue;
+        if (length == 0 || length > name[0]) continue;
+        if (std::memcmp(name + 1, word, length) != 0) continue;
+        if (found != -1) return -1;
+        found = u;
+    }
+    return found;
+}
+
+}  // namespace
+
+int32_t TQTimePeriodToSeconds(const char* text, int length) {
+    if (text == nullptr || length <= 0) return 0;
+    char buf[100];
+    int n = length < 99 ? length : 99;
+    for (int i = 0; i < n; ++i) buf[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    buf[n] = '\0';
+
+    int64_t value[5] = {0, 0, 0, 0, 0};  // weeks, days, hours, minutes, seconds
+    bool anyDigit = false;
+    const char* colon = static_cast<const char*>(std::memchr(buf, ':', static_cast<size_t>(n)));
+    if (colon != nullptr) {
+        const int c = static_cast<int>(colon - buf);
+        int b = c;
+        while (b > 0 && (IsDigit(buf[b - 1]) || buf[b - 1] == ':')) --b;
+        int f = c + 1;
+        while (f < n - 1 && (IsDigit(buf[f]) || buf[f] == ':')) ++f;
+        const int groupEnd = f + 1 < n ? f + 1 : n;
+        // Hours, then minutes and seconds after ":" or ".".
+        int p = b;
+        int64_t parts[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            while (p < groupEnd && IsDigit(buf[p])) {
+                parts[k] = parts[k] * 10 + (buf[p] - '0');
+                anyDigit = true;
+                ++p;
+            }
+            if (p < groupEnd && (buf[p] == ':' || buf[p] == '.'))
+                ++p;
+            else
+                break;
+        }
+        value[2] = parts[0];
+        value[3] = parts[1];
+        value[4] = parts[2];
+        if (b == 0 && groupEnd == n) return static_cast<int32_t>(value[2] * 3600 + value[3] * 60 + value[4]);
+        std::memmove(buf + b, buf + groupEnd, static_cast<size_t>(n - groupEnd + 1));
+        n -= groupEnd - b;
+    }
+
+    int previous = -1;
+    int p = 0;
+    while (p < n) {
+        if (buf[p] == ' ') {
+            ++p;
+            continue;
+        }
+        if (IsDigit(buf[p])) {
+            int64_t number = 0;
+            while (p < n && IsDigit(buf[p])) {
+                number = number * 10 + (buf[p] - '0');
+                if (number > 0xFFFFFFFFll) number = 0xFFFFFFFFll;
+                ++p;
+            }
+            anyDigit = true;
+            while (p < n && buf[p] == ' ') ++p;
+            int unit;
+            if (p < n && IsLetter(buf[p])) {
+                const int start = p;
+                while (p < n && IsLetter(buf[p])) ++p;
+                unit = UnitOfWord(buf + start, static_cast<size_t>(p - start));
+                if (unit < 0) return -1;
+            } else {
+                if (previous < 0 || previous == 4) return -1;
+                unit = previous + 1;
+            }
+            value[unit] = number;
+            previous = unit;
+        } else if (IsLetter(buf[p])) {
+            if (!anyDigit) return -1;
+            while (p < n && IsLetter(buf[p])) ++p;
+        } else {
+            ++p;
+        }
+    }
+    const int64_t total = value[0] * 604800 + value[1] * 86400 + value[2] * 3600 + value[3] * 60 + value[4];
+    return total > 0x7FFFFFFF ? -1 : static_cast<int32_t>(total);
+}
+
+// ---- Enumerations ----
+
+bool TQParseEnumerations(const char** cursor, const char* end, StringPtr label, int32_t* value) {
+    label[0] = 0;
+    const char* p = *cursor;
+    if (p == nullptr || p >= end) return false;
+    int read = 0;
+    bool tooLong = false;
+    while (p < end && *p != ';' && *p != '=') {
+        if (++read > 255) {
+            tooLong = true;
+            break;
+        }
+        label[++label[0]] = static_cast<unsigned char>(*p++);
+    }
+    if (!tooLong && p < end && *p == '=') {
+        ++p;
+        int64_t v = 0;
+        bool negative = false;
+        while (p < end && *p != ';') {
+            const char c = *p;
+            if (++read > 255) {
+                tooLong = true;
+                break;
+            }
+            if (IsDigit(c)) {
+                v = v * 10 + (c - '0');
+                if (v > 0x7FFFFFFF) v = 0x7FFFFFFF;
+            } else if (c == '-') {
+                negative = true;
+            } else if (c != ' ') {
+                break;  // the rest up to ";" is skipped
+            }
+            ++p;
+        }
+        *value = static_cast<int32_t>(negative ? -v : v);
+    } else {
+        *value = *value + 1;
+    }
+    if (tooLong) label[0] = 0;
+    while (p < end && *p != ';') ++p;
+    if (p < end) ++p;  // past ";"
+    *cursor = p;
+    return label[0] != 0 || p < end;
+}
+
+namespace {
+template <typename Visit>
+void ForEachEnumeration(const char* text, int32_t length, Visit visit) {
+    if (text == nullptr || length <= 0) return;
+    const char* cursor = text;
+    const char* end = text + length;
+    int32_t value = -1;
+    Str255 label;
+    while (cursor < end) {
+        const char* before = cursor;
+        if (!TQParseEnumerations(&cursor, end, label, &value) && label[0] == 0 && cursor == before) break;
+        if (visit(label, value)) return;
+        if (cursor == before) break;
+    }
+}
+
+bool SkipLabel(ConstStringPtr label, ConstStringPtr skip) { return skip != nullptr && pstreq(label, skip); }
+}  // namespace
+
+int32_t TQCountEnumerations(TQHandle text, ConstStringPtr skipLabel) {
+    const char* p = static_cast<const char*>(TQLock(text, nullptr));
+    if (p == nullptr) return 0;
+    const int32_t length = static_cast<int32_t>(strnlen(p, TQGetHandleSize(text)));
+    int32_t count = 0;
+    ForEachEnumeration(p, length, [&](ConstStringPtr label, int32_t) {
+        if (!SkipLabel(label, skipLabel)) ++count;
+        return false;
+    });
+    TQUnLock(text, 0);
+    return count;
+}
+
+bool TQGetNthEnumeration(int16_t n, const char* text, int32_t length, int32_t* value, ConstStringPtr skipLabel) {
+    int32_t index = 0;
+    bool found = false;
+    ForEachEnumeration(text, length, [&](ConstStringPtr label, int32_t v) {
+        if (SkipLabel(label, skipLabel)) return false;
+        if (index++ == n) {
+            *value = v;
+            found = true;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+bool TQSearchEnumerations(int32_t value, const char* text, int32_t length, StringPtr label, int32_t* index) {
+    int32_t i = 0;
+    bool found = false;
+    ForEachEnumeration(text, length, [&](ConstStringPtr entryLabel, int32_t v) {
+        if (v == value) {
+            pstrcpy(label, entryLabel);
+            *index = i;
+            found = true;
+            return true;
+        }
+        ++i;
+        return false;
+    });
+    return found;
+}
+
+bool TQSearchForStr(const char* text, int32_t length, ConstStringPtr label, int32_t* value) {
+    bool found = false;
+    ForEachEnumeration(text, length, [&](ConstStringPtr entryLabel, int32_t v) {
+        if (TQApproxCompString(entryLabel, label) == 0) {
+            *value = v;
+            found = true;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}

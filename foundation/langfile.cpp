@@ -1,0 +1,62 @@
+// Opening the language file (see langfile.h).
+#include "foundation/langfile.h"
+
+#include <sys/stat.h>
+
+#include "foundation/resource_chain.h"
+#include "foundation/rezfmt.h"
+#include "platform/locations.h"
+#include "platform/paths.h"
+#include "tqfile/cfile.h"
+
+namespace {
+CResFile* gOpenedLangFile = nullptr;
+}
+
+CResFile* TQOpenLanguageFileIn(const std::vector<std::string>& nativeFolders) {
+    for (const std::string& folder : nativeFolders) {
+        if (folder.empty()) continue;
+        std::string native = folder + "/" + kLanguageFileName;
+        struct stat st {};
+        if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        std::string winPath;
+        if (!QvPathFromNative(native, winPath)) continue;
+        CFile* file = NewDiskFile();
+        if (!file) return nullptr;
+        if (file->IByPath(winPath.c_str()) != 0) {
+            file->Dispose();
+            continue;
+        }
+        CRezFmt* rez = new CRezFmt;
+        if (!rez) {
+            file->Dispose();
+            return nullptr;
+        }
+        // Read-only: the program folder is not written, and others may read it.
+        int e = rez->IByFile(&file, 1);
+        if (e != 0) {
+            rez->Dispose();
+            if (file) file->Dispose();
+            continue;
+        }
+        // IByFile read the source charset from the file's 'TQcs' resource (the
+        // system charset without one).
+        TQCloseLanguageFile();
+        gOpenedLangFile = rez;
+        gpLangFile = rez;
+        return rez;
+    }
+    return nullptr;
+}
+
+CResFile* TQOpenLanguageFile() {
+    TQInstallRezFmt();
+    return TQOpenLanguageFileIn(QvDataFolders());
+}
+
+void TQCloseLanguageFile() {
+    if (!gOpenedLangFile) return;
+    if (gpLangFile == gOpenedLangFile) gpLangFile = nullptr;
+    gOpenedLangFile->Dispose();
+    gOpenedLangFile = nullptr;
+}

@@ -1,0 +1,116 @@
+#include "foundation/logfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "foundation/debug_out.h"
+#include "foundation/tqstrings.h"
+#include "platform/locations.h"
+#include "platform/paths.h"
+#include "platform/resources.h"
+#include "tqfile/paths.h"
+
+FILE* gLogFile = nullptr;
+int gwConsoleLog = 0;
+char LogFileName[256] = "";
+
+namespace {
+
+constexpr UINT kLogNameString = 2579;
+
+// The log's folder: the Windows form of the writable state folder.
+bool LogFolder(char* folder) {
+    std::string native = QvStateFolder();
+    std::string win;
+    if (native.empty() || !QvWinFolder(native, win)) return false;
+    if (win.size() > 255) return false;
+    cstrncpy(folder, win.c_str(), 255);
+    return true;
+}
+
+bool BuildLogFileName(HINSTANCE instance) {
+    LogFileName[0] = 0;
+    char folder[256];
+    char name[256];
+    if (!LogFolder(folder)) return false;
+    if (LoadStringA(instance ? instance : QvProgramInstance(), kLogNameString, name, sizeof name) <= 0) return false;
+    char path[512];
+    cstrncpy(path, folder, 255);
+    if (!TQPathCat(path, name)) return false;
+    cstrncpy(LogFileName, path, 255);
+    return true;
+}
+
+bool NativeExists(const std::string& native) {
+    struct stat st;
+    return lstat(native.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+void MakeOldLogName(const char* logName, char* oldName) {
+    cstrncpy(oldName, logName, 255);
+    char* start = std::strrchr(oldName, '\\');
+    if (!start) start = oldName;
+    char* dot = std::strrchr(start, '.');
+    if (dot) *dot = 0;
+    // A name that fills the buffer gives way to the extension, so that the old
+    // name never equals the log's own name.
+    if (std::strlen(oldName) > 251) oldName[251] = 0;
+    cstrncat(oldName, ".OLD", 255);
+}
+
+void OpenLogFile(HINSTANCE instance) {
+    static int FirstTime = 1;
+    if (gwConsoleLog) return;
+    if (FirstTime) {
+        FirstTime = 0;
+        if (BuildLogFileName(instance)) {
+            char oldName[256];
+            MakeOldLogName(LogFileName, oldName);
+            std::string nativeLog, nativeOld;
+            if (QvPathToNative(LogFileName, nativeLog) && QvPathToNative(oldName, nativeOld) &&
+                NativeExists(nativeLog)) {
+                // rename() replaces an existing ".OLD" file in one step.
+                std::remove(nativeOld.c_str());
+                std::rename(nativeLog.c_str(), nativeOld.c_str());
+            }
+        }
+    }
+    if (!LogFileName[0]) return;
+    std::string native;
+    if (!QvPathToNative(LogFileName, native)) return;
+    int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    fchmod(fd, 0600);
+    FILE* stream = fdopen(fd, "a");
+    if (!stream) {
+        close(fd);
+        return;
+    }
+    gLogFile = stream;
+    gwConsoleLog = 1;
+    TQprintf("Logging console messages to %s.\n", LogFileName);
+}
+
+void CloseLogFile() {
+    if (!gLogFile) return;
+    TQprintf("Console log file (%s) closed.\n", LogFileName);
+    std::fclose(gLogFile);
+    gLogFile = nullptr;
+    gwConsoleLog = 0;
+}
+
+void TQConEnableLog(int enable) {
+    if (enable) {
+        if (!gwConsoleLog) OpenLogFile(nullptr);
+    } else if (gwConsoleLog) {
+        CloseLogFile();
+    }
+}
+
+int TQConLogEnabled() { return gwConsoleLog; }

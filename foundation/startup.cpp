@@ -1,0 +1,96 @@
+#include "foundation/startup.h"
+
+#include <cstring>
+
+#include "client/applmain.h"
+#include "foundation/charsets.h"
+#include "foundation/debug_out.h"
+#include "foundation/logfile.h"
+#include "foundation/menudesc.h"
+#include "foundation/resfile.h"
+#include "foundation/reslookup.h"
+#include "foundation/resource_chain.h"
+#include "foundation/sysservices.h"
+#include "foundation/tqstrings.h"
+#include "platform/profile.h"
+#include "platform/resources.h"
+#include "platform/winuser.h"
+#include "task/exception_filter.h"
+
+HINSTANCE gWinAppInstance = nullptr;
+tWinMainArgs gWinMainArgs = {};
+
+namespace {
+char IniPath[256] = "";
+constexpr UINT kIniNameString = 2578;
+constexpr int16_t kLanguageFileItem = 7;
+}  // namespace
+
+char* gpInifile = IniPath;
+
+int WinMain(HINSTANCE instance, HINSTANCE prevInstance, char* commandLine, int showMode) {
+    return TQWinMain(instance, prevInstance, commandLine, showMode);
+}
+
+void InitIniPath(HINSTANCE instance) {
+    IniPath[0] = 0;
+    if (LoadStringA(instance ? instance : QvProgramInstance(), kIniNameString, IniPath, sizeof IniPath) <= 0)
+        IniPath[0] = 0;
+    gpInifile = IniPath;
+}
+
+void TQOpenConsole() {
+    // The console window itself comes with the debug console; until then its
+    // output goes to the console writer (standard output).
+    if (gDebugLevel < 1) gDebugLevel = 1;
+}
+
+CResFile* TQOpenLanguageFile(const char* name) {
+    if (!name || !name[0]) return nullptr;
+    return OpenRezFile(name);
+}
+
+void TQWinInit(HINSTANCE instance) {
+    gWinAppInstance = instance;
+    gAppResFile.IByInstance(instance ? instance : QvProgramInstance());
+    gpAppResFile = &gAppResFile;
+
+    char language[256];
+    if (TQGetIndString(language, kProgramStringList, kLanguageFileItem, 255) && language[0])
+        gpLangFile = TQOpenLanguageFile(language);
+
+    InitAccelTable();
+    // After the language file: the translators take the system charset from it.
+    TQInitTranslators();
+    TQInitMisc();
+}
+
+int TQWinMain(HINSTANCE instance, HINSTANCE prevInstance, char* commandLine, int showMode) {
+    TQTaskInstallExceptionFilter();
+
+    gWinAppInstance = instance;
+    gWinMainArgs = tWinMainArgs{instance, prevInstance, commandLine, showMode};
+
+    InitIniPath(instance);
+    gDebugLevel = static_cast<int>(GetPrivateProfileIntA("QVSetup", "DEBUG", gDebugLevel, gpInifile));
+    if (gDebugLevel != 0) {
+        TQOpenConsole();
+        OpenLogFile(gWinAppInstance);
+    }
+
+    TQWinInit(instance);
+    gbTQInitComplete = 1;
+
+    ApplMain();
+
+    CloseLogFile();
+    TQDestroyTranslators();
+    PostQuitMessage(0);
+    return 1;
+}
+
+void GetCommandLineArguement(char* dst, size_t size) {
+    if (!dst || size == 0) return;
+    const char* line = gWinMainArgs.commandLine ? gWinMainArgs.commandLine : "";
+    cstrncpy(dst, line, static_cast<long>(size - 1));
+}

@@ -1,0 +1,4 @@
+#include "framework/globals.h"
+
+HWND ghMainWindow = nullptr;
+HWND hWndMDIClient = nullptr;

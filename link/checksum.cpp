@@ -1,0 +1,85 @@
+#include "link/checksum.h"
+
+#include <cstring>
+
+#include "foundation/digests.h"
+
+const uint32_t TrailMasks[4] = {0, 0x000000FFu, 0x0000FFFFu, 0x00FFFFFFu};
+
+namespace {
+
+inline uint16_t ByteSum(const uint8_t* p, uint32_t len) {
+    uint32_t s = 0;
+    for (uint32_t i = 0; i < len; ++i) s += p[i];
+    return static_cast<uint16_t>(s);
+}
+
+// Word sum over [p, p+len) continuing a 32-bit sum. Groups are read most
+// significant byte first; a short final group is padded with zero bytes.
+inline uint32_t WordSumAdd(uint32_t sum, const uint8_t* p, uint32_t len) {
+    uint32_t i = 0;
+    for (; i + 4 <= len; i += 4)
+        sum += (uint32_t(p[i]) << 24) | (uint32_t(p[i + 1]) << 16) | (uint32_t(p[i + 2]) << 8) | p[i + 3];
+    if (i < len) {
+        uint32_t g = 0;
+        for (uint32_t k = 0; k < 4; ++k) g = (g << 8) | (i + k < len ? p[i + k] : 0u);
+        sum += g;
+    }
+    return sum;
+}
+
+inline uint16_t Fold(uint32_t s) { return static_cast<uint16_t>((s >> 16) + (s & 0xFFFF)); }
+
+inline uint16_t CrcAdd(uint16_t crc, const uint8_t* p, uint32_t len) {
+    for (uint32_t i = 0; i < len; ++i) crc = static_cast<uint16_t>(CRCTable[((crc >> 8) ^ p[i]) & 0xFF] ^ (crc << 8));
+    return crc;
+}
+
+}  // namespace
+
+void ZOVScrambleGroup(uint8_t* group, uint32_t n, uint32_t* state) {
+    uint32_t s = *state;
+    for (uint32_t k = 0; k < n && k < 4; ++k) group[k] ^= static_cast<uint8_t>(s >> (24 - 8 * k));
+    *state = s * kZOVScrambleMul + kZOVScrambleInc;
+}
+
+uint16_t CalcChkSum(const uint8_t* pkt, uint32_t len) { return ByteSum(pkt, len); }
+uint16_t CalcCS(const uint8_t* pkt, uint32_t len) { return ByteSum(pkt, len); }
+uint16_t CalcCSe(uint8_t* pkt, uint32_t len, uint32_t*) { return ByteSum(pkt, len); }
+uint16_t CalcCS4(const uint8_t* pkt, uint32_t len) { return Fold(WordSumAdd(0, pkt, len)); }
+uint16_t CalcCS4d(uint8_t* pkt, uint32_t len, uint32_t*) { return CalcCS4(pkt, len); }
+uint16_t CalcCRC4(const uint8_t* pkt, uint32_t len) { return CrcAdd(0, pkt, len); }
+uint16_t CalcCRC4d(uint8_t* pkt, uint32_t len, uint32_t*) { return CalcCRC4(pkt, len); }
+
+uint16_t CalcCS4e(uint8_t* pkt, uint32_t len, uint32_t* state) {
+    uint32_t head = len < 8 ? len : 8;
+    uint32_t sum = WordSumAdd(0, pkt, head);
+    for (uint32_t i = head; i < len; i += 4) {
+        uint32_t n = len - i < 4 ? len - i : 4;
+        ZOVScrambleGroup(pkt + i, n, state);
+        sum = WordSumAdd(sum, pkt + i, n);  // a short group counts only its own bytes
+    }
+    return Fold(sum);
+}
+
+uint16_t CalcCRC4e(uint8_t* pkt, uint32_t len, uint32_t* state) {
+    uint32_t head = len < 8 ? len : 8;
+    uint16_t crc = CrcAdd(0, pkt, head);
+    for (uint32_t i = head; i < len; i += 4) {
+        uint32_t n = len - i < 4 ? len - i : 4;
+        ZOVScrambleGroup(pkt + i, n, state);
+        crc = CrcAdd(crc, pkt + i, n);
+    }
+    return crc;
+}
+
+void CopyPkt(uint8_t* payload, uint8_t* dest, uint32_t len, uint32_t*) {
+    if (len) std::memmove(dest, payload, len);
+}
+
+void CopyPktCRC(uint8_t* payload, uint8_t* dest, uint32_t len, uint32_t* state) {
+    // The keystream advances once per group of the length rounded up to 4; only
+    // the bytes of the payload itself are rewritten.
+    for (uint32_t i = 0; i < len; i += 4) ZOVScrambleGroup(payload + i, len - i < 4 ? len - i : 4, state);
+    if (len) std::memmove(dest, payload, len);
+}

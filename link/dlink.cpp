@@ -1,0 +1,618 @@
+#include "link/dlink.h"
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "foundation/debug_out.h"
+#include "link/byteorder.h"
+#include "link/zoverrors.h"
+
+const tKeyWordList DLTemplate[] = {
+    {"QVPWINSZ", kKWShort, offsetof(tDLParams, window), 0, 1607},
+    {"QVPPKTSZ", kKWShort, offsetof(tDLParams, pktSize), 0, 1610},
+    {"ZOV2", kKWShort, offsetof(tDLParams, zov2), 0, 1232},
+    {"QVPLKPSZ", kKWShort, offsetof(tDLParams, linkPktSize), 0, 1612},
+    {"QVPENCRYPT", kKWShort, offsetof(tDLParams, encrypt), 0, 1616},
+    {"", 0, 0, 0, 0},
+};
+
+const tKeyWordList DLDebugTemplate[] = {
+    {"DLSEND", kKWShort, offsetof(tDLTrace, send), 0, 1604},
+    {"DLERRS", kKWShort, offsetof(tDLTrace, errs), 0, 1606},
+    {"DLRCV", kKWShort, offsetof(tDLTrace, rcv), 0, 1605},
+    {"", 0, 0, 0, 0},
+};
+
+// The datagram links count a datagram that cannot leave at once as sent while
+// this is 1 (its value from the start; nothing changes it).
+int gDatagramFix = 1;
+
+int ZOVSeqModulus(int n) {
+    if (n <= 0) return 0;
+    return (254 / n) * n;
+}
+
+namespace {
+
+bool ValidWindow(int w) { return w == 2 || w == 4 || w == 8 || w == 16 || w == 32; }
+
+inline uint16_t GetBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline void PutBE16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
+
+}  // namespace
+
+CDLink::CDLink() {
+    txState = static_cast<uint32_t>(TQTaskRoughTickCount(0)) * kZOVSeedMul;
+    statusTimer = TQTimer(60, 1);
+}
+
+CDLink::~CDLink() { delete[] poolBlock; }
+
+uint32_t CDLink::Now() const { return static_cast<uint32_t>(TQTaskRoughTickCount(0)); }
+
+// ---------------------------------------------------------------------------
+// Pools.
+
+int CDLink::NewPools(int txCount, int rxCount) {
+    delete[] poolBlock;
+    poolBlock = nullptr;
+    size_t bytes = sizeof(tTxSlot) * txCount + sizeof(tRxSlot) * rxCount;
+    poolBlock = new (std::nothrow) uint8_t[bytes]();
+    if (!poolBlock) return kZOVErrMemory;
+    tx.slots = reinterpret_cast<tTxSlot*>(poolBlock);
+    rx.slots = reinterpret_cast<tRxSlot*>(poolBlock + sizeof(tTxSlot) * txCount);
+    tx.n = txCount;
+    rx.n = rxCount;
+    poolCapacity = txCount < rxCount ? txCount : rxCount;
+    return 0;
+}
+
+void CDLink::InitPools(int clear) {
+    if (clear) {
+        for (int i = 0; i < poolCapacity; ++i) {
+            std::memset(&tx.slots[i], 0, offsetof(tTxSlot, pkt));
+            rx.slots[i] = tRxSlot{};
+        }
+        tx.nextSeq = 0;
+        rx.nextExpected = 0;
+        freeSlots = tx.n;
+    }
+    tx.mask = rx.n - 1;
+    rx.mask = tx.n - 1;
+    tx.modulus = ZOVSeqModulus(tx.n);
+    rx.modulus = ZOVSeqModulus(rx.n);
+}
+
+void CDLink::RlsRcvBufs() {
+    for (int i = 0; i < poolCapacity; ++i) {
+        tRxSlot& s = rx.slots[i];
+        if ((s.state == kRxReceived || s.state == kRxTaken || s.state == kRxBad) && s.buf) {
+            RlsBuf(s.buf);
+            s.buf = nullptr;
+        }
+    }
+}
+
+bool CDLink::TxDone() const {
+    for (int i = 0; i < tx.n; ++i) {
+        if (tx.slots[i].state != kTxFree) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Set-up.
+
+int CDLink::IDLink(tZOVIdleProc idle, const tCfgRec* cfg, uint32_t flags) {
+    CfgRecToStruct(cfg, DLTemplate, &params);
+    headerLength = params.zov2 ? 8 : 7;
+    if (!ValidWindow(params.window)) params.window = 4;
+    if (params.pktSize > kZOVMaxPacketSize) params.pktSize = kZOVMaxPacketSize;
+    if (params.pktSize < 0) params.pktSize = 0;
+    maxPayload = params.pktSize;
+    if (headerLength == 7 && maxPayload > 255) maxPayload = 255;  // one length byte
+    scrambling = params.encrypt;
+    int rc = NewPools(params.window, params.window);
+    if (rc) return rc;
+    InitPools(1);
+    rc = Init(cfg, flags);
+    if (rc) return rc;
+    rc = ResetTxRx(0);
+    if (rc) return rc;
+    idleProc = idle;
+    return 0;
+}
+
+int CDLink::ResetTxRx(int clear) {
+    retryRun = ackRun = 0;
+    if (clear) RlsRcvBufs();
+    InitPools(clear);
+    tx.failed = 0;
+    ctlHeader[6] = ctlHeader[7] = 0;
+    Reset();
+    txTimeout = minTimeout;
+    return 0;
+}
+
+void CDLink::Debug(const char* text) {
+    if (text) KWStrToStruct(text, DLDebugTemplate, &trace, false, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Base behaviour of the subclass operations.
+
+int CDLink::DLStatus(uint32_t*, tZOVStatus*) { return 0; }
+void CDLink::Adapt(int, int, int, int) {}
+int CDLink::SendPacket(uint8_t*, uint32_t) { return kZOVErrUnsupported; }
+int CDLink::GetPacket(uint8_t** pkt) {
+    if (pkt) *pkt = nullptr;
+    return kZOVErrUnsupported;
+}
+void CDLink::RlsBuf(uint8_t*) {}
+int CDLink::Reset() { return kZOVErrUnsupported; }
+int CDLink::ReSyncDL() { return kZOVErrUnsupported; }
+int CDLink::GetConnAddr(uint8_t* connReq) {
+    ZOVPut32(connReq + 14, txState);
+    return 0;
+}
+void CDLink::PreConnReq() {}
+void CDLink::GetSender(tQVNetAddr*) {}
+void CDLink::NetAddrToStr(const tQVNetAddr*, char* text) {
+    if (text) text[0] = 0;
+}
+void CDLink::SetDestAddr(const tQVNetAddr*) {}
+int CDLink::GetAddrStr(int, char* text, int size) {
+    if (text && size > 0) text[0] = 0;
+    return kZOVErrUnsupported;
+}
+int CDLink::Init(const tCfgRec*, uint32_t) { return 0; }
+
+void CDLink::AdaptPacket(int event) {
+    uint32_t old = txTimeout;
+    if (event == 1) {
+        if (txTimeout < kZOVMaxTimeout) txTimeout += 3;
+    } else {
+        txTimeout = txTimeout >= minTimeout + 3 ? txTimeout - 3 : (txTimeout > minTimeout ? minTimeout : txTimeout);
+    }
+    if (txTimeout != old && trace.errs) TQprintf("%c TxActiveTO to %u\n", event == 1 ? '+' : '-', txTimeout);
+}
+
+// ---------------------------------------------------------------------------
+// Tracing and control packets.
+
+void CDLink::PrintPkt(const char* label, const uint8_t* h, int length) {
+    if (length == -1) length = headerLength == 8 ? GetBE16(h + 6) : h[6];
+    const char* kind = chkSum == CalcCS ? "CS" : chkSum == CalcCS4 ? "CS4" : "";
+    TQprintf("%-10s %sSeq=%u Cmd=%d CRC=%s Len=%d\n", label, headerLength == 7 ? "o" : "", h[2], h[3], kind, length);
+}
+
+int CDLink::SendControl(int kind, int seq) {
+    ctlHeader[2] = static_cast<uint8_t>(seq);
+    ctlHeader[3] = static_cast<uint8_t>(kind);
+    ctlHeader[4] = ctlHeader[5] = 0;
+    ctlHeader[6] = ctlHeader[7] = 0;
+    PutBE16(ctlHeader + 4, chkSum(ctlHeader, headerLength));
+    if (trace.send)
+        TQprintf("> Control: %s [%d]\n", kind == kZOVCmdAck ? "ACK" : kind == kZOVCmdNack ? "NACK" : "SYNC", seq);
+    uint8_t pkt[kZOVMaxHeader];
+    std::memcpy(pkt, ctlHeader, sizeof pkt);
+    return SendPacket(pkt, headerLength);
+}
+
+bool CDLink::CheckHdrSum(uint8_t* h) {
+    uint16_t stored = GetBE16(h + 4);
+    h[4] = h[5] = 0;
+    uint16_t sum = chkSum(h, headerLength);
+    PutBE16(h + 4, stored);
+    if (sum == stored) return true;
+    if (trace.errs) TQprintf("Bad ACK/NACK CRC\n");
+    return false;
+}
+
+bool CDLink::CheckPacketSum(uint8_t* pkt, uint32_t length) {
+    uint16_t stored = GetBE16(pkt + 4);
+    pkt[4] = pkt[5] = 0;
+    uint16_t sum = chkSum(pkt, length);
+    PutBE16(pkt + 4, stored);
+    return sum == stored;
+}
+
+int CDLink::SendSlot(tTxSlot& slot, const char* label, bool traceIt) {
+    if (traceIt) PrintPkt(label, slot.pkt, -1);
+    return SendPacket(slot.pkt, slot.length);
+}
+
+// ---------------------------------------------------------------------------
+// Queuing and delivery.
+
+int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wait, void* waitArg, int isReply,
+                       int immediate) {
+    TQTimer giveUp(kZOVGiveUpTicks, 1);
+    while (!tx.failed && tx.slots[tx.nextSeq & tx.mask].state != kTxFree) {
+        if (immediate) return kZOVErrNoBuffers;
+        int rc = Idle();
+        if (rc) return rc;
+        if (wait) {
+            rc = wait(waitArg);
+            if (rc != 0 && rc != 0x8000) return rc;
+        }
+        if (idleProc) {
+            rc = idleProc(userValue);
+            if (rc != 0 && rc != 0x8000) return rc;
+        }
+        if (giveUp.IsExpired()) tx.failed = 1;
+    }
+    if (tx.failed) {
+        if (trace.errs) TQprintf("TX: No buffers\n");
+        return kZOVErrLinkFailed;
+    }
+
+    tTxSlot& slot = tx.slots[tx.nextSeq & tx.mask];
+    uint8_t* payload = slot.pkt + headerLength;
+    uint32_t len = 0;
+    int rc = isReply ? PackReply(code, static_cast<const tReplyData*>(record), payload, length, &len, clientVersion)
+                     : PackReq(code, static_cast<const tReqData*>(record), payload, &len);
+    if (rc) return rc;  // not sent; the slot stays free
+    if (headerLength == 7 && len > 255) {
+        TQprintf("ZOV: PACKET TOO LARGE [%d,%d]\n", code, static_cast<int>(len));
+        return kZOVErrTooLarge;  // one length byte cannot carry it
+    }
+
+    slot.state = kTxQueued;
+    txService = 1;
+    slot.resends = 0;
+    --freeSlots;
+    uint8_t* h = slot.pkt;
+    h[3] = static_cast<uint8_t>(code | (isReply ? replyBit : 0));
+    if (headerLength == 8) {
+        PutBE16(h + 6, static_cast<uint16_t>(len));
+    } else {
+        h[6] = static_cast<uint8_t>(len);
+    }
+    slot.firstSent = slot.lastSent = Now();
+    h[2] = static_cast<uint8_t>(tx.nextSeq);
+    slot.length = headerLength + len;
+    h[0] = ctlHeader[0];
+    h[1] = ctlHeader[1];
+    h[4] = h[5] = 0;
+    PutBE16(h + 4, xmitChk(h, slot.length, &txState));
+    tx.nextSeq = (tx.nextSeq + 1) % tx.modulus;
+
+    if (immediate) {
+        rc = SendSlot(slot, "> Send:", trace.send);
+        slot.state = kTxFree;
+        ++freeSlots;
+        return rc;
+    }
+    return Idle();
+}
+
+int CDLink::RcvPacket(int* code, void* buffer, int* isReply) {
+    int rc = Idle();
+    if (rc) return rc;
+    tRxSlot& slot = rx.slots[rx.nextExpected & rx.mask];
+    if (slot.state != kRxReceived) {
+        *code = 0;
+        return 0;
+    }
+    uint8_t* payload = slot.buf + headerLength;
+    uint32_t len = slot.length;
+    auto* out = static_cast<uint8_t*>(buffer);
+    rcvCopy(payload, out, len, &rxState);
+    uint32_t pad = kZOVMaxRecord - len;
+    std::memset(out + len, 0, pad < 100 ? pad : 100);
+    int cmd = slot.buf[3];
+    if (cmd & kZOVReplyBit) {
+        if (isReply) *isReply = 1;
+        UnpackReply(cmd & 0x7F, payload, static_cast<tReplyData*>(buffer), len, serverVersion);
+    } else {
+        if (isReply) *isReply = 0;
+        UnpackReq(cmd, payload, static_cast<tReqData*>(buffer), len);
+    }
+    *code = cmd & 0x7F;
+    slot.state = kRxTaken;
+    txService = 1;
+    rx.nextExpected = (rx.nextExpected + 1) % rx.modulus;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Polling.
+
+int CDLink::Idle() {
+    if (txService && !(writingFlag && *writingFlag == 1)) {
+        int rc = IdleTx();
+        if (rc) return rc;
+    }
+    if (statusTimer.IsExpired()) {
+        statusTimer.SetExpiry(60);
+        uint32_t state = 0;
+        int rc = DLStatus(&state, nullptr);
+        if (rc) return rc;
+        txService = 1;
+    }
+    return IdleRx();
+}
+
+int CDLink::IdleTx() {
+    if (tx.failed) return kZOVErrLinkFailed;
+    if (writingFlag && *writingFlag) *writingFlag = 0;
+
+    // Acknowledgements first.
+    for (int i = 0; i < rx.n; ++i) {
+        tRxSlot& s = rx.slots[(rx.nextExpected + i) & rx.mask];
+        if (s.state == kRxTaken) {
+            int seq = s.buf ? s.buf[2] : 0;
+            if (s.buf) RlsBuf(s.buf);
+            s.buf = nullptr;
+            s.state = kRxEmpty;
+            return SendControl(kZOVCmdAck, seq);
+        }
+        if (s.state == kRxBad) {
+            int seq = s.buf ? s.buf[2] : 0;
+            if (s.buf) RlsBuf(s.buf);
+            s.buf = nullptr;
+            s.state = kRxNackSent;
+            return SendControl(kZOVCmdNack, seq);
+        }
+        if (s.repeatAck) {
+            s.repeatAck = 0;
+            return SendControl(kZOVCmdAck, s.ackSeq);
+        }
+    }
+
+    // Retransmissions, oldest first.
+    for (int i = 0; i < tx.n; ++i) {
+        tTxSlot& s = tx.slots[(tx.nextSeq + i) & tx.mask];
+        if (s.state != kTxResend) continue;
+        int rc = SendSlot(s, "> Retry:", trace.errs);
+        if (rc == kZOVErrDatagramBusy && gDatagramFix) return 0;
+        if (rc) return rc;
+        s.state = kTxSent;
+        if (++retryRun >= 2) {
+            AdaptPacket(1);
+            retryRun = ackRun = 0;
+        }
+        return 0;
+    }
+
+    // New packets.
+    for (int i = 0; i < tx.n; ++i) {
+        tTxSlot& s = tx.slots[(tx.nextSeq + i) & tx.mask];
+        if (s.state != kTxQueued) continue;
+        int rc = SendSlot(s, "> Send:", trace.send);
+        if (rc == kZOVErrDatagramBusy && gDatagramFix) return 0;
+        if (rc) return rc;
+        s.state = kTxSent;
+        return 0;
+    }
+
+    // Nothing to send: look at the time-outs.
+    txService = 0;
+    uint32_t now = Now();
+    for (int i = 0; i < tx.n; ++i) {
+        tTxSlot& s = tx.slots[i];
+        if (s.state != kTxSent || now - s.lastSent <= txTimeout) continue;
+        if (now - s.firstSent > kZOVGiveUpTicks) {
+            if (trace.errs) TQprintf("Tx: Max send time exceeded\n");
+            tx.failed = 1;
+            return kZOVErrLinkFailed;
+        }
+        s.lastSent = now;
+        ++s.resends;
+        ++cntResent;
+        s.state = kTxResend;
+        txService = 1;
+        if (txTimeout < kZOVMaxTimeout) {
+            if (txTimeout <= 16) {
+                txTimeout += 2;
+            } else if (txTimeout < 60) {
+                txTimeout += txTimeout / 4;
+            } else {
+                txTimeout += 10;
+            }
+            if (trace.errs) TQprintf("+ TxActiveTO to %u after resend #%ld\n", txTimeout, static_cast<long>(s.resends));
+        }
+    }
+    return 0;
+}
+
+int CDLink::IdleRx() {
+    uint8_t* pkt = nullptr;
+    int rc = GetPacket(&pkt);
+    if (rc) return rc;
+    if (!pkt) return 0;
+
+    uint32_t len = headerLength == 8 ? GetBE16(pkt + 6) : pkt[6];
+    if (len > static_cast<uint32_t>(kZOVMaxRecord)) len = kZOVMaxRecord;
+    int seq = pkt[2];
+    int cmd = pkt[3];
+    bool bad = false;
+
+    if (cmd == kZOVCmdAck || cmd == kZOVCmdNack || cmd == kZOVCmdSync) {
+        if (!CheckHdrSum(pkt)) {
+            bad = true;
+        } else if (cmd == kZOVCmdAck) {
+            tTxSlot& s = tx.slots[seq & tx.mask];
+            if (s.pkt[2] == seq && (s.state == kTxSent || s.state == kTxResend)) {
+                if (s.resends == 0) {
+                    uint32_t rt = Now() - s.lastSent;
+                    if (rt < kZOVMaxTimeout && rt > minTimeout) {
+                        uint32_t to = txTimeout;
+                        if (rt > to + to / 8) {
+                            txTimeout += to > 16 ? to / 4 : 2;
+                            if (trace.errs) TQprintf("+ TxActiveTO to %u RT: %ld\n", txTimeout, static_cast<long>(rt));
+                        } else if (rt + to / 4 < to) {
+                            uint32_t down = to <= 7 ? 1 : to < 120 ? to / 8 : 20;
+                            txTimeout = to > down ? to - down : 1;
+                            if (trace.errs) TQprintf("- TxActiveTO to %u RT: %ld\n", txTimeout, static_cast<long>(rt));
+                        }
+                    }
+                }
+                if (trace.rcv) PrintPkt("< ACK:", pkt, 0);
+                s.state = kTxFree;
+                ++cntAcked;
+                if (++ackRun >= 40) {
+                    AdaptPacket(0);
+                    retryRun = ackRun = 0;
+                }
+                ++freeSlots;
+            } else if (trace.rcv) {
+                PrintPkt("< *ACK:", pkt, 0);
+            }
+        } else if (cmd == kZOVCmdNack) {
+            tTxSlot& s = tx.slots[seq & tx.mask];
+            if (s.pkt[2] == seq && s.state == kTxSent) {
+                if (trace.errs) PrintPkt("< NACK:", pkt, 0);
+                s.state = kTxResend;
+                txService = 1;
+                ++s.resends;
+                ++cntNacks;
+            }
+        } else {
+            if (trace.rcv) PrintPkt("< SYNC:", pkt, 0);
+            // Restarting the numbering would drop what is still queued or
+            // unacknowledged, and what has arrived but not been taken, and put
+            // the scramblers out of step: then the link fails instead, so that
+            // every waiting request hears of it.
+            bool outstanding = !TxDone();
+            for (int i = 0; i < rx.n && !outstanding; ++i) outstanding = rx.slots[i].state == kRxReceived;
+            RlsBuf(pkt);
+            if (outstanding) {
+                if (trace.errs) TQprintf("SYNC with packets outstanding\n");
+                tx.failed = 1;
+                return kZOVErrLinkFailed;
+            }
+            ResetTxRx(1);
+            tx.nextSeq = 0;
+            return 0;
+        }
+        if (!bad) {
+            RlsBuf(pkt);
+            return 0;
+        }
+    } else {
+        if (trace.rcv) PrintPkt("< Packet:", pkt, static_cast<int>(len));
+        int n = rx.n, m = rx.modulus;
+        int e = rx.nextExpected - seq;
+        bool outOfSeq = (e > 0 && e <= m - n) || (e <= 0 && e <= -n) || seq >= m;
+        bool duplicate = false;
+        tRxSlot& s = rx.slots[seq & rx.mask];
+        if (outOfSeq) {
+            if (trace.errs) TQprintf("* OutofSeq [%d vs. %d] SeqChk [%d]", seq, rx.nextExpected, e);
+            ++cntOutOfSeq;
+        } else if (s.state != kRxEmpty && s.state != kRxNackSent) {
+            duplicate = true;
+            if (trace.errs) TQprintf("* Duplicate [%d]", seq);
+            ++cntDuplicates;
+        }
+        bool good = CheckPacketSum(pkt, headerLength + len);
+        if (outOfSeq || duplicate) {
+            if (good) {
+                if (trace.errs) TQprintf(" - Discard\n");
+                if (outOfSeq) {
+                    s.repeatAck = 1;
+                    s.ackSeq = seq;
+                    txService = 1;
+                }
+                RlsBuf(pkt);
+                return 0;
+            }
+            if (trace.errs) TQprintf("Bad CRC [%d]\n", seq);
+            bad = true;
+        } else if (good) {
+            s.buf = pkt;
+            s.length = len;
+            s.state = kRxReceived;
+            ++cntReceived;
+            return 0;
+        } else {
+            if (trace.errs) TQprintf("Bad CRC [%d]\n", seq);
+            s.buf = pkt;  // kept until its NACK goes out
+            s.length = len;
+            s.state = kRxBad;
+            txService = 1;
+            ++cntBadChecksum;
+            ReSyncDL();
+            return 0;
+        }
+    }
+
+    // A packet that failed its checksum: resynchronise and give the buffer back.
+    ReSyncDL();
+    RlsBuf(pkt);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Status and negotiation.
+
+int CDLink::Status(uint32_t* state, tZOVStatus* status) {
+    uint32_t st;
+    if (tx.failed) {
+        st = 8;
+    } else {
+        bool busy = tx.slots[tx.nextSeq & tx.mask].state != kTxFree ||
+                    tx.slots[((tx.nextSeq + 1) % (tx.modulus ? tx.modulus : 1)) & tx.mask].state != kTxFree;
+        st = busy ? 1 : 3;
+    }
+    statusTimer.SetExpiry(60);
+    txService = 1;
+    if (status) {
+        std::memset(status, 0, sizeof *status);
+        status->source = 18;
+        status->acked = cntAcked;
+        status->resent = cntResent;
+        status->nacks = cntNacks;
+        status->received = cntReceived;
+        status->badChecksum = cntBadChecksum;
+        status->outOfSeq = cntOutOfSeq;
+        status->duplicates = cntDuplicates;
+        status->speedClass = 100;
+        status->freeTx = static_cast<int16_t>(freeSlots);
+    }
+    int rc = DLStatus(&st, status);
+    if (status) {
+        GetAddrStr(3, status->peerAddr, 80);
+        GetAddrStr(1, status->localAddr, 80);
+        status->peerAddr[80] = status->localAddr[80] = 0;
+    }
+    if (state) *state = st;
+    return rc;
+}
+
+int CDLink::ConnReply(uint8_t* reply, int isClient, int, int traceIt) {
+    int w = static_cast<int16_t>(ZOVGet16(reply + 12));
+    if (w == 0) {
+        w = 4;
+    } else if (!ValidWindow(w)) {
+        w = 8;
+    }
+    if (w > params.window) w = params.window;
+    ZOVPut16(reply + 12, static_cast<uint16_t>(w));
+    int size = ZOVGet16(reply + 10);
+    if (size == 0) size = kZOVDefaultPacketSize;
+    if (size > kZOVMaxPacketSize) size = kZOVMaxPacketSize;
+    ZOVPut16(reply + 10, static_cast<uint16_t>(size));
+    if (!isClient) {
+        ZOVPut32(reply + 16, txState);
+        return 0;
+    }
+    uint8_t flags = reply[8];
+    headerLength = (flags & 0x40) ? 8 : 7;
+    if (headerLength == 7 && size > 255) size = 255;  // one length byte
+    tx.n = rx.n = w;
+    maxPayload = size;
+    if (freeSlots > w) freeSlots = w;
+    serverVersion = static_cast<int16_t>(ZOVGet16(reply + 14));
+    scrambling = (flags & 0x80) ? 1 : 0;
+    rxState = ZOVGet32(reply + 16);
+    if (traceIt)
+        TQprintf("ZOV: Win=%d Pkt=%d Prot=ZOV%d Enc=%d Serv=%d\n", w, size, headerLength == 8 ? 2 : 1, scrambling,
+                 serverVersion);
+    return 0;
+}

@@ -1,0 +1,239 @@
+// The sliding-window data link of the ZOV protocol. CDLink turns request and
+// reply records into numbered packets, keeps a window of sent packets until the
+// peer acknowledges them, retransmits on a negative acknowledgement or a
+// time-out with an adaptive time-out, accepts incoming packets only in sequence
+// within its receive window, acknowledges them once the caller has taken them,
+// and applies the negotiated window, packet size, header form and scrambling.
+//
+// Subclasses supply the raw packet transport (SendPacket, GetPacket, RlsBuf),
+// the choice of sync word and checksums (Reset), framing recovery (ReSyncDL),
+// addresses and status.
+#pragma once
+
+#include <cstdint>
+
+#include "link/checksum.h"
+#include "link/kwparams.h"
+#include "link/records.h"
+#include "link/serio.h"
+#include "task/timers.h"
+
+// Packet commands.
+inline constexpr int kZOVCmdAck = 1;
+inline constexpr int kZOVCmdNack = 2;
+inline constexpr int kZOVCmdSync = 3;
+inline constexpr int kZOVReplyBit = 0x80;
+
+// Sizes.
+inline constexpr int kZOVMaxPacketSize = 1032;   // largest negotiable packet size
+inline constexpr int kZOVDefaultPacketSize = 232;
+inline constexpr int kZOVMaxHeader = 8;
+// Room of one packet buffer: the longest header, the largest payload and a
+// group of slack for scrambling in place.
+inline constexpr int kZOVPktBufSize = kZOVMaxHeader + kZOVMaxRecord + 4;
+inline constexpr uint32_t kZOVGiveUpTicks = 9000;  // unacknowledged or no free slot for this long: failed
+inline constexpr uint32_t kZOVMaxTimeout = 1800;
+
+// Status record handed to the session status window (packed, 295 bytes).
+#pragma pack(push, 1)
+struct tZOVStatus {
+    uint32_t reserved;
+    int16_t source;       // 18 from the data link; the modem session's state otherwise
+    int16_t speedClass;   // 100 from the data link base
+    int16_t freeTx;       // free transmit buffers
+    int16_t zero;
+    int32_t lineSpeed;    // characters per second; -1 unknown
+    int32_t throughput;   // expected characters per second; -1 unknown
+    unsigned char statusLine[81];
+    int32_t acked;        // packets acknowledged
+    int32_t resent;       // packets resent
+    int32_t nacks;        // negative acknowledgements received
+    int32_t received;     // packets received in sequence with a good checksum
+    int32_t badChecksum;  // packets received with a bad checksum
+    int32_t outOfSeq;     // packets received out of sequence
+    int32_t duplicates;   // duplicates received
+    int32_t linkKind;     // 0 stream, 1 framed serial or modem, 2 TAPI/CAPI
+    char peerAddr[81];
+    char localAddr[81];
+};
+#pragma pack(pop)
+static_assert(sizeof(tZOVStatus) == 295, "tZOVStatus is a packed 295-byte record");
+
+// Network address of the datagram links.
+struct tQVNetAddr {
+    uint16_t kind;    // 0 AppleTalk, 1 IPX, 5 UDP
+    uint16_t connId;
+    uint16_t length;
+    uint8_t addr[32];
+};
+
+// The caller's idle callback (0 and 0x8000 let a waiting send go on waiting).
+using tZOVIdleProc = int (*)(uint32_t userValue);
+using tZOVWaitProc = int (*)(void* arg);
+
+// The keyword-configured parameters, in the order of their keyword table.
+struct tDLParams {
+    int16_t window;      // "QVPWINSZ", default 8
+    int16_t pktSize;     // "QVPPKTSZ", default 512
+    int16_t zov2;        // "ZOV2", default 1: ask for the 8-byte header
+    int16_t linkPktSize; // "QVPLKPSZ", default 0
+    int16_t encrypt;     // "QVPENCRYPT", default 1: ask for scrambling
+};
+struct tDLTrace {
+    int16_t rcv;   // "DLRCV"
+    int16_t errs;  // "DLERRS"
+    int16_t send;  // "DLSEND"
+};
+extern const tKeyWordList DLTemplate[];
+extern const tKeyWordList DLDebugTemplate[];
+
+// Transmit slot states.
+enum { kTxFree = 0, kTxQueued = 1, kTxSent = 2, kTxResend = 3 };
+// Receive slot states.
+enum { kRxEmpty = 0, kRxNackSent = 3, kRxReceived = 4, kRxTaken = 6, kRxBad = 7 };
+
+struct tTxSlot {
+    int32_t state;
+    int32_t reserved;
+    uint32_t lastSent;   // tick of the last sending
+    uint32_t firstSent;  // tick of the first sending
+    int32_t resends;
+    uint32_t length;     // header plus payload
+    volatile int16_t* busy;
+    uint8_t pkt[kZOVPktBufSize];
+};
+struct tTxPool {
+    int32_t n;        // slot count
+    int32_t mask;     // n - 1
+    int32_t modulus;  // sequence modulus M
+    int32_t nextSeq;  // next sequence number to assign
+    int32_t failed;   // 1 once retransmission has given up
+    int32_t reserved;
+    tTxSlot* slots;
+};
+struct tRxSlot {
+    int32_t state;
+    int32_t ackSeq;     // sequence number for a repeated ACK
+    int32_t repeatAck;  // repeated-ACK flag
+    uint32_t length;    // payload length
+    uint8_t* buf;       // the packet buffer, owned by the subclass
+};
+struct tRxPool {
+    int32_t n;
+    int32_t mask;
+    int32_t modulus;
+    int32_t nextExpected;
+    tRxSlot* slots;
+};
+
+// 1 (from the start): a datagram that cannot leave at once (1105) is treated as sent.
+extern int gDatagramFix;
+
+// Largest multiple of n below 255.
+int ZOVSeqModulus(int n);
+
+class CDLink : public CDRoot {
+public:
+    CDLink();
+    ~CDLink() override;
+
+    virtual int IDLink(tZOVIdleProc idleProc, const tCfgRec* cfg, uint32_t flags);
+    // Queues one record (length: a reply's given length, below 0 computed).
+    virtual int XmitPacket(int code, int length, const void* record, tZOVWaitProc wait, void* waitArg, int isReply,
+                           int immediate);
+    // Takes the next record in sequence: code 0 when none is waiting.
+    virtual int RcvPacket(int* code, void* buffer, int* isReply);
+    virtual int ResetTxRx(int clear);
+    virtual int DLStatus(uint32_t* state, tZOVStatus* status);
+    virtual int Idle();
+    virtual void Adapt(int speedClass, int speedIndex, int cdSpeed, int trace);
+    // Applies a connect reply (host order, 22 bytes). isClient 0 answers a connect
+    // request: the reply is normalised and receives this link's seed.
+    virtual int ConnReply(uint8_t* reply, int isClient, int resetArg, int trace);
+    // Raw packet transport of the subclass. GetPacket hands out a buffer of at
+    // least kZOVPktBufSize bytes (null when none has arrived).
+    virtual int SendPacket(uint8_t* pkt, uint32_t length);
+    virtual int GetPacket(uint8_t** pkt);
+    virtual void RlsBuf(uint8_t* buf);
+    virtual int Reset();
+    virtual int GetConnAddr(uint8_t* connReq);
+    virtual void PreConnReq();
+    virtual void GetSender(tQVNetAddr* addr);
+    virtual void NetAddrToStr(const tQVNetAddr* addr, char* text);
+    virtual void SetDestAddr(const tQVNetAddr* addr);
+    virtual int GetAddrStr(int kind, char* text, int size);
+    virtual void AdaptPacket(int event);
+    virtual int Init(const tCfgRec* cfg, uint32_t flags);
+    virtual int ReSyncDL();
+
+    int Status(uint32_t* state, tZOVStatus* status);
+    // Raw records for a listening side that packs its own records (defined in
+    // link/session_raw.cpp): XmitRaw queues a payload already in wire form with
+    // the given command byte; RcvRaw takes the next packet in sequence and hands
+    // its payload over as it arrived (command 0 when none is waiting).
+    int XmitRaw(int command, const uint8_t* payload, uint32_t length);
+    int RcvRaw(int* command, uint8_t* payload, uint32_t* length);
+    bool TxDone() const;
+    void Debug(const char* text);
+    void RlsRcvBufs();
+
+    void SetServerVersion(int v) { serverVersion = v; }
+    int GetServerVersion() const { return serverVersion; }
+    void SetClientVersion(int v) { clientVersion = v; }
+    int GetClientVersion() const { return clientVersion; }
+    void SetUserData(uint32_t v) { userValue = v; }
+    uint32_t GetUserData() const { return userValue; }
+
+    void PrintPkt(const char* label, const uint8_t* header, int length);
+    int SendControl(int kind, int seq);
+    bool CheckHdrSum(uint8_t* header);
+
+    // The fields.
+    volatile int16_t* writingFlag = nullptr;
+    volatile int16_t* readStatus = nullptr;
+    int32_t packetSize = 0;  // maximum payload advertised to the caller
+    uint8_t replyBit = 0;
+    int32_t headerLength = 8;
+    tDLParams params{8, 512, 1, 0, 1};
+    int32_t maxPayload = 512;
+    uint32_t txState = 0;  // transmit scrambler state
+    uint32_t rxState = 0;  // receive scrambler state
+    tZOVIdleProc idleProc = nullptr;
+    tDLTrace trace{0, 0, 0};
+    uint32_t minTimeout = 0;
+    uint32_t txTimeout = 0;  // "TxActiveTO"
+    uint8_t ctlHeader[8] = {};
+    int32_t retryRun = 0;
+    int32_t ackRun = 0;
+    int32_t speedClass = 2;
+    int32_t readErrors = 0;
+    int32_t cntAcked = 0, cntResent = 0, cntNacks = 0, cntReceived = 0, cntBadChecksum = 0, cntOutOfSeq = 0,
+            cntDuplicates = 0;
+    tTxPool tx{};
+    tRxPool rx{};
+    int32_t freeSlots = 0;
+    int32_t serverVersion = 0;
+    int32_t clientVersion = 0;
+    int32_t scrambling = 0;
+    tZOVXmitChkFn xmitChk = CalcCSe;
+    tZOVChkSumFn chkSum = CalcCS;
+    tZOVRcvCopyFn rcvCopy = CopyPkt;
+    int32_t txService = 1;
+    TQTimer statusTimer;
+    uint32_t userValue = 0;
+    CSerIO* stream = nullptr;
+    int32_t pollStream = 0;
+
+protected:
+    int NewPools(int txCount, int rxCount);
+    void InitPools(int clear);
+    int IdleTx();
+    int IdleRx();
+    int SendSlot(tTxSlot& slot, const char* label, bool traceIt);
+    uint32_t Now() const;
+    bool CheckPacketSum(uint8_t* pkt, uint32_t length);
+
+private:
+    uint8_t* poolBlock = nullptr;
+    int poolCapacity = 0;  // slots allocated per pool
+};

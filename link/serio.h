@@ -1,0 +1,53 @@
+// The common root of the link-layer objects and the byte-stream interface that
+// the framed data links and the modem session work on. Transports (TCP, serial
+// port, pipes, TAPI and CAPI lines) implement CSerIO.
+#pragma once
+
+#include <cstdint>
+
+struct tCfgRec;
+struct tQVNetAddr;
+
+// Root of every link-layer object; counts the live ones.
+class CDRoot {
+public:
+    CDRoot();
+    virtual ~CDRoot();
+    CDRoot(const CDRoot&) = delete;
+    CDRoot& operator=(const CDRoot&) = delete;
+
+    static int16_t NObjs;  // number of live link-layer objects
+};
+
+// Bits of the state word of CSerIO::Status.
+inline constexpr uint32_t kSerCarrier = 4;         // in: ask about carrier; cleared when lost
+inline constexpr uint32_t kSerInputWaiting = 0x10;  // in: ask about input; cleared when none
+inline constexpr uint32_t kSerWritePending = 0x40;  // in: ask about a pending write
+
+// The byte stream. Its writing flag is 1 while a write is under way; its read
+// status is 1 while a read is under way, 0 when it has finished, and any other
+// value is the error code of a failed read. The data link and the session copy
+// both pointers when they attach the stream.
+class CSerIO : public CDRoot {
+public:
+    CSerIO();
+    ~CSerIO() override;
+
+    virtual int Init(const tCfgRec* cfg, uint32_t flags);
+    virtual int GetNewConnection(CSerIO** out);
+    virtual int Read(void* buffer, uint32_t* count);
+    virtual int Write(const void* buffer, uint32_t count);
+    virtual int WriteMulti(const void* buffer, uint32_t count, volatile int16_t** busy);
+    virtual void Flush(int input, int output);
+    virtual int Status(uint32_t* state, uint32_t* count);
+    virtual int Idle();
+    virtual int SerControl(int code);
+    virtual int BaudSet(int speedIndex);
+    virtual int HandShake(int a, int b);
+    virtual int Supports(int* handshakeKind);
+    virtual void NetAddrToStr(const tQVNetAddr* addr, char* text);
+    virtual int GetAddrStr(int kind, char* text, int size);
+
+    volatile int16_t* writingFlag = nullptr;
+    volatile int16_t* readStatus = nullptr;
+};

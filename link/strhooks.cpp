@@ -1,0 +1,4 @@
+#include "link/strhooks.h"
+
+void ZOVStrToQV(unsigned char*) {}
+void ZOVStrFromQV(unsigned char*) {}

@@ -1,0 +1,506 @@
+#include "link/transports/ipx.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "foundation/debug_out.h"
+#include "link/byteorder.h"
+#include "link/session.h"
+#include "link/zoverrors.h"
+#include "task/timers.h"
+
+namespace {
+
+constexpr int kPoolCount = kIPXRxBuffers + 1;
+constexpr int kTxBuf = kIPXRxBuffers;
+constexpr int kReplyRecord = 22;
+
+inline uint16_t GetBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+void CString(const unsigned char* lp, char* out, size_t max) {
+    size_t n = lp[0] < max ? lp[0] : max;
+    std::memcpy(out, lp + 1, n);
+    out[n] = 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Codecs.
+
+void SAPBuildQuery(uint8_t out[kSAPQuerySize], uint16_t serverType) {
+    out[0] = static_cast<uint8_t>(kSAPGeneralQuery >> 8);
+    out[1] = static_cast<uint8_t>(kSAPGeneralQuery);
+    out[2] = static_cast<uint8_t>(serverType >> 8);
+    out[3] = static_cast<uint8_t>(serverType);
+}
+
+uint16_t SAPResponseType(const uint8_t* answer, int length) {
+    if (!answer || length < 2) return 0;
+    return GetBE16(answer);
+}
+
+int SAPEntryCount(int length) { return length < 2 ? 0 : (length - 2) / kSAPEntrySize; }
+
+bool SAPReadEntry(const uint8_t* answer, int length, int i, tSAPEntry* out) {
+    if (!answer || !out || i < 0 || i >= SAPEntryCount(length)) return false;
+    const uint8_t* e = answer + 2 + i * kSAPEntrySize;
+    out->serverType = GetBE16(e);
+    std::memcpy(out->name, e + 2, kSAPNameSize);
+    out->name[kSAPNameSize] = 0;
+    std::memcpy(out->network, e + 50, 4);
+    std::memcpy(out->node, e + 54, 6);
+    std::memcpy(out->socket, e + 60, 2);
+    out->hops = GetBE16(e + 62);
+    return true;
+}
+
+int SAPFindServer(const uint8_t* answer, int length, const char* name, uint16_t serverType, tSAPEntry* out) {
+    int n = SAPEntryCount(length);
+    for (int i = 0; i < n; ++i) {
+        tSAPEntry e{};
+        if (!SAPReadEntry(answer, length, i, &e)) break;
+        if (e.serverType != serverType) continue;
+        if (name && strcasecmp(e.name, name) == 0) {
+            if (out) *out = e;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void FormatAddr(char* text, const uint8_t* network, const uint8_t* node, const uint8_t* socket) {
+    if (!text) return;
+    char buf[64];
+    size_t n = 0;
+    buf[0] = 0;
+    if (network) {
+        unsigned long v = (static_cast<unsigned long>(network[0]) << 24) | (network[1] << 16) | (network[2] << 8) |
+                          network[3];
+        n += std::snprintf(buf + n, sizeof buf - n, "%08lX.", v);
+    }
+    if (node) {
+        n += std::snprintf(buf + n, sizeof buf - n, "%02X-%02X-%02X-%02X-%02X-%02X", node[0], node[1],
+                           node[2], node[3], node[4], node[5]);
+    }
+    if (socket) n += std::snprintf(buf + n, sizeof buf - n, ".%04X", GetBE16(socket));
+    if (n > 31) n = 31;
+    std::memcpy(text, buf, n);
+    text[n] = 0;
+}
+
+void PrintAddr(const uint8_t* network, const uint8_t* node, const uint8_t* socket) {
+    char text[32];
+    FormatAddr(text, network, node, socket);
+    if (text[0]) TQprintf("%s", text);
+}
+
+void StrToNetwork(const unsigned char* text, uint32_t* out) {
+    uint32_t v = 0;
+    if (text) {
+        for (int i = 1; i <= text[0]; ++i) {
+            unsigned char c = text[i];
+            uint32_t d;
+            if (c >= '0' && c <= '9') {
+                d = c - '0';
+            } else if (c >= 'A' && c <= 'F') {
+                d = c - 'A' + 10;
+            } else if (c >= 'a' && c <= 'f') {
+                d = c - 'a' + 10;
+            } else {
+                v = 0;
+                break;
+            }
+            v = (v << 4) | d;
+        }
+    }
+    if (!out) return;
+    auto* b = reinterpret_cast<uint8_t*>(out);
+    b[0] = static_cast<uint8_t>(v >> 24);
+    b[1] = static_cast<uint8_t>(v >> 16);
+    b[2] = static_cast<uint8_t>(v >> 8);
+    b[3] = static_cast<uint8_t>(v);
+}
+
+// ---------------------------------------------------------------------------
+// CDLIPX
+
+CDLIPX::CDLIPX() {
+    minTimeout = 20;
+    writingFlag = &writeFlag_;
+    pool_ = new (std::nothrow) tIPXBuf[kPoolCount]();
+    if (pool_) {
+        for (int i = 0; i < kPoolCount; ++i) {
+            pool_[i].index = i;
+            pool_[i].state = -1;
+            pool_[i].replySock = -1;
+        }
+        nextBuf_ = 0;
+    }
+}
+
+CDLIPX::~CDLIPX() { delete[] pool_; }
+
+int CDLIPX::Init(const tCfgRec*, uint32_t) {
+    TQprintf("QV/IPX: Could not find the IPX driver: this system has no IPX sockets.\n");
+    return kIPXErrNoDriver;
+}
+
+int CDLIPX::RecvDatagram(uint8_t*, int, uint8_t*) { return -1; }
+int CDLIPX::SendDatagram(const uint8_t*, int, const uint8_t*) { return kIPXErrNoDriver; }
+
+int CDLIPX::FindBuffer(const uint8_t* pkt) const {
+    if (!pool_ || !pkt) return -1;
+    for (int i = 0; i < kIPXRxBuffers; ++i) {
+        if (pkt == pool_[i].data) return i;
+    }
+    return -1;
+}
+
+int CDLIPX::GetPacket(uint8_t** pkt) {
+    *pkt = nullptr;
+    if (!pool_) return 0;
+    int idx = nextBuf_;
+    nextBuf_ = -1;
+    if (idx < 0 || pool_[idx].state != -1) {
+        idx = -1;
+        for (int i = 0; i < kIPXRxBuffers; ++i) {
+            if (pool_[i].state == -1) {
+                idx = i;
+                break;
+            }
+        }
+    }
+    if (idx < 0) {
+        if (trace.errs) {
+            TQprintf("QV/IPX: No buffers!\n");
+            TQprintf("ZOV: IPX receive error %d\n", kZOVErrNoBuffers);
+        }
+        ++readErrors;
+        return 0;
+    }
+    tIPXBuf& b = pool_[idx];
+    b.state = 0;
+    uint8_t from[12];
+    int n = RecvDatagram(b.data, kIPXMaxDatagram, from);
+    if (n < 0) {
+        RlsBufIndex(idx);
+        return 0;
+    }
+    if (n > kIPXMaxDatagram) n = kIPXMaxDatagram;
+    std::memcpy(b.network, from, 4);
+    std::memcpy(b.node, from + 4, 6);
+    std::memcpy(b.socket, from + 10, 2);
+    b.replySock = -1;
+    b.state = static_cast<int16_t>(24 + n);
+    lastRx_ = static_cast<int16_t>(idx);
+    *pkt = b.data;
+    return 0;
+}
+
+void CDLIPX::RlsBuf(uint8_t* buf) {
+    int idx = FindBuffer(buf);
+    if (idx >= 0) RlsBufIndex(idx);
+}
+
+void CDLIPX::RlsBufIndex(int index) {
+    if (!pool_ || index < 0 || index >= kIPXRxBuffers) return;
+    pool_[index].state = -1;
+    nextBuf_ = static_cast<int16_t>(index);
+}
+
+int CDLIPX::IssueRead(int index) {
+    RlsBufIndex(index);
+    return 0;
+}
+
+int CDLIPX::PacketReady() { return -1; }
+
+bool CDLIPX::PacketInfo(const uint8_t* pkt, uint8_t sender[12], int* length) const {
+    int idx = FindBuffer(pkt);
+    if (idx < 0 || pool_[idx].state < 24) return false;
+    if (sender) {
+        std::memcpy(sender, pool_[idx].network, 4);
+        std::memcpy(sender + 4, pool_[idx].node, 6);
+        std::memcpy(sender + 10, pool_[idx].socket, 2);
+    }
+    if (length) *length = pool_[idx].state - 24;
+    return true;
+}
+
+int CDLIPX::SendPacket(uint8_t* pkt, uint32_t length) {
+    if (length > kZOVPktBufSize) length = kZOVPktBufSize;
+    if (pool_) {
+        tIPXBuf& t = pool_[kTxBuf];
+        std::memcpy(t.network, destNet_, 4);
+        std::memcpy(t.node, destNode_, 6);
+        std::memcpy(t.socket, destSocket_, 2);
+        t.replySock = replySock_;
+        t.state = static_cast<int16_t>(length);
+        std::memcpy(t.data, pkt, length);
+    }
+    uint8_t to[12];
+    std::memcpy(to, destNet_, 4);
+    std::memcpy(to + 4, destNode_, 6);
+    std::memcpy(to + 10, destSocket_, 2);
+    int rc = SendDatagram(pkt, static_cast<int>(length), to);
+    if (rc) {
+        if (trace.errs) TQprintf("ZOV: IPX transmit error %d\n", rc);
+        ++txErrors_;
+        txLastError_ = rc;
+    }
+    return 0;  // IPX has no busy result: a lost datagram is sent again by the window
+}
+
+void CDLIPX::SetDestination(const uint8_t network[4], const uint8_t node[6], const uint8_t socket[2]) {
+    std::memcpy(destNet_, network, 4);
+    std::memcpy(destNode_, node, 6);
+    std::memcpy(destSocket_, socket, 2);
+}
+
+int CDLIPX::Reset() {
+    ctlHeader[0] = static_cast<uint8_t>(connId_ >> 8);
+    ctlHeader[1] = static_cast<uint8_t>(connId_);
+    packetSize = maxPayload;
+    if (headerLength == 8) {
+        chkSum = CalcCS4;
+        xmitChk = scrambling ? CalcCS4e : CalcCS4d;
+        rcvCopy = scrambling ? CopyPktCRC : CopyPkt;
+    } else {
+        chkSum = CalcCS;
+        xmitChk = CalcCSe;
+        rcvCopy = CopyPkt;
+    }
+    return 0;
+}
+
+int CDLIPX::ConnReply(uint8_t* reply, int isClient, int resetArg, int traceIt) {
+    if (isClient) {
+        connId_ = GetBE16(reply + 6);
+        tx.nextSeq = 0;
+    }
+    int rc = CDLink::ConnReply(reply, isClient, resetArg, traceIt);
+    if (rc) return rc;
+    if (isClient) rc = ResetTxRx(1);
+    return rc;
+}
+
+int CDLIPX::GetConnAddr(uint8_t* connReq) {
+    std::memset(connReq, 0, 8);
+    return CDLink::GetConnAddr(connReq);
+}
+
+void CDLIPX::PreConnReq() {
+    headerLength = 7;
+    Reset();
+}
+
+int CDLIPX::ReSyncDL() { return 0; }
+int CDLIPX::DLStatus(uint32_t*, tZOVStatus*) { return 0; }
+
+void CDLIPX::GetSender(tQVNetAddr* addr) {
+    if (!addr) return;
+    addr->kind = kIPXAddrKind;
+    addr->length = kIPXAddrLength;
+    addr->connId = connId_;
+    std::memset(addr->addr, 0, sizeof addr->addr);
+    if (pool_ && lastRx_ >= 0) std::memcpy(addr->addr, pool_[lastRx_].network, 16);
+}
+
+void CDLIPX::SetDestAddr(const tQVNetAddr* addr) {
+    if (!addr) return;
+    SetDestination(addr->addr, addr->addr + 4, addr->addr + 10);
+    std::memcpy(&replySock_, addr->addr + 12, 4);
+    connId_ = addr->connId;
+}
+
+void CDLIPX::NetAddrToStr(const tQVNetAddr* addr, char* text) {
+    if (!text) return;
+    text[0] = 0;
+    // Without a record the text would be the socket's own address; there is no
+    // IPX socket here, so it stays empty.
+    if (addr) FormatAddr(text, addr->addr, addr->addr + 4, addr->addr + 10);
+}
+
+// ---------------------------------------------------------------------------
+// CSessIPX
+
+const tKeyWordList SessOpenTemplate[] = {
+    {"SERVER", kKWString, offsetof(tIPXSessParams, server), 31, 1101},
+    {"NETWORK", kKWString, offsetof(tIPXSessParams, network), 31, 1103},
+    {"AGENT", kKWShort, offsetof(tIPXSessParams, agent), 0, 0},
+    {"SESSION", kKWShort, offsetof(tIPXSessParams, session), 0, 0},
+    {"", 0, 0, 0, 0},
+};
+
+int CSessIPX::Open(int, const tCfgRec* cfg, uint32_t flags) {
+    tIPXSessParams p{};
+    CfgRecToStruct(cfg, SessOpenTemplate, &p);
+    CString(p.server, serverName_, 31);
+    CString(p.network, networkText_, 31);
+    listen_ = flags;
+    agent_ = flags ? p.agent : 0;  // server-only keywords
+    session_ = flags ? p.session : 0;
+    int rc = 0;
+    CDLIPX* dl = Link();
+    if (listen_) {
+        if (agent_) rc = SocketRegister(-1, serverName_, 1);
+        state_ = kOpen;
+    } else if (session_) {
+        state_ = kOpen;
+    } else {
+        static const uint8_t kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        const uint8_t sapSocket[2] = {static_cast<uint8_t>(kSAPSocket >> 8), static_cast<uint8_t>(kSAPSocket)};
+        uint32_t net = 0;
+        if (networkText_[0]) {
+            unsigned char lp[33];
+            lp[0] = static_cast<unsigned char>(std::strlen(networkText_));
+            std::memcpy(lp + 1, networkText_, lp[0]);
+            StrToNetwork(lp, &net);
+            if (traceFlag) {
+                const auto* b = reinterpret_cast<const uint8_t*>(&net);
+                TQprintf("IPX: Route to network: %lX\n",
+                         static_cast<unsigned long>((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]));
+            }
+        }
+        dl->SetDestination(reinterpret_cast<const uint8_t*>(&net), kBroadcast, sapSocket);
+        dl->Reset();
+        if (traceFlag) {
+            TQprintf("DestAddr = ");
+            PrintAddr(dl->DestNetwork(), dl->DestNode(), dl->DestSocket());
+            TQprintf("\n");
+        }
+        queriesLeft_ = kSAPQueries;
+        SendSAP();
+        state_ = kSearch;
+    }
+    if (traceFlag) TQprintf("CSessIPX: Using socket %X\n", 0xFFFFFFFFu);
+    return rc;
+}
+
+void CSessIPX::SendSAP() {
+    lastQuery_ = TQTaskRoughTickCount(0);
+    SAPBuildQuery(query_);
+    Link()->SendPacket(query_, kSAPQuerySize);
+}
+
+int CSessIPX::SAPReply() {
+    CDLIPX* dl = Link();
+    uint8_t* pkt = nullptr;
+    dl->GetPacket(&pkt);
+    if (!pkt) return 0;
+    int length = 0;
+    dl->PacketInfo(pkt, nullptr, &length);
+    int found = 0;
+    int n = SAPEntryCount(length);
+    for (int i = 0; i < n; ++i) {
+        tSAPEntry e{};
+        if (!SAPReadEntry(pkt, length, i, &e)) break;
+        if (traceFlag) {
+            TQprintf("SAP: %d Name=%s Addr=", SAPResponseType(pkt, length), e.name);
+            PrintAddr(e.network, e.node, e.socket);
+            TQprintf("\n");
+        }
+        // Only a server of the type that was asked for is taken.
+        if (e.serverType == kSAPServerType && strcasecmp(e.name, serverName_) == 0) {
+            dl->SetConnectionId(kIPXSAPConnId);
+            dl->SetDestination(e.network, e.node, e.socket);
+            dl->Reset();
+            found = 1;
+            break;
+        }
+    }
+    dl->RlsBuf(pkt);
+    return found;
+}
+
+int CSessIPX::Idle() {
+    switch (state_) {
+        case kSearch:
+            if (SAPReply()) {
+                if (agent_) {
+                    state_ = kOpen;
+                    return 0;
+                }
+                state_ = kWaitReply;
+                return SessReq();
+            }
+            if (TQTaskRoughTickCount(0) - lastQuery_ > kSAPRetryTicks) {
+                if (--queriesLeft_ <= 0) return kZOVErrUnreachable;
+                SendSAP();
+            }
+            return 0;
+        case kWaitReply: {
+            int done = 0;
+            int rc = SessReply(&done, 0);
+            if (rc) return rc;
+            if (done) state_ = kOpen;
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+int CSessIPX::SessReply(int* done, int timedOut) {
+    *done = 0;
+    if (timedOut) return kZOVErrLinkFailed;
+    CDLIPX* dl = Link();
+    int rc = dl->RunTx();
+    if (rc) return rc;
+    uint8_t* pkt = nullptr;
+    dl->GetPacket(&pkt);
+    if (!pkt) return 0;
+    uint8_t sender[12];
+    int length = 0;
+    dl->PacketInfo(pkt, sender, &length);
+    bool valid = false;
+    if (length >= 7 && pkt[3] == kZOVConnectCode && 7 + pkt[6] <= length) {
+        uint16_t stored = GetBE16(pkt + 4);
+        pkt[4] = pkt[5] = 0;
+        valid = CalcChkSum(pkt, 7u + pkt[6]) == stored;
+    }
+    if (!valid) {
+        dl->RlsBuf(pkt);
+        return 0;
+    }
+    uint8_t rec[kZOVMaxRecord] = {};
+    std::memcpy(rec, pkt + 7, pkt[6] < kReplyRecord ? pkt[6] : kReplyRecord);
+    dl->RlsBuf(pkt);
+    QVConvertReply(rec, kZOVConnectCode);
+    int status = static_cast<int16_t>(ZOVGet16(rec));
+    if (status) return status;
+    dl->SetDestination(sender, sender + 4, sender + 10);
+    if (traceFlag) {
+        TQprintf("CSessIPX: IPX Packet  SrcAddr=");
+        PrintAddr(sender, sender + 4, sender + 10);
+        TQprintf("\n");
+    }
+    dl->SetConnectionId(GetBE16(rec + 6));
+    if (traceFlag) TQprintf("ZOV: IPX client Allocated to session %.4X\n", dl->ConnectionId());
+    dl->Reset();
+    rc = dl->ConnReply(rec, 1, 0, traceFlag);
+    if (rc) return rc;
+    *done = 1;
+    return 0;
+}
+
+int CSessIPX::Close() {
+    state_ = kClosed;
+    if (registered_) SocketRegister(-1, serverName_, 0);
+    return 0;
+}
+
+int CSessIPX::Status(uint32_t* state, tZOVStatus* status) {
+    if (state) *state = state_ == kOpen ? 1 : 0;
+    if (status) {
+        status->source = static_cast<int16_t>(state_);
+        status->statusLine[0] = 0;
+    }
+    return 0;
+}
+
+int CSessIPX::SocketRegister(int, const char*, int) { return kIPXErrNoDriver; }

@@ -1,0 +1,96 @@
+// The ZOV library interface: free functions over an opaque link control block.
+// Behind the block sit one data link (a CDLink subclass) and one session (a
+// CSessZOV subclass); the transports provide both for their port types.
+#pragma once
+
+#include <cstdint>
+
+#include "link/dlink.h"
+#include "link/kwparams.h"
+#include "link/serio.h"
+
+// The base session: nothing to open, connected at once.
+class CSessZOV : public CDRoot {
+public:
+    CSessZOV();
+    ~CSessZOV() override;
+
+    virtual int ISessZOV(CDLink* dataLink);
+    virtual int Open(int portType, const tCfgRec* cfg, uint32_t flags);
+    virtual int Close();
+    virtual int Status(uint32_t* state, tZOVStatus* status);
+    virtual int Idle();
+    virtual void Debug(const char* text);
+    // Looks for the connect reply (link/session.cpp): received becomes 1 once it
+    // has been applied to the data link; timedOut set answers 1027.
+    virtual int SessReply(int* received, int timedOut);
+    // Builds the connect request from the data link's parameters and queues it.
+    int SessReq();
+
+    int16_t traceFlag = 1;  // "SLDBG"
+    CDLink* dataLink = nullptr;
+};
+extern const tKeyWordList SLDebugTemplate[];
+
+// The link control block.
+class CQVP : public CDRoot {
+public:
+    CQVP();
+    ~CQVP() override;
+    int IQVP() { return 0; }
+
+    CSessZOV* session = nullptr;
+    CDLink* dataLink = nullptr;
+    uint32_t validity = 0;
+    int32_t phase = 1;  // 1 connecting, 0 data, -1 draining, 2 closing
+    TQTimer closeTimer;
+    tCfgRec cfg{};
+};
+using tLinkCB = CQVP;
+
+// Phases of a link control block.
+inline constexpr int kZOVPhaseData = 0;
+inline constexpr int kZOVPhaseOpening = 1;
+inline constexpr int kZOVPhaseDraining = -1;
+inline constexpr int kZOVPhaseClosing = 2;
+inline constexpr uint32_t kZOVCloseTicks = 180;
+
+// Makes the data link and the session of a port type (either may be left null,
+// which ZOVOpen answers with 1002). Transports register theirs; a port type
+// without one answers 1072.
+using tZOVPortFactory = void (*)(int portType, CDLink** dataLink, CSessZOV** session);
+void ZOVRegisterPort(int portType, tZOVPortFactory factory);
+
+// [DEBUG] "ZOVEvents", read by the first ZOVOpen.
+extern int32_t ZOVEvents;
+
+extern "C" {
+int ZOVOpen(tLinkCB** out, int portType, const char* connText, const char* settingsText, const char* modemText,
+            const char* scriptText, const char* fifthText, tZOVIdleProc idleProc, uint32_t flags);
+int ZOVIsValid(tLinkCB* block);
+int ZOVIdle(tLinkCB* block);
+int ZOVStatus(tLinkCB* block, uint32_t* state, tZOVStatus* status);
+int ZOVSend(tLinkCB* block, int code, const void* record, int isReply);
+int ZOVSendPacked(tLinkCB* block, int code, const void* record, int length, int isReply);
+int ZOVReceive(tLinkCB* block, int* code, void* reply, int* isReply);
+int ZOVClose(tLinkCB* block);
+int ZOVDispose(tLinkCB* block);
+void ZOVDebug(tLinkCB* block, const char* text);
+int ZOVPacketSize(tLinkCB* block);
+int ZOVGetServerVersion(tLinkCB* block);
+void ZOVSetServerVersion(tLinkCB* block, int version);
+int ZOVGetClientVersion(tLinkCB* block);
+void ZOVSetClientVersion(tLinkCB* block, int version);
+void ZOVSetUserData(tLinkCB* block, uint32_t value);
+uint32_t ZOVGetUserData(tLinkCB* block);
+void ZOVTwoWay(tLinkCB* block, int on);
+int ZOVWaitDL(tLinkCB* block);
+int ZOVGetAddrStr(tLinkCB* block, int kind, char* text, int size);
+int ZOVSendPacket(tLinkCB* block, int code, const void* record, int length, int isReply);
+int ZOVGetPacket(tLinkCB* block, int* code, void* reply);
+int ZOVCompareNetAddr(const tQVNetAddr* a, const tQVNetAddr* b, int withPort);
+void ZOVBuildPortStr(int portType, char* text, int size, unsigned long a, unsigned long b);
+void ZOVParsePortStr(int portType, char* text, unsigned long* a, unsigned long* b);
+int ZOVRunModemsCP();
+int ZOVEnd();
+}

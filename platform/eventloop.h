@@ -1,0 +1,28 @@
+// The one main loop's wait: GetMessageA sleeps in poll() on the descriptors that
+// transports register here and on the next timer, so a socket or a serial line
+// becoming readable wakes the program. Callbacks run on the program thread, inside
+// GetMessageA / PeekMessageA / WaitMessage, never from a signal.
+#pragma once
+
+using QvPollReady = void (*)(int fd, short revents, void* ctx);
+
+// Watches `fd` for `events` (POLLIN, POLLOUT ...); `ready` is called with the
+// returned events (POLLHUP and POLLERR included). Returns an id (> 0) for
+// QvRemovePollDescriptor, or -1 for a bad descriptor or callback. A callback may
+// remove its own or any other descriptor.
+int QvAddPollDescriptor(int fd, short events, QvPollReady ready, void* ctx);
+void QvRemovePollDescriptor(int id);
+
+// Wakes a GetMessageA sleeping in poll(); safe to call from another thread or a
+// signal handler (it writes to an eventfd). The wake-up itself posts no message.
+void QvWakeMainLoop();
+
+// Runs the ready callbacks of the registered descriptors, waiting at most
+// `timeoutMs` (0: just look, -1: until something is ready or a wake-up).
+// Returns the number of callbacks run.
+int QvPollDescriptors(int timeoutMs);
+
+// A display backend whose events do not come through a descriptor is pumped at
+// every look at the queue; while one is set, GetMessageA sleeps at most
+// `maxSleepMs` at a time. Null `pump` removes it.
+void QvSetIdlePump(void (*pump)(void* ctx), void* ctx, int maxSleepMs);

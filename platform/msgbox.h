@@ -1,0 +1,77 @@
+// Message boxes. Headless by default: a box is recorded (owner, text, caption, type)
+// and answered with the next scripted answer, else by the presenter the display
+// backend installs, else with the answer of its default button. The text goes to
+// stderr only when QV_TRACE_BOXES is set.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/wintypes.h"
+
+inline constexpr UINT MB_OK = 0x0;
+inline constexpr UINT MB_OKCANCEL = 0x1;
+inline constexpr UINT MB_ABORTRETRYIGNORE = 0x2;
+inline constexpr UINT MB_YESNOCANCEL = 0x3;
+inline constexpr UINT MB_YESNO = 0x4;
+inline constexpr UINT MB_RETRYCANCEL = 0x5;
+inline constexpr UINT MB_CANCELTRYCONTINUE = 0x6;
+inline constexpr UINT MB_TYPEMASK = 0xF;
+inline constexpr UINT MB_ICONHAND = 0x10;
+inline constexpr UINT MB_ICONERROR = 0x10;
+inline constexpr UINT MB_ICONSTOP = 0x10;
+inline constexpr UINT MB_ICONQUESTION = 0x20;
+inline constexpr UINT MB_ICONEXCLAMATION = 0x30;
+inline constexpr UINT MB_ICONWARNING = 0x30;
+inline constexpr UINT MB_ICONASTERISK = 0x40;
+inline constexpr UINT MB_ICONINFORMATION = 0x40;
+inline constexpr UINT MB_ICONMASK = 0xF0;
+inline constexpr UINT MB_DEFBUTTON1 = 0x0;
+inline constexpr UINT MB_DEFBUTTON2 = 0x100;
+inline constexpr UINT MB_DEFBUTTON3 = 0x200;
+inline constexpr UINT MB_DEFBUTTON4 = 0x300;
+inline constexpr UINT MB_DEFMASK = 0xF00;
+inline constexpr UINT MB_APPLMODAL = 0x0;
+inline constexpr UINT MB_SYSTEMMODAL = 0x1000;
+inline constexpr UINT MB_TASKMODAL = 0x2000;
+inline constexpr UINT MB_HELP = 0x4000;
+inline constexpr UINT MB_SETFOREGROUND = 0x10000;
+inline constexpr UINT MB_TOPMOST = 0x40000;
+
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDABORT = 3;
+inline constexpr int IDRETRY = 4;
+inline constexpr int IDIGNORE = 5;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+inline constexpr int IDTRYAGAIN = 10;
+inline constexpr int IDCONTINUE = 11;
+
+// Returns the answer (IDOK...), or 0 when the type names no known button set.
+// A null caption is shown as "Error", as on Windows.
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+BOOL MessageBeep(UINT type);
+
+struct QvRecordedBox {
+    HWND owner;
+    std::string text;     // system charset
+    std::string caption;  // system charset
+    UINT type;
+    int answer;
+};
+
+// Answers for the next boxes, used first to last (tests).
+void QvScriptMessageBoxAnswers(std::vector<int> answers);
+const std::vector<QvRecordedBox>& QvRecordedMessageBoxes();
+// Clears the recorded boxes, the scripted answers left and the beep count.
+void QvClearRecordedMessageBoxes();
+int QvMessageBeepCount();
+
+// The answer the default button of a box of this type gives (0 for an unknown type).
+int QvMessageBoxDefaultAnswer(UINT type);
+
+// The display backend shows boxes through a presenter (used when no scripted answer
+// is queued); null restores the headless default-button answer.
+using QvMessageBoxPresenter = int (*)(HWND owner, const char* text, const char* caption, UINT type);
+void QvSetMessageBoxPresenter(QvMessageBoxPresenter presenter);

@@ -1,0 +1,36 @@
+// What a display backend needs from the window layer: the visible top-level
+// windows with their surfaces and screen rectangles, and a notification whenever
+// one of them changes (drawn into, moved, resized, shown, hidden or destroyed).
+// Input goes the other way, through platform/input.h.
+#pragma once
+
+#include "platform/surface.h"
+#include "platform/winuser.h"
+
+// The surface of a top-level window (for a child, its top-level window's), or null.
+// The surface covers the whole window rectangle, frame and caption included.
+QvSurface* QvWindowSurface(HWND hwnd);
+
+// Kinds of change reported to the observer.
+enum QvWindowChange {
+    QV_WINDOW_PIXELS,     // `area` (window coordinates) was drawn into
+    QV_WINDOW_MOVED,      // the window rectangle moved on the screen
+    QV_WINDOW_RESIZED,    // the surface was resized (area = the whole window)
+    QV_WINDOW_SHOWN,
+    QV_WINDOW_HIDDEN,
+    QV_WINDOW_ZORDER,     // the top-level z-order changed
+    QV_WINDOW_DESTROYED,  // the surface is about to be freed
+    QV_WINDOW_TITLE,      // the window text changed
+};
+
+// One observer (the display backend); null removes it. Called on the program thread
+// for top-level windows only, right after the change.
+using QvWindowObserver = void (*)(HWND topLevel, QvWindowChange change, const RECT* area, void* ctx);
+void QvSetWindowObserver(QvWindowObserver observer, void* ctx);
+
+// The cursor to show (GetCursor) is hidden while this count is below 0.
+int QvCursorShowCount();
+
+// Visible top-level windows, front to back. Returns the number of windows, writing
+// at most `max` handles.
+int QvVisibleTopLevelWindows(HWND* out, int max);

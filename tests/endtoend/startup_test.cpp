@@ -1,0 +1,125 @@
+// Runs the built program the way a user starts it and checks the log it leaves.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/locations.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// $QV_BINARY_DIR/bin/qvclient; without QV_BINARY_DIR, the build folder is the
+// parent of this test program's folder.
+std::string Program() {
+    if (const char* dir = std::getenv("QV_BINARY_DIR"); dir && *dir) return std::string(dir) + "/bin/qvclient";
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::string();
+    return (self.parent_path().parent_path() / "bin" / "qvclient").string();
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A fresh home folder per case, with the given INI text.
+class StartupRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program_ = Program();
+        ASSERT_TRUE(!program_.empty() && fs::exists(program_)) << "no program at " << program_;
+        std::string base = (fs::temp_directory_path() / "qvstart-XXXXXX").string();
+        ASSERT_NE(mkdtemp(base.data()), nullptr);
+        home_ = base;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!home_.empty()) fs::remove_all(home_, ec);
+    }
+    void WriteIni(const std::string& text) { std::ofstream(home_ / "QVIC.INI") << text; }
+    // Runs the program with QV_HOME set; its output goes to a file in the home.
+    int Run(const std::string& args = "") {
+        std::string cmd = "QV_HOME='" + home_.string() + "' '" + program_ + "' " + args + " >'" +
+                          (home_ / "out.txt").string() + "' 2>&1";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The Windows form of the log path, as the program writes it.
+    std::string WinLogPath() {
+        std::string win;
+        EXPECT_TRUE(QvWinFolder((home_ / "state").string(), win));
+        return win + "\\QVIC.LOG";
+    }
+
+    std::string program_;
+    fs::path home_;
+};
+
+TEST_F(StartupRun, DebugRunsLeaveTheLogAndThePreviousLog) {
+    WriteIni("[QVSetup]\nDEBUG=1\n");
+    ASSERT_EQ(Run(), 0) << ReadFile(home_ / "out.txt");
+    fs::path log = home_ / "state" / "QVIC.LOG";
+    fs::path old = home_ / "state" / "QVIC.OLD";
+    ASSERT_TRUE(fs::exists(log));
+    EXPECT_FALSE(fs::exists(old));
+    std::string first = ReadFile(log);
+
+    ASSERT_EQ(Run("--unused-argument"), 0) << ReadFile(home_ / "out.txt");
+    ASSERT_TRUE(fs::exists(old));
+    EXPECT_EQ(ReadFile(old), first);
+
+    std::string opening = "Logging console messages to " + WinLogPath() + ".\n";
+    std::string closing = "Console log file (" + WinLogPath() + ") closed.\n";
+    for (const std::string& text : {first, ReadFile(log)}) {
+        ASSERT_GE(text.size(), opening.size() + closing.size());
+        EXPECT_EQ(text.substr(0, opening.size()), opening);
+        EXPECT_EQ(text.substr(text.size() - closing.size()), closing);
+        EXPECT_NE(text.find("client version"), std::string::npos);  // the banner in between
+    }
+    struct stat st;
+    ASSERT_EQ(stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The console shows the same lines.
+    std::string console = ReadFile(home_ / "out.txt");
+    EXPECT_EQ(console.substr(0, opening.size()), opening);
+}
+
+TEST_F(StartupRun, WithoutDebugNoLogIsMade) {
+    const char* inis[] = {"[QVSetup]\n", "[QVSetup]\nDEBUG=0\n", ""};
+    for (const char* ini : inis) {
+        fs::remove_all(home_ / "state");
+        WriteIni(ini);
+        ASSERT_EQ(Run(), 0) << ini;
+        EXPECT_FALSE(fs::exists(home_ / "state" / "QVIC.LOG")) << ini;
+        EXPECT_FALSE(fs::exists(home_ / "state" / "QVIC.OLD")) << ini;
+        EXPECT_EQ(ReadFile(home_ / "out.txt"), "") << ini;
+    }
+}
+
+TEST_F(StartupRun, PrintMenusShowsTheBuiltTree) {
+    ASSERT_EQ(Run("--print-menus"), 0);
+    std::string out = ReadFile(home_ / "out.txt");
+    const char* lines[] = {
+        "menu \"&File\"\n  item 2 \"New &Message\\tCtrl+N\"\n",
+        "  item 143 \"Prop&erties...\\tAlt+Enter\"\n",
+        "    colour 453 0x006600\n",
+        "menu \"&Help\"\n",
+        "accel 2 flags 0x00 key 0x0E\n",
+        "accel 4 flags 0x09 key 0x73\naccel 4 flags 0x00 key 0x17\n",
+    };
+    for (const char* line : lines) EXPECT_NE(out.find(line), std::string::npos) << line;
+    EXPECT_EQ(out.find("menu \"\""), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+// End to end over loopback TCP: the client's link against the test peer.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "link/framing.h"
+#include "link/modem.h"
+#include "link/transports/ports_tcp.h"
+#include "link/transports/tcp.h"
+#include "link/zov.h"
+#include "link/zoverrors.h"
+#include "platform/clock.h"
+#include "tests/endtoend/tcp_peer.h"
+
+namespace {
+
+using tcpe2e::PeerProcess;
+using tcpe2e::PollLink;
+
+constexpr int kEchoCode = 100;
+
+// Record i of a run: bytes 0 and 1 equal (the reply packing turns the first
+// 16-bit number over) and every byte non-zero, so a cut or a lengthened record
+// shows in the zero fill behind it.
+std::vector<uint8_t> Pattern(int i, int size) {
+    std::vector<uint8_t> r(size);
+    for (int j = 0; j < size; ++j) r[j] = static_cast<uint8_t>(1 + (j < 2 ? i : i * 7 + j) % 255);
+    return r;
+}
+
+std::string ConnText(int port, const std::string& extra = "") {
+    return "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(port) + "\n" + extra;
+}
+
+class TcpEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QvClockUseFake(true);
+        QvClockSetFake(3000000);
+        ZOVRegisterTCPPorts();
+    }
+    void TearDown() override {
+        if (link) ZOVDispose(link);
+        QvClockUseFake(false);
+    }
+
+    void StartPeer(int portType, const std::string& script) {
+        std::string why;
+        ASSERT_TRUE(peer.Start(portType, script, &why)) << why;
+    }
+
+    CSessMdm* Session() const { return static_cast<CSessMdm*>(link->session); }
+
+    // Polls until the link is in its data phase, recording the session states
+    // it passes through (each once, in order).
+    std::vector<int> Connect() {
+        std::vector<int> states{Session()->state};
+        auto r = PollLink(link, [&](uint32_t) {
+            int s = Session()->state;
+            if (states.empty() || states.back() != s) states.push_back(s);
+            return link->phase == kZOVPhaseData;
+        });
+        EXPECT_TRUE(r.done) << "error " << r.error << "\n" << peer.TranscriptText();
+        return states;
+    }
+
+    // Sends `count` records of growing size (0 to the link's packet size) and
+    // checks that the peer's echoes come back whole and in order.
+    void Exchange(int count) {
+        int max = ZOVPacketSize(link);
+        ASSERT_GT(max, 0);
+        sizes.clear();
+        int received = 0;
+        auto takeAll = [&]() {
+            for (;;) {
+                int code = 0, isReply = -1;
+                uint8_t rec[kZOVMaxRecord];
+                std::memset(rec, 0xEE, sizeof rec);
+                int rc = ZOVReceive(link, &code, rec, &isReply);
+                if (rc) return rc;
+                if (!code) return 0;
+                EXPECT_EQ(code, kEchoCode);
+                EXPECT_EQ(isReply, 0);
+                if (received >= count) {
+                    ADD_FAILURE() << "more records than were sent";
+                    return -1;
+                }
+                int size = sizes[received];
+                std::vector<uint8_t> want = Pattern(received, size);
+                if (size) {
+                    EXPECT_EQ(0, std::memcmp(rec, want.data(), size)) << "record " << received << " size " << size;
+                }
+                int tail = std::min(kZOVMaxRecord - size, 100);
+                for (int j = 0; j < tail; ++j) {
+                    if (rec[size + j] != 0) {
+                        ADD_FAILURE() << "record " << received << " longer than " << size;
+                        break;
+                    }
+                }
+                ++received;
+            }
+        };
+        for (int i = 0; i < count; ++i) {
+            int size = count > 1 ? static_cast<int>(static_cast<long>(i) * max / (count - 1)) : max;
+            sizes.push_back(size);
+            // Both bytes of the first number are set even for a 1-byte record.
+            std::vector<uint8_t> rec = Pattern(i, std::max(size, 2));
+            rec.resize(kZOVMaxRecord);
+            ASSERT_EQ(ZOVSendPacked(link, kEchoCode, rec.data(), size, 1), 0) << "record " << i;
+            ASSERT_EQ(takeAll(), 0);
+            QvClockAdvance(1);
+        }
+        auto r = PollLink(link, [&](uint32_t) { return takeAll() != 0 || received == count; });
+        EXPECT_TRUE(r.done) << "error " << r.error << " after " << received << " records\n" << peer.TranscriptText();
+        EXPECT_EQ(received, count);
+
+        // The peer saw the same records, in the same order and sizes.
+        int k = 0;
+        for (const std::string& line : peer.Transcript()) {
+            unsigned len = 0, b0 = 0;
+            int code = 0;
+            if (std::sscanf(line.c_str(), "recv %d len=%u b0=%x", &code, &len, &b0) != 3) continue;
+            ASSERT_LT(k, count);
+            EXPECT_EQ(code, kEchoCode);
+            EXPECT_EQ(static_cast<int>(len), sizes[k]) << "record " << k;
+            if (len) {
+                EXPECT_EQ(b0, static_cast<unsigned>(1 + k % 255)) << "record " << k;
+            }
+            ++k;
+        }
+        EXPECT_EQ(k, count);
+    }
+
+    // ZOVClose, then polls until the session has closed.
+    void CloseLink() {
+        ASSERT_EQ(ZOVClose(link), 0);
+        auto r = PollLink(link, [&](uint32_t) { return link->phase == kZOVPhaseClosing && Session()->state == 0; });
+        EXPECT_TRUE(r.done) << "error " << r.error << "\n" << peer.TranscriptText();
+        EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+        std::string t = peer.TranscriptText();
+        EXPECT_NE(t.find("client closed"), std::string::npos) << t;
+    }
+
+    PeerProcess peer;
+    tLinkCB* link = nullptr;
+    std::vector<int> sizes;
+};
+
+std::string Hex(const uint8_t* p, size_t n) {
+    std::string s;
+    char b[3];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%02x", p[i]);
+        s += b;
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST_F(TcpEndToEnd, StreamLinkConnectsExchangesAndCloses) {
+    StartPeer(kPortTCPStream, "handshake\necho 100 count=1000\nawait-close\n");
+    std::string text = ConnText(peer.Port());
+    ASSERT_EQ(ZOVOpen(&link, kPortTCPStream, text.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
+
+    uint32_t state = 99;
+    ASSERT_EQ(ZOVStatus(link, &state, nullptr), 0);
+    EXPECT_EQ(state, 0u) << "opening";
+    std::vector<int> states = Connect();
+    EXPECT_EQ(states, (std::vector<int>{kTCPConnecting, kMdmConnReq, kMdmConnReply, kMdmConnected}));
+
+    // Connected with room to send (3), the line up (4); the status names both ends.
+    tZOVStatus st{};
+    ASSERT_EQ(ZOVStatus(link, &state, &st), 0);
+    EXPECT_EQ(state, 7u);
+    int source = st.source, kind = st.linkKind;
+    EXPECT_EQ(source, 18);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(std::string(st.peerAddr), "127.0.0.1:" + std::to_string(peer.Port()));
+    EXPECT_EQ(std::string(st.localAddr).rfind("127.0.0.1:", 0), 0u) << st.localAddr;
+
+    // The connect request on the wire: address 0, flags 8-byte header and
+    // scrambling, packet size 1024, window 32, the link's seed, link packet size 0.
+    uint8_t want[20] = {0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0x04, 0x00, 0x00, 0x20, 0, 0, 0, 0, 0, 0};
+    uint32_t seed = static_cast<CDLSerial*>(link->dataLink)->ownSeed;
+    for (int i = 0; i < 4; ++i) want[14 + i] = static_cast<uint8_t>(seed >> (24 - 8 * i));
+    std::string transcript = peer.TranscriptText();
+    EXPECT_NE(transcript.find("connect-request " + Hex(want, 20) + "\n"), std::string::npos) << transcript;
+    // Granted as asked: the negotiated maximum is the stream link's 1024.
+    EXPECT_EQ(ZOVPacketSize(link), 1024);
+    EXPECT_EQ(link->dataLink->scrambling, 1);
+    EXPECT_EQ(link->dataLink->headerLength, 8);
+    EXPECT_EQ(ZOVGetServerVersion(link), 2500);
+
+    Exchange(1000);
+    CloseLink();
+}
+
+TEST_F(TcpEndToEnd, SevenByteHeaderCapsPayloadAndNeverScrambles) {
+    StartPeer(kPortTCPStream, "handshake\necho 100 count=60\nawait-close\n");
+    std::string text = ConnText(peer.Port(), "ZOV2 0\n");
+    ASSERT_EQ(ZOVOpen(&link, kPortTCPStream, text.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
+    Connect();
+    std::string t = peer.TranscriptText();
+    EXPECT_NE(t.find("connect-request flags=00 "), std::string::npos) << t;
+    EXPECT_EQ(link->dataLink->headerLength, 7);
+    EXPECT_EQ(link->dataLink->scrambling, 0);
+    // Granted 255: the largest step of the packet sizes that fits is 232.
+    EXPECT_EQ(ZOVPacketSize(link), 232);
+    Exchange(60);
+    CloseLink();
+}
+
+TEST_F(TcpEndToEnd, SerialFramingOverTcpResynchronisesAfterNoise) {
+    // Noise before the first packet and after every seventh answer, with a
+    // lone sync byte pair (ED EA) and a false sync word inside it.
+    StartPeer(kPortTCPSerial,
+              "noise 0011edea22334455667788\n"
+              "handshake\n"
+              "echo 100 count=200 noise=0011edea2233eaea44556677 every=7\n"
+              "await-close\n");
+    std::string text = ConnText(peer.Port(), "MODEM 0\n");
+    ASSERT_EQ(ZOVOpen(&link, kPortTCPSerial, text.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
+    std::vector<int> states = Connect();
+    EXPECT_EQ(states, (std::vector<int>{kTCPConnecting, kMdmConnReq, kMdmConnReply, kMdmConnected}));
+    tZOVStatus st{};
+    uint32_t state = 0;
+    ASSERT_EQ(ZOVStatus(link, &state, &st), 0);
+    int kind = st.linkKind;
+    EXPECT_EQ(kind, 1) << "a framed serial link";
+    Exchange(200);
+    std::string t = peer.TranscriptText();
+    size_t noise = 0;
+    for (size_t p = t.find("noise "); p != std::string::npos; p = t.find("noise ", p + 1)) ++noise;
+    EXPECT_EQ(noise, 1u + 200 / 7);
+    CloseLink();
+}
+
+namespace {
+
+struct FailureCase {
+    const char* name;
+    const char* script;  // null: nothing listens
+    int records;         // records the client sends after connecting
+    unsigned stepMs;     // fake time per look
+    int error;
+};
+
+}  // namespace
+
+TEST_F(TcpEndToEnd, FailuresGiveTheirErrorsWithoutHanging) {
+    const FailureCase cases[] = {
+        {"nothing listening", nullptr, 0, 16, kZOVErrUnreachable},
+        {"server refuses the connect", "handshake result=1043\nawait-close\n", 0, 16, 1043},
+        {"server never answers the handshake", "handshake silent\nawait-close\n", 0, 1000, kZOVErrUnreachable},
+        {"server closes mid-stream", "handshake\necho 100 count=3\nclose\n", 10, 16, kZOVErrLinkFailed},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int port;
+        PeerProcess p;
+        if (c.script) {
+            std::string why;
+            ASSERT_TRUE(p.Start(kPortTCPStream, c.script, &why)) << why;
+            port = p.Port();
+        } else {
+            // A port that was free a moment ago: nobody listens on it.
+            int s = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof a;
+            ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+            getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+            port = ntohs(a.sin_port);
+            close(s);
+        }
+        std::string text = ConnText(port);
+        tLinkCB* l = nullptr;
+        int rc = ZOVOpen(&l, kPortTCPStream, text.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+        if (rc) {
+            // A refusal may already show when the connect starts.
+            EXPECT_EQ(rc, c.error);
+            EXPECT_EQ(l, nullptr);
+            continue;
+        }
+        auto r = PollLink(l, [&](uint32_t) { return l->phase == kZOVPhaseData; }, 15000, c.stepMs);
+        if (r.done) {
+            std::vector<uint8_t> rec(kZOVMaxRecord, 1);
+            for (int i = 0; i < c.records && !r.error; ++i) r.error = ZOVSendPacked(l, kEchoCode, rec.data(), 50, 1);
+            if (!r.error) r = PollLink(l, [](uint32_t) { return false; }, 15000, c.stepMs);
+        }
+        EXPECT_FALSE(r.timedOut) << p.TranscriptText();
+        EXPECT_EQ(r.error, c.error) << p.TranscriptText();
+        ZOVDispose(l);
+    }
+}
+
+TEST(TcpProxyAddress, DottedTextToNetworkOrder) {
+    struct Case {
+        const char* text;
+        const char* dotted;
+    } cases[] = {
+        {"10.2", "10.2.0.0"},
+        {"127.0.0.1", "127.0.0.1"},
+        {"192.168.300.5", "192.168.44.5"},  // each part keeps its low 8 bits
+        {"a.b.1.2", "0.0.1.2"},
+        {"", "0.0.0.0"},
+        {"1.2.3.4.5.6", "1.2.3.4"},
+    };
+    for (const Case& c : cases) {
+        unsigned char p[256];
+        p[0] = static_cast<unsigned char>(std::strlen(c.text));
+        std::memcpy(p + 1, c.text, p[0]);
+        in_addr a{ZOVProxyIPLong(p)};
+        EXPECT_STREQ(inet_ntoa(a), c.dotted) << c.text;
+    }
+}

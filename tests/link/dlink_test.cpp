@@ -1,0 +1,456 @@
+// The sliding-window data link: a client link and a listening link over an
+// in-memory channel that drops, corrupts, duplicates and reorders packets.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "link/byteorder.h"
+#include "link/dlink.h"
+#include "link/zoverrors.h"
+#include "platform/clock.h"
+#include "tests/link/memlink.h"
+
+using memlink::Pair;
+
+namespace {
+
+class FakeClock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QvClockUseFake(true);
+        QvClockSetFake(1000000);
+    }
+    void TearDown() override { QvClockUseFake(false); }
+};
+
+// A request of code 68: the 16-bit number at offset 0 is the length less 4.
+void MakeRequest(tReqData& r, uint32_t len, std::mt19937& rng) {
+    std::memset(r.bytes, 0, sizeof r.bytes);
+    for (uint32_t i = 2; i < len; ++i) r.bytes[i] = static_cast<uint8_t>(rng());
+    ZOVPut16(r.bytes, static_cast<uint16_t>(len - 4));
+}
+
+// A reply of code 8, subtype 1000+: the count at offset 8 is the length less 10.
+void MakeReply(tReplyData& r, uint32_t len, std::mt19937& rng, int k) {
+    std::memset(r.bytes, 0, sizeof r.bytes);
+    for (uint32_t i = 0; i < len; ++i) r.bytes[i] = static_cast<uint8_t>(rng());
+    ZOVPut16(r.bytes + 2, static_cast<uint16_t>(1000 + k % 50));
+    ZOVPut16(r.bytes + 8, static_cast<uint16_t>(len - 10));
+}
+
+struct Traffic {
+    int sentUp = 0, sentDown = 0, gotUp = 0, gotDown = 0;
+    bool inOrder = true;
+};
+
+// Runs `count` records each way and pumps until both sides are idle.
+Traffic Exchange(Pair& p, int count, uint32_t maxLen, int maxSteps = 400000) {
+    std::mt19937 txUp(7), txDown(9), rxUp(7), rxDown(9);
+    Traffic t;
+    tReqData req;
+    tReplyData rep;
+    uint8_t in[kZOVMaxRecord];
+    auto lenFor = [&](int k) { return 10 + static_cast<uint32_t>((k * 37) % (maxLen - 9)); };
+    for (int step = 0; step < maxSteps; ++step) {
+        if (t.sentUp < count && p.client.tx.slots[p.client.tx.nextSeq & p.client.tx.mask].state == kTxFree) {
+            MakeRequest(req, lenFor(t.sentUp), txUp);
+            if (p.client.XmitPacket(68, -1, &req, nullptr, nullptr, 0, 0) == 0) ++t.sentUp;
+        }
+        if (t.sentDown < count && p.server.tx.slots[p.server.tx.nextSeq & p.server.tx.mask].state == kTxFree) {
+            MakeReply(rep, lenFor(t.sentDown), txDown, t.sentDown);
+            if (p.server.XmitPacket(8, -1, &rep, nullptr, nullptr, 1, 0) == 0) ++t.sentDown;
+        }
+        p.Step();
+        int code = 0, isReply = 0;
+        if (p.server.RcvPacket(&code, in, &isReply) == 0 && code) {
+            MakeRequest(req, lenFor(t.gotUp), rxUp);
+            uint32_t len = lenFor(t.gotUp);
+            if (code != 68 || isReply || std::memcmp(in, req.bytes, len) != 0) t.inOrder = false;
+            ++t.gotUp;
+        }
+        if (p.client.RcvPacket(&code, in, &isReply) == 0 && code) {
+            uint32_t len = lenFor(t.gotDown);
+            MakeReply(rep, len, rxDown, t.gotDown);
+            if (code != 8 || !isReply || std::memcmp(in, rep.bytes, len) != 0) t.inOrder = false;
+            ++t.gotDown;
+        }
+        if (t.gotUp == count && t.gotDown == count && p.client.TxDone() && p.server.TxDone()) {
+            // Let the last acknowledgements out.
+            for (int i = 0; i < 50; ++i) p.Step();
+            break;
+        }
+    }
+    return t;
+}
+
+}  // namespace
+
+using DataLinkTest = FakeClock;
+
+TEST_F(DataLinkTest, KeywordsAreNormalised) {
+    struct Case {
+        const char* text;
+        int window, maxPayload, header, scrambling;
+    } cases[] = {
+        {"", 8, 512, 8, 1},
+        {"QVPWINSZ 6", 4, 512, 8, 1},
+        {"QVPPKTSZ 2000", 8, 1032, 8, 1},
+        {"QVPWINSZ 32 QVPPKTSZ 1024 QVPENCRYPT 0", 32, 1024, 8, 0},
+        {"ZOV2 0 QVPPKTSZ 1000", 8, 255, 7, 1},  // one length byte: capped at 255
+    };
+    for (const Case& c : cases) {
+        Pair p;
+        ASSERT_EQ(p.Open(c.text, ""), 0) << c.text;
+        EXPECT_EQ(p.client.params.window, c.window) << c.text;
+        EXPECT_EQ(p.client.maxPayload, c.maxPayload) << c.text;
+        EXPECT_EQ(p.client.headerLength, c.header) << c.text;
+        EXPECT_EQ(p.client.scrambling, c.scrambling) << c.text;
+        EXPECT_EQ(p.client.tx.modulus, ZOVSeqModulus(c.window)) << c.text;
+    }
+}
+
+TEST_F(DataLinkTest, SequenceModulusIsLargestMultipleBelow255) {
+    const int expect[][2] = {{2, 254}, {4, 252}, {8, 248}, {16, 240}, {32, 224}};
+    for (auto& e : expect) EXPECT_EQ(ZOVSeqModulus(e[0]), e[1]) << e[0];
+}
+
+TEST_F(DataLinkTest, ConnectReplyNegotiation) {
+    struct Case {
+        int ownWindow, offeredWindow, offeredSize, flags;
+        int window, size, header, scrambling;
+    } cases[] = {
+        {32, 6, 512, 0xC0, 8, 512, 8, 1},   // not a valid window: 8
+        {4, 6, 512, 0xC0, 4, 512, 8, 1},    // ... then capped by the own window
+        {8, 0, 0, 0x40, 4, 232, 8, 0},      // nothing granted: 4 and 232
+        {8, 16, 2000, 0x40, 8, 1032, 8, 0}, // above own window / largest size
+        {8, 8, 1024, 0x00, 8, 255, 7, 0},   // 7-byte header: payload capped at 255
+    };
+    for (const Case& c : cases) {
+        Pair p;
+        std::string text = "QVPWINSZ " + std::to_string(c.ownWindow);
+        ASSERT_EQ(p.Open(text.c_str(), ""), 0);
+        uint8_t reply[kZOVMaxRecord] = {};
+        reply[8] = static_cast<uint8_t>(c.flags);
+        ZOVPut16(reply + 10, static_cast<uint16_t>(c.offeredSize));
+        ZOVPut16(reply + 12, static_cast<uint16_t>(c.offeredWindow));
+        ZOVPut16(reply + 14, static_cast<uint16_t>(-3));
+        ZOVPut32(reply + 16, 0x12345678u);
+        p.client.ConnReply(reply, 1, 0, 0);
+        EXPECT_EQ(p.client.tx.n, c.window);
+        EXPECT_EQ(p.client.rx.n, c.window);
+        EXPECT_EQ(p.client.tx.modulus, ZOVSeqModulus(c.window));
+        EXPECT_EQ(p.client.maxPayload, c.size);
+        EXPECT_EQ(p.client.headerLength, c.header);
+        EXPECT_EQ(p.client.scrambling, c.scrambling);
+        EXPECT_EQ(p.client.GetServerVersion(), -3);  // sign-extended
+        EXPECT_EQ(p.client.rxState, 0x12345678u);
+        EXPECT_EQ(p.client.txState, p.client.ownSeed);
+    }
+}
+
+TEST_F(DataLinkTest, ListeningSideWritesItsSeedAndNormalises) {
+    Pair p;
+    ASSERT_EQ(p.Open("", "QVPWINSZ 16"), 0);
+    uint8_t reply[kZOVMaxRecord] = {};
+    ZOVPut16(reply + 12, 32);
+    ZOVPut16(reply + 10, 0);
+    p.server.ConnReply(reply, 0, 0, 0);
+    EXPECT_EQ(ZOVGet16(reply + 12), 16);
+    EXPECT_EQ(ZOVGet16(reply + 10), 232);
+    EXPECT_EQ(ZOVGet32(reply + 16), p.server.ownSeed);
+    EXPECT_EQ(p.server.tx.n, 16);  // the listening side's own state is untouched
+}
+
+TEST_F(DataLinkTest, SequenceNumbersWrapAtTheModulus) {
+    Pair p;
+    ASSERT_EQ(p.Open("QVPWINSZ 8", "QVPWINSZ 8"), 0);
+    ASSERT_TRUE(p.Connect());
+    p.server.replyBit = kZOVReplyBit;
+    p.up.logging = true;
+    Traffic t = Exchange(p, 260, 40);
+    ASSERT_EQ(t.gotUp, 260);
+    ASSERT_TRUE(t.inOrder);
+    std::vector<int> seqs;
+    for (auto& pkt : p.up.log) {
+        if (pkt[3] == 68) seqs.push_back(pkt[2]);
+    }
+    ASSERT_EQ(seqs.size(), 260u);
+    // The connect request took 0; data runs 1..247, then 0, 1, ...
+    EXPECT_EQ(seqs[0], 1);
+    EXPECT_EQ(seqs[246], 247);
+    EXPECT_EQ(seqs[247], 0);
+    EXPECT_EQ(seqs[259], 12);
+}
+
+TEST_F(DataLinkTest, RecordsArriveWholeAndInOrderThroughFaults) {
+    struct Case {
+        int window;
+        bool scramble;
+        memlink::Faults faults;
+    } cases[] = {
+        {8, false, {0, 0, 0, 0}},
+        {8, true, {0.05, 0.03, 0.03, 0.05}},
+        {32, false, {0.05, 0.03, 0.03, 0.05}},
+        {32, true, {0.10, 0.05, 0.05, 0.10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("window " + std::to_string(c.window) + (c.scramble ? " scrambled" : " plain"));
+        Pair p;
+        std::string text = "QVPWINSZ " + std::to_string(c.window) + " QVPPKTSZ 1024 QVPENCRYPT " +
+                           (c.scramble ? "1" : "0");
+        ASSERT_EQ(p.Open(text.c_str(), text.c_str()), 0);
+        ASSERT_TRUE(p.Connect());
+        EXPECT_EQ(p.client.scrambling, c.scramble ? 1 : 0);
+        EXPECT_EQ(p.client.tx.n, c.window);
+        if (c.scramble) {
+            EXPECT_EQ(p.client.rcvCopy, CopyPktCRC);
+        }
+        p.server.replyBit = kZOVReplyBit;
+        p.up.faults = p.down.faults = c.faults;
+        Traffic t = Exchange(p, 500, 1024);
+        EXPECT_EQ(t.sentUp, 500);
+        EXPECT_EQ(t.sentDown, 500);
+        EXPECT_EQ(t.gotUp, 500);
+        EXPECT_EQ(t.gotDown, 500);
+        EXPECT_TRUE(t.inOrder);
+        EXPECT_TRUE(p.client.TxDone());
+        EXPECT_TRUE(p.server.TxDone());
+        EXPECT_EQ(p.client.tx.failed, 0);
+        // Every packet queued is acknowledged exactly once: the connect packets
+        // and the 500 records.
+        EXPECT_EQ(p.client.cntAcked, 501);
+        EXPECT_EQ(p.server.cntAcked, 501);
+        EXPECT_EQ(p.server.cntReceived, 501);  // each sequence number taken in once
+        EXPECT_EQ(p.client.cntReceived, 501);
+        bool lossy = c.faults.drop > 0;
+        if (!lossy) {
+            // Nothing is lost: copies arrive only through resends (a time-out
+            // shorter than a round trip, which the adaptation soon corrects; a
+            // resend whose ACK comes in first is counted but never sent).
+            EXPECT_LE(p.server.cntDuplicates + p.server.cntOutOfSeq, p.client.cntResent);
+            EXPECT_LE(p.client.cntDuplicates + p.client.cntOutOfSeq, p.server.cntResent);
+            EXPECT_LE(p.client.cntResent + p.server.cntResent, 5);
+            EXPECT_EQ(p.client.cntNacks + p.server.cntNacks, 0);
+            EXPECT_EQ(p.client.cntBadChecksum + p.server.cntBadChecksum, 0);
+        } else {
+            EXPECT_GT(p.client.cntResent + p.server.cntResent, 0);
+            EXPECT_GT(p.client.cntBadChecksum + p.server.cntBadChecksum, 0);
+            EXPECT_GT(p.client.cntDuplicates + p.client.cntOutOfSeq + p.server.cntDuplicates + p.server.cntOutOfSeq, 0);
+        }
+        EXPECT_EQ(p.client.BuffersInUse(), 0);
+        EXPECT_EQ(p.server.BuffersInUse(), 0);
+    }
+}
+
+TEST_F(DataLinkTest, SevenByteHeaderLinkCarriesRecords) {
+    Pair p;
+    ASSERT_EQ(p.Open("ZOV2 0 QVPWINSZ 4", "ZOV2 0 QVPWINSZ 4"), 0);
+    ASSERT_TRUE(p.Connect());
+    EXPECT_EQ(p.client.headerLength, 7);
+    EXPECT_EQ(p.client.chkSum, CalcCS);
+    p.server.replyBit = kZOVReplyBit;
+    p.up.faults = p.down.faults = {0.05, 0.02, 0.02, 0.02};
+    Traffic t = Exchange(p, 200, 255);
+    EXPECT_EQ(t.gotUp, 200);
+    EXPECT_EQ(t.gotDown, 200);
+    EXPECT_TRUE(t.inOrder);
+    // A record that needs more than one length byte is refused, not sent.
+    tReqData big;
+    std::mt19937 rng(3);
+    MakeRequest(big, 300, rng);
+    int32_t before = p.client.tx.nextSeq;
+    EXPECT_EQ(p.client.XmitPacket(68, -1, &big, nullptr, nullptr, 0, 0), kZOVErrTooLarge);
+    EXPECT_EQ(p.client.tx.nextSeq, before);
+}
+
+TEST_F(DataLinkTest, BadChecksumInWindowDrawsNackAndIsNeverDelivered) {
+    Pair p;
+    ASSERT_EQ(p.Open("", ""), 0);
+    ASSERT_TRUE(p.Connect());
+    for (int i = 0; i < 200; ++i) p.Step();
+    int32_t nacksBefore = p.client.cntNacks;
+    tReqData r;
+    std::mt19937 rng(5);
+    MakeRequest(r, 40, rng);
+    ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+    ASSERT_EQ(p.up.queue.size(), 1u);
+    p.up.queue.front()[20] ^= 0x10;  // payload damaged on the way
+    uint8_t in[kZOVMaxRecord];
+    int code = 0, isReply = 0;
+    p.server.Idle();  // takes the damaged packet
+    EXPECT_EQ(p.server.cntBadChecksum, 1);
+    EXPECT_EQ(p.server.RcvPacket(&code, in, &isReply), 0);
+    EXPECT_EQ(code, 0);
+    for (int i = 0; i < 5; ++i) p.Step();
+    EXPECT_EQ(p.client.cntNacks, nacksBefore + 1);
+    for (int i = 0; i < 50 && code == 0; ++i) {
+        p.Step();
+        p.server.RcvPacket(&code, in, &isReply);
+    }
+    EXPECT_EQ(code, 68);
+    EXPECT_EQ(std::memcmp(in, r.bytes, 40), 0);
+}
+
+TEST_F(DataLinkTest, DuplicatesAreDiscardedOldOnesAcknowledgedAgain) {
+    Pair p;
+    ASSERT_EQ(p.Open("", ""), 0);
+    ASSERT_TRUE(p.Connect());
+    for (int i = 0; i < 200; ++i) p.Step();
+    tReqData r;
+    std::mt19937 rng(5);
+    MakeRequest(r, 30, rng);
+    ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+    std::vector<uint8_t> copy = p.up.queue.front();
+    // A duplicate of a packet still held: discarded silently.
+    p.up.queue.push_back(copy);
+    p.server.Idle();
+    p.server.Idle();
+    EXPECT_EQ(p.server.cntDuplicates, 1);
+    EXPECT_EQ(p.down.queue.size(), 0u);
+    uint8_t in[kZOVMaxRecord];
+    int code = 0, isReply = 0;
+    ASSERT_EQ(p.server.RcvPacket(&code, in, &isReply), 0);
+    ASSERT_EQ(code, 68);
+    for (int i = 0; i < 20; ++i) p.Step();
+    int32_t acks = p.client.cntAcked;
+    // A duplicate of a packet already taken (older than the window): acknowledged again.
+    p.up.queue.push_back(copy);
+    for (int i = 0; i < 5; ++i) p.Step();
+    EXPECT_EQ(p.server.cntOutOfSeq, 1);
+    EXPECT_EQ(p.client.cntAcked, acks);  // the extra ACK finds its slot free
+    ASSERT_EQ(p.server.RcvPacket(&code, in, &isReply), 0);
+    EXPECT_EQ(code, 0);  // never delivered twice
+}
+
+TEST_F(DataLinkTest, RetransmissionTimeoutAdaptsAndGivesUp) {
+    Pair p;
+    ASSERT_EQ(p.Open("", ""), 0);
+    ASSERT_TRUE(p.Connect());
+    for (int i = 0; i < 200; ++i) p.Step();
+    p.client.txTimeout = 20;
+    p.client.retryRun = p.client.ackRun = 0;
+    p.up.faults.drop = 1.0;  // nothing reaches the server
+    tReqData r;
+    std::mt19937 rng(5);
+    MakeRequest(r, 30, rng);
+    ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+    // First time-out: resend, time-out 20 -> 25 (a quarter while 17..59).
+    uint32_t sent = static_cast<uint32_t>(TQTaskRoughTickCount(0));
+    for (int i = 0; i < 100 && p.client.cntResent == 0; ++i) p.Step();
+    EXPECT_EQ(p.client.cntResent, 1);
+    EXPECT_GT(static_cast<uint32_t>(TQTaskRoughTickCount(0)) - sent, 20u);
+    EXPECT_EQ(p.client.txTimeout, 25u);
+    // Second: 25 -> 31, and the second retry in a row adds 3 more.
+    for (int i = 0; i < 100 && p.client.cntResent == 1; ++i) p.Step();
+    p.Step();
+    EXPECT_EQ(p.client.cntResent, 2);
+    EXPECT_EQ(p.client.txTimeout, 34u);
+    // More than 9000 ticks after the first sending the link fails for good.
+    int rc = 0;
+    for (int i = 0; i < 12000 && rc == 0; ++i) {
+        rc = p.client.Idle();
+        QvClockAdvance(16);
+    }
+    EXPECT_EQ(rc, kZOVErrLinkFailed);
+    uint32_t state = 0;
+    p.client.Status(&state, nullptr);
+    EXPECT_EQ(state, 8u);
+    EXPECT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), kZOVErrLinkFailed);
+}
+
+TEST_F(DataLinkTest, AcknowledgementRunLowersTimeout) {
+    Pair p;
+    ASSERT_EQ(p.Open("", ""), 0);
+    ASSERT_TRUE(p.Connect());
+    p.server.replyBit = kZOVReplyBit;
+    p.client.minTimeout = 50;  // round trips here stay below it: only the run moves the time-out
+    p.client.txTimeout = 60;
+    p.client.retryRun = p.client.ackRun = 0;
+    Traffic t = Exchange(p, 40, 30);
+    ASSERT_EQ(t.gotUp, 40);
+    // 40 acknowledgements lower the time-out by 3 (the round trips here are
+    // below the minimum time-out, so nothing else moves it).
+    EXPECT_EQ(p.client.txTimeout, 57u);
+}
+
+TEST_F(DataLinkTest, SyncRestartsNumberingOnlyWhenNothingIsOutstanding) {
+    Pair p;
+    ASSERT_EQ(p.Open("", ""), 0);
+    ASSERT_TRUE(p.Connect());
+    for (int i = 0; i < 200; ++i) p.Step();
+    ASSERT_TRUE(p.client.TxDone());
+    ASSERT_NE(p.client.tx.nextSeq, 0);
+    p.server.SendControl(kZOVCmdSync, 0);
+    p.client.Idle();
+    EXPECT_EQ(p.client.tx.nextSeq, 0);
+    EXPECT_EQ(p.client.rx.nextExpected, 0);
+    EXPECT_EQ(p.client.tx.failed, 0);
+
+    // With a record queued and unacknowledged, a SYNC fails the link.
+    p.up.faults.drop = 1.0;
+    tReqData r;
+    std::mt19937 rng(5);
+    MakeRequest(r, 30, rng);
+    ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+    p.server.SendControl(kZOVCmdSync, 0);
+    EXPECT_EQ(p.client.Idle(), kZOVErrLinkFailed);
+    EXPECT_EQ(p.client.tx.failed, 1);
+}
+
+TEST_F(DataLinkTest, StatusReportsCountersAndRoom) {
+    Pair p;
+    ASSERT_EQ(p.Open("", ""), 0);
+    ASSERT_TRUE(p.Connect());
+    for (int i = 0; i < 100; ++i) p.Step();
+    tZOVStatus st;
+    uint32_t state = 0;
+    EXPECT_EQ(p.client.Status(&state, &st), 0);
+    EXPECT_EQ(state, 3u);
+    EXPECT_EQ(int{st.source}, 18);
+    EXPECT_EQ(int{st.speedClass}, 100);
+    EXPECT_EQ(int{st.freeTx}, 8);
+    EXPECT_EQ(int{st.acked}, 1);
+    EXPECT_EQ(int{st.received}, 1);
+    EXPECT_EQ(st.statusLine[0], 0);
+    EXPECT_EQ(offsetof(tZOVStatus, acked), 101u);
+    EXPECT_EQ(offsetof(tZOVStatus, linkKind), 129u);
+    EXPECT_EQ(offsetof(tZOVStatus, peerAddr), 133u);
+    // A queued packet fills the next slot: no room to send.
+    p.up.faults.drop = 1.0;
+    tReqData r;
+    std::mt19937 rng(5);
+    MakeRequest(r, 30, rng);
+    ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+    // The next slot is free but the one after... state 1 asks for both of the next two.
+    p.client.Status(&state, nullptr);
+    EXPECT_EQ(state, 3u);
+    for (int k = 0; k < 7; ++k) ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+    p.client.Status(&state, nullptr);
+    EXPECT_EQ(state, 1u);
+    EXPECT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 1), kZOVErrNoBuffers);
+}
+
+TEST_F(DataLinkTest, WaitingSendRunsTheIdleCallback) {
+    Pair p;
+    ASSERT_EQ(p.Open("QVPWINSZ 2", "QVPWINSZ 2"), 0);
+    ASSERT_TRUE(p.Connect());
+    p.up.faults.drop = 1.0;
+    tReqData r;
+    std::mt19937 rng(5);
+    MakeRequest(r, 30, rng);
+    ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+    ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+    static int calls;
+    calls = 0;
+    p.client.idleProc = [](uint32_t user) -> int {
+        ++calls;
+        return calls < 3 ? (calls == 1 ? 0 : 0x8000) : static_cast<int>(user);
+    };
+    p.client.SetUserData(4321);
+    EXPECT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 4321);
+    EXPECT_EQ(calls, 3);
+}

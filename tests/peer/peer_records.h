@@ -1,0 +1,48 @@
+// The peer's own codec of the records it answers, written from the byte layouts
+// (every multi-byte number most significant byte first on the wire). It shares
+// no code with the client's record packing, so that a layout fault in one cannot
+// hide behind the same fault in the other.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace peer {
+
+uint16_t Be16(const uint8_t* p);
+uint32_t Be32(const uint8_t* p);
+void PutBe16(uint8_t* p, uint16_t v);
+void PutBe32(uint8_t* p, uint32_t v);
+
+std::string Hex(const uint8_t* p, size_t n);
+// Hex digits (blanks allowed) to bytes; false on anything else.
+bool FromHex(const std::string& text, std::vector<uint8_t>* out);
+
+// Connect request (code 51, 20 bytes).
+struct ConnRequest {
+    uint32_t address = 0;
+    uint8_t flags = 0;
+    uint16_t packetSize = 0;
+    uint16_t window = 0;
+    uint32_t seed = 0;
+    uint16_t linkPacketSize = 0;
+};
+bool DecodeConnRequest(const uint8_t* p, size_t n, ConnRequest* out);
+
+// Connect reply (code 51, 22 bytes).
+struct ConnReply {
+    uint16_t result = 0;
+    uint8_t flags = 0;
+    uint16_t packetSize = 0;
+    uint16_t window = 0;
+    int16_t serverVersion = 0;
+    uint32_t seed = 0;
+    uint16_t linkPacketSize = 0;
+};
+void EncodeConnReply(const ConnReply& r, uint8_t out[22]);
+
+inline constexpr int kConnectCode = 51;
+
+}  // namespace peer

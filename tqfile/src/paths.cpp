@@ -1,0 +1,228 @@
+#include "tqfile/paths.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "platform/paths.h"
+#include "tqfile/dirsearch.h"
+
+namespace {
+
+bool IsDrivePrefix(const char* p) { return p[0] && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0])); }
+
+bool DriveMapped(char letter) {
+    char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    for (const QvDrive& d : QvDriveMap())
+        if (d.letter == up) return true;
+    return false;
+}
+
+}  // namespace
+
+char* TQPathCat(char* path, const char* component) {
+    if (!path || !component) return path;
+    size_t plen = std::strlen(path);
+    if (plen == 0) {
+        if (std::strlen(component) > static_cast<size_t>(kMaxJoinedPath)) return nullptr;
+        std::strcpy(path, component);
+        TQCorrectPath(path);
+        return path;
+    }
+    if (path[plen - 1] != '\\' && path[plen - 1] != ':') {
+        if (plen + 1 > static_cast<size_t>(kMaxFolderPath)) return nullptr;
+        path[plen++] = '\\';
+        path[plen] = 0;
+    }
+    if (component[0] == '\\' && path[plen - 1] == '\\') ++component;
+    size_t clen = std::strlen(component);
+    if (plen + clen + 1 > 255) return nullptr;
+    std::memcpy(path + plen, component, clen + 1);
+    TQCorrectPath(path);
+    return path;
+}
+
+void TQCorrectRoot(char* path) {
+    if (path && std::strlen(path) == 2 && path[1] == ':') {
+        path[2] = '\\';
+        path[3] = 0;
+    }
+}
+
+void TQCorrectPath(char* path) {
+    if (!path) return;
+    size_t len = std::strlen(path);
+    if (len > 4 && path[len - 1] == '\\') path[len - 1] = 0;
+    TQCorrectRoot(path);
+}
+
+tFileErrors TQAdjustPath4Fork(char* path, tForkType fork) {
+    if (fork != forkResource) return kFileNoErr;
+    if (std::strlen(path) + std::strlen(kResForkSuffix) > static_cast<size_t>(kMaxForkedPath)) return kFileNotFound;
+    std::strcat(path, kResForkSuffix);
+    return kFileNoErr;
+}
+
+int TQPathExists(const char* path, int async) {
+    tFindResultsC r;
+    return TQFindOneOnly(path, &r, async) == kFileNoErr;
+}
+
+int _TQIsDirectory(const char* path, int async) {
+    tFindResultsC r;
+    return TQFindOneOnly(path, &r, async) == kFileNoErr && (r.flags & kFindDirectory) != 0;
+}
+
+int TQIsDir(const char* folder, const char* subPath, int async) {
+    if (!folder) return 0;
+    char buf[512];
+    if (std::strlen(folder) > static_cast<size_t>(kMaxFolderPath)) return 0;
+    std::strcpy(buf, folder);
+    TQCorrectRoot(buf);
+    if (subPath && *subPath && !TQPathCat(buf, subPath)) return 0;
+    if (IsDrivePrefix(buf)) {
+        // A drive that is not mapped is no folder; a bare drive that is needs no search.
+        if (!DriveMapped(buf[0])) return 0;
+        if (buf[2] == 0 || (buf[2] == '\\' && buf[3] == 0)) return 1;
+    }
+    // The root of a rooted path without a drive: "\" alone.
+    if (buf[0] == '\\' && buf[1] == 0) return 1;
+    return _TQIsDirectory(buf, async);
+}
+
+int TQIsDirectory(const char* path, int async) { return TQIsDir(path, nullptr, async); }
+
+int TQIsDirectory(ConstStringPtr path, int async) {
+    if (!path) return 0;
+    char buf[256];
+    std::memcpy(buf, path + 1, path[0]);
+    buf[path[0]] = 0;
+    return TQIsDir(buf, nullptr, async);
+}
+
+int ValidChar(char c) {
+    switch (c) {
+        case ':': case '/': case '\\': case '<': case '>': case '|': case '"': case '*': case '?':
+            return 0;
+        default:
+            return 1;
+    }
+}
+
+void TQConformNative(char* text, int fullPath) {
+    if (!text) return;
+    // The system character set is single-byte, so every character is one byte.
+    const size_t limit = fullPath ? 255 : 63;
+    size_t read = 0, out = 0;
+    for (const char* p = text; *p; ++p) {
+        if (read + 1 > limit) break;
+        ++read;
+        char c = *p;
+        if (ValidChar(c) || (fullPath && (c == ':' || c == '/' || c == '\\'))) text[out++] = c;
+    }
+    text[out] = 0;
+}
+
+const char* MBstrrchr(const char* text, char c) {
+    // The system character set (1252) has no double-byte characters.
+    return text ? std::strrchr(text, c) : nullptr;
+}
+
+void TQSplitPathEx(const char* path, char* folderOut, char* nameOut, int) {
+    if (!path) {
+        if (folderOut) *folderOut = 0;
+        if (nameOut) *nameOut = 0;
+        return;
+    }
+    std::string copy = path;
+    // Long names have no short form on this system, so the long name always stays.
+    const char* base = copy.c_str();
+    const char* colon = std::strchr(base, ':');
+    const char* from = colon ? colon + 1 : base;
+    const char* sep = MBstrrchr(from, '\\');
+    std::string folder, name;
+    if (sep) {
+        folder.assign(base, static_cast<size_t>(sep - base));
+        name = sep + 1;
+    } else {
+        name = copy;
+    }
+    if (folderOut) {
+        if (folder.size() > 255) folder.resize(255);
+        char buf[260];
+        std::memcpy(buf, folder.c_str(), folder.size() + 1);
+        // "C:" before the separator is the root "C:\".
+        if (sep && folder.size() == 2 && folder[1] == ':') TQCorrectRoot(buf);
+        TQCorrectPath(buf);
+        std::strcpy(folderOut, buf);
+    }
+    if (nameOut) {
+        if (name.size() > static_cast<size_t>(kMaxFileName)) name.resize(kMaxFileName);
+        std::strcpy(nameOut, name.c_str());
+    }
+}
+
+void TQSplitPath(const char* path, char* folderOut, char* nameOut) { TQSplitPathEx(path, folderOut, nameOut, 0); }
+
+void TQTruncateToPath(char* path) {
+    if (!path) return;
+    for (size_t i = std::strlen(path); i-- > 0;) {
+        if (path[i] == '\\') {
+            path[i] = 0;
+            return;
+        }
+        if (path[i] == ':') {
+            path[i + 1] = 0;
+            return;
+        }
+    }
+    path[0] = 0;
+}
+
+void TQTruncateToRoot(char* path) {
+    if (path && IsDrivePrefix(path)) {
+        path[2] = '\\';
+        path[3] = 0;
+    }
+}
+
+tFileErrors TQGetComponent(const char* path, int index, char* out) {
+    if (out) *out = 0;
+    if (!path || !out || index < 0 || std::strlen(path) >= 256) return kFileProgramError;
+    const char* p = path;
+    if (IsDrivePrefix(p)) p += 2;
+    if (*p == '\\') ++p;
+    // Components after the drive and the root, counted from 0; empty ones count.
+    for (int i = 0;; ++i) {
+        if (!*p) return kFileEOF;
+        const char* end = std::strchr(p, '\\');
+        size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (i == index) {
+            if (len > static_cast<size_t>(kMaxFileName)) len = kMaxFileName;
+            std::memcpy(out, p, len);
+            out[len] = 0;
+            return kFileNoErr;
+        }
+        if (!end) return kFileEOF;
+        p = end + 1;
+    }
+}
+
+bool TQSafeComponent(const char* name, char* out) {
+    if (!name || !out) return false;
+    char buf[256];
+    std::strncpy(buf, name, 255);
+    buf[255] = 0;
+    TQConformNative(buf, 0);
+    // Control characters are no part of a name either.
+    size_t o = 0;
+    for (size_t i = 0; buf[i]; ++i)
+        if (static_cast<unsigned char>(buf[i]) >= 0x20) buf[o++] = buf[i];
+    buf[o] = 0;
+    if (buf[0] == 0 || std::strcmp(buf, ".") == 0 || std::strcmp(buf, "..") == 0) {
+        *out = 0;
+        return false;
+    }
+    std::strcpy(out, buf);
+    return true;
+}
