@@ -2,6 +2,7 @@
 
 #include "foundation/debug_out.h"
 #include "foundation/reslookup.h"
+#include "link/transports/transports.h"
 #include "platform/winuser.h"
 #include "tqfile/cdiskfile.h"
 
@@ -25,6 +26,8 @@ void ApplMain() {
     }
 
     TQprintf("%s client version %s\n", title[0] ? title : "Quenvar", kVersion);
+    // The connection layer: every transport is known to the link library.
+    ZOVRegisterTransports();
     CDiskFile::SetBufferLimit(kDiskBufferLimit);
     CDiskFile::SetBufferSize(kDiskBufferSize);
     // The application object and its message loop take over here once they

@@ -6,108 +6,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/charsets.h"
 #include "foundation/handles.h"
+#include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
 
 namespace {
 
-// ---- Built-in texts ----
+// By default the texts come from the resource chain (the program's own
+// resources, overridden by a language file); tests may install other readers.
+bool ChainIndString(StringPtr out, int16_t list, int16_t item) { return TQGetIndString(out, list, item); }
 
-const char* const kPeriodStrings[] = {
-    " %ld weeks", " %ld w", " %ld w", " %ld days", " %ld d", " %ld d", " %ld hours", " %ld h",
-    " %02ld:", " %ld minutes", " %ld mins", "%02ld:", " %ld seconds", " %ld secs", "%02ld", "%02d:%02d:%02d",
-};
-const char* const kPeriodUnitNames[] = {"WEEKS", "DAYS", "HOURS", "MINUTES", "SECONDS"};
-
-const char kZoneNames[] =
-    "(GMT-12:00) Eniwetok, Kwajalein=1311184;"
-    "(GMT-11:00) Midway Island=2621908;"
-    "(GMT-10:00) Hawaii=3932632;"
-    "(GMT-9:00) Alaska=5243612;"
-    "(GMT-8:00) Pacific Time (US & Canada), Tijuana=6554336;"
-    "(GMT-7:00) Arizona=7864804;"
-    "(GMT-7:00) Mountain Time (US & Canada)=9175780;"
-    "(GMT-6:00) Central Time (US & Canada)=10486504;"
-    "(GMT-6:00) Mexico City=11797224;"
-    "(GMT-6:00) Saskatchewan=13107688;"
-    "(GMT-5:00) Bogota, Lima, Quito=14418412;"
-    "(GMT-5:00) Eastern Time (US & Canada)=15729388;"
-    "(GMT-5:00) Indiana (East)=17039852;"
-    "(GMT-4:00) Atlantic Time (Canada)=18350832;"
-    "(GMT-4:00) Caracas, LaPaz=19661296;"
-    "(GMT-3:30) Newfoundland=20972274;"
-    "(GMT-3:00) Brasilia=22284788;"
-    "(GMT-3:00) Buenos Aires, Georgetown=23593460;"
-    "(GMT-3:00) Mid-Atlantic=24904180;"
-    "(GMT-1:00) Azores, Cape Verde=26214908;"
-    "(GMT) UTC, Casablanca, Monrovia=27525376;"
-    "(GMT) Dublin, Edinburgh, Lisbon, London=28837376;"
-    "(GMT+1:00) Amsterdam, Copenhagen=30147588;"
-    "(GMT+1:00) Madrid, Vilnius=31458308;"
-    "(GMT+1:00) Paris=32769028;"
-    "(GMT+1:00) Belgrade, Sarajevo, Skopje=34079748;"
-    "(GMT+1:00) Sofija, Zagreb=35390468;"
-    "(GMT+1:00) Budapest, Prague, Warsaw=36701188;"
-    "(GMT+1:00) Brussels, Berlin, Berne=38011908;"
-    "(GMT+1:00) Rome, Stockholm, Vienna=38667268;"
-    "(GMT+2:00) Athens, Instanbul, Minsk=39322376;"
-    "(GMT+2:00) Bucharest=40633096;"
-    "(GMT+2:00) Cairo=41945608;"
-    "(GMT+2:00) Harare, Pretoria=43254536;"
-    "(GMT+2:00) Helsinki, Riga, Tallinn=44565256;"
-    "(GMT+2:00) Israel Standard Time=45875464;"
-    "(GMT+3:00) Israel Daylight Time=47186188;"
-    "(GMT+3:00) Baghdad, Kuwait, Riyadh=48496908;"
-    "(GMT+3:00) Moscow=49810188;"
-    "(GMT+3:00) Nairobi=51118348;"
-    "(GMT+3:30) Tehran Standard Time=52429070;"
-    "(GMT+4:30) Tehran Daylight Time=53739794;"
-    "(GMT+4:00) Abu Dhabi, Muscat=55050512;"
-    "(GMT+4:00) Baku, Tbilisi=56361232;"
-    "(GMT+5:00) Ekaterinburg=57674516;"
-    "(GMT+5:30) Bombay, Calcutta=58982678;"
-    "(GMT+5:30) Madras, New Delhi=59638038;"
-    "(GMT+6:00) Almaty, Dhaka=60293400;"
-    "(GMT+7:00) Bankok, Hanoi, Jakarta=61604124;"
-    "(GMT+8:00) Beijing, Chongqing=62914848;"
-    "(GMT+8:00) Hong Kong, Orumqi=63570208;"
-    "(GMT+8:00) Perth=64225568;"
-    "(GMT+8:00) Singapore=65536288;"
-    "(GMT+8:00) Taipei=66847008;"
-    "(GMT+9:00) Osaka, Sapporo, Tokyo=68157732;"
-    "(GMT+9:00) Seoul=69468452;"
-    "(GMT+9:00) Yakutsk=70781732;"
-    "(GMT+9:30) Adelade=72091430;"
-    "(GMT+9:30) Darwin=73400614;"
-    "(GMT+10:00) Brisbane=74711336;"
-    "(GMT+10:00) Canberra, Melbourne, Sydney=76023592;"
-    "(GMT+10:00) Guam, Port Monesby=77332776;"
-    "(GMT+10:00) Hobart=78645288;"
-    "(GMT+10:00) Vladivostok=79956776;"
-    "(GMT+10:00) Lord Howe=81266472;"
-    "(GMT+11:00) Magader, Solomon Island=82575660;"
-    "(GMT+12:00) Auckland, Wellington=83889456;"
-    "(GMT+12:00) Fiji, Kamchatka=85199920;"
-    "(GMT+12:00) Marshall Island=86507824;"
-    "(GMT+12:45) Chatham=87821875"
-    ;
-
-bool BuiltInIndString(StringPtr out, int16_t list, int16_t item) {
-    const char* text = nullptr;
-    if (list == kPeriodStringsList && item >= 1 && item <= 16) text = kPeriodStrings[item - 1];
-    if (list == kPeriodUnitNamesList && item >= 1 && item <= 5) text = kPeriodUnitNames[item - 1];
-    if (text == nullptr) return false;
-    CtoPstrcpy(out, text);
-    return true;
-}
-
-TQHandle BuiltInSingleText(int16_t id) {
-    if (id != kZoneNamesString) return 0;
-    TQHandle h = 0;
-    TQPtrToHandle(kZoneNames, &h, sizeof kZoneNames);
-    return h;
-}
+TQHandle ChainSingleText(int16_t id) { return TQGetSingleString(id, GetSystemCharset()); }
 
 TQIndStringSource gIndStringSource = nullptr;
 TQSingleTextSource gSingleTextSource = nullptr;
@@ -129,13 +40,13 @@ void TQSetSingleTextSource(TQSingleTextSource source) { gSingleTextSource = sour
 bool TQGetFormatString(StringPtr out, int16_t list, int16_t item) {
     out[0] = 0;
     const bool found = gIndStringSource != nullptr ? gIndStringSource(out, list, item)
-                                                   : BuiltInIndString(out, list, item);
+                                                   : ChainIndString(out, list, item);
     if (!found) out[0] = 0;
     return found;
 }
 
 TQHandle TQGetZoneNamesText() {
-    return gSingleTextSource != nullptr ? gSingleTextSource(kZoneNamesString) : BuiltInSingleText(kZoneNamesString);
+    return gSingleTextSource != nullptr ? gSingleTextSource(kZoneNamesString) : ChainSingleText(kZoneNamesString);
 }
 
 void TQDisposePtr(void** pointer) {

@@ -12,11 +12,10 @@
 //
 // The period words (string list 143), the unit names for reading periods (list
 // 609) and the named time zones (string resource 131) are resources of the
-// program. Until the resource chain serves them, the built-in copies below are
-// used; the start-up installs the chain's readers with these setters.
+// program, read along the resource chain unless other readers are installed.
 using TQIndStringSource = bool (*)(StringPtr out, int16_t list, int16_t item);
 using TQSingleTextSource = TQHandle (*)(int16_t id);  // a new handle of a C string, or 0
-void TQSetIndStringSource(TQIndStringSource source);  // null: the built-in texts
+void TQSetIndStringSource(TQIndStringSource source);  // null: the resource chain
 void TQSetSingleTextSource(TQSingleTextSource source);
 
 inline constexpr int16_t kPeriodStringsList = 143;

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "foundation/resource_chain.h"
 #include "foundation/rezfmt.h"
 #include "platform/locations.h"
@@ -13,10 +15,13 @@ namespace {
 CResFile* gOpenedLangFile = nullptr;
 }
 
-CResFile* TQOpenLanguageFileIn(const std::vector<std::string>& nativeFolders) {
+CResFile* TQOpenLanguageFileIn(const std::vector<std::string>& nativeFolders, const char* name) {
+    if (name == nullptr || name[0] == 0 || std::strpbrk(name, "/\\:") != nullptr || std::strcmp(name, ".") == 0 ||
+        std::strcmp(name, "..") == 0)
+        return nullptr;
     for (const std::string& folder : nativeFolders) {
         if (folder.empty()) continue;
-        std::string native = folder + "/" + kLanguageFileName;
+        std::string native = folder + "/" + name;
         struct stat st {};
         if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         std::string winPath;
@@ -49,9 +54,9 @@ CResFile* TQOpenLanguageFileIn(const std::vector<std::string>& nativeFolders) {
     return nullptr;
 }
 
-CResFile* TQOpenLanguageFile() {
+CResFile* TQOpenLanguageFile(const char* name) {
     TQInstallRezFmt();
-    return TQOpenLanguageFileIn(QvDataFolders());
+    return TQOpenLanguageFileIn(QvDataFolders(), name);
 }
 
 void TQCloseLanguageFile() {

@@ -8,6 +8,7 @@
 #include "foundation/debug_out.h"
 #include "foundation/digests.h"
 #include "foundation/handles.h"
+#include "foundation/reslookup.h"
 #include "tqfile/cfile.h"
 
 namespace {
@@ -204,8 +205,9 @@ int32_t CPropertyStream::WriteToHandle(TQHandle handle) const {
 }
 
 int32_t CPropertyStream::LoadFromHandle(TQHandle handle) {
-    // A purged resource handle would be reloaded by its resource file here; a
-    // handle that cannot be locked is refused.
+    // A purged resource handle is reloaded by the resource file it came from; a
+    // handle that still cannot be locked is refused.
+    if (TQIsPurged(handle)) TQLoadResource(handle);
     const void* p = TQLock(handle, nullptr);
     if (p == nullptr) return -1;
     const uint32_t size = TQGetHandleSize(handle);

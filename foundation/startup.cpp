@@ -5,6 +5,7 @@
 #include "client/applmain.h"
 #include "foundation/charsets.h"
 #include "foundation/debug_out.h"
+#include "foundation/langfile.h"
 #include "foundation/logfile.h"
 #include "foundation/menudesc.h"
 #include "foundation/resfile.h"
@@ -40,14 +41,11 @@ void InitIniPath(HINSTANCE instance) {
 }
 
 void TQOpenConsole() {
-    // The console window itself comes with the debug console; until then its
-    // output goes to the console writer (standard output).
     if (gDebugLevel < 1) gDebugLevel = 1;
-}
-
-CResFile* TQOpenLanguageFile(const char* name) {
-    if (!name || !name[0]) return nullptr;
-    return OpenRezFile(name);
+    // The console window; its writer takes over debug text unless a writer of
+    // the program's own is installed.
+    void __InitEasyWin();  // foundation/console.h
+    __InitEasyWin();
 }
 
 void TQWinInit(HINSTANCE instance) {
@@ -57,7 +55,7 @@ void TQWinInit(HINSTANCE instance) {
 
     char language[256];
     if (TQGetIndString(language, kProgramStringList, kLanguageFileItem, 255) && language[0])
-        gpLangFile = TQOpenLanguageFile(language);
+        TQOpenLanguageFile(language);  // sets gpLangFile when the file is there
 
     InitAccelTable();
     // After the language file: the translators take the system charset from it.
@@ -85,6 +83,7 @@ int TQWinMain(HINSTANCE instance, HINSTANCE prevInstance, char* commandLine, int
 
     CloseLogFile();
     TQDestroyTranslators();
+    TQCloseLanguageFile();
     PostQuitMessage(0);
     return 1;
 }

@@ -37,9 +37,3 @@ void TQOpenConsole();
 // characters, always terminated.
 void GetCommandLineArguement(char* dst, size_t size);
 
-// Opens the language file of that name (item 7 of string list 161) from the
-// program folder; null, quietly, when it is missing or unreadable. Goes through
-// OpenRezFile (foundation/reslookup.h), which finds nothing until the reader of
-// resource-fork files is installed.
-class CResFile;
-CResFile* TQOpenLanguageFile(const char* name);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/sysservices.h"
+#include "foundation/reslookup.h"
 #include "foundation/tqstrings.h"
 #include "platform/msgbox.h"
 #include "platform/resources.h"
@@ -12,9 +13,10 @@
 
 namespace {
 
-// The program's title: item 1 of string list 161, which is string 2576 of the
-// program's own string table.
-constexpr UINT kProgramTitleString = 2576;
+// The program's title: item 1 of string list 161, found along the resource chain
+// so that a language file's title wins over the program's own.
+constexpr int16_t kTitleList = 161;
+constexpr int16_t kTitleItem = 1;
 
 int ToRetCode(int answer) {
     switch (answer) {
@@ -45,7 +47,7 @@ int TQMessageBox(ConstStringPtr text, ConstStringPtr caption, int style) {
     PtoCstrcpy(ctext, text);
     if (caption) {
         PtoCstrcpy(ccaption, caption);
-    } else if (LoadStringA(QvProgramInstance(), kProgramTitleString, ccaption, sizeof ccaption) <= 0) {
+    } else if (!TQGetIndString(ccaption, kTitleList, kTitleItem, static_cast<int16_t>(sizeof ccaption - 1))) {
         ccaption[0] = 0;
     }
     return TQMessageBox(ctext, ccaption, style);

@@ -51,25 +51,67 @@ uint16_t CalcCS4d(uint8_t* pkt, uint32_t len, uint32_t*) { return CalcCS4(pkt, l
 uint16_t CalcCRC4(const uint8_t* pkt, uint32_t len) { return CrcAdd(0, pkt, len); }
 uint16_t CalcCRC4d(uint8_t* pkt, uint32_t len, uint32_t*) { return CalcCRC4(pkt, len); }
 
+// The scrambling checksums and the descrambler run the keystream in one loop
+// over the payload: the state stays in a register, each complete group is
+// XORed with the state's four bytes (most significant onto the first byte) and
+// summed in the same pass, and only a short final group takes the byte path.
+// Bytes after the packet's end are never written.
+
 uint16_t CalcCS4e(uint8_t* pkt, uint32_t len, uint32_t* state) {
     uint32_t head = len < 8 ? len : 8;
     uint32_t sum = WordSumAdd(0, pkt, head);
-    for (uint32_t i = head; i < len; i += 4) {
-        uint32_t n = len - i < 4 ? len - i : 4;
-        ZOVScrambleGroup(pkt + i, n, state);
-        sum = WordSumAdd(sum, pkt + i, n);  // a short group counts only its own bytes
+    uint32_t s = *state;
+    uint8_t* p = pkt + head;
+    uint32_t left = len - head;
+    for (; left >= 4; left -= 4, p += 4) {
+        uint32_t w = ((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]) ^ s;
+        p[0] = static_cast<uint8_t>(w >> 24);
+        p[1] = static_cast<uint8_t>(w >> 16);
+        p[2] = static_cast<uint8_t>(w >> 8);
+        p[3] = static_cast<uint8_t>(w);
+        sum += w;
+        s = s * kZOVScrambleMul + kZOVScrambleInc;
     }
+    if (left) {
+        uint32_t g = 0;
+        for (uint32_t k = 0; k < 4; ++k) {
+            uint8_t b = 0;
+            if (k < left) {
+                p[k] ^= static_cast<uint8_t>(s >> (24 - 8 * k));
+                b = p[k];  // a short group counts only its own bytes
+            }
+            g = (g << 8) | b;
+        }
+        sum += g;
+        s = s * kZOVScrambleMul + kZOVScrambleInc;
+    }
+    *state = s;
     return Fold(sum);
 }
 
 uint16_t CalcCRC4e(uint8_t* pkt, uint32_t len, uint32_t* state) {
     uint32_t head = len < 8 ? len : 8;
     uint16_t crc = CrcAdd(0, pkt, head);
-    for (uint32_t i = head; i < len; i += 4) {
-        uint32_t n = len - i < 4 ? len - i : 4;
-        ZOVScrambleGroup(pkt + i, n, state);
-        crc = CrcAdd(crc, pkt + i, n);
+    uint32_t s = *state;
+    uint8_t* p = pkt + head;
+    uint32_t left = len - head;
+    for (; left >= 4; left -= 4, p += 4) {
+        for (uint32_t k = 0; k < 4; ++k) {
+            uint8_t b = static_cast<uint8_t>(p[k] ^ (s >> (24 - 8 * k)));
+            p[k] = b;
+            crc = static_cast<uint16_t>(CRCTable[((crc >> 8) ^ b) & 0xFF] ^ (crc << 8));
+        }
+        s = s * kZOVScrambleMul + kZOVScrambleInc;
     }
+    if (left) {
+        for (uint32_t k = 0; k < left; ++k) {
+            uint8_t b = static_cast<uint8_t>(p[k] ^ (s >> (24 - 8 * k)));
+            p[k] = b;
+            crc = static_cast<uint16_t>(CRCTable[((crc >> 8) ^ b) & 0xFF] ^ (crc << 8));
+        }
+        s = s * kZOVScrambleMul + kZOVScrambleInc;
+    }
+    *state = s;
     return crc;
 }
 
@@ -80,6 +122,20 @@ void CopyPkt(uint8_t* payload, uint8_t* dest, uint32_t len, uint32_t*) {
 void CopyPktCRC(uint8_t* payload, uint8_t* dest, uint32_t len, uint32_t* state) {
     // The keystream advances once per group of the length rounded up to 4; only
     // the bytes of the payload itself are rewritten.
-    for (uint32_t i = 0; i < len; i += 4) ZOVScrambleGroup(payload + i, len - i < 4 ? len - i : 4, state);
+    uint32_t s = *state;
+    uint8_t* p = payload;
+    uint32_t left = len;
+    for (; left >= 4; left -= 4, p += 4) {
+        p[0] ^= static_cast<uint8_t>(s >> 24);
+        p[1] ^= static_cast<uint8_t>(s >> 16);
+        p[2] ^= static_cast<uint8_t>(s >> 8);
+        p[3] ^= static_cast<uint8_t>(s);
+        s = s * kZOVScrambleMul + kZOVScrambleInc;
+    }
+    if (left) {
+        for (uint32_t k = 0; k < left; ++k) p[k] ^= static_cast<uint8_t>(s >> (24 - 8 * k));
+        s = s * kZOVScrambleMul + kZOVScrambleInc;
+    }
+    *state = s;
     if (len) std::memmove(dest, payload, len);
 }

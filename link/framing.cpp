@@ -207,20 +207,32 @@ void CDLSerial::FreeFillBuf() {
 }
 
 int CDLSerial::TestLinkByte(uint8_t byte) {
+    // Each string keeps how much of it the latest bytes match. On a mismatch the
+    // match falls back to the longest start of the string that the latest bytes
+    // still end with, so that overlapping texts ("aab" in "aaab") are found.
     for (int n = 0; n < 8; ++n) {
         tDLSLinkStr& l = dls.links[n];
+        const unsigned char* t = l.text + 1;
         int len = l.text[0];
         if (!len) continue;
-        if (l.pos < 1 || l.pos > len) l.pos = 1;
-        if (byte != l.text[l.pos]) {
-            l.pos = 1;
-            if (byte != l.text[1]) continue;
+        int k = l.pos - 1;  // characters matched so far
+        if (k < 0 || k >= len) k = 0;
+        for (;;) {
+            if (byte == t[k]) {
+                ++k;
+                break;
+            }
+            if (k == 0) break;
+            // Longest proper prefix of t[0..k) that is also its suffix.
+            int j = k - 1;
+            while (j > 0 && std::memcmp(t, t + k - j, j) != 0) --j;
+            k = j;
         }
-        if (l.pos == len) {
+        if (k == len) {
             l.pos = 1;
             return 1500 + n;
         }
-        ++l.pos;
+        l.pos = k + 1;
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "link/dlink.h"
+#include "link/session.h"
 
 // The packet sizes a framed link steps through.
 inline constexpr int kAdaptSizeCount = 5;

@@ -9,7 +9,13 @@
 
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
+#include "foundation/startup.h"
 #include "link/byteorder.h"
+#include "link/framing.h"
+#include "link/modem.h"
+#include "link/transports/capi_line.h"
+#include "link/transports/pipe.h"
+#include "link/transports/tapi_line.h"
 #include "link/zoverrors.h"
 
 // ---------------------------------------------------------------------------
@@ -60,8 +66,16 @@ std::set<const CQVP*>& DeadBlocks() {
 
 uint32_t AddressWord(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
+// The modem ports: a framed serial link with the modem session, whose Open
+// makes the byte stream registered for the port type (the serial port for 4;
+// none for 13 and 14, which the session answers with 1072).
+void MakeModemPort(int, CDLink** dataLink, CSessZOV** session) {
+    *dataLink = new (std::nothrow) CDLSerial;
+    *session = new (std::nothrow) CSessMdm;
+}
+
 std::map<int, tZOVPortFactory>& Factories() {
-    static std::map<int, tZOVPortFactory> factories;
+    static std::map<int, tZOVPortFactory> factories{{4, MakeModemPort}, {13, MakeModemPort}, {14, MakeModemPort}};
     return factories;
 }
 
@@ -78,6 +92,8 @@ void ZOVRegisterPort(int portType, tZOVPortFactory factory) {
         Factories().erase(portType);
     }
 }
+
+bool ZOVIsPortRegistered(int portType) { return Factories().count(portType) != 0; }
 
 CQVP::CQVP() : closeTimer(0, 1) {
     validity = AddressWord(this) ^ kValidityKey;
@@ -157,6 +173,57 @@ extern "C" int ZOVOpen(tLinkCB** out, int portType, const char* connText, const 
     return 0;
 }
 
+extern "C" int ZOVGetNewConnecion(tLinkCB** out, tLinkCB* listener, int portType, const char* connText,
+                                  tZOVIdleProc idleProc, uint32_t flags) {
+    if (!out) return kZOVErrBadSetup;
+    *out = nullptr;
+    if (!ZOVIsValid(listener)) return kZOVErrLinkFailed;
+    CSerIO* listening = listener->dataLink ? listener->dataLink->stream : nullptr;
+    if (!listening) return kZOVErrUnsupported;
+    CSerIO* accepted = nullptr;
+    int rc = listening->GetNewConnection(&accepted);
+    if (rc) {
+        delete accepted;
+        return rc;
+    }
+    if (!accepted) return 0;
+
+    // Only the two TCP pairs take an accepted socket.
+    auto it = Factories().find(portType);
+    if ((portType != 8 && portType != 9) || it == Factories().end()) {
+        delete accepted;
+        return kZOVErrBadSetup;
+    }
+    auto* block = new (std::nothrow) CQVP;
+    if (!block) {
+        delete accepted;
+        return kZOVErrMemory;
+    }
+    block->cfg = tCfgRec{connText, nullptr, nullptr, nullptr, nullptr};
+    it->second(portType, &block->dataLink, &block->session);
+    if (!block->dataLink) {
+        rc = kZOVErrMemory;
+    } else {
+        rc = block->dataLink->IDLink(idleProc, &block->cfg, flags);
+    }
+    if (!rc) {
+        auto* mdm = dynamic_cast<CSessMdm*>(block->session);
+        if (!mdm) {
+            rc = block->session ? kZOVErrBadSetup : kZOVErrMemory;
+        } else {
+            rc = mdm->ISessZOV(block->dataLink);
+            if (!rc) rc = mdm->Open(&accepted, &block->cfg);  // takes the stream on success
+        }
+    }
+    delete accepted;  // null once the session has taken it
+    if (rc) {
+        delete block;
+        return rc;
+    }
+    *out = block;
+    return 0;
+}
+
 extern "C" int ZOVClose(tLinkCB* block) {
     if (!ZOVIsValid(block)) return kZOVErrLinkFailed;
     block->phase = kZOVPhaseDraining;
@@ -170,7 +237,82 @@ extern "C" int ZOVDispose(tLinkCB* block) {
     return 0;
 }
 
+tZOVConfig gZOVConfig{8, 1, 0};
+
+extern "C" int ZOVBegin(const char* text) {
+    tZOVConfig cfg{8, 1, 0};
+    if (text) KWStrToStruct(text, ZOVConfigTemplate, &cfg, false, nullptr);
+    gZOVConfig = cfg;
+    // A count of zero or below cannot make a table; the pipe table refuses it.
+    return ZOVInitPipeTable(cfg.netQ > 0 ? static_cast<uint32_t>(cfg.netQ) : 0u);
+}
+
 extern "C" int ZOVEnd() { return 0; }
+
+// ---------------------------------------------------------------------------
+// Listing the lines of a port type.
+
+namespace {
+
+struct tEnumCtx {
+    int portType;
+    tZOVEnumPortsProc proc;
+    void* user;
+};
+
+constexpr uint32_t kDataModemMedia = 16;
+
+int EnumTapiLine(CTQTapiLine* line, int, void* data) {
+    auto* ctx = static_cast<tEnumCtx*>(data);
+    if (!line) {
+        ctx->proc(nullptr, ctx->portType, -1, ctx->user, 0, 0);
+        return 0;
+    }
+    if (line->IsMediaSupported(kDataModemMedia) != 0) return 0;
+    uint32_t permanentId = 0, addresses = 0;
+    line->GetPermanentID(&permanentId);
+    line->GetAddressCount(&addresses);
+    ctx->proc(line->GetName(), ctx->portType, static_cast<int>(line->deviceId), ctx->user, permanentId, addresses);
+    return 0;
+}
+
+int EnumCapiLine(CTQCapiLine* line, int, void* data) {
+    auto* ctx = static_cast<tEnumCtx*>(data);
+    if (!line) {
+        ctx->proc(nullptr, ctx->portType, -1, ctx->user, 0, 0);
+        return 0;
+    }
+    char name[64] = {};
+    uint16_t channels = 0;
+    if (line->GetName(name) != 0 || line->GetChannels(&channels) != 0) name[0] = 0;
+    name[sizeof name - 1] = 0;
+    ctx->proc(name, ctx->portType, static_cast<int>(line->GetController()), ctx->user, 0,
+              channels ? channels : 1u);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int ZOVEnumPorts(int portType, tZOVEnumPortsProc proc, void* user) {
+    if (!proc) return kZOVErrBadSetup;
+    tEnumCtx ctx{portType, proc, user};
+    if (portType == 16) {
+        CTQTapiSystem system;
+        int32_t rc = system.Init(gWinAppInstance, 10);
+        if (rc) return rc;
+        rc = system.EnumLines(EnumTapiLine, &ctx);
+        // Walking past the last line (or having none) is the normal end.
+        return rc == teNotFound ? 0 : rc;
+    }  // the system shuts TAPI down as it goes
+    if (portType == 18) {
+        CTQCapiSystem system;
+        int rc = system.Init();
+        if (rc) return rc;
+        rc = system.EnumLines(EnumCapiLine, &ctx);
+        return rc == ceNotFound ? 0 : rc;
+    }
+    return 0;
+}
 
 extern "C" int ZOVRunModemsCP() {
     // There is no modem control panel to start on this system.

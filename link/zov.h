@@ -60,13 +60,28 @@ inline constexpr uint32_t kZOVCloseTicks = 180;
 // without one answers 1072.
 using tZOVPortFactory = void (*)(int portType, CDLink** dataLink, CSessZOV** session);
 void ZOVRegisterPort(int portType, tZOVPortFactory factory);
+bool ZOVIsPortRegistered(int portType);
 
 // [DEBUG] "ZOVEvents", read by the first ZOVOpen.
 extern int32_t ZOVEvents;
 
+// The library-wide settings as the last ZOVBegin read them.
+extern tZOVConfig gZOVConfig;
+
+// One line of a port type, as ZOVEnumPorts lists it: the line's name, the port
+// type, the line's index, the caller's user value, the line's permanent
+// identifier and its address or channel count. The list ends with a call whose
+// name is null and whose index is -1.
+using tZOVEnumPortsProc = void (*)(const char* name, int portType, int index, void* user, uint32_t permanentId,
+                                   uint32_t count);
+
 extern "C" {
 int ZOVOpen(tLinkCB** out, int portType, const char* connText, const char* settingsText, const char* modemText,
             const char* scriptText, const char* fifthText, tZOVIdleProc idleProc, uint32_t flags);
+// Server side: takes the next connection accepted by the listener's byte stream
+// and builds a link for it (port types 8 and 9). *out stays null when none waits.
+int ZOVGetNewConnecion(tLinkCB** out, tLinkCB* listener, int portType, const char* connText,
+                       tZOVIdleProc idleProc, uint32_t flags);
 int ZOVIsValid(tLinkCB* block);
 int ZOVIdle(tLinkCB* block);
 int ZOVStatus(tLinkCB* block, uint32_t* state, tZOVStatus* status);
@@ -91,6 +106,13 @@ int ZOVGetPacket(tLinkCB* block, int* code, void* reply);
 int ZOVCompareNetAddr(const tQVNetAddr* a, const tQVNetAddr* b, int withPort);
 void ZOVBuildPortStr(int portType, char* text, int size, unsigned long a, unsigned long b);
 void ZOVParsePortStr(int portType, char* text, unsigned long* a, unsigned long* b);
+// Lists the data-modem lines (port type 16) or the ISDN controllers (port type
+// 18); other port types list nothing. Answers 0, or the error that kept the
+// line system from starting.
+int ZOVEnumPorts(int portType, tZOVEnumPortsProc proc, void* user);
 int ZOVRunModemsCP();
+// Library start-up: reads "NETBUFS", "NETQ" and "ENET" from text and sets up
+// the local pipe table with "NETQ" slots.
+int ZOVBegin(const char* text);
 int ZOVEnd();
 }

@@ -34,3 +34,8 @@ int QvCursorShowCount();
 // Visible top-level windows, front to back. Returns the number of windows, writing
 // at most `max` handles.
 int QvVisibleTopLevelWindows(HWND* out, int max);
+
+// Writes the part of its top-level window's surface that the window covers (its
+// whole window rectangle, frame included, cut to the surface) to a PNG file at a
+// native (UTF-8) path. Works the same headless and on a display. True on success.
+bool QvWriteWindowPng(HWND hwnd, const char* utf8Path);

@@ -20,6 +20,7 @@
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
 #include "framework/globals.h"
+#include "link/framing.h"
 #include "link/modem.h"
 #include "link/zov.h"
 #include "link/zoverrors.h"
@@ -84,7 +85,7 @@ bool SerialDevicePath(const char* portName, char* path, int size) {
     if (!*name) return false;
 
     char mapped[256] = {};
-    const char* ini = gpInifile ? gpInifile : "QVIC.INI";
+    const char* ini = gpInifile && *gpInifile ? gpInifile : "QVIC.INI";
     GetPrivateProfileStringA("SerialPorts", name, "", mapped, sizeof mapped, ini);
     const char* chosen = nullptr;
     char made[32];
@@ -450,6 +451,15 @@ int CSerWin::Idle() {
 
 namespace {
 CSerIO* MakeSerial(int) { return new (std::nothrow) CSerWin; }
+
+// A serial port carries the framed serial data link under the modem session.
+void MakeSerialPort(int, CDLink** dataLink, CSessZOV** session) {
+    *dataLink = new (std::nothrow) CDLSerial;
+    *session = new (std::nothrow) CSessMdm;
+}
 }  // namespace
 
-void ZOVRegisterSerialStream() { MdmRegisterStream(kSerialPortType, MakeSerial); }
+void ZOVRegisterSerialStream() {
+    MdmRegisterStream(kSerialPortType, MakeSerial);
+    ZOVRegisterPort(kSerialPortType, MakeSerialPort);
+}

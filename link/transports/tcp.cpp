@@ -255,12 +255,32 @@ int CSerWTCP::ReadTCP(void* buffer, uint32_t* count, int) {
         if (gDebugLinkFailures) TQTaskReport("ZOV: ReadTCP on invalid socket returning 1027.");
         return kZOVErrLinkFailed;
     }
+    // Bytes already taken from the socket come first.
+    if (aheadPos_ < aheadLen_) {
+        uint32_t n = aheadLen_ - aheadPos_ < want ? aheadLen_ - aheadPos_ : want;
+        std::memcpy(buffer, ahead_.data() + aheadPos_, n);
+        aheadPos_ += n;
+        *count = n;
+        return 0;
+    }
     if (peerClosed || want == 0) return 0;
+    // A short read takes what the socket holds (up to the read-ahead buffer) in
+    // one call, so that small headers and payloads do not cost a call each.
+    bool ahead = want < kReadAhead;
+    if (ahead && ahead_.empty()) ahead_.resize(kReadAhead);
     ssize_t n;
     do {
-        n = recv(sock, buffer, want, 0);
+        n = recv(sock, ahead ? ahead_.data() : buffer, ahead ? kReadAhead : want, 0);
     } while (n < 0 && errno == EINTR);
     if (n > 0) {
+        if (ahead) {
+            aheadLen_ = static_cast<uint32_t>(n);
+            uint32_t take = aheadLen_ < want ? aheadLen_ : want;
+            std::memcpy(buffer, ahead_.data(), take);
+            aheadPos_ = take;
+            *count = take;
+            return 0;
+        }
         *count = static_cast<uint32_t>(n);
         return 0;
     }
@@ -278,7 +298,7 @@ int CSerWTCP::ReadTCP(void* buffer, uint32_t* count, int) {
 }
 
 int CSerWTCP::Read(void* buffer, uint32_t* count) {
-    if (peerClosed || !count || *count == 0) return 0;
+    if ((peerClosed && aheadPos_ >= aheadLen_) || !count || *count == 0) return 0;
     if (readPending) TQprintf("ZOV/TCP: Too many async reads issued!\n");
     uint32_t n = *count;
     int rc = ReadTCP(buffer, &n, 0);
@@ -394,6 +414,8 @@ int CSerWTCP::Idle() {
 int CSerWTCP::GetTCPCharCount(long* count) {
     *count = 0;
     if (sock < 0) return TranslateWinSockError(WSAENOTSOCK, 1);
+    long buffered = static_cast<long>(aheadLen_ - aheadPos_);
+    *count = buffered;
     if (peerClosed || !(PollNow(sock, POLLIN) & POLLIN)) return 0;
     int n = 0;
     if (ioctl(sock, FIONREAD, &n) != 0) {
@@ -401,14 +423,14 @@ int CSerWTCP::GetTCPCharCount(long* count) {
         if (e == WSAEWOULDBLOCK || e == WSAENOBUFS) return 0;
         return TranslateWinSockError(e, 1);
     }
-    *count = n;
+    *count = buffered + n;
     return 0;
 }
 
 int CSerWTCP::Status(uint32_t* state, uint32_t* count) {
     uint32_t asked = state ? *state : 0;
     if (count) *count = 0;
-    if (peerClosed) {
+    if (peerClosed && aheadPos_ >= aheadLen_) {
         if (state) *state = 0x08;
         return kZOVErrLinkFailed;
     }
@@ -477,6 +499,8 @@ int CSerWTCP::TCPStatus(int code) {
         return -1;
     }
     if (code == tsError) {
+        // What was read ahead is still to be taken: the line is not over yet.
+        if (aheadPos_ < aheadLen_) return 0;
         if (peerClosed) return kZOVErrLinkFailed;
         if (sock < 0) return kZOVErrLinkFailed;
         short ev = PollNow(sock, POLLIN | POLLPRI);
@@ -502,6 +526,7 @@ int CSerWTCP::TCPStatus(int code) {
         return 0;
     }
     if (code == tsClose) {
+        aheadPos_ = aheadLen_ = 0;  // dropped, as is everything still arriving
         if (peerClosed || sock < 0) return 0;
         short ev = PollNow(sock, POLLIN);
         if (ev & POLLERR) {
@@ -618,6 +643,7 @@ int CSerWTCP::Close(int keep) {
         TQprintf("ZOV/TCP: closesocket(%08lX) returned error %ld.\n", static_cast<unsigned long>(sock),
                  static_cast<long>(LastWSAError()));
     sock = -1;
+    aheadPos_ = aheadLen_ = 0;
     readPending = 0;
     writePending = 0;
     pendWrite_.clear();

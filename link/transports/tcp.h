@@ -96,6 +96,9 @@ private:
     int SendSome(const uint8_t* data, size_t n, size_t* sent);
 
     bool loaded_ = false;
+    static constexpr uint32_t kReadAhead = 16384;
+    std::vector<uint8_t> ahead_;  // bytes taken from the socket and not yet read
+    uint32_t aheadPos_ = 0, aheadLen_ = 0;
     std::vector<uint8_t> pendWrite_;  // the part of the writes the socket has not taken yet
     size_t pendOff_ = 0;
     int armId_ = 0;

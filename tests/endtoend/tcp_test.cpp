@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/debug_out.h"
 #include "link/framing.h"
 #include "link/modem.h"
 #include "link/transports/ports_tcp.h"
@@ -28,6 +29,9 @@ using tcpe2e::PeerProcess;
 using tcpe2e::PollLink;
 
 constexpr int kEchoCode = 100;
+
+std::string gTrace;
+void CaptureTrace(const char* text) { gTrace += text; }
 
 // Record i of a run: bytes 0 and 1 equal (the reply packing turns the first
 // 16-bit number over) and every byte non-zero, so a cut or a lengthened record
@@ -208,9 +212,12 @@ TEST_F(TcpEndToEnd, StreamLinkConnectsExchangesAndCloses) {
 
 TEST_F(TcpEndToEnd, SevenByteHeaderCapsPayloadAndNeverScrambles) {
     StartPeer(kPortTCPStream, "handshake\necho 100 count=60\nawait-close\n");
-    std::string text = ConnText(peer.Port(), "ZOV2 0\n");
+    // A listening keyword in the connection text changes nothing for a client.
+    std::string text = ConnText(peer.Port(), "ZOV2 0\nTCPLISTEN 1\n");
     ASSERT_EQ(ZOVOpen(&link, kPortTCPStream, text.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
-    Connect();
+    std::vector<int> states = Connect();
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front(), kTCPConnecting);
     std::string t = peer.TranscriptText();
     EXPECT_NE(t.find("connect-request flags=00 "), std::string::npos) << t;
     EXPECT_EQ(link->dataLink->headerLength, 7);
@@ -231,6 +238,9 @@ TEST_F(TcpEndToEnd, SerialFramingOverTcpResynchronisesAfterNoise) {
               "await-close\n");
     std::string text = ConnText(peer.Port(), "MODEM 0\n");
     ASSERT_EQ(ZOVOpen(&link, kPortTCPSerial, text.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
+    gTrace.clear();
+    TQDebugSink old = TQSetDebugSink(CaptureTrace);
+    ZOVDebug(link, "DLERRS 1");
     std::vector<int> states = Connect();
     EXPECT_EQ(states, (std::vector<int>{kTCPConnecting, kMdmConnReq, kMdmConnReply, kMdmConnected}));
     tZOVStatus st{};
@@ -243,6 +253,17 @@ TEST_F(TcpEndToEnd, SerialFramingOverTcpResynchronisesAfterNoise) {
     size_t noise = 0;
     for (size_t p = t.find("noise "); p != std::string::npos; p = t.find("noise ", p + 1)) ++noise;
     EXPECT_EQ(noise, 1u + 200 / 7);
+    // The client hunted for the next sync word after each burst of noise and
+    // lost no packet doing so.
+    TQSetDebugSink(old);
+    size_t resyncs = 0;
+    for (size_t p = gTrace.find("* RESYNC"); p != std::string::npos; p = gTrace.find("* RESYNC", p + 1)) ++resyncs;
+    EXPECT_GE(resyncs, noise) << gTrace.substr(0, 2000);
+    tZOVStatus after{};
+    ASSERT_EQ(ZOVStatus(link, &state, &after), 0);
+    int resent = after.resent, bad = after.badChecksum;
+    EXPECT_EQ(resent, 0);
+    EXPECT_EQ(bad, 0);
     CloseLink();
 }
 
@@ -325,4 +346,130 @@ TEST(TcpProxyAddress, DottedTextToNetworkOrder) {
         in_addr a{ZOVProxyIPLong(p)};
         EXPECT_STREQ(inet_ntoa(a), c.dotted) << c.text;
     }
+}
+
+namespace {
+
+// One end of a loopback connection adopted by the TCP byte stream, the other
+// end a plain socket the test drives.
+struct StreamPair {
+    CSerWTCP stream;
+    int other = -1;
+    bool Open() {
+        int l = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a) || listen(l, 1) ||
+            getsockname(l, reinterpret_cast<sockaddr*>(&a), &len))
+            return false;
+        other = socket(AF_INET, SOCK_STREAM, 0);
+        if (connect(other, reinterpret_cast<sockaddr*>(&a), sizeof a)) return false;
+        int s = accept(l, nullptr, nullptr);
+        close(l);
+        return s >= 0 && stream.Init(nullptr, s) == 0;
+    }
+    ~StreamPair() {
+        if (other >= 0) close(other);
+    }
+    // Waits (at most 2 s) until `done` holds, running the stream's Idle.
+    template <class F>
+    bool Until(F done) {
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            stream.Idle();
+            pollfd p{stream.sock, POLLIN, 0};
+            poll(&p, 1, 1);
+        }
+        return done();
+    }
+};
+
+}  // namespace
+
+TEST(TcpStream, ShortReadCompletesInPlaceAndLengthStays) {
+    StreamPair p;
+    ASSERT_TRUE(p.Open());
+    std::vector<uint8_t> data(100);
+    for (int i = 0; i < 100; ++i) data[i] = static_cast<uint8_t>(i + 1);
+    ASSERT_EQ(send(p.other, data.data(), 40, 0), 40);
+    ASSERT_TRUE(p.Until([&] {
+        long n = 0;
+        p.stream.GetTCPCharCount(&n);
+        return n == 40;
+    }));
+    uint8_t buf[100] = {};
+    uint32_t len = 100;
+    ASSERT_EQ(p.stream.Read(buf, &len), 0);
+    EXPECT_EQ(len, 100u);
+    EXPECT_EQ(p.stream.readPending, 1);
+    EXPECT_EQ(0, std::memcmp(buf, data.data(), 40));
+    EXPECT_EQ(buf[40], 0);
+    ASSERT_EQ(send(p.other, data.data() + 40, 60, 0), 60);
+    ASSERT_TRUE(p.Until([&] { return p.stream.readPending == 0; }));
+    EXPECT_EQ(0, std::memcmp(buf, data.data(), 100));
+}
+
+TEST(TcpStream, PartialWriteStaysPendingUntilIdleSendsTheRest) {
+    StreamPair p;
+    ASSERT_TRUE(p.Open());
+    volatile int16_t* busy = nullptr;
+    uint8_t small[10] = {1};
+    ASSERT_EQ(p.stream.WriteMulti(small, sizeof small, &busy), 0);
+    ASSERT_NE(busy, nullptr);
+    EXPECT_EQ(*busy, 0) << "a write that went out whole";
+    // More than the socket takes at once while nobody reads.
+    std::vector<uint8_t> big(8 << 20);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 31 + 7);
+    ASSERT_EQ(p.stream.WriteMulti(big.data(), static_cast<uint32_t>(big.size()), &busy), 0);
+    EXPECT_EQ(*busy, 1);
+    EXPECT_EQ(p.stream.writePending, 1);
+    big.assign(big.size(), 0);  // the stream keeps its own copy of what is left
+    // Read everything on the other side while the stream's Idle sends the rest.
+    std::vector<uint8_t> got;
+    uint8_t chunk[65536];
+    ASSERT_TRUE(p.Until([&] {
+        ssize_t n = recv(p.other, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n > 0) got.insert(got.end(), chunk, chunk + n);
+        return got.size() == 10 + (8u << 20);
+    }));
+    EXPECT_EQ(*busy, 0);
+    EXPECT_EQ(got[0], 1);
+    bool same = true;
+    for (size_t i = 0; i < (8u << 20) && same; ++i) same = got[10 + i] == static_cast<uint8_t>(i * 31 + 7);
+    EXPECT_TRUE(same) << "bytes in order and whole";
+}
+
+TEST(TcpStream, PeerCloseIsPermanentAndCloseWaitDiscards) {
+    StreamPair p;
+    ASSERT_TRUE(p.Open());
+    uint32_t flags = 0x10;
+    uint32_t count = 0;
+    EXPECT_EQ(p.stream.Status(&flags, &count), 0);
+    EXPECT_EQ(flags & 0x04, 0x04u) << "line up";
+    EXPECT_EQ(flags & 0x10, 0u) << "nothing waiting";
+    // The close wait drops what still arrives and ends when the peer closes.
+    EXPECT_EQ(p.stream.TCPStatus(tsClose), 1);
+    ASSERT_EQ(send(p.other, "late data", 9, 0), 9);
+    ASSERT_TRUE(p.Until([&] {
+        long n = 0;
+        p.stream.GetTCPCharCount(&n);
+        return n > 0;
+    }));
+    EXPECT_EQ(p.stream.TCPStatus(tsClose), 1);
+    long left = -1;
+    p.stream.GetTCPCharCount(&left);
+    EXPECT_EQ(left, 0) << "discarded";
+    close(p.other);
+    p.other = -1;
+    ASSERT_TRUE(p.Until([&] { return p.stream.TCPStatus(tsClose) == 0; }));
+    // From now on the stream is dead.
+    flags = 0x10;
+    EXPECT_EQ(p.stream.Status(&flags, &count), kZOVErrLinkFailed);
+    EXPECT_EQ(flags, 0x08u);
+    EXPECT_EQ(p.stream.Write("x", 1), kZOVErrLinkFailed);
+    uint8_t b[4];
+    uint32_t n = 4;
+    EXPECT_EQ(p.stream.Read(b, &n), 0);
+    EXPECT_EQ(p.stream.readPending, 0) << "a read after the close does nothing";
 }

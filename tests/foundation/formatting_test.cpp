@@ -6,12 +6,19 @@
 
 #include "foundation/formatting.h"
 #include "foundation/handles.h"
+#include "tests/foundation/program_chain.h"
 
 namespace {
 std::string P(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+
+// The period words and zone names are program resources: these tests read them
+// along a chain holding only the program's own resources.
+class Formatting : public ::testing::Test {
+    ProgramResourceChain chain_;
+};
 }  // namespace
 
-TEST(Formatting, SizesFromCounts) {
+TEST_F(Formatting, SizesFromCounts) {
     struct Case {
         int32_t count;
         int kilobytes;
@@ -28,7 +35,7 @@ TEST(Formatting, SizesFromCounts) {
     }
 }
 
-TEST(Formatting, SizesFromDoubles) {
+TEST_F(Formatting, SizesFromDoubles) {
     struct Case {
         double value;
         const char* expect;
@@ -46,7 +53,7 @@ TEST(Formatting, SizesFromDoubles) {
     EXPECT_EQ(P(out), "old");  // too large: unchanged
 }
 
-TEST(Formatting, PeriodsInEveryForm) {
+TEST_F(Formatting, PeriodsInEveryForm) {
     struct Case {
         uint32_t seconds;
         int form;
@@ -75,7 +82,7 @@ TEST(Formatting, PeriodsInEveryForm) {
     EXPECT_EQ(std::string(text, 6), "1 day#");  // cut, no terminator
 }
 
-TEST(Formatting, PeriodCallbackMakesTheParts) {
+TEST_F(Formatting, PeriodCallbackMakesTheParts) {
     auto callback = [](char* part, int16_t list, int16_t weeksItem, int32_t, const char* unit, int32_t count) {
         std::snprintf(part, 256, " %d/%d:%d%ss", list, weeksItem, count, unit);
     };
@@ -84,7 +91,7 @@ TEST(Formatting, PeriodCallbackMakesTheParts) {
     EXPECT_EQ(P(out), "143/2:1hourss 143/2:1seconds");
 }
 
-TEST(Formatting, ReadingPeriods) {
+TEST_F(Formatting, ReadingPeriods) {
     struct Case {
         const char* text;
         int32_t expect;
@@ -99,7 +106,7 @@ TEST(Formatting, ReadingPeriods) {
         EXPECT_EQ(TQTimePeriodToSeconds(c.text, static_cast<int>(std::strlen(c.text))), c.expect) << c.text;
 }
 
-TEST(Formatting, ResourceFormatStrings) {
+TEST_F(Formatting, ResourceFormatStrings) {
     char text[513];
     EXPECT_EQ(TQFormatResString(text, 143, 1, 3L), 1);
     EXPECT_STREQ(text, " 3 weeks");
@@ -114,7 +121,7 @@ TEST(Formatting, ResourceFormatStrings) {
     TQDisposePtr(&block);  // null: nothing
 }
 
-TEST(Formatting, EnumerationTexts) {
+TEST_F(Formatting, EnumerationTexts) {
     const char text[] = "A=5;B;C;Dee = -1 2;E=x9;F";
     const int32_t length = static_cast<int32_t>(std::strlen(text));
     Str255 label;
@@ -153,7 +160,7 @@ TEST(Formatting, EnumerationTexts) {
     EXPECT_EQ(value, 9);
 }
 
-TEST(Formatting, NamedZonesText) {
+TEST_F(Formatting, NamedZonesText) {
     TQHandle h = TQGetZoneNamesText();
     ASSERT_NE(h, 0u);
     EXPECT_EQ(TQCountEnumerations(h, nullptr), 70);

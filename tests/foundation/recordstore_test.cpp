@@ -1,6 +1,8 @@
 // The record data store and the default cell comparison.
 #include <gtest/gtest.h>
 
+#include "tests/foundation/program_chain.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -161,6 +163,7 @@ TEST(RecordStore, LargeSortMatchesStdSort) {
 }
 
 TEST(DataSourceCell, SettersFollowTheAskedKind) {
+    ProgramResourceChain chain;  // resource strings come from the program's resources
     char buf[64];
     tDSData asNative;
     asNative.Date(3000000000u);

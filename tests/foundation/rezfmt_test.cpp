@@ -18,6 +18,8 @@
 
 #include "foundation/debug_out.h"
 #include "foundation/handles.h"
+#include "foundation/property.h"
+#include "foundation/resource_chain.h"
 #include "foundation/rezfmt.h"
 #include "foundation/tqstrings.h"
 #include "platform/locations.h"
@@ -610,3 +612,32 @@ TEST_F(RezFmtTest, WeReadWhatPythonWrites) {
 }
 
 }  // namespace
+
+// A stream kept as a resource may be purged between uses; loading it reloads the
+// bytes through the resource chain instead of failing.
+TEST_F(RezFmtTest, PurgedStreamResourceIsReloadedWhenLoaded) {
+    CRezFmt rez;
+    Create(rez, "stream.rez");
+    CPropertyStream written;
+    ASSERT_EQ(written.WriteProperty(7, "abcd", 4, kPropCString), 0);
+    TQHandle data = TQNewHandle(0);
+    ASSERT_EQ(written.WriteToHandle(data), 0);
+    const uint32_t size = TQGetHandleSize(data);
+    ASSERT_EQ(rez.AddResource(data, kTEXT, 9, nullptr), 0);
+    ASSERT_EQ(rez.Commit(), 0);
+
+    CResFile* saved = gpResFile;
+    gpResFile = &rez;
+    TQHandle h = rez.GetResource(kTEXT, 9);
+    ASSERT_NE(h, 0u);
+    rez.PurgeAllResources();
+    ASSERT_TRUE(TQIsPurged(h));
+    CPropertyStream read;
+    EXPECT_EQ(read.LoadFromHandle(h), 0);
+    EXPECT_FALSE(TQIsPurged(h));
+    TQHandle back = TQNewHandle(0);
+    ASSERT_EQ(read.WriteToHandle(back), 0);
+    EXPECT_EQ(TQGetHandleSize(back), size);
+    TQDispose(&back);
+    gpResFile = saved;
+}

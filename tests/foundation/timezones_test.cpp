@@ -2,6 +2,8 @@
 // system's time-zone database through Python's zoneinfo.
 #include <gtest/gtest.h>
 
+#include "tests/foundation/program_chain.h"
+
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -177,6 +179,7 @@ TEST(TimeZone, EveryRowAgreesWithTheZoneDatabase) {
 }
 
 TEST(TimeZone, ZoneToText) {
+    ProgramResourceChain chain;  // the zone names are a program resource
     Str255 out;
     const TQTimeZone delhi = TQMakeTimeZone(900, 1, 22);
     ASSERT_TRUE(TimeZoneToProvidedBuffer(delhi, 1, out, 256));

@@ -24,6 +24,7 @@ void CRoot::Dispose() { delete this; }
 void* CRoot::operator new(size_t size) noexcept { return std::calloc(1, size); }
 void CRoot::operator delete(void* block) noexcept { std::free(block); }
 uint16_t GetSystemCharset() { return 1252; }
+bool TQLoadResource(TQHandle) { return false; }  // no resource files here
 uint16_t TQTranslate(const void* src, uint16_t srcLen, uint16_t, void* dst, uint16_t* dstLen, uint16_t, tEOLType) {
     const uint16_t n = srcLen < *dstLen ? srcLen : *dstLen;
     std::memmove(dst, src, n);

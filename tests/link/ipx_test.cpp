@@ -2,6 +2,7 @@
 // server search of the session over a link whose network is simulated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -11,6 +12,7 @@
 #include "link/transports/ipx.h"
 #include "link/transports/ports_datagram.h"
 #include "link/zov.h"
+#include "link/zoverrors.h"
 #include "platform/clock.h"
 
 namespace {

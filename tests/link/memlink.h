@@ -14,6 +14,7 @@
 
 #include "link/byteorder.h"
 #include "link/dlink.h"
+#include "link/zov.h"
 #include "platform/clock.h"
 
 namespace memlink {
@@ -177,19 +178,14 @@ struct Pair {
         QvClockAdvance(16);
     }
 
-    // The connect handshake: the client sends request 51, the listening side
-    // answers with its grant and applies the same grant to itself.
+    // The connect handshake: the client's session sends request 51 and applies
+    // the reply; the listening side answers with its grant and applies the same
+    // grant to itself.
     bool Connect(int serverVersion = 2500, int maxSteps = 20000) {
-        uint8_t req[kZOVMaxRecord] = {};
-        ZOVPut16(req + 10, static_cast<uint16_t>(client.params.pktSize));
-        ZOVPut16(req + 12, static_cast<uint16_t>(client.params.window));
-        req[8] = static_cast<uint8_t>((client.params.zov2 ? 0x40 : 0) |
-                                      (client.params.encrypt && client.params.zov2 ? 0x80 : 0));
-        ZOVPut16(req + 18, static_cast<uint16_t>(client.params.linkPktSize));
-        client.PreConnReq();
+        CSessZOV session;
+        session.ISessZOV(&client);
         server.PreConnReq();
-        client.GetConnAddr(req);
-        if (client.XmitPacket(51, -1, req, nullptr, nullptr, 0, 0)) return false;
+        if (session.SessReq()) return false;
         bool accepted = false, connected = false;
         uint8_t rec[kZOVMaxRecord];
         for (int i = 0; i < maxSteps && !connected; ++i) {
@@ -212,12 +208,9 @@ struct Pair {
                 server.ConnReply(mirror, 1, 0, 0);
                 server.SetClientVersion(2500);
             }
-            if (client.RcvPacket(&code, rec, &isReply) == 0 && code == 51) {
-                QVConvertReply(rec, 51);
-                if (ZOVGet16(rec) != 0) return false;
-                client.ConnReply(rec, 1, 0, 0);
-                connected = true;
-            }
+            int received = 0;
+            if (session.SessReply(&received, 0)) return false;
+            connected = received != 0;
         }
         return connected;
     }

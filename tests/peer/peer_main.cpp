@@ -50,6 +50,7 @@ public:
         verbs_["echo"] = [this](const Step& s) { return DoEcho(s); };
         verbs_["expect"] = [this](const Step& s) { return DoExpect(s); };
         verbs_["send"] = [this](const Step& s) { return DoSend(s); };
+        verbs_["sink"] = [this](const Step& s) { return DoSink(s); };
         verbs_["noise"] = [this](const Step& s) { return DoNoise(s); };
         verbs_["close"] = [this](const Step& s) { return DoClose(s); };
         verbs_["await-close"] = [this](const Step& s) { return DoAwaitClose(s); };
@@ -246,6 +247,33 @@ private:
             }
         }
         return true;
+    }
+
+    // Takes records of CODE without a line each; a record of the marker code is
+    // answered with the same bytes (the sender's sign that a batch arrived), a
+    // record of the end code ends the directive.
+    bool DoSink(const Step& s) {
+        if (s.args.empty()) return false;
+        int code = std::atoi(s.args[0].c_str());
+        int marker = static_cast<int>(s.Number("marker", code + 1));
+        int end = static_cast<int>(s.Number("end", code + 2));
+        long taken = 0;
+        for (;;) {
+            int cmd = 0;
+            std::vector<uint8_t> p;
+            if (!Next(&cmd, &p)) return false;
+            if (cmd == code) {
+                ++taken;
+            } else if (cmd == marker) {
+                if (link_->XmitRaw(cmd, p.data(), static_cast<uint32_t>(p.size()))) return false;
+            } else if (cmd == end) {
+                Log("sink %d took %ld", code, taken);
+                return true;
+            } else {
+                Log("unexpected %d", cmd);
+                return false;
+            }
+        }
     }
 
     bool DoExpect(const Step& s) {

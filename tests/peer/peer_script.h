@@ -10,6 +10,10 @@
 //                               every K-th answer
 //   expect CODE [HEX]           take one record of CODE (and check its bytes)
 //   send CODE HEX               send one record of CODE
+//   sink CODE [marker=M] [end=E]
+//                               take records of CODE silently; answer each record
+//                               of M (default CODE+1) with its own bytes; stop at E
+//                               (default CODE+2)
 //   noise HEX                   write raw bytes into the stream
 //   close                       close the connection at once
 //   await-close                 keep the link served until the client closes

@@ -125,15 +125,17 @@ TEST_F(Naming, PathsSpecifiersAndDrives) {
     EXPECT_EQ(g.GetOptions(), 0x30u);
     CDiskFile none;
     EXPECT_EQ(none.GetSpecifier(spec), kFileNotFound);
+    // Drive numbers are the drive layer's: with the default map C: is the only
+    // drive, number 1.
     short drive = -1;
     ASSERT_EQ(f.GetDrive(&drive), 0);
-    EXPECT_EQ(drive, 3);  // C
+    EXPECT_EQ(drive, 1);
     EXPECT_EQ(none.GetDrive(&drive), kFileProgramError);
     EXPECT_EQ(drive, 0);
     CDiskFile d;
-    ASSERT_EQ(d.IByDrive(3), 0);
+    ASSERT_EQ(d.IByDrive(1), 0);
     EXPECT_STREQ(d.mPath, "C:\\");
-    EXPECT_EQ(d.IByDrive(17), kFileNotFound);  // Q: is not mapped
+    EXPECT_EQ(d.IByDrive(17), kFileNotFound);  // no such drive
     EXPECT_STREQ(d.mPath, "");
 }
 

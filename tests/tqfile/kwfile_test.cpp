@@ -49,7 +49,7 @@ TEST(KwFile, LookUps) {
         "qip = \"10.0.0.1\"\r\n"
         "mode = fast\r\n"
         "joined=value\r\n"
-        "neg=  -42\r\n"
+        "neg =-42\r\n"
         "spaced   7\r\n"
         "esc = \"a\\tb\\x41\\x4\\x20!\"\r\n"
         "/* block\r\n comment */ after = 3\r\n"
@@ -195,8 +195,13 @@ TEST(KwFile, OpenAndCloseRules) {
     EXPECT_EQ(ini.Open(TQHandle(0)), kFileNotFound);
     EXPECT_EQ(ini.Open(nullptr, nullptr), kFileNotFound);
     EXPECT_EQ(ini.Close(0), kFileNotOpen);
-    const unsigned char escape[] = {5, '.', '.', '\\', 'x', 'y'};
-    EXPECT_EQ(ini.Open(escape, nullptr), kFileBadPath);
+    // A name from outside is one component: ".." is refused, separators are
+    // dropped (the conformed name does not exist here).
+    const unsigned char up[] = {2, '.', '.'};
+    EXPECT_EQ(ini.Open(up, nullptr), kFileBadPath);
+    const unsigned char escape[] = {8, '.', '.', '\\', 'n', 'o', 'n', 'e', 'x'};
+    EXPECT_EQ(ini.Open(escape, nullptr), kFileNotFound);
+    EXPECT_EQ(ini.Text(), 0u);
 }
 
 TEST(KwFile, FileBackedTextIsWrittenOnSave) {

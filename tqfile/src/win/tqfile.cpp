@@ -16,6 +16,7 @@
 #include "foundation/dates.h"
 #include "foundation/formatting.h"
 #include "foundation/sysservices.h"
+#include "foundation/tqstrings.h"
 #include "platform/errors.h"
 #include "platform/locations.h"
 #include "platform/msgbox.h"
@@ -23,6 +24,7 @@
 #include "platform/textconv.h"
 #include "task/worker_fs.h"
 #include "tqfile/cdiskfile.h"
+#include "tqfile/tqdrive.h"
 #include "tqfile/dirsearch.h"
 #include "tqfile/paths.h"
 #include "tqfile/src/diskfile_internal.h"
@@ -264,11 +266,13 @@ tFileErrors CDiskFile::IByParent() {
 tFileErrors CDiskFile::IByDrive(short drive) {
     if (IsOpen()) return kFileAlreadyOpen;
     ResetFile();
-    // Drive numbers count from 1 for A.
-    if (drive < 1 || drive > 26) return kFileNotFound;
-    char root[4] = {static_cast<char>('A' + drive - 1), ':', '\\', 0};
+    // The drive layer numbers the drives it found; it gives the drive's root.
+    if (!TQDriveExists(drive)) return kFileNotFound;
+    char root[256];
+    tFileErrors e = TQGetDrivePath(drive, root);
+    if (e != kFileNoErr) return e;
     if (!TQIsDir(root, nullptr, mAsync)) return kFileNotFound;
-    std::strcpy(mPath, root);
+    cstrncpy(mPath, root, static_cast<long>(sizeof mPath) - 1);
     return UpdateContext();
 }
 
@@ -375,13 +379,7 @@ tFileErrors CDiskFile::GetPath(StringPtr buffer, short size) {
 
 tFileErrors CDiskFile::GetDrive(short* drive) {
     if (!drive) return kFileProgramError;
-    if (mPath[0] && mPath[0] != '\\' && mPath[1] == ':') {
-        char l = static_cast<char>(std::toupper(static_cast<unsigned char>(mPath[0])));
-        if (l >= 'A' && l <= 'Z') {
-            *drive = static_cast<short>(l - 'A' + 1);
-            return kFileNoErr;
-        }
-    }
+    if (mPath[0] && mPath[0] != '\\') return TQGetDriveFromPath(mPath, drive);
     *drive = 0;
     return kFileProgramError;
 }

@@ -1,0 +1,703 @@
+// The SDL2 display backend: one borderless native window per visible top-level
+// window, its pixels copied from the window surface (caption, frame and menu bar
+// are drawn there by the window layer itself), and the desktop's input, clipboard
+// and dropped files fed back into the window layer.
+//
+// The window layer reports changes through the window observer; pixel changes
+// only mark a dirty area, and the native windows are brought up to date from the
+// idle pump, which runs at every look at the message queue. That coalesces the
+// many small draws of one WM_PAINT into one texture update.
+#include "platform/display_sdl.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "platform/eventloop.h"
+#include "platform/input.h"
+#include "platform/msgbox.h"
+#include "platform/surface.h"
+#include "platform/textconv.h"
+#include "platform/window_display.h"
+#include "platform/winuser.h"
+
+namespace {
+
+// How long GetMessageA may sleep before it looks at the desktop's events again.
+constexpr int kPumpSleepMs = 10;
+
+struct NativeWindow {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureW = 0;
+    int textureH = 0;
+    bool shown = false;         // mapped on the desktop
+    bool wantShown = false;     // the top-level window is visible
+    bool present = false;       // the native window needs its contents presented
+    bool hasDirty = false;
+    RECT dirty{};               // surface pixels not yet copied to the texture
+    std::vector<POINT> placed;  // positions we asked for whose report may still come
+};
+
+struct Display {
+    bool running = false;
+    bool pumping = false;
+    bool useGlobalMouse = false;
+    std::map<HWND, NativeWindow> windows;
+    std::vector<HWND> order;  // front to back, as last put on the desktop
+    bool orderChanged = false;
+    unsigned buttons = 0;
+    std::set<int> keysDown;
+    double wheelRest = 0;
+    QvDropFilesHandler dropHandler = nullptr;
+    void* dropCtx = nullptr;
+    std::vector<std::string> dropFiles;
+    Uint32 dropWindow = 0;
+    unsigned cursorId = ~0u;
+    bool cursorVisible = true;
+    SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
+};
+
+Display& D() {
+    static Display d;
+    return d;
+}
+
+HWND TopLevelOf(HWND hwnd) {
+    while (hwnd && (static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & WS_CHILD)) hwnd = GetParent(hwnd);
+    return hwnd;
+}
+
+HWND WindowOfNative(Uint32 windowId) {
+    SDL_Window* w = SDL_GetWindowFromID(windowId);
+    if (!w) return nullptr;
+    for (auto& [hwnd, nw] : D().windows)
+        if (nw.window == w) return hwnd;
+    return nullptr;
+}
+
+std::string TitleUtf8(HWND hwnd) {
+    char buf[512] = {};
+    GetWindowTextA(hwnd, buf, sizeof buf);
+    return QvToUtf8(buf);
+}
+
+void DestroyTexture(NativeWindow& nw) {
+    if (nw.texture) SDL_DestroyTexture(nw.texture);
+    nw.texture = nullptr;
+    nw.textureW = nw.textureH = 0;
+}
+
+void DestroyNative(NativeWindow& nw) {
+    DestroyTexture(nw);
+    if (nw.renderer) SDL_DestroyRenderer(nw.renderer);
+    if (nw.window) SDL_DestroyWindow(nw.window);
+    nw = NativeWindow{};
+}
+
+void MarkAllDirty(NativeWindow& nw, QvSurface* surface) {
+    nw.hasDirty = true;
+    nw.dirty = RECT{0, 0, QvSurfaceWidth(surface), QvSurfaceHeight(surface)};
+}
+
+void MovePlaced(NativeWindow& nw, int x, int y) {
+    SDL_SetWindowPosition(nw.window, x, y);
+    nw.placed.push_back(POINT{x, y});
+    if (nw.placed.size() > 64) nw.placed.erase(nw.placed.begin());
+}
+
+// Makes (or finds) the native window of a visible top-level window.
+NativeWindow* EnsureNative(HWND hwnd) {
+    QvSurface* surface = QvWindowSurface(hwnd);
+    if (!surface || QvSurfaceWidth(surface) <= 0 || QvSurfaceHeight(surface) <= 0) return nullptr;
+    NativeWindow& nw = D().windows[hwnd];
+    if (nw.window) return &nw;
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+    DWORD ex = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE));
+    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+    // A captionless pop-up with an owner (drop-down list, pop-up menu, tip) is put
+    // on the desktop as is, outside the desktop's window management.
+    if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION && GetWindow(hwnd, GW_OWNER))
+        flags |= SDL_WINDOW_POPUP_MENU;
+    else if (ex & WS_EX_TOOLWINDOW)
+        flags |= SDL_WINDOW_SKIP_TASKBAR;
+    if (ex & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    nw.window = SDL_CreateWindow(TitleUtf8(hwnd).c_str(), r.left, r.top, QvSurfaceWidth(surface),
+                                 QvSurfaceHeight(surface), flags);
+    if (!nw.window) {
+        std::fprintf(stderr, "display: cannot make a window: %s\n", SDL_GetError());
+        D().windows.erase(hwnd);
+        return nullptr;
+    }
+    nw.placed.push_back(POINT{r.left, r.top});
+    nw.renderer = SDL_CreateRenderer(nw.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!nw.renderer) {
+        std::fprintf(stderr, "display: cannot draw into a window: %s\n", SDL_GetError());
+        DestroyNative(nw);
+        D().windows.erase(hwnd);
+        return nullptr;
+    }
+    MarkAllDirty(nw, surface);
+    return &nw;
+}
+
+bool EnsureTexture(NativeWindow& nw, QvSurface* surface) {
+    int w = QvSurfaceWidth(surface), h = QvSurfaceHeight(surface);
+    if (nw.texture && nw.textureW == w && nw.textureH == h) return true;
+    DestroyTexture(nw);
+    if (w <= 0 || h <= 0) return false;
+    // The surface holds premultiplied ARGB; window pixels are opaque, so they are
+    // copied without blending.
+    nw.texture = SDL_CreateTexture(nw.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!nw.texture) return false;
+    SDL_SetTextureBlendMode(nw.texture, SDL_BLENDMODE_NONE);
+    nw.textureW = w;
+    nw.textureH = h;
+    MarkAllDirty(nw, surface);
+    return true;
+}
+
+void FlushWindow(HWND hwnd, NativeWindow& nw) {
+    if (!nw.window) return;
+    if (!nw.wantShown) {
+        if (nw.shown) SDL_HideWindow(nw.window);
+        nw.shown = false;
+        return;
+    }
+    QvSurface* surface = QvWindowSurface(hwnd);
+    if (!surface || !EnsureTexture(nw, surface)) return;
+    if (!nw.shown) {
+        SDL_ShowWindow(nw.window);
+        nw.shown = true;
+        nw.present = true;
+    }
+    if (nw.hasDirty) {
+        RECT r = nw.dirty;
+        r.left = std::max<LONG>(r.left, 0);
+        r.top = std::max<LONG>(r.top, 0);
+        r.right = std::min<LONG>(r.right, nw.textureW);
+        r.bottom = std::min<LONG>(r.bottom, nw.textureH);
+        if (r.right > r.left && r.bottom > r.top) {
+            const int stride = QvSurfaceStride(surface);
+            const uint8_t* base = reinterpret_cast<const uint8_t*>(QvSurfacePixels(surface));
+            SDL_Rect sr{r.left, r.top, r.right - r.left, r.bottom - r.top};
+            SDL_UpdateTexture(nw.texture, &sr, base + static_cast<size_t>(r.top) * stride + r.left * 4u, stride);
+            nw.present = true;
+        }
+        nw.hasDirty = false;
+    }
+    if (nw.present) {
+        SDL_RenderCopy(nw.renderer, nw.texture, nullptr, nullptr);
+        SDL_RenderPresent(nw.renderer);
+        nw.present = false;
+    }
+}
+
+// Stacks the native windows as the top-level windows are stacked.
+void SyncOrder() {
+    Display& d = D();
+    if (!d.orderChanged) return;
+    d.orderChanged = false;
+    HWND list[512];
+    int n = std::min(QvVisibleTopLevelWindows(list, 512), 512);
+    std::vector<HWND> now(list, list + n);
+    if (now == d.order) return;
+    d.order = now;
+    for (int i = n - 1; i >= 0; --i) {
+        auto it = d.windows.find(list[i]);
+        if (it != d.windows.end() && it->second.shown) SDL_RaiseWindow(it->second.window);
+    }
+}
+
+SDL_SystemCursor SystemCursorOf(unsigned id) {
+    switch (id) {
+        case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
+        case 32514: return SDL_SYSTEM_CURSOR_WAIT;
+        case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+        case 32640: case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
+        case 32642: return SDL_SYSTEM_CURSOR_SIZENWSE;
+        case 32643: return SDL_SYSTEM_CURSOR_SIZENESW;
+        case 32644: return SDL_SYSTEM_CURSOR_SIZEWE;
+        case 32645: return SDL_SYSTEM_CURSOR_SIZENS;
+        case 32648: return SDL_SYSTEM_CURSOR_NO;
+        case 32649: return SDL_SYSTEM_CURSOR_HAND;
+        case 32650: return SDL_SYSTEM_CURSOR_WAITARROW;
+        default: return SDL_SYSTEM_CURSOR_ARROW;  // the arrow, and cursors of the program's own
+    }
+}
+
+void SyncCursor() {
+    Display& d = D();
+    HCURSOR cursor = GetCursor();
+    bool visible = cursor && QvCursorShowCount() >= 0;
+    if (visible != d.cursorVisible) {
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+        d.cursorVisible = visible;
+    }
+    unsigned id = cursor ? QvCursorId(cursor) : 0;
+    if (!visible || id == d.cursorId) return;
+    d.cursorId = id;
+    SDL_SystemCursor which = SystemCursorOf(id);
+    if (!d.cursors[which]) d.cursors[which] = SDL_CreateSystemCursor(which);
+    if (d.cursors[which]) SDL_SetCursor(d.cursors[which]);
+}
+
+// --- Input -------------------------------------------------------------------
+
+// The pointer in screen coordinates. Where the desktop tells the pointer's global
+// position (X11) that is used: a window being dragged by its caption moves under
+// the pointer, and positions relative to it would lag behind the move.
+POINT ScreenPoint(Uint32 windowId, int x, int y) {
+    if (D().useGlobalMouse) {
+        int gx = 0, gy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        return POINT{gx, gy};
+    }
+    HWND hwnd = WindowOfNative(windowId);
+    RECT r{};
+    if (hwnd) GetWindowRect(hwnd, &r);
+    return POINT{r.left + x, r.top + y};
+}
+
+unsigned ButtonBit(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return QV_MOUSE_LEFT;
+        case SDL_BUTTON_RIGHT: return QV_MOUSE_RIGHT;
+        case SDL_BUTTON_MIDDLE: return QV_MOUSE_MIDDLE;
+        default: return 0;
+    }
+}
+
+// Virtual keys by key position, for keys whose keycode names no US key (the
+// letters and punctuation of other layouts).
+int VirtualKeyOfScancode(SDL_Scancode sc) {
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+    switch (sc) {
+        case SDL_SCANCODE_0: return '0';
+        case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
+        case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
+        case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
+        case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
+        case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
+        case SDL_SCANCODE_SLASH: return VK_OEM_2;
+        case SDL_SCANCODE_GRAVE: return VK_OEM_3;
+        case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
+        case SDL_SCANCODE_BACKSLASH: case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_5;
+        case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
+        case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
+        default: return 0;
+    }
+}
+
+void HandleKeyDown(const SDL_KeyboardEvent& e) {
+    int vk = QvSdlKeycodeToVirtualKey(e.keysym.sym);
+    if (!vk) vk = VirtualKeyOfScancode(e.keysym.scancode);
+    if (!vk) return;
+    // The desktop reports the text a key makes as a separate event right after the
+    // key; it becomes the key's character, so TranslateMessage makes exactly one
+    // WM_CHAR for it.
+    std::string text;
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT) {
+        SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+        text = QvFromUtf8Lossy(next.text.text);
+    }
+    D().keysDown.insert(vk);
+    QvInjectKey(vk, true, text.empty() ? 0 : text[0]);
+    if (text.size() > 1) QvInjectText(text.c_str() + 1);
+}
+
+void HandleKeyUp(const SDL_KeyboardEvent& e) {
+    int vk = QvSdlKeycodeToVirtualKey(e.keysym.sym);
+    if (!vk) vk = VirtualKeyOfScancode(e.keysym.scancode);
+    if (!vk) return;
+    D().keysDown.erase(vk);
+    QvInjectKey(vk, false);
+}
+
+// Keys held when the desktop takes the keyboard away would otherwise stay down.
+void ReleaseHeldKeys() {
+    std::set<int> held;
+    held.swap(D().keysDown);
+    for (int vk : held) QvInjectKey(vk, false);
+}
+
+void DeliverDrop() {
+    Display& d = D();
+    std::vector<std::string> files;
+    files.swap(d.dropFiles);
+    if (files.empty() || !d.dropHandler) return;
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    POINT pt{gx, gy};
+    HWND target = WindowFromPoint(pt);
+    if (!target) target = WindowOfNative(d.dropWindow);
+    if (!target) return;
+    d.dropHandler(target, pt, files, d.dropCtx);
+}
+
+void HandleWindowEvent(const SDL_WindowEvent& e) {
+    HWND hwnd = WindowOfNative(e.windowID);
+    if (!hwnd) return;
+    NativeWindow& nw = D().windows[hwnd];
+    switch (e.event) {
+        case SDL_WINDOWEVENT_EXPOSED: nw.present = true; break;
+        case SDL_WINDOWEVENT_MOVED: {
+            // Reports of our own moves are dropped (with every older one); a
+            // position we never asked for comes from the desktop and is adopted.
+            auto it = std::find_if(nw.placed.begin(), nw.placed.end(),
+                                   [&](const POINT& p) { return p.x == e.data1 && p.y == e.data2; });
+            if (it != nw.placed.end()) {
+                nw.placed.erase(nw.placed.begin(), it + 1);
+                break;
+            }
+            if (!nw.placed.empty()) break;
+            RECT r{};
+            GetWindowRect(hwnd, &r);
+            if (r.left != e.data1 || r.top != e.data2)
+                SetWindowPos(hwnd, nullptr, e.data1, e.data2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_GAINED: {
+            // Only the window that has the keyboard once all waiting events are in
+            // counts (raising windows in turn passes the focus along them).
+            SDL_Window* focus = SDL_GetKeyboardFocus();
+            if (focus == nw.window && GetActiveWindow() != hwnd && IsWindowEnabled(hwnd) && IsWindowVisible(hwnd))
+                SetActiveWindow(hwnd);
+            break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (!SDL_GetKeyboardFocus()) ReleaseHeldKeys();
+            break;
+        case SDL_WINDOWEVENT_CLOSE: PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+        default: break;
+    }
+}
+
+void HandleEvent(const SDL_Event& e) {
+    if (std::getenv("QV_SDL_DEBUG")) std::fprintf(stderr, "sdl event 0x%x\n", e.type);
+    Display& d = D();
+    switch (e.type) {
+        case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
+        case SDL_MOUSEMOTION: {
+            POINT p = ScreenPoint(e.motion.windowID, e.motion.x, e.motion.y);
+            QvInjectMouse(p.x, p.y, d.buttons);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            unsigned bit = ButtonBit(e.button.button);
+            if (!bit) break;
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                d.buttons |= bit;
+            else
+                d.buttons &= ~bit;
+            POINT p = ScreenPoint(e.button.windowID, e.button.x, e.button.y);
+            QvInjectMouse(p.x, p.y, d.buttons);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            // Fractions of a notch (smooth wheels) add up until they make a step.
+            double notches = e.wheel.preciseY;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            double units = notches * WHEEL_DELTA + d.wheelRest;
+            int delta = static_cast<int>(std::trunc(units));
+            d.wheelRest = units - delta;
+            if (delta) QvInjectWheel(delta);
+            break;
+        }
+        case SDL_KEYDOWN: HandleKeyDown(e.key); break;
+        case SDL_KEYUP: HandleKeyUp(e.key); break;
+        case SDL_TEXTINPUT: {
+            std::string text = QvFromUtf8Lossy(e.text.text);
+            if (!text.empty()) QvInjectText(text.c_str());
+            break;
+        }
+        case SDL_DROPBEGIN:
+            d.dropFiles.clear();
+            d.dropWindow = e.drop.windowID;
+            break;
+        case SDL_DROPFILE:
+            if (e.drop.file) d.dropFiles.emplace_back(e.drop.file);
+            d.dropWindow = e.drop.windowID;
+            SDL_free(e.drop.file);
+            break;
+        case SDL_DROPTEXT: SDL_free(e.drop.file); break;
+        case SDL_DROPCOMPLETE: DeliverDrop(); break;
+        default: break;
+    }
+}
+
+void Pump(void*) {
+    Display& d = D();
+    if (!d.running || d.pumping) return;
+    d.pumping = true;
+    SDL_Event e;
+    while (d.running && SDL_PollEvent(&e)) HandleEvent(e);
+    // Files dropped without the end-of-drop event (older desktops) still arrive.
+    if (!d.dropFiles.empty()) DeliverDrop();
+    if (d.running) {
+        SyncCursor();
+        for (auto& [hwnd, nw] : d.windows) FlushWindow(hwnd, nw);
+        SyncOrder();
+    }
+    d.pumping = false;
+}
+
+// --- The window observer -----------------------------------------------------
+
+void Observe(HWND top, QvWindowChange change, const RECT* area, void*) {
+    Display& d = D();
+    if (!d.running) return;
+    auto it = d.windows.find(top);
+    NativeWindow* nw = it == d.windows.end() ? nullptr : &it->second;
+    switch (change) {
+        case QV_WINDOW_SHOWN:
+            if (!IsWindowVisible(top)) break;
+            if (!nw) nw = EnsureNative(top);
+            if (nw) {
+                nw->wantShown = true;
+                // It may have moved while hidden (moves of hidden windows are not reported).
+                RECT r{};
+                GetWindowRect(top, &r);
+                int x = 0, y = 0;
+                SDL_GetWindowPosition(nw->window, &x, &y);
+                if (x != r.left || y != r.top) MovePlaced(*nw, r.left, r.top);
+                if (QvSurface* s = QvWindowSurface(top)) MarkAllDirty(*nw, s);
+            }
+            d.orderChanged = true;
+            break;
+        case QV_WINDOW_HIDDEN:
+            if (nw) nw->wantShown = false;
+            d.orderChanged = true;
+            break;
+        case QV_WINDOW_DESTROYED:
+            if (nw) {
+                DestroyNative(*nw);
+                d.windows.erase(it);
+            }
+            d.orderChanged = true;
+            break;
+        case QV_WINDOW_MOVED:
+            if (nw) {
+                RECT r{};
+                GetWindowRect(top, &r);
+                MovePlaced(*nw, r.left, r.top);
+            }
+            break;
+        case QV_WINDOW_RESIZED: {
+            QvSurface* s = QvWindowSurface(top);
+            if (!s) break;
+            if (!nw && IsWindowVisible(top)) {
+                // A visible window that had no pixels yet.
+                nw = EnsureNative(top);
+                if (nw) nw->wantShown = true;
+            }
+            if (!nw || !nw->window) break;
+            if (QvSurfaceWidth(s) > 0 && QvSurfaceHeight(s) > 0)
+                SDL_SetWindowSize(nw->window, QvSurfaceWidth(s), QvSurfaceHeight(s));
+            RECT r{};
+            GetWindowRect(top, &r);
+            MovePlaced(*nw, r.left, r.top);
+            DestroyTexture(*nw);
+            MarkAllDirty(*nw, s);
+            break;
+        }
+        case QV_WINDOW_PIXELS:
+            if (nw && area) {
+                if (!nw->hasDirty) {
+                    nw->dirty = *area;
+                    nw->hasDirty = true;
+                } else {
+                    nw->dirty.left = std::min(nw->dirty.left, area->left);
+                    nw->dirty.top = std::min(nw->dirty.top, area->top);
+                    nw->dirty.right = std::max(nw->dirty.right, area->right);
+                    nw->dirty.bottom = std::max(nw->dirty.bottom, area->bottom);
+                }
+            }
+            break;
+        case QV_WINDOW_ZORDER: d.orderChanged = true; break;
+        case QV_WINDOW_TITLE:
+            if (nw && nw->window) SDL_SetWindowTitle(nw->window, TitleUtf8(top).c_str());
+            break;
+    }
+}
+
+// --- Message boxes -------------------------------------------------------------
+
+int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+    std::vector<QvBoxButton> buttons = QvMessageBoxButtons(type);
+    if (buttons.empty()) return 0;
+    std::vector<SDL_MessageBoxButtonData> data;
+    int escapeAnswer = 0;
+    for (const QvBoxButton& b : buttons) {
+        Uint32 flags = 0;
+        if (b.isDefault) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (b.isEscape) {
+            flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+            escapeAnswer = b.answer;
+        }
+        data.push_back(SDL_MessageBoxButtonData{flags, b.answer, b.label});
+    }
+    Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    switch (type & MB_ICONMASK) {
+        case MB_ICONERROR: flags |= SDL_MESSAGEBOX_ERROR; break;
+        case MB_ICONWARNING: flags |= SDL_MESSAGEBOX_WARNING; break;
+        default: flags |= SDL_MESSAGEBOX_INFORMATION; break;
+    }
+    SDL_Window* parent = nullptr;
+    if (HWND top = TopLevelOf(owner)) {
+        auto it = D().windows.find(top);
+        if (it != D().windows.end() && it->second.shown) parent = it->second.window;
+    }
+    std::string title = QvClipboardTextToDesktop(caption ? caption : "Error");
+    std::string body = QvClipboardTextToDesktop(text ? text : "");
+    SDL_MessageBoxData box{flags, parent, title.c_str(), body.c_str(), static_cast<int>(data.size()), data.data(),
+                           nullptr};
+    int hit = -1;
+    if (SDL_ShowMessageBox(&box, &hit) != 0) {
+        std::fprintf(stderr, "display: cannot show a message box: %s\n", SDL_GetError());
+        return QvMessageBoxDefaultAnswer(type);
+    }
+    // Closed without a button: as Escape, else as the default button.
+    if (hit < 0) return escapeAnswer ? escapeAnswer : QvMessageBoxDefaultAnswer(type);
+    return hit;
+}
+
+bool DisplayWanted() {
+    const char* mode = std::getenv("QV_DISPLAY");
+    if (mode && std::strcmp(mode, "headless") == 0) return false;
+    if (mode && std::strcmp(mode, "sdl") == 0) return true;
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wl && *wl);
+}
+
+}  // namespace
+
+bool QvDisplayStart() {
+    Display& d = D();
+    if (d.running) return true;
+    if (!DisplayWanted()) return false;
+    // The program handles its own signals, and keeps running when its last native
+    // window closes (windows come and go with dialogs).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A click that brings a window the keyboard counts as a click, as on Windows
+    // (where WM_MOUSEACTIVATE decides what it does).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "display: no display (%s); running without one\n", SDL_GetError());
+        return false;
+    }
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+        QvSetScreenSize(bounds.w, bounds.h);
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+            (usable.x != bounds.x || usable.y != bounds.y || usable.w != bounds.w || usable.h != bounds.h)) {
+            RECT work{usable.x - bounds.x, usable.y - bounds.y, usable.x - bounds.x + usable.w,
+                      usable.y - bounds.y + usable.h};
+            SystemParametersInfoA(SPI_SETWORKAREA, 0, &work, 0);
+        }
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    d.useGlobalMouse = driver && std::strcmp(driver, "x11") == 0;
+    d.running = true;
+    d.cursorId = ~0u;
+    d.cursorVisible = true;
+    d.order.clear();
+    d.orderChanged = true;
+    SDL_StartTextInput();
+    QvSetWindowObserver(Observe, nullptr);
+    QvSetIdlePump(Pump, nullptr, kPumpSleepMs);
+    QvSetMessageBoxPresenter(PresentMessageBox);
+    // Windows already visible appear now, back to front.
+    HWND list[512];
+    int n = std::min(QvVisibleTopLevelWindows(list, 512), 512);
+    for (int i = n - 1; i >= 0; --i) Observe(list[i], QV_WINDOW_SHOWN, nullptr, nullptr);
+    Pump(nullptr);
+    return true;
+}
+
+void QvDisplayStop() {
+    Display& d = D();
+    if (!d.running) return;
+    QvSetWindowObserver(nullptr, nullptr);
+    QvSetIdlePump(nullptr, nullptr, 0);
+    QvSetMessageBoxPresenter(nullptr);
+    ReleaseHeldKeys();
+    for (auto& [hwnd, nw] : d.windows) DestroyNative(nw);
+    d.windows.clear();
+    for (SDL_Cursor*& c : d.cursors) {
+        if (c) SDL_FreeCursor(c);
+        c = nullptr;
+    }
+    SDL_StopTextInput();
+    d.running = false;
+    d.buttons = 0;
+    d.dropFiles.clear();
+    d.order.clear();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+}
+
+bool QvDisplayRunning() { return D().running; }
+
+void QvDisplayFlush() { Pump(nullptr); }
+
+// --- Clipboard ----------------------------------------------------------------
+
+std::string QvClipboardTextToDesktop(std::string_view systemText) {
+    systemText = systemText.substr(0, systemText.find('\0'));
+    std::string lf;
+    lf.reserve(systemText.size());
+    for (size_t i = 0; i < systemText.size(); ++i) {
+        if (systemText[i] == '\r' && i + 1 < systemText.size() && systemText[i + 1] == '\n') continue;
+        lf += systemText[i];
+    }
+    return QvToUtf8(lf);
+}
+
+std::string QvClipboardTextFromDesktop(std::string_view utf8Text) {
+    utf8Text = utf8Text.substr(0, utf8Text.find('\0'));
+    std::string sys = QvFromUtf8Lossy(utf8Text);
+    std::string out;
+    out.reserve(sys.size() + sys.size() / 16);
+    for (size_t i = 0; i < sys.size(); ++i) {
+        if (sys[i] == '\n' && (i == 0 || sys[i - 1] != '\r')) out += '\r';
+        out += sys[i];
+    }
+    return out;
+}
+
+bool QvDisplaySetClipboardText(std::string_view systemText) {
+    if (!D().running) return false;
+    return SDL_SetClipboardText(QvClipboardTextToDesktop(systemText).c_str()) == 0;
+}
+
+bool QvDisplayGetClipboardText(std::string& systemText) {
+    if (!D().running || !SDL_HasClipboardText()) return false;
+    char* text = SDL_GetClipboardText();
+    if (!text) return false;
+    systemText = QvClipboardTextFromDesktop(text);
+    SDL_free(text);
+    return true;
+}
+
+bool QvDisplayHasClipboardText() { return D().running && SDL_HasClipboardText(); }
+
+void QvSetDropFilesHandler(QvDropFilesHandler handler, void* ctx) {
+    D().dropHandler = handler;
+    D().dropCtx = ctx;
+}

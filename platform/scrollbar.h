@@ -1,0 +1,38 @@
+// The standard scroll bars of a window (WS_HSCROLL, WS_VSCROLL) in the shape of
+// the Windows calls: each bar keeps a range and a position; the position always
+// lies inside the range. ShowScrollBar switches the bar's style bit, which takes
+// the bar's room from the client area. A visible bar is drawn as a plain track
+// with a thumb in the window's non-client area; clicking it is not supported.
+#pragma once
+
+#include "platform/wintypes.h"
+
+enum : int { SB_HORZ = 0, SB_VERT = 1, SB_CTL = 2, SB_BOTH = 3 };
+
+// Scroll codes of WM_HSCROLL and WM_VSCROLL.
+enum : int {
+    SB_LINEUP = 0,
+    SB_LINELEFT = 0,
+    SB_LINEDOWN = 1,
+    SB_LINERIGHT = 1,
+    SB_PAGEUP = 2,
+    SB_PAGELEFT = 2,
+    SB_PAGEDOWN = 3,
+    SB_PAGERIGHT = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+    SB_TOP = 6,
+    SB_LEFT = 6,
+    SB_BOTTOM = 7,
+    SB_RIGHT = 7,
+    SB_ENDSCROLL = 8,
+};
+
+// Sets the range (min > max is refused); the position is pulled into it.
+BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
+BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
+// Sets the position, clamped to the range; returns the previous position.
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+int GetScrollPos(HWND hwnd, int bar);
+// Shows or hides the bar(s) (SB_HORZ, SB_VERT or SB_BOTH) by their style bits.
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);

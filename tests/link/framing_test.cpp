@@ -1,0 +1,393 @@
+// The framed data links on a byte stream: finding packets by their sync word,
+// hunting after noise, link strings, packet-size adaptation, and the stream
+// link's strictness.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "foundation/debug_out.h"
+#include "link/byteorder.h"
+#include "link/checksum.h"
+#include "link/framing.h"
+#include "link/zoverrors.h"
+#include "platform/clock.h"
+
+namespace {
+
+// A byte stream in memory: bytes the test feeds are read; a read that finds
+// too few stays pending until Idle finds the rest. Writes are kept.
+class FakeStream : public CSerIO {
+public:
+    FakeStream() {
+        writingFlag = &writing;
+        readStatus = &reading;
+    }
+    int Read(void* buffer, uint32_t* count) override {
+        pos_ = static_cast<uint8_t*>(buffer);
+        left_ = *count;
+        reading = 1;
+        Continue();
+        return 0;
+    }
+    int Write(const void* buffer, uint32_t count) override {
+        auto* b = static_cast<const uint8_t*>(buffer);
+        out.insert(out.end(), b, b + count);
+        return 0;
+    }
+    int WriteMulti(const void* buffer, uint32_t count, volatile int16_t** busy) override {
+        Write(buffer, count);
+        *busy = &done_;
+        return 0;
+    }
+    int Status(uint32_t* state, uint32_t* count) override {
+        if (count) *count = 0;
+        if (!carrier) *state &= ~kSerCarrier;
+        return 0;
+    }
+    int Idle() override {
+        Continue();
+        return 0;
+    }
+    void Flush(int input, int) override {
+        if (input) reading = 0, left_ = 0;
+    }
+    void Feed(const std::vector<uint8_t>& b) { in.insert(in.end(), b.begin(), b.end()); }
+    void Feed(const std::string& s) { in.insert(in.end(), s.begin(), s.end()); }
+
+    std::deque<uint8_t> in;
+    std::vector<uint8_t> out;
+    volatile int16_t writing = 0, reading = 0;
+    bool carrier = true;
+
+private:
+    void Continue() {
+        while (left_ && !in.empty()) {
+            *pos_++ = in.front();
+            in.pop_front();
+            --left_;
+        }
+        if (!left_) reading = 0;
+    }
+    uint8_t* pos_ = nullptr;
+    uint32_t left_ = 0;
+    volatile int16_t done_ = 0;
+};
+
+// A data packet with the 8-byte header and the CRC of the framed serial link
+// (unscrambled), or with the 7-byte header and the byte sum.
+std::vector<uint8_t> Packet(int seq, int cmd, const std::vector<uint8_t>& payload, int header = 8,
+                            uint16_t (*sum)(const uint8_t*, uint32_t) = nullptr) {
+    std::vector<uint8_t> p(header);
+    p[0] = p[1] = header == 8 ? 0xEA : 0xED;
+    p[2] = static_cast<uint8_t>(seq);
+    p[3] = static_cast<uint8_t>(cmd);
+    if (header == 8) {
+        p[6] = static_cast<uint8_t>(payload.size() >> 8);
+        p[7] = static_cast<uint8_t>(payload.size());
+    } else {
+        p[6] = static_cast<uint8_t>(payload.size());
+    }
+    p.insert(p.end(), payload.begin(), payload.end());
+    if (!sum) sum = header == 8 ? CalcCRC4 : CalcCS;
+    uint16_t s = sum(p.data(), static_cast<uint32_t>(p.size()));
+    p[4] = static_cast<uint8_t>(s >> 8);
+    p[5] = static_cast<uint8_t>(s);
+    return p;
+}
+
+template <class Link>
+struct Rig {
+    Link link;
+    FakeStream stream;
+    explicit Rig(const char* text = "QVPENCRYPT 0") {
+        tCfgRec cfg{text, nullptr, nullptr, nullptr, nullptr};
+        EXPECT_EQ(link.IDLink(nullptr, &cfg, 0), 0);
+        link.stream = &stream;
+        link.pollStream = 1;
+        link.writingFlag = stream.writingFlag;
+        link.readStatus = stream.readStatus;
+    }
+    ~Rig() { link.RlsRcvBufs(); }
+    // Calls GetPacket until a packet comes out (or `tries` calls pass).
+    uint8_t* Next(int* rc, int tries = 50) {
+        for (int i = 0; i < tries; ++i) {
+            uint8_t* pkt = nullptr;
+            *rc = link.GetPacket(&pkt);
+            if (*rc || pkt) return pkt;
+        }
+        return nullptr;
+    }
+};
+
+class FramingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QvClockUseFake(true);
+        QvClockSetFake(6000000);
+    }
+    void TearDown() override { QvClockUseFake(false); }
+};
+
+}  // namespace
+
+TEST_F(FramingTest, HuntSkipsNoiseAndFindsTheNextPacket) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> noise;
+    } cases[] = {
+        {"no noise", {}},
+        {"plain noise", {0x00, 0x41, 0x42, 0xFF}},
+        {"a lone pair ED EA is dropped as a whole", {0x10, 0xED, 0xEA}},
+        {"a single sync byte", {0xEA, 0x01}},
+        {"a false header with a length above 1044",
+         {0xEA, 0xEA, 0x05, 0x40, 0x00, 0x00, 0x04, 0x15}},  // 1045
+        {"a header with the other sync word", {0xED, 0xED, 0x01, 0x40, 0x00, 0x00, 0x02, 0x99, 0x98}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig<CDLSerial> rig;
+        std::vector<uint8_t> payload = {1, 2, 3, 4, 5};
+        rig.stream.Feed(c.noise);
+        rig.stream.Feed(Packet(7, 60, payload));
+        rig.stream.Feed(Packet(8, 61, {9}));
+        int rc = 0;
+        uint8_t* pkt = rig.Next(&rc);
+        ASSERT_EQ(rc, 0);
+        ASSERT_NE(pkt, nullptr);
+        if (c.noise.size() >= 2 && c.noise[0] == 0xED && c.noise[1] == 0xED) {
+            // The first sync word found was the 7-byte form: its packet comes out
+            // first, and the link follows the line's header form.
+            EXPECT_EQ(pkt[2], 1);
+            rig.link.RlsBuf(pkt);
+            rig.link.ReSyncDL();
+            pkt = rig.Next(&rc);
+            ASSERT_NE(pkt, nullptr);
+        }
+        EXPECT_EQ(rig.link.headerLength, 8);
+        EXPECT_EQ(pkt[2], 7);
+        EXPECT_EQ(pkt[3], 60);
+        EXPECT_EQ(0, std::memcmp(pkt + 8, payload.data(), payload.size()));
+        rig.link.RlsBuf(pkt);
+        pkt = rig.Next(&rc);
+        ASSERT_NE(pkt, nullptr) << "the packet right after follows without a hunt";
+        EXPECT_EQ(pkt[2], 8);
+        rig.link.RlsBuf(pkt);
+    }
+}
+
+TEST_F(FramingTest, SyncFollowsTheHeaderFormOfTheLine) {
+    Rig<CDLSerial> rig;
+    ASSERT_EQ(rig.link.headerLength, 8);
+    rig.stream.Feed(Packet(3, 70, {1, 2, 3}, 7));
+    int rc = 0;
+    uint8_t* pkt = rig.Next(&rc);
+    ASSERT_NE(pkt, nullptr);
+    EXPECT_EQ(rig.link.headerLength, 7);
+    EXPECT_EQ(rig.link.ctlHeader[0], 0xED);
+    EXPECT_EQ(pkt[6], 3);
+    EXPECT_EQ(0, std::memcmp(pkt + 7, "\x01\x02\x03", 3));
+    rig.link.RlsBuf(pkt);
+}
+
+TEST_F(FramingTest, PayloadThatNeverArrivesResynchronisesAfterTheTimeout) {
+    Rig<CDLSerial> rig;
+    std::vector<uint8_t> full = Packet(1, 60, std::vector<uint8_t>(40, 7));
+    rig.stream.Feed(std::vector<uint8_t>(full.begin(), full.begin() + 20));
+    int rc = 0;
+    EXPECT_EQ(rig.Next(&rc, 5), nullptr);
+    EXPECT_EQ(rig.link.rcvState, kRcvPayload);
+    EXPECT_EQ(rig.link.BuffersInUse(), 1);
+    QvClockAdvance(181 * 16);  // beyond the 180-tick packet time-out
+    EXPECT_EQ(rig.Next(&rc, 1), nullptr);
+    EXPECT_EQ(rig.link.BuffersInUse(), 0) << "the half-filled buffer goes back";
+    rig.stream.Feed(Packet(2, 61, {5}));
+    uint8_t* pkt = rig.Next(&rc);
+    ASSERT_NE(pkt, nullptr);
+    EXPECT_EQ(pkt[2], 2);
+    rig.link.RlsBuf(pkt);
+}
+
+TEST_F(FramingTest, AllBuffersHeldAnswersNoBuffers) {
+    Rig<CDLSerial> rig;
+    for (int i = 0; i < kDLSRcvBufs + 1; ++i) rig.stream.Feed(Packet(i, 60, {1}));
+    std::vector<uint8_t*> held;
+    int rc = 0;
+    for (int i = 0; i < kDLSRcvBufs; ++i) {
+        uint8_t* p = rig.Next(&rc);
+        ASSERT_NE(p, nullptr);
+        held.push_back(p);
+    }
+    EXPECT_EQ(rig.Next(&rc, 1), nullptr);
+    EXPECT_EQ(rc, kZOVErrNoBuffers);
+    rig.link.RlsBuf(held[3]);
+    uint8_t* p = rig.Next(&rc);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p, held[3]);
+    EXPECT_EQ(p[2], kDLSRcvBufs);
+    for (uint8_t* h : held) rig.link.RlsBuf(h);
+}
+
+TEST_F(FramingTest, LinkStringsWhileHunting) {
+    struct Case {
+        const char* text;
+        std::string line;
+        int rc;
+        bool packet;
+    } cases[] = {
+        {"L1 CONNECT L3 \"NO CARRIER\"", "xxNO CARRIER\r\n", kZOVErrLinkString34, false},
+        {"L1 CONNECT L6 BUSY", "BUSBUSY", kZOVErrLinkString58, false},
+        {"L1 CONNECT L4 NO", "CONNOCONNECT", kZOVErrLinkString34, false},  // the first complete match wins
+        {"L1 CONNECT", "CONNECT", 0, true},          // acts as the sync word ED ED
+        {"L1 aab", "aaab", 0, true},                  // self-overlapping text still matches
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Rig<CDLSerial> rig(c.text);
+        EXPECT_EQ(rig.link.rcvState, kRcvLinkHunt);
+        rig.stream.Feed(c.line);
+        if (c.packet) {
+            // What follows the link string is a 7-byte header without its sync word.
+            std::vector<uint8_t> p = Packet(4, 60, {0x11, 0x22}, 7);
+            rig.stream.Feed(std::vector<uint8_t>(p.begin() + 2, p.end()));
+        }
+        int rc = 0;
+        uint8_t* pkt = rig.Next(&rc, 100);
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(pkt != nullptr, c.packet);
+        if (pkt) {
+            EXPECT_EQ(pkt[2], 4);
+            EXPECT_EQ(pkt[7], 0x11);
+            rig.link.RlsBuf(pkt);
+        }
+    }
+}
+
+TEST_F(FramingTest, SpeedAdaptationAndGrantPickThePacketSize) {
+    struct Case {
+        const char* text;
+        int speedClass, speedIndex;
+        int sizeIndex;
+    } cases[] = {
+        {"", -1, 4, 2},  // no CARRIER, CONNECT 9600
+        {"", -1, 5, 3},
+        {"", -1, 8, 3},
+        {"", -1, 2, 1},  // 2400 and below leave the index alone
+        {"QVPLKPSZ 200", 5, 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " index " + std::to_string(c.speedIndex));
+        Rig<CDLSerial> rig(c.text);
+        rig.link.Adapt(c.speedClass, c.speedIndex, 0, 0);
+        EXPECT_EQ(rig.link.sizeIndex, c.sizeIndex);
+        EXPECT_EQ(rig.link.packetSize, AdaptSizes[c.sizeIndex]);
+    }
+    // A grant of 128 lowers both the size and its maximum to index 1.
+    Rig<CDLSerial> rig("QVPLKPSZ 200");
+    rig.link.Adapt(5, 5, 0, 0);
+    ASSERT_EQ(rig.link.maxSizeIndex, 2);
+    uint8_t reply[kZOVMaxRecord] = {};
+    reply[8] = 0x40;
+    ZOVPut16(reply + 10, 128);
+    ZOVPut16(reply + 12, 8);
+    ZOVPut16(reply + 20, 200);
+    rig.link.ConnReply(reply, 1, 0, 0);
+    EXPECT_EQ(rig.link.sizeIndex, 1);
+    EXPECT_EQ(rig.link.maxSizeIndex, 1);
+    EXPECT_EQ(rig.link.packetSize, 128);
+}
+
+TEST_F(FramingTest, RetransmissionsStepTheSizeDownAcknowledgementsUp) {
+    Rig<CDLSerial> rig("QVPLKPSZ 600");
+    rig.link.Adapt(5, 5, 0, 0);
+    ASSERT_EQ(rig.link.sizeIndex, 4);
+    ASSERT_EQ(rig.link.maxSizeIndex, 4);
+    const int down[] = {3, 2, 1, 0, 0};
+    for (int want : down) {
+        rig.link.AdaptPacket(1);
+        EXPECT_EQ(rig.link.sizeIndex, want);
+        EXPECT_EQ(rig.link.packetSize, AdaptSizes[want]);
+    }
+    for (int i = 1; i <= 6; ++i) {
+        rig.link.AdaptPacket(0);
+        EXPECT_EQ(rig.link.sizeIndex, i < 4 ? i : 4) << "never above the maximum";
+    }
+}
+
+TEST_F(FramingTest, StreamLinkRefusesWhatAWindowWouldRepair) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int rc;
+        const char* line;
+    } cases[] = {
+        {"in sequence", Packet(0, 60, {1, 2}, 8, CalcCS4), 0, nullptr},
+        {"out of sequence", Packet(5, 60, {1, 2}, 8, CalcCS4), kZOVErrBadPacket, "ZOV: Packet out of sequence.\n"},
+        {"a control packet", Packet(0, 1, {}, 8, CalcCS4), kZOVErrBadPacket, "ZOV: Illegal packets in Protocol.\n"},
+        {"a bad checksum", Packet(0, 60, {1, 2}, 8, CalcCRC4), kZOVErrBadPacket, nullptr},
+    };
+    static std::string trace;
+    TQDebugSink old = TQSetDebugSink([](const char* t) { trace += t; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trace.clear();
+        Rig<CDLStrm> rig;
+        rig.stream.Feed(c.bytes);
+        int rc = 0;
+        for (int i = 0; i < 10 && rc == 0; ++i) rc = rig.link.Idle();
+        EXPECT_EQ(rc, c.rc);
+        if (c.line) {
+            EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
+        }
+        int code = 0, isReply = 0;
+        uint8_t rec[kZOVMaxRecord];
+        EXPECT_EQ(rig.link.RcvPacket(&code, rec, &isReply), 0);
+        EXPECT_EQ(code, c.rc ? 0 : 60) << "a refused packet is never delivered";
+    }
+    TQSetDebugSink(old);
+}
+
+TEST_F(FramingTest, StreamLinkChecksumAndScramblingByHeaderForm) {
+    struct Case {
+        const char* text;
+        int header;
+        bool scrambles;
+    } cases[] = {
+        {"", 8, true},
+        {"QVPENCRYPT 0", 8, false},
+        {"ZOV2 0", 7, false},  // the 7-byte form never scrambles
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Rig<CDLStrm> rig(c.text);
+        EXPECT_EQ(rig.link.headerLength, c.header);
+        EXPECT_EQ(rig.link.chkSum, CalcCS4);
+        EXPECT_EQ(rig.link.xmitChk, c.scrambles ? CalcCS4e : CalcCS4d);
+        EXPECT_EQ(rig.link.rcvCopy, c.scrambles ? CopyPktCRC : CopyPkt);
+        EXPECT_EQ(rig.link.packetSize, c.header == 7 ? 255 : 1024);
+        // A queued record goes out whole, in one write, with its checksum.
+        uint8_t rec[kZOVMaxRecord] = {};
+        ZOVPut16(rec, 6);  // code 68: length less 4
+        ASSERT_EQ(rig.link.XmitPacket(68, -1, rec, nullptr, nullptr, 0, 0), 0);
+        ASSERT_EQ(rig.stream.out.size(), static_cast<size_t>(c.header + 10));
+        EXPECT_EQ(rig.stream.out[0], c.header == 8 ? 0xEA : 0xED);
+        EXPECT_TRUE(rig.link.TxDone()) << "a stream write completes the slot";
+    }
+}
+
+TEST_F(FramingTest, CarrierLossFailsAfter120Ticks) {
+    Rig<CDLSerial> rig("CD 1");
+    rig.stream.carrier = false;
+    uint32_t state = 0;
+    EXPECT_EQ(rig.link.DLStatus(&state, nullptr), 0);
+    EXPECT_EQ(state & kSerCarrier, 0u);
+    QvClockAdvance(100 * 16);
+    EXPECT_EQ(rig.link.DLStatus(&state, nullptr), 0);
+    QvClockAdvance(30 * 16);
+    EXPECT_EQ(rig.link.DLStatus(&state, nullptr), kZOVErrCarrierLost);
+    rig.stream.carrier = true;
+    EXPECT_EQ(rig.link.DLStatus(&state, nullptr), 0) << "carrier back: the loss clock stops";
+}

@@ -1,0 +1,468 @@
+// The SDL2 display backend. The tables and text conversions are checked headless;
+// the rest runs on a real X display (Xvfb in CI): a window with a menu bar and a
+// child is shown, the screen is grabbed with ImageMagick and compared with the
+// window surface, and clicks and keys made with XTest (xdotool) must arrive as
+// messages.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/display_sdl.h"
+#include "platform/msgbox.h"
+#include "platform/surface.h"
+#include "platform/window_display.h"
+#include "platform/wingdi.h"
+#include "platform/winuser.h"
+#include "tests/platform/gdi_test_util.h"
+#include "tests/platform/win_fixture.h"
+#include "tests/support/test_home.h"
+
+namespace {
+
+// --- Headless parts ------------------------------------------------------------
+
+TEST(DisplaySdlHeadless, HeadlessModeStartsNothing) {
+    const char* old = std::getenv("QV_DISPLAY");
+    std::string saved = old ? old : "";
+    setenv("QV_DISPLAY", "headless", 1);
+    EXPECT_FALSE(QvDisplayStart());
+    EXPECT_FALSE(QvDisplayRunning());
+    std::string text = "unchanged";
+    EXPECT_FALSE(QvDisplaySetClipboardText("x"));
+    EXPECT_FALSE(QvDisplayGetClipboardText(text));
+    EXPECT_EQ(text, "unchanged");
+    QvDisplayStop();  // harmless when nothing runs
+    if (old)
+        setenv("QV_DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("QV_DISPLAY");
+}
+
+TEST(DisplaySdlHeadless, KeycodesBecomeVirtualKeys) {
+    struct Case {
+        int sdl;
+        int vk;
+    };
+    const Case cases[] = {
+        {SDLK_a, 'A'},          {SDLK_z, 'Z'},           {SDLK_0, '0'},           {SDLK_9, '9'},
+        {SDLK_F1, VK_F1},       {SDLK_F12, VK_F12},      {SDLK_F13, VK_F13},      {SDLK_F24, VK_F24},
+        {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_BACKSPACE, VK_BACK},
+        {SDLK_TAB, VK_TAB},     {SDLK_SPACE, VK_SPACE},  {SDLK_DELETE, VK_DELETE}, {SDLK_INSERT, VK_INSERT},
+        {SDLK_PAGEUP, VK_PRIOR}, {SDLK_PAGEDOWN, VK_NEXT}, {SDLK_HOME, VK_HOME},   {SDLK_END, VK_END},
+        {SDLK_LEFT, VK_LEFT},   {SDLK_UP, VK_UP},        {SDLK_RIGHT, VK_RIGHT},  {SDLK_DOWN, VK_DOWN},
+        {SDLK_LSHIFT, VK_LSHIFT}, {SDLK_RSHIFT, VK_RSHIFT}, {SDLK_LCTRL, VK_LCONTROL}, {SDLK_RCTRL, VK_RCONTROL},
+        {SDLK_LALT, VK_LMENU},  {SDLK_RALT, VK_RMENU},   {SDLK_CAPSLOCK, VK_CAPITAL}, {SDLK_NUMLOCKCLEAR, VK_NUMLOCK},
+        {SDLK_KP_0, VK_NUMPAD0}, {SDLK_KP_1, VK_NUMPAD1}, {SDLK_KP_9, VK_NUMPAD9}, {SDLK_KP_PLUS, VK_ADD},
+        {SDLK_KP_MINUS, VK_SUBTRACT}, {SDLK_KP_MULTIPLY, VK_MULTIPLY}, {SDLK_KP_DIVIDE, VK_DIVIDE},
+        {SDLK_KP_PERIOD, VK_DECIMAL}, {SDLK_SEMICOLON, VK_OEM_1}, {SDLK_EQUALS, VK_OEM_PLUS},
+        {SDLK_COMMA, VK_OEM_COMMA}, {SDLK_MINUS, VK_OEM_MINUS}, {SDLK_PERIOD, VK_OEM_PERIOD},
+        {SDLK_SLASH, VK_OEM_2}, {SDLK_BACKQUOTE, VK_OEM_3}, {SDLK_LEFTBRACKET, VK_OEM_4},
+        {SDLK_BACKSLASH, VK_OEM_5}, {SDLK_RIGHTBRACKET, VK_OEM_6}, {SDLK_QUOTE, VK_OEM_7},
+        {SDLK_APPLICATION, VK_APPS}, {SDLK_PRINTSCREEN, VK_SNAPSHOT}, {SDLK_PAUSE, VK_PAUSE},
+        {SDLK_UNKNOWN, 0},      {SDLK_VOLUMEUP, 0},      {0xE9 /* e acute */, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QvSdlKeycodeToVirtualKey(c.sdl), c.vk) << "SDL keycode " << c.sdl;
+}
+
+TEST(DisplaySdlHeadless, MessageBoxButtonSets) {
+    struct Case {
+        UINT type;
+        std::vector<int> answers;
+        int defaultAnswer;
+        int escapeAnswer;  // 0: Escape does nothing
+    };
+    const Case cases[] = {
+        {MB_OK, {IDOK}, IDOK, IDOK},
+        {MB_OKCANCEL, {IDOK, IDCANCEL}, IDOK, IDCANCEL},
+        {MB_OKCANCEL | MB_DEFBUTTON2, {IDOK, IDCANCEL}, IDCANCEL, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION, {IDYES, IDNO}, IDYES, 0},
+        {MB_YESNO | MB_DEFBUTTON2, {IDYES, IDNO}, IDNO, 0},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, {IDYES, IDNO, IDCANCEL}, IDCANCEL, IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, {IDABORT, IDRETRY, IDIGNORE}, IDRETRY, 0},
+        {MB_RETRYCANCEL, {IDRETRY, IDCANCEL}, IDRETRY, IDCANCEL},
+        {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}, IDCONTINUE, IDCANCEL},
+        // A default button beyond the set falls back to the first.
+        {MB_YESNO | MB_DEFBUTTON3, {IDYES, IDNO}, IDYES, 0},
+        {MB_OK | MB_DEFBUTTON4, {IDOK}, IDOK, IDOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type 0x" << std::hex << c.type);
+        std::vector<QvBoxButton> buttons = QvMessageBoxButtons(c.type);
+        std::vector<int> answers;
+        int defaults = 0, escapes = 0, def = 0, esc = 0;
+        for (const QvBoxButton& b : buttons) {
+            answers.push_back(b.answer);
+            EXPECT_TRUE(b.label && *b.label);
+            if (b.isDefault) ++defaults, def = b.answer;
+            if (b.isEscape) ++escapes, esc = b.answer;
+        }
+        EXPECT_EQ(answers, c.answers);
+        EXPECT_EQ(defaults, 1);
+        EXPECT_EQ(def, c.defaultAnswer);
+        EXPECT_EQ(escapes, c.escapeAnswer ? 1 : 0);
+        EXPECT_EQ(esc, c.escapeAnswer);
+        // Return on the real box answers what the headless box answers.
+        EXPECT_EQ(def, QvMessageBoxDefaultAnswer(c.type));
+    }
+    EXPECT_TRUE(QvMessageBoxButtons(0x7).empty());
+}
+
+TEST(DisplaySdlHeadless, ClipboardTextCrossesTheEdge) {
+    // System charset (1252) with CR LF inside; UTF-8 with LF on the desktop.
+    EXPECT_EQ(QvClipboardTextToDesktop("Caf\xE9\r\nline 2\r\n"), "Caf\xC3\xA9\nline 2\n");
+    EXPECT_EQ(QvClipboardTextToDesktop("\x80 5\rx"), "\xE2\x82\xAC 5\rx");  // a lone CR stays
+    EXPECT_EQ(QvClipboardTextToDesktop(std::string_view("ab\0cd", 5)), "ab");  // text ends at NUL
+    EXPECT_EQ(QvClipboardTextFromDesktop("Caf\xC3\xA9\nline 2\n"), "Caf\xE9\r\nline 2\r\n");
+    EXPECT_EQ(QvClipboardTextFromDesktop("a\r\nb\nc"), "a\r\nb\r\nc");  // CR LF is not doubled
+    EXPECT_EQ(QvClipboardTextFromDesktop("\n\n"), "\r\n\r\n");
+    EXPECT_EQ(QvClipboardTextFromDesktop("\xE2\x82\xAC \xE4\xB8\xAD"), "\x80 ?");  // no 1252 form: '?'
+}
+
+class DisplayPngTest : public wintest::WinTest {};
+
+TEST_F(DisplayPngTest, AnyWindowWritesItsOwnRectangle) {
+    HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{50, 40, 290, 220});
+    HWND child = Child(top, 7, RECT{10, 20, 70, 50});
+    Drain();
+    // A recognisable mark in the child, drawn through its own DC.
+    HDC dc = GetDC(child);
+    HBRUSH brush = CreateSolidBrush(RGB(10, 200, 30));
+    RECT mark{5, 5, 20, 12};
+    FillRect(dc, &mark, brush);
+    DeleteObject(brush);
+    ReleaseDC(child, dc);
+
+    std::string path = qvtest::Home() + "/child.png";
+    ASSERT_TRUE(QvWriteWindowPng(child, path.c_str()));
+    int w = 0, h = 0;
+    std::vector<uint32_t> rgba;
+    ASSERT_TRUE(gditest::ReadPng(path, w, h, rgba));
+    EXPECT_EQ(w, 60);
+    EXPECT_EQ(h, 30);
+    // Every pixel is the surface pixel at the child's place in its top-level window.
+    RECT tr{}, cr{};
+    GetWindowRect(top, &tr);
+    GetWindowRect(child, &cr);
+    QvSurface* s = QvWindowSurface(top);
+    const uint32_t* px = QvSurfacePixels(s);
+    int stride = QvSurfaceStride(s) / 4;
+    int differ = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = px[(cr.top - tr.top + y) * stride + (cr.left - tr.left + x)];
+            uint32_t q = rgba[static_cast<size_t>(y) * w + x];
+            uint32_t want = 0xFF000000u | ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+            if (q != want) ++differ;
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(rgba[static_cast<size_t>(6) * w + 6], 0xFF000000u | (30u << 16) | (200u << 8) | 10u);
+    EXPECT_EQ(rgba[static_cast<size_t>(20) * w + 40] & 0xFFFFFF, 0xFFFFFFu);  // outside the mark
+
+    // The top-level window writes its whole window, frame included.
+    std::string topPath = qvtest::Home() + "/top.png";
+    ASSERT_TRUE(QvWriteWindowPng(top, topPath.c_str()));
+    ASSERT_TRUE(gditest::ReadPng(topPath, w, h, rgba));
+    EXPECT_EQ(w, 240);
+    EXPECT_EQ(h, 180);
+
+    EXPECT_FALSE(QvWriteWindowPng(nullptr, path.c_str()));
+    DestroyWindow(child);
+    EXPECT_FALSE(QvWriteWindowPng(child, path.c_str()));
+    EXPECT_FALSE(QvWriteWindowPng(top, (qvtest::Home() + "/no/such/folder/x.png").c_str()));
+}
+
+// --- On a display ------------------------------------------------------------------
+
+constexpr COLORREF kChildFill = RGB(0x20, 0xA0, 0x60);
+
+struct Seen {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+std::vector<Seen>& Seen_() {
+    static std::vector<Seen> seen;
+    return seen;
+}
+
+LRESULT RecordProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if ((msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST))
+        Seen_().push_back(Seen{hwnd, msg, wParam, lParam});
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+struct DropSeen {
+    HWND target = nullptr;
+    POINT at{};
+    std::vector<std::string> files;
+    int calls = 0;
+};
+
+void OnDrop(HWND target, POINT at, const std::vector<std::string>& files, void* ctx) {
+    auto* d = static_cast<DropSeen*>(ctx);
+    d->target = target;
+    d->at = at;
+    d->files = files;
+    ++d->calls;
+}
+
+bool HaveTool(const char* name) {
+    std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+class DisplaySdlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "no X display (DISPLAY is not set); run the tests under xvfb-run to check the display";
+        if (!HaveTool("import") || !HaveTool("xdotool"))
+            GTEST_SKIP() << "ImageMagick's import and xdotool are needed (tools/bootstrap installs them)";
+        const char* old = std::getenv("QV_DISPLAY");
+        savedMode_ = old ? old : "";
+        hadMode_ = old != nullptr;
+        setenv("QV_DISPLAY", "sdl", 1);
+        changedEnv_ = true;
+        QvResetWindowing();
+        Seen_().clear();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = RecordProc;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+        wc.lpszClassName = "DispTop";
+        ASSERT_TRUE(RegisterClassA(&wc));
+        fill_ = CreateSolidBrush(kChildFill);
+        wc.hbrBackground = fill_;
+        wc.lpszClassName = "DispChild";
+        ASSERT_TRUE(RegisterClassA(&wc));
+        ASSERT_TRUE(QvDisplayStart()) << "the display backend did not start on DISPLAY=" << display;
+    }
+
+    void TearDown() override {
+        if (!changedEnv_) return;  // skipped
+        QvSetDropFilesHandler(nullptr, nullptr);
+        QvDisplayStop();
+        QvResetWindowing();
+        if (fill_) DeleteObject(fill_);
+        if (hadMode_)
+            setenv("QV_DISPLAY", savedMode_.c_str(), 1);
+        else
+            unsetenv("QV_DISPLAY");
+    }
+
+    // Runs the message loop for `ms` of real time.
+    static void Run(int ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
+            }
+            usleep(5000);
+        }
+    }
+
+    // Runs the message loop until `done` holds or `ms` have passed.
+    template <typename F>
+    static bool RunUntil(F done, int ms) {
+        for (int waited = 0; waited < ms; waited += 20) {
+            Run(20);
+            if (done()) return true;
+        }
+        return done();
+    }
+
+    // The whole screen as 0x00RRGGBB values.
+    bool GrabScreen(std::vector<uint32_t>& out, int& w, int& h) {
+        w = GetSystemMetrics(SM_CXSCREEN);
+        h = GetSystemMetrics(SM_CYSCREEN);
+        std::string path = qvtest::Home() + "/screen.rgb";
+        std::string cmd = "import -window root -depth 8 'rgb:" + path + "' 2>/dev/null";
+        if (std::system(cmd.c_str()) != 0) return false;
+        std::ifstream f(path, std::ios::binary);
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (bytes.size() != static_cast<size_t>(w) * h * 3) return false;
+        out.resize(static_cast<size_t>(w) * h);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = (uint32_t{bytes[i * 3]} << 16) | (uint32_t{bytes[i * 3 + 1]} << 8) | bytes[i * 3 + 2];
+        return true;
+    }
+
+    // Pixels of the window's rectangle on the screen that differ from its surface.
+    int ScreenDiffers(HWND top, const std::vector<uint32_t>& screen, int sw) {
+        RECT r{};
+        GetWindowRect(top, &r);
+        QvSurface* s = QvWindowSurface(top);
+        const uint32_t* px = QvSurfacePixels(s);
+        int stride = QvSurfaceStride(s) / 4;
+        int differ = 0;
+        for (int y = 0; y < r.bottom - r.top; ++y)
+            for (int x = 0; x < r.right - r.left; ++x)
+                if ((px[y * stride + x] & 0xFFFFFF) != screen[static_cast<size_t>(r.top + y) * sw + r.left + x]) ++differ;
+        return differ;
+    }
+
+    static uint32_t Rgb(COLORREF c) { return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c); }
+
+    static const Seen* Find(UINT msg, HWND hwnd) {
+        for (const Seen& s : Seen_())
+            if (s.msg == msg && s.hwnd == hwnd) return &s;
+        return nullptr;
+    }
+
+    HBRUSH fill_ = nullptr;
+    std::string savedMode_;
+    bool hadMode_ = false;
+    bool changedEnv_ = false;
+};
+
+TEST_F(DisplaySdlTest, WindowShowsAtItsPlaceAndTakesClicksKeysAndDrops) {
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, 101, "&Open");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    AppendMenuA(bar, MF_STRING, 102, "&Help");
+    HWND top = CreateWindowExA(0, "DispTop", "Display test", WS_OVERLAPPEDWINDOW, 120, 90, 360, 260, nullptr, bar,
+                               nullptr, nullptr);
+    ASSERT_TRUE(top);
+    HWND child = CreateWindowExA(0, "DispChild", "", WS_CHILD | WS_VISIBLE, 40, 30, 100, 70, top,
+                                 reinterpret_cast<HMENU>(static_cast<uintptr_t>(5)), nullptr, nullptr);
+    ASSERT_TRUE(child);
+    ShowWindow(top, SW_SHOW);
+    UpdateWindow(top);
+
+    // The screen shows the window's surface exactly at the window's place.
+    std::vector<uint32_t> screen;
+    int sw = 0, sh = 0;
+    int differ = -1;
+    for (int attempt = 0; attempt < 10 && differ != 0; ++attempt) {
+        Run(200);
+        ASSERT_TRUE(GrabScreen(screen, sw, sh)) << "import -window root failed";
+        differ = ScreenDiffers(top, screen, sw);
+    }
+    EXPECT_EQ(differ, 0) << "pixels of the window on the screen differ from its surface";
+
+    POINT childCentre{50, 35};
+    ClientToScreen(child, &childCentre);
+    EXPECT_EQ(screen[static_cast<size_t>(childCentre.y) * sw + childCentre.x], Rgb(kChildFill));
+    // The menu bar sits right above the client area, right of its items.
+    POINT client{0, 0};
+    ClientToScreen(top, &client);
+    RECT cr{};
+    GetClientRect(top, &cr);
+    int barY = client.y - GetSystemMetrics(SM_CYMENU) / 2;
+    EXPECT_EQ(screen[static_cast<size_t>(barY) * sw + client.x + cr.right - 8], Rgb(GetSysColor(COLOR_MENU)));
+    // The desktop around the window is not painted by us.
+    RECT wr{};
+    GetWindowRect(top, &wr);
+    EXPECT_NE(screen[static_cast<size_t>(wr.bottom + 5) * sw + wr.left + 50], Rgb(GetSysColor(COLOR_WINDOW)));
+
+    // A click made on the display reaches the child, in its client coordinates.
+    std::string cmd = "xdotool mousemove " + std::to_string(childCentre.x) + " " + std::to_string(childCentre.y) +
+                      " click 1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(RunUntil([&] { return Find(WM_LBUTTONUP, child) != nullptr; }, 5000))
+        << "the click did not arrive";
+    const Seen* down = Find(WM_LBUTTONDOWN, child);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(GET_X_LPARAM(down->lParam), 50);
+    EXPECT_EQ(GET_Y_LPARAM(down->lParam), 35);
+    EXPECT_EQ(down->wParam & MK_LBUTTON, static_cast<WPARAM>(MK_LBUTTON));
+    EXPECT_EQ(Find(WM_LBUTTONDOWN, top), nullptr);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    EXPECT_EQ(cursor.x, childCentre.x);
+    EXPECT_EQ(cursor.y, childCentre.y);
+
+    // A key typed on the display reaches the focus window once, with one character.
+    SetFocus(child);
+    Seen_().clear();
+    ASSERT_EQ(std::system("xdotool key --delay 20 e"), 0);
+    ASSERT_TRUE(RunUntil([&] { return Find(WM_KEYUP, child) != nullptr; }, 5000)) << "the key did not arrive";
+    int keyDowns = 0, chars = 0;
+    for (const Seen& s : Seen_()) {
+        if (s.hwnd != child) continue;
+        if (s.msg == WM_KEYDOWN && s.wParam == 'E') ++keyDowns;
+        if (s.msg == WM_CHAR) {
+            ++chars;
+            EXPECT_EQ(s.wParam, static_cast<WPARAM>('e'));
+        }
+    }
+    EXPECT_EQ(keyDowns, 1);
+    EXPECT_EQ(chars, 1);
+
+    // Files dropped on the display go to the window under the pointer, together.
+    DropSeen drop;
+    QvSetDropFilesHandler(OnDrop, &drop);
+    SDL_Window* native = SDL_GetMouseFocus();
+    ASSERT_NE(native, nullptr);
+    Uint32 id = SDL_GetWindowID(native);
+    SDL_Event e{};
+    e.type = SDL_DROPBEGIN;
+    e.drop.windowID = id;
+    SDL_PushEvent(&e);
+    for (const char* name : {"/tmp/one file.txt", "/tmp/caf\xC3\xA9.doc"}) {
+        e = SDL_Event{};
+        e.type = SDL_DROPFILE;
+        e.drop.file = SDL_strdup(name);
+        e.drop.windowID = id;
+        SDL_PushEvent(&e);
+    }
+    e = SDL_Event{};
+    e.type = SDL_DROPCOMPLETE;
+    e.drop.windowID = id;
+    SDL_PushEvent(&e);
+    QvDisplayFlush();
+    EXPECT_EQ(drop.calls, 1);
+    EXPECT_EQ(drop.target, child);
+    EXPECT_EQ(drop.at.x, childCentre.x);
+    EXPECT_EQ(drop.at.y, childCentre.y);
+    EXPECT_EQ(drop.files, (std::vector<std::string>{"/tmp/one file.txt", "/tmp/caf\xC3\xA9.doc"}));
+
+    // A window moved by the program moves on the screen.
+    SetWindowPos(top, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    differ = -1;
+    for (int attempt = 0; attempt < 10 && differ != 0; ++attempt) {
+        Run(200);
+        ASSERT_TRUE(GrabScreen(screen, sw, sh));
+        differ = ScreenDiffers(top, screen, sw);
+    }
+    EXPECT_EQ(differ, 0) << "the moved window is not at its new place";
+
+    // A message box with no scripted answer is a real box: Return picks its default button.
+    std::string caption = "Box " + std::to_string(getpid());
+    std::string answer = "timeout 15 xdotool search --sync --name '" + caption +
+                         "' windowfocus --sync key --delay 50 Return >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(answer.c_str()), 0);
+    EXPECT_EQ(MessageBoxA(top, "Go on?", caption.c_str(), MB_YESNO | MB_DEFBUTTON2), IDNO);
+    ASSERT_FALSE(QvRecordedMessageBoxes().empty());
+    EXPECT_EQ(QvRecordedMessageBoxes().back().answer, IDNO);
+}
+
+TEST_F(DisplaySdlTest, ClipboardTextReachesTheDesktopAsUtf8) {
+    ASSERT_TRUE(QvDisplaySetClipboardText("Caf\xE9\r\nzwei \x80"));
+    // The desktop holds UTF-8 with LF line ends.
+    char* raw = SDL_GetClipboardText();
+    ASSERT_NE(raw, nullptr);
+    EXPECT_STREQ(raw, "Caf\xC3\xA9\nzwei \xE2\x82\xAC");
+    SDL_free(raw);
+    std::string back;
+    ASSERT_TRUE(QvDisplayGetClipboardText(back));
+    EXPECT_EQ(back, "Caf\xE9\r\nzwei \x80");
+    EXPECT_TRUE(QvDisplayHasClipboardText());
+}
+
+}  // namespace
