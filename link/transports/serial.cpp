@@ -20,7 +20,6 @@
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
 #include "framework/globals.h"
-#include "link/framing.h"
 #include "link/modem.h"
 #include "link/zov.h"
 #include "link/zoverrors.h"
@@ -451,15 +450,6 @@ int CSerWin::Idle() {
 
 namespace {
 CSerIO* MakeSerial(int) { return new (std::nothrow) CSerWin; }
-
-// A serial port carries the framed serial data link under the modem session.
-void MakeSerialPort(int, CDLink** dataLink, CSessZOV** session) {
-    *dataLink = new (std::nothrow) CDLSerial;
-    *session = new (std::nothrow) CSessMdm;
-}
 }  // namespace
 
-void ZOVRegisterSerialStream() {
-    MdmRegisterStream(kSerialPortType, MakeSerial);
-    ZOVRegisterPort(kSerialPortType, MakeSerialPort);
-}
+void ZOVRegisterSerialStream() { MdmRegisterStream(kSerialPortType, MakeSerial); }

@@ -507,7 +507,7 @@ TEST_F(SerialEndToEnd, BusyLineFailsTheOpeningAndUnknownPortsAreRefused) {
     EXPECT_EQ(none, nullptr);
 
     modem_.dialReply = "\r\nBUSY\r\n";
-    const char* modemFile = "MDMRESET ATZ\\r MDMINIT AT&F\\r MDMDIAL \"ATD%s\\r\" MDMTONE T MDMHUP ATH0\\r";
+    const char* modemFile = "MDMRESET ATZ\\r MDMINIT AT&F\\r MDMDIAL \"ATD%s\\r\" MDMTONE T MDMPULSE P MDMHUP ATH0\\r";
     ASSERT_EQ(ZOVOpen(&link_, kSerialPortType, "PORT COM1\nPHONE 42\nTONE 0\n", nullptr, modemFile, nullptr, nullptr,
                       nullptr, 0),
               0);

@@ -229,8 +229,8 @@ protected:
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display)
             GTEST_SKIP() << "no X display (DISPLAY is not set); run the tests under xvfb-run to check the display";
-        if (!HaveTool("import") || !HaveTool("xdotool"))
-            GTEST_SKIP() << "ImageMagick's import and xdotool are needed (tools/bootstrap installs them)";
+        if (!HaveTool("import") || !HaveTool("xdotool") || !HaveTool("xwininfo"))
+            GTEST_SKIP() << "ImageMagick's import, xdotool and xwininfo are needed (tools/bootstrap installs them)";
         const char* old = std::getenv("QV_DISPLAY");
         savedMode_ = old ? old : "";
         hadMode_ = old != nullptr;
@@ -443,13 +443,30 @@ TEST_F(DisplaySdlTest, WindowShowsAtItsPlaceAndTakesClicksKeysAndDrops) {
     EXPECT_EQ(differ, 0) << "the moved window is not at its new place";
 
     // A message box with no scripted answer is a real box: Return picks its default button.
+    // A helper finds the box on the screen by its caption, notes that it was there and
+    // presses Return in it; should the key not get through it closes the box, so the
+    // test cannot hang.
     std::string caption = "Box " + std::to_string(getpid());
-    std::string answer = "timeout 15 xdotool search --sync --name '" + caption +
-                         "' windowfocus --sync key --delay 50 Return >/dev/null 2>&1 &";
-    ASSERT_EQ(std::system(answer.c_str()), 0);
+    std::string seenMark = qvtest::Home() + "/box-seen";
+    std::string script = qvtest::Home() + "/answer-box.sh";
+    {
+        std::ofstream f(script);
+        f << "for i in $(seq 100); do\n"
+             "  id=$(xwininfo -root -tree | grep -F '\"" << caption << "\"' | awk '{print $1}')\n"
+             "  [ -n \"$id\" ] && break\n"
+             "  sleep 0.1\n"
+             "done\n"
+             "[ -z \"$id\" ] && exit 0\n"
+             "echo seen > '" << seenMark << "'\n"
+             "xdotool windowfocus --sync \"$id\" key --delay 50 Return\n"
+             "sleep 10\n"
+             "xwininfo -id \"$id\" && xdotool windowkill \"$id\"\n";
+    }
+    ASSERT_EQ(std::system(("timeout 30 sh '" + script + "' >/dev/null 2>&1 &").c_str()), 0);
     EXPECT_EQ(MessageBoxA(top, "Go on?", caption.c_str(), MB_YESNO | MB_DEFBUTTON2), IDNO);
     ASSERT_FALSE(QvRecordedMessageBoxes().empty());
     EXPECT_EQ(QvRecordedMessageBoxes().back().answer, IDNO);
+    EXPECT_EQ(access(seenMark.c_str(), F_OK), 0) << "no message box appeared on the screen";
 }
 
 TEST_F(DisplaySdlTest, ClipboardTextReachesTheDesktopAsUtf8) {
