@@ -27,6 +27,12 @@
 #include "platform/window_display.h"
 #include "platform/winuser.h"
 
+// SDL's video start-up asks D-Bus for the session bus (input methods, screen
+// saver); libdbus keeps a block from that for the life of the process, which
+// the leak checker of sanitizer builds would report at exit. Weak, so a
+// program's own list takes precedence.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 // How long GetMessageA may sleep before it looks at the desktop's events again.
@@ -385,7 +391,6 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
 }
 
 void HandleEvent(const SDL_Event& e) {
-    if (std::getenv("QV_SDL_DEBUG")) std::fprintf(stderr, "sdl event 0x%x\n", e.type);
     Display& d = D();
     switch (e.type) {
         case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
@@ -596,6 +601,9 @@ bool QvDisplayStart() {
     // A click that brings a window the keyboard counts as a click, as on Windows
     // (where WM_MOUSEACTIVATE decides what it does).
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Pixels go to the desktop through its own image calls, not through an OpenGL
+    // stack (which a machine without a graphics card emulates slowly, leaking).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "display: no display (%s); running without one\n", SDL_GetError());
         return false;

@@ -12,6 +12,7 @@
 #include "foundation/menubar.h"
 #include "foundation/menudesc.h"
 #include "foundation/startup.h"
+#include "platform/display_sdl.h"
 #include "platform/resources.h"
 #include "platform/textconv.h"
 #include "platform/winuser.h"
@@ -119,7 +120,10 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--print-menus") == 0) return PrintMenus();
     static std::string commandLine;
     commandLine = BuildCommandLine(argc, argv);
+    // Windows show on the desktop when there is one (headless otherwise).
+    QvDisplayStart();
     WinMain(QvProgramInstance(), nullptr, commandLine.data(), SW_SHOWNORMAL);
+    QvDisplayStop();
     // The start-up code ends with the quit message's exit code 0.
     return 0;
 }
