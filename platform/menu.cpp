@@ -37,6 +37,7 @@ struct MenuState {
     std::map<uintptr_t, std::vector<ACCEL>> accels;
     uintptr_t nextAccel = 0x30000;
     std::deque<UINT> popupAnswers;
+    QvPopupMenuPresenter popupPresenter = nullptr;
     HMENU lastTracked = nullptr;
     POINT lastTrackedAt{0, 0};
 };
@@ -416,6 +417,9 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND hwnd, const 
     if (!s.popupAnswers.empty()) {
         chosen = s.popupAnswers.front();
         s.popupAnswers.pop_front();
+    } else if (s.popupPresenter && GetMenuObj(menu) && IsWindow(hwnd)) {
+        // No scripted answer: the menu is shown on the display and the user picks.
+        chosen = s.popupPresenter(menu, x, y, hwnd);
     }
     // Only an enabled command of the menu can be chosen.
     if (chosen && (!GetMenuObj(menu) || !CommandEnabled(menu, chosen))) chosen = 0;
@@ -428,6 +432,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND hwnd, const 
 
 void QvQueuePopupMenuAnswer(UINT commandId) { MS().popupAnswers.push_back(commandId); }
 void QvClearPopupMenuAnswers() { MS().popupAnswers.clear(); }
+void QvSetPopupMenuPresenter(QvPopupMenuPresenter presenter) { MS().popupPresenter = presenter; }
 
 HMENU QvLastTrackedPopupMenu(POINT* where) {
     if (where) *where = MS().lastTrackedAt;

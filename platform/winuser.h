@@ -920,6 +920,11 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND hwn
 // answer queued the menu is dismissed.
 void QvQueuePopupMenuAnswer(UINT commandId);
 void QvClearPopupMenuAnswers();
+// Shows a pop-up menu on the display at screen point (x, y) and waits for the
+// user's choice: the chosen command id, or 0 when dismissed. TrackPopupMenu uses
+// it when no scripted answer is queued; null (the default) dismisses at once.
+using QvPopupMenuPresenter = UINT (*)(HMENU menu, int x, int y, HWND owner);
+void QvSetPopupMenuPresenter(QvPopupMenuPresenter presenter);
 // The last menu TrackPopupMenu was asked to show, and where (for tests).
 HMENU QvLastTrackedPopupMenu(POINT* where);
 

@@ -181,6 +181,84 @@ TEST_F(DisplayPngTest, AnyWindowWritesItsOwnRectangle) {
     EXPECT_FALSE(QvWriteWindowPng(top, (qvtest::Home() + "/no/such/folder/x.png").c_str()));
 }
 
+struct PresenterCalls {
+    int calls = 0;
+    HMENU menu = nullptr;
+    POINT at{};
+    HWND owner = nullptr;
+    UINT answer = 0;
+};
+
+PresenterCalls& Presented() {
+    static PresenterCalls p;
+    return p;
+}
+
+UINT FakePresenter(HMENU menu, int x, int y, HWND owner) {
+    PresenterCalls& p = Presented();
+    ++p.calls;
+    p.menu = menu;
+    p.at = POINT{x, y};
+    p.owner = owner;
+    return p.answer;
+}
+
+TEST(DisplaySdlHeadless, PopupMenuPresenterAnswersWhenNothingIsScripted) {
+    QvResetWindowing();
+    QvClearPopupMenuAnswers();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "PopupOwner";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND owner = CreateWindowExA(0, "PopupOwner", "Owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 301, "One");
+    AppendMenuA(menu, MF_STRING | MF_GRAYED, 302, "Two");
+    AppendMenuA(menu, MF_STRING, 303, "Three");
+    Presented() = PresenterCalls{};
+    QvSetPopupMenuPresenter(FakePresenter);
+
+    // A scripted answer wins: the presenter is not asked.
+    Presented().answer = 301;
+    QvQueuePopupMenuAnswer(303);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 10, 20, 0, owner, nullptr), 303);
+    EXPECT_EQ(Presented().calls, 0);
+
+    // With nothing queued the presenter picks, at the asked place, for the owner.
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 40, 50, 0, owner, nullptr), 301);
+    EXPECT_EQ(Presented().calls, 1);
+    EXPECT_EQ(Presented().menu, menu);
+    EXPECT_EQ(Presented().at.x, 40);
+    EXPECT_EQ(Presented().at.y, 50);
+    EXPECT_EQ(Presented().owner, owner);
+
+    // Without TPM_RETURNCMD its choice is posted as WM_COMMAND.
+    MSG m;
+    while (PeekMessageA(&m, owner, 0, 0, PM_REMOVE)) {
+    }
+    Presented().answer = 303;
+    EXPECT_TRUE(TrackPopupMenu(menu, 0, 40, 50, 0, owner, nullptr));
+    ASSERT_TRUE(PeekMessageA(&m, owner, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(LOWORD(m.wParam), 303);
+
+    // A greyed command it names is not taken; dismissing gives 0 and posts nothing.
+    Presented().answer = 302;
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 40, 50, 0, owner, nullptr), 0);
+    Presented().answer = 0;
+    EXPECT_TRUE(TrackPopupMenu(menu, 0, 40, 50, 0, owner, nullptr));
+    EXPECT_FALSE(PeekMessageA(&m, owner, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(Presented().calls, 4);
+
+    // Without a presenter an unscripted menu is dismissed.
+    QvSetPopupMenuPresenter(nullptr);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 40, 50, 0, owner, nullptr), 0);
+    EXPECT_EQ(Presented().calls, 4);
+    DestroyMenu(menu);
+    QvResetWindowing();
+}
+
 // --- On a display ------------------------------------------------------------------
 
 constexpr COLORREF kChildFill = RGB(0x20, 0xA0, 0x60);
@@ -480,6 +558,61 @@ TEST_F(DisplaySdlTest, ClipboardTextReachesTheDesktopAsUtf8) {
     ASSERT_TRUE(QvDisplayGetClipboardText(back));
     EXPECT_EQ(back, "Caf\xE9\r\nzwei \x80");
     EXPECT_TRUE(QvDisplayHasClipboardText());
+}
+
+TEST_F(DisplaySdlTest, PopupMenuShowsOnTheScreenAndTakesAClick) {
+    HWND top = CreateWindowExA(0, "DispTop", "Popup owner", WS_OVERLAPPEDWINDOW, 60, 60, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+    ASSERT_TRUE(top);
+    ShowWindow(top, SW_SHOW);
+    UpdateWindow(top);
+    Run(200);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 401, "&Alpha");
+    AppendMenuA(menu, MF_STRING | MF_GRAYED, 402, "Beta");
+    AppendMenuA(menu, MF_STRING, 403, "Gamma\tCtrl+G");
+    QvClearPopupMenuAnswers();
+
+    // A helper finds the menu on the screen, notes where it is, clicks the greyed
+    // middle item (which must not close it) and then the last one. Should the menu
+    // still be open later it clicks far outside it, so the test cannot hang.
+    std::string geometry = qvtest::Home() + "/popup-geometry";
+    std::string script = qvtest::Home() + "/click-popup.sh";
+    std::remove(geometry.c_str());
+    {
+        std::ofstream f(script);
+        f << "for i in $(seq 100); do\n"
+             "  id=$(xwininfo -root -tree | grep -F '\"Pop-up menu\"' | awk '{print $1}' | head -n1)\n"
+             "  [ -n \"$id\" ] && xwininfo -id \"$id\" | grep -q IsViewable && break\n"
+             "  id=\n"
+             "  sleep 0.1\n"
+             "done\n"
+             "[ -z \"$id\" ] && exit 0\n"
+             "sleep 0.3\n"
+             "info=$(xwininfo -id \"$id\")\n"
+             "x=$(echo \"$info\" | awk '/Absolute upper-left X/ {print $4}')\n"
+             "y=$(echo \"$info\" | awk '/Absolute upper-left Y/ {print $4}')\n"
+             "w=$(echo \"$info\" | awk '/Width:/ {print $2}')\n"
+             "h=$(echo \"$info\" | awk '/Height:/ {print $2}')\n"
+             "echo \"$x $y $w $h\" > '" << geometry << "'\n"
+             "cx=$((x + w / 2))\n"
+             "xdotool mousemove $cx $((y + h / 2)) sleep 0.2 click 1 sleep 0.5\n"
+             "xdotool mousemove $cx $((y + h * 5 / 6)) sleep 0.2 click 1\n"
+             "sleep 10\n"
+             "xdotool mousemove 1 1 sleep 0.2 click 1\n";
+    }
+    ASSERT_EQ(std::system(("timeout 30 sh '" + script + "' >/dev/null 2>&1 &").c_str()), 0);
+    UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, 400, 300, 0, top, nullptr));
+    EXPECT_EQ(chosen, 403u) << "the click on the last item did not choose it";
+
+    std::ifstream g(geometry);
+    int gx = -1, gy = -1, gw = 0, gh = 0;
+    ASSERT_TRUE(g >> gx >> gy >> gw >> gh) << "no pop-up menu appeared on the screen";
+    EXPECT_EQ(gx, 400);
+    EXPECT_EQ(gy, 300);
+    EXPECT_GT(gw, 0);
+    EXPECT_GT(gh, 0);
+    DestroyMenu(menu);
 }
 
 }  // namespace
