@@ -17,6 +17,7 @@
 #include "foundation/sysservices.h"
 #include "framework/globals.h"
 #include "platform/caret.h"
+#include "link/zov.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/display_sdl.h"
@@ -24,11 +25,7 @@
 #include "platform/msgbox.h"
 #include "platform/resources.h"
 #include "platform/scrollbar.h"
-
-// The crash-report writer's flag (raised while its box is up) and the transports'
-// event counter; weak here so that the console links without them.
-__attribute__((weak)) int32_t gInsideAssert = 0;
-__attribute__((weak)) int32_t ZOVEventCount = 0;
+#include "task/exception_filter.h"
 
 int __cmdShow = SW_SHOW;
 int bWindowIsVisible = 1;

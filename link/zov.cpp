@@ -10,6 +10,7 @@
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
 #include "foundation/startup.h"
+#include "framework/globals.h"
 #include "link/byteorder.h"
 #include "link/framing.h"
 #include "link/modem.h"
@@ -17,6 +18,7 @@
 #include "link/transports/pipe.h"
 #include "link/transports/tapi_line.h"
 #include "link/zoverrors.h"
+#include "platform/winuser.h"
 
 // ---------------------------------------------------------------------------
 // The base session.
@@ -84,6 +86,19 @@ bool gEventsRead = false;
 }  // namespace
 
 int32_t ZOVEvents = 0;
+int32_t ZOVEventCount = 0;
+
+void ZOVPostWakeUp() {
+    if (!ghMainWindow) return;
+    MSG msg;
+    if (!PeekMessageA(&msg, ghMainWindow, kWakeUpMessage, kWakeUpMessage, PM_NOREMOVE))
+        PostMessageA(ghMainWindow, kWakeUpMessage, static_cast<WPARAM>(-1), 2);
+}
+
+void ZOVNotifyEvent(bool enabled) {
+    if (enabled && ZOVEventCount == 0) ZOVPostWakeUp();
+    ++ZOVEventCount;
+}
 
 void ZOVRegisterPort(int portType, tZOVPortFactory factory) {
     if (factory) {

@@ -64,6 +64,15 @@ bool ZOVIsPortRegistered(int portType);
 
 // [DEBUG] "ZOVEvents", read by the first ZOVOpen.
 extern int32_t ZOVEvents;
+// Link events since the main loop (or the debug console's pump) last looked.
+extern int32_t ZOVEventCount;
+// A transport's link event: when `enabled` and none is counted yet, posts the
+// wake-up message (9912, wParam -1, lParam 2) to the main window unless one is
+// already queued, so the links are polled at once; then counts the event.
+void ZOVNotifyEvent(bool enabled);
+// Posts the wake-up message to the main window (when there is one) unless one is
+// already queued; counts nothing.
+void ZOVPostWakeUp();
 
 // The library-wide settings as the last ZOVBegin read them.
 extern tZOVConfig gZOVConfig;

@@ -9,17 +9,11 @@
 
 #include "platform/gdi_internal.h"
 
-// The window layer's system colours, when it is linked in.
-DWORD GetSysColor(int index) __attribute__((weak));
+#include "platform/winuser.h"  // GetSysColor
 
 namespace qvgdi {
 
 namespace {
-
-COLORREF SysColor(int index, COLORREF fallback) {
-    if (GetSysColor) return GetSysColor(index);
-    return fallback;
-}
 
 bool IntersectRect(RECT& out, const RECT& a, const RECT& b) {
     out.left = std::max(a.left, b.left);
@@ -640,7 +634,7 @@ Brush* BrushOrSysColor(HBRUSH hb, Brush& temp) {
     auto v = reinterpret_cast<uintptr_t>(hb);
     if (v >= 1 && v <= 31) {
         temp.style = BS_SOLID;
-        temp.color = SysColor(static_cast<int>(v - 1), RGB(255, 255, 255));
+        temp.color = GetSysColor(static_cast<int>(v - 1));
         return &temp;
     }
     return LookupAs<Brush>(hb, Kind::Brush);
@@ -735,11 +729,11 @@ BOOL DrawFocusRect(HDC h, const RECT* rect) {
 BOOL DrawEdge(HDC h, RECT* rect, UINT edge, UINT flags) {
     DC* dc = LookupDC(h);
     if (!dc || !rect) return FALSE;
-    const COLORREF highlight = SysColor(20, RGB(255, 255, 255));  // COLOR_BTNHIGHLIGHT
-    const COLORREF light = SysColor(22, RGB(0xDF, 0xDF, 0xDF));   // COLOR_3DLIGHT
-    const COLORREF shadow = SysColor(16, RGB(0x80, 0x80, 0x80));  // COLOR_BTNSHADOW
-    const COLORREF dark = SysColor(21, RGB(0x40, 0x40, 0x40));    // COLOR_3DDKSHADOW
-    const COLORREF face = SysColor(15, RGB(0xC0, 0xC0, 0xC0));    // COLOR_BTNFACE
+    const COLORREF highlight = GetSysColor(20);  // COLOR_BTNHIGHLIGHT
+    const COLORREF light = GetSysColor(22);   // COLOR_3DLIGHT
+    const COLORREF shadow = GetSysColor(16);  // COLOR_BTNSHADOW
+    const COLORREF dark = GetSysColor(21);    // COLOR_3DDKSHADOW
+    const COLORREF face = GetSysColor(15);    // COLOR_BTNFACE
     RECT r = *rect;
     bool mono = MonoTarget(dc);
     auto border = [&](COLORREF tl, COLORREF br) {

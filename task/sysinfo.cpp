@@ -11,10 +11,8 @@
 #include <unistd.h>
 
 #include "foundation/debug_out.h"
+#include "task/timers.h"
 
-// The task library's single-threaded flag (1: no worker threads). Referenced weakly
-// so that this file links on its own; a build without it counts as single-threaded.
-extern int gIsFakeKernel __attribute__((weak));
 
 namespace {
 
@@ -213,7 +211,7 @@ uint32_t CProcessorInfo::Speed(tCPUSpeedType kind, bool recalc) {
 // ---- CNativeSystem ----
 
 CNativeSystem::CNativeSystem() : source_(&TQLinuxSystemSource()), processor_(&gProcessorInfo) {
-    Init(&gIsFakeKernel ? gIsFakeKernel : 1);
+    Init(gIsFakeKernel);
 }
 
 CNativeSystem::CNativeSystem(const CTQSystemSource& source, CProcessorInfo* processor, int fakeKernel)

@@ -250,3 +250,5 @@ void TQTaskReport(const char* format, ...) {
     va_end(args);
     if (!gReporter) TQprintf("\n");
 }
+
+int gIsFakeKernel = 1;

@@ -148,3 +148,7 @@ TQTaskReporter TQTaskGetReporter();
 void TQTaskReportV(int a, int b, const char* format, va_list args);
 void TQTaskReport(int a, int b, const char* format, ...);
 void TQTaskReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// 1: the task library runs single-threaded (worker requests run in line), so the
+// system never reports the feature that worker threads need.
+extern int gIsFakeKernel;

@@ -27,22 +27,13 @@
 #include "platform/profile.h"
 #include "platform/winuser.h"
 
-__attribute__((weak)) int32_t ZOVEventCount = 0;
-
 namespace {
 
 constexpr int kErrSetup = kZOVErrBadSetup;  // 1072: bad rate, line settings refused
 
 bool gSerDebugRead = false;
 
-void DoNotify(bool sendEvents) {
-    if (ZOVEventCount == 0 && sendEvents && ghMainWindow) {
-        MSG msg;
-        if (!PeekMessageA(&msg, ghMainWindow, kWakeUpMessage, kWakeUpMessage, PM_NOREMOVE))
-            PostMessageA(ghMainWindow, kWakeUpMessage, static_cast<WPARAM>(-1), 2);
-    }
-    ++ZOVEventCount;
-}
+void DoNotify(bool sendEvents) { ZOVNotifyEvent(sendEvents); }
 
 // A device without modem lines answers the line requests with one of these.
 bool NoLines(int e) { return e == ENOTTY || e == EINVAL || e == ENOTSUP; }

@@ -26,10 +26,6 @@
 #include "platform/winuser.h"
 #include "task/worker.h"
 
-// Counts the link events since the debug console last looked; the library's main
-// module may define it.
-__attribute__((weak)) int32_t ZOVEventCount = 0;
-
 const tKeyWordList TCPPortTemplate[] = {
     {"TCPTXWIN", kKWShort, offsetof(tTCPPortParms, txWindow), 0, 0},
     {"TCPRXBUF", kKWLong, offsetof(tTCPPortParms, rxBuf), 0, 1501},
@@ -49,21 +45,10 @@ uint32_t gSocksLength = 8;
 
 int LastWSAError() { return QvWinSockErrorFromErrno(errno); }
 
-// Posts the wake-up message to the main window when none is waiting, so that the
-// application polls its links at once.
-void PostWakeUp() {
-    if (!ghMainWindow) return;
-    MSG msg;
-    if (!PeekMessageA(&msg, ghMainWindow, kWakeUpMessage, kWakeUpMessage, PM_NOREMOVE))
-        PostMessageA(ghMainWindow, kWakeUpMessage, static_cast<WPARAM>(-1), 2);
-}
-
 // A link event (after every send and after a socket is closed): only while the
 // "ZOVEvents" debug switch is on.
 void DoNotify() {
-    if (!ZOVEvents) return;
-    if (ZOVEventCount == 0) PostWakeUp();
-    ++ZOVEventCount;
+    if (ZOVEvents) ZOVNotifyEvent(true);
 }
 
 // Zero-time look at a socket: the returned events, 0 when nothing is ready.
@@ -233,7 +218,7 @@ int CSerWTCP::GetNewConnection(CSerIO** out) {
 void CSerWTCP::OnReadable(int, short, void* ctx) {
     auto* self = static_cast<CSerWTCP*>(ctx);
     self->Disarm();
-    PostWakeUp();
+    ZOVPostWakeUp();
 }
 
 void CSerWTCP::Arm() {

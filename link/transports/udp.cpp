@@ -20,26 +20,13 @@
 #include "platform/errors.h"
 #include "platform/winuser.h"
 
-// Counts the link events since the message pump last found its queue empty. The
-// library's main module may define it; this definition stands in until then.
-__attribute__((weak)) int32_t ZOVEventCount = 0;
-
 namespace {
 
 constexpr int kPoolCount = kUDPRxBuffers + 1;
 constexpr int kTxBuf = kUDPRxBuffers;
 constexpr int kReplyRecord = 22;
 
-// Posts the wake-up message to the main window when none is waiting, so that the
-// application polls the link at once.
-void DoNotify() {
-    if (ZOVEventCount == 0 && ZOVEvents && ghMainWindow) {
-        MSG msg;
-        if (!PeekMessageA(&msg, ghMainWindow, kWakeUpMessage, kWakeUpMessage, PM_NOREMOVE))
-            PostMessageA(ghMainWindow, kWakeUpMessage, static_cast<WPARAM>(-1), 2);
-    }
-    ++ZOVEventCount;
-}
+void DoNotify() { ZOVNotifyEvent(ZOVEvents != 0); }
 
 inline uint16_t GetBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
