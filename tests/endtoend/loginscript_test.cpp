@@ -13,12 +13,12 @@
 #include "link/zoverrors.h"
 #include "platform/clock.h"
 #include "task/timers.h"
-#include "tests/endtoend/tcp_peer.h"
+#include "tests/endtoend/peer_process.h"
 
 namespace {
 
-using tcpe2e::PeerProcess;
-using tcpe2e::PollLink;
+using peere2e::PeerProcess;
+using peere2e::PollLink;
 
 std::string HexOf(const std::string& text) {
     static const char digits[] = "0123456789abcdef";

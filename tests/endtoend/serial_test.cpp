@@ -37,13 +37,13 @@
 #include "platform/eventloop.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
-#include "tests/endtoend/tcp_peer.h"
+#include "tests/endtoend/peer_process.h"
 
 extern char** environ;
 
 namespace {
 
-using tcpe2e::PeerProcess;
+using peere2e::PeerProcess;
 
 constexpr int kEchoCode = 100;
 
@@ -314,7 +314,7 @@ protected:
         app_->IByInstance(QvProgramInstance());
         gpAppResFile = app_;  // the modem result words
         ZOVRegisterSerialStream();
-        dir_ = tcpe2e::WorkDir();
+        dir_ = peere2e::WorkDir();
         std::string why;
         ASSERT_TRUE(ptys_.Start(socat_, dir_, &why)) << why;
         ASSERT_TRUE(modem_.Open(ptys_.deviceB)) << ptys_.deviceB;

@@ -25,7 +25,7 @@
 #include "link/zov.h"
 #include "link/zoverrors.h"
 #include "platform/clock.h"
-#include "tests/endtoend/tcp_peer.h"
+#include "tests/endtoend/peer_process.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ public:
     }
 
     bool Start(int blockedPort, std::string* why) {
-        dir_ = tcpe2e::WorkDir();
+        dir_ = peere2e::WorkDir();
         port_ = FreeLoopbackPort();
         std::string conf = dir_ + "/danted.conf";
         std::ofstream(conf) << "logoutput: " << dir_ << "/danted.log\n"
@@ -130,7 +130,7 @@ protected:
 }  // namespace
 
 TEST_F(SocksEndToEnd, ConnectsThroughTheProxyAndExchanges) {
-    tcpe2e::PeerProcess peer;
+    peere2e::PeerProcess peer;
     std::string why;
     ASSERT_TRUE(peer.Start(kPortTCPStream, "handshake\necho 100 count=100\nawait-close\n", &why)) << why;
     Proxy proxy;
@@ -141,7 +141,7 @@ TEST_F(SocksEndToEnd, ConnectsThroughTheProxyAndExchanges) {
     auto* tcp = static_cast<CSerWTCP*>(static_cast<CSessMdm*>(link->session)->stream);
     EXPECT_EQ(tcp->proxy, 1);
 
-    auto r = tcpe2e::PollLink(link, [&](uint32_t) { return link->phase == kZOVPhaseData; });
+    auto r = peere2e::PollLink(link, [&](uint32_t) { return link->phase == kZOVPhaseData; });
     ASSERT_TRUE(r.done) << "error " << r.error << "\n" << peer.TranscriptText();
     EXPECT_EQ(tcp->requestSent, 1);
     EXPECT_EQ(tcp->replyReceived, 1);
@@ -159,7 +159,7 @@ TEST_F(SocksEndToEnd, ConnectsThroughTheProxyAndExchanges) {
         for (int j = 0; j < std::max(size, 2); ++j) rec[j] = static_cast<uint8_t>(1 + (j < 2 ? i : i + j) % 255);
         ASSERT_EQ(ZOVSendPacked(link, 100, rec.data(), size, 1), 0);
     }
-    r = tcpe2e::PollLink(link, [&](uint32_t) {
+    r = peere2e::PollLink(link, [&](uint32_t) {
         int code = 0, isReply = 0;
         uint8_t rec[kZOVMaxRecord];
         while (ZOVReceive(link, &code, rec, &isReply) == 0 && code) {
@@ -173,7 +173,7 @@ TEST_F(SocksEndToEnd, ConnectsThroughTheProxyAndExchanges) {
     EXPECT_NE(peer.TranscriptText().find("connect-request "), std::string::npos);
 
     ASSERT_EQ(ZOVClose(link), 0);
-    r = tcpe2e::PollLink(link, [&](uint32_t) {
+    r = peere2e::PollLink(link, [&](uint32_t) {
         return link->phase == kZOVPhaseClosing && static_cast<CSessMdm*>(link->session)->state == 0;
     });
     EXPECT_TRUE(r.done) << "error " << r.error;
@@ -188,7 +188,7 @@ TEST_F(SocksEndToEnd, RefusedRequestGivesTheSocksError) {
     std::string text = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(blocked) +
                        "\nPROXYADDR 127.0.0.1\nPROXYPORT " + std::to_string(proxy.Port()) + "\n";
     ASSERT_EQ(ZOVOpen(&link, kPortTCPStream, text.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
-    auto r = tcpe2e::PollLink(link, [&](uint32_t) { return link->phase == kZOVPhaseData; });
+    auto r = peere2e::PollLink(link, [&](uint32_t) { return link->phase == kZOVPhaseData; });
     EXPECT_FALSE(r.done);
     EXPECT_EQ(r.error, kZOVErrSocksRefused);
     auto* tcp = static_cast<CSerWTCP*>(static_cast<CSessMdm*>(link->session)->stream);

@@ -21,12 +21,12 @@
 #include "link/zov.h"
 #include "link/zoverrors.h"
 #include "platform/clock.h"
-#include "tests/endtoend/tcp_peer.h"
+#include "tests/endtoend/peer_process.h"
 
 namespace {
 
-using tcpe2e::PeerProcess;
-using tcpe2e::PollLink;
+using peere2e::PeerProcess;
+using peere2e::PollLink;
 
 constexpr int kEchoCode = 100;
 

@@ -1,39 +1,37 @@
-// The UDP transport end to end on loopback: a client opened with ZOVOpen(19)
-// against a small server built in this file from the library's listening links.
-// The server reads the connect request and writes the connect reply with its own
-// byte handling (most significant byte first), answers from a second port as a
-// real server does, and can drop a share of the datagrams it receives and sends.
+// End to end over UDP on loopback: the client's link (port type 19) against the
+// test peer, which answers the connect request from a port of the connection's
+// own, can lose a share of the datagrams it receives and sends, and can flood
+// the client with datagrams.
+
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "link/byteorder.h"
 #include "link/checksum.h"
-#include "link/records.h"
 #include "link/transports/ports_datagram.h"
 #include "link/transports/udp.h"
 #include "link/zov.h"
+#include "link/zoverrors.h"
 #include "platform/clock.h"
+#include "tests/endtoend/peer_process.h"
+#include "tests/support/quiet_clock.h"
 
 namespace {
 
-uint16_t BE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-void PutBE16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-void PutBE32(uint8_t* p, uint32_t v) {
-    PutBE16(p, static_cast<uint16_t>(v >> 16));
-    PutBE16(p + 2, static_cast<uint16_t>(v));
-}
-uint32_t BE32(const uint8_t* p) { return (static_cast<uint32_t>(BE16(p)) << 16) | BE16(p + 2); }
+using peere2e::PeerProcess;
+
+constexpr int kCode = 100;
 
 int BoundPort(int sock) {
     sockaddr_in a{};
@@ -42,232 +40,168 @@ int BoundPort(int sock) {
     return ntohs(a.sin_port);
 }
 
-// A listening link that can lose datagrams in both directions.
-class LossyLink : public CDLUDP {
-public:
-    double loss = 0;
-    long droppedIn = 0, droppedOut = 0;
-    std::mt19937 rng{12345};
+// Record i: bytes 0 and 1 equal (the packing turns the first 16-bit number
+// over) and every byte non-zero, in a buffer of a whole record, as sending
+// takes it.
+std::vector<uint8_t> Record(int i, int size) {
+    std::vector<uint8_t> r(kZOVMaxRecord);
+    for (int j = 0; j < std::max(size, 2); ++j) r[j] = static_cast<uint8_t>(1 + (j < 2 ? i : i * 7 + j) % 255);
+    return r;
+}
 
-    int GetPacket(uint8_t** pkt) override {
-        int rc = CDLUDP::GetPacket(pkt);
-        if (*pkt && Lose()) {
-            RlsBuf(*pkt);
-            *pkt = nullptr;
-            ++droppedIn;
-        }
-        return rc;
+std::string Hex(const std::vector<uint8_t>& v, size_t n) {
+    std::string s;
+    char b[3];
+    for (uint8_t c : std::vector<uint8_t>(v.begin(), v.begin() + n)) {
+        std::snprintf(b, sizeof b, "%02x", c);
+        s += b;
     }
-    int SendPacket(uint8_t* pkt, uint32_t length) override {
-        if (Lose()) {
-            ++droppedOut;
-            return 0;
-        }
-        return CDLUDP::SendPacket(pkt, length);
-    }
-
-private:
-    bool Lose() { return loss > 0 && std::uniform_real_distribution<double>(0, 1)(rng) < loss; }
-};
-
-// The server: a listening link on the well-known port takes connect requests;
-// each accepted client gets a link of its own, on another port when asked.
-struct Server {
-    LossyLink listener;
-    std::unique_ptr<LossyLink> conn;
-    uint16_t assignedId = 0x1234;
-    int16_t version = 2500;
-    bool replyFromOtherPort = true;
-    int requestsSeen = 0;
-
-    bool Start() {
-        tCfgRec cfg{"TCPLOCPORT 0", nullptr, nullptr, nullptr, nullptr};
-        return listener.IDLink(nullptr, &cfg, 1) == 0;
-    }
-    int Port() { return BoundPort(listener.Socket()); }
-
-    // Reads raw datagrams on the listening port; answers a connect request.
-    void PollListener() {
-        uint8_t* pkt = nullptr;
-        listener.CDLUDP::GetPacket(&pkt);  // the listener itself never loses
-        if (!pkt) return;
-        int length = 0;
-        uint8_t sender[20];
-        listener.PacketInfo(pkt, sender, &length);
-        uint32_t len = length >= 7 ? pkt[6] : 0;
-        bool ok = length >= 7 && 7 + len <= static_cast<uint32_t>(length) && pkt[3] == 51;
-        if (ok) {
-            uint16_t stored = BE16(pkt + 4);
-            pkt[4] = pkt[5] = 0;
-            ok = CalcChkSum(pkt, 7 + len) == stored && len >= 20;
-        }
-        if (ok && !conn) {
-            ++requestsSeen;
-            Accept(pkt + 7, sender);
-        } else if (ok) {
-            ++requestsSeen;  // a repeated request: the reply went missing
-            SendReply(lastRequest_);
-        }
-        listener.RlsBuf(pkt);
-    }
-
-    void Accept(const uint8_t* req, const uint8_t sender[20]) {
-        std::memcpy(lastRequest_, req, 20);
-        conn = std::make_unique<LossyLink>();
-        conn->loss = loss;
-        tCfgRec cfg{"TCPLOCPORT 0", nullptr, nullptr, nullptr, nullptr};
-        ASSERT_EQ(conn->IDLink(nullptr, &cfg, 1), 0);
-        tQVNetAddr client{};
-        client.kind = kUDPAddrKind;
-        client.length = kUDPAddrLength;
-        client.connId = assignedId;
-        std::memcpy(client.addr, sender, 16);
-        int32_t none = -1;
-        std::memcpy(client.addr + 16, &none, 4);
-        conn->SetDestAddr(&client);
-        SendReply(req);
-        // The server's side takes the same grant: the client's seed for receiving.
-        uint8_t mirror[kZOVMaxRecord] = {};
-        std::memcpy(mirror, reply_ + 7, 22);
-        QVConvertReply(mirror, 51);
-        ZOVPut32(mirror + 16, BE32(req + 14));
-        conn->ConnReply(mirror, 1, 0, 0);
-        conn->SetClientVersion(2500);
-    }
-
-    void SendReply(const uint8_t* req) {
-        uint8_t* r = reply_ + 7;
-        std::memset(reply_, 0, sizeof reply_);
-        PutBE16(r + 0, 0);
-        PutBE16(r + 6, assignedId);
-        r[8] = req[8] & 0xC0;
-        PutBE16(r + 10, BE16(req + 10));
-        PutBE16(r + 12, BE16(req + 12));
-        PutBE16(r + 14, static_cast<uint16_t>(version));
-        PutBE32(r + 16, conn->txState);
-        PutBE16(r + 20, BE16(req + 18));
-        reply_[3] = 51;
-        reply_[6] = 22;
-        PutBE16(reply_ + 4, CalcChkSum(reply_, 7 + 22));
-        LossyLink& out = replyFromOtherPort ? *conn : listener;
-        if (!replyFromOtherPort) out.SetDestAddr(&ClientAddr());
-        out.CDLUDP::SendPacket(reply_, 7 + 22);
-    }
-
-    const tQVNetAddr& ClientAddr() {
-        static tQVNetAddr a;
-        a = tQVNetAddr{};
-        a.kind = kUDPAddrKind;
-        a.length = kUDPAddrLength;
-        std::memcpy(a.addr, &conn->Destination(), 16);
-        int32_t none = -1;
-        std::memcpy(a.addr + 16, &none, 4);
-        return a;
-    }
-
-    double loss = 0;
-
-private:
-    uint8_t lastRequest_[20] = {};
-    uint8_t reply_[7 + 22] = {};
-};
+    return s;
+}
 
 class UdpEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         QvClockUseFake(true);
+        QvClockSetFake(2000000);
         ZOVRegisterDatagramPorts();
-        ASSERT_TRUE(server.Start());
     }
     void TearDown() override {
         if (block) ZOVDispose(block);
+        peer.Stop();
         QvClockUseFake(false);
     }
 
-    int Open(const std::string& extra = "") {
-        text = "SERVER 127.0.0.1 TCPREMPORT " + std::to_string(server.Port()) + " " + extra;
-        return ZOVOpen(&block, kUDPPortType, text.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    void StartPeer(const std::string& script, const std::vector<std::string>& extra = {}) {
+        std::string why;
+        ASSERT_TRUE(peer.Start(kUDPPortType, script, &why, extra)) << why;
+        text = "SERVER 127.0.0.1 TCPREMPORT " + std::to_string(peer.Port());
+        ASSERT_EQ(ZOVOpen(&block, kUDPPortType, text.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
     }
-    CDLUDP* ClientLink() { return static_cast<CDLUDP*>(block->dataLink); }
+    CDLUDP* Link() { return static_cast<CDLUDP*>(block->dataLink); }
 
-    // Looks whether the kernel has anything in flight, then moves the clock one tick.
+    // Waits at most 1 ms for the client's socket, unless the link has more to
+    // send. The client's clock stands still while the link makes progress and
+    // jumps to the next retransmission when it makes none.
     void Settle() {
-        pollfd fds[3];
-        int n = 0;
-        fds[n++] = pollfd{ClientLink()->Socket(), POLLIN, 0};
-        fds[n++] = pollfd{server.listener.Socket(), POLLIN, 0};
-        if (server.conn) fds[n++] = pollfd{server.conn->Socket(), POLLIN, 0};
-        poll(fds, n, 0);
-        QvClockAdvance(16);
+        if (Link()->txService) return;
+        pollfd p{Link()->Socket(), POLLIN, 0};
+        poll(&p, 1, 1);
+        clock.Look(*Link());
     }
 
-    bool Connect(int maxSteps = 3000) {
-        for (int i = 0; i < maxSteps; ++i) {
+    // Polls until the session is open; the first error otherwise (-1: time).
+    int Connect(int limitMs = 15000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
             int rc = ZOVIdle(block);
-            if (rc) {
-                lastError = rc;
-                return false;
-            }
-            server.PollListener();
+            if (rc) return rc;
             uint32_t st = 0;
-            ZOVStatus(block, &st, nullptr);
-            if (st & 1) return true;
+            rc = ZOVStatus(block, &st, nullptr);
+            if (rc) return rc;
+            if (st & 1) return 0;
+            Settle();
+        }
+        return -1;
+    }
+
+    bool SlotFree() {
+        const tTxPool& tx = Link()->tx;
+        return tx.slots[tx.nextSeq & tx.mask].state == kTxFree;
+    }
+
+    // Polls the link until `done`, at most limitMs of real time.
+    bool PollUntil(const std::function<bool()>& done, int limitMs = 15000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (ZOVIdle(block)) return false;
+            if (done()) return true;
             Settle();
         }
         return false;
     }
 
-    Server server;
+    // The number in the transcript line that starts with `prefix`, or -1.
+    long TranscriptNumber(const std::string& prefix) {
+        for (const std::string& line : peer.Transcript()) {
+            if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+        }
+        return -1;
+    }
+
+    PeerProcess peer;
+    QuietClock clock;
     tLinkCB* block = nullptr;
     std::string text;
-    int lastError = 0;
 };
 
-// A request of code 68 whose first 16 bits give its length less 4.
-void MakeRecord(tReqData& r, uint32_t len, std::mt19937& rng) {
-    std::memset(r.bytes, 0, sizeof r.bytes);
-    for (uint32_t i = 2; i < len; ++i) r.bytes[i] = static_cast<uint8_t>(rng());
-    ZOVPut16(r.bytes, static_cast<uint16_t>(len - 4));
+TEST_F(UdpEndToEnd, ReplyFromAnotherPortBecomesTheDestinationAndStrangersAreDropped) {
+    std::vector<uint8_t> up = Record(1, 40), down = Record(2, 24);
+    StartPeer("handshake id=1234\nexpect 100 " + Hex(up, 40) + "\nsend 100 " + Hex(down, 24) + "\nawait-close\n");
+    EXPECT_EQ(ntohs(Link()->Destination().sin_port), peer.Port());
+    ASSERT_EQ(Connect(), 0) << peer.TranscriptText();
+
+    long replyPort = TranscriptNumber("reply-port ");
+    ASSERT_GT(replyPort, 0) << peer.TranscriptText();
+    EXPECT_NE(replyPort, peer.Port());
+    EXPECT_EQ(ntohs(Link()->Destination().sin_port), replyPort);
+    EXPECT_TRUE(Link()->Locked());
+    EXPECT_EQ(Link()->ConnectionId(), 0x1234);
+
+    // A stranger aiming at the client's port is dropped by the kernel once the
+    // socket is connected to the server's address.
+    int stranger = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(BoundPort(Link()->Socket())));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    uint8_t junk[16] = {};
+    sendto(stranger, junk, sizeof junk, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    close(stranger);
+
+    // Records both ways: the peer checks the bytes it gets and sends its own.
+    ASSERT_EQ(ZOVSendPacked(block, kCode, up.data(), 40, 1), 0);
+    std::vector<uint8_t> got(kZOVMaxRecord);
+    int code = 0;
+    ASSERT_TRUE(PollUntil([&] {
+        int isReply = 0;
+        return ZOVReceive(block, &code, got.data(), &isReply) == 0 && code != 0;
+    })) << peer.TranscriptText();
+    EXPECT_EQ(code, kCode);
+    EXPECT_EQ(0, std::memcmp(got.data(), down.data(), 24));
+    EXPECT_EQ(Link()->RxErrors().count, 0) << "the stranger's datagram never reached the link";
+    ZOVClose(block);
+    EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
 }
 
-TEST_F(UdpEndToEnd, ReplyFromAnotherPortBecomesTheDestination) {
-    ASSERT_EQ(Open(), 0);
-    EXPECT_EQ(ntohs(ClientLink()->Destination().sin_port), server.Port());
-    ASSERT_TRUE(Connect()) << lastError;
-    int connPort = BoundPort(server.conn->Socket());
-    ASSERT_NE(connPort, server.Port());
-    EXPECT_EQ(ntohs(ClientLink()->Destination().sin_port), connPort);
-    EXPECT_TRUE(ClientLink()->Locked());
-    EXPECT_EQ(ClientLink()->ConnectionId(), 0x1234);
-
-    // Data packets carry the assigned id in the header's first field.
-    tReqData r;
-    std::mt19937 rng(1);
-    MakeRecord(r, 40, rng);
-    ASSERT_EQ(ZOVSend(block, 68, &r, 0), 0);
-    uint8_t in[kZOVMaxRecord];
-    int code = 0, isReply = 0;
-    for (int i = 0; i < 200 && code == 0; ++i) {
-        server.conn->RcvPacket(&code, in, &isReply);
-        if (!code) Settle();
+TEST_F(UdpEndToEnd, ReplyFromTheWellKnownPortKeepsTheDestination) {
+    StartPeer("handshake\necho 100 count=3\nawait-close\n", {"--reply-from", "listener"});
+    ASSERT_EQ(Connect(), 0) << peer.TranscriptText();
+    EXPECT_EQ(TranscriptNumber("reply-port "), peer.Port());
+    EXPECT_EQ(ntohs(Link()->Destination().sin_port), peer.Port());
+    int back = 0;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<uint8_t> r = Record(i, 30);
+        ASSERT_TRUE(PollUntil([&] { return SlotFree(); }));
+        ASSERT_EQ(ZOVSendPacked(block, kCode, r.data(), 30, 1), 0);
     }
-    ASSERT_EQ(code, 68);
-    EXPECT_EQ(std::memcmp(in, r.bytes, 40), 0);
-    tQVNetAddr from{};
-    server.conn->GetSender(&from);
-    EXPECT_EQ(ZOVCompareNetAddr(&from, &server.ClientAddr(), 1), 0);
+    ASSERT_TRUE(PollUntil([&] {
+        std::vector<uint8_t> got(kZOVMaxRecord);
+        int code = 0, isReply = 0;
+        while (ZOVReceive(block, &code, got.data(), &isReply) == 0 && code) ++back;
+        return back == 3;
+    })) << peer.TranscriptText();
 }
 
 TEST_F(UdpEndToEnd, OnlyAValidReplyMovesTheDestination) {
-    ASSERT_EQ(Open(), 0);
+    // The peer waits before it answers, so the stranger's datagrams come first.
+    StartPeer("stall 400\nhandshake\nawait-close\n");
     int clientPort = 0;
-    // Run until the request is out, so the client's port is known.
-    for (int i = 0; i < 50 && !clientPort; ++i) {
-        ZOVIdle(block);
-        clientPort = BoundPort(ClientLink()->Socket());
+    for (int i = 0; i < 200 && !clientPort; ++i) {
+        ASSERT_EQ(ZOVIdle(block), 0);
+        clientPort = BoundPort(Link()->Socket());
     }
     ASSERT_NE(clientPort, 0);
-
     int stranger = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -279,116 +213,107 @@ TEST_F(UdpEndToEnd, OnlyAValidReplyMovesTheDestination) {
     bad[6] = 22;
     bad[4] = 0x77;
     uint8_t other[7] = {0, 0, 0, 12, 0, 0, 0};
-    PutBE16(other + 4, CalcChkSum(other, 7));
+    uint16_t sum = CalcChkSum(other, 7);
+    other[4] = static_cast<uint8_t>(sum >> 8);
+    other[5] = static_cast<uint8_t>(sum);
     uint8_t shortOne[3] = {1, 2, 3};
-    for (auto* d : {static_cast<const void*>(bad), static_cast<const void*>(other), static_cast<const void*>(shortOne)}) {
-        size_t n = d == bad ? sizeof bad : d == other ? sizeof other : sizeof shortOne;
-        sendto(stranger, d, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    }
-    for (int i = 0; i < 10; ++i) {
-        ASSERT_EQ(ZOVIdle(block), 0);
-        Settle();
-    }
-    EXPECT_EQ(ntohs(ClientLink()->Destination().sin_port), server.Port());
-    EXPECT_FALSE(ClientLink()->Locked());
-
-    ASSERT_TRUE(Connect());
-    int connPort = BoundPort(server.conn->Socket());
-    EXPECT_EQ(ntohs(ClientLink()->Destination().sin_port), connPort);
-
-    // Once connected, the kernel drops what anyone else sends.
-    uint8_t junk[16] = {};
-    sendto(stranger, junk, sizeof junk, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    Settle();
-    EXPECT_EQ(ClientLink()->PacketReady(), 0);
+    sendto(stranger, bad, sizeof bad, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    sendto(stranger, other, sizeof other, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    sendto(stranger, shortOne, sizeof shortOne, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     close(stranger);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(ZOVIdle(block), 0);
+        usleep(1000);
+    }
+    EXPECT_EQ(ntohs(Link()->Destination().sin_port), peer.Port());
+    EXPECT_FALSE(Link()->Locked());
+
+    ASSERT_EQ(Connect(), 0) << peer.TranscriptText();
+    EXPECT_EQ(ntohs(Link()->Destination().sin_port), TranscriptNumber("reply-port "));
+    EXPECT_TRUE(Link()->Locked());
 }
 
 TEST_F(UdpEndToEnd, RefusedConnectionEndsTheOpening) {
-    server.version = 2500;
-    ASSERT_EQ(Open(), 0);
-    // A server that answers with result 1052 (connections disabled).
-    for (int i = 0; i < 200; ++i) {
-        ASSERT_EQ(ZOVIdle(block), 0);
+    StartPeer("handshake result=1052\n");
+    EXPECT_EQ(Connect(), 1052) << peer.TranscriptText();
+}
+
+// Forty datagrams arrive while the client takes none: 36 fill the receive
+// buffers, the 37th look counts error 1012 and hands out nothing, and a buffer
+// given back is the next one used.
+TEST_F(UdpEndToEnd, FortyDatagramsOverflowTheThirtySixBuffers) {
+    StartPeer("handshake\nexpect 100\nstall 500\nburst 40 size=24\nstall\n");
+    ASSERT_EQ(Connect(), 0) << peer.TranscriptText();
+    std::vector<uint8_t> r = Record(1, 8);
+    ASSERT_EQ(ZOVSendPacked(block, kCode, r.data(), 8, 1), 0);
+    // Served until the peer has the record; then the client stops looking.
+    ASSERT_TRUE(PollUntil([&] { return TranscriptNumber("recv 100") >= 0 || TranscriptNumber("stalled") >= 0; }))
+        << peer.TranscriptText();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (TranscriptNumber("burst ") < 0 && std::chrono::steady_clock::now() < deadline) usleep(2000);
+    ASSERT_EQ(TranscriptNumber("burst "), 40) << peer.TranscriptText();
+
+    CDLUDP* dl = Link();
+    int errorsBefore = dl->RxErrors().count;
+    std::vector<uint8_t*> taken;
+    for (int i = 0; i < 36; ++i) {
         uint8_t* pkt = nullptr;
-        server.listener.CDLUDP::GetPacket(&pkt);
-        if (pkt) {
-            uint8_t sender[20];
-            server.listener.PacketInfo(pkt, sender, nullptr);
-            server.listener.RlsBuf(pkt);
-            tQVNetAddr a{};
-            a.kind = kUDPAddrKind;
-            a.length = kUDPAddrLength;
-            std::memcpy(a.addr, sender, 16);
-            int32_t none = -1;
-            std::memcpy(a.addr + 16, &none, 4);
-            server.listener.SetDestAddr(&a);
-            uint8_t reply[7 + 22] = {};
-            reply[3] = 51;
-            reply[6] = 22;
-            PutBE16(reply + 7, 1052);
-            PutBE16(reply + 4, CalcChkSum(reply, sizeof reply));
-            server.listener.CDLUDP::SendPacket(reply, sizeof reply);
-            break;
-        }
-        Settle();
+        ASSERT_EQ(dl->GetPacket(&pkt), 0);
+        ASSERT_NE(pkt, nullptr) << "datagram " << i;
+        taken.push_back(pkt);
     }
-    int rc = 0;
-    for (int i = 0; i < 200 && rc == 0; ++i) {
-        rc = ZOVIdle(block);
-        Settle();
-    }
-    EXPECT_EQ(rc, 1052);
+    uint8_t* none = reinterpret_cast<uint8_t*>(1);
+    EXPECT_EQ(dl->GetPacket(&none), 0);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(dl->RxErrors().count, errorsBefore + 1);
+    EXPECT_EQ(dl->RxErrors().last, kZOVErrNoBuffers);
+    dl->RlsBuf(taken[17]);
+    uint8_t* next = nullptr;
+    ASSERT_EQ(dl->GetPacket(&next), 0);
+    EXPECT_EQ(next, taken[17]);
+    for (uint8_t* p : taken) dl->RlsBuf(p);
 }
 
 TEST_F(UdpEndToEnd, ThousandRecordsInOrderThroughTenPercentLoss) {
-    server.loss = 0.10;
-    ASSERT_EQ(Open(), 0);
-    ASSERT_TRUE(Connect(20000));
-    CDLUDP* dl = ClientLink();
-    LossyLink& peer = *server.conn;
-    ASSERT_EQ(peer.loss, 0.10);
-
+    // One fake clock for both ends, in a file both map.
+    std::string clockFile = std::string(std::getenv("QV_HOME")) + "/udp-clock";
+    std::atomic<uint32_t>* word = QuietClock::MapShared(clockFile, true, 2000000);
+    ASSERT_NE(word, nullptr);
+    clock = QuietClock(word);
+    StartPeer("handshake\nloss 10\necho 100 count=1000\nawait-close\n", {"--clock", clockFile});
+    ASSERT_EQ(Connect(), 0) << peer.TranscriptText();
     const int kCount = 1000;
-    std::mt19937 txUp(3), rxUp(3), txDown(3), rxDown(3);
-    int sent = 0, got = 0, echoed = 0, back = 0;
+    int max = ZOVPacketSize(block);
+    ASSERT_GE(max, 255);
+    auto lenFor = [&](int k) { return 10 + (k * 53) % (max - 10); };
+    int sent = 0, back = 0;
     bool inOrder = true;
-    tReqData r, expect;
-    uint8_t in[kZOVMaxRecord];
-    auto lenFor = [](int k) { return 10 + static_cast<uint32_t>((k * 53) % 900); };
-    for (int step = 0; step < 400000 && back < kCount; ++step) {
-        if (sent < kCount && dl->tx.slots[dl->tx.nextSeq & dl->tx.mask].state == kTxFree) {
-            MakeRecord(r, lenFor(sent), txUp);
-            ASSERT_EQ(ZOVSend(block, 68, &r, 0), 0);
+    std::vector<uint8_t> got(kZOVMaxRecord);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (back < kCount && std::chrono::steady_clock::now() < deadline) {
+        if (sent < kCount && SlotFree()) {
+            std::vector<uint8_t> r = Record(sent, lenFor(sent));
+            ASSERT_EQ(ZOVSendPacked(block, kCode, r.data(), lenFor(sent), 1), 0);
             ++sent;
         }
+        ASSERT_EQ(ZOVIdle(block), 0) << "after " << sent << " sent, " << back << " back\n" << peer.TranscriptText();
         int code = 0, isReply = 0;
-        ASSERT_EQ(peer.RcvPacket(&code, in, &isReply), 0);
-        if (code) {
-            MakeRecord(expect, lenFor(got), rxUp);
-            if (code != 68 || std::memcmp(in, expect.bytes, lenFor(got)) != 0) inOrder = false;
-            ++got;
-        }
-        // The peer echoes what it has taken, in the same order.
-        if (echoed < got && peer.tx.slots[peer.tx.nextSeq & peer.tx.mask].state == kTxFree) {
-            MakeRecord(r, lenFor(echoed), txDown);
-            ASSERT_EQ(peer.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
-            ++echoed;
-        }
-        ASSERT_EQ(ZOVReceive(block, &code, in, &isReply), 0);
-        if (code) {
-            MakeRecord(expect, lenFor(back), rxDown);
-            if (code != 68 || std::memcmp(in, expect.bytes, lenFor(back)) != 0) inOrder = false;
+        while (ZOVReceive(block, &code, got.data(), &isReply) == 0 && code) {
+            std::vector<uint8_t> want = Record(back, lenFor(back));
+            if (code != kCode || std::memcmp(got.data(), want.data(), lenFor(back)) != 0) inOrder = false;
             ++back;
         }
         Settle();
     }
-    EXPECT_EQ(got, kCount);
     EXPECT_EQ(back, kCount);
     EXPECT_TRUE(inOrder);
-    EXPECT_GT(peer.droppedIn, 50);
-    EXPECT_GT(peer.droppedOut, 50);
-    EXPECT_GT(dl->cntResent + peer.cntResent, 0);
+    EXPECT_GT(Link()->cntResent, 0);
+    // The peer lost its share in both directions.
+    EXPECT_TRUE(PollUntil([&] { return TranscriptNumber("dropped in=") >= 0; })) << peer.TranscriptText();
+    long in = -1, out = -1;
+    for (const std::string& line : peer.Transcript()) std::sscanf(line.c_str(), "dropped in=%ld out=%ld", &in, &out);
+    EXPECT_GT(in, 50) << peer.TranscriptText();
+    EXPECT_GT(out, 50);
 }
 
 }  // namespace

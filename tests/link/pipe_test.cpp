@@ -1,14 +1,12 @@
 // Local pipes: ring arithmetic, the byte stream against a hand-made server in
-// this process, and the whole link between two processes (a forked child runs
-// the server side with the library's dispatcher and listening data link).
+// this process, and the in-process pipe. The link between two processes is
+// tested end to end against the test peer.
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,11 +24,10 @@
 #include "link/zov.h"
 #include "link/zoverrors.h"
 #include "platform/eventloop.h"
-#include "tests/link/pipe_server.h"
 
 namespace {
 
-// The heartbeat clock of both processes: a word in memory shared across fork.
+// The heartbeat clock of the tests, moved on by hand.
 std::atomic<uint32_t>* SharedTicks() {
     static std::atomic<uint32_t>* t = [] {
         void* p = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -42,8 +39,13 @@ std::atomic<uint32_t>* SharedTicks() {
 uint32_t TestClock() { return SharedTicks()->load(); }
 void Advance(uint32_t ticks) { SharedTicks()->fetch_add(ticks); }
 
-using pipeserver::Cfg;
-using pipeserver::OtherUser;
+// A peer-user reader that reports another user.
+bool OtherUser(int, uid_t* uid) {
+    *uid = geteuid() + 1;
+    return true;
+}
+
+tCfgRec Cfg(const std::string& text) { return tCfgRec{text.c_str(), nullptr, nullptr, nullptr, nullptr}; }
 
 class PipeEnv : public ::testing::Test {
 protected:
@@ -508,157 +510,6 @@ TEST(MemPipe, RecordsMoveByReferenceAndFreeTheSendersSlots) {
         ASSERT_EQ(b.Idle(), 0);  // gives the slot back
     }
     EXPECT_EQ(a.freeSlots, freeAtStart);
-}
-
-// ---------------------------------------------------------------------------
-// Two processes: the child is the server (dispatcher and listening data link).
-
-using pipeserver::Mode;
-using pipeserver::ServerChild;
-
-class PipeTwoProcesses : public PipeEnv {
-protected:
-    void StartServer(Mode mode) {
-        int p[2];
-        ASSERT_EQ(pipe(p), 0);
-        child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(p[0]);
-            ServerChild(mode, p[1]);
-        }
-        close(p[1]);
-        char r = 0;
-        ASSERT_EQ(read(p[0], &r, 1), 1) << "the server did not start";
-        close(p[0]);
-    }
-    int WaitServer() {
-        int status = 0;
-        for (int i = 0; i < 500; ++i) {
-            if (waitpid(child, &status, WNOHANG) == child) {
-                child = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-            }
-            usleep(10000);
-        }
-        return -1;
-    }
-    void TearDown() override {
-        for (tLinkCB* l : links)
-            if (l) ZOVDispose(l);
-        if (child > 0) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-        }
-        PipeEnv::TearDown();
-    }
-    int Open(tLinkCB** link) {
-        int rc = ZOVOpen(link, kPipePortType, "SERVER Quenvar\n", nullptr, nullptr, nullptr, nullptr, nullptr, 0);
-        if (rc == 0) links.push_back(*link);
-        return rc;
-    }
-    // Polls until the data phase; the first error otherwise.
-    int Connect(tLinkCB* link) {
-        for (int i = 0; i < 100000; ++i) {
-            int rc = ZOVIdle(link);
-            if (rc) return rc;
-            uint32_t st = 0;
-            rc = ZOVStatus(link, &st, nullptr);
-            if (rc) return rc;
-            if (link->phase == kZOVPhaseData) return 0;
-            usleep(50);
-        }
-        return -1;
-    }
-    pid_t child = -1;
-    std::vector<tLinkCB*> links;
-};
-
-TEST_F(PipeTwoProcesses, RecordsFlowBothWaysAndASecondClientFindsTheServerFull) {
-    StartServer(Mode::Echo);
-    tLinkCB* link = nullptr;
-    ASSERT_EQ(Open(&link), 0);
-    ASSERT_EQ(Connect(link), 0);
-    int max = ZOVPacketSize(link);
-    ASSERT_GT(max, 0);
-
-    // The server's only free slot is taken: a second client gets no pipe.
-    tLinkCB* second = nullptr;
-    EXPECT_EQ(ZOVOpen(&second, kPipePortType, "SERVER Quenvar\n", nullptr, nullptr, nullptr, nullptr, nullptr, 0),
-              1018);
-
-    const int kCount = 300;
-    int received = 0;
-    auto pattern = [](int i, int j) { return static_cast<uint8_t>(1 + (j < 2 ? i : i * 7 + j) % 255); };
-    auto sizeOf = [&](int i) { return i * max / (kCount - 1); };
-    auto take = [&]() {
-        for (;;) {
-            int code = 0, isReply = -1;
-            uint8_t rec[kZOVMaxRecord];
-            int rc = ZOVReceive(link, &code, rec, &isReply);
-            if (rc) return rc;
-            if (!code) return 0;
-            EXPECT_EQ(code, 100);
-            int size = sizeOf(received);
-            for (int j = 0; j < size; ++j) {
-                if (rec[j] != pattern(received, j)) {
-                    ADD_FAILURE() << "record " << received << " byte " << j << " got " << int(rec[j]) << " want " << int(pattern(received, j)) << " size " << size;
-                    break;
-                }
-            }
-            ++received;
-        }
-    };
-    for (int i = 0; i < kCount; ++i) {
-        std::vector<uint8_t> rec(kZOVMaxRecord);
-        for (int j = 0; j < std::max(sizeOf(i), 2); ++j) rec[j] = pattern(i, j);
-        ASSERT_EQ(ZOVSendPacked(link, 100, rec.data(), sizeOf(i), 1), 0) << i;
-        ASSERT_EQ(take(), 0);
-    }
-    for (int i = 0; i < 200000 && received < kCount; ++i) {
-        ASSERT_EQ(ZOVIdle(link), 0);
-        ASSERT_EQ(take(), 0);
-        usleep(20);
-    }
-    EXPECT_EQ(received, kCount);
-
-    // An orderly close: the server sees the client go and ends normally.
-    ASSERT_EQ(ZOVClose(link), 0);
-    for (int i = 0; i < 100000 && static_cast<CSessMdm*>(link->session)->state != kMdmIdle; ++i) {
-        ZOVIdle(link);
-        usleep(20);
-        if (i % 100 == 0) Advance(40);  // lets the close wait end without the server
-    }
-    EXPECT_EQ(static_cast<CSessMdm*>(link->session)->state, kMdmIdle);
-    EXPECT_EQ(WaitServer(), 0);
-}
-
-TEST_F(PipeTwoProcesses, LostHeartbeatFailsTheLinkWith1027) {
-    StartServer(Mode::Stall);
-    tLinkCB* link = nullptr;
-    ASSERT_EQ(Open(&link), 0);
-    ASSERT_EQ(Connect(link), 0);
-    uint8_t rec[kZOVMaxRecord] = {1, 1, 2, 3};
-    ASSERT_EQ(ZOVSendPacked(link, 100, rec, 4, 1), 0);
-    ASSERT_EQ(ZOVIdle(link), 0);
-    uint32_t st = 0;
-    EXPECT_EQ(ZOVStatus(link, &st, nullptr), 0);
-    Advance(kPipeHeartbeatTicks + 1);
-    EXPECT_EQ(ZOVStatus(link, &st, nullptr), kZOVErrLinkFailed);
-}
-
-TEST_F(PipeTwoProcesses, ServerRefusesAClientOfAnotherUser) {
-    StartServer(Mode::RefuseClients);
-    tLinkCB* link = nullptr;
-    EXPECT_EQ(ZOVOpen(&link, kPipePortType, "SERVER Quenvar\n", nullptr, nullptr, nullptr, nullptr, nullptr, 0), 1018);
-}
-
-TEST_F(PipeTwoProcesses, ClientRefusesAServerOfAnotherUser) {
-    StartServer(Mode::Echo);
-    ZOVSetPipePeerUid(OtherUser);
-    tLinkCB* link = nullptr;
-    EXPECT_EQ(ZOVOpen(&link, kPipePortType, "SERVER Quenvar\n", nullptr, nullptr, nullptr, nullptr, nullptr, 0),
-              kZOVErrUnreachable);
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ bool DecodeConnRequest(const uint8_t* p, size_t n, ConnRequest* out) {
 void EncodeConnReply(const ConnReply& r, uint8_t out[22]) {
     std::memset(out, 0, 22);
     PutBe16(out, r.result);
+    PutBe16(out + 6, r.connId);
     out[8] = r.flags;
     PutBe16(out + 10, r.packetSize);
     PutBe16(out + 12, r.window);

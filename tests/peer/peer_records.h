@@ -31,9 +31,11 @@ struct ConnRequest {
 };
 bool DecodeConnRequest(const uint8_t* p, size_t n, ConnRequest* out);
 
-// Connect reply (code 51, 22 bytes).
+// Connect reply (code 51, 22 bytes). The connection id is the datagram links'
+// (their fourth 16-bit field); the stream links ignore it.
 struct ConnReply {
     uint16_t result = 0;
+    uint16_t connId = 0;
     uint8_t flags = 0;
     uint16_t packetSize = 0;
     uint16_t window = 0;

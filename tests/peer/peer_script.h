@@ -1,9 +1,10 @@
 // The peer's script: one directive per line, "#" starts a comment.
 //
 //   link KEY=VALUE ...          keywords of the peer's own data link (QVPWINSZ=32)
-//   handshake [result=N] [version=N] [flags=HEX] [silent]
+//   handshake [result=N] [version=N] [flags=HEX] [id=HEX] [silent]
 //                               take the connect request and answer it (or never
-//                               answer, or refuse with an error number)
+//                               answer, or refuse with an error number); id is
+//                               the connection id a datagram client is given
 //   echo CODE count=N [noise=HEX every=K]
 //                               take N records of CODE, answer each with the same
 //                               bytes; write the noise bytes into the stream after
@@ -14,7 +15,11 @@
 //                               take records of CODE silently; answer each record
 //                               of M (default CODE+1) with its own bytes; stop at E
 //                               (default CODE+2)
-//   noise HEX                   write raw bytes into the stream
+//   noise HEX                   write raw bytes into the stream (one datagram)
+//   burst N [size=S]            N raw writes (datagrams) of S bytes at once
+//   loss PERCENT [seed=N]       lose that share of the datagrams received and
+//                               sent from now on
+//   stall [MS]                  stop serving the link (for ever without MS)
 //   close                       close the connection at once
 //   await-close                 keep the link served until the client closes
 #pragma once

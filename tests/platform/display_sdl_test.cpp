@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -309,6 +311,12 @@ protected:
             GTEST_SKIP() << "no X display (DISPLAY is not set); run the tests under xvfb-run to check the display";
         if (!HaveTool("import") || !HaveTool("xdotool") || !HaveTool("xwininfo"))
             GTEST_SKIP() << "ImageMagick's import, xdotool and xwininfo are needed (tools/bootstrap installs them)";
+        // Tests that run at the same time on one X display would take each
+        // other's keys and clicks: one at a time per display.
+        std::string lock = "/tmp/qvclient-display-" + std::to_string(getuid()) + "-" + display + ".lock";
+        lockFd_ = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(lockFd_, 0) << lock;
+        ASSERT_EQ(flock(lockFd_, LOCK_EX), 0);
         const char* old = std::getenv("QV_DISPLAY");
         savedMode_ = old ? old : "";
         hadMode_ = old != nullptr;
@@ -329,7 +337,12 @@ protected:
     }
 
     void TearDown() override {
-        if (!changedEnv_) return;  // skipped
+        if (changedEnv_) Restore();
+        if (lockFd_ >= 0) close(lockFd_);  // lets the next test have the display
+        lockFd_ = -1;
+    }
+
+    void Restore() {
         QvSetDropFilesHandler(nullptr, nullptr);
         QvDisplayStop();
         QvResetWindowing();
@@ -405,6 +418,7 @@ protected:
     std::string savedMode_;
     bool hadMode_ = false;
     bool changedEnv_ = false;
+    int lockFd_ = -1;
 };
 
 TEST_F(DisplaySdlTest, WindowShowsAtItsPlaceAndTakesClicksKeysAndDrops) {

@@ -1,5 +1,5 @@
-// Helpers of the end-to-end tests over TCP: starting the test peer (qvpeer) with a
-// script on loopback, reading its transcript, and polling a link until something
+// Helpers of the end-to-end tests: starting the test peer (qvpeer) with a
+// script on this machine, reading its transcript, and polling a link until something
 // happens, within a bounded real time. The client's clock is the fake clock:
 // the loops move it on by a fixed step per look.
 #pragma once
@@ -27,7 +27,7 @@
 
 extern char** environ;
 
-namespace tcpe2e {
+namespace peere2e {
 
 inline std::string BinaryDir() {
     const char* d = std::getenv("QV_BINARY_DIR");
@@ -37,7 +37,7 @@ inline std::string BinaryDir() {
 // A folder of this test run's own under the private test home.
 inline std::string WorkDir() {
     const char* home = std::getenv("QV_HOME");
-    std::string tmpl = std::string(home ? home : "/tmp") + "/tcpe2e.XXXXXX";
+    std::string tmpl = std::string(home ? home : "/tmp") + "/peere2e.XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back(0);
     char* d = mkdtemp(buf.data());
@@ -48,8 +48,9 @@ class PeerProcess {
 public:
     ~PeerProcess() { Stop(); }
 
-    // Starts qvpeer with the script; answers false (with why) when it cannot.
-    bool Start(int portType, const std::string& script, std::string* why) {
+    // Starts qvpeer with the script and further options; answers false (with
+    // why) when it cannot.
+    bool Start(int portType, const std::string& script, std::string* why, const std::vector<std::string>& extra = {}) {
         std::string exe = BinaryDir() + "/bin/qvpeer";
         if (access(exe.c_str(), X_OK) != 0) {
             *why = "no test peer at " + exe;
@@ -65,9 +66,11 @@ public:
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
         std::string type = std::to_string(portType);
-        const char* argv[] = {exe.c_str(), "--port-type", type.c_str(), "--script", scriptPath_.c_str(),
-                              "--transcript", transcriptPath_.c_str(), nullptr};
-        int rc = posix_spawn(&pid_, exe.c_str(), &fa, nullptr, const_cast<char**>(argv), environ);
+        std::vector<const char*> argv = {exe.c_str(), "--port-type", type.c_str(), "--script", scriptPath_.c_str(),
+                                         "--transcript", transcriptPath_.c_str()};
+        for (const std::string& e : extra) argv.push_back(e.c_str());
+        argv.push_back(nullptr);
+        int rc = posix_spawn(&pid_, exe.c_str(), &fa, nullptr, const_cast<char**>(argv.data()), environ);
         posix_spawn_file_actions_destroy(&fa);
         close(fds[1]);
         if (rc != 0) {
@@ -76,13 +79,15 @@ public:
             *why = "cannot start the peer";
             return false;
         }
-        // The first line of its output names the port.
+        // The first line of its output names the port ("READY" where there is none).
         std::string line;
         char c;
         pollfd p{fds[0], POLLIN, 0};
         while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1) line += c;
         close(fds[0]);
-        if (std::sscanf(line.c_str(), "PORT %d", &port_) != 1) {
+        if (line.rfind("READY", 0) == 0) {
+            port_ = 0;
+        } else if (std::sscanf(line.c_str(), "PORT %d", &port_) != 1) {
             *why = "the peer named no port: " + line;
             return false;
         }
@@ -173,4 +178,4 @@ inline PollResult PollLink(tLinkCB* link, const std::function<bool(uint32_t stat
     return r;
 }
 
-}  // namespace tcpe2e
+}  // namespace peere2e

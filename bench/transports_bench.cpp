@@ -1,10 +1,11 @@
-// Bulk record throughput from the client to the test peer over loopback TCP
-// (port type 8: the stream link), beside a plain TCP connection writing the
-// same payload sizes, in one run. Each iteration sends a batch of records and
-// waits until the receiver has taken all of them. The link benchmarks report
-// "vs_plain": their throughput as a share of the plain connection's at the same
-// payload size (the plain benchmarks run first). Times are wall-clock times:
-// the work is shared between this process, the kernel and the receiver.
+// Bulk record throughput from the client to the test peer over its transports,
+// in one run: TCP on loopback (port type 8, the stream link), UDP on loopback
+// (port type 19) and a local pipe (port type 15), beside a plain TCP
+// connection writing the same payload sizes. Each iteration sends a batch of
+// records and waits until the peer has taken all of them. The link benchmarks
+// report "vs_plain": their throughput as a share of the plain connection's at
+// the same payload size (the plain benchmarks run first). Times are wall-clock
+// times: the work is shared between this process, the kernel and the peer.
 
 #include <benchmark/benchmark.h>
 
@@ -32,8 +33,11 @@
 #include "link/framing.h"
 #include "link/modem.h"
 #include "link/records.h"
+#include "link/transports/pipe.h"
+#include "link/transports/ports_datagram.h"
 #include "link/transports/ports_tcp.h"
 #include "link/transports/tcp.h"
+#include "link/transports/udp.h"
 #include "link/zov.h"
 #include "platform/eventloop.h"
 
@@ -141,9 +145,9 @@ struct PeerRun {
     pid_t pid = -1;
     int port = 0;
     std::string dir;
-    bool Start() {
+    bool Start(int portType) {
         std::string exe = ProgramDir() + "/qvpeer";
-        char tmpl[] = "/tmp/qvbench-tcp.XXXXXX";
+        char tmpl[] = "/tmp/qvbench-peer.XXXXXX";
         char* d = mkdtemp(tmpl);
         if (!d) return false;
         dir = d;
@@ -153,8 +157,8 @@ struct PeerRun {
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-        std::string script = dir + "/script", transcript = dir + "/transcript";
-        const char* argv[] = {exe.c_str(), "--port-type", "8", "--script", script.c_str(), "--transcript",
+        std::string script = dir + "/script", transcript = dir + "/transcript", type = std::to_string(portType);
+        const char* argv[] = {exe.c_str(), "--port-type", type.c_str(), "--script", script.c_str(), "--transcript",
                               transcript.c_str(), nullptr};
         int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&fa);
@@ -169,7 +173,7 @@ struct PeerRun {
         pollfd pf{fds[0], POLLIN, 0};
         while (n + 1 < sizeof line && poll(&pf, 1, 10000) > 0 && read(fds[0], line + n, 1) == 1 && line[n] != '\n') ++n;
         close(fds[0]);
-        return std::sscanf(line, "PORT %d", &port) == 1;
+        return std::strncmp(line, "READY", 5) == 0 || std::sscanf(line, "PORT %d", &port) == 1;
     }
     ~PeerRun() {
         if (pid > 0) {
@@ -184,12 +188,27 @@ struct PeerRun {
     }
 };
 
-// The connection's idle callback, run while a send waits for a free slot: wait
-// (at most 1 ms) until the socket takes more, instead of spinning.
+// Waiting for the link, instead of spinning: for input (at most 1 ms) on the
+// UDP socket, which the event loop does not watch, or on the descriptors the
+// event loop watches (the TCP socket, the pipe's wake-up); a TCP send that
+// waits for a free slot waits until the socket takes more.
 int gLinkSocket = -1;
-int WaitWritable(uint32_t) {
-    pollfd p{gLinkSocket, POLLOUT, 0};
-    poll(&p, 1, 1);
+int gLinkType = 0;
+void WaitInput() {
+    if (gLinkType == kUDPPortType) {
+        pollfd p{gLinkSocket, POLLIN, 0};
+        poll(&p, 1, 1);
+    } else {
+        QvPollDescriptors(1);
+    }
+}
+int WaitSlot(uint32_t) {
+    if (gLinkType == kPortTCPStream) {
+        pollfd p{gLinkSocket, POLLOUT, 0};
+        poll(&p, 1, 1);
+    } else {
+        WaitInput();
+    }
     return 0;
 }
 
@@ -201,44 +220,51 @@ bool PollUntil(tLinkCB* link, int wantCode) {
         int code = 0, isReply = 0;
         if (ZOVReceive(link, &code, rec, &isReply)) return false;
         if (code == wantCode) return true;
-        // Nothing yet: wait (at most 1 ms) for the link's socket instead of spinning.
-        if (!code) QvPollDescriptors(1);
+        if (!code) WaitInput();
     }
     return false;
 }
 
-void BM_LinkTcp(benchmark::State& state) {
+void BM_Link(benchmark::State& state, int portType) {
     const int size = static_cast<int>(state.range(0));
     ZOVRegisterTCPPorts();
+    ZOVRegisterDatagramPorts();
+    ZOVRegisterPipePorts();
     PeerRun peer;
-    if (!peer.Start()) {
+    if (!peer.Start(portType)) {
         state.SkipWithError("cannot start qvpeer beside qvbench");
         return;
     }
-    std::string text = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer.port) + "\n";
+    std::string text = portType == kPipePortType ? std::string("SERVER Quenvar\n")
+                                                 : "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer.port) + "\n";
+    gLinkType = portType;
     tLinkCB* link = nullptr;
-    if (ZOVOpen(&link, kPortTCPStream, text.c_str(), nullptr, nullptr, nullptr, nullptr, WaitWritable, 0)) {
+    if (ZOVOpen(&link, portType, text.c_str(), nullptr, nullptr, nullptr, nullptr, WaitSlot, 0)) {
         state.SkipWithError("cannot open the link");
         return;
     }
+    if (portType == kUDPPortType) gLinkSocket = static_cast<CDLUDP*>(link->dataLink)->Socket();
     bool connected = false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!connected && std::chrono::steady_clock::now() < deadline) {
         if (ZOVIdle(link)) break;
         uint32_t st = 0;
         ZOVStatus(link, &st, nullptr);
-        connected = link->phase == 0;
+        connected = link->phase == kZOVPhaseData;
+        if (!connected) WaitInput();
     }
     if (!connected || size > ZOVPacketSize(link)) {
         state.SkipWithError("the link did not connect");
         ZOVDispose(link);
         return;
     }
-    // As on the plain connection: the batch's last record must not wait for a
-    // delayed acknowledgement.
-    auto* tcp = static_cast<CSerWTCP*>(static_cast<CSessMdm*>(link->session)->stream);
-    tcp->SerControl(kTCPNoDelay);
-    gLinkSocket = tcp->sock;
+    if (portType == kPortTCPStream) {
+        // As on the plain connection: the batch's last record must not wait for
+        // a delayed acknowledgement.
+        auto* tcp = static_cast<CSerWTCP*>(static_cast<CSessMdm*>(link->session)->stream);
+        tcp->SerControl(kTCPNoDelay);
+        gLinkSocket = tcp->sock;
+    }
     std::vector<uint8_t> rec(kZOVMaxRecord, 0x5A);
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -257,7 +283,7 @@ void BM_LinkTcp(benchmark::State& state) {
     ZOVSendPacked(link, kCode + 2, rec.data(), 4, 1);
     ZOVClose(link);
     deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (portType != kUDPPortType && std::chrono::steady_clock::now() < deadline) {
         if (ZOVIdle(link)) break;
         uint32_t st = 0;
         ZOVStatus(link, &st, nullptr);
@@ -276,4 +302,6 @@ void BM_LinkTcp(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PlainTcp)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_LinkTcp)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Link, Tcp, kPortTCPStream)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Link, Udp, kUDPPortType)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Link, Pipe, kPipePortType)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -1,0 +1,51 @@
+// Runs the peer's script over one transport: the connect handshake, then the
+// directives, writing every record taken and every event to the transcript.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/peer/peer_script.h"
+#include "tests/peer/peer_transport.h"
+#include "tests/support/quiet_clock.h"
+
+namespace peer {
+
+class Peer {
+public:
+    // clockWord: the fake clock shared with the client, or null (see fakeClock).
+    Peer(PeerTransport* transport, Transcript* out, bool fakeClock, std::atomic<uint32_t>* clockWord = nullptr);
+    // Runs the steps after the "link" lines; true when all of them passed.
+    bool Run(const std::vector<Step>& steps);
+
+private:
+    bool Pump();
+    bool Closed();
+    bool Next(int* cmd, std::vector<uint8_t>* payload);
+    bool Xmit(int cmd, const uint8_t* bytes, uint32_t length);
+    bool DrainWrites();
+
+    bool DoHandshake(const Step& s);
+    bool DoEcho(const Step& s);
+    bool DoSink(const Step& s);
+    bool DoExpect(const Step& s);
+    bool DoSend(const Step& s);
+    bool DoNoise(const Step& s);
+    bool DoBurst(const Step& s);
+    bool DoLoss(const Step& s);
+    bool DoStall(const Step& s);
+    bool DoClose(const Step& s);
+    bool DoAwaitClose(const Step& s);
+
+    PeerTransport* transport_;
+    Transcript* out_;
+    bool fakeClock_;
+    QuietClock clock_;
+    bool closed_ = false;
+    long quietMs_ = 0;  // time without input, for the datagram transports
+    std::map<std::string, std::function<bool(const Step&)>> verbs_;
+};
+
+}  // namespace peer

@@ -1,0 +1,81 @@
+// The peer over TCP (port types 8 and 9): a listening socket on 127.0.0.1, one
+// accepted connection, and the library's framed link (CDLStrm or CDLSerial)
+// over the library's TCP byte stream.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "link/framing.h"
+#include "link/transports/tcp.h"
+#include "link/zoverrors.h"
+#include "tests/peer/peer_stream.h"
+
+namespace peer {
+namespace {
+
+class TcpTransport : public StreamTransport {
+public:
+    explicit TcpTransport(const PeerOptions& o) : options_(o) {}
+    ~TcpTransport() override {
+        delete link_;
+        link_ = nullptr;
+        delete stream_;
+        if (listener_ >= 0) close(listener_);
+    }
+
+    bool Listen(std::string* ready) override {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            listen(listener_, 1) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            return false;
+        }
+        *ready = "PORT " + std::to_string(ntohs(a.sin_port));
+        return true;
+    }
+
+    bool Accept(int timeoutMs) override {
+        pollfd p{listener_, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0) return false;
+        int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        close(listener_);
+        listener_ = -1;
+        if (fd < 0) return false;
+        log->Log("accepted");
+        stream_ = CSerWTCP::NewCSerWTCP();
+        if (!stream_ || stream_->Init(nullptr, fd)) return false;
+        return MakeLink(stream_, options_.portType, options_.linkText, stream_->writingFlag, stream_->readStatus);
+    }
+
+    bool Wait(int ms) override {
+        pollfd p{stream_->sock, POLLIN, 0};
+        return poll(&p, 1, ms) > 0;
+    }
+    bool PeerGone() override {
+        return (stream_->peerClosed && !stream_->readPending) || stream_->TCPStatus(tsError) == kZOVErrLinkFailed;
+    }
+    bool WritePending() override { return stream_->writePending != 0; }
+    int WriteRaw(const uint8_t* bytes, uint32_t length) override { return stream_->Write(bytes, length); }
+    void Close() override {
+        stream_->Close(1);
+        stream_->Close(0);
+    }
+
+private:
+    PeerOptions options_;
+    int listener_ = -1;
+    CSerWTCP* stream_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<PeerTransport> MakeTcpTransport(const PeerOptions& options) {
+    return std::make_unique<TcpTransport>(options);
+}
+
+}  // namespace peer
