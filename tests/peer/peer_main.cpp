@@ -45,7 +45,7 @@ constexpr int kAcceptMs = 30000;
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: qvpeer --port-type 8|9|15|19 --script FILE --transcript FILE [--clock fake]\n"
+                 "usage: qvpeer --port-type 8|9|15|19 --script FILE --transcript FILE [--clock fake|FILE]\n"
                  "              [--reply-from listener] [--server NAME] [--free-slots N] [--refuse-users]\n");
     return 2;
 }
