@@ -69,9 +69,7 @@ public:
     // A datagram transport: the client's close sends nothing, so the end of a
     // conversation is a time of quiet.
     virtual bool Datagram() const { return false; }
-    // Datagrams received since the last call (quiet detection), and the loss
-    // directives (datagram transports only).
-    virtual long TakeArrivals() { return 0; }
+    // The loss directives (datagram transports only).
     virtual bool SetLoss(int, unsigned) { return false; }
     virtual std::string LossReport() { return ""; }
 
