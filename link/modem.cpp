@@ -388,6 +388,40 @@ int CSessMdm::Status(uint32_t* stateWord, tZOVStatus* status) {
     return 0;
 }
 
+int CSessMdm::StreamStatus(uint32_t* stateWord, tZOVStatus* status) {
+    uint32_t word = 0;
+    int rc = CSessMdm::Status(&word, status);
+    if (rc) return rc;
+    int shown = state;
+    switch (state) {
+        case kStreamSessClosing:
+            word |= 1;
+            shown = 0;
+            break;
+        case kStreamSessListening:
+            word |= 0x20;
+            word &= ~1u;
+            shown = 2;
+            break;
+        case kStreamSessOpening:
+            word &= ~1u;
+            shown = 2;
+            break;
+        case kMdmConnReq:
+        case kMdmConnReply:
+            shown = 3;
+            break;
+        default:
+            break;
+    }
+    if (stateWord) *stateWord = word;
+    if (status) {
+        status->source = static_cast<int16_t>(shown);
+        status->linkKind = 0;
+    }
+    return 0;
+}
+
 void CSessMdm::Debug(const char* text) {
     CSessZOV::Debug(text);
     if (text) KWStrToStruct(text, MdmDebugTemplate, &mdmTrace, false, nullptr);

@@ -105,6 +105,10 @@ int InterpretModemResult(const char* line);
 // first "%s" by `arg`; every other character, "%" included, is copied as it is.
 void MdmFormat(char* out, int max, const char* format, const char* arg);
 
+// States of the sessions whose byte stream opens or listens itself (TCP, local
+// pipe), beside the modem session's.
+enum : int32_t { kStreamSessClosing = 16, kStreamSessOpening = 17, kStreamSessListening = 22 };
+
 class CSessMdm : public CSessZOV {
 public:
     CSessMdm();
@@ -144,6 +148,10 @@ public:
     bool lineSecret = false;  // the line holds a SEND payload
 
 protected:
+    // The status of a session over a byte stream that opens or listens itself
+    // (TCP, local pipe): its own states 16 (closing), 17 (opening) and 22
+    // (listening) beside the modem session's, shown as the stream's sources.
+    int StreamStatus(uint32_t* stateWord, tZOVStatus* status);
     void Attach(CSerIO* s);
     void ReadTemplates(const tCfgRec* cfg);
     int IdleStep();

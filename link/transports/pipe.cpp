@@ -439,39 +439,9 @@ int CSessPipe::Close() {
     return 0;
 }
 
-int CSessPipe::Status(uint32_t* stateWord, tZOVStatus* status) {
-    uint32_t word = 0;
-    int rc = CSessMdm::Status(&word, status);
-    if (rc) return rc;
-    int shown = state;
-    switch (state) {
-        case kPipeSessClosing:
-            word |= 1;
-            shown = 0;
-            break;
-        case kPipeSessListening:
-            word |= 0x20;
-            word &= ~1u;
-            shown = 2;
-            break;
-        case kPipeSessOpening:
-            word &= ~1u;
-            shown = 2;
-            break;
-        case kMdmConnReq:
-        case kMdmConnReply:
-            shown = 3;
-            break;
-        default:
-            break;
-    }
-    if (stateWord) *stateWord = word;
-    if (status) {
-        status->source = static_cast<int16_t>(shown);
-        status->linkKind = 0;
-    }
-    return 0;
-}
+static_assert(kPipeSessClosing == kStreamSessClosing && kPipeSessOpening == kStreamSessOpening && kPipeSessListening == kStreamSessListening,
+              "the session's states are those StreamStatus shows");
+int CSessPipe::Status(uint32_t* stateWord, tZOVStatus* status) { return StreamStatus(stateWord, status); }
 
 void CSessPipe::Debug(const char* text) { CSessMdm::Debug(text); }
 

@@ -761,38 +761,8 @@ int CSessWTCP::Close() {
     }
 }
 
-int CSessWTCP::Status(uint32_t* stateWord, tZOVStatus* status) {
-    uint32_t word = 0;
-    int rc = CSessMdm::Status(&word, status);
-    if (rc) return rc;
-    int shown = state;
-    switch (state) {
-        case kTCPClosing:
-            word |= 1;
-            shown = 0;
-            break;
-        case kTCPListening:
-            word |= 0x20;
-            word &= ~1u;
-            shown = 2;
-            break;
-        case kTCPConnecting:
-            word &= ~1u;
-            shown = 2;
-            break;
-        case kMdmConnReq:
-        case kMdmConnReply:
-            shown = 3;
-            break;
-        default:
-            break;
-    }
-    if (stateWord) *stateWord = word;
-    if (status) {
-        status->source = static_cast<int16_t>(shown);
-        status->linkKind = 0;
-    }
-    return 0;
-}
+static_assert(kTCPClosing == kStreamSessClosing && kTCPConnecting == kStreamSessOpening && kTCPListening == kStreamSessListening,
+              "the session's states are those StreamStatus shows");
+int CSessWTCP::Status(uint32_t* stateWord, tZOVStatus* status) { return StreamStatus(stateWord, status); }
 
 void CSessWTCP::Debug(const char* text) { CSessMdm::Debug(text); }
