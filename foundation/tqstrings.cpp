@@ -157,6 +157,11 @@ void PtoCstrcpy(char* dst, ConstStringPtr src) {
     dst[n] = 0;
 }
 
+std::string PtoCString(ConstStringPtr src) {
+    if (!src) return {};
+    return std::string(reinterpret_cast<const char*>(src + 1), src[0]);
+}
+
 void PtoCstrncpy(char* dst, ConstStringPtr src, int max) {
     int n = src[0];
     if (max < 0) max = 0;

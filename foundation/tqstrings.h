@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "foundation/tqtypes.h"
 
@@ -65,6 +66,8 @@ void CtoPstrncpy(StringPtr dst, const char* src, int max);
 void PtoCstrcpy(char* dst, ConstStringPtr src);
 // Copies min(length, max) characters and terminates (dst needs max + 1 bytes).
 void PtoCstrncpy(char* dst, ConstStringPtr src, int max);
+// The characters of a length-prefixed string (empty for none).
+std::string PtoCString(ConstStringPtr src);
 
 // ---- C strings and memory ----
 

@@ -434,19 +434,7 @@ bool CURLDetector::StepState(uint8_t c) {
                     Take(c);
                     return true;
                 }
-                if (c == ' ') {
-                    if (blankEnds) return false;
-                    Take(c);
-                    return true;
-                }
-                if (c == '@') {
-                    fState = kAfterAt;
-                    Take(c);
-                    return true;
-                }
-                return false;
-            }
-            if (IsLeadByte(c)) {
+            } else if (IsLeadByte(c)) {
                 fLeadByte = c;
                 Take(c);
                 return true;

@@ -320,6 +320,21 @@ int CDLink::RcvPacket(int* code, void* buffer, int* isReply) {
     return 0;
 }
 
+void CDLink::DatagramReset(uint16_t connId) {
+    ctlHeader[0] = static_cast<uint8_t>(connId >> 8);
+    ctlHeader[1] = static_cast<uint8_t>(connId);
+    packetSize = maxPayload;
+    if (headerLength == 8) {
+        chkSum = CalcCS4;
+        xmitChk = scrambling ? CalcCS4e : CalcCS4d;
+        rcvCopy = scrambling ? CopyPktCRC : CopyPkt;
+    } else {
+        chkSum = CalcCS;
+        xmitChk = CalcCSe;
+        rcvCopy = CopyPkt;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Polling.
 

@@ -225,6 +225,10 @@ public:
     int32_t pollStream = 0;
 
 protected:
+    // Reset of the datagram links: the connection id into the header's first
+    // field, the negotiated packet size, and the checksum routines for the
+    // header length and scrambling.
+    void DatagramReset(uint16_t connId);
     int NewPools(int txCount, int rxCount);
     void InitPools(int clear);
     int IdleTx();

@@ -8,6 +8,7 @@
 
 #include "foundation/debug_out.h"
 #include "foundation/keywords.h"
+#include "foundation/tqstrings.h"
 #include "foundation/reslookup.h"
 #include "link/zoverrors.h"
 
@@ -161,12 +162,6 @@ int CarrierSpeedClass(int result) {
         case 55: return 8;
         default: return -1;
     }
-}
-
-// The C string of a length-prefixed modem string.
-void PToC(char* out, const unsigned char* p) {
-    std::memcpy(out, p + 1, p[0]);
-    out[p[0]] = 0;
 }
 
 // Writes a masked copy of `text`: every character but a line end becomes a
@@ -514,7 +509,7 @@ int CSessMdm::IdleStep() {
                 if (c == '\r') {
                     if (mdmTrace) {
                         char text[kMdmLineMax + 1];
-                        PToC(text, line);
+                        PtoCstrcpy(text, line);
                         TQprintf("Modem response: %s\n", text);
                     }
                     return ProcessResult();
@@ -537,7 +532,7 @@ int CSessMdm::IdleStep() {
             ioStep = 5;
             if (!InScript() && mdmTrace) {
                 char text[kMdmLineMax + 1];
-                PToC(text, line);
+                PtoCstrcpy(text, line);
                 TQprintf("Modem command: %s\n", text);
             }
             return 0;
@@ -588,7 +583,7 @@ int CSessMdm::ActOnState() {
             char one[kMdmStrMax + 1];
             auto add = [&](int which, bool on) {
                 if (!on) return;
-                PToC(one, params.str[which]);
+                PtoCstrcpy(one, params.str[which]);
                 std::strcat(opts, one);
             };
             add(kMdmHWHS, handshake != 0);
@@ -596,7 +591,7 @@ int CSessMdm::ActOnState() {
             add(kMdmSPKR, params.spkr != 0);
             add(kMdmCD, params.cd != 0);
             char format[kMdmStrMax + 1];
-            PToC(format, params.str[kMdmOPT]);
+            PtoCstrcpy(format, params.str[kMdmOPT]);
             char text[kMdmLineMax + 1];
             MdmFormat(text, kMdmLineMax, format, opts);
             SetLine(text);
@@ -605,12 +600,12 @@ int CSessMdm::ActOnState() {
         }
         case kMdmDial: {
             char number[kMdmPhoneMax + 1];
-            PToC(number, params.str[params.tone ? kMdmTONE : kMdmPULSE]);
+            PtoCstrcpy(number, params.str[params.tone ? kMdmTONE : kMdmPULSE]);
             size_t n = std::strlen(number);
             for (int i = 1; i <= params.phone[0] && n < kMdmPhoneMax; ++i) number[n++] = static_cast<char>(params.phone[i]);
             number[n] = 0;
             char format[kMdmStrMax + 1];
-            PToC(format, params.str[kMdmDIAL]);
+            PtoCstrcpy(format, params.str[kMdmDIAL]);
             char text[kMdmLineMax + 1];
             MdmFormat(text, kMdmLineMax, format, number);
             SetLine(text);
@@ -662,7 +657,7 @@ int CSessMdm::ActOnState() {
 
 int CSessMdm::ProcessResult() {
     char text[kMdmLineMax + 1];
-    PToC(text, line);
+    PtoCstrcpy(text, line);
     int result = text[0] == 'A' ? 99 : InterpretModemResult(text);
     switch (result) {
         case 0:
@@ -864,7 +859,7 @@ void CSessMdm::StartWaitFor(const char* args) {
         }
         if (mdmTrace) {
             char text[kMdmPatternMax + 1];
-            PToC(text, w.pattern);
+            PtoCstrcpy(text, w.pattern);
             TQprintf("\t$ wait for: %s\n", text);
         }
     }
@@ -884,7 +879,7 @@ bool CSessMdm::MatchChar(unsigned char c) {
         if (k == n) {
             if (mdmTrace) {
                 char text[kMdmPatternMax + 1];
-                PToC(text, w.pattern);
+                PtoCstrcpy(text, w.pattern);
                 TQprintf("\t$ Match on %s\n", text);
             }
             for (int j = 0; j < waitCount; ++j) waits[j].pos = 0;

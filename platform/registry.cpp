@@ -366,17 +366,34 @@ LONG Walk(Key* from, std::vector<std::string>& names, bool create, Key*& result,
     return static_cast<LONG>(ERROR_SUCCESS);
 }
 
+// The key a handle names, when the handle carries the access asked for (none:
+// any); null with the error otherwise.
+Key* Use(Registry& reg, HKEY key, REGSAM need, Handle& info, LONG& error) {
+    EnsureLoaded(reg);
+    Key* node = Resolve(reg, key, info, error);
+    if (node && need && !(info.access & need)) {
+        error = static_cast<LONG>(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return node;
+}
+
+// The key below which a subkey path is looked for, and the path's names.
+LONG Start(Registry& reg, HKEY key, LPCSTR subKey, Handle& info, Key*& parent, std::vector<std::string>& names) {
+    LONG error = 0;
+    parent = Use(reg, key, 0, info, error);
+    if (!parent) return error;
+    return SplitSubKey(subKey, names);
+}
+
 LONG CreateKey(HKEY key, LPCSTR subKey, REGSAM desired, PHKEY result, LPDWORD disposition) {
     if (!result) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     Registry& reg = Reg();
     std::lock_guard<std::mutex> lock(reg.mutex);
-    EnsureLoaded(reg);
     Handle info;
-    LONG error = 0;
-    Key* parent = Resolve(reg, key, info, error);
-    if (!parent) return error;
+    Key* parent = nullptr;
     std::vector<std::string> names;
-    if (LONG e = SplitSubKey(subKey, names)) return e;
+    if (LONG e = Start(reg, key, subKey, info, parent, names)) return e;
     Key* node = nullptr;
     bool created = false;
     std::vector<std::string> probe = names;
@@ -396,13 +413,10 @@ LONG OpenKey(HKEY key, LPCSTR subKey, REGSAM desired, PHKEY result) {
     if (!result) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     Registry& reg = Reg();
     std::lock_guard<std::mutex> lock(reg.mutex);
-    EnsureLoaded(reg);
     Handle info;
-    LONG error = 0;
-    Key* parent = Resolve(reg, key, info, error);
-    if (!parent) return error;
+    Key* parent = nullptr;
     std::vector<std::string> names;
-    if (LONG e = SplitSubKey(subKey, names)) return e;
+    if (LONG e = Start(reg, key, subKey, info, parent, names)) return e;
     Key* node = nullptr;
     bool created = false;
     if (LONG e = Walk(parent, names, false, node, created)) return e;
@@ -466,12 +480,10 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, cons
     if (name.size() > kMaxValueName) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     Registry& reg = Reg();
     std::lock_guard<std::mutex> lock(reg.mutex);
-    EnsureLoaded(reg);
     Handle info;
     LONG error = 0;
-    Key* node = Resolve(reg, key, info, error);
+    Key* node = Use(reg, key, KEY_SET_VALUE, info, error);
     if (!node) return error;
-    if (!(info.access & KEY_SET_VALUE)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
     std::string bytes(reinterpret_cast<const char*>(data), dataSize);
     if (Value* v = node->FindValue(name)) {
         v->type = type;
@@ -486,12 +498,10 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
     std::string name = valueName ? valueName : "";
     Registry& reg = Reg();
     std::lock_guard<std::mutex> lock(reg.mutex);
-    EnsureLoaded(reg);
     Handle info;
     LONG error = 0;
-    Key* node = Resolve(reg, key, info, error);
+    Key* node = Use(reg, key, KEY_QUERY_VALUE, info, error);
     if (!node) return error;
-    if (!(info.access & KEY_QUERY_VALUE)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
     Value* v = node->FindValue(name);
     if (!v) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
     if (type) *type = v->type;
@@ -529,10 +539,9 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     if (!subKey) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     Registry& reg = Reg();
     std::lock_guard<std::mutex> lock(reg.mutex);
-    EnsureLoaded(reg);
     Handle info;
     LONG error = 0;
-    Key* node = Resolve(reg, key, info, error);
+    Key* node = Use(reg, key, 0, info, error);
     if (!node) return error;
     std::vector<std::string> names;
     if (LONG e = SplitSubKey(subKey, names)) return e;
@@ -556,12 +565,10 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
     std::string name = valueName ? valueName : "";
     Registry& reg = Reg();
     std::lock_guard<std::mutex> lock(reg.mutex);
-    EnsureLoaded(reg);
     Handle info;
     LONG error = 0;
-    Key* node = Resolve(reg, key, info, error);
+    Key* node = Use(reg, key, KEY_SET_VALUE, info, error);
     if (!node) return error;
-    if (!(info.access & KEY_SET_VALUE)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
     auto it = std::find_if(node->values.begin(), node->values.end(),
                            [&](const Value& v) { return QvEqualNoCase(v.name, name); });
     if (it == node->values.end()) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
@@ -573,12 +580,10 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD,
                    LPVOID) {
     Registry& reg = Reg();
     std::lock_guard<std::mutex> lock(reg.mutex);
-    EnsureLoaded(reg);
     Handle info;
     LONG error = 0;
-    Key* node = Resolve(reg, key, info, error);
+    Key* node = Use(reg, key, KEY_ENUMERATE_SUB_KEYS, info, error);
     if (!node) return error;
-    if (!(info.access & KEY_ENUMERATE_SUB_KEYS)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
     if (index >= node->subkeys.size()) return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
     if (LONG e = CopyName(node->subkeys[index]->name, name, nameSize)) return e;
     if (keyClass && classSize && *classSize > 0) keyClass[0] = '\0';
@@ -590,12 +595,10 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameSize
                    LPDWORD dataSize) {
     Registry& reg = Reg();
     std::lock_guard<std::mutex> lock(reg.mutex);
-    EnsureLoaded(reg);
     Handle info;
     LONG error = 0;
-    Key* node = Resolve(reg, key, info, error);
+    Key* node = Use(reg, key, KEY_QUERY_VALUE, info, error);
     if (!node) return error;
-    if (!(info.access & KEY_QUERY_VALUE)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
     if (index >= node->values.size()) return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
     const Value& v = node->values[index];
     if (LONG e = CopyName(v.name, valueName, valueNameSize)) return e;

@@ -316,6 +316,23 @@ namespace {
 
 void ApplyActivation(HWND newActive, WORD how);
 
+// The extra bytes of a class or window hold values of any size at any offset:
+// the value of type T at index, false when it does not fit there.
+template <class T>
+bool ReadExtra(const std::vector<unsigned char>& extra, int index, T* value) {
+    if (index < 0 || static_cast<size_t>(index) + sizeof(T) > extra.size()) return false;
+    std::memcpy(value, extra.data() + index, sizeof(T));
+    return true;
+}
+
+// Replaces the value of type T at index, handing back the one it held.
+template <class T>
+bool SwapExtra(std::vector<unsigned char>& extra, int index, T value, T* old) {
+    if (!ReadExtra(extra, index, old)) return false;
+    std::memcpy(extra.data() + index, &value, sizeof(T));
+    return true;
+}
+
 // Moves, sizes, re-orders, shows or hides w and sends the WM_WINDOWPOS* messages.
 BOOL DoSetWindowPos(Window* w, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     State& s = S();
@@ -634,11 +651,8 @@ ULONG_PTR GetClassLongPtrA(HWND hwnd, int index) {
             return c->menuNameText.empty() ? reinterpret_cast<ULONG_PTR>(c->menuName)
                                            : reinterpret_cast<ULONG_PTR>(c->menuNameText.c_str());
         default:
-            if (index >= 0 && static_cast<size_t>(index) + sizeof(ULONG_PTR) <= c->extra.size()) {
-                ULONG_PTR v;
-                std::memcpy(&v, c->extra.data() + index, sizeof v);
-                return v;
-            }
+            ULONG_PTR v;
+            if (ReadExtra(c->extra, index, &v)) return v;
             SetLastError(kErrorInvalidIndex);
             return 0;
     }
@@ -660,10 +674,8 @@ ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value) {
         case GCL_WNDPROC: c->proc = reinterpret_cast<WNDPROC>(value); break;
         case GCL_STYLE: c->style = static_cast<UINT>(value); break;
         default:
-            if (index >= 0 && static_cast<size_t>(index) + sizeof(ULONG_PTR) <= c->extra.size()) {
-                std::memcpy(c->extra.data() + index, &value, sizeof value);
-                break;
-            }
+            LONG_PTR was;
+            if (SwapExtra(c->extra, index, value, &was)) break;
             SetLastError(kErrorInvalidIndex);
             return 0;
     }
@@ -673,13 +685,10 @@ ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value) {
 DWORD GetClassLongA(HWND hwnd, int index) {
     Window* w = Get(hwnd);
     if (w && index >= 0) {
-        if (static_cast<size_t>(index) + 4 > w->cls->extra.size()) {
-            SetLastError(kErrorInvalidIndex);
-            return 0;
-        }
         DWORD v;
-        std::memcpy(&v, w->cls->extra.data() + index, 4);
-        return v;
+        if (ReadExtra(w->cls->extra, index, &v)) return v;
+        SetLastError(kErrorInvalidIndex);
+        return 0;
     }
     return static_cast<DWORD>(GetClassLongPtrA(hwnd, index));
 }
@@ -687,14 +696,10 @@ DWORD GetClassLongA(HWND hwnd, int index) {
 DWORD SetClassLongA(HWND hwnd, int index, LONG value) {
     Window* w = Get(hwnd);
     if (w && index >= 0) {
-        if (static_cast<size_t>(index) + 4 > w->cls->extra.size()) {
-            SetLastError(kErrorInvalidIndex);
-            return 0;
-        }
-        DWORD old;
-        std::memcpy(&old, w->cls->extra.data() + index, 4);
-        std::memcpy(w->cls->extra.data() + index, &value, 4);
-        return old;
+        LONG old;
+        if (SwapExtra(w->cls->extra, index, value, &old)) return static_cast<DWORD>(old);
+        SetLastError(kErrorInvalidIndex);
+        return 0;
     }
     return static_cast<DWORD>(SetClassLongPtrA(hwnd, index, value));
 }
@@ -1139,11 +1144,8 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
         case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
         case GWL_USERDATA: return w->userData;
         default:
-            if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
-                LONG_PTR v;
-                std::memcpy(&v, w->extra.data() + index, sizeof v);
-                return v;
-            }
+            LONG_PTR v;
+            if (ReadExtra(w->extra, index, &v)) return v;
             SetLastError(kErrorInvalidIndex);
             return 0;
     }
@@ -1204,11 +1206,7 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
             w->userData = value;
             return old;
         default:
-            if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
-                std::memcpy(&old, w->extra.data() + index, sizeof old);
-                std::memcpy(w->extra.data() + index, &value, sizeof value);
-                return old;
-            }
+            if (SwapExtra(w->extra, index, value, &old)) return old;
             SetLastError(kErrorInvalidIndex);
             return 0;
     }
@@ -1222,13 +1220,10 @@ LONG GetWindowLongA(HWND hwnd, int index) {
     }
     if (index == GWL_WNDPROC) return ProcToToken(w->proc);
     if (index >= 0) {
-        if (static_cast<size_t>(index) + 4 > w->extra.size()) {
-            SetLastError(kErrorInvalidIndex);
-            return 0;
-        }
         LONG v;
-        std::memcpy(&v, w->extra.data() + index, 4);
-        return v;
+        if (ReadExtra(w->extra, index, &v)) return v;
+        SetLastError(kErrorInvalidIndex);
+        return 0;
     }
     return static_cast<LONG>(GetWindowLongPtrA(hwnd, index));
 }
@@ -1245,14 +1240,10 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
         return old;
     }
     if (index >= 0) {
-        if (static_cast<size_t>(index) + 4 > w->extra.size()) {
-            SetLastError(kErrorInvalidIndex);
-            return 0;
-        }
         LONG old;
-        std::memcpy(&old, w->extra.data() + index, 4);
-        std::memcpy(w->extra.data() + index, &value, 4);
-        return old;
+        if (SwapExtra(w->extra, index, value, &old)) return old;
+        SetLastError(kErrorInvalidIndex);
+        return 0;
     }
     if (index == GWL_STYLE || index == GWL_EXSTYLE)
         return static_cast<LONG>(SetWindowLongPtrA(hwnd, index, static_cast<LONG_PTR>(static_cast<DWORD>(value))));
@@ -1261,19 +1252,14 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
 
 WORD GetWindowWord(HWND hwnd, int index) {
     Window* w = Get(hwnd);
-    if (!w || index < 0 || static_cast<size_t>(index) + 2 > w->extra.size()) return 0;
     WORD v;
-    std::memcpy(&v, w->extra.data() + index, 2);
-    return v;
+    return w && ReadExtra(w->extra, index, &v) ? v : 0;
 }
 
 WORD SetWindowWord(HWND hwnd, int index, WORD value) {
     Window* w = Get(hwnd);
-    if (!w || index < 0 || static_cast<size_t>(index) + 2 > w->extra.size()) return 0;
     WORD old;
-    std::memcpy(&old, w->extra.data() + index, 2);
-    std::memcpy(w->extra.data() + index, &value, 2);
-    return old;
+    return w && SwapExtra(w->extra, index, value, &old) ? old : 0;
 }
 
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -262,18 +262,7 @@ void CDLIPX::SetDestination(const uint8_t network[4], const uint8_t node[6], con
 }
 
 int CDLIPX::Reset() {
-    ctlHeader[0] = static_cast<uint8_t>(connId_ >> 8);
-    ctlHeader[1] = static_cast<uint8_t>(connId_);
-    packetSize = maxPayload;
-    if (headerLength == 8) {
-        chkSum = CalcCS4;
-        xmitChk = scrambling ? CalcCS4e : CalcCS4d;
-        rcvCopy = scrambling ? CopyPktCRC : CopyPkt;
-    } else {
-        chkSum = CalcCS;
-        xmitChk = CalcCSe;
-        rcvCopy = CopyPkt;
-    }
+    DatagramReset(connId_);
     return 0;
 }
 

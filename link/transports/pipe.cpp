@@ -439,8 +439,6 @@ int CSessPipe::Close() {
     return 0;
 }
 
-static_assert(kPipeSessClosing == kStreamSessClosing && kPipeSessOpening == kStreamSessOpening && kPipeSessListening == kStreamSessListening,
-              "the session's states are those StreamStatus shows");
 int CSessPipe::Status(uint32_t* stateWord, tZOVStatus* status) { return StreamStatus(stateWord, status); }
 
 void CSessPipe::Debug(const char* text) { CSessMdm::Debug(text); }

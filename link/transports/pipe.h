@@ -228,7 +228,12 @@ private:
 };
 
 // Session states of the pipe session (besides those of the modem session).
-enum : int32_t { kPipeSessClosing = 16, kPipeSessOpening = 17, kPipeSessListening = 22, kPipeSessCloseReq = 23 };
+enum : int32_t {
+    kPipeSessClosing = kStreamSessClosing,
+    kPipeSessOpening = kStreamSessOpening,
+    kPipeSessListening = kStreamSessListening,
+    kPipeSessCloseReq = 23
+};
 
 class CSessPipe : public CSessMdm {
 public:

@@ -761,8 +761,6 @@ int CSessWTCP::Close() {
     }
 }
 
-static_assert(kTCPClosing == kStreamSessClosing && kTCPConnecting == kStreamSessOpening && kTCPListening == kStreamSessListening,
-              "the session's states are those StreamStatus shows");
 int CSessWTCP::Status(uint32_t* stateWord, tZOVStatus* status) { return StreamStatus(stateWord, status); }
 
 void CSessWTCP::Debug(const char* text) { CSessMdm::Debug(text); }

@@ -105,7 +105,12 @@ private:
 };
 
 // Session states of the TCP session (besides those of the modem session).
-enum : int32_t { kTCPClosing = 16, kTCPConnecting = 17, kTCPListening = 22, kTCPCloseReq = 23 };
+enum : int32_t {
+    kTCPClosing = kStreamSessClosing,
+    kTCPConnecting = kStreamSessOpening,
+    kTCPListening = kStreamSessListening,
+    kTCPCloseReq = 23
+};
 
 class CSessWTCP : public CSessMdm {
 public:

@@ -359,18 +359,7 @@ int CDLUDP::SendPacket(uint8_t* pkt, uint32_t length) {
 }
 
 int CDLUDP::Reset() {
-    ctlHeader[0] = static_cast<uint8_t>(connId_ >> 8);
-    ctlHeader[1] = static_cast<uint8_t>(connId_);
-    packetSize = maxPayload;
-    if (headerLength == 8) {
-        chkSum = CalcCS4;
-        xmitChk = scrambling ? CalcCS4e : CalcCS4d;
-        rcvCopy = scrambling ? CopyPktCRC : CopyPkt;
-    } else {
-        chkSum = CalcCS;
-        xmitChk = CalcCSe;
-        rcvCopy = CopyPkt;
-    }
+    DatagramReset(connId_);
     return 0;
 }
 

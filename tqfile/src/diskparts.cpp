@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/tqstrings.h"
 #include "task/worker_fs.h"
 #include "tqfile/cdiskfile.h"
 #include "tqfile/dirsearch.h"
@@ -9,21 +10,9 @@
 
 namespace {
 
-void CToP(const char* c, StringPtr p, size_t max = 255) {
-    size_t n = std::strlen(c);
-    if (n > max) n = max;
-    p[0] = static_cast<unsigned char>(n);
-    std::memcpy(p + 1, c, n);
-}
-
-std::string PToC(ConstStringPtr p) {
-    if (!p) return {};
-    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
-}
-
 void ToPascalRecord(const tFindResultsC& c, tFindResults* p) {
     std::memcpy(p, &c, offsetof(tFindResultsC, name));
-    CToP(c.name, p->name, 63);
+    CtoPstrncpy(p->name, c.name, 63);
 }
 
 bool DotOrDotDot(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
@@ -68,7 +57,7 @@ tFileErrors CDiskFile::GetComponent(short index, StringPtr out) {
         out[0] = 0;
         return e;
     }
-    CToP(c, out, 63);
+    CtoPstrncpy(out, c, 63);
     return kFileNoErr;
 }
 
@@ -77,24 +66,24 @@ tFileErrors CDiskFile::IByParts(ConstStringPtr volume, ConstStringPtr folder, Co
     if (IsOpen()) return kFileAlreadyOpen;
     ResetFile();
     if (!volume || volume[0] == 0) return kFileProgramError;
-    std::string vol = PToC(volume);
+    std::string vol = PtoCString(volume);
     if (vol.size() > 255) return kFileBadPath;
     std::strcpy(mPath, vol.c_str());
     if (folder) {
         char buf[520];
         std::strcpy(buf, mPath);
         TQCorrectRoot(buf);
-        std::string f = PToC(folder);
+        std::string f = PtoCString(folder);
         if (!TQPathCat(buf, f.c_str()) || std::strlen(buf) > 255) return kFileBadPath;
         std::strcpy(mPath, buf);
     }
     std::string n;
     if (name) {
-        n = PToC(name);
+        n = PtoCString(name);
         if (n.size() >= 64) return kFileProgramError;
     }
     if (suffix && suffix[0]) {
-        std::string s = PToC(suffix);
+        std::string s = PtoCString(suffix);
         if (s[0] != '.') {
             if (n.size() + 1 >= 64) return kFileBadPath;
             n += '.';
@@ -114,10 +103,10 @@ tFileErrors CDiskFile::GetParts(StringPtr volume, StringPtr folder, StringPtr na
     const char* dot = std::strchr(mName, '.');
     std::string nm = dot ? std::string(mName, static_cast<size_t>(dot - mName)) : std::string(mName);
     std::string sf = dot ? std::string(dot) : std::string();
-    if (volume) CToP(vol.c_str(), volume);
-    if (folder) CToP(fol.c_str(), folder);
-    if (name) CToP(nm.c_str(), name);
-    if (suffix) CToP(sf.c_str(), suffix);
+    if (volume) CtoPstrcpy(volume, vol.c_str());
+    if (folder) CtoPstrcpy(folder, fol.c_str());
+    if (name) CtoPstrcpy(name, nm.c_str());
+    if (suffix) CtoPstrcpy(suffix, sf.c_str());
     return kFileNoErr;
 }
 

@@ -494,6 +494,19 @@ tFileErrors CDiskFile::Write(const void* buffer, LONG count) {
     return DoWrite(buffer, count, mMark, true, false);
 }
 
+// The file position of ReadAt and WriteAt: the offset itself, or the offset
+// from the mark; false for any other option.
+static bool PositionOf(uint32_t mark, LONG offset, tSeekOptions option, uint32_t* pos) {
+    if (option == seekFromStart || option == seekAbsolute) {
+        *pos = static_cast<uint32_t>(offset);
+    } else if (option == seekFromMark) {
+        *pos = mark + static_cast<uint32_t>(offset);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 tFileErrors CDiskFile::ReadAt(void* buffer, LONG* count, LONG offset, tSeekOptions option) {
     gTQFileStats.readCalls += 1;
     if (!count) return kFileProgramError;
@@ -507,12 +520,7 @@ tFileErrors CDiskFile::ReadAt(void* buffer, LONG* count, LONG offset, tSeekOptio
         return kFileProgramError;
     }
     uint32_t pos;
-    if (option == seekFromStart || option == seekAbsolute)
-        pos = static_cast<uint32_t>(offset);
-    else if (option == seekFromMark)
-        pos = mMark + static_cast<uint32_t>(offset);
-    else
-        return kFileProgramError;
+    if (!PositionOf(mMark, offset, option, &pos)) return kFileProgramError;
     return DirectRead(buffer, count, pos, option != seekAbsolute, true);
 }
 
@@ -529,12 +537,7 @@ tFileErrors CDiskFile::WriteAt(const void* buffer, LONG count, LONG offset, tSee
         return kFileProgramError;
     }
     uint32_t pos;
-    if (option == seekFromStart || option == seekAbsolute)
-        pos = static_cast<uint32_t>(offset);
-    else if (option == seekFromMark)
-        pos = mMark + static_cast<uint32_t>(offset);
-    else
-        return kFileProgramError;
+    if (!PositionOf(mMark, offset, option, &pos)) return kFileProgramError;
     return DoWrite(buffer, count, pos, option != seekAbsolute, true);
 }
 

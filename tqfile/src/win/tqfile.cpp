@@ -36,18 +36,6 @@ namespace {
 
 uint32_t RunFS(tTQWorkerReq& r, int async) { return oswDispatchIO(&r, fsWorker, async); }
 
-void CToP(const char* c, StringPtr p, size_t max = 255) {
-    size_t n = std::strlen(c);
-    if (n > max) n = max;
-    p[0] = static_cast<unsigned char>(n);
-    std::memcpy(p + 1, c, n);
-}
-
-std::string PToC(ConstStringPtr p) {
-    if (!p) return {};
-    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
-}
-
 void CopyWin(std::string s, char* buffer, unsigned size) {
     if (!buffer || size == 0) return;
     if (s.size() >= size) s.resize(size - 1);
@@ -166,7 +154,7 @@ tFileErrors CDiskFile::IByPath(const char* path) {
     if (!path) return kFileProgramError;
     if (std::strlen(path) >= 256) return kFileBadPath;
     Str255 p;
-    CToP(path, p);
+    CtoPstrcpy(p, path);
     return IByPath(static_cast<ConstStringPtr>(p));
 }
 
@@ -216,14 +204,14 @@ tFileErrors CDiskFile::ILastComponent(const char* name, int conform) {
 }
 
 tFileErrors CDiskFile::ILastComponent(ConstStringPtr name, int conform) {
-    std::string c = PToC(name);
+    std::string c = PtoCString(name);
     return ILastComponent(c.c_str(), conform);
 }
 
 tFileErrors CDiskFile::IRelative(const char* relPath) { return IRelative(relPath, 0); }
 
 tFileErrors CDiskFile::IRelative(ConstStringPtr relPath) {
-    std::string c = PToC(relPath);
+    std::string c = PtoCString(relPath);
     if (c.size() > 63) c.resize(63);
     return IRelative(c.c_str(), 0);
 }
@@ -344,7 +332,7 @@ tFileErrors CDiskFile::GetFileName(char* buffer) {
 
 tFileErrors CDiskFile::GetFileName(StringPtr buffer) {
     if (!buffer) return kFileBadPath;
-    CToP(mName, buffer, 63);
+    CtoPstrncpy(buffer, mName, 63);
     return kFileNoErr;
 }
 
@@ -373,7 +361,7 @@ tFileErrors CDiskFile::GetPath(StringPtr buffer, short size) {
         return e;
     }
     size_t max = size < 0 ? 0 : static_cast<size_t>(size);
-    CToP(c, buffer, max > 255 ? 255 : max);
+    CtoPstrncpy(buffer, c, max > 255 ? 255 : max);
     return kFileNoErr;
 }
 
@@ -407,7 +395,7 @@ tFileErrors CDiskFile::GetFileInfo(tGenericFileInfo* info, unsigned long flags) 
     bool withAFP = (flags & (kFindWithAFPInfo | kFindWithAFPInfo2)) != 0;
     e = withAFP ? TQFindEx(path, &r, mAsync) : TQFindOneOnly(path, &r, mAsync);
     if (e) return e;
-    CToP(r.name, info->name, 63);
+    CtoPstrncpy(info->name, r.name, 63);
     info->flags = 0;
     info->created = r.created;
     info->modified = r.modified;
@@ -553,7 +541,7 @@ tFileErrors CDiskFile::CreateUniq(int folder, StringPtr nameOut) {
     if (e) return e;
     char name[16];
     e = TQCreateUniq(path, folder, name, mAsync);
-    if (!e && nameOut) CToP(name, nameOut, 63);
+    if (!e && nameOut) CtoPstrncpy(nameOut, name, 63);
     return e;
 }
 
@@ -593,7 +581,7 @@ tFileErrors CDiskFile::MoveTo(CFile* destination, StringPtr uniqueNameOut) {
             return e;
         }
         FS2PRINTF(" as \"%s\") -- ", name);
-        CToP(name, uniqueNameOut, 63);
+        CtoPstrncpy(uniqueNameOut, name, 63);
     } else {
         FS2PRINTF("TQFile: MOVEFILE(\"%s\" to \"%s\") -- ", source, target);
         e = TQMoveFile(source, target);
@@ -611,7 +599,7 @@ tFileErrors CDiskFile::Rename(ConstStringPtr newName) {
     char source[256];
     tFileErrors e = GetPath(source, 256);
     if (e) return e;
-    std::string nn = PToC(newName);
+    std::string nn = PtoCString(newName);
     char target[kMaxForkedPath + 16];
     if (nn.size() >= 3 && nn[1] == ':' && nn[2] == '\\') {
         std::snprintf(target, sizeof target, "%s", nn.c_str());
@@ -887,7 +875,7 @@ QvFileDialogPresenter gDialogPresenter = nullptr;
 std::string ItemText(short list, short item) {
     Str255 s;
     if (!TQGetFormatString(s, list, item)) return {};
-    return PToC(s);
+    return PtoCString(s);
 }
 
 // Splits a '!'-separated filter text into (label, pattern) pairs.
@@ -948,7 +936,7 @@ tFileErrors CDiskFile::IByDialog(short, tPickType pick, unsigned short flags, Co
     std::strcpy(folder, mPath);
     TQCorrectRoot(folder);
     req.initialFolder = folder;
-    if (prompt) req.title = PToC(prompt);
+    if (prompt) req.title = PtoCString(prompt);
     req.flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
     if (flags & 8) req.flags |= (flags & 1) ? OFN_FILEMUSTEXIST : OFN_PATHMUSTEXIST;
     std::string chosen;
