@@ -2,6 +2,10 @@
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/qvclient-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# Paths below the checkout's parent are hashed relative to the build folder, so
+# several checkouts of the tree share one cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$top")}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 jobs="${QV_JOBS:-$(nproc)}"
 
 # configure <build-dir> <cmake args...>
