@@ -6,7 +6,7 @@
 #include "foundation/menudesc.h"
 #include "foundation/reslookup.h"
 #include "foundation/tqstrings.h"
-#include "framework/globals.h"
+#include "platform/eventloop.h"
 #include "platform/resources.h"
 
 CMenuBar* gMenuBar = nullptr;

@@ -10,7 +10,7 @@
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
 #include "foundation/startup.h"
-#include "framework/globals.h"
+#include "platform/eventloop.h"
 #include "link/byteorder.h"
 #include "link/framing.h"
 #include "link/modem.h"
@@ -86,7 +86,6 @@ bool gEventsRead = false;
 }  // namespace
 
 int32_t ZOVEvents = 0;
-int32_t ZOVEventCount = 0;
 
 void ZOVPostWakeUp() {
     if (!ghMainWindow) return;

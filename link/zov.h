@@ -8,6 +8,7 @@
 #include "link/dlink.h"
 #include "link/kwparams.h"
 #include "link/serio.h"
+#include "platform/eventloop.h"
 
 // The base session: nothing to open, connected at once.
 class CSessZOV : public CDRoot {
@@ -64,8 +65,8 @@ bool ZOVIsPortRegistered(int portType);
 
 // [DEBUG] "ZOVEvents", read by the first ZOVOpen.
 extern int32_t ZOVEvents;
-// Link events since the main loop (or the debug console's pump) last looked.
-extern int32_t ZOVEventCount;
+// ZOVEventCount, the link events since the main loop (or the debug console's
+// pump) last looked, is kept by the event loop (platform/eventloop.h).
 // A transport's link event: when `enabled` and none is counted yet, posts the
 // wake-up message (9912, wParam -1, lParam 2) to the main window unless one is
 // already queued, so the links are polled at once; then counts the event.

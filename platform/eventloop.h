@@ -26,3 +26,30 @@ int QvPollDescriptors(int timeoutMs);
 // every look at the queue; while one is set, GetMessageA sleeps at most
 // `maxSleepMs` at a time. Null `pump` removes it.
 void QvSetIdlePump(void (*pump)(void* ctx), void* ctx, int maxSleepMs);
+
+// ---------------------------------------------------------------------------
+// The wake-up message and its target
+//
+// The application publishes its main windows here when the framework creates
+// them, so that the lower layers (transports, the debug console, the menu bar)
+// reach them without knowing the framework.
+
+#include <cstdint>
+
+#include "platform/wintypes.h"
+
+// The application's main frame window; null before the frame exists and after
+// it is gone. Transports and the debug console post the wake-up message to it;
+// the menu bar redraws its bar.
+extern HWND ghMainWindow;
+// The frame's MDI client window; null before the frame creates it. Asked with
+// WM_MDIGETACTIVE whether the active child window is maximized.
+extern HWND hWndMDIClient;
+
+// The message that only wakes the main loop (wParam -1; lParam 2 from the
+// transports, 0 from the debug console).
+inline constexpr UINT kWakeUpMessage = 9912;
+
+// Transport events seen since the main loop last looked: raised by the
+// connection layer, read and cleared by the debug console's key wait.
+extern int32_t ZOVEventCount;

@@ -19,7 +19,7 @@
 
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
-#include "framework/globals.h"
+#include "platform/eventloop.h"
 #include "link/modem.h"
 #include "link/zov.h"
 #include "link/zoverrors.h"

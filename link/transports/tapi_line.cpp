@@ -8,7 +8,7 @@
 
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
-#include "framework/globals.h"
+#include "platform/eventloop.h"
 #include "platform/clock.h"
 
 int gTQTapiDebug = 0;

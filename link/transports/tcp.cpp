@@ -17,7 +17,7 @@
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
-#include "framework/globals.h"
+#include "platform/eventloop.h"
 #include "link/framing.h"
 #include "link/netload.h"
 #include "link/zoverrors.h"

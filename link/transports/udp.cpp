@@ -12,7 +12,7 @@
 #include <new>
 
 #include "foundation/debug_out.h"
-#include "framework/globals.h"
+#include "platform/eventloop.h"
 #include "link/byteorder.h"
 #include "link/netload.h"
 #include "link/session.h"

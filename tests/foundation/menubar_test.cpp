@@ -8,7 +8,7 @@
 #include "foundation/resfile.h"
 #include "foundation/resource_chain.h"
 #include "foundation/tqstrings.h"
-#include "framework/globals.h"
+#include "platform/eventloop.h"
 #include "platform/resources.h"
 #include "platform/winuser.h"
 

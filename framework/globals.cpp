@@ -1,4 +1,0 @@
-#include "framework/globals.h"
-
-HWND ghMainWindow = nullptr;
-HWND hWndMDIClient = nullptr;
