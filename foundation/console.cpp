@@ -15,9 +15,8 @@
 #include "foundation/errors.h"
 #include "foundation/startup.h"
 #include "foundation/sysservices.h"
-#include "framework/globals.h"
+#include "platform/eventloop.h"
 #include "platform/caret.h"
-#include "link/zov.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/display_sdl.h"
@@ -25,7 +24,6 @@
 #include "platform/msgbox.h"
 #include "platform/resources.h"
 #include "platform/scrollbar.h"
-#include "task/exception_filter.h"
 
 int __cmdShow = SW_SHOW;
 int bWindowIsVisible = 1;

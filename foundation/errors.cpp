@@ -110,6 +110,8 @@ void TQErrorDialog(int32_t code1, int32_t code2, int32_t /*unused*/, const char*
     SuperErrorDialog(code1, code2, ptext);
 }
 
+int32_t gInsideAssert = 0;
+
 void TQSetErrProc(TQReportProc proc) { pReport = proc; }
 
 int TQCommand(int16_t, long, void*) { return 0; }

@@ -35,6 +35,11 @@ void TQReport(int32_t code1, int32_t code2, int32_t unused, const char* format, 
 void TQErrorDialog(int32_t code1, int32_t code2, int32_t unused, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
+// Raised while a modal exception box is shown (never here); the debug console's
+// watchdog leaves such a box alone. The exception filter of the task library
+// shares it.
+extern int32_t gInsideAssert;
+
 // Installs the report hook (null removes it).
 void TQSetErrProc(TQReportProc proc);
 

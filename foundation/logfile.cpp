@@ -12,7 +12,7 @@
 #include "platform/locations.h"
 #include "platform/paths.h"
 #include "platform/resources.h"
-#include "tqfile/paths.h"
+#include "foundation/pathnames.h"
 
 FILE* gLogFile = nullptr;
 int gwConsoleLog = 0;

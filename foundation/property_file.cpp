@@ -3,7 +3,7 @@
 #include "foundation/property.h"
 
 #include "foundation/handles.h"
-#include "tqfile/cfile.h"
+#include "foundation/cfile.h"
 
 int32_t CPropertyStream::WriteToFile(CFile* file) const {
     if (file == nullptr) return kFileProgramError;

@@ -8,7 +8,7 @@
 #include "foundation/handles.h"
 #include "foundation/tqstrings.h"
 #include "platform/resources.h"
-#include "tqfile/cfile.h"
+#include "foundation/cfile.h"
 
 // ---------------------------------------------------------------------------
 // CRoot

@@ -16,8 +16,8 @@
 #include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
 #include "platform/paths.h"
-#include "tqfile/cfile.h"
-#include "tqfile/dirsearch.h"
+#include "foundation/cfile.h"
+#include "foundation/sidecar.h"
 
 namespace {
 

@@ -128,6 +128,8 @@ void TQWait(long ticks) {
     }
 }
 
+void GiveUpCPU() {}
+
 void YieldCPU() {
     MSG msg;
     PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE);

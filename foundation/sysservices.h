@@ -19,6 +19,9 @@ void TQWait(long ticks);
 // Removes one pending timer message of the queue, if there is one, without
 // dispatching it, and lets the system run other work.
 void YieldCPU();
+// Gives other tasks a turn during long file work; the program runs one task, so
+// there is nothing to give (the task library declares it too, task/timers.h).
+void GiveUpCPU();
 
 // ---- Local time ----
 

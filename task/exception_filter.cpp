@@ -13,7 +13,6 @@ uint32_t gExceptionCount = 0;
 int32_t gInException = 0;
 int32_t gTQTaskInException = 0;
 int32_t nHandlerCrashes = 0;
-int32_t gInsideAssert = 0;
 
 namespace {
 

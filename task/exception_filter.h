@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "foundation/errors.h"  // gInsideAssert
 #include "task/crash_report.h"
 
 // Installs the handlers and the alternate stack, and prepares the report (INI keys,
@@ -19,7 +20,6 @@ extern uint32_t gExceptionCount;     // exceptions seen by the counting filter (
 extern int32_t gInException;         // re-entry guard
 extern int32_t gTQTaskInException;   // filters in progress
 extern int32_t nHandlerCrashes;      // faults inside the report writer
-extern int32_t gInsideAssert;        // raised while a modal exception box is shown (never here)
 
 // The filters. Each takes the exception and answers EXCEPTION_EXECUTE_HANDLER,
 // EXCEPTION_CONTINUE_SEARCH or EXCEPTION_CONTINUE_EXECUTION.

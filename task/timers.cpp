@@ -206,7 +206,6 @@ _TQMSG* TQTaskReceive(int) { return nullptr; }
 _TQMSG* TQTaskEnd() { return nullptr; }
 long _TQTaskInit(long, void*, int) { return -1; }
 void TQTaskYield(unsigned long, int) {}
-void GiveUpCPU() {}
 void TQTaskStartTasking() {}
 void TQTaskStopTasking() {}
 void TQTaskWake(TQTaskID, long) {}

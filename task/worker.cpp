@@ -6,7 +6,6 @@
 
 tTQTaskWorkerStats WorkerStats = {};
 int oswUseThreads = 0;
-int gbAllowAsyncIO = 0;
 
 namespace {
 constexpr uint32_t kProgramError = 4125;  // "Program error": a request without worker

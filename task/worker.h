@@ -55,7 +55,7 @@ extern tTQTaskWorkerStats WorkerStats;
 
 // Module flags; all 0 in the single-threaded form.
 extern int oswUseThreads;
-extern int gbAllowAsyncIO;
+extern int gbAllowAsyncIO;  // kept with the abstract file (foundation/cfile.h)
 
 // Request life: clear, fill cmd and parameters, dispatch.
 void oswInitReq(tTQWorkerReq* request);

@@ -4,21 +4,13 @@
 // path with the resource-fork suffix 276.
 #pragma once
 
+#include "foundation/pathnames.h"
 #include "tqfile/cfile.h"
 
-inline constexpr int kMaxJoinedPath = 254;
-inline constexpr int kMaxFolderPath = 255;
 inline constexpr int kMaxFileName = 63;
 inline constexpr int kMaxForkedPath = 276;
 inline constexpr char kResForkSuffix[] = ":AFP_Resource";
 
-// Appends a component (a backslash between); null (path keeps the separator) when
-// the result would exceed the limit. Null arguments return the path unchanged.
-char* TQPathCat(char* path, const char* component);
-// "C:" -> "C:\".
-void TQCorrectRoot(char* path);
-// Drops a trailing backslash from a path longer than 4 characters, then TQCorrectRoot.
-void TQCorrectPath(char* path);
 // Resource fork: appends ":AFP_Resource" (4105 when longer than 276); others: 0.
 // The path buffer must hold 277 characters.
 tFileErrors TQAdjustPath4Fork(char* path, tForkType fork);
@@ -35,7 +27,6 @@ const char* MBstrrchr(const char* text, char c);
 void TQSplitPathEx(const char* path, char* folderOut, char* nameOut, int ignored);
 void TQSplitPath(const char* path, char* folderOut, char* nameOut);
 void TQTruncateToPath(char* path);
-void TQTruncateToRoot(char* path);
 tFileErrors TQGetComponent(const char* path, int index, char* out);
 
 // A name that comes from outside (a document, a connection file, the server) made

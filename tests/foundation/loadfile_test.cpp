@@ -13,6 +13,7 @@
 #include "platform/locations.h"
 #include "tests/support/test_home.h"
 #include "tqfile/cfile.h"
+#include "tqfile/loadfile.h"
 
 namespace {
 

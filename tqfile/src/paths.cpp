@@ -20,42 +20,6 @@ bool DriveMapped(char letter) {
 
 }  // namespace
 
-char* TQPathCat(char* path, const char* component) {
-    if (!path || !component) return path;
-    size_t plen = std::strlen(path);
-    if (plen == 0) {
-        if (std::strlen(component) > static_cast<size_t>(kMaxJoinedPath)) return nullptr;
-        std::strcpy(path, component);
-        TQCorrectPath(path);
-        return path;
-    }
-    if (path[plen - 1] != '\\' && path[plen - 1] != ':') {
-        if (plen + 1 > static_cast<size_t>(kMaxFolderPath)) return nullptr;
-        path[plen++] = '\\';
-        path[plen] = 0;
-    }
-    if (component[0] == '\\' && path[plen - 1] == '\\') ++component;
-    size_t clen = std::strlen(component);
-    if (plen + clen + 1 > 255) return nullptr;
-    std::memcpy(path + plen, component, clen + 1);
-    TQCorrectPath(path);
-    return path;
-}
-
-void TQCorrectRoot(char* path) {
-    if (path && std::strlen(path) == 2 && path[1] == ':') {
-        path[2] = '\\';
-        path[3] = 0;
-    }
-}
-
-void TQCorrectPath(char* path) {
-    if (!path) return;
-    size_t len = std::strlen(path);
-    if (len > 4 && path[len - 1] == '\\') path[len - 1] = 0;
-    TQCorrectRoot(path);
-}
-
 tFileErrors TQAdjustPath4Fork(char* path, tForkType fork) {
     if (fork != forkResource) return kFileNoErr;
     if (std::strlen(path) + std::strlen(kResForkSuffix) > static_cast<size_t>(kMaxForkedPath)) return kFileNotFound;
@@ -177,13 +141,6 @@ void TQTruncateToPath(char* path) {
         }
     }
     path[0] = 0;
-}
-
-void TQTruncateToRoot(char* path) {
-    if (path && IsDrivePrefix(path)) {
-        path[2] = '\\';
-        path[3] = 0;
-    }
 }
 
 tFileErrors TQGetComponent(const char* path, int index, char* out) {

@@ -18,7 +18,7 @@
 #include "tqfile/dirsearch.h"
 #include "tqfile/paths.h"
 #include "tqfile/src/diskfile_internal.h"
-#include "tqfile/src/sidecar_internal.h"
+#include "foundation/sidecar.h"
 
 long CDiskFile::mFBAllocationSize = 4096;
 long CDiskFile::mFBAllocationLimit = 0;

@@ -28,7 +28,7 @@
 #include "tqfile/dirsearch.h"
 #include "tqfile/paths.h"
 #include "tqfile/src/diskfile_internal.h"
-#include "tqfile/src/sidecar_internal.h"
+#include "foundation/sidecar.h"
 
 extern char** environ;
 
@@ -118,22 +118,6 @@ bool RemoveOrphanSidecars(const std::string& folder) {
 
 // ---------------------------------------------------------------------------
 // Special folders
-
-void TQGetAppRelativePath(char* buffer, unsigned size) {
-    std::string win;
-    if (!QvWinFolder(QvProgramFolder(), win)) win.clear();
-    CopyWin(win, buffer, size);
-}
-
-void TQGetHomeRelativePath(char* buffer, unsigned size) { TQGetAppRelativePath(buffer, size); }
-
-void TQGetTempFolderPath(char* buffer, unsigned size) {
-    std::string win;
-    std::string native = QvTempFolder();
-    if (native.empty() || !QvWinFolder(native, win)) win.clear();
-    CopyWin(win, buffer, size);
-    if (buffer && size) TQCorrectPath(buffer);
-}
 
 // ---------------------------------------------------------------------------
 // Initialising operations

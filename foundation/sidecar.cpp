@@ -7,8 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "tqfile/dirsearch.h"
-#include "tqfile/src/sidecar_internal.h"
+#include "foundation/sidecar.h"
 
 namespace {
 
