@@ -8,7 +8,6 @@
 #include "foundation/menudesc.h"
 #include "foundation/resource_chain.h"
 #include "foundation/tqstrings.h"
-#include "tqfile/cfile.h"
 
 namespace {
 
@@ -364,26 +363,4 @@ TQRezFileMaker TQSetRezFileMaker(TQRezFileMaker maker) {
     return previous;
 }
 
-CResFile* OpenRezFile(const char* name) {
-    if (!name) return nullptr;
-    CFile* file = CFile::NewDiskFile();
-    if (!file) return nullptr;
-    if (file->IHomeRelative() != 0 || file->ILastComponent(name, 0) != 0 || !gRezFileMaker) {
-        file->Dispose();
-        return nullptr;
-    }
-    CResFile* rez = gRezFileMaker();
-    if (!rez) {
-        file->Dispose();
-        return nullptr;
-    }
-    // On success the resource file takes the file object over (and clears the
-    // pointer); otherwise whatever is left is disposed here.
-    int err = rez->IByFile(&file, 0);
-    if (err != 0) {
-        rez->Dispose();
-        if (file) file->Dispose();
-        return nullptr;
-    }
-    return rez;
-}
+TQRezFileMaker TQGetRezFileMaker() { return gRezFileMaker; }

@@ -93,11 +93,9 @@ bool TQAppendFileSuffix(char* name, int16_t max, TQOSType fileType);
 
 // ---- Opening a resource file by name ----
 
-// Makes the resource-file object that reads resource-fork files. Installed by the
-// file library; with none installed OpenRezFile finds nothing.
+// Makes the resource-file object that reads resource-fork files (TQInstallRezFmt
+// installs CRezFmt's); with none installed OpenRezFile (tqfile/langfile.h) finds
+// nothing.
 using TQRezFileMaker = CResFile* (*)();
 TQRezFileMaker TQSetRezFileMaker(TQRezFileMaker maker);
-
-// Opens the resource-fork file of that name in the program's folder; null (no
-// message) when it cannot be opened.
-CResFile* OpenRezFile(const char* name);
+TQRezFileMaker TQGetRezFileMaker();

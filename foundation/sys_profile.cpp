@@ -1,14 +1,10 @@
 // The program's INI file, and the library's last initialisation hook.
 #include <cstring>
 
+#include "foundation/startup.h"  // gpInifile
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
 #include "platform/profile.h"
-
-// The start-up code owns the INI file name; this weak definition only lets the
-// library link (and read defaults) where the start-up code is not part of the
-// program, such as in unit tests.
-__attribute__((weak)) char* gpInifile = nullptr;
 
 namespace {
 bool HaveIniFile() { return gpInifile && *gpInifile; }
@@ -34,5 +30,5 @@ bool TQWritePrivateProfileString(const char* section, const char* key, const cha
     return WritePrivateProfileStringA(section, key, value, gpInifile) != 0;
 }
 
-// Weak for the same reason: the start-up code may carry its own empty hook.
-__attribute__((weak)) void TQInitMisc() {}
+// The library's last initialisation step; nothing is left to do here.
+void TQInitMisc() {}

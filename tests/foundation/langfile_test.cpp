@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/handles.h"
-#include "foundation/langfile.h"
+#include "tqfile/langfile.h"
 #include "foundation/reslookup.h"
 #include "foundation/resource_chain.h"
 #include "foundation/rezfmt.h"

@@ -13,6 +13,7 @@
 #include "foundation/resource_chain.h"
 #include "foundation/tqstrings.h"
 #include "platform/resources.h"
+#include "tqfile/langfile.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// The language file "LANG700.REZ": a resource-fork file shipped beside the
-// program whose resources (strings above all) override the module's own, through
-// the language slot of the resource chain (gpLangFile).
+// Resource files opened by name from disk: the language file "LANG700.REZ" (a
+// resource-fork file shipped beside the program whose resources, strings above
+// all, override the module's own through the language slot of the resource
+// chain, gpLangFile) and OpenRezFile.
 #pragma once
 
 #include <string>
@@ -22,3 +23,8 @@ CResFile* TQOpenLanguageFileIn(const std::vector<std::string>& nativeFolders, co
 // Takes the language file out of the chain and disposes it (when it was opened
 // by TQOpenLanguageFile).
 void TQCloseLanguageFile();
+
+// Opens the resource-fork file of that name in the program's folder with the
+// installed resource-file maker (foundation/reslookup.h); null (no message) when
+// it cannot be opened.
+CResFile* OpenRezFile(const char* name);

@@ -1,10 +1,11 @@
 // Opening the language file (see langfile.h).
-#include "foundation/langfile.h"
+#include "tqfile/langfile.h"
 
 #include <sys/stat.h>
 
 #include <cstring>
 
+#include "foundation/reslookup.h"
 #include "foundation/resource_chain.h"
 #include "foundation/rezfmt.h"
 #include "platform/locations.h"
@@ -64,4 +65,31 @@ void TQCloseLanguageFile() {
     if (gpLangFile == gOpenedLangFile) gpLangFile = nullptr;
     gOpenedLangFile->Dispose();
     gOpenedLangFile = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Opening a resource file by name
+
+CResFile* OpenRezFile(const char* name) {
+    if (!name) return nullptr;
+    CFile* file = CFile::NewDiskFile();
+    if (!file) return nullptr;
+    if (file->IHomeRelative() != 0 || file->ILastComponent(name, 0) != 0 || !TQGetRezFileMaker()) {
+        file->Dispose();
+        return nullptr;
+    }
+    CResFile* rez = TQGetRezFileMaker()();
+    if (!rez) {
+        file->Dispose();
+        return nullptr;
+    }
+    // On success the resource file takes the file object over (and clears the
+    // pointer); otherwise whatever is left is disposed here.
+    int err = rez->IByFile(&file, 0);
+    if (err != 0) {
+        rez->Dispose();
+        if (file) file->Dispose();
+        return nullptr;
+    }
+    return rez;
 }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "client/startup.h"
 #include "foundation/charsets.h"
 #include "foundation/menubar.h"
 #include "foundation/menudesc.h"
-#include "foundation/startup.h"
 #include "platform/display_sdl.h"
 #include "platform/resources.h"
 #include "platform/textconv.h"
