@@ -1,0 +1,193 @@
+#include "document/docimage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "document/textmeasure.h"
+#include "foundation/digests.h"
+#include "foundation/handles.h"
+#include "tqfile/cfile.h"
+
+namespace {
+tDocImageDecoder gDecoder = nullptr;
+CDocImage::tSaveOffer gSaveOffer = nullptr;
+
+// Live images by id. Ids are never reused, so a stale id finds nothing.
+struct tImageRegistry {
+    std::unordered_map<uint32_t, CDocImage*> live;
+    uint32_t lastId = 0;
+};
+tImageRegistry& Registry() {
+    static tImageRegistry registry;
+    return registry;
+}
+}  // namespace
+
+tDocImageDecoder SetDocImageDecoder(tDocImageDecoder decoder) {
+    tDocImageDecoder old = gDecoder;
+    gDecoder = decoder;
+    return old;
+}
+
+CDocImage::tSaveOffer CDocImage::SetSaveOffer(tSaveOffer offer) {
+    tSaveOffer old = gSaveOffer;
+    gSaveOffer = offer;
+    return old;
+}
+
+CDocImage* LookupDocImage(uint32_t id) {
+    auto& live = Registry().live;
+    auto it = live.find(id);
+    return it == live.end() ? nullptr : it->second;
+}
+
+CDocImage::CDocImage() {
+    auto& reg = Registry();
+    do {
+        ++reg.lastId;
+    } while (reg.lastId == 0 || reg.live.count(reg.lastId));
+    registryId = reg.lastId;
+    reg.live[registryId] = this;
+}
+
+CDocImage::~CDocImage() {
+    Registry().live.erase(registryId);
+    TQDispose(&data);
+    decoded.reset();
+    if (imageFile) imageFile->Dispose();
+}
+
+int CDocImage::SetData(TQHandle* newData, int32_t type, const void*) {
+    if (!newData || !*newData) return -1;
+    TQDispose(&data);
+    decoded.reset();
+    data = *newData;
+    *newData = 0;
+    dataType = type;
+    dataLength = TQGetHandleSize(data);
+    if (crc == 0) {
+        const void* p = TQLock(data, nullptr);
+        crc = p ? CalcCRC(p, dataLength, 0) & 0xFFFF : 0;
+        TQUnLock(data, 0);
+    }
+    viewState = kViewUnviewable;
+    if (CreateImage()) {
+        viewState = kViewReadyToView;
+        TQDispose(&data);
+        dataType = 0;
+        if (attachName) decoded->SetFileName(attachName->substr(0, 255).c_str());
+    } else if (viewOnCreate) {
+        View();
+    }
+    viewOnCreate = 0;
+    return 0;
+}
+
+bool CDocImage::CreateImage() {
+    if (!data || !gDecoder || TQGetHandleSize(data) == 0) return false;
+    std::string name = attachName.value_or(std::string());
+    std::unique_ptr<CDocDecodedImage> made = gDecoder(&data, dataType, dataType ? nullptr : name.c_str());
+    if (!made) {
+        made = gDecoder(&data, dtMSWDIB, nullptr);
+        if (made) dataType = dtMSWDIB;
+    }
+    if (!made) return false;
+    decoded = std::move(made);
+    return true;
+}
+
+void CDocImage::DropDecoded() {
+    if (!decoded) return;
+    // The decoded picture holds the data: keep a copy so that the image can still
+    // be saved after it stops being shown.
+    if (!data) {
+        data = decoded->CopyData();
+        if (data) dataType = decoded->GetDataType();
+    }
+    decoded.reset();
+}
+
+int32_t CDocImage::SetViewState(int32_t state) {
+    if (state < 0) return viewState;
+    if (state == kViewUnInitialized || state == kViewUnviewable) {
+        DropDecoded();
+        viewState = state;
+    } else if (state == kViewDownloading && viewState == kViewUnInitialized) {
+        viewState = kViewDownloading;
+    }
+    return viewState;
+}
+
+int CDocImage::SetImageFile(CFile** file) {
+    if (!file || !*file) return 0;
+    if (imageFile && imageFile != *file) imageFile->Dispose();
+    imageFile = *file;
+    *file = nullptr;
+    return 1;
+}
+
+int CDocImage::GetData(TQHandle* out, int32_t* type, uint32_t* fileType) const {
+    if (!out) return -1;
+    if (*out) {
+        TQDispose(out);
+        return -1;
+    }
+    if (decoded) {
+        *out = decoded->CopyData();
+    } else if (data) {
+        *out = TQCopyHandle(data);
+    }
+    if (!*out) return -1;
+    if (type) *type = dataType ? dataType : (decoded ? decoded->GetDataType() : 0);
+    if (fileType) *fileType = decoded ? decoded->GetMacFileType() : 0;
+    return 0;
+}
+
+int32_t CDocImage::GetAttachName(char* buffer, int32_t size) const {
+    if (!attachName || !buffer || size <= 0) return -1;
+    int32_t n = std::min<int32_t>(size - 1, int32_t(attachName->size()));
+    std::memcpy(buffer, attachName->data(), size_t(n));
+    buffer[n] = 0;
+    return n;
+}
+
+int CDocImage::SetAttachName(const char* bytes, int32_t length, int fit) {
+    SetDocString(attachName, bytes, length);
+    if (!attachName) return 0;
+    if (decoded) {
+        decoded->SetFileName(attachName->substr(0, 255).c_str());
+    } else if (fit && gpDocTextMeasurer) {
+        gpDocTextMeasurer->SelectFont(1, 0, 8);
+        int32_t w = gpDocTextMeasurer->TextWidth(attachName->data(), int32_t(attachName->size())) + 4;
+        width = std::max(std::min(width, w), 36);
+    }
+    return 1;
+}
+
+int CDocImage::GetSize(TQPoint* size) {
+    if (!size) return 0;
+    if (decoded) {
+        TQPoint s = decoded->GetSize();
+        width = s.h;
+        height = s.v;
+    }
+    size->h = width;
+    size->v = height;
+    return 1;
+}
+
+uint32_t CDocImage::SetImageCRC(uint32_t newCrc) {
+    uint32_t old = crc;
+    crc = newCrc;
+    return old;
+}
+
+int CDocImage::View() {
+    if (viewState == kViewReadyToView && decoded) return decoded->View();
+    if (!data) return -1;
+    // Data the client cannot show is never handed to another program: the user
+    // may only save it.
+    if (!attachName) return -1;
+    return gSaveOffer ? gSaveOffer(this) : -1;
+}

@@ -1,0 +1,421 @@
+#include "document/stylemeasure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "document/bodyobjects.h"
+#include "document/stylemanager.h"
+#include "document/styles.h"
+#include "document/textmeasure.h"
+#include "foundation/charsets.h"
+#include "foundation/sysservices.h"
+
+CDocTextMeasurer* gpDocTextMeasurer = nullptr;
+
+namespace {
+int16_t gSelFont = -1;
+uint16_t gSelFace = 0;
+int16_t gSelSize = 10;
+
+void Reselect() {
+    if (gpDocTextMeasurer) gpDocTextMeasurer->SelectFont(gSelFont, gSelFace, gSelSize);
+}
+int32_t Round(double v) { return int32_t(std::floor(v + 0.5)); }
+int16_t SuperSubSize(int16_t size) { return int16_t(size / 2 + 2); }
+}  // namespace
+
+void TQTextFont(int16_t fontId) {
+    gSelFont = fontId;
+    Reselect();
+}
+void TQTextFace(uint16_t face) {
+    gSelFace = face;
+    Reselect();
+}
+void TQTextSize(int16_t size) {
+    gSelSize = size;
+    Reselect();
+}
+
+int32_t ScaleCoordinate(int32_t value, int32_t scale) { return TQMulDiv(value, scale, 100); }
+int32_t UnScaleCoordinate(int32_t value, int32_t scale) { return scale ? TQMulDiv(value, 100, scale) : value; }
+
+void LongRectToFloatRect(const tLongRect* f, tFloatRect* t) {
+    if (f && t) *t = tFloatRect{double(f->top), double(f->left), double(f->bottom), double(f->right)};
+}
+void FloatRectToLongRect(const tFloatRect* f, tLongRect* t) {
+    if (f && t) *t = tLongRect{Round(f->top), Round(f->left), Round(f->bottom), Round(f->right)};
+}
+void LongPointToFloatPoint(const tLongPoint* f, tFloatPoint* t) {
+    if (f && t) *t = tFloatPoint{double(f->h), double(f->v)};
+}
+void FloatPointToLongPoint(const tFloatPoint* f, tLongPoint* t) {
+    if (f && t) *t = tLongPoint{Round(f->v), Round(f->h)};
+}
+
+double TQScaledTextWidth(const char* text, int32_t length, int16_t size, int32_t scale, int exact) {
+    if (!text || length < 1 || !gpDocTextMeasurer) return 0;
+    if (exact && scale != 100) {
+        TQTextSize(size);
+        return scale * double(gpDocTextMeasurer->TextWidth(text, length)) * 0.01;
+    }
+    TQTextSize(int16_t(std::floor(size * scale * 0.01 + 0.5)));
+    return gpDocTextMeasurer->TextWidth(text, length);
+}
+
+int32_t NewTQPixel2Char(const char* text, int32_t length, int wholeChars, int32_t* available) {
+    if (!text || length < 1 || !available || !gpDocTextMeasurer) return 0;
+    int32_t fit = 0, width = 0;
+    if (!gpDocTextMeasurer->FitText(text, length, std::max(*available, 0), &fit, &width)) return 0;
+    if (!wholeChars && fit < length) {
+        const char* next = TQNextChar(text, text + fit);
+        int32_t step = next > text + fit ? int32_t(std::min<ptrdiff_t>(next - (text + fit), length - fit)) : 1;
+        int32_t w = gpDocTextMeasurer->TextWidth(text + fit, step);
+        if (w * 0.5 < *available - width) {
+            fit += step;
+            width += w;
+        }
+    }
+    *available -= width;
+    return fit;
+}
+
+int32_t TQScaledPixel2Char(const char* text, int32_t length, int wholeChars, double* available, int16_t size,
+                           int32_t scale, int exact) {
+    if (!available) return 0;
+    int32_t extent;
+    if (exact && scale != 100) {
+        extent = Round(*available * 100 / scale);
+        TQTextSize(size);
+    } else {
+        extent = Round(*available);
+        TQTextSize(int16_t(std::floor(size * scale * 0.01 + 0.5)));
+    }
+    int32_t n = NewTQPixel2Char(text, length, wholeChars, &extent);
+    *available -= TQScaledTextWidth(text, n, size, scale, exact);
+    return n;
+}
+
+int32_t FindRunBreak(const char* text, int32_t* length) {
+    if (!text || !length || *length <= 0) return 2;
+    if (text[0] == '\t') {
+        *length = 1;
+        return 1;
+    }
+    if (text[0] == '\r') {
+        *length = 1;
+        return 0;
+    }
+    if (text[0] == '\f') TQDebugStr("Unconverted Form Feed encountered.\n");
+    for (int32_t i = 1; i < *length; ++i) {
+        char c = text[i];
+        if (c == '\t' || c == '\r' || c == '\f') {
+            if (c == '\f') TQDebugStr("Unconverted Form Feed encountered.\n");
+            *length = i;
+            return 3;
+        }
+    }
+    return 2;
+}
+
+int32_t BreakText(const char* text, int32_t length, int32_t* position, int force, uint16_t charset) {
+    if (!text || !position || length <= 0) return 5;
+    if (*position > length) return 3;
+    for (int32_t i = *position - 1; i >= 0; --i) {
+        if (text[i] == ' ' || text[i] == '\t') {
+            *position = i + 1;
+            return 0;
+        }
+    }
+    if (!force) {
+        *position = 0;
+        return 4;
+    }
+    // One character before the position, but never nothing.
+    const char* p = TQPrevChar(text, text + *position);
+    int32_t at = int32_t(p - text);
+    if (at <= 0) at = int32_t(TQNextChar(text, text) - text);
+    *position = std::min(std::max(at, 1), length);
+    return 1;
+}
+
+// ---- Text styles ----
+
+void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
+    if (!mp) return;
+    CTextStyle local;
+    CTextStyle* scratch = mp->scratchStyle ? mp->scratchStyle : &local;
+    scratch->CopyFromStyle(this);
+    if (mp->overrideStyle && mp->styleManager)
+        mp->styleManager->ModifyStyle(scratch, &mp->styleMode, mp->overrideStyle, 1);
+
+    // Font and metrics.
+    const CFontDef* font = scratch->font;
+    if (!mp->fontCache || !font || font->Compare(mp->fontCache) != 0) {
+        TQTextFont(font ? font->fontIndex : int16_t(-1));
+        if (mp->fontCache && font) mp->fontCache->CopyFromFont(font);
+    }
+    TQTextFace(uint16_t(scratch->face & 7));
+    bool supSub = (face & (kFaceSuperscript | kFaceSubscript)) != 0;
+    if (!metricsValid) {
+        TQTextSize(scratch->size);
+        tDocFontInfo info;
+        if (gpDocTextMeasurer && gpDocTextMeasurer->GetFontInfo(&info)) {
+            fontInfo[0] = info.ascent;
+            fontInfo[1] = info.descent;
+            fontInfo[2] = info.widest;
+            fontInfo[3] = info.leading;
+            fontInfo[4] = int16_t(info.ascent + info.descent);
+            extraLineSpacing = int16_t(TQMulDiv(fontInfo[4], lineSpacing, 100) - fontInfo[4]);
+            overhang = info.overhang;
+            metricsValid = 1;
+        }
+        if (supSub) {
+            TQTextSize(SuperSubSize(scratch->size));
+            if (gpDocTextMeasurer && gpDocTextMeasurer->GetFontInfo(&info)) {
+                secondaryInfo[0] = info.ascent;
+                secondaryInfo[1] = info.descent;
+                secondaryInfo[2] = info.widest;
+                secondaryInfo[3] = info.leading;
+                secondaryInfo[4] = int16_t(info.ascent + info.descent);
+            }
+        }
+    }
+    int16_t m[6] = {0, 0, 0, 0, 0, 0};
+    GetMetrics(m);
+    std::copy(m, m + 6, mp->metrics);
+    const int32_t scale = mp->scale;
+    const int32_t ascent = ScaleCoordinate(m[0], scale);
+    const int32_t lineHeight = ScaleCoordinate(m[4] + GetLineSpacingPixels(), scale);
+
+    if (attributes & kAttrHidden) {
+        mp->width = 0;
+        mp->ascent = ascent;
+        mp->lineHeight = lineHeight;
+        mp->breakCode = kBreakFits;
+        return;
+    }
+
+    const char* piece = mp->text ? mp->text + mp->pieceOffset : nullptr;
+    const int16_t textSize = supSub ? SuperSubSize(scratch->size) : scratch->size;
+    const int exact = mp->viewMode != 0;
+    const double overhangScaled = overhang * scale * 0.01;
+    const double textLeft = ScaleCoordinate(mp->leftMargin, scale) + 2;
+    const int32_t examined = std::min(std::max(mp->length, 0), std::max(Round(mp->width), 0));
+
+    int32_t pos = 0;
+    double taken = 0;
+    bool done = false;
+    int32_t lastKind = -1;
+    // Where each text stretch started, and the width taken before it.
+    std::vector<std::pair<int32_t, double>> stretchStarts;
+    while (piece && pos < examined && !done && taken < mp->width) {
+        int32_t len = examined - pos;
+        int32_t kind = FindRunBreak(piece + pos, &len);
+        lastKind = kind;
+        if (kind == 0) {
+            pos += 1;
+            done = true;
+        } else if (kind == 1) {
+            double p = mp->x + taken - textLeft;
+            int32_t stop = scratch->NextTabStop(Round(p * 100 / scale), UnScaleCoordinate(mp->lineShift, scale));
+            double end = stop * scale * 0.01 + textLeft;
+            double w = end - (mp->x + taken);
+            double remaining = mp->width - taken;
+            bool lineHasText = !mp->lineEmpty || taken > 0;
+            if (mp->breaking ? (w >= remaining && lineHasText) : (w * 0.5 > remaining)) {
+                done = true;
+                break;
+            }
+            taken += w;
+            pos += 1;
+            if (taken >= mp->width) done = true;
+        } else {
+            stretchStarts.emplace_back(pos, taken);
+            double available = mp->width - taken;
+            double before = available;
+            int32_t n = TQScaledPixel2Char(piece + pos, len, mp->breaking, &available, textSize, scale, exact);
+            double consumed = before - available;
+            if (n > 0) consumed -= overhangScaled;
+            taken += consumed;
+            pos += n;
+            if (n < len || kind == 2) done = true;
+            if (n == 0 && taken > 0) done = true;
+            if (n == 0 && len > 0) done = true;
+        }
+    }
+
+    mp->ascent = ascent;
+    mp->lineHeight = lineHeight;
+    mp->breakCode = kBreakFits;
+    if (mp->breaking) {
+        if ((lastKind == 2 || lastKind == 3) && pos < examined) {
+            uint16_t charset = mp->fontCache ? mp->fontCache->charset : GetSystemCharset();
+            int force = 0;
+            if (!mp->lineEmpty) {
+                int32_t lineStop = mp->pieceOffset + pos - mp->lineTextOffset;
+                int32_t at = lineStop;
+                if (lineStop > 0) BreakText(mp->text + mp->lineTextOffset, lineStop, &at, 0, charset);
+                if (at == 0) force = 1;
+            } else {
+                force = 1;
+            }
+            int32_t at = pos;
+            mp->breakCode = BreakText(piece, examined, &at, force, charset);
+            if (at != pos) {
+                // Width up to the break: from the last text stretch that starts at or before it.
+                double w = 0;
+                int32_t from = 0;
+                for (auto& [start, widthBefore] : stretchStarts)
+                    if (start <= at) {
+                        from = start;
+                        w = widthBefore;
+                    }
+                if (at > from) w += TQScaledTextWidth(piece + from, at - from, textSize, scale, exact) - overhangScaled;
+                taken = w;
+                pos = at;
+            }
+        } else if (lastKind == 0 || (lastKind == 1 && pos < mp->length)) {
+            mp->breakCode = kBreakFound;
+        }
+    }
+    mp->width = taken;
+    mp->length = pos;
+}
+
+// ---- Markers, pictures, rules, page breaks ----
+
+namespace {
+// Whether an object piece of the given width fits what is left on the line.
+bool ObjectFits(const tMeasureParams* mp, int32_t width) {
+    if (mp->breaking) return !(width > mp->width && !mp->lineEmpty);
+    return !(width / 2 > mp->width);
+}
+int32_t FullLineWidth(const CStyle* s, const tMeasureParams* mp) {
+    return mp->lineWidth - ScaleCoordinate(s->firstIndent + s->rightIndent + s->leftIndent + s->rightMargin +
+                                               s->leftMargin,
+                                           mp->scale);
+}
+}  // namespace
+
+void CMarkerStyle::Measure(CBodyObject* object, tMeasureParams* mp) {
+    if (!mp) return;
+    TQPoint box;
+    if (object) object->GetBoxSize(&box);
+    int32_t w = 0, a = 0, h = 0;
+    if (mp->editable && object) {
+        w = ScaleCoordinate(box.h + 2, mp->scale);
+        a = ScaleCoordinate(box.v, mp->scale);
+        h = ScaleCoordinate(box.v + 2, mp->scale);
+    }
+    mp->breakCode = w >= mp->width ? kBreakForced : kBreakFits;
+    mp->lineHeight = h;
+    mp->ascent = std::min(a, h);
+    if (ObjectFits(mp, w)) {
+        mp->width = w;
+    } else {
+        mp->width = 0;
+        mp->length = 0;
+    }
+}
+
+void CMarkerStyle::AdjustObjectVertical(CBodyObject* object, const tLongRect& line, int32_t baseline, int32_t) {
+    if (!object) return;
+    tLongRect r = object->rect;
+    if (r.bottom <= r.top || r.right <= r.left) return;
+    int32_t h = r.bottom - r.top;
+    r.top = std::max(line.top + baseline - h + 2, line.top);
+    r.bottom = r.top + h;
+    object->SetObjRect(&r);
+}
+
+void CPictureStyle::Measure(CBodyObject* object, tMeasureParams* mp) {
+    if (!mp) return;
+    const int32_t s = ScaleCoordinate(space, mp->scale);
+    TQPoint box;
+    if (object) object->GetBoxSize(&box);
+    int32_t w = ScaleCoordinate(box.h, mp->scale);
+    int32_t h = ScaleCoordinate(box.v, mp->scale);
+    int32_t needed = w + 2 * s;
+    if (needed > mp->lineWidth && mp->lineWidth > 0) {
+        needed = mp->lineWidth - ScaleCoordinate(leftMargin + rightMargin, mp->scale) - 4;
+        int32_t newW = needed - 2 * s;
+        h = w > 0 ? TQMulDiv(h, newW, w) : h;
+        w = newW;
+    }
+    if (object && object->ClassID() == kClassBodyPicture) static_cast<CBodyPicture*>(object)->SetDrawSize(h, w);
+    int32_t ascent = mp->ascent;
+    if (pictAlign >= 3) {
+        int32_t least = pictAlign == 3 ? s : pictAlign == 4 ? h + s : h / 2 + s + 6;
+        ascent = std::max(ascent, least);
+        mp->breakCode = needed >= mp->width ? kBreakForced : kBreakFits;
+    } else {
+        ascent = std::max(ascent, h / 2 + s);
+        mp->breakCode = kBreakOwnLine;
+    }
+    mp->lineHeight = h + 2 * s;
+    mp->ascent = std::min(ascent, mp->lineHeight);
+    if (ObjectFits(mp, needed)) {
+        mp->width = needed;
+    } else {
+        mp->width = 0;
+        mp->length = 0;
+    }
+}
+
+void CPictureStyle::AdjustObjectVertical(CBodyObject* object, const tLongRect& line, int32_t baseline, int32_t scale) {
+    if (!object || object->ClassID() != kClassBodyPicture) return;
+    auto* pic = static_cast<CBodyPicture*>(object);
+    const int32_t s = ScaleCoordinate(space, scale);
+    tLongRect r = object->rect;
+    int32_t h = pic->GetDrawHeight();
+    switch (pictAlign) {
+    case 3: r.top = line.top + s; break;
+    case 4: r.top = line.top + baseline - h; break;
+    case 5: r.top = std::max(line.top + baseline - h / 2 - s, line.top + s); break;
+    default: return;
+    }
+    r.bottom = r.top + h;
+    if (r.top < line.top + s) {
+        r.top = line.top + s;
+        r.bottom = r.top + h;
+    }
+    if (r.bottom > line.bottom - s) {
+        r.bottom = line.bottom - s;
+        r.top = r.bottom - h;
+    }
+    object->SetObjRect(&r);
+}
+
+void CRuleStyle::Measure(CBodyObject*, tMeasureParams* mp) {
+    if (!mp) return;
+    mp->lineHeight = std::max(mp->lineHeight, ruleHeight + 8);
+    mp->ascent = std::max(mp->ascent, ruleHeight + 8);
+    mp->breakCode = kBreakOwnLine;
+    if (!mp->breaking && mp->lineWidth / 2 > mp->width) {
+        mp->width = 0;
+        mp->length = 0;
+        return;
+    }
+    mp->width = FullLineWidth(this, mp);
+}
+
+void CPageBreakStyle::Measure(CBodyObject* object, tMeasureParams* mp) {
+    if (!mp) return;
+    if (mp->viewMode == 0) {
+        mp->lineHeight = std::max(mp->lineHeight, 12);
+        mp->ascent = std::max(mp->ascent, 12);
+    } else {
+        mp->lineHeight = 6;
+        mp->ascent = 6;
+    }
+    mp->breakCode = kBreakOwnLine;
+    int32_t objectWidth = object ? object->GetWidth() : 0;
+    if (!mp->breaking && objectWidth / 2 > mp->width) {
+        mp->width = 0;
+        mp->length = 0;
+        return;
+    }
+    mp->width = FullLineWidth(this, mp);
+}

@@ -1,0 +1,87 @@
+#include "document/textmeasure.h"
+
+#include <string>
+
+#include "document/styleprops.h"
+#include "foundation/sysservices.h"
+#include "platform/wingdi.h"
+
+namespace {
+class CGdiTextMeasurer : public CDocTextMeasurer {
+public:
+    CGdiTextMeasurer() : dc(CreateCompatibleDC(nullptr)) {}
+    ~CGdiTextMeasurer() override {
+        if (dc) {
+            if (oldFont) SelectObject(dc, oldFont);
+            DeleteDC(dc);
+        }
+        if (font) DeleteObject(font);
+    }
+
+    void SelectFont(int16_t fontId, uint16_t face, int16_t size) override {
+        if (!dc || (font && fontId == curId && face == curFace && size == curSize)) return;
+        std::string name = "Arial";
+        std::string mapped;
+        if (gpDocFontMap && gpDocFontMap->GetFontFace(fontId, &mapped) && !mapped.empty()) name = mapped;
+        int height = -TQMulDiv(size > 0 ? size : 10, GetDeviceCaps(dc, LOGPIXELSY), 72);
+        HFONT made = CreateFontA(height, 0, 0, 0, (face & 1) ? FW_BOLD : FW_NORMAL, (face & 2) ? 1 : 0,
+                                 (face & 4) ? 1 : 0, 0, 0, 0, 0, 0, 0, name.c_str());
+        if (!made) return;
+        HGDIOBJ previous = SelectObject(dc, made);
+        if (!oldFont) oldFont = previous;
+        if (font) DeleteObject(font);
+        font = made;
+        curId = fontId;
+        curFace = face;
+        curSize = size;
+    }
+
+    int32_t TextWidth(const char* text, int32_t length) override {
+        SIZE s{};
+        if (!dc || !text || length <= 0 || !GetTextExtentPoint32A(dc, text, length, &s)) return 0;
+        return s.cx;
+    }
+
+    bool FitText(const char* text, int32_t length, int32_t maxExtent, int32_t* fit, int32_t* width) override {
+        if (!dc || !text || !fit || !width) return false;
+        // Widths grow with the count of bytes: search for the longest prefix that fits.
+        int32_t lo = 0, hi = length, best = 0;
+        while (lo <= hi) {
+            int32_t mid = lo + (hi - lo) / 2;
+            int32_t w = TextWidth(text, mid);
+            if (w <= maxExtent) {
+                lo = mid + 1;
+                best = mid;
+                *width = w;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        *fit = best;
+        if (best == 0) *width = 0;
+        return true;
+    }
+
+    bool GetFontInfo(tDocFontInfo* info) override {
+        TEXTMETRICA tm{};
+        if (!dc || !info || !GetTextMetricsA(dc, &tm)) return false;
+        info->ascent = int16_t(tm.tmAscent);
+        info->descent = int16_t(tm.tmDescent);
+        info->widest = int16_t(tm.tmMaxCharWidth);
+        info->leading = int16_t(tm.tmInternalLeading);
+        info->height = int16_t(tm.tmAscent + tm.tmDescent);
+        info->overhang = int16_t(tm.tmOverhang);
+        return true;
+    }
+
+private:
+    HDC dc;
+    HFONT font = nullptr;
+    HGDIOBJ oldFont = nullptr;
+    int16_t curId = -2;
+    uint16_t curFace = 0;
+    int16_t curSize = 0;
+};
+}  // namespace
+
+std::unique_ptr<CDocTextMeasurer> NewGdiTextMeasurer() { return std::make_unique<CGdiTextMeasurer>(); }
