@@ -241,21 +241,19 @@ int CBodyRule::FormatNameText(char* buffer, int32_t size, CDocOwner*) {
     return PutName(buffer, size, s);
 }
 
-void CBodyRule::SetObjRect(const tLongRect* r) {
+// Rules and page breaks take their size from where layout placed them.
+static void SetRectAndSize(CBodyObject& object, const tLongRect* r) {
     if (!r) return;
-    rect = *r;
-    height = r->bottom - r->top;
-    width = r->right - r->left;
+    object.rect = *r;
+    object.height = r->bottom - r->top;
+    object.width = r->right - r->left;
 }
+
+void CBodyRule::SetObjRect(const tLongRect* r) { SetRectAndSize(*this, r); }
 
 int CBodyPageBreak::FormatNameText(char* buffer, int32_t size, CDocOwner*) { return PutName(buffer, size, "\f"); }
 
-void CBodyPageBreak::SetObjRect(const tLongRect* r) {
-    if (!r) return;
-    rect = *r;
-    height = r->bottom - r->top;
-    width = r->right - r->left;
-}
+void CBodyPageBreak::SetObjRect(const tLongRect* r) { SetRectAndSize(*this, r); }
 
 // ---- CBodyTable ----
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "document/stylemanager.h"
 #include "document/textmeasure.h"
 #include "foundation/digests.h"
 #include "foundation/handles.h"
@@ -190,4 +191,10 @@ int CDocImage::View() {
     // may only save it.
     if (!attachName) return -1;
     return gSaveOffer ? gSaveOffer(this) : -1;
+}
+
+int CDocImage::SaveFileName(char* buffer, int32_t size) const {
+    if (!attachName) return -1;
+    int32_t type = dataType ? dataType : (decoded ? decoded->GetDataType() : 0);
+    return ConformFileNameToDropDataType(attachName->c_str(), buffer, size, type);
 }

@@ -78,6 +78,10 @@ public:
     virtual bool CreateImage();
 
     int GetSize(TQPoint* size);
+    // The file name under which the data is offered for saving: the attachment
+    // name as one path component with the suffix of the data's type. 0, or -1
+    // without a name or when it does not fit.
+    int SaveFileName(char* buffer, int32_t size) const;
     uint32_t SetImageCRC(uint32_t newCrc);
     uint32_t GetCRC() const { return crc; }
     const tDocString& AttachName() const { return attachName; }

@@ -131,6 +131,18 @@ TEST_F(DocImageTest, UndecodableDataIsOfferedForSavingOnly) {
     EXPECT_EQ(gOffers, 2);
 }
 
+TEST_F(DocImageTest, TheSaveNameIsOnePathComponent) {
+    CDocImage im;
+    char name[64];
+    EXPECT_EQ(im.SaveFileName(name, sizeof name), -1);
+    im.SetAttachName("../../.bashrc", 13, 0);
+    TQHandle h = Data("echo");
+    im.SetData(&h, 0, nullptr);
+    ASSERT_EQ(im.SaveFileName(name, sizeof name), 0);
+    EXPECT_EQ(std::string(name).find('/'), std::string::npos) << name;
+    EXPECT_NE(name[0], '.') << name;
+}
+
 TEST_F(DocImageTest, ViewStateRules) {
     CDocImage im;
     EXPECT_EQ(im.GetIconID(), 7023);

@@ -301,6 +301,22 @@ TEST_F(MeasureTest, ObjectsMeasureByTheirBoxes) {
     EXPECT_EQ(q.lineHeight, 6);
 }
 
+TEST_F(MeasureTest, AnIconBoxIsNarrowedToItsNameButNotBelow36) {
+    const std::string longName(80, 'n');
+    struct {
+        const char* name;
+        int32_t width;
+    } cases[] = {{"a.gif", 36}, {"longname_picture.gif", 84}, {longName.c_str(), 250}};
+    for (auto c : cases) {
+        CDocImage im;
+        im.SetAttachName(c.name, int32_t(strlen(c.name)), 1);
+        EXPECT_EQ(im.width, c.width) << c.name;
+    }
+    CDocImage unfitted;
+    unfitted.SetAttachName("a.gif", 5, 0);
+    EXPECT_EQ(unfitted.width, 250);
+}
+
 TEST(TextHelpers, RunBreaksAndLineBreaks) {
     int32_t len = 5;
     EXPECT_EQ(FindRunBreak("\tabcd", &len), 1);

@@ -436,3 +436,38 @@ TEST(StyleManagerProperty, RandomEditSequencesKeepEveryInvariant) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records the pieces a walk hands over; can stop after the first.
+class RecordingCallback : public CRunCallback {
+public:
+    RecordingCallback(CDocOwner* pane, bool stopEarly) : CRunCallback(pane), stopEarly(stopEarly) {}
+    void Call(int32_t offset, const char* bytes, int32_t length, int32_t remainder, CStyleRun*) override {
+        pieces.push_back({offset, std::string(bytes, size_t(length)), remainder});
+        if (stopEarly) Finish();
+    }
+    struct Piece {
+        int32_t offset;
+        std::string bytes;
+        int32_t remainder;
+        bool operator==(const Piece&) const = default;
+    };
+    std::vector<Piece> pieces;
+    bool stopEarly;
+};
+
+TEST(RunCallbacks, AWalkHandsOverEachRunsPieceAndStopsWhenFinished) {
+    CTestDoc doc;
+    doc.Insert(0, "aaaabbbbcccc");
+    doc.Apply(4, 8, Bold());
+    RecordingCallback all(&doc, false);
+    doc.manager.ForEachRun(2, 10, all);
+    EXPECT_EQ(all.pieces, (std::vector<RecordingCallback::Piece>{{2, "aa", 2}, {4, "bbbb", 4}, {8, "cc", 4}}));
+    RecordingCallback first(&doc, true);
+    doc.manager.ForEachRun(2, 10, first);
+    EXPECT_EQ(first.pieces.size(), 1u);
+    EXPECT_EQ(first.IsDone(), 1);
+}
+
+}  // namespace
