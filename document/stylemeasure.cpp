@@ -122,10 +122,30 @@ int32_t FindRunBreak(const char* text, int32_t* length) {
 int32_t BreakText(const char* text, int32_t length, int32_t* position, int force, uint16_t charset) {
     if (!text || !position || length <= 0) return 5;
     if (*position > length) return 3;
-    for (int32_t i = *position - 1; i >= 0; --i) {
-        if (text[i] == ' ' || text[i] == '\t') {
-            *position = i + 1;
-            return 0;
+    if (IsMultiByte(charset)) {
+        // Character starts up to the position, then back from it: a break may go
+        // after a space or tab, or between a double-byte character that may end
+        // a line and one that may start a line.
+        std::vector<int32_t> starts;
+        for (const char* p = text; p < text + *position; p = MBNextChar(text, p, charset))
+            starts.push_back(int32_t(p - text));
+        int32_t cur = *position;
+        for (size_t k = starts.size(); k-- > 0; cur = starts[k]) {
+            const char* prev = text + starts[k];
+            bool blank = *prev == ' ' || *prev == '\t';
+            bool cjk = IsDoubleByteChar(prev, charset) && !MBIsPrefixChar(prev, charset) &&
+                       (cur >= length || !MBIsSuffixChar(text + cur, charset));
+            if (blank || cjk) {
+                *position = cur;
+                return 0;
+            }
+        }
+    } else {
+        for (int32_t i = *position - 1; i >= 0; --i) {
+            if (text[i] == ' ' || text[i] == '\t') {
+                *position = i + 1;
+                return 0;
+            }
         }
     }
     if (!force) {

@@ -342,6 +342,17 @@ TEST(TextHelpers, RunBreaksAndLineBreaks) {
     EXPECT_EQ(BreakText("abc", 3, &pos, 1, 1252), 3);
 }
 
+TEST(TextHelpers, DoubleByteTextBreaksBetweenCharacters) {
+    CProgramResources resources;
+    // Two double-byte characters of code page 932, then "ab".
+    const char text[] = "\x82\xa0\x82\xa2" "ab";
+    int32_t pos = 5;
+    EXPECT_EQ(BreakText(text, 6, &pos, 0, 932), 0);
+    EXPECT_EQ(pos, 4) << "after the second double-byte character";
+    pos = 5;
+    EXPECT_EQ(BreakText(text, 6, &pos, 0, 1252), 4) << "single-byte text has no break here";
+}
+
 TEST(TextHelpers, ScaledCoordinatesRoundHalvesAwayFromZero) {
     EXPECT_EQ(ScaleCoordinate(15, 150), 23);
     EXPECT_EQ(ScaleCoordinate(-15, 150), -23);
