@@ -23,6 +23,19 @@ void Reselect() {
 }
 int32_t Round(double v) { return int32_t(std::floor(v + 0.5)); }
 int16_t SuperSubSize(int16_t size) { return int16_t(size / 2 + 2); }
+
+// The selected font's ascent, descent, widest character, leading and height.
+bool ReadFontInfo(int16_t out[5], int16_t* overhang) {
+    tDocFontInfo info;
+    if (!gpDocTextMeasurer || !gpDocTextMeasurer->GetFontInfo(&info)) return false;
+    out[0] = info.ascent;
+    out[1] = info.descent;
+    out[2] = info.widest;
+    out[3] = info.leading;
+    out[4] = int16_t(info.ascent + info.descent);
+    *overhang = info.overhang;
+    return true;
+}
 }  // namespace
 
 void TQTextFont(int16_t fontId) {
@@ -180,26 +193,15 @@ void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
     bool supSub = (face & (kFaceSuperscript | kFaceSubscript)) != 0;
     if (!metricsValid) {
         TQTextSize(scratch->size);
-        tDocFontInfo info;
-        if (gpDocTextMeasurer && gpDocTextMeasurer->GetFontInfo(&info)) {
-            fontInfo[0] = info.ascent;
-            fontInfo[1] = info.descent;
-            fontInfo[2] = info.widest;
-            fontInfo[3] = info.leading;
-            fontInfo[4] = int16_t(info.ascent + info.descent);
+        int16_t overhangRead = 0;
+        if (ReadFontInfo(fontInfo, &overhangRead)) {
             extraLineSpacing = int16_t(TQMulDiv(fontInfo[4], lineSpacing, 100) - fontInfo[4]);
-            overhang = info.overhang;
+            overhang = overhangRead;
             metricsValid = 1;
         }
         if (supSub) {
             TQTextSize(SuperSubSize(scratch->size));
-            if (gpDocTextMeasurer && gpDocTextMeasurer->GetFontInfo(&info)) {
-                secondaryInfo[0] = info.ascent;
-                secondaryInfo[1] = info.descent;
-                secondaryInfo[2] = info.widest;
-                secondaryInfo[3] = info.leading;
-                secondaryInfo[4] = int16_t(info.ascent + info.descent);
-            }
+            ReadFontInfo(secondaryInfo, &overhangRead);
         }
     }
     int16_t m[6] = {0, 0, 0, 0, 0, 0};
