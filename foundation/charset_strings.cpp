@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/byteorder.h"
 #include "foundation/charsets.h"
 #include "foundation/handles.h"
 #include "foundation/reslookup.h"
@@ -76,7 +77,6 @@ const char* CharNext(const char* p) {
     return p + 1;
 }
 
-uint16_t ReadBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 }  // namespace
 
@@ -206,7 +206,7 @@ int MBBinSearch(const uint8_t* words, int count, uint16_t code) {
     int high = count - 1;
     while (low <= high) {
         int mid = low + (high - low) / 2;
-        uint16_t value = ReadBE16(words + 2 * mid);
+        uint16_t value = GetBE16(words + 2 * mid);
         if (value == code) return 1;
         if (value < code)
             low = mid + 1;
@@ -219,11 +219,11 @@ int MBBinSearch(const uint8_t* words, int count, uint16_t code) {
 int MBFindInBreakLists(const uint8_t* data, uint32_t size, uint16_t code, int whichList) {
     if (!data || size < 2) return 0;
     uint32_t offset = 0;
-    uint32_t count = ReadBE16(data);
+    uint32_t count = GetBE16(data);
     if (whichList == kBreakListNotAtStart) {
         offset = 2 + 2 * count;
         if (offset + 2 > size) return 0;
-        count = ReadBE16(data + offset);
+        count = GetBE16(data + offset);
     }
     if (offset + 2 + 2 * count > size) return 0;  // a list longer than the resource
     return MBBinSearch(data + offset + 2, static_cast<int>(count), code);
@@ -240,7 +240,7 @@ int MBIsBreakChar(const char* text, uint16_t charset, int whichList) {
     default: return 0;
     }
     const auto* p = reinterpret_cast<const uint8_t*>(text);
-    const uint16_t code = IsDoubleByteChar(p, charset) ? ReadBE16(p) : p[0];
+    const uint16_t code = IsDoubleByteChar(p, charset) ? GetBE16(p) : p[0];
     TQHandle h = TQGetResource(kLineBreakListType, listId);
     if (!h) return 0;
     int found = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "foundation/byteorder.h"
 #include "foundation/charset_internal.h"
 #include "foundation/handles.h"
 #include "foundation/multibyte.h"
@@ -130,8 +131,8 @@ CTableTranslator::CTableTranslator() : mLoaded(false), mTable{} {}
 int CTableTranslator::ILoadTable(const void* data, uint32_t size) {
     if (!data || size < kCharsetTableSize) return -1;
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    mSrcCharset = static_cast<uint16_t>((p[0] << 8) | p[1]);
-    mDestCharset = static_cast<uint16_t>((p[2] << 8) | p[3]);
+    mSrcCharset = GetBE16(p);
+    mDestCharset = GetBE16(p + 2);
     std::memcpy(mTable, p + 4, 256);
     mLoaded = true;
     return 0;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "foundation/byteorder.h"
 #include "foundation/charsets.h"
 #include "foundation/debug_out.h"
 #include "foundation/digests.h"
@@ -32,21 +33,6 @@ void gTranslate(const uint8_t* source, uint8_t* destination, uint32_t length, ui
 constexpr uint32_t kGrowStep = 4000;
 constexpr uint32_t kWorkBufferSize = 1024;
 
-void PutBE16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-void PutBE32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
-uint32_t GetBE16(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 8) | p[1]; }
-uint32_t GetBE32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
 
 bool IsStreamIntegerKind(int32_t kind) {
     switch (kind) {

@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/byteorder.h"
+#include "foundation/cfile.h"
 #include "foundation/charsets.h"
 #include "foundation/handles.h"
 #include "foundation/tqstrings.h"
 #include "platform/resources.h"
-#include "foundation/cfile.h"
 
 // ---------------------------------------------------------------------------
 // CRoot
@@ -38,7 +39,6 @@ int ConvertText(const unsigned char* src, int length, uint16_t from, unsigned ch
     return std::min<int>(dstLength, max);
 }
 
-uint16_t ReadBE16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 }  // namespace
 
@@ -65,7 +65,7 @@ bool CResFile::GetIndString(StringPtr dst, int16_t list, int16_t item, int16_t m
     if (!p) return false;
     uint32_t size = TQGetHandleSize(h);
     bool found = false;
-    if (size >= 2 && item >= 1 && item <= ReadBE16(p)) {
+    if (size >= 2 && item >= 1 && item <= GetBE16(p)) {
         // Walk to the item without ever reading past the resource.
         uint32_t at = 2;
         for (int i = 1; i < item && at < size; ++i) at += 1u + p[at];

@@ -10,14 +10,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/byteorder.h"
+#include "foundation/cfile.h"
 #include "foundation/charsets.h"
 #include "foundation/debug_out.h"
 #include "foundation/handles.h"
 #include "foundation/reslookup.h"
+#include "foundation/sidecar.h"
 #include "foundation/sysservices.h"
 #include "platform/paths.h"
-#include "foundation/cfile.h"
-#include "foundation/sidecar.h"
 
 namespace {
 
@@ -29,22 +30,7 @@ constexpr uint32_t kMaxListOffset = 0xFFFF;  // 16-bit offsets in the map
 constexpr uint32_t kMaxNameListSize = 0x7FFF;  // name offsets are signed 16-bit (-1 = none)
 constexpr TQOSType kCharsetType = FourCC('T', 'Q', 'c', 's');
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t Get32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
-void CodeBytes(TQOSType type, uint8_t out[4]) { Put32(out, type); }
+void CodeBytes(TQOSType type, uint8_t out[4]) { PutBE32(out, type); }
 
 uint8_t Attr(const tResRef& r) { return static_cast<uint8_t>(r.attrOffset >> 24); }
 uint32_t DataOff(const tResRef& r) { return r.attrOffset & 0xFFFFFF; }
@@ -112,7 +98,7 @@ struct CRezFmt::FdSink : CRezFmt::Sink {
         if (sidecar) {
             // The fork's length in the sidecar's entry table.
             uint8_t len[4];
-            Put32(len, static_cast<uint32_t>(length));
+            PutBE32(len, static_cast<uint32_t>(length));
             // Entry 2 (resource fork) is the second entry: header 26 + 12 + id 4 + offset 4.
             if (::pwrite(fd, len, 4, 26 + 12 + 8) != 4) return kFileWriteError;
         }
@@ -308,7 +294,7 @@ int CRezFmt::IByOpenFile(CFile* file) {
     uint8_t hdr[kHeaderSize];
     int e = ReadAt(hdr, kHeaderSize, 0);
     if (e) return e;
-    for (int i = 0; i < 4; ++i) mHeader[i] = static_cast<int32_t>(Get32(hdr + 4 * i));
+    for (int i = 0; i < 4; ++i) mHeader[i] = static_cast<int32_t>(GetBE32(hdr + 4 * i));
     for (int i = 0; i < 4; ++i)
         if (mHeader[i] < 0 || mHeader[i] > avail) return kRezErrDamaged;
     // The map header must lie inside the file (checked before anything is read).
@@ -316,13 +302,13 @@ int CRezFmt::IByOpenFile(CFile* file) {
 
     uint8_t mh[kMapHeaderSize];
     if (ReadAt(mh, kMapHeaderSize, mHeader[1]) != 0) return kRezErrDamaged;
-    for (int i = 0; i < 4; ++i) mMap.headerCopy[i] = static_cast<int32_t>(Get32(mh + 4 * i));
-    mMap.reserved1 = Get32(mh + 16);
-    mMap.reserved2 = Get16(mh + 20);
-    mMap.attributes = Get16(mh + 22);
-    mMap.typeListOffset = Get16(mh + 24);
-    mMap.nameListOffset = Get16(mh + 26);
-    mMap.typesMinus1 = static_cast<int16_t>(Get16(mh + 28));
+    for (int i = 0; i < 4; ++i) mMap.headerCopy[i] = static_cast<int32_t>(GetBE32(mh + 4 * i));
+    mMap.reserved1 = GetBE32(mh + 16);
+    mMap.reserved2 = GetBE16(mh + 20);
+    mMap.attributes = GetBE16(mh + 22);
+    mMap.typeListOffset = GetBE16(mh + 24);
+    mMap.nameListOffset = GetBE16(mh + 26);
+    mMap.typesMinus1 = static_cast<int16_t>(GetBE16(mh + 28));
     if (mMap.typesMinus1 < -1 || mMap.nameListOffset < mMap.typeListOffset) return kRezErrDamaged;
 
     int64_t listStart = static_cast<int64_t>(mHeader[1]) + mMap.typeListOffset + 2;
@@ -348,8 +334,8 @@ int CRezFmt::IByOpenFile(CFile* file) {
             uint8_t* p = raw + i * 8;
             tResType t;
             std::memcpy(t.type, p, 4);
-            t.countMinus1 = static_cast<int16_t>(Get16(p + 4));
-            t.refOffset = Get16(p + 6);
+            t.countMinus1 = static_cast<int16_t>(GetBE16(p + 4));
+            t.refOffset = GetBE16(p + 6);
             std::memcpy(p, &t, 8);
         }
         if (refBytes >= 0) {
@@ -357,9 +343,9 @@ int CRezFmt::IByOpenFile(CFile* file) {
             for (int32_t i = 0; i < mRefCount; ++i) {
                 uint8_t* p = refs + i * 12;
                 tResRef r;
-                r.id = static_cast<int16_t>(Get16(p));
-                r.nameOffset = static_cast<int16_t>(Get16(p + 2));
-                r.attrOffset = Get32(p + 4);
+                r.id = static_cast<int16_t>(GetBE16(p));
+                r.nameOffset = static_cast<int16_t>(GetBE16(p + 2));
+                r.attrOffset = GetBE32(p + 4);
                 r.handle = 0;
                 std::memcpy(p, &r, 12);
             }
@@ -513,7 +499,7 @@ int CRezFmt::ReadStoredLength(const tResRef& ref, uint32_t* length) {
     uint8_t b[4];
     int e = ReadAt(b, 4, static_cast<int32_t>(at));
     if (e) return e;
-    uint32_t len = Get32(b);
+    uint32_t len = GetBE32(b);
     // A length that runs past the end of the file is damage, not an allocation size.
     if (static_cast<int64_t>(len) > avail - at - 4) return kRezErrDamaged;
     *length = len;
@@ -645,7 +631,7 @@ int CRezFmt::EnumTypes(TQEnumTypeProc proc, void* userData) {
     if (!mList) return kFileNotOpen;
     std::vector<TQOSType> types;
     LockLists();
-    for (int i = 0; i < Types(); ++i) types.push_back(Get32(mTypes[i].type));
+    for (int i = 0; i < Types(); ++i) types.push_back(GetBE32(mTypes[i].type));
     UnlockLists();
     for (TQOSType t : types)
         if (proc && proc(t, userData) == kEnumRezStop) break;
@@ -986,7 +972,7 @@ void CRezFmt::ReadSrcCharset() {
     if (h && TQGetHandleSize(h) >= 2) {
         uint8_t st;
         const uint8_t* p = static_cast<const uint8_t*>(TQLock(h, &st));
-        if (p) mSrcCharset = Get16(p);
+        if (p) mSrcCharset = GetBE16(p);
         TQUnLock(h, st);
     }
 }
@@ -1000,7 +986,7 @@ void CRezFmt::SetSrcCharset(uint16_t charset) {
     if (!h) return;
     uint8_t st;
     uint8_t* p = static_cast<uint8_t*>(TQLock(h, &st));
-    if (p) Put16(p, charset);
+    if (p) PutBE16(p, charset);
     TQUnLock(h, st);
     if (existed) {
         ChangedResource(kCharsetType, 0);
@@ -1147,7 +1133,7 @@ int CRezFmt::CommitTo(Sink& sink, bool inPlace) {
         }
         e = ReadAt(lb, 4, static_cast<int32_t>(at));
         if (e) break;
-        uint32_t oldLen = Get32(lb);
+        uint32_t oldLen = GetBE32(lb);
         uint8_t attr = Attr(r);
         uint32_t occupies = 0;
         if (attr & kRezAttrRemoved) {
@@ -1173,7 +1159,7 @@ int CRezFmt::CommitTo(Sink& sink, bool inPlace) {
                     e = size ? sink.WriteAt(p, static_cast<int32_t>(size), dataStart + static_cast<int32_t>(writePos) + 4) : 0;
                 } else {
                     uint8_t nb[4];
-                    Put32(nb, size);
+                    PutBE32(nb, size);
                     e = sink.WriteAt(nb, 4, dataStart + static_cast<int32_t>(writePos));
                     if (!e && size) e = sink.WriteAt(p, static_cast<int32_t>(size), dataStart + static_cast<int32_t>(writePos) + 4);
                     moved = true;
@@ -1221,7 +1207,7 @@ int CRezFmt::CommitTo(Sink& sink, bool inPlace) {
             continue;
         }
         uint8_t nb[4];
-        Put32(nb, size);
+        PutBE32(nb, size);
         uint8_t st;
         const void* p = TQLock(r.handle, &st);
         e = sink.WriteAt(nb, 4, dataStart + static_cast<int32_t>(writePos));
@@ -1264,25 +1250,25 @@ int CRezFmt::CommitTo(Sink& sink, bool inPlace) {
         mMap.nameListOffset = static_cast<uint16_t>(30 + listSize);
         mHeader[3] = static_cast<int32_t>(30 + listSize + namesSize);
         std::vector<uint8_t> map(30 + listSize + namesSize);
-        for (int i = 0; i < 4; ++i) Put32(map.data() + 4 * i, static_cast<uint32_t>(mHeader[i]));
+        for (int i = 0; i < 4; ++i) PutBE32(map.data() + 4 * i, static_cast<uint32_t>(mHeader[i]));
         for (int i = 0; i < 4; ++i) mMap.headerCopy[i] = mHeader[i];
-        Put32(map.data() + 16, mMap.reserved1);
-        Put16(map.data() + 20, mMap.reserved2);
-        Put16(map.data() + 22, mMap.attributes);
-        Put16(map.data() + 24, mMap.typeListOffset);
-        Put16(map.data() + 26, mMap.nameListOffset);
-        Put16(map.data() + 28, static_cast<uint16_t>(mMap.typesMinus1));
+        PutBE32(map.data() + 16, mMap.reserved1);
+        PutBE16(map.data() + 20, mMap.reserved2);
+        PutBE16(map.data() + 22, mMap.attributes);
+        PutBE16(map.data() + 24, mMap.typeListOffset);
+        PutBE16(map.data() + 26, mMap.nameListOffset);
+        PutBE16(map.data() + 28, static_cast<uint16_t>(mMap.typesMinus1));
         uint8_t* q = map.data() + 30;
         for (int i = 0; i < Types(); ++i, q += 8) {
             std::memcpy(q, mTypes[i].type, 4);
-            Put16(q + 4, static_cast<uint16_t>(mTypes[i].countMinus1));
-            Put16(q + 6, mTypes[i].refOffset);
+            PutBE16(q + 4, static_cast<uint16_t>(mTypes[i].countMinus1));
+            PutBE16(q + 6, mTypes[i].refOffset);
         }
         for (int32_t i = 0; i < mRefCount; ++i, q += 12) {
-            Put16(q, static_cast<uint16_t>(mRefs[i].id));
-            Put16(q + 2, static_cast<uint16_t>(mRefs[i].nameOffset));
-            Put32(q + 4, mRefs[i].attrOffset);
-            Put32(q + 8, 0);  // the handle slot means nothing in a file
+            PutBE16(q, static_cast<uint16_t>(mRefs[i].id));
+            PutBE16(q + 2, static_cast<uint16_t>(mRefs[i].nameOffset));
+            PutBE32(q + 4, mRefs[i].attrOffset);
+            PutBE32(q + 8, 0);  // the handle slot means nothing in a file
         }
         if (namesSize) {
             uint8_t st;
@@ -1336,17 +1322,17 @@ int CRezFmt::CommitReplacing() {
         // A fresh sidecar: header, Finder information with type and creator, and an
         // empty resource fork as its last entry.
         uint8_t head[kADResForkOffset] = {};
-        Put32(head + 0, kAppleDoubleMagic);
-        Put32(head + 4, kAppleDoubleVersion);
-        Put16(head + 24, 2);
-        Put32(head + 26, kADEntryFinderInfo);
-        Put32(head + 30, kADFinderInfoOffset);
-        Put32(head + 34, kADFinderInfoSize);
-        Put32(head + 38, kADEntryResourceFork);
-        Put32(head + 42, kADResForkOffset);
-        Put32(head + 46, 0);
-        Put32(head + kADFinderInfoOffset, info.type);
-        Put32(head + kADFinderInfoOffset + 4, info.creator);
+        PutBE32(head + 0, kAppleDoubleMagic);
+        PutBE32(head + 4, kAppleDoubleVersion);
+        PutBE16(head + 24, 2);
+        PutBE32(head + 26, kADEntryFinderInfo);
+        PutBE32(head + 30, kADFinderInfoOffset);
+        PutBE32(head + 34, kADFinderInfoSize);
+        PutBE32(head + 38, kADEntryResourceFork);
+        PutBE32(head + 42, kADResForkOffset);
+        PutBE32(head + 46, 0);
+        PutBE32(head + kADFinderInfoOffset, info.type);
+        PutBE32(head + kADFinderInfoOffset + 4, info.creator);
         if (::pwrite(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) return abandon(kFileWriteError);
         base = kADResForkOffset;
     }

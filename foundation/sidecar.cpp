@@ -7,21 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/byteorder.h"
 #include "foundation/sidecar.h"
 
 namespace {
 
-uint32_t Be32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
 
 bool PReadAll(int fd, void* buf, size_t n, off_t pos) {
     auto* p = static_cast<uint8_t*>(buf);
@@ -65,8 +55,8 @@ tFileErrors QvParseSidecarFd(int fd, QvSidecarInfo& info) {
     if (fstat(fd, &st) != 0) return kFileReadError;
     uint8_t head[kADHeaderSize];
     if (st.st_size < static_cast<off_t>(kADHeaderSize) || !PReadAll(fd, head, sizeof head, 0)) return kFileBadData;
-    if (Be32(head) != kAppleDoubleMagic) return kFileBadData;
-    uint16_t n = Be16(head + 24);
+    if (GetBE32(head) != kAppleDoubleMagic) return kFileBadData;
+    uint16_t n = GetBE16(head + 24);
     if (n > 64 || st.st_size < static_cast<off_t>(kADHeaderSize + 12u * n)) return kFileBadData;
     uint8_t entries[64 * 12];
     if (n && !PReadAll(fd, entries, 12u * n, kADHeaderSize)) return kFileBadData;
@@ -74,15 +64,15 @@ tFileErrors QvParseSidecarFd(int fd, QvSidecarInfo& info) {
     bool haveFork = false;
     uint64_t maxEnd = 0;
     for (uint16_t i = 0; i < n; ++i) {
-        uint32_t id = Be32(entries + 12 * i), off = Be32(entries + 12 * i + 4), len = Be32(entries + 12 * i + 8);
+        uint32_t id = GetBE32(entries + 12 * i), off = GetBE32(entries + 12 * i + 4), len = GetBE32(entries + 12 * i + 8);
         uint64_t end = static_cast<uint64_t>(off) + len;
         if (end > static_cast<uint64_t>(st.st_size)) return kFileBadData;
         if (end > maxEnd && id != kADEntryResourceFork) maxEnd = end;
         if (id == kADEntryFinderInfo && len >= 8) {
             uint8_t fi[8];
             if (!PReadAll(fd, fi, 8, off)) return kFileBadData;
-            info.type = Be32(fi);
-            info.creator = Be32(fi + 4);
+            info.type = GetBE32(fi);
+            info.creator = GetBE32(fi + 4);
         } else if (id == kADEntryResourceFork) {
             haveFork = true;
             info.resOffset = off;
@@ -111,18 +101,18 @@ tFileErrors QvReadSidecar(const std::string& nativeFile, QvSidecarInfo& info) {
 // Writes a fresh canonical sidecar header into fd (Finder info, empty resource fork).
 bool QvWriteFreshSidecar(int fd, TQOSType type, TQOSType creator, const uint8_t* fork, uint32_t forkLen) {
     uint8_t buf[kADResForkOffset] = {};
-    Put32(buf, kAppleDoubleMagic);
-    Put32(buf + 4, kAppleDoubleVersion);
+    PutBE32(buf, kAppleDoubleMagic);
+    PutBE32(buf + 4, kAppleDoubleVersion);
     buf[24] = 0;
     buf[25] = 2;
-    Put32(buf + 26, kADEntryFinderInfo);
-    Put32(buf + 30, kADFinderInfoOffset);
-    Put32(buf + 34, kADFinderInfoSize);
-    Put32(buf + 38, kADEntryResourceFork);
-    Put32(buf + 42, kADResForkOffset);
-    Put32(buf + 46, forkLen);
-    Put32(buf + kADFinderInfoOffset, type);
-    Put32(buf + kADFinderInfoOffset + 4, creator);
+    PutBE32(buf + 26, kADEntryFinderInfo);
+    PutBE32(buf + 30, kADFinderInfoOffset);
+    PutBE32(buf + 34, kADFinderInfoSize);
+    PutBE32(buf + 38, kADEntryResourceFork);
+    PutBE32(buf + 42, kADResForkOffset);
+    PutBE32(buf + 46, forkLen);
+    PutBE32(buf + kADFinderInfoOffset, type);
+    PutBE32(buf + kADFinderInfoOffset + 4, creator);
     if (ftruncate(fd, 0) != 0) return false;
     if (!PWriteAll(fd, buf, sizeof buf, 0)) return false;
     if (forkLen && !PWriteAll(fd, fork, forkLen, kADResForkOffset)) return false;
@@ -131,7 +121,7 @@ bool QvWriteFreshSidecar(int fd, TQOSType type, TQOSType creator, const uint8_t*
 
 bool QvSetSidecarForkLength(int fd, uint32_t length) {
     uint8_t b[4];
-    Put32(b, length);
+    PutBE32(b, length);
     return PWriteAll(fd, b, 4, kADHeaderSize + 12 + 8);
 }
 
@@ -142,8 +132,8 @@ tFileErrors QvCanonicalizeSidecarFd(int fd, QvSidecarInfo& info) {
     if (info.resOffset == kADResForkOffset && info.resLast) {
         // Already canonical when the fork descriptor is the second entry.
         uint8_t d[12];
-        if (PReadAll(fd, d, 12, kADHeaderSize + 12) && Be32(d) == kADEntryResourceFork &&
-            Be32(d + 4) == kADResForkOffset)
+        if (PReadAll(fd, d, 12, kADHeaderSize + 12) && GetBE32(d) == kADEntryResourceFork &&
+            GetBE32(d + 4) == kADResForkOffset)
             return kFileNoErr;
     }
     std::string fork(info.resLength, '\0');
@@ -171,8 +161,8 @@ tFileErrors QvSetTypeCreator(const std::string& nativeFile, TQOSType type, TQOST
         e = QvCanonicalizeSidecarFd(fd, info);
         if (!e) {
             uint8_t b[8];
-            Put32(b, type);
-            Put32(b + 4, creator);
+            PutBE32(b, type);
+            PutBE32(b + 4, creator);
             if (!PWriteAll(fd, b, 8, kADFinderInfoOffset)) e = kFileWriteError;
         }
     }

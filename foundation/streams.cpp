@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/byteorder.h"
 #include "foundation/handles.h"
 
 CStream::~CStream() = default;
@@ -93,8 +94,8 @@ const void* CRecordFile::NextRecord(int16_t* type, uint16_t* length) {
     uint8_t header[4];
     int32_t count = 4;
     if (fStream->Read(header, &count) != 0 || count < 4) return nullptr;
-    *type = static_cast<int16_t>((header[0] << 8) | header[1]);
-    *length = static_cast<uint16_t>((header[2] << 8) | header[3]);
+    *type = static_cast<int16_t>(GetBE16(header));
+    *length = GetBE16(header + 2);
     int32_t size = *length;
     if (fVersion >= 3 && (size & 1) != 0) ++size;
     if (size > fCapacity) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/byteorder.h"
 #include "foundation/digests.h"
 
 const uint32_t TrailMasks[4] = {0, 0x000000FFu, 0x0000FFFFu, 0x00FFFFFFu};
@@ -64,11 +65,8 @@ uint16_t CalcCS4e(uint8_t* pkt, uint32_t len, uint32_t* state) {
     uint8_t* p = pkt + head;
     uint32_t left = len - head;
     for (; left >= 4; left -= 4, p += 4) {
-        uint32_t w = ((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]) ^ s;
-        p[0] = static_cast<uint8_t>(w >> 24);
-        p[1] = static_cast<uint8_t>(w >> 16);
-        p[2] = static_cast<uint8_t>(w >> 8);
-        p[3] = static_cast<uint8_t>(w);
+        uint32_t w = GetBE32(p) ^ s;
+        PutBE32(p, w);
         sum += w;
         s = s * kZOVScrambleMul + kZOVScrambleInc;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
 #include "link/byteorder.h"
 #include "link/zoverrors.h"
@@ -37,11 +38,6 @@ namespace {
 
 bool ValidWindow(int w) { return w == 2 || w == 4 || w == 8 || w == 16 || w == 32; }
 
-inline uint16_t GetBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-inline void PutBE16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
 #include "link/byteorder.h"
 #include "link/session.h"
@@ -20,7 +21,6 @@ const tKeyWordList DLSTemplate[] = {
 
 namespace {
 
-inline uint16_t GetBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 // Characters per second by speed class, and the share of it that a packet of
 // each size index carries.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
 #include "link/byteorder.h"
 #include "link/strhooks.h"
@@ -65,11 +66,7 @@ uint8_t* PackName(const tQVNameInfo* info, const unsigned char* name, const void
     bool full = in.flags & kQVNameFull;
     if (full) {
         pos = PackLong(&in.id, pos);
-        uint32_t addr = in.address;
-        pos[0] = static_cast<uint8_t>(addr >> 24);
-        pos[1] = static_cast<uint8_t>(addr >> 16);
-        pos[2] = static_cast<uint8_t>(addr >> 8);
-        pos[3] = static_cast<uint8_t>(addr);
+        PutBE32(pos, in.address);
         pos += 4;
         pos[0] = static_cast<uint8_t>(in.extraLen >> 8);
         pos[1] = static_cast<uint8_t>(in.extraLen);
@@ -95,9 +92,9 @@ const uint8_t* UnpackFatName(tQVName* name, const uint8_t* pos, const uint8_t* e
     if (full) {
         if (end - pos < 12) return nullptr;
         pos = UnpackLong(&name->info.id, pos);
-        name->info.address = (uint32_t(pos[0]) << 24) | (uint32_t(pos[1]) << 16) | (uint32_t(pos[2]) << 8) | pos[3];
+        name->info.address = GetBE32(pos);
         pos += 4;
-        extraLen = (uint32_t(pos[0]) << 8) | pos[1];
+        extraLen = GetBE16(pos);
         pos += 2;
         pos = UnpackShort(&name->info.type, pos);
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
 #include "link/byteorder.h"
 #include "link/session.h"
@@ -18,7 +19,6 @@ constexpr int kPoolCount = kIPXRxBuffers + 1;
 constexpr int kTxBuf = kIPXRxBuffers;
 constexpr int kReplyRecord = 22;
 
-inline uint16_t GetBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 void CString(const unsigned char* lp, char* out, size_t max) {
     size_t n = lp[0] < max ? lp[0] : max;
@@ -78,8 +78,7 @@ void FormatAddr(char* text, const uint8_t* network, const uint8_t* node, const u
     size_t n = 0;
     buf[0] = 0;
     if (network) {
-        unsigned long v = (static_cast<unsigned long>(network[0]) << 24) | (network[1] << 16) | (network[2] << 8) |
-                          network[3];
+        unsigned long v = GetBE32(network);
         n += std::snprintf(buf + n, sizeof buf - n, "%08lX.", v);
     }
     if (node) {
@@ -118,11 +117,7 @@ void StrToNetwork(const unsigned char* text, uint32_t* out) {
         }
     }
     if (!out) return;
-    auto* b = reinterpret_cast<uint8_t*>(out);
-    b[0] = static_cast<uint8_t>(v >> 24);
-    b[1] = static_cast<uint8_t>(v >> 16);
-    b[2] = static_cast<uint8_t>(v >> 8);
-    b[3] = static_cast<uint8_t>(v);
+    PutBE32(reinterpret_cast<uint8_t*>(out), static_cast<uint32_t>(v));
 }
 
 // ---------------------------------------------------------------------------
@@ -350,9 +345,8 @@ int CSessIPX::Open(int, const tCfgRec* cfg, uint32_t flags) {
             std::memcpy(lp + 1, networkText_, lp[0]);
             StrToNetwork(lp, &net);
             if (traceFlag) {
-                const auto* b = reinterpret_cast<const uint8_t*>(&net);
                 TQprintf("IPX: Route to network: %lX\n",
-                         static_cast<unsigned long>((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]));
+                         static_cast<unsigned long>(GetBE32(reinterpret_cast<const uint8_t*>(&net))));
             }
         }
         dl->SetDestination(reinterpret_cast<const uint8_t*>(&net), kBroadcast, sapSocket);

@@ -14,10 +14,10 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
-#include "platform/eventloop.h"
 #include "link/framing.h"
 #include "link/netload.h"
 #include "link/zoverrors.h"
@@ -644,12 +644,8 @@ int ZOVSendSOCKS4Request(unsigned long serverAddr, unsigned short serverPort, ui
     uint8_t req[9];
     req[0] = 4;
     req[1] = 1;
-    req[2] = static_cast<uint8_t>(serverPort >> 8);
-    req[3] = static_cast<uint8_t>(serverPort);
-    req[4] = static_cast<uint8_t>(serverAddr >> 24);
-    req[5] = static_cast<uint8_t>(serverAddr >> 16);
-    req[6] = static_cast<uint8_t>(serverAddr >> 8);
-    req[7] = static_cast<uint8_t>(serverAddr);
+    PutBE16(req + 2, static_cast<uint16_t>(serverPort));
+    PutBE32(req + 4, static_cast<uint32_t>(serverAddr));
     req[8] = 0;
     int rc = stream->Write(req, sizeof req);
     if (rc) return rc;

@@ -11,13 +11,14 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
-#include "platform/eventloop.h"
 #include "link/byteorder.h"
 #include "link/netload.h"
 #include "link/session.h"
 #include "link/zoverrors.h"
 #include "platform/errors.h"
+#include "platform/eventloop.h"
 #include "platform/winuser.h"
 
 namespace {
@@ -28,7 +29,6 @@ constexpr int kReplyRecord = 22;
 
 void DoNotify() { ZOVNotifyEvent(ZOVEvents != 0); }
 
-inline uint16_t GetBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 void CString(const unsigned char* lp, char* out, size_t max) {
     size_t n = lp[0] < max ? lp[0] : max;
