@@ -1,13 +1,11 @@
 #include "foundation/cfile.h"
 
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "foundation/pathnames.h"
 #include "foundation/sysservices.h"
 #include "platform/locations.h"
-#include "platform/paths.h"
 
 int gbAllowAsyncIO = 0;
 uint32_t gDefaultFileOptions = 0;

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "foundation/cfile.h"
 #include "foundation/handles.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
-#include "foundation/cfile.h"
 
 namespace {
 

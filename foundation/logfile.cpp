@@ -8,11 +8,11 @@
 #include <string>
 
 #include "foundation/debug_out.h"
+#include "foundation/pathnames.h"
 #include "foundation/tqstrings.h"
 #include "platform/locations.h"
 #include "platform/paths.h"
 #include "platform/resources.h"
-#include "foundation/pathnames.h"
 
 FILE* gLogFile = nullptr;
 int gwConsoleLog = 0;

@@ -2,8 +2,8 @@
 // format so that the format can be built and fuzzed without the file library).
 #include "foundation/property.h"
 
-#include "foundation/handles.h"
 #include "foundation/cfile.h"
+#include "foundation/handles.h"
 
 int32_t CPropertyStream::WriteToFile(CFile* file) const {
     if (file == nullptr) return kFileProgramError;

@@ -8,9 +8,8 @@
 #include <set>
 
 #include "foundation/debug_out.h"
-#include "foundation/sysservices.h"
 #include "foundation/startup.h"
-#include "platform/eventloop.h"
+#include "foundation/sysservices.h"
 #include "link/byteorder.h"
 #include "link/framing.h"
 #include "link/modem.h"
@@ -18,6 +17,7 @@
 #include "link/transports/pipe.h"
 #include "link/transports/tapi_line.h"
 #include "link/zoverrors.h"
+#include "platform/eventloop.h"
 #include "platform/winuser.h"
 
 // ---------------------------------------------------------------------------

@@ -9,7 +9,6 @@
 
 #include "foundation/debug_out.h"
 #include "foundation/tqstrings.h"
-#include "platform/eventloop.h"
 #include "link/framing.h"
 #include "link/transports/pipe.h"
 #include "link/zoverrors.h"

@@ -19,11 +19,11 @@
 
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
-#include "platform/eventloop.h"
 #include "link/modem.h"
 #include "link/zov.h"
 #include "link/zoverrors.h"
 #include "platform/clock.h"
+#include "platform/eventloop.h"
 #include "platform/profile.h"
 #include "platform/winuser.h"
 

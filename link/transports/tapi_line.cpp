@@ -8,8 +8,8 @@
 
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
-#include "platform/eventloop.h"
 #include "platform/clock.h"
+#include "platform/eventloop.h"
 
 int gTQTapiDebug = 0;
 
