@@ -7,7 +7,7 @@
 
 #include "foundation/byteorder.h"
 
-TEST(ByteOrder, BytesGoMostSignificantFirst) {
+TEST(BigEndian, BytesGoMostSignificantFirst) {
     struct Case {
         uint32_t value;
         uint8_t bytes[4];
@@ -34,7 +34,7 @@ TEST(ByteOrder, BytesGoMostSignificantFirst) {
     }
 }
 
-TEST(ByteOrder, WritesTouchOnlyTheirBytesAtAnyOffset) {
+TEST(BigEndian, WritesTouchOnlyTheirBytesAtAnyOffset) {
     uint8_t buffer[9];
     std::memset(buffer, 0xAA, sizeof buffer);
     PutBE32(buffer + 1, 0x01020304u);
