@@ -13,6 +13,7 @@ struct Bar {
     int min = 0;
     int max = 100;  // the Windows default range of a standard bar
     int pos = 0;
+    bool rangeSet = false;
 };
 
 struct Bars {
@@ -86,6 +87,7 @@ BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
     if (!b || minPos > maxPos) return FALSE;
     b->min = minPos;
     b->max = maxPos;
+    b->rangeSet = true;
     if (b->pos < minPos) b->pos = minPos;
     if (b->pos > maxPos) b->pos = maxPos;
     if (redraw) Draw(hwnd, bar);
@@ -95,8 +97,12 @@ BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
 BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos) {
     Bar* b = Get(hwnd, bar);
     if (!b) return FALSE;
-    if (minPos) *minPos = b->min;
-    if (maxPos) *maxPos = b->max;
+    // A window without the standard bar has no range until one is set.
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+    const bool hasBar = (style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) != 0;
+    const bool none = !hasBar && !b->rangeSet;
+    if (minPos) *minPos = none ? 0 : b->min;
+    if (maxPos) *maxPos = none ? 0 : b->max;
     return TRUE;
 }
 
