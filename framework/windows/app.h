@@ -1,0 +1,105 @@
+// The application object: starts the framework, owns the one message loop, runs
+// idle work after every message, keeps the ring of posted commands and answers
+// the commands of the whole application. It ends every command chain.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/windows/commandhandler.h"
+#include "platform/winuser.h"
+
+class CMdiFrame;
+class CView;
+class CFile;
+class CRezFmt;
+
+// One posted command: number, argument and target view (null: the focus chain).
+struct tCmdAndArg {
+    long cmd;
+    long arg;
+    CView* view;
+};
+
+class CApp : public CCommandHandler {
+public:
+    CApp();
+    ~CApp() override;
+
+    void UpdateMenus() override;
+    long DoCommand(long cmd) override;
+    long Idle() override;
+
+    virtual void SetHelpText(const unsigned char* text, TQPoint* where) {}
+    virtual void SetHelpText(long cmd, TQPoint* where, unsigned char* text) {}
+    virtual long SlowIdle();
+    virtual void UpdateStatusBar(int slot, void* data) {}
+    virtual long DropData(long type, void* data, long length, long, int) { return -1; }
+    virtual int OKtoDrop(long, long, int) { return 0; }
+    virtual CFile* GetDownloadFileRef() { return nullptr; }
+    virtual void SetDownloadFileRef(CFile*) {}
+
+    // Starts the framework; 0, -1 (window class), 6001 (no memory for the frame).
+    int IApp(int openPrefs);
+    void Run();
+    // One pass of the loop.
+    void MainEvent();
+    // Queue a command for the next idle pass; 0, or 6001 when the ring is full
+    // and cannot grow (the command is then not queued; nothing waiting is lost).
+    int PostCommand(long cmd, long arg);
+    int PostCommandToView(CView* view, long cmd, long arg);
+    int IsSDI() const { return mSDI; }
+    int IsRunning() const { return mRunning; }
+    void GetUseableScreenArea(RECT* r);
+    void RunUpdateCursor();
+    // Opens (or, when missing or damaged, creates) the local preferences file.
+    int OpenPrefsFile();
+    void RunWindowsHelp(unsigned command, unsigned long data, int secondary);
+    void ShowHelpContext(unsigned long context);
+    CMdiFrame* GetMainFrame() const { return mMainFrame; }
+
+    static int RightMouseMenuDisplayed;
+
+protected:
+    HINSTANCE mInstance = nullptr;
+    CMdiFrame* mMainFrame = nullptr;
+    int mRunning = 0;
+    int mSDI = 0;
+    bool mClassRegistered = false;
+};
+
+extern CApp* gApp;
+extern long gCmdArg;
+extern int gSystemPriority;
+inline constexpr int gMaxSystemPriority = 64;
+extern int gUseTaskTray;
+extern WNDPROC StubProcInstance;
+extern uint16_t gRegisteredMouseWheelMsg;
+extern long LastSlowIdleTime;
+extern int LowIdleCount;
+
+// The ring starts with 256 entries and doubles when a post finds it full, up to
+// kMaxPostedCommands waiting commands.
+inline constexpr int kPostedCommandRing = 256;
+inline constexpr int kMaxPostedCommands = 65536;
+// Commands waiting in the ring.
+int PostedCommandCount();
+// Empties the ring (tests; the application's destructor).
+void ClearPostedCommands();
+// Runs every waiting command, including those posted meanwhile, in order.
+void RunPostedCommands();
+
+// The framework view under a screen point, or null.
+CView* PointToView(TQPoint where);
+
+// Application commands.
+enum : long {
+    kCmdCloseSplash = 133,
+    kCmdHelpContents = 252,
+    kCmdHelpSearch = 253,
+    kCmdHelpOnHelp = 254,
+    kCmdBuildAppMenu = 267,
+};
+
+// The frame timer's id and period.
+inline constexpr UINT_PTR kFrameTimerID = 0;
+inline constexpr UINT kFrameTimerMs = 20;

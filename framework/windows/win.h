@@ -1,0 +1,205 @@
+// The window wrapper. A CWin binds one window handle to one view of the tree.
+// Every framework window is made on the class "TQWindow", whose procedure finds
+// the object in the handle table and calls its WindProc; WindProc turns window
+// messages into the views' vocabulary (focus, activation, clicks with the drawing
+// state prepared, keys, scroll commands, size and move notices, paint) and ends in
+// RunDefProc. Windows of foreign classes are subclassed onto the same procedure.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/windows/view.h"
+#include "platform/winuser.h"
+
+class CResFile;
+
+// Window flags (WindowFrameAttrs).
+enum : uint16_t {
+    kWFResizable = 0x1,
+    kWFDialogFrame = 0x2,
+    kWFTopmostTool = 0x4,
+    kWFSysMenu = 0x8,
+    kWFMinBox = 0x10,
+    kWFDocument = 0x20,
+    kWFBorder = 0x40,
+    kWFPopupCaption = 0x80,
+    kWFCaption = 0x100,
+    kWFSmallCaption = 0x200,
+    kWFTopLevel = 0x400,
+    kWFHScroll = 0x1000,
+    kWFVScroll = 0x2000,
+    kWFChildPane = 0x4000,
+    kWFNeverShow = 0x8000,
+};
+
+// What WindowChanged reports.
+enum tWindowChanged : int { kWindowMoved = 0, kWindowResized = 1 };
+
+// Scroll commands made from scroll-bar messages.
+enum : long {
+    kCmdLineUp = 84,
+    kCmdLineDown = 85,
+    kCmdThumbV = 90,
+    kCmdLineLeft = 92,
+    kCmdLineRight = 93,
+    kCmdPageLeft = 94,
+    kCmdPageRight = 95,
+    kCmdThumbH = 98,
+};
+
+// Private messages.
+inline constexpr UINT kMsgSelectWindow = 0x8E9;
+inline constexpr UINT kMsgWakeLoop = 9912;
+
+// Depth of the drawing-state stack that Prepare pushes on.
+inline constexpr int kPrepareStackDepth = 10;
+
+class CWin : public CView {
+public:
+    static constexpr int32_t kClassID = 76;
+
+    CWin();
+    ~CWin() override;
+
+    const tPropListItem* GetPropertyTablePtr() const override;
+    bool IsA(int32_t classId) const override;
+
+    // View operations.
+    void Prepare() override;
+    void UnPrepare() override;
+    int IsVisible() override;
+    void Inval() override;
+    void InvalRect(RECT* r) override;
+    void GetMousePos(TQPoint* pt) override;
+    void LocalToGlobal(TQPoint* pt) override;
+    void GlobalToLocal(TQPoint* pt) override;
+    int CanClose() override { return mCanClose; }
+    void Close() override;
+    void Select() override;
+    void Hide() override;
+    void Show() override;
+    void SetTitle(const unsigned char* title) override;
+    void GetTitle(unsigned char* title) override;
+    void GetExteriorRect(RECT* r) override;
+    void SetExteriorRect(RECT* r) override;
+    void GetInteriorRect(RECT* r) override;
+    void UpdateCursor(TQPoint where) override;
+    long DoCommand(long cmd) override;
+    int BecomeFocus() override;
+
+    // Window operations.
+    virtual void WindowCreated();
+    virtual void WindowChanged(tWindowChanged kind) {}
+    virtual void GetSelRect(RECT* r) { *r = RECT{0, 0, 0, 0}; }
+    virtual int HandleCommandTitleBarClick(TQPoint where) { return 0; }
+    // Paints the update region: the view draws it with the drawing state prepared.
+    virtual void Paint();
+    // The client area's new size; the geometry of sizing panes is not done here.
+    virtual void ResizeWindow(int16_t width, int16_t height) {}
+    // Carries out a scroll command (84-98) with the thumb position. The base
+    // window has no scrolling of its own.
+    virtual void ScrollAction(long cmd, long position) {}
+    virtual LRESULT WindProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    virtual LRESULT RunDefProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    virtual int16_t WMDrawItem(DRAWITEMSTRUCT* item) { return 0; }
+
+    // Full form: -1 when the window cannot be made or registered.
+    int IWin(const char* className, const char* title, DWORD style, DWORD exStyle, void* param, HINSTANCE instance,
+             const RECT* bounds, int id, uint16_t flags, CView* parent, CCommandHandler* boss, int hasMenu);
+    // Short form: the style follows from the window flags.
+    int IWin(const char* title, const RECT* bounds, int id, uint16_t flags, CView* parent, CCommandHandler* boss);
+
+    HWND GetWindHnd() const { return mHwnd; }
+    void Update();
+    void SetSizing(int16_t h, int16_t v) {
+        mHSizing = h;
+        mVSizing = v;
+    }
+    void CallWindowChanged(tWindowChanged kind);
+    uint16_t GetFlags() const { return mFlags; }
+    int IsMDIChild() const { return mMDIChild; }
+    int GetPrepareCount() const { return mPrepareCount; }
+    HDC GetDC() const { return mDC; }
+    void SetCanClose(int on) { mCanClose = on; }
+    void SetEraseBackground(int on) { mEraseBackground = on; }
+
+    // The window style for a set of flags (the short form of IWin); sets
+    // *mdiChild to whether the window would be an MDI child.
+    static DWORD StyleForFlags(uint16_t flags, DWORD* exStyle, int* mdiChild);
+
+protected:
+    // Keys that reach DoKeyDown as keys (the rest only as characters).
+    static bool IsDispatchedKey(WPARAM vkey);
+    LRESULT OnMouseDown(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT OnScroll(UINT msg, WPARAM wParam);
+    LRESULT OnWheel(WPARAM wParam);
+    void SetEventModifiers();
+
+    RECT mExterior = {0, 0, 0, 0};
+    uint16_t mFlags = 0;
+    int16_t mHSizing = 0;
+    int16_t mVSizing = 0;
+    CResFile* mResFile = nullptr;
+    int mEraseBackground = 1;
+    WNDPROC mOldProc = nullptr;
+    int mSubclassed = 0;
+    int mMDIChild = 1;
+    int mCanClose = 1;
+    RECT mMarquee = {0, 0, 0, 0};
+    int mWidthDeficit = 0;
+    int mHeightDeficit = 0;
+    int mPrepareCount = 0;
+    HDC mDC = nullptr;
+    long mMarqueeTime = 0;
+    HWND mHwnd = nullptr;
+    RECT mPaneRect = {0, 0, 0, 0};
+    int mDoubleBuffered = 0;
+    // The drawing target each Prepare replaced, restored by its UnPrepare.
+    HDC mPrepareStack[kPrepareStackDepth] = {};
+    // Prepares beyond the stack's depth, refused and counted.
+    int mPrepareOverflow = 0;
+    bool mReleaseDC = false;
+    UINT mLastMessage = 0;
+
+    friend LRESULT QVStubWinProc(HWND, UINT, WPARAM, LPARAM);
+};
+
+LRESULT QVStubWinProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void InvalidateThisAndKids(HWND hwnd);
+void PlayWindowSound(CWin* win);
+void GetScreenWorkArea(RECT* r);
+void GetOwnerBounds(RECT* r, int desktop, int isFrame);
+void ForcePlaceInsideBounds(RECT* r, const RECT* bounds, int resizable, HWND hwnd);
+void CheckForWindowOverlap(HWND parent, RECT* r, const RECT* bounds, int resizable, HWND self);
+void TQObscureCursor();
+void UnObscureCursor();
+int TQMouseMoved();
+void TQGetMouse(TQPoint* pt);
+int TQStillDown();
+int TQButton();
+long TQGetDblTime();
+void TQToMacRect(const RECT* r, MacRect* m);
+void TQFromMacRect(RECT* r, const MacRect* m);
+// The framework window of a handle, or null.
+CWin* WindowObject(HWND hwnd);
+
+// The current drawing target.
+extern HDC gDC;
+extern CWin* CreateObjPtr;
+extern CView* spLastView;
+extern int gCursorObscured;
+extern int gDoingAShow;
+extern int DoingAClose;
+extern int gInsideSizeMove;
+extern int gDidMove;
+extern int gDidSize;
+extern int gTurnOffEraseBackground;
+extern POINT gMouseUpPt;
+extern long gMouseUpTime;
+// Clipboard rendering callbacks, installed by the clipboard code.
+extern int (*gpRenderType)(int dropType);
+extern int (*gpWinCBToDropData)(UINT format);
+extern void (*gpRenderAllTypes)();
+extern int gMenuItemHeight;
+// The window class of every framework window.
+inline constexpr char kFrameworkWindowClass[] = "TQWindow";
