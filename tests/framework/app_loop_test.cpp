@@ -1,0 +1,278 @@
+// The application object's loop: the ring of posted commands, the idle pass,
+// the focus handler's idle cadence, timers and the loop's own messages.
+#include <algorithm>
+
+#include "framework/windows/mdiframe.h"
+#include "platform/winhelp.h"
+#include "tests/framework/fw_fixture.h"
+
+namespace fwtest {
+namespace {
+
+using AppLoop = FrameworkTest;
+
+TEST_F(AppLoop, PostedCommandsRunInOrderInOnePassWithTheirArguments) {
+    CRecordingWin* w = Window("W");
+    w->answers = {501, 502, 503};
+    gGrunt = w;
+    gApp->PostCommand(501, 7);
+    gApp->PostCommand(502, 8);
+    gApp->PostCommand(503, 9);
+    Lines().clear();
+    gApp->Idle();
+    EXPECT_EQ(LinesWith("W DoCommand"),
+              (std::vector<std::string>{"W DoCommand 501 arg 7", "W DoCommand 502 arg 8", "W DoCommand 503 arg 9"}));
+    // The argument is the posted one only while the command runs.
+    EXPECT_EQ(gCmdArg, 0);
+    EXPECT_EQ(PostedCommandCount(), 0);
+}
+
+// A view whose command posts another command: the new one runs in the same pass.
+class Reposter : public CRecordingWin {
+public:
+    using CRecordingWin::CRecordingWin;
+    long DoCommand(long cmd) override {
+        if (cmd == 600) gApp->PostCommand(601, 2);
+        return CRecordingWin::DoCommand(cmd);
+    }
+};
+
+TEST_F(AppLoop, ACommandPostedWhileTheRingRunsRunsInTheSamePassAfterTheOthers) {
+    auto* w = new Reposter("W");
+    RECT r{100, 100, 400, 300};
+    ASSERT_EQ(w->IWin("W", &r, 1, kWFCaption, nullptr, gApp), 0);
+    roots.push_back(w);
+    w->answers = {600, 601, 602};
+    gGrunt = w;
+    gApp->PostCommand(600, 1);
+    gApp->PostCommand(602, 3);
+    gApp->Idle();
+    EXPECT_EQ(LinesWith("W DoCommand"),
+              (std::vector<std::string>{"W DoCommand 600 arg 1", "W DoCommand 602 arg 3", "W DoCommand 601 arg 2"}));
+}
+
+TEST_F(AppLoop, ACommandForADisposedViewFallsBackToTheFocusChain) {
+    CRecordingWin* w = Window("W");
+    CRecordingWin* p = Pane("P", w);
+    w->answers = {700};
+    p->answers = {700};
+    gGrunt = w;
+    gApp->PostCommandToView(p, 700, 5);
+    p->Dispose();
+    Lines().clear();
+    gApp->Idle();
+    ASSERT_GE(Lines().size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(Lines().begin(), Lines().begin() + 2),
+              (std::vector<std::string>{"DoTheCommand 700", "W DoCommand 700 arg 5"}));
+}
+
+TEST_F(AppLoop, ACommandForALiveViewGoesStraightToIt) {
+    CRecordingWin* w = Window("W");
+    CRecordingWin* p = Pane("P", w);
+    p->answers = {700};
+    gApp->PostCommandToView(p, 700, 5);
+    Lines().clear();
+    gApp->Idle();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"P DoCommand 700 arg 5"}));
+}
+
+TEST_F(AppLoop, TheRingNeverLosesOrOverwritesAWaitingCommand) {
+    CRecordingWin* w = Window("W");
+    gGrunt = w;
+    for (long i = 1; i <= 600; ++i) w->answers.insert(1000 + i);
+    // 256 waiting, then the 257th and many more.
+    for (long i = 1; i <= 600; ++i) ASSERT_EQ(gApp->PostCommand(1000 + i, i), 0) << i;
+    EXPECT_EQ(PostedCommandCount(), 600);
+    Lines().clear();
+    gApp->Idle();
+    auto ran = LinesWith("W DoCommand");
+    ASSERT_EQ(ran.size(), 600u);
+    for (long i = 1; i <= 600; ++i) {
+        EXPECT_EQ(ran[i - 1], "W DoCommand " + std::to_string(1000 + i) + " arg " + std::to_string(i));
+    }
+}
+
+TEST_F(AppLoop, GrowingTheRingKeepsTheOrderWhenItHasWrapped) {
+    CRecordingWin* w = Window("W");
+    gGrunt = w;
+    for (long i = 1; i <= 400; ++i) w->answers.insert(i);
+    // Move the read position to the middle, so the waiting commands wrap.
+    for (long i = 1; i <= 200; ++i) gApp->PostCommand(i, 0);
+    gApp->Idle();
+    Lines().clear();
+    for (long i = 201; i <= 400; ++i) gApp->PostCommand(i, 0);
+    gApp->Idle();
+    auto ran = LinesWith("W DoCommand");
+    ASSERT_EQ(ran.size(), 200u);
+    for (long i = 0; i < 200; ++i) EXPECT_EQ(ran[i], "W DoCommand " + std::to_string(201 + i) + " arg 0");
+}
+
+TEST_F(AppLoop, APostBeyondTheLimitIsRefusedAndNothingWaitingIsLost) {
+    for (int i = 0; i < kMaxPostedCommands - 1; ++i) ASSERT_EQ(gApp->PostCommand(5000 + (i % 900), 0), 0);
+    EXPECT_NE(gApp->PostCommand(42, 0), 0);
+    EXPECT_EQ(PostedCommandCount(), kMaxPostedCommands - 1);
+    ClearPostedCommands();
+}
+
+// A focus handler that records its idle passes.
+TEST_F(AppLoop, TheFocusHandlerIdlesOnTheFirstPassAndEveryEleventhAfter) {
+    CRecordingWin* w = Window("W");
+    w->BecomeFocus();
+    gGrunt = w;
+    Lines().clear();
+    for (int i = 0; i < 34; ++i) gApp->Idle();
+    EXPECT_EQ(LinesWith("W Idle"), (std::vector<std::string>{"W Idle on pass 1", "W Idle on pass 12",
+                                                             "W Idle on pass 23", "W Idle on pass 34"}));
+}
+
+TEST_F(AppLoop, TheApplicationAsFocusHandlerNeverGetsTheFocusIdle) {
+    gGrunt = gApp;
+    // The recording application counts its passes; a focus idle call would recurse
+    // into the application's Idle and count extra passes.
+    for (int i = 0; i < 12; ++i) gApp->Idle();
+    EXPECT_EQ(app->passes, 12);
+}
+
+TEST_F(AppLoop, TimersRunFromTheSlowPassOnlyAndAgainAfterTheirInterval) {
+    auto* t = new CRecordingTimer("T", 100);
+    gApp->Idle();  // no slow pass yet: less than 30 ticks since the last
+    EXPECT_TRUE(LinesWith("T Slice").empty());
+    QvClockAdvance(31 * 16);
+    gApp->Idle();
+    EXPECT_EQ(LinesWith("T Slice").size(), 1u);
+    EXPECT_EQ(t->DueTime(), static_cast<unsigned long>(TQTickCount()) + 100);
+    QvClockAdvance(31 * 16);
+    gApp->Idle();  // slow pass, but not due yet
+    EXPECT_EQ(LinesWith("T Slice").size(), 1u);
+    QvClockAdvance(80 * 16);
+    gApp->Idle();
+    EXPECT_EQ(LinesWith("T Slice").size(), 2u);
+}
+
+TEST_F(AppLoop, ANewTimerIsAtTheHeadOfTheListAndDueAtOnce) {
+    auto* a = new CRecordingTimer("A");
+    auto* b = new CRecordingTimer("B");
+    EXPECT_EQ(CTimer::gTimerList, b);
+    EXPECT_EQ(b->Next(), a);
+    EXPECT_EQ(b->DueTime(), 0u);
+}
+
+// The timer walk when a Slice deletes timers; under the address sanitizer a walk
+// that followed a freed timer fails the test.
+struct TimerDeletion {
+    const char* name;
+    bool self;           // the first timer run deletes itself
+    bool next;           // the first timer run deletes the one after it
+    std::vector<std::string> slices;
+};
+
+class TimerDeletionTest : public FrameworkTest, public ::testing::WithParamInterface<TimerDeletion> {};
+
+TEST_P(TimerDeletionTest, TheWalkNeverTouchesADeletedTimer) {
+    const TimerDeletion& c = GetParam();
+    auto* last = new CRecordingTimer("C");
+    auto* middle = new CRecordingTimer("B");
+    auto* first = new CRecordingTimer("A");  // head of the list: runs first
+    (void)last;
+    first->deleteSelf = c.self;
+    if (c.next) first->deleteOther = middle;
+    QvClockAdvance(31 * 16);
+    gApp->Idle();
+    EXPECT_EQ(LinesWith("A Slice").size() + LinesWith("B Slice").size() + LinesWith("C Slice").size(),
+              c.slices.size());
+    std::vector<std::string> slices;
+    for (const auto& l : Lines()) {
+        if (l.find(" Slice") != std::string::npos) slices.push_back(l);
+    }
+    EXPECT_EQ(slices, c.slices);
+    // The deleted timers are gone from the list; a second pass runs only the rest.
+    for (CTimer* t = CTimer::gTimerList; t; t = t->Next()) EXPECT_TRUE(CTimer::IsValidTimer(t));
+    if (c.self) {
+        EXPECT_FALSE(CTimer::IsValidTimer(first));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimerDeletionTest,
+    ::testing::Values(TimerDeletion{"none", false, false, {"A Slice", "B Slice", "C Slice"}},
+                      TimerDeletion{"itself", true, false, {"A Slice", "B Slice", "C Slice"}},
+                      TimerDeletion{"theNextOne", false, true, {"A Slice", "C Slice"}},
+                      TimerDeletion{"both", true, true, {"A Slice", "C Slice"}}),
+    [](const ::testing::TestParamInfo<TimerDeletion>& i) { return std::string(i.param.name); });
+
+TEST_F(AppLoop, ATimerThatDeletedItselfIsNotTouchedAgain) {
+    auto* t = new CRecordingTimer("T");
+    t->deleteSelf = true;
+    QvClockAdvance(31 * 16);
+    gApp->Idle();
+    EXPECT_EQ(LinesWith("T ").size(), 2u);  // its slice and its death
+    QvClockAdvance(1000 * 16);
+    gApp->Idle();
+    EXPECT_EQ(LinesWith("T Slice").size(), 1u);
+    EXPECT_EQ(CTimer::gTimerList, nullptr);
+}
+
+TEST_F(AppLoop, TheLoopEndsAtQuitAndPollsOnlyWhileThePriorityLasts) {
+    // Polling passes idle even when nothing waits.
+    gSystemPriority = 3;
+    int before = app->passes;
+    gApp->MainEvent();
+    EXPECT_EQ(gSystemPriority, 2);
+    EXPECT_EQ(app->passes, before + 1);
+    // Command 1 posts the quit message; the loop stops at it without idling.
+    gApp->DoCommand(kCmdQuit);
+    before = app->passes;
+    gApp->MainEvent();
+    EXPECT_FALSE(gApp->IsRunning());
+    EXPECT_EQ(app->passes, before);
+    gSystemPriority = 0;
+}
+
+TEST_F(AppLoop, TheFrameTimerRunsTheIdleWorkAndTheWakeUpMessageOnlyWakes) {
+    HWND frame = ghMainWindow;
+    ASSERT_NE(frame, nullptr);
+    int before = app->passes;
+    EXPECT_EQ(SendMessageA(frame, WM_TIMER, kFrameTimerID, 0), 0);
+    EXPECT_EQ(app->passes, before + 1);
+    EXPECT_EQ(SendMessageA(frame, kMsgWakeLoop, static_cast<WPARAM>(-1), 2), 0);
+    EXPECT_EQ(app->passes, before + 1);
+}
+
+TEST_F(AppLoop, HelpCommandsOpenTheHelpFileOfTheProgramFolder) {
+    QvClearHelpRequests();
+    struct Case {
+        long cmd;
+        UINT command;
+    } cases[] = {{kCmdHelpContents, HELP_FINDER}, {kCmdHelpSearch, HELP_PARTIALKEY}, {kCmdHelpOnHelp, HELP_HELPONHELP}};
+    for (const Case& c : cases) gApp->DoCommand(c.cmd);
+    gApp->ShowHelpContext(77);
+    const auto& r = QvHelpRequests();
+    ASSERT_EQ(r.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(r[i].command, cases[i].command);
+        EXPECT_TRUE(r[i].file.size() > 9 && r[i].file.compare(r[i].file.size() - 9, 9, "\\QVIC.HLP") == 0) << r[i].file;
+        EXPECT_EQ(r[i].owner, ghMainWindow);
+    }
+    EXPECT_EQ(r[1].key, "");
+    EXPECT_EQ(r[3].command, static_cast<UINT>(HELP_CONTEXT));
+    EXPECT_EQ(r[3].data, 77u);
+    EXPECT_NE(r[3].file.find("QVIC.HLP>ADMFORMS"), std::string::npos);
+}
+
+TEST_F(AppLoop, StartUpMakesTheFrameTheWheelMessageAndTheWindowClass) {
+    EXPECT_NE(gRegisteredMouseWheelMsg, 0);
+    EXPECT_EQ(gRegisteredMouseWheelMsg, RegisterWindowMessageA("MSWHEEL_ROLLMSG"));
+    EXPECT_EQ(gGrunt, gApp);
+    ASSERT_NE(gApp->GetMainFrame(), nullptr);
+    EXPECT_EQ(gApp->GetMainFrame()->GetWindHnd(), ghMainWindow);
+    WNDCLASSA wc{};
+    ASSERT_TRUE(GetClassInfoA(nullptr, kFrameworkWindowClass, &wc) || GetClassInfoA(QvProgramInstance(), kFrameworkWindowClass, &wc));
+    EXPECT_EQ(wc.lpfnWndProc, &QVStubWinProc);
+    EXPECT_EQ(wc.cbWndExtra, 4);
+    // A second start fails: the class exists.
+    CRecordingApp second;
+    EXPECT_EQ(second.IApp(0), -1);
+}
+
+}  // namespace
+}  // namespace fwtest

@@ -1,0 +1,226 @@
+// The command handler chain: routing through the focus handler and the bosses,
+// the menu bar's veto, the flag bits of command numbers, the style commands and
+// the scroll keys.
+#include "tests/framework/fw_fixture.h"
+
+namespace fwtest {
+namespace {
+
+// A handler that records what reaches it.
+class Handler : public CCommandHandler {
+public:
+    explicit Handler(std::string name, std::set<long> knows = {}) : name_(std::move(name)), knows_(std::move(knows)) {}
+    long DoCommand(long cmd) override {
+        qvharness::Record(name_ + " DoCommand " + std::to_string(cmd) + (gEvent.control ? " ctrl" : "") +
+                          (gEvent.shift ? " shift" : ""));
+        if (knows_.count(cmd)) return 1;
+        return CCommandHandler::DoCommand(cmd);
+    }
+    void UpdateMenus() override {
+        ++updates;
+        for (long c : knows_) {
+            if (gMenuBar) gMenuBar->EnableCmd(static_cast<int32_t>(c));
+        }
+        CCommandHandler::UpdateMenus();
+    }
+    void DoStyle(int mask, TQTextStyle* style) override {
+        lastMask = mask;
+        lastStyle = *style;
+    }
+    int updates = 0;
+    int lastMask = -1;
+    TQTextStyle lastStyle{};
+
+private:
+    std::string name_;
+    std::set<long> knows_;
+};
+
+using CommandChain = FrameworkTest;
+
+TEST_F(CommandChain, ACommandTravelsTheBossesUntilOneAnswers) {
+    Handler top("top", {900});
+    Handler inner("inner");
+    top.ICommandHandler(gApp);
+    inner.ICommandHandler(&top);
+    gGrunt = &inner;
+    EXPECT_EQ(DoTheCommand(900), 1);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"DoTheCommand 900", "inner DoCommand 900", "top DoCommand 900"}));
+    // Nobody knows it: the application ends the chain with 0.
+    Lines().clear();
+    EXPECT_EQ(DoTheCommand(901), 0);
+    EXPECT_EQ(LinesWith("app DoCommand 901").size(), 1u);
+    gGrunt = gApp;
+}
+
+TEST_F(CommandChain, FlagBitsInvertControlAndShiftAndOnlyTheLow24BitsNameTheCommand) {
+    Handler h("h", {5});
+    gGrunt = &h;
+    struct Case {
+        uint32_t number;
+        const char* seen;
+    } cases[] = {
+        {5, "h DoCommand 5"},
+        {0x80000005u, "h DoCommand 5 ctrl"},
+        {0x40000005u, "h DoCommand 5 shift"},
+        {0xC0000005u, "h DoCommand 5 ctrl shift"},
+        {0x0F000005u, "h DoCommand 5"},  // bits 24-27 are no flags
+    };
+    for (const Case& c : cases) {
+        Lines().clear();
+        DoTheCommand(static_cast<long>(static_cast<int32_t>(c.number)));
+        EXPECT_EQ(LinesWith("h "), std::vector<std::string>{c.seen}) << std::hex << c.number;
+    }
+    // With Control really down, bit 31 turns it off for the handlers.
+    QvInjectKey(VK_CONTROL, true);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Lines().clear();
+    DoTheCommand(static_cast<long>(static_cast<int32_t>(0x80000005u)));
+    EXPECT_EQ(LinesWith("h "), std::vector<std::string>{"h DoCommand 5"});
+    QvInjectKey(VK_CONTROL, false);
+    gGrunt = gApp;
+}
+
+TEST_F(CommandChain, ADisabledMenuItemVetoesItsCommandAndACommandWithoutItemRuns) {
+    MakeMenu({910, 911});
+    Handler h("h", {910});  // enables 910 only
+    gGrunt = &h;
+    EXPECT_EQ(DoTheCommand(910), 1);
+    EXPECT_EQ(DoTheCommand(911), 0);  // item exists, nobody enables it
+    EXPECT_EQ(DoTheCommand(912), 0);  // no item: counts as enabled, nobody answers
+    EXPECT_EQ(LinesWith("h DoCommand"), (std::vector<std::string>{"h DoCommand 910", "h DoCommand 912"}));
+    gGrunt = gApp;
+}
+
+TEST_F(CommandChain, MenuCommandsRebuildTheMenusButPostedCommandsFindThemUpToDate) {
+    MakeMenu({920});
+    Handler h("h", {920});
+    gGrunt = &h;
+    DoTheCommand(920);
+    EXPECT_EQ(h.updates, 1);
+    DoTheCommand(920);
+    EXPECT_EQ(h.updates, 2);  // every dispatched command marks the menus stale
+    gApp->PostCommand(920, 1);
+    gApp->Idle();
+    // The ring brought them up to date once; DoTheCommand did not again.
+    EXPECT_EQ(h.updates, 3);
+    EXPECT_EQ(gMenusUpToDate, 0);
+    gGrunt = gApp;
+}
+
+TEST_F(CommandChain, WithoutAFocusHandlerNothingRuns) {
+    gGrunt = nullptr;
+    EXPECT_EQ(DoTheCommand(kCmdQuit), 0);
+    EXPECT_TRUE(LinesWith("app").empty());
+    gGrunt = gApp;
+}
+
+TEST_F(CommandChain, DoCommandNoRecurseLeavesTheBossOut) {
+    Handler boss("boss", {930});
+    Handler h("h");
+    h.ICommandHandler(&boss);
+    EXPECT_EQ(h.DoCommandNoRecurse(930), 0);
+    EXPECT_EQ(h.GetBoss(), &boss);
+    EXPECT_TRUE(LinesWith("boss").empty());
+    EXPECT_EQ(h.DoCommand(930), 1);
+}
+
+TEST_F(CommandChain, DestroyingTheFocusHandlerLeavesTheFocusAtItsBoss) {
+    Handler boss("boss");
+    boss.ICommandHandler(gApp);
+    {
+        Handler h("h");
+        h.ICommandHandler(&boss);
+        gGrunt = &h;
+    }
+    EXPECT_EQ(gGrunt, &boss);
+    {
+        Handler orphan("orphan");
+        gGrunt = &orphan;
+    }
+    EXPECT_EQ(gGrunt, gApp);
+}
+
+TEST_F(CommandChain, StyleCommandsChangeTheStyleWithTheirMask) {
+    MakeMenu({460, 461, 462, 463, 464, 465, 466, 467, 468, 469, 470});
+    Handler h("h");
+    gGrunt = &h;
+    struct Case {
+        long cmd;
+        int mask;
+        int face;
+        int size;
+    } cases[] = {
+        {30, 2, 0, -99},     {31, 0x22, 1, -99},   {32, 0x22, 2, -99},  {33, 0x22, 4, -99},
+        {34, 0x22, 8, -99},  {36, 0x22, 0x20, -99}, {54, 0x10, -1, -1}, {55, 0x10, -1, 1},
+        {463, 4, -1, 12},    {470, 4, -1, 72},     {5009, 4, -1, 9},    {5998, 4, -1, 998},
+    };
+    for (const Case& c : cases) {
+        h.lastMask = -1;
+        EXPECT_EQ(h.DoCommand(c.cmd), 1) << c.cmd;
+        EXPECT_EQ(h.lastMask, c.mask) << c.cmd;
+        if (c.face >= 0) {
+            EXPECT_EQ(h.lastStyle.face, c.face) << c.cmd;
+        }
+        if (c.size != -99) {
+            EXPECT_EQ(h.lastStyle.size, c.size) << c.cmd;
+        }
+    }
+    // Colour by argument: the long colour form.
+    gCmdArg = static_cast<long>(0x12345600);
+    h.DoCommand(76);
+    gCmdArg = 0;
+    EXPECT_EQ(h.lastMask, 8);
+    EXPECT_EQ(h.lastStyle.colour.red, 0x12);
+    EXPECT_EQ(h.lastStyle.colour.green, 0x34);
+    EXPECT_EQ(h.lastStyle.colour.blue, 0x56);
+    // 5000 and 5999 are no sizes.
+    h.lastMask = -1;
+    h.DoCommand(5000);
+    h.DoCommand(5999);
+    EXPECT_EQ(h.lastMask, -1);
+    gGrunt = gApp;
+}
+
+TEST_F(CommandChain, UpdateStyleMenusChecksTheSizeItemOrOther) {
+    MakeMenu({30, 31, 32, 54, 55, 56, 57, 460, 461, 462, 463, 464, 465, 466, 467, 468, 469, 470, 4000, 4001});
+    CCommandHandler h;
+    HMENU bar = gMenuBar->GetMenuHandle();
+    auto checked = [&](UINT cmd) { return (GetMenuState(bar, cmd, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+    TQTextStyle s{1, kFaceBold, 12, {0, 0, 0, 0}};
+    h.UpdateStyleMenus(s);
+    EXPECT_TRUE(checked(463));
+    EXPECT_FALSE(checked(56));
+    EXPECT_TRUE(checked(31));
+    EXPECT_TRUE(checked(4001));
+    EXPECT_EQ(CCommandHandler::GetFontSize(), 12);
+    gMenuBar->TurnOffAll();
+    s.size = 11;
+    s.face = 0;
+    h.UpdateStyleMenus(s);
+    EXPECT_TRUE(checked(56));
+    EXPECT_TRUE(checked(30));
+    EXPECT_FALSE(checked(463));
+}
+
+TEST_F(CommandChain, PageKeysBecomeScrollCommandsAndControlMakesThemHorizontal) {
+    Handler h("h", {86, 87, 88, 89, 94, 95, 96, 97});
+    struct Case {
+        int vk;
+        int control;
+        long cmd;
+    } cases[] = {{VK_PRIOR, 0, 86}, {VK_NEXT, 0, 87}, {VK_HOME, 0, 88}, {VK_END, 0, 89},
+                 {VK_PRIOR, 1, 94}, {VK_NEXT, 1, 95}, {VK_HOME, 1, 96}, {VK_END, 1, 97}};
+    for (const Case& c : cases) {
+        Lines().clear();
+        gEvent.control = c.control;
+        h.DoKeyDown(0, static_cast<char>(c.vk));
+        ASSERT_EQ(Lines().size(), 1u);
+        EXPECT_EQ(Lines()[0].rfind("h DoCommand " + std::to_string(c.cmd), 0), 0u) << Lines()[0];
+    }
+    gEvent.control = 0;
+}
+
+}  // namespace
+}  // namespace fwtest

@@ -1,0 +1,61 @@
+// qvharness: drives the UI framework headless for tests and for looking at it by
+// hand.
+//
+//   qvharness run --script FILE    plays the script (see tests/harness/script.h)
+//                                  and prints the dispatch log
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/startup.h"
+#include "platform/resources.h"
+#include "tests/harness/script.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: qvharness run --script FILE\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    std::string verb = argv[1];
+    if (verb != "run") return Usage();
+    std::string scriptPath;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
+            scriptPath = argv[++i];
+        } else {
+            return Usage();
+        }
+    }
+    if (scriptPath.empty()) return Usage();
+    std::ifstream in(scriptPath);
+    if (!in) {
+        std::fprintf(stderr, "qvharness: cannot read %s\n", scriptPath.c_str());
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+
+    // Headless, with the program's own resources.
+    setenv("QV_DISPLAY", "headless", 0);
+    TQWinInit(QvProgramInstance());
+
+    std::vector<std::string> log;
+    std::string error;
+    bool ok = qvharness::PlayScript(text.str(), &log, &error);
+    for (const std::string& line : log) std::printf("%s\n", line.c_str());
+    if (!ok) {
+        std::fprintf(stderr, "qvharness: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

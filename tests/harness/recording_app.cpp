@@ -1,0 +1,96 @@
+#include "tests/harness/recording_app.h"
+
+#include <cstdio>
+
+#include "foundation/menubar.h"
+
+namespace qvharness {
+
+std::vector<std::string>& Log() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+void Record(const std::string& line) { Log().push_back(line); }
+
+namespace {
+std::string Num(long n) { return std::to_string(n); }
+}  // namespace
+
+void CRecordingApp::UpdateMenus() {
+    for (long cmd : enabled) {
+        if (gMenuBar) gMenuBar->EnableCmd(static_cast<int32_t>(cmd));
+    }
+    CApp::UpdateMenus();
+}
+
+long CRecordingApp::DoCommand(long cmd) {
+    Record("app DoCommand " + Num(cmd) + " arg " + Num(gCmdArg));
+    return CApp::DoCommand(cmd);
+}
+
+long CRecordingApp::Idle() {
+    ++passes;
+    return CApp::Idle();
+}
+
+long CRecordingApp::DropData(long type, void* data, long length, long, int) {
+    Record("app DropData type " + Num(type) + " length " + Num(length));
+    return -1;
+}
+
+CRecordingWin::~CRecordingWin() { Record(mName + " disposed"); }
+
+long CRecordingWin::DoCommand(long cmd) {
+    if (answers.count(cmd)) {
+        Record(mName + " DoCommand " + Num(cmd) + " arg " + Num(gCmdArg));
+        return 1;
+    }
+    return CWin::DoCommand(cmd);
+}
+
+void CRecordingWin::DoKeyDown(char ch, char key) {
+    Record(mName + " DoKeyDown (" + Num(static_cast<unsigned char>(ch)) + ", " + Num(static_cast<unsigned char>(key)) +
+           ")");
+    CWin::DoKeyDown(ch, key);
+}
+
+long CRecordingWin::Idle() {
+    const int pass = gApp ? static_cast<CRecordingApp*>(gApp)->passes : 0;
+    Record(mName + " Idle on pass " + Num(pass));
+    return 0;
+}
+
+void CRecordingWin::GotFocus() { Record(mName + " GotFocus"); }
+void CRecordingWin::LostFocus() { Record(mName + " LostFocus"); }
+void CRecordingWin::Click(TQPoint where) { Record(mName + " Click " + Num(where.x) + "," + Num(where.y)); }
+void CRecordingWin::CursorEnter() { Record(mName + " CursorEnter"); }
+void CRecordingWin::CursorLeave() { Record(mName + " CursorLeave"); }
+void CRecordingWin::WindowChanged(tWindowChanged kind) { Record(mName + " WindowChanged " + Num(kind)); }
+void CRecordingWin::ResizeWindow(int16_t width, int16_t height) {
+    Record(mName + " ResizeWindow " + Num(width) + "x" + Num(height));
+}
+void CRecordingWin::ScrollAction(long cmd, long position) {
+    Record(mName + " ScrollAction " + Num(cmd) + " " + Num(position));
+}
+
+CRecordingTimer::~CRecordingTimer() {
+    Record(mName + " deleted");
+    if (onDeath) onDeath(this);
+}
+
+unsigned long CRecordingTimer::Slice() {
+    Record(mName + " Slice");
+    if (deleteOther) {
+        CRecordingTimer* other = deleteOther;
+        deleteOther = nullptr;
+        delete other;
+    }
+    if (deleteSelf) {
+        delete this;
+        return 600;
+    }
+    return mInterval;
+}
+
+}  // namespace qvharness

@@ -1,0 +1,83 @@
+// Recording stand-ins for the objects of the client core that the framework
+// calls: an application object that records its hooks, panes and windows that
+// record the view hooks they receive, and timers that record their slices. Each
+// record is one line of a shared log.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/windows/app.h"
+#include "framework/windows/timer.h"
+#include "framework/windows/win.h"
+
+namespace qvharness {
+
+// The shared log.
+std::vector<std::string>& Log();
+void Record(const std::string& line);
+
+// The client application object's double: it enables the commands it is told to,
+// answers the commands it is told to (recording them), records drops and counts
+// its idle passes.
+class CRecordingApp : public CApp {
+public:
+    void UpdateMenus() override;
+    long DoCommand(long cmd) override;
+    long Idle() override;
+    long DropData(long type, void* data, long length, long, int) override;
+
+    std::set<long> enabled;
+    int passes = 0;
+};
+
+// A window or pane that records its hooks under a name.
+class CRecordingWin : public CWin {
+public:
+    explicit CRecordingWin(std::string name) : mName(std::move(name)) {}
+    ~CRecordingWin() override;
+
+    long DoCommand(long cmd) override;
+    void DoKeyDown(char ch, char key) override;
+    long Idle() override;
+    void GotFocus() override;
+    void LostFocus() override;
+    void Click(TQPoint where) override;
+    void CursorEnter() override;
+    void CursorLeave() override;
+    void WindowChanged(tWindowChanged kind) override;
+    void ResizeWindow(int16_t width, int16_t height) override;
+    void ScrollAction(long cmd, long position) override;
+    int IsAPane() override { return (mFlags & kWFChildPane) != 0; }
+
+    const std::string& Name() const { return mName; }
+    // Commands this view answers (others go on along the chain).
+    std::set<long> answers;
+
+private:
+    std::string mName;
+};
+
+// A timer that records its slices; it may delete itself or another timer.
+class CRecordingTimer : public CTimer {
+public:
+    explicit CRecordingTimer(std::string name, unsigned long interval = 600)
+        : mName(std::move(name)), mInterval(interval) {}
+    ~CRecordingTimer() override;
+
+    bool deleteSelf = false;
+    CRecordingTimer* deleteOther = nullptr;
+    // Called when the timer dies, to forget it.
+    std::function<void(CRecordingTimer*)> onDeath;
+
+protected:
+    unsigned long Slice() override;
+
+private:
+    std::string mName;
+    unsigned long mInterval;
+};
+
+}  // namespace qvharness
