@@ -2,6 +2,7 @@
 
 #include "foundation/debug_out.h"
 #include "foundation/reslookup.h"
+#include "framework/windows/prefsfile.h"
 #include "link/transports/transports.h"
 #include "platform/winuser.h"
 #include "tqfile/cdiskfile.h"
@@ -30,6 +31,10 @@ void ApplMain() {
     ZOVRegisterTransports();
     CDiskFile::SetBufferLimit(kDiskBufferLimit);
     CDiskFile::SetBufferSize(kDiskBufferSize);
+    // The local preferences file is made where it is missing; one that is in
+    // use or unreadable is left alone.
+    TQOpenPrefsFile();
     // The application object and its message loop take over here once they
     // exist; until then the program ends cleanly.
+    TQClosePrefsFile();
 }
