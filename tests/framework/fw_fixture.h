@@ -39,11 +39,6 @@ inline std::vector<std::string> LinesWith(const std::string& prefix) {
     return out;
 }
 
-inline void CommandSink(const char* text) {
-    long cmd = 0;
-    if (std::sscanf(text, "Cmd Msg %ld", &cmd) == 1) qvharness::Record("DoTheCommand " + std::to_string(cmd));
-}
-
 class FrameworkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,7 +50,7 @@ protected:
         LastSlowIdleTime = TQTickCount();
         LowIdleCount = 0;
         Lines().clear();
-        TQSetDebugSink(CommandSink);
+        TQSetDebugSink(qvharness::RecordRoutedCommands);
         app = new CRecordingApp;
         gApp = app;
         ASSERT_EQ(app->IApp(0), 0);
@@ -98,38 +93,8 @@ protected:
         return p;
     }
 
-    // Dispatches the waiting messages (painting included) without time passing.
-    static void Drain() {
-        MSG m;
-        for (int i = 0; i < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-    }
-
-    // A menu bar with a "Test" menu holding the commands, and an empty Help menu.
-    static void MakeMenu(const std::vector<long>& cmds) {
-        if (!gMenuBar) gMenuBar = new CMenuBar;
-        static const unsigned char kTest[] = "\x04Test";
-        static const unsigned char kHelp[] = "\x04Help";
-        gMenuBar->BuildBegin(0);
-        gMenuBar->BuildBeginSubMenu(kTest, 0);
-        for (long cmd : cmds) {
-            std::string label = std::to_string(cmd);
-            if (cmd >= 460 && cmd <= 470) {
-                static const char* sizes[] = {"8", "9", "10", "12", "14", "18", "24", "36", "48", "60", "72"};
-                label = sizes[cmd - 460];
-            }
-            unsigned char p[64];
-            p[0] = static_cast<unsigned char>(label.size());
-            std::memcpy(p + 1, label.data(), label.size());
-            gMenuBar->BuildAppendNewItem(p, 0, 0, 0, static_cast<int32_t>(cmd));
-        }
-        gMenuBar->BuildEndSubMenu();
-        gMenuBar->BuildBeginSubMenu(kHelp, 0);
-        gMenuBar->BuildEndSubMenu();
-        gMenuBar->BuildEnd();
-    }
+    static void Drain() { qvharness::DrainMessages(); }
+    static void MakeMenu(const std::vector<long>& cmds) { qvharness::BuildTestMenu(cmds); }
 
     CRecordingApp* app = nullptr;
     std::vector<CView*> roots;

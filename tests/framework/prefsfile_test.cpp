@@ -107,6 +107,19 @@ TEST_F(PrefsFile, AFileInUseByAnotherInstanceIsLeftUntouched) {
     EXPECT_EQ(ReadAll(path_), before);
 }
 
+TEST_F(PrefsFile, SomethingThatCannotBeReadAsAFileIsLeftAlone) {
+    // A folder where the file should be: it cannot be opened, and it is not
+    // known to be a damaged preferences file.
+    fs::create_directory(path_);
+    fs::path inside = fs::path(path_) / "keep";
+    std::ofstream(inside) << "kept";
+    EXPECT_NE(TQOpenPrefsFile(), 0);
+    EXPECT_EQ(gpPrefsFile, nullptr);
+    EXPECT_TRUE(fs::is_directory(path_));
+    EXPECT_EQ(ReadAll(inside.string()), "kept");
+    fs::remove_all(path_);
+}
+
 TEST_F(PrefsFile, AnUnreadableFileIsLeftUntouched) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     {

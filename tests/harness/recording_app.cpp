@@ -1,6 +1,7 @@
 #include "tests/harness/recording_app.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/menubar.h"
 
@@ -91,6 +92,39 @@ unsigned long CRecordingTimer::Slice() {
         return 600;
     }
     return mInterval;
+}
+
+void RecordRoutedCommands(const char* text) {
+    long cmd = 0;
+    if (std::sscanf(text, "Cmd Msg %ld", &cmd) == 1) Record("DoTheCommand " + std::to_string(cmd));
+}
+
+void BuildTestMenu(const std::vector<long>& commands) {
+    static const char* const kSizes[] = {"8", "9", "10", "12", "14", "18", "24", "36", "48", "60", "72"};
+    static const unsigned char kTest[] = "\x04Test";
+    static const unsigned char kHelp[] = "\x04Help";
+    if (!gMenuBar) gMenuBar = new CMenuBar;
+    gMenuBar->BuildBegin(0);
+    gMenuBar->BuildBeginSubMenu(kTest, 0);
+    for (long cmd : commands) {
+        std::string label = cmd >= 460 && cmd <= 470 ? kSizes[cmd - 460] : std::to_string(cmd);
+        unsigned char p[64];
+        p[0] = static_cast<unsigned char>(label.size());
+        std::memcpy(p + 1, label.data(), label.size());
+        gMenuBar->BuildAppendNewItem(p, 0, 0, 0, static_cast<int32_t>(cmd));
+    }
+    gMenuBar->BuildEndSubMenu();
+    gMenuBar->BuildBeginSubMenu(kHelp, 0);
+    gMenuBar->BuildEndSubMenu();
+    gMenuBar->BuildEnd();
+}
+
+void DrainMessages() {
+    MSG m;
+    for (int i = 0; i < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
 }
 
 }  // namespace qvharness

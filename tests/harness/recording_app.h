@@ -80,4 +80,17 @@ private:
     unsigned long mInterval;
 };
 
+// The debug-output sink that turns the routing function's announcements
+// ("Cmd Msg N") into "DoTheCommand N" log lines.
+void RecordRoutedCommands(const char* text);
+
+// A menu bar (gMenuBar) with a "Test" menu holding the commands, labelled with
+// their numbers (the text-size commands 460-470 with their point sizes), and
+// an empty Help menu.
+void BuildTestMenu(const std::vector<long>& commands);
+
+// Dispatches the waiting messages, painting included, without idle passes and
+// without letting time pass.
+void DrainMessages();
+
 }  // namespace qvharness

@@ -20,13 +20,6 @@ namespace qvharness {
 
 namespace {
 
-// The routing function announces each command on the debug output; the player
-// turns those lines into log lines.
-void DebugSink(const char* text) {
-    long cmd = 0;
-    if (std::sscanf(text, "Cmd Msg %ld", &cmd) == 1) Record("DoTheCommand " + std::to_string(cmd));
-}
-
 class Player {
 public:
     Player() {
@@ -37,7 +30,7 @@ public:
         ClearPostedCommands();
         LastSlowIdleTime = TQTickCount();
         LowIdleCount = 0;
-        TQSetDebugSink(DebugSink);
+        TQSetDebugSink(RecordRoutedCommands);
         app_ = new CRecordingApp;
         gApp = app_;
     }
@@ -193,23 +186,9 @@ public:
 
 private:
     bool MakeMenu(const std::vector<std::string>& cmds) {
-        if (!gMenuBar) gMenuBar = new CMenuBar;
-        static const unsigned char kTest[] = "\x04Test";
-        static const unsigned char kHelp[] = "\x04Help";
-        gMenuBar->BuildBegin(0);
-        gMenuBar->BuildBeginSubMenu(kTest, 0);
-        for (const std::string& c : cmds) {
-            long cmd = std::strtol(c.c_str(), nullptr, 0);
-            std::string label = "Command " + c;
-            unsigned char p[64];
-            p[0] = static_cast<unsigned char>(label.size());
-            std::memcpy(p + 1, label.data(), label.size());
-            gMenuBar->BuildAppendNewItem(p, 0, 0, 0, static_cast<int32_t>(cmd));
-        }
-        gMenuBar->BuildEndSubMenu();
-        gMenuBar->BuildBeginSubMenu(kHelp, 0);
-        gMenuBar->BuildEndSubMenu();
-        gMenuBar->BuildEnd();
+        std::vector<long> numbers;
+        for (const std::string& c : cmds) numbers.push_back(std::strtol(c.c_str(), nullptr, 0));
+        BuildTestMenu(numbers);
         return true;
     }
 
@@ -226,7 +205,7 @@ private:
         w->WindowCreated();
         // The window's own start-up messages run without idle passes, so that
         // the script's passes are counted from its first "idle".
-        Drain();
+        DrainMessages();
         return true;
     }
 
@@ -259,14 +238,6 @@ private:
             bool inside = false;
             for (CView* p = it->second; p; p = p->GetParent()) inside |= p == v;
             it = inside ? views_.erase(it) : std::next(it);
-        }
-    }
-
-    static void Drain() {
-        MSG m;
-        for (int i = 0; i < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
         }
     }
 
