@@ -75,6 +75,8 @@ CommandRing& Ring() {
 }
 
 constexpr long kSlowIdleTicks = 30;
+// Ticks are milliseconds / 16 of a 32-bit millisecond clock: 28 bits that wrap.
+constexpr unsigned long kTickMask = 0x0FFFFFFF;
 constexpr int kFocusIdleEvery = 10;
 constexpr long kSlowIdleResult = 60;
 constexpr int kMessageQueueStart = 96;
@@ -208,7 +210,10 @@ void CApp::MainEvent() {
 
 long CApp::Idle() {
     RunPostedCommands();
-    if (TQTickCount() > LastSlowIdleTime + kSlowIdleTicks) {
+    // Measured as a difference, so the slow pass keeps its pace when the tick
+    // count wraps.
+    const unsigned long sinceSlow = (static_cast<unsigned long>(TQTickCount()) - LastSlowIdleTime) & kTickMask;
+    if (sinceSlow > static_cast<unsigned long>(kSlowIdleTicks)) {
         SlowIdle();
         LastSlowIdleTime = TQTickCount();
         CTimer::gSanity();

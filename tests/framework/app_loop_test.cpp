@@ -149,6 +149,17 @@ TEST_F(AppLoop, TimersRunFromTheSlowPassOnlyAndAgainAfterTheirInterval) {
     EXPECT_EQ(LinesWith("T Slice").size(), 2u);
 }
 
+TEST_F(AppLoop, TheSlowPassKeepsItsPaceWhenTheClockWraps) {
+    auto* t = new CRecordingTimer("T", 0);
+    (void)t;
+    // Just before the 32-bit millisecond clock wraps.
+    QvClockSetFake(0xFFFFFFFFu - 100);
+    LastSlowIdleTime = TQTickCount();
+    QvClockAdvance(40 * 16);  // past the wrap
+    gApp->Idle();
+    EXPECT_EQ(LinesWith("T Slice").size(), 1u);
+}
+
 TEST_F(AppLoop, ANewTimerIsAtTheHeadOfTheListAndDueAtOnce) {
     auto* a = new CRecordingTimer("A");
     auto* b = new CRecordingTimer("B");
