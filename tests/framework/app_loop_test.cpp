@@ -2,7 +2,9 @@
 // the focus handler's idle cadence, timers and the loop's own messages.
 #include <algorithm>
 
+#include "foundation/startup.h"
 #include "framework/windows/mdiframe.h"
+#include "platform/profile.h"
 #include "platform/winhelp.h"
 #include "tests/framework/fw_fixture.h"
 
@@ -283,6 +285,22 @@ TEST_F(AppLoop, StartUpMakesTheFrameTheWheelMessageAndTheWindowClass) {
     // A second start fails: the class exists.
     CRecordingApp second;
     EXPECT_EQ(second.IApp(0), -1);
+}
+
+TEST_F(AppLoop, SingleDocumentModeFromTheIniFileDecidesTheTrayIcon) {
+    static char ini[] = "FWTEST.INI";
+    char* saved = gpInifile;
+    gpInifile = ini;
+    for (const char* sdi : {"1", "0"}) {
+        WritePrivateProfileStringA("QVSetup", "SDI", sdi, ini);
+        gApp->Dispose();
+        app = new CRecordingApp;
+        gApp = app;
+        ASSERT_EQ(app->IApp(0), 0);
+        EXPECT_EQ(app->IsSDI(), sdi[0] == '1');
+        EXPECT_EQ(gUseTaskTray, sdi[0] == '1') << "SDI=" << sdi;  // the platform reports version 4
+    }
+    gpInifile = saved;
 }
 
 }  // namespace

@@ -404,5 +404,45 @@ TEST_F(Window_, AForeignClassIsSubclassedAndItsProcedureStillAnswers) {
     EXPECT_EQ(LinesWith("F DoKeyDown"), std::vector<std::string>{"F DoKeyDown (120, 0)"});
 }
 
+TEST_F(Window_, TheWrapperAnswersTheMessagesItHandlesItself) {
+    CRecordingWin* w = Window("W");
+    HWND h = w->GetWindHnd();
+    MINMAXINFO info{};
+    SendMessageA(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 80);
+    EXPECT_EQ(info.ptMinTrackSize.y, 20);
+    EXPECT_EQ(SendMessageA(h, kMsgWakeLoop, static_cast<WPARAM>(-1), 2), 0);
+    // The background is left to the system unless the window paints it all or
+    // erasing is turned off for every window.
+    HDC dc = GetDC(h);
+    struct Case {
+        int erase;
+        int allOff;
+        LRESULT answer;
+    } cases[] = {{0, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    for (const Case& c : cases) {
+        w->SetEraseBackground(c.erase);
+        gTurnOffEraseBackground = c.allOff;
+        EXPECT_EQ(SendMessageA(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), c.answer);
+    }
+    gTurnOffEraseBackground = 0;
+    ReleaseDC(h, dc);
+}
+
+TEST_F(Window_, CloseDisposesTheWindowOnlyWhenItMayClose) {
+    CRecordingWin* w = Window("W");
+    HWND h = w->GetWindHnd();
+    w->SetCanClose(0);
+    SendMessageA(h, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(h));
+    w->SetCanClose(1);
+    Lines().clear();
+    SendMessageA(h, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(LinesWith("W disposed").size(), 1u);
+    EXPECT_TRUE(LinesWith("W WindowChanged").empty()) << "a closing window reports no size changes";
+    roots.clear();
+}
+
 }  // namespace
 }  // namespace fwtest
