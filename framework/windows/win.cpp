@@ -614,7 +614,12 @@ LRESULT CWin::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (mParent) mParent->SetCurrentSubView(this);
             CView* inner = InnermostCurrent();
             gGrunt = inner;
-            if (inner != this && !inner->BecomeFocus()) gGrunt = this;
+            if (inner == this) {
+                // The window itself has the focus: only its path is marked.
+                CView::BecomeFocus();
+            } else if (!inner->BecomeFocus()) {
+                gGrunt = this;
+            }
             if (WindowObject(hwnd) != this) return 0;
             break;
         }

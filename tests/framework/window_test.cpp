@@ -337,6 +337,19 @@ TEST_F(Window_, FocusOnAWindowMakesItsInnermostCurrentPaneTheFocusHandler) {
     EXPECT_EQ(w->GetCurrentSubView(), p);
 }
 
+TEST_F(Window_, TheSystemFocusOnANestedPaneMarksTheWholePath) {
+    CRecordingWin* w = Window("W");
+    w->WindowCreated();
+    Drain();
+    CRecordingWin* group = Pane("G", w, {0, 0, 200, 200});
+    CRecordingWin* inner = Pane("I", group, {5, 5, 50, 50});
+    SetFocus(inner->GetWindHnd());
+    EXPECT_EQ(gGrunt, inner);
+    EXPECT_EQ(group->GetCurrentSubView(), inner);
+    EXPECT_EQ(w->GetCurrentSubView(), group);
+    EXPECT_EQ(w->InnermostCurrent(), inner);
+}
+
 TEST_F(Window_, ViewsThatCannotTakeTheFocusRefuseActivation) {
     CRecordingWin* w = Window("W");
     w->SetCanTakeFocus(0);
