@@ -13,6 +13,7 @@
 
 #include "foundation/startup.h"
 #include "platform/resources.h"
+#include "platform/wingdi.h"
 #include "tests/harness/script.h"
 
 namespace {
@@ -45,14 +46,18 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
 
-    // Headless, with the program's own resources.
+    // Headless, with the program's own resources, and the tests' pinned fonts so
+    // that what is measured or drawn is the same on every machine.
     setenv("QV_DISPLAY", "headless", 0);
+    const char* source = std::getenv("QV_SOURCE_DIR");
+    QvUsePinnedFonts(source && *source ? source : QV_SOURCE_DIR);
     TQWinInit(QvProgramInstance());
 
     std::vector<std::string> log;
     std::string error;
     bool ok = qvharness::PlayScript(text.str(), &log, &error);
     for (const std::string& line : log) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
     if (!ok) {
         std::fprintf(stderr, "qvharness: %s\n", error.c_str());
         return 1;
