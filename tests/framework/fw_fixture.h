@@ -42,17 +42,7 @@ inline std::vector<std::string> LinesWith(const std::string& prefix) {
 class FrameworkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QvClockUseFake(true);
-        QvClockSetFake(1000000);
-        QvResetWindowing();
-        QvResetInput();
-        ClearPostedCommands();
-        LastSlowIdleTime = TQTickCount();
-        LowIdleCount = 0;
-        Lines().clear();
-        TQSetDebugSink(qvharness::RecordRoutedCommands);
-        app = new CRecordingApp;
-        gApp = app;
+        app = qvharness::OpenStage();
         ASSERT_EQ(app->IApp(0), 0);
     }
 
@@ -61,19 +51,7 @@ protected:
             if (IsValidView(v)) v->Dispose();
         }
         roots.clear();
-        while (CTimer::gTimerList) delete CTimer::gTimerList;
-        if (gApp) gApp->Dispose();
-        gApp = nullptr;
-        if (gMenuBar) {
-            gMenuBar->Dispose();
-            gMenuBar = nullptr;
-        }
-        gGrunt = nullptr;
-        gMenusUpToDate = 0;
-        TQSetDebugSink(nullptr);
-        QvResetWindowing();
-        QvResetInput();
-        QvClockUseFake(false);
+        qvharness::CloseStage();
         Lines().clear();
     }
 

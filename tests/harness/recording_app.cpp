@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/debug_out.h"
 #include "foundation/menubar.h"
+#include "foundation/sysservices.h"
+#include "platform/clock.h"
+#include "platform/input.h"
 
 namespace qvharness {
 
@@ -117,6 +121,37 @@ void BuildTestMenu(const std::vector<long>& commands) {
     gMenuBar->BuildBeginSubMenu(kHelp, 0);
     gMenuBar->BuildEndSubMenu();
     gMenuBar->BuildEnd();
+}
+
+CRecordingApp* OpenStage() {
+    QvClockUseFake(true);
+    QvClockSetFake(1000000);
+    QvResetWindowing();
+    QvResetInput();
+    ClearPostedCommands();
+    LastSlowIdleTime = TQTickCount();
+    LowIdleCount = 0;
+    Log().clear();
+    TQSetDebugSink(RecordRoutedCommands);
+    auto* app = new CRecordingApp;
+    gApp = app;
+    return app;
+}
+
+void CloseStage() {
+    while (CTimer::gTimerList) delete CTimer::gTimerList;
+    if (gApp) gApp->Dispose();
+    gApp = nullptr;
+    if (gMenuBar) {
+        gMenuBar->Dispose();
+        gMenuBar = nullptr;
+    }
+    gGrunt = nullptr;
+    gMenusUpToDate = 0;
+    TQSetDebugSink(nullptr);
+    QvResetWindowing();
+    QvResetInput();
+    QvClockUseFake(false);
 }
 
 void DrainMessages() {

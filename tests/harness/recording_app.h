@@ -89,6 +89,13 @@ void RecordRoutedCommands(const char* text);
 // an empty Help menu.
 void BuildTestMenu(const std::vector<long>& commands);
 
+// A clean stage on the fake clock: an empty window layer, no posted commands,
+// the idle counters at their start, routed commands logged, and a new recording
+// application object in gApp (not yet started).
+CRecordingApp* OpenStage();
+// Disposes the application object and the menu bar and resets what OpenStage set.
+void CloseStage();
+
 // Dispatches the waiting messages, painting included, without idle passes and
 // without letting time pass.
 void DrainMessages();

@@ -22,18 +22,7 @@ namespace {
 
 class Player {
 public:
-    Player() {
-        QvClockUseFake(true);
-        QvClockSetFake(1000000);
-        QvResetWindowing();
-        QvResetInput();
-        ClearPostedCommands();
-        LastSlowIdleTime = TQTickCount();
-        LowIdleCount = 0;
-        TQSetDebugSink(RecordRoutedCommands);
-        app_ = new CRecordingApp;
-        gApp = app_;
-    }
+    Player() : app_(OpenStage()) {}
 
     ~Player() {
         for (auto& [name, t] : timers_) {
@@ -46,16 +35,7 @@ public:
         }
         views_.clear();
         for (CView* v : roots_) v->Dispose();
-        if (gApp) gApp->Dispose();
-        gApp = nullptr;
-        if (gMenuBar) {
-            gMenuBar->Dispose();
-            gMenuBar = nullptr;
-        }
-        gGrunt = nullptr;
-        TQSetDebugSink(nullptr);
-        QvResetWindowing();
-        QvClockUseFake(false);
+        CloseStage();
     }
 
     bool Start(std::string* error) {
