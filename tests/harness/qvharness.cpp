@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/startup.h"
+#include "client/startup.h"
 #include "platform/resources.h"
 #include "platform/wingdi.h"
 #include "tests/harness/script.h"
