@@ -33,6 +33,7 @@
 #include "link/transports/pipe.h"
 #include "link/transports/udp.h"
 #include "platform/clock.h"
+#include "tests/peer/peer_core.h"
 #include "tests/peer/peer_runner.h"
 #include "tests/peer/peer_script.h"
 #include "tests/peer/peer_transport.h"
@@ -139,6 +140,7 @@ int Main(int argc, char** argv) {
         out.Log("no connection");
     } else {
         Peer peer(transport.get(), &out, options.fakeClock, clockWord);
+        AddCoreVerbs(&peer, &out);
         if (peer.Run(steps)) rc = 0;
     }
     out.Log("end %d", rc);

@@ -15,7 +15,9 @@ long Step::Number(const std::string& key, long fallback) const {
 bool ParseScript(const std::string& text, std::vector<Step>* steps, std::string* error) {
     static const std::set<std::string> kVerbs = {"link", "handshake", "echo", "expect",
                                                  "send", "noise", "close", "await-close", "sink",
-                                                 "burst", "loss", "stall"};
+                                                 "burst", "loss", "stall",
+                                                 // the client core's server (peer_core.h)
+                                                 "login", "login-reply", "challenge", "serve", "logoff"};
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;

@@ -1,0 +1,302 @@
+// The send-reply queue of a connection and the dispatch of what the server
+// sends: replies pair with the head of the queue only (the server answers in
+// order); replies that pair with nothing are unsolicited traffic or addressed
+// to a server object by its id.
+#include <cstring>
+
+#include "client/connobject.h"
+#include "foundation/charsets.h"
+#include "foundation/debug_out.h"
+#include "foundation/errors.h"
+#include "foundation/tqstrings.h"
+
+namespace {
+
+int16_t Get16(const uint8_t* p) {
+    int16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+void Put16(uint8_t* p, int16_t v) { std::memcpy(p, &v, 2); }
+
+// The only request codes that wait for a reply in the queue.
+bool IsQueuedCode(int code) {
+    switch (code) {
+        case 7: case 8: case 13: case 15: case 16: case 19: case 21: case 22: case 24: case 25: case 26: case 27:
+        case 30: case 33: case 41: case 42: case 43: case 52: case 55: case 57: case 59: case 60: case 61: case 62:
+        case 63: case 64: case 65: case 66: case 68:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void FailEndpoint(CQVSendReply* endpoint, int code, int32_t error) {
+    tReplyData record{};
+    Put16(record.bytes, static_cast<int16_t>(error));
+    endpoint->RequestFail(code, &record);
+}
+
+}  // namespace
+
+int CQVConnObject::SendRequest(CQVSendReply* endpoint, tReqData* record, int code, int reply2, int reply3) {
+    if (fState != kStateLoggedIn) {
+        FailEndpoint(endpoint, code, kErrNotConnected);
+        return kErrNotConnected;
+    }
+    if (!IsQueuedCode(code)) {
+        FailEndpoint(endpoint, code, kErrRequestNotHandled);
+        return kErrRequestNotHandled;
+    }
+    int rc = SendZOV(code, record, false);
+    // The entry is made whatever the link said: a failed link fails it later
+    // with the link's error, and the pairing of what follows stays right.
+    tSRQueue& e = fQueue[fQueueTail];
+    e.endpoint = endpoint;
+    e.codes[0] = code;
+    e.codes[1] = reply2;
+    e.codes[2] = reply3;
+    e.count = static_cast<int16_t>(1 + (reply2 != 0) + (reply3 != 0));
+    fQueueTail = (fQueueTail + 1) % fQueueSize;
+    if (fQueueTail == fQueueHead) {
+        // Full: grow by 16, oldest entry first.
+        std::vector<tSRQueue> grown(fQueueSize + 16, tSRQueue{});
+        int n = 0;
+        for (int i = fQueueHead; i < fQueueSize; ++i) grown[n++] = fQueue[i];
+        for (int i = 0; i < fQueueTail; ++i) grown[n++] = fQueue[i];
+        fQueue.swap(grown);
+        fQueueHead = 0;
+        fQueueTail = fQueueSize;
+        fQueueSize += 16;
+    }
+    ++endpoint->fPending;
+    return rc;
+}
+
+void CQVConnObject::MatchNextReply(CQVSendReply* endpoint, int code1, int code2, int code3) {
+    int before = (fQueueHead - 1 + fQueueSize) % fQueueSize;
+    if (before == fQueueTail && !QueueEmpty()) {
+        // No free entry before the head: make room at the end, then step back.
+        std::vector<tSRQueue> grown(fQueueSize + 16, tSRQueue{});
+        int n = 0;
+        for (int i = 0; i < QueueLength(); ++i) grown[n++] = fQueue[(fQueueHead + i) % fQueueSize];
+        fQueue.swap(grown);
+        fQueueHead = 0;
+        fQueueTail = n;
+        fQueueSize += 16;
+        before = fQueueSize - 1;
+    }
+    fQueueHead = before;
+    tSRQueue& e = fQueue[fQueueHead];
+    e.endpoint = endpoint;
+    e.codes[0] = code1;
+    e.codes[1] = code2;
+    e.codes[2] = code3;
+    e.count = static_cast<int16_t>(1 + (code2 != 0) + (code3 != 0));
+    ++endpoint->fPending;
+}
+
+tSRQueue* CQVConnObject::GetLastReqest() {
+    if (QueueEmpty()) return nullptr;
+    return &fQueue[(fQueueTail - 1 + fQueueSize) % fQueueSize];
+}
+
+void CQVConnObject::RemoveHeadFromQueue() {
+    fQueue[fQueueHead] = tSRQueue{};
+    fQueueHead = (fQueueHead + 1) % fQueueSize;
+}
+
+void CQVConnObject::RemoveFromQueue(CQVSendReply* endpoint) {
+    for (tSRQueue& e : fQueue)
+        if (e.endpoint == endpoint) e.endpoint = nullptr;
+}
+
+void CQVConnObject::FailQueue(int32_t error) {
+    while (!QueueEmpty()) {
+        tSRQueue e = fQueue[fQueueHead];
+        RemoveHeadFromQueue();
+        if (!e.endpoint) continue;
+        --e.endpoint->fPending;
+        FailEndpoint(e.endpoint, e.codes[0], error);
+        if (e.endpoint->fDispose) delete e.endpoint;
+    }
+}
+
+bool CQVConnObject::DemuxReply(int code, tReplyData* reply) {
+    if (QueueEmpty()) return false;
+    tSRQueue e = fQueue[fQueueHead];
+    bool match = false;
+    for (int i = 0; i < 3; ++i)
+        if (e.codes[i] && e.codes[i] == code) match = true;
+    if (!match) return false;
+    // Removed before the endpoint runs: it may send or wait again.
+    RemoveHeadFromQueue();
+    if (!e.endpoint) return true;
+    --e.endpoint->fPending;
+    e.endpoint->HandleReply(code, reply);
+    if (e.endpoint->fDispose) delete e.endpoint;
+    return true;
+}
+
+void CQVConnObject::DemuxRequest(int code, tReqData* record) {
+    if (code == 7 || code == 11 || code == 12 || code == 22 || code == 63) {
+        int16_t id = Get16(record->bytes);
+        if (id >= 0) {
+            if (CQVServObject* obj = ObjIDToCQVServObject(id)) {
+                obj->HandleRequest(code, record);
+                return;
+            }
+        }
+    }
+    HandleRequest(code, record);
+}
+
+// Reports the reply's error, when it has one; answers it.
+int CQVConnObject::ReportReplyError(tReplyData* reply) {
+    int16_t error = Get16(reply->bytes);
+    if (!error) return 0;
+    if (error == kErrNotConnected) fState = kStateNone;
+    unsigned char empty[1] = {0};
+    ReportAnError(0, error, empty);
+    return error;
+}
+
+// Object data of data type 44 or 1 that asks to be opened at once. The list
+// part from byte 10 of a type-44 record is still in wire order (most
+// significant byte first), except the list entry's status word, which travels
+// in the client's own order; both record forms are read that way.
+bool CQVConnObject::HandleAutoOpenNotice(const tReplyData* reply) {
+    const uint8_t* r = reply->bytes;
+    int16_t type = Get16(r + 2);
+    auto autoOpen = [&](int at) { return (static_cast<uint16_t>(Get16(r + at)) & 0x8000) != 0; };
+    if (type == 1) return autoOpen(14);
+    if (type != 44) return false;
+    auto be16 = [&](int at) { return static_cast<uint16_t>(r[at] << 8 | r[at + 1]); };
+    if (be16(10) != 0) return be16(10) == 2 && be16(12) == 18 && autoOpen(22);
+    // Long form: 0, field id, 32-bit index, 32-bit length.
+    uint32_t length = static_cast<uint32_t>(be16(18)) << 16 | be16(20);
+    return be16(12) == 2 && length == 18 && autoOpen(30);
+}
+
+int CQVConnObject::HandleReply(int code, tReplyData* reply) {
+    switch (code) {
+        case 4:
+            HandleLoginReply(reply);
+            return 0;
+        case 5:
+            if (fState == kStateLoggedIn) {
+                fState = kStateNone;
+                Put16(fLoginReply.bytes + 22, 0);
+                HandleLogoff(reply);
+                Disconnect(false);
+            }
+            return 0;
+        case 7: case 21: case 27: case 41: case 42: case 43: case 52: case 55: case 57: case 59: case 62: case 63:
+        case 64: case 65: case 68: {
+            if (DemuxReply(code, reply)) return 0;
+            if (Get16(reply->bytes)) return ReportReplyError(reply);
+            TQprintf("Bad SR Queue, RTMS\n");
+            if (!QueueEmpty()) {
+                const tSRQueue& h = fQueue[fQueueHead];
+                for (int i = 0; i < h.count && i < 3; ++i) TQprintf("%d ", h.codes[i]);
+                TQprintf("QVSR: %8lX ", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(h.endpoint)));
+            }
+            char text[256];
+            std::snprintf(text, sizeof text, "ZOVReply: %ld Head: %ld Tail: %ld", static_cast<long>(code),
+                          static_cast<long>(fQueueHead), static_cast<long>(fQueueTail));
+            unsigned char ptext[256];
+            CtoPstrncpy(ptext, text, 255);
+            ReportAnError(0, kErrQueueOutOfSync, ptext);
+            return kErrQueueOutOfSync;
+        }
+        case 13: case 16: case 24: case 25: case 26: case 30: case 33: case 66:
+            if (DemuxReply(code, reply)) return 0;
+            return ReportReplyError(reply);
+        case 15:
+            if (DemuxReply(code, reply)) return 0;
+            return HandleReply(10, reply);
+        case 22:
+            if (!DemuxReply(code, reply)) DoUnsolicitedDownload(reply);
+            return 0;
+        case 60:
+            if (!DemuxReply(code, reply)) HandleOpenUnsolicited(reply);
+            return 0;
+        case 8: {
+            if (DemuxReply(code, reply)) return 0;
+            int16_t id = Get16(reply->bytes);
+            if (CQVServObject* obj = ObjIDToCQVServObject(id)) {
+                obj->HandleObjData(reply);
+            } else if (id == kChallengeObjID) {
+                HandleChallengeData(reply);
+            } else if (HandleAutoOpenNotice(reply)) {
+                DoAutoOpen(reply);
+            } else {
+                HandleUnsolicitedObjData(reply);
+            }
+            return 0;
+        }
+        case 10: case 11: case 14: {
+            if (CQVServObject* obj = ObjIDToCQVServObject(Get16(reply->bytes + 2))) {
+                obj->HandleReply(code, reply);
+                return 0;
+            }
+            return ReportReplyError(reply);
+        }
+        case 12: {
+            int16_t id = Get16(reply->bytes + 2);
+            int16_t error = Get16(reply->bytes);
+            if (fPendingCloseID != -1 && id == fPendingCloseID) {
+                fPendingCloseID = -1;
+                HandleObjCloseReply(id, error);
+            }
+            if (error == kErrObjectGone) return 0;
+            if (error == 0 && id > 0) {
+                if (CQVServObject* obj = ObjIDToCQVServObject(id)) {
+                    obj->fObjID = -1;
+                    if (obj->fDeleteWhenClosed) delete obj;
+                }
+            }
+            return ReportReplyError(reply);
+        }
+        case 18:
+            return 0;
+        case kReplyWarnLogoff:
+            HandleWarnLogoff(reply);
+            return 0;
+        case kReplyServerMessage: {
+            // A length-prefixed text from offset 0, in the server's charset.
+            char text[256];
+            PtoCstrncpy(text, reply->bytes, 255);
+            uint16_t charset = static_cast<uint16_t>(Get16(fLoginReply.bytes + 32));
+            TQTranslate(text, charset, GetSystemCharset());
+            unsigned char ptext[256];
+            CtoPstrncpy(ptext, text, 255);
+            ReportAnError(0, 0, ptext);
+            return 0;
+        }
+        case kReplyNewNotify:
+            HandleNewNotify(reply);
+            return 0;
+        default:
+            return ReportReplyError(reply);
+    }
+}
+
+// The connection's own answers to an unsolicited open or download: nobody
+// takes it, so the server is told (request 12 with the refusal byte).
+void CQVConnObject::HandleOpenUnsolicited(tReplyData* reply) {
+    TQprintf("Unsolicited open not handled\n");
+    tReqData record{};
+    Put16(record.bytes, Get16(reply->bytes + 4));
+    record.bytes[2] = 1;
+    SendZOV(kReqClose, &record, false);
+}
+
+void CQVConnObject::DoUnsolicitedDownload(tReplyData* reply) {
+    TQprintf("Unsolicited Download not handled\n");
+    tReqData record{};
+    Put16(record.bytes, Get16(reply->bytes + 2));
+    record.bytes[2] = 1;
+    SendZOV(kReqClose, &record, false);
+}
+

@@ -1,0 +1,50 @@
+// The header shapes of request 9 (field data for an object), one table for
+// everything that builds or reads such a record. The second 16-bit word of the
+// record (its subtype: a field id, or a kind such as 20 for the session's
+// values) decides where the length word sits and how long the record is on the
+// wire:
+//
+//   shape      subtypes                          header                          wire length
+//   kHead12    6 12 20 32 36 41 42 44            id, subtype, 16-bit, 32-bit,    12 + length
+//                                                16-bit length at 10
+//   kHead10    1000 and above                    id, field, 16-bit index,        10 + length
+//                                                16-bit 0, 16-bit length at 8
+//   kFixed     other subtypes below 1000 that    as kHead10; only the first      412
+//              carry a field value               three words are turned to
+//                                                wire order
+//   kOwn       1 2 3 8 9 15 16 17 18 29 48       a layout of its own, not a      by that layout
+//                                                field value
+//
+// Every number of kHead12 and kHead10 headers travels most significant byte
+// first. The value that follows the header is a 16-bit type word (most
+// significant first) and the value's bytes.
+#pragma once
+
+#include <cstdint>
+
+enum class tReq9Shape : uint8_t { kHead12, kHead10, kFixed, kOwn };
+
+struct tReq9Layout {
+    tReq9Shape shape;
+    uint8_t lengthOffset;  // where the 16-bit length of the value sits
+    uint8_t valueOffset;   // where the value (type word first) starts
+    uint16_t fixedSize;    // wire length when fixed (kFixed), else 0
+};
+
+constexpr tReq9Layout Req9LayoutOf(int subtype) {
+    switch (subtype) {
+        case 6: case 12: case 20: case 32: case 36: case 41: case 42: case 44:
+            return {tReq9Shape::kHead12, 10, 12, 0};
+        case 1: case 2: case 3: case 8: case 9: case 15: case 16: case 17: case 18: case 29: case 48:
+            return {tReq9Shape::kOwn, 0, 0, 0};
+        default:
+            break;
+    }
+    if (subtype >= 1000) return {tReq9Shape::kHead10, 8, 10, 0};
+    return {tReq9Shape::kFixed, 8, 10, 412};
+}
+
+// The wire length of a field-value record whose length word holds `length`.
+constexpr int Req9WireLength(const tReq9Layout& l, int length) {
+    return l.shape == tReq9Shape::kFixed ? l.fixedSize : l.valueOffset + length;
+}

@@ -1,0 +1,204 @@
+// The client connection logs in to the test peer over loopback: challenge
+// response on servers above 5909, the password in the clear only where the
+// settings allow it, refusals, a second try after 1003, and a server that
+// never answers.
+
+#include <algorithm>
+
+#include "tests/endtoend/client_fixture.h"
+
+namespace {
+
+using cliente2e::ClientPeerTest;
+using cliente2e::PythonAnswer;
+
+constexpr char kChallenge[] = "<1896.697170952@quenvar.example>";
+
+TEST_F(ClientPeerTest, ChallengeLoginAnswersWithHmacOfDigestAndLogsOff) {
+    auto want = PythonAnswer("alice", "Secret-Word", kChallenge);
+    ASSERT_EQ(want.response.size(), 32u) << "python3 with hashlib is needed";
+    StartPeer(std::string("handshake version=5910\n") + "challenge " + kChallenge + "\n" +
+              "login user=alice method=3 response=" + want.response + "\n" +
+              "login-reply version=5910\n"
+              "logoff\n");
+    MakeConn("USERID alice\nPASSWORD Secret-Word\n");
+    pstrcpy(conn->fLoginAddress, reinterpret_cast<const unsigned char*>("\x08" "10.1.2.3"));
+    ASSERT_EQ(conn->Connect(false), 0);
+    ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+    EXPECT_TRUE(Saw(kStateWaitChallenge));
+    EXPECT_EQ(conn->GetLoginMethod(), kLoginChallenge);
+    EXPECT_EQ(conn->GetServerVersion(), 5910);
+
+    conn->Disconnect(false);
+    EXPECT_EQ(conn->GetSessionState(), kStateNone);
+    EXPECT_EQ(conn->GetLCB(), nullptr);
+    EXPECT_EQ(conn->logoffs, 1);
+    EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+
+    std::string t = peer.TranscriptText();
+    // The answer is the HMAC-MD5 keyed with the digest text, as Python makes it.
+    EXPECT_NE(t.find("field obj=-6 id=1002 type=122 value=" + want.response), std::string::npos) << t;
+    EXPECT_NE(t.find("response ok"), std::string::npos) << t;
+    EXPECT_NE(t.find("field obj=-3 id=1008 type=0 value=10.1.2.3"), std::string::npos) << t;
+    // The login record: no password with the challenge method; the login bits
+    // with 0x20 in the client's own byte order.
+    EXPECT_NE(t.find("login user=alice method=3 client=7008 charset=1252 bits=00a3 password=none"),
+              std::string::npos) << t;
+    EXPECT_NE(t.find("logoff answered"), std::string::npos) << t;
+    EXPECT_NE(t.find("client closed"), std::string::npos) << t;
+    EXPECT_TRUE(conn->connectErrors.empty());
+
+    // Nothing secret reached the debug output or the reports.
+    for (const std::string& secret : {std::string("Secret-Word"), std::string("SECRET-WORD"), want.digest,
+                                      want.response}) {
+        EXPECT_EQ(cliente2e::gOutput.find(secret), std::string::npos) << secret;
+    }
+}
+
+TEST_F(ClientPeerTest, StoredDigestAnswersWithoutPassword) {
+    const std::string digest = "0123456789abcdef0123456789abcdef";
+    auto want = PythonAnswer("bob", "", kChallenge, digest);
+    StartPeer(std::string("handshake version=6100\nchallenge ") + kChallenge + "\n" +
+              "login user=bob method=3 response=" + want.response + "\nlogin-reply version=6100\nlogoff\n");
+    MakeConn("USERID bob\nMD5DIGEST " + digest + "\n");
+    ASSERT_EQ(conn->Connect(false), 0);
+    ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+    conn->Disconnect(false);
+    EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+}
+
+TEST_F(ClientPeerTest, ChallengeSplitOverTwoRecordsIsAnsweredOnceWithTheWholeText) {
+    auto want = PythonAnswer("alice", "pw", kChallenge);
+    StartPeer(std::string("handshake version=5910\nchallenge ") + kChallenge + " split=9\n" +
+              "login user=alice method=3 response=" + want.response + "\nlogin-reply\nlogoff\n");
+    MakeConn("USERID alice\nPASSWORD pw\n");
+    ASSERT_EQ(conn->Connect(false), 0);
+    ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+    conn->Disconnect(false);
+    EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+    EXPECT_NE(peer.TranscriptText().find("challenge sent in 2 record(s)"), std::string::npos);
+    EXPECT_EQ(CountLines("field obj=-6 id=1002"), 1) << peer.TranscriptText();
+    EXPECT_EQ(CountLines("login user="), 1);
+}
+
+TEST_F(ClientPeerTest, OldServerGetsThePasswordOnlyWhenTheSettingsAllowIt) {
+    struct Case {
+        const char* settings;
+        bool allowed;
+    };
+    for (const Case& c : {Case{"USERID carol\nPASSWORD opensesame\nLEGACYLOGIN 1\n", true},
+                          Case{"USERID carol\nPASSWORD opensesame\n", false},
+                          Case{"USERID carol\nPASSWORD opensesame\nLEGACYLOGIN 0\n", false}}) {
+        SCOPED_TRACE(c.settings);
+        seen.clear();
+        StartPeer("handshake version=5909\n"
+                  "login user=carol method=0 password=opensesame\n"
+                  "login-reply version=5909\n"
+                  "logoff\n");
+        delete conn;
+        MakeConn(c.settings);
+        ASSERT_EQ(conn->Connect(false), 0);
+        if (c.allowed) {
+            ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+            conn->Disconnect(false);
+            EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+        } else {
+            ASSERT_TRUE(Ended()) << peer.TranscriptText();
+            EXPECT_FALSE(Saw(kStateLoggedIn));
+            EXPECT_EQ(conn->connectErrors, (std::vector<int32_t>{kErrClearPasswordRefused}));
+            peer.Wait();
+            EXPECT_EQ(CountLines("login user="), 0) << peer.TranscriptText();
+            EXPECT_EQ(CountLines("client closed"), 1) << peer.TranscriptText();
+        }
+    }
+}
+
+TEST_F(ClientPeerTest, ServerOlderThan3790IsRefusedAndLeftDisconnected) {
+    StartPeer("handshake version=3789\nlogin user=dave method=0\nlogin-reply version=3789\n");
+    MakeConn("USERID dave\nPASSWORD pw\nLEGACYLOGIN 1\n");
+    ASSERT_EQ(conn->Connect(false), 0);
+    ASSERT_TRUE(Drive([&] { return !conn->GetLCB(); })) << peer.TranscriptText();
+    EXPECT_EQ(conn->GetSessionState(), kStateNone);
+    EXPECT_FALSE(Saw(kStateLoggedIn));
+    EXPECT_EQ(conn->reported, (std::vector<int32_t>{kErrServerTooOld}));
+    // Nothing keeps polling a connection that is not logged in.
+    CQVConnObject::Idle(3);
+    EXPECT_EQ(conn->GetSessionState(), kStateNone);
+    EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+    EXPECT_EQ(CountLines("recv 5"), 0) << "no logoff for a refused login";
+}
+
+TEST_F(ClientPeerTest, RefusalWithReentryFlagAllowsASecondTryWithTheNewPassword) {
+    auto first = PythonAnswer("erin", "wrong-one", kChallenge);
+    const char* second = "<second.challenge@quenvar.example>";
+    auto retry = PythonAnswer("erin", "right-one", second);
+    StartPeer(std::string("handshake version=5910\nchallenge ") + kChallenge + "\n" +
+              "login user=erin method=3 response=" + first.response + "\n" +
+              "login-reply error=1003 flags=0x10 version=5910\n" + "challenge " + second + "\n" +
+              "login user=erin method=3 response=" + retry.response + "\n" +
+              "login-reply version=5910\nlogoff\n");
+    MakeConn("USERID erin\nPASSWORD wrong-one\n");
+    ASSERT_EQ(conn->Connect(false), 0);
+    ASSERT_TRUE(Drive([&] { return conn->GetSessionState() == kStateReenter; })) << peer.TranscriptText();
+    EXPECT_EQ(conn->reported, (std::vector<int32_t>{kErrBadLogin}));
+    EXPECT_NE(conn->GetLCB(), nullptr) << "the link stays open for the second try";
+    // Waiting for the user does not time out nor touch the link.
+    for (int i = 0; i < 200; ++i) {
+        CQVConnObject::Idle(3);
+        QvClockAdvance(1000);
+    }
+    EXPECT_EQ(conn->GetSessionState(), kStateReenter);
+
+    ASSERT_EQ(conn->ReenterCredentials(reinterpret_cast<const unsigned char*>("\004erin"),
+                                       reinterpret_cast<const unsigned char*>("\011right-one")),
+              0);
+    ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+    conn->Disconnect(false);
+    EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+    EXPECT_EQ(CountLines("response ok"), 2) << peer.TranscriptText();
+}
+
+TEST_F(ClientPeerTest, RefusalWithoutReentryFlagDisconnects) {
+    StartPeer("handshake version=5910\nchallenge abc\nlogin user=frank\nlogin-reply error=1003\n");
+    MakeConn("USERID frank\nPASSWORD pw\n");
+    ASSERT_EQ(conn->Connect(false), 0);
+    ASSERT_TRUE(Ended()) << peer.TranscriptText();
+    EXPECT_FALSE(Saw(kStateLoggedIn));
+    EXPECT_FALSE(Saw(kStateReenter));
+    EXPECT_EQ(conn->reported, (std::vector<int32_t>{kErrBadLogin}));
+    EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+}
+
+TEST_F(ClientPeerTest, RefusalThatLetsTheLoginStandLogsIn) {
+    StartPeer("handshake version=5910\nchallenge abc\nlogin user=gina\nlogin-reply error=1003 stand=1\nlogoff\n");
+    MakeConn("USERID gina\nPASSWORD pw\n");
+    ASSERT_EQ(conn->Connect(false), 0);
+    ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+    conn->Disconnect(false);
+    EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+}
+
+TEST_F(ClientPeerTest, ServerThatNeverAnswersTheLoginTimesOut) {
+    struct Case {
+        const char* script;
+        int version;
+    };
+    // A challenge that never comes, and a login reply that never comes.
+    for (const Case& c : {Case{"handshake version=5910\n", 5910},
+                          Case{"handshake version=5909\nlogin user=hal\n", 5909}}) {
+        SCOPED_TRACE(c.script);
+        seen.clear();
+        StartPeer(c.script);
+        delete conn;
+        MakeConn("USERID hal\nPASSWORD pw\nLEGACYLOGIN 1\n");
+        conn->SetLoginTimeout(600);
+        ASSERT_EQ(conn->Connect(false), 0);
+        ASSERT_TRUE(Ended()) << peer.TranscriptText();
+        EXPECT_TRUE(Saw(c.version > 5909 ? kStateWaitChallenge : kStateLoginSent));
+        EXPECT_EQ(conn->connectErrors, (std::vector<int32_t>{kErrTimeout}));
+        EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+        EXPECT_EQ(CountLines("client closed"), 1);
+    }
+}
+
+}  // namespace
