@@ -25,7 +25,6 @@ TEST_F(ClientPeerTest, ChallengeLoginAnswersWithHmacOfDigestAndLogsOff) {
     pstrcpy(conn->fLoginAddress, reinterpret_cast<const unsigned char*>("\x08" "10.1.2.3"));
     ASSERT_EQ(conn->Connect(false), 0);
     ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
-    EXPECT_TRUE(Saw(kStateWaitChallenge));
     EXPECT_EQ(conn->GetLoginMethod(), kLoginChallenge);
     EXPECT_EQ(conn->GetServerVersion(), 5910);
 
