@@ -1,0 +1,245 @@
+// Requests and replies per second through a logged-in connection's send-reply
+// queue, against the test peer on loopback TCP answering every open request
+// (6 bytes) with a 1,000-byte reply; beside it, in the same iterations, the
+// same records over a bare link (send, receive, no connection object). Each
+// iteration sends a batch on each and waits for all the answers; "vs_raw" is
+// the queue's rate as a share of the bare link's. Wall-clock rates are paced by
+// the peers as much as by the client, so the client's own processor time per
+// round trip is given too ("cpu_vs_raw": the queue's over the bare link's).
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "client/connobject.h"
+#include "link/framing.h"
+#include "link/modem.h"
+#include "link/transports/ports_tcp.h"
+#include "link/transports/tcp.h"
+#include "link/zov.h"
+#include "platform/eventloop.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kBatch = 16;
+constexpr int kReplySize = 1000;
+using Clock = std::chrono::steady_clock;
+
+std::string BenchDir() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    buf[n] = 0;
+    std::string s(buf);
+    return s.substr(0, s.rfind('/'));
+}
+
+// One qvpeer with a script, on a free loopback port.
+struct Server {
+    pid_t pid = -1;
+    int port = 0;
+    std::string dir;
+    bool Start(const std::string& scriptText) {
+        std::string exe = BenchDir() + "/qvpeer";
+        char tmpl[] = "/tmp/qvbench-client.XXXXXX";
+        char* d = mkdtemp(tmpl);
+        if (!d) return false;
+        dir = d;
+        std::ofstream(dir + "/script") << scriptText;
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC)) return false;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+        std::string script = dir + "/script", transcript = dir + "/transcript";
+        const char* argv[] = {exe.c_str(), "--port-type", "8", "--script", script.c_str(), "--transcript",
+                              transcript.c_str(), nullptr};
+        int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        close(fds[1]);
+        if (rc) {
+            pid = -1;
+            close(fds[0]);
+            return false;
+        }
+        char line[64] = {};
+        size_t n = 0;
+        pollfd pf{fds[0], POLLIN, 0};
+        while (n + 1 < sizeof line && poll(&pf, 1, 10000) > 0 && read(fds[0], line + n, 1) == 1 && line[n] != '\n') ++n;
+        close(fds[0]);
+        return std::sscanf(line, "PORT %d", &port) == 1;
+    }
+    std::string ConnText() const { return "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(port) + "\n"; }
+    ~Server() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (!dir.empty()) {
+            unlink((dir + "/script").c_str());
+            unlink((dir + "/transcript").c_str());
+            rmdir(dir.c_str());
+        }
+    }
+};
+
+const std::string kServe = "serve 7 count=1000000000 size=" + std::to_string(kReplySize) + " quiet\n";
+
+// Counts the replies that reach it.
+struct Counter : CQVSendReply {
+    using CQVSendReply::CQVSendReply;
+    void HandleReply(int, tReplyData*) override { ++replies; }
+    void RequestFail(int, tReplyData*) override { ++failures; }
+    long replies = 0, failures = 0;
+};
+
+// As on the link benchmarks: the last record of a batch must not wait for a
+// delayed acknowledgement.
+void NoDelay(tLinkCB* link) {
+    static_cast<CSerWTCP*>(static_cast<CSessMdm*>(link->session)->stream)->SerControl(kTCPNoDelay);
+}
+
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The link reads ahead into its own buffers, where the socket's readiness no
+// longer shows what is waiting: look a few times before sleeping on it.
+void Rest(int* idle) {
+    if (++*idle > 64) {
+        QvPollDescriptors(1);
+        *idle = 0;
+    }
+}
+
+bool OpenRaw(const Server& s, tLinkCB** link) {
+    std::string text = s.ConnText();
+    if (ZOVOpen(link, kPortTCPStream, text.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0)) return false;
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+        if (ZOVIdle(*link)) return false;
+        uint32_t st = 0;
+        ZOVStatus(*link, &st, nullptr);
+        if ((*link)->phase == kZOVPhaseData) {
+            NoDelay(*link);
+            return true;
+        }
+        QvPollDescriptors(1);
+    }
+    return false;
+}
+
+void BM_QueueRoundTrips(benchmark::State& state) {
+    ZOVRegisterTCPPorts();
+    CQVConnObject::Initialize(10);
+    Server rawPeer, queuePeer;
+    if (!rawPeer.Start("handshake\n" + kServe) ||
+        !queuePeer.Start("handshake version=5909\nlogin\nlogin-reply version=5909\n" + kServe)) {
+        state.SkipWithError("cannot start qvpeer beside qvbench");
+        return;
+    }
+    tLinkCB* raw = nullptr;
+    if (!OpenRaw(rawPeer, &raw)) {
+        state.SkipWithError("the bare link did not connect");
+        return;
+    }
+    auto* conn = new CQVConnObject;
+    conn->IQVConnObject(7008, 1252, 0xA3, [] { QvPollDescriptors(1); }, nullptr);
+    std::string text = queuePeer.ConnText();
+    conn->UseConnectionText(kPortTCPStream, text.c_str());
+    conn->UseSettingsText("USERID bench\nPASSWORD pw\nLEGACYLOGIN 1\n");
+    conn->Connect(false);
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (conn->GetSessionState() != kStateLoggedIn && Clock::now() < deadline) {
+        CQVConnObject::Idle(3);
+        QvPollDescriptors(1);
+    }
+    if (conn->GetSessionState() != kStateLoggedIn) {
+        state.SkipWithError("the connection did not log in");
+        delete conn;
+        ZOVDispose(raw);
+        return;
+    }
+    NoDelay(conn->GetLCB());
+    Counter endpoint(conn);
+    double rawSecs = 0, queueSecs = 0, rawCpu = 0, queueCpu = 0;
+    uint8_t rec[kZOVMaxRecord] = {};
+    bool ok = true;
+    for (auto _ : state) {
+        // The bare link.
+        double c0 = CpuSeconds();
+        auto t0 = Clock::now();
+        for (int i = 0; i < kBatch && ok; ++i) ok = ZOVSend(raw, 7, rec, 0) == 0;
+        for (int got = 0, idle = 0; got < kBatch && ok;) {
+            int code = 0, isReply = 0;
+            if (ZOVReceive(raw, &code, rec, &isReply)) ok = false;
+            if (code == 7) {
+                ++got;
+                idle = 0;
+            } else if (!code) {
+                Rest(&idle);
+            }
+        }
+        auto t1 = Clock::now();
+        double c1 = CpuSeconds();
+        // The connection's queue.
+        long want = endpoint.replies + kBatch;
+        for (int i = 0; i < kBatch; ++i) endpoint.SendObjOpen(static_cast<int16_t>(i), 0, 0);
+        for (int idle = 0; ok && endpoint.replies < want;) {
+            long before = endpoint.replies;
+            if (CQVConnObject::Idle(2) || endpoint.failures) ok = false;
+            if (endpoint.replies == before) {
+                Rest(&idle);
+            } else {
+                idle = 0;
+            }
+        }
+        auto t2 = Clock::now();
+        double c2 = CpuSeconds();
+        rawCpu += c1 - c0;
+        queueCpu += c2 - c1;
+        rawSecs += std::chrono::duration<double>(t1 - t0).count();
+        queueSecs += std::chrono::duration<double>(t2 - t1).count();
+        if (!ok) {
+            state.SkipWithError("a batch was not answered");
+            break;
+        }
+    }
+    double n = static_cast<double>(state.iterations()) * kBatch;
+    state.SetItemsProcessed(static_cast<int64_t>(n));
+    if (rawSecs > 0 && queueSecs > 0) {
+        state.counters["queue_per_s"] = n / queueSecs;
+        state.counters["raw_per_s"] = n / rawSecs;
+        state.counters["vs_raw"] = (n / queueSecs) / (n / rawSecs);
+    }
+    // The client's own work per round trip, which the peer's pace does not hide.
+    if (rawCpu > 0 && queueCpu > 0) {
+        state.counters["queue_cpu_us"] = queueCpu / n * 1e6;
+        state.counters["raw_cpu_us"] = rawCpu / n * 1e6;
+        state.counters["cpu_vs_raw"] = queueCpu / rawCpu;
+    }
+    conn->DeleteMe(&conn);
+    ZOVClose(raw);
+    ZOVDispose(raw);
+}
+
+}  // namespace
+
+BENCHMARK(BM_QueueRoundTrips)->Unit(benchmark::kMicrosecond)->UseRealTime();
