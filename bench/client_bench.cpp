@@ -9,19 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <ctime>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "client/connobject.h"
@@ -31,8 +24,7 @@
 #include "link/transports/tcp.h"
 #include "link/zov.h"
 #include "platform/eventloop.h"
-
-extern char** environ;
+#include "tests/endtoend/peer_process.h"
 
 namespace {
 
@@ -40,62 +32,22 @@ constexpr int kBatch = 16;
 constexpr int kReplySize = 1000;
 using Clock = std::chrono::steady_clock;
 
-std::string BenchDir() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    buf[n] = 0;
-    std::string s(buf);
-    return s.substr(0, s.rfind('/'));
-}
-
-// One qvpeer with a script, on a free loopback port.
+// One qvpeer with a script, on a free loopback port (the end-to-end tests'
+// starter, pointed at the peer beside this program).
 struct Server {
-    pid_t pid = -1;
-    int port = 0;
-    std::string dir;
-    bool Start(const std::string& scriptText) {
-        std::string exe = BenchDir() + "/qvpeer";
-        char tmpl[] = "/tmp/qvbench-client.XXXXXX";
-        char* d = mkdtemp(tmpl);
-        if (!d) return false;
-        dir = d;
-        std::ofstream(dir + "/script") << scriptText;
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC)) return false;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-        std::string script = dir + "/script", transcript = dir + "/transcript";
-        const char* argv[] = {exe.c_str(), "--port-type", "8", "--script", script.c_str(), "--transcript",
-                              transcript.c_str(), nullptr};
-        int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(fds[1]);
-        if (rc) {
-            pid = -1;
-            close(fds[0]);
-            return false;
-        }
-        char line[64] = {};
-        size_t n = 0;
-        pollfd pf{fds[0], POLLIN, 0};
-        while (n + 1 < sizeof line && poll(&pf, 1, 10000) > 0 && read(fds[0], line + n, 1) == 1 && line[n] != '\n') ++n;
-        close(fds[0]);
-        return std::sscanf(line, "PORT %d", &port) == 1;
+    peere2e::PeerProcess process;
+    bool Start(const std::string& script) {
+        char buf[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n <= 0) return false;
+        buf[n] = 0;
+        std::string bin(buf);
+        bin = bin.substr(0, bin.rfind('/'));
+        setenv("QV_BINARY_DIR", bin.substr(0, bin.rfind('/')).c_str(), 1);
+        std::string why;
+        return process.Start(kPortTCPStream, script, &why);
     }
-    std::string ConnText() const { return "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(port) + "\n"; }
-    ~Server() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (!dir.empty()) {
-            unlink((dir + "/script").c_str());
-            unlink((dir + "/transcript").c_str());
-            rmdir(dir.c_str());
-        }
-    }
+    std::string ConnText() { return "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(process.Port()) + "\n"; }
 };
 
 const std::string kServe = "serve 7 count=1000000000 size=" + std::to_string(kReplySize) + " quiet\n";
@@ -129,7 +81,7 @@ void Rest(int* idle) {
     }
 }
 
-bool OpenRaw(const Server& s, tLinkCB** link) {
+bool OpenRaw(Server& s, tLinkCB** link) {
     std::string text = s.ConnText();
     if (ZOVOpen(link, kPortTCPStream, text.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0)) return false;
     auto deadline = Clock::now() + std::chrono::seconds(10);

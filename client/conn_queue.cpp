@@ -58,32 +58,27 @@ int CQVConnObject::SendRequest(CQVSendReply* endpoint, tReqData* record, int cod
     e.codes[2] = reply3;
     e.count = static_cast<int16_t>(1 + (reply2 != 0) + (reply3 != 0));
     fQueueTail = (fQueueTail + 1) % fQueueSize;
-    if (fQueueTail == fQueueHead) {
-        // Full: grow by 16, oldest entry first.
-        std::vector<tSRQueue> grown(fQueueSize + 16, tSRQueue{});
-        int n = 0;
-        for (int i = fQueueHead; i < fQueueSize; ++i) grown[n++] = fQueue[i];
-        for (int i = 0; i < fQueueTail; ++i) grown[n++] = fQueue[i];
-        fQueue.swap(grown);
-        fQueueHead = 0;
-        fQueueTail = fQueueSize;
-        fQueueSize += 16;
-    }
+    if (fQueueTail == fQueueHead) GrowQueue(fQueueSize);  // full
     ++endpoint->fPending;
     return rc;
+}
+
+// Grows the array by 16 entries: the `count` entries from the head come first,
+// oldest first; the free entries follow.
+void CQVConnObject::GrowQueue(int32_t count) {
+    std::vector<tSRQueue> grown(fQueueSize + 16, tSRQueue{});
+    for (int i = 0; i < count; ++i) grown[i] = fQueue[(fQueueHead + i) % fQueueSize];
+    fQueue.swap(grown);
+    fQueueHead = 0;
+    fQueueTail = count;
+    fQueueSize += 16;
 }
 
 void CQVConnObject::MatchNextReply(CQVSendReply* endpoint, int code1, int code2, int code3) {
     int before = (fQueueHead - 1 + fQueueSize) % fQueueSize;
     if (before == fQueueTail && !QueueEmpty()) {
         // No free entry before the head: make room at the end, then step back.
-        std::vector<tSRQueue> grown(fQueueSize + 16, tSRQueue{});
-        int n = 0;
-        for (int i = 0; i < QueueLength(); ++i) grown[n++] = fQueue[(fQueueHead + i) % fQueueSize];
-        fQueue.swap(grown);
-        fQueueHead = 0;
-        fQueueTail = n;
-        fQueueSize += 16;
+        GrowQueue(QueueLength());
         before = fQueueSize - 1;
     }
     fQueueHead = before;

@@ -174,6 +174,7 @@ protected:
     void ClearTexts();
     static bool HandleAutoOpenNotice(const tReplyData* reply);
     int ReportReplyError(tReplyData* reply);
+    void GrowQueue(int32_t count);
 
     static CQVConnObject* gpLastQVConnObj;
     static tConnPriorityHook sPriorityHook;

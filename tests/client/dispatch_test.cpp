@@ -7,7 +7,9 @@
 #include "foundation/errors.h"
 #include "foundation/resfile.h"
 #include "foundation/resource_chain.h"
+#include "framework/globals.h"
 #include "platform/resources.h"
+#include "platform/winuser.h"
 #include "tests/client/conn_test_support.h"
 
 namespace {
@@ -211,6 +213,39 @@ TEST(ConnectionErrors, RefusedClearPasswordSaysWhyAndNamesTheSetting) {
     std::string s = PtoCString(text);
     EXPECT_NE(s.find("password"), std::string::npos) << s;
     EXPECT_NE(s.find("LEGACYLOGIN"), std::string::npos) << s;
+}
+
+}  // namespace
+
+namespace {
+
+// The transports' wake-up messages have done their work once the connection
+// has polled: none is left to wake the loop again.
+TEST(ConnectionPolling, PollRemovesPendingWakeUpMessagesAndLeavesOthers) {
+    clienttest::TestConn conn;
+    conn.SetSessionState(kStateLoggedIn);
+    ASSERT_TRUE(PostMessageA(nullptr, kWakeUpMessage, static_cast<WPARAM>(-1), 2));
+    ASSERT_TRUE(PostMessageA(nullptr, kWakeUpMessage, static_cast<WPARAM>(-1), 2));
+    ASSERT_TRUE(PostMessageA(nullptr, WM_USER + 5, 0, 0));
+    conn.PollZOV();
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, kWakeUpMessage, kWakeUpMessage, PM_REMOVE));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 5));
+}
+
+// Polling stops while blocked, and a session that has ended answers why.
+TEST(ConnectionPolling, BlockedOrEndedSessionsAreNotPolled) {
+    clienttest::TestConn conn;
+    conn.SetSessionState(kStateNone);
+    EXPECT_EQ(conn.PollZOV(), kErrNotConnected);
+    conn.SetSessionState(kStateLinkFailed);
+    EXPECT_EQ(conn.PollZOV(), kErrLinkFailed);
+    EXPECT_EQ(conn.IncrementBlockZOV(), 1);
+    EXPECT_EQ(conn.PollZOV(), 0);
+    EXPECT_EQ(conn.DecrementBlockZOV(), 0);
+    conn.SetSessionState(kStateReenter);
+    EXPECT_EQ(conn.PollZOV(), 0);
 }
 
 }  // namespace
