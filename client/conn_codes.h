@@ -65,15 +65,15 @@ enum : int32_t {
     kErrTimeout = 1205,
     kErrQueueOutOfSync = 1208,
     kErrRequestNotHandled = 1212,
-    // The server asks for the password in the clear and the settings do not
-    // allow that.
-    kErrClearPasswordRefused = 1214,
     kErrLineBusy = 4006,
     kErrNoAnswer = 4007,
     kErrNoDialTone = 4008,
     kErrNoModemResponse = 4009,
     kErrNoCarrier = 4044,
     kErrServerTooOld = 4082,
+    // The server asks for the password in the clear and the settings do not
+    // allow that.
+    kErrClearPasswordRefused = 4095,
 };
 
 // Server versions that change the login.

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "client/connobject.h"
-#include "client/fielddata_shapes.h"
+#include "client/protocol_shapes.h"
 #include "client/md5auth.h"
 #include "foundation/digests.h"
 #include "foundation/sysservices.h"
@@ -157,11 +157,11 @@ void CQVConnObject::HandleChallengeData(tReplyData* reply) {
         return;
     }
     uint16_t word = static_cast<uint16_t>(Get16(reply->bytes + 8));
-    size_t n = word & 0x7FFF;
+    size_t n = word & ~kObjDataLastPart;
     if (n > sizeof reply->bytes - 10) n = sizeof reply->bytes - 10;
     size_t room = kMaxChallengeBytes - fChallengeParts.size();
     fChallengeParts.insert(fChallengeParts.end(), reply->bytes + 10, reply->bytes + 10 + (n < room ? n : room));
-    if (!(word & 0x8000)) return;
+    if (!(word & kObjDataLastPart)) return;
 
     std::free(fAuthString2);
     fAuthString2 = static_cast<char*>(std::calloc(33, 1));
@@ -197,7 +197,7 @@ int CQVConnObject::HandleLogin(tReplyData* reply) {
     int16_t error = Get16(r);
     if (error == kErrBadLogin) {
         if (Get16(r + 18) != 0) return 0;  // the login stands
-        if (static_cast<uint16_t>(Get16(r + 24)) & 0x10) {
+        if (static_cast<uint16_t>(Get16(r + kLoginReplyFlags)) & 0x10) {
             fState = kStateReenter;
             unsigned char empty[1] = {0};
             ReportAnError(0, error, empty);

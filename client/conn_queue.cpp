@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "client/connobject.h"
+#include "client/protocol_shapes.h"
 #include "foundation/charsets.h"
 #include "foundation/debug_out.h"
 #include "foundation/errors.h"
@@ -259,9 +260,9 @@ int CQVConnObject::HandleReply(int code, tReplyData* reply) {
             HandleWarnLogoff(reply);
             return 0;
         case kReplyServerMessage: {
-            // A length-prefixed text from offset 0, in the server's charset.
+            // A length-prefixed text, no error word, in the server's charset.
             char text[256];
-            PtoCstrncpy(text, reply->bytes, 255);
+            PtoCstrncpy(text, reply->bytes + kServerMessageText, 255);
             uint16_t charset = static_cast<uint16_t>(Get16(fLoginReply.bytes + 32));
             TQTranslate(text, charset, GetSystemCharset());
             unsigned char ptext[256];

@@ -249,3 +249,28 @@ TEST(ConnectionPolling, BlockedOrEndedSessionsAreNotPolled) {
 }
 
 }  // namespace
+
+namespace {
+
+// A connection retires before the 16-bit object ids run out: once past 32000
+// when nothing is waiting, past 32500 in any case.
+TEST(ConnectionPolling, ConnectionRetiresBeforeObjectIdsRunOut) {
+    struct Case {
+        int32_t maxID;
+        bool requestWaiting;
+        bool retires;
+    } cases[] = {{32000, false, false}, {32001, true, false}, {32001, false, true}, {32501, true, true}};
+    for (const Case& c : cases) {
+        clienttest::TestConn conn;
+        conn.SetSessionState(kStateLoggedIn);
+        std::vector<std::string> log;
+        clienttest::LogEndpoint e(&conn, "e", &log);
+        if (c.requestWaiting) e.SendObjOpen(1, 0, 0);
+        conn.CheckOpenObjID(c.maxID);
+        conn.ConnIdle(0);
+        EXPECT_EQ(conn.fDeleteMe != 0, c.retires) << c.maxID << " " << c.requestWaiting;
+        conn.FailQueue(kErrLinkFailed);
+    }
+}
+
+}  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/fielddata_shapes.h"
+#include "client/protocol_shapes.h"
 #include "tests/peer/peer_records.h"
 
 namespace peer {
@@ -131,8 +131,10 @@ public:
         PutBe16(r + 22, static_cast<uint16_t>(s.Number("version", 5910)));
         // Flags and privileges travel in the client's own byte order.
         uint16_t flags = static_cast<uint16_t>(s.Number("flags", 0));
-        r[24] = static_cast<uint8_t>(flags);
-        r[25] = static_cast<uint8_t>(flags >> 8);
+        r[kLoginReplyFlags] = static_cast<uint8_t>(flags);
+        r[kLoginReplyFlags + 1] = static_cast<uint8_t>(flags >> 8);
+        uint32_t privileges = static_cast<uint32_t>(s.Number("privileges", 0));
+        for (int i = 0; i < 4; ++i) r[kLoginReplyPrivileges + i] = static_cast<uint8_t>(privileges >> (8 * i));
         PutBe16(r + 32, static_cast<uint16_t>(s.Number("charset", 1252)));
         PutBe32(r + 42, static_cast<uint32_t>(s.Number("server", 1)));
         r[46] = static_cast<uint8_t>(site.size());
@@ -147,7 +149,7 @@ public:
         if (s.args.empty()) return false;
         const std::string& text = s.args[0];
         std::vector<uint8_t> value(2);
-        PutBe16(value.data(), 122);
+        PutBe16(value.data(), kChallengeValueType);
         value.insert(value.end(), text.begin(), text.end());
         size_t split = static_cast<size_t>(s.Number("split", 0));
         if (split >= value.size()) split = 0;
@@ -161,10 +163,10 @@ public:
             size_t n = parts[i].second - parts[i].first;
             std::vector<uint8_t> r(10 + n);
             PutBe16(&r[0], static_cast<uint16_t>(-6));
-            PutBe16(&r[2], 1006);
+            PutBe16(&r[2], kChallengeDataType);
             PutBe16(&r[4], 0);
             bool last = i + 1 == parts.size();
-            PutBe16(&r[8], static_cast<uint16_t>(n | (last ? 0x8000 : 0)));
+            PutBe16(&r[8], static_cast<uint16_t>(n | (last ? kObjDataLastPart : 0)));
             std::memcpy(&r[10], &value[parts[i].first], n);
             if (!peer_->Xmit(8 | kReplyBit, r.data(), static_cast<uint32_t>(r.size()))) return false;
         }

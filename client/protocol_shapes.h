@@ -1,5 +1,8 @@
-// The header shapes of request 9 (field data for an object), one table for
-// everything that builds or reads such a record. The second 16-bit word of the
+// Shapes of the server conversation that the record layouts leave open, fixed
+// once here for everything that builds or reads those records (the client and
+// the test server alike).
+//
+// Request 9 (field data for an object): its header shape. The second 16-bit word of the
 // record (its subtype: a field id, or a kind such as 20 for the session's
 // values) decides where the length word sits and how long the record is on the
 // wire:
@@ -48,3 +51,29 @@ constexpr tReq9Layout Req9LayoutOf(int subtype) {
 constexpr int Req9WireLength(const tReq9Layout& l, int length) {
     return l.shape == tReq9Shape::kFixed ? l.fixedSize : l.valueOffset + length;
 }
+
+// Object data for object -6 (the login challenge): the challenge is one field,
+// sent as object data whose data type is the field id 1006, its value of type
+// 122 (raw bytes, never translated between charsets, since the server's charset
+// is not known before the login reply). A long challenge may come in several
+// records; the one whose length word has bit 15 set is the last, and only the
+// whole text is answered.
+inline constexpr int kChallengeDataType = 1006;
+inline constexpr int kChallengeValueType = 122;
+inline constexpr uint16_t kObjDataLastPart = 0x8000;
+
+// The values of the session object (-3) come the same way: object data whose
+// data type is the field id, one field per record.
+inline constexpr int kSessionFieldFirstDataType = 1000;
+
+// Login reply (78 bytes): the 32-bit privilege word at offset 28 travels in the
+// client's own byte order (least significant byte first), like the flags word
+// at 24. The "16-bit word at offset 30" is the upper half of that privilege
+// word: its bit 0x800 is privilege bit 27.
+inline constexpr int kLoginReplyFlags = 24;
+inline constexpr int kLoginReplyPrivileges = 28;
+inline constexpr uint32_t kPrivilegePrefsTab4 = 0x800u << 16;
+
+// Reply 39 (a message from the server) has no error word: its text is a
+// length-prefixed string from offset 0.
+inline constexpr int kServerMessageText = 0;
