@@ -51,7 +51,11 @@ TEST_F(ClientPeerTest, RepliesNobodyAskedForTakeTheirPaths) {
               // Object data for a registered object, and for one nobody has.
               "send 136 002a03e9000000008002007a\n"
               "send 136 002b03e9000000008002007a\n"
+              // A message from the server.
+              "send 167 0568656c6c6f\n"
               "serve 7 count=1\n"
+              // Disconnecting closes the object still open on the server first.
+              "expect 12 002a0000\n"
               "logoff\n");
     MakeConn(kSettings);
     ASSERT_EQ(conn->Connect(false), 0);
@@ -64,15 +68,17 @@ TEST_F(ClientPeerTest, RepliesNobodyAskedForTakeTheirPaths) {
     ASSERT_TRUE(Drive([&] { return conn->unsolicitedData == 1; })) << peer.TranscriptText();
     EXPECT_EQ(conn->unsolicitedOpens, 1);
     EXPECT_EQ(conn->unsolicitedDownloads, 1);
-    EXPECT_EQ(conn->reported, (std::vector<int32_t>{kErrQueueOutOfSync}));
     EXPECT_EQ(log, (Log{"first:7:1", "objdata 42"}));
     // The queue is still in step afterwards.
     LogEndpoint e(conn, "e", &log);
     e.SendObjOpen(5, 0, 0);
     ASSERT_TRUE(Drive([&] { return log.size() == 3; })) << peer.TranscriptText();
     EXPECT_EQ(log[2], "e:7:5");
-    obj.SetObjID(-1);  // nothing to close on the server
+    EXPECT_EQ(conn->reported, (std::vector<int32_t>{kErrQueueOutOfSync, 0}));
+    EXPECT_EQ(conn->reportTexts.back(), "hello");
     conn->Disconnect(false);
+    EXPECT_EQ(obj.GetObjID(), -1);
+    EXPECT_TRUE(conn->IsValidCQVServObject(&obj)) << "closed, not deleted";
     EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
 }
 
