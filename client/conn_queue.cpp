@@ -32,6 +32,11 @@ bool IsQueuedCode(int code) {
     }
 }
 
+// A queue entry: the request's own reply code and up to two more (0 none).
+tSRQueue Entry(CQVSendReply* endpoint, int code1, int code2, int code3) {
+    return tSRQueue{endpoint, static_cast<int16_t>(1 + (code2 != 0) + (code3 != 0)), {code1, code2, code3}};
+}
+
 void FailEndpoint(CQVSendReply* endpoint, int code, int32_t error) {
     tReplyData record{};
     Put16(record.bytes, static_cast<int16_t>(error));
@@ -52,12 +57,7 @@ int CQVConnObject::SendRequest(CQVSendReply* endpoint, tReqData* record, int cod
     int rc = SendZOV(code, record, false);
     // The entry is made whatever the link said: a failed link fails it later
     // with the link's error, and the pairing of what follows stays right.
-    tSRQueue& e = fQueue[fQueueTail];
-    e.endpoint = endpoint;
-    e.codes[0] = code;
-    e.codes[1] = reply2;
-    e.codes[2] = reply3;
-    e.count = static_cast<int16_t>(1 + (reply2 != 0) + (reply3 != 0));
+    fQueue[fQueueTail] = Entry(endpoint, code, reply2, reply3);
     fQueueTail = (fQueueTail + 1) % fQueueSize;
     if (fQueueTail == fQueueHead) GrowQueue(fQueueSize);  // full
     ++endpoint->fPending;
@@ -83,12 +83,7 @@ void CQVConnObject::MatchNextReply(CQVSendReply* endpoint, int code1, int code2,
         before = fQueueSize - 1;
     }
     fQueueHead = before;
-    tSRQueue& e = fQueue[fQueueHead];
-    e.endpoint = endpoint;
-    e.codes[0] = code1;
-    e.codes[1] = code2;
-    e.codes[2] = code3;
-    e.count = static_cast<int16_t>(1 + (code2 != 0) + (code3 != 0));
+    fQueue[fQueueHead] = Entry(endpoint, code1, code2, code3);
     ++endpoint->fPending;
 }
 
