@@ -5,12 +5,12 @@
 
 #include "foundation/debug_out.h"
 #include "foundation/errors.h"
-#include "foundation/keywords.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
-#include "framework/globals.h"
 #include "link/kwparams.h"
+#include "platform/eventloop.h"
 #include "platform/winuser.h"
+#include "tqfile/loadfile.h"
 
 CQVConnObject* CQVConnObject::gpLastQVConnObj = nullptr;
 tConObjAppState CQVConnObject::ConObjAppState = kConnAppNotStarted;

@@ -7,7 +7,7 @@
 #include "foundation/errors.h"
 #include "foundation/resfile.h"
 #include "foundation/resource_chain.h"
-#include "framework/globals.h"
+#include "platform/eventloop.h"
 #include "platform/resources.h"
 #include "platform/winuser.h"
 #include "tests/client/conn_test_support.h"
