@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
@@ -81,6 +82,57 @@ void CDLink::InitPools(int clear) {
     rx.mask = tx.n - 1;
     tx.modulus = ZOVSeqModulus(tx.n);
     rx.modulus = ZOVSeqModulus(rx.n);
+}
+
+void CDLink::MoveToWindow(int w) {
+    if (w == tx.n && w == rx.n) return;
+    // A packet's slot is its sequence number masked by the window: with another
+    // window, whatever the pools hold moves to the slot the new mask names, or
+    // it would be looked for in the wrong place (or never).
+    int oldRx = rx.n, oldTx = tx.n;
+    std::vector<tRxSlot> rxHeld(rx.slots, rx.slots + oldRx);
+    std::vector<int> rxSeq(oldRx, -1);
+    int m = rx.modulus ? rx.modulus : 1;
+    for (int i = 0; i < oldRx; ++i) {
+        const tRxSlot& r = rxHeld[i];
+        if (r.buf && r.state != kRxEmpty) {
+            rxSeq[i] = r.buf[2];
+        } else if (r.state != kRxEmpty) {
+            // No buffer (a NACK went out): the slot's number within the window.
+            rxSeq[i] = (rx.nextExpected + ((i - rx.nextExpected) & (oldRx - 1))) % m;
+        }
+    }
+    std::vector<tTxSlot> txHeld(tx.slots, tx.slots + oldTx);
+    bool clash = false;
+    for (int i = 0; i < poolCapacity; ++i) {
+        rx.slots[i] = tRxSlot{};
+        std::memset(&tx.slots[i], 0, offsetof(tTxSlot, pkt));
+    }
+    for (int i = 0; i < oldRx; ++i) {
+        tRxSlot& to = rx.slots[rxSeq[i] >= 0 ? rxSeq[i] & (w - 1) : 0];
+        if (rxSeq[i] >= 0) {
+            clash = clash || to.state != kRxEmpty;
+            to = rxHeld[i];
+        } else if (rxHeld[i].repeatAck) {
+            // Only the repeated acknowledgement is left of this slot.
+            tRxSlot& a = rx.slots[rxHeld[i].ackSeq & (w - 1)];
+            a.repeatAck = 1;
+            a.ackSeq = rxHeld[i].ackSeq;
+        }
+    }
+    for (int i = 0; i < oldTx; ++i) {
+        if (txHeld[i].state == kTxFree) continue;
+        tTxSlot& to = tx.slots[txHeld[i].pkt[2] & (w - 1)];
+        clash = clash || to.state != kTxFree;
+        std::memcpy(&to, &txHeld[i], offsetof(tTxSlot, pkt) + txHeld[i].length);
+    }
+    tx.n = rx.n = w;
+    if (clash) {
+        // More packets outstanding than the new window holds: fail the link
+        // rather than deliver or resend the wrong ones.
+        if (trace.errs) TQprintf("ZOV: more packets outstanding than the window %d holds\n", w);
+        tx.failed = 1;
+    }
 }
 
 void CDLink::RlsRcvBufs() {
@@ -616,7 +668,7 @@ int CDLink::ConnReply(uint8_t* reply, int isClient, int, int traceIt) {
     uint8_t flags = reply[8];
     headerLength = (flags & 0x40) ? 8 : 7;
     if (headerLength == 7 && size > 255) size = 255;  // one length byte
-    tx.n = rx.n = w;
+    MoveToWindow(w);
     maxPayload = size;
     if (freeSlots > w) freeSlots = w;
     serverVersion = static_cast<int16_t>(ZOVGet16(reply + 14));

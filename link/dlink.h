@@ -230,6 +230,8 @@ protected:
     // header length and scrambling.
     void DatagramReset(uint16_t connId);
     int NewPools(int txCount, int rxCount);
+    // Sets both windows to w, moving the packets held to their slots in it.
+    void MoveToWindow(int w);
     void InitPools(int clear);
     int IdleTx();
     int IdleRx();

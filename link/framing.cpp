@@ -443,7 +443,16 @@ int CDLStrm::Reset() {
 
 int CDLStrm::ResetTxRx(int clear) {
     int rc = CDLink::ResetTxRx(clear);
-    if (clear) txWrite = rxExpect = rxRelease = txComplete = 0;
+    if (clear) {
+        txWrite = rxExpect = rxRelease = txComplete = 0;
+        negotiated = 0;
+    }
+    return rc;
+}
+
+int CDLStrm::ConnReply(uint8_t* reply, int isClient, int resetArg, int traceIt) {
+    int rc = CDLSerial::ConnReply(reply, isClient, resetArg, traceIt);
+    negotiated = 1;
     return rc;
 }
 
@@ -500,7 +509,10 @@ int CDLStrm::IdleRxStrm() {
         s.state = kRxEmpty;
         rxRelease = (rxRelease + 1) % mod;
     }
-    for (int n = 0; n < rx.n; ++n) {
+    // Until the connect reply has set the window, one packet per call: the
+    // packets behind the reply belong in the slots of the granted window.
+    int most = negotiated ? rx.n : 1;
+    for (int n = 0; n < most; ++n) {
         tRxSlot& s = rx.slots[rxExpect & rx.mask];
         if (s.state != kRxEmpty) return 0;  // the caller must take packets first
         uint8_t* pkt = nullptr;

@@ -109,7 +109,9 @@ public:
     int Idle() override;
     void Adapt(int speedClass, int speedIndex, int cdSpeed, int trace) override;
     int Reset() override;
+    int ConnReply(uint8_t* reply, int isClient, int resetArg, int trace) override;
 
+    int32_t negotiated = 0;  // the connect reply was applied: packets may be read in batches
     int32_t txWrite = 0;     // next transmit sequence number to write
     int32_t rxExpect = 0;    // next receive sequence number expected
     int32_t rxRelease = 0;   // next receive sequence number to release

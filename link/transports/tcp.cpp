@@ -106,6 +106,10 @@ int CSerWTCP::InitNewSocket(const tTCPPortParms& p) {
     }
     int on = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // Link packets and acknowledgements are small and each is waited for by the
+    // other side: holding one back until the previous is acknowledged (Nagle's
+    // algorithm) would stall every exchange for a delayed acknowledgement.
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return 0;
 }
 

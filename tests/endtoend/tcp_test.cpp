@@ -4,10 +4,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -267,6 +270,92 @@ TEST_F(TcpEndToEnd, SerialFramingOverTcpResynchronisesAfterNoise) {
     CloseLink();
 }
 
+// The server may grant a smaller window than the client asked for, and may
+// send records right behind its connect reply. Whatever arrived before the
+// grant was applied must still come out whole, in order and descrambled with
+// the right key, and so must everything after it.
+TEST_F(TcpEndToEnd, StreamLinkKeepsRecordsAcrossEveryGrantedWindow) {
+    constexpr int kAhead = 45;  // more than the largest window
+    for (int window : {2, 4, 8, 16, 32}) {
+        SCOPED_TRACE("granted window " + std::to_string(window));
+        std::string script = "link QVPWINSZ=" + std::to_string(window) + "\nhandshake\n";
+        std::vector<std::vector<uint8_t>> ahead;
+        for (int i = 0; i < kAhead; ++i) {
+            ahead.push_back(Pattern(i, 2 + (i * 97) % 1000));
+            script += "send " + std::to_string(kEchoCode) + " " + Hex(ahead.back().data(), ahead.back().size()) + "\n";
+        }
+        script += "echo 100 count=100\nawait-close\n";
+        PeerProcess p;
+        std::string why;
+        ASSERT_TRUE(p.Start(kPortTCPStream, script, &why)) << why;
+        std::string text = ConnText(p.Port());
+        tLinkCB* l = nullptr;
+        ASSERT_EQ(ZOVOpen(&l, kPortTCPStream, text.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
+        // Once the connect request is out, the client looks away until the
+        // server has sent the reply and the records behind it, so that they all
+        // wait in the socket together when it looks again.
+        auto* session = static_cast<CSessMdm*>(l->session);
+        auto r = PollLink(l, [&](uint32_t) { return session->state == kMdmConnReply; });
+        ASSERT_TRUE(r.done) << "error " << r.error << "\n" << p.TranscriptText();
+        auto sentAll = [&] {
+            int n = 0;
+            for (const std::string& line : p.Transcript()) n += line.rfind("sent 100", 0) == 0;
+            return n == kAhead;
+        };
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!sentAll() && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 5);
+        ASSERT_TRUE(sentAll()) << p.TranscriptText();
+        r = PollLink(l, [&](uint32_t) { return l->phase == kZOVPhaseData; });
+        ASSERT_TRUE(r.done) << "error " << r.error << "\n" << p.TranscriptText();
+        EXPECT_EQ(l->dataLink->tx.n, window);
+        EXPECT_EQ(l->dataLink->scrambling, 1);
+
+        int got = 0;
+        bool wrong = false;
+        auto take = [&](const std::vector<std::vector<uint8_t>>& want, int* n) {
+            for (;;) {
+                int code = 0, isReply = -1;
+                uint8_t rec[kZOVMaxRecord];
+                int rc = ZOVReceive(l, &code, rec, &isReply);
+                if (rc) return rc;
+                if (!code) return 0;
+                if (*n >= static_cast<int>(want.size())) {
+                    ADD_FAILURE() << "more records than were sent";
+                    return -1;
+                }
+                const std::vector<uint8_t>& w = want[*n];
+                if (code != kEchoCode || std::memcmp(rec, w.data(), w.size()) != 0 || rec[w.size()] != 0) {
+                    if (!wrong) ADD_FAILURE() << "record " << *n << " of " << w.size() << " bytes differs";
+                    wrong = true;
+                }
+                ++*n;
+            }
+        };
+        r = PollLink(l, [&](uint32_t) { return take(ahead, &got) != 0 || got == kAhead; });
+        EXPECT_TRUE(r.done) << "error " << r.error << " after " << got << " records\n" << p.TranscriptText();
+        EXPECT_EQ(got, kAhead);
+
+        // Then a run in both directions through the granted window.
+        std::vector<std::vector<uint8_t>> echoes;
+        int back = 0;
+        for (int i = 0; i < 100; ++i) {
+            echoes.push_back(Pattern(1000 + i, 2 + (i * 331) % 1000));
+            std::vector<uint8_t> rec = echoes.back();
+            rec.resize(kZOVMaxRecord);
+            ASSERT_EQ(ZOVSendPacked(l, kEchoCode, rec.data(), static_cast<int>(echoes.back().size()), 1), 0);
+            ASSERT_EQ(take(echoes, &back), 0);
+        }
+        r = PollLink(l, [&](uint32_t) { return take(echoes, &back) != 0 || back == 100; });
+        EXPECT_TRUE(r.done) << "error " << r.error << " after " << back << " echoes\n" << p.TranscriptText();
+        EXPECT_EQ(back, 100);
+        EXPECT_FALSE(wrong);
+        ASSERT_EQ(ZOVClose(l), 0);
+        PollLink(l, [&](uint32_t) { return l->phase == kZOVPhaseClosing && session->state == 0; });
+        ZOVDispose(l);
+        EXPECT_EQ(p.Wait(), 0) << p.TranscriptText();
+    }
+}
+
 namespace {
 
 struct FailureCase {
@@ -386,6 +475,17 @@ struct StreamPair {
 };
 
 }  // namespace
+
+// Small packets go out at once, not held back for the previous one's
+// acknowledgement.
+TEST(TcpStream, SocketsSendWithoutDelay) {
+    StreamPair p;
+    ASSERT_TRUE(p.Open());
+    int on = 0;
+    socklen_t len = sizeof on;
+    ASSERT_EQ(getsockopt(p.stream.sock, IPPROTO_TCP, TCP_NODELAY, &on, &len), 0);
+    EXPECT_EQ(on, 1);
+}
 
 TEST(TcpStream, ShortReadCompletesInPlaceAndLengthStays) {
     StreamPair p;
