@@ -13,13 +13,6 @@ uint64_t MonotonicMs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-// Taken at the first reading (at the latest when the library's statics are set up),
-// so tick 0 is the start of the process whatever order static constructors run in.
-uint64_t StartMs() {
-    static const uint64_t start = MonotonicMs();
-    return start;
-}
-const uint64_t gStartAtLoad = StartMs();
 std::atomic<bool> gFake{false};
 std::atomic<DWORD> gFakeMs{0};
 
@@ -27,7 +20,9 @@ std::atomic<DWORD> gFakeMs{0};
 
 DWORD GetTickCount() {
     if (gFake.load(std::memory_order_acquire)) return gFakeMs.load(std::memory_order_acquire);
-    return static_cast<DWORD>(MonotonicMs() - StartMs());
+    // Counted from the system's start, so values differ between processes
+    // started in the same few milliseconds (links seed their scramblers with it).
+    return static_cast<DWORD>(MonotonicMs());
 }
 
 void Sleep(DWORD milliseconds) {

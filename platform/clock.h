@@ -1,4 +1,4 @@
-// The millisecond clock. GetTickCount counts milliseconds since the process
+// The millisecond clock. GetTickCount counts milliseconds since the system
 // started (CLOCK_MONOTONIC), in 32 bits, wrapping after about 49.7 days like
 // the Windows call; callers compare times by unsigned subtraction.
 //

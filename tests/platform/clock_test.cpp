@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ctime>
 
 #include "platform/clock.h"
@@ -51,6 +52,11 @@ TEST(RealClock, FollowsTheMonotonicClock) {
     DWORD b = GetTickCount();
     EXPECT_GE(b - a, 25u);
     EXPECT_LT(b - a, 5000u);
-    // Counted from the start of the process, not from boot.
-    EXPECT_LT(GetTickCount(), 3600u * 1000u);
+    // Counted from the system's start, not the process's: it reads as the
+    // monotonic clock does, cut to 32 bits.
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    auto before = static_cast<DWORD>(static_cast<uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1000000);
+    DWORD now = GetTickCount();
+    EXPECT_LT(now - before, 1000u) << "monotonic " << before << " tick count " << now;
 }
