@@ -1,6 +1,6 @@
 #include "link/transports/capi_lib.h"
 
-#include <capi20.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,24 +15,91 @@
 
 namespace {
 
-const tCapiFunctions kLibcapi20 = {
-    capi20_register,        capi20_release,         capi20_put_message, capi20_get_message,
-    capi20_waitformessage,  capi20_get_manufacturer, capi20_get_version, capi20_get_serial_number,
-    capi20_get_profile,     capi20_isinstalled,
+// libcapi20 as loaded on first use: its ten entry points and the message
+// converters. The process does not depend on it at load time, so a program
+// that never opens an ISDN port never runs anything of it.
+struct tCapiLibrary {
+    tCapiFunctions entry{};
+    unsigned (*cmsg2message)(_cmsg*, unsigned char*) = nullptr;
+    unsigned (*message2cmsg)(_cmsg*, unsigned char*) = nullptr;
+    unsigned (*cmsgHeader)(_cmsg*, unsigned, _cbyte, _cbyte, _cword, _cdword) = nullptr;
 };
 
-const tCapiFunctions* gFunctions = &kLibcapi20;
+template <class F>
+bool Lookup(void* handle, const char* name, F* out) {
+    *out = reinterpret_cast<F>(dlsym(handle, name));
+    return *out != nullptr;
+}
+
+// The library, or null when it or one of its functions is missing. Looked up
+// once; the library stays loaded for the life of the process.
+const tCapiLibrary* Library() {
+    static const tCapiLibrary* loaded = [] () -> const tCapiLibrary* {
+        void* h = CapiOpenLibrary(kCapiLibraryName);
+        if (!h) return nullptr;
+        static tCapiLibrary lib;
+        tCapiFunctions& f = lib.entry;
+        bool ok = Lookup(h, "capi20_register", &f.registerAppl) && Lookup(h, "capi20_release", &f.release) &&
+                  Lookup(h, "capi20_put_message", &f.putMessage) && Lookup(h, "capi20_get_message", &f.getMessage) &&
+                  Lookup(h, "capi20_waitformessage", &f.waitForMessage) &&
+                  Lookup(h, "capi20_get_manufacturer", &f.getManufacturer) &&
+                  Lookup(h, "capi20_get_version", &f.getVersion) &&
+                  Lookup(h, "capi20_get_serial_number", &f.getSerialNumber) &&
+                  Lookup(h, "capi20_get_profile", &f.getProfile) && Lookup(h, "capi20_isinstalled", &f.isInstalled) &&
+                  Lookup(h, "capi_cmsg2message", &lib.cmsg2message) &&
+                  Lookup(h, "capi_message2cmsg", &lib.message2cmsg) &&
+                  Lookup(h, "capi_cmsg_header", &lib.cmsgHeader);
+        if (!ok) {
+            dlclose(h);
+            return nullptr;
+        }
+        return &lib;
+    }();
+    return loaded;
+}
+
+// Null: the library's own entry points.
+const tCapiFunctions* gFunctions = nullptr;
 
 }  // namespace
 
-const tCapiFunctions* CapiLibraryFunctions() { return &kLibcapi20; }
+void* CapiOpenLibrary(const char* name) {
+    void* h = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!h) TQprintf("CAPI: %s cannot be loaded: %s\n", name, dlerror());
+    return h;
+}
+
+const tCapiFunctions* CapiLibraryFunctions() {
+    const tCapiLibrary* lib = Library();
+    return lib ? &lib->entry : nullptr;
+}
 
 const tCapiFunctions* CapiSetFunctions(const tCapiFunctions* table) {
     const tCapiFunctions* old = gFunctions;
-    gFunctions = table ? table : &kLibcapi20;
+    gFunctions = table;
     // Another library: the one loaded so far is let go.
     if (gFunctions != old) gCapiDLL.UnloadDLL(1);
     return old;
+}
+
+unsigned CapiCmsg2Message(_cmsg* cmsg, unsigned char* msg) {
+    const tCapiLibrary* lib = Library();
+    return lib ? lib->cmsg2message(cmsg, msg) : kCapiNotInstalled;
+}
+
+unsigned CapiMessage2Cmsg(_cmsg* cmsg, unsigned char* msg) {
+    const tCapiLibrary* lib = Library();
+    return lib ? lib->message2cmsg(cmsg, msg) : kCapiNotInstalled;
+}
+
+unsigned CapiCmsgHeader(_cmsg* cmsg, unsigned applId, _cbyte command, _cbyte subcommand, _cword number,
+                        _cdword controller) {
+    const tCapiLibrary* lib = Library();
+    if (!lib) {
+        std::memset(cmsg, 0, sizeof *cmsg);
+        return kCapiNotInstalled;
+    }
+    return lib->cmsgHeader(cmsg, applId, command, subcommand, number, controller);
 }
 
 // ---------------------------------------------------------------------------
@@ -48,7 +115,7 @@ int CCAPIDLL::LoadDLL() {
         ++uses_;
         return 1;
     }
-    const tCapiFunctions* t = gFunctions;
+    const tCapiFunctions* t = gFunctions ? gFunctions : CapiLibraryFunctions();
     if (!t || !t->registerAppl || !t->release || !t->putMessage || !t->getMessage || !t->waitForMessage ||
         !t->getManufacturer || !t->getVersion || !t->getSerialNumber || !t->getProfile || !t->isInstalled) {
         return 0;
@@ -272,7 +339,7 @@ void TQCapiGetManufacturer(int, char* buffer) {
 unsigned TQCapiPutCmsg(_cmsg* msg) {
     unsigned char buf[kMsgBuf];
     std::memset(buf, 0, sizeof buf);
-    unsigned rc = capi_cmsg2message(msg, buf);
+    unsigned rc = CapiCmsg2Message(msg, buf);
     if (rc) return rc;
     return CAPI20_PUT_MESSAGE(buf, msg->ApplId);
 }
@@ -286,7 +353,7 @@ int TQCapiCIPValue(uint32_t cipMask) {
 
 unsigned TQCapiListen(int controller, uint32_t infoMask, uint32_t cipMask) {
     _cmsg m;
-    capi_cmsg_header(&m, gAppID, CAPI_LISTEN, CAPI_REQ, 0, static_cast<_cdword>(controller));
+    CapiCmsgHeader(&m, gAppID, CAPI_LISTEN, CAPI_REQ, 0, static_cast<_cdword>(controller));
     m.InfoMask = infoMask;
     m.CIPmask = cipMask;
     return TQCapiPutCmsg(&m);
@@ -296,7 +363,7 @@ unsigned TQCapiConnect(int controller, const unsigned char* called, const unsign
                        int b1, int b2, int b3) {
     if (controller == -1) return kCapiErrNoLine;
     _cmsg m;
-    capi_cmsg_header(&m, gAppID, CAPI_CONNECT, CAPI_REQ, 1, static_cast<_cdword>(controller));
+    CapiCmsgHeader(&m, gAppID, CAPI_CONNECT, CAPI_REQ, 1, static_cast<_cdword>(controller));
     m.CIPValue = static_cast<_cword>(TQCapiCIPValue(cipMask));
     m.CalledPartyNumber = Struct(called);
     m.CallingPartyNumber = Struct(calling);
@@ -311,7 +378,7 @@ unsigned TQCapiConnect(int controller, const unsigned char* called, const unsign
 
 unsigned TQCapiAnswerCall(CTQCapiLine*, uint32_t plci, int reject, int b1, int b2, int b3) {
     _cmsg m;
-    capi_cmsg_header(&m, gAppID, CAPI_CONNECT, CAPI_RESP, 0, plci);
+    CapiCmsgHeader(&m, gAppID, CAPI_CONNECT, CAPI_RESP, 0, plci);
     m.Reject = static_cast<_cword>(reject);
     m.B1protocol = static_cast<_cword>(b1);
     m.B2protocol = static_cast<_cword>(b2);
@@ -321,7 +388,7 @@ unsigned TQCapiAnswerCall(CTQCapiLine*, uint32_t plci, int reject, int b1, int b
 
 unsigned TQCapiSendData(uint32_t ncci, const void* data, int length, int dataHandle) {
     _cmsg m;
-    capi_cmsg_header(&m, gAppID, CAPI_DATA_B3, CAPI_REQ, 0, ncci);
+    CapiCmsgHeader(&m, gAppID, CAPI_DATA_B3, CAPI_REQ, 0, ncci);
     m.Data = static_cast<unsigned char*>(const_cast<void*>(data));
     m.DataLength = static_cast<_cword>(length);
     m.DataHandle = static_cast<_cword>(dataHandle);
@@ -331,14 +398,14 @@ unsigned TQCapiSendData(uint32_t ncci, const void* data, int length, int dataHan
 
 unsigned TQCapiDisconnectB3(uint32_t ncci) {
     _cmsg m;
-    capi_cmsg_header(&m, gAppID, CAPI_DISCONNECT_B3, CAPI_REQ, 0, ncci);
+    CapiCmsgHeader(&m, gAppID, CAPI_DISCONNECT_B3, CAPI_REQ, 0, ncci);
     m.NCPI = EmptyStruct;
     return TQCapiPutCmsg(&m);
 }
 
 unsigned TQCapiDisconnect(CTQCapiLine*, uint32_t plci) {
     _cmsg m;
-    capi_cmsg_header(&m, gAppID, CAPI_DISCONNECT, CAPI_REQ, 0, plci);
+    CapiCmsgHeader(&m, gAppID, CAPI_DISCONNECT, CAPI_REQ, 0, plci);
     return TQCapiPutCmsg(&m);
 }
 
@@ -352,7 +419,7 @@ unsigned GetCmsg(_cmsg* msg, unsigned applId) {
     unsigned rc = CAPI20_GET_MESSAGE(applId, &raw);
     if (rc) return rc;
     if (!raw) return kCapiQueueEmpty;
-    return capi_message2cmsg(msg, raw);
+    return CapiMessage2Cmsg(msg, raw);
 }
 
 CTQCapiLine* IndicationToLine(_cmsg* m) {
@@ -377,7 +444,7 @@ CTQCapiLine* IndicationToLine(_cmsg* m) {
 // response, so CAPI releases what it holds for it.
 void TQCapiDefIndication(_cmsg* ind) {
     _cmsg r;
-    capi_cmsg_header(&r, gAppID, ind->Command, CAPI_RESP, ind->Messagenumber, ind->adr.adrController);
+    CapiCmsgHeader(&r, gAppID, ind->Command, CAPI_RESP, ind->Messagenumber, ind->adr.adrController);
     switch (ind->Command) {
         case CAPI_CONNECT:
             r.Reject = 2;  // normal call clearing

@@ -2,12 +2,15 @@
 // application of the process, its message pump, the table of connection
 // identifiers and the queue of received data blocks.
 //
-// The CAPI library is libcapi20. Every call into it goes through a small table
-// of functions (tCapiFunctions); the table in use is libcapi20's own unless
+// The CAPI library is libcapi20, loaded with dlopen when a CAPI port is first
+// used (never at program start: a fault inside it cannot stop a program that
+// does not use ISDN). When it is missing or incomplete, every call answers
+// 0x1009 (CAPI not installed). Every call into it goes through a small table of
+// functions (tCapiFunctions); the table in use is libcapi20's own unless
 // CapiSetFunctions installed another one (the tests put a fake controller there).
 // Messages are packed and unpacked with libcapi20's capi_cmsg2message and
-// capi_message2cmsg in either case, so what goes through the table is always
-// the exact CAPI 2.0 byte layout.
+// capi_message2cmsg in either case (CapiCmsg2Message, CapiMessage2Cmsg), so what
+// goes through the table is always the exact CAPI 2.0 byte layout.
 //
 // libcapi20 has no message-buffer-size argument in its registration; the size
 // is kept in the interface (kCapiMsgBufSize) but not passed on.
@@ -59,11 +62,20 @@ struct tCapiFunctions {
     unsigned (*isInstalled)();
 };
 
-// libcapi20's table.
+inline constexpr const char* kCapiLibraryName = "libcapi20.so.3";
+// dlopen of a CAPI library by name (null, with a trace line, when it cannot be loaded).
+void* CapiOpenLibrary(const char* name);
+// libcapi20's table, loading the library on first use; null when it is missing
+// or lacks one of the functions this layer uses.
 const tCapiFunctions* CapiLibraryFunctions();
 // Installs the table used from now on (null: libcapi20's) and unloads the one in
 // use; returns the previous one. Not to be called while an application is registered.
 const tCapiFunctions* CapiSetFunctions(const tCapiFunctions* table);
+// libcapi20's message converters and header fill; 0x1009 without the library.
+unsigned CapiCmsg2Message(_cmsg* cmsg, unsigned char* msg);
+unsigned CapiMessage2Cmsg(_cmsg* cmsg, unsigned char* msg);
+unsigned CapiCmsgHeader(_cmsg* cmsg, unsigned applId, _cbyte command, _cbyte subcommand, _cword number,
+                        _cdword controller);
 
 // The library object: "loading" takes the table in use; its ten entry points
 // must all be present. Uses are counted as for a loaded library.

@@ -514,7 +514,7 @@ void CTQCapiLine::StateChange(tCapiLineState state) {
 
 void CTQCapiLine::Respond(_cmsg* ind, int reject) {
     _cmsg r;
-    capi_cmsg_header(&r, capi_.GetAppID(), ind->Command, CAPI_RESP, ind->Messagenumber, ind->adr.adrController);
+    CapiCmsgHeader(&r, capi_.GetAppID(), ind->Command, CAPI_RESP, ind->Messagenumber, ind->adr.adrController);
     switch (ind->Command) {
         case CAPI_CONNECT:
             r.Reject = static_cast<_cword>(reject);
@@ -556,7 +556,7 @@ void CTQCapiLine::Indication(_cmsg* m) {
             StateChange(D_Connected);
             if (activeSide_) {
                 _cmsg r;
-                capi_cmsg_header(&r, capi_.GetAppID(), CAPI_CONNECT_B3, CAPI_REQ, 0, static_cast<_cdword>(plci_));
+                CapiCmsgHeader(&r, capi_.GetAppID(), CAPI_CONNECT_B3, CAPI_REQ, 0, static_cast<_cdword>(plci_));
                 r.NCPI = EmptyStruct;
                 TQCapiPutCmsg(&r);
             }

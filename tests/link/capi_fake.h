@@ -82,7 +82,7 @@ public:
     // Queues an indication; fill sets its parameters.
     void Indicate(uint8_t command, uint32_t address, const std::function<void(_cmsg&)>& fill = {}) {
         _cmsg m;
-        capi_cmsg_header(&m, static_cast<_cword>(applId), command, CAPI_IND, ++msgNum_, address);
+        CapiCmsgHeader(&m, static_cast<_cword>(applId), command, CAPI_IND, ++msgNum_, address);
         if (fill) fill(m);
         unanswered[m.Messagenumber] = Cmd(command, CAPI_IND);
         Queue(m);
@@ -90,7 +90,7 @@ public:
     void Confirm(uint8_t command, uint32_t address, uint16_t messageNumber, unsigned info,
                  const std::function<void(_cmsg&)>& fill = {}) {
         _cmsg m;
-        capi_cmsg_header(&m, static_cast<_cword>(applId), command, CAPI_CONF, messageNumber, address);
+        CapiCmsgHeader(&m, static_cast<_cword>(applId), command, CAPI_CONF, messageNumber, address);
         m.Info = static_cast<_cword>(info);
         if (fill) fill(m);
         Queue(m);
@@ -119,7 +119,7 @@ public:
 private:
     void Queue(_cmsg& m) {
         std::vector<uint8_t> buf(2048);
-        capi_cmsg2message(&m, buf.data());
+        CapiCmsg2Message(&m, buf.data());
         buf.resize(buf[0] | buf[1] << 8);
         inbox_.push_back(std::move(buf));
     }
@@ -133,7 +133,7 @@ private:
         if (failPutOf && cmd == failPutOf) return 0x1103;
         sent.push_back(std::move(s));
         Sent& r = sent.back();
-        capi_message2cmsg(&r.m, r.raw.data());
+        CapiMessage2Cmsg(&r.m, r.raw.data());
         if (cmd == Cmd(CAPI_DATA_B3, CAPI_REQ) && r.m.Data)
             r.data.assign(r.m.Data, r.m.Data + r.m.DataLength);
         (void)appl;

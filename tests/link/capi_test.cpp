@@ -3,6 +3,9 @@
 // once against the real libcapi20, which finds no controller here).
 #include <gtest/gtest.h>
 
+#include <link.h>
+
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +66,28 @@ protected:
 
 // ---------------------------------------------------------------------------
 // Without a controller.
+
+// libcapi20 is loaded when a CAPI port is first used, never by the program
+// loader: nothing of it runs in a program that does not use ISDN.
+TEST(CapiLibrary, LoadedOnFirstUseNotAtProgramStart) {
+    std::vector<std::string> needed;
+    const char* strtab = nullptr;
+    for (const ElfW(Dyn)* d = _DYNAMIC; d->d_tag != DT_NULL; ++d) {
+        if (d->d_tag == DT_STRTAB) strtab = reinterpret_cast<const char*>(d->d_un.d_ptr);
+    }
+    ASSERT_NE(strtab, nullptr);
+    for (const ElfW(Dyn)* d = _DYNAMIC; d->d_tag != DT_NULL; ++d) {
+        if (d->d_tag == DT_NEEDED) needed.emplace_back(strtab + d->d_un.d_val);
+    }
+    ASSERT_FALSE(needed.empty()) << "the program's own dependencies were read";
+    for (const std::string& n : needed) EXPECT_EQ(n.find("capi20"), std::string::npos) << n;
+    EXPECT_EQ(CapiOpenLibrary("libcapi20-absent.so.3"), nullptr);
+    ASSERT_NE(CapiLibraryFunctions(), nullptr) << "libcapi20 is installed here";
+    bool mapped = false;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) mapped = mapped || line.find("libcapi20") != std::string::npos;
+    EXPECT_TRUE(mapped) << "loaded once asked for";
+}
 
 TEST(CapiNoController, RealLibraryAnswersNotInstalledAndTheStreamGives1072) {
     ASSERT_EQ(TQCapiRegistrations(), 0);
@@ -148,10 +173,17 @@ TEST_F(CapiTest, ConnectRequestBytesMatchLibcapi20sEncoder) {
     unsigned char called[] = {8, 0x80, '0', '3', '0', '1', '2', '3', '4'};
     unsigned char empty[] = {0};
     _cmsg m;
-    capi_fill_CONNECT_REQ(&m, 5, 1, 1, 2, called, empty, nullptr, nullptr, 1, 2, 3, empty, empty, empty, nullptr,
-                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // CONNECT_REQ as libcapi20's own header fill and encoder make it.
+    CapiCmsgHeader(&m, 5, CAPI_CONNECT, CAPI_REQ, 1, 1);
+    m.CIPValue = 2;
+    m.CalledPartyNumber = called;
+    m.CallingPartyNumber = empty;
+    m.B1protocol = 1;
+    m.B2protocol = 2;
+    m.B3protocol = 3;
+    m.B1configuration = m.B2configuration = m.B3configuration = empty;
     std::vector<uint8_t> expected(512);
-    capi_cmsg2message(&m, expected.data());
+    CapiCmsg2Message(&m, expected.data());
     expected.resize(expected[0] | expected[1] << 8);
     EXPECT_EQ(req->raw, expected);
     // The fields as CAPI reads them.
