@@ -204,8 +204,9 @@ int CDLUDP::Init(const tCfgRec* cfg, uint32_t flags) {
         CString(port_.server, name, 100);
         uint32_t addr = 0;
         if (name[0] >= '0' && name[0] <= '9') {
+            // The classic parser: short forms such as 10.1 (10.0.0.1) are taken.
             in_addr a{};
-            addr = inet_pton(AF_INET, name, &a) == 1 ? a.s_addr : INADDR_NONE;
+            addr = inet_aton(name, &a) != 0 ? a.s_addr : INADDR_NONE;
         } else {
             int rc = ZOVLookupDNS(name, &addr);
             if (rc) return rc;
@@ -557,6 +558,14 @@ int CSessUDP::SessReply(int* done, int timedOut) {
             pkt[4] = static_cast<uint8_t>(stored >> 8);
             pkt[5] = static_cast<uint8_t>(stored);
         }
+    }
+    // The reply must come from the host the request went to; only its port may
+    // differ (the server answers from a port of the connection's own).
+    sockaddr_in from{};
+    std::memcpy(&from, sender, sizeof from);
+    if (valid && from.sin_addr.s_addr != dl->Destination().sin_addr.s_addr) {
+        if (traceFlag) TQprintf("ZOV: UDP connect reply from another host dropped\n");
+        valid = false;
     }
     if (!valid) {
         dl->RlsBuf(pkt);

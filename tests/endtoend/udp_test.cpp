@@ -221,12 +221,31 @@ TEST_F(UdpEndToEnd, OnlyAValidReplyMovesTheDestination) {
     sendto(stranger, other, sizeof other, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     sendto(stranger, shortOne, sizeof shortOne, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     close(stranger);
-    for (int i = 0; i < 20; ++i) {
-        ASSERT_EQ(ZOVIdle(block), 0);
-        usleep(1000);
-    }
+    // A well-formed reply accepting the connection, but from another host than
+    // the one the request went to (127.0.0.2 is this machine too).
+    int forger = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in other2{};
+    other2.sin_family = AF_INET;
+    other2.sin_addr.s_addr = inet_addr("127.0.0.2");
+    ASSERT_EQ(bind(forger, reinterpret_cast<sockaddr*>(&other2), sizeof other2), 0);
+    uint8_t forged[7 + 22] = {0, 0, 0, 51, 0, 0, 22};
+    forged[7 + 7] = 0x42;  // connection id 0x0042
+    forged[7 + 8] = 0xC0;
+    forged[7 + 11] = 0x20;  // packet size 32
+    forged[7 + 13] = 8;     // window 8
+    sum = CalcChkSum(forged, sizeof forged);
+    forged[4] = static_cast<uint8_t>(sum >> 8);
+    forged[5] = static_cast<uint8_t>(sum);
+    sendto(forger, forged, sizeof forged, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    close(forger);
+    // Loopback datagrams are queued when sendto returns: once the client has
+    // read its socket empty, it has judged all four.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Link()->PacketReady() > 0 && std::chrono::steady_clock::now() < deadline) ASSERT_EQ(ZOVIdle(block), 0);
+    EXPECT_EQ(Link()->PacketReady(), 0);
     EXPECT_EQ(ntohs(Link()->Destination().sin_port), peer.Port());
     EXPECT_FALSE(Link()->Locked());
+    EXPECT_NE(Link()->ConnectionId(), 0x42);
 
     ASSERT_EQ(Connect(), 0) << peer.TranscriptText();
     EXPECT_EQ(ntohs(Link()->Destination().sin_port), TranscriptNumber("reply-port "));

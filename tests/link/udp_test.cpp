@@ -105,7 +105,11 @@ TEST(UdpLink, ServerNamesAndKeywords) {
         {"SERVER 127.0.0.1", 0, "127.0.0.1:810"},
         {"SERVER 127.0.0.1 TCPREMPORT 4000", 0, "127.0.0.1:4000"},
         {"SERVER localhost TCPREMPORT 5", 0, "127.0.0.1:5"},
-        {"SERVER 1.2.3", 0, nullptr},  // starts with a digit: never looked up by name
+        {"SERVER 1.2.3", 0, "1.2.0.3:810"},  // starts with a digit: never looked up by name
+        // The short dotted forms of the classic address parser.
+        {"SERVER 10.1 TCPREMPORT 7", 0, "10.0.0.1:7"},
+        {"SERVER 127.1", 0, "127.0.0.1:810"},
+        {"SERVER 0x7f.1", 0, "127.0.0.1:810"},
         {"TCPREMPORT 99", kZOVErrBadSetup, nullptr},
         // Server-only keywords do nothing for a client.
         {"SERVER 127.0.0.1 TCPSOCKET 0 SESSION 1", 0, "127.0.0.1:810"},
