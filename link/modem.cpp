@@ -10,7 +10,9 @@
 #include "foundation/keywords.h"
 #include "foundation/tqstrings.h"
 #include "foundation/reslookup.h"
+#include "foundation/sysservices.h"
 #include "link/zoverrors.h"
+#include "platform/profile.h"
 
 // ---------------------------------------------------------------------------
 // Keyword tables.
@@ -284,8 +286,26 @@ void CSessMdm::ReadTemplates(const tCfgRec* cfg) {
     CfgRecToStruct(cfg, ModemTemplate, &params);
 }
 
+// Answering calls ("ORIG" 0) is the user's own choice, made in QVIC.INI
+// ([Modem] AnswerCalls=1), never the connection text's alone: otherwise a
+// connection file could make the program wait for and take any caller.
+bool CSessMdm::AnswerAllowed(int portType, const tCfgRec* cfg, uint32_t flags) {
+    // A listening program answers by design; ISDN and the local pipe check
+    // their own settings in their streams.
+    if (flags || !(portType == 4 || portType == 8 || portType == 9 || portType == 16)) return true;
+    tMdmParams p{};
+    p.orig = 1;
+    CfgRecToStruct(cfg, ModemTemplate, &p);
+    if (p.orig) return true;
+    const char* ini = gpInifile && *gpInifile ? gpInifile : "QVIC.INI";
+    if (GetPrivateProfileIntA("Modem", "AnswerCalls", 0, ini) != 0) return true;
+    TQprintf("ZOV: Answering calls is not enabled.\n");
+    return false;
+}
+
 int CSessMdm::Open(int portType, const tCfgRec* cfg, uint32_t flags) {
     if (!IsStreamPort(portType)) return kZOVErrBadSetup;
+    if (!AnswerAllowed(portType, cfg, flags)) return kZOVErrBadSetup;
     auto it = StreamFactories().find(portType);
     if (it == StreamFactories().end()) return kZOVErrBadSetup;
     CSerIO* s = it->second(portType);

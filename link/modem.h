@@ -111,6 +111,9 @@ enum : int32_t { kStreamSessClosing = 16, kStreamSessOpening = 17, kStreamSessLi
 
 class CSessMdm : public CSessZOV {
 public:
+    // False (with a trace line) when the text asks a client to answer calls
+    // ("ORIG" 0) and the user's settings do not allow it.
+    static bool AnswerAllowed(int portType, const tCfgRec* cfg, uint32_t flags);
     CSessMdm();
     ~CSessMdm() override;
 

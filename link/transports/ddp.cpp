@@ -182,7 +182,8 @@ int CSessDDP::Open(int, const tCfgRec* cfg, uint32_t flags) {
     PToCMax(server_, p.server, kDDPNameMax);
     PToCMax(zone_, p.zone, kDDPNameMax);
     if (!zone_[0]) std::strcpy(zone_, "*");
-    session_ = p.session;
+    // "SESSION" skips the connect request: only a listening link may.
+    session_ = flags ? p.session : 0;
     listen_ = flags;
     registered_ = 0;
     std::memset(outDest_, 0, sizeof outDest_);

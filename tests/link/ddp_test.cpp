@@ -149,13 +149,21 @@ TEST_F(DDPTest, RegistrationTracesAndRefusals) {
     EXPECT_EQ(sess.Close(), 0);
     EXPECT_EQ(gOut, "ZOV: AppleTalk - Deregistering server 'Quenvar' ... OK\n");
 
+    // "SESSION" (a server-side session without a destination) belongs to a
+    // listening program: a client's connection text cannot skip the handshake.
     ScriptedSess client;
     ASSERT_EQ(client.ISessZOV(&link), 0);
     tCfgRec none{"SESSION 1", nullptr, nullptr, nullptr, nullptr};
-    EXPECT_EQ(client.Open(1, &none, 0), 0);  // a server-side session without a destination
-    EXPECT_EQ(client.State(), CSessDDP::kOpen);
+    EXPECT_EQ(client.Open(1, &none, 0), kZOVErrUnreachable);
+    EXPECT_EQ(client.State(), CSessDDP::kClosed);
     EXPECT_EQ(client.SocketRegister(-1, "Quenvar", 1), kZOVErrAddrText);  // not listening
     EXPECT_TRUE(client.options.empty());
+    ScriptedSess served;
+    ASSERT_EQ(served.ISessZOV(&link), 0);
+    EXPECT_EQ(served.Open(1, &none, 1), 0);
+    EXPECT_EQ(served.State(), CSessDDP::kOpen);
+    EXPECT_EQ(served.SocketRegister(-1, "Quenvar", 1), kZOVErrAddrText);  // a session, not a server
+    EXPECT_TRUE(served.options.empty());
 }
 
 TEST_F(DDPTest, NBPRecordLayout) {

@@ -12,6 +12,7 @@
 #include "link/zoverrors.h"
 #include "platform/clock.h"
 #include "platform/locations.h"
+#include "platform/profile.h"
 #include "platform/resources.h"
 #include "task/timers.h"
 #include "tests/link/modem_fake.h"
@@ -371,9 +372,39 @@ TEST_F(ModemSession, ResetWithoutResponseSendsAttentionAndRetries) {
     EXPECT_EQ(sess.speedIndex, 4);
 }
 
+// "ORIG" 0 in a connection text asks the client to answer calls: only the
+// user's own setting allows it, for the modem and for TCP alike.
+TEST_F(ModemSession, AnsweringNeedsTheUsersSetting) {
+    std::string modem = ModemText();
+    WritePrivateProfileStringA("Modem", "AnswerCalls", nullptr, "QVIC.INI");
+    for (int port : {4, 8, 9}) {
+        SCOPED_TRACE(port);
+        gTrace.clear();
+        gLastStream = nullptr;
+        CSessMdm s;
+        s.ISessZOV(&link);
+        tCfgRec cfg{"ORIG 0", nullptr, modem.c_str(), nullptr, nullptr};
+        EXPECT_EQ(s.Open(port, &cfg, 0), kZOVErrBadSetup);
+        EXPECT_EQ(gLastStream, nullptr) << "no line was opened";
+        EXPECT_NE(gTrace.find("Answering calls is not enabled"), std::string::npos) << gTrace;
+        // A listening program answers by design.
+        CSessMdm server;
+        server.ISessZOV(&link);
+        EXPECT_EQ(server.Open(port, &cfg, 1), 0);
+    }
+    ASSERT_TRUE(WritePrivateProfileStringA("Modem", "AnswerCalls", "1", "QVIC.INI"));
+    CSessMdm s;
+    s.ISessZOV(&link);
+    tCfgRec cfg{"ORIG 0", nullptr, modem.c_str(), nullptr, nullptr};
+    EXPECT_EQ(s.Open(4, &cfg, 0), 0);
+    WritePrivateProfileStringA("Modem", "AnswerCalls", nullptr, "QVIC.INI");
+}
+
 TEST_F(ModemSession, AnsweringWaitsWithoutLimitForTheRing) {
     std::string modem = ModemText();
+    ASSERT_TRUE(WritePrivateProfileStringA("Modem", "AnswerCalls", "1", "QVIC.INI"));
     ASSERT_EQ(Open(4, "ORIG 0", modem.c_str()), 0);
+    WritePrivateProfileStringA("Modem", "AnswerCalls", nullptr, "QVIC.INI");
     Hayes("", false, "\r\nCONNECT 19200\r\n");
     ASSERT_EQ(RunToState(kMdmWaitConnect), 0);
     // An hour of silence is no error.

@@ -16,6 +16,7 @@
 #include "link/zov.h"
 #include "link/zoverrors.h"
 #include "platform/clock.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -537,7 +538,12 @@ TEST_F(TapiTest, FailedCallRequestEndsTheCall) {
 
 TEST_F(TapiTest, AnsweringWaitsThenAnswersOffers) {
     UseFake();
+    WritePrivateProfileStringA("Modem", "AnswerCalls", nullptr, "QVIC.INI");
+    EXPECT_EQ(OpenPort("ORIG 0 TAPIID 1A2B"), kZOVErrBadSetup) << "answering is the user's own setting";
+    EXPECT_EQ(fake_.answers, 0);
+    ASSERT_TRUE(WritePrivateProfileStringA("Modem", "AnswerCalls", "1", "QVIC.INI"));
     ASSERT_EQ(OpenPort("ORIG 0 TAPIID 1A2B"), 0);
+    WritePrivateProfileStringA("Modem", "AnswerCalls", nullptr, "QVIC.INI");
     EXPECT_TRUE(fake_.dialed.empty());
     EXPECT_EQ(fake_.openPrivileges, LINECALLPRIVILEGE_OWNER);
     EXPECT_EQ(Sess()->state, kMdmWaitConnect);
