@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,23 @@ uint32_t SerialRateFor(int rate) {
     return r;
 }
 
+bool SerialTerminalPath(const char* path) {
+    static const char* const kPrefixes[] = {"/dev/ttyS", "/dev/ttyUSB", "/dev/ttyACM", "/dev/ttyAMA", "/dev/rfcomm",
+                                            "/dev/pts/"};
+    if (!path) return false;
+    for (const char* prefix : kPrefixes) {
+        size_t n = std::strlen(prefix);
+        if (std::strncmp(path, prefix, n) != 0) continue;
+        const char* digits = path + n;
+        if (!*digits || std::strlen(digits) > 6) return false;
+        for (const char* d = digits; *d; ++d) {
+            if (*d < '0' || *d > '9') return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 bool SerialDevicePath(const char* portName, char* path, int size) {
     if (!portName || !path || size <= 0) return false;
     path[0] = 0;
@@ -77,21 +95,23 @@ bool SerialDevicePath(const char* portName, char* path, int size) {
     char mapped[256] = {};
     const char* ini = gpInifile && *gpInifile ? gpInifile : "QVIC.INI";
     GetPrivateProfileStringA("SerialPorts", name, "", mapped, sizeof mapped, ini);
-    const char* chosen = nullptr;
-    char made[32];
+    char chosen[PATH_MAX] = {};
     if (mapped[0]) {
-        chosen = mapped;  // the user's own setting
+        // The user's own setting may name a link such as /dev/serial/by-id/...:
+        // what counts is the device it leads to.
+        char resolved[PATH_MAX];
+        std::snprintf(chosen, sizeof chosen, "%s", realpath(mapped, resolved) ? resolved : mapped);
     } else if (strncasecmp(name, "COM", 3) == 0 && name[3] >= '1' && name[3] <= '9') {
         char* end = nullptr;
         long n = std::strtol(name + 3, &end, 10);
         if (*end || n < 1 || n > 256) return false;
-        std::snprintf(made, sizeof made, "/dev/ttyS%ld", n - 1);
-        chosen = made;
-    } else if (std::strncmp(name, "/dev/", 5) == 0 && !std::strstr(name, "..")) {
-        chosen = name;  // a device path given in full
+        std::snprintf(chosen, sizeof chosen, "/dev/ttyS%ld", n - 1);
     } else {
-        return false;
+        std::snprintf(chosen, sizeof chosen, "%s", name);  // a device path given in full
     }
+    // Only serial terminals: opening another device, even to look at it, can
+    // have effects of its own.
+    if (!SerialTerminalPath(chosen)) return false;
     if (std::strlen(chosen) + 1 > static_cast<size_t>(size)) return false;
     std::strcpy(path, chosen);
     return true;
@@ -136,7 +156,7 @@ int CSerWin::Init(const tCfgRec* cfg, uint32_t flags) {
         return kSerErrNoPort;
     }
     int code = 0;
-    fd_ = open(path_, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    fd_ = open(path_, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd_ < 0) {
         int e = errno;
         code = e == ENOMEM ? kZOVErrMemory : (e == EACCES || e == EPERM || e == EBUSY) ? kSerErrInUse : kSerErrNoPort;

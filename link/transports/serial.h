@@ -12,9 +12,13 @@
 //     COM3=/dev/serial/by-id/usb-Modem-if00
 //
 // A name without a key follows the default rule: COMn is /dev/ttyS(n-1), a
-// leading "\\.\" is ignored, and a name that is itself a path under /dev/ is
-// used as it stands. Any other name, and any device that is not a terminal, is
-// refused with 1058; a port that another program holds gives 1057.
+// leading "\\.\" is ignored, and a name that is itself the path of a serial
+// terminal is used as it stands. Whatever the name, the device must be a serial
+// terminal (/dev/ttyS<n>, ttyUSB<n>, ttyACM<n>, ttyAMA<n>, rfcomm<n>, or a
+// pseudo-terminal /dev/pts/<n>); a mapping may lead there through symbolic
+// links, the connection text may not. Any other name, and any device that is
+// not a terminal, is refused with 1058 before anything is opened; a port that
+// another program holds gives 1057.
 //
 // Errors. A read that fails is reported to the data link through the read
 // status (the error number instead of 0 or 1), a write that fails through the
@@ -63,6 +67,8 @@ uint32_t SerialRateFor(int rate);
 
 // The device path of a port name (see above); false when the name is refused.
 bool SerialDevicePath(const char* portName, char* path, int size);
+// The path has the form of a serial terminal's.
+bool SerialTerminalPath(const char* path);
 
 class CSerWin : public CSerIO {
 public:

@@ -135,13 +135,34 @@ TEST(SerialNames, DevicePaths) {
         {"\\\\.\\COM3", "/dev/ttyS2"},
         {"COM9", "/dev/ttyUSB3"},  // mapped in the INI file, name without regard to case
         {"/dev/pts/5", "/dev/pts/5"},
+        {"/dev/ttyACM0", "/dev/ttyACM0"},
         {"COM0", nullptr},
         {"COM1x", nullptr},
         {"LPT1", nullptr},
         {"/etc/passwd", nullptr},
         {"/dev/../etc/passwd", nullptr},
+        {"/dev/pts/../../etc/passwd", nullptr},
         {"", nullptr},
+        // Devices that are not serial terminals are never opened, not even to look.
+        {"/dev/watchdog", nullptr},
+        {"/dev/sda", nullptr},
+        {"/dev/null", nullptr},
+        {"/dev/ttyS0x", nullptr},
+        {"/dev/ttyUSB", nullptr},
+        {"COM10", nullptr},  // mapped below to something that is not a serial terminal
+        {"COM11", nullptr},  // mapped through a link to a pseudo-terminal (filled in below)
     };
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string pts = ptsname(master);
+    cases[sizeof cases / sizeof cases[0] - 1].path = pts.c_str();
+    ASSERT_TRUE(WritePrivateProfileStringA("SerialPorts", "COM10", "/dev/watchdog", "QVIC.INI"));
+    std::string link = qvtest::Home() + "/by-id-modem";
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(pts.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(WritePrivateProfileStringA("SerialPorts", "COM11", link.c_str(), "QVIC.INI"));
     for (auto& c : cases) {
         char path[256];
         bool ok = SerialDevicePath(c.name, path, sizeof path);
@@ -151,6 +172,10 @@ TEST(SerialNames, DevicePaths) {
         }
     }
     WritePrivateProfileStringA("SerialPorts", "com9", nullptr, "QVIC.INI");
+    WritePrivateProfileStringA("SerialPorts", "COM10", nullptr, "QVIC.INI");
+    WritePrivateProfileStringA("SerialPorts", "COM11", nullptr, "QVIC.INI");
+    unlink(link.c_str());
+    close(master);
 }
 
 TEST(SerialRates, CodesAndRounding) {
