@@ -37,10 +37,8 @@ void DDPBuildNBPRecord(const char* serverName, uint8_t out[kNBPRecordSize]) {
 // ---------------------------------------------------------------------------
 // The link.
 
-CDLDDP::CDLDDP() {
-    minTimeout = kDDPMinTO;
-    writingFlag = &writeFlag_;
-}
+// No pool: nothing is ever received on this system.
+CDLDDP::CDLDDP() : CDLDatagram("DDP", 0, 0, 12, false) { minTimeout = kDDPMinTO; }
 
 CDLDDP::~CDLDDP() = default;
 
@@ -104,19 +102,6 @@ int CDLDDP::Init(const tCfgRec*, uint32_t flags) {
     return 0;
 }
 
-int CDLDDP::DLStatus(uint32_t*, tZOVStatus*) { return 0; }
-int CDLDDP::ReSyncDL() { return 0; }
-
-int CDLDDP::Reset() {
-    DatagramReset(connId_);
-    return 0;
-}
-
-void CDLDDP::PreConnReq() {
-    headerLength = 7;
-    Reset();
-}
-
 int CDLDDP::SendPacket(uint8_t*, uint32_t) {
     // No socket: counted as a transmit error, never returned.
     ++txErr_.count;
@@ -124,13 +109,6 @@ int CDLDDP::SendPacket(uint8_t*, uint32_t) {
     if (trace.errs) TQprintf("ZOV: AppleTalk - DDP transmit error %d\n", txErr_.last);
     return 0;
 }
-
-int CDLDDP::GetPacket(uint8_t** pkt) {
-    if (pkt) *pkt = nullptr;
-    return 0;
-}
-
-void CDLDDP::RlsBuf(uint8_t*) {}
 
 int CDLDDP::ConnReply(uint8_t* reply, int isClient, int resetArg, int traceIt) {
     int rc = CDLink::ConnReply(reply, isClient, resetArg, traceIt);

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "link/dlink.h"
+#include "link/transports/datagram.h"
 #include "link/transports/udp.h"
 #include "link/zov.h"
 
@@ -34,23 +35,17 @@ inline constexpr uint32_t kDDPMinTO = 20;
 // "*", each a length byte and 32 bytes. Names longer than 32 are cut.
 void DDPBuildNBPRecord(const char* serverName, uint8_t out[kNBPRecordSize]);
 
-class CDLDDP : public CDLink {
+class CDLDDP : public CDLDatagram {
 public:
     CDLDDP();
     ~CDLDDP() override;
 
-    int DLStatus(uint32_t* state, tZOVStatus* status) override;
     int ConnReply(uint8_t* reply, int isClient, int resetArg, int trace) override;
     int SendPacket(uint8_t* pkt, uint32_t length) override;
-    int GetPacket(uint8_t** pkt) override;
-    void RlsBuf(uint8_t* buf) override;
-    int Reset() override;
     int GetConnAddr(uint8_t* connReq) override;
-    void PreConnReq() override;
     void NetAddrToStr(const tQVNetAddr* addr, char* text) override;
     void SetDestAddr(const tQVNetAddr* addr) override;
     int Init(const tCfgRec* cfg, uint32_t flags) override;
-    int ReSyncDL() override;
 
     // "%lu." network, "%lu" node, ".%lu" socket, each only when given.
     static void FormatAddr(char* text, const uint16_t* network, const uint8_t* node, const uint8_t* socket);
@@ -66,19 +61,13 @@ public:
     uint8_t DestNode() const { return destNode_; }
     uint8_t DestSocket() const { return destSocket_; }
     int32_t ReplySocket() const { return replySock_; }
-    uint16_t ConnectionId() const { return connId_; }
-    const tErrStat& TxErrors() const { return txErr_; }
 
 private:
     uint16_t destNet_ = 0;
     uint8_t destNode_ = 0;
     uint8_t destSocket_ = 0;
     uint8_t destSocketCopy_ = 0;
-    int32_t replySock_ = -1;
-    uint16_t connId_ = 0;
-    tErrStat txErr_{0, 0};
     int sock_ = -1;  // never open on this system
-    int16_t writeFlag_ = 0;
 };
 
 struct tDDPSessParams {

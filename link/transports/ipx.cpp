@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int kPoolCount = kIPXRxBuffers + 1;
-constexpr int kTxBuf = kIPXRxBuffers;
-constexpr int kReplyRecord = 22;
 
 
 void CString(const unsigned char* lp, char* out, size_t max) {
@@ -123,129 +120,31 @@ void StrToNetwork(const unsigned char* text, uint32_t* out) {
 // ---------------------------------------------------------------------------
 // CDLIPX
 
-CDLIPX::CDLIPX() {
-    minTimeout = 20;
-    writingFlag = &writeFlag_;
-    pool_ = new (std::nothrow) tIPXBuf[kPoolCount]();
-    if (pool_) {
-        for (int i = 0; i < kPoolCount; ++i) {
-            pool_[i].index = i;
-            pool_[i].state = -1;
-            pool_[i].replySock = -1;
-        }
-        nextBuf_ = 0;
-    }
-}
+CDLIPX::CDLIPX() : CDLDatagram("IPX", kIPXRxBuffers, kIPXMaxDatagram, 12, true) { minTimeout = 20; }
 
-CDLIPX::~CDLIPX() { delete[] pool_; }
+CDLIPX::~CDLIPX() = default;
 
 int CDLIPX::Init(const tCfgRec*, uint32_t) {
     TQprintf("QV/IPX: Could not find the IPX driver: this system has no IPX sockets.\n");
     return kIPXErrNoDriver;
 }
 
-int CDLIPX::RecvDatagram(uint8_t*, int, uint8_t*) { return -1; }
 int CDLIPX::SendDatagram(const uint8_t*, int, const uint8_t*) { return kIPXErrNoDriver; }
-
-int CDLIPX::FindBuffer(const uint8_t* pkt) const {
-    if (!pool_ || !pkt) return -1;
-    for (int i = 0; i < kIPXRxBuffers; ++i) {
-        if (pkt == pool_[i].data) return i;
-    }
-    return -1;
-}
-
-int CDLIPX::GetPacket(uint8_t** pkt) {
-    *pkt = nullptr;
-    if (!pool_) return 0;
-    int idx = nextBuf_;
-    nextBuf_ = -1;
-    if (idx < 0 || pool_[idx].state != -1) {
-        idx = -1;
-        for (int i = 0; i < kIPXRxBuffers; ++i) {
-            if (pool_[i].state == -1) {
-                idx = i;
-                break;
-            }
-        }
-    }
-    if (idx < 0) {
-        if (trace.errs) {
-            TQprintf("QV/IPX: No buffers!\n");
-            TQprintf("ZOV: IPX receive error %d\n", kZOVErrNoBuffers);
-        }
-        ++readErrors;
-        return 0;
-    }
-    tIPXBuf& b = pool_[idx];
-    b.state = 0;
-    uint8_t from[12];
-    int n = RecvDatagram(b.data, kIPXMaxDatagram, from);
-    if (n < 0) {
-        RlsBufIndex(idx);
-        return 0;
-    }
-    if (n > kIPXMaxDatagram) n = kIPXMaxDatagram;
-    std::memcpy(b.network, from, 4);
-    std::memcpy(b.node, from + 4, 6);
-    std::memcpy(b.socket, from + 10, 2);
-    b.replySock = -1;
-    b.state = static_cast<int16_t>(24 + n);
-    lastRx_ = static_cast<int16_t>(idx);
-    *pkt = b.data;
-    return 0;
-}
-
-void CDLIPX::RlsBuf(uint8_t* buf) {
-    int idx = FindBuffer(buf);
-    if (idx >= 0) RlsBufIndex(idx);
-}
-
-void CDLIPX::RlsBufIndex(int index) {
-    if (!pool_ || index < 0 || index >= kIPXRxBuffers) return;
-    pool_[index].state = -1;
-    nextBuf_ = static_cast<int16_t>(index);
-}
-
-int CDLIPX::IssueRead(int index) {
-    RlsBufIndex(index);
-    return 0;
-}
 
 int CDLIPX::PacketReady() { return -1; }
 
-bool CDLIPX::PacketInfo(const uint8_t* pkt, uint8_t sender[12], int* length) const {
-    int idx = FindBuffer(pkt);
-    if (idx < 0 || pool_[idx].state < 24) return false;
-    if (sender) {
-        std::memcpy(sender, pool_[idx].network, 4);
-        std::memcpy(sender + 4, pool_[idx].node, 6);
-        std::memcpy(sender + 10, pool_[idx].socket, 2);
-    }
-    if (length) *length = pool_[idx].state - 24;
-    return true;
-}
-
 int CDLIPX::SendPacket(uint8_t* pkt, uint32_t length) {
     if (length > kZOVPktBufSize) length = kZOVPktBufSize;
-    if (pool_) {
-        tIPXBuf& t = pool_[kTxBuf];
-        std::memcpy(t.network, destNet_, 4);
-        std::memcpy(t.node, destNode_, 6);
-        std::memcpy(t.socket, destSocket_, 2);
-        t.replySock = replySock_;
-        t.state = static_cast<int16_t>(length);
-        std::memcpy(t.data, pkt, length);
-    }
     uint8_t to[12];
     std::memcpy(to, destNet_, 4);
     std::memcpy(to + 4, destNode_, 6);
     std::memcpy(to + 10, destSocket_, 2);
+    KeepSent(to, pkt, length);
     int rc = SendDatagram(pkt, static_cast<int>(length), to);
     if (rc) {
         if (trace.errs) TQprintf("ZOV: IPX transmit error %d\n", rc);
-        ++txErrors_;
-        txLastError_ = rc;
+        ++txErr_.count;
+        txErr_.last = rc;
     }
     return 0;  // IPX has no busy result: a lost datagram is sent again by the window
 }
@@ -256,34 +155,10 @@ void CDLIPX::SetDestination(const uint8_t network[4], const uint8_t node[6], con
     std::memcpy(destSocket_, socket, 2);
 }
 
-int CDLIPX::Reset() {
-    DatagramReset(connId_);
-    return 0;
-}
-
-int CDLIPX::ConnReply(uint8_t* reply, int isClient, int resetArg, int traceIt) {
-    if (isClient) {
-        connId_ = GetBE16(reply + 6);
-        tx.nextSeq = 0;
-    }
-    int rc = CDLink::ConnReply(reply, isClient, resetArg, traceIt);
-    if (rc) return rc;
-    if (isClient) rc = ResetTxRx(1);
-    return rc;
-}
-
 int CDLIPX::GetConnAddr(uint8_t* connReq) {
     std::memset(connReq, 0, 8);
     return CDLink::GetConnAddr(connReq);
 }
-
-void CDLIPX::PreConnReq() {
-    headerLength = 7;
-    Reset();
-}
-
-int CDLIPX::ReSyncDL() { return 0; }
-int CDLIPX::DLStatus(uint32_t*, tZOVStatus*) { return 0; }
 
 void CDLIPX::GetSender(tQVNetAddr* addr) {
     if (!addr) return;
@@ -291,7 +166,7 @@ void CDLIPX::GetSender(tQVNetAddr* addr) {
     addr->length = kIPXAddrLength;
     addr->connId = connId_;
     std::memset(addr->addr, 0, sizeof addr->addr);
-    if (pool_ && lastRx_ >= 0) std::memcpy(addr->addr, pool_[lastRx_].network, 16);
+    LastSender(addr->addr);
 }
 
 void CDLIPX::SetDestAddr(const tQVNetAddr* addr) {
@@ -437,23 +312,12 @@ int CSessIPX::SessReply(int* done, int timedOut) {
     uint8_t* pkt = nullptr;
     dl->GetPacket(&pkt);
     if (!pkt) return 0;
-    uint8_t sender[12];
-    int length = 0;
-    dl->PacketInfo(pkt, sender, &length);
-    bool valid = false;
-    if (length >= 7 && pkt[3] == kZOVConnectCode && 7 + pkt[6] <= length) {
-        uint16_t stored = GetBE16(pkt + 4);
-        pkt[4] = pkt[5] = 0;
-        valid = CalcChkSum(pkt, 7u + pkt[6]) == stored;
-    }
-    if (!valid) {
-        dl->RlsBuf(pkt);
-        return 0;
-    }
-    uint8_t rec[kZOVMaxRecord] = {};
-    std::memcpy(rec, pkt + 7, pkt[6] < kReplyRecord ? pkt[6] : kReplyRecord);
+    uint8_t sender[16];  // network, node, socket, reply socket
+    dl->PacketInfo(pkt, sender, nullptr);
+    uint8_t rec[kZOVMaxRecord];
+    bool valid = dl->ConnectReply(pkt, rec);
     dl->RlsBuf(pkt);
-    QVConvertReply(rec, kZOVConnectCode);
+    if (!valid) return 0;
     int status = static_cast<int16_t>(ZOVGet16(rec));
     if (status) return status;
     dl->SetDestination(sender, sender + 4, sender + 10);
@@ -462,10 +326,7 @@ int CSessIPX::SessReply(int* done, int timedOut) {
         PrintAddr(sender, sender + 4, sender + 10);
         TQprintf("\n");
     }
-    dl->SetConnectionId(GetBE16(rec + 6));
-    if (traceFlag) TQprintf("ZOV: IPX client Allocated to session %.4X\n", dl->ConnectionId());
-    dl->Reset();
-    rc = dl->ConnReply(rec, 1, 0, traceFlag);
+    rc = dl->TakeConnectReply(rec, traceFlag, "ZOV: IPX client Allocated to session %.4X\n");
     if (rc) return rc;
     *done = 1;
     return 0;

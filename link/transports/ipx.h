@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "link/dlink.h"
+#include "link/transports/datagram.h"
 #include "link/zov.h"
 
 inline constexpr int kIPXPortType = 5;
@@ -73,75 +74,38 @@ void StrToNetwork(const unsigned char* text, uint32_t* out);
 // ---------------------------------------------------------------------------
 // The link.
 
-#pragma pack(push, 1)
-struct tIPXBuf {
-    int32_t index;
-    int16_t state;  // -1 free, 0 being filled, else 24 + datagram length
-    int16_t reserved;
-    uint8_t network[4];
-    uint8_t node[6];
-    uint8_t socket[2];
-    int32_t replySock;
-    uint8_t data[kZOVPktBufSize];
-};
-#pragma pack(pop)
-static_assert(offsetof(tIPXBuf, network) == 8 && offsetof(tIPXBuf, data) == 24, "tIPXBuf layout");
-
-class CDLIPX : public CDLink {
+class CDLIPX : public CDLDatagram {
 public:
     CDLIPX();
     ~CDLIPX() override;
 
-    int DLStatus(uint32_t* state, tZOVStatus* status) override;
-    int ConnReply(uint8_t* reply, int isClient, int resetArg, int trace) override;
     int SendPacket(uint8_t* pkt, uint32_t length) override;
-    int GetPacket(uint8_t** pkt) override;
-    void RlsBuf(uint8_t* buf) override;
-    int Reset() override;
     int GetConnAddr(uint8_t* connReq) override;
-    void PreConnReq() override;
     void GetSender(tQVNetAddr* addr) override;
     void NetAddrToStr(const tQVNetAddr* addr, char* text) override;
     void SetDestAddr(const tQVNetAddr* addr) override;
     int Init(const tCfgRec* cfg, uint32_t flags) override;
-    int ReSyncDL() override;
 
-    virtual void RlsBufIndex(int index);
-    virtual int IssueRead(int index);
     virtual int PacketReady();
 
-    // The sender (network 4, node 6, socket 2) and length of a handed-out packet.
-    bool PacketInfo(const uint8_t* pkt, uint8_t sender[12], int* length) const;
     void SetDestination(const uint8_t network[4], const uint8_t node[6], const uint8_t socket[2]);
     int RunTx() { return IdleTx(); }
 
     const uint8_t* DestNetwork() const { return destNet_; }
     const uint8_t* DestNode() const { return destNode_; }
     const uint8_t* DestSocket() const { return destSocket_; }
-    uint16_t ConnectionId() const { return connId_; }
-    void SetConnectionId(uint16_t id) { connId_ = id; }
-    int32_t TxErrorCount() const { return txErrors_; }
+    int32_t TxErrorCount() const { return txErr_.count; }
 
 protected:
-    // The network seam. RecvDatagram fills buf (at most max bytes) and the
-    // sender's network, node and socket, and answers the length, or -1 when
-    // nothing has arrived. SendDatagram answers 0 or an error number. There are
-    // no IPX sockets on this system: nothing arrives and nothing can be sent.
-    virtual int RecvDatagram(uint8_t* buf, int max, uint8_t from[12]);
+    // The network seam. RecvDatagram (of the datagram base) fills the data and
+    // the sender's network, node and socket (12 bytes); SendDatagram answers 0
+    // or an error number. There are no IPX sockets on this system: nothing
+    // arrives and nothing can be sent.
     virtual int SendDatagram(const uint8_t* pkt, int length, const uint8_t to[12]);
-    int FindBuffer(const uint8_t* pkt) const;
 
     uint8_t destNet_[4] = {};
     uint8_t destNode_[6] = {};
     uint8_t destSocket_[2] = {};
-    int32_t replySock_ = -1;
-    uint16_t connId_ = 0;
-    int32_t txErrors_ = 0;
-    int32_t txLastError_ = 0;
-    tIPXBuf* pool_ = nullptr;
-    int16_t nextBuf_ = -1;
-    int16_t lastRx_ = -1;
-    int16_t writeFlag_ = 0;
 };
 
 struct tIPXSessParams {

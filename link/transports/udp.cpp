@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr int kPoolCount = kUDPRxBuffers + 1;
-constexpr int kTxBuf = kUDPRxBuffers;
-constexpr int kReplyRecord = 22;
 
 void DoNotify() { ZOVNotifyEvent(ZOVEvents != 0); }
 
@@ -126,19 +123,15 @@ const tKeyWordList UDPSessOpenTemplate[] = {
 // ---------------------------------------------------------------------------
 // CDLUDP
 
-CDLUDP::CDLUDP() {
+CDLUDP::CDLUDP() : CDLDatagram("UDP", kUDPRxBuffers, kUDPMaxDatagram, 16, false) {
     params.window = 32;
     params.pktSize = 1024;
     minTimeout = kUDPMinTO;
-    writingFlag = &writeFlag_;
-    replySock_ = -1;
     winsock_ = LoadWinSockDLL() == 1;
     if (!winsock_) TQprintf("QV/UDP: Could not load %s\n", "WSOCK32.DLL");
 }
 
 CDLUDP::~CDLUDP() {
-    delete[] pool_;
-    pool_ = nullptr;
     if (sock_ >= 0) close(sock_);
     sock_ = -1;
     if (winsock_) UnloadWinSockDLL();
@@ -164,9 +157,9 @@ int CDLUDP::Init(const tCfgRec* cfg, uint32_t flags) {
         return 0;
     }
 
-    pool_ = new (std::nothrow) tUDPBuf[kPoolCount]();
+    pool_ = new (std::nothrow) tDgBuf[kUDPRxBuffers + 1]();
     if (!pool_) return kZOVErrMemory;
-    for (int i = 0; i < kPoolCount; ++i) {
+    for (int i = 0; i <= kUDPRxBuffers; ++i) {
         pool_[i].index = i;
         pool_[i].state = -1;
         pool_[i].replySock = -1;
@@ -224,14 +217,6 @@ int CDLUDP::Init(const tCfgRec* cfg, uint32_t flags) {
     return 0;
 }
 
-int CDLUDP::FindBuffer(const uint8_t* pkt) const {
-    if (!pool_ || !pkt) return -1;
-    for (int i = 0; i < kUDPRxBuffers; ++i) {
-        if (pkt == pool_[i].data) return i;
-    }
-    return -1;
-}
-
 int CDLUDP::GetPacket(uint8_t** pkt) {
     if (holdRx_) {
         *pkt = nullptr;  // the session's reply wait reads the socket itself
@@ -242,78 +227,26 @@ int CDLUDP::GetPacket(uint8_t** pkt) {
 
 int CDLUDP::TakeDatagram(uint8_t** pkt) {
     *pkt = nullptr;
-    if (!pool_ || sock_ < 0) return 0;  // an adopted socket is read by its server, not here
+    if (sock_ < 0) return 0;  // an adopted socket is read by its server, not here
+    int rc = CDLDatagram::GetPacket(pkt);
+    if (*pkt) DoNotify();
+    return rc;
+}
 
-    int idx = nextBuf_;
-    nextBuf_ = -1;
-    if (idx < 0 || pool_[idx].state != -1) {
-        idx = -1;
-        for (int i = 0; i < kUDPRxBuffers; ++i) {
-            if (pool_[i].state == -1) {
-                idx = i;
-                break;
-            }
-        }
-    }
-    if (idx < 0) {
-        if (trace.errs) {
-            TQprintf("QV/UDP: (GetPacket) No buffers!\n");
-            TQprintf("ZOV: UDP receive error %d\n", kZOVErrNoBuffers);
-        }
-        ++readErrors;
-        ++rxErr_.count;
-        rxErr_.last = kZOVErrNoBuffers;
-        return 0;
-    }
-
-    tUDPBuf& b = pool_[idx];
-    b.state = 0;
-    sockaddr_in from{};
-    socklen_t fromLen = sizeof from;
-    ssize_t n = recvfrom(sock_, b.data, kUDPMaxDatagram, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLen);
+int CDLUDP::RecvDatagram(uint8_t* buf, int max, uint8_t* from) {
+    sockaddr_in sin{};
+    socklen_t fromLen = sizeof sin;
+    ssize_t n = recvfrom(sock_, buf, static_cast<size_t>(max), MSG_TRUNC, reinterpret_cast<sockaddr*>(&sin), &fromLen);
     if (n < 0) {
         int err = QvWinSockErrorFromErrno(errno);
-        RlsBufIndex(idx);
-        if (err == WSAEWOULDBLOCK) return 0;
+        if (err == WSAEWOULDBLOCK) return -1;
         int code = TranslateWinSockError(err, trace.errs);
         if (trace.errs) TQprintf("ZOV: UDP receive error %d\n", code);
-        ++readErrors;
-        ++rxErr_.count;
-        rxErr_.last = code;
-        return 0;
+        CountRxError(code);
+        return -2;
     }
-    if (n > kUDPMaxDatagram) {
-        // Longer than any link packet: the tail was cut off, so it cannot be one.
-        RlsBufIndex(idx);
-        if (trace.errs) TQprintf("ZOV: UDP receive error %d\n", kZOVErrBadPacket);
-        ++readErrors;
-        ++rxErr_.count;
-        rxErr_.last = kZOVErrBadPacket;
-        return 0;
-    }
-    std::memcpy(b.sender, &from, sizeof b.sender);
-    b.replySock = -1;
-    b.state = static_cast<int16_t>(28 + n);
-    lastRx_ = static_cast<int16_t>(idx);
-    *pkt = b.data;
-    DoNotify();
-    return 0;
-}
-
-void CDLUDP::RlsBuf(uint8_t* buf) {
-    int idx = FindBuffer(buf);
-    if (idx >= 0) RlsBufIndex(idx);
-}
-
-void CDLUDP::RlsBufIndex(int index) {
-    if (!pool_ || index < 0 || index >= kUDPRxBuffers) return;
-    pool_[index].state = -1;
-    nextBuf_ = static_cast<int16_t>(index);
-}
-
-int CDLUDP::IssueRead(int index) {
-    RlsBufIndex(index);
-    return 0;
+    std::memcpy(from, &sin, sizeof sin);
+    return static_cast<int>(n);
 }
 
 int CDLUDP::PacketReady() {
@@ -322,25 +255,9 @@ int CDLUDP::PacketReady() {
     return n;
 }
 
-bool CDLUDP::PacketInfo(const uint8_t* pkt, uint8_t sender[20], int* length) const {
-    int idx = FindBuffer(pkt);
-    if (idx < 0 || pool_[idx].state < 28) return false;
-    if (sender) {
-        std::memcpy(sender, pool_[idx].sender, 16);
-        std::memcpy(sender + 16, &pool_[idx].replySock, 4);
-    }
-    if (length) *length = pool_[idx].state - 28;
-    return true;
-}
-
 int CDLUDP::SendPacket(uint8_t* pkt, uint32_t length) {
     int s = replySock_ != -1 ? replySock_ : sock_;
-    if (pool_) {
-        tUDPBuf& t = pool_[kTxBuf];
-        std::memcpy(t.sender, &dest_, sizeof t.sender);
-        t.replySock = replySock_;
-        t.state = static_cast<int16_t>(length);
-    }
+    KeepSent(reinterpret_cast<const uint8_t*>(&dest_), pkt, length);
     sockaddr_in to = dest_;
     to.sin_family = AF_INET;
     ssize_t n = locked_ && replySock_ == -1
@@ -357,25 +274,6 @@ int CDLUDP::SendPacket(uint8_t* pkt, uint32_t length) {
     }
     DoNotify();
     return 0;
-}
-
-int CDLUDP::Reset() {
-    DatagramReset(connId_);
-    return 0;
-}
-
-int CDLUDP::ConnReply(uint8_t* reply, int isClient, int resetArg, int traceIt) {
-    if (isClient) {
-        connId_ = GetBE16(reply + 6);  // not converted by the reply conversion: as on the wire
-        tx.nextSeq = 0;
-    }
-    int rc = CDLink::ConnReply(reply, isClient, resetArg, traceIt);
-    if (rc) return rc;
-    if (isClient) {
-        rc = ResetTxRx(1);
-        txTimeout = minTimeout;
-    }
-    return rc;
 }
 
 int CDLUDP::GetConnAddr(uint8_t* connReq) {
@@ -398,18 +296,13 @@ int CDLUDP::ReSyncDL() {
 
 void CDLUDP::AdaptPacket(int) {}
 
-int CDLUDP::DLStatus(uint32_t*, tZOVStatus*) { return 0; }
-
 void CDLUDP::GetSender(tQVNetAddr* addr) {
     if (!addr) return;
     addr->kind = kUDPAddrKind;
     addr->length = kUDPAddrLength;
     addr->connId = connId_;
     std::memset(addr->addr, 0, sizeof addr->addr);
-    if (pool_ && lastRx_ >= 0) {
-        std::memcpy(addr->addr, pool_[lastRx_].sender, 16);
-        std::memcpy(addr->addr + 16, &pool_[lastRx_].replySock, 4);
-    }
+    LastSender(addr->addr);
 }
 
 void CDLUDP::SetDestAddr(const tQVNetAddr* addr) {
@@ -544,21 +437,12 @@ int CSessUDP::SessReply(int* done, int timedOut) {
     if (!pkt) return 0;
 
     uint8_t sender[20];
-    int length = 0;
-    dl->PacketInfo(pkt, sender, &length);
+    dl->PacketInfo(pkt, sender, nullptr);
     // Only a well-formed reply to the connect request may name the server's
     // address; anything else is dropped without effect.
-    bool valid = false;
-    if (length >= 7) {
-        uint32_t len = pkt[6];
-        if (7 + len <= static_cast<uint32_t>(length) && pkt[3] == 51) {
-            uint16_t stored = GetBE16(pkt + 4);
-            pkt[4] = pkt[5] = 0;
-            valid = CalcChkSum(pkt, 7 + len) == stored;
-            pkt[4] = static_cast<uint8_t>(stored >> 8);
-            pkt[5] = static_cast<uint8_t>(stored);
-        }
-    }
+    uint8_t rec[kZOVMaxRecord];
+    bool valid = dl->ConnectReply(pkt, rec);
+    dl->RlsBuf(pkt);
     // The reply must come from the host the request went to; only its port may
     // differ (the server answers from a port of the connection's own).
     sockaddr_in from{};
@@ -567,23 +451,12 @@ int CSessUDP::SessReply(int* done, int timedOut) {
         if (traceFlag) TQprintf("ZOV: UDP connect reply from another host dropped\n");
         valid = false;
     }
-    if (!valid) {
-        dl->RlsBuf(pkt);
-        return 0;
-    }
-    uint8_t rec[kZOVMaxRecord] = {};
-    uint32_t len = pkt[6];
-    std::memcpy(rec, pkt + 7, len < kReplyRecord ? len : kReplyRecord);
-    dl->RlsBuf(pkt);
-    QVConvertReply(rec, 51);
+    if (!valid) return 0;
     int status = static_cast<int16_t>(ZOVGet16(rec));
     if (status) return status;
     rc = dl->LockDestination(sender);
     if (rc) return rc;
-    dl->SetConnectionId(GetBE16(rec + 6));
-    if (traceFlag) TQprintf("ZOV: UDP client allocated to session %.4X\n", dl->ConnectionId());
-    dl->Reset();
-    rc = dl->ConnReply(rec, 1, 0, traceFlag);
+    rc = dl->TakeConnectReply(rec, traceFlag, "ZOV: UDP client allocated to session %.4X\n");
     if (rc) return rc;
     dl->HoldForReply(false);
     *done = 1;

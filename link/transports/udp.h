@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "link/dlink.h"
+#include "link/transports/datagram.h"
 #include "link/zov.h"
 
 inline constexpr int kUDPPortType = 19;
@@ -29,27 +30,6 @@ inline constexpr uint32_t kUDPActiveTO = 66;    // TxActiveTO of PreConnReq and 
 inline constexpr uint32_t kUDPMinTO = 20;       // floor of TxActiveTO
 inline constexpr uint16_t kUDPAddrKind = 5;     // tQVNetAddr kind of UDP addresses
 inline constexpr uint16_t kUDPAddrLength = 20;  // sockaddr_in and reply socket
-
-// One buffer of the pool. The 20 bytes before the data are the sender's address
-// record (sockaddr_in, reply socket); the data area has room for the largest
-// datagram plus the data link's scrambling slack.
-#pragma pack(push, 1)
-struct tUDPBuf {
-    int32_t index;     // the buffer's own index
-    int16_t state;     // -1 free, 0 being filled, else 28 + datagram length
-    int16_t reserved;
-    uint8_t sender[16];  // sockaddr_in of the sender
-    int32_t replySock;   // -1 for received datagrams
-    uint8_t data[kZOVPktBufSize];
-};
-#pragma pack(pop)
-static_assert(offsetof(tUDPBuf, sender) == 8 && offsetof(tUDPBuf, data) == 28, "tUDPBuf layout");
-
-// Transmit or receive error record: count and last error number.
-struct tErrStat {
-    int32_t count;
-    int32_t last;
-};
 
 // Parameters read from the connection text through UDPPortTemplate.
 struct tUDPPortParams {
@@ -67,17 +47,13 @@ struct tUDPPortParams {
 };
 extern const tKeyWordList UDPPortTemplate[];
 
-class CDLUDP : public CDLink {
+class CDLUDP : public CDLDatagram {
 public:
     CDLUDP();
     ~CDLUDP() override;
 
-    int DLStatus(uint32_t* state, tZOVStatus* status) override;
-    int ConnReply(uint8_t* reply, int isClient, int resetArg, int trace) override;
     int SendPacket(uint8_t* pkt, uint32_t length) override;
     int GetPacket(uint8_t** pkt) override;
-    void RlsBuf(uint8_t* buf) override;
-    int Reset() override;
     int GetConnAddr(uint8_t* connReq) override;
     void PreConnReq() override;
     // The sender of the datagram that GetPacket handed out last.
@@ -89,13 +65,8 @@ public:
     int Init(const tCfgRec* cfg, uint32_t flags) override;
     int ReSyncDL() override;
 
-    virtual void RlsBufIndex(int index);
-    virtual int IssueRead(int index);
     virtual int PacketReady();
 
-    // The sender record (20 address bytes) and datagram length of a packet that
-    // GetPacket handed out; false for a pointer that is not one of the pool's.
-    bool PacketInfo(const uint8_t* pkt, uint8_t sender[20], int* length) const;
     // The data link's transmit processing, for the session's reply wait.
     int RunTx() { return IdleTx(); }
     // While the session waits for the connect reply, the data link's own receive
@@ -111,26 +82,15 @@ public:
 
     int Socket() const { return sock_; }
     const sockaddr_in& Destination() const { return dest_; }
-    uint16_t ConnectionId() const { return connId_; }
-    void SetConnectionId(uint16_t id) { connId_ = id; }
-    const tErrStat& TxErrors() const { return txErr_; }
-    const tErrStat& RxErrors() const { return rxErr_; }
     bool Locked() const { return locked_; }
     const tUDPPortParams& Params() const { return port_; }
 
 protected:
-    int FindBuffer(const uint8_t* pkt) const;
+    // One datagram from the socket (see the datagram base).
+    int RecvDatagram(uint8_t* buf, int max, uint8_t* from) override;
 
     int sock_ = -1;
     sockaddr_in dest_{};
-    int32_t replySock_ = -1;
-    uint16_t connId_ = 0;
-    tErrStat txErr_{0, 0};
-    tErrStat rxErr_{0, 0};
-    tUDPBuf* pool_ = nullptr;
-    int16_t nextBuf_ = -1;
-    int16_t lastRx_ = -1;
-    int16_t writeFlag_ = 0;  // a datagram send completes at once
     bool winsock_ = false;
     bool locked_ = false;
     bool holdRx_ = false;
