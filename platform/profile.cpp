@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/atomicfile.h"
 #include "platform/errors.h"
 #include "platform/locations.h"
 #include "platform/paths.h"
@@ -66,16 +67,24 @@ std::string Unquote(const std::string& value) {
     return value;
 }
 
-// Reads and splits the file. A missing file is an empty one; false on other errors.
+// Reads and splits the file. A missing file is an empty one; false on other errors,
+// and for a file larger than any settings file (EFBIG: read as empty, never written).
 bool Load(const std::string& path, std::vector<Line>& lines) {
     lines.clear();
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return errno == ENOENT || errno == ENOTDIR;
+    struct stat st {};
+    if (fstat(fileno(f), &st) != 0 || st.st_size > static_cast<off_t>(kQvProfileMaxSize)) {
+        std::fclose(f);
+        errno = EFBIG;
+        return false;
+    }
     std::string data;
     char buf[8192];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-    bool ok = !std::ferror(f);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && data.size() <= kQvProfileMaxSize) data.append(buf, n);
+    bool ok = !std::ferror(f) && data.size() <= kQvProfileMaxSize;  // it may grow while read
+    if (!ok) errno = EFBIG;
     std::fclose(f);
     if (!ok) return false;
     size_t i = 0;
@@ -158,6 +167,18 @@ std::string Serialize(const std::vector<Line>& lines) {
 
 bool HasLineBreak(const char* s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
 
+// A name that reads back as itself: no line break, no blank at either end, and for
+// a section no "]" (it would end the header early); a key may not contain "=" nor
+// start as a section header or a comment does.
+bool ForgesLines(const char* name, bool isKey) {
+    if (!name) return false;
+    const size_t len = std::strlen(name);
+    if (HasLineBreak(name)) return true;
+    if (len && (IsBlank(name[0]) || IsBlank(name[len - 1]))) return true;
+    if (!isKey) return std::strchr(name, ']') != nullptr;
+    return len == 0 || name[0] == '[' || name[0] == ';' || std::strchr(name, '=') != nullptr;
+}
+
 }  // namespace
 
 unsigned QvProfileGeneration() { return gGeneration.load(); }
@@ -181,49 +202,6 @@ bool QvProfilePath(LPCSTR fileName, std::string& nativePath) {
         return true;
     }
     return QvPathToNative(fileName, nativePath);
-}
-
-bool QvWriteFileAtomic(const std::string& nativePath, const std::string& contents, unsigned newMode) {
-    size_t slash = nativePath.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : nativePath.substr(0, slash));
-    std::string base = slash == std::string::npos ? nativePath : nativePath.substr(slash + 1);
-    std::string temp = dir + (dir == "/" ? "" : "/") + "." + base + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    struct stat st {};
-    mode_t mode = (stat(nativePath.c_str(), &st) == 0) ? (st.st_mode & 07777) : static_cast<mode_t>(newMode);
-    bool ok = fchmod(fd, mode) == 0;
-    size_t done = 0;
-    while (ok && done < contents.size()) {
-        ssize_t w = write(fd, contents.data() + done, contents.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-        } else {
-            done += static_cast<size_t>(w);
-        }
-    }
-    if (ok && fsync(fd) != 0) ok = false;
-    int saved = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && rename(temp.c_str(), nativePath.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        errno = saved;
-        return false;
-    }
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
-    return true;
 }
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
@@ -319,9 +297,9 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
-    // A line break in a name or value would write extra lines (a forged section or
-    // key), so such writes are refused.
-    if (!section || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) {
+    // A name or value that would write extra lines or read back as another name (a
+    // forged section, key or comment) is refused.
+    if (!section || ForgesLines(section, false) || ForgesLines(key, true) || HasLineBreak(value)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }

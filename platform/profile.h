@@ -14,6 +14,7 @@
 // file in the same folder renamed over it). A new file gets mode 0600.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/wintypes.h"
@@ -38,12 +39,11 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 // ending with a zero, the list with a second zero; same truncation as the name lists.
 DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName);
 
+// Settings files larger than this are not read: reads give the defaults, writes
+// fail with ERROR_FILE_TOO_LARGE, so nothing in the file is lost.
+inline constexpr size_t kQvProfileMaxSize = 1u << 20;
+
 // The native path a profile file name stands for (false when it has no native form).
 bool QvProfilePath(LPCSTR fileName, std::string& nativePath);
 // Bumped on every successful profile write (readers that cache derived data use it).
 unsigned QvProfileGeneration();
-
-// Writes `contents` to `nativePath` atomically: a temporary file in the same folder,
-// synced, then renamed over the target. A new file gets `newMode`; an existing file
-// keeps its mode. False (errno set) on failure, leaving the old file untouched.
-bool QvWriteFileAtomic(const std::string& nativePath, const std::string& contents, unsigned newMode = 0600);

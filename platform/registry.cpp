@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/atomicfile.h"
 #include "platform/locations.h"
 #include "platform/profile.h"
 #include "platform/textconv.h"

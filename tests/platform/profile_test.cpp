@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/atomicfile.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -219,6 +220,42 @@ TEST_F(Profile, RefusesLineBreaksAndMissingSection) {
     EXPECT_FALSE(WritePrivateProfileStringA("Ma\nin", "Name", "x", winFile.c_str()));
     EXPECT_FALSE(WritePrivateProfileStringA(nullptr, "Name", "x", winFile.c_str()));
     EXPECT_EQ(ReadFile(file), kSample);
+}
+
+TEST_F(Profile, RefusesNamesThatReadBackAsOtherLines) {
+    struct Case {
+        const char* section;
+        const char* key;
+    };
+    const Case refused[] = {
+        {"Main", "[Account]"}, {"Main", "Server=evil"}, {"Main", ";Note"}, {"A]B", "Key"},
+        {" Lead", "Key"},      {"Main", " Lead"},       {"Main", "Trail "}, {"Trail ", "Key"},
+        {"Main", ""},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(std::string(c.section) + " / " + c.key);
+        SetLastError(0);
+        EXPECT_FALSE(WritePrivateProfileStringA(c.section, c.key, "v", winFile.c_str()));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_EQ(ReadFile(file), kSample);
+    // Names with the same characters inside are fine and read back as written.
+    ASSERT_TRUE(WritePrivateProfileStringA("A[B", "Key;x[y]", "v=w", winFile.c_str()));
+    EXPECT_EQ(Get("A[B", "Key;x[y]"), "v=w");
+}
+
+TEST_F(Profile, OversizedFileIsNeitherReadNorOverwritten) {
+    std::string big = "[Main]\r\nName=Alice\r\n";
+    big.resize(kQvProfileMaxSize + 1, ';');
+    WriteFile(file, big);
+    EXPECT_EQ(Get("Main", "Name"), "DEF");
+    EXPECT_FALSE(WritePrivateProfileStringA("Main", "Name", "Bob", winFile.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
+    EXPECT_EQ(ReadFile(file), big);
+    // At the limit it is still a settings file.
+    big.resize(kQvProfileMaxSize);
+    WriteFile(file, big);
+    EXPECT_EQ(Get("Main", "Name"), "Alice");
 }
 
 TEST_F(Profile, UnwritableFolderFailsAndKeepsTheFile) {

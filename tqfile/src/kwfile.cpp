@@ -10,6 +10,7 @@
 
 #include "foundation/handles.h"
 #include "foundation/tqstrings.h"
+#include "platform/atomicfile.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "tqfile/cfile.h"
