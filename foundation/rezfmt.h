@@ -167,6 +167,7 @@ private:
     int MakeEmptyLists();
     int OpenOn(CFile* file, bool readOnly, bool reopen);
     int32_t AvailableLength();
+    int64_t DataAreaEnd();  // relative to the base: where resource data must end
     int ReadAt(void* buffer, int32_t count, int32_t position);  // relative to the base; 4107 when short
     int LookupType(const uint8_t code[4]);
     int LookupReference(int typeIndex, int16_t id, ConstStringPtr name);

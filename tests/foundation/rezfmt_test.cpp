@@ -348,6 +348,14 @@ TEST_F(RezFmtTest, DamagedFilesAreRefused) {
              v[m + 34] = 0x7F;  // count - 1 of the only type
          },
          kRezErrDamaged, ""},
+        {"type count beyond the list",
+         [](std::vector<uint8_t>& v, size_t m) {
+             v[m + 28] = 0x7F;  // types - 1
+             v[m + 29] = 0xFF;
+         },
+         kRezErrDamaged, ""},
+        {"type count one past the list",
+         [](std::vector<uint8_t>& v, size_t m) { v[m + 29] = 0x01; }, kRezErrDamaged, ""},
         {"name-list offset beyond the file",
          [](std::vector<uint8_t>& v, size_t m) {
              v[m + 26] = 0x7F;
@@ -371,14 +379,18 @@ TEST_F(RezFmtTest, DamagedFilesAreRefused) {
         EXPECT_EQ(rez.GetResource(kTEXT, 1), 0u);
         EXPECT_EQ(ReadAll(Native("bad.rez")), bad);  // a refused file is left alone
     }
-    // A resource whose stored length runs past the end is not allocated or read.
-    auto bad = good;
-    SetBe32(bad, 256, 0x7FFFFFF0u);
-    WriteAll(Native("bad.rez"), bad);
-    CRezFmt rez;
-    ASSERT_EQ(Open(rez, "bad.rez"), 0);
-    EXPECT_EQ(rez.GetResource(kTEXT, 1), 0u);
-    EXPECT_EQ(rez.GetResourceSize(kTEXT, 1), -1);
+    // A resource whose stored length runs past the end, or past the data area into
+    // the map, is not allocated or read.
+    for (uint32_t length : {0x7FFFFFF0u, uint32_t(7 + 10)}) {
+        SCOPED_TRACE(length);
+        auto bad = good;
+        SetBe32(bad, 256, length);
+        WriteAll(Native("bad.rez"), bad);
+        CRezFmt rez;
+        ASSERT_EQ(Open(rez, "bad.rez"), 0);
+        EXPECT_EQ(rez.GetResource(kTEXT, 1), 0u);
+        EXPECT_EQ(rez.GetResourceSize(kTEXT, 1), -1);
+    }
 }
 
 TEST_F(RezFmtTest, TooLargeResourceIsLeftOutAndTheRestWritten) {
@@ -534,6 +546,9 @@ TEST_F(RezFmtTest, KilledCommitLeavesOldOrNewFileWhole) {
         CRezFmt rez;
         ASSERT_EQ(Open(rez, "crash.rez", 1), 0);
         EXPECT_EQ(rez.CheckIntegrity(), 0);
+        // The killed commit's temporary copy is gone once the file is opened again.
+        for (const auto& entry : std::filesystem::directory_iterator(folder_))
+            EXPECT_NE(entry.path().filename().string().rfind("._~", 0), 0u) << entry.path();
         if (c.expectNew) {
             EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 1)), std::string(200000, 'n'));
             EXPECT_EQ(rez.GetResourceSize(kPICT, 2), 100000);
@@ -542,6 +557,66 @@ TEST_F(RezFmtTest, KilledCommitLeavesOldOrNewFileWhole) {
             EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 1)), std::string(5000, 'o'));
         }
     }
+}
+
+std::string gFolder;
+void BlockTheRename(int stage) {
+    // A folder where the file was: the rename over it fails.
+    if (stage != 2) return;
+    std::filesystem::rename(gFolder + "/swap.rez", gFolder + "/swap.away");
+    std::filesystem::create_directory(gFolder + "/swap.rez");
+}
+
+TEST_F(RezFmtTest, FailedRenameKeepsTheMapOfTheOldFile) {
+    auto owned = std::make_unique<CRezFmt>();
+    CRezFmt& rez = *owned;
+    Create(rez, "swap.rez");
+    ASSERT_EQ(rez.AddResource(MakeHandle(std::string(3000, 'a')), kTEXT, 1, nullptr), 0);
+    ASSERT_EQ(rez.AddResource(MakeHandle("second"), kTEXT, 2, nullptr), 0);
+    ASSERT_EQ(rez.Commit(), 0);
+    rez.PurgeAllResources();
+    // Removing the first resource moves the second one's data in the new file.
+    ASSERT_EQ(rez.RemoveResource(kTEXT, 1), 0);
+    ASSERT_EQ(rez.AddResource(MakeHandle("third"), kTEXT, 3, nullptr), 0);
+    gFolder = folder_;
+    CRezFmt::sCommitHook = BlockTheRename;
+    EXPECT_NE(rez.Commit(), 0);
+    CRezFmt::sCommitHook = nullptr;
+    // The open file is still the old one, and the map still describes it.
+    EXPECT_TRUE(rez.IsChanged());
+    EXPECT_EQ(rez.CheckIntegrity(), 0);
+    EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 2)), "second");
+    EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 3)), "third");
+    EXPECT_EQ(rez.GetResource(kTEXT, 1), 0u);
+    // Once the way is clear the same changes commit.
+    std::filesystem::remove(Native("swap.rez"));
+    std::filesystem::rename(Native("swap.away"), Native("swap.rez"));
+    ASSERT_EQ(rez.Commit(), 0);
+    owned.reset();
+    CRezFmt back;
+    ASSERT_EQ(Open(back, "swap.rez", 1), 0);
+    EXPECT_EQ(HandleText(back.GetResource(kTEXT, 2)), "second");
+    EXPECT_EQ(HandleText(back.GetResource(kTEXT, 3)), "third");
+    EXPECT_EQ(back.GetResource(kTEXT, 1), 0u);
+}
+
+TEST_F(RezFmtTest, SavingThroughASymbolicLinkKeepsTheLink) {
+    {
+        CRezFmt rez;
+        Create(rez, "real.rez");
+    }
+    std::filesystem::create_symlink("real.rez", Native("link.rez"));
+    {
+        CRezFmt rez;
+        ASSERT_EQ(Open(rez, "link.rez"), 0);
+        ASSERT_EQ(rez.AddResource(MakeHandle("through"), kTEXT, 7, nullptr), 0);
+        ASSERT_EQ(rez.Commit(), 0);
+        EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 7)), "through");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(Native("link.rez")));
+    CRezFmt back;
+    ASSERT_EQ(Open(back, "real.rez", 1), 0);
+    EXPECT_EQ(HandleText(back.GetResource(kTEXT, 7)), "through");
 }
 
 // ---------------------------------------------------------------------------
