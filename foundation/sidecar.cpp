@@ -6,12 +6,13 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/byteorder.h"
 #include "foundation/sidecar.h"
 
 namespace {
-
 
 bool PReadAll(int fd, void* buf, size_t n, off_t pos) {
     auto* p = static_cast<uint8_t*>(buf);
@@ -119,28 +120,46 @@ bool QvWriteFreshSidecar(int fd, TQOSType type, TQOSType creator, const uint8_t*
     return true;
 }
 
+namespace {
+
+bool ForkLastPrefix(int in, std::string& out, uint32_t* forkOffset, uint32_t* lengthField);
+
+// Where entry `id` of the sidecar in fd is described (its table slot), 0 when absent.
+off_t EntrySlot(int fd, uint32_t id) {
+    uint8_t head[kADHeaderSize];
+    uint8_t entries[64 * 12];
+    if (!PReadAll(fd, head, sizeof head, 0)) return 0;
+    const uint16_t n = GetBE16(head + 24);
+    if (n > 64 || (n && !PReadAll(fd, entries, 12u * n, kADHeaderSize))) return 0;
+    for (uint16_t i = 0; i < n; ++i)
+        if (GetBE32(entries + 12 * i) == id) return kADHeaderSize + 12 * i;
+    return 0;
+}
+
+}  // namespace
+
 bool QvSetSidecarForkLength(int fd, uint32_t length) {
+    const off_t slot = EntrySlot(fd, kADEntryResourceFork);
+    if (!slot) return false;
     uint8_t b[4];
     PutBE32(b, length);
-    return PWriteAll(fd, b, 4, kADHeaderSize + 12 + 8);
+    return PWriteAll(fd, b, 4, slot + 8);
 }
 
 tFileErrors QvCanonicalizeSidecarFd(int fd, QvSidecarInfo& info) {
-    // Rewrites a sidecar in the layout written here, keeping type, creator and fork.
+    // Puts the resource fork last, keeping every other entry (type, creator and
+    // whatever another program stored).
     tFileErrors e = QvParseSidecarFd(fd, info);
     if (e) return e;
-    if (info.resOffset == kADResForkOffset && info.resLast) {
-        // Already canonical when the fork descriptor is the second entry.
-        uint8_t d[12];
-        if (PReadAll(fd, d, 12, kADHeaderSize + 12) && GetBE32(d) == kADEntryResourceFork &&
-            GetBE32(d + 4) == kADResForkOffset)
-            return kFileNoErr;
-    }
+    if (info.resLast) return kFileNoErr;
     std::string fork(info.resLength, '\0');
     if (info.resLength && !PReadAll(fd, fork.data(), info.resLength, info.resOffset)) return kFileReadError;
-    if (!QvWriteFreshSidecar(fd, info.type, info.creator, reinterpret_cast<const uint8_t*>(fork.data()),
-                             info.resLength))
-        return kFileWriteError;
+    std::string prefix;
+    uint32_t forkOffset = 0, lengthField = 0;
+    if (!ForkLastPrefix(fd, prefix, &forkOffset, &lengthField)) return kFileReadError;
+    PutBE32(reinterpret_cast<uint8_t*>(prefix.data()) + lengthField, info.resLength);
+    prefix += fork;
+    if (ftruncate(fd, 0) != 0 || !PWriteAll(fd, prefix.data(), prefix.size(), 0)) return kFileWriteError;
     return QvParseSidecarFd(fd, info);
 }
 
@@ -158,14 +177,101 @@ tFileErrors QvSetTypeCreator(const std::string& nativeFile, TQOSType type, TQOST
     if (sst.st_size == 0) {
         if (!QvWriteFreshSidecar(fd, type, creator, nullptr, 0)) e = kFileWriteError;
     } else {
-        e = QvCanonicalizeSidecarFd(fd, info);
-        if (!e) {
+        e = QvParseSidecarFd(fd, info);
+        uint8_t slot[12];
+        const off_t at = e ? 0 : EntrySlot(fd, kADEntryFinderInfo);
+        if (at && PReadAll(fd, slot, sizeof slot, at) && GetBE32(slot + 8) >= 8) {
             uint8_t b[8];
             PutBE32(b, type);
             PutBE32(b + 4, creator);
-            if (!PWriteAll(fd, b, 8, kADFinderInfoOffset)) e = kFileWriteError;
+            if (!PWriteAll(fd, b, 8, GetBE32(slot + 4))) e = kFileWriteError;
+        } else if (!e) {
+            // No Finder information to change: a fresh sidecar with the same fork.
+            std::string fork(info.resLength, '\0');
+            if (info.resLength && !PReadAll(fd, fork.data(), info.resLength, info.resOffset)) e = kFileReadError;
+            if (!e && !QvWriteFreshSidecar(fd, type, creator, reinterpret_cast<const uint8_t*>(fork.data()),
+                                           info.resLength))
+                e = kFileWriteError;
         }
     }
     ::close(fd);
     return e;
+}
+
+namespace {
+
+// The start of a sidecar read from `in` laid out again with its resource fork as
+// the last entry (empty, at *forkOffset; its length field at *lengthField): the
+// header and every other entry, in their order. False when `in` cannot be read.
+bool ForkLastPrefix(int in, std::string& out, uint32_t* forkOffset, uint32_t* lengthField) {
+    uint8_t head[kADHeaderSize];
+    uint8_t entries[64 * 12];
+    if (!PReadAll(in, head, sizeof head, 0)) return false;
+    const uint16_t n = GetBE16(head + 24);
+    if (n > 64 || (n && !PReadAll(in, entries, 12u * n, kADHeaderSize))) return false;
+    std::vector<uint8_t> table;
+    std::vector<std::pair<uint32_t, uint32_t>> copies;  // old offset, length
+    for (uint16_t i = 0; i < n; ++i) {
+        if (GetBE32(entries + 12 * i) == kADEntryResourceFork) continue;
+        table.insert(table.end(), entries + 12 * i, entries + 12 * i + 12);
+        copies.emplace_back(GetBE32(entries + 12 * i + 4), GetBE32(entries + 12 * i + 8));
+    }
+    const uint32_t count = static_cast<uint32_t>(copies.size()) + 1;
+    uint32_t at = kADHeaderSize + 12 * count;
+    std::string data;
+    for (size_t k = 0; k < copies.size(); ++k) {
+        std::string piece(copies[k].second, '\0');
+        if (!piece.empty() && !PReadAll(in, piece.data(), piece.size(), copies[k].first)) return false;
+        data += piece;
+        PutBE32(table.data() + 12 * k + 4, at);
+        at += copies[k].second;
+    }
+    uint8_t fork[12];
+    PutBE32(fork, kADEntryResourceFork);
+    PutBE32(fork + 4, at);
+    PutBE32(fork + 8, 0);
+    table.insert(table.end(), fork, fork + 12);
+    head[24] = static_cast<uint8_t>(count >> 8);
+    head[25] = static_cast<uint8_t>(count);
+    out.assign(reinterpret_cast<const char*>(head), sizeof head);
+    out.append(reinterpret_cast<const char*>(table.data()), table.size());
+    out += data;
+    *forkOffset = at;
+    *lengthField = kADHeaderSize + 12 * (count - 1) + 8;
+    return true;
+}
+
+}  // namespace
+
+tFileErrors QvBeginSidecarRewrite(int fd, const std::string& nativeFile, uint32_t* forkOffset, uint32_t* lengthField) {
+    *forkOffset = kADResForkOffset;
+    *lengthField = kADHeaderSize + 12 + 8;
+    std::string side = QvSidecarPath(nativeFile);
+    int in = side.empty() ? -1 : ::open(side.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    QvSidecarInfo info;
+    if (in < 0 || QvParseSidecarFd(in, info) != kFileNoErr) {
+        // No sidecar, or one that is not AppleDouble: a fresh one.
+        if (in >= 0) ::close(in);
+        return QvWriteFreshSidecar(fd, 0, 0, nullptr, 0) ? kFileNoErr : kFileWriteError;
+    }
+    std::string prefix;
+    const bool ok = ForkLastPrefix(in, prefix, forkOffset, lengthField);
+    ::close(in);
+    if (!ok) return kFileReadError;
+    return PWriteAll(fd, prefix.data(), prefix.size(), 0) ? kFileNoErr : kFileWriteError;
+}
+
+bool QvIsSidecarFile(const std::string& sidePath) {
+    int fd = ::open(sidePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    QvSidecarInfo info;
+    const bool valid = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && QvParseSidecarFd(fd, info) == kFileNoErr;
+    ::close(fd);
+    return valid;
+}
+
+void QvRemoveSidecar(const std::string& nativeFile) {
+    std::string side = QvSidecarPath(nativeFile);
+    if (!side.empty() && QvIsSidecarFile(side)) ::unlink(side.c_str());
 }

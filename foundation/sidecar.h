@@ -27,6 +27,11 @@ inline constexpr uint32_t kADResForkOffset = 82;
 std::string QvSidecarPath(const std::string& nativeFile);
 // True for a native name that is itself a sidecar ("._" prefix).
 bool QvIsSidecarName(const char* name);
+// True when the file at sidePath is an AppleDouble sidecar (a valid header); a
+// "._name" file that is not one belongs to someone else and is left alone.
+bool QvIsSidecarFile(const std::string& sidePath);
+// Removes the sidecar of nativeFile when there is one (see QvIsSidecarFile).
+void QvRemoveSidecar(const std::string& nativeFile);
 
 struct QvSidecarInfo {
     bool present = false;
@@ -39,6 +44,11 @@ struct QvSidecarInfo {
 // Reads the header of the sidecar of a native file. 0 with present=false when there
 // is none; 4118 when the file is not a valid AppleDouble file.
 tFileErrors QvReadSidecar(const std::string& nativeFile, QvSidecarInfo& info);
+// Starts a new sidecar for nativeFile in the empty file fd, for a resource fork
+// written anew: every other entry of the existing sidecar is kept (a fresh header
+// when there is none or it is not AppleDouble) and the fork, empty, is the last
+// entry. *forkOffset is where the fork starts, *lengthField where its length is.
+tFileErrors QvBeginSidecarRewrite(int fd, const std::string& nativeFile, uint32_t* forkOffset, uint32_t* lengthField);
 // Sets the Mac type and creator of a native file (making the sidecar when needed).
 tFileErrors QvSetTypeCreator(const std::string& nativeFile, TQOSType type, TQOSType creator);
 
@@ -46,6 +56,6 @@ tFileErrors QvSetTypeCreator(const std::string& nativeFile, TQOSType type, TQOST
 tFileErrors QvParseSidecarFd(int fd, QvSidecarInfo& info);
 bool QvWriteFreshSidecar(int fd, TQOSType type, TQOSType creator, const uint8_t* fork, uint32_t forkLen);
 bool QvSetSidecarForkLength(int fd, uint32_t length);
-// Rewrites a sidecar so that the resource fork is the last entry (it can then grow
-// in place); fills info with the result.
+// Moves the resource fork to the end of a sidecar (it can then grow in place),
+// keeping every other entry; fills info with the result.
 tFileErrors QvCanonicalizeSidecarFd(int fd, QvSidecarInfo& info);

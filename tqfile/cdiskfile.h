@@ -141,6 +141,7 @@ private:
 
     tFileErrors NativeRead(uint8_t* dest, uint32_t position, uint32_t size, uint32_t* got);
     tFileErrors NativeWrite(const uint8_t* src, uint32_t position, uint32_t size, uint32_t* put);
+    tFileErrors ForkCanGrow();
     tFileErrors DirectRead(void* buffer, LONG* count, uint32_t position, bool advanceMark, bool positioned);
     tFileErrors DoWrite(const void* buffer, LONG count, uint32_t position, bool advanceMark, bool positioned);
     tFileErrors AfterMoveDesignate(const char* target);

@@ -261,7 +261,18 @@ tFileErrors CDiskFile::Open(tAccessBits access, tShareBits share) {
             sysErr = S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
         } else {
             std::string side = QvSidecarPath(native);
-            fd = ::open(side.c_str(), mode | O_CLOEXEC | O_NOFOLLOW);
+            // A writer reads the sidecar's entry table too.
+            fd = ::open(side.c_str(), (mode == O_RDONLY ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0 && errno == ENOENT && mode != O_RDONLY) {
+                // Every file has a resource fork, empty until written: a writer gets
+                // a sidecar for it.
+                fd = ::open(side.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+                if (fd >= 0 && !QvWriteFreshSidecar(fd, 0, 0, nullptr, 0)) {
+                    ::close(fd);
+                    ::unlink(side.c_str());
+                    fd = -1;
+                }
+            }
             if (fd < 0) sysErr = QvWin32ErrorFromErrno(errno);
         }
     } else {
@@ -283,10 +294,10 @@ tFileErrors CDiskFile::Open(tAccessBits access, tShareBits share) {
         lockFd = LockDescriptor(fd, mode);
         sysErr = ShareAcquire(fd, lockFd, mFork, access, share, &entry);
         if (!sysErr && mFork == forkResource) {
-            // The fork is read from its entry; a writer first puts it last in the
-            // sidecar so that it can grow in place.
+            // The fork is read from its entry; the sidecar is left as it is until
+            // the fork's length changes (ForkCanGrow).
             QvSidecarInfo info;
-            tFileErrors se = (mode == O_RDONLY) ? QvParseSidecarFd(fd, info) : QvCanonicalizeSidecarFd(fd, info);
+            tFileErrors se = QvParseSidecarFd(fd, info);
             if (se) {
                 ShareRelease(entry);
                 entry = nullptr;
@@ -344,8 +355,22 @@ tFileErrors CDiskFile::NativeRead(uint8_t* dest, uint32_t position, uint32_t siz
     return kFileNoErr;
 }
 
+// Before a resource fork grows or shrinks, it is moved to the end of its sidecar
+// (the other entries kept), where its length can change in place.
+tFileErrors CDiskFile::ForkCanGrow() {
+    if (mFork != forkResource) return kFileNoErr;
+    QvSidecarInfo info;
+    tFileErrors e = QvCanonicalizeSidecarFd(TQFdFromHandle(mHandle), info);
+    if (e) return e;
+    mForkBase = info.resOffset;
+    mForkLength = info.resLength;
+    return kFileNoErr;
+}
+
 tFileErrors CDiskFile::NativeWrite(const uint8_t* src, uint32_t position, uint32_t size, uint32_t* put) {
     *put = 0;
+    if (mFork == forkResource && static_cast<uint64_t>(position) + size > mForkLength)
+        if (tFileErrors e = ForkCanGrow()) return e;
     uint64_t at = static_cast<uint64_t>(mForkBase) + position;
     tTQOverlapped ov{};
     ov.Offset = static_cast<DWORD>(at);
@@ -601,6 +626,7 @@ tFileErrors CDiskFile::SetEOF(LONG length) {
         return kFileNotOpen;
     }
     if (length < 0) return kFileSeekError;
+    if (tFileErrors grow = ForkCanGrow()) return grow;
     tTQWorkerReq r;
     oswInitReq(&r);
     r.cmd = kFSSetEOF;

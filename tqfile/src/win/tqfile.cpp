@@ -17,6 +17,7 @@
 #include "foundation/formatting.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
+#include "platform/atomicfile.h"
 #include "platform/errors.h"
 #include "platform/locations.h"
 #include "platform/msgbox.h"
@@ -106,6 +107,10 @@ bool RemoveOrphanSidecars(const std::string& folder) {
         }
         struct stat st {};
         std::string data = folder + "/" + (n + 2);
+        if (!QvIsSidecarFile(folder + "/" + n)) {
+            onlySidecars = false;  // someone else's file
+            continue;
+        }
         if (lstat(data.c_str(), &st) != 0) orphans.push_back(folder + "/" + n);
     }
     closedir(d);
@@ -432,6 +437,8 @@ tFileErrors CDiskFile::Create() {
     tFileErrors e = GetPath(path, 276);
     if (e) return e;
     if (!mName[0]) return kFileProgramError;
+    // Names of sidecars are left out of listings and taken for forks: never made here.
+    if (QvIsSidecarName(mName)) return kFileBadPath;
     if (TQPathExists(path, mAsync)) return kFileExists;
     if (!TQIsDir(mPath, nullptr, mAsync)) return kFileNotDirectory;
     if (IsOpen()) return kFileAlreadyOpen;
@@ -468,6 +475,8 @@ tFileErrors CDiskFile::CreateDir() {
     tFileErrors e = GetPath(path, 276);
     if (e) return e;
     if (TQIsDirectory(path, mAsync)) return kFileExists;
+    const char* leaf = std::strrchr(path, '\\');
+    if (QvIsSidecarName(leaf ? leaf + 1 : path)) return kFileBadPath;
     tTQWorkerReq r;
     oswInitReq(&r);
     r.cmd = kFSMkDir;
@@ -489,8 +498,7 @@ tFileErrors CDiskFile::Delete() {
     uint32_t rc = RunFS(r, mAsync);
     if (rc) return TranslateNativeError(rc);
     // The file goes with all its forks.
-    std::string side = QvSidecarPath(native);
-    if (!side.empty()) unlink(side.c_str());
+    QvRemoveSidecar(native);
     return kFileNoErr;
 }
 
@@ -637,14 +645,13 @@ tFileErrors CDiskFile::CopyTo(CFile* destination) {
     std::string ns, nd;
     if (GetPath(src, 256) || dest->GetPath(dst, 256) || !QvNative(src, ns) || !QvNative(dst, nd)) return e;
     std::string sideS = QvSidecarPath(ns), sideD = QvSidecarPath(nd);
-    int in = ::open(sideS.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int in = QvIsSidecarFile(sideS) ? ::open(sideS.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
     if (in < 0) {
-        unlink(sideD.c_str());  // the copy has no fork, like its source
+        QvRemoveSidecar(nd);  // the copy has no fork, like its source
         return kFileNoErr;
     }
-    std::string tmp = sideD + ".tmp";
-    int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    bool ok = out >= 0;
+    QvAtomicFile copy;
+    bool ok = copy.Begin(sideD, 0644) == 0;
     char buf[8192];
     while (ok) {
         ssize_t n = read(in, buf, sizeof buf);
@@ -653,16 +660,11 @@ tFileErrors CDiskFile::CopyTo(CFile* destination) {
             ok = n == 0;
             break;
         }
-        ok = write(out, buf, static_cast<size_t>(n)) == n;
+        ok = write(copy.Fd(), buf, static_cast<size_t>(n)) == n;
     }
     ::close(in);
-    if (out >= 0) ok = (::close(out) == 0) && ok;
-    if (ok) ok = rename(tmp.c_str(), sideD.c_str()) == 0;
-    if (!ok) {
-        unlink(tmp.c_str());
-        return kFileWriteError;
-    }
-    return kFileNoErr;
+    if (ok) ok = copy.Commit() == 0;
+    return ok ? kFileNoErr : kFileWriteError;
 }
 
 // ---------------------------------------------------------------------------
@@ -751,6 +753,7 @@ tFileErrors TQMoveUniq(const char* sourcePath, char* folderPath, char* nameOut, 
 tFileErrors TQMoveFile(const char* sourcePath, const char* targetPath) {
     std::string from, to;
     if (!QvNative(sourcePath, from) || !NativeTarget(targetPath, to)) return kFileBadPath;
+    if (QvIsSidecarName(BaseName(to).c_str())) return kFileBadPath;  // the name of a sidecar
     struct stat st {};
     if (lstat(from.c_str(), &st) != 0) return TranslateNativeError(QvWin32ErrorFromErrno(errno));
     if (QvNativeFileOpenHere(from)) return TranslateNativeError(ERROR_SHARING_VIOLATION);
@@ -767,10 +770,10 @@ tFileErrors TQMoveFile(const char* sourcePath, const char* targetPath) {
         // gone is replaced.
         std::string sf = QvSidecarPath(from), stt = QvSidecarPath(to);
         if (!sf.empty() && !stt.empty()) {
-            if (access(sf.c_str(), F_OK) == 0)
+            if (QvIsSidecarFile(sf))
                 rename(sf.c_str(), stt.c_str());
             else
-                unlink(stt.c_str());
+                QvRemoveSidecar(to);
         }
     }
     return kFileNoErr;
