@@ -126,6 +126,11 @@ int32_t CPropertyStream::WriteProperty(int32_t id, const void* data, int32_t len
         }
         default:
             if (length < 0 || (length > 0 && data == nullptr)) return -1;
+            // Records the reader would refuse as damaged (and with them the rest of
+            // the stream) are not written: a one-byte integer of another length,
+            // a length-prefixed string whose prefix does not fit its data.
+            if (kind == kPropInt8 && length != 1) return -1;
+            if (kind == kPropPString && (length == 0 || bytes[0] > length - 1)) return -1;
             size = static_cast<uint32_t>(length);
             translate = kind == kPropCString || kind == kPropText;
             pstring = kind == kPropPString;

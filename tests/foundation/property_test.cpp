@@ -284,6 +284,62 @@ TEST(PropertyStreamRead, ValuesComeBackInLocalForm) {
     EXPECT_EQ(s.ReadPosition(), s.Length());
 }
 
+// Whatever the writer accepts, the reader reads back: every kind with data of every
+// length from 0 to 9 bytes, each in a stream of its own and all in one stream.
+TEST(PropertyStreamRead, WriterAndReaderAgreeOnEveryKindAndLength) {
+    CPropertyStream all;
+    int written = 0;
+    for (int32_t kind = 0; kind <= 13; ++kind) {
+        for (int32_t length = 0; length <= 9; ++length) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + ", length " + std::to_string(length));
+            uint8_t data[16] = {uint8_t(length > 0 ? length - 1 : 0), 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'};
+            CPropertyStream one;
+            const int32_t result = one.WriteProperty(600, data, length, kind);
+            if (result != 0) continue;
+            ASSERT_EQ(all.WriteProperty(600, data, length, kind), 0);
+            ++written;
+            std::vector<Seen> seen;
+            ASSERT_EQ(one.EnumProperties(Collect, &seen), 0);
+            ASSERT_EQ(seen.size(), 2u);
+            EXPECT_EQ(seen[1].id, 600);
+            if (kind == kPropInt8 || kind == kPropBlock || kind == kPropPString ||
+                kind == kPropNone || kind == 10) {
+                EXPECT_EQ(seen[1].kind, kind);
+                EXPECT_EQ(seen[1].data, std::vector<uint8_t>(data, data + length));
+            }
+        }
+    }
+    EXPECT_GT(written, 80);
+    std::vector<Seen> seen;
+    ASSERT_EQ(all.EnumProperties(Collect, &seen), 0);
+    EXPECT_EQ(static_cast<int>(seen.size()), written + 1);
+    // A one-byte integer is one byte; a string's prefix must fit in it.
+    const uint8_t two[2] = {1, 2};
+    EXPECT_NE(all.WriteProperty(601, two, 2, kPropInt8), 0);
+    const uint8_t bad[2] = {5, 'x'};
+    EXPECT_NE(all.WriteProperty(601, bad, 2, kPropPString), 0);
+    EXPECT_EQ(all.EnumProperties(Collect, &seen), 0);
+}
+
+// An object's dynamic property of kind 1 and another length no longer takes the
+// rest of the tree with it when saved and read back.
+TEST(PropertyTree, OddDynamicPropertyDoesNotLoseTheTree) {
+    CTestShape o;
+    const int16_t wide = 7;
+    ASSERT_EQ(o.SetProperty(700, &wide, 2, kPropInt8), 0);
+    ASSERT_EQ(o.SetProperty(701, "keep", 4, kPropCString), 0);
+    CPropertyStream s;
+    o.SaveProperties(&s);
+    CPropertyRoot* back = nullptr;
+    ASSERT_EQ(s.RestoreObjectTree(&back), 0);
+    ASSERT_NE(back, nullptr);
+    char text[8] = {};
+    int32_t length = sizeof text;
+    EXPECT_EQ(back->GetProperty(701, text, &length, kPropCString), 0);
+    EXPECT_EQ(std::string(text, 4), "keep");
+    back->Dispose();
+}
+
 TEST(PropertyStreamRead, EndRecordAndStoppingSetTheReadPosition) {
     CPropertyStream s;
     const int16_t one = 1;
