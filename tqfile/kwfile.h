@@ -61,7 +61,8 @@ public:
     int GetIniKWString(const char* section, const char* keyword, const char* defaultValue, char* out, int max);
 
     // Sets the value text (written unchanged); adds the keyword, or the section
-    // and the keyword, when missing.
+    // and the keyword, when missing. A new section cannot be added (4118) to a
+    // text that ends inside a quoted string or a comment.
     int SetIniKWValue(const char* section, const char* keyword, const char* value);
     int SetIniKWInt(const char* section, const char* keyword, int value);
     int SetIniKWLong(const char* section, const char* keyword, long value);
@@ -99,4 +100,8 @@ private:
     bool Value(char* out, int max);
     static void yyCleanup(tYYVal* value);
     int Replace(uint32_t position, uint32_t removeCount, const char* text, uint32_t count);
+    // True when the text ends inside a quoted string or a "/* */" comment: text
+    // added at its end would be read as part of it.
+    bool EndsInsideQuoteOrComment();
+    bool mUnterminated = false;  // the scanner met the end inside a quote or comment
 };

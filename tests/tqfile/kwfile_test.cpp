@@ -153,6 +153,38 @@ TEST(KwFile, EditsChangeOnlyTheEditedKey) {
     }
 }
 
+// A text that ends inside a quote or a comment would swallow a section added at
+// its end: the edit is refused and the text left as it was. Edits that do not
+// add at the end still work, and closed quotes and comments do not stop it.
+TEST(KwFile, NoSectionIsAddedAfterAnOpenQuoteOrComment) {
+    struct Case {
+        const char* text;
+        bool open;
+    };
+    const Case cases[] = {
+        {"[Main]\r\nname = \"unfinished", true},
+        {"[Main]\r\nname = 1 /* comment never closed\r\n", true},
+        {"[Main]\r\nname = \"escaped end\\\"", true},
+        {"[Main]\r\nname = \"closed\" /* closed */\r\n", false},
+        {"[Main]\r\nname = 1 # a line comment at the very end", false},
+        {"[Main]\r\nna\"me = 1\r\n", false},  // a quote inside a keyword starts nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Text t(c.text);
+        if (c.open) {
+            EXPECT_EQ(t.ini.SetIniKWValue("Other", "k", "v"), kFileBadData);
+            EXPECT_EQ(T(t.ini), c.text);
+            EXPECT_EQ(t.ini.SetIniKWValue(nullptr, "top", "1"), 0);  // at the start: fine
+        } else {
+            ASSERT_EQ(t.ini.SetIniKWValue("Other", "k", "v"), 0);
+            char value[16];
+            EXPECT_EQ(t.ini.GetIniKWValue("Other", "k", value, 15), 0);
+            EXPECT_STREQ(value, "v");
+        }
+    }
+}
+
 TEST(KwFile, QuotedValuesRoundTrip) {
     const std::string values[] = {"plain", "with \"quotes\"", "back\\slash", "two\r\nlines", "tab\there", ""};
     for (const std::string& v : values) {

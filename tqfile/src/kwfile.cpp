@@ -177,14 +177,20 @@ int CIniFile::yylex(tYYVal* val) {
             val->text.clear();
             for (;;) {
                 int d = mygetc();
-                if (d < 0) break;
+                if (d < 0) {
+                    if (!section) mUnterminated = true;
+                    break;
+                }
                 if (section ? d == cifSectionEndChar : d == '"') break;
                 if (section && (d == '\r' || d == '\n')) {
                     IsEOL(d);
                     break;
                 }
                 int ch = backslash(d);
-                if (ch < 0) break;
+                if (ch < 0) {
+                    if (!section) mUnterminated = true;
+                    break;
+                }
                 if (static_cast<int>(val->text.size()) >= limit) break;  // dropped; the name ends
                 val->text.push_back(static_cast<char>(ch));
             }
@@ -198,7 +204,10 @@ int CIniFile::yylex(tYYVal* val) {
                 int prev = 0;
                 for (;;) {
                     int d = mygetc();
-                    if (d < 0) return -1;
+                    if (d < 0) {
+                        mUnterminated = true;
+                        return -1;
+                    }
                     if (prev == '*' && d == '/') break;
                     prev = d;
                 }
@@ -213,6 +222,21 @@ int CIniFile::yylex(tYYVal* val) {
         }
         return c;
     }
+}
+
+bool CIniFile::EndsInsideQuoteOrComment() {
+    const uint32_t saved[] = {mPos, mKeywordPos, mTokenPos, mTokenLen};
+    mPos = 0;
+    mUnterminated = false;
+    tYYVal val;
+    while (yylex(&val) > 0) {
+    }
+    const bool open = mUnterminated;
+    mPos = saved[0];
+    mKeywordPos = saved[1];
+    mTokenPos = saved[2];
+    mTokenLen = saved[3];
+    return open;
 }
 
 bool CIniFile::Section(char* out, int max) {
@@ -464,6 +488,9 @@ int CIniFile::SetIniKWValue(const char* section, const char* keyword, const char
     switch (r) {
         case 0: return Replace(mTokenPos, mTokenLen, value, static_cast<uint32_t>(std::strlen(value)));
         case 1: {
+            // Added after an open quote or comment, the section could never be read
+            // back, and every later save would add it again.
+            if (EndsInsideQuoteOrComment()) return kFileBadData;
             const uint8_t* p = Bytes();
             uint8_t last = (p && mLength) ? p[mLength - 1] : 0;
             // An empty text gets the header at its very start.
