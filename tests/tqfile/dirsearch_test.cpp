@@ -136,14 +136,21 @@ TEST_F(Search, BigFileSizeAndLongNames) {
     ASSERT_EQ(f.GetFileInfo(&info, 0), 0);
     EXPECT_EQ(info.dataLength, 0xFFFFFFFFu);
 
-    // A 70-character name fits the record only cut to 63 characters.
-    std::string longName(70, 'L');
-    WriteNative(longName, "x");
+    // A 70-byte name does not fit the record's 63: cut, it would open nothing, so
+    // the entry is left out (with a trace); a 63-byte name is listed whole.
+    WriteNative(std::string(70, 'L'), "x");
+    WriteNative(std::string(63, 'M'), "x");
     CDiskFile d;
     ASSERT_EQ(d.IByPath(Win().c_str()), 0);
     ASSERT_EQ(d.ILastComponent("L*", 0), 0);
-    ASSERT_EQ(d.FindFirst(&r, 0), 0);
-    EXPECT_EQ(std::string(r.name), std::string(63, 'L'));
+    EXPECT_EQ(d.FindFirst(&r, 0), kFileEOF);
+    CDiskFile all;
+    ASSERT_EQ(all.IByPath(Win().c_str()), 0);
+    EXPECT_EQ(ListNames(all), (std::set<std::string>{"big.bin", std::string(63, 'M')}));
+    // Every name listed opens.
+    CDiskFile m;
+    ASSERT_EQ(m.IByPath(Win(std::string(63, 'M')).c_str()), 0);
+    EXPECT_TRUE(m.Exists());
 }
 
 TEST_F(Search, FolderCounts) {

@@ -1,7 +1,9 @@
 #include "tqfile/dirsearch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "foundation/dates.h"
 #include "foundation/debug_out.h"
@@ -54,19 +56,35 @@ unsigned long ConvertFlags(unsigned long a) {
     return f;
 }
 
-void ConvertFindData(const WIN32_FIND_DATAA* d, tFindResultsC* r) {
-    std::memset(r, 0, sizeof *r);
+namespace {
+
+// The name an entry is listed under: its short form where the record asks for
+// one and there is one.
+std::string_view ListedName(const WIN32_FIND_DATAA* d) {
     bool dir = (d->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     size_t len = strnlen(d->cFileName, sizeof d->cFileName);
     bool useShort = (dir && len >= 32) || (!dir && len >= 64) || std::memchr(d->cFileName, '?', len);
-    const char* name = d->cFileName;
-    if (useShort && d->cAlternateFileName[0]) {
-        name = d->cAlternateFileName;
-        len = strnlen(name, sizeof d->cAlternateFileName);
-    }
-    // Without a short form a long name is cut to the record's 63 characters.
-    if (len > 63) len = 63;
-    std::memcpy(r->name, name, len);
+    if (useShort && d->cAlternateFileName[0])
+        return std::string_view(d->cAlternateFileName, strnlen(d->cAlternateFileName, sizeof d->cAlternateFileName));
+    return std::string_view(d->cFileName, len);
+}
+
+// Entries a listing leaves out: "." and "..", sidecars, and names longer than the
+// record's 63 bytes (cut, they would name nothing that opens).
+bool Unlisted(const WIN32_FIND_DATAA& d) {
+    if (Skipped(d.cFileName)) return true;
+    if (ListedName(&d).size() <= 63) return false;
+    TQprintf("TQFind: \"%.40s...\" left out: its name is longer than 63 bytes\n", d.cFileName);
+    return true;
+}
+
+}  // namespace
+
+void ConvertFindData(const WIN32_FIND_DATAA* d, tFindResultsC* r) {
+    std::memset(r, 0, sizeof *r);
+    const std::string_view name = ListedName(d);
+    const size_t len = std::min<size_t>(name.size(), 63);
+    std::memcpy(r->name, name.data(), len);
     r->name[len] = 0;
     r->modified = LocalSeconds(d->ftLastWriteTime);
     r->created = LocalSeconds(d->ftCreationTime);
@@ -86,7 +104,7 @@ tFileErrors TQFindFirst(const char* pattern, int async, HANDLE* handleOut, tFind
     r.param1 = (flags & kFindDirsOnly) ? 1 : 0;
     uint32_t rc = RunFS(r, async);
     HANDLE h = rc == 0 ? r.pParam3 : INVALID_HANDLE_VALUE;
-    while (rc == 0 && Skipped(data.cFileName)) {
+    while (rc == 0 && Unlisted(data)) {
         tTQWorkerReq n;
         oswInitReq(&n);
         n.cmd = kFSFindNext;
@@ -119,7 +137,7 @@ tFileErrors TQFindNext(HANDLE* handle, tFindResultsC* record, int async) {
         n.pParam1 = *handle;
         n.pParam2 = &data;
         rc = RunFS(n, async);
-    } while (rc == 0 && Skipped(data.cFileName));
+    } while (rc == 0 && Unlisted(data));
     tFileErrors e = TranslateNativeError(rc);
     if (rc == ERROR_NO_MORE_FILES || e == kFileNotFound) e = kFileEOF;
     if (e) {
