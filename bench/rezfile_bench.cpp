@@ -1,12 +1,15 @@
-// Resource look-up time in a resource-fork file. The map's 16-bit offsets hold at
+// Resource look-up time in a resource-fork file (look-ups go through an index of
+// the map, so their cost does not grow with the number of resources). The map's 16-bit offsets hold at
 // most 5,458 references, so 10,000 resources are spread over two files searched
 // in turn, the way the resource chain searches its files; the single-file cases
 // show the cost per file.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/handles.h"
@@ -51,20 +54,42 @@ std::unique_ptr<CRezFmt> MakeFile(int count, const std::string& name) {
     return rez;
 }
 
-// The last id of a file: the worst case of the linear search; loaded once, so the
-// loop measures the look-up only.
+// The last id of a file of N resources, beside the same look-up in a hash map of
+// N handles, interleaved in one run. Counters: ns per look-up of each, and the
+// ratio reference / ours (1 = as fast as the hash map); the goal is a ratio that
+// does not fall as N grows.
 void BM_RezLookupLast(benchmark::State& state) {
-    int count = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(0));
     auto rez = MakeFile(count, "qv-rez-bench-" + std::to_string(count) + ".rez");
     if (!rez) {
         state.SkipWithError("cannot make the file");
         return;
     }
-    int16_t last = static_cast<int16_t>(count - 1);
-    rez->GetResource(kType, last);
-    for (auto _ : state) benchmark::DoNotOptimize(rez->GetResource(kType, last));
+    std::unordered_map<uint64_t, TQHandle> reference;
+    for (int i = 0; i < count; ++i)
+        reference.emplace((static_cast<uint64_t>(kType) << 16) | static_cast<uint16_t>(i), rez->GetResource(kType, static_cast<int16_t>(i)));
+    const int16_t last = static_cast<int16_t>(count - 1);
+    const uint64_t lastKey = (static_cast<uint64_t>(kType) << 16) | static_cast<uint16_t>(last);
+    constexpr int kRounds = 256;
+    double oursNs = 0, referenceNs = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int k = 0; k < kRounds; ++k) benchmark::DoNotOptimize(rez->GetResource(kType, last));
+        auto t1 = std::chrono::steady_clock::now();
+        for (int k = 0; k < kRounds; ++k) {
+            auto it = reference.find(lastKey);
+            benchmark::DoNotOptimize(it->second);
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        oursNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        referenceNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+    const double lookups = static_cast<double>(state.iterations()) * kRounds;
+    state.counters["ours_ns"] = oursNs / lookups;
+    state.counters["hashmap_ns"] = referenceNs / lookups;
+    state.counters["ratio"] = oursNs > 0 ? referenceNs / oursNs : 0;
 }
-BENCHMARK(BM_RezLookupLast)->Arg(100)->Arg(1000)->Arg(5000);
+BENCHMARK(BM_RezLookupLast)->Arg(50)->Arg(500)->Arg(5000);
 
 // A miss searches every reference of the type.
 void BM_RezLookupMiss(benchmark::State& state) {

@@ -83,6 +83,7 @@ void CRezFmt::UnlockLists() {
 }
 
 void CRezFmt::ResetToUnopenedState(CFile* keep) {
+    InvalidateIndex();
     if (mList) {
         LockLists();
         for (int32_t i = 0; mRefs && i < mRefCount; ++i)
@@ -106,6 +107,7 @@ void CRezFmt::ResetToUnopenedState(CFile* keep) {
 }
 
 int CRezFmt::MakeEmptyLists() {
+    InvalidateIndex();
     mList = TQNewHandle(0);
     mNames = TQNewHandle(0);
     if (!mList || !mNames) {
@@ -407,30 +409,56 @@ void CRezFmt::RefName(const tResRef& ref, Str255 out) {
     TQUnLock(mNames, st);
 }
 
-int CRezFmt::LookupReference(int t, int16_t id, ConstStringPtr name) {
-    int types = Types();
-    int first = (mTypes[t].refOffset - types * 8) / 12;
-    int count = mTypes[t].countMinus1 + 1;
-    for (int i = first; i < first + count && i < mRefCount; ++i) {
-        if (name) {
-            Str255 n;
-            RefName(mRefs[i], n);
-            if (EqualNoCase(n, name)) return i;
-        } else if (mRefs[i].id == id) {
-            return i;
+namespace {
+
+uint64_t IdKey(const uint8_t code[4], int16_t id) {
+    return (static_cast<uint64_t>(Get32(code)) << 16) | static_cast<uint16_t>(id);
+}
+
+std::string NameKey(const uint8_t code[4], ConstStringPtr name) {
+    std::string key(reinterpret_cast<const char*>(code), 4);
+    for (int i = 1; i <= name[0]; ++i) {
+        const char c = static_cast<char>(name[i]);
+        key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    }
+    return key;
+}
+
+}  // namespace
+
+// Lists locked by the caller. The first reference of a type and id (or name) in
+// list order is the one found, as a search from the start would find it.
+void CRezFmt::BuildIndex() {
+    mById.clear();
+    mByName.clear();
+    const int types = Types();
+    for (int t = 0; t < types && mTypes; ++t) {
+        const int first = (mTypes[t].refOffset - types * 8) / 12;
+        const int count = mTypes[t].countMinus1 + 1;
+        for (int i = first; i < first + count && i < mRefCount; ++i) {
+            mById.emplace(IdKey(mTypes[t].type, mRefs[i].id), i);
+            if (mRefs[i].nameOffset >= 0) {
+                Str255 n;
+                RefName(mRefs[i], n);
+                mByName.emplace(NameKey(mTypes[t].type, n), i);
+            }
         }
     }
-    return -1;
+    mIndexValid = true;
 }
 
 // Index of the reference (lists must be locked), -1 when absent.
 int CRezFmt::FindRef(TQOSType type, int16_t id, ConstStringPtr name) {
     if (!mTypes) return -1;
+    if (!mIndexValid) BuildIndex();
     uint8_t code[4];
     CodeBytes(type, code);
-    int t = LookupType(code);
-    if (t < 0) return -1;
-    return LookupReference(t, id, name);
+    if (name) {
+        auto it = mByName.find(NameKey(code, name));
+        return it == mByName.end() ? -1 : it->second;
+    }
+    auto it = mById.find(IdKey(code, id));
+    return it == mById.end() ? -1 : it->second;
 }
 
 int CRezFmt::ReadStoredLength(const tResRef& ref, uint32_t* length) {

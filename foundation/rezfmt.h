@@ -25,6 +25,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "foundation/resfile.h"
 
@@ -160,6 +162,14 @@ private:
     int32_t mOpenAccess;
     int32_t mOpenShare;
 
+    // Index of the references by type and id and by type and name (ASCII letters
+    // in upper case, as names compare), built on the first lookup after the map
+    // changed: every edit of the lists drops it (InvalidateIndex).
+    std::unordered_map<uint64_t, int32_t> mById;
+    std::unordered_map<std::string, int32_t> mByName;
+    bool mIndexValid = false;
+    void InvalidateIndex() { mIndexValid = false; }
+    void BuildIndex();
     int Types() const { return mMap.typesMinus1 + 1; }
     void LockLists();
     void UnlockLists();
@@ -170,7 +180,6 @@ private:
     int64_t DataAreaEnd();  // relative to the base: where resource data must end
     int ReadAt(void* buffer, int32_t count, int32_t position);  // relative to the base; 4107 when short
     int LookupType(const uint8_t code[4]);
-    int LookupReference(int typeIndex, int16_t id, ConstStringPtr name);
     int FindRef(TQOSType type, int16_t id, ConstStringPtr name);
     void RefName(const tResRef& ref, Str255 out);
     TQHandle GetAResource(TQOSType type, int16_t id, ConstStringPtr name, bool detach);

@@ -313,6 +313,7 @@ int CRezFmt::CommitTo(Sink& sink, bool inPlace) {
 
     // Drop the removed references.
     (void)anyRemoved;
+    InvalidateIndex();
     {
         for (int32_t i = mRefCount - 1; i >= 0; --i) {
             if (!(Attr(mRefs[i]) & kRezAttrRemoved)) continue;
@@ -422,6 +423,7 @@ int CRezFmt::CommitReplacing() {
     auto settle = [&](bool restore) {
         // The loaded handles are the same in both states: a commit never disposes one.
         if (restore) {
+            InvalidateIndex();
             std::swap(mList, savedList);
             std::swap(mNames, savedNames);
             std::memcpy(mHeader, savedHeader, sizeof savedHeader);

@@ -26,6 +26,7 @@ using namespace rezfmt;
 // Names
 
 int CRezFmt::DeleteName(int16_t offset) {
+    InvalidateIndex();
     if (offset == -1 || !mNames) return 0;
     uint32_t size = TQGetHandleSize(mNames);
     if (offset < 0 || static_cast<uint32_t>(offset) >= size) return kRezErrMemCorrupt;
@@ -53,6 +54,7 @@ int CRezFmt::AppendName(ConstStringPtr name, int16_t* offset) {
 }
 
 int CRezFmt::SetRezName(TQOSType type, int16_t id, ConstStringPtr name) {
+    InvalidateIndex();
     if (!mList) return kRezErrNoResource;
     LockLists();
     int i = FindRef(type, id, nullptr);
@@ -65,6 +67,7 @@ int CRezFmt::SetRezName(TQOSType type, int16_t id, ConstStringPtr name) {
     int16_t off = -1;
     if (name && name[0] && AppendName(name, &off) == 0) mRefs[i].nameOffset = off;
     mChanged = true;
+    InvalidateIndex();
     UnlockLists();
     CheckIntegrity();
     return 0;
@@ -80,12 +83,14 @@ int CRezFmt::ChangedResource(TQOSType type, int16_t id) {
 }
 
 int CRezFmt::SetRezID(TQOSType type, int16_t id, int16_t newId) {
+    InvalidateIndex();
     if (!mList) return kRezErrNoResource;
     LockLists();
     int i = FindRef(type, id, nullptr);
     if (i >= 0) {
         mRefs[i].id = newId;
         mChanged = true;
+        InvalidateIndex();
     }
     UnlockLists();
     return i >= 0 ? 0 : kRezErrNoResource;
@@ -96,6 +101,7 @@ int CRezFmt::SetRezID(TQOSType type, int16_t id, int16_t newId) {
 
 int CRezFmt::AddRez(TQHandle handle, const uint8_t code[4], int16_t id, ConstStringPtr name,
                     const uint32_t* attrOffset) {
+    InvalidateIndex();
     if (!mList && MakeEmptyLists() != 0) return kRezErrNoMemory;
     LockLists();
     int types = Types();
@@ -157,6 +163,7 @@ int CRezFmt::AddResource(TQHandle handle, TQOSType type, int16_t id, ConstString
 
 // Lists locked by the caller; they are unlocked and locked again around resizes.
 int CRezFmt::DeleteReferenceAndType(int refIndex) {
+    InvalidateIndex();
     int types = Types();
     int t = -1;
     for (int k = 0; k < types; ++k) {
@@ -194,6 +201,7 @@ int CRezFmt::DeleteReferenceAndType(int refIndex) {
 }
 
 int CRezFmt::RemoveResource(TQOSType type, int16_t id) {
+    InvalidateIndex();
     if (!mList) return kRezErrNoResource;
     LockLists();
     int i = FindRef(type, id, nullptr);
@@ -227,6 +235,7 @@ int CRezFmt::RemoveResource(TQOSType type, int16_t id) {
 }
 
 int CRezFmt::SetRezType(TQOSType type, int16_t id, TQOSType newType) {
+    InvalidateIndex();
     if (!mList) return kRezErrNoResource;
     LockLists();
     int i = FindRef(type, id, nullptr);

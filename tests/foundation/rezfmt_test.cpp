@@ -559,6 +559,42 @@ TEST_F(RezFmtTest, KilledCommitLeavesOldOrNewFileWhole) {
     }
 }
 
+// Look-ups go through an index of the map: every kind of edit must leave them
+// answering what a search of the lists would.
+TEST_F(RezFmtTest, LookupsFollowEveryEditOfTheMap) {
+    CRezFmt rez;
+    Create(rez, "index.rez");
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(rez.AddResource(MakeHandle("t" + std::to_string(i)), kTEXT, int16_t(i), nullptr), 0);
+    ASSERT_EQ(rez.AddResource(MakeHandle("p"), kPICT, 5, P("Picture").data()), 0);
+    ASSERT_EQ(rez.Commit(), 0);
+    EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 39)), "t39");
+    EXPECT_EQ(HandleText(rez.GetNamedResource(kPICT, P("picture").data())), "p");  // names compare in any case
+
+    ASSERT_EQ(rez.RemoveResource(kTEXT, 3), 0);
+    EXPECT_EQ(rez.GetResource(kTEXT, 3), 0u);
+    EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 4)), "t4");
+    ASSERT_EQ(rez.SetRezID(kTEXT, 4, 400), 0);
+    EXPECT_EQ(rez.GetResource(kTEXT, 4), 0u);
+    EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 400)), "t4");
+    ASSERT_EQ(rez.SetRezType(kTEXT, 5, kSTR), 0);
+    EXPECT_EQ(rez.GetResource(kTEXT, 5), 0u);
+    EXPECT_EQ(HandleText(rez.GetResource(kSTR, 5)), "t5");
+    ASSERT_EQ(rez.SetRezName(kPICT, 5, P("Renamed").data()), 0);
+    EXPECT_EQ(rez.GetNamedResource(kPICT, P("Picture").data()), 0u);
+    EXPECT_EQ(HandleText(rez.GetNamedResource(kPICT, P("RENAMED").data())), "p");
+    // A duplicate id: the first one stays the one found.
+    ASSERT_EQ(rez.AddResource(MakeHandle("second 7"), kTEXT, 7, nullptr), 0);
+    EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 7)), "t7");
+    ASSERT_EQ(rez.AddResource(MakeHandle("new"), FourCC('N', 'E', 'W', ' '), 1, nullptr), 0);
+    EXPECT_EQ(HandleText(rez.GetResource(FourCC('N', 'E', 'W', ' '), 1)), "new");
+    ASSERT_EQ(rez.Commit(), 0);  // drops the removed reference: indices move
+    for (int i = 8; i < 40; ++i) EXPECT_EQ(HandleText(rez.GetResource(kTEXT, int16_t(i))), "t" + std::to_string(i));
+    EXPECT_EQ(HandleText(rez.GetResource(kSTR, 5)), "t5");
+    EXPECT_EQ(HandleText(rez.GetResource(FourCC('N', 'E', 'W', ' '), 1)), "new");
+    EXPECT_EQ(HandleText(rez.GetNamedResource(kPICT, P("renamed").data())), "p");
+}
+
 std::string gFolder;
 void BlockTheRename(int stage) {
     // A folder where the file was: the rename over it fails.
