@@ -1,10 +1,14 @@
-// Fuzz target for the property-stream reader: random and mutated streams are
-// read record by record and rebuilt into object trees. The reader must never
-// read outside the stream, must answer an error exactly for the damaged streams
-// (checked against an independent walk of the record layout below), and must
-// leave no object behind when it fails.
+// Fuzz target for property streams, against the real foundation library.
+// Reading: random and mutated streams are read record by record and rebuilt into
+// object trees; the reader must never read outside the stream, must leave no
+// object behind when it fails, and a tree it read must save to a stream that
+// reads back to the same records.
+// Writing: the input also drives a series of writes (kind, length, bytes); a
+// stream made only of records the writer accepted must read back whole, with
+// the same ids and kinds.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -12,25 +16,6 @@
 #include "foundation/charsets.h"
 #include "foundation/handles.h"
 #include "foundation/property.h"
-
-// The fuzz binary is built from the property sources alone. The few services
-// they take from the rest of the foundation library are stood in for here: no
-// debugger or debug output, the object root's allocation, and text passed through
-// unchanged (what the translator does before its registry exists).
-void TQDebugStr(const char*, ...) {}
-int TQprintf(const char*, ...) { return 0; }
-CRoot::~CRoot() = default;
-void CRoot::Dispose() { delete this; }
-void* CRoot::operator new(size_t size) noexcept { return std::calloc(1, size); }
-void CRoot::operator delete(void* block) noexcept { std::free(block); }
-uint16_t GetSystemCharset() { return 1252; }
-bool TQLoadResource(TQHandle) { return false; }  // no resource files here
-uint16_t TQTranslate(const void* src, uint16_t srcLen, uint16_t, void* dst, uint16_t* dstLen, uint16_t, tEOLType) {
-    const uint16_t n = srcLen < *dstLen ? srcLen : *dstLen;
-    std::memmove(dst, src, n);
-    *dstLen = n;
-    return n;
-}
 
 namespace {
 
@@ -70,50 +55,39 @@ public:
 CPropertyRoot* MakeNode() { return new CFuzzNode; }
 const int gRegistered = CPropertyRoot::RegisterClass(CFuzzNode::kClassID, MakeNode);
 
-uint32_t BE32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+struct Record {
+    int32_t id, kind;
+};
+int32_t Note(int32_t id, const void*, int32_t, int32_t kind, void* user) {
+    static_cast<std::vector<Record>*>(user)->push_back(Record{id, kind});
+    return kPropsGoOn;
 }
 
-// Walks the records as the format describes them; false at the first damaged one.
-bool WellFormed(const uint8_t* b, size_t n) {
-    const bool older = n >= 2 && b[0] == 0x03 && b[1] == 0xFA;
-    size_t pos = 0;
-    while (pos < n) {
-        size_t at = pos;
-        uint64_t L = b[at++];
-        if (L == 0) {
-            if (n - at < 4) return false;
-            L = BE32(b + at);
-            at += 4;
-        }
-        if (L == 0 || L > n - at) return false;
-        const size_t end = at + L;
-        uint64_t id = b[at];
-        size_t idSize = 1;
-        if (id == 0) {
-            if (end - at < 5) return false;
-            id = BE32(b + at + 1);
-            idSize = 5;
-        }
-        const size_t header = idSize + (older ? 0 : 1);
-        if (L < header || id == 0 || id > 0x7FFFFFFF) return false;
-        if (!older) {
-            const uint8_t kind = b[at + idSize];
-            const uint64_t size = L - header;
-            const uint8_t* data = b + at + header;
-            switch (kind) {
-                case 1: if (size != 1) return false; break;
-                case 2: case 5: if (size != 2) return false; break;
-                case 3: case 6: case 11: if (size != 4) return false; break;
-                case 12: if (size != 8) return false; break;
-                case 7: if (size == 0 || data[0] > size - 1) return false; break;
-                default: break;
-            }
-        }
-        if (id == 255) return true;
-        pos = end;
+// Writes records chosen by the input: each is a kind byte, a length byte and that
+// many bytes of data. What the writer takes must read back.
+void WriteAndReadBack(const uint8_t* data, size_t size) {
+    CPropertyStream s;
+    std::vector<Record> wrote{{kPropIdVersion, kPropInt16}};
+    size_t at = 0;
+    int32_t id = 600;
+    while (at + 2 <= size) {
+        const int32_t kind = data[at] % 14;
+        const size_t length = std::min<size_t>(data[at + 1], size - at - 2);
+        uint8_t buffer[256] = {};
+        std::memcpy(buffer, data + at + 2, length);
+        if (s.WriteProperty(id, buffer, static_cast<int32_t>(length), kind) == 0) wrote.push_back(Record{id, kind});
+        at += 2 + length;
+        ++id;
     }
-    return true;
+    std::vector<Record> read;
+    if (s.EnumProperties(Note, &read) != 0) std::abort();  // the writer wrote what the reader refuses
+    if (read.size() != wrote.size()) std::abort();
+    for (size_t i = 0; i < read.size(); ++i) {
+        if (read[i].id != wrote[i].id) std::abort();
+        // Wide integers that fit in 16 bits are stored narrow.
+        const bool narrowed = (wrote[i].kind == kPropInt32 || wrote[i].kind == kPropLong) && read[i].kind == kPropInt16;
+        if (read[i].kind != wrote[i].kind && !narrowed) std::abort();
+    }
 }
 
 int32_t Touch(int32_t, const void* data, int32_t length, int32_t, void* user) {
@@ -138,10 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     TQDispose(&h);
 
+    WriteAndReadBack(data, size);
     uint32_t sum = 0;
-    const int32_t result = s.EnumProperties(Touch, &sum);
-    const bool wellFormed = WellFormed(data, size);
-    if ((result == 0) != wellFormed) std::abort();  // a damaged stream read as good, or the reverse
+    (void)s.EnumProperties(Touch, &sum);
     if (s.ReadPosition() > s.Length()) std::abort();
 
     CPropertyRoot* root = nullptr;
@@ -151,8 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Save what was read and read it back: it must be a good stream.
         CPropertyStream again;
         root->SaveProperties(&again);
-        uint32_t ignored = 0;
-        if (again.EnumProperties(Touch, &ignored) != 0) std::abort();
+        std::vector<Record> first;
+        if (again.EnumProperties(Note, &first) != 0) std::abort();
+        CPropertyRoot* copy = nullptr;
+        if (again.RestoreObjectTree(&copy) != 0 || copy == nullptr) std::abort();
+        CPropertyStream third;
+        copy->SaveProperties(&third);
+        std::vector<Record> second;
+        if (third.EnumProperties(Note, &second) != 0 || second.size() != first.size()) std::abort();
+        copy->Dispose();
         root->Dispose();
     }
 

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds every fuzz target (tests/fuzz/<name>_fuzz.cpp) with clang and libFuzzer,
+# linked against the project's own libraries built for fuzzing in a build folder
+# of their own, then fuzzes the targets one after another within one budget.
+#   run_fuzz.sh [build-folder]
+# QV_FUZZ_BUDGET  total seconds of fuzzing shared by all targets (default 600)
+# QV_FUZZ_ONLY    fuzz only the target of this name
+# Each target starts from its corpus (tests/fuzz/corpus/<name>/) and the inputs
+# found by earlier runs in this build folder. An input that fails is kept in
+# <build-folder>/findings/<name>/: once fixed, add it to the corpus, where the
+# ordinary tests replay it. Exits non-zero when any target failed.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$root/tools/common.sh"
+out=${1:-$root/build/fuzz}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+budget=${QV_FUZZ_BUDGET:-600}
+
+if ! command -v clang++ >/dev/null; then
+  echo "run_fuzz: clang++ not found (Debian: clang, libclang-rt-14-dev)" >&2
+  exit 1
+fi
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Wno-invalid-constexpr"
+if [ ! -f "$out/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQV_FUZZ=ON -DQV_BUILD_BENCH=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags"
+fi
+cmake --build "$out" -j "$jobs" -t qv_fuzz_targets
+
+names=()
+for source in "$root"/tests/fuzz/*_fuzz.cpp; do
+  name=$(basename "$source" _fuzz.cpp)
+  if [ -z "${QV_FUZZ_ONLY:-}" ] || [ "$QV_FUZZ_ONLY" = "$name" ]; then names+=("$name"); fi
+done
+[ ${#names[@]} -gt 0 ] || { echo "run_fuzz: no targets" >&2; exit 1; }
+seconds=$(( budget / ${#names[@]} ))
+[ "$seconds" -ge 5 ] || seconds=5
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+failed=()
+for name in "${names[@]}"; do
+  work="$out/corpus-work/$name"
+  findings="$out/findings/$name"
+  mkdir -p "$work" "$findings"
+  seeds=()
+  [ -d "$root/tests/fuzz/corpus/$name" ] && seeds=("$root/tests/fuzz/corpus/$name")
+  echo "=== $name: $seconds s"
+  if ! (cd "$work" && "$out/fuzz/${name}_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
+        -timeout=25 -print_final_stats=1 -artifact_prefix="$findings/" "$work" "${seeds[@]}"); then
+    failed+=("$name")
+  fi
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "run_fuzz: failed: ${failed[*]} (inputs in $out/findings/)" >&2
+  exit 1
+fi
