@@ -62,7 +62,8 @@ public:
 
     // Sets the value text (written unchanged); adds the keyword, or the section
     // and the keyword, when missing. A new section cannot be added (4118) to a
-    // text that ends inside a quoted string or a comment.
+    // text that ends inside a quoted string or a comment (or whose scan stops at
+    // an escaped NUL byte before its end).
     int SetIniKWValue(const char* section, const char* keyword, const char* value);
     int SetIniKWInt(const char* section, const char* keyword, int value);
     int SetIniKWLong(const char* section, const char* keyword, long value);
@@ -100,8 +101,9 @@ private:
     bool Value(char* out, int max);
     static void yyCleanup(tYYVal* value);
     int Replace(uint32_t position, uint32_t removeCount, const char* text, uint32_t count);
-    // True when the text ends inside a quoted string or a "/* */" comment: text
-    // added at its end would be read as part of it.
+    // True when the text ends inside a quoted string or a "/* */" comment, or the
+    // scanner stops before its end (at an escaped NUL byte): text added at its end
+    // would never be read.
     bool EndsInsideQuoteOrComment();
-    bool mUnterminated = false;  // the scanner met the end inside a quote or comment
+    bool mUnterminated = false;  // set by the scanner in those cases
 };

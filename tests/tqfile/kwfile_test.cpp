@@ -183,6 +183,12 @@ TEST(KwFile, NoSectionIsAddedAfterAnOpenQuoteOrComment) {
             EXPECT_STREQ(value, "v");
         }
     }
+    // A backslash before a NUL byte ends the scan there (found by fuzzing).
+    using namespace std::string_literals;
+    const std::string stops = "[Main]\r\nname = 1 \\\0 more\r\n"s;
+    Text t(stops);
+    EXPECT_EQ(t.ini.SetIniKWValue("Other", "k", "v"), kFileBadData);
+    EXPECT_EQ(T(t.ini), stops);
 }
 
 TEST(KwFile, QuotedValuesRoundTrip) {

@@ -124,6 +124,7 @@ int CIniFile::yylex(tYYVal* val) {
                 continue;  // a line continuation
             }
             if (n < 0) return 0;
+            if (n == 0) mUnterminated = true;  // an escaped NUL ends the scan here
             c = n;
         }
         if (c == '#') {
