@@ -157,6 +157,7 @@ TEST(KwFile, EditsChangeOnlyTheEditedKey) {
 // its end: the edit is refused and the text left as it was. Edits that do not
 // add at the end still work, and closed quotes and comments do not stop it.
 TEST(KwFile, NoSectionIsAddedAfterAnOpenQuoteOrComment) {
+    using namespace std::string_literals;
     struct Case {
         const char* text;
         bool open;
@@ -183,8 +184,15 @@ TEST(KwFile, NoSectionIsAddedAfterAnOpenQuoteOrComment) {
             EXPECT_STREQ(value, "v");
         }
     }
+    // Control bytes 1 to 4 are no tokens: an edit of the value after them changes
+    // the value, not the keyword (found by fuzzing).
+    {
+        const std::string control = "[S]\r\nkey \x01\x02\x03\x04 \"old\"\r\nother = 1\r\n"s;
+        Text c(control);
+        ASSERT_EQ(c.ini.SetIniKWStr("S", "key", "v"), 0);
+        EXPECT_EQ(T(c.ini), "[S]\r\nkey \x01\x02\x03\x04 \"v\"\r\nother = 1\r\n");
+    }
     // A backslash before a NUL byte ends the scan there (found by fuzzing).
-    using namespace std::string_literals;
     const std::string stops = "[Main]\r\nname = 1 \\\0 more\r\n"s;
     Text t(stops);
     EXPECT_EQ(t.ini.SetIniKWValue("Other", "k", "v"), kFileBadData);

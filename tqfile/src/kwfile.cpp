@@ -221,6 +221,10 @@ int CIniFile::yylex(tYYVal* val) {
             IsEOL(c);
             return yyEOL;
         }
+        // Any other byte is answered as itself, but bytes 1 to 4 would read as the
+        // token codes yyNUMBER .. yyKEYWORD (with a stale position, so an edit of
+        // the "value" overwrote other bytes): they are answered outside that range.
+        if (c >= yyNUMBER && c <= yyKEYWORD) return 0x100 | c;
         return c;
     }
 }
