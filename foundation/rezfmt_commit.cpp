@@ -18,8 +18,8 @@
 #include "foundation/sysservices.h"
 #include "platform/atomicfile.h"
 #include "platform/paths.h"
-#include "tqfile/cfile.h"
-#include "tqfile/dirsearch.h"
+#include "foundation/cfile.h"
+#include "foundation/sidecar.h"
 
 using namespace rezfmt;
 

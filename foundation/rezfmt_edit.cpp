@@ -17,8 +17,8 @@
 #include "foundation/rezfmt_internal.h"
 #include "foundation/sysservices.h"
 #include "platform/paths.h"
-#include "tqfile/cfile.h"
-#include "tqfile/dirsearch.h"
+#include "foundation/cfile.h"
+#include "foundation/sidecar.h"
 
 using namespace rezfmt;
 
