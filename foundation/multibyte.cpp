@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "foundation/charset_internal.h"
 
@@ -85,14 +85,15 @@ const char* SingleByteDesignation(Language language) {
 const char* const kKatakanaDesignation = "\x1B(I";
 
 // Reads the escape sequence at src[0] (remaining bytes `n`), switching `mode`.
-// Returns the bytes it takes; `twoByte` tells whether a two-byte set was
+// Returns the bytes it takes, or 0 when the sequence runs past the end of the
+// text (nothing is switched then); `twoByte` tells whether a two-byte set was
 // designated.
 uint32_t ReadEscape(const uint8_t* src, uint32_t n, Mode& mode, bool& twoByte) {
     twoByte = false;
-    if (n < 2) return n;
+    if (n < 2) return 0;
     const uint8_t b1 = src[1];
     if (b1 == '$') {
-        if (n < 3) return n;
+        if (n < 3) return 0;
         const uint8_t b2 = src[2];
         if (b2 == 'B' || b2 == '@' || b2 == 'A') {
             mode = Mode::TwoByte;
@@ -100,7 +101,7 @@ uint32_t ReadEscape(const uint8_t* src, uint32_t n, Mode& mode, bool& twoByte) {
             return 3;
         }
         if (b2 == '(') {
-            if (n < 4) return n;
+            if (n < 4) return 0;
             const uint8_t b3 = src[3];
             if (b3 == 'A' || b3 == 'B' || b3 == 'C') {
                 mode = Mode::TwoByte;
@@ -112,14 +113,24 @@ uint32_t ReadEscape(const uint8_t* src, uint32_t n, Mode& mode, bool& twoByte) {
         return 3;
     }
     if (b1 == '(') {
-        if (n < 3) return n;
+        if (n < 3) return 0;
         const uint8_t b2 = src[2];
         if (b2 == 'J' || b2 == 'T' || b2 == 'B' || b2 == 'H') mode = Mode::SingleByte;
         else if (b2 == 'I') mode = Mode::Katakana;
         return 3;
     }
-    if (b1 == '&') return std::min<uint32_t>(n, 3);
+    if (b1 == '&') return n < 3 ? 0 : 3;
     return 2;
+}
+
+// A text given in pieces may end inside a character or an escape sequence. Such
+// a tail is left unconsumed, so that the caller's next piece starts with it; only
+// a piece that holds nothing else takes it (and drops it), so that every call
+// makes progress.
+uint32_t ReadEscapeOrTail(const uint8_t* src, uint32_t i, uint32_t srcLen, Mode& mode, bool& twoByte) {
+    uint32_t n = ReadEscape(src + i, srcLen - i, mode, twoByte);
+    if (n != 0) return n;
+    return i == 0 ? srcLen : 0;
 }
 
 }  // namespace
@@ -185,7 +196,8 @@ uint16_t CMultiByteTranslator::Translate(const void* source, uint16_t srcLen, vo
 uint16_t CMultiByteTranslator::TwoSteps(Step first, Step second, const uint8_t* src, uint16_t srcLen, uint8_t* dst,
                                         uint16_t* dstLen, tEOLType eol) {
     const uint16_t room = *dstLen;
-    std::vector<uint8_t> temp(room);
+    // Scratch space for the second step; left uninitialised, it is written before it is read.
+    std::unique_ptr<uint8_t[]> temp(new uint8_t[room]);
     uint16_t budget = room;
     for (;;) {
         uint16_t written = budget;
@@ -195,9 +207,9 @@ uint16_t CMultiByteTranslator::TwoSteps(Step first, Step second, const uint8_t* 
             return consumed;
         }
         uint16_t converted = room;
-        uint16_t used = (this->*second)(dst, written, temp.data(), &converted, kEOLUntouched);
+        uint16_t used = (this->*second)(dst, written, temp.get(), &converted, kEOLUntouched);
         if (used >= written) {
-            std::memcpy(dst, temp.data(), converted);
+            std::memcpy(dst, temp.get(), converted);
             *dstLen = converted;
             return consumed;
         }
@@ -222,6 +234,8 @@ uint16_t CMultiByteTranslator::TranslateEUCtoJIS(const uint8_t* src, uint16_t sr
     while (i < srcLen) {
         if (out.Left() < kRoomWriting7Bit) break;
         const uint8_t c = src[i];
+        // A lead byte or single shift that ends the piece waits for the next one.
+        if ((InRange(c, 0xA1, 0xFE) || c == 0x8E || c == kSO || c == 0x00) && i + 1 == srcLen && i > 0) break;
         if (InRange(c, 0xA1, 0xFE)) {
             if (mode != Mode::TwoByte) {
                 out.Put(TwoByteDesignation(language));
@@ -261,6 +275,11 @@ uint16_t CMultiByteTranslator::TranslateEUCtoJIS(const uint8_t* src, uint16_t sr
             ++i;
         }
     }
+    // Every call ends in single-byte mode, as the Shift-JIS step does: the next
+    // piece of a longer text starts in that mode, and its single bytes would
+    // otherwise be read as halves of two-byte characters. (The room kept free
+    // before each character leaves space for the sequence.)
+    toSingle();
     *dstLen = static_cast<uint16_t>(out.pos);
     return static_cast<uint16_t>(i);
 }
@@ -275,7 +294,9 @@ uint16_t CMultiByteTranslator::TranslateJIStoEUC(const uint8_t* src, uint16_t sr
         const uint8_t c = src[i];
         if (c == kESC) {
             bool twoByte;
-            i += ReadEscape(src + i, srcLen - i, mode, twoByte);
+            uint32_t n = ReadEscapeOrTail(src, i, srcLen, mode, twoByte);
+            if (n == 0) break;
+            i += n;
             continue;
         }
         if (IsLineEndByte(c) && eol != kEOLUntouched) {
@@ -324,6 +345,9 @@ uint16_t CMultiByteTranslator::TranslateShiftJIStoJIS(const uint8_t* src, uint16
     Mode mode = Mode::SingleByte;
     bool leadWaiting = false;
     uint8_t lead = 0;
+    uint32_t leadAt = 0;
+    uint32_t outBeforeLead = 0;
+    Mode modeBeforeLead = mode;
     uint32_t i = 0;
     while (i < srcLen) {
         // A waiting lead and its trail are one character: the room was checked at the lead.
@@ -342,11 +366,14 @@ uint16_t CMultiByteTranslator::TranslateShiftJIStoJIS(const uint8_t* src, uint16
             // The waiting lead is dropped; this byte is handled as usual.
         }
         if (IsSJISLead(c)) {
+            outBeforeLead = out.pos;
+            modeBeforeLead = mode;
             if (mode != Mode::TwoByte) {
                 out.Put("\x1B$B");
                 mode = Mode::TwoByte;
             }
             lead = c;
+            leadAt = i;
             leadWaiting = true;
             ++i;
         } else if (InRange(c, 0xA1, 0xDF)) {
@@ -370,6 +397,12 @@ uint16_t CMultiByteTranslator::TranslateShiftJIStoJIS(const uint8_t* src, uint16
             }
         }
     }
+    if (leadWaiting && leadAt > 0) {
+        // The piece ends inside a character: leave its lead for the next piece.
+        i = leadAt;
+        out.pos = outBeforeLead;
+        mode = modeBeforeLead;
+    }
     if (mode != Mode::SingleByte) out.Put("\x1B(J");
     *dstLen = static_cast<uint16_t>(out.pos);
     return static_cast<uint16_t>(i);
@@ -387,7 +420,8 @@ uint16_t CMultiByteTranslator::TranslateJIStoShiftJIS(const uint8_t* src, uint16
         const uint8_t c = src[i];
         if (c == kESC) {
             bool twoByte;
-            uint32_t n = ReadEscape(src + i, srcLen - i, mode, twoByte);
+            uint32_t n = ReadEscapeOrTail(src, i, srcLen, mode, twoByte);
+            if (n == 0) break;
             if (twoByte) runStart = i + n - 1;
             i += n;
             continue;
@@ -479,6 +513,8 @@ uint16_t CMultiByteTranslator::ValidateShiftJIS(const uint8_t* src, uint16_t src
         dst[o++] = c;
         ++i;
     }
+    // The piece ends inside a character: leave its lead for the next piece.
+    if (leadWaiting && leadAt > 0) i = leadAt;
     *dstLen = static_cast<uint16_t>(o);
     return static_cast<uint16_t>(i);
 }

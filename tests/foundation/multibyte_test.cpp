@@ -61,7 +61,7 @@ struct Case {
 
 TEST(MultiByte, ConversionCases) {
     const Case cases[] = {
-        {"EUC pair to JIS", 20001, 20002, 5, Bytes({0xA4, 0xA2}), kToJIS + "\x24\x22"},
+        {"EUC pair to JIS", 20001, 20002, 5, Bytes({0xA4, 0xA2}), kToJIS + "\x24\x22" + kToRoman},
         {"EUC pair and ASCII", 20001, 20002, 5, Bytes({0xA4, 0xA2, 0x41}), kToJIS + "\x24\x22" + kToRoman + "A"},
         {"Shift-JIS to JIS closes the run", 932, 20002, 5, Bytes({0x82, 0xA0}), kToJIS + "\x24\x22" + kToRoman},
         {"JIS to Shift-JIS", 20002, 932, 5, kToJIS + "\x24\x22", Bytes({0x82, 0xA0})},
@@ -69,8 +69,8 @@ TEST(MultiByte, ConversionCases) {
         {"half-width kana to JIS", 932, 20002, 5, Bytes({0xB1}), kToKana + "\x31" + kToRoman},
         {"JIS kana to EUC", 20002, 20001, 5, kToKana + "\x31", Bytes({0x8E, 0xB1})},
         {"JIS kana to Shift-JIS", 20002, 932, 5, kToKana + "\x31\x32", Bytes({0xB1, 0xB2})},
-        {"EUC kana to JIS", 20001, 20002, 5, Bytes({0x8E, 0xB1, 0x8E, 0xB2}), kToKana + "\x31\x32"},
-        {"Korean EUC to 7-bit", 949, 20003, 5, Bytes({0xB0, 0xA1}), "\x1B$(C\x30\x21"},
+        {"EUC kana to JIS", 20001, 20002, 5, Bytes({0x8E, 0xB1, 0x8E, 0xB2}), kToKana + "\x31\x32" + kToRoman},
+        {"Korean EUC to 7-bit", 949, 20003, 5, Bytes({0xB0, 0xA1}), "\x1B$(C\x30\x21\x1B(B"},
         {"Korean back to ASCII", 10003, 20003, 5, Bytes({0xB0, 0xA1, 'k'}), "\x1B$(C\x30\x21\x1B(Bk"},
         {"Korean 7-bit to EUC", 20003, 949, 5, "\x1B$(C\x30\x21\x1B(Bk", Bytes({0xB0, 0xA1, 'k'})},
         {"Chinese EUC to 7-bit", 936, 20004, 5, Bytes({'x', 0xC4, 0xE3, 'y'}), "x\x1B$(A\x44\x63\x1B(Ty"},
@@ -132,8 +132,9 @@ TEST(MultiByte, StepsKeepRoomForAnEscapeAndACharacter) {
     // Writers of the 7-bit form stop below 11 free bytes.
     EXPECT_EQ(Convert(20001, 20002, Bytes({0xA4, 0xA2}), 5, 10, &consumed), "");
     EXPECT_EQ(consumed, 0);
-    EXPECT_EQ(Convert(20001, 20002, Bytes({0xA4, 0xA2, 0xA4, 0xA4}), 5, 11, &consumed), kToJIS + "\x24\x22");
-    EXPECT_EQ(consumed, 2);  // a pair is never split
+    EXPECT_EQ(Convert(20001, 20002, Bytes({0xA4, 0xA2, 0xA4, 0xA4}), 5, 11, &consumed),
+              kToJIS + "\x24\x22" + kToRoman);
+    EXPECT_EQ(consumed, 2);  // a pair is never split, and the piece ends in single-byte mode
     EXPECT_EQ(Convert(932, 20002, Bytes({0x82, 0xA0, 0x82, 0xA2}), 5, 11, &consumed), kToJIS + "\x24\x22" + kToRoman);
     EXPECT_EQ(consumed, 2);
     // Readers stop below 6.
@@ -239,8 +240,8 @@ TEST(MultiByteIconv, SevenBitFormMatchesIconv) {
     std::string utf8;
     ASSERT_TRUE(Iconv("ISO-2022-JP", "UTF-8", jisFromSJIS, utf8));
     EXPECT_EQ(utf8, s.utf8);
-    // The EUC step leaves the text in two-byte mode at its end; close it for iconv.
-    ASSERT_TRUE(Iconv("ISO-2022-JP", "UTF-8", jisFromEUC + "\x1B(B", utf8));
+    // Both end in single-byte mode, as iconv requires.
+    ASSERT_TRUE(Iconv("ISO-2022-JP", "UTF-8", jisFromEUC, utf8));
     EXPECT_EQ(utf8, s.utf8);
     // iconv's, read by ours.
     std::string jis;
@@ -300,3 +301,116 @@ TEST(MultiByteIconv, KoreanAndChineseRoundTripThroughTheirSevenBitForms) {
 }
 
 }  // namespace
+
+// ---- Text given in pieces ----
+
+// Translates `text` the way a caller holding a long text does: it hands over the
+// next `piece` bytes from where the last call stopped, as often as needed.
+std::string TranslateInPieces(uint16_t from, uint16_t to, const std::string& text, size_t piece) {
+    CMultiByteTranslator t;
+    EXPECT_EQ(t.IMultiByteTranslator(from, to), 0);
+    std::string out;
+    std::vector<char> buffer(0xFFFF);
+    size_t at = 0;
+    while (at < text.size()) {
+        uint16_t srcLen = static_cast<uint16_t>(std::min(piece, text.size() - at));
+        uint16_t outLen = static_cast<uint16_t>(buffer.size());
+        uint16_t consumed = t.Translate(text.data() + at, srcLen, buffer.data(), &outLen, kEOLUntouched);
+        if (consumed == 0) break;
+        out.append(buffer.data(), outLen);
+        at += consumed;
+    }
+    return out;
+}
+
+// What a 7-bit text reads as: the text a pass through its EUC form gives.
+std::string Decoded(uint16_t charset, const std::string& text) {
+    switch (charset) {
+    case 20002: return Convert(20002, 20001, text, 5);
+    case 20003: return Convert(20003, 949, text, 5);
+    case 20004: return Convert(20004, 936, text, 5);
+    default: return text;
+    }
+}
+
+// A Korean or Chinese EUC text of `pairs` characters mixed with ASCII.
+std::string EUCText(const char* iconvName, size_t pairs) {
+    std::string text;
+    std::mt19937 rng(17);
+    while (pairs > 0) {
+        std::string unit = Bytes({0xB0 + static_cast<int>(rng() % 0x18), 0xA1 + static_cast<int>(rng() % 0x5E)});
+        std::string utf8;
+        if (!Iconv(iconvName, "UTF-8", unit, utf8)) continue;
+        text += unit;
+        --pairs;
+        if (rng() % 5 == 0) text += static_cast<char>('a' + rng() % 26);
+    }
+    return text;
+}
+
+// Whatever the size of the pieces, and wherever they cut a character, the
+// joined translation reads as the translation of the whole text, for every pair
+// whose source keeps no mode from one byte to the next.
+TEST(MultiBytePieces, PieceByPieceEqualsTheWholeText) {
+    JapaneseSample ja = MakeJapaneseText(true, 41);
+    const std::string ko = EUCText("EUC-KR", 6000);
+    const std::string zh = EUCText("GB2312", 6000);
+    struct Pair {
+        uint16_t from;
+        uint16_t to;
+        const std::string* text;
+    };
+    const Pair pairs[] = {
+        {932, 10001, &ja.sjis}, {932, 20002, &ja.sjis},   {932, 20001, &ja.sjis},   {10001, 932, &ja.sjis},
+        {10001, 20002, &ja.sjis}, {10001, 20001, &ja.sjis}, {932, 932, &ja.sjis},   {20001, 932, &ja.euc},
+        {20001, 10001, &ja.euc}, {20001, 20002, &ja.euc}, {936, 10025, &zh},       {936, 20004, &zh},
+        {10025, 936, &zh},       {10025, 20004, &zh},      {949, 10003, &ko},       {949, 20003, &ko},
+        {10003, 949, &ko},       {10003, 20003, &ko},
+    };
+    for (const Pair& p : pairs) {
+        ASSERT_LT(p.text->size(), 0xFFFFu);
+        const std::string whole = Decoded(p.to, Convert(p.from, p.to, *p.text, 5));
+        ASSERT_FALSE(whole.empty()) << p.from << " to " << p.to;
+        for (size_t piece : {1000, 999, 7, 2}) {
+            EXPECT_EQ(Decoded(p.to, TranslateInPieces(p.from, p.to, *p.text, piece)), whole)
+                << p.from << " to " << p.to << " in pieces of " << piece;
+        }
+    }
+    // Shift-JIS to EUC in pieces is what iconv makes of the whole text.
+    EXPECT_EQ(TranslateInPieces(932, 20001, ja.sjis, 1000), ja.euc);
+}
+
+// A 7-bit text cut inside an escape sequence keeps the sequence for the next
+// piece instead of dropping it (and reading what follows in the wrong mode).
+TEST(MultiBytePieces, EscapeCutByThePieceWaitsForTheNext) {
+    struct Text {
+        uint16_t from;
+        uint16_t to;
+        std::string text;
+        size_t escapeLength;  // of the designation after "ab"
+    };
+    const Text texts[] = {
+        {20002, 20001, "ab" + kToJIS + "\x24\x22\x24\x24" + kToRoman + "cd", 3},
+        {20002, 932, "ab" + kToJIS + "\x24\x22\x24\x24" + kToRoman + "cd", 3},
+        {20003, 949, "ab\x1B$(C\x30\x21\x1B(Bcd", 4},
+    };
+    for (const Text& t : texts) {
+        const std::string whole = Convert(t.from, t.to, t.text, 5);
+        // Every cut from just after the ESC to the end of the designation.
+        for (size_t cut = 3; cut < 2 + t.escapeLength; ++cut) {
+            uint16_t consumed = 0;
+            std::string first = Convert(t.from, t.to, t.text.substr(0, cut), 5, 0xFFFF, &consumed);
+            EXPECT_EQ(consumed, 2) << t.from << " cut at " << cut;
+            EXPECT_EQ(first + Convert(t.from, t.to, t.text.substr(consumed), 5), whole) << t.from << " cut at " << cut;
+        }
+    }
+    // A piece holding nothing but the start of a character is still taken, so
+    // that a caller always gets on.
+    uint16_t consumed = 0;
+    Convert(20002, 20001, "\x1B$", 5, 0xFFFF, &consumed);
+    EXPECT_EQ(consumed, 2);
+    Convert(932, 20001, Bytes({0x82}), 5, 0xFFFF, &consumed);
+    EXPECT_EQ(consumed, 1);
+    Convert(20001, 20002, Bytes({0xA4}), 5, 0xFFFF, &consumed);
+    EXPECT_EQ(consumed, 1);
+}
