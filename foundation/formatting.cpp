@@ -5,10 +5,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "foundation/charsets.h"
 #include "foundation/handles.h"
 #include "foundation/reslookup.h"
+#include "foundation/resource_chain.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
 
@@ -56,11 +58,98 @@ void TQDisposePtr(void** pointer) {
 }
 
 namespace {
+
+// The arguments a printf format takes: for each directive its length modifier
+// and a letter for the kind of argument ('i' integer, 'f' floating point, 's'
+// string, 'p' pointer; a '*' width or precision takes an 'i'). False for a
+// directive that is not plainly a read of the next argument: %n, positional
+// arguments, a conversion printf does not know, a format cut inside a directive.
+bool FormatArguments(ConstStringPtr format, std::string& arguments) {
+    arguments.clear();
+    const unsigned char* f = format + 1;
+    const unsigned char* end = f + format[0];
+    auto digits = [&] {
+        while (f < end && std::isdigit(*f)) ++f;
+    };
+    while (f < end) {
+        if (*f++ != '%') continue;
+        if (f < end && *f == '%') {
+            ++f;
+            continue;
+        }
+        while (f < end && std::strchr("-+ #0'", *f) != nullptr && *f != '\0') ++f;
+        if (f < end && *f == '*') {
+            arguments += 'i';
+            ++f;
+        } else {
+            digits();
+        }
+        if (f < end && *f == '$') return false;
+        if (f < end && *f == '.') {
+            ++f;
+            if (f < end && *f == '*') {
+                arguments += 'i';
+                ++f;
+            } else {
+                digits();
+            }
+        }
+        while (f < end && *f != '\0' && std::strchr("hlLqjzt", *f) != nullptr) arguments += static_cast<char>(*f++);
+        if (f >= end) return false;
+        switch (*f++) {
+        case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': case 'c':
+            arguments += 'i';
+            break;
+        case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+            arguments += 'f';
+            break;
+        case 's':
+            arguments += 's';
+            break;
+        case 'p':
+            arguments += 'p';
+            break;
+        default:
+            return false;
+        }
+        arguments += ';';
+    }
+    return true;
+}
+
+// A string list item used as a printf format. Any file of the resource chain
+// may hold the item, and some of them (settings documents, the preferences
+// file, a language file) come from outside: their item is used only when it
+// reads the same arguments as the program's own item of that id, otherwise the
+// program's own is. An item the program does not have may take no arguments.
+bool GetFormat(StringPtr out, int16_t list, int16_t item) {
+    Str255 chain;
+    const bool found = TQGetFormatString(chain, list, item);
+    Str255 own;
+    own[0] = 0;
+    const bool ownFound =
+        gpAppResFile != nullptr && gpAppResFile->GetIndString(own, list, item, 255, GetSystemCharset());
+    std::string chainArguments;
+    std::string ownArguments;
+    const bool chainSound = found && FormatArguments(chain, chainArguments);
+    if (ownFound) FormatArguments(own, ownArguments);
+    if (chainSound && chainArguments == ownArguments) {
+        std::memcpy(out, chain, chain[0] + 1u);
+        return true;
+    }
+    if (ownFound) {
+        std::memcpy(out, own, own[0] + 1u);
+        return true;
+    }
+    out[0] = 0;
+    return false;
+}
+
 // Formats item `item` of list `list` into text (513 bytes); false when missing.
 bool VFormatResString(char* text, int16_t list, int16_t item, va_list args) {
     text[0] = '\0';
     Str255 format;
-    if (!TQGetFormatString(format, list, item)) return false;
+    if (!GetFormat(format, list, item)) return false;
     char cformat[256];
     PtoCstrcpy(cformat, format);
 #pragma GCC diagnostic push
@@ -195,7 +284,7 @@ int MakePeriodText(uint32_t seconds, char* text, int form, int units, TQPeriodPa
     Str255 item;
     char format[256];
     if (form == kPeriodHMS) {
-        TQGetFormatString(item, kPeriodStringsList, 16);
+        GetFormat(item, kPeriodStringsList, 16);
         PtoCstrcpy(format, item);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -216,7 +305,7 @@ int MakePeriodText(uint32_t seconds, char* text, int form, int units, TQPeriodPa
             callback(part, kPeriodStringsList, static_cast<int16_t>(weeksItem), 0, kUnitNames[u], counts[u]);
             part[255] = '\0';
         } else {
-            TQGetFormatString(item, kPeriodStringsList, static_cast<int16_t>(weeksItem + 3 * u));
+            GetFormat(item, kPeriodStringsList, static_cast<int16_t>(weeksItem + 3 * u));
             PtoCstrcpy(format, item);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

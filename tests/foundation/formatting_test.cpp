@@ -121,6 +121,73 @@ TEST_F(Formatting, ResourceFormatStrings) {
     TQDisposePtr(&block);  // null: nothing
 }
 
+// Items of list 143 as a settings document or language file might hold them.
+const char* gForeignItem1 = nullptr;
+const char* gForeignItem16 = nullptr;
+const char* gForeignItem17 = nullptr;
+bool ForeignItems(StringPtr out, int16_t list, int16_t item) {
+    const char* text = list != kPeriodStringsList ? nullptr
+                       : item == 1               ? gForeignItem1
+                       : item == 16              ? gForeignItem16
+                       : item == 17              ? gForeignItem17
+                                                 : nullptr;
+    if (text == nullptr) return false;
+    out[0] = static_cast<unsigned char>(std::strlen(text));
+    std::memcpy(out + 1, text, out[0]);
+    return true;
+}
+
+// An item from outside is a format only when it reads the arguments the
+// program's own item reads; otherwise the program's own is used, so that a
+// "%s" cannot crash the program nor a "%lx" show what lies in memory.
+TEST_F(Formatting, ForeignFormatStringsMustReadTheSameArguments) {
+    struct Case {
+        const char* item1;   // the program's: " %ld weeks"
+        const char* expect;  // with 3L
+    } cases[] = {
+        {" %ld semaines", " 3 semaines"},          // a translation: same arguments
+        {" %-4ld Wochen", " 3    Wochen"},         // flags and width change nothing read
+        {"%s%s%s%s%s%s", " 3 weeks"},              // strings where a long is passed
+        {" %lx %lx %lx %lx", " 3 weeks"},          // more arguments than are passed
+        {" %d weeks", " 3 weeks"},                 // an int where a long is passed
+        {" %ld %n", " 3 weeks"},                   // writes through an argument
+        {" %1$ld", " 3 weeks"},                    // positional
+        {" %ld %", " 3 weeks"},                    // cut inside a directive
+        {"100%% sure: %ld", "100% sure: 3"},       // a literal percent is no argument
+    };
+    TQSetIndStringSource(ForeignItems);
+    for (const Case& c : cases) {
+        gForeignItem1 = c.item1;
+        char text[513];
+        EXPECT_EQ(TQFormatResString(text, kPeriodStringsList, 1, 3L), 1) << c.item1;
+        EXPECT_STREQ(text, c.expect) << c.item1;
+    }
+    // The clock form (three ints) and the period words go the same way.
+    gForeignItem16 = "%s:%s:%s";
+    Str255 out;
+    EXPECT_EQ(TQFormatResString(out, kPeriodStringsList, 16, 1, 2, 3), 1);
+    EXPECT_EQ(P(out), "01:02:03");
+    const int hms = kPeriodHours | kPeriodMinutes | kPeriodSeconds;
+    EXPECT_EQ(TQSecondsToTimePeriod(3723, out, 255, kPeriodHMS, hms), 8);
+    EXPECT_EQ(P(out), "01:02:03");
+    gForeignItem16 = "%d h %d m %d s";
+    EXPECT_EQ(TQSecondsToTimePeriod(3723, out, 255, kPeriodHMS, hms), 11);
+    EXPECT_EQ(P(out), "1 h 2 m 3 s");
+    gForeignItem1 = " %s weeks";
+    EXPECT_EQ(TQSecondsToTimePeriod(3 * 604800, out, 255, kPeriodLong, kPeriodAllUnits), 7);
+    EXPECT_EQ(P(out), "3 weeks");
+    // An item the program lacks may be used only when it reads nothing.
+    gForeignItem17 = "%s";
+    char text[513];
+    EXPECT_EQ(TQFormatResString(text, kPeriodStringsList, 17, 0L), 0);
+    EXPECT_STREQ(text, "");
+    gForeignItem17 = "plain words";
+    EXPECT_EQ(TQFormatResString(text, kPeriodStringsList, 17), 1);
+    EXPECT_STREQ(text, "plain words");
+    TQSetIndStringSource(nullptr);
+    gForeignItem1 = gForeignItem16 = gForeignItem17 = nullptr;
+}
+
 TEST_F(Formatting, EnumerationTexts) {
     const char text[] = "A=5;B;C;Dee = -1 2;E=x9;F";
     const int32_t length = static_cast<int32_t>(std::strlen(text));
