@@ -16,7 +16,7 @@ HACCEL ghAccel = nullptr;
 namespace {
 
 // Nested submenu lists deeper than the builder's stack are refused by the bar
-// anyway; this bound only stops a list that names itself from recursing forever.
+// anyway; this bound only keeps the parser's own list of open lists finite.
 constexpr int kMaxListNesting = 16;
 
 // One list item as a C string; false when the item is missing.
@@ -253,10 +253,20 @@ int CStringMenuParser::ParseMenuFromResource(int16_t list) {
     char entry[256];
     if (!ReadListItemAt(list, 1, entry)) return -1;
     if (mDepth >= kMaxListNesting) return -1;
-    ++mDepth;
-    for (int index = 1; ReadListItemAt(list, index, entry); ++index) ParseEncodedStr(entry);
+    if (Expanding(list)) {
+        TQprintf("Menu list %d names itself\n", list);
+        return -1;
+    }
+    mOpen[mDepth++] = list;
+    for (int index = 1; !mFull && ReadListItemAt(list, index, entry); ++index) ParseEncodedStr(entry);
     --mDepth;
     return 0;
+}
+
+bool CStringMenuParser::Expanding(int16_t list) const {
+    for (int i = 0; i < mDepth; ++i)
+        if (mOpen[i] == list) return true;
+    return false;
 }
 
 void CStringMenuParser::ParseEncodedStr(const char* entry) {
@@ -330,6 +340,16 @@ void CStringMenuParser::ParseEncodedStr(const char* entry) {
     }
 
     if (!mBar) return;
+    if (mItems >= kMaxItems) {
+        if (!mFull) TQprintf("Menu lists hold more than %d items; the rest are left out\n", kMaxItems);
+        mFull = true;
+        return;
+    }
+    if (isSubMenu && subList > 0 && subList <= 0x7FFF && Expanding(static_cast<int16_t>(subList))) {
+        TQprintf("Menu list %ld names itself\n", static_cast<long>(subList));
+        return;
+    }
+    ++mItems;
     if (isSubMenu) {
         if (!mBar->BuildBeginSubMenu(label, command)) return;
         if (mDepth < kMaxListNesting && subList > 0 && subList <= 0x7FFF)

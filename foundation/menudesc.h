@@ -93,9 +93,18 @@ public:
     // Parses "<command>S<list>": one submenu.
     void BootStrapParserFromCmdAndStrID(int32_t command, int32_t list);
 
+    // Items (submenus included) one parser builds at most: description lists
+    // come from outside too, and lists whose items name other lists multiply.
+    static constexpr int kMaxItems = 5000;
+
 private:
+    bool Expanding(int16_t list) const;
+
     CMenuBar* mBar;
-    int mDepth = 0;  // nested list parses (guards against a list naming itself)
+    int mDepth = 0;            // nested list parses
+    int16_t mOpen[16] = {};    // the lists being parsed, outermost first
+    int mItems = 0;            // items built so far
+    bool mFull = false;        // kMaxItems reached (reported once)
 };
 
 // Reads accelerator description lists into gAccelTable.

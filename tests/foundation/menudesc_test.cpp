@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "foundation/tqstrings.h"
 #include "platform/resources.h"
 #include "platform/winuser.h"
+#include "tests/foundation/mem_resfile.h"
 
 namespace {
 
@@ -368,6 +370,61 @@ TEST_F(MenuEntryTest, BootStrapMakesOneSubmenu) {
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(ItemText(menu_, 0), "&Edit");
     EXPECT_EQ(GetMenuItemID(edit, 0), 16u);
+}
+
+// Description lists may come from a settings document: lists whose items name
+// lists again must not multiply into millions of submenus.
+TEST_F(MenuEntryTest, ListsThatNameThemselvesOrMultiplyAreCut) {
+    MemResFile document;
+    // 950: three items, each a submenu of 950 itself.
+    document.PutList(950, {"2S950", "3S950", "4S950"});
+    // 951 -> 952 -> 951: a loop through two lists.
+    document.PutList(951, {"2", "3S952"});
+    document.PutList(952, {"4", "5S951"});
+    // 960 -> 961 -> 962: sixty items in each, each naming the next list, and
+    // sixty plain items at the end: 220,000 items if nothing stopped them.
+    for (int16_t list = 960; list <= 962; ++list) {
+        std::vector<std::string> items;
+        for (int i = 0; i < 60; ++i) items.push_back(list < 962 ? "2S" + std::to_string(list + 1) : "2");
+        document.PutList(list, items);
+    }
+    gpResFile = &document;
+
+    {
+        CStringMenuParser parser(&bar_);
+        EXPECT_EQ(parser.ParseMenuFromResource(950), 0);
+    }
+    // Nothing of 950 can be built from within 950: its items are refused.
+    EXPECT_EQ(GetMenuItemCount(menu_), 0);
+    EXPECT_NE(gOut.find("Menu list 950 names itself"), std::string::npos);
+
+    {
+        CStringMenuParser parser(&bar_);
+        EXPECT_EQ(parser.ParseMenuFromResource(951), 0);
+    }
+    ASSERT_EQ(GetMenuItemCount(menu_), 2);
+    HMENU inner = GetSubMenu(menu_, 1);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(GetMenuItemCount(inner), 1);  // "4"; "5S951" would reopen 951
+    EXPECT_EQ(GetMenuItemID(inner, 0), 4u);
+
+    gOut.clear();
+    {
+        CStringMenuParser parser(&bar_);
+        EXPECT_EQ(parser.ParseMenuFromResource(960), 0);
+    }
+    EXPECT_NE(gOut.find("more than 5000 items"), std::string::npos);
+    // Count what was built under the new top item(s).
+    std::function<int(HMENU)> count = [&](HMENU menu) {
+        int n = GetMenuItemCount(menu);
+        int total = n;
+        for (int i = 0; i < n; ++i)
+            if (HMENU sub = GetSubMenu(menu, i)) total += count(sub);
+        return total;
+    };
+    EXPECT_LE(count(menu_) - 3, CStringMenuParser::kMaxItems);
+    EXPECT_GT(count(menu_) - 3, CStringMenuParser::kMaxItems / 2);
+    gpResFile = nullptr;
 }
 
 // ---------------------------------------------------------------------------
