@@ -1,10 +1,25 @@
 #include "foundation/pathnames.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+
+#include "foundation/charsets.h"
 
 namespace {
 bool IsDrivePrefix(const char* p) { return p[0] && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0])); }
+
+// True when the last byte of the text is a character of its own, not the trail
+// byte of a double-byte character of the system charset (where 0x5C, the
+// backslash, is a common trail byte).
+bool EndsInSingleByte(const char* text, size_t len) {
+    const uint16_t charset = GetSystemCharset();
+    if (!IsMultiByte(charset)) return true;
+    size_t i = 0;
+    while (i + 1 < len) i += IsDoubleByteChar(text + i, charset) ? 2 : 1;
+    return i == len - 1;
+}
+
 }  // namespace
 
 char* TQPathCat(char* path, const char* component) {
@@ -39,7 +54,7 @@ void TQCorrectRoot(char* path) {
 void TQCorrectPath(char* path) {
     if (!path) return;
     size_t len = std::strlen(path);
-    if (len > 4 && path[len - 1] == '\\') path[len - 1] = 0;
+    if (len > 4 && path[len - 1] == '\\' && EndsInSingleByte(path, len)) path[len - 1] = 0;
     TQCorrectRoot(path);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/charsets.h"
 #include "platform/paths.h"
 #include "tqfile/dirsearch.h"
 
@@ -73,23 +74,44 @@ int ValidChar(char c) {
     }
 }
 
+namespace {
+// The length of the character at p in the system charset: 2 for a double-byte
+// character (whose trail byte may equal '\' or another special character), else 1.
+size_t SystemCharLength(const char* p, uint16_t charset) { return IsDoubleByteChar(p, charset) ? 2 : 1; }
+}  // namespace
+
 void TQConformNative(char* text, int fullPath) {
     if (!text) return;
-    // The system character set is single-byte, so every character is one byte.
+    const uint16_t charset = GetSystemCharset();
     const size_t limit = fullPath ? 255 : 63;
     size_t read = 0, out = 0;
-    for (const char* p = text; *p; ++p) {
-        if (read + 1 > limit) break;
-        ++read;
-        char c = *p;
-        if (ValidChar(c) || (fullPath && (c == ':' || c == '/' || c == '\\'))) text[out++] = c;
+    for (const char* p = text; *p;) {
+        const size_t n = SystemCharLength(p, charset);
+        if (read + n > limit) break;
+        read += n;
+        const char c = *p;
+        if (n == 2) {
+            text[out++] = p[0];
+            text[out++] = p[1];
+        } else if (ValidChar(c) || (fullPath && (c == ':' || c == '/' || c == '\\'))) {
+            text[out++] = c;
+        }
+        p += n;
     }
     text[out] = 0;
 }
 
 const char* MBstrrchr(const char* text, char c) {
-    // The system character set (1252) has no double-byte characters.
-    return text ? std::strrchr(text, c) : nullptr;
+    if (!text) return nullptr;
+    const uint16_t charset = GetSystemCharset();
+    if (!IsMultiByte(charset)) return std::strrchr(text, c);
+    const char* last = nullptr;
+    for (const char* p = text; *p;) {
+        const size_t n = SystemCharLength(p, charset);
+        if (n == 1 && *p == c) last = p;
+        p += n;
+    }
+    return last;
 }
 
 void TQSplitPathEx(const char* path, char* folderOut, char* nameOut, int) {
