@@ -1,5 +1,6 @@
 #include "foundation/handles.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -245,9 +246,28 @@ int16_t TQPtrToXHandle(const void* source, TQHandle handle, uint32_t length) {
 }
 
 int16_t TQPtrAndHandle(const void* source, TQHandle handle, uint32_t length) {
-    uint32_t oldSize = TQGetHandleSize(handle);
-    int16_t err = TQSetHandleSize(handle, oldSize + length);
-    if (err) return err;
+    tTQMemTag* tag = LiveTag(handle, "TQPtrAndHandle");
+    if (!tag) return kTQErrNoHandle;
+    if (tag->flags & kTQTagLocked) return kTQErrLocked;
+    const uint32_t oldSize = tag->size;
+    if (length > UINT32_MAX - oldSize) return kTQErrNoMemory;
+    const uint32_t newSize = oldSize + length;
+    if (newSize > tag->allocSize) {
+        // Handles that are appended to keep growing (packets, texts being put
+        // together): reserve half as much again, so that a run of appends costs
+        // a number of reallocations logarithmic in the final size.
+        uint32_t reserve = tag->allocSize + tag->allocSize / 2;
+        if (reserve < tag->allocSize || reserve < newSize) reserve = newSize;
+        void* block = SafeRealloc(tag->block, tag->allocSize, reserve);
+        if (!block && reserve != newSize) {
+            reserve = newSize;
+            block = SafeRealloc(tag->block, tag->allocSize, reserve);
+        }
+        if (!block) return kTQErrNoMemory;
+        tag->block = block;
+        tag->allocSize = reserve;
+    }
+    tag->size = newSize;
     uint8_t state;
     void* block = TQLock(handle, &state);
     if (!block) return kTQErrNoHandle;
@@ -277,14 +297,18 @@ int16_t TQDeleteFromHandle(TQHandle handle, int32_t position, int32_t count) {
                  static_cast<long>(count), static_cast<unsigned long>(handle), static_cast<unsigned long>(size));
         return -1;
     }
-    // Refuse before moving anything: a locked handle could not be shrunk afterwards.
-    if (tag->flags & kTQTagLocked) return kTQErrLocked;
     uint8_t state;
     char* block = static_cast<char*>(TQLock(handle, &state));
     if (!block) return -1;
     uint32_t tail = size - static_cast<uint32_t>(position) - static_cast<uint32_t>(count);
     std::memmove(block + position, block + position + count, tail);
-    TQUnLock(handle, state);
+    RestoreLock(handle, state);
+    // A handle its caller holds locked is shrunk in place: its block stays where
+    // the caller's pointer says, and only the size it reports changes.
+    if (state & kTQTagLocked) {
+        tag->size = size - static_cast<uint32_t>(count);
+        return 0;
+    }
     return TQSetHandleSize(handle, size - static_cast<uint32_t>(count));
 }
 

@@ -43,7 +43,7 @@ inline constexpr uint32_t kTQHandleBase = 0x50000000;
 // One tag table entry per handle.
 struct tTQMemTag {
     uint32_t allocSize;  // size of the heap block as last allocated
-    uint32_t size;       // size reported to callers (always equal to allocSize)
+    uint32_t size;       // size reported to callers (at most allocSize: appends reserve room)
     void* block;         // the heap block, or null (size 0, or purged)
     uint32_t flags;      // kTQTag* bits
     uint32_t link;       // free entry: next free index (kTQNoEntry ends); used entry: its generation

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -322,9 +323,17 @@ TEST_F(Handles, CompositeOperationsKeepTheCallersLock) {
     TQHandle copy = TQCopyHandle(h);
     EXPECT_TRUE(TQIsHandleLocked(h)) << "the pointer the caller holds must stay valid";
     EXPECT_EQ(TQPtrAndHandle("g", h, 1), kTQErrLocked);
-    EXPECT_EQ(TQDeleteFromHandle(h, 0, 2), kTQErrLocked);
-    EXPECT_EQ(std::string(static_cast<char*>(p), 6), "abcdef") << "a refused delete moves nothing";
+    // Deleting from a locked handle succeeds: the block shrinks in place, so the
+    // caller's pointer still points at the (moved down) contents.
+    EXPECT_EQ(TQDeleteFromHandle(h, 0, 2), 0);
+    EXPECT_TRUE(TQIsHandleLocked(h));
+    EXPECT_EQ(TQGetHandleSize(h), 4u);
+    EXPECT_EQ(std::string(static_cast<char*>(p), 4), "cdef");
+    EXPECT_EQ(TQLock(h, nullptr), p);
     TQUnLock(h, state);
+    EXPECT_EQ(Contents(h), "cdef");
+    EXPECT_EQ(TQPtrAndHandle("gh", h, 2), 0);
+    EXPECT_EQ(Contents(h), "cdefgh");
     EXPECT_FALSE(TQIsHandleLocked(copy));
     TQDispose(&copy);
     TQDispose(&h);
@@ -348,6 +357,35 @@ TEST_F(Handles, DeleteFromHandleRemovesARangeInsideTheBlockOnly) {
         EXPECT_EQ(Contents(h), c.after);
         TQDispose(&h);
     }
+}
+
+// Appends reserve room ahead, so a long run of small appends reallocates only
+// now and then; the size callers see is always exactly what was appended, and
+// other resizes still work from it.
+TEST_F(Handles, AppendsReserveRoomButReportTheExactSize) {
+    TQHandle h = TQNewHandle(0);
+    std::string expected;
+    int reallocations = 0;
+    uint32_t reserved = 0;
+    for (int i = 0; i < 4096; ++i) {
+        char chunk[16];
+        std::snprintf(chunk, sizeof chunk, "%015d", i);
+        ASSERT_EQ(TQPtrAndHandle(chunk, h, 16), 0);
+        expected.append(chunk, 16);
+        ASSERT_EQ(TQGetHandleSize(h), expected.size());
+        tTQMemTag* tag = HandleToTag(h);
+        ASSERT_GE(tag->allocSize, tag->size);
+        if (tag->allocSize != reserved) ++reallocations;
+        reserved = tag->allocSize;
+    }
+    EXPECT_EQ(Contents(h), expected);
+    EXPECT_LT(reallocations, 64) << "a reallocation per append";
+    EXPECT_EQ(TQSetHandleSize(h, 20), 0);
+    EXPECT_EQ(Contents(h), expected.substr(0, 20));
+    EXPECT_EQ(HandleToTag(h)->allocSize, 20u);
+    EXPECT_EQ(TQDeleteFromHandle(h, 0, 16), 0);
+    EXPECT_EQ(Contents(h), expected.substr(16, 4));
+    TQDispose(&h);
 }
 
 TEST_F(Handles, PtrToHandleWithoutSourceMakesAnUninitialisedBlock) {
