@@ -144,3 +144,58 @@ void QvSetLastErrorFromErrno() {
     SetLastError(QvWin32ErrorFromErrno(saved));
     errno = saved;
 }
+
+const char* QvSystemErrorText(DWORD code) {
+    struct Text {
+        DWORD code;
+        const char* text;
+    };
+    static const Text kTexts[] = {
+        {0, "The operation completed successfully."},
+        {1, "Incorrect function."},
+        {2, "The system cannot find the file specified."},
+        {3, "The system cannot find the path specified."},
+        {4, "The system cannot open the file."},
+        {5, "Access is denied."},
+        {6, "The handle is invalid."},
+        {8, "Not enough memory resources are available to process this command."},
+        {14, "Not enough memory resources are available to complete this operation."},
+        {17, "The system cannot move the file to a different disk drive."},
+        {18, "There are no more files."},
+        {19, "The media is write protected."},
+        {21, "The device is not ready."},
+        {31, "A device attached to the system is not functioning."},
+        {32, "The process cannot access the file because it is being used by another process."},
+        {33, "The process cannot access the file because another process has locked a portion of the file."},
+        {38, "Reached the end of the file."},
+        {50, "The request is not supported."},
+        {64, "The specified network name is no longer available."},
+        {87, "The parameter is incorrect."},
+        {109, "The pipe has been ended."},
+        {112, "There is not enough space on the disk."},
+        {120, "This function is not supported on this system."},
+        {121, "The semaphore timeout period has expired."},
+        {132, "The file pointer cannot be set on the specified device or file."},
+        {145, "The directory is not empty."},
+        {170, "The requested resource is in use."},
+        {183, "Cannot create a file when that file already exists."},
+        {193, "The file is not a valid application."},
+        {206, "The filename or extension is too long."},
+        {223, "The file size exceeds the limit allowed and cannot be saved."},
+        {233, "No process is on the other end of the pipe."},
+        {995, "The I/O operation has been aborted because of either a thread exit or an application request."},
+        {997, "Overlapped I/O operation is in progress."},
+        {998, "Invalid access to memory location."},
+        {1113, "No mapping for the Unicode character exists in the target multi-byte code page."},
+        {1142, "An attempt was made to create more links on a file than the file system supports."},
+        {1225, "The remote computer refused the network connection."},
+        {1231, "The network location cannot be reached."},
+        {1232, "The network location cannot be reached."},
+        {1236, "The network connection was aborted by the local system."},
+        {1392, "The file or directory is corrupted and unreadable."},
+        {1393, "The disk structure is corrupted and unreadable."},
+    };
+    for (const Text& t : kTexts)
+        if (t.code == code) return t.text;
+    return "Unknown error.";
+}

@@ -188,3 +188,6 @@ int QvWinSockErrorFromErrno(int e);
 int QvWinSockErrorFromGai(int eaiCode);
 // SetLastError(QvWin32ErrorFromErrno(errno)); errno is left unchanged.
 void QvSetLastErrorFromErrno();
+// The system's text of a Win32 error code, as Windows words it, for every code
+// this layer reports and a few more; "Unknown error." for any other code.
+const char* QvSystemErrorText(DWORD code);

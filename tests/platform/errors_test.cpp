@@ -112,3 +112,16 @@ TEST(Errors, SetLastErrorFromErrnoKeepsErrno) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(errno, ENOENT);
 }
+
+// Every code this layer can report has the system's words for it; an error
+// report that says "Unknown error." for a broken pipe tells the user nothing.
+TEST(Errors, EveryReportedCodeHasItsSystemText) {
+    for (int e = 1; e < 134; ++e) {
+        const DWORD code = QvWin32ErrorFromErrno(e);
+        EXPECT_STRNE(QvSystemErrorText(code), "Unknown error.") << "errno " << e << " gives " << code;
+    }
+    EXPECT_STREQ(QvSystemErrorText(ERROR_FILE_NOT_FOUND), "The system cannot find the file specified.");
+    EXPECT_STREQ(QvSystemErrorText(ERROR_BROKEN_PIPE), "The pipe has been ended.");
+    EXPECT_STREQ(QvSystemErrorText(1392), "The file or directory is corrupted and unreadable.");
+    EXPECT_STREQ(QvSystemErrorText(4242), "Unknown error.");
+}

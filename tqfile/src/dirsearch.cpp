@@ -8,6 +8,7 @@
 #include "foundation/dates.h"
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 #include "task/crash_report.h"
 #include "task/timers.h"
@@ -310,15 +311,6 @@ const Range kTable[] = {
     {25, 25, 4128}, {131, 132, 4128},
 };
 
-// The system's text of a Windows error code (the common ones).
-const char* SystemText(unsigned long code) {
-    switch (code) {
-        case 1392: return "The file or directory is corrupted and unreadable.";
-        case 1393: return "The disk structure is corrupted and unreadable.";
-        default: return "Unknown error.";
-    }
-}
-
 }  // namespace
 
 tFileErrors TranslateNativeError(unsigned long code) {
@@ -332,7 +324,7 @@ tFileErrors TranslateNativeError(unsigned long code) {
     if (code >= 4101 && code <= 4128) return static_cast<tFileErrors>(code);
     TQTaskReport("Unrecognized file system error code: %ld (%08lXh)", static_cast<long>(code),
                  static_cast<unsigned long>(code));
-    std::string text = SystemText(code);
+    std::string text = QvSystemErrorText(static_cast<DWORD>(code));
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
     TQTaskReport("Windows error %ld is \"%s\"", static_cast<long>(code), text.c_str());
     if (TQGetPrivateProfileInt("Debug", "FSERR", 0)) TQTaskTraceback();
