@@ -111,11 +111,36 @@ std::string DateText(unsigned long seconds, int form) {
     struct tm when;
     MacTimeToTm(seconds, &when);
     TimeLocale locale;
-    // The long form: weekday, month name, day and year in the locale's names.
-    return locale.Format(form == 1 ? "%A, %B %-d, %Y" : "%x", when);
+    return locale.Format(form == 1 ? TQLongDateFormat(locale.Info(D_FMT).c_str()) : "%x", when);
 }
 
 }  // namespace
+
+std::string TQLongDateFormat(const char* shortFormat) {
+    // The order in which the short date names day, month and year.
+    std::string order;
+    auto note = [&order](char part) {
+        if (order.find(part) == std::string::npos) order += part;
+    };
+    for (const char* p = shortFormat ? shortFormat : ""; *p; ++p) {
+        if (*p != '%' || !p[1]) continue;
+        ++p;
+        while (*p == '-' || *p == '_' || *p == '0' || *p == '^' || *p == '#' || *p == 'E' || *p == 'O') ++p;
+        switch (*p) {
+        case 'd': case 'e': note('d'); break;
+        case 'm': case 'b': case 'B': case 'h': note('m'); break;
+        case 'y': case 'Y': case 'C': case 'G': case 'g': note('y'); break;
+        case 'D': note('m'); note('d'); note('y'); break;
+        case 'F': note('y'); note('m'); note('d'); break;
+        default: break;
+        }
+        if (!*p) break;
+    }
+    // Weekday, month name, day and year in the locale's names, in its order.
+    if (order.rfind("dm", 0) == 0 || order == "d") return "%A, %-d %B %Y";
+    if (order.rfind("y", 0) == 0) return "%A, %Y %B %-d";
+    return "%A, %B %-d, %Y";
+}
 
 long TQTickCount() { return static_cast<long>(GetTickCount() >> 4); }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "foundation/tqtypes.h"
 #include "platform/wintypes.h"
@@ -37,6 +38,10 @@ void MacTimeToTm(unsigned long seconds, struct tm* out);
 // date; at most 255 characters, in the system charset.
 void TQDateString(unsigned long seconds, int form, StringPtr dst);
 void TQDateString(unsigned long seconds, int form, char* dst);  // dst needs 256 bytes
+// The strftime format of the long date (form 1) for a locale whose short date
+// format is `shortFormat`: weekday, then day, month name and year in the order
+// the short date uses ("%d.%m.%Y" gives "%A, %-d %B %Y").
+std::string TQLongDateFormat(const char* shortFormat);
 // The time of day in the user's locale, with seconds when `withSeconds` is non-zero.
 void TQTimeString(unsigned long seconds, int withSeconds, StringPtr dst);
 

@@ -287,6 +287,27 @@ TEST(SysTime, DaylightHourOnlyWhileDaylightSavingIsInEffect) {
     }
 }
 
+// The long date follows the order of the locale's own short date, whatever
+// locales this machine has installed.
+TEST(SysTime, LongDateFollowsTheLocalesOrder) {
+    struct Case {
+        const char* shortFormat;
+        const char* longFormat;
+    } cases[] = {
+        {"%m/%d/%y", "%A, %B %-d, %Y"},  // C, en_US
+        {"%D", "%A, %B %-d, %Y"},
+        {"%d.%m.%Y", "%A, %-d %B %Y"},   // de_DE
+        {"%d/%m/%Y", "%A, %-d %B %Y"},   // fr_FR, en_GB
+        {"%e/%m/%y", "%A, %-d %B %Y"},
+        {"%Y-%m-%d", "%A, %Y %B %-d"},   // sv_SE
+        {"%F", "%A, %Y %B %-d"},
+        {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "%A, %Y %B %-d"},  // ja_JP
+        {"%Od/%Om/%Ey", "%A, %-d %B %Y"},
+        {"", "%A, %B %-d, %Y"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TQLongDateFormat(c.shortFormat), c.longFormat) << c.shortFormat;
+}
+
 TEST(SysTime, DatesAndTimesInTheCLocale) {
     ScopedEnv all("LC_ALL", "C");
     const unsigned long when = 3034937109ul;  // Friday 3 March 2000, 14:05:09
