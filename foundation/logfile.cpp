@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -50,6 +52,14 @@ bool NativeExists(const std::string& native) {
     return lstat(native.c_str(), &st) == 0;
 }
 
+// Says, on the console and on standard error, that the log asked for cannot be
+// kept, and why: otherwise a read-only home simply leaves no log behind.
+void ReportNoLog(const char* reason) {
+    const char* name = LogFileName[0] ? LogFileName : "QVIC.LOG";
+    TQprintf("The log file %s could not be made: %s.\n", name, reason);
+    std::fprintf(stderr, "The log file %s could not be made: %s.\n", name, reason);
+}
+
 }  // namespace
 
 void MakeOldLogName(const char* logName, char* oldName) {
@@ -81,14 +91,24 @@ void OpenLogFile(HINSTANCE instance) {
             }
         }
     }
-    if (!LogFileName[0]) return;
+    if (!LogFileName[0]) {
+        ReportNoLog("there is no folder for it");
+        return;
+    }
     std::string native;
-    if (!QvPathToNative(LogFileName, native)) return;
+    if (!QvPathToNative(LogFileName, native)) {
+        ReportNoLog("its folder is outside the mapped drives");
+        return;
+    }
     int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
+    if (fd < 0) {
+        ReportNoLog(std::strerror(errno));
+        return;
+    }
     fchmod(fd, 0600);
     FILE* stream = fdopen(fd, "a");
     if (!stream) {
+        ReportNoLog(std::strerror(errno));
         close(fd);
         return;
     }

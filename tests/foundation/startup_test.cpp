@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstring>
@@ -164,6 +166,48 @@ TEST(StartupConsole, ConsoleOutputFollowsTheDebugLevel) {
 
     gDebugLevel = savedLevel;
     TQSetConsoleWriter(old);
+}
+
+// A log that cannot be made is reported, not silently left out. Each case runs
+// in a child: the log is set up once per process. Root may write anywhere, so
+// the cases block the log with folders rather than with permissions.
+TEST(StartupLog, ALogThatCannotBeMadeIsReported) {
+    struct Case {
+        const char* name;
+        const char* reason;
+        void (*prepare)(const std::string& home);
+    } cases[] = {
+        {"the state folder is a file", "there is no folder for it",
+         [](const std::string& home) { std::ofstream(home + "/state") << "not a folder"; }},
+        {"the log is a folder that cannot be moved aside", "Is a directory",
+         [](const std::string& home) {
+             mkdir((home + "/state").c_str(), 0700);
+             mkdir((home + "/state/QVIC.LOG").c_str(), 0700);
+             mkdir((home + "/state/QVIC.OLD").c_str(), 0700);
+             std::ofstream(home + "/state/QVIC.OLD/keep") << "x";
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string home = qvtest::Home() + "/blocked-home-" + std::to_string(n++);
+        mkdir(home.c_str(), 0700);
+        c.prepare(home);
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("QV_HOME", home.c_str(), 1);
+            TQSetConsoleWriter(CaptureConsole);
+            gDebugLevel = 1;
+            gConsole.clear();
+            TQConEnableLog(1);
+            const bool said = gConsole.find("could not be made: " + std::string(c.reason)) != std::string::npos;
+            _exit(TQConLogEnabled() == 0 && said ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    }
 }
 
 // The log's whole life in one process: the ".OLD" rotation happens once per run.
