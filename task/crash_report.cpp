@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "foundation/debug_out.h"
+#include "foundation/sysservices.h"
 #include "platform/locations.h"
 #include "platform/profile.h"
 #include "task/crash_util.h"
@@ -414,17 +415,29 @@ void RegisterDump(const CONTEXT& c) {
 }
 
 void DateLine() {
-    struct timespec ts;
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    long t = static_cast<long>(ts.tv_sec) + gUtcOffset;
-    long days = t >= 0 ? t / 86400 : (t - 86399) / 86400;
-    long secs = t - days * 86400;
-    int y;
-    unsigned m, d;
-    CivilFromDays(days, &y, &m, &d);
-    char date[32], time[32];
-    TQSafeFormat(date, sizeof date, "%04d-%02u-%02u", y, m, d);
-    TQSafeFormat(time, sizeof time, "%02ld:%02ld:%02ld", secs / 3600, (secs / 60) % 60, secs % 60);
+    char date[256], time[256];
+    if (gTQTaskInSignal && gTQTaskHeapSuspect) {
+        // The locale's forms need the heap: the numeric form then.
+        struct timespec ts;
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        long t = static_cast<long>(ts.tv_sec) + gUtcOffset;
+        long days = t >= 0 ? t / 86400 : (t - 86399) / 86400;
+        long secs = t - days * 86400;
+        int y;
+        unsigned m, d;
+        CivilFromDays(days, &y, &m, &d);
+        TQSafeFormat(date, sizeof date, "%02u/%02u/%02d", m, d, y % 100);
+        TQSafeFormat(time, sizeof time, "%02ld:%02ld:%02ld", secs / 3600, (secs / 60) % 60, secs % 60);
+    } else {
+        // Today's short date and the time with seconds, as the user's locale writes them.
+        unsigned long now = 0;
+        TQGetDateTime(&now);
+        TQDateString(now, 0, date);
+        unsigned char p[256];
+        TQTimeString(now, 1, p);
+        std::memcpy(time, p + 1, p[0]);
+        time[p[0]] = '\0';
+    }
     tqtask::dprintf(1, "___\nReport generated on %s at %s\n", date, time);
 }
 
@@ -438,6 +451,10 @@ LONG SafeHandleException(EXCEPTION_POINTERS* pointers, int fromTrace, int dumpGl
 
     CTQTaskSymbols* symbols = TQTaskInitSymbols();
     const char* excName = GetExcStr(rec.ExceptionCode);
+    if (gTQTaskInSignal && symbols) {
+        const tTQTaskModule* m = symbols->ModuleOf(static_cast<uintptr_t>(ctx.Rip));
+        gTQTaskHeapSuspect = m && std::strncmp(m->name, "libc.so", 7) == 0 ? 1 : 0;
+    }
     InitReportFile();
 
     Step([] { DateLine(); });

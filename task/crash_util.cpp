@@ -9,6 +9,7 @@
 
 TQTaskGuard* volatile gTQTaskGuard = nullptr;
 volatile int gTQTaskInSignal = 0;
+volatile int gTQTaskHeapSuspect = 0;
 
 namespace {
 

@@ -44,6 +44,10 @@ bool TQTaskRunGuarded(void (*step)(void*), void* data);
 
 // Nonzero while the crash handler runs on this thread's signal stack.
 extern volatile int gTQTaskInSignal;
+// Set by the crash handler while it reports a fault inside the C library, where
+// the heap's lock may be held: the report then makes no heap calls of its own
+// (names stay undecorated).
+extern volatile int gTQTaskHeapSuspect;
 
 // The program's INI file (a bare name: it lives in the Windows folder) and the
 // section holding the crash reporter's keys.

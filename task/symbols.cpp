@@ -103,9 +103,11 @@ const char* KindText(uint32_t type) {
     return type < 9 ? kinds[type] : "unknown symbol(s)";
 }
 
-// Undecorates a C++ name into out (outside the crash handler only: it needs the heap).
+// Undecorates a C++ name into out. The demangler needs the heap, so the crash
+// handler leaves names as they are when the fault lies where the heap may be
+// locked.
 void Undecorate(const char* name, char* out, size_t size) {
-    if (!gTQTaskInSignal && name[0] == '_' && name[1] == 'Z') {
+    if (!(gTQTaskInSignal && gTQTaskHeapSuspect) && name[0] == '_' && name[1] == 'Z') {
         int status = 0;
         char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
         if (status == 0 && plain) {

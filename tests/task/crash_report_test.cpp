@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "foundation/debug_out.h"
+#include "foundation/sysservices.h"
 #include "platform/locations.h"
 #include "task/crash_util.h"
 #include "task/symbols.h"
@@ -22,15 +23,22 @@
 
 // The faulting functions live outside any namespace so that their names are plain.
 // The sanitizers must not catch the faults first: the fault itself is what is tested.
+// Every access is volatile, through a pointer the compiler cannot know, so that
+// no optimiser may drop it or turn it into a trap of its own; a barrier after
+// the fault keeps the compiler from treating the function as one that never
+// returns (which would fold its caller into it).
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) void QvCrashWritesThroughNull() {
-    int* volatile target = nullptr;
+    volatile int* volatile target = nullptr;
     *target = 0x5A5A;
+    asm volatile("" ::: "memory");
 }
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) int QvCrashReadsNearNull() {
-    int* volatile target = reinterpret_cast<int*>(0x10);
-    return *target;
+    volatile int* volatile target = reinterpret_cast<int*>(0x10);
+    int value = *target;
+    asm volatile("" ::: "memory");
+    return value;
 }
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) int QvCrashDividesByZero() {
@@ -149,10 +157,19 @@ TEST_F(CrashReports, NullWriteLeavesAReportNamingTheFaultingFunction) {
     std::vector<std::string> lines = SplitLines(report);
     ASSERT_GE(lines.size(), 10u);
     EXPECT_EQ(lines[0], "___\r");
-    // "Report generated on YYYY-MM-DD at HH:MM:SS"
-    EXPECT_EQ(lines[1].size(), std::strlen("Report generated on 2024-01-01 at 00:00:00\r")) << lines[1];
-    EXPECT_EQ(lines[1].rfind("Report generated on ", 0), 0u) << lines[1];
-    EXPECT_NE(lines[1].find(" at "), std::string::npos);
+    // "Report generated on <short date> at <time with seconds>", both as the
+    // locale writes them.
+    {
+        unsigned long now = 0;
+        TQGetDateTime(&now);
+        char date[256];
+        TQDateString(now, 0, date);
+        unsigned char time[256];
+        TQTimeString(now, 1, time);
+        const std::string expected = "Report generated on " + std::string(date) + " at ";
+        EXPECT_EQ(lines[1].rfind(expected, 0), 0u) << lines[1] << " against " << expected;
+        EXPECT_EQ(lines[1].size(), expected.size() + time[0] + 1) << lines[1];
+    }
     EXPECT_EQ(lines[2], "*** Exception in program " + crashtest::ProgramPath() + "\r");
     EXPECT_EQ(LineStarting(report, "      Module:"), "");  // the fault is in the program itself
     EXPECT_EQ(LineStarting(report, "       Error:"), "       Error: Access violation\r");
@@ -175,7 +192,7 @@ TEST_F(CrashReports, NullWriteLeavesAReportNamingTheFaultingFunction) {
     text.pop_back();  // CR
     ASSERT_TRUE(ParseAddressText(text, &name, &module, &offset)) << text;
     EXPECT_EQ(module, ReportStem());
-    EXPECT_EQ(Demangle(name), "QvCrashWritesThroughNull()") << name;
+    EXPECT_EQ(name, "QvCrashWritesThroughNull()") << "names are undecorated";
     std::string oracle = crashtest::Addr2LineFunction(crashtest::ProgramPath(), offset);
     EXPECT_EQ(oracle, name) << "addr2line at " << std::hex << offset;
 
@@ -186,7 +203,7 @@ TEST_F(CrashReports, NullWriteLeavesAReportNamingTheFaultingFunction) {
     std::string callerText = second.substr(std::strlen("  called from: "));
     callerText.pop_back();
     ASSERT_TRUE(ParseAddressText(callerText, &name, &module, &offset)) << callerText;
-    EXPECT_EQ(Demangle(name), "QvCrashCallerOfNullWrite()");
+    EXPECT_EQ(name, "QvCrashCallerOfNullWrite()");
     EXPECT_EQ(crashtest::Addr2LineFunction(crashtest::ProgramPath(), offset), name);
 #endif
 

@@ -64,7 +64,7 @@ std::string ProgramPath() {
 
 std::string Addr2LineFunction(const std::string& module, unsigned long offset) {
     char cmd[8192];
-    std::snprintf(cmd, sizeof cmd, "addr2line -f -e '%s' 0x%lx 2>/dev/null", module.c_str(), offset);
+    std::snprintf(cmd, sizeof cmd, "addr2line -f -C -e '%s' 0x%lx 2>/dev/null", module.c_str(), offset);
     FILE* p = popen(cmd, "r");
     if (!p) return "";
     char line[4096] = "";
