@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/tqtypes.h"
 #include "tqfile/cfile.h"
@@ -62,6 +63,12 @@ struct DRIVE_REC {
     char label[256];
     char path[256];
 };
+
+// The mount table the drive types, labels and network descriptions are read
+// from: the text of /proc/self/mountinfo by default; another reader (tests) gives
+// a table in the same form. Null restores the default.
+using TQMountTableReader = std::string (*)();
+void TQSetMountTableReader(TQMountTableReader reader);
 
 // ---- Front end (logical drives) ----
 short TQGetAppDrive();

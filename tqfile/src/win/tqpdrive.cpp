@@ -73,12 +73,23 @@ std::string Unescape(const std::string& s) {
     return out;
 }
 
+TQMountTableReader gMountTableReader = nullptr;
+
+// The mount table in the form of /proc/self/mountinfo.
+std::string ReadMountTable() {
+    if (gMountTableReader) return gMountTableReader();
+    std::ifstream file("/proc/self/mountinfo");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 // The mount that holds a native folder (the longest mount point above it).
 bool FindMount(const std::string& folder, MountInfo& info) {
     char real[PATH_MAX];
     if (!::realpath(folder.c_str(), real)) return false;
     std::string path = real;
-    std::ifstream in("/proc/self/mountinfo");
+    std::istringstream in(ReadMountTable());
     std::string line;
     size_t best = 0;
     bool found = false;
@@ -127,6 +138,8 @@ TQ_DRIVE_TYPE TypeOfMount(const MountInfo& m, short pdrive) {
 uint32_t Clamp32(unsigned long long v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
 
 }  // namespace
+
+void TQSetMountTableReader(TQMountTableReader reader) { gMountTableReader = reader; }
 
 const char* TQDriveSkipList() {
     ReadSkipList();
