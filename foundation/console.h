@@ -1,13 +1,13 @@
-// The debug console: a fixed-size top-level text window, in the manner of a
-// terminal, that shows the program's debug output. It keeps a ring of text lines
-// (the scroll-back buffer), scrolls as lines are added, lets the user mark a
-// rectangular block with the keyboard or the mouse and copy it to the clipboard,
-// and reads typed characters for code that waits for keyboard input. Its place
-// and show state live in the INI file, section [Console].
+// The debug console window. Debug output goes to a window of fixed size that
+// behaves like a small terminal: the last lines are kept in a ring buffer and the
+// view scrolls as text arrives. A block of text can be marked with keys or the
+// mouse and copied to the clipboard, and code that waits for a key reads it from
+// here. Where the window sits and whether it is shown is remembered in the INI
+// file under [Console].
 //
-// One console per process; all its state is module-level. The console never
-// ends the program: closing its window closes the console only, and a quit
-// message met by its own message pump is posted again for the main loop.
+// There is a single console in a process and its state is kept at file scope.
+// Closing the window only closes the console, never the program; a quit message
+// that its own message loop meets is posted again so the main loop sees it.
 #pragma once
 
 #include <cstdarg>

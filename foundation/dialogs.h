@@ -1,16 +1,17 @@
-// Generic dialogs and message boxes: modal dialogs laid out as dialog templates
-// and filled from indexed string lists, a get/set callback convention by which
-// callers move their data in and out of the controls, a message box with up to
-// four buttons and "^0".."^3" parameters, a one-line text-entry box, error boxes
-// and the deferred error record shown later from the main loop.
+// Modal dialogs and message boxes shared by the whole program. A dialog is built
+// from a dialog template and its texts come from indexed string lists; callers
+// pass a callback that moves their data into the controls and reads it back.
+// Also here: the message box (at most four buttons, texts with "^0".."^3"
+// placeholders), the one-line text prompt, error boxes, and an error that is
+// recorded now and shown later by the main loop.
 //
-// While a generic dialog is up every other top-level window of the process is
-// disabled; ghLastDLog holds the innermost open dialog.
+// While one of these dialogs is open, all other top-level windows of the process
+// are disabled; ghLastDLog names the innermost dialog.
 //
-// Dialogs run headless: the dialog window and its controls are real windows, and
-// a driver answers them. The default driver takes the scripted answers (tests),
-// else presses the default button 1001. A display backend may install its own
-// driver that runs a modal loop until the dialog ends.
+// No display is needed: the dialog and its controls are real windows, and a
+// driver supplies the answer. The built-in driver uses answers scripted by tests
+// and otherwise presses button 1001, the default; a display backend can install
+// a driver that runs a real modal loop until the dialog closes.
 #pragma once
 
 #include <cstdint>

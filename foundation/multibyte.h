@@ -1,10 +1,10 @@
-// The multibyte translator: converts between the forms in which CJK text
-// travels. Japanese: Shift-JIS (932, 10001), EUC (20001) and the 7-bit escape
-// form (20002: JIS X 0208 with JIS X 0201 Roman and katakana). Chinese and
-// Korean: their EUC-form charsets (936 and 10025 for GB 2312, 949 and 10003 for
-// KS C 5601) and their 7-bit forms (20004, 20003). Characters are converted by
-// the standard arithmetic between row/cell codes and the byte forms, not by
-// tables.
+// Translation between the encodings of Chinese, Japanese and Korean text.
+// Japanese text comes as Shift-JIS (932, 10001), as EUC (20001) or in the 7-bit
+// form with escape sequences (20002, JIS X 0208 plus JIS X 0201 Roman and
+// katakana). Chinese and Korean text comes in EUC form (936 and 10025 hold
+// GB 2312, 949 and 10003 hold KS C 5601) or in their 7-bit forms (20004 and
+// 20003). No tables are involved: each character's bytes are computed from its
+// row and cell numbers.
 #pragma once
 
 #include <cstdint>

@@ -1,16 +1,17 @@
-// Property objects, the class registry and the property stream.
+// Property objects, the registry of their classes, and the property stream.
 //
-// A property object (CPropertyRoot and every class derived from it) describes its
-// stored members in a static property table, so generic code can read, write,
-// enumerate, copy and save them by numeric id. Values for ids the class does not
-// declare are kept as dynamic properties, so nothing read from a stream is lost.
-// Classes register a factory under their class id, and the property stream
-// reader recreates an object tree from class ids alone.
+// Every property object (CPropertyRoot and its subclasses) lists its saved
+// members in a static table, which lets generic code get, set, enumerate, copy
+// and save them by number. A value whose number the class does not list is kept
+// as a dynamic property, so reading a stream never throws data away. Each class
+// registers a factory under its class number, which is all the stream reader
+// needs to rebuild a tree of objects.
 //
-// The property stream is the one binary format in which these objects are saved,
-// exchanged with the server and stored in resource files: self-describing records
-// (length, id, kind, data) in a growable handle, integers big-endian, text in the
-// stream's charset.
+// The property stream is the single binary form used to save these objects, to
+// send them to and from the server and to keep them in resource files. It is a
+// sequence of records that describe themselves (length, number, kind, data),
+// held in a growable handle, with integers big-endian and text in the stream's
+// charset.
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,10 @@
-// A table data source whose rows are fixed-width binary records kept in one
-// memory handle, each slot with an exists byte and a flags byte before the data.
+// A table data source backed by fixed-width binary records, all in one memory
+// handle. Every slot begins with an exists byte and a flags byte, then the data.
 //
-// Slot i starts at i x stride: exists (1 live, 0 deleted or never written),
-// flags (free for the subclass), then `width` bytes of record data, padded to the
-// stride, the smallest multiple of 4 strictly greater than width + 2.
+// Slot i begins at i x stride. Its first byte is 1 for a live record and 0 for
+// one deleted or never written; the second is left to the subclass; then come
+// `width` bytes of data, padded so that the stride is the least multiple of 4
+// that is greater than width + 2.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,11 @@
-// Finding web and mail addresses in running text, and escaping text for URIs.
+// Recognising web and mail addresses inside text, and URI escaping.
 //
-// A CURLDetector is fed a text byte by byte. It keeps the current candidate in a
-// buffer, drives a small recognizer over it and reports every finished match
-// through virtual operations that a subclass overrides (the editor styles the
-// address as a link; the clipboard code asks whether a text is one address). It
-// knows the double-byte charsets, so the trail byte of a Japanese, Chinese or
-// Korean character never starts or ends a match.
+// CURLDetector reads text one byte at a time. The candidate address is collected
+// in a buffer and checked by a small state machine; each complete address is
+// handed to virtual functions that subclasses override (the editor turns it into
+// a link, the clipboard asks whether a whole text is a single address). Double-
+// byte charsets are handled, so a trail byte of a CJK character can neither
+// begin nor end an address.
 #pragma once
 
 #include <cstdint>

@@ -120,7 +120,7 @@ TEST(TimeZone, ConversionExamples) {
     EXPECT_EQ(DSTIncrement(Seconds(1985, 7, 1, 0, 0), 4), 0);  // before the tables
     EXPECT_EQ(DSTIncrement(Seconds(2005, 7, 1, 0, 0), 4), 3600);
     EXPECT_EQ(DSTIncrement(Seconds(2005, 7, 1, 0, 0), 1), 0);
-    // The Part's exceptions: British summer time of 1990 ended on 28 October at
+    // Years that break the rule: British summer time of 1990 ended on 28 October at
     // 01:00 standard time, central Europe's in 1990 on the last Sunday of September.
     EXPECT_EQ(DSTIncrement(Seconds(1990, 10, 28, 0, 59), 6), 3600);
     EXPECT_EQ(DSTIncrement(Seconds(1990, 10, 28, 1, 0), 6), 0);
