@@ -355,6 +355,79 @@ Image GrabDC(DC* src, RECT r) {
     return img;
 }
 
+// The pixel buffer behind a DC's canvas: two DCs with the same buffer draw on
+// the same pixels.
+const void* PixelBuffer(DC* dc) {
+    if (dc->kind == DCKind::Memory) return dc->st.bitmap && !dc->st.bitmap->px.empty() ? dc->st.bitmap->px.data() : nullptr;
+    return dc->surface ? QvSurfacePixels(dc->surface) : nullptr;
+}
+
+// One destination row from one source row under a source/destination operation;
+// every result is opaque, as the general blit makes it.
+template <class Op>
+void BlitRow(uint32_t* dst, const uint32_t* src, int n, Op op) {
+    for (int i = 0; i < n; ++i) dst[i] = op(src[i], dst[i]) | 0xFF000000u;
+}
+
+// Unscaled blits between colour canvases with the operations that need no
+// pattern, done a row at a time per clip rectangle instead of pixel by pixel
+// through a copy of the source. `dr` is the destination's device rectangle,
+// `s0` the source's device origin. False when the general blit must do it.
+bool FastBlit(DC* d, const RECT& dr, DC* s, POINT s0, unsigned code) {
+    switch (code) {
+    case 0xCC: case 0x33: case 0x88: case 0xEE: case 0x66: case 0x44: case 0x11: case 0xBB: break;
+    default: return false;
+    }
+    Canvas dc = GetCanvas(d);
+    Canvas sc = GetCanvas(s);
+    if (!dc.base || !sc.base || dc.mono || sc.mono) return false;
+    const int dx = s0.x - dr.left, dy = s0.y - dr.top;  // source pixel = destination pixel + (dx, dy)
+    // Source pixels outside the source's canvas leave the destination as it is.
+    RECT box{std::max(dr.left, sc.bounds.left - dx), std::max(dr.top, sc.bounds.top - dy),
+             std::min(dr.right, sc.bounds.right - dx), std::min(dr.bottom, sc.bounds.bottom - dy)};
+    RegionData clip = EffectiveClip(d);
+    const std::vector<RECT>& rects = clip.Rects();
+    const bool samePixels = PixelBuffer(d) == PixelBuffer(s);
+    // On one canvas, a clip rectangle written first could change the source of
+    // the next: the general blit reads all of the source first.
+    if (samePixels && rects.size() > 1) return false;
+    std::vector<uint32_t> row;
+    bool wrote = false;
+    for (const RECT& cr : rects) {
+        RECT a{std::max(cr.left, box.left), std::max(cr.top, box.top), std::min(cr.right, box.right),
+               std::min(cr.bottom, box.bottom)};
+        if (a.left >= a.right || a.top >= a.bottom) continue;
+        wrote = true;
+        const int n = a.right - a.left;
+        if (samePixels) row.resize(static_cast<size_t>(n));
+        // Overlapping rows of one canvas: when the source lies above, the lowest
+        // rows go first, so that no source row is overwritten before it is read.
+        const bool upward = samePixels && dy < 0;
+        for (int k = 0; k < a.bottom - a.top; ++k) {
+            const int y = upward ? a.bottom - 1 - k : a.top + k;
+            uint32_t* dst = dc.At(a.left, y);
+            const uint32_t* src = sc.At(a.left + dx, y + dy);
+            if (samePixels) {
+                std::copy(src, src + n, row.begin());
+                src = row.data();
+            }
+            switch (code) {
+            case 0xCC: BlitRow(dst, src, n, [](uint32_t sp, uint32_t) { return sp; }); break;
+            case 0x33: BlitRow(dst, src, n, [](uint32_t sp, uint32_t) { return ~sp; }); break;
+            case 0x88: BlitRow(dst, src, n, [](uint32_t sp, uint32_t dp) { return sp & dp; }); break;
+            case 0xEE: BlitRow(dst, src, n, [](uint32_t sp, uint32_t dp) { return sp | dp; }); break;
+            case 0x66: BlitRow(dst, src, n, [](uint32_t sp, uint32_t dp) { return sp ^ dp; }); break;
+            case 0x44: BlitRow(dst, src, n, [](uint32_t sp, uint32_t dp) { return sp & ~dp; }); break;
+            case 0x11: BlitRow(dst, src, n, [](uint32_t sp, uint32_t dp) { return ~(sp | dp); }); break;
+            case 0xBB: BlitRow(dst, src, n, [](uint32_t sp, uint32_t dp) { return ~sp | dp; }); break;
+            default: break;
+            }
+        }
+    }
+    FinishCanvas(d, wrote);
+    return true;
+}
+
 BOOL Blit(DC* d, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws, int hs, DWORD rop) {
     unsigned code = (rop >> 16) & 0xFF;
     POINT d0 = ToDevice(d->st, x, y), d1 = ToDevice(d->st, x + w, y + h);
@@ -368,6 +441,8 @@ BOOL Blit(DC* d, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws, i
     if (!s) return FALSE;
     POINT s0 = ToDevice(s->st, xs, ys), s1 = ToDevice(s->st, xs + ws, ys + hs);
     int sw = s1.x - s0.x, sh = s1.y - s0.y;
+    if (sw > 0 && sh > 0 && sw == dr.right - dr.left && sh == dr.bottom - dr.top && FastBlit(d, dr, s, s0, code))
+        return TRUE;
     RECT sr{sw < 0 ? s1.x + 1 : s0.x, sh < 0 ? s1.y + 1 : s0.y, sw < 0 ? s0.x + 1 : s1.x, sh < 0 ? s0.y + 1 : s1.y};
     Image img = GrabDC(s, sr);
     if (!img.width) return TRUE;

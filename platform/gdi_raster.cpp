@@ -91,6 +91,12 @@ void FillRectDevice(DC* dc, const RECT& r, const BrushSampler& s, int rop2) {
                 std::fill(p, p + (a.right - a.left), s.color);
                 continue;
             }
+            if (s.solid && rop2 == R2_XORPEN && !c.mono) {
+                // Rop2 keeps the alpha byte opaque.
+                const uint32_t flip = s.color & 0x00FFFFFFu;
+                for (int i = 0; i < a.right - a.left; ++i) p[i] = (p[i] ^ flip) | 0xFF000000u;
+                continue;
+            }
             for (int x = a.left; x < a.right; ++x, ++p) {
                 uint32_t col;
                 if (!s.Sample(x, y, col)) continue;
@@ -649,11 +655,25 @@ void PatRop(DC* dc, RECT d, const BrushSampler& s, DWORD rop) {
     if (!c.base) return;
     RegionData clip = EffectiveClip(dc);
     bool usesP = RopUsesPattern(code);
+    // With one pattern colour for every pixel (or none), each result bit depends
+    // on the destination bit alone: the operation is d ? set : clear, bit by bit,
+    // and rows go through a plain loop.
+    const bool uniform = !c.mono && (!usesP || s.solid);
+    const uint32_t patColour = usesP ? s.color : 0;
+    const uint32_t whereSet = Rop3(code, patColour, 0, 0xFFFFFFFFu);
+    const uint32_t whereClear = Rop3(code, patColour, 0, 0);
     bool wrote = false;
     for (const RECT& cr : clip.Rects()) {
         RECT a;
         if (!IntersectRect(a, cr, d)) continue;
         wrote = true;
+        if (uniform) {
+            for (int y = a.top; y < a.bottom; ++y) {
+                uint32_t* p = c.At(a.left, y);
+                for (int i = 0; i < a.right - a.left; ++i) p[i] = (p[i] & whereSet) | (~p[i] & whereClear);
+            }
+            continue;
+        }
         for (int y = a.top; y < a.bottom; ++y) {
             uint32_t* p = c.At(a.left, y);
             for (int x = a.left; x < a.right; ++x, ++p) {
