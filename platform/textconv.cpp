@@ -1,9 +1,11 @@
 #include "platform/textconv.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iconv.h>
 #include <map>
 #include <memory>
@@ -22,6 +24,9 @@ struct CodePage {
     bool singleByte = true;
     std::array<uint32_t, 256> codePoint{};  // kNone when the byte is undefined
     std::unordered_map<uint32_t, uint8_t> byteOf;
+    // Each byte's UTF-8 form (U+FFFD for an undefined byte) and its length.
+    std::array<std::array<char, 4>, 256> utf8{};
+    std::array<uint8_t, 256> utf8Length{};
 };
 
 std::mutex gTablesMutex;
@@ -171,6 +176,12 @@ std::unique_ptr<CodePage> BuildCodePage(int number) {
         page->byteOf.emplace(cp, static_cast<uint8_t>(b));
     }
     iconv_close(cd);
+    for (int b = 0; b < 256; ++b) {
+        std::string form;
+        AppendUtf8(form, page->codePoint[b] == kNone ? 0xFFFD : page->codePoint[b]);
+        std::copy(form.begin(), form.end(), page->utf8[b].begin());
+        page->utf8Length[b] = static_cast<uint8_t>(form.size());
+    }
     return page;
 }
 
@@ -263,16 +274,20 @@ std::string QvToUtf8(std::string_view systemText) {
     const CodePage& page = Current();
     std::string out;
     if (page.singleByte) {
-        out.reserve(systemText.size());
-        for (char ch : systemText) {
-            uint8_t b = static_cast<uint8_t>(ch);
-            if (b < 0x80 && page.codePoint[b] == b) {
-                out += ch;
-            } else {
-                uint32_t cp = page.codePoint[b];
-                AppendUtf8(out, cp == kNone ? 0xFFFD : cp);
-            }
+        // Measure first, then write each byte's form into room made once: the
+        // output never outgrows its buffer, however long the text.
+        const auto* in = reinterpret_cast<const uint8_t*>(systemText.data());
+        const size_t n = systemText.size();
+        size_t length = 0;
+        for (size_t i = 0; i < n; ++i) length += page.utf8Length[in[i]];
+        out.resize(length + 3);  // each form is copied as 4 bytes
+        char* o = out.data();
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t b = in[i];
+            std::memcpy(o, page.utf8[b].data(), 4);
+            o += page.utf8Length[b];
         }
+        out.resize(length);
         return out;
     }
     if (ConvertIconv(page.charset, "UTF-8", systemText, out)) return out;
