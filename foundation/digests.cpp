@@ -6,6 +6,11 @@
 
 #include <zlib.h>
 
+// The low-level MD5 calls are marked deprecated in OpenSSL 3 in favour of the
+// EVP interface, which allocates a context per digest; they remain supported.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
+
 namespace {
 
 constexpr std::array<uint16_t, 256> MakeCrc16Table() {
@@ -71,129 +76,27 @@ uint32_t CalcCRC32(const void* data, SHORT length) {
 // ---------------------------------------------------------------------------
 // MD5
 
-namespace {
 
-constexpr uint32_t kMd5Sines[64] = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
-};
-
-inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-inline uint32_t LoadLE32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline void StoreLE32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-}  // namespace
-
+// MD5 itself comes from OpenSSL's libcrypto: its assembly block function is
+// faster than portable C, and it is maintained and checked far more widely than
+// a copy of our own. The one-shot digest interface is enough here, and the
+// object keeps the context in its own storage (no heap).
 MD5::MD5() {
-    state[0] = 0x67452301u;
-    state[1] = 0xefcdab89u;
-    state[2] = 0x98badcfeu;
-    state[3] = 0x10325476u;
-    count[0] = count[1] = 0;
-    std::memset(buffer, 0, sizeof buffer);
+    static_assert(sizeof(MD5_CTX) <= sizeof context, "room for OpenSSL's MD5 context");
+    static_assert(alignof(MD5_CTX) <= 16, "alignment of OpenSSL's MD5 context");
+    MD5_Init(reinterpret_cast<MD5_CTX*>(context));
     std::memset(digest, 0, sizeof digest);
     std::memset(hexdigest, 0, sizeof hexdigest);
 }
 
-// One step of a round: a = b + ((a + F(b, c, d) + x[k] + sine) <<< shift).
-#define MD5_STEP(F, a, b, c, d, k, s, i) \
-    a += F(b, c, d) + x[k] + kMd5Sines[i]; \
-    a = b + Rotl(a, s)
-
-#define MD5_F(b, c, d) ((((c) ^ (d)) & (b)) ^ (d))
-#define MD5_G(b, c, d) ((((b) ^ (c)) & (d)) ^ (c))
-#define MD5_H(b, c, d) ((b) ^ (c) ^ (d))
-#define MD5_I(b, c, d) ((c) ^ ((b) | ~(d)))
-
-void MD5::Transform(const uint8_t block[64]) {
-    uint32_t x[16];
-    for (int i = 0; i < 16; ++i) x[i] = LoadLE32(block + 4 * i);
-    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-
-    for (int i = 0; i < 16; i += 4) {
-        MD5_STEP(MD5_F, a, b, c, d, i, 7, i);
-        MD5_STEP(MD5_F, d, a, b, c, i + 1, 12, i + 1);
-        MD5_STEP(MD5_F, c, d, a, b, i + 2, 17, i + 2);
-        MD5_STEP(MD5_F, b, c, d, a, i + 3, 22, i + 3);
-    }
-    for (int i = 16; i < 32; i += 4) {
-        MD5_STEP(MD5_G, a, b, c, d, (5 * i + 1) % 16, 5, i);
-        MD5_STEP(MD5_G, d, a, b, c, (5 * i + 6) % 16, 9, i + 1);
-        MD5_STEP(MD5_G, c, d, a, b, (5 * i + 11) % 16, 14, i + 2);
-        MD5_STEP(MD5_G, b, c, d, a, (5 * i + 16) % 16, 20, i + 3);
-    }
-    for (int i = 32; i < 48; i += 4) {
-        MD5_STEP(MD5_H, a, b, c, d, (3 * i + 5) % 16, 4, i);
-        MD5_STEP(MD5_H, d, a, b, c, (3 * i + 8) % 16, 11, i + 1);
-        MD5_STEP(MD5_H, c, d, a, b, (3 * i + 11) % 16, 16, i + 2);
-        MD5_STEP(MD5_H, b, c, d, a, (3 * i + 14) % 16, 23, i + 3);
-    }
-    for (int i = 48; i < 64; i += 4) {
-        MD5_STEP(MD5_I, a, b, c, d, (7 * i) % 16, 6, i);
-        MD5_STEP(MD5_I, d, a, b, c, (7 * i + 7) % 16, 10, i + 1);
-        MD5_STEP(MD5_I, c, d, a, b, (7 * i + 14) % 16, 15, i + 2);
-        MD5_STEP(MD5_I, b, c, d, a, (7 * i + 21) % 16, 21, i + 3);
-    }
-
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-}
-
-#undef MD5_STEP
-#undef MD5_F
-#undef MD5_G
-#undef MD5_H
-#undef MD5_I
-
 void MD5::Update(const void* data, uint32_t length) {
     if (hexdigest[0]) return;  // finished: the object holds one digest
-    const uint8_t* input = static_cast<const uint8_t*>(data);
-    uint32_t used = (count[0] >> 3) & 0x3F;
-    uint32_t bitsLow = length << 3;
-    count[0] += bitsLow;
-    if (count[0] < bitsLow) ++count[1];
-    count[1] += length >> 29;
-
-    uint32_t room = 64 - used;
-    uint32_t i = 0;
-    if (length >= room) {
-        std::memcpy(buffer + used, input, room);
-        Transform(buffer);
-        for (i = room; i + 63 < length; i += 64) Transform(input + i);
-        used = 0;
-    }
-    std::memcpy(buffer + used, input + i, length - i);
+    MD5_Update(reinterpret_cast<MD5_CTX*>(context), data, length);
 }
 
 const char* MD5::Final() {
     if (hexdigest[0]) return hexdigest;
-    uint8_t bits[8];
-    StoreLE32(bits, count[0]);
-    StoreLE32(bits + 4, count[1]);
-    uint32_t used = (count[0] >> 3) & 0x3F;
-    uint32_t padLength = (used < 56) ? (56 - used) : (120 - used);
-    static const uint8_t kPadding[64] = {0x80};
-    Update(kPadding, padLength);
-    Update(bits, 8);
-    for (int i = 0; i < 4; ++i) StoreLE32(digest + 4 * i, state[i]);
+    MD5_Final(digest, reinterpret_cast<MD5_CTX*>(context));
     for (int i = 0; i < 16; ++i) {
         hexdigest[2 * i] = HEX1(digest[i]);
         hexdigest[2 * i + 1] = HEX2(digest[i]);

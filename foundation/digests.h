@@ -36,11 +36,7 @@ public:
     const uint8_t* Digest() const { return digest; }
 
 private:
-    void Transform(const uint8_t block[64]);
-
-    uint32_t state[4];
-    uint32_t count[2];  // bit count, low word first
-    uint8_t buffer[64];
+    alignas(16) unsigned char context[128];  // the digest's running state
     uint8_t digest[16];
     char hexdigest[33];
 };
