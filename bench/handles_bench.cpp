@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "foundation/handles.h"
 
 namespace {
@@ -31,17 +32,27 @@ void BM_HandleBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_HandleBatch)->Arg(1000)->Arg(100000);
 
-// Grow a handle by appending, as packets and texts are assembled.
+// Grow a handle by 16-byte appends, as packets and texts are assembled, beside
+// a std::vector grown the same way. The argument is the number of appends.
 void BM_HandleAppend(benchmark::State& state) {
     const char chunk[16] = "0123456789abcde";
-    for (auto _ : state) {
-        TQHandle h = TQNewHandle(0);
-        for (int i = 0; i < 256; ++i) TQPtrAndHandle(chunk, h, sizeof chunk);
-        TQDispose(&h);
-    }
-    state.SetItemsProcessed(state.iterations() * 256);
+    const int appends = static_cast<int>(state.range(0));
+    qvbench::SideBySide(
+        state, 0,
+        [&] {
+            TQHandle h = TQNewHandle(0);
+            for (int i = 0; i < appends; ++i) TQPtrAndHandle(chunk, h, sizeof chunk);
+            benchmark::DoNotOptimize(TQGetHandleSize(h));
+            TQDispose(&h);
+        },
+        [&] {
+            std::vector<char> v;
+            for (int i = 0; i < appends; ++i) v.insert(v.end(), chunk, chunk + sizeof chunk);
+            benchmark::DoNotOptimize(v.data());
+        });
+    state.SetItemsProcessed(state.iterations() * appends);
 }
-BENCHMARK(BM_HandleAppend);
+BENCHMARK(BM_HandleAppend)->Arg(256)->Arg(65536);
 
 // Resize back and forth between two sizes.
 void BM_HandleResize(benchmark::State& state) {
