@@ -87,6 +87,28 @@ void* LockTag(tTQMemTag* tag, uint8_t* state) {
     return tag->block ? tag->block : ZeroLengthBlock + 50;
 }
 
+// memmove, with the short moves of small appends done inline: both halves are
+// loaded before either is stored, so overlapping ranges are safe too.
+inline void MoveBytes(char* dst, const char* src, uint32_t n) {
+    if (n > 16) {
+        std::memmove(dst, src, n);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, src, 8);
+        std::memcpy(&tail, src + n - 8, 8);
+        std::memcpy(dst, &head, 8);
+        std::memcpy(dst + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, src, 4);
+        std::memcpy(&tail, src + n - 4, 4);
+        std::memcpy(dst, &head, 4);
+        std::memcpy(dst + n - 4, &tail, 4);
+    } else {
+        std::memmove(dst, src, n);
+    }
+}
+
 // Composite operations lock a handle for a moment; they give it back in the
 // lock state it had, so that a caller's own lock survives them.
 void RestoreLock(TQHandle handle, uint8_t state) {
@@ -252,11 +274,17 @@ int16_t TQPtrAndHandle(const void* source, TQHandle handle, uint32_t length) {
     const uint32_t oldSize = tag->size;
     if (length > UINT32_MAX - oldSize) return kTQErrNoMemory;
     const uint32_t newSize = oldSize + length;
+    if (tag->flags & kTQTagPurged) {
+        // A purged handle is resized, but its contents cannot be reached.
+        int16_t err = SetSize(tag, newSize);
+        return err ? err : kTQErrNoHandle;
+    }
     if (newSize > tag->allocSize) {
         // Handles that are appended to keep growing (packets, texts being put
-        // together): reserve half as much again, so that a run of appends costs
-        // a number of reallocations logarithmic in the final size.
-        uint32_t reserve = tag->allocSize + tag->allocSize / 2;
+        // together): reserve as much again, so that a run of appends costs a
+        // number of reallocations logarithmic in the final size.
+        // The first reservation is at least 256 bytes.
+        uint32_t reserve = tag->allocSize < 128 ? 256 : tag->allocSize * 2;
         if (reserve < tag->allocSize || reserve < newSize) reserve = newSize;
         void* block = SafeRealloc(tag->block, tag->allocSize, reserve);
         if (!block && reserve != newSize) {
@@ -268,11 +296,8 @@ int16_t TQPtrAndHandle(const void* source, TQHandle handle, uint32_t length) {
         tag->allocSize = reserve;
     }
     tag->size = newSize;
-    uint8_t state;
-    void* block = TQLock(handle, &state);
-    if (!block) return kTQErrNoHandle;
-    if (source) std::memmove(static_cast<char*>(block) + oldSize, source, length);
-    RestoreLock(handle, state);
+    // The handle is neither locked nor purged: its block is where the table says.
+    if (source && length) MoveBytes(static_cast<char*>(tag->block) + oldSize, static_cast<const char*>(source), length);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <functional>
 
 #include "platform/gdi_internal.h"
@@ -88,7 +89,11 @@ void FillRectDevice(DC* dc, const RECT& r, const BrushSampler& s, int rop2) {
         for (int y = a.top; y < a.bottom; ++y) {
             uint32_t* p = c.At(a.left, y);
             if (s.solid && rop2 == R2_COPYPEN) {
-                std::fill(p, p + (a.right - a.left), s.color);
+                // wchar_t is 32 bits here, and the C library's wmemset is its
+                // fastest way of storing one 32-bit value many times.
+                static_assert(sizeof(wchar_t) == sizeof(uint32_t), "32-bit wchar_t");
+                std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(s.color),
+                             static_cast<size_t>(a.right - a.left));
                 continue;
             }
             if (s.solid && rop2 == R2_XORPEN && !c.mono) {
