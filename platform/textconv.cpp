@@ -274,20 +274,26 @@ std::string QvToUtf8(std::string_view systemText) {
     const CodePage& page = Current();
     std::string out;
     if (page.singleByte) {
-        // Measure first, then write each byte's form into room made once: the
-        // output never outgrows its buffer, however long the text.
+        // Measure first and reserve exactly that: the output never outgrows its
+        // buffer, however long the text. The forms are then gathered in a small
+        // buffer that stays in the cache and appended a block at a time.
         const auto* in = reinterpret_cast<const uint8_t*>(systemText.data());
         const size_t n = systemText.size();
         size_t length = 0;
         for (size_t i = 0; i < n; ++i) length += page.utf8Length[in[i]];
-        out.resize(length + 3);  // each form is copied as 4 bytes
-        char* o = out.data();
+        out.reserve(length);
+        char block[4096 + 4];  // each form is copied as 4 bytes
+        size_t used = 0;
         for (size_t i = 0; i < n; ++i) {
             const uint8_t b = in[i];
-            std::memcpy(o, page.utf8[b].data(), 4);
-            o += page.utf8Length[b];
+            std::memcpy(block + used, page.utf8[b].data(), 4);
+            used += page.utf8Length[b];
+            if (used >= 4096 - 4) {
+                out.append(block, used);
+                used = 0;
+            }
         }
-        out.resize(length);
+        out.append(block, used);
         return out;
     }
     if (ConvertIconv(page.charset, "UTF-8", systemText, out)) return out;
