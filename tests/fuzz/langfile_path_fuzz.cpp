@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/langfile.h"
+#include "tqfile/langfile.h"
 #include "foundation/resource_chain.h"
 #include "foundation/rezfmt.h"
 
