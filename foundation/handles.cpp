@@ -87,26 +87,26 @@ void* LockTag(tTQMemTag* tag, uint8_t* state) {
     return tag->block ? tag->block : ZeroLengthBlock + 50;
 }
 
-// memmove, with the short moves of small appends done inline: both halves are
-// loaded before either is stored, so overlapping ranges are safe too.
+// Moves n bytes (between sizeof(Word) and twice that) as two words that may
+// overlap: both are loaded before either is stored, so overlapping ranges are
+// safe too.
+template <class Word>
+inline void MoveEnds(char* dst, const char* src, uint32_t n) {
+    Word head, tail;
+    std::memcpy(&head, src, sizeof head);
+    std::memcpy(&tail, src + n - sizeof tail, sizeof tail);
+    std::memcpy(dst, &head, sizeof head);
+    std::memcpy(dst + n - sizeof tail, &tail, sizeof tail);
+}
+
+// memmove, with the short moves of small appends done inline.
 inline void MoveBytes(char* dst, const char* src, uint32_t n) {
-    if (n > 16) {
+    if (n > 16 || n < 4)
         std::memmove(dst, src, n);
-    } else if (n >= 8) {
-        uint64_t head, tail;
-        std::memcpy(&head, src, 8);
-        std::memcpy(&tail, src + n - 8, 8);
-        std::memcpy(dst, &head, 8);
-        std::memcpy(dst + n - 8, &tail, 8);
-    } else if (n >= 4) {
-        uint32_t head, tail;
-        std::memcpy(&head, src, 4);
-        std::memcpy(&tail, src + n - 4, 4);
-        std::memcpy(dst, &head, 4);
-        std::memcpy(dst + n - 4, &tail, 4);
-    } else {
-        std::memmove(dst, src, n);
-    }
+    else if (n >= 8)
+        MoveEnds<uint64_t>(dst, src, n);
+    else
+        MoveEnds<uint32_t>(dst, src, n);
 }
 
 // Composite operations lock a handle for a moment; they give it back in the
