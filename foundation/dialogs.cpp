@@ -10,6 +10,7 @@
 #include "foundation/errors.h"
 #include "foundation/reslookup.h"
 #include "foundation/tqstrings.h"
+#include "platform/display_driver.h"
 #include "platform/msgbox.h"
 #include "platform/resources.h"
 #include "platform/wingdi.h"
@@ -117,35 +118,17 @@ void RegisterClasses() {
 
 // ---- Running dialogs ----
 
-struct Running {
-    HWND dialog;
-    int templateId;
-    bool ended;
-    int code;
-};
-
-std::vector<Running>& RunningDialogs() {
-    static std::vector<Running> running;
+// The dialogs being run, innermost last (each lives on its caller's stack).
+std::vector<QvModalRun*>& RunningDialogs() {
+    static std::vector<QvModalRun*> running;
     return running;
 }
 
-Running* FindRunning(HWND dialog) {
-    for (auto& r : RunningDialogs())
-        if (r.dialog == dialog) return &r;
+QvModalRun* FindRunning(HWND dialog) {
+    for (QvModalRun* r : RunningDialogs())
+        if (r->window == dialog) return r;
     return nullptr;
 }
-
-std::vector<TQDialogAnswer>& Answers() {
-    static std::vector<TQDialogAnswer> answers;
-    return answers;
-}
-
-std::vector<TQRecordedDialog>& Recorded() {
-    static std::vector<TQRecordedDialog> recorded;
-    return recorded;
-}
-
-TQDialogDriver gDriver = nullptr;
 
 tTQGenericDialogBlock* BlockOf(HWND dialog) {
     return reinterpret_cast<tTQGenericDialogBlock*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
@@ -176,25 +159,6 @@ RECT ControlRect(HWND dialog, HWND control) {
     return r;
 }
 
-void Record(HWND dialog, int templateId, int code) {
-    TQRecordedDialog d;
-    d.templateId = templateId;
-    d.title = TextOf(dialog);
-    GetWindowRect(dialog, &d.rect);
-    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        TQRecordedControl rc;
-        rc.id = GetDlgCtrlID(c);
-        rc.className = ClassOf(c);
-        rc.text = TextOf(c);
-        rc.visible = (GetWindowLongA(c, GWL_STYLE) & WS_VISIBLE) != 0;
-        rc.checked = SendMessageA(c, kBmGetCheck, 0, 0) != 0;
-        rc.rect = ControlRect(dialog, c);
-        d.controls.push_back(rc);
-    }
-    d.endCode = code;
-    Recorded().push_back(std::move(d));
-}
-
 HWND CreateDialogWindow(const tTQDlgTemplate* t, HWND owner, tTQGenericDialogBlock* block) {
     RegisterClasses();
     RECT r{0, 0, DluX(t->cx), DluY(t->cy)};
@@ -212,10 +176,6 @@ HWND CreateDialogWindow(const tTQDlgTemplate* t, HWND owner, tTQGenericDialogBlo
     return dialog;
 }
 
-void SendCommand(HWND dialog, int id) {
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
 void CopyPString(StringPtr dst, ConstStringPtr src, int max) {
     if (src)
         pstrncpy(dst, src, std::clamp(max, 0, 255));
@@ -225,12 +185,6 @@ void CopyPString(StringPtr dst, ConstStringPtr src, int max) {
 
 }  // namespace
 
-const TQRecordedControl* TQRecordedDialog::Control(int id) const {
-    for (const auto& c : controls)
-        if (c.id == id) return &c;
-    return nullptr;
-}
-
 void TQRegisterDialogTemplate(int16_t id, const tTQDlgTemplate* dialogTemplate) {
     if (dialogTemplate)
         Templates()[id] = dialogTemplate;
@@ -238,49 +192,11 @@ void TQRegisterDialogTemplate(int16_t id, const tTQDlgTemplate* dialogTemplate) 
         Templates().erase(id);
 }
 
-void TQScriptDialogAnswers(std::vector<TQDialogAnswer> answers) { Answers() = std::move(answers); }
-const std::vector<TQRecordedDialog>& TQRecordedDialogs() { return Recorded(); }
-void TQClearRecordedDialogs() {
-    Recorded().clear();
-    Answers().clear();
-}
-
-TQDialogDriver TQSetDialogDriver(TQDialogDriver driver) {
-    TQDialogDriver previous = gDriver;
-    gDriver = driver;
-    return previous;
-}
-
 void TQEndGenericDialog(HWND dialog, int code) {
-    if (Running* r = FindRunning(dialog)) {
+    if (QvModalRun* r = FindRunning(dialog)) {
         r->ended = true;
         r->code = code;
     }
-}
-
-void TQScriptedDialogDriver(HWND dialog, int /*templateId*/) {
-    // Each answer may leave the dialog open (a command without a control); the
-    // next one is taken then. With no answer left, press the default button, and
-    // close the dialog when even that does not end it.
-    for (int guard = 0; guard < 64; ++guard) {
-        Running* r = FindRunning(dialog);
-        if (!r || r->ended) return;
-        if (Answers().empty()) {
-            SendCommand(dialog, 1001);
-            r = FindRunning(dialog);
-            if (r && !r->ended) TQEndGenericDialog(dialog, 2);
-            return;
-        }
-        TQDialogAnswer a = Answers().front();
-        Answers().erase(Answers().begin());
-        for (const auto& [id, text] : a.texts) SetWindowTextA(GetDlgItem(dialog, id), text.c_str());
-        for (const auto& [id, check] : a.checks) SendMessageA(GetDlgItem(dialog, id), kBmSetCheck, check, 0);
-        if (a.command == kTQDialogEscapeKey)
-            SendMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
-        else
-            SendCommand(dialog, a.command);
-    }
-    TQEndGenericDialog(dialog, 2);
 }
 
 int SuperDoGenericDialog(int16_t templateId, TQGetSetProc getSet, TQItemHitProc itemHit, void* callerData,
@@ -291,16 +207,21 @@ int SuperDoGenericDialog(int16_t templateId, TQGetSetProc getSet, TQItemHitProc 
     tTQGenericDialogBlock block{callerData, cancelResult, firstRadio, lastRadio, getSet, itemHit, nullptr};
     HWND dialog = CreateDialogWindow(it->second, GetActiveWindow(), &block);
     if (!dialog) return -1;
-    RunningDialogs().push_back(Running{dialog, templateId, false, 0});
+    QvModalRun run;
+    run.window = dialog;
+    run.owner = GetWindow(dialog, GW_OWNER);
+    run.id = templateId;
+    RunningDialogs().push_back(&run);
     SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(GetWindow(dialog, GW_CHILD)),
                  reinterpret_cast<LPARAM>(&block));
-    (gDriver ? gDriver : TQScriptedDialogDriver)(dialog, templateId);
-    Running* r = FindRunning(dialog);
-    int code = (r && r->ended) ? r->code : 2;
-    Record(dialog, templateId, code);
+    auto runDialog = QvDisplay().runDialog;
+    if (!run.ended && IsWindow(dialog) && !(runDialog ? runDialog : QvNullDisplayDriver().runDialog)(run)) {
+        // Nobody to answer: Escape, as a user who backs out would press it.
+        if (!run.ended && IsWindow(dialog)) SendMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+    int code = run.ended ? run.code : 2;
     auto& running = RunningDialogs();
-    running.erase(std::remove_if(running.begin(), running.end(), [dialog](const Running& x) { return x.dialog == dialog; }),
-                  running.end());
+    running.erase(std::remove(running.begin(), running.end(), &run), running.end());
     DestroyWindow(dialog);
 
     ghLastDLog = previous;

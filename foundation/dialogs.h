@@ -156,46 +156,7 @@ inline constexpr DWORD kTQDefPushButton = 0x1;
 inline constexpr DWORD kTQCheckBox = 0x3;
 inline constexpr DWORD kTQRadioButton = 0x9;
 
-// ---- Headless answers ----
-
-// One answer: texts typed into controls, boxes checked, then a command: a control
-// id pressed (2 closes the dialog), or kTQDialogEscapeKey for Escape typed into
-// the dialog window.
-inline constexpr int kTQDialogEscapeKey = -1;
-struct TQDialogAnswer {
-    int command;
-    std::vector<std::pair<int, std::string>> texts = {};
-    std::vector<std::pair<int, int>> checks = {};
-};
-
-struct TQRecordedControl {
-    int id;
-    std::string className;
-    std::string text;
-    bool visible;
-    bool checked;
-    RECT rect;  // in the dialog's client coordinates
-};
-
-struct TQRecordedDialog {
-    int templateId;
-    std::string title;
-    RECT rect;  // the dialog's window rectangle
-    std::vector<TQRecordedControl> controls;
-    int endCode;
-
-    const TQRecordedControl* Control(int id) const;
-};
-
-void TQScriptDialogAnswers(std::vector<TQDialogAnswer> answers);
-// Dialogs as they stood when they ended, oldest first.
-const std::vector<TQRecordedDialog>& TQRecordedDialogs();
-void TQClearRecordedDialogs();
-
-// A driver runs the dialog until TQEndGenericDialog ends it; null restores the
-// scripted default.
-using TQDialogDriver = void (*)(HWND dialog, int templateId);
-TQDialogDriver TQSetDialogDriver(TQDialogDriver driver);
-// The default driver: applies the next scripted answer, else presses 1001 (and
-// closes with 2 when that does not end the dialog).
-void TQScriptedDialogDriver(HWND dialog, int templateId);
+// ---- Who answers ----
+// A dialog is run by the display driver (platform/display_driver.h) until one of
+// its commands ends it. When nobody can answer (no display), it takes its Cancel
+// path: Escape, which ends it with the caller's cancel result, else code 2.

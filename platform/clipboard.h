@@ -2,6 +2,10 @@
 // EmptyClipboard takes ownership and frees what was there, SetClipboardData hands
 // a global memory block (platform/globalmem.h) to the clipboard, which frees it
 // when it is emptied again. Text formats hold bytes in the system charset.
+//
+// CF_TEXT is shared with the desktop through the display driver: closing the
+// clipboard after writing it puts the text on the desktop, and opening it (or
+// asking IsClipboardFormatAvailable) takes in text another program put there.
 #pragma once
 
 #include "platform/globalmem.h"

@@ -21,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/display_driver.h"
 #include "platform/eventloop.h"
 #include "platform/input.h"
 #include "platform/msgbox.h"
+#include "platform/popupmenu.h"
 #include "platform/surface.h"
 #include "platform/textconv.h"
 #include "platform/wingdi.h"
@@ -65,8 +67,6 @@ struct Display {
     unsigned buttons = 0;
     std::set<int> keysDown;
     double wheelRest = 0;
-    QvDropFilesHandler dropHandler = nullptr;
-    void* dropCtx = nullptr;
     std::vector<std::string> dropFiles;
     Uint32 dropWindow = 0;
     unsigned cursorId = ~0u;
@@ -345,14 +345,14 @@ void DeliverDrop() {
     Display& d = D();
     std::vector<std::string> files;
     files.swap(d.dropFiles);
-    if (files.empty() || !d.dropHandler) return;
+    if (files.empty()) return;
     int gx = 0, gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     POINT pt{gx, gy};
     HWND target = WindowFromPoint(pt);
     if (!target) target = WindowOfNative(d.dropWindow);
     if (!target) return;
-    d.dropHandler(target, pt, files, d.dropCtx);
+    QvDeliverDroppedFiles(target, pt, files);
 }
 
 void HandleWindowEvent(const SDL_WindowEvent& e) {
@@ -574,287 +574,99 @@ int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT ty
                            nullptr};
     int hit = -1;
     if (SDL_ShowMessageBox(&box, &hit) != 0) {
-        std::fprintf(stderr, "display: cannot show a message box: %s\n", SDL_GetError());
-        return QvMessageBoxDefaultAnswer(type);
+        int answer = QvMessageBoxCancelAnswer(type);
+        std::fprintf(stderr, "display: cannot show a message box (%s); it takes its Cancel path\n", SDL_GetError());
+        return answer;
     }
-    // Closed without a button: as Escape, else as the default button.
-    if (hit < 0) return escapeAnswer ? escapeAnswer : QvMessageBoxDefaultAnswer(type);
+    // Closed without a button: as Escape, else its Cancel path.
+    if (hit < 0) return escapeAnswer ? escapeAnswer : QvMessageBoxCancelAnswer(type);
     return hit;
 }
 
-// --- Pop-up menus ----------------------------------------------------------------
+// --- Modal runs ------------------------------------------------------------------
 
-struct PopupItem {
-    UINT id = 0;
-    std::string label;  // without mnemonic marks
-    std::string keys;   // the shortcut shown right-aligned (after a tab)
-    bool separator = false;
-    bool enabled = false;
-    int top = 0;
-    int bottom = 0;
-};
-
-constexpr int kPopupBorder = 1;
-constexpr int kPopupPadY = 2;
-constexpr int kPopupTextPadX = 20;
-constexpr int kPopupKeysGap = 24;
-constexpr int kPopupSeparatorH = 7;
-
-std::string WithoutMnemonics(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '&') {
-            out += text[i];
-        } else if (i + 1 < text.size() && text[i + 1] == '&') {
-            out += '&';  // "&&" is a literal ampersand
-            ++i;
-        }
-    }
-    return out;
-}
-
-std::vector<PopupItem> PopupItems(HMENU menu) {
-    std::vector<PopupItem> items;
-    int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; ++i) {
-        PopupItem item;
-        UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
-        if (state == static_cast<UINT>(-1)) continue;
-        if (state & MF_SEPARATOR) {
-            item.separator = true;
-        } else {
-            char buf[512] = {};
-            GetMenuStringA(menu, static_cast<UINT>(i), buf, sizeof buf, MF_BYPOSITION);
-            std::string text = buf;
-            size_t tab = text.find('\t');
-            item.label = WithoutMnemonics(text.substr(0, tab));
-            if (tab != std::string::npos) item.keys = text.substr(tab + 1);
-            // Sub-menus open no further here: only commands can be chosen.
-            item.id = GetMenuItemID(menu, i);
-            item.enabled = !(state & (MF_GRAYED | MF_DISABLED | MF_POPUP)) && item.id != static_cast<UINT>(-1);
-        }
-        items.push_back(std::move(item));
-    }
-    return items;
-}
-
-void DrawPopup(QvSurface* surface, const std::vector<PopupItem>& items, int hot) {
-    const int w = QvSurfaceWidth(surface), h = QvSurfaceHeight(surface);
-    HDC dc = QvCreateSurfaceDC(surface, POINT{0, 0}, nullptr, 0);
-    if (!dc) return;
-    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    RECT all{0, 0, w, h};
-    FillRect(dc, &all, GetSysColorBrush(COLOR_BTNSHADOW));
-    RECT inner{kPopupBorder, kPopupBorder, w - kPopupBorder, h - kPopupBorder};
-    FillRect(dc, &inner, GetSysColorBrush(COLOR_MENU));
-    SetBkMode(dc, TRANSPARENT);
-    for (size_t i = 0; i < items.size(); ++i) {
-        const PopupItem& it = items[i];
-        if (it.separator) {
-            int mid = (it.top + it.bottom) / 2;
-            RECT line{kPopupBorder + 2, mid, w - kPopupBorder - 2, mid + 1};
-            FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
-            continue;
-        }
-        RECT row{kPopupBorder, it.top, w - kPopupBorder, it.bottom};
-        bool isHot = static_cast<int>(i) == hot;
-        if (isHot) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
-        SetTextColor(dc, GetSysColor(!it.enabled ? COLOR_GRAYTEXT : isHot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
-        SIZE sz{};
-        GetTextExtentPoint32A(dc, "X", 1, &sz);
-        int ty = it.top + (it.bottom - it.top - sz.cy) / 2;
-        TextOutA(dc, kPopupTextPadX, ty, it.label.c_str(), static_cast<int>(it.label.size()));
-        if (!it.keys.empty()) {
-            SIZE ks{};
-            GetTextExtentPoint32A(dc, it.keys.c_str(), static_cast<int>(it.keys.size()), &ks);
-            TextOutA(dc, w - kPopupBorder - kPopupTextPadX / 2 - ks.cx, ty, it.keys.c_str(),
-                     static_cast<int>(it.keys.size()));
-        }
-    }
-    SelectObject(dc, oldFont);
-    QvDeleteSurfaceDC(dc);
-}
-
-// Lays the items out; returns the menu's size.
-SIZE LayoutPopup(std::vector<PopupItem>& items) {
-    QvSurface* probe = QvSurfaceCreate(1, 1);
-    HDC dc = probe ? QvCreateSurfaceDC(probe, POINT{0, 0}, nullptr, 0) : nullptr;
-    HGDIOBJ oldFont = dc ? SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT)) : nullptr;
-    int labelW = 0, keysW = 0, y = kPopupBorder + kPopupPadY;
-    for (PopupItem& it : items) {
-        it.top = y;
-        if (it.separator) {
-            y += kPopupSeparatorH;
-        } else {
-            SIZE sz{8, 16}, ks{0, 0};
-            if (dc) {
-                GetTextExtentPoint32A(dc, it.label.empty() ? "X" : it.label.c_str(),
-                                      it.label.empty() ? 1 : static_cast<int>(it.label.size()), &sz);
-                if (it.label.empty()) sz.cx = 0;
-                if (!it.keys.empty())
-                    GetTextExtentPoint32A(dc, it.keys.c_str(), static_cast<int>(it.keys.size()), &ks);
-            }
-            labelW = std::max<int>(labelW, sz.cx);
-            keysW = std::max<int>(keysW, ks.cx);
-            y += std::max<int>(sz.cy, 12) + 6;
-        }
-        it.bottom = y;
-    }
-    if (dc) {
-        SelectObject(dc, oldFont);
-        QvDeleteSurfaceDC(dc);
-    }
-    if (probe) QvSurfaceDestroy(probe);
-    int w = 2 * kPopupBorder + kPopupTextPadX + labelW + (keysW ? kPopupKeysGap + keysW : 0) + kPopupTextPadX;
-    return SIZE{std::max(w, 80), y + kPopupPadY + kPopupBorder};
-}
-
-int PopupItemAt(const std::vector<PopupItem>& items, int x, int y, int w) {
-    if (x < kPopupBorder || x >= w - kPopupBorder) return -1;
-    for (size_t i = 0; i < items.size(); ++i)
-        if (y >= items[i].top && y < items[i].bottom) return static_cast<int>(i);
-    return -1;
-}
-
-// Shows the menu as a borderless window at (x, y) (kept on the screen) and runs
-// the desktop's events until a command is picked (its id) or the menu is
-// dismissed (0): Escape, a click outside it, or the desktop closing it. The
-// program's other windows take no input meanwhile.
-UINT PresentPopupMenu(HMENU menu, int x, int y, HWND) {
+// Runs the program's messages (desktop input arrives through the idle pump) until
+// the run ends. For a pop-up menu, keys go to the menu, and a press outside every
+// window of the program, which reaches none of them, dismisses it: it is seen in
+// the pointer's global state. False when the program is told to quit meanwhile.
+bool RunModal(QvModalRun& run, bool popup) {
     Display& d = D();
-    if (!d.running) return 0;
-    std::vector<PopupItem> items = PopupItems(menu);
-    if (items.empty()) return 0;
-    SIZE size = LayoutPopup(items);
-    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    if (sw > 0 && x + size.cx > sw) x = std::max(0, sw - static_cast<int>(size.cx));
-    if (sh > 0 && y + size.cy > sh) y = std::max(0, sh - static_cast<int>(size.cy));
-    QvSurface* surface = QvSurfaceCreate(size.cx, size.cy);
-    if (!surface) return 0;
-    SDL_Window* window = SDL_CreateWindow("Pop-up menu", x, y, size.cx, size.cy,
-                                          SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP |
-                                              SDL_WINDOW_HIDDEN);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                        SDL_TEXTUREACCESS_STREAMING, size.cx, size.cy)
-                                    : nullptr;
-    if (!texture) {
-        std::fprintf(stderr, "display: cannot show a pop-up menu: %s\n", SDL_GetError());
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-        QvSurfaceDestroy(surface);
-        return 0;
-    }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    const Uint32 popupId = SDL_GetWindowID(window);
-    int hot = -1;
-    bool redraw = true;
-    auto present = [&] {
-        if (redraw) {
-            DrawPopup(surface, items, hot);
-            SDL_UpdateTexture(texture, nullptr, QvSurfacePixels(surface), QvSurfaceStride(surface));
-            redraw = false;
-        }
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderPresent(renderer);
-    };
-    auto moveHot = [&](int step) {
-        int n = static_cast<int>(items.size());
-        int at = hot;
-        for (int k = 0; k < n; ++k) {
-            at = at < 0 ? (step > 0 ? 0 : n - 1) : (at + step + n) % n;
-            if (items[at].enabled) {
-                hot = at;
-                redraw = true;
-                return;
-            }
-        }
-    };
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
-    present();
-    // Buttons already down (the click that opened the menu) must be let go before a
-    // press outside counts.
+    // Buttons already down (the click that opened the menu) must be let go before
+    // a press outside counts.
     Uint32 heldBefore = SDL_GetGlobalMouseState(nullptr, nullptr);
-    UINT chosen = 0;
-    bool done = false;
-    while (!done) {
-        SDL_Event e;
+    while (!run.ended && IsWindow(run.window)) {
         bool any = false;
-        while (!done && SDL_PollEvent(&e)) {
+        MSG msg;
+        while (!run.ended && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             any = true;
-            switch (e.type) {
-                case SDL_WINDOWEVENT:
-                    if (e.window.windowID == popupId) {
-                        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) redraw = true;
-                        if (e.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
-                    } else {
-                        HandleWindowEvent(e.window);
-                    }
-                    break;
-                case SDL_MOUSEMOTION:
-                    if (e.motion.windowID == popupId) {
-                        int at = PopupItemAt(items, e.motion.x, e.motion.y, size.cx);
-                        if (at >= 0 && !items[at].enabled) at = -1;
-                        if (at != hot) {
-                            hot = at;
-                            redraw = true;
-                        }
-                    }
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.windowID != popupId) done = true;  // a click in another window
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.windowID == popupId) {
-                        int at = PopupItemAt(items, e.button.x, e.button.y, size.cx);
-                        if (at >= 0 && items[at].enabled) {
-                            chosen = items[at].id;
-                            done = true;
-                        }
-                    }
-                    break;
-                case SDL_KEYDOWN:
-                    switch (e.key.keysym.sym) {
-                        case SDLK_ESCAPE: done = true; break;
-                        case SDLK_UP: moveHot(-1); break;
-                        case SDLK_DOWN: moveHot(1); break;
-                        case SDLK_RETURN:
-                        case SDLK_KP_ENTER:
-                            if (hot >= 0 && items[hot].enabled) {
-                                chosen = items[hot].id;
-                                done = true;
-                            }
-                            break;
-                        default: break;
-                    }
-                    break;
-                case SDL_QUIT: done = true; break;
-                case SDL_DROPFILE:
-                case SDL_DROPTEXT: SDL_free(e.drop.file); break;
-                default: break;
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return false;
+            }
+            if (popup) {
+                QvDispatchPopupMenuMessage(run, msg);
+            } else {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
             }
         }
-        if (done) break;
-        // A press outside every window of the program reaches none of them; it is
-        // seen in the pointer's global state.
-        int gx = 0, gy = 0;
-        Uint32 held = SDL_GetGlobalMouseState(&gx, &gy);
-        heldBefore &= held;
-        if ((held & ~heldBefore) && (gx < x || gy < y || gx >= x + size.cx || gy >= y + size.cy)) break;
-        present();
-        for (auto& [hwnd, nw] : d.windows)
-            if (nw.present) FlushWindow(hwnd, nw);
+        if (run.ended || !d.running) break;
+        if (popup) {
+            int gx = 0, gy = 0;
+            Uint32 held = SDL_GetGlobalMouseState(&gx, &gy);
+            heldBefore &= held;
+            RECT r{};
+            GetWindowRect(run.window, &r);
+            if ((held & ~heldBefore) && (gx < r.left || gy < r.top || gx >= r.right || gy >= r.bottom) &&
+                !WindowFromPoint(POINT{gx, gy}))
+                SendMessageA(run.window, WM_CANCELMODE, 0, 0);
+        }
         if (!any) SDL_Delay(kPumpSleepMs);
     }
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    QvSurfaceDestroy(surface);
-    // Button states seen before the menu no longer hold.
-    d.buttons = SDL_GetMouseState(nullptr, nullptr) ? d.buttons : 0;
-    return chosen;
+    if (popup) {
+        // Button states seen before the menu no longer hold.
+        d.buttons = SDL_GetMouseState(nullptr, nullptr) ? d.buttons : 0;
+    }
+    return run.ended;
 }
+
+bool RunPopupMenu(QvModalRun& run) { return D().running && RunModal(run, true); }
+bool RunDialog(QvModalRun& run) { return D().running && RunModal(run, false); }
+
+// --- Clipboard ----------------------------------------------------------------
+
+bool PutClipboard(std::string_view systemText) {
+    return SDL_SetClipboardText(QvClipboardTextToDesktop(systemText).c_str()) == 0;
+}
+
+QvDesktopClip GetClipboard(std::string& systemText) {
+    if (!SDL_HasClipboardText()) return QvDesktopClip::kNoText;
+    char* text = SDL_GetClipboardText();
+    if (!text) return QvDesktopClip::kNoText;
+    systemText = QvClipboardTextFromDesktop(text);
+    SDL_free(text);
+    return QvDesktopClip::kText;
+}
+
+void PumpNow() { Pump(nullptr); }
+
+void ObserveWindow(HWND top, QvWindowChange change, const RECT* area) { Observe(top, change, area, nullptr); }
+
+const QvDisplayDriver kSdlDriver = {
+    "sdl2",
+    ObserveWindow,
+    PumpNow,
+    kPumpSleepMs,
+    PresentMessageBox,
+    RunPopupMenu,
+    RunDialog,
+    PutClipboard,
+    GetClipboard,
+    nullptr,  // beep: the desktop has no sound of its own to offer here
+    SyncCursor,
+};
+
+const QvDisplayDriver* gBeforeSdl = nullptr;
 
 bool DisplayWanted() {
     const char* mode = std::getenv("QV_DISPLAY");
@@ -904,10 +716,7 @@ bool QvDisplayStart() {
     d.order.clear();
     d.orderChanged = true;
     SDL_StartTextInput();
-    QvSetWindowObserver(Observe, nullptr);
-    QvSetIdlePump(Pump, nullptr, kPumpSleepMs);
-    QvSetMessageBoxPresenter(PresentMessageBox);
-    QvSetPopupMenuPresenter(PresentPopupMenu);
+    gBeforeSdl = QvInstallDisplayDriver(&kSdlDriver);
     // Windows already visible appear now, back to front.
     HWND list[512];
     int n = std::min(QvVisibleTopLevelWindows(list, 512), 512);
@@ -919,10 +728,9 @@ bool QvDisplayStart() {
 void QvDisplayStop() {
     Display& d = D();
     if (!d.running) return;
-    QvSetWindowObserver(nullptr, nullptr);
-    QvSetIdlePump(nullptr, nullptr, 0);
-    QvSetMessageBoxPresenter(nullptr);
-    QvSetPopupMenuPresenter(nullptr);
+    // Back to the driver that was there before (the null driver in the program).
+    if (&QvDisplay() == &kSdlDriver) QvInstallDisplayDriver(gBeforeSdl);
+    gBeforeSdl = nullptr;
     ReleaseHeldKeys();
     for (auto& [hwnd, nw] : d.windows) DestroyNative(nw);
     d.windows.clear();
@@ -966,25 +774,4 @@ std::string QvClipboardTextFromDesktop(std::string_view utf8Text) {
         out += sys[i];
     }
     return out;
-}
-
-bool QvDisplaySetClipboardText(std::string_view systemText) {
-    if (!D().running) return false;
-    return SDL_SetClipboardText(QvClipboardTextToDesktop(systemText).c_str()) == 0;
-}
-
-bool QvDisplayGetClipboardText(std::string& systemText) {
-    if (!D().running || !SDL_HasClipboardText()) return false;
-    char* text = SDL_GetClipboardText();
-    if (!text) return false;
-    systemText = QvClipboardTextFromDesktop(text);
-    SDL_free(text);
-    return true;
-}
-
-bool QvDisplayHasClipboardText() { return D().running && SDL_HasClipboardText(); }
-
-void QvSetDropFilesHandler(QvDropFilesHandler handler, void* ctx) {
-    D().dropHandler = handler;
-    D().dropCtx = ctx;
 }

@@ -1,5 +1,6 @@
-// The display: the program runs headless (windows, painting and input all in
-// memory) unless a display backend is started. The SDL2 backend shows every
+// The SDL2 display driver: the program runs headless (windows, painting and input
+// all in memory, the null driver of platform/display_driver.h answering for the
+// user) unless this driver is started. It shows every
 // visible top-level window in its own borderless native window at its screen
 // position, drawn entirely from the window's surface (our own caption, frame
 // and menu bar included), and feeds the desktop's mouse, wheel and keyboard
@@ -23,12 +24,13 @@
 
 #include "platform/wintypes.h"
 
-// Starts the display backend if the environment asks for one (see above). Returns
-// true when the SDL2 backend runs, false when the program stays headless. Windows
-// already visible are shown at once. A second call while running returns true.
+// Starts the SDL2 driver if the environment asks for it (see above) and installs
+// it as the display driver. Returns true when it runs, false when the program
+// stays headless. Windows already visible are shown at once. A second call while
+// running returns true.
 bool QvDisplayStart();
-// Closes every native window and shuts the backend down (headless again). Safe to
-// call when nothing runs.
+// Closes every native window, shuts the backend down and puts back the driver
+// that was installed before (headless again). Safe to call when nothing runs.
 void QvDisplayStop();
 // True while the SDL2 backend runs.
 bool QvDisplayRunning();
@@ -40,25 +42,11 @@ void QvDisplayFlush();
 
 // --- Text clipboard of the desktop -------------------------------------------
 // Text is in the system charset with CR LF line ends inside the program; on the
-// desktop it is UTF-8 with LF line ends. Both calls return false when no backend
-// runs (or the desktop refuses); QvDisplayGetClipboardText also when the desktop
-// clipboard holds no text.
-bool QvDisplaySetClipboardText(std::string_view systemText);
-bool QvDisplayGetClipboardText(std::string& systemText);
-bool QvDisplayHasClipboardText();
-// The conversions used by the two calls above: system charset with CR LF <->
-// desktop UTF-8 with LF. Characters the system charset lacks become '?'.
+// desktop it is UTF-8 with LF line ends. platform/clipboard.h passes CF_TEXT
+// through the driver both ways, with these conversions. Characters the system
+// charset lacks become '?'.
 std::string QvClipboardTextToDesktop(std::string_view systemText);
 std::string QvClipboardTextFromDesktop(std::string_view utf8Text);
-
-// --- Files dropped from other programs ---------------------------------------
-// Called once per drop with every file of it: `target` is the window under the
-// drop point (the top-level window the files were dropped on when no window is
-// there), `screen` the drop point in screen coordinates, `nativePaths` the native
-// (UTF-8) paths; platform/paths.h turns them into program paths.
-using QvDropFilesHandler = void (*)(HWND target, POINT screen, const std::vector<std::string>& nativePaths, void* ctx);
-// One handler; null removes it (drops are then ignored).
-void QvSetDropFilesHandler(QvDropFilesHandler handler, void* ctx);
 
 // --- Helpers of the backend, exposed for tests -------------------------------
 // The virtual-key code of an SDL keycode (SDL_Keycode value), 0 when the key has none.

@@ -22,11 +22,6 @@ void QvWakeMainLoop();
 // Returns the number of callbacks run.
 int QvPollDescriptors(int timeoutMs);
 
-// A display backend whose events do not come through a descriptor is pumped at
-// every look at the queue; while one is set, GetMessageA sleeps at most
-// `maxSleepMs` at a time. Null `pump` removes it.
-void QvSetIdlePump(void (*pump)(void* ctx), void* ctx, int maxSleepMs);
-
 // ---------------------------------------------------------------------------
 // The wake-up message and its target
 //

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/display_driver.h"
 #include "platform/input.h"
 #include "platform/window_internal.h"
 
@@ -583,6 +584,8 @@ HCURSOR SetCursor(HCURSOR cursor) {
     CursorState& c = C();
     HCURSOR old = c.current;
     c.current = cursor;
+    if (old != cursor)
+        if (auto changed = QvDisplay().cursorChanged) changed();
     return old;
 }
 
@@ -591,6 +594,7 @@ HCURSOR GetCursor() { return C().current; }
 int ShowCursor(BOOL show) {
     CursorState& c = C();
     c.showCount += show ? 1 : -1;
+    if (auto changed = QvDisplay().cursorChanged) changed();
     return c.showCount;
 }
 

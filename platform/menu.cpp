@@ -1,13 +1,14 @@
 // Menus (bars, pop-ups, the system menu, owner-drawn items), the pop-up menu call
-// with its scripted answers when no display shows it, and accelerator tables.
+// (its window is platform/popupmenu.cpp), and accelerator tables.
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/display_driver.h"
+#include "platform/popupmenu.h"
 #include "platform/wingdi.h"
 #include "platform/window_internal.h"
 
@@ -36,10 +37,6 @@ struct MenuState {
     uintptr_t next = 0x20000;
     std::map<uintptr_t, std::vector<ACCEL>> accels;
     uintptr_t nextAccel = 0x30000;
-    std::deque<UINT> popupAnswers;
-    QvPopupMenuPresenter popupPresenter = nullptr;
-    HMENU lastTracked = nullptr;
-    POINT lastTrackedAt{0, 0};
 };
 
 MenuState& MS() {
@@ -160,12 +157,7 @@ void MeasureOwnerDrawn(HMENU menu, HWND owner, int depth = 0) {
 
 namespace qvwin {
 
-void ResetMenus() {
-    MenuState& s = MS();
-    s.popupAnswers.clear();
-    s.lastTracked = nullptr;
-    s.lastTrackedAt = POINT{0, 0};
-}
+void ResetMenus() {}
 
 int MenuBarHeight(Window* w) {
     Menu* m = GetMenuObj(w->menu);
@@ -406,20 +398,21 @@ LONG GetMenuCheckMarkDimensions() {
 }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND hwnd, const RECT*) {
-    MenuState& s = MS();
     if (!GetMenuObj(menu) || !IsWindow(hwnd)) return FALSE;
-    s.lastTracked = menu;
-    s.lastTrackedAt = POINT{x, y};
     SendMessageA(hwnd, WM_ENTERMENULOOP, TRUE, 0);
     if (IsWindow(hwnd)) SendMessageA(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
     if (IsWindow(hwnd)) MeasureOwnerDrawn(menu, hwnd);
     UINT chosen = 0;
-    if (!s.popupAnswers.empty()) {
-        chosen = s.popupAnswers.front();
-        s.popupAnswers.pop_front();
-    } else if (s.popupPresenter && GetMenuObj(menu) && IsWindow(hwnd)) {
-        // No scripted answer: the menu is shown on the display and the user picks.
-        chosen = s.popupPresenter(menu, x, y, hwnd);
+    QvModalRun run;
+    run.owner = hwnd;
+    HWND popup = GetMenuObj(menu) && IsWindow(hwnd) ? CreatePopupMenuWindow(menu, x, y, hwnd, &run) : nullptr;
+    if (popup) {
+        // The menu stays up until a command is chosen or it is dismissed; without
+        // anybody to work it, it is dismissed at once.
+        auto work = QvDisplay().popupMenu;
+        if ((work ? work : QvNullDisplayDriver().popupMenu)(run) && run.ended) chosen = static_cast<UINT>(run.code);
+        if (GetCapture() == popup) ReleaseCapture();
+        if (IsWindow(popup)) DestroyWindow(popup);
     }
     // Only an enabled command of the menu can be chosen.
     if (chosen && (!GetMenuObj(menu) || !CommandEnabled(menu, chosen))) chosen = 0;
@@ -428,15 +421,6 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND hwnd, const 
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
     if (chosen && !(flags & TPM_NONOTIFY) && IsWindow(hwnd)) PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
     return TRUE;
-}
-
-void QvQueuePopupMenuAnswer(UINT commandId) { MS().popupAnswers.push_back(commandId); }
-void QvClearPopupMenuAnswers() { MS().popupAnswers.clear(); }
-void QvSetPopupMenuPresenter(QvPopupMenuPresenter presenter) { MS().popupPresenter = presenter; }
-
-HMENU QvLastTrackedPopupMenu(POINT* where) {
-    if (where) *where = MS().lastTrackedAt;
-    return MS().lastTracked;
 }
 
 // ---------------------------------------------------------------------------

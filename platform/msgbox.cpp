@@ -2,18 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <mutex>
+#include <string>
+#include <vector>
 
+#include "platform/display_driver.h"
 #include "platform/textconv.h"
 
 namespace {
-
-std::mutex gMutex;
-std::deque<int> gScripted;
-std::vector<QvRecordedBox> gRecorded;
-QvMessageBoxPresenter gPresenter = nullptr;
-int gBeeps = 0;
 
 // The answers of a box's buttons, left to right; empty for an unknown type.
 std::vector<int> ButtonAnswers(UINT type) {
@@ -46,51 +41,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (std::getenv("QV_TRACE_BOXES")) {
         std::fprintf(stderr, "[message box] %s: %s\n", QvToUtf8(captionS).c_str(), QvToUtf8(textS).c_str());
     }
-    int answer = 0;
-    bool answered = false;
-    QvMessageBoxPresenter presenter = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        if (!gScripted.empty()) {
-            answer = gScripted.front();
-            gScripted.pop_front();
-            answered = true;
-        } else {
-            presenter = gPresenter;
-        }
-    }
-    if (!answered) answer = presenter ? presenter(owner, textS.c_str(), captionS.c_str(), type) : QvMessageBoxDefaultAnswer(type);
-    std::lock_guard<std::mutex> lock(gMutex);
-    gRecorded.push_back(QvRecordedBox{owner, std::move(textS), std::move(captionS), type, answer});
-    return answer;
+    auto show = QvDisplay().messageBox;
+    if (!show) show = QvNullDisplayDriver().messageBox;
+    return show(owner, textS.c_str(), captionS.c_str(), type);
 }
 
-BOOL MessageBeep(UINT) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    ++gBeeps;
+BOOL MessageBeep(UINT type) {
+    if (auto beep = QvDisplay().beep) beep(type);
     return TRUE;
-}
-
-void QvScriptMessageBoxAnswers(std::vector<int> answers) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    for (int a : answers) gScripted.push_back(a);
-}
-
-const std::vector<QvRecordedBox>& QvRecordedMessageBoxes() { return gRecorded; }
-
-void QvClearRecordedMessageBoxes() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gRecorded.clear();
-    gScripted.clear();
-    gBeeps = 0;
-}
-
-int QvMessageBeepCount() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    return gBeeps;
-}
-
-void QvSetMessageBoxPresenter(QvMessageBoxPresenter presenter) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gPresenter = presenter;
 }

@@ -1,11 +1,7 @@
-// Message boxes. Headless by default: a box is recorded (owner, text, caption, type)
-// and answered with the next scripted answer, else by the presenter the display
-// backend installs, else with the answer of its default button. The text goes to
-// stderr only when QV_TRACE_BOXES is set.
+// Message boxes, shown and answered by the display driver (platform/display_driver.h).
+// Without a display nobody answers: a box takes its Cancel path (see
+// QvMessageBoxCancelAnswer). The text goes to stderr when QV_TRACE_BOXES is set.
 #pragma once
-
-#include <string>
-#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -53,25 +49,5 @@ inline constexpr int IDCONTINUE = 11;
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 BOOL MessageBeep(UINT type);
 
-struct QvRecordedBox {
-    HWND owner;
-    std::string text;     // system charset
-    std::string caption;  // system charset
-    UINT type;
-    int answer;
-};
-
-// Answers for the next boxes, used first to last (tests).
-void QvScriptMessageBoxAnswers(std::vector<int> answers);
-const std::vector<QvRecordedBox>& QvRecordedMessageBoxes();
-// Clears the recorded boxes, the scripted answers left and the beep count.
-void QvClearRecordedMessageBoxes();
-int QvMessageBeepCount();
-
 // The answer the default button of a box of this type gives (0 for an unknown type).
 int QvMessageBoxDefaultAnswer(UINT type);
-
-// The display backend shows boxes through a presenter (used when no scripted answer
-// is queued); null restores the headless default-button answer.
-using QvMessageBoxPresenter = int (*)(HWND owner, const char* text, const char* caption, UINT type);
-void QvSetMessageBoxPresenter(QvMessageBoxPresenter presenter);

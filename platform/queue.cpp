@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/display_driver.h"
 #include "platform/errors.h"
 #include "platform/eventloop.h"
 #include "platform/input.h"
@@ -65,9 +66,6 @@ struct Queue {
     std::vector<Descriptor> descriptors;
     int nextDescriptorId = 1;
     int wakeFd = -1;
-    void (*pump)(void*) = nullptr;
-    void* pumpCtx = nullptr;
-    int pumpMaxSleep = 10;
 };
 
 Queue& Q() {
@@ -167,7 +165,7 @@ bool PeekInternal(MSG* msg, HWND filter, UINT min, UINT max, UINT flags) {
 // Runs pending descriptor callbacks and the idle pump without waiting.
 void ServiceSources() {
     Queue& q = Q();
-    if (q.pump) q.pump(q.pumpCtx);
+    if (auto idle = QvDisplay().idle) idle();
     if (!q.descriptors.empty()) QvPollDescriptors(0);
 }
 
@@ -191,7 +189,7 @@ bool WaitForSomething() {
     DWORD now = GetTickCount();
     if (QvClockIsFake()) {
         // Sources first: a descriptor that is already ready wins over time passing.
-        if (q.pump) q.pump(q.pumpCtx);
+        if (auto idle = QvDisplay().idle) idle();
         if (!q.descriptors.empty() && QvPollDescriptors(0) > 0) return true;
         if (!q.posted.empty()) return true;
         if (haveTimer || haveScript) {
@@ -209,9 +207,15 @@ bool WaitForSomething() {
     }
     int timeout = -1;
     if (haveTimer) timeout = std::max<int32_t>(0, static_cast<int32_t>(timerDue - now));
-    if (q.pump) timeout = timeout < 0 ? q.pumpMaxSleep : std::min(timeout, q.pumpMaxSleep);
+    // A driver whose events come through no descriptor is looked at every
+    // idleSleepMs while the loop waits.
+    const QvDisplayDriver& display = QvDisplay();
+    if (display.idle) {
+        int most = std::max(0, display.idleSleepMs);
+        timeout = timeout < 0 ? most : std::min(timeout, most);
+    }
     QvPollDescriptors(timeout);
-    if (q.pump) q.pump(q.pumpCtx);
+    if (display.idle) display.idle();
     return true;
 }
 
@@ -237,8 +241,6 @@ void ResetQueue() {
     q.nextRegistered = 0xC000;
     q.lastTime = 0;
     q.lastPos = POINT{0, 0};
-    q.pump = nullptr;
-    q.pumpCtx = nullptr;
 }
 
 // Posts an input message (mouse moves coalesce with a waiting move to the same window).
@@ -320,13 +322,6 @@ int QvPollDescriptors(int timeoutMs) {
         ++ran;
     }
     return ran;
-}
-
-void QvSetIdlePump(void (*pump)(void* ctx), void* ctx, int maxSleepMs) {
-    Queue& q = Q();
-    q.pump = pump;
-    q.pumpCtx = ctx;
-    q.pumpMaxSleep = std::max(0, maxSleepMs);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// What a display backend needs from the window layer: the visible top-level
+// What a display driver needs from the window layer: the visible top-level
 // windows with their surfaces and screen rectangles, and a notification whenever
 // one of them changes (drawn into, moved, resized, shown, hidden or destroyed).
 // Input goes the other way, through platform/input.h.
@@ -23,10 +23,8 @@ enum QvWindowChange {
     QV_WINDOW_TITLE,      // the window text changed
 };
 
-// One observer (the display backend); null removes it. Called on the program thread
-// for top-level windows only, right after the change.
-using QvWindowObserver = void (*)(HWND topLevel, QvWindowChange change, const RECT* area, void* ctx);
-void QvSetWindowObserver(QvWindowObserver observer, void* ctx);
+// Changes are reported to the display driver (platform/display_driver.h), on the
+// program thread, for top-level windows only, right after the change.
 
 // The cursor to show (GetCursor) is hidden while this count is below 0.
 int QvCursorShowCount();

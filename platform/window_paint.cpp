@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/display_driver.h"
 #include "platform/wingdi.h"
 #include "platform/window_internal.h"
 
@@ -20,8 +21,6 @@ struct DcInfo {
 
 struct PaintState {
     std::unordered_map<HDC, DcInfo> dcs;
-    QvWindowObserver observer = nullptr;
-    void* observerCtx = nullptr;
 };
 
 PaintState& P() {
@@ -154,8 +153,7 @@ HBRUSH ResolveBrush(HBRUSH b) {
 }  // namespace
 
 void Notify(Window* top, QvWindowChange change, const RECT* area) {
-    PaintState& p = P();
-    if (p.observer && top) p.observer(top->handle, change, area, p.observerCtx);
+    if (auto changed = QvDisplay().windowChanged; changed && top) changed(top->handle, change, area);
 }
 
 void SurfaceFollowsWindow(Window* top) {
@@ -542,11 +540,6 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT*
     Subtract(exposed, moved);
     for (const RECT& r : exposed) InvalidateClient(w, &r, true, false);
     return TRUE;
-}
-
-void QvSetWindowObserver(QvWindowObserver observer, void* ctx) {
-    P().observer = observer;
-    P().observerCtx = ctx;
 }
 
 QvSurface* QvWindowSurface(HWND hwnd) {

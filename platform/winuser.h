@@ -915,18 +915,8 @@ BOOL DrawMenuBar(HWND hwnd);
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 LONG GetMenuCheckMarkDimensions();
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND hwnd, const RECT* rect);
-// Where TrackPopupMenu shows its menu and how a choice is made: without a display
-// the next queued answer is taken (a command id, or 0 for "dismissed"); with no
-// answer queued the menu is dismissed.
-void QvQueuePopupMenuAnswer(UINT commandId);
-void QvClearPopupMenuAnswers();
-// Shows a pop-up menu on the display at screen point (x, y) and waits for the
-// user's choice: the chosen command id, or 0 when dismissed. TrackPopupMenu uses
-// it when no scripted answer is queued; null (the default) dismisses at once.
-using QvPopupMenuPresenter = UINT (*)(HMENU menu, int x, int y, HWND owner);
-void QvSetPopupMenuPresenter(QvPopupMenuPresenter presenter);
-// The last menu TrackPopupMenu was asked to show, and where (for tests).
-HMENU QvLastTrackedPopupMenu(POINT* where);
+// The menu is shown as a window of its own (platform/popupmenu.h) and worked
+// through the display driver; with nobody to work it, it is dismissed (0).
 
 enum : BYTE { FVIRTKEY = 0x01, FNOINVERT = 0x02, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0x10 };
 

@@ -25,6 +25,7 @@
 #include "platform/scrollbar.h"
 #include "platform/window_display.h"
 #include "platform/winuser.h"
+#include "tests/support/scripted_display.h"
 #include "tests/support/test_home.h"
 
 namespace {

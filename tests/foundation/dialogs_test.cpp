@@ -8,8 +8,10 @@
 #include "foundation/resfile.h"
 #include "foundation/resource_chain.h"
 #include "foundation/tqstrings.h"
+#include "platform/display_driver.h"
 #include "platform/msgbox.h"
 #include "platform/resources.h"
+#include "tests/support/scripted_display.h"
 
 namespace {
 
@@ -38,6 +40,28 @@ protected:
     TQDebugSink previousSink_ = nullptr;
 };
 
+// Without a user (the program's own null driver) the box is not answered with its
+// default button ("Yes", replace): it backs out with Cancel, and the log says so.
+TEST_F(DialogsTest, FileReplaceBoxWithNobodyToAnswerTakesCancel) {
+    Str255 name;
+    CtoPstrcpy(name, "REPORT.TXT");
+    const QvDisplayDriver* scripted = QvInstallDisplayDriver(nullptr);
+    testing::internal::CaptureStderr();
+    int answer = TQMessageBoxWithParameters(1116, name);
+    std::string log = testing::internal::GetCapturedStderr();
+    QvInstallDisplayDriver(scripted);
+    EXPECT_EQ(answer, 4);  // "Cancel"
+    EXPECT_NE(log.find("nobody to answer the dialog"), std::string::npos) << log;
+    EXPECT_NE(log.find("Cancel path"), std::string::npos) << log;
+    EXPECT_TRUE(TQRecordedDialogs().empty());  // the tests' driver was not asked
+    // The same with an escape result that is a button of its own.
+    QvInstallDisplayDriver(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SuperDoGenericDialog(1, nullptr, nullptr, nullptr, -1, -1, 1003), 1003);
+    testing::internal::GetCapturedStderr();
+    QvInstallDisplayDriver(scripted);
+}
+
 TEST_F(DialogsTest, FileReplaceBoxShowsFourButtonsAndAnswersThePressedOne) {
     Str255 name;
     CtoPstrcpy(name, "REPORT.TXT");
@@ -60,7 +84,7 @@ TEST_F(DialogsTest, FileReplaceBoxShowsFourButtonsAndAnswersThePressedOne) {
         EXPECT_EQ(TQMessageBoxWithParameters(1116, name), c.want);
         ASSERT_EQ(TQRecordedDialogs().size(), 1u);
     }
-    const TQRecordedDialog& d = TQRecordedDialogs().back();
+    const TQRecordedDialog d = TQRecordedDialogs().back();
     EXPECT_EQ(d.templateId, 1);
     EXPECT_EQ(d.title, "Confirm File Replace");
     const char* buttons[] = {"Yes", "Yes All", "No", "Cancel"};
@@ -80,7 +104,7 @@ TEST_F(DialogsTest, ParametersFillTitleTextAndButtonsMissingButtonsHide) {
     CtoPstrcpy(count, "10");
     TQScriptDialogAnswers({{1002}});
     EXPECT_EQ(TQMessageBoxWithParameters(1102, verb, count), 2);
-    const TQRecordedDialog& d = TQRecordedDialogs().back();
+    const TQRecordedDialog d = TQRecordedDialogs().back();
     EXPECT_EQ(d.title, "Open Many");
     EXPECT_EQ(d.Control(1006)->text, "Do you really want to open 10 items ?");
     EXPECT_TRUE(d.Control(1002)->visible);
@@ -105,8 +129,8 @@ TEST_F(DialogsTest, LongMessageGrowsTheBoxAndMovesTheButtons) {
     TQMessageBoxWithParameters(1116, shortName);
     TQMessageBoxWithParameters(1116, longName);
     ASSERT_EQ(TQRecordedDialogs().size(), 2u);
-    const TQRecordedDialog& small = TQRecordedDialogs()[0];
-    const TQRecordedDialog& big = TQRecordedDialogs()[1];
+    const TQRecordedDialog small = TQRecordedDialogs()[0];
+    const TQRecordedDialog big = TQRecordedDialogs()[1];
     int textGrowth = big.Control(1006)->rect.bottom - small.Control(1006)->rect.bottom;
     int boxGrowth = (big.rect.bottom - big.rect.top) - (small.rect.bottom - small.rect.top);
     EXPECT_GT(textGrowth, 0);
@@ -124,7 +148,7 @@ TEST_F(DialogsTest, TextEntryBoxReadsBackOnlyOnTheFirstButton) {
     TQScriptDialogAnswers({{1002, {{1007, "typed"}}}});
     EXPECT_EQ(TQGetStringBox(1153, text, 23), 2);
     EXPECT_EQ(P(text), "before");
-    const TQRecordedDialog& d = TQRecordedDialogs().back();
+    const TQRecordedDialog d = TQRecordedDialogs().back();
     EXPECT_EQ(d.title, "Give Alias");
     EXPECT_EQ(d.Control(1005)->text, "Give an alias of the selected item to a user.");
     EXPECT_EQ(d.Control(1006)->text, "User ID:");
@@ -212,7 +236,7 @@ TEST_F(DialogsTest, ErrorBoxesNestAtMostThreeDeep) {
     QvSetMessageBoxPresenter(nullptr);
     // Boxes are recorded as they close: the innermost first, the outer last.
     ASSERT_EQ(QvRecordedMessageBoxes().size(), 3u);
-    const QvRecordedBox& outer = QvRecordedMessageBoxes()[2];
+    const QvRecordedBox outer = QvRecordedMessageBoxes()[2];
     EXPECT_EQ(outer.text, "You must first open a Quenvar settings file.\n\nFile not found\n\nouter\n\n[4043:4105]");
     EXPECT_EQ(outer.caption, "Error");  // the system's default caption
     EXPECT_EQ(outer.type & MB_TASKMODAL, MB_TASKMODAL);
@@ -268,7 +292,7 @@ TEST_F(DialogsTest, GetSetCallbacksMoveDataInAndOut) {
     EXPECT_EQ(f.check, 0);
     EXPECT_EQ(f.number, -17);
     EXPECT_EQ(f.hits, 3);
-    const TQRecordedDialog& d = TQRecordedDialogs().back();
+    const TQRecordedDialog d = TQRecordedDialogs().back();
     EXPECT_TRUE(d.Control(31)->checked);
     EXPECT_FALSE(d.Control(33)->checked);
 

@@ -11,6 +11,7 @@
 #include "foundation/tqstrings.h"
 #include "platform/msgbox.h"
 #include "platform/resources.h"
+#include "tests/support/scripted_display.h"
 
 namespace {
 

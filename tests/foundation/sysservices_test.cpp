@@ -20,6 +20,7 @@
 #include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/winuser.h"
+#include "tests/support/scripted_display.h"
 
 namespace {
 
@@ -355,7 +356,7 @@ TEST_F(MessageBoxes, StylesMapToButtonSetsAndAnswersToResults) {
         QvScriptMessageBoxAnswers({c.answer});
         EXPECT_EQ(TQMessageBox("Save changes?", "Title", c.style), c.result) << c.style << "/" << c.answer;
         ASSERT_EQ(QvRecordedMessageBoxes().size(), 1u);
-        const QvRecordedBox& box = QvRecordedMessageBoxes()[0];
+        const QvRecordedBox box = QvRecordedMessageBoxes()[0];
         EXPECT_EQ(box.owner, nullptr);
         EXPECT_EQ(box.type & MB_TYPEMASK, c.buttons);
         EXPECT_EQ(box.type & MB_TASKMODAL, MB_TASKMODAL);

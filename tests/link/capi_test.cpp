@@ -20,6 +20,7 @@
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "tests/link/capi_fake.h"
+#include "tests/support/scripted_display.h"
 
 using capifake::Cmd;
 using capifake::FakeController;

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/clipboard.h"
 #include "platform/globalmem.h"
+#include "tests/support/scripted_display.h"
 
 namespace {
 
@@ -60,6 +64,93 @@ TEST(Clipboard, OneOpenerAtATimeAndTheStoreOwnsItsBlocks) {
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
     EXPECT_EQ(QvGlobalBlockCount(), base);
     CloseClipboard();
+}
+
+// The clipboard shared with a desktop (the tests' driver stands in for it).
+class DesktopClipboard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QvResetClipboard();
+        QvFakeDesktopClipboard(true);
+    }
+    void TearDown() override {
+        QvResetClipboard();
+        QvFakeDesktopClipboard(false);
+    }
+    static void Put(HWND owner, std::vector<std::pair<UINT, const char*>> formats) {
+        ASSERT_TRUE(OpenClipboard(owner));
+        EmptyClipboard();
+        for (auto& [format, text] : formats) SetClipboardData(format, Text(text));
+        CloseClipboard();
+    }
+    // What the program's clipboard holds under `format` ("<none>" for nothing).
+    static std::string Get(UINT format) {
+        if (!OpenClipboard(nullptr)) return "<busy>";
+        std::string s = "<none>";
+        if (HANDLE h = GetClipboardData(format)) {
+            s = static_cast<const char*>(GlobalLock(h));
+            GlobalUnlock(h);
+        }
+        CloseClipboard();
+        return s;
+    }
+};
+
+TEST_F(DesktopClipboard, TextTheProgramCopiesGoesOutAndStaysItsOwnWithAllItsFormats) {
+    HWND owner = reinterpret_cast<HWND>(0x4321);
+    Put(owner, {{CF_TEXT, "Caf\xE9\r\n"}, {CF_DIB, "picture"}});
+    std::string desktop;
+    ASSERT_TRUE(QvFakeDesktopText(desktop));
+    EXPECT_EQ(desktop, "Caf\xE9\r\n");
+    EXPECT_EQ(QvFakeDesktopPuts(), 1);
+    // The desktop still holds the program's own text (its line ends may differ):
+    // the program keeps its formats and stays the owner.
+    QvSetFakeDesktopText(true, "Caf\xE9\n");
+    EXPECT_EQ(Get(CF_DIB), "picture");
+    EXPECT_EQ(Get(CF_TEXT), "Caf\xE9\r\n");
+    EXPECT_EQ(GetClipboardOwner(), owner);
+    // Reading puts nothing out again.
+    EXPECT_EQ(QvFakeDesktopPuts(), 1);
+}
+
+TEST_F(DesktopClipboard, WhatAnotherProgramPutsThereReplacesTheProgramsClipboard) {
+    struct Case {
+        const char* name;
+        bool desktopHasText;
+        const char* desktopText;
+        const char* wantText;  // CF_TEXT the program then holds
+    };
+    const Case cases[] = {
+        {"other text", true, "from elsewhere\r\n", "from elsewhere\r\n"},
+        {"something that is not text", false, "", "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QvResetClipboard();
+        HWND owner = reinterpret_cast<HWND>(0x4321);
+        Put(owner, {{CF_TEXT, "ours"}, {CF_DIB, "picture"}});
+        QvSetFakeDesktopText(c.desktopHasText, c.desktopText);
+        EXPECT_EQ(IsClipboardFormatAvailable(CF_TEXT), c.desktopHasText ? TRUE : FALSE);
+        EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+        EXPECT_EQ(Get(CF_TEXT), c.wantText);
+        EXPECT_EQ(GetClipboardOwner(), nullptr);
+    }
+}
+
+TEST_F(DesktopClipboard, CopyingNoTextClearsTheDesktopsTextSoItDoesNotComeBack) {
+    QvSetFakeDesktopText(true, "old text of another program");
+    Put(nullptr, {{CF_DIB, "picture"}});
+    std::string desktop;
+    EXPECT_FALSE(QvFakeDesktopText(desktop));
+    EXPECT_EQ(Get(CF_DIB), "picture");
+    EXPECT_EQ(Get(CF_TEXT), "<none>");
+}
+
+TEST_F(DesktopClipboard, WithoutADesktopTheProgramsClipboardStandsAlone) {
+    QvFakeDesktopClipboard(false);
+    Put(nullptr, {{CF_TEXT, "alone"}});
+    EXPECT_EQ(Get(CF_TEXT), "alone");
+    EXPECT_EQ(QvFakeDesktopPuts(), 0);
 }
 
 }  // namespace

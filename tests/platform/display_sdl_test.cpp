@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/display_driver.h"
 #include "platform/display_sdl.h"
+#include "platform/clipboard.h"
 #include "platform/msgbox.h"
 #include "platform/surface.h"
 #include "platform/window_display.h"
@@ -26,6 +28,8 @@
 #include "platform/winuser.h"
 #include "tests/platform/gdi_test_util.h"
 #include "tests/platform/win_fixture.h"
+#include "tests/support/display_session.h"
+#include "tests/support/scripted_display.h"
 #include "tests/support/test_home.h"
 
 namespace {
@@ -36,13 +40,12 @@ TEST(DisplaySdlHeadless, HeadlessModeStartsNothing) {
     const char* old = std::getenv("QV_DISPLAY");
     std::string saved = old ? old : "";
     setenv("QV_DISPLAY", "headless", 1);
+    const QvDisplayDriver* before = &QvDisplay();
     EXPECT_FALSE(QvDisplayStart());
     EXPECT_FALSE(QvDisplayRunning());
-    std::string text = "unchanged";
-    EXPECT_FALSE(QvDisplaySetClipboardText("x"));
-    EXPECT_FALSE(QvDisplayGetClipboardText(text));
-    EXPECT_EQ(text, "unchanged");
-    QvDisplayStop();  // harmless when nothing runs
+    EXPECT_EQ(&QvDisplay(), before);  // no driver was installed
+    QvDisplayStop();                  // harmless when nothing runs
+    EXPECT_EQ(&QvDisplay(), before);
     if (old)
         setenv("QV_DISPLAY", saved.c_str(), 1);
     else
@@ -183,84 +186,6 @@ TEST_F(DisplayPngTest, AnyWindowWritesItsOwnRectangle) {
     EXPECT_FALSE(QvWriteWindowPng(top, (qvtest::Home() + "/no/such/folder/x.png").c_str()));
 }
 
-struct PresenterCalls {
-    int calls = 0;
-    HMENU menu = nullptr;
-    POINT at{};
-    HWND owner = nullptr;
-    UINT answer = 0;
-};
-
-PresenterCalls& Presented() {
-    static PresenterCalls p;
-    return p;
-}
-
-UINT FakePresenter(HMENU menu, int x, int y, HWND owner) {
-    PresenterCalls& p = Presented();
-    ++p.calls;
-    p.menu = menu;
-    p.at = POINT{x, y};
-    p.owner = owner;
-    return p.answer;
-}
-
-TEST(DisplaySdlHeadless, PopupMenuPresenterAnswersWhenNothingIsScripted) {
-    QvResetWindowing();
-    QvClearPopupMenuAnswers();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "PopupOwner";
-    ASSERT_TRUE(RegisterClassA(&wc));
-    HWND owner = CreateWindowExA(0, "PopupOwner", "Owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                                 nullptr, nullptr);
-    ASSERT_TRUE(owner);
-    HMENU menu = CreatePopupMenu();
-    AppendMenuA(menu, MF_STRING, 301, "One");
-    AppendMenuA(menu, MF_STRING | MF_GRAYED, 302, "Two");
-    AppendMenuA(menu, MF_STRING, 303, "Three");
-    Presented() = PresenterCalls{};
-    QvSetPopupMenuPresenter(FakePresenter);
-
-    // A scripted answer wins: the presenter is not asked.
-    Presented().answer = 301;
-    QvQueuePopupMenuAnswer(303);
-    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 10, 20, 0, owner, nullptr), 303);
-    EXPECT_EQ(Presented().calls, 0);
-
-    // With nothing queued the presenter picks, at the asked place, for the owner.
-    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 40, 50, 0, owner, nullptr), 301);
-    EXPECT_EQ(Presented().calls, 1);
-    EXPECT_EQ(Presented().menu, menu);
-    EXPECT_EQ(Presented().at.x, 40);
-    EXPECT_EQ(Presented().at.y, 50);
-    EXPECT_EQ(Presented().owner, owner);
-
-    // Without TPM_RETURNCMD its choice is posted as WM_COMMAND.
-    MSG m;
-    while (PeekMessageA(&m, owner, 0, 0, PM_REMOVE)) {
-    }
-    Presented().answer = 303;
-    EXPECT_TRUE(TrackPopupMenu(menu, 0, 40, 50, 0, owner, nullptr));
-    ASSERT_TRUE(PeekMessageA(&m, owner, WM_COMMAND, WM_COMMAND, PM_REMOVE));
-    EXPECT_EQ(LOWORD(m.wParam), 303);
-
-    // A greyed command it names is not taken; dismissing gives 0 and posts nothing.
-    Presented().answer = 302;
-    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 40, 50, 0, owner, nullptr), 0);
-    Presented().answer = 0;
-    EXPECT_TRUE(TrackPopupMenu(menu, 0, 40, 50, 0, owner, nullptr));
-    EXPECT_FALSE(PeekMessageA(&m, owner, WM_COMMAND, WM_COMMAND, PM_REMOVE));
-    EXPECT_EQ(Presented().calls, 4);
-
-    // Without a presenter an unscripted menu is dismissed.
-    QvSetPopupMenuPresenter(nullptr);
-    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 40, 50, 0, owner, nullptr), 0);
-    EXPECT_EQ(Presented().calls, 4);
-    DestroyMenu(menu);
-    QvResetWindowing();
-}
-
 // --- On a display ------------------------------------------------------------------
 
 constexpr COLORREF kChildFill = RGB(0x20, 0xA0, 0x60);
@@ -298,30 +223,12 @@ void OnDrop(HWND target, POINT at, const std::vector<std::string>& files, void* 
     ++d->calls;
 }
 
-bool HaveTool(const char* name) {
-    std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
 class DisplaySdlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no X display (DISPLAY is not set); run the tests under xvfb-run to check the display";
-        if (!HaveTool("import") || !HaveTool("xdotool") || !HaveTool("xwininfo"))
-            GTEST_SKIP() << "ImageMagick's import, xdotool and xwininfo are needed (tools/bootstrap installs them)";
-        // Tests that run at the same time on one X display would take each
-        // other's keys and clicks: one at a time per display.
-        std::string lock = "/tmp/qvclient-display-" + std::to_string(getuid()) + "-" + display + ".lock";
-        lockFd_ = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(lockFd_, 0) << lock;
-        ASSERT_EQ(flock(lockFd_, LOCK_EX), 0);
-        const char* old = std::getenv("QV_DISPLAY");
-        savedMode_ = old ? old : "";
-        hadMode_ = old != nullptr;
-        setenv("QV_DISPLAY", "sdl", 1);
-        changedEnv_ = true;
+        std::string why = session_.Open({"import", "xdotool", "xwininfo"});
+        if (!why.empty()) GTEST_SKIP() << why;
+        started_ = true;
         QvResetWindowing();
         Seen_().clear();
         WNDCLASSA wc{};
@@ -333,47 +240,21 @@ protected:
         wc.hbrBackground = fill_;
         wc.lpszClassName = "DispChild";
         ASSERT_TRUE(RegisterClassA(&wc));
-        ASSERT_TRUE(QvDisplayStart()) << "the display backend did not start on DISPLAY=" << display;
+        ASSERT_TRUE(QvDisplayStart()) << "the display driver did not start on DISPLAY=" << std::getenv("DISPLAY");
     }
 
     void TearDown() override {
-        if (changedEnv_) Restore();
-        if (lockFd_ >= 0) close(lockFd_);  // lets the next test have the display
-        lockFd_ = -1;
-    }
-
-    void Restore() {
+        if (!started_) return;
         QvSetDropFilesHandler(nullptr, nullptr);
         QvDisplayStop();
         QvResetWindowing();
         if (fill_) DeleteObject(fill_);
-        if (hadMode_)
-            setenv("QV_DISPLAY", savedMode_.c_str(), 1);
-        else
-            unsetenv("QV_DISPLAY");
     }
 
-    // Runs the message loop for `ms` of real time.
-    static void Run(int ms) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            MSG m;
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&m);
-                DispatchMessageA(&m);
-            }
-            usleep(5000);
-        }
-    }
-
-    // Runs the message loop until `done` holds or `ms` have passed.
+    static void Run(int ms) { qvtest::RunMessages(ms); }
     template <typename F>
     static bool RunUntil(F done, int ms) {
-        for (int waited = 0; waited < ms; waited += 20) {
-            Run(20);
-            if (done()) return true;
-        }
-        return done();
+        return qvtest::RunMessagesUntil(done, ms);
     }
 
     // The whole screen as 0x00RRGGBB values.
@@ -414,11 +295,9 @@ protected:
         return nullptr;
     }
 
+    qvtest::DisplaySession session_;
+    bool started_ = false;
     HBRUSH fill_ = nullptr;
-    std::string savedMode_;
-    bool hadMode_ = false;
-    bool changedEnv_ = false;
-    int lockFd_ = -1;
 };
 
 TEST_F(DisplaySdlTest, WindowShowsAtItsPlaceAndTakesClicksKeysAndDrops) {
@@ -556,22 +435,30 @@ TEST_F(DisplaySdlTest, WindowShowsAtItsPlaceAndTakesClicksKeysAndDrops) {
     }
     ASSERT_EQ(std::system(("timeout 30 sh '" + script + "' >/dev/null 2>&1 &").c_str()), 0);
     EXPECT_EQ(MessageBoxA(top, "Go on?", caption.c_str(), MB_YESNO | MB_DEFBUTTON2), IDNO);
-    ASSERT_FALSE(QvRecordedMessageBoxes().empty());
-    EXPECT_EQ(QvRecordedMessageBoxes().back().answer, IDNO);
     EXPECT_EQ(access(seenMark.c_str(), F_OK), 0) << "no message box appeared on the screen";
 }
 
-TEST_F(DisplaySdlTest, ClipboardTextReachesTheDesktopAsUtf8) {
-    ASSERT_TRUE(QvDisplaySetClipboardText("Caf\xE9\r\nzwei \x80"));
-    // The desktop holds UTF-8 with LF line ends.
-    char* raw = SDL_GetClipboardText();
-    ASSERT_NE(raw, nullptr);
-    EXPECT_STREQ(raw, "Caf\xC3\xA9\nzwei \xE2\x82\xAC");
-    SDL_free(raw);
-    std::string back;
-    ASSERT_TRUE(QvDisplayGetClipboardText(back));
-    EXPECT_EQ(back, "Caf\xE9\r\nzwei \x80");
-    EXPECT_TRUE(QvDisplayHasClipboardText());
+// Text another program puts on the desktop's clipboard (UTF-8, LF) is what the
+// program's clipboard answers: system charset, CR LF, owned by no window of ours.
+TEST_F(DisplaySdlTest, DesktopTextPastesInInTheSystemCharset) {
+    if (!qvtest::HaveTool("xclip")) GTEST_SKIP() << "xclip is needed (tools/bootstrap installs it)";
+    std::string file = qvtest::Home() + "/desktop-text";
+    std::ofstream(file, std::ios::binary) << "Caf\xC3\xA9\nzwei \xE2\x82\xAC";
+    // xclip serves the text from the background until another program takes the
+    // clipboard or it has answered a few requests.
+    ASSERT_EQ(std::system(("xclip -i -loops 20 -selection clipboard '" + file + "' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    std::string got = "<none>";
+    if (HANDLE h = GetClipboardData(CF_TEXT)) {
+        got = static_cast<const char*>(GlobalLock(h));
+        GlobalUnlock(h);
+    }
+    HWND owner = GetClipboardOwner();
+    CloseClipboard();
+    EXPECT_EQ(got, "Caf\xE9\r\nzwei \x80");
+    EXPECT_EQ(owner, nullptr);
+    QvResetClipboard();
 }
 
 TEST_F(DisplaySdlTest, PopupMenuShowsOnTheScreenAndTakesAClick) {
@@ -585,14 +472,44 @@ TEST_F(DisplaySdlTest, PopupMenuShowsOnTheScreenAndTakesAClick) {
     AppendMenuA(menu, MF_STRING, 401, "&Alpha");
     AppendMenuA(menu, MF_STRING | MF_GRAYED, 402, "Beta");
     AppendMenuA(menu, MF_STRING, 403, "Gamma\tCtrl+G");
-    QvClearPopupMenuAnswers();
 
     // A helper finds the menu on the screen, notes where it is, clicks the greyed
     // middle item (which must not close it) and then the last one. Should the menu
     // still be open later it clicks far outside it, so the test cannot hang.
     std::string geometry = qvtest::Home() + "/popup-geometry";
     std::string script = qvtest::Home() + "/click-popup.sh";
+    std::string shot = qvtest::Home() + "/popup-screen.rgb";
     std::remove(geometry.c_str());
+    std::remove(shot.c_str());
+    // The same menu drawn headless, by the tests' own driver: its pixels are what
+    // the screen must show.
+    struct Drawn {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+    } drawn;
+    const QvDisplayDriver* sdl = QvInstallDisplayDriver(&QvScriptedDisplayDriver());
+    QvSetPopupMenuHandler(
+        [](QvModalRun& run, void* ctx) {
+            auto* d = static_cast<Drawn*>(ctx);
+            QvSurface* s = QvWindowSurface(run.window);
+            RECT r{};
+            GetWindowRect(run.window, &r);
+            d->w = r.right - r.left;
+            d->h = r.bottom - r.top;
+            const uint32_t* px = QvSurfacePixels(s);
+            int stride = QvSurfaceStride(s) / 4;
+            for (int y = 0; y < d->h; ++y)
+                for (int x = 0; x < d->w; ++x) d->pixels.push_back(px[y * stride + x] & 0xFFFFFF);
+            run.ended = true;  // dismissed
+        },
+        &drawn);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 400, 300, 0, top, nullptr), 0);
+    QvSetPopupMenuHandler(nullptr, nullptr);
+    QvInstallDisplayDriver(sdl);
+    ASSERT_GT(drawn.w, 0);
+    // The pointer stays off the menu until the helper moves it, so no item is lit.
+    std::system("xdotool mousemove 1 1 >/dev/null 2>&1");
+    Run(100);
     {
         std::ofstream f(script);
         f << "for i in $(seq 100); do\n"
@@ -608,6 +525,7 @@ TEST_F(DisplaySdlTest, PopupMenuShowsOnTheScreenAndTakesAClick) {
              "y=$(echo \"$info\" | awk '/Absolute upper-left Y/ {print $4}')\n"
              "w=$(echo \"$info\" | awk '/Width:/ {print $2}')\n"
              "h=$(echo \"$info\" | awk '/Height:/ {print $2}')\n"
+             "import -window root -depth 8 'rgb:" << shot << "'\n"
              "echo \"$x $y $w $h\" > '" << geometry << "'\n"
              "cx=$((x + w / 2))\n"
              "xdotool mousemove $cx $((y + h / 2)) sleep 0.2 click 1 sleep 0.5\n"
@@ -624,8 +542,21 @@ TEST_F(DisplaySdlTest, PopupMenuShowsOnTheScreenAndTakesAClick) {
     ASSERT_TRUE(g >> gx >> gy >> gw >> gh) << "no pop-up menu appeared on the screen";
     EXPECT_EQ(gx, 400);
     EXPECT_EQ(gy, 300);
-    EXPECT_GT(gw, 0);
-    EXPECT_GT(gh, 0);
+    EXPECT_EQ(gw, drawn.w);
+    EXPECT_EQ(gh, drawn.h);
+    // On the screen the menu shows the very pixels drawn headless.
+    std::ifstream f(shot, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(sw) * sh * 3) << "no screenshot of the menu";
+    int differ = 0;
+    for (int y = 0; y < drawn.h; ++y)
+        for (int x = 0; x < drawn.w; ++x) {
+            size_t at = (static_cast<size_t>(gy + y) * sw + gx + x) * 3;
+            uint32_t screen = (uint32_t{bytes[at]} << 16) | (uint32_t{bytes[at + 1]} << 8) | bytes[at + 2];
+            if (screen != drawn.pixels[static_cast<size_t>(y) * drawn.w + x]) ++differ;
+        }
+    EXPECT_EQ(differ, 0) << "the menu on the screen differs from the menu drawn headless";
     DestroyMenu(menu);
 }
 

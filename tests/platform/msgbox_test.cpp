@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "platform/display_driver.h"
 #include "platform/msgbox.h"
+#include "tests/support/scripted_display.h"
 
 namespace {
+// The tests' own driver answers from scripts (tests/support); these check it and
+// the program's MessageBoxA in front of it.
 struct MessageBoxes : ::testing::Test {
     void SetUp() override { QvClearRecordedMessageBoxes(); }
     void TearDown() override {
@@ -19,6 +23,42 @@ int Presenter(HWND, const char* text, const char*, UINT) {
     return IDNO;
 }
 }  // namespace
+
+// The program without a user: nobody presses the default button for it. Every
+// box takes Cancel, or where it has none the answer that backs out, and the log
+// says which.
+TEST_F(MessageBoxes, WithNobodyToAnswerABoxTakesItsCancelPathAndSaysSo) {
+    struct Case {
+        UINT type;
+        int answer;
+        const char* said;
+    } cases[] = {
+        {MB_OK, IDOK, "answered OK"},
+        {MB_OKCANCEL, IDCANCEL, "answered Cancel"},  // default OK: not taken
+        {MB_YESNOCANCEL | MB_ICONQUESTION, IDCANCEL, "answered Cancel"},
+        {MB_YESNO, IDNO, "answered No"},  // default Yes: not taken
+        {MB_YESNO | MB_DEFBUTTON2, IDNO, "answered No"},
+        {MB_RETRYCANCEL, IDCANCEL, "answered Cancel"},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDABORT, "answered Abort"},
+        {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, IDCANCEL, "answered Cancel"},
+    };
+    const QvDisplayDriver* scripted = QvInstallDisplayDriver(nullptr);
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        int answer = MessageBoxA(nullptr, "Replace \xE9t\xE9.txt?", "Confirm File Replace", c.type);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(answer, c.answer) << std::hex << c.type;
+        EXPECT_EQ(QvMessageBoxCancelAnswer(c.type), c.answer) << std::hex << c.type;
+        EXPECT_NE(log.find("nobody to answer"), std::string::npos) << log;
+        EXPECT_NE(log.find("Confirm File Replace"), std::string::npos) << log;
+        EXPECT_NE(log.find("\xC3\xA9t\xC3\xA9.txt"), std::string::npos) << "the log is UTF-8: " << log;
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+    }
+    EXPECT_EQ(MessageBoxA(nullptr, "x", "y", 0x7), 0);
+    EXPECT_EQ(QvMessageBoxCancelAnswer(0x7), 0);
+    QvInstallDisplayDriver(scripted);
+    EXPECT_TRUE(QvRecordedMessageBoxes().empty());  // the test driver saw none of them
+}
 
 TEST_F(MessageBoxes, UnansweredBoxGivesItsDefaultButton) {
     struct Case {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tests/platform/win_fixture.h"
+#include "tests/support/scripted_display.h"
 
 using namespace wintest;
 

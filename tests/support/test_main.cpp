@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/wingdi.h"
+#include "tests/support/scripted_display.h"
 #include "tests/support/test_home.h"
 
 namespace {
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     // with the pinned fonts so widths and pixels are the same on every machine.
     setenv("QV_DISPLAY", "headless", 0);
     QvUsePinnedFonts(qvtest::SourceDir().c_str());
+    // Whatever asks the user is answered from the tests' scripts.
+    QvInstallScriptedDisplay();
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
     std::error_code ec;

@@ -1,0 +1,300 @@
+// The pop-up menu window: layout, drawing and the mouse and keys that work it.
+#include "platform/popupmenu.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/wingdi.h"
+
+namespace {
+
+struct PopupItem {
+    UINT id = 0;
+    std::string label;  // without mnemonic marks
+    std::string keys;   // the shortcut shown right-aligned (after a tab)
+    bool separator = false;
+    bool enabled = false;
+    int top = 0;
+    int bottom = 0;
+};
+
+struct Popup {
+    HMENU menu = nullptr;
+    QvModalRun* run = nullptr;
+    std::vector<PopupItem> items;
+    int width = 0;
+    int hot = -1;
+    bool buttonsDown = false;  // a button was already down when the menu opened
+};
+
+constexpr int kPopupBorder = 1;
+constexpr int kPopupPadY = 2;
+constexpr int kPopupTextPadX = 20;
+constexpr int kPopupKeysGap = 24;
+constexpr int kPopupSeparatorH = 7;
+
+Popup* PopupOf(HWND hwnd) { return reinterpret_cast<Popup*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)); }
+
+std::string WithoutMnemonics(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '&') {
+            out += '&';  // "&&" is a literal ampersand
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::vector<PopupItem> ItemsOf(HMENU menu) {
+    std::vector<PopupItem> items;
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        PopupItem item;
+        UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        if (state == static_cast<UINT>(-1)) continue;
+        if (state & MF_SEPARATOR) {
+            item.separator = true;
+        } else {
+            char buf[512] = {};
+            GetMenuStringA(menu, static_cast<UINT>(i), buf, sizeof buf, MF_BYPOSITION);
+            std::string text = buf;
+            size_t tab = text.find('\t');
+            item.label = WithoutMnemonics(text.substr(0, tab));
+            if (tab != std::string::npos) item.keys = text.substr(tab + 1);
+            // Sub-menus open no further here: only commands can be chosen.
+            item.id = GetMenuItemID(menu, i);
+            item.enabled = !(state & (MF_GRAYED | MF_DISABLED | MF_POPUP)) && item.id != static_cast<UINT>(-1);
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// Lays the items out; returns the menu's size.
+SIZE Layout(std::vector<PopupItem>& items) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldFont = dc ? SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT)) : nullptr;
+    int labelW = 0, keysW = 0, y = kPopupBorder + kPopupPadY;
+    for (PopupItem& it : items) {
+        it.top = y;
+        if (it.separator) {
+            y += kPopupSeparatorH;
+        } else {
+            SIZE sz{8, 16}, ks{0, 0};
+            if (dc) {
+                GetTextExtentPoint32A(dc, it.label.empty() ? "X" : it.label.c_str(),
+                                      it.label.empty() ? 1 : static_cast<int>(it.label.size()), &sz);
+                if (it.label.empty()) sz.cx = 0;
+                if (!it.keys.empty())
+                    GetTextExtentPoint32A(dc, it.keys.c_str(), static_cast<int>(it.keys.size()), &ks);
+            }
+            labelW = std::max<int>(labelW, sz.cx);
+            keysW = std::max<int>(keysW, ks.cx);
+            y += std::max<int>(sz.cy, 12) + 6;
+        }
+        it.bottom = y;
+    }
+    if (dc) {
+        SelectObject(dc, oldFont);
+        DeleteDC(dc);
+    }
+    int w = 2 * kPopupBorder + kPopupTextPadX + labelW + (keysW ? kPopupKeysGap + keysW : 0) + kPopupTextPadX;
+    return SIZE{std::max(w, 80), y + kPopupPadY + kPopupBorder};
+}
+
+void Draw(HDC dc, const Popup& p, int w, int h) {
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_BTNSHADOW));
+    RECT inner{kPopupBorder, kPopupBorder, w - kPopupBorder, h - kPopupBorder};
+    FillRect(dc, &inner, GetSysColorBrush(COLOR_MENU));
+    SetBkMode(dc, TRANSPARENT);
+    for (size_t i = 0; i < p.items.size(); ++i) {
+        const PopupItem& it = p.items[i];
+        if (it.separator) {
+            int mid = (it.top + it.bottom) / 2;
+            RECT line{kPopupBorder + 2, mid, w - kPopupBorder - 2, mid + 1};
+            FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
+            continue;
+        }
+        RECT row{kPopupBorder, it.top, w - kPopupBorder, it.bottom};
+        bool isHot = static_cast<int>(i) == p.hot;
+        if (isHot) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(!it.enabled ? COLOR_GRAYTEXT : isHot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+        SIZE sz{};
+        GetTextExtentPoint32A(dc, "X", 1, &sz);
+        int ty = it.top + (it.bottom - it.top - sz.cy) / 2;
+        TextOutA(dc, kPopupTextPadX, ty, it.label.c_str(), static_cast<int>(it.label.size()));
+        if (!it.keys.empty()) {
+            SIZE ks{};
+            GetTextExtentPoint32A(dc, it.keys.c_str(), static_cast<int>(it.keys.size()), &ks);
+            TextOutA(dc, w - kPopupBorder - kPopupTextPadX / 2 - ks.cx, ty, it.keys.c_str(),
+                     static_cast<int>(it.keys.size()));
+        }
+    }
+    SelectObject(dc, oldFont);
+}
+
+// The item under a point of the menu window, -1 for none.
+int ItemAt(const Popup& p, int x, int y) {
+    if (x < kPopupBorder || x >= p.width - kPopupBorder) return -1;
+    for (size_t i = 0; i < p.items.size(); ++i)
+        if (y >= p.items[i].top && y < p.items[i].bottom) return static_cast<int>(i);
+    return -1;
+}
+
+void SetHot(HWND hwnd, Popup& p, int hot) {
+    if (hot == p.hot) return;
+    p.hot = hot;
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void End(Popup& p, UINT chosen) {
+    if (!p.run || p.run->ended) return;
+    p.run->ended = true;
+    p.run->code = static_cast<int>(chosen);
+}
+
+void MoveHot(HWND hwnd, Popup& p, int step) {
+    int n = static_cast<int>(p.items.size());
+    int at = p.hot;
+    for (int k = 0; k < n; ++k) {
+        at = at < 0 ? (step > 0 ? 0 : n - 1) : (at + step + n) % n;
+        if (p.items[at].enabled) {
+            SetHot(hwnd, p, at);
+            return;
+        }
+    }
+}
+
+LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    Popup* p = PopupOf(hwnd);
+    if (!p) return DefWindowProcA(hwnd, msg, wParam, lParam);
+    switch (msg) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT r{};
+            GetClientRect(hwnd, &r);
+            if (dc) Draw(dc, *p, r.right, r.bottom);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND: return 1;  // WM_PAINT covers every pixel
+        case WM_MOUSEMOVE: {
+            int at = ItemAt(*p, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            if (at >= 0 && !p->items[at].enabled) at = -1;
+            SetHot(hwnd, *p, at);
+            return 0;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN: {
+            p->buttonsDown = false;
+            RECT r{};
+            GetClientRect(hwnd, &r);
+            int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+            if (x < r.left || y < r.top || x >= r.right || y >= r.bottom) End(*p, 0);  // a press outside the menu
+            return 0;
+        }
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP: {
+            // The release of the press that opened the menu chooses nothing
+            // unless the pointer was moved onto a command meanwhile.
+            int at = ItemAt(*p, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            if (at >= 0 && p->items[at].enabled && (!p->buttonsDown || at == p->hot)) End(*p, p->items[at].id);
+            p->buttonsDown = false;
+            return 0;
+        }
+        case WM_KEYDOWN:
+            switch (wParam) {
+                case VK_ESCAPE: End(*p, 0); break;
+                case VK_UP: MoveHot(hwnd, *p, -1); break;
+                case VK_DOWN: MoveHot(hwnd, *p, 1); break;
+                case VK_RETURN:
+                    if (p->hot >= 0 && p->items[p->hot].enabled) End(*p, p->items[p->hot].id);
+                    break;
+                default: break;
+            }
+            return 0;
+        case WM_CANCELMODE:
+        case WM_CAPTURECHANGED:
+            if (msg == WM_CANCELMODE || reinterpret_cast<HWND>(lParam) != hwnd) End(*p, 0);
+            return 0;
+        case WM_NCDESTROY:
+            SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+            delete p;
+            break;
+        default: break;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void RegisterPopupClass() {
+    WNDCLASSA existing{};
+    if (GetClassInfoA(nullptr, kQvPopupMenuClass, &existing)) return;
+    WNDCLASSA wc{};
+    wc.style = CS_SAVEBITS;
+    wc.lpfnWndProc = PopupProc;
+    wc.lpszClassName = kQvPopupMenuClass;
+    RegisterClassA(&wc);
+}
+
+}  // namespace
+
+HMENU QvPopupMenuOf(HWND popup) {
+    char name[16] = {};
+    if (!popup || !IsWindow(popup) || GetClassNameA(popup, name, sizeof name) <= 0 ||
+        std::string(name) != kQvPopupMenuClass)
+        return nullptr;
+    Popup* p = PopupOf(popup);
+    return p ? p->menu : nullptr;
+}
+
+void QvDispatchPopupMenuMessage(const QvModalRun& run, MSG& msg) {
+    if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && IsWindow(run.window)) msg.hwnd = run.window;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+}
+
+namespace qvwin {
+
+HWND CreatePopupMenuWindow(HMENU menu, int x, int y, HWND owner, QvModalRun* run) {
+    auto* p = new Popup;
+    p->menu = menu;
+    p->run = run;
+    p->items = ItemsOf(menu);
+    if (p->items.empty()) {
+        delete p;
+        return nullptr;
+    }
+    SIZE size = Layout(p->items);
+    p->width = size.cx;
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    if (sw > 0 && x + size.cx > sw) x = std::max(0, sw - static_cast<int>(size.cx));
+    if (sh > 0 && y + size.cy > sh) y = std::max(0, sh - static_cast<int>(size.cy));
+    RegisterPopupClass();
+    HWND hwnd = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kQvPopupMenuClass, "Pop-up menu", WS_POPUP, x, y,
+                                size.cx, size.cy, owner, nullptr, nullptr, p);
+    if (!hwnd) {
+        delete p;
+        return nullptr;
+    }
+    if (run) run->window = hwnd;
+    p->buttonsDown = (GetAsyncKeyState(VK_LBUTTON) | GetAsyncKeyState(VK_RBUTTON)) & 0x8000;
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    UpdateWindow(hwnd);
+    SetCapture(hwnd);
+    return hwnd;
+}
+
+}  // namespace qvwin

@@ -1,0 +1,212 @@
+// Pop-up menus as windows: drawn and worked headless, with injected mouse and
+// keys, through a handler of the tests' own display driver.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/display_driver.h"
+#include "platform/popupmenu.h"
+#include "platform/surface.h"
+#include "platform/wingdi.h"
+#include "tests/platform/win_fixture.h"
+#include "tests/support/scripted_display.h"
+
+namespace {
+
+using wintest::Log;
+using wintest::WinTest;
+
+// What the test does with the menu while it is up; runs the menu's messages
+// after each step until the run ends.
+using Steps = std::function<void(QvModalRun& run)>;
+
+Steps& CurrentSteps() {
+    static Steps steps;
+    return steps;
+}
+
+void RunSteps(QvModalRun& run, void*) {
+    if (CurrentSteps()) CurrentSteps()(run);
+}
+
+// Dispatches the menu's waiting messages as a driver's loop would.
+void Pump(const QvModalRun& run) {
+    MSG m;
+    for (int i = 0; i < 1000 && !run.ended && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i)
+        QvDispatchPopupMenuMessage(run, m);
+}
+
+COLORREF PixelAt(HWND popup, int x, int y) {
+    QvSurface* s = QvWindowSurface(popup);
+    uint32_t px = QvSurfacePixels(s)[y * (QvSurfaceStride(s) / 4) + x];
+    return RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
+}
+
+class PopupMenuTest : public WinTest {
+protected:
+    void SetUp() override {
+        WinTest::SetUp();
+        QvResetInput();
+        QvClearPopupMenuAnswers();
+        QvSetPopupMenuHandler(RunSteps, nullptr);
+        frame_ = Top();
+        Drain();
+        menu_ = CreatePopupMenu();
+        AppendMenuA(menu_, MF_STRING, 301, "&One");
+        AppendMenuA(menu_, MF_STRING | MF_GRAYED, 302, "Two");
+        AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(menu_, MF_STRING, 303, "Three\tCtrl+T");
+    }
+    void TearDown() override {
+        QvSetPopupMenuHandler(nullptr, nullptr);
+        CurrentSteps() = nullptr;
+        DestroyMenu(menu_);
+        QvResetInput();
+        WinTest::TearDown();
+    }
+
+    // The screen point in the middle of row `row` (0: the first item).
+    static POINT RowCentre(HWND popup, int row) {
+        RECT r{};
+        GetWindowRect(popup, &r);
+        // Rows: border 1 + padding 2 at the top, items as tall as their text + 6.
+        const int rowH = (r.bottom - r.top - 6 - 7) / 3;
+        int y = 3;
+        for (int i = 0; i < row; ++i) y += i == 2 ? 7 : rowH;
+        return POINT{(r.left + r.right) / 2, r.top + y + (row == 2 ? 3 : rowH / 2)};
+    }
+
+    HWND frame_ = nullptr;
+    HMENU menu_ = nullptr;
+};
+
+TEST_F(PopupMenuTest, TheMenuIsAWindowThatDrawsItsItemsAndLightsTheOneUnderThePointer) {
+    HWND seen = nullptr;
+    RECT rect{};
+    COLORREF before = 0, lit = 0, greyRow = 0;
+    CurrentSteps() = [&](QvModalRun& run) {
+        seen = run.window;
+        GetWindowRect(run.window, &rect);
+        EXPECT_TRUE(IsWindowVisible(run.window));
+        EXPECT_EQ(GetCapture(), run.window);
+        EXPECT_EQ(QvPopupMenuOf(run.window), menu_);
+        EXPECT_EQ(GetWindow(run.window, GW_OWNER), frame_);
+        POINT one = RowCentre(run.window, 0);
+        before = PixelAt(run.window, 4, one.y - rect.top);
+        QvInjectMouse(one.x, one.y, 0);
+        Pump(run);
+        UpdateWindow(run.window);
+        lit = PixelAt(run.window, 4, one.y - rect.top);
+        // The greyed item is not lit: the pointer over it lights nothing.
+        POINT two = RowCentre(run.window, 1);
+        QvInjectMouse(two.x, two.y, 0);
+        Pump(run);
+        UpdateWindow(run.window);
+        greyRow = PixelAt(run.window, 4, two.y - rect.top);
+        EXPECT_EQ(PixelAt(run.window, 4, one.y - rect.top), before) << "the light left the first item";
+        run.ended = true;
+    };
+    EXPECT_EQ(TrackPopupMenu(menu_, TPM_RETURNCMD, 500, 2000, 0, frame_, nullptr), 0);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_FALSE(IsWindow(seen)) << "the menu window outlives the menu";
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(before, GetSysColor(COLOR_MENU));
+    EXPECT_EQ(lit, GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(greyRow, GetSysColor(COLOR_MENU));
+    // Asked for below the screen's bottom edge: kept on the screen.
+    EXPECT_EQ(rect.left, 500);
+    EXPECT_EQ(rect.bottom, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_GT(rect.right - rect.left, 80);
+}
+
+TEST_F(PopupMenuTest, MouseAndKeysChooseOnlyEnabledCommands) {
+    struct Case {
+        const char* name;
+        std::function<void(QvModalRun&)> steps;
+        UINT chosen;
+    };
+    auto click = [](QvModalRun& run, POINT p) {
+        QvInjectMouse(p.x, p.y, 0);
+        QvInjectMouse(p.x, p.y, QV_MOUSE_LEFT);
+        QvInjectMouse(p.x, p.y, 0);
+        Pump(run);
+    };
+    auto key = [](QvModalRun& run, int vk) {
+        QvInjectKey(vk, true);
+        QvInjectKey(vk, false);
+        Pump(run);
+    };
+    const Case cases[] = {
+        {"a click on a command", [&](QvModalRun& r) { click(r, RowCentre(r.window, 3)); }, 303},
+        {"a click on the greyed item, then the first",
+         [&](QvModalRun& r) {
+             click(r, RowCentre(r.window, 1));
+             EXPECT_FALSE(r.ended) << "the greyed item closed the menu";
+             click(r, RowCentre(r.window, 2));  // the separator
+             EXPECT_FALSE(r.ended) << "the separator closed the menu";
+             click(r, RowCentre(r.window, 0));
+         },
+         301},
+        {"a press outside dismisses", [&](QvModalRun& r) { click(r, POINT{5, 5}); }, 0},
+        {"Down skips the greyed item", [&](QvModalRun& r) {
+             key(r, VK_DOWN);
+             key(r, VK_DOWN);
+             key(r, VK_RETURN);
+         }, 303},
+        {"Up wraps to the last", [&](QvModalRun& r) {
+             key(r, VK_UP);
+             key(r, VK_RETURN);
+         }, 303},
+        {"Return with nothing lit does nothing; Escape dismisses", [&](QvModalRun& r) {
+             key(r, VK_RETURN);
+             EXPECT_FALSE(r.ended);
+             key(r, VK_ESCAPE);
+         }, 0},
+        {"the capture taken away dismisses", [&](QvModalRun& r) {
+             SetCapture(frame_);
+             Pump(r);
+         }, 0},
+        {"WM_CANCELMODE dismisses", [&](QvModalRun& r) { SendMessageA(r.window, WM_CANCELMODE, 0, 0); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetActiveWindow(frame_);
+        SetFocus(frame_);
+        Drain();
+        bool ended = false;
+        CurrentSteps() = [&](QvModalRun& run) {
+            c.steps(run);
+            ended = run.ended;
+        };
+        Log().clear();
+        EXPECT_EQ(static_cast<UINT>(TrackPopupMenu(menu_, TPM_RETURNCMD, 100, 100, 0, frame_, nullptr)), c.chosen);
+        EXPECT_TRUE(ended);
+        // Keys went to the menu, never to the window that has the focus.
+        EXPECT_EQ(Find(WM_KEYDOWN, frame_), nullptr);
+        ReleaseCapture();
+    }
+    // Without TPM_RETURNCMD the choice is posted to the owner.
+    CurrentSteps() = [&](QvModalRun& r) { click(r, RowCentre(r.window, 0)); };
+    EXPECT_TRUE(TrackPopupMenu(menu_, 0, 100, 100, 0, frame_, nullptr));
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, frame_, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(LOWORD(m.wParam), 301);
+}
+
+TEST_F(PopupMenuTest, WithNobodyToWorkItTheMenuIsDismissedAndTheLogSaysSo) {
+    const QvDisplayDriver* scripted = QvInstallDisplayDriver(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TrackPopupMenu(menu_, TPM_RETURNCMD, 10, 10, 0, frame_, nullptr), 0);
+    EXPECT_TRUE(TrackPopupMenu(menu_, 0, 10, 10, 0, frame_, nullptr));
+    std::string log = testing::internal::GetCapturedStderr();
+    QvInstallDisplayDriver(scripted);
+    MSG m;
+    EXPECT_FALSE(PeekMessageA(&m, frame_, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_NE(log.find("pop-up menu"), std::string::npos) << log;
+    // No menu window is left behind.
+    EXPECT_EQ(FindWindowA(kQvPopupMenuClass, nullptr), nullptr);
+}
+
+}  // namespace
