@@ -446,7 +446,13 @@ TEST_F(DisplaySdlTest, DesktopTextPastesInInTheSystemCharset) {
     std::ofstream(file, std::ios::binary) << "Caf\xC3\xA9\nzwei \xE2\x82\xAC";
     // xclip serves the text from the background until another program takes the
     // clipboard or it has answered a few requests.
-    ASSERT_EQ(std::system(("xclip -i -loops 20 -selection clipboard '" + file + "' >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("xclip -i -loops 50 -selection clipboard '" + file + "' >/dev/null 2>&1").c_str()), 0);
+    // It serves once another program can read the text back.
+    ASSERT_EQ(std::system(("for i in $(seq 50); do xclip -o -selection clipboard 2>/dev/null | cmp -s - '" + file +
+                           "' && exit 0; sleep 0.1; done; exit 1")
+                              .c_str()),
+              0)
+        << "xclip does not serve the text";
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
     ASSERT_TRUE(OpenClipboard(nullptr));
     std::string got = "<none>";
