@@ -1,9 +1,9 @@
-// The SDL2 display backend: one borderless native window per visible top-level
-// window, its pixels copied from the window surface (caption, frame and menu bar
-// are drawn there by the window layer itself), and the desktop's input, clipboard
-// and dropped files fed back into the window layer.
+// The SDL2 display driver: one borderless native window per visible top-level
+// window (pop-up menus included), its pixels copied from the window surface
+// (caption, frame and menu bar are drawn there by the window layer itself), and
+// the desktop's input, clipboard and dropped files fed back into the window layer.
 //
-// The window layer reports changes through the window observer; pixel changes
+// The window layer reports changes through the driver's windowChanged; pixel changes
 // only mark a dirty area, and the native windows are brought up to date from the
 // idle pump, which runs at every look at the message queue. That coalesces the
 // many small draws of one WM_PAINT into one texture update.
@@ -446,7 +446,7 @@ void HandleEvent(const SDL_Event& e) {
     }
 }
 
-void Pump(void*) {
+void Pump() {
     Display& d = D();
     if (!d.running || d.pumping) return;
     d.pumping = true;
@@ -462,9 +462,9 @@ void Pump(void*) {
     d.pumping = false;
 }
 
-// --- The window observer -----------------------------------------------------
+// --- Window changes --------------------------------------------------------------
 
-void Observe(HWND top, QvWindowChange change, const RECT* area, void*) {
+void Observe(HWND top, QvWindowChange change, const RECT* area) {
     Display& d = D();
     if (!d.running) return;
     auto it = d.windows.find(top);
@@ -648,14 +648,10 @@ QvDesktopClip GetClipboard(std::string& systemText) {
     return QvDesktopClip::kText;
 }
 
-void PumpNow() { Pump(nullptr); }
-
-void ObserveWindow(HWND top, QvWindowChange change, const RECT* area) { Observe(top, change, area, nullptr); }
-
 const QvDisplayDriver kSdlDriver = {
     "sdl2",
-    ObserveWindow,
-    PumpNow,
+    Observe,
+    Pump,
     kPumpSleepMs,
     PresentMessageBox,
     RunPopupMenu,
@@ -720,8 +716,8 @@ bool QvDisplayStart() {
     // Windows already visible appear now, back to front.
     HWND list[512];
     int n = std::min(QvVisibleTopLevelWindows(list, 512), 512);
-    for (int i = n - 1; i >= 0; --i) Observe(list[i], QV_WINDOW_SHOWN, nullptr, nullptr);
-    Pump(nullptr);
+    for (int i = n - 1; i >= 0; --i) Observe(list[i], QV_WINDOW_SHOWN, nullptr);
+    Pump();
     return true;
 }
 
@@ -749,7 +745,7 @@ void QvDisplayStop() {
 
 bool QvDisplayRunning() { return D().running; }
 
-void QvDisplayFlush() { Pump(nullptr); }
+void QvDisplayFlush() { Pump(); }
 
 // --- Clipboard ----------------------------------------------------------------
 
