@@ -412,7 +412,7 @@ void CRezFmt::RefName(const tResRef& ref, Str255 out) {
 namespace {
 
 uint64_t IdKey(const uint8_t code[4], int16_t id) {
-    return (static_cast<uint64_t>(Get32(code)) << 16) | static_cast<uint16_t>(id);
+    return (static_cast<uint64_t>(GetBE32(code)) << 16) | static_cast<uint16_t>(id);
 }
 
 std::string NameKey(const uint8_t code[4], ConstStringPtr name) {
