@@ -146,8 +146,13 @@ int CQVConnObject::SendLoginPacket() {
 // parts are kept until the one marked last (bit 15 of the length word), and the
 // whole text is answered once.
 void CQVConnObject::HandleChallengeData(tReplyData* reply) {
-    if (fState != kStateWaitChallenge) return;  // only while a login waits for it
+    // After a refusal that allows a second try the server sends a fresh
+    // challenge at once, while the user is still typing: it is kept and
+    // answered when the new credentials are in.
+    const bool reentering = fState == kStateReenter;
+    if (fState != kStateWaitChallenge && !reentering) return;  // only while a login waits for it
     if (fLoginMethod == kLoginAuth1 || fLoginMethod == kLoginAuth2 || fLoginMethod == kLoginTicket) {
+        if (reentering) return;
         fChallengeParts.clear();
         int rc = SendLoginPacket();
         if (rc) {
@@ -156,13 +161,28 @@ void CQVConnObject::HandleChallengeData(tReplyData* reply) {
         }
         return;
     }
+    if (fChallengeKept) {  // a newer challenge replaces the one kept
+        fChallengeParts.clear();
+        fChallengeKept = false;
+    }
     uint16_t word = static_cast<uint16_t>(Get16(reply->bytes + 8));
     size_t n = word & ~kObjDataLastPart;
     if (n > sizeof reply->bytes - 10) n = sizeof reply->bytes - 10;
     size_t room = kMaxChallengeBytes - fChallengeParts.size();
     fChallengeParts.insert(fChallengeParts.end(), reply->bytes + 10, reply->bytes + 10 + (n < room ? n : room));
     if (!(word & kObjDataLastPart)) return;
+    fChallengeType = static_cast<uint16_t>(Get16(reply->bytes + 4));
+    if (reentering) {
+        fChallengeKept = true;
+        return;
+    }
+    AnswerChallenge();
+}
 
+// Answers the whole challenge in fChallengeParts with the HMAC-MD5 keyed by the
+// user's digest.
+void CQVConnObject::AnswerChallenge() {
+    fChallengeKept = false;
     std::free(fAuthString2);
     fAuthString2 = static_cast<char*>(std::calloc(33, 1));
     if (!fAuthString2) {
@@ -172,7 +192,7 @@ void CQVConnObject::HandleChallengeData(tReplyData* reply) {
         return;
     }
     auto* auth = new CMD5AuthServObject(this);
-    auth->HandleFieldData(kChallengeField, Get16(reply->bytes + 4), fChallengeParts.data(),
+    auth->HandleFieldData(kChallengeField, fChallengeType, fChallengeParts.data(),
                           static_cast<int32_t>(fChallengeParts.size()), 1);
     fChallengeParts.clear();
     if (!fDigest[0]) MD5User(fUserID, fPassword, fDigest);
@@ -244,6 +264,7 @@ int CQVConnObject::ReenterCredentials(ConstStringPtr userID, ConstStringPtr pass
         // with the new digest.
         fLoginMethod = kLoginPassword;
         fState = kStateWaitChallenge;
+        if (fChallengeKept) AnswerChallenge();
         return 0;
     }
     int rc = SendLoginPacket();

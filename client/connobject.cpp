@@ -300,6 +300,7 @@ int CQVConnObject::DoConnect() {
         if (fServObjects == obj) DeletingServerObject(obj);
     }
     fChallengeParts.clear();
+    fChallengeKept = false;
     int rc = ZOVOpen(&fLink, fConnType, fConnText, fSettingsText, fModemText, fScriptText, fExtraText, fLinkCallBack,
                      0);
     if (rc) {
@@ -417,6 +418,7 @@ void CQVConnObject::Disconnect(bool quick) {
         fLink = nullptr;
     }
     fChallengeParts.clear();
+    fChallengeKept = false;
     fLastStatus = -1;
     fDisconnecting = 0;
     ConnectingState(fState, 0, -1, -1, nullptr);

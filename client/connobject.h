@@ -170,6 +170,7 @@ protected:
     int IdleConnection();
     void HandleLoginReply(tReplyData* reply);
     void HandleChallengeData(tReplyData* reply);
+    void AnswerChallenge();
     void RaisePriority();
     void ClearTexts();
     static bool HandleAutoOpenNotice(const tReplyData* reply);
@@ -238,6 +239,10 @@ public:
 
     // The challenge as it arrives, part by part, until the part marked last.
     std::vector<uint8_t> fChallengeParts;
+    // A whole challenge that arrived while new credentials were awaited, with
+    // its value type: answered once they are entered.
+    bool fChallengeKept = false;
+    uint16_t fChallengeType = 0;
     bool fAllowClearPassword = false;
     uint32_t fLoginTimeout = 60 * 60;  // one minute
 };

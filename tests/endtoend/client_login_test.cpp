@@ -141,8 +141,11 @@ TEST_F(ClientPeerTest, RefusalWithReentryFlagAllowsASecondTryWithTheNewPassword)
     ASSERT_TRUE(Drive([&] { return conn->GetSessionState() == kStateReenter; })) << peer.TranscriptText();
     EXPECT_EQ(conn->reported, (std::vector<int32_t>{kErrBadLogin}));
     EXPECT_NE(conn->GetLCB(), nullptr) << "the link stays open for the second try";
-    // Waiting for the user does not time out nor touch the link.
-    for (int i = 0; i < 200; ++i) {
+    // Waiting for the user does not time out nor touch the link. The wait runs
+    // past the login time-out (one minute) but stays inside the data link's
+    // give-up time, which a peer that answers on the real clock could otherwise
+    // reach on a loaded machine.
+    for (int i = 0; i < 65; ++i) {
         CQVConnObject::Idle(3);
         QvClockAdvance(1000);
     }
