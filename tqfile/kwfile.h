@@ -63,7 +63,8 @@ public:
     // Sets the value text (written unchanged); adds the keyword, or the section
     // and the keyword, when missing. A new section cannot be added (4118) to a
     // text that ends inside a quoted string or a comment (or whose scan stops at
-    // an escaped NUL byte before its end).
+    // an escaped NUL byte before its end). A value that is a bracketed name is
+    // also the next section's header: it is not replaced (4118, text unchanged).
     int SetIniKWValue(const char* section, const char* keyword, const char* value);
     int SetIniKWInt(const char* section, const char* keyword, int value);
     int SetIniKWLong(const char* section, const char* keyword, long value);
@@ -72,7 +73,8 @@ public:
     int SetIniKWStr(const char* section, const char* keyword, const char* text);
     int SetIniKWPStr(const char* section, const char* keyword, ConstStringPtr text);
     // Removes the keyword, its value and the white space after them; 0 also when
-    // there is no such keyword.
+    // there is no such keyword. 4118 (text unchanged) when the value is a
+    // bracketed name: removing it would remove the next section's header.
     int DeleteIniKW(const char* section, const char* keyword);
 
     TQHandle Text() const { return mText; }
@@ -106,4 +108,5 @@ private:
     // would never be read.
     bool EndsInsideQuoteOrComment();
     bool mUnterminated = false;  // set by the scanner in those cases
+    bool mValueIsSection = false;  // the value found last is a bracketed name
 };

@@ -199,6 +199,28 @@ TEST(KwFile, NoSectionIsAddedAfterAnOpenQuoteOrComment) {
     EXPECT_EQ(T(t.ini), stops);
 }
 
+// A bracketed value is also the header of the next section. Replacing or
+// deleting it would remove that header: the next section's keys would fall into
+// this one, and a key of the same name there would hide the new value (found by
+// fuzzing). Such edits are refused and the text left as it was.
+TEST(KwFile, ABracketedValueThatIsTheNextHeaderIsNotReplaced) {
+    const std::string text = "[Main]\r\nk = [Next]\r\nk = \"next\"\r\n";
+    Text t(text);
+    char v[32];
+    ASSERT_EQ(t.ini.GetIniKWValue("Main", "k", v, 31), 0);
+    EXPECT_STREQ(v, "[Next]");
+    EXPECT_EQ(t.ini.SetIniKWStr("Main", "k", "new"), kFileBadData);
+    EXPECT_EQ(T(t.ini), text);
+    EXPECT_EQ(t.ini.DeleteIniKW("Main", "k"), kFileBadData);
+    EXPECT_EQ(T(t.ini), text);
+    ASSERT_EQ(t.ini.GetIniKWValue("Next", "k", v, 31), 0);
+    EXPECT_STREQ(v, "next");
+    // Setting the value it already has changes nothing; other keys still edit.
+    EXPECT_EQ(t.ini.SetIniKWValue("Main", "k", "[Next]"), 0);
+    EXPECT_EQ(t.ini.SetIniKWStr("Next", "k", "x"), 0);
+    EXPECT_EQ(T(t.ini), "[Main]\r\nk = [Next]\r\nk = \"x\"\r\n");
+}
+
 TEST(KwFile, QuotedValuesRoundTrip) {
     const std::string values[] = {"plain", "with \"quotes\"", "back\\slash", "two\r\nlines", "tab\there", ""};
     for (const std::string& v : values) {

@@ -271,6 +271,7 @@ bool CIniFile::Keyword(char* out, int max) {
 bool CIniFile::Value(char* out, int max) {
     tYYVal v;
     uint32_t keywordPos = mKeywordPos;
+    mValueIsSection = false;
     for (;;) {
         int t = yylex(&v);
         switch (t) {
@@ -288,6 +289,7 @@ bool CIniFile::Value(char* out, int max) {
                 CopyOut(out, max, v.text);
                 return true;
             case yySECTION:
+                mValueIsSection = true;
                 CopyOut(out, max, std::string(1, cifSectionStartChar) + v.text + cifSectionEndChar);
                 return true;
             case 10:
@@ -430,6 +432,7 @@ int CIniFile::GetIniKWValue(const char* section, const char* keyword, char* valu
             mSectionPos = mPos;
         }
     }
+    mValueIsSection = false;
     bool found = false;
     uint32_t kwStart = 0, kwAfter = 0;
     char word[kMaxIdent + 2];
@@ -491,7 +494,13 @@ int CIniFile::SetIniKWValue(const char* section, const char* keyword, const char
     if (std::strcmp(value, current) == 0) return 0;
     std::string text;
     switch (r) {
-        case 0: return Replace(mTokenPos, mTokenLen, value, static_cast<uint32_t>(std::strlen(value)));
+        case 0:
+            // The value is a bracketed name, which is also the header of the next
+            // section: replacing it would remove that header, so its keys would
+            // fall into this section (where one of the same name would hide the
+            // new value) and the section would be gone.
+            if (mValueIsSection) return kFileBadData;
+            return Replace(mTokenPos, mTokenLen, value, static_cast<uint32_t>(std::strlen(value)));
         case 1: {
             // Added after an open quote or comment, the section could never be read
             // back, and every later save would add it again.
@@ -556,6 +565,7 @@ int CIniFile::SetIniKWPStr(const char* section, const char* keyword, ConstString
 int CIniFile::DeleteIniKW(const char* section, const char* keyword) {
     char v[256];
     if (GetIniKWValue(section, keyword, v, 255) != 0) return 0;
+    if (mValueIsSection) return kFileBadData;  // would remove the next section's header
     uint32_t start = mKeywordPos;
     uint32_t end = mTokenPos + mTokenLen;
     const uint8_t* p = Bytes();
