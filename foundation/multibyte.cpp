@@ -236,6 +236,10 @@ uint16_t CMultiByteTranslator::TranslateEUCtoJIS(const uint8_t* src, uint16_t sr
         const uint8_t c = src[i];
         // A lead byte or single shift that ends the piece waits for the next one.
         if ((InRange(c, 0xA1, 0xFE) || c == 0x8E || c == kSO || c == 0x00) && i + 1 == srcLen && i > 0) break;
+        if (c == kESC) {  // as for Shift-JIS: no raw ESC in the 7-bit form
+            ++i;
+            continue;
+        }
         if (InRange(c, 0xA1, 0xFE)) {
             if (mode != Mode::TwoByte) {
                 out.Put(TwoByteDesignation(language));
@@ -364,6 +368,12 @@ uint16_t CMultiByteTranslator::TranslateShiftJIStoJIS(const uint8_t* src, uint16
                 continue;
             }
             // The waiting lead is dropped; this byte is handled as usual.
+        }
+        if (c == kESC) {
+            // A raw ESC cannot stand in the 7-bit form, where it starts a
+            // designation and would swallow what follows: it is dropped.
+            ++i;
+            continue;
         }
         if (IsSJISLead(c)) {
             outBeforeLead = out.pos;
