@@ -1,6 +1,6 @@
 // The style manager: everything that describes a document apart from its
 // characters. It keeps the run list tiling the text as the text changes, one
-// copy of each distinct style, font, number specification and revision (shared
+// copy of each distinct style, font, numbering format and revision (shared
 // by value, counted by reference), the table of body objects, applies style
 // changes to ranges and answers which attributes a range has in common.
 #pragma once

@@ -1,5 +1,5 @@
 // The small shared properties that hang off styles: the font of a text style, a
-// paragraph numbering specification and a revision mark. Each is kept once per
+// paragraph numbering format and a revision mark. Each is kept once per
 // distinct value in a table of the style manager, found with Compare.
 #pragma once
 
