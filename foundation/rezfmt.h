@@ -181,6 +181,7 @@ private:
     int ReadAt(void* buffer, int32_t count, int32_t position);  // relative to the base; 4107 when short
     int LookupType(const uint8_t code[4]);
     int FindRef(TQOSType type, int16_t id, ConstStringPtr name);
+    int LockAndFindRef(TQOSType type, int16_t id);
     void RefName(const tResRef& ref, Str255 out);
     TQHandle GetAResource(TQOSType type, int16_t id, ConstStringPtr name, bool detach);
     int ReadStoredLength(const tResRef& ref, uint32_t* length);

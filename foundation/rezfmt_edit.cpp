@@ -43,6 +43,15 @@ int CRezFmt::DeleteName(int16_t offset) {
     return 0;
 }
 
+// Locks the lists and finds the reference of type and id; on a miss the lists
+// are unlocked again and the answer is -1.
+int CRezFmt::LockAndFindRef(TQOSType type, int16_t id) {
+    LockLists();
+    const int i = FindRef(type, id, nullptr);
+    if (i < 0) UnlockLists();
+    return i;
+}
+
 int CRezFmt::AppendName(ConstStringPtr name, int16_t* offset) {
     *offset = -1;
     if (!name || !name[0]) return 0;
@@ -56,12 +65,8 @@ int CRezFmt::AppendName(ConstStringPtr name, int16_t* offset) {
 int CRezFmt::SetRezName(TQOSType type, int16_t id, ConstStringPtr name) {
     InvalidateIndex();
     if (!mList) return kRezErrNoResource;
-    LockLists();
-    int i = FindRef(type, id, nullptr);
-    if (i < 0) {
-        UnlockLists();
-        return kRezErrNoResource;
-    }
+    const int i = LockAndFindRef(type, id);
+    if (i < 0) return kRezErrNoResource;
     DeleteName(mRefs[i].nameOffset);
     mRefs[i].nameOffset = -1;
     int16_t off = -1;
@@ -203,12 +208,8 @@ int CRezFmt::DeleteReferenceAndType(int refIndex) {
 int CRezFmt::RemoveResource(TQOSType type, int16_t id) {
     InvalidateIndex();
     if (!mList) return kRezErrNoResource;
-    LockLists();
-    int i = FindRef(type, id, nullptr);
-    if (i < 0) {
-        UnlockLists();
-        return kRezErrNoResource;
-    }
+    const int i = LockAndFindRef(type, id);
+    if (i < 0) return kRezErrNoResource;
     if (mRefs[i].handle) TQDispose(&mRefs[i].handle);
     DeleteName(mRefs[i].nameOffset);
     tResRef copy = mRefs[i];
@@ -237,12 +238,8 @@ int CRezFmt::RemoveResource(TQOSType type, int16_t id) {
 int CRezFmt::SetRezType(TQOSType type, int16_t id, TQOSType newType) {
     InvalidateIndex();
     if (!mList) return kRezErrNoResource;
-    LockLists();
-    int i = FindRef(type, id, nullptr);
-    if (i < 0) {
-        UnlockLists();
-        return kRezErrNoResource;
-    }
+    const int i = LockAndFindRef(type, id);
+    if (i < 0) return kRezErrNoResource;
     Str255 name;
     RefName(mRefs[i], name);
     uint32_t word = mRefs[i].attrOffset;
