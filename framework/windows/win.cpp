@@ -12,7 +12,6 @@
 #include "platform/scrollbar.h"
 #include "platform/wingdi.h"
 
-HDC gDC = nullptr;
 CWin* CreateObjPtr = nullptr;
 CView* spLastView = nullptr;
 int gCursorObscured = 0;

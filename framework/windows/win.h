@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "framework/graphics/drawstate.h"
 #include "framework/windows/view.h"
 #include "platform/winuser.h"
 
@@ -183,8 +184,6 @@ void TQFromMacRect(RECT* r, const MacRect* m);
 // The framework window of a handle, or null.
 CWin* WindowObject(HWND hwnd);
 
-// The current drawing target.
-extern HDC gDC;
 extern CWin* CreateObjPtr;
 extern CView* spLastView;
 extern int gCursorObscured;
