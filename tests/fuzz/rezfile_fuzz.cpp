@@ -3,6 +3,7 @@
 // one removed), committed and opened again. Nothing may be read outside the file,
 // a refused file must be left unchanged, and a committed file must read back
 // with the added resource and without the removed one.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::vector<TQOSType> types;
     rez->EnumTypes(NoteType, &types);
+    // A damaged map may name one type twice; each type's resources are listed once.
+    std::sort(types.begin(), types.end());
+    types.erase(std::unique(types.begin(), types.end()), types.end());
     Listed listed;
     for (TQOSType t : types) rez->EnumResources(t, NoteResource, &listed);
     const auto& items = listed.items;
