@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,7 +13,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,7 @@
 #include "link/zov.h"
 #include "link/zoverrors.h"
 #include "tests/endtoend/peer_process.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -183,6 +189,63 @@ TEST_F(PipeEndToEnd, ClientRefusesAServerOfAnotherUser) {
     ZOVSetPipePeerUid(AnotherUser);
     tLinkCB* link = nullptr;
     EXPECT_EQ(Open(&link), kZOVErrUnreachable);
+}
+
+// The peer check with a real second user: the kernel's record of who made a
+// connection, or who listens, is what decides.
+TEST(PipePeerCredentials, ConnectionsOfARealSecondUserAreNotOwn) {
+    if (geteuid() != 0) GTEST_SKIP() << "a second real user needs the superuser";
+    int other = qvtest::OtherUserId();
+    if (other <= 0) GTEST_SKIP() << "no unprivileged account";
+    ZOVSetPipePeerUid(nullptr);
+    char dir[] = "/tmp/qvcred-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    chmod(dir, 0755);
+    auto bindAt = [&](const char* name, sockaddr_un* a) {
+        *a = sockaddr_un{};
+        a->sun_family = AF_UNIX;
+        std::snprintf(a->sun_path, sizeof a->sun_path, "%s/%s", dir, name);
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(a), sizeof *a) != 0) return -1;
+        chmod(a->sun_path, 0777);
+        return fd;
+    };
+
+    // A server of this user: its own connection is own, another user's is not.
+    sockaddr_un mine{};
+    int server = bindAt("mine", &mine);
+    ASSERT_GE(server, 0);
+    ASSERT_EQ(listen(server, 4), 0);
+    int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&mine), sizeof mine), 0);
+    int accepted = accept(server, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
+    EXPECT_TRUE(ZOVPipePeerIsOwnUser(accepted));
+    EXPECT_TRUE(ZOVPipePeerIsOwnUser(client));
+    close(accepted);
+    close(client);
+    int connected = qvtest::RunAsUser(other, [&] {
+        int s = socket(AF_UNIX, SOCK_STREAM, 0);
+        return connect(s, reinterpret_cast<sockaddr*>(&mine), sizeof mine) == 0 ? 0 : errno;
+    });
+    ASSERT_EQ(connected, 0) << "the second user could not connect";
+    accepted = accept(server, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
+    EXPECT_FALSE(ZOVPipePeerIsOwnUser(accepted));
+    close(accepted);
+    close(server);
+
+    // A server where another user listens: a client of this user refuses it.
+    sockaddr_un theirs{};
+    int foreign = bindAt("theirs", &theirs);
+    ASSERT_GE(foreign, 0);
+    ASSERT_EQ(qvtest::RunAsUser(other, [&] { return listen(foreign, 4) == 0 ? 0 : errno; }), 0);
+    client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&theirs), sizeof theirs), 0);
+    EXPECT_FALSE(ZOVPipePeerIsOwnUser(client));
+    close(client);
+    close(foreign);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

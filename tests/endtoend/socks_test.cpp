@@ -67,7 +67,18 @@ public:
         }
     }
 
+    // The proxy's port was free a moment before it binds it; when another
+    // program took it meanwhile the proxy ends at once, and another port is tried.
     bool Start(int blockedPort, std::string* why) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (StartOnce(blockedPort, why)) return true;
+            if (!exitedEarly_) return false;
+        }
+        return false;
+    }
+
+    bool StartOnce(int blockedPort, std::string* why) {
+        exitedEarly_ = false;
         dir_ = peere2e::WorkDir();
         port_ = FreeLoopbackPort();
         std::string conf = dir_ + "/danted.conf";
@@ -95,6 +106,7 @@ public:
             if (Accepts(port_)) return true;
             if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
                 pid_ = -1;
+                exitedEarly_ = true;
                 break;
             }
             poll(nullptr, 0, 20);
@@ -108,6 +120,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    bool exitedEarly_ = false;
     int port_ = 0;
     std::string dir_;
 };

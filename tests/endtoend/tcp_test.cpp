@@ -379,22 +379,29 @@ TEST_F(TcpEndToEnd, FailuresGiveTheirErrorsWithoutHanging) {
         SCOPED_TRACE(c.name);
         int port;
         PeerProcess p;
+        // Bound and not listening, held until the case ends: connecting to it is
+        // refused, and no other program can take the port meanwhile.
+        int bound = -1;
         if (c.script) {
             std::string why;
             ASSERT_TRUE(p.Start(kPortTCPStream, c.script, &why)) << why;
             port = p.Port();
         } else {
-            // A port that was free a moment ago: nobody listens on it.
-            int s = socket(AF_INET, SOCK_STREAM, 0);
+            bound = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_in a{};
             a.sin_family = AF_INET;
             a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             socklen_t len = sizeof a;
-            ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-            getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+            ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+            getsockname(bound, reinterpret_cast<sockaddr*>(&a), &len);
             port = ntohs(a.sin_port);
-            close(s);
         }
+        struct CloseAtEnd {
+            int fd;
+            ~CloseAtEnd() {
+                if (fd >= 0) close(fd);
+            }
+        } closeBound{bound};
         std::string text = ConnText(port);
         tLinkCB* l = nullptr;
         int rc = ZOVOpen(&l, kPortTCPStream, text.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0);

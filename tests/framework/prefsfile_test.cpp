@@ -1,6 +1,8 @@
 // The local preferences file: made where it is missing or damaged, left alone
 // when it is in use or unreadable, in-process and through the program itself.
 #include <gtest/gtest.h>
+
+#include "tests/support/unprivileged.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,15 +123,18 @@ TEST_F(PrefsFile, SomethingThatCannotBeReadAsAFileIsLeftAlone) {
 }
 
 TEST_F(PrefsFile, AnUnreadableFileIsLeftUntouched) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     {
         std::ofstream out(path_, std::ios::binary);
         out << "whatever the user had";
     }
     chmod(path_.c_str(), 0);
-    EXPECT_NE(TQOpenPrefsFile(), 0);
-    EXPECT_EQ(gpPrefsFile, nullptr);
+    // Permission bits do not bind the superuser: the open runs without privilege.
+    int result = qvtest::RunUnprivileged([] {
+        if (TQOpenPrefsFile() == 0) return 1;
+        return gpPrefsFile == nullptr ? 0 : 2;
+    });
     chmod(path_.c_str(), 0600);
+    EXPECT_EQ(result, 0) << "1: the open succeeded; 2: a file was kept open";
     EXPECT_EQ(ReadAll(path_), "whatever the user had");
 }
 

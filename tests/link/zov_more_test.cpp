@@ -52,13 +52,17 @@ protected:
         QvClockUseFake(true);
         QvClockSetFake(6000000);
         ZOVRegisterTCPPorts();
-        port_ = FreeLoopbackPort();
-        ASSERT_NE(port_, 0);
-        listenText_ = "TCPLISTEN 1\nTCPLOCPORT " + std::to_string(port_) + "\nMODEM 0\n";
-        clientText_ = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(port_) + "\nMODEM 0\n";
-        ASSERT_EQ(ZOVOpen(&listener_, kPortTCPStream, listenText_.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                          1),
-                  0);
+        // A port free a moment ago may be taken before the listener binds it:
+        // another port is tried then.
+        int rc = -1;
+        for (int attempt = 0; attempt < 20 && rc != 0; ++attempt) {
+            port_ = FreeLoopbackPort();
+            ASSERT_NE(port_, 0);
+            listenText_ = "TCPLISTEN 1\nTCPLOCPORT " + std::to_string(port_) + "\nMODEM 0\n";
+            clientText_ = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(port_) + "\nMODEM 0\n";
+            rc = ZOVOpen(&listener_, kPortTCPStream, listenText_.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 1);
+        }
+        ASSERT_EQ(rc, 0);
     }
     void TearDown() override {
         for (tLinkCB* b : {server_, client_, listener_})

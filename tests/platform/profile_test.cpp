@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/unprivileged.h"
+
 #include <algorithm>
 #include <dirent.h>
 #include <fstream>
@@ -259,11 +261,14 @@ TEST_F(Profile, OversizedFileIsNeitherReadNorOverwritten) {
 }
 
 TEST_F(Profile, UnwritableFolderFailsAndKeepsTheFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     chmod(folder.c_str(), 0500);
-    EXPECT_FALSE(WritePrivateProfileStringA("Main", "Name", "Bob", winFile.c_str()));
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    // Permission bits do not bind the superuser: the write runs without privilege.
+    int result = qvtest::RunUnprivileged([&] {
+        if (WritePrivateProfileStringA("Main", "Name", "Bob", winFile.c_str())) return 1;
+        return GetLastError() == ERROR_ACCESS_DENIED ? 0 : 2;
+    });
     chmod(folder.c_str(), 0700);
+    EXPECT_EQ(result, 0) << "1: the write succeeded; 2: another error";
     EXPECT_EQ(ReadFile(file), kSample);
 }
 
