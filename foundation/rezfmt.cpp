@@ -317,6 +317,13 @@ int CRezFmt::IByOpenFile(CFile* file) {
             return kRezErrDamaged;
         }
     }
+    // "Changed" and "removed" are marks of this process's edits; read from a
+    // file they would make the next commit drop or rewrite a resource that was
+    // never edited, and leave its type's count wrong.
+    LockLists();
+    for (int32_t i = 0; i < mRefCount; ++i)
+        SetAttr(mRefs[i], static_cast<uint8_t>(Attr(mRefs[i]) & ~(kRezAttrChanged | kRezAttrRemoved)));
+    UnlockLists();
     // The whole map is checked before the first lookup (the charset's).
     if (CheckIntegrity() != 0) {
         ResetToUnopenedState(file);

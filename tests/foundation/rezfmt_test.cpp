@@ -393,6 +393,46 @@ TEST_F(RezFmtTest, DamagedFilesAreRefused) {
     }
 }
 
+// Attribute bits that only mark this process's edits, found stored in a file:
+// an edit of another resource must not drop or rewrite that one, and what is
+// committed must open again with everything in it.
+TEST_F(RezFmtTest, StoredEditMarksAreNotTakenForEdits) {
+    {
+        CRezFmt rez;
+        Create(rez, "marks.rez");
+        ASSERT_EQ(rez.AddResource(MakeHandle("one"), kTEXT, 1, nullptr), 0);
+        ASSERT_EQ(rez.AddResource(MakeHandle("two"), kTEXT, 2, nullptr), 0);
+        ASSERT_EQ(rez.AddResource(MakeHandle("list"), kSTR, 5, nullptr), 0);
+        ASSERT_EQ(rez.Commit(), 0);
+    }
+    auto file = ReadAll(Native("marks.rez"));
+    const size_t map = Be32(file, 4);
+    const size_t types = map + Be16(file, map + 24);
+    int marked = 0;
+    for (int t = 0; t <= Be16(file, types); ++t) {
+        const size_t entry = types + 2 + 8 * size_t(t);
+        if (Be32(file, entry) != kTEXT) continue;
+        for (int r = 0; r <= Be16(file, entry + 4); ++r) {
+            file[types + Be16(file, entry + 6) + 12 * size_t(r) + 4] = 0x82;  // removed and changed
+            ++marked;
+        }
+    }
+    ASSERT_EQ(marked, 2);
+    WriteAll(Native("marks.rez"), file);
+    {
+        CRezFmt rez;
+        ASSERT_EQ(Open(rez, "marks.rez"), 0);
+        ASSERT_EQ(rez.RemoveResource(kSTR, 5), 0);
+        ASSERT_EQ(rez.Commit(), 0);
+    }
+    CRezFmt back;
+    ASSERT_EQ(Open(back, "marks.rez"), 0);
+    EXPECT_EQ(back.CheckIntegrity(), 0);
+    EXPECT_EQ(HandleText(back.GetResource(kTEXT, 1)), "one");
+    EXPECT_EQ(HandleText(back.GetResource(kTEXT, 2)), "two");
+    EXPECT_EQ(back.GetResource(kSTR, 5), 0u);
+}
+
 TEST_F(RezFmtTest, TooLargeResourceIsLeftOutAndTheRestWritten) {
     auto rezPtr = std::make_unique<CRezFmt>();
     CRezFmt& rez = *rezPtr;
