@@ -24,6 +24,7 @@
 #include "foundation/tqstrings.h"
 #include "platform/locations.h"
 #include "tests/support/test_home.h"
+#include "tests/support/unprivileged.h"
 #include "tqfile/cfile.h"
 
 namespace {
@@ -674,6 +675,52 @@ TEST_F(RezFmtTest, FailedRenameKeepsTheMapOfTheOldFile) {
     EXPECT_EQ(HandleText(back.GetResource(kTEXT, 2)), "second");
     EXPECT_EQ(HandleText(back.GetResource(kTEXT, 3)), "third");
     EXPECT_EQ(back.GetResource(kTEXT, 1), 0u);
+}
+
+mode_t gReopenMode = 0;
+void BlockTheReopen(int stage) {
+    // After the rename: the new file can no longer be opened as it was.
+    if (stage == 3) chmod((gFolder + "/reopen.rez").c_str(), gReopenMode);
+}
+
+// The commit installed the new file but cannot open it again: the caller hears
+// of it, the data is saved, and the object stays safe to use and to dispose.
+TEST_F(RezFmtTest, FailedReopenAfterCommitKeepsTheSavedData) {
+    gFolder = folder_;
+    for (mode_t mode : {mode_t(0444), mode_t(0)}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::remove(Native("reopen.rez"));
+        {
+            CRezFmt rez;
+            Create(rez, "reopen.rez");
+            ASSERT_EQ(rez.AddResource(MakeHandle(std::string(3000, 'a')), kTEXT, 1, nullptr), 0);
+            ASSERT_EQ(rez.AddResource(MakeHandle("second"), kTEXT, 2, nullptr), 0);
+            ASSERT_EQ(rez.Commit(), 0);
+        }
+        gReopenMode = mode;
+        // Permission bits do not bind the superuser: the commit runs without privilege.
+        int result = qvtest::RunUnprivileged([&] {
+            CRezFmt rez;
+            if (Open(rez, "reopen.rez") != 0) return 1;
+            if (rez.AddResource(MakeHandle("third"), kTEXT, 3, nullptr) != 0) return 2;
+            CRezFmt::sCommitHook = BlockTheReopen;
+            int e = rez.Commit();
+            CRezFmt::sCommitHook = nullptr;
+            if (e == 0) return 3;  // reported as a success
+            TQHandle second = rez.GetResource(kTEXT, 2);
+            // Read-only still reads; with no file at all nothing is read.
+            if (mode != 0 && HandleText(second) != "second") return 4;
+            if (mode == 0 && second != 0) return 5;
+            return 0;
+        });
+        chmod(Native("reopen.rez").c_str(), 0644);
+        EXPECT_EQ(result, 0);
+        CRezFmt back;
+        ASSERT_EQ(Open(back, "reopen.rez", 1), 0);
+        EXPECT_EQ(HandleText(back.GetResource(kTEXT, 3)), "third");
+        EXPECT_EQ(HandleText(back.GetResource(kTEXT, 2)), "second");
+        EXPECT_EQ(HandleText(back.GetResource(kTEXT, 1)), std::string(3000, 'a'));
+    }
 }
 
 TEST_F(RezFmtTest, SavingThroughASymbolicLinkKeepsTheLink) {
