@@ -366,9 +366,13 @@ int CRezFmt::CheckIntegrity() {
     }
     uint32_t used = 0;
     bool badName = false;
+    bool sharedName = false;
     if (mRefs && mNames) {
         uint8_t st;
         const uint8_t* names = static_cast<const uint8_t*>(TQLock(mNames, &st));
+        // Each name belongs to one reference: removing a resource removes its
+        // name from the list, which would leave another reference's dangling.
+        std::vector<std::pair<uint32_t, uint32_t>> spans;
         for (int32_t i = 0; i < mRefCount; ++i) {
             int16_t off = mRefs[i].nameOffset;
             if (off == -1) continue;
@@ -377,13 +381,22 @@ int CRezFmt::CheckIntegrity() {
                 continue;
             }
             used += names[off] + 1u;
+            spans.emplace_back(static_cast<uint32_t>(off), static_cast<uint32_t>(off) + names[off] + 1u);
         }
         TQUnLock(mNames, st);
+        std::sort(spans.begin(), spans.end());
+        for (size_t i = 0; i < spans.size(); ++i)
+            if (spans[i].second > namesSize || (i + 1 < spans.size() && spans[i].second > spans[i + 1].first))
+                sharedName = true;
     }
     UnlockLists();
     if (badName) {
         TQprintf("CRezFmt: Bad name offset\n");
         failed = 5;
+    }
+    if (sharedName) {
+        TQprintf("CRezFmt: Names overlap\n");
+        failed = 7;
     }
     if (used != namesSize) {
         TQprintf("CRezFmt: Name/Ref size mismatch\n");

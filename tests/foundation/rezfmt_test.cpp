@@ -394,6 +394,34 @@ TEST_F(RezFmtTest, DamagedFilesAreRefused) {
     }
 }
 
+// Two references naming one stored name: removing either would leave the other
+// naming nothing, so such a map is refused at open and the file left alone.
+TEST_F(RezFmtTest, ReferencesSharingANameAreRefused) {
+    {
+        CRezFmt rez;
+        Create(rez, "names.rez");
+        ASSERT_EQ(rez.AddResource(MakeHandle("one"), kTEXT, 1, P("N").data()), 0);
+        ASSERT_EQ(rez.AddResource(MakeHandle("two"), kTEXT, 2, P("M").data()), 0);
+        ASSERT_EQ(rez.Commit(), 0);
+    }
+    auto file = ReadAll(Native("names.rez"));
+    const size_t map = Be32(file, 4);
+    const size_t types = map + Be16(file, map + 24);
+    const size_t refs = types + Be16(file, types + 2 + 6);
+    ASSERT_EQ(Be16(file, refs), 1);
+    ASSERT_EQ(Be16(file, refs + 12), 2);
+    file[refs + 12 + 2] = file[refs + 2];  // the second names the first's name
+    file[refs + 12 + 3] = file[refs + 3];
+    WriteAll(Native("names.rez"), file);
+    gDebug.clear();
+    TQDebugSink old = TQSetDebugSink(Capture);
+    CRezFmt rez;
+    EXPECT_EQ(Open(rez, "names.rez"), kFileCantOpen);
+    TQSetDebugSink(old);
+    EXPECT_NE(gDebug.find("CRezFmt: Names overlap\n"), std::string::npos) << gDebug;
+    EXPECT_EQ(ReadAll(Native("names.rez")), file);
+}
+
 // Attribute bits that only mark this process's edits, found stored in a file:
 // an edit of another resource must not drop or rewrite that one, and what is
 // committed must open again with everything in it.
