@@ -197,6 +197,9 @@ public:
     int OpenPipe(int server);
 
     bool IsOpen() const { return rx != nullptr; }
+    // The descriptor the server writes to when it has sent (-1 when not open);
+    // it only fires while this side's receive area asks for notice.
+    int WakeFd() const { return wakeOwn_; }
     static CSerPipe* NewCSerPipe();
 
     tPipePortParms parms{};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -95,9 +96,27 @@ protected:
             rc = ZOVStatus(link, &st, nullptr);
             if (rc) return rc;
             if (link->phase == kZOVPhaseData) return 0;
-            usleep(50);
+            WaitForServer(link, 20);
         }
         return -1;
+    }
+    // Waits until the server wakes this side, at most `ms`; before the pipe is
+    // open there is nothing to wait on but the time.
+    void WaitForServer(tLinkCB* link, int ms) {
+        auto* sess = static_cast<CSessMdm*>(link->session);
+        auto* pipe = sess ? dynamic_cast<CSerPipe*>(sess->stream) : nullptr;
+        int fd = pipe && pipe->IsOpen() ? pipe->WakeFd() : -1;
+        if (fd < 0) {
+            poll(nullptr, 0, 1);
+            return;
+        }
+        pipe->rx->notify.store(1u, std::memory_order_relaxed);
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, ms) > 0) {
+            uint64_t v = 0;
+            while (read(fd, &v, sizeof v) > 0) {
+            }
+        }
     }
     bool TranscriptHas(const std::string& text) { return peer.TranscriptText().find(text) != std::string::npos; }
 
@@ -143,7 +162,7 @@ TEST_F(PipeEndToEnd, RecordsFlowBothWaysAndASecondClientFindsTheServerFull) {
     while (received < kCount && std::chrono::steady_clock::now() < deadline) {
         ASSERT_EQ(ZOVIdle(link), 0);
         ASSERT_EQ(take(), 0);
-        usleep(20);
+        WaitForServer(link, 20);
     }
     EXPECT_EQ(received, kCount);
 
@@ -152,7 +171,7 @@ TEST_F(PipeEndToEnd, RecordsFlowBothWaysAndASecondClientFindsTheServerFull) {
     deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (static_cast<CSessMdm*>(link->session)->state != kMdmIdle && std::chrono::steady_clock::now() < deadline) {
         ZOVIdle(link);
-        usleep(100);
+        WaitForServer(link, 20);
     }
     EXPECT_EQ(static_cast<CSessMdm*>(link->session)->state, kMdmIdle);
     EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
@@ -169,7 +188,7 @@ TEST_F(PipeEndToEnd, LostHeartbeatFailsTheLinkWith1027) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (!TranscriptHas("stalled") && std::chrono::steady_clock::now() < deadline) {
         ASSERT_EQ(ZOVIdle(link), 0);
-        usleep(200);
+        WaitForServer(link, 20);
     }
     ASSERT_TRUE(TranscriptHas("stalled")) << peer.TranscriptText();
     uint32_t st = 0;
