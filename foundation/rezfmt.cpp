@@ -235,6 +235,8 @@ int CRezFmt::IByOpenFile(CFile* file) {
     for (int i = 0; i < 4; ++i) mHeader[i] = static_cast<int32_t>(GetBE32(hdr + 4 * i));
     for (int i = 0; i < 4; ++i)
         if (mHeader[i] < 0 || mHeader[i] > avail) return kRezErrDamaged;
+    // Data or map inside the header: a commit's header would overwrite them.
+    if (mHeader[0] < kHeaderSize || mHeader[1] < kHeaderSize) return kRezErrDamaged;
     // The map header must lie inside the file (checked before anything is read).
     if (static_cast<int64_t>(mHeader[1]) + kMapHeaderSize > avail) return kRezErrDamaged;
 

@@ -340,6 +340,8 @@ TEST_F(RezFmtTest, DamagedFilesAreRefused) {
         {"map offset beyond the file", [](std::vector<uint8_t>& v, size_t) { SetBe32(v, 4, uint32_t(v.size() + 10)); },
          kRezErrDamaged, ""},
         {"negative data length", [](std::vector<uint8_t>& v, size_t) { SetBe32(v, 8, 0x80000000u); }, kRezErrDamaged, ""},
+        {"data area inside the header", [](std::vector<uint8_t>& v, size_t) { SetBe32(v, 0, 4); }, kRezErrDamaged, ""},
+        {"map inside the header", [](std::vector<uint8_t>& v, size_t) { SetBe32(v, 4, 8); }, kRezErrDamaged, ""},
         {"truncated map", [](std::vector<uint8_t>& v, size_t m) { v.resize(m + 20); }, kRezErrDamaged, ""},
         {"short header", [](std::vector<uint8_t>& v, size_t) { v.resize(10); }, kFileEOF, ""},
         {"name list longer than needed", [](std::vector<uint8_t>& v, size_t) { v.push_back(3); }, kFileCantOpen,
