@@ -37,11 +37,11 @@ const char kSetupSection[] = "QVSetup";
 
 // Logical units per inch of the screen.
 void ScreenResolution(int* x, int* y) {
-    HWND desktop = GetDesktopWindow();
-    HDC dc = GetDC(desktop);
+    // The screen's context (the desktop window's).
+    HDC dc = GetDC(nullptr);
     *x = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
     *y = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc) ReleaseDC(desktop, dc);
+    if (dc) ReleaseDC(nullptr, dc);
 }
 
 PALETTEENTRY Entry(COLORREF c) { return PALETTEENTRY{GetRValue(c), GetGValue(c), GetBValue(c), 0}; }

@@ -14,6 +14,7 @@
 
 #include "foundation/tqtypes.h"
 #include "framework/graphics/drawstate.h"
+#include "framework/graphics/longrect.h"
 #include "framework/windows/fwtypes.h"
 #include "platform/wingdi.h"
 
@@ -43,14 +44,6 @@ enum TQCharType : int {
     kCharSingleHigh = 1,  // single byte from 0x80
     kCharFirstByte = 2,   // first byte of a double-byte character
     kCharSecondByte = 3,  // second byte of a double-byte character
-};
-
-// A rectangle of four longs in the order top, left, bottom, right.
-struct tLongRect {
-    int32_t top;
-    int32_t left;
-    int32_t bottom;
-    int32_t right;
 };
 
 // Face flags of TQTextFace.

@@ -211,8 +211,8 @@ void CFontMapper::EnumerateLocalFonts(void* dcHandle) {
 int CFontMapper::GetLocalFonts() {
     mCount = 0;
     if (!mEntries) return 0;
-    HWND desktop = GetDesktopWindow();
-    HDC dc = GetDC(desktop);
+    // The screen's context (the desktop window's).
+    HDC dc = GetDC(nullptr);
     if (!dc) return 0;
     unsigned char face0[32], face1[32], reported0[32], reported1[32];
     GetDefaultFontFace(606, face0);
@@ -223,6 +223,6 @@ int CFontMapper::GetLocalFonts() {
         AddFont(reported1, 1, 1, charset, 0);
     }
     EnumerateLocalFonts(dc);
-    ReleaseDC(desktop, dc);
+    ReleaseDC(nullptr, dc);
     return 1;
 }
