@@ -185,6 +185,8 @@ void Edges3D(const RECT* r, int style) {
             PaintLine(left, bottom - 1, w, 1);
             PaintLine(right - 1, top, 1, h - 1);
             return;
+        case kFrameFillOnly:
+            break;
         default:
             return;  // style 2, and styles above 11: the fill alone
     }
