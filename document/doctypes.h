@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include "framework/graphics/longrect.h"
 
 // A colour as the drawing layer holds it: red, green, blue and a fourth byte that
 // is carried along unchanged.
@@ -32,13 +33,7 @@ struct TQPoint {
     int32_t v = 0;
 };
 
-// Document coordinates.
-struct tLongRect {
-    int32_t top = 0;
-    int32_t left = 0;
-    int32_t bottom = 0;
-    int32_t right = 0;
-};
+// Document coordinates (tLongRect is the drawing layer's).
 struct tLongPoint {
     int32_t v = 0;
     int32_t h = 0;

@@ -38,15 +38,15 @@ bool ReadFontInfo(int16_t out[5], int16_t* overhang) {
 }
 }  // namespace
 
-void TQTextFont(int16_t fontId) {
+void MeasureTextFont(int16_t fontId) {
     gSelFont = fontId;
     Reselect();
 }
-void TQTextFace(uint16_t face) {
+void MeasureTextFace(uint16_t face) {
     gSelFace = face;
     Reselect();
 }
-void TQTextSize(int16_t size) {
+void MeasureTextSize(int16_t size) {
     gSelSize = size;
     Reselect();
 }
@@ -70,10 +70,10 @@ void FloatPointToLongPoint(const tFloatPoint* f, tLongPoint* t) {
 double TQScaledTextWidth(const char* text, int32_t length, int16_t size, int32_t scale, int exact) {
     if (!text || length < 1 || !gpDocTextMeasurer) return 0;
     if (exact && scale != 100) {
-        TQTextSize(size);
+        MeasureTextSize(size);
         return scale * double(gpDocTextMeasurer->TextWidth(text, length)) * 0.01;
     }
-    TQTextSize(int16_t(std::floor(size * scale * 0.01 + 0.5)));
+    MeasureTextSize(int16_t(std::floor(size * scale * 0.01 + 0.5)));
     return gpDocTextMeasurer->TextWidth(text, length);
 }
 
@@ -100,10 +100,10 @@ int32_t TQScaledPixel2Char(const char* text, int32_t length, int wholeChars, dou
     int32_t extent;
     if (exact && scale != 100) {
         extent = Round(*available * 100 / scale);
-        TQTextSize(size);
+        MeasureTextSize(size);
     } else {
         extent = Round(*available);
-        TQTextSize(int16_t(std::floor(size * scale * 0.01 + 0.5)));
+        MeasureTextSize(int16_t(std::floor(size * scale * 0.01 + 0.5)));
     }
     int32_t n = NewTQPixel2Char(text, length, wholeChars, &extent);
     *available -= TQScaledTextWidth(text, n, size, scale, exact);
@@ -186,13 +186,13 @@ void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
     // Font and metrics.
     const CFontDef* font = scratch->font;
     if (!mp->fontCache || !font || font->Compare(mp->fontCache) != 0) {
-        TQTextFont(font ? font->fontIndex : int16_t(-1));
+        MeasureTextFont(font ? font->fontIndex : int16_t(-1));
         if (mp->fontCache && font) mp->fontCache->CopyFromFont(font);
     }
-    TQTextFace(uint16_t(scratch->face & 7));
+    MeasureTextFace(uint16_t(scratch->face & 7));
     bool supSub = (face & (kFaceSuperscript | kFaceSubscript)) != 0;
     if (!metricsValid) {
-        TQTextSize(scratch->size);
+        MeasureTextSize(scratch->size);
         int16_t overhangRead = 0;
         if (ReadFontInfo(fontInfo, &overhangRead)) {
             extraLineSpacing = int16_t(TQMulDiv(fontInfo[4], lineSpacing, 100) - fontInfo[4]);
@@ -200,7 +200,7 @@ void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
             metricsValid = 1;
         }
         if (supSub) {
-            TQTextSize(SuperSubSize(scratch->size));
+            MeasureTextSize(SuperSubSize(scratch->size));
             ReadFontInfo(secondaryInfo, &overhangRead);
         }
     }

@@ -59,10 +59,10 @@ void FloatRectToLongRect(const tFloatRect* from, tLongRect* to);
 void LongPointToFloatPoint(const tLongPoint* from, tFloatPoint* to);
 void FloatPointToLongPoint(const tFloatPoint* from, tLongPoint* to);
 
-// Font selection for measuring (the drawing layer's font id, face and size).
-void TQTextFont(int16_t fontId);
-void TQTextFace(uint16_t face);
-void TQTextSize(int16_t size);
+// Font selection for measuring: font id, face and size of the document measurer.
+void MeasureTextFont(int16_t fontId);
+void MeasureTextFace(uint16_t face);
+void MeasureTextSize(int16_t size);
 
 double TQScaledTextWidth(const char* text, int32_t length, int16_t size, int32_t scale, int exact);
 int32_t TQScaledPixel2Char(const char* text, int32_t length, int wholeChars, double* available, int16_t size,

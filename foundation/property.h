@@ -227,20 +227,3 @@ protected:
     uint16_t fSystemCharset;
 };
 
-// The stream forms, toolbars and preferences are read through. Once the font
-// mapper exists it maps font ids (15) and face names (17) through it; until then
-// every record, 15, 17 and 18 included, goes to the base reader, and the value of
-// the last record 18 is only remembered.
-class CFontMapper;
-class FontPropertyStream : public CPropertyStream {
-public:
-    FontPropertyStream() = default;
-    int32_t EnumerateOneProperty(int32_t id, const void* data, int32_t length, int32_t kind,
-                                 tPropRestoreContext* context) override;
-    CFontMapper* FontMapper() const { return fFontMapper; }
-    int32_t LastFontFaceId() const { return fLastFaceId; }
-
-private:
-    CFontMapper* fFontMapper = nullptr;
-    int32_t fLastFaceId = 0;
-};

@@ -501,12 +501,3 @@ int32_t CPropertyStream::StoreCRC() {
     TQUnLock(fData, 0);
     return 0;
 }
-
-// ---------------------------------------------------------------------------
-
-int32_t FontPropertyStream::EnumerateOneProperty(int32_t id, const void* data, int32_t length, int32_t kind,
-                                                 tPropRestoreContext* context) {
-    // Without a font mapper, font ids and face names are taken as they are.
-    if (id == 18 && (length == 1 || length == 2 || length == 4)) fLastFaceId = FormLong(data, length);
-    return CPropertyStream::EnumerateOneProperty(id, data, length, kind, context);
-}

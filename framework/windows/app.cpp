@@ -11,6 +11,7 @@
 #include "foundation/startup.h"
 #include "foundation/sysservices.h"
 #include "framework/globals.h"
+#include "framework/graphics/drawing.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/prefsfile.h"
 #include "framework/windows/timer.h"
@@ -128,6 +129,7 @@ CApp::~CApp() {
         ghMainWindow = nullptr;
     }
     TQClosePrefsFile();
+    TQUnInitGfx();
     if (mClassRegistered) UnregisterClassA(kFrameworkWindowClass, mInstance);
     ClearPostedCommands();
     if (gGrunt == this) gGrunt = nullptr;
@@ -141,6 +143,7 @@ int CApp::IApp(int openPrefs) {
     const DWORD version = GetVersion();
     gUseTaskTray = mSDI && (version & 0xFF) >= 4;
     TQprintf("GetVersion():%lx\n", static_cast<unsigned long>(version));
+    TQInitGfx();
 
     StubProcInstance = QVStubWinProc;
     ICommandHandler(nullptr);

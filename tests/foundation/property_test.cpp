@@ -689,21 +689,6 @@ TEST(PropertyTree, UnknownClassIdGivesAPlainRoot) {
     root->Dispose();
 }
 
-TEST(PropertyTree, FontStreamPassesFontRecordsToTheObject) {
-    FontPropertyStream s;
-    const int16_t cls = 240, face = 3, font = 9;
-    s.WriteProperty(kPropIdClass, &cls, 2, kPropInt16);
-    s.WriteProperty(18, &face, 2, kPropInt16);
-    s.WriteProperty(17, "Arial", 5, kPropCString);
-    s.WriteProperty(15, &font, 2, kPropInt16);
-    CPropertyRoot* root = nullptr;
-    ASSERT_EQ(s.RestoreObjectTree(&root), 0);
-    EXPECT_EQ(s.LastFontFaceId(), 3);
-    int32_t size = 0, kind = 0;
-    for (int32_t id : {15, 17, 18}) EXPECT_EQ(root->GetPropertyInfo(id, &size, &kind), 0) << id;
-    root->Dispose();
-}
-
 // ---------------------------------------------------------------------------
 // Text charsets, with the program's translators in place.
 
