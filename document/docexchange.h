@@ -177,15 +177,14 @@ private:
     int32_t StringToBin(const char* text);
     bool BinEquals(int32_t index, const void* bytes, size_t length) const;
     bool BinStringEquals(int32_t index, const char* text) const;
-    int32_t ObjectDataIndexCount(int32_t classID) const;
     int ImportText();
     int ImportURLs();
     int ImportURLName();
     int ExportText(TQHandle handle, uint16_t charset, bool pcText);
     int ExportURL(TQHandle handle);
     int ExportURLName(TQHandle handle);
-    int SingleObject(tCmpObjRec* out, int32_t* index) const;
-    void AddURLRuns(const char* url, const char* name, bool withTitle);
+    int BuildLinkContent(const std::vector<std::string>& urls, const char* title);
+    bool NeedsBinTranslation(uint16_t charset) const;
 
     // Stored data.
     TQHandle data = 0;
@@ -206,6 +205,8 @@ private:
     std::vector<tCmpNumSpec> numSpecs;
     std::vector<tCmpStylRec> styles;
     std::vector<tCmpRunRec> runs;
+    std::vector<int64_t> runStarts;  // offset of each run, rebuilt after a change
+    bool runStartsValid = false;
     CCmpBinBlock bin;
     std::vector<uint8_t> text;
     std::vector<tOverlayStyle> overlayStyles;

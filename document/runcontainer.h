@@ -126,7 +126,9 @@ private:
         return 1;
     }
 
-    CBytes text, tabList, objData;
+    CBytes text, objData;
+    std::vector<int16_t> tabsOwned;
+    const int16_t* tabsRef = nullptr;
     int32_t tabCount = 0;
     CBytes styleName, fontName, numFontName, revAuthor, revURL, revComment, objComment, attachName, linkDest,
         linkTarget, linkTitle;
