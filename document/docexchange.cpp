@@ -337,7 +337,9 @@ bool SameClassFields(const tCmpStylRec& a, const tCmpStylRec& b) {
                    a.lineSpacing == b.lineSpacing;
         case kClassPictureStyle: return a.pictAlign == b.pictAlign && a.PictSpace() == b.PictSpace();
         case kClassMarkerStyle: return a.visible == b.visible;
-        case kClassRuleStyle: return a.ruleHeight == b.ruleHeight && a.ruleWidth == b.ruleWidth;
+        // A hidden rule is not the same style as a shown one.
+        case kClassRuleStyle:
+            return a.ruleHeight == b.ruleHeight && a.ruleWidth == b.ruleWidth && a.visible == b.visible;
         case kClassTableStyle:
             for (int i = 0; i < 7; ++i)
                 if (a.TableValue(i) != b.TableValue(i)) return false;
