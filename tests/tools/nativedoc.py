@@ -3,8 +3,9 @@
 layout alone (it shares no code with the program). It prints the same listing
 as `qvharness doc list`, so the two can be compared line by line.
 
-usage: nativedoc.py FILE
-Exit status 0 when the stream was read, 1 when it is refused.
+usage: nativedoc.py FILE...
+With several files each listing follows a line "== FILE". Exit status 0 when
+every stream was read, 1 when one is refused.
 """
 import struct
 import sys
@@ -171,7 +172,10 @@ def listing(doc):
     start = 0
     text = doc["text"]
     for i, (length, style, obj) in enumerate(doc["runs"]):
-        if length < 0 or not (style < len(doc["styles"])) or not (obj < len(doc["objects"])):
+        # A run starts where the lengths before it add up to; a negative length or
+        # start, or a style or object beyond its table, makes it unreadable.
+        if length < 0 or not 0 <= start <= 0x7FFFFFFF or style >= len(doc["styles"]) or \
+                obj >= len(doc["objects"]):
             out.append("run %d unreadable" % i)
         else:
             piece = text[start:start + length] if start < len(text) and length > 0 else b""
@@ -182,16 +186,21 @@ def listing(doc):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    with open(sys.argv[1], "rb") as f:
-        doc = read(f.read())
-    if doc is None:
-        sys.stdout.write("refused\n")
-        return 1
-    sys.stdout.write(listing(doc))
-    return 0
+    status = 0
+    for path in sys.argv[1:]:
+        if len(sys.argv) > 2:
+            sys.stdout.write("== %s\n" % path)
+        with open(path, "rb") as f:
+            doc = read(f.read())
+        if doc is None:
+            sys.stdout.write("refused\n")
+            status = 1
+        else:
+            sys.stdout.write(listing(doc))
+    return status
 
 
 if __name__ == "__main__":
