@@ -465,3 +465,41 @@ TEST_F(NativeStreamCharsets, TextAndStyleNamesAreTranslatedOnWriting) {
 }
 
 }  // namespace
+
+namespace {
+
+// The older compact style block that may start a stored style field, and bin
+// blocks counted record by record.
+TEST(NativeStream, CompactStyleBlockLengthAndBinRecordCounts) {
+    // Head: one font name, two 3-byte entries, two variable entries (the first
+    // wide: top bit of its second byte set).
+    const Bytes block = FromHex("0000 0000 01 00 0002 0002  05 417269616c  010203 040506  0180ffffffff 010203");
+    Bytes withTail = block;
+    withTail.insert(withTail.end(), {9, 9, 9, 9, 9});
+    struct Case {
+        Bytes data;
+        size_t expected;
+    } cases[] = {
+        {block, 10 + 6 + 6 + 6 + 3},
+        {withTail, 10 + 6 + 6 + 6 + 3},
+        {Bytes(block.begin(), block.begin() + 20), 20},  // counting stops at the end
+        {Bytes(block.begin(), block.begin() + 4), 4},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CmpStyleDataLen(c.data.data(), c.data.size()), c.expected);
+    EXPECT_EQ(CmpStyleDataLen(nullptr, 0), 0u);
+
+    const Bytes bins = FromHex("00000002 0024  00000000  00000003 616263  00000009 00");
+    EXPECT_EQ(BinRecCount(bins.data(), bins.size()), 3);  // the last record runs past the end
+    EXPECT_EQ(BinRecCount(nullptr, 0), -1);
+    CCmpBinBlock b;
+    ASSERT_TRUE(b.Assign(bins.data(), bins.size()));
+    EXPECT_EQ(b.Count(), 3);
+    EXPECT_EQ(b.Length(), bins.size());
+    size_t n = 0;
+    EXPECT_EQ(b.Get(3, &n), nullptr);
+    std::string s;
+    ASSERT_TRUE(b.CopyString(2, &s));
+    EXPECT_EQ(s, "abc");  // no terminator stored, none needed
+}
+
+}  // namespace
