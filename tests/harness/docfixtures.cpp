@@ -344,51 +344,6 @@ std::vector<tDocFixture> MakeDocFixtures() {
     return out;
 }
 
-void FillStyledDocument(CDocExchange* x, size_t bytes) {
-    x->SetContentCharset(kLatin1);
-    const tCmpStylRec styles[] = {TextStyle(), TextStyle(0x1, 12), TextStyle(0x2), TextStyle(0x4 | 0x10, 9)};
-    const char* fonts[] = {"Arial", "Times New Roman", "Courier New", "Arial"};
-    tCmpStylRec picture;
-    picture.classID = 209;
-    tCmpStylRec marker;
-    marker.classID = 210;
-    const tCmpObjRec png = Object(49, 24);
-    const tCmpObjRec link = Object(50, 15);
-    const std::vector<uint8_t> pngData = FakePicture(2048, 5);
-    const std::vector<uint8_t> linkData = LinkData(1);
-    static const char* words =
-        "The quick brown fox jumps over the lazy dog while the styled text goes on and on. ";
-    size_t written = 0;
-    for (int n = 0; written < bytes; ++n) {
-        tRun r;
-        r.text = words;
-        r.style = &styles[n % 4];
-        r.fontName = fonts[n % 4];
-        Append(*x, r);
-        written += std::strlen(words);
-        if (n % 50 == 25) {
-            tRun p;
-            p.text = "*";
-            p.style = &picture;
-            p.object = &png;
-            p.data = &pngData;
-            p.attachName = "pic.png";
-            Append(*x, p);
-            written += 1;
-        } else if (n % 20 == 10) {
-            tRun l;
-            l.text = "[Link]";
-            l.style = &marker;
-            l.object = &link;
-            l.data = &linkData;
-            const std::string dest = "http://example.invalid/" + std::to_string(n);
-            l.linkDest = dest.c_str();
-            Append(*x, l);
-            written += 6;
-        }
-    }
-}
-
 bool PlainTextToNative(const std::vector<uint8_t>& text, std::vector<uint8_t>* stream) {
     CDocExchange x;
     TQHandle h = 0;

@@ -1,5 +1,4 @@
-// Styled documents for the native stream's tests, its fuzz seeds and its
-// benchmark, built the way producers build them (run by run through a document
+// Styled documents for the native stream's tests and its fuzz seeds, built the way producers build them (run by run through a document
 // exchange), and a listing of a stream as our reader sees it, in the same form
 // as the independent decoder in tests/tools/nativedoc.py prints.
 #pragma once
@@ -7,8 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class CDocExchange;
 
 namespace qvharness {
 
@@ -21,10 +18,6 @@ struct tDocFixture {
 // page breaks, renumbering), pictures, tables (1, 3 and 300 columns), document
 // properties with source information, and styles with revisions and numbering.
 std::vector<tDocFixture> MakeDocFixtures();
-
-// A styled document of about `bytes` bytes of text: paragraphs of runs in a
-// handful of styles and fonts, with a link and a picture now and then.
-void FillStyledDocument(CDocExchange* exchange, size_t bytes);
 
 // The stream read by our reader, listed record by record and run by run. False
 // (with the reason in the listing) when the reader refuses it.
