@@ -3,6 +3,7 @@
 //
 //   qvharness run --script FILE    plays the script (see tests/harness/script.h)
 //                                  and prints the dispatch log
+//   qvharness doc VERB ...         native styled-text streams (tests/harness/docfixtures.h)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +15,13 @@
 #include "client/startup.h"
 #include "platform/resources.h"
 #include "platform/wingdi.h"
+#include "tests/harness/docfixtures.h"
 #include "tests/harness/script.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: qvharness run --script FILE\n");
+    std::fprintf(stderr, "usage: qvharness run --script FILE\n       qvharness doc VERB ...\n");
     return 2;
 }
 
@@ -28,6 +30,7 @@ int Usage() {
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     std::string verb = argv[1];
+    if (verb == "doc") return qvharness::DocToolMain(argc, argv);
     if (verb != "run") return Usage();
     std::string scriptPath;
     for (int i = 2; i < argc; ++i) {
