@@ -89,6 +89,12 @@ struct ClipScope {
 };
 
 bool TextOutImpl(DC* dc, int x, int y, UINT options, const RECT* rect, const char* text, int count, const INT* dx) {
+    // An empty opaque string is the classic solid fill: it needs no font.
+    if (count == 0 && (options & ETO_OPAQUE) && rect) {
+        FillRectDevice(dc, ToDeviceRect(dc->st, rect->left, rect->top, rect->right, rect->bottom),
+                       Solid(dc, dc->st.bkColor), R2_COPYPEN);
+        return true;
+    }
     qvfont::Realized* f = FontFor(dc);
     std::vector<uint32_t> cps = qvfont::Decode(text, count);
     std::vector<int> adv(cps.size());

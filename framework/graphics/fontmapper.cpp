@@ -57,18 +57,12 @@ int CFontMapper::GrowFontArray(int n) {
 
 int CFontMapper::AddFont(ConstStringPtr face, int32_t docID, int32_t localID, uint8_t charset, uint8_t family) {
     int index = GetFontIndexByFace(face);
-    if (index >= 0) {
-        tFontMapEntry& e = mEntries[index];
-        CopyFace(e.face, face);
-        e.docID = docID;
-        e.localID = localID;
-        e.charset = charset;
-        e.family = family;
-        return 1;
+    if (index < 0) {
+        if (!mEntries) return 0;
+        if (mCount >= mCapacity && !GrowFontArray(0)) return 0;
+        index = mCount++;
     }
-    if (!mEntries) return 0;
-    if (mCount >= mCapacity && !GrowFontArray(0)) return 0;
-    tFontMapEntry& e = mEntries[mCount++];
+    tFontMapEntry& e = mEntries[index];
     CopyFace(e.face, face);
     e.docID = docID;
     e.localID = localID;

@@ -4,6 +4,9 @@
 //   qvharness run --script FILE    plays the script (see tests/harness/script.h)
 //                                  and prints the dispatch log
 //   qvharness doc VERB ...         native styled-text streams (tests/harness/docfixtures.h)
+//   qvharness render --frames --out FILE.png
+//                                  draws the frame styles, focus rectangles
+//                                  and text through the drawing layer
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,13 +19,49 @@
 #include "platform/resources.h"
 #include "platform/wingdi.h"
 #include "tests/harness/docfixtures.h"
+#include "framework/graphics/drawing.h"
+#include "tests/harness/render.h"
 #include "tests/harness/script.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: qvharness run --script FILE\n       qvharness doc VERB ...\n");
+    std::fprintf(stderr, "usage: qvharness run --script FILE\n       qvharness doc VERB ...\n       qvharness render --frames --out FILE.png\n");
     return 2;
+}
+
+// Headless, with the program's own resources, and the tests' pinned fonts so
+// that what is measured or drawn is the same on every machine.
+void StartHeadless() {
+    setenv("QV_DISPLAY", "headless", 0);
+    const char* source = std::getenv("QV_SOURCE_DIR");
+    QvUsePinnedFonts(source && *source ? source : QV_SOURCE_DIR);
+    TQWinInit(QvProgramInstance());
+}
+
+int Render(int argc, char** argv) {
+    bool frames = false;
+    std::string out;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0) {
+            frames = true;
+        } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+            out = argv[++i];
+        } else {
+            return Usage();
+        }
+    }
+    if (!frames || out.empty()) return Usage();
+    StartHeadless();
+    TQInitGfx();
+    std::string error;
+    const bool ok = qvharness::RenderFrames(out, &error);
+    TQUnInitGfx();
+    if (!ok) {
+        std::fprintf(stderr, "qvharness: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -31,6 +70,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     std::string verb = argv[1];
     if (verb == "doc") return qvharness::DocToolMain(argc, argv);
+    if (verb == "render") return Render(argc, argv);
     if (verb != "run") return Usage();
     std::string scriptPath;
     for (int i = 2; i < argc; ++i) {
@@ -49,12 +89,7 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
 
-    // Headless, with the program's own resources, and the tests' pinned fonts so
-    // that what is measured or drawn is the same on every machine.
-    setenv("QV_DISPLAY", "headless", 0);
-    const char* source = std::getenv("QV_SOURCE_DIR");
-    QvUsePinnedFonts(source && *source ? source : QV_SOURCE_DIR);
-    TQWinInit(QvProgramInstance());
+    StartHeadless();
 
     std::vector<std::string> log;
     std::string error;
