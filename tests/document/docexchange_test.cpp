@@ -128,6 +128,13 @@ TEST(DocExchange, RunsWithoutAStyleContinueTheTextRunBeforeThem) {
     x.GetRun(1, &run);
     EXPECT_EQ(run.objectIndex, 0);
     EXPECT_EQ(run.length, 1);
+
+    // A negative length is no run.
+    c.Reset();
+    c.length = -1;
+    EXPECT_EQ(x.AppendStyleRun(&c), 0);
+    x.GetHeader(&h);
+    EXPECT_EQ(h.runCount, 2);
 }
 
 TEST(DocExchange, TheContentCharsetIsFixedOnceThereAreRuns) {
