@@ -25,6 +25,7 @@ std::string DocEditorString(int16_t item) {
     case 2: return "[Image:";
     case 3: return "]";
     case 4: return "[Link]";
+    case 16: return "New Link";  // the text of a link made from a bare URL
     case 5: return "[Table]";
     case 6: return "\r\n---------------\r\n";
     case 8: return "[Text]";

@@ -570,7 +570,7 @@ int32_t CDocExchange::AddObject(const tCmpObjRec& record, const void* objData, i
 // ---- Runs ----
 
 int CDocExchange::AppendStyleRun(CRunContainer* c) {
-    if (!c) return 0;
+    if (!c || c->length < 0) return 0;
     tStyleModeSet mode = styleMode;
     mode.attr |= 0x4;
 

@@ -4,20 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "document/bodyobjects.h"
 #include "document/docexchange.h"
 #include "document/docextranslator.h"
 #include "foundation/handles.h"
-#include "foundation/reslookup.h"
 
 namespace {
-
-// Texts of the editor's string list, with the program's own words when the list
-// is not loaded.
-std::string EditorString(int16_t item, const char* fallback) {
-    char buffer[256] = {};
-    if (TQGetIndString(buffer, 614, item) && buffer[0]) return buffer;
-    return fallback;
-}
 
 std::vector<uint8_t> HandleBytes(TQHandle handle) {
     std::vector<uint8_t> out;
@@ -184,8 +176,8 @@ int CDocExchange::BuildLinkContent(const std::vector<std::string>& urls, const c
     const int32_t markerAt = AddStyle(marker, nullptr, nullptr, 0);
     if (plainAt < 0 || hyperAt < 0 || markerAt < 0) return 0;
 
-    const std::string linkWord = EditorString(4, "[Link]");
-    const std::string newLink = EditorString(16, "New Link");
+    const std::string linkWord = DocEditorString(4);
+    const std::string newLink = DocEditorString(16);
     auto addRun = [&](const std::string& s, int32_t style, int32_t object) {
         return AddText(s.data(), int32_t(s.size())) >= 0 && AddRun(tCmpRunRec{int32_t(s.size()), style, object}) >= 0;
     };

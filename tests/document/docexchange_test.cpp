@@ -128,6 +128,13 @@ TEST(DocExchange, RunsWithoutAStyleContinueTheTextRunBeforeThem) {
     x.GetRun(1, &run);
     EXPECT_EQ(run.objectIndex, 0);
     EXPECT_EQ(run.length, 1);
+
+    // A negative length is no run.
+    c.Reset();
+    c.length = -1;
+    EXPECT_EQ(x.AppendStyleRun(&c), 0);
+    x.GetHeader(&h);
+    EXPECT_EQ(h.runCount, 2);
 }
 
 TEST(DocExchange, TheContentCharsetIsFixedOnceThereAreRuns) {
@@ -406,6 +413,40 @@ TEST(DocExchange, ResettingKeepsTheTextUnlessAllIsAsked) {
     EXPECT_EQ(hd.runCount, 0);
     x.ResetData(true);
     EXPECT_EQ(Text(x), "");
+}
+
+}  // namespace
+
+namespace {
+
+// What one exchange hands out as the native type, another takes in whole: the
+// way content crosses the clipboard, drag and drop and the server.
+TEST(DocExchange, NativeDataHandedFromOneExchangeToAnotherKeepsEveryRun) {
+    for (const auto& f : qvharness::MakeDocFixtures()) {
+        SCOPED_TRACE(f.name);
+        CDocExchange a;
+        ASSERT_EQ(a.ImportTQContent(f.stream.data(), f.stream.size(), 1252), 1);
+        TQHandle h = TQNewHandle(0);
+        ASSERT_EQ(a.GetData(h, dtTQStyledText, 1252), 1);
+        CDocExchange b;
+        ASSERT_EQ(b.SetData(&h, dtTQStyledText, 1252), 1);
+        EXPECT_EQ(b.GetContentCharset(), 1252);
+        EXPECT_EQ(DescribeRuns(a), DescribeRuns(b));
+        tStyleModeSet mode;
+        b.GetStyleMode(&mode);
+        EXPECT_EQ(mode.attr, 0xFFFFFF1Fu);
+        EXPECT_EQ(mode.object, 0xFFFFFFFFu);
+    }
+    // A stream the reader refuses leaves no content, and nothing to write.
+    CDocExchange c;
+    TQHandle bad = Handle(std::string(48, '\0'));
+    ASSERT_EQ(c.SetData(&bad, dtTQStyledText, 1252), 1);
+    tCmpHeader header;
+    c.GetHeader(&header);
+    EXPECT_EQ(header.runCount, 0);
+    TQHandle out = TQNewHandle(0);
+    EXPECT_EQ(c.GetData(out, dtText, 1252), 0);
+    TQDispose(&out);
 }
 
 }  // namespace
