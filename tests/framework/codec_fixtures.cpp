@@ -468,9 +468,9 @@ Bytes ReadFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool HaveTool(const std::string& name) { return Run("command -v '" + name + "' >/dev/null 2>&1") == 0; }
+bool HaveTool(const std::string& name) { return RunCommand("command -v '" + name + "' >/dev/null 2>&1") == 0; }
 
-int Run(const std::string& command, std::string* out) {
+int RunCommand(const std::string& command, std::string* out) {
     FILE* p = popen(command.c_str(), "r");
     if (!p) return -1;
     std::string text;

@@ -94,7 +94,7 @@ Bytes ReadFile(const std::string& path);
 // True when the program is on the PATH.
 bool HaveTool(const std::string& name);
 // Runs a shell command line; its exit status, and its standard output in *out.
-int Run(const std::string& command, std::string* out = nullptr);
+int RunCommand(const std::string& command, std::string* out = nullptr);
 
 }  // namespace codectest
 

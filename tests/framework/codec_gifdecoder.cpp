@@ -12,6 +12,7 @@ bool DecodeGif(const Bytes& d, GifFile& g, std::string* why) {
         if (why) *why = reason;
         return false;
     };
+    g = GifFile{};
     if (d.size() < 13) return fail("short header");
     g.version.assign(d.begin(), d.begin() + 6);
     g.width = d[6] | (d[7] << 8);
