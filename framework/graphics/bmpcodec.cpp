@@ -14,6 +14,11 @@ namespace {
 constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kCoreHeaderSize = 12;
+// The later Windows headers start with the 40-byte header's fields and hold the
+// channel masks at the same place (offset 40) inside the header.
+constexpr uint32_t kV4HeaderSize = 108;
+constexpr uint32_t kV5HeaderSize = 124;
+constexpr uint32_t kMasksAt = 40;
 
 inline int64_t StoredRowBytes(int64_t width, int64_t bits) { return (width * bits + 31) / 32 * 4; }
 
@@ -26,12 +31,14 @@ int ExtractBMPInfo(tDIBInfo* info, const uint8_t* data, uint32_t length) {
     const uint32_t headerAt = fileHeader ? kFileHeaderSize : 0;
     const uint8_t* h = data + headerAt;
     const uint32_t headerSize = GetLE32(h);
-    if (headerSize != kInfoHeaderSize && headerSize != kCoreHeaderSize) return -1;
+    const bool core = headerSize == kCoreHeaderSize;
+    if (!core && headerSize != kInfoHeaderSize && headerSize != kV4HeaderSize && headerSize != kV5HeaderSize)
+        return -1;
     if (uint64_t(headerAt) + headerSize > length) return -1;
     int64_t width, height;
     uint32_t bits, compression = 0, coloursUsed = 0;
     int16_t entrySize;
-    if (headerSize == kInfoHeaderSize) {
+    if (!core) {
         width = static_cast<int32_t>(GetLE32(h + 4));
         height = static_cast<int32_t>(GetLE32(h + 8));
         bits = GetLE16(h + 14);
@@ -54,15 +61,20 @@ int ExtractBMPInfo(tDIBInfo* info, const uint8_t* data, uint32_t length) {
     if (fileHeader) {
         pixelOffset = GetLE32(data + 10);
     } else {
-        pixelOffset = int64_t(headerSize) + (bitfields ? 12 : 0) + entries * entrySize;
+        pixelOffset = int64_t(headerSize) + (bitfields && headerSize == kInfoHeaderSize ? 12 : 0) + entries * entrySize;
     }
+    // The part of the colour table or masks a reader uses must lie inside the data.
     const uint8_t* table = nullptr;
     const int64_t tableAt = int64_t(headerAt) + headerSize;
-    if (bits <= 8 || compression == BI_BITFIELDS) {
-        // The part of the table a reader uses must lie inside the data.
-        const int64_t used = bits <= 8 ? (entries < 256 ? entries : 256) * entrySize : 12;
-        if (tableAt + used > length) return -1;
+    if (bits <= 8) {
+        if (tableAt + (entries < 256 ? entries : 256) * entrySize > length) return -1;
         table = data + tableAt;
+    }
+    const uint8_t* masks = nullptr;
+    if (compression == BI_BITFIELDS && !core) {
+        if (int64_t(headerAt) + kMasksAt + 12 > length) return -1;
+        masks = h + kMasksAt;
+        if (!table) table = masks;
     }
     const int64_t needed = pixelOffset + height * StoredRowBytes(width, bits);
     if (pixelOffset < 0 || needed > length) return -1;
@@ -81,7 +93,7 @@ int ExtractBMPInfo(tDIBInfo* info, const uint8_t* data, uint32_t length) {
     if (bits == 16) {
         static const uint32_t kDefaults[3] = {0x7C00, 0x03E0, 0x001F};
         for (int i = 0; i < 3; ++i) {
-            const uint32_t m = compression == BI_BITFIELDS ? GetLE32(table + 4 * i) : 0;
+            const uint32_t m = masks ? GetLE32(masks + 4 * i) : 0;
             info->masks[i] = m ? m : kDefaults[i];
         }
     }

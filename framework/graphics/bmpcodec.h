@@ -11,7 +11,7 @@
 struct tDIBInfo {
     const uint8_t* header = nullptr;      // BITMAPINFOHEADER or BITMAPCOREHEADER
     const uint8_t* pixels = nullptr;      // the first stored row
-    const uint8_t* colourTable = nullptr; // colour table or the three masks; null when neither applies
+    const uint8_t* colourTable = nullptr; // colour table, or the three masks of a 16/32-bit picture; null when neither applies
     int32_t width = 0;
     int32_t height = 0;
     int32_t colourEntries = 0;

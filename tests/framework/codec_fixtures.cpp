@@ -171,7 +171,9 @@ Bytes MakeBmp(const BmpSpec& s) {
         Le16(b, h + 12, 1);
         Le16(b, h + 14, static_cast<uint32_t>(s.bits));
         Le32(b, h + 16, s.compression);
-        Le32(b, h + 32, s.coloursUsed);
+        uint32_t used = s.coloursUsed;
+        if (!used && s.bits <= 8 && s.palette.size() < (size_t(1) << s.bits)) used = static_cast<uint32_t>(s.palette.size());
+        Le32(b, h + 32, used);
     }
     size_t at = h + headerSize;
     if (masks) {
