@@ -83,7 +83,7 @@ TEST(PcxCodec, WriterHeaderFollowsThePicture) {
     EXPECT_EQ(small[1], 5);
     EXPECT_EQ(GetLE16(&small[66]), 12);
     EXPECT_EQ(small[16], few.GetColourTable()[0].red);
-    EXPECT_NE(small[small.size() - 769], 0x0C);
+    EXPECT_TRUE(small.size() < 128 + 769 || small[small.size() - 769] != 0x0C);
 
     CDIBitmap many;
     ToBitmap8(Pattern(40, 40, 100), many);
