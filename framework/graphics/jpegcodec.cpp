@@ -262,7 +262,10 @@ TQHandle Image2JPEG(CDIBitmap* bitmap, int quality, char* message, size_t messag
 }
 
 int JPEG2Image(const uint8_t* data, uint32_t length, CDIBitmap* bitmap, char* message, size_t messageSize) {
-    if (!data || !bitmap) return kTQErrGraphicsLibrary;
+    if (!data || !length || !bitmap) {
+        SetMessage(message, messageSize, "No picture data");
+        return kTQErrGraphicsLibrary;
+    }
     jpeg_decompress_struct cinfo;
     ErrorRecord err;
     cinfo.err = jpeg_std_error(&err.pub);
