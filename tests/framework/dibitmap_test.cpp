@@ -6,6 +6,7 @@
 
 #include "foundation/handles.h"
 #include "framework/graphics/dibitmap.h"
+#include "framework/graphics/drawstate.h"
 #include "platform/wingdi.h"
 #include "tests/framework/codec_fixtures.h"
 
@@ -269,6 +270,20 @@ TEST(DIBitmap, ConversionsBetweenFormats) {
     EXPECT_EQ(mono.GetColourCount(), 256);
 
     EXPECT_DOUBLE_EQ(mono.GetLumenValue(300), 125.0);
+    struct Rainbow {
+        _RGBColorTable colour;
+        int index;
+    } rainbow[] = {{{0, 0, 0}, 0}, {{255, 255, 255}, 215}, {{24, 0, 0}, 0}, {{25, 0, 0}, 36}, {{0, 102, 51}, 13}};
+    for (const Rainbow& r : rainbow) EXPECT_EQ(CDIBitmap::LocateRainbowColour(r.colour), r.index);
+    CDIBitmap table;
+    table.InitColourTableToRainbow();
+    EXPECT_EQ(table.GetColourCount(), 217);
+    EXPECT_EQ(table.GetColourTable()[13].green, 102);
+    EXPECT_EQ(table.GetColourTable()[216].red, 192);
+    table.InitColourTableToGrayRamp(2);
+    EXPECT_EQ(table.GetColourCount(), 4);
+    EXPECT_EQ(table.GetColourTable()[1].red, 85);
+    EXPECT_EQ(table.GetColourTable()[3].red, 255);
     CDIBitmap two;
     two.SetColourCount(0);
     two.SetColourEntry(0, 100, 100, 100);
@@ -392,4 +407,29 @@ TEST(DIBitmap, BlitsIntoADeviceContextAndReadsBack) {
     DeleteDC(dc);
     DeleteDC(screen);
     DeleteObject(target);
+}
+
+TEST(DIBitmap, StretchesIntoTheCurrentDrawingTarget) {
+    CDIBitmap b;
+    Fill8(b, 2, 2, {0, 1, 1, 0});
+    b.SetColourCount(0);
+    b.SetColourEntry(0, 255, 0, 0);
+    b.SetColourEntry(1, 0, 0, 255);
+    HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, 8, 8);
+    HGDIOBJ old = SelectObject(dc, target);
+    HDC saved = gDC;
+    gDC = dc;
+    EXPECT_EQ(StretchToScreen(RECT{0, 0, 8, 8}, &b), 2);
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 6, 1), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dc, 6, 6), RGB(255, 0, 0));
+    BlitToScreen(0, 0, &b);
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 0, 255));
+    gDC = saved;
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    DeleteDC(screen);
 }
