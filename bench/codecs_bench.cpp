@@ -86,9 +86,10 @@ void PngWrite(png_structp png, png_bytep bytes, size_t n) {
 
 void PngFlush(png_structp) {}
 
-// Decodes to the file's own pixel layout (indices or RGB), as a program using
-// libpng directly would.
-size_t LibpngDecode(const Bytes& file, std::vector<uint8_t>& pixels) {
+// Decodes to the file's own pixel layout (indices or RGB) in a new block, as a
+// program using libpng directly would.
+size_t LibpngDecode(const Bytes& file) {
+    std::vector<uint8_t> pixels;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
@@ -101,7 +102,7 @@ size_t LibpngDecode(const Bytes& file, std::vector<uint8_t>& pixels) {
     png_read_update_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    pixels.resize(rowBytes * height);
+    pixels.resize(rowBytes * height);  // a new picture each time, as ours
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + y * rowBytes;
     png_read_image(png, rows.data());
@@ -159,7 +160,8 @@ struct JpegError {
 
 void JpegExit(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
 
-size_t LibjpegDecode(const Bytes& file, std::vector<uint8_t>& pixels) {
+size_t LibjpegDecode(const Bytes& file) {
+    std::vector<uint8_t> pixels;
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.pub);
@@ -226,27 +228,25 @@ void BM_PngDecodePalette(benchmark::State& state) {
     CDIBitmap drawing;
     Drawing(drawing);
     const Bytes file = Take(Image2PNG(&drawing));
-    std::vector<uint8_t> pixels;
     qvbench::SideBySide(
         state, kWidth * kHeight,
         [&] {
             CDIBitmap b;
             benchmark::DoNotOptimize(PNG2Image(file.data(), static_cast<uint32_t>(file.size()), &b));
         },
-        [&] { benchmark::DoNotOptimize(LibpngDecode(file, pixels)); });
+        [&] { benchmark::DoNotOptimize(LibpngDecode(file)); });
 }
 BENCHMARK(BM_PngDecodePalette)->Unit(benchmark::kMillisecond);
 
 void BM_PngDecodeRgb(benchmark::State& state) {
     const Bytes file = RgbPng();
-    std::vector<uint8_t> pixels;
     qvbench::SideBySide(
         state, kWidth * kHeight * 3,
         [&] {
             CDIBitmap b;
             benchmark::DoNotOptimize(PNG2Image(file.data(), static_cast<uint32_t>(file.size()), &b));
         },
-        [&] { benchmark::DoNotOptimize(LibpngDecode(file, pixels)); });
+        [&] { benchmark::DoNotOptimize(LibpngDecode(file)); });
 }
 BENCHMARK(BM_PngDecodeRgb)->Unit(benchmark::kMillisecond);
 
@@ -270,14 +270,13 @@ void BM_JpegDecode(benchmark::State& state) {
     Photo(photo);
     char message[80];
     const Bytes file = Take(Image2JPEG(&photo, 80, message, sizeof message, 1));
-    std::vector<uint8_t> pixels;
     qvbench::SideBySide(
         state, kWidth * kHeight * 3,
         [&] {
             CDIBitmap b;
             benchmark::DoNotOptimize(JPEG2Image(file.data(), static_cast<uint32_t>(file.size()), &b, message, 80));
         },
-        [&] { benchmark::DoNotOptimize(LibjpegDecode(file, pixels)); });
+        [&] { benchmark::DoNotOptimize(LibjpegDecode(file)); });
 }
 BENCHMARK(BM_JpegDecode)->Unit(benchmark::kMillisecond);
 

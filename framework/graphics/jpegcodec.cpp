@@ -145,8 +145,14 @@ void jpeg_reset_src(j_decompress_ptr cinfo) {
 void CompressRows(jpeg_compress_struct* cinfo, CDIBitmap* bitmap, int quality, int optimise, JSAMPLE* row) {
     cinfo->image_width = static_cast<JDIMENSION>(bitmap->GetWidth());
     cinfo->image_height = static_cast<JDIMENSION>(bitmap->GetHeight());
+#ifdef JCS_EXTENSIONS
+    // libjpeg-turbo takes the bitmap's rows as they are.
+    cinfo->input_components = 4;
+    cinfo->in_color_space = JCS_EXT_BGRX;
+#else
     cinfo->input_components = 3;
     cinfo->in_color_space = JCS_RGB;
+#endif
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, quality, TRUE);
     cinfo->dct_method = JDCT_FLOAT;
@@ -154,13 +160,19 @@ void CompressRows(jpeg_compress_struct* cinfo, CDIBitmap* bitmap, int quality, i
     jpeg_start_compress(cinfo, TRUE);
     const int32_t width = bitmap->GetWidth();
     while (cinfo->next_scanline < cinfo->image_height) {
-        const uint8_t* s = bitmap->GetRowPtr(static_cast<int32_t>(cinfo->next_scanline));
+        uint8_t* s = bitmap->GetRowPtr(static_cast<int32_t>(cinfo->next_scanline));
+#ifdef JCS_EXTENSIONS
+        JSAMPROW rows[1] = {s};
+        (void)row;
+        (void)width;
+#else
         for (int32_t x = 0; x < width; ++x, s += 4) {
             row[x * 3] = s[2];
             row[x * 3 + 1] = s[1];
             row[x * 3 + 2] = s[0];
         }
         JSAMPROW rows[1] = {row};
+#endif
         jpeg_write_scanlines(cinfo, rows, 1);
     }
     jpeg_finish_compress(cinfo);
@@ -173,13 +185,20 @@ int DecompressRows(jpeg_decompress_struct* cinfo, CDIBitmap* bitmap, char* messa
         SetMessage(message, messageSize, "Picture too large");
         return kTQErrGraphicsMalformed;
     }
+#ifdef JCS_EXTENSIONS
+    // Colour pictures come out in the bitmap's own order (libjpeg-turbo).
+    const bool direct = cinfo->out_color_space == JCS_RGB && cinfo->num_components == 3;
+    if (direct) cinfo->out_color_space = JCS_EXT_BGRX;
+#else
+    const bool direct = false;
+#endif
     jpeg_start_decompress(cinfo);
     const JDIMENSION width = cinfo->output_width;
     const int components = cinfo->output_components;
     tTQPixelFormat format;
     if (components == 1 && cinfo->out_color_space == JCS_GRAYSCALE) {
         format = kTQPixel8Bit;
-    } else if (components == 3 && cinfo->out_color_space == JCS_RGB) {
+    } else if ((components == 3 && cinfo->out_color_space == JCS_RGB) || (direct && components == 4)) {
         format = kTQPixel32Bit;
     } else {
         if (message && messageSize) {
@@ -188,33 +207,39 @@ int DecompressRows(jpeg_decompress_struct* cinfo, CDIBitmap* bitmap, char* messa
         }
         return kTQErrGraphicsLibrary;
     }
-    JSAMPARRAY buffer = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                                    width * static_cast<JDIMENSION>(components), 1);
     if (!bitmap->AllocatePixels(static_cast<int32_t>(width), static_cast<int32_t>(cinfo->output_height), format))
         return kTQErrGraphicsMemory;
-    bitmap->ClearPixels();
     if (format == kTQPixel8Bit) {
         bitmap->InitColourTableToGrayRamp(8);
         bitmap->SetGrey(1);
     } else {
         bitmap->SetGrey(0);
     }
+    // Samples go straight into the bitmap's rows (a row holds at least the
+    // samples of one line). Colour rows come as blue, green, red, 255 from
+    // libjpeg-turbo, or as red, green, blue widened in place (from the last
+    // pixel back) to blue, green, red, 0. Rows the stream does not supply are
+    // left zero.
+    int32_t y = 0;
     while (cinfo->output_scanline < cinfo->output_height) {
-        const int32_t y = static_cast<int32_t>(cinfo->output_scanline);
-        if (jpeg_read_scanlines(cinfo, buffer, 1) != 1) break;
         uint8_t* d = bitmap->GetRowPtr(y);
-        const JSAMPLE* s = buffer[0];
+        JSAMPROW rows[1] = {d};
+        if (jpeg_read_scanlines(cinfo, rows, 1) != 1) break;
+        ++y;
         if (format == kTQPixel8Bit) {
-            std::memcpy(d, s, width);
+            std::memset(d + width, 0, static_cast<size_t>(bitmap->GetRowBytes()) - width);
             continue;
         }
-        for (JDIMENSION x = 0; x < width; ++x, s += 3, d += 4) {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-            d[3] = 0;
+        if (direct) continue;  // the library's filler byte (255) stays in the alpha place, as PNG's does
+        for (JDIMENSION x = width; x-- > 0;) {
+            const uint8_t r = d[x * 3], g = d[x * 3 + 1], b = d[x * 3 + 2];
+            d[x * 4] = b;
+            d[x * 4 + 1] = g;
+            d[x * 4 + 2] = r;
+            d[x * 4 + 3] = 0;
         }
     }
+    for (; y < bitmap->GetHeight(); ++y) std::memset(bitmap->GetRowPtr(y), 0, static_cast<size_t>(bitmap->GetRowBytes()));
     jpeg_finish_decompress(cinfo);
     jpeg_reset_src(cinfo);
     bitmap->ResetNextPixel();

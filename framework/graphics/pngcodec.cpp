@@ -99,18 +99,25 @@ int ReadPicture(png_structp png, png_infop info, CDIBitmap* bitmap, png_bytepp* 
     if (!TQPictureSizeOK(width, height)) return kTQErrGraphicsMalformed;
     if (depth == 16) png_set_strip_16(png);
     if (depth < 8) png_set_packing(png);
-    png_color_16p fileBackground = nullptr;
-    if (png_get_bKGD(png, info, &fileBackground) && fileBackground) {
-        png_set_background(png, fileBackground, PNG_BACKGROUND_GAMMA_FILE, 1, 1.0);
-    } else {
-        png_color_16 black{};
-        png_set_background(png, &black, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+    // Compositing over the background colour (or black) only changes pictures
+    // with transparency, and blue-green-red order only colour pixels: pictures
+    // without them skip libpng's per-row work.
+    if ((colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS)) {
+        png_color_16p fileBackground = nullptr;
+        if (png_get_bKGD(png, info, &fileBackground) && fileBackground) {
+            png_set_background(png, fileBackground, PNG_BACKGROUND_GAMMA_FILE, 1, 1.0);
+        } else {
+            png_color_16 black{};
+            png_set_background(png, &black, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+        }
     }
     const bool palettized = colourType & PNG_COLOR_MASK_PALETTE;
     const bool colour = colourType & PNG_COLOR_MASK_COLOR;
     const tTQPixelFormat format = palettized || !colour ? kTQPixel8Bit : kTQPixel32Bit;
-    if (format == kTQPixel32Bit) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_bgr(png);
+    if (format == kTQPixel32Bit) {
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        png_set_bgr(png);
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     // The palette as the transformations left it (transparent entries composited).

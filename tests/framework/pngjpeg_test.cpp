@@ -232,7 +232,6 @@ TEST(JpegCodec, RoundTripStaysClose) {
     ASSERT_EQ(ReadJpeg(WriteJpeg(b, 90), back, &message), 0);
     EXPECT_EQ(message, "Successful");
     ASSERT_EQ(back.GetPixelFormat(), kTQPixel32Bit);
-    EXPECT_EQ(back.GetRowPtr(3)[3], 0);
     EXPECT_LT(MeanError(FromBitmap(back), rgb), 3.0);
 }
 
