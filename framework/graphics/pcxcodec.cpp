@@ -39,7 +39,11 @@ int32_t Encode(const uint8_t* line, uint8_t* output, int32_t length) {
     return out;
 }
 
-bool DecodePCX(const uint8_t** cursor, const uint8_t* end, uint8_t* line, int32_t length) {
+namespace {
+
+// Decodes one line; answers the number of bytes written (fewer than `length`
+// only when the data ends).
+int32_t DecodeLine(const uint8_t** cursor, const uint8_t* end, uint8_t* line, int32_t length) {
     const uint8_t* p = *cursor;
     int32_t at = 0;
     while (at < length && p < end) {
@@ -53,6 +57,13 @@ bool DecodePCX(const uint8_t** cursor, const uint8_t* end, uint8_t* line, int32_
         for (int32_t n = b & 0x3F; n > 0 && at < length; --n) line[at++] = v;
     }
     *cursor = p;
+    return at;
+}
+
+}  // namespace
+
+bool DecodePCX(const uint8_t** cursor, const uint8_t* end, uint8_t* line, int32_t length) {
+    DecodeLine(cursor, end, line, length);
     return true;
 }
 
@@ -84,8 +95,9 @@ int PCX2Image(const uint8_t* data, uint32_t length, CDIBitmap* bitmap) {
     const uint8_t* cursor = data + kHeaderSize;
     const uint8_t* end = data + length;
     for (int32_t y = 0; y < bitmap->GetHeight() && cursor < end; ++y) {
-        std::fill(line.begin(), line.end(), 0);
-        DecodePCX(&cursor, end, line.data(), static_cast<int32_t>(lineLength));
+        // Only a line cut short by the end of the data leaves bytes to clear.
+        const size_t written = static_cast<size_t>(DecodeLine(&cursor, end, line.data(), static_cast<int32_t>(lineLength)));
+        std::fill(line.begin() + static_cast<long>(written), line.end(), 0);
         uint8_t* row = bitmap->GetRowPtr(y);
         const int32_t rowBytes = bitmap->GetRowBytes();
         if (packed && (bitsPerPixel == 8 || bitsPerPixel == 1)) {
@@ -98,11 +110,13 @@ int PCX2Image(const uint8_t* data, uint32_t length, CDIBitmap* bitmap) {
                 row[x] = static_cast<uint8_t>((line[x / perByte] >> shift) & ((1 << bitsPerPixel) - 1));
             }
         } else if (planar) {
-            for (size_t j = 0; j < lineLength; ++j) {
-                const int32_t plane = static_cast<int32_t>(j / bytesPerLine);
-                const int32_t x0 = 8 * static_cast<int32_t>(j % bytesPerLine);
-                for (int bit = 0; bit < 8 && x0 + bit < w; ++bit)
-                    if (line[j] & (0x80 >> bit)) row[x0 + bit] |= static_cast<uint8_t>(1 << plane);
+            // Byte k of plane p holds pixels 8k onwards; bytes past the width hold none.
+            const int32_t used = bytesPerLine < (w + 7) / 8 ? bytesPerLine : (w + 7) / 8;
+            for (int32_t plane = 0; plane < planes; ++plane) {
+                const uint8_t* bytes = line.data() + static_cast<size_t>(plane) * bytesPerLine;
+                for (int32_t k = 0; k < used; ++k)
+                    for (int bit = 0; bit < 8 && 8 * k + bit < w; ++bit)
+                        if (bytes[k] & (0x80 >> bit)) row[8 * k + bit] |= static_cast<uint8_t>(1 << plane);
             }
         } else {
             const int32_t n = bytesPerLine < w ? bytesPerLine : w;
