@@ -52,6 +52,15 @@ void SetMessage(char* message, size_t size, const char* text) {
 // Warnings (a damaged stream that can still be read) are not shown.
 void SilentMessage(j_common_ptr, int) {}
 
+// libjpeg's standard error manager with our exit and no warnings shown.
+jpeg_error_mgr* StandardErrors(ErrorRecord& err) {
+    jpeg_error_mgr* manager = jpeg_std_error(&err.pub);
+    err.pub.error_exit = my_error_exit;
+    err.pub.emit_message = SilentMessage;
+    err.message[0] = 0;
+    return manager;
+}
+
 void init_destination(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
     dest->buffer = static_cast<JOCTET*>(
@@ -267,10 +276,7 @@ TQHandle Image2JPEG(CDIBitmap* bitmap, int quality, char* message, size_t messag
     }
     jpeg_compress_struct cinfo;
     ErrorRecord err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = my_error_exit;
-    err.pub.emit_message = SilentMessage;
-    err.message[0] = 0;
+    cinfo.err = StandardErrors(err);
     if (setjmp(err.recovery)) {
         jpeg_destroy_compress(&cinfo);
         TQDisposPtr(row);
@@ -293,10 +299,7 @@ int JPEG2Image(const uint8_t* data, uint32_t length, CDIBitmap* bitmap, char* me
     }
     jpeg_decompress_struct cinfo;
     ErrorRecord err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = my_error_exit;
-    err.pub.emit_message = SilentMessage;
-    err.message[0] = 0;
+    cinfo.err = StandardErrors(err);
     if (setjmp(err.recovery)) {
         jpeg_destroy_decompress(&cinfo);
         SetMessage(message, messageSize, err.message);

@@ -1,37 +1,21 @@
 // fuzz-links: qvframework
-// Fuzz target for the reader of Mac cursors: any input gives a picture or an
-// error (4203 or 4202), never a read or write outside the buffers. A picture that
-// was read must hold consistent pixels: every 8-bit pixel is walked, and the
-// picture is written out again in the formats that take it.
+// Fuzz target for the cursor reader: fewer than 64 bytes give 4203, any other
+// input a 16 x 16 picture of pixel values 0 and 1.
 #include <cstdint>
 #include <cstdlib>
-#include <initializer_list>
 
-#include "foundation/handles.h"
 #include "framework/graphics/cursorcodec.h"
-#include "framework/graphics/graphicsconv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Large pictures cost time, not coverage.
-    gTQPicturePixelLimit = int64_t(1) << 20;
-    if (size > (1u << 20)) return 0;
     CDIBitmap bitmap;
     const int result = Cursor2Image(data, static_cast<uint32_t>(size), &bitmap);
-    if (result != 0) {
-        if (result != -1 && result != 4202 && result != 4203) std::abort();
+    if (size < 64) {
+        if (result != 4203) std::abort();
         return 0;
     }
-    if (bitmap.GetWidth() < 1 || bitmap.GetHeight() < 1 || !bitmap.GetPixels()) std::abort();
+    if (result != 0 || bitmap.GetWidth() != 16 || bitmap.GetHeight() != 16) std::abort();
     uint8_t pixel;
-    unsigned long count = 0;
-    while (bitmap.NextPixel(pixel)) ++count;
-    if (bitmap.GetPixelFormat() == kTQPixel8Bit &&
-        count != static_cast<unsigned long>(bitmap.GetWidth()) * static_cast<unsigned long>(bitmap.GetHeight()))
-        std::abort();
-    for (tTQGraphicsFormat target : {kTQGraphicsRleGIF, kTQGraphicsBMP, kTQGraphicsPNG}) {
-        TQHandle out = 0;
-        TQGraphicsConvert(&bitmap, &out, target);
-        TQDispose(&out);
-    }
+    while (bitmap.NextPixel(pixel))
+        if (pixel > 1) std::abort();
     return 0;
 }

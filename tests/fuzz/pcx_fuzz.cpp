@@ -1,37 +1,36 @@
 // fuzz-links: qvframework
-// Fuzz target for the reader of PCX pictures: any input gives a picture or an
-// error (-1, 4202 or 4203), never a read or write outside the buffers. A picture that
-// was read must hold consistent pixels: every 8-bit pixel is walked, and the
-// picture is written out again in the formats that take it.
+// Fuzz target for the PCX reader: any input gives a picture or -1, 4202 or
+// 4203, never a read outside the data; each line decodes from the data alone
+// and stops at its end.
 #include <cstdint>
 #include <cstdlib>
-#include <initializer_list>
+#include <vector>
 
 #include "foundation/handles.h"
 #include "framework/graphics/pcxcodec.h"
-#include "framework/graphics/graphicsconv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Large pictures cost time, not coverage.
     gTQPicturePixelLimit = int64_t(1) << 20;
     if (size > (1u << 20)) return 0;
+    // Lines of the first bytes' length, over the rest of the data.
+    if (size >= 2) {
+        std::vector<uint8_t> line(data[0] + 1u);
+        const uint8_t* cursor = data + 1;
+        while (cursor < data + size) {
+            const uint8_t* before = cursor;
+            DecodePCX(&cursor, data + size, line.data(), static_cast<int32_t>(line.size()));
+            if (cursor <= before || cursor > data + size) std::abort();
+        }
+    }
     CDIBitmap bitmap;
     const int result = PCX2Image(data, static_cast<uint32_t>(size), &bitmap);
     if (result != 0) {
         if (result != -1 && result != 4202 && result != 4203) std::abort();
         return 0;
     }
-    if (bitmap.GetWidth() < 1 || bitmap.GetHeight() < 1 || !bitmap.GetPixels()) std::abort();
-    uint8_t pixel;
-    unsigned long count = 0;
-    while (bitmap.NextPixel(pixel)) ++count;
-    if (bitmap.GetPixelFormat() == kTQPixel8Bit &&
-        count != static_cast<unsigned long>(bitmap.GetWidth()) * static_cast<unsigned long>(bitmap.GetHeight()))
-        std::abort();
-    for (tTQGraphicsFormat target : {kTQGraphicsRleGIF, kTQGraphicsBMP, kTQGraphicsPNG}) {
-        TQHandle out = 0;
-        TQGraphicsConvert(&bitmap, &out, target);
-        TQDispose(&out);
-    }
+    // A picture that was read can be written again (colour pictures excepted).
+    TQHandle out = Image2PCX(&bitmap);
+    if (!out && bitmap.GetPixelFormat() != kTQPixel32Bit) std::abort();
+    TQDispose(&out);
     return 0;
 }

@@ -1,18 +1,15 @@
 // fuzz-links: qvframework
-// Fuzz target for the reader of PNG data through libpng: any input gives a picture or an
-// error (-1, 4202 or 4203), never a read or write outside the buffers. A picture that
-// was read must hold consistent pixels: every 8-bit pixel is walked, and the
-// picture is written out again in the formats that take it.
+// Fuzz target for the PNG reader: any input gives a picture or -1, 4202 or
+// 4203 (libpng's errors come back through the recovery point); an 8-bit
+// picture that was read comes back with the same pixels after our writer.
 #include <cstdint>
 #include <cstdlib>
-#include <initializer_list>
+#include <cstring>
 
 #include "foundation/handles.h"
 #include "framework/graphics/pngcodec.h"
-#include "framework/graphics/graphicsconv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Large pictures cost time, not coverage.
     gTQPicturePixelLimit = int64_t(1) << 20;
     if (size > (1u << 20)) return 0;
     CDIBitmap bitmap;
@@ -21,17 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (result != -1 && result != 4202 && result != 4203) std::abort();
         return 0;
     }
-    if (bitmap.GetWidth() < 1 || bitmap.GetHeight() < 1 || !bitmap.GetPixels()) std::abort();
-    uint8_t pixel;
-    unsigned long count = 0;
-    while (bitmap.NextPixel(pixel)) ++count;
-    if (bitmap.GetPixelFormat() == kTQPixel8Bit &&
-        count != static_cast<unsigned long>(bitmap.GetWidth()) * static_cast<unsigned long>(bitmap.GetHeight()))
-        std::abort();
-    for (tTQGraphicsFormat target : {kTQGraphicsRleGIF, kTQGraphicsBMP, kTQGraphicsPNG}) {
-        TQHandle out = 0;
-        TQGraphicsConvert(&bitmap, &out, target);
-        TQDispose(&out);
-    }
+    if (bitmap.GetPixelFormat() != kTQPixel8Bit) return 0;
+    bitmap.Normalize();
+    TQHandle file = Image2PNG(&bitmap);
+    if (!file) std::abort();
+    uint8_t state;
+    const auto* bytes = static_cast<const uint8_t*>(TQLock(file, &state));
+    CDIBitmap again;
+    if (PNG2Image(bytes, TQGetHandleSize(file), &again) != 0) std::abort();
+    TQUnLock(file, state);
+    TQDispose(&file);
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+        if (std::memcmp(bitmap.GetRowPtr(y), again.GetRowPtr(y), static_cast<size_t>(bitmap.GetWidth())) != 0)
+            std::abort();
     return 0;
 }
