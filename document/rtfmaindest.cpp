@@ -198,6 +198,7 @@ const char* const* CRtfMainDest::ControlWords(int* count) {
 CRtfMainDest::CRtfMainDest(CDocExchange* exchange) : CRtfDest(exchange) {
     current = CmpDefaultTextStyle();
     current.classID = kClassTextStyle;
+    current.lineSpacing = 100;  // single spacing until the document says otherwise
     headerStart = DocEditorString(23);
     headerEnd = DocEditorString(24);
 }

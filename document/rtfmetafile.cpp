@@ -8,9 +8,27 @@
 #ifdef QV_HAVE_LIBWMF
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <libwmf/gd/gd.h>
+
+#include <cstdlib>
 #endif
 
 namespace {
+#ifdef QV_HAVE_LIBWMF
+// The image device leaves its picture to the caller, and the library does not
+// export the routine that frees one: its row pointers, its pixels (one block,
+// starting at the first row) and the image itself were each allocated with malloc.
+void FreeImage(void* image) {
+    gdImagePtr im = static_cast<gdImagePtr>(image);
+    if (!im) return;
+    if (im->tpixels) {
+        std::free(im->tpixels[0]);
+        std::free(im->tpixels);
+    }
+    std::free(im);
+}
+#endif
+
 // The largest bitmap a metafile is rendered to, per side.
 constexpr unsigned kMaxSide = 4096;
 
@@ -96,6 +114,8 @@ bool RtfMetafileToDIB(const uint8_t* data, size_t length, int32_t mapMode, int32
                     ok = true;
                 }
             }
+            FreeImage(device->gd_image);
+            device->gd_image = nullptr;
         }
     }
     wmf_api_destroy(api);

@@ -136,7 +136,8 @@ void CRtfParser::EnterGroup() {
 void CRtfParser::LeaveGroup() {
     if (depth == skipLevel) skipLevel = 0;
     if (depth == linkLevel) linkLevel = 0;
-    if (skipLevel == 0) {
+    // Groups beyond the depth limit were read past without a state of their own.
+    if (skipLevel == 0 && depth <= kRtfMaxGroupDepth) {
         if (top && top->below) {
             State* popped = top;
             top = top->below;
