@@ -181,8 +181,12 @@ constexpr WordNames kWordNames;
 // A toggle: on without a parameter or with a non-zero one, off with 0.
 bool ToggleOn(int32_t param) { return param == kRtfNoParam || param != 0; }
 
-// Twips to points the way the document rounds them: (n + 10) / 20, toward zero.
-int16_t TwipsToPoints(int32_t param) { return param == kRtfNoParam ? 0 : int16_t((param + 10) / 20); }
+// Twips to points, to the nearest point: (n + 10) / 20, and (n - 10) / 20 for a
+// negative n, so that a hanging indent comes back as it was written.
+int16_t TwipsToPoints(int32_t param) {
+    if (param == kRtfNoParam) return 0;
+    return int16_t(param < 0 ? (param - 10) / 20 : (param + 10) / 20);
+}
 
 void AppendField(std::string* key, const void* field, size_t size) {
     key->append(static_cast<const char*>(field), size);
@@ -263,6 +267,10 @@ CRtfDest* CRtfMainDest::HandleControl(const char* word, int32_t param) {
     int index = EnumControlWord(word, kWordNames.names, kWordCount);
     if (index < 0) return this;
     CRtfDest* next = this;
+    Action action = kWords[index].action;
+    // The tab list is not part of the style copy: text before a change of tab
+    // stops is cut off with the stops it had.
+    if (action == aParagraphDefaults || action == aTabStop) Flush();
     tCmpStylRec style = current;
     const tCmpStylRec old = current;
     auto faceBit = [&](uint16_t bit, bool on) {
@@ -277,7 +285,7 @@ CRtfDest* CRtfMainDest::HandleControl(const char* word, int32_t param) {
         char c = char(macChars ? mac : windows);
         HandleText(&c, 1);
     };
-    switch (kWords[index].action) {
+    switch (action) {
     case aIgnore: break;
     case aSkip: next = nullptr; break;
     case aLog: TQprintf("CRtfMainDest: Unhandled Control word : %s\n", word); break;
@@ -421,8 +429,7 @@ CRtfDest* CRtfMainDest::HandleControl(const char* word, int32_t param) {
     case aJustify:
     case aLeft:
     case aRight: {
-        Action a = kWords[index].action;
-        style.alignment = a == aCentre ? 1 : a == aJustify ? 2 : a == aRight ? -1 : 0;
+        style.alignment = action == aCentre ? 1 : action == aJustify ? 2 : action == aRight ? -1 : 0;
         styleMode.para |= 0x1;
         styleChanged = true;
         break;
@@ -457,6 +464,9 @@ CRtfDest* CRtfMainDest::HandleControl(const char* word, int32_t param) {
     if (styleChanged && next == this) {
         current = old;
         Flush();
+        // Text that follows starts a run of the new formatting; it need not be
+        // cut off on its own.
+        styleChanged = false;
     }
     current = style;
     return next;

@@ -70,10 +70,11 @@ void CRtfFontDest::HandleText(const char* bytes, size_t length) {
     name[nameLength] = 0;
     if (!semicolon) return;
     ScriptFlags(uint16_t(font.charset), &font.rightToLeft, &font.joined);
-    if (exchange && entries < kRtfMaxFonts) {
+    // An entry without a name names no font.
+    if (exchange && nameLength > 0 && entries < kRtfMaxFonts) {
         tCmpFontRec record = font;
         record.nameIndex = -1;
-        int32_t index = exchange->AddFont(record, nameLength ? name : nullptr);
+        int32_t index = exchange->AddFont(record, name);
         if (index >= 0) {
             fonts[number] = index;
             ++entries;
@@ -233,6 +234,7 @@ CRtfMarkerDest::~CRtfMarkerDest() {
     object.classID = kClassBodyLabel;
     tCmpStylRec style = CmpDefaultTextStyle();
     style.classID = kClassMarkerStyle;
+    style.lineSpacing = 100;
     const char marker[] = "[Marker]";
     document->AddObjectRun(style, object, name, int32_t(length), nullptr, nullptr, marker, 8);
 }
@@ -283,6 +285,7 @@ CRtfLinkDest::~CRtfLinkDest() {
     object.classID = kClassBodyLink;
     tCmpStylRec style = CmpDefaultTextStyle();
     style.classID = kClassMarkerStyle;
+    style.lineSpacing = 100;
     std::string shown = "[ ";
     shown += destination;
     shown += " ]";

@@ -185,9 +185,11 @@ int CRtfWriter::EmitRtfColourTable() {
         if (!exchange->GetStyle(i, &style)) continue;
         AddColour(style.textColour);
         if (colourCount >= 256) break;
-        int32_t added = AddColour(style.backColour);
-        if (added >= 0 && (style.backColour & kRGBMask) == kPureBlue) linkColourIndex = added;
+        AddColour(style.backColour);
     }
+    // Hyperlink text is pure blue: an entry already in the table serves, so that
+    // blue text read back from a field does not add a second blue.
+    linkColourIndex = GetColourIndex(kPureBlue);
     out->append("{\\colortbl;");
     auto entry = [&](uint32_t c) {
         Append(out, "\\red%d", int32_t((c >> 24) & 0xFF));
@@ -228,6 +230,7 @@ int CRtfWriter::EmitRtfRuns() {
     if (!text) textLength = 0;
     previous = tCmpStylRec();
     previous.classID = 0;
+    fontWritten = false;
     int32_t offset = 0;
     for (int32_t n = 0; n < header.runCount; ++n) {
         tCmpRunRec run;
@@ -291,8 +294,12 @@ void CRtfWriter::EmitRtfStyle(const tCmpStylRec& style, bool full) {
         old.rightIndent = 0;
         old.firstIndent = 0;
     }
-    // 3. Font.
-    if (full || style.fontIndex != old.fontIndex) Append(&words, "\\f%d", style.fontIndex < 0 ? 1 : style.fontIndex + 1);
+    // 3. Font, by its RTF number (no font is \f1, like the first); the first
+    // style always names it.
+    int32_t font = style.fontIndex < 0 ? 1 : style.fontIndex + 1;
+    int32_t oldFont = old.fontIndex < 0 ? 1 : old.fontIndex + 1;
+    if (full || !fontWritten || font != oldFont) Append(&words, "\\f%d", font);
+    fontWritten = true;
     // 4. Face, quoted text, superscript and subscript.
     uint16_t faceDiff = uint16_t(style.face ^ old.face);
     if (full || faceDiff || inLink) {

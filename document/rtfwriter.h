@@ -57,5 +57,6 @@ private:
     int32_t colourCount = 0;
     int32_t linkColourIndex = -1;
     bool linkOpen = false;
+    bool fontWritten = false;
     tCmpStylRec previous;
 };

@@ -105,6 +105,7 @@ public:
                 const char* title = nullptr) {
         tCmpStylRec style = CmpDefaultTextStyle();
         style.classID = object.classID == kClassBodyPicture ? kClassPictureStyle : kClassMarkerStyle;
+        if (style.classID == kClassMarkerStyle) style.lineSpacing = 100;
         int32_t s = exchange->AddStyle(style, nullptr, nullptr, 0);
         int32_t o = exchange->AddObject(object, data.data(), int32_t(data.size()), nullptr, nullptr, dest, nullptr, title);
         if (!text.empty()) exchange->AddText(text.data(), int32_t(text.size()));

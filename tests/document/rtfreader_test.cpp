@@ -130,8 +130,8 @@ TEST(RtfReader, CharacterAndParagraphFormatting) {
     auto indents = Runs(*ReadRtf("{\\rtf1 \\li200\\ri-30\\fi-400\\sb120 x}"));
     ASSERT_EQ(indents.size(), 1u);
     EXPECT_EQ(indents[0].style.leftIndent, 10);
-    EXPECT_EQ(indents[0].style.rightIndent, -1);  // (-30 + 10) / 20, toward zero
-    EXPECT_EQ(indents[0].style.firstIndent, -19);
+    EXPECT_EQ(indents[0].style.rightIndent, -2);  // to the nearest point
+    EXPECT_EQ(indents[0].style.firstIndent, -20);
     EXPECT_EQ(indents[0].style.paraSpacing, 12);
     auto quoted = Runs(*ReadRtf("{\\rtf1 \\qvqt a\\qvqt0 b}"));
     ASSERT_EQ(quoted.size(), 2u);
