@@ -322,12 +322,21 @@ void CRtfWriter::EmitRtfStyle(const tCmpStylRec& style, bool full) {
         if (!(style.attributes & kAttrQuoted)) words += "0";
     }
     if (full || (faceDiff & (kFaceSuperscript | kFaceSubscript))) {
-        if (style.face & kFaceSubscript)
+        // A raised or lowered run ends with its own word switched off as well:
+        // readers that do not know \nosupersub still end it.
+        bool wasSuper = old.face & kFaceSuperscript;
+        bool wasSub = old.face & kFaceSubscript;
+        if (style.face & kFaceSubscript) {
+            if (wasSuper) words += "\\super0";
             words += "\\sub";
-        else if (style.face & kFaceSuperscript)
+        } else if (style.face & kFaceSuperscript) {
+            if (wasSub) words += "\\sub0";
             words += "\\super";
-        else
+        } else {
+            if (wasSuper) words += "\\super0";
+            if (wasSub) words += "\\sub0";
             words += "\\nosupersub";
+        }
     }
     // 5. Size.
     if (full || style.size != old.size) Append(&words, "\\fs%d", int32_t(style.size) * 2);
@@ -419,7 +428,8 @@ bool CRtfWriter::EmitRtfLink(const tCmpObjRec& object) {
     if (link.destIndex < 0 || !exchange->StringPtrFromBin(link.destIndex, &destination) || destination.empty())
         return false;
     CloseLink();
-    out->append("{\\field\\fldedit{\\*\\fldinst {HYPERLINK \"");
+    // No \fldedit: some readers drop a field marked as edited.
+    out->append("{\\field{\\*\\fldinst {HYPERLINK \"");
     for (unsigned char c : destination) {
         if (c == '"')
             out->append("%22");  // a quote would end the destination early

@@ -173,7 +173,7 @@ TEST(RtfWriter, HyperlinkFieldAroundTheLinkText) {
     doc.Text(" now", plain);
     std::string rtf = WriteRtf(doc.Get());
     std::string field =
-        "{\\field\\fldedit{\\*\\fldinst {HYPERLINK \"http://example.org/?q=%22x%22&r=\\'7b\\'7d\\'5c\\'e9\"}}{\\fldrslt ";
+        "{\\field{\\*\\fldinst {HYPERLINK \"http://example.org/?q=%22x%22&r=\\'7b\\'7d\\'5c\\'e9\"}}{\\fldrslt ";
     size_t at = rtf.find(field);
     ASSERT_NE(at, std::string::npos) << rtf;
     size_t text = rtf.find("{\\fldrslt \\ul\\cf3 here}}", at);
