@@ -265,7 +265,12 @@ void CRtfMainDest::AddTabStop(int16_t points) {
 
 CRtfDest* CRtfMainDest::HandleControl(const char* word, int32_t param) {
     int index = EnumControlWord(word, kWordNames.names, kWordCount);
-    if (index < 0) return this;
+    // A destination marked ignorable whose word is not ours is skipped whole, as
+    // RTF asks: word processors put their generator, tables of their own and
+    // theme data there, which are not text.
+    bool ignorable = afterStar;
+    afterStar = index >= 0 && kWords[index].action == aIgnore && word[0] == '*';
+    if (index < 0) return ignorable ? nullptr : this;
     CRtfDest* next = this;
     Action action = kWords[index].action;
     // The tab list is not part of the style copy: text before a change of tab
@@ -493,6 +498,7 @@ size_t FindNoCase(const char* bytes, size_t length, const std::string& pattern) 
 }  // namespace
 
 void CRtfMainDest::HandleText(const char* bytes, size_t length) {
+    afterStar = false;
     DeleteObjectDests();
     if (text.empty() && !inHeader) {
         size_t at = FindNoCase(bytes, length, headerStart);

@@ -67,6 +67,7 @@ private:
     std::string text;        // the document text
     int32_t defaultFont = 0;  // RTF number of \deff
     bool macChars = false;
+    bool afterStar = false;  // the last word was the ignorable-destination marker
     bool styleChanged = false;
     bool inHeader = false;
     std::string headerText;

@@ -64,8 +64,10 @@ CRtfDest* CRtfDest::HandleControl(const char* word, int32_t param) {
     if (std::strcmp(word, "*") == 0) return nullptr;
     if (std::strcmp(word, "rtf") == 0) {
         if (param != 1) return nullptr;
-        delete docDest;
-        docDest = new (std::nothrow) CRtfMainDest(exchange);
+        // One document per parse: a later \rtf1 group goes on with it. (A second
+        // document would hand over its text in place of the first's, under the
+        // first's runs.)
+        if (!docDest) docDest = new (std::nothrow) CRtfMainDest(exchange);
         return docDest;
     }
     return this;

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "document/rtfmaindest.h"
 #include "foundation/handles.h"
+#include "tests/support/test_home.h"
+
+#include <fstream>
+#include <sstream>
 #include "document/rtfsubdests.h"
 #include "tests/document/rtf_fixture.h"
 
@@ -49,9 +54,16 @@ TEST(RtfReader, TextOfTheDocument) {
         // Line ends in the input are not text; an escaped one is a paragraph.
         {"{\\rtf1 a\r\nb\\\nc}", "ab\rc"},
         {"{\\rtf1 \\{\\}\\\\\\~}", "{}\\~"},
-        // The ignorable-destination marker alone does not skip in the document.
-        {"{\\rtf1 a{\\*\\unknownword kept}b}", "akeptb"},
+        // An ignorable destination whose word is unknown is skipped; the marker
+        // before a known word, or before text, skips nothing.
+        {"{\\rtf1 a{\\*\\unknownword lost}b}", "ab"},
+        {"{\\rtf1 a{\\*\\generator Writer 7;}{\\*\\pgdsctbl{\\pgdsc0 Default;}}b}", "ab"},
+        {"{\\rtf1 a{\\* kept}b{\\*\\tab c}}", "a keptb\tc"},
+        {"{\\rtf1 a{\\unknownword kept}b}", "akeptb"},
         {"{\\rtf1 a{\\info {\\title lost}}b{\\stylesheet{x}}c{\\header y}d}", "abcd"},
+        // A second document inside the first goes on with the first.
+        {"{\\rtf1 a{\\rtf1 b}c}", "abc"},
+        {"{{\\rtf1 a}{\\rtf1 b}}", "ab"},
         // Bytes after the outermost group are not read.
         {"{\\rtf1 a}b{c}", "a"},
         // Truncated input keeps what was read.
@@ -379,6 +391,81 @@ TEST(RtfReader, HostileInputStaysBounded) {
     // \bin beyond the end and parameters beyond 32 bits.
     EXPECT_EQ(Text(*ReadRtf("{\\rtf1 a{\\pict\\bin2147483647 xyz")), "a");
     EXPECT_EQ(Text(*ReadRtf("{\\rtf1 \\fs-99999999999999999999 x\\bin-5 y}")), "xy");
+}
+
+std::string ReadSample(const char* name) {
+    std::ifstream in(qvtest::SourceDir() + "/tests/fuzz/corpus/rtf/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// RTF that LibreOffice wrote from an HTML page with faces, alignment, a link, an
+// anchor, a list, a table and a small picture.
+TEST(RtfReader, DocumentWrittenByLibreOffice) {
+    std::string rtf = ReadSample("libreoffice_doc.rtf");
+    ASSERT_FALSE(rtf.empty());
+    auto exchange = ReadRtf(rtf);
+    std::string text = Text(*exchange);
+    // Its generator and page-style table are not text.
+    EXPECT_EQ(text.rfind("Heading\r", 0), 0u) << text;
+    EXPECT_NE(text.find("Plain Bold Italic Under Strike x2 H2O caf\xE9 \x93quoted\x94 \x97 dash\r"), std::string::npos) << text;
+    std::map<std::string, uint16_t> faces;
+    std::map<std::string, int16_t> aligns;
+    int links = 0, labels = 0, pictures = 0;
+    for (const RunView& run : Runs(*exchange)) {
+        faces[run.text] |= run.style.face;
+        aligns[run.text] = run.style.alignment;
+        if (run.hasObject && run.object.classID == kClassBodyLink) {
+            ++links;
+            EXPECT_EQ(run.linkDest, "http://example.org/page?a=1&b=2");
+        }
+        if (run.hasObject && run.object.classID == kClassBodyLabel) {
+            ++labels;
+            EXPECT_EQ(run.objectData, "intro");
+        }
+        if (run.hasObject && run.object.classID == kClassBodyPicture) {
+            ++pictures;
+            EXPECT_EQ(run.object.dataType, dtMSWDIB);
+        }
+    }
+    EXPECT_EQ(faces["Bold"], kFaceBold);
+    EXPECT_EQ(faces["Italic"], kFaceItalic);
+    EXPECT_EQ(faces["Under"], kFaceUnderline);
+    EXPECT_EQ(faces["Strike"], kFaceStrike);
+    EXPECT_EQ(faces["Plain "], 0);
+    EXPECT_EQ(faces["the example"] & kFaceUnderline, kFaceUnderline);
+    EXPECT_EQ(aligns["Centred"], 1);
+    EXPECT_EQ(aligns["Right"], -1);
+    EXPECT_EQ(aligns["Justified text that is long enough."], 2);
+    EXPECT_EQ(links, 1);
+    EXPECT_EQ(labels, 1);
+    std::vector<uint8_t> dib;
+    int32_t w = 0, h = 0;
+    std::string wmf = TinyMetafile();
+    // The picture comes as a Windows metafile beside a form we skip.
+    EXPECT_EQ(pictures, RtfMetafileToDIB(reinterpret_cast<const uint8_t*>(wmf.data()), wmf.size(), 8, 1, 1, &dib, &w, &h) ? 1 : 0);
+}
+
+TEST(RtfReader, DocumentWrittenByPandoc) {
+    std::string rtf = ReadSample("pandoc_doc.rtf");
+    ASSERT_FALSE(rtf.empty());
+    auto exchange = ReadRtf(rtf);
+    std::string text = Text(*exchange);
+    // Characters outside ASCII come as \u with a question mark to fall back on.
+    EXPECT_NE(text.find("Plain Bold Italic Under Strike x2 H2O caf? \"quoted\" - dash"), std::string::npos) << text;
+    std::map<std::string, uint16_t> faces;
+    int links = 0;
+    for (const RunView& run : Runs(*exchange)) {
+        faces[run.text] |= run.style.face;
+        if (run.hasObject && run.object.classID == kClassBodyLink) ++links;
+    }
+    EXPECT_EQ(faces["Bold"], kFaceBold);
+    EXPECT_EQ(faces["Italic"], kFaceItalic);
+    EXPECT_EQ(faces["Under"], kFaceUnderline);
+    EXPECT_EQ(faces["Strike"], kFaceStrike);
+    EXPECT_EQ(faces["2"], kFaceSuperscript | kFaceSubscript);  // one of each
+    EXPECT_EQ(links, 1);
 }
 
 // The tokeniser's events, as a destination of the tests' own sees them.
