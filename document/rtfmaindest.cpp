@@ -579,12 +579,13 @@ bool CRtfMainDest::AddObjectRun(const tCmpStylRec& style, const tCmpObjRec& obje
                                 int32_t dataLength, const char* linkDestination, const char* linkTitle,
                                 const char* runText, size_t textLength) {
     if (!exchange) return false;
-    if (objectCount >= kRtfMaxObjects) return false;
+    tCmpHeader header;
+    exchange->GetHeader(&header);
+    if (header.objectCount >= kRtfMaxObjects) return false;
     Flush();
     int32_t objectIndex = exchange->AddObject(object, data, dataLength, nullptr, nullptr, linkDestination, nullptr,
                                               linkTitle);
     if (objectIndex < 0) return false;
-    ++objectCount;
     int32_t styleIndex = exchange->AddStyle(style, nullptr, nullptr, 0);
     if (styleIndex < 0) return false;
     if (textLength) text.append(runText, textLength);

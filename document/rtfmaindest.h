@@ -80,5 +80,4 @@ private:
     // Styles already handed to the exchange, by their contents.
     std::unordered_map<std::string, int32_t> styleIndexes;
     int32_t lastStyleIndex = -1;
-    int32_t objectCount = 0;
 };

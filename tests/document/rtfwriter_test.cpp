@@ -3,9 +3,11 @@
 // writer writes reads back the same and writes again byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "document/bodyobjects.h"
+#include "document/rtftranslator.h"
 #include "foundation/handles.h"
 #include "tests/document/rtf_fixture.h"
 
@@ -294,6 +296,66 @@ TEST(RtfWriter, WriteReadWriteIsStable) {
         EXPECT_EQ(second, first);
         EXPECT_EQ(Text(*read).find("[Link]"), std::string::npos);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TQHandle HandleOf(const std::string& bytes) {
+    TQHandle h = TQNewHandle(uint32_t(bytes.size()));
+    if (!bytes.empty()) std::memcpy(TQLock(h, nullptr), bytes.data(), bytes.size());
+    TQUnLock(h, 0);
+    return h;
+}
+
+std::string BytesOf(TQHandle h) {
+    std::string s(static_cast<const char*>(TQLock(h, nullptr)), TQGetHandleSize(h));
+    TQUnLock(h, 0);
+    return s;
+}
+
+// The exchange's RTF type goes through the RTF translator both ways.
+TEST(RtfTranslator, ExchangeTakesAndGivesRtf) {
+    CDocExchange exchange;
+    CDocExTranslator* translator = new CRTFTranslator;
+    exchange.AddTranslator(&translator);
+    EXPECT_EQ(translator, nullptr);
+    TQHandle in = HandleOf("{\\rtf1 a{\\b b}c}");
+    ASSERT_EQ(exchange.SetData(&in, dtRTF, 1252), 1);
+    EXPECT_EQ(Text(exchange), "abc");
+    EXPECT_EQ(Runs(exchange).size(), 3u);
+    EXPECT_EQ(exchange.CanSource(dtRTF), 1);
+
+    TQHandle out = TQNewHandle(0);
+    // The stored RTF is handed back as it came for its own type ...
+    ASSERT_EQ(exchange.GetData(out, dtRTF, 20000), 1);
+    EXPECT_EQ(BytesOf(out), "{\\rtf1 a{\\b b}c}");
+    // ... and the content is written as RTF from native content.
+    TQHandle native = TQNewHandle(0);
+    ASSERT_EQ(exchange.GetData(native, dtTQStyledText, 20000), 1);
+    CDocExchange second;
+    CDocExTranslator* t2 = new CRTFTranslator;
+    second.AddTranslator(&t2);
+    ASSERT_EQ(second.SetData(&native, dtTQStyledText, 1252), 1);
+    ASSERT_EQ(second.GetData(out, dtRTF, 1252), 1);
+    std::string rtf = BytesOf(out);
+    EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\deff1", 0), 0u) << rtf;
+    EXPECT_NE(rtf.find("a\\b b\\b0 c}"), std::string::npos) << rtf;
+    TQDispose(&out);
+
+    // Bytes that are not RTF are still taken, and give no content.
+    CRTFTranslator direct;
+    CDocExchange plain;
+    direct.exchange = &plain;
+    TQHandle junk = HandleOf("plain text");
+    EXPECT_EQ(direct.Import(junk, dtRTF), 1);
+    EXPECT_EQ(Runs(plain).size(), 0u);
+    EXPECT_EQ(direct.Import(junk, dtText), 0);
+    TQHandle empty = TQNewHandle(0);
+    EXPECT_EQ(direct.Export(empty, dtRTF, 1252), 0);  // no runs
+    TQDispose(&junk);
+    TQDispose(&empty);
 }
 
 }  // namespace
