@@ -230,6 +230,7 @@ int CRtfWriter::EmitRtfRuns() {
     if (!text) textLength = 0;
     previous = tCmpStylRec();
     previous.classID = 0;
+    previousTabs.clear();
     fontWritten = false;
     int32_t offset = 0;
     for (int32_t n = 0; n < header.runCount; ++n) {
@@ -274,13 +275,17 @@ void CRtfWriter::EmitRtfStyle(const tCmpStylRec& style, bool full) {
             full = true;
         }
     }
+    // The previous style's stops were decoded for it; a style naming the same
+    // bin record has the same ones.
     std::vector<int16_t> newTabs;
-    std::vector<int16_t> oldTabs;
-    std::vector<uint8_t> bytes;
-    if (style.tabListIndex >= 0 && exchange->PtrFromBin(style.tabListIndex, &bytes))
-        newTabs = DecodeCmpTabList(bytes.data(), bytes.size());
-    if (previous.tabListIndex >= 0 && exchange->PtrFromBin(previous.tabListIndex, &bytes))
-        oldTabs = DecodeCmpTabList(bytes.data(), bytes.size());
+    if (style.tabListIndex == previous.tabListIndex) {
+        newTabs = previousTabs;
+    } else if (style.tabListIndex >= 0) {
+        size_t length = 0;
+        const uint8_t* bytes = exchange->GetBinRecPtr(style.tabListIndex, &length);
+        if (bytes) newTabs = DecodeCmpTabList(bytes, length);
+    }
+    const std::vector<int16_t>& oldTabs = previousTabs;
     tCmpStylRec old = previous;
     // 2. Paragraph defaults and tab stops, when everything is written or the tab
     // stops changed; what follows is then compared with the defaults.
@@ -376,6 +381,7 @@ void CRtfWriter::EmitRtfStyle(const tCmpStylRec& style, bool full) {
         out->push_back(' ');
     }
     previous = style;
+    previousTabs.swap(newTabs);
 }
 
 bool CRtfWriter::EmitRtfObject(const tCmpObjRec& object, const tCmpStylRec* style) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/nativeformat.h"
 #include "foundation/tqtypes.h"
@@ -59,4 +60,5 @@ private:
     bool linkOpen = false;
     bool fontWritten = false;
     tCmpStylRec previous;
+    std::vector<int16_t> previousTabs;
 };
