@@ -34,6 +34,8 @@ std::string DocEditorString(int16_t item) {
     case 11: return "[Marker]";
     case 12: return "[Renumber]";
     case 13: return "Page Break";
+    case 23: return "<QVFORMSHEADER>";
+    case 24: return "</QVFORMSHEADER>";
     default: return std::string();
     }
 }
