@@ -3,6 +3,8 @@
 //
 //   qvharness run --script FILE    plays the script (see tests/harness/script.h)
 //                                  and prints the dispatch log
+//   qvharness dde-request | dde-execute | automation-open | dde-serve ...
+//                                  see tests/harness/exchange_verbs.h
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "client/startup.h"
 #include "platform/resources.h"
 #include "platform/wingdi.h"
+#include "tests/harness/exchange_verbs.h"
 #include "tests/harness/script.h"
 
 namespace {
@@ -28,6 +31,11 @@ int Usage() {
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     std::string verb = argv[1];
+    if (qvharness::IsExchangeVerb(verb)) {
+        setenv("QV_DISPLAY", "headless", 0);
+        TQWinInit(QvProgramInstance());
+        return qvharness::RunExchangeVerb(argc, argv);
+    }
     if (verb != "run") return Usage();
     std::string scriptPath;
     for (int i = 2; i < argc; ++i) {
