@@ -126,19 +126,22 @@ int GetFormatFromHandle(TQHandle handle, void** format, uint32_t* formatSize, ui
 int GetSoundFromResource(int16_t id, ConstStringPtr name, void** format, uint32_t* formatSize, TQHandle* sound,
                          uint32_t* length, uint32_t* offset, int copy) {
     if (!sound) return -1;
-    TQHandle h = name ? TQGetNamedResource(kSndType, name) : TQGetResource(kSndType, id);
-    if (!h) h = name ? TQGetNamedResource(kWaveType, name) : TQGetResource(kWaveType, id);
-    if (!h) return -1;
-    if (copy) {
-        h = TQCopyHandle(h);
-        if (!h) return -1;
-    }
-    if (GetFormatFromHandle(h, format, formatSize, length, offset) != 0) {
+    // A 'snd ' resource that is no accepted sampled sound gives way to a 'WAVE'
+    // resource of the same id or name.
+    for (TQOSType type : {kSndType, kWaveType}) {
+        TQHandle h = name ? TQGetNamedResource(type, name) : TQGetResource(type, id);
+        if (!h) continue;
+        if (copy) {
+            h = TQCopyHandle(h);
+            if (!h) return -1;
+        }
+        if (GetFormatFromHandle(h, format, formatSize, length, offset) == 0) {
+            *sound = h;
+            return 0;
+        }
         if (copy) TQDispose(&h);
-        return -1;
     }
-    *sound = h;
-    return 0;
+    return -1;
 }
 
 int GetSoundFromFile(const char* path, void** format, uint32_t* formatSize, TQHandle* samples, uint32_t* length,
