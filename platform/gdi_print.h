@@ -35,6 +35,7 @@ struct PrintJob {
     bool started = false;
     bool pageOpen = false;
     int pages = 0;
+    bool spool = false;  // a system printer: EndDoc hands the file to lp
     ABORTPROC abortProc = nullptr;
     _cairo_surface* pdf = nullptr;
     std::vector<PrintedText> text;  // the current page's text

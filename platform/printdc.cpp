@@ -14,6 +14,8 @@
 
 #include "platform/fonts.h"
 #include "platform/gdi_print.h"
+#include "platform/printdlg.h"
+#include "platform/shellopen.h"
 
 namespace qvgdi {
 
@@ -125,6 +127,7 @@ HDC CreatePrinterDC(const char* printerName, const char* fixedPath, const QvPdfP
         return nullptr;
     job->printerName = printerName ? printerName : "";
     job->fixedPath = fixedPath ? fixedPath : "";
+    job->spool = job->fixedPath.empty() && QvIsSystemPrinter(job->printerName);
     int w = static_cast<int>(std::lround(job->setup.widthPt * job->setup.dpi / 72.0));
     int h = static_cast<int>(std::lround(job->setup.heightPt * job->setup.dpi / 72.0));
     QvSurface* page = QvSurfaceCreate(w, h);
@@ -253,6 +256,8 @@ int EndDoc(HDC h) {
         std::remove(job.outputPath.c_str());
         return SP_ERROR;
     }
+    // A system printer's job goes to the spooler (an argument vector, no shell).
+    if (job.spool && QvRunProgram("lp", {"-d", job.printerName, "--", job.outputPath}, 10000) != 0) return SP_ERROR;
     return 1;
 }
 
