@@ -100,6 +100,8 @@ bool CPrint::DrawingToPrinter() { return gPrinting && gDC && gDC == pd.hDC; }
 CPrint::CPrint() { ++NumPrinterObjects; }
 
 CPrint::~CPrint() {
+    if (pd.hDC && mPageFont) SelectObject(pd.hDC, GetStockObject(SYSTEM_FONT));
+    if (mPageFont) DeleteObject(mPageFont);
     // The last job takes the printer's device context with it.
     if (--NumPrinterObjects == 0 && pd.hDC) {
         if (gDC == pd.hDC) gDC = nullptr;
@@ -358,6 +360,9 @@ int16_t CPrint::PreparePage() {
     SetViewportExtEx(gDC, TQMulDiv(page.right, GetDeviceCaps(pd.hDC, LOGPIXELSX), kPrintUnitsPerInch),
                      TQMulDiv(page.bottom, GetDeviceCaps(pd.hDC, LOGPIXELSY), kPrintUnitsPerInch), nullptr);
     SetTextAlign(gDC, TA_BASELINE | TA_UPDATECP);
+    // The page's text starts in the plain default face at 9 points.
+    if (!mPageFont) mPageFont = PageFont(kPageFace, kBannerFontSize, false);
+    SelectObject(gDC, mPageFont);
     gLogFontChanged = 1;
     SetTextColor(gDC, GetSysColor(COLOR_WINDOWTEXT));
     SetBkMode(gDC, TRANSPARENT);
@@ -385,7 +390,7 @@ int CPrint::PrintBannerType(int32_t type, TQPoint point, int* penEnd, bool right
         unsigned long now = 0;
         TQGetDateTime(&now);
         char date[256], time[256];
-        TQDateString(now, 2, date);
+        TQDateString(now, 1, date);
         unsigned char t[256] = {0};
         TQTimeString(now, 1, t);
         std::snprintf(time, sizeof time, "%.*s", t[0], reinterpret_cast<const char*>(t + 1));

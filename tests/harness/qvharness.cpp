@@ -5,6 +5,7 @@
 //                                  and prints the dispatch log
 //   qvharness dde-request | dde-execute | automation-open | dde-serve ...
 //                                  see tests/harness/exchange_verbs.h
+//   qvharness print --pdf FILE ...  see tests/harness/print_verb.h
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "platform/resources.h"
 #include "platform/wingdi.h"
 #include "tests/harness/exchange_verbs.h"
+#include "tests/harness/print_verb.h"
 #include "tests/harness/script.h"
 
 namespace {
@@ -35,6 +37,13 @@ int main(int argc, char** argv) {
         setenv("QV_DISPLAY", "headless", 0);
         TQWinInit(QvProgramInstance());
         return qvharness::RunExchangeVerb(argc, argv);
+    }
+    if (verb == "print") {
+        setenv("QV_DISPLAY", "headless", 0);
+        const char* src = std::getenv("QV_SOURCE_DIR");
+        QvUsePinnedFonts(src && *src ? src : QV_SOURCE_DIR);
+        TQWinInit(QvProgramInstance());
+        return qvharness::RunPrintVerb(argc, argv);
     }
     if (verb != "run") return Usage();
     std::string scriptPath;
