@@ -95,6 +95,19 @@ BOOL CALLBACK AbortProc(HDC, int) {
 
 bool DrawingToPrinter() { return CPrint::DrawingToPrinter(); }
 
+namespace {
+// Forgets the printer choice, releasing what it holds.
+void ClearChoice(PRINTDLGA& pd) {
+    if (pd.hDC) {
+        if (gDC == pd.hDC) gDC = nullptr;
+        DeleteDC(pd.hDC);
+    }
+    if (pd.hDevMode) GlobalFree(pd.hDevMode);
+    if (pd.hDevNames) GlobalFree(pd.hDevNames);
+    pd = PRINTDLGA{};
+}
+}  // namespace
+
 bool CPrint::DrawingToPrinter() { return gPrinting && gDC && gDC == pd.hDC; }
 
 CPrint::CPrint() { ++NumPrinterObjects; }
@@ -112,7 +125,7 @@ CPrint::~CPrint() {
 
 void CPrint::InitPrint() {
     gPrinting = 0;
-    pd = PRINTDLGA{};
+    ClearChoice(pd);
 }
 
 void CPrint::PostPrintingErrors(int16_t code) {
@@ -149,7 +162,7 @@ bool CPrint::SetPrintingStructure(bool withDialog, bool quiet) {
         return true;
     }
     if (pd.lStructSize == 0) {
-        pd = PRINTDLGA{};
+        ClearChoice(pd);
         pd.lStructSize = sizeof(PRINTDLGA);
     } else if (pd.hDC) {
         if (gDC == pd.hDC) gDC = nullptr;
@@ -171,7 +184,7 @@ bool CPrint::SetPrintingStructure(bool withDialog, bool quiet) {
             GlobalUnlock(pd.hDevMode);
             pd.hDC = device.empty() ? nullptr : CreateDCA(nullptr, device.c_str(), nullptr, nullptr);
             if (pd.hDC) return true;
-            pd = PRINTDLGA{};
+            ClearChoice(pd);
             return false;
         }
         pd.Flags |= PD_RETURNDEFAULT;
@@ -180,7 +193,7 @@ bool CPrint::SetPrintingStructure(bool withDialog, bool quiet) {
     }
     if (PrintDlgA(&pd)) return true;
     if (DWORD err = CommDlgExtendedError()) {
-        pd = PRINTDLGA{};
+        ClearChoice(pd);
         if (err == PDERR_NODEFAULTPRN && !quiet)
             MessageBoxA(nullptr, "No Default Printer", "Print Error", MB_OK);
     }
@@ -585,7 +598,7 @@ void CPrint::PrinterSetup() {
     }
     pd.Flags = (pd.Flags | PD_PRINTSETUP) & ~PD_RETURNDEFAULT;
     if (!PrintDlgA(&pd) && CommDlgExtendedError()) {
-        pd = PRINTDLGA{};
+        ClearChoice(pd);
         pd.lStructSize = sizeof(PRINTDLGA);
     }
     pd.hwndOwner = nullptr;
