@@ -264,3 +264,25 @@ TEST_F(Printing, DrawingToPrinterOnlyWhileAPassDraws) {
 
 }  // namespace
 }  // namespace fwtest
+
+namespace fwtest {
+namespace {
+
+bool HaveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+TEST(PrintVerb, TheHarnessPrintsBannersOnOnePageOfTheChosenSize) {
+    if (!HaveTool("pdftotext") || !HaveTool("pdfinfo")) GTEST_SKIP() << "poppler-utils are not installed";
+    std::string out = (std::filesystem::path(qvtest::Home()) / "verb.pdf").string();
+    ChildResult run = RunServing({QVHARNESS_PATH, "print", "--pdf", out, "--lines", "5", "--title", "Agenda", "--user",
+                                  "Bo", "--header", "1,2,0,0", "--footer", "0,0,0,4", "--paper", "a4"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    ChildResult text = RunServing({"/bin/sh", "-c", "pdftotext '" + out + "' -"});
+    for (const char* want : {"Printed by: Bo", "Title: Agenda", "Page 1 of 1", "Line 5"})
+        EXPECT_NE(text.out.find(want), std::string::npos) << want << "\n" << text.out;
+    ChildResult info = RunServing({"/bin/sh", "-c", "pdfinfo '" + out + "'"});
+    EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("595.28 x 841.89 pts (A4)"), std::string::npos) << info.out;
+}
+
+}  // namespace
+}  // namespace fwtest
