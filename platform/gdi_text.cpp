@@ -6,6 +6,7 @@
 
 #include "platform/fonts.h"
 #include "platform/gdi_internal.h"
+#include "platform/gdi_print.h"
 
 namespace qvgdi {
 
@@ -56,7 +57,9 @@ void DrawRunDevice(DC* dc, qvfont::Realized* f, const std::vector<uint32_t>& cps
     RECT vis = EffectiveClip(dc).Box();
     int vx0 = std::max(x0, static_cast<int>(vis.left)), vy0 = std::max(y0, static_cast<int>(vis.top));
     int vx1 = std::min(x0 + w, static_cast<int>(vis.right)), vy1 = std::min(y0 + h, static_cast<int>(vis.bottom));
-    if (vx0 < vx1 && vy0 < vy1) {
+    if (vx0 < vx1 && vy0 < vy1 && RecordPrinterText(dc, f, cps, xs, baseline, Solid(dc, dc->st.textColor).color)) {
+        // A printed page keeps its text as text.
+    } else if (vx0 < vx1 && vy0 < vy1) {
         std::vector<uint8_t> mask;
         qvfont::RenderGlyphs(f, cps, xs, vx0, vy0, baseline, vx1 - vx0, vy1 - vy0, mask);
         ApplyMask(dc, mask.data(), vx1 - vx0, vx0, vy0, vx1 - vx0, vy1 - vy0, Solid(dc, dc->st.textColor),

@@ -12,7 +12,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fonts.h"
 #include "platform/gdi_print.h"
+#include "platform/printdlg.h"
+#include "platform/shellopen.h"
 
 namespace qvgdi {
 
@@ -69,7 +72,28 @@ DC* Printer(HDC h) {
     return dc && dc->kind == DCKind::Printer && dc->job ? dc : nullptr;
 }
 
+// Writes the page's text runs over the page image (cairo context scaled to device
+// pixels).
+void DrawPageText(cairo_t* cr, const std::vector<PrintedText>& runs) {
+    for (const PrintedText& t : runs) {
+        if (!t.cairoFace || t.glyphs.empty() || t.clip.empty()) continue;
+        cairo_save(cr);
+        for (const RECT& r : t.clip) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        cairo_clip(cr);
+        cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(t.cairoFace));
+        cairo_set_font_size(cr, t.emPx);
+        cairo_set_source_rgba(cr, ((t.argb >> 16) & 0xFF) / 255.0, ((t.argb >> 8) & 0xFF) / 255.0,
+                              (t.argb & 0xFF) / 255.0, 1.0);
+        std::vector<cairo_glyph_t> glyphs(t.glyphs.size());
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            glyphs[i] = cairo_glyph_t{t.glyphs[i], static_cast<double>(t.xs[i]), static_cast<double>(t.baseline)};
+        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+        cairo_restore(cr);
+    }
+}
+
 void ClearPage(DC* dc) {
+    if (dc->job) dc->job->text.clear();
     uint32_t* px = QvSurfacePixels(dc->surface);
     size_t n = static_cast<size_t>(QvSurfaceStride(dc->surface) / 4) * QvSurfaceHeight(dc->surface);
     for (size_t i = 0; i < n; ++i) px[i] = 0xFFFFFFFFu;
@@ -81,6 +105,21 @@ PrintJob::~PrintJob() {
     if (pdf) cairo_surface_destroy(pdf);
 }
 
+bool RecordPrinterText(DC* dc, qvfont::Realized* font, const std::vector<uint32_t>& codePoints,
+                       const std::vector<int>& xs, int baseline, uint32_t argb) {
+    if (dc->kind != DCKind::Printer || !dc->job || !font || !font->cairoFace) return false;
+    PrintedText t;
+    t.cairoFace = font->cairoFace;
+    t.emPx = font->emPx;
+    t.xs = xs;
+    t.baseline = baseline;
+    t.argb = argb;
+    for (uint32_t cp : codePoints) t.glyphs.push_back(font->Glyph(cp));
+    t.clip = EffectiveClip(dc).Rects();
+    dc->job->text.push_back(std::move(t));
+    return true;
+}
+
 HDC CreatePrinterDC(const char* printerName, const char* fixedPath, const QvPdfPageSetup* setup) {
     auto job = std::make_unique<PrintJob>();
     if (setup) job->setup = *setup;
@@ -88,6 +127,7 @@ HDC CreatePrinterDC(const char* printerName, const char* fixedPath, const QvPdfP
         return nullptr;
     job->printerName = printerName ? printerName : "";
     job->fixedPath = fixedPath ? fixedPath : "";
+    job->spool = job->fixedPath.empty() && QvIsSystemPrinter(job->printerName);
     int w = static_cast<int>(std::lround(job->setup.widthPt * job->setup.dpi / 72.0));
     int h = static_cast<int>(std::lround(job->setup.heightPt * job->setup.dpi / 72.0));
     QvSurface* page = QvSurfaceCreate(w, h);
@@ -184,6 +224,8 @@ int EndPage(HDC h) {
     cairo_set_source_surface(cr, img, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
+    DrawPageText(cr, job.text);
+    job.text.clear();
     cairo_show_page(cr);
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
@@ -214,6 +256,8 @@ int EndDoc(HDC h) {
         std::remove(job.outputPath.c_str());
         return SP_ERROR;
     }
+    // A system printer's job goes to the spooler (an argument vector, no shell).
+    if (job.spool && QvRunProgram("lp", {"-d", job.printerName, "--", job.outputPath}, 10000) != 0) return SP_ERROR;
     return 1;
 }
 

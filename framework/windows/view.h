@@ -11,6 +11,7 @@
 
 class CWind;
 class CGlobalPrefs;
+class CPrint;
 
 class CView : public CCommandHandler {
 public:
@@ -68,7 +69,14 @@ public:
     virtual void UpdateCursor(TQPoint where) {}
     virtual void CursorEnter() {}
     virtual void CursorLeave() {}
+    // Printing: the job calls these on the printed view and on each printed pane
+    // (PrintPane lays the pane out on the job's pages).
+    virtual void PrePrintActions(CPrint* job) {}
+    virtual void PostPrintActions(CPrint* job) {}
+    virtual void PrintPane(CPrint* job) {}
 
+    int IsPrintable() const { return mPrintable; }
+    void SetPrintable(int on) { mPrintable = on; }
     int16_t GetID() const { return mID; }
     void SetID(int16_t id) { mID = id; }
     CGlobalPrefs* GetPrintingPrefs() const { return mPrintingPrefs; }

@@ -7,6 +7,9 @@
 //   qvharness render --frames --out FILE.png
 //                                  draws the frame styles, focus rectangles
 //                                  and text through the drawing layer
+//   qvharness dde-request | dde-execute | automation-open | dde-serve ...
+//                                  see tests/harness/exchange_verbs.h
+//   qvharness print --pdf FILE ...  see tests/harness/print_verb.h
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,12 +24,14 @@
 #include "tests/harness/docfixtures.h"
 #include "framework/graphics/drawing.h"
 #include "tests/harness/render.h"
+#include "tests/harness/exchange_verbs.h"
+#include "tests/harness/print_verb.h"
 #include "tests/harness/script.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: qvharness run --script FILE\n       qvharness doc VERB ...\n       qvharness render --frames --out FILE.png\n");
+    std::fprintf(stderr, "usage: qvharness run --script FILE\n       qvharness doc VERB ...\n       qvharness render --frames --out FILE.png\n       qvharness dde-request | dde-execute | automation-open | dde-serve ...\n       qvharness print --pdf FILE ...\n");
     return 2;
 }
 
@@ -71,6 +76,18 @@ int main(int argc, char** argv) {
     std::string verb = argv[1];
     if (verb == "doc") return qvharness::DocToolMain(argc, argv);
     if (verb == "render") return Render(argc, argv);
+    if (qvharness::IsExchangeVerb(verb)) {
+        setenv("QV_DISPLAY", "headless", 0);
+        TQWinInit(QvProgramInstance());
+        return qvharness::RunExchangeVerb(argc, argv);
+    }
+    if (verb == "print") {
+        setenv("QV_DISPLAY", "headless", 0);
+        const char* src = std::getenv("QV_SOURCE_DIR");
+        QvUsePinnedFonts(src && *src ? src : QV_SOURCE_DIR);
+        TQWinInit(QvProgramInstance());
+        return qvharness::RunPrintVerb(argc, argv);
+    }
     if (verb != "run") return Usage();
     std::string scriptPath;
     for (int i = 2; i < argc; ++i) {

@@ -8,6 +8,7 @@
 #include "foundation/sysservices.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "foundation/cfile.h"
 
 namespace qvharness {
 
@@ -40,8 +41,19 @@ long CRecordingApp::Idle() {
 }
 
 long CRecordingApp::DropData(long type, void* data, long length, long, int) {
-    Record("app DropData type " + Num(type) + " length " + Num(length));
-    return -1;
+    if (type == 15 && data && length >= 0) {
+        Record("DropData (15, \"" + std::string(static_cast<const char*>(data), static_cast<size_t>(length)) + "\", " +
+               Num(length) + ")");
+    } else if (type == 1 && data) {
+        char path[256] = {};
+        static_cast<CFile*>(data)->GetPath(path, 255);
+        Record("DropData (1, file " + std::string(path) + ", " + Num(length) + ")");
+    } else {
+        Record("app DropData type " + Num(type) + " length " + Num(length));
+    }
+    // A taken file object belongs to the application from then on.
+    if (dropAnswer == 0 && type == 1 && data) static_cast<CFile*>(data)->Dispose();
+    return dropAnswer;
 }
 
 CRecordingWin::~CRecordingWin() { Record(mName + " disposed"); }

@@ -31,6 +31,9 @@ public:
 
     std::set<long> enabled;
     int passes = 0;
+    // What DropData answers (0: taken). Text drops are logged as
+    // DropData (15, "text", length); file drops with the file's path.
+    long dropAnswer = -1;
 };
 
 // A window or pane that records its hooks under a name.

@@ -1,0 +1,31 @@
+// Checks on URLs that reach the program from outside (other programs, the
+// desktop, templates) before anything acts on them, and the form of a URL that
+// may be written to the log.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// The URL's scheme in lower case ("" when it has none: no letter first, or no
+// colon after letters, digits, '+', '-' and '.').
+std::string TQURLScheme(std::string_view url);
+
+// True when the URL may be acted on: not empty, no control character, blank or
+// 0x7F anywhere, no leading '-', a scheme among `schemes` (lower case), and for
+// the hierarchical web schemes (http, https) a "//" and a host.
+bool TQCheckURL(std::string_view url, std::initializer_list<std::string_view> schemes);
+
+// The schemes the desktop's handler may open.
+bool TQURLMayBeOpened(std::string_view url);
+// The schemes the application takes from other programs (its own, mail, web).
+bool TQURLMayBeHandedIn(std::string_view url);
+
+// The URL as it may appear in the log: user information ("user:password@") and
+// the query and fragment are left out.
+std::string TQRedactURL(std::string_view url);
+
+// UTF-16 text to the system charset; false (and nothing converted) for an unpaired
+// surrogate or a character the system charset cannot spell.
+bool TQWideToSystem(const char16_t* text, size_t length, std::string& out);

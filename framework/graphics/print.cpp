@@ -1,0 +1,606 @@
+#include "framework/graphics/print.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/debug_out.h"
+#include "foundation/dialogs.h"
+#include "foundation/reslookup.h"
+#include "foundation/startup.h"
+#include "foundation/sysservices.h"
+#include "framework/graphics/drawstate.h"
+#include "framework/windows/view.h"
+#include "framework/windows/win.h"
+#include "platform/errors.h"
+#include "platform/msgbox.h"
+#include "platform/profile.h"
+#include "platform/winuser.h"
+
+PRINTDLGA CPrint::pd{};
+unsigned char* CPrint::pUserName = nullptr;
+uint8_t CPrint::bUserAbort = 0;
+uint8_t CPrint::PrintingSelections = 0;
+uint8_t gPrinting = 0;
+int NumPrinterObjects = 0;
+HWND gPrintStatusDialog = nullptr;
+
+namespace {
+
+constexpr int kDefaultMargin = 36;
+constexpr int kMaxPanes = 100;
+constexpr int16_t kBannerFontSize = 9;
+constexpr char kBannerFace[] = "Arial";         // font id 1
+constexpr char kPageFace[] = "MS Sans Serif";   // font id 0
+
+std::string ListItem(int16_t item) {
+    char text[256];
+    return TQGetIndString(text, kPrintStringList, item) ? text : "";
+}
+
+// The banner's user name: the logged-in user, the INI key, then the network names.
+std::string BannerUserName() {
+    if (CPrint::pUserName && CPrint::pUserName[0])
+        return std::string(reinterpret_cast<const char*>(CPrint::pUserName + 1), CPrint::pUserName[0]);
+    char buf[256] = {};
+    if (GetPrivateProfileStringA("QVSetup", "PrintBannerName", "", buf, sizeof buf, gpInifile) && buf[0]) return buf;
+    if (GetPrivateProfileStringA("NETWORK", "USERNAME", "", buf, sizeof buf, "SYSTEM.INI") && buf[0]) return buf;
+    GetPrivateProfileStringA("NETWORK", "COMPUTERNAME", "?", buf, sizeof buf, "SYSTEM.INI");
+    return buf[0] ? buf : "?";
+}
+
+// A font of the page: `points` in page units (1/79 inch).
+HFONT PageFont(const char* face, int points, bool bold) {
+    int height = -(points * kPrintUnitsPerInch + 36) / 72;
+    return CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, face);
+}
+
+SIZE TextSize(HFONT font, const std::string& text) {
+    SIZE s{0, 0};
+    HGDIOBJ old = SelectObject(gDC, font);
+    GetTextExtentPoint32A(gDC, text.c_str(), static_cast<int>(text.size()), &s);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(gDC, &tm);
+    s.cy = tm.tmHeight;
+    SelectObject(gDC, old);
+    return s;
+}
+
+// Pages of a pane in screen order: top, then left.
+struct PaneOrder {
+    CView* pane;
+    TQPoint corner;
+};
+
+HWND WindowHandle(CWind* wind) {
+    auto* view = reinterpret_cast<CView*>(wind);
+    return view && view->IsA(76) ? static_cast<CWin*>(view)->GetWindHnd() : nullptr;
+}
+
+uint8_t PrintableFilter(CView* v) { return v->IsPrintable() ? 1 : 0; }
+
+BOOL CALLBACK AbortProc(HDC, int) {
+    MSG msg;
+    while (!CPrint::bUserAbort && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return CPrint::bUserAbort ? FALSE : TRUE;
+}
+
+}  // namespace
+
+bool DrawingToPrinter() { return CPrint::DrawingToPrinter(); }
+
+namespace {
+// Forgets the printer choice, releasing what it holds.
+void ClearChoice(PRINTDLGA& pd) {
+    if (pd.hDC) {
+        if (gDC == pd.hDC) gDC = nullptr;
+        DeleteDC(pd.hDC);
+    }
+    if (pd.hDevMode) GlobalFree(pd.hDevMode);
+    if (pd.hDevNames) GlobalFree(pd.hDevNames);
+    pd = PRINTDLGA{};
+}
+}  // namespace
+
+bool CPrint::DrawingToPrinter() { return gPrinting && gDC && gDC == pd.hDC; }
+
+CPrint::CPrint() { ++NumPrinterObjects; }
+
+CPrint::~CPrint() {
+    if (pd.hDC && mPageFont) SelectObject(pd.hDC, GetStockObject(SYSTEM_FONT));
+    if (mPageFont) DeleteObject(mPageFont);
+    // The last job takes the printer's device context with it.
+    if (--NumPrinterObjects == 0 && pd.hDC) {
+        if (gDC == pd.hDC) gDC = nullptr;
+        DeleteDC(pd.hDC);
+        pd.hDC = nullptr;
+    }
+}
+
+void CPrint::InitPrint() {
+    gPrinting = 0;
+    ClearChoice(pd);
+}
+
+void CPrint::PostPrintingErrors(int16_t code) {
+    if (code != 128) ReportError(code, reinterpret_cast<ConstStringPtr>("\0"));
+}
+
+void CPrint::PrintAView(CView* view, int option, int withDialog) {
+    mView = view;
+    mOption = option;
+    mWindow = view ? view->GetWind() : nullptr;
+    if (view && PrintingSetup(view, false)) {
+        view->PrePrintActions(this);
+        mPageCount = CountPages();
+        gPrintStatusDialog = nullptr;
+        if (mPageCount > 0 && InitPrintingInfo(withDialog != 0)) {
+            StartPrinting();
+            CleanUp();
+        }
+        view->PostPrintActions(this);
+    }
+    Dispose();
+}
+
+bool CPrint::PrintingSetup(CView* view, bool quiet) {
+    mView = view;
+    bUserAbort = 0;
+    return SetPrintingStructure(false, quiet);
+}
+
+bool CPrint::SetPrintingStructure(bool withDialog, bool quiet) {
+    if (!withDialog && pd.hDC) {
+        pd.nFromPage = 1;
+        pd.nToPage = static_cast<WORD>(mPageCount);
+        return true;
+    }
+    if (pd.lStructSize == 0) {
+        ClearChoice(pd);
+        pd.lStructSize = sizeof(PRINTDLGA);
+    } else if (pd.hDC) {
+        if (gDC == pd.hDC) gDC = nullptr;
+        DeleteDC(pd.hDC);
+        pd.hDC = nullptr;
+    }
+    pd.hwndOwner = mWindow ? WindowHandle(mWindow) : nullptr;
+    pd.nFromPage = 1;
+    pd.nToPage = static_cast<WORD>(mPageCount);
+    pd.nMinPage = 1;
+    pd.nMaxPage = static_cast<WORD>(mPageCount);
+    pd.nCopies = 1;
+    pd.Flags = PD_RETURNDC | PD_COLLATE | PD_NOSELECTION | PD_PAGENUMS;
+    if (!withDialog) {
+        if (pd.hDevMode) {
+            // The stored printer with its default settings.
+            auto* dm = static_cast<DEVMODEA*>(GlobalLock(pd.hDevMode));
+            std::string device = dm ? std::string(dm->dmDeviceName, strnlen(dm->dmDeviceName, sizeof dm->dmDeviceName)) : "";
+            GlobalUnlock(pd.hDevMode);
+            pd.hDC = device.empty() ? nullptr : CreateDCA(nullptr, device.c_str(), nullptr, nullptr);
+            if (pd.hDC) return true;
+            ClearChoice(pd);
+            return false;
+        }
+        pd.Flags |= PD_RETURNDEFAULT;
+        pd.hDevMode = nullptr;
+        pd.hDevNames = nullptr;
+    }
+    if (PrintDlgA(&pd)) return true;
+    if (DWORD err = CommDlgExtendedError()) {
+        ClearChoice(pd);
+        if (err == PDERR_NODEFAULTPRN && !quiet)
+            MessageBoxA(nullptr, "No Default Printer", "Print Error", MB_OK);
+    }
+    return false;
+}
+
+void CPrint::BeginPass() {
+    mSavedDC = gDC;
+    mSavedFont = gLogFont;
+    gDC = pd.hDC;
+    gPrinting = 1;
+}
+
+void CPrint::EndPass() {
+    if (pd.hDC) SelectObject(pd.hDC, GetStockObject(SYSTEM_FONT));
+    gLogFont = mSavedFont;
+    gDC = mSavedDC;
+    gLogFontChanged = 1;
+    gPrinting = 0;
+}
+
+int16_t CPrint::CountPages() {
+    TQSetCursor(4);
+    mReallyPrinting = 0;
+    mCurrentPage = 0;
+    BeginPass();
+    RenderPanes();
+    EndPass();
+    TQSetCursor(137);
+    return mCurrentPage;
+}
+
+bool CPrint::InitPrintingInfo(bool withDialog) {
+    if (!SetPrintingStructure(withDialog, false)) return false;
+    mCopies = static_cast<int16_t>(std::max<int>(1, pd.nCopies));
+    int first = 1, last = mPageCount;
+    if (pd.Flags & PD_PAGENUMS) {
+        first = pd.nFromPage;
+        last = pd.nToPage;
+    }
+    first = std::min(first, static_cast<int>(mPageCount));
+    last = std::min(last, static_cast<int>(mPageCount));
+    if (last < first) last = first;
+    mFirstPage = static_cast<int16_t>(first);
+    mLastPage = static_cast<int16_t>(last);
+    if (mWindow) EnableWindow(WindowHandle(mWindow), FALSE);
+    SetAbortProc(pd.hDC, AbortProc);
+    return true;
+}
+
+void CPrint::StartPrinting() {
+    TQSetCursor(4);
+    BeginPass();
+    // Every copy is a document of its own; a copy that cannot start is skipped.
+    for (int copy = 1; copy <= mCopies; ++copy) {
+        mReallyPrinting = 1;
+        mCurrentPage = 0;
+        if (OpenDoc() == 0) {
+            RenderPanes();
+            EndDoc(pd.hDC);
+        }
+    }
+    EndPass();
+    TQSetCursor(137);
+}
+
+int16_t CPrint::OpenDoc() {
+    unsigned char title[256] = {0};
+    if (mView) mView->GetTitle(title);
+    std::string name(reinterpret_cast<const char*>(title + 1), title[0]);
+    DOCINFOA di{sizeof(DOCINFOA), name.c_str(), nullptr, nullptr, 0};
+    int rc = StartDocA(pd.hDC, &di);
+    if (rc > 0) return 0;
+    TQprintf("StartDoc: rc:%d GetLastError:%ld\n", rc, static_cast<long>(GetLastError()));
+    return -1;
+}
+
+void CPrint::CleanUp() {
+    if (DWORD err = CommDlgExtendedError()) TQprintf("Print Error %lx\n", static_cast<unsigned long>(err));
+    if (mWindow) EnableWindow(WindowHandle(mWindow), TRUE);
+    gPrintStatusDialog = nullptr;
+}
+
+void CPrint::RenderPanes() {
+    if (!mView) return;
+    CView* panes[kMaxPanes];
+    int count = 0;
+    if (CView* first = mView->GetFirstSubView()) first->EnumViews(panes, kMaxPanes, &count, PrintableFilter);
+    std::vector<PaneOrder> order;
+    for (int i = 0; i < count; ++i) {
+        RECT r{0, 0, 0, 0};
+        panes[i]->GetExteriorRect(&r);
+        TQPoint corner{r.left, r.top};
+        panes[i]->LocalToGlobal(&corner);
+        order.push_back({panes[i], corner});
+    }
+    std::stable_sort(order.begin(), order.end(), [](const PaneOrder& a, const PaneOrder& b) {
+        return a.corner.y != b.corner.y ? a.corner.y < b.corner.y : a.corner.x < b.corner.x;
+    });
+    OpenPage();
+    for (const PaneOrder& p : order) {
+        MakePrinterCoordSystem(&mFreeArea, TQPoint{0, 0});
+        p.pane->PrePrintActions(this);
+        p.pane->PrintPane(this);
+        p.pane->PostPrintActions(this);
+    }
+    ClosePage();
+}
+
+bool CPrint::ReallyPrintThisPage() const {
+    return mReallyPrinting && mCurrentPage >= mFirstPage && mCurrentPage <= mLastPage;
+}
+
+void CPrint::OpenPage() {
+    ++mCurrentPage;
+    if (ReallyPrintThisPage()) StartPage(pd.hDC);
+    PreparePage();
+    if (!mHeader.Empty()) mFreeArea.top += PrintHeader();
+    if (!mFooter.Empty()) {
+        mFooterArea = mFreeArea;
+        mFreeArea.bottom -= CalcFooterHeight();
+        mFooterArea.top = mFreeArea.bottom;
+    }
+    MakePrinterCoordSystem(&mFreeArea, TQPoint{0, 0});
+}
+
+void CPrint::ClosePage() {
+    if (!ReallyPrintThisPage()) return;
+    if (!mFooter.Empty()) PrintFooter();
+    EndPage(pd.hDC);
+}
+
+int CPrint::NextPage() {
+    ClosePage();
+    OpenPage();
+    return mReallyPrinting && mCurrentPage > mLastPage ? 0 : 1;
+}
+
+void CPrint::MakePrinterCoordSystem(const RECT* area, TQPoint origin) {
+    if (!gDC || !area) return;
+    SetWindowOrgEx(gDC, origin.x - area->left, origin.y - area->top, nullptr);
+    SelectClipRgn(gDC, nullptr);
+    IntersectClipRect(gDC, 0, 0, area->right - area->left, area->bottom - area->top);
+}
+
+void CPrint::SetBannerInfo(const tBannerInfo* header, const tBannerInfo* footer) {
+    mHeader = header ? *header : tBannerInfo{};
+    mFooter = footer ? *footer : tBannerInfo{};
+}
+
+void CPrint::GetMargins(RECT* r) const {
+    static const char* const kKeys[4] = {"PrintLMargin", "PrintTMargin", "PrintRMargin", "PrintBMargin"};
+    LONG m[4];
+    for (int i = 0; i < 4; ++i)
+        m[i] = static_cast<LONG>(GetPrivateProfileIntA("QVSetup", kKeys[i], kDefaultMargin, gpInifile));
+    *r = RECT{m[0], m[1], m[2], m[3]};
+}
+
+bool CPrint::GetPageRect(RECT* r, bool withMargins) const {
+    if (!pd.hDC || !r) return false;
+    int w = TQMulDiv(GetDeviceCaps(pd.hDC, HORZRES), kPrintUnitsPerInch, GetDeviceCaps(pd.hDC, LOGPIXELSX));
+    int h = TQMulDiv(GetDeviceCaps(pd.hDC, VERTRES), kPrintUnitsPerInch, GetDeviceCaps(pd.hDC, LOGPIXELSY));
+    *r = RECT{0, 0, w, h};
+    if (withMargins) {
+        RECT m;
+        GetMargins(&m);
+        *r = RECT{m.left, m.top, w - m.right, h - m.bottom};
+    }
+    return true;
+}
+
+int16_t CPrint::PreparePage() {
+    RECT page;
+    if (!gDC || !GetPageRect(&page, false)) return 0;
+    SetMapMode(gDC, MM_ANISOTROPIC);
+    SetWindowExtEx(gDC, page.right, page.bottom, nullptr);
+    SetViewportExtEx(gDC, TQMulDiv(page.right, GetDeviceCaps(pd.hDC, LOGPIXELSX), kPrintUnitsPerInch),
+                     TQMulDiv(page.bottom, GetDeviceCaps(pd.hDC, LOGPIXELSY), kPrintUnitsPerInch), nullptr);
+    SetTextAlign(gDC, TA_BASELINE | TA_UPDATECP);
+    // The page's text starts in the plain default face at 9 points.
+    if (!mPageFont) mPageFont = PageFont(kPageFace, kBannerFontSize, false);
+    SelectObject(gDC, mPageFont);
+    gLogFontChanged = 1;
+    SetTextColor(gDC, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkMode(gDC, TRANSPARENT);
+    GetPageRect(&mFreeArea, true);
+    MakePrinterCoordSystem(&mFreeArea, TQPoint{0, 0});
+    return 0;
+}
+
+int CPrint::PrintBannerType(int32_t type, TQPoint point, int* penEnd, bool rightAligned, int width) {
+    std::string label, value;
+    char num[64];
+    switch (type) {
+    case kBannerWho:
+        label = ListItem(1);
+        value = BannerUserName();
+        break;
+    case kBannerTitle: {
+        unsigned char title[256] = {0};
+        if (mView) mView->GetTitle(title);
+        label = ListItem(4);
+        value.assign(reinterpret_cast<const char*>(title + 1), title[0]);
+        break;
+    }
+    case kBannerDateTime: {
+        unsigned long now = 0;
+        TQGetDateTime(&now);
+        char date[256], time[256];
+        TQDateString(now, 1, date);
+        unsigned char t[256] = {0};
+        TQTimeString(now, 1, t);
+        std::snprintf(time, sizeof time, "%.*s", t[0], reinterpret_cast<const char*>(t + 1));
+        label = std::string(date) + "  " + time;
+        break;
+    }
+    case kBannerPageOfPages:
+        std::snprintf(num, sizeof num, "%s %d %s %d", ListItem(2).c_str(), mCurrentPage, ListItem(3).c_str(), mPageCount);
+        label = num;
+        break;
+    case kBannerPage:
+        std::snprintf(num, sizeof num, "%s %d", ListItem(2).c_str(), mCurrentPage);
+        label = num;
+        break;
+    case kBannerPageCount:
+        std::snprintf(num, sizeof num, "%d", mPageCount);
+        label = num;
+        break;
+    default:
+        break;
+    }
+    if (label.empty() && value.empty()) return 0;
+    HFONT plain = PageFont(kBannerFace, kBannerFontSize, false);
+    HFONT bold = PageFont(kBannerFace, kBannerFontSize, true);
+    SIZE labelSize = TextSize(plain, label), valueSize = TextSize(bold, value);
+    int x = point.x;
+    if (rightAligned) {
+        x = width - labelSize.cx - valueSize.cx;
+        if (x < *penEnd) x = *penEnd + 5;
+    }
+    int end = x + labelSize.cx + valueSize.cx;
+    if (!mMeasuring && ReallyPrintThisPage()) {
+        MoveToEx(gDC, x, point.y, nullptr);
+        HGDIOBJ old = SelectObject(gDC, plain);
+        TextOutA(gDC, 0, 0, label.c_str(), static_cast<int>(label.size()));
+        SelectObject(gDC, bold);
+        TextOutA(gDC, 0, 0, value.c_str(), static_cast<int>(value.size()));
+        SelectObject(gDC, old);
+    }
+    DeleteObject(plain);
+    DeleteObject(bold);
+    *penEnd = end;
+    return std::max(labelSize.cy, valueSize.cy);
+}
+
+int CPrint::PrintBannerInfo(const tBannerInfo& banner) {
+    HFONT font = PageFont(kBannerFace, kBannerFontSize, false);
+    HGDIOBJ old = SelectObject(gDC, font);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(gDC, &tm);
+    SelectObject(gDC, old);
+    DeleteObject(font);
+    int width = mFreeArea.right - mFreeArea.left;
+    int baseline = tm.tmAscent + tm.tmExternalLeading;
+    int rows[2] = {0, 0};
+    for (int row = 0; row < 2; ++row) {
+        int penEnd = -1;
+        int y = row == 0 ? baseline : baseline + rows[0];
+        int left = PrintBannerType(banner.type[row * 2], TQPoint{0, y}, &penEnd, false, width);
+        int right = PrintBannerType(banner.type[row * 2 + 1], TQPoint{width, y}, &penEnd, true, width);
+        rows[row] = std::max(left, right);
+    }
+    return rows[0] + rows[1];
+}
+
+int CPrint::PrintHeader() {
+    int h = PrintBannerInfo(mHeader);
+    if (!mMeasuring && ReallyPrintThisPage()) {
+        MoveToEx(gDC, 0, h + 3, nullptr);
+        LineTo(gDC, mFreeArea.right - mFreeArea.left, h + 3);
+    }
+    return h + 6;
+}
+
+int CPrint::PrintFooter() {
+    mFreeArea = mFooterArea;
+    MakePrinterCoordSystem(&mFreeArea, TQPoint{0, 0});
+    if (ReallyPrintThisPage()) {
+        MoveToEx(gDC, 0, 0, nullptr);
+        LineTo(gDC, mFreeArea.right - mFreeArea.left, 0);
+    }
+    return PrintBannerInfo(mFooter) + 3;
+}
+
+int CPrint::CalcHeaderHeight() {
+    if (mHeader.Empty() || !gDC) return 0;
+    mMeasuring = true;
+    int h = PrintBannerInfo(mHeader);
+    mMeasuring = false;
+    // The same figure PrintHeader takes from the page: the banner, the rule below
+    // it and the space after the rule.
+    return h + 6;
+}
+
+int CPrint::CalcFooterHeight() {
+    if (mFooter.Empty() || !gDC) return 0;
+    mMeasuring = true;
+    int h = PrintBannerInfo(mFooter);
+    mMeasuring = false;
+    return h + 3;
+}
+
+bool CPrint::GetPrintableArea(RECT* r, CView* view, bool quiet) {
+    if (!view || !r) return false;
+    CView* savedView = mView;
+    RECT savedArea = mFreeArea;
+    bool ok = PrintingSetup(view, quiet);
+    if (ok) {
+        GetPageRect(r, true);
+        view->PrePrintActions(this);
+        HDC saved = gDC;
+        gDC = pd.hDC;
+        PreparePage();
+        r->top += CalcHeaderHeight();
+        r->bottom -= CalcFooterHeight();
+        gDC = saved;
+        view->PostPrintActions(this);
+    }
+    mView = savedView;
+    mFreeArea = savedArea;
+    return ok;
+}
+
+bool CPrint::GetPixelsPerInch(long* x, long* y) const {
+    if (!pd.hDC || !gDC) return false;
+    *x = GetDeviceCaps(gDC, LOGPIXELSX);
+    *y = GetDeviceCaps(gDC, LOGPIXELSY);
+    return true;
+}
+
+bool CPrint::GetPageRectPixelsPerUnit(int unit, double* x, double* y) const {
+    RECT page;
+    long px = 0, py = 0;
+    if (!GetPageRect(&page, false) || !GetPixelsPerInch(&px, &py)) return false;
+    double hx = GetDeviceCaps(pd.hDC, HORZRES), vy = GetDeviceCaps(pd.hDC, VERTRES);
+    if (hx <= 0 || vy <= 0) return false;
+    if (unit == kUnitInch) {
+        *x = static_cast<double>((page.right * px) / static_cast<long>(hx));
+        *y = static_cast<double>((page.bottom * py) / static_cast<long>(vy));
+    } else if (unit == kUnitMillimetre || unit == kUnitCentimetre) {
+        double per = unit == kUnitMillimetre ? 25.4 : 2.54;
+        *x = page.right * px / (hx * per);
+        *y = page.bottom * py / (vy * per);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool CPrint::GetPrintBorders(long* x, long* y) const {
+    double fx = 0, fy = 0;
+    long px = 0, py = 0;
+    if (!GetPageRectPixelsPerUnit(kUnitInch, &fx, &fy) || !GetPixelsPerInch(&px, &py) || !px || !py) return false;
+    *x = static_cast<long>(GetDeviceCaps(pd.hDC, PHYSICALOFFSETX) * fx / px);
+    *y = static_cast<long>(GetDeviceCaps(pd.hDC, PHYSICALOFFSETY) * fy / py);
+    return true;
+}
+
+tPrintOrientation CPrint::SetOrientation(tPrintOrientation orientation) {
+    tPrintOrientation before = mOrientation;
+    if (!pd.hDevMode) return before;
+    auto* dm = static_cast<DEVMODEA*>(GlobalLock(pd.hDevMode));
+    if (!dm) return before;
+    if (dm->dmFields & DM_ORIENTATION) {
+        dm->dmOrientation = orientation == 1 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        std::string device;
+        if (auto* dn = static_cast<DEVNAMES*>(GlobalLock(pd.hDevNames))) {
+            device = reinterpret_cast<const char*>(dn) + dn->wDeviceOffset;
+            GlobalUnlock(pd.hDevNames);
+        }
+        HPRINTER printer = nullptr;
+        if (!device.empty() && OpenPrinterA(device.c_str(), &printer, nullptr)) {
+            if (DocumentPropertiesA(nullptr, printer, device.c_str(), dm, dm, DM_IN_BUFFER | DM_OUT_BUFFER) > 0)
+                mOrientation = orientation;
+            ClosePrinter(printer);
+        }
+    }
+    GlobalUnlock(pd.hDevMode);
+    return before;
+}
+
+void CPrint::PrinterSetup() {
+    if (pd.lStructSize) {
+        if (pd.hDC) {
+            if (gDC == pd.hDC) gDC = nullptr;
+            DeleteDC(pd.hDC);
+            pd.hDC = nullptr;
+        }
+    } else {
+        pd = PRINTDLGA{};
+        pd.lStructSize = sizeof(PRINTDLGA);
+    }
+    pd.Flags = (pd.Flags | PD_PRINTSETUP) & ~PD_RETURNDEFAULT;
+    if (!PrintDlgA(&pd) && CommDlgExtendedError()) {
+        ClearChoice(pd);
+        pd.lStructSize = sizeof(PRINTDLGA);
+    }
+    pd.hwndOwner = nullptr;
+    pd.Flags &= ~PD_PRINTSETUP;
+}

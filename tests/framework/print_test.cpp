@@ -1,0 +1,288 @@
+// Print jobs: counting, ranges and copies, the page area with and without
+// banners, the banner texts, and the printed PDF read back by an outside reader.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/resfile.h"
+#include "foundation/resource_chain.h"
+#include "framework/graphics/print.h"
+#include "platform/resources.h"
+#include "platform/profile.h"
+#include "foundation/startup.h"
+#include "tests/framework/exchange_fixture.h"
+#include "tests/framework/fw_fixture.h"
+#include "tests/harness/print_pane.h"
+#include "tests/support/scripted_display.h"
+#include "tests/support/test_home.h"
+
+namespace fwtest {
+namespace {
+
+namespace fs = std::filesystem;
+using qvharness::CPrintedTextPane;
+using qvharness::CPrintedWindow;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int PdfPages(const std::string& path) {
+    std::string pdf = ReadFile(path);
+    int n = 0;
+    for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+        if (pdf.compare(at, 12, "/Type /Pages") != 0) ++n;
+    return n;
+}
+
+bool Tool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+class Printing : public FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        // The program's strings (the banner labels) and an INI file of the test's.
+        savedApp = gpAppResFile;
+        programStrings = new CWinResFile;
+        ASSERT_EQ(programStrings->IByInstance(QvProgramInstance()), 0);
+        gpAppResFile = programStrings;
+        savedIni = gpInifile;
+        gpInifile = ini;
+        CPrint::InitPrint();
+        pdf = (fs::path(qvtest::Home()) / "printed.pdf").string();
+        fs::remove(pdf);
+        window = new CPrintedWindow("printed");
+        RECT bounds{100, 100, 600, 500};
+        ASSERT_EQ(window->IWin("Minutes", &bounds, 1, kWFCaption | kWFSysMenu | kWFBorder | kWFTopLevel, nullptr, gApp), 0);
+        unsigned char title[] = "\x07Minutes";
+        window->SetTitle(title);
+        roots.push_back(window);
+        pane = new CPrintedTextPane("text");
+        RECT paneBounds{10, 10, 400, 300};
+        ASSERT_EQ(pane->IWin("text", &paneBounds, 2, kWFChildPane, window, window), 0);
+        answer.outputFile = pdf;
+    }
+    void TearDown() override {
+        QvClearPrintAnswer();
+        QvSetDefaultPrinter("PDF");
+        CPrint::InitPrint();
+        gpAppResFile = savedApp;
+        programStrings->Dispose();
+        gpInifile = savedIni;
+        FrameworkTest::TearDown();
+    }
+    // Lines enough for `pages` pages of Letter with no banners: the free area is
+    // 792/72*79 - 72 = 797 units high, 66 lines of 12.
+    void Lines(int count) {
+        pane->lines.clear();
+        for (int i = 1; i <= count; ++i) pane->lines.push_back("Line " + std::to_string(i));
+    }
+    void Print(int withDialog = 1) {
+        QvSetPrintAnswer(answer);
+        (new CPrint)->PrintAView(window, 0, withDialog);
+    }
+
+    CResFile* savedApp = nullptr;
+    CWinResFile* programStrings = nullptr;
+    char* savedIni = nullptr;
+    static inline char ini[] = "FWPRINT.INI";
+    std::string pdf;
+    CPrintedWindow* window = nullptr;
+    CPrintedTextPane* pane = nullptr;
+    QvPrintAnswer answer;
+};
+
+TEST_F(Printing, APageRangeIsClampedToTheDocument) {
+    Lines(150);  // three pages
+    answer.fromPage = 5;
+    answer.toPage = 9;
+    Print();
+    EXPECT_EQ(pane->passes, 2);  // counting, then one copy
+    EXPECT_EQ(PdfPages(pdf), 1);
+    if (Tool("pdftotext")) {
+        ChildResult text = RunServing({"/bin/sh", "-c", "pdftotext '" + pdf + "' -"});
+        EXPECT_NE(text.out.find("Line 150"), std::string::npos);
+        EXPECT_EQ(text.out.find("Line 1\n"), std::string::npos);
+        EXPECT_EQ(text.out.find("Line 100\n"), std::string::npos) << text.out;
+    }
+    EXPECT_EQ(window->pre, 1);
+    EXPECT_EQ(window->post, 1);
+}
+
+TEST_F(Printing, EachCopyIsADocumentOfItsOwn) {
+    Lines(10);
+    answer.copies = 3;
+    Print();
+    EXPECT_EQ(pane->passes, 4);
+    EXPECT_EQ(pane->printingPasses, 3);
+    EXPECT_EQ(PdfPages(pdf), 1);  // the last copy's file
+}
+
+TEST_F(Printing, ACancelledDialogOrAnEmptyDocumentPrintsNothing) {
+    answer.accept = false;
+    Lines(10);
+    Print();
+    EXPECT_EQ(pane->printingPasses, 0);
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_EQ(window->post, 1);  // the view still hears the job end
+
+    // A print template that lays out no page: no dialog, no file.
+    struct Empty : CPrint {
+        void RenderPanes() override {}
+    };
+    answer.accept = true;
+    QvSetPrintAnswer(answer);
+    int dialogs = QvPrintDialogCount();
+    (new Empty)->PrintAView(window, 0, 1);
+    EXPECT_EQ(QvPrintDialogCount(), dialogs);
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_EQ(window->post, 2);
+}
+
+TEST_F(Printing, WithoutAPrinterTheUserIsToldAndNothingRuns) {
+    QvSetDefaultPrinter("");
+    QvClearRecordedMessageBoxes();
+    Lines(10);
+    Print();
+    std::vector<QvRecordedBox> boxes = QvRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "No Default Printer");
+    EXPECT_EQ(boxes[0].caption, "Print Error");
+    EXPECT_EQ(pane->passes, 0);
+    EXPECT_EQ(window->pre, 0);
+    // Quiet callers hear nothing.
+    CPrint job;
+    RECT r;
+    EXPECT_FALSE(job.GetPrintableArea(&r, window, true));
+    EXPECT_EQ(QvRecordedMessageBoxes().size(), 1u);
+}
+
+TEST_F(Printing, NextPageCountsFreelyButStopsPastTheLastPrintedPage) {
+    Lines(150);
+    answer.fromPage = 1;
+    answer.toPage = 1;
+    Print();
+    // Counting saw three pages; printing stopped once page 2 was opened.
+    EXPECT_EQ(PdfPages(pdf), 1);
+    ASSERT_EQ(pane->firstFreeArea.size(), 2u);
+}
+
+TEST_F(Printing, ThePrintableAreaIsThePageLessMarginsAndBanners) {
+    CPrint job;
+    RECT plain;
+    ASSERT_TRUE(job.GetPrintableArea(&plain, window, true));
+    // Letter at 79 units an inch: 672 (671.5 rounded) by 869 units, 36 each side.
+    EXPECT_EQ(plain.left, 36);
+    EXPECT_EQ(plain.top, 36);
+    EXPECT_EQ(plain.right, 672 - 36);
+    EXPECT_EQ(plain.bottom, 869 - 36);
+
+    window->footer[0] = kBannerPage;
+    RECT withFooter;
+    ASSERT_TRUE(job.GetPrintableArea(&withFooter, window, true));
+    EXPECT_EQ(withFooter.top, plain.top);
+    EXPECT_LT(withFooter.bottom, plain.bottom - 3);
+
+    // With a header, the area computed ahead is the area the pane gets on the page.
+    window->header[1] = kBannerTitle;
+    RECT withHeader;
+    ASSERT_TRUE(job.GetPrintableArea(&withHeader, window, true));
+    EXPECT_GT(withHeader.top, plain.top + 6);
+    Lines(3);
+    Print();
+    ASSERT_FALSE(pane->firstFreeArea.empty());
+    EXPECT_EQ(pane->firstFreeArea.back().top, withHeader.top);
+    EXPECT_EQ(pane->firstFreeArea.back().bottom, withHeader.bottom);
+
+    // Margins from the INI file.
+    ASSERT_TRUE(WritePrivateProfileStringA("QVSetup", "PrintLMargin", "50", gpInifile));
+    RECT margins;
+    job.GetMargins(&margins);
+    WritePrivateProfileStringA("QVSetup", "PrintLMargin", nullptr, gpInifile);
+    EXPECT_EQ(margins.left, 50);
+    EXPECT_EQ(margins.top, 36);
+}
+
+TEST_F(Printing, GeometryWithoutAPrinterChangesNothing) {
+    CPrint job;
+    RECT r{1, 2, 3, 4};
+    EXPECT_FALSE(job.GetPageRect(&r, false));
+    EXPECT_EQ(r.left, 1);
+    long x = 7, y = 7;
+    EXPECT_FALSE(job.GetPrintBorders(&x, &y));
+    EXPECT_EQ(x, 7);
+    double fx = 0, fy = 0;
+    EXPECT_FALSE(job.GetPageRectPixelsPerUnit(kUnitInch, &fx, &fy));
+}
+
+TEST_F(Printing, BannersAreReadableInThePdf) {
+    if (!Tool("pdftotext") || !Tool("pdfinfo")) GTEST_SKIP() << "poppler-utils are not installed";
+    static unsigned char user[] = "\x03" "Ann";
+    CPrint::pUserName = user;
+    window->header[0] = kBannerWho;
+    window->header[1] = kBannerTitle;
+    window->footer[0] = kBannerPage;
+    window->footer[1] = kBannerPageOfPages;
+    Lines(100);
+    answer.paper = DMPAPER_A4;
+    Print();
+    CPrint::pUserName = nullptr;
+    ChildResult text = RunServing({"/bin/sh", "-c", "pdftotext -layout '" + pdf + "' -"});
+    EXPECT_NE(text.out.find("Printed by: Ann"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Title: Minutes"), std::string::npos);
+    // (The label's own blanks and the format's make two at each join; a text
+    // reader shows any run of blanks as one.)
+    EXPECT_NE(text.out.find("Page 2 of 2"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Page 1 "), std::string::npos) << text.out;
+    ChildResult info = RunServing({"/bin/sh", "-c", "pdfinfo '" + pdf + "'"});
+    EXPECT_NE(info.out.find("Pages:           2\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("(A4)"), std::string::npos) << info.out;
+}
+
+TEST_F(Printing, DrawingToPrinterOnlyWhileAPassDraws) {
+    EXPECT_FALSE(DrawingToPrinter());
+    struct Probe : CPrintedTextPane {
+        using CPrintedTextPane::CPrintedTextPane;
+        void PrintPane(CPrint* job) override {
+            seen.push_back(DrawingToPrinter());
+            CPrintedTextPane::PrintPane(job);
+        }
+        std::vector<bool> seen;
+    };
+    pane->SetPrintable(0);
+    auto* probe = new Probe("probe");
+    RECT b{10, 320, 400, 360};
+    ASSERT_EQ(probe->IWin("probe", &b, 3, kWFChildPane, window, window), 0);
+    probe->lines = {"x"};
+    Print();
+    EXPECT_EQ(probe->seen, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(DrawingToPrinter());
+}
+
+}  // namespace
+}  // namespace fwtest
+
+namespace fwtest {
+namespace {
+
+bool HaveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+TEST(PrintVerb, TheHarnessPrintsBannersOnOnePageOfTheChosenSize) {
+    if (!HaveTool("pdftotext") || !HaveTool("pdfinfo")) GTEST_SKIP() << "poppler-utils are not installed";
+    std::string out = (std::filesystem::path(qvtest::Home()) / "verb.pdf").string();
+    ChildResult run = RunServing({QVHARNESS_PATH, "print", "--pdf", out, "--lines", "5", "--title", "Agenda", "--user",
+                                  "Bo", "--header", "1,2,0,0", "--footer", "0,0,0,4", "--paper", "a4"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    ChildResult text = RunServing({"/bin/sh", "-c", "pdftotext '" + out + "' -"});
+    for (const char* want : {"Printed by: Bo", "Title: Agenda", "Page 1 of 1", "Line 5"})
+        EXPECT_NE(text.out.find(want), std::string::npos) << want << "\n" << text.out;
+    ChildResult info = RunServing({"/bin/sh", "-c", "pdfinfo '" + out + "'"});
+    EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("595.28 x 841.89 pts (A4)"), std::string::npos) << info.out;
+}
+
+}  // namespace
+}  // namespace fwtest
