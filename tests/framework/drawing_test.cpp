@@ -326,6 +326,21 @@ TEST_F(Drawing, FocusRectangleIsDottedAndUndoneByASecondDraw) {
     TQDrawFocusRect(&r);
     EXPECT_EQ(Count(plain), width_ * height_);
 
+    // Even sides: the bottom row and the right side start one pixel later, so the
+    // dots stay on one checkerboard.
+    const RECT even{30, 30, 40, 36};  // 10 x 6
+    TQDrawFocusRect(&even);
+    EXPECT_EQ(Px(30, 35), plain);
+    EXPECT_EQ(Px(31, 35), inverted);
+    EXPECT_EQ(Px(39, 31), inverted);
+    EXPECT_EQ(Px(39, 32), plain);
+    EXPECT_EQ(Px(30, 32), inverted);
+    for (int y = 30; y < 36; ++y)
+        for (int x = 30; x < 40; ++x)
+            if (Px(x, y) == inverted) EXPECT_EQ((x + y) % 2, 0) << x << "," << y;
+    TQDrawFocusRect(&even);
+    EXPECT_EQ(Count(plain), width_ * height_);
+
     // A painted focus rectangle: nothing under 3 pixels, else a dotted border.
     Clear(RGB(255, 255, 255));
     const RECT thin{50, 50, 52, 60};
