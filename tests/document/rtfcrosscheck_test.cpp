@@ -209,15 +209,22 @@ TEST(RtfCrossCheck, UnrtfReadsOurText) {
     }
 }
 
-// LibreOffice converts a whole folder in one run (each start takes seconds).
+// LibreOffice converts all the files in one run (each start takes seconds);
+// conversions to several formats run at the same time, each with a profile of
+// its own.
 class LibreOffice {
 public:
     static bool Available() { return HaveTool("soffice"); }
-    static void Convert(const std::string& to, const std::string& outDir, const std::vector<std::string>& files) {
-        std::string command = "timeout 300 soffice --headless -env:UserInstallation=file://" + qvtest::Home() +
-                              "/lo-profile --convert-to '" + to + "' --outdir '" + outDir + "'";
-        for (const std::string& file : files) command += " '" + file + "'";
-        RunCommand(command + " >/dev/null 2>&1");
+    static void Convert(const std::vector<std::string>& formats, const std::string& outDir,
+                        const std::vector<std::string>& files) {
+        std::string command;
+        for (size_t i = 0; i < formats.size(); ++i) {
+            command += "timeout 280 soffice --headless -env:UserInstallation=file://" + qvtest::Home() + "/lo-profile-" +
+                       std::to_string(i) + " --convert-to '" + formats[i] + "' --outdir '" + outDir + "'";
+            for (const std::string& file : files) command += " '" + file + "'";
+            command += " >/dev/null 2>&1 & ";
+        }
+        RunCommand(command + "wait");
     }
 };
 
@@ -233,8 +240,7 @@ TEST(RtfCrossCheck, LibreOfficeReadsOurTextFacesLinksAndAlignment) {
         WriteFile(files.back(), WriteRtf(*f.doc));
     }
     std::string out = Folder("lo-out");
-    LibreOffice::Convert("txt:Text (encoded):UTF8", out, files);
-    LibreOffice::Convert("odt", out, files);
+    LibreOffice::Convert({"txt:Text (encoded):UTF8", "odt"}, out, files);
     for (Fixture& f : corpus) {
         std::string text = ReadFile(out + "/" + f.name + ".txt");
         EXPECT_EQ(Lines(text), f.lines) << f.name;
@@ -307,7 +313,7 @@ TEST(RtfCrossCheck, WeReadWhatLibreOfficeWrites) {
         GTEST_SKIP() << "LibreOffice (soffice) is not installed; its checks are skipped";
     std::string dir = Folder("lo-html");
     WriteFile(dir + "/doc.html", kHtml);
-    LibreOffice::Convert("rtf:Rich Text Format", dir, {dir + "/doc.html"});
+    LibreOffice::Convert({"rtf:Rich Text Format"}, dir, {dir + "/doc.html"});
     std::string rtf = ReadFile(dir + "/doc.rtf");
     ASSERT_FALSE(rtf.empty());
     ExpectFacesRead(rtf, "LibreOffice");

@@ -253,6 +253,26 @@ TEST(RtfWriter, BookmarkAndPicture) {
     EXPECT_NE(WriteRtf(other.Get()).find("[Image]"), std::string::npos);
 }
 
+TEST(RtfWriter, HeaderTextTravelsBetweenItsMarkers) {
+    DocBuilder doc;
+    doc.Text("Body", DocBuilder::TextStyle(-1));
+    std::string header = "From: a\rTo: {b}";
+    TQHandle h = TQNewHandle(uint32_t(header.size()));
+    std::memcpy(TQLock(h, nullptr), header.data(), header.size());
+    TQUnLock(h, 0);
+    doc.Get().SetHeaderText(&h);
+    std::string rtf = WriteRtf(doc.Get());
+    EXPECT_NE(rtf.find("\\plain <QVFORMSHEADER>From: a\\par To: \\{b\\}</QVFORMSHEADER>"), std::string::npos) << rtf;
+    auto read = ReadRtf(rtf);
+    EXPECT_EQ(Text(*read), "Body");
+    TQHandle back = 0;
+    ASSERT_TRUE(read->GetHeaderText(&back));
+    std::string got(static_cast<const char*>(TQLock(back, nullptr)), TQGetHandleSize(back));
+    TQUnLock(back, 0);
+    TQDispose(&back);
+    EXPECT_EQ(got, header);
+}
+
 // Documents of every kind the writer handles, written, read back and written
 // again: the second RTF is the first, byte for byte.
 TEST(RtfWriter, WriteReadWriteIsStable) {
