@@ -77,11 +77,12 @@ void DeleteTree(_NODE* node) {
     delete node;
 }
 
-void ReduceTree(Octree& tree) {
+// False when no node is left to reduce.
+bool ReduceTree(Octree& tree) {
     int level = kColourBits - 1;
     while (level > 0 && !tree.reducible[level]) --level;
     _NODE* node = tree.reducible[level];
-    if (!node) return;
+    if (!node) return false;
     tree.reducible[level] = node->next;
     unsigned children = 0;
     for (_NODE*& c : node->child) {
@@ -96,6 +97,7 @@ void ReduceTree(Octree& tree) {
     }
     node->leaf = true;
     tree.leaves -= children - 1;
+    return true;
 }
 
 void GetPaletteColors(_NODE* node, _RGBColorTable* table, unsigned& count) {
@@ -125,7 +127,8 @@ int CDIBitmap::QuantizeTo8BitPalettized() {
         for (int32_t x = 0; x < mWidth; ++x, p += 4) {
             AddColor(tree, &tree.root, p[2], p[1], p[0], 0);
             if (tree.failed) break;
-            while (tree.leaves > kMaxLeaves) ReduceTree(tree);
+            while (tree.leaves > kMaxLeaves && ReduceTree(tree)) {
+            }
         }
     }
     CDIBitmap out;

@@ -54,14 +54,14 @@ TEST(BmpCodec, ReadsEveryDepthOfGeneratedFiles) {
     const std::vector<uint32_t> palette = {0x000000, 0xFFFFFF, 0x123456, 0xABCDEF};
     struct Case {
         const char* name;
-        BmpSpec spec;
+        BmpLayout layout;
         // Expected colour of (x, y).
         std::function<uint32_t(int, int)> colour;
     };
     auto idx = [](int x, int y) { return static_cast<uint32_t>((x * 7 + y * 3) % 4); };
     std::vector<Case> cases;
     {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 33;
         s.height = 3;
         s.bits = 1;
@@ -70,7 +70,7 @@ TEST(BmpCodec, ReadsEveryDepthOfGeneratedFiles) {
         cases.push_back({"1-bit width 33", s, [](int x, int y) { return (x + y) % 3 == 0 ? 0xF0E0D0u : 0x102030u; }});
     }
     {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 7;
         s.height = 4;
         s.bits = 4;
@@ -81,7 +81,7 @@ TEST(BmpCodec, ReadsEveryDepthOfGeneratedFiles) {
         cases.push_back({"4-bit top-down", s, [&](int x, int y) { return palette[idx(x, y)]; }});
     }
     {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 12;
         s.height = 5;
         s.coreHeader = true;
@@ -92,7 +92,7 @@ TEST(BmpCodec, ReadsEveryDepthOfGeneratedFiles) {
         cases.push_back({"packed core 8-bit", s, [](int x, int y) { return static_cast<uint32_t>((x * 20 + y) * 0x010203) & 0xFFFFFF; }});
     }
     {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 5;
         s.height = 2;
         s.bits = 24;
@@ -100,7 +100,7 @@ TEST(BmpCodec, ReadsEveryDepthOfGeneratedFiles) {
         cases.push_back({"24-bit width 5", s, [](int x, int y) { return static_cast<uint32_t>(0x010101 * (x * 40 + y)); }});
     }
     {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 3;
         s.height = 2;
         s.bits = 16;
@@ -114,12 +114,12 @@ TEST(BmpCodec, ReadsEveryDepthOfGeneratedFiles) {
     }
     for (const Case& c : cases) {
         CDIBitmap b;
-        const Bytes data = MakeBmp(c.spec);
+        const Bytes data = MakeBmp(c.layout);
         ASSERT_EQ(ReadBmp(data, b), 0) << c.name << " size " << data.size();
-        ASSERT_EQ(b.GetWidth(), c.spec.width) << c.name;
+        ASSERT_EQ(b.GetWidth(), c.layout.width) << c.name;
         const Rgb rgb = FromBitmap(b);
-        for (int y = 0; y < c.spec.height; ++y)
-            for (int x = 0; x < c.spec.width; ++x) {
+        for (int y = 0; y < c.layout.height; ++y)
+            for (int x = 0; x < c.layout.width; ++x) {
                 const uint8_t* p = rgb.at(x, y);
                 EXPECT_EQ(static_cast<uint32_t>((p[0] << 16) | (p[1] << 8) | p[2]), c.colour(x, y))
                     << c.name << " at " << x << "," << y;
@@ -131,7 +131,7 @@ TEST(BmpCodec, ReadsEveryDepthOfGeneratedFiles) {
 }
 
 TEST(BmpCodec, CoreHeaderPixelsStartAfterTheTripleTable) {
-    BmpSpec s;
+    BmpLayout s;
     s.coreHeader = true;
     s.fileHeader = false;
     s.width = 4;
@@ -173,7 +173,7 @@ TEST(BmpCodec, RoundTripsEveryFormat) {
 }
 
 TEST(BmpCodec, FileHeaderIsAddedAndRemoved) {
-    BmpSpec s;
+    BmpLayout s;
     s.fileHeader = false;
     s.bits = 4;
     s.width = 8;

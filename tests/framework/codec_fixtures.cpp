@@ -144,7 +144,7 @@ bool ReadPnm(const Bytes& data, Rgb& out) {
 // ---------------------------------------------------------------------------
 // BMP
 // ---------------------------------------------------------------------------
-Bytes MakeBmp(const BmpSpec& s) {
+Bytes MakeBmp(const BmpLayout& s) {
     const size_t headerSize = s.coreHeader ? 12 : 40;
     const size_t entrySize = s.coreHeader ? 3 : 4;
     const size_t fileHeader = s.fileHeader ? 14 : 0;
@@ -213,7 +213,7 @@ Bytes MakeBmp(const BmpSpec& s) {
 // ---------------------------------------------------------------------------
 // PCX: every run, however short, is written as a count byte and a value.
 // ---------------------------------------------------------------------------
-Bytes MakePcx(const PcxSpec& s) {
+Bytes MakePcx(const PcxLayout& s) {
     Bytes b(128, 0);
     b[0] = 0x0A;
     b[1] = s.version;
@@ -261,7 +261,7 @@ Bytes MakeCursor(const uint16_t image[16], const uint16_t mask[16]) {
 // ---------------------------------------------------------------------------
 std::map<std::string, Bytes> MalformedBmp() {
     std::map<std::string, Bytes> out;
-    BmpSpec base;
+    BmpLayout base;
     base.width = 7;
     base.height = 5;
     base.bits = 8;
@@ -298,7 +298,7 @@ std::map<std::string, Bytes> MalformedBmp() {
         out["area_over_limit"] = h;
     }
     {
-        BmpSpec m;
+        BmpLayout m;
         m.width = 3;
         m.height = 2;
         m.bits = 16;
@@ -318,7 +318,7 @@ std::map<std::string, Bytes> MalformedBmp() {
 
 std::map<std::string, Bytes> MalformedPcx() {
     std::map<std::string, Bytes> out;
-    PcxSpec s;
+    PcxLayout s;
     s.width = 6;
     s.height = 3;
     for (int y = 0; y < 3; ++y) s.lines.push_back(Bytes{1, 2, 3, 4, 5, static_cast<uint8_t>(y)});
@@ -351,7 +351,7 @@ std::map<std::string, Bytes> MalformedPcx() {
         out["ok_run_without_value"] = b;
     }
     {
-        PcxSpec p = s;
+        PcxLayout p = s;
         p.trailingPalette = false;
         Bytes b = MakePcx(p);
         b.push_back(0x0C);  // a marker with no palette after it
@@ -376,7 +376,7 @@ std::map<std::string, std::map<std::string, Bytes>> SeedCorpora() {
     for (auto& [name, bytes] : MalformedPcx()) seeds["pcx"][name] = bytes;
     for (auto& [name, bytes] : MalformedCursor()) seeds["cursor"][name] = bytes;
     for (int bits : {1, 4, 24, 16}) {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 9;
         s.height = 4;
         s.bits = bits;
@@ -386,7 +386,7 @@ std::map<std::string, std::map<std::string, Bytes>> SeedCorpora() {
         seeds["bmp"]["ok_bits_" + std::to_string(bits)] = MakeBmp(s);
     }
     {
-        BmpSpec core;
+        BmpLayout core;
         core.coreHeader = true;
         core.fileHeader = false;
         core.width = 12;
@@ -396,7 +396,7 @@ std::map<std::string, std::map<std::string, Bytes>> SeedCorpora() {
         seeds["bmp"]["ok_core_packed"] = MakeBmp(core);
     }
     {
-        PcxSpec planar;
+        PcxLayout planar;
         planar.version = 2;
         planar.bitsPerPixel = 1;
         planar.planes = 4;
@@ -404,7 +404,7 @@ std::map<std::string, std::map<std::string, Bytes>> SeedCorpora() {
         planar.height = 2;
         for (int y = 0; y < 2; ++y) planar.lines.push_back(Bytes{0xF0, 0x0F, 0xCC, 0x33, 0xAA, 0x55, 0xFF, 0x00});
         seeds["pcx"]["ok_planar_16"] = MakePcx(planar);
-        PcxSpec rgb;
+        PcxLayout rgb;
         rgb.bitsPerPixel = 8;
         rgb.planes = 3;
         rgb.width = 4;

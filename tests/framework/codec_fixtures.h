@@ -41,7 +41,7 @@ Bytes WritePpm(const Rgb& rgb);
 bool ReadPnm(const Bytes& data, Rgb& out);
 
 // BMP data built from the layout.
-struct BmpSpec {
+struct BmpLayout {
     int width = 1;
     int height = 1;
     int bits = 8;
@@ -55,11 +55,11 @@ struct BmpSpec {
     // Stored value of pixel (x, y): an index, or 16/24/32-bit pixel value.
     std::function<uint32_t(int, int)> pixel;
 };
-Bytes MakeBmp(const BmpSpec& spec);
+Bytes MakeBmp(const BmpLayout& layout);
 
 // PCX data: header fields and the already laid-out line bytes of every row
 // (planes x bytes per line each), run-length coded here.
-struct PcxSpec {
+struct PcxLayout {
     uint8_t version = 5;
     uint8_t bitsPerPixel = 8;
     uint8_t planes = 1;
@@ -71,7 +71,7 @@ struct PcxSpec {
     bool trailingPalette = false;
     uint8_t palette[768] = {};
 };
-Bytes MakePcx(const PcxSpec& spec);
+Bytes MakePcx(const PcxLayout& layout);
 
 // A 'CURS' resource: 16 image rows, 16 mask rows, hot spot.
 Bytes MakeCursor(const uint16_t image[16], const uint16_t mask[16]);

@@ -54,7 +54,7 @@ TEST(GraphicsConvert, CodesForMissingReadersAndWriters) {
 
 TEST(GraphicsConvert, ColourBmpBecomesAPalettePng) {
     // 1024 x 768 in 24 bits, many colours: the quantiser reduces it to 256.
-    BmpSpec s;
+    BmpLayout s;
     s.width = 1024;
     s.height = 768;
     s.bits = 24;

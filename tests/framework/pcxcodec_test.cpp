@@ -115,7 +115,7 @@ TEST(PcxCodec, RoundTrips) {
 }
 
 TEST(PcxCodec, SixteenColourPlanesReadAsIndices) {
-    PcxSpec s;
+    PcxLayout s;
     s.version = 2;
     s.bitsPerPixel = 1;
     s.planes = 4;
