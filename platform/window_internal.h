@@ -87,6 +87,11 @@ void SurfaceFollowsWindow(Window* top);  // create/resize the top-level surface
 void DropSurface(Window* top);
 void Notify(Window* top, QvWindowChange change, const RECT* area);
 void ForgetPaintState(Window* w);
+// Removes `cut` from every rectangle of the list.
+void Subtract(std::vector<RECT>& list, const RECT& cut);
+// The window's rectangle and its client area in the pixels of its top-level surface.
+RECT SurfaceRect(Window* w);
+RECT ClientSurfaceRect(Window* w);
 
 // Queue (queue.cpp)
 void RemoveWindowMessages(HWND hwnd);  // posted messages and timers of a dying window

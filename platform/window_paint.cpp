@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/display_driver.h"
+#include "platform/scrollwindowex.h"
 #include "platform/wingdi.h"
 #include "platform/window_internal.h"
 
@@ -53,6 +54,8 @@ RECT Offset(RECT r, int dx, int dy) {
     return r;
 }
 
+}  // namespace
+
 // Removes `cut` from every rectangle of the list.
 void Subtract(std::vector<RECT>& list, const RECT& cut) {
     if (Empty(cut)) return;
@@ -83,6 +86,8 @@ RECT ClientSurfaceRect(Window* w) {
     RECT c = ClientRectLocal(w);
     return Offset(c, wr.left, wr.top);
 }
+
+namespace {
 
 // The part of `area` (surface pixels) where w may draw: inside every ancestor's
 // client area, minus clipped siblings above w (and above its ancestors), minus
@@ -480,66 +485,9 @@ HWND WindowFromDC(HDC dc) {
 }
 
 BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect) {
-    Window* w = Get(hwnd);
-    if (!w) return FALSE;
-    RECT c = ClientRectLocal(w);
-    RECT client{0, 0, W(c), H(c)};
-    RECT area = scrollRect ? Intersect(*scrollRect, client) : client;
-    if (clipRect) area = Intersect(area, *clipRect);
     // Children move with the contents when the whole client area scrolls.
-    if (!scrollRect) {
-        std::vector<HWND> kids;
-        for (Window* ch : w->children) kids.push_back(ch->handle);
-        for (HWND k : kids) {
-            Window* ch = Get(k);
-            if (!ch) continue;
-            SetWindowPos(k, nullptr, ch->rect.left + dx, ch->rect.top + dy, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-        }
-        if (!(w = Get(hwnd))) return TRUE;
-    }
-    if (Empty(area) || (dx == 0 && dy == 0)) return TRUE;
-    Window* top = TopLevelOf(w);
-    RECT moved = Intersect(Offset(area, dx, dy), area);  // destination that has a source
-    if (top && top->surface && ReallyVisible(w) && !Empty(moved)) {
-        RECT cs = ClientSurfaceRect(w);
-        uint32_t* px = QvSurfacePixels(top->surface);
-        int stride = QvSurfaceStride(top->surface) / 4;
-        int sw = QvSurfaceWidth(top->surface);
-        int sh = QvSurfaceHeight(top->surface);
-        RECT surfaceAll{0, 0, sw, sh};
-        RECT dst = Intersect(Intersect(Offset(moved, cs.left, cs.top), surfaceAll), Offset(surfaceAll, dx, dy));
-        int rows = H(dst);
-        int cols = W(dst);
-        if (rows > 0 && cols > 0) {
-            auto copyRow = [&](int y) {
-                std::memmove(px + static_cast<size_t>(y) * stride + dst.left,
-                             px + static_cast<size_t>(y - dy) * stride + dst.left - dx,
-                             static_cast<size_t>(cols) * 4);
-            };
-            if (dy > 0)
-                for (int y = dst.bottom - 1; y >= dst.top; --y) copyRow(y);
-            else
-                for (int y = dst.top; y < dst.bottom; ++y) copyRow(y);
-            Notify(top, QV_WINDOW_PIXELS, &dst);
-        }
-    }
-    // The pending update area moves with the contents.
-    if (w->hasUpdate) {
-        RECT u = w->update;
-        bool inside = u.left >= area.left && u.top >= area.top && u.right <= area.right && u.bottom <= area.bottom;
-        if (inside) {
-            w->update = Intersect(Offset(u, dx, dy), area);
-            if (Empty(w->update)) w->hasUpdate = false;
-        } else {
-            w->update = Union(u, Intersect(Offset(u, dx, dy), area));
-        }
-    }
-    // The uncovered strips need painting.
-    std::vector<RECT> exposed{area};
-    Subtract(exposed, moved);
-    for (const RECT& r : exposed) InvalidateClient(w, &r, true, false);
-    return TRUE;
+    UINT flags = SW_INVALIDATE | SW_ERASE | (scrollRect ? 0u : static_cast<UINT>(SW_SCROLLCHILDREN));
+    return ScrollWindowEx(hwnd, dx, dy, scrollRect, clipRect, nullptr, nullptr, flags) != ERROR;
 }
 
 QvSurface* QvWindowSurface(HWND hwnd) {

@@ -1,0 +1,131 @@
+// Scrolling a client area: the pixel move on the top-level surface, the child
+// windows, the pending update area and the uncovered strips.
+#include "platform/scrollwindowex.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/display_driver.h"
+#include "platform/wingdi.h"
+#include "platform/window_internal.h"
+
+using namespace qvwin;
+
+namespace {
+
+bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+RECT Clip(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    return IsEmptyRect(r) ? RECT{0, 0, 0, 0} : r;
+}
+
+RECT Shifted(RECT r, int dx, int dy) {
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+    return r;
+}
+
+RECT Bounds(const std::vector<RECT>& list) {
+    RECT b{0, 0, 0, 0};
+    for (const RECT& r : list) {
+        if (IsEmptyRect(b)) {
+            b = r;
+            continue;
+        }
+        b = RECT{std::min(b.left, r.left), std::min(b.top, r.top), std::max(b.right, r.right),
+                 std::max(b.bottom, r.bottom)};
+    }
+    return b;
+}
+
+// Moves the surface pixels of `area` (client coordinates of w) by (dx, dy),
+// within the area; the part of the area whose source lies outside stays as it was.
+void MovePixels(Window* w, const RECT& area, int dx, int dy) {
+    Window* top = TopLevelOf(w);
+    RECT moved = Clip(Shifted(area, dx, dy), area);
+    if (!top || !top->surface || !ReallyVisible(w) || IsEmptyRect(moved)) return;
+    RECT cs = ClientSurfaceRect(w);
+    uint32_t* px = QvSurfacePixels(top->surface);
+    const int stride = QvSurfaceStride(top->surface) / 4;
+    RECT all{0, 0, QvSurfaceWidth(top->surface), QvSurfaceHeight(top->surface)};
+    RECT dst = Clip(Clip(Shifted(moved, cs.left, cs.top), all), Shifted(all, dx, dy));
+    const int rows = dst.bottom - dst.top;
+    const int cols = dst.right - dst.left;
+    if (rows <= 0 || cols <= 0) return;
+    auto copyRow = [&](int y) {
+        std::memmove(px + static_cast<size_t>(y) * stride + dst.left,
+                     px + static_cast<size_t>(y - dy) * stride + dst.left - dx, static_cast<size_t>(cols) * 4);
+    };
+    if (dy > 0) {
+        for (int y = dst.bottom - 1; y >= dst.top; --y) copyRow(y);
+    } else {
+        for (int y = dst.top; y < dst.bottom; ++y) copyRow(y);
+    }
+    Notify(top, QV_WINDOW_PIXELS, &dst);
+}
+
+}  // namespace
+
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect, HRGN updateRegion,
+                   RECT* updateRect, UINT flags) {
+    Window* w = Get(hwnd);
+    if (!w) return ERROR;
+    if (flags & SW_SCROLLCHILDREN) {
+        std::vector<HWND> kids;
+        for (Window* ch : w->children) kids.push_back(ch->handle);
+        for (HWND k : kids) {
+            Window* ch = Get(k);
+            if (!ch) continue;
+            SetWindowPos(k, nullptr, ch->rect.left + dx, ch->rect.top + dy, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        }
+        if (!(w = Get(hwnd))) return ERROR;
+    }
+    RECT c = ClientRectLocal(w);
+    RECT client{0, 0, c.right - c.left, c.bottom - c.top};
+    RECT area = scrollRect ? Clip(*scrollRect, client) : client;
+    if (clipRect) area = Clip(area, *clipRect);
+
+    std::vector<RECT> exposed;
+    if (!IsEmptyRect(area) && (dx != 0 || dy != 0)) {
+        RECT moved = Clip(Shifted(area, dx, dy), area);
+        MovePixels(w, area, dx, dy);
+        // The pending update area moves with the contents.
+        if (w->hasUpdate) {
+            RECT u = w->update;
+            const bool inside =
+                u.left >= area.left && u.top >= area.top && u.right <= area.right && u.bottom <= area.bottom;
+            if (inside) {
+                w->update = Clip(Shifted(u, dx, dy), area);
+                if (IsEmptyRect(w->update)) w->hasUpdate = false;
+            } else {
+                RECT shifted = Clip(Shifted(u, dx, dy), area);
+                if (!IsEmptyRect(shifted)) {
+                    w->update = RECT{std::min(u.left, shifted.left), std::min(u.top, shifted.top),
+                                     std::max(u.right, shifted.right), std::max(u.bottom, shifted.bottom)};
+                }
+            }
+        }
+        exposed.push_back(area);
+        Subtract(exposed, moved);
+    }
+    if (flags & SW_INVALIDATE) {
+        for (const RECT& r : exposed) InvalidateClient(w, &r, (flags & SW_ERASE) != 0, false);
+    }
+    RECT box = Bounds(exposed);
+    if (updateRect) *updateRect = box;
+    if (updateRegion) {
+        SetRectRgn(updateRegion, 0, 0, 0, 0);
+        for (const RECT& r : exposed) {
+            HRGN part = CreateRectRgnIndirect(&r);
+            CombineRgn(updateRegion, updateRegion, part, RGN_OR);
+            DeleteObject(part);
+        }
+    }
+    if (exposed.empty()) return NULLREGION;
+    return exposed.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
