@@ -34,10 +34,10 @@ TQPoint CurrentPen() {
     return TQPoint{p.x, p.y};
 }
 
-int TextWidth(const unsigned char* text, long length) {
+int TextWidth(const char* text, long length) {
     if (TQTextWidth) return TQTextWidth(text, length);
     SIZE size{0, 0};
-    if (gDC) GetTextExtentPoint32A(gDC, reinterpret_cast<const char*>(text), static_cast<int>(length), &size);
+    if (gDC) GetTextExtentPoint32A(gDC, text, static_cast<int>(length), &size);
     return size.cx;
 }
 
@@ -189,8 +189,11 @@ int CPane::RenderPage(RECT* page, int draw, long* end) {
 
 int CPane::SaveToStream(CTextOutStream* stream) {
     if (!stream) return 0;
-    const bool hook = &gSaveAsText != nullptr;
-    if (hook) gSaveAsText = 1;
+    const bool hook = &gSaveAsText != nullptr && &gSaveAsTextProc != nullptr;
+    if (hook) {
+        gSaveAsTextProc = TextHook;
+        gSaveAsText = 1;
+    }
     gpTextOutStream = stream;
     LastPt = TQPoint{kNoLastPoint, -1};
     Prepare();
@@ -224,7 +227,7 @@ LRESULT CPane::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return CWin::WindProc(msg, wParam, lParam);
 }
 
-void TextHook(const unsigned char* text, long length) {
+void TextHook(const char* text, long length) {
     CTextOutStream* stream = gpTextOutStream;
     if (!stream || !text || length <= 0) return;
     const TQPoint pen = CurrentPen();
@@ -241,5 +244,5 @@ void TextHook(const unsigned char* text, long length) {
     stream->mFace = &gFace ? gFace : 0;
     stream->mSize = &gSize ? gSize : 0;
     stream->mForeColour = &gForeColour ? gForeColour : TQRGBColour{0, 0, 0, 0};
-    stream->Write(text, length);
+    stream->Write(reinterpret_cast<const unsigned char*>(text), length);
 }

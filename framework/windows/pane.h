@@ -65,4 +65,4 @@ extern TQPoint LastPt;
 // Receives every text a pane draws while it saves as text: turns the drawing
 // order into text, a new line for each new baseline and a tab between separate
 // pieces on one line.
-void TextHook(const unsigned char* text, long length);
+void TextHook(const char* text, long length);

@@ -355,7 +355,7 @@ void CWin::Prepare() {
     gDC = mDC;
     if (gDC) {
         if (&ghPalette && ghPalette) {
-            SelectPalette(gDC, ghPalette, &gBackPalette ? gBackPalette : FALSE);
+            SelectPalette(gDC, ghPalette, FALSE);
             RealizePalette(gDC);
         }
         SetTextAlign(gDC, TA_BASELINE | TA_UPDATECP);
