@@ -308,18 +308,12 @@ void CWin::ShiftIntoView(RECT* r) {
     if (EmptyRect(want)) return;
     RECT s;
     GetScrollRect(&s);
+    // A rect below (right of) the view that fits in it scrolls just far enough
+    // to show its bottom (right); a larger one aligns its top (left).
     int dy = want.top - s.top;
-    if (dy > 0 && want.bottom > s.bottom) {
-        dy = std::max(0L, static_cast<long>(want.bottom - s.bottom));
-    } else if (dy > 0) {
-        dy = 0;
-    }
+    if (dy > 0 && want.bottom - want.top < s.bottom - s.top) dy = std::max(0L, static_cast<long>(want.bottom - s.bottom));
     int dx = want.left - s.left;
-    if (dx > 0 && want.right > s.right) {
-        dx = std::max(0L, static_cast<long>(want.right - s.right));
-    } else if (dx > 0) {
-        dx = 0;
-    }
+    if (dx > 0 && want.right - want.left < s.right - s.left) dx = std::max(0L, static_cast<long>(want.right - s.right));
     if (!dx && !dy) return;
     const HWND hwnd = mHwnd;
     SetPaneOrigin(s.left + dx, s.top + dy);
