@@ -5,6 +5,7 @@
 // off-screen bitmap), the rubber band and the marching-ants marquee.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "foundation/debug_out.h"
 #include "foundation/resource_chain.h"
@@ -12,6 +13,7 @@
 #include "framework/windows/drawcalls.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/win.h"
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/scrollbar.h"
 #include "platform/scrollwindowex.h"
@@ -555,4 +557,93 @@ HBITMAP CopyScreenToBitmap(RECT* r, HDC dc) {
     }
     DeleteDC(mem);
     return bitmap;
+}
+
+namespace {
+
+// The bitmap as a packed device-independent bitmap (header, then 32-bit rows
+// bottom-up) in a new global block; null when it cannot be made.
+HGLOBAL PackedDIB(HBITMAP bitmap, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const size_t bits = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    info.bmiHeader.biSizeImage = static_cast<DWORD>(bits);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + bits);
+    if (!block) return nullptr;
+    auto* bytes = static_cast<unsigned char*>(GlobalLock(block));
+    HDC screen = ::GetDC(nullptr);
+    const int rows = bytes && screen ? GetDIBits(screen, bitmap, 0, static_cast<UINT>(height),
+                                                 bytes + sizeof(BITMAPINFOHEADER), &info, DIB_RGB_COLORS)
+                                     : 0;
+    if (bytes) std::memcpy(bytes, &info.bmiHeader, sizeof(BITMAPINFOHEADER));
+    if (screen) ReleaseDC(nullptr, screen);
+    if (bytes) GlobalUnlock(block);
+    if (rows != height) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    return block;
+}
+
+}  // namespace
+
+int CWin::BitMapToClipboard(RECT* r, long maxRight, long maxBottom) {
+    constexpr int kNoMemory = 6001;
+    RECT area;
+    if (r) {
+        area = *r;
+    } else if (EmptyRect(mMarquee)) {
+        area = mPaneRect;
+    } else {
+        area = mMarquee;
+        if (maxRight && maxRight < area.right) area.right = maxRight;
+        if (maxBottom && maxBottom < area.bottom) area.bottom = maxBottom;
+    }
+    if (EmptyRect(area) || !mHwnd) return kNoMemory;
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    HDC screen = ::GetDC(nullptr);
+    HDC mem = screen ? CreateCompatibleDC(screen) : nullptr;
+    HBITMAP bitmap = mem ? CreateCompatibleBitmap(screen, width, height) : nullptr;
+    if (screen) ReleaseDC(nullptr, screen);
+    if (!bitmap) {
+        if (mem) DeleteDC(mem);
+        return kNoMemory;
+    }
+    const HWND hwnd = mHwnd;
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    PatBlt(mem, 0, 0, width, height, WHITENESS);
+    HDC saved = mDC;
+    mDC = mem;
+    Prepare();
+    SetWindowOrgEx(mem, 0, 0, nullptr);
+    SetViewportOrgEx(mem, -area.left, -area.top, nullptr);
+    Draw(&area);
+    const bool alive = WindowObject(hwnd) == this;
+    SelectObject(mem, old);
+    if (alive) {
+        UnPrepare();
+        mDC = saved;
+    }
+    DeleteDC(mem);
+    HGLOBAL dib = alive ? PackedDIB(bitmap, width, height) : nullptr;
+    DeleteObject(bitmap);
+    if (!dib) return kNoMemory;
+    if (!OpenClipboard(hwnd)) {
+        GlobalFree(dib);
+        return kNoMemory;
+    }
+    EmptyClipboard();
+    const bool taken = SetClipboardData(CF_DIB, dib) != nullptr;
+    CloseClipboard();
+    if (!taken) {
+        GlobalFree(dib);
+        return kNoMemory;
+    }
+    return 0;
 }

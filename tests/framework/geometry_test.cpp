@@ -3,6 +3,7 @@
 // marching-ants marquee.
 #include <cstring>
 
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "tests/framework/pane_fixture.h"
@@ -238,6 +239,47 @@ TEST_F(Geometry, TheMarqueeMarchesThroughItsEightFramesAtMostEverySixTicks) {
     QvClockAdvance(1000);
     p->Idle();
     EXPECT_EQ(sAntPatCount, frame);
+}
+
+TEST_F(Geometry, APartOfTheDrawingGoesToTheClipboardAsABitmap) {
+    DocPane* p = MakePane(RECT{0, 0, 200, 100}, RECT{0, 0, 200, 1000}, kWFChildPane);
+    p->SetPaneOrigin(0, 32);  // what is copied is drawn afresh, wherever the pane is scrolled
+    struct Case {
+        RECT rect;
+        bool useRect;
+        int width;
+        int height;
+        int firstBand;
+    };
+    const Case cases[] = {
+        {{10, 48, 40, 80}, true, 30, 32, 3},
+        {{0, 0, 0, 0}, false, 200, 100, 2},  // no rect, no marquee: the pane rect
+    };
+    for (const Case& c : cases) {
+        p->drawn.clear();
+        RECT r = c.rect;
+        ASSERT_EQ(p->BitMapToClipboard(c.useRect ? &r : nullptr, 0, 0), 0);
+        ASSERT_EQ(p->drawn.size(), 1u);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        HANDLE block = GetClipboardData(CF_DIB);
+        ASSERT_NE(block, nullptr);
+        auto* bytes = static_cast<const unsigned char*>(GlobalLock(block));
+        BITMAPINFOHEADER h;
+        std::memcpy(&h, bytes, sizeof h);
+        EXPECT_EQ(h.biWidth, c.width);
+        EXPECT_EQ(h.biHeight, c.height);
+        EXPECT_EQ(h.biBitCount, 32);
+        ASSERT_GE(GlobalSize(block), sizeof h + static_cast<size_t>(c.width) * c.height * 4);
+        // Rows are bottom-up: the last row of the block is the top of the rect.
+        uint32_t top;
+        std::memcpy(&top, bytes + sizeof h + static_cast<size_t>(c.height - 1) * c.width * 4, 4);
+        EXPECT_EQ(top & 0xFFFFFF, AsPixel(DocPane::BandColour(c.firstBand)));
+        GlobalUnlock(block);
+        CloseClipboard();
+    }
+    EXPECT_EQ(DCStackIdx, 0);
+    EXPECT_EQ(p->GetDC(), nullptr);
+    QvResetClipboard();
 }
 
 }  // namespace
