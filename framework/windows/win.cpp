@@ -68,7 +68,7 @@ CWin::~CWin() {
     while (mPrepareCount > 0 || mPrepareOverflow > 0) UnPrepare();
     if (mDC) {
         if (gDC == mDC) gDC = nullptr;
-        if (mReleaseDC && mHwnd) ReleaseDC(mHwnd, mDC);
+        if (mHwnd) ReleaseDC(mHwnd, mDC);
         mDC = nullptr;
     }
     if (mHwnd) {

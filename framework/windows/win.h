@@ -246,7 +246,6 @@ protected:
     // Prepares refused because the drawing-state stack was full, counted so
     // that their UnPrepares match.
     int mPrepareOverflow = 0;
-    bool mReleaseDC = false;
     UINT mLastMessage = 0;
 
     friend LRESULT QVStubWinProc(HWND, UINT, WPARAM, LPARAM);

@@ -282,5 +282,44 @@ TEST_F(Geometry, APartOfTheDrawingGoesToTheClipboardAsABitmap) {
     QvResetClipboard();
 }
 
+TEST_F(Geometry, InteriorAndUseableRectsSizeTheWindowAroundTheClientArea) {
+    win = Window("W", RECT{100, 100, 400, 300});
+    RECT interior;
+    win->GetInteriorRect(&interior);
+    POINT origin{0, 0};
+    ClientToScreen(win->GetWindHnd(), &origin);
+    EXPECT_EQ(interior.left, origin.x);  // screen coordinates for a top-level window
+    EXPECT_EQ(interior.top, origin.y);
+    RECT want{interior.left, interior.top, interior.left + 250, interior.top + 120};
+    win->SetInteriorRect(&want);
+    RECT client;
+    GetClientRect(win->GetWindHnd(), &client);
+    EXPECT_EQ(client.right, 250);
+    EXPECT_EQ(client.bottom, 120);
+    RECT pr = win->GetPaneRect();
+    EXPECT_EQ(pr.right - pr.left, 250);
+    // The useable rect is the client area at the pane origin.
+    win->SetPaneOrigin(5, 7);
+    RECT useable;
+    win->GetUseableRect(&useable);
+    EXPECT_EQ(useable.left, 5);
+    EXPECT_EQ(useable.top, 7);
+    EXPECT_EQ(useable.right, 255);
+    EXPECT_EQ(useable.bottom, 127);
+    RECT bigger{0, 0, 300, 150};
+    win->SetUseableRect(&bigger);
+    GetClientRect(win->GetWindHnd(), &client);
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 150);
+    // The minimal pane rect leaves room for both scroll bars.
+    RECT ext;
+    win->GetExteriorRect(&ext);
+    RECT minimal;
+    win->GetMinPaneRect(&minimal);
+    EXPECT_EQ(minimal.left, 5);
+    EXPECT_EQ(minimal.right - minimal.left, ext.right - ext.left - GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(minimal.bottom - minimal.top, ext.bottom - ext.top - GetSystemMetrics(SM_CYHSCROLL));
+}
+
 }  // namespace
 }  // namespace fwtest

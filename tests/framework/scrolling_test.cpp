@@ -74,10 +74,13 @@ TEST_F(Scrolling, PageStepIsThePaneLessOneLine) {
         int line = 0;
         int page = -1;
         RECT pr = p->GetPaneRect();
+        ASSERT_EQ(pr.bottom - pr.top, c.height);
         p->GetScrollAmount(1, &line, &page);
         EXPECT_EQ(line, 16);
-        EXPECT_EQ(page, std::max(0, static_cast<int>(pr.bottom - pr.top) - 16)) << c.height;
-        if (pr.bottom - pr.top == 200) EXPECT_EQ(page, c.page);
+        EXPECT_EQ(page, c.page) << c.height;
+        // Horizontally: the width less one line.
+        p->GetScrollAmount(0, &line, &page);
+        EXPECT_EQ(page, static_cast<int>(pr.right - pr.left) - 16);
         roots.back()->Dispose();
         roots.pop_back();
     }
