@@ -14,31 +14,9 @@ using namespace qvwin;
 
 namespace {
 
-bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-RECT Clip(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    return IsEmptyRect(r) ? RECT{0, 0, 0, 0} : r;
-}
-
-RECT Shifted(RECT r, int dx, int dy) {
-    r.left += dx;
-    r.right += dx;
-    r.top += dy;
-    r.bottom += dy;
-    return r;
-}
-
 RECT Bounds(const std::vector<RECT>& list) {
     RECT b{0, 0, 0, 0};
-    for (const RECT& r : list) {
-        if (IsEmptyRect(b)) {
-            b = r;
-            continue;
-        }
-        b = RECT{std::min(b.left, r.left), std::min(b.top, r.top), std::max(b.right, r.right),
-                 std::max(b.bottom, r.bottom)};
-    }
+    for (const RECT& r : list) b = Union(b, r);
     return b;
 }
 
@@ -46,13 +24,13 @@ RECT Bounds(const std::vector<RECT>& list) {
 // within the area; the part of the area whose source lies outside stays as it was.
 void MovePixels(Window* w, const RECT& area, int dx, int dy) {
     Window* top = TopLevelOf(w);
-    RECT moved = Clip(Shifted(area, dx, dy), area);
-    if (!top || !top->surface || !ReallyVisible(w) || IsEmptyRect(moved)) return;
+    RECT moved = Intersect(Offset(area, dx, dy), area);
+    if (!top || !top->surface || !ReallyVisible(w) || Empty(moved)) return;
     RECT cs = ClientSurfaceRect(w);
     uint32_t* px = QvSurfacePixels(top->surface);
     const int stride = QvSurfaceStride(top->surface) / 4;
     RECT all{0, 0, QvSurfaceWidth(top->surface), QvSurfaceHeight(top->surface)};
-    RECT dst = Clip(Clip(Shifted(moved, cs.left, cs.top), all), Shifted(all, dx, dy));
+    RECT dst = Intersect(Intersect(Offset(moved, cs.left, cs.top), all), Offset(all, dx, dy));
     const int rows = dst.bottom - dst.top;
     const int cols = dst.right - dst.left;
     if (rows <= 0 || cols <= 0) return;
@@ -87,12 +65,12 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT
     }
     RECT c = ClientRectLocal(w);
     RECT client{0, 0, c.right - c.left, c.bottom - c.top};
-    RECT area = scrollRect ? Clip(*scrollRect, client) : client;
-    if (clipRect) area = Clip(area, *clipRect);
+    RECT area = scrollRect ? Intersect(*scrollRect, client) : client;
+    if (clipRect) area = Intersect(area, *clipRect);
 
     std::vector<RECT> exposed;
-    if (!IsEmptyRect(area) && (dx != 0 || dy != 0)) {
-        RECT moved = Clip(Shifted(area, dx, dy), area);
+    if (!Empty(area) && (dx != 0 || dy != 0)) {
+        RECT moved = Intersect(Offset(area, dx, dy), area);
         MovePixels(w, area, dx, dy);
         // The pending update area moves with the contents.
         if (w->hasUpdate) {
@@ -100,14 +78,11 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT
             const bool inside =
                 u.left >= area.left && u.top >= area.top && u.right <= area.right && u.bottom <= area.bottom;
             if (inside) {
-                w->update = Clip(Shifted(u, dx, dy), area);
-                if (IsEmptyRect(w->update)) w->hasUpdate = false;
+                w->update = Intersect(Offset(u, dx, dy), area);
+                if (Empty(w->update)) w->hasUpdate = false;
             } else {
-                RECT shifted = Clip(Shifted(u, dx, dy), area);
-                if (!IsEmptyRect(shifted)) {
-                    w->update = RECT{std::min(u.left, shifted.left), std::min(u.top, shifted.top),
-                                     std::max(u.right, shifted.right), std::max(u.bottom, shifted.bottom)};
-                }
+                RECT shifted = Intersect(Offset(u, dx, dy), area);
+                w->update = Union(u, shifted);
             }
         }
         exposed.push_back(area);

@@ -87,6 +87,12 @@ void SurfaceFollowsWindow(Window* top);  // create/resize the top-level surface
 void DropSurface(Window* top);
 void Notify(Window* top, QvWindowChange change, const RECT* area);
 void ForgetPaintState(Window* w);
+// Rectangle arithmetic of the painting code: emptiness, the intersection
+// (all zero when empty), the union's bounding box and a moved copy.
+bool Empty(const RECT& r);
+RECT Intersect(const RECT& a, const RECT& b);
+RECT Union(const RECT& a, const RECT& b);
+RECT Offset(RECT r, int dx, int dy);
 // Removes `cut` from every rectangle of the list.
 void Subtract(std::vector<RECT>& list, const RECT& cut);
 // The window's rectangle and its client area in the pixels of its top-level surface.

@@ -31,6 +31,8 @@ PaintState& P() {
 
 int W(const RECT& r) { return r.right - r.left; }
 int H(const RECT& r) { return r.bottom - r.top; }
+}  // namespace
+
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 RECT Intersect(const RECT& a, const RECT& b) {
@@ -53,6 +55,8 @@ RECT Offset(RECT r, int dx, int dy) {
     r.bottom += dy;
     return r;
 }
+
+namespace {
 
 }  // namespace
 

@@ -80,14 +80,22 @@ protected:
         EXPECT_EQ(f->IByPath(Win(rel).c_str()), 0);
         return f;
     }
-    void UseApp() {
+    // The application object keeps `winFolder` as its download folder (none
+    // when empty); the dialog will answer `answer` ("" cancels).
+    void DownloadIn(const std::string& winFolder, const std::string& answer) {
         saved_ = gApp;
         gApp = &app_;
+        if (!winFolder.empty()) {
+            ASSERT_EQ(folder_.IByPath(winFolder.c_str()), 0);
+            app_.download = &folder_;
+        }
+        QvScriptFileDialogAnswers({answer});
     }
 
     std::string native_;
     std::string win_;
     DownloadApp app_;
+    CDiskFile folder_;
     CApp* saved_ = nullptr;
 };
 
@@ -144,11 +152,7 @@ TEST_F(TextStreams, LongNamesRefusedByTheFileSystemFallBackTo8Dot3) {
 }
 
 TEST_F(TextStreams, CancellingTheDialogCreatesNothing) {
-    UseApp();
-    CDiskFile folder;
-    ASSERT_EQ(folder.IByPath(win_.c_str()), 0);
-    app_.download = &folder;
-    QvScriptFileDialogAnswers({""});
+    DownloadIn(win_, "");
     int err = -1;
     CFileTextOutStream stream(nullptr, reinterpret_cast<const unsigned char*>("\x08" "Note.txt"), &err);
     EXPECT_EQ(err, 4109);
@@ -158,13 +162,9 @@ TEST_F(TextStreams, CancellingTheDialogCreatesNothing) {
 }
 
 TEST_F(TextStreams, TheDialogStartsInTheDownloadFolderAndRemembersTheChoice) {
-    UseApp();
     std::filesystem::create_directories(native_ + "/dl");
     std::filesystem::create_directories(native_ + "/chosen");
-    CDiskFile folder;
-    ASSERT_EQ(folder.IByPath(Win("dl").c_str()), 0);
-    app_.download = &folder;
-    QvScriptFileDialogAnswers({Win("chosen\\Report.txt")});
+    DownloadIn(Win("dl"), Win("chosen\\Report.txt"));
     int err = -1;
     {
         CFileTextOutStream stream(nullptr, reinterpret_cast<const unsigned char*>("\x0A" "Report.txt"), &err);
@@ -184,17 +184,28 @@ TEST_F(TextStreams, TheDialogStartsInTheDownloadFolderAndRemembersTheChoice) {
 }
 
 TEST_F(TextStreams, AProposedNameIsMadeValidForTheFileSystem) {
-    UseApp();
-    CDiskFile folder;
-    ASSERT_EQ(folder.IByPath(win_.c_str()), 0);
-    app_.download = &folder;
-    QvScriptFileDialogAnswers({""});
+    DownloadIn(win_, "");
     int err = -1;
     CFileTextOutStream stream(nullptr, reinterpret_cast<const unsigned char*>("\x0C" "a/b:c<d>.txt"), &err);
     ASSERT_EQ(QvRecordedFileDialogs().size(), 1u);
     const std::string proposed = QvRecordedFileDialogs()[0].initialName;
     EXPECT_FALSE(proposed.empty());
     EXPECT_EQ(proposed.find_first_of("/:<>\\"), std::string::npos) << proposed;
+}
+
+TEST_F(TextStreams, WithoutADownloadFolderTheDialogStartsInTheHomeDownloadFolder) {
+    const std::string home = QvProgramFolder();
+    const std::string download = home + "/Download";
+    const bool made = !std::filesystem::exists(download) && std::filesystem::create_directory(download);
+    std::string winHome;
+    ASSERT_TRUE(QvWinFolder(home, winHome));
+    DownloadIn("", "");
+    int err = -1;
+    CFileTextOutStream stream(nullptr, reinterpret_cast<const unsigned char*>("\x05" "a.txt"), &err);
+    EXPECT_EQ(err, 4109);
+    ASSERT_EQ(QvRecordedFileDialogs().size(), 1u);
+    EXPECT_EQ(QvRecordedFileDialogs()[0].initialFolder, winHome + "\\Download");
+    if (made) std::filesystem::remove(download);
 }
 
 }  // namespace
