@@ -79,7 +79,10 @@ int32_t CPane::PropertiesAllIn(CPropertyRoot* owner, int32_t reason) {
     auto* view = static_cast<CView*>(owner);
     const int16_t h = mHSizing;
     const int16_t v = mVSizing;
-    RECT bounds = mExterior;
+    // The rect comes from a template, possibly the server's: window
+    // coordinates are 16-bit, and arithmetic on the corners must not overflow.
+    auto clamp16 = [](LONG c) { return std::clamp<LONG>(c, -32768, 32767); };
+    RECT bounds{clamp16(mExterior.left), clamp16(mExterior.top), clamp16(mExterior.right), clamp16(mExterior.bottom)};
     const int result = IPane(mID, &bounds, view, view);
     // Creation resets the sizing options.
     SetSizing(h, v);

@@ -230,6 +230,14 @@ TEST_F(Panes, APaneReadFromPropertiesIsCreatedInItsOwner) {
     EXPECT_EQ(e.top, 30);
     EXPECT_EQ(e.right, 120);
     EXPECT_EQ(e.bottom, 90);
+    // Corners out of the 16-bit window range are pulled into it.
+    auto* wild = new DocPane;
+    RECT far{-2147483647 - 1, 0, 2147483647, 40};
+    ASSERT_EQ(wild->SetProperty(2, &far, sizeof far, kPropRect), 0);
+    EXPECT_EQ(wild->PropertiesAllIn(win, kAllInRecordsEnd), 0);
+    wild->GetExteriorRect(&e);
+    EXPECT_EQ(e.left, -32768);
+    EXPECT_EQ(e.right, 32767);
     // A pane that has its window already is left alone.
     HWND hwnd = p->GetWindHnd();
     EXPECT_EQ(p->PropertiesAllIn(win, kAllInRecordsEnd), 0);
