@@ -72,18 +72,16 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT
     if (!Empty(area) && (dx != 0 || dy != 0)) {
         RECT moved = Intersect(Offset(area, dx, dy), area);
         MovePixels(w, area, dx, dy);
-        // The pending update area moves with the contents.
+        // The part of the pending update region inside the area moves with the
+        // contents; the rest stays.
         if (w->hasUpdate) {
-            RECT u = w->update;
-            const bool inside =
-                u.left >= area.left && u.top >= area.top && u.right <= area.right && u.bottom <= area.bottom;
-            if (inside) {
-                w->update = Intersect(Offset(u, dx, dy), area);
-                if (Empty(w->update)) w->hasUpdate = false;
-            } else {
-                RECT shifted = Intersect(Offset(u, dx, dy), area);
-                w->update = Union(u, shifted);
+            std::vector<RECT> parts = w->updateParts;
+            Subtract(parts, area);
+            for (const RECT& r : w->updateParts) {
+                RECT moving = Intersect(Offset(Intersect(r, area), dx, dy), area);
+                if (!Empty(moving)) parts.push_back(moving);
             }
+            SetUpdateParts(w, std::move(parts));
         }
         exposed.push_back(area);
         Subtract(exposed, moved);

@@ -115,7 +115,8 @@ std::vector<RECT> VisibleParts(Window* w, RECT area, bool clipChildren, bool cli
     return list;
 }
 
-HDC MakeDC(Window* w, bool whole, const RECT* limit, bool clipChildren, bool clipSiblings, bool parentClip) {
+HDC MakeDC(Window* w, bool whole, const RECT* limit, bool clipChildren, bool clipSiblings, bool parentClip,
+           const std::vector<RECT>* within = nullptr) {
     Window* top = TopLevelOf(w);
     if (!top || !top->surface) return nullptr;
     RECT area = whole ? SurfaceRect(w) : ClientSurfaceRect(w);
@@ -133,6 +134,17 @@ HDC MakeDC(Window* w, bool whole, const RECT* limit, bool clipChildren, bool cli
         }
     } else {
         parts = VisibleParts(w, area, clipChildren, clipSiblings);
+    }
+    if (within) {
+        // Only the given rectangles (surface pixels) may be drawn.
+        std::vector<RECT> kept;
+        for (const RECT& part : parts) {
+            for (const RECT& allowed : *within) {
+                RECT i = Intersect(part, allowed);
+                if (!Empty(i)) kept.push_back(i);
+            }
+        }
+        parts.swap(kept);
     }
     POINT origin{area.left, area.top};
     if (!whole) {
@@ -182,7 +194,20 @@ void DropSurface(Window* top) {
     top->surface = nullptr;
 }
 
+void SetUpdateParts(Window* w, std::vector<RECT> parts) {
+    RECT box{0, 0, 0, 0};
+    for (const RECT& r : parts) box = Union(box, r);
+    w->updateParts = std::move(parts);
+    w->update = box;
+    w->hasUpdate = !Empty(box);
+    if (!w->hasUpdate) {
+        w->updateParts.clear();
+        w->eraseNeeded = false;
+    }
+}
+
 void ForgetPaintState(Window* w) {
+    w->updateParts.clear();
     w->hasUpdate = false;
     w->eraseNeeded = false;
     w->internalPaint = false;
@@ -195,8 +220,10 @@ void InvalidateClient(Window* w, const RECT* clientRect, bool erase, bool childr
     RECT all{0, 0, W(c), H(c)};
     RECT r = clientRect ? Intersect(*clientRect, all) : all;
     if (!Empty(r)) {
-        w->update = w->hasUpdate ? Union(w->update, r) : r;
-        w->hasUpdate = true;
+        std::vector<RECT> parts = w->hasUpdate ? w->updateParts : std::vector<RECT>{};
+        Subtract(parts, r);
+        parts.push_back(r);
+        SetUpdateParts(w, std::move(parts));
         if (erase) w->eraseNeeded = true;
     }
     if (!children || (w->style & WS_CLIPCHILDREN)) {
@@ -221,31 +248,13 @@ void InvalidateClient(Window* w, const RECT* clientRect, bool erase, bool childr
 void ValidateClient(Window* w, const RECT* clientRect) {
     if (!w->hasUpdate) return;
     if (!clientRect) {
-        w->hasUpdate = false;
-        w->eraseNeeded = false;
+        SetUpdateParts(w, {});
         w->internalPaint = false;
         return;
     }
-    RECT v = *clientRect;
-    RECT& u = w->update;
-    if (v.left <= u.left && v.right >= u.right && v.top <= u.top && v.bottom >= u.bottom) {
-        w->hasUpdate = false;
-        w->eraseNeeded = false;
-        return;
-    }
-    // Shrink the bounding rectangle where a full band is validated.
-    if (v.left <= u.left && v.right >= u.right) {
-        if (v.top <= u.top && v.bottom > u.top) u.top = v.bottom;
-        if (v.bottom >= u.bottom && v.top < u.bottom) u.bottom = v.top;
-    }
-    if (v.top <= u.top && v.bottom >= u.bottom) {
-        if (v.left <= u.left && v.right > u.left) u.left = v.right;
-        if (v.right >= u.right && v.left < u.right) u.right = v.left;
-    }
-    if (Empty(u)) {
-        w->hasUpdate = false;
-        w->eraseNeeded = false;
-    }
+    std::vector<RECT> parts = w->updateParts;
+    Subtract(parts, *clientRect);
+    SetUpdateParts(w, std::move(parts));
 }
 
 namespace {
@@ -403,15 +412,18 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
         if (!(w = Get(hwnd))) return nullptr;
     }
     RECT paint = w->hasUpdate ? w->update : RECT{0, 0, 0, 0};
+    std::vector<RECT> region = w->hasUpdate ? w->updateParts : std::vector<RECT>{};
     bool erase = w->eraseNeeded;
-    w->hasUpdate = false;
+    SetUpdateParts(w, {});
     w->eraseNeeded = false;
     w->internalPaint = false;
     RECT clientSurface = ClientSurfaceRect(w);
     RECT limit = Offset(paint, clientSurface.left, clientSurface.top);
+    for (RECT& r : region) r = Offset(r, clientSurface.left, clientSurface.top);
     bool clipKids = (w->style & WS_CLIPCHILDREN) != 0;
     bool parentDC = (w->cls->style & CS_PARENTDC) != 0;
-    HDC dc = MakeDC(w, false, &limit, clipKids, true, parentDC);
+    // The paint DC reaches the update region only, not all of its bounding box.
+    HDC dc = MakeDC(w, false, &limit, clipKids, true, parentDC, &region);
     ps->hdc = dc;
     ps->rcPaint = paint;
     ps->fErase = FALSE;
