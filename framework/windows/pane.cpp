@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "framework/windows/drawcalls.h"
+#include "framework/graphics/drawing.h"
+#include "framework/graphics/frames.h"
 #include "framework/windows/textoutstream.h"
 #include "platform/scrollbar.h"
 #include "platform/wingdi.h"
@@ -23,23 +24,7 @@ constexpr int kSameLineSlack = 2;
 constexpr int kHorizontalSlack = 2;
 constexpr int kHighlightThickness = 2;
 
-void InvertPaneFrame(RECT r) {
-    if (TQHiliteRect) TQHiliteRect(&r, 0, kHighlightThickness);
-}
-
-TQPoint CurrentPen() {
-    if (TQGetPen) return TQGetPen();
-    POINT p{0, 0};
-    if (gDC) GetCurrentPositionEx(gDC, &p);
-    return TQPoint{p.x, p.y};
-}
-
-int TextWidth(const char* text, long length) {
-    if (TQTextWidth) return TQTextWidth(text, length);
-    SIZE size{0, 0};
-    if (gDC) GetTextExtentPoint32A(gDC, text, static_cast<int>(length), &size);
-    return size.cx;
-}
+void InvertPaneFrame(RECT r) { TQHiliteRect(&r, 0, kHighlightThickness); }
 
 }  // namespace
 
@@ -179,11 +164,10 @@ int CPane::RenderPage(RECT* page, int draw, long* end) {
               std::min(doc.bottom, page->bottom)};
     if (draw && part.left < part.right && part.top < part.bottom) {
         // Printed pages are flat.
-        const bool has3D = &g3DLook != nullptr;
-        const int saved = has3D ? g3DLook : 0;
-        if (has3D) g3DLook = 0;
+        const int saved = g3DLook;
+        g3DLook = 0;
         Draw(&part);
-        if (has3D) g3DLook = saved;
+        g3DLook = saved;
     }
     if (page->bottom < doc.bottom) return page->bottom;
     if (end) *end = -1;
@@ -192,31 +176,20 @@ int CPane::RenderPage(RECT* page, int draw, long* end) {
 
 int CPane::SaveToStream(CTextOutStream* stream) {
     if (!stream) return 0;
-    const bool hook = &gSaveAsText != nullptr && &gSaveAsTextProc != nullptr;
-    if (hook) {
-        gSaveAsTextProc = TextHook;
-        gSaveAsText = 1;
-    }
+    gSaveAsTextProc = TextHook;
+    gSaveAsText = 1;
     gpTextOutStream = stream;
     LastPt = TQPoint{kNoLastPoint, -1};
     Prepare();
     // Nothing reaches the screen: the drawing only feeds the text hook.
     RECT none{0, 0, 0, 0};
-    if (TQClipRect) {
-        TQClipRect(&none);
-    } else if (gDC) {
-        IntersectClipRect(gDC, 0, 0, 0, 0);
-    }
+    TQClipRect(&none);
     RECT all{0, 0, 0x7FFF, 0x7FFF};
     Draw(&all);
-    if (TQClipRect) {
-        TQClipRect(nullptr);
-    } else if (gDC) {
-        SelectClipRgn(gDC, nullptr);
-    }
+    TQClipRect(nullptr);
     UnPrepare();
     const int result = stream->WriteNewLine();
-    if (hook) gSaveAsText = 0;
+    gSaveAsText = 0;
     gpTextOutStream = nullptr;
     return result;
 }
@@ -233,7 +206,7 @@ LRESULT CPane::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 void TextHook(const char* text, long length) {
     CTextOutStream* stream = gpTextOutStream;
     if (!stream || !text || length <= 0) return;
-    const TQPoint pen = CurrentPen();
+    const TQPoint pen = TQGetPen();
     if (LastPt.x != kNoLastPoint) {
         if (std::abs(pen.y - LastPt.y) > kSameLineSlack) {
             stream->WriteNewLine();
@@ -242,10 +215,10 @@ void TextHook(const char* text, long length) {
         }
     }
     LastPt = pen;
-    LastPt.x += TextWidth(text, length);
+    LastPt.x += TQTextWidth(text, length);
     stream->mFontID = gFontID;
-    stream->mFace = &gFace ? gFace : 0;
-    stream->mSize = &gSize ? gSize : 0;
-    stream->mForeColour = &gForeColour ? gForeColour : TQRGBColour{0, 0, 0, 0};
+    stream->mFace = gFace;
+    stream->mSize = gSize;
+    stream->mForeColour = gForeColour;
     stream->Write(reinterpret_cast<const unsigned char*>(text), length);
 }

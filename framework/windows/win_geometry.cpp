@@ -9,8 +9,8 @@
 
 #include "foundation/debug_out.h"
 #include "foundation/resource_chain.h"
+#include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
-#include "framework/windows/drawcalls.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/win.h"
 #include "platform/clipboard.h"
@@ -350,14 +350,14 @@ void CWin::Prepare() {
     GDIStack[DCStackIdx++] = tGDIStackEntry{gDC, gLogFont, gFontID};
     gDC = mDC;
     if (gDC) {
-        if (&ghPalette && ghPalette) {
+        if (ghPalette) {
             SelectPalette(gDC, ghPalette, FALSE);
             RealizePalette(gDC);
         }
         SetTextAlign(gDC, TA_BASELINE | TA_UPDATECP);
-        if (TQTextFont) TQTextFont(1);
-        if (TQTextSize) TQTextSize(&gDefaultFontSize ? gDefaultFontSize : 0);
-        if (TQTextFace) TQTextFace(0);
+        TQTextFont(1);
+        TQTextSize(gDefaultFontSize);
+        TQTextFace(0);
         SetBkMode(gDC, TRANSPARENT);
         SetBkColor(gDC, GetSysColor(COLOR_WINDOW));
         SetTextColor(gDC, GetSysColor(COLOR_WINDOWTEXT));
@@ -448,15 +448,9 @@ void CWin::Paint() {
 // Rubber band and marquee
 
 void RectFrameProc(TQPoint anchor, TQPoint point, void*) {
-    RECT r{std::min(anchor.x, point.x), std::min(anchor.y, point.y), std::max(anchor.x, point.x),
-           std::max(anchor.y, point.y)};
-    if (TQFrameRect) {
-        TQFrameRect(&r);
-    } else if (gDC) {
-        HGDIOBJ oldBrush = SelectObject(gDC, GetStockObject(NULL_BRUSH));
-        Rectangle(gDC, r.left, r.top, r.right, r.bottom);
-        SelectObject(gDC, oldBrush);
-    }
+    RECT r;
+    TQPt2Rect(anchor, point, &r);
+    TQFrameRect(&r);
 }
 
 void CWin::RubberBand(TQPoint anchor, TQPoint* point, tRubberBandProc proc, void* data) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/graphics/drawing.h"
 #include "framework/windows/editor.h"
 #include "framework/windows/textoutstream.h"
 #include "platform/scrollbar.h"
@@ -105,7 +106,7 @@ void DrawRuns(DocPane*, RECT*) {
     gFontID = 5;
     for (const TextRun& r : gRuns) {
         MoveToEx(gDC, r.x < 0 ? LastPt.x : r.x, r.y, nullptr);
-        TextHook(r.text, static_cast<long>(std::strlen(r.text)));
+        TQDrawText(r.text, static_cast<long>(std::strlen(r.text)));
     }
     // Anything drawn while saving stays off the screen.
     RECT all{0, 0, 100, 100};
@@ -184,11 +185,23 @@ TEST_F(Panes, PagesRunToTheDocumentsEnd) {
 
 TEST_F(Panes, TheDropHighlightChangesOnlyOnARealChange) {
     DocPane* p = MakePane(RECT{0, 0, 200, 100}, RECT{0, 0, 200, 1000});
+    const uint32_t edge = Pixel(p, 0, 50);
+    const uint32_t inner = Pixel(p, 1, 50);
+    const uint32_t middle = Pixel(p, 50, 50);
     p->HiliteDropArea(1);
+    EXPECT_EQ(Pixel(p, 0, 50), edge ^ 0xFFFFFF);   // a frame two pixels thick, inverted
+    EXPECT_EQ(Pixel(p, 1, 50), inner ^ 0xFFFFFF);
+    EXPECT_EQ(Pixel(p, 50, 50), middle);
     p->HiliteDropArea(1);
     EXPECT_EQ(p->IsDropAreaHilited(), 1);
+    EXPECT_EQ(Pixel(p, 0, 50), edge ^ 0xFFFFFF);
+    // A repaint keeps it.
+    p->Inval();
+    Drain();
+    EXPECT_EQ(Pixel(p, 0, 50), edge ^ 0xFFFFFF);
     p->HiliteDropArea(0);
     EXPECT_EQ(p->IsDropAreaHilited(), 0);
+    EXPECT_EQ(Pixel(p, 0, 50), edge);
     // Scrolling keeps it.
     p->HiliteDropArea(1);
     p->ScrollAction(kCmdLineDown, 0);
