@@ -90,6 +90,9 @@ BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
     b->rangeSet = true;
     if (b->pos < minPos) b->pos = minPos;
     if (b->pos > maxPos) b->pos = maxPos;
+    // As on Windows, a standard bar shows when it gets a range and hides when
+    // its range becomes empty.
+    ShowScrollBar(hwnd, bar, minPos != maxPos);
     if (redraw) Draw(hwnd, bar);
     return TRUE;
 }

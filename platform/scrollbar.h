@@ -28,7 +28,8 @@ enum : int {
     SB_ENDSCROLL = 8,
 };
 
-// Sets the range (min > max is refused); the position is pulled into it.
+// Sets the range (min > max is refused); the position is pulled into it. The
+// bar shows for a non-empty range and hides for an empty one.
 BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
 BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
 // Sets the position, clamped to the range; returns the previous position.

@@ -52,9 +52,10 @@ struct Window {
     HINSTANCE instance = nullptr;
     std::vector<unsigned char> extra;
     HICON icons[2] = {nullptr, nullptr};
-    // Painting: the invalid part of the client area as a bounding rectangle.
+    // Painting: the invalid part of the client area.
     bool hasUpdate = false;
-    RECT update{};
+    RECT update{};                  // bounding box of the update region
+    std::vector<RECT> updateParts;  // the update region: disjoint rectangles
     bool eraseNeeded = false;
     bool ncPaintNeeded = false;
     bool internalPaint = false;
@@ -87,6 +88,20 @@ void SurfaceFollowsWindow(Window* top);  // create/resize the top-level surface
 void DropSurface(Window* top);
 void Notify(Window* top, QvWindowChange change, const RECT* area);
 void ForgetPaintState(Window* w);
+// Sets the update region of w (client coordinates); its bounding box and
+// whether any is left follow.
+void SetUpdateParts(Window* w, std::vector<RECT> parts);
+// Rectangle arithmetic of the painting code: emptiness, the intersection
+// (all zero when empty), the union's bounding box and a moved copy.
+bool Empty(const RECT& r);
+RECT Intersect(const RECT& a, const RECT& b);
+RECT Union(const RECT& a, const RECT& b);
+RECT Offset(RECT r, int dx, int dy);
+// Removes `cut` from every rectangle of the list.
+void Subtract(std::vector<RECT>& list, const RECT& cut);
+// The window's rectangle and its client area in the pixels of its top-level surface.
+RECT SurfaceRect(Window* w);
+RECT ClientSurfaceRect(Window* w);
 
 // Queue (queue.cpp)
 void RemoveWindowMessages(HWND hwnd);  // posted messages and timers of a dying window

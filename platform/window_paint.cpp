@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/display_driver.h"
+#include "platform/scrollwindowex.h"
 #include "platform/wingdi.h"
 #include "platform/window_internal.h"
 
@@ -30,6 +31,8 @@ PaintState& P() {
 
 int W(const RECT& r) { return r.right - r.left; }
 int H(const RECT& r) { return r.bottom - r.top; }
+}  // namespace
+
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 RECT Intersect(const RECT& a, const RECT& b) {
@@ -52,6 +55,10 @@ RECT Offset(RECT r, int dx, int dy) {
     r.bottom += dy;
     return r;
 }
+
+namespace {
+
+}  // namespace
 
 // Removes `cut` from every rectangle of the list.
 void Subtract(std::vector<RECT>& list, const RECT& cut) {
@@ -84,6 +91,8 @@ RECT ClientSurfaceRect(Window* w) {
     return Offset(c, wr.left, wr.top);
 }
 
+namespace {
+
 // The part of `area` (surface pixels) where w may draw: inside every ancestor's
 // client area, minus clipped siblings above w (and above its ancestors), minus
 // w's children when asked.
@@ -106,7 +115,8 @@ std::vector<RECT> VisibleParts(Window* w, RECT area, bool clipChildren, bool cli
     return list;
 }
 
-HDC MakeDC(Window* w, bool whole, const RECT* limit, bool clipChildren, bool clipSiblings, bool parentClip) {
+HDC MakeDC(Window* w, bool whole, const RECT* limit, bool clipChildren, bool clipSiblings, bool parentClip,
+           const std::vector<RECT>* within = nullptr) {
     Window* top = TopLevelOf(w);
     if (!top || !top->surface) return nullptr;
     RECT area = whole ? SurfaceRect(w) : ClientSurfaceRect(w);
@@ -124,6 +134,17 @@ HDC MakeDC(Window* w, bool whole, const RECT* limit, bool clipChildren, bool cli
         }
     } else {
         parts = VisibleParts(w, area, clipChildren, clipSiblings);
+    }
+    if (within) {
+        // Only the given rectangles (surface pixels) may be drawn.
+        std::vector<RECT> kept;
+        for (const RECT& part : parts) {
+            for (const RECT& allowed : *within) {
+                RECT i = Intersect(part, allowed);
+                if (!Empty(i)) kept.push_back(i);
+            }
+        }
+        parts.swap(kept);
     }
     POINT origin{area.left, area.top};
     if (!whole) {
@@ -173,7 +194,20 @@ void DropSurface(Window* top) {
     top->surface = nullptr;
 }
 
+void SetUpdateParts(Window* w, std::vector<RECT> parts) {
+    RECT box{0, 0, 0, 0};
+    for (const RECT& r : parts) box = Union(box, r);
+    w->updateParts = std::move(parts);
+    w->update = box;
+    w->hasUpdate = !Empty(box);
+    if (!w->hasUpdate) {
+        w->updateParts.clear();
+        w->eraseNeeded = false;
+    }
+}
+
 void ForgetPaintState(Window* w) {
+    w->updateParts.clear();
     w->hasUpdate = false;
     w->eraseNeeded = false;
     w->internalPaint = false;
@@ -186,8 +220,10 @@ void InvalidateClient(Window* w, const RECT* clientRect, bool erase, bool childr
     RECT all{0, 0, W(c), H(c)};
     RECT r = clientRect ? Intersect(*clientRect, all) : all;
     if (!Empty(r)) {
-        w->update = w->hasUpdate ? Union(w->update, r) : r;
-        w->hasUpdate = true;
+        std::vector<RECT> parts = w->hasUpdate ? w->updateParts : std::vector<RECT>{};
+        Subtract(parts, r);
+        parts.push_back(r);
+        SetUpdateParts(w, std::move(parts));
         if (erase) w->eraseNeeded = true;
     }
     if (!children || (w->style & WS_CLIPCHILDREN)) {
@@ -212,31 +248,13 @@ void InvalidateClient(Window* w, const RECT* clientRect, bool erase, bool childr
 void ValidateClient(Window* w, const RECT* clientRect) {
     if (!w->hasUpdate) return;
     if (!clientRect) {
-        w->hasUpdate = false;
-        w->eraseNeeded = false;
+        SetUpdateParts(w, {});
         w->internalPaint = false;
         return;
     }
-    RECT v = *clientRect;
-    RECT& u = w->update;
-    if (v.left <= u.left && v.right >= u.right && v.top <= u.top && v.bottom >= u.bottom) {
-        w->hasUpdate = false;
-        w->eraseNeeded = false;
-        return;
-    }
-    // Shrink the bounding rectangle where a full band is validated.
-    if (v.left <= u.left && v.right >= u.right) {
-        if (v.top <= u.top && v.bottom > u.top) u.top = v.bottom;
-        if (v.bottom >= u.bottom && v.top < u.bottom) u.bottom = v.top;
-    }
-    if (v.top <= u.top && v.bottom >= u.bottom) {
-        if (v.left <= u.left && v.right > u.left) u.left = v.right;
-        if (v.right >= u.right && v.left < u.right) u.right = v.left;
-    }
-    if (Empty(u)) {
-        w->hasUpdate = false;
-        w->eraseNeeded = false;
-    }
+    std::vector<RECT> parts = w->updateParts;
+    Subtract(parts, *clientRect);
+    SetUpdateParts(w, std::move(parts));
 }
 
 namespace {
@@ -394,15 +412,18 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
         if (!(w = Get(hwnd))) return nullptr;
     }
     RECT paint = w->hasUpdate ? w->update : RECT{0, 0, 0, 0};
+    std::vector<RECT> region = w->hasUpdate ? w->updateParts : std::vector<RECT>{};
     bool erase = w->eraseNeeded;
-    w->hasUpdate = false;
+    SetUpdateParts(w, {});
     w->eraseNeeded = false;
     w->internalPaint = false;
     RECT clientSurface = ClientSurfaceRect(w);
     RECT limit = Offset(paint, clientSurface.left, clientSurface.top);
+    for (RECT& r : region) r = Offset(r, clientSurface.left, clientSurface.top);
     bool clipKids = (w->style & WS_CLIPCHILDREN) != 0;
     bool parentDC = (w->cls->style & CS_PARENTDC) != 0;
-    HDC dc = MakeDC(w, false, &limit, clipKids, true, parentDC);
+    // The paint DC reaches the update region only, not all of its bounding box.
+    HDC dc = MakeDC(w, false, &limit, clipKids, true, parentDC, &region);
     ps->hdc = dc;
     ps->rcPaint = paint;
     ps->fErase = FALSE;
@@ -480,66 +501,9 @@ HWND WindowFromDC(HDC dc) {
 }
 
 BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect) {
-    Window* w = Get(hwnd);
-    if (!w) return FALSE;
-    RECT c = ClientRectLocal(w);
-    RECT client{0, 0, W(c), H(c)};
-    RECT area = scrollRect ? Intersect(*scrollRect, client) : client;
-    if (clipRect) area = Intersect(area, *clipRect);
     // Children move with the contents when the whole client area scrolls.
-    if (!scrollRect) {
-        std::vector<HWND> kids;
-        for (Window* ch : w->children) kids.push_back(ch->handle);
-        for (HWND k : kids) {
-            Window* ch = Get(k);
-            if (!ch) continue;
-            SetWindowPos(k, nullptr, ch->rect.left + dx, ch->rect.top + dy, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-        }
-        if (!(w = Get(hwnd))) return TRUE;
-    }
-    if (Empty(area) || (dx == 0 && dy == 0)) return TRUE;
-    Window* top = TopLevelOf(w);
-    RECT moved = Intersect(Offset(area, dx, dy), area);  // destination that has a source
-    if (top && top->surface && ReallyVisible(w) && !Empty(moved)) {
-        RECT cs = ClientSurfaceRect(w);
-        uint32_t* px = QvSurfacePixels(top->surface);
-        int stride = QvSurfaceStride(top->surface) / 4;
-        int sw = QvSurfaceWidth(top->surface);
-        int sh = QvSurfaceHeight(top->surface);
-        RECT surfaceAll{0, 0, sw, sh};
-        RECT dst = Intersect(Intersect(Offset(moved, cs.left, cs.top), surfaceAll), Offset(surfaceAll, dx, dy));
-        int rows = H(dst);
-        int cols = W(dst);
-        if (rows > 0 && cols > 0) {
-            auto copyRow = [&](int y) {
-                std::memmove(px + static_cast<size_t>(y) * stride + dst.left,
-                             px + static_cast<size_t>(y - dy) * stride + dst.left - dx,
-                             static_cast<size_t>(cols) * 4);
-            };
-            if (dy > 0)
-                for (int y = dst.bottom - 1; y >= dst.top; --y) copyRow(y);
-            else
-                for (int y = dst.top; y < dst.bottom; ++y) copyRow(y);
-            Notify(top, QV_WINDOW_PIXELS, &dst);
-        }
-    }
-    // The pending update area moves with the contents.
-    if (w->hasUpdate) {
-        RECT u = w->update;
-        bool inside = u.left >= area.left && u.top >= area.top && u.right <= area.right && u.bottom <= area.bottom;
-        if (inside) {
-            w->update = Intersect(Offset(u, dx, dy), area);
-            if (Empty(w->update)) w->hasUpdate = false;
-        } else {
-            w->update = Union(u, Intersect(Offset(u, dx, dy), area));
-        }
-    }
-    // The uncovered strips need painting.
-    std::vector<RECT> exposed{area};
-    Subtract(exposed, moved);
-    for (const RECT& r : exposed) InvalidateClient(w, &r, true, false);
-    return TRUE;
+    UINT flags = SW_INVALIDATE | SW_ERASE | (scrollRect ? 0u : static_cast<UINT>(SW_SCROLLCHILDREN));
+    return ScrollWindowEx(hwnd, dx, dy, scrollRect, clipRect, nullptr, nullptr, flags) != ERROR;
 }
 
 QvSurface* QvWindowSurface(HWND hwnd) {

@@ -12,6 +12,7 @@
 class CWind;
 class CGlobalPrefs;
 class CPrint;
+class CTextOutStream;
 
 class CView : public CCommandHandler {
 public:
@@ -34,6 +35,8 @@ public:
     virtual void IView(int id, CView* parent, CCommandHandler* boss);
     virtual void Prepare() {}
     virtual void UnPrepare() {}
+    // Writes the view as plain text; the view tree writes nothing.
+    virtual int SaveToStream(CTextOutStream* stream) { return 0; }
     virtual int IsAPane() { return 0; }
     virtual int IsVisible() { return mVisible; }
     virtual void Inval() {}

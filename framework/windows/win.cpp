@@ -1,5 +1,6 @@
 #include "framework/windows/win.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,11 +65,10 @@ CWin::CWin() = default;
 CWin::~CWin() {
     ChuckSubViewsAndRemoveFromVisualHierarchy();
     if (spLastView == this) spLastView = nullptr;
-    if (mPrepareOverflow) mPrepareOverflow = 0;
-    while (mPrepareCount > 0) UnPrepare();
+    while (mPrepareCount > 0 || mPrepareOverflow > 0) UnPrepare();
     if (mDC) {
         if (gDC == mDC) gDC = nullptr;
-        if (mReleaseDC && mHwnd) ReleaseDC(mHwnd, mDC);
+        if (mHwnd) ReleaseDC(mHwnd, mDC);
         mDC = nullptr;
     }
     if (mHwnd) {
@@ -267,75 +267,19 @@ void CWin::WindowCreated() {
 }
 
 // ---------------------------------------------------------------------------
-// Drawing state
-
-void CWin::Prepare() {
-    if (mPrepareCount >= kPrepareStackDepth) {
-        // Nesting this deep is a fault of the caller; the extra level is counted
-        // so that its UnPrepare matches, but nothing is pushed.
-        ++mPrepareOverflow;
-        TQprintf("Prepare nested more than %d deep\n", kPrepareStackDepth);
-        return;
-    }
-    if (!mDC && mHwnd) {
-        mDC = ::GetDC(mHwnd);
-        mReleaseDC = true;
-    }
-    mPrepareStack[mPrepareCount++] = gDC;
-    if (mDC) SetWindowOrgEx(mDC, mPaneRect.left, mPaneRect.top, nullptr);
-    gDC = mDC;
-}
-
-void CWin::UnPrepare() {
-    if (mPrepareOverflow > 0) {
-        --mPrepareOverflow;
-        return;
-    }
-    if (mPrepareCount <= 0) return;
-    gDC = mPrepareStack[--mPrepareCount];
-    if (mPrepareCount == 0 && mReleaseDC && mDC) {
-        if (mHwnd) ReleaseDC(mHwnd, mDC);
-        mDC = nullptr;
-        mReleaseDC = false;
-    }
-}
-
-void CWin::Paint() {
-    if (!mHwnd) return;
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(mHwnd, &ps);
-    HDC held = mDC;
-    bool heldRelease = mReleaseDC;
-    HDC oldTarget = gDC;
-    mDC = dc;
-    mReleaseDC = false;
-    SetWindowOrgEx(dc, mPaneRect.left, mPaneRect.top, nullptr);
-    gDC = dc;
-    RECT r = ps.rcPaint;
-    MoveRect(&r, mPaneRect.left, mPaneRect.top);
-    HWND hwnd = mHwnd;
-    Draw(&r);
-    EndPaint(hwnd, &ps);
-    if (WindowObject(hwnd) != this) return;
-    gDC = oldTarget;
-    mDC = held;
-    mReleaseDC = heldRelease;
-}
-
-// ---------------------------------------------------------------------------
 // View operations
 
 int CWin::IsVisible() { return mHwnd && IsWindowVisible(mHwnd); }
 
 void CWin::Inval() {
-    if (mHwnd) InvalidateRect(mHwnd, nullptr, TRUE);
+    if (mHwnd) InvalidateRect(mHwnd, nullptr, !mDoubleBuffered);
 }
 
 void CWin::InvalRect(RECT* r) {
     if (!mHwnd || !r) return;
     RECT c = *r;
     MoveRect(&c, -mPaneRect.left, -mPaneRect.top);
-    InvalidateRect(mHwnd, &c, TRUE);
+    InvalidateRect(mHwnd, &c, !mDoubleBuffered);
 }
 
 void CWin::GetMousePos(TQPoint* pt) {
@@ -381,8 +325,12 @@ void CWin::SetExteriorRect(RECT* r) {
     RECT at = *r;
     HWND parent = (GetWindowLongA(mHwnd, GWL_STYLE) & WS_CHILD) ? ::GetParent(mHwnd) : nullptr;
     if (CWin* pw = WindowObject(parent)) MoveRect(&at, -pw->mPaneRect.left, -pw->mPaneRect.top);
-    SetWindowPos(mHwnd, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+    const HWND hwnd = mHwnd;
+    SetWindowPos(hwnd, nullptr, at.left, at.top, at.right - at.left, std::max(0L, static_cast<long>(at.bottom - at.top)),
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    if (WindowObject(hwnd) != this) return;
+    CalcPaneRect();
+    AdjustBounds();
 }
 
 void CWin::GetInteriorRect(RECT* r) {
@@ -391,7 +339,15 @@ void CWin::GetInteriorRect(RECT* r) {
         return;
     }
     GetClientRect(mHwnd, r);
-    MoveRect(r, mPaneRect.left, mPaneRect.top);
+    POINT tl{0, 0};
+    ClientToScreen(mHwnd, &tl);
+    MoveRect(r, tl.x, tl.y);
+    const bool frame = gApp && gApp->GetMainFrame() == this;
+    if (mMDIChild && !frame && !(mFlags & kWFTopLevel) && hWndMDIClient) {
+        POINT origin{0, 0};
+        ClientToScreen(hWndMDIClient, &origin);
+        MoveRect(r, -origin.x, -origin.y);
+    }
 }
 
 void CWin::Close() {
@@ -445,10 +401,7 @@ void CWin::UpdateCursor(TQPoint) {
 }
 
 long CWin::DoCommand(long cmd) {
-    if (cmd >= kCmdLineUp && cmd <= kCmdThumbH) {
-        ScrollAction(cmd, 0);
-        return 1;
-    }
+    if (cmd >= kCmdLineUp && cmd <= kCmdThumbH && ScrollAction(cmd, 0)) return 1;
     return CView::DoCommand(cmd);
 }
 

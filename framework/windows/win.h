@@ -36,16 +36,30 @@ enum : uint16_t {
 // What WindowChanged reports.
 enum tWindowChanged : int { kWindowMoved = 0, kWindowResized = 1 };
 
-// Scroll commands made from scroll-bar messages.
+// Scroll commands (from the scroll bars, the keyboard, the wheel and the
+// rubber band).
 enum : long {
     kCmdLineUp = 84,
     kCmdLineDown = 85,
+    kCmdPageUp = 86,
+    kCmdPageDown = 87,
+    kCmdTop = 88,
+    kCmdBottom = 89,
     kCmdThumbV = 90,
     kCmdLineLeft = 92,
     kCmdLineRight = 93,
     kCmdPageLeft = 94,
     kCmdPageRight = 95,
+    kCmdLeftEnd = 96,
+    kCmdRightEnd = 97,
     kCmdThumbH = 98,
+};
+
+// How a child pane follows its parent's resize (hSizing, vSizing).
+enum : int16_t {
+    kSizeStretch = 0,        // the right (bottom) edge follows
+    kSizeMoveWithRight = 2,  // the pane moves with the parent's right edge
+    kSizeMoveWithBottom = 4, // the pane moves with the parent's bottom edge
 };
 
 // Private messages.
@@ -54,6 +68,25 @@ inline constexpr UINT kMsgWakeLoop = 9912;
 
 // Depth of the drawing-state stack that Prepare pushes on.
 inline constexpr int kPrepareStackDepth = 10;
+
+// One level of the drawing-state stack: what a Prepare replaced.
+struct tGDIStackEntry {
+    HDC dc;
+    LOGFONTA logFont;
+    int fontID;
+};
+// The drawing-state stack shared by all windows; DCStackIdx entries are in use.
+extern tGDIStackEntry GDIStack[kPrepareStackDepth];
+extern int DCStackIdx;
+// The off-screen bitmap of the last double-buffered paint.
+extern HBITMAP ghbmpNew;
+// The marching-ants patterns: 8 frames of 8 rows, the pattern in each row's
+// low byte; the frame drawn next.
+extern const uint16_t sAntPat[8][8];
+extern int sAntPatCount;
+
+// Draws (or, drawn again, erases) a rubber band between two points.
+using tRubberBandProc = void (*)(TQPoint anchor, TQPoint point, void* data);
 
 class CWin : public CView {
 public:
@@ -93,13 +126,37 @@ public:
     virtual void WindowChanged(tWindowChanged kind) {}
     virtual void GetSelRect(RECT* r) { *r = RECT{0, 0, 0, 0}; }
     virtual int HandleCommandTitleBarClick(TQPoint where) { return 0; }
-    // Paints the update region: the view draws it with the drawing state prepared.
+    // Paints the update area: the view draws it with the drawing state
+    // prepared, through an off-screen bitmap when double buffered.
     virtual void Paint();
-    // The client area's new size; the geometry of sizing panes is not done here.
-    virtual void ResizeWindow(int16_t width, int16_t height) {}
-    // Carries out a scroll command (84-98) with the thumb position. The base
-    // window has no scrolling of its own.
-    virtual void ScrollAction(long cmd, long position) {}
+    // The client area got a new size: the pane rect and the exterior rect
+    // follow, the pane sub-views follow by their sizing options and then adjust
+    // their bounds.
+    virtual void ResizeWindow(int16_t width, int16_t height);
+    // Carries out a scroll command (84-98; the thumb commands with `position`):
+    // 1 for a scroll command (also when the origin does not change), else 0.
+    virtual int ScrollAction(long cmd, long position);
+
+    // Geometry in pane coordinates: the pane rect's top-left is the scroll origin.
+    virtual void GetPaneOrigin(TQPoint* pt);
+    // Scrolls the contents so that (x, y) becomes the origin.
+    virtual void SetPaneOrigin(int x, int y);
+    virtual void GetMinPaneRect(RECT* r);
+    // Both scroll-bar positions from the pane origin.
+    virtual void AdjustScroll();
+    virtual void GetScrollRect(RECT* r) { GetUseableRect(r); }
+    // Line step 16 pixels; page step the pane's height (width) less 16.
+    virtual void GetScrollAmount(int vertical, int* line, int* page);
+    void SetInteriorRect(RECT* r) override;
+    void GetUseableRect(RECT* r) override;
+    void SetUseableRect(RECT* r) override;
+    void AdjustSize(int dx, int dy) override;
+    // The marching-ants animation of the marquee.
+    long Idle() override;
+    // The drop-target highlight of panes; scrolling takes it off and puts it
+    // back. Windows have none.
+    virtual void HiliteDropArea(int on) {}
+    virtual int IsDropAreaHilited() const { return 0; }
     virtual LRESULT WindProc(UINT msg, WPARAM wParam, LPARAM lParam);
     virtual LRESULT RunDefProc(UINT msg, WPARAM wParam, LPARAM lParam);
     virtual int16_t WMDrawItem(DRAWITEMSTRUCT* item) { return 0; }
@@ -112,6 +169,36 @@ public:
 
     HWND GetWindHnd() const { return mHwnd; }
     void Update();
+    // The pane rect's right and bottom from the client size.
+    void CalcPaneRect();
+    void SetVScroll(int pos);
+    void SetHScroll(int pos);
+    void SetVScrollMinMax(int minPos, int maxPos);
+    void SetHScrollMinMax(int minPos, int maxPos);
+    // Scrolls the pixels of a pane-coordinate rect, invalidating what is uncovered.
+    void ScrollPane(RECT* r, int dx, int dy);
+    // Scrolls just enough to show r (the selection rect when null).
+    void ShiftIntoView(RECT* r);
+    // Validates a rect given in pane coordinates.
+    void ValidateRect(RECT* r);
+    // Tracks a rubber band from `anchor` while the button is down (the window
+    // prepared); the release point goes to *point.
+    void RubberBand(TQPoint anchor, TQPoint* point, tRubberBandProc proc, void* data);
+    // Clears the marquee; with the button still down, a new one is dragged out
+    // from the point (1), else 0.
+    int DoMarchAntClick(TQPoint where);
+    // Copies a rect of the window's drawing to the clipboard as a bitmap.
+    int BitMapToClipboard(RECT* r, long maxRight, long maxBottom);
+    void AddScrollBars(int, int) {}
+    const RECT& GetPaneRect() const { return mPaneRect; }
+    const RECT& GetMarquee() const { return mMarquee; }
+    void SetDoubleBuffered(int on) { mDoubleBuffered = on; }
+    int IsDoubleBuffered() const { return mDoubleBuffered; }
+    int GetWidthDeficit() const { return mWidthDeficit; }
+    int GetHeightDeficit() const { return mHeightDeficit; }
+    int16_t GetHSizing() const { return mHSizing; }
+    int16_t GetVSizing() const { return mVSizing; }
+    void SetResFile(CResFile* file) { mResFile = file; }
     void SetSizing(int16_t h, int16_t v) {
         mHSizing = h;
         mVSizing = v;
@@ -151,15 +238,14 @@ protected:
     int mHeightDeficit = 0;
     int mPrepareCount = 0;
     HDC mDC = nullptr;
+    // Ticks of the last marquee animation step.
     long mMarqueeTime = 0;
     HWND mHwnd = nullptr;
     RECT mPaneRect = {0, 0, 0, 0};
     int mDoubleBuffered = 0;
-    // The drawing target each Prepare replaced, restored by its UnPrepare.
-    HDC mPrepareStack[kPrepareStackDepth] = {};
-    // Prepares beyond the stack's depth, refused and counted.
+    // Prepares refused because the drawing-state stack was full, counted so
+    // that their UnPrepares match.
     int mPrepareOverflow = 0;
-    bool mReleaseDC = false;
     UINT mLastMessage = 0;
 
     friend LRESULT QVStubWinProc(HWND, UINT, WPARAM, LPARAM);
@@ -181,6 +267,12 @@ int TQButton();
 long TQGetDblTime();
 void TQToMacRect(const RECT* r, MacRect* m);
 void TQFromMacRect(RECT* r, const MacRect* m);
+// Selects the stock system font into the DC and deletes the font it replaces.
+void PurgeGDIObjs(HDC dc);
+// The default rubber band: the frame of the rect the two points span.
+void RectFrameProc(TQPoint anchor, TQPoint point, void* data);
+// A bitmap holding the pixels of dc at r; null for an empty rect.
+HBITMAP CopyScreenToBitmap(RECT* r, HDC dc);
 // The framework window of a handle, or null.
 CWin* WindowObject(HWND hwnd);
 

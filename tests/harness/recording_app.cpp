@@ -86,9 +86,11 @@ void CRecordingWin::CursorLeave() { Record(mName + " CursorLeave"); }
 void CRecordingWin::WindowChanged(tWindowChanged kind) { Record(mName + " WindowChanged " + Num(kind)); }
 void CRecordingWin::ResizeWindow(int16_t width, int16_t height) {
     Record(mName + " ResizeWindow " + Num(width) + "x" + Num(height));
+    CWin::ResizeWindow(width, height);
 }
-void CRecordingWin::ScrollAction(long cmd, long position) {
+int CRecordingWin::ScrollAction(long cmd, long position) {
     Record(mName + " ScrollAction " + Num(cmd) + " " + Num(position));
+    return CWin::ScrollAction(cmd, position);
 }
 
 CRecordingTimer::~CRecordingTimer() {

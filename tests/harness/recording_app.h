@@ -52,7 +52,7 @@ public:
     void CursorLeave() override;
     void WindowChanged(tWindowChanged kind) override;
     void ResizeWindow(int16_t width, int16_t height) override;
-    void ScrollAction(long cmd, long position) override;
+    int ScrollAction(long cmd, long position) override;
     int IsAPane() override { return (mFlags & kWFChildPane) != 0; }
 
     const std::string& Name() const { return mName; }
