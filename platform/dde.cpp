@@ -370,7 +370,11 @@ std::string QvDdeServicePath(const char* service) {
     if (!ValidServiceName(service)) return "";
     std::string folder = QvTempFolder();
     if (folder.empty()) return "";
-    return folder + "/dde-" + service;
+    // Service names compare without regard to case: one file per name.
+    std::string name = service;
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return folder + "/dde-" + name;
 }
 
 UINT DdeInitializeA(DWORD* instance, PFNCALLBACK callback, DWORD command, DWORD reserved) {

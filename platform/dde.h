@@ -2,7 +2,7 @@
 // client's URL service, its automation stand-in and the mail shim use.
 //
 // A service registered with DdeNameService listens on a Unix-domain socket named
-// "dde-<service>" in the user's private runtime folder (QvTempFolder: mode 0700,
+// "dde-<SERVICE>" (the name in upper case) in the user's private runtime folder (QvTempFolder: mode 0700,
 // under XDG_RUNTIME_DIR when set). Every connection, on both sides, is checked
 // with SO_PEERCRED: a peer running as another user is closed without a word. One
 // connection is one conversation. The server side answers from the main loop's
@@ -109,7 +109,7 @@ HDDEDATA DdeCreateDataHandle(DWORD instance, const BYTE* source, DWORD length, D
 DWORD DdeGetData(HDDEDATA data, BYTE* buffer, DWORD max, DWORD offset);
 BOOL DdeFreeDataHandle(HDDEDATA data);
 
-// The socket path of a service ("" when the folder cannot be made or the name
+// The socket path of a service, the same for any case of its name ("" when the folder cannot be made or the name
 // holds anything but letters, digits, '.', '_' and '-').
 std::string QvDdeServicePath(const char* service);
 

@@ -12,6 +12,7 @@
 #include "foundation/reslookup.h"
 #include "foundation/startup.h"
 #include "foundation/sysservices.h"
+#include "framework/graphics/drawing.h"
 #include "framework/graphics/drawstate.h"
 #include "framework/windows/view.h"
 #include "framework/windows/win.h"
@@ -33,8 +34,6 @@ namespace {
 constexpr int kDefaultMargin = 36;
 constexpr int kMaxPanes = 100;
 constexpr int16_t kBannerFontSize = 9;
-constexpr char kBannerFace[] = "Arial";         // font id 1
-constexpr char kPageFace[] = "MS Sans Serif";   // font id 0
 
 std::string ListItem(int16_t item) {
     char text[256];
@@ -52,21 +51,19 @@ std::string BannerUserName() {
     return buf[0] ? buf : "?";
 }
 
-// A font of the page: `points` in page units (1/79 inch).
-HFONT PageFont(const char* face, int points, bool bold) {
-    int height = -(points * kPrintUnitsPerInch + 36) / 72;
-    return CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, face);
+// The banner font (font id 1 at 9 points) in the given face flags.
+void BannerFont(int face) {
+    TQTextFont(1);
+    TQTextSize(kBannerFontSize);
+    TQTextFace(face);
 }
 
-SIZE TextSize(HFONT font, const std::string& text) {
-    SIZE s{0, 0};
-    HGDIOBJ old = SelectObject(gDC, font);
-    GetTextExtentPoint32A(gDC, text.c_str(), static_cast<int>(text.size()), &s);
-    TEXTMETRICA tm{};
-    GetTextMetricsA(gDC, &tm);
-    s.cy = tm.tmHeight;
-    SelectObject(gDC, old);
-    return s;
+// Width and height of a text in the current font.
+SIZE TextSize(const std::string& text) {
+    if (text.empty()) return SIZE{0, 0};
+    RECT r{0, 0, 0, 0};
+    TQGetTextSize(text.c_str(), static_cast<long>(text.size()), &r, 0);
+    return SIZE{TQTextWidth(text.c_str(), static_cast<long>(text.size())), r.bottom - r.top};
 }
 
 // Pages of a pane in screen order: top, then left.
@@ -113,8 +110,6 @@ bool CPrint::DrawingToPrinter() { return gPrinting && gDC && gDC == pd.hDC; }
 CPrint::CPrint() { ++NumPrinterObjects; }
 
 CPrint::~CPrint() {
-    if (pd.hDC && mPageFont) SelectObject(pd.hDC, GetStockObject(SYSTEM_FONT));
-    if (mPageFont) DeleteObject(mPageFont);
     // The last job takes the printer's device context with it.
     if (--NumPrinterObjects == 0 && pd.hDC) {
         if (gDC == pd.hDC) gDC = nullptr;
@@ -208,7 +203,7 @@ void CPrint::BeginPass() {
 }
 
 void CPrint::EndPass() {
-    if (pd.hDC) SelectObject(pd.hDC, GetStockObject(SYSTEM_FONT));
+    if (pd.hDC) SelectObject(pd.hDC, GetStockObject(SYSTEM_FONT));  // the page's fonts can go
     gLogFont = mSavedFont;
     gDC = mSavedDC;
     gLogFontChanged = 1;
@@ -335,8 +330,8 @@ int CPrint::NextPage() {
 void CPrint::MakePrinterCoordSystem(const RECT* area, TQPoint origin) {
     if (!gDC || !area) return;
     SetWindowOrgEx(gDC, origin.x - area->left, origin.y - area->top, nullptr);
-    SelectClipRgn(gDC, nullptr);
-    IntersectClipRect(gDC, 0, 0, area->right - area->left, area->bottom - area->top);
+    RECT clip{0, 0, area->right - area->left, area->bottom - area->top};
+    TQClipRect(&clip);
 }
 
 void CPrint::SetBannerInfo(const tBannerInfo* header, const tBannerInfo* footer) {
@@ -373,12 +368,14 @@ int16_t CPrint::PreparePage() {
     SetViewportExtEx(gDC, TQMulDiv(page.right, GetDeviceCaps(pd.hDC, LOGPIXELSX), kPrintUnitsPerInch),
                      TQMulDiv(page.bottom, GetDeviceCaps(pd.hDC, LOGPIXELSY), kPrintUnitsPerInch), nullptr);
     SetTextAlign(gDC, TA_BASELINE | TA_UPDATECP);
-    // The page's text starts in the plain default face at 9 points.
-    if (!mPageFont) mPageFont = PageFont(kPageFace, kBannerFontSize, false);
-    SelectObject(gDC, mPageFont);
+    // The page's text starts in the plain default font at 9 points, in the
+    // window text colour, without a background.
     gLogFontChanged = 1;
-    SetTextColor(gDC, GetSysColor(COLOR_WINDOWTEXT));
-    SetBkMode(gDC, TRANSPARENT);
+    TQTextFont(0);
+    TQTextSize(kBannerFontSize);
+    TQTextFace(0);
+    TQSetStdColourBack(kStdColourWindowText, 0);
+    TQSetTxMode(TRANSPARENT);
     GetPageRect(&mFreeArea, true);
     MakePrinterCoordSystem(&mFreeArea, TQPoint{0, 0});
     return 0;
@@ -426,9 +423,10 @@ int CPrint::PrintBannerType(int32_t type, TQPoint point, int* penEnd, bool right
         break;
     }
     if (label.empty() && value.empty()) return 0;
-    HFONT plain = PageFont(kBannerFace, kBannerFontSize, false);
-    HFONT bold = PageFont(kBannerFace, kBannerFontSize, true);
-    SIZE labelSize = TextSize(plain, label), valueSize = TextSize(bold, value);
+    BannerFont(0);
+    SIZE labelSize = TextSize(label);
+    BannerFont(kTextFaceBold);
+    SIZE valueSize = TextSize(value);
     int x = point.x;
     if (rightAligned) {
         x = width - labelSize.cx - valueSize.cx;
@@ -437,27 +435,22 @@ int CPrint::PrintBannerType(int32_t type, TQPoint point, int* penEnd, bool right
     int end = x + labelSize.cx + valueSize.cx;
     if (!mMeasuring && ReallyPrintThisPage()) {
         MoveToEx(gDC, x, point.y, nullptr);
-        HGDIOBJ old = SelectObject(gDC, plain);
-        TextOutA(gDC, 0, 0, label.c_str(), static_cast<int>(label.size()));
-        SelectObject(gDC, bold);
-        TextOutA(gDC, 0, 0, value.c_str(), static_cast<int>(value.size()));
-        SelectObject(gDC, old);
+        BannerFont(0);
+        TQDrawText(label.c_str(), static_cast<long>(label.size()));
+        BannerFont(kTextFaceBold);
+        TQDrawText(value.c_str(), static_cast<long>(value.size()));
+        end = TQGetPen().x;
     }
-    DeleteObject(plain);
-    DeleteObject(bold);
     *penEnd = end;
     return std::max(labelSize.cy, valueSize.cy);
 }
 
 int CPrint::PrintBannerInfo(const tBannerInfo& banner) {
-    HFONT font = PageFont(kBannerFace, kBannerFontSize, false);
-    HGDIOBJ old = SelectObject(gDC, font);
-    TEXTMETRICA tm{};
-    GetTextMetricsA(gDC, &tm);
-    SelectObject(gDC, old);
-    DeleteObject(font);
+    BannerFont(0);
+    TQFontInfo info{};
+    TQGetFontInfo(&info);
     int width = mFreeArea.right - mFreeArea.left;
-    int baseline = tm.tmAscent + tm.tmExternalLeading;
+    int baseline = info.ascent + info.leading;
     int rows[2] = {0, 0};
     for (int row = 0; row < 2; ++row) {
         int penEnd = -1;
@@ -473,7 +466,7 @@ int CPrint::PrintHeader() {
     int h = PrintBannerInfo(mHeader);
     if (!mMeasuring && ReallyPrintThisPage()) {
         MoveToEx(gDC, 0, h + 3, nullptr);
-        LineTo(gDC, mFreeArea.right - mFreeArea.left, h + 3);
+        TQLineTo(mFreeArea.right - mFreeArea.left, h + 3);
     }
     return h + 6;
 }
@@ -483,7 +476,7 @@ int CPrint::PrintFooter() {
     MakePrinterCoordSystem(&mFreeArea, TQPoint{0, 0});
     if (ReallyPrintThisPage()) {
         MoveToEx(gDC, 0, 0, nullptr);
-        LineTo(gDC, mFreeArea.right - mFreeArea.left, 0);
+        TQLineTo(mFreeArea.right - mFreeArea.left, 0);
     }
     return PrintBannerInfo(mFooter) + 3;
 }

@@ -122,7 +122,6 @@ private:
     bool mMeasuring = false;  // banners measured, not drawn
     HDC mSavedDC = nullptr;
     LOGFONTA mSavedFont{};
-    HFONT mPageFont = nullptr;
 };
 
 extern uint8_t gPrinting;

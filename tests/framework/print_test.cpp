@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 using qvharness::CPrintedTextPane;
 using qvharness::CPrintedWindow;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 int PdfPages(const std::string& path) {
     std::string pdf = ReadFile(path);
     int n = 0;

@@ -24,13 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string RegString(HKEY root, const char* key, const char* value) {
     HKEY k = nullptr;
     if (RegOpenKeyA(root, key, &k) != ERROR_SUCCESS) return "<no key>";
