@@ -167,6 +167,15 @@ bool MdiStage::Open(const AppOptions& options, std::string* error) {
         *error = "the application did not start";
         return false;
     }
+    HWND frame = app->GetMainFrame()->GetWindHnd();
+    if (GetMenuItemCount(GetMenu(frame)) <= 0 && gMenuBar) {
+        // Without the program's menu descriptions (the test programs): a bar of
+        // the window commands, whose menu is the window menu, and Help.
+        BuildTestMenu({kCmdTile, kCmdCascade, kCmdArrange});
+        HMENU bar = GetMenu(frame);
+        SendMessageA(hWndMDIClient, WM_MDISETMENU, 0, reinterpret_cast<LPARAM>(GetSubMenu(bar, 0)));
+        DrawMenuBar(frame);
+    }
     Pump();
     for (int i = 1; i <= options.open; ++i) {
         auto* doc = new CHarnessDoc(i);
