@@ -80,14 +80,14 @@ void CSplitBar::SetSplit(int split) {
     mFirst->GetExteriorRect(&f);
     mSecond->GetExteriorRect(&s);
     GetExteriorRect(&b);
-    split = std::clamp(split, 0, std::max(0, Far(s) - Near(f)));
+    // The bar stays whole within the two panes: at most it ends where the second
+    // pane ends (which is then empty).
+    const int barWidth = Far(b) - Near(b);
+    split = std::clamp(split, 0, std::max(0, Far(s) - Near(f) - barWidth));
     int delta = Near(f) + split - Near(b);
     if (delta == 0) return;
     auto moveFar = [&](RECT& r) { (IsVertical() ? r.right : r.bottom) += delta; };
-    auto moveNear = [&](RECT& r) {
-        int& edge = IsVertical() ? r.left : r.top;
-        edge = std::min(edge + delta, Far(r));  // never a negative size
-    };
+    auto moveNear = [&](RECT& r) { (IsVertical() ? r.left : r.top) += delta; };
     auto shift = [&](RECT& r) { MoveRect(&r, IsVertical() ? delta : 0, IsVertical() ? 0 : delta); };
     moveFar(f);
     shift(b);
@@ -135,7 +135,7 @@ void CSplitBar::AutoPosition(tSplitAlgorithm algorithm) {
             bar = secondEdge;
     }
     if (mParent && mParent->IsA(77)) {
-        RECT useable;
+        RECT useable{0, 0, 0, 0};
         mParent->GetUseableRect(&useable);
         if (W(useable) > 0 && H(useable) > 0) bar = std::min(bar, Far(useable) - kSplitBarWidth);
     }

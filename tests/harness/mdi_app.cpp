@@ -151,6 +151,11 @@ void CHarnessDoc::ResizeWindow(int16_t width, int16_t height) {
     }
 }
 
+void CHarnessDoc::GetUseableRect(RECT* r) {
+    *r = RECT{0, 0, 0, 0};
+    if (mHwnd) GetClientRect(mHwnd, r);
+}
+
 long CHarnessDoc::DoCommand(long cmd) {
     Record("Document " + std::to_string(mNumber) + " DoCommand " + std::to_string(cmd));
     return CWind::DoCommand(cmd);

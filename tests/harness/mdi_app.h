@@ -52,6 +52,8 @@ public:
     int IHarnessDoc(bool split);
     void ResizeWindow(int16_t width, int16_t height) override;
     long DoCommand(long cmd) override;
+    // The client area (windows get this from the geometry code once it is built).
+    void GetUseableRect(RECT* r) override;
 
     CColourPane* left = nullptr;
     CColourPane* right = nullptr;
