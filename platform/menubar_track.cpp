@@ -356,7 +356,7 @@ void TrackMenuBarKey(HWND hwnd, char key) {
             GetWindowRect(hwnd, &r);
             int fx = GetSystemMetrics(SM_CXFRAME);
             int top = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);
-            TrackSystemMenu(hwnd, POINT{r.left + fx, top});
+            TrackSystemMenu(hwnd, POINT{r.left + fx, top}, true);
         }
         return;
     }
@@ -381,7 +381,7 @@ void TrackMenuBarKey(HWND hwnd, char key) {
     TrackBar(hwnd, at, true, true);
 }
 
-void TrackSystemMenu(HWND hwnd, POINT at) {
+void TrackSystemMenu(HWND hwnd, POINT at, bool byKeyboard) {
     HMENU sys = GetSystemMenu(hwnd, FALSE);
     if (!sys) return;
     PrepareSystemMenu(hwnd, sys);
@@ -389,7 +389,7 @@ void TrackSystemMenu(HWND hwnd, POINT at) {
     if (IsWindow(hwnd)) SendMessageA(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sys), MAKELPARAM(0, TRUE));
     if (!IsWindow(hwnd) || !IsMenu(sys)) return;
     bool nobody = false;
-    int code = DropMenu(hwnd, sys, at.x, at.y, false, false, &nobody);
+    int code = DropMenu(hwnd, sys, at.x, at.y, false, byKeyboard, &nobody);
     if (!IsWindow(hwnd)) return;
     SendMessageA(hwnd, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     if (IsWindow(hwnd)) SendMessageA(hwnd, WM_EXITMENULOOP, FALSE, 0);

@@ -28,8 +28,9 @@ int MenuBarItemAt(HWND hwnd, POINT screen);
 // window as WM_COMMAND.
 void TrackMenuBar(HWND hwnd, int item, bool byMouse);
 void TrackMenuBarKey(HWND hwnd, char key);
-// Drops the window's system menu at a screen point; the choice is posted as WM_SYSCOMMAND.
-void TrackSystemMenu(HWND hwnd, POINT at);
+// Drops the window's system menu at a screen point (from the keyboard with its
+// first command highlighted); the choice is posted as WM_SYSCOMMAND.
+void TrackSystemMenu(HWND hwnd, POINT at, bool byKeyboard);
 
 // The move (SC_MOVE) or size (SC_SIZE with the WMSZ edge in the low bits) loop,
 // started by the mouse at `start` (screen) or, with `keyboard`, from the arrow keys.

@@ -272,7 +272,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     if ((wParam & 0x000F) == HTSYSMENU) {
                         RECT r = WindowRectScreen(w);
                         int top = r.top + FrameHeight(w->style, w->exStyle) + GetSystemMetrics(SM_CYCAPTION);
-                        TrackSystemMenu(hwnd, POINT{r.left + FrameWidth(w->style, w->exStyle), top});
+                        TrackSystemMenu(hwnd, POINT{r.left + FrameWidth(w->style, w->exStyle), top}, false);
                     } else {
                         int item = MenuBarItemAt(hwnd, at);
                         if (item >= 0) TrackMenuBar(hwnd, item, true);
@@ -302,6 +302,16 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_NCLBUTTONDBLCLK:
+            // A quick second press on a caption button is a press all the same; on
+            // the system-menu box it closes the window.
+            if (wParam == HTCLOSE || wParam == HTMINBUTTON || wParam == HTMAXBUTTON) {
+                TrackCaptionButton(hwnd, wParam);
+                return 0;
+            }
+            if (wParam == HTSYSMENU) {
+                SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+                return 0;
+            }
             if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
                 SendMessageA(hwnd, WM_SYSCOMMAND, (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) ? SC_RESTORE : SC_MAXIMIZE,
                              lParam);
