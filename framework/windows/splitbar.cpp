@@ -166,10 +166,15 @@ void CSplitBar::Click(TQPoint) {
     POINT last{};
     GetCursorPos(&last);
     ScreenToClient(parentHwnd, &last);
-    while (TQButton()) {
+    for (bool down = true; down;) {
+        // A look at the queue lets the display deliver the next input.
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+        if (!IsWindow(parentHwnd)) break;
+        // The place of the release counts too.
+        down = TQButton();
         POINT now{};
         GetCursorPos(&now);
-        if (!IsWindow(parentHwnd)) break;
         ScreenToClient(parentHwnd, &now);
         int moved = IsVertical() ? now.x - last.x : now.y - last.y;
         if (moved) {
@@ -177,10 +182,6 @@ void CSplitBar::Click(TQPoint) {
             MoveRect(&outline, IsVertical() ? moved : 0, IsVertical() ? 0 : moved);
             if (dc) FrameOutline(dc, outline);
             last = now;
-        } else {
-            // A look at the queue lets the display deliver the next input.
-            MSG m;
-            PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
         }
     }
     if (dc) {

@@ -133,6 +133,7 @@ void CHarnessDoc::ResizeWindow(int16_t width, int16_t height) {
     mWidth = width;
     mHeight = height;
     if (!left || (!dx && !dy)) return;
+    ++resizes;
     // The last pane takes up the change; the bar keeps its place and hears of it.
     CWin* last = right ? static_cast<CWin*>(right) : left;
     RECT r;

@@ -58,6 +58,7 @@ public:
     CColourPane* left = nullptr;
     CColourPane* right = nullptr;
     CLoggingSplitBar* bar = nullptr;
+    int resizes = 0;  // size changes seen
 
 private:
     void Layout(int width, int height);
