@@ -1,6 +1,4 @@
 // The menu bar and the system menu worked with the mouse and the keyboard.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -54,15 +52,6 @@ int Step(HMENU bar, int from, int by) {
         if (Selectable(bar, at)) return at;
     }
     return from;
-}
-
-// Waits a little for input when nothing is queued; false when none can come.
-bool WaitForInput() {
-    if (QvInputScriptActive()) return true;
-    if (!QvDisplay().idle) return false;
-    int ms = QvDisplay().idleSleepMs > 0 ? QvDisplay().idleSleepMs : 5;
-    usleep(static_cast<useconds_t>(ms) * 1000);
-    return true;
 }
 
 void SetHot(HWND hwnd, HMENU bar, int& hot, int to) {
@@ -289,7 +278,7 @@ void TrackBar(HWND hwnd, int item, bool open, bool keyboard) {
         // The bar is highlighted and waits for keys.
         MSG msg;
         if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (!WaitForInput()) break;
+            if (!qvwin::WaitForInput()) break;
             continue;
         }
         if (msg.message == WM_QUIT) {

@@ -64,15 +64,6 @@ RECT Shaped(const RECT& from, int edges, int dx, int dy, const MINMAXINFO& mmi) 
     return r;
 }
 
-// Nothing queued: wait a little for input; false when none can come.
-bool WaitForInput() {
-    if (QvInputScriptActive()) return true;
-    if (!QvDisplay().idle) return false;
-    int ms = QvDisplay().idleSleepMs > 0 ? QvDisplay().idleSleepMs : 5;
-    usleep(static_cast<useconds_t>(ms) * 1000);
-    return true;
-}
-
 void DrawGlyph(HDC dc, const RECT& b, WPARAM which) {
     HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT));
     HGDIOBJ old = SelectObject(dc, pen);
@@ -108,6 +99,14 @@ void DrawGlyph(HDC dc, const RECT& b, WPARAM which) {
 }  // namespace
 
 namespace qvwin {
+
+bool WaitForInput() {
+    if (QvInputScriptActive()) return true;
+    if (!QvDisplay().idle) return false;
+    int ms = QvDisplay().idleSleepMs > 0 ? QvDisplay().idleSleepMs : 5;
+    usleep(static_cast<useconds_t>(ms) * 1000);
+    return true;
+}
 
 void RunMoveSize(HWND hwnd, WPARAM command, POINT start, bool keyboard) {
     Window* w = Get(hwnd);

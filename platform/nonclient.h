@@ -42,6 +42,10 @@ void TrackCaptionButton(HWND hwnd, WPARAM hit);
 // (window coordinates) of a window DC; `pressed` is the hit code shown pressed.
 void DrawCaptionButtons(HWND hwnd, HDC dc, const RECT& caption, WPARAM pressed);
 
+// Nothing is queued: waits a little for input (the display's next events, or the
+// script's next step); false when no input can come (nobody is there).
+bool WaitForInput();
+
 // Runs a modal pop-up menu window until it ends: from the input script while one
 // runs, else through the display driver. False when nobody could work it.
 bool RunPopupMenuWindow(QvModalRun& run);

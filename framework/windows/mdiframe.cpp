@@ -7,6 +7,7 @@
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
 #include "framework/globals.h"
+#include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
 #include "framework/windows/desktop.h"
 #include "framework/windows/placement.h"
@@ -276,7 +277,7 @@ LRESULT CMdiFrame::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (gApp && gApp->IsSDI()) return 0;
             break;
         case WM_SYSCOLORCHANGE:
-            InvalidateThisAndKids(hwnd);
+            TQSysColourChange();
             return 0;
         case WM_SETTINGCHANGE:
             return 0;

@@ -4,6 +4,7 @@
 
 #include "foundation/sysservices.h"
 #include "framework/globals.h"
+#include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
 #include "platform/wingdi.h"
 
@@ -236,9 +237,24 @@ void CSplitBar::Draw(RECT*) {
         ++inside.top;
         --inside.bottom;
     }
-    FillRect(dc, &first, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
-    FillRect(dc, &last, GetSysColorBrush(COLOR_BTNSHADOW));
-    if (W(inside) > 0 && H(inside) > 0) FillRect(dc, &inside, GetSysColorBrush(COLOR_BTNFACE));
+    if (g3DLook) {
+        FillRect(dc, &first, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+        FillRect(dc, &last, GetSysColorBrush(COLOR_BTNSHADOW));
+        if (W(inside) > 0 && H(inside) > 0) FillRect(dc, &inside, GetSysColorBrush(COLOR_BTNFACE));
+    } else {
+        // Flat: a line in the window-text colour, the rest in the window colour.
+        TQRGBColour text{}, back{};
+        TQGetStdColourBack(kStdColourWindowText, &text);
+        TQGetStdColourBack(kStdColourWindowBack, &back);
+        HBRUSH ink = CreateSolidBrush(RGB(text.red, text.green, text.blue));
+        HBRUSH paper = CreateSolidBrush(RGB(back.red, back.green, back.blue));
+        FillRect(dc, &first, ink);
+        FillRect(dc, &last, paper);
+        if (W(inside) > 0 && H(inside) > 0) FillRect(dc, &inside, paper);
+        DeleteObject(ink);
+        DeleteObject(paper);
+    }
+    TQSetStdColourBack(kStdColourWindowText, 0);
 }
 
 int CSplitBar::MedianPercent(int a, int b, int percent) {

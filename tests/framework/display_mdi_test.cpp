@@ -62,7 +62,7 @@ protected:
     }
 
     void TearDown() override {
-        stage.reset();
+        if (stage) stage.reset();
         if (started) QvDisplayStop();
     }
 
@@ -118,6 +118,7 @@ protected:
 
 TEST_F(DisplayMdi, TheFrameWithMenuStatusLineAndCascadedWindowsIsOnTheScreen) {
     Start(false);
+    if (IsSkipped()) return;
     ASSERT_TRUE(Cascaded());
     std::vector<uint32_t> screen;
     int sw = 0, sh = 0;
@@ -161,6 +162,7 @@ TEST_F(DisplayMdi, TheFrameWithMenuStatusLineAndCascadedWindowsIsOnTheScreen) {
 
 TEST_F(DisplayMdi, AClickOnAMenuTitleAndOnAnItemRunsTheCommand) {
     Start(false);
+    if (IsSkipped()) return;
     DoTheCommand(25);
     Run(100);
     ASSERT_TRUE(Tiled());
@@ -185,6 +187,7 @@ TEST_F(DisplayMdi, AClickOnAMenuTitleAndOnAnItemRunsTheCommand) {
 
 TEST_F(DisplayMdi, AltArrowsAndReturnRunTheCommand) {
     Start(false);
+    if (IsSkipped()) return;
     ASSERT_TRUE(Cascaded());
     // The keyboard goes to the frame's native window.
     RECT line{};
@@ -198,6 +201,7 @@ TEST_F(DisplayMdi, AltArrowsAndReturnRunTheCommand) {
 
 TEST_F(DisplayMdi, DraggingAWindowCaptionMovesIt) {
     Start(false);
+    if (IsSkipped()) return;
     RECT before = ChildRect(2);
     int x = before.left + 60, y = before.top + GetSystemMetrics(SM_CYFRAME) + 6;
     XdoLater("mousemove " + Pt(x, y) + " sleep 0.3 mousedown 1 sleep 0.3 mousemove " + Pt(x + 20, y + 10) +
@@ -215,6 +219,7 @@ TEST_F(DisplayMdi, DraggingAWindowCaptionMovesIt) {
 
 TEST_F(DisplayMdi, TheSplitBarFollowsTheMouseAndAResizeBurstReplacesItOnce) {
     Start(true);
+    if (IsSkipped()) return;
     qvharness::CHarnessDoc* doc = stage->docs[2];
     int split = doc->bar->GetSplit();
     POINT at{2, 60};
