@@ -6,6 +6,7 @@
 
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
+#include "framework/exchange/soundchannel.h"
 #include "framework/globals.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
@@ -34,7 +35,8 @@ void (*gpBuildAndTrackAppGlobalMenu)(int x, int y) = nullptr;
 
 namespace {
 
-bool IsSoundMessage(UINT msg) { return msg >= 0x3BB && msg <= 0x3C5; }
+// The wave, wave-in and MIDI device messages (MM_WOM_OPEN ... MM_MOM_DONE).
+bool IsSoundMessage(UINT msg) { return (msg >= 0x3BB && msg <= 0x3C0) || (msg >= 0x3C7 && msg <= 0x3C9); }
 
 }  // namespace
 
@@ -248,6 +250,7 @@ LRESULT CMdiFrame::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return CWind::WindProc(msg, wParam, lParam);
         }
         case WM_DESTROY:
+            CSoundChannel::SoundChannelMessage(2, wParam, lParam);
             PostQuitMessage(0);
             return CWind::WindProc(msg, wParam, lParam);
         case WM_MOVE:
@@ -321,8 +324,10 @@ LRESULT CMdiFrame::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case kMsgIgnored:
             return 0;
         default:
-            // The sound channel's device messages: no channel is open yet.
-            if (IsSoundMessage(msg)) return 0;
+            if (IsSoundMessage(msg)) {
+                CSoundChannel::SoundChannelMessage(msg, wParam, lParam);
+                return 0;
+            }
             break;
     }
     return RunDefProc(msg, wParam, lParam);
