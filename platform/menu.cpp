@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/display_driver.h"
+#include "platform/nonclient.h"
 #include "platform/popupmenu.h"
 #include "platform/wingdi.h"
 #include "platform/window_internal.h"
@@ -188,24 +189,18 @@ void DrawMenuBarInto(Window* w, HDC dc, const RECT& bar) {
     FillRect(dc, &bar, GetSysColorBrush(COLOR_MENU));
     Menu* m = GetMenuObj(w->menu);
     if (!m) return;
-    int lineH = GetSystemMetrics(SM_CYMENU);
+    std::vector<RECT> boxes = MenuBarLayout(w->menu, dc, bar);
     SetBkMode(dc, TRANSPARENT);
     HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    int x = bar.left, y = bar.top;
-    for (size_t i = 0; i < m->items.size(); ++i) {
+    for (size_t i = 0; i < m->items.size() && i < boxes.size(); ++i) {
         const MenuItem& it = m->items[i];
-        if (i > 0 && (it.flags & (MF_MENUBARBREAK | MF_MENUBREAK))) {
-            x = bar.left;
-            y += lineH;
-        }
-        if (it.flags & MF_SEPARATOR) continue;
-        RECT calc{0, 0, 0, 0};
-        DrawTextA(dc, it.text.c_str(), static_cast<int>(it.text.size()), &calc, DT_SINGLELINE | DT_CALCRECT);
-        int width = (calc.right - calc.left) + 16;
-        RECT r{x, y, x + width, y + lineH};
-        SetTextColor(dc, GetSysColor((it.flags & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+        RECT r = boxes[i];
+        if ((it.flags & MF_SEPARATOR) || r.right <= r.left) continue;
+        bool hot = (it.flags & MF_HILITE) != 0;
+        if (hot) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+        int colour = (it.flags & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT : hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT;
+        SetTextColor(dc, GetSysColor(colour));
         DrawTextA(dc, it.text.c_str(), static_cast<int>(it.text.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-        x += width;
     }
     SelectObject(dc, oldFont);
 }

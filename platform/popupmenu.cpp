@@ -223,6 +223,13 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 case VK_RETURN:
                     if (p->hot >= 0 && p->items[p->hot].enabled) End(*p, p->items[p->hot].id);
                     break;
+                case VK_LEFT:
+                case VK_RIGHT:
+                    if (p->run && p->run->id == kQvMenuBarRunId && !p->run->ended) {
+                        p->run->ended = true;
+                        p->run->code = wParam == VK_LEFT ? kQvPopupMenuLeft : kQvPopupMenuRight;
+                    }
+                    break;
                 default: break;
             }
             return 0;

@@ -18,6 +18,12 @@
 // The window class of pop-up menus.
 inline constexpr char kQvPopupMenuClass[] = "#32768";
 
+// A menu dropped from a menu bar runs with this id: Left and Right then end it
+// with the codes below, so that the bar opens the neighbouring menu.
+inline constexpr int kQvMenuBarRunId = 1;
+inline constexpr int kQvPopupMenuLeft = -1;
+inline constexpr int kQvPopupMenuRight = -2;
+
 // The menu a pop-up menu window shows, or null when `popup` is no such window.
 HMENU QvPopupMenuOf(HWND popup);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/nonclient.h"
 #include "platform/wingdi.h"
 #include "platform/window_internal.h"
 
@@ -16,6 +17,9 @@ int SendDepth();
 using namespace qvwin;
 
 namespace {
+
+// Alt went down and no other key since: its release enters the menu bar.
+bool gAltAlone = false;
 
 int W(const RECT& r) { return r.right - r.left; }
 int H(const RECT& r) { return r.bottom - r.top; }
@@ -127,10 +131,12 @@ void PaintNonClient(Window* w) {
             SetTextColor(dc, GetSysColor(w->captionActive ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
             HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
             RECT tr{cr.left + 4, cr.top, cr.right - 4, cr.bottom};
+            if (w->style & WS_SYSMENU) tr.left += GetSystemMetrics(SM_CXSMICON) + 2;
             DrawTextA(dc, w->text.c_str(), static_cast<int>(w->text.size()), &tr,
                       DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT | DT_END_ELLIPSIS);
             SelectObject(dc, old);
         }
+        DrawCaptionButtons(h, dc, cr, 0);
     }
     int menu = (!(w->style & WS_CHILD) && w->menu) ? MenuBarHeight(w) : 0;
     if (menu > 0) {
@@ -250,6 +256,30 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
                 case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
                 case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+                case SC_MOVE:
+                case SC_SIZE: {
+                    // From the system menu (no hit code) the keys work the loop.
+                    bool keyboard = (wParam & 0x000F) == 0 && (wParam & 0xFFF0) == SC_MOVE
+                                        ? true
+                                        : ((wParam & 0xFFF0) == SC_SIZE && (wParam & 0x000F) == 0);
+                    POINT start{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+                    if (keyboard) GetCursorPos(&start);
+                    RunMoveSize(hwnd, wParam, start, keyboard);
+                    break;
+                }
+                case SC_MOUSEMENU: {
+                    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+                    if ((wParam & 0x000F) == HTSYSMENU) {
+                        RECT r = WindowRectScreen(w);
+                        int top = r.top + FrameHeight(w->style, w->exStyle) + GetSystemMetrics(SM_CYCAPTION);
+                        TrackSystemMenu(hwnd, POINT{r.left + FrameWidth(w->style, w->exStyle), top}, false);
+                    } else {
+                        int item = MenuBarItemAt(hwnd, at);
+                        if (item >= 0) TrackMenuBar(hwnd, item, true);
+                    }
+                    break;
+                }
+                case SC_KEYMENU: TrackMenuBarKey(hwnd, static_cast<char>(lParam)); break;
                 default: break;
             }
             return 0;
@@ -258,26 +288,62 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (top && GetActiveWindow() != top->handle) SetActiveWindow(top->handle);
             if (!(w = Get(hwnd))) return 0;
             switch (wParam) {
-                case HTCLOSE: PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam); break;
-                case HTMINBUTTON: PostMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam); break;
-                case HTMAXBUTTON:
-                    PostMessageA(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+                case HTCLOSE:
+                case HTMINBUTTON:
+                case HTMAXBUTTON: TrackCaptionButton(hwnd, wParam); break;
+                case HTCAPTION: SendMessageA(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(SC_MOVE) | HTCAPTION, lParam); break;
+                case HTMENU: SendMessageA(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(SC_MOUSEMENU) | HTMENU, lParam); break;
+                case HTSYSMENU: SendMessageA(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(SC_MOUSEMENU) | HTSYSMENU, lParam); break;
+                default:
+                    if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT)
+                        SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE | (wParam - HTLEFT + 1), lParam);
                     break;
-                default: break;
             }
             return 0;
         }
         case WM_NCLBUTTONDBLCLK:
+            // A quick second press on a caption button is a press all the same; on
+            // the system-menu box it closes the window.
+            if (wParam == HTCLOSE || wParam == HTMINBUTTON || wParam == HTMAXBUTTON) {
+                TrackCaptionButton(hwnd, wParam);
+                return 0;
+            }
+            if (wParam == HTSYSMENU) {
+                SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+                return 0;
+            }
             if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
                 SendMessageA(hwnd, WM_SYSCOMMAND, (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) ? SC_RESTORE : SC_MAXIMIZE,
                              lParam);
             return 0;
         case WM_SYSKEYDOWN:
+            // Alt pressed and let go alone, or F10, enters the menu bar.
+            if (wParam != static_cast<WPARAM>(VK_MENU))
+                gAltAlone = false;
+            else if (!(lParam & 0x40000000))
+                gAltAlone = true;  // the first press, not a repeat
             if (wParam == static_cast<WPARAM>(VK_F4) && (HIWORD(lParam) & 0x2000)) {
                 Window* top = TopLevelOf(w);
                 if (top) SendMessageA(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
             }
             return 0;
+        case WM_SYSKEYUP:
+        case WM_KEYUP: {
+            bool enter = (wParam == static_cast<WPARAM>(VK_MENU) && gAltAlone) || wParam == static_cast<WPARAM>(VK_F10);
+            gAltAlone = false;
+            if (enter && msg == WM_SYSKEYUP) {
+                Window* top = TopLevelOf(w);
+                if (top) SendMessageA(top->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
+            }
+            return 0;
+        }
+        case WM_SYSCHAR: {
+            gAltAlone = false;
+            if (wParam == '\r' || wParam == 0x1B) return 0;
+            Window* top = TopLevelOf(w);
+            if (top) SendMessageA(top->handle, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam & 0xFF));
+            return 0;
+        }
         case WM_CONTEXTMENU:
         case WM_MOUSEWHEEL:
             if ((w->style & WS_CHILD) && w->parent) return SendMessageA(w->parent->handle, msg, wParam, lParam);

@@ -13,6 +13,7 @@
 #include "framework/globals.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/mdiframe.h"
+#include "framework/windows/wind.h"
 #include "framework/windows/prefsfile.h"
 #include "framework/windows/timer.h"
 #include "tqfile/cfile.h"
@@ -166,6 +167,7 @@ int CApp::IApp(int openPrefs) {
     gGrunt = this;
 
     if (openPrefs) OpenPrefsFile();
+    CWind::LoadPlacementTable();
 
     mMainFrame = new CMdiFrame;
     if (!mMainFrame) return kPropErrOutOfMemory;

@@ -1,46 +1,394 @@
 #include "framework/windows/mdiframe.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "foundation/menubar.h"
+#include "foundation/reslookup.h"
+#include "framework/exchange/soundchannel.h"
+#include "framework/globals.h"
+#include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
+#include "framework/windows/desktop.h"
+#include "framework/windows/placement.h"
+#include "platform/mdi.h"
+#include "platform/tray.h"
+#include "platform/wingdi.h"
 
 namespace {
-// Where the frame opens when nothing else is known.
-constexpr RECT kDefaultFrameRect = {40, 40, 840, 640};
+
+constexpr long kCmdClose = 4;
+constexpr uint16_t kFrameFlags = 0x579;
+constexpr int16_t kCaptionList = 161;
+constexpr int kMaxBringToTop = 100;
+constexpr UINT kMsgIgnored = 9912;
+// Labels of list 1700: show and hide the toolbar and the status bar.
+constexpr int16_t kShowToolbarLabel = 5;
+constexpr int16_t kHideToolbarLabel = 6;
+constexpr int16_t kShowStatusLabel = 7;
+constexpr int16_t kHideStatusLabel = 8;
+
 }  // namespace
 
-int CMdiFrame::IMdiFrame(const char* title) {
-    RECT r = kDefaultFrameRect;
-    DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+void (*gpBuildAndTrackAppGlobalMenu)(int x, int y) = nullptr;
+
+namespace {
+
+// The wave, wave-in and MIDI device messages (MM_WOM_OPEN ... MM_MOM_DONE).
+bool IsSoundMessage(UINT msg) { return (msg >= 0x3BB && msg <= 0x3C0) || (msg >= 0x3C7 && msg <= 0x3C9); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The status line
+
+int CStatusLine::IStatusLine(CWin* frame, const RECT* bounds) {
     mMDIChild = 0;
-    return IWin(nullptr, title, style, 0, nullptr, nullptr, &r, -1, kWFResizable | kWFBorder | kWFTopLevel, nullptr,
-                gApp, 0);
+    int e = IWin(nullptr, nullptr, WS_CHILD | WS_CLIPSIBLINGS, 0, nullptr, nullptr, bounds, kFrameStatusBarID,
+                 kWFChildPane, frame, frame, 0);
+    mCanTakeFocus = 0;
+    return e;
 }
 
-LRESULT CMdiFrame::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-        case WM_TIMER:
-            if (wParam == kFrameTimerID && gApp) {
-                gApp->Idle();
-                return 0;
-            }
-            break;
-        case kMsgWakeLoop:
-            return 0;
-        case WM_CLOSE:
-            DoTheCommand(kCmdQuit);
-            return 0;
-        default:
-            break;
+void CStatusLine::SetText(const char* text) {
+    std::strncpy(mText, text ? text : "", sizeof mText - 1);
+    mText[sizeof mText - 1] = 0;
+    Inval();
+}
+
+void CStatusLine::Draw(RECT*) {
+    HDC dc = gDC;
+    if (!dc || !mHwnd) return;
+    RECT r;
+    GetClientRect(mHwnd, &r);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    RECT top{r.left, r.top, r.right, r.top + 1};
+    FillRect(dc, &top, GetSysColorBrush(COLOR_BTNSHADOW));
+    RECT light{r.left, r.top + 1, r.right, r.top + 2};
+    FillRect(dc, &light, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    RECT text{r.left + 6, r.top + 2, r.right - 6, r.bottom};
+    DrawTextA(dc, mText, static_cast<int>(std::strlen(mText)), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    SelectObject(dc, old);
+}
+
+// ---------------------------------------------------------------------------
+// The frame
+
+CMdiFrame::CMdiFrame() { mMDIChild = 0; }
+
+CMdiFrame::~CMdiFrame() {
+    if (mHwnd) RegisterShellTrayIcon(mHwnd, 0);
+    mStatus = nullptr;  // a sub-view: disposed with the frame's views
+}
+
+int CMdiFrame::IMdiFrame(const char* title) {
+    InitializeMenu();
+    IWind(kFrameFlags, nullptr, nullptr, kFramePlacementKey, 0);
+    if (mHwnd) OpenStatusLine();
+    const bool sdi = gApp && gApp->IsSDI();
+    if (sdi) {
+        mCanTakeFocus = 0;
+        RegisterShellTrayIcon(mHwnd, 1);
     }
-    return CWin::WindProc(msg, wParam, lParam);
+    if (!mHwnd) return -1;
+    unsigned char pascal[256];
+    size_t n = title ? std::strlen(title) : 0;
+    if (n > 255) n = 255;
+    pascal[0] = static_cast<unsigned char>(n);
+    if (n) std::memcpy(pascal + 1, title, n);
+    SetTitle(pascal);
+    if (sdi) {
+        ShowWindow(mHwnd, gUseTaskTray ? SW_HIDE : SW_SHOWMINIMIZED);
+        if (!gUseTaskTray) PostMessageA(mHwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    } else {
+        WindowCreated();
+        if (IsPlacementMaximized(kFramePlacementKey)) {
+            SendMessageA(mHwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        } else if (IsPlacementMinimized(kFramePlacementKey)) {
+            PostMessageA(mHwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        }
+    }
+    return 0;
+}
+
+int CMdiFrame::HasStatusLine() const { return mStatus != nullptr; }
+
+void CMdiFrame::OpenStatusLine() {
+    if (mStatus || !mHwnd) return;
+    auto* line = new CStatusLine;
+    if (!line) return;
+    RECT client;
+    GetClientRect(mHwnd, &client);
+    RECT r{0, client.bottom - CStatusLine::kHeight, client.right, client.bottom};
+    if (line->IStatusLine(this, &r) != 0) {
+        line->Dispose();
+        return;
+    }
+    mStatus = line;
+    GrowBy(CStatusLine::kHeight);
+    PlaceStatusLine();
+    // The desktop gives the line its room (it takes the useable rect by itself).
+    if (hWndMDIClient) SetWindowPos(hWndMDIClient, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CMdiFrame::CloseStatusLine() {
+    if (!mStatus) return;
+    CStatusLine* line = mStatus;
+    mStatus = nullptr;
+    line->Dispose();
+    GrowBy(-CStatusLine::kHeight);
+    if (hWndMDIClient) SetWindowPos(hWndMDIClient, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CMdiFrame::GrowBy(int height) {
+    // The content keeps its size: the frame grows or shrinks at the bottom,
+    // but never below the work area.
+    if (!mHwnd || IsZoomed(mHwnd) || IsIconic(mHwnd)) return;
+    RECT r;
+    GetWindowRect(mHwnd, &r);
+    RECT work;
+    GetScreenWorkArea(&work);
+    int bottom = std::min<int>(r.bottom + height, work.bottom - 1);
+    if (bottom <= r.top) return;
+    SetWindowPos(mHwnd, nullptr, 0, 0, r.right - r.left, bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CMdiFrame::PlaceStatusLine() {
+    if (!mStatus || !mHwnd) return;
+    RECT client;
+    GetClientRect(mHwnd, &client);
+    SetWindowPos(mStatus->GetWindHnd(), nullptr, 0, client.bottom - CStatusLine::kHeight, client.right,
+                 CStatusLine::kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CMdiFrame::GetUseableRect(RECT* r) {
-    if (!mHwnd) {
-        *r = RECT{0, 0, 0, 0};
-        return;
-    }
+    *r = RECT{0, 0, 0, 0};
+    if (!mHwnd) return;
     GetClientRect(mHwnd, r);
-    POINT tl{0, 0};
-    ClientToScreen(mHwnd, &tl);
-    MoveRect(r, tl.x, tl.y);
+    if (mStatus) r->bottom = std::max(r->top, r->bottom - CStatusLine::kHeight);
+}
+
+void CMdiFrame::GetPlacementRect(RECT* r) {
+    // The content area: the client less the status line, on the screen.
+    CWind::GetPlacementRect(r);
+    if (mStatus) r->bottom = std::max(r->top, r->bottom - CStatusLine::kHeight);
+}
+
+void CMdiFrame::ResizeWindow(int16_t, int16_t) { PlaceStatusLine(); }
+
+void CMdiFrame::UpdateStatusAndToolbar() {
+    if (!gApp || gApp->IsSDI() || !gMenuBar) return;
+    if (mStatus) {
+        gMenuBar->ModifyMenuItem(kCmdShowStatusBar, kCmdHideStatusBar, kBarLabelList, kHideStatusLabel);
+        gMenuBar->EnableCmd(kCmdHideStatusBar);
+    } else {
+        gMenuBar->ModifyMenuItem(kCmdHideStatusBar, kCmdShowStatusBar, kBarLabelList, kShowStatusLabel);
+        gMenuBar->EnableCmd(kCmdShowStatusBar);
+    }
+    // The frame has no toolbar template of its own: its toolbar items stay.
+    (void)kShowToolbarLabel;
+    (void)kHideToolbarLabel;
+}
+
+void CMdiFrame::UpdateMenus() {
+    UpdateStatusAndToolbar();
+    CWind::UpdateMenus();
+}
+
+long CMdiFrame::DoCommand(long cmd) {
+    switch (cmd) {
+        case kCmdClose:
+            return 1;  // the close command does not close the frame
+        case kCmdShowStatusBar:
+        case kCmdFrameShowStatusBar:
+            OpenStatusLine();
+            return 1;
+        case kCmdHideStatusBar:
+        case kCmdFrameHideStatusBar:
+            CloseStatusLine();
+            return 1;
+        case kCmdUpdateBars:
+            UpdateStatusAndToolbar();
+            return 1;
+        default:
+            return CWind::DoCommand(cmd);
+    }
+}
+
+LRESULT CMdiFrame::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const HWND hwnd = mHwnd;
+    switch (msg) {
+        case WM_CREATE: {
+            if (mMenuBar) {
+                mMenuBar->ConnectToWindow(hwnd);
+                gMenuBar = mMenuBar;
+            }
+            auto* desk = new DeskTop;
+            if (desk) {
+                gpDeskTop = desk;
+                if (desk->IDeskTop(this) == 0) {
+                    hWndMDIClient = desk->GetWindHnd();
+                    ShowWindow(hWndMDIClient, SW_SHOW);
+                } else {
+                    gpDeskTop = nullptr;
+                    desk->Dispose();
+                }
+            }
+            Activate();
+            if (HDC dc = ::GetDC(hwnd)) {
+                HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+                SIZE size{0, 0};
+                GetTextExtentPoint32A(dc, "H", 1, &size);
+                gMenuItemHeight = size.cy;
+                SelectObject(dc, old);
+                ReleaseDC(hwnd, dc);
+            }
+            return CWind::WindProc(msg, wParam, lParam);
+        }
+        case WM_DESTROY:
+            CSoundChannel::SoundChannelMessage(2, wParam, lParam);
+            PostQuitMessage(0);
+            return CWind::WindProc(msg, wParam, lParam);
+        case WM_MOVE:
+            WindowChanged(kWindowMoved);
+            break;
+        case WM_SIZE:
+            if (!DoingAClose) {
+                if (wParam != SIZE_MINIMIZED)
+                    ResizeWindow(static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
+                CallWindowChanged(kWindowResized);
+            }
+            break;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_ACTIVE && IsIconic(hwnd)) {
+                for (HWND h = GetWindow(hwnd, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT)) {
+                    if (WindowObject(h)) {
+                        BringWindowToTop(h);
+                        break;
+                    }
+                }
+            }
+            break;
+        case WM_CLOSE:
+            DoTheCommand(kCmdQuit);
+            return 0;
+        case WM_QUERYOPEN:
+            if (gApp && gApp->IsSDI()) return 0;
+            break;
+        case WM_SYSCOLORCHANGE:
+            TQSysColourChange();
+            return 0;
+        case WM_SETTINGCHANGE:
+            return 0;
+        case WM_SETFOCUS:
+            if (mMenuBar) gMenuBar = mMenuBar;
+            break;
+        case WM_NCACTIVATE:
+            if (!wParam && DontActivate) wParam = TRUE;
+            if (mMenuBar) gMenuBar = mMenuBar;
+            break;
+        case WM_NCMOUSEMOVE:
+            UnObscureCursor();
+            if (spLastView && spLastView != this) {
+                if (IsValidView(spLastView)) spLastView->CursorLeave();
+                spLastView = nullptr;
+            }
+            return 0;
+        case WM_COMMAND:
+            DoTheCommand(LOWORD(wParam));
+            if (WindowObject(hwnd) != this) return 0;
+            break;
+        case WM_SYSCOMMAND:
+            if (gApp && gApp->IsSDI() && ((wParam & 0xFFF0) == SC_RESTORE || (wParam & 0xFFF0) == SC_MAXIMIZE))
+                PopupAppMenu();
+            break;
+        case WM_TIMER:
+            if (gApp) gApp->Idle();
+            return 0;
+        case WM_MOUSEMOVE:
+            UnObscureCursor();
+            break;
+        case WM_DRAWITEM:
+        case WM_MEASUREITEM:
+        case WM_INITMENU:
+        case WM_QUERYNEWPALETTE:
+        case WM_PALETTECHANGED:
+            return CWind::WindProc(msg, wParam, lParam);
+        case kTrayCallbackMessage:
+            TrayMessage(wParam, lParam);
+            return 0;
+        case kMsgIgnored:
+            return 0;
+        default:
+            if (IsSoundMessage(msg)) {
+                CSoundChannel::SoundChannelMessage(msg, wParam, lParam);
+                return 0;
+            }
+            break;
+    }
+    return RunDefProc(msg, wParam, lParam);
+}
+
+LRESULT CMdiFrame::RunDefProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_MENUSELECT && gApp) {
+        bool popup = (HIWORD(wParam) & MF_POPUP) != 0 && HIWORD(wParam) != 0xFFFF;
+        gApp->SetHelpText(popup || HIWORD(wParam) == 0xFFFF ? 0 : static_cast<long>(LOWORD(wParam)), nullptr, nullptr);
+    }
+    return DefFrameProcA(mHwnd, hWndMDIClient, msg, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------
+// The task-tray icon and the application menu
+
+void RegisterShellTrayIcon(HWND frame, int add) {
+    if (!gUseTaskTray || !frame) return;
+    NOTIFYICONDATAA data{};
+    data.cbSize = 88;
+    data.hWnd = frame;
+    data.uID = kTrayIconID;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kTrayCallbackMessage;
+    if (add) {
+        // The platform loads no icon resources yet: the tray shows the icon it
+        // has for a window without one.
+        data.hIcon = nullptr;
+        if (!TQGetIndString(data.szTip, kCaptionList, 1, sizeof data.szTip - 1)) data.szTip[0] = 0;
+        Shell_NotifyIconA(NIM_ADD, &data);
+    } else {
+        Shell_NotifyIconA(NIM_DELETE, &data);
+    }
+}
+
+void TrayMessage(WPARAM, LPARAM lParam) {
+    switch (static_cast<UINT>(lParam)) {
+        case WM_LBUTTONDOWN: BringAllToTop(); break;
+        case WM_RBUTTONDOWN: PopupAppMenu(); break;
+        default: break;
+    }
+}
+
+void PopupAppMenu() {
+    static bool AlreadyUp = false;
+    if (AlreadyUp || !gApp || !gApp->GetMainFrame()) return;
+    AlreadyUp = true;
+    HWND frame = gApp->GetMainFrame()->GetWindHnd();
+    POINT at{0, 0};
+    GetCursorPos(&at);
+    if (frame) SetForegroundWindow(frame);
+    if (gpBuildAndTrackAppGlobalMenu) gpBuildAndTrackAppGlobalMenu(at.x, at.y);
+    if (frame && IsWindow(frame)) PostMessageA(frame, WM_USER, 0, 0);
+    AlreadyUp = false;
+}
+
+void BringAllToTop() {
+    HWND list[kMaxBringToTop];
+    int n = 0;
+    for (HWND t = GetWindow(GetDesktopWindow(), GW_CHILD); t && n < kMaxBringToTop; t = GetWindow(t, GW_HWNDNEXT))
+        if (IsWindowVisible(t) && WindowObject(t)) list[n++] = t;
+    for (int i = n - 1; i >= 0; --i)
+        if (IsWindow(list[i])) SetForegroundWindow(list[i]);
 }

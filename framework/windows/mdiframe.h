@@ -1,19 +1,88 @@
-// The application's main frame window. For now a plain top-level framework
-// window: it carries the frame timer that runs the application's idle work, and
-// answers the loop's wake-up message and the close box; the MDI client, the
-// window menu and the task-tray icon come with the MDI frame.
+// The application's one frame window. In MDI mode it is the visible main window
+// with the menu bar, the status bar and the MDI client (the desktop) that holds
+// the document windows; in SDI mode it stays hidden behind a task-tray icon. It
+// turns the frame timer into idle passes and WM_CLOSE into the quit command.
+//
+// The windows with tool and status bars are not built yet: the frame carries a
+// plain status line of its own at the bottom of its client area until then.
 #pragma once
 
-#include "framework/windows/win.h"
+#include "framework/windows/wind.h"
 
-class CMdiFrame : public CWin {
+class DeskTop;
+class CStatusLine;
+
+class CMdiFrame : public CWind {
 public:
     static constexpr int32_t kClassID = 47;
 
-    bool IsA(int32_t classId) const override { return classId == kClassID || CWin::IsA(classId); }
-    // Makes the frame window with the title (a C string). 0 or -1.
-    int IMdiFrame(const char* title);
+    CMdiFrame();
+    ~CMdiFrame() override;
+
+    bool IsA(int32_t classId) const override { return classId == kClassID || CWind::IsA(classId); }
+    virtual int32_t ClassID() const { return kClassID; }
+    void UpdateMenus() override;
+    long DoCommand(long cmd) override;
     LRESULT WindProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    // The frame's client area in screen coordinates.
+    LRESULT RunDefProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // The client area less the status line, in client coordinates.
     void GetUseableRect(RECT* r) override;
+    void GetPlacementRect(RECT* r) override;
+    void ResizeWindow(int16_t width, int16_t height) override;
+
+    // Makes the frame with the title (a C string). 0, or -1 when the window
+    // could not be made.
+    int IMdiFrame(const char* title);
+    void UpdateStatusAndToolbar();
+    int HasStatusLine() const;
+    CStatusLine* GetStatusLine() const { return mStatus; }
+
+private:
+    void OpenStatusLine();
+    void CloseStatusLine();
+    void PlaceStatusLine();
+    void GrowBy(int height);
+
+    CStatusLine* mStatus = nullptr;
 };
+
+// A line of text at the bottom of the frame: the help text of the menu item or
+// command the user points at.
+class CStatusLine : public CWin {
+public:
+    static constexpr int kHeight = 20;
+
+    int IStatusLine(CWin* frame, const RECT* bounds);
+    void Draw(RECT* r) override;
+    void SetText(const char* text);
+    const char* GetText() const { return mText; }
+
+private:
+    char mText[256] = {0};
+};
+
+// The frame's status-bar id and the menu commands that show and hide it.
+inline constexpr int kFrameStatusBarID = 758;
+enum : long {
+    kCmdShowToolbar = 650,
+    kCmdHideToolbar = 651,
+    kCmdShowStatusBar = 655,
+    kCmdHideStatusBar = 656,
+    kCmdFrameShowToolbar = 657,
+    kCmdFrameHideToolbar = 658,
+    kCmdFrameShowStatusBar = 659,
+    kCmdFrameHideStatusBar = 660,
+    kCmdUpdateBars = 675,
+};
+inline constexpr UINT kTrayCallbackMessage = 2280;
+inline constexpr UINT kTrayIconID = 1234;
+inline constexpr int16_t kBarLabelList = 1700;
+
+// The task-tray icon of the SDI frame (nothing unless gUseTaskTray).
+void RegisterShellTrayIcon(HWND frame, int add);
+void TrayMessage(WPARAM wParam, LPARAM lParam);
+void PopupAppMenu();
+// Builds and tracks the application's pop-up menu at a screen point; installed by
+// the menus code (null: the tray's application menu shows nothing).
+extern void (*gpBuildAndTrackAppGlobalMenu)(int x, int y);
+void BringAllToTop();

@@ -16,6 +16,7 @@
 #include "foundation/rezfmt.h"
 #include "framework/windows/app.h"
 #include "framework/windows/prefsfile.h"
+#include "framework/windows/wind.h"
 #include "platform/locations.h"
 #include "tqfile/cdiskfile.h"
 
@@ -131,4 +132,9 @@ void TQClosePrefsFile() {
     gpPrefsRezFmt = nullptr;
 }
 
-int CApp::OpenPrefsFile() { return TQOpenPrefsFile(); }
+int CApp::OpenPrefsFile() {
+    int e = TQOpenPrefsFile();
+    // The placements stored in the file replace those in memory.
+    CWind::LoadPlacementTable();
+    return e;
+}

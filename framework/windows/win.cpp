@@ -10,6 +10,7 @@
 #include "foundation/startup.h"
 #include "framework/windows/app.h"
 #include "framework/windows/mdiframe.h"
+#include "platform/mdi.h"
 #include "platform/scrollbar.h"
 #include "platform/wingdi.h"
 
@@ -191,8 +192,15 @@ int CWin::IWin(const char* className, const char* title, DWORD style, DWORD exSt
         y -= pw->mPaneRect.top;
     }
     CreateObjPtr = this;
-    HWND hwnd = CreateWindowExA(exStyle, className, title ? title : "", style, x, y, rect.right - rect.left,
-                                rect.bottom - rect.top, parentHwnd, nullptr, instance, param);
+    HWND hwnd = nullptr;
+    if (mMDIChild && hWndMDIClient) {
+        MDICREATESTRUCTA mdi{className, title ? title : "", gWinAppInstance, x, y, rect.right - rect.left,
+                             rect.bottom - rect.top, style, 0};
+        hwnd = reinterpret_cast<HWND>(SendMessageA(hWndMDIClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mdi)));
+    } else {
+        hwnd = CreateWindowExA(exStyle, className, title ? title : "", style, x, y, rect.right - rect.left,
+                               rect.bottom - rect.top, parentHwnd, nullptr, instance, param);
+    }
     if (hwnd) mHwnd = hwnd;
     if (hwnd && !isPane) {
         RECT client;
@@ -734,6 +742,7 @@ LRESULT CWin::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CWin::RunDefProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (mOldProc) return CallWindowProcA(mOldProc, mHwnd, msg, wParam, lParam);
+    if (mMDIChild && hWndMDIClient) return DefMDIChildProcA(mHwnd, msg, wParam, lParam);
     return DefWindowProcA(mHwnd, msg, wParam, lParam);
 }
 

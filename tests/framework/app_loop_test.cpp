@@ -275,8 +275,10 @@ TEST_F(AppLoop, HelpCommandsOpenTheHelpFileOfTheProgramFolder) {
 TEST_F(AppLoop, StartUpMakesTheFrameTheWheelMessageAndTheWindowClass) {
     EXPECT_NE(gRegisteredMouseWheelMsg, 0);
     EXPECT_EQ(gRegisteredMouseWheelMsg, RegisterWindowMessageA("MSWHEEL_ROLLMSG"));
-    EXPECT_EQ(gGrunt, gApp);
     ASSERT_NE(gApp->GetMainFrame(), nullptr);
+    // The application takes the focus chain, and the frame, once shown, takes it over.
+    CView* focus = FindLiveView(gGrunt);
+    EXPECT_TRUE(gGrunt == gApp || (focus && IsValidSubView(gApp->GetMainFrame(), focus)));
     EXPECT_EQ(gApp->GetMainFrame()->GetWindHnd(), ghMainWindow);
     WNDCLASSA wc{};
     ASSERT_TRUE(GetClassInfoA(nullptr, kFrameworkWindowClass, &wc) || GetClassInfoA(QvProgramInstance(), kFrameworkWindowClass, &wc));

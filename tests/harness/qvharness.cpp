@@ -10,6 +10,8 @@
 //   qvharness dde-request | dde-execute | automation-open | dde-serve ...
 //                                  see tests/harness/exchange_verbs.h
 //   qvharness print --pdf FILE ...  see tests/harness/print_verb.h
+//   qvharness app [options]        the frame with document windows (see
+//                                  tests/harness/mdi_app.h)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,12 +28,13 @@
 #include "tests/harness/render.h"
 #include "tests/harness/exchange_verbs.h"
 #include "tests/harness/print_verb.h"
+#include "tests/harness/mdi_app.h"
 #include "tests/harness/script.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: qvharness run --script FILE\n       qvharness doc VERB ...\n       qvharness render --frames --out FILE.png\n       qvharness dde-request | dde-execute | automation-open | dde-serve ...\n       qvharness print --pdf FILE ...\n");
+    std::fprintf(stderr, "usage: qvharness run --script FILE\n       qvharness doc VERB ...\n       qvharness render --frames --out FILE.png\n       qvharness dde-request | dde-execute | automation-open | dde-serve ...\n       qvharness print --pdf FILE ...\n       qvharness app [options]\n");
     return 2;
 }
 
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
         TQWinInit(QvProgramInstance());
         return qvharness::RunPrintVerb(argc, argv);
     }
+    if (verb == "app") return qvharness::RunAppVerb(std::vector<std::string>(argv + 2, argv + argc));
     if (verb != "run") return Usage();
     std::string scriptPath;
     for (int i = 2; i < argc; ++i) {
