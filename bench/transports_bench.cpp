@@ -247,8 +247,8 @@ public:
     }
     ~LinkRun() {
         if (!link_) return;
-        uint8_t end[4] = {};
-        ZOVSendPacked(link_, kCode + 2, end, sizeof end, 1);
+        std::vector<uint8_t> end(kZOVMaxRecord, 0);  // a reply record is read whole
+        ZOVSendPacked(link_, kCode + 2, end.data(), 4, 1);
         ZOVClose(link_);
         auto deadline = Clock::now() + std::chrono::seconds(5);
         while (type_ != kUDPPortType && Clock::now() < deadline) {
