@@ -9,6 +9,7 @@
 #include "foundation/debug_out.h"
 #include "link/byteorder.h"
 #include "link/zoverrors.h"
+#include "platform/clock.h"
 
 const tKeyWordList DLTemplate[] = {
     {"QVPWINSZ", kKWShort, offsetof(tDLParams, window), 0, 1607},
@@ -50,6 +51,37 @@ CDLink::CDLink() {
 CDLink::~CDLink() { delete[] poolBlock; }
 
 uint32_t CDLink::Now() const { return static_cast<uint32_t>(TQTaskRoughTickCount(0)); }
+uint32_t CDLink::NowMs() { return static_cast<uint32_t>(GetTickCount()); }
+
+// ---------------------------------------------------------------------------
+// Retransmission time-out.
+
+void CDLink::MeasureRoundTrip(uint32_t ms) {
+    const double rt = ms;
+    if (rtoMs == 0) {
+        srttMs = rt;
+        rttVarMs = rt / 2;
+    } else {
+        const double err = rt - srttMs;
+        srttMs += err / 8;
+        rttVarMs += ((err < 0 ? -err : err) - rttVarMs) / 4;
+    }
+    // One clock step at least above the mean, however steady the round trips.
+    double spread = 4 * rttVarMs;
+    if (spread < 1) spread = 1;
+    double rto = srttMs + spread;
+    const double most = static_cast<double>(kZOVMaxTimeout) * 16;
+    if (rto < kZOVMinRtoMs) rto = kZOVMinRtoMs;
+    if (rto > most) rto = most;
+    rtoMs = static_cast<uint32_t>(rto + 0.5);
+    const uint32_t ticks = (rtoMs + 15) / 16;
+    if (ticks != txTimeout) {
+        if (trace.errs)
+            TQprintf("%c TxActiveTO to %u RT: %ld\n", ticks > txTimeout ? '+' : '-', ticks, static_cast<long>(ms / 16));
+        txTimeout = ticks;
+    }
+}
+
 
 // ---------------------------------------------------------------------------
 // Pools.
@@ -219,15 +251,9 @@ int CDLink::GetAddrStr(int, char* text, int size) {
 }
 int CDLink::Init(const tCfgRec*, uint32_t) { return 0; }
 
-void CDLink::AdaptPacket(int event) {
-    uint32_t old = txTimeout;
-    if (event == 1) {
-        if (txTimeout < kZOVMaxTimeout) txTimeout += 3;
-    } else {
-        txTimeout = txTimeout >= minTimeout + 3 ? txTimeout - 3 : (txTimeout > minTimeout ? minTimeout : txTimeout);
-    }
-    if (txTimeout != old && trace.errs) TQprintf("%c TxActiveTO to %u\n", event == 1 ? '+' : '-', txTimeout);
-}
+// Runs of retransmissions and of acknowledgements leave the time-out alone: it
+// follows the measured round trips. Framed links step their packet size here.
+void CDLink::AdaptPacket(int) {}
 
 // ---------------------------------------------------------------------------
 // Tracing and control packets.
@@ -322,6 +348,7 @@ int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wa
         h[6] = static_cast<uint8_t>(len);
     }
     slot.firstSent = slot.lastSent = Now();
+    slot.sentMs = NowMs();
     h[2] = static_cast<uint8_t>(tx.nextSeq);
     slot.length = headerLength + len;
     h[0] = ctlHeader[0];
@@ -387,6 +414,16 @@ void CDLink::DatagramReset(uint16_t connId) {
 // Polling.
 
 int CDLink::Idle() {
+    // Packets sent and not yet acknowledged are looked at whenever their
+    // time-out may have passed, not only when the status timer comes round:
+    // a lost packet is sent again after its time-out, not a second later.
+    if (!txService && freeSlots < tx.n) {
+        const uint32_t nowMs = NowMs();
+        if (nowMs - lastLookMs_ >= 1) {
+            lastLookMs_ = nowMs;
+            txService = 1;
+        }
+    }
     if (txService && !(writingFlag && *writingFlag == 1)) {
         int rc = IdleTx();
         if (rc) return rc;
@@ -398,35 +435,52 @@ int CDLink::Idle() {
         if (rc) return rc;
         txService = 1;
     }
-    return IdleRx();
+    // Everything that has arrived is taken in: packets left in a stream's
+    // read-ahead would wait behind a wait for the socket, which shows nothing
+    // more to read. A packet that has to wait for the caller stops nothing:
+    // its slot keeps it.
+    for (int n = 0; n < 4 * kZOVMaxWindow; ++n) {
+        bool took = false;
+        int rc = IdleRx(&took);
+        if (rc || !took) return rc;
+    }
+    return 0;
 }
 
 int CDLink::IdleTx() {
     if (tx.failed) return kZOVErrLinkFailed;
     if (writingFlag && *writingFlag) *writingFlag = 0;
 
-    // Acknowledgements first.
+    // Acknowledgements first, all that are due in one go: one per call would
+    // let them fall behind the packets they answer, and the peer would take
+    // the wait for lost packets and send them again.
+    bool acked = false;
     for (int i = 0; i < rx.n; ++i) {
         tRxSlot& s = rx.slots[(rx.nextExpected + i) & rx.mask];
+        int rc = 0;
         if (s.state == kRxTaken) {
             int seq = s.buf ? s.buf[2] : 0;
             if (s.buf) RlsBuf(s.buf);
             s.buf = nullptr;
             s.state = kRxEmpty;
-            return SendControl(kZOVCmdAck, seq);
-        }
-        if (s.state == kRxBad) {
+            rc = SendControl(kZOVCmdAck, seq);
+            acked = true;
+        } else if (s.state == kRxBad) {
             int seq = s.buf ? s.buf[2] : 0;
             if (s.buf) RlsBuf(s.buf);
             s.buf = nullptr;
             s.state = kRxNackSent;
-            return SendControl(kZOVCmdNack, seq);
+            rc = SendControl(kZOVCmdNack, seq);
+            acked = true;
         }
-        if (s.repeatAck) {
+        if (!rc && s.repeatAck) {
             s.repeatAck = 0;
-            return SendControl(kZOVCmdAck, s.ackSeq);
+            rc = SendControl(kZOVCmdAck, s.ackSeq);
+            acked = true;
         }
+        if (rc) return rc;
     }
+    if (acked) return 0;
 
     // Retransmissions, oldest first.
     for (int i = 0; i < tx.n; ++i) {
@@ -436,6 +490,7 @@ int CDLink::IdleTx() {
         if (rc == kZOVErrDatagramBusy && gDatagramFix) return 0;
         if (rc) return rc;
         s.state = kTxSent;
+        s.sentMs = NowMs();
         if (++retryRun >= 2) {
             AdaptPacket(1);
             retryRun = ackRun = 0;
@@ -451,15 +506,28 @@ int CDLink::IdleTx() {
         if (rc == kZOVErrDatagramBusy && gDatagramFix) return 0;
         if (rc) return rc;
         s.state = kTxSent;
+        s.sentMs = NowMs();
         return 0;
     }
 
     // Nothing to send: look at the time-outs.
     txService = 0;
     uint32_t now = Now();
+    const uint32_t nowMs = NowMs();
+    const uint32_t limit = RetransmitMs();
+    int oldestResends = -1;
+    bool oldest = true;  // the first slot in sequence order still waiting
     for (int i = 0; i < tx.n; ++i) {
-        tTxSlot& s = tx.slots[i];
-        if (s.state != kTxSent || now - s.lastSent <= txTimeout) continue;
+        tTxSlot& s = tx.slots[(tx.nextSeq + i) & tx.mask];
+        if (s.state == kTxFree) continue;
+        const bool first = oldest;
+        oldest = false;
+        // Each resend of a packet doubles its own wait, so that what waits
+        // behind a loss cannot flood the line with copies.
+        const int shift = s.resends < 10 ? s.resends : 10;
+        uint32_t wait = limit << shift;
+        if (wait > kZOVMaxTimeout * 16 || (wait >> shift) != limit) wait = kZOVMaxTimeout * 16;
+        if (s.state != kTxSent || nowMs - s.sentMs <= wait) continue;
         if (now - s.firstSent > kZOVGiveUpTicks) {
             if (trace.errs) TQprintf("Tx: Max send time exceeded\n");
             tx.failed = 1;
@@ -470,25 +538,19 @@ int CDLink::IdleTx() {
         ++cntResent;
         s.state = kTxResend;
         txService = 1;
-        if (txTimeout < kZOVMaxTimeout) {
-            if (txTimeout <= 16) {
-                txTimeout += 2;
-            } else if (txTimeout < 60) {
-                txTimeout += txTimeout / 4;
-            } else {
-                txTimeout += 10;
-            }
-            if (trace.errs) TQprintf("+ TxActiveTO to %u after resend #%ld\n", txTimeout, static_cast<long>(s.resends));
-        }
+        if (first) oldestResends = s.resends;
     }
+    if (oldestResends >= 0 && trace.errs)
+        TQprintf("+ TxActiveTO to %u after resend #%ld\n", txTimeout, static_cast<long>(oldestResends));
     return 0;
 }
 
-int CDLink::IdleRx() {
+int CDLink::IdleRx(bool* took) {
     uint8_t* pkt = nullptr;
     int rc = GetPacket(&pkt);
     if (rc) return rc;
     if (!pkt) return 0;
+    *took = true;
 
     uint32_t len = headerLength == 8 ? GetBE16(pkt + 6) : pkt[6];
     if (len > static_cast<uint32_t>(kZOVMaxRecord)) len = kZOVMaxRecord;
@@ -502,20 +564,9 @@ int CDLink::IdleRx() {
         } else if (cmd == kZOVCmdAck) {
             tTxSlot& s = tx.slots[seq & tx.mask];
             if (s.pkt[2] == seq && (s.state == kTxSent || s.state == kTxResend)) {
-                if (s.resends == 0) {
-                    uint32_t rt = Now() - s.lastSent;
-                    if (rt < kZOVMaxTimeout && rt > minTimeout) {
-                        uint32_t to = txTimeout;
-                        if (rt > to + to / 8) {
-                            txTimeout += to > 16 ? to / 4 : 2;
-                            if (trace.errs) TQprintf("+ TxActiveTO to %u RT: %ld\n", txTimeout, static_cast<long>(rt));
-                        } else if (rt + to / 4 < to) {
-                            uint32_t down = to <= 7 ? 1 : to < 120 ? to / 8 : 20;
-                            txTimeout = to > down ? to - down : 1;
-                            if (trace.errs) TQprintf("- TxActiveTO to %u RT: %ld\n", txTimeout, static_cast<long>(rt));
-                        }
-                    }
-                }
+                // Only a packet acknowledged at its first sending tells the round
+                // trip: the acknowledgement of a resent one may answer any sending.
+                if (s.resends == 0) MeasureRoundTrip(NowMs() - s.sentMs);
                 if (trace.rcv) PrintPkt("< ACK:", pkt, 0);
                 s.state = kTxFree;
                 ++cntAcked;

@@ -28,11 +28,15 @@ inline constexpr int kZOVReplyBit = 0x80;
 inline constexpr int kZOVMaxPacketSize = 1032;   // largest negotiable packet size
 inline constexpr int kZOVDefaultPacketSize = 232;
 inline constexpr int kZOVMaxHeader = 8;
+inline constexpr int kZOVMaxWindow = 32;
 // Room of one packet buffer: the longest header, the largest payload and a
 // group of slack for scrambling in place.
 inline constexpr int kZOVPktBufSize = kZOVMaxHeader + kZOVMaxRecord + 4;
 inline constexpr uint32_t kZOVGiveUpTicks = 9000;  // unacknowledged or no free slot for this long: failed
-inline constexpr uint32_t kZOVMaxTimeout = 1800;
+inline constexpr uint32_t kZOVMaxTimeout = 1800;  // ceiling of the retransmission time-out, ticks
+// Floor of the retransmission time-out once round trips have been measured, in
+// milliseconds: a few clock steps above a round trip on the same machine.
+inline constexpr uint32_t kZOVMinRtoMs = 4;
 
 // Status record handed to the session status window (packed, 295 bytes).
 #pragma pack(push, 1)
@@ -94,7 +98,7 @@ enum { kRxEmpty = 0, kRxNackSent = 3, kRxReceived = 4, kRxTaken = 6, kRxBad = 7 
 
 struct tTxSlot {
     int32_t state;
-    int32_t reserved;
+    uint32_t sentMs;     // millisecond clock of the last sending (round trips, time-outs)
     uint32_t lastSent;   // tick of the last sending
     uint32_t firstSent;  // tick of the first sending
     int32_t resends;
@@ -174,6 +178,8 @@ public:
     int XmitRaw(int command, const uint8_t* payload, uint32_t length);
     int RcvRaw(int* command, uint8_t* payload, uint32_t* length);
     bool TxDone() const;
+    // The retransmission time-out in force, in milliseconds.
+    uint32_t RetransmitMs() const { return rtoMs ? rtoMs : txTimeout * 16; }
     void Debug(const char* text);
     void RlsRcvBufs();
 
@@ -201,7 +207,16 @@ public:
     tZOVIdleProc idleProc = nullptr;
     tDLTrace trace{0, 0, 0};
     uint32_t minTimeout = 0;
-    uint32_t txTimeout = 0;  // "TxActiveTO"
+    uint32_t txTimeout = 0;  // "TxActiveTO", ticks: the time-out until round trips have been measured
+    // The retransmission time-out is this side's own policy (it never shows on
+    // the wire): from the round trips of packets acknowledged at their first
+    // sending, measured in milliseconds, a smoothed mean and mean deviation as
+    // TCP keeps them give rtoMs (0 until the first measurement), between
+    // kZOVMinRtoMs and kZOVMaxTimeout ticks. Each resend of a packet doubles
+    // that packet's own wait (up to the ceiling).
+    double srttMs = 0;
+    double rttVarMs = 0;
+    uint32_t rtoMs = 0;
     uint8_t ctlHeader[8] = {};
     int32_t retryRun = 0;
     int32_t ackRun = 0;
@@ -234,12 +249,16 @@ protected:
     void MoveToWindow(int w);
     void InitPools(int clear);
     int IdleTx();
-    int IdleRx();
+    // Takes one packet in; took tells whether one had arrived.
+    int IdleRx(bool* took);
     int SendSlot(tTxSlot& slot, const char* label, bool traceIt);
     uint32_t Now() const;
+    static uint32_t NowMs();
+    void MeasureRoundTrip(uint32_t ms);
     bool CheckPacketSum(uint8_t* pkt, uint32_t length);
 
 private:
     uint8_t* poolBlock = nullptr;
+    uint32_t lastLookMs_ = 0;  // when the time-outs were last looked at for want of other work
     int poolCapacity = 0;  // slots allocated per pool
 };

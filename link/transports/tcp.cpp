@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,15 @@ short PollNow(int fd, short events) {
     } while (n < 0 && errno == EINTR);
     return n > 0 ? p.revents : 0;
 }
+
+int64_t MonotonicUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// How long a stream found empty waits for a readiness report before it looks
+// at the socket again by itself.
+constexpr int64_t kUnwatchedReadUs = 1000;
 
 int SocketError(int fd) {
     int err = 0;
@@ -122,6 +132,7 @@ int CSerWTCP::Init(const tCfgRec* cfg, uint32_t flags) {
     sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (sock < 0) return kZOVErrNoSocket;
     peerClosed = 0;
+    mayRead_ = true;
     int rc = InitNewSocket(parms);
     if (rc) return rc;
 
@@ -177,6 +188,7 @@ int CSerWTCP::Init(const CSerWTCP* listener, int socket) {
     Close(0);
     sock = socket;
     peerClosed = 0;
+    mayRead_ = true;
     connected = 1;
     if (listener) parms = listener->parms;
     int rc = InitNewSocket(parms);
@@ -219,14 +231,21 @@ int CSerWTCP::GetNewConnection(CSerIO** out) {
 // Waking the main loop: the socket is watched for input once per poll of the
 // link, so data arriving while the program waits for messages wakes it.
 
-void CSerWTCP::OnReadable(int, short, void* ctx) {
+void CSerWTCP::OnReadable(int, short revents, void* ctx) {
     auto* self = static_cast<CSerWTCP*>(ctx);
+    if (revents & (POLLIN | POLLHUP | POLLERR)) self->mayRead_ = true;
     self->Disarm();
     ZOVPostWakeUp();
 }
 
+// Watched for input, and for room to write while a write waits for it.
 void CSerWTCP::Arm() {
-    if (sock >= 0 && armId_ <= 0) armId_ = QvAddPollDescriptor(sock, POLLIN, OnReadable, this);
+    if (sock < 0) return;
+    short events = static_cast<short>(POLLIN | (writePending ? POLLOUT : 0));
+    if (armId_ > 0 && armEvents_ == events) return;
+    Disarm();
+    armId_ = QvAddPollDescriptor(sock, events, OnReadable, this);
+    armEvents_ = events;
 }
 
 void CSerWTCP::Disarm() {
@@ -235,7 +254,23 @@ void CSerWTCP::Disarm() {
 }
 
 // ---------------------------------------------------------------------------
-// Reading.
+// Reading. A receive on an empty socket costs as much as one that brings
+// bytes: once a receive finds the socket drained, the next waits until the
+// socket is reported readable (by the event loop's watch, or by a caller that
+// polls it), or until a while has passed for callers who watch nothing.
+
+bool CSerWTCP::ReadWorthwhile() {
+    if (mayRead_) return true;
+    if (MonotonicUs() - drainedAtUs_ < kUnwatchedReadUs) return false;
+    mayRead_ = true;
+    return true;
+}
+
+void CSerWTCP::Drained() {
+    mayRead_ = false;
+    drainedAtUs_ = MonotonicUs();
+    Arm();
+}
 
 int CSerWTCP::ReadTCP(void* buffer, uint32_t* count, int) {
     uint32_t want = *count;
@@ -253,6 +288,7 @@ int CSerWTCP::ReadTCP(void* buffer, uint32_t* count, int) {
         return 0;
     }
     if (peerClosed || want == 0) return 0;
+    if (!ReadWorthwhile()) return 0;
     // A short read takes what the socket holds (up to the read-ahead buffer) in
     // one call, so that small headers and payloads do not cost a call each.
     bool ahead = want < kReadAhead;
@@ -262,6 +298,8 @@ int CSerWTCP::ReadTCP(void* buffer, uint32_t* count, int) {
         n = recv(sock, ahead ? ahead_.data() : buffer, ahead ? kReadAhead : want, 0);
     } while (n < 0 && errno == EINTR);
     if (n > 0) {
+        // Less than asked for: the socket held no more.
+        if (static_cast<size_t>(n) < (ahead ? kReadAhead : want)) Drained();
         if (ahead) {
             aheadLen_ = static_cast<uint32_t>(n);
             uint32_t take = aheadLen_ < want ? aheadLen_ : want;
@@ -280,7 +318,7 @@ int CSerWTCP::ReadTCP(void* buffer, uint32_t* count, int) {
     }
     int e = LastWSAError();
     if (e == WSAEWOULDBLOCK || e == WSAENOBUFS) {
-        Arm();
+        Drained();
         return 0;
     }
     return TranslateWinSockError(e, 1);
@@ -348,6 +386,7 @@ int CSerWTCP::WriteTCP(const void* buffer, uint32_t count, volatile int16_t** bu
         pendWrite_.assign(data + sent, data + count);
         pendOff_ = 0;
         writePending = 1;
+        Arm();
         if (busy) *busy = &writePending;
     } else if (busy) {
         *busy = &doneFlag;
@@ -406,6 +445,7 @@ int CSerWTCP::GetTCPCharCount(long* count) {
     long buffered = static_cast<long>(aheadLen_ - aheadPos_);
     *count = buffered;
     if (peerClosed || !(PollNow(sock, POLLIN) & POLLIN)) return 0;
+    mayRead_ = true;
     int n = 0;
     if (ioctl(sock, FIONREAD, &n) != 0) {
         int e = LastWSAError();
@@ -501,6 +541,7 @@ int CSerWTCP::TCPStatus(int code) {
             return kZOVErrLinkFailed;
         }
         if (ev & (POLLIN | POLLHUP)) {
+            mayRead_ = true;
             uint8_t peek[32];
             ssize_t n = recv(sock, peek, sizeof peek, MSG_PEEK);
             if (n == 0) {

@@ -70,6 +70,14 @@ public:
     virtual int WriteTCP(const void* buffer, uint32_t count, volatile int16_t** busy, int flag);
     static CSerWTCP* NewCSerWTCP();
 
+    // For a caller that watches the socket itself: it has been reported
+    // readable (the event loop's watch tells the stream on its own).
+    void NoteReadable() { mayRead_ = true; }
+    bool MayRead() const { return mayRead_; }
+    // Bytes taken from the socket and not yet read: a wait for the socket would
+    // not show them.
+    bool HasReadAhead() const { return aheadPos_ < aheadLen_; }
+
     void RemoteIP(unsigned char* pstr, int max);
     void LocalIP(unsigned char* pstr, int max);
 
@@ -94,6 +102,11 @@ private:
     void Disarm();
     static void OnReadable(int fd, short revents, void* ctx);
     int SendSome(const uint8_t* data, size_t n, size_t* sent);
+    // Whether a receive is worth a call now: the socket was reported readable,
+    // or it was found empty long enough ago that a caller who watches nothing
+    // still gets its bytes.
+    bool ReadWorthwhile();
+    void Drained();
 
     bool loaded_ = false;
     static constexpr uint32_t kReadAhead = 16384;
@@ -102,6 +115,9 @@ private:
     std::vector<uint8_t> pendWrite_;  // the part of the writes the socket has not taken yet
     size_t pendOff_ = 0;
     int armId_ = 0;
+    short armEvents_ = 0;
+    bool mayRead_ = true;       // not found empty since it was last reported readable
+    int64_t drainedAtUs_ = 0;   // monotonic time it was found empty
 };
 
 // Session states of the TCP session (besides those of the modem session).

@@ -264,8 +264,10 @@ TEST_F(TcpEndToEnd, SerialFramingOverTcpResynchronisesAfterNoise) {
     EXPECT_GE(resyncs, noise) << gTrace.substr(0, 2000);
     tZOVStatus after{};
     ASSERT_EQ(ZOVStatus(link, &state, &after), 0);
-    int resent = after.resent, bad = after.badChecksum;
-    EXPECT_EQ(resent, 0);
+    // (Resends are possible: the time-out follows round trips of a few
+    // milliseconds, which a busy machine can outlast. Whatever was resent
+    // arrived once, as Exchange checked.)
+    int bad = after.badChecksum;
     EXPECT_EQ(bad, 0);
     CloseLink();
 }

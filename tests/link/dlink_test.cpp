@@ -326,55 +326,79 @@ TEST_F(DataLinkTest, DuplicatesAreDiscardedOldOnesAcknowledgedAgain) {
     EXPECT_EQ(code, 0);  // never delivered twice
 }
 
-TEST_F(DataLinkTest, RetransmissionTimeoutAdaptsAndGivesUp) {
+TEST_F(DataLinkTest, RetransmissionTimeoutFollowsRoundTripsAndEachResendWaitsTwiceAsLong) {
     Pair p;
     ASSERT_EQ(p.Open("", ""), 0);
     ASSERT_TRUE(p.Connect());
-    for (int i = 0; i < 200; ++i) p.Step();
-    p.client.txTimeout = 20;
-    p.client.retryRun = p.client.ackRun = 0;
+    // Before any round trip is known the configured time-out holds.
+    Traffic t = Exchange(p, 40, 30);
+    ASSERT_EQ(t.gotUp, 40);
+    // Each step here takes 16 ms, so a round trip is one or two steps: the
+    // time-out follows them, far below the configured start.
+    const uint32_t measured = p.client.rtoMs;
+    ASSERT_GE(measured, kZOVMinRtoMs);
+    EXPECT_LE(measured, 200u);
+    EXPECT_LT(p.client.RetransmitMs(), 66u * 16);
+
     p.up.faults.drop = 1.0;  // nothing reaches the server
     tReqData r;
     std::mt19937 rng(5);
     MakeRequest(r, 30, rng);
     ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
-    // First time-out: resend, time-out 20 -> 25 (a quarter while 17..59).
-    uint32_t sent = static_cast<uint32_t>(TQTaskRoughTickCount(0));
-    for (int i = 0; i < 100 && p.client.cntResent == 0; ++i) p.Step();
-    EXPECT_EQ(p.client.cntResent, 1);
-    EXPECT_GT(static_cast<uint32_t>(TQTaskRoughTickCount(0)) - sent, 20u);
-    EXPECT_EQ(p.client.txTimeout, 25u);
-    // Second: 25 -> 31, and the second retry in a row adds 3 more.
-    for (int i = 0; i < 100 && p.client.cntResent == 1; ++i) p.Step();
-    p.Step();
-    EXPECT_EQ(p.client.cntResent, 2);
-    EXPECT_EQ(p.client.txTimeout, 34u);
-    // More than 9000 ticks after the first sending the link fails for good.
+    // Each time-out resends the packet, and each resend doubles that packet's
+    // own wait; the time-out of the link stays with the round trips.
+    uint32_t want = measured;
+    const int before = p.client.cntResent;
+    for (int resent = 1; resent <= 4; ++resent) {
+        uint32_t start = GetTickCount();
+        for (int i = 0; i < 2000 && p.client.cntResent < before + resent; ++i) p.Step();
+        ASSERT_EQ(p.client.cntResent, before + resent);
+        EXPECT_GT(GetTickCount() - start, want) << "resend " << resent << " came early";
+        want *= 2;
+        EXPECT_EQ(p.client.rtoMs, measured) << "after resend " << resent;
+    }
+    // Once packets get through again, the time-out comes back down to the
+    // round trips.
+    p.up.faults.drop = 0;
+    uint8_t in[kZOVMaxRecord];
+    int code = 0, isReply = 0, late = 0;
+    for (int i = 0; i < 20000 && !(late && p.client.TxDone()); ++i) {
+        p.Step();
+        if (p.server.RcvPacket(&code, in, &isReply) == 0 && code == 68) ++late;
+    }
+    ASSERT_EQ(late, 1);
+    t = Exchange(p, 40, 30);
+    ASSERT_EQ(t.gotUp, 40);
+    EXPECT_LE(p.client.rtoMs, 2 * measured);
+}
+
+TEST_F(DataLinkTest, TimeOutNeverPassesTheCeilingAndTheLinkGivesUpAfter9000Ticks) {
+    Pair p;
+    ASSERT_EQ(p.Open("", ""), 0);
+    ASSERT_TRUE(p.Connect());
+    for (int i = 0; i < 200; ++i) p.Step();
+    p.up.faults.drop = 1.0;
+    tReqData r;
+    std::mt19937 rng(5);
+    MakeRequest(r, 30, rng);
+    ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+    const uint32_t first = static_cast<uint32_t>(TQTaskRoughTickCount(0));
     int rc = 0;
-    for (int i = 0; i < 12000 && rc == 0; ++i) {
+    uint32_t failedAt = 0;
+    for (int i = 0; i < 20000 && rc == 0; ++i) {
         rc = p.client.Idle();
+        ASSERT_LE(p.client.RetransmitMs(), kZOVMaxTimeout * 16);
+        failedAt = static_cast<uint32_t>(TQTaskRoughTickCount(0));
         QvClockAdvance(16);
     }
     EXPECT_EQ(rc, kZOVErrLinkFailed);
+    EXPECT_GT(failedAt - first, kZOVGiveUpTicks);
+    EXPECT_LE(failedAt - first, kZOVGiveUpTicks + kZOVMaxTimeout + 2);
+    EXPECT_GE(p.client.cntResent, 5);
     uint32_t state = 0;
     p.client.Status(&state, nullptr);
     EXPECT_EQ(state, 8u);
     EXPECT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), kZOVErrLinkFailed);
-}
-
-TEST_F(DataLinkTest, AcknowledgementRunLowersTimeout) {
-    Pair p;
-    ASSERT_EQ(p.Open("", ""), 0);
-    ASSERT_TRUE(p.Connect());
-    p.server.replyBit = kZOVReplyBit;
-    p.client.minTimeout = 50;  // round trips here stay below it: only the run moves the time-out
-    p.client.txTimeout = 60;
-    p.client.retryRun = p.client.ackRun = 0;
-    Traffic t = Exchange(p, 40, 30);
-    ASSERT_EQ(t.gotUp, 40);
-    // 40 acknowledgements lower the time-out by 3 (the round trips here are
-    // below the minimum time-out, so nothing else moves it).
-    EXPECT_EQ(p.client.txTimeout, 57u);
 }
 
 TEST_F(DataLinkTest, SyncRestartsNumberingOnlyWhenNothingIsOutstanding) {

@@ -67,7 +67,7 @@ bool Peer::Pump() {
         out_->Log("link error %d", rc);
         return false;
     }
-    if (transport_->PeerGone()) return Closed();
+    if (transport_->PeerGoneQuick()) return Closed();
     // The data link sends one packet per look: while it has more to send, look
     // again at once.
     if (transport_->Link()->txService) return true;

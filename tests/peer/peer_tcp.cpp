@@ -48,16 +48,30 @@ public:
         if (fd < 0) return false;
         log->Log("accepted");
         stream_ = CSerWTCP::NewCSerWTCP();
-        if (!stream_ || stream_->Init(nullptr, fd)) return false;
+        if (!stream_) return false;
+        // A server's own receive buffer: the client's 30,000 bytes would leave
+        // less than one loopback segment of window, and a sender facing that
+        // waits for the kernel's window probes.
+        stream_->parms.rxBuf = 1 << 20;
+        if (stream_->Init(nullptr, fd)) return false;
         return MakeLink(stream_, options_.portType, options_.linkText, stream_->writingFlag, stream_->readStatus);
     }
 
     bool Wait(int ms) override {
+        if (stream_->HasReadAhead()) return true;
         pollfd p{stream_->sock, POLLIN, 0};
-        return poll(&p, 1, ms) > 0;
+        if (poll(&p, 1, ms) <= 0) return false;
+        stream_->NoteReadable();
+        return true;
     }
     bool PeerGone() override {
         return (stream_->peerClosed && !stream_->readPending) || stream_->TCPStatus(tsError) == kZOVErrLinkFailed;
+    }
+    // While records arrive, a close shows in the reads (an end of stream or a
+    // reset): the socket itself is looked at only now and then.
+    bool PeerGoneQuick() override {
+        if (stream_->peerClosed && !stream_->readPending) return true;
+        return ++looks_ % 64 == 0 && PeerGone();
     }
     bool WritePending() override { return stream_->writePending != 0; }
     int WriteRaw(const uint8_t* bytes, uint32_t length) override { return stream_->Write(bytes, length); }
@@ -70,6 +84,7 @@ private:
     PeerOptions options_;
     int listener_ = -1;
     CSerWTCP* stream_ = nullptr;
+    unsigned looks_ = 0;
 };
 
 }  // namespace

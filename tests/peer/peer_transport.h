@@ -62,6 +62,8 @@ public:
     virtual bool Wait(int ms) = 0;
     // The client went away (a closed connection or pipe).
     virtual bool PeerGone() = 0;
+    // The same look between records, where it may be cheaper and a little late.
+    virtual bool PeerGoneQuick() { return PeerGone(); }
     virtual bool WritePending() = 0;
     // Raw bytes past the data link (a datagram for UDP).
     virtual int WriteRaw(const uint8_t* bytes, uint32_t length) = 0;

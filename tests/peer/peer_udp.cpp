@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstring>
 #include <random>
-#include <set>
 
 #include "link/checksum.h"
 #include "link/transports/udp.h"
@@ -24,13 +23,9 @@ namespace {
 
 constexpr size_t kHeader = 7;  // datagram header before the grant
 
-// A datagram link that drops a share of the datagrams it receives and sends.
-// A datagram once dropped is let through the next time it passes (the same
-// direction, command and sequence number): every packet and acknowledgement
-// can be lost, but not over and over. The data link raises its time-out with
-// every retransmission and on a fast path never lowers it again, which leaves
-// a packet about five tries within its give-up time; independent losses of one
-// in ten each way would end a long run there now and then, whatever the code.
+// A datagram link that drops a share of the datagrams it receives and sends,
+// each on its own draw: a packet or an acknowledgement may be lost again when
+// it is sent again.
 class LossyUDP : public CDLUDP {
 public:
     double loss = 0;
@@ -39,7 +34,7 @@ public:
 
     int GetPacket(uint8_t** pkt) override {
         int rc = CDLUDP::GetPacket(pkt);
-        if (*pkt && Lose(*pkt, lostIn_)) {
+        if (*pkt && Lose()) {
             RlsBuf(*pkt);
             *pkt = nullptr;
             ++droppedIn;
@@ -47,7 +42,7 @@ public:
         return rc;
     }
     int SendPacket(uint8_t* pkt, uint32_t length) override {
-        if (Lose(pkt, lostOut_)) {
+        if (Lose()) {
             ++droppedOut;
             return 0;
         }
@@ -55,17 +50,7 @@ public:
     }
 
 private:
-    // The header's sequence number (byte 2) and command (byte 3) name a datagram.
-    bool Lose(const uint8_t* pkt, std::set<uint16_t>& lost) {
-        if (loss <= 0) return false;
-        uint16_t key = static_cast<uint16_t>(pkt[2] << 8 | pkt[3]);
-        if (lost.erase(key)) return false;
-        if (std::uniform_real_distribution<double>(0, 1)(rng) >= loss) return false;
-        lost.insert(key);
-        return true;
-    }
-
-    std::set<uint16_t> lostIn_, lostOut_;
+    bool Lose() { return loss > 0 && std::uniform_real_distribution<double>(0, 1)(rng) < loss; }
 };
 
 int BoundPort(int sock) {
