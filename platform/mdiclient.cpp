@@ -27,6 +27,10 @@ struct MdiClient {
     HMENU controlsIn = nullptr;     // the frame bar holding the maximised child's controls
     int listed = 0;                 // window-menu items added (separator included)
     bool scrolling = false;         // guards the scroll-range update against itself
+    // The scroll bars asked for at creation. The style bits only say whether a
+    // bar is shown now: an empty range hides it and clears its bit.
+    bool hScroll = false;
+    bool vScroll = false;
 };
 
 MdiClient* ClientOf(HWND client) {
@@ -150,13 +154,16 @@ void NoteChildState(MdiClient& m, HWND child, bool maximized) {
 
 void UpdateScroll(MdiClient& m) {
     HWND client = m.self;
-    LONG style = GetWindowLongA(client, GWL_STYLE);
-    if (m.scrolling || !(style & (WS_HSCROLL | WS_VSCROLL))) return;
+    if (m.scrolling || !(m.hScroll || m.vScroll)) return;
     m.scrolling = true;
     RECT area{};
     GetClientRect(client, &area);
     RECT all = area;
-    if (!m.maximized) {
+    // A maximised child covers the client, its frame just outside: nothing to
+    // scroll to (it may be maximised before the client has noted it).
+    bool zoomed = m.maximized != nullptr;
+    for (HWND c : m.children) zoomed = zoomed || (IsWindowVisible(c) && IsZoomed(c));
+    if (!zoomed) {
         for (HWND c : m.children) {
             if (!IsWindowVisible(c) || IsIconic(c)) continue;
             RECT r = ChildRect(client, c);
@@ -166,11 +173,11 @@ void UpdateScroll(MdiClient& m) {
             all.bottom = std::max(all.bottom, r.bottom);
         }
     }
-    if (style & WS_HSCROLL) {
+    if (m.hScroll) {
         SetScrollRange(client, SB_HORZ, all.left, all.right - W(area), FALSE);
         SetScrollPos(client, SB_HORZ, 0, TRUE);
     }
-    if (style & WS_VSCROLL) {
+    if (m.vScroll) {
         SetScrollRange(client, SB_VERT, all.top, all.bottom - H(area), FALSE);
         SetScrollPos(client, SB_VERT, 0, TRUE);
     }
@@ -457,6 +464,10 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         m = new MdiClient;
         m->self = hwnd;
         m->frame = GetParent(hwnd);
+        if (cs) {
+            m->hScroll = (cs->style & WS_HSCROLL) != 0;
+            m->vScroll = (cs->style & WS_VSCROLL) != 0;
+        }
         if (cs && cs->lpCreateParams) {
             auto* ccs = static_cast<const CLIENTCREATESTRUCT*>(cs->lpCreateParams);
             m->windowMenu = ccs->hWindowMenu;
@@ -517,9 +528,16 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             return reinterpret_cast<LRESULT>(m->frame ? GetMenu(m->frame) : nullptr);
         case WM_SIZE: {
             if (m->maximized && IsWindow(m->maximized)) {
-                // The maximised child follows the client's size.
-                ShowWindow(m->maximized, SW_RESTORE);
-                ShowWindow(m->maximized, SW_SHOWMAXIMIZED);
+                // The maximised child follows the client's size and stays
+                // maximised, its frame still just outside the client. (Restoring
+                // and maximising again would run the scroll-range update, which
+                // shows or hides a bar and sizes the client once more.)
+                RECT now = ChildRect(hwnd, m->maximized);
+                RECT area{};
+                GetClientRect(hwnd, &area);
+                int fx = -now.left, fy = -now.top;
+                SetWindowPos(m->maximized, nullptr, -fx, -fy, W(area) + 2 * fx, H(area) + 2 * fy,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
             }
             UpdateScroll(*m);
             return 0;

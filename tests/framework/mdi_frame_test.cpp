@@ -173,9 +173,6 @@ TEST_F(MdiFrame, TheFrameIgnoresCloseButQuitsOnItsCloseBox) {
 TEST_F(MdiFrame, TheDesktopIgnoresLineScrollingButScrollsWithItsBars) {
     Open(1);
     for (long cmd : {84L, 85L, 92L, 93L}) EXPECT_EQ(gpDeskTop->DoCommand(cmd), 1) << cmd;
-    // Since the window geometry code landed, the client's horizontal range is
-    // reset after it is set for a child reaching out of it; to be found out.
-    GTEST_SKIP() << "the MDI client's scroll range does not survive the window geometry code yet";
     // A window pushed out to the right makes the client's bar reach it.
     HWND c = Child(0);
     RECT area{};
