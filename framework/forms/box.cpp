@@ -49,7 +49,28 @@ const tPropListItem* CBox::GetPropertyTablePtr() const {
 
 bool CBox::IsA(int32_t classId) const { return classId == kClassID || CPropertyRoot::IsA(classId); }
 
-int32_t CBox::SaveProperties(CPropertyStream* stream) { return CPropertyRoot::SaveProperties(stream); }
+namespace {
+CDynamicProperty* Reversed(CDynamicProperty* list) {
+    CDynamicProperty* out = nullptr;
+    while (list != nullptr) {
+        CDynamicProperty* next = list->fNext;
+        list->fNext = out;
+        out = list;
+        list = next;
+    }
+    return out;
+}
+}  // namespace
+
+int32_t CBox::SaveProperties(CPropertyStream* stream) {
+    // Values of undeclared ids are kept newest first; they are written in the
+    // order they were read, so that a template saved again after loading comes
+    // out the same.
+    fDynamic = Reversed(fDynamic);
+    const int32_t result = CPropertyRoot::SaveProperties(stream);
+    fDynamic = Reversed(fDynamic);
+    return result;
+}
 
 int32_t CBox::PropertiesAllIn(CPropertyRoot* parent, int32_t reason) {
     if (reason != kAllInRecordsEnd) return 0;
