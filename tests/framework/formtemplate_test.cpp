@@ -3,7 +3,10 @@
 // and refusing truncated or forged templates.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "framework/forms/group.h"
 #include "framework/graphics/drawing.h"
 #include "tests/framework/form_fixtures.h"
+#include "tests/support/test_home.h"
 
 using namespace formfixtures;
 
@@ -384,6 +388,62 @@ TEST(FormTemplateHelpers, NewBoxByClassRefusesNonBoxesAndUnknownIds) {
     EXPECT_EQ(NewBoxByClass(250), nullptr);
     EXPECT_EQ(NewBoxByClass(-1), nullptr);
     EXPECT_EQ(NewBoxByClass(100000), nullptr);
+}
+
+}  // namespace
+
+// The template fuzz target's seed files are the generator's output. With
+// QV_WRITE_FUZZ_SEEDS=1 the test writes them into the source tree.
+namespace {
+
+std::vector<std::pair<std::string, Bytes>> TemplateSeeds() {
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    seeds.push_back({"stream_sample", SampleStreamTemplate()});
+    seeds.push_back({"record_sample", SampleRecordTemplate()});
+    PropStream old(1);
+    old.Class(13).Begin().Class(12).Rect(2, 10, 10, 30, 50).Class(11).Begin().Class(10).End().End();
+    seeds.push_back({"stream_version1_nested", old.Finish()});
+    seeds.push_back({"stream_older_variant", Bytes{0x03, 0xFA, 0x00, 0x0D, 0x01, 0xFB, 0x01, 0xFC, 0x01, 0xFF}});
+    RecFile f;
+    OldBox b{};
+    b.id = 1;
+    b.type = 22;
+    b.bottom = 10;
+    b.right = 10;
+    Bytes numeric;
+    PutBE16(numeric, 1);
+    PutBE16(numeric, 0);
+    for (uint32_t v : {1u, 2u, 3u, 4u}) PutBE32(numeric, v);
+    f.Font(3, "Sans").Box(b).Extra(3, numeric).Extra(4, {0, 0, 0, 9}).Extra(7, {1, 2, 3}).FieldData(1, 2).Text("x");
+    seeds.push_back({"record_extras", f.EndRecord().Data()});
+    seeds.push_back({"record_truncated_box", RecFile().Record(2, Bytes(39, 0)).Data()});
+    seeds.push_back({"alias", Bytes(8, 0)});
+    return seeds;
+}
+
+Bytes ReadSeed(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return {};
+    Bytes out;
+    int c;
+    while ((c = std::fgetc(file)) != EOF) out.push_back(static_cast<uint8_t>(c));
+    std::fclose(file);
+    return out;
+}
+
+TEST(FormTemplateSeeds, CorpusHoldsTheGeneratedSeeds) {
+    const std::string dir = qvtest::SourceDir() + "/tests/fuzz/corpus/form_template/";
+    const bool write = std::getenv("QV_WRITE_FUZZ_SEEDS") != nullptr;
+    if (write) std::filesystem::create_directories(dir);
+    for (const auto& [name, bytes] : TemplateSeeds()) {
+        if (write) {
+            FILE* file = std::fopen((dir + name).c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+        EXPECT_EQ(ReadSeed(dir + name), bytes) << name << " differs from the generator (QV_WRITE_FUZZ_SEEDS=1 rewrites it)";
+    }
 }
 
 }  // namespace
