@@ -26,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     tFormInfo info;
     GetFormInfoFromHandle(h, &info);
-    if (info.title[0] > 255) std::abort();
 
     CPaneBox* pane = new CPaneBox;
     pane->IPaneBox(nullptr, 1);
