@@ -178,13 +178,13 @@ int CBox::ChanceToMove(int32_t x, int32_t dx, int32_t y, int32_t dy) {
     RECT r = fBounds;
     bool moved = false;
     if (dy != 0 && r.top > y) {
-        r.top += dy;
-        r.bottom += dy;
+        r.top = ClampCoord(int64_t{r.top} + dy);
+        r.bottom = ClampCoord(int64_t{r.bottom} + dy);
         moved = true;
     }
     if (dx != 0 && r.left > x) {
-        r.left += dx;
-        r.right += dx;
+        r.left = ClampCoord(int64_t{r.left} + dx);
+        r.right = ClampCoord(int64_t{r.right} + dx);
         moved = true;
     }
     if (!moved) return 0;
@@ -198,10 +198,10 @@ void CBox::CalcAbsBounds(RECT* out) const {
     RECT r = fBounds;
     for (const CGroup* owner = fOwner; owner != nullptr; owner = owner->GetOwner()) {
         const RECT& b = owner->GetBounds();
-        r.left += b.left;
-        r.right += b.left;
-        r.top += b.top;
-        r.bottom += b.top;
+        r.left = ClampCoord(int64_t{r.left} + b.left);
+        r.right = ClampCoord(int64_t{r.right} + b.left);
+        r.top = ClampCoord(int64_t{r.top} + b.top);
+        r.bottom = ClampCoord(int64_t{r.bottom} + b.top);
     }
     *out = r;
 }
@@ -242,23 +242,23 @@ void CBox::GetFontAndSize(int16_t* font, int16_t* size, int wantFont, int wantSi
 void CBox::FixUp() {
     RECT r = fBounds;
     auto grow = [&r](int by) {
-        r.left -= by;
-        r.top -= by;
-        r.right += by;
-        r.bottom += by;
+        r.left = ClampCoord(int64_t{r.left} - by);
+        r.top = ClampCoord(int64_t{r.top} - by);
+        r.right = ClampCoord(int64_t{r.right} + by);
+        r.bottom = ClampCoord(int64_t{r.bottom} + by);
     };
     const int32_t id = ClassID();
     if (id == 12 || id == 28 || id == 37) {
-        r.top -= 1;
-        r.bottom -= 1;
+        r.top = ClampCoord(int64_t{r.top} - 1);
+        r.bottom = ClampCoord(int64_t{r.bottom} - 1);
     } else if (id == 17 || id == 20 || id == 21) {
         if (fOwner != nullptr && CPropertyRoot::IsInstanceOf(fOwner, 37)) return;
         if ((fAttributes & kBoxDefaultButton) != 0) grow(1);
         else if ((fAttributes & kBoxEditable) != 0) return;
         else grow(2);
     } else if (id == 27) {
-        r.top += 2;
-        r.bottom += 2;
+        r.top = ClampCoord(int64_t{r.top} + 2);
+        r.bottom = ClampCoord(int64_t{r.bottom} + 2);
         grow(3);
     } else if (id == 29) {
         grow(3);

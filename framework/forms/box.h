@@ -166,6 +166,12 @@ protected:
 
 CPropertyRoot* ClassRegCBox();
 
+// A coordinate computed in 64 bits, held to the range of a RECT field: bounds
+// come from templates, so sums of them must not overflow.
+inline LONG ClampCoord(int64_t value) {
+    return static_cast<LONG>(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
+}
+
 // The property rows of a box, for the tables of its subclasses.
 #define QV_BOX_PROPERTY_ROWS(Class)                                                       \
     {"ID", kPropInt16, QV_PROPERTY_OFFSET(Class, fID), 0, kBoxPropID},                    \

@@ -96,10 +96,10 @@ void CGroup::InsertChild(CBox* box, int32_t index, int grow) {
     if (grow && (fAttributes & kBoxHidden) == 0) {
         const RECT& child = box->GetBounds();
         RECT r = fBounds;
-        const int32_t width = r.right - r.left;
-        const int32_t height = r.bottom - r.top;
-        r.right = r.left + std::max(width, static_cast<int32_t>(child.right));
-        r.bottom = r.top + std::max(height, static_cast<int32_t>(child.bottom));
+        const int64_t width = int64_t{r.right} - r.left;
+        const int64_t height = int64_t{r.bottom} - r.top;
+        r.right = ClampCoord(r.left + std::max(width, int64_t{child.right}));
+        r.bottom = ClampCoord(r.top + std::max(height, int64_t{child.bottom}));
         if (r.right != fBounds.right || r.bottom != fBounds.bottom) CBox::SetBounds(&r);
     }
 }
@@ -143,8 +143,8 @@ void CGroup::InsertSpace(int32_t x, int32_t dx, int32_t y, int32_t dy) {
         }
     }
     RECT r = fBounds;
-    r.right = any ? r.left + u.right : r.left;
-    r.bottom = any ? r.top + u.bottom : r.top;
+    r.right = any ? ClampCoord(int64_t{r.left} + u.right) : r.left;
+    r.bottom = any ? ClampCoord(int64_t{r.top} + u.bottom) : r.top;
     if (r.right != fBounds.right || r.bottom != fBounds.bottom) CBox::SetBounds(&r);
     if (fOwner != nullptr) fOwner->InsertSpace(old.right, dx, old.top + 1, dy);
 }
@@ -254,12 +254,12 @@ void CBoxArray::PlaceRows(int32_t from) {
     for (int32_t n = from; n < fCount; ++n) {
         CBox* row = fChildren[n];
         RECT r = row->GetBounds();
-        const int32_t width = r.right - r.left;
-        const int32_t height = r.bottom - r.top;
-        r.left = n * fHOffset;
-        r.top = n * fVOffset;
-        r.right = r.left + width;
-        r.bottom = r.top + height;
+        const int64_t width = int64_t{r.right} - r.left;
+        const int64_t height = int64_t{r.bottom} - r.top;
+        r.left = ClampCoord(int64_t{n} * fHOffset);
+        r.top = ClampCoord(int64_t{n} * fVOffset);
+        r.right = ClampCoord(r.left + width);
+        r.bottom = ClampCoord(r.top + height);
         row->SetBounds(&r);
     }
 }

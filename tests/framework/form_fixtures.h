@@ -45,6 +45,16 @@ struct OldBox {
     int16_t size = 9;
 };
 
+// A 10-point square box at the origin.
+inline OldBox SmallBox(int16_t id, uint8_t type) {
+    OldBox b{};
+    b.id = id;
+    b.type = type;
+    b.bottom = 10;
+    b.right = 10;
+    return b;
+}
+
 // Records of a record-file template: 16-bit type and length, body, and from
 // the second record on a pad byte after an odd body.
 class RecFile {

@@ -223,11 +223,7 @@ TEST_F(FormTemplateTest, RecordFileConvertsBoxesRowsValuesAndExtraData) {
 
 TEST_F(FormTemplateTest, RecordFileNumericExtraDataSetsTheRangeProperties) {
     RecFile f;
-    OldBox b{};
-    b.id = 5;
-    b.type = 23;
-    b.bottom = 10;
-    b.right = 10;
+    const OldBox b = SmallBox(5, 23);
     Bytes content;
     PutBE16(content, 7);
     PutBE16(content, 0xABCD);
@@ -279,11 +275,7 @@ TEST_F(FormTemplateTest, RecordFileSkipsBoxesOfUnknownTypesAndTheirData) {
 }
 
 TEST_F(FormTemplateTest, TruncatedAndForgedRecordFilesAreRefused) {
-    OldBox b{};
-    b.id = 1;
-    b.type = 22;
-    b.bottom = 10;
-    b.right = 10;
+    const OldBox b = SmallBox(1, 22);
     struct Case {
         const char* what;
         Bytes bytes;
@@ -405,11 +397,7 @@ std::vector<std::pair<std::string, Bytes>> TemplateSeeds() {
     seeds.push_back({"stream_version1_nested", old.Finish()});
     seeds.push_back({"stream_older_variant", Bytes{0x03, 0xFA, 0x00, 0x0D, 0x01, 0xFB, 0x01, 0xFC, 0x01, 0xFF}});
     RecFile f;
-    OldBox b{};
-    b.id = 1;
-    b.type = 22;
-    b.bottom = 10;
-    b.right = 10;
+    const OldBox b = SmallBox(1, 22);
     Bytes numeric;
     PutBE16(numeric, 1);
     PutBE16(numeric, 0);
