@@ -56,6 +56,20 @@ public:
     std::vector<int32_t> keys, groups;
 };
 
+// The reference: the row numbers in order, stably sorted by the key (and the
+// group before it when grouped).
+void ReferenceSort(const KeySource& source, std::vector<int32_t>& order, bool grouped) {
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        if (grouped) {
+            const auto ga = source.groups[static_cast<size_t>(a)], gb = source.groups[static_cast<size_t>(b)];
+            if (ga != gb) return ga < gb;
+        }
+        return source.keys[static_cast<size_t>(a)] < source.keys[static_cast<size_t>(b)];
+    });
+    benchmark::DoNotOptimize(order.data());
+}
+
 void BM_RowMapSort(benchmark::State& state) {
     const auto rows = static_cast<int32_t>(state.range(0));
     KeySource source(rows);
@@ -70,13 +84,7 @@ void BM_RowMapSort(benchmark::State& state) {
             map.SimpleSortRowMap(0);
             benchmark::DoNotOptimize(map.VexRowToDSRow(0));
         },
-        [&] {
-            for (int32_t i = 0; i < rows; ++i) order[static_cast<size_t>(i)] = i;
-            std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-                return source.keys[static_cast<size_t>(a)] < source.keys[static_cast<size_t>(b)];
-            });
-            benchmark::DoNotOptimize(order.data());
-        });
+        [&] { ReferenceSort(source, order, false); });
 }
 BENCHMARK(BM_RowMapSort)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -92,15 +100,7 @@ void BM_RowMapGroupSort(benchmark::State& state) {
             map.GroupSortRowMap(0, 1, 1);
             benchmark::DoNotOptimize(map.VexRowToDSRow(0));
         },
-        [&] {
-            for (int32_t i = 0; i < rows; ++i) order[static_cast<size_t>(i)] = i;
-            std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-                const auto ga = source.groups[static_cast<size_t>(a)], gb = source.groups[static_cast<size_t>(b)];
-                if (ga != gb) return ga < gb;
-                return source.keys[static_cast<size_t>(a)] < source.keys[static_cast<size_t>(b)];
-            });
-            benchmark::DoNotOptimize(order.data());
-        });
+        [&] { ReferenceSort(source, order, true); });
 }
 BENCHMARK(BM_RowMapGroupSort)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -121,17 +121,7 @@ void BM_DisplayListSort(benchmark::State& state) {
             list.SortRowMap();
             benchmark::DoNotOptimize(list.VexRowToDSRow(0));
         },
-        [&] {
-            for (int32_t i = 0; i < rows; ++i) order[static_cast<size_t>(i)] = i;
-            std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-                if (grouped) {
-                    const auto ga = source.groups[static_cast<size_t>(a)], gb = source.groups[static_cast<size_t>(b)];
-                    if (ga != gb) return ga < gb;
-                }
-                return source.keys[static_cast<size_t>(a)] < source.keys[static_cast<size_t>(b)];
-            });
-            benchmark::DoNotOptimize(order.data());
-        });
+        [&] { ReferenceSort(source, order, grouped); });
 }
 BENCHMARK(BM_DisplayListSort)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 

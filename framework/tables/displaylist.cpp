@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/datasource.h"
+#include "foundation/menubar.h"
 #include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
 #include "framework/graphics/fontmapper.h"
@@ -403,6 +404,16 @@ long CDisplayList::Idle() {
 }
 
 // ---- Commands and keys ------------------------------------------------------------
+
+void CDisplayList::UpdateMenus() {
+    TQTextStyle style{};
+    style.fontID = static_cast<int16_t>(mFontID);
+    style.size = mFontSize;
+    style.colour = LongToTQColour(mFontColour);
+    UpdateStyleMenus(style);
+    if (gMenuBar && GetRows()) gMenuBar->EnableCmd(kCmdSelectAll);
+    CPane::UpdateMenus();
+}
 
 long CDisplayList::DoCommand(long cmd) {
     switch (cmd & kCmdMask) {

@@ -154,6 +154,7 @@ public:
 
     // Framework operations.
     bool IsA(int32_t classId) const override;
+    void UpdateMenus() override;
     long DoCommand(long cmd) override;
     void DoKeyDown(char ch, char key) override;
     void GotFocus() override { InvalSelection(); }

@@ -98,36 +98,33 @@ int CRowMap::GetSetRowMapEntry(long vexRow, tRowMapEntry* entry, int set) {
     return 1;
 }
 
-char CRowMap::GetSetSelection(long vexRow, char value, int set) {
-    tRowMapEntry* e = Entry(vexRow);
+namespace {
+
+// Answers a field's old value and sets it when asked; 0 without an entry.
+template <class Field, class Value>
+Value GetSet(tRowMapEntry* e, Field tRowMapEntry::*field, Value value, int set) {
     if (!e) return 0;
-    const char old = e->selected;
-    if (set) e->selected = value;
+    const Value old = static_cast<Value>(e->*field);
+    if (set) e->*field = static_cast<Field>(value);
     return old;
+}
+
+}  // namespace
+
+char CRowMap::GetSetSelection(long vexRow, char value, int set) {
+    return GetSet(Entry(vexRow), &tRowMapEntry::selected, value, set);
 }
 
 char CRowMap::GetSetIndent(long vexRow, char value, int set) {
-    tRowMapEntry* e = Entry(vexRow);
-    if (!e) return 0;
-    const char old = static_cast<char>(e->indent);
-    if (set) e->indent = static_cast<signed char>(value);
-    return old;
+    return GetSet(Entry(vexRow), &tRowMapEntry::indent, value, set);
 }
 
 char CRowMap::GetSetTreeState(long vexRow, char value, int set) {
-    tRowMapEntry* e = Entry(vexRow);
-    if (!e) return 0;
-    const char old = e->treeState;
-    if (set) e->treeState = value;
-    return old;
+    return GetSet(Entry(vexRow), &tRowMapEntry::treeState, value, set);
 }
 
 long CRowMap::GetSetUserData(long vexRow, long value, int set) {
-    tRowMapEntry* e = Entry(vexRow);
-    if (!e) return 0;
-    const long old = e->userData;
-    if (set) e->userData = static_cast<int32_t>(value);
-    return old;
+    return GetSet(Entry(vexRow), &tRowMapEntry::userData, value, set);
 }
 
 int CRowMap::GetNextSelection(long* vexRow, int fromStart) const {

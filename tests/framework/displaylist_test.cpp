@@ -216,6 +216,15 @@ TEST_F(DisplayListTest, SelectionOperations) {
     EXPECT_EQ(Selected(l), (std::vector<long>{0, 2, 4}));
     l->DoCommand(kCmdSelectAll);
     EXPECT_EQ(l->CountRowMapSelections(), 6);
+    // Select All is offered only when there are rows.
+    List* empty = Make();
+    MakeMenu({kCmdSelectAll});
+    gMenuBar->TurnOffAll();
+    empty->UpdateMenus();
+    EXPECT_FALSE(gMenuBar->IsEnabled(kCmdSelectAll));
+    gMenuBar->TurnOffAll();
+    l->UpdateMenus();
+    EXPECT_TRUE(gMenuBar->IsEnabled(kCmdSelectAll));
     l->DoCommand(kCmdDeselectAll);
     EXPECT_EQ(l->CountRowMapSelections(), 0);
     EXPECT_GT(l->GetChangeCount(), 0);
@@ -291,6 +300,60 @@ TEST_F(DisplayListTest, StatusTexts) {
     }
     gpAppResFile = saved;
     program->Dispose();
+}
+
+}  // namespace
+
+namespace {
+
+// Icon mode: item r is a 40 x 40 square at (20 r, 0), so neighbours overlap by
+// half; column 0 is its upper half.
+class Icons : public List {
+public:
+    int GetDSCellBounds(long dsRow, long dsCol, RECT* r) override {
+        if (dsRow < 0) return 0;
+        const LONG x = static_cast<LONG>(20 * dsRow);
+        *r = dsCol == 0 ? RECT{x, 0, x + 40, 20} : RECT{x, 0, x + 40, 40};
+        return 1;
+    }
+    void DrawCell(long dsRow, long, RECT*, int, long, long) override { drawn.push_back(dsRow); }
+    std::vector<long> drawn;
+};
+
+const long kIconColumns[] = {0, -1};
+
+TEST_F(DisplayListTest, IconItemsDrawBottomUpAndHitTopDown) {
+    CWin* w = Window("icons");
+    auto* l = new Icons;
+    RECT bounds{0, 0, 300, 200};
+    ASSERT_EQ(l->IDisplayList(&bounds, w, &source, kIconColumns), 0);
+    l->SetDisplayMode(kDisplayLargeIcons);
+    l->SetRows(3);
+
+    RECT all{0, 0, 300, 200};
+    l->Draw(&all);
+    EXPECT_EQ(l->drawn, (std::vector<long>{2, 1, 0}));  // display row 0 ends on top
+
+    long row = -9, col = -9, ds = -9, dsCol = -9;
+    RECT cell{};
+    // (30, 10) lies in items 0 and 1; row 0 is seen on top.
+    EXPECT_EQ(l->FindCell(TQPoint{30, 10}, &row, &col, &cell, &ds, &dsCol), kPartCell);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(col, 0);
+    EXPECT_EQ(l->FindCell(TQPoint{30, 30}, &row, &col, &cell, &ds, &dsCol), kPartCell);
+    EXPECT_EQ(col, -1);  // inside the item, outside its columns
+    EXPECT_EQ(l->FindCell(TQPoint{200, 10}, &row, &col, &cell, &ds, &dsCol), kPartNone);
+
+    // A click brings the item to the front, and the current row follows.
+    l->SetCurrentItem(0, 0, 1, 0);
+    l->CellClick(TQPoint{50, 10}, kPartCell, 2, 0, 2, 0);
+    EXPECT_EQ(l->VexRowToDSRow(0), 2);
+    EXPECT_EQ(l->GetCurrentRow(), 0);
+    EXPECT_EQ(l->GetSetSelection(0, 0, 0), 1);
+    EXPECT_EQ(l->CountRowMapSelections(), 1);
+    l->drawn.clear();
+    l->Draw(&all);
+    EXPECT_EQ(l->drawn, (std::vector<long>{1, 0, 2}));
 }
 
 }  // namespace
