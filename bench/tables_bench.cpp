@@ -3,11 +3,10 @@
 // ("ratio" = reference time over ours; above 1 ours is faster).
 //
 //   BM_RowMapSort        ours: the row map's sort of N rows on one column of
-//                        random keys (ties broken by row number); reference:
-//                        std::stable_sort of the row numbers by the same keys.
-//   BM_RowMapGroupSort   ours: the row map's grouped sort (group column, then
-//                        the sort column; expanded); reference: std::stable_sort
-//                        of the row numbers by the same two keys.
+//                        random keys (ties broken by row number), or with arg 1
+//                        = 1 its grouped sort (group column, then the sort
+//                        column; expanded); reference: std::stable_sort of the
+//                        row numbers by the same key or key pair.
 //   BM_DisplayListSort   ours: a display list's sort of N rows by the list's sort
 //                        column (arg 1 = 0) or grouped by a second column
 //                        (arg 1 = 1, groups expanded); reference: std::stable_sort
@@ -72,6 +71,7 @@ void ReferenceSort(const KeySource& source, std::vector<int32_t>& order, bool gr
 
 void BM_RowMapSort(benchmark::State& state) {
     const auto rows = static_cast<int32_t>(state.range(0));
+    const bool grouped = state.range(1) != 0;
     KeySource source(rows);
     CRowMap map;
     map.SetDataSource(&source);
@@ -79,30 +79,18 @@ void BM_RowMapSort(benchmark::State& state) {
     qvbench::SideBySide(
         state, 0,
         [&] {
-            map.ResizeRowMap(0);
-            map.ResizeRowMap(rows);
-            map.SimpleSortRowMap(0);
+            if (grouped) {
+                map.GroupSortRowMap(0, 1, 1);
+            } else {
+                map.ResizeRowMap(0);
+                map.ResizeRowMap(rows);
+                map.SimpleSortRowMap(0);
+            }
             benchmark::DoNotOptimize(map.VexRowToDSRow(0));
         },
-        [&] { ReferenceSort(source, order, false); });
+        [&] { ReferenceSort(source, order, grouped); });
 }
-BENCHMARK(BM_RowMapSort)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-void BM_RowMapGroupSort(benchmark::State& state) {
-    const auto rows = static_cast<int32_t>(state.range(0));
-    KeySource source(rows);
-    CRowMap map;
-    map.SetDataSource(&source);
-    std::vector<int32_t> order(static_cast<size_t>(rows));
-    qvbench::SideBySide(
-        state, 0,
-        [&] {
-            map.GroupSortRowMap(0, 1, 1);
-            benchmark::DoNotOptimize(map.VexRowToDSRow(0));
-        },
-        [&] { ReferenceSort(source, order, true); });
-}
-BENCHMARK(BM_RowMapGroupSort)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowMapSort)->Args({1000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 void BM_DisplayListSort(benchmark::State& state) {
     const auto rows = static_cast<int32_t>(state.range(0));
