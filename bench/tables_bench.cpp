@@ -1,0 +1,137 @@
+// Tables: row map operations and the sort of 100,000 rows, each beside a
+// reference doing the same work with the standard library in the same run
+// ("ratio" = reference time over ours; above 1 ours is faster).
+//
+//   BM_RowMapSort        ours: the row map's sort of N rows on one column of
+//                        random keys (ties broken by row number), or with arg 1
+//                        = 1 its grouped sort (group column, then the sort
+//                        column; expanded); reference: std::stable_sort of the
+//                        row numbers by the same key or key pair.
+//   BM_DisplayListSort   ours: a display list's sort of N rows by the list's sort
+//                        column (arg 1 = 0) or grouped by a second column
+//                        (arg 1 = 1, groups expanded); reference: std::stable_sort
+//                        of the row numbers by the same key or key pair.
+//   BM_RowMapEdit        ours: insert a row in the middle of the map and delete
+//                        it again; reference: the same on a std::vector of
+//                        entries.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "bench/side_by_side.h"
+#include "foundation/datasource.h"
+#include "framework/tables/displaylist.h"
+#include "framework/tables/rowmap.h"
+
+namespace {
+
+// Two columns of random numbers; the comparison reads them directly, as a
+// source over native values does.
+class KeySource : public CDataSource {
+public:
+    explicit KeySource(int32_t rows) {
+        std::mt19937 random(7);
+        keys.resize(static_cast<size_t>(rows));
+        groups.resize(static_cast<size_t>(rows));
+        for (int32_t i = 0; i < rows; ++i) {
+            keys[static_cast<size_t>(i)] = static_cast<int32_t>(random() % 50000);
+            groups[static_cast<size_t>(i)] = static_cast<int32_t>(random() % 5000);
+        }
+    }
+    int32_t GetRows() override { return static_cast<int32_t>(keys.size()); }
+    int32_t GetCols() override { return 2; }
+    int32_t GetCellData(int32_t row, int32_t column, tDSData* data) override {
+        data->Number(column == 0 ? keys[static_cast<size_t>(row)] : groups[static_cast<size_t>(row)]);
+        return 0;
+    }
+    int32_t CompareCellData(int32_t a, int32_t b, int32_t column, tComparePurpose) override {
+        const std::vector<int32_t>& v = column == 0 ? keys : groups;
+        const int32_t x = v[static_cast<size_t>(a)], y = v[static_cast<size_t>(b)];
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    std::vector<int32_t> keys, groups;
+};
+
+// The reference: the row numbers in order, stably sorted by the key (and the
+// group before it when grouped).
+void ReferenceSort(const KeySource& source, std::vector<int32_t>& order, bool grouped) {
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        if (grouped) {
+            const auto ga = source.groups[static_cast<size_t>(a)], gb = source.groups[static_cast<size_t>(b)];
+            if (ga != gb) return ga < gb;
+        }
+        return source.keys[static_cast<size_t>(a)] < source.keys[static_cast<size_t>(b)];
+    });
+    benchmark::DoNotOptimize(order.data());
+}
+
+void BM_RowMapSort(benchmark::State& state) {
+    const auto rows = static_cast<int32_t>(state.range(0));
+    const bool grouped = state.range(1) != 0;
+    KeySource source(rows);
+    CRowMap map;
+    map.SetDataSource(&source);
+    std::vector<int32_t> order(static_cast<size_t>(rows));
+    qvbench::SideBySide(
+        state, 0,
+        [&] {
+            if (grouped) {
+                map.GroupSortRowMap(0, 1, 1);
+            } else {
+                map.ResizeRowMap(0);
+                map.ResizeRowMap(rows);
+                map.SimpleSortRowMap(0);
+            }
+            benchmark::DoNotOptimize(map.VexRowToDSRow(0));
+        },
+        [&] { ReferenceSort(source, order, grouped); });
+}
+BENCHMARK(BM_RowMapSort)->Args({1000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+
+void BM_DisplayListSort(benchmark::State& state) {
+    const auto rows = static_cast<int32_t>(state.range(0));
+    const bool grouped = state.range(1) != 0;
+    KeySource source(rows);
+    CDisplayList list;
+    list.SetDataSource(&source);
+    list.SetSortDSCol(0);
+    if (grouped) list.SetGroupSortDSCol(1);
+    std::vector<int32_t> order(static_cast<size_t>(rows));
+    qvbench::SideBySide(
+        state, 0,
+        [&] {
+            list.ResizeRowMap(0);
+            list.ResizeRowMap(rows);
+            list.SortRowMap();
+            benchmark::DoNotOptimize(list.VexRowToDSRow(0));
+        },
+        [&] { ReferenceSort(source, order, grouped); });
+}
+BENCHMARK(BM_DisplayListSort)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+
+void BM_RowMapEdit(benchmark::State& state) {
+    const auto rows = static_cast<int32_t>(state.range(0));
+    CRowMap map;
+    map.ResizeRowMap(rows);
+    std::vector<tRowMapEntry> plain(static_cast<size_t>(rows));
+    const long middle = rows / 2;
+    qvbench::SideBySide(
+        state, 0,
+        [&] {
+            map.InsertIntoRowMap(middle, 12345);
+            map.DeleteFromRowMap(middle);
+            benchmark::DoNotOptimize(map.VexRowToDSRow(middle));
+        },
+        [&] {
+            plain.insert(plain.begin() + middle, tRowMapEntry{12345});
+            plain.erase(plain.begin() + middle);
+            benchmark::DoNotOptimize(plain.data());
+        });
+}
+BENCHMARK(BM_RowMapEdit)->Arg(1000)->Arg(100000);
+
+}  // namespace
