@@ -1,0 +1,64 @@
+// QuickDraw pictures (PICT, versions 1 and 2): the picture test, the opcode
+// length table, the PackBits row routines, and the reader that decodes the
+// bitmap opcodes of a picture into an 8-bit CDIBitmap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/tqtypes.h"
+#include "framework/graphics/dibitmap.h"
+
+class CPictImage {
+public:
+    // True when the data looks like a picture: version bytes at offset 10, the
+    // stored size equal to the length's low 16 bits, a frame of at most 4096 on
+    // each side and a final 0xFF.
+    static int IsDataAMacPict(const uint8_t* data, size_t length);
+    static int IsHandleAMacPict(TQHandle handle);
+    // The same test; on success the picture frame.
+    static int GetMacPictFrameFromData(const uint8_t* data, size_t length, RECT* frame);
+    static int GetMacPictFrameFromHandle(TQHandle handle, RECT* frame);
+};
+
+// Number of data bytes that follow `opcode` when `data` .. `end` holds them;
+// -1 when the opcode cannot be skipped (a full pixel pattern) or its length
+// field is cut off. `version2` selects two-byte version data for opcode 0x11.
+int64_t PictOpcodeDataSize(uint16_t opcode, const uint8_t* data, const uint8_t* end, bool version2);
+
+// PackBits on bytes: decodes from `data` into `out`, stopping at either end;
+// answers the number of bytes written.
+size_t UnPackRow(const uint8_t* data, uint8_t* out, uint8_t* outEnd, const uint8_t* dataEnd);
+// PackBits on 16-bit words (kept big-endian in `out`); answers bytes written.
+size_t UnPackWordRow(const uint8_t* data, uint8_t* out, uint8_t* outEnd, const uint8_t* dataEnd);
+// Plane rows (alpha, red, green, blue for 4 components; red, green, blue for 3)
+// to interleaved red, green, blue triples, in place; other counts leave the row.
+void NormalizeRow(uint8_t* row, int32_t width, int32_t components);
+// 16-bit pixels (5 bits a component, top bit ignored, big-endian) to
+// red, green, blue bytes: v * 8 + v / 4.
+void Map16BppTo24Bpp(const uint8_t* in, uint8_t* out, int32_t width);
+
+class CPictInterp {
+public:
+    // Decodes the picture into an 8-bit bitmap of the frame's size; 0, or 4203
+    // when the data is no usable picture or holds no bitmap.
+    int Convert(const uint8_t* data, size_t length, CDIBitmap* bitmap);
+    // Maps a rectangle from frame coordinates into the target rectangle.
+    void MapDestRect(RECT* rect, const RECT* target) const;
+
+private:
+    int DecodeTypeAImage(uint16_t opcode);
+    int DecodeTypeBImage(uint16_t opcode);
+    bool Skip(int64_t count);
+    bool ReadWord(uint16_t& value);
+    bool ReadRect(RECT& rect);
+    void CopyRow(const uint8_t* pixels, int32_t width, const RECT& dest, int32_t row);
+
+    RECT mFrame{};
+    CDIBitmap* mBitmap = nullptr;
+    const uint8_t* mCursor = nullptr;
+    const uint8_t* mEnd = nullptr;
+};
+
+// 0 or 4203.
+int Pict2Image(const uint8_t* data, uint32_t length, CDIBitmap* bitmap);
