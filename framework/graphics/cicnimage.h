@@ -1,0 +1,34 @@
+// Mac colour icons ('cicn' data, big-endian): the reader into an 8-bit
+// CDIBitmap with a transparent colour, and the colour-table transfer that gives
+// the selected, grey and darkened looks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/graphics/dibitmap.h"
+#include "platform/wingdi.h"
+
+// Layout of the 82-byte icon header.
+inline constexpr size_t kCicnHeaderSize = 82;
+// Icon state flags that change the colours.
+inline constexpr int kCicnGrey = 0x03;
+inline constexpr int kCicnDarken = 0x80;
+inline constexpr int kCicnTint = 0x400;
+
+// The icon as an 8-bit picture: entry 0 is the transparent colour (192, 192,
+// 192, made unique), the icon's colours follow. 0, 4202 (no memory) or 4203
+// (not a usable icon).
+int Cicn2Image(const uint8_t* data, size_t length, CDIBitmap* bitmap);
+
+// One colour-table entry of an icon: its pixel value and 8-bit components.
+struct tCicnColour {
+    uint16_t value;
+    uint8_t red, green, blue;
+};
+
+// Applies the state flags' looks to each entry and stores it at the slot of
+// its pixel value in `table` (`slots` entries; values outside are ignored).
+// In palette mode the slot holds a 16-bit palette index instead of an RGBQUAD.
+void TransferColours(bool paletteMode, int stateFlags, int entries, RGBQUAD* table, int slots,
+                     const tCicnColour* colours);
