@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/tqtypes.h"
 #include "framework/graphics/dibitmap.h"
 #include "platform/wingdi.h"
 
@@ -32,3 +33,9 @@ struct tCicnColour {
 // In palette mode the slot holds a 16-bit palette index instead of an RGBQUAD.
 void TransferColours(bool paletteMode, int stateFlags, int entries, RGBQUAD* table, int slots,
                      const tCicnColour* colours);
+
+// The icon as GIF data: read with Cicn2Image, every pixel cleared to the
+// transparent index unless `keepPixels`, scaled keeping its aspect when width
+// and height are both non-zero; the final size comes back through them. 0 when
+// the icon cannot be read or written.
+TQHandle CICN2GIF(TQHandle icon, int32_t& width, int32_t& height, bool keepPixels);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/graphics/cicnimage.h"
+#include "foundation/handles.h"
+#include "tests/framework/codec_fixtures.h"
 #include "tests/framework/pict_fixtures.h"
 
 using namespace picttest;
@@ -155,4 +157,43 @@ TEST(CicnColours, StateFlagsChangeTheTable) {
         EXPECT_EQ(table[2].rgbBlue, c.out.blue) << c.flags;
         EXPECT_EQ(table[0].rgbRed + table[1].rgbRed + table[3].rgbRed, 0) << "value 9 lies outside the table";
     }
+}
+
+TEST(CicnGif, IconsBecomeTransparentGifs) {
+    const Icon icon = Striped(4, {{10, 20, 30}, {200, 0, 0}});
+    TQHandle h = codectest::ToHandle(MakeIcon(icon));
+    struct Case {
+        int32_t width, height;
+        bool keep;
+        int outWidth, outHeight;
+    } cases[] = {{0, 0, true, 13, 5}, {0, 0, false, 13, 5}, {26, 10, true, 26, 10}};
+    for (const Case& c : cases) {
+        int32_t width = c.width, height = c.height;
+        TQHandle gif = CICN2GIF(h, width, height, c.keep);
+        ASSERT_NE(gif, 0u);
+        EXPECT_EQ(width, c.outWidth);
+        EXPECT_EQ(height, c.outHeight);
+        codectest::GifFile file;
+        std::string why;
+        ASSERT_TRUE(codectest::DecodeGif(codectest::FromHandle(gif), file, &why)) << why;
+        TQDispose(&gif);
+        EXPECT_EQ(file.transparent, 0);
+        EXPECT_EQ(file.width, c.outWidth);
+        EXPECT_EQ(file.palette[0], 0xC0C0C0u);
+        if (c.outWidth == 13) {
+            for (size_t i = 0; i < file.pixels.size(); ++i) {
+                if (!c.keep || !icon.mask[i]) {
+                    ASSERT_EQ(file.pixels[i], 0) << i;
+                    continue;
+                }
+                const Colour want = icon.table[icon.pixels[i]];
+                ASSERT_EQ(file.palette[file.pixels[i]], uint32_t(want.red << 16 | want.green << 8 | want.blue)) << i;
+            }
+        }
+    }
+    int32_t width = 0, height = 0;
+    TQHandle junk = codectest::ToHandle(Bytes(30, 0));
+    EXPECT_EQ(CICN2GIF(junk, width, height, true), 0u);
+    TQDispose(&junk);
+    TQDispose(&h);
 }
