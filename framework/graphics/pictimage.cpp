@@ -165,27 +165,27 @@ void Map16BppTo24Bpp(const uint8_t* in, uint8_t* out, int32_t width) {
     }
 }
 
-bool CPictInterp::Skip(int64_t count) {
+bool CPictWalker::Skip(int64_t count) {
     if (count < 0 || count > mEnd - mCursor) return false;
     mCursor += count;
     return true;
 }
 
-bool CPictInterp::ReadWord(uint16_t& value) {
+bool CPictWalker::ReadWord(uint16_t& value) {
     if (mEnd - mCursor < 2) return false;
     value = Word(mCursor);
     mCursor += 2;
     return true;
 }
 
-bool CPictInterp::ReadRect(RECT& rect) {
+bool CPictWalker::ReadRect(RECT& rect) {
     if (mEnd - mCursor < 8) return false;
     rect = RectAt(mCursor);
     mCursor += 8;
     return true;
 }
 
-void CPictInterp::MapDestRect(RECT* rect, const RECT* target) const {
+void CPictWalker::MapDestRect(RECT* rect, const RECT* target) const {
     const int64_t fw = mFrame.right - mFrame.left, fh = mFrame.bottom - mFrame.top;
     const int64_t tw = target->right - target->left, th = target->bottom - target->top;
     auto scale = [](int64_t v, int64_t num, int64_t den) -> int64_t { return den == 0 ? v : v * num / den; };
@@ -199,55 +199,54 @@ void CPictInterp::MapDestRect(RECT* rect, const RECT* target) const {
     rect->bottom = clamp(top + scale(h, th, fh));
 }
 
-void CPictInterp::CopyRow(const uint8_t* pixels, int32_t width, const RECT& dest, int32_t row) {
-    const int64_t y = int64_t(dest.top) + row;
-    if (y < 0 || y >= mBitmap->GetHeight()) return;
-    uint8_t* out = mBitmap->GetRowPtr(static_cast<int32_t>(y));
-    const int64_t bw = mBitmap->GetWidth();
-    for (int32_t x = 0; x < width; ++x) {
-        const int64_t dx = int64_t(dest.left) + x;
-        if (dx >= 0 && dx < bw) out[dx] = pixels[x];
+bool CPictWalker::ReadHeader(const uint8_t* data, const uint8_t* end, bool useSourceRect) {
+    mStart = mCursor = data;
+    mEnd = end;
+    if (!Skip(2) || !ReadRect(mFrame)) return false;
+    if (mCursor < mEnd && *mCursor == 0x00) ++mCursor;
+    if (mCursor >= mEnd || *mCursor++ != 0x11 || mCursor >= mEnd) return false;
+    if (*mCursor == 0x01) {
+        mVersion2 = false;
+        ++mCursor;
+        return true;
     }
+    // 0x02 0xFF, the header opcode 0x0C00 and its 24 bytes.
+    if (*mCursor != 0x02 || mEnd - mCursor < 4 + 24 || mCursor[1] != 0xFF || mCursor[2] != 0x0C || mCursor[3] != 0x00)
+        return false;
+    const uint8_t* header = mCursor + 4;
+    mCursor += 4 + 24;
+    mVersion2 = true;
+    if (!useSourceRect) return true;
+    // Header version -1, or -2 whose bytes 12..19 hold the optimal source rectangle.
+    if (header[0] != 0xFF || (header[1] != 0xFF && header[1] != 0xFE)) return false;
+    if (header[1] == 0xFE) mFrame = RectAt(header + 12);
+    return true;
 }
 
-int CPictInterp::DecodeTypeAImage(uint16_t opcode) {
+int CPictWalker::DecodeTypeAImage(uint16_t opcode) {
     uint16_t rowWord;
     RECT bounds;
     if (!ReadWord(rowWord) || !ReadRect(bounds)) return 0;
     const bool pixMap = (rowWord & 0x8000) != 0;
     const int32_t rowBytes = rowWord & 0x3FFF;
     int32_t pixelSize = 1;
-    bool mapping = false;
-    uint8_t map[256];
+    _RGBColorTable table[256] = {};
+    int32_t entries = 2;
     if (pixMap) {
         // The rest of the pixel map record: the pixel size sits 18 bytes in.
         if (mEnd - mCursor < 36 + 8) return 0;
         pixelSize = Word(mCursor + 18);
         mCursor += 36;
-        const int32_t entries = int32_t(SignedWord(mCursor + 6)) + 1;
+        entries = int32_t(SignedWord(mCursor + 6)) + 1;
         mCursor += 8;
         if (entries < 0 || int64_t(entries) * 8 > mEnd - mCursor) return 0;
-        if (entries > 256) {
-            mBitmap->InitColourTableToRainbow();
-            mapping = true;
-            std::memset(map, 0, sizeof map);
-        } else {
-            mBitmap->SetColourCount(entries);
-        }
-        for (int32_t i = 0; i < entries; ++i) {
+        for (int32_t i = 0; i < entries && i < 256; ++i) {
             const uint8_t* e = mCursor + 8 * i;
-            const _RGBColorTable c{e[2], e[4], e[6]};
-            if (mapping) {
-                if (i < 256) map[i] = CDIBitmap::LocateRainbowColour(c);
-            } else {
-                mBitmap->SetColourEntry(i, c.red, c.green, c.blue);
-            }
+            table[i] = {e[2], e[4], e[6]};
         }
         mCursor += 8 * entries;
     } else {
-        mBitmap->SetColourCount(2);
-        mBitmap->SetColourEntry(0, 255, 255, 255);
-        mBitmap->SetColourEntry(1, 0, 0, 0);
+        table[0] = {255, 255, 255};
     }
     if (pixelSize != 1 && pixelSize != 2 && pixelSize != 4 && pixelSize != 8) return 0;
     RECT source, dest;
@@ -256,8 +255,8 @@ int CPictInterp::DecodeTypeAImage(uint16_t opcode) {
     if (opcode == 0x91 || opcode == 0x99) {
         if (mEnd - mCursor < 2 || !Skip(Word(mCursor))) return 0;
     }
-    const RECT target{0, 0, mBitmap->GetWidth(), mBitmap->GetHeight()};
-    MapDestRect(&dest, &target);
+    MapDestRect(&dest, &mTarget);
+    BeginIndexed(table, std::min(entries, 256), entries > 256);
 
     const int64_t width64 = int64_t(bounds.right) - bounds.left;
     const int64_t rows64 = int64_t(bounds.bottom) - bounds.top;
@@ -292,16 +291,15 @@ int CPictInterp::DecodeTypeAImage(uint16_t opcode) {
         for (int32_t x = 0; x < width; ++x) {
             const uint8_t byte = rowBuffer[size_t(x / perByte)];
             const int shift = 8 - pixelSize * (x % perByte + 1);
-            const uint8_t v = static_cast<uint8_t>((byte >> shift) & mask);
-            pixels[size_t(x)] = mapping ? map[v] : v;
+            pixels[size_t(x)] = static_cast<uint8_t>((byte >> shift) & mask);
         }
-        if (r < INT32_MAX) CopyRow(pixels.data(), width, dest, static_cast<int32_t>(r));
+        IndexedRow(pixels.data(), width, dest, r);
     }
     return 1;
 }
 
-int CPictInterp::DecodeTypeBImage(uint16_t opcode) {
-    mCursor += 4;  // the base address, checked by the caller
+int CPictWalker::DecodeTypeBImage(uint16_t opcode) {
+    if (!Skip(4)) return 0;  // the base address
     uint16_t rowWord;
     RECT bounds;
     if (!ReadWord(rowWord) || !ReadRect(bounds)) return 0;
@@ -316,10 +314,9 @@ int CPictInterp::DecodeTypeBImage(uint16_t opcode) {
     if (opcode == 0x9B) {
         if (mEnd - mCursor < 2 || !Skip(Word(mCursor))) return 0;
     }
-    mBitmap->InitColourTableToRainbow();
+    BeginDirect();
     if (components != 3 && components != 4) return 0;
-    const RECT target{0, 0, mBitmap->GetWidth(), mBitmap->GetHeight()};
-    MapDestRect(&dest, &target);
+    MapDestRect(&dest, &mTarget);
     const int64_t rows = std::max<int64_t>(0, int64_t(bounds.bottom) - bounds.top);
     const int64_t boundsWidth = std::max<int64_t>(0, int64_t(bounds.right) - bounds.left);
     if (packType == 1) return Skip(int64_t(rowBytes) * rows) ? 1 : 0;
@@ -329,7 +326,6 @@ int CPictInterp::DecodeTypeBImage(uint16_t opcode) {
     // Room for every plane of the widest row, and for the triples made from it.
     std::vector<uint8_t> row(size_t(perRow) * 4 + 4);
     std::vector<uint8_t> rgb(size_t(perRow) * 3 + 3);
-    std::vector<uint8_t> pixels(size_t(std::max(width, 1)));
     const size_t planeBytes = size_t(perRow) * components;
     for (int64_t r = 0; r < rows; ++r) {
         std::fill(row.begin(), row.end(), 0);
@@ -359,52 +355,17 @@ int CPictInterp::DecodeTypeBImage(uint16_t opcode) {
             NormalizeRow(row.data(), perRow, components);
             std::memcpy(rgb.data(), row.data(), size_t(perRow) * 3);
         }
-        for (int32_t x = 0; x < width; ++x) {
-            const _RGBColorTable c{rgb[size_t(x) * 3], rgb[size_t(x) * 3 + 1], rgb[size_t(x) * 3 + 2]};
-            pixels[size_t(x)] = CDIBitmap::LocateRainbowColour(c);
-        }
-        if (r < INT32_MAX) CopyRow(pixels.data(), width, dest, static_cast<int32_t>(r));
+        DirectRow(rgb.data(), width, dest, r);
     }
     return 1;
 }
 
-int CPictInterp::Convert(const uint8_t* data, size_t length, CDIBitmap* bitmap) {
-    if (!data || !bitmap) return kPictError;
-    const uint8_t* const end = data + length;
-    if (length >= 2 && data[0] == 0 && data[1] == 0) {
-        if (length < kFileHeader) return kPictError;
-        data += kFileHeader;
-    }
-    mBitmap = bitmap;
-    mEnd = end;
-    mCursor = data;
-    if (!Skip(2) || !ReadRect(mFrame)) return kPictError;
-    const int64_t width = int64_t(mFrame.right) - mFrame.left, height = int64_t(mFrame.bottom) - mFrame.top;
-    if (width <= 0 || height <= 0 || !bitmap->AllocatePixels(int32_t(width), int32_t(height), kTQPixel8Bit))
-        return kPictError;
-    bitmap->ClearPixels();
-
-    if (mCursor < mEnd && *mCursor == 0x00) ++mCursor;
-    if (mCursor >= mEnd || *mCursor++ != 0x11 || mCursor >= mEnd) return kPictError;
-    bool version2;
-    if (*mCursor == 0x01) {
-        version2 = false;
-        ++mCursor;
-    } else if (*mCursor == 0x02) {
-        // 0x02 0xFF, the header opcode 0x0C00 and its 24 bytes.
-        if (mEnd - mCursor < 4 + 24 || mCursor[1] != 0xFF || mCursor[2] != 0x0C || mCursor[3] != 0x00)
-            return kPictError;
-        mCursor += 4 + 24;
-        version2 = true;
-    } else {
-        return kPictError;
-    }
-
+int CPictWalker::Walk(bool drawAnyDirectRegion) {
     int images = 0;
     while (mCursor < mEnd) {
         uint16_t opcode;
-        if (version2) {
-            if ((mCursor - data) & 1) ++mCursor;
+        if (mVersion2) {
+            if ((mCursor - mStart) & 1) ++mCursor;
             if (!ReadWord(opcode)) break;
         } else {
             opcode = *mCursor++;
@@ -433,18 +394,77 @@ int CPictInterp::Convert(const uint8_t* data, size_t length, CDIBitmap* bitmap) 
         case 0x9A:
         case 0x9B:
             ++images;
-            if (mEnd - mCursor >= 4 && Long(mCursor) == 0xFF)
+            if ((opcode == 0x9B && drawAnyDirectRegion) || (mEnd - mCursor >= 4 && Long(mCursor) == 0xFF))
                 ok = DecodeTypeBImage(opcode) != 0;
             else
-                ok = Skip(PictOpcodeDataSize(opcode, mCursor, mEnd, version2));
+                ok = Skip(PictOpcodeDataSize(opcode, mCursor, mEnd, mVersion2));
             break;
         case 0xA0: ok = Skip(2); break;
         case 0xA1: ok = Skip(2) && mEnd - mCursor >= 2 && Skip(2 + int64_t(Word(mCursor))); break;
-        default: ok = Skip(PictOpcodeDataSize(opcode, mCursor, mEnd, version2)); break;
+        default: ok = Skip(PictOpcodeDataSize(opcode, mCursor, mEnd, mVersion2)); break;
         }
-        if (!ok) return kPictError;
+        if (!ok) return -1;
     }
-    return images > 0 ? 0 : kPictError;
+    return images;
+}
+
+void CPictInterp::BeginIndexed(const _RGBColorTable* table, int32_t entries, bool large) {
+    mMapping = large;
+    if (large) {
+        // Too many colours for the table: each maps to its nearest cube colour.
+        mBitmap->InitColourTableToRainbow();
+        for (int i = 0; i < 256; ++i) mMap[i] = CDIBitmap::LocateRainbowColour(table[i]);
+        return;
+    }
+    mBitmap->SetColourCount(entries);
+    for (int32_t i = 0; i < entries; ++i) mBitmap->SetColourEntry(i, table[i].red, table[i].green, table[i].blue);
+}
+
+void CPictInterp::IndexedRow(const uint8_t* values, int32_t width, const RECT& dest, int64_t row) {
+    if (!mMapping) {
+        CopyRow(values, width, dest, row);
+        return;
+    }
+    std::vector<uint8_t> mapped(size_t(std::max(width, 0)));
+    for (int32_t x = 0; x < width; ++x) mapped[size_t(x)] = mMap[values[x]];
+    CopyRow(mapped.data(), width, dest, row);
+}
+
+void CPictInterp::BeginDirect() { mBitmap->InitColourTableToRainbow(); }
+
+void CPictInterp::DirectRow(const uint8_t* rgb, int32_t width, const RECT& dest, int64_t row) {
+    std::vector<uint8_t> pixels(size_t(std::max(width, 0)));
+    for (int32_t x = 0; x < width; ++x)
+        pixels[size_t(x)] = CDIBitmap::LocateRainbowColour({rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]});
+    CopyRow(pixels.data(), width, dest, row);
+}
+
+void CPictInterp::CopyRow(const uint8_t* pixels, int32_t width, const RECT& dest, int64_t row) {
+    const int64_t y = int64_t(dest.top) + row;
+    if (y < 0 || y >= mBitmap->GetHeight()) return;
+    uint8_t* out = mBitmap->GetRowPtr(static_cast<int32_t>(y));
+    const int64_t bw = mBitmap->GetWidth();
+    for (int32_t x = 0; x < width; ++x) {
+        const int64_t dx = int64_t(dest.left) + x;
+        if (dx >= 0 && dx < bw) out[dx] = pixels[x];
+    }
+}
+
+int CPictInterp::Convert(const uint8_t* data, size_t length, CDIBitmap* bitmap) {
+    if (!data || !bitmap) return kPictError;
+    const uint8_t* const end = data + length;
+    if (length >= 2 && data[0] == 0 && data[1] == 0) {
+        if (length < kFileHeader) return kPictError;
+        data += kFileHeader;
+    }
+    mBitmap = bitmap;
+    if (!ReadHeader(data, end, false)) return kPictError;
+    const int64_t width = int64_t(mFrame.right) - mFrame.left, height = int64_t(mFrame.bottom) - mFrame.top;
+    if (width <= 0 || height <= 0 || !bitmap->AllocatePixels(int32_t(width), int32_t(height), kTQPixel8Bit))
+        return kPictError;
+    bitmap->ClearPixels();
+    mTarget = RECT{0, 0, bitmap->GetWidth(), bitmap->GetHeight()};
+    return Walk(false) > 0 ? 0 : kPictError;
 }
 
 int Pict2Image(const uint8_t* data, uint32_t length, CDIBitmap* bitmap) {

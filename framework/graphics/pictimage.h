@@ -38,13 +38,38 @@ void NormalizeRow(uint8_t* row, int32_t width, int32_t components);
 // red, green, blue bytes: v * 8 + v / 4.
 void Map16BppTo24Bpp(const uint8_t* in, uint8_t* out, int32_t width);
 
-class CPictInterp {
+// Walks a picture's opcodes and decodes its bitmap opcodes row by row; what
+// becomes of the rows is up to the subclass.
+class CPictWalker {
 public:
-    // Decodes the picture into an 8-bit bitmap of the frame's size; 0, or 4203
-    // when the data is no usable picture or holds no bitmap.
-    int Convert(const uint8_t* data, size_t length, CDIBitmap* bitmap);
+    virtual ~CPictWalker() = default;
     // Maps a rectangle from frame coordinates into the target rectangle.
     void MapDestRect(RECT* rect, const RECT* target) const;
+
+protected:
+    // Reads the header from `data` (no file header); false for an unsupported
+    // version or header. Sets the frame (the optimal source rectangle of an
+    // extended header when `useSourceRect`).
+    bool ReadHeader(const uint8_t* data, const uint8_t* end, bool useSourceRect);
+    // Walks the opcodes: the number of images met, -1 for a skip past the end
+    // or an image that could not be decoded.
+    int Walk(bool drawAnyDirectRegion);
+
+    // An indexed image starts: its colour table (black where the picture has
+    // no entry) and whether the picture's table held more than 256 entries.
+    virtual void BeginIndexed(const _RGBColorTable* table, int32_t entries, bool large) = 0;
+    // One row of pixel values, or of red, green, blue triples, to draw with its
+    // left edge at dest.left and at row dest.top + row.
+    virtual void IndexedRow(const uint8_t* values, int32_t width, const RECT& dest, int64_t row) = 0;
+    virtual void BeginDirect() = 0;
+    virtual void DirectRow(const uint8_t* rgb, int32_t width, const RECT& dest, int64_t row) = 0;
+
+    RECT mFrame{};
+    RECT mTarget{};
+    const uint8_t* mStart = nullptr;
+    const uint8_t* mCursor = nullptr;
+    const uint8_t* mEnd = nullptr;
+    bool mVersion2 = false;
 
 private:
     int DecodeTypeAImage(uint16_t opcode);
@@ -52,13 +77,31 @@ private:
     bool Skip(int64_t count);
     bool ReadWord(uint16_t& value);
     bool ReadRect(RECT& rect);
-    void CopyRow(const uint8_t* pixels, int32_t width, const RECT& dest, int32_t row);
-
-    RECT mFrame{};
-    CDIBitmap* mBitmap = nullptr;
-    const uint8_t* mCursor = nullptr;
-    const uint8_t* mEnd = nullptr;
 };
+
+// The reader: decodes into an 8-bit bitmap of the frame's size.
+class CPictInterp : public CPictWalker {
+public:
+    // 0, or 4203 when the data is no usable picture or holds no bitmap.
+    int Convert(const uint8_t* data, size_t length, CDIBitmap* bitmap);
+
+private:
+    void BeginIndexed(const _RGBColorTable* table, int32_t entries, bool large) override;
+    void IndexedRow(const uint8_t* values, int32_t width, const RECT& dest, int64_t row) override;
+    void BeginDirect() override;
+    void DirectRow(const uint8_t* rgb, int32_t width, const RECT& dest, int64_t row) override;
+    void CopyRow(const uint8_t* pixels, int32_t width, const RECT& dest, int64_t row);
+
+    CDIBitmap* mBitmap = nullptr;
+    bool mMapping = false;
+    uint8_t mMap[256] = {};
+};
+
+// Draws the picture into the context, a row at a time, with its frame mapped
+// onto `dest` and clipped to `dest` and `clip`; white becomes the button face
+// colour with `replaceWhite`. 0, or 255 for an unsupported version or header
+// or an image that could not be decoded.
+int DrawPICT(HDC dc, const uint8_t* data, size_t length, const RECT* dest, const RECT* clip, bool replaceWhite);
 
 // 0 or 4203.
 int Pict2Image(const uint8_t* data, uint32_t length, CDIBitmap* bitmap);
