@@ -105,3 +105,9 @@ int DrawPICT(HDC dc, const uint8_t* data, size_t length, const RECT* dest, const
 
 // 0 or 4203.
 int Pict2Image(const uint8_t* data, uint32_t length, CDIBitmap* bitmap);
+
+// Draws the picture of the handle into gDC; 1 when drawn.
+int DrawMacPicture(TQHandle picture, const RECT* dest, const RECT* clip, bool replaceWhite);
+// The drawing layer's picture hook: the picture into the rect, white replaced
+// when `mode` is non-zero; 1 when drawn.
+int TQDrawPictureResource(TQHandle picture, const RECT* rect, int mode);
