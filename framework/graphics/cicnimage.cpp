@@ -36,8 +36,8 @@ uint8_t PixelAt(const uint8_t* row, int64_t x, int bits) {
 
 }  // namespace
 
-int Cicn2Image(const uint8_t* data, size_t length, CDIBitmap* bitmap) {
-    if (!data || !bitmap || length < kCicnHeaderSize) return kIconError;
+bool ParseCicn(const uint8_t* data, size_t length, tCicnParts* parts) {
+    if (!data || length < kCicnHeaderSize) return false;
     const int64_t rowBytes = Word(data + 4) & 0x0FFF;
     const Bounds bounds = BoundsAt(data + 6);
     const int bits = Word(data + 32);
@@ -46,29 +46,48 @@ int Cicn2Image(const uint8_t* data, size_t length, CDIBitmap* bitmap) {
     const int64_t imageRowBytes = Word(data + 68) & 0x3FFF;
     const Bounds imageBounds = BoundsAt(data + 70);
     const int64_t width = bounds.Width(), height = bounds.Height();
-    if (width <= 0 || height <= 0) return kIconError;
-    if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return kIconError;
-    if (rowBytes * 8 < width * bits) return kIconError;
+    if (width <= 0 || height <= 0) return false;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return false;
+    if (rowBytes * 8 < width * bits) return false;
 
     // Every part must lie inside the data.
     const int64_t maskRows = std::max<int64_t>(0, maskBounds.Height());
     const int64_t maskSize = maskRowBytes * maskRows;
     const int64_t imageSize = imageRowBytes * std::max<int64_t>(0, imageBounds.Height());
     const int64_t tableAt = int64_t(kCicnHeaderSize) + maskSize + imageSize;
-    if (tableAt + 8 > int64_t(length)) return kIconError;
+    if (tableAt + 8 > int64_t(length)) return false;
     const int32_t lastEntry = SignedWord(data + tableAt + 6);
-    if (lastEntry < 0 || lastEntry > 255) return kIconError;
+    if (lastEntry < 0 || lastEntry > 255) return false;
     const int32_t entries = lastEntry + 1;
     const int64_t pixelsAt = tableAt + 8 + 8 * int64_t(entries);
-    if (pixelsAt + rowBytes * height > int64_t(length)) return kIconError;
+    if (pixelsAt + rowBytes * height > int64_t(length)) return false;
+    *parts = tCicnParts{int32_t(width), int32_t(height), bits, rowBytes, maskRowBytes, maskRows,
+                        bounds.top, bounds.left, maskBounds.top, maskBounds.left, entries,
+                        data + kCicnHeaderSize, data + tableAt + 8, data + pixelsAt};
+    return true;
+}
 
+bool CicnOpaque(const tCicnParts& p, int64_t x, int64_t y) {
+    const int64_t my = y + p.top - p.maskTop, mx = x + p.left - p.maskLeft;
+    if (my < 0 || my >= p.maskRows || mx < 0 || mx >= p.maskRowBytes * 8) return false;
+    return (p.mask[my * p.maskRowBytes + mx / 8] >> (7 - mx % 8)) & 1;
+}
+
+uint8_t CicnPixel(const tCicnParts& p, int64_t x, int64_t y) { return PixelAt(p.pixels + y * p.rowBytes, x, p.bits); }
+
+int Cicn2Image(const uint8_t* data, size_t length, CDIBitmap* bitmap) {
+    tCicnParts parts;
+    if (!bitmap || !ParseCicn(data, length, &parts)) return kIconError;
+    const int64_t width = parts.width, height = parts.height;
+    const int bits = parts.bits;
+    const int64_t rowBytes = parts.rowBytes;
+    const int32_t entries = parts.entries;
     if (!TQPictureSizeOK(width, height) ||
         !bitmap->AllocatePixels(int32_t(width), int32_t(height), kTQPixel8Bit))
         return kIconNoMemory;
 
-    const uint8_t* table = data + tableAt + 8;
-    const uint8_t* pixels = data + pixelsAt;
-    const uint8_t* mask = data + kCicnHeaderSize;
+    const uint8_t* table = parts.table;
+    const uint8_t* pixels = parts.pixels;
 
     // With a full table one colour has to give way to the transparent entry:
     // the pixel value used least (the lowest of equals).
@@ -132,15 +151,9 @@ int Cicn2Image(const uint8_t* data, size_t length, CDIBitmap* bitmap) {
 
     for (int64_t y = 0; y < height; ++y) {
         uint8_t* out = bitmap->GetRowPtr(int32_t(y));
-        const uint8_t* row = pixels + y * rowBytes;
-        const int64_t my = y + bounds.top - maskBounds.top;
         for (int64_t x = 0; x < width; ++x) {
-            const int64_t mx = x + bounds.left - maskBounds.left;
-            bool opaque = false;
-            if (my >= 0 && my < maskRows && mx >= 0 && mx < maskRowBytes * 8)
-                opaque = (mask[my * maskRowBytes + mx / 8] >> (7 - mx % 8)) & 1;
-            const uint8_t v = PixelAt(row, x, bits);
-            out[x] = opaque && mapped[v] ? map[v] : 0;
+            const uint8_t v = CicnPixel(parts, x, y);
+            out[x] = CicnOpaque(parts, x, y) && mapped[v] ? map[v] : 0;
         }
     }
     return 0;

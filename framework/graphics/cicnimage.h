@@ -17,6 +17,24 @@ inline constexpr int kCicnGrey = 0x03;
 inline constexpr int kCicnDarken = 0x80;
 inline constexpr int kCicnTint = 0x400;
 
+// The parts of an icon record, every one checked to lie inside the data.
+struct tCicnParts {
+    int32_t width, height, bits;
+    int64_t rowBytes, maskRowBytes, maskRows;
+    int64_t top, left, maskTop, maskLeft;  // pixel map and mask bounds' corners
+    int32_t entries;
+    const uint8_t* mask;
+    const uint8_t* table;  // entries of 8 bytes
+    const uint8_t* pixels;
+};
+// False for an empty picture, a pixel size other than 1, 2, 4 and 8, a table
+// size outside 1..256 or parts past the end of the data.
+bool ParseCicn(const uint8_t* data, size_t length, tCicnParts* parts);
+// Whether the mask makes pixel (x, y) of the picture opaque.
+bool CicnOpaque(const tCicnParts& parts, int64_t x, int64_t y);
+// Pixel value at (x, y).
+uint8_t CicnPixel(const tCicnParts& parts, int64_t x, int64_t y);
+
 // The icon as an 8-bit picture: entry 0 is the transparent colour (192, 192,
 // 192, made unique), the icon's colours follow. 0, 4202 (no memory) or 4203
 // (not a usable icon).
