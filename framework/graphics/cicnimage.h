@@ -57,3 +57,10 @@ void TransferColours(bool paletteMode, int stateFlags, int entries, RGBQUAD* tab
 // and height are both non-zero; the final size comes back through them. 0 when
 // the icon cannot be read or written.
 TQHandle CICN2GIF(TQHandle icon, int32_t& width, int32_t& height, bool keepPixels);
+
+// Draws the icon transparently into the context with the state's looks:
+// centred where the rect is larger than the icon, else fitted to the rect.
+// Non-zero when drawn; the embossed look (flags 4) is not drawn here.
+int TQDrawMacCIcon(const RECT* rect, TQHandle icon, HDC dc, int flags);
+// The drawing layer's colour icon hook: the icon into gDC.
+int TQDrawColourIcon(TQHandle icon, const RECT* rect, int flags);
