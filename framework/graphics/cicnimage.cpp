@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/graphics/codec_rows.h"
 #include "framework/graphics/drawing.h"
 
 namespace {
@@ -13,8 +14,7 @@ constexpr int kIconError = 4203;
 constexpr int kIconNoMemory = 4202;
 constexpr uint8_t kTransparentGrey = 192;
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-int16_t SignedWord(const uint8_t* p) { return static_cast<int16_t>(Word(p)); }
+int16_t SignedWord(const uint8_t* p) { return static_cast<int16_t>(MotorolaShortToPltfrm(p)); }
 
 struct Bounds {
     int64_t top, left, bottom, right;
@@ -38,12 +38,12 @@ uint8_t PixelAt(const uint8_t* row, int64_t x, int bits) {
 
 bool ParseCicn(const uint8_t* data, size_t length, tCicnParts* parts) {
     if (!data || length < kCicnHeaderSize) return false;
-    const int64_t rowBytes = Word(data + 4) & 0x0FFF;
+    const int64_t rowBytes = MotorolaShortToPltfrm(data + 4) & 0x0FFF;
     const Bounds bounds = BoundsAt(data + 6);
-    const int bits = Word(data + 32);
-    const int64_t maskRowBytes = Word(data + 54) & 0x3FFF;
+    const int bits = MotorolaShortToPltfrm(data + 32);
+    const int64_t maskRowBytes = MotorolaShortToPltfrm(data + 54) & 0x3FFF;
     const Bounds maskBounds = BoundsAt(data + 56);
-    const int64_t imageRowBytes = Word(data + 68) & 0x3FFF;
+    const int64_t imageRowBytes = MotorolaShortToPltfrm(data + 68) & 0x3FFF;
     const Bounds imageBounds = BoundsAt(data + 70);
     const int64_t width = bounds.Width(), height = bounds.Height();
     if (width <= 0 || height <= 0) return false;
@@ -97,7 +97,7 @@ int Cicn2Image(const uint8_t* data, size_t length, CDIBitmap* bitmap) {
         for (int64_t y = 0; y < height; ++y)
             for (int64_t x = 0; x < width; ++x) ++uses[PixelAt(pixels + y * rowBytes, x, bits)];
         std::vector<bool> present(256, false);
-        for (int32_t i = 0; i < entries; ++i) present[Word(table + 8 * i) & 0xFF] = true;
+        for (int32_t i = 0; i < entries; ++i) present[MotorolaShortToPltfrm(table + 8 * i) & 0xFF] = true;
         for (int v = 0; v < 256; ++v)
             if (present[v] && (leftOut < 0 || uses[v] < uses[leftOut])) leftOut = v;
     }
@@ -109,7 +109,7 @@ int Cicn2Image(const uint8_t* data, size_t length, CDIBitmap* bitmap) {
     bitmap->SetColourCount(256);
     for (int32_t i = 0; i < entries; ++i) {
         const uint8_t* e = table + 8 * i;
-        const uint16_t value = Word(e);
+        const uint16_t value = MotorolaShortToPltfrm(e);
         if (value > 255 || mapped[value] || int(value) == leftOut) continue;
         mapped[value] = true;
         map[value] = static_cast<uint8_t>(count);
@@ -119,7 +119,7 @@ int Cicn2Image(const uint8_t* data, size_t length, CDIBitmap* bitmap) {
     if (leftOut >= 0) {
         const uint8_t* gone = nullptr;
         for (int32_t i = 0; i < entries && !gone; ++i)
-            if (Word(table + 8 * i) == leftOut) gone = table + 8 * i;
+            if (MotorolaShortToPltfrm(table + 8 * i) == leftOut) gone = table + 8 * i;
         int64_t best = -1;
         for (int32_t i = 1; i < count; ++i) {
             const _RGBColorTable& c = bitmap->GetColourTable()[i];

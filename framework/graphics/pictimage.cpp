@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/handles.h"
+#include "framework/graphics/codec_rows.h"
 
 namespace {
 
@@ -13,9 +14,7 @@ constexpr int kPictError = 4203;
 constexpr int32_t kMaxFrameSide = 4096;
 constexpr size_t kFileHeader = 512;
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-int16_t SignedWord(const uint8_t* p) { return static_cast<int16_t>(Word(p)); }
-uint32_t Long(const uint8_t* p) { return uint32_t(Word(p)) << 16 | Word(p + 2); }
+int16_t SignedWord(const uint8_t* p) { return static_cast<int16_t>(MotorolaShortToPltfrm(p)); }
 
 RECT RectAt(const uint8_t* p) {
     RECT r;
@@ -51,7 +50,7 @@ int WithHandle(TQHandle handle, RECT* frame) {
 int CPictImage::GetMacPictFrameFromData(const uint8_t* data, size_t length, RECT* frame) {
     if (!data || length < 12) return 0;
     if (!(data[10] == 0x11 || (data[10] == 0x00 && data[11] == 0x11))) return 0;
-    if (Word(data) != (length & 0xFFFF)) return 0;
+    if (MotorolaShortToPltfrm(data) != (length & 0xFFFF)) return 0;
     const RECT r = RectAt(data + 2);
     if (r.bottom < r.top || r.right < r.left) return 0;
     if (r.bottom - r.top > kMaxFrameSide || r.right - r.left > kMaxFrameSide) return 0;
@@ -69,8 +68,8 @@ int CPictImage::IsHandleAMacPict(TQHandle handle) { return WithHandle(handle, nu
 int CPictImage::GetMacPictFrameFromHandle(TQHandle handle, RECT* frame) { return WithHandle(handle, frame); }
 
 int64_t PictOpcodeDataSize(uint16_t opcode, const uint8_t* data, const uint8_t* end, bool version2) {
-    auto word = [&]() -> int64_t { return Have(data, end) < 2 ? -1 : Word(data); };
-    auto longWord = [&]() -> int64_t { return Have(data, end) < 4 ? -1 : int64_t(Long(data)); };
+    auto word = [&]() -> int64_t { return Have(data, end) < 2 ? -1 : MotorolaShortToPltfrm(data); };
+    auto longWord = [&]() -> int64_t { return Have(data, end) < 4 ? -1 : int64_t(MotorolaLongToPltfrm(data)); };
     if (opcode < 0x24) {
         if (opcode == 0x11) return version2 ? 2 : 1;
         if (opcode == 0x01) return word();  // the region's size counts its own word
@@ -159,7 +158,7 @@ void NormalizeRow(uint8_t* row, int32_t width, int32_t components) {
 
 void Map16BppTo24Bpp(const uint8_t* in, uint8_t* out, int32_t width) {
     for (int32_t x = 0; x < width; ++x) {
-        const uint16_t v = Word(in + 2 * x);
+        const uint16_t v = MotorolaShortToPltfrm(in + 2 * x);
         const int c[3] = {(v >> 10) & 31, (v >> 5) & 31, v & 31};
         for (int k = 0; k < 3; ++k) out[3 * x + k] = static_cast<uint8_t>(c[k] * 8 + c[k] / 4);
     }
@@ -173,9 +172,21 @@ bool CPictWalker::Skip(int64_t count) {
 
 bool CPictWalker::ReadWord(uint16_t& value) {
     if (mEnd - mCursor < 2) return false;
-    value = Word(mCursor);
+    value = MotorolaShortToPltfrm(mCursor);
     mCursor += 2;
     return true;
+}
+
+bool CPictWalker::ReadRowCount(int32_t rowBytes, uint32_t& count) {
+    if (rowBytes > 250) {
+        uint16_t w;
+        if (!ReadWord(w)) return false;
+        count = w;
+    } else {
+        if (mCursor >= mEnd) return false;
+        count = *mCursor++;
+    }
+    return count <= uint64_t(mEnd - mCursor);
 }
 
 bool CPictWalker::ReadRect(RECT& rect) {
@@ -235,7 +246,7 @@ int CPictWalker::DecodeTypeAImage(uint16_t opcode) {
     if (pixMap) {
         // The rest of the pixel map record: the pixel size sits 18 bytes in.
         if (mEnd - mCursor < 36 + 8) return 0;
-        pixelSize = Word(mCursor + 18);
+        pixelSize = MotorolaShortToPltfrm(mCursor + 18);
         mCursor += 36;
         entries = int32_t(SignedWord(mCursor + 6)) + 1;
         mCursor += 8;
@@ -253,7 +264,7 @@ int CPictWalker::DecodeTypeAImage(uint16_t opcode) {
     uint16_t mode;
     if (!ReadRect(source) || !ReadRect(dest) || !ReadWord(mode)) return 0;
     if (opcode == 0x91 || opcode == 0x99) {
-        if (mEnd - mCursor < 2 || !Skip(Word(mCursor))) return 0;
+        if (mEnd - mCursor < 2 || !Skip(MotorolaShortToPltfrm(mCursor))) return 0;
     }
     MapDestRect(&dest, &mTarget);
     BeginIndexed(table, std::min(entries, 256), entries > 256);
@@ -270,15 +281,7 @@ int CPictWalker::DecodeTypeAImage(uint16_t opcode) {
         std::fill(rowBuffer.begin(), rowBuffer.end(), 0);
         if (packed) {
             uint32_t count;
-            if (rowBytes > 250) {
-                uint16_t w;
-                if (!ReadWord(w)) return 1;
-                count = w;
-            } else {
-                if (mCursor >= mEnd) return 1;
-                count = *mCursor++;
-            }
-            if (count > uint64_t(mEnd - mCursor)) return 1;  // a cut-off image stops here
+            if (!ReadRowCount(rowBytes, count)) return 1;  // a cut-off image stops here
             UnPackRow(mCursor, rowBuffer.data(), rowBuffer.data() + rowBytes, mCursor + count);
             mCursor += count;
         } else {
@@ -304,15 +307,15 @@ int CPictWalker::DecodeTypeBImage(uint16_t opcode) {
     RECT bounds;
     if (!ReadWord(rowWord) || !ReadRect(bounds)) return 0;
     if (mEnd - mCursor < 36) return 0;
-    const uint16_t packType = Word(mCursor + 2);
-    const uint16_t components = Word(mCursor + 20);
+    const uint16_t packType = MotorolaShortToPltfrm(mCursor + 2);
+    const uint16_t components = MotorolaShortToPltfrm(mCursor + 20);
     mCursor += 36;
     const int32_t rowBytes = rowWord & 0x3FFF;
     RECT source, dest;
     uint16_t mode;
     if (!ReadRect(source) || !ReadRect(dest) || !ReadWord(mode)) return 0;
     if (opcode == 0x9B) {
-        if (mEnd - mCursor < 2 || !Skip(Word(mCursor))) return 0;
+        if (mEnd - mCursor < 2 || !Skip(MotorolaShortToPltfrm(mCursor))) return 0;
     }
     BeginDirect();
     if (components != 3 && components != 4) return 0;
@@ -329,18 +332,8 @@ int CPictWalker::DecodeTypeBImage(uint16_t opcode) {
     const size_t planeBytes = size_t(perRow) * components;
     for (int64_t r = 0; r < rows; ++r) {
         std::fill(row.begin(), row.end(), 0);
-        uint32_t count;
-        if (rowBytes < 8) {
-            count = packType == 3 ? uint32_t(rowBytes) : uint32_t(planeBytes);
-        } else if (rowBytes > 250) {
-            uint16_t w;
-            if (!ReadWord(w)) return 1;
-            count = w;
-        } else {
-            if (mCursor >= mEnd) return 1;
-            count = *mCursor++;
-        }
-        if (count > uint64_t(mEnd - mCursor)) return 1;
+        uint32_t count = packType == 3 ? uint32_t(rowBytes) : uint32_t(planeBytes);
+        if (rowBytes < 8 ? count > uint64_t(mEnd - mCursor) : !ReadRowCount(rowBytes, count)) return 1;
         if (rowBytes < 8) {
             std::memcpy(row.data(), mCursor, std::min<size_t>(count, row.size()));
         } else if (packType == 3) {
@@ -394,13 +387,13 @@ int CPictWalker::Walk(bool drawAnyDirectRegion) {
         case 0x9A:
         case 0x9B:
             ++images;
-            if ((opcode == 0x9B && drawAnyDirectRegion) || (mEnd - mCursor >= 4 && Long(mCursor) == 0xFF))
+            if ((opcode == 0x9B && drawAnyDirectRegion) || (mEnd - mCursor >= 4 && MotorolaLongToPltfrm(mCursor) == 0xFF))
                 ok = DecodeTypeBImage(opcode) != 0;
             else
                 ok = Skip(PictOpcodeDataSize(opcode, mCursor, mEnd, mVersion2));
             break;
         case 0xA0: ok = Skip(2); break;
-        case 0xA1: ok = Skip(2) && mEnd - mCursor >= 2 && Skip(2 + int64_t(Word(mCursor))); break;
+        case 0xA1: ok = Skip(2) && mEnd - mCursor >= 2 && Skip(2 + int64_t(MotorolaShortToPltfrm(mCursor))); break;
         default: ok = Skip(PictOpcodeDataSize(opcode, mCursor, mEnd, mVersion2)); break;
         }
         if (!ok) return -1;

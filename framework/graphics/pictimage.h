@@ -77,6 +77,9 @@ private:
     bool Skip(int64_t count);
     bool ReadWord(uint16_t& value);
     bool ReadRect(RECT& rect);
+    // The byte count of a packed row (a word for rows over 250 bytes); false
+    // when it is missing or runs past the end of the data.
+    bool ReadRowCount(int32_t rowBytes, uint32_t& count);
 };
 
 // The reader: decodes into an 8-bit bitmap of the frame's size.
