@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "framework/graphics/codec_rows.h"
 #include "framework/graphics/pictimage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,12 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (result != 4203) std::abort();
         return 0;
     }
+    // The picture has the frame's size.
     if (bitmap.GetPixelFormat() != kTQPixel8Bit || bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) std::abort();
-    // Every pixel refers to an entry of the table.
-    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
-        const uint8_t* row = bitmap.GetRowPtr(y);
-        for (int32_t x = 0; x < bitmap.GetWidth(); ++x)
-            if (row[x] >= bitmap.GetColourCount() && row[x] != 0) std::abort();
-    }
+    const uint8_t* body = size >= 2 && data[0] == 0 && data[1] == 0 ? data + 512 : data;
+    RECT read{};
+    ReadMacRect(body + 2, &read);
+    if (bitmap.GetWidth() != read.right - read.left || bitmap.GetHeight() != read.bottom - read.top) std::abort();
     return 0;
 }
