@@ -6,11 +6,13 @@
 
 #include "foundation/handles.h"
 #include "framework/graphics/bmpcodec.h"
+#include "framework/graphics/cicnimage.h"
 #include "framework/graphics/codec_rows.h"
 #include "framework/graphics/cursorcodec.h"
 #include "framework/graphics/gifwriter.h"
 #include "framework/graphics/jpegcodec.h"
 #include "framework/graphics/pcxcodec.h"
+#include "framework/graphics/pictimage.h"
 #include "framework/graphics/pngcodec.h"
 
 namespace {
@@ -26,6 +28,7 @@ constexpr int kJpegQuality = 80;
 constexpr size_t kJpegMessageSize = 80;
 
 constexpr uint32_t kBmpFileHeader = 14;
+constexpr uint32_t kPictFileHeader = 512;
 
 }  // namespace
 
@@ -35,6 +38,8 @@ int TQGraphicsConvert(TQHandle source, tTQGraphicsFormat sourceFormat, CDIBitmap
     case kTQGraphicsBMP:
     case kTQGraphicsPCX:
     case kTQGraphicsCursor:
+    case kTQGraphicsPICT:
+    case kTQGraphicsCicn:
     case kTQGraphicsJPEG: break;
     default: return kTQErrNoGraphicsReader;
     }
@@ -48,6 +53,8 @@ int TQGraphicsConvert(TQHandle source, tTQGraphicsFormat sourceFormat, CDIBitmap
     case kTQGraphicsBMP: result = BMP2Image(data, length, bitmap); break;
     case kTQGraphicsPCX: result = PCX2Image(data, length, bitmap); break;
     case kTQGraphicsCursor: result = Cursor2Image(data, length, bitmap); break;
+    case kTQGraphicsPICT: result = Pict2Image(data, length, bitmap); break;
+    case kTQGraphicsCicn: result = Cicn2Image(data, length, bitmap); break;
     case kTQGraphicsJPEG: {
         char message[kJpegMessageSize];
         result = JPEG2Image(data, length, bitmap, message, sizeof message);
@@ -148,11 +155,37 @@ int BmpHeader(TQHandle handle, int generate) {
     return 0;
 }
 
+// Pictures in files carry 512 header bytes before the picture itself.
+int PictHeader(TQHandle handle, int generate) {
+    uint8_t state = 0;
+    auto* data = static_cast<uint8_t*>(TQLock(handle, &state));
+    if (!data) return -1;
+    const uint32_t size = TQGetHandleSize(handle);
+    const bool bare = CPictImage::IsDataAMacPict(data, size) != 0;
+    const bool withHeader =
+        size >= kPictFileHeader && CPictImage::IsDataAMacPict(data + kPictFileHeader, size - kPictFileHeader) != 0;
+    TQUnLock(handle, state);
+    if (generate) {
+        if (withHeader && !bare) return 0;
+        if (!bare || uint64_t(size) + kPictFileHeader > UINT32_MAX) return -1;
+        if (TQSetHandleSize(handle, size + kPictFileHeader) != 0) return -1;
+        data = static_cast<uint8_t*>(TQLock(handle, &state));
+        if (!data) return -1;
+        std::memmove(data + kPictFileHeader, data, size);
+        std::memset(data, 0, kPictFileHeader);
+        TQUnLock(handle, state);
+        return 0;
+    }
+    if (bare) return 0;
+    if (!withHeader) return -1;
+    return TQDeleteFromHandle(handle, 0, static_cast<int32_t>(kPictFileHeader)) == 0 ? 0 : -1;
+}
+
 }  // namespace
 
 int GenerateOrStripPlatformNativeImageHeader(TQHandle handle, int type, int generate) {
     if (type == kDropBMP) return BmpHeader(handle, generate);
-    // PICT headers need the picture test of the PICT reader, which this
-    // program does not have yet; every other type has no header.
+    if (type == kDropPICT) return PictHeader(handle, generate);
+    // Every other type has no header.
     return -1;
 }

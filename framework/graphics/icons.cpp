@@ -10,11 +10,13 @@
 #include "foundation/handles.h"
 #include "foundation/reslookup.h"
 #include "foundation/startup.h"
+#include "framework/graphics/cicnimage.h"
+#include "framework/graphics/pictimage.h"
 #include "platform/icons.h"
 #include "platform/resources.h"
 
-TQDrawColourIconProc gDrawColourIconProc = nullptr;
-TQDrawPictureProc gDrawPictureProc = nullptr;
+TQDrawColourIconProc gDrawColourIconProc = TQDrawColourIcon;
+TQDrawPictureProc gDrawPictureProc = TQDrawPictureResource;
 
 namespace {
 constexpr TQOSType kColourIconType = FourCC('c', 'i', 'c', 'n');

@@ -1,0 +1,109 @@
+// Pictures drawn into a device context: placement on the destination, clipping,
+// white replaced by the button face, direct rows, and refused headers.
+#include <gtest/gtest.h>
+
+#include "foundation/handles.h"
+#include "framework/graphics/icons.h"
+#include "framework/graphics/pictimage.h"
+#include "tests/framework/codec_fixtures.h"
+#include "tests/framework/draw_fixture.h"
+#include "tests/framework/pict_fixtures.h"
+
+using namespace picttest;
+
+namespace {
+
+class PictDraw : public drawtest::DrawTest {
+protected:
+    int Draw(const Bytes& data, RECT dest, const RECT* clip, bool replaceWhite) {
+        return DrawPICT(gDC, data.data(), data.size(), &dest, clip, replaceWhite);
+    }
+};
+
+COLORREF Ref(Colour c) { return RGB(c.red, c.green, c.blue); }
+
+IndexedImage Sample(int top, int left) {
+    IndexedImage im;
+    im.width = 20;
+    im.height = 6;
+    im.destTop = top;
+    im.destLeft = left;
+    im.table = {{255, 255, 255}, {255, 0, 0}, {0, 128, 0}, {0, 0, 200}};
+    for (int i = 0; i < im.width * im.height; ++i) im.pixels.push_back(uint8_t((i * 3 + i / 20) % 4));
+    return im;
+}
+
+}  // namespace
+
+TEST_F(PictDraw, IndexedRowsLandOnTheDestinationInsideTheClip) {
+    struct Case {
+        const char* name;
+        RECT dest;
+        RECT clip;
+        bool replaceWhite;
+    } cases[] = {
+        {"whole", {30, 20, 62, 52}, {0, 0, 200, 120}, false},
+        {"clipped", {30, 20, 62, 52}, {35, 22, 45, 25}, false},
+        {"white replaced", {100, 10, 132, 42}, {0, 0, 200, 120}, true},
+    };
+    for (const Case& c : cases) {
+        Clear(RGB(255, 255, 255));
+        PictWriter w(-10, -10, 22, 22, true);
+        const IndexedImage im = Sample(-4, -7);
+        WriteIndexed(w, im);
+        ASSERT_EQ(Draw(w.Finish(), c.dest, &c.clip, c.replaceWhite), 0) << c.name;
+        const COLORREF face = GetNearestColor(gDC, Sys(COLOR_BTNFACE)) & 0xFFFFFF;
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x) {
+                const int sx = x - c.dest.left - 3, sy = y - c.dest.top - 6;
+                const bool inside = sx >= 0 && sy >= 0 && sx < im.width && sy < im.height && x >= c.clip.left &&
+                                    x < c.clip.right && y >= c.clip.top && y < c.clip.bottom;
+                COLORREF want = RGB(255, 255, 255);
+                if (inside) {
+                    want = Ref(im.table[im.pixels[size_t(sy * im.width + sx)]]);
+                    if (c.replaceWhite && want == RGB(255, 255, 255)) want = face;
+                }
+                ASSERT_EQ(Px(x, y), want) << c.name << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(PictDraw, DirectRowsAndTheHook) {
+    PictWriter w(0, 0, 3, 5, true);
+    DirectImage im;
+    im.width = 5;
+    im.height = 3;
+    for (int i = 0; i < 15; ++i) im.pixels.push_back({uint8_t(i * 17), uint8_t(200 - i), uint8_t(i * 9)});
+    WriteDirect(w, im);
+    TQHandle h = codectest::ToHandle(w.Finish());
+    const RECT rect{40, 50, 45, 53};
+    ASSERT_NE(gDrawPictureProc, nullptr);
+    ASSERT_EQ(gDrawPictureProc(h, &rect, 0), 1);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(Px(40 + x, 50 + y), Ref(im.pixels[size_t(y * 5 + x)])) << x << "," << y;
+    EXPECT_EQ(Px(45, 50), RGB(255, 255, 255));
+    TQDispose(&h);
+}
+
+TEST_F(PictDraw, UnsupportedHeadersAndPicturesWithoutBitmaps) {
+    const RECT dest{0, 0, 40, 40};
+    EXPECT_EQ(Draw(SamplePictures().at("v2_text_only"), dest, nullptr, false), 0);
+    EXPECT_EQ(Count(RGB(255, 255, 255)), width_ * height_);
+    Bytes header = SamplePictures().at("v2_packbits_8bit");
+    header[17] = 0xFD;  // header version -3
+    EXPECT_EQ(Draw(header, dest, nullptr, false), 255);
+    Bytes version = SamplePictures().at("v1_bitsrect");
+    version[11] = 0x05;
+    EXPECT_EQ(Draw(version, dest, nullptr, false), 255);
+    // A full pixel pattern cannot be stepped over.
+    PictWriter w(0, 0, 4, 4, true);
+    w.Op(0x12);
+    w.Word(1);
+    EXPECT_EQ(Draw(w.Finish(), dest, nullptr, false), 255);
+    EXPECT_EQ(Count(RGB(255, 255, 255)), width_ * height_);
+    // A picture cut inside its rows draws what it has and answers 0.
+    Bytes cut = SamplePictures().at("v1_bitsrect");
+    cut.resize(cut.size() - 3);
+    EXPECT_EQ(Draw(cut, dest, nullptr, false), 0);
+    EXPECT_LT(Count(RGB(255, 255, 255)), width_ * height_);
+}
