@@ -97,7 +97,11 @@ int Cicn2Image(const uint8_t* data, size_t length, CDIBitmap* bitmap) {
         for (int64_t y = 0; y < height; ++y)
             for (int64_t x = 0; x < width; ++x) ++uses[PixelAt(pixels + y * rowBytes, x, bits)];
         std::vector<bool> present(256, false);
-        for (int32_t i = 0; i < entries; ++i) present[MotorolaShortToPltfrm(table + 8 * i) & 0xFF] = true;
+        // Values past 255 name no pixel and are passed over below as well.
+        for (int32_t i = 0; i < entries; ++i) {
+            const uint16_t value = MotorolaShortToPltfrm(table + 8 * i);
+            if (value <= 255) present[value] = true;
+        }
         for (int v = 0; v < 256; ++v)
             if (present[v] && (leftOut < 0 || uses[v] < uses[leftOut])) leftOut = v;
     }
