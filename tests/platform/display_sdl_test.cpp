@@ -258,20 +258,7 @@ protected:
     }
 
     // The whole screen as 0x00RRGGBB values.
-    bool GrabScreen(std::vector<uint32_t>& out, int& w, int& h) {
-        w = GetSystemMetrics(SM_CXSCREEN);
-        h = GetSystemMetrics(SM_CYSCREEN);
-        std::string path = qvtest::Home() + "/screen.rgb";
-        std::string cmd = "import -window root -depth 8 'rgb:" + path + "' 2>/dev/null";
-        if (std::system(cmd.c_str()) != 0) return false;
-        std::ifstream f(path, std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        if (bytes.size() != static_cast<size_t>(w) * h * 3) return false;
-        out.resize(static_cast<size_t>(w) * h);
-        for (size_t i = 0; i < out.size(); ++i)
-            out[i] = (uint32_t{bytes[i * 3]} << 16) | (uint32_t{bytes[i * 3 + 1]} << 8) | bytes[i * 3 + 2];
-        return true;
-    }
+    bool GrabScreen(std::vector<uint32_t>& out, int& w, int& h) { return qvtest::GrabScreen(out, w, h); }
 
     // Pixels of the window's rectangle on the screen that differ from its surface.
     int ScreenDiffers(HWND top, const std::vector<uint32_t>& screen, int sw) {

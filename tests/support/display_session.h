@@ -9,11 +9,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/winuser.h"
+#include "tests/support/test_home.h"
 
 namespace qvtest {
 
@@ -82,6 +87,22 @@ bool RunMessagesUntil(F done, int ms) {
         if (done()) return true;
     }
     return done();
+}
+
+// The whole screen as 0x00RRGGBB values, read with ImageMagick's import.
+inline bool GrabScreen(std::vector<uint32_t>& out, int& w, int& h) {
+    w = GetSystemMetrics(SM_CXSCREEN);
+    h = GetSystemMetrics(SM_CYSCREEN);
+    std::string path = Home() + "/screen.rgb";
+    std::string cmd = "import -window root -depth 8 'rgb:" + path + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return false;
+    std::ifstream f(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (bytes.size() != static_cast<size_t>(w) * h * 3) return false;
+    out.resize(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = (uint32_t{bytes[i * 3]} << 16) | (uint32_t{bytes[i * 3 + 1]} << 8) | bytes[i * 3 + 2];
+    return true;
 }
 
 }  // namespace qvtest
