@@ -34,17 +34,7 @@ struct Layer {
         }
         surface = QvSurfaceCreate(1024, 768);
         dc = QvCreateSurfaceDC(surface, POINT{0, 0}, nullptr, 0);
-        gDC = dc;
-        // As a window's Prepare leaves its context.
-        SetTextAlign(dc, TA_BASELINE | TA_UPDATECP);
-        SetBkMode(dc, TRANSPARENT);
-        gFontID = -1;
-        gLogFontChanged = 1;
-        TQTextFont(1);
-        TQTextSize(0);
-        TQTextFace(0);
-        TQSetStdColourBack(kStdColourWindowBack, 1);
-        TQSetStdColourBack(kStdColourWindowText, 0);
+        TQBeginOffscreenDrawing(dc);
         reference = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1024, 768);
         cr = cairo_create(reference);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);

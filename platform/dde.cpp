@@ -17,6 +17,7 @@
 
 #include "platform/eventloop.h"
 #include "platform/locations.h"
+#include "platform/peercred.h"
 #include "platform/textconv.h"
 
 struct HSZ__ {
@@ -78,17 +79,9 @@ Conv* LiveConv(HCONV h) {
     return gConvs.count(c) ? c : nullptr;
 }
 
-bool PeerUidFromSocket(int fd, uid_t* uid) {
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
-    *uid = cred.uid;
-    return true;
-}
-
 bool PeerIsOwnUser(int fd) {
     uid_t uid = 0;
-    bool known = gPeerUid ? gPeerUid(fd, &uid) : PeerUidFromSocket(fd, &uid);
+    bool known = gPeerUid ? gPeerUid(fd, &uid) : QvSocketPeerUid(fd, &uid);
     return known && uid == geteuid();
 }
 

@@ -72,6 +72,19 @@ void TQInitGfx() {
     TQInitFonts();
 }
 
+void TQBeginOffscreenDrawing(HDC dc) {
+    gDC = dc;
+    SetTextAlign(dc, TA_BASELINE | TA_UPDATECP);
+    SetBkMode(dc, TRANSPARENT);
+    gFontID = -1;
+    gLogFontChanged = 1;
+    TQTextFont(1);
+    TQTextSize(0);
+    TQTextFace(0);
+    TQSetStdColourBack(kStdColourWindowBack, 1);
+    TQSetStdColourBack(kStdColourWindowText, 0);
+}
+
 void TQUnInitGfx() {
     if (gPen) DeleteObject(gPen);
     gPen = nullptr;

@@ -105,6 +105,12 @@ void TQInitGfx();
 void TQUnInitGfx();
 // Rewrites the system-colour entries of the palette and forgets the inverse table.
 void TQSysColourChange();
+// Makes `dc` (an off-screen context: a bitmap, a picture being rendered) the
+// drawing target with the settings a window's Prepare gives its own context:
+// text on the baseline at the pen, transparent background, font 1 at the
+// default size in the plain face, window text on window background. The font
+// is realised afresh at the next text call.
+void TQBeginOffscreenDrawing(HDC dc);
 void TQInitPalette();
 void TQInitFonts();
 

@@ -25,6 +25,7 @@
 #include "link/zoverrors.h"
 #include "platform/eventloop.h"
 #include "platform/locations.h"
+#include "platform/peercred.h"
 
 TQHandle PipeHandle = 0;
 tPipeSlot* PipeRec = nullptr;
@@ -75,14 +76,6 @@ void ResetSlot(tPipeSlot& s) {
     s.serverId = 0;
 }
 
-bool SoPeerCredUid(int fd, uid_t* uid) {
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
-    *uid = cred.uid;
-    return true;
-}
-
 void SetTimeouts(int fd) {
     timeval tv{kRendezvousTimeoutMs / 1000, (kRendezvousTimeoutMs % 1000) * 1000};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -116,7 +109,7 @@ void ZOVSetPipePeerUid(tPipePeerUidFn fn) { gPeerUid = fn; }
 
 bool ZOVPipePeerIsOwnUser(int fd) {
     uid_t uid = 0;
-    bool known = gPeerUid ? gPeerUid(fd, &uid) : SoPeerCredUid(fd, &uid);
+    bool known = gPeerUid ? gPeerUid(fd, &uid) : QvSocketPeerUid(fd, &uid);
     return known && uid == geteuid();
 }
 

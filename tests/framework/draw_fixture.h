@@ -64,16 +64,7 @@ protected:
         savedDC_ = gDC;
         gDC = dc_;
         Clear(RGB(255, 255, 255));
-        // As a window's Prepare leaves its context.
-        SetTextAlign(dc_, TA_BASELINE | TA_UPDATECP);
-        SetBkMode(dc_, TRANSPARENT);
-        gFontID = -1;
-        TQTextFont(1);
-        TQTextSize(0);
-        TQTextFace(0);
-        TQSetStdColourBack(kStdColourWindowBack, 1);
-        TQSetStdColourBack(kStdColourWindowText, 0);
-        gLogFontChanged = 1;
+        TQBeginOffscreenDrawing(dc_);
     }
 
     void DropTarget() {

@@ -32,17 +32,7 @@ bool RenderFrames(const std::string& pngPath, std::string* error) {
     }
     HDC dc = QvCreateSurfaceDC(surface, POINT{0, 0}, nullptr, 0);
     HDC saved = gDC;
-    gDC = dc;
-    // As a window's Prepare leaves its context.
-    SetTextAlign(dc, TA_BASELINE | TA_UPDATECP);
-    SetBkMode(dc, TRANSPARENT);
-    gFontID = -1;
-    gLogFontChanged = 1;
-    TQTextFont(1);
-    TQTextSize(0);
-    TQTextFace(0);
-    TQSetStdColourBack(kStdColourWindowBack, 1);
-    TQSetStdColourBack(kStdColourWindowText, 0);
+    TQBeginOffscreenDrawing(dc);
     const RECT all{0, 0, kWidth, kHeight};
     TQEraseRect(&all);
 
