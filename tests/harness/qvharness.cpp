@@ -1,17 +1,7 @@
 // qvharness: drives the UI framework headless for tests and for looking at it by
-// hand.
-//
-//   qvharness run --script FILE    plays the script (see tests/harness/script.h)
-//                                  and prints the dispatch log
-//   qvharness doc VERB ...         native styled-text streams (tests/harness/docfixtures.h)
-//   qvharness render --frames --out FILE.png
-//                                  draws the frame styles, focus rectangles
-//                                  and text through the drawing layer
-//   qvharness dde-request | dde-execute | automation-open | dde-serve ...
-//                                  see tests/harness/exchange_verbs.h
-//   qvharness print --pdf FILE ...  see tests/harness/print_verb.h
-//   qvharness app [options]        the frame with document windows (see
-//                                  tests/harness/mdi_app.h)
+// hand. `qvharness` alone lists the verbs; each verb registers itself with
+// QVHARNESS_VERB (tests/harness/verbs.h) in the file that implements it. The
+// verbs that were here first are registered below.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,78 +11,27 @@
 #include <vector>
 
 #include "client/startup.h"
-#include "platform/resources.h"
-#include "platform/wingdi.h"
-#include "tests/harness/docfixtures.h"
 #include "framework/graphics/drawing.h"
-#include "tests/harness/render.h"
+#include "platform/resources.h"
+#include "tests/harness/docfixtures.h"
 #include "tests/harness/exchange_verbs.h"
-#include "tests/harness/print_verb.h"
 #include "tests/harness/mdi_app.h"
+#include "tests/harness/print_verb.h"
+#include "tests/harness/render.h"
 #include "tests/harness/script.h"
+#include "tests/harness/verbs.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: qvharness run --script FILE\n       qvharness doc VERB ...\n       qvharness render --frames --out FILE.png\n       qvharness dde-request | dde-execute | automation-open | dde-serve ...\n       qvharness print --pdf FILE ...\n       qvharness app [options]\n");
+    std::fprintf(stderr, "usage:\n");
+    for (const qvharness::Verb& verb : qvharness::Verbs()) {
+        std::fprintf(stderr, "  %s\n", verb.usage.c_str());
+    }
     return 2;
 }
 
-// Headless, with the program's own resources, and the tests' pinned fonts so
-// that what is measured or drawn is the same on every machine.
-void StartHeadless() {
-    setenv("QV_DISPLAY", "headless", 0);
-    const char* source = std::getenv("QV_SOURCE_DIR");
-    QvUsePinnedFonts(source && *source ? source : QV_SOURCE_DIR);
-    TQWinInit(QvProgramInstance());
-}
-
-int Render(int argc, char** argv) {
-    bool frames = false;
-    std::string out;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0) {
-            frames = true;
-        } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
-            out = argv[++i];
-        } else {
-            return Usage();
-        }
-    }
-    if (!frames || out.empty()) return Usage();
-    StartHeadless();
-    TQInitGfx();
-    std::string error;
-    const bool ok = qvharness::RenderFrames(out, &error);
-    TQUnInitGfx();
-    if (!ok) {
-        std::fprintf(stderr, "qvharness: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
-    std::string verb = argv[1];
-    if (verb == "doc") return qvharness::DocToolMain(argc, argv);
-    if (verb == "render") return Render(argc, argv);
-    if (qvharness::IsExchangeVerb(verb)) {
-        setenv("QV_DISPLAY", "headless", 0);
-        TQWinInit(QvProgramInstance());
-        return qvharness::RunExchangeVerb(argc, argv);
-    }
-    if (verb == "print") {
-        setenv("QV_DISPLAY", "headless", 0);
-        const char* src = std::getenv("QV_SOURCE_DIR");
-        QvUsePinnedFonts(src && *src ? src : QV_SOURCE_DIR);
-        TQWinInit(QvProgramInstance());
-        return qvharness::RunPrintVerb(argc, argv);
-    }
-    if (verb == "app") return qvharness::RunAppVerb(std::vector<std::string>(argv + 2, argv + argc));
-    if (verb != "run") return Usage();
+int RunScriptVerb(int argc, char** argv) {
     std::string scriptPath;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
@@ -110,7 +49,7 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
 
-    StartHeadless();
+    qvharness::StartHeadless();
 
     std::vector<std::string> log;
     std::string error;
@@ -122,4 +61,63 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int RenderVerb(int argc, char** argv) {
+    bool frames = false;
+    std::string out;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0) {
+            frames = true;
+        } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+            out = argv[++i];
+        } else {
+            return Usage();
+        }
+    }
+    if (!frames || out.empty()) return Usage();
+    qvharness::StartHeadless();
+    TQInitGfx();
+    std::string error;
+    const bool ok = qvharness::RenderFrames(out, &error);
+    TQUnInitGfx();
+    if (!ok) {
+        std::fprintf(stderr, "qvharness: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int ExchangeVerb(int argc, char** argv) {
+    setenv("QV_DISPLAY", "headless", 0);
+    TQWinInit(QvProgramInstance());
+    return qvharness::RunExchangeVerb(argc, argv);
+}
+
+int PrintVerb(int argc, char** argv) {
+    qvharness::StartHeadless();
+    return qvharness::RunPrintVerb(argc, argv);
+}
+
+int AppVerb(int argc, char** argv) {
+    return qvharness::RunAppVerb(std::vector<std::string>(argv + 2, argv + argc));
+}
+
+QVHARNESS_VERB("run", "qvharness run --script FILE    plays the script (tests/harness/script.h) and prints the dispatch log", RunScriptVerb);
+QVHARNESS_VERB("doc", "qvharness doc VERB ...         native styled-text streams (tests/harness/docfixtures.h)", qvharness::DocToolMain);
+QVHARNESS_VERB("render", "qvharness render --frames --out FILE.png  frame styles, focus rectangles and text", RenderVerb);
+QVHARNESS_VERB("dde-request", "qvharness dde-request | dde-execute | automation-open | dde-serve ...  (tests/harness/exchange_verbs.h)", ExchangeVerb);
+QVHARNESS_VERB("dde-execute", "qvharness dde-execute ...      (tests/harness/exchange_verbs.h)", ExchangeVerb);
+QVHARNESS_VERB("automation-open", "qvharness automation-open ...  (tests/harness/exchange_verbs.h)", ExchangeVerb);
+QVHARNESS_VERB("dde-serve", "qvharness dde-serve ...        (tests/harness/exchange_verbs.h)", ExchangeVerb);
+QVHARNESS_VERB("print", "qvharness print --pdf FILE ... (tests/harness/print_verb.h)", PrintVerb);
+QVHARNESS_VERB("app", "qvharness app [options]        the frame with document windows (tests/harness/mdi_app.h)", AppVerb);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    const qvharness::Verb* verb = qvharness::FindVerb(argv[1]);
+    if (!verb) return Usage();
+    return verb->run(argc, argv);
 }
