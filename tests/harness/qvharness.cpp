@@ -106,7 +106,7 @@ int AppVerb(int argc, char** argv) {
 QVHARNESS_VERB("run", "qvharness run --script FILE    plays the script (tests/harness/script.h) and prints the dispatch log", RunScriptVerb);
 QVHARNESS_VERB("doc", "qvharness doc VERB ...         native styled-text streams (tests/harness/docfixtures.h)", qvharness::DocToolMain);
 QVHARNESS_VERB("render", "qvharness render --frames --out FILE.png  frame styles, focus rectangles and text", RenderVerb);
-QVHARNESS_VERB("dde-request", "qvharness dde-request | dde-execute | automation-open | dde-serve ...  (tests/harness/exchange_verbs.h)", ExchangeVerb);
+QVHARNESS_VERB("dde-request", "qvharness dde-request ...      (tests/harness/exchange_verbs.h)", ExchangeVerb);
 QVHARNESS_VERB("dde-execute", "qvharness dde-execute ...      (tests/harness/exchange_verbs.h)", ExchangeVerb);
 QVHARNESS_VERB("automation-open", "qvharness automation-open ...  (tests/harness/exchange_verbs.h)", ExchangeVerb);
 QVHARNESS_VERB("dde-serve", "qvharness dde-serve ...        (tests/harness/exchange_verbs.h)", ExchangeVerb);
