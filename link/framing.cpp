@@ -1,5 +1,6 @@
 #include "link/framing.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -52,6 +53,8 @@ void CDLSerial::SetPacketSize() {
 }
 
 int CDLSerial::Init(const tCfgRec* cfg, uint32_t) {
+    bufCount = std::max(kDLSRcvBufs, std::min<int>(kDLSMaxRcvBufs, params.window + 2));
+    lastBuf = bufCount - 1;
     SetPacketSize();
     std::memset(&dls, 0, sizeof dls);
     for (auto& l : dls.links) l.pos = 1;
@@ -160,7 +163,7 @@ int CDLSerial::SendPacket(uint8_t* pkt, uint32_t length) {
 }
 
 void CDLSerial::RlsBuf(uint8_t* buf) {
-    for (int i = 0; i < kDLSRcvBufs; ++i) {
+    for (int i = 0; i < bufCount; ++i) {
         if (bufs[i] == buf) bufInUse[i] = 0;
     }
 }
@@ -190,8 +193,8 @@ int CDLSerial::GetAddrStr(int kind, char* text, int size) {
 }
 
 uint8_t* CDLSerial::AllocBuf() {
-    for (int k = 1; k <= kDLSRcvBufs; ++k) {
-        int i = (lastBuf + k) % kDLSRcvBufs;
+    for (int k = 1; k <= bufCount; ++k) {
+        int i = (lastBuf + k) % bufCount;
         if (!bufInUse[i]) {
             bufInUse[i] = 1;
             lastBuf = i;

@@ -17,7 +17,13 @@
 inline constexpr int kAdaptSizeCount = 5;
 extern const int AdaptSizes[kAdaptSizeCount];  // {80, 128, 232, 512, 1024}
 
+// Ten receive buffers, or more with a window wider than eight: every packet of
+// the window may be held (received, taken or waiting for its NACK) while the one
+// the window waits for is still to come behind them on the stream, and one more
+// is being filled. With only ten, a window of 16 or 32 that lost its first
+// packet would stall for good: the resent packet could never be read.
 inline constexpr int kDLSRcvBufs = 10;
+inline constexpr int kDLSMaxRcvBufs = 32 + 2;
 inline constexpr int kDLSBufSize = kZOVPktBufSize;  // header, 1044 payload bytes, slack
 
 // The keyword record of the framed link ("CD", "L1" ... "L8"), 132 bytes.
@@ -81,8 +87,9 @@ public:
     int32_t rcvState = kRcvHunt;
     uint32_t pktTimeout = 180;
     TQTimer pktTimer;
-    uint8_t bufs[kDLSRcvBufs][kDLSBufSize];
-    int16_t bufInUse[kDLSRcvBufs] = {};
+    uint8_t bufs[kDLSMaxRcvBufs][kDLSBufSize];
+    int16_t bufInUse[kDLSMaxRcvBufs] = {};
+    int32_t bufCount = kDLSRcvBufs;  // buffers in use by this link: see kDLSMaxRcvBufs
     int32_t lastBuf = kDLSRcvBufs - 1;
     uint8_t* fillBuf = nullptr;
     uint8_t syncBuf[8] = {};

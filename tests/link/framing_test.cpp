@@ -231,6 +231,53 @@ TEST_F(FramingTest, AllBuffersHeldAnswersNoBuffers) {
     for (uint8_t* h : held) rig.link.RlsBuf(h);
 }
 
+// A window wider than the ten buffers of a narrow one: the first packet arrives
+// damaged, the rest of the window is held behind it, and its resend comes last
+// on the stream. Every packet must still be read and delivered.
+TEST_F(FramingTest, WideWindowReadsTheResendBehindAFullWindow) {
+    for (int window : {16, 32}) {
+        SCOPED_TRACE("window " + std::to_string(window));
+        Rig<CDLSerial> rig(("QVPENCRYPT 0 QVPWINSZ " + std::to_string(window)).c_str());
+        ASSERT_EQ(rig.link.rx.n, window);
+        auto payload = [](int seq) {
+            std::vector<uint8_t> p(20, 0);
+            p[1] = 16;  // a request of code 68 carries its length less 4
+            p[5] = static_cast<uint8_t>(seq);
+            return p;
+        };
+        std::vector<uint8_t> damaged = Packet(0, 68, payload(0));
+        damaged[12] ^= 0x40;
+        rig.stream.Feed(damaged);
+        for (int seq = 1; seq < window; ++seq) rig.stream.Feed(Packet(seq, 68, payload(seq)));
+        uint8_t record[kZOVMaxRecord];
+        int delivered = 0;
+        for (int i = 0; i < 4 * window; ++i) {
+            int code = 0, isReply = 0;
+            ASSERT_EQ(rig.link.RcvPacket(&code, record, &isReply), 0);
+            ASSERT_EQ(code, 0);  // nothing can be delivered before the first packet
+        }
+        // The NACK went out; the resend of the first packet follows the window.
+        ASSERT_EQ(rig.stream.out.size(), 8u);
+        EXPECT_EQ(rig.stream.out[3], kZOVCmdNack);
+        rig.stream.Feed(Packet(0, 68, payload(0)));
+        for (int i = 0; i < 20 * window && delivered < window; ++i) {
+            int code = 0, isReply = 0;
+            ASSERT_EQ(rig.link.RcvPacket(&code, record, &isReply), 0);
+            if (code) {
+                EXPECT_EQ(code, 68);
+                ++delivered;
+            }
+        }
+        EXPECT_EQ(delivered, window);
+        EXPECT_EQ(rig.link.rx.nextExpected, window);
+        EXPECT_EQ(rig.link.cntBadChecksum, 1);
+        // The ACKs go out and the buffers come back, but for the one the next
+        // header is being read into.
+        for (int i = 0; i < 2 * window; ++i) rig.link.Idle();
+        EXPECT_EQ(rig.link.BuffersInUse(), 1);
+    }
+}
+
 TEST_F(FramingTest, LinkStringsWhileHunting) {
     struct Case {
         const char* text;
