@@ -491,6 +491,7 @@ int CDLink::IdleTx() {
         if (rc) return rc;
         s.state = kTxSent;
         s.sentMs = NowMs();
+        s.resendMark = ++retransmissions;
         if (++retryRun >= 2) {
             AdaptPacket(1);
             retryRun = ackRun = 0;
@@ -507,6 +508,7 @@ int CDLink::IdleTx() {
         if (rc) return rc;
         s.state = kTxSent;
         s.sentMs = NowMs();
+        s.resendMark = retransmissions;
         return 0;
     }
 
@@ -564,9 +566,11 @@ int CDLink::IdleRx(bool* took) {
         } else if (cmd == kZOVCmdAck) {
             tTxSlot& s = tx.slots[seq & tx.mask];
             if (s.pkt[2] == seq && (s.state == kTxSent || s.state == kTxResend)) {
-                // Only a packet acknowledged at its first sending tells the round
-                // trip: the acknowledgement of a resent one may answer any sending.
-                if (s.resends == 0) MeasureRoundTrip(NowMs() - s.sentMs);
+                // Only a packet acknowledged at its first sending, with nothing
+                // resent meanwhile, tells the round trip: the acknowledgement of a
+                // resent one may answer any sending, and one sent before a resend
+                // may have waited at the peer behind the packet resent.
+                if (s.resends == 0 && s.resendMark == retransmissions) MeasureRoundTrip(NowMs() - s.sentMs);
                 if (trace.rcv) PrintPkt("< ACK:", pkt, 0);
                 s.state = kTxFree;
                 ++cntAcked;

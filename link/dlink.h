@@ -102,6 +102,7 @@ struct tTxSlot {
     uint32_t lastSent;   // tick of the last sending
     uint32_t firstSent;  // tick of the first sending
     int32_t resends;
+    uint32_t resendMark; // the link's retransmission count when this packet was last sent
     uint32_t length;     // header plus payload
     volatile int16_t* busy;
     uint8_t pkt[kZOVPktBufSize];
@@ -213,7 +214,11 @@ public:
     // sending, measured in milliseconds, a smoothed mean and mean deviation as
     // TCP keeps them give rtoMs (0 until the first measurement), between
     // kZOVMinRtoMs and kZOVMaxTimeout ticks. Each resend of a packet doubles
-    // that packet's own wait (up to the ceiling).
+    // that packet's own wait (up to the ceiling). A packet sent before some
+    // retransmission and acknowledged after it tells no round trip either: the
+    // peer acknowledges in order, so it may have waited behind the lost one,
+    // and taking its time would raise the time-out by the time-out itself.
+    uint32_t retransmissions = 0;  // packets resent by this link, counted as they go out
     double srttMs = 0;
     double rttVarMs = 0;
     uint32_t rtoMs = 0;

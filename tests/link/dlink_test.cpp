@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -370,6 +371,58 @@ TEST_F(DataLinkTest, RetransmissionTimeoutFollowsRoundTripsAndEachResendWaitsTwi
     t = Exchange(p, 40, 30);
     ASSERT_EQ(t.gotUp, 40);
     EXPECT_LE(p.client.rtoMs, 2 * measured);
+}
+
+// The peer acknowledges in order: a packet that arrived behind a damaged or
+// lost one waits there until that one's resend, so its acknowledgement tells
+// no round trip. Counting it would raise the time-out by about the time-out
+// itself at every loss.
+TEST_F(DataLinkTest, PacketsHeldBehindAResendTellNoRoundTrip) {
+    Pair p;
+    ASSERT_EQ(p.Open("", ""), 0);
+    ASSERT_TRUE(p.Connect());
+    Traffic t = Exchange(p, 40, 30);
+    ASSERT_EQ(t.gotUp, 40);
+    for (int i = 0; i < 50; ++i) p.Step();
+    tReqData r;
+    std::mt19937 rng(5);
+    struct Case {
+        bool resendFirst;  // the first packet is NACKed and resent before the ACKs
+        bool moves;        // the ACK of the second packet moves the time-out
+    } cases[] = {{false, true}, {true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resendFirst ? "after a resend" : "no resend");
+        // A steady 200 ms round trip, so that a late acknowledgement within the
+        // time-out is a sample that moves it.
+        p.client.srttMs = 200;
+        p.client.rttVarMs = 10;
+        p.client.rtoMs = 240;
+        const uint32_t measured = p.client.rtoMs;
+        const int resentBefore = p.client.cntResent;
+        const int a = p.client.tx.nextSeq;
+        const int b = (a + 1) % p.client.tx.modulus;
+        for (int k = 0; k < 2; ++k) {
+            MakeRequest(r, 30, rng);
+            ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+        }
+        for (int i = 0; i < 4; ++i) p.client.Idle();
+        ASSERT_EQ(p.up.queue.size(), 2u);
+        if (c.resendFirst) {
+            p.server.SendControl(kZOVCmdNack, a);
+            for (int i = 0; i < 4; ++i) p.client.Idle();
+            ASSERT_EQ(p.up.queue.size(), 3u);
+        }
+        p.up.queue.clear();
+        // The acknowledgements come late, though within the time-out.
+        QvClockAdvance(measured - 10);
+        p.server.SendControl(kZOVCmdAck, b);
+        p.client.Idle();
+        EXPECT_EQ(p.client.cntResent, resentBefore);  // nothing timed out
+        EXPECT_EQ(p.client.rtoMs != measured, c.moves);
+        p.server.SendControl(kZOVCmdAck, a);
+        p.client.Idle();
+        ASSERT_TRUE(p.client.TxDone());
+    }
 }
 
 TEST_F(DataLinkTest, TimeOutNeverPassesTheCeilingAndTheLinkGivesUpAfter9000Ticks) {
