@@ -96,7 +96,7 @@ int CForm::IForm(int viewId, uint16_t paneFlags, RECT* bounds, CView* parent, CC
     fPaneBox = CreateFormBox();
     if (fPaneBox == nullptr) return 6001;
     fPaneBox->IPaneBox(this, mEditable);
-    fMode = kFormNormal;
+    SetMode(kFormNormal);
     return 0;
 }
 

@@ -167,6 +167,8 @@ public:
 protected:
     // Moves the focus by Tab, Return or an arrow key.
     void MoveFocus(int backward, int16_t key, int validated);
+    // Keys that are no moves: they may open an editor on the focus box.
+    void CharacterPath(int16_t character, int16_t key);
     void DisposeTree();
 
     CEditor* fEditor = nullptr;

@@ -307,6 +307,34 @@ void CForm::MoveFocus(int backward, int16_t key, int validated) {
     }
 }
 
+void CForm::CharacterPath(int16_t character, int16_t key) {
+    if (key == 0 && (character == kKeyTab || character == kKeyReturn)) return;
+    if (fEditor != nullptr) {
+        TQBeep();
+        return;
+    }
+    if (fFocus == nullptr) return;
+    if (!fFocus->StartEditor(character, key)) {
+        if (key == kKeyLeft) MoveFocus(1, key, 0);
+        else if (key == kKeyRight) MoveFocus(0, key, 0);
+        else fFocus->DoKeyDown(character, key);
+        return;
+    }
+    if (gEvent.shift && (key == kKeyLeft || key == kKeyRight)) {
+        MoveFocus(0, key, 0);
+        return;
+    }
+    CreateEdit();
+    if (fEditor != nullptr) {
+        fEditor->DoCommand(kCmdSelectAll);
+        fEditor->DoKeyDown(static_cast<char>(character), static_cast<char>(key));
+    } else if (key == kKeyLeft || key == kKeyRight) {
+        MoveFocus(0, key, 0);
+    } else {
+        fFocus->DoKeyDown(character, key);
+    }
+}
+
 void CForm::HandleKey(int16_t character, int16_t key) {
     fLastChar = character;
     fLastKey = key;
@@ -314,62 +342,32 @@ void CForm::HandleKey(int16_t character, int16_t key) {
     for (CBox* box = fFocus; box != nullptr; box = box->GetOwner())
         if (box->DoKeyDownExtra(character, key)) return;
 
-    const int16_t k = key != 0 ? key : character;
     Prepare();
-    switch (k) {
+    switch (key) {
         case kKeyTab:
             if (!gEvent.control) MoveFocus(gEvent.shift, key, 0);
             break;
-        case kKeyReturn: {
+        case kKeyReturn:
             if (fEditor != nullptr && !ValidateEditorIntoFocus()) break;
             if (DoDefaultButton()) break;
             MoveFocus(gEvent.shift, key, 1);
             break;
-        }
         case kKeyEscape:
+        case kKeyPageUp:
+        case kKeyPageUp + 1:
+        case kKeyHome - 1:
+        case kKeyHome:
             UnPrepare();
             CEditor::DoKeyDown(static_cast<char>(character), static_cast<char>(key));
             return;
         case kKeyUp:
-            if (key == 0) goto character_path;
             MoveFocus(1, key, 0);
             break;
         case kKeyDown:
-            if (key == 0) goto character_path;
             MoveFocus(0, key, 0);
             break;
         default:
-            if (key >= kKeyPageUp && key <= kKeyHome) {
-                UnPrepare();
-                CEditor::DoKeyDown(static_cast<char>(character), static_cast<char>(key));
-                return;
-            }
-        character_path:
-            if (character == kKeyTab || character == kKeyReturn) break;
-            if (fEditor != nullptr) {
-                TQBeep();
-                break;
-            }
-            if (fFocus == nullptr) break;
-            if (!fFocus->StartEditor(character, key)) {
-                if (key == kKeyLeft) MoveFocus(1, key, 0);
-                else if (key == kKeyRight) MoveFocus(0, key, 0);
-                else fFocus->DoKeyDown(character, key);
-                break;
-            }
-            if (gEvent.shift && (key == kKeyLeft || key == kKeyRight)) {
-                MoveFocus(0, key, 0);
-                break;
-            }
-            CreateEdit();
-            if (fEditor != nullptr) {
-                fEditor->DoCommand(kCmdSelectAll);
-                fEditor->DoKeyDown(static_cast<char>(character), static_cast<char>(key));
-            } else if (key == kKeyLeft || key == kKeyRight) {
-                MoveFocus(0, key, 0);
-            } else {
-                fFocus->DoKeyDown(character, key);
-            }
+            CharacterPath(character, key);
             break;
     }
     ShiftIntoView(nullptr);

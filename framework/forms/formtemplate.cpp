@@ -11,9 +11,16 @@
 #include "foundation/sysservices.h"
 #include "framework/forms/box.h"
 #include "framework/forms/group.h"
+#include "framework/forms/shapefields.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/fontmapper.h"
 #include "framework/graphics/fontpropertystream.h"
+
+// The box classes that register themselves but that no other code names:
+// naming their factories here links them wherever templates are loaded.
+extern CPropertyRoot* (*const gLinkedBoxClasses[])();
+CPropertyRoot* (*const gLinkedBoxClasses[])() = {ClassRegCLineField, ClassRegCRectField, ClassRegCRoundRectField,
+                                                 ClassRegCOvalField};
 
 namespace {
 
