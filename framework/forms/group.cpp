@@ -54,8 +54,22 @@ int32_t CGroup::SaveProperties(CPropertyStream* stream) {
 int32_t CGroup::AppendSubObject(CPropertyRoot** child) {
     if (child == nullptr || *child == nullptr || !CPropertyRoot::IsInstanceOf(*child, CBox::kClassID))
         return kPropErrKindNotHandled;
+    // The stream disposes a child that is refused, so room is made first.
+    if (!Reserve()) return kPropErrNoMemory;
     InsertChild(static_cast<CBox*>(*child), -1, 1);
     return 0;
+}
+
+bool CGroup::Reserve() {
+    if (fCount < fCapacity) return true;
+    const int32_t capacity = fCapacity == 0 ? 8 : fCapacity * 2;
+    CBox** bigger = static_cast<CBox**>(TQNewPtr(static_cast<size_t>(capacity) * sizeof(CBox*)));
+    if (bigger == nullptr) return false;
+    if (fCount > 0) std::memcpy(bigger, fChildren, static_cast<size_t>(fCount) * sizeof(CBox*));
+    if (fChildren != nullptr) TQDisposPtr(fChildren);
+    fChildren = bigger;
+    fCapacity = capacity;
+    return true;
 }
 
 void CGroup::CalcAreas() {
@@ -77,17 +91,9 @@ CBox* CGroup::NewChild() {
 
 void CGroup::InsertChild(CBox* box, int32_t index, int grow) {
     if (box == nullptr) return;
-    if (fCount == fCapacity) {
-        const int32_t capacity = fCapacity == 0 ? 8 : fCapacity * 2;
-        CBox** bigger = static_cast<CBox**>(TQNewPtr(static_cast<size_t>(capacity) * sizeof(CBox*)));
-        if (bigger == nullptr) {
-            box->Dispose();  // the group owns what it is given
-            return;
-        }
-        if (fCount > 0) std::memcpy(bigger, fChildren, static_cast<size_t>(fCount) * sizeof(CBox*));
-        if (fChildren != nullptr) TQDisposPtr(fChildren);
-        fChildren = bigger;
-        fCapacity = capacity;
+    if (!Reserve()) {
+        box->Dispose();  // the group owns what it is given
+        return;
     }
     if (index < 0) index = fCount + 1 + index;
     index = std::clamp(index, 0, fCount);
@@ -352,6 +358,11 @@ void CBoxArray::DeleteChild(CBox* box) {
     RECT r = fBounds;
     r.bottom = ClampCoord(int64_t{r.top} + int64_t{fVOffset} * fCount);
     CBox::SetBounds(&r);
+}
+
+int32_t CBoxArray::AppendSubObject(CPropertyRoot** child) {
+    if (fCount > kMaxFormRows) return kPropErrKindNotHandled;  // a full array takes no more rows
+    return CGroup::AppendSubObject(child);
 }
 
 CBox* CBoxArray::TabNextField(CBox* box, int backward, int*, int16_t) { return GetNext(box, backward); }

@@ -74,6 +74,8 @@ public:
     void SetChildType(int16_t classId) { fChildType = classId; }
 
 protected:
+    // Room for one more child; false when memory runs out.
+    bool Reserve();
     int32_t Walk(int32_t idFilter, int32_t operation, tForEachProc callback, void* user, bool* stop);
 
     int16_t fChildType = 0;
@@ -116,6 +118,7 @@ public:
     bool IsA(int32_t classId) const override;
     void InsertChild(CBox* box, int32_t index, int grow) override;
     void DeleteChild(CBox* box) override;
+    int32_t AppendSubObject(CPropertyRoot** child) override;
     void SetBounds(const RECT* bounds) override;
     void Draw(int flags) override;
     CBox* TabNextField(CBox* box, int backward, int* wrapped, int16_t key) override;

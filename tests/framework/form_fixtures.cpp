@@ -301,15 +301,16 @@ Bytes FocusTemplate() {
 }
 
 Bytes RowsTemplate(int rows) {
+    const int footer = 28 + 20 * rows;
     PropStream s;
-    s.Class(13).Rect(2, 0, 0, 60, 300);
+    s.Class(13).Rect(2, 0, 0, footer + 12, 300);
     s.Begin();
     s.Class(10).Int16(1, 1).Rect(2, 0, 0, 20, 300);
     s.Class(12).Int16(1, 2).Rect(2, 24, 0, 44, 300).Int16(4, 24).Int16(8, 20);
     s.Begin();
     for (int n = 0; n < rows; ++n) s.Class(24).Int32(3, 0x20000).Int32(41, 0x10203000);
     s.End();
-    s.Class(10).Int16(1, 3).Rect(2, 48, 0, 60, 300);
+    s.Class(10).Int16(1, 3).Rect(2, footer, 0, footer + 12, 300);
     s.End();
     return s.Finish();
 }
