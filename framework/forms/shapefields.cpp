@@ -10,6 +10,14 @@ namespace {
 constexpr uint32_t kEtchedGrey = 0x7F7F7F00;
 constexpr uint32_t kEtchedWhite = 0xFFFFFF00;
 
+// Runs a fill with no pen selected, so that the figure gets no outline.
+template <class F>
+void WithoutOutline(F fill) {
+    HGDIOBJ old = gDC != nullptr ? SelectObject(gDC, GetStockObject(NULL_PEN)) : nullptr;
+    fill();
+    if (gDC != nullptr && old != nullptr) SelectObject(gDC, old);
+}
+
 bool IsFieldOrBox(int32_t classId, const CBox* box) {
     return classId == kFieldClassID || box->CBox::IsA(classId);
 }
@@ -131,7 +139,7 @@ void CRoundRectField::Draw(int) {
     if ((fAttributes & kBoxOwnColours) != 0) {
         const TQRGBColour old = gForeColour;
         TQRGBForeColour(LongToTQColour(fBackColour));
-        TQPaintRoundRect(&fAbsBounds, kCorner, kCorner);
+        WithoutOutline([this] { TQPaintRoundRect(&fAbsBounds, kCorner, kCorner); });
         TQRGBForeColour(old);
         return;
     }
@@ -141,7 +149,7 @@ void CRoundRectField::Draw(int) {
 void COvalField::Draw(int) {
     if ((fAttributes & kBoxOwnColours) != 0) {
         const TQRGBColour colour = LongToTQColour(fBackColour);
-        TQPaintOval(&fAbsBounds, &colour);
+        WithoutOutline([this, &colour] { TQPaintOval(&fAbsBounds, &colour); });
         return;
     }
     TQFrameOval(&fAbsBounds);
