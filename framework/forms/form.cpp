@@ -93,6 +93,9 @@ int CForm::IForm(int viewId, uint16_t paneFlags, RECT* bounds, CView* parent, CC
     } else {
         DisposeTree();
     }
+    // A new tree is not created until its template is in.
+    fCreated = 0;
+    fDefaultTabOrder = 1;
     fPaneBox = CreateFormBox();
     if (fPaneBox == nullptr) return 6001;
     fPaneBox->IPaneBox(this, mEditable);

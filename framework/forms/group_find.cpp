@@ -31,12 +31,11 @@ std::vector<const CBox*> Chain(const CBox* box) {
     return chain;
 }
 
-// Place order of two boxes: lifted to siblings under their nearest common
-// owner; an ancestor sorts before its descendants; rows by top (tops within
-// four pixels are one row), then by left edge.
-bool PlaceBefore(const CBox* a, const CBox* b) {
-    const std::vector<const CBox*> ca = Chain(a);
-    const std::vector<const CBox*> cb = Chain(b);
+// Place order of two boxes, given their chains from the root: lifted to
+// siblings under their nearest common owner; an ancestor sorts before its
+// descendants; under a main tab group the tabs' order decides; otherwise rows
+// by top (tops within four pixels are one row), then by left edge.
+bool PlaceBefore(const std::vector<const CBox*>& ca, const std::vector<const CBox*>& cb) {
     size_t i = 0;
     while (i < ca.size() && i < cb.size() && ca[i] == cb[i]) ++i;
     if (i == ca.size()) return i != cb.size();  // a is b's ancestor (or b itself)
@@ -204,12 +203,21 @@ int16_t CGroup::SortTabsByPos(CBox* box, int32_t, int32_t* count) {
         g->ForEachChild(-1, kForEachAll, CollectTabStops, &stops);
         if (stops.size() >= 2) break;
     }
-    std::stable_sort(stops.begin(), stops.end(), PlaceBefore);
+    // Each box's chain is made once; the sort compares the chains.
+    std::vector<std::vector<const CBox*>> chains;
+    chains.reserve(stops.size());
+    for (CBox* stop : stops) chains.push_back(Chain(stop));
+    std::vector<size_t> order(stops.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&chains](size_t a, size_t b) { return PlaceBefore(chains[a], chains[b]); });
     if (count != nullptr) *count = static_cast<int32_t>(stops.size());
-    const auto at = std::find(stops.begin(), stops.end(), box);
-    if (at == stops.end()) return 1;
-    if (at == stops.begin()) return stops.size() >= 2 ? stops[1]->GetTabPos() : 1;
-    return static_cast<int16_t>((*(at - 1))->GetTabPos() + 1);
+    size_t at = order.size();
+    for (size_t k = 0; k < order.size(); ++k)
+        if (stops[order[k]] == box) at = k;
+    if (at == order.size()) return 1;
+    if (at == 0) return stops.size() >= 2 ? stops[order[1]]->GetTabPos() : 1;
+    return static_cast<int16_t>(stops[order[at - 1]]->GetTabPos() + 1);
 }
 
 CBox* CGroup::FindNear(int16_t key, const RECT* from) {
