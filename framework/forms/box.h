@@ -147,6 +147,11 @@ public:
     virtual int32_t GetToolTip(char* buffer, int32_t size);
     virtual int32_t GetHelpText(char* buffer, int32_t size) { return GetText(buffer, size); }
     virtual void OwnerAboutToBeShownHidden(int show) {}
+    virtual int GetOptimalSize(RECT* rect, int32_t a, int32_t b) { return 0; }
+    virtual void GetPrimaryProperty(int32_t* propertyId, int32_t* kind) {
+        if (propertyId != nullptr) *propertyId = 0;
+        if (kind != nullptr) *kind = 0;
+    }
     virtual void Draw(int flags) {}
     virtual void Click(TQPoint where);
     virtual void ChildClick(CBox* child) {}
@@ -203,6 +208,10 @@ public:
     void DrawFrame(const RECT* rect = nullptr);
     void DrawImmediate(int flags);
     void ShowFocus(int show, int atOnce);
+    // The largest point size at which the text (the box's own, up to 255
+    // bytes, when null) fits the contents rectangle, less one; -1 for no text.
+    int16_t GetLargestFontSize(const char* text, int32_t length);
+    void SetLargestFontSize(const char* text, int32_t length) { fFontSize = GetLargestFontSize(text, length); }
     int IsFocusShown() const { return (fState & kBoxStateFocusShown) != 0; }
     // Adjusts the bounds of a box from a template laid out for older field metrics.
     void FixUp();

@@ -270,3 +270,38 @@ int CBox::SaveToStream(CTextOutStream* stream) {
     const int32_t got = GetText(text.data(), length + 1);
     return stream->Write(text.data(), std::clamp(got, 0, length));
 }
+
+int16_t CBox::GetLargestFontSize(const char* text, int32_t length) {
+    char own[256];
+    if (text == nullptr) {
+        length = GetText(own, 255);
+        text = own;
+    }
+    if (length <= 0) return -1;
+    CPane* pane = gPrinting ? nullptr : GetPane();
+    if (pane != nullptr) pane->Prepare();
+    const int16_t saved = fFontSize;
+    const int contentsWidth = fContents.right - fContents.left;
+    const int contentsHeight = fContents.bottom - fContents.top;
+    auto fits = [&](int size) {
+        fFontSize = static_cast<int16_t>(size);
+        SetFont();
+        RECT r{};
+        TQGetTextSize(text, length, &r, contentsWidth);
+        return r.right - r.left < contentsWidth && r.bottom - r.top < contentsHeight;
+    };
+    int size = fFontSize != 0 ? fFontSize : gDefaultFontSize;
+    fFontSize = static_cast<int16_t>(size);
+    SetFont();
+    const int width = TQTextWidth(text, length);
+    if (width > 0) size = std::clamp<int>(static_cast<int>(int64_t{size} * contentsWidth / width), 1, 255);
+    if (!fits(size)) {
+        while (size > 1 && !fits(size)) --size;
+    } else {
+        while (size < 255 && fits(size + 1)) ++size;
+    }
+    fFontSize = saved;
+    SetFont();
+    if (pane != nullptr) pane->UnPrepare();
+    return static_cast<int16_t>(size - 1);
+}
