@@ -225,6 +225,9 @@ int32_t AddBoxesFromPropStream(CPropertyStream* stream, CPaneBox* paneBox) {
     CPropertyRoot* root = paneBox;
     const int32_t result = stream->RestoreObjectTree(&root);
     gBuildingForm = false;
+    // The root's bounds came in as plain records: its areas, and those of the
+    // tree below it, are computed now.
+    paneBox->CalcAreas();
     paneBox->InsertSpace(0, 0, 0, 0);
     return result;
 }

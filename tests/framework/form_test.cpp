@@ -13,6 +13,8 @@
 #include "tests/framework/form_fixtures.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/harness/form_harness.h"
+#include "platform/surface.h"
+#include "platform/window_display.h"
 
 using namespace formfixtures;
 using qvharness::CHarnessForm;
@@ -345,6 +347,33 @@ TEST_F(FormTest, SelectFirstEditablePrefersAnEmptyEditableBox) {
     form->ChangeFocus(nullptr, kActionFocusByProgram);
     EXPECT_EQ(form->SelectFirstEditable(0, nullptr), 1);
     EXPECT_EQ(FocusID(), 1010);
+}
+
+TEST_F(FormTest, ALoadedFormDrawsItsBoxesWhereTheyAre) {
+    Open(ColourChooserTemplate());
+    const RECT& root = form->GetPaneBox()->GetFullBounds();
+    EXPECT_EQ(root.right, 110);
+    EXPECT_EQ(root.bottom, 85);
+    const RECT& swatch = form->GetBoxPtr(1002)->GetFullBounds();
+    EXPECT_EQ(swatch.left, 44);
+    EXPECT_EQ(swatch.top, 4);
+    form->Inval();
+    win->Update();
+    Drain();
+    // The pixel at the middle of each swatch in the window's surface.
+    auto pixel = [this](int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(form->GetWindHnd(), &p);
+        RECT wr{};
+        GetWindowRect(win->GetWindHnd(), &wr);
+        QvSurface* surface = QvWindowSurface(win->GetWindHnd());
+        const uint32_t* px = QvSurfacePixels(surface);
+        return px[static_cast<size_t>(p.y - wr.top) * (QvSurfaceStride(surface) / 4) + (p.x - wr.left)] & 0xFFFFFF;
+    };
+    for (int n : {0, 2, 4, 15}) {
+        const RECT& b = form->GetBoxPtr(static_cast<int16_t>(1000 + n))->GetFullBounds();
+        EXPECT_EQ(pixel((b.left + b.right) / 2, (b.top + b.bottom) / 2), SwatchColour(n) >> 8) << "swatch " << n;
+    }
 }
 
 }  // namespace
