@@ -59,6 +59,7 @@ enum : int32_t {
     kBoxPropMin = 21,
     kBoxPropMax = 22,
     kBoxPropIncrement = 23,
+    kBoxPropHelpText = 30,
     kBoxPropForeClr = 40,
     kBoxPropBackClr = 41,
     kBoxPropTabPos = 102,

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/charsets.h"
 #include "foundation/reslookup.h"
+#include "foundation/timezones.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
 #include "framework/windows/textoutstream.h"
@@ -437,6 +439,27 @@ int32_t CForm::ForEachSubField(int16_t id, int32_t operation, tForEachProc callb
     return count;
 }
 
+void CForm::GetTimeZonePrefs(long* zone, long* dst) {
+    if (zone == nullptr || dst == nullptr) return;
+    CEditor::GetTimeZonePrefs(zone, dst);
+    CBox* field = GetBoxPtr(kTimeZoneFieldID, 0);
+    int32_t value = 0;
+    if (field != nullptr && (field->GetAttrs() & kBoxRepeatedRow) == 0 && field->GetLong(&value) && value != 0)
+        *dst = value;
+    if (*zone == 0 || *dst == 0 || !TQIsValidTimeZone(static_cast<TQTimeZone>(*zone)) ||
+        !TQIsValidTimeZone(static_cast<TQTimeZone>(*dst))) {
+        *zone = 0;
+        *dst = 0;
+    }
+}
+
+int CForm::GetCharset(CBox* box) const {
+    if (box == nullptr) return GetSystemCharset();
+    int16_t font = 0;
+    box->GetFontAndSize(&font, nullptr, 1, 0);
+    return TQGetFontCharset(font);
+}
+
 void CForm::TimeZoneChanged() {
     if (fPaneBox != nullptr) fPaneBox->ForEachChild(-1, kForEachAll, RefreshDateField, nullptr);
 }
@@ -623,15 +646,17 @@ void CForm::UpdateCursor(TQPoint where) {
     if (box == fUnderCursor) return;
     fUnderCursor = box;
     if (box == nullptr || gApp == nullptr) return;
-    char help[256];
-    const int32_t length = box->GetHelpText(help, 255);
-    unsigned char text[256];
-    text[0] = static_cast<unsigned char>(std::clamp(length, 0, 254));
-    std::memcpy(text + 1, help, text[0]);
     TQPoint corner{box->GetFullBounds().right, box->GetFullBounds().top};
     LocalToGlobal(&corner);
-    if (text[0] > 0) gApp->SetHelpText(text, &corner);
-    else gApp->SetHelpText(box->GetCommand(), &corner, nullptr);
+    // The box's own help text (property 30), else the help of its command.
+    unsigned char text[256];
+    int32_t length = sizeof text;
+    if (box->GetProperty(kBoxPropHelpText, text, &length, kPropPString) == 0 && length > 1 && text[0] > 0) {
+        text[0] = static_cast<unsigned char>(std::min<int32_t>({text[0], length - 1, 254}));
+        gApp->SetHelpText(text, &corner);
+    } else {
+        gApp->SetHelpText(box->GetCommand(), &corner, nullptr);
+    }
 }
 
 void CForm::CursorLeave() {

@@ -160,6 +160,10 @@ public:
     int RenderPage(RECT* page, int draw, long* end) override;
     void UpdateCursor(TQPoint where) override;
     void CursorLeave() override;
+    void GetTimeZonePrefs(long* zone, long* dst) override;
+
+    // The charset of the box's font; the system charset without a box.
+    int GetCharset(CBox* box) const;
 
     // The form's own key handling (the char/key pair of a message, 16-bit).
     void HandleKey(int16_t character, int16_t key);
