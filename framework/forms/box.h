@@ -103,6 +103,10 @@ struct tFormActionInfo {
     int32_t ticks;       // the event's time
 };
 
+// The action info of the current event: its modifiers and time with the
+// given action, last click and last key.
+tFormActionInfo MakeFormActionInfo(int16_t action, TQPoint where, int16_t character, int16_t key);
+
 // State bits of a box.
 enum : uint16_t { kBoxStateFocusShown = 0x1, kBoxStateOnToolbar = 0x4 };
 

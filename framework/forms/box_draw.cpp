@@ -200,8 +200,7 @@ void CBox::DoKeyDown(int16_t character, int16_t) {
     else if (character == '1') SetSelect(1);
 }
 
-void CBox::CallActionHook(int16_t action, TQPoint where, int16_t character, int16_t key, CForm* form) {
-    if (form == nullptr) return;
+tFormActionInfo MakeFormActionInfo(int16_t action, TQPoint where, int16_t character, int16_t key) {
     tFormActionInfo info{};
     info.action = action;
     info.x = static_cast<int16_t>(where.x);
@@ -210,6 +209,12 @@ void CBox::CallActionHook(int16_t action, TQPoint where, int16_t character, int1
     info.key = key;
     info.modifiers = static_cast<int16_t>((gEvent.shift ? 1 : 0) | (gEvent.control ? 2 : 0));
     info.ticks = static_cast<int32_t>(gEvent.when);
+    return info;
+}
+
+void CBox::CallActionHook(int16_t action, TQPoint where, int16_t character, int16_t key, CForm* form) {
+    if (form == nullptr) return;
+    tFormActionInfo info = MakeFormActionInfo(action, where, character, key);
     form->FormActionHook(this, &info);
 }
 

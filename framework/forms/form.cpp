@@ -237,14 +237,19 @@ int CForm::SetLong(CBox* box, int32_t value) {
     return 1;
 }
 
-int CForm::GetText(CBox* box, void* buffer, int32_t* length) {
+namespace {
+// Reads a box's text or raw data into the caller's buffer: 1, or 0 without a box.
+int GetBytes(CBox* box, void* buffer, int32_t* length, int32_t (CBox::*get)(void*, int32_t)) {
     if (box == nullptr) {
         if (length != nullptr) *length = 0;
         return 0;
     }
-    *length = box->GetText(buffer, *length);
+    *length = (box->*get)(buffer, *length);
     return 1;
 }
+}  // namespace
+
+int CForm::GetText(CBox* box, void* buffer, int32_t* length) { return GetBytes(box, buffer, length, &CBox::GetText); }
 
 int CForm::SetText(CBox* box, const void* bytes, int32_t length) {
     if (box == nullptr) return 0;
@@ -257,12 +262,7 @@ int CForm::SetText(CBox* box, const void* bytes, int32_t length) {
 }
 
 int CForm::GetBinary(CBox* box, void* buffer, int32_t* length) {
-    if (box == nullptr) {
-        if (length != nullptr) *length = 0;
-        return 0;
-    }
-    *length = box->GetBinary(buffer, *length);
-    return 1;
+    return GetBytes(box, buffer, length, &CBox::GetBinary);
 }
 
 int CForm::SetBinary(CBox* box, const void* bytes, int32_t length) {

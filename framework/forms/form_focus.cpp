@@ -469,13 +469,6 @@ void CForm::CallActionHook(int16_t action, CBox* box) {
         box->CallActionHook(action, fLastClick, fLastChar, fLastKey, this);
         return;
     }
-    tFormActionInfo info{};
-    info.action = action;
-    info.x = static_cast<int16_t>(fLastClick.x);
-    info.y = static_cast<int16_t>(fLastClick.y);
-    info.character = fLastChar;
-    info.key = fLastKey;
-    info.modifiers = static_cast<int16_t>((gEvent.shift ? 1 : 0) | (gEvent.control ? 2 : 0));
-    info.ticks = static_cast<int32_t>(gEvent.when);
+    tFormActionInfo info = MakeFormActionInfo(action, fLastClick, fLastChar, fLastKey);
     FormActionHook(nullptr, &info);
 }

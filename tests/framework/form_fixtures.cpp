@@ -239,51 +239,24 @@ Bytes ColourChooserTemplate() {
 }
 
 Bytes RecordShapesTemplate() {
+    auto box = [](int16_t id, uint8_t type, int16_t top, int16_t left, int16_t bottom, int16_t right, uint32_t attrs) {
+        OldBox b{};
+        b.id = id;
+        b.type = type;
+        b.top = top;
+        b.left = left;
+        b.bottom = bottom;
+        b.right = right;
+        b.attrs = attrs;
+        return b;
+    };
     RecFile f;
     f.Header("Shapes", 40, 20, 175, 220, 1, 0, 0, 0);
-    OldBox line{};
-    line.id = 3000;
-    line.type = 8;
-    line.top = 9;
-    line.left = 6;
-    line.bottom = 9;
-    line.right = 150;
-    f.Box(line);
-    OldBox rect{};
-    rect.id = 3001;
-    rect.type = 9;
-    rect.top = 15;
-    rect.left = 6;
-    rect.bottom = 33;
-    rect.right = 60;
-    rect.attrs = 0x200;
-    f.Box(rect);
-    OldBox oval{};
-    oval.id = 3002;
-    oval.type = 11;
-    oval.top = 15;
-    oval.left = 66;
-    oval.bottom = 33;
-    oval.right = 96;
-    f.Box(oval);
-    OldBox rows{};
-    rows.id = 3003;
-    rows.type = 9;
-    rows.top = 39;
-    rows.left = 6;
-    rows.bottom = 51;
-    rows.right = 96;
-    rows.attrs = 0x400;
-    f.Box(rows).FieldData(0, 1).FieldData(0, 2).FieldData(0, 3);
-    OldBox button{};
-    button.id = 3004;
-    button.type = 20;
-    button.top = 84;
-    button.left = 99;
-    button.bottom = 108;
-    button.right = 159;
-    button.attrs = 0x8000 | 0x800;
-    f.Box(button);
+    f.Box(box(3000, 8, 9, 6, 9, 150, 0));          // a horizontal line
+    f.Box(box(3001, 9, 15, 6, 33, 60, 0x200));     // a selectable rectangle
+    f.Box(box(3002, 11, 15, 66, 33, 96, 0));       // an oval
+    f.Box(box(3003, 9, 39, 6, 51, 96, 0x400)).FieldData(0, 1).FieldData(0, 2).FieldData(0, 3);  // three rows
+    f.Box(box(3004, 20, 84, 99, 108, 159, 0x8000 | 0x800));  // the default button
     return f.EndRecord().Data();
 }
 

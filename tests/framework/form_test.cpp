@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/handles.h"
+#include "foundation/timezones.h"
 #include "framework/forms/form.h"
 #include "tests/framework/form_fixtures.h"
 #include "tests/framework/fw_fixture.h"
@@ -373,6 +374,49 @@ TEST_F(FormTest, ALoadedFormDrawsItsBoxesWhereTheyAre) {
     for (int n : {0, 2, 4, 15}) {
         const RECT& b = form->GetBoxPtr(static_cast<int16_t>(1000 + n))->GetFullBounds();
         EXPECT_EQ(pixel((b.left + b.right) / 2, (b.top + b.bottom) / 2), SwatchColour(n) >> 8) << "swatch " << n;
+    }
+}
+
+// A window whose views inherit a pair of time zones.
+class ZoneWin : public CWin {
+public:
+    void GetTimeZonePrefs(long* zone, long* dst) override {
+        *zone = kTQAbsoluteTime;
+        *dst = kTQAbsoluteTime;
+    }
+};
+
+TEST_F(FormTest, TheTimeZoneFieldReplacesTheSecondZoneUnlessMarked) {
+    struct Case {
+        uint32_t attrs;
+        int32_t value;
+        long zone, dst;
+    };
+    const Case cases[] = {
+        {0, 0, kTQAbsoluteTime, kTQAbsoluteTime},                  // no value: the parents' pair
+        {0, 5, 0, 0},                                              // not a valid zone: both 0
+        {kBoxRepeatedRow, 5, kTQAbsoluteTime, kTQAbsoluteTime},    // the field's value is not used
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value * 10 + (c.attrs != 0));
+        auto* zoneWin = new ZoneWin;
+        RECT wr{50, 50, 300, 200};
+        ASSERT_EQ(zoneWin->IWin("Z", &wr, 1, kWFCaption | kWFTopLevel, nullptr, gApp), 0);
+        roots.push_back(zoneWin);
+        auto* f = new CHarnessForm;
+        RECT r{0, 0, 200, 100};
+        TQHandle h = ToHandle(FocusTemplate());
+        ASSERT_EQ(f->IByHandle(1001, kWFChildPane, &r, zoneWin, zoneWin, h, 1), 0);
+        TQDispose(&h);
+        auto* field = new CValueBox;
+        RECT fr{0, 0, 10, 10};
+        field->IBox(c.attrs, kTimeZoneFieldID, &fr);
+        if (c.value != 0) field->SetLong(c.value);
+        f->GetPaneBox()->InsertChild(field, -1, 0);
+        long zone = -1, dst = -1;
+        f->GetTimeZonePrefs(&zone, &dst);
+        EXPECT_EQ(zone, c.zone);
+        EXPECT_EQ(dst, c.dst);
     }
 }
 
