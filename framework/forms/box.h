@@ -9,10 +9,15 @@
 #include "foundation/handles.h"
 #include "foundation/property.h"
 #include "foundation/resfile.h"
+#include "framework/graphics/drawing.h"
 #include "platform/wintypes.h"
 
+class CEditor;
+class CForm;
 class CGroup;
 class CPane;
+class CPaneBox;
+class CTextOutStream;
 
 // Attribute bits the framework interprets.
 enum : uint32_t {
@@ -54,6 +59,7 @@ enum : int32_t {
     kBoxPropMin = 21,
     kBoxPropMax = 22,
     kBoxPropIncrement = 23,
+    kBoxPropHelpText = 30,
     kBoxPropForeClr = 40,
     kBoxPropBackClr = 41,
     kBoxPropTabPos = 102,
@@ -83,6 +89,26 @@ public:
 
     uint32_t Size() const { return fData != 0 ? TQGetHandleSize(fData) : 0; }
 };
+
+// Draw flags of boxes: contents, frame, focus; 7 = all.
+enum : int { kDrawContents = 1, kDrawFrame = 2, kDrawFocus = 4, kDrawAll = 7 };
+
+// What a form tells its owner about a focus change, click or key.
+struct tFormActionInfo {
+    int16_t action;
+    int16_t x, y;        // the last click
+    int16_t character;   // the last character
+    int16_t key;         // the last key
+    int16_t modifiers;   // 1 = Shift, 2 = Ctrl
+    int32_t ticks;       // the event's time
+};
+
+// The action info of the current event: its modifiers and time with the
+// given action, last click and last key.
+tFormActionInfo MakeFormActionInfo(int16_t action, TQPoint where, int16_t character, int16_t key);
+
+// State bits of a box.
+enum : uint16_t { kBoxStateFocusShown = 0x1, kBoxStateOnToolbar = 0x4 };
 
 class CBox : public CPropertyRoot {
 public:
@@ -123,6 +149,39 @@ public:
     virtual void Inval(int flags);
     virtual int ChanceToMove(int32_t x, int32_t dx, int32_t y, int32_t dy);
     virtual void CalcAreas();
+    virtual int32_t GetToolTip(char* buffer, int32_t size);
+    virtual int32_t GetHelpText(char* buffer, int32_t size) { return GetText(buffer, size); }
+    virtual void OwnerAboutToBeShownHidden(int show) {}
+    virtual int GetOptimalSize(RECT* rect, int32_t a, int32_t b) { return 0; }
+    virtual void GetPrimaryProperty(int32_t* propertyId, int32_t* kind) {
+        if (propertyId != nullptr) *propertyId = 0;
+        if (kind != nullptr) *kind = 0;
+    }
+    virtual void Draw(int flags) {}
+    virtual void Click(TQPoint where);
+    virtual void ChildClick(CBox* child) {}
+    virtual int ClickWithEditor(CForm* form, CEditor* editor, TQPoint where) { return 0; }
+    virtual int DblClick(TQPoint where) { return 0; }
+    virtual void DoKeyDown(int16_t character, int16_t key);
+    virtual int DoKeyDownExtra(int16_t character, int16_t key) { return 0; }
+    // Builds the action info and calls the form's FormActionHook.
+    virtual void CallActionHook(int16_t action, TQPoint where, int16_t character, int16_t key, CForm* form);
+    // 1 when the box may open an editor for this key.
+    virtual int StartEditor(int16_t character, int16_t key) { return 1; }
+    virtual CEditor* CreateEditor() { return nullptr; }
+    // Takes the data of its editor: 0, or -1 when there is nothing to take.
+    virtual int32_t GetDataFromEditor(CEditor* editor) { return -1; }
+    virtual void UpdateCursor(TQPoint where);
+    virtual long DoCommand(long command) { return 0; }
+    virtual void UpdateMenus() {}
+    // Follows the mouse while its button is down, showing the box pressed
+    // while the mouse is inside: 1 when released inside.
+    virtual int TrackButton();
+    virtual void ButtonStillDown(int inside) {}
+    virtual void DrawButton(int pressed);
+    virtual int SaveToStream(CTextOutStream* stream);
+    virtual void DrawFocus();
+    virtual void EraseFocus();
 
     uint32_t GetAttrs() const { return fAttributes; }
     int16_t GetID() const { return fID; }
@@ -141,6 +200,24 @@ public:
     void CalcAbsBounds(RECT* out) const;
     int MeOrAnyParentHidden() const;
     bool Initialised() const { return fInitialised; }
+    uint16_t GetState() const { return fState; }
+    void SetOnToolbar(int on) { fState = on ? (fState | kBoxStateOnToolbar) : (fState & ~kBoxStateOnToolbar); }
+    // The form that shows the box (null when its pane is no form) and its root.
+    CForm* GetForm() const;
+    CPaneBox* GetPaneBox() const;
+    // Selects the box's font, size and style into the drawing layer and loads
+    // gFUFontInfo with its metrics.
+    void SetFont();
+    void DrawStringInBox(const RECT* rect, const char* bytes, int32_t length);
+    void FillContents();
+    void DrawFrame(const RECT* rect = nullptr);
+    void DrawImmediate(int flags);
+    void ShowFocus(int show, int atOnce);
+    // The largest point size at which the text (the box's own, up to 255
+    // bytes, when null) fits the contents rectangle, less one; -1 for no text.
+    int16_t GetLargestFontSize(const char* text, int32_t length);
+    void SetLargestFontSize(const char* text, int32_t length) { fFontSize = GetLargestFontSize(text, length); }
+    int IsFocusShown() const { return (fState & kBoxStateFocusShown) != 0; }
     // Adjusts the bounds of a box from a template laid out for older field metrics.
     void FixUp();
 
@@ -165,6 +242,9 @@ protected:
 };
 
 CPropertyRoot* ClassRegCBox();
+
+// Metrics of the font a box selected last (SetFont).
+extern TQFontInfo gFUFontInfo;
 
 // A coordinate computed in 64 bits, held to the range of a RECT field: bounds
 // come from templates, so sums of them must not overflow.

@@ -11,9 +11,16 @@
 #include "foundation/sysservices.h"
 #include "framework/forms/box.h"
 #include "framework/forms/group.h"
+#include "framework/forms/shapefields.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/fontmapper.h"
 #include "framework/graphics/fontpropertystream.h"
+
+// The box classes that register themselves but that no other code names:
+// naming their factories here links them wherever templates are loaded.
+extern CPropertyRoot* (*const gLinkedBoxClasses[])();
+CPropertyRoot* (*const gLinkedBoxClasses[])() = {ClassRegCLineField, ClassRegCRectField, ClassRegCRoundRectField,
+                                                 ClassRegCOvalField};
 
 namespace {
 
@@ -218,6 +225,9 @@ int32_t AddBoxesFromPropStream(CPropertyStream* stream, CPaneBox* paneBox) {
     CPropertyRoot* root = paneBox;
     const int32_t result = stream->RestoreObjectTree(&root);
     gBuildingForm = false;
+    // The root's bounds came in as plain records: its areas, and those of the
+    // tree below it, are computed now.
+    paneBox->CalcAreas();
     paneBox->InsertSpace(0, 0, 0, 0);
     return result;
 }

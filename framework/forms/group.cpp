@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "foundation/handles.h"
+#include "framework/forms/form.h"
 #include "framework/forms/formtemplate.h"
+#include "framework/windows/pane.h"
 
 bool gBuildingForm = false;
 
@@ -52,8 +54,22 @@ int32_t CGroup::SaveProperties(CPropertyStream* stream) {
 int32_t CGroup::AppendSubObject(CPropertyRoot** child) {
     if (child == nullptr || *child == nullptr || !CPropertyRoot::IsInstanceOf(*child, CBox::kClassID))
         return kPropErrKindNotHandled;
+    // The stream disposes a child that is refused, so room is made first.
+    if (!Reserve()) return kPropErrNoMemory;
     InsertChild(static_cast<CBox*>(*child), -1, 1);
     return 0;
+}
+
+bool CGroup::Reserve() {
+    if (fCount < fCapacity) return true;
+    const int32_t capacity = fCapacity == 0 ? 8 : fCapacity * 2;
+    CBox** bigger = static_cast<CBox**>(TQNewPtr(static_cast<size_t>(capacity) * sizeof(CBox*)));
+    if (bigger == nullptr) return false;
+    if (fCount > 0) std::memcpy(bigger, fChildren, static_cast<size_t>(fCount) * sizeof(CBox*));
+    if (fChildren != nullptr) TQDisposPtr(fChildren);
+    fChildren = bigger;
+    fCapacity = capacity;
+    return true;
 }
 
 void CGroup::CalcAreas() {
@@ -75,17 +91,9 @@ CBox* CGroup::NewChild() {
 
 void CGroup::InsertChild(CBox* box, int32_t index, int grow) {
     if (box == nullptr) return;
-    if (fCount == fCapacity) {
-        const int32_t capacity = fCapacity == 0 ? 8 : fCapacity * 2;
-        CBox** bigger = static_cast<CBox**>(TQNewPtr(static_cast<size_t>(capacity) * sizeof(CBox*)));
-        if (bigger == nullptr) {
-            box->Dispose();  // the group owns what it is given
-            return;
-        }
-        if (fCount > 0) std::memcpy(bigger, fChildren, static_cast<size_t>(fCount) * sizeof(CBox*));
-        if (fChildren != nullptr) TQDisposPtr(fChildren);
-        fChildren = bigger;
-        fCapacity = capacity;
+    if (!Reserve()) {
+        box->Dispose();  // the group owns what it is given
+        return;
     }
     if (index < 0) index = fCount + 1 + index;
     index = std::clamp(index, 0, fCount);
@@ -102,6 +110,8 @@ void CGroup::InsertChild(CBox* box, int32_t index, int grow) {
         r.bottom = ClampCoord(r.top + std::max(height, int64_t{child.bottom}));
         if (r.right != fBounds.right || r.bottom != fBounds.bottom) CBox::SetBounds(&r);
     }
+    CForm* form = GetForm();
+    if (form != nullptr && form->IsCreated()) form->RenumberTabPositions(this, index, box);
 }
 
 void CGroup::DetachChild(CBox* box) {
@@ -117,6 +127,14 @@ void CGroup::DetachChild(CBox* box) {
 void CGroup::DeleteChild(CBox* box) {
     for (int32_t i = 0; i < fCount; ++i) {
         if (fChildren[i] != box) continue;
+        CForm* form = GetForm();
+        if (form != nullptr) {
+            for (CBox* f = form->GetFocus(); f != nullptr; f = f->GetOwner()) {
+                if (f != box) continue;
+                form->ChangeFocus(nullptr, kActionFocusByProgram);
+                break;
+            }
+        }
         DetachChild(box);
         box->Dispose();
         return;
@@ -223,6 +241,12 @@ int32_t CPaneBox::SaveProperties(CPropertyStream* stream) {
 
 void CPaneBox::InsertSpace(int32_t x, int32_t dx, int32_t y, int32_t dy) {
     CGroup::InsertSpace(x, dx, y, dy);
+    if (fPane == nullptr) return;
+    fPane->Prepare();
+    RECT scroll{};
+    fPane->GetScrollRect(&scroll);
+    fPane->UnPrepare();
+    if (dx != 0 || dy != 0) fPane->AdjustBounds();
 }
 
 // ---------------------------------------------------------------------------
@@ -247,26 +271,98 @@ bool CBoxArray::IsA(int32_t classId) const { return classId == kClassID || CGrou
 void CBoxArray::SetOffsets(int16_t horizontal, int16_t vertical) {
     fHOffset = horizontal;
     fVOffset = vertical;
+    const int64_t width = int64_t{fBounds.right} - fBounds.left;
+    const int64_t height = int64_t{fBounds.bottom} - fBounds.top;
+    if (vertical != 0) {
+        fWidth = static_cast<int16_t>(std::clamp<int64_t>(width, INT16_MIN, INT16_MAX));
+        fHeight = vertical;
+    } else {
+        fWidth = horizontal;
+        fHeight = static_cast<int16_t>(std::clamp<int64_t>(height, INT16_MIN, INT16_MAX));
+    }
     PlaceRows(0);
 }
 
 void CBoxArray::PlaceRows(int32_t from) {
-    for (int32_t n = from; n < fCount; ++n) {
-        CBox* row = fChildren[n];
-        RECT r = row->GetBounds();
-        const int64_t width = int64_t{r.right} - r.left;
-        const int64_t height = int64_t{r.bottom} - r.top;
+    const int64_t width = fHOffset != 0 ? fHOffset : int64_t{fBounds.right} - fBounds.left;
+    const int64_t height = fVOffset != 0 ? fVOffset : int64_t{fBounds.bottom} - fBounds.top;
+    for (int32_t n = std::max(from, 0); n < fCount; ++n) {
+        RECT r;
         r.left = ClampCoord(int64_t{n} * fHOffset);
         r.top = ClampCoord(int64_t{n} * fVOffset);
         r.right = ClampCoord(r.left + width);
         r.bottom = ClampCoord(r.top + height);
-        row->SetBounds(&r);
+        fChildren[n]->SetBounds(&r);
     }
+}
+
+void CBoxArray::SetBounds(const RECT* bounds) {
+    CBox::SetBounds(bounds);
+    PlaceRows(0);
+}
+
+void CBoxArray::InvalFromRow(int32_t row) {
+    CPane* pane = GetPane();
+    if (pane == nullptr || !pane->IsVisible() || MeOrAnyParentHidden()) return;
+    RECT r = fAbsBounds;
+    r.top = ClampCoord(int64_t{r.top} + int64_t{row} * fVOffset);
+    r.left = ClampCoord(int64_t{r.left} + int64_t{row} * fHOffset);
+    if (g3DLook && IsEditable()) {
+        r.left -= 2;
+        r.top -= 2;
+        r.right += 2;
+        r.bottom += 2;
+    }
+    pane->InvalRect(&r);
 }
 
 void CBoxArray::InsertChild(CBox* box, int32_t index, int grow) {
     if (box == nullptr) return;
     const int32_t at = index < 0 ? std::clamp(fCount + 1 + index, 0, fCount) : std::min(index, fCount);
-    CGroup::InsertChild(box, index, 0);
-    if (GetNthChild(at) == box) PlaceRows(at);
+    if (index > kMaxFormRows || at > kMaxFormRows) {
+        box->Dispose();  // past the last row an array may have: the array owns what it is given
+        return;
+    }
+    const int64_t width = int64_t{fBounds.right} - fBounds.left;
+    const int64_t height = int64_t{fBounds.bottom} - fBounds.top;
+    if (fWidth == 0) fWidth = static_cast<int16_t>(std::clamp<int64_t>(width, 0, INT16_MAX));
+    if (fHeight == 0) fHeight = static_cast<int16_t>(std::clamp<int64_t>(height, 0, INT16_MAX));
+    if (fVOffset == 0) fVOffset = fHeight;
+    const int32_t before = fCount;
+    CGroup::InsertChild(box, at, 0);
+    if (fCount == before) return;  // the group could not take it
+    PlaceRows(at);
+    RECT r = fBounds;
+    r.bottom = ClampCoord(int64_t{r.top} + int64_t{fVOffset} * fCount);
+    CBox::SetBounds(&r);
+    if (gBuildingForm) return;
+    InvalFromRow(at);
+    if (fOwner == nullptr) return;
+    if ((fAttributes & kBoxDoesNotPush) != 0) {
+        fOwner->InsertSpace(0, 0, 0, 0);
+        if (CPane* pane = GetPane()) pane->AdjustBounds();
+    } else {
+        fOwner->InsertSpace(fBounds.left, fHOffset, fBounds.top, fVOffset);
+    }
 }
+
+void CBoxArray::DeleteChild(CBox* box) {
+    const int32_t at = IndexOf(box);
+    if (at < 0) return;
+    const RECT old = fBounds;
+    CGroup::DeleteChild(box);
+    PlaceRows(at);
+    InvalFromRow(at);
+    if (fOwner != nullptr && (fAttributes & kBoxDoesNotPush) == 0)
+        fOwner->InsertSpace(old.left, -fHOffset, old.bottom, -fVOffset);
+    RECT r = fBounds;
+    r.bottom = ClampCoord(int64_t{r.top} + int64_t{fVOffset} * fCount);
+    CBox::SetBounds(&r);
+}
+
+int32_t CBoxArray::AppendSubObject(CPropertyRoot** child) {
+    if (fCount > kMaxFormRows) return kPropErrKindNotHandled;  // a full array takes no more rows
+    return CGroup::AppendSubObject(child);
+}
+
+CBox* CBoxArray::TabNextField(CBox* box, int backward, int*, int16_t) { return GetNext(box, backward); }

@@ -212,4 +212,89 @@ Bytes SampleRecordTemplate() {
     return f.Data();
 }
 
+uint32_t SwatchColour(int n) {
+    static const uint32_t kColours[16] = {
+        0x00000000, 0xFFFFFF00, 0xFF000000, 0x00FF0000, 0x0000FF00, 0xFFFF0000, 0xFF00FF00, 0x00FFFF00,
+        0x80000000, 0x00800000, 0x00008000, 0x80800000, 0x80008000, 0x00808000, 0x80808000, 0xC0C0C000,
+    };
+    return kColours[n & 15];
+}
+
+Bytes ColourChooserTemplate() {
+    PropStream s;
+    s.Class(13).Rect(2, 0, 0, 85, 110).PString(25, "Colours");
+    s.Begin();
+    s.Class(24).Int16(1, 1021).Rect(2, 0, 0, 85, 110);
+    for (int n = 0; n < 16; ++n) {
+        const int top = 4 + (n / 4) * 20;
+        const int left = 4 + (n % 4) * 20;
+        s.Class(24).Int16(1, 1000 + n).Rect(2, top, left, top + 16, left + 16).Int32(3, 0x28200);
+        // A fore colour, so that a black swatch keeps its black background.
+        s.Int32(40, static_cast<int32_t>(0xFFFFFF00)).Int32(41, static_cast<int32_t>(SwatchColour(n)));
+    }
+    s.Class(35).Int16(1, 1020).Rect(2, 4, 86, 22, 108).Int32(14, 57).PString(25, "Other...");
+    s.Class(24).Int16(1, 1016).Rect(2, 64, 88, 80, 104).Int32(3, 0x28300);
+    s.End();
+    return s.Finish();
+}
+
+Bytes RecordShapesTemplate() {
+    auto box = [](int16_t id, uint8_t type, int16_t top, int16_t left, int16_t bottom, int16_t right, uint32_t attrs) {
+        OldBox b{};
+        b.id = id;
+        b.type = type;
+        b.top = top;
+        b.left = left;
+        b.bottom = bottom;
+        b.right = right;
+        b.attrs = attrs;
+        return b;
+    };
+    RecFile f;
+    f.Header("Shapes", 40, 20, 175, 220, 1, 0, 0, 0);
+    f.Box(box(3000, 8, 9, 6, 9, 150, 0));          // a horizontal line
+    f.Box(box(3001, 9, 15, 6, 33, 60, 0x200));     // a selectable rectangle
+    f.Box(box(3002, 11, 15, 66, 33, 96, 0));       // an oval
+    f.Box(box(3003, 9, 39, 6, 51, 96, 0x400)).FieldData(0, 1).FieldData(0, 2).FieldData(0, 3);  // three rows
+    f.Box(box(3004, 20, 84, 99, 108, 159, 0x8000 | 0x800));  // the default button
+    return f.EndRecord().Data();
+}
+
+Bytes FocusTemplate() {
+    PropStream s;
+    s.Class(13).Rect(2, 0, 0, 120, 240).PString(25, "Focus");
+    s.Begin();
+    s.Class(10).Int16(1, 1001).Rect(2, 10, 10, 30, 110).Int32(3, 0x800);
+    s.Class(10).Int16(1, 1002).Rect(2, 12, 120, 32, 220).Int32(3, 0x800);
+    s.Class(10).Int16(1, 1003).Rect(2, 40, 10, 60, 110).Int32(3, 0x800);
+    s.Class(24).Int16(1, 1004).Rect(2, 40, 120, 60, 220).Int32(3, 0x20200).Int32(41, 0x00A0A000);
+    s.Class(35).Int16(1, 1010).Rect(2, 80, 150, 104, 220).Int32(3, 0x8000).Int32(14, 100);
+    s.End();
+    return s.Finish();
+}
+
+Bytes RowsTemplate(int rows) {
+    const int footer = 28 + 20 * rows;
+    PropStream s;
+    s.Class(13).Rect(2, 0, 0, footer + 12, 300);
+    s.Begin();
+    s.Class(10).Int16(1, 1).Rect(2, 0, 0, 20, 300);
+    s.Class(12).Int16(1, 2).Rect(2, 24, 0, 44, 300).Int16(4, 24).Int16(8, 20);
+    s.Begin();
+    for (int n = 0; n < rows; ++n) s.Class(24).Int32(3, 0x20000).Int32(41, 0x10203000);
+    s.End();
+    s.Class(10).Int16(1, 3).Rect(2, footer, 0, footer + 12, 300);
+    s.End();
+    return s.Finish();
+}
+
+std::vector<tFixtureResource> FormFixtureResources() {
+    constexpr uint32_t kQVft = (uint32_t{'Q'} << 24) | (uint32_t{'V'} << 16) | (uint32_t{'f'} << 8) | 't';
+    return {
+        {kQVft, 153, ColourChooserTemplate()},
+        {kQVft, 200, RecordShapesTemplate()},
+        {kQVft, 300, FocusTemplate()},
+    };
+}
+
 }  // namespace formfixtures

@@ -87,4 +87,30 @@ Bytes FromHandle(TQHandle handle);
 Bytes SampleStreamTemplate();
 Bytes SampleRecordTemplate();
 
+// The colour chooser's template ('QVft' 153): 110 x 85, a background
+// rectangle 1021, sixteen swatches 1000-1015 (rectangle fields 16 x 16 in a
+// 4 x 4 grid, attributes 0x28200, their colours in BackClr), the button 1020
+// with command 57 and the hidden custom swatch 1016.
+Bytes ColourChooserTemplate();
+// The long colour of swatch n (0-15) of the chooser.
+uint32_t SwatchColour(int n);
+// A record-file form of shapes, a repeated row of three values and a default
+// button ('QVft' 200 in the fixture file).
+Bytes RecordShapesTemplate();
+// A form of three editable boxes in two rows, a selectable rectangle and a
+// default button 1010 with command 100 ('QVft' 300 in the fixture file).
+Bytes FocusTemplate();
+// A form whose box array holds `rows` rows of 20 pixels, under a heading and
+// above a footer box (layout benchmarks and the row cap).
+Bytes RowsTemplate(int rows);
+
+// The resource file tests/resources/forms.rsrc holds these templates:
+// 'QVft' 153, 200 and 300.
+struct tFixtureResource {
+    uint32_t type;
+    int16_t id;
+    Bytes data;
+};
+std::vector<tFixtureResource> FormFixtureResources();
+
 }  // namespace formfixtures

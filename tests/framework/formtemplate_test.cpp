@@ -199,7 +199,8 @@ TEST_F(FormTemplateTest, RecordFileConvertsBoxesRowsValuesAndExtraData) {
     EXPECT_EQ(array->GetID(), 2000);
     EXPECT_EQ(array->GetAttrs(), 0x400u);  // selected is cleared
     EXPECT_EQ(array->GetChildType(), 12);
-    ExpectRect(array->GetBounds(), R(13, 13, 146, 37));  // 96 / 72 scaling
+    // 96 / 72 scaling; the array is as tall as its two rows of 24.
+    ExpectRect(array->GetBounds(), R(13, 13, 146, 61));
     EXPECT_EQ(array->VOffset(), 24);
     ASSERT_EQ(array->GetNumChildren(), 2);
     EXPECT_EQ(array->GetNthChild(0)->GetID(), 0);
