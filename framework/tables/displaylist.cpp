@@ -1,9 +1,11 @@
 #include "framework/tables/displaylist.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/datasource.h"
+#include "foundation/handles.h"
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
@@ -41,6 +43,56 @@ std::string StatusString(int16_t item) {
 }
 
 }  // namespace
+
+int gNewCDisplayList = CPropertyRoot::RegisterClass(CDisplayList::kClassID, ClassRegCDisplayList);
+
+CPropertyRoot* ClassRegCDisplayList() { return new CDisplayList; }
+
+CDisplayList::~CDisplayList() {
+    if (mFontName) TQDispose(&mFontName);
+}
+
+const tPropListItem* CDisplayList::GetPropertyTablePtr() const {
+    static const tPropListItem table[] = {
+        {"CDisplayList", kPropCString, 0, 0, kClassID},
+        {"DisplayMode", kPropInt16, QV_PROPERTY_OFFSET(CDisplayList, mDisplayMode), 0, 74},
+        {"DisplayListAttrs", kPropInt16, QV_PROPERTY_OFFSET(CDisplayList, mListAttributes), 0, 84},
+        {"SortOnDSCol", kPropInt32, QV_PROPERTY_OFFSET(CDisplayList, mListSortColumn), 0, 65},
+        {"GroupSortKeyDSCol", kPropInt32, QV_PROPERTY_OFFSET(CDisplayList, mGroupColumn), 0, 75},
+        {"FontName", kPropText, QV_PROPERTY_OFFSET(CDisplayList, mFontName), 0, 15},
+        {"FontSize", kPropInt16, QV_PROPERTY_OFFSET(CDisplayList, mFontSize), 0, 16},
+        {"FontColour", kPropInt32, QV_PROPERTY_OFFSET(CDisplayList, mFontColour), 0, 53},
+        {"Resizable", kPropInt16, QV_PROPERTY_OFFSET(CDisplayList, mResizable), 0, 77},
+        {"WindPaneRect", kPropRect, QV_PROPERTY_OFFSET(CDisplayList, mExterior), 0, 2},
+        {"WindowFrameAttrs", kPropInt16, QV_PROPERTY_OFFSET(CDisplayList, mFlags), 0, 77},
+        {"hSizing", kPropInt16, QV_PROPERTY_OFFSET(CDisplayList, mHSizing), 0, 78},
+        {"vSizing", kPropInt16, QV_PROPERTY_OFFSET(CDisplayList, mVSizing), 0, 79},
+        {"WhichView", kPropInt16, QV_PROPERTY_OFFSET(CDisplayList, mID), 0, 1},
+        {nullptr, 0, 0, 0, 0},
+    };
+    return table;
+}
+
+long CDisplayList::GetCellTextWidth(long dsRow, long dsCol) {
+    if (!mDataSource || dsRow < 0 || dsCol < 0) return 0;
+    char text[256];
+    tDSData data;
+    data.kind = tDSData::kText;
+    data.length = sizeof text;
+    data.text = text;
+    if (mDataSource->GetCellData(static_cast<int32_t>(dsRow), static_cast<int32_t>(dsCol), &data) != 0) return 0;
+    if (data.kind != tDSData::kText || data.length <= 0) return 0;
+    Prepare();
+    const long w = TQTextWidth(text, std::min<long>(data.length, sizeof text));
+    UnPrepare();
+    return w + 5;
+}
+
+void CDisplayList::StatusDisplayCoordinates(TQPoint* pt) {
+    // The text goes to the status bar of a toolbar window; other windows show none.
+    char text[64] = {0};
+    if (pt) std::snprintf(text, sizeof text, "(%d, %d)", pt->x, pt->y);
+}
 
 int CDisplayList::IDisplayList(RECT* bounds, CView* owner, CDataSource* source, const long* displayColumns) {
     const int err = IPane(kPaneId, bounds, owner, owner);
@@ -412,6 +464,7 @@ void CDisplayList::UpdateMenus() {
     style.colour = LongToTQColour(mFontColour);
     UpdateStyleMenus(style);
     if (gMenuBar && GetRows()) gMenuBar->EnableCmd(kCmdSelectAll);
+    if (gMenuBar && mDisplayMode != kDisplayTable) gMenuBar->EnableCmd(kCmdLineUpIcons);
     CPane::UpdateMenus();
 }
 
@@ -431,6 +484,12 @@ long CDisplayList::DoCommand(long cmd) {
             UnPrepare();
         }
         return 1;
+    case kCmdLineUpIcons:
+        if (gEvent.shift && gEvent.control)
+            CleanupIcons(mDisplayMode == kDisplaySmallIcons ? kCleanupRows : kCleanupColumns);
+        else
+            CleanupIcons(kCleanupSnap);
+        return 1;
     case kCmdSelectSimilar:
         Prepare();
         ModifySelections(0, GetRows() - 1, kSelSimilar, nullptr);
@@ -446,6 +505,13 @@ void CDisplayList::DoKeyDown(char ch, char key) {
         DoTheCommand(kCmdNextPane);
         return;
     }
+    if (key >= VK_END && key <= VK_DOWN) {
+        if (gEvent.control)
+            DoNudge(key);
+        else
+            DoCursorKey(key);
+        return;
+    }
     if (ch == kKeySpace) {
         ToggleTreeCollapse(mCurrentRow);
         return;
@@ -459,10 +525,12 @@ void CDisplayList::DoStyle(int kindMask, TQTextStyle* style) {
     if (!style) return;
     if (kindMask & kStyleFont) {
         unsigned char face[256] = {0};
-        if (gpSystemFontMap && gpSystemFontMap->GetFontFace(0, style->fontID, face, nullptr, nullptr))
-            mFontName.assign(reinterpret_cast<const char*>(face + 1), face[0]);
-        else
-            mFontName.clear();
+        if (gpSystemFontMap && gpSystemFontMap->GetFontFace(0, style->fontID, face, nullptr, nullptr)) {
+            if (!mFontName) mFontName = TQNewHandle(0);
+            if (mFontName) TQPtrToXHandle(face + 1, mFontName, face[0]);
+        } else if (mFontName) {
+            TQDispose(&mFontName);
+        }
     }
     if (kindMask & kStyleSize) mFontSize = style->size;
     if (kindMask & kStyleColour) mFontColour = TQColourToLong(style->colour);
@@ -477,11 +545,11 @@ void CDisplayList::DoStyle(int kindMask, TQTextStyle* style) {
 
 void CDisplayList::ReCalcLayout() {
     mFontID = 1;
-    if (!mFontName.empty() && gpSystemFontMap) {
+    if (mFontName && TQGetHandleSize(mFontName) > 0 && gpSystemFontMap) {
         unsigned char face[256];
-        const size_t n = std::min<size_t>(mFontName.size(), 255);
+        uint32_t n = 255;
+        TQHandleToPtr(mFontName, face + 1, &n);
         face[0] = static_cast<unsigned char>(n);
-        std::memcpy(face + 1, mFontName.data(), n);
         const int32_t id = gpSystemFontMap->GetFontIDByFace(0, face);
         if (id > 0) mFontID = id;
     }
@@ -579,6 +647,8 @@ int CDisplayList::TrackButtonInCell(long vexRow, long vexCol) {
     RECT cell{};
     GetCellBounds(vexRow, vexCol, &cell);
     mPressed = 1;
+    mTrackRow = static_cast<int32_t>(vexRow);
+    mTrackCol = static_cast<int32_t>(vexCol);
     RedrawRow(vexRow, 0, kUpdateNow);
     TQPoint pt{cell.left, cell.top};
     bool inside = true;
@@ -597,6 +667,7 @@ int CDisplayList::TrackButtonInCell(long vexRow, long vexCol) {
     }
     mPressed = 0;
     RedrawRow(vexRow, 0, kUpdateNow);
+    mTrackRow = mTrackCol = -2;
     return Contains(cell, pt) ? 1 : 0;
 }
 
