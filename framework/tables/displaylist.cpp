@@ -653,7 +653,7 @@ int CDisplayList::TrackButtonInCell(long vexRow, long vexCol) {
     TQPoint pt{cell.left, cell.top};
     bool inside = true;
     while (TQStillDown()) {
-        TQGetMouse(&pt);
+        GetMousePos(&pt);
         const bool now = Contains(cell, pt);
         if (vexRow == -1 && !now && pt.y >= cell.top && pt.y <= cell.bottom) {
             DragColumn(vexCol, pt);

@@ -739,6 +739,13 @@ void CVexPane::DrawCell(long dsRow, long dsCol, RECT* r, int selected, long vexR
     DrawDataCell(dsRow, dsCol, r, selected, vexRow, vexCol);
 }
 
+int16_t CVexPane::TitleSortIcon(long vexCol) const {
+    const CVexColumn* c = GetColumnPtr(vexCol);
+    if (!c || c->GetDSCol() < 0 || static_cast<uint32_t>(c->GetDSCol()) != (mListSortColumn & ~kSortDescending))
+        return 0;
+    return (mListSortColumn & kSortDescending) ? kIconSortDescending : kIconSortAscending;
+}
+
 void CVexPane::DrawTitleCell(long dsCol, RECT* r, long vexCol) {
     const int pressed = Pressed(-1, vexCol);
     DrawCellButton(r, 1, pressed);
@@ -747,10 +754,9 @@ void CVexPane::DrawTitleCell(long dsCol, RECT* r, long vexCol) {
     if (pressed) MoveRect(&t, 1, 1);
     int16_t icon = column ? column->GetTitleIcon() : 0;
     if (dsCol == kColTree) icon = (mListAttributes & kListGroupsCollapsed) ? kIconTreeCollapsed : kIconTreeExpanded;
-    const bool sorted = dsCol >= 0 && static_cast<uint32_t>(dsCol) == (mListSortColumn & ~kSortDescending);
+    const int16_t sortIcon = TitleSortIcon(vexCol);
     const TQJust just = column ? column->GetJust() : kJustPlain;
-    if (sorted && r->right - r->left > kSortIconWidth) {
-        const int16_t sortIcon = (mListSortColumn & kSortDescending) ? kIconSortDescending : kIconSortAscending;
+    if (sortIcon && r->right - r->left > kSortIconWidth) {
         const int shift = g3DLook ? 1 : -1;
         const int middle = (r->top + r->bottom) / 2 + shift;
         RECT ir{};

@@ -100,6 +100,9 @@ public:
     void DrawCellRange(RECT* clip, long fromRow, long toRow, long fromCol, long toCol, int erase, long topRow,
                        long leftCol, int y0);
     void DrawCellButton(const RECT* r, int titleStyle, int pressed);
+    // The sort-direction icon the column's title shows (8000 ascending, 8001
+    // descending), 0 when the table is not sorted by it.
+    int16_t TitleSortIcon(long vexCol) const;
 
     // Interaction.
     void DragColWidth(long vexCol, TQPoint pt);

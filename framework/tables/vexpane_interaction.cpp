@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <cstdio>
 
 #include "foundation/datasource.h"
 #include "foundation/sysservices.h"
@@ -158,7 +159,7 @@ void CVexPane::DragColWidth(long vexCol, TQPoint pt) {
     if (!live) InvertMark(mark, height);
     TQPoint now = pt;
     while (TQStillDown()) {
-        TQGetMouse(&now);
+        GetMousePos(&now);
         const int x = std::max<int>(now.x, left);
         if (x == mark) continue;
         if (!live) InvertMark(mark, height);
@@ -227,7 +228,7 @@ void CVexPane::DragColumn(long vexCol, TQPoint pt) {
     };
     step(now);
     while (TQStillDown()) {
-        TQGetMouse(&now);
+        GetMousePos(&now);
         step(now);
     }
     if (marked) InvertMark(markX, height);
