@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "foundation/datasource.h"
 #include "foundation/handles.h"
@@ -228,14 +229,20 @@ int CDisplayList::DeleteRow(long vexRow, int method) {
 
 void CDisplayList::RebuildListFromDS() {
     if (!mDataSource) return;
-    const int32_t rows = mDataSource->GetRows();
+    const int32_t rows = std::max<int32_t>(mDataSource->GetRows(), 0);
+    // Which rows are shown, found once: asking the map for each row would make
+    // the rebuild quadratic in the number of rows.
+    std::vector<char> shown(static_cast<size_t>(rows), 0);
+    for (long v = 0; v < GetRows(); ++v) {
+        const long ds = VexRowToDSRow(v);
+        if (ds >= 0 && ds < rows) shown[static_cast<size_t>(ds)] = 1;
+    }
     for (int32_t r = 0; r < rows; ++r) {
-        const long shown = DSRowToVexRow(r);
         const bool allowed = AllowDSRow(r) != 0;
-        if (allowed && shown < 0)
+        if (allowed && !shown[static_cast<size_t>(r)])
             InsertRow(GetRows(), r, kUpdateNone);
-        else if (!allowed && shown >= 0)
-            DeleteRow(shown, kUpdateNone);
+        else if (!allowed && shown[static_cast<size_t>(r)])
+            DeleteRow(DSRowToVexRow(r), kUpdateNone);
     }
     SortRowMap();
     AdjustBounds();

@@ -369,6 +369,15 @@ void CVexPane::GetScrollRect(RECT* r) {
     *r = RECT{mLeftCol, mTopRow, static_cast<LONG>(col), static_cast<LONG>(row)};
 }
 
+void CVexPane::AdjustScroll() {
+    if (!TableMode()) {
+        CDisplayList::AdjustScroll();
+        return;
+    }
+    SetVScroll(mTopRow);
+    SetHScroll(mLeftCol);
+}
+
 void CVexPane::GetDocBounds(RECT* r) {
     if (!TableMode()) {
         CDisplayList::GetDocBounds(r);

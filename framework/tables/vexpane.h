@@ -132,6 +132,7 @@ public:
     void SetPaneOrigin(int x, int y) override;
     void GetPaneOrigin(TQPoint* pt) override;
     void GetScrollRect(RECT* r) override;
+    void AdjustScroll() override;
     void GetScrollAmount(int vertical, int* line, int* page) override;
     void GetDocBounds(RECT* r) override;
     void GetOptimalPaneRect(RECT* r) override;

@@ -242,8 +242,8 @@ bool TableStage::Play(const std::string& script, std::string* error) {
             if (rest.size() < 2) return fail(verb + " COL " + (verb == "drag-border" ? "DX" : "TO"));
             POINT from, to;
             if (verb == "drag-border") {
-                from = Screen(cell.right - 1, y);
-                to = Screen(cell.right - 1 + std::stoi(rest[1]), y);
+                from = Screen(cell.right, y);
+                to = Screen(cell.right + std::stoi(rest[1]), y);
             } else {
                 long target = -1;
                 if (!Column(rest[1], &target)) return fail("no column " + rest[1]);
