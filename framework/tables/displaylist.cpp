@@ -609,7 +609,7 @@ void CDisplayList::DrawCell(long dsRow, long dsCol, RECT* r, int selected, long 
     data.length = sizeof text;
     data.text = text;
     if (mDataSource->GetCellData(static_cast<int32_t>(dsRow), static_cast<int32_t>(dsCol), &data) != 0) return;
-    DrawCellText(selected, r, r->top + mFontInfo.ascent, text, std::clamp<long>(data.length, 0, sizeof text),
+    DrawCellText(selected, r, mFontInfo.ascent, text, std::clamp<long>(data.length, 0, sizeof text),
                  kJustLeft);
 }
 

@@ -135,7 +135,7 @@ void CTreePane::DrawCell(long dsRow, long dsCol, RECT* r, int selected, long vex
         const int n = std::snprintf(text, sizeof text, "[%d,%d] >>:%d %d", static_cast<int>((dsRow >> 16) & 0xFFFF),
                                     static_cast<int>(dsRow & 0xFFFF), GetSetIndent(vexRow, 0, 0),
                                     GetSetLastOfGroup(vexRow, 0, 0));
-        DrawCellText(selected, r, r->top + mFontInfo.ascent, text, n, kJustLeft);
+        DrawCellText(selected, r, mFontInfo.ascent, text, n, kJustLeft);
         return;
     }
     if (dsCol != mTreeColumn) {

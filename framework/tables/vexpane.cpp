@@ -737,7 +737,7 @@ void CVexPane::DrawCell(long dsRow, long dsCol, RECT* r, int selected, long vexR
             char text[32];
             const int n = std::snprintf(text, sizeof text, "%ld", vexRow);
             RECT t{r->left + 1, r->top, r->right - 2, r->bottom};
-            TQDrawBoundedText(&t, r->top + mFontInfo.ascent, text, n, kJustRight);
+            TQDrawBoundedText(&t, mFontInfo.ascent, text, n, kJustRight);
         }
         return;
     }
@@ -759,7 +759,7 @@ void CVexPane::DrawTitleCell(long dsCol, RECT* r, long vexCol) {
     const int pressed = Pressed(-1, vexCol);
     DrawCellButton(r, 1, pressed);
     const CVexColumn* column = GetColumnPtr(vexCol);
-    RECT t{r->left + 1, r->top, r->right - 1, r->bottom - 3};
+    RECT t{r->left + 1, r->top, r->right - 1, r->bottom};
     if (pressed) MoveRect(&t, 1, 1);
     int16_t icon = column ? column->GetTitleIcon() : 0;
     if (dsCol == kColTree) icon = (mListAttributes & kListGroupsCollapsed) ? kIconTreeCollapsed : kIconTreeExpanded;
@@ -789,7 +789,7 @@ void CVexPane::DrawTitleCell(long dsCol, RECT* r, long vexCol) {
     if (title[0] == 0 && mDataSource && dsCol >= 0) mDataSource->GetColTitle(static_cast<int32_t>(dsCol), title, 255);
     if (title[0] == 0) title[0] = static_cast<unsigned char>(std::snprintf(reinterpret_cast<char*>(title + 1), 250, "%ld", dsCol));
     if (!column || column->GetFormat() != kColFormatIcon)
-        TQDrawBoundedText(&t, t.top + mFontInfo.ascent, reinterpret_cast<const char*>(title + 1), title[0], just);
+        TQDrawBoundedText(&t, mFontInfo.ascent, reinterpret_cast<const char*>(title + 1), title[0], just);
     TQTextFace(0);
 }
 
@@ -823,13 +823,18 @@ void CVexPane::DrawDataCell(long dsRow, long dsCol, RECT* r, int selected, long 
     const bool indented = TableMode() && dsCol >= 0 && (dsCol == mGroupColumn || dsCol == mGroupedColumn);
     const int level = indented ? GetSetIndent(vexRow, 0, 0) : 0;
     RECT cell = *r;
+    if (level > 0 && selected) {
+        // The indent is part of the selected cell.
+        RECT strip{r->left, r->top, std::min<LONG>(r->right, r->left + level * (format == kColFormatIcon || format == kColFormatMarker ? kIconIndent : kTextIndent)), r->bottom};
+        DrawCellText(selected, &strip, mFontInfo.ascent, "", 0, kJustLeft);
+    }
     switch (format) {
     case 0: case 2: case 4: case 8: {
         char text[256];
         const long n = CellText(dsRow, dsCol, text, sizeof text);
         if (n < 0) return;
         cell.left += level * kTextIndent;
-        DrawCellText(selected, &cell, cell.top + mFontInfo.ascent, text, n, column ? column->GetJust() : kJustPlain);
+        DrawCellText(selected, &cell, mFontInfo.ascent, text, n, column ? column->GetJust() : kJustPlain);
         return;
     }
     case kColFormatIcon:
@@ -868,7 +873,7 @@ void CVexPane::DrawDataCell(long dsRow, long dsCol, RECT* r, int selected, long 
             std::memcpy(text, out + 1, static_cast<size_t>(n));
         }
         cell.left += level * kTextIndent;
-        DrawCellText(selected, &cell, cell.top + mFontInfo.ascent, text, n, column ? column->GetJust() : kJustPlain);
+        DrawCellText(selected, &cell, mFontInfo.ascent, text, n, column ? column->GetJust() : kJustPlain);
         return;
     }
     default:
