@@ -30,10 +30,10 @@
 #include <random>
 #include <vector>
 
+#include "bench/headless_app.h"
 #include "bench/side_by_side.h"
 #include "framework/tables/vexpane.h"
-#include "framework/windows/app.h"
-#include "platform/clock.h"
+
 #include "foundation/datasource.h"
 #include "framework/tables/displaylist.h"
 #include "framework/tables/rowmap.h"
@@ -163,32 +163,10 @@ private:
     int32_t rows_;
 };
 
-class BenchApp : public CApp {};
-
-// An application, and a window per table holding a table pane over its source.
+// A window per table holding a table pane over its source.
 struct TableStage {
-    TableStage() {
-        setenv("QV_DISPLAY", "headless", 0);
-        QvClockUseFake(true);
-        QvClockSetFake(1000000);
-        QvResetWindowing();
-        app = new BenchApp;
-        gApp = app;
-        app->IApp(0);
-    }
-    ~TableStage() {
-        for (CWin* w : windows) w->Dispose();
-        app->Dispose();
-        gApp = nullptr;
-        gGrunt = nullptr;
-        QvResetWindowing();
-        QvClockUseFake(false);
-    }
     CVexPane* Table(WideSource* source) {
-        auto* w = new CWin;
-        RECT r{50, 50, 490, 390};
-        w->IWin("bench", &r, 1, kWFCaption | kWFTopLevel, nullptr, gApp);
-        windows.push_back(w);
+        CWin* w = headless.Window(RECT{50, 50, 490, 390});
         auto* t = new CVexPane;
         RECT pr{0, 0, 400, 300};
         t->SetCols(source->GetCols());
@@ -198,8 +176,7 @@ struct TableStage {
         w->Update();
         return t;
     }
-    BenchApp* app;
-    std::vector<CWin*> windows;
+    qvbench::HeadlessApp headless;
 };
 
 void BM_TablePageScroll(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/winuser.h"
+#include "tests/harness/harness_env.h"
 #include "tests/harness/recording_app.h"
 
 namespace qvharness {
@@ -166,13 +167,7 @@ POINT TableStage::Screen(int x, int y) {
 }
 
 void TableStage::RunInput() {
-    while (QvInputScriptActive()) {
-        MSG m;
-        if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-    }
+    RunScriptedInput();
     Pump();
 }
 

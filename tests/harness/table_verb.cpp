@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/display_sdl.h"
 #include "platform/window_display.h"
+#include "tests/harness/harness_env.h"
 #include "tests/harness/table_stage.h"
 #include "tests/harness/verbs.h"
 
@@ -69,13 +70,9 @@ int RunTableVerb(int argc, char** argv) {
         std::fprintf(stderr, "qvharness: %s: %s\n", sourcePath.c_str(), error.c_str());
         return 1;
     }
-    if (!std::getenv("QV_HOME")) {
-        char dir[] = "/tmp/qvharness-XXXXXX";
-        if (!mkdtemp(dir)) {
-            std::fprintf(stderr, "qvharness: cannot make a home folder\n");
-            return 1;
-        }
-        setenv("QV_HOME", dir, 1);
+    if (!UsePrivateHome()) {
+        std::fprintf(stderr, "qvharness: cannot make a home folder\n");
+        return 1;
     }
     setenv("QV_DISPLAY", options.show ? "sdl" : "headless", 0);
     StartHeadless();
