@@ -24,6 +24,7 @@ enum tColSortDefault : int32_t {
 class CVexColumn : public CPropertyRoot {
 public:
     static constexpr int32_t kClassID = 55;
+    static constexpr int32_t kMaxWidth = 32000;
 
     CVexColumn() = default;
     CVexColumn(long dsCol, int width, const unsigned char* title, int16_t format, TQJust just,
@@ -41,7 +42,8 @@ public:
     // Width of the title in the current font.
     unsigned long GetTitleWidth() const;
     void SetWidth(long width) { mWidth = static_cast<int32_t>(width); }
-    long GetWidth() const { return mWidth; }
+    // Pixels, 0 .. 32000 whatever a template held.
+    long GetWidth() const { return mWidth < 0 ? 0 : (mWidth > kMaxWidth ? kMaxWidth : mWidth); }
     long GetDSCol() const { return mDSCol; }
     int16_t GetFormat() const { return mFormat; }
     void SetFormat(int16_t format) { mFormat = format; }

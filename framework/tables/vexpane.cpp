@@ -406,8 +406,9 @@ void CVexPane::AdjustBounds() {
     const long cols = GetCols();
     RECT ext{};
     GetExteriorRect(&ext);
-    const int viewWidth = ext.right - ext.left;
-    const int viewHeight = ext.bottom - ext.top;
+    // The rect may come from a template: no arithmetic on it may overflow.
+    const long viewWidth = static_cast<long>(ext.right) - ext.left;
+    const long viewHeight = static_cast<long>(ext.bottom) - ext.top;
     const long room = viewWidth - mRowTitleWidth - (mFlags & kWFVScroll ? GetSystemMetrics(SM_CXVSCROLL) : 0);
     long lastLeft = cols > 0 ? cols - 1 : 0;
     long used = 0;
@@ -418,7 +419,7 @@ void CVexPane::AdjustBounds() {
     }
     mLastLeftCol = static_cast<int32_t>(lastLeft);
     const int barHeight = lastLeft > 0 && (mFlags & kWFHScroll) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
-    const long fit = std::max(0L, static_cast<long>(viewHeight - mTitleHeight - barHeight) / std::max<int>(mRowHeight, 1));
+    const long fit = std::max(0L, (viewHeight - mTitleHeight - barHeight) / std::max<int>(mRowHeight, 1));
     const long vMax = std::max(0L, GetRows() - fit);
     if (mHwnd) {
         if (mFlags & kWFHScroll) SetHScrollMinMax(0, static_cast<int>(lastLeft));
