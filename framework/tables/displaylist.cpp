@@ -643,6 +643,11 @@ void CDisplayList::Click(TQPoint where) {
     CellClick(where, part, vexRow, vexCol, dsRow, dsCol);
 }
 
+void CDisplayList::OffsetBandProc(TQPoint anchor, TQPoint point, void* data) {
+    const auto* list = static_cast<const CDisplayList*>(data);
+    RectFrameProc(TQPoint{anchor.x + list->mBandOffset.x, anchor.y + list->mBandOffset.y}, point, nullptr);
+}
+
 void CDisplayList::DragObjects(TQPoint) { TQDebugStr("DragObjects\n"); }
 
 int CDisplayList::DblClick(TQPoint, long, long, long, long) {
@@ -684,16 +689,30 @@ void CDisplayList::CellClick(TQPoint pt, int part, long vexRow, long vexCol, lon
         mLastClickedRow = -1;
         if (!(kind & kClickShift)) DeSelectAll();
         TQPoint end = pt;
-        RubberBand(pt, &end, RectFrameProc, nullptr);
         RECT band{};
-        TQPt2Rect(pt, end, &band);
+        mBandOffset = TQPoint{0, 0};
+        if (mDisplayMode != kDisplayTable) {
+            RubberBand(pt, &end, RectFrameProc, nullptr);
+            TQPt2Rect(pt, end, &band);
+        } else {
+            // The band stays within the rows; the start point moves with the
+            // rows while the table scrolls under the mouse.
+            RECT rows{};
+            GetCellBounds(-1, kColWholeRow, &rows);
+            rows.top = rows.bottom;
+            rows.bottom = mPaneRect.bottom;
+            TQClipRect(&rows);
+            RubberBand(pt, &end, OffsetBandProc, this);
+            TQClipRect(nullptr);
+            TQPt2Rect(TQPoint{pt.x + mBandOffset.x, pt.y + mBandOffset.y}, end, &band);
+        }
         if (mDisplayMode != kDisplayTable) {
             ModifySelections(0, GetRows() - 1, (kind & kClickShift) ? kSelToggleInRect : kSelInRect, &band);
         } else {
             long first = -1, last = -1;
             if (FindCells(&band, &first, &last)) {
                 ModifySelections(first, last, (kind & kClickShift) ? kSelToggle : kSelSelect, nullptr);
-                const bool down = end.y >= pt.y;
+                const bool down = end.y >= pt.y + mBandOffset.y;
                 mCurrentRow = static_cast<int32_t>(down ? last : first);
                 if (kind != kClickShift) mAnchorRow = static_cast<int32_t>(down ? first : last);
             }

@@ -193,6 +193,9 @@ protected:
     void Changed() { ++mChangeCount; }
     // The click kind of the current event.
     static int ClickKind();
+    // Frames a table's rubber band from its start point moved by the scrolling
+    // since the band began.
+    static void OffsetBandProc(TQPoint anchor, TQPoint point, void* data);
 
     tDisplayMode mDisplayMode = kDisplayTable;
     int16_t mListAttributes = 0;

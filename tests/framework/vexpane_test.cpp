@@ -414,4 +414,17 @@ TEST_F(VexPaneDragTest, ATitleDroppedOnItsRightNeighbourStaysAndFurtherMoves) {
     EXPECT_EQ(Order(), (std::vector<long>{1, 2, 0})) << "before the target it was dropped on";
 }
 
+TEST_F(VexPaneDragTest, ARubberBandSelectsTheRowsItCrosses) {
+    std::string error;
+    ASSERT_TRUE(source.Load("A\tB\n1\t2\n3\t4\n5\t6\n7\t8\n", &error)) << error;
+    stage.table->RebuildListFromDS();
+    ASSERT_TRUE(stage.Play("band 3 1\n", &error)) << error;
+    std::vector<long> selected;
+    for (long r = 0; r < stage.table->GetRows(); ++r)
+        if (stage.table->GetSetSelection(r, 0, 0)) selected.push_back(r);
+    EXPECT_EQ(selected, (std::vector<long>{1, 2, 3}));
+    EXPECT_EQ(stage.table->GetCurrentRow(), 1) << "the band ended above its start";
+    EXPECT_EQ(stage.table->GetAnchorRow(), 3);
+}
+
 }  // namespace

@@ -254,6 +254,19 @@ bool TableStage::Play(const std::string& script, std::string* error) {
             QvInputScriptMouse(50, to.x, to.y, QV_MOUSE_LEFT);
             QvInputScriptMouse(70, to.x, to.y, 0);
             RunInput();
+        } else if (verb == "band") {
+            if (rest.size() < 2) return fail("band FROM TO");
+            RECT a{}, b{};
+            table->GetCellBounds(std::stol(rest[0]), kColWholeRow, &a);
+            table->GetCellBounds(std::stol(rest[1]), kColWholeRow, &b);
+            const int x = table->GetPaneRect().right - 5;
+            const POINT from = Screen(x, (a.top + a.bottom) / 2), to = Screen(x - 30, (b.top + b.bottom) / 2);
+            QvInputScriptBegin(1);
+            QvInputScriptMouse(5, from.x, from.y, 0);
+            QvInputScriptMouse(10, from.x, from.y, QV_MOUSE_LEFT);
+            QvInputScriptMouse(40, to.x, to.y, QV_MOUSE_LEFT);
+            QvInputScriptMouse(60, to.x, to.y, 0);
+            RunInput();
         } else if (verb == "click-row") {
             if (rest.empty()) return fail("click-row ROW");
             RECT cell{};

@@ -7,6 +7,8 @@
 //   click-title COL [control] [right]   a click on the title of a column (its
 //                                       title text or its display index)
 //   click-row ROW [shift] [control]     a click on the first cell of a display row
+//   band FROM TO                        a rubber band from the background of one
+//                                       display row to another
 //   drag-border COL DX                  the border right of the column dragged by DX
 //   drag-title COL TO                   the title dragged onto display column TO
 //   type TEXT                           the characters typed 20 ms apart
