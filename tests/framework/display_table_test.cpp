@@ -71,7 +71,7 @@ TEST_F(DisplayTable, TheScreenShowsWhatTheTableDrew) {
         const char* what;
         POINT at;
     } points[] = {
-        {"title", {title.left + 3, title.top + 2}},
+        {"title", {title.left + 20, title.bottom - 1}},
         {"selected row", {selected.right - 3, selected.top + 2}},
         {"plain row", {plain.right - 3, plain.top + 2}},
         {"below the rows", {t->GetPaneRect().right - 5, t->GetPaneRect().bottom - 5}},
@@ -114,7 +114,7 @@ TEST_F(DisplayTable, TheScreenShowsWhatTheTableDrew) {
     };
     EXPECT_EQ(at(points[1]), Rgb(GetSysColor(COLOR_HIGHLIGHT))) << "the row type-ahead found is selected";
     EXPECT_EQ(at(points[2]), Rgb(GetSysColor(COLOR_WINDOW)));
-    EXPECT_NE(at(points[0]), Rgb(GetSysColor(COLOR_WINDOW))) << "titles are buttons";
+    EXPECT_NE(at(points[0]), Rgb(GetSysColor(COLOR_WINDOW))) << "the title button's lower edge";
     std::system(("import -window root '" + qvtest::Home() + "/table.png' 2>/dev/null").c_str());
 }
 
