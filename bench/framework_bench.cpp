@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/headless_app.h"
 #include "framework/windows/app.h"
 #include "framework/windows/win.h"
 #include "platform/clock.h"
@@ -42,36 +43,15 @@ public:
     long idles = 0;
 };
 
-class BenchApp : public CApp {};
-
 // The application object and a window, made once per benchmark.
 struct Stage {
-    Stage() {
-        setenv("QV_DISPLAY", "headless", 0);
-        QvClockUseFake(true);
-        QvClockSetFake(1000000);
-        QvResetWindowing();
-        app = new BenchApp;
-        gApp = app;
-        app->IApp(0);
-        window = new CWin;
-        RECT r{50, 50, 450, 350};
-        window->IWin("bench", &r, 1, kWFCaption | kWFTopLevel, nullptr, gApp);
-    }
-    ~Stage() {
-        window->Dispose();
-        app->Dispose();
-        gApp = nullptr;
-        gGrunt = nullptr;
-        QvResetWindowing();
-        QvClockUseFake(false);
-    }
+    Stage() : window(headless.Window(RECT{50, 50, 450, 350})) {}
     Answering* AddView(CView* parent) {
         auto* v = new Answering;
         v->IView(0, parent, parent);
         return v;
     }
-    BenchApp* app;
+    qvbench::HeadlessApp headless;
     CWin* window;
 };
 

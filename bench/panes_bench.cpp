@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/headless_app.h"
 #include "bench/side_by_side.h"
 #include "framework/windows/app.h"
 #include "framework/windows/pane.h"
@@ -41,20 +42,8 @@ public:
     long painted = 0;
 };
 
-class BenchApp : public CApp {};
-
 struct Stage {
-    explicit Stage(int docHeight) {
-        setenv("QV_DISPLAY", "headless", 0);
-        QvClockUseFake(true);
-        QvClockSetFake(1000000);
-        QvResetWindowing();
-        app = new BenchApp;
-        gApp = app;
-        app->IApp(0);
-        window = new CWin;
-        RECT r{50, 50, 50 + kPaneWidth + 40, 50 + kPaneHeight + 40};
-        window->IWin("bench", &r, 1, kWFCaption | kWFTopLevel, nullptr, gApp);
+    explicit Stage(int docHeight) : window(headless.Window(RECT{50, 50, 50 + kPaneWidth + 40, 50 + kPaneHeight + 40})) {
         pane = new TallPane;
         pane->height = docHeight;
         RECT pr{0, 0, kPaneWidth, kPaneHeight};
@@ -64,15 +53,7 @@ struct Stage {
         window->Update();
         pane->painted = 0;
     }
-    ~Stage() {
-        window->Dispose();
-        app->Dispose();
-        gApp = nullptr;
-        gGrunt = nullptr;
-        QvResetWindowing();
-        QvClockUseFake(false);
-    }
-    BenchApp* app;
+    qvbench::HeadlessApp headless;
     CWin* window;
     TallPane* pane;
 };

@@ -14,14 +14,26 @@
 //   BM_RowMapEdit        ours: insert a row in the middle of the map and delete
 //                        it again; reference: the same on a std::vector of
 //                        entries.
+//   BM_TablePageScroll   ours: a table pane of 100,000 rows scrolled a page down
+//                        (or up, by turns) through the scroll bar's command and
+//                        the uncovered screen repainted; reference: the same on a
+//                        table of 1,000 rows. The ratio stays near 1: a page
+//                        scroll and its repaint do no work that grows with the
+//                        number of rows ("cells_read" counts the cells read per
+//                        scroll of the long table).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "bench/headless_app.h"
 #include "bench/side_by_side.h"
+#include "framework/tables/vexpane.h"
+
 #include "foundation/datasource.h"
 #include "framework/tables/displaylist.h"
 #include "framework/tables/rowmap.h"
@@ -133,5 +145,59 @@ void BM_RowMapEdit(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_RowMapEdit)->Arg(1000)->Arg(100000);
+
+// Four columns of numbers, counting the cells read.
+class WideSource : public CDataSource {
+public:
+    explicit WideSource(int32_t rows) : rows_(rows) {}
+    int32_t GetRows() override { return rows_; }
+    int32_t GetCols() override { return 4; }
+    int32_t GetCellData(int32_t row, int32_t column, tDSData* data) override {
+        ++read;
+        data->Number(row * 4 + column);
+        return 0;
+    }
+    long read = 0;
+
+private:
+    int32_t rows_;
+};
+
+// A window per table holding a table pane over its source.
+struct TableStage {
+    CVexPane* Table(WideSource* source) {
+        CWin* w = headless.Window(RECT{50, 50, 490, 390});
+        auto* t = new CVexPane;
+        RECT pr{0, 0, 400, 300};
+        t->SetCols(source->GetCols());
+        t->IVexPane(&pr, w, nullptr, source, kTableColTitles | kTableHGrid | kTableVGrid);
+        t->RebuildListFromDS();
+        w->Show();
+        w->Update();
+        return t;
+    }
+    qvbench::HeadlessApp headless;
+};
+
+void BM_TablePageScroll(benchmark::State& state) {
+    TableStage stage;
+    WideSource longSource(100000), shortSource(1000);
+    CVexPane* longTable = stage.Table(&longSource);
+    CVexPane* shortTable = stage.Table(&shortSource);
+    bool down = true;
+    auto scroll = [&](CVexPane* t) {
+        t->ScrollAction(down ? kCmdPageDown : kCmdPageUp, 0);
+        t->Update();
+    };
+    longSource.read = 0;
+    qvbench::SideBySide(
+        state, 0, [&] { scroll(longTable); },
+        [&] {
+            scroll(shortTable);
+            down = !down;
+        });
+    state.counters["cells_read"] = static_cast<double>(longSource.read) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TablePageScroll)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "framework/tables/displaylist.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "foundation/datasource.h"
+#include "foundation/handles.h"
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
@@ -41,6 +44,56 @@ std::string StatusString(int16_t item) {
 }
 
 }  // namespace
+
+int gNewCDisplayList = CPropertyRoot::RegisterClass(CDisplayList::kClassID, ClassRegCDisplayList);
+
+CPropertyRoot* ClassRegCDisplayList() { return new CDisplayList; }
+
+CDisplayList::~CDisplayList() {
+    if (mFontName) TQDispose(&mFontName);
+}
+
+const tPropListItem* CDisplayList::GetPropertyTablePtr() const {
+    static const tPropListItem table[] = {
+        {"CDisplayList", kPropCString, 0, 0, kClassID},
+        {"DisplayMode", kPropInt16, QV_PROPERTY_OFFSET(CDisplayList, mDisplayMode), 0, 74},
+        {"DisplayListAttrs", kPropInt16, QV_PROPERTY_OFFSET(CDisplayList, mListAttributes), 0, 84},
+        {"SortOnDSCol", kPropInt32, QV_PROPERTY_OFFSET(CDisplayList, mListSortColumn), 0, 65},
+        {"GroupSortKeyDSCol", kPropInt32, QV_PROPERTY_OFFSET(CDisplayList, mGroupColumn), 0, 75},
+        {"FontName", kPropText, QV_PROPERTY_OFFSET(CDisplayList, mFontName), 0, 15},
+        {"FontSize", kPropInt16, QV_PROPERTY_OFFSET(CDisplayList, mFontSize), 0, 16},
+        {"FontColour", kPropInt32, QV_PROPERTY_OFFSET(CDisplayList, mFontColour), 0, 53},
+        {"Resizable", kPropInt16, QV_PROPERTY_OFFSET(CDisplayList, mResizable), 0, 77},
+        {"WindPaneRect", kPropRect, QV_PROPERTY_OFFSET(CDisplayList, mExterior), 0, 2},
+        {"WindowFrameAttrs", kPropInt16, QV_PROPERTY_OFFSET(CDisplayList, mFlags), 0, 77},
+        {"hSizing", kPropInt16, QV_PROPERTY_OFFSET(CDisplayList, mHSizing), 0, 78},
+        {"vSizing", kPropInt16, QV_PROPERTY_OFFSET(CDisplayList, mVSizing), 0, 79},
+        {"WhichView", kPropInt16, QV_PROPERTY_OFFSET(CDisplayList, mID), 0, 1},
+        {nullptr, 0, 0, 0, 0},
+    };
+    return table;
+}
+
+long CDisplayList::GetCellTextWidth(long dsRow, long dsCol) {
+    if (!mDataSource || dsRow < 0 || dsCol < 0) return 0;
+    char text[256];
+    tDSData data;
+    data.kind = tDSData::kText;
+    data.length = sizeof text;
+    data.text = text;
+    if (mDataSource->GetCellData(static_cast<int32_t>(dsRow), static_cast<int32_t>(dsCol), &data) != 0) return 0;
+    if (data.kind != tDSData::kText || data.length <= 0) return 0;
+    Prepare();
+    const long w = TQTextWidth(text, std::min<long>(data.length, sizeof text));
+    UnPrepare();
+    return w + 5;
+}
+
+void CDisplayList::StatusDisplayCoordinates(TQPoint* pt) {
+    // The text goes to the status bar of a toolbar window; other windows show none.
+    char text[64] = {0};
+    if (pt) std::snprintf(text, sizeof text, "(%d, %d)", pt->x, pt->y);
+}
 
 int CDisplayList::IDisplayList(RECT* bounds, CView* owner, CDataSource* source, const long* displayColumns) {
     const int err = IPane(kPaneId, bounds, owner, owner);
@@ -176,14 +229,20 @@ int CDisplayList::DeleteRow(long vexRow, int method) {
 
 void CDisplayList::RebuildListFromDS() {
     if (!mDataSource) return;
-    const int32_t rows = mDataSource->GetRows();
+    const int32_t rows = std::max<int32_t>(mDataSource->GetRows(), 0);
+    // Which rows are shown, found once: asking the map for each row would make
+    // the rebuild quadratic in the number of rows.
+    std::vector<char> shown(static_cast<size_t>(rows), 0);
+    for (long v = 0; v < GetRows(); ++v) {
+        const long ds = VexRowToDSRow(v);
+        if (ds >= 0 && ds < rows) shown[static_cast<size_t>(ds)] = 1;
+    }
     for (int32_t r = 0; r < rows; ++r) {
-        const long shown = DSRowToVexRow(r);
         const bool allowed = AllowDSRow(r) != 0;
-        if (allowed && shown < 0)
+        if (allowed && !shown[static_cast<size_t>(r)])
             InsertRow(GetRows(), r, kUpdateNone);
-        else if (!allowed && shown >= 0)
-            DeleteRow(shown, kUpdateNone);
+        else if (!allowed && shown[static_cast<size_t>(r)])
+            DeleteRow(DSRowToVexRow(r), kUpdateNone);
     }
     SortRowMap();
     AdjustBounds();
@@ -412,6 +471,7 @@ void CDisplayList::UpdateMenus() {
     style.colour = LongToTQColour(mFontColour);
     UpdateStyleMenus(style);
     if (gMenuBar && GetRows()) gMenuBar->EnableCmd(kCmdSelectAll);
+    if (gMenuBar && mDisplayMode != kDisplayTable) gMenuBar->EnableCmd(kCmdLineUpIcons);
     CPane::UpdateMenus();
 }
 
@@ -431,6 +491,12 @@ long CDisplayList::DoCommand(long cmd) {
             UnPrepare();
         }
         return 1;
+    case kCmdLineUpIcons:
+        if (gEvent.shift && gEvent.control)
+            CleanupIcons(mDisplayMode == kDisplaySmallIcons ? kCleanupRows : kCleanupColumns);
+        else
+            CleanupIcons(kCleanupSnap);
+        return 1;
     case kCmdSelectSimilar:
         Prepare();
         ModifySelections(0, GetRows() - 1, kSelSimilar, nullptr);
@@ -446,6 +512,13 @@ void CDisplayList::DoKeyDown(char ch, char key) {
         DoTheCommand(kCmdNextPane);
         return;
     }
+    if (key >= VK_END && key <= VK_DOWN) {
+        if (gEvent.control)
+            DoNudge(key);
+        else
+            DoCursorKey(key);
+        return;
+    }
     if (ch == kKeySpace) {
         ToggleTreeCollapse(mCurrentRow);
         return;
@@ -459,10 +532,12 @@ void CDisplayList::DoStyle(int kindMask, TQTextStyle* style) {
     if (!style) return;
     if (kindMask & kStyleFont) {
         unsigned char face[256] = {0};
-        if (gpSystemFontMap && gpSystemFontMap->GetFontFace(0, style->fontID, face, nullptr, nullptr))
-            mFontName.assign(reinterpret_cast<const char*>(face + 1), face[0]);
-        else
-            mFontName.clear();
+        if (gpSystemFontMap && gpSystemFontMap->GetFontFace(0, style->fontID, face, nullptr, nullptr)) {
+            if (!mFontName) mFontName = TQNewHandle(0);
+            if (mFontName) TQPtrToXHandle(face + 1, mFontName, face[0]);
+        } else if (mFontName) {
+            TQDispose(&mFontName);
+        }
     }
     if (kindMask & kStyleSize) mFontSize = style->size;
     if (kindMask & kStyleColour) mFontColour = TQColourToLong(style->colour);
@@ -477,11 +552,11 @@ void CDisplayList::DoStyle(int kindMask, TQTextStyle* style) {
 
 void CDisplayList::ReCalcLayout() {
     mFontID = 1;
-    if (!mFontName.empty() && gpSystemFontMap) {
+    if (mFontName && TQGetHandleSize(mFontName) > 0 && gpSystemFontMap) {
         unsigned char face[256];
-        const size_t n = std::min<size_t>(mFontName.size(), 255);
+        uint32_t n = 255;
+        TQHandleToPtr(mFontName, face + 1, &n);
         face[0] = static_cast<unsigned char>(n);
-        std::memcpy(face + 1, mFontName.data(), n);
         const int32_t id = gpSystemFontMap->GetFontIDByFace(0, face);
         if (id > 0) mFontID = id;
     }
@@ -534,7 +609,7 @@ void CDisplayList::DrawCell(long dsRow, long dsCol, RECT* r, int selected, long 
     data.length = sizeof text;
     data.text = text;
     if (mDataSource->GetCellData(static_cast<int32_t>(dsRow), static_cast<int32_t>(dsCol), &data) != 0) return;
-    DrawCellText(selected, r, r->top + mFontInfo.ascent, text, std::clamp<long>(data.length, 0, sizeof text),
+    DrawCellText(selected, r, mFontInfo.ascent, text, std::clamp<long>(data.length, 0, sizeof text),
                  kJustLeft);
 }
 
@@ -568,6 +643,11 @@ void CDisplayList::Click(TQPoint where) {
     CellClick(where, part, vexRow, vexCol, dsRow, dsCol);
 }
 
+void CDisplayList::OffsetBandProc(TQPoint anchor, TQPoint point, void* data) {
+    const auto* list = static_cast<const CDisplayList*>(data);
+    RectFrameProc(TQPoint{anchor.x + list->mBandOffset.x, anchor.y + list->mBandOffset.y}, point, nullptr);
+}
+
 void CDisplayList::DragObjects(TQPoint) { TQDebugStr("DragObjects\n"); }
 
 int CDisplayList::DblClick(TQPoint, long, long, long, long) {
@@ -579,11 +659,13 @@ int CDisplayList::TrackButtonInCell(long vexRow, long vexCol) {
     RECT cell{};
     GetCellBounds(vexRow, vexCol, &cell);
     mPressed = 1;
+    mTrackRow = static_cast<int32_t>(vexRow);
+    mTrackCol = static_cast<int32_t>(vexCol);
     RedrawRow(vexRow, 0, kUpdateNow);
     TQPoint pt{cell.left, cell.top};
     bool inside = true;
     while (TQStillDown()) {
-        TQGetMouse(&pt);
+        GetMousePos(&pt);
         const bool now = Contains(cell, pt);
         if (vexRow == -1 && !now && pt.y >= cell.top && pt.y <= cell.bottom) {
             DragColumn(vexCol, pt);
@@ -597,6 +679,7 @@ int CDisplayList::TrackButtonInCell(long vexRow, long vexCol) {
     }
     mPressed = 0;
     RedrawRow(vexRow, 0, kUpdateNow);
+    mTrackRow = mTrackCol = -2;
     return Contains(cell, pt) ? 1 : 0;
 }
 
@@ -606,16 +689,30 @@ void CDisplayList::CellClick(TQPoint pt, int part, long vexRow, long vexCol, lon
         mLastClickedRow = -1;
         if (!(kind & kClickShift)) DeSelectAll();
         TQPoint end = pt;
-        RubberBand(pt, &end, RectFrameProc, nullptr);
         RECT band{};
-        TQPt2Rect(pt, end, &band);
+        mBandOffset = TQPoint{0, 0};
+        if (mDisplayMode != kDisplayTable) {
+            RubberBand(pt, &end, RectFrameProc, nullptr);
+            TQPt2Rect(pt, end, &band);
+        } else {
+            // The band stays within the rows; the start point moves with the
+            // rows while the table scrolls under the mouse.
+            RECT rows{};
+            GetCellBounds(-1, kColWholeRow, &rows);
+            rows.top = rows.bottom;
+            rows.bottom = mPaneRect.bottom;
+            TQClipRect(&rows);
+            RubberBand(pt, &end, OffsetBandProc, this);
+            TQClipRect(nullptr);
+            TQPt2Rect(TQPoint{pt.x + mBandOffset.x, pt.y + mBandOffset.y}, end, &band);
+        }
         if (mDisplayMode != kDisplayTable) {
             ModifySelections(0, GetRows() - 1, (kind & kClickShift) ? kSelToggleInRect : kSelInRect, &band);
         } else {
             long first = -1, last = -1;
             if (FindCells(&band, &first, &last)) {
                 ModifySelections(first, last, (kind & kClickShift) ? kSelToggle : kSelSelect, nullptr);
-                const bool down = end.y >= pt.y;
+                const bool down = end.y >= pt.y + mBandOffset.y;
                 mCurrentRow = static_cast<int32_t>(down ? last : first);
                 if (kind != kClickShift) mAnchorRow = static_cast<int32_t>(down ? first : last);
             }

@@ -62,11 +62,19 @@ inline constexpr long kColAnchor = -4;
 inline constexpr int16_t kListGroupsCollapsed = 0x2;
 inline constexpr int16_t kListFontColour = 0x4;
 
+// Cleanup methods of the icon modes.
+enum tCleanupMethod : int {
+    kCleanupRows = 0,
+    kCleanupColumns = 1,
+    kCleanupSnap = 2,
+};
+
 // Commands of the list.
 inline constexpr long kCmdDeselectAll = 15;
 inline constexpr long kCmdSelectAll = 23;
 inline constexpr long kCmdNextPane = 110;
 inline constexpr long kCmdSelectSimilar = 608;
+inline constexpr long kCmdLineUpIcons = 135;
 
 // String list of the status texts.
 inline constexpr int16_t kStatusStrings = 608;
@@ -76,7 +84,7 @@ public:
     static constexpr int32_t kClassID = 65;
 
     CDisplayList() = default;
-    ~CDisplayList() override = default;
+    ~CDisplayList() override;
 
     int IDisplayList(RECT* bounds, CView* owner, CDataSource* source, const long* displayColumns);
 
@@ -103,6 +111,8 @@ public:
     virtual void EraseBackground(RECT* r);
     virtual void InvalSelection();
     virtual void DragColumn(long vexCol, TQPoint pt) {}
+    // Shows "(h, v)" of the point (an empty text for null) in the status bar.
+    virtual void StatusDisplayCoordinates(TQPoint* pt);
 
     // Rows.
     void SetRows(long rows);
@@ -152,7 +162,21 @@ public:
     void Draw1Row(RECT* clip, long vexRow, int erase);
     void DrawCellText(int selected, RECT* r, int baseline, const char* text, long length, TQJust just);
 
+    // Width of the cell's text in the list's font plus 5; 0 without text.
+    long GetCellTextWidth(long dsRow, long dsCol);
+
+    // Icon modes: moving the current item, nudging the selected items, lining
+    // them up.
+    void DoCursorKey(char key);
+    void DoNudge(char key);
+    void CleanupIcons(int method);
+    static int Grid(int v, int step) { return step * ((v + step / 2) / step); }
+
+    // Property object.
+    const tPropListItem* GetPropertyTablePtr() const override;
+
     // Framework operations.
+    void GetDocBounds(RECT* r) override;
     bool IsA(int32_t classId) const override;
     void UpdateMenus() override;
     long DoCommand(long cmd) override;
@@ -169,12 +193,15 @@ protected:
     void Changed() { ++mChangeCount; }
     // The click kind of the current event.
     static int ClickKind();
+    // Frames a table's rubber band from its start point moved by the scrolling
+    // since the band began.
+    static void OffsetBandProc(TQPoint anchor, TQPoint point, void* data);
 
     tDisplayMode mDisplayMode = kDisplayTable;
     int16_t mListAttributes = 0;
     uint32_t mListSortColumn = kNoSortColumn;
     int32_t mGroupColumn = -1;
-    std::string mFontName;
+    TQHandle mFontName = 0;
     int16_t mFontSize = 0;
     uint32_t mFontColour = 0;
     int32_t mLastClickedRow = -2;
@@ -183,9 +210,14 @@ protected:
     int32_t mAnchorRow = 0;
     int32_t mCurrentRow = -1;
     int32_t mPressed = 0;
+    // The cell TrackButtonInCell draws pressed.
+    int32_t mTrackRow = -2;
+    int32_t mTrackCol = -2;
     int32_t mFontID = 1;
     int32_t mChangeCount = 0;
     TQPoint mBandOffset{0, 0};
     const long* mDisplayColumns = nullptr;
     long mLastReleaseTick = -1000000;
 };
+
+CPropertyRoot* ClassRegCDisplayList();

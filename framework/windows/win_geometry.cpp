@@ -242,16 +242,19 @@ int CWin::ScrollAction(long cmd, long position) {
     int maxPos = 0;
     GetScrollRange(mHwnd, bar, &minPos, &maxPos);
     pos = std::clamp<long>(pos, minPos, std::max(minPos, maxPos));
-    const long origin = vertical ? mPaneRect.top : mPaneRect.left;
+    // A pane may scroll in units of its own (a table: rows and columns).
+    TQPoint at0{};
+    GetPaneOrigin(&at0);
+    const long origin = vertical ? at0.y : at0.x;
     if (pos == origin) return 1;
     const HWND hwnd = mHwnd;
     const bool pane = IsAPane() != 0;
     const bool highlighted = pane && IsDropAreaHilited();
     if (highlighted) HiliteDropArea(0);
     if (vertical) {
-        SetPaneOrigin(mPaneRect.left, static_cast<int>(pos));
+        SetPaneOrigin(at0.x, static_cast<int>(pos));
     } else {
-        SetPaneOrigin(static_cast<int>(pos), mPaneRect.top);
+        SetPaneOrigin(static_cast<int>(pos), at0.y);
     }
     if (WindowObject(hwnd) != this) return 1;
     if (vertical) {

@@ -11,7 +11,9 @@
 #include "platform/profile.h"
 #include "foundation/startup.h"
 #include "tests/framework/exchange_fixture.h"
+#include "framework/tables/vexpane.h"
 #include "tests/framework/fw_fixture.h"
+#include "tests/framework/table_fixture.h"
 #include "tests/harness/print_pane.h"
 #include "tests/support/scripted_display.h"
 #include "tests/support/test_home.h"
@@ -275,6 +277,39 @@ TEST(PrintVerb, TheHarnessPrintsBannersOnOnePageOfTheChosenSize) {
     ChildResult info = RunServing({"/bin/sh", "-c", "pdfinfo '" + out + "'"});
     EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("595.28 x 841.89 pts (A4)"), std::string::npos) << info.out;
+}
+
+}  // namespace
+}  // namespace fwtest
+
+namespace fwtest {
+namespace {
+
+TEST_F(Printing, ATablePrintsItsRowsPageByPageBelowTheTextBeforeIt) {
+    Lines(3);
+    constexpr int32_t kRows = 100;
+    std::vector<int32_t> values(kRows);
+    for (int32_t i = 0; i < kRows; ++i) values[static_cast<size_t>(i)] = 1000 + i;
+    tabletest::NumberSource source{{values}};
+    auto* table = new CVexPane;
+    RECT bounds{10, 310, 400, 480};
+    table->SetCols(1);
+    ASSERT_EQ(table->IVexPane(&bounds, window, nullptr, &source, kTableColTitles), 0);
+    table->RebuildListFromDS();
+    Print();
+    const int pages = PdfPages(pdf);
+    // A title row on each page and the rows that fit below it; the text pane's
+    // three lines come first on the first page.
+    const int perPage = (797 - table->GetTitleHeight()) / table->GetRowHeight();
+    ASSERT_LT(perPage, kRows);
+    EXPECT_GE(pages, (kRows + perPage - 1) / perPage) << perPage << " rows a page";
+    EXPECT_LE(pages, (kRows + perPage - 1) / perPage + 1) << perPage << " rows a page";
+    if (Tool("pdftotext")) {
+        ChildResult text = RunServing({"/bin/sh", "-c", "pdftotext '" + pdf + "' -"});
+        EXPECT_NE(text.out.find("Line 3"), std::string::npos);
+        EXPECT_NE(text.out.find("1000"), std::string::npos);
+        EXPECT_NE(text.out.find("1099"), std::string::npos) << text.out;
+    }
 }
 
 }  // namespace

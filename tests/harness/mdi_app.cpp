@@ -24,6 +24,7 @@
 #include "platform/resources.h"
 #include "platform/window_display.h"
 #include "platform/wingdi.h"
+#include "tests/harness/harness_env.h"
 
 namespace qvharness {
 
@@ -334,13 +335,7 @@ bool MdiStage::PlayInput(const std::string& text, std::string* error) {
             return false;
         }
     }
-    while (QvInputScriptActive()) {
-        MSG m;
-        if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-    }
+    RunScriptedInput();
     Pump();
     return true;
 }
@@ -397,13 +392,9 @@ int RunAppVerb(const std::vector<std::string>& args) {
         inputText = text.str();
     }
     // Never the user's own settings: a private home unless one is given.
-    if (!std::getenv("QV_HOME")) {
-        char dir[] = "/tmp/qvharness-XXXXXX";
-        if (!mkdtemp(dir)) {
-            std::fprintf(stderr, "qvharness: cannot make a home folder\n");
-            return 1;
-        }
-        setenv("QV_HOME", dir, 1);
+    if (!UsePrivateHome()) {
+        std::fprintf(stderr, "qvharness: cannot make a home folder\n");
+        return 1;
     }
     setenv("QV_DISPLAY", o.show ? "sdl" : "headless", 0);
     const char* source = std::getenv("QV_SOURCE_DIR");
