@@ -8,10 +8,12 @@
 #include "document/textmeasure.h"
 #include "foundation/digests.h"
 #include "foundation/handles.h"
+#include "framework/graphics/drawing.h"
+#include "framework/graphics/icons.h"
 #include "tqfile/cfile.h"
 
 namespace {
-tDocImageDecoder gDecoder = nullptr;
+tDocImageDecoder gDecoder = DecodeWithPictureCodecs;
 CDocImage::tSaveOffer gSaveOffer = nullptr;
 
 // Live images by id. Ids are never reused, so a stale id finds nothing.
@@ -170,11 +172,11 @@ int CDocImage::GetSize(TQPoint* size) {
     if (!size) return 0;
     if (decoded) {
         TQPoint s = decoded->GetSize();
-        width = s.h;
-        height = s.v;
+        width = s.x;
+        height = s.y;
     }
-    size->h = width;
-    size->v = height;
+    size->x = width;
+    size->y = height;
     return 1;
 }
 
@@ -197,4 +199,47 @@ int CDocImage::SaveFileName(char* buffer, int32_t size) const {
     if (!attachName) return -1;
     int32_t type = dataType ? dataType : (decoded ? decoded->GetDataType() : 0);
     return ConformFileNameToDropDataType(attachName->c_str(), buffer, size, type);
+}
+
+namespace {
+int32_t BitLength(int32_t v) {
+    int32_t n = 0;
+    for (; v > 0; v >>= 1) ++n;
+    return n;
+}
+}  // namespace
+
+void CDocImage::Draw(const RECT* rect, const RECT* objRect, int selected) {
+    if (!objRect || !gDC) return;
+    if (viewState == kViewReadyToView && decoded) {
+        decoded->Stretch(rect, objRect, selected);
+        return;
+    }
+    // The icon box: the icon centred above a line for the name when the box is
+    // just tall enough for both.
+    int32_t h = objRect->bottom - objRect->top;
+    const int32_t w = objRect->right - objRect->left;
+    if (h >= 48 && h <= 59) h -= 14;
+    const int32_t smaller = std::min(h, w);
+    const int sizeClass = smaller > 31 ? 1 : 7 - BitLength(std::max(smaller, 0));
+    if (selected) {
+        TQRGBColour highlight{};
+        TQGetStdColourBack(COLOR_HIGHLIGHT, &highlight);
+        TQRGBColour old = TQRGBForeColour(highlight);
+        TQPaintRect(objRect);
+        TQRGBForeColour(old);
+    }
+    const TQPoint centre{objRect->left + w / 2, objRect->top + h / 2};
+    TQDrawCenteredIcon(centre, int16_t(GetIconID()), selected ? 384 : 256, sizeClass);
+    if (objRect->bottom - objRect->top > 47 && attachName && !attachName->empty()) {
+        RECT band{objRect->left, centre.y + 18, objRect->right, centre.y + 29};
+        TQTextFont(1);
+        TQTextFace(0);
+        TQTextSize(8);
+        TQRGBColour colour{};
+        TQGetStdColourBack(selected ? kStdColourWindowBack : kStdColourWindowText, &colour);
+        TQRGBColour old = TQRGBForeColour(colour);
+        TQDrawBoundedText(&band, 7, attachName->data(), long(attachName->size()), kJustCentre);
+        TQRGBForeColour(old);
+    }
 }

@@ -2,9 +2,10 @@
 // background picture, with the attachment name it comes from, the CRC that
 // identifies it and the view state that says whether it can be shown.
 //
-// Decoding is done by a decoder the drawing layer installs; without one (or
-// when it cannot read the data) an image stays Unviewable and is offered for
-// saving only, never opened by another program.
+// Decoding is done by the installed decoder, by default the framework's picture
+// codecs (DecodeWithPictureCodecs); when it cannot read the data an image stays
+// Unviewable, draws as an icon with its name and is offered for saving only,
+// never opened by another program.
 //
 // Every image has a 32-bit id in a process-wide registry of live images; stored
 // forms that must name an image in this process carry that id, and a reader
@@ -18,6 +19,7 @@
 #include "document/editprop.h"
 #include "document/styleprops.h"
 #include "foundation/tqtypes.h"
+#include "platform/wintypes.h"
 
 class CFile;
 
@@ -38,6 +40,9 @@ public:
     virtual uint32_t GetMacFileType() const = 0;     // 0 when unknown
     virtual void SetFileName(const char* name) = 0;  // at most 255 bytes
     virtual int View() = 0;                          // shows the picture in its own window
+    // Draws the picture scaled into dest, within clip (both in the coordinates
+    // of the current drawing target), highlighted when selected.
+    virtual void Stretch(const RECT* clip, const RECT* dest, int selected) = 0;
 };
 
 // Makes a decoded image from *data (taking the handle over and clearing *data on
@@ -46,6 +51,9 @@ public:
 using tDocImageDecoder = std::unique_ptr<CDocDecodedImage> (*)(TQHandle* data, int32_t type, const char* fileName);
 // Installs the decoder (null: none); returns the previous one.
 tDocImageDecoder SetDocImageDecoder(tDocImageDecoder decoder);
+// The default decoder: the framework's readers (PICT, BMP/DIB, PNG, JPEG, PCX),
+// the format chosen by the type or, for type 0, by the file name's suffix.
+std::unique_ptr<CDocDecodedImage> DecodeWithPictureCodecs(TQHandle* data, int32_t type, const char* fileName);
 
 class CDocImage : public CEditProp {
 public:
@@ -76,6 +84,9 @@ public:
     virtual int Print() { return -1; }
     virtual void ViewOnCreate() { viewOnCreate = 1; }
     virtual bool CreateImage();
+    // Draws the picture into the object rectangle when it can be shown, else its
+    // icon with the attachment name under it (pane coordinates).
+    virtual void Draw(const RECT* rect, const RECT* objRect, int selected);
 
     int GetSize(TQPoint* size);
     // The file name under which the data is offered for saving: the attachment

@@ -25,6 +25,7 @@ public:
     uint32_t GetMacFileType() const override { return 0x47494666; }
     void SetFileName(const char* n) override { fileName = n; }
     int View() override { return 0; }
+    void Stretch(const RECT*, const RECT*, int) override {}
     TQHandle data;
     int32_t type;
     std::string fileName;
@@ -95,8 +96,8 @@ TEST_F(DocImageTest, DecodableDataBecomesReadyToViewAndKeepsItsBytes) {
 
     TQPoint size;
     im.GetSize(&size);
-    EXPECT_EQ(size.h, 40);
-    EXPECT_EQ(size.v, 30);
+    EXPECT_EQ(size.x, 40);
+    EXPECT_EQ(size.y, 30);
 }
 
 TEST_F(DocImageTest, DataOfNoNamedFormatIsTriedAsADib) {
@@ -209,7 +210,7 @@ TEST_F(DocImageTest, PicturesAskTheirImage) {
     EXPECT_EQ(pic.GetCRC(), im.GetCRC());
     TQPoint box;
     pic.GetBoxSize(&box);
-    EXPECT_EQ(box.h, 40);
+    EXPECT_EQ(box.x, 40);
     EXPECT_EQ(pic.GetDrawHeight(), 30);
     TQHandle out = 0;
     int32_t type = 0;

@@ -36,6 +36,7 @@ public:
         info->overhang = 0;
         return true;
     }
+    void DrawText(int32_t, int32_t, const char*, int32_t, const int32_t*, uint32_t) override {}
 };
 
 class MeasureTest : public ::testing::Test {
