@@ -79,10 +79,20 @@ public:
     virtual uint32_t GetAttachedImageLen() const { return dataLength; }
     virtual int32_t GetAttachIndex() const { return -1; }
     virtual int32_t GetIconID() const { return viewState == kViewDownloading ? 7025 : 7023; }
-    // Shows a decoded picture; data that cannot be shown is offered for saving.
+    // Shows a decoded picture; data that cannot be shown is offered for saving
+    // (never opened by another program).
     virtual int View();
     virtual int Print() { return -1; }
     virtual void ViewOnCreate() { viewOnCreate = 1; }
+    // Offers the data in the save dialog, in the folder of `file` (or the home
+    // folder) under the conformed attachment name, and writes it where the user
+    // chose; `file`, when given, receives that location. The saved file is never
+    // started, whatever `launch` asks. 0, -1 without data or name, or an error
+    // code (the dialog's cancel code among them).
+    virtual int Save(CFile* file, int launch);
+    // Writes the data, with the file header PICT and DIB data carry on disk,
+    // into the file and sets its type and creator when the type is known.
+    virtual int SaveToFile(CFile* file);
     virtual bool CreateImage();
     // Draws the picture into the object rectangle when it can be shown, else its
     // icon with the attachment name under it (pane coordinates).
@@ -100,11 +110,6 @@ public:
     int32_t GetStoredDataType() const { return dataType; }
     int32_t height = 48;
     int32_t width = 250;
-
-    // Called when image data that cannot be shown should be offered for saving;
-    // the object windows install the save dialog. Answers 0 or an error code.
-    using tSaveOffer = int (*)(CDocImage* image);
-    static tSaveOffer SetSaveOffer(tSaveOffer offer);
 
 private:
     void DropDecoded();

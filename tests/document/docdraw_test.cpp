@@ -4,6 +4,8 @@
 // boxes so that every glyph can be found where measuring puts it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "document/bodyobjects.h"
@@ -12,6 +14,10 @@
 #include "document/stylemeasure.h"
 #include "document/styles.h"
 #include "draw_fixture.h"
+#include "framework/graphics/graphicsconv.h"
+#include "platform/locations.h"
+#include "tqfile/cdiskfile.h"
+#include "tqfile/cfile.h"
 
 namespace {
 
@@ -102,9 +108,6 @@ TEST_F(DocImageDrawTest, ThePictureIsClippedToTheGivenArea) {
 }
 
 TEST_F(DocImageDrawTest, UndecodableDataDrawsItsNameUnderTheIconAndIsOnlyOfferedForSaving) {
-    static int offers = 0;
-    auto offer = [](CDocImage*) { return ++offers, 0; };
-    CDocImage::tSaveOffer saved = CDocImage::SetSaveOffer(offer);
     CDocImage image;
     const std::string name = "quarterly report.pdf";
     image.SetAttachName(name.data(), int32_t(name.size()), 0);
@@ -112,9 +115,22 @@ TEST_F(DocImageDrawTest, UndecodableDataDrawsItsNameUnderTheIconAndIsOnlyOffered
     TQHandle data = ToHandle(junk);
     ASSERT_EQ(image.SetData(&data, 0, nullptr), 0);
     EXPECT_EQ(image.GetViewState(), kViewUnviewable);
-    offers = 0;
-    image.View();
-    EXPECT_EQ(offers, 1) << "the user may save it, and nothing else";
+
+    // Viewing offers the save dialog under the name, suffix kept; the file the
+    // user picks gets the bytes, and nothing is started.
+    const std::string folder = qvtest::Home() + "/saved";
+    std::filesystem::create_directories(folder);
+    std::string win;
+    ASSERT_TRUE(QvWinFolder(folder, win));
+    QvClearRecordedFileDialogs();
+    QvScriptFileDialogAnswers({win + "\\kept.pdf"});
+    EXPECT_EQ(image.View(), 0);
+    ASSERT_EQ(QvRecordedFileDialogs().size(), 1u);
+    EXPECT_EQ(QvRecordedFileDialogs()[0].pick, pickSave);
+    EXPECT_EQ(QvRecordedFileDialogs()[0].initialName, "quarterly report.pdf");
+    EXPECT_EQ(doctest::ReadAll(folder + "/kept.pdf"), junk);
+    QvScriptFileDialogAnswers({});
+    QvClearRecordedFileDialogs();
 
     // A box 50 high: the icon takes the top 36 pixels, the name the band 18..29
     // pixels below the icon's centre (18 below the box's top).
@@ -136,7 +152,44 @@ TEST_F(DocImageDrawTest, UndecodableDataDrawsItsNameUnderTheIconAndIsOnlyOffered
     RECT low{20, 10, 180, 40};
     image.Draw(nullptr, &low, 0);
     EXPECT_EQ(Ink(RECT{0, 0, 200, 120}), 0);
-    CDocImage::SetSaveOffer(saved);
+}
+
+TEST_F(DocImageDrawTest, ADibIsSavedAsABmpFileNetpbmReads) {
+    Bytes bmp = MadeBy("ppmtobmp", 16, 12);
+    TQHandle data = ToHandle(bmp);
+    ASSERT_EQ(GenerateOrStripPlatformNativeImageHeader(data, dtMSWDIB, 0), 0);
+    CDocImage image;
+    image.SetAttachName("scan", 4, 0);
+    image.SetData(&data, dtMSWDIB, nullptr);
+    ASSERT_EQ(image.GetViewState(), kViewReadyToView);
+
+    const std::string folder = qvtest::Home() + "/saved";
+    std::filesystem::create_directories(folder);
+    std::string win;
+    ASSERT_TRUE(QvWinFolder(folder, win));
+    std::ofstream(folder + "/old.bmp") << "an older file of that name";
+    QvClearRecordedFileDialogs();
+    QvScriptFileDialogAnswers({win + "\\old.bmp"});
+    CFile* where = NewDiskFile();
+    ASSERT_EQ(where->IByPath((win + "\\elsewhere.txt").c_str()), 0);
+    EXPECT_EQ(image.Save(where, 1), 0);
+    ASSERT_EQ(QvRecordedFileDialogs().size(), 1u);
+    EXPECT_EQ(QvRecordedFileDialogs()[0].initialName, "scan.bmp") << "named for its type";
+    EXPECT_EQ(QvRecordedFileDialogs()[0].initialFolder, win) << "in the given file's folder";
+    char chosen[260];
+    ASSERT_EQ(where->GetPath(chosen, sizeof chosen), 0);
+    EXPECT_EQ(std::string(chosen), win + "\\old.bmp") << "the caller's file receives the location";
+    where->Dispose();
+    EXPECT_EQ(doctest::ReadAll(folder + "/old.bmp"), bmp) << "the file header is back on disk";
+    EXPECT_EQ(doctest::Run("bmptopnm '" + folder + "/old.bmp' >/dev/null 2>&1"), 0);
+    QvScriptFileDialogAnswers({});
+    QvClearRecordedFileDialogs();
+
+    CDocImage nameless;
+    TQHandle more = ToHandle(bmp);
+    nameless.SetData(&more, 0, nullptr);
+    EXPECT_EQ(nameless.Save(nullptr, 0), -1) << "no name: no dialog";
+    EXPECT_TRUE(QvRecordedFileDialogs().empty());
 }
 
 // ---- Text runs ----

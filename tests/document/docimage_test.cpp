@@ -10,6 +10,7 @@
 #include "document/docimage.h"
 #include "foundation/digests.h"
 #include "foundation/handles.h"
+#include "tqfile/cdiskfile.h"
 
 namespace {
 
@@ -55,22 +56,23 @@ TQHandle Data(const std::string& s) {
     return h;
 }
 
-int gOffers = 0;
-int CountOffer(CDocImage*) { return ++gOffers, 0; }
+// Save dialogs shown so far (every one is answered Cancel unless a test
+// scripts another answer).
+size_t Offers() { return QvRecordedFileDialogs().size(); }
 
 class DocImageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         savedDecoder = SetDocImageDecoder(FakeDecoder);
-        savedOffer = CDocImage::SetSaveOffer(CountOffer);
-        gOffers = 0;
+        QvClearRecordedFileDialogs();
+        QvScriptFileDialogAnswers({"", "", "", ""});
     }
     void TearDown() override {
         SetDocImageDecoder(savedDecoder);
-        CDocImage::SetSaveOffer(savedOffer);
+        QvScriptFileDialogAnswers({});
+        QvClearRecordedFileDialogs();
     }
     tDocImageDecoder savedDecoder;
-    CDocImage::tSaveOffer savedOffer;
 };
 
 TEST_F(DocImageTest, DecodableDataBecomesReadyToViewAndKeepsItsBytes) {
@@ -120,16 +122,18 @@ TEST_F(DocImageTest, UndecodableDataIsOfferedForSavingOnly) {
     TQHandle h = Data("#!/bin/sh\n");
     im.SetData(&h, 0, nullptr);
     EXPECT_EQ(im.GetViewState(), kViewUnviewable);
-    EXPECT_EQ(gOffers, 1) << "viewing on arrival offers the save";
-    EXPECT_EQ(im.View(), 0);
-    EXPECT_EQ(gOffers, 2);
+    ASSERT_EQ(Offers(), 1u) << "viewing on arrival offers the save";
+    EXPECT_EQ(QvRecordedFileDialogs()[0].pick, pickSave);
+    EXPECT_EQ(QvRecordedFileDialogs()[0].initialName, "run.sh");
+    EXPECT_EQ(im.View(), kFileCanceled) << "the user cancelled";
+    EXPECT_EQ(Offers(), 2u);
     TQHandle out = 0;
     EXPECT_EQ(im.GetData(&out, nullptr, nullptr), 0) << "the raw bytes stay available to save";
     TQDispose(&out);
 
     CDocImage empty;
     EXPECT_EQ(empty.View(), -1);
-    EXPECT_EQ(gOffers, 2);
+    EXPECT_EQ(Offers(), 2u);
 }
 
 TEST_F(DocImageTest, TheSaveNameIsOnePathComponent) {
