@@ -51,7 +51,7 @@ public:
 using tDocImageDecoder = std::unique_ptr<CDocDecodedImage> (*)(TQHandle* data, int32_t type, const char* fileName);
 // Installs the decoder (null: none); returns the previous one.
 tDocImageDecoder SetDocImageDecoder(tDocImageDecoder decoder);
-// The default decoder: the framework's readers (PICT, BMP/DIB, PNG, JPEG, PCX),
+// The default decoder: the framework's readers (GIF, PNG, JPEG, BMP/DIB, PICT, PCX),
 // the format chosen by the type or, for type 0, by the file name's suffix.
 std::unique_ptr<CDocDecodedImage> DecodeWithPictureCodecs(TQHandle* data, int32_t type, const char* fileName);
 

@@ -23,6 +23,7 @@ tTQGraphicsFormat FormatOfName(const char* name, uint32_t* fileType) {
     TQOSType creator = 0, type = 0;
     if (!name || !*name || !TQGetCreatorAndFileType(name, &creator, &type)) return kTQGraphicsNone;
     *fileType = type;
+    if (type == Code("GIFf")) return kTQGraphicsRleGIF;
     if (type == Code("PNGf")) return kTQGraphicsPNG;
     if (type == Code("JPEG")) return kTQGraphicsJPEG;
     if (type == Code("BMP ") || type == Code("BMPf")) return kTQGraphicsBMP;

@@ -66,6 +66,8 @@ TEST_F(DocImageDrawTest, PicturesFromOtherProgramsDecodeAndDrawLikeTheirSource) 
         {"BMP file as a DIB", "ppmtobmp", dtMSWDIB, "a.bmp", 0},
         {"8-bit BMP by name", "ppmtobmp -bpp 8", 0, "scan.bmp", 0},
         {"JPEG by name", "pnmtojpeg -quality 95", 0, "photo.jpg", 40},
+        {"GIF by type", "ppmtogif", dtQVGif, "a.gif", 0},
+        {"interlaced GIF by name", "ppmtogif -interlace", 0, "anim.gif", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -77,6 +79,7 @@ TEST_F(DocImageDrawTest, PicturesFromOtherProgramsDecodeAndDrawLikeTheirSource) 
         TQHandle data = ToHandle(bytes);
         ASSERT_EQ(image.SetData(&data, c.type, nullptr), 0);
         ASSERT_EQ(image.GetViewState(), kViewReadyToView);
+        EXPECT_EQ(image.GetStoredDataType(), 0) << "the decoded image holds the data";
         TQPoint size{};
         image.GetSize(&size);
         EXPECT_EQ(size.x, w);
