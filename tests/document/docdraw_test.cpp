@@ -496,3 +496,23 @@ TEST_F(TextDrawTest, MarkersDrawOnlyInEditablePanes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The measurer over the platform's fonts draws text where it measures it.
+TEST_F(TextDrawTest, PlatformFontsDrawWithinTheWidthTheyMeasure) {
+    std::unique_ptr<CDocTextMeasurer> gdi = NewGdiTextMeasurer();
+    gpDocTextMeasurer = gdi.get();
+    CTextStyle s;
+    s.SetSize(12);
+    const double end = Draw(s, "Hello, world");
+    const int width = int(end) - 12;
+    EXPECT_GT(width, 40);
+    EXPECT_GT(Ink(RECT{12, 20, 12 + width / 2, 40}), 10) << "ink in the first half";
+    EXPECT_GT(Ink(RECT{12 + width / 2, 20, 12 + width, 40}), 10) << "and in the second";
+    EXPECT_EQ(Ink(RECT{13 + width, 0, 200, 120}), 0) << "nothing past the measured width";
+    EXPECT_EQ(Ink(RECT{0, 0, 11, 120}), 0);
+    gpDocTextMeasurer = &metrics;
+}
+
+}  // namespace
