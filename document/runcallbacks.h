@@ -76,28 +76,29 @@ private:
     CDocParcel* parcel;
 };
 
-// Hit testing a point: each piece goes to the pane's PointToOffsetCallBack.
-class CPointToOffsetCallback : public CRunCallback {
+// The two measuring walks carry a measuring record and a position record.
+class CMeasureRunCallback : public CRunCallback {
 public:
-    CPointToOffsetCallback(CDocOwner* pane, tSelectInfo* select, tMeasureParams* measure)
+    CMeasureRunCallback(CDocOwner* pane, tSelectInfo* select, tMeasureParams* measure)
         : CRunCallback(pane), select(select), measure(measure) {}
-    void Call(int32_t offset, const char* bytes, int32_t length, int32_t runRemainder, CStyleRun* run) override;
 
-private:
+protected:
     tSelectInfo* select;
     tMeasureParams* measure;
 };
 
-// Placing an offset: each piece goes to the pane's OffsetToPointCallBack.
-class COffsetToPointCallback : public CRunCallback {
+// Hit testing a point: each piece goes to the pane's PointToOffsetCallBack.
+class CPointToOffsetCallback : public CMeasureRunCallback {
 public:
-    COffsetToPointCallback(CDocOwner* pane, tSelectInfo* select, tMeasureParams* measure)
-        : CRunCallback(pane), select(select), measure(measure) {}
+    using CMeasureRunCallback::CMeasureRunCallback;
     void Call(int32_t offset, const char* bytes, int32_t length, int32_t runRemainder, CStyleRun* run) override;
+};
 
-private:
-    tSelectInfo* select;
-    tMeasureParams* measure;
+// Placing an offset: each piece goes to the pane's OffsetToPointCallBack.
+class COffsetToPointCallback : public CMeasureRunCallback {
+public:
+    using CMeasureRunCallback::CMeasureRunCallback;
+    void Call(int32_t offset, const char* bytes, int32_t length, int32_t runRemainder, CStyleRun* run) override;
 };
 
 // Writing the text to a text stream: each piece goes to the pane's
