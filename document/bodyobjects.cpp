@@ -66,8 +66,8 @@ int CBodyObject::SetParams(const tEmbedParams* p) {
 
 void CBodyObject::GetBoxSize(TQPoint* size) {
     if (!size) return;
-    size->h = int16_t(GetWidth());
-    size->v = int16_t(GetHeight());
+    size->x = int16_t(GetWidth());
+    size->y = int16_t(GetHeight());
 }
 
 int CBodyObject::SetAttachName(const char* bytes, int32_t length) {
@@ -183,8 +183,8 @@ void CBodyPicture::GetBoxSize(TQPoint* size) {
     if (image && (width <= 0 || height <= 0)) {
         TQPoint s;
         image->GetSize(&s);
-        width = drawWidth = s.h;
-        height = drawHeight = s.v;
+        width = drawWidth = s.x;
+        height = drawHeight = s.y;
     }
     CBodyObject::GetBoxSize(size);
 }

@@ -63,8 +63,8 @@ public:
     int GetParams(tEmbedParams* params) const;
     int SetParams(const tEmbedParams* params);
     void SetBoxSize(const TQPoint& size) {
-        width = size.h;
-        height = size.v;
+        width = size.x;
+        height = size.y;
     }
     void GetObjRect(tLongRect* r) const {
         if (r) *r = rect;

@@ -8,11 +8,14 @@
 #include "document/textmeasure.h"
 #include "foundation/digests.h"
 #include "foundation/handles.h"
+#include "foundation/reslookup.h"
+#include "framework/graphics/drawing.h"
+#include "framework/graphics/icons.h"
+#include "framework/graphics/graphicsconv.h"
 #include "tqfile/cfile.h"
 
 namespace {
-tDocImageDecoder gDecoder = nullptr;
-CDocImage::tSaveOffer gSaveOffer = nullptr;
+tDocImageDecoder gDecoder = DecodeWithPictureCodecs;
 
 // Live images by id. Ids are never reused, so a stale id finds nothing.
 struct tImageRegistry {
@@ -28,12 +31,6 @@ tImageRegistry& Registry() {
 tDocImageDecoder SetDocImageDecoder(tDocImageDecoder decoder) {
     tDocImageDecoder old = gDecoder;
     gDecoder = decoder;
-    return old;
-}
-
-CDocImage::tSaveOffer CDocImage::SetSaveOffer(tSaveOffer offer) {
-    tSaveOffer old = gSaveOffer;
-    gSaveOffer = offer;
     return old;
 }
 
@@ -170,11 +167,11 @@ int CDocImage::GetSize(TQPoint* size) {
     if (!size) return 0;
     if (decoded) {
         TQPoint s = decoded->GetSize();
-        width = s.h;
-        height = s.v;
+        width = s.x;
+        height = s.y;
     }
-    size->h = width;
-    size->v = height;
+    size->x = width;
+    size->y = height;
     return 1;
 }
 
@@ -189,12 +186,134 @@ int CDocImage::View() {
     if (!data) return -1;
     // Data the client cannot show is never handed to another program: the user
     // may only save it.
-    if (!attachName) return -1;
-    return gSaveOffer ? gSaveOffer(this) : -1;
+    return Save(nullptr, 0);
+}
+
+int CDocImage::Save(CFile* file, int) {
+    if ((!decoded && !data) || !attachName) return -1;
+    char name[256];
+    if (SaveFileName(name, sizeof name) != 0) return -1;
+    std::string folder;
+    if (file) {
+        char path[520];
+        if (file->GetPath(path, sizeof path) == 0) {
+            folder = path;
+            size_t cut = folder.find_last_of('\\');
+            folder.resize(cut == std::string::npos ? 0 : cut);
+        }
+    }
+    if (folder.empty()) {
+        char home[520];
+        if (TQGetSpecialFolder(sfHomeFolder, home, sizeof home) == 0) folder = home;
+    }
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    CFile* disk = CFile::NewDiskFile();
+    if (!disk) return kFileNoMemory;
+    tFileErrors error = disk->IByPath((folder + "\\" + name).c_str());
+    if (error == 0) error = disk->IByDialog(0, pickSave, 0, nullptr);
+    if (error == 0 && file) error = file->IByFile(disk);
+    if (error == 0 && disk->Exists()) error = disk->Delete();
+    if (error == 0) error = disk->Create();
+    if (error == 0) error = SaveToFile(disk);
+    disk->Dispose();
+    return error;
+}
+
+int CDocImage::SaveToFile(CFile* file) {
+    if (!file) return -1;
+    TQHandle copy = 0;
+    int32_t type = 0;
+    uint32_t fileType = 0;
+    if (GetData(&copy, &type, &fileType) != 0) return -1;
+    tFileErrors error = 0;
+    if ((type == dtMSWDIB || type == dtMacPICT) && GenerateOrStripPlatformNativeImageHeader(copy, type, 1) != 0)
+        error = kFileNoMemory;
+    if (error == 0) error = file->Open(fsWrite, shareDenyAll);
+    if (error == 0) {
+        uint8_t state = 0;
+        const void* bytes = TQLock(copy, &state);
+        error = bytes ? file->Write(bytes, LONG(TQGetHandleSize(copy))) : kFileNoMemory;
+        TQUnLock(copy, state);
+        tFileErrors closed = file->Close();
+        if (error == 0) error = closed;
+    }
+    if (error == 0 && fileType) {
+        tGenericFileInfo info{};
+        if (file->GetFileInfo(&info, 0) == 0) {
+            info.type = fileType;
+            info.creator = 0x6F676C65;  // 'ogle'
+            file->SetFileInfo(&info);
+        }
+    }
+    TQDispose(&copy);
+    return error;
 }
 
 int CDocImage::SaveFileName(char* buffer, int32_t size) const {
-    if (!attachName) return -1;
-    int32_t type = dataType ? dataType : (decoded ? decoded->GetDataType() : 0);
-    return ConformFileNameToDropDataType(attachName->c_str(), buffer, size, type);
+    if (!attachName || !buffer) return -1;
+    const int32_t type = dataType ? dataType : (decoded ? decoded->GetDataType() : 0);
+    // The suffix registered for the data's type (DIB data is saved as a BMP
+    // file); data of no known type keeps the suffix of its name, letters and
+    // digits only, so that a saved "report.pdf" stays a PDF file.
+    std::string suffix;
+    const uint32_t code = type == dtMSWDIB ? 0x424D5020 /* 'BMP ' */ : (type ? DocDropTypeCode(type) : 0);
+    char registered[256] = "";
+    if (code && TQAppendFileSuffix(registered, 255, code)) {
+        suffix = registered[0] == '.' ? registered + 1 : registered;
+    } else if (const size_t dot = attachName->rfind('.'); dot != std::string::npos) {
+        for (size_t i = dot + 1; i < attachName->size() && suffix.size() < 15; ++i) {
+            const char c = (*attachName)[i];
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) suffix += c;
+        }
+    }
+    const int32_t room = std::min(size, 255) - (suffix.empty() ? 0 : int32_t(suffix.size()) + 1);
+    if (ConformFileNameToDropDataType(attachName->c_str(), buffer, room, dtNull) != 0) return -1;
+    if (!suffix.empty()) {
+        std::strcat(buffer, ".");
+        std::strcat(buffer, suffix.c_str());
+    }
+    return 0;
+}
+
+namespace {
+int32_t BitLength(int32_t v) {
+    int32_t n = 0;
+    for (; v > 0; v >>= 1) ++n;
+    return n;
+}
+}  // namespace
+
+void CDocImage::Draw(const RECT* rect, const RECT* objRect, int selected) {
+    if (!objRect || !gDC) return;
+    if (viewState == kViewReadyToView && decoded) {
+        decoded->Stretch(rect, objRect, selected);
+        return;
+    }
+    // The icon box: the icon centred above a line for the name when the box is
+    // just tall enough for both.
+    int32_t h = objRect->bottom - objRect->top;
+    const int32_t w = objRect->right - objRect->left;
+    if (h >= 48 && h <= 59) h -= 14;
+    const int32_t smaller = std::min(h, w);
+    const int sizeClass = smaller > 31 ? 1 : 7 - BitLength(std::max(smaller, 0));
+    if (selected) {
+        TQRGBColour highlight{};
+        TQGetStdColourBack(COLOR_HIGHLIGHT, &highlight);
+        TQRGBColour old = TQRGBForeColour(highlight);
+        TQPaintRect(objRect);
+        TQRGBForeColour(old);
+    }
+    const TQPoint centre{objRect->left + w / 2, objRect->top + h / 2};
+    TQDrawCenteredIcon(centre, int16_t(GetIconID()), selected ? 384 : 256, sizeClass);
+    if (objRect->bottom - objRect->top > 47 && attachName && !attachName->empty()) {
+        RECT band{objRect->left, centre.y + 18, objRect->right, centre.y + 29};
+        TQTextFont(1);
+        TQTextFace(0);
+        TQTextSize(8);
+        TQRGBColour colour{};
+        TQGetStdColourBack(selected ? kStdColourWindowBack : kStdColourWindowText, &colour);
+        TQRGBColour old = TQRGBForeColour(colour);
+        TQDrawBoundedText(&band, 7, attachName->data(), long(attachName->size()), kJustCentre);
+        TQRGBForeColour(old);
+    }
 }

@@ -2,9 +2,10 @@
 // background picture, with the attachment name it comes from, the CRC that
 // identifies it and the view state that says whether it can be shown.
 //
-// Decoding is done by a decoder the drawing layer installs; without one (or
-// when it cannot read the data) an image stays Unviewable and is offered for
-// saving only, never opened by another program.
+// Decoding is done by the installed decoder, by default the framework's picture
+// codecs (DecodeWithPictureCodecs); when it cannot read the data an image stays
+// Unviewable, draws as an icon with its name and is offered for saving only,
+// never opened by another program.
 //
 // Every image has a 32-bit id in a process-wide registry of live images; stored
 // forms that must name an image in this process carry that id, and a reader
@@ -18,6 +19,7 @@
 #include "document/editprop.h"
 #include "document/styleprops.h"
 #include "foundation/tqtypes.h"
+#include "platform/wintypes.h"
 
 class CFile;
 
@@ -38,6 +40,9 @@ public:
     virtual uint32_t GetMacFileType() const = 0;     // 0 when unknown
     virtual void SetFileName(const char* name) = 0;  // at most 255 bytes
     virtual int View() = 0;                          // shows the picture in its own window
+    // Draws the picture scaled into dest, within clip (both in the coordinates
+    // of the current drawing target), highlighted when selected.
+    virtual void Stretch(const RECT* clip, const RECT* dest, int selected) = 0;
 };
 
 // Makes a decoded image from *data (taking the handle over and clearing *data on
@@ -46,6 +51,9 @@ public:
 using tDocImageDecoder = std::unique_ptr<CDocDecodedImage> (*)(TQHandle* data, int32_t type, const char* fileName);
 // Installs the decoder (null: none); returns the previous one.
 tDocImageDecoder SetDocImageDecoder(tDocImageDecoder decoder);
+// The default decoder: the framework's readers (GIF, PNG, JPEG, BMP/DIB, PICT, PCX),
+// the format chosen by the type or, for type 0, by the file name's suffix.
+std::unique_ptr<CDocDecodedImage> DecodeWithPictureCodecs(TQHandle* data, int32_t type, const char* fileName);
 
 class CDocImage : public CEditProp {
 public:
@@ -71,11 +79,24 @@ public:
     virtual uint32_t GetAttachedImageLen() const { return dataLength; }
     virtual int32_t GetAttachIndex() const { return -1; }
     virtual int32_t GetIconID() const { return viewState == kViewDownloading ? 7025 : 7023; }
-    // Shows a decoded picture; data that cannot be shown is offered for saving.
+    // Shows a decoded picture; data that cannot be shown is offered for saving
+    // (never opened by another program).
     virtual int View();
     virtual int Print() { return -1; }
     virtual void ViewOnCreate() { viewOnCreate = 1; }
+    // Offers the data in the save dialog, in the folder of `file` (or the home
+    // folder) under the conformed attachment name, and writes it where the user
+    // chose; `file`, when given, receives that location. The saved file is never
+    // started, whatever `launch` asks. 0, -1 without data or name, or an error
+    // code (the dialog's cancel code among them).
+    virtual int Save(CFile* file, int launch);
+    // Writes the data, with the file header PICT and DIB data carry on disk,
+    // into the file and sets its type and creator when the type is known.
+    virtual int SaveToFile(CFile* file);
     virtual bool CreateImage();
+    // Draws the picture into the object rectangle when it can be shown, else its
+    // icon with the attachment name under it (pane coordinates).
+    virtual void Draw(const RECT* rect, const RECT* objRect, int selected);
 
     int GetSize(TQPoint* size);
     // The file name under which the data is offered for saving: the attachment
@@ -89,11 +110,6 @@ public:
     int32_t GetStoredDataType() const { return dataType; }
     int32_t height = 48;
     int32_t width = 250;
-
-    // Called when image data that cannot be shown should be offered for saving;
-    // the object windows install the save dialog. Answers 0 or an error code.
-    using tSaveOffer = int (*)(CDocImage* image);
-    static tSaveOffer SetSaveOffer(tSaveOffer offer);
 
 private:
     void DropDecoded();

@@ -10,7 +10,14 @@
 class CBodyObject;
 class CBodyText;
 class CDocImage;
+class CDocParcel;
 class CFontDef;
+class CRunCallback;
+class CStyleRun;
+class CTextOutStream;
+struct tMeasureParams;
+struct tRunTransfer;
+struct tSelectInfo;
 
 class CDocOwner {
 public:
@@ -30,4 +37,17 @@ public:
     virtual void RecalcRange(int32_t start, int32_t end) {}
     // A link's target made absolute against the document's location.
     virtual std::string MakeURLAbsolute(const std::string& url) { return url; }
+
+    // The work of the run callbacks for one piece of a walk over the text; the
+    // editing pane does it, a holder without a pane does nothing. A callback may
+    // end the walk with its Finish.
+    virtual void CopyParcelCallBack(CRunCallback* callback, tRunTransfer* transfer, CDocParcel* parcel) {}
+    virtual void PointToOffsetCallBack(CRunCallback* callback, const char* bytes, int32_t length,
+                                       int32_t runRemainder, CStyleRun* run, tSelectInfo* select,
+                                       tMeasureParams* measure) {}
+    virtual void OffsetToPointCallBack(CRunCallback* callback, const char* bytes, int32_t length,
+                                       int32_t runRemainder, CStyleRun* run, tSelectInfo* select,
+                                       tMeasureParams* measure) {}
+    virtual void SaveToStreamCallBack(CRunCallback* callback, const char* bytes, int32_t length, CStyleRun* run,
+                                      CTextOutStream* stream) {}
 };

@@ -6,32 +6,12 @@
 
 #include <cstdint>
 #include "framework/graphics/longrect.h"
+#include "framework/windows/fwtypes.h"
 
-// A colour as the drawing layer holds it: red, green, blue and a fourth byte that
-// is carried along unchanged.
-struct TQRGBColour {
-    uint8_t red = 0;
-    uint8_t green = 0;
-    uint8_t blue = 0;
-    uint8_t fourth = 0;
-};
-
-// Colours in styles and document properties are 32-bit values 0xRRGGBBxx.
-inline TQRGBColour LongToTQColour(uint32_t colour) {
-    return TQRGBColour{static_cast<uint8_t>(colour >> 24), static_cast<uint8_t>(colour >> 16),
-                       static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour)};
-}
-inline uint32_t TQColourToLong(TQRGBColour colour) {
-    return (uint32_t{colour.red} << 24) | (uint32_t{colour.green} << 16) | (uint32_t{colour.blue} << 8) |
-           colour.fourth;
-}
+// Colours (TQRGBColour, and the 32-bit form 0xRRGGBBxx of styles and document
+// properties: LongToTQColour, TQColourToLong) and points (TQPoint) are the
+// drawing layer's.
 inline constexpr uint32_t kWhiteColourLong = 0xFFFFFF00;
-
-// A point of the drawing layer (horizontal, vertical).
-struct TQPoint {
-    int32_t h = 0;
-    int32_t v = 0;
-};
 
 // Document coordinates (tLongRect is the drawing layer's).
 struct tLongPoint {
@@ -47,14 +27,6 @@ struct tFloatRect {
     double left = 0;
     double bottom = 0;
     double right = 0;
-};
-
-// The drawing layer's compact text style.
-struct TQTextStyle {
-    int16_t fontId = -1;
-    uint8_t face = 0;  // 1 bold, 2 italic, 4 underline, 8 literal HTML, 0x20 quoted, 0x40 extended
-    int16_t size = 10;
-    TQRGBColour colour;
 };
 
 // Kinds of data that are copied, dragged and stored (the numbers the document uses).
@@ -142,12 +114,9 @@ enum : uint32_t {
     kAttrHyperlinkText = 0x400,
 };
 
-// Text face bits.
+// Text face bits: bold, italic, underline and literal HTML (1, 2, 4, 8) are the
+// drawing layer's; the document adds these.
 enum : uint16_t {
-    kFaceBold = 0x01,
-    kFaceItalic = 0x02,
-    kFaceUnderline = 0x04,
-    kFaceLiteralHTML = 0x08,
     kFaceStrike = 0x10,
     kFaceSuperscript = 0x20,
     kFaceSubscript = 0x40,

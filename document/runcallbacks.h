@@ -6,10 +6,26 @@
 #include <cstdint>
 
 class CDocOwner;
+class CDocParcel;
+class CStyle;
 class CStyleRun;
 class CStyleManager;
+class CTextOutStream;
 class CTextStyle;
 class CBodyObject;
+struct tMeasureParams;
+struct tSelectInfo;
+
+// One run (or piece of one) handed to a document parcel: the pane, the text and
+// its length, the run's style and body object (either may be absent).
+struct tRunTransfer {
+    CDocOwner* pane = nullptr;
+    const char* text = nullptr;
+    int32_t length = 0;
+    CStyle* style = nullptr;
+    CBodyObject* object = nullptr;
+    void Clear() { *this = tRunTransfer(); }
+};
 
 class CEditCallback {
 public:
@@ -48,4 +64,50 @@ public:
 private:
     CStyleManager* manager;
     tGetStyleInfo* info;
+};
+
+// Hands each piece, with the run's style and object, to the pane's parcel copy.
+class CCopyParcelCallback : public CRunCallback {
+public:
+    CCopyParcelCallback(CDocOwner* pane, CDocParcel* parcel) : CRunCallback(pane), parcel(parcel) {}
+    void Call(int32_t offset, const char* bytes, int32_t length, int32_t runRemainder, CStyleRun* run) override;
+
+private:
+    CDocParcel* parcel;
+};
+
+// The two measuring walks carry a measuring record and a position record.
+class CMeasureRunCallback : public CRunCallback {
+public:
+    CMeasureRunCallback(CDocOwner* pane, tSelectInfo* select, tMeasureParams* measure)
+        : CRunCallback(pane), select(select), measure(measure) {}
+
+protected:
+    tSelectInfo* select;
+    tMeasureParams* measure;
+};
+
+// Hit testing a point: each piece goes to the pane's PointToOffsetCallBack.
+class CPointToOffsetCallback : public CMeasureRunCallback {
+public:
+    using CMeasureRunCallback::CMeasureRunCallback;
+    void Call(int32_t offset, const char* bytes, int32_t length, int32_t runRemainder, CStyleRun* run) override;
+};
+
+// Placing an offset: each piece goes to the pane's OffsetToPointCallBack.
+class COffsetToPointCallback : public CMeasureRunCallback {
+public:
+    using CMeasureRunCallback::CMeasureRunCallback;
+    void Call(int32_t offset, const char* bytes, int32_t length, int32_t runRemainder, CStyleRun* run) override;
+};
+
+// Writing the text to a text stream: each piece goes to the pane's
+// SaveToStreamCallBack.
+class CSaveToStreamCallback : public CRunCallback {
+public:
+    CSaveToStreamCallback(CDocOwner* pane, CTextOutStream* stream) : CRunCallback(pane), stream(stream) {}
+    void Call(int32_t offset, const char* bytes, int32_t length, int32_t runRemainder, CStyleRun* run) override;
+
+private:
+    CTextOutStream* stream;
 };

@@ -175,6 +175,21 @@ int32_t BreakText(const char* text, int32_t length, int32_t* position, int force
 
 // ---- Text styles ----
 
+void CTextStyle::UpdateMetrics(const CTextStyle* scratch) {
+    if (metricsValid) return;
+    MeasureTextSize(scratch->size);
+    int16_t overhangRead = 0;
+    if (ReadFontInfo(fontInfo, &overhangRead)) {
+        extraLineSpacing = int16_t(TQMulDiv(fontInfo[4], lineSpacing, 100) - fontInfo[4]);
+        overhang = overhangRead;
+        metricsValid = 1;
+    }
+    if (face & (kFaceSuperscript | kFaceSubscript)) {
+        MeasureTextSize(SuperSubSize(scratch->size));
+        ReadFontInfo(secondaryInfo, &overhangRead);
+    }
+}
+
 void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
     if (!mp) return;
     CTextStyle local;
@@ -191,19 +206,7 @@ void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
     }
     MeasureTextFace(uint16_t(scratch->face & 7));
     bool supSub = (face & (kFaceSuperscript | kFaceSubscript)) != 0;
-    if (!metricsValid) {
-        MeasureTextSize(scratch->size);
-        int16_t overhangRead = 0;
-        if (ReadFontInfo(fontInfo, &overhangRead)) {
-            extraLineSpacing = int16_t(TQMulDiv(fontInfo[4], lineSpacing, 100) - fontInfo[4]);
-            overhang = overhangRead;
-            metricsValid = 1;
-        }
-        if (supSub) {
-            MeasureTextSize(SuperSubSize(scratch->size));
-            ReadFontInfo(secondaryInfo, &overhangRead);
-        }
-    }
+    UpdateMetrics(scratch);
     int16_t m[6] = {0, 0, 0, 0, 0, 0};
     GetMetrics(m);
     std::copy(m, m + 6, mp->metrics);
@@ -327,9 +330,9 @@ void CMarkerStyle::Measure(CBodyObject* object, tMeasureParams* mp) {
     if (object) object->GetBoxSize(&box);
     int32_t w = 0, a = 0, h = 0;
     if (mp->editable && object) {
-        w = ScaleCoordinate(box.h + 2, mp->scale);
-        a = ScaleCoordinate(box.v, mp->scale);
-        h = ScaleCoordinate(box.v + 2, mp->scale);
+        w = ScaleCoordinate(box.x + 2, mp->scale);
+        a = ScaleCoordinate(box.y, mp->scale);
+        h = ScaleCoordinate(box.y + 2, mp->scale);
     }
     mp->breakCode = w >= mp->width ? kBreakForced : kBreakFits;
     mp->lineHeight = h;
@@ -357,8 +360,8 @@ void CPictureStyle::Measure(CBodyObject* object, tMeasureParams* mp) {
     const int32_t s = ScaleCoordinate(space, mp->scale);
     TQPoint box;
     if (object) object->GetBoxSize(&box);
-    int32_t w = ScaleCoordinate(box.h, mp->scale);
-    int32_t h = ScaleCoordinate(box.v, mp->scale);
+    int32_t w = ScaleCoordinate(box.x, mp->scale);
+    int32_t h = ScaleCoordinate(box.y, mp->scale);
     int32_t needed = w + 2 * s;
     if (needed > mp->lineWidth && mp->lineWidth > 0) {
         needed = mp->lineWidth - ScaleCoordinate(leftMargin + rightMargin, mp->scale) - 4;

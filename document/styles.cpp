@@ -168,7 +168,7 @@ int16_t CStyle::PrevTabStop(int32_t position, int32_t origin) const {
 
 TQRGBColour CStyle::CalcSelectBackColour(TQRGBColour colour) const {
     DWORD sys = GetSysColor(COLOR_HIGHLIGHT);  // 0x00BBGGRR
-    TQRGBColour hi{uint8_t(sys & 0xFF), uint8_t((sys >> 8) & 0xFF), uint8_t((sys >> 16) & 0xFF), colour.fourth};
+    TQRGBColour hi{uint8_t(sys & 0xFF), uint8_t((sys >> 8) & 0xFF), uint8_t((sys >> 16) & 0xFF), 0};
     TQRGBColour back = GetBackColour();
     if ((attributes & kAttrQuoted) &&
         (back.red != colour.red || back.green != colour.green || back.blue != colour.blue)) {
@@ -219,7 +219,7 @@ void CStyle::GetTQTextStyle(TQTextStyle* out) const {
     if (attributes & kAttrQuoted) out->face |= 0x20;
     if (attributes & kAttrExtended) out->face |= 0x40;
     out->size = 10;
-    out->fontId = -1;
+    out->fontID = -1;
     out->colour = GetForeColour();
 }
 
@@ -230,7 +230,7 @@ CTextStyle::CTextStyle() { classFlags = 0x0039; }
 CTextStyle::CTextStyle(const CStyle* source) : CTextStyle() { CopyFromStyle(source); }
 
 CTextStyle::CTextStyle(const TQTextStyle& source) : CTextStyle() {
-    font = new CFontDef(source.fontId);
+    font = new CFontDef(source.fontID);
     foreColour = TQColourToLong(source.colour);
     face = uint16_t(source.face & 0x0F);
     if (source.face & 0x20) attributes |= kAttrQuoted;
@@ -304,7 +304,7 @@ void CTextStyle::GetTQTextStyle(TQTextStyle* out) const {
     if (attributes & kAttrQuoted) out->face |= 0x20;
     if (attributes & kAttrExtended) out->face |= 0x40;
     out->size = size;
-    if (font) out->fontId = font->fontIndex;
+    if (font) out->fontID = font->fontIndex;
     out->colour = GetForeColour();
 }
 

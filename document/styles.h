@@ -12,6 +12,8 @@
 #include "document/styleprops.h"
 
 struct tMeasureParams;
+struct tDrawParams;
+struct tTextDrawParams;
 class CBodyObject;
 
 // Class flag bits.
@@ -51,6 +53,9 @@ public:
 
     // Measuring (body object or null, parameters); the base measures nothing.
     virtual void Measure(CBodyObject* object, tMeasureParams* params) {}
+    // Drawing one piece of a line (body object or null, parameters); the base
+    // draws nothing.
+    virtual void Draw(CBodyObject* object, tDrawParams* params) {}
     virtual void AdjustObjectVertical(CBodyObject* object, const tLongRect& line, int32_t baseline,
                                       int32_t scale) {}
     // 0 when equal, 1 otherwise.
@@ -129,6 +134,16 @@ public:
     int32_t ClassID() const override { return kClassTextStyle; }
 
     void Measure(CBodyObject* object, tMeasureParams* params) override;
+    void Draw(CBodyObject* object, tDrawParams* params) override;
+    // Selects the font, face and size of the drawing parameters' style.
+    void SetDrawParams(const tTextDrawParams* params);
+    // One stretch of text (or, with no text, a bare block): its background in
+    // the background pass, the text and its strike-through bar otherwise.
+    void DrawTheText(const char* text, int32_t length, const tFloatRect* block, const tFloatPoint* point,
+                     const tTextDrawParams* params);
+    // Reads this style's metrics from the font the scratch style selects, when
+    // they are not valid.
+    void UpdateMetrics(const CTextStyle* scratch);
     int Compare(const CStyle* other) const override;
     void CopyFromStyle(const CStyle* source) override;
     void GetTQTextStyle(TQTextStyle* out) const override;
@@ -153,6 +168,7 @@ public:
     explicit CPictureStyle(const CStyle* source);
     int32_t ClassID() const override { return kClassPictureStyle; }
     void Measure(CBodyObject* object, tMeasureParams* params) override;
+    void Draw(CBodyObject* object, tDrawParams* params) override;
     void AdjustObjectVertical(CBodyObject* object, const tLongRect& line, int32_t baseline, int32_t scale) override;
     int Compare(const CStyle* other) const override;
     void CopyFromStyle(const CStyle* source) override;
@@ -164,6 +180,7 @@ public:
     explicit CMarkerStyle(const CStyle* source);
     int32_t ClassID() const override { return kClassMarkerStyle; }
     void Measure(CBodyObject* object, tMeasureParams* params) override;
+    void Draw(CBodyObject* object, tDrawParams* params) override;
     void AdjustObjectVertical(CBodyObject* object, const tLongRect& line, int32_t baseline, int32_t scale) override;
 };
 
@@ -176,6 +193,7 @@ public:
     explicit CRuleStyle(const CStyle* source);
     int32_t ClassID() const override { return kClassRuleStyle; }
     void Measure(CBodyObject* object, tMeasureParams* params) override;
+    void Draw(CBodyObject* object, tDrawParams* params) override;
     int Compare(const CStyle* other) const override;
     void CopyFromStyle(const CStyle* source) override;
     int16_t GetRuleHeight() const { return ruleHeight; }
@@ -192,6 +210,7 @@ public:
     explicit CPageBreakStyle(const CStyle* source);
     int32_t ClassID() const override { return kClassPageBreakStyle; }
     void Measure(CBodyObject* object, tMeasureParams* params) override;
+    void Draw(CBodyObject* object, tDrawParams* params) override;
 };
 
 class CTableStyle : public CStyle {

@@ -1,10 +1,23 @@
 #include "document/textmeasure.h"
 
 #include <string>
+#include <vector>
 
 #include "document/styleprops.h"
 #include "foundation/sysservices.h"
+#include "framework/graphics/drawstate.h"
 #include "platform/wingdi.h"
+
+int32_t CDocTextMeasurer::CharExtents(const char* text, int32_t length, int32_t maxExtent, int32_t* extents) {
+    if (!text || !extents) return 0;
+    int32_t n = 0;
+    for (; n < length; ++n) {
+        int32_t w = TextWidth(text, n + 1);
+        if (w > maxExtent) break;
+        extents[n] = w;
+    }
+    return n;
+}
 
 namespace {
 class CGdiTextMeasurer : public CDocTextMeasurer {
@@ -72,6 +85,22 @@ public:
         info->height = int16_t(tm.tmAscent + tm.tmDescent);
         info->overhang = int16_t(tm.tmOverhang);
         return true;
+    }
+
+    void DrawText(int32_t x, int32_t y, const char* text, int32_t length, const int32_t* advances,
+                  uint32_t colorref) override {
+        if (!gDC || !font || !text || length <= 0) return;
+        HGDIOBJ previous = SelectObject(gDC, font);
+        COLORREF oldColour = SetTextColor(gDC, colorref);
+        int oldMode = SetBkMode(gDC, TRANSPARENT);
+        UINT oldAlign = SetTextAlign(gDC, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+        std::vector<INT> dx;
+        if (advances) dx.assign(advances, advances + length);
+        ExtTextOutA(gDC, x, y, 0, nullptr, text, UINT(length), advances ? dx.data() : nullptr);
+        SetTextAlign(gDC, oldAlign);
+        SetBkMode(gDC, oldMode);
+        SetTextColor(gDC, oldColour);
+        SelectObject(gDC, previous);
     }
 
 private:

@@ -1,7 +1,7 @@
 // Text measuring as the document's styles need it: select a font by its font-map
 // id, face and size, then ask widths, how many bytes fit an extent and the
 // font's metrics. The styles measure only through this interface, so line
-// breaking can run on the platform's GDI, on the drawing layer, or on a font
+// breaking and drawing can run on the platform's GDI, on the drawing layer, or on a font
 // with fixed metrics in tests.
 #pragma once
 
@@ -30,6 +30,14 @@ public:
     virtual bool FitText(const char* text, int32_t length, int32_t maxExtent, int32_t* fit, int32_t* width) = 0;
     // Metrics of the selected font; false when they cannot be read.
     virtual bool GetFontInfo(tDocFontInfo* info) = 0;
+    // The cumulative width of each byte from the start (extents[i] = width of
+    // bytes 0..i) for the bytes that fit within maxExtent; answers their count.
+    virtual int32_t CharExtents(const char* text, int32_t length, int32_t maxExtent, int32_t* extents);
+    // Draws the bytes in the selected font into the current drawing target
+    // (gDC), the baseline's left end at (x, y), in the colour; with advances
+    // (one per byte) each character is placed that far after the one before.
+    virtual void DrawText(int32_t x, int32_t y, const char* text, int32_t length, const int32_t* advances,
+                          uint32_t colorref) = 0;
 };
 
 // The measurer the styles use; set by the pane (or a test). Null measures nothing.

@@ -9,6 +9,7 @@
 #include "framework/graphics/cicnimage.h"
 #include "framework/graphics/codec_rows.h"
 #include "framework/graphics/cursorcodec.h"
+#include "framework/graphics/gifreader.h"
 #include "framework/graphics/gifwriter.h"
 #include "framework/graphics/jpegcodec.h"
 #include "framework/graphics/pcxcodec.h"
@@ -34,6 +35,8 @@ constexpr uint32_t kPictFileHeader = 512;
 
 int TQGraphicsConvert(TQHandle source, tTQGraphicsFormat sourceFormat, CDIBitmap* bitmap) {
     switch (sourceFormat) {
+    case kTQGraphicsRleGIF:
+    case kTQGraphicsLzwGIF:
     case kTQGraphicsPNG:
     case kTQGraphicsBMP:
     case kTQGraphicsPCX:
@@ -49,6 +52,8 @@ int TQGraphicsConvert(TQHandle source, tTQGraphicsFormat sourceFormat, CDIBitmap
     const uint32_t length = TQGetHandleSize(source);
     int result = kTQErrNoGraphicsReader;
     switch (sourceFormat) {
+    case kTQGraphicsRleGIF:
+    case kTQGraphicsLzwGIF: result = GIF2Image(data, length, bitmap); break;
     case kTQGraphicsPNG: result = PNG2Image(data, length, bitmap); break;
     case kTQGraphicsBMP: result = BMP2Image(data, length, bitmap); break;
     case kTQGraphicsPCX: result = PCX2Image(data, length, bitmap); break;

@@ -78,8 +78,8 @@ TEST(BodyObjects, NameTextsAndStyleClasses) {
 
     TQPoint box;
     link.GetBoxSize(&box);
-    EXPECT_EQ(box.h, 5);
-    EXPECT_EQ(box.v, 11);
+    EXPECT_EQ(box.x, 5);
+    EXPECT_EQ(box.y, 11);
     tLongRect r{10, 20, 15, 80};
     rule.SetObjRect(&r);
     EXPECT_EQ(rule.GetHeight(), 5);

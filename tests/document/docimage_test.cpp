@@ -10,6 +10,7 @@
 #include "document/docimage.h"
 #include "foundation/digests.h"
 #include "foundation/handles.h"
+#include "tqfile/cdiskfile.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ public:
     uint32_t GetMacFileType() const override { return 0x47494666; }
     void SetFileName(const char* n) override { fileName = n; }
     int View() override { return 0; }
+    void Stretch(const RECT*, const RECT*, int) override {}
     TQHandle data;
     int32_t type;
     std::string fileName;
@@ -54,22 +56,23 @@ TQHandle Data(const std::string& s) {
     return h;
 }
 
-int gOffers = 0;
-int CountOffer(CDocImage*) { return ++gOffers, 0; }
+// Save dialogs shown so far (every one is answered Cancel unless a test
+// scripts another answer).
+size_t Offers() { return QvRecordedFileDialogs().size(); }
 
 class DocImageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         savedDecoder = SetDocImageDecoder(FakeDecoder);
-        savedOffer = CDocImage::SetSaveOffer(CountOffer);
-        gOffers = 0;
+        QvClearRecordedFileDialogs();
+        QvScriptFileDialogAnswers({"", "", "", ""});
     }
     void TearDown() override {
         SetDocImageDecoder(savedDecoder);
-        CDocImage::SetSaveOffer(savedOffer);
+        QvScriptFileDialogAnswers({});
+        QvClearRecordedFileDialogs();
     }
     tDocImageDecoder savedDecoder;
-    CDocImage::tSaveOffer savedOffer;
 };
 
 TEST_F(DocImageTest, DecodableDataBecomesReadyToViewAndKeepsItsBytes) {
@@ -95,8 +98,8 @@ TEST_F(DocImageTest, DecodableDataBecomesReadyToViewAndKeepsItsBytes) {
 
     TQPoint size;
     im.GetSize(&size);
-    EXPECT_EQ(size.h, 40);
-    EXPECT_EQ(size.v, 30);
+    EXPECT_EQ(size.x, 40);
+    EXPECT_EQ(size.y, 30);
 }
 
 TEST_F(DocImageTest, DataOfNoNamedFormatIsTriedAsADib) {
@@ -119,16 +122,18 @@ TEST_F(DocImageTest, UndecodableDataIsOfferedForSavingOnly) {
     TQHandle h = Data("#!/bin/sh\n");
     im.SetData(&h, 0, nullptr);
     EXPECT_EQ(im.GetViewState(), kViewUnviewable);
-    EXPECT_EQ(gOffers, 1) << "viewing on arrival offers the save";
-    EXPECT_EQ(im.View(), 0);
-    EXPECT_EQ(gOffers, 2);
+    ASSERT_EQ(Offers(), 1u) << "viewing on arrival offers the save";
+    EXPECT_EQ(QvRecordedFileDialogs()[0].pick, pickSave);
+    EXPECT_EQ(QvRecordedFileDialogs()[0].initialName, "run.sh");
+    EXPECT_EQ(im.View(), kFileCanceled) << "the user cancelled";
+    EXPECT_EQ(Offers(), 2u);
     TQHandle out = 0;
     EXPECT_EQ(im.GetData(&out, nullptr, nullptr), 0) << "the raw bytes stay available to save";
     TQDispose(&out);
 
     CDocImage empty;
     EXPECT_EQ(empty.View(), -1);
-    EXPECT_EQ(gOffers, 2);
+    EXPECT_EQ(Offers(), 2u);
 }
 
 TEST_F(DocImageTest, TheSaveNameIsOnePathComponent) {
@@ -209,7 +214,7 @@ TEST_F(DocImageTest, PicturesAskTheirImage) {
     EXPECT_EQ(pic.GetCRC(), im.GetCRC());
     TQPoint box;
     pic.GetBoxSize(&box);
-    EXPECT_EQ(box.h, 40);
+    EXPECT_EQ(box.x, 40);
     EXPECT_EQ(pic.GetDrawHeight(), 30);
     TQHandle out = 0;
     int32_t type = 0;

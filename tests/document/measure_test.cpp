@@ -5,38 +5,14 @@
 
 #include <string>
 
+#include "box_metrics.h"
 #include "doc_fixture.h"
 #include "document/stylemeasure.h"
 #include "document/textmeasure.h"
 
 namespace {
 
-class FixedMetrics : public CDocTextMeasurer {
-public:
-    int16_t size = 10;
-    uint16_t face = 0;
-    void SelectFont(int16_t, uint16_t f, int16_t s) override {
-        face = f;
-        size = s;
-    }
-    int32_t CharWidth() const { return size / 2 + ((face & 1) ? 1 : 0); }
-    int32_t TextWidth(const char*, int32_t length) override { return length > 0 ? length * CharWidth() : 0; }
-    bool FitText(const char*, int32_t length, int32_t maxExtent, int32_t* fit, int32_t* width) override {
-        int32_t cw = CharWidth();
-        *fit = cw > 0 ? std::min(length, maxExtent / cw) : length;
-        *width = *fit * cw;
-        return true;
-    }
-    bool GetFontInfo(tDocFontInfo* info) override {
-        info->ascent = size;
-        info->descent = int16_t(size / 4);
-        info->widest = size;
-        info->leading = 1;
-        info->height = int16_t(size + size / 4);
-        info->overhang = 0;
-        return true;
-    }
-};
+using FixedMetrics = doctest::BoxMetrics;
 
 class MeasureTest : public ::testing::Test {
 protected:

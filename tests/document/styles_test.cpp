@@ -219,23 +219,23 @@ TEST(StyleCompare, EveryComparedFieldMakesADifference) {
 
 TEST(StyleTextStyle, ConvertsToAndFromTheCompactTextStyle) {
     TQTextStyle in;
-    in.fontId = -1;
+    in.fontID = -1;
     in.face = 1 | 4 | 8 | 0x20 | 0x40;
     in.size = 0;
-    in.colour = TQRGBColour{1, 2, 3, 4};
+    in.colour = TQRGBColour{1, 2, 3, 0};
     CTextStyle s(in);
     EXPECT_EQ(s.face, kFaceBold | kFaceUnderline | kFaceLiteralHTML);
     EXPECT_EQ(s.attributes, kAttrQuoted | kAttrExtended);
     EXPECT_EQ(s.size, 10);
-    EXPECT_EQ(s.foreColour, 0x01020304u);
+    EXPECT_EQ(s.foreColour, 0x01020300u);
 
     s.SetAttrs(kAttrQuoted | kAttrLiteralHTML);
     TQTextStyle out;
-    out.fontId = 77;
+    out.fontID = 77;
     s.GetTQTextStyle(&out);
     EXPECT_EQ(out.face, 1 | 4 | 8 | 0x20) << "literal HTML is reported from the attribute, not the face bit";
-    EXPECT_EQ(out.fontId, -1) << "the style's font index";
-    EXPECT_EQ(TQColourToLong(out.colour), 0x01020304u);
+    EXPECT_EQ(out.fontID, -1) << "the style's font index";
+    EXPECT_EQ(TQColourToLong(out.colour), 0x01020300u);
 
     CMarkerStyle m;
     m.attributes = kAttrExtended;

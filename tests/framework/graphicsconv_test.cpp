@@ -36,8 +36,10 @@ TEST(GraphicsConvert, CodesForMissingReadersAndWriters) {
     for (tTQGraphicsFormat target : {kTQGraphicsPICT, kTQGraphicsCicn, kTQGraphicsCursor, kTQGraphicsDCX}) {
         EXPECT_EQ(TQGraphicsConvert(bmp, kTQGraphicsBMP, &out, target, nullptr), kTQErrNoGraphicsWriter) << target;
     }
-    for (tTQGraphicsFormat source : {kTQGraphicsRleGIF, kTQGraphicsLzwGIF, kTQGraphicsDCX}) {
-        EXPECT_EQ(TQGraphicsConvert(bmp, source, &out, kTQGraphicsPNG, nullptr), kTQErrNoGraphicsReader) << source;
+    EXPECT_EQ(TQGraphicsConvert(bmp, kTQGraphicsDCX, &out, kTQGraphicsPNG, nullptr), kTQErrNoGraphicsReader);
+    // Both GIF formats have the GIF reader, which finds no GIF here.
+    for (tTQGraphicsFormat source : {kTQGraphicsRleGIF, kTQGraphicsLzwGIF}) {
+        EXPECT_EQ(TQGraphicsConvert(bmp, source, &out, kTQGraphicsPNG, nullptr), kTQErrGraphicsMalformed) << source;
     }
     EXPECT_EQ(TQGraphicsConvert(0x50FFFFFFu, kTQGraphicsBMP, &b), kTQErrGraphicsMemory);
     // A writer that produces nothing answers an error and no handle.

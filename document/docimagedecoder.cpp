@@ -1,0 +1,87 @@
+// The default decoder of document images: the framework's picture readers turn
+// the data into a bitmap once, and the decoded image keeps both the data (for
+// saving and copying) and the bitmap (for drawing).
+#include <memory>
+#include <string>
+
+#include "document/docimage.h"
+#include "foundation/handles.h"
+#include "foundation/reslookup.h"
+#include "framework/graphics/dibitmap.h"
+#include "framework/graphics/drawing.h"
+#include "framework/graphics/graphicsconv.h"
+
+namespace {
+
+constexpr uint32_t Code(const char (&c)[5]) {
+    return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
+           uint32_t(uint8_t(c[3]));
+}
+
+// The reader for the Mac file type registered for a file name's suffix.
+tTQGraphicsFormat FormatOfName(const char* name, uint32_t* fileType) {
+    TQOSType creator = 0, type = 0;
+    if (!name || !*name || !TQGetCreatorAndFileType(name, &creator, &type)) return kTQGraphicsNone;
+    *fileType = type;
+    if (type == Code("GIFf")) return kTQGraphicsRleGIF;
+    if (type == Code("PNGf")) return kTQGraphicsPNG;
+    if (type == Code("JPEG")) return kTQGraphicsJPEG;
+    if (type == Code("BMP ") || type == Code("BMPf")) return kTQGraphicsBMP;
+    if (type == Code("PICT")) return kTQGraphicsPICT;
+    if (type == Code("PCX ")) return kTQGraphicsPCX;
+    return kTQGraphicsNone;
+}
+
+class CCodecDecodedImage : public CDocDecodedImage {
+public:
+    CCodecDecodedImage(TQHandle data, int32_t type, uint32_t fileType, std::unique_ptr<CDIBitmap> bitmap)
+        : data(data), type(type), fileType(fileType), bitmap(std::move(bitmap)) {}
+    ~CCodecDecodedImage() override { TQDispose(&data); }
+
+    TQPoint GetSize() const override { return TQPoint{bitmap->GetWidth(), bitmap->GetHeight()}; }
+    TQHandle CopyData() const override { return TQCopyHandle(data); }
+    int32_t GetDataType() const override { return type; }
+    uint32_t GetMacFileType() const override { return fileType; }
+    void SetFileName(const char* name) override { fileName = name ? std::string(name).substr(0, 255) : std::string(); }
+    // A window of its own for the picture belongs to the picture panes; until one
+    // is installed the picture is shown only inline.
+    int View() override { return -1; }
+
+    void Stretch(const RECT* clip, const RECT* dest, int selected) override {
+        if (!gDC || !dest || dest->right <= dest->left || dest->bottom <= dest->top) return;
+        const int saved = SaveDC(gDC);
+        if (clip) IntersectClipRect(gDC, clip->left, clip->top, clip->right, clip->bottom);
+        StretchToScreen(*dest, bitmap.get());
+        if (selected) TQInvertRect(dest);
+        RestoreDC(gDC, saved);
+    }
+
+private:
+    TQHandle data;
+    int32_t type;
+    uint32_t fileType;
+    std::unique_ptr<CDIBitmap> bitmap;
+    std::string fileName;
+};
+
+}  // namespace
+
+std::unique_ptr<CDocDecodedImage> DecodeWithPictureCodecs(TQHandle* data, int32_t type, const char* fileName) {
+    if (!data || !*data || TQGetHandleSize(*data) == 0) return nullptr;
+    uint32_t fileType = 0;
+    tTQGraphicsFormat format = kTQGraphicsNone;
+    if (type != 0) {
+        format = DropDataTypeToTQGraphicsFormat(type);
+        fileType = DocDropTypeCode(type);
+    } else {
+        format = FormatOfName(fileName, &fileType);
+    }
+    if (format == kTQGraphicsNone) return nullptr;
+    auto bitmap = std::make_unique<CDIBitmap>();
+    if (TQGraphicsConvert(*data, format, bitmap.get()) != 0 || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0)
+        return nullptr;
+    int32_t madeType = type ? type : TQGraphicsFormatToDropDataType(format);
+    auto made = std::make_unique<CCodecDecodedImage>(*data, madeType, fileType, std::move(bitmap));
+    *data = 0;
+    return made;
+}
