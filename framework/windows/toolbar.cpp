@@ -162,7 +162,7 @@ void ToolBar::UpdateButtonState(MemoryMenuBar* bar) {
 }
 
 void ToolBar::UpdateMenus() {
-    if (mForm) mForm->UpdateMenus();
+    if (mForm) mForm->UpdateBarMenus();
 }
 
 void ToolBar::GetExteriorRect(RECT* r) {

@@ -379,7 +379,6 @@ int ToolBarForm::Swap(TBPos position, int edge) {
 
 void ToolBarForm::GetTBSettings(ToolBarPrefs* s) {
     *s = DefaultToolBarPrefs(static_cast<int32_t>(mTemplateID));
-    s->useTemplatePos = 0;
     s->iconSet = mIconSet;
     s->reserved12 = mReserved;
     s->textShown = mTextShown;
@@ -490,10 +489,14 @@ void ToolBarForm::Click(TQPoint where) {
     SetAttr(box, kTBDown, true);
     RedrawBox(box);
     while (TQStillDown()) {
+        // A look at the queue lets the display deliver the next input.
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
     }
+    if (!IsValidView(this)) return;
     TQPoint up;
     TQGetMouse(&up);
-    if (!IsValidView(this)) return;
+    GlobalToLocal(&up);
     SetAttr(box, kTBDown, false);
     RedrawBox(box);
     const RECT& b = box->GetBounds();
@@ -511,6 +514,11 @@ long ToolBarForm::DoCommand(long cmd) {
 }
 
 void ToolBarForm::UpdateMenus() {
+    UpdateBarMenus();
+    CPane::UpdateMenus();
+}
+
+void ToolBarForm::UpdateBarMenus() {
     if (gMenuBar) {
         if (mPos == kTBPalette) {
             gMenuBar->EnableCmd(kCmdCloseWindow);
@@ -525,7 +533,6 @@ void ToolBarForm::UpdateMenus() {
             gMenuBar->EnableCmd(kCmdCustomizeToolbars);
         }
     }
-    CPane::UpdateMenus();
 }
 
 void ToolBarForm::DrawBox(CBox* box) {

@@ -89,6 +89,8 @@ public:
     int Swap(TBPos position, int edge);
     void GetTBSettings(ToolBarPrefs* settings);
     void UpdateButtons(MemoryMenuBar* bar);
+    // The bar's own menu items (the toolbar, text and customise items).
+    void UpdateBarMenus();
     void SetEditable(int on) { mEditable = on; }
     int IsEditable() const { return mEditable; }
     void UnLink() { mToolBar = nullptr; }
