@@ -225,7 +225,8 @@ void BuildAndTrackMenu(int x, int y, CCommandHandler* handler, long command) {
         chosen = bar->TrackMenu(x, y);
         handler->ICommandHandler(boss);
         CApp::RightMouseMenuDisplayed = 0;
-        DoTheCommand(chosen);
+        // A dismissed menu runs nothing (command 0 means no choice).
+        if (chosen) DoTheCommand(chosen);
     }
     bar->Dispose();
 }

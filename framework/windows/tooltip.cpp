@@ -21,7 +21,9 @@ constexpr int16_t kTipPoints = 10;
 constexpr int kTipOffsetX = 5;
 constexpr int kTipOffsetY = 20;
 constexpr int kTipPadding = 8;
-constexpr uint16_t kTipFlags = kWFTopLevel | kWFTopmostTool | kWFBorder;
+// No frame of the window layer: the tip draws its own line inside its rect, so
+// the rect placed on the screen is the whole window.
+constexpr uint16_t kTipFlags = kWFTopLevel | kWFTopmostTool;
 
 bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -143,18 +145,6 @@ void ToolTipWindow::SetToolTip(const char* text, long length, int x, int y) {
     CWind::DontActivate = 1;
     SetWindowPos(mHwnd, HWND_TOPMOST, placed.left, placed.top, placed.right - placed.left,
                  placed.bottom - placed.top, SWP_NOACTIVATE);
-    // The rect is the window's interior: the frame goes around it.
-    RECT inner;
-    GetClientRect(mHwnd, &inner);
-    int dw = (placed.right - placed.left) - inner.right, dh = (placed.bottom - placed.top) - inner.bottom;
-    if (dw || dh) {
-        RECT outer;
-        GetWindowRect(mHwnd, &outer);
-        POINT tl{0, 0};
-        ClientToScreen(mHwnd, &tl);
-        SetWindowPos(mHwnd, HWND_TOPMOST, outer.left - (tl.x - placed.left), outer.top - (tl.y - placed.top),
-                     outer.right - outer.left + dw, outer.bottom - outer.top + dh, SWP_NOACTIVATE);
-    }
     ShowWindow(mHwnd, SW_SHOWNOACTIVATE);
     InvalidateRect(mHwnd, nullptr, TRUE);
     UpdateWindow(mHwnd);
@@ -165,6 +155,7 @@ void ToolTipWindow::Draw(RECT*) {
     RECT r;
     GetClientRect(mHwnd, &r);
     FillRect(gDC, &r, GetSysColorBrush(COLOR_INFOBK));
+    FrameRect(gDC, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
     TQTextFont(kTipFont);
     TQTextSize(kTipPoints);
     SetBkMode(gDC, TRANSPARENT);
