@@ -38,6 +38,10 @@ bool InRect(const RECT& r, int x, int y) { return x >= r.left && x <= r.right &&
 
 ToolTipTimer::ToolTipTimer(ToolTipWindow* window) : mWindow(window) { Restart(); }
 
+ToolTipTimer::~ToolTipTimer() {
+    if (mWindow) mWindow->TimerGone(this);
+}
+
 void ToolTipTimer::Restart() { mStart = TQTickCount(); }
 
 void ToolTipTimer::StoreToolTip(const char* text, long length, int x, int y) {
@@ -95,8 +99,9 @@ void ToolTipWindow::Hide() {
 }
 
 void ToolTipWindow::ChuckTimer() {
-    delete mTimer;
+    ToolTipTimer* t = mTimer;
     mTimer = nullptr;
+    delete t;
 }
 
 bool ToolTipWindow::CheckBounds() {

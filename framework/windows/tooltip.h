@@ -21,6 +21,9 @@ class ToolTipWindow;
 class ToolTipTimer : public CTimer {
 public:
     explicit ToolTipTimer(ToolTipWindow* window);
+    // The window forgets a timer that is deleted from outside (the timer list
+    // emptied at shut-down).
+    ~ToolTipTimer() override;
 
     // Keeps the pending text (at most 256 bytes) and where to show it.
     void StoreToolTip(const char* text, long length, int x, int y);
@@ -55,6 +58,9 @@ public:
     // the timer goes and the tip is hidden.
     bool CheckBounds();
     void ChuckTimer();
+    void TimerGone(const ToolTipTimer* timer) {
+        if (mTimer == timer) mTimer = nullptr;
+    }
 
     ToolTipTimer* GetTimer() const { return mTimer; }
     const char* GetShownText() const { return mShown; }

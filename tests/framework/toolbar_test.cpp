@@ -10,9 +10,6 @@
 #include <string>
 
 #include "foundation/menubar.h"
-#include "foundation/resfile.h"
-#include "foundation/resource_chain.h"
-#include "platform/resources.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/menubarmemory.h"
 #include "framework/windows/statusbar.h"
@@ -29,11 +26,6 @@ protected:
     void SetUp() override {
         std::string cmd = "rm -f '" + QvStateFolder() + "'/*.qvd";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
-        // The button captions are the program's menu strings.
-        savedResFile = gpAppResFile;
-        program = new CWinResFile;
-        ASSERT_EQ(program->IByInstance(QvProgramInstance()), 0);
-        gpAppResFile = program;
     }
     void Open(const ToolbarOptions& o = {}) {
         stage = std::make_unique<ToolbarStage>();
@@ -41,11 +33,7 @@ protected:
         ASSERT_TRUE(stage->Open(o, &error)) << error;
         ASSERT_TRUE(stage->doc);
     }
-    void TearDown() override {
-        stage.reset();
-        gpAppResFile = savedResFile;
-        if (program) program->Dispose();
-    }
+    void TearDown() override { stage.reset(); }
 
     RECT Outer() {
         RECT r{};
@@ -55,8 +43,6 @@ protected:
     ToolBarForm* Form() { return stage->doc->GetToolbar() ? stage->doc->GetToolbar()->GetView() : nullptr; }
 
     std::unique_ptr<ToolbarStage> stage;
-    CResFile* savedResFile = nullptr;
-    CWinResFile* program = nullptr;
 };
 
 TEST(ToolBarPrefsRecord, BytesAreLittleEndianAtTheirOffsetsAndReadBackWithTheLastLongCleared) {

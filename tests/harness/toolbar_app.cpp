@@ -11,6 +11,7 @@
 #include "foundation/handles.h"
 #include "foundation/menubar.h"
 #include "foundation/property.h"
+#include "foundation/resfile.h"
 #include "foundation/resource_chain.h"
 #include "foundation/rezfmt.h"
 #include "framework/globals.h"
@@ -181,6 +182,16 @@ bool ToolbarStage::Open(const ToolbarOptions& options, std::string* error) {
     open_ = true;
     if (options.show) QvClockUseFake(false);
     RegisterStandInButton();
+    // The button captions are the program's menu strings.
+    if (!gpAppResFile) {
+        program_ = new CWinResFile;
+        if (program_->IByInstance(QvProgramInstance()) == 0) {
+            gpAppResFile = program_;
+        } else {
+            program_->Dispose();
+            program_ = nullptr;
+        }
+    }
     if (app->ITBApp() != 0 || !app->GetMainFrame() || !app->GetMainFrame()->GetWindHnd()) {
         *error = "the toolbar application did not start";
         return false;
@@ -240,6 +251,11 @@ void ToolbarStage::Close() {
     doc = nullptr;
     CloseStage();
     app = nullptr;
+    if (program_) {
+        if (gpAppResFile == program_) gpAppResFile = nullptr;
+        program_->Dispose();
+        program_ = nullptr;
+    }
 }
 
 ToolbarStage::~ToolbarStage() { Close(); }

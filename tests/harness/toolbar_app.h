@@ -19,6 +19,8 @@
 #include "framework/windows/toolbarwind.h"
 #include "tests/harness/mdi_app.h"
 
+class CWinResFile;
+
 namespace qvharness {
 
 // Template ids of the stage's bars and the commands of the toolbar's buttons.
@@ -100,6 +102,7 @@ public:
 
 private:
     bool open_ = false;
+    CWinResFile* program_ = nullptr;
 };
 
 int RunToolbarVerb(int argc, char** argv);
