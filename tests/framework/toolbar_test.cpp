@@ -4,6 +4,7 @@
 // menu bar.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "framework/windows/toolbarform.h"
 #include "platform/locations.h"
 #include "tests/harness/toolbar_app.h"
+#include "tests/support/test_home.h"
 
 namespace {
 
@@ -259,6 +261,53 @@ TEST_F(Toolbars, ALeftBarIsAColumnAndMovesThePaneRight) {
     EXPECT_EQ(pane.left, e.right - e.left);
     EXPECT_EQ(pane.top, 0);
     EXPECT_EQ(StoredToolbarPrefs(kTestToolbarID).at(20), kTBLeft);
+}
+
+}  // namespace
+
+namespace {
+
+// `qvharness toolbar ARGS` in a fresh home: its output lines.
+std::vector<std::string> RunToolbarVerb(const std::string& args) {
+    std::string home = qvtest::Home() + "/toolbar-verb";
+    std::string cmd = "rm -rf '" + home + "' && mkdir -p '" + home + "' && QV_HOME='" + home + "' " +
+                      std::string(QVHARNESS_PATH) + " toolbar " + args + " 2>/dev/null";
+    std::vector<std::string> lines;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return lines;
+    char buf[1024];
+    while (std::fgets(buf, sizeof buf, p)) {
+        std::string l(buf);
+        while (!l.empty() && l.back() == '\n') l.pop_back();
+        lines.push_back(l);
+    }
+    pclose(p);
+    return lines;
+}
+
+std::string LineWith(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const auto& l : lines)
+        if (l.rfind(prefix, 0) == 0) return l;
+    return "";
+}
+
+TEST(ToolbarVerb, DumpsTheCellsAndHideToolbarFromTheMenuShrinksTheWindowAndStoresTheRecord) {
+    std::vector<std::string> open = RunToolbarVerb("--dump");
+    EXPECT_EQ(LineWith(open, "toolbar "), "toolbar 7000 id 1 pos 0 rect (0, 0, 400, 28) content 91 x 25");
+    EXPECT_EQ(LineWith(open, "  button 18"), "  button 18 (11, 2, 34, 25) attrs 40000000 \"Cut\"");
+    EXPECT_EQ(LineWith(open, "  button 19").substr(0, 24), "  button 19 (35, 2, 58, ");
+    EXPECT_EQ(LineWith(open, "  button 20").substr(0, 24), "  button 20 (59, 2, 82, ");
+    EXPECT_EQ(LineWith(open, "  spacer"), "  spacer 999 (83, 2, 91, 25) attrs 00000000 \"\"");
+    EXPECT_EQ(LineWith(open, "QVtp"), "QVtp 7000 none");
+    std::vector<std::string> hidden = RunToolbarVerb("--command 651 --dump");
+    EXPECT_EQ(LineWith(hidden, "toolbar"), "toolbar none");
+    auto height = [](const std::string& line) {
+        size_t at = line.find(" height ");
+        return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 8);
+    };
+    EXPECT_EQ(height(LineWith(open, "window ")) - height(LineWith(hidden, "window ")), 28);
+    EXPECT_EQ(LineWith(hidden, "QVtp"),
+              "QVtp 7000 size 28: 58 1B 00 00 01 00 01 00 01 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
 }
 
 }  // namespace
