@@ -11,7 +11,9 @@
 #include <fstream>
 #include <vector>
 
+#include "framework/windows/mdiframe.h"
 #include "framework/windows/statusbar.h"
+#include "platform/eventloop.h"
 #include "framework/windows/toolbarform.h"
 #include "framework/windows/tooltip.h"
 #include "platform/display_sdl.h"
@@ -37,6 +39,7 @@ protected:
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         ToolbarOptions o;
         o.show = true;
+        o.frameBars = true;
         stage = std::make_unique<ToolbarStage>();
         std::string error;
         ASSERT_TRUE(stage->Open(o, &error)) << error;
@@ -72,7 +75,7 @@ protected:
     bool started = false;
 };
 
-TEST_F(DisplayToolbar, TheWindowShowsItsToolbarAndStatusBar) {
+TEST_F(DisplayToolbar, TheFrameAndTheWindowShowTheirToolbarsAndStatusBars) {
     if (IsSkipped()) return;
     ASSERT_TRUE(stage->doc->GetToolbar());
     ASSERT_TRUE(stage->doc->GetStatusBar());
@@ -105,6 +108,20 @@ TEST_F(DisplayToolbar, TheWindowShowsItsToolbarAndStatusBar) {
         for (int x = sr.left + 3; x < sr.left + 60; ++x)
             if ((at(TQPoint{x, y}) & 0xFF) < 0x40) ++dark;
     EXPECT_GT(dark, 10);
+    // The frame's own toolbar and status bar, with the desktop between them.
+    CMdiFrame* frame = stage->app->GetMainFrame();
+    ASSERT_TRUE(frame->GetToolbar());
+    ASSERT_TRUE(frame->GetStatusBar());
+    EXPECT_FALSE(frame->GetStatusLine());
+    RECT ft, fs, desk;
+    GetWindowRect(frame->GetToolbar()->GetView()->GetWindHnd(), &ft);
+    GetWindowRect(frame->GetStatusBar()->GetForm()->GetWindHnd(), &fs);
+    GetWindowRect(hWndMDIClient, &desk);
+    EXPECT_EQ(desk.top, ft.bottom);
+    EXPECT_EQ(desk.bottom, fs.top);
+    EXPECT_EQ(at(TQPoint{ft.right - 20, ft.top + 10}), Rgb(GetSysColor(COLOR_BTNFACE)));
+    EXPECT_EQ(at(TQPoint{fs.right - 20, fs.bottom - 3}), Rgb(GetSysColor(COLOR_BTNFACE)));
+    EXPECT_EQ(at(TQPoint{desk.right - 20, desk.bottom - 20}), Rgb(GetSysColor(COLOR_APPWORKSPACE)));
     std::system(("import -window root '" + qvtest::Home() + "/toolbar.png' 2>/dev/null").c_str());
 }
 

@@ -15,6 +15,7 @@
 #include "framework/windows/menubarmemory.h"
 #include "framework/windows/statusbar.h"
 #include "framework/windows/toolbarform.h"
+#include "platform/eventloop.h"
 #include "platform/locations.h"
 #include "tests/harness/toolbar_app.h"
 #include "tests/support/test_home.h"
@@ -165,6 +166,40 @@ TEST_F(Toolbars, HidingTheStatusBarShrinksTheWindowByItsHeight) {
     EXPECT_FALSE(stage->doc->GetStatusBar());
     EXPECT_EQ((before.bottom - before.top) - (Outer().bottom - Outer().top), h);
     EXPECT_EQ(StoredToolbarPrefs(kTestToolbarID).at(6), 0);
+}
+
+TEST_F(Toolbars, TheFrameShowsItsBarsInsteadOfTheStatusLineAndTheDesktopFillsTheRoomBetween) {
+    ToolbarOptions o;
+    o.frameBars = true;
+    Open(o);
+    CMdiFrame* frame = stage->app->GetMainFrame();
+    ASSERT_TRUE(frame->GetToolbar());
+    ASSERT_TRUE(frame->GetStatusBar());
+    EXPECT_FALSE(frame->GetStatusLine());
+    auto desktop = [&] {
+        RECT d;
+        GetWindowRect(hWndMDIClient, &d);
+        POINT tl{d.left, d.top}, br{d.right, d.bottom};
+        ScreenToClient(frame->GetWindHnd(), &tl);
+        ScreenToClient(frame->GetWindHnd(), &br);
+        return RECT{tl.x, tl.y, br.x, br.y};
+    };
+    RECT bar, status, client;
+    frame->GetToolbar()->GetExteriorRect(&bar);
+    frame->GetStatusBar()->GetExteriorRect(&status);
+    GetClientRect(frame->GetWindHnd(), &client);
+    EXPECT_EQ(desktop().top, bar.bottom);
+    EXPECT_EQ(desktop().bottom, status.top);
+    EXPECT_EQ(status.bottom, client.bottom);
+    stage->MenuCommand(kCmdFrameHideToolbar);
+    EXPECT_FALSE(frame->GetToolbar());
+    EXPECT_EQ(desktop().top, 0);
+    stage->MenuCommand(kCmdFrameHideStatusBar);
+    EXPECT_FALSE(frame->HasStatusLine());
+    GetClientRect(frame->GetWindHnd(), &client);
+    EXPECT_EQ(desktop().bottom, client.bottom);
+    stage->MenuCommand(kCmdFrameShowStatusBar);
+    EXPECT_TRUE(frame->GetStatusBar());
 }
 
 TEST_F(Toolbars, RunningIdsCountUpAndAreNotHandedOutAgain) {

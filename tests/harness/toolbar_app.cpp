@@ -17,6 +17,7 @@
 #include "framework/globals.h"
 #include "framework/windows/contextmenu.h"
 #include "framework/windows/mdiframe.h"
+#include "platform/mdi.h"
 #include "framework/windows/prefsfile.h"
 #include "framework/windows/statusbar.h"
 #include "framework/windows/toolbarform.h"
@@ -207,9 +208,17 @@ bool ToolbarStage::Open(const ToolbarOptions& options, std::string* error) {
     bar.push_back({CBox::kClassID, kCmdToolbarSpacer, b16});
     std::vector<TBBoxSpec> status = {{CBox::kClassID, StatusBarForm::kCmdTextBox, RECT{0, 2, 200, 20}},
                                      {CBox::kClassID, StatusBarForm::kCmdGauge, RECT{200, 2, 300, 20}}};
-    if (InstallToolbarTemplate(kTestToolbarID, bar) != 0 || InstallToolbarTemplate(kTestStatusBarID, status) != 0) {
+    if (InstallToolbarTemplate(kTestToolbarID, bar) != 0 || InstallToolbarTemplate(kTestStatusBarID, status) != 0 ||
+        InstallToolbarTemplate(kTestFrameToolbarID, bar) != 0) {
         *error = "the toolbar templates could not be written";
         return false;
+    }
+    if (options.frameBars) {
+        // The frame started with its plain status line: the templates are there now.
+        CMdiFrame* f = app->GetMainFrame();
+        f->SetToolbarID(kTestFrameToolbarID);
+        f->DoCommand(kCmdFrameShowToolbar);
+        f->DoCommand(kCmdFrameShowStatusBar);
     }
     if (options.textShown) {
         ToolBarPrefs s = DefaultToolBarPrefs(kTestToolbarID);
@@ -302,6 +311,32 @@ std::vector<std::string> ToolbarStage::Dump() {
     } else {
         out.push_back("status none");
     }
+    if (CMdiFrame* frame = app ? app->GetMainFrame() : nullptr) {
+        RECT fr;
+        GetWindowRect(frame->GetWindHnd(), &fr);
+        std::string line = "frame " + RectText(fr);
+        if (ToolBar* bar = frame->GetToolbar()) {
+            RECT e;
+            bar->GetExteriorRect(&e);
+            line += " toolbar " + RectText(e);
+        }
+        if (CStatusBar* sb = frame->GetStatusBar()) {
+            RECT e;
+            sb->GetExteriorRect(&e);
+            line += " statusbar " + RectText(e);
+        } else if (frame->GetStatusLine()) {
+            line += " statusline";
+        }
+        if (hWndMDIClient) {
+            RECT d;
+            GetWindowRect(hWndMDIClient, &d);
+            POINT tl{d.left, d.top}, br{d.right, d.bottom};
+            ScreenToClient(frame->GetWindHnd(), &tl);
+            ScreenToClient(frame->GetWindHnd(), &br);
+            line += " desktop " + RectText(RECT{tl.x, tl.y, br.x, br.y});
+        }
+        out.push_back(line);
+    }
     std::vector<uint8_t> prefs = StoredToolbarPrefs(kTestToolbarID);
     std::string line = "QVtp " + std::to_string(kTestToolbarID) + " size " + std::to_string(prefs.size()) + ":";
     for (uint8_t b : prefs) {
@@ -335,6 +370,8 @@ int RunToolbarVerb(int argc, char** argv) {
             o.show = true;
         } else if (a == "--text") {
             o.textShown = true;
+        } else if (a == "--frame") {
+            o.frameBars = true;
         } else if (a == "--wait") {
             o.waitMs = std::atoi(next().c_str());
         } else if (a == "--screenshot") {
@@ -406,7 +443,7 @@ int RunToolbarVerb(int argc, char** argv) {
 
 QVHARNESS_VERB("toolbar",
                "qvharness toolbar [--script FILE] [--command N]... [--dump] [--text] [--show] [--wait MS] "
-               "[--screenshot FILE.png]  a window with a toolbar and a status bar",
+               "[--screenshot FILE.png] [--frame]  a window with a toolbar and a status bar",
                RunToolbarVerb);
 
 }  // namespace qvharness

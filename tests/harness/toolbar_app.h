@@ -4,7 +4,9 @@
 // Tests use the same stage in-process.
 //
 //   qvharness toolbar [--script FILE] [--command N]... [--dump] [--show]
-//                     [--wait MS] [--screenshot FILE.png] [--text]
+//                     [--wait MS] [--screenshot FILE.png] [--text] [--frame]
+//
+// With --frame the frame shows a toolbar and the status bar too.
 //
 // The script is the app stage's input file ("mouse MS X Y [left] [right]",
 // "key MS VK down|up"); the commands run after it, in order, as menu choices.
@@ -26,6 +28,8 @@ namespace qvharness {
 // Template ids of the stage's bars and the commands of the toolbar's buttons.
 inline constexpr long kTestToolbarID = 7000;
 inline constexpr long kTestStatusBarID = 758;
+// The frame's toolbar (with --frame).
+inline constexpr long kTestFrameToolbarID = 7001;
 inline constexpr long kTestButtonCommands[3] = {18, 19, 20};
 // What a document window's context menu offers: 20, a separator, 21, a
 // skipped stretch (260 .. 261) and 22.
@@ -83,6 +87,7 @@ struct ToolbarOptions {
     bool dump = false;
     bool show = false;
     bool textShown = false;
+    bool frameBars = false;
     int waitMs = 0;
     std::string screenshot;
 };
