@@ -11,6 +11,7 @@
 #include "framework/windows/app.h"
 #include "framework/windows/commandhandler.h"
 #include "framework/windows/mdiframe.h"
+#include "framework/windows/menubarmemory.h"
 #include "platform/wingdi.h"
 
 namespace {
@@ -155,12 +156,8 @@ void CRightMouseMenuBar::EnablePeers(int32_t command, int kind) {
     FindParentLabel(root, sub, title, sizeof title);
     HMENU copy = CreatePopupMenu();
     if (!copy) return;
-    int count = GetMenuItemCount(sub);
-    int from = 0, to = count - 1;
-    if (kind == 0)
-        from = pos;
-    else if (kind == 1)
-        to = pos;
+    int from, to;
+    PeerItemRange(sub, pos, kind, &from, &to);
     for (int i = from; i <= to; ++i) CopyItem(sub, i, copy);
     AppendMenuA(mPopup, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(copy), title);
 }

@@ -3,6 +3,15 @@
 #include <cstring>
 #include <new>
 
+void PeerItemRange(HMENU submenu, int pos, int kind, int* from, int* to) {
+    *from = 0;
+    *to = GetMenuItemCount(submenu) - 1;
+    if (kind == 0)
+        *from = pos;
+    else if (kind == 1)
+        *to = pos;
+}
+
 MemoryMenuBar::MemoryMenuBar(CMenuBar* real) : mReal(real), mState(new (std::nothrow) uint8_t[kStateBytes]) {
     if (mState) std::memset(mState, 0, kStateBytes);
 }
@@ -45,12 +54,8 @@ void MemoryMenuBar::EnablePeers(int32_t command, int kind) {
     HMENU sub = nullptr;
     int pos = LocateCommand(mReal->GetMenuHandle(), command, &sub);
     if (pos < 0 || !sub) return;
-    int count = GetMenuItemCount(sub);
-    int from = 0, to = count - 1;
-    if (kind == 0)
-        from = pos;
-    else if (kind == 1)
-        to = pos;
+    int from, to;
+    PeerItemRange(sub, pos, kind, &from, &to);
     for (int i = from; i <= to; ++i) {
         UINT id = GetMenuItemID(sub, i);
         if (id != static_cast<UINT>(-1) && id != 0) EnableCmd(static_cast<int32_t>(id));

@@ -8,6 +8,11 @@
 
 #include "foundation/menubar.h"
 
+// The positions of the items of a submenu that EnablePeers (command at `pos`,
+// `kind`) takes: kind 0 from the command's item to the last, 1 from the first
+// to the command's item, any other kind all.
+void PeerItemRange(HMENU submenu, int pos, int kind, int* from, int* to);
+
 class MemoryMenuBar : public CMenuBar {
 public:
     // Commands 0 .. kLastCommand have two bits each, four to a byte.

@@ -46,6 +46,17 @@ void SetFore(int sysColour) {
     TQRGBForeColour(TQRGBColour{GetRValue(c), GetGValue(c), GetBValue(c), 0});
 }
 
+// A one-pixel frame: the top and left edges in one system colour, the bottom
+// and right in another (raised or sunken).
+void DrawEdges(const RECT& r, int topLeft, int bottomRight) {
+    SetFore(topLeft);
+    PaintLine(r.left, r.top, r.right - r.left, 1);
+    PaintLine(r.left, r.top, 1, r.bottom - r.top);
+    SetFore(bottomRight);
+    PaintLine(r.left, r.bottom - 1, r.right - r.left, 1);
+    PaintLine(r.right - 1, r.top, 1, r.bottom - r.top);
+}
+
 void SetAttr(CBox* box, uint32_t bit, bool on) {
     uint32_t a = box->GetAttrs();
     box->SetAttrs(on ? (a | bit) : (a & ~bit));
@@ -547,21 +558,10 @@ void ToolBarForm::DrawBox(CBox* box) {
     }
     // Hot buttons are raised, pressed and marked ones sunken, the rest flat.
     RECT r = b;
-    if (a & kTBDown) {
-        SetFore(COLOR_BTNSHADOW);
-        PaintLine(r.left, r.top, r.right - r.left, 1);
-        PaintLine(r.left, r.top, 1, r.bottom - r.top);
-        SetFore(COLOR_BTNHIGHLIGHT);
-        PaintLine(r.left, r.bottom - 1, r.right - r.left, 1);
-        PaintLine(r.right - 1, r.top, 1, r.bottom - r.top);
-    } else if (a & kTBHot) {
-        SetFore(COLOR_BTNHIGHLIGHT);
-        PaintLine(r.left, r.top, r.right - r.left, 1);
-        PaintLine(r.left, r.top, 1, r.bottom - r.top);
-        SetFore(COLOR_BTNSHADOW);
-        PaintLine(r.left, r.bottom - 1, r.right - r.left, 1);
-        PaintLine(r.right - 1, r.top, 1, r.bottom - r.top);
-    }
+    if (a & kTBDown)
+        DrawEdges(r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    else if (a & kTBHot)
+        DrawEdges(r, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
     std::string text = Caption(box);
     if (text.empty()) text = std::to_string(cmd);
     if ((a & kTBTextHidden) && text.size() > 2) text = text.substr(0, 2);

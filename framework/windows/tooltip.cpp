@@ -32,6 +32,18 @@ bool SameRect(const RECT& a, const RECT& b) {
 // Edges count as inside.
 bool InRect(const RECT& r, int x, int y) { return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
 
+// A rect and a point of a view, on the screen.
+void ToScreen(CView* view, const RECT& rect, int x, int y, RECT* region, TQPoint* at) {
+    TQPoint tl{rect.left, rect.top}, br{rect.right, rect.bottom};
+    *at = TQPoint{x, y};
+    if (view) {
+        view->LocalToGlobal(&tl);
+        view->LocalToGlobal(&br);
+        view->LocalToGlobal(at);
+    }
+    *region = RECT{tl.x, tl.y, br.x, br.y};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -177,13 +189,9 @@ void TQEasyToolTip(CView* view, const RECT* rect, const char* text, long length,
         gTornDownByDelay = 1;
         return;
     }
-    TQPoint tl{rect->left, rect->top}, br{rect->right, rect->bottom}, at{x, y};
-    if (view) {
-        view->LocalToGlobal(&tl);
-        view->LocalToGlobal(&br);
-        view->LocalToGlobal(&at);
-    }
-    RECT region{tl.x, tl.y, br.x, br.y};
+    RECT region;
+    TQPoint at;
+    ToScreen(view, *rect, x, y, &region, &at);
     if (!InRect(region, at.x, at.y)) return;
     if ((gpToolTipWind->IsShown() || gTornDownByDelay) && SameRect(region, sLastRegion)) return;
     sLastRegion = region;
@@ -197,13 +205,9 @@ void TQSetToolTip(CView* view, const RECT* rect, const char* text, long length, 
         gpToolTipWind->Hide();
         return;
     }
-    TQPoint tl{rect->left, rect->top}, br{rect->right, rect->bottom}, at{x, y};
-    if (view) {
-        view->LocalToGlobal(&tl);
-        view->LocalToGlobal(&br);
-        view->LocalToGlobal(&at);
-    }
-    RECT region{tl.x, tl.y, br.x, br.y};
+    RECT region;
+    TQPoint at;
+    ToScreen(view, *rect, x, y, &region, &at);
     sLastRegion = region;
     gpToolTipWind->SetToolTip(view, &region, text, length, at, 0);
 }

@@ -18,7 +18,7 @@
 #include "platform/eventloop.h"
 #include "platform/locations.h"
 #include "tests/harness/toolbar_app.h"
-#include "tests/support/test_home.h"
+#include "tests/framework/harness_run.h"
 
 namespace {
 
@@ -302,22 +302,8 @@ TEST_F(Toolbars, ALeftBarIsAColumnAndMovesThePaneRight) {
 
 namespace {
 
-// `qvharness toolbar ARGS` in a fresh home: its output lines.
 std::vector<std::string> RunToolbarVerb(const std::string& args) {
-    std::string home = qvtest::Home() + "/toolbar-verb";
-    std::string cmd = "rm -rf '" + home + "' && mkdir -p '" + home + "' && QV_HOME='" + home + "' " +
-                      std::string(QVHARNESS_PATH) + " toolbar " + args + " 2>/dev/null";
-    std::vector<std::string> lines;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return lines;
-    char buf[1024];
-    while (std::fgets(buf, sizeof buf, p)) {
-        std::string l(buf);
-        while (!l.empty() && l.back() == '\n') l.pop_back();
-        lines.push_back(l);
-    }
-    pclose(p);
-    return lines;
+    return fwtest::RunHarnessVerb("toolbar", args, "toolbar-verb");
 }
 
 std::string LineWith(const std::vector<std::string>& lines, const std::string& prefix) {

@@ -382,32 +382,7 @@ int RunToolbarVerb(int argc, char** argv) {
         }
     }
     std::string scriptText;
-    if (!o.script.empty()) {
-        std::ifstream in(o.script);
-        if (!in) {
-            std::fprintf(stderr, "qvharness: cannot read %s\n", o.script.c_str());
-            return 1;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        scriptText = text.str();
-    }
-    if (!std::getenv("QV_HOME")) {
-        char dir[] = "/tmp/qvharness-XXXXXX";
-        if (!mkdtemp(dir)) {
-            std::fprintf(stderr, "qvharness: cannot make a home folder\n");
-            return 1;
-        }
-        setenv("QV_HOME", dir, 1);
-    }
-    setenv("QV_DISPLAY", o.show ? "sdl" : "headless", 0);
-    const char* source = std::getenv("QV_SOURCE_DIR");
-    QvUsePinnedFonts(source && *source ? source : QV_SOURCE_DIR);
-    TQWinInit(QvProgramInstance());
-    if (o.show && !QvDisplayStart()) {
-        std::fprintf(stderr, "qvharness: no display to show the windows on\n");
-        return 1;
-    }
+    if (!ReadInputFile(o.script, &scriptText) || !PrepareStageProcess(o.show)) return 1;
     int status = 0;
     {
         ToolbarStage stage;
