@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/graphics/drawing.h"
+#include "framework/graphics/fontmapper.h"
 #include "framework/windows/contextmenu.h"
 #include "framework/windows/menubarmemory.h"
 #include "platform/popupmenu.h"
@@ -220,6 +222,34 @@ TEST(ColourMenu, TheNineColoursMapBothWays) {
     FillDefaultColourMap();
     EXPECT_EQ(gRGBColourCmdMap[0], 0x12345600u);
     std::memcpy(gRGBColourCmdMap, saved, sizeof saved);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ContextMenus, TheFontMenuListsTheSystemFontsInTableOrder) {
+    ASSERT_TRUE(gpSystemFontMap);
+    ASSERT_GE(gpSystemFontMap->Count(), 2);
+    MakeMenu({20, kCmdFirstFont, 21});
+    BuildFontMenu(gMenuBar);
+    HMENU sub = nullptr;
+    const int first = gpSystemFontMap->GetFontIDByIndex(kFontLocalID, 0);
+    const int pos = LocateCommand(gMenuBar->GetMenuHandle(), kCmdFirstFont + first, &sub);
+    ASSERT_GE(pos, 0);
+    EXPECT_EQ(pos, 1);  // the item of command 4000 became the first font
+    for (int i = 0; i < gpSystemFontMap->Count(); ++i) {
+        SCOPED_TRACE(i);
+        unsigned char face[256] = {0};
+        ASSERT_TRUE(gpSystemFontMap->GetFontFaceByIndex(i, face, nullptr, nullptr));
+        EXPECT_EQ(static_cast<int>(GetMenuItemID(sub, pos + i)),
+                  kCmdFirstFont + gpSystemFontMap->GetFontIDByIndex(kFontLocalID, i));
+        char text[256] = {};
+        GetMenuStringA(sub, static_cast<UINT>(pos + i), text, sizeof text, MF_BYPOSITION);
+        EXPECT_EQ(std::string(text).rfind(std::string(reinterpret_cast<char*>(face + 1), face[0]), 0), 0u);
+    }
+    // The item after the fonts is still 21.
+    EXPECT_EQ(GetMenuItemID(sub, pos + gpSystemFontMap->Count()), 21u);
 }
 
 }  // namespace
