@@ -262,11 +262,14 @@ void SyncCursor() {
 
 // --- Input -------------------------------------------------------------------
 
-// The pointer in screen coordinates. Where the desktop tells the pointer's global
-// position (X11) that is used: a window being dragged by its caption moves under
-// the pointer, and positions relative to it would lag behind the move.
+// The pointer in screen coordinates. While a button is held, where the desktop
+// tells the pointer's global position (X11) that is used: a window being dragged
+// by its caption moves under the pointer, and positions relative to it would lag
+// behind the move. Without a button the global position is not used: it is not
+// brought up to date for every move (pointer moves made by XTest leave it
+// behind), so hovering would be reported at a stale place.
 POINT ScreenPoint(Uint32 windowId, int x, int y) {
-    if (D().useGlobalMouse) {
+    if (D().useGlobalMouse && D().buttons != 0) {
         int gx = 0, gy = 0;
         SDL_GetGlobalMouseState(&gx, &gy);
         return POINT{gx, gy};

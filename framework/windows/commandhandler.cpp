@@ -8,6 +8,7 @@
 #include "foundation/sysservices.h"
 #include "framework/globals.h"
 #include "framework/windows/app.h"
+#include "framework/windows/contextmenu.h"
 #include "platform/winuser.h"
 
 CCommandHandler* gGrunt = nullptr;
@@ -17,24 +18,6 @@ tTQEvent gEvent = {};
 int gMultiWindowOperation = 0;
 TQTextStyle CCommandHandler::gStyleRecord = {0, 0, 12, {0, 0, 0, 0}};
 
-namespace {
-
-// The colour of a colour command, as the menu bar recorded it when it built the
-// owner-drawn colour items.
-TQRGBColour CmdToColour(long cmd) {
-    return LongToTQColour(gRGBColourCmdMap[cmd - kFirstColourCmd]);
-}
-
-// The colour command showing `colour`, or 0 when none of the menu colours is it.
-long RGBToColourCmd(TQRGBColour colour) {
-    uint32_t wanted = TQColourToLong(colour);
-    for (int i = 0; i <= kLastColourCmd - kFirstColourCmd; ++i) {
-        if (gRGBColourCmdMap[i] == wanted) return kFirstColourCmd + i;
-    }
-    return 0;
-}
-
-}  // namespace
 
 CCommandHandler::~CCommandHandler() {
     if (gGrunt == this) gGrunt = mBoss ? mBoss : static_cast<CCommandHandler*>(gApp);

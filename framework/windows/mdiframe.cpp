@@ -88,7 +88,8 @@ CMdiFrame::~CMdiFrame() {
 int CMdiFrame::IMdiFrame(const char* title) {
     InitializeMenu();
     IWind(kFrameFlags, nullptr, nullptr, kFramePlacementKey, 0);
-    if (mHwnd) OpenStatusLine();
+    SetStatusBarID(kFrameStatusBarID, 0);
+    if (mHwnd) OpenStatus();
     const bool sdi = gApp && gApp->IsSDI();
     if (sdi) {
         mCanTakeFocus = 0;
@@ -115,7 +116,24 @@ int CMdiFrame::IMdiFrame(const char* title) {
     return 0;
 }
 
-int CMdiFrame::HasStatusLine() const { return mStatus != nullptr; }
+int CMdiFrame::HasStatusLine() const { return mStatus != nullptr || GetStatusBar() != nullptr; }
+
+void CMdiFrame::OpenStatus() {
+    if (GetStatusBar() || mStatus) return;
+    ShowStatusBar();
+    if (!GetStatusBar()) OpenStatusLine();
+    FitDesktop();
+}
+
+void CMdiFrame::CloseStatus() {
+    if (GetStatusBar()) CloseStatusBar(1);
+    CloseStatusLine();
+    FitDesktop();
+}
+
+void CMdiFrame::FitDesktop() {
+    if (hWndMDIClient) SetWindowPos(hWndMDIClient, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void CMdiFrame::OpenStatusLine() {
     if (mStatus || !mHwnd) return;
@@ -168,30 +186,41 @@ void CMdiFrame::PlaceStatusLine() {
 void CMdiFrame::GetUseableRect(RECT* r) {
     *r = RECT{0, 0, 0, 0};
     if (!mHwnd) return;
-    GetClientRect(mHwnd, r);
+    CTBWind::GetUseableRect(r);
     if (mStatus) r->bottom = std::max(r->top, r->bottom - CStatusLine::kHeight);
 }
 
 void CMdiFrame::GetPlacementRect(RECT* r) {
-    // The content area: the client less the status line, on the screen.
-    CWind::GetPlacementRect(r);
+    // The content area: the client less the bars or the status line, on the screen.
+    CTBWind::GetPlacementRect(r);
     if (mStatus) r->bottom = std::max(r->top, r->bottom - CStatusLine::kHeight);
 }
 
-void CMdiFrame::ResizeWindow(int16_t, int16_t) { PlaceStatusLine(); }
+void CMdiFrame::ResizeWindow(int16_t width, int16_t height) {
+    CTBWind::ResizeWindow(width, height);
+    PlaceStatusLine();
+    FitDesktop();
+}
 
 void CMdiFrame::UpdateStatusAndToolbar() {
     if (!gApp || gApp->IsSDI() || !gMenuBar) return;
-    if (mStatus) {
+    if (HasStatusLine()) {
         gMenuBar->ModifyMenuItem(kCmdShowStatusBar, kCmdHideStatusBar, kBarLabelList, kHideStatusLabel);
         gMenuBar->EnableCmd(kCmdHideStatusBar);
     } else {
         gMenuBar->ModifyMenuItem(kCmdHideStatusBar, kCmdShowStatusBar, kBarLabelList, kShowStatusLabel);
         gMenuBar->EnableCmd(kCmdShowStatusBar);
     }
-    // The frame has no toolbar template of its own: its toolbar items stay.
-    (void)kShowToolbarLabel;
-    (void)kHideToolbarLabel;
+    // The frame's toolbar, when the client gave it a template.
+    if (GetToolbarTemplateID()) {
+        if (GetToolbar()) {
+            gMenuBar->ModifyMenuItem(kCmdFrameShowToolbar, kCmdFrameHideToolbar, kBarLabelList, kHideToolbarLabel);
+            gMenuBar->EnableCmd(kCmdFrameHideToolbar);
+        } else {
+            gMenuBar->ModifyMenuItem(kCmdFrameHideToolbar, kCmdFrameShowToolbar, kBarLabelList, kShowToolbarLabel);
+            gMenuBar->EnableCmd(kCmdFrameShowToolbar);
+        }
+    }
 }
 
 void CMdiFrame::UpdateMenus() {
@@ -205,17 +234,36 @@ long CMdiFrame::DoCommand(long cmd) {
             return 1;  // the close command does not close the frame
         case kCmdShowStatusBar:
         case kCmdFrameShowStatusBar:
-            OpenStatusLine();
+            // A status line shown for want of the template gives way to the
+            // real bar once the template is there.
+            if (mStatus && !GetStatusBar()) {
+                ShowStatusBar();
+                if (GetStatusBar()) CloseStatusLine();
+                FitDesktop();
+            }
+            OpenStatus();
             return 1;
         case kCmdHideStatusBar:
         case kCmdFrameHideStatusBar:
-            CloseStatusLine();
+            CloseStatus();
+            return 1;
+        case kCmdFrameShowToolbar:
+            if (!GetToolbar()) {
+                OpenToolbar(kTBTop);
+                FitDesktop();
+            }
+            return 1;
+        case kCmdFrameHideToolbar:
+            if (GetToolbar()) {
+                CloseToolbar(true);
+                FitDesktop();
+            }
             return 1;
         case kCmdUpdateBars:
             UpdateStatusAndToolbar();
             return 1;
         default:
-            return CWind::DoCommand(cmd);
+            return CTBWind::DoCommand(cmd);
     }
 }
 

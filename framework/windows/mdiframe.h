@@ -3,29 +3,32 @@
 // the document windows; in SDI mode it stays hidden behind a task-tray icon. It
 // turns the frame timer into idle passes and WM_CLOSE into the quit command.
 //
-// The windows with tool and status bars are not built yet: the frame carries a
-// plain status line of its own at the bottom of its client area until then.
+// The frame is a window with toolbars: it shows the status bar of template 758
+// and, when the client gives it one, a toolbar. Where the status-bar template is
+// not to be had (the application is no toolbar application, or no template
+// 758 is found), the frame carries a plain status line of its own at the bottom
+// of its client area instead.
 #pragma once
 
-#include "framework/windows/wind.h"
+#include "framework/windows/toolbarwind.h"
 
 class DeskTop;
 class CStatusLine;
 
-class CMdiFrame : public CWind {
+class CMdiFrame : public CTBWind {
 public:
     static constexpr int32_t kClassID = 47;
 
     CMdiFrame();
     ~CMdiFrame() override;
 
-    bool IsA(int32_t classId) const override { return classId == kClassID || CWind::IsA(classId); }
+    bool IsA(int32_t classId) const override { return classId == kClassID || CTBWind::IsA(classId); }
     virtual int32_t ClassID() const { return kClassID; }
     void UpdateMenus() override;
     long DoCommand(long cmd) override;
     LRESULT WindProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     LRESULT RunDefProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    // The client area less the status line, in client coordinates.
+    // The client area less the bars (or the status line), in client coordinates.
     void GetUseableRect(RECT* r) override;
     void GetPlacementRect(RECT* r) override;
     void ResizeWindow(int16_t width, int16_t height) override;
@@ -38,6 +41,11 @@ public:
     CStatusLine* GetStatusLine() const { return mStatus; }
 
 private:
+    // The real status bar when its template loads, else the status line.
+    void OpenStatus();
+    void CloseStatus();
+    // The desktop takes the room the bars leave.
+    void FitDesktop();
     void OpenStatusLine();
     void CloseStatusLine();
     void PlaceStatusLine();

@@ -9,6 +9,7 @@
 #include "framework/globals.h"
 #include "foundation/startup.h"
 #include "framework/windows/app.h"
+#include "framework/windows/contextmenu.h"
 #include "framework/windows/mdiframe.h"
 #include "platform/mdi.h"
 #include "platform/scrollbar.h"
@@ -606,6 +607,10 @@ LRESULT CWin::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_DRAWITEM: {
             auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            if (item && item->CtlType == ODT_MENU && IsColourMenuItem(item->itemID)) {
+                DrawColourMenuItem(item);
+                return 0;
+            }
             if (!item || item->CtlType == ODT_MENU) break;
             CWin* control = WindowObject(item->hwndItem);
             return control ? static_cast<uint16_t>(control->WMDrawItem(item)) : 0;
@@ -683,6 +688,24 @@ LRESULT CWin::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
             return OnMouseDown(msg, wParam, lParam);
+        case WM_CONTEXTMENU: {
+            POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            if (p.x < 0 || p.y < 0) {
+                // From the keyboard: at the window's own origin.
+                TQPoint origin{mPaneRect.left, mPaneRect.top};
+                LocalToGlobal(&origin);
+                BuildAndTrackRightMouseMenu(origin.x, origin.y, this);
+                return 0;
+            }
+            RECT interior;  // on the screen
+            GetInteriorRect(&interior);
+            if (p.x >= interior.left && p.x < interior.right && p.y >= interior.top && p.y < interior.bottom) {
+                BuildAndTrackRightMouseMenu(p.x, p.y, this);
+                gEvent.rightButton = 0;
+                return 0;
+            }
+            break;
+        }
         case WM_LBUTTONUP:
         case WM_RBUTTONUP: {
             CApp::RightMouseMenuDisplayed = 0;

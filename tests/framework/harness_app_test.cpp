@@ -6,26 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_home.h"
+#include "tests/framework/harness_run.h"
 
 namespace {
 
-std::vector<std::string> RunHarness(const std::string& args) {
-    std::string home = qvtest::Home() + "/harness-app";
-    std::string cmd = "rm -rf '" + home + "' && mkdir -p '" + home + "' && QV_HOME='" + home + "' " +
-                      std::string(QVHARNESS_PATH) + " app " + args + " 2>/dev/null";
-    std::vector<std::string> lines;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return lines;
-    char buf[1024];
-    while (std::fgets(buf, sizeof buf, p)) {
-        std::string l(buf);
-        while (!l.empty() && l.back() == '\n') l.pop_back();
-        lines.push_back(l);
-    }
-    pclose(p);
-    return lines;
-}
+std::vector<std::string> RunHarness(const std::string& args) { return fwtest::RunHarnessVerb("app", args, "harness-app"); }
 
 std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& prefix) {
     std::vector<std::string> out;

@@ -342,6 +342,37 @@ bool MdiStage::PlayInput(const std::string& text, std::string* error) {
 
 // ---------------------------------------------------------------------------
 
+bool ReadInputFile(const std::string& path, std::string* text) {
+    text->clear();
+    if (path.empty()) return true;
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "qvharness: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::stringstream all;
+    all << in.rdbuf();
+    *text = all.str();
+    return true;
+}
+
+bool PrepareStageProcess(bool show) {
+    // Never the user's own settings: a private home unless one is given.
+    if (!UsePrivateHome()) {
+        std::fprintf(stderr, "qvharness: cannot make a home folder\n");
+        return false;
+    }
+    setenv("QV_DISPLAY", show ? "sdl" : "headless", 0);
+    const char* source = std::getenv("QV_SOURCE_DIR");
+    QvUsePinnedFonts(source && *source ? source : QV_SOURCE_DIR);
+    TQWinInit(QvProgramInstance());
+    if (show && !QvDisplayStart()) {
+        std::fprintf(stderr, "qvharness: no display to show the windows on\n");
+        return false;
+    }
+    return true;
+}
+
 int RunAppVerb(const std::vector<std::string>& args) {
     AppOptions o;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -381,29 +412,7 @@ int RunAppVerb(const std::vector<std::string>& args) {
         return 2;
     }
     std::string inputText;
-    if (!o.input.empty()) {
-        std::ifstream in(o.input);
-        if (!in) {
-            std::fprintf(stderr, "qvharness: cannot read %s\n", o.input.c_str());
-            return 1;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        inputText = text.str();
-    }
-    // Never the user's own settings: a private home unless one is given.
-    if (!UsePrivateHome()) {
-        std::fprintf(stderr, "qvharness: cannot make a home folder\n");
-        return 1;
-    }
-    setenv("QV_DISPLAY", o.show ? "sdl" : "headless", 0);
-    const char* source = std::getenv("QV_SOURCE_DIR");
-    QvUsePinnedFonts(source && *source ? source : QV_SOURCE_DIR);
-    TQWinInit(QvProgramInstance());
-    if (o.show && !QvDisplayStart()) {
-        std::fprintf(stderr, "qvharness: no display to show the windows on\n");
-        return 1;
-    }
+    if (!ReadInputFile(o.input, &inputText) || !PrepareStageProcess(o.show)) return 1;
     int status = 0;
     {
         MdiStage stage;

@@ -110,6 +110,14 @@ private:
     bool open_ = false;
 };
 
+// Reads a script file (an empty path: no script) into *text; false after
+// saying why.
+bool ReadInputFile(const std::string& path, std::string* text);
+// Readies the process for a stage: a private home unless QV_HOME is given, the
+// display mode, the pinned fonts, the program's resources, and the display when
+// the windows are shown. False after saying why.
+bool PrepareStageProcess(bool show);
+
 // The verb's entry; the exit code.
 int RunAppVerb(const std::vector<std::string>& args);
 

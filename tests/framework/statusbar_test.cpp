@@ -1,0 +1,110 @@
+// The status bar: the text box and gauge widths for the bar's width, the
+// status and help texts, and the fill bar's records.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "framework/windows/statusbar.h"
+#include "platform/locations.h"
+#include "tests/harness/toolbar_app.h"
+
+namespace {
+
+using namespace qvharness;
+
+class StatusBars : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string cmd = "rm -f '" + QvStateFolder() + "'/*.qvd";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        stage = std::make_unique<ToolbarStage>();
+        std::string error;
+        ASSERT_TRUE(stage->Open({}, &error)) << error;
+        bar = stage->doc->GetStatusBar();
+        ASSERT_TRUE(bar);
+        form = bar->GetForm();
+    }
+    void TearDown() override { stage.reset(); }
+
+    void ShowFillBar() {
+        tSBFillRecord show{2, 0, 0};
+        bar->UpdateWidget(kSBFillBar, &show);
+    }
+
+    std::unique_ptr<ToolbarStage> stage;
+    CStatusBar* bar = nullptr;
+    StatusBarForm* form = nullptr;
+};
+
+TEST_F(StatusBars, TheTextBoxTakesSixtyFivePercentOrLeavesTheGaugeItsWidth) {
+    ShowFillBar();
+    struct Case {
+        int width, textRight, gaugeLeft;
+    } cases[] = {
+        {400, 300, 301},  // 65 % is 260; 140 is left, more than the gauge's 100
+        {200, 130, 131},  // 65 % is 130; 70 is left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        form->SetSizes(c.width);
+        EXPECT_EQ(form->GetTextBox()->GetBounds().left, 0);
+        EXPECT_EQ(form->GetTextBox()->GetBounds().right, c.textRight);
+        EXPECT_EQ(form->GetGauge()->GetBounds().left, c.gaugeLeft);
+        EXPECT_EQ(form->GetGauge()->GetBounds().right, c.width);
+    }
+    // Hidden again, the text box takes the whole width.
+    tSBFillRecord hide{1, 0, 0};
+    bar->UpdateWidget(kSBFillBar, &hide);
+    form->SetSizes(400);
+    EXPECT_EQ(form->GetTextBox()->GetBounds().right, 400);
+    EXPECT_TRUE(form->GetGauge()->GetAttrs() & 0x100);
+}
+
+TEST_F(StatusBars, TheWindowWidthLaysTheBarOut) {
+    // The stage's window is 400 pixels wide inside.
+    ShowFillBar();
+    EXPECT_EQ(form->GetTextBox()->GetBounds().right, 300);
+    EXPECT_EQ(form->GetGauge()->GetBounds().left, 301);
+}
+
+TEST_F(StatusBars, HelpTextReplacesTheStatusTextUntilTheNextStatusUpdate) {
+    const unsigned char status[] = "\x05Ready";
+    const unsigned char help[] = "\x04Help";
+    const unsigned char empty[] = "\x00";
+    bar->UpdateWidget(kSBStatusText, const_cast<unsigned char*>(status));
+    EXPECT_EQ(form->GetShownText(), "Ready");
+    bar->DrawStatusHelp(help);
+    EXPECT_EQ(form->GetShownText(), "Help");
+    bar->DrawStatusHelp(empty);
+    EXPECT_EQ(form->GetShownText(), "");
+    bar->UpdateWidget(kSBStatusText, nullptr);  // the stored text again
+    EXPECT_EQ(form->GetShownText(), "Ready");
+    // The window's help text for a command goes to the same box.
+    stage->doc->SetHelpText(help, nullptr);
+    EXPECT_EQ(form->GetShownText(), "Help");
+}
+
+TEST_F(StatusBars, FillRecordsSetValueAndMaximumAndZerosStepTheBlock) {
+    bar->SetFillBar(30, 60);
+    EXPECT_EQ(form->GetGaugeValue(), 30);
+    EXPECT_EQ(form->GetGaugeMax(), 60);
+    EXPECT_EQ(stage->doc->SetStatusGauge(40), 1);  // maximum -1: value only
+    EXPECT_EQ(form->GetGaugeValue(), 40);
+    EXPECT_EQ(form->GetGaugeMax(), 60);
+    for (int step = 1; step <= 3; ++step) {
+        bar->SetFillBar(0, 0);
+        EXPECT_EQ(form->GetGaugeValue(), 40 + step);
+    }
+    bar->UpdateWidget(kSBFillBar, nullptr);
+    EXPECT_EQ(form->GetGaugeValue(), 0);
+}
+
+TEST_F(StatusBars, AWindowWithoutAStatusBarIgnoresUpdates) {
+    stage->doc->CloseStatusBar(1);
+    const unsigned char status[] = "\x02Hi";
+    EXPECT_EQ(stage->doc->UpdateStatusBar(kSBStatusText, const_cast<unsigned char*>(status)), 0);
+}
+
+}  // namespace

@@ -1,0 +1,334 @@
+// Toolbars on a window: the settings record and its storage, the running ids,
+// the layout of a horizontal bar, the window growing and shrinking with its
+// bars, hiding the toolbar from the menu, and button states from the memory
+// menu bar.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <cstring>
+#include <string>
+
+#include "foundation/menubar.h"
+#include "framework/windows/mdiframe.h"
+#include "framework/windows/menubarmemory.h"
+#include "framework/windows/statusbar.h"
+#include "framework/windows/toolbarform.h"
+#include "platform/eventloop.h"
+#include "platform/locations.h"
+#include "tests/harness/toolbar_app.h"
+#include "tests/framework/harness_run.h"
+
+namespace {
+
+using namespace qvharness;
+
+class Toolbars : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string cmd = "rm -f '" + QvStateFolder() + "'/*.qvd";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    void Open(const ToolbarOptions& o = {}) {
+        stage = std::make_unique<ToolbarStage>();
+        std::string error;
+        ASSERT_TRUE(stage->Open(o, &error)) << error;
+        ASSERT_TRUE(stage->doc);
+    }
+    void TearDown() override { stage.reset(); }
+
+    RECT Outer() {
+        RECT r{};
+        GetWindowRect(stage->doc->GetWindHnd(), &r);
+        return r;
+    }
+    ToolBarForm* Form() { return stage->doc->GetToolbar() ? stage->doc->GetToolbar()->GetView() : nullptr; }
+
+    std::unique_ptr<ToolbarStage> stage;
+};
+
+TEST(ToolBarPrefsRecord, BytesAreLittleEndianAtTheirOffsetsAndReadBackWithTheLastLongCleared) {
+    ToolBarPrefs p = DefaultToolBarPrefs(0x01020304);
+    EXPECT_EQ(p.useTemplatePos, 1);
+    EXPECT_EQ(p.toolbarShown, 1);
+    EXPECT_EQ(p.statusBarShown, 1);
+    EXPECT_EQ(p.iconSet, 1);
+    EXPECT_EQ(p.reserved12, 1);
+    EXPECT_EQ(p.textShown, 0);
+    EXPECT_EQ(p.position, kTBTop);
+    p.toolbarShown = 0;
+    p.position = kTBLeft;
+    p.textShown = 1;
+    uint8_t b[kToolBarPrefsSize];
+    ToolBarPrefsToBytes(p, b);
+    const uint8_t want[kToolBarPrefsSize] = {4, 3, 2, 1, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0,
+                                             1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(0, std::memcmp(b, want, sizeof want));
+    b[24] = 0x55;  // whatever is stored there reads as 0
+    ToolBarPrefs q = DefaultToolBarPrefs(9);
+    ToolBarPrefsFromBytes(b, kToolBarPrefsSize, &q);
+    EXPECT_EQ(q.templateID, 0x01020304);
+    EXPECT_EQ(q.toolbarShown, 0);
+    EXPECT_EQ(q.position, kTBLeft);
+    EXPECT_EQ(q.reserved24, 0);
+    // A short record replaces only what it holds; a damaged position opens at the top.
+    ToolBarPrefs r = DefaultToolBarPrefs(9);
+    ToolBarPrefsFromBytes(b, 6, &r);
+    EXPECT_EQ(r.toolbarShown, 0);
+    EXPECT_EQ(r.position, kTBTop);
+    b[20] = 77;
+    ToolBarPrefsFromBytes(b, kToolBarPrefsSize, &r);
+    EXPECT_EQ(r.position, kTBTop);
+}
+
+TEST_F(Toolbars, AHorizontalBarLaysOutThreeButtonsAndASpacerAndTheWindowGrowsByIt) {
+    Open();
+    ToolBarForm* f = Form();
+    ASSERT_TRUE(f);
+    TBFormBox* root = f->GetRoot();
+    ASSERT_EQ(root->GetNumChildren(), 4);
+    const int lefts[4] = {11, 35, 59, 83};
+    for (int i = 0; i < 4; ++i) {
+        const RECT& b = root->GetNthChild(i)->GetBounds();
+        EXPECT_EQ(b.left, lefts[i]) << i;
+        EXPECT_EQ(b.top, 2) << i;
+        EXPECT_EQ(b.right - b.left, i < 3 ? 23 : 8) << i;
+    }
+    EXPECT_EQ(f->GetContentWidth(), 91);
+    EXPECT_EQ(f->GetContentHeight(), 25);
+    RECT bar;
+    stage->doc->GetToolbar()->GetExteriorRect(&bar);
+    EXPECT_EQ(bar.bottom - bar.top, 28);  // content height + 3
+    // The pane keeps its 200 pixels: the window grew by the toolbar and the
+    // status bar, and the pane moved down below the toolbar.
+    RECT pane;
+    stage->doc->pane->GetExteriorRect(&pane);
+    EXPECT_EQ(pane.top, 28);
+    EXPECT_EQ(pane.bottom - pane.top, 200);
+    RECT client;
+    GetClientRect(stage->doc->GetWindHnd(), &client);
+    RECT status;
+    stage->doc->GetStatusBar()->GetExteriorRect(&status);
+    EXPECT_EQ(client.bottom, 28 + 200 + (status.bottom - status.top));
+    EXPECT_EQ(status.bottom, client.bottom);
+    // Captions come from the commands' menu strings; text is hidden by default.
+    EXPECT_EQ(f->Caption(root->GetNthChild(0)), "Cut");
+    EXPECT_TRUE(root->GetNthChild(0)->GetAttrs() & kTBTextHidden);
+}
+
+TEST_F(Toolbars, HideToolbarFromTheMenuShrinksTheWindowBackAndSavesTheToolbarAsHidden) {
+    Open();
+    const RECT before = Outer();
+    RECT bar;
+    stage->doc->GetToolbar()->GetExteriorRect(&bar);
+    const int thickness = bar.bottom - bar.top;
+    EXPECT_TRUE(StoredToolbarPrefs(kTestToolbarID).empty());
+    stage->MenuCommand(kCmdHideToolbar);
+    EXPECT_FALSE(stage->doc->GetToolbar());
+    const RECT after = Outer();
+    EXPECT_EQ((before.bottom - before.top) - (after.bottom - after.top), thickness);
+    RECT pane;
+    stage->doc->pane->GetExteriorRect(&pane);
+    EXPECT_EQ(pane.top, 0);
+    EXPECT_EQ(pane.bottom, 200);
+    std::vector<uint8_t> rec = StoredToolbarPrefs(kTestToolbarID);
+    ASSERT_EQ(rec.size(), 28u);
+    EXPECT_EQ(rec[0] | rec[1] << 8, kTestToolbarID);
+    EXPECT_EQ(rec[5], 0);  // toolbar shown
+    EXPECT_EQ(rec[6], 1);  // status bar shown
+    // Saved twice, still one record of 28 bytes; showing it again grows the window back.
+    stage->MenuCommand(kCmdShowToolbar);
+    ASSERT_TRUE(stage->doc->GetToolbar());
+    EXPECT_EQ(Outer().bottom - Outer().top, before.bottom - before.top);
+    rec = StoredToolbarPrefs(kTestToolbarID);
+    ASSERT_EQ(rec.size(), 28u);
+    EXPECT_EQ(rec[5], 1);
+}
+
+TEST_F(Toolbars, AWindowOpenedAfterTheToolbarWasHiddenOpensWithout) {
+    Open();
+    stage->MenuCommand(kCmdHideToolbar);
+    auto* second = new CToolbarDoc;
+    ASSERT_EQ(second->IToolbarDoc(kTestToolbarID, kTestStatusBarID), 0);
+    EXPECT_FALSE(second->GetToolbar());
+    EXPECT_TRUE(second->GetStatusBar());
+    second->Dispose();
+}
+
+TEST_F(Toolbars, HidingTheStatusBarShrinksTheWindowByItsHeight) {
+    Open();
+    RECT status;
+    stage->doc->GetStatusBar()->GetExteriorRect(&status);
+    const int h = status.bottom - status.top;
+    const RECT before = Outer();
+    stage->MenuCommand(kCmdHideStatusBar);
+    EXPECT_FALSE(stage->doc->GetStatusBar());
+    EXPECT_EQ((before.bottom - before.top) - (Outer().bottom - Outer().top), h);
+    EXPECT_EQ(StoredToolbarPrefs(kTestToolbarID).at(6), 0);
+}
+
+TEST_F(Toolbars, TheFrameShowsItsBarsInsteadOfTheStatusLineAndTheDesktopFillsTheRoomBetween) {
+    ToolbarOptions o;
+    o.frameBars = true;
+    Open(o);
+    CMdiFrame* frame = stage->app->GetMainFrame();
+    ASSERT_TRUE(frame->GetToolbar());
+    ASSERT_TRUE(frame->GetStatusBar());
+    EXPECT_FALSE(frame->GetStatusLine());
+    auto desktop = [&] {
+        RECT d;
+        GetWindowRect(hWndMDIClient, &d);
+        POINT tl{d.left, d.top}, br{d.right, d.bottom};
+        ScreenToClient(frame->GetWindHnd(), &tl);
+        ScreenToClient(frame->GetWindHnd(), &br);
+        return RECT{tl.x, tl.y, br.x, br.y};
+    };
+    RECT bar, status, client;
+    frame->GetToolbar()->GetExteriorRect(&bar);
+    frame->GetStatusBar()->GetExteriorRect(&status);
+    GetClientRect(frame->GetWindHnd(), &client);
+    EXPECT_EQ(desktop().top, bar.bottom);
+    EXPECT_EQ(desktop().bottom, status.top);
+    EXPECT_EQ(status.bottom, client.bottom);
+    stage->MenuCommand(kCmdFrameHideToolbar);
+    EXPECT_FALSE(frame->GetToolbar());
+    EXPECT_EQ(desktop().top, 0);
+    stage->MenuCommand(kCmdFrameHideStatusBar);
+    EXPECT_FALSE(frame->HasStatusLine());
+    GetClientRect(frame->GetWindHnd(), &client);
+    EXPECT_EQ(desktop().bottom, client.bottom);
+    stage->MenuCommand(kCmdFrameShowStatusBar);
+    EXPECT_TRUE(frame->GetStatusBar());
+}
+
+TEST_F(Toolbars, RunningIdsCountUpAndAreNotHandedOutAgain) {
+    Open();
+    ToolBarApp* app = stage->app;
+    // The toolbar and the status bar took 1 and 2.
+    EXPECT_EQ(stage->doc->GetToolbar()->GetID(), 1);
+    EXPECT_EQ(stage->doc->GetStatusBar()->GetID(), 2);
+    EXPECT_EQ(app->NextToolbarID(), 3);
+    EXPECT_EQ(app->FindToolBar(1), stage->doc->GetToolbar());
+    stage->doc->CloseToolbar(true);
+    EXPECT_EQ(app->FindToolBar(1), nullptr);
+    stage->doc->OpenToolbar(kTBTop);
+    EXPECT_EQ(stage->doc->GetToolbar()->GetID(), 3);
+}
+
+TEST_F(Toolbars, ButtonStatesFollowTheMemoryMenuBar) {
+    Open();
+    stage->doc->pane->BecomeFocus();
+    stage->app->UpdateToolBars();
+    TBFormBox* root = Form()->GetRoot();
+    // Cut (18) and Paste (20) are enabled and Paste is marked; Copy (19) is not.
+    EXPECT_FALSE(root->GetNthChild(0)->GetAttrs() & kTBProtected);
+    EXPECT_TRUE(root->GetNthChild(1)->GetAttrs() & kTBProtected);
+    EXPECT_FALSE(root->GetNthChild(2)->GetAttrs() & kTBProtected);
+    EXPECT_TRUE(root->GetNthChild(2)->GetAttrs() & kTBDown);
+    EXPECT_FALSE(root->GetNthChild(0)->GetAttrs() & kTBDown);
+    // A second pass changes nothing and redraws nothing.
+    const int redraws = Form()->RedrawCount();
+    stage->app->UpdateToolBars();
+    EXPECT_EQ(Form()->RedrawCount(), redraws);
+}
+
+TEST_F(Toolbars, AButtonForACommandThatBecomesEnabledLosesItsProtectedLook) {
+    Open();
+    stage->doc->pane->BecomeFocus();
+    stage->app->UpdateToolBars();
+    CBox* copy = Form()->GetRoot()->GetNthChild(1);
+    ASSERT_TRUE(copy->GetAttrs() & kTBProtected);
+    stage->app->enabled.insert(19);
+    const int redraws = Form()->RedrawCount();
+    stage->app->UpdateToolBars();
+    EXPECT_FALSE(copy->GetAttrs() & kTBProtected);
+    EXPECT_EQ(Form()->RedrawCount(), redraws + 1);
+}
+
+TEST_F(Toolbars, ClickingAnEnabledButtonRunsItsCommandAndAProtectedOneDoesNothing) {
+    Open();
+    stage->doc->pane->BecomeFocus();
+    stage->app->UpdateToolBars();
+    Log().clear();
+    TBFormBox* root = Form()->GetRoot();
+    for (int i : {0, 1}) {
+        const RECT& b = root->GetNthChild(i)->GetBounds();
+        TQPoint at{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+        TQPoint screen = at;
+        Form()->LocalToGlobal(&screen);
+        std::string script = "mouse 0 " + std::to_string(screen.x) + " " + std::to_string(screen.y) + " left\n" +
+                             "mouse 50 " + std::to_string(screen.x) + " " + std::to_string(screen.y) + "\n";
+        MdiStage player;
+        std::string error;
+        ASSERT_TRUE(player.PlayInput(script, &error)) << error;
+    }
+    std::vector<std::string> ran;
+    for (const auto& l : Log())
+        if (l.rfind("doc DoCommand 1", 0) == 0) ran.push_back(l);
+    EXPECT_EQ(ran, (std::vector<std::string>{"doc DoCommand 18"}));
+}
+
+TEST_F(Toolbars, IconsAndTextFromTheMenuRelaysOutAndIsRemembered) {
+    Open();
+    stage->MenuCommand(kCmdIconsAndText);
+    ToolBarForm* f = Form();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->TextShown());
+    EXPECT_FALSE(f->GetRoot()->GetNthChild(0)->GetAttrs() & kTBTextHidden);
+    EXPECT_EQ(StoredToolbarPrefs(kTestToolbarID).at(16), 1);
+}
+
+TEST_F(Toolbars, ALeftBarIsAColumnAndMovesThePaneRight) {
+    Open();
+    stage->MenuCommand(kCmdDockLeft);
+    ToolBar* bar = stage->doc->GetToolbar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->GetPos(), kTBLeft);
+    TBFormBox* root = Form()->GetRoot();
+    EXPECT_EQ(root->GetNthChild(0)->GetBounds().left, 2);
+    EXPECT_EQ(root->GetNthChild(0)->GetBounds().top, 11);
+    EXPECT_EQ(root->GetNthChild(1)->GetBounds().top, 35);
+    RECT e;
+    bar->GetExteriorRect(&e);
+    RECT pane;
+    stage->doc->pane->GetExteriorRect(&pane);
+    EXPECT_EQ(pane.left, e.right - e.left);
+    EXPECT_EQ(pane.top, 0);
+    EXPECT_EQ(StoredToolbarPrefs(kTestToolbarID).at(20), kTBLeft);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> RunToolbarVerb(const std::string& args) {
+    return fwtest::RunHarnessVerb("toolbar", args, "toolbar-verb");
+}
+
+std::string LineWith(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const auto& l : lines)
+        if (l.rfind(prefix, 0) == 0) return l;
+    return "";
+}
+
+TEST(ToolbarVerb, DumpsTheCellsAndHideToolbarFromTheMenuShrinksTheWindowAndStoresTheRecord) {
+    std::vector<std::string> open = RunToolbarVerb("--dump");
+    EXPECT_EQ(LineWith(open, "toolbar "), "toolbar 7000 id 1 pos 0 rect (0, 0, 400, 28) content 91 x 25");
+    EXPECT_EQ(LineWith(open, "  button 18"), "  button 18 (11, 2, 34, 25) attrs 40000000 \"Cut\"");
+    EXPECT_EQ(LineWith(open, "  button 19").substr(0, 24), "  button 19 (35, 2, 58, ");
+    EXPECT_EQ(LineWith(open, "  button 20").substr(0, 24), "  button 20 (59, 2, 82, ");
+    EXPECT_EQ(LineWith(open, "  spacer"), "  spacer 999 (83, 2, 91, 25) attrs 00000000 \"\"");
+    EXPECT_EQ(LineWith(open, "QVtp"), "QVtp 7000 none");
+    std::vector<std::string> hidden = RunToolbarVerb("--command 651 --dump");
+    EXPECT_EQ(LineWith(hidden, "toolbar"), "toolbar none");
+    auto height = [](const std::string& line) {
+        size_t at = line.find(" height ");
+        return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 8);
+    };
+    EXPECT_EQ(height(LineWith(open, "window ")) - height(LineWith(hidden, "window ")), 28);
+    EXPECT_EQ(LineWith(hidden, "QVtp"),
+              "QVtp 7000 size 28: 58 1B 00 00 01 00 01 00 01 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The "toolbar" stage of qvharness: the application started as a toolbar
+// application, with a document window that carries a toolbar and a status bar
+// built from toolbar templates the stage writes into the preferences file.
+// Tests use the same stage in-process.
+//
+//   qvharness toolbar [--script FILE] [--command N]... [--dump] [--show]
+//                     [--wait MS] [--screenshot FILE.png] [--text] [--frame]
+//
+// With --frame the frame shows a toolbar and the status bar too.
+//
+// The script is the app stage's input file ("mouse MS X Y [left] [right]",
+// "key MS VK down|up"); the commands run after it, in order, as menu choices.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/forms/box.h"
+#include "framework/windows/toolbar.h"
+#include "framework/windows/toolbarwind.h"
+#include "tests/harness/mdi_app.h"
+
+class CWinResFile;
+
+namespace qvharness {
+
+// Template ids of the stage's bars and the commands of the toolbar's buttons.
+inline constexpr long kTestToolbarID = 7000;
+inline constexpr long kTestStatusBarID = 758;
+// The frame's toolbar (with --frame).
+inline constexpr long kTestFrameToolbarID = 7001;
+inline constexpr long kTestButtonCommands[3] = {18, 19, 20};
+// What a document window's context menu offers: 20, a separator, 21, a
+// skipped stretch (260 .. 261) and 22.
+inline const std::vector<long> kTestContextCommands = {20, 0, 21, 260, 23, 261, 0, 22};
+
+// A toolbar button until the button classes exist: a box of class 35.
+class CStandInButton : public CBox {
+public:
+    bool IsA(int32_t classId) const override { return classId == 35 || CBox::IsA(classId); }
+};
+// Registers class 35 as the stand-in button when no button class is registered.
+void RegisterStandInButton();
+
+// One box of a toolbar template.
+struct TBBoxSpec {
+    int classId;
+    long command;
+    RECT bounds;
+};
+// Writes a toolbar template ('QVtb' id) into the preferences file: 0 or an error.
+int InstallToolbarTemplate(long id, const std::vector<TBBoxSpec>& boxes);
+// Removes the stored settings of a template.
+void ForgetToolbarPrefs(long id);
+// The stored settings record, or an empty vector.
+std::vector<uint8_t> StoredToolbarPrefs(long id);
+
+// The client application object's double, as a toolbar application.
+class CToolbarTestApp : public ToolBarApp {
+public:
+    void UpdateMenus() override;
+    long DoCommand(long cmd) override;
+    std::set<long> enabled;
+};
+
+// The window's pane: its context menu offers kTestContextCommands.
+class CContextPane : public CColourPane {
+public:
+    CContextPane() : CColourPane("pane", RGB(255, 255, 255)) {}
+    long DoCommand(long cmd) override;
+};
+
+// A document window with one pane, a toolbar and a status bar; its context menu
+// offers kTestContextCommands.
+class CToolbarDoc : public CTBWind {
+public:
+    int IToolbarDoc(long toolbarID, long statusID);
+    long DoCommand(long cmd) override;
+    void UpdateMenus() override;
+    CContextPane* pane = nullptr;
+};
+
+struct ToolbarOptions {
+    std::string script;
+    std::vector<long> commands;
+    bool dump = false;
+    bool show = false;
+    bool textShown = false;
+    bool frameBars = false;
+    int waitMs = 0;
+    std::string screenshot;
+};
+
+class ToolbarStage {
+public:
+    bool Open(const ToolbarOptions& options, std::string* error);
+    ~ToolbarStage();
+    void Close();
+    void Pump();
+    std::vector<std::string> Dump();
+    // Runs a command as a menu choice does (the menus brought up to date first).
+    void MenuCommand(long cmd);
+
+    CToolbarTestApp* app = nullptr;
+    CToolbarDoc* doc = nullptr;
+
+private:
+    bool open_ = false;
+    CWinResFile* program_ = nullptr;
+};
+
+int RunToolbarVerb(int argc, char** argv);
+
+}  // namespace qvharness
