@@ -7,8 +7,9 @@
 //
 //   BM_EditTypeAtEnd/N    a character typed at the end and taken back with
 //                         Backspace, each followed by the repaint of the control.
-//   BM_EditPageScroll/N   Page Down (Page Up once at the end, then down again)
-//                         with the caret, followed by the repaint.
+//   BM_EditPageScroll/N   Page Down three times, then Page Up three times, each
+//                         moving the caret and followed by the repaint; both
+//                         controls have the room, so every page moves.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -89,11 +90,10 @@ void BM_EditTypeAtEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_EditTypeAtEnd)->Arg(1000)->Arg(30000);
 
-void PageOnce(HWND edit, bool* down) {
-    const LRESULT before = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
-    SendMessageA(edit, WM_KEYDOWN, *down ? VK_NEXT : VK_PRIOR, 0);
+void PageOnce(HWND edit, int* step) {
+    SendMessageA(edit, WM_KEYDOWN, (*step % 6) < 3 ? VK_NEXT : VK_PRIOR, 0);
     UpdateWindow(edit);
-    if (SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0) == before) *down = !*down;  // turn at either end
+    ++*step;
 }
 
 void BM_EditPageScroll(benchmark::State& state) {
@@ -102,9 +102,9 @@ void BM_EditPageScroll(benchmark::State& state) {
     for (HWND e : {stage.big, stage.small}) SendMessageA(e, WM_KEYDOWN, VK_HOME, 0);
     SendMessageA(stage.big, EM_SETSEL, 0, 0);
     SendMessageA(stage.small, EM_SETSEL, 0, 0);
-    bool bigDown = true, smallDown = true;
+    int bigStep = 0, smallStep = 0;
     qvbench::SideBySide(
-        state, 0, [&] { PageOnce(stage.big, &bigDown); }, [&] { PageOnce(stage.small, &smallDown); });
+        state, 0, [&] { PageOnce(stage.big, &bigStep); }, [&] { PageOnce(stage.small, &smallStep); });
 }
 BENCHMARK(BM_EditPageScroll)->Arg(1000)->Arg(30000);
 
