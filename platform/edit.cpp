@@ -193,9 +193,13 @@ bool LayOut(const Edit& e, size_t from, size_t syncAfter, const std::vector<size
             lineStart = (lastSpace != npos && lastSpace >= lineStart) ? lastSpace + 1 : i;
             out.push_back(lineStart);
             if (synced(lineStart)) return true;
-            x = Measure(e, lineStart, i);
+            // The new line is laid out from its own start, so that a line's cuts
+            // depend only on the text from there (an edit re-lays out from a line
+            // start and stops where the old lines resume).
+            x = 0;
             lastSpace = npos;
-            w = Advance(e, i, x);
+            i = lineStart - 1;
+            continue;
         }
         x += w;
         if (t[i] == ' ') lastSpace = i;
@@ -211,8 +215,14 @@ void LayOutAll(Edit& e) {
 // The text changed at `pos`: `removed` bytes became `inserted` bytes.
 void LayOutChange(Edit& e, size_t pos, size_t removed, size_t inserted) {
     if (!Multi(e)) return;
-    // Start from the line before the change: a shorter first word may now fit there.
+    // Start where the word holding the change starts (a word longer than a line
+    // is cut inside and runs over several), and one line before that: a shorter
+    // first word may now fit there. Text before `pos` is as it was.
     int line = LineOf(e, pos);
+    auto cutInsideWord = [&](size_t start) {
+        return start > 0 && e.text[start - 1] != ' ' && !(start >= 2 && IsLineBreakAt(e, start - 2));
+    };
+    while (line > 0 && cutInsideWord(e.lines[static_cast<size_t>(line)])) --line;
     if (line > 0) --line;
     size_t from = e.lines[static_cast<size_t>(line)];
     std::vector<size_t> tail;
@@ -235,7 +245,9 @@ void LayOutChange(Edit& e, size_t pos, size_t removed, size_t inserted) {
 // ---------------------------------------------------------------------------
 void UpdateScrollBar(Edit& e) {
     if (!Multi(e) || !(StyleOf(e) & WS_VSCROLL)) return;
-    int max = std::max(0, static_cast<int>(e.lines.size()) - 1);
+    // The bar stays shown even when all lines fit: a bar that came and went would
+    // change the width the lines are wrapped to.
+    int max = std::max(1, static_cast<int>(e.lines.size()) - 1);
     if (max != e.barMax) {
         e.barMax = max;
         SetScrollRange(e.hwnd, SB_VERT, 0, max, TRUE);
