@@ -257,7 +257,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
                 current->DragEnter(data, keys, at, &answer);
                 answer &= okEffects;
             }
-        } else if (current && (first || at.x != last.x || at.y != last.y || keys != lastKeys)) {
+        } else if (current && go == S_OK && (first || at.x != last.x || at.y != last.y || keys != lastKeys)) {
             answer = okEffects;
             current->DragOver(keys, at, &answer);
             answer &= okEffects;

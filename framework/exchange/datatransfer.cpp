@@ -309,8 +309,6 @@ HRESULT CDataObject::EnumFormatEtc(DWORD direction, std::vector<FORMATETC>* form
         add(gFileContents, TYMED_ISTREAM);
         add(gFileGroupDescriptor, TYMED_HGLOBAL);
     }
-    // The descriptor lets this program know its own data again.
-    add(gQVDescriptor, TYMED_HGLOBAL);
     return S_OK;
 }
 
