@@ -77,13 +77,13 @@ TEST(DocParcel, ResultCodesOfTheParcelContract) {
     CDocParcel parcel;
     TQHandle h = Handle("untouched");
     EXPECT_EQ(parcel.GetData(1, h, dtText), kParcelNoSuchItem);
-    EXPECT_EQ(parcel.GetData(0, 0, dtText), kParcelNoMemory);  // no content yet
+    EXPECT_EQ(parcel.GetData(0, TQHandle{0}, dtText), kParcelNoMemory);  // no content yet
     EXPECT_EQ(parcel.GetTypeCount(0), 0);
     TQHandle text = Handle("Hello\rworld");
     EXPECT_EQ(parcel.SetData(&text, dtText, 1252), 1);
     EXPECT_EQ(text, 0u);
-    EXPECT_EQ(parcel.GetData(0, 0, dtText), 0);
-    EXPECT_EQ(parcel.GetData(0, 0, dtMacPICT), kParcelNoMemory);
+    EXPECT_EQ(parcel.GetData(0, TQHandle{0}, dtText), 0);
+    EXPECT_EQ(parcel.GetData(0, TQHandle{0}, dtMacPICT), kParcelNoMemory);
     EXPECT_EQ(parcel.GetData(0, h, dtMacPICT), kParcelNoMemory);
     EXPECT_EQ(Bytes(h), "untouched");
     EXPECT_EQ(Get(&parcel, dtPCText), "Hello\r\nworld");
@@ -150,14 +150,18 @@ TEST(DocParcel, ADocumentRoundTripsThroughTheClipboardWithinTheProgram) {
     CDocParcel into;
     ASSERT_EQ(into.SetData(pasted, 0), 1);
     pasted->Dispose();
-    EXPECT_EQ(Get(&into, dtTQStyledText), stream);  // the same document, byte for byte
+    // The same document: written again it gives the same bytes.
+    TQHandle again = TQNewHandle(0);
+    ASSERT_EQ(into.Content()->ExportData(again, dtTQStyledText, 20000), 1);
+    EXPECT_EQ(Bytes(again), stream);
+    TQDispose(&again);
     EXPECT_EQ(Get(&into, dtText), "Plain bold text\r");
     CParcel* text = clipboard.GetParcel(dtText);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(Get(text, dtText), "Plain bold text\r");
     text->Dispose();
     QvResetClipboard();
-    EXPECT_EQ(CParcel::LiveCount(), live - 1);  // the copied parcel went with the clipboard's data
+    EXPECT_EQ(CParcel::LiveCount(), live + 1);  // only `into`: the copied parcel went with the clipboard's data
 }
 
 TEST(DocParcel, PictureReferencesAreGivenBackOnlyForWhatTheParcelTook) {

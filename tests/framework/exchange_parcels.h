@@ -1,5 +1,5 @@
-// Parcels for the exchange tests: items with a fixed set of types and bytes, and
-// a file for type 3.
+// Pieces of the exchange tests: a parcel of items with a fixed set of types and
+// bytes (and a file for type 3), and a pane that logs what is dragged over it.
 #pragma once
 
 #include <map>
@@ -8,7 +8,10 @@
 
 #include "foundation/cfile.h"
 #include "foundation/handles.h"
+#include "framework/exchange/datatransfer.h"
+#include "framework/exchange/dragdrop.h"
 #include "framework/exchange/parcel.h"
+#include "tests/harness/recording_app.h"
 
 namespace fwtest {
 
@@ -41,6 +44,65 @@ public:
         info->type = items[static_cast<size_t>(item)].empty() ? 0 : items[static_cast<size_t>(item)].begin()->first;
         return 0;
     }
+};
+
+using qvharness::CRecordingWin;
+
+inline const char* Phase(tDragDropActions a) {
+    switch (a) {
+        case kDragEnter: return "enter";
+        case kDragOver: return "over";
+        case kDragLeave: return "leave";
+        case kDragDrop: return "drop";
+    }
+    return "?";
+}
+
+// A pane that logs its DragAction calls and answers a set result.
+class DropPane : public CRecordingWin {
+public:
+    explicit DropPane(const std::string& name) : CRecordingWin(name) {}
+    long DragAction(tDragDropActions action, long flags, TQPoint where, CParcel* parcel) override {
+        log.push_back(std::string(Phase(action)) + " " + std::to_string(where.x) + "," + std::to_string(where.y));
+        lastFlags = flags;
+        lastParcel = parcel;
+        if (action == kDragDrop && parcel) {
+            auto* incoming = dynamic_cast<COleSrcParcel*>(parcel);
+            droppedOurOwn = incoming && incoming->SourceParcel() != nullptr;
+            TQHandle h = TQNewHandle(0);
+            if (parcel->GetData(0, h, dtPCText) == 0) {
+                uint8_t state = 0;
+                dropped = std::string(static_cast<char*>(TQLock(h, &state)), TQGetHandleSize(h));
+                TQUnLock(h, state);
+            }
+            if (parcel->GetData(0, h, dtCFile) == 0) {
+                if (CFile* f = TakeParcelFile(ParcelFileRefOf(h))) {
+                    Str255 path{};
+                    f->GetPath(path, 255);
+                    droppedFile = std::string(reinterpret_cast<char*>(path + 1), path[0]);
+                    f->Dispose();
+                }
+            }
+            TQDispose(&h);
+        }
+        return action == kDragLeave ? 0 : answer;
+    }
+    long DoCommand(long cmd) override {
+        if (cmd == kCmdScrollLineDown || cmd == kCmdScrollLineUp || cmd == kCmdScrollColumnLeft ||
+            cmd == kCmdScrollColumnRight) {
+            commands.push_back(cmd);
+            return 1;
+        }
+        return CRecordingWin::DoCommand(cmd);
+    }
+    long answer = kDragResultCopy;
+    long lastFlags = 0;
+    CParcel* lastParcel = nullptr;
+    std::vector<std::string> log;
+    std::vector<long> commands;
+    std::string dropped;
+    std::string droppedFile;
+    bool droppedOurOwn = false;
 };
 
 }  // namespace fwtest
