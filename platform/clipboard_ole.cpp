@@ -45,14 +45,8 @@ void DropObject(void* ctx) {
 }
 
 // A data object over the clipboard store: every read copies the block.
-class CStoreDataObject : public IDataObject {
+class CStoreDataObject : public QvDataObjectBase {
 public:
-    ULONG AddRef() override { return ++mRefs; }
-    ULONG Release() override {
-        ULONG n = --mRefs;
-        if (n == 0) delete this;
-        return n;
-    }
     HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override {
         if (!format || !medium) return E_INVALIDARG;
         *medium = STGMEDIUM{};
@@ -68,17 +62,11 @@ public:
         medium->hGlobal = copy;
         return S_OK;
     }
-    HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
     HRESULT QueryGetData(const FORMATETC* format) override {
         if (!format || format->dwAspect != DVASPECT_CONTENT) return DV_E_FORMATETC;
         if (!(format->tymed & TYMED_HGLOBAL)) return DV_E_TYMED;
         return IsClipboardFormatAvailable(format->cfFormat) ? S_OK : DV_E_FORMATETC;
     }
-    HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC* out) override {
-        if (out) out->ptd = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT SetData(const FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
     HRESULT EnumFormatEtc(DWORD direction, std::vector<FORMATETC>* formats) override {
         if (direction != DATADIR_GET) return E_NOTIMPL;
         if (!formats) return E_INVALIDARG;
@@ -90,9 +78,6 @@ public:
         CloseClipboard();
         return S_OK;
     }
-
-private:
-    ULONG mRefs = 1;
 };
 
 }  // namespace

@@ -49,17 +49,10 @@ constexpr size_t kDropFilesHeader = 20;
 
 // A data object holding ready blocks, one per format (what another program
 // dropped). Every read gets a copy.
-class CDroppedData : public IDataObject {
+class CDroppedData : public QvDataObjectBase {
 public:
     // Takes the block.
     void Add(UINT format, HGLOBAL block) { mBlocks.emplace_back(format, block); }
-
-    ULONG AddRef() override { return ++mRefs; }
-    ULONG Release() override {
-        ULONG n = --mRefs;
-        if (n == 0) delete this;
-        return n;
-    }
     HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override {
         if (!format || !medium) return E_INVALIDARG;
         *medium = STGMEDIUM{};
@@ -75,13 +68,7 @@ public:
         medium->hGlobal = copy;
         return S_OK;
     }
-    HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
     HRESULT QueryGetData(const FORMATETC* format) override { return Find(format) ? S_OK : DV_E_FORMATETC; }
-    HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC* out) override {
-        if (out) out->ptd = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT SetData(const FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
     HRESULT EnumFormatEtc(DWORD direction, std::vector<FORMATETC>* formats) override {
         if (direction != DATADIR_GET) return E_NOTIMPL;
         if (!formats) return E_INVALIDARG;
@@ -101,7 +88,6 @@ private:
         return nullptr;
     }
 
-    ULONG mRefs = 1;
     std::vector<std::pair<UINT, HGLOBAL>> mBlocks;
 };
 

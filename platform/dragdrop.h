@@ -121,6 +121,27 @@ public:
     virtual HRESULT EnumFormatEtc(DWORD direction, std::vector<FORMATETC>* formats) = 0;
 };
 
+// A data object that deletes itself at its last Release and answers the calls
+// few objects need (GetDataHere, GetCanonicalFormatEtc, SetData) as not done.
+class QvDataObjectBase : public IDataObject {
+public:
+    ULONG AddRef() override { return ++mRefs; }
+    ULONG Release() override {
+        ULONG n = --mRefs;
+        if (n == 0) delete this;
+        return n;
+    }
+    HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC* out) override {
+        if (out) out->ptd = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT SetData(const FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+
+private:
+    ULONG mRefs = 1;
+};
+
 class IDropSource : public IUnknown {
 public:
     virtual HRESULT QueryContinueDrag(BOOL escapePressed, DWORD keyState) = 0;

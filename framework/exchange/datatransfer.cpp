@@ -464,16 +464,16 @@ int COleSrcParcel::GetDroppedFile(int32_t item, TQHandle handle) {
     if (!inRange) return kParcelNoSuchItem;
     if (length == 0 || path[0] == 0) return kParcelNoSuchKind;
     CFile* file = PeekParcelFile(ParcelFileRefOf(handle));
-    if (!file) {
-        file = CFile::NewDiskFile();
-        if (!file) return kFileNoMemory;
-        if (!PutParcelFileRef(handle, ParcelFileRef(file))) {
-            TakeParcelFile(ParcelFileRef(file));
-            file->Dispose();
-            return kParcelNoMemory;
-        }
-    }
-    return file->IByPath(path);
+    if (file) return file->IByPath(path);
+    file = CFile::NewDiskFile();
+    if (!file) return kFileNoMemory;
+    int rc = file->IByPath(path);
+    uint32_t ref = ParcelFileRef(file);
+    if (rc == 0 && PutParcelFileRef(handle, ref)) return 0;
+    // A file object nobody will take is not left behind.
+    TakeParcelFile(ref);
+    file->Dispose();
+    return rc != 0 ? rc : kParcelNoMemory;
 }
 
 int COleSrcParcel::GetURLName(TQHandle handle) {

@@ -14,27 +14,17 @@
 #include "framework/exchange/datatransfer.h"
 #include "framework/exchange/parcelclip.h"
 #include "platform/clipboard.h"
+#include "tests/support/handle_text.h"
 
 namespace {
 
-TQHandle Handle(const std::string& bytes) {
-    TQHandle h = 0;
-    TQPtrToHandle(bytes.data(), &h, static_cast<uint32_t>(bytes.size()));
-    return h;
-}
-
-std::string Bytes(TQHandle h) {
-    uint8_t state = 0;
-    const char* p = static_cast<const char*>(TQLock(h, &state));
-    std::string s = p ? std::string(p, TQGetHandleSize(h)) : std::string();
-    if (p) TQUnLock(h, state);
-    return s;
-}
+using qvtest::HandleBytes;
+using qvtest::HandleOf;
 
 std::string Get(CParcel* parcel, int32_t type) {
     TQHandle h = TQNewHandle(0);
     int rc = parcel->GetData(0, h, type);
-    std::string s = rc == 0 ? Bytes(h) : "<" + std::to_string(rc) + ">";
+    std::string s = rc == 0 ? HandleBytes(h) : "<" + std::to_string(rc) + ">";
     TQDispose(&h);
     return s;
 }
@@ -75,17 +65,17 @@ const char kRTF[] = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\f0\\fs24 Plain {\\b 
 
 TEST(DocParcel, ResultCodesOfTheParcelContract) {
     CDocParcel parcel;
-    TQHandle h = Handle("untouched");
+    TQHandle h = HandleOf("untouched");
     EXPECT_EQ(parcel.GetData(1, h, dtText), kParcelNoSuchItem);
     EXPECT_EQ(parcel.GetData(0, TQHandle{0}, dtText), kParcelNoMemory);  // no content yet
     EXPECT_EQ(parcel.GetTypeCount(0), 0);
-    TQHandle text = Handle("Hello\rworld");
+    TQHandle text = HandleOf("Hello\rworld");
     EXPECT_EQ(parcel.SetData(&text, dtText, 1252), 1);
     EXPECT_EQ(text, 0u);
     EXPECT_EQ(parcel.GetData(0, TQHandle{0}, dtText), 0);
     EXPECT_EQ(parcel.GetData(0, TQHandle{0}, dtMacPICT), kParcelNoMemory);
     EXPECT_EQ(parcel.GetData(0, h, dtMacPICT), kParcelNoMemory);
-    EXPECT_EQ(Bytes(h), "untouched");
+    EXPECT_EQ(HandleBytes(h), "untouched");
     EXPECT_EQ(Get(&parcel, dtPCText), "Hello\r\nworld");
     EXPECT_EQ(parcel.GetItemCount(), 1);
     tParcelItemInfo info{};
@@ -132,11 +122,11 @@ TEST(DocParcel, ADocumentRoundTripsThroughTheClipboardWithinTheProgram) {
     CParcelClipboard clipboard;
     int live = CParcel::LiveCount();
     auto* copied = new CDocParcel;
-    TQHandle rtf = Handle(kRTF);
+    TQHandle rtf = HandleOf(kRTF);
     copied->SetData(&rtf, dtRTF, 1252);
     TQHandle native = TQNewHandle(0);
     ASSERT_EQ(copied->GetData(0, native, dtTQStyledText), 0);
-    std::string stream = Bytes(native);
+    std::string stream = HandleBytes(native);
     TQDispose(&native);
     CParcel* parcel = copied;
     ASSERT_EQ(clipboard.SetParcel(&parcel), 0);
@@ -153,7 +143,7 @@ TEST(DocParcel, ADocumentRoundTripsThroughTheClipboardWithinTheProgram) {
     // The same document: written again it gives the same bytes.
     TQHandle again = TQNewHandle(0);
     ASSERT_EQ(into.Content()->ExportData(again, dtTQStyledText, 20000), 1);
-    EXPECT_EQ(Bytes(again), stream);
+    EXPECT_EQ(HandleBytes(again), stream);
     TQDispose(&again);
     EXPECT_EQ(Get(&into, dtText), "Plain bold text\r");
     CParcel* text = clipboard.GetParcel(dtText);
@@ -178,7 +168,7 @@ TEST(DocParcel, PictureReferencesAreGivenBackOnlyForWhatTheParcelTook) {
     EXPECT_EQ(image.GetRefCount(), base);
     CDocParcel reset;
     reset.HoldPicture(image.GetRegistryID());
-    TQHandle text = Handle("replaced");
+    TQHandle text = HandleOf("replaced");
     reset.SetData(&text, dtText, 1252);
     EXPECT_EQ(image.GetRefCount(), base);
 }

@@ -23,22 +23,12 @@
 #include "platform/clipboard_ole.h"
 #include "platform/paths.h"
 #include "tests/support/test_home.h"
+#include "tests/support/handle_text.h"
 
 namespace {
 
-TQHandle HandleOf(const std::string& s) {
-    TQHandle h = 0;
-    TQPtrToHandle(s.data(), &h, static_cast<uint32_t>(s.size()));
-    return h;
-}
-
-std::string Bytes(TQHandle h) {
-    uint8_t state = 0;
-    const char* p = static_cast<const char*>(TQLock(h, &state));
-    std::string s = p ? std::string(p, TQGetHandleSize(h)) : std::string();
-    if (p) TQUnLock(h, state);
-    return s;
-}
+using qvtest::HandleBytes;
+using qvtest::HandleOf;
 
 HGLOBAL Block(const std::string& s, bool zero = true) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, s.size() + (zero ? 1 : 0));
@@ -52,7 +42,7 @@ std::string Get(CParcel* parcel, int32_t type) {
     if (!parcel) return "<no parcel>";
     TQHandle h = TQNewHandle(0);
     int rc = parcel->GetData(0, h, type);
-    std::string s = rc == 0 ? Bytes(h) : "<" + std::to_string(rc) + ">";
+    std::string s = rc == 0 ? HandleBytes(h) : "<" + std::to_string(rc) + ">";
     TQDispose(&h);
     return s;
 }
@@ -75,7 +65,7 @@ std::string ClipboardDIB() {
     TQHandle bmp = 0;
     EXPECT_EQ(TQGraphicsConvert(&bitmap, &bmp, kTQGraphicsBMP), 0);
     GenerateOrStripPlatformNativeImageHeader(bmp, dtMSWDIB, 0);
-    std::string s = Bytes(bmp);
+    std::string s = HandleBytes(bmp);
     TQDispose(&bmp);
     return s;
 }
@@ -259,16 +249,16 @@ TEST_F(ClipboardTest, WithoutDataTransferTheClipboardFailsSoftly) {
 TEST(HandleToTQHand, TextStopsAtZeroOrAtTheBlocksEndAndOtherTypesTakeItAll) {
     HGLOBAL unterminated = Block("abc", false);
     TQHandle h = HandleToTQHand(unterminated, dtText);
-    EXPECT_EQ(Bytes(h), "abc");
+    EXPECT_EQ(HandleBytes(h), "abc");
     TQDispose(&h);
     HGLOBAL withZero = Block(std::string("ab\0cd", 5), false);
     for (int32_t t : {5, 6, 12, 15, 19}) {
         h = HandleToTQHand(withZero, t);
-        EXPECT_EQ(Bytes(h), "ab") << t;
+        EXPECT_EQ(HandleBytes(h), "ab") << t;
         TQDispose(&h);
     }
     h = HandleToTQHand(withZero, dtMSWDIB);
-    EXPECT_EQ(Bytes(h), std::string("ab\0cd", 5));
+    EXPECT_EQ(HandleBytes(h), std::string("ab\0cd", 5));
     TQDispose(&h);
     GlobalFree(unterminated);
     GlobalFree(withZero);
@@ -280,7 +270,7 @@ std::string Part(CTextScrap& scrap, int32_t type, int* ok = nullptr) {
     TQHandle h = TQNewHandle(0);
     int r = scrap.RenderPart(h, type);
     if (ok) *ok = r;
-    std::string s = r ? Bytes(h) : "<false>";
+    std::string s = r ? HandleBytes(h) : "<false>";
     TQDispose(&h);
     return s;
 }
@@ -345,7 +335,7 @@ TEST(TextScraps, PlainScrapsTakeTextTypesOnlyAndStyledScrapsKeepTheirRuns) {
     TQHandle run = 0;
     TQTextStyle style{};
     EXPECT_EQ(plain.RenderStyleRun(0, &run, &style), 0);
-    EXPECT_EQ(Bytes(run), "ab\ncd");
+    EXPECT_EQ(HandleBytes(run), "ab\ncd");
     EXPECT_EQ(style.fontID, 4);  // the first run's style
     TQDispose(&run);
     EXPECT_EQ(plain.RenderStyleRun(1, &run, &style), -1);
@@ -364,7 +354,7 @@ TEST(TextScraps, PlainScrapsTakeTextTypesOnlyAndStyledScrapsKeepTheirRuns) {
     do {
         index = styled.RenderStyleRun(index, &run, &style);
         ASSERT_GE(index, 0);
-        runs.push_back(Bytes(run) + "/" + std::to_string(style.fontID));
+        runs.push_back(HandleBytes(run) + "/" + std::to_string(style.fontID));
         TQDispose(&run);
     } while (index != 0);
     EXPECT_EQ(runs, (std::vector<std::string>{"one /4", "two/7"}));  // the empty run skipped
@@ -423,7 +413,7 @@ TEST(URLFiles, NamesPartsAndShortcutContents) {
     for (const NameCase& c : names) {
         TQHandle h = TQNewHandle(0);
         EXPECT_EQ(PutUrlNameIntoHandle(c.url, static_cast<int32_t>(std::strlen(c.url)), h), 0);
-        EXPECT_EQ(Bytes(h), c.name) << c.url;
+        EXPECT_EQ(HandleBytes(h), c.name) << c.url;
         TQDispose(&h);
     }
     struct PartCase {
@@ -440,7 +430,7 @@ TEST(URLFiles, NamesPartsAndShortcutContents) {
     for (const PartCase& c : parts) {
         TQHandle h = TQNewHandle(0);
         EXPECT_EQ(PutUrlPartIntoHandle(c.type, c.text, static_cast<int32_t>(std::strlen(c.text)), h), c.rc) << c.text;
-        if (c.rc == 0) EXPECT_EQ(Bytes(h), c.part);
+        if (c.rc == 0) EXPECT_EQ(HandleBytes(h), c.part);
         TQDispose(&h);
     }
     TQHandle h = TQNewHandle(0);
@@ -449,7 +439,7 @@ TEST(URLFiles, NamesPartsAndShortcutContents) {
 
     TQHandle url = HandleOf("http://x.org/");
     EXPECT_EQ(PrependURLFileInfo(url), 0);
-    EXPECT_EQ(Bytes(url), "[InternetShortcut]\r\nURL=http://x.org/");
+    EXPECT_EQ(HandleBytes(url), "[InternetShortcut]\r\nURL=http://x.org/");
     EXPECT_EQ(TQGetHandleSize(url), 13u + 24u);
     TQDispose(&url);
     TQHandle empty = TQNewHandle(0);
@@ -460,7 +450,7 @@ TEST(URLFiles, NamesPartsAndShortcutContents) {
                             std::string("http://x.org/\0x", 15)}) {
         TQHandle b = HandleOf(bad);
         EXPECT_EQ(PrependURLFileInfo(b), -1);
-        EXPECT_EQ(Bytes(b), bad);  // untouched
+        EXPECT_EQ(HandleBytes(b), bad);  // untouched
         TQDispose(&b);
     }
 }

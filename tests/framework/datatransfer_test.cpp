@@ -16,18 +16,14 @@
 #include "platform/paths.h"
 #include "tests/framework/exchange_parcels.h"
 #include "tests/support/test_home.h"
+#include "tests/support/handle_text.h"
 
 namespace {
 
-using fwtest::TableParcel;
+using qvtest::HandleBytes;
+using qvtest::HandleOf;
 
-std::string Bytes(TQHandle h) {
-    uint8_t state = 0;
-    const char* p = static_cast<const char*>(TQLock(h, &state));
-    std::string s = p ? std::string(p, TQGetHandleSize(h)) : std::string();
-    if (p) TQUnLock(h, state);
-    return s;
-}
+using fwtest::TableParcel;
 
 std::string BlockBytes(HGLOBAL block) {
     std::string s(static_cast<const char*>(GlobalLock(block)), GlobalSize(block));
@@ -242,7 +238,7 @@ TEST_F(DataTransfer, OurOwnDataIsReadThroughItsParcelAndAForgedDescriptorIsIgnor
         TQHandle h = TQNewHandle(0);
         // Type 16 has no clipboard format: only the parcel itself gives it.
         EXPECT_EQ(own.GetData(0, h, dtQVPoint), 0);
-        EXPECT_EQ(Bytes(h), "pt");
+        EXPECT_EQ(HandleBytes(h), "pt");
         TQDispose(&h);
         tParcelItemInfo info{};
         EXPECT_EQ(own.GetItemInfo(1, &info), 0);
@@ -262,7 +258,7 @@ TEST_F(DataTransfer, OurOwnDataIsReadThroughItsParcelAndAForgedDescriptorIsIgnor
         TQHandle h = TQNewHandle(0);
         EXPECT_EQ(foreign.GetData(0, h, dtQVPoint), kParcelNoSuchKind);
         EXPECT_EQ(foreign.GetData(0, h, dtPCText), 0);
-        EXPECT_EQ(Bytes(h), "text");
+        EXPECT_EQ(HandleBytes(h), "text");
         TQDispose(&h);
         tParcelItemInfo info{};
         EXPECT_EQ(foreign.GetItemInfo(0, &info), kParcelNoSuchKind);
@@ -317,14 +313,14 @@ TEST_F(DataTransfer, ForeignTextAndURLsAreReadWithinTheirBlocks) {
     COleSrcParcel parcel(&browser);
     TQHandle h = TQNewHandle(0);
     ASSERT_EQ(parcel.GetData(0, h, dtText), 0);
-    EXPECT_EQ(Bytes(h), "one\rtwo");
+    EXPECT_EQ(HandleBytes(h), "one\rtwo");
     ASSERT_EQ(parcel.GetData(0, h, dtPCText), 0);
-    EXPECT_EQ(Bytes(h), "one\r\ntwo");
+    EXPECT_EQ(HandleBytes(h), "one\r\ntwo");
     ASSERT_EQ(parcel.GetData(0, h, dtURL), 0);
-    EXPECT_EQ(Bytes(h), "http://x.org/");
+    EXPECT_EQ(HandleBytes(h), "http://x.org/");
     EXPECT_EQ(parcel.GetData(1, h, dtURL), kParcelNoSuchItem);
     ASSERT_EQ(parcel.GetData(0, h, dtURLName), 0);
-    EXPECT_EQ(Bytes(h), "x.org link");
+    EXPECT_EQ(HandleBytes(h), "x.org link");
     EXPECT_EQ(parcel.GetData(0, h, dtMacPICT), kParcelNoSuchKind);
     TQDispose(&h);
     Foreign plain;

@@ -16,22 +16,12 @@
 #include "platform/registry.h"
 #include "tests/framework/draw_fixture.h"
 #include "tests/framework/pict_fixtures.h"
+#include "tests/support/handle_text.h"
 
 namespace {
 
-TQHandle HandleOf(const std::string& s) {
-    TQHandle h = 0;
-    TQPtrToHandle(s.data(), &h, static_cast<uint32_t>(s.size()));
-    return h;
-}
-
-std::string Bytes(TQHandle h) {
-    uint8_t state = 0;
-    const char* p = static_cast<const char*>(TQLock(h, &state));
-    std::string s = p ? std::string(p, TQGetHandleSize(h)) : std::string();
-    if (p) TQUnLock(h, state);
-    return s;
-}
+using qvtest::HandleBytes;
+using qvtest::HandleOf;
 
 std::string Code(uint32_t c) {
     return std::string{char(c >> 24), char(c >> 16), char(c >> 8), char(c)};
@@ -155,7 +145,7 @@ TEST_F(ParcelTypes, ClipParcelsAnswerTheContractsCodes) {
         {0, dtText, out, kParcelNoSuchKind},
     };
     for (const Case& c : cases) EXPECT_EQ(parcel->GetData(c.item, c.handle, c.type), c.want) << c.item << "/" << c.type;
-    EXPECT_EQ(Bytes(out), "hello");
+    EXPECT_EQ(HandleBytes(out), "hello");
     tParcelItemInfo info{{1, 2, 3, 4}, 99};
     EXPECT_EQ(parcel->GetItemTypeInfo(0, 0, &info), 0);
     EXPECT_EQ(info.type, dtPCText);
@@ -177,10 +167,10 @@ TEST_F(ParcelTypes, AnImageParcelOfPictDataGivesItAsAWindowsBitmapToo) {
     EXPECT_EQ(parcel.GetData(1, 0, dtMSWDIB), kParcelNoSuchItem);
     TQHandle same = TQNewHandle(0);
     ASSERT_EQ(parcel.GetData(0, same, dtMacPICT), 0);
-    EXPECT_EQ(Bytes(same), std::string(pict.begin(), pict.end()));
+    EXPECT_EQ(HandleBytes(same), std::string(pict.begin(), pict.end()));
     TQHandle bmp = TQNewHandle(0);
     ASSERT_EQ(parcel.GetData(0, bmp, dtMSWDIB), 0);
-    EXPECT_EQ(Bytes(bmp).substr(0, 2), "BM");
+    EXPECT_EQ(HandleBytes(bmp).substr(0, 2), "BM");
     // The bitmap holds the picture: the checkerboard's neighbours differ.
     CDIBitmap read;
     ASSERT_EQ(TQGraphicsConvert(bmp, kTQGraphicsBMP, &read), 0);
