@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include "framework/exchange/parceltypes.h"
 #include "framework/graphics/longrect.h"
 #include "framework/windows/fwtypes.h"
 
@@ -29,34 +30,8 @@ struct tFloatRect {
     double right = 0;
 };
 
-// Kinds of data that are copied, dragged and stored (the numbers the document uses).
-enum tDropDataType : int32_t {
-    dtNull = 0,
-    dtCFile = 1,
-    dtGenericFileInfo = 2,
-    dtCreateCFile = 3,
-    dtQVObject = 4,
-    dtText = 5,
-    dtPCText = 6,
-    dtMacPICT = 7,
-    dtMacCICN = 8,
-    dtMacSnd = 9,
-    dtMSWDIB = 10,
-    dtMSWWAV = 11,
-    dtRTF = 12,
-    dtTQStyledText = 13,
-    dtMacStylText = 14,
-    dtURL = 15,
-    dtQVPoint = 16,
-    dtQVFields = 17,
-    dtQVForms = 18,
-    dtURLName = 19,
-    dtFileContents = 20,
-    dtQVBlobData = 21,
-    dtQVToolBarPlace = 22,
-    dtQVGif = 23,
-    dtPNG = 24,
-};
+// Kinds of data that are copied, dragged and stored: the framework's drop data
+// types (framework/exchange/parceltypes.h).
 
 // The four-character code (also the Mac file type) of a drop data type; 0 for a
 // type the document does not know.

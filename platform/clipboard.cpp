@@ -5,19 +5,34 @@
 // (or asked whether it holds a format).
 #include "platform/clipboard.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstring>
-#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/display_driver.h"
+#include "platform/winuser.h"
 
 namespace {
+
+constexpr UINT kFirstRegisteredFormat = 0xC000;
+
+// One format held (block set) or promised (block null).
+struct Entry {
+    UINT format;
+    HANDLE block;
+};
 
 struct Clip {
     bool open = false;
     HWND opener = nullptr;
     HWND owner = nullptr;
-    std::map<UINT, HANDLE> data;
+    std::vector<Entry> data;  // in the order the formats were first set
+    std::optional<QvClipboardRenderer> renderer;
+    bool rendering = false;   // a promised format is being rendered
     bool changed = false;    // emptied or written since it was opened
     bool onDesktop = false;  // the desktop holds what the program last put there
     std::string desktopText; // that text (system charset)
@@ -28,9 +43,60 @@ Clip& C() {
     return clip;
 }
 
+std::vector<std::string>& Names() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+Entry* Find(UINT format) {
+    for (Entry& e : C().data)
+        if (e.format == format) return &e;
+    return nullptr;
+}
+
+void DropRenderer() {
+    Clip& c = C();
+    if (!c.renderer) return;
+    QvClipboardRenderer r = *c.renderer;
+    c.renderer.reset();
+    if (r.dropped) r.dropped(r.ctx);
+}
+
 void FreeAll() {
-    for (auto& [format, block] : C().data) GlobalFree(block);
+    for (Entry& e : C().data)
+        if (e.block) GlobalFree(e.block);
     C().data.clear();
+    DropRenderer();
+}
+
+// Stores the block under the format, freeing an older block.
+void Store(UINT format, HANDLE block) {
+    Entry* e = Find(format);
+    if (!e) {
+        C().data.push_back(Entry{format, block});
+        return;
+    }
+    if (e->block && e->block != block) GlobalFree(e->block);
+    e->block = block;
+}
+
+// The block of a format, rendering a promised one first.
+HANDLE Rendered(UINT format) {
+    Clip& c = C();
+    Entry* e = Find(format);
+    if (!e) return nullptr;
+    if (e->block || c.rendering) return e->block;
+    c.rendering = true;
+    if (c.renderer) {
+        QvClipboardRenderer r = *c.renderer;
+        HANDLE block = r.render ? r.render(format, r.ctx) : nullptr;
+        if (block) Store(format, block);
+    } else if (c.owner) {
+        SendMessageA(c.owner, WM_RENDERFORMAT, format, 0);
+    }
+    c.rendering = false;
+    e = Find(format);
+    return e ? e->block : nullptr;
 }
 
 // Line ends differ between the desktop and the program; text is the same text
@@ -81,7 +147,7 @@ void TakeFromDesktop() {
         HANDLE block = BlockOf(text);
         if (!block) return;
         FreeAll();
-        c.data[CF_TEXT] = block;
+        c.data.push_back(Entry{CF_TEXT, block});
     } else {
         // No text: another program took the clipboard with something else, unless
         // the program itself left it without text.
@@ -98,8 +164,7 @@ void GiveToDesktop() {
     auto put = QvDisplay().clipboardPut;
     if (!put) return;
     Clip& c = C();
-    auto it = c.data.find(CF_TEXT);
-    std::string text = it == c.data.end() ? std::string() : TextOf(it->second);
+    std::string text = TextOf(Rendered(CF_TEXT));
     c.onDesktop = put(text);
     c.desktopText = c.onDesktop ? text : std::string();
 }
@@ -137,10 +202,18 @@ BOOL EmptyClipboard() {
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
     Clip& c = C();
-    if (!c.open || !data) return nullptr;
-    auto it = c.data.find(format);
-    if (it != c.data.end() && it->second != data) GlobalFree(it->second);
-    c.data[format] = data;
+    if (!format) return nullptr;
+    if (c.rendering) {
+        // The owner answers WM_RENDERFORMAT: only a block for a promised format.
+        Entry* e = Find(format);
+        if (!data || !e || e->block) return nullptr;
+        e->block = data;
+        return data;
+    }
+    if (!c.open) return nullptr;
+    // A null block promises the format; only the owner can keep that promise.
+    if (!data && c.owner != c.opener && !c.renderer) return nullptr;
+    Store(format, data);
     c.changed = true;
     return data;
 }
@@ -148,13 +221,67 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 HANDLE GetClipboardData(UINT format) {
     Clip& c = C();
     if (!c.open) return nullptr;
-    auto it = c.data.find(format);
-    return it == c.data.end() ? nullptr : it->second;
+    return Rendered(format);
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
     if (!C().open) TakeFromDesktop();
-    return C().data.count(format) ? TRUE : FALSE;
+    return Find(format) ? TRUE : FALSE;
+}
+
+UINT EnumClipboardFormats(UINT format) {
+    Clip& c = C();
+    if (!c.open) return 0;
+    if (format == 0) return c.data.empty() ? 0 : c.data.front().format;
+    for (size_t i = 0; i + 1 < c.data.size(); ++i)
+        if (c.data[i].format == format) return c.data[i + 1].format;
+    return 0;
+}
+
+int CountClipboardFormats() {
+    if (!C().open) TakeFromDesktop();
+    return static_cast<int>(C().data.size());
+}
+
+UINT RegisterClipboardFormatA(LPCSTR name) {
+    if (!name || !*name) return 0;
+    auto& names = Names();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (strcasecmp(names[i].c_str(), name) == 0) return kFirstRegisteredFormat + static_cast<UINT>(i);
+    if (names.size() >= 0x3FFF) return 0;
+    names.emplace_back(name);
+    return kFirstRegisteredFormat + static_cast<UINT>(names.size() - 1);
+}
+
+int GetClipboardFormatNameA(UINT format, LPSTR buffer, int max) {
+    if (!buffer || max <= 0 || format < kFirstRegisteredFormat) return 0;
+    auto& names = Names();
+    size_t index = format - kFirstRegisteredFormat;
+    if (index >= names.size()) return 0;
+    size_t n = std::min(names[index].size(), static_cast<size_t>(max - 1));
+    std::memcpy(buffer, names[index].data(), n);
+    buffer[n] = 0;
+    return static_cast<int>(n);
+}
+
+BOOL QvSetClipboardRenderer(const QvClipboardRenderer& renderer) {
+    Clip& c = C();
+    if (!c.open || c.owner != c.opener) return FALSE;
+    DropRenderer();
+    c.renderer = renderer;
+    return TRUE;
+}
+
+void QvRenderAllClipboardFormats() {
+    Clip& c = C();
+    std::vector<UINT> promised;
+    for (const Entry& e : c.data)
+        if (!e.block) promised.push_back(e.format);
+    for (UINT f : promised) Rendered(f);
+    // A promise nobody could keep is no format at all.
+    c.data.erase(std::remove_if(c.data.begin(), c.data.end(), [](const Entry& e) { return !e.block; }),
+                 c.data.end());
+    DropRenderer();
 }
 
 HWND GetClipboardOwner() { return C().owner; }

@@ -104,3 +104,19 @@ bool QvDeliverDroppedFiles(HWND target, POINT screen, const std::vector<std::str
     gDropHandler(target, screen, nativePaths, gDropCtx);
     return true;
 }
+
+namespace {
+QvDropTextHandler gDropTextHandler = nullptr;
+void* gDropTextCtx = nullptr;
+}  // namespace
+
+void QvSetDropTextHandler(QvDropTextHandler handler, void* ctx) {
+    gDropTextHandler = handler;
+    gDropTextCtx = ctx;
+}
+
+bool QvDeliverDroppedText(HWND target, POINT screen, const std::string& systemText) {
+    if (!gDropTextHandler || !target) return false;
+    gDropTextHandler(target, screen, systemText, gDropTextCtx);
+    return true;
+}

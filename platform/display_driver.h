@@ -92,3 +92,9 @@ using QvDropFilesHandler = void (*)(HWND target, POINT screen, const std::vector
 void QvSetDropFilesHandler(QvDropFilesHandler handler, void* ctx);
 // Drivers hand a drop to the program here. False when no handler takes drops.
 bool QvDeliverDroppedFiles(HWND target, POINT screen, const std::vector<std::string>& nativePaths);
+
+// --- Text dropped from other programs -----------------------------------------
+// As for files; the text is in the system charset with CR LF line ends.
+using QvDropTextHandler = void (*)(HWND target, POINT screen, const std::string& systemText, void* ctx);
+void QvSetDropTextHandler(QvDropTextHandler handler, void* ctx);
+bool QvDeliverDroppedText(HWND target, POINT screen, const std::string& systemText);

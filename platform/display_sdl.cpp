@@ -443,7 +443,18 @@ void HandleEvent(const SDL_Event& e) {
             d.dropWindow = e.drop.windowID;
             SDL_free(e.drop.file);
             break;
-        case SDL_DROPTEXT: SDL_free(e.drop.file); break;
+        case SDL_DROPTEXT: {
+            // Text arrives on its own (not inside a file drop): handed on at once.
+            std::string text = e.drop.file ? QvClipboardTextFromDesktop(e.drop.file) : std::string();
+            SDL_free(e.drop.file);
+            int gx = 0, gy = 0;
+            SDL_GetGlobalMouseState(&gx, &gy);
+            POINT pt{gx, gy};
+            HWND target = WindowFromPoint(pt);
+            if (!target) target = WindowOfNative(e.drop.windowID);
+            if (target && !text.empty()) QvDeliverDroppedText(target, pt, text);
+            break;
+        }
         case SDL_DROPCOMPLETE: DeliverDrop(); break;
         default: break;
     }

@@ -10,6 +10,7 @@
 #include "foundation/reslookup.h"
 #include "foundation/startup.h"
 #include "foundation/sysservices.h"
+#include "framework/exchange/datatransfer.h"
 #include "framework/globals.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/mdiframe.h"
@@ -162,6 +163,8 @@ int CApp::IApp(int openPrefs) {
     wc.lpszClassName = kFrameworkWindowClass;
     if (!RegisterClassA(&wc)) return -1;
     mClassRegistered = true;
+    // Clipboard data objects and drops; without them copies and drags stay inside.
+    DoOleInit();
 
     mInstance = instance;
     gGrunt = this;

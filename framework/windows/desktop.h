@@ -17,7 +17,7 @@ public:
     int IDeskTop(CWin* frame);
     long DoCommand(long cmd) override;
     LRESULT WindProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    virtual int DragAction() { return 0; }
+    long DragAction(tDragDropActions, long, TQPoint, CParcel*) override { return 0; }
     virtual void GetDocBounds(RECT* r) { *r = RECT{0, 0, 0, 0}; }
 
 private:

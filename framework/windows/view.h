@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+#include "framework/exchange/dragdroptypes.h"
 #include "framework/windows/commandhandler.h"
 #include "platform/wintypes.h"
 
+class CParcel;
 class CWind;
 class CGlobalPrefs;
 class CPrint;
@@ -66,6 +68,9 @@ public:
     virtual void GetUseableRect(RECT* r) {}
     virtual void SetUseableRect(RECT* r) {}
     virtual void GetPlacementRect(RECT* r) { GetInteriorRect(r); }
+    // What a drop of the parcel here would do (enter, over), does (drop), or
+    // removing the view's feedback (leave); `where` in the view's coordinates.
+    virtual long DragAction(tDragDropActions action, long flags, TQPoint where, CParcel* parcel) { return 0; }
     virtual void HandlePreMouseDown() {}
     virtual void Click(TQPoint where) {}
     virtual void Draw(RECT* r) {}
@@ -77,6 +82,14 @@ public:
     virtual void PrePrintActions(CPrint* job) {}
     virtual void PostPrintActions(CPrint* job) {}
     virtual void PrintPane(CPrint* job) {}
+
+    // Drag and drop (framework/exchange/dragdrop.cpp): the standard answer for
+    // the allowed actions and keys of a drag; a drag of the parcel (taken; the
+    // caller's pointer ends null) through the platform's loop when data transfer
+    // runs, else the local loop; the local loop, restricted to `target` when given.
+    static long CalcStdDragResult(long flags);
+    long DoDrag(CParcel** parcel, long flags);
+    long DoLocalDrag(CParcel** parcel, long flags, CView* target);
 
     int IsPrintable() const { return mPrintable; }
     void SetPrintable(int on) { mPrintable = on; }

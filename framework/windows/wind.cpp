@@ -7,6 +7,7 @@
 
 #include "foundation/debug_out.h"
 #include "foundation/menubar.h"
+#include "framework/exchange/dragdrop.h"
 #include "framework/globals.h"
 #include "framework/windows/app.h"
 #include "framework/windows/mdiframe.h"
@@ -356,9 +357,11 @@ LRESULT CWind::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     const HWND hwnd = mHwnd;
     switch (msg) {
         case WM_CREATE:
+            CallRegisterDragDrop(hwnd);
             if (mMenuBar && !GetMenu(hwnd)) mMenuBar->ConnectToWindow(hwnd);
             break;
         case WM_DESTROY:
+            CallRevokeDragDrop(hwnd);
             if (mMenuBar) {
                 mMenuBar->DisconnectFromWindow(hwnd);
                 if (gMenuBar == mMenuBar) gMenuBar = nullptr;
