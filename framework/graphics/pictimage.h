@@ -8,9 +8,25 @@
 
 #include "foundation/tqtypes.h"
 #include "framework/graphics/dibitmap.h"
+#include "framework/graphics/image.h"
 
-class CPictImage {
+// An image made from PICT data or a 'PICT' resource; also the home of the
+// picture test.
+class CPictImage : public CImage {
 public:
+    // The 'PICT' resource of the id or name from the resource chain; -1 when
+    // it is missing or cannot be drawn.
+    int IImageByResID(int16_t id) override;
+    int IImageByResName(ConstStringPtr name) override;
+    // The picture drawn into a blank image of its frame's size (moved to
+    // (0, 0)); the handle stays the caller's. -1 for an empty frame or a
+    // picture that cannot be drawn.
+    int ISetPict(TQHandle picture);
+    // From bytes: a 'PICT' file type means a 512-byte file header comes first
+    // (data of fewer than 522 bytes is refused); what remains must pass the
+    // picture test.
+    int IPictImage(const uint8_t* data, uint32_t length, TQOSType fileType, ConstStringPtr fileName);
+
     // True when the data looks like a picture: version bytes at offset 10, the
     // stored size equal to the length's low 16 bits, a frame of at most 4096 on
     // each side and a final 0xFF.
@@ -109,6 +125,9 @@ int DrawPICT(HDC dc, const uint8_t* data, size_t length, const RECT* dest, const
 // 0 or 4203.
 int Pict2Image(const uint8_t* data, uint32_t length, CDIBitmap* bitmap);
 
+// The frame stored in bytes 2..9 of the picture data; false (and an empty
+// rect) for a handle too short to hold it.
+bool GetPicFrame(TQHandle picture, RECT* frame);
 // Draws the picture of the handle into gDC; 1 when drawn.
 int DrawMacPicture(TQHandle picture, const RECT* dest, const RECT* clip, bool replaceWhite);
 // The drawing layer's picture hook: the picture into the rect, white replaced
