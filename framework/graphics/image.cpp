@@ -91,9 +91,9 @@ int CImage::IImage(HBITMAP bitmap) {
 
 int CImage::IImage(const RECT* rect) {
     if (!rect || rect->right <= rect->left || rect->bottom <= rect->top) return -1;
-    HDC screen = gDC ? nullptr : GetDC(GetDesktopWindow());
+    HDC screen = gDC ? nullptr : GetDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(gDC ? gDC : screen, rect->right - rect->left, rect->bottom - rect->top);
-    if (screen) ReleaseDC(GetDesktopWindow(), screen);
+    if (screen) ReleaseDC(nullptr, screen);
     if (!bitmap) return -1;
     Reset();
     mBitmap = bitmap;
