@@ -64,3 +64,8 @@ TQHandle CICN2GIF(TQHandle icon, int32_t& width, int32_t& height, bool keepPixel
 int TQDrawMacCIcon(const RECT* rect, TQHandle icon, HDC dc, int flags);
 // The drawing layer's colour icon hook: the icon into gDC.
 int TQDrawColourIcon(TQHandle icon, const RECT* rect, int flags);
+
+// A colour icon of the bitmap (at most 8 bits per pixel, colours through
+// `palette`, the program palette when null): opaque, its one-bit image black.
+// The 'cicn' data, or 0 when the bitmap cannot be read or no memory is had.
+TQHandle BmpToMacCIcon(HBITMAP bitmap, HPALETTE palette);

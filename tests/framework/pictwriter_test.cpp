@@ -9,6 +9,7 @@
 
 #include "foundation/byteorder.h"
 #include "foundation/handles.h"
+#include "framework/graphics/cicnimage.h"
 #include "framework/graphics/pictimage.h"
 #include "framework/graphics/pictwriter.h"
 #include "tests/framework/codec_fixtures.h"
@@ -312,4 +313,38 @@ TEST(PictReadOthers, ImageMagickPicturesDecode) {
                 ASSERT_LE(std::abs(int(got.px[i]) - int(rgb.px[i])), 26) << c.name << " byte " << i;
         }
     }
+}
+
+TEST_F(PictWrite, ColourIconsAreWrittenOpaqueAndReadBack) {
+    struct Case {
+        const char* name;
+        int width, height, bits, colours;
+    } cases[] = {{"1 bit", 16, 16, 1, 2}, {"4 bits", 13, 9, 4, 11}, {"8 bits", 32, 20, 8, 150}};
+    for (const Case& c : cases) {
+        Rgb source = Blocks(c.width, c.height, c.colours);
+        if (c.bits == 1)
+            for (size_t i = 0; i < source.px.size(); i += 3) std::fill_n(&source.px[i], 3, uint8_t((i / 3) % 3 ? 255 : 0));
+        HBITMAP b = MakeDib(source, c.bits);
+        ASSERT_TRUE(b) << c.name;
+        TQHandle icon = BmpToMacCIcon(b, nullptr);
+        DeleteObject(b);
+        ASSERT_NE(icon, 0u) << c.name;
+        const Bytes data = FromHandle(icon);
+        TQDispose(&icon);
+        const int rowBytes = ((c.width * c.bits + 31) / 32) * 4, maskRowBytes = (c.width + 7) / 8;
+        const int colours = GetBE16(&data[kCicnHeaderSize + 2 * maskRowBytes * c.height + 6]) + 1;
+        EXPECT_EQ(data.size(), size_t(c.height * (rowBytes + 2 * maskRowBytes) + 8 * colours + 90)) << c.name;
+        EXPECT_EQ(GetBE16(&data[4]), 0x8000 | rowBytes) << c.name;
+        EXPECT_EQ(GetBE16(&data[12]), c.width) << c.name;
+        EXPECT_EQ(GetBE16(&data[32]), c.bits) << c.name;
+        EXPECT_EQ(GetBE32(&data[22]), 72u << 16) << c.name;
+        EXPECT_EQ(GetBE16(&data[54]), maskRowBytes) << c.name;
+        EXPECT_EQ(GetBE16(&data[68]), maskRowBytes) << c.name;
+        // Mask and one-bit image are all ones.
+        for (int i = 0; i < 2 * maskRowBytes * c.height; ++i) ASSERT_EQ(data[kCicnHeaderSize + i], 0xFF) << c.name;
+        CDIBitmap back;
+        ASSERT_EQ(Cicn2Image(data.data(), data.size(), &back), 0) << c.name;
+        EXPECT_EQ(FromBitmap(back).px, source.px) << c.name;
+    }
+    EXPECT_EQ(BmpToMacCIcon(nullptr, nullptr), 0u);
 }
