@@ -86,6 +86,9 @@ protected:
     const uint8_t* mCursor = nullptr;
     const uint8_t* mEnd = nullptr;
     bool mVersion2 = false;
+    // The pixel size and kind of the indexed image being decoded.
+    int32_t mPixelSize = 1;
+    bool mPixMap = false;
 
 private:
     int DecodeTypeAImage(uint16_t opcode);
@@ -116,10 +119,18 @@ private:
     uint8_t mMap[256] = {};
 };
 
+// The 16 colours of a 16-colour screen, in their index order.
+extern const RGBQUAD VGAColours[16];
+// The index of the VGA colour nearest to the colour (squared distance; an
+// exact match ends the search, ties go to the lower index).
+int MatchColour(RGBQUAD colour);
+
 // Draws the picture into the context, a row at a time, with its frame mapped
 // onto `dest` and clipped to `dest` and `clip`; white becomes the button face
 // colour with `replaceWhite`. 0, or 255 for an unsupported version or header
-// or an image that could not be decoded.
+// or an image that could not be decoded. On a screen of 8 bits per pixel or
+// fewer, indexed colours are those of the program palette; an 8-bit PixMap on
+// a screen of 16 colours or fewer takes the nearest VGA colours.
 int DrawPICT(HDC dc, const uint8_t* data, size_t length, const RECT* dest, const RECT* clip, bool replaceWhite);
 
 // 0 or 4203.
