@@ -175,3 +175,34 @@ int DrawMacPicture(TQHandle picture, const RECT* dest, const RECT* clip, bool re
 int TQDrawPictureResource(TQHandle picture, const RECT* rect, int mode) {
     return DrawMacPicture(picture, rect, rect, mode != 0);
 }
+
+HBITMAP MacPictToBmp(TQHandle picture) {
+    RECT frame;
+    if (!GetPicFrame(picture, &frame)) return nullptr;
+    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+    if (w <= 0 || h <= 0) return nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HDC memory = CreateCompatibleDC(screen);
+    if (screen) ReleaseDC(nullptr, screen);
+    int result = kDrawError;
+    if (bitmap && memory) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        HPALETTE oldPalette = ghPalette ? SelectPalette(memory, ghPalette, TRUE) : nullptr;
+        if (ghPalette) RealizePalette(memory);
+        uint8_t state = 0;
+        if (const auto* data = static_cast<const uint8_t*>(TQLock(picture, &state))) {
+            const RECT dest{0, 0, w, h};
+            result = DrawPICT(memory, data, TQGetHandleSize(picture), &dest, &dest, false);
+            TQUnLock(picture, state);
+        }
+        if (oldPalette) SelectPalette(memory, oldPalette, TRUE);
+        SelectObject(memory, old);
+    }
+    if (memory) DeleteDC(memory);
+    if (result != 0 && bitmap) {
+        DeleteObject(bitmap);
+        bitmap = nullptr;
+    }
+    return bitmap;
+}

@@ -133,6 +133,9 @@ int MatchColour(RGBQUAD colour);
 // a screen of 16 colours or fewer takes the nearest VGA colours.
 int DrawPICT(HDC dc, const uint8_t* data, size_t length, const RECT* dest, const RECT* clip, bool replaceWhite);
 
+// A screen-compatible bitmap of the frame's size holding the picture, or null.
+HBITMAP MacPictToBmp(TQHandle picture);
+
 // 0 or 4203.
 int Pict2Image(const uint8_t* data, uint32_t length, CDIBitmap* bitmap);
 

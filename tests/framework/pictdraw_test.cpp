@@ -165,3 +165,28 @@ TEST_F(PictDraw, LowColourScreensUseVgaOrPaletteColours) {
     ASSERT_EQ(Draw(w.Finish(), RECT{10, 10, 14, 11}, nullptr, false), 0);
     EXPECT_NE(Px(10, 10), RGB(250, 10, 10));
 }
+
+TEST_F(PictDraw, PictureBecomesABitmapOfItsFrame) {
+    PictWriter w(-10, -10, 22, 22, true);
+    const IndexedImage im = Sample(-4, -7);
+    WriteIndexed(w, im);
+    TQHandle h = codectest::ToHandle(w.Finish());
+    HBITMAP b = MacPictToBmp(h);
+    TQDispose(&h);
+    ASSERT_NE(b, nullptr);
+    BITMAP bm{};
+    ASSERT_TRUE(GetObjectA(b, sizeof bm, &bm));
+    EXPECT_EQ(bm.bmWidth, 32);
+    EXPECT_EQ(bm.bmHeight, 32);
+    HDC mem = CreateCompatibleDC(gDC);
+    HGDIOBJ old = SelectObject(mem, b);
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x)
+            ASSERT_EQ(GetPixel(mem, x + 3, y + 6) & 0xFFFFFF, Ref(im.table[im.pixels[size_t(y * im.width + x)]])) << x << "," << y;
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(b);
+    TQHandle bad = codectest::ToHandle(Bytes(8, 0));
+    EXPECT_EQ(MacPictToBmp(bad), nullptr);
+    TQDispose(&bad);
+}
