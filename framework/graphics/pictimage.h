@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/handles.h"
+#include "foundation/reslookup.h"
 #include "foundation/tqtypes.h"
 #include "framework/graphics/dibitmap.h"
 #include "framework/graphics/image.h"
@@ -132,6 +134,19 @@ int MatchColour(RGBQUAD colour);
 // fewer, indexed colours are those of the program palette; an 8-bit PixMap on
 // a screen of 16 colours or fewer takes the nearest VGA colours.
 int DrawPICT(HDC dc, const uint8_t* data, size_t length, const RECT* dest, const RECT* clip, bool replaceWhite);
+
+// Runs `use` on a copy of the 'PICT' resource of the chain (by name when one is
+// given, else by id) and answers its result; -1 when there is no such resource.
+template <typename F>
+int WithPictResource(int16_t id, ConstStringPtr name, F&& use) {
+    constexpr TQOSType kType = FourCC('P', 'I', 'C', 'T');
+    if (name && !name[0]) return -1;
+    TQHandle picture = name ? TQGetDetachedNamedResource(kType, name) : TQGetDetachedResource(kType, id);
+    if (!picture) return -1;
+    const int result = use(picture);
+    TQDispose(&picture);
+    return result;
+}
 
 // A screen-compatible bitmap of the frame's size holding the picture, or null.
 HBITMAP MacPictToBmp(TQHandle picture);

@@ -69,18 +69,10 @@ int CPictImage::IPictImage(const uint8_t* data, uint32_t length, TQOSType fileTy
 }
 
 int CPictImage::IImageByResID(int16_t id) {
-    TQHandle picture = TQGetDetachedResource(kPictType, id);
-    if (!picture) return -1;
-    const int result = ISetPict(picture);
-    TQDispose(&picture);
-    return result;
+    return WithPictResource(id, nullptr, [this](TQHandle picture) { return ISetPict(picture); });
 }
 
 int CPictImage::IImageByResName(ConstStringPtr name) {
-    if (!name || !name[0]) return -1;
-    TQHandle picture = TQGetDetachedNamedResource(kPictType, name);
-    if (!picture) return -1;
-    const int result = ISetPict(picture);
-    TQDispose(&picture);
-    return result;
+    if (!name) return -1;
+    return WithPictResource(0, name, [this](TQHandle picture) { return ISetPict(picture); });
 }

@@ -71,19 +71,12 @@ int16_t CPicture::IPictFromMacPicture(TQHandle picture) {
 }
 
 int16_t CPicture::IPictFromResource(int16_t id) {
-    TQHandle picture = TQGetDetachedResource(kPICT, id);
-    if (!picture) return -1;
-    const int16_t result = IPictFromMacPicture(picture);
-    TQDispose(&picture);
-    return result;
+    return int16_t(WithPictResource(id, nullptr, [this](TQHandle picture) { return IPictFromMacPicture(picture); }));
 }
 
 int16_t CPicture::IPictFromResourceByName(ConstStringPtr name) {
-    TQHandle picture = name && name[0] ? TQGetDetachedNamedResource(kPICT, name) : 0;
-    if (!picture) return -1;
-    const int16_t result = IPictFromMacPicture(picture);
-    TQDispose(&picture);
-    return result;
+    if (!name) return -1;
+    return int16_t(WithPictResource(0, name, [this](TQHandle picture) { return IPictFromMacPicture(picture); }));
 }
 
 int CPicture::ResourcePictureExists(int16_t id) {
