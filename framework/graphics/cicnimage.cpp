@@ -38,7 +38,7 @@ uint8_t PixelAt(const uint8_t* row, int64_t x, int bits) {
 
 bool ParseCicn(const uint8_t* data, size_t length, tCicnParts* parts) {
     if (!data || length < kCicnHeaderSize) return false;
-    const int64_t rowBytes = MotorolaShortToPltfrm(data + 4) & 0x0FFF;
+    const int64_t rowBytes = MotorolaShortToPltfrm(data + 4) & 0x3FFF;
     const Bounds bounds = BoundsAt(data + 6);
     const int bits = MotorolaShortToPltfrm(data + 32);
     const int64_t maskRowBytes = MotorolaShortToPltfrm(data + 54) & 0x3FFF;

@@ -60,7 +60,19 @@ TQHandle CICN2GIF(TQHandle icon, int32_t& width, int32_t& height, bool keepPixel
 
 // Draws the icon transparently into the context with the state's looks:
 // centred where the rect is larger than the icon, else fitted to the rect.
-// Non-zero when drawn; the embossed look (flags 4) is not drawn here.
+// Non-zero when drawn; flags 4 draw the embossed look.
 int TQDrawMacCIcon(const RECT* rect, TQHandle icon, HDC dc, int flags);
 // The drawing layer's colour icon hook: the icon into gDC.
 int TQDrawColourIcon(TQHandle icon, const RECT* rect, int flags);
+
+// A colour icon of the bitmap (at most 8 bits per pixel, colours through
+// `palette`, the program palette when null): opaque, its one-bit image black.
+// The 'cicn' data, or 0 when the bitmap cannot be read or no memory is had.
+TQHandle BmpToMacCIcon(HBITMAP bitmap, HPALETTE palette);
+
+// The embossed (disabled) look of the icon's one-bit image, at the rect's
+// top-left, cut to the rect; 1 when drawn.
+int TQDrawEmbossed(const RECT* rect, TQHandle icon, HDC dc);
+// A colour bitmap of the one-bit bitmap's size on the button face (or the form
+// background), with the highlight and shadow colours of the embossed look.
+HBITMAP CreateDisabledBitmap(HBITMAP oneBit, const RECT* unused);

@@ -28,11 +28,34 @@ public:
 private:
     void BeginIndexed(const _RGBColorTable* table, int32_t entries, bool) override {
         for (int i = 0; i < 256; ++i) mTable[i] = i < entries ? table[i] : _RGBColorTable{0, 0, 0};
-        if (!mReplaceWhite) return;
-        for (auto& c : mTable)
-            if (c.red == 255 && c.green == 255 && c.blue == 255)
-                c = {GetRValue(mBackground), GetGValue(mBackground), GetBValue(mBackground)};
+        if (mReplaceWhite) {
+            for (auto& c : mTable)
+                if (c.red == 255 && c.green == 255 && c.blue == 255)
+                    c = {GetRValue(mBackground), GetGValue(mBackground), GetBValue(mBackground)};
+        }
+        if (mScreenBits > 8) return;
+        const bool vga = mPixMap && mPixelSize == 8 && mScreenColours >= 0 && mScreenColours <= 16;
+        for (auto& c : mTable) {
+            if (vga) {
+                const RGBQUAD& v = VGAColours[MatchColour(RGBQUAD{c.blue, c.green, c.red, 0})];
+                c = {v.rgbRed, v.rgbGreen, v.rgbBlue};
+            } else if (ghPalette) {
+                // What the palette index of the colour shows.
+                PALETTEENTRY e{};
+                if (GetPaletteEntries(ghPalette, UINT(TQColourToIndex(TQRGBColour{c.red, c.green, c.blue, 0})), 1, &e))
+                    c = {e.peRed, e.peGreen, e.peBlue};
+            }
+        }
     }
+
+public:
+    // The screen's depth; printers count as deep.
+    void SetScreen(int bits, int colours) {
+        mScreenBits = bits;
+        mScreenColours = colours;
+    }
+
+private:
 
     void IndexedRow(const uint8_t* values, int32_t width, const RECT& dest, int64_t row) override {
         std::vector<uint8_t> rgb(size_t(std::max(width, 0)) * 3);
@@ -93,10 +116,35 @@ private:
     RECT mVisible;
     bool mReplaceWhite;
     COLORREF mBackground;
+    int mScreenBits = 32;
+    int mScreenColours = -1;
     _RGBColorTable mTable[256] = {};
 };
 
 }  // namespace
+
+const RGBQUAD VGAColours[16] = {
+    {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},   {128, 128, 0, 0},  {0, 0, 128, 0},     {128, 0, 128, 0},
+    {0, 128, 128, 0},   {192, 192, 192, 0}, {128, 128, 128, 0}, {255, 0, 0, 0}, {0, 255, 0, 0},     {255, 255, 0, 0},
+    {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0}, {255, 255, 255, 0},
+};
+
+int MatchColour(RGBQUAD colour) {
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < 16; ++i) {
+        const long dr = long(VGAColours[i].rgbRed) - colour.rgbRed;
+        const long dg = long(VGAColours[i].rgbGreen) - colour.rgbGreen;
+        const long db = long(VGAColours[i].rgbBlue) - colour.rgbBlue;
+        const long d = dr * dr + dg * dg + db * db;
+        if (d == 0) return i;
+        if (bestDistance < 0 || d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
 
 int DrawPICT(HDC dc, const uint8_t* data, size_t length, const RECT* dest, const RECT* clip, bool replaceWhite) {
     if (!dc || !data || !dest) return kDrawError;
@@ -109,6 +157,8 @@ int DrawPICT(HDC dc, const uint8_t* data, size_t length, const RECT* dest, const
     }
     const COLORREF background = replaceWhite ? GetNearestColor(dc, GetSysColor(COLOR_BTNFACE)) : 0;
     CPictDrawer drawer(dc, visible, replaceWhite, background);
+    if (GetDeviceCaps(dc, TECHNOLOGY) != DT_RASPRINTER)
+        drawer.SetScreen(GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES), GetDeviceCaps(dc, NUMCOLORS));
     return drawer.Draw(data, length, *dest);
 }
 
@@ -124,4 +174,35 @@ int DrawMacPicture(TQHandle picture, const RECT* dest, const RECT* clip, bool re
 
 int TQDrawPictureResource(TQHandle picture, const RECT* rect, int mode) {
     return DrawMacPicture(picture, rect, rect, mode != 0);
+}
+
+HBITMAP MacPictToBmp(TQHandle picture) {
+    RECT frame;
+    if (!GetPicFrame(picture, &frame)) return nullptr;
+    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+    if (w <= 0 || h <= 0) return nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HDC memory = CreateCompatibleDC(screen);
+    if (screen) ReleaseDC(nullptr, screen);
+    int result = kDrawError;
+    if (bitmap && memory) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        HPALETTE oldPalette = ghPalette ? SelectPalette(memory, ghPalette, TRUE) : nullptr;
+        if (ghPalette) RealizePalette(memory);
+        uint8_t state = 0;
+        if (const auto* data = static_cast<const uint8_t*>(TQLock(picture, &state))) {
+            const RECT dest{0, 0, w, h};
+            result = DrawPICT(memory, data, TQGetHandleSize(picture), &dest, &dest, false);
+            TQUnLock(picture, state);
+        }
+        if (oldPalette) SelectPalette(memory, oldPalette, TRUE);
+        SelectObject(memory, old);
+    }
+    if (memory) DeleteDC(memory);
+    if (result != 0 && bitmap) {
+        DeleteObject(bitmap);
+        bitmap = nullptr;
+    }
+    return bitmap;
 }

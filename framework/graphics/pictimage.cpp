@@ -267,6 +267,8 @@ int CPictWalker::DecodeTypeAImage(uint16_t opcode) {
         if (mEnd - mCursor < 2 || !Skip(MotorolaShortToPltfrm(mCursor))) return 0;
     }
     MapDestRect(&dest, &mTarget);
+    mPixelSize = pixelSize;
+    mPixMap = pixMap;
     BeginIndexed(table, std::min(entries, 256), entries > 256);
 
     const int64_t width64 = int64_t(bounds.right) - bounds.left;

@@ -6,11 +6,29 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/handles.h"
+#include "foundation/reslookup.h"
 #include "foundation/tqtypes.h"
 #include "framework/graphics/dibitmap.h"
+#include "framework/graphics/image.h"
 
-class CPictImage {
+// An image made from PICT data or a 'PICT' resource; also the home of the
+// picture test.
+class CPictImage : public CImage {
 public:
+    // The 'PICT' resource of the id or name from the resource chain; -1 when
+    // it is missing or cannot be drawn.
+    int IImageByResID(int16_t id) override;
+    int IImageByResName(ConstStringPtr name) override;
+    // The picture drawn into a blank image of its frame's size (moved to
+    // (0, 0)); the handle stays the caller's. -1 for an empty frame or a
+    // picture that cannot be drawn.
+    int ISetPict(TQHandle picture);
+    // From bytes: a 'PICT' file type means a 512-byte file header comes first
+    // (data of fewer than 522 bytes is refused); what remains must pass the
+    // picture test.
+    int IPictImage(const uint8_t* data, uint32_t length, TQOSType fileType, ConstStringPtr fileName);
+
     // True when the data looks like a picture: version bytes at offset 10, the
     // stored size equal to the length's low 16 bits, a frame of at most 4096 on
     // each side and a final 0xFF.
@@ -70,6 +88,9 @@ protected:
     const uint8_t* mCursor = nullptr;
     const uint8_t* mEnd = nullptr;
     bool mVersion2 = false;
+    // The pixel size and kind of the indexed image being decoded.
+    int32_t mPixelSize = 1;
+    bool mPixMap = false;
 
 private:
     int DecodeTypeAImage(uint16_t opcode);
@@ -100,15 +121,42 @@ private:
     uint8_t mMap[256] = {};
 };
 
+// The 16 colours of a 16-colour screen, in their index order.
+extern const RGBQUAD VGAColours[16];
+// The index of the VGA colour nearest to the colour (squared distance; an
+// exact match ends the search, ties go to the lower index).
+int MatchColour(RGBQUAD colour);
+
 // Draws the picture into the context, a row at a time, with its frame mapped
 // onto `dest` and clipped to `dest` and `clip`; white becomes the button face
 // colour with `replaceWhite`. 0, or 255 for an unsupported version or header
-// or an image that could not be decoded.
+// or an image that could not be decoded. On a screen of 8 bits per pixel or
+// fewer, indexed colours are those of the program palette; an 8-bit PixMap on
+// a screen of 16 colours or fewer takes the nearest VGA colours.
 int DrawPICT(HDC dc, const uint8_t* data, size_t length, const RECT* dest, const RECT* clip, bool replaceWhite);
+
+// Runs `use` on a copy of the 'PICT' resource of the chain (by name when one is
+// given, else by id) and answers its result; -1 when there is no such resource.
+template <typename F>
+int WithPictResource(int16_t id, ConstStringPtr name, F&& use) {
+    constexpr TQOSType kType = FourCC('P', 'I', 'C', 'T');
+    if (name && !name[0]) return -1;
+    TQHandle picture = name ? TQGetDetachedNamedResource(kType, name) : TQGetDetachedResource(kType, id);
+    if (!picture) return -1;
+    const int result = use(picture);
+    TQDispose(&picture);
+    return result;
+}
+
+// A screen-compatible bitmap of the frame's size holding the picture, or null.
+HBITMAP MacPictToBmp(TQHandle picture);
 
 // 0 or 4203.
 int Pict2Image(const uint8_t* data, uint32_t length, CDIBitmap* bitmap);
 
+// The frame stored in bytes 2..9 of the picture data; false (and an empty
+// rect) for a handle too short to hold it.
+bool GetPicFrame(TQHandle picture, RECT* frame);
 // Draws the picture of the handle into gDC; 1 when drawn.
 int DrawMacPicture(TQHandle picture, const RECT* dest, const RECT* clip, bool replaceWhite);
 // The drawing layer's picture hook: the picture into the rect, white replaced

@@ -13,6 +13,7 @@
 #include "framework/exchange/datatransfer.h"
 #include "framework/globals.h"
 #include "framework/graphics/drawing.h"
+#include "framework/windows/splash.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/wind.h"
 #include "framework/windows/prefsfile.h"
@@ -124,6 +125,7 @@ CView* PointToView(TQPoint where) {
 CApp::CApp() : mSDI(0) {}
 
 CApp::~CApp() {
+    if (gpSplash) gpSplash->Dispose();
     if (mMainFrame) {
         if (HWND frame = mMainFrame->GetWindHnd()) KillTimer(frame, kFrameTimerID);
         mMainFrame->Dispose();
@@ -178,6 +180,11 @@ int CApp::IApp(int openPrefs) {
     if (!TQGetIndString(title, kProgramStringList, kCaptionItem)) title[0] = 0;
     mMainFrame->IMdiFrame(title);
     ghMainWindow = mMainFrame->GetWindHnd();
+
+    // The splash window, when the program has its picture; painted at once.
+    auto* splash = new CSplash;
+    if (splash->ISplash() != 0) splash->Dispose();
+    else splash->Update();
 
     // Later windows ignore the show mode the program was started with.
     gWinMainArgs.showMode = SW_SHOW;
@@ -275,6 +282,9 @@ long CApp::DoCommand(long cmd) {
         }
         case kCmdHelpOnHelp:
             RunWindowsHelp(HELP_HELPONHELP, 0, 0);
+            return 0;
+        case kCmdCloseSplash:
+            if (gpSplash) gpSplash->Dispose();
             return 0;
         case kCmdBuildAppMenu:
             UpdateMenus();

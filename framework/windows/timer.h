@@ -31,6 +31,8 @@ public:
 protected:
     // Ticks until the next run; 600 by default.
     virtual unsigned long Slice() { return 600; }
+    // Sets the tick at which the timer is next due.
+    void SetDueTime(unsigned long due) { mDue = due; }
 
 private:
     struct Walk;

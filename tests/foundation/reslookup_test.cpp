@@ -27,7 +27,8 @@ std::string HandleText(TQHandle h) {
     return s;
 }
 
-const TQOSType kPict = FourCC('P', 'I', 'C', 'T');
+// A picture-like type the program's own resources hold none of.
+const TQOSType kPict = FourCC('P', 'I', 'C', 'X');
 
 // Puts the program's module at the end of the chain and in-memory files in the
 // other slots; restores the chain afterwards.

@@ -75,3 +75,43 @@ TEST_F(CicnDraw, BrokenIconsAreNotDrawn) {
     EXPECT_EQ(Count(RGB(255, 255, 255)), width_ * height_);
     TQDispose(&junk);
 }
+
+TEST_F(CicnDraw, EmbossedLookHasHighlightAboveLeftAndShadowOnTheInk) {
+    // One ink pixel at (3, 3) and a bar at x = 6, rows 1..5, in the one-bit
+    // image (the fixture writes it as the mask).
+    Icon icon;
+    icon.width = icon.height = 8;
+    icon.bits = 4;
+    icon.table = {{255, 255, 255}};
+    icon.pixels.assign(64, 0);
+    icon.mask.assign(64, 0);
+    icon.mask[3 * 8 + 3] = 1;
+    for (int y = 1; y <= 5; ++y) icon.mask[y * 8 + 6] = 1;
+    TQHandle h = codectest::ToHandle(MakeIcon(icon));
+    const COLORREF face = Sys(COLOR_BTNFACE), light = Sys(COLOR_BTNHIGHLIGHT), dark = Sys(COLOR_BTNSHADOW);
+    ASSERT_NE(light, dark);
+    Clear(RGB(255, 0, 0));
+    RECT r{20, 30, 40, 50};
+    ASSERT_EQ(TQDrawMacCIcon(&r, h, gDC, 4), 1);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            auto ink = [&](int ix, int iy) { return ix < 8 && iy < 8 && icon.mask[size_t(iy * 8 + ix)] != 0; };
+            // Shadow on ink whose lower-right neighbour is no ink (the last
+            // row and column keep all their ink); highlight up-left of ink.
+            COLORREF want = face;
+            if (!ink(x, y) && ink(x + 1, y + 1)) want = light;
+            if (ink(x, y) && (x == 7 || y == 7 || !ink(x + 1, y + 1))) want = dark;
+            EXPECT_EQ(Px(20 + x, 30 + y), want) << x << "," << y;
+        }
+    // Nothing beyond the icon's size, and a smaller rect cuts it.
+    EXPECT_EQ(Px(28, 30), RGB(255, 0, 0));
+    Clear(RGB(255, 0, 0));
+    RECT small{20, 30, 24, 33};
+    ASSERT_EQ(TQDrawEmbossed(&small, h, gDC), 1);
+    EXPECT_EQ(Count(RGB(255, 0, 0)), width_ * height_ - 12);
+    EXPECT_EQ(Px(22, 32), light);
+    TQDispose(&h);
+    TQHandle broken = codectest::ToHandle(Bytes(40, 0));
+    EXPECT_EQ(TQDrawEmbossed(&r, broken, gDC), 0);
+    TQDispose(&broken);
+}

@@ -46,11 +46,13 @@ TEST(HarnessApp, ClosingWritesTheWholePlacementResource) {
     ASSERT_EQ(head.size(), 1u);
     EXPECT_EQ(head[0], "Wpla 129 size 1800");
     std::vector<std::string> entries = Starting(out, "entry ");
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 3u);
     // The documents' key 200 with the last one's rect (top 120, left 86, bottom
     // 340, right 626) big-endian, value 0, flags 0x9FFF (open) low byte first.
     EXPECT_EQ(entries[0], "entry 0: 00 C8 FF FF 00 78 00 56 01 54 02 72 00 00 00 00 FF 9F");
-    EXPECT_EQ(entries[1].substr(0, 20), "entry 1: 7D 00 FF FF");
+    // The splash window of start-up (key 106), still open.
+    EXPECT_EQ(entries[1].substr(0, 20), "entry 1: 00 6A FF FF");
+    EXPECT_EQ(entries[2].substr(0, 20), "entry 2: 7D 00 FF FF");
 }
 
 }  // namespace

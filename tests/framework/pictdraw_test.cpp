@@ -107,3 +107,86 @@ TEST_F(PictDraw, UnsupportedHeadersAndPicturesWithoutBitmaps) {
     EXPECT_EQ(Draw(cut, dest, nullptr, false), 0);
     EXPECT_LT(Count(RGB(255, 255, 255)), width_ * height_);
 }
+
+TEST(PictColours, MatchColourFindsTheNearestVgaColour) {
+    struct {
+        RGBQUAD colour;  // blue, green, red
+        int index;
+    } cases[] = {
+        {{0, 0, 0, 0}, 0},       {{255, 255, 255, 0}, 15}, {{0, 0, 250, 0}, 12},  {{128, 0, 0, 0}, 1},
+        {{190, 190, 190, 0}, 7}, {{100, 100, 100, 0}, 8},  {{0, 200, 200, 0}, 14}, {{64, 0, 0, 0}, 0},
+        {{96, 96, 96, 0}, 8},    {{32, 32, 32, 0}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchColour(c.colour), c.index)
+            << int(c.colour.rgbRed) << "," << int(c.colour.rgbGreen) << "," << int(c.colour.rgbBlue);
+    // Every VGA colour is its own match.
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(MatchColour(VGAColours[i]), i);
+}
+
+TEST_F(PictDraw, LowColourScreensUseVgaOrPaletteColours) {
+    IndexedImage eight;
+    eight.width = 4;
+    eight.height = 1;
+    eight.table = {{250, 10, 10}, {10, 10, 120}, {200, 200, 190}, {255, 255, 255}};
+    eight.pixels = {0, 1, 2, 3};
+    IndexedImage four = eight;
+    four.bits = 4;
+    const COLORREF vga[4] = {RGB(255, 0, 0), RGB(0, 0, 128), RGB(192, 192, 192), RGB(255, 255, 255)};
+    for (int depth : {4, 8, 32}) {
+        QvSetReportedColorDepth(depth);
+        for (const IndexedImage* im : {&eight, &four}) {
+            Clear(RGB(0, 0, 0));
+            PictWriter w(0, 0, 1, 4, true);
+            WriteIndexed(w, *im);
+            ASSERT_EQ(Draw(w.Finish(), RECT{10, 10, 14, 11}, nullptr, false), 0);
+            for (int x = 0; x < 4; ++x) {
+                const COLORREF exact = Ref(im->table[size_t(x)]);
+                COLORREF want = exact;
+                if (depth == 4 && im->bits == 8) {
+                    want = vga[x];
+                } else if (depth <= 8) {
+                    PALETTEENTRY e{};
+                    ASSERT_TRUE(GetPaletteEntries(ghPalette, UINT(TQColourToIndex(TQRGBColour{GetRValue(exact),
+                                                                                          GetGValue(exact),
+                                                                                          GetBValue(exact), 0})),
+                                                  1, &e));
+                    want = RGB(e.peRed, e.peGreen, e.peBlue);
+                }
+                EXPECT_EQ(Px(10 + x, 10), want) << "depth " << depth << ", " << im->bits << " bits, pixel " << x;
+            }
+        }
+    }
+    // The palette has no (250, 10, 10): on an 8-bit screen the drawn colour differs.
+    QvSetReportedColorDepth(8);
+    Clear(RGB(0, 0, 0));
+    PictWriter w(0, 0, 1, 4, true);
+    WriteIndexed(w, eight);
+    ASSERT_EQ(Draw(w.Finish(), RECT{10, 10, 14, 11}, nullptr, false), 0);
+    EXPECT_NE(Px(10, 10), RGB(250, 10, 10));
+}
+
+TEST_F(PictDraw, PictureBecomesABitmapOfItsFrame) {
+    PictWriter w(-10, -10, 22, 22, true);
+    const IndexedImage im = Sample(-4, -7);
+    WriteIndexed(w, im);
+    TQHandle h = codectest::ToHandle(w.Finish());
+    HBITMAP b = MacPictToBmp(h);
+    TQDispose(&h);
+    ASSERT_NE(b, nullptr);
+    BITMAP bm{};
+    ASSERT_TRUE(GetObjectA(b, sizeof bm, &bm));
+    EXPECT_EQ(bm.bmWidth, 32);
+    EXPECT_EQ(bm.bmHeight, 32);
+    HDC mem = CreateCompatibleDC(gDC);
+    HGDIOBJ old = SelectObject(mem, b);
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x)
+            ASSERT_EQ(GetPixel(mem, x + 3, y + 6) & 0xFFFFFF, Ref(im.table[im.pixels[size_t(y * im.width + x)]])) << x << "," << y;
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(b);
+    TQHandle bad = codectest::ToHandle(Bytes(8, 0));
+    EXPECT_EQ(MacPictToBmp(bad), nullptr);
+    TQDispose(&bad);
+}
