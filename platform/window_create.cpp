@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/dialog.h"
 #include "platform/errors.h"
 #include "platform/mdi.h"
 #include "platform/window_state.h"
@@ -64,7 +65,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     State& s = S();
     Window* desktop = Desktop();
     WndClass* cls = FindClass(className);
-    if (!cls && RegisterBuiltInClass(className)) cls = FindClass(className);
+    if (!cls && (RegisterBuiltInClass(className) || QvRegisterDialogClass(className))) cls = FindClass(className);
     if (!cls || cls->system) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
