@@ -158,7 +158,9 @@ int MulDivRound(int value, int numerator, int denominator) {
     return static_cast<int>(p >= 0 ? (p + half) / denominator : (p - half) / denominator);
 }
 
-bool Usable(HWND c) { return IsWindowVisible(c) && IsWindowEnabled(c); }
+// A control Tab, arrows and mnemonics can reach: shown (by its own style, as the
+// dialog itself may not be shown yet) and enabled.
+bool Usable(HWND c) { return (GetWindowLongA(c, GWL_STYLE) & WS_VISIBLE) && IsWindowEnabled(c); }
 DWORD StyleOf(HWND c) { return static_cast<DWORD>(GetWindowLongA(c, GWL_STYLE)); }
 LRESULT CodeOf(HWND c, WPARAM key = 0, MSG* msg = nullptr) {
     return SendMessageA(c, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(msg));
