@@ -12,6 +12,9 @@
 #include "platform/display_driver.h"
 #include "platform/msgbox.h"
 #include "platform/resources.h"
+#include "platform/surface.h"
+#include "platform/window_display.h"
+#include "platform/dialog.h"
 #include "tests/support/scripted_display.h"
 
 extern const QvResourceTable kQvTestResources;
@@ -343,6 +346,47 @@ TEST_F(FormDialogTest, LoginAndWarningWorkWithAnyTemplateOfTheProgram) {
     EXPECT_EQ(P(user), "bertram");
     TQScriptDialogAnswers({{7}});
     EXPECT_EQ(Warning(500), 7);  // Apply is a push button of its own
+}
+
+// Owner-drawn button 600 of template 501 shows bitmap 600 (4 x 2 pixels of black
+// and white) and-ed into its top left corner.
+struct Pixels {
+    uint32_t inside[2][6];  // the control's first two rows, six pixels each
+    uint32_t before;        // left of the control
+};
+
+void ReadOwnerDrawn(QvModalRun& run, void* ctx) {
+    auto* p = static_cast<Pixels*>(ctx);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    RECT r{};
+    GetWindowRect(GetDlgItem(run.window, 600), &r);
+    RECT w{};
+    GetWindowRect(run.window, &w);
+    QvSurface* s = QvWindowSurface(run.window);
+    const uint32_t* px = QvSurfacePixels(s);
+    int stride = QvSurfaceStride(s) / 4;
+    int x0 = r.left - w.left, y0 = r.top - w.top;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 6; ++x) p->inside[y][x] = px[(y0 + y) * stride + x0 + x] & 0xFFFFFF;
+    p->before = px[y0 * stride + x0 - 1] & 0xFFFFFF;
+    EndDialog(run.window, 1);
+}
+
+TEST_F(FormDialogTest, OwnerDrawnItemShowsItsBitmapAndedIn) {
+    Pixels p{};
+    TQSetDialogHandler(ReadOwnerDrawn, &p);
+    Str255 a, b;
+    a[0] = b[0] = 0;
+    EXPECT_EQ(LoginDialog(501, 11, a, 20, 12, b, 20), 1);
+    uint32_t background = p.before;
+    // Black and anything gives black; white and the background the background;
+    // beyond the bitmap nothing changes.
+    const uint32_t want[2][6] = {{0, 0, background, background, background, background},
+                                 {background, background, 0, 0, background, background}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(p.inside[y][x], want[y][x]) << x << "," << y;
+    EXPECT_NE(background, 0u);
 }
 
 HWND gOther = nullptr;
