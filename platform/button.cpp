@@ -345,16 +345,8 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             }
             break;
         case WM_ERASEBKGND: return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            if (dc) Paint(hwnd, dc);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        case WM_PRINTCLIENT:
-            Paint(hwnd, reinterpret_cast<HDC>(wParam));
-            return 0;
+        case WM_PAINT:
+        case WM_PRINTCLIENT: QvPaintControl(hwnd, message, wParam, Paint); return 0;
         default: break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -363,12 +355,5 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 bool QvRegisterButtonClass() {
-    WNDCLASSA existing{};
-    if (GetClassInfoA(nullptr, "BUTTON", &existing)) return true;
-    WNDCLASSA wc{};
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-    wc.lpfnWndProc = ButtonProc;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = "BUTTON";
-    return RegisterClassA(&wc) != 0;
+    return QvRegisterControlClass("BUTTON", ButtonProc, CS_DBLCLKS);
 }

@@ -369,6 +369,30 @@ std::string Upper(const char* s) {
 // ---------------------------------------------------------------------------
 // Classes
 
+bool QvRegisterControlClass(LPCSTR name, WNDPROC proc, UINT style) {
+    WNDCLASSA existing{};
+    if (GetClassInfoA(nullptr, name, &existing)) return true;
+    WNDCLASSA wc{};
+    wc.style = CS_GLOBALCLASS | style;
+    wc.lpfnWndProc = proc;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    return RegisterClassA(&wc) != 0;
+}
+
+bool QvPaintControl(HWND hwnd, UINT message, WPARAM wParam, void (*paint)(HWND hwnd, HDC dc)) {
+    if (message == WM_PRINTCLIENT) {
+        paint(hwnd, reinterpret_cast<HDC>(wParam));
+        return true;
+    }
+    if (message != WM_PAINT) return false;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (dc) paint(hwnd, dc);
+    EndPaint(hwnd, &ps);
+    return true;
+}
+
 bool QvRegisterDialogClass(LPCSTR className) {
     if (!className || IS_INTRESOURCE(className)) return false;
     std::string name = Upper(className);
@@ -378,7 +402,7 @@ bool QvRegisterDialogClass(LPCSTR className) {
         WNDCLASSA wc{};
         wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
         wc.lpfnWndProc = DefDlgProcA;
-        wc.cbWndExtra = DLGWINDOWEXTRA;
+        wc.cbWndExtra = DLGWINDOWEXTRA;  // the only class of these with extra bytes
         wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         wc.lpszClassName = kQvDialogClass;
         return RegisterClassA(&wc) != 0;
@@ -539,11 +563,6 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC pro
 
 // ---------------------------------------------------------------------------
 // Modal runs
-
-QvModalRun* QvDialogRun(HWND dialog) {
-    DialogInfo* info = Info(dialog);
-    return info ? info->run : nullptr;
-}
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
     DialogInfo* info = Info(dialog);

@@ -38,19 +38,6 @@ inline constexpr UINT DM_GETDEFID = 0x0400;  // WM_USER
 inline constexpr UINT DM_SETDEFID = 0x0401;
 inline constexpr WORD DC_HASDEFID = 0x534B;
 
-// WM_GETDLGCODE answers.
-inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
-inline constexpr LRESULT DLGC_WANTTAB = 0x0002;
-inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
-inline constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;
-inline constexpr LRESULT DLGC_HASSETSEL = 0x0008;
-inline constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
-inline constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
-inline constexpr LRESULT DLGC_RADIOBUTTON = 0x0040;
-inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
-inline constexpr LRESULT DLGC_STATIC = 0x0100;
-inline constexpr LRESULT DLGC_BUTTON = 0x2000;
-
 // Creates a modeless dialog from the template `name` (an id through
 // MAKEINTRESOURCEA, or a name) of `instance`. WM_INITDIALOG gets `param`. The
 // dialog shows when its template has WS_VISIBLE. Null when the template is
@@ -95,16 +82,21 @@ LONG GetDialogBaseUnits();
 // rounded, and the font's height), as the dialog manager computes them.
 SIZE QvDialogBaseUnits(HFONT font);
 
-// The modal run of `dialog` (null when it is not running modally). Drivers run a
-// dialog by passing each message of the queue to QvDispatchDialogMessage until
-// the run ends.
-QvModalRun* QvDialogRun(HWND dialog);
+// Drivers run a modal dialog by passing each message of the queue to
+// QvDispatchDialogMessage until the run ends.
 void QvDispatchDialogMessage(QvModalRun& run, MSG& msg);
 // Handles every message now in the queue as a modal run would (tests). Returns
 // whether the run has ended.
 bool QvPumpDialogMessages(QvModalRun& run);
 
-// Registers the dialog class and the BUTTON and STATIC controls (and a plain
-// single-line EDIT while no other is registered). Window creation calls it for
-// these class names; true when `className` is one of them.
+// For the standard controls: registers a global class of that name with the
+// arrow cursor unless one exists; true when the class is there.
+bool QvRegisterControlClass(LPCSTR name, WNDPROC proc, UINT style = 0);
+// Answers WM_PAINT (between BeginPaint and EndPaint) and WM_PRINTCLIENT through
+// `paint`; false for other messages.
+bool QvPaintControl(HWND hwnd, UINT message, WPARAM wParam, void (*paint)(HWND hwnd, HDC dc));
+
+// Registers the dialog class, the BUTTON and STATIC controls, or a plain
+// single-line EDIT while no other is registered, by class name. Window creation
+// calls it for names it does not know; true when `className` is one of them.
 bool QvRegisterDialogClass(LPCSTR className);

@@ -202,14 +202,8 @@ LRESULT CALLBACK LineEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         }
         case WM_ERASEBKGND: return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            if (dc) Paint(hwnd, dc);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        case WM_PRINTCLIENT: Paint(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
+        case WM_PAINT:
+        case WM_PRINTCLIENT: QvPaintControl(hwnd, message, wParam, Paint); return 0;
         default: break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -219,12 +213,5 @@ LRESULT CALLBACK LineEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 
 // Called by the dialog manager: registers this edit when no EDIT class exists.
 bool QvRegisterDialogLineEdit() {
-    WNDCLASSA existing{};
-    if (GetClassInfoA(nullptr, "EDIT", &existing)) return true;
-    WNDCLASSA wc{};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = LineEditProc;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = "EDIT";
-    return RegisterClassA(&wc) != 0;
+    return QvRegisterControlClass("EDIT", LineEditProc);
 }

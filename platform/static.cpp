@@ -109,14 +109,8 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             return r;
         }
         case WM_ERASEBKGND: return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            if (dc) Paint(hwnd, dc);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        case WM_PRINTCLIENT: Paint(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
+        case WM_PAINT:
+        case WM_PRINTCLIENT: QvPaintControl(hwnd, message, wParam, Paint); return 0;
         default: break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -125,12 +119,5 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 bool QvRegisterStaticClass() {
-    WNDCLASSA existing{};
-    if (GetClassInfoA(nullptr, "STATIC", &existing)) return true;
-    WNDCLASSA wc{};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = StaticProc;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = "STATIC";
-    return RegisterClassA(&wc) != 0;
+    return QvRegisterControlClass("STATIC", StaticProc);
 }

@@ -16,13 +16,12 @@
 #include "platform/dialog.h"
 #include "platform/input.h"
 #include "platform/resources.h"
+#include "tests/foundation/dialog_fixture.h"
 #include "tests/support/scripted_display.h"
-
-extern const QvResourceTable kQvTestResources;
 
 namespace {
 
-std::string P(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+using dialogtest::P;
 
 // What the user does while the dialog is up; runs once per dialog.
 using Steps = std::function<void(QvModalRun&)>;
@@ -50,32 +49,27 @@ void Type(QvModalRun& run, const char* text) {
 
 int FocusId() { return GetFocus() ? GetDlgCtrlID(GetFocus()) : 0; }
 
-class DialogKeysTest : public ::testing::Test {
+// Runs `steps` in the next dialog.
+template <typename Base>
+class Worked : public Base {
 protected:
     void SetUp() override {
-        saved_ = gpAppResFile;
-        app_ = new CWinResFile;
-        app_->IByInstance(QvProgramInstance());
-        gpAppResFile = app_;
-        TQClearRecordedDialogs();
+        Base::SetUp();
         QvResetInput();
     }
     void TearDown() override {
-        TQSetDialogHandler(nullptr, nullptr);
-        TQClearRecordedDialogs();
         QvResetInput();
-        gpAppResFile = saved_;
-        app_->Dispose();
+        Base::TearDown();
     }
-    // Runs `steps` in the next dialog.
     void Work(Steps steps) {
         steps_ = std::move(steps);
         TQSetDialogHandler(RunSteps, &steps_);
     }
     Steps steps_;
-    CResFile* saved_ = nullptr;
-    CWinResFile* app_ = nullptr;
 };
+
+using DialogKeysTest = Worked<dialogtest::DialogsTest>;
+using FormKeysTest = Worked<dialogtest::FormDialogTest>;
 
 // The message box (template 1) of list 1116: buttons 1004 (Cancel), 1003 (No),
 // 1002 (Yes All), 1001 (Yes) from left to right, in that tab order.
@@ -180,23 +174,6 @@ TEST_F(DialogKeysTest, TextEntryBoxTypesAndAnswers) {
         EXPECT_EQ(P(text), c.after) << c.what;
     }
 }
-
-class FormKeysTest : public DialogKeysTest {
-protected:
-    void SetUp() override {
-        DialogKeysTest::SetUp();
-        module_ = QvRegisterResourceModule(&kQvTestResources);
-        savedInstance_ = gWinAppInstance;
-        gWinAppInstance = module_;
-    }
-    void TearDown() override {
-        gWinAppInstance = savedInstance_;
-        QvUnregisterResourceModule(module_);
-        DialogKeysTest::TearDown();
-    }
-    HINSTANCE module_ = nullptr;
-    HINSTANCE savedInstance_ = nullptr;
-};
 
 struct Traffic {
     std::vector<int> hits;

@@ -15,36 +15,14 @@
 #include "platform/surface.h"
 #include "platform/window_display.h"
 #include "platform/dialog.h"
+#include "tests/foundation/dialog_fixture.h"
 #include "tests/support/scripted_display.h"
-
-extern const QvResourceTable kQvTestResources;
 
 namespace {
 
-std::string P(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
-
-class DialogsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = gpAppResFile;
-        app_ = new CWinResFile;
-        app_->IByInstance(QvProgramInstance());
-        gpAppResFile = app_;
-        TQClearRecordedDialogs();
-        QvClearRecordedMessageBoxes();
-        previousSink_ = TQSetDebugSink(nullptr);
-    }
-    void TearDown() override {
-        TQSetDebugSink(previousSink_);
-        TQClearRecordedDialogs();
-        QvClearRecordedMessageBoxes();
-        gpAppResFile = saved_;
-        app_->Dispose();
-    }
-    CResFile* saved_ = nullptr;
-    CWinResFile* app_ = nullptr;
-    TQDebugSink previousSink_ = nullptr;
-};
+using dialogtest::DialogsTest;
+using dialogtest::FormDialogTest;
+using dialogtest::P;
 
 // Without a user (the program's own null driver) the box is not answered with its
 // default button ("Yes", replace): it backs out with Cancel, and the log says so.
@@ -253,26 +231,6 @@ TEST_F(DialogsTest, ErrorBoxesNestAtMostThreeDeep) {
     ErrorDialog(6001, t);
     EXPECT_EQ(QvRecordedMessageBoxes().size(), 4u);
 }
-
-// The form (template 500 of the test resources): two edit fields, a check box,
-// a radio group 31-33 and the buttons OK (1) and Apply (7).
-class FormDialogTest : public DialogsTest {
-protected:
-    void SetUp() override {
-        DialogsTest::SetUp();
-        module_ = QvRegisterResourceModule(&kQvTestResources);
-        savedInstance_ = gWinAppInstance;
-        gWinAppInstance = module_;
-    }
-    void TearDown() override {
-        TQSetDialogHandler(nullptr, nullptr);
-        gWinAppInstance = savedInstance_;
-        QvUnregisterResourceModule(module_);
-        DialogsTest::TearDown();
-    }
-    HINSTANCE module_ = nullptr;
-    HINSTANCE savedInstance_ = nullptr;
-};
 
 struct FormData {
     int check = 1;
