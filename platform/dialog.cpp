@@ -535,7 +535,8 @@ HWND QvCreateDialogFromTemplate(HINSTANCE instance, const void* bytes, DWORD siz
                 SendMessageA(c, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
             }
         }
-        if (!Info(dialog)->defId && (CodeOf(c) & DLGC_DEFPUSHBUTTON)) Info(dialog)->defId = it.id;
+        DialogInfo* di = Info(dialog);
+        if (di && !di->defId && (CodeOf(c) & DLGC_DEFPUSHBUTTON)) di->defId = it.id;
     }
 
     HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
