@@ -25,10 +25,11 @@ namespace {
 
 INT_PTR CALLBACK PlainProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
-// Ends the dialog with any button's id.
+// Ends the dialog with the id of any button clicked (not on other controls'
+// notices, such as an edit control's).
 INT_PTR CALLBACK EndingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) return TRUE;
-    if (message == WM_COMMAND) {
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
         EndDialog(dialog, LOWORD(wParam));
         return TRUE;
     }
