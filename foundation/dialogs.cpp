@@ -10,7 +10,9 @@
 #include "foundation/errors.h"
 #include "foundation/reslookup.h"
 #include "foundation/tqstrings.h"
-#include "platform/display_driver.h"
+#include "foundation/startup.h"
+#include "platform/button.h"
+#include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "platform/resources.h"
 #include "platform/wingdi.h"
@@ -23,115 +25,10 @@ uint8_t GlobErrReported = 0;
 
 namespace {
 
-// Messages and styles of the standard controls.
-constexpr UINT kBmGetCheck = 0x00F0;
-constexpr UINT kBmSetCheck = 0x00F1;
-constexpr UINT kEmSetSel = 0x00B1;
-constexpr DWORD kButtonTypeMask = 0xF;
-constexpr DWORD kStaticIcon = 0x3;
-constexpr DWORD kEditAutoHScroll = 0x80;
-
-const char kDialogClass[] = "QvGenericDialog";
-
-// ---- Built-in templates ----
-
-const tTQDlgItemTemplate kTemplate1Items[] = {
-    {1005, "STATIC", kStaticIcon, 4, 4, 20, 20, ""},
-    {1006, "STATIC", 0, 34, 4, 230, 57, "Text"},
-    {1004, "BUTTON", kTQPushButton, 32, 69, 54, 12, "Button 4"},
-    {1003, "BUTTON", kTQPushButton, 97, 69, 54, 12, "Button 3"},
-    {1002, "BUTTON", kTQPushButton, 155, 69, 54, 12, "Button 2"},
-    {1001, "BUTTON", kTQDefPushButton, 213, 69, 54, 12, "Button 1"},
-};
-const tTQDlgTemplate kTemplate1 = {"4 Button Generic Dialog", 273, 85, kTemplate1Items, 6};
-
-const tTQDlgItemTemplate kTemplate2Items[] = {
-    {4, "STATIC", kStaticIcon, 4, 4, 20, 20, ""},
-    {1005, "STATIC", 0, 30, 10, 175, 8, "Prompt"},
-    {1006, "STATIC", 0, 9, 30, 41, 8, "Label"},
-    {1007, "EDIT", kEditAutoHScroll | WS_TABSTOP, 55, 28, 155, 13, ""},
-    {1003, "BUTTON", kTQPushButton, 5, 48, 43, 12, "Button 3"},
-    {1002, "BUTTON", kTQPushButton, 108, 48, 48, 12, "Button 2"},
-    {1001, "BUTTON", kTQDefPushButton, 162, 48, 48, 12, "Button 1"},
-};
-const tTQDlgTemplate kTemplate2 = {"3 Button Generic Dialog", 214, 63, kTemplate2Items, 7};
-
-std::map<int, const tTQDlgTemplate*>& Templates() {
-    static std::map<int, const tTQDlgTemplate*> templates{{1, &kTemplate1}, {2, &kTemplate2}};
-    return templates;
-}
-
-// Dialog units of the 8-point dialog font to pixels.
-int DluX(int x) { return x * 3 / 2; }
-int DluY(int y) { return y * 13 / 8; }
-
-// ---- Controls (stand-ins used while the platform has no standard controls) ----
-
-struct ControlState {
-    int checked = 0;
-    HFONT font = nullptr;
-};
-
-std::map<HWND, ControlState>& Controls() {
-    static std::map<HWND, ControlState> controls;
-    return controls;
-}
-
-LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case kBmGetCheck: return Controls()[hwnd].checked;
-        case kBmSetCheck: Controls()[hwnd].checked = static_cast<int>(wParam); return 0;
-        case WM_SETFONT: Controls()[hwnd].font = reinterpret_cast<HFONT>(wParam); return 0;
-        case WM_GETFONT: return reinterpret_cast<LRESULT>(Controls()[hwnd].font);
-        case kEmSetSel: return 0;
-        case WM_NCDESTROY: Controls().erase(hwnd); break;
-        default: break;
-    }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG || message == WM_COMMAND || message == WM_KEYDOWN || message == WM_ACTIVATEAPP ||
-        message == WM_DRAWITEM)
-        return DialogProc(hwnd, message, wParam, lParam);
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-void RegisterClasses() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    WNDCLASSA wc{};
-    for (const char* name : {"BUTTON", "STATIC", "EDIT"}) {
-        WNDCLASSA existing{};
-        if (GetClassInfoA(nullptr, name, &existing)) continue;
-        wc = WNDCLASSA{};
-        wc.lpfnWndProc = ControlProc;
-        wc.lpszClassName = name;
-        RegisterClassA(&wc);
-    }
-    wc = WNDCLASSA{};
-    wc.lpfnWndProc = DialogWindowProc;
-    wc.lpszClassName = kDialogClass;
-    RegisterClassA(&wc);
-}
-
-// ---- Running dialogs ----
-
-// The dialogs being run, innermost last (each lives on its caller's stack).
-std::vector<QvModalRun*>& RunningDialogs() {
-    static std::vector<QvModalRun*> running;
-    return running;
-}
-
-QvModalRun* FindRunning(HWND dialog) {
-    for (QvModalRun* r : RunningDialogs())
-        if (r->window == dialog) return r;
-    return nullptr;
-}
+constexpr UINT kEmSetSel = 0x00B1;  // EM_SETSEL
 
 tTQGenericDialogBlock* BlockOf(HWND dialog) {
-    return reinterpret_cast<tTQGenericDialogBlock*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+    return reinterpret_cast<tTQGenericDialogBlock*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
 HWND TopLevelOf(HWND hwnd) {
@@ -159,21 +56,37 @@ RECT ControlRect(HWND dialog, HWND control) {
     return r;
 }
 
-HWND CreateDialogWindow(const tTQDlgTemplate* t, HWND owner, tTQGenericDialogBlock* block) {
-    RegisterClasses();
-    RECT r{0, 0, DluX(t->cx), DluY(t->cy)};
-    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
-    AdjustWindowRect(&r, style, FALSE);
-    HWND dialog = CreateWindowExA(0, kDialogClass, t->caption, style, 40, 40, r.right - r.left, r.bottom - r.top, owner,
-                                  nullptr, QvProgramInstance(), block);
-    if (!dialog) return nullptr;
-    for (int i = 0; i < t->count; ++i) {
-        const tTQDlgItemTemplate& it = t->items[i];
-        CreateWindowExA(0, it.className, it.text, WS_CHILD | WS_VISIBLE | it.style, DluX(it.x), DluY(it.y), DluX(it.cx),
-                        DluY(it.cy), dialog, reinterpret_cast<HMENU>(static_cast<intptr_t>(it.id)),
-                        QvProgramInstance(), nullptr);
-    }
-    return dialog;
+HINSTANCE ProgramModule() { return gWinAppInstance ? gWinAppInstance : QvProgramInstance(); }
+
+// Draws an owner-drawn control as the bitmap resource of its id, and-ed into the
+// control's rectangle from the bitmap's top left corner.
+void DrawItemBitmap(const DRAWITEMSTRUCT* di) {
+    HINSTANCE module = ProgramModule();
+    HRSRC res = FindResourceA(module, MAKEINTRESOURCEA(di->CtlID), RT_BITMAP);
+    if (!res) return;
+    const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(module, res)));
+    DWORD size = SizeofResource(module, res);
+    // A bitmap resource is a packed DIB: the header, the colour table, the rows.
+    if (!bytes || size < sizeof(BITMAPINFOHEADER)) return;
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, bytes, sizeof header);
+    if (header.biSize < sizeof header || header.biSize > size) return;
+    size_t colours = header.biClrUsed;
+    if (colours == 0 && header.biBitCount <= 8) colours = size_t{1} << header.biBitCount;
+    size_t offset = header.biSize + colours * 4 + (header.biCompression == BI_BITFIELDS ? 12 : 0);
+    if (colours > 256 || offset > size) return;
+    HBITMAP bitmap = CreateDIBitmap(di->hDC, &header, CBM_INIT, bytes + offset,
+                                    reinterpret_cast<const BITMAPINFO*>(bytes), DIB_RGB_COLORS);
+    if (!bitmap) return;
+    HDC memory = CreateCompatibleDC(di->hDC);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    // Only what the bitmap covers is copied; beyond it the control keeps its pixels.
+    int width = std::min<int>(di->rcItem.right - di->rcItem.left, header.biWidth);
+    int height = std::min<int>(di->rcItem.bottom - di->rcItem.top, std::abs(header.biHeight));
+    BitBlt(di->hDC, di->rcItem.left, di->rcItem.top, width, height, memory, 0, 0, SRCAND);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
 }
 
 void CopyPString(StringPtr dst, ConstStringPtr src, int max) {
@@ -185,45 +98,12 @@ void CopyPString(StringPtr dst, ConstStringPtr src, int max) {
 
 }  // namespace
 
-void TQRegisterDialogTemplate(int16_t id, const tTQDlgTemplate* dialogTemplate) {
-    if (dialogTemplate)
-        Templates()[id] = dialogTemplate;
-    else
-        Templates().erase(id);
-}
-
-void TQEndGenericDialog(HWND dialog, int code) {
-    if (QvModalRun* r = FindRunning(dialog)) {
-        r->ended = true;
-        r->code = code;
-    }
-}
-
 int SuperDoGenericDialog(int16_t templateId, TQGetSetProc getSet, TQItemHitProc itemHit, void* callerData,
                          int firstRadio, int lastRadio, int cancelResult) {
     HWND previous = ghLastDLog;
-    auto it = Templates().find(templateId);
-    if (it == Templates().end()) return -1;
     tTQGenericDialogBlock block{callerData, cancelResult, firstRadio, lastRadio, getSet, itemHit, nullptr};
-    HWND dialog = CreateDialogWindow(it->second, GetActiveWindow(), &block);
-    if (!dialog) return -1;
-    QvModalRun run;
-    run.window = dialog;
-    run.owner = GetWindow(dialog, GW_OWNER);
-    run.id = templateId;
-    RunningDialogs().push_back(&run);
-    SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(GetWindow(dialog, GW_CHILD)),
-                 reinterpret_cast<LPARAM>(&block));
-    auto runDialog = QvDisplay().runDialog;
-    if (!run.ended && IsWindow(dialog) && !(runDialog ? runDialog : QvNullDisplayDriver().runDialog)(run)) {
-        // Nobody to answer: Escape, as a user who backs out would press it.
-        if (!run.ended && IsWindow(dialog)) SendMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
-    }
-    int code = run.ended ? run.code : 2;
-    auto& running = RunningDialogs();
-    running.erase(std::remove(running.begin(), running.end(), &run), running.end());
-    DestroyWindow(dialog);
-
+    INT_PTR code = DialogBoxParamA(ProgramModule(), MAKEINTRESOURCEA(static_cast<uint16_t>(templateId)),
+                                   GetActiveWindow(), DialogProc, reinterpret_cast<LPARAM>(&block));
     ghLastDLog = previous;
     if (previous && IsWindow(previous)) {
         EnableAllButThis(previous, FALSE);
@@ -231,7 +111,7 @@ int SuperDoGenericDialog(int16_t templateId, TQGetSetProc getSet, TQItemHitProc 
     } else {
         EnableAllButThis(nullptr, TRUE);
     }
-    return code;
+    return static_cast<int>(code);
 }
 
 int DoGenericDialog(int16_t templateId, TQGetSetProc getSet, void* callerData, int cancelResult) {
@@ -243,7 +123,7 @@ INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: {
             block = reinterpret_cast<tTQGenericDialogBlock*>(lParam);
-            SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(block));
+            SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(block));
             ghLastDLog = dialog;
             EnableAllButThis(dialog, FALSE);
             if (block) block->dialog = dialog;
@@ -267,9 +147,8 @@ INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam && dialog == ghLastDLog) BringWindowToTop(dialog);
             return FALSE;
         case WM_DRAWITEM:
-            // Owner-drawn controls show the bitmap resource of their id; the
-            // program carries none for these dialogs, so nothing is drawn.
-            return FALSE;
+            if (lParam) DrawItemBitmap(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
         case WM_KEYDOWN:
             if (wParam == VK_ESCAPE) {
                 int command = block ? block->cancelResult : 2;
@@ -284,20 +163,20 @@ INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             if (notification == 0 && block) {
                 if (block->firstRadio != -1 && id >= block->firstRadio && id <= block->lastRadio)
                     for (int r = block->firstRadio; r <= block->lastRadio; ++r)
-                        SendMessageA(GetDlgItem(dialog, r), kBmSetCheck, r == id ? 1 : 0, 0);
+                        SendMessageA(GetDlgItem(dialog, r), BM_SETCHECK, r == id ? BST_CHECKED : BST_UNCHECKED, 0);
                 if (block->itemHit && block->itemHit(dialog, block->callerData, id)) return TRUE;
             }
             bool end = id == 2;
             if (!end) {
                 HWND control = GetDlgItem(dialog, id);
                 if (control && ClassOf(control) == "BUTTON") {
-                    DWORD type = static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE)) & kButtonTypeMask;
-                    end = type == kTQPushButton || type == kTQDefPushButton;
+                    DWORD type = static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE)) & BS_TYPEMASK;
+                    end = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
                 }
             }
             if (end) {
                 ghLastDLog = nullptr;
-                TQEndGenericDialog(dialog, id);
+                EndDialog(dialog, id);
             }
             return TRUE;
         }
@@ -327,21 +206,21 @@ void EnableAllButThis(HWND window, BOOL enable) {
 int GetSetCheck(HWND dialog, int id, int value, int set) {
     HWND c = GetDlgItem(dialog, id);
     if (!c) return 0;
-    if (set) SendMessageA(c, kBmSetCheck, value ? 1 : 0, 0);
-    return static_cast<int>(SendMessageA(c, kBmGetCheck, 0, 0));
+    if (set) SendMessageA(c, BM_SETCHECK, value ? 1 : 0, 0);
+    return static_cast<int>(SendMessageA(c, BM_GETCHECK, 0, 0));
 }
 
 int GetSetRadio(HWND dialog, int firstId, int lastId, int index, int set) {
     if (set) {
-        for (int id = firstId; id <= lastId; ++id) SendMessageA(GetDlgItem(dialog, id), kBmSetCheck, 0, 0);
+        for (int id = firstId; id <= lastId; ++id) SendMessageA(GetDlgItem(dialog, id), BM_SETCHECK, 0, 0);
         HWND c = GetDlgItem(dialog, firstId + index);
         if (!c || firstId + index > lastId || index < 0) return -1;
-        SendMessageA(c, kBmSetCheck, 1, 0);
-        return SendMessageA(c, kBmGetCheck, 0, 0) ? index : -1;
+        SendMessageA(c, BM_SETCHECK, 1, 0);
+        return SendMessageA(c, BM_GETCHECK, 0, 0) ? index : -1;
     }
     for (int id = firstId; id <= lastId; ++id) {
         HWND c = GetDlgItem(dialog, id);
-        if (c && SendMessageA(c, kBmGetCheck, 0, 0)) return id - firstId;
+        if (c && SendMessageA(c, BM_GETCHECK, 0, 0)) return id - firstId;
     }
     return -1;
 }

@@ -8,10 +8,11 @@
 // While one of these dialogs is open, all other top-level windows of the process
 // are disabled; ghLastDLog names the innermost dialog.
 //
-// No display is needed: the dialog and its controls are real windows, and a
-// driver supplies the answer. The built-in driver uses answers scripted by tests
-// and otherwise presses button 1001, the default; a display backend can install
-// a driver that runs a real modal loop until the dialog closes.
+// The dialogs are built from the DIALOG resources of the program's module
+// (resources/dialogs.rc holds templates 1 and 2) by the platform's dialog
+// manager, and run modally through the display driver: on a desktop a real
+// window, in tests a scripted run, and with nobody to answer the dialog is
+// closed, which takes its Cancel path.
 #pragma once
 
 #include <cstdint>
@@ -125,38 +126,7 @@ void TQFixDialogSize(HWND dialog, int id);
 void EnableAllButThis(HWND window, BOOL enable);
 INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Ends the running generic dialog with `code`.
-void TQEndGenericDialog(HWND dialog, int code);
-
-// ---- Templates ----
-
-struct tTQDlgItemTemplate {
-    int id;
-    const char* className;  // "BUTTON", "STATIC", "EDIT"
-    DWORD style;
-    int x, y, cx, cy;       // dialog units
-    const char* text;
-};
-
-struct tTQDlgTemplate {
-    const char* caption;
-    int cx, cy;  // dialog units
-    const tTQDlgItemTemplate* items;
-    int count;
-};
-
-// Templates 1 (message box) and 2 (text-entry box) are built in; further
-// templates are registered by the code that owns them. The template must
-// outlive its use.
-void TQRegisterDialogTemplate(int16_t id, const tTQDlgTemplate* dialogTemplate);
-
-// Button styles of the template controls.
-inline constexpr DWORD kTQPushButton = 0x0;
-inline constexpr DWORD kTQDefPushButton = 0x1;
-inline constexpr DWORD kTQCheckBox = 0x3;
-inline constexpr DWORD kTQRadioButton = 0x9;
-
 // ---- Who answers ----
 // A dialog is run by the display driver (platform/display_driver.h) until one of
-// its commands ends it. When nobody can answer (no display), it takes its Cancel
-// path: Escape, which ends it with the caller's cancel result, else code 2.
+// its commands ends it. When nobody can answer (no display), it is closed as its
+// window's close box would: IDCANCEL, which ends it with 2.

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog.h"
 #include "platform/display_driver.h"
 #include "platform/eventloop.h"
 #include "platform/input.h"
@@ -617,12 +618,10 @@ bool RunModal(QvModalRun& run, bool popup) {
                 PostQuitMessage(static_cast<int>(msg.wParam));
                 return false;
             }
-            if (popup) {
+            if (popup)
                 QvDispatchPopupMenuMessage(run, msg);
-            } else {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
+            else
+                QvDispatchDialogMessage(run, msg);  // with the dialog's keyboard navigation
         }
         if (run.ended || !d.running) break;
         if (popup) {

@@ -77,3 +77,11 @@ BOOL EnumResourceNamesA(HMODULE module, LPCSTR type, ENUMRESNAMEPROCA proc, LONG
 //   zero-terminated label in the system charset; a separator is flags 0, id 0, "".
 // - RT_ACCELERATOR: entries of 8 bytes (16-bit flags, key, command, padding), the
 //   last with flag 0x80; flags FVIRTKEY 1, FNOINVERT 2, FSHIFT 4, FCONTROL 8, FALT 16.
+// - RT_DIALOG (little-endian): 32-bit style, extended style and help id; 16-bit
+//   x, y, cx, cy (dialog units), control count, font point size (0: no font),
+//   font weight; a byte italic and a byte charset; then four zero-terminated
+//   strings: menu ("" none, "#n" for an id), window class ("" the dialog class),
+//   caption and font face. Then each control: 32-bit style, extended style and
+//   help id; 16-bit x, y, cx, cy and id; its class name zero-terminated; a byte 0
+//   followed by its zero-terminated text, or a byte 1 followed by a 16-bit
+//   resource id (an icon's). Strings are in the system charset.

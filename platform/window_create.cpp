@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/dialog.h"
 #include "platform/edit.h"
 #include "platform/errors.h"
 #include "platform/mdi.h"
@@ -65,7 +66,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     State& s = S();
     Window* desktop = Desktop();
     WndClass* cls = FindClass(className);
-    if (!cls && (RegisterBuiltInClass(className) || RegisterEditClass(className))) cls = FindClass(className);
+    if (!cls && (RegisterBuiltInClass(className) || RegisterEditClass(className) || QvRegisterDialogClass(className)))
+        cls = FindClass(className);
     if (!cls || cls->system) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;

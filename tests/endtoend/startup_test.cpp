@@ -142,7 +142,7 @@ TEST(ProgramContents, NoTestScriptingIsLinkedIn) {
     // ... and none of the tests' scripting.
     for (const char* name : {"QvScriptMessageBoxAnswers", "QvRecordedMessageBoxes", "QvClearRecordedMessageBoxes",
                              "QvMessageBeepCount", "QvSetMessageBoxPresenter", "TQScriptDialogAnswers",
-                             "TQRecordedDialogs", "TQClearRecordedDialogs", "TQSetDialogDriver",
+                             "TQRecordedDialogs", "TQClearRecordedDialogs", "TQSetDialogDriver", "TQSetDialogHandler",
                              "QvQueuePopupMenuAnswer", "QvLastTrackedPopupMenu", "QvSetPopupMenuPresenter",
                              "QvInstallScriptedDisplay"})
         EXPECT_EQ(symbols.find(name), std::string::npos) << name << " is linked into the program";

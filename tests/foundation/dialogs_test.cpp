@@ -7,38 +7,22 @@
 #include "foundation/dialogs.h"
 #include "foundation/resfile.h"
 #include "foundation/resource_chain.h"
+#include "foundation/startup.h"
 #include "foundation/tqstrings.h"
 #include "platform/display_driver.h"
 #include "platform/msgbox.h"
 #include "platform/resources.h"
+#include "platform/surface.h"
+#include "platform/window_display.h"
+#include "platform/dialog.h"
+#include "tests/foundation/dialog_fixture.h"
 #include "tests/support/scripted_display.h"
 
 namespace {
 
-std::string P(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
-
-class DialogsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = gpAppResFile;
-        app_ = new CWinResFile;
-        app_->IByInstance(QvProgramInstance());
-        gpAppResFile = app_;
-        TQClearRecordedDialogs();
-        QvClearRecordedMessageBoxes();
-        previousSink_ = TQSetDebugSink(nullptr);
-    }
-    void TearDown() override {
-        TQSetDebugSink(previousSink_);
-        TQClearRecordedDialogs();
-        QvClearRecordedMessageBoxes();
-        gpAppResFile = saved_;
-        app_->Dispose();
-    }
-    CResFile* saved_ = nullptr;
-    CWinResFile* app_ = nullptr;
-    TQDebugSink previousSink_ = nullptr;
-};
+using dialogtest::DialogsTest;
+using dialogtest::FormDialogTest;
+using dialogtest::P;
 
 // Without a user (the program's own null driver) the box is not answered with its
 // default button ("Yes", replace): it backs out with Cancel, and the log says so.
@@ -54,10 +38,10 @@ TEST_F(DialogsTest, FileReplaceBoxWithNobodyToAnswerTakesCancel) {
     EXPECT_NE(log.find("nobody to answer the dialog"), std::string::npos) << log;
     EXPECT_NE(log.find("Cancel path"), std::string::npos) << log;
     EXPECT_TRUE(TQRecordedDialogs().empty());  // the tests' driver was not asked
-    // The same with an escape result that is a button of its own.
+    // Whatever the Escape result, nobody answering closes the dialog: code 2.
     QvInstallDisplayDriver(nullptr);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(SuperDoGenericDialog(1, nullptr, nullptr, nullptr, -1, -1, 1003), 1003);
+    EXPECT_EQ(SuperDoGenericDialog(1, nullptr, nullptr, nullptr, -1, -1, 1003), 2);
     testing::internal::GetCapturedStderr();
     QvInstallDisplayDriver(scripted);
 }
@@ -248,24 +232,11 @@ TEST_F(DialogsTest, ErrorBoxesNestAtMostThreeDeep) {
     EXPECT_EQ(QvRecordedMessageBoxes().size(), 4u);
 }
 
-// A template of our own with check boxes, a radio group and two edit fields.
-const tTQDlgItemTemplate kFormItems[] = {
-    {3, "EDIT", 0, 10, 10, 100, 12, ""},
-    {10, "EDIT", 0, 10, 30, 100, 12, ""},
-    {20, "BUTTON", kTQCheckBox, 10, 50, 60, 12, "Check"},
-    {31, "BUTTON", kTQRadioButton, 10, 70, 60, 12, "A"},
-    {32, "BUTTON", kTQRadioButton, 10, 85, 60, 12, "B"},
-    {33, "BUTTON", kTQRadioButton, 10, 100, 60, 12, "C"},
-    {1, "BUTTON", kTQDefPushButton, 120, 120, 40, 12, "OK"},
-    {7, "BUTTON", kTQPushButton, 120, 100, 40, 12, "Apply"},
-};
-const tTQDlgTemplate kForm = {"Form", 200, 140, kFormItems, 8};
-
 struct FormData {
     int check = 1;
     int radio = 2;
     long number = -42;
-    int hits = 0;
+    std::vector<int> hits;
     bool consumeApply = true;
 };
 
@@ -278,12 +249,11 @@ void FormGetSet(HWND dialog, void* data, int set) {
 
 int FormHit(HWND, void* data, int command) {
     auto* f = static_cast<FormData*>(data);
-    ++f->hits;
+    f->hits.push_back(command);
     return command == 7 && f->consumeApply;
 }
 
-TEST_F(DialogsTest, GetSetCallbacksMoveDataInAndOut) {
-    TQRegisterDialogTemplate(500, &kForm);
+TEST_F(FormDialogTest, GetSetCallbacksMoveDataInAndOut) {
     FormData f;
     // Radio 31 chosen, box unchecked, a number typed, Apply consumed, then OK.
     TQScriptDialogAnswers({{31}, {7, {{10, "-17"}}, {{20, 0}}}, {1}});
@@ -291,7 +261,7 @@ TEST_F(DialogsTest, GetSetCallbacksMoveDataInAndOut) {
     EXPECT_EQ(f.radio, 0);
     EXPECT_EQ(f.check, 0);
     EXPECT_EQ(f.number, -17);
-    EXPECT_EQ(f.hits, 3);
+    EXPECT_EQ(f.hits, (std::vector<int>{31, 7, 1}));
     const TQRecordedDialog d = TQRecordedDialogs().back();
     EXPECT_TRUE(d.Control(31)->checked);
     EXPECT_FALSE(d.Control(33)->checked);
@@ -304,7 +274,7 @@ TEST_F(DialogsTest, GetSetCallbacksMoveDataInAndOut) {
     EXPECT_TRUE(TQRecordedDialogs().back().Control(20)->checked);
     EXPECT_EQ(TQRecordedDialogs().back().Control(10)->text, "-42");
 
-    // Escape typed into the dialog runs its cancel result as a command.
+    // Escape typed into the dialog window runs its cancel result as a command.
     TQScriptDialogAnswers({{kTQDialogEscapeKey}});
     EXPECT_EQ(SuperDoGenericDialog(500, nullptr, nullptr, &g, -1, -1, 7), 7);
     TQScriptDialogAnswers({{kTQDialogEscapeKey}});
@@ -316,8 +286,65 @@ TEST_F(DialogsTest, GetSetCallbacksMoveDataInAndOut) {
     TQScriptDialogAnswers({{1, {{3, "changed text"}}}});
     EXPECT_EQ(GetStr(500, s, 7), 1);
     EXPECT_EQ(P(s), "changed");
-    TQRegisterDialogTemplate(500, nullptr);
-    EXPECT_EQ(Warning(500), -1);  // no template, no dialog
+    EXPECT_EQ(Warning(4999), -1);  // no such template, no dialog
+}
+
+TEST_F(FormDialogTest, LoginAndWarningWorkWithAnyTemplateOfTheProgram) {
+    Str255 user, password;
+    CtoPstrcpy(user, "anna");
+    CtoPstrcpy(password, "old");
+    TQScriptDialogAnswers({{1, {{11, "bertram"}, {12, "s3cret-and-long"}}}});
+    EXPECT_EQ(LoginDialog(501, 11, user, 20, 12, password, 6), 1);
+    EXPECT_EQ(P(user), "bertram");
+    EXPECT_EQ(P(password), "s3cret");
+    EXPECT_EQ(TQRecordedDialogs().back().title, "Log In");
+    // Closed: nothing read back.
+    TQScriptDialogAnswers({{2, {{11, "other"}}}});
+    EXPECT_EQ(LoginDialog(501, 11, user, 20, 12, password, 6), 2);
+    EXPECT_EQ(P(user), "bertram");
+    TQScriptDialogAnswers({{7}});
+    EXPECT_EQ(Warning(500), 7);  // Apply is a push button of its own
+}
+
+// Owner-drawn button 600 of template 501 shows bitmap 600 (4 x 2 pixels of black
+// and white) and-ed into its top left corner.
+struct Pixels {
+    uint32_t inside[2][6];  // the control's first two rows, six pixels each
+    uint32_t before;        // left of the control
+};
+
+void ReadOwnerDrawn(QvModalRun& run, void* ctx) {
+    auto* p = static_cast<Pixels*>(ctx);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    RECT r{};
+    GetWindowRect(GetDlgItem(run.window, 600), &r);
+    RECT w{};
+    GetWindowRect(run.window, &w);
+    QvSurface* s = QvWindowSurface(run.window);
+    const uint32_t* px = QvSurfacePixels(s);
+    int stride = QvSurfaceStride(s) / 4;
+    int x0 = r.left - w.left, y0 = r.top - w.top;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 6; ++x) p->inside[y][x] = px[(y0 + y) * stride + x0 + x] & 0xFFFFFF;
+    p->before = px[y0 * stride + x0 - 1] & 0xFFFFFF;
+    EndDialog(run.window, 1);
+}
+
+TEST_F(FormDialogTest, OwnerDrawnItemShowsItsBitmapAndedIn) {
+    Pixels p{};
+    TQSetDialogHandler(ReadOwnerDrawn, &p);
+    Str255 a, b;
+    a[0] = b[0] = 0;
+    EXPECT_EQ(LoginDialog(501, 11, a, 20, 12, b, 20), 1);
+    uint32_t background = p.before;
+    // Black and anything gives black; white and the background the background;
+    // beyond the bitmap nothing changes.
+    const uint32_t want[2][6] = {{0, 0, background, background, background, background},
+                                 {background, background, 0, 0, background, background}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(p.inside[y][x], want[y][x]) << x << "," << y;
+    EXPECT_NE(background, 0u);
 }
 
 HWND gOther = nullptr;
@@ -330,8 +357,7 @@ int InsideHit(HWND dialog, void*, int) {
     return 0;
 }
 
-TEST_F(DialogsTest, OtherWindowsAreDisabledWhileADialogRuns) {
-    TQRegisterDialogTemplate(501, &kForm);
+TEST_F(FormDialogTest, OtherWindowsAreDisabledWhileADialogRuns) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "DialogsTestOther";
@@ -341,14 +367,13 @@ TEST_F(DialogsTest, OtherWindowsAreDisabledWhileADialogRuns) {
     ASSERT_NE(gOther, nullptr);
     FormData f;
     TQScriptDialogAnswers({{1}});
-    EXPECT_EQ(SuperDoGenericDialog(501, nullptr, InsideHit, &f, -1, -1, 2), 1);
+    EXPECT_EQ(SuperDoGenericDialog(500, nullptr, InsideHit, &f, -1, -1, 2), 1);
     EXPECT_FALSE(gOtherWasEnabled);
     EXPECT_NE(gSeenInside, nullptr);
     EXPECT_TRUE(IsWindowEnabled(gOther));
     EXPECT_EQ(ghLastDLog, nullptr);
     DestroyWindow(gOther);
     UnregisterClassA("DialogsTestOther", nullptr);
-    TQRegisterDialogTemplate(501, nullptr);
 }
 
 }  // namespace

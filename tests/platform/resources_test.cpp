@@ -107,7 +107,7 @@ TEST_F(ModuleResources, EnumeratesTypesOnceAndNamesPerType) {
             return TRUE;
         },
         reinterpret_cast<LONG_PTR>(&types));
-    EXPECT_EQ(types, (std::vector<std::string>{"#4", "#9", "#3", "CHST", "#300", "#6"}));
+    EXPECT_EQ(types, (std::vector<std::string>{"#4", "#9", "#3", "CHST", "#300", "#5", "#2", "#6"}));
 
     std::vector<uintptr_t> blocks;
     EnumResourceNamesA(

@@ -24,6 +24,8 @@ struct Script {
     POINT lastMenuAt{0, 0};
     std::deque<TQDialogAnswer> dialogAnswers;
     std::vector<TQRecordedDialog> dialogs;
+    TQDialogHandler dialogHandler = nullptr;
+    void* dialogCtx = nullptr;
     bool desktop = false;
     bool desktopHasText = false;
     std::string desktopText;
@@ -120,6 +122,24 @@ void Press(HWND dialog, int id) {
 bool ScriptedRunDialog(QvModalRun& run) {
     Script& s = S();
     HWND dialog = run.window;
+    TQDialogHandler handler = nullptr;
+    void* ctx = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.dialogAnswers.empty()) {
+            handler = s.dialogHandler;
+            ctx = s.dialogCtx;
+        }
+    }
+    if (handler) {
+        handler(run, ctx);
+        if (IsWindow(dialog)) {
+            TQRecordedDialog d = Snapshot(dialog, run.id, run.ended ? run.code : 2);
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.dialogs.push_back(std::move(d));
+        }
+        return run.ended;
+    }
     for (int guard = 0; guard < 64 && !run.ended && IsWindow(dialog); ++guard) {
         TQDialogAnswer a{0};
         bool have = false;
@@ -240,6 +260,12 @@ const TQRecordedControl* TQRecordedDialog::Control(int id) const {
 void TQScriptDialogAnswers(std::vector<TQDialogAnswer> answers) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().dialogAnswers.assign(answers.begin(), answers.end());
+}
+
+void TQSetDialogHandler(TQDialogHandler handler, void* ctx) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().dialogHandler = handler;
+    S().dialogCtx = ctx;
 }
 
 std::vector<TQRecordedDialog> TQRecordedDialogs() {

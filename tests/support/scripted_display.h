@@ -4,7 +4,8 @@
 // the user is answered as the test says. None of this is linked into the program.
 //
 // Without a script, a message box gives its default button (or what a presenter
-// set by the test answers), a dialog gets its button 1001 pressed, and a pop-up
+// set by the test answers), a dialog is worked by the test's handler or else gets
+// its button 1001 pressed, and a pop-up
 // menu is worked by the test's handler or else dismissed.
 #pragma once
 
@@ -81,6 +82,11 @@ struct TQRecordedDialog {
 };
 
 void TQScriptDialogAnswers(std::vector<TQDialogAnswer> answers);
+// Works a dialog when no answer is queued: the test drives the dialog window
+// (run.window) with input until the run ends. Not ended: the dialog is closed as
+// with nobody to answer it. Null (the default): the scripted answers above.
+using TQDialogHandler = void (*)(QvModalRun& run, void* ctx);
+void TQSetDialogHandler(TQDialogHandler handler, void* ctx);
 // A copy of the dialogs as they stood when they ended, oldest first.
 std::vector<TQRecordedDialog> TQRecordedDialogs();
 void TQClearRecordedDialogs();

@@ -9,6 +9,15 @@
 //   STRINGTABLE { id, "text" ... }
 //   id MENU { POPUP "&File" { MENUITEM "&Open", 100  MENUITEM SEPARATOR } }
 //   id ACCELERATORS { "^C", 100   VK_F1, 101, VIRTKEY, CONTROL }
+//   id DIALOG x, y, cx, cy     (or DIALOGEX x, y, cx, cy [, helpId]) followed by
+//     STYLE, EXSTYLE, CAPTION, FONT, CLASS, MENU lines, then { controls }:
+//     CONTROL "text", id, class, style, x, y, cx, cy [, exStyle [, helpId]]
+//     LTEXT/RTEXT/CTEXT/PUSHBUTTON/DEFPUSHBUTTON/CHECKBOX/AUTOCHECKBOX/
+//     RADIOBUTTON/AUTORADIOBUTTON/GROUPBOX "text", id, x, y, cx, cy [, style [, exStyle]]
+//     EDITTEXT id, x, y, cx, cy [, style [, exStyle]]
+//     ICON icon, id, x, y [, cx, cy [, style [, exStyle]]]
+//     Styles combine with | and drop bits with NOT; the window, dialog, button,
+//     static and edit style names are known.
 //   name TYPE "file"           (ICON, BITMAP, CURSOR, RCDATA or a user type)
 //   name TYPE { "text", 1, 2L } inline data: strings are their bytes (no
 //                               terminator), numbers 16-bit and L-suffixed numbers
@@ -277,6 +286,47 @@ std::map<std::string, uint32_t> VirtualKeys() {
     return k;
 }
 
+// Style names a dialog script may use.
+const std::map<std::string, uint32_t> kStyleNames = {
+    {"WS_OVERLAPPED", 0}, {"WS_POPUP", 0x80000000}, {"WS_CHILD", 0x40000000}, {"WS_MINIMIZE", 0x20000000},
+    {"WS_VISIBLE", 0x10000000}, {"WS_DISABLED", 0x08000000}, {"WS_CLIPSIBLINGS", 0x04000000},
+    {"WS_CLIPCHILDREN", 0x02000000}, {"WS_MAXIMIZE", 0x01000000}, {"WS_CAPTION", 0x00C00000},
+    {"WS_BORDER", 0x00800000}, {"WS_DLGFRAME", 0x00400000}, {"WS_VSCROLL", 0x00200000},
+    {"WS_HSCROLL", 0x00100000}, {"WS_SYSMENU", 0x00080000}, {"WS_THICKFRAME", 0x00040000},
+    {"WS_GROUP", 0x00020000}, {"WS_TABSTOP", 0x00010000}, {"WS_MINIMIZEBOX", 0x00020000},
+    {"WS_MAXIMIZEBOX", 0x00010000},
+    {"WS_EX_DLGMODALFRAME", 0x1}, {"WS_EX_NOPARENTNOTIFY", 0x4}, {"WS_EX_TOPMOST", 0x8},
+    {"WS_EX_TRANSPARENT", 0x20}, {"WS_EX_TOOLWINDOW", 0x80}, {"WS_EX_WINDOWEDGE", 0x100},
+    {"WS_EX_CLIENTEDGE", 0x200}, {"WS_EX_CONTEXTHELP", 0x400}, {"WS_EX_CONTROLPARENT", 0x10000},
+    {"WS_EX_STATICEDGE", 0x20000},
+    {"DS_ABSALIGN", 0x1}, {"DS_SYSMODAL", 0x2}, {"DS_LOCALEDIT", 0x20}, {"DS_SETFONT", 0x40},
+    {"DS_MODALFRAME", 0x80}, {"DS_NOIDLEMSG", 0x100}, {"DS_SETFOREGROUND", 0x200}, {"DS_3DLOOK", 0x4},
+    {"DS_FIXEDSYS", 0x8}, {"DS_NOFAILCREATE", 0x10}, {"DS_CONTROL", 0x400}, {"DS_CENTER", 0x800},
+    {"DS_CENTERMOUSE", 0x1000}, {"DS_CONTEXTHELP", 0x2000}, {"DS_SHELLFONT", 0x48},
+    {"BS_PUSHBUTTON", 0x0}, {"BS_DEFPUSHBUTTON", 0x1}, {"BS_CHECKBOX", 0x2}, {"BS_AUTOCHECKBOX", 0x3},
+    {"BS_RADIOBUTTON", 0x4}, {"BS_3STATE", 0x5}, {"BS_AUTO3STATE", 0x6}, {"BS_GROUPBOX", 0x7},
+    {"BS_USERBUTTON", 0x8}, {"BS_AUTORADIOBUTTON", 0x9}, {"BS_OWNERDRAW", 0xB}, {"BS_LEFTTEXT", 0x20},
+    {"BS_TEXT", 0x0}, {"BS_ICON", 0x40}, {"BS_BITMAP", 0x80}, {"BS_LEFT", 0x100}, {"BS_RIGHT", 0x200},
+    {"BS_CENTER", 0x300}, {"BS_TOP", 0x400}, {"BS_BOTTOM", 0x800}, {"BS_VCENTER", 0xC00},
+    {"BS_MULTILINE", 0x2000}, {"BS_NOTIFY", 0x4000}, {"BS_FLAT", 0x8000},
+    {"SS_LEFT", 0x0}, {"SS_CENTER", 0x1}, {"SS_RIGHT", 0x2}, {"SS_ICON", 0x3}, {"SS_BLACKRECT", 0x4},
+    {"SS_GRAYRECT", 0x5}, {"SS_WHITERECT", 0x6}, {"SS_BLACKFRAME", 0x7}, {"SS_GRAYFRAME", 0x8},
+    {"SS_WHITEFRAME", 0x9}, {"SS_SIMPLE", 0xB}, {"SS_LEFTNOWORDWRAP", 0xC}, {"SS_OWNERDRAW", 0xD},
+    {"SS_BITMAP", 0xE}, {"SS_ETCHEDHORZ", 0x10}, {"SS_ETCHEDVERT", 0x11}, {"SS_ETCHEDFRAME", 0x12},
+    {"SS_NOPREFIX", 0x80}, {"SS_NOTIFY", 0x100}, {"SS_CENTERIMAGE", 0x200}, {"SS_SUNKEN", 0x1000},
+    {"ES_LEFT", 0x0}, {"ES_CENTER", 0x1}, {"ES_RIGHT", 0x2}, {"ES_MULTILINE", 0x4}, {"ES_UPPERCASE", 0x8},
+    {"ES_LOWERCASE", 0x10}, {"ES_PASSWORD", 0x20}, {"ES_AUTOVSCROLL", 0x40}, {"ES_AUTOHSCROLL", 0x80},
+    {"ES_NOHIDESEL", 0x100}, {"ES_OEMCONVERT", 0x400}, {"ES_READONLY", 0x800}, {"ES_WANTRETURN", 0x1000},
+    {"ES_NUMBER", 0x2000}};
+
+void PutLE32(std::vector<unsigned char>& d, uint32_t v) {
+    for (int i = 0; i < 4; ++i) d.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+void PutSz(std::vector<unsigned char>& d, const std::string& s) {
+    d.insert(d.end(), s.begin(), s.end());
+    d.push_back(0);
+}
+
 void PutBE16(std::vector<unsigned char>& d, uint32_t v) {
     d.push_back(static_cast<unsigned char>(v >> 8));
     d.push_back(static_cast<unsigned char>(v));
@@ -486,8 +536,12 @@ private:
             Fail(tok_.where, "expected a resource type");
         }
         while (tok_.kind == Token::Ident && kLoadOptions.count(Upper(tok_.text))) Advance();
-        if (typeWord == "DIALOG" || typeWord == "VERSIONINFO") Fail(where, typeWord + " resources are not supported by this compiler");
-        if (typeWord == "MENU") {
+        if (typeWord == "VERSIONINFO") Fail(where, typeWord + " resources are not supported by this compiler");
+        if (typeWord == "DIALOG" || typeWord == "DIALOGEX") {
+            r.typeId = 5;
+            r.typeName.clear();
+            Dialog(r.data, typeWord == "DIALOGEX");
+        } else if (typeWord == "MENU") {
             r.data = {0, 0, 0, 0};
             ExpectOpen();
             MenuItems(r.data);
@@ -531,6 +585,257 @@ private:
                 Fail(where, "resource defined twice (first at " + other.where + ")");
         }
         resources.push_back(std::move(r));
+    }
+
+    // A style: numbers and names combined with | or +; "NOT name" clears bits.
+    // `base` holds the bits that stand unless cleared.
+    uint32_t Style(uint32_t base) {
+        uint32_t v = base;
+        bool first = true;
+        for (;;) {
+            if (!first) {
+                if (!IsPunct("|") && !IsPunct("+")) break;
+                Advance();
+            }
+            first = false;
+            bool negate = false;
+            if (IsWord("NOT")) {
+                negate = true;
+                Advance();
+            }
+            uint32_t term = 0;
+            if (tok_.kind == Token::Ident && kStyleNames.count(Upper(tok_.text)) && !defines_.count(tok_.text)) {
+                term = kStyleNames.at(Upper(tok_.text));
+                Advance();
+            } else if (!TryPrimary(term)) {
+                Fail(tok_.where, "expected a style, found '" + tok_.text + "'");
+            }
+            if (negate)
+                v &= ~term;
+            else
+                v |= term;
+        }
+        return v;
+    }
+
+    // A number after an optional comma, when one follows; false at the end of the
+    // statement (a new keyword or the closing brace).
+    bool OptionalComma() {
+        if (!IsPunct(",")) return false;
+        Advance();
+        return true;
+    }
+
+    int16_t Coordinate() { return static_cast<int16_t>(static_cast<int32_t>(Number())); }
+
+    std::string Text() {
+        if (tok_.kind != Token::String) Fail(tok_.where, "expected a string");
+        std::string t = tok_.text;
+        Advance();
+        return t;
+    }
+
+    // Layout (little-endian, the layout of platform/resources.h): header, then the
+    // items, each with its class, text and geometry in dialog units.
+    void Dialog(std::vector<unsigned char>& d, bool extended) {
+        int16_t x = Coordinate();
+        SkipComma();
+        int16_t y = Coordinate();
+        SkipComma();
+        int16_t cx = Coordinate();
+        SkipComma();
+        int16_t cy = Coordinate();
+        uint32_t helpId = 0;
+        if (extended && OptionalComma()) helpId = Number();
+        uint32_t style = 0x80000000 | 0x00800000 | 0x00080000;  // WS_POPUP | WS_BORDER | WS_SYSMENU
+        uint32_t exStyle = 0;
+        std::string caption, face, className, menu;
+        uint32_t pointSize = 0, weight = 0, italic = 0, charset = 1;
+        bool hasCaption = false;
+        for (;;) {
+            if (IsWord("STYLE")) {
+                Advance();
+                style = Style(0);
+            } else if (IsWord("EXSTYLE")) {
+                Advance();
+                exStyle = Style(0);
+            } else if (IsWord("CAPTION")) {
+                Advance();
+                caption = Text();
+                hasCaption = true;
+            } else if (IsWord("FONT")) {
+                Advance();
+                pointSize = Number();
+                SkipComma();
+                face = Text();
+                if (extended && OptionalComma()) {
+                    weight = Number();
+                    if (OptionalComma()) italic = Number();
+                    if (OptionalComma()) charset = Number();
+                }
+            } else if (IsWord("CLASS")) {
+                Advance();
+                className = Text();
+            } else if (IsWord("MENU")) {
+                Advance();
+                if (tok_.kind == Token::String || tok_.kind == Token::Ident) {
+                    menu = Upper(tok_.text);
+                    Advance();
+                } else {
+                    menu = "#" + std::to_string(Number());
+                }
+            } else if (IsWord("LANGUAGE")) {
+                Advance();
+                Number();
+                SkipComma();
+                Number();
+            } else if (IsWord("CHARACTERISTICS") || IsWord("VERSION")) {
+                Advance();
+                Number();
+            } else {
+                break;
+            }
+        }
+        if (hasCaption) style |= 0x00C00000;  // WS_CAPTION
+        if (pointSize) style |= 0x40;  // DS_SETFONT
+        ExpectOpen();
+        std::vector<unsigned char> items;
+        unsigned count = 0;
+        while (!IsClose()) {
+            if (tok_.kind == Token::End) Fail(tok_.where, "unterminated dialog");
+            DialogItem(items, extended);
+            ++count;
+        }
+        Advance();
+        if (count > 0xFFFF) Fail(tok_.where, "too many controls");
+        PutLE32(d, style);
+        PutLE32(d, exStyle);
+        PutLE32(d, helpId);
+        for (int16_t v : {x, y, cx, cy}) PutLE16(d, static_cast<uint16_t>(v));
+        PutLE16(d, count);
+        PutLE16(d, pointSize);
+        PutLE16(d, weight);
+        d.push_back(static_cast<unsigned char>(italic != 0));
+        d.push_back(static_cast<unsigned char>(charset));
+        PutSz(d, menu);
+        PutSz(d, className);
+        PutSz(d, caption);
+        PutSz(d, face);
+        d.insert(d.end(), items.begin(), items.end());
+    }
+
+    void DialogItem(std::vector<unsigned char>& d, bool extended) {
+        constexpr uint32_t kChild = 0x40000000, kVisible = 0x10000000, kTab = 0x00010000, kGroup = 0x00020000,
+                           kBorder = 0x00800000;
+        struct Kind {
+            const char* className;
+            uint32_t style;
+            bool hasText;
+        };
+        static const std::map<std::string, Kind> kinds = {
+            {"LTEXT", {"STATIC", kGroup | 0x0, true}},
+            {"CTEXT", {"STATIC", kGroup | 0x1, true}},
+            {"RTEXT", {"STATIC", kGroup | 0x2, true}},
+            {"PUSHBUTTON", {"BUTTON", kTab | 0x0, true}},
+            {"DEFPUSHBUTTON", {"BUTTON", kTab | 0x1, true}},
+            {"CHECKBOX", {"BUTTON", kTab | 0x2, true}},
+            {"AUTOCHECKBOX", {"BUTTON", kTab | 0x3, true}},
+            {"RADIOBUTTON", {"BUTTON", 0x4, true}},
+            {"AUTORADIOBUTTON", {"BUTTON", 0x9, true}},
+            {"GROUPBOX", {"BUTTON", 0x7, true}},
+            {"EDITTEXT", {"EDIT", kTab | kBorder, false}},
+            {"ICON", {"STATIC", 0x3, true}},
+        };
+        std::string where = tok_.where;
+        if (tok_.kind != Token::Ident) Fail(where, "expected a control statement");
+        std::string word = Upper(tok_.text);
+        Advance();
+        std::string className;
+        uint32_t style = kChild | kVisible;
+        bool ordinalText = false;
+        uint32_t ordinal = 0;
+        std::string text;
+        uint32_t id = 0, exStyle = 0, helpId = 0;
+        int16_t x = 0, y = 0, cx = 0, cy = 0;
+        auto geometry = [&]() {
+            x = Coordinate();
+            SkipComma();
+            y = Coordinate();
+            SkipComma();
+            cx = Coordinate();
+            SkipComma();
+            cy = Coordinate();
+        };
+        auto textOrOrdinal = [&]() {
+            if (tok_.kind == Token::String) {
+                text = Text();
+            } else if (tok_.kind == Token::Ident && !defines_.count(tok_.text)) {
+                text = Upper(tok_.text);  // a named resource (an icon's name)
+                Advance();
+            } else {
+                ordinalText = true;
+                ordinal = Number();
+            }
+        };
+        if (word == "CONTROL") {
+            textOrOrdinal();
+            SkipComma();
+            id = Number();
+            SkipComma();
+            if (tok_.kind == Token::String || tok_.kind == Token::Ident) {
+                className = Upper(tok_.text);
+                Advance();
+            } else {
+                Fail(tok_.where, "expected a control class");
+            }
+            SkipComma();
+            style = Style(style);
+            SkipComma();
+            geometry();
+        } else {
+            auto k = kinds.find(word);
+            if (k == kinds.end()) Fail(where, "unknown control statement " + word);
+            className = k->second.className;
+            style |= k->second.style;
+            if (word == "ICON") {
+                textOrOrdinal();
+                SkipComma();
+                id = Number();
+                SkipComma();
+                x = Coordinate();
+                SkipComma();
+                y = Coordinate();
+                if (OptionalComma()) {
+                    cx = Coordinate();
+                    SkipComma();
+                    cy = Coordinate();
+                }
+            } else {
+                if (k->second.hasText) {
+                    text = Text();
+                    SkipComma();
+                }
+                id = Number();
+                SkipComma();
+                geometry();
+            }
+            if (OptionalComma()) style = Style(style);
+        }
+        if (OptionalComma()) exStyle = Style(0);
+        if (extended && OptionalComma()) helpId = Number();
+        PutLE32(d, style);
+        PutLE32(d, exStyle);
+        PutLE32(d, helpId);
+        for (int16_t v : {x, y, cx, cy}) PutLE16(d, static_cast<uint16_t>(v));
+        PutLE16(d, id & 0xFFFF);
+        PutSz(d, className);
+        if (ordinalText) {
+            d.push_back(1);
+            PutLE16(d, ordinal & 0xFFFF);
+        } else {
+            d.push_back(0);
+            PutSz(d, text);
+        }
     }
 
     // Menu items until the closing brace (not consumed).
