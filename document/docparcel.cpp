@@ -4,6 +4,8 @@
 #include <new>
 
 #include "document/docimage.h"
+#include "document/filetranslator.h"
+#include "document/picturetranslator.h"
 #include "document/rtftranslator.h"
 #include "document/runcontainer.h"
 #include "foundation/handles.h"
@@ -42,8 +44,13 @@ int CDocParcel::CreateContent() {
     if (mContent) return 1;
     mContent = new (std::nothrow) CDocExchange();
     if (!mContent) return 0;
+    // Files first, then styled text, then pictures.
+    CDocExTranslator* file = new (std::nothrow) CFileTranslator();
+    if (file) mContent->AddTranslator(&file);
     CDocExTranslator* rtf = new (std::nothrow) CRTFTranslator();
     if (rtf) mContent->AddTranslator(&rtf);
+    CDocExTranslator* picture = new (std::nothrow) CPictureTranslator();
+    if (picture) mContent->AddTranslator(&picture);
     return 1;
 }
 

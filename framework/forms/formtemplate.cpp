@@ -10,6 +10,8 @@
 #include "foundation/streams.h"
 #include "foundation/sysservices.h"
 #include "framework/forms/box.h"
+#include "framework/forms/field.h"
+#include "framework/forms/fieldtext.h"
 #include "framework/forms/group.h"
 #include "framework/forms/shapefields.h"
 #include "framework/graphics/drawing.h"
@@ -19,8 +21,10 @@
 // The box classes that register themselves but that no other code names:
 // naming their factories here links them wherever templates are loaded.
 extern CPropertyRoot* (*const gLinkedBoxClasses[])();
-CPropertyRoot* (*const gLinkedBoxClasses[])() = {ClassRegCLineField, ClassRegCRectField, ClassRegCRoundRectField,
-                                                 ClassRegCOvalField};
+CPropertyRoot* (*const gLinkedBoxClasses[])() = {
+    ClassRegCLineField,   ClassRegCRectField,          ClassRegCRoundRectField, ClassRegCOvalField,
+    ClassRegCField,       ClassRegCVariableDataField,  ClassRegCOwnerDraw,      ClassRegCStringField,
+    ClassRegCFloatRightString, ClassRegCTitledBox,     ClassRegCPathPicker};
 
 namespace {
 
