@@ -16,6 +16,10 @@ out=${1:-$root/build/fuzz}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 budget=${QV_FUZZ_BUDGET:-600}
+# Targets that draw text start fontconfig and cairo, whose caches live as long as
+# the process: their leak reports are not ours (tools/lsan.supp), also when this
+# script runs outside tools/test.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tools/lsan.supp:print_suppressions=0}"
 
 if ! command -v clang++ >/dev/null; then
   echo "run_fuzz: clang++ not found (Debian: clang, libclang-rt-14-dev)" >&2
