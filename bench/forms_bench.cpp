@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "bench/headless_app.h"
 #include "bench/side_by_side.h"
 #include "foundation/handles.h"
 #include "foundation/property.h"
@@ -30,8 +31,6 @@
 #include "platform/clock.h"
 
 namespace {
-
-class BenchApp : public CApp {};
 
 RECT Rect(int left, int top, int right, int bottom) { return RECT{left, top, right, bottom}; }
 
@@ -87,34 +86,12 @@ TQHandle ChooserTemplate() {
 }
 
 struct Stage {
-    Stage() {
-        setenv("QV_DISPLAY", "headless", 0);
-        QvClockUseFake(true);
-        QvClockSetFake(1000000);
-        QvResetWindowing();
-        app = new BenchApp;
-        gApp = app;
-        app->IApp(0);
-        window = new CWin;
-        RECT r{50, 50, 490, 390};
-        window->IWin("bench", &r, 1, kWFCaption | kWFTopLevel, nullptr, gApp);
-        form = new CForm;
-        bounds = RECT{0, 0, 400, 300};
-    }
-    ~Stage() {
-        window->Dispose();
-        app->Dispose();
-        gApp = nullptr;
-        gGrunt = nullptr;
-        QvResetWindowing();
-        QvClockUseFake(false);
-    }
     int Load(TQHandle h) { return form->IByHandle(1001, kWFChildPane, &bounds, window, window, h, 1); }
 
-    BenchApp* app;
-    CWin* window;
-    CForm* form;
-    RECT bounds;
+    qvbench::HeadlessApp headless;
+    CWin* window = headless.Window(RECT{50, 50, 490, 390});
+    CForm* form = new CForm;
+    RECT bounds{0, 0, 400, 300};
 };
 
 // The reference: the stream read record by record, nothing built.
