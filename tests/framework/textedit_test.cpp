@@ -15,6 +15,7 @@
 #include "platform/globalmem.h"
 #include "platform/wingdi.h"
 #include "tests/framework/fw_fixture.h"
+#include "tests/support/clipboard_text.h"
 
 namespace {
 
@@ -78,23 +79,8 @@ protected:
         QvInjectText(text);
         Drain();
     }
-    static void PutClipboard(const char* text) {
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        EmptyClipboard();
-        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
-        std::memcpy(GlobalLock(h), text, std::strlen(text) + 1);
-        GlobalUnlock(h);
-        SetClipboardData(CF_TEXT, h);
-        CloseClipboard();
-    }
-    static std::string Clipboard() {
-        if (!OpenClipboard(nullptr)) return "<busy>";
-        HANDLE h = GetClipboardData(CF_TEXT);
-        std::string out = h ? std::string(static_cast<const char*>(GlobalLock(h))) : "<none>";
-        if (h) GlobalUnlock(h);
-        CloseClipboard();
-        return out;
-    }
+    static void PutClipboard(const char* text) { ASSERT_TRUE(qvtest::PutClipboardText(text)); }
+    static std::string Clipboard() { return qvtest::ClipboardText(); }
 
     fwtest::CRecordingWin* win = nullptr;
 };

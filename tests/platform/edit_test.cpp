@@ -14,6 +14,7 @@
 #include "platform/globalmem.h"
 #include "platform/scrollbar.h"
 #include "tests/platform/win_fixture.h"
+#include "tests/support/clipboard_text.h"
 
 using namespace wintest;
 
@@ -76,23 +77,8 @@ protected:
         SendMessageA(h, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
         return {s, e};
     }
-    static void PutClipboard(const char* text) {
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        EmptyClipboard();
-        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
-        std::memcpy(GlobalLock(h), text, std::strlen(text) + 1);
-        GlobalUnlock(h);
-        SetClipboardData(CF_TEXT, h);
-        CloseClipboard();
-    }
-    static std::string Clipboard() {
-        if (!OpenClipboard(nullptr)) return "<busy>";
-        HANDLE h = GetClipboardData(CF_TEXT);
-        std::string out = h ? std::string(static_cast<const char*>(GlobalLock(h))) : "<none>";
-        if (h) GlobalUnlock(h);
-        CloseClipboard();
-        return out;
-    }
+    static void PutClipboard(const char* text) { ASSERT_TRUE(qvtest::PutClipboardText(text)); }
+    static std::string Clipboard() { return qvtest::ClipboardText(); }
     // Notification codes the parent received from the control, in order.
     std::vector<WORD> Notes() const {
         std::vector<WORD> out;
