@@ -78,6 +78,8 @@ long CField::DoCommand(long command) {
 
 void CField::UpdateMenus() {
     if (!gMenuBar) return;
+    // An open editor enables its own commands.
+    if (CForm* form = GetForm(); form && form->GetEditor()) return;
     if (HowMuchText() > 0 || HowMuchBinary() > 0) {
         // A password field offers neither Cut nor Copy.
         const bool password = (fAttributes & kBoxPassword) != 0;

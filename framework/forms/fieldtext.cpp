@@ -271,6 +271,7 @@ CEditor* CPathPicker::CreateEditor() {
         if (file->GetPath(path, 255) == kFileNoErr) {
             path[255] = 0;
             SetText(path, static_cast<int32_t>(std::strlen(path)));
+            if (CForm* form = GetForm()) form->ForceValidate(this);
             Inval(7);
         }
     }
