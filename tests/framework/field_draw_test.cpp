@@ -97,4 +97,33 @@ TEST_F(FieldDrawTest, RightFloatingStringEndsAtTheContentsRightEdge) {
     EXPECT_NEAR(first, content.right - TQTextWidth("Total", 5), 3);
 }
 
+TEST_F(FieldDrawTest, TitledBoxPutsItsTitleInAGapOfTheFrame) {
+    const RECT bounds{20, 5, 220, 55};
+    auto* box = Add<CTitledBox>(0, bounds, "Group");
+    box->PropertiesAllIn(nullptr, kAllInRecordsEnd);
+    box->Draw(kDrawAll);
+    const int line = box->SelectFieldFont();
+    const int width = TQTextWidth("Group", 5);
+    // The title's ink lies in its rectangle at the top left; the frame's top
+    // runs half a line down, right of the title.
+    const RECT title{bounds.left + 5, bounds.top, bounds.left + 10 + width, bounds.top + line};
+    EXPECT_GT(Ink(title), 10);
+    EXPECT_GT(Ink(RECT{title.right + 2, bounds.top + line / 2 - 1, bounds.right - 2, bounds.top + line / 2 + 2}), 0);
+    // Nothing above the frame's line right of the title, nor outside the bounds.
+    EXPECT_EQ(Ink(RECT{title.right + 2, bounds.top, bounds.right, bounds.top + line / 2 - 1}), 0);
+    EXPECT_EQ(InkOutside(bounds), 0);
+}
+
+TEST_F(FieldDrawTest, PathPickerDrawsItsButtonWithAnEllipsis) {
+    auto* picker = Add<CPathPicker>(kBoxEditable, RECT{20, 10, 220, 40}, "");
+    picker->PropertiesAllIn(nullptr, kAllInRecordsEnd);
+    picker->CalcAreas();
+    picker->Draw(kDrawAll);
+    const RECT button = picker->GetButtonRect();
+    const COLORREF face = Px(button.left + 2, button.top + 2);
+    // The dots are drawn in the button, in a colour other than its face.
+    const int area = (button.right - button.left - 4) * (button.bottom - button.top - 4);
+    EXPECT_GT(area - Count(face, RECT{button.left + 2, button.top + 2, button.right - 2, button.bottom - 2}), 0);
+}
+
 }  // namespace

@@ -23,7 +23,15 @@ public:
         validated.push_back(box != nullptr ? box->GetID() : 0);
         return CHarnessForm::Validate(box);
     }
+    void OwnerDraw(CBox* box, int flags, RECT* rect) override {
+        drawn.push_back(box != nullptr ? box->GetID() : 0);
+        drawFlags = flags;
+        if (rect != nullptr) drawRect = *rect;
+    }
     std::vector<int16_t> validated;
+    std::vector<int16_t> drawn;
+    int drawFlags = 0;
+    RECT drawRect{};
 };
 
 class FieldFormTest : public fwtest::FrameworkTest {
@@ -75,6 +83,24 @@ TEST_F(FieldFormTest, AnOpenEditorKeepsTheFieldOutOfTheEditMenu) {
     DisableAll();
     field->UpdateMenus();
     EXPECT_TRUE(Enabled().empty());
+}
+
+TEST_F(FieldFormTest, AnOwnerDrawnFieldIsDrawnByItsForm) {
+    auto* field = new COwnerDraw;
+    RECT bounds{10, 100, 200, 120};
+    field->IBox(0, 1030, &bounds);
+    form->GetPaneBox()->InsertChild(field, -1, 1);
+    field->CalcAreas();
+    form->Prepare();
+    field->Draw(kDrawContents | kDrawFocus);
+    form->UnPrepare();
+    EXPECT_EQ(form->drawn, (std::vector<int16_t>{1030}));
+    EXPECT_EQ(form->drawFlags, kDrawContents | kDrawFocus);
+    const RECT& full = field->GetFullBounds();
+    EXPECT_EQ(form->drawRect.left, full.left);
+    EXPECT_EQ(form->drawRect.top, full.top);
+    EXPECT_EQ(form->drawRect.right, full.right);
+    EXPECT_EQ(form->drawRect.bottom, full.bottom);
 }
 
 TEST_F(FieldFormTest, AChosenPathIsValidatedAndACancelIsNot) {
