@@ -6,6 +6,7 @@
 
 #include "foundation/menubar.h"
 #include "foundation/sysservices.h"
+#include "framework/forms/form.h"
 #include "framework/forms/group.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/commandhandler.h"
@@ -77,6 +78,8 @@ long CField::DoCommand(long command) {
 
 void CField::UpdateMenus() {
     if (!gMenuBar) return;
+    // An open editor enables its own commands.
+    if (CForm* form = GetForm(); form && form->GetEditor()) return;
     if (HowMuchText() > 0 || HowMuchBinary() > 0) {
         // A password field offers neither Cut nor Copy.
         const bool password = (fAttributes & kBoxPassword) != 0;
@@ -202,4 +205,15 @@ bool COwnerDraw::IsA(int32_t classId) const { return classId == kClassID || CVar
 void COwnerDraw::GetPrimaryProperty(int32_t* id, int32_t* kind) {
     if (id) *id = kFieldPropBinary;
     if (kind) *kind = kPropBlock;
+}
+
+void COwnerDraw::Draw(int flags) {
+    if (flags & kDrawFrame) DrawFrame();
+    FillContents();
+    SelectFieldFont();
+    if (CForm* form = GetForm()) {
+        RECT bounds = fAbsBounds;
+        form->OwnerDraw(this, flags, &bounds);
+    }
+    DrawFocus();
 }

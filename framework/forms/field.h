@@ -101,6 +101,8 @@ public:
     int32_t GetBinary(void* buffer, int32_t size) override { return GetBytes(buffer, size); }
     int32_t HowMuchBinary() override { return HowManyBytes(); }
     void GetPrimaryProperty(int32_t* id, int32_t* kind) override;
+    // The frame and the filled content; the form draws the data.
+    void Draw(int flags) override;
 };
 
 CPropertyRoot* ClassRegCField();

@@ -9,7 +9,9 @@
 
 #include "foundation/reslookup.h"
 #include "framework/forms/group.h"
+#include "framework/forms/form.h"
 #include "framework/graphics/drawing.h"
+#include "framework/graphics/frames.h"
 #include "framework/windows/pane.h"
 #include "framework/windows/textedit.h"
 #include "tqfile/cdiskfile.h"
@@ -27,6 +29,16 @@ int gNewCPathPicker = CPropertyRoot::RegisterClass(CPathPicker::kClassID, ClassR
 #define QV_STRING_FIELD_ROWS(Class)                                                   \
     {"h", kPropText, QV_PROPERTY_OFFSET(Class, h), 0, kFieldPropData},                \
     {"MaxChars", kPropInt32, QV_PROPERTY_OFFSET(Class, MaxChars), 0, kFieldPropMaxChars},
+
+namespace {
+
+// The field's text, at most 255 bytes; its length.
+int32_t ShortText(CVariableDataField* field, char (&text)[256]) {
+    const int32_t n = field->GetText(text, 255);
+    return std::clamp<int32_t>(n, 0, 255);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // CStringField
@@ -49,6 +61,26 @@ void CStringField::SetExtraData(int16_t kind, const void* bytes, int32_t length)
         return;
     }
     CVariableDataField::SetExtraData(kind, bytes, length);
+}
+
+void CStringField::Draw(int flags) {
+    if (flags & kDrawFrame) DrawFrame();
+    FillContents();
+    DrawStringHandle(&fContents);
+    DrawFocus();
+}
+
+void CStringField::DrawStringHandle(const RECT* rect) {
+    if (!h) {
+        DrawStringInBox(rect, "", 0);
+        return;
+    }
+    const int32_t n = static_cast<int32_t>(TQGetHandleSize(h));
+    uint8_t state = 0;
+    const auto* p = static_cast<const char*>(TQLock(h, &state));
+    if (!p) return;
+    DrawStringInBox(rect, p, n);
+    TQUnLock(h, state);
 }
 
 int CStringField::GetOptimalSize(RECT* r, int extraWidth, int extraHeight) {
@@ -123,6 +155,23 @@ const tPropListItem* CFloatRightString::GetPropertyTablePtr() const {
 
 bool CFloatRightString::IsA(int32_t classId) const { return classId == kClassID || CStringField::IsA(classId); }
 
+void CFloatRightString::Draw(int flags) {
+    if (flags & kDrawFrame) DrawFrame();
+    FillContents();
+    char text[256];
+    const int32_t n = ShortText(this, text);
+    if (n > 0) {
+        TQFontInfo info{};
+        TQGetFontInfo(&info);
+        const int x = fContents.right - TQTextWidth(text, n);
+        const int y = fContents.top + info.ascent;
+        const TQPoint pen = TQGetPen();
+        TQMove(x - pen.x, y - pen.y);
+        TQDrawText(text, n);
+    }
+    DrawFocus();
+}
+
 // ---------------------------------------------------------------------------
 // CTitledBox
 // ---------------------------------------------------------------------------
@@ -145,6 +194,20 @@ int32_t CTitledBox::PropertiesAllIn(CPropertyRoot* parent, int32_t reason) {
         fAttributes &= ~(static_cast<uint32_t>(kBoxEditable) | static_cast<uint32_t>(kFieldFramedEntry));
     }
     return result;
+}
+
+void CTitledBox::Draw(int) {
+    const int lineHeight = SelectFieldFont();
+    RECT frame = fAbsBounds;
+    frame.top += lineHeight / 2;
+    DrawFramedBox(&frame, kFrameEtched, 0, g3DLook, 1);
+    char text[256];
+    const int32_t n = ShortText(this, text);
+    if (n == 0) return;
+    const RECT title{fAbsBounds.left + 5, fAbsBounds.top, fAbsBounds.left + 10 + TQTextWidth(text, n),
+                     fAbsBounds.top + lineHeight};
+    DrawFramedBox(&title, kFrameFillOnly, 1, g3DLook, 0);
+    DrawStringInBox(&title, text, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -175,6 +238,22 @@ void CPathPicker::CalcAreas() {
     fButton.left = fContents.right;
 }
 
+void CPathPicker::Draw(int flags) {
+    CStringField::Draw(flags);
+    if (g3DLook) {
+        DrawFramedBox(&fButton, kFrameButton, 1, 1, 0);
+    } else {
+        const RECT face{fButton.left, fButton.top - 1, fButton.right - 1, fButton.bottom};
+        TQFrameRect(&face);
+        if (!(fOwner && fOwner->IsA(kFixedListClassID))) {
+            const uint32_t ink = TQColourToLong(gForeColour);
+            TQDrawLine(face.left + 1, face.bottom, face.right, face.bottom, ink, 1);
+            TQDrawLine(face.right, face.bottom, face.right, face.top, ink, 1);
+        }
+    }
+    TQTextBox("...", 3, &fButton, kJustCentre);
+}
+
 void CPathPicker::Click(TQPoint where) { fLastClick = where; }
 
 CEditor* CPathPicker::CreateEditor() {
@@ -192,6 +271,7 @@ CEditor* CPathPicker::CreateEditor() {
         if (file->GetPath(path, 255) == kFileNoErr) {
             path[255] = 0;
             SetText(path, static_cast<int32_t>(std::strlen(path)));
+            if (CForm* form = GetForm()) form->ForceValidate(this);
             Inval(7);
         }
     }

@@ -23,6 +23,10 @@ public:
     const tPropListItem* GetPropertyTablePtr() const override;
     bool IsA(int32_t classId) const override;
     void SetExtraData(int16_t kind, const void* bytes, int32_t length) override;
+    // The frame (flag 2), the filled content, the text and the focus ring.
+    void Draw(int flags) override;
+    // Draws the whole text in the rectangle.
+    void DrawStringHandle(const RECT* rect);
 
     // The size of the text (at most 255 bytes) in the field's font, wrapped to
     // the content width when multi-line, plus the extra; the empty rectangle for
@@ -46,6 +50,9 @@ public:
     static constexpr int32_t kClassID = 18;
     const tPropListItem* GetPropertyTablePtr() const override;
     bool IsA(int32_t classId) const override;
+    // The text ends at the content's right edge, in the font current when
+    // drawing starts, and may run past the left edge.
+    void Draw(int flags) override;
 };
 
 class CTitledBox : public CVariableDataField {
@@ -57,6 +64,8 @@ public:
     int32_t PropertiesAllIn(CPropertyRoot* parent, int32_t reason) override;
     // The box's areas: no inset.
     void CalcAreas() override { CBox::CalcAreas(); }
+    // An etched frame with the title in a gap at its top left.
+    void Draw(int flags) override;
 };
 
 class CPathPicker : public CStringField {
@@ -67,6 +76,8 @@ public:
     int32_t PropertiesAllIn(CPropertyRoot* parent, int32_t reason) override;
     // The content loses the button: its last 15 pixels.
     void CalcAreas() override;
+    // The text field, then the "..." button.
+    void Draw(int flags) override;
     // Records the point only.
     virtual void Click(TQPoint where);
     // A click on the text (or none yet) opens the text editor; a click on the

@@ -273,6 +273,18 @@ Bytes FocusTemplate() {
     return s.Finish();
 }
 
+Bytes StringFieldsTemplate() {
+    PropStream s;
+    s.Class(13).Rect(2, 0, 0, 120, 240).PString(25, "Strings");
+    s.Begin();
+    s.Class(17).Int16(1, 1001).Rect(2, 10, 10, 30, 150).Int32(3, 0x800);
+    s.Class(17).Int16(1, 1002).Rect(2, 40, 10, 60, 150).Int32(3, 0x800);
+    s.Class(17).Int16(1, 1003).Rect(2, 70, 10, 90, 150).Int32(3, 0x800);
+    s.Class(35).Int16(1, 1010).Rect(2, 90, 160, 114, 230).Int32(3, 0x8000).Int32(14, 100);
+    s.End();
+    return s.Finish();
+}
+
 Bytes RowsTemplate(int rows) {
     const int footer = 28 + 20 * rows;
     PropStream s;
@@ -294,6 +306,7 @@ std::vector<tFixtureResource> FormFixtureResources() {
         {kQVft, 153, ColourChooserTemplate()},
         {kQVft, 200, RecordShapesTemplate()},
         {kQVft, 300, FocusTemplate()},
+        {kQVft, 301, StringFieldsTemplate()},
     };
 }
 

@@ -100,12 +100,15 @@ Bytes RecordShapesTemplate();
 // A form of three editable boxes in two rows, a selectable rectangle and a
 // default button 1010 with command 100 ('QVft' 300 in the fixture file).
 Bytes FocusTemplate();
+// A form of three editable string fields 1001-1003 and a default button 1010
+// with command 100 ('QVft' 301 in the fixture file).
+Bytes StringFieldsTemplate();
 // A form whose box array holds `rows` rows of 20 pixels, under a heading and
 // above a footer box (layout benchmarks and the row cap).
 Bytes RowsTemplate(int rows);
 
 // The resource file tests/resources/forms.rsrc holds these templates:
-// 'QVft' 153, 200 and 300.
+// 'QVft' 153, 200, 300 and 301.
 struct tFixtureResource {
     uint32_t type;
     int16_t id;
