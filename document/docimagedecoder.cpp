@@ -3,6 +3,7 @@
 // saving and copying) and the bitmap (for drawing).
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/docimage.h"
 #include "foundation/handles.h"
@@ -10,6 +11,7 @@
 #include "framework/graphics/dibitmap.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/graphicsconv.h"
+#include "framework/graphics/purgeableimage.h"
 
 namespace {
 
@@ -34,18 +36,47 @@ tTQGraphicsFormat FormatOfName(const char* name, uint32_t* fileType) {
 
 class CCodecDecodedImage : public CDocDecodedImage {
 public:
-    CCodecDecodedImage(TQHandle data, int32_t type, uint32_t fileType, std::unique_ptr<CDIBitmap> bitmap)
-        : data(data), type(type), fileType(fileType), bitmap(std::move(bitmap)) {}
+    CCodecDecodedImage(TQHandle data, int32_t type, tTQGraphicsFormat format, uint32_t fileType,
+                       std::unique_ptr<CDIBitmap> bitmap)
+        : data(data), type(type), format(format), fileType(fileType), bitmap(std::move(bitmap)) {}
     ~CCodecDecodedImage() override { TQDispose(&data); }
 
     TQPoint GetSize() const override { return TQPoint{bitmap->GetWidth(), bitmap->GetHeight()}; }
     TQHandle CopyData() const override { return TQCopyHandle(data); }
     int32_t GetDataType() const override { return type; }
     uint32_t GetMacFileType() const override { return fileType; }
-    void SetFileName(const char* name) override { fileName = name ? std::string(name).substr(0, 255) : std::string(); }
-    // A window of its own for the picture belongs to the picture panes; until one
-    // is installed the picture is shown only inline.
-    int View() override { return -1; }
+    void SetFileName(const char* name) override {
+        fileName = name ? std::string(name).substr(0, 255) : std::string();
+        if (viewer) viewer->SetFileName(PascalName().data());
+    }
+
+    // The picture in the purgeable image's viewer window, titled with the file
+    // name. PICT and BMP data are shown as they are; every other format is
+    // handed to the viewer as a BMP made from the same data. A second call
+    // brings the open window forward.
+    int View() override {
+        if (!viewer) {
+            TQHandle shown = 0;
+            TQOSType shownType = Code("BMPf");
+            if (format == kTQGraphicsPICT) {
+                shown = TQCopyHandle(data);
+                shownType = Code("PICT");
+            } else if (format == kTQGraphicsBMP) {
+                shown = TQCopyHandle(data);
+            } else if (TQGraphicsConvert(data, format, &shown, kTQGraphicsBMP, nullptr) != 0) {
+                TQDispose(&shown);
+                return -1;
+            }
+            if (!shown) return -1;
+            auto made = std::make_unique<CPurgeableImage>();
+            const std::vector<unsigned char> name = PascalName();
+            const int result = made->IPurgeableImage(&shown, shownType, name.data());
+            TQDispose(&shown);  // left with us only when the image refused it
+            if (result != 0) return result;
+            viewer = std::move(made);
+        }
+        return viewer->View();
+    }
 
     void Stretch(const RECT* clip, const RECT* dest, int selected) override {
         if (!gDC || !dest || dest->right <= dest->left || dest->bottom <= dest->top) return;
@@ -57,11 +88,21 @@ public:
     }
 
 private:
+    std::vector<unsigned char> PascalName() const {
+        std::vector<unsigned char> name(1, uint8_t(fileName.size()));
+        name.insert(name.end(), fileName.begin(), fileName.end());
+        name.push_back(0);
+        return name;
+    }
+
     TQHandle data;
     int32_t type;
+    tTQGraphicsFormat format;
     uint32_t fileType;
     std::unique_ptr<CDIBitmap> bitmap;
     std::string fileName;
+    // The image behind the viewer window; deleting it closes the window.
+    std::unique_ptr<CPurgeableImage> viewer;
 };
 
 }  // namespace
@@ -81,7 +122,7 @@ std::unique_ptr<CDocDecodedImage> DecodeWithPictureCodecs(TQHandle* data, int32_
     if (TQGraphicsConvert(*data, format, bitmap.get()) != 0 || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0)
         return nullptr;
     int32_t madeType = type ? type : TQGraphicsFormatToDropDataType(format);
-    auto made = std::make_unique<CCodecDecodedImage>(*data, madeType, fileType, std::move(bitmap));
+    auto made = std::make_unique<CCodecDecodedImage>(*data, madeType, format, fileType, std::move(bitmap));
     *data = 0;
     return made;
 }

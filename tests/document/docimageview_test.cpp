@@ -1,0 +1,117 @@
+// A decodable document image opens its picture in the viewer window of the
+// framework, which shows the picture's pixels; the window closes with the image.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document/docimage.h"
+#include "foundation/handles.h"
+#include "framework/graphics/dibitmap.h"
+#include "framework/graphics/graphicsconv.h"
+#include "framework/graphics/pngcodec.h"
+#include "framework/windows/app.h"
+#include "platform/surface.h"
+#include "platform/window_display.h"
+#include "tests/framework/fw_fixture.h"
+
+namespace {
+
+constexpr int kW = 40, kH = 30;
+
+// Left half dark red, right half dark blue.
+void TwoColours(CDIBitmap& b) {
+    ASSERT_NE(b.AllocatePixels(kW, kH, kTQPixel8Bit), 0);
+    b.SetColourCount(2);
+    b.SetColourEntry(0, 200, 0, 0);
+    b.SetColourEntry(1, 0, 0, 200);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) b.SetPixel(x, y, uint8_t(x < kW / 2 ? 0 : 1));
+}
+
+// The pixel at a client point of a window (0x00RRGGBB).
+uint32_t SurfacePx(HWND hwnd, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(hwnd, &p);
+    HWND top = hwnd;
+    while (GetParent(top)) top = GetParent(top);
+    RECT tr;
+    GetWindowRect(top, &tr);
+    QvSurface* s = QvWindowSurface(top);
+    return QvSurfacePixels(s)[size_t(p.y - tr.top) * size_t(QvSurfaceStride(s) / 4) + size_t(p.x - tr.left)] &
+           0xFFFFFF;
+}
+
+// The top-level windows titled `title`.
+std::vector<HWND> WindowsTitled(const std::string& title) {
+    struct Search {
+        std::string title;
+        std::vector<HWND> found;
+    } search{title, {}};
+    // The viewer may sit in the application's frame, so children are searched too.
+    static const WNDENUMPROC check = [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        char text[256] = {};
+        GetWindowTextA(hwnd, text, sizeof text);
+        if (s->title == text) s->found.push_back(hwnd);
+        return TRUE;
+    };
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            check(hwnd, param);
+            EnumChildWindows(hwnd, check, param);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+class DocImageViewTest : public fwtest::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        saved = SetDocImageDecoder(DecodeWithPictureCodecs);
+    }
+    void TearDown() override {
+        SetDocImageDecoder(saved);
+        FrameworkTest::TearDown();
+    }
+    tDocImageDecoder saved = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DocImageViewTest, ADecodablePictureOpensInTheViewerWindow) {
+    CDIBitmap picture;
+    TwoColours(picture);
+    // PNG data goes to the viewer as a bitmap made from it, PICT data as it is.
+    struct Case {
+        const char* name;
+        int32_t type;
+        tTQGraphicsFormat format;
+    } const cases[] = {{"drawing.png", dtPNG, kTQGraphicsPNG}, {"drawing.pict", dtMacPICT, kTQGraphicsPICT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TQHandle data = 0;
+        ASSERT_EQ(TQGraphicsConvert(&picture, &data, c.format), 0);
+        auto* image = new CDocImage;
+        image->SetAttachName(c.name, int32_t(std::string(c.name).size()), 0);
+        ASSERT_EQ(image->SetData(&data, c.type, nullptr), 0);
+        ASSERT_EQ(image->GetViewState(), kViewReadyToView);
+
+        ASSERT_EQ(image->View(), 0);
+        Drain();
+        std::vector<HWND> viewers = WindowsTitled(c.name);
+        ASSERT_EQ(viewers.size(), 1u) << "one window, titled with the attachment name";
+        EXPECT_EQ(SurfacePx(viewers[0], 2, 2), 0xC80000u);
+        EXPECT_EQ(SurfacePx(viewers[0], kW - 3, kH - 3), 0x0000C8u);
+        // Viewing again brings the same window forward.
+        EXPECT_EQ(image->View(), 0);
+        EXPECT_EQ(WindowsTitled(c.name), viewers);
+
+        // The window goes with the image, through the command queue.
+        delete image;
+        RunPostedCommands();
+        Drain();
+        EXPECT_TRUE(WindowsTitled(c.name).empty());
+    }
+}
