@@ -10,9 +10,8 @@
 #include "framework/graphics/graphicsconv.h"
 #include "framework/graphics/pngcodec.h"
 #include "framework/windows/app.h"
-#include "platform/surface.h"
-#include "platform/window_display.h"
-#include "tests/framework/fw_fixture.h"
+#include "framework/windows/win.h"
+#include "tests/framework/pane_fixture.h"
 
 namespace {
 
@@ -26,19 +25,6 @@ void TwoColours(CDIBitmap& b) {
     b.SetColourEntry(1, 0, 0, 200);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) b.SetPixel(x, y, uint8_t(x < kW / 2 ? 0 : 1));
-}
-
-// The pixel at a client point of a window (0x00RRGGBB).
-uint32_t SurfacePx(HWND hwnd, int x, int y) {
-    POINT p{x, y};
-    ClientToScreen(hwnd, &p);
-    HWND top = hwnd;
-    while (GetParent(top)) top = GetParent(top);
-    RECT tr;
-    GetWindowRect(top, &tr);
-    QvSurface* s = QvWindowSurface(top);
-    return QvSurfacePixels(s)[size_t(p.y - tr.top) * size_t(QvSurfaceStride(s) / 4) + size_t(p.x - tr.left)] &
-           0xFFFFFF;
 }
 
 // The top-level windows titled `title`.
@@ -65,15 +51,15 @@ std::vector<HWND> WindowsTitled(const std::string& title) {
     return search.found;
 }
 
-class DocImageViewTest : public fwtest::FrameworkTest {
+class DocImageViewTest : public fwtest::PaneTest {
 protected:
     void SetUp() override {
-        FrameworkTest::SetUp();
+        PaneTest::SetUp();
         saved = SetDocImageDecoder(DecodeWithPictureCodecs);
     }
     void TearDown() override {
         SetDocImageDecoder(saved);
-        FrameworkTest::TearDown();
+        PaneTest::TearDown();
     }
     tDocImageDecoder saved = nullptr;
 };
@@ -102,8 +88,10 @@ TEST_F(DocImageViewTest, ADecodablePictureOpensInTheViewerWindow) {
         Drain();
         std::vector<HWND> viewers = WindowsTitled(c.name);
         ASSERT_EQ(viewers.size(), 1u) << "one window, titled with the attachment name";
-        EXPECT_EQ(SurfacePx(viewers[0], 2, 2), 0xC80000u);
-        EXPECT_EQ(SurfacePx(viewers[0], kW - 3, kH - 3), 0x0000C8u);
+        CWin* viewer = WindowObject(viewers[0]);
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(Pixel(viewer, 2, 2), 0xC80000u);
+        EXPECT_EQ(Pixel(viewer, kW - 3, kH - 3), 0x0000C8u);
         // Viewing again brings the same window forward.
         EXPECT_EQ(image->View(), 0);
         EXPECT_EQ(WindowsTitled(c.name), viewers);
