@@ -9,6 +9,7 @@
 #include "framework/graphics/dibitmap.h"
 #include "framework/graphics/graphicsconv.h"
 #include "framework/graphics/pngcodec.h"
+#include "framework/graphics/purgeableimage.h"
 #include "framework/windows/app.h"
 #include "framework/windows/win.h"
 #include "tests/framework/pane_fixture.h"
@@ -17,12 +18,12 @@ namespace {
 
 constexpr int kW = 40, kH = 30;
 
-// Left half dark red, right half dark blue.
+// Left half dark red, right half dark blue, both colours of the program palette.
 void TwoColours(CDIBitmap& b) {
     ASSERT_NE(b.AllocatePixels(kW, kH, kTQPixel8Bit), 0);
     b.SetColourCount(2);
-    b.SetColourEntry(0, 200, 0, 0);
-    b.SetColourEntry(1, 0, 0, 200);
+    b.SetColourEntry(0, 204, 0, 0);
+    b.SetColourEntry(1, 0, 0, 204);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) b.SetPixel(x, y, uint8_t(x < kW / 2 ? 0 : 1));
 }
@@ -78,7 +79,16 @@ TEST_F(DocImageViewTest, ADecodablePictureOpensInTheViewerWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TQHandle data = 0;
-        ASSERT_EQ(TQGraphicsConvert(&picture, &data, c.format), 0);
+        if (c.format == kTQGraphicsPICT) {
+            // A Mac picture as the program makes one: a bitmap rendered by an image.
+            TQHandle bmp = 0;
+            ASSERT_EQ(TQGraphicsConvert(&picture, &bmp, kTQGraphicsBMP), 0);
+            CPurgeableImage maker;
+            ASSERT_EQ(maker.IPurgeableImage(&bmp, dtMSWDIB), 0);
+            ASSERT_EQ(maker.RenderToMacPicture(&data), 0);
+        } else {
+            ASSERT_EQ(TQGraphicsConvert(&picture, &data, c.format), 0);
+        }
         auto* image = new CDocImage;
         image->SetAttachName(c.name, int32_t(std::string(c.name).size()), 0);
         ASSERT_EQ(image->SetData(&data, c.type, nullptr), 0);
@@ -90,8 +100,8 @@ TEST_F(DocImageViewTest, ADecodablePictureOpensInTheViewerWindow) {
         ASSERT_EQ(viewers.size(), 1u) << "one window, titled with the attachment name";
         CWin* viewer = WindowObject(viewers[0]);
         ASSERT_NE(viewer, nullptr);
-        EXPECT_EQ(Pixel(viewer, 2, 2), 0xC80000u);
-        EXPECT_EQ(Pixel(viewer, kW - 3, kH - 3), 0x0000C8u);
+        EXPECT_EQ(Pixel(viewer, 2, 2), 0xCC0000u);
+        EXPECT_EQ(Pixel(viewer, kW - 3, kH - 3), 0x0000CCu);
         // Viewing again brings the same window forward.
         EXPECT_EQ(image->View(), 0);
         EXPECT_EQ(WindowsTitled(c.name), viewers);
