@@ -7,6 +7,7 @@
 #include "document/runcontainer.h"
 #include "foundation/handles.h"
 #include "framework/graphics/graphicsconv.h"
+#include "framework/graphics/purgeableimage.h"
 
 bool IsPictureDropType(int32_t type) {
     return type == dtMacPICT || type == dtMSWDIB || type == dtQVGif || type == dtPNG;
@@ -81,6 +82,10 @@ int CPictureTranslator::Export(TQHandle handle, int32_t type, uint16_t) {
     const tTQGraphicsFormat from = DropDataTypeToTQGraphicsFormat(picture.object.dataType);
     tTQGraphicsFormat to = DropDataTypeToTQGraphicsFormat(type);
     if (type == dtQVGif) to = kTQGraphicsLzwGIF;
+    // A Mac picture is rendered by an image: the conversion has no PICT writer,
+    // so the picture goes to the image as a Windows bitmap.
+    const bool macPicture = type == dtMacPICT;
+    if (macPicture) to = kTQGraphicsBMP;
     if (from == kTQGraphicsNone || to == kTQGraphicsNone) return 0;
     TQHandle source = 0;
     if (TQPtrToHandle(picture.data.data(), &source, uint32_t(picture.data.size())) != 0) return 0;
@@ -90,6 +95,17 @@ int CPictureTranslator::Export(TQHandle handle, int32_t type, uint16_t) {
     if (error != 0 || !made) {
         TQDispose(&made);
         return 0;
+    }
+    if (macPicture) {
+        CPurgeableImage image;
+        TQHandle pict = 0;
+        const bool rendered = image.IPurgeableImage(&made, dtMSWDIB) == 0 && image.RenderToMacPicture(&pict) == 0 && pict;
+        if (made) TQDispose(&made);
+        if (!rendered) {
+            if (pict) TQDispose(&pict);
+            return 0;
+        }
+        made = pict;
     }
     // A DIB travels without the file header the BMP writer puts before it.
     if (type == dtMSWDIB && GenerateOrStripPlatformNativeImageHeader(made, dtMSWDIB, 0) != 0) {

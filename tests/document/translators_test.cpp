@@ -140,6 +140,14 @@ TEST_F(TranslatorTest, APictureIsGivenAsItCameOrConvertedToTheAskedType) {
     EXPECT_EQ(std::string(gif.begin(), gif.begin() + 3), "GIF");
     EXPECT_EQ(NetpbmReads(gif, "giftopnm"), source);
 
+    // As a Mac picture, rendered by an image: a bare picture whose frame is the
+    // picture's size.
+    Bytes pict = Export(dtMacPICT);
+    ASSERT_GT(pict.size(), 10u);
+    auto word = [&](size_t at) { return int(pict[at]) << 8 | int(pict[at + 1]); };
+    EXPECT_EQ(word(6) - word(2), kH);
+    EXPECT_EQ(word(8) - word(4), kW);
+
     // A DIB made by netpbm comes back as a PNG of the same picture.
     Bytes bmp = MadeBy("ppmtobmp", kW, kH);
     TQHandle packed = ToHandle(bmp);
