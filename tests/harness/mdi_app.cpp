@@ -373,6 +373,22 @@ bool PrepareStageProcess(bool show) {
     return true;
 }
 
+bool ShowAndCapture(const std::function<void()>& pump, HWND frame, bool show, int waitMs,
+                    const std::string& screenshot) {
+    if (show) {
+        for (int waited = 0; waited < waitMs; waited += 10) {
+            pump();
+            usleep(10000);
+        }
+        pump();
+    }
+    if (!screenshot.empty() && !QvWriteWindowPng(frame, screenshot.c_str())) {
+        std::fprintf(stderr, "qvharness: cannot write %s\n", screenshot.c_str());
+        return false;
+    }
+    return true;
+}
+
 int RunAppVerb(const std::vector<std::string>& args) {
     AppOptions o;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -421,18 +437,9 @@ int RunAppVerb(const std::vector<std::string>& args) {
             std::fprintf(stderr, "qvharness: %s\n", error.c_str());
             status = 1;
         } else {
-            if (o.show) {
-                for (int waited = 0; waited < o.waitMs; waited += 10) {
-                    stage.Pump();
-                    usleep(10000);
-                }
-                stage.Pump();
-            }
-            if (!o.screenshot.empty() &&
-                !QvWriteWindowPng(stage.app->GetMainFrame()->GetWindHnd(), o.screenshot.c_str())) {
-                std::fprintf(stderr, "qvharness: cannot write %s\n", o.screenshot.c_str());
+            if (!ShowAndCapture([&] { stage.Pump(); }, stage.app->GetMainFrame()->GetWindHnd(), o.show, o.waitMs,
+                                o.screenshot))
                 status = 1;
-            }
             if (o.dumpWindows)
                 for (const std::string& line : stage.DumpWindows()) std::printf("%s\n", line.c_str());
             for (const std::string& line : Log()) std::printf("log %s\n", line.c_str());

@@ -12,6 +12,7 @@
 // coordinates, virtual key numbers).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,11 @@ bool ReadInputFile(const std::string& path, std::string* text);
 // display mode, the pinned fonts, the program's resources, and the display when
 // the windows are shown. False after saying why.
 bool PrepareStageProcess(bool show);
+// With the windows shown, keeps them pumped for about waitMs; then, when a
+// screenshot is asked for, writes the frame's picture there. False after saying
+// why the picture could not be written.
+bool ShowAndCapture(const std::function<void()>& pump, HWND frame, bool show, int waitMs,
+                    const std::string& screenshot);
 
 // The verb's entry; the exit code.
 int RunAppVerb(const std::vector<std::string>& args);

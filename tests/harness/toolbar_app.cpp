@@ -393,19 +393,13 @@ int RunToolbarVerb(int argc, char** argv) {
             status = 1;
         } else {
             for (long c : o.commands) stage.MenuCommand(c);
-            if (o.show) {
-                for (int waited = 0; waited < o.waitMs; waited += 10) {
-                    stage.Pump();
-                    if (gApp) gApp->Idle();
-                    usleep(10000);
-                }
+            // The bars update at idle time, so the pump idles too.
+            auto pump = [&] {
                 stage.Pump();
-            }
-            if (!o.screenshot.empty() &&
-                !QvWriteWindowPng(stage.app->GetMainFrame()->GetWindHnd(), o.screenshot.c_str())) {
-                std::fprintf(stderr, "qvharness: cannot write %s\n", o.screenshot.c_str());
+                if (gApp) gApp->Idle();
+            };
+            if (!ShowAndCapture(pump, stage.app->GetMainFrame()->GetWindHnd(), o.show, o.waitMs, o.screenshot))
                 status = 1;
-            }
             if (o.dump)
                 for (const std::string& line : stage.Dump()) std::printf("%s\n", line.c_str());
             for (const std::string& line : Log()) std::printf("log %s\n", line.c_str());
