@@ -17,6 +17,7 @@
 #include "platform/input.h"
 #include "tests/framework/choice_fixtures.h"
 #include "tests/framework/fw_fixture.h"
+#include "tests/harness/choice_harness.h"
 #include "tests/harness/form_harness.h"
 
 using namespace choicefixtures;
@@ -68,11 +69,7 @@ protected:
         form->GetBoxPtr(static_cast<int16_t>(id), 0)->GetLong(&v);
         return v;
     }
-    POINT Screen(int x, int y) {
-        POINT p{x, y};
-        ClientToScreen(form->GetWindHnd(), &p);
-        return p;
-    }
+    POINT Screen(int x, int y) { return qvharness::FormToScreen(form, x, y); }
     static POINT CentreOf(HWND hwnd, int x, int y) {
         POINT p{x, y};
         ClientToScreen(hwnd, &p);
@@ -80,12 +77,7 @@ protected:
     }
     static TQPoint Middle(const RECT& r) { return TQPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
     // Plays scripted mouse states (ms after now, point, buttons) to their end.
-    static void Play(const std::vector<std::tuple<DWORD, POINT, unsigned>>& events) {
-        QvInputScriptBegin(1);
-        for (const auto& [at, p, buttons] : events) QvInputScriptMouse(at, p.x, p.y, buttons);
-        for (int i = 0; i < 100000 && QvInputScriptActive(); ++i) Drain();
-        Settle();
-    }
+    static void Play(const std::vector<qvharness::tMouseStep>& steps) { qvharness::PlayMouseSteps(steps); }
     static void Settle() {
         Drain();
         RunPostedCommands();
@@ -101,23 +93,9 @@ protected:
         QvInjectKey(vk, false, ch);
         Settle();
     }
-    // The pop-down of the field as it opens from its button; its screen row
-    // centres, measured once and then closed again.
+    // The screen centres of the rows of the field's pop-down.
     std::vector<POINT> PopDownRows(CFieldWithChoices* field, int rows) {
-        field->SetLastClick(Middle(field->GetDropDownRect()));
-        form->SelectField(field);
-        form->ChuckEdit();
-        field->SetLastClick(Middle(field->GetDropDownRect()));
-        form->CreateEdit();
-        auto* list = dynamic_cast<CListEditor*>(form->GetEditor());
-        std::vector<POINT> out;
-        if (list == nullptr) return out;
-        const int h = list->GetCellHeight();
-        RECT client{};
-        GetClientRect(list->GetWindHnd(), &client);
-        for (int r = 0; r < rows; ++r) out.push_back(CentreOf(list->GetWindHnd(), client.right / 2, r * h + h / 2));
-        form->ChuckEdit();
-        Settle();
+        std::vector<POINT> out = qvharness::PopDownRowCentres(form, field, rows);
         form->commands.clear();
         return out;
     }
