@@ -50,6 +50,8 @@ int OnTopWindow::InitOnTopWindow(int id, RECT* rect, CWin* parent, CCommandHandl
     CWind::DontActivate = 1;
     if (IWind(kOnTopWindowFlags, &screen, boss, 0, 0) != 0) return -1;
     mID = id;
+    // The host's own painting leaves the list it holds alone.
+    SetWindowLongA(mHwnd, GWL_STYLE, GetWindowLongA(mHwnd, GWL_STYLE) | WS_CLIPCHILDREN);
     return 0;
 }
 

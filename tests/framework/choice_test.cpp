@@ -15,6 +15,8 @@
 #include "framework/windows/listpane.h"
 #include "framework/windows/textedit.h"
 #include "platform/input.h"
+#include "platform/surface.h"
+#include "platform/window_display.h"
 #include "tests/framework/choice_fixtures.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/harness/choice_harness.h"
@@ -211,6 +213,23 @@ TEST_F(ChoiceFormTest, MovesWithin275MsPressNothingAndTheListStaysOpen) {
     int16_t row = -1;
     list->GetData(reinterpret_cast<unsigned char*>(&row), 2);
     EXPECT_EQ(row, 1) << "the row of the current value stays selected";
+    // The selected row is drawn highlighted in the pop-up's window.
+    list->Update();
+    const HWND host = GetParent(list->GetWindHnd());
+    QvSurface* surface = QvWindowSurface(host);
+    ASSERT_NE(surface, nullptr);
+    const int h = list->GetCellHeight();
+    auto pixel = [&](int r) {
+        POINT p{3, r * h + 1};
+        ClientToScreen(list->GetWindHnd(), &p);
+        RECT w{};
+        GetWindowRect(host, &w);
+        return QvSurfacePixels(surface)[(p.y - w.top) * (QvSurfaceStride(surface) / 4) + (p.x - w.left)] & 0xFFFFFF;
+    };
+    EXPECT_EQ(pixel(1), GetRValue(GetSysColor(COLOR_HIGHLIGHT)) << 16 | GetGValue(GetSysColor(COLOR_HIGHLIGHT)) << 8 |
+                            GetBValue(GetSysColor(COLOR_HIGHLIGHT)));
+    EXPECT_EQ(pixel(0), 0xFFFFFFu & (GetRValue(GetSysColor(COLOR_WINDOW)) << 16 | GetGValue(GetSysColor(COLOR_WINDOW)) << 8 |
+                                     GetBValue(GetSysColor(COLOR_WINDOW))));
     EXPECT_EQ(LongOf(kChoiceField), 5);
     // A plain click on a row of the open list chooses it.
     ClickAt(rows[0]);
