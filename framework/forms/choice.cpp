@@ -709,7 +709,6 @@ tEnumRezReturnCode AddFormEntry(TQOSType type, int16_t id, ConstStringPtr name, 
 }  // namespace
 
 TQHandle CFormsField::GetEnumHandle() {
-    if (HasBytes(hEnums)) return hEnums;
     if (fFormList != 0) return fFormList;
     FormListBuilder builder;
     const TQOSType types[] = {FourCC('Q', 'V', 'f', 't'), FourCC('Q', 'V', 'u', 'f'), FourCC('Q', 'V', 'f', 's')};

@@ -58,7 +58,11 @@ int OnTopWindow::InitOnTopWindow(int id, RECT* rect, CWin* parent, CCommandHandl
 // ---------------------------------------------------------------------------
 // CListPane
 // ---------------------------------------------------------------------------
-CListPane::CListPane() { mFont = CreateFontIndirectA(&gLogFont); }
+CListPane::CListPane() {
+    // The list lives in its parent's window, never in the MDI client.
+    mMDIChild = 0;
+    mFont = CreateFontIndirectA(&gLogFont);
+}
 
 CListPane::~CListPane() {
     if (mFont != nullptr) DeleteObject(mFont);

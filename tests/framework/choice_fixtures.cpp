@@ -25,6 +25,7 @@ formfixtures::Bytes ChoiceFieldsTemplate() {
         .Raw(10, kKindText, Text("Red;Green;Blue"));
     s.Class(17).Int16(1, kAfterCombo).Rect(2, 250, 200, 270, 300).Int32(3, 0x800);
     s.Class(87).Int16(1, kSizeField).Rect(2, 160, 10, 180, 60).Int32(3, 0x800).Raw(10, kKindText, Text("9;10;12;14"));
+    s.Class(84).Int16(1, kListBoxField).Rect(2, 200, 10, 260, 150).Int32(3, 0x800).Raw(10, kKindText, Text("One;Two"));
     s.End();
     return s.Finish();
 }

@@ -20,6 +20,7 @@ enum : int {
     kComboField = 2006,    // class 61, combo type 1, "Red;Green;Blue", 200,160-300,240
     kAfterCombo = 2007,    // class 17, editable, 200,250-300,270
     kSizeField = 2008,     // class 87, editable, "9;10;12;14", 10,160-60,180
+    kListBoxField = 2009,  // class 84, editable, "One;Two", 10,200-150,260
 };
 
 inline constexpr char kChoiceList[] = "Low;Medium=5;High";

@@ -4,9 +4,13 @@
 // list-only enums, the always-open combo list and the size selector.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "foundation/resource_chain.h"
+#include "foundation/rezfmt.h"
 #include "framework/forms/choice.h"
 #include "framework/forms/combo.h"
 #include "framework/forms/form.h"
@@ -21,6 +25,9 @@
 #include "tests/framework/fw_fixture.h"
 #include "tests/harness/choice_harness.h"
 #include "tests/harness/form_harness.h"
+#include "tests/support/test_home.h"
+#include "tqfile/cfile.h"
+#include "platform/locations.h"
 
 using namespace choicefixtures;
 
@@ -377,6 +384,29 @@ TEST_F(ChoiceFormTest, PickingInTheComboListSetsTheTextAndKeysMoveAlongIt) {
     EXPECT_EQ(combo->GetList(), nullptr);
 }
 
+TEST_F(ChoiceFormTest, AListBoxMakesItsListOverItsWholeHeightWhenDrawn) {
+    auto* box = static_cast<CListBoxField*>(form->GetBoxPtr(kListBoxField, 0));
+    ASSERT_NE(box, nullptr);
+    auto top = [&]() {
+        POINT o{0, 0};
+        ClientToScreen(box->GetList()->GetWindHnd(), &o);
+        ScreenToClient(form->GetWindHnd(), &o);
+        return o.y;
+    };
+    ASSERT_NE(box->GetList(), nullptr);
+    EXPECT_EQ(box->GetList()->GetCount(), 2);
+    // Loaded as type 1, it was made below a text line like a combo box's.
+    EXPECT_EQ(top(), box->GetFullBounds().top + kComboListTopWhenMade);
+    // Type 2 drops the list; the next drawing makes it again, as high as the box.
+    const int16_t two = kComboPopDown;
+    box->SetProperty(kComboPropType, &two, 2, kPropInt16);
+    EXPECT_EQ(box->GetList(), nullptr);
+    box->DrawImmediate(kDrawAll);
+    ASSERT_NE(box->GetList(), nullptr);
+    EXPECT_EQ(top(), box->GetFullBounds().top);
+    EXPECT_EQ(box->CreateEditor(), nullptr);
+}
+
 TEST_F(ChoiceFormTest, TheSizeSelectorSendsTheTypedSizeToTheFocusedView) {
     auto* size = static_cast<CSizeSelector*>(form->GetBoxPtr(kSizeField, 0));
     ASSERT_NE(size, nullptr);
@@ -473,6 +503,76 @@ TEST_F(ListPaneTest, MultipleSelectionReportsTheCaretItem) {
     EXPECT_EQ(got, 3);
     EXPECT_EQ(list->SelectIndex(3, 0), 1);
     EXPECT_EQ(list->GetSelectionCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A resource file of forms: the forms field lists them.
+class FormsFieldTest : public fwtest::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        const std::string native = qvtest::Home() + "/formsfield.rsrc";
+        std::filesystem::remove(native);
+        std::string folder;
+        ASSERT_TRUE(QvWinFolder(std::filesystem::path(native).parent_path().string(), folder));
+        CFile* file = NewDiskFile();
+        ASSERT_EQ(file->IByPath((folder + "\\formsfield.rsrc").c_str()), 0);
+        rez = new CRezFmt;
+        ASSERT_EQ(rez->CreateFile(&file, 0, 0), 0);
+        auto add = [&](uint32_t type, int16_t id, const char* name, const char* title) {
+            formfixtures::PropStream s;
+            s.Class(13).Rect(2, 0, 0, 50, 50).PString(25, title);
+            TQHandle h = formfixtures::ToHandle(s.Finish());
+            unsigned char pname[64] = {0};
+            if (name != nullptr) {
+                pname[0] = static_cast<unsigned char>(std::strlen(name));
+                std::memcpy(pname + 1, name, pname[0]);
+            }
+            ASSERT_EQ(rez->AddResource(h, type, id, name != nullptr ? pname : nullptr), 0);
+        };
+        add(FourCC('Q', 'V', 'f', 't'), 500, "Orders", "Order form");
+        add(FourCC('Q', 'V', 'f', 't'), 501, nullptr, "Untitled");
+        add(FourCC('Q', 'V', 'u', 'f'), 600, "Mine;=1", "User form");
+        saved = GetCurrentResFile();
+        TQSetCurrentResFile(rez);
+    }
+    void TearDown() override {
+        TQSetCurrentResFile(saved);
+        if (rez != nullptr) rez->Dispose();
+        FrameworkTest::TearDown();
+    }
+    static std::string ListOf(CFormsField* f) {
+        const TQHandle h = f->GetEnumHandle();
+        if (h == 0) return {};
+        return std::string(static_cast<const char*>(TQLock(h, nullptr)), TQGetHandleSize(h));
+    }
+    static void SetTypes(CFormsField* f, int32_t types) { f->SetProperty(kChoicePropFormTypes, &types, 4, kPropInt32); }
+
+    CRezFmt* rez = nullptr;
+    CResFile* saved = nullptr;
+};
+
+TEST_F(FormsFieldTest, TheListNamesEachChosenFormWithItsIdAndIsRebuiltOnlyWhenTheTypesChange) {
+    auto* f = static_cast<CFormsField*>(CPropertyRoot::NewRegisteredClass(CFormsField::kClassID));
+    ASSERT_NE(f, nullptr);
+    SetTypes(f, kFormTypesCurrentFile | kFormTypesQVft);
+    // A form without a resource name is listed by its template's title.
+    EXPECT_EQ(ListOf(f), "Orders (500)=500;Untitled (501)=501;");
+    const TQHandle first = f->GetEnumHandle();
+    SetTypes(f, kFormTypesCurrentFile | kFormTypesQVft);
+    EXPECT_EQ(f->GetEnumHandle(), first) << "the same types keep the cached list";
+    f->SetLong(501);
+    char text[64];
+    EXPECT_EQ(std::string(text, static_cast<size_t>(f->GetText(text, 64))), "Untitled (501)");
+    // A name holding the list's separators stays one entry.
+    SetTypes(f, kFormTypesCurrentFile | kFormTypesQVuf);
+    EXPECT_EQ(ListOf(f), "Mine  1 (600)=600;");
+    SetTypes(f, kFormTypesAppFile | kFormTypesQVfs);
+    EXPECT_EQ(f->HasChoices(), 0);
+    f->Dispose();
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ std::vector<POINT> PopDownRowCentres(CForm* form, CFieldWithChoices* field, int 
     if (form == nullptr || field == nullptr) return out;
     const RECT button = field->GetDropDownRect();
     const TQPoint middle{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
-    form->SelectField(field);
     form->ChuckEdit();
+    form->ChangeFocus(field, kActionFocusByProgram);
     field->SetLastClick(middle);
     form->CreateEdit();
     auto* list = dynamic_cast<CListEditor*>(form->GetEditor());
