@@ -64,24 +64,6 @@ bool SetHandleBytes(TQHandle* h, const void* bytes, int32_t length) {
 
 bool HasBytes(TQHandle h) { return h != 0 && TQGetHandleSize(h) > 0 && !HandleText(h).empty(); }
 
-// Calls visit(label, value) for every entry of a list of choices, with the
-// running values; stops when visit answers true.
-template <typename Visit>
-void ForEachChoice(const std::string& list, Visit visit) {
-    const char* cursor = list.data();
-    const char* end = cursor + list.size();
-    int32_t value = -1;
-    Str255 label;
-    while (cursor < end) {
-        const char* before = cursor;
-        if (!TQParseEnumerations(&cursor, end, label, &value) && label[0] == 0 && cursor == before) break;
-        if (visit(static_cast<ConstStringPtr>(label), value)) return;
-        if (cursor == before) break;
-    }
-}
-
-bool IsSeparator(ConstStringPtr label) { return label[0] == 1 && label[1] == '-'; }
-
 void CopyPString(unsigned char* out, const char* text, size_t length) {
     const size_t n = std::min<size_t>(length, kMaxShortText);
     out[0] = static_cast<unsigned char>(n);
@@ -555,7 +537,7 @@ CListEditor* CFieldWithChoices::CreatePopDown(int* row) {
     popDown->SetBreakKeys(FormBreakKeys);
     int index = 0;
     ForEachChoice(HandleText(list), [&](ConstStringPtr label, int32_t value) {
-        if (IsSeparator(label)) return false;
+        if (IsChoiceSeparator(label)) return false;
         popDown->AppendItem(label);
         if (value == Value && row != nullptr && *row < 0) *row = index;
         ++index;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/formatting.h"
 #include "foundation/handles.h"
 #include "framework/forms/field.h"
 
@@ -54,6 +55,25 @@ enum : int32_t {
     kFormTypesQVuf = 0x8,
     kFormTypesQVfs = 0x10,
 };
+
+// Calls visit(label, value) for every entry of a list of choices with the
+// running values, separators included; stops when visit answers true.
+template <typename Visit>
+void ForEachChoice(const std::string& list, Visit visit) {
+    const char* cursor = list.data();
+    const char* end = cursor + list.size();
+    int32_t value = -1;
+    Str255 label;
+    while (cursor < end) {
+        const char* before = cursor;
+        if (!TQParseEnumerations(&cursor, end, label, &value) && label[0] == 0 && cursor == before) break;
+        if (visit(static_cast<ConstStringPtr>(label), value)) return;
+        if (cursor == before) break;
+    }
+}
+
+// The label "-" marks a separator: no row of a list, but it takes a value.
+inline bool IsChoiceSeparator(ConstStringPtr label) { return label[0] == 1 && label[1] == '-'; }
 
 // A number format read from a template: literal text around exactly one integer
 // conversion (%[flags][width][.prec][l](d|i|u|x|X|o)), "%%" standing for a

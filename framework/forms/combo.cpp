@@ -27,7 +27,6 @@ namespace {
 
 constexpr int16_t kKeyDown = 0x28;
 constexpr int16_t kKeyTab = 9;
-const unsigned char kSeparatorLabel[] = {1, '-'};
 
 // The rows of a combo box's table: those of a choice field and the combo type.
 #define QV_COMBO_ROWS(Class)                                                                   \
@@ -177,17 +176,10 @@ void CComboBoxField::SetDropDownData(CComboListEditor* list) {
     const char* text = nullptr;
     const int32_t length = GetDropDownData(&text);
     if (length > 0) {
-        const char* cursor = text;
-        const char* end = text + length;
-        int32_t value = -1;
-        Str255 label;
-        while (cursor < end) {
-            const char* before = cursor;
-            if (!TQParseEnumerations(&cursor, end, label, &value) && label[0] == 0 && cursor == before) break;
-            const bool separator = label[0] == kSeparatorLabel[0] && label[1] == kSeparatorLabel[1];
-            if (!separator) list->AppendItem(static_cast<const unsigned char*>(label));
-            if (cursor == before) break;
-        }
+        ForEachChoice(std::string(text, static_cast<size_t>(length)), [list](ConstStringPtr label, int32_t) {
+            if (!IsChoiceSeparator(label)) list->AppendItem(label);
+            return false;
+        });
     }
     char current[256];
     const int32_t n = std::clamp<int32_t>(GetText(current, 255), 0, 255);

@@ -102,6 +102,13 @@ protected:
         QvInjectKey(vk, false, ch);
         Settle();
     }
+    // The mouse rests, no button down, on the field's drop-down button: its screen point.
+    POINT RestOnButton(CFieldWithChoices* field) {
+        const TQPoint b = Middle(field->GetDropDownRect());
+        const POINT p = Screen(b.x, b.y);
+        QvInjectMouse(p.x, p.y, 0);
+        return p;
+    }
     // The screen centres of the rows of the field's pop-down.
     std::vector<POINT> PopDownRows(CFieldWithChoices* field, int rows) {
         std::vector<POINT> out = qvharness::PopDownRowCentres(form, field, rows);
@@ -189,9 +196,7 @@ TEST_F(ChoiceFormTest, ADragIntoTheDropDownAfter275MsChoosesTheRowReleasedOn) {
     CFieldWithChoices* f = Field(kChoiceField);
     const std::vector<POINT> rows = PopDownRows(f, 3);
     ASSERT_EQ(rows.size(), 3u);
-    const TQPoint b = Middle(f->GetDropDownRect());
-    const POINT button = Screen(b.x, b.y);
-    QvInjectMouse(button.x, button.y, 0);
+    const POINT button = RestOnButton(f);
     Play({{1, button, QV_MOUSE_LEFT},
           {50, rows[0], QV_MOUSE_LEFT},
           {300, rows[1], QV_MOUSE_LEFT},
@@ -211,9 +216,7 @@ TEST_F(ChoiceFormTest, MovesWithin275MsPressNothingAndTheListStaysOpen) {
     f->SetLong(5);
     const std::vector<POINT> rows = PopDownRows(f, 3);
     ASSERT_EQ(rows.size(), 3u);
-    const TQPoint b = Middle(f->GetDropDownRect());
-    const POINT button = Screen(b.x, b.y);
-    QvInjectMouse(button.x, button.y, 0);
+    const POINT button = RestOnButton(f);
     Play({{1, button, QV_MOUSE_LEFT}, {50, rows[0], QV_MOUSE_LEFT}, {100, rows[2], QV_MOUSE_LEFT}, {150, rows[2], 0}});
     auto* list = dynamic_cast<CListEditor*>(form->GetEditor());
     ASSERT_NE(list, nullptr) << "a release without a press in the list keeps it open";
@@ -250,10 +253,8 @@ TEST_F(ChoiceFormTest, ReleasingOutsideTheListCancelsAndPostsTheCancelToTheFocus
     f->SetLong(5);
     const std::vector<POINT> rows = PopDownRows(f, 3);
     ASSERT_EQ(rows.size(), 3u);
-    const TQPoint b = Middle(f->GetDropDownRect());
-    const POINT button = Screen(b.x, b.y);
+    const POINT button = RestOnButton(f);
     const POINT away{rows[2].x + 200, rows[2].y + 100};
-    QvInjectMouse(button.x, button.y, 0);
     Play({{1, button, QV_MOUSE_LEFT}, {300, rows[2], QV_MOUSE_LEFT}, {350, away, QV_MOUSE_LEFT}, {400, away, 0}});
     EXPECT_EQ(form->GetEditor(), nullptr);
     EXPECT_EQ(LongOf(kChoiceField), 5);
