@@ -490,7 +490,8 @@ bool TQParseEnumerations(const char** cursor, const char* end, StringPtr label, 
         }
         *value = static_cast<int32_t>(negative ? -v : v);
     } else {
-        *value = *value + 1;
+        // The running value wraps past the largest value as 32-bit arithmetic does.
+        *value = static_cast<int32_t>(static_cast<uint32_t>(*value) + 1u);
     }
     if (tooLong) label[0] = 0;
     while (p < end && *p != ';') ++p;

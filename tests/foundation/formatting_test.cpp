@@ -225,6 +225,11 @@ TEST_F(Formatting, EnumerationTexts) {
     ASSERT_TRUE(TQParseEnumerations(&cursor, longText.data() + longText.size(), label, &value));
     EXPECT_EQ(P(label), "Z");
     EXPECT_EQ(value, 9);
+
+    // After the largest value the running value wraps as 32-bit arithmetic does.
+    const char top[] = "Big=99999999999;Next";
+    ASSERT_TRUE(TQSearchEnumerations(INT32_MIN, top, static_cast<int32_t>(std::strlen(top)), label, &index));
+    EXPECT_EQ(P(label), "Next");
 }
 
 TEST_F(Formatting, NamedZonesText) {
