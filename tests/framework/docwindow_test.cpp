@@ -200,14 +200,18 @@ struct IconModule {
 };
 
 TEST_F(DocWindow, TheWindowIconIsTheColourIconWithItsMask) {
+    // A 16-pixel icon of 8-bit pixels: diagonal stripes of three colours, a
+    // ring of clear pixels around a solid middle.
     picttest::Icon icon;
     icon.width = icon.height = 16;
-    icon.bits = 4;
-    icon.table = {{255, 255, 255}, {200, 10, 10}, {0, 90, 0}, {20, 40, 60}};
-    for (int i = 0; i < 256; ++i) {
-        icon.pixels.push_back(uint8_t((i + i / 16) % 4));
-        icon.mask.push_back(uint8_t(i % 5 != 0));
-    }
+    icon.bits = 8;
+    icon.table = {{250, 240, 230}, {10, 120, 200}, {90, 0, 60}};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            icon.pixels.push_back(uint8_t((x + 2 * y) % 3));
+            const bool edge = x == 0 || y == 0 || x == 15 || y == 15;
+            icon.mask.push_back(uint8_t(!edge && (x + y) % 7 != 0));
+        }
     IconModule module(icon);
     const int before = QvLiveIconCount();
     Doc* w = OpenDoc("With icon");
