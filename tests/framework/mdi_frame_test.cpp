@@ -489,10 +489,6 @@ void WorkSelectWindow(QvModalRun& run, void* ctx) {
 }
 
 TEST_F(MdiFrame, MoreWindowsListsEveryWindowAndActivatesTheOneChosen) {
-    // The dialog's list is the platform's list box.
-    HWND probe = CreateWindowExA(0, "LISTBOX", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    if (!probe) GTEST_SKIP() << "the LISTBOX control is not there yet";
-    DestroyWindow(probe);
     Open(12);
     HWND fh = stage->app->GetMainFrame()->GetWindHnd();
     PickInDialog pick;
