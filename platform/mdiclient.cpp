@@ -113,12 +113,10 @@ void BuildList(MdiClient& m) {
     if (more) {
         // The active window is always listed: it takes the last place when it
         // comes later.
-        shown.resize(kMaxListed + 1);
-        auto at = std::find(m.children.begin(), m.children.end(), m.active);
-        if (m.active && std::find(shown.begin(), shown.begin() + kMaxListed, m.active) == shown.begin() + kMaxListed &&
-            at != m.children.end() && IsWindowVisible(m.active))
-            shown[kMaxListed - 1] = m.active;
+        const bool activeLater =
+            std::find(shown.begin() + kMaxListed, shown.end(), m.active) != shown.end();
         shown.resize(kMaxListed);
+        if (activeLater) shown.back() = m.active;
     }
     int n = 0;
     for (HWND c : shown) {
