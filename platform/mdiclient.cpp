@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/button.h"
+#include "platform/dialog.h"
+#include "platform/listbox.h"
 #include "platform/mdi.h"
+#include "platform/msgbox.h"
+#include "platform/resources.h"
 #include "platform/scrollbar.h"
 #include "platform/wingdi.h"
 
@@ -31,6 +36,11 @@ struct MdiClient {
     // bar is shown now: an empty range hides it and clears its bit.
     bool hScroll = false;
     bool vScroll = false;
+    // The frame's own title: while a child is maximised the frame shows
+    // "Frame - [Child]".
+    std::string frameTitle;
+    bool frameTitleKnown = false;
+    bool moreWindows = false;  // the window menu ends with "More Windows..."
 };
 
 MdiClient* ClientOf(HWND client) {
@@ -84,8 +94,12 @@ void RemoveList(MdiClient& m) {
     m.listed = 0;
 }
 
+// The window menu's last item when more children are open than it lists.
+UINT MoreWindowsId(const MdiClient& m) { return m.firstId + kMaxListed; }
+
 void BuildList(MdiClient& m) {
     RemoveList(m);
+    m.moreWindows = false;
     if (!m.windowMenu || !IsMenu(m.windowMenu)) return;
     std::vector<HWND> shown;
     for (HWND c : m.children)
@@ -95,9 +109,17 @@ void BuildList(MdiClient& m) {
         AppendMenuA(m.windowMenu, MF_SEPARATOR, kWindowListSeparator, nullptr);
         ++m.listed;
     }
+    const bool more = shown.size() > static_cast<size_t>(kMaxListed);
+    if (more) {
+        // The active window is always listed: it takes the last place when it
+        // comes later.
+        const bool activeLater =
+            std::find(shown.begin() + kMaxListed, shown.end(), m.active) != shown.end();
+        shown.resize(kMaxListed);
+        if (activeLater) shown.back() = m.active;
+    }
     int n = 0;
     for (HWND c : shown) {
-        if (n == kMaxListed) break;
         char title[256] = {};
         GetWindowTextA(c, title, sizeof title);
         char text[300];
@@ -107,6 +129,37 @@ void BuildList(MdiClient& m) {
         ++m.listed;
         ++n;
     }
+    if (more) {
+        AppendMenuA(m.windowMenu, MF_STRING, MoreWindowsId(m), "&More Windows...");
+        ++m.listed;
+        m.moreWindows = true;
+    }
+}
+
+// --- The frame's title while a child is maximised ----------------------------------
+
+std::string TextOf(HWND hwnd) {
+    int n = GetWindowTextLengthA(hwnd);
+    std::string text(static_cast<size_t>(std::max(n, 0)) + 1, '\0');
+    n = GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(std::max(n, 0)));
+    return text;
+}
+
+// Puts the frame's title up: its own, followed by " - [title]" of the maximised
+// child. The frame's own procedure is not asked: this is the client's doing.
+void ShowFrameTitle(MdiClient& m) {
+    if (!m.frame || !IsWindow(m.frame)) return;
+    if (!m.frameTitleKnown) {
+        m.frameTitle = TextOf(m.frame);
+        m.frameTitleKnown = true;
+    }
+    std::string text = m.frameTitle;
+    if (m.maximized && IsWindow(m.maximized)) {
+        const std::string child = TextOf(m.maximized);
+        if (!child.empty()) text += (text.empty() ? "[" : " - [") + child + "]";
+    }
+    DefWindowProcA(m.frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 // --- A maximised child's controls in the frame's menu bar ------------------------
@@ -144,9 +197,11 @@ void NoteChildState(MdiClient& m, HWND child, bool maximized) {
         if (m.maximized == child && m.controlsIn) return;
         m.maximized = child;
         AddControls(m, child);
+        ShowFrameTitle(m);
     } else if (m.maximized == child) {
         m.maximized = nullptr;
         RemoveControls(m);
+        ShowFrameTitle(m);
     }
 }
 
@@ -313,6 +368,7 @@ void DestroyChild(MdiClient& m, HWND child) {
     if (wasMaximized) {
         m.maximized = nullptr;
         RemoveControls(m);
+        ShowFrameTitle(m);
     }
     HWND next = m.active == child ? NextOf(m, child, false) : nullptr;
     if (m.active == child) {
@@ -337,6 +393,7 @@ void Forget(MdiClient& m, HWND child) {
     if (m.maximized == child) {
         m.maximized = nullptr;
         RemoveControls(m);
+        ShowFrameTitle(m);
     }
     if (m.active == child) m.active = nullptr;
     m.children.erase(it);
@@ -455,6 +512,129 @@ void ArrangeIcons(MdiClient& m) {
         SetWindowPos(c, nullptr, x, y, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
         x += cx;
     }
+}
+
+// --- "More Windows...": the Select Window dialog --------------------------------------
+
+constexpr int kSelectWindowList = 100;
+// The dialog's template number, in a resource module of the platform's own.
+constexpr unsigned kSelectWindowTemplate = 32001;
+
+void PutU16(std::vector<unsigned char>& d, unsigned v) {
+    d.push_back(static_cast<unsigned char>(v));
+    d.push_back(static_cast<unsigned char>(v >> 8));
+}
+void PutU32(std::vector<unsigned char>& d, uint32_t v) {
+    PutU16(d, v & 0xFFFF);
+    PutU16(d, v >> 16);
+}
+void PutText(std::vector<unsigned char>& d, const char* text) {
+    for (const char* c = text; *c; ++c) d.push_back(static_cast<unsigned char>(*c));
+    d.push_back(0);
+}
+void PutControl(std::vector<unsigned char>& d, DWORD style, int x, int y, int cx, int cy, int id,
+                const char* className, const char* text) {
+    PutU32(d, style | WS_CHILD | WS_VISIBLE);
+    PutU32(d, 0);
+    PutU32(d, 0);
+    for (int v : {x, y, cx, cy, id}) PutU16(d, static_cast<unsigned>(v));
+    PutText(d, className);
+    d.push_back(0);
+    PutText(d, text);
+}
+
+// The template: a list of the windows, OK and Cancel.
+const std::vector<unsigned char>& SelectWindowTemplate() {
+    static const std::vector<unsigned char> bytes = [] {
+        std::vector<unsigned char> d;
+        PutU32(d, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT);
+        PutU32(d, 0);
+        PutU32(d, 0);
+        for (int v : {0, 0, 186, 126, 3, 8, 400}) PutU16(d, static_cast<unsigned>(v));
+        d.push_back(0);  // not italic
+        d.push_back(0);  // charset
+        PutText(d, "");
+        PutText(d, "");
+        PutText(d, "Select Window");
+        PutText(d, "MS Sans Serif");
+        PutControl(d, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 7, 172, 90,
+                   kSelectWindowList, kQvListBoxClass, "");
+        PutControl(d, BS_DEFPUSHBUTTON | WS_TABSTOP, 75, 104, 50, 14, IDOK, "BUTTON", "OK");
+        PutControl(d, BS_PUSHBUTTON | WS_TABSTOP, 129, 104, 50, 14, IDCANCEL, "BUTTON", "Cancel");
+        return d;
+    }();
+    return bytes;
+}
+
+HINSTANCE SelectWindowModule() {
+    static QvResourceEntry entry{};
+    static QvResourceTable table{};
+    static HINSTANCE module = [] {
+        const std::vector<unsigned char>& bytes = SelectWindowTemplate();
+        entry = QvResourceEntry{nullptr, QV_RT_DIALOG, nullptr, kSelectWindowTemplate, bytes.data(),
+                                static_cast<uint32_t>(bytes.size())};
+        table = QvResourceTable{&entry, 1};
+        return QvRegisterResourceModule(&table);
+    }();
+    return module;
+}
+
+struct SelectWindowState {
+    std::vector<HWND> windows;  // in the list's order
+    HWND active = nullptr;
+    HWND chosen = nullptr;
+};
+
+INT_PTR SelectWindowProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<SelectWindowState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    switch (msg) {
+        case WM_INITDIALOG: {
+            state = reinterpret_cast<SelectWindowState*>(lParam);
+            SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+            int selected = 0;
+            for (size_t i = 0; i < state->windows.size(); ++i) {
+                char title[256] = {};
+                GetWindowTextA(state->windows[i], title, sizeof title);
+                SendDlgItemMessageA(dialog, kSelectWindowList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title));
+                if (state->windows[i] == state->active) selected = static_cast<int>(i);
+            }
+            SendDlgItemMessageA(dialog, kSelectWindowList, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+            return TRUE;
+        }
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            const bool pick = id == IDOK || (id == kSelectWindowList && HIWORD(wParam) == LBN_DBLCLK);
+            if (pick && state) {
+                LRESULT at = SendDlgItemMessageA(dialog, kSelectWindowList, LB_GETCURSEL, 0, 0);
+                if (at >= 0 && static_cast<size_t>(at) < state->windows.size()) state->chosen = state->windows[at];
+                EndDialog(dialog, IDOK);
+                return TRUE;
+            }
+            if (id == IDCANCEL) {
+                EndDialog(dialog, IDCANCEL);
+                return TRUE;
+            }
+            return FALSE;
+        }
+        default:
+            return FALSE;
+    }
+}
+
+// Lets the user pick any of the shown children; the chosen one (or null).
+HWND SelectWindow(MdiClient& m) {
+    SelectWindowState state;
+    for (HWND c : m.children)
+        if (IsWindowVisible(c)) state.windows.push_back(c);
+    state.active = m.active;
+    if (state.windows.empty()) return nullptr;
+    DialogBoxParamA(SelectWindowModule(), MAKEINTRESOURCEA(kSelectWindowTemplate), m.frame, SelectWindowProc,
+                    reinterpret_cast<LPARAM>(&state));
+    // The dialog ran messages: the chosen window may have gone meanwhile.
+    if (state.chosen && (!IsWindow(state.chosen) ||
+                         std::find(m.children.begin(), m.children.end(), state.chosen) == m.children.end()))
+        return nullptr;
+    return state.chosen;
 }
 
 LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -588,6 +768,16 @@ LRESULT DefFrameProcA(HWND frame, HWND client, UINT msg, WPARAM wParam, LPARAM l
         switch (msg) {
             case WM_COMMAND: {
                 UINT id = LOWORD(wParam);
+                if (m->moreWindows && id == MoreWindowsId(*m)) {
+                    const HWND client = m->self;
+                    HWND child = SelectWindow(*m);
+                    // The client may have gone while the dialog ran.
+                    if (child && ClientOf(client) == m) {
+                        if (IsIconic(child)) ShowWindow(child, SW_RESTORE);
+                        Activate(*m, child);
+                    }
+                    return 0;
+                }
                 if (id >= m->firstId && id < m->firstId + m->children.size()) {
                     HWND child = m->children[id - m->firstId];
                     if (IsIconic(child)) ShowWindow(child, SW_RESTORE);
@@ -610,6 +800,15 @@ LRESULT DefFrameProcA(HWND frame, HWND client, UINT msg, WPARAM wParam, LPARAM l
             case WM_SETFOCUS:
                 SetFocus(client);
                 return 0;
+            case WM_SETTEXT:
+                // The frame's own title; a maximised child's is shown after it.
+                m->frameTitle = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+                m->frameTitleKnown = true;
+                if (m->maximized) {
+                    ShowFrameTitle(*m);
+                    return TRUE;
+                }
+                break;
             default: break;
         }
     }
@@ -658,6 +857,7 @@ LRESULT DefMDIChildProcA(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
             case WM_SETTEXT: {
                 LRESULT r = DefWindowProcA(child, msg, wParam, lParam);
                 BuildList(*m);
+                if (m->maximized == child) ShowFrameTitle(*m);
                 return r;
             }
             case WM_SHOWWINDOW: {

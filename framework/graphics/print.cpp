@@ -16,9 +16,11 @@
 #include "framework/graphics/drawstate.h"
 #include "framework/windows/view.h"
 #include "framework/windows/win.h"
+#include "platform/dialog.h"
 #include "platform/errors.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/resources.h"
 #include "platform/winuser.h"
 
 PRINTDLGA CPrint::pd{};
@@ -82,10 +84,50 @@ uint8_t PrintableFilter(CView* v) { return v->IsPrintable() ? 1 : 0; }
 BOOL CALLBACK AbortProc(HDC, int) {
     MSG msg;
     while (!CPrint::bUserAbort && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (gPrintStatusDialog && IsDialogMessageA(gPrintStatusDialog, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
     return CPrint::bUserAbort ? FALSE : TRUE;
+}
+
+// The progress dialog's controls.
+enum : int {
+    kProgressCancel = 1,
+    kProgressPrintingLabel = 2,
+    kProgressTitle = 3,
+    kProgressPageLabel = 4,
+    kProgressPage = 5,
+};
+constexpr char kProgressTemplate[] = "PrintDlgBox";
+
+HINSTANCE ProgramModule() { return gWinAppInstance ? gWinAppInstance : QvProgramInstance(); }
+constexpr int16_t kCaptionList = 161;
+
+// The progress dialog: its button (or Return or Escape) cancels the job.
+INT_PTR CALLBACK PrintDlgProc(HWND dialog, UINT msg, WPARAM, LPARAM) {
+    switch (msg) {
+        case WM_INITDIALOG:
+            if (HMENU sys = GetSystemMenu(dialog, FALSE)) EnableMenuItem(sys, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+            return 1;
+        case WM_COMMAND:
+            CPrint::bUserAbort = 1;
+            if (HWND parent = GetParent(dialog)) EnableWindow(parent, TRUE);
+            DestroyWindow(dialog);
+            gPrintStatusDialog = nullptr;
+            return 1;
+        case WM_DESTROY:
+            if (gPrintStatusDialog == dialog) gPrintStatusDialog = nullptr;
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+// Sets a control's text to an item of a string list, when the item exists.
+void SetItemFromList(HWND dialog, int control, int16_t list, int16_t item) {
+    char text[256];
+    if (TQGetIndString(text, list, item)) SetDlgItemTextA(dialog, control, text);
 }
 
 }  // namespace
@@ -235,6 +277,15 @@ bool CPrint::InitPrintingInfo(bool withDialog) {
     mFirstPage = static_cast<int16_t>(first);
     mLastPage = static_cast<int16_t>(last);
     if (mWindow) EnableWindow(WindowHandle(mWindow), FALSE);
+    HWND dialog = CreateDialogParamA(ProgramModule(), kProgressTemplate, pd.hwndOwner, PrintDlgProc, 0);
+    if (dialog) {
+        char caption[256];
+        if (TQGetIndString(caption, kCaptionList, 1)) SetWindowTextA(dialog, caption);
+        SetItemFromList(dialog, kProgressPrintingLabel, kPrintStringList, 5);
+        SetItemFromList(dialog, kProgressPageLabel, kPrintStringList, 6);
+        SetItemFromList(dialog, kProgressCancel, kPrintStringList, 7);
+    }
+    gPrintStatusDialog = dialog;
     SetAbortProc(pd.hDC, AbortProc);
     return true;
 }
@@ -259,6 +310,7 @@ int16_t CPrint::OpenDoc() {
     unsigned char title[256] = {0};
     if (mView) mView->GetTitle(title);
     std::string name(reinterpret_cast<const char*>(title + 1), title[0]);
+    if (gPrintStatusDialog && !name.empty()) SetDlgItemTextA(gPrintStatusDialog, kProgressTitle, name.c_str());
     DOCINFOA di{sizeof(DOCINFOA), name.c_str(), nullptr, nullptr, 0};
     int rc = StartDocA(pd.hDC, &di);
     if (rc > 0) return 0;
@@ -269,6 +321,7 @@ int16_t CPrint::OpenDoc() {
 void CPrint::CleanUp() {
     if (DWORD err = CommDlgExtendedError()) TQprintf("Print Error %lx\n", static_cast<unsigned long>(err));
     if (mWindow) EnableWindow(WindowHandle(mWindow), TRUE);
+    if (gPrintStatusDialog && IsWindow(gPrintStatusDialog)) DestroyWindow(gPrintStatusDialog);
     gPrintStatusDialog = nullptr;
 }
 
@@ -304,6 +357,8 @@ bool CPrint::ReallyPrintThisPage() const {
 
 void CPrint::OpenPage() {
     ++mCurrentPage;
+    if (gPrintStatusDialog && mCurrentPage <= mLastPage)
+        SetDlgItemInt(gPrintStatusDialog, kProgressPage, static_cast<UINT>(mCurrentPage), FALSE);
     if (ReallyPrintThisPage()) StartPage(pd.hDC);
     PreparePage();
     if (!mHeader.Empty()) mFreeArea.top += PrintHeader();

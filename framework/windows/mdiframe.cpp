@@ -81,7 +81,13 @@ void CStatusLine::Draw(RECT*) {
 CMdiFrame::CMdiFrame() { mMDIChild = 0; }
 
 CMdiFrame::~CMdiFrame() {
-    if (mHwnd) RegisterShellTrayIcon(mHwnd, 0);
+    if (mHwnd) {
+        RegisterShellTrayIcon(mHwnd, 0);
+        // The window leaves the wrapper before it is destroyed, so its WM_DESTROY
+        // never reaches WindProc: the sound channel, whose device reports to this
+        // window, is stopped here.
+        CSoundChannel::SoundChannelMessage(WM_DESTROY, 0, 0);
+    }
     mStatus = nullptr;  // a sub-view: disposed with the frame's views
 }
 

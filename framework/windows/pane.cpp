@@ -5,6 +5,7 @@
 
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/frames.h"
+#include "framework/graphics/print.h"
 #include "framework/windows/textoutstream.h"
 #include "platform/scrollbar.h"
 #include "platform/wingdi.h"
@@ -172,6 +173,31 @@ int CPane::RenderPage(RECT* page, int draw, long* end) {
     if (page->bottom < doc.bottom) return page->bottom;
     if (end) *end = -1;
     return doc.bottom;
+}
+
+void CPane::PrintPane(CPrint* job) {
+    if (!job) return;
+    constexpr LONG kGapBelow = 4;
+    long offset = 0;
+    for (;;) {
+        RECT free;
+        job->GetUnusedPrintArea(&free);
+        const LONG height = free.bottom - free.top;
+        if (height <= 0 || CPrint::bUserAbort) return;
+        job->MakePrinterCoordSystem(&free, TQPoint{0, static_cast<int32_t>(offset)});
+        RECT page{0, static_cast<LONG>(offset), free.right - free.left, static_cast<LONG>(offset + height)};
+        long end = 0;
+        long reached = RenderPage(&page, job->ReallyPrintThisPage() ? 1 : 0, &end);
+        if (end == -1) {
+            RECT rest = free;
+            rest.top = std::min<LONG>(free.bottom, free.top + static_cast<LONG>(reached - offset) + kGapBelow);
+            job->SetUnusedPrintArea(&rest);
+            return;
+        }
+        // A page always moves the pane on, even when nothing of it fitted.
+        offset = reached > offset ? reached : offset + height;
+        if (!job->NextPage()) return;
+    }
 }
 
 int CPane::SaveToStream(CTextOutStream* stream) {

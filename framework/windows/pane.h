@@ -24,6 +24,9 @@ public:
     bool IsA(int32_t classId) const override;
     int32_t PropertiesAllIn(CPropertyRoot* owner, int32_t reason) override;
     int SaveToStream(CTextOutStream* stream) override;
+    // Prints the pane page by page (RenderPage) from where the job's free area
+    // begins; the next pane prints 4 units below what this one printed.
+    void PrintPane(CPrint* job) override;
     int IsAPane() override { return 1; }
     // Sets the scroll ranges from the document and the pane's size: the bars
     // appear and disappear as either changes, and an origin past the end of a

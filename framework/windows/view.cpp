@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "framework/graphics/print.h"
 #include "framework/windows/app.h"
+#include "framework/windows/commandhandler.h"
 
 CView* gpViewHandlingClick = nullptr;
 
@@ -141,6 +143,11 @@ void CView::Show() {
         Inval();
         mVisible = 1;
     }
+}
+
+void CView::Print(int withDialog) {
+    auto* job = new CPrint;
+    job->PrintAView(this, gEvent.control, withDialog);
 }
 
 void CView::GetTimeZonePrefs(long* zone, long* dst) {

@@ -56,6 +56,9 @@ public:
     virtual void Select() {}
     virtual void Hide();
     virtual void Show();
+    // A new print job prints the view (with the print dialog when asked); the
+    // Control key held asks for the job's option.
+    virtual void Print(int withDialog);
     virtual void SetTitle(const unsigned char* title) {}
     virtual void GetTitle(unsigned char* title) { title[0] = 0; }
     virtual void SetFillIndicator(int16_t current, int16_t maximum) {}
@@ -92,6 +95,9 @@ public:
     long DoLocalDrag(CParcel** parcel, long flags, CView* target);
 
     int IsPrintable() const { return mPrintable; }
+    // Whether Save As writes the view's text.
+    int IsSavedAsText() const { return mSavedAsText; }
+    void SetSavedAsText(int on) { mSavedAsText = on; }
     void SetPrintable(int on) { mPrintable = on; }
     int16_t GetID() const { return mID; }
     void SetID(int16_t id) { mID = id; }

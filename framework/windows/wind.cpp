@@ -3,14 +3,22 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "foundation/debug_out.h"
+#include "foundation/dialogs.h"
+#include "foundation/handles.h"
 #include "foundation/menubar.h"
 #include "framework/exchange/dragdrop.h"
 #include "framework/globals.h"
+#include "framework/graphics/cicnimage.h"
+#include "framework/graphics/dibitmap.h"
+#include "framework/graphics/icons.h"
 #include "framework/windows/app.h"
 #include "framework/windows/mdiframe.h"
+#include "framework/windows/textoutstream.h"
+#include "platform/icons.h"
 #include "platform/wingdi.h"
 
 int CWind::DoingADestroy = 0;
@@ -27,6 +35,15 @@ constexpr int kFillSegment = 15;
 constexpr int kFillStep = 16;
 constexpr int32_t kToolBarFormClass = 45;
 constexpr int32_t kStatusBarFormClass = 57;
+constexpr long kCmdSaveAs = 5;
+constexpr long kCmdSaveAsText = 14;
+constexpr long kCmdPrint = 9;
+constexpr int kCancelled = 4109;
+// Save As: a title keeps its own extension when at most this many characters
+// follow its first dot; otherwise it is cut to kNameKept characters and ".txt"
+// is added.
+constexpr size_t kMaxExtension = 5;
+constexpr size_t kNameKept = 59;
 
 // The window whose menu bar was last redrawn on a non-client mouse move.
 HWND shLastMenuWindow = nullptr;
@@ -61,7 +78,10 @@ CWind::CWind() {
 CWind::~CWind() {
     DoingADestroy = 1;
     if (mGlobalPtr) *mGlobalPtr = nullptr;
-    // Window icons come from colour-icon resources, not loaded yet: mIcon stays null.
+    if (mIcon) {
+        DestroyIcon(mIcon);
+        mIcon = nullptr;
+    }
     if (mMenuBar) {
         if (mHwnd) mMenuBar->DisconnectFromWindow(mHwnd);
         if (gMenuBar == mMenuBar) gMenuBar = nullptr;
@@ -153,9 +173,9 @@ void CWind::SetWindowMenu(int menuMode) {
 void CWind::UpdateMenus() {
     if (gMenuBar) {
         if (mFlags & kWFSysMenu) gMenuBar->EnableCmd(kCmdClose);
-        gMenuBar->EnableCmd(14);
-        gMenuBar->EnableCmd(5);
-        gMenuBar->EnableCmd(9);
+        gMenuBar->EnableCmd(kCmdSaveAsText);
+        gMenuBar->EnableCmd(kCmdSaveAs);
+        gMenuBar->EnableCmd(kCmdPrint);
         if (mFlags & kWFResizable) gMenuBar->EnableCmd(24);
     }
     CWin::UpdateMenus();
@@ -167,9 +187,12 @@ long CWind::DoCommand(long cmd) {
         case 101:
             if (CanClose()) Close();
             return 1;
-        case 5:
-        case 14:
+        case kCmdSaveAs:
+        case kCmdSaveAsText:
             SaveAs();
+            return 1;
+        case kCmdPrint:
+            Print(gCmdArg == 0);
             return 1;
         case 11:
             Zoom(kZoomSmart);
@@ -177,6 +200,38 @@ long CWind::DoCommand(long cmd) {
         default:
             return CWin::DoCommand(cmd);
     }
+}
+
+void SaveAsFileName(const unsigned char* title, unsigned char* name) {
+    std::string text(reinterpret_cast<const char*>(title + 1), title[0]);
+    const size_t dot = text.find('.');
+    if (dot == std::string::npos || text.size() - dot - 1 > kMaxExtension) {
+        if (text.size() > kNameKept) text.resize(kNameKept);
+        text += ".txt";
+    }
+    name[0] = static_cast<unsigned char>(text.size());
+    std::memcpy(name + 1, text.data(), text.size());
+}
+
+void CWind::SaveAs() {
+    unsigned char title[256] = {0};
+    GetTitle(title);
+    unsigned char name[256] = {0};
+    SaveAsFileName(title, name);
+    CFile* none = nullptr;
+    int error = 0;
+    auto* stream = new CFileTextOutStream(&none, name, &error);
+    if (error == 0) {
+        for (CView* v = mFirstSub; v && error == 0; v = v->GetNextSibling()) {
+            if (!v->IsSavedAsText()) continue;
+            error = v->SaveToStream(stream);
+            if (error == 0) error = stream->WriteNewLine();
+        }
+        const int closed = stream->Close();
+        if (error == 0) error = closed;
+    }
+    delete stream;
+    if (error != 0 && error != kCancelled) ReportError(error, reinterpret_cast<ConstStringPtr>("\0"));
 }
 
 void CWind::WindowChanged(tWindowChanged) {
@@ -320,6 +375,66 @@ void CWind::SetFillEnable(int on) {
     else if (mFillEnableCount > 0)
         --mFillEnableCount;
     if ((before == 0 && mFillEnableCount == 1) || (before > 0 && mFillEnableCount == 0)) EraseFillBar();
+}
+
+namespace {
+
+// The icon's colour image (black where the mask is clear, as icons are drawn by
+// and-ing the mask and exclusive-oring the image) and its mask (set where
+// transparent), from the colour icon's picture.
+HICON IconFromPicture(const CDIBitmap& picture) {
+    const int32_t w = picture.GetWidth(), h = picture.GetHeight();
+    if (w <= 0 || h <= 0) return nullptr;
+    const int32_t clear = picture.GetTransparentIndex();
+    const _RGBColorTable* table = picture.GetColourTable();
+    const size_t maskStride = static_cast<size_t>((w + 15) / 16) * 2;
+    std::vector<uint8_t> colour(static_cast<size_t>(w) * h * 4, 0);
+    std::vector<uint8_t> mask(maskStride * h, 0);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = picture.GetRowPtr(y);
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t index = row[x];
+            if (index == clear) {
+                mask[y * maskStride + x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
+                continue;
+            }
+            uint8_t* px = &colour[(static_cast<size_t>(y) * w + x) * 4];
+            px[0] = table[index].blue;
+            px[1] = table[index].green;
+            px[2] = table[index].red;
+        }
+    }
+    HBITMAP colourBitmap = CreateBitmap(w, h, 1, 32, colour.data());
+    HBITMAP maskBitmap = CreateBitmap(w, h, 1, 1, mask.data());
+    HICON icon = nullptr;
+    if (colourBitmap && maskBitmap) {
+        ICONINFO info{TRUE, 0, 0, maskBitmap, colourBitmap};
+        icon = CreateIconIndirect(&info);
+    }
+    if (colourBitmap) DeleteObject(colourBitmap);
+    if (maskBitmap) DeleteObject(maskBitmap);
+    return icon;
+}
+
+}  // namespace
+
+void CWind::SetWindowIcon(int16_t id) {
+    if (!mHwnd) return;
+    TQHandle resource = TQGetMacIcon(id);
+    if (!resource) return;
+    uint8_t state = 0;
+    const auto* data = static_cast<const uint8_t*>(TQLock(resource, &state));
+    if (!data) return;
+    CDIBitmap picture;
+    const int read = Cicn2Image(data, TQGetHandleSize(resource), &picture);
+    TQUnLock(resource, state);
+    if (read != 0) return;
+    HICON icon = IconFromPicture(picture);
+    if (!icon) return;
+    SendMessageA(mHwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    SendMessageA(mHwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    if (mIcon) DestroyIcon(mIcon);
+    mIcon = icon;
 }
 
 void CWind::Centre(RECT* r) {

@@ -14,6 +14,11 @@ class CMenuBar;
 // Zoom codes.
 enum tZoomCodes : int { kZoomMaximize = 0, kZoomMinimize = 1, kZoomRestore = 2, kZoomSmart = 3 };
 
+// The file name Save As proposes for a window's title (length-prefixed): the
+// title itself when it ends in a dot and up to five characters, else its first
+// 59 characters and ".txt".
+void SaveAsFileName(const unsigned char* title, unsigned char* name);
+
 // Where a window opens when nothing else is known (client area).
 inline constexpr RECT kDefaultWindRect = {80, 80, 620, 300};
 
@@ -35,7 +40,9 @@ public:
     LRESULT WindProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void GetPlacementRect(RECT* r) override;
 
-    virtual void SaveAs() {}
+    // Writes the text of the window's panes to a file the user picks; the
+    // window's title proposes the name.
+    virtual void SaveAs();
     virtual void Zoom(tZoomCodes code);
     virtual void EraseFillBar();
     virtual int GetStdRect(RECT* r);
@@ -48,6 +55,10 @@ public:
     int InitializeMenu();
     void SetWindowMenu(int menuMode);
     void SetGlobPtr(CWind** p) { mGlobalPtr = p; }
+    // The colour icon 'cicn' id becomes the window's icon (small and big); the
+    // window keeps the previous one when the resource is missing or unusable.
+    void SetWindowIcon(int16_t id);
+    HICON GetWindowIcon() const { return mIcon; }
     CMenuBar* GetMenuBar() const { return mMenuBar; }
     // The restored placement rect of a maximised or minimised window; false
     // when the window is in its normal state.

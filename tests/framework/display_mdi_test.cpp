@@ -243,4 +243,32 @@ TEST_F(DisplayMdi, TheSplitBarFollowsTheMouseAndAResizeBurstReplacesItOnce) {
     EXPECT_EQ(doc->bar->replacements, replaced + 2);
 }
 
+TEST_F(DisplayMdi, AClickOnAChildsMaximiseButtonPutsItsTitleInTheFramesCaption) {
+    Start(false);
+    if (IsSkipped()) return;
+    // The maximise button: found on the caption row by hit-testing.
+    RECT c = ChildRect(2);
+    const int y = c.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    int x = -1;
+    for (int at = c.right - 1; at > c.left && x < 0; --at)
+        if (SendMessageA(Child(2), WM_NCHITTEST, 0, MAKELPARAM(at, y)) == HTMAXBUTTON) x = at - 3;
+    ASSERT_GE(x, 0) << "no maximise button on the caption";
+    char own[256] = {};
+    GetWindowTextA(frame, own, sizeof own);
+    const std::string want = std::string(own) + (own[0] ? " - [" : "[") + "Document 3]";
+    XdoLater("mousemove " + Pt(x, y) + " sleep 0.3 click 1");
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            char now[256] = {};
+            GetWindowTextA(frame, now, sizeof now);
+            return IsZoomed(Child(2)) && want == now;
+        },
+        5000))
+        << "the child was not maximised with its title in the frame's";
+    // The desktop's window carries the same title.
+    Run(200);
+    const std::string search = "xdotool search --name '\\[Document 3\\]' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(search.c_str()), 0) << "no window on the display is named " << want;
+}
+
 }  // namespace

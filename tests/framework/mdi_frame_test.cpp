@@ -9,13 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "foundation/handles.h"
+#include "foundation/resfile.h"
+#include "foundation/resource_chain.h"
+#include "foundation/startup.h"
+#include "framework/exchange/soundchannel.h"
 #include "framework/globals.h"
 #include "framework/windows/desktop.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/placement.h"
 #include "platform/locations.h"
+#include "platform/listbox.h"
 #include "platform/mdi.h"
+#include "platform/resources.h"
+#include "platform/msgbox.h"
 #include "platform/scrollbar.h"
+#include "tests/framework/sound_fixtures.h"
+#include "tests/support/scripted_display.h"
 #include "tests/harness/mdi_app.h"
 #include "tests/support/test_home.h"
 
@@ -34,6 +44,12 @@ RECT ClientIn(HWND hwnd, HWND in) {
     return RECT{tl.x, tl.y, tl.x + r.right, tl.y + r.bottom};
 }
 
+std::string Text(HWND hwnd) {
+    char text[512] = {};
+    GetWindowTextA(hwnd, text, sizeof text);
+    return text;
+}
+
 RECT WindowIn(HWND hwnd, HWND in) {
     RECT r{};
     GetWindowRect(hwnd, &r);
@@ -47,6 +63,24 @@ RECT WindowIn(HWND hwnd, HWND in) {
 bool Overlap(const RECT& a, const RECT& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
+
+// The program's strings (the captions and menu labels) for the test's span.
+class ProgramStrings {
+public:
+    ProgramStrings() : saved_(gpAppResFile) {
+        file_ = new CWinResFile;
+        EXPECT_EQ(file_->IByInstance(QvProgramInstance()), 0);
+        gpAppResFile = file_;
+    }
+    ~ProgramStrings() {
+        gpAppResFile = saved_;
+        file_->Dispose();
+    }
+
+private:
+    CResFile* saved_;
+    CWinResFile* file_ = nullptr;
+};
 
 class MdiFrame : public ::testing::Test {
 protected:
@@ -288,6 +322,197 @@ TEST_F(MdiFrame, SmartZoomKeepsAtLeastEightyByTwenty) {
     GetClientRect(doc->GetWindHnd(), &client);
     EXPECT_EQ(client.right, 80);
     EXPECT_EQ(client.bottom, 20);
+}
+
+TEST_F(MdiFrame, AMaximisedChildsTitleFollowsTheFramesInBrackets) {
+    ProgramStrings strings;
+    Open(3);
+    CMdiFrame* frame = stage->app->GetMainFrame();
+    HWND fh = frame->GetWindHnd();
+    const std::string own = Text(fh);
+    ASSERT_FALSE(own.empty());
+    SendMessageA(Child(1), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    stage->Pump();
+    EXPECT_EQ(Text(fh), own + " - [Document 2]");
+
+    // The child renamed, then the frame: each part follows.
+    SetWindowTextA(Child(1), "Agenda");
+    EXPECT_EQ(Text(fh), own + " - [Agenda]");
+    unsigned char title[] = "\x06Quartz";
+    frame->SetTitle(title);
+    EXPECT_EQ(Text(fh), "Quartz - [Agenda]");
+
+    // Another window activated takes the maximised state and the title over.
+    SendMessageA(fh, WM_COMMAND, 102, 0);
+    stage->Pump();
+    EXPECT_TRUE(IsZoomed(Child(0)));
+    EXPECT_EQ(Text(fh), "Quartz - [Document 1]");
+
+    // Restored, the frame has its own title back; so it has when the maximised
+    // child goes.
+    SendMessageA(Child(0), WM_SYSCOMMAND, SC_RESTORE, 0);
+    stage->Pump();
+    EXPECT_EQ(Text(fh), "Quartz");
+    SendMessageA(Child(2), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    stage->Pump();
+    EXPECT_EQ(Text(fh), "Quartz - [Document 3]");
+    stage->docs[2]->Dispose();
+    stage->docs.pop_back();
+    stage->Pump();
+    const std::string now = Text(fh);
+    EXPECT_TRUE(now == "Quartz" || now.rfind("Quartz - [Document ", 0) == 0) << now;
+    EXPECT_EQ(now.find("Document 3"), std::string::npos) << now;
+}
+
+TEST_F(MdiFrame, TheStatusBarItemTakesTheShowAndHideLabels) {
+    ProgramStrings strings;
+    Open(1);
+    CMdiFrame* frame = stage->app->GetMainFrame();
+    HMENU first = GetSubMenu(GetMenu(frame->GetWindHnd()), 0);
+    ASSERT_NE(first, nullptr);
+    AppendMenuA(first, MF_STRING, kCmdShowStatusBar, "status");
+    ASSERT_TRUE(frame->HasStatusLine());
+    frame->UpdateStatusAndToolbar();
+    char text[128] = {};
+    ASSERT_GT(GetMenuStringA(first, kCmdHideStatusBar, text, sizeof text, MF_BYCOMMAND), 0);
+    EXPECT_STREQ(text, "Hide &Status Bar");
+
+    frame->DoCommand(kCmdHideStatusBar);
+    EXPECT_FALSE(frame->HasStatusLine());
+    frame->UpdateStatusAndToolbar();
+    ASSERT_GT(GetMenuStringA(first, kCmdShowStatusBar, text, sizeof text, MF_BYCOMMAND), 0);
+    EXPECT_STREQ(text, "Show &Status Bar");
+}
+
+TEST_F(MdiFrame, TheFramePassesTheDevicesDoneMessageToTheSoundChannel) {
+    const std::string sink = qvtest::Home() + "/frame-sink.wav";
+    QvSetWaveSink(sink, true);
+    Open(1);
+    TQHandle sound = 0;
+    const std::string bytes = fwtest::MakeSnd(fwtest::Ramp(80));
+    ASSERT_EQ(TQPtrToHandle(bytes.data(), &sound, static_cast<uint32_t>(bytes.size())), 0);
+    ASSERT_EQ(TQPlaySoundFromHandle(sound), 0);
+    EXPECT_TRUE(TQIsHandleLocked(sound));
+    ASSERT_TRUE(QvWaveSinkFinish());
+    // The device's notice waits in the queue for the frame window.
+    EXPECT_TRUE(TQIsHandleLocked(sound));
+    stage->Pump();
+    EXPECT_FALSE(TQIsHandleLocked(sound));
+    EXPECT_FALSE(gSoundChannel.IsPlaying());
+
+    // The frame going away cuts a playing sound off.
+    ASSERT_EQ(TQPlaySoundFromHandle(sound), 0);
+    EXPECT_TRUE(gSoundChannel.IsPlaying());
+    stage->Close();
+    EXPECT_FALSE(gSoundChannel.IsPlaying());
+    EXPECT_FALSE(TQIsHandleLocked(sound));
+    TQDispose(&sound);
+    QvSetWaveSink("");
+}
+
+// The window menu: the second-to-last menu of the frame's bar.
+HMENU WindowMenu(HWND frame) {
+    HMENU bar = GetMenu(frame);
+    return GetSubMenu(bar, GetMenuItemCount(bar) - 2);
+}
+
+std::vector<std::string> ListedWindows(HMENU menu) {
+    std::vector<std::string> out;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        UINT id = GetMenuItemID(menu, i);
+        if (id < 102 || id > 0xEFFF) continue;
+        char text[256] = {};
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        out.push_back(std::string(text) + ((state & MF_CHECKED) ? " *" : ""));
+    }
+    return out;
+}
+
+TEST_F(MdiFrame, PastNineWindowsTheMenuEndsWithMoreWindows) {
+    Open(11);
+    HWND fh = stage->app->GetMainFrame()->GetWindHnd();
+    HMENU menu = WindowMenu(fh);
+    ASSERT_NE(menu, nullptr);
+    // The active window (the last opened) takes the ninth place.
+    std::vector<std::string> want;
+    for (int i = 1; i <= 8; ++i) want.push_back("&" + std::to_string(i) + " Document " + std::to_string(i));
+    want.push_back("&9 Document 11 *");
+    want.push_back("&More Windows...");
+    EXPECT_EQ(ListedWindows(menu), want);
+    EXPECT_EQ(GetMenuItemID(menu, GetMenuItemCount(menu) - 1), 111u);
+
+    // Activating one of the first nine gives the ninth place back.
+    SendMessageA(fh, WM_COMMAND, 103, 0);
+    stage->Pump();
+    want[1] += " *";
+    want[8] = "&9 Document 9";
+    EXPECT_EQ(ListedWindows(menu), want);
+
+    // With nine windows left the item goes.
+    stage->docs[10]->Dispose();
+    stage->docs[9]->Dispose();
+    stage->docs.resize(9);
+    stage->Pump();
+    std::vector<std::string> nine = ListedWindows(menu);
+    ASSERT_EQ(nine.size(), 9u);
+    EXPECT_EQ(nine.back().rfind("&9 Document 9", 0), 0u);
+}
+
+struct PickInDialog {
+    int pick = -1;          // the list row to choose; -1 cancels
+    std::vector<std::string> rows;
+    int selected = -1;      // the row selected when the dialog opened
+    std::string caption;
+};
+
+void WorkSelectWindow(QvModalRun& run, void* ctx) {
+    auto* p = static_cast<PickInDialog*>(ctx);
+    char text[256] = {};
+    GetWindowTextA(run.window, text, sizeof text);
+    p->caption = text;
+    HWND list = GetDlgItem(run.window, 100);
+    if (!list) return;
+    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        char row[256] = {};
+        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(row));
+        p->rows.push_back(row);
+    }
+    p->selected = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+    if (p->pick < 0) {
+        SendMessageA(run.window, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(p->pick), 0);
+    SendMessageA(run.window, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(MdiFrame, MoreWindowsListsEveryWindowAndActivatesTheOneChosen) {
+    Open(12);
+    HWND fh = stage->app->GetMainFrame()->GetWindHnd();
+    PickInDialog pick;
+    pick.pick = 9;  // "Document 10", not in the menu
+    TQSetDialogHandler(WorkSelectWindow, &pick);
+    SendMessageA(fh, WM_COMMAND, 111, 0);
+    stage->Pump();
+    TQSetDialogHandler(nullptr, nullptr);
+    EXPECT_EQ(pick.caption, "Select Window");
+    ASSERT_EQ(pick.rows.size(), 12u);
+    for (size_t i = 0; i < 12; ++i) EXPECT_EQ(pick.rows[i], "Document " + std::to_string(i + 1));
+    EXPECT_EQ(pick.selected, 11);  // the active window
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(hWndMDIClient, WM_MDIGETACTIVE, 0, 0)), Child(9));
+    EXPECT_TRUE(stage->docs[9]->IsActive());
+
+    // Cancelled: nothing changes.
+    PickInDialog cancel;
+    TQSetDialogHandler(WorkSelectWindow, &cancel);
+    SendMessageA(fh, WM_COMMAND, 111, 0);
+    stage->Pump();
+    TQSetDialogHandler(nullptr, nullptr);
+    EXPECT_EQ(cancel.rows.size(), 12u);
+    EXPECT_EQ(cancel.selected, 9);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(hWndMDIClient, WM_MDIGETACTIVE, 0, 0)), Child(9));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // Print jobs: counting, ranges and copies, the page area with and without
 // banners, the banner texts, and the printed PDF read back by an outside reader.
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
 #include "foundation/resfile.h"
 #include "foundation/resource_chain.h"
 #include "framework/graphics/print.h"
+#include "framework/windows/wind.h"
+#include "platform/dialog.h"
 #include "platform/resources.h"
 #include "platform/profile.h"
 #include "foundation/startup.h"
@@ -310,6 +314,124 @@ TEST_F(Printing, ATablePrintsItsRowsPageByPageBelowTheTextBeforeIt) {
         EXPECT_NE(text.out.find("1000"), std::string::npos);
         EXPECT_NE(text.out.find("1099"), std::string::npos) << text.out;
     }
+}
+
+}  // namespace
+}  // namespace fwtest
+
+namespace fwtest {
+namespace {
+
+// A pane that, on the first page it really prints, notes what the progress
+// dialog shows and then, when asked, presses its button.
+class WatchingPane : public CPrintedTextPane {
+public:
+    using CPrintedTextPane::CPrintedTextPane;
+    void PrintPane(CPrint* job) override {
+        if (job->PrintingNotCounting() && !seen && gPrintStatusDialog) {
+            seen = true;
+            HWND d = gPrintStatusDialog;
+            char text[256];
+            GetWindowTextA(d, text, sizeof text);
+            caption = text;
+            for (int id = 1; id <= 5; ++id) {
+                GetDlgItemTextA(d, id, text, sizeof text);
+                texts.push_back(text);
+            }
+            const HWND owner = ::GetParent(d);
+            ownerEnabled = IsWindowEnabled(owner) != 0;
+            if (cancel) {
+                SendMessageA(d, WM_COMMAND, IDOK, 0);
+                dialogGone = gPrintStatusDialog == nullptr && !IsWindow(d);
+                ownerEnabledAfterCancel = owner && IsWindowEnabled(owner) != 0;
+            }
+        }
+        CPrintedTextPane::PrintPane(job);
+    }
+    bool cancel = false;
+    bool seen = false;
+    std::string caption;
+    std::vector<std::string> texts;
+    bool ownerEnabled = true;
+    bool dialogGone = false;
+    bool ownerEnabledAfterCancel = false;
+};
+
+TEST_F(Printing, TheProgressDialogShowsTheDocumentAndPageAndItsButtonCancels) {
+    // A document window: the job disables it while the dialog is up.
+    auto* doc = new CWind;
+    RECT bounds{60, 60, 500, 400};
+    ASSERT_EQ(doc->IWind(kWFCaption | kWFSysMenu | kWFBorder | kWFResizable | kWFTopLevel, &bounds, nullptr, 300, 0), 0);
+    unsigned char title[] = "\x07" "Minutes";
+    doc->SetTitle(title);
+    roots.push_back(doc);
+    auto* watching = new WatchingPane("watching");
+    RECT r{10, 10, 400, 300};
+    ASSERT_EQ(watching->IWin("watching", &r, 2, kWFChildPane, doc, doc), 0);
+    watching->lines = {"Watched"};
+    auto print = [&] {
+        QvSetPrintAnswer(answer);
+        (new CPrint)->PrintAView(doc, 0, 1);
+    };
+    print();
+    ASSERT_TRUE(watching->seen) << "no progress dialog while printing";
+    EXPECT_EQ(watching->caption, "Quenvar");
+    const std::vector<std::string> want = {"Cancel", "Printing:", "Minutes", "Page:", "1"};
+    EXPECT_EQ(watching->texts, want);
+    EXPECT_FALSE(watching->ownerEnabled);  // the printed window is disabled meanwhile
+    EXPECT_EQ(gPrintStatusDialog, nullptr);
+    EXPECT_TRUE(IsWindowEnabled(doc->GetWindHnd()));
+    EXPECT_EQ(CPrint::bUserAbort, 0);
+
+    // Its button cancels: the job is marked, the window enabled again, the
+    // dialog gone.
+    watching->seen = false;
+    watching->cancel = true;
+    watching->texts.clear();
+    print();
+    ASSERT_TRUE(watching->seen);
+    EXPECT_TRUE(watching->dialogGone);
+    EXPECT_TRUE(watching->ownerEnabledAfterCancel);
+    EXPECT_EQ(CPrint::bUserAbort, 1);
+    EXPECT_TRUE(IsWindowEnabled(doc->GetWindHnd()));
+    EXPECT_EQ(gPrintStatusDialog, nullptr);
+}
+
+TEST(PrintVerb, AFormPrintsWithItsBannersOnOnePage) {
+    if (!HaveTool("pdftotext") || !HaveTool("pdfinfo")) GTEST_SKIP() << "poppler-utils are not installed";
+    std::string out = (std::filesystem::path(qvtest::Home()) / "form.pdf").string();
+    std::filesystem::remove(out);
+    ChildResult run = RunServing({QVHARNESS_PATH, "print", "--form", "153", "--pdf", out, "--title", "Colours",
+                                  "--user", "Ada", "--paper", "letter"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    ChildResult text = RunServing({"/bin/sh", "-c", "pdftotext -layout '" + out + "' -"});
+    for (const char* want : {"Title: Colours", "Printed by: Ada", "Page 1 of 1"})
+        EXPECT_NE(text.out.find(want), std::string::npos) << want << "\n" << text.out;
+    ChildResult info = RunServing({"/bin/sh", "-c", "pdfinfo '" + out + "'"});
+    EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("612 x 792 pts (letter)"), std::string::npos) << info.out;
+
+    // The form itself is on the page: its colour swatches, read back from the
+    // page as pixels.
+    if (HaveTool("pdftoppm")) {
+        const std::string ppm = out + ".ppm";
+        ChildResult raster = RunServing({"/bin/sh", "-c", "pdftoppm -r 72 -singlefile '" + out + "' > '" + ppm + "'"});
+        ASSERT_EQ(raster.status, 0) << raster.out;
+        const std::string image = ReadFile(ppm);
+        int width = 0, height = 0, maxValue = 0, used = 0;
+        ASSERT_EQ(std::sscanf(image.c_str(), "P6 %d %d %d%n", &width, &height, &maxValue, &used), 3);
+        const size_t start = static_cast<size_t>(used) + 1;
+        ASSERT_EQ(image.size(), start + static_cast<size_t>(width) * height * 3);
+        std::map<uint32_t, int> seen;
+        for (size_t at = start; at + 2 < image.size(); at += 3)
+            ++seen[(uint8_t(image[at]) << 16) | (uint8_t(image[at + 1]) << 8) | uint8_t(image[at + 2])];
+        for (uint32_t swatch : {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFF00u})
+            EXPECT_GT(seen[swatch], 20) << std::hex << swatch;
+    }
+
+    // A template that is not there fails the run.
+    ChildResult missing = RunServing({QVHARNESS_PATH, "print", "--form", "999", "--pdf", out + ".2"});
+    EXPECT_NE(missing.status, 0);
 }
 
 }  // namespace

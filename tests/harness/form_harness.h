@@ -6,12 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "foundation/rezfmt.h"
 #include "framework/forms/form.h"
 
 namespace qvharness {
 
 // The lines logged by the harness forms and stand-in buttons.
 std::vector<std::string>& FormLog();
+
+// Opens a fixture resource file (a native path) as the in-memory slot of the
+// resource chain; null when it cannot be read. The caller disposes of it after
+// taking it out of the chain (TQSetCurrentResMem(nullptr)).
+CRezFmt* OpenFixture(const std::string& path);
 
 // Registers the stand-in button under class 35 when no button class is
 // registered there.

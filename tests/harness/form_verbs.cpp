@@ -44,6 +44,8 @@ TQOSType TypeCode(const std::string& text) {
     return FourCC(text[0], text[1], text[2], text[3]);
 }
 
+}  // namespace
+
 // Opens the fixture resource file as the in-memory slot of the resource chain.
 CRezFmt* OpenFixture(const std::string& path) {
     std::error_code ec;
@@ -64,6 +66,8 @@ CRezFmt* OpenFixture(const std::string& path) {
     TQSetCurrentResMem(rez);
     return rez;
 }
+
+namespace {
 
 struct Stage {
     CWin* window = nullptr;

@@ -5,8 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/resource_chain.h"
 #include "framework/graphics/print.h"
+#include "platform/clock.h"
+#include "tests/harness/form_harness.h"
 #include "tests/harness/print_pane.h"
+#include "tests/harness/verbs.h"
 
 namespace qvharness {
 
@@ -14,8 +18,9 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: qvharness print --pdf FILE [--lines N] [--title TEXT] [--user NAME] [--header a,b,c,d]\n"
-                 "       [--footer a,b,c,d] [--from F --to T] [--copies C] [--paper letter|a4] [--landscape]\n");
+                 "usage: qvharness print --pdf FILE [--lines N | --form ID [--fixture FILE]] [--title TEXT] [--user NAME]\n"
+                 "       [--header a,b,c,d] [--footer a,b,c,d] [--from F --to T] [--copies C] [--paper letter|a4]\n"
+                 "       [--landscape]\n");
     return 2;
 }
 
@@ -30,6 +35,9 @@ int RunPrintVerb(int argc, char** argv) {
     int lines = 10;
     std::string title = "Printed text", user;
     int32_t header[4] = {0, 0, 0, 0}, footer[4] = {0, 0, 0, 0};
+    bool bannersGiven = false;
+    int formID = 0;
+    std::string fixture = std::string(QV_SOURCE_DIR) + "/tests/resources/forms.rsrc";
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         bool more = i + 1 < argc;
@@ -37,8 +45,10 @@ int RunPrintVerb(int argc, char** argv) {
         else if (a == "--lines" && more) lines = std::atoi(argv[++i]);
         else if (a == "--title" && more) title = argv[++i];
         else if (a == "--user" && more) user = argv[++i];
-        else if (a == "--header" && more) { if (!Places(argv[++i], header)) return Usage(); }
-        else if (a == "--footer" && more) { if (!Places(argv[++i], footer)) return Usage(); }
+        else if (a == "--header" && more) { bannersGiven = true; if (!Places(argv[++i], header)) return Usage(); }
+        else if (a == "--footer" && more) { bannersGiven = true; if (!Places(argv[++i], footer)) return Usage(); }
+        else if (a == "--form" && more) { formID = std::atoi(argv[++i]); if (formID <= 0 || formID > 32767) return Usage(); }
+        else if (a == "--fixture" && more) fixture = argv[++i];
         else if (a == "--from" && more) answer.fromPage = std::atoi(argv[++i]);
         else if (a == "--to" && more) answer.toPage = std::atoi(argv[++i]);
         else if (a == "--copies" && more) answer.copies = std::atoi(argv[++i]);
@@ -47,10 +57,31 @@ int RunPrintVerb(int argc, char** argv) {
         else return Usage();
     }
     if (answer.outputFile.empty()) return Usage();
+    if (formID && !bannersGiven) {
+        // A printed form gets the usual banners: title and date above, who
+        // printed it and the page below.
+        const int32_t h[4] = {kBannerTitle, kBannerDateTime, 0, 0}, f[4] = {kBannerWho, kBannerPageOfPages, 0, 0};
+        std::memcpy(header, h, sizeof header);
+        std::memcpy(footer, f, sizeof footer);
+    }
 
+    if (formID) {
+        StartHeadless();
+        QvClockUseFake(true);
+    }
     if (OpenStage()->IApp(0) != 0) {
         CloseStage();
         return 1;
+    }
+    CRezFmt* rez = nullptr;
+    if (formID) {
+        EnsureFormStandIns();
+        rez = OpenFixture(fixture);
+        if (!rez) {
+            std::fprintf(stderr, "qvharness: cannot open %s\n", fixture.c_str());
+            CloseStage();
+            return 1;
+        }
     }
     CPrint::InitPrint();
     QvSetPrintAnswer(answer);
@@ -70,16 +101,37 @@ int RunPrintVerb(int argc, char** argv) {
     window->SetTitle(pascalTitle);
     std::memcpy(window->header, header, sizeof header);
     std::memcpy(window->footer, footer, sizeof footer);
-    auto* pane = new CPrintedTextPane("text");
-    RECT paneBounds{10, 10, 400, 300};
-    pane->IWin("text", &paneBounds, 2, kWFChildPane, window, window);
-    for (int i = 1; i <= lines; ++i) pane->lines.push_back("Line " + std::to_string(i));
-
-    auto* job = new CPrint;
-    job->PrintAView(window, 0, 1);
-    std::printf("printing passes %d\n", pane->printingPasses);
-    int rc = pane->printingPasses > 0 ? 0 : 1;
+    int rc = 0;
+    if (formID) {
+        auto* form = new CHarnessForm;
+        RECT paneBounds{0, 0, 400, 300};
+        const int loaded = form->IGetForm(1001, kWFChildPane, &paneBounds, window, window, FourCC('Q', 'V', 'f', 't'),
+                                          static_cast<int16_t>(formID), nullptr, 0);
+        if (loaded != 0) {
+            std::fprintf(stderr, "qvharness: form %d does not load (%d)\n", formID, loaded);
+            form->Dispose();
+            rc = 1;
+        } else {
+            // The form draws only in a window the user sees.
+            window->Show();
+            DrainMessages();
+            (new CPrint)->PrintAView(window, 0, 1);
+            std::printf("printed form %d\n", formID);
+        }
+    } else {
+        auto* pane = new CPrintedTextPane("text");
+        RECT paneBounds{10, 10, 400, 300};
+        pane->IWin("text", &paneBounds, 2, kWFChildPane, window, window);
+        for (int i = 1; i <= lines; ++i) pane->lines.push_back("Line " + std::to_string(i));
+        (new CPrint)->PrintAView(window, 0, 1);
+        std::printf("printing passes %d\n", pane->printingPasses);
+        rc = pane->printingPasses > 0 ? 0 : 1;
+    }
     window->Dispose();
+    if (rez) {
+        TQSetCurrentResMem(nullptr);
+        rez->Dispose();
+    }
     QvClearPrintAnswer();
     CPrint::pUserName = nullptr;
     CloseStage();
