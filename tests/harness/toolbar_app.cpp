@@ -15,6 +15,12 @@
 #include "foundation/resource_chain.h"
 #include "foundation/rezfmt.h"
 #include "framework/globals.h"
+#include "framework/graphics/drawing.h"
+#include "framework/graphics/frames.h"
+#include "framework/graphics/drawstate.h"
+#include "platform/wingdi.h"
+#include <algorithm>
+#include "framework/windows/commandhandler.h"
 #include "framework/windows/contextmenu.h"
 #include "framework/windows/mdiframe.h"
 #include "platform/mdi.h"
@@ -64,6 +70,57 @@ int WithPrefsForWriting(F write) {
 
 }  // namespace
 
+int32_t CStandInButton::SetProperty(int32_t id, const void* data, int32_t length, int32_t kind) {
+    int16_t* slot = id == 12 ? &icon : id == 106 ? &textPosition : id == 107 ? &canDisplayText : nullptr;
+    if (!slot) return CBox::SetProperty(id, data, length, kind);
+    if (data && length >= 1 && length <= 4) *slot = static_cast<int16_t>(FormLong(data, length));
+    return 0;
+}
+
+int32_t CStandInButton::GetProperty(int32_t id, void* buffer, int32_t* length, int32_t kind) {
+    const int16_t* slot = id == 12 ? &icon : id == 106 ? &textPosition : id == 107 ? &canDisplayText : nullptr;
+    if (!slot) return CBox::GetProperty(id, buffer, length, kind);
+    if (!buffer || !length || *length < 2) return -1;
+    std::memcpy(buffer, slot, 2);
+    *length = 2;
+    return 0;
+}
+
+int32_t CStandInButton::SetText(const void* bytes, int32_t length) {
+    text.assign(static_cast<const char*>(bytes), static_cast<size_t>(length > 0 ? length : 0));
+    return length;
+}
+
+int32_t CStandInButton::GetText(void* buffer, int32_t size) {
+    const int32_t n = std::min<int32_t>(size, static_cast<int32_t>(text.size()));
+    if (buffer && n > 0) std::memcpy(buffer, text.data(), static_cast<size_t>(n));
+    return n;
+}
+
+void CStandInButton::Draw(int) {
+    if (!gDC) return;
+    RECT r = GetBounds();
+    const bool sunk = (GetAttrs() & 0x20000000) != 0;
+    const bool raised = (GetAttrs() & 0x8000) != 0;
+    if (sunk || raised) DrawFramedBox(&r, sunk ? kFrameThinSunken : kFrameThinRaised, 0, 1, 0);
+    std::string shown = text.empty() ? std::to_string(GetCommand()) : text;
+    if ((GetAttrs() & 0x40000000) && shown.size() > 2) shown.resize(2);
+    const COLORREF c = GetSysColor((GetAttrs() & kBoxProtected) ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+    TQRGBForeColour(TQRGBColour{GetRValue(c), GetGValue(c), GetBValue(c), 0});
+    SetBkMode(gDC, TRANSPARENT);
+    TQTextFont(1);
+    TQTextSize(8);
+    TQSelectFont();
+    RECT t{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    DrawTextA(gDC, shown.c_str(), static_cast<int>(shown.size()), &t,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+void CStandInButton::Click(TQPoint) {
+    if (TrackButton())
+        DoTheCommand(GetCommand());
+}
+
 void RegisterStandInButton() {
     CPropertyRoot* probe = CPropertyRoot::NewRegisteredClass(35);
     if (probe) {
@@ -85,6 +142,8 @@ int InstallToolbarTemplate(long id, const std::vector<TBBoxSpec>& boxes) {
         i16(kBoxPropID, field++);
         s.WriteProperty(kBoxPropBounds, &b.bounds, sizeof b.bounds, kPropRect);
         i32(kBoxPropCmd, static_cast<int32_t>(b.command));
+        // Toolbar buttons may show their captions.
+        if (b.classId == 35) i16(107, 1);
     }
     s.WriteListEnd();
     s.WriteEnd();

@@ -35,10 +35,24 @@ inline constexpr long kTestButtonCommands[3] = {18, 19, 20};
 // skipped stretch (260 .. 261) and 22.
 inline const std::vector<long> kTestContextCommands = {20, 0, 21, 260, 23, 261, 0, 22};
 
-// A toolbar button until the button classes exist: a box of class 35.
+// A toolbar button until the button classes exist: a box of class 35 that
+// keeps its caption and the button properties a toolbar sets and reads (icon
+// 12, caption place 106, may show text 107), draws its caption and runs its
+// command when a press is released over it.
 class CStandInButton : public CBox {
 public:
     bool IsA(int32_t classId) const override { return classId == 35 || CBox::IsA(classId); }
+    int32_t SetProperty(int32_t id, const void* data, int32_t length, int32_t kind) override;
+    int32_t GetProperty(int32_t id, void* buffer, int32_t* length, int32_t kind) override;
+    int32_t SetText(const void* bytes, int32_t length) override;
+    int32_t GetText(void* buffer, int32_t size) override;
+    void Draw(int flags) override;
+    void Click(TQPoint where) override;
+
+    int16_t icon = 0;
+    int16_t textPosition = 1;
+    int16_t canDisplayText = 0;
+    std::string text;
 };
 // Registers class 35 as the stand-in button when no button class is registered.
 void RegisterStandInButton();
