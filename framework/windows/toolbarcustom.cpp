@@ -3,6 +3,7 @@
 // the changed bar as the user's own copy of its template ('QVtb' <template id>
 // in the preferences file), which every window showing the bar then reloads.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <new>
 

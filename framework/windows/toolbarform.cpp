@@ -1,6 +1,7 @@
 #include "framework/windows/toolbarform.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/menubar.h"

@@ -314,7 +314,8 @@ std::string LineWith(const std::vector<std::string>& lines, const std::string& p
 
 TEST(ToolbarVerb, DumpsTheCellsAndHideToolbarFromTheMenuShrinksTheWindowAndStoresTheRecord) {
     std::vector<std::string> open = RunToolbarVerb("--dump");
-    EXPECT_EQ(LineWith(open, "toolbar "), "toolbar 7000 id 1 pos 0 rect (0, 0, 400, 28) content 91 x 25");
+    EXPECT_EQ(LineWith(open, "toolbar ").rfind("toolbar 7000 id 1 pos 0 rect (0, 0, 400, 28) content 91 x 25 screen (", 0),
+              0u);
     EXPECT_EQ(LineWith(open, "  button 18"), "  button 18 (11, 2, 34, 25) attrs 40000000 \"Cut\"");
     EXPECT_EQ(LineWith(open, "  button 19").substr(0, 24), "  button 19 (35, 2, 58, ");
     EXPECT_EQ(LineWith(open, "  button 20").substr(0, 24), "  button 20 (59, 2, 82, ");

@@ -26,6 +26,8 @@
 #include "platform/mdi.h"
 #include "framework/windows/prefsfile.h"
 #include "framework/windows/statusbar.h"
+#include "framework/windows/tbcustom.h"
+#include "framework/forms/formtemplate.h"
 #include "framework/windows/toolbarform.h"
 #include "framework/windows/tooltip.h"
 #include "client/startup.h"
@@ -52,6 +54,7 @@ std::string RectText(const RECT& r) {
 }
 
 CPropertyRoot* NewStandInButton() { return new CStandInButton; }
+CPropertyRoot* NewStandInURLButton() { return new CStandInURLButton; }
 
 // Runs `write` on the preferences file opened for writing, then commits it.
 template <typename F>
@@ -70,20 +73,33 @@ int WithPrefsForWriting(F write) {
 
 }  // namespace
 
-int32_t CStandInButton::SetProperty(int32_t id, const void* data, int32_t length, int32_t kind) {
-    int16_t* slot = id == 12 ? &icon : id == 106 ? &textPosition : id == 107 ? &canDisplayText : nullptr;
-    if (!slot) return CBox::SetProperty(id, data, length, kind);
-    if (data && length >= 1 && length <= 4) *slot = static_cast<int16_t>(FormLong(data, length));
-    return 0;
+const tPropListItem* CStandInButton::GetPropertyTablePtr() const {
+    static const tPropListItem table[] = {
+        {"CButton", kPropCString, 0, 0, 35},
+        QV_BOX_PROPERTY_ROWS(CStandInButton)
+        {"ResourceID", kPropInt16, QV_PROPERTY_OFFSET(CStandInButton, icon), 0, 12},
+        {"BtnTextPosition", kPropInt16, QV_PROPERTY_OFFSET(CStandInButton, textPosition), 0, 106},
+        {"CanDisplayText", kPropInt16, QV_PROPERTY_OFFSET(CStandInButton, canDisplayText), 0, 107},
+        {nullptr, 0, 0, 0, 0},
+    };
+    return table;
 }
 
-int32_t CStandInButton::GetProperty(int32_t id, void* buffer, int32_t* length, int32_t kind) {
-    const int16_t* slot = id == 12 ? &icon : id == 106 ? &textPosition : id == 107 ? &canDisplayText : nullptr;
-    if (!slot) return CBox::GetProperty(id, buffer, length, kind);
-    if (!buffer || !length || *length < 2) return -1;
-    std::memcpy(buffer, slot, 2);
-    *length = 2;
-    return 0;
+CStandInURLButton::~CStandInURLButton() {
+    if (url) TQDispose(&url);
+}
+
+const tPropListItem* CStandInURLButton::GetPropertyTablePtr() const {
+    static const tPropListItem table[] = {
+        {"URLButton", kPropCString, 0, 0, 44},
+        QV_BOX_PROPERTY_ROWS(CStandInURLButton)
+        {"ResourceID", kPropInt16, QV_PROPERTY_OFFSET(CStandInURLButton, icon), 0, 12},
+        {"BtnTextPosition", kPropInt16, QV_PROPERTY_OFFSET(CStandInURLButton, textPosition), 0, 106},
+        {"CanDisplayText", kPropInt16, QV_PROPERTY_OFFSET(CStandInURLButton, canDisplayText), 0, 107},
+        {"hURL", kPropText, QV_PROPERTY_OFFSET(CStandInURLButton, url), 0, 43},
+        {nullptr, 0, 0, 0, 0},
+    };
+    return table;
 }
 
 int32_t CStandInButton::SetText(const void* bytes, int32_t length) {
@@ -128,6 +144,7 @@ void RegisterStandInButton() {
         return;
     }
     CPropertyRoot::RegisterClass(35, NewStandInButton);
+    CPropertyRoot::RegisterClass(44, NewStandInURLButton);
 }
 
 int InstallToolbarTemplate(long id, const std::vector<TBBoxSpec>& boxes) {
@@ -176,6 +193,20 @@ std::vector<uint8_t> StoredToolbarPrefs(long id) {
     out.resize(TQGetHandleSize(h));
     uint32_t n = static_cast<uint32_t>(out.size());
     TQHandleToPtr(h, out.data(), &n);
+    gpPrefsFile->ReleaseAResource(&h);
+    return out;
+}
+
+std::vector<long> StoredToolbarCommands(long id) {
+    std::vector<long> out;
+    if (!gpPrefsFile) return out;
+    TQHandle h = gpPrefsFile->GetResource(kTemplateType, static_cast<int16_t>(id));
+    if (!h) return out;
+    CPaneBox root;
+    const RECT empty{0, 0, 0, 0};
+    root.IBox(0, 0, &empty);
+    if (LoadFormTemplate(h, &root, nullptr) == 0)
+        for (int i = 0; i < root.GetNumChildren(); ++i) out.push_back(root.GetNthChild(i)->GetCommand());
     gpPrefsFile->ReleaseAResource(&h);
     return out;
 }
@@ -267,8 +298,11 @@ bool ToolbarStage::Open(const ToolbarOptions& options, std::string* error) {
     bar.push_back({CBox::kClassID, kCmdToolbarSpacer, b16});
     std::vector<TBBoxSpec> status = {{CBox::kClassID, StatusBarForm::kCmdTextBox, RECT{0, 2, 200, 20}},
                                      {CBox::kClassID, StatusBarForm::kCmdGauge, RECT{200, 2, 300, 20}}};
+    std::vector<TBBoxSpec> frameBar;
+    for (long c : kTestFrameButtonCommands) frameBar.push_back({35, c, b16});
+    frameBar.push_back({CBox::kClassID, kCmdToolbarSpacer, b16});
     if (InstallToolbarTemplate(kTestToolbarID, bar) != 0 || InstallToolbarTemplate(kTestStatusBarID, status) != 0 ||
-        InstallToolbarTemplate(kTestFrameToolbarID, bar) != 0) {
+        InstallToolbarTemplate(kTestFrameToolbarID, frameBar) != 0) {
         *error = "the toolbar templates could not be written";
         return false;
     }
@@ -291,6 +325,7 @@ bool ToolbarStage::Open(const ToolbarOptions& options, std::string* error) {
         return false;
     }
     Pump();
+    TBCustomizeDlg::gToolBarEdit = options.customize ? 1 : 0;
     return true;
 }
 
@@ -315,6 +350,7 @@ void ToolbarStage::MenuCommand(long cmd) {
 void ToolbarStage::Close() {
     if (!open_) return;
     open_ = false;
+    TBCustomizeDlg::gToolBarEdit = 0;
     if (doc) doc->Dispose();
     doc = nullptr;
     CloseStage();
@@ -345,9 +381,12 @@ std::vector<std::string> ToolbarStage::Dump() {
         ToolBarForm* f = bar->GetView();
         RECT e;
         bar->GetExteriorRect(&e);
+        TQPoint origin{0, 0};
+        f->LocalToGlobal(&origin);
         out.push_back("toolbar " + std::to_string(bar->GetTemplateID()) + " id " + std::to_string(bar->GetID()) +
                       " pos " + std::to_string(bar->GetPos()) + " rect " + RectText(e) + " content " +
-                      std::to_string(f->GetContentWidth()) + " x " + std::to_string(f->GetContentHeight()));
+                      std::to_string(f->GetContentWidth()) + " x " + std::to_string(f->GetContentHeight()) +
+                      " screen (" + std::to_string(origin.x) + ", " + std::to_string(origin.y) + ")");
         for (int i = 0; f->GetRoot() && i < f->GetRoot()->GetNumChildren(); ++i) {
             CBox* box = f->GetRoot()->GetNthChild(i);
             char attrs[16];
@@ -374,10 +413,21 @@ std::vector<std::string> ToolbarStage::Dump() {
         RECT fr;
         GetWindowRect(frame->GetWindHnd(), &fr);
         std::string line = "frame " + RectText(fr);
+        std::string frameBar;
         if (ToolBar* bar = frame->GetToolbar()) {
             RECT e;
             bar->GetExteriorRect(&e);
             line += " toolbar " + RectText(e);
+            ToolBarForm* f = bar->GetView();
+            TQPoint origin{0, 0};
+            f->LocalToGlobal(&origin);
+            frameBar = "frame toolbar " + std::to_string(bar->GetTemplateID()) + " screen (" +
+                       std::to_string(origin.x) + ", " + std::to_string(origin.y) + ") buttons";
+            for (int i = 0; f->GetRoot() && i < f->GetRoot()->GetNumChildren(); ++i) {
+                const RECT& b = f->GetRoot()->GetNthChild(i)->GetBounds();
+                frameBar += " " + std::to_string(f->GetRoot()->GetNthChild(i)->GetCommand()) + "@" +
+                            std::to_string(b.left);
+            }
         }
         if (CStatusBar* sb = frame->GetStatusBar()) {
             RECT e;
@@ -395,6 +445,12 @@ std::vector<std::string> ToolbarStage::Dump() {
             line += " desktop " + RectText(RECT{tl.x, tl.y, br.x, br.y});
         }
         out.push_back(line);
+        if (!frameBar.empty()) out.push_back(frameBar);
+    }
+    for (long id : {kTestToolbarID, kTestFrameToolbarID}) {
+        std::string saved = "QVtb " + std::to_string(id);
+        for (long c : StoredToolbarCommands(id)) saved += " " + std::to_string(c);
+        out.push_back(saved);
     }
     std::vector<uint8_t> prefs = StoredToolbarPrefs(kTestToolbarID);
     std::string line = "QVtp " + std::to_string(kTestToolbarID) + " size " + std::to_string(prefs.size()) + ":";
@@ -431,6 +487,8 @@ int RunToolbarVerb(int argc, char** argv) {
             o.textShown = true;
         } else if (a == "--frame") {
             o.frameBars = true;
+        } else if (a == "--customize") {
+            o.customize = true;
         } else if (a == "--wait") {
             o.waitMs = std::atoi(next().c_str());
         } else if (a == "--screenshot") {
@@ -471,7 +529,7 @@ int RunToolbarVerb(int argc, char** argv) {
 
 QVHARNESS_VERB("toolbar",
                "qvharness toolbar [--script FILE] [--command N]... [--dump] [--text] [--show] [--wait MS] "
-               "[--screenshot FILE.png] [--frame]  a window with a toolbar and a status bar",
+               "[--screenshot FILE.png] [--frame] [--customize]  a window with a toolbar and a status bar",
                RunToolbarVerb);
 
 }  // namespace qvharness
