@@ -12,6 +12,7 @@
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/menubarmemory.h"
 #include "framework/windows/prefsfile.h"
+#include "framework/windows/tbcustom.h"
 #include "framework/windows/toolbarform.h"
 #include "framework/windows/toolbarwind.h"
 #include "framework/windows/tooltip.h"
@@ -256,6 +257,12 @@ void ToolBarApp::RemoveToolbar(long runningID) {
 
 void ToolBarApp::UpdateToolBars() {
     if (CApp::RightMouseMenuDisplayed || !mMemoryBar) return;
+    if (TBCustomizing()) {
+        // Every button shows enabled and up, so that it can be dragged.
+        for (Node* n = mList; n; n = n->next)
+            if (n->bar) n->bar->UpdateButtonState(nullptr);
+        return;
+    }
     if (!gGrunt || !mList) return;
     CMenuBar* real = gMenuBar;
     mMemoryBar->SetRealBar(real);
@@ -270,7 +277,7 @@ void ToolBarApp::UpdateToolBars() {
 }
 
 long ToolBarApp::SlowIdle() {
-    UpdateToolBars();
+    if (!TBCustomizing()) UpdateToolBars();
     return CApp::SlowIdle();
 }
 

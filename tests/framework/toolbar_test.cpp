@@ -202,6 +202,29 @@ TEST_F(Toolbars, TheFrameShowsItsBarsInsteadOfTheStatusLineAndTheDesktopFillsThe
     EXPECT_TRUE(frame->GetStatusBar());
 }
 
+TEST_F(Toolbars, TheFrameSwappingItsStatusLineForTheStatusBarChangesOnlyByTheirDifference) {
+    Open();
+    CMdiFrame* frame = stage->app->GetMainFrame();
+    ASSERT_TRUE(frame->GetStatusLine());
+    RECT before;
+    GetWindowRect(frame->GetWindHnd(), &before);
+    RECT work;
+    GetScreenWorkArea(&work);
+    // The frame fills the work area: it cannot grow at the bottom.
+    ASSERT_EQ(before.bottom, work.bottom - 1);
+    frame->DoCommand(kCmdFrameShowStatusBar);
+    ASSERT_TRUE(frame->GetStatusBar());
+    EXPECT_FALSE(frame->GetStatusLine());
+    RECT after, status;
+    GetWindowRect(frame->GetWindHnd(), &after);
+    frame->GetStatusBar()->GetExteriorRect(&status);
+    EXPECT_EQ(after.bottom - before.bottom, (status.bottom - status.top) - CStatusLine::kHeight);
+    // The status bar sits at the bottom of the client area.
+    RECT client;
+    GetClientRect(frame->GetWindHnd(), &client);
+    EXPECT_EQ(status.bottom, client.bottom);
+}
+
 TEST_F(Toolbars, RunningIdsCountUpAndAreNotHandedOutAgain) {
     Open();
     ToolBarApp* app = stage->app;

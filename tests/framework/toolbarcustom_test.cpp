@@ -267,6 +267,23 @@ TEST_F(Customising, ADroppedUrlBecomesAUrlButtonWhoseCommandFollowsItsScheme) {
     EXPECT_EQ(ToolBarForm::GetURLIndex(&none), -1);
 }
 
+TEST_F(Customising, WhileCustomisingEveryButtonShowsEnabledAndUp) {
+    TBCustomizeDlg::gToolBarEdit = 0;
+    stage->doc->pane->BecomeFocus();
+    stage->app->UpdateToolBars();
+    // Copy (19) cannot be done and Paste (20) is marked.
+    ASSERT_TRUE(ButtonOf(DocBar(), 19)->GetAttrs() & kTBProtected);
+    ASSERT_TRUE(ButtonOf(DocBar(), 20)->GetAttrs() & kTBDown);
+    TBCustomizeDlg::gToolBarEdit = 1;
+    stage->app->UpdateToolBars();
+    for (ToolBarForm* bar : {DocBar(), FrameBar()})
+        for (int i = 0; i < bar->GetRoot()->GetNumChildren(); ++i)
+            EXPECT_FALSE(bar->GetRoot()->GetNthChild(i)->GetAttrs() & (kTBProtected | kTBDown)) << i;
+    // Idle time leaves them so.
+    stage->app->SlowIdle();
+    EXPECT_FALSE(ButtonOf(DocBar(), 19)->GetAttrs() & kTBProtected);
+}
+
 TEST(CustomisedTemplate, SavedStreamCarriesThePositionAndFormatRecordsBeforeTheRootBox) {
     std::string cmd = "rm -f '" + QvStateFolder() + "'/*.qvd";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
