@@ -4,6 +4,7 @@
 // the drags a bar refuses, and the list of toolbar categories.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -330,6 +331,52 @@ TEST(CustomisedTemplate, SavedStreamCarriesThePositionAndFormatRecordsBeforeTheR
     bar = stage.doc->GetToolbar()->GetView();
     bar->SetEditable(0);
     EXPECT_EQ(bar->Save(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::string LineStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const auto& l : lines)
+        if (l.rfind(prefix, 0) == 0) return l;
+    return "";
+}
+
+// The "screen (x, y)" of a dump line.
+bool ScreenOf(const std::string& line, int* x, int* y) {
+    const size_t at = line.find("screen (");
+    return at != std::string::npos && std::sscanf(line.c_str() + at, "screen (%d, %d)", x, y) == 2;
+}
+
+TEST(ToolbarVerbCustomising, AScriptDragsAButtonOntoTheFramesBarAndBothBarsComeBackFromTheSavedTemplates) {
+    const std::vector<std::string> plain = fwtest::RunHarnessVerb("toolbar", "--frame --dump", "custom-verb");
+    int dx = 0, dy = 0, fx = 0, fy = 0;
+    ASSERT_TRUE(ScreenOf(LineStarting(plain, "toolbar 7000 "), &dx, &dy)) << LineStarting(plain, "toolbar 7000 ");
+    ASSERT_TRUE(ScreenOf(LineStarting(plain, "frame toolbar 7001 "), &fx, &fy));
+    EXPECT_EQ(LineStarting(plain, "QVtb 7001"), "QVtb 7001 21 22 999");
+    // Button 18 (cell 11..34 of the window's bar) onto the left half of the
+    // frame's button 22 (cell 35..58).
+    auto at = [](long ms, int x, int y, bool down) {
+        return "mouse " + std::to_string(ms) + " " + std::to_string(x) + " " + std::to_string(y) +
+               (down ? " left\n" : "\n");
+    };
+    const std::string script = at(0, dx + 22, dy + 13, true) + at(30, dx + 32, dy + 13, true) +
+                               at(60, fx + 38, fy + 12, true) + at(90, fx + 39, fy + 12, true) +
+                               at(120, fx + 39, fy + 12, false);
+    const std::string file = qvtest::Home() + "/customise.script";
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+    const std::vector<std::string> out =
+        fwtest::RunHarnessVerb("toolbar", "--frame --customize --script '" + file + "' --dump", "custom-verb");
+    EXPECT_EQ(LineStarting(out, "QVtb 7000"), "QVtb 7000 19 20 999");
+    EXPECT_EQ(LineStarting(out, "QVtb 7001"), "QVtb 7001 21 18 22 999");
+    // The bars on the screen are the reloaded ones, laid out anew.
+    const std::string frameBar = LineStarting(out, "frame toolbar 7001 ");
+    EXPECT_NE(frameBar.find("buttons 21@11 18@35 22@59 999@83"), std::string::npos) << frameBar;
+    EXPECT_EQ(LineStarting(out, "  button 19").substr(0, 16), "  button 19 (11,");
 }
 
 }  // namespace
