@@ -4,6 +4,7 @@
 // the drags a bar refuses, and the list of toolbar categories.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,8 @@
 
 #include "foundation/handles.h"
 #include "foundation/property.h"
+#include "foundation/resfile.h"
+#include "platform/resources.h"
 #include "foundation/rezfmt.h"
 #include "framework/exchange/dragdrop.h"
 #include "framework/exchange/parceltoolbar.h"
@@ -377,6 +380,51 @@ TEST(ToolbarVerbCustomising, AScriptDragsAButtonOntoTheFramesBarAndBothBarsComeB
     const std::string frameBar = LineStarting(out, "frame toolbar 7001 ");
     EXPECT_NE(frameBar.find("buttons 21@11 18@35 22@59 999@83"), std::string::npos) << frameBar;
     EXPECT_EQ(LineStarting(out, "  button 19").substr(0, 16), "  button 19 (11,");
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own toolbar templates, read from its resources as the loader
+// reads any template.
+TEST(ProgramToolbarTemplates, TheStatusBarAndTheSpacerPaletteLoadWithTheirPositionRecords) {
+    CWinResFile program;
+    ASSERT_EQ(program.IByInstance(QvProgramInstance()), 0);
+    struct Case {
+        int16_t id;
+        int16_t position;
+        std::vector<long> commands;
+        const char* title;
+    };
+    const Case cases[] = {{758, kTBStatusBar, {2, 3}, "Status Bar"}, {11098, kTBPalette, {999}, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        TQHandle h = program.GetResource(FourCC('Q', 'V', 't', 'b'), c.id);
+        ASSERT_TRUE(h);
+        tFormInfo info{};
+        ASSERT_EQ(GetFormInfoFromHandle(h, &info), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.title + 1), info.title[0]), c.title);
+        TBFormBox root(nullptr);
+        const RECT empty{0, 0, 0, 0};
+        root.IBox(0, 0, &empty);
+        ASSERT_EQ(LoadFormTemplate(h, &root, nullptr), 0);
+        program.ReleaseAResource(&h);
+        EXPECT_TRUE(root.HasTemplatePos());
+        EXPECT_EQ(root.TemplatePos(), c.position);
+        // Boxes of classes the program does not have yet are left out; the
+        // ones it has are all there, with their commands.
+        std::vector<long> loaded;
+        for (int i = 0; i < root.GetNumChildren(); ++i) loaded.push_back(root.GetNthChild(i)->GetCommand());
+        for (long cmd : loaded) EXPECT_NE(std::find(c.commands.begin(), c.commands.end(), cmd), c.commands.end());
+        if (c.id == 758) {
+            ASSERT_FALSE(loaded.empty());
+            EXPECT_EQ(loaded.front(), 2);
+            const RECT& b = root.GetNthChild(0)->GetBounds();
+            EXPECT_EQ(b.right - b.left, 200);
+            EXPECT_EQ(b.bottom - b.top, 18);
+        }
+    }
 }
 
 }  // namespace
