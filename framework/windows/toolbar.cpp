@@ -162,6 +162,16 @@ void ToolBar::UpdateButtonState(MemoryMenuBar* bar) {
     if (mForm) mForm->UpdateButtons(bar);
 }
 
+int ToolBar::AddDynamicButton(const char* name, int16_t iconID, long command, int16_t boxID, const char* tooltip) {
+    return mForm ? mForm->AddDynamicButton(name, iconID, command, boxID, tooltip) : 0;
+}
+
+int ToolBar::RemoveDynamicButtons(int relayout) {
+    if (!mForm) return 0;
+    mForm->RemoveDynamicButtons(relayout);
+    return 1;
+}
+
 void ToolBar::UpdateMenus() {
     if (mForm) mForm->UpdateBarMenus();
 }

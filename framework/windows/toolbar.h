@@ -86,6 +86,9 @@ public:
     int RecalcAlignment(RECT* rect);
     void GetTBSettings(ToolBarPrefs* settings);
     void UpdateButtonState(MemoryMenuBar* bar);
+    // Run-time buttons (passed to the form): 0 without a form.
+    int AddDynamicButton(const char* name, int16_t iconID, long command, int16_t boxID, const char* tooltip);
+    int RemoveDynamicButtons(int relayout);
     void UpdateMenus();
     void GetExteriorRect(RECT* r);
     void SetExteriorRect(RECT* r);

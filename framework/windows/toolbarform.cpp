@@ -10,6 +10,7 @@
 #include "framework/forms/formtemplate.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/frames.h"
+#include "framework/graphics/icons.h"
 #include "framework/windows/menubarmemory.h"
 #include "framework/graphics/fontmapper.h"
 #include "framework/windows/mdiframe.h"
@@ -484,6 +485,122 @@ void ToolBarForm::UpdateButtons(MemoryMenuBar* bar) {
         }
         if (box->GetAttrs() != before) RedrawBox(box);
     }
+    if (live) UpdateChoosers(bar);
+}
+
+void ToolBarForm::UpdateChoosers(MemoryMenuBar* bar) {
+    TBFormBox* root = GetRoot();
+    for (int i = 0; root && i < root->GetNumChildren(); ++i) {
+        CBox* box = root->GetNthChild(i);
+        int32_t shown = 0;
+        const bool hasValue = box->GetLong(&shown) != 0;
+        switch (box->GetCommand()) {
+            case kCmdSizeBox: {
+                const int32_t size = CCommandHandler::GetFontSize();
+                if (!hasValue || shown != size) {
+                    box->SetLong(size);
+                    RedrawBox(box);
+                }
+                break;
+            }
+            case kCmdColourBox: {
+                const int32_t colour = static_cast<int32_t>(bar->GetSelectedColour());
+                if (bar->GetSelectedColour() != kNoSelectedColour && (!hasValue || shown != colour)) {
+                    box->SetLong(colour);
+                    RedrawBox(box);
+                }
+                break;
+            }
+            case kCmdFontChooser: {
+                char face[256] = {0};
+                const int32_t n = box->GetText(face, 255);
+                const std::string current(face, static_cast<size_t>(std::max<int32_t>(n, 0)));
+                const int32_t marked = bar->GetMarkedFontCmd();
+                std::string want = current;
+                if (marked == MemoryMenuBar::kSeveralFonts) {
+                    want.clear();
+                } else if (marked >= kFontCmdBase && marked <= MemoryMenuBar::kLastFontCommand && gpSystemFontMap) {
+                    unsigned char name[256] = {0};
+                    if (gpSystemFontMap->GetFontFace(kFontLocalID, marked - kFontCmdBase, name, nullptr, nullptr))
+                        want.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+                }
+                if (want != current) {
+                    box->SetText(want.data(), static_cast<int32_t>(want.size()));
+                    RedrawBox(box);
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+int ToolBarForm::AddDynamicButton(const char* name, int16_t iconID, long command, int16_t boxID,
+                                  const char* tooltip) {
+    TBFormBox* root = GetRoot();
+    if (!root) return 0;
+    CBox* button = NewBoxByClass(kDynamicButtonClass);
+    if (!button) return 0;
+    const int32_t cmd = static_cast<int32_t>(command);
+    const int16_t one = 1;
+    button->SetProperty(kButtonPropResourceID, &iconID, 2, kPropInt16);
+    button->SetProperty(kBoxPropCmd, &cmd, 4, kPropInt32);
+    button->SetProperty(kButtonPropCanDisplayText, &one, 2, kPropInt16);
+    // The cell starts one pixel right of the last box, as high as it.
+    RECT cell;
+    if (root->GetNumChildren() > 0) {
+        const RECT& last = root->GetNthChild(root->GetNumChildren() - 1)->GetBounds();
+        cell = RECT{last.right + 1, last.top, last.right + 1, last.bottom};
+    } else {
+        TQPoint start;
+        GetInitialOffset(&start);
+        cell = RECT{start.x + 1, start.y, start.x + 1, start.y + mMinHeight};
+    }
+    if (tooltip && *tooltip) mTooltips[button] = tooltip;
+    int textWidth = 0;
+    if (name && *name) {
+        mCaptions[button] = name;
+        button->SetText(name, static_cast<int32_t>(std::strlen(name)));
+        if (mTextShown) {
+            Prepare();
+            TQTextFont(1);
+            TQTextSize(gDefaultFontSize);
+            textWidth = TQTextWidth(name, static_cast<long>(std::strlen(name)));
+            UnPrepare();
+        }
+    }
+    int iconWidth = 0;
+    RECT icon;
+    if (iconID != 0 && TQGetResourceIconRect(&icon, iconID)) iconWidth = icon.right - icon.left;
+    cell.right = cell.left + iconWidth + textWidth + ((iconWidth > 0 && textWidth > 0) ? 10 : 8);
+    button->IBox(kBoxEditable, boxID, &cell);
+    SetFieldProps(button, nullptr, 0);
+    if (!mTextShown) SetAttr(button, kTBTextHidden, true);
+    root->InsertChild(button, root->GetNumChildren(), 0);
+    button->SetBounds(&cell);
+    mContentWidth = std::max<int>(mContentWidth, cell.right);
+    RedrawBox(button);
+    return 1;
+}
+
+void ToolBarForm::RemoveDynamicButtons(int relayout) {
+    TBFormBox* root = GetRoot();
+    if (!root) return;
+    bool removed = false;
+    for (int i = root->GetNumChildren() - 1; i >= 0; --i) {
+        CBox* box = root->GetNthChild(i);
+        if (!box->IsA(kDynamicButtonClass)) continue;
+        if (fFocus == box) fFocus = nullptr;
+        if (mDragBox == box) mDragBox = nullptr;
+        mCaptions.erase(box);
+        mTooltips.erase(box);
+        root->DeleteChild(box);
+        removed = true;
+    }
+    if (!removed) return;
+    mHover = nullptr;
+    if (relayout) SetButtonStates(nullptr, 1);
+    Inval();
 }
 
 CBox* ToolBarForm::BoxAt(TQPoint where) const {

@@ -116,8 +116,15 @@ public:
     int Swap(TBPos position, int edge);
     void GetTBSettings(ToolBarPrefs* settings);
     void UpdateButtons(MemoryMenuBar* bar);
+    // The size, colour and font boxes show what the memory menu bar says.
+    void UpdateChoosers(MemoryMenuBar* bar);
     // The bar's own menu items (the toolbar, text and customise items).
     void UpdateBarMenus();
+    // A button made at run time (class 98) added at the end of the bar: 1, or 0
+    // without a root box or the class.
+    int AddDynamicButton(const char* name, int16_t iconID, long command, int16_t boxID, const char* tooltip);
+    // Removes every run-time button; relays the bar out when asked and any went.
+    void RemoveDynamicButtons(int relayout);
     void UnLink() { mToolBar = nullptr; }
     void SetActiveLook(int on) { mActive = on; }
 

@@ -428,3 +428,57 @@ TEST(ProgramToolbarTemplates, TheStatusBarAndTheSpacerPaletteLoadWithTheirPositi
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Customising, AButtonDroppedOnThePaletteLeavesItsBarAndOneFromThePaletteIsCopied) {
+    const RECT b16{0, 0, 16, 16};
+    ASSERT_EQ(InstallToolbarTemplate(11001, {{35, 23, b16}}, "Edit"), 0);
+    auto* palette = new ToolBarForm(nullptr, 16);
+    ToolBarPrefs s = DefaultToolBarPrefs(11001);
+    s.position = kTBPalette;
+    s.textShown = 1;
+    RECT where{0, 120, 400, 200};
+    ASSERT_EQ(palette->GetTBForm(10001, &s, &where, stage->doc), 0);
+    palette->SetEditable(0);
+    ASSERT_EQ(Commands(palette), (std::vector<long>{23}));
+    // Palette cells are 78 x 50 from (2, 2).
+    EXPECT_EQ(palette->GetRoot()->GetNthChild(0)->GetBounds().left, 3);
+    EXPECT_EQ(palette->GetRoot()->GetNthChild(0)->GetBounds().right, 81);
+    Drag(Screen(DocBar(), Centre(ButtonOf(DocBar(), 19)).x, 10), Screen(palette, 200, 30));
+    EXPECT_EQ(Commands(DocBar()), (std::vector<long>{18, 20, 999}));
+    EXPECT_EQ(Commands(palette), (std::vector<long>{23}));
+    EXPECT_EQ(StoredToolbarCommands(kTestToolbarID), (std::vector<long>{18, 20, 999}));
+    // From the palette a button is copied; the palette keeps it and saves nothing.
+    Drag(Screen(palette, 40, 25), Screen(DocBar(), Centre(ButtonOf(DocBar(), 999)).x + 3, 10));
+    EXPECT_EQ(Commands(DocBar()), (std::vector<long>{18, 20, 999, 23}));
+    EXPECT_EQ(Commands(palette), (std::vector<long>{23}));
+    EXPECT_EQ(StoredToolbarCommands(11001), (std::vector<long>{23}));
+    palette->Dispose();
+}
+
+TEST_F(Customising, TheCategoriesAreTheToolbarTemplatesOfTheRangeLessTheExcludedOnes) {
+    const RECT b16{0, 0, 16, 16};
+    for (long id : {11000L, 11001L, 11099L, 11200L, 10999L})
+        ASSERT_EQ(InstallToolbarTemplate(id, {{35, 23, b16}}, "Bar " + std::to_string(id)), 0);
+    TBCustomizeForm::Category = -1;
+    int32_t* exclusions = static_cast<int32_t*>(TQNewPtr(2 * sizeof(int32_t)));
+    exclusions[0] = 1;
+    exclusions[1] = 11099;
+    // The program's spacer palette 11098 is never a category.
+    EXPECT_EQ(TBCustomizeForm::EnumQVtb(exclusions), "Bar 11000=11000;Bar 11001=11001;");
+    TQDisposPtr(exclusions);
+    EXPECT_EQ(TBCustomizeForm::Category, 11000);
+    // The first choice stays for the next opening; without exclusions 11099 is listed.
+    TBCustomizeForm::Category = 11001;
+    EXPECT_EQ(TBCustomizeForm::EnumQVtb(nullptr), "Bar 11000=11000;Bar 11001=11001;Bar 11099=11099;");
+    EXPECT_EQ(TBCustomizeForm::Category, 11001);
+    // At most 100 categories.
+    for (long id = 11100; id < 11199; ++id) ASSERT_EQ(InstallToolbarTemplate(id, {}, "C"), 0);
+    const std::string all = TBCustomizeForm::EnumQVtb(nullptr);
+    EXPECT_EQ(std::count(all.begin(), all.end(), ';'), 100);
+    EXPECT_EQ(all.find("=11198;"), std::string::npos);
+    TBCustomizeForm::Category = -1;
+}
+
+}  // namespace

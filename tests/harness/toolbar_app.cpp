@@ -85,6 +85,18 @@ const tPropListItem* CStandInButton::GetPropertyTablePtr() const {
     return table;
 }
 
+const tPropListItem* CStandInDynamicButton::GetPropertyTablePtr() const {
+    static const tPropListItem table[] = {
+        {"CDynamicTBButton", kPropCString, 0, 0, 98},
+        QV_BOX_PROPERTY_ROWS(CStandInDynamicButton)
+        {"ResourceID", kPropInt16, QV_PROPERTY_OFFSET(CStandInDynamicButton, icon), 0, 12},
+        {"BtnTextPosition", kPropInt16, QV_PROPERTY_OFFSET(CStandInDynamicButton, textPosition), 0, 106},
+        {"CanDisplayText", kPropInt16, QV_PROPERTY_OFFSET(CStandInDynamicButton, canDisplayText), 0, 107},
+        {nullptr, 0, 0, 0, 0},
+    };
+    return table;
+}
+
 CStandInURLButton::~CStandInURLButton() {
     if (url) TQDispose(&url);
 }
@@ -145,13 +157,18 @@ void RegisterStandInButton() {
     }
     CPropertyRoot::RegisterClass(35, NewStandInButton);
     CPropertyRoot::RegisterClass(44, NewStandInURLButton);
+    CPropertyRoot::RegisterClass(98, [] { return static_cast<CPropertyRoot*>(new CStandInDynamicButton); });
 }
 
-int InstallToolbarTemplate(long id, const std::vector<TBBoxSpec>& boxes) {
+int InstallToolbarTemplate(long id, const std::vector<TBBoxSpec>& boxes, const std::string& title) {
     CPropertyStream s;
     auto i16 = [&](int32_t pid, int16_t v) { s.WriteProperty(pid, &v, 2, kPropInt16); };
     auto i32 = [&](int32_t pid, int32_t v) { s.WriteProperty(pid, &v, 4, kPropInt32); };
     i16(kPropIdClass, CPaneBox::kClassID);
+    if (!title.empty()) {
+        std::string p = std::string(1, static_cast<char>(title.size())) + title;
+        s.WriteProperty(kFormPropTitle, p.data(), static_cast<int32_t>(p.size()), kPropPString);
+    }
     s.WriteListBegin();
     int16_t field = 1;
     for (const TBBoxSpec& b : boxes) {

@@ -67,7 +67,13 @@ public:
     const tPropListItem* GetPropertyTablePtr() const override;
     TQHandle url = 0;
 };
-// Registers classes 35 and 44 as the stand-in buttons when no button classes
+// The run-time toolbar button (class 98) until the button classes exist.
+class CStandInDynamicButton : public CStandInButton {
+public:
+    bool IsA(int32_t classId) const override { return classId == 98 || CStandInButton::IsA(classId); }
+    const tPropListItem* GetPropertyTablePtr() const override;
+};
+// Registers classes 35, 44 and 98 as the stand-in buttons when no button classes
 // are registered.
 void RegisterStandInButton();
 
@@ -77,8 +83,9 @@ struct TBBoxSpec {
     long command;
     RECT bounds;
 };
-// Writes a toolbar template ('QVtb' id) into the preferences file: 0 or an error.
-int InstallToolbarTemplate(long id, const std::vector<TBBoxSpec>& boxes);
+// Writes a toolbar template ('QVtb' id) into the preferences file, with a title
+// when one is given: 0 or an error.
+int InstallToolbarTemplate(long id, const std::vector<TBBoxSpec>& boxes, const std::string& title = "");
 // Removes the stored settings of a template.
 void ForgetToolbarPrefs(long id);
 // The stored settings record, or an empty vector.
