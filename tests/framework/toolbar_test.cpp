@@ -349,15 +349,17 @@ TEST_F(Toolbars, TheSizeColourAndFontBoxesShowWhatTheMemoryMenuBarSays) {
 TEST_F(Toolbars, RunningIdsCountUpAndAreNotHandedOutAgain) {
     Open();
     ToolBarApp* app = stage->app;
-    // The toolbar and the status bar took 1 and 2.
-    EXPECT_EQ(stage->doc->GetToolbar()->GetID(), 1);
-    EXPECT_EQ(stage->doc->GetStatusBar()->GetID(), 2);
-    EXPECT_EQ(app->NextToolbarID(), 3);
-    EXPECT_EQ(app->FindToolBar(1), stage->doc->GetToolbar());
+    // The frame's status bar came first; the window's toolbar and status bar
+    // took the next two ids.
+    const long first = stage->doc->GetToolbar()->GetID();
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(stage->doc->GetStatusBar()->GetID(), first + 1);
+    EXPECT_EQ(app->NextToolbarID(), first + 2);
+    EXPECT_EQ(app->FindToolBar(first), stage->doc->GetToolbar());
     stage->doc->CloseToolbar(true);
-    EXPECT_EQ(app->FindToolBar(1), nullptr);
+    EXPECT_EQ(app->FindToolBar(first), nullptr);
     stage->doc->OpenToolbar(kTBTop);
-    EXPECT_EQ(stage->doc->GetToolbar()->GetID(), 3);
+    EXPECT_EQ(stage->doc->GetToolbar()->GetID(), first + 2);
 }
 
 TEST_F(Toolbars, ButtonStatesFollowTheMemoryMenuBar) {
@@ -458,7 +460,7 @@ std::string LineWith(const std::vector<std::string>& lines, const std::string& p
 
 TEST(ToolbarVerb, DumpsTheCellsAndHideToolbarFromTheMenuShrinksTheWindowAndStoresTheRecord) {
     std::vector<std::string> open = RunToolbarVerb("--dump");
-    EXPECT_EQ(LineWith(open, "toolbar ").rfind("toolbar 7000 id 1 pos 0 rect (0, 0, 400, 28) content 91 x 25 screen (", 0),
+    EXPECT_EQ(LineWith(open, "toolbar ").rfind("toolbar 7000 id 2 pos 0 rect (0, 0, 400, 28) content 91 x 25 screen (", 0),
               0u);
     EXPECT_EQ(LineWith(open, "  button 18"), "  button 18 (11, 2, 34, 25) attrs 40000000 \"Cut\"");
     EXPECT_EQ(LineWith(open, "  button 19").substr(0, 24), "  button 19 (35, 2, 58, ");

@@ -438,6 +438,11 @@ TEST_F(Customising, AButtonDroppedOnThePaletteLeavesItsBarAndOneFromThePaletteIs
     ToolBarPrefs s = DefaultToolBarPrefs(11001);
     s.position = kTBPalette;
     s.textShown = 1;
+    // The palette takes the lower part of the window's pane.
+    RECT pane;
+    stage->doc->pane->GetExteriorRect(&pane);
+    pane.bottom = 110;
+    stage->doc->pane->SetExteriorRect(&pane);
     RECT where{0, 120, 400, 200};
     ASSERT_EQ(palette->GetTBForm(10001, &s, &where, stage->doc), 0);
     palette->SetEditable(0);
