@@ -75,6 +75,13 @@ void GetTextAndIconPlacement(const RECT& content, int iw, int ih, int tw, int th
 void DrawButtonBackground(int down, const RECT* rect, uint32_t attributes);
 // Clips a rectangle to another.
 void EnsureInsideRect(RECT* rect, const RECT* inside);
+// Grows a rectangle by n pixels on every side (shrinks it for a negative n).
+inline void GrowRect(RECT* r, int n) {
+    r->left -= n;
+    r->top -= n;
+    r->right += n;
+    r->bottom += n;
+}
 
 class CButton : public CStringField {
 public:
@@ -91,7 +98,6 @@ public:
 
     // CBox
     int32_t IBox(uint32_t attributes, int16_t fieldId, const RECT* bounds) override;
-    void SetAttrs(uint32_t attributes) override;
     // Sets the icon to the low 16 bits; redraws when it changed; 1.
     int SetLong(int32_t value) override;
     int32_t GetToolTip(char* buffer, int32_t size) override;
@@ -138,6 +144,8 @@ protected:
     int RunButtonCommand(long command);
     // Sizes of the icon and of the caption.
     void GetTextAndIconRect(int* iw, int* ih, int* tw, int* th);
+    // Draws the button into the current drawing target.
+    void DrawButtonHere(int pressed);
 
     // Declared properties, after the string field's.
     int16_t ResourceID = 0;

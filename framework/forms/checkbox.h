@@ -73,6 +73,8 @@ public:
 private:
     // The next state, drawn at once; the form then validates and is dirty.
     void Toggle();
+    // Draws the box and the mark into the current drawing target.
+    void DrawMark(int pressed);
 
     int16_t State = 0;
     int16_t ResourceID = 0;

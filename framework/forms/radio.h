@@ -38,7 +38,6 @@ public:
     void DoKeyDown(int16_t character, int16_t key) override;
     int StartEditor(int16_t, int16_t) override { return 0; }
     CEditor* CreateEditor() override { return nullptr; }
-    void UpdateCursor(TQPoint where) override;
     void UpdateMenus() override;
     void DrawButton(int pressed) override;
     void CalcAreas() override;
@@ -58,6 +57,8 @@ public:
 private:
     // Sets the state and draws the mark at once.
     void SetStateNow(int16_t state);
+    // Draws the mark into the current drawing target.
+    void DrawMark(int pressed);
 
     int16_t State = 0;
     int16_t ResourceID = 0;
