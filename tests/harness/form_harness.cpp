@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/resfile.h"
+#include "foundation/resource_chain.h"
 #include "framework/windows/app.h"
+#include "platform/resources.h"
 
 namespace qvharness {
 
@@ -49,6 +52,23 @@ void DumpBox(const CBox* box, const CBox* focus, int depth, std::string* out) {
 std::vector<std::string>& FormLog() {
     static std::vector<std::string> log;
     return log;
+}
+
+ScopedProgramResources::ScopedProgramResources() {
+    if (gpAppResFile != nullptr) return;
+    program_ = new CWinResFile;
+    if (program_->IByInstance(QvProgramInstance()) == 0) {
+        gpAppResFile = program_;
+    } else {
+        program_->Dispose();
+        program_ = nullptr;
+    }
+}
+
+ScopedProgramResources::~ScopedProgramResources() {
+    if (program_ == nullptr) return;
+    if (gpAppResFile == program_) gpAppResFile = nullptr;
+    program_->Dispose();
 }
 
 long CHarnessWindow::DoCommand(long cmd) {

@@ -8,6 +8,8 @@
 
 #include "framework/forms/form.h"
 
+class CWinResFile;
+
 namespace qvharness {
 
 // The lines logged by the harness forms.
@@ -26,6 +28,20 @@ public:
 class CHarnessWindow : public CWin {
 public:
     long DoCommand(long cmd) override;
+};
+
+// Puts the program's own resources (strings, the check-box and radio marks) at
+// the end of the resource chain while it lives, as the program's start does;
+// nothing when some are there already.
+class ScopedProgramResources {
+public:
+    ScopedProgramResources();
+    ~ScopedProgramResources();
+    ScopedProgramResources(const ScopedProgramResources&) = delete;
+    ScopedProgramResources& operator=(const ScopedProgramResources&) = delete;
+
+private:
+    CWinResFile* program_ = nullptr;
 };
 
 // One line per box, indented two spaces per level:

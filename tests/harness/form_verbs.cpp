@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -67,6 +68,7 @@ CRezFmt* OpenFixture(const std::string& path) {
 }
 
 struct Stage {
+    std::unique_ptr<ScopedProgramResources> program;
     CWin* window = nullptr;
     CHarnessForm* form = nullptr;
     CRezFmt* rez = nullptr;
@@ -77,6 +79,7 @@ int OpenForm(const std::string& fixture, TQOSType type, int16_t id, Stage* stage
     StartHeadless();
     QvClockUseFake(true);
     OpenStage()->IApp(0);
+    stage->program = std::make_unique<ScopedProgramResources>();
     stage->rez = OpenFixture(fixture);
     if (stage->rez == nullptr) {
         std::fprintf(stderr, "qvharness: cannot open %s\n", fixture.c_str());
@@ -99,6 +102,7 @@ void CloseForm(Stage* stage) {
     if (stage->window != nullptr) stage->window->Dispose();
     TQSetCurrentResMem(nullptr);
     if (stage->rez != nullptr) stage->rez->Dispose();
+    stage->program.reset();
     CloseStage();
 }
 
