@@ -38,7 +38,7 @@ Bytes ButtonsTemplate() {
     Box(s, 35, kIconButton, 200, 330, 250, 400, 0).Int16(12, 15001).Raw(9, kKindText, Text("Mark"));
     Box(s, 27, kThreeStateBox, 10, 10, 30, 160, kEditable).Int16(22, 3).Raw(9, kKindText, Text("Three states"));
     Box(s, 27, kPlainBox, 40, 10, 60, 160, kEditable).Int16(85, 1).Raw(9, kKindText, Text("Plain"));
-    Box(s, 67, kRadioGroup, 70, 10, 170, 160, 0).Int16(4, 68).Raw(9, kKindText, Text("Choice"));
+    Box(s, 67, kRadioGroup, 70, 10, 170, 160, kEditable).Int16(4, 68).Raw(9, kKindText, Text("Choice"));
     s.Begin();
     const char* names[] = {"One", "Two", "Three"};
     for (int n = 0; n < 3; ++n)
