@@ -53,9 +53,6 @@ std::string RectText(const RECT& r) {
     return buf;
 }
 
-CPropertyRoot* NewStandInButton() { return new CStandInButton; }
-CPropertyRoot* NewStandInURLButton() { return new CStandInURLButton; }
-
 // Runs `write` on the preferences file opened for writing, then commits it.
 template <typename F>
 int WithPrefsForWriting(F write) {
@@ -72,93 +69,6 @@ int WithPrefsForWriting(F write) {
 }
 
 }  // namespace
-
-const tPropListItem* CStandInButton::GetPropertyTablePtr() const {
-    static const tPropListItem table[] = {
-        {"CButton", kPropCString, 0, 0, 35},
-        QV_BOX_PROPERTY_ROWS(CStandInButton)
-        {"ResourceID", kPropInt16, QV_PROPERTY_OFFSET(CStandInButton, icon), 0, 12},
-        {"BtnTextPosition", kPropInt16, QV_PROPERTY_OFFSET(CStandInButton, textPosition), 0, 106},
-        {"CanDisplayText", kPropInt16, QV_PROPERTY_OFFSET(CStandInButton, canDisplayText), 0, 107},
-        {nullptr, 0, 0, 0, 0},
-    };
-    return table;
-}
-
-const tPropListItem* CStandInDynamicButton::GetPropertyTablePtr() const {
-    static const tPropListItem table[] = {
-        {"CDynamicTBButton", kPropCString, 0, 0, 98},
-        QV_BOX_PROPERTY_ROWS(CStandInDynamicButton)
-        {"ResourceID", kPropInt16, QV_PROPERTY_OFFSET(CStandInDynamicButton, icon), 0, 12},
-        {"BtnTextPosition", kPropInt16, QV_PROPERTY_OFFSET(CStandInDynamicButton, textPosition), 0, 106},
-        {"CanDisplayText", kPropInt16, QV_PROPERTY_OFFSET(CStandInDynamicButton, canDisplayText), 0, 107},
-        {nullptr, 0, 0, 0, 0},
-    };
-    return table;
-}
-
-CStandInURLButton::~CStandInURLButton() {
-    if (url) TQDispose(&url);
-}
-
-const tPropListItem* CStandInURLButton::GetPropertyTablePtr() const {
-    static const tPropListItem table[] = {
-        {"URLButton", kPropCString, 0, 0, 44},
-        QV_BOX_PROPERTY_ROWS(CStandInURLButton)
-        {"ResourceID", kPropInt16, QV_PROPERTY_OFFSET(CStandInURLButton, icon), 0, 12},
-        {"BtnTextPosition", kPropInt16, QV_PROPERTY_OFFSET(CStandInURLButton, textPosition), 0, 106},
-        {"CanDisplayText", kPropInt16, QV_PROPERTY_OFFSET(CStandInURLButton, canDisplayText), 0, 107},
-        {"hURL", kPropText, QV_PROPERTY_OFFSET(CStandInURLButton, url), 0, 43},
-        {nullptr, 0, 0, 0, 0},
-    };
-    return table;
-}
-
-int32_t CStandInButton::SetText(const void* bytes, int32_t length) {
-    text.assign(static_cast<const char*>(bytes), static_cast<size_t>(length > 0 ? length : 0));
-    return length;
-}
-
-int32_t CStandInButton::GetText(void* buffer, int32_t size) {
-    const int32_t n = std::min<int32_t>(size, static_cast<int32_t>(text.size()));
-    if (buffer && n > 0) std::memcpy(buffer, text.data(), static_cast<size_t>(n));
-    return n;
-}
-
-void CStandInButton::Draw(int) {
-    if (!gDC) return;
-    RECT r = GetBounds();
-    const bool sunk = (GetAttrs() & 0x20000000) != 0;
-    const bool raised = (GetAttrs() & 0x8000) != 0;
-    if (sunk || raised) DrawFramedBox(&r, sunk ? kFrameThinSunken : kFrameThinRaised, 0, 1, 0);
-    std::string shown = text.empty() ? std::to_string(GetCommand()) : text;
-    if ((GetAttrs() & 0x40000000) && shown.size() > 2) shown.resize(2);
-    const COLORREF c = GetSysColor((GetAttrs() & kBoxProtected) ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
-    TQRGBForeColour(TQRGBColour{GetRValue(c), GetGValue(c), GetBValue(c), 0});
-    SetBkMode(gDC, TRANSPARENT);
-    TQTextFont(1);
-    TQTextSize(8);
-    TQSelectFont();
-    RECT t{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
-    DrawTextA(gDC, shown.c_str(), static_cast<int>(shown.size()), &t,
-              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-}
-
-void CStandInButton::Click(TQPoint) {
-    if (TrackButton())
-        DoTheCommand(GetCommand());
-}
-
-void RegisterStandInButton() {
-    CPropertyRoot* probe = CPropertyRoot::NewRegisteredClass(35);
-    if (probe) {
-        probe->Dispose();
-        return;
-    }
-    CPropertyRoot::RegisterClass(35, NewStandInButton);
-    CPropertyRoot::RegisterClass(44, NewStandInURLButton);
-    CPropertyRoot::RegisterClass(98, [] { return static_cast<CPropertyRoot*>(new CStandInDynamicButton); });
-}
 
 int InstallToolbarTemplate(long id, const std::vector<TBBoxSpec>& boxes, const std::string& title) {
     CPropertyStream s;
@@ -289,7 +199,6 @@ bool ToolbarStage::Open(const ToolbarOptions& options, std::string* error) {
     gApp = app;
     open_ = true;
     if (options.show) QvClockUseFake(false);
-    RegisterStandInButton();
     // The button captions are the program's menu strings.
     if (!gpAppResFile) {
         program_ = new CWinResFile;

@@ -40,43 +40,6 @@ inline constexpr long kTestFrameButtonCommands[2] = {21, 22};
 // skipped stretch (260 .. 261) and 22.
 inline const std::vector<long> kTestContextCommands = {20, 0, 21, 260, 23, 261, 0, 22};
 
-// A toolbar button until the button classes exist: a box of class 35 that
-// keeps its caption and the button properties a toolbar sets and reads (icon
-// 12, caption place 106, may show text 107), draws its caption and runs its
-// command when a press is released over it.
-class CStandInButton : public CBox {
-public:
-    bool IsA(int32_t classId) const override { return classId == 35 || CBox::IsA(classId); }
-    const tPropListItem* GetPropertyTablePtr() const override;
-    int32_t SetText(const void* bytes, int32_t length) override;
-    int32_t GetText(void* buffer, int32_t size) override;
-    void Draw(int flags) override;
-    void Click(TQPoint where) override;
-
-    int16_t icon = 0;
-    int16_t textPosition = 1;
-    int16_t canDisplayText = 0;
-    std::string text;
-};
-// The URL button (class 44) until the button classes exist: the stand-in
-// button with the URL (property 43).
-class CStandInURLButton : public CStandInButton {
-public:
-    ~CStandInURLButton() override;
-    bool IsA(int32_t classId) const override { return classId == 44 || CStandInButton::IsA(classId); }
-    const tPropListItem* GetPropertyTablePtr() const override;
-    TQHandle url = 0;
-};
-// The run-time toolbar button (class 98) until the button classes exist.
-class CStandInDynamicButton : public CStandInButton {
-public:
-    bool IsA(int32_t classId) const override { return classId == 98 || CStandInButton::IsA(classId); }
-    const tPropListItem* GetPropertyTablePtr() const override;
-};
-// Registers classes 35, 44 and 98 as the stand-in buttons when no button classes
-// are registered.
-void RegisterStandInButton();
-
 // One box of a toolbar template.
 struct TBBoxSpec {
     int classId;
