@@ -150,6 +150,14 @@ private:
     MemoryMenuBar* mMemoryBar = nullptr;
 };
 
+class CRezFmt;
+// The preferences file re-opened for writing; null when there is none or it
+// cannot be written (it is then open shared again). The caller commits and
+// re-opens it shared (IByFile with mode 1).
+CRezFmt* OpenPrefsForWriting();
+// Replaces the data of a resource of the file, or adds it: 0 or an error.
+int PutPrefsResource(CRezFmt* file, uint32_t type, int16_t id, const void* bytes, uint32_t length);
+
 // The toolbar application object when gApp is one, else null.
 ToolBarApp* TheToolBarApp();
 // Set while the focused chain fills the memory menu bar.

@@ -42,37 +42,6 @@ bool SameRect(const RECT& a, const RECT& b) { return std::memcmp(&a, &b, sizeof 
 
 bool EmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-// Replaces a resource's data in the writable file, or adds it: 0 or an error.
-int PutResource(CRezFmt* file, TQOSType type, int16_t id, const void* bytes, uint32_t length) {
-    TQHandle h = file->GetResource(type, id);
-    if (h) {
-        TQSetHandleSize(h, 0);
-        if (TQPtrAndHandle(bytes, h, length) != 0 || TQGetHandleSize(h) != length) return -1;
-        return file->ChangedResource(type, id);
-    }
-    h = TQNewHandle(0);
-    if (!h) return -1;
-    if (TQPtrAndHandle(bytes, h, length) != 0) {
-        TQDispose(&h);
-        return -1;
-    }
-    const int e = file->AddResource(h, type, id, nullptr);
-    if (e) TQDispose(&h);
-    return e;
-}
-
-// The writable preferences file, re-opened for writing; null when there is none
-// or it cannot be written (it is then open shared again).
-CRezFmt* OpenPrefsForWriting() {
-    CRezFmt* file = gpPrefsRezFmt;
-    if (!file || gpPrefsFile != file) return nullptr;
-    if (file->IByFile(nullptr, 0) != 0) {
-        file->IByFile(nullptr, 1);
-        return nullptr;
-    }
-    return file;
-}
-
 }  // namespace
 
 bool ToolBarForm::CanHaveDuplicates(long command) {
@@ -369,7 +338,7 @@ int ToolBarForm::Save() {
         if (data && root->SaveProperties(&stream) == 0 && stream.WriteEnd() == 0 && stream.WriteToHandle(data) == 0) {
             const uint32_t n = TQGetHandleSize(data);
             const void* bytes = TQLock(data, nullptr);
-            ok = bytes && PutResource(file, kToolbarTemplateType, static_cast<int16_t>(mTemplateID), bytes, n) == 0;
+            ok = bytes && PutPrefsResource(file, kToolbarTemplateType, static_cast<int16_t>(mTemplateID), bytes, n) == 0;
             TQUnLock(data, 0);
         }
         if (data) TQDispose(&data);
@@ -382,7 +351,7 @@ int ToolBarForm::Save() {
             if (CWind* w = GetWind()) w->GetInteriorRect(&r);
             const uint8_t place[4] = {static_cast<uint8_t>(r.left >> 8), static_cast<uint8_t>(r.left),
                                       static_cast<uint8_t>(r.top >> 8), static_cast<uint8_t>(r.top)};
-            PutResource(file, kFloatPlaceType, kFloatPlaceID, place, sizeof place);
+            PutPrefsResource(file, kFloatPlaceType, kFloatPlaceID, place, sizeof place);
         }
         ok = file->Commit() == 0;
     }

@@ -48,6 +48,16 @@ CBox* ButtonOf(ToolBarForm* f, long cmd) {
     return nullptr;
 }
 
+// The parcel a button dragged out of a bar travels in.
+ToolBarParcel* ParcelOf(CBox* box, ToolBarForm* from) {
+    auto* stream = new FontPropertyStream;
+    stream->WriteListBegin();
+    box->SaveProperties(stream);
+    stream->WriteListEnd();
+    stream->WriteEnd();
+    return new ToolBarParcel(stream, RECT{0, 0, 22, 22}, tParcelGrabOffset{0, 0}, from);
+}
+
 // A parcel of URL items: item i has the URL and, when given, its name.
 class UrlParcel : public CParcel {
 public:
@@ -179,27 +189,13 @@ TEST_F(Customising, ABarThatHasTheCommandMovesItsOwnButtonAndSpacersMayRepeat) {
          Screen(FrameBar(), root->GetNthChild(root->GetNumChildren() - 1)->GetBounds().right + 30, 10));
     ASSERT_EQ(Commands(FrameBar()), (std::vector<long>{999, 21, 22, 999, 18}));
     ToolBarParcel* parcel = nullptr;
-    {
-        auto* stream = new FontPropertyStream;
-        stream->WriteListBegin();
-        ButtonOf(DocBar(), 19)->SaveProperties(stream);
-        stream->WriteListEnd();
-        stream->WriteEnd();
-        parcel = new ToolBarParcel(stream, RECT{0, 0, 22, 22}, tParcelGrabOffset{0, 0}, DocBar());
-    }
+    parcel = ParcelOf(ButtonOf(DocBar(), 19), DocBar());
     // A copy of 19 from elsewhere; then 18 again: it moves to the front.
     EXPECT_EQ(FrameBar()->DragAction(kDragDrop, kDragMove | kDragCopy | kDragCtrlKey, TQPoint{12, 10}, parcel),
               kDragResultCopy);
     EXPECT_EQ(Commands(FrameBar()), (std::vector<long>{19, 999, 21, 22, 999, 18}));
     parcel->Dispose();
-    {
-        auto* stream = new FontPropertyStream;
-        stream->WriteListBegin();
-        ButtonOf(FrameBar(), 18)->SaveProperties(stream);
-        stream->WriteListEnd();
-        stream->WriteEnd();
-        parcel = new ToolBarParcel(stream, RECT{0, 0, 22, 22}, tParcelGrabOffset{0, 0}, DocBar());
-    }
+    parcel = ParcelOf(ButtonOf(FrameBar(), 18), DocBar());
     EXPECT_EQ(FrameBar()->DragAction(kDragDrop, kDragMove | kDragCopy, TQPoint{12, 10}, parcel), kDragResultMove);
     EXPECT_EQ(Commands(FrameBar()), (std::vector<long>{18, 19, 999, 21, 22, 999}));
     parcel->Dispose();
@@ -209,12 +205,7 @@ TEST_F(Customising, TheSameToolbarInAnotherWindowAndNonToolbarDataAreRefused) {
     auto* second = new CToolbarDoc;
     ASSERT_EQ(second->IToolbarDoc(kTestToolbarID, 0), 0);
     ToolBarForm* other = second->GetToolbar()->GetView();
-    auto* stream = new FontPropertyStream;
-    stream->WriteListBegin();
-    ButtonOf(DocBar(), 18)->SaveProperties(stream);
-    stream->WriteListEnd();
-    stream->WriteEnd();
-    CParcel* parcel = new ToolBarParcel(stream, RECT{0, 0, 22, 22}, tParcelGrabOffset{0, 0}, DocBar());
+    CParcel* parcel = ParcelOf(ButtonOf(DocBar(), 18), DocBar());
     EXPECT_EQ(other->DragAction(kDragEnter, kDragMove | kDragCopy, TQPoint{12, 10}, parcel), kDragResultNone);
     // The frame's bar takes it; outside customise mode nobody does.
     EXPECT_EQ(FrameBar()->DragAction(kDragEnter, kDragMove | kDragCopy, TQPoint{12, 10}, parcel), kDragResultMove);
