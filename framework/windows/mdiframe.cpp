@@ -243,8 +243,12 @@ long CMdiFrame::DoCommand(long cmd) {
             // A status line shown for want of the template gives way to the
             // real bar once the template is there.
             if (mStatus && !GetStatusBar()) {
+                // The line gives its room to the bar first: growing by the bar
+                // and then shrinking by the line would lose the room the
+                // frame could not grow by at the bottom of the work area.
+                CloseStatusLine();
                 ShowStatusBar();
-                if (GetStatusBar()) CloseStatusLine();
+                if (!GetStatusBar()) OpenStatusLine();
                 FitDesktop();
             }
             OpenStatus();

@@ -47,11 +47,20 @@ void SetLeftRight(CBox* box, int left, int right) {
 CPropertyRoot* ClassRegStatusBarForm() { return new StatusBarForm; }
 int gNewStatusBarForm = CPropertyRoot::RegisterClass(StatusBarForm::kClassID, ClassRegStatusBarForm);
 
+const tPropListItem* StatusBarForm::GetPropertyTablePtr() const {
+    static const tPropListItem table[] = {
+        {"StatusBarForm", kPropCString, 0, 0, kClassID},
+        {nullptr, 0, 0, 0, 0},
+    };
+    return table;
+}
+
 void StatusBarForm::InitializeButtons(RECT* rect) {
     mTextBox = mGauge = nullptr;
-    if (mRoot) {
-        for (int i = 0; i < mRoot->GetNumChildren(); ++i) {
-            CBox* box = mRoot->GetNthChild(i);
+    if (TBFormBox* root = GetRoot()) {
+        for (int i = 0; i < root->GetNumChildren(); ++i) {
+            CBox* box = root->GetNthChild(i);
+            box->SetOnToolbar(1);
             if (box->GetCommand() == kCmdTextBox && !mTextBox) mTextBox = box;
             if (box->GetCommand() == kCmdGauge && !mGauge) {
                 mGauge = box;
@@ -66,9 +75,10 @@ void StatusBarForm::InitializeButtons(RECT* rect) {
 }
 
 void StatusBarForm::ReAlign() {
-    if (!mRoot) return;
-    for (int i = 0; i < mRoot->GetNumChildren(); ++i) {
-        const RECT& b = mRoot->GetNthChild(i)->GetBounds();
+    TBFormBox* root = GetRoot();
+    if (!root) return;
+    for (int i = 0; i < root->GetNumChildren(); ++i) {
+        const RECT& b = root->GetNthChild(i)->GetBounds();
         mContentWidth = std::max<int>(mContentWidth, b.right);
         mContentHeight = std::max<int>(mContentHeight, b.bottom);
     }
@@ -86,14 +96,14 @@ void StatusBarForm::SetSizes(int W) {
             SetLeftRight(mGauge, c + 1, W);
         }
     }
-    if (mRoot) {
-        RECT rb = mRoot->GetBounds();
+    if (TBFormBox* root = GetRoot()) {
+        RECT rb = root->GetBounds();
         if (rb.right < W) {
             rb.right = W;
-            mRoot->SetBounds(&rb);
+            root->SetBounds(&rb);
         }
-        mContentWidth = mRoot->GetBounds().right;
-        mContentHeight = mRoot->GetBounds().bottom;
+        mContentWidth = root->GetBounds().right;
+        mContentHeight = root->GetBounds().bottom;
     }
     Inval();
 }
@@ -157,7 +167,7 @@ void StatusBarForm::UpdateMenus() {
         gMenuBar->ModifyMenuItem(kCmdShowStatusBar, kCmdHideStatusBar, kBarLabelList, kHideStatusLabelItem);
         gMenuBar->EnableCmd(kCmdHideStatusBar);
     }
-    CPane::UpdateMenus();
+    CForm::UpdateMenus();
 }
 
 void StatusBarForm::Draw(RECT* r) {

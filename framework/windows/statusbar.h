@@ -34,6 +34,9 @@ public:
     StatusBarForm(ToolBar* bar, int edgeColour) : ToolBarForm(bar, edgeColour) {}
 
     bool IsA(int32_t classId) const override { return classId == kClassID || ToolBarForm::IsA(classId); }
+    const tPropListItem* GetPropertyTablePtr() const override;
+    // Refuses every drag.
+    long DragAction(tDragDropActions, long, TQPoint, CParcel*) override { return 0; }
     void InitializeButtons(RECT* rect) override;
     void UpdateWidget(int code, void* data) override;
     void UpdateCursor(TQPoint where) override;

@@ -12,6 +12,7 @@
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/menubarmemory.h"
 #include "framework/windows/prefsfile.h"
+#include "framework/windows/tbcustom.h"
 #include "framework/windows/toolbarform.h"
 #include "framework/windows/toolbarwind.h"
 #include "framework/windows/tooltip.h"
@@ -161,6 +162,16 @@ void ToolBar::UpdateButtonState(MemoryMenuBar* bar) {
     if (mForm) mForm->UpdateButtons(bar);
 }
 
+int ToolBar::AddDynamicButton(const char* name, int16_t iconID, long command, int16_t boxID, const char* tooltip) {
+    return mForm ? mForm->AddDynamicButton(name, iconID, command, boxID, tooltip) : 0;
+}
+
+int ToolBar::RemoveDynamicButtons(int relayout) {
+    if (!mForm) return 0;
+    mForm->RemoveDynamicButtons(relayout);
+    return 1;
+}
+
 void ToolBar::UpdateMenus() {
     if (mForm) mForm->UpdateBarMenus();
 }
@@ -256,6 +267,12 @@ void ToolBarApp::RemoveToolbar(long runningID) {
 
 void ToolBarApp::UpdateToolBars() {
     if (CApp::RightMouseMenuDisplayed || !mMemoryBar) return;
+    if (TBCustomizing()) {
+        // Every button shows enabled and up, so that it can be dragged.
+        for (Node* n = mList; n; n = n->next)
+            if (n->bar) n->bar->UpdateButtonState(nullptr);
+        return;
+    }
     if (!gGrunt || !mList) return;
     CMenuBar* real = gMenuBar;
     mMemoryBar->SetRealBar(real);
@@ -270,7 +287,7 @@ void ToolBarApp::UpdateToolBars() {
 }
 
 long ToolBarApp::SlowIdle() {
-    UpdateToolBars();
+    if (!TBCustomizing()) UpdateToolBars();
     return CApp::SlowIdle();
 }
 
@@ -320,28 +337,41 @@ bool ToolBarApp::GetTBPrefs(ToolBarPrefs* prefs) {
     return true;
 }
 
-bool ToolBarApp::SaveTBPrefs(const ToolBarPrefs& prefs) {
+CRezFmt* OpenPrefsForWriting() {
     CRezFmt* file = gpPrefsRezFmt;
-    if (!file || gpPrefsFile != file) return false;
+    if (!file || gpPrefsFile != file) return nullptr;
     if (file->IByFile(nullptr, 0) != 0) {
         file->IByFile(nullptr, 1);
-        return false;
+        return nullptr;
     }
-    uint8_t bytes[kToolBarPrefsSize];
-    ToolBarPrefsToBytes(prefs, bytes);
-    const int16_t id = static_cast<int16_t>(prefs.templateID);
-    bool ok = true;
-    TQHandle h = file->GetResource(kToolbarPrefsType, id);
+    return file;
+}
+
+int PutPrefsResource(CRezFmt* file, uint32_t type, int16_t id, const void* bytes, uint32_t length) {
+    TQHandle h = file->GetResource(type, id);
     if (h) {
         TQSetHandleSize(h, 0);
-        TQPtrAndHandle(bytes, h, kToolBarPrefsSize);
-        ok = TQGetHandleSize(h) == kToolBarPrefsSize && file->ChangedResource(kToolbarPrefsType, id) == 0;
-    } else {
-        h = TQNewHandle(0);
-        ok = h && TQPtrAndHandle(bytes, h, kToolBarPrefsSize) == 0 &&
-             file->AddResource(h, kToolbarPrefsType, id, nullptr) == 0;
-        if (!ok && h) TQDispose(&h);
+        if (TQPtrAndHandle(bytes, h, length) != 0 || TQGetHandleSize(h) != length) return -1;
+        return file->ChangedResource(type, id);
     }
+    h = TQNewHandle(0);
+    if (!h) return -1;
+    if (TQPtrAndHandle(bytes, h, length) != 0) {
+        TQDispose(&h);
+        return -1;
+    }
+    const int e = file->AddResource(h, type, id, nullptr);
+    if (e) TQDispose(&h);
+    return e;
+}
+
+bool ToolBarApp::SaveTBPrefs(const ToolBarPrefs& prefs) {
+    CRezFmt* file = OpenPrefsForWriting();
+    if (!file) return false;
+    uint8_t bytes[kToolBarPrefsSize];
+    ToolBarPrefsToBytes(prefs, bytes);
+    bool ok = PutPrefsResource(file, kToolbarPrefsType, static_cast<int16_t>(prefs.templateID), bytes,
+                               kToolBarPrefsSize) == 0;
     if (ok) ok = file->Commit() == 0;
     file->IByFile(nullptr, 1);
     return ok;

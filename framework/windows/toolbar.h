@@ -86,6 +86,9 @@ public:
     int RecalcAlignment(RECT* rect);
     void GetTBSettings(ToolBarPrefs* settings);
     void UpdateButtonState(MemoryMenuBar* bar);
+    // Run-time buttons (passed to the form): 0 without a form.
+    int AddDynamicButton(const char* name, int16_t iconID, long command, int16_t boxID, const char* tooltip);
+    int RemoveDynamicButtons(int relayout);
     void UpdateMenus();
     void GetExteriorRect(RECT* r);
     void SetExteriorRect(RECT* r);
@@ -146,6 +149,14 @@ private:
     long mNextID = 1;
     MemoryMenuBar* mMemoryBar = nullptr;
 };
+
+class CRezFmt;
+// The preferences file re-opened for writing; null when there is none or it
+// cannot be written (it is then open shared again). The caller commits and
+// re-opens it shared (IByFile with mode 1).
+CRezFmt* OpenPrefsForWriting();
+// Replaces the data of a resource of the file, or adds it: 0 or an error.
+int PutPrefsResource(CRezFmt* file, uint32_t type, int16_t id, const void* bytes, uint32_t length);
 
 // The toolbar application object when gApp is one, else null.
 ToolBarApp* TheToolBarApp();

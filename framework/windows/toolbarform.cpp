@@ -1,6 +1,7 @@
 #include "framework/windows/toolbarform.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/menubar.h"
@@ -9,8 +10,12 @@
 #include "framework/forms/formtemplate.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/frames.h"
+#include "framework/graphics/icons.h"
 #include "framework/windows/menubarmemory.h"
+#include "framework/graphics/fontmapper.h"
 #include "framework/windows/mdiframe.h"
+#include "framework/windows/tbcustom.h"
+#include "framework/windows/toolbarwind.h"
 #include "framework/windows/tooltip.h"
 #include "framework/windows/wind.h"
 #include "platform/wingdi.h"
@@ -34,8 +39,18 @@ constexpr int kFontBoxWidth = 100;
 constexpr int kPaletteCellWidth = 78;
 constexpr int kPaletteCellHeight = 50;
 constexpr int kFloatingSpacerHeight = 22;
-constexpr int kButtonTextPoints = 8;
-constexpr int32_t kWindClass = 77;
+constexpr int32_t kTBWindClass = 88;
+constexpr long kCmdPostArgument1 = 279;
+constexpr long kCmdPostArgument2 = 280;
+constexpr long kSizeCmdBase = 5000;
+constexpr long kFontCmdBase = 4000;
+constexpr int kIconBase1 = 11000;
+constexpr int kIconBase2 = 12000;
+constexpr int kButtonExtra = 4;
+// Button properties the bar reads and sets.
+constexpr int32_t kButtonPropResourceID = 12;
+constexpr int32_t kButtonPropTextPosition = 106;
+constexpr int32_t kButtonPropCanDisplayText = 107;
 
 const std::string kNoText;
 
@@ -46,30 +61,46 @@ void SetFore(int sysColour) {
     TQRGBForeColour(TQRGBColour{GetRValue(c), GetGValue(c), GetBValue(c), 0});
 }
 
-// A one-pixel frame: the top and left edges in one system colour, the bottom
-// and right in another (raised or sunken).
-void DrawEdges(const RECT& r, int topLeft, int bottomRight) {
-    SetFore(topLeft);
-    PaintLine(r.left, r.top, r.right - r.left, 1);
-    PaintLine(r.left, r.top, 1, r.bottom - r.top);
-    SetFore(bottomRight);
-    PaintLine(r.left, r.bottom - 1, r.right - r.left, 1);
-    PaintLine(r.right - 1, r.top, 1, r.bottom - r.top);
-}
-
 void SetAttr(CBox* box, uint32_t bit, bool on) {
     uint32_t a = box->GetAttrs();
     box->SetAttrs(on ? (a | bit) : (a & ~bit));
 }
 
+// Whether a toolbar may show the button's caption.
+bool CanDisplayText(CBox* box) {
+    int16_t v = 0;
+    int32_t n = sizeof v;
+    return box->GetProperty(kButtonPropCanDisplayText, &v, &n, kPropInt16) == 0 && v == 1;
+}
+
 }  // namespace
 
 TBFormBox::~TBFormBox() {
-    if (mForm) mForm->RootGone();
+    if (mForm) mForm->DragBoxGone();
+}
+
+int32_t TBFormBox::SetProperty(int32_t id, const void* data, int32_t length, int32_t kind) {
+    if (id == kTBPropPosition) {
+        if (data && length >= 1 && length <= 4) {
+            mPos = static_cast<int16_t>(FormLong(data, length));
+            mHasPos = true;
+        }
+        return 0;
+    }
+    if (id == kTBPropFormat) return 0;  // always 4; the form writes its own
+    return CPaneBox::SetProperty(id, data, length, kind);
 }
 
 CPropertyRoot* ClassRegToolBarForm() { return new ToolBarForm; }
 int gNewToolBarForm = CPropertyRoot::RegisterClass(ToolBarForm::kClassID, ClassRegToolBarForm);
+
+const tPropListItem* ToolBarForm::GetPropertyTablePtr() const {
+    static const tPropListItem table[] = {
+        {"ToolBarForm", kPropCString, 0, 0, kClassID},
+        {nullptr, 0, 0, 0, 0},
+    };
+    return table;
+}
 
 ToolBarForm::ToolBarForm() { mMovable = 1; }
 
@@ -77,18 +108,21 @@ ToolBarForm::ToolBarForm(ToolBar* bar, int edgeColour) : mToolBar(bar), mEdgeCol
 
 ToolBarForm::~ToolBarForm() {
     if (spLastView == this) spLastView = nullptr;
-    if (mRoot) {
-        TBFormBox* root = mRoot;
-        mRoot = nullptr;
-        root->Forget();
-        root->Dispose();
-    }
+    if (TBFormBox* root = GetRoot()) root->Forget();
+    DisposeTree();
     // Destroying the form removes its toolbar from the application.
     if (ToolBar* bar = mToolBar) {
         mToolBar = nullptr;
         bar->FormGone();
         bar->Remove();
     }
+}
+
+CPaneBox* ToolBarForm::CreateFormBox() { return new TBFormBox(this); }
+
+void ToolBarForm::SetEditable(int on) {
+    mLive = on;
+    CForm::SetEditable(on);
 }
 
 bool ToolBarForm::IsButton(const CBox* box) {
@@ -106,20 +140,24 @@ const std::string& ToolBarForm::Tooltip(const CBox* box) const {
     return it == mTooltips.end() ? Caption(box) : it->second;
 }
 
+int ToolBarForm::LoadTemplate(long viewID, RECT* rect, CView* holder) {
+    mCaptions.clear();
+    mTooltips.clear();
+    mHover = nullptr;
+    mDragBox = nullptr;
+    RECT none{0, 0, 0, 0};
+    return IGetForm(static_cast<int>(viewID), kWFChildPane, rect ? rect : &none, holder, holder, kToolbarTemplateType,
+                    static_cast<int16_t>(mTemplateID), nullptr, 0);
+}
+
 int ToolBarForm::GetTBForm(long viewID, ToolBarPrefs* settings, RECT* rect, CView* holder) {
     mTemplateID = settings->templateID;
-    RECT none{0, 0, 0, 0};
-    int e = IPane(static_cast<int>(viewID), kWFChildPane, rect ? rect : &none, holder, holder);
-    if (e) return e;
-    TQHandle h = TQGetResource(kToolbarTemplateType, static_cast<int16_t>(mTemplateID));
-    if (!h) return kNoTemplate;
-    mRoot = new TBFormBox(this);
-    mRoot->IPaneBox(this, 1);
-    tFormTemplateLoad load;
-    e = LoadFormTemplate(h, mRoot, &load);
-    TQReleaseResource(&h);
-    if (e) return e;
+    if (int e = LoadTemplate(viewID, rect, holder)) return e;
     mHover = nullptr;
+    if (settings->useTemplatePos && GetRoot()->HasTemplatePos()) {
+        const int16_t p = GetRoot()->TemplatePos();
+        if (p >= kTBTop && p <= kTBStatusBar) settings->position = p;
+    }
     SetTBPosition(static_cast<TBPos>(settings->position));
     mIconSet = settings->iconSet;
     mReserved = settings->reserved12;
@@ -138,24 +176,8 @@ int ToolBarForm::Reload(long templateID, ToolBarPrefs* settings) {
     RECT r;
     holder->GetInteriorRect(&r);
     MoveRect(&r, -r.left, -r.top);
-    if (mRoot) {
-        TBFormBox* root = mRoot;
-        mRoot = nullptr;
-        root->Forget();
-        root->Dispose();
-    }
-    mCaptions.clear();
-    mTooltips.clear();
-    mHover = nullptr;
-    TQHandle h = TQGetResource(kToolbarTemplateType, static_cast<int16_t>(templateID));
-    if (!h) return kNoTemplate;
     mTemplateID = templateID;
-    mRoot = new TBFormBox(this);
-    mRoot->IPaneBox(this, 1);
-    tFormTemplateLoad load;
-    int e = LoadFormTemplate(h, mRoot, &load);
-    TQReleaseResource(&h);
-    if (e) return e;
+    if (int e = LoadTemplate(mID, &r, holder)) return e;
     SetTBPosition(static_cast<TBPos>(settings->position));
     mIconSet = settings->iconSet;
     mTextShown = settings->textShown;
@@ -199,6 +221,7 @@ void ToolBarForm::SetButtonText(CBox* button, long command) {
     size_t n = std::strlen(text);
     while (n && text[n - 1] == '.') text[--n] = 0;
     mCaptions[button] = text;
+    button->SetText(text, static_cast<int32_t>(n));
     unsigned char shortcut[32] = {0};
     if (TQGetModifierString(shortcut, static_cast<int32_t>(command), 24) > 0) {
         char s[32];
@@ -209,15 +232,40 @@ void ToolBarForm::SetButtonText(CBox* button, long command) {
     }
 }
 
-void ToolBarForm::InitializeButtons(RECT* rect) {
-    if (!mRoot) return;
-    for (int i = 0; i < mRoot->GetNumChildren(); ++i) {
-        CBox* box = mRoot->GetNthChild(i);
-        if (!IsButton(box)) continue;
-        SetAttr(box, kTBHot, false);
+void ToolBarForm::SetFieldProps(CBox* box, RECT* rect, int setTextAndIcon) {
+    box->SetOnToolbar(1);
+    if (rect) box->SetBounds(rect);
+    if (!IsButton(box)) return;
+    SetAttr(box, kTBHot, false);
+    if (setTextAndIcon) {
         SetButtonText(box, box->GetCommand());
-        SetAttr(box, kTBMultiLine, Vertical(mPos) || mPos == kTBPalette);
+        if (!box->IsA(kOpenFormButtonClass) && !box->IsA(kURLButtonClass)) {
+            const int16_t icon = static_cast<int16_t>((mIconSet == 1 ? kIconBase1 : kIconBase2) + box->GetCommand());
+            box->SetProperty(kButtonPropResourceID, &icon, 2, kPropInt16);
+        }
     }
+    int16_t textPos = -1;
+    if (mPos == kTBTop || mPos == kTBBottom) {
+        SetAttr(box, kTBMultiLine, false);
+        textPos = 0;
+    } else if (Vertical(mPos)) {
+        SetAttr(box, kTBMultiLine, true);
+        textPos = 2;
+    } else if (mPos == kTBPalette) {
+        SetAttr(box, kTBMultiLine, true);
+        textPos = 1;
+    }
+    if (textPos >= 0) box->SetProperty(kButtonPropTextPosition, &textPos, 2, kPropInt16);
+}
+
+void ToolBarForm::InitializeButtons(RECT* rect) {
+    TBFormBox* root = GetRoot();
+    if (!root) return;
+    if (ClassID() != kClassID) {
+        SetButtonStates(rect, 0);
+        return;
+    }
+    for (int i = 0; i < root->GetNumChildren(); ++i) SetFieldProps(root->GetNthChild(i), nullptr, 1);
     SetButtonStates(rect, 0);
 }
 
@@ -246,8 +294,12 @@ void ToolBarForm::GetButtonPosition(CBox* box, RECT* cell) {
             w = kPaletteCellWidth;
             h = kPaletteCellHeight;
         } else {
-            // A button's own size is the one its template gives it.
-            const RECT& b = box->GetBounds();
+            // The button's optimal size; a box that has none keeps its own.
+            RECT b = box->GetBounds();
+            RECT optimal{b.left, b.top, b.left, b.top};
+            if (box->GetOptimalSize(&optimal, kButtonExtra, kButtonExtra) &&
+                (optimal.right > optimal.left || optimal.bottom > optimal.top))
+                b = optimal;
             w = std::max<int>(b.right - b.left, minW);
             h = std::max<int>(b.bottom - b.top, minH);
         }
@@ -275,16 +327,17 @@ void ToolBarForm::GetButtonPosition(CBox* box, RECT* cell) {
 }
 
 void ToolBarForm::SetButtonStates(RECT* rect, int flag) {
-    if (!mRoot) return;
+    TBFormBox* root = GetRoot();
+    if (!root) return;
     TQPoint start;
     GetInitialOffset(&start);
     RECT cell{start.x, start.y, start.x, start.y};
     mContentWidth = mContentHeight = 0;
-    for (int i = 0; i < mRoot->GetNumChildren(); ++i) {
-        CBox* box = mRoot->GetNthChild(i);
+    for (int i = 0; i < root->GetNumChildren(); ++i) {
+        CBox* box = root->GetNthChild(i);
         if (IsButton(box)) {
             if (!mTextShown) SetAttr(box, kTBTextHidden, true);
-            else if (!Caption(box).empty()) SetAttr(box, kTBTextHidden, false);
+            else if (CanDisplayText(box)) SetAttr(box, kTBTextHidden, false);
         }
         GetButtonPosition(box, &cell);
         if (mWrapRows && rect && cell.right > rect->right) {
@@ -334,9 +387,9 @@ void ToolBarForm::SetBoundaries(RECT* rect, int flag) {
         case kTBStatusBar: e = RECT{0, R.bottom, R.right, R.bottom + H - 1}; vs = 4; break;
     }
     SetExteriorRect(&e);
-    if (mRoot) {
+    if (TBFormBox* root = GetRoot()) {
         RECT rb{0, 0, W, H};
-        mRoot->SetBounds(&rb);
+        root->SetBounds(&rb);
     }
     SetSizing(hs, vs);
 }
@@ -403,10 +456,11 @@ void ToolBarForm::RedrawBox(CBox* box) {
 }
 
 void ToolBarForm::UpdateButtons(MemoryMenuBar* bar) {
-    if (!mRoot || CWind::DontActivate || mPos == kTBStatusBar || !IsVisible()) return;
+    TBFormBox* root = GetRoot();
+    if (!root || CWind::DontActivate || mPos == kTBStatusBar || !IsVisible()) return;
     if (!bar) {
-        for (int i = 0; i < mRoot->GetNumChildren(); ++i) {
-            CBox* box = mRoot->GetNthChild(i);
+        for (int i = 0; i < root->GetNumChildren(); ++i) {
+            CBox* box = root->GetNthChild(i);
             SetAttr(box, kTBProtected | kTBDown, false);
         }
         Inval();
@@ -414,8 +468,8 @@ void ToolBarForm::UpdateButtons(MemoryMenuBar* bar) {
     }
     CWind* wind = GetWind();
     const bool live = IsActive() || (wind && wind->IsActive()) || mPos == kTBFloating;
-    for (int i = 0; i < mRoot->GetNumChildren(); ++i) {
-        CBox* box = mRoot->GetNthChild(i);
+    for (int i = 0; i < root->GetNumChildren(); ++i) {
+        CBox* box = root->GetNthChild(i);
         const uint32_t before = box->GetAttrs();
         if (live) {
             long c = box->GetCommand();
@@ -431,12 +485,129 @@ void ToolBarForm::UpdateButtons(MemoryMenuBar* bar) {
         }
         if (box->GetAttrs() != before) RedrawBox(box);
     }
+    if (live) UpdateChoosers(bar);
+}
+
+void ToolBarForm::UpdateChoosers(MemoryMenuBar* bar) {
+    TBFormBox* root = GetRoot();
+    for (int i = 0; root && i < root->GetNumChildren(); ++i) {
+        CBox* box = root->GetNthChild(i);
+        int32_t shown = 0;
+        const bool hasValue = box->GetLong(&shown) != 0;
+        switch (box->GetCommand()) {
+            case kCmdSizeBox: {
+                const int32_t size = CCommandHandler::GetFontSize();
+                if (!hasValue || shown != size) {
+                    box->SetLong(size);
+                    RedrawBox(box);
+                }
+                break;
+            }
+            case kCmdColourBox: {
+                const int32_t colour = static_cast<int32_t>(bar->GetSelectedColour());
+                if (bar->GetSelectedColour() != kNoSelectedColour && (!hasValue || shown != colour)) {
+                    box->SetLong(colour);
+                    RedrawBox(box);
+                }
+                break;
+            }
+            case kCmdFontChooser: {
+                char face[256] = {0};
+                const int32_t n = box->GetText(face, 255);
+                const std::string current(face, static_cast<size_t>(std::max<int32_t>(n, 0)));
+                const int32_t marked = bar->GetMarkedFontCmd();
+                std::string want = current;
+                if (marked == MemoryMenuBar::kSeveralFonts) {
+                    want.clear();
+                } else if (marked >= kFontCmdBase && marked <= MemoryMenuBar::kLastFontCommand && gpSystemFontMap) {
+                    unsigned char name[256] = {0};
+                    if (gpSystemFontMap->GetFontFace(kFontLocalID, marked - kFontCmdBase, name, nullptr, nullptr))
+                        want.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+                }
+                if (want != current) {
+                    box->SetText(want.data(), static_cast<int32_t>(want.size()));
+                    RedrawBox(box);
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+int ToolBarForm::AddDynamicButton(const char* name, int16_t iconID, long command, int16_t boxID,
+                                  const char* tooltip) {
+    TBFormBox* root = GetRoot();
+    if (!root) return 0;
+    CBox* button = NewBoxByClass(kDynamicButtonClass);
+    if (!button) return 0;
+    const int32_t cmd = static_cast<int32_t>(command);
+    const int16_t one = 1;
+    button->SetProperty(kButtonPropResourceID, &iconID, 2, kPropInt16);
+    button->SetProperty(kBoxPropCmd, &cmd, 4, kPropInt32);
+    button->SetProperty(kButtonPropCanDisplayText, &one, 2, kPropInt16);
+    // The cell starts one pixel right of the last box, as high as it.
+    RECT cell;
+    if (root->GetNumChildren() > 0) {
+        const RECT& last = root->GetNthChild(root->GetNumChildren() - 1)->GetBounds();
+        cell = RECT{last.right + 1, last.top, last.right + 1, last.bottom};
+    } else {
+        TQPoint start;
+        GetInitialOffset(&start);
+        cell = RECT{start.x + 1, start.y, start.x + 1, start.y + mMinHeight};
+    }
+    if (tooltip && *tooltip) mTooltips[button] = tooltip;
+    int textWidth = 0;
+    if (name && *name) {
+        mCaptions[button] = name;
+        button->SetText(name, static_cast<int32_t>(std::strlen(name)));
+        if (mTextShown) {
+            Prepare();
+            TQTextFont(1);
+            TQTextSize(gDefaultFontSize);
+            textWidth = TQTextWidth(name, static_cast<long>(std::strlen(name)));
+            UnPrepare();
+        }
+    }
+    int iconWidth = 0;
+    RECT icon;
+    if (iconID != 0 && TQGetResourceIconRect(&icon, iconID)) iconWidth = icon.right - icon.left;
+    cell.right = cell.left + iconWidth + textWidth + ((iconWidth > 0 && textWidth > 0) ? 10 : 8);
+    button->IBox(kBoxEditable, boxID, &cell);
+    SetFieldProps(button, nullptr, 0);
+    if (!mTextShown) SetAttr(button, kTBTextHidden, true);
+    root->InsertChild(button, root->GetNumChildren(), 0);
+    button->SetBounds(&cell);
+    mContentWidth = std::max<int>(mContentWidth, cell.right);
+    RedrawBox(button);
+    return 1;
+}
+
+void ToolBarForm::RemoveDynamicButtons(int relayout) {
+    TBFormBox* root = GetRoot();
+    if (!root) return;
+    bool removed = false;
+    for (int i = root->GetNumChildren() - 1; i >= 0; --i) {
+        CBox* box = root->GetNthChild(i);
+        if (!box->IsA(kDynamicButtonClass)) continue;
+        if (fFocus == box) fFocus = nullptr;
+        if (mDragBox == box) mDragBox = nullptr;
+        mCaptions.erase(box);
+        mTooltips.erase(box);
+        root->DeleteChild(box);
+        removed = true;
+    }
+    if (!removed) return;
+    mHover = nullptr;
+    if (relayout) SetButtonStates(nullptr, 1);
+    Inval();
 }
 
 CBox* ToolBarForm::BoxAt(TQPoint where) const {
-    if (!mRoot) return nullptr;
-    for (int i = 0; i < mRoot->GetNumChildren(); ++i) {
-        CBox* box = mRoot->GetNthChild(i);
+    TBFormBox* root = GetRoot();
+    if (!root) return nullptr;
+    for (int i = 0; i < root->GetNumChildren(); ++i) {
+        CBox* box = root->GetNthChild(i);
         const RECT& b = box->GetBounds();
         if (where.x >= b.left && where.x < b.right && where.y >= b.top && where.y < b.bottom) return box;
     }
@@ -451,10 +622,10 @@ void ToolBarForm::SelectWindow() {
 }
 
 void ToolBarForm::UpdateCursor(TQPoint where) {
-    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     spLastView = this;
-    CBox* box = BoxAt(where);
     CBox* previous = mHover;
+    CForm::UpdateCursor(where);
+    CBox* box = BoxAt(where);
     mHover = box;
     if (box && IsButton(box) && !(box->GetAttrs() & kTBHot)) {
         SetAttr(box, kTBHot, true);
@@ -465,22 +636,24 @@ void ToolBarForm::UpdateCursor(TQPoint where) {
         RECT b = box->GetBounds();
         TQEasyToolTip(this, &b, tip.c_str(), static_cast<long>(tip.size()), where.x, where.y, 1);
     }
-    if (previous && previous != box && (previous->GetAttrs() & kTBHot)) {
+    if (previous && previous != box && IsValidBox(previous) && (previous->GetAttrs() & kTBHot)) {
         SetAttr(previous, kTBHot, false);
         RedrawBox(previous);
     }
 }
 
 void ToolBarForm::CursorLeave() {
-    if (mHover && (mHover->GetAttrs() & kTBHot)) {
+    if (mHover && IsValidBox(mHover) && (mHover->GetAttrs() & kTBHot)) {
         SetAttr(mHover, kTBHot, false);
         RedrawBox(mHover);
     }
     mHover = nullptr;
-    CPane::CursorLeave();
+    CForm::CursorLeave();
 }
 
 void ToolBarForm::Click(TQPoint where) {
+    // The colour box hands its colour to the view that had the focus.
+    mSavedView = (gGrunt && dynamic_cast<CView*>(gGrunt)) ? static_cast<CView*>(gGrunt) : nullptr;
     CBox* box = BoxAt(where);
     if (gpToolTipWind) {
         gpToolTipWind->ChuckTimer();
@@ -491,42 +664,72 @@ void ToolBarForm::Click(TQPoint where) {
         if (mMovable && TQMouseMoved() && mParent) mParent->DoCommand(kCmdDragToolbar);
         return;
     }
-    if (!mEditable) return;
-    SelectWindow();
-    if (!IsButton(box) || (box->GetAttrs() & kTBProtected)) return;
-    // The button shows pressed while the mouse is held over it; releasing over
-    // it runs its command.
-    const long cmd = box->GetCommand();
-    SetAttr(box, kTBDown, true);
-    RedrawBox(box);
-    while (TQStillDown()) {
-        // A look at the queue lets the display deliver the next input.
-        MSG m;
-        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+    if (box->IsA(CPaneBox::kClassID)) {
+        SelectWindow();
+        return;
     }
-    if (!IsValidView(this)) return;
-    TQPoint up;
-    TQGetMouse(&up);
-    GlobalToLocal(&up);
-    SetAttr(box, kTBDown, false);
-    RedrawBox(box);
-    const RECT& b = box->GetBounds();
-    if (up.x >= b.left && up.x < b.right && up.y >= b.top && up.y < b.bottom) DoTheCommand(cmd);
+    if (TBCustomizing()) {
+        DragButtonOut(box, where);
+        return;
+    }
+    if (!mLive) return;
+    SelectWindow();
+    // The bar draws in the 3-D look whatever the user chose for forms.
+    const int saved = g3DLook;
+    g3DLook = 1;
+    CForm::Click(where);
+    g3DLook = saved;
 }
 
 long ToolBarForm::DoCommand(long cmd) {
-    if ((cmd == kCmdIconsOnly || cmd == kCmdIconsAndText) && mPos != kTBPalette) {
+    if (cmd == kCmdIconsOnly || cmd == kCmdIconsAndText) {
+        if (mPos == kTBPalette) return 0;
         mTextShown = cmd == kCmdIconsAndText;
         SetTBPosition(mPos);
         SetButtonStates(nullptr, 1);
         return 1;
     }
-    return CPane::DoCommand(cmd);
+    return CForm::DoCommand(cmd);
+}
+
+int ToolBarForm::Validate(CBox* box) {
+    if (!box) return 1;
+    CWind* wind = GetWind();
+    if (wind && wind->IsA(kTBWindClass) && static_cast<CTBWind*>(wind)->ValidateTBControl(box)) return 1;
+    switch (box->GetCommand()) {
+        case kCmdSizeBox: {
+            int32_t size = 0;
+            if (gApp && box->GetLong(&size)) gApp->PostCommandToView(this, kCmdPostArgument2, kSizeCmdBase + size);
+            break;
+        }
+        case kCmdColourBox: {
+            int32_t colour = 0;
+            CView* saved = mSavedView;
+            mSavedView = nullptr;
+            if (gApp && saved && IsValidView(saved) && box->GetLong(&colour)) {
+                gApp->PostCommandToView(saved, kCmdColourBox, colour);
+                saved->BecomeFocus();
+            }
+            break;
+        }
+        case kCmdFontChooser: {
+            unsigned char face[256] = {0};
+            const int32_t n = box->GetText(face + 1, 255);
+            if (gApp && n > 0) {
+                face[0] = static_cast<unsigned char>(n);
+                const int32_t id = gpSystemFontMap ? gpSystemFontMap->GetFontIDByFace(kFontLocalID, face) : 0;
+                gApp->PostCommandToView(this, kCmdPostArgument1, kFontCmdBase + id);
+            }
+            break;
+        }
+        default: break;
+    }
+    return 1;
 }
 
 void ToolBarForm::UpdateMenus() {
     UpdateBarMenus();
-    CPane::UpdateMenus();
+    if (mPos != kTBPalette) CForm::UpdateMenus();
 }
 
 void ToolBarForm::UpdateBarMenus() {
@@ -546,44 +749,16 @@ void ToolBarForm::UpdateBarMenus() {
     }
 }
 
-void ToolBarForm::DrawBox(CBox* box) {
-    const RECT& b = box->GetBounds();
-    const uint32_t a = box->GetAttrs();
-    const long cmd = box->GetCommand();
-    if (cmd == kCmdToolbarSpacer) return;
-    if (!IsButton(box)) {
-        RECT r = b;
-        DrawFramedBox(&r, kFrameThinRaised, 1, 1, 0);
-        return;
-    }
-    // Hot buttons are raised, pressed and marked ones sunken, the rest flat.
-    RECT r = b;
-    if (a & kTBDown)
-        DrawEdges(r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
-    else if (a & kTBHot)
-        DrawEdges(r, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
-    std::string text = Caption(box);
-    if (text.empty()) text = std::to_string(cmd);
-    if ((a & kTBTextHidden) && text.size() > 2) text = text.substr(0, 2);
-    SetFore((a & kTBProtected) ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
-    SetBkMode(gDC, TRANSPARENT);
-    TQTextFont(1);
-    TQTextSize(kButtonTextPoints);
-    RECT t = r;
-    t.left += 2;
-    t.top += 2;
-    t.right -= 2;
-    t.bottom -= 2;
-    TQSelectFont();
-    DrawTextA(gDC, text.c_str(), static_cast<int>(text.size()), &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-}
-
 void ToolBarForm::Draw(RECT*) {
     if (!gDC || !mHwnd) return;
     RECT pane = mPaneRect;
     FillRect(gDC, &pane, GetSysColorBrush(COLOR_BTNFACE));
-    if (mRoot)
-        for (int i = 0; i < mRoot->GetNumChildren(); ++i) DrawBox(mRoot->GetNthChild(i));
+    {
+        const int saved = g3DLook;
+        g3DLook = 1;
+        CForm::Draw(&pane);
+        g3DLook = saved;
+    }
     const int L = pane.left, T = pane.top, R = pane.right, B = pane.bottom;
     const int w = R - L, h = B - T;
     auto edge = [&]() { TQSetStdColourBack(mEdgeColour, 0); };

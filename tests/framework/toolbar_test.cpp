@@ -4,6 +4,7 @@
 // menu bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +12,9 @@
 #include <string>
 
 #include "foundation/menubar.h"
+#include "framework/graphics/drawing.h"
+#include "framework/graphics/fontmapper.h"
+#include "framework/windows/commandhandler.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/menubarmemory.h"
 #include "framework/windows/statusbar.h"
@@ -202,18 +206,160 @@ TEST_F(Toolbars, TheFrameShowsItsBarsInsteadOfTheStatusLineAndTheDesktopFillsThe
     EXPECT_TRUE(frame->GetStatusBar());
 }
 
+TEST_F(Toolbars, TheFrameSwappingItsStatusLineForTheStatusBarChangesOnlyByTheirDifference) {
+    Open();
+    CMdiFrame* frame = stage->app->GetMainFrame();
+    // The frame shows its plain status line while its status bar template is
+    // missing.
+    const long statusID = frame->GetStatusBarID();
+    frame->DoCommand(kCmdFrameHideStatusBar);
+    frame->SetStatusBarID(4999, 0);
+    frame->DoCommand(kCmdFrameShowStatusBar);
+    ASSERT_TRUE(frame->GetStatusLine());
+    frame->SetStatusBarID(statusID, 0);
+    RECT before;
+    GetWindowRect(frame->GetWindHnd(), &before);
+    RECT work;
+    GetScreenWorkArea(&work);
+    // The frame fills the work area: it cannot grow at the bottom.
+    ASSERT_EQ(before.bottom, work.bottom - 1);
+    frame->DoCommand(kCmdFrameShowStatusBar);
+    ASSERT_TRUE(frame->GetStatusBar());
+    EXPECT_FALSE(frame->GetStatusLine());
+    RECT after, status;
+    GetWindowRect(frame->GetWindHnd(), &after);
+    frame->GetStatusBar()->GetExteriorRect(&status);
+    EXPECT_EQ(after.bottom - before.bottom, (status.bottom - status.top) - CStatusLine::kHeight);
+    // The status bar sits at the bottom of the client area.
+    RECT client;
+    GetClientRect(frame->GetWindHnd(), &client);
+    EXPECT_EQ(status.bottom, client.bottom);
+}
+
+TEST_F(Toolbars, RunTimeButtonsGoAtTheEndAndAreRemovedTogether) {
+    Open();
+    ToolBar* bar = stage->doc->GetToolbar();
+    // No name and an icon the program does not have: the bare 8 pixels; the
+    // cell starts one pixel right of the spacer, as high as it.
+    ASSERT_EQ(bar->AddDynamicButton("", 4321, 700, 50, "Run it"), 1);
+    TBFormBox* root = Form()->GetRoot();
+    ASSERT_EQ(root->GetNumChildren(), 5);
+    CBox* first = root->GetNthChild(4);
+    EXPECT_TRUE(first->IsA(98));
+    EXPECT_EQ(first->GetID(), 50);
+    EXPECT_EQ(first->GetCommand(), 700);
+    EXPECT_EQ(first->GetBounds().left, 92);
+    EXPECT_EQ(first->GetBounds().right - first->GetBounds().left, 8);
+    EXPECT_EQ(first->GetBounds().top, 2);
+    EXPECT_EQ(first->GetBounds().bottom, 25);
+    EXPECT_EQ(Form()->Tooltip(first), "Run it");
+    // With text shown a name adds its width.
+    stage->MenuCommand(kCmdIconsAndText);
+    bar = stage->doc->GetToolbar();
+    ASSERT_EQ(bar->AddDynamicButton("Go", 0, 701, 51, ""), 1);
+    CBox* second = Form()->GetRoot()->GetNthChild(Form()->GetRoot()->GetNumChildren() - 1);
+    const int w = second->GetBounds().right - second->GetBounds().left;
+    EXPECT_GT(w, 8);
+    EXPECT_EQ(Form()->Caption(second), "Go");
+    bar->RemoveDynamicButtons(1);
+    std::vector<long> left;
+    for (int i = 0; i < Form()->GetRoot()->GetNumChildren(); ++i) left.push_back(Form()->GetRoot()->GetNthChild(i)->GetCommand());
+    EXPECT_EQ(left, (std::vector<long>{18, 19, 20, 999}));
+    EXPECT_EQ(Form()->GetHoverBox(), nullptr);
+}
+
+// A box that holds a number and a text, as the size, colour and font choosers do.
+class CValueBox : public CBox {
+public:
+    static constexpr int32_t kClassID = 241;  // a class id the program does not use
+    const tPropListItem* GetPropertyTablePtr() const override {
+        static const tPropListItem table[] = {{"CValueBox", kPropCString, 0, 0, kClassID},
+                                              QV_BOX_PROPERTY_ROWS(CValueBox){nullptr, 0, 0, 0, 0}};
+        return table;
+    }
+    int GetLong(int32_t* v) override {
+        *v = value;
+        return 1;
+    }
+    int SetLong(int32_t v) override {
+        value = v;
+        return 1;
+    }
+    int32_t SetText(const void* b, int32_t n) override {
+        text.assign(static_cast<const char*>(b), static_cast<size_t>(n));
+        return n;
+    }
+    int32_t GetText(void* b, int32_t size) override {
+        const int32_t n = std::min<int32_t>(size, static_cast<int32_t>(text.size()));
+        std::memcpy(b, text.data(), static_cast<size_t>(n));
+        return n;
+    }
+    int32_t value = 0;
+    std::string text = "Old Face";
+};
+
+TEST_F(Toolbars, TheSizeColourAndFontBoxesShowWhatTheMemoryMenuBarSays) {
+    Open();
+    if (CPropertyRoot* taken = CPropertyRoot::NewRegisteredClass(CValueBox::kClassID)) {
+        const bool ours = dynamic_cast<CValueBox*>(taken) != nullptr;
+        taken->Dispose();
+        ASSERT_TRUE(ours) << "class id " << CValueBox::kClassID << " is in use";
+    }
+    CPropertyRoot::RegisterClass(CValueBox::kClassID, [] { return static_cast<CPropertyRoot*>(new CValueBox); });
+    const RECT b16{0, 0, 16, 16};
+    ASSERT_EQ(InstallToolbarTemplate(7100, {{CValueBox::kClassID, 75, b16},
+                                            {CValueBox::kClassID, 76, b16},
+                                            {CValueBox::kClassID, 4000, b16}}),
+              0);
+    auto* doc = new CToolbarDoc;
+    ASSERT_EQ(doc->IToolbarDoc(7100, 0), 0);
+    doc->Select();
+    doc->pane->BecomeFocus();
+    stage->Pump();
+    ToolBarForm* f = doc->GetToolbar()->GetView();
+    ASSERT_EQ(f->GetRoot()->GetNumChildren(), 3);
+    auto* size = static_cast<CValueBox*>(f->GetRoot()->GetNthChild(0));
+    auto* colour = static_cast<CValueBox*>(f->GetRoot()->GetNthChild(1));
+    auto* font = static_cast<CValueBox*>(f->GetRoot()->GetNthChild(2));
+    // Font boxes are 100 wide and the choosers 23 high.
+    EXPECT_EQ(font->GetBounds().right - font->GetBounds().left, 100);
+    EXPECT_EQ(size->GetBounds().right - size->GetBounds().left, 40);
+    EXPECT_EQ(size->GetBounds().bottom - size->GetBounds().top, 23);
+    MemoryMenuBar* bar = stage->app->GetMemoryMenuBar();
+    ASSERT_TRUE(gpSystemFontMap && gpSystemFontMap->Count() > 0);
+    unsigned char face[256] = {0};
+    ASSERT_TRUE(gpSystemFontMap->GetFontFaceByIndex(0, face, nullptr, nullptr));
+    const int32_t fontID = gpSystemFontMap->GetFontIDByIndex(kFontLocalID, 0);
+    bar->TurnOffAll();
+    bar->SetSelectedColour(0x11223300);
+    bar->CheckCmd(4000 + fontID);
+    f->UpdateButtons(bar);
+    EXPECT_EQ(size->value, CCommandHandler::GetFontSize());
+    EXPECT_EQ(static_cast<uint32_t>(colour->value), 0x11223300u);
+    EXPECT_EQ(font->text, std::string(reinterpret_cast<const char*>(face + 1), face[0]));
+    // No colour leaves the colour box alone; several fonts empty the font box.
+    bar->SetSelectedColour(kNoSelectedColour);
+    bar->CheckCmd(3999);
+    f->UpdateButtons(bar);
+    EXPECT_EQ(static_cast<uint32_t>(colour->value), 0x11223300u);
+    EXPECT_EQ(font->text, "");
+    doc->Dispose();
+}
+
 TEST_F(Toolbars, RunningIdsCountUpAndAreNotHandedOutAgain) {
     Open();
     ToolBarApp* app = stage->app;
-    // The toolbar and the status bar took 1 and 2.
-    EXPECT_EQ(stage->doc->GetToolbar()->GetID(), 1);
-    EXPECT_EQ(stage->doc->GetStatusBar()->GetID(), 2);
-    EXPECT_EQ(app->NextToolbarID(), 3);
-    EXPECT_EQ(app->FindToolBar(1), stage->doc->GetToolbar());
+    // The frame's status bar came first; the window's toolbar and status bar
+    // took the next two ids.
+    const long first = stage->doc->GetToolbar()->GetID();
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(stage->doc->GetStatusBar()->GetID(), first + 1);
+    EXPECT_EQ(app->NextToolbarID(), first + 2);
+    EXPECT_EQ(app->FindToolBar(first), stage->doc->GetToolbar());
     stage->doc->CloseToolbar(true);
-    EXPECT_EQ(app->FindToolBar(1), nullptr);
+    EXPECT_EQ(app->FindToolBar(first), nullptr);
     stage->doc->OpenToolbar(kTBTop);
-    EXPECT_EQ(stage->doc->GetToolbar()->GetID(), 3);
+    EXPECT_EQ(stage->doc->GetToolbar()->GetID(), first + 2);
 }
 
 TEST_F(Toolbars, ButtonStatesFollowTheMemoryMenuBar) {
@@ -314,7 +460,8 @@ std::string LineWith(const std::vector<std::string>& lines, const std::string& p
 
 TEST(ToolbarVerb, DumpsTheCellsAndHideToolbarFromTheMenuShrinksTheWindowAndStoresTheRecord) {
     std::vector<std::string> open = RunToolbarVerb("--dump");
-    EXPECT_EQ(LineWith(open, "toolbar "), "toolbar 7000 id 1 pos 0 rect (0, 0, 400, 28) content 91 x 25");
+    EXPECT_EQ(LineWith(open, "toolbar ").rfind("toolbar 7000 id 2 pos 0 rect (0, 0, 400, 28) content 91 x 25 screen (", 0),
+              0u);
     EXPECT_EQ(LineWith(open, "  button 18"), "  button 18 (11, 2, 34, 25) attrs 40000000 \"Cut\"");
     EXPECT_EQ(LineWith(open, "  button 19").substr(0, 24), "  button 19 (35, 2, 58, ");
     EXPECT_EQ(LineWith(open, "  button 20").substr(0, 24), "  button 20 (59, 2, 82, ");

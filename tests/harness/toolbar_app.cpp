@@ -15,11 +15,19 @@
 #include "foundation/resource_chain.h"
 #include "foundation/rezfmt.h"
 #include "framework/globals.h"
+#include "framework/graphics/drawing.h"
+#include "framework/graphics/frames.h"
+#include "framework/graphics/drawstate.h"
+#include "platform/wingdi.h"
+#include <algorithm>
+#include "framework/windows/commandhandler.h"
 #include "framework/windows/contextmenu.h"
 #include "framework/windows/mdiframe.h"
 #include "platform/mdi.h"
 #include "framework/windows/prefsfile.h"
 #include "framework/windows/statusbar.h"
+#include "framework/windows/tbcustom.h"
+#include "framework/forms/formtemplate.h"
 #include "framework/windows/toolbarform.h"
 #include "framework/windows/tooltip.h"
 #include "client/startup.h"
@@ -45,8 +53,6 @@ std::string RectText(const RECT& r) {
     return buf;
 }
 
-CPropertyRoot* NewStandInButton() { return new CStandInButton; }
-
 // Runs `write` on the preferences file opened for writing, then commits it.
 template <typename F>
 int WithPrefsForWriting(F write) {
@@ -64,20 +70,15 @@ int WithPrefsForWriting(F write) {
 
 }  // namespace
 
-void RegisterStandInButton() {
-    CPropertyRoot* probe = CPropertyRoot::NewRegisteredClass(35);
-    if (probe) {
-        probe->Dispose();
-        return;
-    }
-    CPropertyRoot::RegisterClass(35, NewStandInButton);
-}
-
-int InstallToolbarTemplate(long id, const std::vector<TBBoxSpec>& boxes) {
+int InstallToolbarTemplate(long id, const std::vector<TBBoxSpec>& boxes, const std::string& title) {
     CPropertyStream s;
     auto i16 = [&](int32_t pid, int16_t v) { s.WriteProperty(pid, &v, 2, kPropInt16); };
     auto i32 = [&](int32_t pid, int32_t v) { s.WriteProperty(pid, &v, 4, kPropInt32); };
     i16(kPropIdClass, CPaneBox::kClassID);
+    if (!title.empty()) {
+        std::string p = std::string(1, static_cast<char>(title.size())) + title;
+        s.WriteProperty(kFormPropTitle, p.data(), static_cast<int32_t>(p.size()), kPropPString);
+    }
     s.WriteListBegin();
     int16_t field = 1;
     for (const TBBoxSpec& b : boxes) {
@@ -85,6 +86,8 @@ int InstallToolbarTemplate(long id, const std::vector<TBBoxSpec>& boxes) {
         i16(kBoxPropID, field++);
         s.WriteProperty(kBoxPropBounds, &b.bounds, sizeof b.bounds, kPropRect);
         i32(kBoxPropCmd, static_cast<int32_t>(b.command));
+        // Toolbar buttons may show their captions.
+        if (b.classId == 35) i16(107, 1);
     }
     s.WriteListEnd();
     s.WriteEnd();
@@ -117,6 +120,20 @@ std::vector<uint8_t> StoredToolbarPrefs(long id) {
     out.resize(TQGetHandleSize(h));
     uint32_t n = static_cast<uint32_t>(out.size());
     TQHandleToPtr(h, out.data(), &n);
+    gpPrefsFile->ReleaseAResource(&h);
+    return out;
+}
+
+std::vector<long> StoredToolbarCommands(long id) {
+    std::vector<long> out;
+    if (!gpPrefsFile) return out;
+    TQHandle h = gpPrefsFile->GetResource(kTemplateType, static_cast<int16_t>(id));
+    if (!h) return out;
+    CPaneBox root;
+    const RECT empty{0, 0, 0, 0};
+    root.IBox(0, 0, &empty);
+    if (LoadFormTemplate(h, &root, nullptr) == 0)
+        for (int i = 0; i < root.GetNumChildren(); ++i) out.push_back(root.GetNthChild(i)->GetCommand());
     gpPrefsFile->ReleaseAResource(&h);
     return out;
 }
@@ -182,7 +199,6 @@ bool ToolbarStage::Open(const ToolbarOptions& options, std::string* error) {
     gApp = app;
     open_ = true;
     if (options.show) QvClockUseFake(false);
-    RegisterStandInButton();
     // The button captions are the program's menu strings.
     if (!gpAppResFile) {
         program_ = new CWinResFile;
@@ -208,8 +224,11 @@ bool ToolbarStage::Open(const ToolbarOptions& options, std::string* error) {
     bar.push_back({CBox::kClassID, kCmdToolbarSpacer, b16});
     std::vector<TBBoxSpec> status = {{CBox::kClassID, StatusBarForm::kCmdTextBox, RECT{0, 2, 200, 20}},
                                      {CBox::kClassID, StatusBarForm::kCmdGauge, RECT{200, 2, 300, 20}}};
+    std::vector<TBBoxSpec> frameBar;
+    for (long c : kTestFrameButtonCommands) frameBar.push_back({35, c, b16});
+    frameBar.push_back({CBox::kClassID, kCmdToolbarSpacer, b16});
     if (InstallToolbarTemplate(kTestToolbarID, bar) != 0 || InstallToolbarTemplate(kTestStatusBarID, status) != 0 ||
-        InstallToolbarTemplate(kTestFrameToolbarID, bar) != 0) {
+        InstallToolbarTemplate(kTestFrameToolbarID, frameBar) != 0) {
         *error = "the toolbar templates could not be written";
         return false;
     }
@@ -232,6 +251,7 @@ bool ToolbarStage::Open(const ToolbarOptions& options, std::string* error) {
         return false;
     }
     Pump();
+    TBCustomizeDlg::gToolBarEdit = options.customize ? 1 : 0;
     return true;
 }
 
@@ -256,6 +276,7 @@ void ToolbarStage::MenuCommand(long cmd) {
 void ToolbarStage::Close() {
     if (!open_) return;
     open_ = false;
+    TBCustomizeDlg::gToolBarEdit = 0;
     if (doc) doc->Dispose();
     doc = nullptr;
     CloseStage();
@@ -286,9 +307,12 @@ std::vector<std::string> ToolbarStage::Dump() {
         ToolBarForm* f = bar->GetView();
         RECT e;
         bar->GetExteriorRect(&e);
+        TQPoint origin{0, 0};
+        f->LocalToGlobal(&origin);
         out.push_back("toolbar " + std::to_string(bar->GetTemplateID()) + " id " + std::to_string(bar->GetID()) +
                       " pos " + std::to_string(bar->GetPos()) + " rect " + RectText(e) + " content " +
-                      std::to_string(f->GetContentWidth()) + " x " + std::to_string(f->GetContentHeight()));
+                      std::to_string(f->GetContentWidth()) + " x " + std::to_string(f->GetContentHeight()) +
+                      " screen (" + std::to_string(origin.x) + ", " + std::to_string(origin.y) + ")");
         for (int i = 0; f->GetRoot() && i < f->GetRoot()->GetNumChildren(); ++i) {
             CBox* box = f->GetRoot()->GetNthChild(i);
             char attrs[16];
@@ -315,10 +339,21 @@ std::vector<std::string> ToolbarStage::Dump() {
         RECT fr;
         GetWindowRect(frame->GetWindHnd(), &fr);
         std::string line = "frame " + RectText(fr);
+        std::string frameBar;
         if (ToolBar* bar = frame->GetToolbar()) {
             RECT e;
             bar->GetExteriorRect(&e);
             line += " toolbar " + RectText(e);
+            ToolBarForm* f = bar->GetView();
+            TQPoint origin{0, 0};
+            f->LocalToGlobal(&origin);
+            frameBar = "frame toolbar " + std::to_string(bar->GetTemplateID()) + " screen (" +
+                       std::to_string(origin.x) + ", " + std::to_string(origin.y) + ") buttons";
+            for (int i = 0; f->GetRoot() && i < f->GetRoot()->GetNumChildren(); ++i) {
+                const RECT& b = f->GetRoot()->GetNthChild(i)->GetBounds();
+                frameBar += " " + std::to_string(f->GetRoot()->GetNthChild(i)->GetCommand()) + "@" +
+                            std::to_string(b.left);
+            }
         }
         if (CStatusBar* sb = frame->GetStatusBar()) {
             RECT e;
@@ -336,6 +371,12 @@ std::vector<std::string> ToolbarStage::Dump() {
             line += " desktop " + RectText(RECT{tl.x, tl.y, br.x, br.y});
         }
         out.push_back(line);
+        if (!frameBar.empty()) out.push_back(frameBar);
+    }
+    for (long id : {kTestToolbarID, kTestFrameToolbarID}) {
+        std::string saved = "QVtb " + std::to_string(id);
+        for (long c : StoredToolbarCommands(id)) saved += " " + std::to_string(c);
+        out.push_back(saved);
     }
     std::vector<uint8_t> prefs = StoredToolbarPrefs(kTestToolbarID);
     std::string line = "QVtp " + std::to_string(kTestToolbarID) + " size " + std::to_string(prefs.size()) + ":";
@@ -372,6 +413,8 @@ int RunToolbarVerb(int argc, char** argv) {
             o.textShown = true;
         } else if (a == "--frame") {
             o.frameBars = true;
+        } else if (a == "--customize") {
+            o.customize = true;
         } else if (a == "--wait") {
             o.waitMs = std::atoi(next().c_str());
         } else if (a == "--screenshot") {
@@ -412,7 +455,7 @@ int RunToolbarVerb(int argc, char** argv) {
 
 QVHARNESS_VERB("toolbar",
                "qvharness toolbar [--script FILE] [--command N]... [--dump] [--text] [--show] [--wait MS] "
-               "[--screenshot FILE.png] [--frame]  a window with a toolbar and a status bar",
+               "[--screenshot FILE.png] [--frame] [--customize]  a window with a toolbar and a status bar",
                RunToolbarVerb);
 
 }  // namespace qvharness

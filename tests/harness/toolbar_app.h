@@ -5,8 +5,11 @@
 //
 //   qvharness toolbar [--script FILE] [--command N]... [--dump] [--show]
 //                     [--wait MS] [--screenshot FILE.png] [--text] [--frame]
+//                     [--customize]
 //
-// With --frame the frame shows a toolbar and the status bar too.
+// With --frame the frame shows a toolbar and the status bar too; with
+// --customize the toolbars are in customise mode (a press on a button drags it),
+// and the dump shows the user's saved toolbar templates.
 //
 // The script is the app stage's input file ("mouse MS X Y [left] [right]",
 // "key MS VK down|up"); the commands run after it, in order, as menu choices.
@@ -31,17 +34,11 @@ inline constexpr long kTestStatusBarID = 758;
 // The frame's toolbar (with --frame).
 inline constexpr long kTestFrameToolbarID = 7001;
 inline constexpr long kTestButtonCommands[3] = {18, 19, 20};
+// The frame's toolbar buttons.
+inline constexpr long kTestFrameButtonCommands[2] = {21, 22};
 // What a document window's context menu offers: 20, a separator, 21, a
 // skipped stretch (260 .. 261) and 22.
 inline const std::vector<long> kTestContextCommands = {20, 0, 21, 260, 23, 261, 0, 22};
-
-// A toolbar button until the button classes exist: a box of class 35.
-class CStandInButton : public CBox {
-public:
-    bool IsA(int32_t classId) const override { return classId == 35 || CBox::IsA(classId); }
-};
-// Registers class 35 as the stand-in button when no button class is registered.
-void RegisterStandInButton();
 
 // One box of a toolbar template.
 struct TBBoxSpec {
@@ -49,12 +46,16 @@ struct TBBoxSpec {
     long command;
     RECT bounds;
 };
-// Writes a toolbar template ('QVtb' id) into the preferences file: 0 or an error.
-int InstallToolbarTemplate(long id, const std::vector<TBBoxSpec>& boxes);
+// Writes a toolbar template ('QVtb' id) into the preferences file, with a title
+// when one is given: 0 or an error.
+int InstallToolbarTemplate(long id, const std::vector<TBBoxSpec>& boxes, const std::string& title = "");
 // Removes the stored settings of a template.
 void ForgetToolbarPrefs(long id);
 // The stored settings record, or an empty vector.
 std::vector<uint8_t> StoredToolbarPrefs(long id);
+// The commands of the boxes of a toolbar template as the preferences file holds
+// it (the user's copy once the bar was customised); empty when there is none.
+std::vector<long> StoredToolbarCommands(long id);
 
 // The client application object's double, as a toolbar application.
 class CToolbarTestApp : public ToolBarApp {
@@ -88,6 +89,8 @@ struct ToolbarOptions {
     bool show = false;
     bool textShown = false;
     bool frameBars = false;
+    // The toolbars are in customise mode, as while the customise dialog is open.
+    bool customize = false;
     int waitMs = 0;
     std::string screenshot;
 };
