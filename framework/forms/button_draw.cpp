@@ -117,7 +117,7 @@ void DrawButtonBackground(int down, const RECT* rect, uint32_t attributes) {
             TQFrameRect(&r);
             GrowRect(&r, -1);
         }
-        DrawFramedBox(&r, down ? kFramePressedButton : kFrameButton, 1, g3DLook, 0);
+        DrawFramedBox(&r, down ? kFramePressedButton : kFrameButton, 0, g3DLook, 0);
         TQSetStdColourBack(kStdColourWindowText, 0);
         return;
     }

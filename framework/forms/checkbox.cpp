@@ -30,6 +30,43 @@ void CentreIn(RECT* r, const RECT& in) {
 
 }  // namespace
 
+int MarkedFieldOptimalSize(CStringField* field, int16_t markIcon, RECT* rect, int extraWidth, int extraHeight) {
+    if (rect == nullptr) return 0;
+    RECT mark{0, 0, 0, 0};
+    if (!TQGetResourceIconRect(&mark, markIcon)) return 0;
+    RECT caption{0, 0, 0, 0};
+    if (!field->CStringField::GetOptimalSize(&caption, 0, 0)) return 0;
+    rect->right = rect->left + (caption.right - caption.left) + (mark.right - mark.left) + extraWidth;
+    rect->bottom = rect->top + std::max(caption.bottom - caption.top, mark.bottom - mark.top) + extraHeight;
+    return 1;
+}
+
+void DrawMarkedFieldCaption(CStringField* field, int flags) {
+    const uint32_t attrs = field->GetAttrs();
+    const bool mask = (attrs & kBoxEditable) != 0 && (attrs & kBoxDefaultButton) == 0;
+    if (mask) field->SetAttrs(attrs & ~static_cast<uint32_t>(kBoxEditable));
+    field->CStringField::Draw(flags);
+    if (mask) field->SetAttrs(field->GetAttrs() | kBoxEditable);
+}
+
+bool CaptionFocusRect(CStringField* field, RECT* out) {
+    char text[256];
+    const int32_t n = std::clamp<int32_t>(field->GetText(text, 255), 0, 255);
+    if (n == 0) return false;
+    *out = field->GetContentsRect();
+    if ((field->GetAttrs() & kBoxOwnColours) == 0) {
+        field->SetFont();
+        const long right = out->left + TQTextWidth(text, n) + 5;
+        if (right < out->right) out->right = static_cast<LONG>(right);
+    }
+    return true;
+}
+
+void UpdateMarkedFieldMenus(CStringField* field) {
+    if (gMenuBar != nullptr) gMenuBar->EnableCmd(kFieldCmdCopy);
+    field->CStringField::UpdateMenus();
+}
+
 const tPropListItem* CCheckBox::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {
         {"CCheckBox", kPropCString, 0, 0, kClassID},
@@ -78,14 +115,8 @@ void CCheckBox::SetExtraData(int16_t kind, const void* bytes, int32_t length) {
 }
 
 int CCheckBox::GetOptimalSize(RECT* rect, int extraWidth, int extraHeight) {
-    if (rect == nullptr) return 0;
-    RECT mark{0, 0, 0, 0};
-    if (!TQGetResourceIconRect(&mark, ResourceID != 0 ? ResourceID : kCheckMarkSizeIcon)) return 0;
-    RECT caption{0, 0, 0, 0};
-    if (!CStringField::GetOptimalSize(&caption, 0, 0)) return 0;
-    rect->right = rect->left + (caption.right - caption.left) + (mark.right - mark.left) + extraWidth;
-    rect->bottom = rect->top + std::max(caption.bottom - caption.top, mark.bottom - mark.top) + extraHeight;
-    return 1;
+    return MarkedFieldOptimalSize(this, ResourceID != 0 ? ResourceID : kCheckMarkSizeIcon, rect, extraWidth,
+                                  extraHeight);
 }
 
 void CCheckBox::GetPrimaryProperty(int32_t* id, int32_t* kind) {
@@ -127,11 +158,7 @@ void CCheckBox::CalcAreas() {
 
 void CCheckBox::Draw(int flags) {
     if ((fAttributes & kBoxTransparent) == 0) DrawFramedBox(&fAbsBounds, kFrameFillOnly, 0, g3DLook, 0);
-    // The caption never gets the editable look.
-    const uint32_t saved = fAttributes;
-    if ((fAttributes & kBoxEditable) != 0 && (fAttributes & kBoxDefaultButton) == 0) fAttributes &= ~kBoxEditable;
-    CStringField::Draw(flags);
-    fAttributes = (fAttributes & ~kBoxEditable) | (saved & kBoxEditable);
+    DrawMarkedFieldCaption(this, flags);
     DrawMark(0);
 }
 
@@ -171,16 +198,7 @@ void CCheckBox::DrawMark(int pressed) {
 void CCheckBox::DrawFocus() {
     if (!IsFocusShown()) return;
     RECT focus;
-    char text[256];
-    const int32_t n = std::clamp<int32_t>(GetText(text, 255), 0, 255);
-    if (n > 0) {
-        focus = fContents;
-        if ((fAttributes & kBoxOwnColours) == 0) {
-            SetFont();
-            const long right = focus.left + TQTextWidth(text, n) + 5;
-            if (right < focus.right) focus.right = static_cast<LONG>(right);
-        }
-    } else {
+    if (!CaptionFocusRect(this, &focus)) {
         focus = fBoxRect;
         GrowRect(&focus, -2);
     }
@@ -197,10 +215,7 @@ void CCheckBox::DoKeyDown(int16_t character, int16_t) {
 
 void CCheckBox::UpdateCursor(TQPoint) { TQSetCursor(IsEditable() ? kCheckCursor : kArrowCursor); }
 
-void CCheckBox::UpdateMenus() {
-    if (gMenuBar != nullptr) gMenuBar->EnableCmd(kFieldCmdCopy);
-    CStringField::UpdateMenus();
-}
+void CCheckBox::UpdateMenus() { UpdateMarkedFieldMenus(this); }
 
 void CCheckBox::Toggle() {
     ++State;

@@ -35,6 +35,19 @@ inline constexpr int kCheckCursor = 133;
 // Command 251: the field is complete; the form validates its focus.
 inline constexpr long kCmdFieldComplete = 251;
 
+// What check boxes and radio buttons share: a caption beside a mark.
+// The optimal size: the caption's and the mark icon's side by side; 0 when
+// either size is not known.
+int MarkedFieldOptimalSize(CStringField* field, int16_t markIcon, RECT* rect, int extraWidth, int extraHeight);
+// Draws the caption as a string field does, without the editable look unless
+// the field is also framed as an entry (attribute 0x8000).
+void DrawMarkedFieldCaption(CStringField* field, int flags);
+// The focus frame around a caption: the content rectangle, its right edge
+// pulled in to the caption's end; false when the caption is empty.
+bool CaptionFocusRect(CStringField* field, RECT* out);
+// Enables Copy, then the field's own menu items.
+void UpdateMarkedFieldMenus(CStringField* field);
+
 class CCheckBox : public CStringField {
 public:
     static constexpr int32_t kClassID = 27;

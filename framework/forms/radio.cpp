@@ -88,22 +88,13 @@ int CRadioButton::SetLong(int32_t value) {
 }
 
 void CRadioButton::SetExtraData(int16_t kind, const void* bytes, int32_t length) {
-    if (kind == kExtraCheckCaption) {
-        SetText(bytes, length);
-        return;
-    }
-    CBox::SetExtraData(kind, bytes, length);
+    // As a check box: kind 85 is the caption.
+    if (kind == kExtraCheckCaption) SetText(bytes, length);
+    else CBox::SetExtraData(kind, bytes, length);
 }
 
 int CRadioButton::GetOptimalSize(RECT* rect, int extraWidth, int extraHeight) {
-    if (rect == nullptr) return 0;
-    RECT mark{0, 0, 0, 0};
-    if (!TQGetResourceIconRect(&mark, ResourceID != 0 ? ResourceID : kRadioMarkFlat)) return 0;
-    RECT caption{0, 0, 0, 0};
-    if (!CStringField::GetOptimalSize(&caption, 0, 0)) return 0;
-    rect->right = rect->left + (caption.right - caption.left) + (mark.right - mark.left) + extraWidth;
-    rect->bottom = rect->top + std::max(caption.bottom - caption.top, mark.bottom - mark.top) + extraHeight;
-    return 1;
+    return MarkedFieldOptimalSize(this, ResourceID != 0 ? ResourceID : kRadioMarkFlat, rect, extraWidth, extraHeight);
 }
 
 void CRadioButton::GetPrimaryProperty(int32_t* id, int32_t* kind) {
@@ -128,10 +119,7 @@ void CRadioButton::CalcAreas() {
 }
 
 void CRadioButton::Draw(int flags) {
-    const uint32_t saved = fAttributes;
-    if ((fAttributes & kBoxEditable) != 0 && (fAttributes & kBoxDefaultButton) == 0) fAttributes &= ~kBoxEditable;
-    CStringField::Draw(flags);
-    fAttributes = (fAttributes & ~kBoxEditable) | (saved & kBoxEditable);
+    DrawMarkedFieldCaption(this, flags);
     DrawMark(0);
 }
 
@@ -155,16 +143,7 @@ void CRadioButton::DrawMark(int pressed) {
 void CRadioButton::DrawFocus() {
     if (!IsFocusShown()) return;
     RECT focus;
-    char text[256];
-    const int32_t n = std::clamp<int32_t>(GetText(text, 255), 0, 255);
-    if (n > 0) {
-        focus = fContents;
-        if ((fAttributes & kBoxOwnColours) == 0) {
-            SetFont();
-            const long right = focus.left + TQTextWidth(text, n) + 5;
-            if (right < focus.right) focus.right = static_cast<LONG>(right);
-        }
-    } else {
+    if (!CaptionFocusRect(this, &focus)) {
         TQSetStdColourBack(kStdColourWindowText, 0);
         focus = fMarkRect;
         GrowRect(&focus, -2);
@@ -180,10 +159,7 @@ void CRadioButton::DoKeyDown(int16_t character, int16_t) {
     if (IsEditable() && character == ' ') SetButton();
 }
 
-void CRadioButton::UpdateMenus() {
-    if (gMenuBar != nullptr) gMenuBar->EnableCmd(kFieldCmdCopy);
-    CStringField::UpdateMenus();
-}
+void CRadioButton::UpdateMenus() { UpdateMarkedFieldMenus(this); }
 
 void CRadioButton::SetStateNow(int16_t state) {
     State = state;

@@ -8,6 +8,7 @@
 //   click X Y [shift] [ctrl] [right]   a click at a point of the form
 //   double-click X Y               two clicks within the double-click time
 //   advance MS                     the clock moves on
+//   dump                           the box tree, printed with the log
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -123,14 +124,25 @@ void Modifiers(bool down, bool shift, bool ctrl) {
     if (ctrl) QvInjectKey(VK_CONTROL, down);
 }
 
+// A press and release at a point of the pane, played as a script on the fake
+// clock so that a box tracking the mouse while the button is down (a button,
+// a check box) sees the release.
 void Click(CWin* pane, int x, int y, bool right) {
     POINT p{x, y};
     ClientToScreen(pane->GetWindHnd(), &p);
     const unsigned button = right ? QV_MOUSE_RIGHT : QV_MOUSE_LEFT;
-    QvInjectMouse(p.x, p.y, 0);
-    QvInjectMouse(p.x, p.y, button);
-    Settle();
-    QvInjectMouse(p.x, p.y, 0);
+    QvInputScriptBegin(1);
+    QvInputScriptMouse(0, p.x, p.y, 0);
+    QvInputScriptMouse(1, p.x, p.y, button);
+    QvInputScriptMouse(30, p.x, p.y, 0);
+    QvInputScriptMouse(31, p.x, p.y, 0);
+    while (QvInputScriptActive()) {
+        MSG m;
+        if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    }
     Settle();
 }
 
@@ -206,6 +218,9 @@ bool PlayFormScript(const std::string& path, CHarnessForm* form, std::string* er
                 Click(form, x, y, false);
             }
             Modifiers(false, flag("shift"), flag("ctrl"));
+        } else if (verb == "dump") {
+            std::istringstream tree(DumpBoxTree(form));
+            for (std::string l; std::getline(tree, l);) FormLog().push_back(l);
         } else if (verb == "advance") {
             if (args.empty()) return bad();
             QvClockAdvance(static_cast<DWORD>(std::atol(args[0].c_str())));

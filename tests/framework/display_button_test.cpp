@@ -1,0 +1,123 @@
+// The form of buttons, check boxes, radio buttons, icon strings,
+// concatenations and marquees on a real X display (Xvfb under tools/test): what
+// the screen shows is what the window drew, and the window drew every kind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/handles.h"
+#include "framework/forms/checkbox.h"
+#include "framework/forms/marquee.h"
+#include "framework/forms/radio.h"
+#include "platform/display_sdl.h"
+#include "platform/surface.h"
+#include "platform/window_display.h"
+#include "tests/framework/buttons_fixtures.h"
+#include "tests/harness/form_harness.h"
+#include "tests/harness/recording_app.h"
+#include "tests/support/display_session.h"
+#include "tests/support/test_home.h"
+
+namespace {
+
+using namespace buttonsfixtures;
+
+class DisplayButtons : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (window != nullptr) window->Dispose();
+        program.reset();
+        if (staged) qvharness::CloseStage();
+        if (started) QvDisplayStop();
+    }
+
+    qvtest::DisplaySession session_;
+    std::unique_ptr<qvharness::ScopedProgramResources> program;
+    CWin* window = nullptr;
+    bool staged = false;
+    bool started = false;
+};
+
+TEST_F(DisplayButtons, TheScreenShowsEveryFieldKindAsTheWindowDrewIt) {
+    const std::string why = session_.Open({"import"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
+    staged = true;
+    program = std::make_unique<qvharness::ScopedProgramResources>();
+    ASSERT_TRUE(QvDisplayStart()) << "the display driver did not start";
+    started = true;
+
+    window = new CWin;
+    RECT bounds{60, 60, 500, 400};
+    ASSERT_EQ(window->IWin("Buttons", &bounds, 1, kWFCaption | kWFSysMenu | kWFBorder | kWFTopLevel, nullptr, gApp), 0);
+    auto* form = new qvharness::CHarnessForm;
+    RECT paneBounds{0, 0, 420, 300};
+    TQHandle h = formfixtures::ToHandle(ButtonsTemplate());
+    ASSERT_EQ(form->IByHandle(kButtonsFormID, kWFChildPane, &paneBounds, window, window, h, kButtonsFormID), 0);
+    TQDispose(&h);
+    form->SetLong(int16_t{kThreeStateBox}, 1);
+    form->SetLong(int16_t{kRadioGroup}, 2);
+    window->Show();
+    qvtest::RunMessages(200);
+    // The marquee's text enters from the right: some steps bring it in.
+    auto* marquee = static_cast<CMarqueeField*>(form->GetBoxPtr(kMarquee));
+    for (int n = 0; n < 12; ++n) marquee->ScrollText();
+
+    HWND top = window->GetWindHnd();
+    auto drawn = [&](int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(form->GetWindHnd(), &p);
+        RECT tr;
+        GetWindowRect(top, &tr);
+        QvSurface* s = QvWindowSurface(top);
+        return QvSurfacePixels(s)[static_cast<size_t>(p.y - tr.top) * (QvSurfaceStride(s) / 4) + (p.x - tr.left)] &
+               0xFFFFFFu;
+    };
+    std::vector<uint32_t> screen;
+    int sw = 0, sh = 0;
+    auto shown = [&](int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(form->GetWindHnd(), &p);
+        return p.x >= 0 && p.y >= 0 && p.x < sw && p.y < sh ? screen[static_cast<size_t>(p.y) * sw + p.x] & 0xFFFFFFu
+                                                             : 0xFFFFFFFFu;
+    };
+    // Every field's rectangle holds ink of its own: more than one colour.
+    auto inked = [&](int16_t id) {
+        const RECT& b = form->GetBoxPtr(id)->GetFullBounds();
+        const uint32_t first = drawn(b.left + 1, b.top + 1);
+        for (int y = b.top; y < b.bottom; ++y)
+            for (int x = b.left; x < b.right; ++x)
+                if (drawn(x, y) != first) return true;
+        return false;
+    };
+    const int16_t kinds[] = {kOKButton, kRepeatButton, kURLButton, kPlainButton, kIconButton, kThreeStateBox,
+                             kPlainBox, kRadioGroup,   kIconString, kConcatenation, kMarquee};
+    bool same = false;
+    for (int attempt = 0; attempt < 10 && !same; ++attempt) {
+        qvtest::RunMessages(200);
+        ASSERT_TRUE(qvtest::GrabScreen(screen, sw, sh)) << "import -window root failed";
+        same = true;
+        for (int16_t id : kinds) {
+            const RECT& b = form->GetBoxPtr(id)->GetFullBounds();
+            for (int y = b.top; y < b.bottom && same; y += 3)
+                for (int x = b.left; x < b.right && same; x += 3)
+                    if (shown(x, y) != drawn(x, y)) same = false;
+        }
+    }
+    EXPECT_TRUE(same) << "the screen does not show what the window drew";
+    for (int16_t id : kinds) EXPECT_TRUE(inked(id)) << "field " << id << " drew nothing";
+    // The check mark of the marked box and the dot of the second radio button.
+    auto* check = static_cast<CCheckBox*>(form->GetBoxPtr(kThreeStateBox));
+    const RECT& mark = check->GetMarkRect();
+    bool black = false;
+    for (int y = mark.top; y < mark.bottom; ++y)
+        for (int x = mark.left; x < mark.right; ++x) black = black || drawn(x, y) == 0;
+    EXPECT_TRUE(black) << "no check mark";
+    auto* radio = static_cast<CRadioButton*>(form->GetBoxPtr(kRadioFirst + 1));
+    const RECT& dot = radio->GetMarkRect();
+    EXPECT_EQ(drawn((dot.left + dot.right) / 2, (dot.top + dot.bottom) / 2), 0u) << "no radio dot";
+    std::system(("import -window root '" + qvtest::Home() + "/buttons.png' 2>/dev/null").c_str());
+}
+
+}  // namespace
