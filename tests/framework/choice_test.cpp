@@ -48,7 +48,6 @@ class ChoiceFormTest : public fwtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        qvharness::EnsureFormStandIns();
         QvResetInput();
         win = Window("Choices", RECT{50, 50, 500, 450});
         form = new CCommandForm;

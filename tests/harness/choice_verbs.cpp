@@ -114,7 +114,6 @@ int ChoiceRunVerb(int argc, char** argv) {
     StartHeadless();
     QvClockUseFake(true);
     OpenStage()->IApp(0);
-    EnsureFormStandIns();
     auto* window = new CWin;
     RECT bounds{40, 40, 480, 420};
     window->IWin("Choices", &bounds, 1, kWFCaption | kWFSysMenu | kWFBorder | kWFTopLevel, nullptr, gApp);

@@ -75,7 +75,6 @@ int RunPrintVerb(int argc, char** argv) {
     }
     CRezFmt* rez = nullptr;
     if (formID) {
-        EnsureFormStandIns();
         rez = OpenFixture(fixture);
         if (!rez) {
             std::fprintf(stderr, "qvharness: cannot open %s\n", fixture.c_str());
