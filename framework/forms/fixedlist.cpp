@@ -117,18 +117,6 @@ CFixedList::~CFixedList() {
     if (fBackText != 0) TQDispose(&fBackText);
 }
 
-#define QV_FIXED_LIST_ROWS(Class)                                                                     \
-    QV_BOX_PROPERTY_ROWS(Class)                                                                       \
-    {"ChildType", kPropInt16, QV_PROPERTY_OFFSET(Class, fChildType), 0, kPropChildType},              \
-    {"Width", kPropInt16, QV_PROPERTY_OFFSET(Class, fWidth), 0, kPropWidth},                          \
-    {"Height", kPropInt16, QV_PROPERTY_OFFSET(Class, fHeight), 0, kPropHeight},                       \
-    {"hOffset", kPropInt16, QV_PROPERTY_OFFSET(Class, fHOffset), 0, kPropHOffset},                    \
-    {"vOffset", kPropInt16, QV_PROPERTY_OFFSET(Class, fVOffset), 0, kPropVOffset},                    \
-    {"hEnums", kPropText, QV_PROPERTY_OFFSET(Class, fEnums), 0, kPropEnums},                          \
-    {"hBackText", kPropText, QV_PROPERTY_OFFSET(Class, fBackText), 0, kPropBackText},                 \
-    {"BackgroundTextClr", kPropInt32, QV_PROPERTY_OFFSET(Class, fBackTextClr), 0, kPropBackTextClr},  \
-    {"BackgroundFontSize", kPropInt16, QV_PROPERTY_OFFSET(Class, fBackFontSize), 0, kPropBackFontSize},
-
 const tPropListItem* CFixedList::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {
         {"CFixedList", kPropCString, 0, 0, kClassID},
@@ -155,6 +143,11 @@ int32_t CFixedList::PropertiesAllIn(CPropertyRoot* parent, int32_t reason) {
         ReIndex(0);
     }
     return result;
+}
+
+int32_t CFixedList::AppendSubObject(CPropertyRoot** child) {
+    if (fCount > kMaxListRows) return kPropErrKindNotHandled;
+    return CGroup::AppendSubObject(child);
 }
 
 int32_t CFixedList::VisibleRows() const { return fVOffset >= 1 ? Height(fBounds) / fVOffset : 0; }

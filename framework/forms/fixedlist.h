@@ -49,6 +49,19 @@ int32_t PointToThumb(TQPoint where, int32_t min, int32_t max, const RECT* area);
 void DrawScrollBar(int32_t min, int32_t max, int32_t value, const RECT* area, int upPressed, int downPressed,
                    HBRUSH track);
 
+// The property rows of a fixed list, for the tables of its subclasses.
+#define QV_FIXED_LIST_ROWS(Class)                                                                     \
+    QV_BOX_PROPERTY_ROWS(Class)                                                                       \
+    {"ChildType", kPropInt16, QV_PROPERTY_OFFSET(Class, fChildType), 0, kPropChildType},              \
+    {"Width", kPropInt16, QV_PROPERTY_OFFSET(Class, fWidth), 0, kPropWidth},                          \
+    {"Height", kPropInt16, QV_PROPERTY_OFFSET(Class, fHeight), 0, kPropHeight},                       \
+    {"hOffset", kPropInt16, QV_PROPERTY_OFFSET(Class, fHOffset), 0, kPropHOffset},                    \
+    {"vOffset", kPropInt16, QV_PROPERTY_OFFSET(Class, fVOffset), 0, kPropVOffset},                    \
+    {"hEnums", kPropText, QV_PROPERTY_OFFSET(Class, fEnums), 0, kPropEnums},                          \
+    {"hBackText", kPropText, QV_PROPERTY_OFFSET(Class, fBackText), 0, kPropBackText},                 \
+    {"BackgroundTextClr", kPropInt32, QV_PROPERTY_OFFSET(Class, fBackTextClr), 0, kPropBackTextClr},  \
+    {"BackgroundFontSize", kPropInt16, QV_PROPERTY_OFFSET(Class, fBackFontSize), 0, kPropBackFontSize},
+
 class CFixedList : public CGroup {
 public:
     static constexpr int32_t kClassID = 37;
@@ -71,6 +84,8 @@ public:
     bool IsA(int32_t classId) const override;
     int32_t SetProperty(int32_t id, const void* data, int32_t length, int32_t kind) override;
     int32_t PropertiesAllIn(CPropertyRoot* parent, int32_t reason) override;
+    // A full list refuses further rows from a template.
+    int32_t AppendSubObject(CPropertyRoot** child) override;
     void SetBounds(const RECT* bounds) override;
     int32_t SetText(const void* bytes, int32_t length) override;
     int32_t GetText(void* buffer, int32_t size) override;
