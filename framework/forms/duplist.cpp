@@ -3,6 +3,7 @@
 #include "framework/forms/duplist.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "framework/forms/form.h"
 #include "framework/graphics/fontpropertystream.h"
@@ -109,8 +110,37 @@ void CDuplicationList::InsertChild(CBox* box, int32_t index, int grow) {
         const int32_t before = fCount;
         CFixedList::InsertChild(filler, -1, grow);
         if (fCount == before) break;
+        GiveTabPositions(filler);
     }
+    const int32_t before = fCount;
     CFixedList::InsertChild(box, std::min(index, fCount), grow);
+    if (fCount > before) GiveTabPositions(box);
+}
+
+void CDuplicationList::GiveTabPositions(CBox* box) {
+    CForm* form = GetForm();
+    if (gBuildingForm || form == nullptr || !form->IsCreated() || !box->IsAGroup()) return;
+    auto* group = static_cast<CGroup*>(box);
+    const int32_t at = IndexOf(group);
+    CBox* neighbour = GetNthChild(at > 0 ? at - 1 : at + 1);
+    auto collect = [](CGroup* g) {
+        std::vector<CBox*> boxes;
+        g->ForEachChild(-1, kForEachAll, [](CBox* b, void* user) -> int32_t {
+            static_cast<std::vector<CBox*>*>(user)->push_back(b);
+            return kForEachGoOn;
+        }, &boxes);
+        return boxes;
+    };
+    const std::vector<CBox*> mine = collect(group);
+    if (neighbour != nullptr && neighbour->IsAGroup()) {
+        const std::vector<CBox*> theirs = collect(static_cast<CGroup*>(neighbour));
+        for (size_t i = 0; i < mine.size() && i < theirs.size(); ++i)
+            if (mine[i]->GetTabPos() == 0) mine[i]->SetTabPos(theirs[i]->GetTabPos());
+        return;
+    }
+    for (CBox* b : mine)
+        if (b->GetTabPos() == 0 && b->GetOwner() != nullptr)
+            form->RenumberTabPositions(b->GetOwner(), b->GetOwner()->IndexOf(b), b);
 }
 
 void CDuplicationList::DeleteChild(CBox* box) {
@@ -255,12 +285,13 @@ CBox* CDuplicationGroup::TabNextField(CBox* box, int backward, int* wrapped, int
     if (CDuplicationList* list = GetList()) {
         CBox* neighbour = list->GetNthChild(list->IndexOf(this) + (backward ? -1 : 1));
         if (neighbour != nullptr && neighbour->IsAGroup()) {
+            // Scrolled into view first: the fields of a hidden group are no tab stops.
+            const int32_t shownFirst = list->GetFirstVisible();
+            list->ScrollThisChildIntoView(neighbour);
             int w = 0;
             CBox* first = static_cast<CGroup*>(neighbour)->GetNextTabField(nullptr, backward, &w, key);
-            if (first != nullptr) {
-                list->ScrollThisChildIntoView(neighbour);
-                return first;
-            }
+            if (first != nullptr) return first;
+            list->ScrollTo(shownFirst);
         }
     }
     CPaneBox* root = GetPaneBox();

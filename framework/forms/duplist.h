@@ -40,6 +40,10 @@ public:
     TQHandle GetTemplate() const { return fTemplate; }
 
 private:
+    // Gives the fields of a new group the tab positions of the same fields in
+    // a neighbouring group (the template carries none of its own).
+    void GiveTabPositions(CBox* group);
+
     TQHandle fTemplate = 0;
     CDuplicationGroup* fFocused = nullptr;
 };

@@ -158,6 +158,7 @@ int32_t CFixedList::LastFirst() const { return std::max(0, fCount - VisibleRows(
 
 void CFixedList::SetBounds(const RECT* bounds) {
     CBox::SetBounds(bounds);
+    if (!fInitialised && fAllIn) CalcAreas();
     const int32_t v = VisibleRows();
     if (fFirst + v > fCount) fFirst = std::max(0, fCount - v);
     ReIndex(0);
@@ -176,11 +177,11 @@ void CFixedList::ReIndex(int32_t from) {
     for (int32_t i = from; i < fCount; ++i) {
         CBox* row = fChildren[i];
         if (i < fFirst || r.bottom > height) {
-            row->SetBounds(&empty);
+            PlaceBox(row, empty);
             row->SetAttrs(row->GetAttrs() | kBoxHidden);
             continue;
         }
-        row->SetBounds(&r);
+        PlaceBox(row, r);
         row->SetAttrs(row->GetAttrs() & ~kBoxHidden);
         r.left = ClampCoord(int64_t{r.left} + fHOffset);
         r.right = ClampCoord(int64_t{r.right} + fHOffset);
@@ -470,8 +471,7 @@ void CFixedList::InsertChild(CBox* row, int32_t index, int grow) {
         ReIndex(std::min(index2, fFirst));
         Redraw();
     } else {
-        const RECT empty{};
-        row->SetBounds(&empty);
+        PlaceBox(row, RECT{});
         row->SetAttrs(row->GetAttrs() | kBoxHidden);
         CPane* pane = GetPane();
         if (pane != nullptr && pane->IsVisible() && !MeOrAnyParentHidden()) {

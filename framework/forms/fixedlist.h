@@ -35,6 +35,13 @@ inline constexpr int16_t kIconScrollDownPressed = 15093;
 inline constexpr long kScrollFirstRepeatTicks = 30;
 inline constexpr long kScrollRepeatTicks = 4;
 
+// Moves a box and recomputes its areas, also for a box read from a template
+// (whose SetBounds leaves its areas to the template's end).
+inline void PlaceBox(CBox* box, const RECT& bounds) {
+    box->SetBounds(&bounds);
+    if (!box->Initialised()) box->CalcAreas();
+}
+
 // The scroll bar's arrows and thumb in an area, for a value between min and max.
 struct tListScrollRects {
     int32_t width;  // the bar's width (and the arrows' and thumb's sides)

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "foundation/reslookup.h"
+#include "framework/forms/fixedlist.h"
 #include "framework/forms/form.h"
 #include "framework/graphics/frames.h"
 #include "framework/graphics/icons.h"
@@ -135,7 +136,7 @@ void CMainTabGroup::CalcAreas() {
     }
     const RECT page{0, fStripHeight + 3, fBounds.right - fBounds.left, fBounds.bottom - fBounds.top};
     for (int32_t i = 0; i < fCount; ++i)
-        if (CSingleTabGroup* tab = GetTab(i)) tab->SetBounds(&page);
+        if (CSingleTabGroup* tab = GetTab(i)) PlaceBox(tab, page);
     CalculateTabs();
 }
 
@@ -315,7 +316,7 @@ void CMainTabGroup::InsertChild(CBox* box, int32_t index, int grow) {
     RECT r = box->GetBounds();
     r.top = ClampCoord(int64_t{r.top} - fStripHeight);
     r.bottom = ClampCoord(int64_t{r.bottom} - fStripHeight);
-    box->SetBounds(&r);
+    PlaceBox(box, r);
     fCurrent->InsertChild(box, index, grow);
 }
 
@@ -343,8 +344,11 @@ CSingleTabGroup* CMainTabGroup::AddNewTab(int atEnd) {
                           : RECT{0, fStripHeight + 3, fBounds.right - fBounds.left, fBounds.bottom - fBounds.top};
     tab->IBox(fAttributes & ~kBoxMarked, 0, &page);
     unsigned char label[256];
-    label[0] = 0;
-    TQGetIndString(label, kTabLabelList, 2);
+    if (!TQGetIndString(label, kTabLabelList, 2) || label[0] == 0) {
+        static const char kTab[] = "Tab";
+        label[0] = sizeof kTab - 1;
+        std::copy(kTab, kTab + sizeof kTab - 1, label + 1);
+    }
     char title[300];
     const int length = std::snprintf(title, sizeof title, "%.*s %d", label[0], reinterpret_cast<char*>(label + 1),
                                      static_cast<int>(fCount + 1));
