@@ -1,6 +1,13 @@
 // Templates of the list and tab boxes, from their documented records.
 #include "tests/framework/lists_fixtures.h"
 
+#include <filesystem>
+
+#include "foundation/handles.h"
+#include "foundation/rezfmt.h"
+#include "platform/locations.h"
+#include "tqfile/cfile.h"
+
 namespace listsfixtures {
 
 using formfixtures::PropStream;
@@ -112,6 +119,25 @@ Bytes ExpanderTemplate(int columns, int rows) {
 std::vector<formfixtures::tFixtureResource> ListsFixtureResources() {
     constexpr uint32_t kQVft = ('Q' << 24) | ('V' << 16) | ('f' << 8) | 't';
     return {{kQVft, 500, ListsTemplate()}};
+}
+
+bool WriteListsFixtureFile(const std::string& native) {
+    std::error_code ec;
+    std::filesystem::remove(native, ec);
+    std::string folder;
+    if (!QvWinFolder(std::filesystem::path(native).parent_path().string(), folder)) return false;
+    CFile* file = NewDiskFile();
+    if (file->IByPath((folder + "\\" + std::filesystem::path(native).filename().string()).c_str()) != 0) {
+        file->Dispose();
+        return false;
+    }
+    CRezFmt rez;
+    if (rez.CreateFile(&file, 0, 0) != 0) return false;
+    for (const formfixtures::tFixtureResource& r : ListsFixtureResources()) {
+        TQHandle h = formfixtures::ToHandle(r.data);
+        if (rez.AddResource(h, r.type, r.id, nullptr) != 0) return false;
+    }
+    return rez.Commit() == 0;
 }
 
 }  // namespace listsfixtures

@@ -42,8 +42,8 @@ Bytes DuplicationGroupTemplate();
 // one editable string field); a fixed list 70 high of `rows` string rows
 // ("Row 0", "Row 1", ...) at the default pitch of 14; a duplication list
 // holding one group; and a button with command 111 that appends a group.
-// The button's class is `buttonClass` (35 the plain button).
-Bytes ListsTemplate(int rows = 8, int buttonClass = 35);
+// The button is a duplication button (96) naming the list, or of another class.
+Bytes ListsTemplate(int rows = 8, int buttonClass = 96);
 
 // A form of one tab group `width` wide whose pages carry the titles given.
 Bytes TabsTemplate(const std::vector<std::string>& titles, int width);
@@ -52,7 +52,9 @@ Bytes TabsTemplate(const std::vector<std::string>& titles, int width);
 // `rows` editable string rows 20 high.
 Bytes ExpanderTemplate(int columns, int rows);
 
-// The fixture resource file of the harness runs: 'QVft' 500 is ListsTemplate().
+// The fixture resources of the harness runs: 'QVft' 500 is ListsTemplate().
 std::vector<formfixtures::tFixtureResource> ListsFixtureResources();
+// Writes them into a new resource file at the native path: true when written.
+bool WriteListsFixtureFile(const std::string& native);
 
 }  // namespace listsfixtures

@@ -30,7 +30,6 @@ class ListsTest : public fwtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        qvharness::EnsureFormStandIns();
         savedEvent = gEvent;
     }
     void TearDown() override {
