@@ -375,6 +375,7 @@ int32_t CMainTabGroup::SetTabText(const void* bytes, int32_t length) {
 
 void CMainTabGroup::Draw(int flags) {
     if ((flags & kDrawContents) == 0 || !TQIsRectVisible(&fAbsBounds)) return;
+    if (static_cast<int32_t>(fRects.size()) != fCount) CalculateTabs();
     DrawChildren();
     RECT strip = fAbsBounds;
     strip.bottom = ClampCoord(int64_t{strip.top} + fStripHeight + 3);
