@@ -84,8 +84,15 @@ void CGroupExpander::RemoveRow(CBox* box) {
             if (!child->IsAGroup()) continue;
             CGroup* col = static_cast<CGroup*>(child);
             if (col->GetNumChildren() <= 1) continue;
-            if (form->DelSubField(col->GetID(), static_cast<int16_t>(r)) == 0 && firstChanged == nullptr)
-                firstChanged = col;
+            CBox* row = col->GetNthChild(r);
+            if (row == nullptr) continue;
+            // A column without an id of its own cannot be addressed through the form.
+            if (col->GetID() != 0) {
+                if (form->DelSubField(col->GetID(), static_cast<int16_t>(r)) != 0) continue;
+            } else {
+                col->DeleteChild(row);
+            }
+            if (firstChanged == nullptr) firstChanged = col;
         }
         if (firstChanged != nullptr) {
             CBox* focus = firstChanged->GetNthChild(std::min(r, firstChanged->GetNumChildren() - 1));

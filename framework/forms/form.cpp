@@ -328,10 +328,12 @@ CBox* CForm::InsertSubField(int16_t groupId, int32_t index, CBox* box) {
     CGroup* group = GetGroupPtr(groupId);
     CDuplicationList* wholeGroups = nullptr;
     if (group == fPaneBox) group = nullptr;
-    if (group == nullptr) group = wholeGroups = FindInsideExpander(groupId);
-    // A form holds at most so many rows in one group, and an index past them
-    // is refused before any row is made on the way to it.
-    if (group == nullptr || group->GetNumChildren() > kMaxFormRows || index > kMaxFormRows) {
+    if (group == nullptr && groupId != 0) group = wholeGroups = FindInsideExpander(groupId);
+    // A form holds at most so many rows in one group; a duplication list, which
+    // builds every group up to the index, refuses an index past them before
+    // making any.
+    if (group == nullptr || group->GetNumChildren() > kMaxFormRows ||
+        (group->IsA(CDuplicationList::kClassID) && index > kMaxFormRows)) {
         if (box != nullptr) box->Dispose();
         return nullptr;
     }
