@@ -9,6 +9,7 @@
 #include "foundation/charsets.h"
 #include "foundation/reslookup.h"
 #include "foundation/timezones.h"
+#include "framework/forms/tabgroup.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
 #include "framework/windows/textoutstream.h"
@@ -17,7 +18,6 @@ CBox* gLastBoxHit = nullptr;
 
 namespace {
 
-constexpr int32_t kDuplicationListClassID = 94;
 constexpr int32_t kDateFieldClassID = 59;
 
 // Commands the form handles itself.
@@ -203,6 +203,12 @@ void CForm::GetPosition(int16_t* id, int16_t* subIndex) const {
         return;
     }
     CGroup* owner = fFocus->GetOwner();
+    if (owner != nullptr && owner->IsA(CDuplicationGroup::kClassID)) {
+        CGroup* list = owner->GetOwner();
+        if (id != nullptr) *id = fFocus->GetID();
+        if (subIndex != nullptr) *subIndex = static_cast<int16_t>(list != nullptr ? list->IndexOf(owner) : 0);
+        return;
+    }
     if (owner == nullptr || owner == fPaneBox) {
         if (id != nullptr) *id = fFocus->GetID();
         if (subIndex != nullptr) *subIndex = 0;
@@ -320,11 +326,14 @@ int32_t CForm::GetSelections(int16_t id, int32_t* indexes, int32_t* count) {
 
 CBox* CForm::InsertSubField(int16_t groupId, int32_t index, CBox* box) {
     CGroup* group = GetGroupPtr(groupId);
-    if (group == nullptr || group == fPaneBox) {
-        if (box != nullptr) box->Dispose();
-        return nullptr;
-    }
-    if (group->GetNumChildren() > kMaxFormRows) {
+    CDuplicationList* wholeGroups = nullptr;
+    if (group == fPaneBox) group = nullptr;
+    if (group == nullptr && groupId != 0) group = wholeGroups = FindInsideExpander(groupId);
+    // A form holds at most so many rows in one group; a duplication list, which
+    // builds every group up to the index, refuses an index past them before
+    // making any.
+    if (group == nullptr || group->GetNumChildren() > kMaxFormRows ||
+        (group->IsA(CDuplicationList::kClassID) && index > kMaxFormRows)) {
         if (box != nullptr) box->Dispose();
         return nullptr;
     }
@@ -334,6 +343,12 @@ CBox* CForm::InsertSubField(int16_t groupId, int32_t index, CBox* box) {
     const int32_t count = group->GetNumChildren();
     group->InsertChild(box, index, 1);
     if (group->GetNumChildren() == count) return nullptr;  // refused and disposed
+    if (fEditor != nullptr && fFocus != nullptr && group->IsA(CFixedList::kClassID))
+        for (CBox* f = fFocus; f != nullptr; f = f->GetOwner())
+            if (f->GetOwner() == group) {
+                static_cast<CFixedList*>(group)->ScrollThisChildIntoView(f);
+                break;
+            }
     if (fEditor != nullptr && fFocus != nullptr) {
         const RECT& after = fFocus->GetFullBounds();
         if (std::memcmp(&after, &before, sizeof after) != 0) {
@@ -348,6 +363,7 @@ CBox* CForm::InsertSubField(int16_t groupId, int32_t index, CBox* box) {
             fEditor->SetExteriorRect(&r);
         }
     }
+    if (wholeGroups != nullptr && box->IsAGroup()) return static_cast<CGroup*>(box)->GetBoxPtr(groupId, 0, 1);
     return box;
 }
 
@@ -372,6 +388,9 @@ CBox* CForm::InsertSubField(int16_t groupId, int32_t index, const unsigned char*
 int CForm::DelSubField(int16_t id, int16_t subIndex) {
     CBox* box = GetBoxPtr(id, subIndex);
     if (box == nullptr || box->GetOwner() == nullptr) return -1;
+    // A field of a duplicated group stands for its whole group.
+    if (box->GetOwner()->IsA(CDuplicationGroup::kClassID)) box = box->GetOwner();
+    if (box->GetOwner() == nullptr) return -1;
     if (box == fFocus) {
         box->ShowFocus(0, 1);
         ChuckEdit();
@@ -386,6 +405,62 @@ int CForm::DelSubField(int16_t id, int16_t subIndex) {
     if (fUnderCursor == box) fUnderCursor = nullptr;
     box->GetOwner()->DeleteChild(box);
     return 0;
+}
+
+namespace {
+CDuplicationList* DuplicationListOf(CGroup* group) {
+    return group != nullptr && group->IsA(CDuplicationList::kClassID) ? static_cast<CDuplicationList*>(group) : nullptr;
+}
+CMainTabGroup* TabGroupOf(CGroup* group) {
+    return group != nullptr && group->IsA(CMainTabGroup::kClassID) ? static_cast<CMainTabGroup*>(group) : nullptr;
+}
+}  // namespace
+
+int32_t CForm::AddExpandingGroup(int16_t id, int32_t index) {
+    CDuplicationList* list = DuplicationListOf(GetGroupPtr(id));
+    if (list == nullptr || !list->Duplicate(index)) return -1;
+    return index < 0 ? list->GetNumChildren() - 1 : std::min(index, list->GetNumChildren() - 1);
+}
+
+int32_t CForm::InsertExpandingGroup(int16_t id) {
+    CDuplicationList* list = DuplicationListOf(GetGroupPtr(id));
+    return list != nullptr ? list->DuplicateAtFocus() : -1;
+}
+
+int32_t CForm::RemoveExpandingGroup(int16_t id, int32_t index, tDeleteGroupProc callback, void* data) {
+    CDuplicationList* list = DuplicationListOf(GetGroupPtr(id));
+    return list != nullptr ? list->DeleteGroup(index, callback, data) : -1;
+}
+
+CDuplicationList* CForm::FindInsideExpander(int16_t id) const {
+    if (fPaneBox == nullptr) return nullptr;
+    struct Search {
+        int16_t id;
+        CDuplicationList* found = nullptr;
+    } search{id};
+    fPaneBox->ForEachChild(-1, kForEachAll, [](CBox* box, void* user) -> int32_t {
+        auto* s = static_cast<Search*>(user);
+        if (!box->IsA(CDuplicationList::kClassID)) return kForEachGoOn;
+        auto* list = static_cast<CDuplicationList*>(box);
+        if (!list->FieldIDExists(s->id)) return kForEachSkipChildren;
+        s->found = list;
+        return kForEachStop;
+    }, &search);
+    return search.found;
+}
+
+void CForm::EnableTabGroup(int16_t id, int32_t tab, int redraw) {
+    if (CMainTabGroup* tabs = TabGroupOf(GetGroupPtr(id))) tabs->EnableTab(tab, redraw);
+}
+
+void CForm::DisableTabGroup(int16_t id, int32_t tab, int redraw) {
+    if (CMainTabGroup* tabs = TabGroupOf(GetGroupPtr(id))) tabs->DisableTab(tab, redraw);
+}
+
+void CForm::ShowHideIndividualTabs(int show, int16_t id, const int32_t* tabs) {
+    CMainTabGroup* group = TabGroupOf(GetGroupPtr(id));
+    if (group == nullptr || tabs == nullptr) return;
+    for (const int32_t* t = tabs; *t != -1; ++t) group->ShowTabInStrip(*t, show);
 }
 
 void CForm::EnableField(int16_t id, int16_t subIndex) {
@@ -513,9 +588,14 @@ long CForm::DoCommand(long cmd) {
             }
             return 1;
         case kCmdAppendGroup:
+            AddExpandingGroup(static_cast<int16_t>(gCmdArg), -1);
+            return 1;
         case kCmdRemoveGroup:
+            RemoveExpandingGroup(static_cast<int16_t>(gCmdArg), -1, nullptr, nullptr);
+            return 1;
         case kCmdInsertGroup:
-            return 1;  // duplication lists answer these themselves
+            InsertExpandingGroup(static_cast<int16_t>(gCmdArg));
+            return 1;
         case kCmdOpenFieldEditor:
             CreateEdit();
             return 1;

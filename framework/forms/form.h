@@ -11,6 +11,7 @@
 
 #include "foundation/tqtypes.h"
 #include "framework/forms/box.h"
+#include "framework/forms/duplist.h"
 #include "framework/forms/formtemplate.h"
 #include "framework/forms/group.h"
 #include "framework/windows/editor.h"
@@ -107,6 +108,19 @@ public:
     CBox* InsertSubField(int16_t groupId, int32_t index, CBox* box);
     CBox* InsertSubField(int16_t groupId, int32_t index, int32_t value);
     CBox* InsertSubField(int16_t groupId, int32_t index, const void* bytes, int32_t length);
+    // Duplication lists: a group appended at the index (-1 the end), inserted at
+    // the focused group, or removed; the group's index, or -1 when the id names
+    // no duplication list or nothing changed.
+    int32_t AddExpandingGroup(int16_t id, int32_t index);
+    int32_t InsertExpandingGroup(int16_t id);
+    int32_t RemoveExpandingGroup(int16_t id, int32_t index, tDeleteGroupProc callback, void* data);
+    // The first duplication list whose groups hold a field with the id.
+    CDuplicationList* FindInsideExpander(int16_t id) const;
+    // Tab groups by id: a tab enabled or disabled, tabs shown in or left out of
+    // the strip (the list of indexes ends with -1).
+    void EnableTabGroup(int16_t id, int32_t tab, int redraw);
+    void DisableTabGroup(int16_t id, int32_t tab, int redraw);
+    void ShowHideIndividualTabs(int show, int16_t id, const int32_t* tabs);
     void EnableField(int16_t id, int16_t subIndex = 0);
     void DisableField(int16_t id, int16_t subIndex = 0);
     void ShowHideAllFields(int show);

@@ -8,6 +8,7 @@
 #include "foundation/sysservices.h"
 #include "framework/forms/form.h"
 #include "framework/forms/popup.h"
+#include "framework/forms/tabgroup.h"
 #include "framework/windows/app.h"
 #include "platform/winuser.h"
 
@@ -122,6 +123,9 @@ void CForm::ChangeFocus(CBox* box, int16_t action) {
 
 void CForm::SelectField(CBox* box) {
     if (box == nullptr) return;
+    // A field on a hidden tab brings its tab to the front first.
+    for (CGroup* owner = box->GetOwner(); owner != nullptr; owner = owner->GetOwner())
+        if (owner->IsA(kSingleTabGroupClassID)) static_cast<CSingleTabGroup*>(owner)->BringToFront();
     ChangeFocus(box, kActionFocusByProgram);
     CreateEditOnFocus(kActionFocusByProgram);
 }

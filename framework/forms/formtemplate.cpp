@@ -12,6 +12,8 @@
 #include "framework/forms/box.h"
 #include "framework/forms/button.h"
 #include "framework/forms/checkbox.h"
+#include "framework/forms/duplist.h"
+#include "framework/forms/expander.h"
 #include "framework/forms/field.h"
 #include "framework/forms/fieldtext.h"
 #include "framework/forms/group.h"
@@ -19,6 +21,7 @@
 #include "framework/forms/marquee.h"
 #include "framework/forms/radio.h"
 #include "framework/forms/shapefields.h"
+#include "framework/forms/tabgroup.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/fontmapper.h"
 #include "framework/graphics/fontpropertystream.h"
@@ -36,6 +39,11 @@ CPropertyRoot* (*const gLinkedButtonClasses[])() = {
     ClassRegCButton,         ClassRegURLButton,    ClassRegOpenFormButton, ClassRegCDuplicationButton,
     ClassRegCDynamicTBButton, ClassRegCToolbarSpacer, ClassRegCCheckBox,    ClassRegCRadioButton,
     ClassRegCRadioGroup,     ClassRegCStringWithIcon, ClassRegCConcatenation, ClassRegCMarqueeField};
+// Fixed lists, duplication lists and groups, tab groups and the group expander.
+extern CPropertyRoot* (*const gLinkedListClasses[])();
+CPropertyRoot* (*const gLinkedListClasses[])() = {
+    ClassRegCFixedList,     ClassRegCAlwaysOpenCombo, ClassRegCDuplicationList, ClassRegCDuplicationGroup,
+    ClassRegCMainTabGroup,  ClassRegCSingleTabGroup,  ClassRegCGroupExpander};
 
 namespace {
 

@@ -16,6 +16,7 @@ constexpr int32_t kMainTabGroupClassID = 63;
 constexpr int32_t kSingleTabGroupClassID = 66;
 constexpr int32_t kRadioGroupClassID = 67;
 constexpr int32_t kFixedListClassID = 37;
+constexpr int32_t kGroupExpanderClassID = 82;
 constexpr int16_t kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 constexpr int64_t kFarAway = 0x7FFFFFF;
 // Boxes whose tops differ by at most this many pixels are one row.
@@ -148,6 +149,8 @@ CBox* CGroup::GetFirst(int fromEnd) const {
 }
 
 CBox* CGroup::GetNext(const CBox* box, int backward) const {
+    // The columns of a group expander move along its lines.
+    if (fOwner != nullptr && fOwner->IsA(kGroupExpanderClassID)) return fOwner->GetNext(box, backward);
     const int32_t i = IndexOf(box);
     if (i < 0) return nullptr;
     return GetNthChild(backward ? i - 1 : i + 1);

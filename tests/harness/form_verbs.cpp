@@ -188,6 +188,9 @@ bool PlayFormScript(const std::string& path, CHarnessForm* form, std::string* er
             Modifiers(true, flag("shift"), flag("ctrl"));
             QvInjectKey(vk, true, ch);
             QvInjectKey(vk, false, ch);
+            // The key's messages are handled while Shift and Ctrl are still
+            // down: the handlers read the modifiers from the key state.
+            Settle();
             Modifiers(false, flag("shift"), flag("ctrl"));
             Settle();
         } else if (verb == "type") {
