@@ -8,6 +8,7 @@
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
 #include "framework/windows/app.h"
+#include "framework/windows/prefs.h"
 
 namespace {
 
@@ -156,6 +157,10 @@ void CPropEditDlg::UpdateObjectFromBox(CBox* box, CPropertyRoot* object) {
     }
     const int32_t rc = object->SetProperty(propertyId, &value, 4, kPropInt32);
     if (rc != 0) TQprintf("CPropEditForm::UpdateObjectFromBox Cannot coerce to a long RelatedPropID:%d, rc:%d\n", id, rc);
+}
+
+CPropEditDlg::~CPropEditDlg() {
+    if (gpPrefDlg == this) gpPrefDlg = nullptr;
 }
 
 int CPropEditDlg::IPropEditDlg(CPropertyRoot* object, int16_t formId, CForm* form) {

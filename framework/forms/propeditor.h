@@ -25,7 +25,8 @@ inline constexpr int kNoBitField = -1;
 class CPropEditDlg : public CFormDialog {
 public:
     CPropEditDlg() = default;
-    ~CPropEditDlg() override = default;
+    // Forgets itself as the newest preference dialog.
+    ~CPropEditDlg() override;
 
     // Keeps the object and form, opens the dialog and fills it.
     int IPropEditDlg(CPropertyRoot* object, int16_t formId, CForm* form);
