@@ -224,6 +224,9 @@ int CKWForm::GetSetItems(int intoForm) {
             } value{};
             if (GetFld(e->id, e->kind, &value) == 1) {
                 last = mIniFile->DeleteIniKW(section, keyword);
+            } else if (SameAsText(keyword, e->kind, &value)) {
+                // The text already says this: its line stays exactly as written.
+                last = 0;
             } else if (e->kind == kKWShort) {
                 last = mIniFile->SetIniKWInt(section, keyword, value.s);
             } else if (e->kind == kKWLong) {
@@ -252,6 +255,23 @@ int CKWForm::GetSetItems(int intoForm) {
         return 0;
     }
     return 1;
+}
+
+bool CKWForm::SameAsText(const char* keyword, int16_t kind, const void* value) {
+    char text[kMaxValue + 1];
+    if (mIniFile->GetIniKWValue(mSection, keyword, text, kMaxValue) != 0) return false;
+    switch (kind) {
+        case kKWShort:
+            return static_cast<int16_t>(std::atoi(text)) == *static_cast<const int16_t*>(value);
+        case kKWLong:
+            return static_cast<int32_t>(std::strtol(text, nullptr, 10)) == *static_cast<const int32_t*>(value);
+        case kKWString: {
+            const unsigned char* s = static_cast<const unsigned char*>(value);
+            return std::strlen(text) == s[0] && std::memcmp(text, s + 1, s[0]) == 0;
+        }
+        default:
+            return false;
+    }
 }
 
 int CKWForm::SaveHandle(TQHandle text) {

@@ -67,6 +67,10 @@ public:
     long DoCommand(long cmd) override;
 
 protected:
+    // Whether the text already holds this value for the keyword (in the
+    // form's section), so that writing it would change nothing but its spelling.
+    bool SameAsText(const char* keyword, int16_t kind, const void* value);
+
     CFile* mFile = nullptr;
     TQHandle mText = 0;
     tKeyWordList** mTables = nullptr;

@@ -107,7 +107,7 @@ Bytes KeywordTemplate() {
     s.Class(CTestValueField::kClassID).Int16(1, 3002).Rect(2, 35, 10, 51, 100).Int32(3, kEditable).Int32(11, -1);
     s.Class(CTestValueField::kClassID).Int16(1, 3003).Rect(2, 55, 10, 71, 100).Int32(3, kEditable).Int32(11, -1);
     s.Class(17).Int16(1, 3004).Rect(2, 75, 10, 95, 200).Int32(3, kEditable);
-    s.Class(CTestValueField::kClassID).Int16(1, 3005).Rect(2, 100, 10, 116, 100).Int32(3, kEditable);
+    s.Class(CTestValueField::kClassID).Int16(1, 3005).Rect(2, 100, 10, 116, 100).Int32(3, kEditable).Int32(11, -1);
     s.End();
     return s.Finish();
 }

@@ -56,7 +56,7 @@ Bytes PropEditTemplate();
 Bytes DefaultsTemplate();
 // 'QVft' 600: a keyword form: string fields 3001 (server), 3004 (user), value
 // fields 3002 (port, 32-bit) and 3003 (retries, 16-bit), and a choice field
-// stand-in 3005 (a value field).
+// stand-in 3005 (a value field); the value fields start at -1 (no value).
 Bytes KeywordTemplate();
 
 // A resource module holding 'QVft' templates, current while it lives.
