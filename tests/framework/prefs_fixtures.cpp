@@ -33,7 +33,7 @@ void RegisterTestFields() {
 
 Bytes PrefsFormTemplate() {
     PropStream s;
-    s.Class(13).Rect(2, 0, 0, 200, 320).PString(25, "Preferences").Int16(77, 0x14A);
+    s.Class(13).Rect(2, 0, 0, 200, 320).PString(25, "Preferences").Int16(77, 0x159);
     s.Begin();
     struct Check {
         int id, top;
