@@ -111,6 +111,7 @@ int CForm::IGetForm(int viewId, uint16_t paneFlags, RECT* bounds, CView* parent,
     if (handle == 0) return -1;
     fDefaultTabOrder = 1;
     fCreated = 0;
+    fServerTemplate = resType == kServerFormTemplateType;
     const int result = IByHandle(viewId, paneFlags, bounds, parent, boss, handle, resId);
     TQReleaseResource(&handle);
     if (result == 0) EnableAdminFields(enableAdmin);

@@ -72,6 +72,11 @@ public:
     int16_t GetFormDefaultButtonID() const { return fFormDefault; }
     int IsCreated() const { return fCreated; }
     void SetDirtyFlag(int dirty) { mDirty = dirty; }
+    // Whether the form was built from a template the server supplied ('QVuf'):
+    // its boxes may not act on the whole program. Set by IGetForm from the
+    // template's type; a caller that loads a server template by handle sets it.
+    int IsServerTemplate() const { return fServerTemplate; }
+    void SetServerTemplate(int server) { fServerTemplate = server != 0; }
 
     // Finding boxes.
     CBox* GetBoxPtr(int16_t id, int16_t subIndex = 0, int nested = 1) const;
@@ -194,7 +199,11 @@ protected:
     int16_t fResourceID = 0;
     int fDefaultTabOrder = 1;
     bool fPaneReady = false;
+    int fServerTemplate = 0;
 };
+
+// The resource type of the form templates the server supplies.
+inline constexpr TQOSType kServerFormTemplateType = FourCC('Q', 'V', 'u', 'f');
 
 CPropertyRoot* ClassRegCForm();
 

@@ -228,8 +228,13 @@ void CForm::ChuckEdit() {
     CEditor* editor = fEditor;
     fEditor = nullptr;
     if (GetCurrentSubView() == editor) SetCurrentSubView(nullptr);
-    if (gGrunt == editor) gGrunt = this;
+    const bool hadFocus = gGrunt == editor;
+    if (hadFocus) gGrunt = this;
     editor->Dispose();
+    // Destroying the editor's window moved the keyboard focus away from the
+    // form; the form takes it back, so that what follows (a default button's
+    // posted command, the next key) reaches the form.
+    if (hadFocus && gGrunt != this) BecomeFocus();
 }
 
 int CForm::ValidateEditorIntoFocus() {

@@ -10,9 +10,14 @@
 #include "foundation/streams.h"
 #include "foundation/sysservices.h"
 #include "framework/forms/box.h"
+#include "framework/forms/button.h"
+#include "framework/forms/checkbox.h"
 #include "framework/forms/field.h"
 #include "framework/forms/fieldtext.h"
 #include "framework/forms/group.h"
+#include "framework/forms/iconstring.h"
+#include "framework/forms/marquee.h"
+#include "framework/forms/radio.h"
 #include "framework/forms/shapefields.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/fontmapper.h"
@@ -25,6 +30,12 @@ CPropertyRoot* (*const gLinkedBoxClasses[])() = {
     ClassRegCLineField,   ClassRegCRectField,          ClassRegCRoundRectField, ClassRegCOvalField,
     ClassRegCField,       ClassRegCVariableDataField,  ClassRegCOwnerDraw,      ClassRegCStringField,
     ClassRegCFloatRightString, ClassRegCTitledBox,     ClassRegCPathPicker};
+// Buttons, check boxes, radio buttons, icon strings, concatenations and marquees.
+extern CPropertyRoot* (*const gLinkedButtonClasses[])();
+CPropertyRoot* (*const gLinkedButtonClasses[])() = {
+    ClassRegCButton,         ClassRegURLButton,    ClassRegOpenFormButton, ClassRegCDuplicationButton,
+    ClassRegCDynamicTBButton, ClassRegCToolbarSpacer, ClassRegCCheckBox,    ClassRegCRadioButton,
+    ClassRegCRadioGroup,     ClassRegCStringWithIcon, ClassRegCConcatenation, ClassRegCMarqueeField};
 
 namespace {
 

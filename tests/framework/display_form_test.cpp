@@ -39,7 +39,6 @@ TEST_F(DisplayForm, TheColourChooserShowsItsSwatches) {
     if (!why.empty()) GTEST_SKIP() << why;
     ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
     staged = true;
-    qvharness::EnsureFormStandIns();
     ASSERT_TRUE(QvDisplayStart()) << "the display driver did not start";
     started = true;
 

@@ -38,7 +38,6 @@ class FieldFormTest : public fwtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        qvharness::EnsureFormStandIns();
         win = Window("F", RECT{50, 50, 500, 400});
         form = new CValidatingForm;
         RECT r{0, 0, 420, 320};

@@ -38,7 +38,7 @@ TEST(StringFieldScript, TabTypeReturnLeavesTheTextAndTheActionLog) {
     ASSERT_LT(tab, lines.size()) << all;
     const size_t key = find("action 7 box 1001", tab);
     ASSERT_LT(key, lines.size()) << all;
-    const size_t press = find("press 1010 cmd 100", key);
+    const size_t press = find("command 100 arg 1010", key);
     EXPECT_LT(press, lines.size()) << all;
 
     bool holds = false;

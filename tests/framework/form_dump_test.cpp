@@ -108,10 +108,11 @@ TEST(FormDumpVerb, ConvertsTheRecordFileFixture) {
     const HarnessRun run = Harness("form-dump '" + FixturePath() + "' QVft 200");
     ASSERT_EQ(run.status, 0) << run.out;
     // The harness draws at 72 dpi, so points stay as they are; the default
-    // button shrinks by 2 on every side; the repeated row becomes a box array
-    // of three rows.
+    // button is shrunk by 2 on every side as it is read and grows back by 2
+    // as the button takes its bounds, so it keeps the record's rectangle; the
+    // repeated row becomes a box array of three rows.
     const std::vector<std::string> want = {
-        "13 id 0 bounds 0,0,157,106 attrs 0x880",
+        "13 id 0 bounds 0,0,159,108 attrs 0x880",
         "  23 id 3000 bounds 6,9,150,9 attrs 0x0 tab 1",
         "  24 id 3001 bounds 6,15,60,33 attrs 0x200 tab 2",
         "  26 id 3002 bounds 66,15,96,33 attrs 0x0 tab 3",
@@ -119,7 +120,7 @@ TEST(FormDumpVerb, ConvertsTheRecordFileFixture) {
         "    24 id 0 bounds 0,0,90,12 attrs 0x0 tab 4",
         "    24 id 0 bounds 0,12,90,24 attrs 0x0 tab 5",
         "    24 id 0 bounds 0,24,90,36 attrs 0x0 tab 6",
-        "  35 id 3004 bounds 101,86,157,106 attrs 0x8800 tab 7",
+        "  35 id 3004 bounds 99,84,159,108 attrs 0x8800 tab 7",
     };
     EXPECT_EQ(Lines(run.out), want) << run.out;
 }
@@ -142,11 +143,13 @@ TEST(FormRunVerb, TabsReturnAndTheActionLog) {
     const std::vector<std::string> lines = Lines(run.out);
     // Each key reports itself (7) before the form acts on it; Tab focuses
     // (0); the character of Tab changes nothing; Return presses the default
-    // button, which posts its command.
-    const std::vector<std::string> log(lines.begin(), lines.begin() + 8);
+    // button, which posts its command with its field id; the command runs
+    // after the character of Return has been reported.
+    ASSERT_GE(lines.size(), 9u) << run.out;
+    const std::vector<std::string> log(lines.begin(), lines.begin() + 9);
     const std::vector<std::string> want = {"action 7 box none", "action 0 box 1001", "action 7 box 1001",
                                            "action 7 box 1001", "action 0 box 1002", "action 7 box 1002",
-                                           "action 7 box 1002", "press 1010 cmd 100"};
+                                           "action 7 box 1002", "action 7 box 1002", "command 100 arg 1010"};
     EXPECT_EQ(log, want) << run.out;
     bool focused = false;
     for (const std::string& l : lines)

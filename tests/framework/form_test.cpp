@@ -46,7 +46,6 @@ class FormTest : public fwtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        qvharness::EnsureFormStandIns();
         savedEvent = gEvent;
     }
     void TearDown() override {
@@ -71,10 +70,12 @@ protected:
     }
 
     int16_t FocusID() const { return form->GetFocus() != nullptr ? form->GetFocus()->GetID() : 0; }
+    // A key on the form, then the commands it posted, as the idle pass runs them.
     void Key(int16_t key, bool shift = false) {
         gEvent.shift = shift;
         form->HandleKey(0, key);
         gEvent.shift = false;
+        RunPostedCommands();
     }
     bool Logged(const std::string& line) const {
         return std::find(FormLog().begin(), FormLog().end(), line) != FormLog().end();
@@ -251,8 +252,9 @@ TEST_F(FormTest, ReturnPressesTheDefaultButtonElseMovesLikeTab) {
     EXPECT_EQ(form->GetDefaultButtonID(), 1010);
     form->SelectField(1001);
     FormLog().clear();
+    fwtest::Lines().clear();
     Key(13);
-    EXPECT_TRUE(Logged("press 1010 cmd 100"));
+    EXPECT_EQ(fwtest::LinesWith("app DoCommand 100"), std::vector<std::string>{"app DoCommand 100 arg 1010"});
     EXPECT_EQ(FocusID(), 1001);
 
     // Focus on a button makes it the current default; leaving it gives the
@@ -264,8 +266,9 @@ TEST_F(FormTest, ReturnPressesTheDefaultButtonElseMovesLikeTab) {
 
     form->ShowHideField(1010, 0);
     FormLog().clear();
+    fwtest::Lines().clear();
     Key(13);
-    EXPECT_FALSE(Logged("press 1010 cmd 100"));
+    EXPECT_TRUE(fwtest::LinesWith("app DoCommand 100").empty());
     EXPECT_EQ(FocusID(), 1003);
     Key(13, true);
     EXPECT_EQ(FocusID(), 1002);

@@ -3,47 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/resfile.h"
+#include "foundation/resource_chain.h"
 #include "framework/windows/app.h"
+#include "platform/resources.h"
 
 namespace qvharness {
 
 namespace {
-
-constexpr int32_t kButtonClassID = 35;
-
-// Stands in for the button class: a box that answers as a button, logs a
-// press on Return or on a click released inside it, and posts its command.
-class CStandInButton : public CBox {
-public:
-    const tPropListItem* GetPropertyTablePtr() const override {
-        static const tPropListItem table[] = {
-            {"CButton", kPropCString, 0, 0, kButtonClassID},
-            QV_BOX_PROPERTY_ROWS(CStandInButton)
-            {nullptr, 0, 0, 0, 0},
-        };
-        return table;
-    }
-    bool IsA(int32_t classId) const override { return classId == kButtonClassID || CBox::IsA(classId); }
-    int StartEditor(int16_t, int16_t) override { return 0; }
-    void DoKeyDown(int16_t character, int16_t key) override {
-        if (key == 13 || character == 13 || character == ' ') Press();
-    }
-    void Click(TQPoint) override {
-        if (TrackButton()) Press();
-    }
-    void Draw(int flags) override {
-        DrawFrame();
-        if ((flags & kDrawFocus) != 0) DrawFocus();
-    }
-
-private:
-    void Press() {
-        FormLog().push_back("press " + std::to_string(fID) + " cmd " + std::to_string(fCommand));
-        if (gApp != nullptr && fCommand != 0) gApp->PostCommand(fCommand, 0);
-    }
-};
-
-CPropertyRoot* NewStandInButton() { return new CStandInButton; }
 
 std::string Hex(uint32_t v) {
     char text[16];
@@ -87,13 +54,31 @@ std::vector<std::string>& FormLog() {
     return log;
 }
 
-void EnsureFormStandIns() {
-    CPropertyRoot* existing = CPropertyRoot::NewRegisteredClass(kButtonClassID);
-    if (existing != nullptr) {
-        existing->Dispose();
-        return;
+ScopedProgramResources::ScopedProgramResources() {
+    if (gpAppResFile != nullptr) return;
+    program_ = new CWinResFile;
+    if (program_->IByInstance(QvProgramInstance()) == 0) {
+        gpAppResFile = program_;
+    } else {
+        program_->Dispose();
+        program_ = nullptr;
     }
-    CPropertyRoot::RegisterClass(kButtonClassID, NewStandInButton);
+}
+
+ScopedProgramResources::~ScopedProgramResources() {
+    if (program_ == nullptr) return;
+    if (gpAppResFile == program_) gpAppResFile = nullptr;
+    program_->Dispose();
+}
+
+long CHarnessWindow::DoCommand(long cmd) {
+    FormLog().push_back("command " + std::to_string(cmd) + " arg " + std::to_string(gCmdArg));
+    return CWin::DoCommand(cmd);
+}
+
+int CHarnessForm::Validate(CBox* box) {
+    FormLog().push_back("validate " + (box != nullptr ? std::to_string(box->GetID()) : std::string("none")));
+    return CForm::Validate(box);
 }
 
 void CHarnessForm::FormActionHook(CBox* box, tFormActionInfo* info) {

@@ -14,11 +14,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "foundation/resource_chain.h"
 #include "foundation/rezfmt.h"
+#include "framework/windows/app.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/locations.h"
@@ -66,6 +68,7 @@ CRezFmt* OpenFixture(const std::string& path) {
 }
 
 struct Stage {
+    std::unique_ptr<ScopedProgramResources> program;
     CWin* window = nullptr;
     CHarnessForm* form = nullptr;
     CRezFmt* rez = nullptr;
@@ -76,13 +79,13 @@ int OpenForm(const std::string& fixture, TQOSType type, int16_t id, Stage* stage
     StartHeadless();
     QvClockUseFake(true);
     OpenStage()->IApp(0);
-    EnsureFormStandIns();
+    stage->program = std::make_unique<ScopedProgramResources>();
     stage->rez = OpenFixture(fixture);
     if (stage->rez == nullptr) {
         std::fprintf(stderr, "qvharness: cannot open %s\n", fixture.c_str());
         return -1;
     }
-    stage->window = new CWin;
+    stage->window = new CHarnessWindow;
     RECT bounds{40, 40, 440, 340};
     stage->window->IWin("Form", &bounds, 1, kWFCaption | kWFSysMenu | kWFBorder | kWFTopLevel, nullptr, gApp);
     stage->form = new CHarnessForm;
@@ -99,7 +102,16 @@ void CloseForm(Stage* stage) {
     if (stage->window != nullptr) stage->window->Dispose();
     TQSetCurrentResMem(nullptr);
     if (stage->rez != nullptr) stage->rez->Dispose();
+    stage->program.reset();
     CloseStage();
+}
+
+// Delivers the queued messages, then runs the commands they posted (as the
+// application's idle pass would), then delivers what those queued.
+void Settle() {
+    DrainMessages();
+    RunPostedCommands();
+    DrainMessages();
 }
 
 void Modifiers(bool down, bool shift, bool ctrl) {
@@ -113,9 +125,9 @@ void Click(CWin* pane, int x, int y, bool right) {
     const unsigned button = right ? QV_MOUSE_RIGHT : QV_MOUSE_LEFT;
     QvInjectMouse(p.x, p.y, 0);
     QvInjectMouse(p.x, p.y, button);
-    DrainMessages();
+    Settle();
     QvInjectMouse(p.x, p.y, 0);
-    DrainMessages();
+    Settle();
 }
 
 int VirtualKeyOf(char c) {
@@ -161,7 +173,7 @@ bool PlayFormScript(const std::string& path, CHarnessForm* form, std::string* er
             QvInjectKey(vk, true, ch);
             QvInjectKey(vk, false, ch);
             Modifiers(false, flag("shift"), flag("ctrl"));
-            DrainMessages();
+            Settle();
         } else if (verb == "type") {
             const size_t at = line.find("type") + 4;
             std::string text = line.substr(std::min(line.size(), at + 1));
@@ -177,7 +189,7 @@ bool PlayFormScript(const std::string& path, CHarnessForm* form, std::string* er
                     QvInjectText(one);
                 }
                 Modifiers(false, shift, false);
-                DrainMessages();
+                Settle();
             }
         } else if (verb == "click" || verb == "double-click") {
             if (args.size() < 2) return bad();

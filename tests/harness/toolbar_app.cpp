@@ -45,8 +45,6 @@ std::string RectText(const RECT& r) {
     return buf;
 }
 
-CPropertyRoot* NewStandInButton() { return new CStandInButton; }
-
 // Runs `write` on the preferences file opened for writing, then commits it.
 template <typename F>
 int WithPrefsForWriting(F write) {
@@ -63,15 +61,6 @@ int WithPrefsForWriting(F write) {
 }
 
 }  // namespace
-
-void RegisterStandInButton() {
-    CPropertyRoot* probe = CPropertyRoot::NewRegisteredClass(35);
-    if (probe) {
-        probe->Dispose();
-        return;
-    }
-    CPropertyRoot::RegisterClass(35, NewStandInButton);
-}
 
 int InstallToolbarTemplate(long id, const std::vector<TBBoxSpec>& boxes) {
     CPropertyStream s;
@@ -182,7 +171,6 @@ bool ToolbarStage::Open(const ToolbarOptions& options, std::string* error) {
     gApp = app;
     open_ = true;
     if (options.show) QvClockUseFake(false);
-    RegisterStandInButton();
     // The button captions are the program's menu strings.
     if (!gpAppResFile) {
         program_ = new CWinResFile;

@@ -35,14 +35,6 @@ inline constexpr long kTestButtonCommands[3] = {18, 19, 20};
 // skipped stretch (260 .. 261) and 22.
 inline const std::vector<long> kTestContextCommands = {20, 0, 21, 260, 23, 261, 0, 22};
 
-// A toolbar button until the button classes exist: a box of class 35.
-class CStandInButton : public CBox {
-public:
-    bool IsA(int32_t classId) const override { return classId == 35 || CBox::IsA(classId); }
-};
-// Registers class 35 as the stand-in button when no button class is registered.
-void RegisterStandInButton();
-
 // One box of a toolbar template.
 struct TBBoxSpec {
     int classId;
