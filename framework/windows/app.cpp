@@ -16,6 +16,7 @@
 #include "framework/windows/splash.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/wind.h"
+#include "framework/windows/prefs.h"
 #include "framework/windows/prefsfile.h"
 #include "framework/windows/timer.h"
 #include "tqfile/cfile.h"
@@ -132,6 +133,8 @@ CApp::~CApp() {
         mMainFrame = nullptr;
         ghMainWindow = nullptr;
     }
+    // The preferences save themselves into the file when dirty: before it closes.
+    TQDestroyLocalPrefs();
     TQClosePrefsFile();
     TQUnInitGfx();
     if (mClassRegistered) UnregisterClassA(kFrameworkWindowClass, mInstance);
@@ -171,6 +174,7 @@ int CApp::IApp(int openPrefs) {
     mInstance = instance;
     gGrunt = this;
 
+    if (int e = TQCreateLocalPrefs()) return e;
     if (openPrefs) OpenPrefsFile();
     CWind::LoadPlacementTable();
 
@@ -285,6 +289,12 @@ long CApp::DoCommand(long cmd) {
             return 0;
         case kCmdCloseSplash:
             if (gpSplash) gpSplash->Dispose();
+            return 0;
+        case kCmdEditPrintPrefs:
+            TQUserEditPrefs(kPrintPrefsFormID, nullptr);
+            return 0;
+        case kCmdEditPrefs:
+            TQUserEditPrefs(kPrefsFormID, nullptr);
             return 0;
         case kCmdBuildAppMenu:
             UpdateMenus();

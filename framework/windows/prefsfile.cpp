@@ -15,6 +15,7 @@
 #include "foundation/resource_chain.h"
 #include "foundation/rezfmt.h"
 #include "framework/windows/app.h"
+#include "framework/windows/prefs.h"
 #include "framework/windows/prefsfile.h"
 #include "framework/windows/wind.h"
 #include "platform/locations.h"
@@ -128,12 +129,22 @@ int TQOpenPrefsFile() {
 void TQClosePrefsFile() {
     if (!gpPrefsRezFmt) return;
     if (gpPrefsFile == gpPrefsRezFmt) gpPrefsFile = nullptr;
+    // Preferences that outlive the file no longer save into it.
+    if (CGlobalPrefs* prefs = TQGetLocalPrefs(); prefs != nullptr && prefs->GetResFile() == gpPrefsRezFmt)
+        prefs->SetResFile(nullptr);
     gpPrefsRezFmt->Dispose();
     gpPrefsRezFmt = nullptr;
 }
 
 int CApp::OpenPrefsFile() {
     int e = TQOpenPrefsFile();
+    // The saved preferences replace the form's defaults, and are saved back here.
+    if (e == 0 && gpPrefsRezFmt != nullptr) {
+        if (CGlobalPrefs* prefs = TQGetLocalPrefs()) {
+            prefs->RefreshFromResFile(gpPrefsRezFmt);
+            prefs->SetResFile(gpPrefsRezFmt);
+        }
+    }
     // The placements stored in the file replace those in memory.
     CWind::LoadPlacementTable();
     return e;

@@ -1,0 +1,297 @@
+// Preferences: the form the program ships, defaults from a preferences form,
+// listeners and their ranges, values that do not change, stores that fail,
+// text and binary preferences, loading a stream, the round trip through the
+// preferences file and the broadcast after an edit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/debug_out.h"
+#include "foundation/handles.h"
+#include "foundation/rezfmt.h"
+#include "framework/forms/propeditor.h"
+#include "framework/windows/prefs.h"
+#include "platform/locations.h"
+#include "platform/resources.h"
+#include "tests/framework/fw_fixture.h"
+#include "tests/framework/prefs_fixtures.h"
+#include "tests/support/test_home.h"
+#include "tqfile/cfile.h"
+
+using prefsfixtures::TemplateModule;
+
+namespace {
+
+struct tHeard {
+    int16_t id, index;
+    int32_t kind;
+    std::string data;
+};
+
+class CLogListener : public CRegisteredPref {
+public:
+    using CRegisteredPref::CRegisteredPref;
+    void PreferenceChanged(int16_t fieldId, int16_t index, int32_t kind, const void* data, int32_t length) override {
+        heard.push_back(tHeard{fieldId, index, kind, std::string(static_cast<const char*>(data), length)});
+    }
+    void FinishedBroadcast(CPropertyRoot* edited) override { finished.push_back(edited); }
+    std::vector<tHeard> heard;
+    std::vector<CPropertyRoot*> finished;
+};
+
+std::string Long(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+// A settings object whose id 1 is a declared rectangle: a number cannot be
+// stored under it in any kind.
+class CNoRoomPrefs : public CGlobalPrefs {
+public:
+    const tPropListItem* GetPropertyTablePtr() const override {
+        static const tPropListItem table[] = {
+            {"CNoRoomPrefs", kPropCString, 0, 0, 241},
+            {"Rect", kPropRect, QV_PROPERTY_OFFSET(CNoRoomPrefs, rect), 0, 1},
+            {nullptr, 0, 0, 0, 0},
+        };
+        return table;
+    }
+    RECT rect{};
+};
+
+TEST(PrefsForm, TheProgramShipsThePreferencesFormItsTestsDescribe) {
+    HMODULE program = QvProgramInstance();
+    HRSRC found = FindResourceA(program, MAKEINTRESOURCEA(127), "QVft");
+    ASSERT_NE(found, nullptr) << "resources/prefs.rc";
+    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(program, found)));
+    const std::vector<uint8_t> shipped(bytes, bytes + SizeofResource(program, found));
+    EXPECT_EQ(shipped, prefsfixtures::PrefsFormTemplate());
+}
+
+class PrefsTest : public fwtest::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        prefsfixtures::RegisterTestFields();
+    }
+};
+
+TEST_F(PrefsTest, DefaultsComeFromTheEditableFieldsOfThePreferencesForm) {
+    TemplateModule module({{127, prefsfixtures::DefaultsTemplate()}});
+    CGlobalPrefs prefs;
+    ASSERT_EQ(prefs.IGlobalPrefs(), 0);
+    int32_t v = 0;
+    EXPECT_TRUE(prefs.GetLong(1150, 0, &v));
+    EXPECT_EQ(v, 1);
+    EXPECT_TRUE(prefs.GetLong(1152, 0, &v));
+    EXPECT_EQ(v, 32400);
+    EXPECT_TRUE(prefs.GetLong(10000, 0, &v));
+    EXPECT_EQ(v, 1);
+    EXPECT_FALSE(prefs.GetLong(50, 0, &v)) << "a field that is not editable gives no preference";
+    char text[32] = {0};
+    int32_t n = sizeof text;
+    EXPECT_TRUE(prefs.GetString(1109, 0, text, &n));
+    EXPECT_EQ(std::string(text, n), "Regards");
+    EXPECT_FALSE(prefs.IsDirty());
+}
+
+TEST_F(PrefsTest, WithoutThePreferencesFormThereAreNoLocalPreferences) {
+    std::vector<std::string> lines;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &lines;
+    TQDebugSink old = TQSetDebugSink([](const char* t) { sink->push_back(t); });
+    TemplateModule module({{127, formfixtures::Bytes{0x01, 0x02, 0x03}}});
+    TQDestroyLocalPrefs();
+    EXPECT_EQ(TQCreateLocalPrefs(), 0);
+    TQSetDebugSink(old);
+    EXPECT_EQ(TQGetLocalPrefs(), nullptr);
+    EXPECT_EQ(TQUserEditPrefs(127, nullptr), nullptr);
+    bool said = false;
+    for (const std::string& l : lines) said |= l == "IGlobalPrefs: Could not find Prefs Form\n";
+    EXPECT_TRUE(said);
+}
+
+TEST_F(PrefsTest, ListenersHearChangesInTheirRangeNewestFirstAndNothingThatDidNotChange) {
+    CGlobalPrefs prefs;
+    CLogListener calendar(1100, 1199, &prefs);
+    CLogListener single(&prefs);
+    std::vector<std::string> order;
+    struct COrder : CRegisteredPref {
+        COrder(std::vector<std::string>* o, const char* n, CGlobalPrefs* p) : CRegisteredPref(0, 32767, p), out(o), name(n) {}
+        void PreferenceChanged(int16_t, int16_t, int32_t, const void*, int32_t) override { out->push_back(name); }
+        std::vector<std::string>* out;
+        const char* name;
+    };
+    COrder older(&order, "older", &prefs);
+    COrder newer(&order, "newer", &prefs);
+
+    EXPECT_EQ(prefs.SetLong(1150, 0, 1), 1);
+    EXPECT_EQ(prefs.SetLong(2001, 0, 12), 1);
+    ASSERT_EQ(calendar.heard.size(), 1u);
+    EXPECT_EQ(calendar.heard[0].id, 1150);
+    EXPECT_EQ(calendar.heard[0].kind, kPropInt32);
+    EXPECT_EQ(calendar.heard[0].data, Long(1));
+    EXPECT_TRUE(single.heard.empty()) << "the one-argument listener hears field 0 only";
+    EXPECT_EQ(order, std::vector<std::string>({"newer", "older", "newer", "older"}));
+
+    EXPECT_EQ(prefs.SetLong(0, 0, 5), 1);
+    EXPECT_EQ(single.heard.size(), 1u);
+    single.SetStartID(2000);
+    single.SetEndID(2001);
+    EXPECT_EQ(prefs.SetLong(2001, 0, 13), 1);
+    EXPECT_EQ(single.heard.size(), 2u);
+
+    // The same value again: nobody is told and the object stays clean.
+    prefs.SetDirty(0);
+    order.clear();
+    EXPECT_EQ(prefs.SetLong(1150, 0, 1), 1);
+    EXPECT_TRUE(order.empty());
+    EXPECT_FALSE(prefs.IsDirty());
+    EXPECT_EQ(calendar.heard.size(), 1u);
+}
+
+TEST_F(PrefsTest, AValueThatCannotBeStoredAnswersZeroAndTellsNobody) {
+    CNoRoomPrefs prefs;
+    CLogListener all(0, 32767, &prefs);
+    EXPECT_EQ(prefs.SetLong(1, 0, 100000), 0) << "too large for the smaller kinds";
+    EXPECT_EQ(prefs.SetLong(1, 0, 5), 0) << "no kind takes it";
+    EXPECT_TRUE(all.heard.empty());
+    EXPECT_FALSE(prefs.IsDirty());
+    EXPECT_EQ(prefs.SetLong(2, 0, 100000), 1);
+    EXPECT_EQ(all.heard.size(), 1u);
+}
+
+TEST_F(PrefsTest, TextAndBinaryPreferencesKeepTheirKind) {
+    CGlobalPrefs prefs;
+    CLogListener all(0, 32767, &prefs);
+    EXPECT_EQ(prefs.GetStringLen(1109, 0), 0);
+    EXPECT_EQ(prefs.SetLargeData(kPropText, 1109, 0, nullptr, 0), 1);
+    EXPECT_TRUE(all.heard.empty()) << "an empty text on an absent preference changes nothing";
+    EXPECT_EQ(prefs.SetLargeData(kPropInt32, 1109, 0, "x", 1), 0);
+
+    EXPECT_EQ(prefs.SetString(1109, 2, "Best", 4), 1);
+    EXPECT_EQ(prefs.GetStringLen(1109, 2), 4);
+    EXPECT_EQ(prefs.GetBinaryLen(1109, 2), -1);
+    EXPECT_EQ(prefs.SetString(1109, 2, "Best", 4), 1);
+    ASSERT_EQ(all.heard.size(), 1u) << "the same text again is no change";
+    EXPECT_EQ(all.heard[0].index, 2);
+    EXPECT_EQ(all.heard[0].kind, kPropText);
+    EXPECT_EQ(all.heard[0].data, "Best");
+    char buffer[2];
+    int32_t n = sizeof buffer;
+    EXPECT_EQ(prefs.GetString(1109, 2, buffer, &n), 1);
+    EXPECT_EQ(std::string(buffer, n), "Be") << "at most the buffer";
+
+    const std::string big(300, 'b');
+    EXPECT_EQ(prefs.SetBinary(3000, 0, big.data(), 300), 1);
+    EXPECT_EQ(prefs.SetBinary(3000, 0, big.data(), 300), 1);
+    EXPECT_EQ(all.heard.size(), 2u);
+
+    EXPECT_EQ(prefs.SetLong(1109, 0, 3), 1);
+    EXPECT_EQ(prefs.GetStringLen(1109, 0), -1);
+}
+
+TEST_F(PrefsTest, LoadingAStreamTellsListenersOfWhatChangedOnly) {
+    CGlobalPrefs prefs;
+    ASSERT_EQ(prefs.SetLong(1152, 0, 32400), 1);
+    CLogListener listener(1152, 1152, &prefs);
+    CPropertyStream stream;
+    const int16_t classId = 80;
+    stream.WriteProperty(kPropIdClass, &classId, 2, kPropInt16);
+    const int32_t hours = 28800;
+    stream.WriteProperty(1152, &hours, 4, kPropInt32);
+    stream.WriteProperty(1109, "Hi", 2, kPropText);
+    stream.WriteEnd();
+
+    ASSERT_EQ(prefs.RefreshFromPropertyStream(&stream), 0);
+    ASSERT_EQ(listener.heard.size(), 1u);
+    EXPECT_EQ(listener.heard[0].data, Long(28800));
+    EXPECT_FALSE(prefs.IsDirty());
+    int32_t v = 0;
+    EXPECT_FALSE(prefs.GetLong(250, 0, &v)) << "the class record is no preference";
+    EXPECT_FALSE(prefs.GetLong(253, 0, &v)) << "nor is the version record";
+
+    ASSERT_EQ(prefs.RefreshFromPropertyStream(&stream), 0);
+    EXPECT_EQ(listener.heard.size(), 1u);
+}
+
+TEST_F(PrefsTest, PreferencesRoundTripThroughTheFileAsQVpfZero) {
+    const std::string path = qvtest::Home() + "/prefs_roundtrip.qvd";
+    std::remove(path.c_str());
+    std::string winPath;
+    ASSERT_TRUE(QvWinFolder(qvtest::Home(), winPath));
+    winPath += "\\prefs_roundtrip.qvd";
+    CFile* file = NewDiskFile();
+    ASSERT_EQ(file->IByPath(winPath.c_str()), 0);
+    auto* rez = new CRezFmt;
+    ASSERT_EQ(rez->CreateFile(&file, FourCC('Q', 'V', 'd', 'e'), FourCC('Q', 'V', 'd', 'f')), 0);
+    {
+        CGlobalPrefs prefs;
+        prefs.SetLong(10000, 0, 0);
+        prefs.SetLong(1151, 3, -7);
+        prefs.SetString(1109, 0, "Regards", 7);
+        prefs.SetResFile(rez);
+        ASSERT_EQ(prefs.SaveToResFile(rez), 0);
+        EXPECT_FALSE(prefs.IsDirty());
+        prefs.SetLong(1100, 0, 1);  // saved by the destructor
+    }
+    TQHandle stored = rez->GetDetachedResource(kPrefsResType, kPrefsResID);
+    ASSERT_NE(stored, 0);
+    const auto* p = static_cast<const uint8_t*>(TQLock(stored, nullptr));
+    const std::vector<uint8_t> head(p, p + 9);
+    TQUnLock(stored, 0);
+    TQDispose(&stored);
+    // The version record, then the class record of class 80.
+    EXPECT_EQ(head, std::vector<uint8_t>({4, 253, 2, 0, 2, 4, 250, 2, 0}));
+
+    CGlobalPrefs loaded;
+    CLogListener listener(0, 32767, &loaded);
+    ASSERT_EQ(loaded.RefreshFromResFile(rez), 0);
+    int32_t v = 99;
+    EXPECT_TRUE(loaded.GetLong(10000, 0, &v));
+    EXPECT_EQ(v, 0);
+    EXPECT_TRUE(loaded.GetLong(1151, 3, &v));
+    EXPECT_EQ(v, -7);
+    EXPECT_TRUE(loaded.GetLong(1100, 0, &v));
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(loaded.GetStringLen(1109, 0), 7);
+    EXPECT_EQ(listener.heard.size(), 4u);
+    EXPECT_FALSE(loaded.IsDirty());
+    rez->Dispose();
+}
+
+TEST_F(PrefsTest, AnAppliedEditSavesAndEndsWithFinishedBroadcast) {
+    TemplateModule module({{501, prefsfixtures::DefaultsTemplate()}});
+    CGlobalPrefs prefs;
+    CPropertyStream saved;
+    prefs.SetPropertyStream(&saved);
+    CLogListener listener(0, 32767, &prefs);
+    CPropEditDlg* dialog = TQUserEditThesePrefs(&prefs, 501, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(gpPrefDlg, dialog);
+    EXPECT_EQ(dialog->GetObjectToEdit(), &prefs);
+    dialog->GetForm()->SetLong(static_cast<int16_t>(1152), 36000);
+    dialog->DoCommand(kCmdDialogOK);
+    EXPECT_EQ(gpPrefDlg, nullptr) << "cleared when the window closed";
+    int32_t v = 0;
+    EXPECT_TRUE(prefs.GetLong(1152, 0, &v));
+    EXPECT_EQ(v, 36000);
+    ASSERT_EQ(listener.finished.size(), 1u);
+    EXPECT_GT(saved.Length(), 6u) << "saved into the stream";
+    bool heard1152 = false;
+    for (const tHeard& h : listener.heard) heard1152 |= h.id == 1152 && h.data == Long(36000);
+    EXPECT_TRUE(heard1152);
+}
+
+TEST_F(PrefsTest, ListenersOutliveTheirSettingsObject) {
+    auto* prefs = new CGlobalPrefs;
+    CLogListener listener(0, 10, prefs);
+    EXPECT_EQ(listener.GetPrefObj(), prefs);
+    prefs->Dispose();
+    EXPECT_EQ(listener.GetPrefObj(), nullptr);
+    CGlobalPrefs other;
+    listener.UseThisPrefObj(&other);
+    other.SetLong(3, 0, 1);
+    EXPECT_EQ(listener.heard.size(), 1u);
+}
+
+}  // namespace
