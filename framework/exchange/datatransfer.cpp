@@ -478,7 +478,9 @@ int COleSrcParcel::MacPictureFromDIB(HGLOBAL block, TQHandle handle, int32_t typ
     // The DIB made a bitmap, written as a Mac picture or colour icon.
     const void* dib = GlobalLock(block);
     if (!dib) return kParcelNoSuchKind;
-    HBITMAP bitmap = DIBToBmp(gDC, dib, GlobalSize(block));
+    HDC screen = gDC ? nullptr : GetDC(nullptr);
+    HBITMAP bitmap = DIBToBmp(gDC ? gDC : screen, dib, GlobalSize(block));
+    if (screen) ReleaseDC(nullptr, screen);
     GlobalUnlock(block);
     if (!bitmap) return kParcelNoSuchKind;
     TQHandle made = type == dtMacPICT ? BmpToMacPict(bitmap, nullptr) : BmpToMacCIcon(bitmap, nullptr);

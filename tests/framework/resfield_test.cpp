@@ -390,13 +390,8 @@ TEST_F(ResFieldTest, CopyOfAResourcePictureLeavesTheFieldWithoutData) {
     ASSERT_EQ(TQGraphicsConvert(bmp, kTQGraphicsBMP, &read), 0);
     TQDispose(&bmp);
     ASSERT_EQ(std::make_pair(read.GetWidth(), read.GetHeight()), std::make_pair(kPictWidth, kPictHeight));
-    auto rgb = [&read](int x, int y) {
-        uint8_t r = 0, g = 0, b = 0, a = 0;
-        read.GetPixel(x, y, r, g, b, a);
-        return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
-    };
-    EXPECT_EQ(rgb(1, 1), 0xCC0000u);
-    EXPECT_EQ(rgb(kPictWidth - 1, kPictHeight - 1), 0x0000CCu);
+    EXPECT_EQ(PixelRGB(read, 1, 1), 0xCC0000u);
+    EXPECT_EQ(PixelRGB(read, kPictWidth - 1, kPictHeight - 1), 0x0000CCu);
 
     // Paste and Clear are for editable fields only.
     EXPECT_EQ(resource->DoCommand(kFieldCmdPaste), 0);

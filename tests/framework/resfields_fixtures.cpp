@@ -5,6 +5,7 @@
 
 #include "foundation/handles.h"
 #include "foundation/rezfmt.h"
+#include "framework/graphics/dibitmap.h"
 #include "platform/locations.h"
 #include "tests/framework/pict_fixtures.h"
 #include "tqfile/cfile.h"
@@ -93,6 +94,18 @@ bool WriteResourceFile(const std::string& native, const std::vector<formfixtures
         if (rez.AddResource(h, r.type, r.id, nullptr) != 0) return false;
     }
     return rez.Commit() == 0;
+}
+
+uint32_t PixelRGB(const CDIBitmap& bitmap, int x, int y) {
+    uint8_t index = 0;
+    if (bitmap.GetPixel(x, y, index)) {
+        if (index >= bitmap.GetColourCount()) return 0xFFFFFFFFu;
+        const _RGBColorTable& c = bitmap.GetColourTable()[index];
+        return (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue;
+    }
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+    if (!bitmap.GetPixel(x, y, r, g, b, a)) return 0xFFFFFFFFu;
+    return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
 }
 
 }  // namespace resfieldtest

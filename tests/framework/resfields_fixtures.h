@@ -9,6 +9,8 @@
 
 #include "tests/framework/form_fixtures.h"
 
+class CDIBitmap;
+
 namespace resfieldtest {
 
 using Bytes = std::vector<uint8_t>;
@@ -44,5 +46,8 @@ std::vector<formfixtures::tFixtureResource> ResFieldsResources(const Bytes& ownP
 // Writes the resources into a new resource file at the native path; false
 // when it cannot be written.
 bool WriteResourceFile(const std::string& native, const std::vector<formfixtures::tFixtureResource>& resources);
+
+// The colour of a pixel of an indexed or direct bitmap as 0xRRGGBB.
+uint32_t PixelRGB(const CDIBitmap& bitmap, int x, int y);
 
 }  // namespace resfieldtest
