@@ -13,6 +13,7 @@
 #include "framework/forms/field.h"
 #include "framework/forms/fieldtext.h"
 #include "framework/forms/group.h"
+#include "framework/forms/resfield.h"
 #include "framework/forms/shapefields.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/fontmapper.h"
@@ -24,7 +25,8 @@ extern CPropertyRoot* (*const gLinkedBoxClasses[])();
 CPropertyRoot* (*const gLinkedBoxClasses[])() = {
     ClassRegCLineField,   ClassRegCRectField,          ClassRegCRoundRectField, ClassRegCOvalField,
     ClassRegCField,       ClassRegCVariableDataField,  ClassRegCOwnerDraw,      ClassRegCStringField,
-    ClassRegCFloatRightString, ClassRegCTitledBox,     ClassRegCPathPicker};
+    ClassRegCFloatRightString, ClassRegCTitledBox,     ClassRegCPathPicker,
+    ClassRegCResField,    ClassRegCIconField,          ClassRegCSmallIconField, ClassRegCPictField};
 
 namespace {
 
