@@ -495,3 +495,44 @@ TEST_F(ResFieldTest, TheChooserListsEachIconOnceInOrder) {
     EXPECT_EQ(CollectChooserIconIDs(), (std::vector<int16_t>{1, kIconID, 6999, 7500, 8786}));
     gEvent.control = control;
 }
+
+TEST_F(ResFieldTest, ASpaceOpensTheChooserAndTheChosenIconBecomesTheFieldsId) {
+    auto* icon = Field<CIconField>(kIconFieldID);
+    form->SelectField(icon);
+    Drain();
+    EXPECT_EQ(form->GetEditor(), nullptr) << "focus by program opens no chooser";
+    Key('A');
+    EXPECT_EQ(form->GetEditor(), nullptr) << "only a space opens the chooser";
+    QvInjectKey(VK_SPACE, true, ' ');
+    QvInjectKey(VK_SPACE, false, ' ');
+    Drain();
+    auto* list = dynamic_cast<CIconList*>(form->GetEditor());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetID(), 32001);
+    ASSERT_EQ(list->GetCount(), 4);
+    std::vector<int32_t> rows;
+    for (int i = 0; i < 4; ++i) rows.push_back(int32_t(reinterpret_cast<uintptr_t>(list->GetItemData(i))));
+    EXPECT_EQ(rows, (std::vector<int32_t>{1, kIconID, 7500, 8786}));
+    int32_t selected = 0;
+    ASSERT_EQ(list->GetData(reinterpret_cast<unsigned char*>(&selected), 4), 4);
+    EXPECT_EQ(selected, kIconID) << "the field's icon is selected";
+    // Cells of 40 x 40: each icon centred from (4, 4) of its cell; the
+    // selected one darkened in a double frame.
+    list->Update();
+    EXPECT_EQ(Pixel(list, 22, 22), 0x00A000u) << "icon 1";
+    EXPECT_EQ(Pixel(list, 22, 40 + 22), 0x007800u) << "icon 128, selected";
+    EXPECT_EQ(Pixel(list, 0, 40), 0x000000u);
+    EXPECT_EQ(Pixel(list, 1, 41), 0x000000u);
+    EXPECT_EQ(Pixel(list, 2, 42), 0xFFFFFFu);
+    // Negative ids select their icon too; an unknown length selects icon 0.
+    int16_t negative = -7500;
+    list->SetData(reinterpret_cast<unsigned char*>(&negative), 2);
+    ASSERT_EQ(list->GetData(reinterpret_cast<unsigned char*>(&selected), 4), 4);
+    EXPECT_EQ(selected, 7500);
+
+    list->SelectIndex(3, 1);
+    list->DoValidate();
+    Drain();
+    EXPECT_EQ(icon->GetResourceID(), 8786);
+    EXPECT_EQ(form->GetEditor(), nullptr);
+}
