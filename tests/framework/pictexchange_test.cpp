@@ -33,6 +33,8 @@
 
 using qvtest::HandleBytes;
 using qvtest::HandleOf;
+using resfieldtest::TwoColourBMP;
+using Foreign = fwtest::ForeignData;
 
 namespace {
 
@@ -52,51 +54,12 @@ std::string OffsetPicture() {
     return std::string(b.begin(), b.end());
 }
 
-// BMP file data of w x h, left half red, right half blue.
-std::string TwoColourBMP(int w, int h) {
-    CDIBitmap b;
-    EXPECT_NE(b.AllocatePixels(w, h, kTQPixel8Bit), 0);
-    b.SetColourCount(2);
-    b.SetColourEntry(0, 255, 0, 0);
-    b.SetColourEntry(1, 0, 0, 255);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) b.SetPixel(x, y, uint8_t(x < w / 2 ? 0 : 1));
-    TQHandle bmp = 0;
-    EXPECT_EQ(TQGraphicsConvert(&b, &bmp, kTQGraphicsBMP), 0);
-    std::string s = HandleBytes(bmp);
-    TQDispose(&bmp);
-    return s;
-}
-
 // The colour at (x, y) of picture data decoded by the reader, as 0xRRGGBB.
 uint32_t PictColour(const std::string& pict, int x, int y) {
     CDIBitmap b;
     if (Pict2Image(reinterpret_cast<const uint8_t*>(pict.data()), uint32_t(pict.size()), &b) != 0) return 0xDEAD;
     return resfieldtest::PixelRGB(b, x, y);
 }
-
-// Another program's data: fixed blocks by format.
-class Foreign : public IDataObject {
-public:
-    std::map<UINT, std::string> blocks;
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT GetData(const FORMATETC* f, STGMEDIUM* m) override {
-        *m = STGMEDIUM{};
-        auto it = blocks.find(f->cfFormat);
-        if (it == blocks.end() || !(f->tymed & TYMED_HGLOBAL)) return DV_E_FORMATETC;
-        m->tymed = TYMED_HGLOBAL;
-        m->hGlobal = GlobalAlloc(GMEM_MOVEABLE, it->second.size());
-        std::memcpy(GlobalLock(m->hGlobal), it->second.data(), it->second.size());
-        GlobalUnlock(m->hGlobal);
-        return S_OK;
-    }
-    HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    HRESULT QueryGetData(const FORMATETC* f) override { return blocks.count(f->cfFormat) ? S_OK : DV_E_FORMATETC; }
-    HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-    HRESULT SetData(const FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT EnumFormatEtc(DWORD, std::vector<FORMATETC>*) override { return E_NOTIMPL; }
-};
 
 // A drop target that keeps the picture and bitmap data dropped on it.
 class PictureDropPane : public fwtest::DropPane {

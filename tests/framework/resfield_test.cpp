@@ -68,23 +68,7 @@ public:
     std::vector<long> commands;
 };
 
-// Bitmap data of two colours of the program palette, as a picture made by the
-// program from it: the PICT a paste of that bitmap gives.
-std::string TwoColourBMP(int w, int h) {
-    CDIBitmap b;
-    EXPECT_NE(b.AllocatePixels(w, h, kTQPixel8Bit), 0);
-    b.SetColourCount(2);
-    b.SetColourEntry(0, 255, 0, 0);
-    b.SetColourEntry(1, 0, 0, 255);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) b.SetPixel(x, y, uint8_t(x < w / 2 ? 0 : 1));
-    TQHandle bmp = 0;
-    EXPECT_EQ(TQGraphicsConvert(&b, &bmp, kTQGraphicsBMP), 0);
-    std::string s = HandleBytes(bmp);
-    TQDispose(&bmp);
-    return s;
-}
-
+// The picture the program makes of bitmap data when it is pasted.
 std::string PictOfBMP(const std::string& bmp) {
     TQHandle h = HandleOf(bmp);
     TQHandle pict = NativeClipboardToMacPict(&h);

@@ -6,6 +6,7 @@
 #include "foundation/handles.h"
 #include "foundation/rezfmt.h"
 #include "framework/graphics/dibitmap.h"
+#include "framework/graphics/graphicsconv.h"
 #include "platform/locations.h"
 #include "tests/framework/pict_fixtures.h"
 #include "tqfile/cfile.h"
@@ -94,6 +95,23 @@ bool WriteResourceFile(const std::string& native, const std::vector<formfixtures
         if (rez.AddResource(h, r.type, r.id, nullptr) != 0) return false;
     }
     return rez.Commit() == 0;
+}
+
+std::string TwoColourBMP(int w, int h) {
+    CDIBitmap b;
+    if (!b.AllocatePixels(w, h, kTQPixel8Bit)) return {};
+    b.SetColourCount(2);
+    b.SetColourEntry(0, 255, 0, 0);
+    b.SetColourEntry(1, 0, 0, 255);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) b.SetPixel(x, y, uint8_t(x < w / 2 ? 0 : 1));
+    TQHandle bmp = 0;
+    if (TQGraphicsConvert(&b, &bmp, kTQGraphicsBMP) != 0) return {};
+    std::string s(TQGetHandleSize(bmp), '\0');
+    uint32_t n = uint32_t(s.size());
+    TQHandleToPtr(bmp, s.data(), &n);
+    TQDispose(&bmp);
+    return s;
 }
 
 uint32_t PixelRGB(const CDIBitmap& bitmap, int x, int y) {

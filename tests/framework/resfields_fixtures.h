@@ -47,6 +47,9 @@ std::vector<formfixtures::tFixtureResource> ResFieldsResources(const Bytes& ownP
 // when it cannot be written.
 bool WriteResourceFile(const std::string& native, const std::vector<formfixtures::tFixtureResource>& resources);
 
+// BMP file data of w x h, the left half red (255, 0, 0), the right half blue.
+std::string TwoColourBMP(int w, int h);
+
 // The colour of a pixel of an indexed or direct bitmap as 0xRRGGBB.
 uint32_t PixelRGB(const CDIBitmap& bitmap, int x, int y);
 

@@ -8,7 +8,14 @@
 
 #include "framework/forms/form.h"
 
+class CRezFmt;
+
 namespace qvharness {
+
+// Opens a fixture resource file (a native path) as the in-memory slot of the
+// resource chain; null when it cannot be opened. The caller disposes it after
+// clearing the slot.
+CRezFmt* OpenFixtureResources(const std::string& path);
 
 // The lines logged by the harness forms and stand-in buttons.
 std::vector<std::string>& FormLog();

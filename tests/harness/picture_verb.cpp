@@ -9,7 +9,6 @@
 //   clipboard        prints the types the clipboard can give
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,11 +21,9 @@
 #include "framework/forms/form.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
-#include "platform/locations.h"
 #include "tests/harness/form_harness.h"
 #include "tests/harness/recording_app.h"
 #include "tests/harness/verbs.h"
-#include "tqfile/cfile.h"
 
 namespace qvharness {
 
@@ -91,26 +88,6 @@ bool Play(const std::string& path, CForm* form, CParcelClipboard& clip, std::str
     return true;
 }
 
-// The fixture as the resource file in memory, or null.
-CRezFmt* OpenResources(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path native = std::filesystem::absolute(path, ec);
-    std::string folder;
-    if (ec || !QvWinFolder(native.parent_path().string(), folder)) return nullptr;
-    CFile* file = NewDiskFile();
-    if (file->IByPath((folder + "\\" + native.filename().string()).c_str()) != 0) {
-        file->Dispose();
-        return nullptr;
-    }
-    auto* rez = new CRezFmt;
-    if (rez->IByFile(&file, 1) != 0) {
-        if (file != nullptr) file->Dispose();
-        rez->Dispose();
-        return nullptr;
-    }
-    return rez;
-}
-
 int PictureFieldsVerb(int argc, char** argv) {
     if (argc != 7 || std::string(argv[5]) != "--script" || std::string(argv[3]).size() != 4) {
         std::fputs(kUsage, stderr);
@@ -121,13 +98,12 @@ int PictureFieldsVerb(int argc, char** argv) {
     QvClockUseFake(true);
     OpenStage()->IApp(0);
     EnsureFormStandIns();
-    CRezFmt* rez = OpenResources(argv[2]);
+    CRezFmt* rez = OpenFixtureResources(argv[2]);
     if (rez == nullptr) {
         std::fprintf(stderr, "qvharness: cannot open %s\n", argv[2]);
         CloseStage();
         return 1;
     }
-    TQSetCurrentResMem(rez);
     QvResetClipboard();
     DoOleInit();
     auto* clip = new CParcelClipboard;
