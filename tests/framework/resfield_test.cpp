@@ -520,3 +520,21 @@ TEST_F(ResFieldTest, ASpaceOpensTheChooserAndTheChosenIconBecomesTheFieldsId) {
     EXPECT_EQ(icon->GetResourceID(), 8786);
     EXPECT_EQ(form->GetEditor(), nullptr);
 }
+
+TEST_F(ResFieldTest, AClickOnTheEditableIconFieldOpensTheChooser) {
+    auto* icon = Field<CIconField>(kIconFieldID);
+    const RECT c = icon->GetContentsRect();
+    POINT p{(c.left + c.right) / 2, (c.top + c.bottom) / 2};
+    ClientToScreen(form->GetWindHnd(), &p);
+    QvInjectMouse(p.x, p.y, 0);
+    QvInjectMouse(p.x, p.y, QV_MOUSE_LEFT);
+    // The chooser follows the held button until it is released.
+    QvInputScriptBegin(1);
+    QvInputScriptMouse(100, p.x, p.y, 0);
+    Drain();
+    QvInputScriptEnd();
+    EXPECT_EQ(form->GetFocus(), icon);
+    auto* list = dynamic_cast<CIconList*>(form->GetEditor());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCount(), 4);
+}
