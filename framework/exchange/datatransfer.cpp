@@ -17,7 +17,10 @@
 #include "framework/exchange/dragdrop.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/drawstate.h"
+#include "framework/graphics/cicnimage.h"
 #include "framework/graphics/graphicsconv.h"
+#include "framework/graphics/icons.h"
+#include "framework/graphics/pictwriter.h"
 #include "platform/clipboard.h"
 #include "platform/eventloop.h"
 
@@ -228,6 +231,31 @@ HRESULT CDataObject::GetGlobal(const FORMATETC* format, STGMEDIUM* medium, int32
     return S_OK;
 }
 
+HRESULT CDataObject::GetFramesBitmap(STGMEDIUM* medium) {
+    // A picture of the item frames, the frame of item 0 giving its size.
+    tParcelItemInfo info{};
+    if (mParcel->GetItemTypeInfo(0, 0, &info) != 0 || info.frame.right <= 0 || info.frame.bottom <= 0)
+        return DV_E_FORMATETC;
+    HDC memory = CreateCompatibleDC(gDC);
+    if (!memory) return E_OUTOFMEMORY;
+    HBITMAP bitmap = CreateCompatibleBitmap(memory, info.frame.right, info.frame.bottom);
+    if (!bitmap) {
+        DeleteDC(memory);
+        return E_OUTOFMEMORY;
+    }
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    PatBlt(memory, 0, 0, info.frame.right, info.frame.bottom, WHITENESS);
+    HDC saved = gDC;
+    gDC = memory;
+    mParcel->FrameItems(0, 0);
+    gDC = saved;
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    medium->tymed = TYMED_GDI;
+    medium->hBitmap = bitmap;
+    return S_OK;
+}
+
 HRESULT CDataObject::GetData(const FORMATETC* format, STGMEDIUM* medium) {
     if (!format || !medium) return E_INVALIDARG;
     *medium = STGMEDIUM{};
@@ -236,6 +264,7 @@ HRESULT CDataObject::GetData(const FORMATETC* format, STGMEDIUM* medium) {
         HRESULT hr = GetGlobal(format, medium, format->lindex < 0 ? 0 : format->lindex);
         if (hr != DV_E_FORMATETC) return hr;
     }
+    if (format->cfFormat == CF_BITMAP && (format->tymed & TYMED_GDI)) return GetFramesBitmap(medium);
     if (format->cfFormat == gFileContents && (format->tymed & TYMED_ISTREAM)) {
         int32_t item = format->lindex <= 0 ? 0 : format->lindex;
         TQHandle work = TQNewHandle(0);
@@ -425,8 +454,7 @@ int COleSrcParcel::GetClipboardFormatData(int32_t item, TQHandle handle, int32_t
     int rc = kParcelNoSuchKind;
     if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
         if (type == dtMacPICT || type == dtMacCICN) {
-            // Pictures of the Mac kinds are not made from bitmaps here.
-            rc = kParcelNoSuchKind;
+            rc = MacPictureFromDIB(medium.hGlobal, handle, type);
         } else {
             TQHandle data = HandleToTQHand(medium.hGlobal, type);
             if (data) {
@@ -443,6 +471,26 @@ int COleSrcParcel::GetClipboardFormatData(int32_t item, TQHandle handle, int32_t
     }
     // A metafile picture has no player here: no bitmap comes of it.
     ReleaseStgMedium(&medium);
+    return rc;
+}
+
+int COleSrcParcel::MacPictureFromDIB(HGLOBAL block, TQHandle handle, int32_t type) {
+    // The DIB made a bitmap, written as a Mac picture or colour icon.
+    const void* dib = GlobalLock(block);
+    if (!dib) return kParcelNoSuchKind;
+    HDC screen = gDC ? nullptr : GetDC(nullptr);
+    HBITMAP bitmap = DIBToBmp(gDC ? gDC : screen, dib, GlobalSize(block));
+    if (screen) ReleaseDC(nullptr, screen);
+    GlobalUnlock(block);
+    if (!bitmap) return kParcelNoSuchKind;
+    TQHandle made = type == dtMacPICT ? BmpToMacPict(bitmap, nullptr) : BmpToMacCIcon(bitmap, nullptr);
+    DeleteObject(bitmap);
+    if (!made) return kParcelNoSuchKind;
+    uint8_t state = 0;
+    const void* p = TQLock(made, &state);
+    const int rc = p && TQPtrToXHandle(p, handle, TQGetHandleSize(made)) == 0 ? 0 : kParcelNoMemory;
+    if (p) TQUnLock(made, state);
+    TQDispose(&made);
     return rc;
 }
 

@@ -75,6 +75,9 @@ public:
 private:
     ~CDataObject() override;
     HRESULT GetGlobal(const FORMATETC* format, STGMEDIUM* medium, int32_t item);
+    // CF_BITMAP: a white bitmap as large as item 0's frame reaches, with every
+    // item's frame drawn in it.
+    HRESULT GetFramesBitmap(STGMEDIUM* medium);
     bool BuildDescriptor(TQHandle handle);
     bool BuildFileGroupDescriptor(TQHandle handle);
 
@@ -103,6 +106,8 @@ public:
 private:
     int GetClipboardFormatData(int32_t item, TQHandle handle, int32_t type, UINT format);
     int GetDroppedFile(int32_t item, TQHandle handle);
+    // A DIB block as a Mac picture (type 7) or colour icon (type 8) into the handle.
+    int MacPictureFromDIB(HGLOBAL block, TQHandle handle, int32_t type);
     int GetURLName(TQHandle handle);
 
     IDataObject* mData = nullptr;

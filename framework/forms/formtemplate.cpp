@@ -20,6 +20,7 @@
 #include "framework/forms/iconstring.h"
 #include "framework/forms/marquee.h"
 #include "framework/forms/radio.h"
+#include "framework/forms/resfield.h"
 #include "framework/forms/shapefields.h"
 #include "framework/forms/tabgroup.h"
 #include "framework/graphics/drawing.h"
@@ -32,7 +33,8 @@ extern CPropertyRoot* (*const gLinkedBoxClasses[])();
 CPropertyRoot* (*const gLinkedBoxClasses[])() = {
     ClassRegCLineField,   ClassRegCRectField,          ClassRegCRoundRectField, ClassRegCOvalField,
     ClassRegCField,       ClassRegCVariableDataField,  ClassRegCOwnerDraw,      ClassRegCStringField,
-    ClassRegCFloatRightString, ClassRegCTitledBox,     ClassRegCPathPicker};
+    ClassRegCFloatRightString, ClassRegCTitledBox,     ClassRegCPathPicker,
+    ClassRegCResField,    ClassRegCIconField,          ClassRegCSmallIconField, ClassRegCPictField};
 // Buttons, check boxes, radio buttons, icon strings, concatenations and marquees.
 extern CPropertyRoot* (*const gLinkedButtonClasses[])();
 CPropertyRoot* (*const gLinkedButtonClasses[])() = {

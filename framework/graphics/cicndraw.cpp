@@ -6,6 +6,7 @@
 #include "framework/graphics/cicnimage.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/frames.h"
+#include "framework/graphics/print.h"
 #include "platform/winuser.h"
 #include "foundation/byteorder.h"
 
@@ -15,54 +16,76 @@ constexpr int kEmbossed = 4;
 // The brush where the source is black, the destination elsewhere.
 constexpr DWORD kPSDPxax = 0x00B8074A;
 
-// Bitmaps of the icon: colour with the state's looks, and a monochrome mask
-// whose set bits mark transparent pixels.
-struct IconBitmaps {
-    HBITMAP colour = nullptr;
-    HBITMAP mask = nullptr;
+// Bitmaps of the icon, deleted with the object.
+struct IconBitmaps : HICONANDMASK {
+    explicit IconBitmaps(const HICONANDMASK& made) : HICONANDMASK(made) {}
     ~IconBitmaps() {
-        if (colour) DeleteObject(colour);
-        if (mask) DeleteObject(mask);
+        for (HBITMAP b : {mask, colour, oneBit})
+            if (b) DeleteObject(b);
     }
 };
 
-bool MakeBitmaps(HDC dc, const tCicnParts& parts, int flags, IconBitmaps& out) {
-    RGBQUAD table[256] = {};  // pixel values without an entry are black
+// Rows of a one-bit part of the icon (the mask or the one-bit image), each bit
+// inverted, into rows of whole words keeping their order.
+std::vector<uint8_t> InvertedBitRows(const uint8_t* bits, int64_t rowBytes, int64_t rows, int64_t top, int64_t left,
+                                     const tCicnParts& parts) {
+    const int w = parts.width, h = parts.height;
+    const size_t stride = ((size_t(w) + 15) / 16) * 2;
+    std::vector<uint8_t> out(stride * size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int64_t by = y + parts.top - top, bx = x + parts.left - left;
+            const bool set = by >= 0 && by < rows && bx >= 0 && bx < rowBytes * 8 &&
+                             ((bits[by * rowBytes + bx / 8] >> (7 - bx % 8)) & 1);
+            if (!set) out[stride * size_t(y) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        }
+    }
+    return out;
+}
+
+HBITMAP MakeColourBitmap(HDC dc, const tCicnParts& parts, int flags) {
+    const bool paletteMode = !gPrinting && gDC && GetDeviceCaps(gDC, BITSPIXEL) < 9;
+    // One- and two-bit rows are widened to four bits; the rows go bottom-up.
+    const int outBits = parts.bits < 4 ? 4 : parts.bits;
+    const int slots = 1 << outBits;
+    const int32_t w = parts.width, h = parts.height;
+    const size_t stride = ((size_t(w) * size_t(outBits) + 31) / 32) * 4;
+    std::vector<uint8_t> rows(stride * size_t(h), 0);
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* row = &rows[stride * size_t(h - 1 - y)];
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t v = CicnPixel(parts, x, y);
+            if (outBits == 8) row[x] = v;
+            else row[x / 2] |= uint8_t(x % 2 ? v : v << 4);
+        }
+    }
     std::vector<tCicnColour> colours;
     for (int32_t i = 0; i < parts.entries; ++i) {
         const uint8_t* e = parts.table + 8 * i;
         colours.push_back({uint16_t(e[0] << 8 | e[1]), e[2], e[4], e[6]});
     }
-    TransferColours(false, flags, parts.entries, table, 256, colours.data());
-
-    const int32_t w = parts.width, h = parts.height;
-    const size_t colourRow = (size_t(w) * 3 + 3) & ~size_t(3);
-    const size_t maskRow = ((size_t(w) + 15) / 16) * 2;
-    std::vector<uint8_t> colourBits(colourRow * size_t(h));
-    std::vector<uint8_t> maskBits(maskRow * size_t(h), 0);
-    for (int32_t y = 0; y < h; ++y) {
-        uint8_t* c = &colourBits[colourRow * size_t(h - 1 - y)];  // rows bottom-up
-        uint8_t* m = &maskBits[maskRow * size_t(y)];
-        for (int32_t x = 0; x < w; ++x) {
-            const RGBQUAD q = table[CicnPixel(parts, x, y)];
-            c[3 * x] = q.rgbBlue;
-            c[3 * x + 1] = q.rgbGreen;
-            c[3 * x + 2] = q.rgbRed;
-            if (!CicnOpaque(parts, x, y)) m[x / 8] |= uint8_t(0x80 >> (x % 8));
-        }
+    std::vector<uint8_t> block(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * size_t(slots), 0);
+    auto* info = reinterpret_cast<BITMAPINFO*>(block.data());
+    TransferColours(paletteMode, flags, parts.entries, info->bmiColors, slots, colours.data());
+    BITMAPINFOHEADER& hd = info->bmiHeader;
+    hd.biSize = sizeof(BITMAPINFOHEADER);
+    hd.biWidth = w;
+    hd.biHeight = h;
+    hd.biPlanes = 1;
+    hd.biBitCount = WORD(outBits);
+    hd.biCompression = BI_RGB;
+    hd.biSizeImage = DWORD(rows.size());
+    hd.biXPelsPerMeter = hd.biYPelsPerMeter = 2800;
+    hd.biClrUsed = DWORD(1u << parts.bits);
+    hd.biClrImportant = 0;
+    HPALETTE oldPalette = nullptr;
+    if (ghPalette) {
+        oldPalette = SelectPalette(dc, ghPalette, FALSE);
+        RealizePalette(dc);
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    info.bmiHeader.biSizeImage = DWORD(colourBits.size());
-    info.bmiHeader.biXPelsPerMeter = info.bmiHeader.biYPelsPerMeter = 2800;
-    out.colour = CreateDIBitmap(dc, &info.bmiHeader, CBM_INIT, colourBits.data(), &info, DIB_RGB_COLORS);
-    out.mask = CreateBitmap(w, h, 1, 1, maskBits.data());
-    return out.colour && out.mask;
+    HBITMAP made = CreateDIBitmap(dc, &hd, CBM_INIT, rows.data(), info, paletteMode ? DIB_PAL_COLORS : DIB_RGB_COLORS);
+    if (oldPalette) SelectPalette(dc, oldPalette, FALSE);
+    return made;
 }
 
 }  // namespace
@@ -132,6 +155,37 @@ HBITMAP CreateDisabledBitmap(HBITMAP source, const RECT*) {
     return ok ? colour : nullptr;
 }
 
+HICONANDMASK MacCIconToBmp(TQHandle icon, HDC dc, int stateFlags, int maskType) {
+    HICONANDMASK out{nullptr, nullptr, nullptr};
+    if (!icon || !dc) return out;
+    uint8_t state = 0;
+    const auto* data = static_cast<const uint8_t*>(TQLock(icon, &state));
+    if (!data) return out;
+    tCicnParts parts;
+    bool ok = ParseCicn(data, TQGetHandleSize(icon), &parts) && TQPictureSizeOK(parts.width, parts.height);
+    if (ok && (maskType & kMaskTypeColour)) ok = (out.colour = MakeColourBitmap(dc, parts, stateFlags)) != nullptr;
+    if (ok && (maskType & kMaskTypeMask)) {
+        const std::vector<uint8_t> bits =
+            InvertedBitRows(parts.mask, parts.maskRowBytes, parts.maskRows, parts.maskTop, parts.maskLeft, parts);
+        ok = (out.mask = CreateBitmap(parts.width, parts.height, 1, 1, bits.data())) != nullptr;
+    }
+    if (ok && (maskType & kMaskTypeOneBit)) {
+        // The one-bit image follows the mask; ParseCicn found it inside the data.
+        const int64_t rowBytes = GetBE16(data + 68) & 0x3FFF;
+        const int64_t top = int16_t(GetBE16(data + 70)), left = int16_t(GetBE16(data + 72));
+        const int64_t rows = std::max<int64_t>(0, int64_t(int16_t(GetBE16(data + 74))) - top);
+        const uint8_t* image = data + kCicnHeaderSize + parts.maskRowBytes * parts.maskRows;
+        const std::vector<uint8_t> bits = InvertedBitRows(image, rowBytes, rows, top, left, parts);
+        ok = (out.oneBit = CreateBitmap(parts.width, parts.height, 1, 1, bits.data())) != nullptr;
+    }
+    TQUnLock(icon, state);
+    if (!ok) {
+        IconBitmaps discard(out);
+        return HICONANDMASK{nullptr, nullptr, nullptr};
+    }
+    return out;
+}
+
 int TQDrawEmbossed(const RECT* rect, TQHandle icon, HDC dc) {
     if (!rect || !icon || !dc) return 0;
     uint8_t state = 0;
@@ -176,33 +230,33 @@ int TQDrawEmbossed(const RECT* rect, TQHandle icon, HDC dc) {
 int TQDrawMacCIcon(const RECT* rect, TQHandle icon, HDC dc, int flags) {
     if (flags == kEmbossed) return TQDrawEmbossed(rect, icon, dc);
     if (!rect || !icon || !dc) return 0;
-    uint8_t state = 0;
-    const auto* data = static_cast<const uint8_t*>(TQLock(icon, &state));
-    if (!data) return 0;
-    tCicnParts parts;
-    IconBitmaps bitmaps;
-    const bool made = ParseCicn(data, TQGetHandleSize(icon), &parts) && MakeBitmaps(dc, parts, flags, bitmaps);
-    TQUnLock(icon, state);
-    if (!made) return 0;
+    // A printer of two colours gets the one-bit image in place of the colours.
+    const bool mono = gPrinting && GetDeviceCaps(dc, NUMCOLORS) > 0 && GetDeviceCaps(dc, NUMCOLORS) <= 2;
+    IconBitmaps bitmaps(MacCIconToBmp(icon, dc, flags, kMaskTypeMask | (mono ? kMaskTypeOneBit : kMaskTypeColour)));
+    HBITMAP image = mono ? bitmaps.oneBit : bitmaps.colour;
+    if (!image || !bitmaps.mask) return 0;
+    BITMAP bm{};
+    GetObjectA(image, sizeof bm, &bm);
+    const LONG iw = bm.bmWidth, ih = bm.bmHeight;
 
     // Centred where the rect is larger than the icon, else fitted to it.
     const LONG rw = rect->right - rect->left, rh = rect->bottom - rect->top;
-    const LONG x = rw > parts.width ? rect->left + (rw - parts.width) / 2 : rect->left;
-    const LONG y = rh > parts.height ? rect->top + (rh - parts.height) / 2 : rect->top;
-    const LONG dw = rw > parts.width ? parts.width : rw;
-    const LONG dh = rh > parts.height ? parts.height : rh;
+    const LONG x = rw > iw ? rect->left + (rw - iw) / 2 : rect->left;
+    const LONG y = rh > ih ? rect->top + (rh - ih) / 2 : rect->top;
+    const LONG dw = rw > iw ? iw : rw;
+    const LONG dh = rh > ih ? ih : rh;
 
     HDC memory = CreateCompatibleDC(dc);
     if (!memory) return 0;
     const COLORREF oldBack = SetBkColor(dc, RGB(255, 255, 255));
     const COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
     // Image xor, mask and, image xor: transparent pixels keep what was there.
-    HGDIOBJ old = SelectObject(memory, bitmaps.colour);
-    StretchBlt(dc, x, y, dw, dh, memory, 0, 0, parts.width, parts.height, SRCINVERT);
+    HGDIOBJ old = SelectObject(memory, image);
+    StretchBlt(dc, x, y, dw, dh, memory, 0, 0, iw, ih, SRCINVERT);
     SelectObject(memory, bitmaps.mask);
-    StretchBlt(dc, x, y, dw, dh, memory, 0, 0, parts.width, parts.height, SRCAND);
-    SelectObject(memory, bitmaps.colour);
-    StretchBlt(dc, x, y, dw, dh, memory, 0, 0, parts.width, parts.height, SRCINVERT);
+    StretchBlt(dc, x, y, dw, dh, memory, 0, 0, iw, ih, SRCAND);
+    SelectObject(memory, image);
+    StretchBlt(dc, x, y, dw, dh, memory, 0, 0, iw, ih, SRCINVERT);
     SelectObject(memory, old);
     DeleteDC(memory);
     SetBkColor(dc, oldBack);

@@ -58,6 +58,23 @@ void TransferColours(bool paletteMode, int stateFlags, int entries, RGBQUAD* tab
 // the icon cannot be read or written.
 TQHandle CICN2GIF(TQHandle icon, int32_t& width, int32_t& height, bool keepPixels);
 
+// Which bitmaps MacCIconToBmp makes (bits may be combined).
+enum tMaskType : int { kMaskTypeColour = 1, kMaskTypeMask = 2, kMaskTypeOneBit = 4 };
+
+// The bitmaps of an icon; null where not asked for or not made. The caller
+// deletes them.
+struct HICONANDMASK {
+    HBITMAP mask;    // 1 marks a transparent pixel
+    HBITMAP colour;  // the colour image with the state's looks
+    HBITMAP oneBit;  // the one-bit image, inverted as the mask is
+};
+
+// Reads the icon into bitmaps compatible with the context: the colour image
+// (1- and 2-bit icons widened to 4 bits; colours through the program palette
+// on a screen of 8 bits or fewer), the mask and the one-bit image. When any
+// bitmap asked for cannot be made, none is returned.
+HICONANDMASK MacCIconToBmp(TQHandle icon, HDC dc, int stateFlags, int maskType);
+
 // Draws the icon transparently into the context with the state's looks:
 // centred where the rect is larger than the icon, else fitted to the rect.
 // Non-zero when drawn; flags 4 draw the embossed look.

@@ -1,7 +1,10 @@
 // Image panes, tiled image panes and the image viewer's pane.
 #include "framework/graphics/imagepane.h"
 
+#include "foundation/handles.h"
 #include "foundation/menubar.h"
+#include "framework/exchange/parcelclip.h"
+#include "framework/graphics/image.h"
 #include "framework/graphics/purgeableimage.h"
 
 namespace {
@@ -9,6 +12,20 @@ namespace {
 constexpr long kCmdPrint = 9;
 constexpr long kCmdCopy = 19;
 constexpr int kNoMemory = 6001;
+constexpr long kDragCopyOnly = 2;
+
+// A copy of the decoded image, so that a parcel may own it while the pane's
+// purgeable image keeps its own; null when it cannot be made.
+CImage* CopyOfImage(CImage* image) {
+    TQHandle file = 0;
+    if (!image || image->RenderToWindowsbmp(&file) != 0) return nullptr;
+    auto* copy = new CMSWDIBImage;
+    const int made = copy->ISetMSWDIB(file);
+    TQDispose(&file);
+    if (made == 0) return copy;
+    delete copy;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -54,6 +71,17 @@ long CImagePane::DoCommand(long cmd) {
             BitMapToClipboard(&bounds, 0, 0);
     }
     return 1;
+}
+
+void CImagePane::Click(TQPoint where) {
+    if (mImage && mImage->GetImage() && TQMouseMoved()) {
+        if (CImage* copy = CopyOfImage(mImage->GetImage())) {
+            CParcel* parcel = new CImageParcel(copy);
+            DoDrag(&parcel, kDragCopyOnly);
+            if (parcel) parcel->Dispose();
+        }
+    }
+    CPane::Click(where);
 }
 
 void CImagePane::Draw(RECT* area) {

@@ -22,6 +22,8 @@ public:
 
     void UpdateMenus() override;
     long DoCommand(long cmd) override;
+    // A drag of a decoded image takes a copy of it out as a bitmap.
+    void Click(TQPoint where) override;
     void Draw(RECT* area) override;
     // The image's bounds; without an image the rect is left as it is.
     void GetDocBounds(RECT* r) override;

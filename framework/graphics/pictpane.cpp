@@ -8,6 +8,8 @@
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
 #include "foundation/resource_chain.h"
+#include "framework/exchange/clipboard.h"
+#include "framework/exchange/parcelclip.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/pictimage.h"
 #include "framework/windows/wind.h"
@@ -19,6 +21,8 @@ namespace {
 constexpr TQOSType kPICT = FourCC('P', 'I', 'C', 'T');
 constexpr TQOSType kCreator = FourCC('t', 't', 'x', 't');
 constexpr long kCmdSaveAs = 5;
+constexpr long kCmdCopy = 19;
+constexpr long kDragCopyOnly = 2;
 constexpr int16_t kNoMemory = 6001;
 constexpr unsigned short kSaveDialogFlags = 5;
 constexpr int kErrFileExists = 4106;
@@ -138,14 +142,61 @@ void CPictPane::SetPicture(CPicture* picture) {
 }
 
 void CPictPane::UpdateMenus() {
-    if (mPict && gMenuBar) gMenuBar->EnableCmd(kCmdSaveAs);
+    if (mPict && gMenuBar) {
+        gMenuBar->EnableCmd(kCmdCopy);
+        gMenuBar->EnableCmd(kCmdSaveAs);
+    }
     CPane::UpdateMenus();
 }
 
 long CPictPane::DoCommand(long cmd) {
-    if (cmd != kCmdSaveAs) return CPane::DoCommand(cmd);
-    SavePicture();  // errors are not reported
+    if (cmd == kCmdSaveAs) {
+        SavePicture();  // errors are not reported
+        return 1;
+    }
+    if (cmd != kCmdCopy) return CPane::DoCommand(cmd);
+    if (mPict && gpClipboard) {
+        TQHandle copy = TQCopyHandle(mPict);
+        if (copy) {
+            CParcel* parcel = new CImageParcel(&copy, dtMacPICT);
+            gpClipboard->SetParcel(&parcel);  // a parcel the clipboard refused is gone
+            TQDispose(&copy);
+        }
+    }
     return 1;
+}
+
+void CPictPane::Click(TQPoint) {
+    if (!TQMouseMoved()) return;
+    CParcel* parcel = new CPictPaneParcel(this);
+    DoDrag(&parcel, kDragCopyOnly);
+    if (parcel) parcel->Dispose();
+}
+
+// ---- CPictPaneParcel ----
+
+int CPictPaneParcel::GetData(int32_t item, TQHandle handle, int32_t type) {
+    if (item != 0) return kParcelNoSuchItem;
+    if (type != dtMacPICT) return kParcelNoSuchKind;
+    if (!handle) return 0;
+    TQHandle pict = mPane ? mPane->GetPicHdl() : 0;
+    if (!pict) return kParcelNoSuchKind;
+    uint8_t state = 0;
+    const void* bytes = TQLock(pict, &state);
+    if (!bytes) return kParcelNoMemory;
+    const int rc = TQPtrToXHandle(bytes, handle, TQGetHandleSize(pict));
+    TQUnLock(pict, state);
+    return rc;
+}
+
+int CPictPaneParcel::GetItemInfo(int32_t item, tParcelItemInfo* info) {
+    if (item != 0) return kParcelNoSuchItem;
+    if (info) {
+        *info = tParcelItemInfo{};
+        if (mPane) mPane->GetDocBounds(&info->frame);
+        info->type = dtMacPICT;
+    }
+    return 0;
 }
 
 int CPictPane::SavePicture() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/resfile.h"
+#include "framework/exchange/parcel.h"
 #include "framework/windows/pane.h"
 
 // A picture drawn once into a Windows bitmap.
@@ -46,8 +47,12 @@ public:
     void SetPicture(CPicture* picture);
     TQHandle GetPicHdl() const { return mPict; }
 
+    // Copy and Save As are enabled while the pane has PICT data.
     void UpdateMenus() override;
+    // Save As (5) and Copy (19, the PICT data as an image parcel).
     long DoCommand(long cmd) override;
+    // A drag (not a plain click) takes the picture out as a copy.
+    void Click(TQPoint where) override;
     void Draw(RECT* area) override;
     void GetDocBounds(RECT* r) override { *r = mFrame; }
 
@@ -60,4 +65,19 @@ private:
     TQHandle mPict = 0;
     CPicture* mPicture = nullptr;
     RECT mFrame = {0, 0, 0, 0};
+};
+
+// The parcel through which a picture pane's picture is dragged: the pane's
+// PICT data as type 7. It lives for one drag and does not own the pane.
+class CPictPaneParcel : public CParcel {
+public:
+    explicit CPictPaneParcel(CPictPane* pane) : mPane(pane) {}
+
+    // Item 0 as type 7 only; a zero handle tests.
+    int GetData(int32_t item, TQHandle handle, int32_t type) override;
+    // The pane's frame and type 7.
+    int GetItemInfo(int32_t item, tParcelItemInfo* info) override;
+
+private:
+    CPictPane* mPane;
 };

@@ -115,3 +115,129 @@ TEST_F(CicnDraw, EmbossedLookHasHighlightAboveLeftAndShadowOnTheInk) {
     EXPECT_EQ(TQDrawEmbossed(&r, broken, gDC), 0);
     TQDispose(&broken);
 }
+
+namespace {
+
+// The colours of a bitmap's pixels, row by row.
+std::vector<COLORREF> Pixels(HBITMAP bitmap, int w, int h) {
+    std::vector<COLORREF> out;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.push_back(GetPixel(dc, x, y) & 0x00FFFFFF);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return out;
+}
+
+void DeleteAll(HICONANDMASK& b) {
+    for (HBITMAP h : {b.mask, b.colour, b.oneBit})
+        if (h) DeleteObject(h);
+}
+
+}  // namespace
+
+TEST_F(CicnDraw, IconsOfEveryDepthBecomeAColourBitmapAMaskAndAOneBitImage) {
+    for (int bits : {1, 2, 4, 8}) {
+        SCOPED_TRACE(bits);
+        Icon icon;
+        icon.width = 10;
+        icon.height = 6;
+        icon.bits = bits;
+        const int colours = bits == 1 ? 2 : 4;
+        icon.table = {{255, 255, 255}, {200, 10, 10}, {0, 90, 0}, {20, 40, 60}};
+        icon.table.resize(size_t(colours));
+        for (int i = 0; i < 60; ++i) {
+            icon.pixels.push_back(uint8_t((i + i / 10) % colours));
+            icon.mask.push_back(uint8_t(i % 7 != 0));
+        }
+        TQHandle h = codectest::ToHandle(MakeIcon(icon));
+        HICONANDMASK made = MacCIconToBmp(h, gDC, 0, kMaskTypeColour | kMaskTypeMask | kMaskTypeOneBit);
+        ASSERT_TRUE(made.colour && made.mask && made.oneBit);
+        BITMAP bm{};
+        ASSERT_NE(GetObjectA(made.colour, sizeof bm, &bm), 0);
+        EXPECT_EQ(std::make_pair(bm.bmWidth, bm.bmHeight), std::make_pair(LONG(10), LONG(6)));
+        const std::vector<COLORREF> colour = Pixels(made.colour, 10, 6);
+        const std::vector<COLORREF> mask = Pixels(made.mask, 10, 6);
+        const std::vector<COLORREF> oneBit = Pixels(made.oneBit, 10, 6);
+        for (size_t i = 0; i < 60; ++i) {
+            const Colour c = icon.table[icon.pixels[i]];
+            ASSERT_EQ(colour[i], RGB(c.red, c.green, c.blue)) << i;
+            // Set bits of the mask mark transparent pixels; the one-bit image
+            // (here the same bits as the mask) is inverted the same way.
+            const COLORREF inverted = icon.mask[i] ? RGB(0, 0, 0) : RGB(255, 255, 255);
+            ASSERT_EQ(mask[i], inverted) << i;
+            ASSERT_EQ(oneBit[i], inverted) << i;
+        }
+        DeleteAll(made);
+        TQDispose(&h);
+    }
+}
+
+TEST_F(CicnDraw, OnlyTheRequestedBitmapsAreMadeWithTheStateLooks) {
+    Icon icon;
+    icon.width = icon.height = 4;
+    icon.bits = 4;
+    icon.table = {{100, 200, 50}, {200, 10, 10}};
+    for (int i = 0; i < 16; ++i) {
+        icon.pixels.push_back(uint8_t(i % 2));
+        icon.mask.push_back(1);
+    }
+    TQHandle h = codectest::ToHandle(MakeIcon(icon));
+    HICONANDMASK onlyMask = MacCIconToBmp(h, gDC, 0, kMaskTypeMask);
+    EXPECT_TRUE(onlyMask.mask && !onlyMask.colour && !onlyMask.oneBit);
+    DeleteAll(onlyMask);
+
+    struct Case {
+        int flags;
+        COLORREF first, second;
+    } const cases[] = {
+        {0x400, RGB(200, 100, 25), RGB(255, 5, 5)},
+        {0x80, RGB(75, 150, 37), RGB(150, 7, 7)},
+        {3, RGB(25 + 100 + 6, 131, 131), RGB(50 + 5 + 1, 56, 56)},
+    };
+    for (const Case& c : cases) {
+        HICONANDMASK made = MacCIconToBmp(h, gDC, c.flags, kMaskTypeColour);
+        ASSERT_NE(made.colour, nullptr);
+        EXPECT_EQ(made.mask, nullptr);
+        const std::vector<COLORREF> px = Pixels(made.colour, 4, 4);
+        EXPECT_EQ(px[0], c.first) << c.flags;
+        EXPECT_EQ(px[1], c.second) << c.flags;
+        DeleteAll(made);
+    }
+    TQDispose(&h);
+
+    // A broken icon gives no bitmap at all.
+    TQHandle junk = codectest::ToHandle(Bytes(100, 0));
+    HICONANDMASK none = MacCIconToBmp(junk, gDC, 0, 7);
+    EXPECT_TRUE(!none.mask && !none.colour && !none.oneBit);
+    TQDispose(&junk);
+    none = MacCIconToBmp(0, gDC, 0, 7);
+    EXPECT_TRUE(!none.mask && !none.colour && !none.oneBit);
+}
+
+TEST_F(CicnDraw, OnAScreenOfEightBitsTheColoursComeFromTheProgramPalette) {
+    Icon icon;
+    icon.width = icon.height = 2;
+    icon.bits = 8;
+    icon.table = {{13, 200, 77}, {250, 250, 250}};
+    icon.pixels = {0, 1, 1, 0};
+    icon.mask = {1, 1, 1, 1};
+    TQHandle h = codectest::ToHandle(MakeIcon(icon));
+    QvSetReportedColorDepth(8);
+    HICONANDMASK made = MacCIconToBmp(h, gDC, 0, kMaskTypeColour);
+    QvSetReportedColorDepth(32);
+    ASSERT_NE(made.colour, nullptr);
+    const std::vector<COLORREF> px = Pixels(made.colour, 2, 2);
+    ASSERT_NE(ghPalette, nullptr);
+    auto paletteColour = [](uint8_t r, uint8_t g, uint8_t b) {
+        PALETTEENTRY e{};
+        GetPaletteEntries(ghPalette, UINT(TQColourToIndex(TQRGBColour{r, g, b, 0})), 1, &e);
+        return RGB(e.peRed, e.peGreen, e.peBlue);
+    };
+    EXPECT_EQ(px[0], paletteColour(13, 200, 77));
+    EXPECT_NE(px[0], RGB(13, 200, 77)) << "the colour is not in the palette";
+    EXPECT_EQ(px[1], paletteColour(250, 250, 250));
+    DeleteAll(made);
+    TQDispose(&h);
+}

@@ -42,29 +42,7 @@ std::string FileInfo(const std::string& name) {
     return r;
 }
 
-// A data object offering fixed blocks (another program's data).
-class Foreign : public IDataObject {
-public:
-    std::map<UINT, std::string> blocks;
-    ULONG refs = 1;
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    HRESULT GetData(const FORMATETC* f, STGMEDIUM* m) override {
-        *m = STGMEDIUM{};
-        auto it = blocks.find(f->cfFormat);
-        if (it == blocks.end() || !(f->tymed & TYMED_HGLOBAL)) return DV_E_FORMATETC;
-        m->tymed = TYMED_HGLOBAL;
-        m->hGlobal = GlobalAlloc(GMEM_MOVEABLE, it->second.size());
-        std::memcpy(GlobalLock(m->hGlobal), it->second.data(), it->second.size());
-        GlobalUnlock(m->hGlobal);
-        return S_OK;
-    }
-    HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    HRESULT QueryGetData(const FORMATETC* f) override { return blocks.count(f->cfFormat) ? S_OK : DV_E_FORMATETC; }
-    HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-    HRESULT SetData(const FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT EnumFormatEtc(DWORD, std::vector<FORMATETC>*) override { return E_NOTIMPL; }
-};
+using Foreign = fwtest::ForeignData;
 
 std::string LE32(uint32_t v) {
     return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};

@@ -2,6 +2,7 @@
 // bytes (and a file for type 3), and a pane that logs what is dragged over it.
 #pragma once
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "framework/exchange/datatransfer.h"
 #include "framework/exchange/dragdrop.h"
 #include "framework/exchange/parcel.h"
+#include "platform/globalmem.h"
 #include "tests/harness/recording_app.h"
 
 namespace fwtest {
@@ -44,6 +46,30 @@ public:
         info->type = items[static_cast<size_t>(item)].empty() ? 0 : items[static_cast<size_t>(item)].begin()->first;
         return 0;
     }
+};
+
+// A data object offering fixed blocks by format (another program's data).
+class ForeignData : public IDataObject {
+public:
+    std::map<UINT, std::string> blocks;
+    ULONG refs = 1;
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT GetData(const FORMATETC* f, STGMEDIUM* m) override {
+        *m = STGMEDIUM{};
+        auto it = blocks.find(f->cfFormat);
+        if (it == blocks.end() || !(f->tymed & TYMED_HGLOBAL)) return DV_E_FORMATETC;
+        m->tymed = TYMED_HGLOBAL;
+        m->hGlobal = GlobalAlloc(GMEM_MOVEABLE, it->second.size());
+        std::memcpy(GlobalLock(m->hGlobal), it->second.data(), it->second.size());
+        GlobalUnlock(m->hGlobal);
+        return S_OK;
+    }
+    HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT QueryGetData(const FORMATETC* f) override { return blocks.count(f->cfFormat) ? S_OK : DV_E_FORMATETC; }
+    HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT SetData(const FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT EnumFormatEtc(DWORD, std::vector<FORMATETC>*) override { return E_NOTIMPL; }
 };
 
 using qvharness::CRecordingWin;

@@ -1,5 +1,12 @@
 #include "tests/harness/form_harness.h"
 
+#include <filesystem>
+
+#include "foundation/resource_chain.h"
+#include "foundation/rezfmt.h"
+#include "platform/locations.h"
+#include "tqfile/cfile.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +16,26 @@
 #include "platform/resources.h"
 
 namespace qvharness {
+
+CRezFmt* OpenFixtureResources(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path native = std::filesystem::absolute(path, ec);
+    std::string folder;
+    if (ec || !QvWinFolder(native.parent_path().string(), folder)) return nullptr;
+    CFile* file = NewDiskFile();
+    if (file->IByPath((folder + "\\" + native.filename().string()).c_str()) != 0) {
+        file->Dispose();
+        return nullptr;
+    }
+    auto* rez = new CRezFmt;
+    if (rez->IByFile(&file, 1) != 0) {
+        if (file != nullptr) file->Dispose();
+        rez->Dispose();
+        return nullptr;
+    }
+    TQSetCurrentResMem(rez);
+    return rez;
+}
 
 namespace {
 

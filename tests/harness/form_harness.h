@@ -13,13 +13,13 @@ class CWinResFile;
 
 namespace qvharness {
 
+// Opens a fixture resource file (a native path) as the in-memory slot of the
+// resource chain; null when it cannot be opened. The caller disposes it after
+// clearing the slot.
+CRezFmt* OpenFixtureResources(const std::string& path);
+
 // The lines logged by the harness forms.
 std::vector<std::string>& FormLog();
-
-// Opens a fixture resource file (a native path) as the in-memory slot of the
-// resource chain; null when it cannot be read. The caller disposes of it after
-// taking it out of the chain (TQSetCurrentResMem(nullptr)).
-CRezFmt* OpenFixture(const std::string& path);
 
 // A form that logs "action N box ID" for each call of its action hook and
 // "validate ID" for each box it validates.

@@ -47,31 +47,6 @@ TQOSType TypeCode(const std::string& text) {
     return FourCC(text[0], text[1], text[2], text[3]);
 }
 
-}  // namespace
-
-// Opens the fixture resource file as the in-memory slot of the resource chain.
-CRezFmt* OpenFixture(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path native = std::filesystem::absolute(path, ec);
-    std::string folder;
-    if (ec || !QvWinFolder(native.parent_path().string(), folder)) return nullptr;
-    CFile* file = NewDiskFile();
-    if (file->IByPath((folder + "\\" + native.filename().string()).c_str()) != 0) {
-        file->Dispose();
-        return nullptr;
-    }
-    auto* rez = new CRezFmt;
-    if (rez->IByFile(&file, 1) != 0) {
-        if (file != nullptr) file->Dispose();
-        rez->Dispose();
-        return nullptr;
-    }
-    TQSetCurrentResMem(rez);
-    return rez;
-}
-
-namespace {
-
 struct Stage {
     std::unique_ptr<ScopedProgramResources> program;
     CWin* window = nullptr;
@@ -85,7 +60,7 @@ int OpenForm(const std::string& fixture, TQOSType type, int16_t id, Stage* stage
     QvClockUseFake(true);
     OpenStage()->IApp(0);
     stage->program = std::make_unique<ScopedProgramResources>();
-    stage->rez = OpenFixture(fixture);
+    stage->rez = OpenFixtureResources(fixture);
     if (stage->rez == nullptr) {
         std::fprintf(stderr, "qvharness: cannot open %s\n", fixture.c_str());
         return -1;

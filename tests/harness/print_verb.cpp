@@ -75,7 +75,7 @@ int RunPrintVerb(int argc, char** argv) {
     }
     CRezFmt* rez = nullptr;
     if (formID) {
-        rez = OpenFixture(fixture);
+        rez = OpenFixtureResources(fixture);
         if (!rez) {
             std::fprintf(stderr, "qvharness: cannot open %s\n", fixture.c_str());
             CloseStage();
