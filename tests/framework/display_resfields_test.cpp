@@ -46,7 +46,6 @@ TEST_F(DisplayResFields, IconAndPictureFieldsShowOnTheScreenAsDrawn) {
     if (!why.empty()) GTEST_SKIP() << why;
     ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
     staged = true;
-    qvharness::EnsureFormStandIns();
     const std::string native = qvtest::Home() + "/display-resfields.rsrc";
     ASSERT_TRUE(WriteResourceFile(native, ResFieldsResources({})));
     std::string folder;

@@ -93,7 +93,6 @@ protected:
         appRes = new CWinResFile;
         ASSERT_EQ(appRes->IByInstance(QvProgramInstance()), 0);
         gpAppResFile = appRes;
-        qvharness::EnsureFormStandIns();
         QvResetClipboard();
         ASSERT_EQ(DoOleInit(), 0);
         clip = new CParcelClipboard;

@@ -97,7 +97,6 @@ int PictureFieldsVerb(int argc, char** argv) {
     StartHeadless();
     QvClockUseFake(true);
     OpenStage()->IApp(0);
-    EnsureFormStandIns();
     CRezFmt* rez = OpenFixtureResources(argv[2]);
     if (rez == nullptr) {
         std::fprintf(stderr, "qvharness: cannot open %s\n", argv[2]);
