@@ -1,0 +1,21 @@
+// The property rows a field with choices contributes to the tables of the
+// numeric, period, colour and date fields, after the box's rows.
+#pragma once
+
+#include "framework/forms/choice.h"
+
+#define QV_LONG_FIELD_ROWS(Class)                                                          \
+    {"Value", kPropInt32, QV_PROPERTY_OFFSET(Class, Value), 0, kChoicePropValue},          \
+    {"Multiplier", kPropInt32, QV_PROPERTY_OFFSET(Class, Multiplier), 0, kBoxPropMultiplier}, \
+    {"Min", kPropInt32, QV_PROPERTY_OFFSET(Class, Min), 0, kBoxPropMin},                   \
+    {"Max", kPropInt32, QV_PROPERTY_OFFSET(Class, Max), 0, kBoxPropMax},                   \
+    {"Increment", kPropInt32, QV_PROPERTY_OFFSET(Class, Increment), 0, kBoxPropIncrement}, \
+    {"hSprintfFmt", kPropText, QV_PROPERTY_OFFSET(Class, hSprintfFmt), 0, kChoicePropFormat},
+
+#define QV_CHOICE_FIELD_ROWS(Class)                                                            \
+    QV_LONG_FIELD_ROWS(Class)                                                                  \
+    {"hText", kPropText, QV_PROPERTY_OFFSET(Class, hText), 0, kChoicePropText},                \
+    {"MaxChars", kPropInt32, QV_PROPERTY_OFFSET(Class, MaxChars), 0, kFieldPropMaxChars},      \
+    {"ChoiceAttrs", kPropInt32, QV_PROPERTY_OFFSET(Class, ChoiceAttrs), 0, kChoicePropChoiceAttrs}, \
+    {"hEnums", kPropText, QV_PROPERTY_OFFSET(Class, hEnums), 0, kChoicePropEnums},             \
+    {"ChoiceIconID", kPropInt16, QV_PROPERTY_OFFSET(Class, ChoiceIconID), 0, kChoicePropChoiceIcon},
