@@ -7,6 +7,7 @@
 
 #include "platform/dialog.h"
 #include "platform/edit.h"
+#include "platform/listbox.h"
 #include "platform/errors.h"
 #include "platform/mdi.h"
 #include "platform/window_state.h"
@@ -66,7 +67,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     State& s = S();
     Window* desktop = Desktop();
     WndClass* cls = FindClass(className);
-    if (!cls && (RegisterBuiltInClass(className) || RegisterEditClass(className) || QvRegisterDialogClass(className)))
+    if (!cls && (RegisterBuiltInClass(className) || RegisterEditClass(className) || RegisterListBoxClass(className) ||
+                 QvRegisterDialogClass(className)))
         cls = FindClass(className);
     if (!cls || cls->system) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);

@@ -7,6 +7,7 @@
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
 #include "framework/forms/form.h"
+#include "framework/forms/popup.h"
 #include "framework/windows/app.h"
 #include "platform/winuser.h"
 
@@ -206,8 +207,10 @@ void CForm::CreateEdit() {
     CEditor* editor = fFocus->CreateEditor();
     UnPrepare();
     if (editor == nullptr) return;
-    if (editor->GetID() == kPopUpEditorViewID) return;  // pop-up editors run on their own
+    // The form owns a pop-up editor too (it validates it into the field and
+    // disposes of it), but the pop-up places and focuses itself.
     fEditor = editor;
+    if (editor->GetID() == kPopUpEditorViewID) return;
     editor->SetEditable(IsEditable() && fFocus->IsEditable());
     editor->SetPassUpDoubleClicks((fFocus->GetAttrs() & kBoxDoubleClickCommand) != 0);
     editor->Activate();
@@ -444,6 +447,11 @@ void CForm::Click(TQPoint where) {
         if (WindowObject(hwnd) != this || gpViewHandlingClick != this) return;
         CreateEdit();
         if (fEditor != nullptr && (box->GetAttrs() & kBoxMultiLine) == 0) fEditor->DoCommand(kCmdSelectAll);
+    }
+    // A pop-down that took over the held button ends the click: no drag.
+    if (gEditorTracking) {
+        gEditorTracking = 0;
+        return;
     }
     if (box != nullptr && TQMouseMoved() && gpViewHandlingClick == this) DragBox(box);
 }

@@ -63,7 +63,8 @@ public:
     virtual void DrawItem(int selected, RECT* cell, TQPoint rowCol, void* data, short length) {}
     virtual void InvertItem(int selected, RECT* cell, TQPoint rowCol, void* data, short length) {}
 
-    // Overrides.
+    // Overrides. Dispose also destroys the pop-up host.
+    void Dispose() override;
     void DoKeyDown(char ch, char key) override;
     void LostFocus() override;
     void AdjustBounds() override {}
@@ -107,6 +108,7 @@ public:
     long GetListFlags() const { return mListFlags; }
     OnTopWindow* GetPopUpWindow() const { return mPopUp; }
     HFONT GetFont() const { return mFont; }
+    CView* GetOwnerView() const { return mOwner; }
     void SetListResFile(CResFile* file) { mListResFile = file; }
 
 protected:
@@ -123,4 +125,6 @@ protected:
     OnTopWindow* mPopUp = nullptr;
     // The resource file the items draw with (none: the current one).
     CResFile* mListResFile = nullptr;
+    // The view that made the pane (the parent, or the pop-up host's owner).
+    CView* mOwner = nullptr;
 };
