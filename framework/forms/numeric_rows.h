@@ -4,7 +4,7 @@
 
 #include "framework/forms/choice.h"
 
-#define QV_LONG_FIELD_ROWS(Class)                                                          \
+#define QV_VALUE_FIELD_ROWS(Class)                                                          \
     {"Value", kPropInt32, QV_PROPERTY_OFFSET(Class, Value), 0, kChoicePropValue},          \
     {"Multiplier", kPropInt32, QV_PROPERTY_OFFSET(Class, Multiplier), 0, kBoxPropMultiplier}, \
     {"Min", kPropInt32, QV_PROPERTY_OFFSET(Class, Min), 0, kBoxPropMin},                   \
@@ -12,10 +12,14 @@
     {"Increment", kPropInt32, QV_PROPERTY_OFFSET(Class, Increment), 0, kBoxPropIncrement}, \
     {"hSprintfFmt", kPropText, QV_PROPERTY_OFFSET(Class, hSprintfFmt), 0, kChoicePropFormat},
 
-#define QV_CHOICE_FIELD_ROWS(Class)                                                            \
-    QV_LONG_FIELD_ROWS(Class)                                                                  \
+#define QV_VALUE_CHOICE_ROWS(Class)                                                            \
+    QV_VALUE_FIELD_ROWS(Class)                                                                  \
     {"hText", kPropText, QV_PROPERTY_OFFSET(Class, hText), 0, kChoicePropText},                \
     {"MaxChars", kPropInt32, QV_PROPERTY_OFFSET(Class, MaxChars), 0, kFieldPropMaxChars},      \
     {"ChoiceAttrs", kPropInt32, QV_PROPERTY_OFFSET(Class, ChoiceAttrs), 0, kChoicePropChoiceAttrs}, \
     {"hEnums", kPropText, QV_PROPERTY_OFFSET(Class, hEnums), 0, kChoicePropEnums},             \
     {"ChoiceIconID", kPropInt16, QV_PROPERTY_OFFSET(Class, ChoiceIconID), 0, kChoicePropChoiceIcon},
+
+// Replaces the text of a field's text handle (made when missing); false when
+// memory runs out.
+bool StoreFieldText(TQHandle* handle, const void* bytes, int32_t length);

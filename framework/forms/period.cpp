@@ -17,7 +17,7 @@ const tPropListItem* CPeriod::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {
         {"CPeriod", kPropCString, 0, 0, kClassID},
         QV_BOX_PROPERTY_ROWS(CPeriod)
-        QV_CHOICE_FIELD_ROWS(CPeriod)
+        QV_VALUE_CHOICE_ROWS(CPeriod)
         {"DefTimeUnits", kPropInt8, QV_PROPERTY_OFFSET(CPeriod, DefTimeUnits), 0, kPeriodPropDefTimeUnits},
         {"DisplayUnits", kPropInt32, QV_PROPERTY_OFFSET(CPeriod, DisplayUnits), 0, kPeriodPropDisplayUnits},
         {"HideChoices", kPropInt16, QV_PROPERTY_OFFSET(CPeriod, HideChoices), 0, kPeriodPropHideChoices},
@@ -40,16 +40,7 @@ void CPeriod::GetPrimaryProperty(int32_t* id, int32_t* kind) {
 }
 
 void CPeriod::StoreText(const void* bytes, int32_t length) {
-    if (length < 0) length = 0;
-    if (!hText) hText = TQNewHandle(0);
-    if (!hText || TQSetHandleSize(hText, static_cast<uint32_t>(length)) != 0) return;
-    if (length > 0) {
-        uint8_t state = 0;
-        void* p = TQLock(hText, &state);
-        if (p) std::memcpy(p, bytes, static_cast<size_t>(length));
-        TQUnLock(hText, state);
-    }
-    Inval(kDrawContents);
+    if (StoreFieldText(&hText, bytes, length)) Inval(kDrawContents);
 }
 
 namespace {
@@ -103,4 +94,17 @@ int CPeriod::ConvertToString() {
     std::string shown = GetPeriodFromValue(static_cast<uint32_t>(Value));
     StoreText(shown.data(), static_cast<int32_t>(shown.size()));
     return 1;
+}
+
+bool StoreFieldText(TQHandle* handle, const void* bytes, int32_t length) {
+    if (length < 0) length = 0;
+    if (!*handle) *handle = TQNewHandle(0);
+    if (!*handle || TQSetHandleSize(*handle, static_cast<uint32_t>(length)) != 0) return false;
+    if (length > 0) {
+        uint8_t state = 0;
+        void* p = TQLock(*handle, &state);
+        if (p) std::memcpy(p, bytes, static_cast<size_t>(length));
+        TQUnLock(*handle, state);
+    }
+    return true;
 }
