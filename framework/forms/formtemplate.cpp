@@ -10,6 +10,11 @@
 #include "foundation/streams.h"
 #include "foundation/sysservices.h"
 #include "framework/forms/box.h"
+#include "framework/forms/colourfield.h"
+#include "framework/forms/datefield.h"
+#include "framework/forms/gauge.h"
+#include "framework/forms/numeric.h"
+#include "framework/forms/period.h"
 #include "framework/forms/field.h"
 #include "framework/forms/fieldtext.h"
 #include "framework/forms/group.h"
@@ -24,7 +29,9 @@ extern CPropertyRoot* (*const gLinkedBoxClasses[])();
 CPropertyRoot* (*const gLinkedBoxClasses[])() = {
     ClassRegCLineField,   ClassRegCRectField,          ClassRegCRoundRectField, ClassRegCOvalField,
     ClassRegCField,       ClassRegCVariableDataField,  ClassRegCOwnerDraw,      ClassRegCStringField,
-    ClassRegCFloatRightString, ClassRegCTitledBox,     ClassRegCPathPicker};
+    ClassRegCFloatRightString, ClassRegCTitledBox,     ClassRegCPathPicker,
+    // Numeric, period, gauge, colour and date fields.
+    ClassRegCNumeric, ClassRegCPeriod, ClassRegCGauge, ClassRegCColourField, ClassRegCDateField, ClassRegCDate};
 
 namespace {
 
