@@ -282,7 +282,10 @@ void CCalendarForm::DoKeyDown(char ch, char key) {
     CForm::DoKeyDown(ch, key);
 }
 
-CBox* CCalendarForm::DayCellAt(TQPoint where) const { return HitChild(where, IsDayCell, nullptr); }
+CBox* CCalendarForm::DayCellAt(TQPoint where) const {
+    CBox* hit = HitChild(where, IsDayCell, nullptr);
+    return IsDayCell(hit, nullptr) ? hit : nullptr;  // the root answers when no cell is hit
+}
 
 void CCalendarForm::Click(TQPoint where) {
     CBox* cell = DayCellAt(where);

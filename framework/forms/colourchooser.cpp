@@ -92,7 +92,10 @@ void CColourChooser::PostToParent(long command) {
     if (gApp != nullptr && GetParent() != nullptr) gApp->PostCommandToView(GetParent(), command, 0);
 }
 
-CBox* CColourChooser::SwatchAt(TQPoint where) const { return HitChild(where, IsSwatch, nullptr); }
+CBox* CColourChooser::SwatchAt(TQPoint where) const {
+    CBox* hit = HitChild(where, IsSwatch, nullptr);
+    return IsSwatch(hit, nullptr) ? hit : nullptr;  // the root answers when no swatch is hit
+}
 
 void CColourChooser::Click(TQPoint where) {
     if (mDialogOpen) {

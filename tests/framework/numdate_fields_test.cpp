@@ -15,6 +15,7 @@
 #include "framework/forms/colourfield.h"
 #include "framework/forms/datefield.h"
 #include "framework/forms/datefield_drag.h"
+#include "framework/forms/datefield_time.h"
 #include "framework/forms/form.h"
 #include "framework/forms/gauge.h"
 #include "framework/forms/numeric.h"
@@ -93,7 +94,7 @@ protected:
                   0);
         win->Show();
         form->BecomeFocus();
-        Drain();
+        Settle();
         gSteps.clear();
     }
     void TearDown() override {
@@ -129,6 +130,12 @@ protected:
                 DispatchMessageA(&m);
             }
         }
+        Settle();
+    }
+    // Messages and posted commands (the pop-ups post theirs to the form).
+    static void Settle() {
+        Drain();
+        RunPostedCommands();
         Drain();
     }
     void Press(POINT at, DWORD holdMs, POINT to) {
@@ -272,6 +279,221 @@ TEST_F(NumDateForm, TheGaugeFillsHalfItsWidthAtFifty) {
     gauge->SetLong(0);
     EXPECT_EQ(teal(), 0);
     g3DLook = saved;
+}
+
+}  // namespace
+
+namespace {
+
+class DateFieldForm : public NumDateForm {
+protected:
+    // A press on a point of the field, moved by (dx, dy), held, released.
+    // With `via`, the pointer first stops `via` pixels down.
+    void Drag(CBox* field, LONG x, LONG dy, LONG dx = 0, LONG via = 0) {
+        const RECT c = field->GetContentsRect();
+        const POINT at = Screen(x, (c.top + c.bottom) / 2);
+        QvInputScriptBegin(1);
+        QvInputScriptMouse(0, at.x, at.y, 0);
+        QvInputScriptMouse(5, at.x, at.y, QV_MOUSE_LEFT);
+        if (via) QvInputScriptMouse(20, at.x, at.y + via, QV_MOUSE_LEFT);
+        QvInputScriptMouse(40, at.x + dx, at.y + dy, QV_MOUSE_LEFT);
+        QvInputScriptMouse(80, at.x + dx, at.y + dy, 0);
+        Play();
+    }
+    CDateField* Ready(int16_t id, uint32_t value) {
+        auto* field = Field<CDateField>(id);
+        field->SetLong(static_cast<int32_t>(value));
+        UpdateWindow(form->GetWindHnd());
+        Settle();
+        return field;
+    }
+    CCalendarForm* OpenCalendar(CDateField* field) {
+        const RECT d = field->GetDropDownRect();
+        const POINT at = Screen((d.left + d.right) / 2, (d.top + d.bottom) / 2);
+        QvInputScriptBegin(1);
+        QvInputScriptMouse(0, at.x, at.y, 0);
+        QvInputScriptMouse(5, at.x, at.y, QV_MOUSE_LEFT);
+        QvInputScriptMouse(10, at.x, at.y, 0);
+        Play();
+        return dynamic_cast<CCalendarForm*>(form->GetEditor());
+    }
+};
+
+TEST_F(DateFieldForm, DatesPastDecember2039AreRefused) {
+    auto* field = Ready(kDateID, Seconds(2004, 3, 10, 12, 0));
+    EXPECT_EQ(field->SetLong(static_cast<int32_t>(kLastDateFieldValue + 1)), 0);
+    int32_t v = 0;
+    field->GetLong(&v);
+    EXPECT_EQ(static_cast<uint32_t>(v), Seconds(2004, 3, 10, 12, 0));
+    EXPECT_EQ(field->SetLong(static_cast<int32_t>(kLastDateFieldValue)), 1);
+    field->SetLong(0);
+    EXPECT_EQ(TextOf(field), "") << "no date, no text";
+}
+
+TEST_F(DateFieldForm, DraggingTenPixelsDownOverTheDateMovesThreeDays) {
+    auto* field = Ready(kDateID, Seconds(2004, 3, 10, 12, 0));
+    ASSERT_GT(field->GetDatePartWidth(), 0);
+    const std::string before = TextOf(field);
+    Drag(field, field->GetContentsRect().left + 3, 10);
+    int32_t v = 0;
+    field->GetLong(&v);
+    EXPECT_EQ(static_cast<uint32_t>(v), Seconds(2004, 3, 13, 12, 0));
+    EXPECT_NE(TextOf(field), before);
+    EXPECT_EQ(form->GetEditor(), nullptr) << "a drag opens no calendar";
+    // Sideways by more than 30 pixels: back to the start.
+    Drag(field, field->GetContentsRect().left + 3, 10, 40);
+    field->GetLong(&v);
+    EXPECT_EQ(static_cast<uint32_t>(v), Seconds(2004, 3, 13, 12, 0));
+}
+
+TEST_F(DateFieldForm, DraggingOverTheTimeSnapsToQuarterHours) {
+    auto* field = Ready(kDateTimeID, Seconds(2004, 3, 10, 9, 7));
+    const LONG timeX = field->GetContentsRect().left + field->GetDatePartWidth() + 8;
+    ASSERT_LT(timeX, field->GetContentsRect().right);
+    Drag(field, timeX, 3);
+    int32_t v = 0;
+    field->GetLong(&v);
+    EXPECT_EQ(static_cast<uint32_t>(v), Seconds(2004, 3, 10, 9, 15));
+    field->SetLong(static_cast<int32_t>(Seconds(2004, 3, 10, 9, 7)));
+    Settle();
+    Drag(field, timeX, -3);
+    field->GetLong(&v);
+    EXPECT_EQ(static_cast<uint32_t>(v), Seconds(2004, 3, 10, 9, 0));
+    field->SetLong(static_cast<int32_t>(Seconds(2004, 3, 10, 9, 7)));
+    Settle();
+    Drag(field, timeX, 9, 0, 3);
+    field->GetLong(&v);
+    EXPECT_EQ(static_cast<uint32_t>(v), Seconds(2004, 3, 10, 9, 45)) << "snap, then 15 minutes per 3 pixels";
+}
+
+TEST_F(DateFieldForm, TheButtonOpensTheCalendarOnTheMonthOfTheValue) {
+    auto* field = Ready(kDateID, Seconds(2004, 5, 31, 12, 0));
+    CCalendarForm* calendar = OpenCalendar(field);
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->GetYear(), 2004);
+    EXPECT_EQ(calendar->GetMonth(), 5);
+    // May 2004 starts on a Saturday: the 1st in cell 1016, the 31st in the sixth row.
+    int32_t day = 0;
+    calendar->GetBoxPtr(1016)->GetLong(&day);
+    EXPECT_EQ(day, 1);
+    ASSERT_NE(calendar->GetSelectedCell(), nullptr);
+    EXPECT_EQ(calendar->GetSelectedCell()->GetID(), 1046);
+    EXPECT_TRUE(calendar->GetBoxPtr(1010)->GetAttrs() & 0x2) << "April's days in italics";
+    // Next month keeps the day, at most June's 30th.
+    calendar->DoCommand(kCmdCalNextMonth);
+    EXPECT_EQ(calendar->GetMonth(), 6);
+    ASSERT_NE(calendar->GetSelectedCell(), nullptr);
+    calendar->GetSelectedCell()->GetLong(&day);
+    EXPECT_EQ(day, 30);
+    // OK takes the selected day; the field takes it from the calendar.
+    calendar->DoCommand(kCmdCalOK);
+    Settle();
+    EXPECT_EQ(form->GetEditor(), nullptr);
+    int32_t v = 0;
+    field->GetLong(&v);
+    EXPECT_EQ(static_cast<uint32_t>(v), Seconds(2004, 6, 30, 0, 0));
+}
+
+TEST_F(DateFieldForm, NoneClearsTheFieldAndDecember2039IsTheLastMonth) {
+    auto* field = Ready(kDateID, Seconds(2039, 12, 1, 12, 0));
+    CCalendarForm* calendar = OpenCalendar(field);
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_FALSE(calendar->GetBoxPtr(kCalNoneID)->GetAttrs() & kBoxHidden) << "AllowNoTime shows None";
+    calendar->DoCommand(kCmdCalNextMonth);
+    calendar->DoCommand(kCmdCalNextYear);
+    EXPECT_EQ(calendar->GetYear(), 2039);
+    EXPECT_EQ(calendar->GetMonth(), 12);
+    calendar->DoCommand(kCmdCalNone);
+    Settle();
+    EXPECT_EQ(form->GetEditor(), nullptr);
+    int32_t v = 1;
+    field->GetLong(&v);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(TextOf(field), "");
+}
+
+TEST_F(DateFieldForm, ACalendarWithTimeReadsItsTimeBox) {
+    SetHourFormatForTesting(0);
+    auto* field = Ready(kDateTimeID, Seconds(2004, 3, 10, 14, 30));
+    CCalendarForm* calendar = OpenCalendar(field);
+    ASSERT_NE(calendar, nullptr);
+    CBox* box = calendar->GetBoxPtr(kCalTimeBoxID);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(TextOf(box), "2:30 PM");
+    calendar->SetText(box, "9.15", 4);
+    calendar->DoCommand(kCmdCalOK);
+    Settle();
+    int32_t v = 0;
+    field->GetLong(&v);
+    EXPECT_EQ(static_cast<uint32_t>(v), Seconds(2004, 3, 10, 9, 15));
+    SetHourFormatForTesting(-1);
+}
+
+TEST_F(NumDateForm, AProtectedColourFieldShowsTheButtonFace) {
+    auto* colour = Field<CColourField>(kColourID);
+    const RECT c = colour->GetContentsRect();
+    const int x = c.left + 2, y = (c.top + c.bottom) / 2;
+    form->Prepare();
+    colour->Draw(kDrawAll);
+    form->UnPrepare();
+    EXPECT_EQ(Pixel(form, x, y), 0xFF0000u);
+    colour->SetAttrs(colour->GetAttrs() | kBoxProtected);
+    form->Prepare();
+    colour->Draw(kDrawAll);
+    form->UnPrepare();
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(Pixel(form, x, y), (uint32_t{GetRValue(face)} << 16) | (GetGValue(face) << 8) | GetBValue(face));
+}
+
+TEST_F(NumDateForm, TheChooserTakesASwatchReturnsOrCancelsAndRemembersACustomColour) {
+    auto* colour = Field<CColourField>(kColourID);
+    auto open = [&]() -> CColourChooser* {
+        form->SelectField(colour);
+        form->CreateEdit();
+        return dynamic_cast<CColourChooser*>(form->GetEditor());
+    };
+    CColourChooser* chooser = open();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->GetBoxPtr(kCustomSwatchID)->GetAttrs() & kBoxHidden);
+    // Return with no swatch selected cancels: the value stays.
+    chooser->DoKeyDown(13, 0);
+    Settle();
+    EXPECT_EQ(form->GetEditor(), nullptr);
+    int32_t v = 0;
+    colour->GetLong(&v);
+    EXPECT_EQ(static_cast<uint32_t>(v), 0xFF000000u);
+
+    // A swatch's colour from the dialog makes no custom colour.
+    chooser = open();
+    ASSERT_NE(chooser, nullptr);
+    const uint32_t swatch = formfixtures::SwatchColour(5);
+    QvSetColorDialogAnswer(true, RGB((swatch >> 24) & 0xFF, (swatch >> 16) & 0xFF, (swatch >> 8) & 0xFF));
+    chooser->DoCommand(kCmdOtherColour);
+    Settle();
+    EXPECT_EQ(CColourChooser::CustomColour, 0u);
+    colour->GetLong(&v);
+    EXPECT_EQ(static_cast<uint32_t>(v), swatch);
+
+    // Another colour is remembered and offered, focused and selected, next time.
+    chooser = open();
+    ASSERT_NE(chooser, nullptr);
+    QvSetColorDialogAnswer(true, RGB(1, 2, 3));
+    chooser->DoCommand(kCmdOtherColour);
+    Settle();
+    EXPECT_EQ(CColourChooser::CustomColour, 0x01020300u);
+    colour->GetLong(&v);
+    EXPECT_EQ(static_cast<uint32_t>(v), 0x01020300u);
+    chooser = open();
+    ASSERT_NE(chooser, nullptr);
+    CBox* custom = chooser->GetBoxPtr(kCustomSwatchID);
+    EXPECT_FALSE(custom->GetAttrs() & kBoxHidden);
+    EXPECT_TRUE(custom->GetSelect());
+    EXPECT_EQ(static_cast<uint32_t>(custom->GetBackColour()), 0x01020300u);
+    EXPECT_EQ(chooser->GetFocus(), custom);
+    // Escape cancels.
+    chooser->DoKeyDown(27, 0);
+    Settle();
+    EXPECT_EQ(form->GetEditor(), nullptr);
 }
 
 }  // namespace
