@@ -12,6 +12,7 @@
 #include "framework/forms/box.h"
 #include "framework/forms/colourfield.h"
 #include "framework/forms/datefield.h"
+#include "framework/forms/fontpicker.h"
 #include "framework/forms/gauge.h"
 #include "framework/forms/numeric.h"
 #include "framework/forms/period.h"
@@ -31,7 +32,8 @@ CPropertyRoot* (*const gLinkedBoxClasses[])() = {
     ClassRegCField,       ClassRegCVariableDataField,  ClassRegCOwnerDraw,      ClassRegCStringField,
     ClassRegCFloatRightString, ClassRegCTitledBox,     ClassRegCPathPicker,
     // Numeric, period, gauge, colour and date fields.
-    ClassRegCNumeric, ClassRegCPeriod, ClassRegCGauge, ClassRegCColourField, ClassRegCDateField, ClassRegCDate};
+    ClassRegCNumeric, ClassRegCPeriod, ClassRegCGauge, ClassRegCColourField, ClassRegCDateField, ClassRegCDate,
+    ClassRegCFontPicker};
 
 namespace {
 
