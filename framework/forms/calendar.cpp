@@ -57,6 +57,8 @@ int CCalendarForm::ICalendar(uint32_t value, int allowNone, TQPoint where, CView
     PlacePopUpForm(parent, where, info.bounds.right - info.bounds.left, info.bounds.bottom - info.bounds.top, &r);
     const int err = IGetForm(id, kPopUpFormFlags, &r, parent, boss, kQVftType, id, nullptr, 0);
     if (err != 0) return err;
+    // The pop-up is a window of its own, shown without being activated.
+    Show();
     if (allowNone) ShowHideField(kCalNoneID, 1);
     Display(value, 1);
     if (GetWindHnd()) UpdateWindow(GetWindHnd());

@@ -63,6 +63,8 @@ int CColourChooser::IColourChooser(int16_t formId, TQRGBColour colour, TQPoint w
     const int err = IGetForm(kColourChooserFormID, kPopUpFormFlags, &r, parent, boss, kQVftType, formId,
                              nullptr, 0);
     if (err != 0) return err;
+    // The pop-up is a window of its own, shown without being activated.
+    Show();
     SetData(reinterpret_cast<unsigned char*>(&colour), 4);
     if (CustomColour != 0) {
         if (CBox* custom = GetBoxPtr(kCustomSwatchID)) {
