@@ -412,6 +412,55 @@ TEST_F(DateFieldForm, NoneClearsTheFieldAndDecember2039IsTheLastMonth) {
     EXPECT_EQ(TextOf(field), "");
 }
 
+TEST_F(DateFieldForm, ArrowKeysMoveTheDayAndADragOverTheGridPicksOne) {
+    auto* field = Ready(kDateID, Seconds(2004, 2, 14, 12, 0));
+    CCalendarForm* calendar = OpenCalendar(field);
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_NE(calendar->GetSelectedCell(), nullptr);
+    EXPECT_EQ(calendar->GetSelectedCell()->GetID(), 1023);  // February 2004 starts on a Sunday
+    calendar->ChangeDateFocus(calendar->GetSelectedCell());
+    struct Step {
+        char key;
+        int16_t cell;
+    } steps[] = {{0x27, 1024}, {0x28, 1031}, {0x25, 1030}, {0x26, 1023}};
+    for (const Step& s : steps) {
+        calendar->DoKeyDown(0, s.key);
+        ASSERT_NE(calendar->GetSelectedCell(), nullptr);
+        EXPECT_EQ(calendar->GetSelectedCell()->GetID(), s.cell) << int(s.key);
+        EXPECT_EQ(calendar->GetFocus(), calendar->GetSelectedCell());
+    }
+    // Up from the first row goes nowhere.
+    calendar->ChangeDateFocus(calendar->GetBoxPtr(1012));
+    calendar->DoKeyDown(0, 0x26);
+    EXPECT_EQ(calendar->GetSelectedCell()->GetID(), 1012);
+
+    // Press on the 3rd, drag to the 4th, release: the 4th is chosen.
+    auto centre = [&](int16_t id) {
+        const RECT& b = calendar->GetBoxPtr(id)->GetFullBounds();
+        POINT p{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+        ClientToScreen(calendar->GetWindHnd(), &p);
+        return p;
+    };
+    const POINT third = centre(1012), fourth = centre(1013);
+    QvClockAdvance(2000);  // well after the opening click: no double click
+    QvInputScriptBegin(1);
+    QvInputScriptMouse(0, third.x, third.y, 0);
+    QvInputScriptMouse(5, third.x, third.y, QV_MOUSE_LEFT);
+    QvInputScriptMouse(30, fourth.x, fourth.y, QV_MOUSE_LEFT);
+    QvInputScriptMouse(60, fourth.x, fourth.y, 0);
+    Play();
+    ASSERT_EQ(form->GetEditor(), calendar) << "a click on a day keeps the calendar";
+    ASSERT_NE(calendar->GetSelectedCell(), nullptr);
+    EXPECT_EQ(calendar->GetSelectedCell()->GetID(), 1013);
+    EXPECT_FALSE(calendar->GetBoxPtr(1012)->GetAttrs() & kBoxSelected);
+    calendar->DoKeyDown(13, 0);
+    Settle();
+    EXPECT_EQ(form->GetEditor(), nullptr);
+    int32_t v = 0;
+    field->GetLong(&v);
+    EXPECT_EQ(static_cast<uint32_t>(v), Seconds(2004, 2, 4, 0, 0));
+}
+
 TEST_F(DateFieldForm, ACalendarWithTimeReadsItsTimeBox) {
     SetHourFormatForTesting(0);
     auto* field = Ready(kDateTimeID, Seconds(2004, 3, 10, 14, 30));
