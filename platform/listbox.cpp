@@ -37,6 +37,10 @@ struct ListBox {
     bool dragSelects = true;
     int barMax = -2;
     int barPos = -2;
+    // The scroll bars the list was made with: a bar hides while its range is
+    // empty and shows again when the items need it.
+    bool vertical = false;
+    bool horizontal = false;
 };
 
 ListBox* Of(HWND hwnd) { return reinterpret_cast<ListBox*>(GetWindowLongPtrA(hwnd, 0)); }
@@ -181,7 +185,7 @@ void UpdateScrollBar(ListBox& l) {
     if (!l.redraw) return;
     const DWORD style = StyleOf(l);
     const int bar = MultiColumn(l) ? SB_HORZ : SB_VERT;
-    if (!(style & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL))) return;
+    if (!(bar == SB_HORZ ? l.horizontal : l.vertical)) return;
     int max;
     if (MultiColumn(l)) {
         const int rows = RowsPerColumn(l);
@@ -614,6 +618,10 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         owned->hwnd = hwnd;
         ListBox* l = owned.release();
         SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(l));
+        const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        const DWORD created = cs != nullptr ? static_cast<DWORD>(cs->style) : StyleOf(*l);
+        l->vertical = (created & WS_VSCROLL) != 0;
+        l->horizontal = (created & WS_HSCROLL) != 0;
         LoadMetrics(*l);
         if (StyleOf(*l) & LBS_OWNERDRAWFIXED) Measure(*l, -1);
         l->redraw = !(StyleOf(*l) & LBS_NOREDRAW);
@@ -622,6 +630,12 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     if (!lp) return DefWindowProcA(hwnd, msg, wParam, lParam);
     ListBox& l = *lp;
     switch (msg) {
+        case WM_CREATE:
+            // The bar the layout does not use stays hidden; the other follows the items.
+            if (l.horizontal && !MultiColumn(l)) ShowScrollBar(hwnd, SB_HORZ, FALSE);
+            if (l.vertical && MultiColumn(l)) ShowScrollBar(hwnd, SB_VERT, FALSE);
+            UpdateScrollBar(l);
+            return 0;
         case WM_NCDESTROY:
             SetWindowLongPtrA(hwnd, 0, 0);
             delete lp;

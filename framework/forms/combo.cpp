@@ -88,7 +88,11 @@ int32_t CComboBoxField::PropertiesAllIn(CPropertyRoot* parent, int32_t reason) {
     // The list is placed from the absolute bounds, which the box's handling
     // computes: the list is made after it.
     const int32_t result = CEnum::PropertiesAllIn(parent, reason);
-    if (reason == kAllInRecordsEnd && ComboType == kComboAlwaysOpen && fList == nullptr) MakeTheEditor(1);
+    // A form still loading has no window yet: its list is made when it is first drawn.
+    CPane* pane = GetPane();
+    if (reason == kAllInRecordsEnd && ComboType == kComboAlwaysOpen && fList == nullptr && pane != nullptr &&
+        pane->GetWindHnd() != nullptr)
+        MakeTheEditor(1);
     return result;
 }
 
@@ -116,6 +120,7 @@ void CComboBoxField::GetPrimaryProperty(int32_t* id, int32_t* kind) {
 }
 
 void CComboBoxField::Draw(int flags) {
+    if (ComboType == kComboAlwaysOpen && fList == nullptr && !IsA(CListBoxField::kClassID)) MakeTheEditor(1);
     if (fList != nullptr && fListLook != g3DLook) {
         fListLook = g3DLook;
         fList->Inval();
@@ -144,7 +149,19 @@ CComboListEditor* CComboBoxField::MakeTheEditor(int withTextLine) {
     r.left += kComboListLeftInset;
     r.right -= kComboListRightInset;
     if (withTextLine) r.top += kComboListTopWhenMade;
-    if (list->IListPane(kPopUpEditorViewID, kComboListAttributes, &r, pane, pane) != 0) {
+    // The list pane takes the focus when it is made; an always-open list is made
+    // with its form, which keeps the focus it had.
+    const HWND focused = GetFocus();
+    CCommandHandler* grunt = gGrunt;
+    fMakingList = 1;
+    const int error = list->IListPane(kPopUpEditorViewID, kComboListAttributes, &r, pane, pane);
+    if (error == 0) {
+        if (GetFocus() != focused && focused != nullptr && IsWindow(focused)) SetFocus(focused);
+        gGrunt = grunt;
+        if (pane->GetCurrentSubView() == list) pane->SetCurrentSubView(nullptr);
+    }
+    fMakingList = 0;
+    if (error != 0) {
         list->Dispose();
         return nullptr;
     }

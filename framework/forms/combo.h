@@ -61,6 +61,8 @@ public:
     void NextPrevFocus();
 
     int16_t GetComboType() const { return ComboType; }
+    // Set while the always-open list is being made: it does not take the focus.
+    int IsMakingList() const { return fMakingList; }
     CComboListEditor* GetList() const { return fList; }
 
 protected:
@@ -69,6 +71,7 @@ protected:
     int16_t ComboType = kComboPopDown;
     CComboListEditor* fList = nullptr;
     int fListLook = 0;  // the 3-D look when the list was made
+    int fMakingList = 0;
 };
 
 class CListBoxField : public CComboBoxField {

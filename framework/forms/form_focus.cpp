@@ -216,6 +216,9 @@ void CForm::CreateEdit() {
     editor->Activate();
     if (gGrunt == this) editor->BecomeFocus();
     else SetCurrentSubView(editor);
+    // Taking the focus may activate the window and run focus handlers that
+    // validate (and so dispose of) the editor just made.
+    if (fEditor != editor) return;
     editor->Inval();
 }
 

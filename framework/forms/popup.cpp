@@ -199,7 +199,7 @@ void CComboListEditor::DoKeyDown(char ch, char key) {
 }
 
 void CComboListEditor::GotFocus() {
-    if (mCombo != nullptr) {
+    if (mCombo != nullptr && !mCombo->IsMakingList()) {
         if (CForm* form = mCombo->GetForm()) {
             form->ValidateEditorIntoFocus();
             form->ChangeFocus(mCombo, kActionFocusByProgram);

@@ -23,6 +23,13 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return hwnd ? SendMessageA(hwnd, msg, wParam, lParam) : LB_ERR;
 }
 
+// The top-level window that holds a window.
+HWND TopLevelOf(HWND hwnd) {
+    while (hwnd != nullptr && (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) != 0 && GetParent(hwnd) != nullptr)
+        hwnd = GetParent(hwnd);
+    return hwnd;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -43,6 +50,8 @@ int OnTopWindow::InitOnTopWindow(int id, RECT* rect, CWin* parent, CCommandHandl
     CWind::DontActivate = 1;
     if (IWind(kOnTopWindowFlags, &screen, boss, 0, 0) != 0) return -1;
     mID = id;
+    // The host's own painting leaves the list it holds alone.
+    SetWindowLongA(mHwnd, GWL_STYLE, GetWindowLongA(mHwnd, GWL_STYLE) | WS_CLIPCHILDREN);
     return 0;
 }
 
@@ -335,7 +344,13 @@ void CListPane::DoKeyDown(char ch, char key) { BreakKey(ch, key); }
 
 void CListPane::LostFocus() {
     CEditor::LostFocus();
-    if (mPopUp != nullptr && mOwner != nullptr && gApp != nullptr) gApp->PostCommandToView(mOwner, kCmdListCancel, 0);
+    if (mPopUp == nullptr || mOwner == nullptr || gApp == nullptr) return;
+    // A click in the owner is the owner's to handle (it closes or switches the
+    // editor itself); a cancel posted for it would discard the editor that the
+    // click opens in the pop-up's place.
+    HWND ownerHwnd = mOwner->IsA(CWin::kClassID) ? static_cast<CWin*>(mOwner)->GetWindHnd() : nullptr;
+    if (ownerHwnd != nullptr && mFocusGoesTo != nullptr && TopLevelOf(mFocusGoesTo) == TopLevelOf(ownerHwnd)) return;
+    gApp->PostCommandToView(mOwner, kCmdListCancel, 0);
 }
 
 LRESULT CListPane::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -348,8 +363,10 @@ LRESULT CListPane::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (WindowObject(hwnd) != this) return 0;
             }
             return Control(msg, wParam, lParam);
-        case WM_SETFOCUS:
         case WM_KILLFOCUS:
+            mFocusGoesTo = reinterpret_cast<HWND>(wParam);
+            return CEditor::WindProc(msg, wParam, lParam);
+        case WM_SETFOCUS:
         case WM_COMMAND:
             return CEditor::WindProc(msg, wParam, lParam);
         case WM_MEASUREITEM: {

@@ -127,4 +127,6 @@ protected:
     CResFile* mListResFile = nullptr;
     // The view that made the pane (the parent, or the pop-up host's owner).
     CView* mOwner = nullptr;
+    // The window taking the focus when the pane loses it.
+    HWND mFocusGoesTo = nullptr;
 };

@@ -166,6 +166,8 @@ int CWin::IWin(const char* className, const char* title, DWORD style, DWORD exSt
     mFlags = flags;
     const bool isPane = (flags & kWFChildPane) != 0;
     const bool isFrame = gApp && gApp->GetMainFrame() == this;
+    // A child pane lives in its parent's window, never in the MDI client.
+    if (isPane) mMDIChild = 0;
 
     AdjustWindowRectEx(&rect, style, hasMenu, exStyle);
     if (isFrame) rect.top -= 1;
