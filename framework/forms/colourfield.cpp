@@ -38,12 +38,7 @@ bool CColourField::IsA(int32_t classId) const { return classId == kClassID || CF
 int CColourField::SetLong(int32_t value) { return CLongField::SetLong(value); }
 
 int32_t CColourField::GetToolTip(char* buffer, int32_t size) {
-    Str255 text;
-    if (buffer == nullptr || size <= 0 || !TQGetIndString(text, kToolTipList, kColourToolTipItem)) return 0;
-    const int32_t n = text[0] < size ? text[0] : size - 1;
-    std::memcpy(buffer, text + 1, static_cast<size_t>(n));
-    buffer[n] = 0;
-    return n;
+    return CopyListString(kToolTipList, kColourToolTipItem, buffer, size);
 }
 
 void CColourField::GetPrimaryProperty(int32_t* id, int32_t* kind) {

@@ -8,6 +8,7 @@
 #include "foundation/tqstrings.h"
 #include "framework/forms/form.h"
 #include "framework/forms/numeric.h"
+#include "framework/forms/numeric_rows.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/fontmapper.h"
 #include "framework/windows/app.h"
@@ -92,12 +93,7 @@ int32_t CFontPicker::IBox(uint32_t attributes, int16_t fieldId, const RECT* boun
 }
 
 int32_t CFontPicker::GetToolTip(char* buffer, int32_t size) {
-    Str255 text;
-    if (buffer == nullptr || size <= 0 || !TQGetIndString(text, kToolTipList, kFontToolTipItem)) return 0;
-    const int32_t n = text[0] < size ? text[0] : size - 1;
-    std::memcpy(buffer, text + 1, static_cast<size_t>(n));
-    buffer[n] = 0;
-    return n;
+    return CopyListString(kToolTipList, kFontToolTipItem, buffer, size);
 }
 
 int CFontPicker::ValueToStr(unsigned char* text) {

@@ -1,5 +1,6 @@
-// The property rows a field with choices contributes to the tables of the
-// numeric, period, colour and date fields, after the box's rows.
+// Shared pieces of the numeric, period, colour, date and font fields: the
+// property rows a field with choices contributes to their tables after the
+// box's rows, storing a text handle, and tooltips from a string list.
 #pragma once
 
 #include "framework/forms/choice.h"
@@ -23,3 +24,7 @@
 // Replaces the text of a field's text handle (made when missing); false when
 // memory runs out.
 bool StoreFieldText(TQHandle* handle, const void* bytes, int32_t length);
+
+// Item `item` of string list `list` into the buffer as a C string: its length
+// (0 when the item is missing).
+int32_t CopyListString(int16_t list, int16_t item, char* buffer, int32_t size);

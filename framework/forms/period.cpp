@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
 #include "framework/forms/numeric_rows.h"
@@ -107,4 +108,13 @@ bool StoreFieldText(TQHandle* handle, const void* bytes, int32_t length) {
         TQUnLock(*handle, state);
     }
     return true;
+}
+
+int32_t CopyListString(int16_t list, int16_t item, char* buffer, int32_t size) {
+    Str255 text;
+    if (buffer == nullptr || size <= 0 || !TQGetIndString(text, list, item)) return 0;
+    const int32_t n = text[0] < size ? text[0] : size - 1;
+    std::memcpy(buffer, text + 1, static_cast<size_t>(n));
+    buffer[n] = 0;
+    return n;
 }

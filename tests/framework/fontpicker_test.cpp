@@ -10,6 +10,8 @@
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/fontmapper.h"
 #include "framework/windows/app.h"
+#include "framework/forms/colourfield.h"
+#include "tests/foundation/program_chain.h"
 #include "tests/framework/fw_fixture.h"
 
 namespace {
@@ -53,7 +55,16 @@ TEST_F(FontPickerTest, TheListHoldsEveryFontOfTheSystemTable) {
     picker->SetLong(100000);
     EXPECT_EQ(picker->ValueToStr(label), 0);
     EXPECT_EQ(label[0], 0) << "no choice: an empty text";
+    ProgramResourceChain program;
+    char tip[64];
+    EXPECT_EQ(picker->GetToolTip(tip, sizeof tip), 4);
+    EXPECT_STREQ(tip, "Font");
     picker->Dispose();
+    auto* colour = new CColourField;
+    EXPECT_EQ(colour->GetToolTip(tip, sizeof tip), 5);
+    EXPECT_STREQ(tip, "Color");
+    EXPECT_EQ(colour->GetToolTip(tip, 3), 2) << "cut to the buffer";
+    colour->Dispose();
 }
 
 TEST_F(FontPickerTest, LeavingTheToolbarPanePostsTheFontCommandToTheTarget) {

@@ -49,13 +49,6 @@ public:
 };
 CPropertyRoot* NewRecordingNumeric() { return new CRecordingNumeric; }
 
-uint32_t Seconds(int y, int mo, int d, int h = 0, int mi = 0) {
-    TQDateTimeRec rec{int16_t(y), int16_t(mo), int16_t(d), int16_t(h), int16_t(mi), 0, 0};
-    DWORD s = 0;
-    EXPECT_TRUE(TQDateToSeconds(&rec, &s));
-    return s;
-}
-
 // The pixel at a client point of a window (0x00RRGGBB).
 uint32_t Pixel(CWin* w, int x, int y) {
     POINT p{x, y};

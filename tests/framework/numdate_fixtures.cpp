@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "foundation/dates.h"
 #include "foundation/resource_chain.h"
 #include "foundation/rezfmt.h"
 #include "platform/locations.h"
@@ -29,6 +30,12 @@ void Button(PropStream& s, int16_t id, int top, int left, int bottom, int right,
 }
 
 }  // namespace
+
+uint32_t Seconds(int year, int month, int day, int hour, int minute) {
+    TQDateTimeRec rec{int16_t(year), int16_t(month), int16_t(day), int16_t(hour), int16_t(minute), 0, 0};
+    DWORD s = 0;
+    return TQDateToSeconds(&rec, &s) ? s : 0;
+}
 
 Bytes CalendarTemplate(bool withTime) {
     const int height = withTime ? 190 : 170;

@@ -28,6 +28,9 @@ enum : int16_t {
 inline constexpr int16_t kFieldsFormID = 500;
 formfixtures::Bytes FieldsTemplate();
 
+// Seconds since 1904 of a date and time (0 when the date does not exist).
+uint32_t Seconds(int year, int month, int day, int hour = 0, int minute = 0);
+
 // Writes 'QVft' 152, 153, 400 and 500 into a resource file at the native path.
 bool WriteResourceFile(const std::string& native);
 // Opens that file as the in-memory resource slot (closed with CloseResources).

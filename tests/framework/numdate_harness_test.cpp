@@ -15,13 +15,6 @@ using namespace numdatefixtures;
 
 namespace {
 
-uint32_t Seconds(int y, int mo, int d, int h = 0, int mi = 0) {
-    TQDateTimeRec rec{int16_t(y), int16_t(mo), int16_t(d), int16_t(h), int16_t(mi), 0, 0};
-    DWORD s = 0;
-    EXPECT_TRUE(TQDateToSeconds(&rec, &s));
-    return s;
-}
-
 // The dump line of the field, or "".
 std::string LineOf(const std::vector<std::string>& lines, int16_t id) {
     const std::string key = " id " + std::to_string(id) + " ";

@@ -13,16 +13,12 @@
 #include "framework/forms/gauge_parts.h"
 #include "framework/forms/numeric_step.h"
 #include "framework/forms/period_text.h"
+#include "tests/framework/numdate_fixtures.h"
 #include "tests/foundation/program_chain.h"
 
-namespace {
+using numdatefixtures::Seconds;
 
-uint32_t Seconds(int y, int mo, int d, int h = 0, int mi = 0) {
-    TQDateTimeRec rec{int16_t(y), int16_t(mo), int16_t(d), int16_t(h), int16_t(mi), 0, 0};
-    DWORD s = 0;
-    EXPECT_TRUE(TQDateToSeconds(&rec, &s));
-    return s;
-}
+namespace {
 
 TEST(NumericStep, LimitsAndOverflow) {
     int32_t r = 0;
