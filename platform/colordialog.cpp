@@ -1,5 +1,8 @@
-// The colour common dialog, answered by a scripted answer (or cancelled).
+// The colour common dialog, answered by an answer set in advance or else by the
+// dialog of platform/choosecolor.h.
 #include "platform/colordialog.h"
+
+#include "platform/choosecolor.h"
 
 namespace {
 bool gHasAnswer = false;
@@ -13,7 +16,9 @@ BOOL ChooseColorA(CHOOSECOLORA* choose) {
     if (!choose || choose->lStructSize < sizeof(CHOOSECOLORA)) return FALSE;
     ++gShown;
     gLastStart = (choose->Flags & CC_RGBINIT) ? choose->rgbResult : 0;
-    if (!gHasAnswer || !gAccept) return FALSE;
+    // Without an answer set in advance the user (or a script) answers the dialog.
+    if (!gHasAnswer) return QvRunColourDialog(choose);
+    if (!gAccept) return FALSE;
     choose->rgbResult = gAnswer & 0x00FFFFFFu;
     return TRUE;
 }

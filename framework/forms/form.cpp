@@ -9,6 +9,7 @@
 #include "foundation/charsets.h"
 #include "foundation/reslookup.h"
 #include "foundation/timezones.h"
+#include "framework/forms/datefield.h"
 #include "framework/forms/tabgroup.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
@@ -47,7 +48,10 @@ int32_t HideOne(CBox* box, void* show) {
 }
 
 int32_t RefreshDateField(CBox* box, void*) {
-    if (box->IsA(kDateFieldClassID)) box->Inval(kDrawContents);
+    if (box->IsA(kDateFieldClassID)) {
+        static_cast<CDateField*>(box)->RefreshText();
+        box->Inval(kDrawContents);
+    }
     return kForEachGoOn;
 }
 

@@ -1,7 +1,5 @@
 // Loading form templates into a tree of boxes.
-#include "framework/forms/formtemplate.h"
 
-#include <cstring>
 
 #include "foundation/byteorder.h"
 #include "foundation/charsets.h"
@@ -12,17 +10,25 @@
 #include "framework/forms/box.h"
 #include "framework/forms/button.h"
 #include "framework/forms/checkbox.h"
+#include "framework/forms/colourfield.h"
+#include "framework/forms/datefield.h"
 #include "framework/forms/duplist.h"
 #include "framework/forms/expander.h"
 #include "framework/forms/field.h"
 #include "framework/forms/fieldtext.h"
+#include "framework/forms/fontpicker.h"
+#include "framework/forms/formtemplate.h"
+#include "framework/forms/gauge.h"
 #include "framework/forms/group.h"
 #include "framework/forms/iconstring.h"
 #include "framework/forms/marquee.h"
+#include "framework/forms/numeric.h"
+#include "framework/forms/period.h"
 #include "framework/forms/radio.h"
 #include "framework/forms/resfield.h"
 #include "framework/forms/shapefields.h"
 #include "framework/forms/tabgroup.h"
+#include <cstring>
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/fontmapper.h"
 #include "framework/graphics/fontpropertystream.h"
@@ -34,7 +40,10 @@ CPropertyRoot* (*const gLinkedBoxClasses[])() = {
     ClassRegCLineField,   ClassRegCRectField,          ClassRegCRoundRectField, ClassRegCOvalField,
     ClassRegCField,       ClassRegCVariableDataField,  ClassRegCOwnerDraw,      ClassRegCStringField,
     ClassRegCFloatRightString, ClassRegCTitledBox,     ClassRegCPathPicker,
-    ClassRegCResField,    ClassRegCIconField,          ClassRegCSmallIconField, ClassRegCPictField};
+    ClassRegCResField,    ClassRegCIconField,          ClassRegCSmallIconField, ClassRegCPictField,
+    // Numeric, period, gauge, colour and date fields.
+    ClassRegCNumeric, ClassRegCPeriod, ClassRegCGauge, ClassRegCColourField, ClassRegCDateField, ClassRegCDate,
+    ClassRegCFontPicker};
 // Buttons, check boxes, radio buttons, icon strings, concatenations and marquees.
 extern CPropertyRoot* (*const gLinkedButtonClasses[])();
 CPropertyRoot* (*const gLinkedButtonClasses[])() = {
