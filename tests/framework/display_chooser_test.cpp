@@ -45,7 +45,6 @@ TEST_F(DisplayChooser, AClickOnAColourFieldShowsTheChooserUnderIt) {
     if (!why.empty()) GTEST_SKIP() << why;
     ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
     staged = true;
-    qvharness::EnsureFormStandIns();
     const std::string path = qvtest::Home() + "/display-chooser.rsrc";
     ASSERT_TRUE(WriteResourceFile(path));
     rez = OpenResources(path);

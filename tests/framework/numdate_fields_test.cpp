@@ -72,7 +72,6 @@ class NumDateForm : public fwtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        qvharness::EnsureFormStandIns();
         QvClearRecordedMessageBoxes();
         CPropertyRoot::RegisterClass(CNumeric::kClassID, NewRecordingNumeric);
         const std::string path = qvtest::Home() + "/numdate.rsrc";

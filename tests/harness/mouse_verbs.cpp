@@ -49,7 +49,6 @@ int OpenMouseStage(const std::string& fixture, TQOSType type, int16_t id, MouseS
     StartHeadless();
     QvClockUseFake(true);
     OpenStage()->IApp(0);
-    EnsureFormStandIns();
     std::error_code ec;
     const std::filesystem::path native = std::filesystem::absolute(fixture, ec);
     std::string folder;
