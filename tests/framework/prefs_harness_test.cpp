@@ -46,9 +46,6 @@ std::string All(const std::vector<std::string>& lines) {
 }
 
 TEST(PrefsHarness, TheThreeDCheckBoxAndOKAreSavedHeardOnceAndShownAgainWhileCancelAndEscChangeNothing) {
-    CPropertyRoot* checkBox = CPropertyRoot::NewRegisteredClass(27);
-    if (checkBox == nullptr) GTEST_SKIP() << "check boxes (class 27) are not built yet";
-    checkBox->Dispose();
     const std::string home = qvtest::Home() + "/prefs_harness";
     std::system(("rm -rf '" + home + "' && mkdir -p '" + home + "'").c_str());
 
