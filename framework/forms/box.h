@@ -93,6 +93,9 @@ public:
 // Draw flags of boxes: contents, frame, focus; 7 = all.
 enum : int { kDrawContents = 1, kDrawFrame = 2, kDrawFocus = 4, kDrawAll = 7 };
 
+// Command 251: the field is complete; the form validates the focused field.
+inline constexpr long kCmdFieldComplete = 251;
+
 // What a form tells its owner about a focus change, click or key.
 struct tFormActionInfo {
     int16_t action;

@@ -101,7 +101,7 @@ void CCalendarForm::Display(uint32_t seconds, int reset) {
 void CCalendarForm::ShowMonth(int16_t year, int16_t month, int16_t selectDay, bool setTime, uint32_t seconds) {
     LayoutCalendarMonth(year, month, selectDay, mTodayYear, mTodayMonth, mTodayDay, &mGrid);
     Str255 name;
-    char title[64];
+    char title[272];
     if (!TQGetIndString(name, kMonthNamesList, month)) name[0] = 0;
     char cname[256];
     PtoCstrcpy(cname, name);

@@ -32,8 +32,6 @@ inline constexpr int kCheckBoxMaxSize = 15;
 inline constexpr int kCheckCaptionGap = 3;
 // The cursor over an editable check box or radio button.
 inline constexpr int kCheckCursor = 133;
-// Command 251: the field is complete; the form validates its focus.
-inline constexpr long kCmdFieldComplete = 251;
 
 // What check boxes and radio buttons share: a caption beside a mark.
 // The optimal size: the caption's and the mark icon's side by side; 0 when

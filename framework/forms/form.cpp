@@ -32,7 +32,6 @@ enum : long {
     kCmdRemoveGroup = 112,
     kCmdInsertGroup = 113,
     kCmdOpenFieldEditor = 250,
-    kCmdFieldComplete = 251,
     kCmdDiscardEdit = 255,
     kCmdDoubleClick = 257,
     kCmdClick = 258,

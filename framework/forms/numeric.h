@@ -16,8 +16,6 @@ enum : int32_t { kNumericPropHideChoices = 92 };
 inline constexpr int kNumEditViewID = 32001;
 // Step commands of the numeric pane.
 enum : long { kCmdNumStepUp = 103, kCmdNumStepDown = 104 };
-// Field complete: the form validates the focused field.
-inline constexpr long kCmdFieldComplete = 251;
 // Width of the spinner strip.
 inline constexpr int kSpinnerWidth = 13;
 // Icons of the spinner: both arrows, the upper half pressed, the lower half pressed.

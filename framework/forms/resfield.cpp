@@ -36,7 +36,6 @@ constexpr TQOSType kIconType = FourCC('c', 'i', 'c', 'n');
 constexpr TQOSType kPictType = FourCC('P', 'I', 'C', 'T');
 constexpr int16_t kKeyBackspace = 8;
 constexpr int16_t kKeyDelete = 0x2E;
-constexpr long kCmdFieldComplete = 251;
 constexpr int kSmallIconTransform = 0x200;
 // The picture window: its placement key, the view id of its pane and the
 // title (item 1 of string list 149).
