@@ -135,7 +135,7 @@ void CCheckBox::CalcAreas() {
             fContents.left += iw + kCheckCaptionGap;
             fMarkRect.left = A.left;
             fMarkRect.right = A.left + iw;
-            fMarkRect.top = top ? A.top + 2 : (A.bottom - ih + A.top + 1) / 2;
+            fMarkRect.top = top ? A.top + 2 : static_cast<LONG>((int64_t{A.bottom} - ih + A.top + 1) / 2);
             fMarkRect.bottom = fMarkRect.top + ih;
             fBoxRect = fMarkRect;
             return;
@@ -143,11 +143,12 @@ void CCheckBox::CalcAreas() {
         // The template's icon is not there: the standard box from now on.
         ResourceID = 0;
     }
-    const int s = std::min<int>(static_cast<int>(A.bottom - A.top), kCheckBoxMaxSize);
+    const int s = static_cast<int>(std::min<int64_t>(int64_t{A.bottom} - A.top, kCheckBoxMaxSize));
     fContents.left += s + kCheckCaptionGap;
     fBoxRect.left = A.left;
     fBoxRect.right = A.left + s;
-    fBoxRect.top = top ? A.top + 2 : (A.bottom - s + A.top + 1) / 2;
+    // In 64 bits: a template may place the box anywhere in the 32-bit plane.
+    fBoxRect.top = top ? A.top + 2 : static_cast<LONG>((int64_t{A.bottom} - s + A.top + 1) / 2);
     fBoxRect.bottom = fBoxRect.top + s;
     RECT mark{0, 0, 0, 0};
     TQGetResourceIconRect(&mark, kCheckMarkSizeIcon);

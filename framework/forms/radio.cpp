@@ -114,7 +114,8 @@ void CRadioButton::CalcAreas() {
     fContents.left += mw + kCheckCaptionGap;
     fMarkRect.left = A.left;
     fMarkRect.right = A.left + mw;
-    fMarkRect.top = (A.top + A.bottom - mh + 3) / 2 - 1;
+    // In 64 bits: a template may place the box anywhere in the 32-bit plane.
+    fMarkRect.top = static_cast<LONG>((int64_t{A.top} + A.bottom - mh + 3) / 2 - 1);
     fMarkRect.bottom = fMarkRect.top + mh;
 }
 
