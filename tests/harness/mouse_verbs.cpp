@@ -137,7 +137,7 @@ bool PlayMouseScript(const std::string& path, CHarnessForm* form, std::string* e
             DrainMessages();
         } else if (verb == "press" || verb == "move") {
             if (n.size() < 2) return bad();
-            mouse = POINT{n[0], n[1]};
+            mouse = POINT{static_cast<LONG>(n[0]), static_cast<LONG>(n[1])};
             ClientToScreen(form->GetWindHnd(), &mouse);
             begin();
             at += n.size() > 2 ? static_cast<DWORD>(n[2]) : 20;
