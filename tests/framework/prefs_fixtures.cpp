@@ -1,5 +1,7 @@
 #include "tests/framework/prefs_fixtures.h"
 
+#include <cstdio>
+
 #include "foundation/resource_chain.h"
 
 namespace prefsfixtures {
@@ -31,38 +33,221 @@ void RegisterTestFields() {
     (void)done;
 }
 
+namespace {
+
+// The kinds of field the preferences form uses.
+enum class Kind { Check, Text, Numeric, Choice, Period, Colour, Font };
+
+struct PrefField {
+    Kind kind;
+    int id;
+    const char* caption;
+    int32_t value;             // the initial value (text fields start empty)
+    const char* choices = "";  // labels and values of a choice; a font picker's face
+    int32_t min = 0, max = 0;  // the range of a number
+};
+
+struct PrefPage {
+    const char* title;
+    std::vector<PrefField> fields;
+};
+
+std::string HalfHours() {
+    std::string list;
+    for (int step = 0; step < 48; ++step) {
+        const int seconds = step * 1800;
+        char item[32];
+        std::snprintf(item, sizeof item, "%s%d:%02d=%d", step == 0 ? "" : ";", seconds / 3600, seconds / 60 % 60,
+                      seconds);
+        list += item;
+    }
+    return list;
+}
+
+const std::vector<PrefPage>& Pages() {
+    static const std::string halfHours = HalfHours();
+    static const std::vector<PrefPage> pages = {
+        {"Calendaring",
+         {{Kind::Check, 1150, "Show week numbers", 0},
+          {Kind::Choice, 1151, "Week starts on:", 1,
+           "Sunday=1;Monday=2;Tuesday=3;Wednesday=4;Thursday=5;Friday=6;Saturday=7"},
+          {Kind::Choice, 1152, "Work day starts:", 32400, halfHours.c_str()},
+          {Kind::Period, 1153, "Work day length:", 28800},
+          {Kind::Period, 1154, "Event start interval:", 3600},
+          {Kind::Period, 1155, "Event duration:", 3600}}},
+        {"Edit",
+         {{Kind::Font, 2000, "Font:", 0, "Arial"},
+          {Kind::Numeric, 2001, "Size:", 10, "", 6, 72},
+          {Kind::Colour, 2002, "Colour:", 0},
+          {Kind::Check, 2400, "Check spelling as you type", 0},
+          {Kind::Check, 2401, "Ignore words in capitals", 0},
+          {Kind::Check, 2402, "Ignore words with numbers", 0},
+          {Kind::Check, 2403, "Ignore Internet addresses", 0},
+          {Kind::Check, 2404, "Ignore quoted text", 0},
+          {Kind::Check, 2405, "Check spelling before sending", 0},
+          {Kind::Check, 2406, "Suggest corrections", 0},
+          {Kind::Check, 2407, "Always suggest from the main dictionary", 0},
+          {Kind::Font, 2180, "Heading font:", 0, "Arial"},
+          {Kind::Numeric, 2181, "Heading size:", 18, "", 6, 72},
+          {Kind::Colour, 2182, "Heading colour:", 0},
+          {Kind::Choice, 2102, "Content view:", 0, "Formatted=0;Plain text=1"}}},
+        {"View",
+         {{Kind::Numeric, 2090, "Zoom (%):", 100, "", 25, 400},
+          {Kind::Font, 2089, "Quoted font:", 0, "Courier New"},
+          {Kind::Numeric, 2060, "Quoted size:", 10, "", 6, 72},
+          {Kind::Colour, 2088, "Quoted colour:", 0x00008000},
+          {Kind::Check, 2061, "Quoted text bold", 0},
+          {Kind::Check, 2064, "Quoted text italic", 0},
+          {Kind::Check, 2087, "Quoted text underlined", 0},
+          {Kind::Check, 2062, "Quoted text on gray", 0},
+          {Kind::Check, 2065, "Replies bold", 0},
+          {Kind::Check, 2063, "Replies italic", 0},
+          {Kind::Check, 2066, "Replies on gray", 0},
+          {Kind::Colour, 2032, "Link colour:", 0x0000FF00},
+          {Kind::Check, 2034, "Links bold", 0},
+          {Kind::Check, 2035, "Links italic", 0},
+          {Kind::Check, 2036, "Links underlined", 1},
+          {Kind::Check, 2098, "Always show images", 0},
+          {Kind::Check, 2057, "Show attachments in line", 0}}},
+        {"Viewing",
+         {{Kind::Check, 1100, "Newest items first", 0},
+          {Kind::Check, 1101, "Hide read items", 0},
+          {Kind::Choice, 8030, "Time zone:", 0, "Local time=0;Universal time=1"},
+          {Kind::Choice, 1276, "Window layout:", 0, "Side by side=0;Above and below=1;List only=2"}}},
+        {"Mail Rules",
+         {{Kind::Check, 1107, "Apply mail rules to new mail", 0}, {Kind::Text, 1106, "Rules file:", 0}}},
+        {"Signature",
+         {{Kind::Check, 1108, "Add signature to new messages", 0}, {Kind::Text, 1109, "Signature:", 0}}},
+        {"Chat",
+         {{Kind::Check, 1102, "Refuse invitations", 0},
+          {Kind::Check, 1103, "Sounds during chat and invitations", 1}}},
+        {"Paging",
+         {{Kind::Numeric, 1116, "Pager characters:", 80, "80;240", 1, 240},
+          {Kind::Check, 1118, "Page the subject", 1},
+          {Kind::Check, 1120, "Page the size", 0},
+          {Kind::Check, 1121, "Page the body", 0}}},
+        {"Voice",
+         {{Kind::Check, 3300, "Voice 3300", 0},
+          {Kind::Check, 3301, "Voice 3301", 0},
+          {Kind::Check, 3308, "Voice 3308", 0},
+          {Kind::Check, 3306, "Voice 3306", 0},
+          {Kind::Check, 3307, "Voice 3307", 0},
+          {Kind::Text, 3510, "Voice 3510:", 0},
+          {Kind::Check, 3500, "Voice 3500", 0},
+          {Kind::Text, 3511, "Voice 3511:", 0},
+          {Kind::Check, 3501, "Voice 3501", 0},
+          {Kind::Check, 3400, "Voice 3400", 0},
+          {Kind::Check, 3401, "Voice 3401", 0},
+          {Kind::Check, 3403, "Voice 3403", 0},
+          {Kind::Check, 3408, "Voice 3408", 0},
+          {Kind::Check, 3409, "Voice 3409", 0},
+          {Kind::Check, 1277, "Voice 1277", 0}}},
+        {"Web",
+         {{Kind::Numeric, 5510, "Web 5510:", 20, "", 0, 1000}, {Kind::Check, 5512, "Web 5512", 0}}},
+    };
+    return pages;
+}
+
+constexpr int kPageTop = 0, kPageBottom = 200, kFormWidth = 360;
+
+void AddField(PropStream& s, const PrefField& f, int top, int left) {
+    constexpr int width = 165, labelWidth = 85;
+    if (f.kind == Kind::Check) {
+        s.Class(27).Int16(1, f.id).Rect(2, top, left, top + 16, left + width).Int32(3, kEditable);
+        s.Raw(9, 13, TextBytes(f.caption));
+        if (f.value != 0) s.Int16(85, f.value);
+        return;
+    }
+    s.Class(17).Int16(1, 10000 + f.id).Rect(2, top, left, top + 16, left + labelWidth).Raw(9, 13, TextBytes(f.caption));
+    const int fieldLeft = left + labelWidth, fieldRight = left + width;
+    switch (f.kind) {
+        case Kind::Text:
+            s.Class(17).Int16(1, f.id).Rect(2, top, fieldLeft, top + 16, fieldRight).Int32(3, kEditable);
+            break;
+        case Kind::Numeric:
+            s.Class(21).Int16(1, f.id).Rect(2, top, fieldLeft, top + 16, fieldRight).Int32(3, kEditable);
+            s.Int32(21, f.min).Int32(22, f.max).Int32(11, f.value);
+            if (*f.choices != 0) s.Raw(10, 13, TextBytes(f.choices));
+            break;
+        case Kind::Choice:
+            s.Class(28).Int16(1, f.id).Rect(2, top, fieldLeft, top + 16, fieldRight).Int32(3, kEditable);
+            s.Raw(10, 13, TextBytes(f.choices)).Int32(11, f.value);
+            break;
+        case Kind::Period:
+            s.Class(30).Int16(1, f.id).Rect(2, top, fieldLeft, top + 16, fieldRight).Int32(3, kEditable);
+            s.Int32(11, f.value);
+            break;
+        case Kind::Colour:
+            s.Class(58).Int16(1, f.id).Rect(2, top, fieldLeft, top + 16, fieldRight).Int32(3, kEditable);
+            s.Int32(11, f.value);
+            break;
+        case Kind::Font:
+            s.Class(81).Int16(1, f.id).Rect(2, top, fieldLeft, top + 16, fieldRight).Int32(3, kEditable);
+            s.Raw(9, 13, TextBytes(f.choices));
+            break;
+        case Kind::Check:
+            break;
+    }
+}
+
+}  // namespace
+
+std::vector<PrefDefault> PrefsFormDefaults() {
+    std::vector<PrefDefault> all = {{10101, 0}, {10000, 1}, {10001, 1}, {10004, 0}, {10002, 0, true}, {10102, 0, true}};
+    for (const PrefPage& page : Pages())
+        for (const PrefField& f : page.fields)
+            all.push_back({f.id, f.value, f.kind == Kind::Text || f.kind == Kind::Font,
+                           f.kind == Kind::Font ? f.choices : ""});
+    return all;
+}
+
 Bytes PrefsFormTemplate() {
     PropStream s;
-    s.Class(13).Rect(2, 0, 0, 200, 320).PString(25, "Preferences").Int16(77, 0x159);
+    s.Class(13).Rect(2, 0, 0, 250, kFormWidth).PString(25, "Preferences").Int16(77, 0x159);
+    s.Begin();
+    s.Class(63).Int16(1, 9000).Rect(2, kPageTop, 0, kPageBottom, kFormWidth).Int32(3, kEditable);
+    s.Begin();
+    s.Class(66).Rect(2, kPageTop, 0, kPageBottom, kFormWidth).Int32(3, kEditable).Raw(25, 13, TextBytes("General"));
     s.Begin();
     struct Check {
         int id, top;
         const char* caption;
         int state;
     };
-    const Check checks[] = {{10101, 10, "Make this the default mail program", 0},
-                            {10000, 30, "3-D look", 1},
-                            {10001, 50, "Active scrolling", 1},
-                            {10004, 70, "Use the forms background", 0}};
+    const Check checks[] = {{10101, 30, "Make this the default mail program", 0},
+                            {10000, 50, "3-D look", 1},
+                            {10001, 70, "Active scrolling", 1},
+                            {10004, 90, "Use the forms background", 0}};
     for (const Check& c : checks) {
         s.Class(27).Int16(1, c.id).Rect(2, c.top, 10, c.top + 16, 300).Int32(3, kEditable);
         s.Raw(9, 13, TextBytes(c.caption));
         if (c.state != 0) s.Int16(85, c.state);
     }
-    s.Class(17).Int16(1, 20002).Rect(2, 92, 10, 108, 110).Raw(9, 13, TextBytes("Background image:"));
-    s.Class(62).Int16(1, 10002).Rect(2, 90, 115, 110, 300).Int32(3, kEditable);
-    s.Class(17).Int16(1, 20102).Rect(2, 117, 10, 133, 110).Raw(9, 13, TextBytes("Download folder:"));
-    s.Class(62).Int16(1, 10102).Rect(2, 115, 115, 135, 300).Int32(3, kEditable);
+    s.Class(17).Int16(1, 20002).Rect(2, 112, 10, 128, 110).Raw(9, 13, TextBytes("Background image:"));
+    s.Class(62).Int16(1, 10002).Rect(2, 110, 115, 130, 300).Int32(3, kEditable);
+    s.Class(17).Int16(1, 20102).Rect(2, 137, 10, 153, 110).Raw(9, 13, TextBytes("Download folder:"));
+    s.Class(62).Int16(1, 10102).Rect(2, 135, 115, 155, 300).Int32(3, kEditable);
+    s.End();
+    for (const PrefPage& page : Pages()) {
+        s.Class(66).Rect(2, kPageTop, 0, kPageBottom, kFormWidth).Int32(3, kEditable);
+        s.Raw(25, 13, TextBytes(page.title));
+        s.Begin();
+        // Two columns of up to nine rows below the tab strip.
+        for (size_t n = 0; n < page.fields.size(); ++n)
+            AddField(s, page.fields[n], 24 + 19 * static_cast<int>(n % 9), n < 9 ? 8 : 185);
+        s.End();
+    }
+    s.End();
     struct Button {
         int id, left;
         const char* caption;
         int command;
         bool isDefault;
     };
-    const Button buttons[] = {{1, 10, "OK", 100, true}, {2, 84, "Cancel", 101, false}, {3, 158, "Apply", 99, false},
-                              {4, 232, "Reset", 105, false}};
+    const Button buttons[] = {{1, 10, "OK", 100, true}, {2, 94, "Cancel", 101, false}, {3, 178, "Apply", 99, false},
+                              {4, 262, "Reset", 105, false}};
     for (const Button& b : buttons) {
-        s.Class(35).Int16(1, b.id).Rect(2, 160, b.left, 184, b.left + 68).Int32(3, b.isDefault ? 0x8000 : 0);
+        s.Class(35).Int16(1, b.id).Rect(2, 214, b.left, 238, b.left + 76).Int32(3, b.isDefault ? 0x8000 : 0);
         s.Int32(14, b.command).Raw(9, 13, TextBytes(b.caption));
     }
     s.End();

@@ -41,8 +41,19 @@ public:
 // Registers CTestValueField (once).
 void RegisterTestFields();
 
-// The preferences form as the program ships it ('QVft' 127).
+// The preferences form as the program ships it ('QVft' 127): a tab group whose
+// first page holds the General preferences and the others one group each,
+// then the OK, Cancel, Apply and Reset buttons.
 Bytes PrefsFormTemplate();
+
+// Every preference the form defines, with the initial value of its field.
+struct PrefDefault {
+    int id;
+    int32_t value;
+    bool text = false;     // held as text: text fields (empty) and font pickers (a face)
+    std::string initial;  // the initial text
+};
+std::vector<PrefDefault> PrefsFormDefaults();
 
 // 'QVft' 500: the property editor's form, titled "Edit", 200 x 300:
 //   1     value field tied to bit 3 of property 2000 (count 1, shift 3)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,57 @@ TEST_F(PrefsTest, DefaultsComeFromTheEditableFieldsOfThePreferencesForm) {
     EXPECT_TRUE(prefs.GetString(1109, 0, text, &n));
     EXPECT_EQ(std::string(text, n), "Regards");
     EXPECT_FALSE(prefs.IsDirty());
+}
+
+TEST_F(PrefsTest, TheShippedFormGivesEveryPreferenceItsDefault) {
+    TemplateModule module({{127, prefsfixtures::PrefsFormTemplate()}});
+    CGlobalPrefs prefs;
+    ASSERT_EQ(prefs.IGlobalPrefs(), 0);
+    EXPECT_FALSE(prefs.IsDirty());
+
+    // Every preference id of every group, and the defaults that the program's
+    // behaviour depends on.
+    const int ids[] = {10101, 10000, 10004, 10002, 10102, 10001,
+                       1150,  1151,  1152,  1153,  1154,  1155,
+                       2000,  2001,  2002,  2400,  2401,  2402, 2403, 2404, 2405, 2406, 2407, 2180, 2181, 2182, 2102,
+                       2090,  2089,  2060,  2088,  2061,  2064, 2087, 2062, 2065, 2063, 2066, 2032, 2034, 2035, 2036,
+                       2098,  2057,
+                       1100,  1101,  8030,  1276,
+                       1107,  1106,
+                       1108,  1109,
+                       1102,  1103,
+                       1116,  1118,  1120,  1121,
+                       3300,  3301,  3308,  3306,  3307,  3510, 3500, 3511, 3501, 3400, 3401, 3403, 3408, 3409, 1277,
+                       5510,  5512};
+    const std::pair<int, int32_t> telling[] = {{10101, 0}, {10000, 1},     {10001, 1},     {10004, 0},    {1151, 1},
+                                               {1152, 32400}, {1153, 28800}, {1154, 3600}, {1155, 3600},
+                                               {2001, 10},   {2181, 18},    {2090, 100},   {1116, 80},    {5510, 20}};
+    const std::vector<prefsfixtures::PrefDefault> defaults = prefsfixtures::PrefsFormDefaults();
+    std::set<int> defined;
+    for (const prefsfixtures::PrefDefault& d : defaults) defined.insert(d.id);
+    EXPECT_EQ(defined.size(), std::size(ids)) << "the form defines each preference once and no other";
+    for (int id : ids) EXPECT_EQ(defined.count(id), 1u) << id;
+
+    for (const prefsfixtures::PrefDefault& d : defaults) {
+        int32_t v = -12345;
+        if (d.text) {
+            char text[64] = {0};
+            int32_t n = sizeof text;
+            EXPECT_EQ(prefs.GetStringLen(d.id, 0), static_cast<int32_t>(d.initial.size())) << d.id;
+            if (!d.initial.empty()) {
+                EXPECT_TRUE(prefs.GetString(d.id, 0, text, &n)) << d.id;
+                EXPECT_EQ(std::string(text, n), d.initial) << d.id;
+            }
+        } else {
+            EXPECT_TRUE(prefs.GetLong(d.id, 0, &v)) << d.id;
+            EXPECT_EQ(v, d.value) << d.id;
+        }
+    }
+    for (const auto& [id, value] : telling) {
+        int32_t v = -12345;
+        EXPECT_TRUE(prefs.GetLong(id, 0, &v)) << id;
+        EXPECT_EQ(v, value) << id;
+    }
 }
 
 TEST_F(PrefsTest, WithoutThePreferencesFormThereAreNoLocalPreferences) {
