@@ -14,6 +14,7 @@
 #include "platform/surface.h"
 #include "platform/window_display.h"
 #include "tests/framework/allfields_fixtures.h"
+#include "tests/framework/display_form_pixels.h"
 #include "tests/harness/form_harness.h"
 #include "tests/harness/recording_app.h"
 #include "tests/support/display_session.h"
@@ -72,55 +73,18 @@ TEST_F(DisplayAllFields, TheScreenShowsEveryFieldKindAsTheWindowDrewIt) {
     auto* marquee = static_cast<CMarqueeField*>(form->GetBoxPtr(kMarquee));
     for (int n = 0; n < 12; ++n) marquee->ScrollText();
 
-    HWND top = window->GetWindHnd();
-    auto drawn = [&](int x, int y) {
-        POINT p{x, y};
-        ClientToScreen(form->GetWindHnd(), &p);
-        RECT tr;
-        GetWindowRect(top, &tr);
-        QvSurface* s = QvWindowSurface(top);
-        return QvSurfacePixels(s)[static_cast<size_t>(p.y - tr.top) * (QvSurfaceStride(s) / 4) + (p.x - tr.left)] &
-               0xFFFFFFu;
-    };
-    std::vector<uint32_t> screen;
-    int sw = 0, sh = 0;
-    auto shown = [&](int x, int y) {
-        POINT p{x, y};
-        ClientToScreen(form->GetWindHnd(), &p);
-        return p.x >= 0 && p.y >= 0 && p.x < sw && p.y < sh ? screen[static_cast<size_t>(p.y) * sw + p.x] & 0xFFFFFFu
-                                                             : 0xFFFFFFFFu;
-    };
-    // Ink: more than one colour inside the rectangle.
-    auto inked = [&](int16_t id) {
-        const RECT& b = form->GetBoxPtr(id)->GetFullBounds();
-        const uint32_t first = drawn(b.left, b.top);
-        for (int y = b.top; y < b.bottom; ++y)
-            for (int x = b.left; x < b.right; ++x)
-                if (drawn(x, y) != first) return true;
-        return false;
-    };
+    fwtest::FormPixels pixels(form, window->GetWindHnd());
+    auto drawn = [&](int x, int y) { return pixels.Drawn(x, y); };
     // A box's bounds are in its parent's coordinates: the tab page's field
     // and the list's group lie inside their boxes, so only top-level boxes
     // are measured, whose bounds are form coordinates.
-    const int16_t kinds[] = {kString,    kChoice,        kCombo,      kNumeric,   kPeriod,    kGauge,
+    const std::vector<int16_t> kinds = {kString,    kChoice,        kCombo,      kNumeric,   kPeriod,    kGauge,
                              kColour,    kDate,          kOKButton,   kTabs,      kFixedList, kDupList,
                              kDupButton, kThreeStateBox, kRadioGroup, kIconString, kMarquee,  kExpander,
                              kIconField, kPictureField,  kLine,       kRectangle, kRoundRect, kOval};
     for (int16_t id : kinds) ASSERT_NE(form->GetBoxPtr(id), nullptr) << "no field " << id;
-    bool same = false;
-    for (int attempt = 0; attempt < 10 && !same; ++attempt) {
-        qvtest::RunMessages(200);
-        ASSERT_TRUE(qvtest::GrabScreen(screen, sw, sh)) << "import -window root failed";
-        same = true;
-        for (int16_t id : kinds) {
-            const RECT& b = form->GetBoxPtr(id)->GetFullBounds();
-            for (int y = b.top; y < b.bottom && same; y += 3)
-                for (int x = b.left; x < b.right && same; x += 3)
-                    if (shown(x, y) != drawn(x, y)) same = false;
-        }
-    }
-    EXPECT_TRUE(same) << "the screen does not show what the window drew";
-    for (int16_t id : kinds) EXPECT_TRUE(inked(id)) << "field " << id << " drew nothing";
+    EXPECT_TRUE(pixels.ScreenMatches(kinds)) << "the screen does not show what the window drew";
+    for (int16_t id : kinds) EXPECT_TRUE(pixels.Inked(id)) << "field " << id << " drew nothing";
     // The filled rectangle shows its teal inside.
     const RECT& r = form->GetBoxPtr(kRectangle)->GetFullBounds();
     EXPECT_EQ(drawn((r.left + r.right) / 2, (r.top + r.bottom) / 2), 0x00A0A0u);

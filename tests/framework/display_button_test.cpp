@@ -14,6 +14,7 @@
 #include "platform/surface.h"
 #include "platform/window_display.h"
 #include "tests/framework/buttons_fixtures.h"
+#include "tests/framework/display_form_pixels.h"
 #include "tests/harness/form_harness.h"
 #include "tests/harness/recording_app.h"
 #include "tests/support/display_session.h"
@@ -64,49 +65,12 @@ TEST_F(DisplayButtons, TheScreenShowsEveryFieldKindAsTheWindowDrewIt) {
     auto* marquee = static_cast<CMarqueeField*>(form->GetBoxPtr(kMarquee));
     for (int n = 0; n < 12; ++n) marquee->ScrollText();
 
-    HWND top = window->GetWindHnd();
-    auto drawn = [&](int x, int y) {
-        POINT p{x, y};
-        ClientToScreen(form->GetWindHnd(), &p);
-        RECT tr;
-        GetWindowRect(top, &tr);
-        QvSurface* s = QvWindowSurface(top);
-        return QvSurfacePixels(s)[static_cast<size_t>(p.y - tr.top) * (QvSurfaceStride(s) / 4) + (p.x - tr.left)] &
-               0xFFFFFFu;
-    };
-    std::vector<uint32_t> screen;
-    int sw = 0, sh = 0;
-    auto shown = [&](int x, int y) {
-        POINT p{x, y};
-        ClientToScreen(form->GetWindHnd(), &p);
-        return p.x >= 0 && p.y >= 0 && p.x < sw && p.y < sh ? screen[static_cast<size_t>(p.y) * sw + p.x] & 0xFFFFFFu
-                                                             : 0xFFFFFFFFu;
-    };
-    // Every field's rectangle holds ink of its own: more than one colour.
-    auto inked = [&](int16_t id) {
-        const RECT& b = form->GetBoxPtr(id)->GetFullBounds();
-        const uint32_t first = drawn(b.left + 1, b.top + 1);
-        for (int y = b.top; y < b.bottom; ++y)
-            for (int x = b.left; x < b.right; ++x)
-                if (drawn(x, y) != first) return true;
-        return false;
-    };
-    const int16_t kinds[] = {kOKButton, kRepeatButton, kURLButton, kPlainButton, kIconButton, kThreeStateBox,
+    fwtest::FormPixels pixels(form, window->GetWindHnd());
+    auto drawn = [&](int x, int y) { return pixels.Drawn(x, y); };
+    const std::vector<int16_t> kinds = {kOKButton, kRepeatButton, kURLButton, kPlainButton, kIconButton, kThreeStateBox,
                              kPlainBox, kRadioGroup,   kIconString, kConcatenation, kMarquee};
-    bool same = false;
-    for (int attempt = 0; attempt < 10 && !same; ++attempt) {
-        qvtest::RunMessages(200);
-        ASSERT_TRUE(qvtest::GrabScreen(screen, sw, sh)) << "import -window root failed";
-        same = true;
-        for (int16_t id : kinds) {
-            const RECT& b = form->GetBoxPtr(id)->GetFullBounds();
-            for (int y = b.top; y < b.bottom && same; y += 3)
-                for (int x = b.left; x < b.right && same; x += 3)
-                    if (shown(x, y) != drawn(x, y)) same = false;
-        }
-    }
-    EXPECT_TRUE(same) << "the screen does not show what the window drew";
-    for (int16_t id : kinds) EXPECT_TRUE(inked(id)) << "field " << id << " drew nothing";
+    EXPECT_TRUE(pixels.ScreenMatches(kinds)) << "the screen does not show what the window drew";
+    for (int16_t id : kinds) EXPECT_TRUE(pixels.Inked(id)) << "field " << id << " drew nothing";
     // The check mark of the marked box and the dot of the second radio button.
     auto* check = static_cast<CCheckBox*>(form->GetBoxPtr(kThreeStateBox));
     const RECT& mark = check->GetMarkRect();
