@@ -153,21 +153,6 @@ int32_t FormatLongValue(const char* format, int32_t length, int32_t value, char*
 // ---------------------------------------------------------------------------
 // CLongField
 // ---------------------------------------------------------------------------
-#define QV_LONG_FIELD_ROWS(Class)                                                          \
-    {"Value", kPropInt32, QV_PROPERTY_OFFSET(Class, Value), 0, kChoicePropValue},          \
-    {"Multiplier", kPropInt32, QV_PROPERTY_OFFSET(Class, Multiplier), 0, kBoxPropMultiplier}, \
-    {"Min", kPropInt32, QV_PROPERTY_OFFSET(Class, Min), 0, kBoxPropMin},                   \
-    {"Max", kPropInt32, QV_PROPERTY_OFFSET(Class, Max), 0, kBoxPropMax},                   \
-    {"Increment", kPropInt32, QV_PROPERTY_OFFSET(Class, Increment), 0, kBoxPropIncrement}, \
-    {"hSprintfFmt", kPropText, QV_PROPERTY_OFFSET(Class, hSprintfFmt), 0, kChoicePropFormat},
-
-#define QV_CHOICE_FIELD_ROWS(Class)                                                          \
-    {"hText", kPropText, QV_PROPERTY_OFFSET(Class, hText), 0, kChoicePropText},              \
-    {"MaxChars", kPropInt32, QV_PROPERTY_OFFSET(Class, MaxChars), 0, kFieldPropMaxChars},    \
-    {"ChoiceAttrs", kPropInt32, QV_PROPERTY_OFFSET(Class, ChoiceAttrs), 0, kChoicePropChoiceAttrs}, \
-    {"hEnums", kPropText, QV_PROPERTY_OFFSET(Class, hEnums), 0, kChoicePropEnums},           \
-    {"ChoiceIconID", kPropInt16, QV_PROPERTY_OFFSET(Class, ChoiceIconID), 0, kChoicePropChoiceIcon},
-
 CLongField::~CLongField() { TQDispose(&hSprintfFmt); }
 
 const tPropListItem* CLongField::GetPropertyTablePtr() const {

@@ -237,3 +237,20 @@ CPropertyRoot* ClassRegCLongField();
 CPropertyRoot* ClassRegCFieldWithChoices();
 CPropertyRoot* ClassRegCEnum();
 CPropertyRoot* ClassRegCFormsField();
+
+// Property-table rows of a long-value field, and those a field with choices
+// adds after them; the classes derived from them list both after the box rows.
+#define QV_LONG_FIELD_ROWS(Class)                                                          \
+    {"Value", kPropInt32, QV_PROPERTY_OFFSET(Class, Value), 0, kChoicePropValue},          \
+    {"Multiplier", kPropInt32, QV_PROPERTY_OFFSET(Class, Multiplier), 0, kBoxPropMultiplier}, \
+    {"Min", kPropInt32, QV_PROPERTY_OFFSET(Class, Min), 0, kBoxPropMin},                   \
+    {"Max", kPropInt32, QV_PROPERTY_OFFSET(Class, Max), 0, kBoxPropMax},                   \
+    {"Increment", kPropInt32, QV_PROPERTY_OFFSET(Class, Increment), 0, kBoxPropIncrement}, \
+    {"hSprintfFmt", kPropText, QV_PROPERTY_OFFSET(Class, hSprintfFmt), 0, kChoicePropFormat},
+
+#define QV_CHOICE_FIELD_ROWS(Class)                                                          \
+    {"hText", kPropText, QV_PROPERTY_OFFSET(Class, hText), 0, kChoicePropText},              \
+    {"MaxChars", kPropInt32, QV_PROPERTY_OFFSET(Class, MaxChars), 0, kFieldPropMaxChars},    \
+    {"ChoiceAttrs", kPropInt32, QV_PROPERTY_OFFSET(Class, ChoiceAttrs), 0, kChoicePropChoiceAttrs}, \
+    {"hEnums", kPropText, QV_PROPERTY_OFFSET(Class, hEnums), 0, kChoicePropEnums},           \
+    {"ChoiceIconID", kPropInt16, QV_PROPERTY_OFFSET(Class, ChoiceIconID), 0, kChoicePropChoiceIcon},

@@ -26,7 +26,7 @@ const tPropListItem* CColourField::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {
         {"CColourField", kPropCString, 0, 0, kClassID},
         QV_BOX_PROPERTY_ROWS(CColourField)
-        QV_VALUE_CHOICE_ROWS(CColourField)
+        QV_LONG_FIELD_ROWS(CColourField) QV_CHOICE_FIELD_ROWS(CColourField)
         {"FormResID", kPropInt16, QV_PROPERTY_OFFSET(CColourField, FormResID), 0, kBoxPropResID},
         {nullptr, 0, 0, 0, 0},
     };

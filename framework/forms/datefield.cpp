@@ -32,7 +32,7 @@ const tPropListItem* CDateField::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {
         {"CDateField", kPropCString, 0, 0, kClassID},
         QV_BOX_PROPERTY_ROWS(CDateField)
-        QV_VALUE_CHOICE_ROWS(CDateField)
+        QV_LONG_FIELD_ROWS(CDateField) QV_CHOICE_FIELD_ROWS(CDateField)
         QV_DATE_FIELD_ROWS(CDateField)
         {nullptr, 0, 0, 0, 0},
     };
@@ -45,7 +45,7 @@ const tPropListItem* CDate::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {
         {"CDate", kPropCString, 0, 0, kClassID},
         QV_BOX_PROPERTY_ROWS(CDate)
-        QV_VALUE_CHOICE_ROWS(CDate)
+        QV_LONG_FIELD_ROWS(CDate) QV_CHOICE_FIELD_ROWS(CDate)
         QV_DATE_FIELD_ROWS(CDate)
         {nullptr, 0, 0, 0, 0},
     };

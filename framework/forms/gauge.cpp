@@ -16,7 +16,7 @@ const tPropListItem* CGauge::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {
         {"CGauge", kPropCString, 0, 0, kClassID},
         QV_BOX_PROPERTY_ROWS(CGauge)
-        QV_VALUE_FIELD_ROWS(CGauge)
+        QV_LONG_FIELD_ROWS(CGauge)
         {nullptr, 0, 0, 0, 0},
     };
     return table;

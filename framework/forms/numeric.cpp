@@ -172,7 +172,7 @@ const tPropListItem* CNumeric::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {
         {"CNumeric", kPropCString, 0, 0, kClassID},
         QV_BOX_PROPERTY_ROWS(CNumeric)
-        QV_VALUE_CHOICE_ROWS(CNumeric)
+        QV_LONG_FIELD_ROWS(CNumeric) QV_CHOICE_FIELD_ROWS(CNumeric)
         {"HideChoices", kPropInt16, QV_PROPERTY_OFFSET(CNumeric, HideChoices), 0, kNumericPropHideChoices},
         {nullptr, 0, 0, 0, 0},
     };

@@ -18,7 +18,7 @@ const tPropListItem* CPeriod::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {
         {"CPeriod", kPropCString, 0, 0, kClassID},
         QV_BOX_PROPERTY_ROWS(CPeriod)
-        QV_VALUE_CHOICE_ROWS(CPeriod)
+        QV_LONG_FIELD_ROWS(CPeriod) QV_CHOICE_FIELD_ROWS(CPeriod)
         {"DefTimeUnits", kPropInt8, QV_PROPERTY_OFFSET(CPeriod, DefTimeUnits), 0, kPeriodPropDefTimeUnits},
         {"DisplayUnits", kPropInt32, QV_PROPERTY_OFFSET(CPeriod, DisplayUnits), 0, kPeriodPropDisplayUnits},
         {"HideChoices", kPropInt16, QV_PROPERTY_OFFSET(CPeriod, HideChoices), 0, kPeriodPropHideChoices},

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -49,21 +48,8 @@ int OpenMouseStage(const std::string& fixture, TQOSType type, int16_t id, MouseS
     StartHeadless();
     QvClockUseFake(true);
     OpenStage()->IApp(0);
-    std::error_code ec;
-    const std::filesystem::path native = std::filesystem::absolute(fixture, ec);
-    std::string folder;
-    if (ec || !QvWinFolder(native.parent_path().string(), folder)) return -1;
-    CFile* file = NewDiskFile();
-    if (file->IByPath((folder + "\\" + native.filename().string()).c_str()) != 0) {
-        file->Dispose();
-        return -1;
-    }
-    stage->rez = new CRezFmt;
-    if (stage->rez->IByFile(&file, 1) != 0) {
-        if (file != nullptr) file->Dispose();
-        return -1;
-    }
-    TQSetCurrentResMem(stage->rez);
+    stage->rez = OpenFixtureResources(fixture);
+    if (stage->rez == nullptr) return -1;
     stage->window = new CWin;
     RECT bounds{40, 40, 440, 340};
     stage->window->IWin("Form", &bounds, 1, kWFCaption | kWFSysMenu | kWFBorder | kWFTopLevel, nullptr, gApp);
