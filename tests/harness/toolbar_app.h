@@ -8,8 +8,9 @@
 //                     [--customize]
 //
 // With --frame the frame shows a toolbar and the status bar too; with
-// --customize the toolbars are in customise mode (a press on a button drags it),
-// and the dump shows the user's saved toolbar templates.
+// --customize the customise dialog is opened by command 670, so the toolbars
+// are in customise mode (a press on a button drags it), and the dump shows the
+// dialog, its palettes and the user's saved toolbar templates.
 //
 // The script is the app stage's input file ("mouse MS X Y [left] [right]",
 // "key MS VK down|up"); the commands run after it, in order, as menu choices.
@@ -89,7 +90,8 @@ struct ToolbarOptions {
     bool show = false;
     bool textShown = false;
     bool frameBars = false;
-    // The toolbars are in customise mode, as while the customise dialog is open.
+    // The customise dialog is opened by command 670, which puts the toolbars
+    // into customise mode.
     bool customize = false;
     int waitMs = 0;
     std::string screenshot;
