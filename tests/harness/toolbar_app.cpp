@@ -152,6 +152,15 @@ long CToolbarTestApp::DoCommand(long cmd) {
     return ToolBarApp::DoCommand(cmd);
 }
 
+int32_t* CToolbarTestApp::GetTBExclusions() {
+    if (exclusions.empty()) return nullptr;
+    auto* block = static_cast<int32_t*>(TQNewPtr((exclusions.size() + 1) * sizeof(int32_t)));
+    if (!block) return nullptr;
+    block[0] = static_cast<int32_t>(exclusions.size());
+    for (size_t i = 0; i < exclusions.size(); ++i) block[i + 1] = exclusions[i];
+    return block;
+}
+
 int CToolbarDoc::IToolbarDoc(long toolbarID, long statusID) {
     RECT bounds{20, 20, 420, 220};
     if (int e = ITBWind(0x179, &bounds, gApp, kDocKey, toolbarID, statusID, 0)) return e;

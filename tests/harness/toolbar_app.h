@@ -63,7 +63,11 @@ class CToolbarTestApp : public ToolBarApp {
 public:
     void UpdateMenus() override;
     long DoCommand(long cmd) override;
+    // The templates the customise dialog must leave out, as the client's
+    // application object names them; none when empty.
+    int32_t* GetTBExclusions() override;
     std::set<long> enabled;
+    std::vector<int32_t> exclusions;
 };
 
 // The window's pane: its context menu offers kTestContextCommands.
