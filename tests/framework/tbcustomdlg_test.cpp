@@ -38,19 +38,6 @@ constexpr long kCmdSelectAll = 23;    // its help text: "Select every item"
 constexpr long kCmdNoHelp = 7777;     // a command without a help text
 constexpr long kCmdBold = 31;         // "Make the selection bold"
 
-std::vector<long> Commands(ToolBarForm* f) {
-    std::vector<long> out;
-    for (int i = 0; f && f->GetRoot() && i < f->GetRoot()->GetNumChildren(); ++i)
-        out.push_back(f->GetRoot()->GetNthChild(i)->GetCommand());
-    return out;
-}
-
-CBox* ButtonOf(ToolBarForm* f, long cmd) {
-    for (int i = 0; f && f->GetRoot() && i < f->GetRoot()->GetNumChildren(); ++i)
-        if (f->GetRoot()->GetNthChild(i)->GetCommand() == cmd) return f->GetRoot()->GetNthChild(i);
-    return nullptr;
-}
-
 // The screen point of the centre of a box of a view.
 TQPoint ScreenCentre(CView* view, CBox* box) {
     const RECT& b = box->GetBounds();
@@ -157,7 +144,7 @@ TEST_F(CustomizeDialog, Command670OpensTheDialogInCustomiseModeAndASecondOneBrin
     // Outside customise mode Copy (19) shows it cannot be done.
     stage->doc->pane->BecomeFocus();
     stage->app->UpdateToolBars();
-    ASSERT_TRUE(ButtonOf(DocBar(), 19)->GetAttrs() & kTBProtected);
+    ASSERT_TRUE(BarButton(DocBar(), 19)->GetAttrs() & kTBProtected);
     ASSERT_TRUE(CustomizeEnabled());
 
     stage->MenuCommand(kCmdCustomizeToolbars);
@@ -177,8 +164,8 @@ TEST_F(CustomizeDialog, Command670OpensTheDialogInCustomiseModeAndASecondOneBrin
     int32_t shown = 0;
     ASSERT_TRUE(Form()->GetBoxPtr(TBCustomizeForm::kCategoryBox)->GetLong(&shown));
     EXPECT_EQ(shown, 11000);
-    EXPECT_EQ(Commands(Form()->GetButtonPalette()), (std::vector<long>{kCmdSelectAll, kCmdNoHelp}));
-    EXPECT_EQ(Commands(Form()->GetSpacerPalette()), (std::vector<long>{kCmdToolbarSpacer}));
+    EXPECT_EQ(BarCommands(Form()->GetButtonPalette()), (std::vector<long>{kCmdSelectAll, kCmdNoHelp}));
+    EXPECT_EQ(BarCommands(Form()->GetSpacerPalette()), (std::vector<long>{kCmdToolbarSpacer}));
 
     // The dialog has the focus, and while it has, 670 is not offered: a
     // second 670 from its menus does nothing.
@@ -202,11 +189,11 @@ TEST_F(CustomizeDialog, ClosingTheDialogEndsCustomiseModeAndTheBarsShowTheirStat
     stage->doc->pane->BecomeFocus();
     stage->MenuCommand(kCmdCustomizeToolbars);
     ASSERT_TRUE(Dialog());
-    ASSERT_FALSE(ButtonOf(DocBar(), 19)->GetAttrs() & kTBProtected);
+    ASSERT_FALSE(BarButton(DocBar(), 19)->GetAttrs() & kTBProtected);
     // The user picks the second category, then presses Close.
     ASSERT_TRUE(Form()->SetLong(TBCustomizeForm::kCategoryBox, 11001));
     Form()->Validate(Form()->GetBoxPtr(TBCustomizeForm::kCategoryBox));
-    EXPECT_EQ(Commands(Form()->GetButtonPalette()), (std::vector<long>{kCmdBold}));
+    EXPECT_EQ(BarCommands(Form()->GetButtonPalette()), (std::vector<long>{kCmdBold}));
     const TQPoint close = ScreenCentre(Form(), Form()->GetBoxPtr(1006));
     Play(Mouse(0, close, true) + Mouse(30, close, false) + Mouse(60, close, false));
     EXPECT_EQ(Dialog(), nullptr);
@@ -214,20 +201,20 @@ TEST_F(CustomizeDialog, ClosingTheDialogEndsCustomiseModeAndTheBarsShowTheirStat
     // Idle time updates the bars from the menus again: Copy is disabled.
     stage->doc->pane->BecomeFocus();
     stage->app->SlowIdle();
-    EXPECT_TRUE(ButtonOf(DocBar(), 19)->GetAttrs() & kTBProtected);
+    EXPECT_TRUE(BarButton(DocBar(), 19)->GetAttrs() & kTBProtected);
     // A button pressed now runs its command instead of being dragged.
     stage->app->enabled.insert(18);
-    const TQPoint cut = ScreenCentre(DocBar(), ButtonOf(DocBar(), 18));
+    const TQPoint cut = ScreenCentre(DocBar(), BarButton(DocBar(), 18));
     Log().clear();
     Play(Mouse(0, cut, true) + Mouse(30, cut, false) + Mouse(60, cut, false));
-    EXPECT_EQ(Commands(DocBar()), (std::vector<long>{18, 19, 20, 999}));
+    EXPECT_EQ(BarCommands(DocBar()), (std::vector<long>{18, 19, 20, 999}));
     EXPECT_NE(std::find(Log().begin(), Log().end(), "doc DoCommand 18"), Log().end());
 
     // Opened again, the dialog shows the category chosen last time.
     stage->MenuCommand(kCmdCustomizeToolbars);
     ASSERT_TRUE(Dialog());
     EXPECT_EQ(TBCustomizeForm::Category, 11001);
-    EXPECT_EQ(Commands(Form()->GetButtonPalette()), (std::vector<long>{kCmdBold}));
+    EXPECT_EQ(BarCommands(Form()->GetButtonPalette()), (std::vector<long>{kCmdBold}));
     // Closed while another window has the focus, the bars are brought up to
     // date at once.
     stage->doc->Select();
@@ -236,7 +223,7 @@ TEST_F(CustomizeDialog, ClosingTheDialogEndsCustomiseModeAndTheBarsShowTheirStat
     Dialog()->DoCommand(4);
     stage->Pump();
     EXPECT_EQ(Dialog(), nullptr);
-    EXPECT_TRUE(ButtonOf(DocBar(), 19)->GetAttrs() & kTBProtected);
+    EXPECT_TRUE(BarButton(DocBar(), 19)->GetAttrs() & kTBProtected);
 }
 
 TEST_F(CustomizeDialog, TheCategoriesLeaveOutWhatTheApplicationExcludes) {
@@ -270,15 +257,15 @@ TEST_F(CustomizeDialog, TheDescriptionShowsTheHelpOfTheButtonUnderTheMouse) {
     ToolBarForm* palette = Form()->GetButtonPalette();
     ASSERT_TRUE(palette);
     EXPECT_EQ(Description(), "");
-    Hover(ScreenCentre(palette, ButtonOf(palette, kCmdSelectAll)));
+    Hover(ScreenCentre(palette, BarButton(palette, kCmdSelectAll)));
     EXPECT_EQ(Description(), "Select every item");
     // A command without a help text, and the spacer, show none.
-    Hover(ScreenCentre(palette, ButtonOf(palette, kCmdNoHelp)));
+    Hover(ScreenCentre(palette, BarButton(palette, kCmdNoHelp)));
     EXPECT_EQ(Description(), "");
-    Hover(ScreenCentre(palette, ButtonOf(palette, kCmdSelectAll)));
+    Hover(ScreenCentre(palette, BarButton(palette, kCmdSelectAll)));
     ASSERT_EQ(Description(), "Select every item");
     ToolBarForm* spacer = Form()->GetSpacerPalette();
-    Hover(ScreenCentre(spacer, ButtonOf(spacer, kCmdToolbarSpacer)));
+    Hover(ScreenCentre(spacer, BarButton(spacer, kCmdToolbarSpacer)));
     EXPECT_EQ(Description(), "");
 
     // Directly: a prefix goes before the help; the same command again leaves
@@ -353,19 +340,19 @@ TEST_F(CustomizeDialog, AButtonDraggedFromThePaletteOntoABarIsCopiedThereAndSave
     ASSERT_TRUE(Dialog());
     ToolBarForm* palette = Form()->GetButtonPalette();
     ASSERT_TRUE(palette);
-    const TQPoint from = ScreenCentre(palette, ButtonOf(palette, kCmdSelectAll));
+    const TQPoint from = ScreenCentre(palette, BarButton(palette, kCmdSelectAll));
     // Onto the right half of the window bar's spacer: after it.
-    CBox* spacer = ButtonOf(DocBar(), kCmdToolbarSpacer);
+    CBox* spacer = BarButton(DocBar(), kCmdToolbarSpacer);
     TQPoint to{spacer->GetBounds().right - 2, 12};
     DocBar()->LocalToGlobal(&to);
     const TQPoint nudge{from.x + 8, from.y};
     const TQPoint there{to.x + 1, to.y};
     Play(Mouse(0, from, true) + Mouse(30, nudge, true) + Mouse(60, to, true) + Mouse(90, there, true) +
          Mouse(120, there, false) + Mouse(150, there, false));
-    EXPECT_EQ(Commands(DocBar()), (std::vector<long>{18, 19, 20, 999, kCmdSelectAll}));
+    EXPECT_EQ(BarCommands(DocBar()), (std::vector<long>{18, 19, 20, 999, kCmdSelectAll}));
     EXPECT_EQ(StoredToolbarCommands(kTestToolbarID), (std::vector<long>{18, 19, 20, 999, kCmdSelectAll}));
     // The palette keeps its button and its category is not changed.
-    EXPECT_EQ(Commands(Form()->GetButtonPalette()), (std::vector<long>{kCmdSelectAll, kCmdNoHelp}));
+    EXPECT_EQ(BarCommands(Form()->GetButtonPalette()), (std::vector<long>{kCmdSelectAll, kCmdNoHelp}));
     EXPECT_EQ(StoredToolbarCommands(11000), (std::vector<long>{kCmdSelectAll, kCmdNoHelp}));
 }
 

@@ -138,6 +138,19 @@ std::vector<long> StoredToolbarCommands(long id) {
     return out;
 }
 
+std::vector<long> BarCommands(ToolBarForm* bar) {
+    std::vector<long> out;
+    for (int i = 0; bar && bar->GetRoot() && i < bar->GetRoot()->GetNumChildren(); ++i)
+        out.push_back(bar->GetRoot()->GetNthChild(i)->GetCommand());
+    return out;
+}
+
+CBox* BarButton(ToolBarForm* bar, long cmd) {
+    for (int i = 0; bar && bar->GetRoot() && i < bar->GetRoot()->GetNumChildren(); ++i)
+        if (bar->GetRoot()->GetNthChild(i)->GetCommand() == cmd) return bar->GetRoot()->GetNthChild(i);
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 
 void CToolbarTestApp::UpdateMenus() {

@@ -58,6 +58,10 @@ std::vector<uint8_t> StoredToolbarPrefs(long id);
 // it (the user's copy once the bar was customised); empty when there is none.
 std::vector<long> StoredToolbarCommands(long id);
 
+// The commands of a bar's boxes, in order; the box of a command, or null.
+std::vector<long> BarCommands(ToolBarForm* bar);
+CBox* BarButton(ToolBarForm* bar, long cmd);
+
 // The client application object's double, as a toolbar application.
 class CToolbarTestApp : public ToolBarApp {
 public:
