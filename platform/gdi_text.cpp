@@ -211,7 +211,9 @@ std::vector<Line> Layout(qvfont::Realized* f, const std::vector<uint32_t>& all, 
         std::vector<uint32_t> cps;
         std::vector<int> marks;
         Prefixes(para, format & DT_NOPREFIX, cps, marks);
-        if (!wrap) {
+        // An empty paragraph is one empty line; the word-wrapping below would
+        // take one character past its end.
+        if (!wrap || cps.empty()) {
             Line l;
             l.cps = cps;
             l.underline = marks;

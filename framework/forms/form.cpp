@@ -14,6 +14,7 @@
 #include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
 #include "framework/windows/textoutstream.h"
+#include "framework/windows/toolbarwind.h"
 
 CBox* gLastBoxHit = nullptr;
 
@@ -732,12 +733,17 @@ void CForm::UpdateCursor(TQPoint where) {
     if (box == nullptr || gApp == nullptr) return;
     TQPoint corner{box->GetFullBounds().right, box->GetFullBounds().top};
     LocalToGlobal(&corner);
-    // The box's own help text (property 30), else the help of its command.
+    // The box's own help text (property 30), else the help of its command; a
+    // window with toolbars shows it, else the application.
+    auto* window = dynamic_cast<CTBWind*>(GetWind());
     unsigned char text[256];
     int32_t length = sizeof text;
     if (box->GetProperty(kBoxPropHelpText, text, &length, kPropPString) == 0 && length > 1 && text[0] > 0) {
         text[0] = static_cast<unsigned char>(std::min<int32_t>({text[0], length - 1, 254}));
-        gApp->SetHelpText(text, &corner);
+        if (window) window->SetHelpText(text, &corner);
+        else gApp->SetHelpText(text, &corner);
+    } else if (window) {
+        window->SetHelpText(box->GetCommand(), &corner, nullptr);
     } else {
         gApp->SetHelpText(box->GetCommand(), &corner, nullptr);
     }

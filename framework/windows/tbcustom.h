@@ -9,15 +9,47 @@
 #include <string>
 
 #include "framework/forms/form.h"
+#include "framework/forms/formdialog.h"
 
 class ToolBarForm;
+class TBCustomizeForm;
 
-class TBCustomizeDlg {
+// The customise dialog: a modeless dialog of form 154 that holds the category
+// choice, the palettes and the description of the command under the mouse. At
+// most one exists; while it does the toolbars are in customise mode.
+class TBCustomizeDlg : public CFormDialog {
 public:
+    static constexpr int16_t kFormID = 154;
+
+    TBCustomizeDlg() = default;
+    ~TBCustomizeDlg() override;
+
+    // Command 670: brings the open dialog to the front, else makes one. 0, or
+    // the error that kept the dialog from opening.
+    static int GlobCmd();
+    // Customise mode on, the form of template 154 with its categories and
+    // palettes, then the window is shown: 0 or an error.
+    int InitTBDlg();
+
+    void UpdateMenus() override;
+    long DoCommand(long cmd) override;
+    // The description box shows the text (empty for none).
+    void SetHelpText(const unsigned char* text, TQPoint* where) override;
+    // The description box shows the help of the command, after the prefix.
+    void SetHelpText(long cmd, TQPoint* where, const unsigned char* prefix) override;
+    void WindowCreated() override;
+
+    TBCustomizeForm* GetCustomizeForm() const;
+
     // Set while the dialog exists.
     static int gToolBarEdit;
     // The open dialog, or null.
     static TBCustomizeDlg* gTBDlg;
+
+private:
+    // Set while the form dialog is being initialised: the window is shown only
+    // once its palettes are in place.
+    bool mOpening = false;
 };
 
 // Whether the toolbars are being customised.

@@ -316,6 +316,11 @@ long ToolBarApp::DoCommand(long cmd) {
         if (mMainFrame) PostCommandToView(mMainFrame, cmd, gCmdArg);
         return 1;
     }
+    if (cmd == kCmdCustomizeToolbars) {
+        TBCustomizeDlg::GlobCmd();
+        UpdateToolBars();
+        return 1;
+    }
     return CApp::DoCommand(cmd);
 }
 

@@ -461,23 +461,25 @@ void CTBWind::SetHelpText(const unsigned char* text, TQPoint*) {
         gApp->UpdateStatusBar(kSBHelpText, const_cast<unsigned char*>(text));
 }
 
+void CommandHelpText(long cmd, const unsigned char* prefix, unsigned char* text) {
+    text[0] = 0;
+    if (static_cast<uint32_t>(cmd) == kMenuCmd641) cmd = 641;
+    if (static_cast<uint32_t>(cmd) == kMenuCmd642) cmd = 642;
+    const long n = cmd + kHelpStringBase;
+    char body[kHelpTextMax + 1] = {0};
+    if (!TQGetIndString(body, static_cast<int16_t>(n / 16), static_cast<int16_t>(n % 16 + 1), kHelpTextMax)) return;
+    std::string s = prefix ? std::string(reinterpret_cast<const char*>(prefix + 1), prefix[0]) : "";
+    s += body;
+    if (s.size() > kHelpTextMax) s.resize(kHelpTextMax);
+    text[0] = static_cast<unsigned char>(std::min<size_t>(s.size(), 255));
+    std::memcpy(text + 1, s.data(), text[0]);
+}
+
 void CTBWind::SetHelpText(long cmd, TQPoint*, const unsigned char* prefix) {
     if (cmd == mLastHelpCmd) return;
     mLastHelpCmd = cmd;
     unsigned char text[kHelpTextMax + 1] = {0};
-    if (cmd != 0 && cmd != 999) {
-        if (static_cast<uint32_t>(cmd) == kMenuCmd641) cmd = 641;
-        if (static_cast<uint32_t>(cmd) == kMenuCmd642) cmd = 642;
-        const long n = cmd + kHelpStringBase;
-        char body[kHelpTextMax + 1] = {0};
-        if (TQGetIndString(body, static_cast<int16_t>(n / 16), static_cast<int16_t>(n % 16 + 1), kHelpTextMax)) {
-            std::string s = prefix ? std::string(reinterpret_cast<const char*>(prefix + 1), prefix[0]) : "";
-            s += body;
-            if (s.size() > kHelpTextMax) s.resize(kHelpTextMax);
-            text[0] = static_cast<unsigned char>(std::min<size_t>(s.size(), 255));
-            std::memcpy(text + 1, s.data(), text[0]);
-        }
-    }
+    if (cmd != 0 && cmd != 999) CommandHelpText(cmd, prefix, text);
     if (!UpdateStatusBar(kSBHelpText, text) && gApp) gApp->UpdateStatusBar(kSBHelpText, text);
 }
 

@@ -13,6 +13,12 @@
 class CBox;
 class CStatusBar;
 
+// The help text of a command (string 22400 + command, at most 256 bytes),
+// after the prefix when one is given, as a length-prefixed string; empty when
+// the command has none. The menu codes 0x8000008D and 0x8000008E stand for
+// commands 641 and 642.
+void CommandHelpText(long cmd, const unsigned char* prefix, unsigned char* text);
+
 class CTBWind : public CWind {
 public:
     static constexpr int32_t kClassID = 88;
@@ -76,6 +82,7 @@ protected:
     CStatusBar* mStatusBar = nullptr;
     long mToolbarListID = 0;
     long mStatusListID = 0;
+    // The command whose help text is shown; -1 after a text was shown.
     long mLastHelpCmd = 0;
     long mToolbarTemplateID = 0;
     long mSecondTemplateID = 0;

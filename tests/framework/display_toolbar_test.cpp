@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "framework/windows/mdiframe.h"
+#include "framework/windows/splash.h"
 #include "framework/windows/statusbar.h"
+#include "framework/windows/tbcustom.h"
 #include "platform/eventloop.h"
 #include "framework/windows/toolbarform.h"
 #include "framework/windows/tooltip.h"
@@ -20,6 +22,7 @@
 #include "platform/locations.h"
 #include "platform/window_display.h"
 #include "platform/wingdi.h"
+#include "tests/framework/display_form_pixels.h"
 #include "tests/harness/toolbar_app.h"
 #include "tests/support/display_session.h"
 #include "tests/support/test_home.h"
@@ -123,6 +126,22 @@ TEST_F(DisplayToolbar, TheFrameAndTheWindowShowTheirToolbarsAndStatusBars) {
     EXPECT_EQ(at(TQPoint{fs.right - 20, fs.bottom - 3}), Rgb(GetSysColor(COLOR_BTNFACE)));
     EXPECT_EQ(at(TQPoint{desk.right - 20, desk.bottom - 20}), Rgb(GetSysColor(COLOR_APPWORKSPACE)));
     std::system(("import -window root '" + qvtest::Home() + "/toolbar.png' 2>/dev/null").c_str());
+}
+
+TEST_F(DisplayToolbar, TheCustomiseDialogOpenedByCommand670IsShownAsItDrewItself) {
+    if (IsSkipped()) return;
+    if (gpSplash) gpSplash->Dispose();
+    stage->MenuCommand(kCmdCustomizeToolbars);
+    TBCustomizeDlg* dialog = TBCustomizeDlg::gTBDlg;
+    ASSERT_TRUE(dialog);
+    Run(300);
+    TBCustomizeForm* form = dialog->GetCustomizeForm();
+    ASSERT_TRUE(form);
+    fwtest::FormPixels pixels(form, dialog->GetWindHnd());
+    // The instructions, the category choice, the groups and the Close button.
+    for (int16_t id : {1013, 1000, 1002, 1005, 1006}) EXPECT_TRUE(pixels.Inked(id)) << id;
+    EXPECT_TRUE(pixels.ScreenMatches({1013, 1000, 1006}));
+    std::system(("import -window root '" + qvtest::Home() + "/customize.png' 2>/dev/null").c_str());
 }
 
 TEST_F(DisplayToolbar, RestingOnAButtonShowsItsTooltipAfterTheDelay) {

@@ -35,19 +35,6 @@ namespace {
 
 using namespace qvharness;
 
-std::vector<long> Commands(ToolBarForm* f) {
-    std::vector<long> out;
-    for (int i = 0; f && f->GetRoot() && i < f->GetRoot()->GetNumChildren(); ++i)
-        out.push_back(f->GetRoot()->GetNthChild(i)->GetCommand());
-    return out;
-}
-
-CBox* ButtonOf(ToolBarForm* f, long cmd) {
-    for (int i = 0; f && f->GetRoot() && i < f->GetRoot()->GetNumChildren(); ++i)
-        if (f->GetRoot()->GetNthChild(i)->GetCommand() == cmd) return f->GetRoot()->GetNthChild(i);
-    return nullptr;
-}
-
 // The parcel a button dragged out of a bar travels in.
 ToolBarParcel* ParcelOf(CBox* box, ToolBarForm* from) {
     auto* stream = new FontPropertyStream;
@@ -135,69 +122,69 @@ protected:
 };
 
 TEST_F(Customising, AButtonDraggedOntoAnotherBarMovesThereAndBothBarsReloadFromTheirSavedTemplates) {
-    ASSERT_EQ(Commands(FrameBar()), (std::vector<long>{21, 22, 999}));
+    ASSERT_EQ(BarCommands(FrameBar()), (std::vector<long>{21, 22, 999}));
     // Button 18 of the window's bar goes between 21 and 22 of the frame's bar.
-    CBox* cut = ButtonOf(DocBar(), 18);
-    CBox* b22 = ButtonOf(FrameBar(), 22);
+    CBox* cut = BarButton(DocBar(), 18);
+    CBox* b22 = BarButton(FrameBar(), 22);
     ASSERT_TRUE(cut && b22);
     Drag(Screen(DocBar(), Centre(cut).x, Centre(cut).y), Screen(FrameBar(), b22->GetBounds().left + 2, 10));
-    EXPECT_EQ(Commands(FrameBar()), (std::vector<long>{21, 18, 22, 999}));
-    EXPECT_EQ(Commands(DocBar()), (std::vector<long>{19, 20, 999}));
+    EXPECT_EQ(BarCommands(FrameBar()), (std::vector<long>{21, 18, 22, 999}));
+    EXPECT_EQ(BarCommands(DocBar()), (std::vector<long>{19, 20, 999}));
     // Both changes are in the user's copies of the templates...
     EXPECT_EQ(StoredToolbarCommands(kTestFrameToolbarID), (std::vector<long>{21, 18, 22, 999}));
     EXPECT_EQ(StoredToolbarCommands(kTestToolbarID), (std::vector<long>{19, 20, 999}));
     // ...and the bars were laid out anew from them: the cells follow each other.
-    EXPECT_EQ(ButtonOf(FrameBar(), 18)->GetBounds().left, 35);
-    EXPECT_EQ(ButtonOf(FrameBar(), 22)->GetBounds().left, 59);
-    EXPECT_EQ(ButtonOf(DocBar(), 19)->GetBounds().left, 11);
-    EXPECT_EQ(FrameBar()->Caption(ButtonOf(FrameBar(), 18)), "Cut");
+    EXPECT_EQ(BarButton(FrameBar(), 18)->GetBounds().left, 35);
+    EXPECT_EQ(BarButton(FrameBar(), 22)->GetBounds().left, 59);
+    EXPECT_EQ(BarButton(DocBar(), 19)->GetBounds().left, 11);
+    EXPECT_EQ(FrameBar()->Caption(BarButton(FrameBar(), 18)), "Cut");
     // A window opened afterwards shows the customised bar.
     auto* second = new CToolbarDoc;
     ASSERT_EQ(second->IToolbarDoc(kTestToolbarID, 0), 0);
-    EXPECT_EQ(Commands(second->GetToolbar()->GetView()), (std::vector<long>{19, 20, 999}));
+    EXPECT_EQ(BarCommands(second->GetToolbar()->GetView()), (std::vector<long>{19, 20, 999}));
     second->Dispose();
 }
 
 TEST_F(Customising, AButtonMovesWithinItsBarAndDroppingItOnItselfChangesNothing) {
-    CBox* cut = ButtonOf(DocBar(), 18);
+    CBox* cut = BarButton(DocBar(), 18);
     const TQPoint c = Centre(cut);
     Drag(Screen(DocBar(), c.x, c.y), Screen(DocBar(), c.x + 2, c.y));
-    EXPECT_EQ(Commands(DocBar()), (std::vector<long>{18, 19, 20, 999}));
-    CBox* paste = ButtonOf(DocBar(), 20);
-    Drag(Screen(DocBar(), Centre(ButtonOf(DocBar(), 18)).x, c.y), Screen(DocBar(), paste->GetBounds().right - 2, c.y));
-    EXPECT_EQ(Commands(DocBar()), (std::vector<long>{19, 20, 18, 999}));
+    EXPECT_EQ(BarCommands(DocBar()), (std::vector<long>{18, 19, 20, 999}));
+    CBox* paste = BarButton(DocBar(), 20);
+    Drag(Screen(DocBar(), Centre(BarButton(DocBar(), 18)).x, c.y), Screen(DocBar(), paste->GetBounds().right - 2, c.y));
+    EXPECT_EQ(BarCommands(DocBar()), (std::vector<long>{19, 20, 18, 999}));
     EXPECT_EQ(StoredToolbarCommands(kTestToolbarID), (std::vector<long>{19, 20, 18, 999}));
-    EXPECT_EQ(ButtonOf(DocBar(), 18)->GetBounds().left, 59);
+    EXPECT_EQ(BarButton(DocBar(), 18)->GetBounds().left, 59);
 }
 
 TEST_F(Customising, OutsideCustomiseModeAPressDragsNothing) {
     TBCustomizeDlg::gToolBarEdit = 0;
-    CBox* cut = ButtonOf(DocBar(), 18);
+    CBox* cut = BarButton(DocBar(), 18);
     Drag(Screen(DocBar(), Centre(cut).x, Centre(cut).y), Screen(FrameBar(), 40, 10));
-    EXPECT_EQ(Commands(DocBar()), (std::vector<long>{18, 19, 20, 999}));
-    EXPECT_EQ(Commands(FrameBar()), (std::vector<long>{21, 22, 999}));
+    EXPECT_EQ(BarCommands(DocBar()), (std::vector<long>{18, 19, 20, 999}));
+    EXPECT_EQ(BarCommands(FrameBar()), (std::vector<long>{21, 22, 999}));
 }
 
 TEST_F(Customising, ABarThatHasTheCommandMovesItsOwnButtonAndSpacersMayRepeat) {
     ToolBarForm* frame = FrameBar();
     // The window's spacer and its button 18 go onto the frame's bar; then a
     // second 18 arrives: the frame's 18 moves to the front instead of doubling.
-    Drag(Screen(DocBar(), Centre(ButtonOf(DocBar(), 999)).x, 10), Screen(frame, 12, 10));
-    EXPECT_EQ(Commands(FrameBar()), (std::vector<long>{999, 21, 22, 999}));
+    Drag(Screen(DocBar(), Centre(BarButton(DocBar(), 999)).x, 10), Screen(frame, 12, 10));
+    EXPECT_EQ(BarCommands(FrameBar()), (std::vector<long>{999, 21, 22, 999}));
     TBFormBox* root = FrameBar()->GetRoot();
-    Drag(Screen(DocBar(), Centre(ButtonOf(DocBar(), 18)).x, 10),
+    Drag(Screen(DocBar(), Centre(BarButton(DocBar(), 18)).x, 10),
          Screen(FrameBar(), root->GetNthChild(root->GetNumChildren() - 1)->GetBounds().right + 30, 10));
-    ASSERT_EQ(Commands(FrameBar()), (std::vector<long>{999, 21, 22, 999, 18}));
+    ASSERT_EQ(BarCommands(FrameBar()), (std::vector<long>{999, 21, 22, 999, 18}));
     ToolBarParcel* parcel = nullptr;
-    parcel = ParcelOf(ButtonOf(DocBar(), 19), DocBar());
+    parcel = ParcelOf(BarButton(DocBar(), 19), DocBar());
     // A copy of 19 from elsewhere; then 18 again: it moves to the front.
     EXPECT_EQ(FrameBar()->DragAction(kDragDrop, kDragMove | kDragCopy | kDragCtrlKey, TQPoint{12, 10}, parcel),
               kDragResultCopy);
-    EXPECT_EQ(Commands(FrameBar()), (std::vector<long>{19, 999, 21, 22, 999, 18}));
+    EXPECT_EQ(BarCommands(FrameBar()), (std::vector<long>{19, 999, 21, 22, 999, 18}));
     parcel->Dispose();
-    parcel = ParcelOf(ButtonOf(FrameBar(), 18), DocBar());
+    parcel = ParcelOf(BarButton(FrameBar(), 18), DocBar());
     EXPECT_EQ(FrameBar()->DragAction(kDragDrop, kDragMove | kDragCopy, TQPoint{12, 10}, parcel), kDragResultMove);
-    EXPECT_EQ(Commands(FrameBar()), (std::vector<long>{18, 19, 999, 21, 22, 999}));
+    EXPECT_EQ(BarCommands(FrameBar()), (std::vector<long>{18, 19, 999, 21, 22, 999}));
     parcel->Dispose();
 }
 
@@ -205,7 +192,7 @@ TEST_F(Customising, TheSameToolbarInAnotherWindowAndNonToolbarDataAreRefused) {
     auto* second = new CToolbarDoc;
     ASSERT_EQ(second->IToolbarDoc(kTestToolbarID, 0), 0);
     ToolBarForm* other = second->GetToolbar()->GetView();
-    CParcel* parcel = ParcelOf(ButtonOf(DocBar(), 18), DocBar());
+    CParcel* parcel = ParcelOf(BarButton(DocBar(), 18), DocBar());
     EXPECT_EQ(other->DragAction(kDragEnter, kDragMove | kDragCopy, TQPoint{12, 10}, parcel), kDragResultNone);
     // The frame's bar takes it; outside customise mode nobody does.
     EXPECT_EQ(FrameBar()->DragAction(kDragEnter, kDragMove | kDragCopy, TQPoint{12, 10}, parcel), kDragResultMove);
@@ -267,8 +254,8 @@ TEST_F(Customising, WhileCustomisingEveryButtonShowsEnabledAndUp) {
     stage->doc->pane->BecomeFocus();
     stage->app->UpdateToolBars();
     // Copy (19) cannot be done and Paste (20) is marked.
-    ASSERT_TRUE(ButtonOf(DocBar(), 19)->GetAttrs() & kTBProtected);
-    ASSERT_TRUE(ButtonOf(DocBar(), 20)->GetAttrs() & kTBDown);
+    ASSERT_TRUE(BarButton(DocBar(), 19)->GetAttrs() & kTBProtected);
+    ASSERT_TRUE(BarButton(DocBar(), 20)->GetAttrs() & kTBDown);
     TBCustomizeDlg::gToolBarEdit = 1;
     stage->app->UpdateToolBars();
     for (ToolBarForm* bar : {DocBar(), FrameBar()})
@@ -276,7 +263,7 @@ TEST_F(Customising, WhileCustomisingEveryButtonShowsEnabledAndUp) {
             EXPECT_FALSE(bar->GetRoot()->GetNthChild(i)->GetAttrs() & (kTBProtected | kTBDown)) << i;
     // Idle time leaves them so.
     stage->app->SlowIdle();
-    EXPECT_FALSE(ButtonOf(DocBar(), 19)->GetAttrs() & kTBProtected);
+    EXPECT_FALSE(BarButton(DocBar(), 19)->GetAttrs() & kTBProtected);
 }
 
 TEST(CustomisedTemplate, SavedStreamCarriesThePositionAndFormatRecordsBeforeTheRootBox) {
@@ -437,18 +424,18 @@ TEST_F(Customising, AButtonDroppedOnThePaletteLeavesItsBarAndOneFromThePaletteIs
     RECT where{0, 120, 400, 200};
     ASSERT_EQ(palette->GetTBForm(10001, &s, &where, stage->doc), 0);
     palette->SetEditable(0);
-    ASSERT_EQ(Commands(palette), (std::vector<long>{23}));
+    ASSERT_EQ(BarCommands(palette), (std::vector<long>{23}));
     // Palette cells are 78 x 50 from (2, 2).
     EXPECT_EQ(palette->GetRoot()->GetNthChild(0)->GetBounds().left, 3);
     EXPECT_EQ(palette->GetRoot()->GetNthChild(0)->GetBounds().right, 81);
-    Drag(Screen(DocBar(), Centre(ButtonOf(DocBar(), 19)).x, 10), Screen(palette, 200, 30));
-    EXPECT_EQ(Commands(DocBar()), (std::vector<long>{18, 20, 999}));
-    EXPECT_EQ(Commands(palette), (std::vector<long>{23}));
+    Drag(Screen(DocBar(), Centre(BarButton(DocBar(), 19)).x, 10), Screen(palette, 200, 30));
+    EXPECT_EQ(BarCommands(DocBar()), (std::vector<long>{18, 20, 999}));
+    EXPECT_EQ(BarCommands(palette), (std::vector<long>{23}));
     EXPECT_EQ(StoredToolbarCommands(kTestToolbarID), (std::vector<long>{18, 20, 999}));
     // From the palette a button is copied; the palette keeps it and saves nothing.
-    Drag(Screen(palette, 40, 25), Screen(DocBar(), Centre(ButtonOf(DocBar(), 999)).x + 3, 10));
-    EXPECT_EQ(Commands(DocBar()), (std::vector<long>{18, 20, 999, 23}));
-    EXPECT_EQ(Commands(palette), (std::vector<long>{23}));
+    Drag(Screen(palette, 40, 25), Screen(DocBar(), Centre(BarButton(DocBar(), 999)).x + 3, 10));
+    EXPECT_EQ(BarCommands(DocBar()), (std::vector<long>{18, 20, 999, 23}));
+    EXPECT_EQ(BarCommands(palette), (std::vector<long>{23}));
     EXPECT_EQ(StoredToolbarCommands(11001), (std::vector<long>{23}));
     palette->Dispose();
 }

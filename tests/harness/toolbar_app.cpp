@@ -138,6 +138,19 @@ std::vector<long> StoredToolbarCommands(long id) {
     return out;
 }
 
+std::vector<long> BarCommands(ToolBarForm* bar) {
+    std::vector<long> out;
+    for (int i = 0; bar && bar->GetRoot() && i < bar->GetRoot()->GetNumChildren(); ++i)
+        out.push_back(bar->GetRoot()->GetNthChild(i)->GetCommand());
+    return out;
+}
+
+CBox* BarButton(ToolBarForm* bar, long cmd) {
+    for (int i = 0; bar && bar->GetRoot() && i < bar->GetRoot()->GetNumChildren(); ++i)
+        if (bar->GetRoot()->GetNthChild(i)->GetCommand() == cmd) return bar->GetRoot()->GetNthChild(i);
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 
 void CToolbarTestApp::UpdateMenus() {
@@ -150,6 +163,15 @@ long CToolbarTestApp::DoCommand(long cmd) {
     Record("app DoCommand " + std::to_string(cmd) + " arg " + std::to_string(gCmdArg));
     if (enabled.count(cmd)) return 1;
     return ToolBarApp::DoCommand(cmd);
+}
+
+int32_t* CToolbarTestApp::GetTBExclusions() {
+    if (exclusions.empty()) return nullptr;
+    auto* block = static_cast<int32_t*>(TQNewPtr((exclusions.size() + 1) * sizeof(int32_t)));
+    if (!block) return nullptr;
+    block[0] = static_cast<int32_t>(exclusions.size());
+    for (size_t i = 0; i < exclusions.size(); ++i) block[i + 1] = exclusions[i];
+    return block;
 }
 
 int CToolbarDoc::IToolbarDoc(long toolbarID, long statusID) {
@@ -251,7 +273,14 @@ bool ToolbarStage::Open(const ToolbarOptions& options, std::string* error) {
         return false;
     }
     Pump();
-    TBCustomizeDlg::gToolBarEdit = options.customize ? 1 : 0;
+    if (options.customize) {
+        // The customise dialog, opened as the user opens it.
+        MenuCommand(kCmdCustomizeToolbars);
+        if (!TBCustomizeDlg::gTBDlg) {
+            *error = "command 670 opened no customise dialog";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -276,6 +305,7 @@ void ToolbarStage::MenuCommand(long cmd) {
 void ToolbarStage::Close() {
     if (!open_) return;
     open_ = false;
+    if (TBCustomizeDlg::gTBDlg) TBCustomizeDlg::gTBDlg->Dispose();
     TBCustomizeDlg::gToolBarEdit = 0;
     if (doc) doc->Dispose();
     doc = nullptr;
@@ -372,6 +402,30 @@ std::vector<std::string> ToolbarStage::Dump() {
         }
         out.push_back(line);
         if (!frameBar.empty()) out.push_back(frameBar);
+    }
+    if (TBCustomizeDlg* dialog = TBCustomizeDlg::gTBDlg) {
+        RECT d;
+        GetWindowRect(dialog->GetWindHnd(), &d);
+        out.push_back("customize dialog " + RectText(d) + " category " + std::to_string(TBCustomizeForm::Category));
+        if (TBCustomizeForm* form = dialog->GetCustomizeForm()) {
+            char text[300] = {0};
+            int32_t n = sizeof text - 1;
+            if (!form->GetText(form->GetBoxPtr(TBCustomizeForm::kDescriptionBox), text, &n)) n = 0;
+            out.push_back("  description \"" + std::string(text, static_cast<size_t>(n)) + "\"");
+            for (ToolBarForm* palette : {form->GetButtonPalette(), form->GetSpacerPalette()}) {
+                if (!palette) continue;
+                TQPoint origin{0, 0};
+                palette->LocalToGlobal(&origin);
+                std::string line = std::string(palette == form->GetButtonPalette() ? "  buttons" : "  spacer") +
+                                   " screen (" + std::to_string(origin.x) + ", " + std::to_string(origin.y) + ")";
+                for (int i = 0; palette->GetRoot() && i < palette->GetRoot()->GetNumChildren(); ++i) {
+                    const RECT& b = palette->GetRoot()->GetNthChild(i)->GetBounds();
+                    line += " " + std::to_string(palette->GetRoot()->GetNthChild(i)->GetCommand()) + "@" +
+                            std::to_string(b.left) + "," + std::to_string(b.top);
+                }
+                out.push_back(line);
+            }
+        }
     }
     for (long id : {kTestToolbarID, kTestFrameToolbarID}) {
         std::string saved = "QVtb " + std::to_string(id);

@@ -8,8 +8,9 @@
 //                     [--customize]
 //
 // With --frame the frame shows a toolbar and the status bar too; with
-// --customize the toolbars are in customise mode (a press on a button drags it),
-// and the dump shows the user's saved toolbar templates.
+// --customize the customise dialog is opened by command 670, so the toolbars
+// are in customise mode (a press on a button drags it), and the dump shows the
+// dialog, its palettes and the user's saved toolbar templates.
 //
 // The script is the app stage's input file ("mouse MS X Y [left] [right]",
 // "key MS VK down|up"); the commands run after it, in order, as menu choices.
@@ -57,12 +58,20 @@ std::vector<uint8_t> StoredToolbarPrefs(long id);
 // it (the user's copy once the bar was customised); empty when there is none.
 std::vector<long> StoredToolbarCommands(long id);
 
+// The commands of a bar's boxes, in order; the box of a command, or null.
+std::vector<long> BarCommands(ToolBarForm* bar);
+CBox* BarButton(ToolBarForm* bar, long cmd);
+
 // The client application object's double, as a toolbar application.
 class CToolbarTestApp : public ToolBarApp {
 public:
     void UpdateMenus() override;
     long DoCommand(long cmd) override;
+    // The templates the customise dialog must leave out, as the client's
+    // application object names them; none when empty.
+    int32_t* GetTBExclusions() override;
     std::set<long> enabled;
+    std::vector<int32_t> exclusions;
 };
 
 // The window's pane: its context menu offers kTestContextCommands.
@@ -89,7 +98,8 @@ struct ToolbarOptions {
     bool show = false;
     bool textShown = false;
     bool frameBars = false;
-    // The toolbars are in customise mode, as while the customise dialog is open.
+    // The customise dialog is opened by command 670, which puts the toolbars
+    // into customise mode.
     bool customize = false;
     int waitMs = 0;
     std::string screenshot;
