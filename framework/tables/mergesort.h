@@ -1,4 +1,4 @@
-// The stable merge sort of the row map: bottom-up, through one buffer of the
+// The stable merge sort of the row map: bottom-up, through a buffer of the
 // same size, choosing each element by a conditional move instead of a branch on
 // the comparison, so that random keys cost no mispredicted jumps. Every pointer
 // moves only inside its run, so an inconsistent comparison gives some order of
@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <vector>
 
 namespace tables {
 
@@ -19,8 +18,10 @@ template <class T, class Less>
 inline void MergeRuns(const T* a, const T* aEnd, const T* b, const T* bEnd, T* out, Less& less) {
     while (a != aEnd && b != bEnd) {
         const bool takeB = less(*b, *a);
-        const T* from = takeB ? b : a;
-        *out++ = *from;
+        // Indexing by the outcome keeps the choice a data dependency: compilers
+        // turn a conditional expression here back into a jump.
+        const T* heads[2] = {a, b};
+        *out++ = *heads[takeB];
         a += !takeB;
         b += takeB;
     }
@@ -30,23 +31,20 @@ inline void MergeRuns(const T* a, const T* aEnd, const T* b, const T* bEnd, T* o
 
 }  // namespace detail
 
-// Sorts [first, last) stably by less. Throws std::bad_alloc when the buffer
-// cannot be had, with the range unchanged.
+// Sorts [first, last) stably by less, through a buffer of as many elements.
 template <class T, class Less>
-void StableMergeSort(T* first, T* last, Less less) {
+void StableMergeSort(T* first, T* last, T* buffer, Less less) {
     const size_t n = static_cast<size_t>(last - first);
     if (n < 2) return;
-    std::vector<T> buffer(n);
     // Pairs first, in place: one conditional swap each.
     for (size_t i = 0; i + 1 < n; i += 2) {
-        const bool swap = less(first[i + 1], first[i]);
-        const T lo = swap ? first[i + 1] : first[i];
-        const T hi = swap ? first[i] : first[i + 1];
-        first[i] = lo;
-        first[i + 1] = hi;
+        const T pair[2] = {first[i], first[i + 1]};
+        const bool swap = less(pair[1], pair[0]);
+        first[i] = pair[swap];
+        first[i + 1] = pair[!swap];
     }
     T* from = first;
-    T* to = buffer.data();
+    T* to = buffer;
     for (size_t width = 2; width < n; width *= 2) {
         for (size_t lo = 0; lo < n; lo += 2 * width) {
             const size_t mid = std::min(lo + width, n);

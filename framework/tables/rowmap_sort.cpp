@@ -51,6 +51,9 @@ bool DefaultCellCompare(CDataSource*) { return false; }
 // source's default comparison reads them, compared as it compares them.
 class ColumnValues {
 public:
+    // numbers: where the numeric keys go (the sort's work space).
+    explicit ColumnValues(std::vector<uint64_t>& numbers) : mNumbers(numbers) {}
+
     // Reads the column's cell of each row.
     void Read(CDataSource* source, int32_t column, const SortItem* items, size_t n) {
         mNumbers.resize(n);
@@ -75,6 +78,11 @@ public:
             if (!mCells.empty()) mCells.push_back(Cell{static_cast<uint8_t>(ok), 0, 0, 0});
         }
     }
+
+    // Whether every cell is a number or missing: then Number orders the rows.
+    bool Numeric() const { return mCells.empty(); }
+    // A key whose order is the order of the cells when Numeric.
+    uint64_t Number(size_t i) const { return mNumbers[i]; }
 
     // -1, 0 or 1 as CDataSource::CompareCellData answers for the two rows.
     int Compare(uint32_t a, uint32_t b) const {
@@ -123,7 +131,7 @@ private:
         return (va > vb) - (va < vb);
     }
 
-    std::vector<uint64_t> mNumbers;
+    std::vector<uint64_t>& mNumbers;
     std::vector<Cell> mCells;
     std::vector<unsigned char> mText;
 };
@@ -132,8 +140,8 @@ private:
 class RowOrder {
 public:
     // ownCompare: the map's class has its own SortRowMapCompare.
-    RowOrder(CRowMap* map, bool ownCompare, CDataSource* source, uint32_t sortColumn)
-        : mMap(map), mSource(source), mDescending((sortColumn & kSortDescending) != 0) {
+    RowOrder(CRowMap* map, bool ownCompare, CDataSource* source, uint32_t sortColumn, std::vector<uint64_t>& numbers)
+        : mMap(map), mSource(source), mDescending((sortColumn & kSortDescending) != 0), mValues(numbers) {
         const uint32_t column = sortColumn & ~kSortDescending;
         mColumn = static_cast<int32_t>(column);
         if (ownCompare)
@@ -148,6 +156,12 @@ public:
     void Prepare(const SortItem* items, size_t n) {
         if (mHow == kValues) mValues.Read(mSource, mColumn, items, n);
     }
+
+    // Whether the order is that of numeric cell values, with the row numbers
+    // breaking ties.
+    bool NumericValues() const { return mHow == kValues && mValues.Numeric(); }
+    bool Descending() const { return mDescending; }
+    const ColumnValues& Values() const { return mValues; }
 
     // Calls f with a comparison object whose Less(a, b) is SortRowMapCompare
     // (a, b) < 0, made for the way this sort compares, so that the sort's loop
@@ -200,10 +214,13 @@ private:
 // The group order (purpose 2) of the group column, settled for one sort.
 class GroupOrder {
 public:
-    GroupOrder(CDataSource* source, int32_t column, const SortItem* items, size_t n)
-        : mSource(source), mColumn(column), mValues(DefaultCellCompare(source)) {
+    GroupOrder(CDataSource* source, int32_t column, const SortItem* items, size_t n, std::vector<uint64_t>& numbers)
+        : mSource(source), mColumn(column), mValues(DefaultCellCompare(source)), mCells(numbers) {
         if (mValues) mCells.Read(source, column, items, n);
     }
+    bool NumericValues() const { return mValues && mCells.Numeric(); }
+    const ColumnValues& Values() const { return mCells; }
+
     int Compare(const SortItem& a, const SortItem& b) const {
         return mValues ? mCells.Compare(a.index, b.index)
                        : mSource->CompareCellData(a.dsRow, b.dsRow, mColumn, kCompareGroupOrder);
@@ -216,10 +233,89 @@ private:
     ColumnValues mCells;
 };
 
-std::vector<SortItem> ItemsOf(const tRowMapEntry* first, size_t n) {
-    std::vector<SortItem> items(n);
-    for (size_t i = 0; i < n; ++i) items[i] = SortItem{static_cast<uint32_t>(i), first[i].dsRow};
-    return items;
+// A row with its numeric keys, so that the sort reads nothing else.
+struct KeyedItem {
+    uint64_t key;
+    int32_t dsRow;
+    uint32_t index;
+};
+// The same with its group's key first.
+struct GroupKeyedItem {
+    uint64_t group;
+    KeyedItem item;
+};
+
+// The work space of a sort. One kept from sort to sort serves every sort that
+// does not start inside another: a big table sorted again and again (a click on
+// each column title) then reuses the same memory instead of having fresh pages
+// handed out and cleared for every sort.
+struct Workspace {
+    std::vector<SortItem> items, itemBuffer;
+    std::vector<KeyedItem> keyed, keyedBuffer;
+    std::vector<GroupKeyedItem> grouped, groupedBuffer;
+    std::vector<uint64_t> sortNumbers, groupNumbers;
+    std::vector<tRowMapEntry> entries;
+};
+
+class WorkspaceLease {
+public:
+    WorkspaceLease() : mShared(!sBusy) {
+        if (mShared) sBusy = true;
+    }
+    ~WorkspaceLease() {
+        if (mShared) sBusy = false;
+    }
+    WorkspaceLease(const WorkspaceLease&) = delete;
+    WorkspaceLease& operator=(const WorkspaceLease&) = delete;
+    Workspace& operator*() { return mShared ? sShared : mOwn; }
+    Workspace* operator->() { return &**this; }
+
+private:
+    static inline Workspace sShared;
+    static inline bool sBusy = false;
+    bool mShared;
+    Workspace mOwn;
+};
+
+template <class T>
+T* Sized(std::vector<T>& v, size_t n) {
+    v.resize(n);
+    return v.data();
+}
+
+// Ascending by key, then row number; no jump on the outcome.
+inline bool KeyLess(const KeyedItem& a, const KeyedItem& b) {
+    return (a.key < b.key) | ((a.key == b.key) & (a.dsRow < b.dsRow));
+}
+
+// Sorts the items by their numeric values and leaves their order in items.
+void SortByNumbers(Workspace& ws, SortItem* items, size_t n, const RowOrder& order) {
+    KeyedItem* keyed = Sized(ws.keyed, n);
+    for (size_t i = 0; i < n; ++i) keyed[i] = KeyedItem{order.Values().Number(i), items[i].dsRow, items[i].index};
+    KeyedItem* buffer = Sized(ws.keyedBuffer, n);
+    if (!order.Descending())
+        tables::StableMergeSort(keyed, keyed + n, buffer, KeyLess);
+    else
+        tables::StableMergeSort(keyed, keyed + n, buffer, [](const KeyedItem& a, const KeyedItem& b) { return KeyLess(b, a); });
+    for (size_t i = 0; i < n; ++i) items[i] = SortItem{keyed[i].index, keyed[i].dsRow};
+}
+
+// The same by the group's values first (always ascending).
+void SortByNumbers(Workspace& ws, SortItem* items, size_t n, const RowOrder& order, const GroupOrder& groups) {
+    GroupKeyedItem* keyed = Sized(ws.grouped, n);
+    for (size_t i = 0; i < n; ++i)
+        keyed[i] = GroupKeyedItem{groups.Values().Number(i),
+                                  KeyedItem{order.Values().Number(i), items[i].dsRow, items[i].index}};
+    GroupKeyedItem* buffer = Sized(ws.groupedBuffer, n);
+    if (!order.Descending())
+        tables::StableMergeSort(keyed, keyed + n, buffer, [](const GroupKeyedItem& a, const GroupKeyedItem& b) {
+            return (a.group < b.group) | ((a.group == b.group) & KeyLess(a.item, b.item));
+        });
+    else
+        tables::StableMergeSort(keyed, keyed + n, buffer, [](const GroupKeyedItem& a, const GroupKeyedItem& b) {
+            return (a.group < b.group) | ((a.group == b.group) & KeyLess(b.item, a.item));
+        });
+    for (size_t i = 0; i < n; ++i) items[i] = SortItem{keyed[i].item.index, keyed[i].item.dsRow};
 }
 
 }  // namespace
@@ -240,16 +336,23 @@ bool CRowMap::HasOwnSortCompare() {
 void CRowMap::SortEntries(tRowMapEntry* first, tRowMapEntry* last) {
     const size_t n = static_cast<size_t>(last - first);
     if (n < 2) return;
-    RowOrder order(this, HasOwnSortCompare(), mDataSource, mSortColumn);
-    std::vector<SortItem> items = ItemsOf(first, n);
-    order.Prepare(items.data(), n);
-    order.Apply([&](auto way) {
-        tables::StableMergeSort(items.data(), items.data() + n,
-                                [&way](const SortItem& a, const SortItem& b) { return way.Less(a, b); });
-    });
-    std::vector<tRowMapEntry> sorted(n);
+    WorkspaceLease ws;
+    SortItem* items = Sized(ws->items, n);
+    for (size_t i = 0; i < n; ++i) items[i] = SortItem{static_cast<uint32_t>(i), first[i].dsRow};
+    RowOrder order(this, HasOwnSortCompare(), mDataSource, mSortColumn, ws->sortNumbers);
+    order.Prepare(items, n);
+    if (order.NumericValues()) {
+        SortByNumbers(*ws, items, n, order);
+    } else {
+        SortItem* buffer = Sized(ws->itemBuffer, n);
+        order.Apply([&](auto way) {
+            tables::StableMergeSort(items, items + n, buffer,
+                                    [&way](const SortItem& a, const SortItem& b) { return way.Less(a, b); });
+        });
+    }
+    tRowMapEntry* sorted = Sized(ws->entries, n);
     for (size_t i = 0; i < n; ++i) sorted[i] = first[items[i].index];
-    std::copy(sorted.begin(), sorted.end(), first);
+    std::copy(sorted, sorted + n, first);
 }
 
 int CRowMap::SimpleSortRowMap(long sortColumn) {
@@ -273,22 +376,29 @@ int CRowMap::GroupSortRowMap(long sortColumn, long groupColumn, int expanded) {
         for (const tRowMapEntry& e : mEntries)
             if (e.selected && e.dsRow >= 0 && e.dsRow < dsRows) wasSelected[static_cast<size_t>(e.dsRow)] = 1;
 
-        std::vector<SortItem> items;
+        WorkspaceLease ws;
+        std::vector<SortItem>& items = ws->items;
+        items.clear();
         items.reserve(static_cast<size_t>(dsRows));
         for (int32_t r = 0; r < dsRows; ++r)
             if (AllowDSRow(r)) items.push_back(SortItem{static_cast<uint32_t>(items.size()), r});
         const size_t n = items.size();
 
         // By group, then by the sort column and direction.
-        RowOrder order(this, HasOwnSortCompare(), mDataSource, mSortColumn);
+        RowOrder order(this, HasOwnSortCompare(), mDataSource, mSortColumn, ws->sortNumbers);
         order.Prepare(items.data(), n);
-        GroupOrder groups(mDataSource, group, items.data(), n);
-        order.Apply([&](auto way) {
-            tables::StableMergeSort(items.data(), items.data() + n, [&](const SortItem& a, const SortItem& b) {
-                const int c = groups.Compare(a, b);
-                return c != 0 ? c < 0 : way.Less(a, b);
+        GroupOrder groups(mDataSource, group, items.data(), n, ws->groupNumbers);
+        if (order.NumericValues() && groups.NumericValues()) {
+            SortByNumbers(*ws, items.data(), n, order, groups);
+        } else {
+            SortItem* buffer = Sized(ws->itemBuffer, n);
+            order.Apply([&](auto way) {
+                tables::StableMergeSort(items.data(), items.data() + n, buffer, [&](const SortItem& a, const SortItem& b) {
+                    const int c = groups.Compare(a, b);
+                    return c != 0 ? c < 0 : way.Less(a, b);
+                });
             });
-        });
+        }
 
         std::vector<tRowMapEntry> work(n);
         for (size_t i = 0; i < n; ++i) work[i] = tRowMapEntry{items[i].dsRow};
@@ -310,8 +420,9 @@ int CRowMap::GroupSortRowMap(long sortColumn, long groupColumn, int expanded) {
             runs.push_back(start);
             start = i + 1;
         }
+        std::vector<size_t> runBuffer(runs.size());
         order.Apply([&](auto way) {
-            tables::StableMergeSort(runs.data(), runs.data() + runs.size(),
+            tables::StableMergeSort(runs.data(), runs.data() + runs.size(), runBuffer.data(),
                                     [&](size_t a, size_t b) { return way.Less(items[a], items[b]); });
         });
 

@@ -215,6 +215,42 @@ TEST(TableSort, GroupedSortsAgreeAcrossTheWaysOfComparing) {
     }
 }
 
+// A comparison that sorts another map the first time it is asked.
+class NestingMap : public CRowMap {
+public:
+    int SortRowMapCompare(long a, long b) override {
+        if (inner && !nested) {
+            nested = true;
+            inner->SimpleSortRowMap(0 | kSortDescending);
+        }
+        return CRowMap::SortRowMapCompare(a, b);
+    }
+    CRowMap* inner = nullptr;
+    bool nested = false;
+};
+
+TEST(TableSort, ASortStartedInsideAnotherLeavesBothRight) {
+    std::vector<std::string> outerCells, innerCells;
+    for (int i = 0; i < 300; ++i) {
+        outerCells.push_back(std::to_string((i * 7919) % 301));
+        innerCells.push_back(std::to_string((i * 104729) % 299));
+    }
+    CellSource outerSource({outerCells}), innerSource({innerCells});
+    CRowMap inner;
+    inner.SetDataSource(&innerSource);
+    inner.ResizeRowMap(300);
+    NestingMap outer;
+    outer.SetDataSource(&outerSource);
+    outer.inner = &inner;
+    outer.ResizeRowMap(300);
+    ASSERT_EQ(outer.SimpleSortRowMap(0), 1);
+    ASSERT_TRUE(outer.nested);
+    std::vector<int32_t> identity(300);
+    for (int i = 0; i < 300; ++i) identity[static_cast<size_t>(i)] = i;
+    EXPECT_EQ(Rows(outer), ByTheRule(&outerSource, 0, identity));
+    EXPECT_EQ(Rows(inner), ByTheRule(&innerSource, 0 | kSortDescending, identity));
+}
+
 // A comparison that answers at random: the sort ends and keeps every row once.
 class ContraryMap : public CRowMap {
 public:
