@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 namespace tables {
 
@@ -18,10 +19,12 @@ template <class T, class Less>
 inline void MergeRuns(const T* a, const T* aEnd, const T* b, const T* bEnd, T* out, Less& less) {
     while (a != aEnd && b != bEnd) {
         const bool takeB = less(*b, *a);
-        // Indexing by the outcome keeps the choice a data dependency: compilers
+        // The choice made with a mask keeps it a data dependency: compilers
         // turn a conditional expression here back into a jump.
-        const T* heads[2] = {a, b};
-        *out++ = *heads[takeB];
+        const uintptr_t pa = reinterpret_cast<uintptr_t>(a);
+        const uintptr_t pb = reinterpret_cast<uintptr_t>(b);
+        const uintptr_t mask = uintptr_t{0} - static_cast<uintptr_t>(takeB);
+        *out++ = *reinterpret_cast<const T*>(pa ^ ((pa ^ pb) & mask));
         a += !takeB;
         b += takeB;
     }

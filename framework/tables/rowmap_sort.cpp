@@ -226,6 +226,12 @@ public:
                        : mSource->CompareCellData(a.dsRow, b.dsRow, mColumn, kCompareGroupOrder);
     }
 
+    // Whether the two rows belong to one group (purpose 1).
+    bool Same(const SortItem& a, const SortItem& b) const {
+        return (mValues ? mCells.Compare(a.index, b.index)
+                        : mSource->CompareCellData(a.dsRow, b.dsRow, mColumn, kCompareGroup)) == 0;
+    }
+
 private:
     CDataSource* mSource;
     int32_t mColumn;
@@ -254,7 +260,8 @@ struct Workspace {
     std::vector<KeyedItem> keyed, keyedBuffer;
     std::vector<GroupKeyedItem> grouped, groupedBuffer;
     std::vector<uint64_t> sortNumbers, groupNumbers;
-    std::vector<tRowMapEntry> entries;
+    std::vector<tRowMapEntry> entries, result;
+    std::vector<char> selected;
 };
 
 class WorkspaceLease {
@@ -294,7 +301,7 @@ void SortByNumbers(Workspace& ws, SortItem* items, size_t n, const RowOrder& ord
     for (size_t i = 0; i < n; ++i) keyed[i] = KeyedItem{order.Values().Number(i), items[i].dsRow, items[i].index};
     KeyedItem* buffer = Sized(ws.keyedBuffer, n);
     if (!order.Descending())
-        tables::StableMergeSort(keyed, keyed + n, buffer, KeyLess);
+        tables::StableMergeSort(keyed, keyed + n, buffer, [](const KeyedItem& a, const KeyedItem& b) { return KeyLess(a, b); });
     else
         tables::StableMergeSort(keyed, keyed + n, buffer, [](const KeyedItem& a, const KeyedItem& b) { return KeyLess(b, a); });
     for (size_t i = 0; i < n; ++i) items[i] = SortItem{keyed[i].index, keyed[i].dsRow};
@@ -372,11 +379,12 @@ int CRowMap::GroupSortRowMap(long sortColumn, long groupColumn, int expanded) {
     const int32_t group = static_cast<int32_t>(groupColumn);
     try {
         const int32_t dsRows = std::max<int32_t>(mDataSource->GetRows(), 0);
-        std::vector<char> wasSelected(static_cast<size_t>(dsRows), 0);
+        WorkspaceLease ws;
+        std::vector<char>& wasSelected = ws->selected;
+        wasSelected.assign(static_cast<size_t>(dsRows), 0);
         for (const tRowMapEntry& e : mEntries)
             if (e.selected && e.dsRow >= 0 && e.dsRow < dsRows) wasSelected[static_cast<size_t>(e.dsRow)] = 1;
 
-        WorkspaceLease ws;
         std::vector<SortItem>& items = ws->items;
         items.clear();
         items.reserve(static_cast<size_t>(dsRows));
@@ -400,15 +408,14 @@ int CRowMap::GroupSortRowMap(long sortColumn, long groupColumn, int expanded) {
             });
         }
 
-        std::vector<tRowMapEntry> work(n);
+        tRowMapEntry* work = Sized(ws->entries, n);
         for (size_t i = 0; i < n; ++i) work[i] = tRowMapEntry{items[i].dsRow};
 
         // Runs of rows that share a group; the first row of each run is its head.
         std::vector<size_t> runs;
         size_t start = 0;
         for (size_t i = 0; i < n; ++i) {
-            const bool ends = i + 1 == n ||
-                              mDataSource->CompareCellData(work[i].dsRow, work[i + 1].dsRow, group, kCompareGroup) != 0;
+            const bool ends = i + 1 == n || !groups.Same(items[i], items[i + 1]);
             if (!ends) continue;
             const bool single = i == start;
             work[start].indent = 0;
@@ -426,7 +433,8 @@ int CRowMap::GroupSortRowMap(long sortColumn, long groupColumn, int expanded) {
                                     [&](size_t a, size_t b) { return way.Less(items[a], items[b]); });
         });
 
-        std::vector<tRowMapEntry> result;
+        std::vector<tRowMapEntry>& result = ws->result;
+        result.clear();
         result.reserve(expanded ? n : runs.size());
         for (size_t head : runs) {
             size_t end = head + 1;
@@ -443,7 +451,7 @@ int CRowMap::GroupSortRowMap(long sortColumn, long groupColumn, int expanded) {
             }
         }
         if (expanded && result.size() != n) TQDebugStr("GroupSortRowMap: RowsCopied!=nGroupSortedRowMap\n");
-        mEntries.swap(result);
+        mEntries.assign(result.begin(), result.end());
     } catch (const std::bad_alloc&) {
         return 0;
     }
