@@ -6,7 +6,6 @@
 // gives the order of SortRowMapCompare exactly; rows are then moved in that
 // order, whole entries with their view state.
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <typeinfo>
 #include <vector>
