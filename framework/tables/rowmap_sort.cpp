@@ -102,7 +102,8 @@ private:
     // From the first text on, every row keeps a cell record.
     void ConvertToCells(size_t rows) {
         mCells.reserve(mNumbers.size());
-        for (size_t i = 0; i < rows; ++i) mCells.push_back(Cell{static_cast<uint8_t>(mNumbers[i] != kMissing), 0, 0, 0});
+        for (size_t i = 0; i < rows; ++i)
+            mCells.push_back(Cell{static_cast<uint8_t>(mNumbers[i] != kMissing), 0, 0, 0});
     }
 
     int32_t Value(uint32_t i) const { return static_cast<int32_t>(static_cast<uint32_t>(mNumbers[i]) ^ 0x80000000u); }
@@ -300,9 +301,11 @@ void SortByNumbers(Workspace& ws, SortItem* items, size_t n, const RowOrder& ord
     for (size_t i = 0; i < n; ++i) keyed[i] = KeyedItem{order.Values().Number(i), items[i].dsRow, items[i].index};
     KeyedItem* buffer = Sized(ws.keyedBuffer, n);
     if (!order.Descending())
-        tables::StableMergeSort(keyed, keyed + n, buffer, [](const KeyedItem& a, const KeyedItem& b) { return KeyLess(a, b); });
+        tables::StableMergeSort(keyed, keyed + n, buffer,
+                                [](const KeyedItem& a, const KeyedItem& b) { return KeyLess(a, b); });
     else
-        tables::StableMergeSort(keyed, keyed + n, buffer, [](const KeyedItem& a, const KeyedItem& b) { return KeyLess(b, a); });
+        tables::StableMergeSort(keyed, keyed + n, buffer,
+                                [](const KeyedItem& a, const KeyedItem& b) { return KeyLess(b, a); });
     for (size_t i = 0; i < n; ++i) items[i] = SortItem{keyed[i].index, keyed[i].dsRow};
 }
 
@@ -400,10 +403,11 @@ int CRowMap::GroupSortRowMap(long sortColumn, long groupColumn, int expanded) {
         } else {
             SortItem* buffer = Sized(ws->itemBuffer, n);
             order.Apply([&](auto way) {
-                tables::StableMergeSort(items.data(), items.data() + n, buffer, [&](const SortItem& a, const SortItem& b) {
-                    const int c = groups.Compare(a, b);
-                    return c != 0 ? c < 0 : way.Less(a, b);
-                });
+                tables::StableMergeSort(items.data(), items.data() + n, buffer,
+                                        [&](const SortItem& a, const SortItem& b) {
+                                            const int c = groups.Compare(a, b);
+                                            return c != 0 ? c < 0 : way.Less(a, b);
+                                        });
             });
         }
 

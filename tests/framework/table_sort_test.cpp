@@ -87,8 +87,9 @@ std::vector<int32_t> Rows(CRowMap& map) {
 }
 
 // Texts, with equal ones (in any case), empty texts and missing cells.
-const std::vector<std::string> kTexts = {"pear", "Apple", "-", "",     "apple", "zebra", "banana", "Pear", "x",  "",
-                                         "-",    "kiwi",  "Apple", "fig", "pear",  "b",     "-",      "a",    "zz", "B"};
+const std::vector<std::string> kTexts = {"pear", "Apple", "-",     "",    "apple", "zebra", "banana",
+                                         "Pear", "x",     "",      "-",   "kiwi",  "Apple", "fig",
+                                         "pear", "b",     "-",     "a",   "zz",    "B"};
 // Numbers and texts in one column, with equal ones, empty texts, missing cells
 // and negative numbers. The default comparison of a text with a number is not
 // symmetric, so no single order follows from it: every way must still give the
