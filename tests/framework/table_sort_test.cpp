@@ -66,6 +66,22 @@ public:
     long hooked = 0;
 };
 
+// The three ways of comparing, a map each over the same cells: values read
+// once per row, the source's own comparison, a subclass's own SortRowMapCompare.
+struct ThreeWays {
+    explicit ThreeWays(const std::vector<std::vector<std::string>>& columns) : values(columns), own(columns) {
+        byValues.SetDataSource(&values);
+        byOwnCompare.SetDataSource(&own);
+        byHook.SetDataSource(&values);
+    }
+    std::vector<CRowMap*> Maps() { return {&byValues, &byOwnCompare, &byHook}; }
+
+    CellSource values;
+    OwnCompareSource own;
+    CRowMap byValues, byOwnCompare;
+    HookMap byHook;
+};
+
 // The order by the rule: the source's comparison of the sort column, equal
 // cells by row number, all negated for a descending sort.
 std::vector<int32_t> ByTheRule(CDataSource* source, uint32_t sortColumn, std::vector<int32_t> rows) {
@@ -108,21 +124,15 @@ TEST(TableSort, EveryWayOfComparingGivesTheRulesOrder) {
     for (const Case& c : cases) {
         for (uint32_t column : {0u, 0u | kSortDescending, kNoSortColumn, kNoSortColumn | kSortDescending}) {
             SCOPED_TRACE(std::string(c.name) + " column " + std::to_string(column));
-            CellSource values({*c.cells});
-            OwnCompareSource own({*c.cells});
+            ThreeWays ways({*c.cells});
             // Start from a shuffled map so that the row numbers' tie-break shows.
             std::vector<int32_t> start(c.cells->size());
             for (size_t i = 0; i < start.size(); ++i) start[i] = static_cast<int32_t>(i);
             std::shuffle(start.begin(), start.end(), std::mt19937(3));
-            const std::vector<int32_t> expected = ByTheRule(&values, column, start);
+            const std::vector<int32_t> expected = ByTheRule(&ways.values, column, start);
 
-            CRowMap byValues, byOwnCompare;
-            HookMap byHook;
-            byValues.SetDataSource(&values);
-            byOwnCompare.SetDataSource(&own);
-            byHook.SetDataSource(&values);
             std::vector<std::vector<int32_t>> orders;
-            for (CRowMap* m : {&byValues, &byOwnCompare, static_cast<CRowMap*>(&byHook)}) {
+            for (CRowMap* m : ways.Maps()) {
                 for (size_t i = 0; i < start.size(); ++i) m->InsertIntoRowMap(static_cast<long>(i), start[i]);
                 ASSERT_EQ(m->SimpleSortRowMap(static_cast<long>(column)), 1);
                 orders.push_back(Rows(*m));
@@ -132,9 +142,9 @@ TEST(TableSort, EveryWayOfComparingGivesTheRulesOrder) {
             if (c.consistent) {
                 EXPECT_EQ(orders[0], expected);
             }
-            EXPECT_GT(byHook.hooked, 0) << "a subclass's comparison is used";
+            EXPECT_GT(ways.byHook.hooked, 0) << "a subclass's comparison is used";
             if ((column & ~kSortDescending) != kNoSortColumn) {
-                EXPECT_GT(own.compared, 0) << "the source's own comparison is used";
+                EXPECT_GT(ways.own.compared, 0) << "the source's own comparison is used";
             }
         }
     }
@@ -170,15 +180,9 @@ TEST(TableSort, GroupedSortsAgreeAcrossTheWaysOfComparing) {
     for (uint32_t column : {0u, 0u | kSortDescending}) {
         for (int expanded : {0, 1}) {
             SCOPED_TRACE(std::to_string(column) + " expanded " + std::to_string(expanded));
-            CellSource values({kTexts, groups});
-            OwnCompareSource own({kTexts, groups});
-            CRowMap a, b;
-            HookMap c;
-            a.SetDataSource(&values);
-            b.SetDataSource(&own);
-            c.SetDataSource(&values);
+            ThreeWays ways({kTexts, groups});
             std::vector<std::vector<tRowMapEntry>> results;
-            for (CRowMap* m : {&a, &b, static_cast<CRowMap*>(&c)}) {
+            for (CRowMap* m : ways.Maps()) {
                 m->ResizeRowMap(20);
                 m->GetSetSelection(5, 1, 1);
                 ASSERT_EQ(m->GroupSortRowMap(static_cast<long>(column), 1, expanded), 1);
@@ -208,10 +212,10 @@ TEST(TableSort, GroupedSortsAgreeAcrossTheWaysOfComparing) {
                     heads.push_back(results[0][i].dsRow);
                     continue;
                 }
-                EXPECT_EQ(ByTheRule(&values, column, {results[0][i - 1].dsRow, results[0][i].dsRow})[0],
+                EXPECT_EQ(ByTheRule(&ways.values, column, {results[0][i - 1].dsRow, results[0][i].dsRow})[0],
                                results[0][i - 1].dsRow);
             }
-            EXPECT_EQ(ByTheRule(&values, column, heads), heads);
+            EXPECT_EQ(ByTheRule(&ways.values, column, heads), heads);
         }
     }
 }
