@@ -6,11 +6,14 @@
 //                        random keys (ties broken by row number), or with arg 1
 //                        = 1 its grouped sort (group column, then the sort
 //                        column; expanded); reference: std::stable_sort of the
-//                        row numbers by the same key or key pair.
+//                        row numbers by the same key or key pair. Arg 2 = 0: the
+//                        source has its own comparison, which our sort calls for
+//                        every comparison; arg 2 = 1: the source answers cell
+//                        values only, and both sides read them once per row.
 //   BM_DisplayListSort   ours: a display list's sort of N rows by the list's sort
 //                        column (arg 1 = 0) or grouped by a second column
-//                        (arg 1 = 1, groups expanded); reference: std::stable_sort
-//                        of the row numbers by the same key or key pair.
+//                        (arg 1 = 1, groups expanded); reference and arg 2 as
+//                        above.
 //   BM_RowMapEdit        ours: insert a row in the middle of the map and delete
 //                        it again; reference: the same on a std::vector of
 //                        entries.
@@ -40,11 +43,11 @@
 
 namespace {
 
-// Two columns of random numbers; the comparison reads them directly, as a
-// source over native values does.
-class KeySource : public CDataSource {
+// Two columns of random numbers, answered as cell values: sorted through the
+// data source's default comparison.
+class ValueSource : public CDataSource {
 public:
-    explicit KeySource(int32_t rows) {
+    explicit ValueSource(int32_t rows) {
         std::mt19937 random(7);
         keys.resize(static_cast<size_t>(rows));
         groups.resize(static_cast<size_t>(rows));
@@ -59,35 +62,82 @@ public:
         data->Number(column == 0 ? keys[static_cast<size_t>(row)] : groups[static_cast<size_t>(row)]);
         return 0;
     }
+    std::vector<int32_t> keys, groups;
+};
+
+// The same with a comparison of its own that reads the numbers directly, as a
+// source over native values may have.
+class KeySource : public ValueSource {
+public:
+    using ValueSource::ValueSource;
     int32_t CompareCellData(int32_t a, int32_t b, int32_t column, tComparePurpose) override {
         const std::vector<int32_t>& v = column == 0 ? keys : groups;
         const int32_t x = v[static_cast<size_t>(a)], y = v[static_cast<size_t>(b)];
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    std::vector<int32_t> keys, groups;
 };
 
 // The reference: the row numbers in order, stably sorted by the key (and the
-// group before it when grouped).
-void ReferenceSort(const KeySource& source, std::vector<int32_t>& order, bool grouped) {
-    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        if (grouped) {
-            const auto ga = source.groups[static_cast<size_t>(a)], gb = source.groups[static_cast<size_t>(b)];
-            if (ga != gb) return ga < gb;
+// group before it when grouped). For a source without a comparison of its own
+// the keys are first read through GetCellData, one call per row and column, as
+// our sort reads them.
+class Reference {
+public:
+    Reference(ValueSource& source, bool grouped, bool readCells)
+        : source_(source), grouped_(grouped), readCells_(readCells), order_(source.keys.size()) {}
+
+    void Sort() {
+        const std::vector<int32_t>* keys = &source_.keys;
+        const std::vector<int32_t>* groups = &source_.groups;
+        if (readCells_) {
+            Read(0, keys_);
+            keys = &keys_;
+            if (grouped_) {
+                Read(1, groups_);
+                groups = &groups_;
+            }
         }
-        return source.keys[static_cast<size_t>(a)] < source.keys[static_cast<size_t>(b)];
-    });
-    benchmark::DoNotOptimize(order.data());
+        for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int32_t>(i);
+        const bool grouped = grouped_;
+        std::stable_sort(order_.begin(), order_.end(), [&](int32_t a, int32_t b) {
+            if (grouped) {
+                const auto ga = (*groups)[static_cast<size_t>(a)], gb = (*groups)[static_cast<size_t>(b)];
+                if (ga != gb) return ga < gb;
+            }
+            return (*keys)[static_cast<size_t>(a)] < (*keys)[static_cast<size_t>(b)];
+        });
+        benchmark::DoNotOptimize(order_.data());
+    }
+
+private:
+    void Read(int32_t column, std::vector<int32_t>& out) {
+        out.resize(order_.size());
+        for (size_t i = 0; i < out.size(); ++i) {
+            tDSData d;
+            source_.GetCellData(static_cast<int32_t>(i), column, &d);
+            out[i] = d.value;
+        }
+    }
+
+    ValueSource& source_;
+    bool grouped_, readCells_;
+    std::vector<int32_t> order_, keys_, groups_;
+};
+
+// arg 2: 0 the source compares its cells itself, 1 the source answers cell values
+// and the data source's default comparison orders them.
+std::unique_ptr<ValueSource> MakeSource(benchmark::State& state, int32_t rows) {
+    if (state.range(2) != 0) return std::make_unique<ValueSource>(rows);
+    return std::make_unique<KeySource>(rows);
 }
 
 void BM_RowMapSort(benchmark::State& state) {
     const auto rows = static_cast<int32_t>(state.range(0));
     const bool grouped = state.range(1) != 0;
-    KeySource source(rows);
+    auto source = MakeSource(state, rows);
+    Reference reference(*source, grouped, state.range(2) != 0);
     CRowMap map;
-    map.SetDataSource(&source);
-    std::vector<int32_t> order(static_cast<size_t>(rows));
+    map.SetDataSource(source.get());
     qvbench::SideBySide(
         state, 0,
         [&] {
@@ -100,19 +150,26 @@ void BM_RowMapSort(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(map.VexRowToDSRow(0));
         },
-        [&] { ReferenceSort(source, order, grouped); });
+        [&] { reference.Sort(); });
 }
-BENCHMARK(BM_RowMapSort)->Args({1000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowMapSort)
+    ->Args({1000, 0, 0})
+    ->Args({100000, 0, 0})
+    ->Args({100000, 1, 0})
+    ->Args({1000, 0, 1})
+    ->Args({100000, 0, 1})
+    ->Args({100000, 1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DisplayListSort(benchmark::State& state) {
     const auto rows = static_cast<int32_t>(state.range(0));
     const bool grouped = state.range(1) != 0;
-    KeySource source(rows);
+    auto source = MakeSource(state, rows);
+    Reference reference(*source, grouped, state.range(2) != 0);
     CDisplayList list;
-    list.SetDataSource(&source);
+    list.SetDataSource(source.get());
     list.SetSortDSCol(0);
     if (grouped) list.SetGroupSortDSCol(1);
-    std::vector<int32_t> order(static_cast<size_t>(rows));
     qvbench::SideBySide(
         state, 0,
         [&] {
@@ -121,9 +178,14 @@ void BM_DisplayListSort(benchmark::State& state) {
             list.SortRowMap();
             benchmark::DoNotOptimize(list.VexRowToDSRow(0));
         },
-        [&] { ReferenceSort(source, order, grouped); });
+        [&] { reference.Sort(); });
 }
-BENCHMARK(BM_DisplayListSort)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayListSort)
+    ->Args({100000, 0, 0})
+    ->Args({100000, 1, 0})
+    ->Args({100000, 0, 1})
+    ->Args({100000, 1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RowMapEdit(benchmark::State& state) {
     const auto rows = static_cast<int32_t>(state.range(0));

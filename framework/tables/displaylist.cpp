@@ -12,6 +12,7 @@
 #include "foundation/sysservices.h"
 #include "framework/graphics/fontmapper.h"
 #include "framework/windows/commandhandler.h"
+#include "framework/windows/toolbarwind.h"
 #include "platform/clock.h"
 #include "platform/winuser.h"
 
@@ -89,10 +90,21 @@ long CDisplayList::GetCellTextWidth(long dsRow, long dsCol) {
     return w + 5;
 }
 
+void CDisplayList::ShowStatusText(const std::string& text) {
+    // Only a toolbar window has a status bar; other windows show nothing.
+    CWind* window = GetWind();
+    if (!window || !window->IsA(CTBWind::kClassID)) return;
+    unsigned char pascal[256];
+    const size_t n = std::min<size_t>(text.size(), 255);
+    pascal[0] = static_cast<unsigned char>(n);
+    std::memcpy(pascal + 1, text.data(), n);
+    static_cast<CTBWind*>(window)->SetStatusContext(pascal);
+}
+
 void CDisplayList::StatusDisplayCoordinates(TQPoint* pt) {
-    // The text goes to the status bar of a toolbar window; other windows show none.
     char text[64] = {0};
     if (pt) std::snprintf(text, sizeof text, "(%d, %d)", pt->x, pt->y);
+    ShowStatusText(text);
 }
 
 int CDisplayList::IDisplayList(RECT* bounds, CView* owner, CDataSource* source, const long* displayColumns) {
@@ -450,9 +462,7 @@ std::string CDisplayList::StatusText() const {
     return WithCount(StatusString(1).c_str(), rows);
 }
 
-void CDisplayList::SelectionChanged() {
-    // The text goes to the status bar of a toolbar window; other windows show none.
-}
+void CDisplayList::SelectionChanged() { ShowStatusText(StatusText()); }
 
 long CDisplayList::Idle() {
     if (mChangeCount) {

@@ -191,6 +191,9 @@ public:
 
 protected:
     void Changed() { ++mChangeCount; }
+    // Shows the text in the status bar of the window, when it is a toolbar
+    // window with one.
+    void ShowStatusText(const std::string& text);
     // The click kind of the current event.
     static int ClickKind();
     // Frames a table's rubber band from its start point moved by the scrolling

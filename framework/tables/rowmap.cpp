@@ -11,9 +11,6 @@ namespace {
 
 int ByRowNumber(long a, long b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-// Purposes of CompareCellData beyond the two the data source names.
-constexpr tComparePurpose kCompareGroupOrder = static_cast<tComparePurpose>(2);
-
 }  // namespace
 
 int CRowMap::SortRowMapCompare(long dsRowA, long dsRowB) {
@@ -160,89 +157,4 @@ long CRowMap::GetNumChildren(long vexRow) const {
     long n = 0;
     for (long i = vexRow + 1; i < GetRows() && mEntries[static_cast<size_t>(i)].indent > level; ++i) ++n;
     return n;
-}
-
-void CRowMap::SortEntries(tRowMapEntry* first, tRowMapEntry* last) {
-    // A merge sort: it stays within bounds even when a data source's comparison
-    // is inconsistent, and the row-number tie-break makes the order total.
-    std::stable_sort(first, last, [this](const tRowMapEntry& a, const tRowMapEntry& b) {
-        return SortRowMapCompare(a.dsRow, b.dsRow) < 0;
-    });
-}
-
-int CRowMap::SimpleSortRowMap(long sortColumn) {
-    mSortColumn = static_cast<uint32_t>(sortColumn);
-    if (mEntries.empty()) return 0;
-    try {
-        SortEntries(mEntries.data(), mEntries.data() + mEntries.size());
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    return 1;
-}
-
-int CRowMap::GroupSortRowMap(long sortColumn, long groupColumn, int expanded) {
-    if (!mDataSource) return 0;
-    mSortColumn = static_cast<uint32_t>(sortColumn);
-    const int32_t group = static_cast<int32_t>(groupColumn);
-    try {
-        const int32_t dsRows = std::max<int32_t>(mDataSource->GetRows(), 0);
-        std::vector<char> wasSelected(static_cast<size_t>(dsRows), 0);
-        for (const tRowMapEntry& e : mEntries)
-            if (e.selected && e.dsRow >= 0 && e.dsRow < dsRows) wasSelected[static_cast<size_t>(e.dsRow)] = 1;
-
-        std::vector<tRowMapEntry> work;
-        work.reserve(static_cast<size_t>(dsRows));
-        for (int32_t r = 0; r < dsRows; ++r)
-            if (AllowDSRow(r)) work.push_back(tRowMapEntry{r});
-
-        std::stable_sort(work.begin(), work.end(), [&](const tRowMapEntry& a, const tRowMapEntry& b) {
-            int c = mDataSource->CompareCellData(a.dsRow, b.dsRow, group, kCompareGroupOrder);
-            if (c == 0) c = SortRowMapCompare(a.dsRow, b.dsRow);
-            return c < 0;
-        });
-
-        // Runs of rows that share a group; the first row of each run is its head.
-        std::vector<size_t> runs;
-        const size_t n = work.size();
-        size_t start = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const bool ends = i + 1 == n ||
-                              mDataSource->CompareCellData(work[i].dsRow, work[i + 1].dsRow, group, kCompareGroup) != 0;
-            if (!ends) continue;
-            const bool single = i == start;
-            work[start].indent = 0;
-            work[start].treeState = single ? kTreeLeaf : (expanded ? kTreeExpanded : kTreeCollapsed);
-            for (size_t k = start + 1; k <= i; ++k) {
-                work[k].indent = 1;
-                work[k].treeState = kTreeLeaf;
-            }
-            runs.push_back(start);
-            start = i + 1;
-        }
-        std::stable_sort(runs.begin(), runs.end(),
-                         [&](size_t a, size_t b) { return SortRowMapCompare(work[a].dsRow, work[b].dsRow) < 0; });
-
-        std::vector<tRowMapEntry> result;
-        result.reserve(expanded ? n : runs.size());
-        for (size_t head : runs) {
-            size_t end = head + 1;
-            while (end < n && work[end].indent == 1) ++end;
-            const size_t copyEnd = expanded ? end : head + 1;
-            for (size_t k = head; k < copyEnd; ++k) {
-                if (result.size() >= n) {
-                    TQDebugStr("GroupSortRowMap: RowsCopied>=nGroupSortedRowMap\n");
-                    break;
-                }
-                tRowMapEntry e = work[k];
-                e.selected = wasSelected[static_cast<size_t>(e.dsRow)];
-                result.push_back(e);
-            }
-        }
-        if (expanded && result.size() != n) TQDebugStr("GroupSortRowMap: RowsCopied!=nGroupSortedRowMap\n");
-        mEntries.swap(result);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    return 1;
 }

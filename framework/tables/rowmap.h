@@ -89,6 +89,10 @@ protected:
     tRowMapEntry* Entry(long vexRow) { return InRange(vexRow) ? &mEntries[static_cast<size_t>(vexRow)] : nullptr; }
     // Sorts entries [first, last) by SortRowMapCompare of their data-source rows.
     void SortEntries(tRowMapEntry* first, tRowMapEntry* last);
+    // Whether the object's class replaces SortRowMapCompare (then each
+    // comparison of a sort calls it; otherwise a sort applies the default order
+    // directly).
+    bool HasOwnSortCompare();
 
     CDataSource* mDataSource = nullptr;
     std::vector<tRowMapEntry> mEntries;

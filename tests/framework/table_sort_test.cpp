@@ -1,0 +1,275 @@
+// The row map's sorts give the order of SortRowMapCompare whichever way a sort
+// compares: through a subclass's own SortRowMapCompare, through a source's own
+// CompareCellData, or on cell values read once per row for a source that keeps
+// the default comparison. Numbers, texts, empty texts, missing cells, equal
+// cells, both directions and grouped sorts are checked against a plain sort by
+// the rule itself; a comparison that contradicts itself still leaves every row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/datasource.h"
+#include "framework/tables/rowmap.h"
+
+namespace {
+
+// Cells given as text: "" is an empty text, "-" a missing cell, a number in
+// digits (with an optional minus) a number, anything else text.
+class CellSource : public CDataSource {
+public:
+    explicit CellSource(std::vector<std::vector<std::string>> columns) : cols(std::move(columns)) {}
+    int32_t GetRows() override { return static_cast<int32_t>(cols[0].size()); }
+    int32_t GetCols() override { return static_cast<int32_t>(cols.size()); }
+    int32_t GetCellData(int32_t row, int32_t column, tDSData* data) override {
+        ++cellsRead;
+        if (row < 0 || row >= GetRows() || column < 0 || column >= GetCols()) return 1;
+        const std::string& cell = cols[static_cast<size_t>(column)][static_cast<size_t>(row)];
+        if (cell == "-") return 1;
+        const bool number = !cell.empty() && cell.find_first_not_of("-0123456789") == std::string::npos &&
+                            cell.find('-', 1) == std::string::npos && cell != "-";
+        if (number) {
+            data->Number(std::stoi(cell));
+            return 0;
+        }
+        unsigned char p[256];
+        p[0] = static_cast<unsigned char>(cell.size());
+        std::copy(cell.begin(), cell.end(), p + 1);
+        data->PStr(p);
+        return 0;
+    }
+    std::vector<std::vector<std::string>> cols;
+    long cellsRead = 0;
+};
+
+// The same cells compared by a CompareCellData of its own, which is the
+// default's: sorts must call it for every comparison.
+class OwnCompareSource : public CellSource {
+public:
+    using CellSource::CellSource;
+    int32_t CompareCellData(int32_t a, int32_t b, int32_t column, tComparePurpose purpose) override {
+        ++compared;
+        return CDataSource::CompareCellData(a, b, column, purpose);
+    }
+    long compared = 0;
+};
+
+// A row map whose own SortRowMapCompare is the default's, counted.
+class HookMap : public CRowMap {
+public:
+    int SortRowMapCompare(long a, long b) override {
+        ++hooked;
+        return CRowMap::SortRowMapCompare(a, b);
+    }
+    long hooked = 0;
+};
+
+// The three ways of comparing, a map each over the same cells: values read
+// once per row, the source's own comparison, a subclass's own SortRowMapCompare.
+struct ThreeWays {
+    explicit ThreeWays(const std::vector<std::vector<std::string>>& columns) : values(columns), own(columns) {
+        byValues.SetDataSource(&values);
+        byOwnCompare.SetDataSource(&own);
+        byHook.SetDataSource(&values);
+    }
+    std::vector<CRowMap*> Maps() { return {&byValues, &byOwnCompare, &byHook}; }
+
+    CellSource values;
+    OwnCompareSource own;
+    CRowMap byValues, byOwnCompare;
+    HookMap byHook;
+};
+
+// The order by the rule: the source's comparison of the sort column, equal
+// cells by row number, all negated for a descending sort.
+std::vector<int32_t> ByTheRule(CDataSource* source, uint32_t sortColumn, std::vector<int32_t> rows) {
+    const bool descending = (sortColumn & kSortDescending) != 0;
+    const uint32_t column = sortColumn & ~kSortDescending;
+    std::stable_sort(rows.begin(), rows.end(), [&](int32_t a, int32_t b) {
+        int c = 0;
+        if (column != kNoSortColumn) c = source->CompareCellData(a, b, static_cast<int32_t>(column), kCompareSort);
+        if (c == 0) c = a < b ? -1 : (a > b ? 1 : 0);
+        return (descending ? -c : c) < 0;
+    });
+    return rows;
+}
+
+std::vector<int32_t> Rows(CRowMap& map) {
+    std::vector<int32_t> out;
+    for (long i = 0; i < map.GetRows(); ++i) out.push_back(static_cast<int32_t>(map.VexRowToDSRow(i)));
+    return out;
+}
+
+// Texts, with equal ones (in any case), empty texts and missing cells.
+const std::vector<std::string> kTexts = {"pear", "Apple", "-",     "",    "apple", "zebra", "banana",
+                                         "Pear", "x",     "",      "-",   "kiwi",  "Apple", "fig",
+                                         "pear", "b",     "-",     "a",   "zz",    "B"};
+// Numbers and texts in one column, with equal ones, empty texts, missing cells
+// and negative numbers. The default comparison of a text with a number is not
+// symmetric, so no single order follows from it: every way must still give the
+// same order.
+const std::vector<std::string> kMixed = {"pear", "12", "-", "Apple", "", "-7", "apple", "12", "100", "-",
+                                         "", "zebra", "3", "banana", "-7", "9", "0", "Pear", "25", "x"};
+const std::vector<std::string> kNumbers = {"5", "-3", "-", "5", "2147483647", "-2147483648", "0", "-",
+                                           "7", "5", "-1", "0", "3", "-3", "8", "1"};
+
+TEST(TableSort, EveryWayOfComparingGivesTheRulesOrder) {
+    struct Case {
+        const char* name;
+        const std::vector<std::string>* cells;
+        bool consistent;
+    } cases[] = {{"numbers", &kNumbers, true}, {"texts", &kTexts, true}, {"mixed", &kMixed, false}};
+    for (const Case& c : cases) {
+        for (uint32_t column : {0u, 0u | kSortDescending, kNoSortColumn, kNoSortColumn | kSortDescending}) {
+            SCOPED_TRACE(std::string(c.name) + " column " + std::to_string(column));
+            ThreeWays ways({*c.cells});
+            // Start from a shuffled map so that the row numbers' tie-break shows.
+            std::vector<int32_t> start(c.cells->size());
+            for (size_t i = 0; i < start.size(); ++i) start[i] = static_cast<int32_t>(i);
+            std::shuffle(start.begin(), start.end(), std::mt19937(3));
+            const std::vector<int32_t> expected = ByTheRule(&ways.values, column, start);
+
+            std::vector<std::vector<int32_t>> orders;
+            for (CRowMap* m : ways.Maps()) {
+                for (size_t i = 0; i < start.size(); ++i) m->InsertIntoRowMap(static_cast<long>(i), start[i]);
+                ASSERT_EQ(m->SimpleSortRowMap(static_cast<long>(column)), 1);
+                orders.push_back(Rows(*m));
+            }
+            EXPECT_EQ(orders[1], orders[0]);
+            EXPECT_EQ(orders[2], orders[0]);
+            if (c.consistent) {
+                EXPECT_EQ(orders[0], expected);
+            }
+            EXPECT_GT(ways.byHook.hooked, 0) << "a subclass's comparison is used";
+            if ((column & ~kSortDescending) != kNoSortColumn) {
+                EXPECT_GT(ways.own.compared, 0) << "the source's own comparison is used";
+            }
+        }
+    }
+}
+
+TEST(TableSort, ValuesAreReadOncePerRowAndViewStateTravelsWithItsRow) {
+    std::vector<std::string> cells;
+    for (int i = 0; i < 200; ++i) cells.push_back(std::to_string((i * 37) % 50));
+    CellSource source({cells});
+    CRowMap map;
+    map.SetDataSource(&source);
+    map.ResizeRowMap(200);
+    for (long i = 0; i < 200; i += 3) {
+        map.GetSetSelection(i, 1, 1);
+        map.GetSetUserData(i, 1000 + i, 1);
+    }
+    ASSERT_EQ(map.SimpleSortRowMap(0), 1);
+    EXPECT_EQ(source.cellsRead, 200);
+    std::vector<int32_t> identity(200);
+    for (int i = 0; i < 200; ++i) identity[static_cast<size_t>(i)] = i;
+    EXPECT_EQ(Rows(map), ByTheRule(&source, 0, identity));
+    for (long v = 0; v < 200; ++v) {
+        const long ds = map.VexRowToDSRow(v);
+        EXPECT_EQ(map.GetSetSelection(v, 0, 0), ds % 3 == 0 ? 1 : 0);
+        EXPECT_EQ(map.GetSetUserData(v, 0, 0), ds % 3 == 0 ? 1000 + ds : 0);
+    }
+}
+
+TEST(TableSort, GroupedSortsAgreeAcrossTheWaysOfComparing) {
+    // Groups with numbers, missing and empty cells among them.
+    const std::vector<std::string> groups = {"b", "a", "-", "b", "", "a", "c", "-", "b", "",
+                                             "c", "a", "b", "7", "7", "a", "-", "c", "b", "a"};
+    for (uint32_t column : {0u, 0u | kSortDescending}) {
+        for (int expanded : {0, 1}) {
+            SCOPED_TRACE(std::to_string(column) + " expanded " + std::to_string(expanded));
+            ThreeWays ways({kTexts, groups});
+            std::vector<std::vector<tRowMapEntry>> results;
+            for (CRowMap* m : ways.Maps()) {
+                m->ResizeRowMap(20);
+                m->GetSetSelection(5, 1, 1);
+                ASSERT_EQ(m->GroupSortRowMap(static_cast<long>(column), 1, expanded), 1);
+                std::vector<tRowMapEntry> entries;
+                for (long i = 0; i < m->GetRows(); ++i) {
+                    tRowMapEntry e;
+                    m->GetSetRowMapEntry(i, &e, 0);
+                    entries.push_back(e);
+                }
+                results.push_back(entries);
+            }
+            ASSERT_EQ(results[0].size(), expanded ? 20u : results[0].size());
+            for (size_t k = 1; k < results.size(); ++k) {
+                ASSERT_EQ(results[k].size(), results[0].size());
+                for (size_t i = 0; i < results[0].size(); ++i) {
+                    EXPECT_EQ(results[k][i].dsRow, results[0][i].dsRow) << "way " << k << " row " << i;
+                    EXPECT_EQ(results[k][i].indent, results[0][i].indent);
+                    EXPECT_EQ(results[k][i].treeState, results[0][i].treeState);
+                    EXPECT_EQ(results[k][i].selected, results[0][i].selected);
+                }
+            }
+            // Within each group the rows follow the rule's order, and the heads
+            // are ordered among themselves by it too.
+            std::vector<int32_t> heads;
+            for (size_t i = 0; i < results[0].size(); ++i) {
+                if (results[0][i].indent == 0) {
+                    heads.push_back(results[0][i].dsRow);
+                    continue;
+                }
+                EXPECT_EQ(ByTheRule(&ways.values, column, {results[0][i - 1].dsRow, results[0][i].dsRow})[0],
+                               results[0][i - 1].dsRow);
+            }
+            EXPECT_EQ(ByTheRule(&ways.values, column, heads), heads);
+        }
+    }
+}
+
+// A comparison that sorts another map the first time it is asked.
+class NestingMap : public CRowMap {
+public:
+    int SortRowMapCompare(long a, long b) override {
+        if (inner && !nested) {
+            nested = true;
+            inner->SimpleSortRowMap(0 | kSortDescending);
+        }
+        return CRowMap::SortRowMapCompare(a, b);
+    }
+    CRowMap* inner = nullptr;
+    bool nested = false;
+};
+
+TEST(TableSort, ASortStartedInsideAnotherLeavesBothRight) {
+    std::vector<std::string> outerCells, innerCells;
+    for (int i = 0; i < 300; ++i) {
+        outerCells.push_back(std::to_string((i * 7919) % 301));
+        innerCells.push_back(std::to_string((i * 104729) % 299));
+    }
+    CellSource outerSource({outerCells}), innerSource({innerCells});
+    CRowMap inner;
+    inner.SetDataSource(&innerSource);
+    inner.ResizeRowMap(300);
+    NestingMap outer;
+    outer.SetDataSource(&outerSource);
+    outer.inner = &inner;
+    outer.ResizeRowMap(300);
+    ASSERT_EQ(outer.SimpleSortRowMap(0), 1);
+    ASSERT_TRUE(outer.nested);
+    std::vector<int32_t> identity(300);
+    for (int i = 0; i < 300; ++i) identity[static_cast<size_t>(i)] = i;
+    EXPECT_EQ(Rows(outer), ByTheRule(&outerSource, 0, identity));
+    EXPECT_EQ(Rows(inner), ByTheRule(&innerSource, 0 | kSortDescending, identity));
+}
+
+// A comparison that answers at random: the sort ends and keeps every row once.
+class ContraryMap : public CRowMap {
+public:
+    int SortRowMapCompare(long, long) override { return static_cast<int>(random() % 3) - 1; }
+    std::mt19937 random{11};
+};
+
+TEST(TableSort, AContraryComparisonKeepsEveryRow) {
+    ContraryMap map;
+    map.ResizeRowMap(1000);
+    ASSERT_EQ(map.SimpleSortRowMap(0), 1);
+    std::vector<int32_t> rows = Rows(map);
+    std::sort(rows.begin(), rows.end());
+    for (int32_t i = 0; i < 1000; ++i) ASSERT_EQ(rows[static_cast<size_t>(i)], i);
+}
+
+}  // namespace
