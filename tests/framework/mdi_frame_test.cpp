@@ -204,6 +204,35 @@ TEST_F(MdiFrame, TheFrameIgnoresCloseButQuitsOnItsCloseBox) {
     EXPECT_TRUE(IsWindow(fh));
 }
 
+TEST_F(MdiFrame, ClosingTheFrameEndsTheMainLoop) {
+    // However the frame goes (its close box runs the quit command; the
+    // window command 101 closes it as any window), the main loop ends with it.
+    struct Case {
+        const char* how;
+        void (*close)(CMdiFrame* frame);
+    } cases[] = {
+        {"close box", [](CMdiFrame* f) { PostMessageA(f->GetWindHnd(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"command 101", [](CMdiFrame* f) { f->DoCommand(101); }},
+    };
+    for (const Case& c : cases) {
+        Open(1);
+        CMdiFrame* frame = stage->app->GetMainFrame();
+        HWND fh = frame->GetWindHnd();
+        c.close(frame);
+        // The loop's passes while anything waits (a loop left running would
+        // then sleep for ever: the frame timer died with the frame).
+        for (int pass = 0; pass < 1000 && stage->app->IsRunning(); ++pass) {
+            MSG m;
+            if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) break;
+            stage->app->MainEvent();
+        }
+        EXPECT_FALSE(stage->app->IsRunning()) << c.how;
+        // The application never keeps a frame whose window is gone.
+        EXPECT_EQ(stage->app->GetMainFrame() != nullptr, IsWindow(fh) != 0) << c.how;
+        stage.reset();
+    }
+}
+
 TEST_F(MdiFrame, TheDesktopIgnoresLineScrollingButScrollsWithItsBars) {
     Open(1);
     for (long cmd : {84L, 85L, 92L, 93L}) EXPECT_EQ(gpDeskTop->DoCommand(cmd), 1) << cmd;
