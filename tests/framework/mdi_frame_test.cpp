@@ -18,6 +18,7 @@
 #include "framework/windows/desktop.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/placement.h"
+#include "framework/windows/textedit.h"
 #include "platform/locations.h"
 #include "platform/listbox.h"
 #include "platform/mdi.h"
@@ -329,6 +330,26 @@ TEST_F(MdiFrame, AWindowMenuChoiceActivatesThatWindow) {
     // The view tree follows: the document is the active view.
     EXPECT_TRUE(stage->docs[0]->IsActive());
     EXPECT_FALSE(stage->docs[2]->IsActive());
+}
+
+TEST_F(MdiFrame, AControlPaneInsideADocumentIsAChildOfItNotOfTheDesktop) {
+    // A pane of a foreign class (the edit control) made in MDI mode lives in its
+    // document window; the MDI client never creates or destroys it.
+    Open(1);
+    const int before = static_cast<int>(SendMessageA(hWndMDIClient, WM_MDIGETACTIVE, 0, 0) != 0);
+    auto* edit = new CEditPane;
+    RECT r{10, 10, 120, 30};
+    ASSERT_EQ(edit->IEditPane(40, 0, &r, stage->docs[0], stage->docs[0], 0), 0);
+    EXPECT_EQ(edit->IsMDIChild(), 0);
+    EXPECT_EQ(GetParent(edit->GetWindHnd()), Child(0));
+    int documents = 0;
+    for (HWND c = GetWindow(hWndMDIClient, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++documents;
+    EXPECT_EQ(documents, 1);
+    HWND hwnd = edit->GetWindHnd();
+    edit->Dispose();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_TRUE(IsWindow(Child(0)));
+    EXPECT_EQ(before, 1);
 }
 
 TEST_F(MdiFrame, DestroyingAWindowClearsItsRegisteredPointer) {
