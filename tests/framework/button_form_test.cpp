@@ -127,6 +127,15 @@ protected:
         QvInputScriptMouse(45, p.x, p.y, 0);
         Play();
     }
+    // Holds the mouse button at the screen point for `ticks` ticks from tick 1.
+    static void HoldAt(POINT p, int ticks = 160) {
+        QvInputScriptBegin(1);
+        QvInputScriptMouse(0, p.x, p.y, 0);
+        QvInputScriptMouse(16, p.x, p.y, QV_MOUSE_LEFT);
+        QvInputScriptMouse(16 + 16 * ticks, p.x, p.y, 0);
+        QvInputScriptMouse(16 + 16 * (ticks + 1), p.x, p.y, 0);
+        Play();
+    }
     int Validations(int16_t id) const {
         return static_cast<int>(std::count(FormLog().begin(), FormLog().end(), "validate " + std::to_string(id)));
     }
@@ -143,13 +152,7 @@ std::vector<long> Gaps(const std::vector<std::pair<long, long>>& fired) {
 }
 
 TEST_F(ButtonFormTest, AHeldAutoRepeatButtonFiresFasterAndFasterDownToFourTicks) {
-    const POINT p = Centre(kRepeatButton);
-    QvInputScriptBegin(1);
-    QvInputScriptMouse(0, p.x, p.y, 0);
-    QvInputScriptMouse(16, p.x, p.y, QV_MOUSE_LEFT);
-    QvInputScriptMouse(16 + 16 * 160, p.x, p.y, 0);
-    QvInputScriptMouse(16 + 16 * 161, p.x, p.y, 0);
-    Play();
+    HoldAt(Centre(kRepeatButton));
     ASSERT_GE(form->fired.size(), 12u);
     // The first firing comes at the press, with the button's field id.
     EXPECT_EQ(form->fired[0].second, kRepeatButton);
@@ -186,17 +189,12 @@ TEST_F(ButtonFormTest, ARepeatButtonWhoseCommandClosesTheWindowStopsTrackingAtOn
     form->closeAfter = 3;
     form->closing = win;
     form->closedAt = &closedAt;
-    const POINT p = Centre(kRepeatButton);
     const HWND hwnd = win->GetWindHnd();
-    QvInputScriptBegin(1);
-    QvInputScriptMouse(0, p.x, p.y, 0);
-    QvInputScriptMouse(16, p.x, p.y, QV_MOUSE_LEFT);
-    QvInputScriptMouse(16 + 16 * 160, p.x, p.y, 0);
-    QvInputScriptMouse(16 + 16 * 161, p.x, p.y, 0);
+    const POINT p = Centre(kRepeatButton);
     const long start = TQTickCount();
     win = nullptr;
     form = nullptr;
-    Play();
+    HoldAt(p);
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(WindowObject(hwnd), nullptr);
     // Firings at 0, 30 and 56 ticks after the press: the third one closed it.
@@ -205,13 +203,7 @@ TEST_F(ButtonFormTest, ARepeatButtonWhoseCommandClosesTheWindowStopsTrackingAtOn
 
 TEST_F(ButtonFormTest, ARepeatButtonWhoseCommandRemovesItStopsTrackingButTheFormLivesOn) {
     form->removeAfter = 2;
-    const POINT p = Centre(kRepeatButton);
-    QvInputScriptBegin(1);
-    QvInputScriptMouse(0, p.x, p.y, 0);
-    QvInputScriptMouse(16, p.x, p.y, QV_MOUSE_LEFT);
-    QvInputScriptMouse(16 + 16 * 160, p.x, p.y, 0);
-    QvInputScriptMouse(16 + 16 * 161, p.x, p.y, 0);
-    Play();
+    HoldAt(Centre(kRepeatButton));
     // The firing that removed it was the last: the loop let go of the button.
     EXPECT_EQ(form->fired.size(), 2u);
     EXPECT_EQ(form->GetBoxPtr(kRepeatButton, 0), nullptr);
@@ -275,13 +267,7 @@ TEST_F(ButtonFormTest, AServerFormsButtonDoesNotPostACommandOfTheWholeProgram) {
     // Nor does an auto-repeat button run one.
     auto* repeat = Box<CButton>(kRepeatButton);
     repeat->SetProperty(kBoxPropCmd, &quit, 4, kPropInt32);
-    const POINT p = Centre(kRepeatButton);
-    QvInputScriptBegin(1);
-    QvInputScriptMouse(0, p.x, p.y, 0);
-    QvInputScriptMouse(16, p.x, p.y, QV_MOUSE_LEFT);
-    QvInputScriptMouse(16 + 16 * 50, p.x, p.y, 0);
-    QvInputScriptMouse(16 + 16 * 51, p.x, p.y, 0);
-    Play();
+    HoldAt(Centre(kRepeatButton), 50);
     EXPECT_TRUE(form->fired.empty());
 }
 
