@@ -225,6 +225,14 @@ int CBox::TrackButton() {
     CPane* pane = GetPane();
     if (pane == nullptr) return 0;
     const HWND hwnd = pane->GetWindHnd();
+    CForm* form = GetForm();
+    // The hook may close the form or its window (a button whose command closes
+    // its dialog) or rebuild the form: neither the pane nor this box may then be
+    // touched again. Both tests only compare pointers.
+    auto gone = [&]() {
+        if (hwnd != nullptr && WindowObject(hwnd) != pane) return true;
+        return form != nullptr && !form->IsValidBox(this);
+    };
     bool inside = false;
     bool pressed = false;
     while (TQButton()) {
@@ -238,6 +246,7 @@ int CBox::TrackButton() {
         }
         if (hwnd != nullptr && WindowObject(hwnd) != pane) return 0;
         ButtonStillDown(inside);
+        if (gone()) return 0;
     }
     if (pressed) DrawButton(0);
     return inside;

@@ -442,7 +442,9 @@ void CForm::Click(TQPoint where) {
         if (valid && box != nullptr) {
             ChangeFocus(box, kActionFocusByClick);
             box->Click(where);
-            if (WindowObject(hwnd) != this) return;
+            // The click may have closed the window or taken the box out (a
+            // button whose command does so).
+            if (WindowObject(hwnd) != this || !IsValidBox(box)) return;
             if (CGroup* owner = box->GetOwner()) owner->ChildClick(box);
             if (!gEvent.rightButton && fFocus != nullptr &&
                 (fFocus->GetAttrs() & (kBoxSelectable | kBoxEditable)) != 0)
@@ -456,7 +458,7 @@ void CForm::Click(TQPoint where) {
         Update();
     } else if (!gEvent.rightButton) {
         box->Click(where);
-        if (WindowObject(hwnd) != this || gpViewHandlingClick != this) return;
+        if (WindowObject(hwnd) != this || gpViewHandlingClick != this || !IsValidBox(box)) return;
         CreateEdit();
         if (fEditor != nullptr && (box->GetAttrs() & kBoxMultiLine) == 0) fEditor->DoCommand(kCmdSelectAll);
     }

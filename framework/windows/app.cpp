@@ -126,10 +126,12 @@ CView* PointToView(TQPoint where) {
 CApp::CApp() : mSDI(0) {}
 
 CApp::~CApp() {
+    // The loop is over: disposing the frame below must not post another quit.
+    mRunning = 0;
     if (gpSplash) gpSplash->Dispose();
-    if (mMainFrame) {
-        if (HWND frame = mMainFrame->GetWindHnd()) KillTimer(frame, kFrameTimerID);
-        mMainFrame->Dispose();
+    if (CMdiFrame* frame = mMainFrame) {
+        if (HWND hwnd = frame->GetWindHnd()) KillTimer(hwnd, kFrameTimerID);
+        frame->Dispose();
         mMainFrame = nullptr;
         ghMainWindow = nullptr;
     }
@@ -196,6 +198,13 @@ int CApp::IApp(int openPrefs) {
     if (!ghAccel) ghAccel = LoadAcceleratorsA(mInstance, "MENUBAR");
     mRunning = 1;
     return 0;
+}
+
+void CApp::MainFrameDestroyed(const CMdiFrame* frame) {
+    if (frame == nullptr || frame != mMainFrame) return;
+    mMainFrame = nullptr;
+    ghMainWindow = nullptr;
+    if (mRunning) PostQuitMessage(0);
 }
 
 void CApp::Run() {

@@ -56,6 +56,9 @@ public:
     void RunWindowsHelp(unsigned command, unsigned long data, int secondary);
     void ShowHelpContext(unsigned long context);
     CMdiFrame* GetMainFrame() const { return mMainFrame; }
+    // Told by the main frame as it is destroyed: the application forgets it and,
+    // while the loop runs, the loop ends, as the frame's WM_DESTROY ends it.
+    void MainFrameDestroyed(const CMdiFrame* frame);
 
     static int RightMouseMenuDisplayed;
 

@@ -9,7 +9,11 @@
 class DeskTop : public CWin {
 public:
     static constexpr int16_t kViewID = 12312;
-    static constexpr UINT kFirstChildID = 102;
+    // The window list's ids (nine windows and "More Windows...") lie above every
+    // command of the program, so that choosing a window never also runs a
+    // command of the same number (110 "Next Pane" shares the Window menu) and
+    // no command item activates a window.
+    static constexpr UINT kFirstChildID = 0xE000;
 
     ~DeskTop() override;
 

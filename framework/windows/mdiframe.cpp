@@ -84,10 +84,12 @@ CMdiFrame::~CMdiFrame() {
     if (mHwnd) {
         RegisterShellTrayIcon(mHwnd, 0);
         // The window leaves the wrapper before it is destroyed, so its WM_DESTROY
-        // never reaches WindProc: the sound channel, whose device reports to this
-        // window, is stopped here.
+        // never reaches WindProc: what it does is done here. The sound channel,
+        // whose device reports to this window, is stopped, and the main loop
+        // ends with its frame.
         CSoundChannel::SoundChannelMessage(WM_DESTROY, 0, 0);
     }
+    if (gApp) gApp->MainFrameDestroyed(this);
     mStatus = nullptr;  // a sub-view: disposed with the frame's views
 }
 

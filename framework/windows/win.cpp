@@ -159,8 +159,9 @@ int CWin::IWin(const char* className, const char* title, DWORD style, DWORD exSt
     } else {
         mSubclassed = 1;
     }
-    // Without an MDI client there is nothing to be a child of.
-    if (!hWndMDIClient) mMDIChild = 0;
+    // Without an MDI client there is nothing to be a child of, and a pane (a
+    // control of a foreign class included) lives inside its parent view's window.
+    if (!hWndMDIClient || (flags & kWFChildPane)) mMDIChild = 0;
     RECT rect = bounds ? *bounds : mExterior;
     mCanTakeFocus = parent ? parent->CanTakeFocus() : 1;
     mFlags = flags;

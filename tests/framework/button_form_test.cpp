@@ -33,6 +33,20 @@ class CButtonsForm : public qvharness::CHarnessForm {
 public:
     long DoCommand(long cmd) override {
         if (cmd == kRepeatCommand || cmd == 1) fired.push_back({TQTickCount(), gCmdArg});
+        if (cmd == kRepeatCommand && closing != nullptr && fired.size() >= closeAfter) {
+            // The command closes the form's window while the button is held.
+            CWin* w = closing;
+            closing = nullptr;
+            if (closedAt != nullptr) *closedAt = TQTickCount();
+            w->Dispose();
+            return 1;
+        }
+        if (cmd == kRepeatCommand && removeAfter > 0 && fired.size() == removeAfter) {
+            // The command takes the held button itself out of the form.
+            CBox* button = GetBoxPtr(static_cast<int16_t>(gCmdArg), 0);
+            if (button != nullptr && button->GetOwner() != nullptr) button->GetOwner()->DeleteChild(button);
+            return 1;
+        }
         return CHarnessForm::DoCommand(cmd);
     }
     int Validate(CBox* box) override {
@@ -46,6 +60,10 @@ public:
     std::vector<std::pair<long, long>> fired;  // (tick, gCmdArg)
     std::vector<long> validatedAt;
     std::vector<std::pair<int16_t, int16_t>> missing;
+    size_t closeAfter = 0;     // the firing that closes `closing`
+    CWin* closing = nullptr;
+    long* closedAt = nullptr;  // the tick of that firing, kept outside the form
+    size_t removeAfter = 0;    // the firing that deletes the button
 };
 
 class ButtonFormTest : public fwtest::FrameworkTest {
@@ -109,6 +127,15 @@ protected:
         QvInputScriptMouse(45, p.x, p.y, 0);
         Play();
     }
+    // Holds the mouse button at the screen point for `ticks` ticks from tick 1.
+    static void HoldAt(POINT p, int ticks = 160) {
+        QvInputScriptBegin(1);
+        QvInputScriptMouse(0, p.x, p.y, 0);
+        QvInputScriptMouse(16, p.x, p.y, QV_MOUSE_LEFT);
+        QvInputScriptMouse(16 + 16 * ticks, p.x, p.y, 0);
+        QvInputScriptMouse(16 + 16 * (ticks + 1), p.x, p.y, 0);
+        Play();
+    }
     int Validations(int16_t id) const {
         return static_cast<int>(std::count(FormLog().begin(), FormLog().end(), "validate " + std::to_string(id)));
     }
@@ -125,13 +152,7 @@ std::vector<long> Gaps(const std::vector<std::pair<long, long>>& fired) {
 }
 
 TEST_F(ButtonFormTest, AHeldAutoRepeatButtonFiresFasterAndFasterDownToFourTicks) {
-    const POINT p = Centre(kRepeatButton);
-    QvInputScriptBegin(1);
-    QvInputScriptMouse(0, p.x, p.y, 0);
-    QvInputScriptMouse(16, p.x, p.y, QV_MOUSE_LEFT);
-    QvInputScriptMouse(16 + 16 * 160, p.x, p.y, 0);
-    QvInputScriptMouse(16 + 16 * 161, p.x, p.y, 0);
-    Play();
+    HoldAt(Centre(kRepeatButton));
     ASSERT_GE(form->fired.size(), 12u);
     // The first firing comes at the press, with the button's field id.
     EXPECT_EQ(form->fired[0].second, kRepeatButton);
@@ -158,6 +179,38 @@ TEST_F(ButtonFormTest, LeavingTheRepeatButtonMakesTheGapAfterTheNextFiringThirty
     // Inside: 0, 30, 56; outside until 100, where the firing already due runs
     // at once; then 30 and 26 again.
     EXPECT_EQ(Gaps(form->fired), (std::vector<long>{30, 26, 44, 30, 26}));
+}
+
+TEST_F(ButtonFormTest, ARepeatButtonWhoseCommandClosesTheWindowStopsTrackingAtOnce) {
+    // The third firing disposes the window, its form and the button itself
+    // while the mouse button is still down: the tracking loop must not touch
+    // any of them again (ASan reports it if it does) and ends at once.
+    long closedAt = -1;
+    form->closeAfter = 3;
+    form->closing = win;
+    form->closedAt = &closedAt;
+    const HWND hwnd = win->GetWindHnd();
+    const POINT p = Centre(kRepeatButton);
+    const long start = TQTickCount();
+    win = nullptr;
+    form = nullptr;
+    HoldAt(p);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(WindowObject(hwnd), nullptr);
+    // Firings at 0, 30 and 56 ticks after the press: the third one closed it.
+    EXPECT_EQ(closedAt - start, 1 + 56);
+}
+
+TEST_F(ButtonFormTest, ARepeatButtonWhoseCommandRemovesItStopsTrackingButTheFormLivesOn) {
+    form->removeAfter = 2;
+    HoldAt(Centre(kRepeatButton));
+    // The firing that removed it was the last: the loop let go of the button.
+    EXPECT_EQ(form->fired.size(), 2u);
+    EXPECT_EQ(form->GetBoxPtr(kRepeatButton, 0), nullptr);
+    // The rest of the form still works.
+    ClickOn(kOKButton);
+    RunPostedCommands();
+    EXPECT_EQ(fwtest::LinesWith("app DoCommand 100"), std::vector<std::string>{"app DoCommand 100 arg 2001"});
 }
 
 TEST_F(ButtonFormTest, ReturnOrSpaceShowsTheButtonPressedForTenTicksThenActs) {
@@ -214,13 +267,7 @@ TEST_F(ButtonFormTest, AServerFormsButtonDoesNotPostACommandOfTheWholeProgram) {
     // Nor does an auto-repeat button run one.
     auto* repeat = Box<CButton>(kRepeatButton);
     repeat->SetProperty(kBoxPropCmd, &quit, 4, kPropInt32);
-    const POINT p = Centre(kRepeatButton);
-    QvInputScriptBegin(1);
-    QvInputScriptMouse(0, p.x, p.y, 0);
-    QvInputScriptMouse(16, p.x, p.y, QV_MOUSE_LEFT);
-    QvInputScriptMouse(16 + 16 * 50, p.x, p.y, 0);
-    QvInputScriptMouse(16 + 16 * 51, p.x, p.y, 0);
-    Play();
+    HoldAt(Centre(kRepeatButton), 50);
     EXPECT_TRUE(form->fired.empty());
 }
 

@@ -53,3 +53,23 @@ TEST(ButtonScript, ClicksCycleTheCheckBoxAndMoveTheRadioGroup) {
     for (const std::string& l : lines) posted = posted || l == "command 100 arg 2001";
     EXPECT_TRUE(posted) << all;
 }
+
+TEST(ButtonScript, AClickAfterAKeyActsAsAnyOtherClick) {
+    const std::string fixture = qvtest::Home() + "/buttons.rsrc";
+    ASSERT_TRUE(WriteButtonsFixtureFile(fixture));
+    const std::string script = qvtest::Home() + "/buttons-keys.script";
+    {
+        std::ofstream out(script);
+        out << "key 9\n"               // Tab: the focus moves on
+               "click 20 20\ndump\n"   // the three-state check box: 1
+               "key 9 shift\n"
+               "click 30 125\ndump\n"; // the second radio button: the group answers 2
+    }
+    const std::vector<std::string> lines = fwtest::RunHarnessVerb(
+        "form-run", "'" + fixture + "' QVft " + std::to_string(kButtonsFormID) + " --script '" + script + "'",
+        "buttons-keys");
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    EXPECT_EQ(Values(lines, kThreeStateBox), (std::vector<std::string>{"1", "1"})) << all;
+    EXPECT_EQ(Values(lines, kRadioGroup), (std::vector<std::string>{"", "2"})) << all;
+}

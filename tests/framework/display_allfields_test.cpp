@@ -15,8 +15,7 @@
 #include "platform/window_display.h"
 #include "tests/framework/allfields_fixtures.h"
 #include "tests/framework/display_form_pixels.h"
-#include "tests/harness/form_harness.h"
-#include "tests/harness/recording_app.h"
+#include "tests/framework/display_form_stage.h"
 #include "tests/support/display_session.h"
 #include "tests/support/test_home.h"
 
@@ -24,47 +23,32 @@ namespace {
 
 using namespace allfieldsfixtures;
 
-class DisplayAllFields : public ::testing::Test {
+class DisplayAllFields : public fwtest::DisplayFormTest {
 protected:
-    void TearDown() override {
-        if (window != nullptr) window->Dispose();
+    void ReleaseResources() override {
         TQSetCurrentResMem(nullptr);
         if (rez != nullptr) rez->Dispose();
         program.reset();
-        if (staged) qvharness::CloseStage();
-        if (started) QvDisplayStop();
     }
 
-    qvtest::DisplaySession session_;
     std::unique_ptr<qvharness::ScopedProgramResources> program;
-    CWin* window = nullptr;
     CRezFmt* rez = nullptr;
-    bool staged = false;
-    bool started = false;
 };
 
 TEST_F(DisplayAllFields, TheScreenShowsEveryFieldKindAsTheWindowDrewIt) {
-    const std::string why = session_.Open({"import"});
+    const std::string why = OpenSession({"import"});
     if (!why.empty()) GTEST_SKIP() << why;
-    ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
-    staged = true;
+    ASSERT_TRUE(StartApplication());
     program = std::make_unique<qvharness::ScopedProgramResources>();
     const std::string native = qvtest::Home() + "/display-allfields.rsrc";
     ASSERT_TRUE(WriteAllFieldsFixtureFile(native));
     rez = qvharness::OpenFixtureResources(native);
     ASSERT_NE(rez, nullptr);
-    ASSERT_TRUE(QvDisplayStart()) << "the display driver did not start";
-    started = true;
+    ASSERT_TRUE(StartDisplay()) << "the display driver did not start";
 
-    window = new CWin;
-    RECT bounds{60, 60, 500, 420};
-    ASSERT_EQ(window->IWin("All fields", &bounds, 1, kWFCaption | kWFSysMenu | kWFBorder | kWFTopLevel, nullptr, gApp),
-              0);
-    auto* form = new qvharness::CHarnessForm;
-    RECT paneBounds{0, 0, 400, 300};
-    ASSERT_EQ(form->IGetForm(1001, kWFChildPane, &paneBounds, window, window, FourCC('Q', 'V', 'f', 't'),
-                             kAllFieldsFormID, nullptr, 0),
-              0);
+    auto* form = FormFromResources("All fields", RECT{60, 60, 500, 420}, RECT{0, 0, 400, 300},
+                                   FourCC('Q', 'V', 'f', 't'), kAllFieldsFormID);
+    ASSERT_NE(form, nullptr);
     form->SetLong(int16_t{kThreeStateBox}, 1);
     form->SetLong(int16_t{kRadioGroup}, 2);
     window->Show();

@@ -15,8 +15,7 @@
 #include "platform/window_display.h"
 #include "tests/framework/buttons_fixtures.h"
 #include "tests/framework/display_form_pixels.h"
-#include "tests/harness/form_harness.h"
-#include "tests/harness/recording_app.h"
+#include "tests/framework/display_form_stage.h"
 #include "tests/support/display_session.h"
 #include "tests/support/test_home.h"
 
@@ -24,39 +23,25 @@ namespace {
 
 using namespace buttonsfixtures;
 
-class DisplayButtons : public ::testing::Test {
+class DisplayButtons : public fwtest::DisplayFormTest {
 protected:
-    void TearDown() override {
-        if (window != nullptr) window->Dispose();
-        program.reset();
-        if (staged) qvharness::CloseStage();
-        if (started) QvDisplayStop();
-    }
+    void ReleaseResources() override { program.reset(); }
 
-    qvtest::DisplaySession session_;
     std::unique_ptr<qvharness::ScopedProgramResources> program;
-    CWin* window = nullptr;
-    bool staged = false;
-    bool started = false;
 };
 
 TEST_F(DisplayButtons, TheScreenShowsEveryFieldKindAsTheWindowDrewIt) {
-    const std::string why = session_.Open({"import"});
+    const std::string why = OpenSession({"import"});
     if (!why.empty()) GTEST_SKIP() << why;
-    ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
-    staged = true;
+    ASSERT_TRUE(StartApplication());
     program = std::make_unique<qvharness::ScopedProgramResources>();
-    ASSERT_TRUE(QvDisplayStart()) << "the display driver did not start";
-    started = true;
+    ASSERT_TRUE(StartDisplay()) << "the display driver did not start";
 
-    window = new CWin;
-    RECT bounds{60, 60, 500, 400};
-    ASSERT_EQ(window->IWin("Buttons", &bounds, 1, kWFCaption | kWFSysMenu | kWFBorder | kWFTopLevel, nullptr, gApp), 0);
-    auto* form = new qvharness::CHarnessForm;
-    RECT paneBounds{0, 0, 420, 300};
     TQHandle h = formfixtures::ToHandle(ButtonsTemplate());
-    ASSERT_EQ(form->IByHandle(kButtonsFormID, kWFChildPane, &paneBounds, window, window, h, kButtonsFormID), 0);
+    auto* form = FormFromHandle("Buttons", RECT{60, 60, 500, 400}, RECT{0, 0, 420, 300}, h, kButtonsFormID,
+                                kButtonsFormID);
     TQDispose(&h);
+    ASSERT_NE(form, nullptr);
     form->SetLong(int16_t{kThreeStateBox}, 1);
     form->SetLong(int16_t{kRadioGroup}, 2);
     window->Show();

@@ -14,8 +14,7 @@
 #include "platform/surface.h"
 #include "platform/window_display.h"
 #include "tests/framework/choice_fixtures.h"
-#include "tests/harness/form_harness.h"
-#include "tests/harness/recording_app.h"
+#include "tests/framework/display_form_stage.h"
 #include "tests/support/display_session.h"
 #include "tests/support/test_home.h"
 
@@ -25,36 +24,18 @@ using namespace choicefixtures;
 
 uint32_t Rgb(COLORREF c) { return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c); }
 
-class DisplayChoice : public ::testing::Test {
-protected:
-    void TearDown() override {
-        if (window != nullptr) window->Dispose();
-        if (staged) qvharness::CloseStage();
-        if (started) QvDisplayStop();
-    }
-
-    qvtest::DisplaySession session_;
-    CWin* window = nullptr;
-    bool staged = false;
-    bool started = false;
-};
+using DisplayChoice = fwtest::DisplayFormTest;
 
 TEST_F(DisplayChoice, ARealClickOnTheDropDownListsTheChoicesUnderTheField) {
-    const std::string why = session_.Open({"import", "xdotool"});
+    const std::string why = OpenSession({"import", "xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
-    ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
-    staged = true;
-    ASSERT_TRUE(QvDisplayStart()) << "the display driver did not start";
-    started = true;
+    ASSERT_TRUE(StartApplication());
+    ASSERT_TRUE(StartDisplay()) << "the display driver did not start";
 
-    window = new CWin;
-    RECT bounds{80, 80, 480, 440};
-    ASSERT_EQ(window->IWin("Choices", &bounds, 1, kWFCaption | kWFSysMenu | kWFBorder | kWFTopLevel, nullptr, gApp), 0);
-    auto* form = new qvharness::CHarnessForm;
-    RECT paneBounds{0, 0, 380, 330};
     TQHandle h = formfixtures::ToHandle(ChoiceFieldsTemplate());
-    ASSERT_EQ(form->IByHandle(1001, kWFChildPane, &paneBounds, window, window, h, 1), 0);
+    auto* form = FormFromHandle("Choices", RECT{80, 80, 480, 440}, RECT{0, 0, 380, 330}, h, 1001, 1);
     TQDispose(&h);
+    ASSERT_NE(form, nullptr);
     window->Show();
     form->BecomeFocus();
     qvtest::RunMessages(300);

@@ -15,8 +15,7 @@
 #include "platform/surface.h"
 #include "platform/window_display.h"
 #include "tests/framework/numdate_fixtures.h"
-#include "tests/harness/form_harness.h"
-#include "tests/harness/recording_app.h"
+#include "tests/framework/display_form_stage.h"
 #include "tests/support/display_session.h"
 #include "tests/support/test_home.h"
 
@@ -24,43 +23,29 @@ namespace {
 
 using namespace numdatefixtures;
 
-class DisplayChooser : public ::testing::Test {
+class DisplayChooser : public fwtest::DisplayFormTest {
 protected:
-    void TearDown() override {
-        if (window != nullptr) window->Dispose();
-        if (staged) qvharness::CloseStage();
+    void ReleaseResources() override {
         CloseResources(rez);
-        if (started) QvDisplayStop();
+        rez = nullptr;
     }
 
-    qvtest::DisplaySession session_;
-    CWin* window = nullptr;
     CRezFmt* rez = nullptr;
-    bool staged = false;
-    bool started = false;
 };
 
 TEST_F(DisplayChooser, AClickOnAColourFieldShowsTheChooserUnderIt) {
-    const std::string why = session_.Open({"import", "xdotool"});
+    const std::string why = OpenSession({"import", "xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
-    ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
-    staged = true;
+    ASSERT_TRUE(StartApplication());
     const std::string path = qvtest::Home() + "/display-chooser.rsrc";
     ASSERT_TRUE(WriteResourceFile(path));
     rez = OpenResources(path);
     ASSERT_NE(rez, nullptr);
-    ASSERT_TRUE(QvDisplayStart()) << "the display driver did not start";
-    started = true;
+    ASSERT_TRUE(StartDisplay()) << "the display driver did not start";
 
-    window = new CWin;
-    RECT bounds{80, 80, 480, 420};
-    ASSERT_EQ(window->IWin("Fields", &bounds, 1, kWFCaption | kWFSysMenu | kWFBorder | kWFTopLevel, nullptr, gApp),
-              0);
-    auto* form = new qvharness::CHarnessForm;
-    RECT paneBounds{0, 0, 380, 320};
-    ASSERT_EQ(form->IGetForm(1001, kWFChildPane, &paneBounds, window, window, FourCC('Q', 'V', 'f', 't'),
-                             kFieldsFormID, nullptr, 0),
-              0);
+    auto* form = FormFromResources("Fields", RECT{80, 80, 480, 420}, RECT{0, 0, 380, 320}, FourCC('Q', 'V', 'f', 't'),
+                                   kFieldsFormID);
+    ASSERT_NE(form, nullptr);
     window->Show();
     form->BecomeFocus();
     qvtest::RunMessages(300);

@@ -11,8 +11,7 @@
 #include "platform/surface.h"
 #include "platform/window_display.h"
 #include "tests/framework/form_fixtures.h"
-#include "tests/harness/form_harness.h"
-#include "tests/harness/recording_app.h"
+#include "tests/framework/display_form_stage.h"
 #include "tests/support/display_session.h"
 #include "tests/support/test_home.h"
 
@@ -20,36 +19,18 @@ namespace {
 
 using namespace formfixtures;
 
-class DisplayForm : public ::testing::Test {
-protected:
-    void TearDown() override {
-        if (window != nullptr) window->Dispose();
-        if (staged) qvharness::CloseStage();
-        if (started) QvDisplayStop();
-    }
-
-    qvtest::DisplaySession session_;
-    CWin* window = nullptr;
-    bool staged = false;
-    bool started = false;
-};
+using DisplayForm = fwtest::DisplayFormTest;
 
 TEST_F(DisplayForm, TheColourChooserShowsItsSwatches) {
-    const std::string why = session_.Open({"import"});
+    const std::string why = OpenSession({"import"});
     if (!why.empty()) GTEST_SKIP() << why;
-    ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
-    staged = true;
-    ASSERT_TRUE(QvDisplayStart()) << "the display driver did not start";
-    started = true;
+    ASSERT_TRUE(StartApplication());
+    ASSERT_TRUE(StartDisplay()) << "the display driver did not start";
 
-    window = new CWin;
-    RECT bounds{60, 60, 300, 240};
-    ASSERT_EQ(window->IWin("Colours", &bounds, 1, kWFCaption | kWFSysMenu | kWFBorder | kWFTopLevel, nullptr, gApp), 0);
-    auto* form = new qvharness::CHarnessForm;
-    RECT paneBounds{0, 0, 200, 140};
     TQHandle h = ToHandle(ColourChooserTemplate());
-    ASSERT_EQ(form->IByHandle(153, kWFChildPane, &paneBounds, window, window, h, 153), 0);
+    auto* form = FormFromHandle("Colours", RECT{60, 60, 300, 240}, RECT{0, 0, 200, 140}, h, 153, 153);
     TQDispose(&h);
+    ASSERT_NE(form, nullptr);
     window->Show();
 
     std::vector<uint32_t> screen;

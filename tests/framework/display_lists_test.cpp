@@ -15,8 +15,7 @@
 #include "platform/surface.h"
 #include "platform/window_display.h"
 #include "tests/framework/lists_fixtures.h"
-#include "tests/harness/form_harness.h"
-#include "tests/harness/recording_app.h"
+#include "tests/framework/display_form_stage.h"
 #include "tests/support/display_session.h"
 #include "tests/support/test_home.h"
 
@@ -24,36 +23,18 @@ namespace {
 
 using namespace listsfixtures;
 
-class DisplayLists : public ::testing::Test {
-protected:
-    void TearDown() override {
-        if (window != nullptr) window->Dispose();
-        if (staged) qvharness::CloseStage();
-        if (started) QvDisplayStop();
-    }
-
-    qvtest::DisplaySession session_;
-    CWin* window = nullptr;
-    bool staged = false;
-    bool started = false;
-};
+using DisplayLists = fwtest::DisplayFormTest;
 
 TEST_F(DisplayLists, TheScreenShowsTheTabStripAndTheScrollingList) {
-    const std::string why = session_.Open({"import"});
+    const std::string why = OpenSession({"import"});
     if (!why.empty()) GTEST_SKIP() << why;
-    ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
-    staged = true;
-    ASSERT_TRUE(QvDisplayStart()) << "the display driver did not start";
-    started = true;
+    ASSERT_TRUE(StartApplication());
+    ASSERT_TRUE(StartDisplay()) << "the display driver did not start";
 
-    window = new CWin;
-    RECT bounds{60, 60, 520, 360};
-    ASSERT_EQ(window->IWin("Lists", &bounds, 1, kWFCaption | kWFSysMenu | kWFBorder | kWFTopLevel, nullptr, gApp), 0);
-    auto* form = new qvharness::CHarnessForm;
-    RECT paneBounds{0, 0, 440, 250};
     TQHandle h = formfixtures::ToHandle(ListsTemplate(8));
-    ASSERT_EQ(form->IByHandle(500, kWFChildPane, &paneBounds, window, window, h, 500), 0);
+    auto* form = FormFromHandle("Lists", RECT{60, 60, 520, 360}, RECT{0, 0, 440, 250}, h, 500, 500);
     TQDispose(&h);
+    ASSERT_NE(form, nullptr);
     window->Show();
     qvtest::RunMessages(100);
 

@@ -14,8 +14,7 @@
 #include "platform/surface.h"
 #include "platform/window_display.h"
 #include "tests/framework/resfields_fixtures.h"
-#include "tests/harness/form_harness.h"
-#include "tests/harness/recording_app.h"
+#include "tests/framework/display_form_stage.h"
 #include "tests/support/display_session.h"
 #include "tests/support/test_home.h"
 #include "tqfile/cfile.h"
@@ -24,28 +23,20 @@ namespace {
 
 using namespace resfieldtest;
 
-class DisplayResFields : public ::testing::Test {
+class DisplayResFields : public fwtest::DisplayFormTest {
 protected:
-    void TearDown() override {
-        if (window != nullptr) window->Dispose();
+    void ReleaseResources() override {
         TQSetCurrentResMem(nullptr);
         if (rez != nullptr) rez->Dispose();
-        if (staged) qvharness::CloseStage();
-        if (started) QvDisplayStop();
     }
 
-    qvtest::DisplaySession session_;
-    CWin* window = nullptr;
     CRezFmt* rez = nullptr;
-    bool staged = false;
-    bool started = false;
 };
 
 TEST_F(DisplayResFields, IconAndPictureFieldsShowOnTheScreenAsDrawn) {
-    const std::string why = session_.Open({"import"});
+    const std::string why = OpenSession({"import"});
     if (!why.empty()) GTEST_SKIP() << why;
-    ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
-    staged = true;
+    ASSERT_TRUE(StartApplication());
     const std::string native = qvtest::Home() + "/display-resfields.rsrc";
     ASSERT_TRUE(WriteResourceFile(native, ResFieldsResources({})));
     std::string folder;
@@ -55,18 +46,11 @@ TEST_F(DisplayResFields, IconAndPictureFieldsShowOnTheScreenAsDrawn) {
     rez = new CRezFmt;
     ASSERT_EQ(rez->IByFile(&file, 1), 0);
     TQSetCurrentResMem(rez);
-    ASSERT_TRUE(QvDisplayStart()) << "the display driver did not start";
-    started = true;
+    ASSERT_TRUE(StartDisplay()) << "the display driver did not start";
 
-    window = new CWin;
-    RECT bounds{60, 60, 420, 320};
-    ASSERT_EQ(window->IWin("Pictures", &bounds, 1, kWFCaption | kWFSysMenu | kWFBorder | kWFTopLevel, nullptr, gApp),
-              0);
-    auto* form = new qvharness::CHarnessForm;
-    RECT paneBounds{0, 0, 320, 220};
-    ASSERT_EQ(form->IGetForm(1001, kWFChildPane, &paneBounds, window, window, FourCC('Q', 'V', 'f', 't'), kTemplateID,
-                             nullptr, 0),
-              0);
+    auto* form = FormFromResources("Pictures", RECT{60, 60, 420, 320}, RECT{0, 0, 320, 220},
+                                   FourCC('Q', 'V', 'f', 't'), kTemplateID);
+    ASSERT_NE(form, nullptr);
     window->Show();
 
     const RECT icon = form->GetBoxPtr(kIconFieldID)->GetContentsRect();

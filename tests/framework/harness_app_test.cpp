@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/windows/desktop.h"
 #include "tests/framework/harness_run.h"
 
 namespace {
@@ -22,9 +23,12 @@ std::vector<std::string> Starting(const std::vector<std::string>& lines, const s
 TEST(HarnessApp, ThreeWindowsOpenAtTheDefaultPlaceStepByStep) {
     std::vector<std::string> children = Starting(RunHarness("--open 3 --dump-windows"), "child ");
     ASSERT_EQ(children.size(), 3u);
-    EXPECT_EQ(children[0].substr(0, 54), "child \"Document 1\" id 102 interior (80, 80, 620, 300) ");
-    EXPECT_EQ(children[1].substr(0, 55), "child \"Document 2\" id 103 interior (83, 100, 623, 320) ");
-    EXPECT_EQ(children[2].substr(0, 55), "child \"Document 3\" id 104 interior (86, 120, 626, 340) ");
+    const char* const interiors[] = {"(80, 80, 620, 300)", "(83, 100, 623, 320)", "(86, 120, 626, 340)"};
+    for (unsigned i = 0; i < 3; ++i) {
+        const std::string want = "child \"Document " + std::to_string(i + 1) + "\" id " +
+                                 std::to_string(DeskTop::kFirstChildID + i) + " interior " + interiors[i] + " ";
+        EXPECT_EQ(children[i].rfind(want, 0), 0u) << children[i];
+    }
     EXPECT_NE(children[2].find(" active"), std::string::npos);
 }
 

@@ -2,6 +2,7 @@
 // script: Ctrl+Tab changes the tab and the duplication button adds group 1.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,4 +47,32 @@ TEST(ListsScript, CtrlTabChangesTheTabAndTheDuplicationButtonAddsAGroup) {
     }
     EXPECT_EQ(groups, 2) << all;
     EXPECT_EQ(fieldsA, 2) << all;
+}
+
+TEST(ListsScript, ClicksAfterKeysPickATabAndPressTheButton) {
+    // Keys first, then clicks: each click acts as it would at the start.
+    const std::string fixture = qvtest::Home() + "/lists.rsrc";
+    ASSERT_TRUE(listsfixtures::WriteListsFixtureFile(fixture));
+    const std::string script = qvtest::Home() + "/keys-then-clicks.script";
+    {
+        std::ofstream out(script);
+        out << "key 9\nkey 9 ctrl\ndump\n"  // the second tab
+               "click 40 18\ndump\n"         // the title of the first tab
+               "click 200 215\ndump\n";      // the duplication button
+    }
+    const std::vector<std::string> lines =
+        fwtest::RunHarnessVerb("form-run", "'" + fixture + "' QVft 500 --script '" + script + "'", "keys-clicks");
+    std::string all;
+    std::vector<std::string> tabs;
+    std::vector<int> groups;
+    for (const std::string& l : lines) {
+        all += l + "\n";
+        if (l.find("63 id 1100 ") != std::string::npos) {
+            tabs.push_back(l.substr(l.find(" value ") + 7));
+            groups.push_back(0);
+        }
+        if (l.find("95 id 0 bounds") != std::string::npos && !groups.empty()) ++groups.back();
+    }
+    EXPECT_EQ(tabs, (std::vector<std::string>{"1", "0", "0"})) << all;
+    EXPECT_EQ(groups, (std::vector<int>{1, 1, 2})) << all;
 }

@@ -3,6 +3,7 @@
 // commands, and the placements written at shut-down and used at the next start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "framework/windows/desktop.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/placement.h"
+#include "framework/windows/textedit.h"
 #include "platform/locations.h"
 #include "platform/listbox.h"
 #include "platform/mdi.h"
@@ -115,7 +117,7 @@ TEST_F(MdiFrame, NewWindowsOpenAtTheDefaultPlaceEachMovedOnByThreeAndTwenty) {
         EXPECT_EQ(r.right, 620 + 3 * k) << i;
         EXPECT_EQ(r.bottom, 300 + 20 * k) << i;
         EXPECT_EQ(GetParent(Child(i)), hWndMDIClient);
-        EXPECT_EQ(GetWindowLongPtrA(Child(i), GWL_ID), 102 + k);
+        EXPECT_EQ(GetWindowLongPtrA(Child(i), GWL_ID), static_cast<LONG_PTR>(DeskTop::kFirstChildID) + k);
     }
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(hWndMDIClient, WM_MDIGETACTIVE, 0, 0)), Child(2));
     // The window menu (second-to-last) lists the three, the active one checked.
@@ -126,8 +128,8 @@ TEST_F(MdiFrame, NewWindowsOpenAtTheDefaultPlaceEachMovedOnByThreeAndTwenty) {
     char text[64];
     GetMenuStringA(list, static_cast<UINT>(n - 3), text, sizeof text, MF_BYPOSITION);
     EXPECT_STREQ(text, "&1 Document 1");
-    EXPECT_TRUE(GetMenuState(list, 104, MF_BYCOMMAND) & MF_CHECKED);
-    EXPECT_FALSE(GetMenuState(list, 102, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_TRUE(GetMenuState(list, DeskTop::kFirstChildID + 2, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(GetMenuState(list, DeskTop::kFirstChildID, MF_BYCOMMAND) & MF_CHECKED);
 }
 
 TEST_F(MdiFrame, TheDesktopFillsTheFrameAboveTheStatusLine) {
@@ -202,6 +204,35 @@ TEST_F(MdiFrame, TheFrameIgnoresCloseButQuitsOnItsCloseBox) {
         if (l == "app DoCommand 1 arg 0") quit = true;
     EXPECT_TRUE(quit) << "WM_CLOSE did not run the quit command";
     EXPECT_TRUE(IsWindow(fh));
+}
+
+TEST_F(MdiFrame, ClosingTheFrameEndsTheMainLoop) {
+    // However the frame goes (its close box runs the quit command; the
+    // window command 101 closes it as any window), the main loop ends with it.
+    struct Case {
+        const char* how;
+        void (*close)(CMdiFrame* frame);
+    } cases[] = {
+        {"close box", [](CMdiFrame* f) { PostMessageA(f->GetWindHnd(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"command 101", [](CMdiFrame* f) { f->DoCommand(101); }},
+    };
+    for (const Case& c : cases) {
+        Open(1);
+        CMdiFrame* frame = stage->app->GetMainFrame();
+        HWND fh = frame->GetWindHnd();
+        c.close(frame);
+        // The loop's passes while anything waits (a loop left running would
+        // then sleep for ever: the frame timer died with the frame).
+        for (int pass = 0; pass < 1000 && stage->app->IsRunning(); ++pass) {
+            MSG m;
+            if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) break;
+            stage->app->MainEvent();
+        }
+        EXPECT_FALSE(stage->app->IsRunning()) << c.how;
+        // The application never keeps a frame whose window is gone.
+        EXPECT_EQ(stage->app->GetMainFrame() != nullptr, IsWindow(fh) != 0) << c.how;
+        stage.reset();
+    }
 }
 
 TEST_F(MdiFrame, TheDesktopIgnoresLineScrollingButScrollsWithItsBars) {
@@ -293,13 +324,33 @@ TEST_F(MdiFrame, AMaximisedChildLendsItsControlsToTheMenuBar) {
 TEST_F(MdiFrame, AWindowMenuChoiceActivatesThatWindow) {
     Open(3);
     HWND fh = stage->app->GetMainFrame()->GetWindHnd();
-    SendMessageA(fh, WM_COMMAND, 102, 0);
+    SendMessageA(fh, WM_COMMAND, DeskTop::kFirstChildID, 0);
     stage->Pump();
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(hWndMDIClient, WM_MDIGETACTIVE, 0, 0)), Child(0));
     EXPECT_EQ(GetWindow(hWndMDIClient, GW_CHILD), Child(0));
     // The view tree follows: the document is the active view.
     EXPECT_TRUE(stage->docs[0]->IsActive());
     EXPECT_FALSE(stage->docs[2]->IsActive());
+}
+
+TEST_F(MdiFrame, AControlPaneInsideADocumentIsAChildOfItNotOfTheDesktop) {
+    // A pane of a foreign class (the edit control) made in MDI mode lives in its
+    // document window; the MDI client never creates or destroys it.
+    Open(1);
+    const int before = static_cast<int>(SendMessageA(hWndMDIClient, WM_MDIGETACTIVE, 0, 0) != 0);
+    auto* edit = new CEditPane;
+    RECT r{10, 10, 120, 30};
+    ASSERT_EQ(edit->IEditPane(40, 0, &r, stage->docs[0], stage->docs[0], 0), 0);
+    EXPECT_EQ(edit->IsMDIChild(), 0);
+    EXPECT_EQ(GetParent(edit->GetWindHnd()), Child(0));
+    int documents = 0;
+    for (HWND c = GetWindow(hWndMDIClient, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++documents;
+    EXPECT_EQ(documents, 1);
+    HWND hwnd = edit->GetWindHnd();
+    edit->Dispose();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_TRUE(IsWindow(Child(0)));
+    EXPECT_EQ(before, 1);
 }
 
 TEST_F(MdiFrame, DestroyingAWindowClearsItsRegisteredPointer) {
@@ -343,7 +394,7 @@ TEST_F(MdiFrame, AMaximisedChildsTitleFollowsTheFramesInBrackets) {
     EXPECT_EQ(Text(fh), "Quartz - [Agenda]");
 
     // Another window activated takes the maximised state and the title over.
-    SendMessageA(fh, WM_COMMAND, 102, 0);
+    SendMessageA(fh, WM_COMMAND, DeskTop::kFirstChildID, 0);
     stage->Pump();
     EXPECT_TRUE(IsZoomed(Child(0)));
     EXPECT_EQ(Text(fh), "Quartz - [Document 1]");
@@ -420,7 +471,7 @@ std::vector<std::string> ListedWindows(HMENU menu) {
     std::vector<std::string> out;
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
         UINT id = GetMenuItemID(menu, i);
-        if (id < 102 || id > 0xEFFF) continue;
+        if (id < DeskTop::kFirstChildID || id >= 0xF000) continue;  // not the frame buttons' SC_ ids
         char text[256] = {};
         GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
         UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
@@ -440,10 +491,10 @@ TEST_F(MdiFrame, PastNineWindowsTheMenuEndsWithMoreWindows) {
     want.push_back("&9 Document 11 *");
     want.push_back("&More Windows...");
     EXPECT_EQ(ListedWindows(menu), want);
-    EXPECT_EQ(GetMenuItemID(menu, GetMenuItemCount(menu) - 1), 111u);
+    EXPECT_EQ(GetMenuItemID(menu, GetMenuItemCount(menu) - 1), DeskTop::kFirstChildID + 9);
 
     // Activating one of the first nine gives the ninth place back.
-    SendMessageA(fh, WM_COMMAND, 103, 0);
+    SendMessageA(fh, WM_COMMAND, DeskTop::kFirstChildID + 1, 0);
     stage->Pump();
     want[1] += " *";
     want[8] = "&9 Document 9";
@@ -457,6 +508,48 @@ TEST_F(MdiFrame, PastNineWindowsTheMenuEndsWithMoreWindows) {
     std::vector<std::string> nine = ListedWindows(menu);
     ASSERT_EQ(nine.size(), 9u);
     EXPECT_EQ(nine.back().rfind("&9 Document 9", 0), 0u);
+}
+
+// Every command id of the menu and its submenus, once per item.
+void CollectIds(HMENU menu, std::vector<UINT>* ids) {
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            CollectIds(sub, ids);
+            continue;
+        }
+        ids->push_back(GetMenuItemID(menu, i));
+    }
+}
+
+TEST_F(MdiFrame, TheWindowListSharesNoIdWithAFrameworkCommand) {
+    Open(9);
+    HWND fh = stage->app->GetMainFrame()->GetWindHnd();
+    HMENU menu = WindowMenu(fh);
+    ASSERT_NE(menu, nullptr);
+    // The program's Window menu holds "Next Pane" (command 110) above the list.
+    ASSERT_TRUE(InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING, 110, "Ne&xt Pane"));
+    std::vector<UINT> all;
+    CollectIds(GetMenu(fh), &all);
+    for (UINT id = DeskTop::kFirstChildID; id < DeskTop::kFirstChildID + 9; ++id)
+        EXPECT_EQ(std::count(all.begin(), all.end(), id), 1) << "id " << id;
+
+    // "Next Pane" leaves the active window active.
+    SendMessageA(fh, WM_COMMAND, DeskTop::kFirstChildID, 0);
+    stage->Pump();
+    ASSERT_EQ(reinterpret_cast<HWND>(SendMessageA(hWndMDIClient, WM_MDIGETACTIVE, 0, 0)), Child(0));
+    SendMessageA(fh, WM_COMMAND, 110, 0);
+    stage->Pump();
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(hWndMDIClient, WM_MDIGETACTIVE, 0, 0)), Child(0));
+
+    // Choosing the second window activates it and runs none of the framework's
+    // commands (103 would step the numeric field that has the focus).
+    qvharness::Log().clear();
+    SendMessageA(fh, WM_COMMAND, DeskTop::kFirstChildID + 1, 0);
+    stage->Pump();
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(hWndMDIClient, WM_MDIGETACTIVE, 0, 0)), Child(1));
+    for (const std::string& l : qvharness::Log())
+        for (const char* cmd : {" DoCommand 103", " DoCommand 104", " DoCommand 105", " DoCommand 110"})
+            EXPECT_EQ(l.find(cmd), std::string::npos) << l;
 }
 
 struct PickInDialog {
@@ -494,7 +587,7 @@ TEST_F(MdiFrame, MoreWindowsListsEveryWindowAndActivatesTheOneChosen) {
     PickInDialog pick;
     pick.pick = 9;  // "Document 10", not in the menu
     TQSetDialogHandler(WorkSelectWindow, &pick);
-    SendMessageA(fh, WM_COMMAND, 111, 0);
+    SendMessageA(fh, WM_COMMAND, DeskTop::kFirstChildID + 9, 0);
     stage->Pump();
     TQSetDialogHandler(nullptr, nullptr);
     EXPECT_EQ(pick.caption, "Select Window");
@@ -507,7 +600,7 @@ TEST_F(MdiFrame, MoreWindowsListsEveryWindowAndActivatesTheOneChosen) {
     // Cancelled: nothing changes.
     PickInDialog cancel;
     TQSetDialogHandler(WorkSelectWindow, &cancel);
-    SendMessageA(fh, WM_COMMAND, 111, 0);
+    SendMessageA(fh, WM_COMMAND, DeskTop::kFirstChildID + 9, 0);
     stage->Pump();
     TQSetDialogHandler(nullptr, nullptr);
     EXPECT_EQ(cancel.rows.size(), 12u);

@@ -31,6 +31,7 @@
 #include "tests/framework/numdate_fixtures.h"
 #include "tests/foundation/program_chain.h"
 #include "tests/harness/form_harness.h"
+#include "tests/harness/harness_env.h"
 #include "tests/support/scripted_display.h"
 #include "tests/support/test_home.h"
 
@@ -115,13 +116,7 @@ protected:
     }
     // Plays the scripted mouse events until they are all applied.
     void Play() {
-        while (QvInputScriptActive()) {
-            MSG m;
-            if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&m);
-                DispatchMessageA(&m);
-            }
-        }
+        qvharness::RunScriptedInput();
         Settle();
     }
     // Messages and posted commands (the pop-ups post theirs to the form).

@@ -49,6 +49,9 @@ protected:
         FrameworkTest::SetUp();
         QvResetClipboard();
         win = Window("W");
+        // Shown, so that its panes can take the keyboard focus.
+        win->Show();
+        Drain();
     }
     void TearDown() override {
         QvResetClipboard();

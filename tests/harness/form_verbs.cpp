@@ -27,6 +27,7 @@
 #include "platform/locations.h"
 #include "platform/window_display.h"
 #include "platform/winuser.h"
+#include "tests/harness/fixture_form_stage.h"
 #include "tests/harness/form_harness.h"
 #include "tests/harness/recording_app.h"
 #include "tests/harness/verbs.h"
@@ -47,53 +48,6 @@ TQOSType TypeCode(const std::string& text) {
     return FourCC(text[0], text[1], text[2], text[3]);
 }
 
-struct Stage {
-    std::unique_ptr<ScopedProgramResources> program;
-    CWin* window = nullptr;
-    CHarnessForm* form = nullptr;
-    CRezFmt* rez = nullptr;
-};
-
-// The window and its form loaded from the template: 0, or the load's error.
-int OpenForm(const std::string& fixture, TQOSType type, int16_t id, Stage* stage) {
-    StartHeadless();
-    QvClockUseFake(true);
-    OpenStage()->IApp(0);
-    stage->program = std::make_unique<ScopedProgramResources>();
-    stage->rez = OpenFixtureResources(fixture);
-    if (stage->rez == nullptr) {
-        std::fprintf(stderr, "qvharness: cannot open %s\n", fixture.c_str());
-        return -1;
-    }
-    stage->window = new CHarnessWindow;
-    RECT bounds{40, 40, 440, 340};
-    stage->window->IWin("Form", &bounds, 1, kWFCaption | kWFSysMenu | kWFBorder | kWFTopLevel, nullptr, gApp);
-    stage->form = new CHarnessForm;
-    RECT paneBounds{0, 0, 400, 300};
-    const int result = stage->form->IGetForm(1001, kWFChildPane, &paneBounds, stage->window, stage->window, type, id,
-                                             nullptr, 0);
-    stage->window->Show();
-    stage->form->BecomeFocus();
-    DrainMessages();
-    return result;
-}
-
-void CloseForm(Stage* stage) {
-    if (stage->window != nullptr) stage->window->Dispose();
-    TQSetCurrentResMem(nullptr);
-    if (stage->rez != nullptr) stage->rez->Dispose();
-    stage->program.reset();
-    CloseStage();
-}
-
-// Delivers the queued messages, then runs the commands they posted (as the
-// application's idle pass would), then delivers what those queued.
-void Settle() {
-    DrainMessages();
-    RunPostedCommands();
-    DrainMessages();
-}
-
 void Modifiers(bool down, bool shift, bool ctrl) {
     if (shift) QvInjectKey(VK_SHIFT, down);
     if (ctrl) QvInjectKey(VK_CONTROL, down);
@@ -111,14 +65,7 @@ void Click(CWin* pane, int x, int y, bool right) {
     QvInputScriptMouse(1, p.x, p.y, button);
     QvInputScriptMouse(30, p.x, p.y, 0);
     QvInputScriptMouse(31, p.x, p.y, 0);
-    while (QvInputScriptActive()) {
-        MSG m;
-        if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-    }
-    Settle();
+    PlayInputScript();
 }
 
 int VirtualKeyOf(char c) {
@@ -213,15 +160,11 @@ int FormDumpVerb(int argc, char** argv) {
     if (argc != 5) return Usage("form-dump");
     const TQOSType type = TypeCode(argv[3]);
     if (type == 0) return Usage("form-dump");
-    Stage stage;
-    const int result = OpenForm(argv[2], type, static_cast<int16_t>(std::atoi(argv[4])), &stage);
-    if (result != 0) {
-        std::fprintf(stderr, "qvharness: the form did not load (%d)\n", result);
-        CloseForm(&stage);
+    FixtureFormStage stage;
+    if (!OpenFixtureForm(argv[2], type, static_cast<int16_t>(std::atoi(argv[4])), true, new CHarnessWindow, &stage))
         return 1;
-    }
     std::fputs(DumpBoxTree(stage.form).c_str(), stdout);
-    CloseForm(&stage);
+    CloseFixtureForm(&stage);
     return 0;
 }
 
@@ -239,13 +182,9 @@ int FormRunVerb(int argc, char** argv) {
         else return Usage("form-run");
     }
     if (type == 0 || script.empty()) return Usage("form-run");
-    Stage stage;
-    const int result = OpenForm(argv[2], type, static_cast<int16_t>(std::atoi(argv[4])), &stage);
-    if (result != 0) {
-        std::fprintf(stderr, "qvharness: the form did not load (%d)\n", result);
-        CloseForm(&stage);
+    FixtureFormStage stage;
+    if (!OpenFixtureForm(argv[2], type, static_cast<int16_t>(std::atoi(argv[4])), true, new CHarnessWindow, &stage))
         return 1;
-    }
     FormLog().clear();
     std::string error;
     const bool played = PlayFormScript(script, stage.form, &error);
@@ -255,7 +194,7 @@ int FormRunVerb(int argc, char** argv) {
         stage.form->Update();
         if (!QvWriteWindowPng(stage.window->GetWindHnd(), png.c_str())) std::fprintf(stderr, "qvharness: no PNG\n");
     }
-    CloseForm(&stage);
+    CloseFixtureForm(&stage);
     if (!played) {
         std::fprintf(stderr, "qvharness: %s\n", error.c_str());
         return 2;

@@ -24,6 +24,7 @@
 #include "platform/input.h"
 #include "platform/locations.h"
 #include "platform/winuser.h"
+#include "tests/harness/fixture_form_stage.h"
 #include "tests/harness/form_harness.h"
 #include "tests/harness/recording_app.h"
 #include "tests/harness/verbs.h"
@@ -36,52 +37,6 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: qvharness form-mouse FIXTURE TYPE ID --script FILE [--dump]\n");
     return 2;
-}
-
-struct MouseStage {
-    CWin* window = nullptr;
-    CHarnessForm* form = nullptr;
-    CRezFmt* rez = nullptr;
-};
-
-int OpenMouseStage(const std::string& fixture, TQOSType type, int16_t id, MouseStage* stage) {
-    StartHeadless();
-    QvClockUseFake(true);
-    OpenStage()->IApp(0);
-    stage->rez = OpenFixtureResources(fixture);
-    if (stage->rez == nullptr) return -1;
-    stage->window = new CWin;
-    RECT bounds{40, 40, 440, 340};
-    stage->window->IWin("Form", &bounds, 1, kWFCaption | kWFSysMenu | kWFBorder | kWFTopLevel, nullptr, gApp);
-    stage->form = new CHarnessForm;
-    RECT paneBounds{0, 0, 400, 300};
-    const int result =
-        stage->form->IGetForm(1001, kWFChildPane, &paneBounds, stage->window, stage->window, type, id, nullptr, 0);
-    stage->window->Show();
-    stage->form->BecomeFocus();
-    DrainMessages();
-    return result;
-}
-
-void CloseMouseStage(MouseStage* stage) {
-    if (stage->window != nullptr) stage->window->Dispose();
-    TQSetCurrentResMem(nullptr);
-    if (stage->rez != nullptr) stage->rez->Dispose();
-    CloseStage();
-}
-
-// Runs the queued mouse events to their end, with the posted commands.
-void PlayMouse() {
-    while (QvInputScriptActive()) {
-        MSG m;
-        if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-    }
-    DrainMessages();
-    RunPostedCommands();
-    DrainMessages();
 }
 
 bool PlayMouseScript(const std::string& path, CHarnessForm* form, std::string* error) {
@@ -138,13 +93,13 @@ bool PlayMouseScript(const std::string& path, CHarnessForm* form, std::string* e
             at += n.empty() ? 20 : static_cast<DWORD>(n[0]);
             buttons = 0;
             QvInputScriptMouse(at, mouse.x, mouse.y, 0);
-            PlayMouse();
+            PlayInputScript();
             running = false;
         } else {
             return bad();
         }
     }
-    if (running) PlayMouse();
+    if (running) PlayInputScript();
     return true;
 }
 
@@ -160,19 +115,14 @@ int FormMouseVerb(int argc, char** argv) {
         else return Usage();
     }
     if (script.empty()) return Usage();
-    MouseStage stage;
-    const int result = OpenMouseStage(argv[2], type, static_cast<int16_t>(std::atoi(argv[4])), &stage);
-    if (result != 0) {
-        std::fprintf(stderr, "qvharness: the form did not load (%d)\n", result);
-        CloseMouseStage(&stage);
-        return 1;
-    }
+    FixtureFormStage stage;
+    if (!OpenFixtureForm(argv[2], type, static_cast<int16_t>(std::atoi(argv[4])), false, nullptr, &stage)) return 1;
     FormLog().clear();
     std::string error;
     const bool played = PlayMouseScript(script, stage.form, &error);
     for (const std::string& line : FormLog()) std::printf("%s\n", line.c_str());
     if (dump) std::fputs(DumpBoxTree(stage.form).c_str(), stdout);
-    CloseMouseStage(&stage);
+    CloseFixtureForm(&stage);
     if (!played) {
         std::fprintf(stderr, "qvharness: %s\n", error.c_str());
         return 2;
