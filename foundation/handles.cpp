@@ -267,7 +267,7 @@ int16_t TQPtrToXHandle(const void* source, TQHandle handle, uint32_t length) {
     return 0;
 }
 
-int16_t TQPtrAndHandle(const void* source, TQHandle handle, uint32_t length) {
+int16_t TQPtrAndHandleGrow(const void* source, TQHandle handle, uint32_t length) {
     tTQMemTag* tag = LiveTag(handle, "TQPtrAndHandle");
     if (!tag) return kTQErrNoHandle;
     if (tag->flags & kTQTagLocked) return kTQErrLocked;
