@@ -71,7 +71,7 @@ void CDLink::MeasureRoundTrip(uint32_t ms) {
     if (spread < 1) spread = 1;
     double rto = srttMs + spread;
     const double most = static_cast<double>(kZOVMaxTimeout) * 16;
-    if (rto < kZOVMinRtoMs) rto = kZOVMinRtoMs;
+    if (rto < minRtoMs) rto = minRtoMs;
     if (rto > most) rto = most;
     rtoMs = static_cast<uint32_t>(rto + 0.5);
     const uint32_t ticks = (rtoMs + 15) / 16;
@@ -547,6 +547,16 @@ int CDLink::IdleTx() {
     return 0;
 }
 
+void CDLink::AckSlot(tTxSlot& slot) {
+    slot.state = kTxFree;
+    ++cntAcked;
+    if (++ackRun >= 40) {
+        AdaptPacket(0);
+        retryRun = ackRun = 0;
+    }
+    ++freeSlots;
+}
+
 int CDLink::IdleRx(bool* took) {
     uint8_t* pkt = nullptr;
     int rc = GetPacket(&pkt);
@@ -572,13 +582,18 @@ int CDLink::IdleRx(bool* took) {
                 // may have waited at the peer behind the packet resent.
                 if (s.resends == 0 && s.resendMark == retransmissions) MeasureRoundTrip(NowMs() - s.sentMs);
                 if (trace.rcv) PrintPkt("< ACK:", pkt, 0);
-                s.state = kTxFree;
-                ++cntAcked;
-                if (++ackRun >= 40) {
-                    AdaptPacket(0);
-                    retryRun = ackRun = 0;
+                AckSlot(s);
+                // The peer acknowledges a packet only once its caller has taken
+                // it, and takes packets only in sequence: every packet sent
+                // before this one has been taken as well, and is done with even
+                // when its own acknowledgement was lost on the way.
+                for (int k = 1; tx.modulus > 0 && k < tx.n; ++k) {
+                    const int earlier = (seq - k + tx.modulus) % tx.modulus;
+                    tTxSlot& e = tx.slots[earlier & tx.mask];
+                    if (e.pkt[2] != earlier || (e.state != kTxSent && e.state != kTxResend)) continue;
+                    if (trace.rcv) TQprintf("< ACK implied [%d]\n", earlier);
+                    AckSlot(e);
                 }
-                ++freeSlots;
             } else if (trace.rcv) {
                 PrintPkt("< *ACK:", pkt, 0);
             }

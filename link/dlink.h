@@ -222,6 +222,8 @@ public:
     double srttMs = 0;
     double rttVarMs = 0;
     uint32_t rtoMs = 0;
+    // Floor of rtoMs for this link: kZOVMinRtoMs unless the subclass knows better.
+    uint32_t minRtoMs = kZOVMinRtoMs;
     uint8_t ctlHeader[8] = {};
     int32_t retryRun = 0;
     int32_t ackRun = 0;
@@ -256,6 +258,8 @@ protected:
     int IdleTx();
     // Takes one packet in; took tells whether one had arrived.
     int IdleRx(bool* took);
+    // Frees a transmit slot that the peer has acknowledged (counted as acknowledged).
+    void AckSlot(tTxSlot& slot);
     int SendSlot(tTxSlot& slot, const char* label, bool traceIt);
     uint32_t Now() const;
     static uint32_t NowMs();
