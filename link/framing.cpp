@@ -41,6 +41,7 @@ constexpr uint32_t kCarrierLossTicks = 120;
 
 CDLSerial::CDLSerial() : pktTimer(0, 1) {
     minTimeout = 300;
+    minRtoMs = kDLSMinRtoMs;
     std::memset(bufs, 0, sizeof bufs);
 }
 

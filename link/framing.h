@@ -25,6 +25,11 @@ extern const int AdaptSizes[kAdaptSizeCount];  // {80, 128, 232, 512, 1024}
 inline constexpr int kDLSRcvBufs = 10;
 inline constexpr int kDLSMaxRcvBufs = 32 + 2;
 inline constexpr int kDLSBufSize = kZOVPktBufSize;  // header, 1044 payload bytes, slack
+// Floor of the retransmission time-out of a framed link, in milliseconds. A
+// byte stream loses a packet only to line noise, while the packets of a full
+// window queue behind each other at the peer: a short time-out would resend
+// packets that are merely waiting their turn.
+inline constexpr uint32_t kDLSMinRtoMs = 20;
 
 // The keyword record of the framed link ("CD", "L1" ... "L8"), 132 bytes.
 #pragma pack(push, 1)
@@ -132,3 +137,9 @@ private:
 // Port types of the framed links over TCP.
 inline constexpr int kPortTCPStream = 8;  // CDLStrm
 inline constexpr int kPortTCPSerial = 9;  // CDLSerial
+// The window the framed link over TCP offers unless "QVPWINSZ" says otherwise.
+// The stream loses nothing, so a wider window costs nothing in resends, and
+// with only eight packets in flight every eighth packet waits a round trip for
+// the peer, which on a busy machine is a wait for the peer to be scheduled.
+// The connect reply still settles on the smaller of both sides' windows.
+inline constexpr int16_t kTCPSerialWindow = 32;
