@@ -264,7 +264,7 @@ void CDLink::PrintPkt(const char* label, const uint8_t* h, int length) {
     TQprintf("%-10s %sSeq=%u Cmd=%d CRC=%s Len=%d\n", label, headerLength == 7 ? "o" : "", h[2], h[3], kind, length);
 }
 
-int CDLink::SendControl(int kind, int seq) {
+void CDLink::MakeControl(int kind, int seq, uint8_t* pkt) {
     ctlHeader[2] = static_cast<uint8_t>(seq);
     ctlHeader[3] = static_cast<uint8_t>(kind);
     ctlHeader[4] = ctlHeader[5] = 0;
@@ -272,9 +272,38 @@ int CDLink::SendControl(int kind, int seq) {
     PutBE16(ctlHeader + 4, chkSum(ctlHeader, headerLength));
     if (trace.send)
         TQprintf("> Control: %s [%d]\n", kind == kZOVCmdAck ? "ACK" : kind == kZOVCmdNack ? "NACK" : "SYNC", seq);
+    std::memcpy(pkt, ctlHeader, kZOVMaxHeader);
+}
+
+int CDLink::SendControl(int kind, int seq) {
     uint8_t pkt[kZOVMaxHeader];
-    std::memcpy(pkt, ctlHeader, sizeof pkt);
+    MakeControl(kind, seq, pkt);
     return SendPacket(pkt, headerLength);
+}
+
+int CDLink::SendControls(uint8_t* pkts, int count) {
+    for (int i = 0; i < count; ++i) {
+        int rc = SendPacket(pkts + i * kZOVMaxHeader, headerLength);
+        if (rc) return rc;
+    }
+    return 0;
+}
+
+bool CDLink::HoldAcks() {
+    int taken = 0;
+    for (int i = 0; i < rx.n; ++i) taken += rx.slots[i].state == kRxTaken ? 1 : 0;
+    if (taken == 0 || rx.slots[rx.nextExpected & rx.mask].state != kRxReceived || 2 * taken >= rx.n) {
+        ackHeld_ = false;
+        return false;
+    }
+    const uint32_t nowMs = NowMs();
+    if (!ackHeld_) {
+        ackHeld_ = true;
+        ackHeldSinceMs_ = nowMs;
+    }
+    if (nowMs - ackHeldSinceMs_ < kZOVAckHoldMs) return true;
+    ackHeld_ = false;
+    return false;
 }
 
 bool CDLink::CheckHdrSum(uint8_t* h) {
@@ -454,33 +483,35 @@ int CDLink::IdleTx() {
     // Acknowledgements first, all that are due in one go: one per call would
     // let them fall behind the packets they answer, and the peer would take
     // the wait for lost packets and send them again.
-    bool acked = false;
+    // While the caller is taking a run of packets that have arrived (the next
+    // in sequence is already here), the acknowledgements of those it has taken
+    // wait for the end of the run, for at most half the window and
+    // kZOVAckHoldMs, and then go out together: one write instead of one each,
+    // and the peer wakes once for the lot.
+    const bool hold = HoldAcks();
+    uint8_t controls[2 * kZOVMaxWindow][kZOVMaxHeader];
+    int count = 0;
     for (int i = 0; i < rx.n; ++i) {
         tRxSlot& s = rx.slots[(rx.nextExpected + i) & rx.mask];
-        int rc = 0;
-        if (s.state == kRxTaken) {
+        if (s.state == kRxTaken && !hold) {
             int seq = s.buf ? s.buf[2] : 0;
             if (s.buf) RlsBuf(s.buf);
             s.buf = nullptr;
             s.state = kRxEmpty;
-            rc = SendControl(kZOVCmdAck, seq);
-            acked = true;
+            MakeControl(kZOVCmdAck, seq, controls[count++]);
         } else if (s.state == kRxBad) {
             int seq = s.buf ? s.buf[2] : 0;
             if (s.buf) RlsBuf(s.buf);
             s.buf = nullptr;
             s.state = kRxNackSent;
-            rc = SendControl(kZOVCmdNack, seq);
-            acked = true;
+            MakeControl(kZOVCmdNack, seq, controls[count++]);
         }
-        if (!rc && s.repeatAck) {
+        if (s.repeatAck) {
             s.repeatAck = 0;
-            rc = SendControl(kZOVCmdAck, s.ackSeq);
-            acked = true;
+            MakeControl(kZOVCmdAck, s.ackSeq, controls[count++]);
         }
-        if (rc) return rc;
     }
-    if (acked) return 0;
+    if (count) return SendControls(controls[0], count);
 
     // Retransmissions, oldest first.
     for (int i = 0; i < tx.n; ++i) {
@@ -512,8 +543,9 @@ int CDLink::IdleTx() {
         return 0;
     }
 
-    // Nothing to send: look at the time-outs.
-    txService = 0;
+    // Nothing to send: look at the time-outs. Held acknowledgements keep the
+    // transmit service coming round.
+    txService = hold ? 1 : 0;
     uint32_t now = Now();
     const uint32_t nowMs = NowMs();
     const uint32_t limit = RetransmitMs();

@@ -37,6 +37,8 @@ inline constexpr uint32_t kZOVMaxTimeout = 1800;  // ceiling of the retransmissi
 // Floor of the retransmission time-out once round trips have been measured, in
 // milliseconds: a few clock steps above a round trip on the same machine.
 inline constexpr uint32_t kZOVMinRtoMs = 4;
+// Longest hold of the acknowledgements of a run of packets being taken, in milliseconds.
+inline constexpr uint32_t kZOVAckHoldMs = 2;
 
 // Status record handed to the session status window (packed, 295 bytes).
 #pragma pack(push, 1)
@@ -193,6 +195,11 @@ public:
 
     void PrintPkt(const char* label, const uint8_t* header, int length);
     int SendControl(int kind, int seq);
+    // Fills pkt (kZOVMaxHeader bytes) with a control packet, as SendControl sends it.
+    void MakeControl(int kind, int seq, uint8_t* pkt);
+    // Sends `count` control packets made by MakeControl, kZOVMaxHeader bytes
+    // apart: one packet each, or all in one write where the transport allows.
+    virtual int SendControls(uint8_t* pkts, int count);
     bool CheckHdrSum(uint8_t* header);
 
     // The fields.
@@ -258,6 +265,8 @@ protected:
     int IdleTx();
     // Takes one packet in; took tells whether one had arrived.
     int IdleRx(bool* took);
+    // Whether the acknowledgements of packets taken wait a little longer (see IdleTx).
+    bool HoldAcks();
     // Frees a transmit slot that the peer has acknowledged (counted as acknowledged).
     void AckSlot(tTxSlot& slot);
     int SendSlot(tTxSlot& slot, const char* label, bool traceIt);
@@ -269,5 +278,7 @@ protected:
 private:
     uint8_t* poolBlock = nullptr;
     uint32_t lastLookMs_ = 0;  // when the time-outs were last looked at for want of other work
+    bool ackHeld_ = false;        // acknowledgements are being held (HoldAcks)
+    uint32_t ackHeldSinceMs_ = 0;  // since when
     int poolCapacity = 0;  // slots allocated per pool
 };

@@ -163,6 +163,14 @@ int CDLSerial::SendPacket(uint8_t* pkt, uint32_t length) {
     return stream->Write(pkt, length);
 }
 
+int CDLSerial::SendControls(uint8_t* pkts, int count) {
+    if (!stream) return kZOVErrLinkFailed;
+    uint8_t run[2 * kZOVMaxWindow * kZOVMaxHeader];
+    if (count > 2 * kZOVMaxWindow) return CDLink::SendControls(pkts, count);
+    for (int i = 0; i < count; ++i) std::memcpy(run + i * headerLength, pkts + i * kZOVMaxHeader, headerLength);
+    return stream->Write(run, static_cast<uint32_t>(count * headerLength));
+}
+
 void CDLSerial::RlsBuf(uint8_t* buf) {
     for (int i = 0; i < bufCount; ++i) {
         if (bufs[i] == buf) bufInUse[i] = 0;

@@ -69,6 +69,8 @@ public:
     void Adapt(int speedClass, int speedIndex, int cdSpeed, int trace) override;
     int ConnReply(uint8_t* reply, int isClient, int resetArg, int trace) override;
     int SendPacket(uint8_t* pkt, uint32_t length) override;
+    // All in one write: the stream carries packets back to back.
+    int SendControls(uint8_t* pkts, int count) override;
     int GetPacket(uint8_t** pkt) override;
     void RlsBuf(uint8_t* buf) override;
     int Reset() override;
