@@ -350,7 +350,9 @@ TEST_F(DataLinkTest, AcknowledgementFreesEarlierPacketsWhoseAcknowledgementsWere
         ASSERT_EQ(p.server.RcvPacket(&code, in, &isReply), 0);
         ASSERT_EQ(code, 68);
     }
-    p.server.Idle();  // the third acknowledgement
+    p.server.Idle();
+    QvClockAdvance(kZOVAckHoldMs);  // the fourth waits untaken: the three go out
+    p.server.Idle();
     ASSERT_EQ(p.down.queue.size(), 3u);
     p.down.queue.pop_front();  // the first two are lost
     p.down.queue.pop_front();
