@@ -291,8 +291,8 @@ int CDLink::SendControls(uint8_t* pkts, int count) {
 
 bool CDLink::HoldAcks() {
     int taken = 0;
-    for (int i = 0; i < rx.n; ++i) taken += rx.slots[i].state == kRxTaken ? 1 : 0;
-    if (taken == 0 || rx.slots[rx.nextExpected & rx.mask].state != kRxReceived || 2 * taken >= rx.n) {
+    for (int i = 0; groupAcks && i < rx.n; ++i) taken += rx.slots[i].state == kRxTaken ? 1 : 0;
+    if (!groupAcks || taken == 0 || rx.slots[rx.nextExpected & rx.mask].state != kRxReceived || 2 * taken >= rx.n) {
         ackHeld_ = false;
         return false;
     }
@@ -483,11 +483,12 @@ int CDLink::IdleTx() {
     // Acknowledgements first, all that are due in one go: one per call would
     // let them fall behind the packets they answer, and the peer would take
     // the wait for lost packets and send them again.
-    // While the caller is taking a run of packets that have arrived (the next
-    // in sequence is already here), the acknowledgements of those it has taken
-    // wait for the end of the run, for at most half the window and
-    // kZOVAckHoldMs, and then go out together: one write instead of one each,
-    // and the peer wakes once for the lot.
+    // On a link that writes them together (groupAcks), while the caller is
+    // taking a run of packets that have arrived (the next in sequence is
+    // already here), the acknowledgements of those it has taken wait for the
+    // end of the run, for at most half the window and kZOVAckHoldMs, and then
+    // go out together: one write instead of one each, and the peer wakes once
+    // for the lot.
     const bool hold = HoldAcks();
     uint8_t controls[2 * kZOVMaxWindow][kZOVMaxHeader];
     int count = 0;
@@ -549,19 +550,20 @@ int CDLink::IdleTx() {
     uint32_t now = Now();
     const uint32_t nowMs = NowMs();
     const uint32_t limit = RetransmitMs();
-    int oldestResends = -1;
-    bool oldest = true;  // the first slot in sequence order still waiting
+    // Only the oldest packet still waiting can time out. The peer takes and
+    // acknowledges in sequence, so the packets behind it wait for it at the
+    // peer, received or not: resending them all would fill the line with
+    // copies the peer mostly holds already. Once the oldest is acknowledged the
+    // next oldest has its turn, and a packet of its age that was lost as well
+    // times out at once.
     for (int i = 0; i < tx.n; ++i) {
         tTxSlot& s = tx.slots[(tx.nextSeq + i) & tx.mask];
         if (s.state == kTxFree) continue;
-        const bool first = oldest;
-        oldest = false;
-        // Each resend of a packet doubles its own wait, so that what waits
-        // behind a loss cannot flood the line with copies.
+        // Each resend of a packet doubles its own wait.
         const int shift = s.resends < 10 ? s.resends : 10;
         uint32_t wait = limit << shift;
         if (wait > kZOVMaxTimeout * 16 || (wait >> shift) != limit) wait = kZOVMaxTimeout * 16;
-        if (s.state != kTxSent || nowMs - s.sentMs <= wait) continue;
+        if (s.state != kTxSent || nowMs - s.sentMs <= wait) break;
         if (now - s.firstSent > kZOVGiveUpTicks) {
             if (trace.errs) TQprintf("Tx: Max send time exceeded\n");
             tx.failed = 1;
@@ -572,10 +574,9 @@ int CDLink::IdleTx() {
         ++cntResent;
         s.state = kTxResend;
         txService = 1;
-        if (first) oldestResends = s.resends;
+        if (trace.errs) TQprintf("+ TxActiveTO to %u after resend #%ld\n", txTimeout, static_cast<long>(s.resends));
+        break;
     }
-    if (oldestResends >= 0 && trace.errs)
-        TQprintf("+ TxActiveTO to %u after resend #%ld\n", txTimeout, static_cast<long>(oldestResends));
     return 0;
 }
 

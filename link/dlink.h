@@ -252,6 +252,10 @@ public:
     uint32_t userValue = 0;
     CSerIO* stream = nullptr;
     int32_t pollStream = 0;
+    // 1 where SendControls puts acknowledgements into one write: then those of
+    // a run of packets being taken are held until the run ends (see IdleTx).
+    // Elsewhere each goes out on its own anyway, and holding would only delay it.
+    int32_t groupAcks = 0;
 
 protected:
     // Reset of the datagram links: the connection id into the header's first

@@ -42,6 +42,7 @@ constexpr uint32_t kCarrierLossTicks = 120;
 CDLSerial::CDLSerial() : pktTimer(0, 1) {
     minTimeout = 300;
     minRtoMs = kDLSMinRtoMs;
+    groupAcks = 1;
     std::memset(bufs, 0, sizeof bufs);
 }
 

@@ -350,9 +350,7 @@ TEST_F(DataLinkTest, AcknowledgementFreesEarlierPacketsWhoseAcknowledgementsWere
         ASSERT_EQ(p.server.RcvPacket(&code, in, &isReply), 0);
         ASSERT_EQ(code, 68);
     }
-    p.server.Idle();
-    QvClockAdvance(kZOVAckHoldMs);  // the fourth waits untaken: the three go out
-    p.server.Idle();
+    p.server.Idle();  // the third acknowledgement
     ASSERT_EQ(p.down.queue.size(), 3u);
     p.down.queue.pop_front();  // the first two are lost
     p.down.queue.pop_front();
@@ -373,10 +371,12 @@ TEST_F(DataLinkTest, AcknowledgementFreesEarlierPacketsWhoseAcknowledgementsWere
 // While the caller takes a run of packets that have already arrived, the
 // acknowledgements wait for the end of the run and then go out together; a
 // caller that stops in the middle of a run holds them for kZOVAckHoldMs at most.
+// (Links whose transport sends each on its own hold none.)
 TEST_F(DataLinkTest, AcknowledgementsOfARunGoOutTogetherAndAreHeldOnlyBriefly) {
     Pair p;
     ASSERT_EQ(p.Open("", ""), 0);
     ASSERT_TRUE(p.Connect());
+    p.server.groupAcks = 1;
     for (int i = 0; i < 200; ++i) p.Step();
     tReqData r;
     std::mt19937 rng(4);
