@@ -195,7 +195,7 @@ int CBox::ChanceToMove(int32_t x, int32_t dx, int32_t y, int32_t dy) {
 }
 
 void CBox::CalcAbsBounds(RECT* out) const {
-    RECT r = fBounds;
+    RECT r{ClampCoord(fBounds.left), ClampCoord(fBounds.top), ClampCoord(fBounds.right), ClampCoord(fBounds.bottom)};
     for (const CGroup* owner = fOwner; owner != nullptr; owner = owner->GetOwner()) {
         const RECT& b = owner->GetBounds();
         r.left = ClampCoord(int64_t{r.left} + b.left);

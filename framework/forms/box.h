@@ -249,10 +249,13 @@ CPropertyRoot* ClassRegCBox();
 // Metrics of the font a box selected last (SetFont).
 extern TQFontInfo gFUFontInfo;
 
-// A coordinate computed in 64 bits, held to the range of a RECT field: bounds
-// come from templates, so sums of them must not overflow.
+// A coordinate computed in 64 bits and held well inside the range of a RECT
+// field. Bounds come from templates, so sums of them must not overflow; the
+// margin keeps the insets, widths and centres that drawing code takes of a
+// clamped rectangle inside 32 bits too. No real form comes near the limit.
+inline constexpr int64_t kCoordLimit = int64_t{1} << 29;
 inline LONG ClampCoord(int64_t value) {
-    return static_cast<LONG>(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
+    return static_cast<LONG>(value < -kCoordLimit ? -kCoordLimit : value > kCoordLimit ? kCoordLimit : value);
 }
 
 // The property rows of a box, for the tables of its subclasses.
