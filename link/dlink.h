@@ -35,8 +35,10 @@ inline constexpr int kZOVPktBufSize = kZOVMaxHeader + kZOVMaxRecord + 4;
 inline constexpr uint32_t kZOVGiveUpTicks = 9000;  // unacknowledged or no free slot for this long: failed
 inline constexpr uint32_t kZOVMaxTimeout = 1800;  // ceiling of the retransmission time-out, ticks
 // Floor of the retransmission time-out once round trips have been measured, in
-// milliseconds: a few clock steps above a round trip on the same machine.
-inline constexpr uint32_t kZOVMinRtoMs = 4;
+// milliseconds: two clock steps, above a round trip on the same machine. Only
+// the oldest packet waiting ever times out, so a time-out that comes too early
+// costs one copy of one packet, while each lost packet costs one time-out.
+inline constexpr uint32_t kZOVMinRtoMs = 2;
 // Longest hold of the acknowledgements of a run of packets being taken, in milliseconds.
 inline constexpr uint32_t kZOVAckHoldMs = 2;
 
