@@ -281,7 +281,8 @@ TEST_F(FramingTest, WideWindowReadsTheResendBehindAFullWindow) {
 }
 
 // Packets that arrived together and are taken one after another are
-// acknowledged together, in sequence, in one write to the stream.
+// acknowledged together, in sequence, in one write to the stream; no more than
+// half the window waits for its acknowledgement.
 TEST_F(FramingTest, AcknowledgementsOfARunGoOutInOneWrite) {
     Rig<CDLSerial> rig("QVPENCRYPT 0 QVPWINSZ 8");
     for (int seq = 0; seq < 5; ++seq) {
@@ -297,9 +298,10 @@ TEST_F(FramingTest, AcknowledgementsOfARunGoOutInOneWrite) {
         delivered += code == 68 ? 1 : 0;
     }
     ASSERT_EQ(delivered, 5);
-    EXPECT_EQ(rig.stream.writes, 0) << "held while the run lasts";
+    EXPECT_EQ(rig.stream.writes, 1) << "the first four, when half the window of 8 waited";
+    EXPECT_EQ(rig.stream.out.size(), 4u * 8);
     rig.link.Idle();
-    ASSERT_EQ(rig.stream.writes, 1);
+    ASSERT_EQ(rig.stream.writes, 2);
     ASSERT_EQ(rig.stream.out.size(), 5u * 8);
     for (int seq = 0; seq < 5; ++seq) {
         std::vector<uint8_t> ack(rig.stream.out.begin() + seq * 8, rig.stream.out.begin() + seq * 8 + 8);
