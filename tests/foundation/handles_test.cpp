@@ -463,3 +463,22 @@ TEST_F(Handles, AppendsIntoReservedRoomRefuseWhatLongerAppendsRefuse) {
     EXPECT_NE(gDebugText.find("TQPtrAndHandle using a free or unknown handle"), std::string::npos) << gDebugText;
     TQDispose(&reuse);
 }
+
+// Appending a handle's own bytes when the append has to move its block: the
+// bytes are taken from where the block went, not from the block left behind.
+TEST_F(Handles, AppendingItsOwnBytesSurvivesTheBlockMoving) {
+    std::string expected(300, 'x');
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>('a' + i % 26);
+    TQHandle h = TQNewHandle(0);
+    ASSERT_EQ(TQPtrAndHandle(expected.data(), h, static_cast<uint32_t>(expected.size())), 0);
+    for (int round = 0; round < 6; ++round) {
+        uint8_t state;
+        char* block = static_cast<char*>(TQLock(h, &state));
+        TQUnLock(h, state);
+        const uint32_t size = TQGetHandleSize(h);
+        ASSERT_EQ(TQPtrAndHandle(block, h, size), 0) << round;  // doubles: always needs a larger block
+        expected += expected;
+        ASSERT_EQ(Contents(h), expected) << round;
+    }
+    TQDispose(&h);
+}
