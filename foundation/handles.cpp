@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "foundation/debug_out.h"
 
@@ -267,7 +268,7 @@ int16_t TQPtrToXHandle(const void* source, TQHandle handle, uint32_t length) {
     return 0;
 }
 
-int16_t TQPtrAndHandle(const void* source, TQHandle handle, uint32_t length) {
+int16_t TQPtrAndHandleGrow(const void* source, TQHandle handle, uint32_t length) {
     tTQMemTag* tag = LiveTag(handle, "TQPtrAndHandle");
     if (!tag) return kTQErrNoHandle;
     if (tag->flags & kTQTagLocked) return kTQErrLocked;
@@ -280,6 +281,12 @@ int16_t TQPtrAndHandle(const void* source, TQHandle handle, uint32_t length) {
         return err ? err : kTQErrNoHandle;
     }
     if (newSize > tag->allocSize) {
+        // A source inside the handle's own block moves with it.
+        const auto* from = static_cast<const char*>(source);
+        const auto* start = static_cast<const char*>(tag->block);
+        const bool own = from && start && std::less_equal<const char*>()(start, from) &&
+                         std::less<const char*>()(from, start + tag->allocSize);
+        const size_t offset = own ? static_cast<size_t>(from - start) : 0;
         // Handles that are appended to keep growing (packets, texts being put
         // together): reserve as much again, so that a run of appends costs a
         // number of reallocations logarithmic in the final size.
@@ -294,6 +301,7 @@ int16_t TQPtrAndHandle(const void* source, TQHandle handle, uint32_t length) {
         if (!block) return kTQErrNoMemory;
         tag->block = block;
         tag->allocSize = reserve;
+        if (own) source = static_cast<const char*>(block) + offset;
     }
     tag->size = newSize;
     // The handle is neither locked nor purged: its block is where the table says.

@@ -75,8 +75,11 @@ TQHandle TQCopyHandle(TQHandle handle);
 int16_t TQPtrToHandle(const void* source, TQHandle* handle, uint32_t size);
 // Sets the handle's size to `length` and copies the source into it.
 int16_t TQPtrToXHandle(const void* source, TQHandle handle, uint32_t length);
-// Appends `length` bytes to the end of the handle's block.
-int16_t TQPtrAndHandle(const void* source, TQHandle handle, uint32_t length);
+// Appends `length` bytes to the end of the handle's block (see below).
+inline int16_t TQPtrAndHandle(const void* source, TQHandle handle, uint32_t length);
+// The general case of TQPtrAndHandle: values that are not live handles, locked
+// and purged handles, and appends that need a larger block.
+int16_t TQPtrAndHandleGrow(const void* source, TQHandle handle, uint32_t length);
 // Copies min(*length, size) bytes out and sets *length to the count copied.
 int16_t TQHandleToPtr(TQHandle handle, void* destination, uint32_t* length);
 // Removes `count` bytes at `position` (0-based) and shrinks the handle. Answers
@@ -92,6 +95,25 @@ bool TQIsPurged(TQHandle handle);
 // The tag table entry of a live handle, or null. The table may move whenever a
 // handle is made, so never keep the pointer across such a call.
 tTQMemTag* HandleToTag(TQHandle handle);
+
+// Appends run in loops that put packets and texts together, so the common case
+// is inline: a live handle, neither locked nor purged, whose block already has
+// room reserved behind its end by an earlier append. Everything else (and every
+// report of a bad handle) is TQPtrAndHandleGrow's.
+inline int16_t TQPtrAndHandle(const void* source, TQHandle handle, uint32_t length) {
+    const uint32_t index = handle & 0xFFFFF;
+    if ((handle & 0xF0000000u) == kTQHandleBase && index < gNumTableEntries) {
+        tTQMemTag& tag = gpTagTable[index];
+        if (!(tag.flags & (kTQTagFree | kTQTagLocked | kTQTagPurged)) && tag.link == ((handle >> 20) & 0xFF) &&
+            length <= tag.allocSize - tag.size) {
+            // The source may lie in the handle's own block.
+            if (source && length) __builtin_memmove(static_cast<char*>(tag.block) + tag.size, source, length);
+            tag.size += length;
+            return 0;
+        }
+    }
+    return TQPtrAndHandleGrow(source, handle, length);
+}
 
 // Plain heap blocks (no handle).
 void* TQNewPtr(size_t size);

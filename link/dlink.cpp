@@ -71,7 +71,7 @@ void CDLink::MeasureRoundTrip(uint32_t ms) {
     if (spread < 1) spread = 1;
     double rto = srttMs + spread;
     const double most = static_cast<double>(kZOVMaxTimeout) * 16;
-    if (rto < kZOVMinRtoMs) rto = kZOVMinRtoMs;
+    if (rto < minRtoMs) rto = minRtoMs;
     if (rto > most) rto = most;
     rtoMs = static_cast<uint32_t>(rto + 0.5);
     const uint32_t ticks = (rtoMs + 15) / 16;
@@ -264,7 +264,7 @@ void CDLink::PrintPkt(const char* label, const uint8_t* h, int length) {
     TQprintf("%-10s %sSeq=%u Cmd=%d CRC=%s Len=%d\n", label, headerLength == 7 ? "o" : "", h[2], h[3], kind, length);
 }
 
-int CDLink::SendControl(int kind, int seq) {
+void CDLink::MakeControl(int kind, int seq, uint8_t* pkt) {
     ctlHeader[2] = static_cast<uint8_t>(seq);
     ctlHeader[3] = static_cast<uint8_t>(kind);
     ctlHeader[4] = ctlHeader[5] = 0;
@@ -272,9 +272,38 @@ int CDLink::SendControl(int kind, int seq) {
     PutBE16(ctlHeader + 4, chkSum(ctlHeader, headerLength));
     if (trace.send)
         TQprintf("> Control: %s [%d]\n", kind == kZOVCmdAck ? "ACK" : kind == kZOVCmdNack ? "NACK" : "SYNC", seq);
+    std::memcpy(pkt, ctlHeader, kZOVMaxHeader);
+}
+
+int CDLink::SendControl(int kind, int seq) {
     uint8_t pkt[kZOVMaxHeader];
-    std::memcpy(pkt, ctlHeader, sizeof pkt);
+    MakeControl(kind, seq, pkt);
     return SendPacket(pkt, headerLength);
+}
+
+int CDLink::SendControls(uint8_t* pkts, int count) {
+    for (int i = 0; i < count; ++i) {
+        int rc = SendPacket(pkts + i * kZOVMaxHeader, headerLength);
+        if (rc) return rc;
+    }
+    return 0;
+}
+
+bool CDLink::HoldAcks() {
+    int taken = 0;
+    for (int i = 0; groupAcks && i < rx.n; ++i) taken += rx.slots[i].state == kRxTaken ? 1 : 0;
+    if (!groupAcks || taken == 0 || rx.slots[rx.nextExpected & rx.mask].state != kRxReceived || 2 * taken >= rx.n) {
+        ackHeld_ = false;
+        return false;
+    }
+    const uint32_t nowMs = NowMs();
+    if (!ackHeld_) {
+        ackHeld_ = true;
+        ackHeldSinceMs_ = nowMs;
+    }
+    if (nowMs - ackHeldSinceMs_ < kZOVAckHoldMs) return true;
+    ackHeld_ = false;
+    return false;
 }
 
 bool CDLink::CheckHdrSum(uint8_t* h) {
@@ -454,33 +483,36 @@ int CDLink::IdleTx() {
     // Acknowledgements first, all that are due in one go: one per call would
     // let them fall behind the packets they answer, and the peer would take
     // the wait for lost packets and send them again.
-    bool acked = false;
+    // On a link that writes them together (groupAcks), while the caller is
+    // taking a run of packets that have arrived (the next in sequence is
+    // already here), the acknowledgements of those it has taken wait for the
+    // end of the run, for at most half the window and kZOVAckHoldMs, and then
+    // go out together: one write instead of one each, and the peer wakes once
+    // for the lot.
+    const bool hold = HoldAcks();
+    uint8_t controls[2 * kZOVMaxWindow][kZOVMaxHeader];
+    int count = 0;
     for (int i = 0; i < rx.n; ++i) {
         tRxSlot& s = rx.slots[(rx.nextExpected + i) & rx.mask];
-        int rc = 0;
-        if (s.state == kRxTaken) {
+        if (s.state == kRxTaken && !hold) {
             int seq = s.buf ? s.buf[2] : 0;
             if (s.buf) RlsBuf(s.buf);
             s.buf = nullptr;
             s.state = kRxEmpty;
-            rc = SendControl(kZOVCmdAck, seq);
-            acked = true;
+            MakeControl(kZOVCmdAck, seq, controls[count++]);
         } else if (s.state == kRxBad) {
             int seq = s.buf ? s.buf[2] : 0;
             if (s.buf) RlsBuf(s.buf);
             s.buf = nullptr;
             s.state = kRxNackSent;
-            rc = SendControl(kZOVCmdNack, seq);
-            acked = true;
+            MakeControl(kZOVCmdNack, seq, controls[count++]);
         }
-        if (!rc && s.repeatAck) {
+        if (s.repeatAck) {
             s.repeatAck = 0;
-            rc = SendControl(kZOVCmdAck, s.ackSeq);
-            acked = true;
+            MakeControl(kZOVCmdAck, s.ackSeq, controls[count++]);
         }
-        if (rc) return rc;
     }
-    if (acked) return 0;
+    if (count) return SendControls(controls[0], count);
 
     // Retransmissions, oldest first.
     for (int i = 0; i < tx.n; ++i) {
@@ -512,24 +544,26 @@ int CDLink::IdleTx() {
         return 0;
     }
 
-    // Nothing to send: look at the time-outs.
-    txService = 0;
+    // Nothing to send: look at the time-outs. Held acknowledgements keep the
+    // transmit service coming round.
+    txService = hold ? 1 : 0;
     uint32_t now = Now();
     const uint32_t nowMs = NowMs();
     const uint32_t limit = RetransmitMs();
-    int oldestResends = -1;
-    bool oldest = true;  // the first slot in sequence order still waiting
+    // Only the oldest packet still waiting can time out. The peer takes and
+    // acknowledges in sequence, so the packets behind it wait for it at the
+    // peer, received or not: resending them all would fill the line with
+    // copies the peer mostly holds already. Once the oldest is acknowledged the
+    // next oldest has its turn, and a packet of its age that was lost as well
+    // times out at once.
     for (int i = 0; i < tx.n; ++i) {
         tTxSlot& s = tx.slots[(tx.nextSeq + i) & tx.mask];
         if (s.state == kTxFree) continue;
-        const bool first = oldest;
-        oldest = false;
-        // Each resend of a packet doubles its own wait, so that what waits
-        // behind a loss cannot flood the line with copies.
+        // Each resend of a packet doubles its own wait.
         const int shift = s.resends < 10 ? s.resends : 10;
         uint32_t wait = limit << shift;
         if (wait > kZOVMaxTimeout * 16 || (wait >> shift) != limit) wait = kZOVMaxTimeout * 16;
-        if (s.state != kTxSent || nowMs - s.sentMs <= wait) continue;
+        if (s.state != kTxSent || nowMs - s.sentMs <= wait) break;
         if (now - s.firstSent > kZOVGiveUpTicks) {
             if (trace.errs) TQprintf("Tx: Max send time exceeded\n");
             tx.failed = 1;
@@ -540,11 +574,20 @@ int CDLink::IdleTx() {
         ++cntResent;
         s.state = kTxResend;
         txService = 1;
-        if (first) oldestResends = s.resends;
+        if (trace.errs) TQprintf("+ TxActiveTO to %u after resend #%ld\n", txTimeout, static_cast<long>(s.resends));
+        break;
     }
-    if (oldestResends >= 0 && trace.errs)
-        TQprintf("+ TxActiveTO to %u after resend #%ld\n", txTimeout, static_cast<long>(oldestResends));
     return 0;
+}
+
+void CDLink::AckSlot(tTxSlot& slot) {
+    slot.state = kTxFree;
+    ++cntAcked;
+    if (++ackRun >= 40) {
+        AdaptPacket(0);
+        retryRun = ackRun = 0;
+    }
+    ++freeSlots;
 }
 
 int CDLink::IdleRx(bool* took) {
@@ -572,13 +615,18 @@ int CDLink::IdleRx(bool* took) {
                 // may have waited at the peer behind the packet resent.
                 if (s.resends == 0 && s.resendMark == retransmissions) MeasureRoundTrip(NowMs() - s.sentMs);
                 if (trace.rcv) PrintPkt("< ACK:", pkt, 0);
-                s.state = kTxFree;
-                ++cntAcked;
-                if (++ackRun >= 40) {
-                    AdaptPacket(0);
-                    retryRun = ackRun = 0;
+                AckSlot(s);
+                // The peer acknowledges a packet only once its caller has taken
+                // it, and takes packets only in sequence: every packet sent
+                // before this one has been taken as well, and is done with even
+                // when its own acknowledgement was lost on the way.
+                for (int k = 1; tx.modulus > 0 && k < tx.n; ++k) {
+                    const int earlier = (seq - k + tx.modulus) % tx.modulus;
+                    tTxSlot& e = tx.slots[earlier & tx.mask];
+                    if (e.pkt[2] != earlier || (e.state != kTxSent && e.state != kTxResend)) continue;
+                    if (trace.rcv) TQprintf("< ACK implied [%d]\n", earlier);
+                    AckSlot(e);
                 }
-                ++freeSlots;
             } else if (trace.rcv) {
                 PrintPkt("< *ACK:", pkt, 0);
             }

@@ -35,8 +35,12 @@ inline constexpr int kZOVPktBufSize = kZOVMaxHeader + kZOVMaxRecord + 4;
 inline constexpr uint32_t kZOVGiveUpTicks = 9000;  // unacknowledged or no free slot for this long: failed
 inline constexpr uint32_t kZOVMaxTimeout = 1800;  // ceiling of the retransmission time-out, ticks
 // Floor of the retransmission time-out once round trips have been measured, in
-// milliseconds: a few clock steps above a round trip on the same machine.
-inline constexpr uint32_t kZOVMinRtoMs = 4;
+// milliseconds: two clock steps, above a round trip on the same machine. Only
+// the oldest packet waiting ever times out, so a time-out that comes too early
+// costs one copy of one packet, while each lost packet costs one time-out.
+inline constexpr uint32_t kZOVMinRtoMs = 2;
+// Longest hold of the acknowledgements of a run of packets being taken, in milliseconds.
+inline constexpr uint32_t kZOVAckHoldMs = 2;
 
 // Status record handed to the session status window (packed, 295 bytes).
 #pragma pack(push, 1)
@@ -193,6 +197,11 @@ public:
 
     void PrintPkt(const char* label, const uint8_t* header, int length);
     int SendControl(int kind, int seq);
+    // Fills pkt (kZOVMaxHeader bytes) with a control packet, as SendControl sends it.
+    void MakeControl(int kind, int seq, uint8_t* pkt);
+    // Sends `count` control packets made by MakeControl, kZOVMaxHeader bytes
+    // apart: one packet each, or all in one write where the transport allows.
+    virtual int SendControls(uint8_t* pkts, int count);
     bool CheckHdrSum(uint8_t* header);
 
     // The fields.
@@ -222,6 +231,8 @@ public:
     double srttMs = 0;
     double rttVarMs = 0;
     uint32_t rtoMs = 0;
+    // Floor of rtoMs for this link: kZOVMinRtoMs unless the subclass knows better.
+    uint32_t minRtoMs = kZOVMinRtoMs;
     uint8_t ctlHeader[8] = {};
     int32_t retryRun = 0;
     int32_t ackRun = 0;
@@ -243,6 +254,10 @@ public:
     uint32_t userValue = 0;
     CSerIO* stream = nullptr;
     int32_t pollStream = 0;
+    // 1 where SendControls puts acknowledgements into one write: then those of
+    // a run of packets being taken are held until the run ends (see IdleTx).
+    // Elsewhere each goes out on its own anyway, and holding would only delay it.
+    int32_t groupAcks = 0;
 
 protected:
     // Reset of the datagram links: the connection id into the header's first
@@ -256,6 +271,10 @@ protected:
     int IdleTx();
     // Takes one packet in; took tells whether one had arrived.
     int IdleRx(bool* took);
+    // Whether the acknowledgements of packets taken wait a little longer (see IdleTx).
+    bool HoldAcks();
+    // Frees a transmit slot that the peer has acknowledged (counted as acknowledged).
+    void AckSlot(tTxSlot& slot);
     int SendSlot(tTxSlot& slot, const char* label, bool traceIt);
     uint32_t Now() const;
     static uint32_t NowMs();
@@ -265,5 +284,7 @@ protected:
 private:
     uint8_t* poolBlock = nullptr;
     uint32_t lastLookMs_ = 0;  // when the time-outs were last looked at for want of other work
+    bool ackHeld_ = false;        // acknowledgements are being held (HoldAcks)
+    uint32_t ackHeldSinceMs_ = 0;  // since when
     int poolCapacity = 0;  // slots allocated per pool
 };

@@ -41,6 +41,8 @@ constexpr uint32_t kCarrierLossTicks = 120;
 
 CDLSerial::CDLSerial() : pktTimer(0, 1) {
     minTimeout = 300;
+    minRtoMs = kDLSMinRtoMs;
+    groupAcks = 1;
     std::memset(bufs, 0, sizeof bufs);
 }
 
@@ -160,6 +162,14 @@ void CDLSerial::AdaptPacket(int event) {
 int CDLSerial::SendPacket(uint8_t* pkt, uint32_t length) {
     if (!stream) return kZOVErrLinkFailed;
     return stream->Write(pkt, length);
+}
+
+int CDLSerial::SendControls(uint8_t* pkts, int count) {
+    if (!stream) return kZOVErrLinkFailed;
+    uint8_t run[2 * kZOVMaxWindow * kZOVMaxHeader];
+    if (count > 2 * kZOVMaxWindow) return CDLink::SendControls(pkts, count);
+    for (int i = 0; i < count; ++i) std::memcpy(run + i * headerLength, pkts + i * kZOVMaxHeader, headerLength);
+    return stream->Write(run, static_cast<uint32_t>(count * headerLength));
 }
 
 void CDLSerial::RlsBuf(uint8_t* buf) {

@@ -25,6 +25,11 @@ extern const int AdaptSizes[kAdaptSizeCount];  // {80, 128, 232, 512, 1024}
 inline constexpr int kDLSRcvBufs = 10;
 inline constexpr int kDLSMaxRcvBufs = 32 + 2;
 inline constexpr int kDLSBufSize = kZOVPktBufSize;  // header, 1044 payload bytes, slack
+// Floor of the retransmission time-out of a framed link, in milliseconds. A
+// byte stream loses a packet only to line noise, while the packets of a full
+// window queue behind each other at the peer: a short time-out would resend
+// packets that are merely waiting their turn.
+inline constexpr uint32_t kDLSMinRtoMs = 20;
 
 // The keyword record of the framed link ("CD", "L1" ... "L8"), 132 bytes.
 #pragma pack(push, 1)
@@ -64,6 +69,8 @@ public:
     void Adapt(int speedClass, int speedIndex, int cdSpeed, int trace) override;
     int ConnReply(uint8_t* reply, int isClient, int resetArg, int trace) override;
     int SendPacket(uint8_t* pkt, uint32_t length) override;
+    // All in one write: the stream carries packets back to back.
+    int SendControls(uint8_t* pkts, int count) override;
     int GetPacket(uint8_t** pkt) override;
     void RlsBuf(uint8_t* buf) override;
     int Reset() override;
@@ -132,3 +139,9 @@ private:
 // Port types of the framed links over TCP.
 inline constexpr int kPortTCPStream = 8;  // CDLStrm
 inline constexpr int kPortTCPSerial = 9;  // CDLSerial
+// The window the framed link over TCP offers unless "QVPWINSZ" says otherwise.
+// The stream loses nothing, so a wider window costs nothing in resends, and
+// with only eight packets in flight every eighth packet waits a round trip for
+// the peer, which on a busy machine is a wait for the peer to be scheduled.
+// The connect reply still settles on the smaller of both sides' windows.
+inline constexpr int16_t kTCPSerialWindow = 32;

@@ -16,6 +16,7 @@ void MakeTCPStream(int, CDLink** dataLink, CSessZOV** session) {
 
 void MakeTCPSerial(int, CDLink** dataLink, CSessZOV** session) {
     *dataLink = new (std::nothrow) CDLSerial;
+    if (*dataLink) (*dataLink)->params.window = kTCPSerialWindow;
     *session = new (std::nothrow) CSessWTCP;
 }
 

@@ -425,3 +425,60 @@ TEST_F(Handles, TheTableStopsAtItsLimit) {
 }
 
 }  // namespace
+
+// An append that fits the room an earlier append reserved takes the short way;
+// it still refuses a locked, a purged and a disposed handle, and one whose entry
+// now belongs to a newer handle.
+TEST_F(Handles, AppendsIntoReservedRoomRefuseWhatLongerAppendsRefuse) {
+    TQHandle h = TQNewHandle(0);
+    ASSERT_EQ(TQPtrAndHandle("abcd", h, 4), 0);
+    ASSERT_GT(HandleToTag(h)->allocSize, 8u) << "the first append reserves room";
+    uint8_t state;
+    TQLock(h, &state);
+    EXPECT_EQ(TQPtrAndHandle("ef", h, 2), kTQErrLocked);
+    TQUnLock(h, state);
+    EXPECT_EQ(Contents(h), "abcd");
+    // The source may be the handle's own bytes.
+    char* block = static_cast<char*>(TQLock(h, &state));
+    TQUnLock(h, state);
+    EXPECT_EQ(TQPtrAndHandle(block + 1, h, 3), 0);
+    EXPECT_EQ(Contents(h), "abcdbcd");
+    TQPurge(h);
+    TQPurgeMem(UINT32_MAX);
+    ASSERT_TRUE(TQIsPurged(h));
+    EXPECT_EQ(TQPtrAndHandle("ef", h, 2), kTQErrNoHandle);
+    TQDispose(&h);
+
+    TQHandle old = TQNewHandle(0);
+    ASSERT_EQ(TQPtrAndHandle("abcd", old, 4), 0);
+    TQHandle stale = old;
+    TQDispose(&old);
+    gDebugText.clear();
+    EXPECT_EQ(TQPtrAndHandle("ef", stale, 2), kTQErrNoHandle);
+    TQHandle reuse = TQNewHandle(0);
+    ASSERT_EQ(TQPtrAndHandle("wxyz", reuse, 4), 0);
+    ASSERT_EQ(reuse & 0xFFFFF, stale & 0xFFFFF) << "the freed entry is reused first";
+    EXPECT_EQ(TQPtrAndHandle("ef", stale, 2), kTQErrNoHandle);
+    EXPECT_EQ(Contents(reuse), "wxyz");
+    EXPECT_NE(gDebugText.find("TQPtrAndHandle using a free or unknown handle"), std::string::npos) << gDebugText;
+    TQDispose(&reuse);
+}
+
+// Appending a handle's own bytes when the append has to move its block: the
+// bytes are taken from where the block went, not from the block left behind.
+TEST_F(Handles, AppendingItsOwnBytesSurvivesTheBlockMoving) {
+    std::string expected(300, 'x');
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>('a' + i % 26);
+    TQHandle h = TQNewHandle(0);
+    ASSERT_EQ(TQPtrAndHandle(expected.data(), h, static_cast<uint32_t>(expected.size())), 0);
+    for (int round = 0; round < 6; ++round) {
+        uint8_t state;
+        char* block = static_cast<char*>(TQLock(h, &state));
+        TQUnLock(h, state);
+        const uint32_t size = TQGetHandleSize(h);
+        ASSERT_EQ(TQPtrAndHandle(block, h, size), 0) << round;  // doubles: always needs a larger block
+        expected += expected;
+        ASSERT_EQ(Contents(h), expected) << round;
+    }
+    TQDispose(&h);
+}

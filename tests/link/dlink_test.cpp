@@ -327,6 +327,90 @@ TEST_F(DataLinkTest, DuplicatesAreDiscardedOldOnesAcknowledgedAgain) {
     EXPECT_EQ(code, 0);  // never delivered twice
 }
 
+// The peer acknowledges only what its caller has taken, in sequence: the
+// acknowledgement of a later packet frees the earlier ones whose own
+// acknowledgements were lost, and none that was sent after it.
+TEST_F(DataLinkTest, AcknowledgementFreesEarlierPacketsWhoseAcknowledgementsWereLost) {
+    Pair p;
+    ASSERT_EQ(p.Open("", ""), 0);
+    ASSERT_TRUE(p.Connect());
+    for (int i = 0; i < 200; ++i) p.Step();
+    const int32_t ackedBefore = p.client.cntAcked;
+    const int first = p.client.tx.nextSeq;
+    tReqData r;
+    std::mt19937 rng(3);
+    for (int i = 0; i < 4; ++i) {
+        MakeRequest(r, 40, rng);
+        ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+    }
+    ASSERT_EQ(p.up.queue.size(), 4u);
+    uint8_t in[kZOVMaxRecord];
+    int code = 0, isReply = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(p.server.RcvPacket(&code, in, &isReply), 0);
+        ASSERT_EQ(code, 68);
+    }
+    p.server.Idle();  // the third acknowledgement
+    ASSERT_EQ(p.down.queue.size(), 3u);
+    p.down.queue.pop_front();  // the first two are lost
+    p.down.queue.pop_front();
+    p.client.Idle();
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(p.client.tx.slots[(first + k) & p.client.tx.mask].state, kTxFree) << k;
+    EXPECT_EQ(p.client.tx.slots[(first + 3) & p.client.tx.mask].state, kTxSent);
+    EXPECT_EQ(p.client.cntAcked - ackedBefore, 3);
+    EXPECT_EQ(p.client.cntResent, 0);
+    // A repeated acknowledgement of the third finds nothing more to free.
+    p.client.SendControl(kZOVCmdAck, (first + 2) % p.client.tx.modulus);
+    p.down.queue.push_back(p.up.queue.back());
+    p.up.queue.pop_back();
+    p.client.Idle();
+    EXPECT_EQ(p.client.tx.slots[(first + 3) & p.client.tx.mask].state, kTxSent);
+    EXPECT_EQ(p.client.cntAcked - ackedBefore, 3);
+}
+
+// While the caller takes a run of packets that have already arrived, the
+// acknowledgements wait for the end of the run and then go out together; a
+// caller that stops in the middle of a run holds them for kZOVAckHoldMs at most.
+// (Links whose transport sends each on its own hold none.)
+TEST_F(DataLinkTest, AcknowledgementsOfARunGoOutTogetherAndAreHeldOnlyBriefly) {
+    Pair p;
+    ASSERT_EQ(p.Open("", ""), 0);
+    ASSERT_TRUE(p.Connect());
+    p.server.groupAcks = 1;
+    for (int i = 0; i < 200; ++i) p.Step();
+    tReqData r;
+    std::mt19937 rng(4);
+    for (int i = 0; i < 6; ++i) {
+        MakeRequest(r, 40, rng);
+        ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+    }
+    uint8_t in[kZOVMaxRecord];
+    int code = 0, isReply = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(p.server.RcvPacket(&code, in, &isReply), 0);
+        ASSERT_EQ(code, 68);
+        EXPECT_TRUE(p.down.queue.empty()) << "held while the next packet waits, after " << i + 1;
+    }
+    // The caller stops taking: the held acknowledgements go out once the hold is over.
+    p.server.Idle();
+    EXPECT_TRUE(p.down.queue.empty());
+    QvClockAdvance(kZOVAckHoldMs);
+    p.server.Idle();
+    EXPECT_EQ(p.down.queue.size(), 3u);
+    p.down.queue.clear();
+    // The rest of the run: acknowledged together when the last is taken.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(p.server.RcvPacket(&code, in, &isReply), 0);
+        ASSERT_EQ(code, 68);
+    }
+    EXPECT_TRUE(p.down.queue.empty());
+    p.server.Idle();
+    EXPECT_EQ(p.down.queue.size(), 3u);
+    for (int i = 0; i < 5; ++i) p.Step();
+    EXPECT_TRUE(p.client.TxDone());
+    EXPECT_EQ(p.client.cntResent, 0);
+}
+
 TEST_F(DataLinkTest, RetransmissionTimeoutFollowsRoundTripsAndEachResendWaitsTwiceAsLong) {
     Pair p;
     ASSERT_EQ(p.Open("", ""), 0);

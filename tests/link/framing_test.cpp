@@ -36,6 +36,7 @@ public:
     int Write(const void* buffer, uint32_t count) override {
         auto* b = static_cast<const uint8_t*>(buffer);
         out.insert(out.end(), b, b + count);
+        ++writes;
         return 0;
     }
     int WriteMulti(const void* buffer, uint32_t count, volatile int16_t** busy) override {
@@ -60,6 +61,7 @@ public:
 
     std::deque<uint8_t> in;
     std::vector<uint8_t> out;
+    int writes = 0;
     volatile int16_t writing = 0, reading = 0;
     bool carrier = true;
 
@@ -275,6 +277,35 @@ TEST_F(FramingTest, WideWindowReadsTheResendBehindAFullWindow) {
         // header is being read into.
         for (int i = 0; i < 2 * window; ++i) rig.link.Idle();
         EXPECT_EQ(rig.link.BuffersInUse(), 1);
+    }
+}
+
+// Packets that arrived together and are taken one after another are
+// acknowledged together, in sequence, in one write to the stream; no more than
+// half the window waits for its acknowledgement.
+TEST_F(FramingTest, AcknowledgementsOfARunGoOutInOneWrite) {
+    Rig<CDLSerial> rig("QVPENCRYPT 0 QVPWINSZ 8");
+    for (int seq = 0; seq < 5; ++seq) {
+        std::vector<uint8_t> p(20, 0);
+        p[1] = 16;  // a request of code 68 carries its length less 4
+        rig.stream.Feed(Packet(seq, 68, p));
+    }
+    uint8_t record[kZOVMaxRecord];
+    int delivered = 0;
+    for (int i = 0; i < 50 && delivered < 5; ++i) {
+        int code = 0, isReply = 0;
+        ASSERT_EQ(rig.link.RcvPacket(&code, record, &isReply), 0);
+        delivered += code == 68 ? 1 : 0;
+    }
+    ASSERT_EQ(delivered, 5);
+    EXPECT_EQ(rig.stream.writes, 1) << "the first four, when half the window of 8 waited";
+    EXPECT_EQ(rig.stream.out.size(), 4u * 8);
+    rig.link.Idle();
+    ASSERT_EQ(rig.stream.writes, 2);
+    ASSERT_EQ(rig.stream.out.size(), 5u * 8);
+    for (int seq = 0; seq < 5; ++seq) {
+        std::vector<uint8_t> ack(rig.stream.out.begin() + seq * 8, rig.stream.out.begin() + seq * 8 + 8);
+        EXPECT_EQ(ack, Packet(seq, kZOVCmdAck, {})) << seq;
     }
 }
 
