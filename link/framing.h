@@ -139,9 +139,3 @@ private:
 // Port types of the framed links over TCP.
 inline constexpr int kPortTCPStream = 8;  // CDLStrm
 inline constexpr int kPortTCPSerial = 9;  // CDLSerial
-// The window the framed link over TCP offers unless "QVPWINSZ" says otherwise.
-// The stream loses nothing, so a wider window costs nothing in resends, and
-// with only eight packets in flight every eighth packet waits a round trip for
-// the peer, which on a busy machine is a wait for the peer to be scheduled.
-// The connect reply still settles on the smaller of both sides' windows.
-inline constexpr int16_t kTCPSerialWindow = 32;

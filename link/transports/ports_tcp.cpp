@@ -16,7 +16,6 @@ void MakeTCPStream(int, CDLink** dataLink, CSessZOV** session) {
 
 void MakeTCPSerial(int, CDLink** dataLink, CSessZOV** session) {
     *dataLink = new (std::nothrow) CDLSerial;
-    if (*dataLink) (*dataLink)->params.window = kTCPSerialWindow;
     *session = new (std::nothrow) CSessWTCP;
 }
 

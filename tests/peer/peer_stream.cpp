@@ -35,8 +35,6 @@ bool StreamTransport::SendReply(const uint8_t wire[22]) {
 bool StreamTransport::MakeLink(CSerIO* stream, int portType, const std::string& text, volatile int16_t* writing,
                                volatile int16_t* reading) {
     link_ = portType == kPortTCPSerial ? new CDLSerial : new CDLStrm;
-    // A listening framed link over TCP offers what the client's does.
-    if (portType == kPortTCPSerial) link_->params.window = kTCPSerialWindow;
     tCfgRec cfg{text.c_str(), nullptr, nullptr, nullptr, nullptr};
     int rc = link_->IDLink(nullptr, &cfg, 0);
     if (rc) {
