@@ -26,7 +26,7 @@ struct MdiClient {
     HWND frame = nullptr;
     HMENU windowMenu = nullptr;
     UINT firstId = 0;
-    std::vector<HWND> children;  // in id order: children[i] has id firstId + i
+    std::vector<HWND> children;  // in id order: children[i] has id ChildId(i)
     HWND active = nullptr;
     HWND maximized = nullptr;       // the child shown maximised, or null
     HMENU controlsIn = nullptr;     // the frame bar holding the maximised child's controls
@@ -96,6 +96,21 @@ void RemoveList(MdiClient& m) {
 
 // The window menu's last item when more children are open than it lists.
 UINT MoreWindowsId(const MdiClient& m) { return m.firstId + kMaxListed; }
+
+// The id of the child at index i of the list. The first nine follow the first
+// id; later ones skip the id of "More Windows...", so that a tenth window
+// listed in the ninth place (when it is the active one) answers as itself.
+UINT ChildId(const MdiClient& m, size_t i) {
+    return m.firstId + static_cast<UINT>(i) + (i >= static_cast<size_t>(kMaxListed) ? 1u : 0u);
+}
+
+// The child whose id this is, or null.
+HWND ChildOfId(const MdiClient& m, UINT id) {
+    if (id < m.firstId || id == MoreWindowsId(m)) return nullptr;
+    size_t i = id - m.firstId;
+    if (i > static_cast<size_t>(kMaxListed)) --i;
+    return i < m.children.size() ? m.children[i] : nullptr;
+}
 
 void BuildList(MdiClient& m) {
     RemoveList(m);
@@ -320,7 +335,7 @@ HWND NextOf(MdiClient& m, HWND from, bool previous) {
 
 void Renumber(MdiClient& m) {
     for (size_t i = 0; i < m.children.size(); ++i)
-        SetWindowLongPtrA(m.children[i], GWL_ID, static_cast<LONG_PTR>(m.firstId + i));
+        SetWindowLongPtrA(m.children[i], GWL_ID, static_cast<LONG_PTR>(ChildId(m, i)));
 }
 
 HWND CreateChild(MdiClient& m, MDICREATESTRUCTA* cs) {
@@ -342,7 +357,7 @@ HWND CreateChild(MdiClient& m, MDICREATESTRUCTA* cs) {
         cx = W(area) * 3 / 4;
         cy = H(area) * 3 / 4;
     }
-    UINT id = m.firstId + static_cast<UINT>(m.children.size());
+    UINT id = ChildId(m, m.children.size());
     HWND child = CreateWindowExA(WS_EX_MDICHILD, cs->szClass, cs->szTitle, style & ~WS_VISIBLE, x, y, cx, cy, m.self,
                                  reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), cs->hOwner, cs);
     if (!child) return nullptr;
@@ -778,8 +793,7 @@ LRESULT DefFrameProcA(HWND frame, HWND client, UINT msg, WPARAM wParam, LPARAM l
                     }
                     return 0;
                 }
-                if (id >= m->firstId && id < m->firstId + m->children.size()) {
-                    HWND child = m->children[id - m->firstId];
+                if (HWND child = ChildOfId(*m, id)) {
                     if (IsIconic(child)) ShowWindow(child, SW_RESTORE);
                     Activate(*m, child);
                     return 0;

@@ -606,6 +606,25 @@ TEST_F(MdiFrame, MoreWindowsListsEveryWindowAndActivatesTheOneChosen) {
     EXPECT_EQ(cancel.rows.size(), 12u);
     EXPECT_EQ(cancel.selected, 9);
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(hWndMDIClient, WM_MDIGETACTIVE, 0, 0)), Child(9));
+
+    // The tenth window, active, takes the ninth place: its entry activates it
+    // and is not taken for "More Windows...".
+    HMENU menu = WindowMenu(fh);
+    ASSERT_NE(menu, nullptr);
+    const int count = GetMenuItemCount(menu);
+    EXPECT_EQ(ListedWindows(menu)[8].rfind("&9 Document 10", 0), 0u);
+    const UINT ninth = GetMenuItemID(menu, count - 2);
+    EXPECT_NE(ninth, GetMenuItemID(menu, count - 1));
+    SendMessageA(fh, WM_COMMAND, DeskTop::kFirstChildID, 0);
+    stage->Pump();
+    ASSERT_EQ(reinterpret_cast<HWND>(SendMessageA(hWndMDIClient, WM_MDIGETACTIVE, 0, 0)), Child(0));
+    PickInDialog none;
+    TQSetDialogHandler(WorkSelectWindow, &none);
+    SendMessageA(fh, WM_COMMAND, ninth, 0);
+    stage->Pump();
+    TQSetDialogHandler(nullptr, nullptr);
+    EXPECT_TRUE(none.caption.empty()) << "the Select Window dialog opened";
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(hWndMDIClient, WM_MDIGETACTIVE, 0, 0)), Child(9));
 }
 
 }  // namespace
