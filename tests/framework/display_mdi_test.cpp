@@ -23,6 +23,7 @@
 #include "tests/harness/mdi_app.h"
 #include "tests/support/display_session.h"
 #include "tests/support/test_home.h"
+#include "tests/harness/harness_env.h"
 
 namespace {
 
@@ -45,8 +46,7 @@ protected:
     void Start(bool split) {
         std::string why = session_.Open({"import", "xdotool"});
         if (!why.empty()) GTEST_SKIP() << why;
-        std::string cmd = "rm -f '" + QvStateFolder() + "'/*.qvd";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(qvharness::ForgetSavedWindowStates());
         AppOptions o;
         o.open = 3;
         o.split = split;

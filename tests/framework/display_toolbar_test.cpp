@@ -23,6 +23,7 @@
 #include "platform/window_display.h"
 #include "platform/wingdi.h"
 #include "tests/framework/display_form_pixels.h"
+#include "tests/harness/harness_env.h"
 #include "tests/harness/toolbar_app.h"
 #include "tests/support/display_session.h"
 #include "tests/support/test_home.h"
@@ -38,8 +39,7 @@ protected:
     void SetUp() override {
         std::string why = session_.Open({"import", "xdotool"});
         if (!why.empty()) GTEST_SKIP() << why;
-        std::string cmd = "rm -f '" + QvStateFolder() + "'/*.qvd";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(qvharness::ForgetSavedWindowStates());
         ToolbarOptions o;
         o.show = true;
         o.frameBars = true;

@@ -30,6 +30,7 @@
 #include "tests/support/scripted_display.h"
 #include "tests/harness/mdi_app.h"
 #include "tests/support/test_home.h"
+#include "tests/harness/harness_env.h"
 
 namespace {
 
@@ -88,8 +89,7 @@ class MdiFrame : public ::testing::Test {
 protected:
     // Every test starts without a preferences file: no placements are known.
     void SetUp() override {
-        std::string cmd = "rm -f '" + QvStateFolder() + "'/*.qvd";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(qvharness::ForgetSavedWindowStates());
     }
     void Open(int windows, bool split = false) {
         AppOptions o;

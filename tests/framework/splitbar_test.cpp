@@ -10,6 +10,7 @@
 #include "platform/input.h"
 #include "platform/locations.h"
 #include "tests/harness/mdi_app.h"
+#include "tests/harness/harness_env.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ RECT Ext(CWin* w) {
 class SplitBar : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string cmd = "rm -f '" + QvStateFolder() + "'/*.qvd";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(qvharness::ForgetSavedWindowStates());
         AppOptions o;
         o.open = 1;
         o.split = true;

@@ -8,6 +8,7 @@
 
 #include "framework/windows/statusbar.h"
 #include "platform/locations.h"
+#include "tests/harness/harness_env.h"
 #include "tests/harness/toolbar_app.h"
 
 namespace {
@@ -17,8 +18,7 @@ using namespace qvharness;
 class StatusBars : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string cmd = "rm -f '" + QvStateFolder() + "'/*.qvd";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(qvharness::ForgetSavedWindowStates());
         stage = std::make_unique<ToolbarStage>();
         std::string error;
         ASSERT_TRUE(stage->Open({}, &error)) << error;

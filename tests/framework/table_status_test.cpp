@@ -27,8 +27,7 @@ using tabletest::NumberSource;
 class TableStatus : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string cmd = "rm -f '" + QvStateFolder() + "'/*.qvd";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(qvharness::ForgetSavedWindowStates());
         stage = std::make_unique<ToolbarStage>();
         std::string error;
         ASSERT_TRUE(stage->Open({}, &error)) << error;

@@ -28,6 +28,7 @@
 #include "tests/framework/harness_run.h"
 #include "tests/framework/tbcustom_fixtures.h"
 #include "tests/harness/recording_app.h"
+#include "tests/harness/harness_env.h"
 #include "tests/harness/toolbar_app.h"
 
 namespace {
@@ -64,8 +65,7 @@ TEST(CustomizeForm, TheProgramShipsTheCustomiseFormItsTestsDescribe) {
 class CustomizeDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string cmd = "rm -f '" + QvStateFolder() + "'/*.qvd";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(qvharness::ForgetSavedWindowStates());
         TBCustomizeForm::Category = -1;
         Open(ToolbarOptions{});
     }

@@ -21,6 +21,7 @@
 #include "framework/windows/toolbarform.h"
 #include "platform/eventloop.h"
 #include "platform/locations.h"
+#include "tests/harness/harness_env.h"
 #include "tests/harness/toolbar_app.h"
 #include "tests/framework/harness_run.h"
 
@@ -31,8 +32,7 @@ using namespace qvharness;
 class Toolbars : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string cmd = "rm -f '" + QvStateFolder() + "'/*.qvd";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(qvharness::ForgetSavedWindowStates());
     }
     void Open(const ToolbarOptions& o = {}) {
         stage = std::make_unique<ToolbarStage>();

@@ -28,6 +28,7 @@
 #include "framework/windows/tbcustom.h"
 #include "framework/windows/toolbarform.h"
 #include "platform/locations.h"
+#include "tests/harness/harness_env.h"
 #include "tests/harness/toolbar_app.h"
 #include "tests/framework/harness_run.h"
 
@@ -72,8 +73,7 @@ private:
 class Customising : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string cmd = "rm -f '" + QvStateFolder() + "'/*.qvd";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(qvharness::ForgetSavedWindowStates());
         ToolbarOptions o;
         o.frameBars = true;
         o.customize = true;
@@ -267,8 +267,7 @@ TEST_F(Customising, WhileCustomisingEveryButtonShowsEnabledAndUp) {
 }
 
 TEST(CustomisedTemplate, SavedStreamCarriesThePositionAndFormatRecordsBeforeTheRootBox) {
-    std::string cmd = "rm -f '" + QvStateFolder() + "'/*.qvd";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(qvharness::ForgetSavedWindowStates());
     ToolbarStage stage;
     std::string error;
     ASSERT_TRUE(stage.Open(ToolbarOptions{}, &error)) << error;

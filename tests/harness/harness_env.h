@@ -8,6 +8,10 @@ namespace qvharness {
 // so that a run never touches the user's own settings. False when it cannot.
 bool UsePrivateHome();
 
+// Removes the saved window states (*.qvd in the state folder), so that a test
+// starts from the default placements. False when one cannot be removed.
+bool ForgetSavedWindowStates();
+
 // Dispatches messages until the scripted input queued since
 // QvInputScriptBegin has all been applied.
 void RunScriptedInput();
