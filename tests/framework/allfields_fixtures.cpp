@@ -121,7 +121,7 @@ std::vector<formfixtures::tFixtureResource> AllFieldsResources() {
 }
 
 bool WriteAllFieldsFixtureFile(const std::string& native) {
-    return resfieldtest::WriteResourceFile(native, AllFieldsResources());
+    return formfixtures::WriteFixtureResourceFile(native, AllFieldsResources());
 }
 
 }  // namespace allfieldsfixtures

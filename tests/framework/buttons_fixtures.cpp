@@ -56,23 +56,7 @@ Bytes ButtonsTemplate() {
 }
 
 bool WriteButtonsFixtureFile(const std::string& native) {
-    std::error_code ec;
-    std::filesystem::remove(native, ec);
-    std::string folder;
-    if (!QvWinFolder(std::filesystem::path(native).parent_path().string(), folder)) return false;
-    CFile* file = NewDiskFile();
-    if (file->IByPath((folder + "\\" + std::filesystem::path(native).filename().string()).c_str()) != 0) {
-        file->Dispose();
-        return false;
-    }
-    CRezFmt rez;
-    if (rez.CreateFile(&file, 0, 0) != 0) return false;
-    TQHandle h = formfixtures::ToHandle(ButtonsTemplate());
-    if (rez.AddResource(h, FourCC('Q', 'V', 'f', 't'), kButtonsFormID, nullptr) != 0) {
-        TQDispose(&h);
-        return false;
-    }
-    return rez.Commit() == 0;
+    return formfixtures::WriteFixtureResourceFile(native, {{FourCC('Q', 'V', 'f', 't'), kButtonsFormID, ButtonsTemplate()}});
 }
 
 }  // namespace buttonsfixtures

@@ -38,7 +38,7 @@ TEST_F(DisplayResFields, IconAndPictureFieldsShowOnTheScreenAsDrawn) {
     if (!why.empty()) GTEST_SKIP() << why;
     ASSERT_TRUE(StartApplication());
     const std::string native = qvtest::Home() + "/display-resfields.rsrc";
-    ASSERT_TRUE(WriteResourceFile(native, ResFieldsResources({})));
+    ASSERT_TRUE(formfixtures::WriteFixtureResourceFile(native, ResFieldsResources({})));
     std::string folder;
     ASSERT_TRUE(QvWinFolder(qvtest::Home(), folder));
     CFile* file = NewDiskFile();

@@ -32,18 +32,7 @@ Bytes ReadFile(const std::string& path) {
 
 // Writes the fixture resources into a new resource file at the native path.
 void WriteFixtureFile(const std::string& native) {
-    std::filesystem::remove(native);
-    std::string folder;
-    ASSERT_TRUE(QvWinFolder(std::filesystem::path(native).parent_path().string(), folder));
-    CFile* file = NewDiskFile();
-    ASSERT_EQ(file->IByPath((folder + "\\" + std::filesystem::path(native).filename().string()).c_str()), 0);
-    CRezFmt rez;
-    ASSERT_EQ(rez.CreateFile(&file, 0, 0), 0);
-    for (const tFixtureResource& r : FormFixtureResources()) {
-        TQHandle h = ToHandle(r.data);
-        ASSERT_EQ(rez.AddResource(h, r.type, r.id, nullptr), 0);
-    }
-    ASSERT_EQ(rez.Commit(), 0);
+    ASSERT_TRUE(WriteFixtureResourceFile(native, FormFixtureResources()));
 }
 
 struct HarnessRun {

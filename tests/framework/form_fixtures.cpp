@@ -2,8 +2,13 @@
 #include "tests/framework/form_fixtures.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "foundation/handles.h"
+#include "foundation/rezfmt.h"
+#include "platform/locations.h"
+#include "tqfile/cfile.h"
 
 namespace formfixtures {
 
@@ -159,6 +164,31 @@ TQHandle ToHandle(const Bytes& bytes) {
     TQHandle h = TQNewHandle(0);
     TQPtrToXHandle(bytes.data(), h, static_cast<uint32_t>(bytes.size()));
     return h;
+}
+
+bool WriteFixtureResourceFile(const std::string& native, const std::vector<tFixtureResource>& resources) {
+    std::error_code ec;
+    std::filesystem::remove(native, ec);
+    std::string folder;
+    if (!QvWinFolder(std::filesystem::path(native).parent_path().string(), folder)) return false;
+    CFile* file = NewDiskFile();
+    if (file->IByPath((folder + "\\" + std::filesystem::path(native).filename().string()).c_str()) != 0) {
+        file->Dispose();
+        return false;
+    }
+    CRezFmt rez;
+    if (rez.CreateFile(&file, 0, 0) != 0) {
+        if (file != nullptr) file->Dispose();
+        return false;
+    }
+    for (const tFixtureResource& r : resources) {
+        TQHandle h = ToHandle(r.data);
+        if (rez.AddResource(h, r.type, r.id, nullptr) != 0) {
+            TQDispose(&h);
+            return false;
+        }
+    }
+    return rez.Commit() == 0;
 }
 
 Bytes FromHandle(TQHandle handle) {

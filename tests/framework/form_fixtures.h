@@ -116,4 +116,8 @@ struct tFixtureResource {
 };
 std::vector<tFixtureResource> FormFixtureResources();
 
+// Writes the resources into a new resource file at the native path (one left
+// there before is replaced). False when the file cannot be made or written.
+bool WriteFixtureResourceFile(const std::string& native, const std::vector<tFixtureResource>& resources);
+
 }  // namespace formfixtures

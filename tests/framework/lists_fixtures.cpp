@@ -122,22 +122,7 @@ std::vector<formfixtures::tFixtureResource> ListsFixtureResources() {
 }
 
 bool WriteListsFixtureFile(const std::string& native) {
-    std::error_code ec;
-    std::filesystem::remove(native, ec);
-    std::string folder;
-    if (!QvWinFolder(std::filesystem::path(native).parent_path().string(), folder)) return false;
-    CFile* file = NewDiskFile();
-    if (file->IByPath((folder + "\\" + std::filesystem::path(native).filename().string()).c_str()) != 0) {
-        file->Dispose();
-        return false;
-    }
-    CRezFmt rez;
-    if (rez.CreateFile(&file, 0, 0) != 0) return false;
-    for (const formfixtures::tFixtureResource& r : ListsFixtureResources()) {
-        TQHandle h = formfixtures::ToHandle(r.data);
-        if (rez.AddResource(h, r.type, r.id, nullptr) != 0) return false;
-    }
-    return rez.Commit() == 0;
+    return formfixtures::WriteFixtureResourceFile(native, ListsFixtureResources());
 }
 
 }  // namespace listsfixtures

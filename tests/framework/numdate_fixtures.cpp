@@ -7,6 +7,7 @@
 #include "foundation/resource_chain.h"
 #include "foundation/rezfmt.h"
 #include "platform/locations.h"
+#include "tests/harness/form_harness.h"
 #include "tqfile/cfile.h"
 
 using formfixtures::Bytes;
@@ -94,49 +95,16 @@ Bytes FieldsTemplate() {
 }
 
 bool WriteResourceFile(const std::string& native) {
-    std::error_code ec;
-    std::filesystem::remove(native, ec);
-    std::string folder;
-    if (!QvWinFolder(std::filesystem::path(native).parent_path().string(), folder)) return false;
-    CFile* file = NewDiskFile();
-    if (file->IByPath((folder + "\\" + std::filesystem::path(native).filename().string()).c_str()) != 0) {
-        file->Dispose();
-        return false;
-    }
-    CRezFmt rez;
-    if (rez.CreateFile(&file, 0, 0) != 0) return false;
-    const struct {
-        int16_t id;
-        Bytes data;
-    } resources[] = {
-        {152, CalendarTemplate(false)},
-        {153, formfixtures::ColourChooserTemplate()},
-        {400, CalendarTemplate(true)},
-        {kFieldsFormID, FieldsTemplate()},
-    };
-    for (const auto& r : resources) {
-        TQHandle h = formfixtures::ToHandle(r.data);
-        if (rez.AddResource(h, kQVft, r.id, nullptr) != 0) return false;
-    }
-    return rez.Commit() == 0;
+    return formfixtures::WriteFixtureResourceFile(native, {
+                                                              {kQVft, 152, CalendarTemplate(false)},
+                                                              {kQVft, 153, formfixtures::ColourChooserTemplate()},
+                                                              {kQVft, 400, CalendarTemplate(true)},
+                                                              {kQVft, kFieldsFormID, FieldsTemplate()},
+                                                          });
 }
 
 CRezFmt* OpenResources(const std::string& native) {
-    std::string folder;
-    if (!QvWinFolder(std::filesystem::path(native).parent_path().string(), folder)) return nullptr;
-    CFile* file = NewDiskFile();
-    if (file->IByPath((folder + "\\" + std::filesystem::path(native).filename().string()).c_str()) != 0) {
-        file->Dispose();
-        return nullptr;
-    }
-    auto* rez = new CRezFmt;
-    if (rez->IByFile(&file, 1) != 0) {
-        if (file != nullptr) file->Dispose();
-        rez->Dispose();
-        return nullptr;
-    }
-    TQSetCurrentResMem(rez);
-    return rez;
+    return qvharness::OpenFixtureResources(native);
 }
 
 void CloseResources(CRezFmt* rez) {

@@ -55,7 +55,7 @@ TEST_F(PictureScript, ACopiedPictureFieldPastesTheSamePictureIntoAnother) {
     const std::string picture = MadePicture();
     ASSERT_GT(picture.size(), 10u);
     const std::string fixture = qvtest::Home() + "/pictures.rsrc";
-    ASSERT_TRUE(WriteResourceFile(fixture, ResFieldsResources(Bytes(picture.begin(), picture.end()))));
+    ASSERT_TRUE(formfixtures::WriteFixtureResourceFile(fixture, ResFieldsResources(Bytes(picture.begin(), picture.end()))));
     const std::string script = qvtest::SourceDir() + "/tests/harness/scripts/picture-copy.script";
     const std::vector<std::string> lines = fwtest::RunHarnessVerb(
         "picture-fields", "'" + fixture + "' QVft " + std::to_string(kTemplateID) + " --script '" + script + "'",
@@ -67,7 +67,7 @@ TEST_F(PictureScript, ACopiedPictureFieldPastesTheSamePictureIntoAnother) {
 
 TEST_F(PictureScript, BadArgumentsAndScriptsAreRefused) {
     const std::string fixture = qvtest::Home() + "/pictures-bad.rsrc";
-    ASSERT_TRUE(WriteResourceFile(fixture, ResFieldsResources({})));
+    ASSERT_TRUE(formfixtures::WriteFixtureResourceFile(fixture, ResFieldsResources({})));
     const std::string bad = qvtest::Home() + "/bad.script";
     {
         FILE* f = std::fopen(bad.c_str(), "w");

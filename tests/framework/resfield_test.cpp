@@ -127,7 +127,7 @@ protected:
     }
     void OpenResources(const std::vector<formfixtures::tFixtureResource>& resources) {
         const std::string native = qvtest::Home() + "/resfields.rsrc";
-        ASSERT_TRUE(WriteResourceFile(native, resources));
+        ASSERT_TRUE(formfixtures::WriteFixtureResourceFile(native, resources));
         std::string folder;
         ASSERT_TRUE(QvWinFolder(qvtest::Home(), folder));
         CFile* file = NewDiskFile();

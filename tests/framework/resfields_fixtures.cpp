@@ -75,28 +75,6 @@ std::vector<formfixtures::tFixtureResource> ResFieldsResources(const Bytes& ownP
     };
 }
 
-bool WriteResourceFile(const std::string& native, const std::vector<formfixtures::tFixtureResource>& resources) {
-    std::error_code ec;
-    std::filesystem::remove(native, ec);
-    std::string folder;
-    if (!QvWinFolder(std::filesystem::path(native).parent_path().string(), folder)) return false;
-    CFile* file = NewDiskFile();
-    if (file->IByPath((folder + "\\" + std::filesystem::path(native).filename().string()).c_str()) != 0) {
-        file->Dispose();
-        return false;
-    }
-    CRezFmt rez;
-    if (rez.CreateFile(&file, 0, 0) != 0) {
-        if (file) file->Dispose();
-        return false;
-    }
-    for (const formfixtures::tFixtureResource& r : resources) {
-        TQHandle h = formfixtures::ToHandle(r.data);
-        if (rez.AddResource(h, r.type, r.id, nullptr) != 0) return false;
-    }
-    return rez.Commit() == 0;
-}
-
 std::string TwoColourBMP(int w, int h) {
     CDIBitmap b;
     if (!b.AllocatePixels(w, h, kTQPixel8Bit)) return {};

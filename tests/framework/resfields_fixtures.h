@@ -43,9 +43,6 @@ Bytes ResFieldsTemplate(const Bytes& ownPicture);
 // The template, icon 128, the icons the chooser's filter decides on (1, 7500,
 // 6999, 12345, 8786) and PICT 130.
 std::vector<formfixtures::tFixtureResource> ResFieldsResources(const Bytes& ownPicture);
-// Writes the resources into a new resource file at the native path; false
-// when it cannot be written.
-bool WriteResourceFile(const std::string& native, const std::vector<formfixtures::tFixtureResource>& resources);
 
 // BMP file data of w x h, the left half red (255, 0, 0), the right half blue.
 std::string TwoColourBMP(int w, int h);
