@@ -339,6 +339,10 @@ int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wa
         if (immediate) return kZOVErrNoBuffers;
         int rc = Idle();
         if (rc) return rc;
+        // The acknowledgements that Idle has just taken in may have freed the
+        // slot: waiting then would only sleep until the caller's time-out, as
+        // nothing more is coming until this side sends again.
+        if (tx.failed || tx.slots[tx.nextSeq & tx.mask].state == kTxFree) break;
         if (wait) {
             rc = wait(waitArg);
             if (rc != 0 && rc != 0x8000) return rc;
