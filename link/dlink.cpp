@@ -1,6 +1,7 @@
 #include "link/dlink.h"
 
 #include <cstddef>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -52,11 +53,17 @@ CDLink::~CDLink() { delete[] poolBlock; }
 
 uint32_t CDLink::Now() const { return static_cast<uint32_t>(TQTaskRoughTickCount(0)); }
 uint32_t CDLink::NowMs() { return static_cast<uint32_t>(GetTickCount()); }
+uint32_t CDLink::NowUs() {
+    if (QvClockIsFake()) return static_cast<uint32_t>(GetTickCount()) * 1000u;
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
 
 // ---------------------------------------------------------------------------
 // Retransmission time-out.
 
-void CDLink::MeasureRoundTrip(uint32_t ms) {
+void CDLink::MeasureRoundTrip(double ms) {
     const double rt = ms;
     if (rtoMs == 0) {
         srttMs = rt;
@@ -66,7 +73,7 @@ void CDLink::MeasureRoundTrip(uint32_t ms) {
         srttMs += err / 8;
         rttVarMs += ((err < 0 ? -err : err) - rttVarMs) / 4;
     }
-    // One clock step at least above the mean, however steady the round trips.
+    // A millisecond at least above the mean, however steady the round trips.
     double spread = 4 * rttVarMs;
     if (spread < 1) spread = 1;
     double rto = srttMs + spread;
@@ -381,7 +388,7 @@ int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wa
         h[6] = static_cast<uint8_t>(len);
     }
     slot.firstSent = slot.lastSent = Now();
-    slot.sentMs = NowMs();
+    slot.sentUs = NowUs();
     h[2] = static_cast<uint8_t>(tx.nextSeq);
     slot.length = headerLength + len;
     h[0] = ctlHeader[0];
@@ -526,7 +533,7 @@ int CDLink::IdleTx() {
         if (rc == kZOVErrDatagramBusy && gDatagramFix) return 0;
         if (rc) return rc;
         s.state = kTxSent;
-        s.sentMs = NowMs();
+        s.sentUs = NowUs();
         s.resendMark = ++retransmissions;
         if (++retryRun >= 2) {
             AdaptPacket(1);
@@ -543,7 +550,7 @@ int CDLink::IdleTx() {
         if (rc == kZOVErrDatagramBusy && gDatagramFix) return 0;
         if (rc) return rc;
         s.state = kTxSent;
-        s.sentMs = NowMs();
+        s.sentUs = NowUs();
         s.resendMark = retransmissions;
         return 0;
     }
@@ -552,7 +559,7 @@ int CDLink::IdleTx() {
     // transmit service coming round.
     txService = hold ? 1 : 0;
     uint32_t now = Now();
-    const uint32_t nowMs = NowMs();
+    const uint32_t nowUs = NowUs();
     const uint32_t limit = RetransmitMs();
     // Only the oldest packet still waiting can time out. The peer takes and
     // acknowledges in sequence, so the packets behind it wait for it at the
@@ -567,7 +574,7 @@ int CDLink::IdleTx() {
         const int shift = s.resends < 10 ? s.resends : 10;
         uint32_t wait = limit << shift;
         if (wait > kZOVMaxTimeout * 16 || (wait >> shift) != limit) wait = kZOVMaxTimeout * 16;
-        if (s.state != kTxSent || nowMs - s.sentMs <= wait) break;
+        if (s.state != kTxSent || nowUs - s.sentUs <= wait * 1000u) break;
         if (now - s.firstSent > kZOVGiveUpTicks) {
             if (trace.errs) TQprintf("Tx: Max send time exceeded\n");
             tx.failed = 1;
@@ -617,7 +624,7 @@ int CDLink::IdleRx(bool* took) {
                 // resent meanwhile, tells the round trip: the acknowledgement of a
                 // resent one may answer any sending, and one sent before a resend
                 // may have waited at the peer behind the packet resent.
-                if (s.resends == 0 && s.resendMark == retransmissions) MeasureRoundTrip(NowMs() - s.sentMs);
+                if (s.resends == 0 && s.resendMark == retransmissions) MeasureRoundTrip((NowUs() - s.sentUs) / 1000.0);
                 if (trace.rcv) PrintPkt("< ACK:", pkt, 0);
                 AckSlot(s);
                 // The peer acknowledges a packet only once its caller has taken
@@ -631,6 +638,10 @@ int CDLink::IdleRx(bool* took) {
                     if (trace.rcv) TQprintf("< ACK implied [%d]\n", earlier);
                     AckSlot(e);
                 }
+                // The oldest packet still waiting has changed: when it was lost
+                // as well, its time-out has passed already and it goes again
+                // at once, not at the next look at the clock.
+                txService = 1;
             } else if (trace.rcv) {
                 PrintPkt("< *ACK:", pkt, 0);
             }
