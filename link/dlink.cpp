@@ -479,11 +479,22 @@ int CDLink::Idle() {
     // read-ahead would wait behind a wait for the socket, which shows nothing
     // more to read. A packet that has to wait for the caller stops nothing:
     // its slot keeps it.
+    bool any = false;
     for (int n = 0; n < 4 * kZOVMaxWindow; ++n) {
         bool took = false;
         int rc = IdleRx(&took);
-        if (rc || !took) return rc;
+        if (rc) return rc;
+        if (!took) break;
+        any = true;
     }
+    // Work for the transmit service that came up in this look is done in it,
+    // not after the caller's next wait: a packet whose time-out has just
+    // passed goes again (unless its acknowledgement has now been taken in),
+    // and what came in may ask for a NACK's resend or leave a lost packet the
+    // oldest one waiting.
+    const bool due = any || resendDue_;
+    resendDue_ = false;
+    if (due && txService && !(writingFlag && *writingFlag == 1)) return IdleTx();
     return 0;
 }
 
@@ -585,6 +596,7 @@ int CDLink::IdleTx() {
         ++cntResent;
         s.state = kTxResend;
         txService = 1;
+        resendDue_ = true;
         if (trace.errs) TQprintf("+ TxActiveTO to %u after resend #%ld\n", txTimeout, static_cast<long>(s.resends));
         break;
     }

@@ -289,6 +289,7 @@ protected:
 private:
     uint8_t* poolBlock = nullptr;
     uint32_t lastLookMs_ = 0;  // when the time-outs were last looked at for want of other work
+    bool resendDue_ = false;      // a time-out has just marked a packet to go again
     bool ackHeld_ = false;        // acknowledgements are being held (HoldAcks)
     uint32_t ackHeldSinceMs_ = 0;  // since when
     int poolCapacity = 0;  // slots allocated per pool
