@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -27,15 +26,6 @@ namespace {
 
 
 void DoNotify() { ZOVNotifyEvent(ZOVEvents != 0); }
-
-int64_t MonotonicUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// How long a socket found empty waits for a readiness report before the link
-// looks at it again by itself.
-constexpr int64_t kUnwatchedReadUs = 1000;
 
 
 void CString(const unsigned char* lp, char* out, size_t max) {
@@ -245,9 +235,7 @@ void CDLUDP::Disarm() {
 }
 
 void CDLUDP::OnReadable(int, short, void* ctx) {
-    auto* self = static_cast<CDLUDP*>(ctx);
-    self->mayRead_ = true;
-    self->Disarm();
+    static_cast<CDLUDP*>(ctx)->Disarm();
     ZOVPostWakeUp();
 }
 
@@ -268,18 +256,12 @@ int CDLUDP::TakeDatagram(uint8_t** pkt) {
 }
 
 int CDLUDP::RecvDatagram(uint8_t* buf, int max, uint8_t* from) {
-    if (!mayRead_) {
-        if (MonotonicUs() - drainedAtUs_ < kUnwatchedReadUs) return -1;
-        mayRead_ = true;
-    }
     sockaddr_in sin{};
     socklen_t fromLen = sizeof sin;
     ssize_t n = recvfrom(sock_, buf, static_cast<size_t>(max), MSG_TRUNC, reinterpret_cast<sockaddr*>(&sin), &fromLen);
     if (n < 0) {
         int err = QvWinSockErrorFromErrno(errno);
         if (err == WSAEWOULDBLOCK) {
-            mayRead_ = false;
-            drainedAtUs_ = MonotonicUs();
             Arm();
             return -1;
         }

@@ -84,9 +84,6 @@ public:
     // Whether the event loop watches the socket for input now: from the start,
     // and again whenever a read finds it empty, until it is reported readable.
     bool Watched() const { return armId_ > 0; }
-    // For a caller that watches the socket itself: it has been reported
-    // readable (the event loop's watch tells the link on its own).
-    void NoteReadable() { mayRead_ = true; }
     const sockaddr_in& Destination() const { return dest_; }
     bool Locked() const { return locked_; }
     const tUDPPortParams& Params() const { return port_; }
@@ -102,12 +99,6 @@ protected:
 
     int sock_ = -1;
     int armId_ = 0;
-    // A receive on an empty socket costs as much as one that brings a
-    // datagram: once a read finds the socket empty, the next waits until it is
-    // reported readable, or until a while has passed for callers who watch
-    // nothing.
-    bool mayRead_ = true;
-    int64_t drainedAtUs_ = 0;
     sockaddr_in dest_{};
     bool winsock_ = false;
     bool locked_ = false;

@@ -96,7 +96,7 @@ public:
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline) {
             pollfd p{listener_.Socket(), POLLIN, 0};
-            if (poll(&p, 1, 10) > 0) listener_.NoteReadable();
+            poll(&p, 1, 10);
             uint8_t sender[20];
             if (TakeRequest(&request_, sender)) {
                 log->Log("connect-request from port %d", ntohs(reinterpret_cast<sockaddr_in*>(sender)->sin_port));
@@ -139,8 +139,6 @@ public:
         pollfd p[2] = {{conn_->Socket(), POLLIN, 0}, {listener_.Socket(), POLLIN, 0}};
         int n = conn_ == &listener_ ? 1 : 2;
         if (poll(p, n, ms) <= 0) return false;
-        if (p[0].revents) conn_->NoteReadable();
-        if (n == 2 && p[1].revents) listener_.NoteReadable();
         if (n == 2 && (p[1].revents & POLLIN)) {
             std::vector<uint8_t> again;
             uint8_t sender[20];
