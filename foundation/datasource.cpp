@@ -67,14 +67,21 @@ int32_t CDataSource::CompareCellData(int32_t rowA, int32_t rowB, int32_t column,
     const bool okB = GetCellData(rowB, column, &b) == 0;
     if (!okA) return okB ? 1 : 0;
     if (!okB) return -1;
-    if (a.kind == tDSData::kText) {
-        const bool emptyA = a.length <= 0;
-        const bool emptyB = b.kind == tDSData::kText && b.length <= 0;
+    const bool textA = a.kind == tDSData::kText, textB = b.kind == tDSData::kText;
+    if (textA || textB) {
+        // Text against text, or a row that answered text against one that
+        // answered a number (compared as the number's text, whichever row
+        // comes first, so that the order is the same both ways round).
+        const bool emptyA = textA && a.length <= 0;
+        const bool emptyB = textB && b.length <= 0;
         if (emptyA) return emptyB ? 0 : 1;
         if (emptyB) return -1;
         Str255 sa, sb;
-        DatatoPstrncpy(sa, a.text, a.length, 255);
-        if (b.kind == tDSData::kText)
+        if (textA)
+            DatatoPstrncpy(sa, a.text, a.length, 255);
+        else
+            TQNumToString(a.value, sa);
+        if (textB)
             DatatoPstrncpy(sb, b.text, b.length, 255);
         else
             TQNumToString(b.value, sb);
@@ -82,6 +89,6 @@ int32_t CDataSource::CompareCellData(int32_t rowA, int32_t rowB, int32_t column,
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
     const int32_t va = a.value;
-    const int32_t vb = b.kind == tDSData::kText ? 0 : b.value;
+    const int32_t vb = b.value;
     return va < vb ? -1 : va > vb ? 1 : 0;
 }

@@ -191,6 +191,15 @@ bool CDLink::TxDone() const {
     return true;
 }
 
+bool CDLink::AcksOwed() const {
+    if (writingFlag && *writingFlag == 1) return true;
+    for (int i = 0; i < rx.n; ++i) {
+        const tRxSlot& s = rx.slots[i];
+        if (s.state == kRxTaken || s.state == kRxBad || s.repeatAck) return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Set-up.
 

@@ -184,6 +184,11 @@ public:
     int XmitRaw(int command, const uint8_t* payload, uint32_t length);
     int RcvRaw(int* command, uint8_t* payload, uint32_t* length);
     bool TxDone() const;
+    // Whether an acknowledgement the peer waits for is still to be written:
+    // a packet the caller has taken, a bad one to be refused, a repeated ACK,
+    // or a write still under way. A link that closes before these are out
+    // leaves the peer sending its last packets again into the hang-up.
+    bool AcksOwed() const;
     // The retransmission time-out in force, in milliseconds.
     uint32_t RetransmitMs() const { return rtoMs ? rtoMs : txTimeout * 16; }
     void Debug(const char* text);

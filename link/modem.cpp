@@ -679,6 +679,20 @@ int CSessMdm::ProcessResult() {
     char text[kMdmLineMax + 1];
     PtoCstrcpy(text, line);
     int result = text[0] == 'A' ? 99 : InterpretModemResult(text);
+    // While hanging up, the modem may still be on line and the line carries
+    // the far end's last data: only OK, NO CARRIER and ERROR (a numeric one
+    // being digits alone) answer the hang-up. Anything else is read past, on
+    // the same time-out, instead of being taken for a call coming up.
+    if (state == kMdmHangUp || (state == kMdmAttention && savedState == kMdmHangUp)) {
+        bool digitsOnly = std::isdigit(static_cast<unsigned char>(text[0])) != 0;
+        for (const char* c = text; digitsOnly && *c; ++c) digitsOnly = std::isdigit(static_cast<unsigned char>(*c)) != 0;
+        bool answers = (result == 0 || result == 3 || result == 4) &&
+                       (digitsOnly || !std::isdigit(static_cast<unsigned char>(text[0])));
+        if (!answers) {
+            ioStep = 1;
+            return 0;
+        }
+    }
     switch (result) {
         case 0:
             switch (state) {

@@ -343,7 +343,9 @@ extern "C" int ZOVIdle(tLinkCB* block) {
             return block->dataLink->Idle();
         case kZOVPhaseDraining:
             block->dataLink->Idle();
-            if (block->closeTimer.IsExpired() || block->dataLink->TxDone()) {
+            // The link is done when its own packets are acknowledged and it has
+            // acknowledged what the caller took (or the close time-out passed).
+            if (block->closeTimer.IsExpired() || (block->dataLink->TxDone() && !block->dataLink->AcksOwed())) {
                 block->phase = kZOVPhaseClosing;
                 block->session->Close();
             }

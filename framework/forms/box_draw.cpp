@@ -31,8 +31,6 @@ TQRGBColour SysColour(int index) {
     return TQRGBColour{GetRValue(c), GetGValue(c), GetBValue(c), 0};
 }
 
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 }  // namespace
 
 CForm* CBox::GetForm() const {

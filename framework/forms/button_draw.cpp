@@ -143,7 +143,7 @@ void DrawButtonBackground(int down, const RECT* rect, uint32_t attributes) {
             Line(l + 1, b - 3, l + 1, t + 1, COLOR_BTNHIGHLIGHT);
             Line(l + 1, t + 1, rr - 3, t + 1, COLOR_BTNHIGHLIGHT);
         }
-        const int shadow = deep ? COLOR_BTNSHADOW : kStdColourWindowText;
+        const int shadow = deep ? static_cast<int>(COLOR_BTNSHADOW) : static_cast<int>(kStdColourWindowText);
         Line(l, b - 1, rr - 1, b - 1, shadow);
         Line(rr - 1, b - 1, rr - 1, t, shadow);
         if (deep) {

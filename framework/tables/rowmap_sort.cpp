@@ -113,21 +113,27 @@ private:
         const Cell& cb = mCells[b];
         if (!ca.ok) return cb.ok ? 1 : 0;
         if (!cb.ok) return -1;
-        if (ca.text) {
+        if (ca.text || cb.text) {
+            const bool emptyA = ca.text && ca.empty;
             const bool emptyB = cb.text && cb.empty;
-            if (ca.empty) return emptyB ? 0 : 1;
+            if (emptyA) return emptyB ? 0 : 1;
             if (emptyB) return -1;
-            Str255 number;
+            Str255 numberA, numberB;
+            ConstStringPtr sa = &mText[ca.at];
             ConstStringPtr sb = &mText[cb.at];
-            if (!cb.text) {
-                TQNumToString(Value(b), number);
-                sb = number;
+            if (!ca.text) {
+                TQNumToString(Value(a), numberA);
+                sa = numberA;
             }
-            const int c = TQApproxCompString(&mText[ca.at], sb);
+            if (!cb.text) {
+                TQNumToString(Value(b), numberB);
+                sb = numberB;
+            }
+            const int c = TQApproxCompString(sa, sb);
             return (c > 0) - (c < 0);
         }
         const int32_t va = Value(a);
-        const int32_t vb = cb.text ? 0 : Value(b);
+        const int32_t vb = Value(b);
         return (va > vb) - (va < vb);
     }
 

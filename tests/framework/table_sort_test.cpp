@@ -107,9 +107,8 @@ const std::vector<std::string> kTexts = {"pear", "Apple", "-",     "",    "apple
                                          "Pear", "x",     "",      "-",   "kiwi",  "Apple", "fig",
                                          "pear", "b",     "-",     "a",   "zz",    "B"};
 // Numbers and texts in one column, with equal ones, empty texts, missing cells
-// and negative numbers. The default comparison of a text with a number is not
-// symmetric, so no single order follows from it: every way must still give the
-// same order.
+// and negative numbers: a number meets a text as its digits, whichever row
+// comes first.
 const std::vector<std::string> kMixed = {"pear", "12", "-", "Apple", "", "-7", "apple", "12", "100", "-",
                                          "", "zebra", "3", "banana", "-7", "9", "0", "Pear", "25", "x"};
 const std::vector<std::string> kNumbers = {"5", "-3", "-", "5", "2147483647", "-2147483648", "0", "-",
@@ -120,7 +119,7 @@ TEST(TableSort, EveryWayOfComparingGivesTheRulesOrder) {
         const char* name;
         const std::vector<std::string>* cells;
         bool consistent;
-    } cases[] = {{"numbers", &kNumbers, true}, {"texts", &kTexts, true}, {"mixed", &kMixed, false}};
+    } cases[] = {{"numbers", &kNumbers, true}, {"texts", &kTexts, true}, {"mixed", &kMixed, true}};
     for (const Case& c : cases) {
         for (uint32_t column : {0u, 0u | kSortDescending, kNoSortColumn, kNoSortColumn | kSortDescending}) {
             SCOPED_TRACE(std::string(c.name) + " column " + std::to_string(column));

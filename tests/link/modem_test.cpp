@@ -536,6 +536,38 @@ TEST_F(ModemSession, CloseHangsUpThroughDtr) {
     EXPECT_EQ(fake->writes.back(), "ATH0\r");
 }
 
+// The far end's data still arriving while the modem is on line is no answer
+// to the hang-up: lines that read like CONNECT, RING or a numeric code with
+// more behind it are passed over, and only the modem's own OK ends it.
+TEST_F(ModemSession, HangUpReadsPastTheFarEndsData) {
+    std::string modem = ModemText();
+    ASSERT_EQ(Open(4, "PHONE 1 MSTO 60 MGTO 30", modem.c_str()), 0);
+    Hayes("CONNECT\r");
+    ASSERT_EQ(RunToState(kMdmConnReply), 0);
+    sess.state = kMdmConnected;
+    const std::string farEnd = "1\x05\x7f\r\nCONNECT 2400\r0x\x01\rRING\r4\x90\r5\r";
+    int hangUps = 0;
+    fake->onWrite = [&](FakeStream& f, const std::string& text) {
+        if (text == "ATH0\r" && ++hangUps == 1) {
+            f.Feed(farEnd);  // on line: the command is data, the far end talks
+        } else {
+            f.Feed(farEnd + "\r\nOK\r\n");
+        }
+    };
+    size_t writesBefore = fake->written.size();
+    ASSERT_EQ(sess.Close(), 0);
+    std::vector<int> states;
+    ASSERT_EQ(Run([&] {
+                  if (states.empty() || states.back() != sess.state) states.push_back(sess.state);
+                  return sess.state == kMdmIdle;
+              }),
+              0);
+    EXPECT_EQ(fake->written.substr(writesBefore), "ATH0\r+++ATH0\r");
+    for (int s : states) {
+        EXPECT_TRUE(s == kMdmHangUp || s == kMdmAttention || s == kMdmClosed || s == kMdmIdle) << "state " << s;
+    }
+}
+
 TEST_F(ModemSession, TakesOverAConnectedStream) {
     auto* f = new FakeStream;
     CSerIO* given = f;

@@ -24,9 +24,15 @@ void Capture(const char* text) { gTrace += text; }
 // A port type for the tests: a memory link looped back on itself and the base
 // session (connected at once).
 memlink::Channel gLoop{5};
-int gFactoryMode = 0;  // 0 both, 1 no data link, 2 no session
+int gFactoryMode = 0;  // 0 both, 1 no data link, 2 no session, 3 both over gOut/gIn
+memlink::Channel* gOut = nullptr;
+memlink::Channel* gIn = nullptr;
 void LoopFactory(int, CDLink** dl, CSessZOV** sess) {
-    if (gFactoryMode != 1) *dl = new memlink::MemLink(&gLoop, &gLoop);
+    if (gFactoryMode == 3) {
+        *dl = new memlink::MemLink(gOut, gIn);
+    } else if (gFactoryMode != 1) {
+        *dl = new memlink::MemLink(&gLoop, &gLoop);
+    }
     if (gFactoryMode != 2) *sess = new CSessZOV;
 }
 constexpr int kTestPort = 77;
@@ -138,6 +144,56 @@ TEST_F(ZOVTest, CloseWaitsAtMost180TicksForOutstandingPackets) {
     EXPECT_GE(steps, 170);
     EXPECT_LE(steps, 200);
     gLoop.faults.drop = 0;
+    ZOVDispose(link);
+}
+
+// A link closed right after its caller took the peer's last packet writes that
+// packet's acknowledgement before the session closes (while a write is still
+// under way it waits for it): otherwise the peer goes on sending the packet
+// into the hang-up, where it is read as modem answers.
+TEST_F(ZOVTest, CloseWritesTheAcknowledgementOfWhatTheCallerTook) {
+    memlink::Channel toPeer{3}, fromPeer{4};
+    gOut = &toPeer;
+    gIn = &fromPeer;
+    gFactoryMode = 3;
+    tLinkCB* link = nullptr;
+    ASSERT_EQ(ZOVOpen(&link, kTestPort, "", nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
+    uint32_t state = 0;
+    ZOVStatus(link, &state, nullptr);
+    ASSERT_EQ(link->phase, kZOVPhaseData);
+    memlink::MemLink peer(&fromPeer, &toPeer);
+    tCfgRec cfg{"", nullptr, nullptr, nullptr, nullptr};
+    ASSERT_EQ(peer.IDLink(nullptr, &cfg, 0), 0);
+
+    uint8_t rec[kZOVMaxRecord] = {1, 2, 3, 4};
+    ASSERT_EQ(peer.XmitPacket(70, 4, rec, nullptr, nullptr, 0, 0), 0);
+    int code = 0, isReply = 0;
+    for (int i = 0; i < 50 && code != 70; ++i) {
+        peer.Idle();
+        ASSERT_EQ(ZOVIdle(link), 0);
+        ASSERT_EQ(ZOVReceive(link, &code, rec, &isReply), 0);
+    }
+    ASSERT_EQ(code, 70);
+    toPeer.queue.clear();
+
+    volatile int16_t writing = 1;
+    link->dataLink->writingFlag = &writing;
+    ASSERT_EQ(ZOVClose(link), 0);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(ZOVIdle(link), 0);
+        QvClockAdvance(16);
+    }
+    EXPECT_EQ(link->phase, kZOVPhaseDraining) << "the acknowledgement waits for the write under way";
+    EXPECT_TRUE(toPeer.queue.empty());
+    writing = 0;
+    for (int i = 0; i < 10 && link->phase == kZOVPhaseDraining; ++i) ASSERT_EQ(ZOVIdle(link), 0);
+    EXPECT_EQ(link->phase, kZOVPhaseClosing);
+    EXPECT_FALSE(link->dataLink->AcksOwed());
+    ASSERT_EQ(toPeer.queue.size(), 1u) << "the acknowledgement went out before the close";
+    EXPECT_FALSE(peer.TxDone());
+    peer.Idle();
+    EXPECT_TRUE(peer.TxDone()) << "the peer has nothing left to send again";
+    link->dataLink->writingFlag = nullptr;
     ZOVDispose(link);
 }
 
