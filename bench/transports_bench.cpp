@@ -267,7 +267,10 @@ public:
             if (ZOVIdle(link_)) return false;
             int code = 0, isReply = 0;
             if (ZOVReceive(link_, &code, rec.data(), &isReply)) return false;
-            if (code == kCode + 1) return true;
+            // The program's idle loop looks at the link again at once, and the
+            // acknowledgement of the echo goes out; the bench's next look would
+            // come only after the other link's batch.
+            if (code == kCode + 1) return ZOVIdle(link_) == 0;
             if (!code) Wait();
         }
         return false;
