@@ -74,6 +74,10 @@ int32_t CBox::SaveProperties(CPropertyStream* stream) {
 
 int32_t CBox::PropertiesAllIn(CPropertyRoot* parent, int32_t reason) {
     if (reason != kAllInRecordsEnd) return 0;
+    // Bounds read from a template are held inside the coordinate limit, so
+    // that widths, heights and sums taken of them stay inside 32 bits.
+    fBounds = RECT{ClampCoord(fBounds.left), ClampCoord(fBounds.top), ClampCoord(fBounds.right),
+                   ClampCoord(fBounds.bottom)};
     if ((fAttributes & kBoxOwnColours) == 0) {
         fForeColour = 0;
         fBackColour = 0;
