@@ -199,17 +199,11 @@ private:
 };
 
 // The link's wait while a send waits for a free slot, and the bench's wait for
-// input: a look at the UDP socket (which the event loop does not watch) or at
-// the descriptors the event loop watches (the TCP socket, the pipe's wake-up),
-// at most a millisecond, so that time-outs are still looked at.
-int gWaitSocket = -1;
+// input, as the program waits: on the descriptors the event loop watches (the
+// TCP or UDP socket, the pipe's wake-up), at most a millisecond, so that
+// time-outs are still looked at.
 int WaitForLink(uint32_t) {
-    if (gWaitSocket >= 0) {
-        pollfd p{gWaitSocket, POLLIN, 0};
-        poll(&p, 1, 1);
-    } else {
-        QvPollDescriptors(1);
-    }
+    QvPollDescriptors(1);
     return 0;
 }
 
@@ -233,7 +227,6 @@ public:
             link_ = nullptr;
             return;
         }
-        if (portType == kUDPPortType) socket_ = static_cast<CDLUDP*>(link_->dataLink)->Socket();
         auto deadline = Clock::now() + std::chrono::seconds(10);
         bool connected = false;
         while (!connected && Clock::now() < deadline) {
@@ -265,7 +258,6 @@ public:
     // Sends a batch of records and waits for the echo of its marker.
     bool Batch(int records) {
         std::vector<uint8_t> rec(kZOVMaxRecord, 0x5A);
-        gWaitSocket = socket_;
         for (int i = 0; i < records; ++i) {
             if (ZOVSendPacked(link_, kCode, rec.data(), kRecord, 1)) return false;
         }
@@ -275,22 +267,21 @@ public:
             if (ZOVIdle(link_)) return false;
             int code = 0, isReply = 0;
             if (ZOVReceive(link_, &code, rec.data(), &isReply)) return false;
-            if (code == kCode + 1) return true;
+            // The program's idle loop looks at the link again at once, and the
+            // acknowledgement of the echo goes out; the bench's next look would
+            // come only after the other link's batch.
+            if (code == kCode + 1) return ZOVIdle(link_) == 0;
             if (!code) Wait();
         }
         return false;
     }
 
 private:
-    void Wait() {
-        gWaitSocket = socket_;
-        WaitForLink(0);
-    }
+    void Wait() { WaitForLink(0); }
 
     int type_;
     PeerProcess peer_;
     tLinkCB* link_ = nullptr;
-    int socket_ = -1;
     const char* error_ = nullptr;
 };
 

@@ -31,8 +31,38 @@ inline uint32_t WordSumAdd(uint32_t sum, const uint8_t* p, uint32_t len) {
 
 inline uint16_t Fold(uint32_t s) { return static_cast<uint16_t>((s >> 16) + (s & 0xFFFF)); }
 
+// The CRC eight bytes at a time: Slice[k][x] is the CRC of byte x followed by
+// k zero bytes, so that a block's CRC is the XOR of its bytes' shares, with the
+// running CRC folded into the block's first two bytes (the CRC is linear and
+// has no final XOR). It gives the same value as one table step per byte, with
+// eight independent look-ups instead of a chain of eight.
+struct CrcSlices {
+    uint16_t t[8][256];
+    CrcSlices() {
+        for (int x = 0; x < 256; ++x) {
+            t[0][x] = CRCTable[x];
+            for (int k = 1; k < 8; ++k) {
+                const uint16_t v = t[k - 1][x];
+                t[k][x] = static_cast<uint16_t>(CRCTable[v >> 8] ^ (v << 8));
+            }
+        }
+    }
+};
+const CrcSlices gSlices;
+
+inline uint16_t CrcStep(uint16_t crc, uint8_t b) {
+    return static_cast<uint16_t>(CRCTable[((crc >> 8) ^ b) & 0xFF] ^ (crc << 8));
+}
+
+inline uint16_t CrcBlock8(uint16_t crc, const uint8_t* p) {
+    const auto& t = gSlices.t;
+    return static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^ t[5][p[2]] ^ t[4][p[3]] ^
+                                 t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+}
+
 inline uint16_t CrcAdd(uint16_t crc, const uint8_t* p, uint32_t len) {
-    for (uint32_t i = 0; i < len; ++i) crc = static_cast<uint16_t>(CRCTable[((crc >> 8) ^ p[i]) & 0xFF] ^ (crc << 8));
+    for (; len >= 8; len -= 8, p += 8) crc = CrcBlock8(crc, p);
+    for (uint32_t i = 0; i < len; ++i) crc = CrcStep(crc, p[i]);
     return crc;
 }
 
@@ -93,19 +123,26 @@ uint16_t CalcCRC4e(uint8_t* pkt, uint32_t len, uint32_t* state) {
     uint32_t s = *state;
     uint8_t* p = pkt + head;
     uint32_t left = len - head;
-    for (; left >= 4; left -= 4, p += 4) {
-        for (uint32_t k = 0; k < 4; ++k) {
-            uint8_t b = static_cast<uint8_t>(p[k] ^ (s >> (24 - 8 * k)));
-            p[k] = b;
-            crc = static_cast<uint16_t>(CRCTable[((crc >> 8) ^ b) & 0xFF] ^ (crc << 8));
-        }
+    // Two groups at a time: both are scrambled, then their eight bytes go
+    // through the CRC as one block.
+    for (; left >= 8; left -= 8, p += 8) {
+        PutBE32(p, GetBE32(p) ^ s);
         s = s * kZOVScrambleMul + kZOVScrambleInc;
+        PutBE32(p + 4, GetBE32(p + 4) ^ s);
+        s = s * kZOVScrambleMul + kZOVScrambleInc;
+        crc = CrcBlock8(crc, p);
+    }
+    if (left >= 4) {
+        PutBE32(p, GetBE32(p) ^ s);
+        s = s * kZOVScrambleMul + kZOVScrambleInc;
+        for (uint32_t k = 0; k < 4; ++k) crc = CrcStep(crc, p[k]);
+        left -= 4;
+        p += 4;
     }
     if (left) {
         for (uint32_t k = 0; k < left; ++k) {
-            uint8_t b = static_cast<uint8_t>(p[k] ^ (s >> (24 - 8 * k)));
-            p[k] = b;
-            crc = static_cast<uint16_t>(CRCTable[((crc >> 8) ^ b) & 0xFF] ^ (crc << 8));
+            p[k] = static_cast<uint8_t>(p[k] ^ (s >> (24 - 8 * k)));
+            crc = CrcStep(crc, p[k]);
         }
         s = s * kZOVScrambleMul + kZOVScrambleInc;
     }

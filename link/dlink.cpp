@@ -1,6 +1,7 @@
 #include "link/dlink.h"
 
 #include <cstddef>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -52,11 +53,17 @@ CDLink::~CDLink() { delete[] poolBlock; }
 
 uint32_t CDLink::Now() const { return static_cast<uint32_t>(TQTaskRoughTickCount(0)); }
 uint32_t CDLink::NowMs() { return static_cast<uint32_t>(GetTickCount()); }
+uint32_t CDLink::NowUs() {
+    if (QvClockIsFake()) return static_cast<uint32_t>(GetTickCount()) * 1000u;
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
 
 // ---------------------------------------------------------------------------
 // Retransmission time-out.
 
-void CDLink::MeasureRoundTrip(uint32_t ms) {
+void CDLink::MeasureRoundTrip(double ms) {
     const double rt = ms;
     if (rtoMs == 0) {
         srttMs = rt;
@@ -66,7 +73,7 @@ void CDLink::MeasureRoundTrip(uint32_t ms) {
         srttMs += err / 8;
         rttVarMs += ((err < 0 ? -err : err) - rttVarMs) / 4;
     }
-    // One clock step at least above the mean, however steady the round trips.
+    // A millisecond at least above the mean, however steady the round trips.
     double spread = 4 * rttVarMs;
     if (spread < 1) spread = 1;
     double rto = srttMs + spread;
@@ -348,6 +355,10 @@ int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wa
         if (immediate) return kZOVErrNoBuffers;
         int rc = Idle();
         if (rc) return rc;
+        // The acknowledgements that Idle has just taken in may have freed the
+        // slot: waiting then would only sleep until the caller's time-out, as
+        // nothing more is coming until this side sends again.
+        if (tx.failed || tx.slots[tx.nextSeq & tx.mask].state == kTxFree) break;
         if (wait) {
             rc = wait(waitArg);
             if (rc != 0 && rc != 0x8000) return rc;
@@ -386,7 +397,7 @@ int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wa
         h[6] = static_cast<uint8_t>(len);
     }
     slot.firstSent = slot.lastSent = Now();
-    slot.sentMs = NowMs();
+    slot.sentUs = NowUs();
     h[2] = static_cast<uint8_t>(tx.nextSeq);
     slot.length = headerLength + len;
     h[0] = ctlHeader[0];
@@ -477,11 +488,22 @@ int CDLink::Idle() {
     // read-ahead would wait behind a wait for the socket, which shows nothing
     // more to read. A packet that has to wait for the caller stops nothing:
     // its slot keeps it.
+    bool any = false;
     for (int n = 0; n < 4 * kZOVMaxWindow; ++n) {
         bool took = false;
         int rc = IdleRx(&took);
-        if (rc || !took) return rc;
+        if (rc) return rc;
+        if (!took) break;
+        any = true;
     }
+    // Work for the transmit service that came up in this look is done in it,
+    // not after the caller's next wait: a packet whose time-out has just
+    // passed goes again (unless its acknowledgement has now been taken in),
+    // and what came in may ask for a NACK's resend or leave a lost packet the
+    // oldest one waiting.
+    const bool due = any || resendDue_;
+    resendDue_ = false;
+    if (due && txService && !(writingFlag && *writingFlag == 1)) return IdleTx();
     return 0;
 }
 
@@ -531,7 +553,7 @@ int CDLink::IdleTx() {
         if (rc == kZOVErrDatagramBusy && gDatagramFix) return 0;
         if (rc) return rc;
         s.state = kTxSent;
-        s.sentMs = NowMs();
+        s.sentUs = NowUs();
         s.resendMark = ++retransmissions;
         if (++retryRun >= 2) {
             AdaptPacket(1);
@@ -548,7 +570,7 @@ int CDLink::IdleTx() {
         if (rc == kZOVErrDatagramBusy && gDatagramFix) return 0;
         if (rc) return rc;
         s.state = kTxSent;
-        s.sentMs = NowMs();
+        s.sentUs = NowUs();
         s.resendMark = retransmissions;
         return 0;
     }
@@ -557,7 +579,7 @@ int CDLink::IdleTx() {
     // transmit service coming round.
     txService = hold ? 1 : 0;
     uint32_t now = Now();
-    const uint32_t nowMs = NowMs();
+    const uint32_t nowUs = NowUs();
     const uint32_t limit = RetransmitMs();
     // Only the oldest packet still waiting can time out. The peer takes and
     // acknowledges in sequence, so the packets behind it wait for it at the
@@ -572,7 +594,7 @@ int CDLink::IdleTx() {
         const int shift = s.resends < 10 ? s.resends : 10;
         uint32_t wait = limit << shift;
         if (wait > kZOVMaxTimeout * 16 || (wait >> shift) != limit) wait = kZOVMaxTimeout * 16;
-        if (s.state != kTxSent || nowMs - s.sentMs <= wait) break;
+        if (s.state != kTxSent || nowUs - s.sentUs <= wait * 1000u) break;
         if (now - s.firstSent > kZOVGiveUpTicks) {
             if (trace.errs) TQprintf("Tx: Max send time exceeded\n");
             tx.failed = 1;
@@ -583,6 +605,7 @@ int CDLink::IdleTx() {
         ++cntResent;
         s.state = kTxResend;
         txService = 1;
+        resendDue_ = true;
         if (trace.errs) TQprintf("+ TxActiveTO to %u after resend #%ld\n", txTimeout, static_cast<long>(s.resends));
         break;
     }
@@ -622,7 +645,7 @@ int CDLink::IdleRx(bool* took) {
                 // resent meanwhile, tells the round trip: the acknowledgement of a
                 // resent one may answer any sending, and one sent before a resend
                 // may have waited at the peer behind the packet resent.
-                if (s.resends == 0 && s.resendMark == retransmissions) MeasureRoundTrip(NowMs() - s.sentMs);
+                if (s.resends == 0 && s.resendMark == retransmissions) MeasureRoundTrip((NowUs() - s.sentUs) / 1000.0);
                 if (trace.rcv) PrintPkt("< ACK:", pkt, 0);
                 AckSlot(s);
                 // The peer acknowledges a packet only once its caller has taken
@@ -636,6 +659,10 @@ int CDLink::IdleRx(bool* took) {
                     if (trace.rcv) TQprintf("< ACK implied [%d]\n", earlier);
                     AckSlot(e);
                 }
+                // The oldest packet still waiting has changed: when it was lost
+                // as well, its time-out has passed already and it goes again
+                // at once, not at the next look at the clock.
+                txService = 1;
             } else if (trace.rcv) {
                 PrintPkt("< *ACK:", pkt, 0);
             }

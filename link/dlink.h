@@ -35,10 +35,11 @@ inline constexpr int kZOVPktBufSize = kZOVMaxHeader + kZOVMaxRecord + 4;
 inline constexpr uint32_t kZOVGiveUpTicks = 9000;  // unacknowledged or no free slot for this long: failed
 inline constexpr uint32_t kZOVMaxTimeout = 1800;  // ceiling of the retransmission time-out, ticks
 // Floor of the retransmission time-out once round trips have been measured, in
-// milliseconds: two clock steps, above a round trip on the same machine. Only
-// the oldest packet waiting ever times out, so a time-out that comes too early
-// costs one copy of one packet, while each lost packet costs one time-out.
-inline constexpr uint32_t kZOVMinRtoMs = 2;
+// milliseconds: above a round trip on the same machine, which takes tens to
+// hundreds of microseconds. Only the oldest packet waiting ever times out, so a
+// time-out that comes too early costs one copy of one packet, while each lost
+// packet costs one time-out.
+inline constexpr uint32_t kZOVMinRtoMs = 1;
 // Longest hold of the acknowledgements of a run of packets being taken, in milliseconds.
 inline constexpr uint32_t kZOVAckHoldMs = 2;
 
@@ -102,7 +103,7 @@ enum { kRxEmpty = 0, kRxNackSent = 3, kRxReceived = 4, kRxTaken = 6, kRxBad = 7 
 
 struct tTxSlot {
     int32_t state;
-    uint32_t sentMs;     // millisecond clock of the last sending (round trips, time-outs)
+    uint32_t sentUs;     // microsecond clock of the last sending (round trips, time-outs)
     uint32_t lastSent;   // tick of the last sending
     uint32_t firstSent;  // tick of the first sending
     int32_t resends;
@@ -225,7 +226,7 @@ public:
     uint32_t txTimeout = 0;  // "TxActiveTO", ticks: the time-out until round trips have been measured
     // The retransmission time-out is this side's own policy (it never shows on
     // the wire): from the round trips of packets acknowledged at their first
-    // sending, measured in milliseconds, a smoothed mean and mean deviation as
+    // sending, measured in microseconds, a smoothed mean and mean deviation as
     // TCP keeps them give rtoMs (0 until the first measurement), between
     // kZOVMinRtoMs and kZOVMaxTimeout ticks. Each resend of a packet doubles
     // that packet's own wait (up to the ceiling). A packet sent before some
@@ -283,12 +284,17 @@ protected:
     int SendSlot(tTxSlot& slot, const char* label, bool traceIt);
     uint32_t Now() const;
     static uint32_t NowMs();
-    void MeasureRoundTrip(uint32_t ms);
+    // The microsecond clock of round trips and time-outs (32 bits, compared by
+    // unsigned subtraction); it follows the millisecond clock while that is
+    // faked.
+    static uint32_t NowUs();
+    void MeasureRoundTrip(double ms);
     bool CheckPacketSum(uint8_t* pkt, uint32_t length);
 
 private:
     uint8_t* poolBlock = nullptr;
     uint32_t lastLookMs_ = 0;  // when the time-outs were last looked at for want of other work
+    bool resendDue_ = false;      // a time-out has just marked a packet to go again
     bool ackHeld_ = false;        // acknowledgements are being held (HoldAcks)
     uint32_t ackHeldSinceMs_ = 0;  // since when
     int poolCapacity = 0;  // slots allocated per pool

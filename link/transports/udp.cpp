@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -132,6 +133,7 @@ CDLUDP::CDLUDP() : CDLDatagram("UDP", kUDPRxBuffers, kUDPMaxDatagram, 16, false)
 }
 
 CDLUDP::~CDLUDP() {
+    Disarm();
     if (sock_ >= 0) close(sock_);
     sock_ = -1;
     if (winsock_) UnloadWinSockDLL();
@@ -214,7 +216,27 @@ int CDLUDP::Init(const tCfgRec* cfg, uint32_t flags) {
     txErr_ = tErrStat{0, 0};
     for (int i = 0; i < kUDPRxBuffers; ++i) IssueRead(i);
     nextBuf_ = 0;
+    Arm();
     return 0;
+}
+
+// The socket is watched until it is reported readable; the next read that
+// finds it empty watches it again. Between the two the link reads it whenever
+// it is idled, so a socket that stays readable (datagrams waiting for free
+// buffers) does not keep waking the program.
+void CDLUDP::Arm() {
+    if (sock_ < 0 || armId_ > 0 || port_.tcpSocket != -1) return;
+    armId_ = QvAddPollDescriptor(sock_, POLLIN, OnReadable, this);
+}
+
+void CDLUDP::Disarm() {
+    if (armId_ > 0) QvRemovePollDescriptor(armId_);
+    armId_ = 0;
+}
+
+void CDLUDP::OnReadable(int, short, void* ctx) {
+    static_cast<CDLUDP*>(ctx)->Disarm();
+    ZOVPostWakeUp();
 }
 
 int CDLUDP::GetPacket(uint8_t** pkt) {
@@ -239,7 +261,10 @@ int CDLUDP::RecvDatagram(uint8_t* buf, int max, uint8_t* from) {
     ssize_t n = recvfrom(sock_, buf, static_cast<size_t>(max), MSG_TRUNC, reinterpret_cast<sockaddr*>(&sin), &fromLen);
     if (n < 0) {
         int err = QvWinSockErrorFromErrno(errno);
-        if (err == WSAEWOULDBLOCK) return -1;
+        if (err == WSAEWOULDBLOCK) {
+            Arm();
+            return -1;
+        }
         int code = TranslateWinSockError(err, trace.errs);
         if (trace.errs) TQprintf("ZOV: UDP receive error %d\n", code);
         CountRxError(code);

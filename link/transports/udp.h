@@ -81,6 +81,9 @@ public:
     int LocalIP(unsigned char* text, int max);
 
     int Socket() const { return sock_; }
+    // Whether the event loop watches the socket for input now: from the start,
+    // and again whenever a read finds it empty, until it is reported readable.
+    bool Watched() const { return armId_ > 0; }
     const sockaddr_in& Destination() const { return dest_; }
     bool Locked() const { return locked_; }
     const tUDPPortParams& Params() const { return port_; }
@@ -88,8 +91,14 @@ public:
 protected:
     // One datagram from the socket (see the datagram base).
     int RecvDatagram(uint8_t* buf, int max, uint8_t* from) override;
+    // The event loop watches the socket for input while nothing waits in it,
+    // so that a datagram arriving while the program sleeps wakes it.
+    void Arm();
+    void Disarm();
+    static void OnReadable(int fd, short revents, void* ctx);
 
     int sock_ = -1;
+    int armId_ = 0;
     sockaddr_in dest_{};
     bool winsock_ = false;
     bool locked_ = false;

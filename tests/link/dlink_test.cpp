@@ -615,3 +615,70 @@ TEST_F(DataLinkTest, WaitingSendRunsTheIdleCallback) {
     EXPECT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 4321);
     EXPECT_EQ(calls, 3);
 }
+
+// The acknowledgement that frees the slot is already there: the send's own
+// look takes it in and goes on, without waiting on the idle callback for input
+// that is not coming.
+TEST_F(DataLinkTest, WaitingSendGoesOnWhenItsOwnLookFreesTheSlot) {
+    Pair p;
+    ASSERT_EQ(p.Open("QVPWINSZ 2", "QVPWINSZ 2"), 0);
+    ASSERT_TRUE(p.Connect());
+    tReqData r;
+    std::mt19937 rng(5);
+    MakeRequest(r, 30, rng);
+    ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+    ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+    ASSERT_NE(p.client.tx.slots[p.client.tx.nextSeq & p.client.tx.mask].state, kTxFree);
+    for (int i = 0; i < 4; ++i) p.client.Idle();  // both go out
+    uint8_t in[kZOVMaxRecord];
+    int code = 0, isReply = 0, taken = 0;
+    for (int i = 0; i < 10 && taken < 2; ++i) {
+        p.server.Idle();
+        if (p.server.RcvPacket(&code, in, &isReply) == 0 && code == 68) ++taken;
+    }
+    ASSERT_EQ(taken, 2);
+    p.server.Idle();  // the acknowledgements go out
+    ASSERT_FALSE(p.down.queue.empty());
+    static int calls;
+    calls = 0;
+    p.client.idleProc = [](uint32_t) -> int {
+        ++calls;
+        return 0;
+    };
+    EXPECT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(calls, 0);
+}
+
+// A packet whose time-out passes goes again in the same look of the link, not
+// after the caller's next wait; one whose acknowledgement has arrived by then
+// does not go again.
+TEST_F(DataLinkTest, TimedOutPacketGoesAgainInTheSameLookUnlessItsAckIsIn) {
+    for (bool ackIn : {false, true}) {
+        SCOPED_TRACE(ackIn ? "acknowledgement waiting" : "nothing arrived");
+        Pair p;
+        ASSERT_EQ(p.Open("", ""), 0);
+        ASSERT_TRUE(p.Connect());
+        ASSERT_EQ(Exchange(p, 20, 30).gotUp, 20);
+        tReqData r;
+        std::mt19937 rng(5);
+        MakeRequest(r, 30, rng);
+        ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+        ASSERT_EQ(p.up.queue.size(), 1u);
+        if (ackIn) {
+            uint8_t in[kZOVMaxRecord];
+            int code = 0, isReply = 0;
+            p.server.Idle();
+            ASSERT_EQ(p.server.RcvPacket(&code, in, &isReply), 0);
+            ASSERT_EQ(code, 68);
+            p.server.Idle();
+            ASSERT_EQ(p.down.queue.size(), 1u);
+        } else {
+            p.up.queue.clear();
+        }
+        const long sent = p.up.sent;
+        QvClockAdvance(p.client.RetransmitMs() + 1);
+        ASSERT_EQ(p.client.Idle(), 0);
+        EXPECT_EQ(p.up.sent, sent + (ackIn ? 0 : 1));
+        EXPECT_EQ(p.client.TxDone(), ackIn);
+    }
+}

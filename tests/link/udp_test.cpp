@@ -13,6 +13,7 @@
 
 #include "link/transports/udp.h"
 #include "link/zoverrors.h"
+#include "platform/eventloop.h"
 
 namespace {
 
@@ -221,3 +222,34 @@ TEST(UdpLink, SenderRecordAndDestination) {
 }
 
 }  // namespace
+
+// The event loop watches the link's socket: a datagram arriving wakes a wait
+// on it, and a read that finds the socket empty watches it again.
+TEST(UdpLink, ArrivalWakesTheEventLoopAndAnEmptyReadWatchesAgain) {
+    CDLUDP link;
+    ASSERT_EQ(Open(link, "TCPLOCPORT 0", 1), 0);
+    ASSERT_TRUE(link.Watched());
+    EXPECT_EQ(QvPollDescriptors(0), 0);  // nothing has arrived
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(BoundPort(link.Socket())));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    uint8_t d[20] = {7};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(sendto(s, d, sizeof d, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 20);
+        EXPECT_EQ(QvPollDescriptors(5000), 1);  // woken by the arrival, not by the time-out
+        EXPECT_FALSE(link.Watched()) << "a socket waiting to be read does not keep waking the loop";
+        EXPECT_EQ(QvPollDescriptors(0), 0);
+        uint8_t* pkt = nullptr;
+        ASSERT_EQ(link.GetPacket(&pkt), 0);
+        ASSERT_NE(pkt, nullptr);
+        EXPECT_EQ(pkt[0], 7);
+        link.RlsBuf(pkt);
+        ASSERT_EQ(link.GetPacket(&pkt), 0);
+        EXPECT_EQ(pkt, nullptr);
+        EXPECT_TRUE(link.Watched());
+    }
+    close(s);
+}

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/debug_out.h"
+#include "foundation/digests.h"
 #include "link/checksum.h"
 #include "link/framing.h"
 #include "link/modem.h"
@@ -382,9 +383,19 @@ void ReferenceScramble(uint8_t* p, uint32_t n, uint32_t* state) {
     for (uint32_t i = 0; i < n; i += 4) ZOVScrambleGroup(p + i, n - i < 4 ? n - i : 4, state);
 }
 
+// The CRC one table step per byte.
+uint16_t ReferenceCrc(const uint8_t* p, uint32_t n) {
+    uint16_t crc = 0;
+    for (uint32_t i = 0; i < n; ++i) crc = static_cast<uint16_t>(CRCTable[((crc >> 8) ^ p[i]) & 0xFF] ^ (crc << 8));
+    return crc;
+}
+
 TEST(ScramblerLoops, MatchTheGroupByGroupKeystream) {
     std::mt19937 rng(1234);
-    for (uint32_t len = 0; len <= 64; ++len) {
+    std::vector<uint32_t> lengths;
+    for (uint32_t len = 0; len <= 64; ++len) lengths.push_back(len);
+    for (uint32_t len : {255u, 519u, 1024u, 1031u, 1032u, 1033u, 1052u}) lengths.push_back(len);
+    for (uint32_t len : lengths) {
         for (int round = 0; round < 3; ++round) {
             std::vector<uint8_t> pkt(len + 4);
             for (auto& b : pkt) b = static_cast<uint8_t>(rng());
@@ -399,6 +410,7 @@ TEST(ScramblerLoops, MatchTheGroupByGroupKeystream) {
             EXPECT_EQ(fast, ref);
             EXPECT_EQ(sf, sr);
             EXPECT_EQ(sum, CalcCS4(ref.data(), len));
+            EXPECT_EQ(CalcCRC4(pkt.data(), len), ReferenceCrc(pkt.data(), len));
 
             // Transmit, CRC.
             fast = pkt, ref = pkt;
@@ -407,7 +419,7 @@ TEST(ScramblerLoops, MatchTheGroupByGroupKeystream) {
             if (len > 8) ReferenceScramble(ref.data() + 8, len - 8, &sr);
             EXPECT_EQ(fast, ref);
             EXPECT_EQ(sf, sr);
-            EXPECT_EQ(crc, CalcCRC4(ref.data(), len));
+            EXPECT_EQ(crc, ReferenceCrc(ref.data(), len));
 
             // Receive: descrambled in place and copied; nothing past the payload changes.
             fast = pkt, ref = pkt;
