@@ -297,10 +297,12 @@ int CDLink::SendControl(int kind, int seq) {
     return SendPacket(pkt, headerLength);
 }
 
-int CDLink::SendControls(uint8_t* pkts, int count) {
+int CDLink::SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int count, int* sent) {
+    *sent = 0;
     for (int i = 0; i < count; ++i) {
-        int rc = SendPacket(pkts + i * kZOVMaxHeader, headerLength);
+        int rc = SendPacket(pkts[i], lengths[i]);
         if (rc) return rc;
+        ++*sent;
     }
     return 0;
 }
@@ -522,7 +524,17 @@ int CDLink::IdleTx() {
     // for the lot.
     const bool hold = HoldAcks();
     uint8_t controls[2 * kZOVMaxWindow][kZOVMaxHeader];
+    uint8_t* pkts[3 * kZOVMaxWindow];
+    uint32_t lengths[3 * kZOVMaxWindow];
+    tTxSlot* slots[3 * kZOVMaxWindow];  // the transmit slot of each entry; null for a control packet
     int count = 0;
+    int nControls = 0;
+    auto addControl = [&](int kind, int seq) {
+        MakeControl(kind, seq, controls[nControls]);
+        pkts[count] = controls[nControls++];
+        lengths[count] = static_cast<uint32_t>(headerLength);
+        slots[count++] = nullptr;
+    };
     for (int i = 0; i < rx.n; ++i) {
         tRxSlot& s = rx.slots[(rx.nextExpected + i) & rx.mask];
         if (s.state == kRxTaken && !hold) {
@@ -530,49 +542,63 @@ int CDLink::IdleTx() {
             if (s.buf) RlsBuf(s.buf);
             s.buf = nullptr;
             s.state = kRxEmpty;
-            MakeControl(kZOVCmdAck, seq, controls[count++]);
+            addControl(kZOVCmdAck, seq);
         } else if (s.state == kRxBad) {
             int seq = s.buf ? s.buf[2] : 0;
             if (s.buf) RlsBuf(s.buf);
             s.buf = nullptr;
             s.state = kRxNackSent;
-            MakeControl(kZOVCmdNack, seq, controls[count++]);
+            addControl(kZOVCmdNack, seq);
         }
         if (s.repeatAck) {
             s.repeatAck = 0;
-            MakeControl(kZOVCmdAck, s.ackSeq, controls[count++]);
+            addControl(kZOVCmdAck, s.ackSeq);
         }
     }
-    if (count) return SendControls(controls[0], count);
-
-    // Retransmissions, oldest first.
+    if (count) {
+        int sent = 0;
+        int rc = SendPackets(pkts, lengths, count, &sent);
+        if (rc == kZOVErrDatagramBusy && gDatagramFix) return 0;
+        return rc;
+    }
+    // Otherwise the retransmissions, oldest first, and the new packets in sequence,
+    // all that are due in one SendPackets: on a link that writes them together
+    // the peer reads them in one go instead of waking for each.
     for (int i = 0; i < tx.n; ++i) {
         tTxSlot& s = tx.slots[(tx.nextSeq + i) & tx.mask];
         if (s.state != kTxResend) continue;
-        int rc = SendSlot(s, "> Retry:", trace.errs);
-        if (rc == kZOVErrDatagramBusy && gDatagramFix) return 0;
-        if (rc) return rc;
-        s.state = kTxSent;
-        s.sentUs = NowUs();
-        s.resendMark = ++retransmissions;
-        if (++retryRun >= 2) {
-            AdaptPacket(1);
-            retryRun = ackRun = 0;
-        }
-        return 0;
+        if (trace.errs) PrintPkt("> Retry:", s.pkt, -1);
+        pkts[count] = s.pkt;
+        lengths[count] = s.length;
+        slots[count++] = &s;
     }
-
-    // New packets.
     for (int i = 0; i < tx.n; ++i) {
         tTxSlot& s = tx.slots[(tx.nextSeq + i) & tx.mask];
         if (s.state != kTxQueued) continue;
-        int rc = SendSlot(s, "> Send:", trace.send);
+        if (trace.send) PrintPkt("> Send:", s.pkt, -1);
+        pkts[count] = s.pkt;
+        lengths[count] = s.length;
+        slots[count++] = &s;
+    }
+    if (count) {
+        int sent = 0;
+        int rc = SendPackets(pkts, lengths, count, &sent);
+        // The packets that went are sent; a datagram link that is busy keeps
+        // the rest for the next look.
+        const uint32_t nowUs = NowUs();
+        for (int i = 0; i < sent; ++i) {
+            tTxSlot& s = *slots[i];
+            const bool resend = s.state == kTxResend;
+            s.state = kTxSent;
+            s.sentUs = nowUs;
+            s.resendMark = resend ? ++retransmissions : retransmissions;
+            if (resend && ++retryRun >= 2) {
+                AdaptPacket(1);
+                retryRun = ackRun = 0;
+            }
+        }
         if (rc == kZOVErrDatagramBusy && gDatagramFix) return 0;
-        if (rc) return rc;
-        s.state = kTxSent;
-        s.sentUs = NowUs();
-        s.resendMark = retransmissions;
-        return 0;
+        return rc;
     }
 
     // Nothing to send: look at the time-outs. Held acknowledgements keep the

@@ -469,3 +469,41 @@ TEST_F(FramingTest, CarrierLossFailsAfter120Ticks) {
     rig.stream.carrier = true;
     EXPECT_EQ(rig.link.DLStatus(&state, nullptr), 0) << "carrier back: the loss clock stops";
 }
+
+TEST_F(FramingTest, ARunOfRecordsGoesOutInOneWriteResendsFirstAfterTheAcknowledgements) {
+    Rig<CDLSerial> rig("QVPENCRYPT 0 QVPWINSZ 8");
+    uint8_t rec[kZOVMaxRecord] = {};
+    ZOVPut16(rec, 6);  // code 68: length less 4
+    ASSERT_EQ(rig.link.XmitPacket(68, -1, rec, nullptr, nullptr, 0, 0), 0);
+    ASSERT_EQ(rig.stream.writes, 1) << "the first record of a run goes at once";
+    const std::vector<uint8_t> first(rig.stream.out.begin(), rig.stream.out.end());
+    ASSERT_EQ(first.size(), 18u);
+    ASSERT_EQ(first[2], 0);
+
+    // While that write is under way two more records queue behind it, the
+    // peer refuses the first packet and sends one of its own, which the caller
+    // takes: nothing is written meanwhile.
+    rig.stream.writing = 1;
+    for (int i = 1; i <= 2; ++i) ASSERT_EQ(rig.link.XmitPacket(68, -1, rec, nullptr, nullptr, 0, 0), 0);
+    std::vector<uint8_t> p(20, 0);
+    p[1] = 16;
+    rig.stream.Feed(Packet(0, kZOVCmdNack, {}));
+    rig.stream.Feed(Packet(0, 68, p));
+    uint8_t record[kZOVMaxRecord];
+    int code = 0;
+    for (int i = 0; i < 20 && code != 68; ++i) ASSERT_EQ(rig.link.RcvPacket(&code, record, nullptr), 0);
+    ASSERT_EQ(code, 68);
+    EXPECT_EQ(rig.link.cntNacks, 1);
+    ASSERT_EQ(rig.stream.writes, 1);
+
+    // Once the write is done, the link's looks write the acknowledgement, then
+    // the resend with the queued records behind it in one write, in sequence.
+    rig.stream.writing = 0;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(rig.link.Idle(), 0);
+    std::vector<uint8_t> out(rig.stream.out.begin() + 18, rig.stream.out.end());
+    ASSERT_EQ(out.size(), 8u + 3 * 18);
+    EXPECT_EQ(rig.stream.writes, 3);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 8), Packet(0, kZOVCmdAck, {}));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 8, out.begin() + 26), first) << "the resend, as first sent";
+    for (int i = 1; i <= 2; ++i) EXPECT_EQ(out[8 + 18 * i + 2], i) << "sequence";
+}
