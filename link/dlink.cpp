@@ -9,6 +9,7 @@
 #include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
 #include "link/byteorder.h"
+#include "link/zov.h"
 #include "link/zoverrors.h"
 #include "platform/clock.h"
 
@@ -413,6 +414,17 @@ int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wa
         slot.state = kTxFree;
         ++freeSlots;
         return rc;
+    }
+    // A record queued behind others still unacknowledged, with room in the
+    // window for more, is part of a run: it goes out with the caller's next
+    // call into the link (its next record, the wait for a full window, a
+    // receive or an idle look), together with what is queued by then, and the
+    // program's loop is woken to make that look at once. The peer then reads
+    // a window's packets in one go instead of waking for each. A lone record,
+    // or the first of a run, goes at once, as does the one that fills the window.
+    if (freeSlots + 1 < tx.n && tx.slots[tx.nextSeq & tx.mask].state == kTxFree) {
+        ZOVPostWakeUp();
+        return 0;
     }
     return Idle();
 }
