@@ -159,17 +159,24 @@ void CDLSerial::AdaptPacket(int event) {
     CDLink::AdaptPacket(event);
 }
 
+int CDLSerial::WriteOwned(const uint8_t* bytes, uint32_t length) {
+    // While a write is still under way the stream refuses another, and the
+    // buffer it reads from is left alone.
+    if ((writingFlag && *writingFlag == 1) || length > sizeof outBuf_) return stream->Write(bytes, length);
+    if (bytes != outBuf_) std::memmove(outBuf_, bytes, length);
+    return stream->Write(outBuf_, length);
+}
+
 int CDLSerial::SendPacket(uint8_t* pkt, uint32_t length) {
     if (!stream) return kZOVErrLinkFailed;
-    return stream->Write(pkt, length);
+    return WriteOwned(pkt, length);
 }
 
 int CDLSerial::SendControls(uint8_t* pkts, int count) {
     if (!stream) return kZOVErrLinkFailed;
-    uint8_t run[2 * kZOVMaxWindow * kZOVMaxHeader];
-    if (count > 2 * kZOVMaxWindow) return CDLink::SendControls(pkts, count);
-    for (int i = 0; i < count; ++i) std::memcpy(run + i * headerLength, pkts + i * kZOVMaxHeader, headerLength);
-    return stream->Write(run, static_cast<uint32_t>(count * headerLength));
+    if (count > 2 * kZOVMaxWindow || (writingFlag && *writingFlag == 1)) return CDLink::SendControls(pkts, count);
+    for (int i = 0; i < count; ++i) std::memcpy(outBuf_ + i * headerLength, pkts + i * kZOVMaxHeader, headerLength);
+    return WriteOwned(outBuf_, static_cast<uint32_t>(count * headerLength));
 }
 
 void CDLSerial::RlsBuf(uint8_t* buf) {
