@@ -1,7 +1,6 @@
 #include "link/dlink.h"
 
 #include <cstddef>
-#include <chrono>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -56,9 +55,7 @@ uint32_t CDLink::Now() const { return static_cast<uint32_t>(TQTaskRoughTickCount
 uint32_t CDLink::NowMs() { return static_cast<uint32_t>(GetTickCount()); }
 uint32_t CDLink::NowUs() {
     if (QvClockIsFake()) return static_cast<uint32_t>(GetTickCount()) * 1000u;
-    return static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    return static_cast<uint32_t>(QvMonotonicMicroseconds());
 }
 
 // ---------------------------------------------------------------------------

@@ -159,9 +159,17 @@ void CDLSerial::AdaptPacket(int event) {
     CDLink::AdaptPacket(event);
 }
 
+int CDLSerial::WriteOwned(const uint8_t* bytes, uint32_t length) {
+    // While a write is still under way the stream refuses another, and the
+    // buffer it reads from is left alone.
+    if ((writingFlag && *writingFlag == 1) || length > sizeof outBuf_) return stream->Write(bytes, length);
+    if (bytes != outBuf_) std::memmove(outBuf_, bytes, length);
+    return stream->Write(outBuf_, length);
+}
+
 int CDLSerial::SendPacket(uint8_t* pkt, uint32_t length) {
     if (!stream) return kZOVErrLinkFailed;
-    return stream->Write(pkt, length);
+    return WriteOwned(pkt, length);
 }
 
 int CDLSerial::SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int count, int* sent) {

@@ -18,6 +18,12 @@ std::atomic<DWORD> gFakeMs{0};
 
 }  // namespace
 
+int64_t QvMonotonicMicroseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 DWORD GetTickCount() {
     if (gFake.load(std::memory_order_acquire)) return gFakeMs.load(std::memory_order_acquire);
     // Counted from the system's start, so values differ between processes

@@ -8,9 +8,14 @@
 // timers of the window layer read GetTickCount, so they follow the fake clock too.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/wintypes.h"
 
 DWORD GetTickCount();
+// Microseconds of the real monotonic clock, for measuring short intervals
+// (never faked).
+int64_t QvMonotonicMicroseconds();
 void Sleep(DWORD milliseconds);
 
 // Fake clock for tests. Turning it on keeps the fake value last set (0 at first).

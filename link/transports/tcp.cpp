@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "foundation/tqstrings.h"
 #include "link/framing.h"
 #include "link/netload.h"
+#include "platform/clock.h"
 #include "link/zoverrors.h"
 #include "platform/errors.h"
 #include "platform/eventloop.h"
@@ -60,11 +60,6 @@ short PollNow(int fd, short events) {
         n = poll(&p, 1, 0);
     } while (n < 0 && errno == EINTR);
     return n > 0 ? p.revents : 0;
-}
-
-int64_t MonotonicUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 // How long a stream found empty waits for a readiness report before it looks
@@ -261,14 +256,14 @@ void CSerWTCP::Disarm() {
 
 bool CSerWTCP::ReadWorthwhile() {
     if (mayRead_) return true;
-    if (MonotonicUs() - drainedAtUs_ < kUnwatchedReadUs) return false;
+    if (QvMonotonicMicroseconds() - drainedAtUs_ < kUnwatchedReadUs) return false;
     mayRead_ = true;
     return true;
 }
 
 void CSerWTCP::Drained() {
     mayRead_ = false;
-    drainedAtUs_ = MonotonicUs();
+    drainedAtUs_ = QvMonotonicMicroseconds();
     Arm();
 }
 

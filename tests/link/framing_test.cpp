@@ -35,9 +35,21 @@ public:
     }
     int Write(const void* buffer, uint32_t count) override {
         auto* b = static_cast<const uint8_t*>(buffer);
-        out.insert(out.end(), b, b + count);
         ++writes;
+        if (holdWrites) {  // a line that takes nothing yet: the write stays under way
+            held = b;
+            heldCount = count;
+            writing = 1;
+            return 0;
+        }
+        out.insert(out.end(), b, b + count);
         return 0;
+    }
+    // The line takes the write under way, from the memory it was given.
+    void FinishWrite() {
+        out.insert(out.end(), held, held + heldCount);
+        held = nullptr;
+        writing = 0;
     }
     int WriteMulti(const void* buffer, uint32_t count, volatile int16_t** busy) override {
         Write(buffer, count);
@@ -62,6 +74,9 @@ public:
     std::deque<uint8_t> in;
     std::vector<uint8_t> out;
     int writes = 0;
+    bool holdWrites = false;
+    const uint8_t* held = nullptr;
+    uint32_t heldCount = 0;
     volatile int16_t writing = 0, reading = 0;
     bool carrier = true;
 
@@ -283,6 +298,32 @@ TEST_F(FramingTest, WideWindowReadsTheResendBehindAFullWindow) {
 // Packets that arrived together and are taken one after another are
 // acknowledged together, in sequence, in one write to the stream; no more than
 // half the window waits for its acknowledgement.
+// Fills the stack below the caller with other bytes, as later calls would.
+__attribute__((noinline)) void OverwriteStack() {
+    volatile uint8_t junk[64 * 1024];
+    for (size_t i = 0; i < sizeof junk; ++i) junk[i] = 0x5A;
+}
+
+// A write the line has not taken yet is finished later from the memory the
+// link handed over: that memory must outlive the call that wrote, for the
+// acknowledgements as for a packet.
+TEST_F(FramingTest, AWriteUnderWayIsFinishedFromTheLinksOwnMemory) {
+    Rig<CDLSerial> rig("QVPENCRYPT 0 QVPWINSZ 8");
+    std::vector<uint8_t> p(20, 0);
+    p[1] = 16;
+    rig.stream.Feed(Packet(0, 68, p));
+    uint8_t record[kZOVMaxRecord];
+    int code = 0, isReply = 0;
+    for (int i = 0; i < 50 && code != 68; ++i) ASSERT_EQ(rig.link.RcvPacket(&code, record, &isReply), 0);
+    ASSERT_EQ(code, 68);
+    rig.stream.holdWrites = true;
+    rig.link.Idle();
+    ASSERT_EQ(rig.stream.writing, 1) << "the acknowledgement is under way";
+    OverwriteStack();
+    rig.stream.FinishWrite();
+    EXPECT_EQ(rig.stream.out, Packet(0, kZOVCmdAck, {}));
+}
+
 TEST_F(FramingTest, AcknowledgementsOfARunGoOutInOneWrite) {
     Rig<CDLSerial> rig("QVPENCRYPT 0 QVPWINSZ 8");
     for (int seq = 0; seq < 5; ++seq) {
