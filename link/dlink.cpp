@@ -308,7 +308,7 @@ int CDLink::SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int count
 bool CDLink::HoldAcks() {
     int taken = 0;
     for (int i = 0; groupAcks && i < rx.n; ++i) taken += rx.slots[i].state == kRxTaken ? 1 : 0;
-    if (!groupAcks || taken == 0 || rx.slots[rx.nextExpected & rx.mask].state != kRxReceived || 2 * taken >= rx.n) {
+    if (!groupAcks || taken == 0 || rx.slots[rx.nextExpected & rx.mask].state != kRxReceived) {
         ackHeld_ = false;
         return false;
     }
@@ -528,9 +528,10 @@ int CDLink::IdleTx() {
     // On a link that writes them together (groupAcks), while the caller is
     // taking a run of packets that have arrived (the next in sequence is
     // already here), the acknowledgements of those it has taken wait for the
-    // end of the run, for at most half the window and kZOVAckHoldMs, and then
-    // go out together: one write instead of one each, and the peer wakes once
-    // for the lot.
+    // end of the run, for at most kZOVAckHoldMs, and then go out together: one
+    // write instead of one each, and the peer wakes once for the lot. The
+    // sender's next run then fills the window again in one write; answering
+    // at half the window would halve every run after it.
     const bool hold = HoldAcks();
     uint8_t controls[2 * kZOVMaxWindow][kZOVMaxHeader];
     uint8_t* pkts[3 * kZOVMaxWindow];

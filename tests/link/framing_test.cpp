@@ -295,9 +295,6 @@ TEST_F(FramingTest, WideWindowReadsTheResendBehindAFullWindow) {
     }
 }
 
-// Packets that arrived together and are taken one after another are
-// acknowledged together, in sequence, in one write to the stream; no more than
-// half the window waits for its acknowledgement.
 // Fills the stack below the caller with other bytes, as later calls would.
 __attribute__((noinline)) void OverwriteStack() {
     volatile uint8_t junk[64 * 1024];
@@ -324,6 +321,9 @@ TEST_F(FramingTest, AWriteUnderWayIsFinishedFromTheLinksOwnMemory) {
     EXPECT_EQ(rig.stream.out, Packet(0, kZOVCmdAck, {}));
 }
 
+// Packets that arrived together and are taken one after another are
+// acknowledged together, in sequence, in one write to the stream, once the
+// caller has taken the last of them.
 TEST_F(FramingTest, AcknowledgementsOfARunGoOutInOneWrite) {
     Rig<CDLSerial> rig("QVPENCRYPT 0 QVPWINSZ 8");
     for (int seq = 0; seq < 5; ++seq) {
@@ -339,10 +339,9 @@ TEST_F(FramingTest, AcknowledgementsOfARunGoOutInOneWrite) {
         delivered += code == 68 ? 1 : 0;
     }
     ASSERT_EQ(delivered, 5);
-    EXPECT_EQ(rig.stream.writes, 1) << "the first four, when half the window of 8 waited";
-    EXPECT_EQ(rig.stream.out.size(), 4u * 8);
+    EXPECT_EQ(rig.stream.writes, 0) << "nothing while the run is being taken";
     rig.link.Idle();
-    ASSERT_EQ(rig.stream.writes, 2);
+    ASSERT_EQ(rig.stream.writes, 1);
     ASSERT_EQ(rig.stream.out.size(), 5u * 8);
     for (int seq = 0; seq < 5; ++seq) {
         std::vector<uint8_t> ack(rig.stream.out.begin() + seq * 8, rig.stream.out.begin() + seq * 8 + 8);
