@@ -360,8 +360,8 @@ int CDLUDP::SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int count
             n = sendmmsg(s, msgs + *sent, static_cast<unsigned>(count - *sent), MSG_NOSIGNAL);
         } while (n < 0 && errno == EINTR);
         if (n > 0) {
-            for (int i = *sent; i < *sent + n; ++i)
-                KeepSent(reinterpret_cast<const uint8_t*>(&dest_), pkts[i], lengths[i]);
+            // The copy of the last datagram sent is all that is kept.
+            KeepSent(reinterpret_cast<const uint8_t*>(&dest_), pkts[*sent + n - 1], lengths[*sent + n - 1]);
             *sent += n;
             DoNotify();
             continue;
