@@ -8,6 +8,7 @@
 #include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
 #include "link/byteorder.h"
+#include "link/zov.h"
 #include "link/zoverrors.h"
 #include "platform/clock.h"
 
@@ -294,10 +295,12 @@ int CDLink::SendControl(int kind, int seq) {
     return SendPacket(pkt, headerLength);
 }
 
-int CDLink::SendControls(uint8_t* pkts, int count) {
+int CDLink::SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int count, int* sent) {
+    *sent = 0;
     for (int i = 0; i < count; ++i) {
-        int rc = SendPacket(pkts + i * kZOVMaxHeader, headerLength);
+        int rc = SendPacket(pkts[i], lengths[i]);
         if (rc) return rc;
+        ++*sent;
     }
     return 0;
 }
@@ -305,7 +308,7 @@ int CDLink::SendControls(uint8_t* pkts, int count) {
 bool CDLink::HoldAcks() {
     int taken = 0;
     for (int i = 0; groupAcks && i < rx.n; ++i) taken += rx.slots[i].state == kRxTaken ? 1 : 0;
-    if (!groupAcks || taken == 0 || rx.slots[rx.nextExpected & rx.mask].state != kRxReceived || 2 * taken >= rx.n) {
+    if (!groupAcks || taken == 0 || rx.slots[rx.nextExpected & rx.mask].state != kRxReceived) {
         ackHeld_ = false;
         return false;
     }
@@ -408,6 +411,17 @@ int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wa
         slot.state = kTxFree;
         ++freeSlots;
         return rc;
+    }
+    // A record queued behind others still unacknowledged, with room in the
+    // window for more, is part of a run: it goes out with the caller's next
+    // call into the link (its next record, the wait for a full window, a
+    // receive or an idle look), together with what is queued by then, and the
+    // program's loop is woken to make that look at once. The peer then reads
+    // a window's packets in one go instead of waking for each. A lone record,
+    // or the first of a run, goes at once, as does the one that fills the window.
+    if (freeSlots + 1 < tx.n && tx.slots[tx.nextSeq & tx.mask].state == kTxFree) {
+        ZOVPostWakeUp();
+        return 0;
     }
     return Idle();
 }
@@ -514,12 +528,23 @@ int CDLink::IdleTx() {
     // On a link that writes them together (groupAcks), while the caller is
     // taking a run of packets that have arrived (the next in sequence is
     // already here), the acknowledgements of those it has taken wait for the
-    // end of the run, for at most half the window and kZOVAckHoldMs, and then
-    // go out together: one write instead of one each, and the peer wakes once
-    // for the lot.
+    // end of the run, for at most kZOVAckHoldMs, and then go out together: one
+    // write instead of one each, and the peer wakes once for the lot. The
+    // sender's next run then fills the window again in one write; answering
+    // at half the window would halve every run after it.
     const bool hold = HoldAcks();
     uint8_t controls[2 * kZOVMaxWindow][kZOVMaxHeader];
+    uint8_t* pkts[3 * kZOVMaxWindow];
+    uint32_t lengths[3 * kZOVMaxWindow];
+    tTxSlot* slots[3 * kZOVMaxWindow];  // the transmit slot of each entry; null for a control packet
     int count = 0;
+    int nControls = 0;
+    auto addControl = [&](int kind, int seq) {
+        MakeControl(kind, seq, controls[nControls]);
+        pkts[count] = controls[nControls++];
+        lengths[count] = static_cast<uint32_t>(headerLength);
+        slots[count++] = nullptr;
+    };
     for (int i = 0; i < rx.n; ++i) {
         tRxSlot& s = rx.slots[(rx.nextExpected + i) & rx.mask];
         if (s.state == kRxTaken && !hold) {
@@ -527,49 +552,63 @@ int CDLink::IdleTx() {
             if (s.buf) RlsBuf(s.buf);
             s.buf = nullptr;
             s.state = kRxEmpty;
-            MakeControl(kZOVCmdAck, seq, controls[count++]);
+            addControl(kZOVCmdAck, seq);
         } else if (s.state == kRxBad) {
             int seq = s.buf ? s.buf[2] : 0;
             if (s.buf) RlsBuf(s.buf);
             s.buf = nullptr;
             s.state = kRxNackSent;
-            MakeControl(kZOVCmdNack, seq, controls[count++]);
+            addControl(kZOVCmdNack, seq);
         }
         if (s.repeatAck) {
             s.repeatAck = 0;
-            MakeControl(kZOVCmdAck, s.ackSeq, controls[count++]);
+            addControl(kZOVCmdAck, s.ackSeq);
         }
     }
-    if (count) return SendControls(controls[0], count);
-
-    // Retransmissions, oldest first.
+    if (count) {
+        int sent = 0;
+        int rc = SendPackets(pkts, lengths, count, &sent);
+        if (rc == kZOVErrDatagramBusy && gDatagramFix) return 0;
+        return rc;
+    }
+    // Otherwise the retransmissions, oldest first, and the new packets in sequence,
+    // all that are due in one SendPackets: on a link that writes them together
+    // the peer reads them in one go instead of waking for each.
     for (int i = 0; i < tx.n; ++i) {
         tTxSlot& s = tx.slots[(tx.nextSeq + i) & tx.mask];
         if (s.state != kTxResend) continue;
-        int rc = SendSlot(s, "> Retry:", trace.errs);
-        if (rc == kZOVErrDatagramBusy && gDatagramFix) return 0;
-        if (rc) return rc;
-        s.state = kTxSent;
-        s.sentUs = NowUs();
-        s.resendMark = ++retransmissions;
-        if (++retryRun >= 2) {
-            AdaptPacket(1);
-            retryRun = ackRun = 0;
-        }
-        return 0;
+        if (trace.errs) PrintPkt("> Retry:", s.pkt, -1);
+        pkts[count] = s.pkt;
+        lengths[count] = s.length;
+        slots[count++] = &s;
     }
-
-    // New packets.
     for (int i = 0; i < tx.n; ++i) {
         tTxSlot& s = tx.slots[(tx.nextSeq + i) & tx.mask];
         if (s.state != kTxQueued) continue;
-        int rc = SendSlot(s, "> Send:", trace.send);
+        if (trace.send) PrintPkt("> Send:", s.pkt, -1);
+        pkts[count] = s.pkt;
+        lengths[count] = s.length;
+        slots[count++] = &s;
+    }
+    if (count) {
+        int sent = 0;
+        int rc = SendPackets(pkts, lengths, count, &sent);
+        // The packets that went are sent; a datagram link that is busy keeps
+        // the rest for the next look.
+        const uint32_t nowUs = NowUs();
+        for (int i = 0; i < sent; ++i) {
+            tTxSlot& s = *slots[i];
+            const bool resend = s.state == kTxResend;
+            s.state = kTxSent;
+            s.sentUs = nowUs;
+            s.resendMark = resend ? ++retransmissions : retransmissions;
+            if (resend && ++retryRun >= 2) {
+                AdaptPacket(1);
+                retryRun = ackRun = 0;
+            }
+        }
         if (rc == kZOVErrDatagramBusy && gDatagramFix) return 0;
-        if (rc) return rc;
-        s.state = kTxSent;
-        s.sentUs = NowUs();
-        s.resendMark = retransmissions;
-        return 0;
+        return rc;
     }
 
     // Nothing to send: look at the time-outs. Held acknowledgements keep the

@@ -205,9 +205,10 @@ public:
     int SendControl(int kind, int seq);
     // Fills pkt (kZOVMaxHeader bytes) with a control packet, as SendControl sends it.
     void MakeControl(int kind, int seq, uint8_t* pkt);
-    // Sends `count` control packets made by MakeControl, kZOVMaxHeader bytes
-    // apart: one packet each, or all in one write where the transport allows.
-    virtual int SendControls(uint8_t* pkts, int count);
+    // Sends `count` packets in the given order: one write each, or all in one
+    // where the transport allows. *sent is how many went; with an error it is
+    // the count before the one that failed (the rest did not go).
+    virtual int SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int count, int* sent);
     bool CheckHdrSum(uint8_t* header);
 
     // The fields.
@@ -260,7 +261,7 @@ public:
     uint32_t userValue = 0;
     CSerIO* stream = nullptr;
     int32_t pollStream = 0;
-    // 1 where SendControls puts acknowledgements into one write: then those of
+    // 1 where SendPackets puts packets into one write: then the acknowledgements of
     // a run of packets being taken are held until the run ends (see IdleTx).
     // Elsewhere each goes out on its own anyway, and holding would only delay it.
     int32_t groupAcks = 0;

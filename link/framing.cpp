@@ -172,11 +172,19 @@ int CDLSerial::SendPacket(uint8_t* pkt, uint32_t length) {
     return WriteOwned(pkt, length);
 }
 
-int CDLSerial::SendControls(uint8_t* pkts, int count) {
+int CDLSerial::SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int count, int* sent) {
+    *sent = 0;
     if (!stream) return kZOVErrLinkFailed;
-    if (count > 2 * kZOVMaxWindow || (writingFlag && *writingFlag == 1)) return CDLink::SendControls(pkts, count);
-    for (int i = 0; i < count; ++i) std::memcpy(outBuf_ + i * headerLength, pkts + i * kZOVMaxHeader, headerLength);
-    return WriteOwned(outBuf_, static_cast<uint32_t>(count * headerLength));
+    // The stream takes the whole run or keeps what it could not write yet for
+    // later, in order: there is no partial result to hand back. A stream may
+    // go on writing from the buffer it was given after the call, so the run is
+    // in a buffer of the link's own, which stays as it is until the next call
+    // (no call comes while a write is under way), never in the caller's.
+    gather_.clear();
+    for (int i = 0; i < count; ++i) gather_.insert(gather_.end(), pkts[i], pkts[i] + lengths[i]);
+    int rc = stream->Write(gather_.data(), static_cast<uint32_t>(gather_.size()));
+    if (rc == 0) *sent = count;
+    return rc;
 }
 
 void CDLSerial::RlsBuf(uint8_t* buf) {

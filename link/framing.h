@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "link/dlink.h"
 #include "link/session.h"
@@ -69,8 +70,9 @@ public:
     void Adapt(int speedClass, int speedIndex, int cdSpeed, int trace) override;
     int ConnReply(uint8_t* reply, int isClient, int resetArg, int trace) override;
     int SendPacket(uint8_t* pkt, uint32_t length) override;
-    // All in one write: the stream carries packets back to back.
-    int SendControls(uint8_t* pkts, int count) override;
+    // All in one write: the stream carries packets back to back, and the peer
+    // reads them in one go.
+    int SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int count, int* sent) override;
     int GetPacket(uint8_t** pkt) override;
     void RlsBuf(uint8_t* buf) override;
     int Reset() override;
@@ -106,6 +108,7 @@ public:
     uint32_t ownSeed = 0;
 
 protected:
+    std::vector<uint8_t> gather_;  // the packets of one SendPackets, back to back
     uint8_t* AllocBuf();
     void FreeFillBuf();
     // Writes bytes from the link's own output buffer: a stream may keep the

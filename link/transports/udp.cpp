@@ -301,6 +301,53 @@ int CDLUDP::SendPacket(uint8_t* pkt, uint32_t length) {
     return 0;
 }
 
+int CDLUDP::SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int count, int* sent) {
+    *sent = 0;
+    if (count == 1) {
+        int rc = SendPacket(pkts[0], lengths[0]);
+        if (rc == 0) *sent = 1;
+        return rc;
+    }
+    // One system call for the run: the datagrams stay separate on the wire.
+    int s = replySock_ != -1 ? replySock_ : sock_;
+    const bool connected = locked_ && replySock_ == -1;
+    sockaddr_in to = dest_;
+    to.sin_family = AF_INET;
+    iovec iov[3 * kZOVMaxWindow];
+    mmsghdr msgs[3 * kZOVMaxWindow];
+    if (count > 3 * kZOVMaxWindow) return CDLink::SendPackets(pkts, lengths, count, sent);
+    std::memset(msgs, 0, sizeof(mmsghdr) * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        iov[i].iov_base = pkts[i];
+        iov[i].iov_len = lengths[i];
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+        if (!connected) {
+            msgs[i].msg_hdr.msg_name = &to;
+            msgs[i].msg_hdr.msg_namelen = sizeof to;
+        }
+    }
+    while (*sent < count) {
+        int n;
+        do {
+            n = sendmmsg(s, msgs + *sent, static_cast<unsigned>(count - *sent), MSG_NOSIGNAL);
+        } while (n < 0 && errno == EINTR);
+        if (n > 0) {
+            for (int i = *sent; i < *sent + n; ++i)
+                KeepSent(reinterpret_cast<const uint8_t*>(&dest_), pkts[i], lengths[i]);
+            *sent += n;
+            DoNotify();
+            continue;
+        }
+        // The datagram that did not go is sent alone: its error is handled as
+        // any single one's (busy, or lost and left to retransmission).
+        int rc = SendPacket(pkts[*sent], lengths[*sent]);
+        if (rc) return rc;
+        ++*sent;
+    }
+    return 0;
+}
+
 int CDLUDP::GetConnAddr(uint8_t* connReq) {
     ZOVPut32(connReq, ntohl(dest_.sin_addr.s_addr));
     ZOVPut16(connReq + 4, 0);

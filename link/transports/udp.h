@@ -53,6 +53,8 @@ public:
     ~CDLUDP() override;
 
     int SendPacket(uint8_t* pkt, uint32_t length) override;
+    // A run of datagrams in one sendmmsg.
+    int SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int count, int* sent) override;
     int GetPacket(uint8_t** pkt) override;
     int GetConnAddr(uint8_t* connReq) override;
     void PreConnReq() override;

@@ -343,6 +343,7 @@ TEST_F(DataLinkTest, AcknowledgementFreesEarlierPacketsWhoseAcknowledgementsWere
         MakeRequest(r, 40, rng);
         ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
     }
+    p.client.Idle();  // the records of a run behind the first go with the next look
     ASSERT_EQ(p.up.queue.size(), 4u);
     uint8_t in[kZOVMaxRecord];
     int code = 0, isReply = 0;
@@ -384,6 +385,7 @@ TEST_F(DataLinkTest, AcknowledgementsOfARunGoOutTogetherAndAreHeldOnlyBriefly) {
         MakeRequest(r, 40, rng);
         ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
     }
+    p.client.Idle();
     uint8_t in[kZOVMaxRecord];
     int code = 0, isReply = 0;
     for (int i = 0; i < 3; ++i) {

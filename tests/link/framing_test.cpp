@@ -15,6 +15,8 @@
 #include "link/framing.h"
 #include "link/zoverrors.h"
 #include "platform/clock.h"
+#include "platform/eventloop.h"
+#include "platform/winuser.h"
 
 namespace {
 
@@ -295,9 +297,6 @@ TEST_F(FramingTest, WideWindowReadsTheResendBehindAFullWindow) {
     }
 }
 
-// Packets that arrived together and are taken one after another are
-// acknowledged together, in sequence, in one write to the stream; no more than
-// half the window waits for its acknowledgement.
 // Fills the stack below the caller with other bytes, as later calls would.
 __attribute__((noinline)) void OverwriteStack() {
     volatile uint8_t junk[64 * 1024];
@@ -324,6 +323,9 @@ TEST_F(FramingTest, AWriteUnderWayIsFinishedFromTheLinksOwnMemory) {
     EXPECT_EQ(rig.stream.out, Packet(0, kZOVCmdAck, {}));
 }
 
+// Packets that arrived together and are taken one after another are
+// acknowledged together, in sequence, in one write to the stream, once the
+// caller has taken the last of them.
 TEST_F(FramingTest, AcknowledgementsOfARunGoOutInOneWrite) {
     Rig<CDLSerial> rig("QVPENCRYPT 0 QVPWINSZ 8");
     for (int seq = 0; seq < 5; ++seq) {
@@ -339,10 +341,9 @@ TEST_F(FramingTest, AcknowledgementsOfARunGoOutInOneWrite) {
         delivered += code == 68 ? 1 : 0;
     }
     ASSERT_EQ(delivered, 5);
-    EXPECT_EQ(rig.stream.writes, 1) << "the first four, when half the window of 8 waited";
-    EXPECT_EQ(rig.stream.out.size(), 4u * 8);
+    EXPECT_EQ(rig.stream.writes, 0) << "nothing while the run is being taken";
     rig.link.Idle();
-    ASSERT_EQ(rig.stream.writes, 2);
+    ASSERT_EQ(rig.stream.writes, 1);
     ASSERT_EQ(rig.stream.out.size(), 5u * 8);
     for (int seq = 0; seq < 5; ++seq) {
         std::vector<uint8_t> ack(rig.stream.out.begin() + seq * 8, rig.stream.out.begin() + seq * 8 + 8);
@@ -509,4 +510,86 @@ TEST_F(FramingTest, CarrierLossFailsAfter120Ticks) {
     EXPECT_EQ(rig.link.DLStatus(&state, nullptr), kZOVErrCarrierLost);
     rig.stream.carrier = true;
     EXPECT_EQ(rig.link.DLStatus(&state, nullptr), 0) << "carrier back: the loss clock stops";
+}
+
+TEST_F(FramingTest, ARunOfRecordsGoesOutInOneWriteResendsFirstAfterTheAcknowledgements) {
+    Rig<CDLSerial> rig("QVPENCRYPT 0 QVPWINSZ 8");
+    uint8_t rec[kZOVMaxRecord] = {};
+    ZOVPut16(rec, 6);  // code 68: length less 4
+    ASSERT_EQ(rig.link.XmitPacket(68, -1, rec, nullptr, nullptr, 0, 0), 0);
+    ASSERT_EQ(rig.stream.writes, 1) << "the first record of a run goes at once";
+    const std::vector<uint8_t> first(rig.stream.out.begin(), rig.stream.out.end());
+    ASSERT_EQ(first.size(), 18u);
+    ASSERT_EQ(first[2], 0);
+
+    // While that write is under way two more records queue behind it, the
+    // peer refuses the first packet and sends one of its own, which the caller
+    // takes: nothing is written meanwhile.
+    rig.stream.writing = 1;
+    for (int i = 1; i <= 2; ++i) ASSERT_EQ(rig.link.XmitPacket(68, -1, rec, nullptr, nullptr, 0, 0), 0);
+    std::vector<uint8_t> p(20, 0);
+    p[1] = 16;
+    rig.stream.Feed(Packet(0, kZOVCmdNack, {}));
+    rig.stream.Feed(Packet(0, 68, p));
+    uint8_t record[kZOVMaxRecord];
+    int code = 0;
+    for (int i = 0; i < 20 && code != 68; ++i) ASSERT_EQ(rig.link.RcvPacket(&code, record, nullptr), 0);
+    ASSERT_EQ(code, 68);
+    EXPECT_EQ(rig.link.cntNacks, 1);
+    ASSERT_EQ(rig.stream.writes, 1);
+
+    // Once the write is done, the link's looks write the acknowledgement, then
+    // the resend with the queued records behind it in one write, in sequence.
+    rig.stream.writing = 0;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(rig.link.Idle(), 0);
+    std::vector<uint8_t> out(rig.stream.out.begin() + 18, rig.stream.out.end());
+    ASSERT_EQ(out.size(), 8u + 3 * 18);
+    EXPECT_EQ(rig.stream.writes, 3);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 8), Packet(0, kZOVCmdAck, {}));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 8, out.begin() + 26), first) << "the resend, as first sent";
+    for (int i = 1; i <= 2; ++i) EXPECT_EQ(out[8 + 18 * i + 2], i) << "sequence";
+}
+
+// A record queued behind one still unacknowledged waits for the caller's next
+// look at the link, and the program's loop is woken to make it; the record
+// that fills the window takes the whole run out with it in one write.
+TEST_F(FramingTest, RecordsQueuedBehindAnUnacknowledgedOneGoTogetherAtTheNextLook) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "FramingTestMain";
+    RegisterClassA(&wc);
+    ghMainWindow = CreateWindowExA(0, "FramingTestMain", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                   nullptr);
+    ASSERT_NE(ghMainWindow, nullptr);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, kWakeUpMessage, kWakeUpMessage, PM_REMOVE)) {
+    }
+    Rig<CDLSerial> rig("QVPENCRYPT 0 QVPWINSZ 8");
+    uint8_t rec[kZOVMaxRecord] = {};
+    ZOVPut16(rec, 6);  // code 68: length less 4
+    const size_t kPkt = 18;
+    ASSERT_EQ(rig.link.XmitPacket(68, -1, rec, nullptr, nullptr, 0, 0), 0);
+    ASSERT_EQ(rig.stream.writes, 1) << "a lone record goes at once";
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, kWakeUpMessage, kWakeUpMessage, PM_REMOVE));
+
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(rig.link.XmitPacket(68, -1, rec, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(rig.stream.writes, 1) << "held for the next look";
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, kWakeUpMessage, kWakeUpMessage, PM_REMOVE)) << "the loop is woken";
+    ASSERT_EQ(rig.link.Idle(), 0);
+    ASSERT_EQ(rig.stream.writes, 2);
+    ASSERT_EQ(rig.stream.out.size(), 3 * kPkt);
+    EXPECT_EQ(rig.stream.out[kPkt + 2], 1);
+    EXPECT_EQ(rig.stream.out[2 * kPkt + 2], 2);
+
+    // Four more wait; the fifth fills the window of 8 and all five go in one write.
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(rig.link.XmitPacket(68, -1, rec, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(rig.stream.writes, 2);
+    ASSERT_EQ(rig.link.XmitPacket(68, -1, rec, nullptr, nullptr, 0, 0), 0);
+    ASSERT_EQ(rig.stream.writes, 3);
+    ASSERT_EQ(rig.stream.out.size(), 8 * kPkt);
+    for (int seq = 3; seq < 8; ++seq) EXPECT_EQ(rig.stream.out[seq * kPkt + 2], seq) << "in sequence";
+    DestroyWindow(ghMainWindow);
+    ghMainWindow = nullptr;
+    while (PeekMessageA(&msg, nullptr, kWakeUpMessage, kWakeUpMessage, PM_REMOVE)) {
+    }
 }
