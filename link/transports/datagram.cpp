@@ -103,7 +103,7 @@ bool CDLDatagram::ReadAhead() {
     for (int i = 0; i < count; ++i) {
         tDgBuf& b = *bufs[i];
         if (i >= n) {
-            RlsBufIndex(b.index);
+            b.state = -1;  // not used: free again, without becoming the next choice
             continue;
         }
         if (lengths[i] < 0 || lengths[i] > maxDatagram_) {
