@@ -48,8 +48,17 @@ int CDLink::XmitRaw(int command, const uint8_t* payload, uint32_t length) {
 int CDLink::RcvRaw(int* command, uint8_t* payload, uint32_t* length) {
     *command = 0;
     *length = 0;
-    int rc = Idle();
-    if (rc) return rc;
+    // While the acknowledgements of a run being taken are held, the next
+    // packet of the run, already here, is handed over without a look at the
+    // line: the look would find nothing new, as the sender waits for those
+    // acknowledgements, and costs a read of the socket per packet. The hold's
+    // time limit still ends the run.
+    const bool inRun = ackHeld_ && rx.slots[rx.nextExpected & rx.mask].state == kRxReceived &&
+                       NowMs() - ackHeldSinceMs_ < kZOVAckHoldMs;
+    if (!inRun) {
+        int rc = Idle();
+        if (rc) return rc;
+    }
     tRxSlot& slot = rx.slots[rx.nextExpected & rx.mask];
     if (slot.state != kRxReceived) return 0;
     rcvCopy(slot.buf + headerLength, payload, slot.length, &rxState);

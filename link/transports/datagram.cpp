@@ -41,48 +41,99 @@ void CDLDatagram::CountRxError(int code) {
     rxErr_.last = code;
 }
 
-int CDLDatagram::GetPacket(uint8_t** pkt) {
-    *pkt = nullptr;
-    if (!pool_) return 0;
-    int idx = nextBuf_;
-    nextBuf_ = -1;
-    if (idx < 0 || pool_[idx].state != -1) {
-        idx = -1;
-        for (int i = 0; i < rxBuffers_; ++i) {
-            if (pool_[i].state == -1) {
-                idx = i;
-                break;
-            }
-        }
+int CDLDatagram::RecvDatagrams(tDgBuf* const* bufs, int* lengths, int count, bool* empty) {
+    *empty = false;
+    if (count <= 0) return 0;
+    uint8_t from[sizeof bufs[0]->sender] = {};
+    int n = RecvDatagram(bufs[0]->data, maxDatagram_, from);
+    if (n == -1) {
+        *empty = true;
+        return 0;
     }
-    if (idx < 0) {
+    if (n < 0) return -2;
+    std::memcpy(bufs[0]->sender, from, sizeof from);
+    lengths[0] = n;
+    return 1;
+}
+
+int CDLDatagram::Idle() {
+    inLook_ = true;
+    lookRead_ = false;
+    int rc = CDLink::Idle();
+    inLook_ = false;
+    return rc;
+}
+
+// Every look reads the socket at least once: callers that wait on the socket
+// themselves look again only because it showed input. A look whose read took
+// everything that was waiting does not read again once that is handed out;
+// the next look does.
+bool CDLDatagram::ReadAhead() {
+    if (drained_ && inLook_ && lookRead_) {
+        drained_ = false;
+        return false;
+    }
+    drained_ = false;
+    // The buffer released last is used first, then the others in order.
+    tDgBuf* bufs[kMaxAhead];
+    int count = 0;
+    int first = nextBuf_;
+    nextBuf_ = -1;
+    if (first >= 0 && first < rxBuffers_ && pool_[first].state == -1) bufs[count++] = &pool_[first];
+    for (int i = 0; i < rxBuffers_ && count < kMaxAhead; ++i) {
+        if (i != first && pool_[i].state == -1) bufs[count++] = &pool_[i];
+    }
+    if (count == 0) {
         if (trace.errs) {
             TQprintf("QV/%s: (GetPacket) No buffers!\n", name_);
             TQprintf("ZOV: %s receive error %d\n", name_, kZOVErrNoBuffers);
         }
         CountRxError(kZOVErrNoBuffers);
-        return 0;
+        return false;
     }
-    tDgBuf& b = pool_[idx];
-    b.state = 0;
-    uint8_t from[sizeof b.sender] = {};
-    int n = RecvDatagram(b.data, maxDatagram_, from);
-    if (n < 0) {
-        RlsBufIndex(idx);
-        return 0;
+    for (int i = 0; i < count; ++i) {
+        bufs[i]->state = 0;
+        std::memset(bufs[i]->sender, 0, sizeof bufs[i]->sender);
     }
-    if (n > maxDatagram_) {
-        // Longer than any link packet: the tail was cut off, so it cannot be one.
-        RlsBufIndex(idx);
-        if (trace.errs) TQprintf("ZOV: %s receive error %d\n", name_, kZOVErrBadPacket);
-        CountRxError(kZOVErrBadPacket);
-        return 0;
+    int lengths[kMaxAhead];
+    bool empty = false;
+    int n = RecvDatagrams(bufs, lengths, count, &empty);
+    lookRead_ = true;
+    if (n < 0) n = 0;
+    for (int i = 0; i < count; ++i) {
+        tDgBuf& b = *bufs[i];
+        if (i >= n) {
+            b.state = -1;  // not used: free again, without becoming the next choice
+            continue;
+        }
+        if (lengths[i] < 0 || lengths[i] > maxDatagram_) {
+            // Longer than any link packet: the tail was cut off, so it cannot be one.
+            RlsBufIndex(b.index);
+            if (trace.errs) TQprintf("ZOV: %s receive error %d\n", name_, kZOVErrBadPacket);
+            CountRxError(kZOVErrBadPacket);
+            continue;
+        }
+        b.replySock = -1;
+        b.state = static_cast<int16_t>(kDgBufHeader + lengths[i]);
+        ahead_[(aheadHead_ + aheadCount_) % kMaxAhead] = static_cast<int16_t>(b.index);
+        ++aheadCount_;
     }
-    std::memcpy(b.sender, from, sizeof b.sender);
-    b.replySock = -1;
-    b.state = static_cast<int16_t>(kDgBufHeader + n);
+    if (empty) {
+        FoundEmpty();
+        drained_ = aheadCount_ > 0;
+    }
+    return aheadCount_ > 0;
+}
+
+int CDLDatagram::GetPacket(uint8_t** pkt) {
+    *pkt = nullptr;
+    if (!pool_) return 0;
+    if (aheadCount_ == 0 && !ReadAhead()) return 0;
+    const int idx = ahead_[aheadHead_];
+    aheadHead_ = (aheadHead_ + 1) % kMaxAhead;
+    --aheadCount_;
     lastRx_ = static_cast<int16_t>(idx);
-    *pkt = b.data;
+    *pkt = pool_[idx].data;
     return 0;
 }
 

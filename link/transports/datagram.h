@@ -5,8 +5,10 @@
 // field of every packet header, and the checksum set of the datagram links.
 //
 // A subclass supplies the network: RecvDatagram reads one datagram (or says
-// that none has arrived, or that the read failed and was counted), and the link
-// sends through its own SendPacket.
+// that none has arrived, or that the read failed and was counted), or
+// RecvDatagrams as many as are waiting in one read, and the link sends through
+// its own SendPacket. Datagrams read together wait in a read-ahead of pool
+// buffers and are handed out one per GetPacket, in the order they arrived.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +42,8 @@ class CDLDatagram : public CDLink {
 public:
     ~CDLDatagram() override;
 
+    // One look: as the base's, and the read-ahead knows the look has begun.
+    int Idle() override;
     int GetPacket(uint8_t** pkt) override;
     void RlsBuf(uint8_t* buf) override;
     int Reset() override;
@@ -84,12 +88,24 @@ protected:
     // datagram was longer), -1 when none has arrived, -2 when the read failed
     // (counted by the subclass).
     virtual int RecvDatagram(uint8_t* buf, int max, uint8_t* from);
+    // Reads at most count datagrams into the given pool buffers (data and
+    // sender as RecvDatagram fills them), each one's length into lengths: the
+    // number read, or -2 when the read failed (counted by the subclass). *empty
+    // tells that the read found nothing more waiting. By default one datagram
+    // through RecvDatagram, with *empty only when none had arrived.
+    virtual int RecvDatagrams(tDgBuf* const* bufs, int* lengths, int count, bool* empty);
+    // Called when a read has found nothing more waiting: a subclass that has
+    // the event loop watch its socket starts watching it again.
+    virtual void FoundEmpty() {}
     // Keeps a copy of what is sent in the pool's last buffer.
     void KeepSent(const uint8_t* dest, const uint8_t* pkt, uint32_t length);
     // The sender record of the datagram handed out last (zeros when none).
     void LastSender(uint8_t* out) const;
     void CountRxError(int code);
     int FindBuffer(const uint8_t* pkt) const;
+    // Reads what is waiting into free pool buffers and queues it in the
+    // read-ahead; false when nothing came.
+    bool ReadAhead();
 
     const char* name_;
     int rxBuffers_;
@@ -97,6 +113,17 @@ protected:
     int addrLength_;
     tDgBuf* pool_ = nullptr;
     int16_t nextBuf_ = -1;
+    // The read-ahead: pool buffers read and not yet handed out, oldest first.
+    static constexpr int kMaxAhead = 40;
+    int16_t ahead_[kMaxAhead] = {};
+    int aheadHead_ = 0;
+    int aheadCount_ = 0;
+    // The last read took everything that was waiting: once its datagrams are
+    // handed out, GetPacket answers "none" once without reading again, and
+    // the next call reads.
+    bool drained_ = false;
+    bool inLook_ = false;    // inside Idle
+    bool lookRead_ = false;  // this look has read already
     int16_t lastRx_ = -1;
     int16_t writeFlag_ = 0;  // a datagram send completes at once
     int32_t replySock_ = -1;

@@ -128,6 +128,9 @@ CDLUDP::CDLUDP() : CDLDatagram("UDP", kUDPRxBuffers, kUDPMaxDatagram, 16, false)
     params.window = 32;
     params.pktSize = 1024;
     minTimeout = kUDPMinTO;
+    // Acknowledgements due together go in one sendmmsg, so those of a run of
+    // packets being taken are held for the end of the run (see CDLink::IdleTx).
+    groupAcks = 1;
     winsock_ = LoadWinSockDLL() == 1;
     if (!winsock_) TQprintf("QV/UDP: Could not load %s\n", "WSOCK32.DLL");
 }
@@ -255,23 +258,47 @@ int CDLUDP::TakeDatagram(uint8_t** pkt) {
     return rc;
 }
 
-int CDLUDP::RecvDatagram(uint8_t* buf, int max, uint8_t* from) {
-    sockaddr_in sin{};
-    socklen_t fromLen = sizeof sin;
-    ssize_t n = recvfrom(sock_, buf, static_cast<size_t>(max), MSG_TRUNC, reinterpret_cast<sockaddr*>(&sin), &fromLen);
+int CDLUDP::RecvDatagrams(tDgBuf* const* bufs, int* lengths, int count, bool* empty) {
+    *empty = false;
+    iovec iov[kMaxAhead];
+    mmsghdr msgs[kMaxAhead];
+    if (count > kMaxAhead) count = kMaxAhead;
+    std::memset(msgs, 0, sizeof(mmsghdr) * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        iov[i].iov_base = bufs[i]->data;
+        iov[i].iov_len = static_cast<size_t>(maxDatagram_);
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+        // Each datagram's sender goes to its own buffer.
+        msgs[i].msg_hdr.msg_name = bufs[i]->sender;
+        msgs[i].msg_hdr.msg_namelen = sizeof bufs[i]->sender;
+    }
+    int n;
+    do {
+        n = recvmmsg(sock_, msgs, static_cast<unsigned>(count), MSG_TRUNC | MSG_DONTWAIT, nullptr);
+    } while (n < 0 && errno == EINTR);
     if (n < 0) {
         int err = QvWinSockErrorFromErrno(errno);
         if (err == WSAEWOULDBLOCK) {
-            Arm();
-            return -1;
+            *empty = true;
+            return 0;
         }
         int code = TranslateWinSockError(err, trace.errs);
         if (trace.errs) TQprintf("ZOV: UDP receive error %d\n", code);
         CountRxError(code);
         return -2;
     }
-    std::memcpy(from, &sin, sizeof sin);
-    return static_cast<int>(n);
+    // Fewer than asked: the socket had nothing more (an error behind the
+    // datagrams taken shows at the next read).
+    *empty = n < count;
+    for (int i = 0; i < n; ++i) {
+        // With MSG_TRUNC the length is the datagram's own, longer than the
+        // buffer when its tail was cut off.
+        lengths[i] = (msgs[i].msg_hdr.msg_flags & MSG_TRUNC) && msgs[i].msg_len <= static_cast<unsigned>(maxDatagram_)
+                         ? maxDatagram_ + 1
+                         : static_cast<int>(msgs[i].msg_len);
+    }
+    return n;
 }
 
 int CDLUDP::PacketReady() {
@@ -333,8 +360,8 @@ int CDLUDP::SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int count
             n = sendmmsg(s, msgs + *sent, static_cast<unsigned>(count - *sent), MSG_NOSIGNAL);
         } while (n < 0 && errno == EINTR);
         if (n > 0) {
-            for (int i = *sent; i < *sent + n; ++i)
-                KeepSent(reinterpret_cast<const uint8_t*>(&dest_), pkts[i], lengths[i]);
+            // The copy of the last datagram sent is all that is kept.
+            KeepSent(reinterpret_cast<const uint8_t*>(&dest_), pkts[*sent + n - 1], lengths[*sent + n - 1]);
             *sent += n;
             DoNotify();
             continue;

@@ -91,8 +91,10 @@ public:
     const tUDPPortParams& Params() const { return port_; }
 
 protected:
-    // One datagram from the socket (see the datagram base).
-    int RecvDatagram(uint8_t* buf, int max, uint8_t* from) override;
+    // Every datagram waiting in the socket, up to count, in one recvmmsg (see
+    // the datagram base), each with its own sender.
+    int RecvDatagrams(tDgBuf* const* bufs, int* lengths, int count, bool* empty) override;
+    void FoundEmpty() override { Arm(); }
     // The event loop watches the socket for input while nothing waits in it,
     // so that a datagram arriving while the program sleeps wakes it.
     void Arm();

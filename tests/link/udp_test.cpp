@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,63 @@ TEST(UdpLink, OversizedDatagramIsNotAPacket) {
     EXPECT_EQ(pkt, nullptr);
     EXPECT_EQ(link.RxErrors().last, kZOVErrBadPacket);
     close(s);
+}
+
+// Datagrams waiting together are read together: each is handed out in the
+// order it arrived with its own sender (another host's among them), and one
+// too long to be a packet is dropped without taking the rest with it.
+TEST(UdpLink, DatagramsReadTogetherKeepTheirOrderAndSenders) {
+    CDLUDP link;
+    ASSERT_EQ(Open(link, "TCPLOCPORT 0", 1), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(BoundPort(link.Socket())));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const char* hosts[2] = {"127.0.0.1", "127.0.0.2"};
+    int senders[2];
+    sockaddr_in from[2];
+    for (int h = 0; h < 2; ++h) {
+        senders[h] = socket(AF_INET, SOCK_DGRAM, 0);
+        from[h] = sockaddr_in{};
+        from[h].sin_family = AF_INET;
+        inet_pton(AF_INET, hosts[h], &from[h].sin_addr);
+        ASSERT_EQ(bind(senders[h], reinterpret_cast<sockaddr*>(&from[h]), sizeof from[h]), 0) << hosts[h];
+        from[h].sin_port = htons(static_cast<uint16_t>(BoundPort(senders[h])));
+    }
+    // Sender of each datagram, by index; the one marked -1 is too long.
+    const int order[] = {0, 1, 1, 0, -1, 1, 0, 0, 1};
+    for (int i = 0; i < static_cast<int>(std::size(order)); ++i) {
+        std::vector<uint8_t> d(order[i] < 0 ? kUDPMaxDatagram + 1 : 10 + i, static_cast<uint8_t>(i));
+        int h = order[i] < 0 ? 0 : order[i];
+        ASSERT_EQ(sendto(senders[h], d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                  static_cast<ssize_t>(d.size()));
+    }
+    // Loopback queues each datagram within its sendto.
+    pollfd p{link.Socket(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 1000), 1);
+    for (int i = 0; i < static_cast<int>(std::size(order)); ++i) {
+        if (order[i] < 0) continue;
+        SCOPED_TRACE(i);
+        uint8_t* pkt = nullptr;
+        ASSERT_EQ(link.GetPacket(&pkt), 0);
+        ASSERT_NE(pkt, nullptr);
+        EXPECT_EQ(pkt[0], i);
+        int length = 0;
+        uint8_t sender[20];
+        ASSERT_TRUE(link.PacketInfo(pkt, sender, &length));
+        EXPECT_EQ(length, 10 + i);
+        EXPECT_EQ(std::memcmp(sender, &from[order[i]], 8), 0) << "sender " << hosts[order[i]];
+        tQVNetAddr last{};
+        link.GetSender(&last);
+        EXPECT_EQ(std::memcmp(last.addr, sender, 20), 0);
+        link.RlsBuf(pkt);
+    }
+    EXPECT_EQ(link.RxErrors().count, 1);
+    EXPECT_EQ(link.RxErrors().last, kZOVErrBadPacket);
+    uint8_t* none = nullptr;
+    EXPECT_EQ(link.GetPacket(&none), 0);
+    EXPECT_EQ(none, nullptr);
+    for (int h : senders) close(h);
 }
 
 TEST(UdpLink, ServerNamesAndKeywords) {

@@ -59,9 +59,11 @@ bool Peer::Run(const std::vector<Step>& steps) {
 }
 
 // One look at the link; waits a little for input when it has nothing to send.
-// On the fake clock, time moves only after a while of quiet.
-bool Peer::Pump() {
-    int rc = transport_->Link()->Idle();
+// On the fake clock, time moves only after a while of quiet. A caller that
+// has just received gave the link its look already: another at once would
+// only read the socket again and find it empty.
+bool Peer::Pump(bool looked) {
+    int rc = looked ? 0 : transport_->Link()->Idle();
     if (rc && rc != kZOVErrNoBuffers) {
         if (transport_->PeerGone()) return Closed();
         out_->Log("link error %d", rc);
@@ -99,7 +101,7 @@ bool Peer::Next(int* cmd, std::vector<uint8_t>* payload) {
             payload->assign(buf, buf + len);
             return true;
         }
-        if (!Pump()) return false;
+        if (!Pump(true)) return false;
     }
     out_->Log("timeout");
     return false;

@@ -27,7 +27,8 @@ public:
     bool Xmit(int cmd, const uint8_t* bytes, uint32_t length);
 
 private:
-    bool Pump();
+    // looked: the caller has just given the link its look (a receive).
+    bool Pump(bool looked = false);
     bool Closed();
     bool DrainWrites();
 

@@ -48,6 +48,29 @@ public:
         }
         return CDLUDP::SendPacket(pkt, length);
     }
+    // A run handed to one sendmmsg loses its datagrams on their own draws too.
+    int SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int count, int* sent) override {
+        *sent = 0;
+        if (loss <= 0) return CDLUDP::SendPackets(pkts, lengths, count, sent);
+        uint8_t* kept[3 * kZOVMaxWindow];
+        uint32_t keptLengths[3 * kZOVMaxWindow];
+        int index[3 * kZOVMaxWindow];  // the position of each kept datagram in the run
+        int n = 0;
+        for (int i = 0; i < count && i < 3 * kZOVMaxWindow; ++i) {
+            if (Lose()) {
+                ++droppedOut;
+                continue;
+            }
+            kept[n] = pkts[i];
+            keptLengths[n] = lengths[i];
+            index[n++] = i;
+        }
+        int went = 0;
+        int rc = n ? CDLUDP::SendPackets(kept, keptLengths, n, &went) : 0;
+        // Those dropped count as sent, up to the first that did not go.
+        *sent = rc && went < n ? index[went] : count;
+        return rc;
+    }
 
 private:
     bool Lose() { return loss > 0 && std::uniform_real_distribution<double>(0, 1)(rng) < loss; }
