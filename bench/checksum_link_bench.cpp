@@ -21,16 +21,25 @@ std::vector<uint8_t> Bytes(size_t size) {
     return data;
 }
 
-uLong ZlibCrc(const std::vector<uint8_t>& data) { return crc32(0L, data.data(), static_cast<uInt>(data.size())); }
-
-// Runs one function beside zlib; the scrambling forms rescramble the same
+// Runs one function beside zlib, each on the same packets: a run covers 16 KiB
+// in packets of the benchmark's size, so that the clock is read once per run
+// and not once per 1 KiB packet. The scrambling forms rescramble the same
 // buffer each time, which costs what scrambling a fresh packet costs.
 template <class Fn>
 void Beside(benchmark::State& state, Fn&& fn) {
-    std::vector<uint8_t> data = Bytes(static_cast<size_t>(state.range(0)));
-    const auto size = static_cast<uint32_t>(data.size());
+    const auto size = static_cast<uint32_t>(state.range(0));
+    const uint32_t packets = size < 16384 ? 16384 / size : 1;
+    std::vector<uint8_t> data = Bytes(size_t{size} * packets);
     qvbench::SideBySide(
-        state, size, [&] { fn(data.data(), size); }, [&] { benchmark::DoNotOptimize(ZlibCrc(data)); });
+        state, int64_t{size} * packets,
+        [&] {
+            for (uint32_t k = 0; k < packets; ++k) fn(data.data() + size_t{k} * size, size);
+        },
+        [&] {
+            uLong crc = 0;
+            for (uint32_t k = 0; k < packets; ++k) crc ^= crc32(0L, data.data() + size_t{k} * size, size);
+            benchmark::DoNotOptimize(crc);
+        });
 }
 
 void BM_LinkCalcCRC4(benchmark::State& state) {

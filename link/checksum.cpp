@@ -109,6 +109,20 @@ uint32_t ScrambleLoop(uint8_t* p, uint32_t len, uint32_t s, uint32_t* sum) {
     return s;
 }
 
+// The same for fewer than 32 bytes whose groups' states are known already:
+// keys[g] is the state of group g, keys[8] the one after eight groups. No
+// group waits for the multiplication of the one before.
+uint32_t ScrambleTail(uint8_t* p, uint32_t len, const uint32_t* keys, uint32_t* sum) {
+    uint32_t g = 0;
+    for (; len >= 4; len -= 4, p += 4, ++g) {
+        const uint32_t w = GetBE32(p) ^ keys[g];
+        PutBE32(p, w);
+        if (sum) *sum += w;
+    }
+    if (len) ScrambleLoop(p, len, keys[g++], sum);
+    return keys[g];
+}
+
 // Scrambles and runs the CRC in one pass: two groups at a time are scrambled,
 // then their eight bytes go through the CRC as one block.
 uint32_t ScrambleCrcLoop(uint8_t* p, uint32_t len, uint32_t s, uint16_t* crc) {
@@ -195,6 +209,26 @@ QV_AVX2 inline __m256i Advance(__m256i states, Jump j) {
                             _mm256_set1_epi32(static_cast<int>(j.inc)));
 }
 
+// The states of groups first..first+7 from the start state in every lane, each
+// lane from its own jump-ahead constants, so that none waits for another.
+struct LaneJumps {
+    alignas(32) uint32_t mul[32];
+    alignas(32) uint32_t inc[32];
+    constexpr LaneJumps() : mul(), inc() {
+        for (uint32_t k = 0; k < 32; ++k) {
+            mul[k] = JumpAhead(k).mul;
+            inc[k] = JumpAhead(k).inc;
+        }
+    }
+};
+constexpr LaneJumps kLaneJumps;
+
+QV_AVX2 inline __m256i FromStart(__m256i start, int first) {
+    const __m256i mul = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneJumps.mul + first));
+    const __m256i inc = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneJumps.inc + first));
+    return _mm256_add_epi32(_mm256_mullo_epi32(start, mul), inc);
+}
+
 // Scrambles the 32 bytes at offset off with the states in keys, writing them
 // back (and to dest too with kCopy) and adding their groups to acc with kSum.
 template <bool kCopy, bool kSum>
@@ -214,24 +248,21 @@ QV_AVX2 inline uint32_t LaneSum(__m256i v) {
     return s;
 }
 
-// Scrambles the whole 32-byte runs at the start of [p, p+len) from *state and
-// answers how many bytes that was; *state is left for the group after them.
-// With kCopy, the result is also written to dest; with kSum, the scrambled
+// Scrambles the whole 32-byte runs at the start of [p, p+len), len at least
+// 32, from state s and answers how many bytes that was; keys is left with the
+// states of the nine groups after them. With kCopy, the result is also written to dest; with kSum, the scrambled
 // groups are added to *sum. Four vectors are in flight at a time, 128 bytes
 // apart in the keystream, so that the multiplications and sums overlap.
 template <bool kCopy, bool kSum>
-QV_AVX2 uint32_t ScrambleRunsAvx2(uint8_t* p, uint8_t* dest, uint32_t len, uint32_t* state, uint32_t* sum) {
+QV_AVX2 uint32_t ScrambleRunsAvx2(uint8_t* p, uint8_t* dest, uint32_t len, uint32_t s, uint32_t* keys,
+                                  uint32_t* sum) {
     const uint32_t vectors = len / 32;
-    if (vectors == 0) return 0;
-    alignas(32) uint32_t first[8];
-    first[0] = *state;
-    for (int k = 1; k < 8; ++k) first[k] = NextState(first[k - 1]);
-    constexpr Jump kBy8 = JumpAhead(8);
+    const __m256i start = _mm256_set1_epi32(static_cast<int>(s));
+    __m256i k0 = FromStart(start, 0);
+    __m256i k1 = FromStart(start, 8);
+    __m256i k2 = FromStart(start, 16);
+    __m256i k3 = FromStart(start, 24);
     constexpr Jump kBy32 = JumpAhead(32);
-    __m256i k0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
-    __m256i k1 = Advance(k0, kBy8);
-    __m256i k2 = Advance(k1, kBy8);
-    __m256i k3 = Advance(k2, kBy8);
     __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
     uint32_t off = 0;
     const uint32_t whole = vectors / 4 * 128;
@@ -246,7 +277,7 @@ QV_AVX2 uint32_t ScrambleRunsAvx2(uint8_t* p, uint8_t* dest, uint32_t len, uint3
         k3 = Advance(k3, kBy32);
     }
     // Fewer than four vectors left: their states are already in k0..k2, and
-    // the state after them is the first lane of the next one.
+    // the states after them are those of the next one.
     __m256i next = k0;
     switch (vectors % 4) {
         case 3:
@@ -264,7 +295,8 @@ QV_AVX2 uint32_t ScrambleRunsAvx2(uint8_t* p, uint8_t* dest, uint32_t len, uint3
         default:
             break;
     }
-    *state = static_cast<uint32_t>(_mm256_cvtsi256_si32(next));
+    _mm256_storeu_si256(reinterpret_cast<__m256i_u*>(keys), next);
+    keys[8] = NextState(keys[7]);
     if constexpr (kSum) *sum += LaneSum(_mm256_add_epi32(_mm256_add_epi32(a0, a1), _mm256_add_epi32(a2, a3)));
     return vectors * 32;
 }
@@ -400,20 +432,28 @@ uint16_t Crc(const uint8_t* p, uint32_t len) {
     return CrcAdd(0, p, len);
 }
 
-// Scrambles [p, p+len) from *state, with a copy to dest or the word sum if
-// asked, the vector way where it can; answers how many bytes that took, the
-// caller doing the rest.
-uint32_t ScrambleRuns(uint8_t* p, uint8_t* dest, uint32_t len, uint32_t* state, uint32_t* sum) {
+// Scrambles [p, p+len) from state s, writing the result to dest too if given
+// (apart from p) and adding its groups to *sum if given; answers the state
+// after it.
+uint32_t Scramble(uint8_t* p, uint8_t* dest, uint32_t len, uint32_t s, uint32_t* sum) {
 #if defined(__x86_64__)
-    if (UseAvx2()) {
-        if (dest) return ScrambleRunsAvx2<true, false>(p, dest, len, state, sum);
-        if (sum) return ScrambleRunsAvx2<false, true>(p, dest, len, state, sum);
-        return ScrambleRunsAvx2<false, false>(p, dest, len, state, sum);
+    if (len >= 32 && UseAvx2()) {
+        uint32_t keys[9];
+        uint32_t done;
+        if (dest)
+            done = ScrambleRunsAvx2<true, false>(p, dest, len, s, keys, sum);
+        else if (sum)
+            done = ScrambleRunsAvx2<false, true>(p, dest, len, s, keys, sum);
+        else
+            done = ScrambleRunsAvx2<false, false>(p, dest, len, s, keys, sum);
+        s = ScrambleTail(p + done, len - done, keys, sum);
+        if (dest && len > done) std::memcpy(dest + done, p + done, len - done);
+        return s;
     }
-#else
-    (void)p, (void)dest, (void)len, (void)state, (void)sum;
 #endif
-    return 0;
+    s = ScrambleLoop(p, len, s, sum);
+    if (dest && len) std::memcpy(dest, p, len);
+    return s;
 }
 
 }  // namespace
@@ -454,10 +494,7 @@ uint16_t CalcCRC4d(uint8_t* pkt, uint32_t len, uint32_t*) { return CalcCRC4(pkt,
 uint16_t CalcCS4e(uint8_t* pkt, uint32_t len, uint32_t* state) {
     const uint32_t head = len < 8 ? len : 8;
     uint32_t sum = WordSumAdd(0, pkt, head);
-    uint32_t s = *state;
-    uint8_t* p = pkt + head;
-    const uint32_t done = ScrambleRuns(p, nullptr, len - head, &s, &sum);
-    *state = ScrambleLoop(p + done, len - head - done, s, &sum);
+    *state = Scramble(pkt + head, nullptr, len - head, *state, &sum);
     return Fold(sum);
 }
 
@@ -467,8 +504,7 @@ uint16_t CalcCRC4e(uint8_t* pkt, uint32_t len, uint32_t* state) {
     uint8_t* p = pkt + head;
     if (len >= 64 && UseAvx2() && UseClmul()) {
         // Scrambled first, then the CRC of the scrambled packet.
-        const uint32_t done = ScrambleRuns(p, nullptr, len - head, &s, nullptr);
-        *state = ScrambleLoop(p + done, len - head - done, s, nullptr);
+        *state = Scramble(p, nullptr, len - head, s, nullptr);
         return Crc(pkt, len);
     }
     uint16_t crc = CrcAdd(0, pkt, head);
@@ -481,13 +517,14 @@ void CopyPkt(uint8_t* payload, uint8_t* dest, uint32_t len, uint32_t*) {
 }
 
 void CopyPktCRC(uint8_t* payload, uint8_t* dest, uint32_t len, uint32_t* state) {
-    uint32_t s = *state;
     const auto from = reinterpret_cast<uintptr_t>(payload);
     const auto to = reinterpret_cast<uintptr_t>(dest);
-    const bool apart = to + len <= from || from + len <= to;
     // Descrambled and copied in one pass, unless the two overlap: then in
     // place first and moved after, which is what the copy means there.
-    const uint32_t done = apart ? ScrambleRuns(payload, dest, len, &s, nullptr) : 0;
-    *state = ScrambleLoop(payload + done, len - done, s, nullptr);
-    if (len > done) std::memmove(dest + done, payload + done, len - done);
+    if (to + len <= from || from + len <= to) {
+        *state = Scramble(payload, dest, len, *state, nullptr);
+    } else {
+        *state = Scramble(payload, nullptr, len, *state, nullptr);
+        std::memmove(dest, payload, len);
+    }
 }
