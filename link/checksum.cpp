@@ -248,25 +248,27 @@ QV_AVX2 inline uint32_t LaneSum(__m256i v) {
     return s;
 }
 
-// Scrambles the whole 32-byte runs at the start of [p, p+len), len at least
-// 32, from state s and answers how many bytes that was; keys is left with the
-// states of the nine groups after them. With kCopy, the result is also written to dest; with kSum, the scrambled
-// groups are added to *sum. Four vectors are in flight at a time, 128 bytes
-// apart in the keystream, so that the multiplications and sums overlap.
+// The keystream 128 bytes at a time: four vectors of eight lanes, 32 groups
+// apart, so that their multiplications overlap. With kCopy, the scrambled
+// bytes are also written to a destination; with kSum, the scrambled groups
+// are added up, a sum per vector.
 template <bool kCopy, bool kSum>
-QV_AVX2 uint32_t ScrambleRunsAvx2(uint8_t* p, uint8_t* dest, uint32_t len, uint32_t s, uint32_t* keys,
-                                  uint32_t* sum) {
-    const uint32_t vectors = len / 32;
-    const __m256i start = _mm256_set1_epi32(static_cast<int>(s));
-    __m256i k0 = FromStart(start, 0);
-    __m256i k1 = FromStart(start, 8);
-    __m256i k2 = FromStart(start, 16);
-    __m256i k3 = FromStart(start, 24);
-    constexpr Jump kBy32 = JumpAhead(32);
-    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
-    uint32_t off = 0;
-    const uint32_t whole = vectors / 4 * 128;
-    for (; off < whole; off += 128) {
+struct ScrambleRun {
+    __m256i k0, k1, k2, k3;
+    __m256i a0, a1, a2, a3;
+
+    QV_AVX2 explicit ScrambleRun(uint32_t s) {
+        const __m256i start = _mm256_set1_epi32(static_cast<int>(s));
+        k0 = FromStart(start, 0);
+        k1 = FromStart(start, 8);
+        k2 = FromStart(start, 16);
+        k3 = FromStart(start, 24);
+        a0 = a1 = a2 = a3 = _mm256_setzero_si256();
+    }
+
+    // Scrambles the 128 bytes at off and moves the keystream past them.
+    QV_AVX2 void Chunk(uint8_t* p, uint8_t* dest, uint32_t off) {
+        constexpr Jump kBy32 = JumpAhead(32);
         ScrambleVector<kCopy, kSum>(p, dest, off, k0, a0);
         ScrambleVector<kCopy, kSum>(p, dest, off + 32, k1, a1);
         ScrambleVector<kCopy, kSum>(p, dest, off + 64, k2, a2);
@@ -276,29 +278,48 @@ QV_AVX2 uint32_t ScrambleRunsAvx2(uint8_t* p, uint8_t* dest, uint32_t len, uint3
         k2 = Advance(k2, kBy32);
         k3 = Advance(k3, kBy32);
     }
-    // Fewer than four vectors left: their states are already in k0..k2, and
-    // the states after them are those of the next one.
-    __m256i next = k0;
-    switch (vectors % 4) {
-        case 3:
-            ScrambleVector<kCopy, kSum>(p, dest, off + 64, k2, a2);
-            next = k3;
-            [[fallthrough]];
-        case 2:
-            ScrambleVector<kCopy, kSum>(p, dest, off + 32, k1, a1);
-            if (vectors % 4 == 2) next = k2;
-            [[fallthrough]];
-        case 1:
-            ScrambleVector<kCopy, kSum>(p, dest, off, k0, a0);
-            if (vectors % 4 == 1) next = k1;
-            break;
-        default:
-            break;
+
+    // Scrambles fewer than four whole vectors at off, whose states are already
+    // in k0..k2, and leaves keys with the states of the nine groups after
+    // them; answers how many bytes that was.
+    QV_AVX2 uint32_t Rest(uint8_t* p, uint8_t* dest, uint32_t off, uint32_t vectors, uint32_t* keys) {
+        __m256i next = k0;
+        switch (vectors) {
+            case 3:
+                ScrambleVector<kCopy, kSum>(p, dest, off + 64, k2, a2);
+                next = k3;
+                [[fallthrough]];
+            case 2:
+                ScrambleVector<kCopy, kSum>(p, dest, off + 32, k1, a1);
+                if (vectors == 2) next = k2;
+                [[fallthrough]];
+            case 1:
+                ScrambleVector<kCopy, kSum>(p, dest, off, k0, a0);
+                if (vectors == 1) next = k1;
+                break;
+            default:
+                break;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i_u*>(keys), next);
+        keys[8] = NextState(keys[7]);
+        return vectors * 32;
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i_u*>(keys), next);
-    keys[8] = NextState(keys[7]);
-    if constexpr (kSum) *sum += LaneSum(_mm256_add_epi32(_mm256_add_epi32(a0, a1), _mm256_add_epi32(a2, a3)));
-    return vectors * 32;
+
+    QV_AVX2 uint32_t Sum() const { return LaneSum(_mm256_add_epi32(_mm256_add_epi32(a0, a1), _mm256_add_epi32(a2, a3))); }
+};
+
+// Scrambles the whole 32-byte runs at the start of [p, p+len) from state s
+// and answers how many bytes that was; keys is left with the states of the
+// nine groups after them.
+template <bool kCopy, bool kSum>
+QV_AVX2 uint32_t ScrambleRunsAvx2(uint8_t* p, uint8_t* dest, uint32_t len, uint32_t s, uint32_t* keys,
+                                  uint32_t* sum) {
+    ScrambleRun<kCopy, kSum> run(s);
+    const uint32_t whole = len / 128 * 128;
+    for (uint32_t off = 0; off < whole; off += 128) run.Chunk(p, dest, off);
+    const uint32_t done = whole + run.Rest(p, dest, whole, (len - whole) / 32, keys);
+    if constexpr (kSum) *sum += run.Sum();
+    return done;
 }
 
 // Adds the groups of the whole 32-byte runs at the start of [p, p+len) to
@@ -392,29 +413,76 @@ QV_VCLMUL inline __m256i FoldPairBy(__m256i x, __m256i k) {
     return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x11), _mm256_clmulepi64_epi128(x, k, 0x00));
 }
 
-// The CRC of the whole 16-byte blocks of [p, p+len), len at least 256.
-QV_VCLMUL uint16_t CrcBlocksVclmul(const uint8_t* p, uint32_t len) {
-    const auto lo = static_cast<int64_t>(XPowModCrc(1024));
-    const auto hi = static_cast<int64_t>(XPowModCrc(1088));
-    const __m256i by1024 = _mm256_set_epi64x(hi, lo, hi, lo);
-    __m256i a0 = LoadBlockPair(p), a1 = LoadBlockPair(p + 32), a2 = LoadBlockPair(p + 64), a3 = LoadBlockPair(p + 96);
-    const uint32_t runs = len / 128;
-    p += 128;
-    for (uint32_t r = 1; r < runs; ++r, p += 128) {
+// Eight values side by side, two to a vector, 1024 bits apart.
+struct FoldPairs {
+    __m256i a0, a1, a2, a3;
+
+    // Starts from the 128 bytes at p.
+    QV_VCLMUL explicit FoldPairs(const uint8_t* p)
+        : a0(LoadBlockPair(p)), a1(LoadBlockPair(p + 32)), a2(LoadBlockPair(p + 64)), a3(LoadBlockPair(p + 96)) {}
+
+    // Takes in the next 128 bytes, at p.
+    QV_VCLMUL void Next(const uint8_t* p) {
+        const auto lo = static_cast<int64_t>(XPowModCrc(1024));
+        const auto hi = static_cast<int64_t>(XPowModCrc(1088));
+        const __m256i by1024 = _mm256_set_epi64x(hi, lo, hi, lo);
         a0 = _mm256_xor_si256(FoldPairBy(a0, by1024), LoadBlockPair(p));
         a1 = _mm256_xor_si256(FoldPairBy(a1, by1024), LoadBlockPair(p + 32));
         a2 = _mm256_xor_si256(FoldPairBy(a2, by1024), LoadBlockPair(p + 64));
         a3 = _mm256_xor_si256(FoldPairBy(a3, by1024), LoadBlockPair(p + 96));
     }
+
     // The eight values in the order of their bytes, folded into one.
-    const __m128i by128 = _mm_set_epi64x(static_cast<int64_t>(XPowModCrc(192)), static_cast<int64_t>(XPowModCrc(128)));
-    const __m128i parts[8] = {_mm256_castsi256_si128(a0), _mm256_extracti128_si256(a0, 1),
-                              _mm256_castsi256_si128(a1), _mm256_extracti128_si256(a1, 1),
-                              _mm256_castsi256_si128(a2), _mm256_extracti128_si256(a2, 1),
-                              _mm256_castsi256_si128(a3), _mm256_extracti128_si256(a3, 1)};
-    __m128i x = parts[0];
-    for (int k = 1; k < 8; ++k) x = _mm_xor_si128(FoldBy(x, by128), parts[k]);
-    return FinishBlocks(x, p, (len - runs * 128) / 16);
+    QV_VCLMUL __m128i Combine() const {
+        const __m128i by128 =
+            _mm_set_epi64x(static_cast<int64_t>(XPowModCrc(192)), static_cast<int64_t>(XPowModCrc(128)));
+        const __m128i parts[8] = {_mm256_castsi256_si128(a0), _mm256_extracti128_si256(a0, 1),
+                                  _mm256_castsi256_si128(a1), _mm256_extracti128_si256(a1, 1),
+                                  _mm256_castsi256_si128(a2), _mm256_extracti128_si256(a2, 1),
+                                  _mm256_castsi256_si128(a3), _mm256_extracti128_si256(a3, 1)};
+        __m128i x = parts[0];
+        for (int k = 1; k < 8; ++k) x = _mm_xor_si128(FoldBy(x, by128), parts[k]);
+        return x;
+    }
+};
+
+// The CRC of [p, p+len), len at least 128.
+QV_VCLMUL uint16_t CrcVclmul(const uint8_t* p, uint32_t len) {
+    const uint32_t whole = len / 128 * 128;
+    FoldPairs f(p);
+    for (uint32_t off = 128; off < whole; off += 128) f.Next(p + off);
+    const uint32_t rest = len - whole;
+    const uint16_t crc = FinishBlocks(f.Combine(), p + whole, rest / 16);
+    return CrcAdd(crc, p + whole + rest / 16 * 16, rest % 16);
+}
+
+// Scrambles a packet from byte 8 and answers the CRC of the scrambled packet,
+// len at least 256, in one pass: each 128 bytes of the packet are folded into
+// the CRC once the keystream is kLag bytes past them, when the bytes just
+// stored by the scrambling have left for the cache (a load across two stores
+// still in flight would wait for them).
+QV_VCLMUL uint16_t ScrambleCrcVclmul(uint8_t* pkt, uint32_t len, uint32_t* state) {
+    constexpr uint32_t kLag = 4 * 128;
+    uint8_t* p = pkt + 8;
+    const uint32_t whole = (len - 8) / 128 * 128;
+    ScrambleRun<false, false> run(*state);
+    run.Chunk(p, nullptr, 0);
+    uint32_t off = 128;
+    for (; off < whole && off < kLag; off += 128) run.Chunk(p, nullptr, off);
+    FoldPairs f(pkt);
+    uint32_t folded = 128;
+    for (; off < whole; off += 128, folded += 128) {
+        run.Chunk(p, nullptr, off);
+        f.Next(pkt + folded);
+    }
+    uint32_t keys[9];
+    const uint32_t done = whole + run.Rest(p, nullptr, whole, (len - 8 - whole) / 32, keys);
+    *state = ScrambleTail(p + done, len - 8 - done, keys, nullptr);
+    const uint32_t crcWhole = len / 128 * 128;
+    for (; folded < crcWhole; folded += 128) f.Next(pkt + folded);
+    const uint32_t rest = len - crcWhole;
+    const uint16_t crc = FinishBlocks(f.Combine(), pkt + crcWhole, rest / 16);
+    return CrcAdd(crc, pkt + crcWhole + rest / 16 * 16, rest % 16);
 }
 
 #endif  // __x86_64__
@@ -424,9 +492,9 @@ uint16_t Crc(const uint8_t* p, uint32_t len) {
 #if defined(__x86_64__)
     // Below a few blocks the table is as quick as the set-up of the folding.
     if (len >= 64 && UseClmul()) {
+        if (len >= 256 && UseVclmul()) return CrcVclmul(p, len);
         const uint32_t whole = len & ~15u;
-        const uint16_t crc = whole >= 256 && UseVclmul() ? CrcBlocksVclmul(p, whole) : CrcBlocksClmul(p, whole);
-        return CrcAdd(crc, p + whole, len - whole);
+        return CrcAdd(CrcBlocksClmul(p, whole), p + whole, len - whole);
     }
 #endif
     return CrcAdd(0, p, len);
@@ -502,6 +570,9 @@ uint16_t CalcCRC4e(uint8_t* pkt, uint32_t len, uint32_t* state) {
     const uint32_t head = len < 8 ? len : 8;
     uint32_t s = *state;
     uint8_t* p = pkt + head;
+#if defined(__x86_64__)
+    if (len >= 256 && UseVclmul()) return ScrambleCrcVclmul(pkt, len, state);
+#endif
     if (len >= 64 && UseAvx2() && UseClmul()) {
         // Scrambled first, then the CRC of the scrambled packet.
         *state = Scramble(p, nullptr, len - head, s, nullptr);
