@@ -90,6 +90,14 @@ struct Mismatches {
     }
 };
 
+// The transmit forms, each with the checksum it gives over the scrambled packet.
+struct Transmit {
+    const char* name;
+    tZOVXmitChkFn fn;
+    uint16_t (*ref)(const uint8_t*, uint32_t);
+};
+const Transmit kTransmit[] = {{"CalcCRC4e", CalcCRC4e, RefCrc}, {"CalcCS4e", CalcCS4e, RefWordSum}};
+
 constexpr const char* kPlacements[] = {"aligned", "start +1", "start +3", "ending at its memory's end"};
 
 void RunTable(Mismatches& m) {
@@ -126,18 +134,14 @@ void RunTable(Mismatches& m) {
                 Area expect(len, placement);
                 expect.Fill(noise, scrambled.data());
 
-                s = start;
-                const uint16_t gotCrc = CalcCRC4e(area.Packet(), len, &s);
-                m.Check(gotCrc == RefCrc(scrambled.data(), len), where + "CalcCRC4e value");
-                m.Check(area.All() == expect.All(), where + "CalcCRC4e bytes");
-                m.Check(s == after, where + "CalcCRC4e state");
-
-                area.Fill(noise, data.data());
-                s = start;
-                const uint16_t gotSum = CalcCS4e(area.Packet(), len, &s);
-                m.Check(gotSum == RefWordSum(scrambled.data(), len), where + "CalcCS4e value");
-                m.Check(area.All() == expect.All(), where + "CalcCS4e bytes");
-                m.Check(s == after, where + "CalcCS4e state");
+                for (const Transmit& t : kTransmit) {
+                    area.Fill(noise, data.data());
+                    s = start;
+                    const uint16_t got = t.fn(area.Packet(), len, &s);
+                    m.Check(got == t.ref(scrambled.data(), len), where + t.name + " value");
+                    m.Check(area.All() == expect.All(), where + t.name + " bytes");
+                    m.Check(s == after, where + t.name + " state");
+                }
 
                 // The receive copy: the whole payload descrambled in place and
                 // copied; nothing beside either changes.
