@@ -165,8 +165,8 @@ constexpr uint64_t XPowModCrc(uint32_t n) {
 // Which loops run: the vector ones where the processor has their
 // instructions, unless turned off.
 struct VectorSupport {
-    bool avx2 = false;   // scrambling and word sums, 32 bytes at a time
-    bool clmul = false;  // the CRC by carry-less multiplication
+    bool avx2 = false;    // scrambling and word sums, 32 bytes at a time
+    bool clmul = false;   // the CRC by carry-less multiplication
     bool vclmul = false;  // the same on 256-bit vectors
     VectorSupport() {
 #if defined(__x86_64__)
