@@ -15,6 +15,8 @@
 #include "link/framing.h"
 #include "link/zoverrors.h"
 #include "platform/clock.h"
+#include "platform/eventloop.h"
+#include "platform/winuser.h"
 
 namespace {
 
@@ -546,4 +548,48 @@ TEST_F(FramingTest, ARunOfRecordsGoesOutInOneWriteResendsFirstAfterTheAcknowledg
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 8), Packet(0, kZOVCmdAck, {}));
     EXPECT_EQ(std::vector<uint8_t>(out.begin() + 8, out.begin() + 26), first) << "the resend, as first sent";
     for (int i = 1; i <= 2; ++i) EXPECT_EQ(out[8 + 18 * i + 2], i) << "sequence";
+}
+
+// A record queued behind one still unacknowledged waits for the caller's next
+// look at the link, and the program's loop is woken to make it; the record
+// that fills the window takes the whole run out with it in one write.
+TEST_F(FramingTest, RecordsQueuedBehindAnUnacknowledgedOneGoTogetherAtTheNextLook) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "FramingTestMain";
+    RegisterClassA(&wc);
+    ghMainWindow = CreateWindowExA(0, "FramingTestMain", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                   nullptr);
+    ASSERT_NE(ghMainWindow, nullptr);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, kWakeUpMessage, kWakeUpMessage, PM_REMOVE)) {
+    }
+    Rig<CDLSerial> rig("QVPENCRYPT 0 QVPWINSZ 8");
+    uint8_t rec[kZOVMaxRecord] = {};
+    ZOVPut16(rec, 6);  // code 68: length less 4
+    const size_t kPkt = 18;
+    ASSERT_EQ(rig.link.XmitPacket(68, -1, rec, nullptr, nullptr, 0, 0), 0);
+    ASSERT_EQ(rig.stream.writes, 1) << "a lone record goes at once";
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, kWakeUpMessage, kWakeUpMessage, PM_REMOVE));
+
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(rig.link.XmitPacket(68, -1, rec, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(rig.stream.writes, 1) << "held for the next look";
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, kWakeUpMessage, kWakeUpMessage, PM_REMOVE)) << "the loop is woken";
+    ASSERT_EQ(rig.link.Idle(), 0);
+    ASSERT_EQ(rig.stream.writes, 2);
+    ASSERT_EQ(rig.stream.out.size(), 3 * kPkt);
+    EXPECT_EQ(rig.stream.out[kPkt + 2], 1);
+    EXPECT_EQ(rig.stream.out[2 * kPkt + 2], 2);
+
+    // Four more wait; the fifth fills the window of 8 and all five go in one write.
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(rig.link.XmitPacket(68, -1, rec, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(rig.stream.writes, 2);
+    ASSERT_EQ(rig.link.XmitPacket(68, -1, rec, nullptr, nullptr, 0, 0), 0);
+    ASSERT_EQ(rig.stream.writes, 3);
+    ASSERT_EQ(rig.stream.out.size(), 8 * kPkt);
+    for (int seq = 3; seq < 8; ++seq) EXPECT_EQ(rig.stream.out[seq * kPkt + 2], seq) << "in sequence";
+    DestroyWindow(ghMainWindow);
+    ghMainWindow = nullptr;
+    while (PeekMessageA(&msg, nullptr, kWakeUpMessage, kWakeUpMessage, PM_REMOVE)) {
+    }
 }
