@@ -46,3 +46,9 @@ using tZOVRcvCopyFn = void (*)(uint8_t* payload, uint8_t* dest, uint32_t len, ui
 // One step of the keystream: XOR up to 4 bytes with the state (most significant
 // byte of the state onto the first byte) and advance the state.
 void ZOVScrambleGroup(uint8_t* group, uint32_t n, uint32_t* state);
+
+// The checksums and the scrambler use the processor's vector instructions where
+// it has them, with results identical to the plain loops. Turning them off
+// (tests compare both) makes every function take the plain loops; answers
+// whether vector loops are in use after the call.
+bool ZOVChecksumUseVector(bool on);
