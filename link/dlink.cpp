@@ -1,5 +1,9 @@
 #include "link/dlink.h"
 
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -11,6 +15,7 @@
 #include "link/zov.h"
 #include "link/zoverrors.h"
 #include "platform/clock.h"
+#include "platform/eventloop.h"
 
 const tKeyWordList DLTemplate[] = {
     {"QVPWINSZ", kKWShort, offsetof(tDLParams, window), 0, 1607},
@@ -49,7 +54,11 @@ CDLink::CDLink() {
     statusTimer = TQTimer(60, 1);
 }
 
-CDLink::~CDLink() { delete[] poolBlock; }
+CDLink::~CDLink() {
+    if (rtxTimerId_ > 0) QvRemovePollDescriptor(rtxTimerId_);
+    if (rtxTimerFd_ >= 0) close(rtxTimerFd_);
+    delete[] poolBlock;
+}
 
 uint32_t CDLink::Now() const { return static_cast<uint32_t>(TQTaskRoughTickCount(0)); }
 uint32_t CDLink::NowMs() { return static_cast<uint32_t>(GetTickCount()); }
@@ -63,7 +72,7 @@ uint32_t CDLink::NowUs() {
 
 void CDLink::MeasureRoundTrip(double ms) {
     const double rt = ms;
-    if (rtoMs == 0) {
+    if (rtoUs == 0) {
         srttMs = rt;
         rttVarMs = rt / 2;
     } else {
@@ -71,15 +80,17 @@ void CDLink::MeasureRoundTrip(double ms) {
         srttMs += err / 8;
         rttVarMs += ((err < 0 ? -err : err) - rttVarMs) / 4;
     }
-    // A millisecond at least above the mean, however steady the round trips.
+    // A margin above the mean however steady the round trips, and a floor.
+    const double floorMs = minRtoUs / 1000.0;
+    const double marginMs = kZOVMinRtoUs / 1000.0;
     double spread = 4 * rttVarMs;
-    if (spread < 1) spread = 1;
+    if (spread < marginMs) spread = marginMs;
     double rto = srttMs + spread;
     const double most = static_cast<double>(kZOVMaxTimeout) * 16;
-    if (rto < minRtoMs) rto = minRtoMs;
+    if (rto < floorMs) rto = floorMs;
     if (rto > most) rto = most;
-    rtoMs = static_cast<uint32_t>(rto + 0.5);
-    const uint32_t ticks = (rtoMs + 15) / 16;
+    rtoUs = static_cast<uint32_t>(rto * 1000 + 0.5);
+    const uint32_t ticks = (RetransmitMs() + 15) / 16;
     if (ticks != txTimeout) {
         if (trace.errs)
             TQprintf("%c TxActiveTO to %u RT: %ld\n", ticks > txTimeout ? '+' : '-', ticks, static_cast<long>(ms / 16));
@@ -87,6 +98,50 @@ void CDLink::MeasureRoundTrip(double ms) {
     }
 }
 
+uint32_t CDLink::WaitUs(const tTxSlot& slot) const {
+    const uint32_t limit = RetransmitUs();
+    const uint32_t most = kZOVMaxTimeout * 16 * 1000;
+    const int shift = slot.resends < 10 ? slot.resends : 10;
+    const uint32_t wait = limit << shift;
+    return wait > most || (wait >> shift) != limit ? most : wait;
+}
+
+void CDLink::ArmRetransmitTimer() {
+    if (QvClockIsFake()) return;
+    const tTxSlot* oldest = nullptr;
+    for (int i = 0; i < tx.n; ++i) {
+        const tTxSlot& s = tx.slots[(tx.nextSeq + i) & tx.mask];
+        if (s.state == kTxFree) continue;
+        if (s.state == kTxSent) oldest = &s;
+        break;
+    }
+    if (!oldest) return;  // a timer set earlier may still ring once: the look it brings finds nothing
+    const uint32_t deadline = oldest->sentUs + WaitUs(*oldest) + 1;
+    if (rtxArmed_ && deadline == rtxDeadlineUs_) return;
+    if (rtxTimerFd_ < 0) {
+        rtxTimerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (rtxTimerFd_ < 0) return;
+        rtxTimerId_ = QvAddPollDescriptor(rtxTimerFd_, POLLIN, OnRetransmitTimer, this);
+    }
+    int32_t left = static_cast<int32_t>(deadline - NowUs());
+    if (left < 20) left = 20;  // due already: ring at once
+    itimerspec when{};
+    when.it_value.tv_sec = left / 1000000;
+    when.it_value.tv_nsec = static_cast<long>(left % 1000000) * 1000;
+    if (timerfd_settime(rtxTimerFd_, 0, &when, nullptr) != 0) return;
+    rtxArmed_ = true;
+    rtxDeadlineUs_ = deadline;
+}
+
+void CDLink::OnRetransmitTimer(int fd, short, void* ctx) {
+    uint64_t rang = 0;
+    ssize_t n = read(fd, &rang, sizeof rang);
+    (void)n;
+    auto* self = static_cast<CDLink*>(ctx);
+    self->rtxArmed_ = false;
+    self->txService = 1;
+    ZOVPostWakeUp();
+}
 
 // ---------------------------------------------------------------------------
 // Pools.
@@ -514,7 +569,11 @@ int CDLink::Idle() {
     // oldest one waiting.
     const bool due = any || resendDue_;
     resendDue_ = false;
-    if (due && txService && !(writingFlag && *writingFlag == 1)) return IdleTx();
+    if (due && txService && !(writingFlag && *writingFlag == 1)) {
+        int rc = IdleTx();
+        if (rc) return rc;
+    }
+    ArmRetransmitTimer();
     return 0;
 }
 
@@ -616,7 +675,6 @@ int CDLink::IdleTx() {
     txService = hold ? 1 : 0;
     uint32_t now = Now();
     const uint32_t nowUs = NowUs();
-    const uint32_t limit = RetransmitMs();
     // Only the oldest packet still waiting can time out. The peer takes and
     // acknowledges in sequence, so the packets behind it wait for it at the
     // peer, received or not: resending them all would fill the line with
@@ -627,10 +685,7 @@ int CDLink::IdleTx() {
         tTxSlot& s = tx.slots[(tx.nextSeq + i) & tx.mask];
         if (s.state == kTxFree) continue;
         // Each resend of a packet doubles its own wait.
-        const int shift = s.resends < 10 ? s.resends : 10;
-        uint32_t wait = limit << shift;
-        if (wait > kZOVMaxTimeout * 16 || (wait >> shift) != limit) wait = kZOVMaxTimeout * 16;
-        if (s.state != kTxSent || nowUs - s.sentUs <= wait * 1000u) break;
+        if (s.state != kTxSent || nowUs - s.sentUs <= WaitUs(s)) break;
         if (now - s.firstSent > kZOVGiveUpTicks) {
             if (trace.errs) TQprintf("Tx: Max send time exceeded\n");
             tx.failed = 1;

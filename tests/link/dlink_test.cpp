@@ -13,6 +13,7 @@
 #include "link/dlink.h"
 #include "link/zoverrors.h"
 #include "platform/clock.h"
+#include "platform/eventloop.h"
 #include "tests/link/memlink.h"
 
 using memlink::Pair;
@@ -422,8 +423,8 @@ TEST_F(DataLinkTest, RetransmissionTimeoutFollowsRoundTripsAndEachResendWaitsTwi
     ASSERT_EQ(t.gotUp, 40);
     // Each step here takes 16 ms, so a round trip is one or two steps: the
     // time-out follows them, far below the configured start.
-    const uint32_t measured = p.client.rtoMs;
-    ASSERT_GE(measured, kZOVMinRtoMs);
+    const uint32_t measured = p.client.RetransmitMs();
+    ASSERT_GE(p.client.rtoUs, kZOVMinRtoUs);
     EXPECT_LE(measured, 200u);
     EXPECT_LT(p.client.RetransmitMs(), 66u * 16);
 
@@ -442,7 +443,7 @@ TEST_F(DataLinkTest, RetransmissionTimeoutFollowsRoundTripsAndEachResendWaitsTwi
         ASSERT_EQ(p.client.cntResent, before + resent);
         EXPECT_GT(GetTickCount() - start, want) << "resend " << resent << " came early";
         want *= 2;
-        EXPECT_EQ(p.client.rtoMs, measured) << "after resend " << resent;
+        EXPECT_EQ(p.client.RetransmitMs(), measured) << "after resend " << resent;
     }
     // Once packets get through again, the time-out comes back down to the
     // round trips.
@@ -456,7 +457,7 @@ TEST_F(DataLinkTest, RetransmissionTimeoutFollowsRoundTripsAndEachResendWaitsTwi
     ASSERT_EQ(late, 1);
     t = Exchange(p, 40, 30);
     ASSERT_EQ(t.gotUp, 40);
-    EXPECT_LE(p.client.rtoMs, 2 * measured);
+    EXPECT_LE(p.client.RetransmitMs(), 2 * measured);
 }
 
 // The peer acknowledges in order: a packet that arrived behind a damaged or
@@ -482,8 +483,8 @@ TEST_F(DataLinkTest, PacketsHeldBehindAResendTellNoRoundTrip) {
         // time-out is a sample that moves it.
         p.client.srttMs = 200;
         p.client.rttVarMs = 10;
-        p.client.rtoMs = 240;
-        const uint32_t measured = p.client.rtoMs;
+        p.client.rtoUs = 240000;
+        const uint32_t measured = p.client.RetransmitMs();
         const int resentBefore = p.client.cntResent;
         const int a = p.client.tx.nextSeq;
         const int b = (a + 1) % p.client.tx.modulus;
@@ -504,7 +505,7 @@ TEST_F(DataLinkTest, PacketsHeldBehindAResendTellNoRoundTrip) {
         p.server.SendControl(kZOVCmdAck, b);
         p.client.Idle();
         EXPECT_EQ(p.client.cntResent, resentBefore);  // nothing timed out
-        EXPECT_EQ(p.client.rtoMs != measured, c.moves);
+        EXPECT_EQ(p.client.RetransmitMs() != measured, c.moves);
         p.server.SendControl(kZOVCmdAck, a);
         p.client.Idle();
         ASSERT_TRUE(p.client.TxDone());
@@ -684,3 +685,35 @@ TEST_F(DataLinkTest, TimedOutPacketGoesAgainInTheSameLookUnlessItsAckIsIn) {
         EXPECT_EQ(p.client.TxDone(), ackIn);
     }
 }
+
+namespace {
+
+// On the real clock, the time-out of a lost packet wakes the program's loop by
+// itself: the loop's wait ends on the link's timer, and the look that follows
+// sends the packet again.
+TEST(DataLinkTimer, TimeOutOfALostPacketWakesTheEventLoop) {
+    QvClockUseFake(true);
+    QvClockSetFake(1000000);
+    Pair p;
+    ASSERT_EQ(p.Open("", ""), 0);
+    ASSERT_TRUE(p.Connect());
+    QvClockUseFake(false);
+    for (int i = 0; i < 4; ++i) {
+        p.client.Idle();
+        p.server.Idle();
+    }
+    ASSERT_TRUE(p.client.TxDone());
+    p.up.faults.drop = 1.0;
+    tReqData r;
+    std::mt19937 rng(5);
+    MakeRequest(r, 30, rng);
+    const int before = p.client.cntResent;
+    ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+    // Nothing else is watched: only the link's timer can end the wait early.
+    ASSERT_LT(p.client.RetransmitMs(), 5000u);
+    ASSERT_EQ(QvPollDescriptors(10000), 1) << "the wait ran out instead";
+    ASSERT_EQ(p.client.Idle(), 0);
+    EXPECT_EQ(p.client.cntResent, before + 1);
+}
+
+}  // namespace
