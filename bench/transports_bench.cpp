@@ -236,7 +236,14 @@ public:
             connected = link_->phase == kZOVPhaseData;
             if (!connected) Wait();
         }
-        if (!connected || ZOVPacketSize(link_) < kRecord) error_ = "the link did not connect with room for a record";
+        if (!connected || ZOVPacketSize(link_) < kRecord) {
+            error_ = "the link did not connect with room for a record";
+            return;
+        }
+        // One batch before the timed ones, as a link in use has measured its
+        // round trips: until then the configured time-out holds (320 ms on
+        // UDP), and a loss among the first packets would stall that long.
+        if (!Batch(32)) error_ = "the first batch was not answered";
     }
     ~LinkRun() {
         if (!link_) return;

@@ -406,8 +406,10 @@ int CDLink::SendSlot(tTxSlot& slot, const char* label, bool traceIt) {
 int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wait, void* waitArg, int isReply,
                        int immediate) {
     TQTimer giveUp(kZOVGiveUpTicks, 1);
+    bool waited = false;  // the window was full: the caller is sending a run
     while (!tx.failed && tx.slots[tx.nextSeq & tx.mask].state != kTxFree) {
         if (immediate) return kZOVErrNoBuffers;
+        waited = true;
         int rc = Idle();
         if (rc) return rc;
         // The acknowledgements that Idle has just taken in may have freed the
@@ -467,14 +469,14 @@ int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wa
         ++freeSlots;
         return rc;
     }
-    // A record queued behind others still unacknowledged, with room in the
-    // window for more, is part of a run: it goes out with the caller's next
-    // call into the link (its next record, the wait for a full window, a
-    // receive or an idle look), together with what is queued by then, and the
-    // program's loop is woken to make that look at once. The peer then reads
-    // a window's packets in one go instead of waking for each. A lone record,
-    // or the first of a run, goes at once, as does the one that fills the window.
-    if (freeSlots + 1 < tx.n && tx.slots[tx.nextSeq & tx.mask].state == kTxFree) {
+    // A record that is part of a run, queued behind others still
+    // unacknowledged or after a wait for room in a full window, goes out with
+    // the record that fills the window or at the caller's next look at the
+    // link (a receive, an idle look, a wait for room), together with what is
+    // queued by then; the program's loop is woken to make that look at once.
+    // The peer then reads a window's packets in one go instead of waking for
+    // each. A lone record goes at once, as does the one that fills the window.
+    if ((waited || freeSlots + 1 < tx.n) && tx.slots[tx.nextSeq & tx.mask].state == kTxFree) {
         ZOVPostWakeUp();
         return 0;
     }

@@ -588,6 +588,17 @@ TEST_F(FramingTest, RecordsQueuedBehindAnUnacknowledgedOneGoTogetherAtTheNextLoo
     ASSERT_EQ(rig.stream.writes, 3);
     ASSERT_EQ(rig.stream.out.size(), 8 * kPkt);
     for (int seq = 3; seq < 8; ++seq) EXPECT_EQ(rig.stream.out[seq * kPkt + 2], seq) << "in sequence";
+
+    // The next record waits for room; the acknowledgements that make it free
+    // every slot, but a record that had to wait is part of a run all the same.
+    for (int seq = 0; seq < 8; ++seq) rig.stream.Feed(Packet(seq, kZOVCmdAck, {}));
+    ASSERT_EQ(rig.link.XmitPacket(68, -1, rec, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(rig.stream.writes, 3) << "held after the wait";
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, kWakeUpMessage, kWakeUpMessage, PM_REMOVE));
+    ASSERT_EQ(rig.link.Idle(), 0);
+    ASSERT_EQ(rig.stream.writes, 4);
+    ASSERT_EQ(rig.stream.out.size(), 9 * kPkt);
+    EXPECT_EQ(rig.stream.out[8 * kPkt + 2], 8);
     DestroyWindow(ghMainWindow);
     ghMainWindow = nullptr;
     while (PeekMessageA(&msg, nullptr, kWakeUpMessage, kWakeUpMessage, PM_REMOVE)) {
