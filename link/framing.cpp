@@ -159,27 +159,25 @@ void CDLSerial::AdaptPacket(int event) {
     CDLink::AdaptPacket(event);
 }
 
-int CDLSerial::WriteOwned(const uint8_t* bytes, uint32_t length) {
-    // While a write is still under way the stream refuses another, and the
-    // buffer it reads from is left alone.
-    if ((writingFlag && *writingFlag == 1) || length > sizeof outBuf_) return stream->Write(bytes, length);
-    if (bytes != outBuf_) std::memmove(outBuf_, bytes, length);
-    return stream->Write(outBuf_, length);
-}
-
 int CDLSerial::SendPacket(uint8_t* pkt, uint32_t length) {
-    if (!stream) return kZOVErrLinkFailed;
-    return WriteOwned(pkt, length);
+    int sent = 0;
+    return SendPackets(&pkt, &length, 1, &sent);
 }
 
 int CDLSerial::SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int count, int* sent) {
     *sent = 0;
     if (!stream) return kZOVErrLinkFailed;
+    // A stream may go on writing from the buffer it was given after the call
+    // (the rest of a write the line did not take yet), so the packets go from
+    // a buffer of the link's own, never the caller's. While such a write is
+    // under way the stream refuses another, and that buffer is left alone.
+    if (writingFlag && *writingFlag == 1) {
+        int rc = stream->Write(pkts[0], lengths[0]);
+        if (rc == 0) *sent = 1;
+        return rc;
+    }
     // The stream takes the whole run or keeps what it could not write yet for
-    // later, in order: there is no partial result to hand back. A stream may
-    // go on writing from the buffer it was given after the call, so the run is
-    // in a buffer of the link's own, which stays as it is until the next call
-    // (no call comes while a write is under way), never in the caller's.
+    // later, in order: there is no partial result to hand back.
     gather_.clear();
     for (int i = 0; i < count; ++i) gather_.insert(gather_.end(), pkts[i], pkts[i] + lengths[i]);
     int rc = stream->Write(gather_.data(), static_cast<uint32_t>(gather_.size()));

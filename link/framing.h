@@ -108,15 +108,11 @@ public:
     uint32_t ownSeed = 0;
 
 protected:
-    std::vector<uint8_t> gather_;  // the packets of one SendPackets, back to back
+    // The packets of one write, back to back: the stream may read from it
+    // until that write is finished.
+    std::vector<uint8_t> gather_;
     uint8_t* AllocBuf();
     void FreeFillBuf();
-    // Writes bytes from the link's own output buffer: a stream may keep the
-    // pointer until an unfinished write completes, long after the caller's
-    // frame is gone.
-    int WriteOwned(const uint8_t* bytes, uint32_t length);
-    uint8_t outBuf_[kDLSBufSize > 2 * kZOVMaxWindow * kZOVMaxHeader ? kDLSBufSize
-                                                                   : 2 * kZOVMaxWindow * kZOVMaxHeader] = {};
     void SetPacketSize();
     // Starts a read; answers its error, and sets pending when it did not finish.
     int StartRead(void* into, uint32_t count, bool* pending);
