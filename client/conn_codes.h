@@ -1,8 +1,11 @@
 // Numbers of the client's conversation with a server: session states, request
-// and reply codes, the error codes the connection answers, and the fixed sizes
-// of the records it builds.
+// and reply codes, link status codes, object-data and value types, the error
+// codes the connection answers, and the fixed sizes and offsets of the records
+// it builds and reads. Every number the connection code compares or sends is
+// named here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // tSessionState: where a connection is in its life. 5 and 6 are not used.
@@ -34,20 +37,69 @@ enum tLoginMethod : int32_t {
     kLoginTicket = 4,     // login ticket (field 1009)
 };
 
-// Request and reply codes the connection itself sends or handles.
+// Request and reply codes the connection itself sends or handles by name.
 enum : int {
-    kReqLogin = 4,
-    kReqLogoff = 5,
+    kCodeNone = 0,             // ZOVReceive: nothing waiting
+    kReqLogin = 4,             // request and reply
+    kReqLogoff = 5,            // request and reply
     kReqObjOpen = 7,
     kReplyObjData = 8,
     kReqFieldData = 9,
-    kReqClose = 12,
+    kReplyObjPacket = 10,      // addressed to a registered object
+    kReqClose = 12,            // request and reply
+    kReplyPairedOrPacket = 15, // pairs, else is handled as 10
+    kReplyIgnored = 18,
+    kReplyDownload = 22,       // a pushed file when it pairs with nothing
     kReqNameValidate = 30,
-    kReplyServerMessage = 39,
     kReplyWarnLogoff = 38,
+    kReplyServerMessage = 39,
     kReplyNewNotify = 54,
+    kReplyOpenUnsolicited = 60,
     kReqObjOpenSpecial = 63,
+    kReplyObjOpenRefused = 62,
 };
+
+// Requests that wait in the send-reply queue for their replies; the only ones
+// SendRequest accepts.
+inline constexpr int kQueuedRequestCodes[] = {7,  8,  13, 15, 16, 19, 21, 22, 24, 25, 26, 27, 30, 33, 41,
+                                              42, 43, 52, 55, 57, 59, 60, 61, 62, 63, 64, 65, 66, 68};
+// Replies that should pair with the head of the queue: unpaired and without an
+// error they mean the queue is out of step with the server.
+inline constexpr int kMustPairReplyCodes[] = {7, 21, 27, 41, 42, 43, 52, 55, 57, 59, 62, 63, 64, 65, 68};
+// Replies that pair when they can; unpaired, their error is reported.
+inline constexpr int kMayPairReplyCodes[] = {13, 16, 24, 25, 26, 30, 33, 66};
+// Replies addressed to a registered object by the id in their second word.
+inline constexpr int kObjectReplyCodes[] = {kReplyObjPacket, 11, 14};
+// Requests from the server whose first word is the id of a registered object.
+inline constexpr int kObjectRequestCodes[] = {7, 11, kReqClose, 22, 63};
+// What a paused connection lets pass without ending the pause.
+inline constexpr int kPausedIgnoredCodes[] = {kCodeNone, kReqClose, 48};
+
+template <size_t N>
+constexpr bool CodeIn(const int (&codes)[N], int code) {
+    for (int c : codes)
+        if (c == code) return true;
+    return false;
+}
+
+// Link status codes (tZOVStatus source) the connection turns into errors or
+// reports itself.
+enum : int {
+    kLinkStatusConnecting = 1,
+    kLinkStatusBusy = 10,
+    kLinkStatusNoDialTone = 11,
+    kLinkStatusNoAnswer = 12,
+    kLinkStatusNoCarrier = 13,
+    kLinkStatusServerBusy = 24,  // also shown with the redial countdown
+};
+// ZOVStatus flag bits.
+inline constexpr uint32_t kLinkOpen = 0x1;      // the session is open
+inline constexpr uint32_t kLinkCanSend = 0x2;   // room to send
+inline constexpr uint32_t kLinkFailed = 0x8;    // the link failed with a reason
+
+// Flags of Idle and ConnIdle.
+inline constexpr int kIdleRunStateMachine = 1;
+inline constexpr int kIdleReceive = 2;
 
 // Error codes (texts in the error string lists).
 enum : int32_t {
@@ -74,6 +126,8 @@ enum : int32_t {
     // The server asks for the password in the clear and the settings do not
     // allow that.
     kErrClearPasswordRefused = 4095,
+    // The login challenge came in a form the client cannot read.
+    kErrChallengeUnreadable = 4096,
 };
 
 // Server versions that change the login.
@@ -88,6 +142,7 @@ inline constexpr int kAuthField1 = 1001;
 inline constexpr int kAuthField2 = 1002;         // challenge response
 inline constexpr int kTicketField = 1009;
 inline constexpr int kLoginAddressField = 1008;
+inline constexpr int kSessionValuesKind = 20;    // request 9 subtype of the session's values
 
 // Record sizes.
 inline constexpr int kLoginRecordSize = 40;
@@ -96,10 +151,66 @@ inline constexpr int kFieldDataRecordSize = 412;
 inline constexpr int kObjOpenSpecialSize = 116;
 inline constexpr int kNameValidateSize = 211;
 
+// The login record (request 4).
+inline constexpr int kLoginRecUserID = 0;     // length-prefixed, 16 bytes
+inline constexpr int kLoginRecPassword = 16;  // length-prefixed, 16 bytes
+inline constexpr int kLoginRecVersion = 32;
+inline constexpr int kLoginRecBits = 34;
+inline constexpr int kLoginRecCharset = 36;
+inline constexpr int kLoginRecMethod = 38;
+inline constexpr uint16_t kLoginBitAlways = 0x20;  // set in every login record
+
+// The login reply (reply 4); flags and privileges are in protocol_shapes.h.
+inline constexpr int kLoginReplyError = 0;
+inline constexpr int kLoginReplyStands = 18;   // non-zero: a 1003 lets the login stand
+inline constexpr int kLoginReplyVersion = 22;
+inline constexpr int kLoginReplyCharset = 32;
+inline constexpr uint16_t kLoginFlagReenter = 0x10;  // the credentials may be entered again
+inline constexpr int16_t kDefaultServerCharset = 10000;
+
+// Object data (reply 8): object id, data type, index, length word, data.
+inline constexpr int kObjDataType = 2;
+inline constexpr int kObjDataIndex = 4;
+inline constexpr int kObjDataLength = 8;
+inline constexpr int kObjDataBytes = 10;
+
+// Object data types.
+enum : int16_t {
+    kObjDataListRow = 1,
+    kObjDataFieldStream = 20,  // a stream of field records
+    kObjDataFatList = 44,
+    kObjDataFirstField = 1000, // this and above: one field, its id the data type
+};
+// Replies: the server object id in the second word (most replies), in the third
+// of an unsolicited open.
+inline constexpr int kReplyObjectID = 2;
+inline constexpr int kUnsolicitedOpenID = 4;
+// Request 12: the object id, then 1 here to refuse an object the server opened.
+inline constexpr int kCloseRefusalByte = 2;
+
+// Auto-open notices: bit 15 of a list entry's status word. The status sits at
+// byte 14 of a list row (data type 1); in fat list info (data type 44) the list
+// entry is field 2 of 18 bytes, its status at byte 22 after a short-form header
+// and at byte 30 after a long-form one.
+inline constexpr uint16_t kAutoOpenBit = 0x8000;
+inline constexpr int kListRowStatus = 14;
+inline constexpr int kListEntryField = 2;
+inline constexpr uint32_t kListEntryLength = 18;
+inline constexpr int kFatShortFormStatus = 22;
+inline constexpr int kFatLongFormStatus = 30;
+
+// The field-record stream: a record whose id is this sets the index of the
+// short-form records after it.
+inline constexpr int kFieldIndexRecord = 50;
+
 // Value types of packed fields.
 enum : int16_t {
-    kFieldTypeString = 0,
+    kFieldTypeString = 0,     // length-prefixed text
     kFieldTypeShort = 7,
     kFieldTypeLong = 14,
-    kFieldTypeBinary = 122,
+    kFieldTypeText80 = 80,    // text without a length byte
+    kFieldTypeText = 100,     // text without a length byte
+    kFieldTypeRaw101 = 101,   // raw bytes
+    kFieldTypeRaw118 = 118,   // raw bytes
+    kFieldTypeBinary = 122,   // raw bytes
 };

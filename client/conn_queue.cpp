@@ -20,18 +20,6 @@ int16_t Get16(const uint8_t* p) {
 }
 void Put16(uint8_t* p, int16_t v) { std::memcpy(p, &v, 2); }
 
-// The only request codes that wait for a reply in the queue.
-bool IsQueuedCode(int code) {
-    switch (code) {
-        case 7: case 8: case 13: case 15: case 16: case 19: case 21: case 22: case 24: case 25: case 26: case 27:
-        case 30: case 33: case 41: case 42: case 43: case 52: case 55: case 57: case 59: case 60: case 61: case 62:
-        case 63: case 64: case 65: case 66: case 68:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // A queue entry: the request's own reply code and up to two more (0 none).
 tSRQueue Entry(CQVSendReply* endpoint, int code1, int code2, int code3) {
     return tSRQueue{endpoint, static_cast<int16_t>(1 + (code2 != 0) + (code3 != 0)), {code1, code2, code3}};
@@ -50,7 +38,7 @@ int CQVConnObject::SendRequest(CQVSendReply* endpoint, tReqData* record, int cod
         FailEndpoint(endpoint, code, kErrNotConnected);
         return kErrNotConnected;
     }
-    if (!IsQueuedCode(code)) {
+    if (!CodeIn(kQueuedRequestCodes, code)) {
         FailEndpoint(endpoint, code, kErrRequestNotHandled);
         return kErrRequestNotHandled;
     }
@@ -130,7 +118,7 @@ bool CQVConnObject::DemuxReply(int code, tReplyData* reply) {
 }
 
 void CQVConnObject::DemuxRequest(int code, tReqData* record) {
-    if (code == 7 || code == 11 || code == 12 || code == 22 || code == 63) {
+    if (CodeIn(kObjectRequestCodes, code)) {
         int16_t id = Get16(record->bytes);
         if (id >= 0) {
             if (CQVServObject* obj = ObjIDToCQVServObject(id)) {
@@ -146,10 +134,17 @@ void CQVConnObject::DemuxRequest(int code, tReqData* record) {
 int CQVConnObject::ReportReplyError(tReplyData* reply) {
     int16_t error = Get16(reply->bytes);
     if (!error) return 0;
-    if (error == kErrNotConnected) fState = kStateNone;
+    if (error == kErrNotConnected) DropNotConnectedSession();
     unsigned char empty[1] = {0};
     ReportAnError(0, error, empty);
     return error;
+}
+
+// The server says this session no longer exists: the link is closed as well,
+// so that nothing is left waiting on it and the next Connect opens a new one.
+void CQVConnObject::DropNotConnectedSession() {
+    fState = kStateNone;
+    if (fLink) Disconnect(false);
 }
 
 // Object data of data type 44 or 1 that asks to be opened at once. The list
@@ -158,61 +153,76 @@ int CQVConnObject::ReportReplyError(tReplyData* reply) {
 // in the client's own order; both record forms are read that way.
 bool CQVConnObject::HandleAutoOpenNotice(const tReplyData* reply) {
     const uint8_t* r = reply->bytes;
-    int16_t type = Get16(r + 2);
-    auto autoOpen = [&](int at) { return (static_cast<uint16_t>(Get16(r + at)) & 0x8000) != 0; };
-    if (type == 1) return autoOpen(14);
-    if (type != 44) return false;
+    int16_t type = Get16(r + kObjDataType);
+    auto autoOpen = [&](int at) { return (static_cast<uint16_t>(Get16(r + at)) & kAutoOpenBit) != 0; };
+    if (type == kObjDataListRow) return autoOpen(kListRowStatus);
+    if (type != kObjDataFatList) return false;
     auto be16 = [&](int at) { return static_cast<uint16_t>(r[at] << 8 | r[at + 1]); };
-    if (be16(10) != 0) return be16(10) == 2 && be16(12) == 18 && autoOpen(22);
+    constexpr int at = kObjDataBytes;
+    if (be16(at) != 0)
+        return be16(at) == kListEntryField && be16(at + 2) == kListEntryLength && autoOpen(kFatShortFormStatus);
     // Long form: 0, field id, 32-bit index, 32-bit length.
-    uint32_t length = static_cast<uint32_t>(be16(18)) << 16 | be16(20);
-    return be16(12) == 2 && length == 18 && autoOpen(30);
+    uint32_t length = static_cast<uint32_t>(be16(at + 8)) << 16 | be16(at + 10);
+    return be16(at + 2) == kListEntryField && length == kListEntryLength && autoOpen(kFatLongFormStatus);
+}
+
+// A reply that should have paired with the head of the queue and did not:
+// reported as the queue being out of step with the server.
+int CQVConnObject::ReportQueueOutOfSync(int code) {
+    TQprintf("Bad SR Queue, RTMS\n");
+    if (!QueueEmpty()) {
+        const tSRQueue& h = fQueue[fQueueHead];
+        for (int i = 0; i < h.count && i < 3; ++i) TQprintf("%d ", h.codes[i]);
+        TQprintf("QVSR: %8lX ", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(h.endpoint)));
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, "ZOVReply: %ld Head: %ld Tail: %ld", static_cast<long>(code),
+                  static_cast<long>(fQueueHead), static_cast<long>(fQueueTail));
+    unsigned char ptext[256];
+    CtoPstrncpy(ptext, text, 255);
+    ReportAnError(0, kErrQueueOutOfSync, ptext);
+    return kErrQueueOutOfSync;
 }
 
 int CQVConnObject::HandleReply(int code, tReplyData* reply) {
+    if (CodeIn(kMustPairReplyCodes, code)) {
+        if (DemuxReply(code, reply)) return 0;
+        if (Get16(reply->bytes)) return ReportReplyError(reply);
+        return ReportQueueOutOfSync(code);
+    }
+    if (CodeIn(kMayPairReplyCodes, code)) {
+        if (DemuxReply(code, reply)) return 0;
+        return ReportReplyError(reply);
+    }
+    if (CodeIn(kObjectReplyCodes, code)) {
+        if (CQVServObject* obj = ObjIDToCQVServObject(Get16(reply->bytes + kReplyObjectID))) {
+            obj->HandleReply(code, reply);
+            return 0;
+        }
+        return ReportReplyError(reply);
+    }
     switch (code) {
-        case 4:
+        case kReqLogin:
             HandleLoginReply(reply);
             return 0;
-        case 5:
+        case kReqLogoff:
             if (fState == kStateLoggedIn) {
                 fState = kStateNone;
-                Put16(fLoginReply.bytes + 22, 0);
+                Put16(fLoginReply.bytes + kLoginReplyVersion, 0);
                 HandleLogoff(reply);
                 Disconnect(false);
             }
             return 0;
-        case 7: case 21: case 27: case 41: case 42: case 43: case 52: case 55: case 57: case 59: case 62: case 63:
-        case 64: case 65: case 68: {
+        case kReplyPairedOrPacket:
             if (DemuxReply(code, reply)) return 0;
-            if (Get16(reply->bytes)) return ReportReplyError(reply);
-            TQprintf("Bad SR Queue, RTMS\n");
-            if (!QueueEmpty()) {
-                const tSRQueue& h = fQueue[fQueueHead];
-                for (int i = 0; i < h.count && i < 3; ++i) TQprintf("%d ", h.codes[i]);
-                TQprintf("QVSR: %8lX ", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(h.endpoint)));
-            }
-            char text[256];
-            std::snprintf(text, sizeof text, "ZOVReply: %ld Head: %ld Tail: %ld", static_cast<long>(code),
-                          static_cast<long>(fQueueHead), static_cast<long>(fQueueTail));
-            unsigned char ptext[256];
-            CtoPstrncpy(ptext, text, 255);
-            ReportAnError(0, kErrQueueOutOfSync, ptext);
-            return kErrQueueOutOfSync;
-        }
-        case 13: case 16: case 24: case 25: case 26: case 30: case 33: case 66:
-            if (DemuxReply(code, reply)) return 0;
-            return ReportReplyError(reply);
-        case 15:
-            if (DemuxReply(code, reply)) return 0;
-            return HandleReply(10, reply);
-        case 22:
+            return HandleReply(kReplyObjPacket, reply);
+        case kReplyDownload:
             if (!DemuxReply(code, reply)) DoUnsolicitedDownload(reply);
             return 0;
-        case 60:
+        case kReplyOpenUnsolicited:
             if (!DemuxReply(code, reply)) HandleOpenUnsolicited(reply);
             return 0;
-        case 8: {
+        case kReplyObjData: {
             if (DemuxReply(code, reply)) return 0;
             int16_t id = Get16(reply->bytes);
             if (CQVServObject* obj = ObjIDToCQVServObject(id)) {
@@ -226,15 +236,8 @@ int CQVConnObject::HandleReply(int code, tReplyData* reply) {
             }
             return 0;
         }
-        case 10: case 11: case 14: {
-            if (CQVServObject* obj = ObjIDToCQVServObject(Get16(reply->bytes + 2))) {
-                obj->HandleReply(code, reply);
-                return 0;
-            }
-            return ReportReplyError(reply);
-        }
-        case 12: {
-            int16_t id = Get16(reply->bytes + 2);
+        case kReqClose: {
+            int16_t id = Get16(reply->bytes + kReplyObjectID);
             int16_t error = Get16(reply->bytes);
             if (fPendingCloseID != -1 && id == fPendingCloseID) {
                 fPendingCloseID = -1;
@@ -249,7 +252,7 @@ int CQVConnObject::HandleReply(int code, tReplyData* reply) {
             }
             return ReportReplyError(reply);
         }
-        case 18:
+        case kReplyIgnored:
             return 0;
         case kReplyWarnLogoff:
             HandleWarnLogoff(reply);
@@ -258,7 +261,7 @@ int CQVConnObject::HandleReply(int code, tReplyData* reply) {
             // A length-prefixed text, no error word, in the server's charset.
             char text[256];
             PtoCstrncpy(text, reply->bytes + kServerMessageText, 255);
-            uint16_t charset = static_cast<uint16_t>(Get16(fLoginReply.bytes + 32));
+            uint16_t charset = static_cast<uint16_t>(Get16(fLoginReply.bytes + kLoginReplyCharset));
             TQTranslate(text, charset, GetSystemCharset());
             unsigned char ptext[256];
             CtoPstrncpy(ptext, text, 255);
@@ -278,16 +281,16 @@ int CQVConnObject::HandleReply(int code, tReplyData* reply) {
 void CQVConnObject::HandleOpenUnsolicited(tReplyData* reply) {
     TQprintf("Unsolicited open not handled\n");
     tReqData record{};
-    Put16(record.bytes, Get16(reply->bytes + 4));
-    record.bytes[2] = 1;
+    Put16(record.bytes, Get16(reply->bytes + kUnsolicitedOpenID));
+    record.bytes[kCloseRefusalByte] = 1;
     SendZOV(kReqClose, &record, false);
 }
 
 void CQVConnObject::DoUnsolicitedDownload(tReplyData* reply) {
     TQprintf("Unsolicited Download not handled\n");
     tReqData record{};
-    Put16(record.bytes, Get16(reply->bytes + 2));
-    record.bytes[2] = 1;
+    Put16(record.bytes, Get16(reply->bytes + kReplyObjectID));
+    record.bytes[kCloseRefusalByte] = 1;
     SendZOV(kReqClose, &record, false);
 }
 

@@ -1,7 +1,10 @@
 #include "client/connobject.h"
 
+#include <string.h>  // explicit_bzero
+
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "foundation/debug_out.h"
 #include "foundation/errors.h"
@@ -13,35 +16,64 @@
 #include "tqfile/loadfile.h"
 
 CQVConnObject* CQVConnObject::gpLastQVConnObj = nullptr;
-tConObjAppState CQVConnObject::ConObjAppState = kConnAppNotStarted;
-int32_t CQVConnObject::UploadIdler = 0;
-tConnPriorityHook CQVConnObject::sPriorityHook = nullptr;
+tConObjAppState CQVConnObject::sAppState = kConnAppNotStarted;
+int32_t CQVConnObject::sUploadIdler = 0;
+tConnPriorityHook CQVConnObject::sPriorityHook;
 
 namespace {
 
 constexpr int kInitialQueueSize = 16;
 constexpr uint32_t kLogoffWaitTicks = 300;
 constexpr uint32_t kCloseWaitTicks = 600;
+constexpr uint32_t kTicksPerSecond = 60;
 constexpr int32_t kRetireQuietID = 32000;
 constexpr int32_t kRetireAnywayID = 32500;
 constexpr int32_t kIgnoredObjID = 32765;
+constexpr int16_t kUploadEndedObjID = -2;
+constexpr int kFlushBeforeClose = 2;
 
 int sInConnIdle = 0;    // nesting depth of Idle
 int sLowIdleCount = 0;  // passes left to the next upload pass
 
-uint32_t Now() { return static_cast<uint32_t>(TQTickCount()); }
+// The live connections by link id. Ids are handed out in turn and a deleted
+// connection's id is not handed out again until the 32-bit count wraps, so a
+// link user value left over from a deleted connection finds nothing.
+std::unordered_map<uint32_t, CQVConnObject*>& LiveConnections() {
+    static std::unordered_map<uint32_t, CQVConnObject*> table;
+    return table;
+}
+uint32_t sLastLinkID = 0;
 
-void FreeText(char** text) {
-    std::free(*text);
-    *text = nullptr;
+uint32_t NewLinkID() {
+    auto& table = LiveConnections();
+    do {
+        ++sLastLinkID;
+    } while (sLastLinkID == 0 || table.count(sLastLinkID));
+    return sLastLinkID;
 }
 
-char* CopyText(const char* text) {
-    if (!text) return nullptr;
-    size_t n = std::strlen(text);
-    char* copy = static_cast<char*>(std::malloc(n + 1));
-    if (copy) std::memcpy(copy, text, n + 1);
-    return copy;
+uint32_t Now() { return static_cast<uint32_t>(TQTickCount()); }
+
+// The states in which the link is read: logged in, and the whole login, the
+// wait for new credentials included (a server sends a fresh challenge with
+// its refusal, and the link must go on being served while the user types).
+bool ReceivesInState(tSessionState state) {
+    return state == kStateLoggedIn || state == kStateWaitChallenge || state == kStateLoginSent ||
+           state == kStateReenter;
+}
+
+const char* TextOrNull(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+
+// Loads a file through the file layer into `out` (emptied on failure).
+int LoadText(std::string* out, ConstStringPtr name, ConstStringPtr folder, CFile* base) {
+    char* text = nullptr;
+    int rc = LoadFileIntoString(&text, name, folder, base, true);
+    out->clear();
+    if (text) {
+        out->assign(text);
+        std::free(text);
+    }
+    return rc;
 }
 
 }  // namespace
@@ -52,10 +84,23 @@ CQVConnObject::CQVConnObject() {
     fNext = gpLastQVConnObj;
     if (fNext) fNext->fPrev = this;
     gpLastQVConnObj = this;
+    fLinkID = NewLinkID();
+    LiveConnections()[fLinkID] = this;
 }
 
 CQVConnObject::~CQVConnObject() {
-    ConnIdle(3);
+    if (!fClosed) ReleaseQuietly();
+    WipeSecrets();
+    LiveConnections().erase(fLinkID);
+    if (fPrev) fPrev->fNext = fNext;
+    if (fNext) fNext->fPrev = fPrev;
+    if (gpLastQVConnObj == this) gpLastQVConnObj = fNext;
+}
+
+void CQVConnObject::Close() {
+    if (fClosed) return;
+    fClosed = true;
+    ConnIdle(kIdleRunStateMachine | kIdleReceive);
     if (fState == kStateLoggedIn && fLink) Disconnect(true);
     if (fLink) {
         ZOVDispose(fLink);
@@ -70,25 +115,51 @@ CQVConnObject::~CQVConnObject() {
         if (fServObjects == obj) {
             // It outlives the connection: it must not reach back to it.
             DeletingServerObject(obj);
+            if (fServObjects == obj) UnlinkServerObject(obj);
             obj->fConn = nullptr;
         }
     }
+    WipeSecrets();
     ClearTexts();
-    FreeText(&fTicket);
-    FreeText(&fName);
-    FreeText(&fAuthString1);
-    FreeText(&fAuthString2);
-    if (fPrev) fPrev->fNext = fNext;
-    if (fNext) fNext->fPrev = fPrev;
-    if (gpLastQVConnObj == this) gpLastQVConnObj = fNext;
+}
+
+void CQVConnObject::ReleaseQuietly() {
+    fClosed = true;
+    if (fLink) {
+        ZOVDispose(fLink);
+        fLink = nullptr;
+    }
+    fState = kStateNone;
+    FailQueue(kErrLinkFailed);
+    // Unlinked first: an object's destructor then finds no connection to call.
+    while (CQVServObject* obj = fServObjects) {
+        UnlinkServerObject(obj);
+        obj->fConn = nullptr;
+        if (fDeleteOnDestroy) delete obj;
+    }
+    ClearTexts();
+}
+
+void CQVConnObject::Wipe(std::string* text) {
+    if (!text->empty()) explicit_bzero(text->data(), text->size());
+    text->clear();
+}
+
+void CQVConnObject::WipeSecrets() {
+    explicit_bzero(fPassword, sizeof fPassword);
+    explicit_bzero(fDigest, sizeof fDigest);
+    Wipe(&fTicket);
+    Wipe(&fAuthString1);
+    Wipe(&fAuthString2);
+    Wipe(&fSettingsText);
 }
 
 void CQVConnObject::ClearTexts() {
-    FreeText(&fConnText);
-    FreeText(&fSettingsText);
-    FreeText(&fModemText);
-    FreeText(&fScriptText);
-    FreeText(&fExtraText);
+    fConnText.clear();
+    Wipe(&fSettingsText);
+    fModemText.clear();
+    fScriptText.clear();
+    fExtraText.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -106,7 +177,7 @@ int CQVConnObject::IQVConnObject(int16_t clientVersion, int16_t clientCharset, u
     fClientVersion = clientVersion;
     fClientCharset = clientCharset;
     fLogBits = logBits;
-    fYield = yield;
+    fYield = std::move(yield);
     fLinkCallBack = linkCallBack;
     return 0;
 }
@@ -133,24 +204,24 @@ void CQVConnObject::HandleObjCloseReply(int16_t, int32_t) {}
 // Class-wide operations.
 
 int CQVConnObject::Initialize(int32_t uploadIdler) {
-    UploadIdler = uploadIdler;
-    ConObjAppState = kConnAppRunning;
+    sUploadIdler = uploadIdler;
+    sAppState = kConnAppRunning;
     return 0;
 }
 
 int CQVConnObject::ShutDown() {
-    ConObjAppState = kConnAppShuttingDown;
+    sAppState = kConnAppShuttingDown;
     while (gpLastQVConnObj) {
         CQVConnObject* c = gpLastQVConnObj;
         c->DeleteMe(&c);
     }
     ZOVEnd();
-    ConObjAppState = kConnAppShutDown;
+    sAppState = kConnAppShutDown;
     return 0;
 }
 
 int CQVConnObject::Idle(int flags) {
-    if (ConObjAppState != kConnAppRunning) return kErrZOVFileBad;
+    if (sAppState != kConnAppRunning) return kErrZOVFileBad;
     ++sInConnIdle;
     int result = 0;
     for (CQVConnObject* c = gpLastQVConnObj; c;) {
@@ -173,8 +244,14 @@ bool CQVConnObject::IsValidConObj(const CQVConnObject* conn) {
     return false;
 }
 
+CQVConnObject* CQVConnObject::FromLinkUserValue(uint32_t value) {
+    auto& table = LiveConnections();
+    auto it = table.find(value);
+    return it == table.end() ? nullptr : it->second;
+}
+
 void CQVConnObject::DeleteAll() {
-    if (ConObjAppState != kConnAppRunning) return;
+    if (sAppState != kConnAppRunning) return;
     while (gpLastQVConnObj) {
         CQVConnObject* c = gpLastQVConnObj;
         c->DeleteMe(&c);
@@ -190,6 +267,7 @@ CQVConnObject* CQVConnObject::GetFirstObjectInErrorState() {
 void CQVConnObject::DeleteMe(CQVConnObject** ref) {
     if (ref && *ref == this) *ref = nullptr;
     fDeleteMe = 0;
+    Close();
     delete this;
 }
 
@@ -199,7 +277,7 @@ void CQVConnObject::RaisePriority() {
 
 int CQVConnObject::GetServerVersion() const {
     int16_t v;
-    std::memcpy(&v, fLoginReply.bytes + 22, 2);
+    std::memcpy(&v, fLoginReply.bytes + kLoginReplyVersion, 2);
     return v;
 }
 
@@ -211,76 +289,82 @@ int CQVConnObject::UseZOVFile(const char* name, CFile* folderFile) {
     unsigned char pname[128];
     CtoPstrncpy(pname, name ? name : "", 127);
     unsigned char zov[] = "\003zov";
-    char* text = nullptr;
-    int rc = LoadFileIntoString(&text, pname, zov, nullptr, true);
-    if (rc && folderFile) rc = LoadFileIntoString(&text, pname, zov, folderFile, true);
+    int rc = LoadText(&fConnText, pname, zov, nullptr);
+    if (rc && folderFile) rc = LoadText(&fConnText, pname, zov, folderFile);
     if (rc) return kErrNoZOVFiles;
-    fConnText = text;
     unsigned char script[64];
-    ZOVGetKWParm("SCRIPT", fConnText, script, 63);
+    ZOVGetKWParm("SCRIPT", fConnText.c_str(), script, 63);
     if (script[0]) {
         if (script[0] == 2 && script[1] == '-' && script[2] == '2') return kErrNoModemFiles;
         unsigned char modems[] = "\006modems";
-        rc = LoadFileIntoString(&fModemText, script, modems, nullptr, true);
+        rc = LoadText(&fModemText, script, modems, nullptr);
         if (rc) return rc;
     }
     unsigned char script2[64];
-    ZOVGetKWParm("SCRIPT2", fConnText, script2, 63);
+    ZOVGetKWParm("SCRIPT2", fConnText.c_str(), script2, 63);
     if (script2[0]) {
         unsigned char scripts[] = "\007scripts";
-        rc = LoadFileIntoString(&fScriptText, script2, scripts, nullptr, true);
+        rc = LoadText(&fScriptText, script2, scripts, nullptr);
         if (rc) return rc;
     } else {
-        FreeText(&fScriptText);
+        fScriptText.clear();
     }
     unsigned char type[16];
-    ZOVGetKWParm("CONNTYPE", fConnText, type, 15);
+    ZOVGetKWParm("CONNTYPE", fConnText.c_str(), type, 15);
     char ctype[16];
-    PtoCstrcpy(ctype, type);
+    PtoCstrncpy(ctype, type, 15);
     fConnType = std::atoi(ctype);
     return fConnType ? 0 : kErrZOVFileBad;
 }
 
 int CQVConnObject::UseSettingsText(const char* text) {
     if (!text) return -1;
-    char* copy = CopyText(text);
-    if (!copy) return kErrOutOfMemory;
-    std::free(fSettingsText);
-    fSettingsText = copy;
+    Wipe(&fSettingsText);
+    fSettingsText = text;
     unsigned char value[64];
-    ZOVGetKWParm("USERID", fSettingsText, value, 15);
+    ZOVGetKWParm("USERID", fSettingsText.c_str(), value, 15);
     pstrncpy(fUserID, value, 15);
-    ZOVGetKWParm("PASSWORD", fSettingsText, value, 13);
+    ZOVGetKWParm("PASSWORD", fSettingsText.c_str(), value, 13);
     pstrncpy(fPassword, value, 13);
-    ZOVGetKWParm("MD5DIGEST", fSettingsText, value, 32);
+    ZOVGetKWParm("MD5DIGEST", fSettingsText.c_str(), value, 32);
     pstrncpy(fDigest, value, 32);
-    ZOVGetKWParm("LEGACYLOGIN", fSettingsText, value, 3);
+    ZOVGetKWParm("LEGACYLOGIN", fSettingsText.c_str(), value, 3);
     fAllowClearPassword = value[0] == 1 && value[1] == '1';
+    explicit_bzero(value, sizeof value);
     return 0;
 }
 
 int CQVConnObject::UseConnectionText(int32_t connType, const char* text) {
-    FreeText(&fConnText);
-    fConnText = CopyText(text);
+    fConnText = text ? text : "";
     fConnType = connType;
-    if (text && !fConnText) return kErrOutOfMemory;
     return connType ? 0 : kErrZOVFileBad;
 }
 
 void CQVConnObject::SetUserID(ConstStringPtr userID) { pstrncpy(fUserID, userID, 15); }
-void CQVConnObject::SetPassword(ConstStringPtr password) { pstrncpy(fPassword, password, 13); }
-void CQVConnObject::SetDigest(ConstStringPtr digest) { pstrncpy(fDigest, digest, 32); }
+void CQVConnObject::SetPassword(ConstStringPtr password) {
+    explicit_bzero(fPassword, sizeof fPassword);
+    pstrncpy(fPassword, password, 13);
+}
+void CQVConnObject::SetDigest(ConstStringPtr digest) {
+    explicit_bzero(fDigest, sizeof fDigest);
+    pstrncpy(fDigest, digest, 32);
+}
+void CQVConnObject::SetLoginAddress(ConstStringPtr address) { pstrncpy(fLoginAddress, address, 63); }
+void CQVConnObject::SetTicket(const std::string& ticket) {
+    Wipe(&fTicket);
+    fTicket = ticket;
+}
 
 // ---------------------------------------------------------------------------
 // Connecting.
 
 int CQVConnObject::Connect(bool reuse) {
     (void)reuse;  // no paused connection is ever kept for reuse
-    fLoginMethod = fTicket ? kLoginTicket : kLoginPassword;
+    fLoginMethod = fTicket.empty() ? kLoginPassword : kLoginTicket;
     int rc = 0;
     if (fLink) {
         rc = kErrAlreadyLoggedIn;
-    } else if (fClientVersion <= 0 || !fSettingsText || !fConnText) {
+    } else if (fClientVersion <= 0 || fSettingsText.empty() || fConnText.empty()) {
         rc = kErrZOVFileBad;
     } else {
         fQueueHead = fQueueTail = 0;
@@ -300,18 +384,22 @@ int CQVConnObject::DoConnect() {
         if (fServObjects == obj) DeletingServerObject(obj);
     }
     fChallengeParts.clear();
+    fChallenge.clear();
     fChallengeKept = false;
-    int rc = ZOVOpen(&fLink, fConnType, fConnText, fSettingsText, fModemText, fScriptText, fExtraText, fLinkCallBack,
-                     0);
+    fReentered = false;
+    int rc = ZOVOpen(&fLink, fConnType, TextOrNull(fConnText), TextOrNull(fSettingsText), TextOrNull(fModemText),
+                     TextOrNull(fScriptText), TextOrNull(fExtraText), fLinkCallBack, 0);
     if (rc) {
         if (fLink) ZOVDispose(fLink);
         fLink = nullptr;
         return rc;
     }
-    ZOVDebug(fLink, fConnText);
+    ZOVDebug(fLink, fConnText.c_str());
     fState = kStateConnecting;
-    ConnectingState(kStateConnecting, 1, fRetriesLeft, -1, nullptr);
-    ZOVSetUserData(fLink, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)));
+    ConnectingState(kStateConnecting, kLinkStatusConnecting, fRetriesLeft, -1, nullptr);
+    // The link's user value names this connection by its id, never by address:
+    // whoever reads it back asks FromLinkUserValue, which knows only live ones.
+    ZOVSetUserData(fLink, fLinkID);
     return 0;
 }
 
@@ -319,7 +407,7 @@ bool CQVConnObject::RetryConnect() {
     if (fRetriesLeft <= 0) return false;
     --fRetriesLeft;
     fState = kStateRedialWait;
-    fRetryAt = Now() + static_cast<uint32_t>(fRetryDelay) * 60;
+    fRetryAt = Now() + static_cast<uint32_t>(fRetryDelay) * kTicksPerSecond;
     return true;
 }
 
@@ -339,7 +427,7 @@ int CQVConnObject::IdleConnection() {
                 PtoCstrncpy(text, status.statusLine, 80);
                 ConnectingState(kStateConnecting, status.source, fRetriesLeft, -1, text);
             }
-            if (flags & 1) {
+            if (flags & kLinkOpen) {
                 fLoginStarted = Now();
                 if (ZOVGetServerVersion(fLink) > kLastClearPasswordServer) {
                     fState = kStateWaitChallenge;
@@ -347,12 +435,12 @@ int CQVConnObject::IdleConnection() {
                     error = SendLoginPacket();
                 }
                 if (!error && !TQAbortInQueue()) return 0;
-            } else if (flags & 8) {
+            } else if (flags & kLinkFailed) {
                 switch (status.source) {
-                    case 10: error = kErrLineBusy; break;
-                    case 11: error = kErrNoDialTone; break;
-                    case 12: error = kErrNoAnswer; break;
-                    case 13: error = kErrNoCarrier; break;
+                    case kLinkStatusBusy: error = kErrLineBusy; break;
+                    case kLinkStatusNoDialTone: error = kErrNoDialTone; break;
+                    case kLinkStatusNoAnswer: error = kErrNoAnswer; break;
+                    case kLinkStatusNoCarrier: error = kErrNoCarrier; break;
                     default: error = kErrNoModemResponse; break;
                 }
                 mayRetry = true;
@@ -361,10 +449,10 @@ int CQVConnObject::IdleConnection() {
             }
         }
     } else if (fState == kStateRedialWait) {
-        int32_t seconds = static_cast<int32_t>(fRetryAt - Now()) / 60;
+        int32_t seconds = static_cast<int32_t>(fRetryAt - Now()) / static_cast<int32_t>(kTicksPerSecond);
         if (seconds != fRetrySecondsShown) {
             fRetrySecondsShown = seconds;
-            ConnectingState(kStateRedialWait, 24, fRetriesLeft, seconds, nullptr);
+            ConnectingState(kStateRedialWait, kLinkStatusServerBusy, fRetriesLeft, seconds, nullptr);
         }
         if (seconds <= 0) {
             error = DoConnect();
@@ -398,7 +486,7 @@ void CQVConnObject::Disconnect(bool quick) {
         uint32_t start = Now();
         while (fState == kStateLoggedIn && Now() - start < kLogoffWaitTicks && !TQAbortInQueue()) {
             PollZOV();
-            if (fYield) fYield();
+            Yield();
         }
     }
     fState = kStateNone;
@@ -410,15 +498,17 @@ void CQVConnObject::Disconnect(bool quick) {
                 if (TQAbortInQueue()) break;
                 if (Now() - start >= kCloseWaitTicks) break;  // 1205, not reported
                 uint32_t flags = 0;
-                if (ZOVIdle(fLink) || ZOVStatus(fLink, &flags, nullptr) || !(flags & 1)) break;
-                if (fYield) fYield();
+                if (ZOVIdle(fLink) || ZOVStatus(fLink, &flags, nullptr) || !(flags & kLinkOpen)) break;
+                Yield();
             }
         }
         ZOVDispose(fLink);
         fLink = nullptr;
     }
     fChallengeParts.clear();
+    fChallenge.clear();
     fChallengeKept = false;
+    fReentered = false;
     fLastStatus = -1;
     fDisconnecting = 0;
     ConnectingState(fState, 0, -1, -1, nullptr);
@@ -439,7 +529,7 @@ void CQVConnObject::DoPostDisconnect() { FailQueue(kErrLinkFailed); }
 int CQVConnObject::DisconnectObject(CQVServObject* obj, const int32_t* flag) {
     if (!flag) return 0;
     if (obj->fObjID != -1) {
-        obj->FlushToServer(2);
+        obj->FlushToServer(kFlushBeforeClose);
         obj->CloseObjectOnServer();
     }
     if (*flag) {
@@ -463,11 +553,11 @@ int CQVConnObject::ConnIdle(int flags) {
         return 0;
     }
     int result = 0;
-    if ((flags & 1) && fState != kStateLoggedIn) IdleConnection();
+    if ((flags & kIdleRunStateMachine) && fState != kStateLoggedIn) IdleConnection();
     if (fNumUploads > 0) {
         int taken = sLowIdleCount--;
         if (taken <= 0) {
-            sLowIdleCount = UploadIdler;
+            sLowIdleCount = sUploadIdler;
             DriveUploads();
         }
     }
@@ -493,10 +583,7 @@ int CQVConnObject::ConnIdle(int flags) {
             }
         }
     }
-    if ((flags & 2) &&
-        (fState == kStateLoggedIn || fState == kStateWaitChallenge || fState == kStateLoginSent)) {
-        result = PollZOV();
-    }
+    if ((flags & kIdleReceive) && ReceivesInState(fState)) result = PollZOV();
     return result;
 }
 
@@ -508,7 +595,7 @@ int CQVConnObject::PollZOV() {
         result = kErrNotConnected;
     } else if (fState == kStateLinkFailed) {
         result = kErrLinkFailed;
-    } else if (fState == kStateLoggedIn || fState == kStateWaitChallenge || fState == kStateLoginSent) {
+    } else if (ReceivesInState(fState)) {
         for (int i = 0; i < fPollLoopCount; ++i) {
             if (!fLink) {
                 result = -1;
@@ -517,12 +604,12 @@ int CQVConnObject::PollZOV() {
             int code = 0, isReply = 0;
             tReplyData record;
             int error = ZOVReceive(fLink, &code, &record, &isReply);
-            if (!error && code == 0) {
+            if (!error && code == kCodeNone) {
                 result = 0;
                 break;
             }
             if (!error && fPaused) {
-                if (code == 0 || code == kReqClose || code == 48) continue;
+                if (CodeIn(kPausedIgnoredCodes, code)) continue;
                 if (code == kReqLogoff && fDisconnecting) {
                     fState = kStateNone;
                     result = 1;
@@ -567,9 +654,9 @@ int CQVConnObject::WaitForZOVBuffer() {
         uint32_t flags = 0;
         int rc = ZOVStatus(fLink, &flags, nullptr);
         if (rc) return rc;
-        if (!(flags & 1) || (flags & 8)) break;
-        if (flags & 2) return 0;
-        if (fYield) fYield();
+        if (!(flags & kLinkOpen) || (flags & kLinkFailed)) break;
+        if (flags & kLinkCanSend) return 0;
+        Yield();
         if (PollZOV()) break;
     }
     fState = kStateLinkFailed;
@@ -600,7 +687,10 @@ void CQVConnObject::AllocatingServerObject(CQVServObject* obj) {
 }
 
 void CQVConnObject::DeletingServerObject(CQVServObject* obj) {
-    if (!IsValidCQVServObject(obj)) return;
+    if (IsValidCQVServObject(obj)) UnlinkServerObject(obj);
+}
+
+void CQVConnObject::UnlinkServerObject(CQVServObject* obj) {
     if (obj->fPrevObj) obj->fPrevObj->fNextObj = obj->fNextObj;
     if (obj->fNextObj) obj->fNextObj->fPrevObj = obj->fPrevObj;
     if (fServObjects == obj) fServObjects = obj->fNextObj;
@@ -621,12 +711,12 @@ CQVServObject* CQVConnObject::ObjIDToCQVServObject(int16_t id) const {
     return nullptr;
 }
 
-int CQVConnObject::EnumCQVServObjects(tEnumServObjProc proc, void* data) {
+int CQVConnObject::EnumCQVServObjects(const tEnumServObjProc& proc) {
     int calls = 0;
     for (CQVServObject* o = fServObjects; o;) {
         CQVServObject* next = o->fNextObj;
         ++calls;
-        if (proc(o, data) == 1) break;
+        if (proc(o) == 1) break;
         o = next;
     }
     return calls;
@@ -662,7 +752,7 @@ void CQVConnObject::DriveUploads() {
     RaisePriority();
     for (CQVServObject* o = fServObjects; o; o = o->fNextObj) {
         if (!o->IsUploader()) continue;
-        if (o->fObjID == -2) {
+        if (o->fObjID == kUploadEndedObjID) {
             delete o;
         } else {
             o->DriveUpload();

@@ -2,9 +2,19 @@
 // queue that pairs requests with their replies, polls the link from the idle
 // loop, dispatches what arrives, and registers the server objects made on it.
 // The client's own connection class fills the hooks this class leaves empty.
+//
+// Ending a connection runs hooks, so it is an explicit step: Close. DeleteMe
+// closes before it deletes; a subclass's destructor calls Close first, while its
+// hooks are still its own. The destructor itself calls no virtual function: a
+// connection deleted without Close loses its link and its objects quietly.
+//
+// The link's 32-bit user value holds the connection's link id, which
+// FromLinkUserValue turns back into the connection while it lives.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "client/conn_codes.h"
@@ -23,9 +33,12 @@ struct tSRQueue {
     int32_t codes[3];        // the request's own code, then up to two more (0 none)
 };
 
-using tConnYieldProc = void (*)();
-using tEnumServObjProc = int (*)(CQVServObject* obj, void* data);
-using tConnPriorityHook = void (*)();
+// Called with no argument during modal waits.
+using tConnYieldProc = std::function<void()>;
+// Called for each registered server object; 1 stops the walk.
+using tEnumServObjProc = std::function<int(CQVServObject* obj)>;
+// Called whenever replies arrive or uploads run.
+using tConnPriorityHook = std::function<void()>;
 
 // The 78-byte login reply as the connection keeps it (host order).
 struct tLoginReply {
@@ -36,6 +49,8 @@ class CQVConnObject {
 public:
     CQVConnObject();
     virtual ~CQVConnObject();
+    CQVConnObject(const CQVConnObject&) = delete;
+    CQVConnObject& operator=(const CQVConnObject&) = delete;
 
     // ---- Hooks, in slot order ----
     virtual bool CheckLogin();
@@ -71,12 +86,24 @@ public:
     static void DeleteAll();
     static CQVConnObject* GetFirstObjectInErrorState();
     static CQVConnObject* First() { return gpLastQVConnObj; }
+    CQVConnObject* Next() const { return fNext; }  // older
+    // The live connection whose link id the link's user value holds; none for a
+    // value no live connection has (a connection deleted since).
+    static CQVConnObject* FromLinkUserValue(uint32_t value);
     // Called whenever replies arrive or uploads run, so that the main loop
     // keeps polling instead of sleeping (the framework installs it).
-    static void SetPriorityHook(tConnPriorityHook hook) { sPriorityHook = hook; }
+    static void SetPriorityHook(tConnPriorityHook hook) { sPriorityHook = std::move(hook); }
+    static tConObjAppState GetAppState() { return sAppState; }
+    static int32_t GetUploadIdler() { return sUploadIdler; }
 
-    static tConObjAppState ConObjAppState;
-    static int32_t UploadIdler;
+    // ---- Ending ----
+    // The last idle pass, logoff of a logged-in connection, the link disposed,
+    // waiting requests failed, every registered object passed to
+    // DisconnectObject with the delete-on-destroy flag; secrets wiped. Runs
+    // the hooks; once only.
+    void Close();
+    // Clears `ref` when it points to this connection, closes it and deletes it.
+    void DeleteMe(CQVConnObject** ref);
 
     // ---- Set-up ----
     // Loads the connection file of that name from the folder "zov" beside the
@@ -90,12 +117,24 @@ public:
     void SetUserID(ConstStringPtr userID);
     void SetPassword(ConstStringPtr password);
     void SetDigest(ConstStringPtr digest);
+    // The address the client says it logs in from (at most 63 characters),
+    // sent with the next login.
+    void SetLoginAddress(ConstStringPtr address);
+    // A login ticket: the next Connect logs in with it (method 4).
+    void SetTicket(const std::string& ticket);
     // Whether the password may go to the server in the clear (servers that
     // know no challenge). Off unless the settings say LEGACYLOGIN = 1.
     void AllowClearPassword(bool on) { fAllowClearPassword = on; }
     bool ClearPasswordAllowed() const { return fAllowClearPassword; }
     // Ticks that a login may take from the opened session to the login reply.
     void SetLoginTimeout(uint32_t ticks) { fLoginTimeout = ticks; }
+    // Automatic redials and the seconds between them.
+    void SetRetries(int16_t count, int16_t delaySeconds) {
+        fRetries = count;
+        fRetryDelay = delaySeconds;
+    }
+    void SetRetryAttemptsLeft(int16_t n) { fRetriesLeft = n; }
+    int16_t GetRetriesLeft() const { return fRetriesLeft; }
 
     // ---- Connecting and disconnecting ----
     int Connect(bool reuse);
@@ -105,14 +144,15 @@ public:
     void DoPostDisconnect();
     bool RetryConnect();
     // New credentials typed after a refusal that allowed it (state 8): the
-    // digest is made again from the new password, and the login goes out again
-    // (on a challenge server, as the answer to the fresh challenge).
+    // digest is made again from a typed password, and the login goes out again
+    // (on a challenge server as the answer to the freshest challenge).
     int ReenterCredentials(ConstStringPtr userID, ConstStringPtr password);
 
     // ---- Login ----
     int SendLoginPacket();
     void SendLoginAddress(ConstStringPtr address, bool force);
-    int SendAuthData(char** stringRef, int fieldID);
+    // Sends the value as request 9 for object -6, then wipes and empties it.
+    int SendAuthData(std::string* value, int fieldID);
 
     // ---- Traffic ----
     int PollZOV();
@@ -137,19 +177,27 @@ public:
     // ---- Registry of server objects ----
     bool IsValidCQVServObject(const CQVServObject* obj) const;
     CQVServObject* ObjIDToCQVServObject(int16_t id) const;
-    int EnumCQVServObjects(tEnumServObjProc proc, void* data);
+    int EnumCQVServObjects(const tEnumServObjProc& proc);
+    int32_t GetNumServObjects() const { return fNumServObjects; }
     void MakeLastRAVizuruObject(CQVServObject* obj);
     void CheckOpenObjID(int32_t id);
+    int32_t GetMaxObjID() const { return fMaxObjID; }
     void IncrementDisposeQVObjectsInIdle() { ++fDisposeCount; }
     void DecrementDisposeQVObjectsInIdle() {
         if (fDisposeCount > 0) --fDisposeCount;
     }
     int SendObjCloseRequest(CQVServObject* obj);
+    int32_t GetPendingCloseID() const { return fPendingCloseID; }
     void AbortAllTransfers();
     void DriveUploads();
     int DisconnectObject(CQVServObject* obj, const int32_t* flag);
+    // Whether DoPreDisconnect deletes the registered objects instead of only
+    // closing them.
+    void SetDeleteOnDisconnect(bool on) { fDeleteOnDisconnect = on ? 1 : 0; }
 
-    void DeleteMe(CQVConnObject** ref);
+    // Marks the connection for deletion by the next outermost Idle.
+    void MarkForDeletion() { fDeleteMe = 1; }
+    bool IsMarkedForDeletion() const { return fDeleteMe != 0; }
     int IncrementBlockZOV() { return ++fPollBlock; }
     int DecrementBlockZOV() { return --fPollBlock; }
 
@@ -157,6 +205,8 @@ public:
     tSessionState GetSessionState() const { return fState; }
     void SetSessionState(tSessionState s) { fState = s; }
     tLinkCB* GetLCB() const { return fLink; }
+    // The value the link's user value holds: this connection's link id.
+    uint32_t GetLinkID() const { return fLinkID; }
     int GetServerVersion() const;
     const tLoginReply* GetLoginReplyPtr() const { return &fLoginReply; }
     uint32_t GetConnectTime() const { return fConnectTime; }
@@ -164,40 +214,70 @@ public:
     tLoginMethod GetLoginMethod() const { return fLoginMethod; }
     ConstStringPtr GetUserID() const { return fUserID; }
     bool HasDigest() const { return fDigest[0] != 0; }
+    int32_t GetConnType() const { return fConnType; }
+    const std::string& GetConnText() const { return fConnText; }
+    const std::string& GetSettingsText() const { return fSettingsText; }
+    // The caller's own value (the session status window's key).
+    uint32_t GetUserData() const { return fUserData; }
+    void SetUserData(uint32_t value) { fUserData = value; }
+    // The connection's display name, built at login.
+    const std::string& GetName() const { return fName; }
+    void SetName(const std::string& name) { fName = name; }
+    int32_t GetPollLoopCount() const { return fPollLoopCount; }
+    void SetPollLoopCount(int32_t n) { fPollLoopCount = n > 0 ? n : 1; }
 
 protected:
+    // Whether Close deletes the registered objects (0 in this class).
+    void SetDeleteOnDestroy(bool on) { fDeleteOnDestroy = on ? 1 : 0; }
+    void Yield() {
+        if (fYield) fYield();
+    }
+
+private:
     friend class CQVServObject;
     int IdleConnection();
     void HandleLoginReply(tReplyData* reply);
     void HandleChallengeData(tReplyData* reply);
-    void AnswerChallenge();
+    int ReadChallenge(std::string* text) const;
+    int AnswerChallenge(const std::string& challenge);
+    void FailLogin(int32_t error);
     void RaisePriority();
     void ClearTexts();
+    void WipeSecrets();
+    // Overwrites a text that held a secret, then empties it.
+    static void Wipe(std::string* text);
+    // Ends the connection without calling a hook (the destructor, when Close
+    // did not run).
+    void ReleaseQuietly();
+    void UnlinkServerObject(CQVServObject* obj);
     static bool HandleAutoOpenNotice(const tReplyData* reply);
     int ReportReplyError(tReplyData* reply);
+    int ReportQueueOutOfSync(int code);
+    void DropNotConnectedSession();
     void GrowQueue(int32_t count);
 
     static CQVConnObject* gpLastQVConnObj;
     static tConnPriorityHook sPriorityHook;
+    static tConObjAppState sAppState;
+    static int32_t sUploadIdler;
 
-public:
     // Fields, in the order the connection keeps them.
     CQVConnObject* fNext = nullptr;  // older
     CQVConnObject* fPrev = nullptr;  // newer
     CQVServObject* fServObjects = nullptr;
     int32_t fConnType = 0;
-    char* fConnText = nullptr;
-    char* fSettingsText = nullptr;
-    char* fModemText = nullptr;
-    char* fScriptText = nullptr;
-    char* fExtraText = nullptr;
+    std::string fConnText;
+    std::string fSettingsText;  // holds the credentials: wiped when replaced
+    std::string fModemText;
+    std::string fScriptText;
+    std::string fExtraText;
     int16_t fRetries = 0;
     int16_t fRetryDelay = 0;
     unsigned char fUserID[16] = {};
     unsigned char fPassword[14] = {};
     unsigned char fDigest[33] = {};
     unsigned char fLoginAddress[64] = {};
-    char* fTicket = nullptr;
+    std::string fTicket;
     int32_t fNumServObjects = 0;
     int32_t fNumUploads = 0;
     int32_t fDeleteOnDisconnect = 0;
@@ -210,10 +290,10 @@ public:
     int32_t fQueueSize = 0;
     int32_t fQueueHead = 0;
     int32_t fQueueTail = 0;
-    tConnYieldProc fYield = nullptr;
+    tConnYieldProc fYield;
     tZOVIdleProc fLinkCallBack = nullptr;
     uint32_t fUserData = 0;
-    char* fName = nullptr;
+    std::string fName;
     uint32_t fRetryAt = 0;
     int32_t fRetrySecondsShown = 0;
     uint32_t fLoginStarted = 0;
@@ -233,18 +313,27 @@ public:
     tSessionState fState = kStateNone;
     tLoginReply fLoginReply = {};
     tLoginMethod fLoginMethod = kLoginPassword;
-    char* fAuthString1 = nullptr;
-    char* fAuthString2 = nullptr;
+    std::string fAuthString1;
+    std::string fAuthString2;  // the challenge response
     int32_t fDisposeCount = 0;
 
-    // The challenge as it arrives, part by part, until the part marked last.
+    // The challenge as it arrives, part by part, until the part marked last,
+    // and the data type of its first part.
     std::vector<uint8_t> fChallengeParts;
-    // A whole challenge that arrived while new credentials were awaited, with
-    // its value type: answered once they are entered.
+    int16_t fChallengeDataType = 0;
+    // The text of the last whole challenge, answered again with new
+    // credentials when the server sends no fresh one.
+    std::string fChallenge;
+    // A fresh challenge arrived while new credentials were awaited: it is
+    // answered once they are entered.
     bool fChallengeKept = false;
-    uint16_t fChallengeType = 0;
+    // New credentials went out: a fresh challenge is answered even after the
+    // login record.
+    bool fReentered = false;
     bool fAllowClearPassword = false;
     uint32_t fLoginTimeout = 60 * 60;  // one minute
+    uint32_t fLinkID = 0;
+    bool fClosed = false;
 };
 
 // MD5 over the user ID followed by the password cut to 12 characters with its

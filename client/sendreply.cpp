@@ -40,13 +40,13 @@ int CQVSendReply::SendObjOpen(int16_t objID, int16_t subID, int16_t mode) {
     std::memcpy(record.bytes, &objID, 2);
     std::memcpy(record.bytes + 2, &subID, 2);
     std::memcpy(record.bytes + 4, &mode, 2);
-    return SendRequest(kReqObjOpen, &record, 62, 0);
+    return SendRequest(kReqObjOpen, &record, kReplyObjOpenRefused, 0);
 }
 
 int CQVSendReply::SendObjOpenSpecial(const uint8_t* record) {
     tReqData copy{};
     std::memcpy(copy.bytes, record, kObjOpenSpecialSize);
-    return SendRequest(kReqObjOpenSpecial, &copy, 62, 0);
+    return SendRequest(kReqObjOpenSpecial, &copy, kReplyObjOpenRefused, 0);
 }
 
 int CQVSendReply::SendNameValidate(const uint8_t* record) {

@@ -5,13 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "link/records.h"
 
 class CQVConnObject;
 class CQVSendReply;
 
-using tWaitYieldProc = void (*)(CQVSendReply* endpoint);
+// Called with the endpoint while it waits for a reply.
+using tWaitYieldProc = std::function<void(CQVSendReply* endpoint)>;
 
 class CQVSendReply {
 public:
@@ -38,10 +40,22 @@ public:
     int WaitForReply(uint32_t ticks);
 
     CQVConnObject* GetCQVConnObj() const { return fConn; }
+    // Requests of this endpoint still waiting in the queue.
+    int32_t GetPending() const { return fPending; }
+    // Whether the connection deletes the endpoint after the current reply or
+    // failure.
+    bool IsDisposing() const { return fDispose != 0; }
+    void SetDispose() { fDispose = 1; }
+    void SetWaitYield(tWaitYieldProc yield) { fWaitYield = std::move(yield); }
+    int32_t GetValidateID() const { return fValidateID; }
+
+private:
+    friend class CQVConnObject;
+    friend class CQVServObject;
 
     int32_t fDispose = 0;
     int32_t fPending = 0;
     CQVConnObject* fConn;
-    tWaitYieldProc fWaitYield = nullptr;
+    tWaitYieldProc fWaitYield;
     int32_t fValidateID = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "client/connobject.h"
+#include "client/protocol_shapes.h"
 
 CQVServObject::CQVServObject(CQVConnObject* conn) : CQVSendReply(conn) {
     if (fConn) fConn->AllocatingServerObject(this);
@@ -11,20 +12,21 @@ CQVServObject::CQVServObject(CQVConnObject* conn) : CQVSendReply(conn) {
 CQVServObject::~CQVServObject() {
     if (!fConn) return;
     fConn->DeletingServerObject(this);
-    CloseObjectOnServer();
+    CQVServObject::CloseObjectOnServer();
 }
 
 void CQVServObject::HandleObjData(tReplyData* reply) {
     const uint8_t* r = reply->bytes;
     int16_t type, index;
     uint16_t word;
-    std::memcpy(&type, r + 2, 2);
-    std::memcpy(&index, r + 4, 2);
-    std::memcpy(&word, r + 8, 2);
-    if (type < 1000) return;
-    int32_t length = word & 0x7FFF;
-    if (length > static_cast<int32_t>(sizeof reply->bytes) - 10) length = static_cast<int32_t>(sizeof reply->bytes) - 10;
-    HandleFieldData(type, index, r + 10, length, 1);
+    std::memcpy(&type, r + kObjDataType, 2);
+    std::memcpy(&index, r + kObjDataIndex, 2);
+    std::memcpy(&word, r + kObjDataLength, 2);
+    if (type < kObjDataFirstField) return;
+    constexpr int32_t kRoom = static_cast<int32_t>(sizeof reply->bytes) - kObjDataBytes;
+    int32_t length = word & ~kObjDataLastPart;
+    if (length > kRoom) length = kRoom;
+    HandleFieldData(type, index, r + kObjDataBytes, length, 1);
 }
 
 void CQVServObject::HandleRequest(int, tReqData*) {}

@@ -34,10 +34,19 @@ public:
 
     int16_t GetObjID() const { return fObjID; }
     void SetObjID(int16_t id) { fObjID = id; }
+    // Deleted by the connection once the server confirms its close.
+    void SetDeleteWhenClosed(bool on) { fDeleteWhenClosed = on ? 1 : 0; }
+    bool GetIdleDelete() const { return fIdleDelete != 0; }
+    uint32_t GetDeleteTime() const { return fDeleteTime; }
+
+protected:
+    int16_t fObjID = -1;
+
+private:
+    friend class CQVConnObject;
 
     CQVServObject* fNextObj = nullptr;  // older
     CQVServObject* fPrevObj = nullptr;  // newer
-    int16_t fObjID = -1;
     int32_t fDeleteWhenClosed = 0;
     int32_t fIdleDelete = 0;
     uint32_t fDeleteTime = 0;

@@ -14,6 +14,7 @@ namespace clienttest {
 
 class TestConn : public CQVConnObject {
 public:
+    ~TestConn() override { Close(); }
     void ReportAnError(int, int32_t code, const unsigned char* text) override {
         reported.push_back(code);
         texts.push_back(PtoCString(text));
@@ -45,13 +46,13 @@ public:
         int16_t tag;
         std::memcpy(&tag, reply->bytes + 4, 2);
         log_->push_back(name_ + ":" + std::to_string(code) + ":" + std::to_string(tag));
-        if (oneShot_) fDispose = 1;
+        if (oneShot_) SetDispose();
     }
     void RequestFail(int code, tReplyData* reply) override {
         int16_t error;
         std::memcpy(&error, reply->bytes, 2);
         log_->push_back(name_ + ":fail " + std::to_string(code) + " " + std::to_string(error));
-        if (oneShot_) fDispose = 1;
+        if (oneShot_) SetDispose();
     }
 
 private:

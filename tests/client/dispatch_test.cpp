@@ -120,17 +120,26 @@ TEST_F(DispatchTest, LogoffReplyEndsOnlyALoggedInSession) {
     EXPECT_EQ(conn.GetServerVersion(), 0);
 }
 
+// A server object whose close request is on its way: it keeps its id until the
+// server confirms.
+class ClosingObject : public LogObject {
+public:
+    using LogObject::LogObject;
+    void CloseObjectOnServer() override {}
+};
+
 TEST_F(DispatchTest, CloseReplyEndsTheAwaitedCloseAndDeletesObjectsThatAskForIt) {
-    auto* temp = new LogObject(&conn, 12, &log);
-    temp->fDeleteWhenClosed = 1;
+    auto* temp = new ClosingObject(&conn, 12, &log);
+    temp->SetDeleteWhenClosed(true);
     LogObject kept(&conn, 13, &log);
-    conn.fPendingCloseID = 12;
+    ASSERT_EQ(conn.SendObjCloseRequest(temp), 0);
+    EXPECT_EQ(conn.GetPendingCloseID(), 12);
     EXPECT_EQ(conn.SendObjCloseRequest(&kept), kErrRequestNotHandled) << "one close at a time";
     tReplyData r = Reply(0, 12);
     conn.HandleReply(12, &r);
     EXPECT_EQ(conn.hooks, (Log{"closed 12 0"}));
     EXPECT_FALSE(conn.IsValidCQVServObject(temp));
-    EXPECT_EQ(conn.fPendingCloseID, -1);
+    EXPECT_EQ(conn.GetPendingCloseID(), -1);
     r = Reply(0, 13);
     conn.HandleReply(12, &r);
     EXPECT_EQ(kept.GetObjID(), -1);
@@ -153,25 +162,28 @@ TEST_F(DispatchTest, ServerRequestsGoToTheObjectTheyName) {
 TEST_F(DispatchTest, RegistryFindsNewestFirstAndForgetsDeletedObjects) {
     auto* a = new LogObject(&conn, 1, &log);
     LogObject b(&conn, 2, &log);
-    EXPECT_EQ(conn.fNumServObjects, 2);
+    EXPECT_EQ(conn.GetNumServObjects(), 2);
     EXPECT_EQ(conn.ObjIDToCQVServObject(1), a);
     EXPECT_EQ(conn.ObjIDToCQVServObject(0), nullptr);
-    std::vector<int> order;
-    conn.EnumCQVServObjects(
-        [](CQVServObject* o, void* d) {
-            static_cast<std::vector<int>*>(d)->push_back(o->GetObjID());
+    auto order = [&] {
+        std::vector<int> ids;
+        conn.EnumCQVServObjects([&](CQVServObject* o) {
+            ids.push_back(o->GetObjID());
             return 0;
-        },
-        &order);
-    EXPECT_EQ(order, (std::vector<int>{2, 1}));
+        });
+        return ids;
+    };
+    EXPECT_EQ(order(), (std::vector<int>{2, 1}));
+    int calls = conn.EnumCQVServObjects([](CQVServObject*) { return 1; });
+    EXPECT_EQ(calls, 1) << "1 stops the walk";
     conn.MakeLastRAVizuruObject(a);
-    EXPECT_EQ(conn.fServObjects, a);
+    EXPECT_EQ(order(), (std::vector<int>{1, 2}));
     delete a;
     EXPECT_FALSE(conn.IsValidCQVServObject(a));
-    EXPECT_EQ(conn.fNumServObjects, 1);
+    EXPECT_EQ(conn.GetNumServObjects(), 1);
     conn.CheckOpenObjID(32765);
     conn.CheckOpenObjID(300);
-    EXPECT_EQ(conn.fMaxObjID, 300);
+    EXPECT_EQ(conn.GetMaxObjID(), 300);
 }
 
 TEST(PackedFields, PackersWriteBigEndianFieldsAndRefuseToPassTheEnd) {
@@ -201,18 +213,27 @@ TEST(PackedFields, PackersWriteBigEndianFieldsAndRefuseToPassTheEnd) {
     EXPECT_EQ(buf[1033], 0xAA);
 }
 
-TEST(ConnectionErrors, RefusedClearPasswordSaysWhyAndNamesTheSetting) {
+TEST(ConnectionErrors, LoginRefusalsSayWhy) {
     CResFile* saved = gpAppResFile;
     auto* app = new CWinResFile;
     app->IByInstance(QvProgramInstance());
     gpAppResFile = app;
-    unsigned char text[256];
-    TQErrorToString(kErrClearPasswordRefused, text);
+    struct Case {
+        int32_t code;
+        std::vector<std::string> words;
+    } cases[] = {
+        // The refused clear password names the setting that allows it.
+        {kErrClearPasswordRefused, {"password", "LEGACYLOGIN"}},
+        {kErrChallengeUnreadable, {"challenge", "login"}},
+    };
+    for (const Case& c : cases) {
+        unsigned char text[256];
+        TQErrorToString(c.code, text);
+        std::string s = PtoCString(text);
+        for (const std::string& w : c.words) EXPECT_NE(s.find(w), std::string::npos) << c.code << ": " << s;
+    }
     gpAppResFile = saved;
     app->Dispose();
-    std::string s = PtoCString(text);
-    EXPECT_NE(s.find("password"), std::string::npos) << s;
-    EXPECT_NE(s.find("LEGACYLOGIN"), std::string::npos) << s;
 }
 
 }  // namespace
@@ -244,7 +265,7 @@ TEST(ConnectionPolling, BlockedOrEndedSessionsAreNotPolled) {
     EXPECT_EQ(conn.IncrementBlockZOV(), 1);
     EXPECT_EQ(conn.PollZOV(), 0);
     EXPECT_EQ(conn.DecrementBlockZOV(), 0);
-    conn.SetSessionState(kStateReenter);
+    conn.SetSessionState(kStateRedialWait);
     EXPECT_EQ(conn.PollZOV(), 0);
 }
 
@@ -268,7 +289,7 @@ TEST(ConnectionPolling, ConnectionRetiresBeforeObjectIdsRunOut) {
         if (c.requestWaiting) e.SendObjOpen(1, 0, 0);
         conn.CheckOpenObjID(c.maxID);
         conn.ConnIdle(0);
-        EXPECT_EQ(conn.fDeleteMe != 0, c.retires) << c.maxID << " " << c.requestWaiting;
+        EXPECT_EQ(conn.IsMarkedForDeletion(), c.retires) << c.maxID << " " << c.requestWaiting;
         conn.FailQueue(kErrLinkFailed);
     }
 }

@@ -34,13 +34,13 @@ TEST_F(QueueTest, RepliesPairWithRequestsInOrderAndSixtyTwoAnswersAnOpen) {
     Open(&a, 1);
     Open(&b, 2);
     Open(&c, 3);
-    EXPECT_EQ(a.fPending, 1);
+    EXPECT_EQ(a.GetPending(), 1);
     EXPECT_EQ(Answer(7, 1), 0);
     EXPECT_EQ(Answer(62, 2), 0);
     EXPECT_EQ(Answer(7, 3), 0);
     EXPECT_EQ(log, (Log{"a:7:1", "b:62:2", "c:7:3"}));
     EXPECT_TRUE(conn.QueueEmpty());
-    EXPECT_EQ(a.fPending + b.fPending + c.fPending, 0);
+    EXPECT_EQ(a.GetPending() + b.GetPending() + c.GetPending(), 0);
     EXPECT_TRUE(conn.reported.empty());
 }
 
@@ -81,7 +81,7 @@ TEST_F(QueueTest, MatchNextReplyIsAnsweredBeforeWhatWasQueuedAfterIt) {
         using LogEndpoint::LogEndpoint;
         void HandleReply(int code, tReplyData* r) override {
             LogEndpoint::HandleReply(code, r);
-            if (code == 13) fConn->MatchNextReply(this, 8, 0, 0);
+            if (code == 13) GetCQVConnObj()->MatchNextReply(this, 8, 0, 0);
         }
     } creator(&conn, "create", &log);
     LogEndpoint other(&conn, "other", &log);
@@ -102,7 +102,7 @@ TEST_F(QueueTest, RequestsAreRefusedWhenNotLoggedInOrNotAnsweredByTheServer) {
     EXPECT_EQ(a.SendObjOpen(1, 0, 0), kErrNotConnected);
     EXPECT_EQ(log, (Log{"a:fail 39 1212", "a:fail 7 1010"}));
     EXPECT_TRUE(conn.QueueEmpty());
-    EXPECT_EQ(a.fPending, 0);
+    EXPECT_EQ(a.GetPending(), 0);
 }
 
 TEST_F(QueueTest, LinkGoingAwayFailsEveryWaitingRequestAndDisposesOneShots) {
@@ -115,7 +115,7 @@ TEST_F(QueueTest, LinkGoingAwayFailsEveryWaitingRequestAndDisposesOneShots) {
     conn.DoPostDisconnect();
     EXPECT_EQ(log, (Log{"a:fail 7 1027", "a:deleted", "kept:fail 7 1027", "b:fail 7 1027", "b:deleted"}));
     EXPECT_TRUE(conn.QueueEmpty());
-    EXPECT_EQ(kept.fPending, 0);
+    EXPECT_EQ(kept.GetPending(), 0);
 }
 
 TEST_F(QueueTest, UnpairedReplyOfTheOpenGroupWarnsThatTheQueueIsOutOfSync) {
@@ -137,18 +137,16 @@ TEST_F(QueueTest, UnpairedReplyOfTheOpenGroupWarnsThatTheQueueIsOutOfSync) {
 }
 
 TEST_F(QueueTest, WaitForReplyReturnsWhenTheReplyComesOrTheTimeRunsOut) {
-    static QueueTest* self;
-    self = this;
     LogEndpoint a(&conn, "a", &log), b(&conn, "b", &log);
     Open(&a, 1);
     // Not the most recent request: nothing to wait for.
     Open(&b, 2);
     EXPECT_EQ(a.WaitForReply(10), 0);
     // The yield delivers both replies.
-    b.fWaitYield = [](CQVSendReply*) {
-        self->Answer(7, 1);
-        self->Answer(7, 2);
-    };
+    b.SetWaitYield([this](CQVSendReply*) {
+        Answer(7, 1);
+        Answer(7, 2);
+    });
     EXPECT_EQ(b.WaitForReply(600), 1);
     EXPECT_EQ(log, (Log{"a:7:1", "b:7:2"}));
     // No reply: the wait ends when its ticks have passed.
@@ -156,9 +154,9 @@ TEST_F(QueueTest, WaitForReplyReturnsWhenTheReplyComesOrTheTimeRunsOut) {
     QvClockSetFake(1000000);
     LogEndpoint c(&conn, "c", &log);
     Open(&c, 3);
-    c.fWaitYield = [](CQVSendReply*) { QvClockAdvance(160); };
+    c.SetWaitYield([](CQVSendReply*) { QvClockAdvance(160); });
     EXPECT_EQ(c.WaitForReply(60), 0);
-    EXPECT_EQ(c.fPending, 1);
+    EXPECT_EQ(c.GetPending(), 1);
     QvClockUseFake(false);
 }
 

@@ -27,6 +27,7 @@ namespace cliente2e {
 // Everything the connection tells its owner.
 class RecordingConn : public CQVConnObject {
 public:
+    ~RecordingConn() override { Close(); }
     void ReportAnError(int kind, int32_t code, const unsigned char* text) override {
         reported.push_back(code);
         reportTexts.push_back(PtoCString(text));
@@ -119,9 +120,13 @@ protected:
     void MakeConn(const std::string& settings) {
         conn = new RecordingConn;
         conn->IQVConnObject(7008, 1252, 3 | 0x20 | 0x80, [] { StepClock(); }, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PointAtPeer());
+        ASSERT_EQ(conn->UseSettingsText(settings.c_str()), 0);
+    }
+    // The connection text of the peer now running.
+    void PointAtPeer() {
         std::string text = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer.Port()) + "\n";
         ASSERT_EQ(conn->UseConnectionText(kPortTCPStream, text.c_str()), 0);
-        ASSERT_EQ(conn->UseSettingsText(settings.c_str()), 0);
     }
 
     // Runs the idle loop until `done`, at most `limitMs` of real time;

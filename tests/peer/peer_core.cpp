@@ -148,29 +148,68 @@ public:
     bool Challenge(const Step& s) {
         if (s.args.empty()) return false;
         const std::string& text = s.args[0];
+        // The value: its type word, then the text (type 0: after a length byte).
+        int type = static_cast<int>(s.Number("type", kChallengeValueType));
         std::vector<uint8_t> value(2);
-        PutBe16(value.data(), kChallengeValueType);
+        PutBe16(value.data(), static_cast<uint16_t>(type));
+        if (type == 0) value.push_back(static_cast<uint8_t>(text.size()));
         value.insert(value.end(), text.begin(), text.end());
+        // The data: the value alone (data type 1006), or a stream of field
+        // records (data type 20) in which an index record comes first and the
+        // challenge is field 1006 in the short or the long form.
+        std::string form = s.Has("form") ? Option(s, "form") : "value";
+        int field = static_cast<int>(s.Number("field", kChallengeDataType));
+        std::vector<uint8_t> data;
+        int dataType = kChallengeDataType;
+        if (form == "value") {
+            data = value;
+        } else if (form == "stream" || form == "long") {
+            dataType = 20;
+            const uint8_t index[] = {0, 50, 0, 6, 0, 14, 0, 0, 0, 1};
+            data.assign(index, index + sizeof index);
+            uint8_t head[12] = {};
+            size_t headSize = 4;
+            if (form == "stream") {
+                PutBe16(head, static_cast<uint16_t>(field));
+                PutBe16(head + 2, static_cast<uint16_t>(value.size()));
+            } else {
+                PutBe16(head + 2, static_cast<uint16_t>(field));
+                PutBe32(head + 4, 1);
+                PutBe32(head + 8, static_cast<uint32_t>(value.size()));
+                headSize = 12;
+            }
+            data.insert(data.end(), head, head + headSize);
+            data.insert(data.end(), value.begin(), value.end());
+        } else {
+            out_->Log("challenge: unknown form %s", form.c_str());
+            return false;
+        }
+        dataType = static_cast<int>(s.Number("datatype", dataType));
         size_t split = static_cast<size_t>(s.Number("split", 0));
-        if (split >= value.size()) split = 0;
+        if (split >= data.size()) split = 0;
         std::vector<std::pair<size_t, size_t>> parts;
         if (split) {
-            parts = {{0, split}, {split, value.size()}};
+            parts = {{0, split}, {split, data.size()}};
         } else {
-            parts = {{0, value.size()}};
+            parts = {{0, data.size()}};
         }
         for (size_t i = 0; i < parts.size(); ++i) {
             size_t n = parts[i].second - parts[i].first;
             std::vector<uint8_t> r(10 + n);
             PutBe16(&r[0], static_cast<uint16_t>(-6));
-            PutBe16(&r[2], kChallengeDataType);
+            PutBe16(&r[2], static_cast<uint16_t>(dataType));
             PutBe16(&r[4], 0);
             bool last = i + 1 == parts.size();
             PutBe16(&r[8], static_cast<uint16_t>(n | (last ? kObjDataLastPart : 0)));
-            std::memcpy(&r[10], &value[parts[i].first], n);
+            std::memcpy(&r[10], &data[parts[i].first], n);
             if (!peer_->Xmit(8 | kReplyBit, r.data(), static_cast<uint32_t>(r.size()))) return false;
         }
-        out_->Log("challenge sent in %zu record(s)", parts.size());
+        if (form == "value" && dataType == kChallengeDataType && type == kChallengeValueType) {
+            out_->Log("challenge sent in %zu record(s)", parts.size());
+        } else {
+            out_->Log("challenge sent in %zu record(s) form=%s datatype=%d type=%d", parts.size(), form.c_str(),
+                      dataType, type);
+        }
         return true;
     }
 
