@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     if (!ready) std::abort();
     if (size < 2) return 0;
-    const int kind = data[0] % 9;
+    const int kind = (data[0] & 0x0F) % 9;
     const int translate = (data[0] >> 4) & 1;
     const uint16_t charset = (data[0] & 0x20) ? 10000 : 1252;
     ++data;
