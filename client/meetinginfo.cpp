@@ -156,21 +156,15 @@ uint32_t FirstMeetingAfter(const tMeetingInfo& m, uint32_t t) {
             r = m.start + add;
             break;
         }
-        case kRepeatMonthly: {
-            d.year = now.year;
-            d.month = now.month;
-            r = Pinned(d);
-            if (r <= t || r == kNoOccurrence) {
-                if (!NextMonth(&d, ownDay)) return kNoOccurrence;
-                r = ToSeconds(d);
-            }
-            break;
-        }
+        case kRepeatMonthly:
         case kRepeatYearly: {
+            // This month's (year's) date of the meeting, else the next one.
             d.year = now.year;
+            if (m.repeatKind == kRepeatMonthly) d.month = now.month;
             r = Pinned(d);
             if (r <= t || r == kNoOccurrence) {
-                if (!NextYear(&d, ownDay)) return kNoOccurrence;
+                const bool ok = m.repeatKind == kRepeatMonthly ? NextMonth(&d, ownDay) : NextYear(&d, ownDay);
+                if (!ok) return kNoOccurrence;
                 r = ToSeconds(d);
             }
             break;

@@ -438,9 +438,10 @@ TEST_F(ListData, CalendarOrder) {
     const uint32_t sortStart = At(2026, 3, 2, 12, 0);
     calendar->SetSortStartTime(sortStart);
     auto meeting = [&](int32_t enabled, const char* called, int32_t priority, uint32_t start, const char* name,
-                       bool activeNow) {
+                       bool activeNow, const char* caller = "") {
         tMLItem item = FatItem(Entry(4),
                                {peer::LongField(8200, enabled), peer::TextField(8210, called),
+                                peer::TextField(8211, caller),
                                 peer::LongField(8202, priority), peer::LongField(1011, 0),
                                 peer::LongField(1001, static_cast<int32_t>(start)), peer::LongField(1002, 3600),
                                 peer::TextField(8010, name)},
@@ -456,7 +457,8 @@ TEST_F(ListData, CalendarOrder) {
     meeting(0, "", 5, sortStart - 60, "Zulu", false);           // 5: active, started later
     meeting(0, "", 1, sortStart + 7200, "Alpha", false);        // 6: lower priority value
     meeting(0, "", 5, sortStart + 7200, "Alpha", false);        // 7: as 0, a later index
-    EXPECT_EQ(Sorted(8200), (std::vector<long>{3, 4, 1, 6, 5, 2, 0, 7}));
+    meeting(1, "B", 5, sortStart + 7200, "Alpha", false, "Z");  // 8: as 1, with a caller
+    EXPECT_EQ(Sorted(8200), (std::vector<long>{3, 4, 8, 1, 6, 5, 2, 0, 7}));
     // Other columns sort as in any list.
     EXPECT_EQ(Compare(0, 2, 7), -1);
 
@@ -467,7 +469,7 @@ TEST_F(ListData, CalendarOrder) {
     EXPECT_EQ(calendar->CalcActiveMeetings(sortStart), 0);
     EXPECT_EQ(calendar->CalcActiveMeetings(sortStart + 7200 + 60), 1);
     // Now the later meetings are active; the sort start still orders the rest.
-    EXPECT_EQ(Sorted(8200), (std::vector<long>{4, 1, 3, 6, 0, 7, 5, 2}));
+    EXPECT_EQ(Sorted(8200), (std::vector<long>{4, 8, 1, 3, 6, 0, 7, 5, 2}));
 }
 
 }  // namespace

@@ -211,17 +211,19 @@ TEST_F(ListItem, AttachmentRecords) {
 }
 
 TEST_F(ListItem, HistoryAndDirectoryNameRecords) {
-    const tReplyData h = Reply(peer::EncodeHistory({11, 2}, 0xFE, 0xB2000000u, "Opened by Ann"));
     tMLItem item;
-    ASSERT_EQ(item.InitFromHistoryRec(&h, 1252, 1, 0), 1);
-    EXPECT_EQ(item.fContainerID, 11);
-    EXPECT_EQ(item.fIndex, 2);
-    EXPECT_EQ(item.fEntry.objType, 13);
-    EXPECT_EQ(item.fEntry.subType, 0xFE);
-    EXPECT_EQ(item.fEntry.icon, 9238);  // signed -2 + 9240
-    EXPECT_EQ(item.fIconID, 9238);
-    EXPECT_EQ(item.fEntry.date, 0xB2000000u);
-    EXPECT_EQ(Text(item.GetObjName()), "Opened by Ann");
+    for (uint16_t charset : {uint16_t{1252}, uint16_t{10000}}) {
+        const tReplyData h = Reply(peer::EncodeHistory({11, 2}, 0xFE, 0xB2000000u, "Opened by \x80nn"));
+        ASSERT_EQ(item.InitFromHistoryRec(&h, charset, 1, 1), 1);
+        EXPECT_EQ(item.fContainerID, 11);
+        EXPECT_EQ(item.fIndex, 2);
+        EXPECT_EQ(item.fEntry.objType, 13);
+        EXPECT_EQ(item.fEntry.subType, 0xFE);
+        EXPECT_EQ(item.fEntry.icon, 9238);  // signed -2 + 9240
+        EXPECT_EQ(item.fIconID, 9238);
+        EXPECT_EQ(item.fEntry.date, 0xB2000000u);
+        EXPECT_EQ(Text(item.GetObjName()), charset == 10000 ? "Opened by \xC4nn" : "Opened by \x80nn");
+    }
 
     const tReplyData d = Reply(peer::EncodeDirName({12, 4}, 0x00030201, "S\x8Fles"));
     ASSERT_EQ(item.InitFromODNameRec(&d, 10000, 1, 1), 1);
