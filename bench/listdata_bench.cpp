@@ -64,6 +64,8 @@ public:
         resources_.IByInstance(QvProgramInstance());
         saved_ = gpAppResFile;
         gpAppResFile = &resources_;
+        // The list's first construction loads the reply prefixes that TrimSubj uses.
+        data_.reset(new CMessageListData(kMLDefaultRoom, nullptr));
         std::mt19937 random(11);
         items_.resize(kRows);
         plain_.resize(kRows);
@@ -100,7 +102,6 @@ public:
                          threaded ? (int64_t{1} << 32 | topic) : 0, item.fEntry.date, CalcStatusWeight(item),
                          ItemSizeToLong(item.fEntry.sizeWord)};
         }
-        data_.reset(new CMessageListData(kMLDefaultRoom, nullptr));
         for (int32_t i = 0; i < kRows; ++i) data_->SetMLItem(i, items_[static_cast<size_t>(i)]);
     }
     ~Folder() { gpAppResFile = saved_; }
