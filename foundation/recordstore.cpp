@@ -1,6 +1,7 @@
 // The record data store.
 #include "foundation/recordstore.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/arrays.h"
@@ -141,7 +142,17 @@ void* CRecordDataStore::AllocateRecord(int32_t index, int32_t width) {
         fCount = index + 1;
     } else if (index >= fCount) {
         UnLock();
-        if (TQSetHandleSize(fHandle, needed) != 0) return nullptr;
+        const uint32_t have = TQGetHandleSize(fHandle);
+        if (have < needed) {
+            // Rows mostly arrive one at a time at the end: the block grows by
+            // half again, so that filling a long list does not copy the whole
+            // block for every row.
+            const uint64_t stride = static_cast<uint64_t>(fStride);
+            const uint64_t room = std::min<uint64_t>(std::max<uint64_t>(needed, have + have / 2) / stride * stride,
+                                                     UINT32_MAX / stride * stride);
+            if (room < needed || TQSetHandleSize(fHandle, static_cast<uint32_t>(room)) != 0)
+                if (TQSetHandleSize(fHandle, needed) != 0) return nullptr;
+        }
         fCount = index + 1;
     }
     Lock();

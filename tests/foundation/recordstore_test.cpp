@@ -60,6 +60,33 @@ TEST(RecordStore, StrideIsTheNextMultipleOfFourAboveWidthPlusTwo) {
     for (const auto& c : cases) EXPECT_EQ(CRecordDataStore::StrideFor(c[0]), c[1]) << c[0];
 }
 
+TEST(RecordStore, RowsAppendedOneByOneKeepTheirDataAndGapsStayEmpty) {
+    // The block keeps room for more rows than it holds: rows past the count are
+    // neither live nor filled until written, also after compaction and widening.
+    CRowStore s;
+    for (int i = 0; i < 3000; ++i) s.Put(i, i, "row");
+    ASSERT_EQ(s.GetRows(), 3000);
+    s.DeleteRecord(10);
+    s.CompactRecords();
+    ASSERT_EQ(s.GetRows(), 2999);
+    ASSERT_NE(s.AllocateRecord(3100, sizeof(Row)), nullptr);
+    EXPECT_EQ(s.GetRows(), 3101);
+    for (int i = 2999; i < 3100; ++i) {
+        EXPECT_EQ(s.RecordExists(i), 0) << i;
+        Row r{};
+        EXPECT_EQ(s.GetRecord(i, &r), kRecordStoreNoRecord);
+        EXPECT_EQ(r.number, 0) << i;
+    }
+    ASSERT_TRUE(s.SetDataStoreWidth(sizeof(Row) + 9));
+    void* late = s.AllocateRecord(3200, sizeof(Row));
+    ASSERT_NE(late, nullptr);
+    const Row seven{7, "late"};
+    std::memcpy(late, &seven, sizeof seven);
+    for (int i = 0; i < 2999; ++i) ASSERT_EQ(At(s, i)->number, i < 10 ? i : i + 1) << i;
+    EXPECT_EQ(At(s, 3200)->number, 7);
+    EXPECT_FALSE(At(s, 3150).has_value());
+}
+
 TEST(RecordStore, AllocationDeletionAndCompaction) {
     CRowStore s;
     ASSERT_NE(s.AllocateRecord(5, sizeof(Row)), nullptr);
