@@ -363,6 +363,54 @@ TEST(NativeStream, ShortSectionsAreLeftEmptyAndTheReaderGoesOn) {
     }
 }
 
+// Runs must fit the stream they come in: each names a style and an object of
+// its tables or none, has a length of 0 or more, and together they tile the
+// text. A stream whose runs do not is refused whole, before anything reads its
+// runs.
+TEST(NativeStream, RunsThatDoNotFitTheTextOrTheTablesAreRefused) {
+    const Bytes s = Fixtures().at("plain");
+    const tCmpHeader h = DecodeCmpHeader(s.data());
+    ASSERT_EQ(h.runCount, 1);
+    ASSERT_EQ(h.objectCount, 0);
+    const size_t runAt = kCmpHeaderSize + size_t(h.styleCount) * kCmpStylRecSize;
+    ASSERT_EQ(GetBE32(&s[runAt]), uint32_t(h.textLength));
+    struct Case {
+        const char* what;
+        size_t field;  // 0 length, 4 style, 8 object
+        uint32_t value;
+    } cases[] = {
+        {"longer than the text", 0, uint32_t(h.textLength) + 1},
+        {"shorter than the text", 0, uint32_t(h.textLength) - 1},
+        {"negative length", 0, 0xFFFFFFFF},
+        {"the largest length", 0, 0x7FFFFFFF},
+        {"style past the table", 4, uint32_t(h.styleCount)},
+        {"style below none", 4, 0xFFFFFFFE},
+        {"object of an empty table", 8, 0},
+        {"object below none", 8, 0x80000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes forged = s;
+        PutBE32(&forged[runAt + c.field], c.value);
+        CDocExchange x;
+        EXPECT_EQ(x.ImportTQContent(forged.data(), forged.size(), 1252), 0);
+        tCmpHeader got;
+        x.GetHeader(&got);
+        EXPECT_EQ(got.runCount + got.styleCount + got.textLength, 0);
+    }
+    // Written without text, the runs describe a text kept elsewhere: any length
+    // that fits is taken.
+    CDocExchange x;
+    ASSERT_EQ(x.ImportTQContent(s.data(), s.size(), 1252), 1);
+    Bytes styleOnly;
+    ASSERT_EQ(x.ExportTQContent(&styleOnly, 1252, false), 1);
+    PutBE32(&styleOnly[runAt], 0x7FFFFFFF);
+    CDocExchange y;
+    EXPECT_EQ(y.ImportTQContent(styleOnly.data(), styleOnly.size(), 1252), 1);
+    PutBE32(&styleOnly[runAt], 0xFFFFFFFF);
+    EXPECT_EQ(y.ImportTQContent(styleOnly.data(), styleOnly.size(), 1252), 0);
+}
+
 TEST(NativeStream, AShortDocumentPropertiesRecordIsDropped) {
     CDocExchange x;
     tCmpRunRec run{0, -1, -1};

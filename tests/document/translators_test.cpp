@@ -73,9 +73,14 @@ protected:
         Bytes b = doctest::ReadAll(out);
         return std::string(b.begin(), b.end());
     }
-    // Adds a picture run with an attachment name after what the exchange holds.
-    void AppendPicture(const Bytes& bytes, int32_t type, const char* name) {
+    // Adds a picture run with an attachment name after what the exchange holds,
+    // with the text the run shows when given.
+    void AppendPicture(const Bytes& bytes, int32_t type, const char* name, const std::string& shown = "") {
         CRunContainer run;
+        if (!shown.empty()) {
+            run.SetText(shown.data(), int32_t(shown.size()));
+            run.length = int32_t(shown.size());
+        }
         tCmpStylRec style = CmpDefaultTextStyle();
         style.classID = kClassPictureStyle;
         run.SetStyle(style);
@@ -296,20 +301,7 @@ protected:
         line.SetText("See:", 4);
         line.length = 4;
         EXPECT_EQ(exchange.AppendStyleRun(&line), 1);
-        CRunContainer run;
-        const std::string shown = "[Image:" + name + "]";
-        run.SetText(shown.data(), int32_t(shown.size()));
-        run.length = int32_t(shown.size());
-        tCmpStylRec style = CmpDefaultTextStyle();
-        style.classID = kClassPictureStyle;
-        run.SetStyle(style);
-        tCmpObjRec object;
-        object.classID = kClassBodyPicture;
-        object.dataType = int16_t(type);
-        run.SetObject(object);
-        run.SetObjData(bytes.data(), int32_t(bytes.size()));
-        run.SetAttachName(name.c_str());
-        EXPECT_EQ(exchange.AppendStyleRun(&run), 1);
+        AppendPicture(bytes, type, name.c_str(), "[Image:" + name + "]");
         CRtfWriter writer;
         std::string rtf;
         EXPECT_EQ(writer.WriteRtf(&rtf, &exchange), 0);
@@ -384,6 +376,32 @@ TEST_F(RtfPictureTest, PicturesOfEveryTypeAreWrittenAsBitmaps) {
         EXPECT_EQ(found, dib) << "unrtf takes out the bitmap we wrote";
         if (c.lossless) EXPECT_EQ(BitmapReads(found), source);
     }
+}
+
+// Picture data inside RTF never carries the file header of a picture file, so a
+// Mac picture whose size word is 0 (as for pictures over 64 KB) is read from its
+// start, and written again as a bitmap of the same picture.
+TEST_F(RtfPictureTest, AMacPictureWhoseSizeWordIsZeroIsReadFromItsStart) {
+    Bytes pict = MadeBy("{ ppmtopict | tail -c +513; }", kW, kH);
+    ASSERT_GT(pict.size(), 12u);
+    pict[0] = pict[1] = 0;
+    std::string hex;
+    CRtfWriter::EmitRtfHex(&hex, pict.data(), pict.size());
+    auto read = rtftest::ReadRtf("{\\rtf1\\ansi See:{\\pict\\macpict\\picw12\\pich8 " + hex + "}}");
+    const auto runs = rtftest::Runs(*read);
+    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_TRUE(runs[1].hasObject);
+    EXPECT_EQ(runs[1].object.dataType, dtMacPICT);
+    EXPECT_EQ(runs[1].objectData, std::string(pict.begin(), pict.end()));
+
+    CRtfWriter writer;
+    std::string rtf;
+    ASSERT_EQ(writer.WriteRtf(&rtf, read.get()), 0);
+    EXPECT_NE(rtf.find("{\\pict\\dibitmap0 \\picw12\\pich8"), std::string::npos) << rtf.substr(0, 400);
+    const auto again = rtftest::Runs(*rtftest::ReadRtf(rtf));
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(BitmapReads(Bytes(again[1].objectData.begin(), again[1].objectData.end())),
+              Plain(doctest::QuadrantPpm(kW, kH)));
 }
 
 // Only a picture that cannot be read is left out; its run's text stands.

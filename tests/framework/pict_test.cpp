@@ -291,7 +291,8 @@ TEST(PictRead, PicturesWithoutBitmapsOrBrokenAreRefused) {
 TEST(PictRead, AFileHeaderIsSkippedOnlyWhenThePictureDoesNotParseWithoutIt) {
     for (const auto& [name, good] : SamplePictures()) {
         CDIBitmap want;
-        if (Read(good, want) != 0) continue;
+        // Bare pictures only (some samples are in their file form already).
+        if (good.size() < 2 || (good[0] == 0 && good[1] == 0) || Read(good, want) != 0) continue;
         SCOPED_TRACE(name);
         Bytes sizeZero = good;
         sizeZero[0] = sizeZero[1] = 0;
@@ -301,10 +302,12 @@ TEST(PictRead, AFileHeaderIsSkippedOnlyWhenThePictureDoesNotParseWithoutIt) {
             header.insert(header.end(), picture.begin(), picture.end());
             return header;
         };
-        for (const Bytes& data :
-             {sizeZero, after(Bytes(512, 0), good), after(Bytes(512, 0), sizeZero), after(junk, sizeZero)}) {
+        const Bytes cases[] = {sizeZero, after(Bytes(512, 0), good), after(Bytes(512, 0), sizeZero),
+                               after(junk, sizeZero)};
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            const Bytes& data = cases[k];
             CDIBitmap got;
-            ASSERT_EQ(Read(data, got), 0) << data.size() << " bytes";
+            ASSERT_EQ(Read(data, got), 0) << "case " << k;
             ASSERT_EQ(got.GetWidth(), want.GetWidth());
             ASSERT_EQ(got.GetHeight(), want.GetHeight());
             for (int y = 0; y < want.GetHeight(); ++y)
