@@ -1,7 +1,8 @@
-// RTF at size: reading a 10 MiB RTF file into a document, side by side with
-// unrtf turning the same file into text (run as a child process in the same
-// iteration; the counter "ratio" is unrtf's time over ours), and writing the
-// document that file holds back as RTF.
+// RTF at size: reading 1 MiB and 10 MiB RTF files into a document, side by side
+// with unrtf turning the same file into text (run as a child process in the same
+// iteration; the counter "ratio" is unrtf's time over ours, "ours_ms_per_MiB"
+// our time per MiB, which stays flat from 1 to 10 MiB when reading is linear),
+// and writing the document the 10 MiB file holds back as RTF.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -9,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -25,11 +28,10 @@ extern char** environ;
 
 namespace {
 
-constexpr size_t kTargetBytes = 10u << 20;
-
-// A document of paragraphs with changing faces, sizes and colours, a link now
-// and then, and accented letters, until its RTF is about 10 MiB.
-std::unique_ptr<CDocExchange> MakeDocument() {
+// A document of paragraphs with changing faces, sizes and colours, a link to a
+// page of its own now and then, and accented letters, until its RTF is about
+// the target size.
+std::unique_ptr<CDocExchange> MakeDocument(size_t targetBytes) {
     auto doc = std::make_unique<CDocExchange>();
     tCmpFontRec font;
     doc->AddFont(font, "Liberation Serif");
@@ -54,9 +56,8 @@ std::unique_ptr<CDocExchange> MakeDocument() {
     link.classID = 50;
     uint8_t linkData[kCmpLinkRecSize];
     EncodeCmpLink(tCmpLinkRec{}, linkData);
-    int32_t linkIndex = doc->AddObject(link, linkData, sizeof linkData, nullptr, nullptr, "http://example.org/report", nullptr, nullptr);
     size_t approx = 0;
-    for (int n = 0; approx < kTargetBytes; ++n) {
+    for (int n = 0; approx < targetBytes; ++n) {
         tCmpStylRec style = base;
         style.face = uint16_t((n % 7 == 1) ? 1 : (n % 7 == 3) ? 2 : (n % 11 == 0) ? 4 : 0);
         style.size = int16_t(10 + (n % 3) * 2);
@@ -67,8 +68,10 @@ std::unique_ptr<CDocExchange> MakeDocument() {
         if (n % 40 == 39) text += "\r";
         addRun(text, style);
         approx += text.size() + 12;
-        if (n % 97 == 0) {
-            addRun("[Link]", marker, linkIndex);
+        if (n % 37 == 0) {
+            const std::string page = "http://example.org/report/" + std::to_string(n);
+            addRun("[Link]", marker,
+                   doc->AddObject(link, linkData, sizeof linkData, nullptr, nullptr, page.c_str(), nullptr, nullptr));
             tCmpStylRec linked = base;
             linked.attributes = 0x400;
             addRun("the report", linked);
@@ -84,24 +87,37 @@ struct Sample {
     std::unique_ptr<CDocExchange> doc;
 };
 
-const Sample& GetSample() {
-    static Sample* sample = [] {
-        auto* s = new Sample;
-        s->doc = MakeDocument();
-        CRtfWriter writer;
-        writer.WriteRtf(&s->rtf, s->doc.get());
+// The folder the sample files are written to, removed at exit.
+const std::string& SampleFolder() {
+    static const std::string* folder = [] {
         std::string dir = (std::filesystem::temp_directory_path() / "qvbench-rtf-XXXXXX").string();
-        if (mkdtemp(dir.data())) {
-            s->path = dir + "/sample.rtf";
-            std::ofstream(s->path, std::ios::binary) << s->rtf;
+        if (!mkdtemp(dir.data())) dir.clear();
+        auto* made = new std::string(dir);
+        if (!dir.empty())
             std::atexit([] {
                 std::error_code ec;
-                std::filesystem::remove_all(std::filesystem::path(GetSample().path).parent_path(), ec);
+                std::filesystem::remove_all(SampleFolder(), ec);
             });
-        }
-        return s;
+        return made;
     }();
-    return *sample;
+    return *folder;
+}
+
+// The sample of about `mib` MiB (made once).
+const Sample& GetSample(int mib) {
+    static std::map<int, std::unique_ptr<Sample>> samples;
+    std::unique_ptr<Sample>& s = samples[mib];
+    if (!s) {
+        s = std::make_unique<Sample>();
+        s->doc = MakeDocument(size_t(mib) << 20);
+        CRtfWriter writer;
+        writer.WriteRtf(&s->rtf, s->doc.get());
+        if (!SampleFolder().empty()) {
+            s->path = SampleFolder() + "/sample-" + std::to_string(mib) + ".rtf";
+            std::ofstream(s->path, std::ios::binary) << s->rtf;
+        }
+    }
+    return *s;
 }
 
 bool HaveUnrtf() { return std::system("command -v unrtf >/dev/null 2>&1") == 0; }
@@ -125,8 +141,8 @@ bool RunUnrtf(const std::string& path) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BM_RtfRead10MiBBesideUnrtf(benchmark::State& state) {
-    const Sample& sample = GetSample();
+void BM_RtfReadBesideUnrtf(benchmark::State& state) {
+    const Sample& sample = GetSample(int(state.range(0)));
     if (sample.path.empty()) {
         state.SkipWithError("cannot write the sample file");
         return;
@@ -136,9 +152,11 @@ void BM_RtfRead10MiBBesideUnrtf(benchmark::State& state) {
         return;
     }
     int32_t runs = 0;
+    double oursSeconds = 0;
     qvbench::SideBySide(
         state, int64_t(sample.rtf.size()),
         [&] {
+            const auto start = std::chrono::steady_clock::now();
             CDocExchange exchange;
             {
                 CRtfParser parser(&exchange);
@@ -148,15 +166,18 @@ void BM_RtfRead10MiBBesideUnrtf(benchmark::State& state) {
             exchange.GetHeader(&header);
             runs = header.runCount;
             benchmark::DoNotOptimize(runs);
+            oursSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         },
         [&] { RunUnrtf(sample.path); });
+    const double mib = double(sample.rtf.size()) / (1 << 20);
     state.counters["runs"] = runs;
-    state.counters["MiB"] = double(sample.rtf.size()) / (1 << 20);
+    state.counters["MiB"] = mib;
+    if (state.iterations() > 0) state.counters["ours_ms_per_MiB"] = oursSeconds * 1000 / double(state.iterations()) / mib;
 }
-BENCHMARK(BM_RtfRead10MiBBesideUnrtf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RtfReadBesideUnrtf)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RtfWrite10MiB(benchmark::State& state) {
-    const Sample& sample = GetSample();
+    const Sample& sample = GetSample(10);
     size_t bytes = 0;
     for (auto _ : state) {
         CRtfWriter writer;

@@ -2,8 +2,10 @@
 // reference doing the same work with the standard library in the same run
 // ("ratio" = reference time over ours; above 1 ours is faster).
 //
-//   BM_RowMapSort        ours: the row map's sort of N rows on one column of
-//                        random keys (ties broken by row number), or with arg 1
+//   BM_RowMapSort        ours: the row map's sort of N rows (from 1,000 to
+//                        1,000,000 with the source's own comparison, so that the
+//                        growth of the time per row shows beside the reference's)
+//                        on one column of random keys (ties broken by row number), or with arg 1
 //                        = 1 its grouped sort (group column, then the sort
 //                        column; expanded); reference: std::stable_sort of the
 //                        row numbers by the same key or key pair. Arg 2 = 0: the
@@ -154,7 +156,9 @@ void BM_RowMapSort(benchmark::State& state) {
 }
 BENCHMARK(BM_RowMapSort)
     ->Args({1000, 0, 0})
+    ->Args({10000, 0, 0})
     ->Args({100000, 0, 0})
+    ->Args({1000000, 0, 0})
     ->Args({100000, 1, 0})
     ->Args({1000, 0, 1})
     ->Args({100000, 0, 1})

@@ -27,6 +27,8 @@ void CDocExchange::ClearTables() {
     fonts.clear();
     revisions.clear();
     numSpecs.clear();
+    streamRevisions = 0;
+    streamNumSpecs = 0;
     styles.clear();
     runs.clear();
     bin.Clear();
@@ -34,6 +36,10 @@ void CDocExchange::ClearTables() {
     overlayObjects.clear();
     overlayStyleAt.clear();
     overlayObjectAt.clear();
+    styleKeys.clear();
+    objectKeys.clear();
+    stylesKeyed = 0;
+    objectsKeyed = 0;
     overlayHeader = tCmpOverlayHeader{};
     header = tCmpHeader{};
     runStartsValid = false;
@@ -133,13 +139,13 @@ int CDocExchange::GetFont(int32_t index, tCmpFontRec* out) const {
 }
 
 int CDocExchange::GetRevision(int32_t index, tCmpRevRec* out) const {
-    if (index < 0 || size_t(index) >= revisions.size() || !out) return 0;
+    if (index < 0 || size_t(index) < streamRevisions || size_t(index) >= revisions.size() || !out) return 0;
     *out = revisions[size_t(index)];
     return 1;
 }
 
 int CDocExchange::GetNumSpecInfo(int32_t index, tCmpNumSpecInfo* out) const {
-    if (index < 0 || size_t(index) >= numSpecs.size() || !out) return 0;
+    if (index < 0 || size_t(index) < streamNumSpecs || size_t(index) >= numSpecs.size() || !out) return 0;
     size_t length = 0;
     const uint8_t* p = bin.Get(numSpecs[size_t(index)].infoIndex, &length);
     if (!p || length < kCmpNumSpecInfoSize) return 0;
@@ -348,14 +354,102 @@ bool SameClassFields(const tCmpStylRec& a, const tCmpStylRec& b) {
     }
 }
 
+// Hashes of what matching compares, so that a match is looked for among the
+// records of the same hash only. Equal records always hash alike; records that
+// hash alike are compared in full.
+class CKeyHash {
+public:
+    template <class T>
+    CKeyHash& Add(T value) {
+        uint64_t v = 0;
+        static_assert(sizeof(T) <= sizeof v);
+        std::memcpy(&v, &value, sizeof value);
+        return Mix(v);
+    }
+    CKeyHash& Bytes(const void* bytes, size_t length) {
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        Mix(length);
+        for (size_t i = 0; i < length; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+        return *this;
+    }
+    // A string as matching sees it: absent, or its bytes up to the first zero.
+    CKeyHash& String(const char* text) { return text ? Mix(1).Bytes(text, std::strlen(text)) : Mix(0); }
+    uint64_t Value() const { return h; }
+
+private:
+    CKeyHash& Mix(uint64_t v) {
+        h = (h ^ v) * 0x100000001B3ull;
+        h ^= h >> 29;
+        return *this;
+    }
+    uint64_t h = 0xCBF29CE484222325ull;
+};
+
+void AddClassFields(CKeyHash& k, const tCmpStylRec& r) {
+    switch (r.classID) {
+        case kClassTextStyle: k.Add(r.face).Add(r.fontIndex).Add(r.size).Add(r.lineSpacing); break;
+        case kClassPictureStyle: k.Add(r.pictAlign).Add(r.PictSpace()); break;
+        case kClassMarkerStyle: k.Add(r.visible); break;
+        case kClassRuleStyle: k.Add(r.ruleHeight).Add(r.ruleWidth).Add(r.visible); break;
+        case kClassTableStyle:
+            for (int i = 0; i < 7; ++i) k.Add(r.TableValue(i));
+            k.Add(r.TableColour());
+            break;
+        default: break;
+    }
+}
+
+uint64_t StyleKey(const tCmpStylRec& r, const char* name, const uint8_t* tabs, size_t tabLength) {
+    CKeyHash k;
+    k.Add(r.classID).Add(r.attributes).Add(r.numSpecIndex).Add(r.revIndex).Add(r.alignment);
+    k.Add(r.leftMargin).Add(r.rightMargin).Add(r.textColour).Add(r.backColour).Add(r.paraSpacing);
+    k.Add(r.leftIndent).Add(r.rightIndent).Add(r.firstIndent);
+    AddClassFields(k, r);
+    k.String(name);
+    if (tabs)
+        k.Add(1).Bytes(tabs, tabLength);
+    else
+        k.Add(0);
+    return k.Value();
+}
+
 }  // namespace
+
+// A stored string as matching sees it (null when the record is absent).
+const char* CDocExchange::KeyString(int32_t index, std::string* buffer) const {
+    size_t length = 0;
+    const uint8_t* p = bin.Get(index, &length);
+    if (!p) return nullptr;
+    const void* zero = std::memchr(p, 0, length);
+    buffer->assign(reinterpret_cast<const char*>(p), zero ? size_t(static_cast<const uint8_t*>(zero) - p) : length);
+    return buffer->c_str();
+}
+
+// Brings the hash of every style up to date (styles are only ever appended
+// while the tables live).
+void CDocExchange::KeyStyles() const {
+    std::string name;
+    for (; stylesKeyed < styles.size(); ++stylesKeyed) {
+        tCmpStylRec s;
+        GetStyle(int32_t(stylesKeyed), &s);
+        size_t tabLength = 0;
+        const uint8_t* tabs = s.tabListIndex >= 0 ? bin.Get(s.tabListIndex, &tabLength) : nullptr;
+        styleKeys.emplace(StyleKey(s, KeyString(s.nameIndex, &name), tabs, tabLength), int32_t(stylesKeyed));
+    }
+}
 
 int32_t CDocExchange::FindStyleMatch(const tCmpStylRec& r, const char* name, const int16_t* tabs,
                                      int32_t tabCount) const {
     const std::vector<uint8_t> tabBytes = EncodeCmpTabList(tabs, tabCount);
-    for (size_t i = 0; i < styles.size(); ++i) {
+    KeyStyles();
+    const auto [from, to] =
+        styleKeys.equal_range(StyleKey(r, name, tabBytes.empty() ? nullptr : tabBytes.data(), tabBytes.size()));
+    int32_t found = -1;
+    for (auto it = from; it != to; ++it) {
+        const int32_t i = it->second;
+        if (found >= 0 && i > found) continue;
         tCmpStylRec s;
-        GetStyle(int32_t(i), &s);
+        GetStyle(i, &s);
         if (s.classID != r.classID || s.attributes != r.attributes || s.numSpecIndex != r.numSpecIndex ||
             s.revIndex != r.revIndex || s.alignment != r.alignment || s.leftMargin != r.leftMargin ||
             s.rightMargin != r.rightMargin || s.textColour != r.textColour || s.backColour != r.backColour ||
@@ -367,9 +461,9 @@ int32_t CDocExchange::FindStyleMatch(const tCmpStylRec& r, const char* name, con
         if (tabBytes.empty() ? s.tabListIndex >= 0 && bin.Get(s.tabListIndex, nullptr)
                              : !BinEquals(s.tabListIndex, tabBytes.data(), tabBytes.size()))
             continue;
-        return int32_t(i);
+        found = i;
     }
-    return -1;
+    return found;
 }
 
 int32_t CDocExchange::AddStyle(const tCmpStylRec& record, const char* name, const int16_t* tabs, int32_t tabCount) {
@@ -442,7 +536,7 @@ int32_t CDocExchange::AddFont(const tCmpFontRec& record, const char* name) {
 }
 
 int32_t CDocExchange::FindNumSpecMatch(const tCmpNumSpecInfo& info) const {
-    for (size_t i = 0; i < numSpecs.size(); ++i) {
+    for (size_t i = streamNumSpecs; i < numSpecs.size(); ++i) {
         tCmpNumSpecInfo have;
         if (GetNumSpecInfo(int32_t(i), &have) && have == info) return int32_t(i);
     }
@@ -464,7 +558,7 @@ int32_t CDocExchange::AddNumSpec(const tCmpNumSpecInfo& info) {
 
 int32_t CDocExchange::FindRevisionMatch(const tCmpRevRec& r, const char* author, const char* url,
                                         const char* comment) const {
-    for (size_t i = 0; i < revisions.size(); ++i) {
+    for (size_t i = streamRevisions; i < revisions.size(); ++i) {
         const tCmpRevRec& v = revisions[i];
         if (v.date == r.date && BinStringEquals(v.authorIndex, author) && BinStringEquals(v.urlIndex, url) &&
             BinStringEquals(v.commentIndex, comment))
@@ -486,13 +580,57 @@ int32_t CDocExchange::AddRevision(const tCmpRevRec& record, const char* author, 
     return int32_t(revisions.size() - 1);
 }
 
+namespace {
+uint64_t ObjectKey(const tCmpObjRec& r, const void* data, size_t length, const char* attachName, const char* comment,
+                   const char* linkDest, const char* linkTarget, const char* linkTitle) {
+    CKeyHash k;
+    k.Add(r.classID).Add(r.dataType).Add(r.height).Add(r.width).String(attachName);
+    if (r.classID == kClassBodyPicture) k.Add(r.crc).String(comment);
+    if (r.classID == kClassBodyLink)
+        k.String(linkDest).String(linkTarget).String(linkTitle);
+    else
+        k.Bytes(data, data ? length : 0);
+    return k.Value();
+}
+}  // namespace
+
+// Brings the hash of every object up to date (objects are only ever appended
+// while the tables live). A link without its link record matches nothing and
+// is left out.
+void CDocExchange::KeyObjects() const {
+    std::string attach, comment, dest, target, title;
+    for (; objectsKeyed < objects.size(); ++objectsKeyed) {
+        tCmpObjRec o;
+        GetObject(int32_t(objectsKeyed), &o);
+        size_t length = 0;
+        const uint8_t* p = bin.Get(o.dataIndex, &length);
+        const char *d = nullptr, *t = nullptr, *n = nullptr;
+        if (o.classID == kClassBodyLink) {
+            if (!p || length < kCmpLinkRecSize) continue;
+            const tCmpLinkRec link = DecodeCmpLink(p);
+            d = KeyString(link.destIndex, &dest);
+            t = KeyString(link.targetIndex, &target);
+            n = KeyString(link.titleIndex, &title);
+        }
+        objectKeys.emplace(ObjectKey(o, p, length, KeyString(o.attachNameIndex, &attach),
+                                     KeyString(o.commentIndex, &comment), d, t, n),
+                           int32_t(objectsKeyed));
+    }
+}
+
 int32_t CDocExchange::FindObjectMatch(const tCmpObjRec& r, const void* data, int32_t length, const char* attachName,
                                       const char* comment, const char* linkDest, const char* linkTarget,
                                       const char* linkTitle) const {
     if (length < 0) length = 0;
-    for (size_t i = 0; i < objects.size(); ++i) {
+    KeyObjects();
+    const auto [from, to] = objectKeys.equal_range(
+        ObjectKey(r, data, size_t(length), attachName, comment, linkDest, linkTarget, linkTitle));
+    int32_t found = -1;
+    for (auto it = from; it != to; ++it) {
+        const int32_t i = it->second;
+        if (found >= 0 && i > found) continue;
         tCmpObjRec o;
-        GetObject(int32_t(i), &o);
+        GetObject(i, &o);
         if (o.classID != r.classID || o.dataType != r.dataType || o.height != r.height || o.width != r.width)
             continue;
         if (!BinStringEquals(o.attachNameIndex, attachName)) continue;
@@ -516,9 +654,9 @@ int32_t CDocExchange::FindObjectMatch(const tCmpObjRec& r, const void* data, int
                 continue;
             }
         }
-        return int32_t(i);
+        found = i;
     }
-    return -1;
+    return found;
 }
 
 int32_t CDocExchange::AddObject(const tCmpObjRec& record, const void* objData, int32_t length,
@@ -619,7 +757,8 @@ int CDocExchange::AppendStyleRun(CRunContainer* c) {
         // an object keeps a run of its own, so the object is not lost.
         const tCmpRunRec* last = runs.empty() ? nullptr : &runs.back();
         if (!hasObject && last && last->objectIndex < 0 && last->styleIndex >= 0 &&
-            size_t(last->styleIndex) < styles.size() && styles[size_t(last->styleIndex)].classID == kClassTextStyle) {
+            size_t(last->styleIndex) < styles.size() && styles[size_t(last->styleIndex)].classID == kClassTextStyle &&
+            last->length <= std::numeric_limits<int32_t>::max() - c->length) {
             runs.back().length += c->length;
             runStartsValid = false;
             merged = true;
@@ -688,8 +827,8 @@ int CDocExchange::GetStyleRun(int32_t n, CRunContainer* c, int32_t* start, uint1
             const std::vector<int16_t> tabs = DecodeCmpTabList(p, length);
             c->SetTabList(tabs.data(), int32_t(tabs.size()));
         }
-        // Revisions and number specs are not read from streams; a style that
-        // still names one simply has none.
+        // Revisions and number specs that came with a stream are not handed
+        // out; a style that names one simply has none.
         tCmpRevRec rev;
         if (st.revIndex >= 0 && GetRevision(st.revIndex, &rev)) {
             c->SetRevision(rev);

@@ -183,13 +183,19 @@ private:
     int ExportText(TQHandle handle, uint16_t charset, bool pcText);
     int ExportURL(TQHandle handle);
     int ExportURLName(TQHandle handle);
+    bool GetURLName(std::string* title) const;
+    const char* KeyString(int32_t index, std::string* buffer) const;
+    void KeyStyles() const;
+    void KeyObjects() const;
     int BuildLinkContent(const std::vector<std::string>& urls, const char* title);
     bool NeedsBinTranslation(uint16_t charset) const;
+    bool RunsFit(int32_t textLength) const;
 
     // Stored data.
     TQHandle data = 0;
     int32_t dataType = 0;
     uint16_t dataCharset = 20000;
+    bool dataImported = false;  // the stored data gave content when last imported
 
     CDocExTranslator* translators = nullptr;
     int32_t offered[kDocMaxOfferedTypes] = {};
@@ -203,6 +209,10 @@ private:
     std::vector<tCmpFontRec> fonts;
     std::vector<tCmpRevRec> revisions;
     std::vector<tCmpNumSpec> numSpecs;
+    // The leading revisions and number specs that came with a stream read: kept
+    // for writing back, never handed out or matched.
+    size_t streamRevisions = 0;
+    size_t streamNumSpecs = 0;
     std::vector<tCmpStylRec> styles;
     std::vector<tCmpRunRec> runs;
     std::vector<int64_t> runStarts;  // offset of each run, rebuilt after a change
@@ -214,6 +224,12 @@ private:
     // Placeholder index -> position in the overlay (the first entry for a key).
     std::unordered_map<int32_t, size_t> overlayStyleAt;
     std::unordered_map<int32_t, size_t> overlayObjectAt;
+    // Styles and objects by a hash of what matching compares, for the records
+    // [0, stylesKeyed) and [0, objectsKeyed); brought up to date when matching.
+    mutable std::unordered_multimap<uint64_t, int32_t> styleKeys;
+    mutable std::unordered_multimap<uint64_t, int32_t> objectKeys;
+    mutable size_t stylesKeyed = 0;
+    mutable size_t objectsKeyed = 0;
 
     // Placeholders.
     tCmpStylRec defaultStyle;

@@ -1,5 +1,6 @@
 // Writing the exchange's content as a native stream and reading one back.
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include "document/docexchange.h"
@@ -128,6 +129,24 @@ int CDocExchange::ImportTQContent() {
     return result;
 }
 
+// Every run names a style and an object of the tables or none, and has a length
+// of 0 or more. A stream written with text holds all of it, and its runs tile it
+// exactly; runs of a stream written without text (style data for a text kept
+// elsewhere) add up to at most the largest text.
+bool CDocExchange::RunsFit(int32_t textLength) const {
+    if (runs.empty()) return true;
+    int64_t total = 0;
+    for (const tCmpRunRec& r : runs) {
+        if (r.length < 0 || r.styleIndex < -1 || r.styleIndex >= int64_t(styles.size()) || r.objectIndex < -1 ||
+            r.objectIndex >= int64_t(objects.size()))
+            return false;
+        total += r.length;
+        if (total > std::numeric_limits<int32_t>::max()) return false;
+    }
+    if (textLength < 0) return false;
+    return textLength == 0 || (text.size() == size_t(textLength) && total == textLength);
+}
+
 int CDocExchange::ImportTQContent(const uint8_t* bytes, size_t length, uint16_t charset) {
     ClearTables();
     text.clear();
@@ -139,10 +158,15 @@ int CDocExchange::ImportTQContent(const uint8_t* bytes, size_t length, uint16_t 
               DecodeCmpObject, &objects);
     ReadTable(Take(bytes, length, &at, h.fontCount, kCmpFontRecSize), h.fontCount, kCmpFontRecSize,
               DecodeCmpFont, &fonts);
-    // Revisions and number specs are stepped over: content read from a stream
-    // has neither.
-    Take(bytes, length, &at, h.revisionCount, kCmpRevRecSize);
-    Take(bytes, length, &at, h.numSpecCount, kCmpNumSpecSize);
+    // Revisions and number specs are kept as they stand, so that every index
+    // into them stays valid and the stream writes back as it came; they are
+    // carried, never handed out: content read from a stream has neither.
+    ReadTable(Take(bytes, length, &at, h.revisionCount, kCmpRevRecSize), h.revisionCount, kCmpRevRecSize,
+              DecodeCmpRevision, &revisions);
+    ReadTable(Take(bytes, length, &at, h.numSpecCount, kCmpNumSpecSize), h.numSpecCount, kCmpNumSpecSize,
+              DecodeCmpNumSpec, &numSpecs);
+    streamRevisions = revisions.size();
+    streamNumSpecs = numSpecs.size();
     ReadTable(Take(bytes, length, &at, h.styleCount, kCmpStylRecSize), h.styleCount, kCmpStylRecSize,
               DecodeCmpStyle, &styles);
     ReadTable(Take(bytes, length, &at, h.runCount, kCmpRunRecSize), h.runCount, kCmpRunRecSize, DecodeCmpRun,
@@ -155,6 +179,8 @@ int CDocExchange::ImportTQContent(const uint8_t* bytes, size_t length, uint16_t 
         bin.Get(h.docPropsIndex, &propsLength) && propsLength >= kCmpDocPropRecSize ? h.docPropsIndex : -1;
 
     if (const uint8_t* p = Take(bytes, length, &at, h.textLength, 1)) text.assign(p, p + h.textLength);
+    // Runs that do not fit the tables or the text are refused with the stream.
+    if (!RunsFit(h.textLength)) return ClearTables(), text.clear(), 0;
 
     if (length - at > kCmpOverlayHeaderSize) {
         const tCmpOverlayHeader oh = DecodeCmpOverlayHeader(bytes + at);

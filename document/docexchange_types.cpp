@@ -58,6 +58,8 @@ int CDocExchange::GetData(TQHandle handle, int32_t type, uint16_t charset) {
         return PutBytes(handle, bytes.data(), bytes.size());
     }
     if (!runs.empty() || !data || ImportData()) return ExportData(handle, type, charset);
+    // The text kept beside data that does not import is still text.
+    if ((type == dtText || type == dtPCText) && !text.empty()) return ExportData(handle, type, charset);
     return 0;
 }
 
@@ -96,6 +98,10 @@ int CDocExchange::ImportData() {
             break;
     }
     if (result) contentCharset = dataCharset;
+    // Data that gave no content (a failed import, or RTF with nothing in it) can
+    // only be given back as it is.
+    size_t propsLength = 0;
+    dataImported = result && (!runs.empty() || bin.Get(header.docPropsIndex, &propsLength));
     return result;
 }
 
@@ -259,16 +265,21 @@ int CDocExchange::ExportURL(TQHandle handle) {
     return PutBytes(handle, source.c_str(), source.size() + 1);
 }
 
-int CDocExchange::ExportURLName(TQHandle handle) {
-    if (objects.size() != 1) return 0;
+// The title of a content that is a single link object; false when it is not, or
+// the link has no title.
+bool CDocExchange::GetURLName(std::string* title) const {
+    if (objects.size() != 1) return false;
     tCmpObjRec o;
     GetObject(0, &o);
     size_t length = 0;
     const uint8_t* p = bin.Get(o.dataIndex, &length);
+    return o.classID == kClassBodyLink && p && length >= kCmpLinkRecSize &&
+           bin.CopyString(DecodeCmpLink(p).titleIndex, title);
+}
+
+int CDocExchange::ExportURLName(TQHandle handle) {
     std::string title;
-    if (o.classID != kClassBodyLink || !p || length < kCmpLinkRecSize ||
-        !bin.CopyString(DecodeCmpLink(p).titleIndex, &title))
-        return 0;
+    if (!GetURLName(&title)) return 0;
     return PutBytes(handle, title.c_str(), title.size() + 1);
 }
 
@@ -306,11 +317,11 @@ void CDocExchange::SetTypes() {
                 break;
             }
         }
+        // Only types that can be written are offered: no writer makes the old
+        // style data (14), and a URL name (19) needs a single titled link, or
+        // stored data of that type to give back.
         AddOffered(dtTQStyledText, &count);
-        if (!styles.empty()) {
-            AddOffered(dtRTF, &count);
-            AddOffered(dtMacStylText, &count);
-        }
+        if (!styles.empty()) AddOffered(dtRTF, &count);
         if (!text.empty()) {
             AddOffered(dtText, &count);
             AddOffered(dtPCText, &count);
@@ -319,7 +330,16 @@ void CDocExchange::SetTypes() {
         const bool source = bin.Get(header.sourceInfoIndex, &length) && length >= kCmpSourceInfoSize;
         if (dataType == dtURL || dataType == dtURLName || source) {
             AddOffered(dtURL, &count);
-            AddOffered(dtURLName, &count);
+            std::string title;
+            if ((data && dataType == dtURLName) || GetURLName(&title)) AddOffered(dtURLName, &count);
+        }
+    } else if (data && !dataImported) {
+        // Data that did not import is offered only as it came, with the text
+        // kept beside it (the text of style data) as text.
+        AddOffered(dataType, &count);
+        if (!text.empty()) {
+            AddOffered(dtText, &count);
+            AddOffered(dtPCText, &count);
         }
     } else if (IsTextType(dataType)) {
         AddOffered(dtTQStyledText, &count);
@@ -328,7 +348,7 @@ void CDocExchange::SetTypes() {
         AddOffered(dtPCText, &count);
         if (dataType == dtURL || dataType == dtURLName) {
             AddOffered(dtURL, &count);
-            AddOffered(dtURLName, &count);
+            if (dataType == dtURLName) AddOffered(dtURLName, &count);
         }
         if (dataType == dtRTF)
             for (int32_t t : {dtMacPICT, dtMSWDIB, dtQVGif, dtPNG}) AddOffered(t, &count);

@@ -19,6 +19,7 @@
 #include "document/editprop.h"
 #include "document/styleprops.h"
 #include "foundation/tqtypes.h"
+#include "framework/graphics/graphicsconv.h"
 #include "platform/wintypes.h"
 
 class CFile;
@@ -54,6 +55,10 @@ tDocImageDecoder SetDocImageDecoder(tDocImageDecoder decoder);
 // The default decoder: the framework's readers (GIF, PNG, JPEG, BMP/DIB, PICT, PCX),
 // the format chosen by the type or, for type 0, by the file name's suffix.
 std::unique_ptr<CDocDecodedImage> DecodeWithPictureCodecs(TQHandle* data, int32_t type, const char* fileName);
+// The picture format the default decoder reads data of that type with (for type
+// 0, the format the file name's suffix names), and its Mac file type; none when
+// neither says.
+tTQGraphicsFormat DocPictureFormat(int32_t type, const char* fileName, uint32_t* fileType = nullptr);
 
 class CDocImage : public CEditProp {
 public:

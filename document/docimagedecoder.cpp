@@ -107,16 +107,23 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CDocDecodedImage> DecodeWithPictureCodecs(TQHandle* data, int32_t type, const char* fileName) {
-    if (!data || !*data || TQGetHandleSize(*data) == 0) return nullptr;
-    uint32_t fileType = 0;
+tTQGraphicsFormat DocPictureFormat(int32_t type, const char* fileName, uint32_t* fileType) {
+    uint32_t code = 0;
     tTQGraphicsFormat format = kTQGraphicsNone;
     if (type != 0) {
         format = DropDataTypeToTQGraphicsFormat(type);
-        fileType = DocDropTypeCode(type);
+        code = DocDropTypeCode(type);
     } else {
-        format = FormatOfName(fileName, &fileType);
+        format = FormatOfName(fileName, &code);
     }
+    if (fileType) *fileType = code;
+    return format;
+}
+
+std::unique_ptr<CDocDecodedImage> DecodeWithPictureCodecs(TQHandle* data, int32_t type, const char* fileName) {
+    if (!data || !*data || TQGetHandleSize(*data) == 0) return nullptr;
+    uint32_t fileType = 0;
+    const tTQGraphicsFormat format = DocPictureFormat(type, fileName, &fileType);
     if (format == kTQGraphicsNone) return nullptr;
     auto bitmap = std::make_unique<CDIBitmap>();
     if (TQGraphicsConvert(*data, format, bitmap.get()) != 0 || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0)

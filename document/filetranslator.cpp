@@ -9,6 +9,7 @@
 #include "foundation/cfile.h"
 #include "foundation/handles.h"
 #include "foundation/reslookup.h"
+#include "framework/exchange/parcel.h"
 #include "framework/graphics/graphicsconv.h"
 
 namespace {
@@ -76,15 +77,11 @@ int CFileTranslator::CanExport(int32_t type) {
 
 int CFileTranslator::Export(TQHandle handle, int32_t type, uint16_t) {
     if (!handle || !CanExport(type)) return 0;
-    // The caller's file is ours to dispose of from here on.
+    // The handle names the caller's file by its 4-byte token; the file is ours
+    // to dispose of from here on.
     CFile* file = nullptr;
     if (type == dtCreateCFile) {
-        if (TQGetHandleSize(handle) != sizeof file) return 0;
-        uint8_t state = 0;
-        const void* p = TQLock(handle, &state);
-        if (!p) return 0;
-        std::memcpy(&file, p, sizeof file);
-        TQUnLock(handle, state);
+        file = TakeParcelFile(ParcelFileRefOf(handle));
         if (!file) return 0;
     }
     tSolePicture picture;

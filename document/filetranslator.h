@@ -17,7 +17,8 @@ public:
     int CanImport(int32_t type) override { return 0; }
     int CanExport(int32_t type) override;
     int Import(TQHandle data, int32_t type) override { return 0; }
-    // Type 3: the handle holds exactly one CFile pointer, which the translator
-    // disposes of whether the write succeeded or not.
+    // Type 3: the handle holds the 4-byte token of a file object the caller
+    // prepared (ParcelFileRef); the translator takes the file and disposes of it
+    // whether the write succeeded or not. A token that names no file is refused.
     int Export(TQHandle handle, int32_t type, uint16_t charset) override;
 };

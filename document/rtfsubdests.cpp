@@ -267,6 +267,24 @@ bool Quoted(const std::string& text, size_t from, std::string* out, size_t* end)
 }
 }  // namespace
 
+namespace {
+// The address as it is stored, at most `limit` bytes: a stored address ends at
+// its first zero byte, so a NUL in it (an escaped \'00) is kept as its URL
+// escape %00 instead of cutting the address there. An escape is never cut.
+std::string StoredAddress(const std::string& address, size_t limit) {
+    std::string out;
+    for (char c : address) {
+        const size_t need = c == 0 ? 3 : 1;
+        if (out.size() + need > limit) break;
+        if (c == 0)
+            out += "%00";
+        else
+            out += c;
+    }
+    return out;
+}
+}  // namespace
+
 CRtfLinkDest::~CRtfLinkDest() {
     // HYPERLINK "destination" with an optional screen tip \o "title".
     std::string destination;
@@ -278,7 +296,7 @@ CRtfLinkDest::~CRtfLinkDest() {
         std::string quoted;
         if (tip != std::string::npos && Quoted(instruction, tip + 2, &quoted, &end)) title = quoted;
     }
-    if (destination.size() > kDestinationSize) destination.resize(kDestinationSize);
+    destination = StoredAddress(destination, kDestinationSize);
     if (title.size() > kTitleSize) title.resize(kTitleSize);
     if (destination.empty() || !document) return;
     tCmpObjRec object;

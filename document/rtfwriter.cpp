@@ -6,9 +6,11 @@
 
 #include "document/bodyobjects.h"
 #include "document/docexchange.h"
+#include "document/docimage.h"
 #include "foundation/charsets.h"
 #include "foundation/handles.h"
 #include "foundation/sysservices.h"
+#include "framework/graphics/graphicsconv.h"
 
 namespace {
 
@@ -133,29 +135,33 @@ int CRtfWriter::EmitRtfFontTable() {
     uint16_t system = GetSystemCharset();
     int32_t winCharset = TQCharsetToWinCharset(system);
     int32_t codePage = TQCharsetToCodepage(system);
+    auto entry = [&](int32_t number, const std::string& name) {
+        Append(out, "{\\f%d\\fnil ", number);
+        if (winCharset != 1) Append(out, "\\fcharset%d ", winCharset);
+        if (codePage != 0) Append(out, "\\cpg%d ", codePage);
+        // At most 255 bytes of RTF, never ending inside an escape.
+        std::string escaped;
+        for (unsigned char c : name) {
+            size_t before = escaped.size();
+            EscapeChar(&escaped, c);
+            if (escaped.size() > 255) {
+                escaped.resize(before);
+                break;
+            }
+        }
+        out->append(escaped);
+        out->append(";}");
+    };
     for (int32_t i = 0; i < header.fontCount; ++i) {
         tCmpFontRec font;
         if (!exchange->GetFont(i, &font)) continue;
-        Append(out, "{\\f%d\\fnil ", i + 1);
-        if (winCharset != 1) Append(out, "\\fcharset%d ", winCharset);
-        if (codePage != 0) Append(out, "\\cpg%d ", codePage);
         std::string name;
-        if (font.nameIndex >= 0 && exchange->StringPtrFromBin(font.nameIndex, &name)) {
-            // At most 255 bytes of RTF, never ending inside an escape.
-            std::string escaped;
-            for (unsigned char c : name) {
-                size_t before = escaped.size();
-                EscapeChar(&escaped, c);
-                if (escaped.size() > 255) {
-                    escaped.resize(before);
-                    break;
-                }
-            }
-            out->append(escaped);
-        }
-        out->append(";}");
+        if (font.nameIndex >= 0) exchange->StringPtrFromBin(font.nameIndex, &name);
+        entry(i + 1, name);
     }
-    if (header.fontCount <= 0) out->append("{\\f1\\froman\\fcharset0\\fprq2 Arial;}");
+    // Without fonts the text is in Arial, written as any font is, so that the
+    // font it reads back as writes the same entry again.
+    if (header.fontCount <= 0) entry(1, "Arial");
     out->push_back('}');
     return 0;
 }
@@ -393,16 +399,48 @@ bool CRtfWriter::EmitRtfObject(const tCmpObjRec& object, const tCmpStylRec* styl
     }
 }
 
-bool CRtfWriter::EmitRtfPicture(const tCmpObjRec& object, const tCmpStylRec* style) {
+namespace {
+
+// The picture as a Windows device-independent bitmap without its file header: a
+// bitmap as it is, any other picture read by the reader of its format (for data
+// of no known type, the format its attachment name's suffix names) and written
+// by the bitmap writer. False when there is no data or it cannot be converted.
+bool PictureAsDIB(const CDocExchange* exchange, const tCmpObjRec& object, std::vector<uint8_t>* dib) {
     size_t length = 0;
     const uint8_t* data = exchange->GetBinRecPtr(object.dataIndex, &length);
-    if (!data || length == 0) return false;
-    if (object.dataType != dtMSWDIB) return false;  // only bitmaps are written as they are
-    if (length >= 14 && data[0] == 'B' && data[1] == 'M') {
-        data += 14;
-        length -= 14;
+    if (!data || length == 0 || length > 0xFFFFFFFFu) return false;
+    if (object.dataType == dtMSWDIB) {
+        dib->assign(data, data + length);
+    } else {
+        std::string name;
+        exchange->StringPtrFromBin(object.attachNameIndex, &name);
+        const tTQGraphicsFormat format = DocPictureFormat(object.dataType, name.c_str());
+        if (format == kTQGraphicsNone) return false;
+        TQHandle source = 0;
+        if (TQPtrToHandle(data, &source, uint32_t(length)) != 0) return false;
+        TQHandle made = 0;
+        const bool converted = TQGraphicsConvert(source, format, &made, kTQGraphicsBMP, nullptr) == 0 && made;
+        TQDispose(&source);
+        if (converted) {
+            uint8_t state = 0;
+            const auto* p = static_cast<const uint8_t*>(TQLock(made, &state));
+            if (p) dib->assign(p, p + TQGetHandleSize(made));
+            TQUnLock(made, state);
+        }
+        if (made) TQDispose(&made);
+        if (!converted) return false;
     }
-    if (length < 40) return false;
+    if (dib->size() >= 14 && (*dib)[0] == 'B' && (*dib)[1] == 'M') dib->erase(dib->begin(), dib->begin() + 14);
+    return dib->size() >= 40;
+}
+
+}  // namespace
+
+bool CRtfWriter::EmitRtfPicture(const tCmpObjRec& object, const tCmpStylRec* style) {
+    std::vector<uint8_t> dib;
+    if (!PictureAsDIB(exchange, object, &dib)) return false;
+    const uint8_t* data = dib.data();
+    const size_t length = dib.size();
     int32_t width = int32_t(Read32LE(data + 4));
     int32_t height = int32_t(Read32LE(data + 8));
     if (height < 0) height = -height;

@@ -445,10 +445,32 @@ void CPictInterp::CopyRow(const uint8_t* pixels, int32_t width, const RECT& dest
     }
 }
 
+namespace {
+
+// Walks a picture's opcodes without drawing anything.
+class CPictCheck : public CPictWalker {
+public:
+    // Whether the data holds a picture header and an opcode stream that reads
+    // to its end with at least one image, as the reader needs.
+    bool Parses(const uint8_t* data, const uint8_t* end) { return ReadHeader(data, end, false) && Walk(false) > 0; }
+
+private:
+    void BeginIndexed(const _RGBColorTable*, int32_t, bool) override {}
+    void IndexedRow(const uint8_t*, int32_t, const RECT&, int64_t) override {}
+    void BeginDirect() override {}
+    void DirectRow(const uint8_t*, int32_t, const RECT&, int64_t) override {}
+};
+
+}  // namespace
+
 int CPictInterp::Convert(const uint8_t* data, size_t length, CDIBitmap* bitmap) {
     if (!data || !bitmap) return kPictError;
     const uint8_t* const end = data + length;
-    if (length >= 2 && data[0] == 0 && data[1] == 0) {
+    // A picture file starts with a 512-byte header whose first word is 0, and so
+    // does a bare picture whose size word is 0 (pictures over 64 KB, and what
+    // many writers put there): the data is bare when it parses as a picture
+    // from its start, else it is taken from past the header.
+    if (length >= 2 && data[0] == 0 && data[1] == 0 && !CPictCheck().Parses(data, end)) {
         if (length < kFileHeader) return kPictError;
         data += kFileHeader;
     }

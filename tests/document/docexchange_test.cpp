@@ -209,7 +209,7 @@ TEST(DocExchange, AskingWhetherATypeIsOffered) {
     CDocExchange x;
     TQHandle h = Handle("text");
     x.SetData(&h, dtText, 1252);
-    EXPECT_EQ(Offered(x), (std::vector<int32_t>{13, 12, 14, 5, 6}));
+    EXPECT_EQ(Offered(x), (std::vector<int32_t>{13, 12, 5, 6}));
     EXPECT_EQ(x.GetData(0, dtURL, 20000), 0);
     // Source information makes a URL (and a URL name) available.
     ASSERT_EQ(x.SetSourceInfo("zov://server/#4/Inbox", 4, 1, 0), 1);
@@ -235,7 +235,7 @@ TEST(DocExchange, APictureRunOffersItsOwnTypeFirstAndNeverMoreThanTen) {
     c.SetObjDataRef(png, 8);
     c.SetAttachNameRef("logo.png");
     ASSERT_EQ(x.AppendStyleRun(&c), 1);
-    EXPECT_EQ(Offered(x), (std::vector<int32_t>{24, 20, 2, 3, 7, 10, 23, 13, 12, 14}));
+    EXPECT_EQ(Offered(x), (std::vector<int32_t>{24, 20, 2, 3, 7, 10, 23, 13, 12, 5}));
     EXPECT_EQ(x.EnumerateAvailableTypes(10), 0);
     // No translator takes type 10 here: it is offered, but cannot be produced.
     TQHandle out = TQNewHandle(0);

@@ -3,6 +3,7 @@
 // it holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,12 +91,54 @@ TEST(DocParcel, FilledFromTextAndRTFItTakesTheRTFAndOffersTheStyledTypesFirst) {
     other.types = {{dtText, "just text"}, {dtRTF, kRTF}};
     CDocParcel parcel;
     ASSERT_EQ(parcel.SetData(&other, 0), 1);
-    EXPECT_EQ(Offered(parcel), (std::vector<int32_t>{13, 12, 14, 5, 6}));
+    EXPECT_EQ(Offered(parcel), (std::vector<int32_t>{13, 12, 5, 6}));
     tParcelItemInfo info{};
     ASSERT_EQ(parcel.GetItemInfo(0, &info), 0);
     EXPECT_EQ(info.type, 13);
     EXPECT_EQ(info.frame.left, 7);  // the other item's frame
     EXPECT_EQ(Get(&parcel, dtText), "Plain bold text\r");
+}
+
+// Whatever the parcel was filled from, every type it offers can be had from it:
+// no writer makes the old style data (14), a URL name (19) comes only from a
+// titled link, and data that did not import is offered as it came (with the
+// text kept beside it as text).
+TEST(DocParcel, EveryTypeItOffersCanBeHad) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, std::string>> types;
+        std::vector<int32_t> offered;
+    } cases[] = {
+        {"text", {{dtText, "Hello\rworld"}}, {13, 12, 5, 6}},
+        {"RTF", {{dtRTF, kRTF}}, {13, 12, 5, 6}},
+        {"a URL", {{dtURL, "http://example.invalid/page"}}, {15, 13, 12, 5, 6}},
+        {"a URL and its name", {{dtURL, "http://example.invalid/page"}, {dtURLName, "The Page"}},
+         {15, 13, 12, 5, 6, 19}},
+        {"text and its old style data", {{dtMacStylText, std::string("\0\1\0\0\0\0\0\0\0\0", 10)}, {dtText, "Hi"}},
+         {14, 5, 6}},
+        {"a damaged native stream", {{dtTQStyledText, std::string(60, '\xFF')}}, {13}},
+        {"RTF with nothing in it", {{dtRTF, "{\\rtf1 }"}}, {12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Offer other;
+        other.types = c.types;
+        CDocParcel parcel;
+        ASSERT_EQ(parcel.SetData(&other, 0), 1);
+        EXPECT_EQ(Offered(parcel), c.offered);
+        for (int32_t type : Offered(parcel)) {
+            SCOPED_TRACE(type);
+            EXPECT_EQ(parcel.GetData(0, TQHandle{0}, type), 0);
+            TQHandle h = TQNewHandle(0);
+            EXPECT_EQ(parcel.GetData(0, h, type), 0);
+            EXPECT_GT(TQGetHandleSize(h), 0u);
+            TQDispose(&h);
+        }
+        for (int32_t type : {dtMacStylText, dtURLName}) {
+            const bool offered = std::count(c.offered.begin(), c.offered.end(), type) > 0;
+            EXPECT_EQ(parcel.GetData(0, TQHandle{0}, type), offered ? 0 : kParcelNoMemory) << type;
+        }
+    }
 }
 
 TEST(DocParcel, AURLAndItsNameFromOneItemMakeOneLinkTitledByTheName) {

@@ -145,7 +145,10 @@ TEST(NativeStream, AStreamMustBeLongerThanItsHeader) {
     EXPECT_EQ(x.ExportTQContent(TQHandle(0), 1252, true), 0);
 }
 
-TEST(NativeStream, RevisionsAndNumberSpecsAreNotReadButStylesKeepTheirIndexes) {
+// Revisions and number specs of a stream are carried, so that the styles'
+// indexes into them stay valid and the stream writes back as it came, but they
+// are never handed out: content read from a stream has neither.
+TEST(NativeStream, RevisionsAndNumberSpecsAreCarriedButNotHandedOut) {
     const Bytes stream = Fixtures().at("revisions");
     const tCmpHeader written = DecodeCmpHeader(stream.data());
     ASSERT_EQ(written.revisionCount, 1);
@@ -155,8 +158,15 @@ TEST(NativeStream, RevisionsAndNumberSpecsAreNotReadButStylesKeepTheirIndexes) {
     ASSERT_EQ(x.ImportTQContent(stream.data(), stream.size(), 1252), 1);
     tCmpHeader h;
     x.GetHeader(&h);
-    EXPECT_EQ(h.revisionCount, 0);
-    EXPECT_EQ(h.numSpecCount, 0);
+    EXPECT_EQ(h.revisionCount, 1);
+    EXPECT_EQ(h.numSpecCount, 1);
+    tCmpRevRec rev;
+    EXPECT_EQ(x.GetRevision(0, &rev), 0);
+    tCmpNumSpecInfo info;
+    EXPECT_EQ(x.GetNumSpecInfo(0, &info), 0);
+    Bytes again;
+    ASSERT_EQ(x.ExportTQContent(&again, 1252, true), 1);
+    EXPECT_EQ(again, stream);
     tCmpStylRec style;
     ASSERT_TRUE(x.GetStyle(0, &style));
     EXPECT_EQ(style.revIndex, 0);
@@ -234,24 +244,67 @@ TEST(NativeStream, TableColumnsReadBackWhateverTheirCount) {
     }
 }
 
-// Finds the bin record of the first table object in a stream (as written).
+// Finds the data of the first table object in a stream (as written): its offset,
+// or 0 when the stream has none. Every count and length is checked against the
+// stream, so that a stream that is not as written gives 0 instead of a read
+// outside it.
 size_t TableDataOffset(const Bytes& s) {
+    if (s.size() < kCmpHeaderSize) return 0;
     const tCmpHeader h = DecodeCmpHeader(s.data());
-    const size_t binAt = kCmpHeaderSize + size_t(h.objectCount) * kCmpObjRecSize +
-                         size_t(h.fontCount) * kCmpFontRecSize + size_t(h.revisionCount) * kCmpRevRecSize +
-                         size_t(h.numSpecCount) * kCmpNumSpecSize + size_t(h.styleCount) * kCmpStylRecSize +
-                         size_t(h.runCount) * kCmpRunRecSize;
+    const int32_t counts[] = {h.objectCount, h.fontCount, h.revisionCount, h.numSpecCount, h.styleCount, h.runCount,
+                              h.binLength, h.textLength};
+    for (int32_t n : counts)
+        if (n < 0) return 0;
+    const uint64_t binAt = kCmpHeaderSize + uint64_t(h.objectCount) * kCmpObjRecSize +
+                           uint64_t(h.fontCount) * kCmpFontRecSize + uint64_t(h.revisionCount) * kCmpRevRecSize +
+                           uint64_t(h.numSpecCount) * kCmpNumSpecSize + uint64_t(h.styleCount) * kCmpStylRecSize +
+                           uint64_t(h.runCount) * kCmpRunRecSize;
+    const uint64_t binEnd = binAt + uint64_t(h.binLength);
     // The table is an overlay object: find it there.
-    const size_t overlayAt = binAt + size_t(h.binLength) + size_t(h.textLength);
+    const uint64_t overlayAt = binEnd + uint64_t(h.textLength);
+    if (overlayAt + kCmpOverlayHeaderSize > s.size()) return 0;
     const tCmpOverlayHeader oh = DecodeCmpOverlayHeader(s.data() + overlayAt);
+    if (oh.objectCount < 0 || overlayAt + kCmpOverlayHeaderSize + uint64_t(oh.objectCount) * 38 > s.size()) return 0;
     for (int32_t i = 0; i < oh.objectCount; ++i) {
         const tCmpObjRec o = DecodeCmpObject(s.data() + overlayAt + 8 + size_t(i) * 38 + 4);
         if (o.classID != 53) continue;
-        size_t at = binAt;
-        for (int32_t k = 0; k < o.dataIndex; ++k) at += 4 + GetBE32(&s[at]);
-        return at + 4;
+        if (o.dataIndex < 0) return 0;
+        uint64_t at = binAt;
+        for (int32_t k = 0; k <= o.dataIndex; ++k) {
+            if (at + 4 > binEnd) return 0;
+            const uint64_t length = GetBE32(&s[size_t(at)]);
+            if (at + 4 + length > binEnd) return 0;
+            if (k == o.dataIndex) return size_t(at + 4);
+            at += 4 + length;
+        }
     }
     return 0;
+}
+
+// The helper finds the table's data and nothing outside the stream.
+TEST(NativeStream, TheTableFinderStaysInsideTheStream) {
+    const Bytes good = Fixtures().at("table3");
+    const size_t at = TableDataOffset(good);
+    ASSERT_GT(at, 0u);
+    ASSERT_LE(at + 8, good.size());
+    EXPECT_EQ(GetBE16(&good[at + 2]), 3u);
+    const tCmpHeader h = DecodeCmpHeader(good.data());
+    struct Case {
+        const char* what;
+        size_t offset;  // a 32-bit field of the header to forge
+        uint32_t value;
+    } cases[] = {
+        {"bin block past the end", 30, 0x7FFFFFF0},
+        {"text past the end", 34, uint32_t(h.textLength) + 100000},
+        {"negative count", 2, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        Bytes forged = good;
+        PutBE32(&forged[c.offset], c.value);
+        EXPECT_EQ(TableDataOffset(forged), 0u) << c.what;
+    }
+    EXPECT_EQ(TableDataOffset(Bytes(good.begin(), good.begin() + 40)), 0u);
+    EXPECT_EQ(TableDataOffset(Bytes(good.begin(), good.begin() + long(at))), 0u) << "cut inside the bin block";
 }
 
 TEST(NativeStream, ATableWhoseColumnCountRunsPastItsDataIsRefused) {
@@ -281,19 +334,22 @@ TEST(NativeStream, ShortSectionsAreLeftEmptyAndTheReaderGoesOn) {
     const size_t textAt = kCmpHeaderSize + 60 + 12 + 6;
     struct Case {
         size_t keep;
+        int result;
         int32_t styles, runs, bins, text;  // -1: not looked at
     } cases[] = {
         // Inside the style table: no styles; what follows is read from where the
-        // styles would have been, within the data.
-        {kCmpHeaderSize + 30, 0, -1, -1, 0},
-        {textAt + 10, 1, 1, 1, 0},                        // inside the text
-        {textAt + size_t(h.textLength), 1, 1, 1, h.textLength},  // no overlay
-        {textAt + size_t(h.textLength) + 8, 1, 1, 1, h.textLength},  // only the overlay header
+        // styles would have been, and the run found there names a style the
+        // stream does not have: refused.
+        {kCmpHeaderSize + 30, 0, 0, 0, 0, 0},
+        // Inside the text: the run covers text that is not there: refused.
+        {textAt + 10, 0, 0, 0, 0, 0},
+        {textAt + size_t(h.textLength), 1, 1, 1, 1, h.textLength},      // no overlay
+        {textAt + size_t(h.textLength) + 8, 1, 1, 1, 1, h.textLength},  // only the overlay header
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keep);
         CDocExchange x;
-        ASSERT_EQ(x.ImportTQContent(s.data(), c.keep, 1252), 1);
+        ASSERT_EQ(x.ImportTQContent(s.data(), c.keep, 1252), c.result);
         tCmpHeader got;
         x.GetHeader(&got);
         EXPECT_EQ(got.styleCount, c.styles);
@@ -305,6 +361,54 @@ TEST(NativeStream, ShortSectionsAreLeftEmptyAndTheReaderGoesOn) {
         tCmpStylRec st;
         if (c.styles == 1 && x.GetStyle(0, &st)) EXPECT_GE(st.tabListIndex, 0);
     }
+}
+
+// Runs must fit the stream they come in: each names a style and an object of
+// its tables or none, has a length of 0 or more, and together they tile the
+// text. A stream whose runs do not is refused whole, before anything reads its
+// runs.
+TEST(NativeStream, RunsThatDoNotFitTheTextOrTheTablesAreRefused) {
+    const Bytes s = Fixtures().at("plain");
+    const tCmpHeader h = DecodeCmpHeader(s.data());
+    ASSERT_EQ(h.runCount, 1);
+    ASSERT_EQ(h.objectCount, 0);
+    const size_t runAt = kCmpHeaderSize + size_t(h.styleCount) * kCmpStylRecSize;
+    ASSERT_EQ(GetBE32(&s[runAt]), uint32_t(h.textLength));
+    struct Case {
+        const char* what;
+        size_t field;  // 0 length, 4 style, 8 object
+        uint32_t value;
+    } cases[] = {
+        {"longer than the text", 0, uint32_t(h.textLength) + 1},
+        {"shorter than the text", 0, uint32_t(h.textLength) - 1},
+        {"negative length", 0, 0xFFFFFFFF},
+        {"the largest length", 0, 0x7FFFFFFF},
+        {"style past the table", 4, uint32_t(h.styleCount)},
+        {"style below none", 4, 0xFFFFFFFE},
+        {"object of an empty table", 8, 0},
+        {"object below none", 8, 0x80000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes forged = s;
+        PutBE32(&forged[runAt + c.field], c.value);
+        CDocExchange x;
+        EXPECT_EQ(x.ImportTQContent(forged.data(), forged.size(), 1252), 0);
+        tCmpHeader got;
+        x.GetHeader(&got);
+        EXPECT_EQ(got.runCount + got.styleCount + got.textLength, 0);
+    }
+    // Written without text, the runs describe a text kept elsewhere: any length
+    // that fits is taken.
+    CDocExchange x;
+    ASSERT_EQ(x.ImportTQContent(s.data(), s.size(), 1252), 1);
+    Bytes styleOnly;
+    ASSERT_EQ(x.ExportTQContent(&styleOnly, 1252, false), 1);
+    PutBE32(&styleOnly[runAt], 0x7FFFFFFF);
+    CDocExchange y;
+    EXPECT_EQ(y.ImportTQContent(styleOnly.data(), styleOnly.size(), 1252), 1);
+    PutBE32(&styleOnly[runAt], 0xFFFFFFFF);
+    EXPECT_EQ(y.ImportTQContent(styleOnly.data(), styleOnly.size(), 1252), 0);
 }
 
 TEST(NativeStream, AShortDocumentPropertiesRecordIsDropped) {
@@ -337,11 +441,8 @@ TEST(NativeStream, WriteReadWriteIsByteStableForTheCorpus) {
         Bytes first, second;
         ASSERT_TRUE(Reread(stream, &first));
         ASSERT_TRUE(Reread(first, &second));
-        EXPECT_EQ(first, second);
-        // Only the revision and number-spec tables (which placeholders for newer
-        // style classes refer to) are lost on the first read.
-        const tCmpHeader h = DecodeCmpHeader(stream.data());
-        if (h.revisionCount == 0 && h.numSpecCount == 0) EXPECT_EQ(first, stream);
+        EXPECT_EQ(first, stream);
+        EXPECT_EQ(second, first);
     }
 }
 

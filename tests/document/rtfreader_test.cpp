@@ -346,6 +346,18 @@ TEST(RtfReader, HyperlinkFieldGivesLinkObjectAndLinkText) {
     auto escaped = Runs(*ReadRtf("{\\rtf1 {\\field{\\*\\fldinst {HYPERLINK \"http://x/caf\\'e9\\}%22\"}}{\\fldrslt y}}}"));
     ASSERT_GE(escaped.size(), 1u);
     EXPECT_EQ(escaped[0].linkDest, "http://x/caf\xE9}%22");
+    // A NUL in the destination does not cut it: the address is kept whole, the
+    // NUL as its URL escape, and the link shows the address it goes to.
+    auto nul = Runs(*ReadRtf("{\\rtf1 {\\field{\\*\\fldinst {HYPERLINK \"http://good.example/\\'00@evil.example/\"}}"
+                             "{\\fldrslt y}}}"));
+    ASSERT_GE(nul.size(), 1u);
+    EXPECT_EQ(nul[0].linkDest, "http://good.example/%00@evil.example/");
+    EXPECT_EQ(nul[0].text, "[ http://good.example/%00@evil.example/ ]");
+    // Near the length limit an escape is left out whole, never cut.
+    auto nulAtEnd = Runs(*ReadRtf("{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"" + longUrl.substr(0, 2046) +
+                                  "\\'00\"}{\\fldrslt y}}}"));
+    ASSERT_GE(nulAtEnd.size(), 1u);
+    EXPECT_EQ(nulAtEnd[0].linkDest, longUrl.substr(0, 2046));
     // A field that is not a hyperlink adds nothing; its result is text.
     EXPECT_EQ(Text(*ReadRtf("{\\rtf1 {\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}}")), "3");
 }

@@ -47,12 +47,12 @@ TEST(RtfWriter, ContentWithoutStylesCannotBeWritten) {
     int error = 0;
     WriteRtf(empty, &error);
     EXPECT_EQ(error, -1);
-    // Without fonts the table names Arial.
+    // Without fonts the table names Arial, written as any font is.
     DocBuilder doc;
     doc.Text("x", DocBuilder::TextStyle(-1));
     std::string rtf = WriteRtf(doc.Get(), &error);
     EXPECT_EQ(error, 0);
-    EXPECT_NE(rtf.find("{\\fonttbl{\\f1\\froman\\fcharset0\\fprq2 Arial;}}"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("{\\fonttbl{\\f1\\fnil \\fcharset0 \\cpg1252 Arial;}}"), std::string::npos) << rtf;
 }
 
 struct StyleCase {
@@ -309,6 +309,17 @@ TEST(RtfWriter, WriteReadWriteIsStable) {
         doc.Text(" caf\xE9 {braces} \\", s);
         corpus.push_back(doc.Take());
     }
+    {
+        // No fonts at all: the table still names the font the text is in.
+        DocBuilder doc;
+        doc.Text("no fonts", DocBuilder::TextStyle(-1));
+        corpus.push_back(doc.Take());
+    }
+    // RTF of other programs, read in: without a font table, and with fonts
+    // numbered from 0 and text before any font word.
+    corpus.push_back(ReadRtf("{\\rtf1\\ansi Hello {\\b world}\\par}"));
+    corpus.push_back(ReadRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times;}{\\f1\\fswiss Arial;}}"
+                             "Hello {\\f1 world} done\\par}"));
     for (auto& doc : corpus) {
         std::string first = WriteRtf(*doc);
         auto read = ReadRtf(first);

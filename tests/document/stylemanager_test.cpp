@@ -291,6 +291,43 @@ TEST(StyleManagerQuery, ContinuousStyleReportsWhatAllRunsShare) {
     EXPECT_EQ(set.text & 0x08, 0x08u);
 }
 
+// Each paragraph attribute in which the runs differ clears its own "common" bit
+// of the query's paragraph word, and no other; over one run every bit is set.
+TEST(StyleManagerQuery, EachParagraphAttributeHasItsOwnCommonBit) {
+    struct Case {
+        const char* what;
+        uint32_t bit;
+        void (*change)(CTextStyle&);
+    } cases[] = {
+        {"alignment", 0x0001, [](CTextStyle& s) { s.alignment = 1; }},
+        {"tab list", 0x0008, [](CTextStyle& s) { s.CopyTabList(std::vector<int16_t>{36, 72}.data(), 2); }},
+        {"text colour", 0x0010, [](CTextStyle& s) { s.foreColour = 0xFF000000; }},
+        {"background colour", 0x0020, [](CTextStyle& s) { s.backColour = 0x00FF0000; }},
+        {"paragraph spacing", 0x0040, [](CTextStyle& s) { s.paraSpacing = 6; }},
+        {"left indent", 0x0080, [](CTextStyle& s) { s.leftIndent = 36; }},
+        {"right indent", 0x0100, [](CTextStyle& s) { s.rightIndent = 18; }},
+        {"first-line indent", 0x0200, [](CTextStyle& s) { s.firstIndent = 12; }},
+    };
+    // Alignment, tab list, colours, spacing and indents, and 0x2 and 0x4, which
+    // are always reported.
+    const uint32_t all = 0x03FF;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTestDoc doc;
+        doc.Insert(0, "aaaabbbb");
+        CTextStyle given;
+        c.change(given);
+        doc.Apply(4, 8, given, tStyleModeSet{0, 0, c.bit, 0});
+        ASSERT_EQ(doc.Lengths(), (std::vector<int32_t>{4, 4}));
+        CTextStyle result;
+        tStyleModeSet set;
+        doc.manager.GetContinuousTextStyle(&result, &set, 0, 8);
+        EXPECT_EQ(set.para, all & ~c.bit);
+        doc.manager.GetContinuousTextStyle(&result, &set, 4, 8);
+        EXPECT_EQ(set.para, all);
+    }
+}
+
 TEST(StyleManagerNames, AttachmentNamesAreMadeUnique) {
     struct Case {
         std::vector<const char*> taken;

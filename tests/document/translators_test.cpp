@@ -11,9 +11,12 @@
 #include "document/docexchange.h"
 #include "document/filetranslator.h"
 #include "document/picturetranslator.h"
+#include "document/rtfwriter.h"
 #include "document/runcontainer.h"
 #include "draw_fixture.h"
+#include "tests/document/rtf_fixture.h"
 #include "foundation/cfile.h"
+#include "framework/exchange/parcel.h"
 #include "framework/graphics/graphicsconv.h"
 #include "platform/locations.h"
 #include "tqfile/cfile.h"
@@ -70,9 +73,14 @@ protected:
         Bytes b = doctest::ReadAll(out);
         return std::string(b.begin(), b.end());
     }
-    // Adds a picture run with an attachment name after what the exchange holds.
-    void AppendPicture(const Bytes& bytes, int32_t type, const char* name) {
+    // Adds a picture run with an attachment name after what the exchange holds,
+    // with the text the run shows when given.
+    void AppendPicture(const Bytes& bytes, int32_t type, const char* name, const std::string& shown = "") {
         CRunContainer run;
+        if (!shown.empty()) {
+            run.SetText(shown.data(), int32_t(shown.size()));
+            run.length = int32_t(shown.size());
+        }
         tCmpStylRec style = CmpDefaultTextStyle();
         style.classID = kClassPictureStyle;
         run.SetStyle(style);
@@ -242,31 +250,179 @@ TEST_F(TranslatorTest, WritingIntoTheCallersFile) {
     std::filesystem::create_directories(folder);
     std::string win;
     ASSERT_TRUE(QvWinFolder(folder, win));
+    // The caller names its file by the token the framework gives it, in a
+    // handle of 4 bytes, as a drag out of the document to a folder does.
+    auto tokenFor = [&](const std::string& name, bool create, uint32_t* ref) {
+        CFile* file = NewDiskFile();
+        EXPECT_EQ(file->IByPath((win + "\\" + name).c_str()), 0);
+        if (create) EXPECT_EQ(file->Create(), 0);
+        *ref = ParcelFileRef(file);
+        TQHandle h = TQNewHandle(0);
+        EXPECT_TRUE(PutParcelFileRef(h, *ref));
+        return h;
+    };
 
-    CFile* file = NewDiskFile();
-    ASSERT_EQ(file->IByPath((win + "\\drawing.png").c_str()), 0);
-    ASSERT_EQ(file->Create(), 0);
-    TQHandle h = TQNewHandle(0);
-    ASSERT_EQ(TQPtrToHandle(&file, &h, sizeof file), 0);
+    uint32_t ref = 0;
+    TQHandle h = tokenFor("drawing.png", true, &ref);
+    ASSERT_EQ(TQGetHandleSize(h), 4u);
     ASSERT_EQ(exchange.GetData(h, dtCreateCFile, 20000), 1);
     TQDispose(&h);
     EXPECT_EQ(doctest::ReadAll(folder + "/drawing.png"), png);
+    // The file was taken and disposed of: its token names nothing any more.
+    EXPECT_EQ(PeekParcelFile(ref), nullptr);
 
-    // A handle that does not hold exactly one file pointer is refused.
-    TQHandle wrong = ToHandle(Bytes{1, 2, 3, 4});
+    // A token that names no file, and a handle that is no token, are refused.
+    TQHandle stale = TQNewHandle(0);
+    ASSERT_TRUE(PutParcelFileRef(stale, ref));
+    EXPECT_EQ(exchange.GetData(stale, dtCreateCFile, 20000), 0);
+    TQDispose(&stale);
+    TQHandle wrong = ToHandle(Bytes{1, 2, 3, 4, 5, 6, 7, 8});
     EXPECT_EQ(exchange.GetData(wrong, dtCreateCFile, 20000), 0);
     TQDispose(&wrong);
 
     // Content that is no picture: the file is disposed of all the same (the
-    // sanitizer's leak check sees it otherwise) and nothing is written.
+    // token is gone, and the sanitizer's leak check sees the object otherwise)
+    // and nothing is written.
     exchange.ResetData(true);
-    CFile* other = NewDiskFile();
-    ASSERT_EQ(other->IByPath((win + "\\none.png").c_str()), 0);
-    h = TQNewHandle(0);
-    ASSERT_EQ(TQPtrToHandle(&other, &h, sizeof other), 0);
+    h = tokenFor("none.png", false, &ref);
     EXPECT_EQ(exchange.GetData(h, dtCreateCFile, 20000), 0);
     TQDispose(&h);
+    EXPECT_EQ(PeekParcelFile(ref), nullptr);
     EXPECT_FALSE(std::filesystem::exists(folder + "/none.png"));
+}
+
+// The picture of a run in RTF: a document of a line of text and a picture whose
+// run shows "[Image:<name>]" where the picture cannot be written.
+class RtfPictureTest : public TranslatorTest {
+protected:
+    std::string WriteWithPicture(const Bytes& bytes, int32_t type, const std::string& name) {
+        exchange.ResetData(true);
+        CRunContainer line;
+        line.SetText("See:", 4);
+        line.length = 4;
+        EXPECT_EQ(exchange.AppendStyleRun(&line), 1);
+        AppendPicture(bytes, type, name.c_str(), "[Image:" + name + "]");
+        CRtfWriter writer;
+        std::string rtf;
+        EXPECT_EQ(writer.WriteRtf(&rtf, &exchange), 0);
+        return rtf;
+    }
+    // What netpbm reads from a device-independent bitmap (no file header).
+    static std::string BitmapReads(const Bytes& dib) {
+        TQHandle h = ToHandle(dib);
+        if (GenerateOrStripPlatformNativeImageHeader(h, dtMSWDIB, 1) != 0) {
+            TQDispose(&h);
+            return "";
+        }
+        const Bytes file = FromHandle(h);
+        TQDispose(&h);
+        return NetpbmReads(file, "bmptopnm");
+    }
+    static int32_t Le32(const Bytes& b, size_t at) {
+        return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24);
+    }
+};
+
+// PNG, GIF, PICT and JPEG pictures (the last of no picture type, known by its
+// name) go into RTF as device-independent bitmaps, like bitmaps themselves: our
+// reader finds the same picture there, and so does unrtf (the bitmap it takes
+// out of the RTF is the same picture to netpbm).
+TEST_F(RtfPictureTest, PicturesOfEveryTypeAreWrittenAsBitmaps) {
+    const bool unrtf = doctest::Run("command -v unrtf >/dev/null 2>&1") == 0;
+    struct Case {
+        const char* pipeline;
+        int32_t type;
+        const char* name;
+        bool lossless;
+    } cases[] = {
+        {"pnmtopng", dtPNG, "drawing.png", true},
+        {"ppmtogif", dtQVGif, "drawing.gif", true},
+        {"{ ppmtopict | tail -c +513; }", dtMacPICT, "drawing.pict", true},  // without the file header
+        {"{ ppmtobmp | tail -c +15; }", dtMSWDIB, "drawing.bmp", true},
+        {"pnmtojpeg", 0, "photo.jpg", false},
+    };
+    const std::string source = Plain(doctest::QuadrantPpm(kW, kH));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = MadeBy(c.pipeline, kW, kH);
+        ASSERT_FALSE(bytes.empty());
+        const std::string rtf = WriteWithPicture(bytes, c.type, c.name);
+        EXPECT_NE(rtf.find("{\\pict\\dibitmap0 \\picw12\\pich8"), std::string::npos) << rtf.substr(0, 400);
+        EXPECT_EQ(rtf.find("[Image:"), std::string::npos) << "the picture is written, not its text";
+
+        auto read = rtftest::ReadRtf(rtf);
+        const auto runs = rtftest::Runs(*read);
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0].text, "See:");
+        ASSERT_TRUE(runs[1].hasObject);
+        EXPECT_EQ(runs[1].object.dataType, dtMSWDIB);
+        EXPECT_EQ(runs[1].object.width, kW);
+        EXPECT_EQ(runs[1].object.height, kH);
+        const Bytes dib(runs[1].objectData.begin(), runs[1].objectData.end());
+        ASSERT_GE(dib.size(), 40u);
+        EXPECT_EQ(Le32(dib, 4), kW);
+        if (c.lossless) EXPECT_EQ(BitmapReads(dib), source);
+
+        if (!unrtf) continue;
+        const std::string dir = qvtest::Home() + "/unrtf-" + std::string(c.name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir + "/doc.rtf", std::ios::binary) << rtf;
+        doctest::Run("cd '" + dir + "' && unrtf --html doc.rtf > doc.html 2>/dev/null");
+        const Bytes html = doctest::ReadAll(dir + "/doc.html");
+        const std::string page(html.begin(), html.end());
+        EXPECT_NE(page.find("picture dimensions are 12 by 8"), std::string::npos) << page;
+        const Bytes found = doctest::ReadAll(dir + "/pict001.bmp");
+        EXPECT_EQ(found, dib) << "unrtf takes out the bitmap we wrote";
+        if (c.lossless) EXPECT_EQ(BitmapReads(found), source);
+    }
+}
+
+// Picture data inside RTF never carries the file header of a picture file, so a
+// Mac picture whose size word is 0 (as for pictures over 64 KB) is read from its
+// start, and written again as a bitmap of the same picture.
+TEST_F(RtfPictureTest, AMacPictureWhoseSizeWordIsZeroIsReadFromItsStart) {
+    Bytes pict = MadeBy("{ ppmtopict | tail -c +513; }", kW, kH);
+    ASSERT_GT(pict.size(), 12u);
+    pict[0] = pict[1] = 0;
+    std::string hex;
+    CRtfWriter::EmitRtfHex(&hex, pict.data(), pict.size());
+    auto read = rtftest::ReadRtf("{\\rtf1\\ansi See:{\\pict\\macpict\\picw12\\pich8 " + hex + "}}");
+    const auto runs = rtftest::Runs(*read);
+    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_TRUE(runs[1].hasObject);
+    EXPECT_EQ(runs[1].object.dataType, dtMacPICT);
+    EXPECT_EQ(runs[1].objectData, std::string(pict.begin(), pict.end()));
+
+    CRtfWriter writer;
+    std::string rtf;
+    ASSERT_EQ(writer.WriteRtf(&rtf, read.get()), 0);
+    EXPECT_NE(rtf.find("{\\pict\\dibitmap0 \\picw12\\pich8"), std::string::npos) << rtf.substr(0, 400);
+    const auto again = rtftest::Runs(*rtftest::ReadRtf(rtf));
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(BitmapReads(Bytes(again[1].objectData.begin(), again[1].objectData.end())),
+              Plain(doctest::QuadrantPpm(kW, kH)));
+}
+
+// Only a picture that cannot be read is left out; its run's text stands.
+TEST_F(RtfPictureTest, APictureThatCannotBeReadLeavesItsText) {
+    const Bytes png = MadeBy("pnmtopng", kW, kH);
+    ASSERT_FALSE(png.empty());
+    struct Case {
+        Bytes bytes;
+        int32_t type;
+        const char* name;
+    } cases[] = {
+        {Bytes(png.begin(), png.begin() + 40), dtPNG, "cut.png"},
+        {Bytes{'G', 'I', 'F', '8', '9', 'a'}, dtQVGif, "short.gif"},
+        {png, 0, "notes.txt"},  // no picture type, and a name that names none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string rtf = WriteWithPicture(c.bytes, c.type, c.name);
+        EXPECT_EQ(rtf.find("\\pict"), std::string::npos);
+        EXPECT_NE(rtf.find("[Image:" + std::string(c.name) + "]"), std::string::npos) << rtf;
+    }
 }
 
 }  // namespace

@@ -284,6 +284,39 @@ TEST(PictRead, PicturesWithoutBitmapsOrBrokenAreRefused) {
     EXPECT_EQ(Read(empty.Finish(), b), 4203);
 }
 
+// A picture file has a 512-byte header whose first word is 0; a bare picture
+// may have a size word of 0 too. Which one the data is follows from what parses:
+// a bare picture with a size word of 0 reads from its start, and a picture after
+// a file header (zeros, or anything else that is no picture) from past it.
+TEST(PictRead, AFileHeaderIsSkippedOnlyWhenThePictureDoesNotParseWithoutIt) {
+    for (const auto& [name, good] : SamplePictures()) {
+        CDIBitmap want;
+        // Bare pictures only (some samples are in their file form already).
+        if (good.size() < 2 || (good[0] == 0 && good[1] == 0) || Read(good, want) != 0) continue;
+        SCOPED_TRACE(name);
+        Bytes sizeZero = good;
+        sizeZero[0] = sizeZero[1] = 0;
+        Bytes junk(512, 0);
+        for (size_t i = 2; i < junk.size(); ++i) junk[i] = uint8_t(i * 7);
+        auto after = [](Bytes header, const Bytes& picture) {
+            header.insert(header.end(), picture.begin(), picture.end());
+            return header;
+        };
+        const Bytes cases[] = {sizeZero, after(Bytes(512, 0), good), after(Bytes(512, 0), sizeZero),
+                               after(junk, sizeZero)};
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            const Bytes& data = cases[k];
+            CDIBitmap got;
+            ASSERT_EQ(Read(data, got), 0) << "case " << k;
+            ASSERT_EQ(got.GetWidth(), want.GetWidth());
+            ASSERT_EQ(got.GetHeight(), want.GetHeight());
+            for (int y = 0; y < want.GetHeight(); ++y)
+                for (int x = 0; x < want.GetWidth(); ++x)
+                    ASSERT_TRUE(Same(TableColour(got, x, y), TableColour(want, x, y))) << x << "," << y;
+        }
+    }
+}
+
 TEST(PictRead, CutImageRowsKeepWhatWasRead) {
     // A picture cut inside its pixel rows keeps the rows before the cut.
     PictWriter w(0, 0, 4, 16, true);

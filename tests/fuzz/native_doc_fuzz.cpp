@@ -1,6 +1,7 @@
 // Fuzz target for the native styled-text stream, against the real document
 // library. The reader must never read outside the stream; every run of a stream
-// it accepts must be readable or refused cleanly; and what it accepts must write
+// it accepts must be readable, and the content must write as RTF without a fault
+// (the runs it accepts fit its text and tables); and what it accepts must write
 // out, read back and write out again to the same bytes.
 // The first byte picks the way in: the stream given directly, or through
 // SetData as the native type, as plain text or as URLs (the rest of the input
@@ -9,17 +10,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "document/docexchange.h"
+#include "document/rtfwriter.h"
 #include "foundation/handles.h"
 
 namespace {
 
-// Writes the content, reads it back and writes again. Content that came from a
-// stream must give the same bytes at once; content built by an import may first
-// lose its revision and number-spec tables (which readers drop), and must be
-// stable from the second write on.
+// Writes the content, reads it back and writes again: whether the content came
+// from a stream or was built by an import, the second write gives the bytes of
+// the first.
 std::vector<uint8_t> WriteRead(const std::vector<uint8_t>& in) {
     CDocExchange y;
     if (!y.ImportTQContent(in.data(), in.size(), 20000)) std::abort();
@@ -28,12 +30,10 @@ std::vector<uint8_t> WriteRead(const std::vector<uint8_t>& in) {
     return out;
 }
 
-void CheckStable(CDocExchange& x, bool fromStream) {
+void CheckStable(CDocExchange& x) {
     std::vector<uint8_t> first;
     if (!x.ExportTQContent(&first, 20000, true)) return;
-    const std::vector<uint8_t> second = WriteRead(first);
-    if (fromStream && second != first) std::abort();
-    if (WriteRead(second) != second) std::abort();
+    if (WriteRead(first) != first) std::abort();
 }
 
 void ReadAllRuns(CDocExchange& x) {
@@ -42,8 +42,11 @@ void ReadAllRuns(CDocExchange& x) {
     for (int32_t i = 0; i < h.runCount; ++i) {
         CRunContainer c;
         int32_t start = 0;
-        x.GetStyleRun(i, &c, &start, 20000);
+        if (!x.GetStyleRun(i, &c, &start, 20000)) std::abort();
     }
+    CRtfWriter writer;
+    std::string rtf;
+    writer.WriteRtf(&rtf, &x);
 }
 
 }  // namespace
@@ -66,6 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TQDispose(&out);
     }
     ReadAllRuns(x);
-    CheckStable(x, mode <= 1);
+    CheckStable(x);
     return 0;
 }

@@ -15,10 +15,12 @@ OBJECT = struct.Struct(">ihiiiiiiI")      # 34
 FONT = struct.Struct(">hhhi")             # 10
 STYLE = struct.Struct(">iIihhhhhIIhhhhiHihhhhhh")  # 60
 RUN = struct.Struct(">iii")               # 12
+REVISION = struct.Struct(">IiII")         # 16
+NUMSPEC = struct.Struct(">ih")            # 6
 DOCPROPS = struct.Struct(">hhHIihhhhh")   # 24
 LINK = struct.Struct(">iiiH")             # 14
-assert (HEADER.size, OBJECT.size, FONT.size, STYLE.size, RUN.size, DOCPROPS.size, LINK.size) == \
-    (48, 34, 10, 60, 12, 24, 14)
+assert (HEADER.size, OBJECT.size, FONT.size, STYLE.size, RUN.size, REVISION.size, NUMSPEC.size,
+        DOCPROPS.size, LINK.size) == (48, 34, 10, 60, 12, 16, 6, 24, 14)
 
 
 def hexs(b):
@@ -67,8 +69,9 @@ def read(data):
     doc = {}
     doc["objects"] = [list(r) for r in records(s.take(nobj, 34), OBJECT, nobj)]
     doc["fonts"] = records(s.take(nfont, 10), FONT, nfont)
-    s.take(nrev, 16)   # revisions are stepped over
-    s.take(nspec, 6)   # and so are number specs
+    # Revisions and number specs are kept (for writing back) but not listed.
+    doc["revisions"] = len(records(s.take(nrev, 16), REVISION, nrev))
+    doc["numspecs"] = len(records(s.take(nspec, 6), NUMSPEC, nspec))
     doc["styles"] = [list(r) for r in records(s.take(nstyle, 60), STYLE, nstyle)]
     doc["runs"] = records(s.take(nrun, 12), RUN, nrun)
     block = s.take(binlen, 1) or b""
@@ -78,6 +81,17 @@ def read(data):
     doc["source"] = source
     doc["docprops"] = docprops if 0 <= docprops < len(bins) and len(bins[docprops]) >= 24 else -1
     doc["text"] = s.take(textlen, 1) or b""
+    # Every run names a style and an object of the tables or none and has a
+    # length of 0 or more; with text (a non-zero text length) the text must all
+    # be there and the runs tile it; without, they add up to at most 2^31 - 1.
+    total = 0
+    for length, style, obj in doc["runs"]:
+        if length < 0 or not -1 <= style < len(doc["styles"]) or not -1 <= obj < len(doc["objects"]):
+            return None
+        total += length
+    if doc["runs"] and (total > 0x7FFFFFFF or textlen < 0 or
+                        (textlen != 0 and (len(doc["text"]) != textlen or total != textlen))):
+        return None
     ostyles, oobjects = [], []
     if len(data) - s.at > 8:
         nos, noo = struct.unpack_from(">ii", data, s.at)
@@ -123,10 +137,10 @@ def string(bins, i):
 def listing(doc):
     bins = doc["bins"]
     out = []
-    out.append("header objects=%d fonts=%d revisions=0 numspecs=0 runs=%d styles=%d bins=%d binlength=%d text=%d "
-               "source=%d docprops=%d" % (len(doc["objects"]), len(doc["fonts"]), len(doc["runs"]),
-                                          len(doc["styles"]), len(bins), doc["binlength"], len(doc["text"]),
-                                          doc["source"], doc["docprops"]))
+    out.append("header objects=%d fonts=%d revisions=%d numspecs=%d runs=%d styles=%d bins=%d binlength=%d text=%d "
+               "source=%d docprops=%d" % (len(doc["objects"]), len(doc["fonts"]), doc["revisions"], doc["numspecs"],
+                                          len(doc["runs"]), len(doc["styles"]), len(bins), doc["binlength"],
+                                          len(doc["text"]), doc["source"], doc["docprops"]))
     out.append("overlay styles=%d objects=%d" % (len(doc["ostyles"]), len(doc["oobjects"])))
     for i, (charset, rtl, joined, name) in enumerate(doc["fonts"]):
         out.append("font %d charset=%d rtl=%d joined=%d name=%s" % (i, charset, rtl, joined, string(bins, name)))
