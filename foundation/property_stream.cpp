@@ -83,7 +83,9 @@ int32_t CPropertyStream::WriteProperty(int32_t id, const void* data, int32_t len
     int32_t kindOut = kind;
     bool translate = false;
     bool pstring = false;
-    switch (kind) {
+    // Kind 4 of two bytes is a 16-bit integer, big-endian, as the reader takes it;
+    // of any other length it is raw.
+    switch (kind == kPropStream4 && length == 2 ? kPropInt16 : kind) {
         case kPropInt16:
         case kPropStream5: {
             if (data == nullptr) return -1;
@@ -124,18 +126,6 @@ int32_t CPropertyStream::WriteProperty(int32_t id, const void* data, int32_t len
             size = 8;
             break;
         }
-        case kPropStream4:
-            // Two bytes are a 16-bit integer, big-endian, as the reader takes them;
-            // any other length is raw.
-            if (length == 2 && data != nullptr) {
-                int16_t v;
-                std::memcpy(&v, data, 2);
-                PutBE16(fixed, static_cast<uint16_t>(v));
-                bytes = fixed;
-                size = 2;
-                break;
-            }
-            [[fallthrough]];
         default:
             if (length < 0 || (length > 0 && data == nullptr)) return -1;
             // Records the reader would refuse as damaged (and with them the rest of
