@@ -116,8 +116,16 @@ private:
     std::string instruction;  // the field instruction's text, at most kInstructionSize bytes
 };
 
+// Checks a Windows metafile before it is played: its header and every record
+// against the data, counts and embedded bitmaps against their record. Pen
+// widths and font sizes larger than the picture are clamped in place, and the
+// header's largest-record size is set to the largest record there is. False
+// when the metafile is damaged.
+bool CheckRtfMetafile(std::vector<uint8_t>* metafile);
+
 // Turns a Windows metafile into a device-independent bitmap (header, palette
 // and pixels, without the 14-byte file header). False when it cannot be played
-// back; the bitmap's size comes back in width and height.
+// back, fails the check above, or needs more drawing than a picture is allowed;
+// the bitmap's size comes back in width and height.
 bool RtfMetafileToDIB(const uint8_t* data, size_t length, int32_t mapMode, int32_t extentX, int32_t extentY,
                       std::vector<uint8_t>* dib, int32_t* width, int32_t* height);

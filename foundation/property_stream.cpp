@@ -83,7 +83,9 @@ int32_t CPropertyStream::WriteProperty(int32_t id, const void* data, int32_t len
     int32_t kindOut = kind;
     bool translate = false;
     bool pstring = false;
-    switch (kind) {
+    // Kind 4 of two bytes is a 16-bit integer, big-endian, as the reader takes it;
+    // of any other length it is raw.
+    switch (kind == kPropStream4 && length == 2 ? kPropInt16 : kind) {
         case kPropInt16:
         case kPropStream5: {
             if (data == nullptr) return -1;

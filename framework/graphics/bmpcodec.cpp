@@ -51,6 +51,8 @@ int ExtractBMPInfo(tDIBInfo* info, const uint8_t* data, uint32_t length) {
         bits = GetLE16(h + 10);
         entrySize = 3;
     }
+    // A colour table cannot hold more colours than the pixels can tell apart.
+    if (bits < 32 && coloursUsed > (uint64_t(1) << bits)) return -1;
     const bool topDown = height < 0;
     if (topDown) height = -height;
     if (!TQPictureSizeOK(width, height)) return -1;

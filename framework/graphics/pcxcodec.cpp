@@ -84,6 +84,9 @@ int PCX2Image(const uint8_t* data, uint32_t length, CDIBitmap* bitmap) {
     const bool planar = bitsPerPixel == 1 && planes >= 2 && planes <= 4;
     const bool rgb = bitsPerPixel == 8 && planes == 3;
     if (!packed && !planar && !rgb) return kTQErrGraphicsLibrary;
+    // A plane's line holds the width's pixels, padded at most to a 32-bit boundary.
+    const int64_t needed = (width * bitsPerPixel + 7) / 8;
+    if (bytesPerLine < needed || bytesPerLine > (needed + 3) / 4 * 4) return kTQErrGraphicsLibrary;
     const tTQPixelFormat format = totalBits == 1 ? kTQPixel1Bit : (rgb ? kTQPixel32Bit : kTQPixel8Bit);
     if (!bitmap->AllocatePixels(static_cast<int32_t>(width), static_cast<int32_t>(height), format))
         return kTQErrGraphicsMemory;

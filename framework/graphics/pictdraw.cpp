@@ -178,9 +178,8 @@ int TQDrawPictureResource(TQHandle picture, const RECT* rect, int mode) {
 
 HBITMAP MacPictToBmp(TQHandle picture) {
     RECT frame;
-    if (!GetPicFrame(picture, &frame)) return nullptr;
-    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-    if (w <= 0 || h <= 0) return nullptr;
+    int32_t w = 0, h = 0;
+    if (!GetPicFrame(picture, &frame) || !PictBitmapSize(frame, &w, &h)) return nullptr;
     HDC screen = GetDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
     HDC memory = CreateCompatibleDC(screen);

@@ -67,6 +67,14 @@ int CPictImage::IsHandleAMacPict(TQHandle handle) { return WithHandle(handle, nu
 
 int CPictImage::GetMacPictFrameFromHandle(TQHandle handle, RECT* frame) { return WithHandle(handle, frame); }
 
+bool PictBitmapSize(const RECT& frame, int32_t* width, int32_t* height) {
+    const int64_t w = int64_t(frame.right) - frame.left, h = int64_t(frame.bottom) - frame.top;
+    if (w <= 0 || h <= 0 || w > kMaxFrameSide || h > kMaxFrameSide) return false;
+    *width = int32_t(w);
+    *height = int32_t(h);
+    return true;
+}
+
 int64_t PictOpcodeDataSize(uint16_t opcode, const uint8_t* data, const uint8_t* end, bool version2) {
     auto word = [&]() -> int64_t { return Have(data, end) < 2 ? -1 : MotorolaShortToPltfrm(data); };
     auto longWord = [&]() -> int64_t { return Have(data, end) < 4 ? -1 : int64_t(MotorolaLongToPltfrm(data)); };
@@ -476,8 +484,8 @@ int CPictInterp::Convert(const uint8_t* data, size_t length, CDIBitmap* bitmap) 
     }
     mBitmap = bitmap;
     if (!ReadHeader(data, end, false)) return kPictError;
-    const int64_t width = int64_t(mFrame.right) - mFrame.left, height = int64_t(mFrame.bottom) - mFrame.top;
-    if (width <= 0 || height <= 0 || !bitmap->AllocatePixels(int32_t(width), int32_t(height), kTQPixel8Bit))
+    int32_t width = 0, height = 0;
+    if (!PictBitmapSize(mFrame, &width, &height) || !bitmap->AllocatePixels(width, height, kTQPixel8Bit))
         return kPictError;
     bitmap->ClearPixels();
     mTarget = RECT{0, 0, bitmap->GetWidth(), bitmap->GetHeight()};

@@ -148,7 +148,13 @@ int WithPictResource(int16_t id, ConstStringPtr name, F&& use) {
     return result;
 }
 
-// A screen-compatible bitmap of the frame's size holding the picture, or null.
+// The size of the bitmap a picture of the frame is drawn into; false for an
+// empty frame or one larger than the picture test allows (4096 on a side), so
+// that no picture asks for more than that however it arrives.
+bool PictBitmapSize(const RECT& frame, int32_t* width, int32_t* height);
+
+// A screen-compatible bitmap of the frame's size holding the picture, or null
+// (also for a frame PictBitmapSize refuses).
 HBITMAP MacPictToBmp(TQHandle picture);
 
 // 0 or 4203.

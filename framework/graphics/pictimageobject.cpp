@@ -35,8 +35,9 @@ int CPictImage::ISetPict(TQHandle picture) {
     Reset();
     RECT frame;
     if (!GetPicFrame(picture, &frame)) return -1;
-    frame = RECT{0, 0, frame.right - frame.left, frame.bottom - frame.top};
-    if (frame.right <= 0 || frame.bottom <= 0) return -1;  // an empty frame
+    int32_t width = 0, height = 0;
+    if (!PictBitmapSize(frame, &width, &height)) return -1;  // an empty or oversized frame
+    frame = RECT{0, 0, width, height};
     if (IImage(&frame) != 0) return -1;
     Prepare();
     int drawn = 0;

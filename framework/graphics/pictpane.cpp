@@ -50,8 +50,9 @@ int16_t CPicture::IPictFromMacPicture(TQHandle picture) {
     int16_t result = kNoMemory;
     if (HDC memory = CreateCompatibleDC(reference)) {
         result = 255;
-        HBITMAP bitmap = mFrame.right > 0 && mFrame.bottom > 0
-                             ? CreateCompatibleBitmap(reference, mFrame.right, mFrame.bottom)
+        int32_t width = 0, height = 0;
+        HBITMAP bitmap = PictBitmapSize(frame, &width, &height)
+                             ? CreateCompatibleBitmap(reference, width, height)
                              : nullptr;
         if (bitmap) {
             HGDIOBJ old = SelectObject(memory, bitmap);

@@ -542,6 +542,53 @@ TEST(PropertyTree, RoundTripsThroughAStream) {
     tree->Dispose();
 }
 
+// A template as stored: kind-4 records of two bytes hold a big-endian 16-bit
+// value, others raw bytes. Reading it and saving what was read gives the same
+// bytes, however often it is done, and the value reads the same each time.
+TEST(PropertyTree, StoredKind4RecordsSurviveLoadAndSave) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> record;
+        int16_t value;  // for two bytes
+    } cases[] = {
+        {"0x1234", {0x04, 0x28, 0x04, 0x12, 0x34}, 0x1234},
+        {"-2", {0x04, 0x28, 0x04, 0xFF, 0xFE}, -2},
+        {"three raw bytes", {0x05, 0x28, 0x04, 0x01, 0x02, 0x03}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> stored = {0x04, 0xFD, 0x02, 0x00, 0x02,   // version 2
+                                       0x04, 0xFA, 0x02, 0x00, 0x01};  // class 1, a plain object
+        stored.insert(stored.end(), c.record.begin(), c.record.end());  // id 40, kind 4
+        stored.insert(stored.end(), {0x02, 0xFF, 0x00});                // end
+        std::vector<uint8_t> bytes = stored;
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+            CPropertyStream s;
+            Load(s, bytes);
+            CPropertyRoot* back = nullptr;
+            ASSERT_EQ(s.RestoreObjectTree(&back), 0);
+            ASSERT_NE(back, nullptr);
+            if (c.record.size() == 5) {
+                int16_t value = 0;
+                int32_t length = 2;
+                ASSERT_EQ(back->GetProperty(40, &value, &length, 4), 0);
+                EXPECT_EQ(value, c.value);
+            }
+            CPropertyStream again;
+            back->SaveProperties(&again);
+            again.WriteEnd();
+            back->Dispose();
+            bytes = Bytes(again);
+            EXPECT_EQ(Hex(bytes), Hex(stored));
+        }
+    }
+    // A 16-bit value written as kind 4 is stored as the reader takes it.
+    CPropertyStream s;
+    const int16_t v = 0x1234;
+    ASSERT_EQ(s.WriteProperty(7, &v, 2, 4), 0);
+    EXPECT_EQ(Hex(Bytes(s)), "04 FD 02 00 02 04 07 04 12 34");
+}
+
 TEST(PropertyTree, RoundTripsThroughAFile) {
     CTestShape* tree = MakeTree();
     CPropertyStream s;

@@ -313,6 +313,26 @@ std::map<std::string, Bytes> MalformedBmp() {
         cut.resize(60);  // the masks cut short
         out["masks_cut"] = cut;
     }
+    {
+        // Colours used beyond what the depth can index, with the whole table present.
+        BmpLayout full = base;
+        full.palette.assign(256, 0x808080);
+        full.coloursUsed = 256;
+        out["ok_colours_used_256"] = MakeBmp(full);
+        for (uint32_t used : {257u, 100000u, 0xFFFFFFFFu}) {
+            full.coloursUsed = used;
+            out["colours_used_" + std::to_string(used) + "_at_8_bits"] = MakeBmp(full);
+        }
+        full.bits = 4;
+        full.palette.assign(16, 0x808080);
+        full.coloursUsed = 17;
+        out["colours_used_17_at_4_bits"] = MakeBmp(full);
+        full.bits = 24;
+        full.palette.clear();
+        full.pixel = [](int x, int y) { return static_cast<uint32_t>(x * 0x010203 + y); };
+        full.coloursUsed = 0xFFFFFFFFu;
+        out["colours_used_4294967295_at_24_bits"] = MakeBmp(full);
+    }
     return out;
 }
 
@@ -342,6 +362,19 @@ std::map<std::string, Bytes> MalformedPcx() {
         b = good;
         b[65] = 2;  // two planes of 8 bits
         out["bad_planes"] = b;
+        // Lines that cannot hold the width, or that are mostly padding.
+        for (uint32_t bytesPerLine : {0u, 5u, 9u, 65535u}) {
+            b = good;
+            b[66] = static_cast<uint8_t>(bytesPerLine), b[67] = static_cast<uint8_t>(bytesPerLine >> 8);
+            out["bytes_per_line_" + std::to_string(bytesPerLine)] = b;
+        }
+    }
+    {
+        // Lines padded to a 32-bit boundary.
+        PcxLayout p = s;
+        p.bytesPerLine = 8;
+        for (Bytes& line : p.lines) line.resize(8, 0);
+        out["ok_padded_lines"] = MakePcx(p);
     }
     // Lines that stop early, and a run that crosses the end of the data.
     out["ok_truncated_lines"] = Bytes(good.begin(), good.begin() + 131);

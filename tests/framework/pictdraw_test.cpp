@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "foundation/handles.h"
+#include "framework/exchange/parcelclip.h"
+#include "framework/exchange/parceltypes.h"
 #include "framework/graphics/icons.h"
 #include "framework/graphics/pictimage.h"
+#include "framework/graphics/pictpane.h"
 #include "tests/framework/codec_fixtures.h"
 #include "tests/framework/draw_fixture.h"
 #include "tests/framework/pict_fixtures.h"
@@ -189,4 +192,47 @@ TEST_F(PictDraw, PictureBecomesABitmapOfItsFrame) {
     TQHandle bad = codectest::ToHandle(Bytes(8, 0));
     EXPECT_EQ(MacPictToBmp(bad), nullptr);
     TQDispose(&bad);
+}
+
+// A picture becomes a bitmap of its frame's size only within the picture test's
+// 4096 on a side, wherever it comes from: a handle, a picture pane, a
+// clipboard or drag parcel asked for a bitmap, or the picture reader.
+TEST_F(PictDraw, NoPictureBecomesABitmapLargerThanThePictureTestAllows) {
+    struct Case {
+        const char* name;
+        int top, left, bottom, right;
+        bool accepted;
+    } cases[] = {
+        {"4096 wide", 0, 0, 10, 4096, true},
+        {"4096 high", 0, 0, 4096, 10, true},
+        {"4097 wide", 0, 0, 10, 4097, false},
+        {"4097 high", -2000, 0, 2097, 10, false},
+        {"the whole coordinate space", -32768, -32768, 32767, 32767, false},
+    };
+    for (const Case& c : cases) {
+        PictWriter w(c.top, c.left, c.bottom, c.right, true);
+        WriteIndexed(w, Sample(c.top, c.left));
+        const Bytes data = w.Finish();
+
+        TQHandle h = codectest::ToHandle(data);
+        HBITMAP b = MacPictToBmp(h);
+        EXPECT_EQ(b != nullptr, c.accepted) << c.name;
+        if (b) DeleteObject(b);
+
+        CPictImage image;
+        EXPECT_EQ(image.ISetPict(h) == 0, c.accepted) << c.name;
+
+        auto* picture = new CPicture;
+        EXPECT_EQ(picture->IPictFromMacPicture(h) == 0, c.accepted) << c.name;
+        picture->Dispose();
+
+        CDIBitmap bitmap;
+        EXPECT_EQ(Pict2Image(data.data(), uint32_t(data.size()), &bitmap) == 0, c.accepted) << c.name;
+
+        // The clipboard and drag path: the parcel owns the picture.
+        CImageParcel parcel(&h, dtMacPICT);
+        TQHandle out = TQNewHandle(0);
+        EXPECT_EQ(parcel.GetData(0, out, dtMSWDIB) == 0, c.accepted) << c.name;
+        TQDispose(&out);
+    }
 }

@@ -199,6 +199,35 @@ TEST_F(PictWrite, UsedColoursAreOrderedFromTheHighestValue) {
     EXPECT_EQ(pict.back(), 0xFF);
 }
 
+// Opcodes of a version 2 picture start on a word boundary: pixel data of an odd
+// length is followed by a zero byte before the end opcode.
+TEST_F(PictWrite, OddPixelDataIsPaddedToAWord) {
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD q[256];
+    } info{};
+    info.h = {sizeof(BITMAPINFOHEADER), 100, 9, 1, 8, BI_RGB, 0, 0, 0, 256, 0};
+    info.q[5] = RGBQUAD{10, 20, 30, 0};
+    void* bits = nullptr;
+    HBITMAP b = CreateDIBSection(dc_, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(b);
+    std::memset(bits, 5, 100 * 9);
+    const Bytes pict = Write(b);
+    DeleteObject(b);
+    // One colour; nine rows of a count byte and one repeat run: 27 bytes.
+    const size_t rows = 126 + 8, data = 9 * 3;
+    ASSERT_EQ(pict.size(), rows + data + 1 + 2);
+    EXPECT_EQ(GetBE16(&pict[0]), pict.size());
+    for (size_t y = 0; y < 9; ++y) EXPECT_EQ(Bytes(pict.begin() + rows + 3 * y, pict.begin() + rows + 3 * y + 3), (Bytes{2, uint8_t(-99), 0})) << y;
+    EXPECT_EQ(pict[rows + data], 0);  // the pad byte
+    EXPECT_EQ(GetBE16(&pict[rows + data + 1]), 0x00FF);
+    EXPECT_EQ((rows + data + 1) % 2, 0u);
+    CDIBitmap back;
+    ASSERT_EQ(Pict2Image(pict.data(), uint32_t(pict.size()), &back), 0);
+    EXPECT_EQ(back.GetWidth(), 100);
+    EXPECT_EQ(back.GetHeight(), 9);
+}
+
 TEST_F(PictWrite, DeepBitmapsAreWrittenThroughThePalette) {
     HBITMAP b = CreateBitmap(12, 5, 1, 32, nullptr);
     HDC mem = CreateCompatibleDC(nullptr);

@@ -1,6 +1,6 @@
 // fuzz-links: qvframework
 // Fuzz target for the picture reader: any input gives a picture of the frame's
-// size or 4203, never a read outside the data; the picture test never reads
+// size (at most 4096 on a side) or 4203, never a read outside the data; the picture test never reads
 // outside the data either.
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The picture has the frame's size.
     if (bitmap.GetPixelFormat() != kTQPixel8Bit || bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) std::abort();
+    // No picture becomes a bitmap larger than the picture test allows.
+    if (bitmap.GetWidth() > 4096 || bitmap.GetHeight() > 4096) std::abort();
     const uint8_t* body = size >= 2 && data[0] == 0 && data[1] == 0 ? data + 512 : data;
     RECT read{};
     ReadMacRect(body + 2, &read);
