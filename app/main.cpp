@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "client/startup.h"
 #include "foundation/charsets.h"
 #include "foundation/menubar.h"
@@ -117,6 +118,12 @@ int PrintMenus() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A class or handler registered twice is a build fault: the program does
+    // not start with a registry that could restore the wrong class.
+    if (!RegisterSubsystems()) {
+        std::fprintf(stderr, "qvclient: a class or handler was registered twice\n");
+        return 1;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--print-menus") == 0) return PrintMenus();
     static std::string commandLine;
     commandLine = BuildCommandLine(argc, argv);

@@ -69,7 +69,10 @@ tClassRegProc gRegClassProcs[CPropertyRoot::kRegistrySize] = {};
 CPropertyRoot* ClassRegCPropertyRoot() {
     return new CPropertyRoot;
 }
-int gNewCPropertyRoot = CPropertyRoot::RegisterClass(CPropertyRoot::kClassID, ClassRegCPropertyRoot);
+
+bool RegisterFoundationClasses() {
+    return CPropertyRoot::RegisterClass(CPropertyRoot::kClassID, ClassRegCPropertyRoot) == 0;
+}
 
 int32_t FormLong(const void* data, int32_t length) {
     switch (length) {
@@ -533,6 +536,16 @@ int32_t CPropertyRoot::CopyPropertyFrom(int32_t sourceId, int32_t destinationId,
 int CPropertyRoot::RegisterClass(int32_t classId, tClassRegProc factory) {
     if (classId < 0 || classId >= kRegistrySize) {
         TQDebugStr("Classid > sizeof(gRegClassProcs). Change the size of the gRegClassProcs[] array.");
+        return -1;
+    }
+    // Two classes claiming one id would make a stored stream restore as whichever
+    // registered last; the first keeps the id and the second is refused.
+    if (factory == nullptr) {
+        TQDebugStr("Classid %d registered without a factory.", static_cast<int>(classId));
+        return -1;
+    }
+    if (gRegClassProcs[classId] != nullptr) {
+        TQDebugStr("Classid %d is already registered.", static_cast<int>(classId));
         return -1;
     }
     gRegClassProcs[classId] = factory;

@@ -124,6 +124,8 @@ public:
     void ResetProperties() {}
     bool AllIn() const { return fAllIn != 0; }
 
+    // 0, or -1 when the id is out of range, already registered or the factory is
+    // null (an id keeps its first class).
     static int RegisterClass(int32_t classId, tClassRegProc factory);
     static CPropertyRoot* NewRegisteredClass(int32_t classId);
     static int IsInstanceOf(const CPropertyRoot* object, int32_t classId);
@@ -157,7 +159,10 @@ protected:
     }())
 
 CPropertyRoot* ClassRegCPropertyRoot();
-extern int gNewCPropertyRoot;
+// Registers the foundation's own property classes (CPropertyRoot). Each library
+// with property classes has such a function; the program calls them at start-up
+// in layer order. False when an id was already taken.
+bool RegisterFoundationClasses();
 extern tClassRegProc gRegClassProcs[CPropertyRoot::kRegistrySize];
 
 // A 1-, 2- or 4-byte integer (local byte order) as a signed 32-bit number; any

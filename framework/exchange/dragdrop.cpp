@@ -263,10 +263,10 @@ long CDropTarget::CallDragAction(CView* view, tDragDropActions phase, long flags
         r.top += kDragScrollMargin;
         r.right -= kDragScrollMargin;
         r.bottom -= kDragScrollMargin;
-        if (local.y >= r.bottom) view->DoCommand(kCmdScrollLineDown);
-        else if (local.y < r.top) view->DoCommand(kCmdScrollLineUp);
-        if (local.x >= r.right) view->DoCommand(kCmdScrollColumnRight);
-        else if (local.x < r.left) view->DoCommand(kCmdScrollColumnLeft);
+        if (local.y >= r.bottom) view->DoCommand(kCmdLineDown);
+        else if (local.y < r.top) view->DoCommand(kCmdLineUp);
+        if (local.x >= r.right) view->DoCommand(kCmdLineRight);
+        else if (local.x < r.left) view->DoCommand(kCmdLineLeft);
         if (!IsValidView(view)) return result;
         if (auto* win = dynamic_cast<CWin*>(view->GetWind())) win->Update();
         if (mParcel->SourceParcel()) {

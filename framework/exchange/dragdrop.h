@@ -9,6 +9,7 @@
 
 #include "framework/exchange/datatransfer.h"
 #include "framework/exchange/dragdroptypes.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/view.h"
 
 // Non-zero while a drag is in progress (raised by DoDrag, DoLocalDrag and each
@@ -26,8 +27,6 @@ enum : int {
     kDragCursorWait = 4,
 };
 
-// Scroll commands sent by the drop target near a view's edges.
-enum : long { kCmdScrollLineUp = 84, kCmdScrollLineDown = 85, kCmdScrollColumnLeft = 92, kCmdScrollColumnRight = 93 };
 // How close to a view's edge a drag scrolls it.
 inline constexpr int kDragScrollMargin = 10;
 

@@ -25,7 +25,6 @@ COtherExtraData::~COtherExtraData() {
 }
 
 CPropertyRoot* ClassRegCBox() { return new CBox; }
-int gNewCBox = CPropertyRoot::RegisterClass(CBox::kClassID, ClassRegCBox);
 
 CBox::CBox()
     : fForeColour(LookupPreDefinedColour(31)), fBackColour(LookupPreDefinedColour(30)) {}

@@ -20,12 +20,6 @@ CPropertyRoot* ClassRegOpenFormButton() { return new OpenFormButton; }
 CPropertyRoot* ClassRegCDuplicationButton() { return new CDuplicationButton; }
 CPropertyRoot* ClassRegCDynamicTBButton() { return new CDynamicTBButton; }
 CPropertyRoot* ClassRegCToolbarSpacer() { return new CToolbarSpacer; }
-int gNewCButton = CPropertyRoot::RegisterClass(CButton::kClassID, ClassRegCButton);
-int gNewURLButton = CPropertyRoot::RegisterClass(URLButton::kClassID, ClassRegURLButton);
-int gNewOpenFormButton = CPropertyRoot::RegisterClass(OpenFormButton::kClassID, ClassRegOpenFormButton);
-int gNewCDuplicationButton = CPropertyRoot::RegisterClass(CDuplicationButton::kClassID, ClassRegCDuplicationButton);
-int gNewCDynamicTBButton = CPropertyRoot::RegisterClass(CDynamicTBButton::kClassID, ClassRegCDynamicTBButton);
-int gNewCToolbarSpacer = CPropertyRoot::RegisterClass(CToolbarSpacer::kClassID, ClassRegCToolbarSpacer);
 
 // The rows of a button's table after the box's: the string field's, then the
 // button's own.

@@ -15,7 +15,6 @@
 #include "framework/windows/textoutstream.h"
 
 CPropertyRoot* ClassRegCCheckBox() { return new CCheckBox; }
-int gNewCCheckBox = CPropertyRoot::RegisterClass(CCheckBox::kClassID, ClassRegCCheckBox);
 
 namespace {
 

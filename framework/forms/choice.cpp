@@ -25,10 +25,6 @@ CPropertyRoot* ClassRegCLongField() { return new CLongField; }
 CPropertyRoot* ClassRegCFieldWithChoices() { return new CFieldWithChoices; }
 CPropertyRoot* ClassRegCEnum() { return new CEnum; }
 CPropertyRoot* ClassRegCFormsField() { return new CFormsField; }
-int gNewCLongField = CPropertyRoot::RegisterClass(CLongField::kClassID, ClassRegCLongField);
-int gNewCFieldWithChoices = CPropertyRoot::RegisterClass(CFieldWithChoices::kClassID, ClassRegCFieldWithChoices);
-int gNewCEnum = CPropertyRoot::RegisterClass(CEnum::kClassID, ClassRegCEnum);
-int gNewCFormsField = CPropertyRoot::RegisterClass(CFormsField::kClassID, ClassRegCFormsField);
 
 namespace {
 
@@ -461,7 +457,7 @@ int CFieldWithChoices::ClickWithEditor(CForm* form, CEditor* editor, TQPoint whe
         form->CreateEdit();
         if (CEditor* text = form->GetEditor()) {
             text->BecomeFocus();
-            text->DoCommand(kCmdEditSelectAll);
+            text->DoCommand(kCmdSelectAll);
         }
         return 1;
     }

@@ -13,7 +13,6 @@
 #include "platform/winuser.h"
 
 CPropertyRoot* ClassRegCColourField() { return new CColourField; }
-int gNewCColourField = CPropertyRoot::RegisterClass(CColourField::kClassID, ClassRegCColourField);
 
 namespace {
 constexpr int16_t kToolTipList = 1710;

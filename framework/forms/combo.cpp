@@ -19,9 +19,6 @@
 CPropertyRoot* ClassRegCComboBoxField() { return new CComboBoxField; }
 CPropertyRoot* ClassRegCListBoxField() { return new CListBoxField; }
 CPropertyRoot* ClassRegCSizeSelector() { return new CSizeSelector; }
-int gNewCComboBoxField = CPropertyRoot::RegisterClass(CComboBoxField::kClassID, ClassRegCComboBoxField);
-int gNewCListBoxField = CPropertyRoot::RegisterClass(CListBoxField::kClassID, ClassRegCListBoxField);
-int gNewCSizeSelector = CPropertyRoot::RegisterClass(CSizeSelector::kClassID, ClassRegCSizeSelector);
 
 namespace {
 

@@ -18,8 +18,6 @@
 
 CPropertyRoot* ClassRegCDateField() { return new CDateField; }
 CPropertyRoot* ClassRegCDate() { return new CDate; }
-int gNewCDateField = CPropertyRoot::RegisterClass(CDateField::kClassID, ClassRegCDateField);
-int gNewCDate = CPropertyRoot::RegisterClass(CDate::kClassID, ClassRegCDate);
 
 #define QV_DATE_FIELD_ROWS(Class)                                                           \
     {"Format", kPropInt16, QV_PROPERTY_OFFSET(Class, Format), 0, kDatePropFormat},          \

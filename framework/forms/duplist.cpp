@@ -39,8 +39,6 @@ void FrameInColour(const RECT& r, int sysColour) {
 
 CPropertyRoot* ClassRegCDuplicationList() { return new CDuplicationList; }
 CPropertyRoot* ClassRegCDuplicationGroup() { return new CDuplicationGroup; }
-int gNewCDuplicationList = CPropertyRoot::RegisterClass(CDuplicationList::kClassID, ClassRegCDuplicationList);
-int gNewCDuplicationGroup = CPropertyRoot::RegisterClass(CDuplicationGroup::kClassID, ClassRegCDuplicationGroup);
 
 // ---------------------------------------------------------------------------
 // CDuplicationList

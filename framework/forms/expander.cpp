@@ -7,7 +7,6 @@
 #include "framework/forms/form.h"
 
 CPropertyRoot* ClassRegCGroupExpander() { return new CGroupExpander; }
-int gNewCGroupExpander = CPropertyRoot::RegisterClass(CGroupExpander::kClassID, ClassRegCGroupExpander);
 
 const tPropListItem* CGroupExpander::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {

@@ -20,9 +20,6 @@ const char FormBreakKeysMultiLine[] = {0x09, static_cast<char>(0x91), 0x1B, 0};
 CPropertyRoot* ClassRegCField() { return new CField; }
 CPropertyRoot* ClassRegCVariableDataField() { return new CVariableDataField; }
 CPropertyRoot* ClassRegCOwnerDraw() { return new COwnerDraw; }
-int gNewCField = CPropertyRoot::RegisterClass(CField::kClassID, ClassRegCField);
-int gNewCVariableDataField = CPropertyRoot::RegisterClass(CVariableDataField::kClassID, ClassRegCVariableDataField);
-int gNewCOwnerDraw = CPropertyRoot::RegisterClass(COwnerDraw::kClassID, ClassRegCOwnerDraw);
 
 // ---------------------------------------------------------------------------
 // CField

@@ -20,10 +20,6 @@ CPropertyRoot* ClassRegCStringField() { return new CStringField; }
 CPropertyRoot* ClassRegCFloatRightString() { return new CFloatRightString; }
 CPropertyRoot* ClassRegCTitledBox() { return new CTitledBox; }
 CPropertyRoot* ClassRegCPathPicker() { return new CPathPicker; }
-int gNewCStringField = CPropertyRoot::RegisterClass(CStringField::kClassID, ClassRegCStringField);
-int gNewCFloatRightString = CPropertyRoot::RegisterClass(CFloatRightString::kClassID, ClassRegCFloatRightString);
-int gNewCTitledBox = CPropertyRoot::RegisterClass(CTitledBox::kClassID, ClassRegCTitledBox);
-int gNewCPathPicker = CPropertyRoot::RegisterClass(CPathPicker::kClassID, ClassRegCPathPicker);
 
 // The rows of a text field's table after the box's.
 #define QV_STRING_FIELD_ROWS(Class)                                                   \

@@ -14,14 +14,13 @@
 #include "framework/graphics/icons.h"
 #include "framework/graphics/print.h"
 #include "framework/windows/app.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/pane.h"
 #include "framework/windows/win.h"
 
 namespace {
 
 constexpr int32_t kDuplicationListClassID = 94;
-constexpr long kCmdDeselectAll = 15;
-constexpr long kCmdSelectAll = 23;
 // Attribute bits added while the background text is drawn: plain text in own
 // colours, centred.
 constexpr uint32_t kBackTextAttrs = 0x1820001;
@@ -36,8 +35,6 @@ int32_t Width(const RECT& r) { return static_cast<int32_t>(std::clamp<int64_t>(i
 
 CPropertyRoot* ClassRegCFixedList() { return new CFixedList; }
 CPropertyRoot* ClassRegCAlwaysOpenCombo() { return new CAlwaysOpenCombo; }
-int gNewCFixedList = CPropertyRoot::RegisterClass(CFixedList::kClassID, ClassRegCFixedList);
-int gNewCAlwaysOpenCombo = CPropertyRoot::RegisterClass(CAlwaysOpenCombo::kClassID, ClassRegCAlwaysOpenCombo);
 
 // ---------------------------------------------------------------------------
 // The scroll bar

@@ -17,7 +17,6 @@
 #include "framework/windows/toolbarform.h"
 
 CPropertyRoot* ClassRegCFontPicker() { return new CFontPicker; }
-int gNewCFontPicker = CPropertyRoot::RegisterClass(CFontPicker::kClassID, ClassRegCFontPicker);
 
 namespace {
 

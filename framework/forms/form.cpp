@@ -13,6 +13,7 @@
 #include "framework/forms/tabgroup.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/textoutstream.h"
 #include "framework/windows/toolbarwind.h"
 
@@ -24,11 +25,6 @@ constexpr int32_t kDateFieldClassID = 59;
 
 // Commands the form handles itself.
 enum : long {
-    kCmdDeselectAll = 15,
-    kCmdUndo = 16,
-    kCmdCut = 18,
-    kCmdPaste = 20,
-    kCmdSelectAll = 23,
     kCmdAppendGroup = 111,
     kCmdRemoveGroup = 112,
     kCmdInsertGroup = 113,
@@ -65,7 +61,6 @@ int32_t FindBox(CBox* box, void* user) {
 }  // namespace
 
 CPropertyRoot* ClassRegCForm() { return new CForm; }
-int gNewCForm = CPropertyRoot::RegisterClass(CForm::kClassID, ClassRegCForm);
 
 const tPropListItem* CForm::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {

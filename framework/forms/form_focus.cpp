@@ -10,6 +10,7 @@
 #include "framework/forms/popup.h"
 #include "framework/forms/tabgroup.h"
 #include "framework/windows/app.h"
+#include "framework/windows/commands.h"
 #include "platform/winuser.h"
 
 namespace {
@@ -26,8 +27,6 @@ constexpr int16_t kKeyTab = 9, kKeyReturn = 13, kKeyEscape = 27;
 constexpr int16_t kKeyPageUp = 33, kKeyHome = 36;
 constexpr int16_t kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 
-constexpr long kCmdSelectAll = 23;
-constexpr long kCmdNextPane = 110;
 
 // Classes that open no editor when the focus arrives by other means than a click.
 bool NoEditorUnlessClicked(int32_t classId) {

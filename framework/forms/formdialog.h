@@ -8,10 +8,8 @@
 #include <cstdint>
 
 #include "framework/forms/form.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/toolbarwind.h"
-
-// Commands of form dialogs.
-enum : long { kCmdDialogApply = 99, kCmdDialogOK = 100, kCmdDialogCancel = 101, kCmdDialogReset = 105 };
 
 // The view id of the form inside a form dialog.
 inline constexpr int kFormDialogFormViewID = 1001;

@@ -8,7 +8,6 @@
 #include "framework/windows/fwtypes.h"
 
 CPropertyRoot* ClassRegCGauge() { return new CGauge; }
-int gNewCGauge = CPropertyRoot::RegisterClass(CGauge::kClassID, ClassRegCGauge);
 
 CGauge::CGauge() { Max = 100; }
 

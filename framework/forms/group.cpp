@@ -15,9 +15,6 @@ bool gBuildingForm = false;
 CPropertyRoot* ClassRegCGroup() { return new CGroup; }
 CPropertyRoot* ClassRegCPaneBox() { return new CPaneBox; }
 CPropertyRoot* ClassRegCBoxArray() { return new CBoxArray; }
-int gNewCGroup = CPropertyRoot::RegisterClass(CGroup::kClassID, ClassRegCGroup);
-int gNewCPaneBox = CPropertyRoot::RegisterClass(CPaneBox::kClassID, ClassRegCPaneBox);
-int gNewCBoxArray = CPropertyRoot::RegisterClass(CBoxArray::kClassID, ClassRegCBoxArray);
 
 // ---------------------------------------------------------------------------
 // CGroup

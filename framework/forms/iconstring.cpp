@@ -12,8 +12,6 @@
 
 CPropertyRoot* ClassRegCStringWithIcon() { return new CStringWithIcon; }
 CPropertyRoot* ClassRegCConcatenation() { return new CConcatenation; }
-int gNewCStringWithIcon = CPropertyRoot::RegisterClass(CStringWithIcon::kClassID, ClassRegCStringWithIcon);
-int gNewCConcatenation = CPropertyRoot::RegisterClass(CConcatenation::kClassID, ClassRegCConcatenation);
 
 namespace {
 

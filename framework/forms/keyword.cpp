@@ -12,6 +12,7 @@
 #include "foundation/handles.h"
 #include "foundation/keywords.h"
 #include "foundation/menubar.h"
+#include "framework/windows/commands.h"
 #include "platform/atomicfile.h"
 #include "platform/paths.h"
 #include "tqfile/cfile.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr long kCmdKWSave = 5;
-constexpr long kCmdKWSaveAs = 6;
 constexpr int32_t kMaxValue = 255;
 constexpr size_t kMaxChoiceEntry = 40;
 
@@ -358,15 +357,18 @@ int CKWForm::BuildPopupFromDir(int16_t fieldId, ConstStringPtr folderName, Const
 
 void CKWForm::UpdateMenus() {
     if (gMenuBar != nullptr) {
-        gMenuBar->EnableCmd(kCmdKWSave);
-        if (mFile != nullptr) gMenuBar->EnableCmd(kCmdKWSaveAs);
+        gMenuBar->EnableCmd(kCmdSaveAs);
+        if (mFile != nullptr) gMenuBar->EnableCmd(kCmdSave);
     }
     CFormDialog::UpdateMenus();
 }
 
 long CKWForm::DoCommand(long cmd) {
     switch (cmd) {
-        case kCmdKWSaveAs: {
+        // This form gives the two its own meanings: kCmdSave asks for the file
+        // to write to, then closes with OK; kCmdSaveAs closes with OK when the
+        // form changed, with Cancel otherwise.
+        case kCmdSave: {
             CFile* chosen = NewDiskFile();
             if (chosen == nullptr) return 1;
             if (chosen->IByDialog(0, pickSave, 5, nullptr) != 0) {
@@ -386,7 +388,7 @@ long CKWForm::DoCommand(long cmd) {
             CFormDialog::DoCommand(kCmdDialogOK);
             return 1;
         }
-        case kCmdKWSave:
+        case kCmdSaveAs:
             if (mForm != nullptr) mForm->FldComplete();
             CFormDialog::DoCommand(mForm != nullptr && mForm->IsDirty() ? kCmdDialogOK : kCmdDialogCancel);
             return 1;

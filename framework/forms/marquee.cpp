@@ -5,7 +5,6 @@
 #include "framework/windows/pane.h"
 
 CPropertyRoot* ClassRegCMarqueeField() { return new CMarqueeField; }
-int gNewCMarqueeField = CPropertyRoot::RegisterClass(CMarqueeField::kClassID, ClassRegCMarqueeField);
 
 unsigned long MarqueeTimer::Slice() { return fField != nullptr ? fField->ScrollText() : 600; }
 

@@ -21,7 +21,6 @@
 #include "platform/winuser.h"
 
 CPropertyRoot* ClassRegCNumeric() { return new CNumeric; }
-int gNewCNumeric = CPropertyRoot::RegisterClass(CNumeric::kClassID, ClassRegCNumeric);
 
 namespace {
 

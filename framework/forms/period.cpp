@@ -12,7 +12,6 @@
 #include "framework/windows/pane.h"
 
 CPropertyRoot* ClassRegCPeriod() { return new CPeriod; }
-int gNewCPeriod = CPropertyRoot::RegisterClass(CPeriod::kClassID, ClassRegCPeriod);
 
 const tPropListItem* CPeriod::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {

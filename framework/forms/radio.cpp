@@ -13,8 +13,6 @@
 
 CPropertyRoot* ClassRegCRadioButton() { return new CRadioButton; }
 CPropertyRoot* ClassRegCRadioGroup() { return new CRadioGroup; }
-int gNewCRadioButton = CPropertyRoot::RegisterClass(CRadioButton::kClassID, ClassRegCRadioButton);
-int gNewCRadioGroup = CPropertyRoot::RegisterClass(CRadioGroup::kClassID, ClassRegCRadioGroup);
 
 namespace {
 

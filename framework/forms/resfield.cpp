@@ -25,10 +25,6 @@ CPropertyRoot* ClassRegCResField() { return new CResField; }
 CPropertyRoot* ClassRegCIconField() { return new CIconField; }
 CPropertyRoot* ClassRegCSmallIconField() { return new CSmallIconField; }
 CPropertyRoot* ClassRegCPictField() { return new CPictField; }
-int gNewCResField = CPropertyRoot::RegisterClass(CResField::kClassID, ClassRegCResField);
-int gNewCIconField = CPropertyRoot::RegisterClass(CIconField::kClassID, ClassRegCIconField);
-int gNewCSmallIconField = CPropertyRoot::RegisterClass(CSmallIconField::kClassID, ClassRegCSmallIconField);
-int gNewCPictField = CPropertyRoot::RegisterClass(CPictField::kClassID, ClassRegCPictField);
 
 namespace {
 

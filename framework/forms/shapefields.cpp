@@ -28,10 +28,6 @@ CPropertyRoot* ClassRegCLineField() { return new CLineField; }
 CPropertyRoot* ClassRegCRectField() { return new CRectField; }
 CPropertyRoot* ClassRegCRoundRectField() { return new CRoundRectField; }
 CPropertyRoot* ClassRegCOvalField() { return new COvalField; }
-int gNewCLineField = CPropertyRoot::RegisterClass(CLineField::kClassID, ClassRegCLineField);
-int gNewCRectField = CPropertyRoot::RegisterClass(CRectField::kClassID, ClassRegCRectField);
-int gNewCRoundRectField = CPropertyRoot::RegisterClass(CRoundRectField::kClassID, ClassRegCRoundRectField);
-int gNewCOvalField = CPropertyRoot::RegisterClass(COvalField::kClassID, ClassRegCOvalField);
 
 // ---------------------------------------------------------------------------
 // Line

@@ -44,8 +44,6 @@ int IconWidth(int16_t id, RECT* size) {
 
 CPropertyRoot* ClassRegCMainTabGroup() { return new CMainTabGroup; }
 CPropertyRoot* ClassRegCSingleTabGroup() { return new CSingleTabGroup; }
-int gNewCMainTabGroup = CPropertyRoot::RegisterClass(CMainTabGroup::kClassID, ClassRegCMainTabGroup);
-int gNewCSingleTabGroup = CPropertyRoot::RegisterClass(CSingleTabGroup::kClassID, ClassRegCSingleTabGroup);
 
 // ---------------------------------------------------------------------------
 // CMainTabGroup

@@ -6,11 +6,10 @@
 #include "framework/exchange/parcelclip.h"
 #include "framework/graphics/image.h"
 #include "framework/graphics/purgeableimage.h"
+#include "framework/windows/commands.h"
 
 namespace {
 
-constexpr long kCmdPrint = 9;
-constexpr long kCmdCopy = 19;
 constexpr int kNoMemory = 6001;
 constexpr long kDragCopyOnly = 2;
 

@@ -12,6 +12,7 @@
 #include "framework/exchange/parcelclip.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/pictimage.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/wind.h"
 #include "platform/winuser.h"
 #include "tqfile/cfile.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr TQOSType kPICT = FourCC('P', 'I', 'C', 'T');
 constexpr TQOSType kCreator = FourCC('t', 't', 'x', 't');
-constexpr long kCmdSaveAs = 5;
-constexpr long kCmdCopy = 19;
 constexpr long kDragCopyOnly = 2;
 constexpr int16_t kNoMemory = 6001;
 constexpr unsigned short kSaveDialogFlags = 5;

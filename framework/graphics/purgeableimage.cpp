@@ -11,6 +11,7 @@
 #include "framework/graphics/imagepane.h"
 #include "framework/graphics/pictimage.h"
 #include "framework/windows/app.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/wind.h"
 
 tCreateImageProc gCreateImageProcPtr = nullptr;
@@ -26,7 +27,6 @@ constexpr TQOSType kBMPp = FourCC('B', 'M', 'P', 'p');
 constexpr TQOSType kBMP = FourCC('B', 'M', 'P', ' ');
 constexpr int kDropPICT = 7;
 constexpr int kDropBMP = 10;
-constexpr long kCmdClose = 4;
 constexpr int kViewerPlacementKey = 101;
 constexpr uint16_t kViewerFlags = 0x179;  // a resizable document window with caption and system menu
 constexpr int kViewerPaneID = 1;

@@ -46,8 +46,6 @@ std::string StatusString(int16_t item) {
 
 }  // namespace
 
-int gNewCDisplayList = CPropertyRoot::RegisterClass(CDisplayList::kClassID, ClassRegCDisplayList);
-
 CPropertyRoot* ClassRegCDisplayList() { return new CDisplayList; }
 
 CDisplayList::~CDisplayList() {

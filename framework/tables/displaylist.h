@@ -11,6 +11,7 @@
 
 #include "framework/graphics/drawing.h"
 #include "framework/tables/rowmap.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/pane.h"
 
 // How rows are laid out.
@@ -70,9 +71,6 @@ enum tCleanupMethod : int {
 };
 
 // Commands of the list.
-inline constexpr long kCmdDeselectAll = 15;
-inline constexpr long kCmdSelectAll = 23;
-inline constexpr long kCmdNextPane = 110;
 inline constexpr long kCmdSelectSimilar = 608;
 inline constexpr long kCmdLineUpIcons = 135;
 

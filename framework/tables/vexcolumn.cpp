@@ -6,8 +6,6 @@
 #include "foundation/handles.h"
 #include "foundation/reslookup.h"
 
-int gNewCVexColumn = CPropertyRoot::RegisterClass(CVexColumn::kClassID, ClassRegCVexColumn);
-
 CPropertyRoot* ClassRegCVexColumn() { return new CVexColumn; }
 
 CVexColumn::CVexColumn(long dsCol, int width, const unsigned char* title, int16_t format, TQJust just,

@@ -15,8 +15,6 @@
 #include "framework/windows/textoutstream.h"
 #include "platform/winuser.h"
 
-int gNewCVexPane = CPropertyRoot::RegisterClass(CVexPane::kClassID, ClassRegCVexPane);
-
 CPropertyRoot* ClassRegCVexPane() { return new CVexPane; }
 
 namespace {

@@ -102,10 +102,10 @@ long CCommandHandler::DoCommand(long cmd) {
 void CCommandHandler::DoKeyDown(char ch, char key) {
     long cmd = 0;
     switch (static_cast<unsigned char>(key)) {
-        case VK_PRIOR: cmd = kCmdScrollPageUp; break;
-        case VK_NEXT: cmd = kCmdScrollPageDown; break;
-        case VK_HOME: cmd = kCmdScrollHome; break;
-        case VK_END: cmd = kCmdScrollEnd; break;
+        case VK_PRIOR: cmd = kCmdPageUp; break;
+        case VK_NEXT: cmd = kCmdPageDown; break;
+        case VK_HOME: cmd = kCmdTop; break;
+        case VK_END: cmd = kCmdBottom; break;
         default: break;
     }
     if (cmd) {

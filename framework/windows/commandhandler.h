@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "foundation/property.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/fwtypes.h"
 
 class CCommandHandler : public CPropertyRoot {
@@ -45,35 +46,6 @@ public:
 
 protected:
     CCommandHandler* mBoss = nullptr;
-};
-
-// Command numbers the chain itself knows.
-enum : long {
-    kCmdQuit = 1,
-    kCmdTile = 25,
-    kCmdCascade = 26,
-    kCmdArrangeIcons = 28,
-    kCmdWindowMenuNothing = 29,
-    kCmdPlain = 30,
-    kCmdBold = 31,
-    kCmdItalic = 32,
-    kCmdUnderline = 33,
-    kCmdLiteralHTML = 34,
-    kCmdQuoted = 36,
-    kCmdSmaller = 54,
-    kCmdLarger = 55,
-    kCmdOtherSize = 56,
-    kCmdOtherColour = 57,
-    kCmdColourByArg = 76,
-    kCmdScrollPageUp = 86,
-    kCmdScrollPageDown = 87,
-    kCmdScrollHome = 88,
-    kCmdScrollEnd = 89,
-    kCmdBuildWindowMenu = 268,
-    kCmdFirstSize = 460,
-    kCmdLastSize = 470,
-    kCmdFirstFont = 4000,
-    kCmdFirstPointSize = 5000,
 };
 
 // Bits of a command number.

@@ -10,6 +10,7 @@
 #include "framework/globals.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/desktop.h"
 #include "framework/windows/placement.h"
 #include "platform/mdi.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr long kCmdClose = 4;
 constexpr uint16_t kFrameFlags = 0x579;
 constexpr int16_t kCaptionList = 161;
 constexpr int kMaxBringToTop = 100;

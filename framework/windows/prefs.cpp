@@ -31,7 +31,6 @@ bool IsNumberKind(int32_t kind) { return kind == kPropInt8 || kind == kPropInt16
 }  // namespace
 
 CPropertyRoot* ClassRegCGlobalPrefs() { return new CGlobalPrefs; }
-int gNewCGlobalPrefs = CPropertyRoot::RegisterClass(CGlobalPrefs::kClassID, ClassRegCGlobalPrefs);
 
 const tPropListItem* CGlobalPrefs::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {

@@ -45,7 +45,6 @@ void SetLeftRight(CBox* box, int left, int right) {
 }  // namespace
 
 CPropertyRoot* ClassRegStatusBarForm() { return new StatusBarForm; }
-int gNewStatusBarForm = CPropertyRoot::RegisterClass(StatusBarForm::kClassID, ClassRegStatusBarForm);
 
 const tPropListItem* StatusBarForm::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {

@@ -189,19 +189,19 @@ void CEditPane::CheckDirty() {
 void CEditPane::UpdateMenus() {
     if (gMenuBar && mHwnd) {
         if (IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(CF_OEMTEXT))
-            gMenuBar->EnableCmd(kCmdEditPaste);
-        if (Control(EM_CANUNDO, 0, 0)) gMenuBar->EnableCmd(kCmdEditUndo);
+            gMenuBar->EnableCmd(kCmdPaste);
+        if (Control(EM_CANUNDO, 0, 0)) gMenuBar->EnableCmd(kCmdUndo);
         long start = 0, end = 0;
         GetSelection(&start, &end);
         if (start != end) {
             // A password never leaves the pane: no Cut or Copy to offer.
             if (!mPassword) {
-                gMenuBar->EnableCmd(kCmdEditCut);
-                gMenuBar->EnableCmd(kCmdEditCopy);
+                gMenuBar->EnableCmd(kCmdCut);
+                gMenuBar->EnableCmd(kCmdCopy);
             }
-            gMenuBar->EnableCmd(kCmdEditClear);
+            gMenuBar->EnableCmd(kCmdClear);
         }
-        gMenuBar->EnableCmd(kCmdEditSelectAll);
+        gMenuBar->EnableCmd(kCmdSelectAll);
     }
     CEditor::UpdateMenus();
 }
@@ -210,12 +210,12 @@ long CEditPane::DoCommand(long cmd) {
     if (!mHwnd) return CEditor::DoCommand(cmd);
     const HWND hwnd = mHwnd;
     switch (cmd & kCmdMask) {
-        case kCmdEditUndo: SendMessageA(hwnd, EM_UNDO, 0, 0); break;
-        case kCmdEditCut: SendMessageA(hwnd, WM_CUT, 0, 0); break;
-        case kCmdEditCopy: SendMessageA(hwnd, WM_COPY, 0, 0); return 1;
-        case kCmdEditPaste: SendMessageA(hwnd, WM_PASTE, 0, 0); break;
-        case kCmdEditClear: SendMessageA(hwnd, WM_CLEAR, 0, 0); break;
-        case kCmdEditSelectAll: SetSelection(0, -1); return 1;
+        case kCmdUndo: SendMessageA(hwnd, EM_UNDO, 0, 0); break;
+        case kCmdCut: SendMessageA(hwnd, WM_CUT, 0, 0); break;
+        case kCmdCopy: SendMessageA(hwnd, WM_COPY, 0, 0); return 1;
+        case kCmdPaste: SendMessageA(hwnd, WM_PASTE, 0, 0); break;
+        case kCmdClear: SendMessageA(hwnd, WM_CLEAR, 0, 0); break;
+        case kCmdSelectAll: SetSelection(0, -1); return 1;
         default: return CEditor::DoCommand(cmd);
     }
     if (WindowObject(hwnd) == this) CheckDirty();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "framework/windows/commands.h"
 #include "framework/windows/editor.h"
 
 // View id of the in-place editor of a form field.
@@ -21,12 +22,6 @@ inline constexpr long kEditAttrCentre = 0x800000;
 
 // Commands of the pane.
 enum : long {
-    kCmdEditUndo = 16,
-    kCmdEditCut = 18,
-    kCmdEditCopy = 19,
-    kCmdEditPaste = 20,
-    kCmdEditClear = 21,
-    kCmdEditSelectAll = 23,
     kCmdEditorDoubleClick = 257,
     kCmdEditorClicked = 258,
     kCmdEditorLostFocus = 262,

@@ -11,6 +11,7 @@
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/frames.h"
 #include "framework/graphics/icons.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/menubarmemory.h"
 #include "framework/graphics/fontmapper.h"
 #include "framework/windows/mdiframe.h"
@@ -30,7 +31,6 @@ constexpr long kCmdColourBox = 76;
 constexpr long kCmdFontChooser = 4000;
 constexpr long kCmdLabelledAs472 = 10000;
 constexpr long kCmdHideToolbarItem = 651;
-constexpr long kCmdCloseWindow = 4;
 constexpr int16_t kLabelTextItem = 9;
 constexpr int16_t kLabelIconsItem = 10;
 constexpr int16_t kHideToolbarLabelItem = 2;
@@ -92,7 +92,6 @@ int32_t TBFormBox::SetProperty(int32_t id, const void* data, int32_t length, int
 }
 
 CPropertyRoot* ClassRegToolBarForm() { return new ToolBarForm; }
-int gNewToolBarForm = CPropertyRoot::RegisterClass(ToolBarForm::kClassID, ClassRegToolBarForm);
 
 const tPropListItem* ToolBarForm::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {
@@ -735,7 +734,7 @@ void ToolBarForm::UpdateMenus() {
 void ToolBarForm::UpdateBarMenus() {
     if (gMenuBar) {
         if (mPos == kTBPalette) {
-            gMenuBar->EnableCmd(kCmdCloseWindow);
+            gMenuBar->EnableCmd(kCmdClose);
         } else {
             if (!gMenuBar->ModifyMenuItem(kCmdShowToolbar, kCmdHideToolbarItem, kBarLabelList, kHideToolbarLabelItem))
                 gMenuBar->ModifyMenuItem(kCmdHideToolbarItem, kCmdHideToolbarItem, nullptr);

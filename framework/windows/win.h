@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "framework/graphics/drawstate.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/view.h"
 #include "platform/winuser.h"
 
@@ -35,25 +36,6 @@ enum : uint16_t {
 
 // What WindowChanged reports.
 enum tWindowChanged : int { kWindowMoved = 0, kWindowResized = 1 };
-
-// Scroll commands (from the scroll bars, the keyboard, the wheel and the
-// rubber band).
-enum : long {
-    kCmdLineUp = 84,
-    kCmdLineDown = 85,
-    kCmdPageUp = 86,
-    kCmdPageDown = 87,
-    kCmdTop = 88,
-    kCmdBottom = 89,
-    kCmdThumbV = 90,
-    kCmdLineLeft = 92,
-    kCmdLineRight = 93,
-    kCmdPageLeft = 94,
-    kCmdPageRight = 95,
-    kCmdLeftEnd = 96,
-    kCmdRightEnd = 97,
-    kCmdThumbH = 98,
-};
 
 // How a child pane follows its parent's resize (hSizing, vSizing).
 enum : int16_t {

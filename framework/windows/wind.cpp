@@ -16,6 +16,7 @@
 #include "framework/graphics/dibitmap.h"
 #include "framework/graphics/icons.h"
 #include "framework/windows/app.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/textoutstream.h"
 #include "platform/icons.h"
@@ -26,7 +27,6 @@ int CWind::DontActivate = 0;
 
 namespace {
 
-constexpr long kCmdClose = 4;
 constexpr int kMinZoomWidth = 80;
 constexpr int kMinZoomHeight = 20;
 constexpr int kZoomTries = 10;
@@ -35,9 +35,6 @@ constexpr int kFillSegment = 15;
 constexpr int kFillStep = 16;
 constexpr int32_t kToolBarFormClass = 45;
 constexpr int32_t kStatusBarFormClass = 57;
-constexpr long kCmdSaveAs = 5;
-constexpr long kCmdSaveAsText = 14;
-constexpr long kCmdPrint = 9;
 constexpr int kCancelled = 4109;
 // Save As: a title keeps its own extension when at most this many characters
 // follow its first dot; otherwise it is cut to kNameKept characters and ".txt"
@@ -184,7 +181,7 @@ void CWind::UpdateMenus() {
 long CWind::DoCommand(long cmd) {
     switch (cmd) {
         case kCmdClose:
-        case 101:
+        case kCmdDialogCancel:
             if (CanClose()) Close();
             return 1;
         case kCmdSaveAs:
@@ -194,7 +191,7 @@ long CWind::DoCommand(long cmd) {
         case kCmdPrint:
             Print(gCmdArg == 0);
             return 1;
-        case 11:
+        case kCmdZoom:
             Zoom(kZoomSmart);
             return 1;
         default:

@@ -490,6 +490,10 @@ TEST(PropertyRoot, RegistryAndInstanceChecks) {
     EXPECT_EQ(CPropertyRoot::RegisterClass(-1, factory), -1);
     EXPECT_EQ(CPropertyRoot::NewRegisteredClass(259), nullptr);
     EXPECT_EQ(CPropertyRoot::NewRegisteredClass(231), nullptr);  // never registered
+    // A taken id stays with its first class; an empty factory is refused.
+    EXPECT_EQ(CPropertyRoot::RegisterClass(CTestShape::kClassID, factory), -1);
+    EXPECT_EQ(CPropertyRoot::RegisterClass(231, nullptr), -1);
+    EXPECT_EQ(CPropertyRoot::NewRegisteredClass(231), nullptr);
     CPropertyRoot* made = CPropertyRoot::NewRegisteredClass(CTestShape::kClassID);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->ClassID(), CTestShape::kClassID);

@@ -178,7 +178,7 @@ TEST_F(DragTest, DraggingNearTheBottomEdgeScrollsTheViewALineEachTime) {
     CParcel* parcel = TextParcel("x");
     target->answer = kDragResultCopy;
     source->DoDrag(&parcel, kDragCopy);
-    EXPECT_EQ(target->commands, (std::vector<long>{kCmdScrollLineDown, kCmdScrollLineDown}));
+    EXPECT_EQ(target->commands, (std::vector<long>{kCmdLineDown, kCmdLineDown}));
 }
 
 TEST_F(DragTest, AFileDroppedByAnotherProgramReachesTheViewAsAFileParcel) {

@@ -114,8 +114,8 @@ public:
         return action == kDragLeave ? 0 : answer;
     }
     long DoCommand(long cmd) override {
-        if (cmd == kCmdScrollLineDown || cmd == kCmdScrollLineUp || cmd == kCmdScrollColumnLeft ||
-            cmd == kCmdScrollColumnRight) {
+        if (cmd == kCmdLineDown || cmd == kCmdLineUp || cmd == kCmdLineLeft ||
+            cmd == kCmdLineRight) {
             commands.push_back(cmd);
             return 1;
         }

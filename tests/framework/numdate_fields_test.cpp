@@ -74,7 +74,10 @@ protected:
     void SetUp() override {
         FrameworkTest::SetUp();
         QvClearRecordedMessageBoxes();
-        CPropertyRoot::RegisterClass(CNumeric::kClassID, NewRecordingNumeric);
+        // The template's numeric fields are made as recording ones while the
+        // test runs (the registry refuses a second registration, so the slot is
+        // swapped and given back).
+        savedNumeric = std::exchange(gRegClassProcs[CNumeric::kClassID], NewRecordingNumeric);
         const std::string path = qvtest::Home() + "/numdate.rsrc";
         ASSERT_TRUE(WriteResourceFile(path));
         rez = OpenResources(path);
@@ -98,7 +101,7 @@ protected:
         CColourChooser::CustomColour = 0;
         FrameworkTest::TearDown();
         CloseResources(rez);
-        CPropertyRoot::RegisterClass(CNumeric::kClassID, ClassRegCNumeric);
+        gRegClassProcs[CNumeric::kClassID] = savedNumeric;
         gSteps.clear();
     }
 
@@ -135,6 +138,7 @@ protected:
     }
 
     ProgramResourceChain program;  // the unit words of periods, the messages
+    tClassRegProc savedNumeric = nullptr;
     CRezFmt* rez = nullptr;
     CWin* win = nullptr;
     qvharness::CHarnessForm* form = nullptr;

@@ -16,6 +16,7 @@
 #include "foundation/menubar.h"
 #include "foundation/startup.h"
 #include "framework/forms/choice.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/splash.h"
 #include "framework/windows/win.h"
@@ -35,9 +36,9 @@ namespace {
 
 using namespace qvharness;
 
-constexpr long kCmdSelectAll = 23;    // its help text: "Select every item"
-constexpr long kCmdNoHelp = 7777;     // a command without a help text
-constexpr long kCmdBold = 31;         // "Make the selection bold"
+// kCmdSelectAll's help text is "Select every item", kCmdBold's "Make the
+// selection bold".
+constexpr long kCmdNoHelp = 7777;  // a command without a help text
 
 // The screen point of the centre of a box of a view.
 TQPoint ScreenCentre(CView* view, CBox* box) {

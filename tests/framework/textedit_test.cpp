@@ -132,12 +132,12 @@ TEST_F(EditPaneTest, TheFirstModificationIsReportedOnceUntilReset) {
 
     // Copy is no modification, Paste is.
     p->ResetDirty();
-    p->DoCommand(kCmdEditSelectAll);
-    p->DoCommand(kCmdEditCopy);
+    p->DoCommand(kCmdSelectAll);
+    p->DoCommand(kCmdCopy);
     EXPECT_EQ(Clipboard(), "abcd");
     EXPECT_EQ(p->dirtyCalls, 2);
     p->SetSelection(4, 4);
-    p->DoCommand(kCmdEditPaste);
+    p->DoCommand(kCmdPaste);
     EXPECT_EQ(Data(p), "abcdabcd");
     EXPECT_EQ(p->dirtyCalls, 3);
 
@@ -222,32 +222,32 @@ TEST_F(EditPaneTest, PasswordPaneNeverPutsItsTextOnTheClipboard) {
     PutClipboard("kept");
     p->BecomeFocus();
     Drain();
-    p->DoCommand(kCmdEditSelectAll);
-    p->DoCommand(kCmdEditCopy);
-    p->DoCommand(kCmdEditCut);
+    p->DoCommand(kCmdSelectAll);
+    p->DoCommand(kCmdCopy);
+    p->DoCommand(kCmdCut);
     // Ctrl+C and Ctrl+X from the keyboard.
     Type("\x03\x18");
     EXPECT_EQ(Clipboard(), "kept");
     EXPECT_EQ(Data(p), "hunter2");
     EXPECT_EQ(p->dirtyCalls, 0);
     // The menus offer neither Cut nor Copy, but Clear and Select All.
-    MakeMenu({kCmdEditUndo, kCmdEditCut, kCmdEditCopy, kCmdEditPaste, kCmdEditClear, kCmdEditSelectAll});
+    MakeMenu({kCmdUndo, kCmdCut, kCmdCopy, kCmdPaste, kCmdClear, kCmdSelectAll});
     gMenuBar->TurnOffAll();
     p->UpdateMenus();
-    EXPECT_FALSE(gMenuBar->IsEnabled(kCmdEditCut));
-    EXPECT_FALSE(gMenuBar->IsEnabled(kCmdEditCopy));
-    EXPECT_TRUE(gMenuBar->IsEnabled(kCmdEditClear));
-    EXPECT_TRUE(gMenuBar->IsEnabled(kCmdEditPaste));
-    EXPECT_TRUE(gMenuBar->IsEnabled(kCmdEditSelectAll));
-    EXPECT_FALSE(gMenuBar->IsEnabled(kCmdEditUndo));
+    EXPECT_FALSE(gMenuBar->IsEnabled(kCmdCut));
+    EXPECT_FALSE(gMenuBar->IsEnabled(kCmdCopy));
+    EXPECT_TRUE(gMenuBar->IsEnabled(kCmdClear));
+    EXPECT_TRUE(gMenuBar->IsEnabled(kCmdPaste));
+    EXPECT_TRUE(gMenuBar->IsEnabled(kCmdSelectAll));
+    EXPECT_FALSE(gMenuBar->IsEnabled(kCmdUndo));
     // A plain pane with a selection offers them.
     CountingPane* q = Make(0, 0, 0, {10, 120, 210, 150});
     SetText(q, "open");
     q->SetSelection(0, 2);
     gMenuBar->TurnOffAll();
     q->UpdateMenus();
-    EXPECT_TRUE(gMenuBar->IsEnabled(kCmdEditCut));
-    EXPECT_TRUE(gMenuBar->IsEnabled(kCmdEditCopy));
+    EXPECT_TRUE(gMenuBar->IsEnabled(kCmdCut));
+    EXPECT_TRUE(gMenuBar->IsEnabled(kCmdCopy));
 }
 
 TEST_F(EditPaneTest, SaveToStreamWritesTheControlTextOnce) {

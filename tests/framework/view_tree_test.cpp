@@ -196,8 +196,8 @@ TEST_F(ViewTree, ATreeSavesAsOwnPropertiesThenTheSubViewsInAListAndReadsBack) {
     out.EnumProperties(Collect, &records);
     EXPECT_EQ(records, (std::vector<std::string>{"250=74", "1=5", "251", "250=74", "1=6", "250=74", "1=7", "251",
                                                  "250=74", "1=8", "252", "252"}));
-    // The registry makes views again from the class id, under their parents.
-    CPropertyRoot::RegisterClass(CView::kClassID, ClassRegCView);
+    // The registry (filled at start-up) makes views again from the class id,
+    // under their parents.
     CPropertyRoot* back = nullptr;
     ASSERT_EQ(out.RestoreObjectTree(&back), 0);
     ASSERT_NE(back, nullptr);

@@ -7,9 +7,11 @@
 
 #include "foundation/handles.h"
 #include "framework/forms/duplist.h"
+#include "tests/fuzz/support/classes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
+    RegisterFuzzClasses();
     auto* list = new CDuplicationList;
     const RECT bounds{0, 0, 200, 70};
     list->IBox(0xA00, 7, &bounds);

@@ -10,6 +10,7 @@
 #include "foundation/handles.h"
 #include "framework/forms/formtemplate.h"
 #include "framework/forms/group.h"
+#include "tests/fuzz/support/classes.h"
 
 namespace {
 TQHandle Handle(const void* data, size_t size) {
@@ -21,6 +22,7 @@ TQHandle Handle(const void* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
+    RegisterFuzzClasses();
     TQHandle h = Handle(data, size);
     if (h == 0) return 0;
 

@@ -20,6 +20,7 @@
 #include "framework/windows/app.h"
 #include "platform/clock.h"
 #include "platform/resources.h"
+#include "tests/fuzz/support/classes.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ void Ready() {
     ready = true;
     setenv("QV_DISPLAY", "headless", 0);
     QvClockUseFake(true);
+    RegisterFuzzClasses();
     CPropertyRoot::RegisterClass(CValueField::kClassID, NewValueField);
     static std::vector<uint8_t> form = Template();
     static QvResourceEntry entry{"QVft", 0, nullptr, 600, form.data(), static_cast<uint32_t>(form.size())};

@@ -14,6 +14,7 @@
 #include "foundation/property.h"
 #include "framework/tables/vexpane.h"
 #include "framework/windows/textoutstream.h"
+#include "tests/fuzz/support/classes.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
+    RegisterFuzzClasses();
     TQHandle h = TQNewHandle(0);
     if (h == 0) return 0;
     if (TQPtrToXHandle(data, h, static_cast<uint32_t>(size)) != 0) {

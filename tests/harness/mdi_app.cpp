@@ -14,6 +14,7 @@
 #include "foundation/resource_chain.h"
 #include "foundation/rezfmt.h"
 #include "framework/globals.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/desktop.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/placement.h"
@@ -30,9 +31,6 @@ namespace qvharness {
 
 namespace {
 
-constexpr long kCmdTile = 25;
-constexpr long kCmdCascade = 26;
-constexpr long kCmdArrange = 28;
 constexpr int kPaneLeftID = 1;
 constexpr int kPaneRightID = 2;
 constexpr int kSplitID = 3;
@@ -169,7 +167,7 @@ bool MdiStage::Open(const AppOptions& options, std::string* error) {
     app = OpenStage();
     open_ = true;
     if (options.show) QvClockUseFake(false);
-    app->enabled = {kCmdTile, kCmdCascade, kCmdArrange};
+    app->enabled = {kCmdTile, kCmdCascade, kCmdArrangeIcons};
     if (app->IApp(1) != 0 || !app->GetMainFrame() || !app->GetMainFrame()->GetWindHnd()) {
         *error = "the application did not start";
         return false;
@@ -178,7 +176,7 @@ bool MdiStage::Open(const AppOptions& options, std::string* error) {
     if (GetMenuItemCount(GetMenu(frame)) <= 0 && gMenuBar) {
         // Without the program's menu descriptions (the test programs): a bar of
         // the window commands, whose menu is the window menu, and Help.
-        BuildTestMenu({kCmdTile, kCmdCascade, kCmdArrange});
+        BuildTestMenu({kCmdTile, kCmdCascade, kCmdArrangeIcons});
         HMENU bar = GetMenu(frame);
         SendMessageA(hWndMDIClient, WM_MDISETMENU, 0, reinterpret_cast<LPARAM>(GetSubMenu(bar, 0)));
         DrawMenuBar(frame);
@@ -197,7 +195,7 @@ bool MdiStage::Open(const AppOptions& options, std::string* error) {
     // As the Window menu's commands do: through the MDI client.
     if (options.tile) DoTheCommand(kCmdTile);
     if (options.cascade) DoTheCommand(kCmdCascade);
-    if (options.arrange) DoTheCommand(kCmdArrange);
+    if (options.arrange) DoTheCommand(kCmdArrangeIcons);
     Pump();
     return true;
 }

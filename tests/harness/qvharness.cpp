@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "client/startup.h"
 #include "framework/graphics/drawing.h"
 #include "platform/resources.h"
@@ -119,5 +120,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     const qvharness::Verb* verb = qvharness::FindVerb(argv[1]);
     if (!verb) return Usage();
+    // The templates the verbs load name the program's classes.
+    if (!RegisterSubsystems()) return 2;
     return verb->run(argc, argv);
 }

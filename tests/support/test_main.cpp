@@ -2,11 +2,13 @@
 // folder (QV_HOME), so tests never read or write the developer's own settings.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
+#include "app/registration.h"
 #include "platform/wingdi.h"
 #include "tests/support/scripted_display.h"
 #include "tests/support/test_home.h"
@@ -42,6 +44,12 @@ int main(int argc, char** argv) {
     QvUsePinnedFonts(qvtest::SourceDir().c_str());
     // Whatever asks the user is answered from the tests' scripts.
     QvInstallScriptedDisplay();
+    // The classes and handlers the program registers at start-up, through the
+    // same function.
+    if (!RegisterSubsystems()) {
+        std::fprintf(stderr, "a class or handler was registered twice\n");
+        return 2;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
     std::error_code ec;

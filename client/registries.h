@@ -1,0 +1,92 @@
+// The registries through which the client core reaches the subsystems above it
+// (folder views, object windows, transfers, the editor) without naming them:
+// each subsystem fills them from its own register function, which the program
+// calls at start-up (app/registration.cpp), and the core looks up what an open
+// reply, a form, a command or a piece of data needs.
+//
+// A key registers once: a second registration of a key is refused and the first
+// entry stays, so two subsystems can never silently take each other's place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <tuple>
+
+class CQVConnObject;
+class CQVServObject;
+union tReplyData;
+
+// Tells the debug console that a registration was refused.
+void ReportRegistryRefusal(const char* what);
+
+// A map from key to a non-null function, each key registered at most once.
+// `what` names the registry in the debug console's refusal message.
+template <class Key, class Value>
+class TRegistry {
+public:
+    explicit TRegistry(const char* what) : fWhat(what) {}
+
+    // True when added; false (nothing replaced) for a null value or a key
+    // already registered.
+    bool Register(const Key& key, Value value) {
+        if (value == nullptr || !fEntries.emplace(key, value).second) {
+            ReportRegistryRefusal(fWhat);
+            return false;
+        }
+        return true;
+    }
+    // The entry of the key; null when none.
+    Value Find(const Key& key) const {
+        auto it = fEntries.find(key);
+        return it == fEntries.end() ? nullptr : it->second;
+    }
+    size_t Count() const { return fEntries.size(); }
+
+private:
+    const char* fWhat;
+    std::map<Key, Value> fEntries;
+};
+
+// Makes the client object for an open reply of one object type (the reply's
+// type byte); the maker may look at the reply to choose among its classes.
+// Null when it declines (out of memory, or a variant it does not make).
+using tObjectMaker = CQVServObject* (*)(CQVConnObject* conn, const tReplyData* reply);
+
+// A form is named by its kind (the template's resource type, 'QVft', 'QVuf' or
+// 'QVfs') and its id; kAnyFormID registers a maker for every form of a kind.
+struct tFormKey {
+    uint32_t kind;
+    int32_t id;
+    bool operator<(const tFormKey& other) const { return std::tie(kind, id) < std::tie(other.kind, other.id); }
+};
+inline constexpr int32_t kAnyFormID = -1;
+using tFormMaker = CQVServObject* (*)(CQVConnObject* conn, uint32_t kind, int32_t formId);
+
+// Runs a menu command for a connection (null when none is current); true when
+// the command was handled.
+using tCommandHandler = bool (*)(CQVConnObject* conn, long command);
+
+// Opens a viewer for data of one type (a clipboard or file type); null when it
+// cannot.
+using tViewerMaker = CQVServObject* (*)(CQVConnObject* conn, uint32_t dataType, const void* data, int32_t length);
+
+class CFormRegistry : public TRegistry<tFormKey, tFormMaker> {
+public:
+    CFormRegistry() : TRegistry("form") {}
+    // The maker of this very form, else the one for every form of its kind.
+    tFormMaker FindForm(uint32_t kind, int32_t formId) const {
+        if (tFormMaker exact = Find({kind, formId})) return exact;
+        return Find({kind, kAnyFormID});
+    }
+};
+
+struct CClientRegistries {
+    TRegistry<uint8_t, tObjectMaker> objectTypes{"object type"};
+    CFormRegistry forms;
+    TRegistry<long, tCommandHandler> commands{"command"};
+    TRegistry<uint32_t, tViewerMaker> viewers{"data type"};
+};
+
+// The program's registries, filled at start-up.
+CClientRegistries& ClientRegistries();
