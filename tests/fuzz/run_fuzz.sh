@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds every fuzz target (tests/fuzz/<name>_fuzz.cpp) with clang and libFuzzer,
 # linked against the project's own libraries built for fuzzing in a build folder
-# of their own, then fuzzes the targets one after another within one budget.
+# of their own, then fuzzes the targets within one budget, as many at a time as
+# there are build jobs (QV_JOBS or the number of processors).
 #   run_fuzz.sh [build-folder]
-# QV_FUZZ_BUDGET  total seconds of fuzzing shared by all targets (default 600)
+# QV_FUZZ_BUDGET  total seconds of fuzzing shared by all targets (default 600): each
+#                 target gets its share whatever the number run at a time
 # QV_FUZZ_ONLY    fuzz only the target of this name
 # Each target starts from its corpus (tests/fuzz/corpus/<name>/) and the inputs
 # found by earlier runs in this build folder. An input that fails is kept in
@@ -26,9 +28,14 @@ if ! command -v clang++ >/dev/null; then
   exit 1
 fi
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Wno-invalid-constexpr"
+# Line tables are all the debug information a sanitizer's report uses (function,
+# file and line of every frame); full debug information would take a third more
+# compile time and tell a report nothing more.
+optimise="-O2 -gline-tables-only -DNDEBUG"
 if [ ! -f "$out/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQV_FUZZ=ON -DQV_BUILD_BENCH=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags"
+    -DQV_FUZZ=ON -DQV_BUILD_BENCH=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimise" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimise"
 fi
 cmake --build "$out" -j "$jobs" -t qv_fuzz_targets
 
@@ -43,19 +50,37 @@ seconds=$(( budget / ${#names[@]} ))
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-failed=()
-for name in "${names[@]}"; do
-  work="$out/corpus-work/$name"
-  findings="$out/findings/$name"
+# fuzz_one <name>: fuzzes one target for its share of the budget; its output goes to
+# <build-folder>/logs/<name>.log, shown once it ends so that targets run side by side
+# do not mix their lines.
+fuzz_one() {
+  local name=$1 work="$out/corpus-work/$1" findings="$out/findings/$1" seeds=()
   mkdir -p "$work" "$findings"
-  seeds=()
   [ -d "$root/tests/fuzz/corpus/$name" ] && seeds=("$root/tests/fuzz/corpus/$name")
+  (cd "$work" && "$out/fuzz/${name}_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
+     -timeout=25 -print_final_stats=1 -artifact_prefix="$findings/" "$work" "${seeds[@]}") \
+     >"$out/logs/$name.log" 2>&1
+}
+rm -rf "$out/logs"
+mkdir -p "$out/logs"
+declare -A pid_name=()
+failed=()
+# reap: waits for one running target, shows its output and notes a failure.
+reap() {
+  local pid status=0
+  wait -n -p pid || status=$?
+  local name=${pid_name[$pid]}
+  unset "pid_name[$pid]"
   echo "=== $name: $seconds s"
-  if ! (cd "$work" && "$out/fuzz/${name}_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
-        -timeout=25 -print_final_stats=1 -artifact_prefix="$findings/" "$work" "${seeds[@]}"); then
-    failed+=("$name")
-  fi
+  cat "$out/logs/$name.log"
+  [ "$status" -eq 0 ] || failed+=("$name")
+}
+for name in "${names[@]}"; do
+  while [ ${#pid_name[@]} -ge "$jobs" ]; do reap; done
+  fuzz_one "$name" &
+  pid_name[$!]=$name
 done
+while [ ${#pid_name[@]} -gt 0 ]; do reap; done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "run_fuzz: failed: ${failed[*]} (inputs in $out/findings/)" >&2
   exit 1
