@@ -9,6 +9,7 @@
 
 #include "platform/wingdi.h"
 #include "tests/support/scripted_display.h"
+#include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/test_home.h"
 
 namespace {
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     QvUsePinnedFonts(qvtest::SourceDir().c_str());
     // Whatever asks the user is answered from the tests' scripts.
     QvInstallScriptedDisplay();
+    QvInstallScriptedFileDialogs();
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
     std::error_code ec;
