@@ -103,6 +103,25 @@ TEST_F(WinTest, TimersFireInOrderOnTheFakeClockAndNeverFasterThanAsked) {
     EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 }
 
+// The millisecond clock wraps after about 49.7 days: timers due on both sides of
+// the wrap keep their order and period.
+TEST_F(WinTest, TimersKeepTheirPeriodAcrossTheWrapOfTheClock) {
+    QvClockSetFake(0xFFFFFFFFu - 70);
+    HWND w = Top(WS_POPUP);
+    DWORD start = GetTickCount();
+    ASSERT_EQ(SetTimer(w, 7, 50, nullptr), 7u);
+    ASSERT_EQ(SetTimer(w, 9, 120, nullptr), 9u);
+    std::vector<std::pair<UINT_PTR, DWORD>> fired;
+    MSG m;
+    while (fired.size() < 4 && GetMessageA(&m, nullptr, 0, 0) > 0) {
+        if (m.message == WM_TIMER) fired.emplace_back(m.wParam, m.time - start);
+    }
+    EXPECT_EQ(fired, (std::vector<std::pair<UINT_PTR, DWORD>>{{7, 50}, {7, 100}, {9, 120}, {7, 150}}));
+    EXPECT_LT(GetTickCount(), start) << "the clock has wrapped";
+    KillTimer(w, 7);
+    KillTimer(w, 9);
+}
+
 std::vector<std::pair<UINT_PTR, DWORD>> gProcCalls;
 void CALLBACK TimerProcA(HWND, UINT msg, UINT_PTR id, DWORD time) {
     if (msg == WM_TIMER) gProcCalls.emplace_back(id, time);
