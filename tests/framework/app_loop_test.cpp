@@ -216,10 +216,10 @@ TEST_F(AppLoop, TimersRunFromTheSlowPassOnlyAndAgainAfterTheirInterval) {
 }
 
 TEST_F(AppLoop, TheSlowPassKeepsItsPaceWhenTheClockWraps) {
-    auto* t = new CRecordingTimer("T", 0);
-    (void)t;
     // Just before the 32-bit millisecond clock wraps.
     QvClockSetFake(0xFFFFFFFFu - 100);
+    auto* t = new CRecordingTimer("T", 0);  // due at once: made at the new time
+    (void)t;
     LastSlowIdleTime = TQTickCount();
     QvClockAdvance(40 * 16);  // past the wrap
     gApp->Idle();
