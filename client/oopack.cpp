@@ -3,20 +3,17 @@
 #include <cstring>
 
 #include "client/conn_codes.h"
+#include "foundation/byteorder.h"
 
 namespace {
-
-void PutBE(uint8_t* p, uint32_t v, int width) {
-    for (int i = 0; i < width; ++i) p[i] = static_cast<uint8_t>(v >> (8 * (width - 1 - i)));
-}
 
 // The 6-byte head, when the whole field fits.
 uint8_t* Head(uint8_t* buffer, int* offset, int fieldID, int type, int valueBytes) {
     if (*offset < 0 || *offset + 6 + valueBytes > kOOQMaxBytes) return nullptr;
     uint8_t* p = buffer + *offset;
-    PutBE(p, static_cast<uint32_t>(fieldID), 2);
-    PutBE(p + 2, static_cast<uint32_t>(valueBytes + 2), 2);
-    PutBE(p + 4, static_cast<uint32_t>(type), 2);
+    PutBE16(p, static_cast<uint16_t>(fieldID));
+    PutBE16(p + 2, static_cast<uint16_t>(valueBytes + 2));
+    PutBE16(p + 4, static_cast<uint16_t>(type));
     *offset += 6 + valueBytes;
     return p + 6;
 }
@@ -35,14 +32,14 @@ int PackText(uint8_t* buffer, int* offset, int fieldID, const void* text, size_t
 int PackOOQShort(uint8_t* buffer, int* offset, int fieldID, int16_t value) {
     uint8_t* v = Head(buffer, offset, fieldID, kFieldTypeShort, 2);
     if (!v) return -1;
-    PutBE(v, static_cast<uint16_t>(value), 2);
+    PutBE16(v, static_cast<uint16_t>(value));
     return 0;
 }
 
 int PackOOQLong(uint8_t* buffer, int* offset, int fieldID, int32_t value) {
     uint8_t* v = Head(buffer, offset, fieldID, kFieldTypeLong, 4);
     if (!v) return -1;
-    PutBE(v, static_cast<uint32_t>(value), 4);
+    PutBE32(v, static_cast<uint32_t>(value));
     return 0;
 }
 

@@ -5,7 +5,8 @@
 // here. Where the window sits and whether it is shown is remembered in the INI
 // file under [Console].
 //
-// There is a single console in a process and its state is kept at file scope.
+// There is a single console in a process and its state is kept at namespace
+// scope in its files (foundation/console_internal.h lists them).
 // Closing the window only closes the console, never the program; a quit message
 // that its own message loop meets is posted again so the main loop sees it.
 #pragma once

@@ -192,6 +192,12 @@ void AppendAcceleratorStr(int32_t command, char* text, int max) {
     }
     if (a->keyName && a->keyName[0]) {
         cstrncat(text, a->keyName, max);
+    } else if ((a->flags & kAccelVirtKey) && a->key >= VK_F1 && a->key <= VK_F24) {
+        // A function key's code is no character ('u' is F6): it is named after
+        // its number.
+        char key[4];
+        std::snprintf(key, sizeof key, "F%d", a->key - VK_F1 + 1);
+        cstrncat(text, key, max);
     } else {
         char key[2] = {static_cast<char>(upperit(a->key)), 0};
         cstrncat(text, key, max);

@@ -16,8 +16,6 @@ namespace {
 
 // Seconds from 1 January 1904 to 1 January 1970.
 constexpr int64_t kUnixFrom1904 = 2082844800;
-// The tick count is the 32-bit millisecond counter shifted right by 4: 28 bits.
-constexpr unsigned long kTickMask = 0x0FFFFFFF;
 
 // The user's time conventions (LC_TIME from the environment), or the C ones.
 class TimeLocale {
@@ -144,9 +142,15 @@ std::string TQLongDateFormat(const char* shortFormat) {
 
 long TQTickCount() { return static_cast<long>(GetTickCount() >> 4); }
 
+long TQTickDiff(unsigned long to, unsigned long from) {
+    const unsigned long d = (to - from) & kTQTickMask;
+    const unsigned long half = (kTQTickMask >> 1) + 1;
+    return d < half ? static_cast<long>(d) : static_cast<long>(d) - static_cast<long>(kTQTickMask + 1);
+}
+
 void TQWait(long ticks) {
     unsigned long start = static_cast<unsigned long>(TQTickCount());
-    while (static_cast<long>((static_cast<unsigned long>(TQTickCount()) - start) & kTickMask) < ticks) {
+    while (static_cast<long>((static_cast<unsigned long>(TQTickCount()) - start) & kTQTickMask) < ticks) {
         YieldCPU();
         // Sleep between polls instead of spinning the processor.
         Sleep(1);

@@ -15,6 +15,12 @@
 
 // A tick is 1/62.5 s: the millisecond uptime divided by 16 (it wraps with it).
 long TQTickCount();
+// The tick count holds 28 bits and wraps after about 49.7 days of uptime.
+inline constexpr unsigned long kTQTickMask = 0x0FFFFFFF;
+// Ticks from `from` to `to` on the wrapping clock: negative when `to` comes
+// first. Taken as a difference, never by comparing the counts themselves, so
+// that a time due just after a wrap is not read as far in the past or future.
+long TQTickDiff(unsigned long to, unsigned long from);
 // Returns once `ticks` ticks have passed, yielding (YieldCPU) meanwhile.
 void TQWait(long ticks);
 // Removes one pending timer message of the queue, if there is one, without

@@ -61,6 +61,7 @@ const QvDisplayDriver kNullDriver = {
     nullptr,  // clipboardGet
     nullptr,  // beep
     nullptr,  // cursorChanged
+    false,    // showsWindows
 };
 
 const QvDisplayDriver* gDriver = &kNullDriver;

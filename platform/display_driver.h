@@ -68,6 +68,10 @@ struct QvDisplayDriver {
     void (*beep)(UINT type);
     // The cursor to show changed (SetCursor, ShowCursor).
     void (*cursorChanged)();
+
+    // Whether a person sees the windows (what is written only into a window is
+    // otherwise seen by nobody).
+    bool showsWindows;
 };
 
 // The driver in use (never null).

@@ -673,6 +673,7 @@ const QvDisplayDriver kSdlDriver = {
     GetClipboard,
     nullptr,  // beep: the desktop has no sound of its own to offer here
     SyncCursor,
+    true,
 };
 
 const QvDisplayDriver* gBeforeSdl = nullptr;

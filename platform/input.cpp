@@ -1,6 +1,6 @@
 // Mouse and keyboard input: the physical state fed by the display backend or a
-// test script, the messages made from its changes, the key-state calls, the
-// cursor position and cursors.
+// timed input source, the messages made from its changes, the key-state calls,
+// the cursor position and cursors.
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -24,17 +24,6 @@ using namespace qvwin;
 
 namespace {
 
-struct ScriptEvent {
-    DWORD at;
-    enum Kind { Mouse, Key, Wheel } kind;
-    int x, y;
-    unsigned buttons;
-    int vk;
-    bool down;
-    char ch;
-    int delta;
-};
-
 struct InputState {
     POINT pos{0, 0};
     unsigned buttons = 0;  // physical
@@ -49,15 +38,10 @@ struct InputState {
     POINT lastDownPos{0, 0};
     bool lastWasDouble = false;
     UINT doubleClickTime = 500;
-    // Script
-    bool scriptActive = false;
-    bool applying = false;
-    unsigned step = 1;
-    DWORD base = 0;
-    std::vector<ScriptEvent> events;
-    size_t next = 0;
-    std::vector<int> scriptKeys;
 };
+
+// The timed input source, if one is installed.
+const QvTimedInput* gTimedInput = nullptr;
 
 InputState& I() {
     static InputState s = [] {
@@ -154,48 +138,6 @@ void MouseMessage(UINT clientMsg) {
 
 int ClampTo(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
-void ApplyDue();
-
-void EndScript() {
-    InputState& s = I();
-    s.scriptActive = false;
-    s.events.clear();
-    s.next = 0;
-    if (s.buttons) QvInjectMouse(s.pos.x, s.pos.y, 0);
-    std::vector<int> keys;
-    keys.swap(s.scriptKeys);
-    for (int vk : keys) {
-        if (s.keyDown[vk & 0xFF]) QvInjectKey(vk, false);
-    }
-}
-
-void ApplyDue() {
-    InputState& s = I();
-    if (!s.scriptActive || s.applying) return;
-    s.applying = true;
-    DWORD now = GetTickCount();
-    while (s.next < s.events.size() && static_cast<int32_t>(now - s.events[s.next].at) >= 0) {
-        ScriptEvent e = s.events[s.next++];
-        switch (e.kind) {
-            case ScriptEvent::Mouse: QvInjectMouse(e.x, e.y, e.buttons); break;
-            case ScriptEvent::Key:
-                if (e.down) s.scriptKeys.push_back(e.vk);
-                QvInjectKey(e.vk, e.down, e.ch);
-                break;
-            case ScriptEvent::Wheel: QvInjectWheel(e.delta); break;
-        }
-    }
-    if (s.next >= s.events.size()) EndScript();
-    s.applying = false;
-}
-
-void AddEvent(const ScriptEvent& e) {
-    InputState& s = I();
-    if (!s.scriptActive) return;
-    auto it = std::upper_bound(s.events.begin() + static_cast<std::ptrdiff_t>(s.next), s.events.end(), e.at,
-                               [](DWORD at, const ScriptEvent& x) { return static_cast<int32_t>(at - x.at) < 0; });
-    s.events.insert(it, e);
-}
 
 // Cursors
 struct CursorObj {
@@ -233,6 +175,7 @@ void ResetInputState() {
     InputState& s = I();
     s = InputState{};
     for (int& c : s.keyChar) c = -1;
+    if (gTimedInput && gTimedInput->reset) gTimedInput->reset();
 }
 
 void InputWindowDestroyed(Window* w) {
@@ -244,13 +187,13 @@ void NoteMessageInput(UINT) {}
 
 POINT CursorPosNoPoll() { return I().pos; }
 
-void ApplyScriptDue() { ApplyDue(); }
+void ApplyTimedInputDue() {
+    if (QvTimedInputActive() && gTimedInput->applyDue) gTimedInput->applyDue();
+}
 
-bool ScriptNextTime(DWORD* due) {
-    InputState& s = I();
-    if (!s.scriptActive) return false;
-    *due = s.next < s.events.size() ? s.events[s.next].at : GetTickCount();
-    return true;
+bool TimedInputNextTime(DWORD* due) {
+    if (!QvTimedInputActive() || !gTimedInput->nextTime) return false;
+    return gTimedInput->nextTime(due);
 }
 
 char TranslatedChar(int vk, bool* known) {
@@ -432,60 +375,21 @@ void QvInjectText(const char* text) {
 
 void QvResetInput() { ResetInputState(); }
 
-void QvInputScriptBegin(unsigned pollStepMs) {
-    InputState& s = I();
-    s.scriptActive = true;
-    s.step = std::max(1u, pollStepMs);
-    s.base = GetTickCount();
-    s.events.clear();
-    s.next = 0;
-    s.scriptKeys.clear();
+POINT QvInputCursor() { return I().pos; }
+unsigned QvInputButtons() { return I().buttons; }
+bool QvInputKeyDown(int vk) { return vk > 0 && vk <= 255 && I().keyDown[vk]; }
+
+const QvTimedInput* QvSetTimedInput(const QvTimedInput* source) {
+    const QvTimedInput* old = gTimedInput;
+    gTimedInput = source;
+    return old;
 }
 
-void QvInputScriptMouse(DWORD atMs, int x, int y, unsigned buttons) {
-    ScriptEvent e{};
-    e.at = I().base + atMs;
-    e.kind = ScriptEvent::Mouse;
-    e.x = x;
-    e.y = y;
-    e.buttons = buttons;
-    AddEvent(e);
-}
-
-void QvInputScriptKey(DWORD atMs, int vkey, bool down, char ch) {
-    ScriptEvent e{};
-    e.at = I().base + atMs;
-    e.kind = ScriptEvent::Key;
-    e.vk = vkey;
-    e.down = down;
-    e.ch = ch;
-    AddEvent(e);
-}
-
-void QvInputScriptWheel(DWORD atMs, int delta) {
-    ScriptEvent e{};
-    e.at = I().base + atMs;
-    e.kind = ScriptEvent::Wheel;
-    e.delta = delta;
-    AddEvent(e);
-}
-
-bool QvInputScriptActive() { return I().scriptActive; }
-
-void QvInputScriptEnd() {
-    if (I().scriptActive) EndScript();
-}
+bool QvTimedInputActive() { return gTimedInput && gTimedInput->active && gTimedInput->active(); }
 
 bool QvInputPoll() {
-    InputState& s = I();
-    if (!s.scriptActive || s.applying) return false;
-    bool moved = false;
-    if (QvClockIsFake()) {
-        QvClockAdvance(s.step);
-        moved = true;
-    }
-    ApplyDue();
-    return moved;
+    if (!QvTimedInputActive() || !gTimedInput->poll) return false;
+    return gTimedInput->poll();
 }
 
 // ---------------------------------------------------------------------------

@@ -3,12 +3,10 @@
 // the window under the cursor, the capture window or the focus window, and keeps
 // the state GetAsyncKeyState / GetKeyState / GetCursorPos report.
 //
-// For tests there is a time-scripted source tied to the fake clock: while a script
-// is running, every poll (GetAsyncKeyState, GetCursorPos, PeekMessageA,
-// GetMessageA) first advances the fake clock by the poll step, then
-// applies every scripted event that has become due. A polling tracking loop thus
-// sees the same states at the same times on every run and always ends: when the
-// last event has been applied the script ends, with every mouse button released.
+// A timed input source (the tests' scripted input, on the fake clock) may be
+// installed: while it is active, every poll (GetAsyncKeyState, GetCursorPos,
+// PeekMessageA, GetMessageA) first lets it apply what has come due, so that a
+// polling tracking loop sees the same states at the same times on every run.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -33,21 +31,38 @@ void QvInjectKey(int vkey, bool down, char ch = 0);
 // to the focus window.
 void QvInjectText(const char* text);
 
-// Clears all input state (buttons and keys up, cursor at 0,0, no script).
+// Clears all input state (buttons and keys up, cursor at 0,0); a timed input
+// source drops what it had left.
 void QvResetInput();
 
-// --- The scripted source (requires the fake clock) ---------------------------
-// Starts a script whose times are milliseconds after the current fake time;
-// each poll advances the clock by `pollStepMs` (at least 1).
-void QvInputScriptBegin(unsigned pollStepMs = 1);
-void QvInputScriptMouse(DWORD atMs, int x, int y, unsigned buttons);
-void QvInputScriptKey(DWORD atMs, int vkey, bool down, char ch = 0);
-void QvInputScriptWheel(DWORD atMs, int delta);
-// True while events remain to be applied.
-bool QvInputScriptActive();
-// Drops the remaining events (the buttons are released).
-void QvInputScriptEnd();
+// The physical state as the layer holds it, read without polling (for input
+// sources that must know what they leave pressed).
+POINT QvInputCursor();
+unsigned QvInputButtons();
+bool QvInputKeyDown(int vkey);
 
-// Called by the polls listed above; advances a running script. Returns true if the
-// script moved the clock.
+// --- A timed input source ----------------------------------------------------
+// Input given at set times of the clock. Every entry must be set.
+struct QvTimedInput {
+    // Whether it still has input to give.
+    bool (*active)();
+    // One poll: may move the (fake) clock and apply what came due; true if it
+    // moved the clock.
+    bool (*poll)();
+    // When its next input is due (a waiting GetMessageA moves the fake clock
+    // there, or wakes then).
+    bool (*nextTime)(DWORD* due);
+    // Applies the input due now.
+    void (*applyDue)();
+    // The input state was reset: it drops what it had left to give.
+    void (*reset)();
+};
+// Installs the source (null: none) and returns the one it replaces.
+const QvTimedInput* QvSetTimedInput(const QvTimedInput* source);
+// True while an installed source is active: the move/size loop and pop-up menus
+// are then worked by it rather than by a user.
+bool QvTimedInputActive();
+
+// Called by the polls listed above; lets an active source go on. Returns true if
+// it moved the clock.
 bool QvInputPoll();

@@ -204,9 +204,9 @@ int MenuBarItemAt(HWND hwnd, POINT p) {
 }
 
 bool RunPopupMenuWindow(QvModalRun& run) {
-    if (QvInputScriptActive()) {
-        // Headless, the script works the menu: its clicks and keys are dispatched
-        // until the menu ends or the script has nothing more to say.
+    if (QvTimedInputActive()) {
+        // Headless, the timed input works the menu: its clicks and keys are
+        // dispatched until the menu ends or it has nothing more to give.
         while (!run.ended && IsWindow(run.window)) {
             MSG msg;
             if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -215,7 +215,7 @@ bool RunPopupMenuWindow(QvModalRun& run) {
                     break;
                 }
                 QvDispatchPopupMenuMessage(run, msg);
-            } else if (!QvInputScriptActive()) {
+            } else if (!QvTimedInputActive()) {
                 break;
             }
         }

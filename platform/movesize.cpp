@@ -101,7 +101,7 @@ void DrawGlyph(HDC dc, const RECT& b, WPARAM which) {
 namespace qvwin {
 
 bool WaitForInput() {
-    if (QvInputScriptActive()) return true;
+    if (QvTimedInputActive()) return true;
     if (!QvDisplay().idle) return false;
     int ms = QvDisplay().idleSleepMs > 0 ? QvDisplay().idleSleepMs : 5;
     usleep(static_cast<useconds_t>(ms) * 1000);

@@ -25,10 +25,10 @@ namespace qvwin {
 WNDPROC ProcFromValue(LONG_PTR value);
 int SendDepth();
 void CollectDestroyed();
-bool ScriptNextTime(DWORD* due);  // input.cpp: when the running script next has an event
+bool TimedInputNextTime(DWORD* due);  // input.cpp: when the timed input source next has input
 char TranslatedChar(int vkey, bool* known);  // input.cpp
 POINT CursorPosNoPoll();                      // input.cpp
-void ApplyScriptDue();                        // input.cpp
+void ApplyTimedInputDue();                    // input.cpp
 }  // namespace qvwin
 
 using namespace qvwin;
@@ -180,23 +180,23 @@ bool NextTimerDue(DWORD* due) {
 }
 
 // Waits until something may have arrived. Returns false when nothing can ever
-// arrive (fake clock, no timers, no script, no descriptors).
+// arrive (fake clock, no timers, no timed input, no descriptors).
 bool WaitForSomething() {
     Queue& q = Q();
-    DWORD timerDue = 0, scriptDue = 0;
+    DWORD timerDue = 0, inputDue = 0;
     bool haveTimer = NextTimerDue(&timerDue);
-    bool haveScript = ScriptNextTime(&scriptDue);
+    bool haveInput = TimedInputNextTime(&inputDue);
     DWORD now = GetTickCount();
     if (QvClockIsFake()) {
         // Sources first: a descriptor that is already ready wins over time passing.
         if (auto idle = QvDisplay().idle) idle();
         if (!q.descriptors.empty() && QvPollDescriptors(0) > 0) return true;
         if (!q.posted.empty()) return true;
-        if (haveTimer || haveScript) {
-            DWORD due = haveTimer ? timerDue : scriptDue;
-            if (haveTimer && haveScript && static_cast<int32_t>(scriptDue - timerDue) < 0) due = scriptDue;
+        if (haveTimer || haveInput) {
+            DWORD due = haveTimer ? timerDue : inputDue;
+            if (haveTimer && haveInput && static_cast<int32_t>(inputDue - timerDue) < 0) due = inputDue;
             if (static_cast<int32_t>(due - now) > 0) QvClockSetFake(due);
-            ApplyScriptDue();
+            ApplyTimedInputDue();
             return true;
         }
         if (!q.descriptors.empty()) {

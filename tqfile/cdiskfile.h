@@ -189,9 +189,9 @@ void TQSetLaunchHook(TQLaunchHook hook);  // null restores posix_spawn of xdg-op
 void ConvertExclamtionToZero(char* text);
 
 // ---------------------------------------------------------------------------
-// Open and save dialogs: headless by default. A dialog request is recorded and
-// answered from the scripted answers (first to last), else by the presenter the
-// display backend installs, else cancelled.
+// Open and save dialogs: answered by the presenter installed for them (a
+// desktop's file chooser, or the tests' scripted answers); without one a dialog
+// is cancelled.
 
 struct QvFileDialogRequest {
     tPickType pick;
@@ -209,11 +209,10 @@ inline constexpr uint32_t OFN_PATHMUSTEXIST = 0x800;
 inline constexpr uint32_t OFN_FILEMUSTEXIST = 0x1000;
 inline constexpr uint32_t OFN_EXPLORER = 0x80000;
 
-// An answer: the chosen full path (Windows form), or an empty string for Cancel.
-void QvScriptFileDialogAnswers(std::vector<std::string> answers);
-const std::vector<QvFileDialogRequest>& QvRecordedFileDialogs();
-void QvClearRecordedFileDialogs();
+// A presenter sets the chosen full path (Windows form) and answers true, or
+// answers false (or leaves the path empty) for Cancel.
 using QvFileDialogPresenter = bool (*)(const QvFileDialogRequest& request, std::string& chosenPath);
-void QvSetFileDialogPresenter(QvFileDialogPresenter presenter);
+// Installs the presenter (null: every dialog is cancelled); returns the one it replaces.
+QvFileDialogPresenter QvSetFileDialogPresenter(QvFileDialogPresenter presenter);
 // Runs one dialog: true with the chosen path, false when cancelled.
 bool CallOpenSaveModally(const QvFileDialogRequest& request, std::string& chosenPath);

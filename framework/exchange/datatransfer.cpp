@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "foundation/byteorder.h"
 #include "foundation/cfile.h"
 #include "foundation/debug_out.h"
 #include "foundation/handles.h"
@@ -55,16 +56,6 @@ uint32_t NewToken() {
         }
         if (token != 0 && !live.count(token)) return token;
     }
-}
-
-void PutLE32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-uint32_t GetLE32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
 uint32_t WindowWord(HWND window) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)); }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
 #include "foundation/keywords.h"
 #include "foundation/reslookup.h"
@@ -19,14 +20,6 @@ constexpr TQOSType kWaveType = FourCC('W', 'A', 'V', 'E');
 constexpr uint32_t kSndHeaderSize = 42;
 constexpr uint32_t kMaxSoundFile = 64u << 20;
 
-uint16_t BE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t BE32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-uint32_t LE32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 void LogDeviceError(MMRESULT err, const char* what) {
     char text[80];
     waveOutGetErrorTextA(err, text, sizeof text);
@@ -40,7 +33,7 @@ void LogDeviceError(MMRESULT err, const char* what) {
 bool FindChunk(const uint8_t* data, uint32_t end, uint32_t pos, const char* id, uint32_t* dataOffset,
                uint32_t* size) {
     while (pos <= end && end - pos >= 8) {
-        uint32_t chunkSize = LE32(data + pos + 4);
+        uint32_t chunkSize = GetLE32(data + pos + 4);
         uint32_t body = pos + 8;
         if (chunkSize > end - body) return false;
         if (std::memcmp(data + pos, id, 4) == 0) {
@@ -79,10 +72,10 @@ void* NewFormatBlock(const void* source, uint32_t size, uint32_t* blockSize) {
 
 int GetMacFormat(const uint8_t* d, uint32_t size, tWAVEGen* out) {
     if (!d || !out || size < kSndHeaderSize) return -1;
-    if (BE16(d) != 1 || BE16(d + 2) != 1 || BE16(d + 4) != 5 || BE16(d + 12) != 0x8051 || d[40] != 0) return -1;
-    uint32_t length = BE32(d + 24);
+    if (GetBE16(d) != 1 || GetBE16(d + 2) != 1 || GetBE16(d + 4) != 5 || GetBE16(d + 12) != 0x8051 || d[40] != 0) return -1;
+    uint32_t length = GetBE32(d + 24);
     if (length > size - kSndHeaderSize) return -1;
-    uint32_t rate = BE32(d + 28) >> 16;
+    uint32_t rate = GetBE32(d + 28) >> 16;
     *out = tWAVEGen{};
     out->format.wFormatTag = WAVE_FORMAT_PCM;
     out->format.nChannels = 1;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "foundation/byteorder.h"
 #include "platform/wintypes.h"
 
 // Big-endian values; 0 when `end` is given and too few bytes remain before it.
@@ -14,19 +15,6 @@ uint16_t PltfrmToMotorolaShort(uint16_t value);
 inline uint16_t IntelShortToPltfrm(uint16_t value) { return value; }
 inline uint32_t IntelLongToPltfrm(uint32_t value) { return value; }
 inline uint16_t PltfrmToIntelShort(uint16_t value) { return value; }
-// Little-endian reads and writes of byte buffers.
-inline uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t GetLE32(const uint8_t* p) {
-    return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void PutLE16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void PutLE32(uint8_t* p, uint32_t v) {
-    PutLE16(p, v);
-    PutLE16(p + 2, v >> 16);
-}
 
 // Four big-endian signed 16-bit values: top, left, bottom, right; all zero when
 // `end` is given and fewer than 8 bytes remain.

@@ -80,8 +80,6 @@ CommandRing& Ring() {
 }
 
 constexpr long kSlowIdleTicks = 30;
-// Ticks are milliseconds / 16 of a 32-bit millisecond clock: 28 bits that wrap.
-constexpr unsigned long kTickMask = 0x0FFFFFFF;
 constexpr int kFocusIdleEvery = 10;
 constexpr long kSlowIdleResult = 60;
 constexpr int kMessageQueueStart = 96;
@@ -107,8 +105,8 @@ void RunPostedCommands() {
             gMenuBar->TurnOffAll();
             if (gGrunt) gGrunt->UpdateMenus();
         }
-        if (entry.view && IsValidView(entry.view)) {
-            entry.view->DoCommand(entry.cmd);
+        if (CView* view = ViewFromHandle(entry.view)) {
+            view->DoCommand(entry.cmd);
         } else {
             DoTheCommand(entry.cmd);
         }
@@ -240,7 +238,7 @@ long CApp::Idle() {
     RunPostedCommands();
     // Measured as a difference, so the slow pass keeps its pace when the tick
     // count wraps.
-    const unsigned long sinceSlow = (static_cast<unsigned long>(TQTickCount()) - LastSlowIdleTime) & kTickMask;
+    const unsigned long sinceSlow = (static_cast<unsigned long>(TQTickCount()) - LastSlowIdleTime) & kTQTickMask;
     if (sinceSlow > static_cast<unsigned long>(kSlowIdleTicks)) {
         SlowIdle();
         LastSlowIdleTime = TQTickCount();
@@ -265,9 +263,11 @@ long CApp::SlowIdle() {
     return kSlowIdleResult;
 }
 
-int CApp::PostCommand(long cmd, long arg) { return Ring().Post(tCmdAndArg{cmd, arg, nullptr}); }
+int CApp::PostCommand(long cmd, long arg) { return Ring().Post(tCmdAndArg{cmd, arg, tViewHandle{}}); }
 
-int CApp::PostCommandToView(CView* view, long cmd, long arg) { return Ring().Post(tCmdAndArg{cmd, arg, view}); }
+int CApp::PostCommandToView(CView* view, long cmd, long arg) {
+    return Ring().Post(tCmdAndArg{cmd, arg, view ? view->GetHandle() : tViewHandle{}});
+}
 
 void CApp::UpdateMenus() {
     if (gMenuBar) {

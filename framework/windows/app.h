@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "framework/windows/commandhandler.h"
+#include "framework/windows/viewhandle.h"
 #include "platform/winuser.h"
 
 class CMdiFrame;
@@ -13,11 +14,13 @@ class CView;
 class CFile;
 class CRezFmt;
 
-// One posted command: number, argument and target view (null: the focus chain).
+// One posted command: number, argument and target view, named by its handle so
+// that a view that dies before the command runs is never mistaken for a later
+// one (no handle: the focus chain).
 struct tCmdAndArg {
     long cmd;
     long arg;
-    CView* view;
+    tViewHandle view;
 };
 
 class CApp : public CCommandHandler {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/byteorder.h"
 #include "foundation/handles.h"
 #include "foundation/resource_chain.h"
 #include "foundation/rezfmt.h"
@@ -16,17 +17,6 @@ tPlaceEntry PlaceTable[kPlaceTableEntries];
 namespace {
 
 constexpr TQOSType kPlacementType = FourCC('W', 'p', 'l', 'a');
-
-void PutBE16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-void PutBE32(uint8_t* p, uint32_t v) {
-    PutBE16(p, static_cast<uint16_t>(v >> 16));
-    PutBE16(p + 2, static_cast<uint16_t>(v));
-}
-uint16_t BE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t BE32(const uint8_t* p) { return (static_cast<uint32_t>(BE16(p)) << 16) | BE16(p + 2); }
 
 }  // namespace
 
@@ -70,13 +60,13 @@ void PlaceTableFromStored(const uint8_t* stored, size_t length) {
     for (size_t i = 0; i < whole; ++i) {
         const uint8_t* p = stored + i * sizeof(tPlaceEntry);
         tPlaceEntry& e = PlaceTable[i];
-        e.key = static_cast<int16_t>(BE16(p));
-        e.reserved = static_cast<int16_t>(BE16(p + 2));
-        e.rect.top = static_cast<int16_t>(BE16(p + 4));
-        e.rect.left = static_cast<int16_t>(BE16(p + 6));
-        e.rect.bottom = static_cast<int16_t>(BE16(p + 8));
-        e.rect.right = static_cast<int16_t>(BE16(p + 10));
-        e.value = static_cast<int32_t>(BE32(p + 12));
+        e.key = static_cast<int16_t>(GetBE16(p));
+        e.reserved = static_cast<int16_t>(GetBE16(p + 2));
+        e.rect.top = static_cast<int16_t>(GetBE16(p + 4));
+        e.rect.left = static_cast<int16_t>(GetBE16(p + 6));
+        e.rect.bottom = static_cast<int16_t>(GetBE16(p + 8));
+        e.rect.right = static_cast<int16_t>(GetBE16(p + 10));
+        e.value = static_cast<int32_t>(GetBE32(p + 12));
         e.flags = static_cast<uint16_t>(p[16] | (p[17] << 8));
     }
 }

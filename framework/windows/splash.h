@@ -35,11 +35,12 @@ public:
     void Click(TQPoint where) override;
 };
 
-// Due at the first timer pass; the second pass closes the splash window.
+// Due at the first timer pass (as every new timer); the second pass closes the
+// splash window.
 class CSplashTimer : public CTimer {
 public:
     static constexpr unsigned long kInterval = 60;
-    CSplashTimer() { SetDueTime(kInterval); }
+    CSplashTimer() = default;
     int Passes() const { return mPasses; }
 
 protected:

@@ -1,7 +1,5 @@
 #include "framework/windows/timer.h"
 
-#include <cstdint>
-
 #include "foundation/sysservices.h"
 
 CTimer* CTimer::gTimerList = nullptr;
@@ -17,7 +15,9 @@ struct CTimer::Walk {
 };
 CTimer::Walk* CTimer::sWalks = nullptr;
 
-CTimer::CTimer() : mDue(0), mNext(gTimerList) { gTimerList = this; }
+// Due now, so that it runs at the next pass (a due time of 0 would lie in the
+// future for half of the clock's cycle).
+CTimer::CTimer() : mDue(static_cast<unsigned long>(TQTickCount())), mNext(gTimerList) { gTimerList = this; }
 
 CTimer::~CTimer() {
     for (Walk* w = sWalks; w; w = w->outer) {
@@ -41,12 +41,14 @@ int CTimer::IsValidTimer(const CTimer* timer) {
 }
 
 void CTimer::gSanity() {
-    const uint32_t now = static_cast<uint32_t>(TQTickCount());
+    const unsigned long now = static_cast<unsigned long>(TQTickCount());
     Walk walk{nullptr, false, gTimerList, sWalks};
     sWalks = &walk;
     while (CTimer* t = walk.next) {
         walk.next = t->mNext;
-        if (now < static_cast<uint32_t>(t->mDue)) continue;
+        // By difference: the tick count wraps, and a due time set just before
+        // the wrap must still come due just after it.
+        if (TQTickDiff(now, t->mDue) < 0) continue;
         gTimerDeleted = 0;
         walk.current = t;
         walk.currentDied = false;
@@ -55,7 +57,7 @@ void CTimer::gSanity() {
         // A timer that deleted itself is not touched again (a new timer made at
         // the same address is not mistaken for it).
         if (!walk.currentDied) {
-            t->mDue = static_cast<uint32_t>(TQTickCount()) + static_cast<uint32_t>(interval);
+            t->mDue = (static_cast<unsigned long>(TQTickCount()) + interval) & kTQTickMask;
         }
     }
     sWalks = walk.outer;

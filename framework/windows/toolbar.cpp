@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/byteorder.h"
 #include "foundation/handles.h"
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
@@ -28,19 +29,6 @@ constexpr int16_t kHideToolbarLabel = 6;
 constexpr int16_t kShowStatusLabel = 7;
 constexpr int16_t kHideStatusLabel = 8;
 
-void PutLE32(uint8_t* p, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
-}
-
-int32_t GetLE32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -54,16 +42,16 @@ ToolBarPrefs DefaultToolBarPrefs(int32_t templateID) {
 
 void ToolBarPrefsToBytes(const ToolBarPrefs& p, uint8_t out[kToolBarPrefsSize]) {
     std::memset(out, 0, kToolBarPrefsSize);
-    PutLE32(out + 0, p.templateID);
+    PutLE32(out + 0, static_cast<uint32_t>(p.templateID));
     out[4] = p.useTemplatePos;
     out[5] = p.toolbarShown;
     out[6] = p.statusBarShown;
     out[7] = p.reserved7;
-    PutLE32(out + 8, p.iconSet);
-    PutLE32(out + 12, p.reserved12);
+    PutLE32(out + 8, static_cast<uint32_t>(p.iconSet));
+    PutLE32(out + 12, static_cast<uint32_t>(p.reserved12));
     out[16] = p.textShown;
     std::memcpy(out + 17, p.reserved17, 3);
-    PutLE32(out + 20, p.position);
+    PutLE32(out + 20, static_cast<uint32_t>(p.position));
     PutLE32(out + 24, 0);
 }
 
@@ -72,16 +60,16 @@ void ToolBarPrefsFromBytes(const uint8_t* bytes, int length, ToolBarPrefs* p) {
     ToolBarPrefsToBytes(*p, full);
     if (length > kToolBarPrefsSize) length = kToolBarPrefsSize;
     if (length > 0) std::memcpy(full, bytes, static_cast<size_t>(length));
-    p->templateID = GetLE32(full + 0);
+    p->templateID = static_cast<int32_t>(GetLE32(full + 0));
     p->useTemplatePos = full[4];
     p->toolbarShown = full[5];
     p->statusBarShown = full[6];
     p->reserved7 = full[7];
-    p->iconSet = GetLE32(full + 8);
-    p->reserved12 = GetLE32(full + 12);
+    p->iconSet = static_cast<int32_t>(GetLE32(full + 8));
+    p->reserved12 = static_cast<int32_t>(GetLE32(full + 12));
     p->textShown = full[16];
     std::memcpy(p->reserved17, full + 17, 3);
-    p->position = GetLE32(full + 20);
+    p->position = static_cast<int32_t>(GetLE32(full + 20));
     // A stored position outside the known ones opens the bar at the top.
     if (p->position < kTBTop || p->position > kTBStatusBar) p->position = kTBTop;
     p->reserved24 = 0;

@@ -67,7 +67,7 @@ void ToolTipTimer::StoreToolTip(const char* text, long length, int x, int y) {
 unsigned long ToolTipTimer::Slice() {
     ToolTipWindow* w = mWindow;
     if (!w->CheckBounds()) return kToolTipInterval;  // this timer is gone
-    const long elapsed = TQTickCount() - mStart;
+    const long elapsed = TQTickDiff(static_cast<unsigned long>(TQTickCount()), static_cast<unsigned long>(mStart));
     if (mLength > 0) {
         if (elapsed > kToolTipDelay) {
             long n = mLength;
@@ -117,8 +117,8 @@ void ToolTipWindow::ChuckTimer() {
 }
 
 bool ToolTipWindow::CheckBounds() {
-    bool alive = mView && IsValidView(mView) &&
-                 (mView->IsActive() || (mView->GetWind() && mView->GetWind()->IsActive()));
+    CView* view = ViewFromHandle(mView);
+    bool alive = view && (view->IsActive() || (view->GetWind() && view->GetWind()->IsActive()));
     POINT p{0, 0};
     GetCursorPos(&p);
     if (alive && InRect(mRegion, p.x, p.y)) return true;
@@ -129,7 +129,7 @@ bool ToolTipWindow::CheckBounds() {
 
 void ToolTipWindow::SetToolTip(CView* view, const RECT* region, const char* text, long length, TQPoint where,
                                int delayed) {
-    mView = view;
+    mView = view ? view->GetHandle() : tViewHandle{};
     mRegion = region ? *region : RECT{0, 0, 0, 0};
     if (delayed && !CheckBounds()) return;
     if (!mTimer) mTimer = new (std::nothrow) ToolTipTimer(this);

@@ -67,7 +67,9 @@ public:
     bool IsShown();
 
 private:
-    CView* mView = nullptr;
+    // The view of the tip, by handle: the timer looks it up long after the
+    // request, when the view may have died and another taken its place.
+    tViewHandle mView;
     RECT mRegion{0, 0, 0, 0};
     ToolTipTimer* mTimer = nullptr;
     char mShown[kToolTipMaxText + 1] = {0};

@@ -24,10 +24,13 @@ constexpr long kCmdConsumed = 607;
 
 CPropertyRoot* ClassRegCView() { return new CView; }
 
+CView::CView() : mHandle(TakeViewHandle(this)) {}
+
 CView::~CView() {
     ChuckSubViewsAndRemoveFromVisualHierarchy();
     if (gpViewHandlingClick == this) gpViewHandlingClick = nullptr;
     UnregisterLiveViewTree(this);
+    ReleaseViewHandle(mHandle);
 }
 
 const tPropListItem* CView::GetPropertyTablePtr() const {

@@ -8,6 +8,7 @@
 
 #include "framework/exchange/dragdroptypes.h"
 #include "framework/windows/commandhandler.h"
+#include "framework/windows/viewhandle.h"
 #include "platform/wintypes.h"
 
 class CParcel;
@@ -20,9 +21,12 @@ class CView : public CCommandHandler {
 public:
     static constexpr int32_t kClassID = 74;
 
-    CView() = default;
+    CView();
     // Disposes the subtree, leaves the tree and moves the focus handler off.
     ~CView() override;
+    // A view is one node of one tree and has a handle of its own: never copied.
+    CView(const CView&) = delete;
+    CView& operator=(const CView&) = delete;
 
     // Property object.
     int32_t SaveProperties(CPropertyStream* stream) override;
@@ -99,6 +103,8 @@ public:
     int IsSavedAsText() const { return mSavedAsText; }
     void SetSavedAsText(int on) { mSavedAsText = on; }
     void SetPrintable(int on) { mPrintable = on; }
+    // What names the view beyond the current message (framework/windows/viewhandle.h).
+    tViewHandle GetHandle() const { return mHandle; }
     int16_t GetID() const { return mID; }
     void SetID(int16_t id) { mID = id; }
     CGlobalPrefs* GetPrintingPrefs() const { return mPrintingPrefs; }
@@ -141,6 +147,9 @@ protected:
     int mCanTakeFocus = 1;
     int mVisible = 1;
     CGlobalPrefs* mPrintingPrefs = nullptr;
+
+private:
+    tViewHandle mHandle;
 };
 
 CPropertyRoot* ClassRegCView();

@@ -18,6 +18,7 @@
 #include "platform/locations.h"
 #include "tqfile/cdiskfile.h"
 #include "tqfile/cfile.h"
+#include "tests/support/scripted_file_dialogs.h"
 
 namespace {
 

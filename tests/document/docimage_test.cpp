@@ -11,6 +11,7 @@
 #include "foundation/digests.h"
 #include "foundation/handles.h"
 #include "tqfile/cdiskfile.h"
+#include "tests/support/scripted_file_dialogs.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // bookmark and hyperlink destinations, and input built to exhaust the reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -24,7 +25,20 @@ namespace {
 TEST(RtfReader, ControlWordTableIsSortedForBinarySearch) {
     int count = 0;
     const char* const* words = CRtfMainDest::ControlWords(&count);
-    EXPECT_EQ(count, 93);
+    // Every word the reader acts on or knowingly passes over, and no other.
+    std::vector<std::string> expected = {
+        "*", "annotation", "ansi", "atnicn", "atnid", "atntime", "author", "b", "bkmkend", "bkmkstart",
+        "bullet", "cb", "cell", "cf", "colortbl", "comment", "deff", "do", "docvar", "emdash", "endash", "f",
+        "qvqt", "fi", "filetbl", "fldinst", "fldrslt", "fonttbl", "footer", "footerf", "footerl", "footerr",
+        "footnote", "formfield", "fs", "header", "headerf", "headerl", "headerr", "i", "info", "jis",
+        "keywords", "ldblquote", "li", "line", "listoverridetable", "listtable", "lquote", "mac", "margl",
+        "margr", "nosupersub", "objclass", "objdata", "outl", "par", "pard", "pict", "plain", "pn",
+        "pnseclvl", "pntext", "pntxta", "pntxtb", "qc", "qj", "ql", "qr", "rdblquote", "revtbl", "ri", "row",
+        "rquote", "sb", "sect", "shp", "shpinst", "shppict", "sl", "slmult", "strike", "stylesheet", "sub",
+        "super", "tab", "tc", "tx", "ul", "ulnone", "userprops", "v", "xe"};
+    std::sort(expected.begin(), expected.end());
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(std::vector<std::string>(words, words + count), expected);
     for (int i = 1; i < count; ++i) EXPECT_LT(std::strcmp(words[i - 1], words[i]), 0) << words[i];
     for (int i = 0; i < count; ++i) EXPECT_EQ(EnumControlWord(words[i], words, count), i);
     EXPECT_EQ(EnumControlWord("B", words, count), -1);  // case-sensitive

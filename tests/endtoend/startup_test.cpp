@@ -114,6 +114,7 @@ TEST_F(StartupRun, PrintMenusShowsTheBuiltTree) {
     const char* lines[] = {
         "menu \"&File\"\n  item 2 \"New &Message\\tCtrl+N\"\n",
         "  item 143 \"Prop&erties...\\tAlt+Enter\"\n",
+        "item 110 \"Ne&xt Pane\\tF6\"\n",
         "    colour 453 0x006600\n",
         "menu \"&Help\"\n",
         "accel 2 flags 0x00 key 0x0E\n",

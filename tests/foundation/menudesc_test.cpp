@@ -233,6 +233,9 @@ TEST_F(MenuDescTest, ShortcutText) {
     parser.ParseEncodedStr("2w086Ew0141");
     parser.ParseEncodedStr("1w1573\"F4\"");
     parser.ParseEncodedStr("3w1C71");
+    parser.ParseEncodedStr("4w0175");    // F6 without a name: its code is 'u'
+    parser.ParseEncodedStr("5w0D87");    // Ctrl+Shift+F24
+    parser.ParseEncodedStr("6w0075");    // the character 'u' itself
     const struct {
         int32_t command;
         const char* start;
@@ -244,6 +247,9 @@ TEST_F(MenuDescTest, ShortcutText) {
         {3, "Q", 255, "Q\tCtrl+Alt+Shift+Q"},               // modifier order Ctrl, Alt, Shift
         {3, "Q", 8, "Q\tCtrl+A"},                           // never beyond max
         {9, "None", 255, "None"},                           // no accelerator: unchanged
+        {4, "Next", 255, "Next\tF6"},                      // a function key by its number
+        {5, "Last", 255, "Last\tCtrl+Shift+F24"},
+        {6, "U", 255, "U\tU"},                             // a character is still upper-cased
     };
     for (const auto& c : cases) {
         char text[300];

@@ -1,6 +1,8 @@
 // The application object's loop: the ring of posted commands, the idle pass,
 // the focus handler's idle cadence, timers and the loop's own messages.
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 #include "foundation/startup.h"
 #include "framework/windows/mdiframe.h"
@@ -78,6 +80,64 @@ TEST_F(AppLoop, ACommandForALiveViewGoesStraightToIt) {
     EXPECT_EQ(Lines(), (std::vector<std::string>{"P DoCommand 700 arg 5"}));
 }
 
+// A view built at the very address of one that died while a command for it
+// waited: the command is the dead view's, so it takes the way of a command whose
+// view is gone (the focus chain) and never reaches the new view.
+TEST_F(AppLoop, ACommandForADeadViewNeverReachesTheViewBuiltAtItsAddress) {
+    CRecordingWin* w = Window("W");
+    w->answers = {700};
+    gGrunt = w;
+    alignas(CRecordingWin) unsigned char storage[sizeof(CRecordingWin)];
+    RECT r{10, 10, 110, 60};
+    // Views expect their memory cleared, as their own allocator does.
+    std::memset(storage, 0, sizeof storage);
+    auto* p = ::new (storage) CRecordingWin("P");
+    ASSERT_EQ(p->IWin("P", &r, 2, kWFChildPane, w, w), 0);
+    p->answers = {700};
+    gApp->PostCommandToView(p, 700, 5);
+    p->~CRecordingWin();
+    std::memset(storage, 0, sizeof storage);
+    auto* q = ::new (storage) CRecordingWin("Q");
+    ASSERT_EQ(q->IWin("Q", &r, 2, kWFChildPane, w, w), 0);
+    q->answers = {700};
+    // The address really is the old one, and a live view's.
+    ASSERT_EQ(static_cast<void*>(q), static_cast<void*>(p));
+    ASSERT_TRUE(IsValidView(q));
+    Lines().clear();
+    gApp->Idle();
+    EXPECT_TRUE(LinesWith("Q DoCommand").empty());
+    EXPECT_EQ(LinesWith("W DoCommand"), (std::vector<std::string>{"W DoCommand 700 arg 5"}));
+    q->~CRecordingWin();
+}
+
+// The handle of a dead view names its slot with the old generation: the view
+// that takes the slot next has a new generation and is not found by the old one.
+TEST_F(AppLoop, ACommandForADeadViewIsNotDeliveredToTheViewThatTookItsSlot) {
+    CRecordingWin* w = Window("W");
+    gGrunt = w;
+    CRecordingWin* p = Pane("P", w);
+    const tViewHandle old = p->GetHandle();
+    ASSERT_NE(old.slot, 0u);
+    EXPECT_EQ(ViewFromHandle(old), p);
+    gApp->PostCommandToView(p, 700, 5);
+    p->Dispose();
+    EXPECT_EQ(ViewFromHandle(old), nullptr);
+    CRecordingWin* q = Pane("Q", w);
+    q->answers = {700};
+    ASSERT_EQ(q->GetHandle().slot, old.slot);
+    EXPECT_NE(q->GetHandle().generation, old.generation);
+    EXPECT_EQ(ViewFromHandle(old), nullptr);
+    EXPECT_EQ(ViewFromHandle(q->GetHandle()), q);
+    Lines().clear();
+    gApp->Idle();
+    EXPECT_TRUE(LinesWith("Q DoCommand").empty());
+    EXPECT_EQ(LinesWith("DoTheCommand"), (std::vector<std::string>{"DoTheCommand 700"}));
+    // A view that is alive but out of every live tree is not found either.
+    q->ChuckSubViewsAndRemoveFromVisualHierarchy();
+    EXPECT_EQ(ViewFromHandle(q->GetHandle()), nullptr);
+    q->Dispose();
+}
+
 TEST_F(AppLoop, TheRingNeverLosesOrOverwritesAWaitingCommand) {
     CRecordingWin* w = Window("W");
     gGrunt = w;
@@ -97,16 +157,20 @@ TEST_F(AppLoop, TheRingNeverLosesOrOverwritesAWaitingCommand) {
 TEST_F(AppLoop, GrowingTheRingKeepsTheOrderWhenItHasWrapped) {
     CRecordingWin* w = Window("W");
     gGrunt = w;
-    for (long i = 1; i <= 400; ++i) w->answers.insert(i);
+    for (long i = 1; i <= 500; ++i) w->answers.insert(i);
     // Move the read position to the middle, so the waiting commands wrap.
     for (long i = 1; i <= 200; ++i) gApp->PostCommand(i, 0);
     gApp->Idle();
     Lines().clear();
-    for (long i = 201; i <= 400; ++i) gApp->PostCommand(i, 0);
+    // 300 waiting: the ring of 256 wraps after 56 of them, then fills and grows
+    // (it holds at most one less than its size) with its contents wrapped.
+    for (long i = 201; i <= 500; ++i) ASSERT_EQ(gApp->PostCommand(i, 0), 0) << i;
+    ASSERT_EQ(PostedCommandCount(), 300);
+    ASSERT_GT(PostedCommandCount(), kPostedCommandRing);
     gApp->Idle();
     auto ran = LinesWith("W DoCommand");
-    ASSERT_EQ(ran.size(), 200u);
-    for (long i = 0; i < 200; ++i) EXPECT_EQ(ran[i], "W DoCommand " + std::to_string(201 + i) + " arg 0");
+    ASSERT_EQ(ran.size(), 300u);
+    for (long i = 0; i < 300; ++i) EXPECT_EQ(ran[i], "W DoCommand " + std::to_string(201 + i) + " arg 0");
 }
 
 TEST_F(AppLoop, APostBeyondTheLimitIsRefusedAndNothingWaitingIsLost) {
@@ -152,14 +216,39 @@ TEST_F(AppLoop, TimersRunFromTheSlowPassOnlyAndAgainAfterTheirInterval) {
 }
 
 TEST_F(AppLoop, TheSlowPassKeepsItsPaceWhenTheClockWraps) {
-    auto* t = new CRecordingTimer("T", 0);
-    (void)t;
     // Just before the 32-bit millisecond clock wraps.
     QvClockSetFake(0xFFFFFFFFu - 100);
+    auto* t = new CRecordingTimer("T", 0);  // due at once: made at the new time
+    (void)t;
     LastSlowIdleTime = TQTickCount();
     QvClockAdvance(40 * 16);  // past the wrap
     gApp->Idle();
     EXPECT_EQ(LinesWith("T Slice").size(), 1u);
+}
+
+// The tick count has 28 bits and wraps after about 49.7 days of uptime; a timer
+// whose next run falls after the wrap keeps running, and none runs early.
+TEST_F(AppLoop, TimersKeepTheirPaceAcrossTheWrapOfTheTickCount) {
+    QvClockSetFake(static_cast<DWORD>(kTQTickMask - 40) << 4);
+    auto* fast = new CRecordingTimer("F", 20);
+    auto* slow = new CRecordingTimer("S", 100);
+    LastSlowIdleTime = TQTickCount();
+    QvClockAdvance(31 * 16);
+    gApp->Idle();  // both run; next due 11 and 91 ticks after the wrap
+    EXPECT_EQ(LinesWith("F Slice").size(), 1u);
+    EXPECT_EQ(LinesWith("S Slice").size(), 1u);
+    EXPECT_EQ(fast->DueTime(), 10u);
+    EXPECT_EQ(slow->DueTime(), 90u);
+    QvClockAdvance(31 * 16);
+    gApp->Idle();  // 21 ticks after the wrap
+    ASSERT_LT(static_cast<unsigned long>(TQTickCount()), 30u);
+    EXPECT_EQ(LinesWith("F Slice").size(), 2u);
+    EXPECT_EQ(LinesWith("S Slice").size(), 1u);
+    for (int i = 0; i < 3; ++i) {
+        QvClockAdvance(31 * 16);
+        gApp->Idle();
+    }
+    EXPECT_EQ(LinesWith("S Slice").size(), 2u);
 }
 
 TEST_F(AppLoop, ANewTimerIsAtTheHeadOfTheListAndDueAtOnce) {
@@ -167,7 +256,7 @@ TEST_F(AppLoop, ANewTimerIsAtTheHeadOfTheListAndDueAtOnce) {
     auto* b = new CRecordingTimer("B");
     EXPECT_EQ(CTimer::gTimerList, b);
     EXPECT_EQ(b->Next(), a);
-    EXPECT_EQ(b->DueTime(), 0u);
+    EXPECT_EQ(b->DueTime(), static_cast<unsigned long>(TQTickCount()));
 }
 
 // The timer walk when a Slice deletes timers; under the address sanitizer a walk

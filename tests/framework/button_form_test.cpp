@@ -19,6 +19,7 @@
 #include "framework/forms/marquee.h"
 #include "framework/forms/radio.h"
 #include "platform/shellopen.h"
+#include "tests/scripting/scripted_input.h"
 #include "tests/framework/buttons_fixtures.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/harness/form_harness.h"

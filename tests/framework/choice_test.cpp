@@ -21,6 +21,7 @@
 #include "platform/input.h"
 #include "platform/surface.h"
 #include "platform/window_display.h"
+#include "tests/scripting/scripted_input.h"
 #include "tests/framework/choice_fixtures.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/harness/choice_harness.h"

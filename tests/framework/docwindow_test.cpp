@@ -14,6 +14,7 @@
 #include "platform/locations.h"
 #include "platform/printdlg.h"
 #include "platform/resources.h"
+#include "tests/support/scripted_file_dialogs.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/framework/pict_fixtures.h"
 #include "tests/harness/print_pane.h"

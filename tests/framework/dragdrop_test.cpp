@@ -14,6 +14,7 @@
 #include "platform/display_driver.h"
 #include "platform/input.h"
 #include "platform/paths.h"
+#include "tests/scripting/scripted_input.h"
 #include "tests/framework/exchange_parcels.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/support/test_home.h"

@@ -7,6 +7,7 @@
 #include "foundation/menubar.h"
 #include "framework/forms/fieldtext.h"
 #include "framework/forms/form.h"
+#include "tests/support/scripted_file_dialogs.h"
 #include "tests/framework/form_fixtures.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/harness/form_harness.h"

@@ -16,6 +16,7 @@
 #include "platform/clipboard.h"
 #include "platform/edit.h"
 #include "platform/globalmem.h"
+#include "tests/support/scripted_file_dialogs.h"
 #include "tests/framework/fw_fixture.h"
 #include "tqfile/cdiskfile.h"
 

@@ -6,6 +6,7 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "tests/scripting/scripted_input.h"
 #include "tests/framework/pane_fixture.h"
 
 namespace fwtest {

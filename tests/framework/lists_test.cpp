@@ -14,6 +14,7 @@
 #include "framework/forms/fixedlist.h"
 #include "framework/forms/form.h"
 #include "framework/forms/tabgroup.h"
+#include "tests/scripting/scripted_input.h"
 #include "tests/framework/form_fixtures.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/framework/lists_fixtures.h"

@@ -25,6 +25,7 @@
 #include "platform/colordialog.h"
 #include "platform/input.h"
 #include "platform/winuser.h"
+#include "tests/scripting/scripted_input.h"
 #include "tests/framework/fw_fixture.h"
 #include "platform/surface.h"
 #include "platform/window_display.h"

@@ -25,6 +25,7 @@
 #include "framework/graphics/purgeableimage.h"
 #include "platform/clipboard.h"
 #include "platform/dragdrop.h"
+#include "tests/scripting/scripted_input.h"
 #include "tests/framework/exchange_parcels.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/framework/pict_fixtures.h"

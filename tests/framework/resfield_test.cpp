@@ -29,6 +29,7 @@
 #include "framework/windows/wind.h"
 #include "platform/clipboard.h"
 #include "platform/locations.h"
+#include "tests/scripting/scripted_input.h"
 #include "tests/framework/exchange_fixture.h"
 #include "tests/framework/pane_fixture.h"
 #include "tests/framework/resfields_fixtures.h"

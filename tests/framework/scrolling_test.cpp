@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/scrollbar.h"
+#include "tests/scripting/scripted_input.h"
 #include "tests/framework/pane_fixture.h"
 
 namespace fwtest {

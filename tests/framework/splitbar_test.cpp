@@ -9,6 +9,7 @@
 #include "framework/windows/splitbar.h"
 #include "platform/input.h"
 #include "platform/locations.h"
+#include "tests/scripting/scripted_input.h"
 #include "tests/harness/mdi_app.h"
 #include "tests/harness/harness_env.h"
 

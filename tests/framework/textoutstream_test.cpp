@@ -14,6 +14,7 @@
 #include "framework/windows/app.h"
 #include "framework/windows/textoutstream.h"
 #include "platform/locations.h"
+#include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/test_home.h"
 #include "tqfile/cdiskfile.h"
 

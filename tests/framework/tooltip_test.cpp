@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "foundation/sysservices.h"
 #include "framework/windows/tooltip.h"
+#include "platform/clock.h"
 #include "platform/input.h"
 #include "tests/framework/fw_fixture.h"
 
@@ -82,6 +84,20 @@ TEST_F(Tooltips, ADelayedTipShowsAfterMoreThanFortyTwoTicksAndGoesAfterThreeHund
     Pass(60);
     EXPECT_TRUE(TQToolTipIsUp());
     EXPECT_STREQ(tip->GetShownText(), "Cut");
+}
+
+// The tick count wraps after about 49.7 days of uptime; a tip asked for just
+// before the wrap shows and goes on time after it.
+TEST_F(Tooltips, TheDelayAndLifetimeHoldAcrossTheWrapOfTheTickCount) {
+    QvClockSetFake(static_cast<DWORD>(kTQTickMask - 20) << 4);
+    Ask(button, "Cut", 15, 15);
+    Pass(30);
+    EXPECT_FALSE(TQToolTipIsUp());
+    Pass(30);
+    ASSERT_LT(static_cast<unsigned long>(TQTickCount()), 100u);
+    ASSERT_TRUE(TQToolTipIsUp());
+    Pass(320);
+    EXPECT_FALSE(TQToolTipIsUp());
 }
 
 TEST_F(Tooltips, LeavingTheRegionBeforeTheDelayShowsNothing) {

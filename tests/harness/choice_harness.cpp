@@ -1,4 +1,5 @@
 // Choice fields in the harness.
+#include "tests/scripting/scripted_input.h"
 #include "tests/harness/choice_harness.h"
 
 #include "framework/forms/choice.h"

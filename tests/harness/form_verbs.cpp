@@ -27,6 +27,7 @@
 #include "platform/locations.h"
 #include "platform/window_display.h"
 #include "platform/winuser.h"
+#include "tests/scripting/scripted_input.h"
 #include "tests/harness/fixture_form_stage.h"
 #include "tests/harness/form_harness.h"
 #include "tests/harness/recording_app.h"

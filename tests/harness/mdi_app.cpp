@@ -1,3 +1,4 @@
+#include "tests/scripting/scripted_input.h"
 #include "tests/harness/mdi_app.h"
 
 #include <unistd.h>

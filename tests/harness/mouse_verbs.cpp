@@ -24,6 +24,7 @@
 #include "platform/input.h"
 #include "platform/locations.h"
 #include "platform/winuser.h"
+#include "tests/scripting/scripted_input.h"
 #include "tests/harness/fixture_form_stage.h"
 #include "tests/harness/form_harness.h"
 #include "tests/harness/recording_app.h"

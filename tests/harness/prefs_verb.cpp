@@ -38,6 +38,7 @@
 #include "platform/input.h"
 #include "platform/locations.h"
 #include "platform/winuser.h"
+#include "tests/scripting/scripted_input.h"
 #include "tests/harness/harness_env.h"
 #include "tests/harness/recording_app.h"
 #include "tests/harness/verbs.h"

@@ -9,6 +9,7 @@
 #include "platform/clipboard.h"
 #include "platform/display_driver.h"
 #include "platform/dragdrop.h"
+#include "tests/scripting/scripted_input.h"
 #include "tests/platform/win_fixture.h"
 
 namespace {

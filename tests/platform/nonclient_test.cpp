@@ -10,6 +10,7 @@
 #include "platform/nonclient.h"
 #include "platform/tray.h"
 #include "platform/winuser.h"
+#include "tests/scripting/scripted_input.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // activation, double clicks, swapped buttons), key state and the wheel.
 #include <gtest/gtest.h>
 
+#include "tests/scripting/scripted_input.h"
 #include "tests/platform/win_fixture.h"
 
 using namespace wintest;

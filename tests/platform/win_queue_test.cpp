@@ -65,16 +65,23 @@ TEST_F(WinTest, QuitArrivesAfterPostedMessagesAndEndsGetMessage) {
     EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 }
 
+// The first `count` timer messages (id, milliseconds after `start`).
+std::vector<std::pair<UINT_PTR, DWORD>> FiredTimers(size_t count, DWORD start) {
+    std::vector<std::pair<UINT_PTR, DWORD>> fired;
+    MSG m;
+    while (fired.size() < count && GetMessageA(&m, nullptr, 0, 0) > 0) {
+        if (m.message == WM_TIMER) fired.emplace_back(m.wParam, m.time - start);
+    }
+    return fired;
+}
+
 TEST_F(WinTest, TimersFireInOrderOnTheFakeClockAndNeverFasterThanAsked) {
     HWND w = Top(WS_POPUP);
     DWORD start = GetTickCount();
     ASSERT_EQ(SetTimer(w, 7, 50, nullptr), 7u);
     ASSERT_EQ(SetTimer(w, 9, 120, nullptr), 9u);
-    std::vector<std::pair<UINT_PTR, DWORD>> fired;
+    std::vector<std::pair<UINT_PTR, DWORD>> fired = FiredTimers(8, start);
     MSG m;
-    while (fired.size() < 8 && GetMessageA(&m, nullptr, 0, 0) > 0) {
-        if (m.message == WM_TIMER) fired.emplace_back(m.wParam, m.time - start);
-    }
     std::vector<std::pair<UINT_PTR, DWORD>> expected = {{7, 50},  {7, 100}, {9, 120}, {7, 150},
                                                         {7, 200}, {9, 240}, {7, 250}, {7, 300}};
     EXPECT_EQ(fired, expected);
@@ -101,6 +108,20 @@ TEST_F(WinTest, TimersFireInOrderOnTheFakeClockAndNeverFasterThanAsked) {
     EXPECT_FALSE(KillTimer(w, 7));
     QvClockAdvance(1000);
     EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+// The millisecond clock wraps after about 49.7 days: timers due on both sides of
+// the wrap keep their order and period.
+TEST_F(WinTest, TimersKeepTheirPeriodAcrossTheWrapOfTheClock) {
+    QvClockSetFake(0xFFFFFFFFu - 70);
+    HWND w = Top(WS_POPUP);
+    DWORD start = GetTickCount();
+    ASSERT_EQ(SetTimer(w, 7, 50, nullptr), 7u);
+    ASSERT_EQ(SetTimer(w, 9, 120, nullptr), 9u);
+    EXPECT_EQ(FiredTimers(4, start), (std::vector<std::pair<UINT_PTR, DWORD>>{{7, 50}, {7, 100}, {9, 120}, {7, 150}}));
+    EXPECT_LT(GetTickCount(), start) << "the clock has wrapped";
+    KillTimer(w, 7);
+    KillTimer(w, 9);
 }
 
 std::vector<std::pair<UINT_PTR, DWORD>> gProcCalls;

@@ -11,6 +11,7 @@
 #include "app/registration.h"
 #include "platform/wingdi.h"
 #include "tests/support/scripted_display.h"
+#include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/test_home.h"
 
 namespace {
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     QvUsePinnedFonts(qvtest::SourceDir().c_str());
     // Whatever asks the user is answered from the tests' scripts.
     QvInstallScriptedDisplay();
+    QvInstallScriptedFileDialogs();
     // The classes and handlers the program registers at start-up, through the
     // same function.
     if (!RegisterSubsystems()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/msgbox.h"
+#include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/scripted_display.h"
 #include "tests/tqfile/fileops_fixture.h"
 #include "tqfile/dirsearch.h"

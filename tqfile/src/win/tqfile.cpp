@@ -855,8 +855,6 @@ tFileErrors TQExecute(const char* file, const char* parameters) {
 // Dialogs
 
 namespace {
-std::vector<std::string> gDialogAnswers;
-std::vector<QvFileDialogRequest> gDialogRecord;
 QvFileDialogPresenter gDialogPresenter = nullptr;
 
 std::string ItemText(short list, short item) {
@@ -885,25 +883,17 @@ std::vector<std::pair<std::string, std::string>> Filters(const std::string& text
 }
 }  // namespace
 
-void QvScriptFileDialogAnswers(std::vector<std::string> answers) { gDialogAnswers = std::move(answers); }
-const std::vector<QvFileDialogRequest>& QvRecordedFileDialogs() { return gDialogRecord; }
-void QvClearRecordedFileDialogs() {
-    gDialogRecord.clear();
-    gDialogAnswers.clear();
+QvFileDialogPresenter QvSetFileDialogPresenter(QvFileDialogPresenter presenter) {
+    QvFileDialogPresenter old = gDialogPresenter;
+    gDialogPresenter = presenter;
+    return old;
 }
-void QvSetFileDialogPresenter(QvFileDialogPresenter presenter) { gDialogPresenter = presenter; }
 
 bool CallOpenSaveModally(const QvFileDialogRequest& request, std::string& chosenPath) {
-    QvFileDialogRequest rec = request;
-    rec.flags |= OFN_ENABLEHOOK | OFN_EXPLORER;
-    gDialogRecord.push_back(rec);
+    QvFileDialogRequest full = request;
+    full.flags |= OFN_ENABLEHOOK | OFN_EXPLORER;
     chosenPath.clear();
-    if (!gDialogAnswers.empty()) {
-        chosenPath = gDialogAnswers.front();
-        gDialogAnswers.erase(gDialogAnswers.begin());
-        return !chosenPath.empty();
-    }
-    if (gDialogPresenter) return gDialogPresenter(rec, chosenPath) && !chosenPath.empty();
+    if (gDialogPresenter) return gDialogPresenter(full, chosenPath) && !chosenPath.empty();
     return false;
 }
 
