@@ -206,6 +206,20 @@ TEST_F(KeywordTest, SavingRenamesANewFileOverTheOldOne) {
     EXPECT_EQ(entries, 1) << "no temporary file is left";
 }
 
+// Keyword files hold settings, passwords among them: one the form makes is the
+// user's alone, wherever umask would have left it.
+TEST_F(KeywordTest, AFileTheFormMakesIsPrivate) {
+    const std::string path = folder + "/made.ini";
+    ASSERT_EQ(Open(path), 0);
+    form->GetForm()->SetText(Box(3004), "bob", 3);
+    form->DoCommand(kCmdDialogOK);
+    form = nullptr;
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(ReadFile(path).find("User = \"bob\""), std::string::npos);
+}
+
 TEST_F(KeywordTest, TextInAHandleIsEditedWithoutItsTrailingZerosAndSavedNowhere) {
     MakeMenu({5, 6});
     static const char kText[] = "[Server]\nPort = 7\n\0\0\0";
