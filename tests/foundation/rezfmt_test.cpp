@@ -157,11 +157,15 @@ TEST_F(RezFmtTest, NewFilesArePrivateToTheUser) {
         ASSERT_EQ(rez.CreateFile(&f, c.type, c.type), 0);
         const std::string native = Native(c.name), side = QvSidecarPath(native);
         EXPECT_EQ(mode(native), 0600u);
-        if (c.type || c.fork == forkResource) EXPECT_EQ(mode(side), 0600u);
+        if (c.type || c.fork == forkResource) {
+            EXPECT_EQ(mode(side), 0600u);
+        }
         ASSERT_EQ(rez.AddResource(MakeHandle("\x01x"), kSTR, 128, nullptr), 0);
         ASSERT_EQ(rez.Commit(), 0);
         EXPECT_EQ(mode(native), 0600u);
-        if (c.type || c.fork == forkResource) EXPECT_EQ(mode(side), 0600u);
+        if (c.type || c.fork == forkResource) {
+            EXPECT_EQ(mode(side), 0600u);
+        }
     }
 }
 
@@ -782,11 +786,15 @@ TEST_F(RezFmtTest, FailedReopenAfterCommitKeepsTheSavedData) {
     }
 }
 
-TEST_F(RezFmtTest, SavingThroughASymbolicLinkKeepsTheLink) {
+// A link at the file's name is never followed when the file is rewritten: the
+// new file takes the link's place, and what the link named is left as it was
+// (a link planted by someone else cannot steer the write elsewhere).
+TEST_F(RezFmtTest, SavingReplacesASymbolicLinkAndLeavesWhatItNamed) {
     {
         CRezFmt rez;
         Create(rez, "real.rez");
     }
+    const std::vector<uint8_t> before = ReadAll(Native("real.rez"));
     std::filesystem::create_symlink("real.rez", Native("link.rez"));
     {
         CRezFmt rez;
@@ -795,9 +803,10 @@ TEST_F(RezFmtTest, SavingThroughASymbolicLinkKeepsTheLink) {
         ASSERT_EQ(rez.Commit(), 0);
         EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 7)), "through");
     }
-    EXPECT_TRUE(std::filesystem::is_symlink(Native("link.rez")));
+    EXPECT_FALSE(std::filesystem::is_symlink(Native("link.rez")));
+    EXPECT_EQ(ReadAll(Native("real.rez")), before);
     CRezFmt back;
-    ASSERT_EQ(Open(back, "real.rez", 1), 0);
+    ASSERT_EQ(Open(back, "link.rez", 1), 0);
     EXPECT_EQ(HandleText(back.GetResource(kTEXT, 7)), "through");
 }
 

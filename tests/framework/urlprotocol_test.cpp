@@ -182,7 +182,9 @@ TEST_F(UrlService, URLsAreCheckedBeforeTheyAreLoggedAndLoggedSafely) {
             EXPECT_EQ(l.find("PW"), std::string::npos) << l;
             EXPECT_EQ(l.find("forged\n"), std::string::npos) << l;
             EXPECT_EQ(l.find('\x1b'), std::string::npos) << l;
-            if (!c.taken) EXPECT_EQ(l.find("The URL is"), std::string::npos) << l;
+            if (!c.taken) {
+                EXPECT_EQ(l.find("The URL is"), std::string::npos) << l;
+            }
         }
     }
     // The same through a request, and the name of a settings document.
