@@ -2,7 +2,10 @@
 // arguments and hands it to the start-up code.
 //
 // "--print-menus" instead prints the menu tree and the accelerator table built
-// from the program's menu description strings, and ends.
+// from the program's menu description strings, and ends. "--register-desktop"
+// makes this program the desktop's handler of "zov:" URLs (a desktop entry and
+// the default in mimeapps.list, see framework/exchange/desktopentry.h), says
+// where, and ends.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +16,8 @@
 #include "foundation/charsets.h"
 #include "foundation/menubar.h"
 #include "foundation/menudesc.h"
+#include "foundation/startup.h"
+#include "framework/exchange/desktopentry.h"
 #include "platform/display_sdl.h"
 #include "platform/resources.h"
 #include "platform/textconv.h"
@@ -115,6 +120,28 @@ int PrintMenus() {
     return 0;
 }
 
+int RegisterDesktop() {
+    HINSTANCE instance = QvProgramInstance();
+    InitIniPath(instance);
+    TQWinInit(instance);
+    const std::string folder = TQDesktopApplicationsFolder();
+    const int result = TQRegisterDesktopScheme("zov");
+    TQDestroyTranslators();
+    if (result == 1) {
+        std::fprintf(stderr,
+                     "qvclient: the desktop is left alone: QV_HOME is set and XDG_DATA_HOME or XDG_CONFIG_HOME is not.\n");
+        return 1;
+    }
+    if (result != 0) {
+        std::fprintf(stderr, "qvclient: the desktop entry %s/%s or the zov: default could not be written.\n",
+                     folder.c_str(), kDesktopEntryName);
+        return 1;
+    }
+    std::printf("%s/%s is the handler of zov: URLs (x-scheme-handler/zov in mimeapps.list).\n", folder.c_str(),
+                kDesktopEntryName);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +152,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (argc == 2 && std::strcmp(argv[1], "--print-menus") == 0) return PrintMenus();
+    if (argc == 2 && std::strcmp(argv[1], "--register-desktop") == 0) return RegisterDesktop();
     static std::string commandLine;
     commandLine = BuildCommandLine(argc, argv);
     // Windows show on the desktop when there is one (headless otherwise).

@@ -1,6 +1,7 @@
 #include "client/applmain.h"
 
 #include <string>
+#include <vector>
 
 #include "foundation/debug_out.h"
 #include "foundation/reslookup.h"
@@ -10,6 +11,7 @@
 #include "framework/windows/prefsfile.h"
 #include "foundation/startup.h"
 #include "link/transports/transports.h"
+#include "platform/registry.h"
 #include "platform/winuser.h"
 #include "tqfile/cdiskfile.h"
 
@@ -18,15 +20,48 @@ constexpr long kDiskBufferLimit = 655360;
 constexpr long kDiskBufferSize = 16324;
 constexpr char kVersion[] = "0.1";
 
-// The URL the desktop started the program with: the whole command line, without
-// surrounding blanks and quotes, when it begins with a scheme (a drive letter is
-// no scheme).
+// The command line's arguments, its quoting undone the way the program's entry
+// makes it: blanks outside quotes separate arguments; 2n backslashes before a
+// quote stand for n backslashes and the quote opens or closes a quoted part,
+// 2n+1 for n backslashes and a quote; other backslashes are themselves.
+std::vector<std::string> SplitCommandLine(const char* line) {
+    std::vector<std::string> args;
+    const char* p = line ? line : "";
+    for (;;) {
+        while (*p == ' ' || *p == '\t') ++p;
+        if (!*p) return args;
+        std::string arg;
+        bool quoted = false;
+        while (*p && (quoted || (*p != ' ' && *p != '\t'))) {
+            if (*p == '\\') {
+                size_t n = 0;
+                while (p[n] == '\\') ++n;
+                if (p[n] == '"') {
+                    arg.append(n / 2, '\\');
+                    if (n % 2) arg += '"';
+                    else quoted = !quoted;
+                    p += n + 1;
+                } else {
+                    arg.append(n, '\\');
+                    p += n;
+                }
+            } else if (*p == '"') {
+                quoted = !quoted;
+                ++p;
+            } else {
+                arg += *p++;
+            }
+        }
+        args.push_back(arg);
+    }
+}
+
+// The URL the desktop started the program with: the command line's one
+// argument, when it begins with a scheme (a drive letter is no scheme).
 std::string CommandLineURL(const char* line) {
-    std::string text = line ? line : "";
-    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-    return TQURLScheme(text).size() > 1 ? text : "";
+    std::vector<std::string> args = SplitCommandLine(line);
+    if (args.size() != 1) return "";
+    return TQURLScheme(args[0]).size() > 1 ? args[0] : "";
 }
 }  // namespace
 
@@ -58,8 +93,11 @@ void ApplMain() {
     TQOpenPrefsFile();
     // The program's own scheme and the automation server: other programs hand
     // this instance their URLs from now on.
+    // Their registry entries reach the registry file in one write.
+    QvRegistryBeginChanges();
     TQRegisterProtocol("zov");
     if (InitOle() != 0) TQprintf("Failed to initialze OLE2 Automation server\n");
+    QvRegistryEndChanges();
     // The application object and its message loop take over here once they
     // exist; until then the program ends cleanly.
     ExitOle();

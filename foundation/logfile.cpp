@@ -1,6 +1,7 @@
 #include "foundation/logfile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,9 +48,29 @@ bool BuildLogFileName(HINSTANCE instance) {
     return true;
 }
 
-bool NativeExists(const std::string& native) {
-    struct stat st;
-    return lstat(native.c_str(), &st) == 0;
+// Opens the log for appending. Every instance that writes to the log holds a
+// shared lock on it for as long as it has it open.
+int OpenShared(const std::string& native) {
+    int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) flock(fd, LOCK_SH);
+    return fd;
+}
+
+// The previous run's log becomes ".OLD", unless another instance still writes
+// to it: then this one appends to it, and nothing of the other's is lost. The
+// log's descriptor, or -1 with errno set.
+int RotateAndOpen(const std::string& nativeLog, const std::string& nativeOld) {
+    int fd = open(nativeLog.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return OpenShared(nativeLog);  // no log yet (or none that may be used)
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        flock(fd, LOCK_SH);
+        return fd;
+    }
+    // rename() replaces an existing ".OLD" file in one step.
+    std::rename(nativeLog.c_str(), nativeOld.c_str());
+    int fresh = OpenShared(nativeLog);
+    close(fd);
+    return fresh;
 }
 
 // Says, on the console and on standard error, that the log asked for cannot be
@@ -77,19 +98,10 @@ void MakeOldLogName(const char* logName, char* oldName) {
 void OpenLogFile(HINSTANCE instance) {
     static int FirstTime = 1;
     if (gwConsoleLog) return;
+    const bool rotate = FirstTime != 0;
     if (FirstTime) {
         FirstTime = 0;
-        if (BuildLogFileName(instance)) {
-            char oldName[256];
-            MakeOldLogName(LogFileName, oldName);
-            std::string nativeLog, nativeOld;
-            if (QvPathToNative(LogFileName, nativeLog) && QvPathToNative(oldName, nativeOld) &&
-                NativeExists(nativeLog)) {
-                // rename() replaces an existing ".OLD" file in one step.
-                std::remove(nativeOld.c_str());
-                std::rename(nativeLog.c_str(), nativeOld.c_str());
-            }
-        }
+        BuildLogFileName(instance);
     }
     if (!LogFileName[0]) {
         ReportNoLog("there is no folder for it");
@@ -100,7 +112,10 @@ void OpenLogFile(HINSTANCE instance) {
         ReportNoLog("its folder is outside the mapped drives");
         return;
     }
-    int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    char oldName[256];
+    MakeOldLogName(LogFileName, oldName);
+    std::string nativeOld;
+    int fd = rotate && QvPathToNative(oldName, nativeOld) ? RotateAndOpen(native, nativeOld) : OpenShared(native);
     if (fd < 0) {
         ReportNoLog(std::strerror(errno));
         return;

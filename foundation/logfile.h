@@ -1,8 +1,10 @@
 // The log file: every piece of debug text (foundation/debug_out.h) is also
 // written to it while it is open. It lives in the program's writable state
-// folder, named by string resource 2579 ("QVIC.LOG"), created with mode 0600. At
-// the first opening of a run the previous run's log is renamed to the same base
-// name with the extension ".OLD".
+// folder, named by string resource 2579 ("QVIC.LOG"), created with mode 0600 and
+// written in append mode. At the first opening of a run the previous run's log is
+// renamed to the same base name with the extension ".OLD", unless another
+// instance still has it open (each holds a shared flock on it while it does):
+// then both append to it.
 #pragma once
 
 #include <cstdio>

@@ -109,6 +109,16 @@ int CRezFmt::CreateSharedFile(CFile* file, TQOSType fileType, TQOSType creator) 
     };
     int e = file->Create();
     if (e) return fail(e);
+    // Settings documents hold login names and password digests: private to the
+    // user from the start (an existing file keeps its mode when it is rewritten).
+    char winPath[280];
+    std::string native;
+    const bool onDisk =
+        (file->ObjType() & kFileKindDisk) && file->GetPath(winPath, 256) == 0 && QvPathToNative(winPath, native);
+    if (onDisk) {
+        ::chmod(native.c_str(), 0600);
+        if (std::string side = QvSidecarPath(native); QvIsSidecarFile(side)) ::chmod(side.c_str(), 0600);
+    }
     if (fileType || creator) {
         tGenericFileInfo info{};
         e = file->GetFileInfo(&info, 0);
@@ -118,11 +128,10 @@ int CRezFmt::CreateSharedFile(CFile* file, TQOSType fileType, TQOSType creator) 
         e = file->SetFileInfo(&info);
         if (e) return fail(e);
         // The disk file keeps type and creator in its sidecar.
-        char winPath[280];
-        std::string native;
-        if ((file->ObjType() & kFileKindDisk) && file->GetPath(winPath, 256) == 0 && QvPathToNative(winPath, native)) {
+        if (onDisk) {
             e = QvSetTypeCreator(native, fileType, creator);
             if (e) return fail(e);
+            ::chmod(QvSidecarPath(native).c_str(), 0600);
         }
     }
     mOpenAccess = fsRead | fsWrite;
@@ -388,7 +397,7 @@ int CRezFmt::CommitReplacing() {
     if (!QvPathToNative(winPath, native)) return kFileBadPath;
     bool resFork = mFile->GetFork() == forkResource;
     QvAtomicFile out;
-    if (int err = out.Begin(resFork ? QvSidecarPath(native) : native, 0644))
+    if (int err = out.Begin(resFork ? QvSidecarPath(native) : native, 0600))
         return err == ENOSPC || err == EDQUOT ? kFileLimit : kFileCantCreate;
     off_t base = 0;
     off_t lengthField = -1;

@@ -41,25 +41,6 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string QvFollowLinks(const std::string& nativePath) {
-    std::string path = nativePath;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-        std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
-        if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return path;
-        std::string to(buf.data(), static_cast<size_t>(n));
-        if (to[0] != '/') {
-            std::string folder, leaf;
-            SplitPath(path, folder, leaf);
-            to = Join(folder, to);
-        }
-        path = to;
-    }
-    return path;  // a loop: the rename then fails like any other write
-}
-
 bool QvIsAtomicTempName(const char* leaf) {
     if (!leaf || std::strncmp(leaf, kTempPrefix, sizeof kTempPrefix - 1) != 0) return false;
     size_t len = std::strlen(leaf);
@@ -72,7 +53,7 @@ bool QvIsAtomicTempName(const char* leaf) {
 
 int QvRemoveStaleTemporaries(const std::string& nativePath) {
     std::string folder, leaf;
-    SplitPath(QvFollowLinks(nativePath), folder, leaf);
+    SplitPath(nativePath, folder, leaf);
     if (leaf.empty()) return 0;
     const std::string stem = TempStem(leaf);
     DIR* dir = ::opendir(folder.c_str());
@@ -105,13 +86,17 @@ QvAtomicFile::~QvAtomicFile() { Abandon(); }
 
 int QvAtomicFile::Begin(const std::string& nativePath, unsigned newMode) {
     Abandon();
-    mTarget = QvFollowLinks(nativePath);
+    // The path itself is replaced, never what a link there points to: a link
+    // planted by someone else must not turn a save into a write to their choice
+    // of file.
+    mTarget = nativePath;
     std::string leaf;
     SplitPath(mTarget, mFolder, leaf);
     if (leaf.empty()) return EISDIR;
     QvRemoveStaleTemporaries(mTarget);
     struct stat st {};
-    const mode_t mode = ::stat(mTarget.c_str(), &st) == 0 ? (st.st_mode & 07777) : static_cast<mode_t>(newMode);
+    const bool keepMode = ::lstat(mTarget.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const mode_t mode = keepMode ? (st.st_mode & 07777) : static_cast<mode_t>(newMode);
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string path = Join(mFolder, TempStem(leaf) + "XXXXXX");
         int fd = ::mkostemp(path.data(), O_CLOEXEC);

@@ -5,8 +5,8 @@
 // "._~<name>.XXXXXX" with a unique suffix (two saves of one file never share
 // one); the writer holds an advisory lock on it while it works. Commit flushes
 // the file to the disk, renames it over the old one and flushes the folder. The
-// old file's permission bits are kept. A symbolic link is written through: the
-// file it names is replaced and the link stays.
+// old file's permission bits are kept. A symbolic link is never followed: the
+// link itself is replaced by the new file, and the file it named is left as it is.
 //
 // A temporary file left by a writer that was killed is no longer locked; it is
 // removed the next time that file is saved (QvAtomicFile::Begin) or opened by a
@@ -24,7 +24,7 @@ public:
     // Starts replacing `nativePath`. A new file gets `newMode`. 0, or an errno value.
     int Begin(const std::string& nativePath, unsigned newMode = 0600);
     int Fd() const { return mFd; }
-    // The file that Commit replaces (symbolic links followed).
+    // The file that Commit replaces.
     const std::string& Target() const { return mTarget; }
     const std::string& TempPath() const { return mTemp; }
     // Flushes, renames over the target and flushes the folder. 0, or an errno
@@ -42,10 +42,6 @@ private:
 
 // Writes `contents` as the new `nativePath` through QvAtomicFile. errno is set on failure.
 bool QvWriteFileAtomic(const std::string& nativePath, const std::string& contents, unsigned newMode = 0600);
-
-// The file a path finally names after following symbolic links (the path itself
-// when it is not a link; a link to a missing file gives the missing file's path).
-std::string QvFollowLinks(const std::string& nativePath);
 
 // Removes the temporary files of killed saves of `nativePath` (its own pattern only,
 // and only those no writer holds). Returns how many were removed.

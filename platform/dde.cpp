@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
@@ -40,11 +41,13 @@ struct Conv {
     Instance* owner = nullptr;
     int fd = -1;
     int pollId = 0;        // server side: registered with the main loop
+    short events = 0;      // server side: what the main loop watches for
     bool server = false;
     bool confirmed = false;  // server side: the callback accepted the connect
     HSZ service = nullptr;   // server side: names made for the callback
     HSZ topic = nullptr;
     std::vector<BYTE> in;
+    std::vector<BYTE> out;  // server side: answers the peer has not taken yet
 };
 
 struct Listener {
@@ -52,8 +55,14 @@ struct Listener {
     std::string path;
     int fd = -1;
     int pollId = 0;
+    int timerFd = -1;  // wakes a listener that paused at the descriptor limit
+    int timerPollId = 0;
     Instance* owner = nullptr;
 };
+
+// How long a listener rests when no descriptor is left for a new conversation:
+// the pending connection stays queued, and the loop does not spin on it.
+constexpr long kListenerRestMs = 200;
 
 struct Instance {
     DWORD id = 0;
@@ -132,6 +141,29 @@ bool SendFrame(int fd, const std::vector<BYTE>& body) {
     return true;
 }
 
+// The server side's sending: answers are queued and sent as far as the peer
+// takes them, never waiting for it; while some are queued the conversation is
+// not read, so one peer that never reads holds up nobody but itself.
+bool Flush(Conv* c) {
+    size_t done = 0;
+    while (done < c->out.size()) {
+        ssize_t n = send(c->fd, c->out.data() + done, c->out.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    c->out.erase(c->out.begin(), c->out.begin() + static_cast<long>(done));
+    return true;
+}
+
+bool Answer(Conv* c, const std::vector<BYTE>& body) {
+    if (body.size() > kDdeMaxFrame) return false;
+    PutU32(c->out, static_cast<uint32_t>(body.size()));
+    c->out.insert(c->out.end(), body.begin(), body.end());
+    return Flush(c);
+}
+
 // Takes one complete frame body off the front of the buffer: 1 taken, 0 more bytes
 // needed, -1 a frame that breaks the size rule.
 int TakeFrame(std::vector<BYTE>& in, std::vector<BYTE>& body) {
@@ -197,7 +229,7 @@ bool ServeFrame(Conv* c, Listener* service, const std::vector<BYTE>& b) {
         if (c->confirmed || !ReadName(b, &pos, svc) || !ReadName(b, &pos, topic) || pos != b.size()) return false;
         if (!QvEqualNoCase(svc, service->service)) {
             answer = {kConnectAnswer, 0};
-            SendFrame(c->fd, answer);
+            Answer(c, answer);
             return false;
         }
         c->service = MakeString(inst, svc);
@@ -206,13 +238,13 @@ bool ServeFrame(Conv* c, Listener* service, const std::vector<BYTE>& b) {
                                      : nullptr;
         if (!ok) {
             answer = {kConnectAnswer, 0};
-            SendFrame(c->fd, answer);
+            Answer(c, answer);
             return false;
         }
         c->confirmed = true;
         inst->callback(XTYP_CONNECT_CONFIRM, 0, reinterpret_cast<HCONV>(c), c->topic, c->service, nullptr, 0, 0);
         answer = {kConnectAnswer, 1};
-        return SendFrame(c->fd, answer);
+        return Answer(c, answer);
     }
     if (!c->confirmed || !inst->callback) return false;
     if (kind == kRequest) {
@@ -237,7 +269,7 @@ bool ServeFrame(Conv* c, Listener* service, const std::vector<BYTE>& b) {
             PutU32(answer, 0);
         }
         if (d) DdeFreeDataHandle(d);
-        return SendFrame(c->fd, answer);
+        return Answer(c, answer);
     }
     if (kind == kExecute) {
         if (pos + 6 > b.size()) return false;
@@ -251,63 +283,104 @@ bool ServeFrame(Conv* c, Listener* service, const std::vector<BYTE>& b) {
         if (!gConvs.count(c)) return true;
         answer = {kExecuteAnswer};
         PutU32(answer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r)) & DDE_FACK);
-        return SendFrame(c->fd, answer);
+        return Answer(c, answer);
     }
     return false;
 }
 
 std::map<Conv*, Listener*> gConvListener;
 
+void ConvReady(int fd, short revents, void* ctx);
+
+void DropConv(Conv* c) {
+    gConvListener.erase(c);
+    EndConv(c);
+}
+
+// Watches the conversation for what it waits for: room to send its queued
+// answers, or else the peer's next frames. False when it cannot be watched.
+bool Watch(Conv* c) {
+    short events = c->out.empty() ? POLLIN : POLLOUT;
+    if (c->pollId > 0 && c->events == events) return true;
+    if (c->pollId > 0) QvRemovePollDescriptor(c->pollId);
+    c->events = events;
+    c->pollId = QvAddPollDescriptor(c->fd, events, ConvReady, c);
+    return c->pollId > 0;
+}
+
 void ConvReady(int fd, short revents, void* ctx) {
     auto* c = static_cast<Conv*>(ctx);
     if (!gConvs.count(c)) return;
-    BYTE buf[4096];
-    ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-    if (n <= 0) {
-        gConvListener.erase(c);
-        EndConv(c);
-        return;
+    if (!c->out.empty()) {
+        if (!Flush(c)) return DropConv(c);
+    } else {
+        BYTE buf[4096];
+        ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+        if (n <= 0) return DropConv(c);
+        c->in.insert(c->in.end(), buf, buf + n);
     }
-    c->in.insert(c->in.end(), buf, buf + n);
+    // The frames read so far are served while the answers go out.
     std::vector<BYTE> body;
-    for (;;) {
+    while (c->out.empty()) {
         int got = TakeFrame(c->in, body);
-        if (got == 0) return;
+        if (got == 0) break;
         Listener* l = gConvListener.count(c) ? gConvListener[c] : nullptr;
-        if (got < 0 || !l || !ServeFrame(c, l, body)) {
-            gConvListener.erase(c);
-            EndConv(c);
-            return;
-        }
+        if (got < 0 || !l || !ServeFrame(c, l, body)) return DropConv(c);
         if (!gConvs.count(c)) return;
     }
+    if (!Watch(c)) DropConv(c);
+}
+
+void ListenerReady(int fd, short revents, void* ctx);
+
+// Wakes a listener from its rest.
+void ListenerRested(int fd, short, void* ctx) {
+    auto* l = static_cast<Listener*>(ctx);
+    uint64_t expirations = 0;
+    (void)!read(fd, &expirations, sizeof expirations);
+    if (l->timerPollId > 0) QvRemovePollDescriptor(l->timerPollId);
+    l->timerPollId = 0;
+    if (l->pollId <= 0) l->pollId = QvAddPollDescriptor(l->fd, POLLIN, ListenerReady, l);
+}
+
+// No descriptor is left for a new conversation: the listener stops being
+// watched for a while instead of being woken again and again by the same
+// pending connection.
+void RestListener(Listener* l) {
+    itimerspec rest{};
+    rest.it_value.tv_sec = kListenerRestMs / 1000;
+    rest.it_value.tv_nsec = (kListenerRestMs % 1000) * 1000000;
+    if (l->timerFd < 0 || l->timerPollId > 0 || timerfd_settime(l->timerFd, 0, &rest, nullptr) != 0) return;
+    if (l->pollId > 0) QvRemovePollDescriptor(l->pollId);
+    l->pollId = 0;
+    l->timerPollId = QvAddPollDescriptor(l->timerFd, POLLIN, ListenerRested, l);
 }
 
 void ListenerReady(int fd, short revents, void* ctx) {
     auto* l = static_cast<Listener*>(ctx);
-    int s = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (s < 0) return;
+    int s = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (s < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) RestListener(l);
+        return;
+    }
     if (!PeerIsOwnUser(s)) {
         close(s);
         return;
     }
-    SetTimeouts(s, 2000);
     auto* c = new Conv;
     c->owner = l->owner;
     c->fd = s;
     c->server = true;
     gConvs.insert(c);
     gConvListener[c] = l;
-    c->pollId = QvAddPollDescriptor(s, POLLIN, ConvReady, c);
-    if (c->pollId <= 0) {
-        gConvListener.erase(c);
-        EndConv(c);
-    }
+    if (!Watch(c)) DropConv(c);
 }
 
 void StopListener(Listener* l) {
     if (l->pollId > 0) QvRemovePollDescriptor(l->pollId);
+    if (l->timerPollId > 0) QvRemovePollDescriptor(l->timerPollId);
+    if (l->timerFd >= 0) close(l->timerFd);
     if (l->fd >= 0) {
         close(l->fd);
         // Only our own socket file goes.
@@ -494,7 +567,8 @@ HDDEDATA DdeNameService(DWORD instance, HSZ service, HSZ reserved, UINT command)
     l->path = path;
     l->fd = fd;
     l->owner = inst;
-    l->pollId = QvAddPollDescriptor(fd, POLLIN, ListenerReady, l.get());
+    l->timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    l->pollId = l->timerFd >= 0 ? QvAddPollDescriptor(fd, POLLIN, ListenerReady, l.get()) : -1;
     if (l->pollId <= 0) {
         StopListener(l.get());
         return nullptr;

@@ -9,6 +9,12 @@
 // poll (platform/eventloop.h), so its callback runs on the program thread, inside
 // GetMessageA / PeekMessageA, as DDEML calls it from message dispatch.
 //
+// The server side never waits for a peer: its answers are queued and sent as the
+// peer takes them, and a conversation whose answers wait is not read meanwhile,
+// so a peer that never reads holds up only itself. When no descriptor is left
+// for a new conversation, a listener rests a moment (the connection stays
+// queued) instead of waking the loop again and again.
+//
 // A synchronous client transaction waits for its answer with a time-out; while it
 // waits it keeps the program's own descriptors served, so a client and a server in
 // one process (tests, a program talking to itself) do not block each other.

@@ -1,7 +1,10 @@
 #include "platform/locations.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,8 +67,38 @@ std::string QvHome() {
     return StripSlashes(home);
 }
 
-std::string Made(const std::string& path) {
-    if (path.empty() || !MakeFolders(path)) return "";
+// Why a folder may not hold the program's files, or null when it may: it must be
+// a folder owned by this user that no one else can write to, or another user
+// could plant files (or links) that the program would then read and rewrite.
+const char* FolderUnsafe(const std::string& path) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != geteuid()) return "it belongs to another user";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "other users may write to it";
+    return nullptr;
+}
+
+// Says once per folder, on standard error, that it is refused and why.
+void ReportUnsafe(const std::string& path, const char* why) {
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!told.insert(path).second) return;
+    std::fprintf(stderr, "qvclient: the folder %s is not used: %s.\n", path.c_str(), why);
+}
+
+// The folder, made when missing; "" when it cannot be made or is not safe to use.
+// `within`, when given, is a folder it lies in that must be safe as well (QV_HOME).
+std::string Made(const std::string& path, const std::string& within = "") {
+    if (path.empty()) return "";
+    for (const std::string& folder : {within, path}) {
+        if (folder.empty()) continue;
+        if (!MakeFolders(folder)) return "";
+        if (const char* why = FolderUnsafe(folder)) {
+            ReportUnsafe(folder, why);
+            return "";
+        }
+    }
     return path;
 }
 
@@ -87,18 +120,19 @@ std::string QvWindowsFolder() {
 
 std::string QvStateFolder() {
     std::string home = QvHome();
-    return Made(home.empty() ? XdgFolder("XDG_STATE_HOME", ".local/state") : home + "/state");
+    return home.empty() ? Made(XdgFolder("XDG_STATE_HOME", ".local/state")) : Made(home + "/state", home);
 }
 
 std::string QvCacheFolder() {
     std::string home = QvHome();
-    return Made(home.empty() ? XdgFolder("XDG_CACHE_HOME", ".cache") : home + "/cache");
+    return home.empty() ? Made(XdgFolder("XDG_CACHE_HOME", ".cache")) : Made(home + "/cache", home);
 }
 
 std::string QvTempFolder() {
     std::string home = QvHome();
     std::string path;
     if (!home.empty()) {
+        if (Made(home).empty()) return "";
         path = home + "/tmp";
     } else {
         std::string runtime = Env("XDG_RUNTIME_DIR");
@@ -106,7 +140,7 @@ std::string QvTempFolder() {
         if (IsAbsolute(runtime) && stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()) {
             path = StripSlashes(runtime) + "/qvclient";
         } else {
-            std::string cache = XdgFolder("XDG_CACHE_HOME", ".cache");
+            std::string cache = Made(XdgFolder("XDG_CACHE_HOME", ".cache"));
             if (cache.empty()) return "";
             path = cache + "/tmp";
         }
@@ -140,6 +174,14 @@ std::vector<std::string> QvDataFolders() {
     struct stat st{};
     if (stat(data.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) folders.push_back(data);
     return folders;
+}
+
+bool QvProgramIsInstalled() {
+    std::string program = QvProgramFolder();
+    size_t slash = program.find_last_of('/');
+    if (slash == std::string::npos || program.substr(slash + 1) != "bin") return false;
+    std::vector<std::string> folders = QvDataFolders();
+    return folders.size() > 1 && folders[1] == program.substr(0, slash) + "/share/qvclient";
 }
 
 bool QvWinFolder(const std::string& nativeFolder, std::string& winFolder) {

@@ -2,6 +2,11 @@
 // a trailing slash, created on demand with mode 0700. An empty string means the
 // folder could not be made (or, for the temporary folder, not made private).
 //
+// A folder (and QV_HOME itself) that belongs to another user or that group or
+// others may write to is refused: the result is empty and standard error says
+// which folder and why, once per folder. Another user could otherwise plant
+// files or links there that the program would read or rewrite.
+//
 // QV_HOME, when set, overrides everything:
 //   Windows folder  $QV_HOME              (the INI file "QVIC.INI", the registry file)
 //   state folder    $QV_HOME/state        (log, crash reports, volume list)
@@ -38,6 +43,9 @@ std::string QvProgramPath();
 // lexicons), in order: the program folder, then the install data folder
 // (<prefix>/share/qvclient, prefix being the parent of the program folder) when it exists.
 std::vector<std::string> QvDataFolders();
+// True when the program runs from an installation: its folder is <prefix>/bin and
+// the install data folder <prefix>/share/qvclient exists (a build tree has neither).
+bool QvProgramIsInstalled();
 
 // The Windows form of a native folder (see above), with no trailing backslash
 // except for a drive root ("C:\"). False when the folder has no Windows form

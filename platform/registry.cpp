@@ -66,6 +66,8 @@ struct Registry {
     std::string path;
     Key roots[kRootCount];
     std::set<Handle*> handles;
+    int changeSets = 0;  // open change sets (they nest)
+    bool unsaved = false;  // changed inside a change set, not yet written
 };
 
 Registry& Reg() {
@@ -283,11 +285,21 @@ void EnsureLoaded(Registry& reg) {
 // Writes the tree; on failure the in-memory tree is dropped so that it stays what
 // the file holds.
 LONG Save(Registry& reg) {
+    reg.unsaved = false;
     if (reg.path.empty() || !QvWriteFileAtomic(reg.path, Serialize(reg), 0600)) {
         reg.loaded = false;
         return static_cast<LONG>(ERROR_CANTWRITE);
     }
     return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+// After a change to the tree: written at once, or at the end of the change set.
+LONG Changed(Registry& reg) {
+    if (reg.changeSets > 0) {
+        reg.unsaved = true;
+        return static_cast<LONG>(ERROR_SUCCESS);
+    }
+    return Save(reg);
 }
 
 int PredefinedRoot(HKEY key) {
@@ -401,7 +413,7 @@ LONG CreateKey(HKEY key, LPCSTR subKey, REGSAM desired, PHKEY result, LPDWORD di
     if (Walk(parent, probe, false, node, created) != 0) {
         if (!(info.access & KEY_CREATE_SUB_KEY)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
         Walk(parent, names, true, node, created);
-        if (LONG e = Save(reg)) return e;
+        if (LONG e = Changed(reg)) return e;
     } else {
         names = probe;
     }
@@ -487,12 +499,13 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, cons
     if (!node) return error;
     std::string bytes(reinterpret_cast<const char*>(data), dataSize);
     if (Value* v = node->FindValue(name)) {
+        if (v->type == type && v->data == bytes) return static_cast<LONG>(ERROR_SUCCESS);  // nothing to write
         v->type = type;
         v->data = std::move(bytes);
     } else {
         node->values.push_back(Value{name, type, std::move(bytes)});
     }
-    return Save(reg);
+    return Changed(reg);
 }
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
@@ -559,7 +572,7 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     if (!target->subkeys.empty()) return static_cast<LONG>(ERROR_ACCESS_DENIED);
     parent->subkeys.erase(std::find_if(parent->subkeys.begin(), parent->subkeys.end(),
                                        [&](const std::unique_ptr<Key>& k) { return k.get() == target; }));
-    return Save(reg);
+    return Changed(reg);
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
@@ -574,7 +587,7 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
                            [&](const Value& v) { return QvEqualNoCase(v.name, name); });
     if (it == node->values.end()) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
     node->values.erase(it);
-    return Save(reg);
+    return Changed(reg);
 }
 
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPSTR keyClass, LPDWORD classSize,
@@ -611,6 +624,39 @@ void QvRegistryReload() {
     Registry& reg = Reg();
     std::lock_guard<std::mutex> lock(reg.mutex);
     reg.loaded = false;
+    reg.unsaved = false;
 }
 
 std::string QvRegistryPath() { return FilePath(); }
+
+void QvRegistryBeginChanges() {
+    Registry& reg = Reg();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    ++reg.changeSets;
+}
+
+LONG QvRegistryEndChanges() {
+    Registry& reg = Reg();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    if (reg.changeSets == 0) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    if (--reg.changeSets > 0 || !reg.unsaved) return static_cast<LONG>(ERROR_SUCCESS);
+    // Changes made before a change of the Windows folder belong to the old file.
+    if (!reg.loaded || reg.path != FilePath()) {
+        reg.unsaved = false;
+        reg.loaded = false;
+        return static_cast<LONG>(ERROR_CANTWRITE);
+    }
+    return Save(reg);
+}
+
+QvRegistryChangeSet::QvRegistryChangeSet() { QvRegistryBeginChanges(); }
+
+QvRegistryChangeSet::~QvRegistryChangeSet() {
+    if (!mEnded) QvRegistryEndChanges();
+}
+
+LONG QvRegistryChangeSet::End() {
+    if (mEnded) return static_cast<LONG>(ERROR_SUCCESS);
+    mEnded = true;
+    return QvRegistryEndChanges();
+}

@@ -1,7 +1,9 @@
 // The registry: the Win32 calls on the root keys HKEY_CLASSES_ROOT,
 // HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE. The whole tree is kept per user in one
 // text file, "QVREG.TXT" in the Windows folder, read lazily at the first call and
-// rewritten atomically after every change. Key and value names compare
+// rewritten atomically after every change, or once at the end of a change set
+// (QvRegistryBeginChanges below). Setting a value to what it already holds
+// writes nothing. Key and value names compare
 // case-insensitively (system charset). A fresh registry holds the keys Windows
 // always has: HKEY_LOCAL_MACHINE\SOFTWARE and HKEY_CURRENT_USER\Software.
 //
@@ -97,3 +99,25 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameSize
 void QvRegistryReload();
 // The native path of the registry file.
 std::string QvRegistryPath();
+
+// A change set: the changes made between QvRegistryBeginChanges and the matching
+// QvRegistryEndChanges (sets nest; the outermost end counts) change the tree in
+// memory, and the end writes the file once, atomically. The calls inside answer
+// as if written; a failed write at the end returns ERROR_CANTWRITE, and the tree
+// goes back to what the file holds.
+void QvRegistryBeginChanges();
+LONG QvRegistryEndChanges();
+
+// A change set for a scope: begun when made, ended by End() or when it goes.
+class QvRegistryChangeSet {
+public:
+    QvRegistryChangeSet();
+    ~QvRegistryChangeSet();
+    QvRegistryChangeSet(const QvRegistryChangeSet&) = delete;
+    QvRegistryChangeSet& operator=(const QvRegistryChangeSet&) = delete;
+    // Ends the set (once): ERROR_SUCCESS, or the error of its write.
+    LONG End();
+
+private:
+    bool mEnded = false;
+};

@@ -85,8 +85,11 @@ std::string TQGuidText(const TQGuid& g) {
 void CAutomation::Open(const char16_t* url, size_t length) {
     std::string text;
     if (!url || length >= 256 || !TQWideToSystem(url, length, text)) return;
+    if (!TQURLMayBeHandedIn(text)) {
+        TQprintf("Refused URL %s\n", TQRedactURL(text).c_str());
+        return;
+    }
     TQprintf("The URL is %s\n", TQRedactURL(text).c_str());
-    if (!TQURLMayBeHandedIn(text)) return;
     if (gApp) gApp->DropData(15, text.data(), static_cast<long>(text.size()), 0, 0);
 }
 
@@ -137,9 +140,11 @@ int SetupOLERegistry() {
         {"Interface\\" + iidD + "\\NumMethod", "7"},
         {"Interface\\" + iidD + "\\BaseInterface", kIDispatch},
     };
+    // All the entries go to the registry file in one write.
+    QvRegistryChangeSet changes;
     for (const auto& [key, value] : rows)
         if (LONG rc = SetDefault(key, value); rc != ERROR_SUCCESS) return rc;
-    return 0;
+    return changes.End();
 }
 
 int InitOle() {

@@ -5,6 +5,9 @@
 //
 // With QV_HOME set (tests and private installs) the desktop is left alone unless
 // XDG_DATA_HOME and XDG_CONFIG_HOME name the folders to use.
+//
+// An installed program registers at every start (TQRegisterProtocol); one run
+// from elsewhere (a build tree) only when the user asks: "qvclient --register-desktop".
 #pragma once
 
 #include <string>

@@ -1,5 +1,7 @@
 #include "framework/exchange/urlcheck.h"
 
+#include <cstdio>
+
 #include "platform/textconv.h"
 
 std::string TQURLScheme(std::string_view url) {
@@ -16,6 +18,20 @@ std::string TQURLScheme(std::string_view url) {
     return scheme;
 }
 
+namespace {
+
+// The part of a URL without "//" that would name a user and host ("bob:pw@host"
+// of "zov:bob:pw@host/x"): up to the first '/', '?' or '#'. Empty for a URL with
+// "//" and for mailto, whose '@' is the address.
+std::string_view OpaqueAuthority(std::string_view url, const std::string& scheme) {
+    if (scheme.empty() || scheme == "mailto") return {};
+    std::string_view rest = url.substr(scheme.size() + 1);
+    if (rest.substr(0, 2) == "//") return {};
+    return rest.substr(0, rest.find_first_of("/?#"));
+}
+
+}  // namespace
+
 bool TQCheckURL(std::string_view url, std::initializer_list<std::string_view> schemes) {
     if (url.empty() || url[0] == '-') return false;
     for (char ch : url) {
@@ -26,6 +42,9 @@ bool TQCheckURL(std::string_view url, std::initializer_list<std::string_view> sc
     bool allowed = false;
     for (std::string_view s : schemes) allowed = allowed || scheme == s;
     if (!allowed) return false;
+    // A user (and password) is given only in the "//" form, where it is taken
+    // apart from the host and never logged.
+    if (OpaqueAuthority(url, scheme).find('@') != std::string_view::npos) return false;
     if (scheme == "http" || scheme == "https") {
         std::string_view rest = url.substr(scheme.size() + 1);
         if (rest.substr(0, 2) != "//") return false;
@@ -43,19 +62,42 @@ bool TQURLMayBeOpened(std::string_view url) { return TQCheckURL(url, {"http", "h
 
 bool TQURLMayBeHandedIn(std::string_view url) { return TQCheckURL(url, {"zov", "mailto", "http", "https"}); }
 
+std::string TQEscapeForLog(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 std::string TQRedactURL(std::string_view url) {
     size_t cut = url.find_first_of("?#");
     std::string_view head = url.substr(0, cut);
-    size_t slashes = head.find("://");
-    if (slashes == std::string_view::npos) return std::string(head);
-    size_t hostStart = slashes + 3;
-    size_t hostEnd = head.find('/', hostStart);
+    size_t hostStart = 0, hostEnd = std::string_view::npos;
+    if (size_t slashes = head.find("://"); slashes != std::string_view::npos) {
+        hostStart = slashes + 3;
+        hostEnd = head.find('/', hostStart);
+    } else {
+        // "scheme:user:password@host/..." (refused, but logged as refused).
+        std::string scheme = TQURLScheme(head);
+        std::string_view authority = OpaqueAuthority(head, scheme);
+        if (authority.empty()) return TQEscapeForLog(head);
+        hostStart = scheme.size() + 1;
+        hostEnd = hostStart + authority.size();
+    }
     std::string_view authority = head.substr(hostStart, hostEnd == std::string_view::npos ? head.npos : hostEnd - hostStart);
     size_t at = authority.rfind('@');
-    if (at == std::string_view::npos) return std::string(head);
+    if (at == std::string_view::npos) return TQEscapeForLog(head);
     std::string out(head.substr(0, hostStart));
     out += head.substr(hostStart + at + 1);
-    return out;
+    return TQEscapeForLog(out);
 }
 
 bool TQWideToSystem(const char16_t* text, size_t length, std::string& out) {

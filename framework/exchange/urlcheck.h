@@ -13,8 +13,10 @@
 std::string TQURLScheme(std::string_view url);
 
 // True when the URL may be acted on: not empty, no control character, blank or
-// 0x7F anywhere, no leading '-', a scheme among `schemes` (lower case), and for
-// the hierarchical web schemes (http, https) a "//" and a host.
+// 0x7F anywhere, no leading '-', a scheme among `schemes` (lower case), for the
+// hierarchical web schemes (http, https) a "//" and a host, and no user
+// information outside the "//" form ("zov:bob:pw@host" is refused; mailto's
+// address is no user information).
 bool TQCheckURL(std::string_view url, std::initializer_list<std::string_view> schemes);
 
 // The schemes the desktop's handler may open.
@@ -22,9 +24,13 @@ bool TQURLMayBeOpened(std::string_view url);
 // The schemes the application takes from other programs (its own, mail, web).
 bool TQURLMayBeHandedIn(std::string_view url);
 
-// The URL as it may appear in the log: user information ("user:password@") and
-// the query and fragment are left out.
+// The URL as it may appear in the log: user information ("user:password@", with
+// or without "//") and the query and fragment are left out, and control
+// characters are escaped (TQEscapeForLog).
 std::string TQRedactURL(std::string_view url);
+// Text from outside as it may appear in the log: control characters and 0x7F as
+// %XX, so that no line break or terminal control sequence reaches the log.
+std::string TQEscapeForLog(std::string_view text);
 
 // UTF-16 text to the system charset; false (and nothing converted) for an unpaired
 // surrogate or a character the system charset cannot spell.

@@ -69,13 +69,17 @@ std::string Query(HSZ hsz) {
 
 long Drop(long type, void* data, long length) { return gApp ? gApp->DropData(type, data, length, 0, 0) : -1; }
 
-// A URL handed in: checked, logged without its private parts, given to the
-// application. True when the application took it.
-bool HandURLToApp(const std::string& url) {
+// A URL handed in: checked first, then logged (after `said`) without its
+// private parts, and given to the application. True when the application took it.
+bool HandURLToApp(const std::string& url, const char* said) {
     if (!TQURLMayBeHandedIn(url)) {
         TQprintf("Refused URL %s\n", TQRedactURL(url).c_str());
         return false;
     }
+    if (url.size() >= 256)
+        TQprintf("%s was very long.\n", said);
+    else
+        TQprintf("%s is %s\n", said, TQRedactURL(url).c_str());
     std::string copy = url;
     return Drop(15, copy.data(), static_cast<long>(copy.size())) == 0;
 }
@@ -126,8 +130,9 @@ std::string TQProgramPathForRegistry() {
     return folder + "\\" + base + ".exe";
 }
 
-int SetupRegistry(const char* scheme) {
-    if (!scheme || !*scheme) return -1;
+namespace {
+
+int WriteSchemeEntries(const char* scheme) {
     std::string exe = TQProgramPathForRegistry();
     std::string quoted = "\"" + exe + "\"";
     HKEY key = nullptr;
@@ -156,6 +161,16 @@ int SetupRegistry(const char* scheme) {
     if (WriteOpenCommand(cls, quoted, "open") != ERROR_SUCCESS) result = -1;
     RegCloseKey(cls);
     return result;
+}
+
+}  // namespace
+
+int SetupRegistry(const char* scheme) {
+    if (!scheme || !*scheme) return -1;
+    // All the entries go to the registry file in one write.
+    QvRegistryChangeSet changes;
+    int result = WriteSchemeEntries(scheme);
+    return changes.End() == ERROR_SUCCESS ? result : -1;
 }
 
 int UnsetRegistry(const char* scheme) {
@@ -193,8 +208,10 @@ int TQRegisterProtocol(const char* scheme) {
         TQprintf("TQRegisterProtocol can not write in SetupRegistry\n");
         err = -1;
     }
-    // The desktop learns the scheme too; a desktop without the tools is no error.
-    TQRegisterDesktopScheme(scheme);
+    // An installed program tells the desktop it handles the scheme; a build tree
+    // does not (the user asks with "qvclient --register-desktop"). A desktop
+    // without the tools is no error.
+    if (QvProgramIsInstalled()) TQRegisterDesktopScheme(scheme);
     glpDdeProc = DDECallback;
     if (gIdInst == 0) {
         if (DdeInitializeA(&gIdInst, glpDdeProc, APPCLASS_STANDARD, 0) != DMLERR_NO_ERROR) {
@@ -281,8 +298,7 @@ HDDEDATA DDECallback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDD
         if (item.size() + 1 > 255) return nullptr;
         std::string url = item.size() > 1 ? item.substr(1) : "";
         if (size_t q = url.find('"'); q != std::string::npos) url.resize(q);
-        TQprintf("XTYP_REQUEST: WWW_OpenURL - The URL is %s\n", TQRedactURL(url).c_str());
-        if (!HandURLToApp(url)) return nullptr;
+        if (!HandURLToApp(url, "XTYP_REQUEST: WWW_OpenURL - The URL")) return nullptr;
         const BYTE one[4] = {1, 0, 0, 0};
         return DdeCreateDataHandle(gIdInst, one, 4, 0, hsz2, CF_TEXT, 0);
     }
@@ -291,15 +307,10 @@ HDDEDATA DDECallback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDD
         DWORD n = DdeGetData(data, reinterpret_cast<BYTE*>(text), sizeof text - 1, 0);
         text[n] = 0;
         std::string value(text, strnlen(text, n));
-        if (DdeCmpStringHandles(hsz1, ghszOpenURLTopic) == 0) {
-            if (value.size() >= 256)
-                TQprintf("XTYP_EXECUTE: WWW_OpenURL - The URL was very long.\n");
-            else
-                TQprintf("XTYP_EXECUTE: WWW_OpenURL - The URL is %s\n", TQRedactURL(value).c_str());
-            return ExecuteAnswer(HandURLToApp(value));
-        }
+        if (DdeCmpStringHandles(hsz1, ghszOpenURLTopic) == 0)
+            return ExecuteAnswer(HandURLToApp(value, "XTYP_EXECUTE: WWW_OpenURL - The URL"));
         if (DdeCmpStringHandles(hsz1, ghszOpenTopic) == 0) {
-            TQprintf("XTYP_EXECUTE: open - The settings file is %s\n", value.c_str());
+            TQprintf("XTYP_EXECUTE: open - The settings file is %s\n", TQEscapeForLog(value).c_str());
             CFile* file = SettingsFileFor(value);
             if (!file) return ExecuteAnswer(false);
             if (Drop(1, file, 4) != 0) {
@@ -317,12 +328,15 @@ HDDEDATA DDECallback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDD
 
 int TQOpenURL(const char* url) {
     std::string text = url ? url : "";
+    std::string utf8;
+    if (!TQURLMayBeOpened(text) || !QvToUtf8Checked(text, utf8)) {
+        TQprintf("Refused URL %s\n", TQRedactURL(text).c_str());
+        return kURLLaunchError;
+    }
     if (text.size() >= 256)
         TQprintf("TQOpenURL, 32bit registry\n");
     else
         TQprintf("TQOpenURL, 32bit registry: %s\n", TQRedactURL(text).c_str());
-    std::string utf8;
-    if (!TQURLMayBeOpened(text) || !QvToUtf8Checked(text, utf8)) return kURLLaunchError;
     return QvOpenUrlWithDesktop(utf8) ? 0 : kURLLaunchError;
 }
 

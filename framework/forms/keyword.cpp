@@ -1,5 +1,7 @@
 #include "framework/forms/keyword.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,7 +42,7 @@ int WriteWhole(CFile* file, const void* bytes, uint32_t length) {
         QvPathToNative(winPath, native)) {
         if (file->IsOpen()) file->Close(0);
         const std::string text(static_cast<const char*>(bytes), length);
-        return QvWriteFileAtomic(native, text, 0644) ? 0 : kFileWriteError;
+        return QvWriteFileAtomic(native, text, 0600) ? 0 : kFileWriteError;
     }
     if (int e = file->Open(fsWrite, shareReadWrite)) return e;
     int e = length != 0 ? file->Write(bytes, static_cast<LONG>(length)) : 0;
@@ -375,7 +377,16 @@ long CKWForm::DoCommand(long cmd) {
                 chosen->Dispose();
                 return 1;
             }
-            int e = chosen->Exists() ? 0 : chosen->Create();
+            int e = 0;
+            if (!chosen->Exists()) {
+                e = chosen->Create();
+                // The keyword text holds settings, passwords among them: a file
+                // made here is the user's alone (a chosen existing one keeps its mode).
+                char winPath[280];
+                std::string native;
+                if (e == 0 && chosen->GetPath(winPath, 256) == 0 && QvPathToNative(winPath, native))
+                    ::chmod(native.c_str(), 0600);
+            }
             if (e == 0) e = chosen->Open(fsWrite, shareReadWrite);
             if (e == 0) e = chosen->Close(0);
             if (e != 0) {

@@ -3,9 +3,16 @@
 // settings. It is written beside the program's other own files (the state
 // folder), never into the program's installation.
 //
-// The file is deleted and made anew only when it is missing or damaged. A file
+// The file is made anew only when it is missing or damaged; a damaged file is
+// first kept beside it under the name "<name>.bad" (".bad.2" ... when that is
+// taken), and the user is told, in a message box and on standard error. A file
 // that cannot be opened for another reason (a second instance holds it, a read
-// error) is left as it is and the program runs without preferences.
+// error), or a damaged one that cannot be kept, is left as it is and the program
+// runs without preferences.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -19,6 +26,9 @@
 #include "framework/windows/prefsfile.h"
 #include "framework/windows/wind.h"
 #include "platform/locations.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/textconv.h"
 #include "tqfile/cdiskfile.h"
 
 CRezFmt* gpPrefsRezFmt = nullptr;
@@ -53,6 +63,27 @@ bool IsDamaged(CFile* location) {
     }
     probe->Dispose();
     return damaged;
+}
+
+// Tells the user, in a box when there is a display and on standard error
+// (which is all a headless run has).
+void Tell(const std::string& text) {
+    TQprintf("%s\n", text.c_str());
+    std::fprintf(stderr, "qvclient: %s\n", QvToUtf8(text).c_str());
+    MessageBoxA(nullptr, text.c_str(), "Preferences", MB_OK | MB_ICONWARNING);
+}
+
+// Keeps the damaged file under a ".bad" name that is free (an earlier damaged
+// file is never replaced). The name it got, or "" when it could not be kept.
+std::string KeepDamaged(const std::string& winPath) {
+    std::string native;
+    if (!QvPathToNative(winPath.c_str(), native)) return "";
+    for (int n = 1; n < 100; ++n) {
+        const std::string suffix = ".bad" + (n > 1 ? "." + std::to_string(n) : std::string());
+        if (::link(native.c_str(), (native + suffix).c_str()) == 0) return winPath + suffix;
+        if (errno != EEXIST) return "";
+    }
+    return "";
 }
 
 void SayOnce(const char* path, int error) {
@@ -93,7 +124,17 @@ int TQOpenPrefsFile() {
             return e;
         }
         if (e != 0) {
-            TQprintf("The preferences file %s is damaged (error %d); making a new one\n", path.c_str(), e);
+            const std::string kept = KeepDamaged(path);
+            if (kept.empty()) {
+                Tell("The preferences file " + path + " is damaged (error " + std::to_string(e) +
+                     ") and could not be set aside; running without preferences.");
+                if (handed) file->Dispose();
+                gpPrefsRezFmt->Dispose();
+                gpPrefsRezFmt = nullptr;
+                return kPrefsUnusable;
+            }
+            Tell("The preferences file " + path + " is damaged (error " + std::to_string(e) + "); it is kept as " +
+                 kept + " and a new one is made.");
             file->Delete();
         }
     } else if (e == 0) {

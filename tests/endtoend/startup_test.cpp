@@ -1,7 +1,10 @@
 // Runs the built program the way a user starts it and checks the log it leaves.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -96,6 +99,31 @@ TEST_F(StartupRun, DebugRunsLeaveTheLogAndThePreviousLog) {
     EXPECT_EQ(console.substr(0, opening.size()), opening);
 }
 
+// While another instance writes to the log, a second start with DEBUG=1 appends
+// to it instead of moving it aside under the other's feet.
+TEST_F(StartupRun, TheLogOfARunningInstanceIsNotRotated) {
+    WriteIni("[QVSetup]\nDEBUG=1\n");
+    fs::path log = home_ / "state" / "QVIC.LOG";
+    ASSERT_EQ(Run(), 0) << ReadFile(home_ / "out.txt");
+    const std::string first = ReadFile(log);
+    // The other instance: the log open for appending, with its shared lock.
+    int other = open(log.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_SH), 0);
+    ASSERT_EQ(Run(), 0) << ReadFile(home_ / "out.txt");
+    EXPECT_FALSE(fs::exists(home_ / "state" / "QVIC.OLD"));
+    ASSERT_EQ(write(other, "other\n", 6), 6);
+    std::string both = ReadFile(log);
+    ASSERT_GT(both.size(), first.size() + 6);
+    EXPECT_EQ(both.substr(0, first.size()), first);
+    EXPECT_EQ(both.substr(both.size() - 6), "other\n");  // appended after the second run's lines
+    EXPECT_NE(both.find("client version", first.size()), std::string::npos);
+    close(other);
+    // With nobody holding it, the next start moves it aside as usual.
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(ReadFile(home_ / "state" / "QVIC.OLD"), both);
+}
+
 TEST_F(StartupRun, WithoutDebugNoLogIsMade) {
     const char* inis[] = {"[QVSetup]\n", "[QVSetup]\nDEBUG=0\n", ""};
     for (const char* ini : inis) {
@@ -106,6 +134,31 @@ TEST_F(StartupRun, WithoutDebugNoLogIsMade) {
         EXPECT_FALSE(fs::exists(home_ / "state" / "QVIC.OLD")) << ini;
         EXPECT_EQ(ReadFile(home_ / "out.txt"), "") << ini;
     }
+}
+
+// A damaged preferences file is set aside, not lost, and the user is told.
+TEST_F(StartupRun, ADamagedPreferencesFileIsKeptAndReported) {
+    fs::create_directories(home_ / "state");
+    fs::permissions(home_ / "state", fs::perms::owner_all);
+    std::ofstream(home_ / "state" / "QVIC.qvd", std::ios::binary) << "damaged settings";
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(ReadFile(home_ / "state" / "QVIC.qvd.bad"), "damaged settings");
+    EXPECT_EQ(fs::file_size(home_ / "state" / "QVIC.qvd"), 286u);
+    std::string out = ReadFile(home_ / "out.txt");
+    EXPECT_NE(out.find("QVIC.qvd is damaged"), std::string::npos) << out;
+    EXPECT_NE(out.find("QVIC.qvd.bad and a new one is made."), std::string::npos) << out;
+}
+
+// A home that others may write to is refused, and the user learns why.
+TEST_F(StartupRun, AHomeOthersMayWriteToIsRefused) {
+    fs::permissions(home_, fs::perms::owner_all | fs::perms::group_all);
+    Run();
+    EXPECT_FALSE(fs::exists(home_ / "QVREG.TXT"));
+    EXPECT_FALSE(fs::exists(home_ / "state"));
+    std::string out = ReadFile(home_ / "out.txt");
+    EXPECT_NE(out.find("qvclient: the folder " + home_.string() + " is not used: other users may write to it.\n"),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(StartupRun, PrintMenusShowsTheBuiltTree) {

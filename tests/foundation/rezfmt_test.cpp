@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "foundation/property.h"
 #include "foundation/resource_chain.h"
 #include "foundation/rezfmt.h"
+#include "foundation/sidecar.h"
 #include "foundation/tqstrings.h"
 #include "platform/locations.h"
 #include "tests/support/test_home.h"
@@ -134,6 +136,37 @@ TEST_F(RezFmtTest, NewEmptyFileHasTheExactLayoutAndNoTypes) {
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(rez.EnumResources(kSTR, nullptr, nullptr), kRezErrNoResource);
     EXPECT_EQ(rez.CheckIntegrity(), 0);
+}
+
+// Settings documents hold login names and password digests: a new one, its
+// sidecar included, is the user's alone, and stays so when it is rewritten.
+TEST_F(RezFmtTest, NewFilesArePrivateToTheUser) {
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+    };
+    const struct {
+        const char* name;
+        tForkType fork;
+        TQOSType type;
+    } cases[] = {{"plain.rez", forkData, 0}, {"typed.rez", forkData, kSTR}, {"forked.rez", forkResource, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRezFmt rez;
+        CFile* f = FileFor(c.name, c.fork);
+        ASSERT_EQ(rez.CreateFile(&f, c.type, c.type), 0);
+        const std::string native = Native(c.name), side = QvSidecarPath(native);
+        EXPECT_EQ(mode(native), 0600u);
+        if (c.type || c.fork == forkResource) {
+            EXPECT_EQ(mode(side), 0600u);
+        }
+        ASSERT_EQ(rez.AddResource(MakeHandle("\x01x"), kSTR, 128, nullptr), 0);
+        ASSERT_EQ(rez.Commit(), 0);
+        EXPECT_EQ(mode(native), 0600u);
+        if (c.type || c.fork == forkResource) {
+            EXPECT_EQ(mode(side), 0600u);
+        }
+    }
 }
 
 TEST_F(RezFmtTest, OneResourceGivesTheDocumentedMap) {
@@ -753,11 +786,15 @@ TEST_F(RezFmtTest, FailedReopenAfterCommitKeepsTheSavedData) {
     }
 }
 
-TEST_F(RezFmtTest, SavingThroughASymbolicLinkKeepsTheLink) {
+// A link at the file's name is never followed when the file is rewritten: the
+// new file takes the link's place, and what the link named is left as it was
+// (a link planted by someone else cannot steer the write elsewhere).
+TEST_F(RezFmtTest, SavingReplacesASymbolicLinkAndLeavesWhatItNamed) {
     {
         CRezFmt rez;
         Create(rez, "real.rez");
     }
+    const std::vector<uint8_t> before = ReadAll(Native("real.rez"));
     std::filesystem::create_symlink("real.rez", Native("link.rez"));
     {
         CRezFmt rez;
@@ -766,9 +803,10 @@ TEST_F(RezFmtTest, SavingThroughASymbolicLinkKeepsTheLink) {
         ASSERT_EQ(rez.Commit(), 0);
         EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 7)), "through");
     }
-    EXPECT_TRUE(std::filesystem::is_symlink(Native("link.rez")));
+    EXPECT_FALSE(std::filesystem::is_symlink(Native("link.rez")));
+    EXPECT_EQ(ReadAll(Native("real.rez")), before);
     CRezFmt back;
-    ASSERT_EQ(Open(back, "real.rez", 1), 0);
+    ASSERT_EQ(Open(back, "link.rez", 1), 0);
     EXPECT_EQ(HandleText(back.GetResource(kTEXT, 7)), "through");
 }
 

@@ -99,6 +99,18 @@ TEST_F(Automation, OpenHandsCheckedURLsToTheApplication) {
         EXPECT_TRUE(CallOpen(bad));
     }
     EXPECT_TRUE(LinesWith("DropData").empty());
+    // Refused before anything of it is logged, and logged without its password
+    // or a line break.
+    DebugLines().clear();
+    EXPECT_TRUE(CallOpen(u"zov:bob:PW@host/x"));
+    EXPECT_TRUE(CallOpen(u"zov://h/a\nThe URL is forged"));
+    EXPECT_TRUE(LinesWith("DropData").empty());
+    EXPECT_TRUE(DebugHas("Refused URL zov:host/x\n"));
+    EXPECT_TRUE(DebugHas("Refused URL zov://h/a%0AThe URL is forged\n"));
+    for (const auto& l : DebugLines()) {
+        EXPECT_EQ(l.find("PW"), std::string::npos) << l;
+        EXPECT_NE(l.rfind("The URL is", 0), 0u) << l;
+    }
     // Initialize answers 1 and changes nothing.
     EXPECT_EQ(gpOleSrv->Automation()->Initialize(u"zov", u"zov://x"), 1);
     EXPECT_TRUE(LinesWith("DropData").empty());

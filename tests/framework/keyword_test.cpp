@@ -22,6 +22,7 @@
 #include "tests/framework/fw_fixture.h"
 #include "tests/framework/prefs_fixtures.h"
 #include "tests/support/test_home.h"
+#include "tqfile/cdiskfile.h"
 #include "tqfile/cfile.h"
 
 using prefsfixtures::TemplateModule;
@@ -204,6 +205,24 @@ TEST_F(KeywordTest, SavingRenamesANewFileOverTheOldOne) {
         ++entries;
     }
     EXPECT_EQ(entries, 1) << "no temporary file is left";
+}
+
+// Keyword files hold settings, passwords among them: one that "Save As" makes is
+// the user's alone, wherever umask would have left it.
+TEST_F(KeywordTest, AFileSaveAsMakesIsPrivate) {
+    const std::string path = folder + "/conn.ini", made = folder + "/made.ini";
+    WriteFile(path, kIni);
+    ASSERT_EQ(Open(path), 0);
+    form->GetForm()->SetText(Box(3004), "bob", 3);
+    std::string win;
+    ASSERT_TRUE(QvWinFolder(folder, win));
+    QvScriptFileDialogAnswers({win + "\\made.ini"});
+    form->DoCommand(6);  // Save As
+    form = nullptr;
+    struct stat st{};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(ReadFile(made).find("User = \"bob\""), std::string::npos);
 }
 
 TEST_F(KeywordTest, TextInAHandleIsEditedWithoutItsTrailingZerosAndSavedNowhere) {

@@ -78,18 +78,36 @@ TEST_F(PrefsFile, AMissingFileIsMadeAsAnEmptyResourceFileOfItsTypeAndCreator) {
     EXPECT_EQ(ReadAll(path_), made);
 }
 
-TEST_F(PrefsFile, ADamagedFileIsReplacedByAnEmptyOne) {
-    for (std::string junk : {std::string(), std::string("not a resource file at all, just text\n"),
-                             std::string(300, '\xff')}) {
+// A damaged file is kept beside the new one under a ".bad" name (an earlier one
+// is never replaced), and the user is told on standard error.
+TEST_F(PrefsFile, ADamagedFileIsKeptAsideAndReplacedByAnEmptyOne) {
+    std::string win;
+    ASSERT_TRUE(QvWinFolder(QvStateFolder(), win));
+    const struct {
+        std::string junk;
+        const char* kept;
+    } cases[] = {{std::string(), ".bad"},
+                 {std::string("not a resource file at all, just text\n"), ".bad.2"},
+                 {std::string(300, '\xff'), ".bad.3"}};
+    for (const auto& c : cases) {
         {
             std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-            out << junk;
+            out << c.junk;
         }
-        EXPECT_EQ(TQOpenPrefsFile(), 0) << junk.size();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(TQOpenPrefsFile(), 0) << c.kept;
+        std::string err = ::testing::internal::GetCapturedStderr();
         ASSERT_NE(gpPrefsRezFmt, nullptr);
         TQClosePrefsFile();
         EXPECT_EQ(fs::file_size(path_), 286u);
+        EXPECT_EQ(ReadAll(path_ + c.kept), c.junk) << c.kept;
+        EXPECT_NE(err.find("qvclient: The preferences file " + win + "\\QVIC.qvd is damaged"), std::string::npos)
+            << err;
+        EXPECT_NE(err.find("it is kept as " + win + "\\QVIC.qvd" + c.kept + " and a new one is made.\n"),
+                  std::string::npos)
+            << err;
     }
+    for (const char* kept : {".bad", ".bad.2", ".bad.3"}) fs::remove(path_ + kept);
 }
 
 TEST_F(PrefsFile, AFileInUseByAnotherInstanceIsLeftUntouched) {

@@ -153,6 +153,50 @@ TEST_F(UrlService, LoggedURLsLeaveOutUserInformationAndQueries) {
     }
 }
 
+// A URL is checked before anything of it is logged; what is logged has no user
+// information, with or without "//", and no control character that could start
+// a forged line. The credential form without "//" is refused.
+TEST_F(UrlService, URLsAreCheckedBeforeTheyAreLoggedAndLoggedSafely) {
+    app->dropAnswer = 0;
+    TQRegisterProtocol("zov");
+    const struct {
+        std::string url;
+        bool taken;
+        const char* logged;
+    } cases[] = {
+        {"zov:bob:PW@host/obj", false, "Refused URL zov:host/obj\n"},
+        {"zov:bob@host", false, "Refused URL zov:host\n"},
+        {"zov://bob:PW@host/obj", true, "XTYP_EXECUTE: WWW_OpenURL - The URL is zov://host/obj\n"},
+        {"zov://server/a\nXTYP_EXECUTE: forged\r", false, "Refused URL zov://server/a%0AXTYP_EXECUTE: forged%0D\n"},
+        {"zov://server/\x1b[2Jx", false, "Refused URL zov://server/%1B[2Jx\n"},
+        {"mailto:ann@example.com", true, "XTYP_EXECUTE: WWW_OpenURL - The URL is mailto:ann@example.com\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        DebugLines().clear();
+        Lines().clear();
+        Transact("WWW_OpenURL", XTYP_EXECUTE, c.url);
+        EXPECT_EQ(LinesWith("DropData").size(), c.taken ? 1u : 0u);
+        EXPECT_TRUE(DebugHas(c.logged));
+        for (const auto& l : DebugLines()) {
+            EXPECT_EQ(l.find("PW"), std::string::npos) << l;
+            EXPECT_EQ(l.find("forged\n"), std::string::npos) << l;
+            EXPECT_EQ(l.find('\x1b'), std::string::npos) << l;
+            if (!c.taken) {
+                EXPECT_EQ(l.find("The URL is"), std::string::npos) << l;
+            }
+        }
+    }
+    // The same through a request, and the name of a settings document.
+    DebugLines().clear();
+    Transact("WWW_OpenURL", XTYP_REQUEST, "\"zov:bob:PW@host\"");
+    EXPECT_TRUE(DebugHas("Refused URL zov:host\n"));
+    EXPECT_FALSE(DebugHas("The URL is"));
+    DebugLines().clear();
+    Transact("open", XTYP_EXECUTE, "C:\\no\nsuch.qv");
+    EXPECT_TRUE(DebugHas("The settings file is C:\\no%0Asuch.qv\n"));
+}
+
 TEST_F(UrlService, ExecutesOpenURLsAndSettingsDocuments) {
     app->dropAnswer = 0;
     TQRegisterProtocol("zov");
@@ -350,6 +394,17 @@ TEST(UrlChecks, SchemesRedactionAndWideText) {
     EXPECT_EQ(TQRedactURL("http://server/p"), "http://server/p");
     EXPECT_EQ(TQRedactURL("mailto:ann@example.com?subject=hi"), "mailto:ann@example.com");
     EXPECT_EQ(TQRedactURL("http://a@b@host/p"), "http://host/p");
+    EXPECT_EQ(TQRedactURL("zov:bob:PW@host/p?x"), "zov:host/p");
+    EXPECT_EQ(TQRedactURL("zov:server/p@q"), "zov:server/p@q");
+    EXPECT_EQ(TQRedactURL(std::string("zov://h/a\nb\x7f\tc")), "zov://h/a%0Ab%7F%09c");
+    // User information only in the "//" form; a mailto address is none.
+    const struct {
+        const char* url;
+        bool taken;
+    } handedIn[] = {{"zov://bob:pw@server/form", true}, {"zov:bob:pw@server", false}, {"zov:bob@server/x", false},
+                    {"ZOV:bob@server", false},          {"zov:server/a@b", true},     {"mailto:ann@example.com", true},
+                    {"http:bob@host", false}};
+    for (const auto& c : handedIn) EXPECT_EQ(TQURLMayBeHandedIn(c.url), c.taken) << c.url;
 
     std::string out = "unchanged";
     const char16_t latin[] = u"zov://h/\u00e9";
@@ -379,8 +434,8 @@ TEST_F(UrlService, TheDesktopEntryNamesTheProgramAndItsSchemes) {
     EXPECT_EQ(TQRegisterDesktopScheme("zov"), 1);
 }
 
-// The program started by the desktop: its start registers the scheme with the
-// desktop, and a second start with a URL hands it to the first.
+// The program started by the desktop: run from a build tree it leaves the
+// desktop alone unless asked, and a second start with a URL hands it to the first.
 class ProgramStart : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -397,16 +452,27 @@ protected:
     fs::path home;
 };
 
-TEST_F(ProgramStart, RegistersItsSchemeWithTheDesktop) {
+TEST_F(ProgramStart, RegistersWithTheDesktopOnlyWhenAsked) {
     if (!ToolAvailable("xdg-mime")) GTEST_SKIP() << "xdg-mime is not installed (package xdg-utils)";
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    fs::path entry = home / "data" / "applications" / "qvclient.desktop";
+    // A build-tree program started as usual keeps its registry entries to itself.
     ChildResult run = RunServing({BuiltProgram("qvclient")});
     ASSERT_EQ(run.status, 0) << run.out;
-    fs::path entry = home / "data" / "applications" / "qvclient.desktop";
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_FALSE(fs::exists(home / "config" / "mimeapps.list"));
+    QvRegistryReload();
+    EXPECT_EQ(RegString(HKEY_CLASSES_ROOT, "zov\\shell\\open\\ddeexec\\Topic", nullptr), "WWW_OpenURL");
+
+    ChildResult asked = RunServing({BuiltProgram("qvclient"), "--register-desktop"});
+    ASSERT_EQ(asked.status, 0) << asked.out;
+    EXPECT_NE(asked.out.find(entry.string() + " is the handler of zov: URLs"), std::string::npos) << asked.out;
     ASSERT_TRUE(fs::exists(entry));
     std::string text = ReadFile(entry.string());
     EXPECT_NE(text.find("Exec=" + BuiltProgram("qvclient") + " %u\n"), std::string::npos) << text;
+    EXPECT_NE(ReadFile((home / "config" / "mimeapps.list").string()).find("x-scheme-handler/zov=qvclient.desktop"),
+              std::string::npos);
     ChildResult query = RunServing({"/bin/sh", "-c", "xdg-mime query default x-scheme-handler/zov"});
     EXPECT_EQ(query.out, "qvclient.desktop\n");
 }
@@ -421,6 +487,22 @@ TEST_F(ProgramStart, ASecondStartHandsItsURLToTheFirst) {
     EXPECT_EQ(served.status, 0) << served.out;
     EXPECT_NE(served.out.find("DropData (15, \"zov://server/obj?id=1\", 21)\n"), std::string::npos) << served.out;
     EXPECT_NE(served.out.find("XTYP_EXECUTE: WWW_OpenURL - The URL is zov://server/obj\n"), std::string::npos);
+}
+
+// A URL holding quotes and backslashes reaches the running instance as it was
+// given, the quoting of the command line undone.
+TEST_F(ProgramStart, QuotesInAURLArriveUnchanged) {
+    pid_t server = 0;
+    ChildResult first = RunServing({QVHARNESS_PATH, "dde-serve", "--drops", "2"}, &server, "ready");
+    ASSERT_EQ(first.status, 0) << first.out;
+    const std::string urls[] = {"zov://server/say\"hi\"", "zov://server/a\\\"b\\"};
+    for (const std::string& url : urls) EXPECT_EQ(RunServing({BuiltProgram("qvclient"), url}).status, 0) << url;
+    ChildResult served = FinishChild(server, first.outFd);
+    EXPECT_EQ(served.status, 0) << served.out;
+    for (const std::string& url : urls) {
+        const std::string drop = "DropData (15, \"" + url + "\", " + std::to_string(url.size()) + ")\n";
+        EXPECT_NE(served.out.find(drop), std::string::npos) << drop << served.out;
+    }
 }
 
 }  // namespace

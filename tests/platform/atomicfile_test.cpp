@@ -83,19 +83,29 @@ TEST_F(AtomicFile, KeepsTheModeAndLeavesTheFileWhole) {
     EXPECT_FALSE(QvWriteFileAtomic(folder + "/no/such/folder/x", "x"));
 }
 
-TEST_F(AtomicFile, SavesThroughASymbolicLinkToItsTarget) {
+// A link at the saved path (planted by another user, say) is replaced by the new
+// file; whatever it named is left untouched, and the new file gets the new-file
+// mode rather than that of the file the link named.
+TEST_F(AtomicFile, ReplacesASymbolicLinkAndLeavesWhatItNamed) {
     mkdir((folder + "/real").c_str(), 0700);
-    ASSERT_TRUE(QvWriteFileAtomic(folder + "/real/target", "old"));
+    ASSERT_TRUE(QvWriteFileAtomic(folder + "/real/target", "old", 0644));
     ASSERT_EQ(symlink("real/target", (folder + "/link").c_str()), 0);
     ASSERT_EQ(symlink("link", (folder + "/link2").c_str()), 0);  // a chain
     ASSERT_TRUE(QvWriteFileAtomic(folder + "/link2", "new"));
     struct stat st {};
     ASSERT_EQ(lstat((folder + "/link2").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadFile(folder + "/link2"), "new");
     ASSERT_EQ(lstat((folder + "/link").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(ReadFile(folder + "/real/target"), "new");
+    EXPECT_EQ(ReadFile(folder + "/real/target"), "old");
     EXPECT_EQ(Entries(folder + "/real"), std::vector<std::string>{"target"});
+    // A dangling link does not make a file where it points either.
+    ASSERT_EQ(symlink("real/absent", (folder + "/dangling").c_str()), 0);
+    ASSERT_TRUE(QvWriteFileAtomic(folder + "/dangling", "x"));
+    EXPECT_EQ(Entries(folder + "/real"), std::vector<std::string>{"target"});
+    EXPECT_EQ(ReadFile(folder + "/dangling"), "x");
 }
 
 TEST_F(AtomicFile, TemporariesOfKilledSavesGoAndLiveOnesStay) {

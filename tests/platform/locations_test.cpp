@@ -127,3 +127,50 @@ TEST(Locations, WindowsFormOfAFolderGoesThroughTheDriveMap) {
     ASSERT_TRUE(QvWinFolder("/", win));
     EXPECT_EQ(win, "C:\\");
 }
+
+// A home that another user owns or may write to is refused, with the reason on
+// standard error: files or links planted there would be read and rewritten.
+TEST_F(Environment, FoldersOthersMayWriteToAreRefused) {
+    std::string base = qvtest::Home() + "/unsafe";
+    mkdir(base.c_str(), 0700);
+    struct Case {
+        const char* name;
+        unsigned mode;
+        bool foreign;  // owned by another user (only when the tests run as root)
+        const char* why;
+    } cases[] = {
+        {"group", 0770, false, "other users may write to it"},
+        {"others", 0757, false, "other users may write to it"},
+        {"foreign", 0700, true, "it belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        if (c.foreign && geteuid() != 0) continue;
+        std::string home = base + "/" + c.name;
+        mkdir(home.c_str(), 0700);
+        chmod(home.c_str(), c.mode);
+        if (c.foreign) ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+        setenv("QV_HOME", home.c_str(), 1);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(QvWindowsFolder(), "") << c.name;
+        EXPECT_EQ(QvStateFolder(), "") << c.name;
+        EXPECT_EQ(QvCacheFolder(), "") << c.name;
+        EXPECT_EQ(QvTempFolder(), "") << c.name;
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("qvclient: the folder " + home + " is not used: " + c.why + ".\n"), std::string::npos)
+            << c.name << ": " << err;
+        EXPECT_FALSE(IsFolder(home + "/state")) << c.name;  // nothing was made inside
+    }
+
+    // The XDG folders are held to the same rule; a safe one is taken.
+    unsetenv("QV_HOME");
+    std::string xdg = base + "/xdg";
+    mkdir(xdg.c_str(), 0700);
+    mkdir((xdg + "/qvclient").c_str(), 0775);
+    chmod((xdg + "/qvclient").c_str(), 0775);
+    setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(QvWindowsFolder(), "");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(xdg + "/qvclient is not used"), std::string::npos);
+    chmod((xdg + "/qvclient").c_str(), 0755);
+    EXPECT_EQ(QvWindowsFolder(), xdg + "/qvclient");
+}

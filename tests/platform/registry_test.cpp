@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -286,5 +287,80 @@ TEST_F(Registry, DamagedLinesAreSkipped) {
     EXPECT_EQ(QueryString(key, "b"), "<error 2>");
     EXPECT_EQ(QueryString(key, "c"), "<error 2>");
     EXPECT_EQ(QueryString(key, "e"), std::string("\7\0\0\0", 4));
+    RegCloseKey(key);
+}
+
+namespace {
+
+// The registry file's identity: every write renames a new file over it.
+ino_t FileId() {
+    struct stat st {};
+    return stat(QvRegistryPath().c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+}  // namespace
+
+// A change set writes the file once, at its outermost end; a value set to what
+// it holds writes nothing.
+TEST_F(Registry, AChangeSetIsWrittenOnceAtItsEnd) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, "zov", &key), ERROR_SUCCESS);
+    const ino_t before = FileId();
+    ASSERT_NE(before, 0u);
+    {
+        QvRegistryChangeSet outer;
+        ASSERT_EQ(RegSetValueExA(key, "EditFlags", 0, REG_BINARY, kEditFlags, 4), ERROR_SUCCESS);
+        QvRegistryBeginChanges();
+        HKEY sub = nullptr;
+        ASSERT_EQ(RegCreateKeyA(key, "shell\\open", &sub), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueA(sub, "command", REG_SZ, "qvclient", 8), ERROR_SUCCESS);
+        RegCloseKey(sub);
+        EXPECT_EQ(QvRegistryEndChanges(), ERROR_SUCCESS);  // the inner end writes nothing
+        ASSERT_EQ(RegDeleteValueA(key, "EditFlags"), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExA(key, "EditFlags", 0, REG_BINARY, kEditFlags, 4), ERROR_SUCCESS);
+        EXPECT_EQ(FileId(), before);
+        EXPECT_EQ(ReadFile(QvRegistryPath()).find("shell"), std::string::npos);
+        // Inside the set the tree answers with its changes.
+        EXPECT_EQ(QueryString(key, "EditFlags"), std::string("\x02\x00\x01\x00", 4));
+        EXPECT_EQ(outer.End(), ERROR_SUCCESS);
+    }
+    const ino_t written = FileId();
+    EXPECT_NE(written, before);
+    std::string file = ReadFile(QvRegistryPath());
+    EXPECT_NE(file.find("[HKEY_CLASSES_ROOT\\zov\\shell\\open\\command]\n@=sz:\"qvclient\"\n"), std::string::npos)
+        << file;
+    EXPECT_NE(file.find("\"EditFlags\"=hex(3):02,00,01,00"), std::string::npos) << file;
+
+    // The same value again, in a set or not, and a set without changes: no write.
+    ASSERT_EQ(RegSetValueExA(key, "EditFlags", 0, REG_BINARY, kEditFlags, 4), ERROR_SUCCESS);
+    {
+        QvRegistryChangeSet same;
+        ASSERT_EQ(RegSetValueA(key, "shell\\open\\command", REG_SZ, "qvclient", 8), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(FileId(), written);
+    // Outside a set every change is written at once.
+    DWORD one = 1;
+    ASSERT_EQ(RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+    EXPECT_NE(FileId(), written);
+    EXPECT_EQ(QvRegistryEndChanges(), ERROR_INVALID_PARAMETER);  // no set is open
+    RegCloseKey(key);
+}
+
+// A set whose write fails says so at its end, and the tree goes back to the file.
+TEST_F(Registry, AChangeSetThatCannotBeWrittenIsUndone) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Kept", &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    QvRegistryChangeSet changes;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Lost", &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    // A folder in the file's place: the rename at the end fails.
+    ASSERT_EQ(rename(QvRegistryPath().c_str(), (QvRegistryPath() + ".saved").c_str()), 0);
+    ASSERT_EQ(mkdir(QvRegistryPath().c_str(), 0700), 0);
+    EXPECT_EQ(changes.End(), static_cast<LONG>(ERROR_CANTWRITE));
+    rmdir(QvRegistryPath().c_str());
+    ASSERT_EQ(rename((QvRegistryPath() + ".saved").c_str(), QvRegistryPath().c_str()), 0);
+    EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Lost", &key), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Kept", &key), ERROR_SUCCESS);
     RegCloseKey(key);
 }

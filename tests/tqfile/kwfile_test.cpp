@@ -2,6 +2,8 @@
 // the scanner's rules and the file round trip.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -291,6 +293,27 @@ TEST(KwFile, FileBackedTextIsWrittenOnSave) {
         std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(now, save ? "[A]\r\nkey = short\r\nkeep = 1\r\n" : "[A]\r\nkey = a-long-old-value\r\nkeep = 1\r\n");
     }
+}
+
+// A settings file that went away while it was open is written anew, private to
+// the user: it may hold passwords.
+TEST(KwFile, AFileWrittenAnewIsPrivate) {
+    const std::string folder = qvtest::Home() + "/kwfile-new";
+    std::filesystem::create_directories(folder);
+    std::string win;
+    ASSERT_TRUE(QvWinFolder(folder, win));
+    const std::string path = folder + "/settings.ini";
+    std::ofstream(path, std::ios::binary) << "[A]\r\nkey = 1\r\n";
+    CFile* f = NewDiskFile();
+    ASSERT_EQ(f->IByPath((win + "\\settings.ini").c_str()), 0);
+    CIniFile ini;
+    ASSERT_EQ(ini.Open(nullptr, f), 0);
+    ASSERT_EQ(ini.SetIniKWValue("A", "key", "2"), 0);
+    std::filesystem::remove(path);
+    ASSERT_EQ(ini.Close(1), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace

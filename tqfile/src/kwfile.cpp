@@ -396,7 +396,7 @@ int CIniFile::Close(int save) {
                 mFile->GetPath(winPath, 256) == 0 && QvPathToNative(winPath, native)) {
                 mFile->Close(save);
                 replaced = true;
-                if (!QvWriteFileAtomic(native, text, 0644)) result = kFileWriteError;
+                if (!QvWriteFileAtomic(native, text, 0600)) result = kFileWriteError;
             }
             if (!replaced) {
                 if (mFile->Seek(0, seekFromStart) != 0) result = kFileSeekError;
