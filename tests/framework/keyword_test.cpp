@@ -21,6 +21,7 @@
 #include "platform/locations.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/framework/prefs_fixtures.h"
+#include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/test_home.h"
 #include "tqfile/cdiskfile.h"
 #include "tqfile/cfile.h"
