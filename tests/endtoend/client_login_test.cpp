@@ -299,10 +299,12 @@ TEST_F(ClientPeerTest, ServerSayingNotConnectedClosesTheLinkSoTheNextConnectDial
     StartPeer(login + "send 147 03f2" + std::string(66, '0') + "\n");
     MakeConn("USERID max\nPASSWORD pw\nLEGACYLOGIN 1\n");
     ASSERT_EQ(conn->Connect(false), 0);
-    ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+    // The stray reply follows the login reply at once, so both may be taken in
+    // one pass: the session may never be seen logged in between them.
     ASSERT_TRUE(Ended()) << peer.TranscriptText();
     EXPECT_EQ(conn->reported, (std::vector<int32_t>{kErrNotConnected}));
     EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+    EXPECT_EQ(CountLines("login-reply error=0"), 1) << peer.TranscriptText();
     EXPECT_EQ(CountLines("client closed"), 1) << peer.TranscriptText();
     EXPECT_EQ(CountLines("recv 5"), 0) << "no logoff for a session the server has ended";
 
