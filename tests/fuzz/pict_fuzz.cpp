@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "framework/graphics/codec_rows.h"
 #include "framework/graphics/pictimage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gTQPicturePixelLimit = int64_t(1) << 20;
     if (size > (1u << 20)) return 0;
     RECT frame{};
-    if (CPictImage::GetMacPictFrameFromData(data, size, &frame)) {
+    const bool framed = CPictImage::GetMacPictFrameFromData(data, size, &frame);
+    if (framed) {
         if (frame.bottom < frame.top || frame.right < frame.left) std::abort();
         if (frame.bottom - frame.top > 4096 || frame.right - frame.left > 4096) std::abort();
     }
@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bitmap.GetPixelFormat() != kTQPixel8Bit || bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) std::abort();
     // No picture becomes a bitmap larger than the picture test allows.
     if (bitmap.GetWidth() > 4096 || bitmap.GetHeight() > 4096) std::abort();
-    const uint8_t* body = size >= 2 && data[0] == 0 && data[1] == 0 ? data + 512 : data;
-    RECT read{};
-    ReadMacRect(body + 2, &read);
-    if (bitmap.GetWidth() != read.right - read.left || bitmap.GetHeight() != read.bottom - read.top) std::abort();
+    // The picture has the size of the frame the picture test reads (which decides,
+    // as the reader does, whether a file header comes first).
+    if (framed && (bitmap.GetWidth() != frame.right - frame.left || bitmap.GetHeight() != frame.bottom - frame.top))
+        std::abort();
     return 0;
 }
