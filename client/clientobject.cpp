@@ -1,0 +1,498 @@
+#include "client/clientobject.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "client/connobject.h"
+#include "client/mldatasource.h"
+#include "client/schema.h"
+#include "foundation/byteorder.h"
+#include "foundation/charsets.h"
+#include "foundation/debug_out.h"
+#include "foundation/sysservices.h"
+#include "foundation/tqstrings.h"
+#include "framework/exchange/urlprotocol.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+int16_t Get16(const uint8_t* p) {
+    int16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+int32_t Get32(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+uint32_t Now() { return static_cast<uint32_t>(TQTickCount()); }
+
+enum : int {
+    kReplyItemWritten = 10,
+    kReplyItemDeleted = 11,
+    kReplyCreated = 13,
+    kReplyItemRemoved = 14,
+    kReplyItemRemoved2 = 15,
+    kReplyAlreadyOpen = 62,
+    kReplyOpenOther = 60,
+    kReplyOpenSpecial = 63,
+    kReplyOpenSpecial2 = 64,
+    kReplyOpenPath = 68,
+};
+enum : int16_t { kDataEnd = 24 };
+
+// Field ids the client object acts on.
+enum : int {
+    kFieldServerURL = 8016,
+    kFieldMessageBox = 8012,
+    kFieldColumnFirst = 13200,
+    kFieldColumnLast = 13299,
+};
+
+constexpr uint32_t kObjFlagListBit = 0x40;
+constexpr int kWindowInfoFlags = 14;
+constexpr int32_t kListRoom = 160;
+constexpr int32_t kWideListRoom = 1024;
+constexpr int kSearchResults = 19;
+
+bool WideRows(int type, int subType) {
+    return type == kSearchResults || subType == 7 || subType == 20 || subType == 21 || subType == 22 ||
+           subType == 23 || subType == 28;
+}
+
+// A URL for the debug log and for questions: any user information (a name
+// and password before "@" in the authority) is left out.
+std::string WithoutUserInfo(const std::string& url) {
+    size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return url;
+    size_t start = scheme + 3;
+    size_t end = url.find_first_of("/?#", start);
+    size_t at = url.rfind('@', end == std::string::npos ? url.size() : end);
+    if (at == std::string::npos || at < start) return url;
+    return url.substr(0, start) + url.substr(at + 1);
+}
+
+std::string LowerScheme(const std::string& url) {
+    size_t colon = url.find(':');
+    if (colon == std::string::npos) return "";
+    std::string s = url.substr(0, colon);
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The text of a converted value (type 100 without a length byte, or a
+// length-prefixed type 0).
+std::string ValueText(const uint8_t* value, int32_t length) {
+    if (!value || length < 2) return "";
+    int16_t type = Get16(value);
+    if (type == kFDText && length >= 3) return std::string(reinterpret_cast<const char*>(value + 3),
+                                                           std::min<int32_t>(value[2], length - 3));
+    return std::string(reinterpret_cast<const char*>(value + 2), static_cast<size_t>(length - 2));
+}
+
+int32_t ValueNumber(const uint8_t* value, int32_t length) {
+    if (!value || length < 4) return 0;
+    int16_t type = Get16(value);
+    if (type == kFDShort || type == kFDShort6) return Get16(value + 2);
+    if (type == kFDLong && length >= 6) return Get32(value + 2);
+    return 0;
+}
+
+}  // namespace
+
+tClientObjectViews& ClientObjectViews() {
+    static tClientObjectViews views;
+    return views;
+}
+
+CQVObject::CQVObject(CQVConnObject* conn) : CQVServObject(conn) {
+    fUserData = kClientObjectTag;
+    fLastFlush = Now() - 40;
+}
+
+CQVObject::~CQVObject() {
+    BroadcastQVObjectClose();
+    CloseObjectOnServer();
+    if (fParentID != 0 && GetCQVConnObj()) {
+        CQVServObject* parent = GetCQVConnObj()->ObjIDToCQVServObject(fParentID);
+        if (IsClientObject(parent) && parent != this)
+            static_cast<CQVObject*>(parent)->SetItemStatus(fParentRow, nullptr, 0, 0, 0);
+    }
+}
+
+void CQVObject::IQVObject(int objectType, int16_t objectID, uint32_t flags, uint16_t serverCharset) {
+    fOwnItem.fOpenID = objectID;
+    fObjID = objectID;
+    fOwnItem.fEntry.objType = static_cast<uint8_t>(objectType);
+    fObjType = static_cast<int16_t>(objectType);
+    fObjFlags = flags;
+    fServerCharset = GetCQVConnObj() && GetCQVConnObj()->GetServerVersion() > 5311 ? serverCharset : 0;
+    if (fServerCharset == 0) fServerCharset = static_cast<uint16_t>(kDefaultServerCharset);
+    fLocalCharset = GetSystemCharset();
+}
+
+void CQVObject::LastListenerRemoved() {
+    CloseObjectOnServer();
+    SafeDisposeMe();
+}
+
+bool CQVObject::IsMessageList(int type) {
+    return (type >= 0 && type <= 2) || type == 10 || type == kSearchResults || (type >= 24 && type <= 28);
+}
+
+// ---------------------------------------------------------------------------
+// Opening.
+
+int CQVObject::RequestMatch(int code, tReplyData* reply, CQVSendReply* openRequest) {
+    if (code == kReplyAlreadyOpen) {
+        if (BroadcastDoCommand(kCmdSelectObject, 0)) return 0;
+        if (IsMessageList(fOwnItem.fEntry.objType)) return CreateMessageList(code, reply, openRequest);
+        Select();
+        return 0;
+    }
+    const bool open = code == kReqObjOpen || code == kReplyOpenOther || code == kReplyOpenSpecial ||
+                      code == kReplyOpenSpecial2 || code == kReplyOpenPath;
+    if (!open) return CQVServObject::RequestMatch(code, reply, openRequest);
+    const bool offset8 = code == kReplyOpenSpecial || code == kReplyOpenPath;
+    CQVServObject::RequestMatch(code, reply, openRequest);
+    const uint8_t* rec = reply->bytes + (offset8 ? 8 : 0);
+    fOwnItem.fOpenID = fObjID;
+    fOwnItem.fEntry.objType = rec[2];
+    if (rec[3]) fOwnItem.fEntry.subType = rec[3];
+    if (offset8) {
+        fOwnItem.fContainerID = Get16(reply->bytes + 4);
+        fOwnItem.fIndex = Get16(reply->bytes + 2);
+    }
+    const int type = rec[2];
+    if (!fSchema) fSchema.reset(CreateSchemaObject({static_cast<uint8_t>(type), fOwnItem.fEntry.subType}));
+    int result = 0;
+    if (IsMessageList(type)) {
+        std::memcpy(fWindowInfo, rec + 8, sizeof fWindowInfo);
+        uint32_t flags;
+        std::memcpy(&flags, rec + 30, 4);
+        if (flags & kObjFlagListBit) {
+            uint16_t w;
+            std::memcpy(&w, fWindowInfo + kWindowInfoFlags, 2);
+            w |= 0x2;
+            std::memcpy(fWindowInfo + kWindowInfoFlags, &w, 2);
+        }
+        if (Get16(fWindowInfo) + Get16(fWindowInfo + 2) > 0 || type == kSearchResults) fState |= kStateFilling;
+        const int32_t room = WideRows(type, fOwnItem.fEntry.subType) ? kWideListRoom : kListRoom;
+        if (fSchema && !fListData)
+            fListData.reset(CreateMLDS({static_cast<uint8_t>(type), fOwnItem.fEntry.subType}, room, fSchema.get(), 0));
+        result = CreateMessageList(code, reply, openRequest);
+    }
+    if (type == kSearchResults) GotAllFieldData();
+    if (!fSchema || (IsMessageList(type) && !fListData)) return kErrNoMemory;
+    return result;
+}
+
+int CQVObject::CreateMessageList(int code, tReplyData* reply, CQVSendReply* openRequest) {
+    if (auto make = ClientObjectViews().makeMessageList) return make(this, code, reply, openRequest);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Replies.
+
+void CQVObject::HandleReply(int code, tReplyData* reply) {
+    const uint8_t* r = reply->bytes;
+    const int16_t error = Get16(r);
+    unsigned char empty[1] = {0};
+    switch (code) {
+        case kReplyItemWritten:
+        case kReplyCreated:
+            if (error) CQVObject::ReportAnError(0, error, empty);
+            return;
+        case kReplyItemDeleted:
+        case kReplyItemRemoved:
+        case kReplyItemRemoved2: {
+            if (error) {
+                CQVObject::ReportAnError(0, error, empty);
+                return;
+            }
+            if (!fListData) return;
+            int32_t row = Get16(r + 4);
+            tMLItem* stored = fListData->GetMLItemPtr(row);
+            if (!stored) return;
+            tMLItem previous;
+            previous.CopyFrom(*stored);
+            stored->SetStatus(stored->Status() | (code == kReplyItemDeleted ? kStatusDeleted : kStatusRemoved));
+            if (code == kReplyItemDeleted) {
+                BroadcastItemHasChanged(row, kItemChanged, &previous);
+            } else {
+                BroadcastItemHasBeenDeleted(row);
+                fListData->DeleteRecord(row);
+            }
+            if (fListData->UnReadMsgCount() == 0) SetParentFlag(2);
+            return;
+        }
+        default:
+            CQVServObject::HandleReply(code, reply);
+    }
+}
+
+void CQVObject::RequestFail(int code, tReplyData* reply) {
+    switch (code) {
+        case 10:
+        case 13:
+        case 15:
+        case 16:
+        case 17: {
+            unsigned char empty[1] = {0};
+            CQVObject::ReportAnError(0, Get16(reply->bytes), empty);
+            if (code == 10) fUploadFailed = 1;
+            return;
+        }
+        default:
+            CQVSendReply::RequestFail(code, reply);
+    }
+}
+
+void CQVObject::ReportAnError(int kind, int32_t code, const unsigned char* text) {
+    if (GetCQVConnObj())
+        GetCQVConnObj()->ReportAnError(kind, code, text);
+    else
+        CQVSendReply::ReportAnError(kind, code, text);
+}
+
+// ---------------------------------------------------------------------------
+// Object data.
+
+void CQVObject::HandleObjData(tReplyData* reply) {
+    BroadcastObjData(reply);
+    const uint8_t* r = reply->bytes;
+    const int16_t type = Get16(r + kObjDataType);
+    const int16_t index = Get16(r + kObjDataIndex);
+    switch (type) {
+        case kObjDataListRow:
+            TakeRow(index, false, reply, r + 8);
+            return;
+        case kObjDataFatList:
+            TakeRow(index, true, reply, nullptr);
+            return;
+        case kDataEnd:
+            FlushNewItemBufferToPanes();
+            fState &= ~kStateFilling;
+            BroadcastAllItemsIn();
+            GotAllFieldData();
+            CQVServObject::HandleObjData(reply);
+            return;
+        default:
+            CQVServObject::HandleObjData(reply);
+    }
+}
+
+void CQVObject::TakeRow(int16_t index, bool fat, tReplyData* reply, const uint8_t* listInfo) {
+    tMLItem item;
+    bool isNew = true;
+    if (fat) {
+        if (index < 0) {
+            fOwnItem.Init();
+            if (fOwnItem.InitFromFatListInfo(reply, fServerCharset, 1, 1)) fOwnItem.TranslateFormsDataToNativeCharacterSet();
+            return;
+        }
+        if (fListData && fListData->GetMLItemPtr(index)) {
+            fListData->GetMLItem(index, &item);
+            isNew = false;
+        }
+        if (!item.InitFromFatListInfo(reply, fServerCharset, isNew ? 1 : 0, 1)) {
+            TQprintf("Fat list row %d not taken\n", index);
+            return;
+        }
+    } else {
+        if (!item.InitFromListInfo(listInfo, index, fServerCharset, 1)) {
+            TQprintf("List row %d not taken\n", index);
+            return;
+        }
+        item.fContainerID = fObjID;
+        isNew = !(fListData && fListData->GetMLItemPtr(index));
+    }
+    AddMLItem(item);
+    if (isNew && (item.Status() & kAutoOpenBit)) OpenAutoRow(item);
+}
+
+void CQVObject::OpenAutoRow(const tMLItem& item) {
+    if (auto open = ClientObjectViews().openItem) open(this, item);
+}
+
+void CQVObject::AddMLItem(const tMLItem& item) {
+    if (!fAllFieldData) GotAllFieldData();
+    if (!fListData) return;
+    const int32_t row = item.fIndex;
+    if (row < 0) return;
+    if (tMLItem* stored = fListData->GetMLItemPtr(row)) {
+        if (fListData->IsEqualMLItem(row, item)) return;
+        tMLItem previous;
+        previous.CopyFrom(*stored);
+        if (fListData->SetMLItem(row, item) != 0) return;
+        BroadcastItemHasChanged(row, kItemChanged, &previous);
+        return;
+    }
+    if (fListData->SetMLItem(row, item) != 0) return;
+    ++fItemsReceived;
+    AddNewItem(row);
+}
+
+void CQVObject::AddNewItem(int32_t row) {
+    if (fNewCount >= kBatchRows) FlushNewItemBufferToPanes();
+    fNewItems[fNewCount++] = row;
+    if (!IsFilling() || static_cast<int32_t>(Now() - (fLastFlush + kBatchTicks)) > 0) FlushNewItemBufferToPanes();
+    if (!IsFilling() && fListData) {
+        const tMLItem* item = fListData->GetMLItemPtr(row);
+        if (item && (item->Status() & kStatusUnread) && fListData->UnReadMsgCount() > 0) SetParentFlag(1);
+    }
+}
+
+void CQVObject::FlushNewItemBufferToPanes() {
+    if (fNewCount > 0) {
+        // The views may add rows while they are told: they go into the next batch.
+        int32_t rows[kBatchRows];
+        int32_t count = fNewCount;
+        std::memcpy(rows, fNewItems, sizeof(int32_t) * static_cast<size_t>(count));
+        fNewCount = 0;
+        BroadcastNewItems(rows, count);
+    }
+    fNewCount = 0;
+    fLastFlush = Now();
+}
+
+void CQVObject::GotAllFieldData() {
+    if (fAllFieldData) return;
+    fAllFieldData = 1;
+    if (fSchema && fSchema->GetNCols() == 0) fSchema->CreateDefaultSchema(fOwnItem.fEntry.objType, fOwnItem.fEntry.subType);
+    BroadcastFieldData(0, 0, nullptr, 0, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Field data.
+
+void CQVObject::HandleFieldData(int fieldID, int32_t index, const uint8_t* value, int32_t length, int last) {
+    BroadcastFieldData(fieldID, index, value, length, last);
+    if (fieldID == kFieldServerURL) {
+        ServerURL(value, length);
+    } else if (fieldID == kFieldMessageBox) {
+        ServerMessageBox(index, value, length);
+    } else if (fieldID >= kFieldColumnFirst && fieldID <= kFieldColumnLast) {
+        if (!fSchema) fSchema.reset(CreateSchemaObject({fOwnItem.fEntry.objType, fOwnItem.fEntry.subType}));
+        if (fSchema) fSchema->SetColumnData(fieldID - kFieldColumnFirst, index, value, length);
+    }
+    if (last) GotAllFieldData();
+}
+
+// A URL the server asks to open: only a web address, and only when the user
+// agrees to the question that names it. Anything else is not opened.
+void CQVObject::ServerURL(const uint8_t* value, int32_t length) {
+    std::string url = ValueText(value, length);
+    url.erase(std::find(url.begin(), url.end(), '\0'), url.end());
+    const std::string shown = WithoutUserInfo(url);
+    const std::string scheme = LowerScheme(url);
+    if (scheme != "http" && scheme != "https") {
+        TQprintf("Server URL not opened: %s\n", shown.c_str());
+        return;
+    }
+    std::string question = "The server asks to open this address:\n\n" + shown + "\n\nOpen it?";
+    if (MessageBoxA(nullptr, question.c_str(), "Quenvar", MB_YESNO | MB_ICONQUESTION) == IDYES)
+        TQOpenURL(url.c_str());
+    else
+        TQprintf("Server URL not opened: %s\n", shown.c_str());
+}
+
+// A server message box comes in three values: the text, the caption and the
+// kind of box; the answer goes back as the same field.
+void CQVObject::ServerMessageBox(int32_t index, const uint8_t* value, int32_t length) {
+    switch (fMsgBoxPart) {
+        case kMsgBoxText:
+            fMsgText = ValueText(value, length);
+            fMsgBoxPart = kMsgBoxCaption;
+            return;
+        case kMsgBoxCaption:
+            fMsgCaption = ValueText(value, length);
+            fMsgBoxPart = kMsgBoxKind;
+            return;
+        case kMsgBoxKind: {
+            fMsgBoxPart = kMsgBoxText;
+            static constexpr UINT kBoxes[] = {MB_OK, MB_OKCANCEL, MB_YESNO, MB_YESNOCANCEL};
+            int32_t kind = ValueNumber(value, length);
+            UINT box = kind >= 0 && kind <= 3 ? kBoxes[kind] : MB_OK;
+            fMsgText.erase(std::find(fMsgText.begin(), fMsgText.end(), '\0'), fMsgText.end());
+            fMsgCaption.erase(std::find(fMsgCaption.begin(), fMsgCaption.end(), '\0'), fMsgCaption.end());
+            int answer = MessageBoxA(nullptr, fMsgText.c_str(), fMsgCaption.c_str(), box);
+            int16_t code = answer == IDCANCEL ? 1 : answer == IDYES ? 2 : answer == IDNO ? 3 : 0;
+            fMsgText.clear();
+            fMsgCaption.clear();
+            SendFieldDataToServer(kFieldMessageBox, index, &code, 2, kFDShort);
+            return;
+        }
+        default:
+            TQprintf("Missing Case in dbMessageBox\n");
+            fMsgBoxPart = kMsgBoxText;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Row status.
+
+void CQVObject::SetItemStatus(int32_t row, ConstStringPtr name, int32_t openId, int action, int flag) {
+    if (!fListData) return;
+    if (name) row = FindByObjName(name);
+    tMLItem* stored = row >= 0 ? fListData->GetMLItemPtr(row) : nullptr;
+    if (!stored) return;
+    tMLItem previous;
+    previous.CopyFrom(*stored);
+    bool changed = false;
+    if (openId >= -2 && stored->fOpenID != openId) {
+        stored->fOpenID = static_cast<int16_t>(openId);
+        changed = true;
+    }
+    uint16_t status = stored->Status();
+    uint16_t next = status;
+    if (action == 1) next = status | kStatusUnread;
+    if (action == 2) next = status & ~kStatusUnread;
+    if (action == 3) next = status ^ kStatusUnread;
+    if (next != status) {
+        stored->SetStatus(next);
+        changed = true;
+    }
+    if (!changed) return;
+    BroadcastItemHasChanged(row, kItemChanged | (flag ? kItemChangedByUser : 0), &previous);
+    if (name) return;
+    int32_t unread = fListData->UnReadMsgCount();
+    if (action == 1 && unread == 1) SetParentFlag(1);
+    if (action == 2 && unread == 0) SetParentFlag(2);
+    if (action == 3) SetParentFlag(unread == 0 ? 2 : 1);
+}
+
+void CQVObject::SetParentFlag(int action) {
+    if (!GetCQVConnObj()) return;
+    ConstStringPtr name = fOwnItem.GetObjName();
+    if (!name || name[0] == 0) return;
+    unsigned char copy[256];
+    std::memcpy(copy, name, static_cast<size_t>(name[0]) + 1);
+    GetCQVConnObj()->EnumCQVServObjects([&](CQVServObject* obj) {
+        if (obj != this && IsClientObject(obj)) static_cast<CQVObject*>(obj)->SetItemStatus(0, copy, -3, action, 0);
+        return 0;
+    });
+}
+
+int32_t CQVObject::FindByObjName(ConstStringPtr name) {
+    if (!fListData || !name) return -1;
+    static const unsigned char kMailbox[] = "\x07Mailbox";
+    const bool mailbox = name[0] == kMailbox[0] && std::memcmp(name + 1, kMailbox + 1, 7) == 0;
+    for (int32_t r = 0; r < fListData->GetRows(); ++r) {
+        const tMLItem* item = fListData->GetMLItemPtr(r);
+        if (!item) continue;
+        if (mailbox) {
+            if (item->fEntry.objType == 24) return item->fIndex;
+            continue;
+        }
+        ConstStringPtr n = item->GetObjName();
+        if (n && n[0] == name[0] && std::memcmp(n + 1, name + 1, name[0]) == 0) return item->fIndex;
+    }
+    return -1;
+}
+
+void CQVObject::Select() { BroadcastDoCommand(kCmdSelectObject, 0); }
+
+void CQVObject::FlushToServer(int reason) { BroadcastFlushToServer(reason); }

@@ -1,0 +1,125 @@
+// The client's live copy of one opened server object: a server object with a
+// listener list through which every view of the object learns of new, changed
+// and deleted rows, of field data and of commands. It owns a container's list
+// data and column schema, hands incoming rows to the views in batches (at
+// most 256 rows, or whatever came within 60 ticks, while the server is still
+// filling), keeps the rows' read marks in step with the containers that show
+// the object, answers the server's message boxes and closes itself on the
+// server once no view shows it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "client/listenerlist.h"
+#include "client/mlitem.h"
+#include "client/servobject.h"
+
+class CMessageListData;
+class CSchema;
+class CQVObject;
+
+// The four-character code every client object keeps as its user data.
+inline constexpr uint32_t kClientObjectTag = 0x6376716Fu;  // 'cqvo'
+// Command broadcast to the views to bring the object's window forward.
+inline constexpr int kCmdSelectObject = 394;
+
+// The views of a container: the folder window that shows a list object and the
+// opener of a row, filled by the subsystem that provides them. Without them a
+// list object opens with no window.
+struct tClientObjectViews {
+    // Makes the folder window for the object; 0 or an error.
+    int (*makeMessageList)(CQVObject* object, int code, tReplyData* reply, CQVSendReply* openRequest) = nullptr;
+    // Opens a row of the object as a new window.
+    void (*openItem)(CQVObject* object, const tMLItem& item) = nullptr;
+};
+tClientObjectViews& ClientObjectViews();
+
+// Which part of a server message box comes next.
+enum : int32_t { kMsgBoxText = 0, kMsgBoxCaption = 1, kMsgBoxKind = 2 };
+
+class CQVObject : public CQVServObject, public CListenerList {
+public:
+    explicit CQVObject(CQVConnObject* conn);
+    ~CQVObject() override;
+
+    void IQVObject(int objectType, int16_t objectID, uint32_t flags, uint16_t serverCharset);
+
+    // ---- Server-object part ----
+    void HandleReply(int code, tReplyData* reply) override;
+    void RequestFail(int code, tReplyData* reply) override;
+    void ReportAnError(int kind, int32_t code, const unsigned char* text) override;
+    void HandleObjData(tReplyData* reply) override;
+    void HandleFieldData(int fieldID, int32_t index, const uint8_t* value, int32_t length, int last) override;
+    int RequestMatch(int code, tReplyData* reply, CQVSendReply* openRequest) override;
+    void Select() override;
+    void FlushToServer(int reason) override;
+
+    // ---- Listener-list part ----
+    // No view shows the object any more: it closes on the server and goes at
+    // the next idle pass.
+    void LastListenerRemoved() override;
+
+    // ---- Rows ----
+    // Stores a row: an unchanged row changes nothing, a changed one is told to
+    // the views, a new one joins the batch.
+    void AddMLItem(const tMLItem& item);
+    void AddNewItem(int32_t row);
+    void FlushNewItemBufferToPanes();
+    void GotAllFieldData();
+    // Changes a row's open id (openId >= -2) and read mark (action 1 unread,
+    // 2 read, 3 toggle); the row is given by `name` when one is given.
+    virtual void SetItemStatus(int32_t row, ConstStringPtr name, int32_t openId, int action, int flag);
+    // Tells every other client object of the connection to update the row
+    // that shows this object (action 1 unread, 2 read).
+    void SetParentFlag(int action);
+    // The row whose object name is `name` ("Mailbox": the first mailbox row);
+    // -1 when none.
+    int32_t FindByObjName(ConstStringPtr name);
+    virtual int CreateMessageList(int code, tReplyData* reply, CQVSendReply* openRequest);
+
+    // ---- Values ----
+    static bool IsMessageList(int type);
+    static bool IsClientObject(const CQVServObject* obj) {
+        return obj && obj->GetUserData() == kClientObjectTag;
+    }
+    bool IsFilling() const { return (fState & kStateFilling) != 0; }
+    int32_t GetItemsReceived() const { return fItemsReceived; }
+    int32_t GetPendingNewItems() const { return fNewCount; }
+    CMessageListData* GetListData() const { return fListData.get(); }
+    CSchema* GetSchema() const { return fSchema.get(); }
+    const tMLItem& GetOwnItem() const { return fOwnItem; }
+    tMLItem& OwnItem() { return fOwnItem; }
+    const uint8_t* GetWindowInfo() const { return fWindowInfo; }
+    bool HasAllFieldData() const { return fAllFieldData != 0; }
+
+    static constexpr int32_t kBatchRows = 256;
+    static constexpr uint32_t kBatchTicks = 60;
+
+private:
+    static constexpr uint32_t kStateFilling = 0x1;
+    static constexpr uint32_t kStateChanged = 0x2;
+
+    void TakeRow(int16_t index, bool fat, tReplyData* reply, const uint8_t* listInfo);
+    void OpenAutoRow(const tMLItem& item);
+    void ServerMessageBox(int32_t index, const uint8_t* value, int32_t length);
+    void ServerURL(const uint8_t* value, int32_t length);
+
+    tMLItem fOwnItem;
+    int32_t fItemsReceived = 0;
+    uint32_t fLastFlush = 0;
+    int32_t fNewCount = 0;
+    int32_t fNewItems[kBatchRows] = {};
+    uint32_t fState = 0;
+    int16_t fParentID = 0;
+    int16_t fParentRow = 0;
+    uint8_t fWindowInfo[22] = {};
+    int32_t fAllFieldData = 0;
+    int32_t fLowMemory = 0;
+    int32_t fUploadFailed = 0;
+    std::unique_ptr<CSchema> fSchema;
+    std::unique_ptr<CMessageListData> fListData;
+    int32_t fMsgBoxPart = kMsgBoxText;
+    std::string fMsgText, fMsgCaption;
+};
