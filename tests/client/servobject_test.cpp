@@ -1,0 +1,326 @@
+// A server object's object data: field records split anywhere across packets
+// come out whole, with the right index; values are turned into host order;
+// damaged streams stop with a debug line and lose nothing that came before.
+// And deletion waits for the connection's idle pass.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/servobject.h"
+#include "foundation/byteorder.h"
+#include "foundation/debug_out.h"
+#include "tests/client/conn_test_support.h"
+#include "tests/client/list_test_support.h"
+
+namespace {
+
+using clienttest::TestConn;
+using Bytes = std::vector<uint8_t>;
+
+struct Got {
+    int id;
+    int32_t index;
+    int16_t type;
+    Bytes value;  // after the type word
+    int last;
+    bool list;
+    bool operator==(const Got& o) const {
+        return id == o.id && index == o.index && type == o.type && value == o.value && last == o.last &&
+               list == o.list;
+    }
+};
+std::ostream& operator<<(std::ostream& os, const Got& g) {
+    os << "{" << g.id << " idx " << g.index << " type " << g.type << " last " << g.last << " list " << g.list
+       << " bytes";
+    for (uint8_t b : g.value) os << " " << int(b);
+    return os << "}";
+}
+
+class RecordingObject : public CQVServObject {
+public:
+    explicit RecordingObject(CQVConnObject* conn) : CQVServObject(conn) { fObjID = 7; }
+    void HandleFieldData(int id, int32_t index, const uint8_t* v, int32_t n, int last) override {
+        Take(id, index, v, n, last, false);
+    }
+    void HandleListData(int id, int32_t index, const uint8_t* v, int32_t n, int last) override {
+        Take(id, index, v, n, last, true);
+    }
+    void SetCharsets(uint16_t server) { fServerCharset = server; }
+    std::vector<Got> got;
+
+private:
+    void Take(int id, int32_t index, const uint8_t* v, int32_t n, int last, bool list) {
+        int16_t type;
+        std::memcpy(&type, v, 2);
+        got.push_back({id, index, type, Bytes(v + 2, v + n), last, list});
+    }
+};
+
+// Object data as the server sends it (numbers most significant byte first),
+// unpacked by the link as the connection hands it on.
+tReplyData ObjData(int16_t dataType, int16_t index, const Bytes& data, bool last, int16_t objID = 7) {
+    Bytes wire(10 + data.size());
+    PutBE16(&wire[0], static_cast<uint16_t>(objID));
+    PutBE16(&wire[2], static_cast<uint16_t>(dataType));
+    PutBE16(&wire[4], static_cast<uint16_t>(index));
+    PutBE16(&wire[8], static_cast<uint16_t>(data.size() | (last ? 0x8000 : 0)));
+    std::copy(data.begin(), data.end(), wire.begin() + 10);
+    tReplyData r;
+    UnpackReply(8, wire.data(), &r, static_cast<uint32_t>(wire.size()), listtest::kServerVersion);
+    return r;
+}
+
+// Records written from the stream's layout: short {id, L, type, value} and
+// long {0, id, index32, L32, type, value}, where L counts the type word.
+Bytes Short(uint16_t id, uint16_t type, const Bytes& value) {
+    Bytes b(6);
+    PutBE16(&b[0], id);
+    PutBE16(&b[2], static_cast<uint16_t>(value.size() + 2));
+    PutBE16(&b[4], type);
+    b.insert(b.end(), value.begin(), value.end());
+    return b;
+}
+Bytes Long(uint16_t id, uint32_t index, uint16_t type, const Bytes& value) {
+    Bytes b(14);
+    PutBE16(&b[2], id);
+    PutBE32(&b[4], index);
+    PutBE32(&b[8], static_cast<uint32_t>(value.size() + 2));
+    PutBE16(&b[12], type);
+    b.insert(b.end(), value.begin(), value.end());
+    return b;
+}
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+Bytes Host16(int16_t v) {
+    Bytes b(2);
+    std::memcpy(b.data(), &v, 2);
+    return b;
+}
+Bytes Host32(int32_t v) {
+    Bytes b(4);
+    std::memcpy(b.data(), &v, 4);
+    return b;
+}
+
+std::string gLog;
+void Capture(const char* text) { gLog += text; }
+
+class ServObjectTest : public listtest::ListFixture {
+protected:
+    void SetUp() override {
+        ListFixture::SetUp();
+        gLog.clear();
+        old_ = TQSetDebugSink(Capture);
+    }
+    void TearDown() override {
+        TQSetDebugSink(old_);
+        ListFixture::TearDown();
+    }
+    // Feeds the stream as data type `type`, cut at the given offsets.
+    void Feed(RecordingObject* obj, const Bytes& stream, std::vector<size_t> cuts, int16_t type = 20,
+              int16_t index = 3) {
+        cuts.push_back(stream.size());
+        size_t from = 0;
+        for (size_t i = 0; i < cuts.size(); ++i) {
+            Bytes part(stream.begin() + from, stream.begin() + cuts[i]);
+            tReplyData r = ObjData(type, index, part, i + 1 == cuts.size());
+            obj->HandleObjData(&r);
+            from = cuts[i];
+        }
+    }
+    TestConn conn;
+    TQDebugSink old_ = nullptr;
+};
+
+// Six records of both forms, an index record among them.
+const Bytes kStream = Cat({
+    Short(1001, 14, {1, 2, 3, 4}),
+    Long(1002, 77, 7, {0xFF, 0xFE}),
+    Short(50, 14, {0, 0, 0, 9}),     // the index of later short records becomes 9
+    Short(1003, 7, {0xFF, 0xFE}),
+    Long(1004, 5, 122, {1, 2, 3}),
+    Short(1005, 122, {0xAA}),
+});
+const std::vector<Got> kExpected = {
+    {1001, 3, 14, Host32(0x01020304), 0, false},
+    {1002, 77, 7, Host16(-2), 0, false},
+    {1003, 9, 7, Host16(-2), 0, false},
+    {1004, 5, 122, {1, 2, 3}, 0, false},
+    {1005, 9, 122, {0xAA}, 1, false},
+};
+
+TEST_F(ServObjectTest, RecordsSplitAtAnyBytesComeOutWhole) {
+    {
+        RecordingObject whole(&conn);
+        Feed(&whole, kStream, {});
+        EXPECT_EQ(whole.got, kExpected);
+    }
+    // Two and three packets, cut at every pair of places: every header byte of
+    // both forms, and every data byte.
+    for (size_t a = 1; a < kStream.size(); ++a) {
+        for (size_t b = a; b < kStream.size(); ++b) {
+            RecordingObject obj(&conn);
+            Feed(&obj, kStream, a == b ? std::vector<size_t>{a} : std::vector<size_t>{a, b});
+            ASSERT_EQ(obj.got, kExpected) << "cut at " << a << " and " << b;
+            ASSERT_EQ(obj.PendingRecordBytes(), 0);
+        }
+    }
+    EXPECT_EQ(gLog, "");
+}
+
+TEST_F(ServObjectTest, FatListDataGoesToTheListHandler) {
+    RecordingObject obj(&conn);
+    Feed(&obj, Short(1001, 7, {0, 5}), {3}, 44, 12);
+    ASSERT_EQ(obj.got.size(), 1u);
+    EXPECT_EQ(obj.got[0], (Got{1001, 12, 7, Host16(5), 1, true}));
+}
+
+TEST_F(ServObjectTest, AnIndexRecordOfTwoBytesSetsTheIndexOfLaterShortRecordsOnly) {
+    RecordingObject obj(&conn);
+    Feed(&obj,
+         Cat({Short(1001, 7, {0, 1}), Short(50, 7, {0, 40}), Short(1002, 7, {0, 2}), Long(1003, 6, 7, {0, 3}),
+              Short(1004, 7, {0, 4})}),
+         {});
+    ASSERT_EQ(obj.got.size(), 4u);
+    EXPECT_EQ(obj.got[0].index, 3);
+    EXPECT_EQ(obj.got[1].index, 40);
+    EXPECT_EQ(obj.got[2].index, 6);
+    EXPECT_EQ(obj.got[3].index, 40);
+}
+
+TEST_F(ServObjectTest, ValuesAreTurnedIntoHostOrder) {
+    struct Case {
+        uint16_t type;
+        Bytes wire;
+        Bytes host;  // empty: the value is dropped
+        const char* log;
+    };
+    Bytes rect = {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 0, 1, 0};
+    Bytes rectHost = Cat({Host16(1), Host16(2), Host16(3), Host16(4), Host16(5), Host16(6), Host32(256)});
+    Bytes entry = {9, 8, 0, 0, 0, 7, 1, 2, 0, 3, 0, 4, 0xFF, 0xFF, 0, 6};
+    Bytes entryHost = Cat({{9, 8}, Host32(7), {1, 2}, Host16(3), Host16(4), Host16(-1), Host16(6)});
+    const std::vector<Case> cases = {
+        {6, {0x12, 0x34}, Host16(0x1234), ""},
+        {14, {0xFF, 0xFF, 0xFF, 0xFE}, Host32(-2), ""},
+        {113, {0, 0, 1, 0}, Host32(256), ""},
+        {114, {0, 1, 0, 0}, Host32(65536), ""},
+        {117, rect, rectHost, ""},
+        {121, entry, entryHost, ""},
+        {124, {0, 0, 0, 1, 0, 0, 0, 2}, Cat({Host32(1), Host32(2)}), ""},
+        {101, {1, 2, 3}, {1, 2, 3}, ""},
+        {118, {0x80}, {0x80}, ""},
+        {200, {5, 6}, {5, 6}, "Form data type 200 not handled\n"},
+        // Too short for their type: dropped with a debug line.
+        {14, {0, 1}, {}, "Form data type 14 too short (2 bytes)\n"},
+        {117, Bytes(15, 0), {}, "Form data type 117 too short (15 bytes)\n"},
+        {121, Bytes(4, 0), {}, "Form data type 121 too short (4 bytes)\n"},
+        {124, Bytes(7, 0), {}, "Form data type 124 too short (7 bytes)\n"},
+        {7, {1}, {}, "Form data type 7 too short (1 bytes)\n"},
+    };
+    for (const Case& c : cases) {
+        gLog.clear();
+        RecordingObject obj(&conn);
+        Feed(&obj, Short(1001, c.type, c.wire), {});
+        if (c.host.empty()) {
+            EXPECT_TRUE(obj.got.empty()) << c.type;
+        } else {
+            ASSERT_EQ(obj.got.size(), 1u) << c.type;
+            EXPECT_EQ(obj.got[0].type, static_cast<int16_t>(c.type));
+            EXPECT_EQ(obj.got[0].value, c.host) << c.type;
+        }
+        EXPECT_EQ(gLog, c.log) << c.type;
+    }
+}
+
+TEST_F(ServObjectTest, TextIsTranslatedFromTheServerCharsetAndHandedOnWithoutLengthByte) {
+    RecordingObject obj(&conn);
+    obj.SetCharsets(10000);  // the server writes Mac Roman
+    // 0x8E is e-acute in Mac Roman, 0xE9 in the system charset.
+    Feed(&obj, Cat({Short(1001, 0, {3, 'a', 0x8E, 'b'}), Short(1002, 100, {'x', 0x8E})}), {7});
+    ASSERT_EQ(obj.got.size(), 2u);
+    EXPECT_EQ(obj.got[0], (Got{1001, 3, 100, {'a', 0xE9, 'b'}, 0, false}));
+    EXPECT_EQ(obj.got[1], (Got{1002, 3, 100, {'x', 0xE9}, 1, false}));
+}
+
+TEST_F(ServObjectTest, AnOversizedRecordStopsTheStreamUntilTheNextOne) {
+    RecordingObject obj(&conn);
+    Bytes huge(14);
+    PutBE16(&huge[2], 1002);
+    PutBE32(&huge[8], 0xFFFFFFF0u);
+    Feed(&obj, Cat({Short(1001, 7, {0, 1}), huge, Short(1003, 7, {0, 3})}), {10});
+    ASSERT_EQ(obj.got.size(), 1u);
+    EXPECT_EQ(obj.got[0].id, 1001);
+    EXPECT_NE(gLog.find("CopyRec TQSetHandleSize rc = -108\n"), std::string::npos) << gLog;
+    // The next stream is read again.
+    Feed(&obj, Short(1004, 7, {0, 4}), {});
+    ASSERT_EQ(obj.got.size(), 2u);
+    EXPECT_EQ(obj.got[1], (Got{1004, 3, 7, Host16(4), 1, false}));
+}
+
+TEST_F(ServObjectTest, EndOfDataReportsARecordCutShortAndDropsIt) {
+    RecordingObject obj(&conn);
+    Bytes rec = Short(1001, 7, {0, 1});
+    tReplyData part = ObjData(20, 0, Bytes(rec.begin(), rec.begin() + 5), false);
+    obj.HandleObjData(&part);
+    EXPECT_EQ(obj.PendingRecordBytes(), 5);
+    tReplyData end = ObjData(24, 0, {}, true);
+    obj.HandleObjData(&end);
+    EXPECT_EQ(gLog, "CopyRec At EOF still has 5 bytes left\n  RecID 1001 RecLen 4\n");
+    EXPECT_EQ(obj.PendingRecordBytes(), 0);
+    Feed(&obj, Short(1002, 7, {0, 2}), {});
+    ASSERT_EQ(obj.got.size(), 1u);
+    EXPECT_EQ(obj.got[0].id, 1002);
+}
+
+TEST_F(ServObjectTest, ASingleFieldTakesItsIdFromTheDataType) {
+    RecordingObject obj(&conn);
+    tReplyData r = ObjData(8000, 4, {0, 7, 0, 9}, true);
+    obj.HandleObjData(&r);
+    ASSERT_EQ(obj.got.size(), 1u);
+    EXPECT_EQ(obj.got[0], (Got{8000, 4, 7, Host16(9), 1, false}));
+}
+
+TEST(ServObjectValues, FormLongReadsOneTwoOrFourBytes) {
+    int8_t one = -3;
+    int16_t two = -300;
+    int32_t four = 70000;
+    EXPECT_EQ(CQVServObject::FormLong(&one, 1), -3);
+    EXPECT_EQ(CQVServObject::FormLong(&two, 2), -300);
+    EXPECT_EQ(CQVServObject::FormLong(&four, 4), 70000);
+    gLog.clear();
+    TQDebugSink old = TQSetDebugSink(Capture);
+    EXPECT_EQ(CQVServObject::FormLong(&four, 3), 0);
+    TQSetDebugSink(old);
+    EXPECT_EQ(gLog, "FormLong invalid datalength 3\n");
+}
+
+// Deletion waits for the idle pass; an object that asked twice counts once,
+// and one that took its request back stays.
+TEST(ServObjectLifetime, ObjectsGoOnTheIdlePassAfterTheyAskForIt) {
+    TestConn conn;
+    auto* gone = new RecordingObject(&conn);
+    auto* stays = new RecordingObject(&conn);
+    stays->SetObjID(9);
+    gone->SafeDisposeMe();
+    gone->SafeDisposeMe();
+    EXPECT_TRUE(gone->GetIdleDelete());
+    EXPECT_EQ(conn.GetNumServObjects(), 2);  // nothing goes before the idle pass
+    stays->TimedDisposeMe(5);
+    EXPECT_NE(stays->GetDeleteTime(), 0u);
+    stays->TurnOffTimedDisposeMe();
+    EXPECT_EQ(stays->GetDeleteTime(), 0u);
+    conn.ConnIdle(0);
+    EXPECT_EQ(conn.GetNumServObjects(), 1);
+    EXPECT_EQ(conn.ObjIDToCQVServObject(7), nullptr);
+    conn.ConnIdle(0);
+    conn.ConnIdle(0);
+    EXPECT_EQ(conn.ObjIDToCQVServObject(9), stays);
+    delete stays;
+}
+
+}  // namespace
