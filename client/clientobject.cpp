@@ -393,7 +393,7 @@ void CQVObject::ServerURL(const uint8_t* value, int32_t length) {
         return;
     }
     std::string question = "The server asks to open this address:\n\n" + shown + "\n\nOpen it?";
-    if (MessageBoxA(nullptr, question.c_str(), "Quenvar", MB_YESNO | MB_ICONQUESTION) == IDYES)
+    if (MessageBoxA(nullptr, question.c_str(), "Quenvar", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
         TQOpenURL(url.c_str());
     else
         TQprintf("Server URL not opened: %s\n", shown.c_str());
@@ -491,6 +491,40 @@ int32_t CQVObject::FindByObjName(ConstStringPtr name) {
         if (n && n[0] == name[0] && std::memcmp(n + 1, name + 1, name[0]) == 0) return item->fIndex;
     }
     return -1;
+}
+
+void CQVObject::LinkToParent(const tOpenData& openData, int flag) {
+    CQVConnObject* conn = GetCQVConnObj();
+    CQVServObject* found = conn ? conn->ObjIDToCQVServObject(openData.containerID) : nullptr;
+    CQVObject* parent = IsClientObject(found) && found != this ? static_cast<CQVObject*>(found) : nullptr;
+    const int type = fOwnItem.fEntry.objType;
+    static constexpr int kDocuments[] = {3, 4, 5, 6, 12, 14, 17, 20, 22, 35};
+    const bool document = std::find(std::begin(kDocuments), std::end(kDocuments), type) != std::end(kDocuments);
+    if (parent && (document || IsDir(type))) parent->SetItemStatus(openData.row, nullptr, fObjID, document ? 2 : 0, flag);
+    fParentID = openData.containerID;
+    fParentRow = openData.row;
+    fSourceWindow = openData.sourceWindow;
+    // Slashes inside a name are escaped so that the path keeps its components.
+    std::string name;
+    if (ConstStringPtr own = fOwnItem.GetObjName())
+        for (int i = 1; i <= own[0]; ++i) name += own[i] == '/' ? std::string("%2F") : std::string(1, static_cast<char>(own[i]));
+    if (parent) {
+        if (ConstStringPtr pn = parent->fOwnItem.GetObjName())
+            fParentName.assign(reinterpret_cast<const char*>(pn + 1), std::min<int>(pn[0], 29));
+    }
+    if (!fPath.empty()) return;
+    if (parent && !parent->fPath.empty()) {
+        unsigned char inFolder[256] = {0};
+        std::string folder;
+        if (fOwnItem.GetInFolder(inFolder, 255) && inFolder[0])
+            folder.assign(reinterpret_cast<const char*>(inFolder + 1), inFolder[0]);
+        fPath = parent->fPath + folder + "/" + name;
+        fPathServer = parent->fPathServer;
+    } else if (!parent && openData.containerID == 2) {
+        fPath = "Mailbox/" + name;
+    } else if (type != 0) {
+        fPath = name;
+    }
 }
 
 void CQVObject::Select() { BroadcastDoCommand(kCmdSelectObject, 0); }

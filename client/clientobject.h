@@ -36,6 +36,14 @@ struct tClientObjectViews {
 };
 tClientObjectViews& ClientObjectViews();
 
+// Where an object was opened from: the container's object id (-1 none), the
+// object's row in it and the window the open came from.
+struct tOpenData {
+    int16_t containerID = -1;
+    int16_t row = 0;
+    void* sourceWindow = nullptr;
+};
+
 // Which part of a server message box comes next.
 enum : int32_t { kMsgBoxText = 0, kMsgBoxCaption = 1, kMsgBoxKind = 2 };
 
@@ -78,6 +86,20 @@ public:
     // -1 when none.
     int32_t FindByObjName(ConstStringPtr name);
     virtual int CreateMessageList(int code, tReplyData* reply, CQVSendReply* openRequest);
+    // Ties the object to the row it was opened from: the parent's row shows it
+    // open (and read, for a document), and the object's path follows the
+    // parent's.
+    void LinkToParent(const tOpenData& openData, int flag);
+    // The object's URL path; empty when it has none.
+    const std::string& GetFullPath() const { return fPath; }
+    void SetFullPath(const std::string& path, int32_t serverNumber) {
+        fPath = path;
+        fPathServer = serverNumber;
+    }
+    void* GetSourceWindow() const { return fSourceWindow; }
+    void SetSourceWindow(void* window) { fSourceWindow = window; }
+    int16_t GetParentID() const { return fParentID; }
+    static bool IsDir(int type) { return (type >= 0 && type <= 2) || type == 10 || (type >= 24 && type <= 28); }
 
     // ---- Values ----
     static bool IsMessageList(int type);
@@ -114,6 +136,10 @@ private:
     uint32_t fState = 0;
     int16_t fParentID = 0;
     int16_t fParentRow = 0;
+    void* fSourceWindow = nullptr;
+    std::string fParentName;
+    std::string fPath;
+    int32_t fPathServer = 0;
     uint8_t fWindowInfo[22] = {};
     int32_t fAllFieldData = 0;
     int32_t fLowMemory = 0;

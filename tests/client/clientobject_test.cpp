@@ -1,0 +1,318 @@
+// A client object opened on a container: rows reach its views in batches,
+// unchanged rows say nothing, read marks follow into every container that
+// shows the object, the last view leaving sends the object away at idle time,
+// and what the server asks of the user (a URL, a message box) is asked.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/clientobject.h"
+#include "client/mldatasource.h"
+#include "foundation/byteorder.h"
+#include "foundation/debug_out.h"
+#include "platform/clock.h"
+#include "tests/client/conn_test_support.h"
+#include "tests/client/list_test_support.h"
+#include "tests/support/scripted_display.h"
+
+namespace {
+
+using clienttest::TestConn;
+
+// Records what the object tells its views.
+class RecordingView : public CQVPObjListener {
+public:
+    void NewItems(const int32_t* rows, int32_t count) override {
+        batches.push_back(count);
+        this->rows.insert(this->rows.end(), rows, rows + count);
+    }
+    void ItemHasChanged(int32_t row, uint32_t flags, const tMLItem* previous) override {
+        changed.push_back(row);
+        changeFlags.push_back(flags);
+        previousStatus.push_back(previous ? previous->Status() : 0xFFFF);
+    }
+    void AllItemsIn() override { ++allIn; }
+    void QVObjectCloseEar() override {
+        ++closes;
+        CQVPObjListener::QVObjectCloseEar();
+    }
+    std::vector<int32_t> batches, rows, changed;
+    std::vector<uint32_t> changeFlags;
+    std::vector<uint16_t> previousStatus;
+    int allIn = 0, closes = 0;
+};
+
+// An open reply (reply 7) as the server sends it, unpacked by the link.
+tReplyData OpenReply(int16_t id, uint8_t type, uint8_t sub, int16_t rowsA, int16_t rowsB) {
+    uint8_t wire[36] = {};
+    wire[2] = type;
+    wire[3] = sub;
+    PutBE16(wire + 4, static_cast<uint16_t>(id));
+    PutBE16(wire + 8, static_cast<uint16_t>(rowsA));
+    PutBE16(wire + 10, static_cast<uint16_t>(rowsB));
+    tReplyData r;
+    UnpackReply(7, wire, &r, sizeof wire, listtest::kServerVersion);
+    return r;
+}
+
+tReplyData Row(int16_t container, int16_t index, const std::string& name, uint16_t status = 0, uint8_t type = 4) {
+    peer::ListEntry e;
+    e.type = type;
+    e.status = status;
+    return listtest::Reply(peer::EncodeFatListInfo({container, index}, e, {peer::TextField(8010, name)}));
+}
+
+tReplyData EndOfData(int16_t id) {
+    uint8_t wire[10] = {};
+    PutBE16(wire, static_cast<uint16_t>(id));
+    PutBE16(wire + 2, 24);
+    PutBE16(wire + 8, 0x8000);
+    tReplyData r;
+    UnpackReply(8, wire, &r, sizeof wire, listtest::kServerVersion);
+    return r;
+}
+
+std::string gLog;
+void Capture(const char* text) { gLog += text; }
+
+class ClientObjectTest : public listtest::ListFixture {
+protected:
+    void SetUp() override {
+        ListFixture::SetUp();
+        QvClockUseFake(true);
+        QvClockSetFake(2000000);
+        gLog.clear();
+        old_ = TQSetDebugSink(Capture);
+        QvClearRecordedMessageBoxes();
+    }
+    void TearDown() override {
+        ClientObjectViews() = {};
+        TQSetDebugSink(old_);
+        QvClockUseFake(false);
+        ListFixture::TearDown();
+    }
+    // A container opened with `rows` rows to come, with a view.
+    CQVObject* OpenContainer(int16_t id, int16_t rows, RecordingView* view, uint8_t type = 2, uint8_t sub = 0) {
+        auto* obj = new CQVObject(&conn);
+        tReplyData r = OpenReply(id, type, sub, rows, 0);
+        EXPECT_EQ(obj->RequestMatch(7, &r, nullptr), 0);
+        if (view) obj->AddListener(view, obj);
+        return obj;
+    }
+    void Ticks(int n) { QvClockAdvance(static_cast<DWORD>(16 * n)); }
+    TestConn conn;
+    TQDebugSink old_ = nullptr;
+};
+
+TEST_F(ClientObjectTest, RowsReachTheViewsInBatchesWhileTheServerFills) {
+    RecordingView view;
+    CQVObject* obj = OpenContainer(21, 300, &view);
+    ASSERT_TRUE(obj->IsFilling());
+    for (int16_t i = 0; i < 256; ++i) {
+        tReplyData r = Row(21, i, "r" + std::to_string(i));
+        obj->HandleObjData(&r);
+    }
+    EXPECT_TRUE(view.batches.empty());  // the batch is full, not yet sent
+    for (int16_t i = 256; i < 290; ++i) {
+        tReplyData r = Row(21, i, "r" + std::to_string(i));
+        obj->HandleObjData(&r);
+    }
+    EXPECT_EQ(view.batches, (std::vector<int32_t>{256}));
+    Ticks(61);  // a row after more than 60 ticks sends what waits
+    tReplyData late = Row(21, 290, "r290");
+    obj->HandleObjData(&late);
+    EXPECT_EQ(view.batches, (std::vector<int32_t>{256, 35}));
+    for (int16_t i = 291; i < 300; ++i) {
+        tReplyData r = Row(21, i, "r" + std::to_string(i));
+        obj->HandleObjData(&r);
+    }
+    EXPECT_EQ(view.allIn, 0);
+    tReplyData end = EndOfData(21);
+    obj->HandleObjData(&end);
+    EXPECT_EQ(view.batches, (std::vector<int32_t>{256, 35, 9}));
+    EXPECT_EQ(view.allIn, 1);
+    EXPECT_FALSE(obj->IsFilling());
+    ASSERT_EQ(view.rows.size(), 300u);
+    for (int32_t i = 0; i < 300; ++i) ASSERT_EQ(view.rows[static_cast<size_t>(i)], i);
+    EXPECT_EQ(obj->GetItemsReceived(), 300);
+    EXPECT_TRUE(obj->HasAllFieldData());
+    // Once filled, each new row goes to the views at once.
+    tReplyData more = Row(21, 300, "r300");
+    obj->HandleObjData(&more);
+    EXPECT_EQ(view.batches.back(), 1);
+    obj->RemoveListener(&view);
+    delete obj;
+}
+
+TEST_F(ClientObjectTest, ARowSentAgainUnchangedSaysNothingAndAChangedOneSaysWhatItWas) {
+    RecordingView view;
+    CQVObject* obj = OpenContainer(21, 0, &view);
+    tReplyData r = Row(21, 0, "same", 0x80);
+    obj->HandleObjData(&r);
+    EXPECT_EQ(view.batches, (std::vector<int32_t>{1}));
+    tReplyData again = Row(21, 0, "same", 0x80);
+    obj->HandleObjData(&again);
+    EXPECT_EQ(view.batches.size(), 1u);
+    EXPECT_TRUE(view.changed.empty());
+    tReplyData read = Row(21, 0, "same", 0);
+    obj->HandleObjData(&read);
+    EXPECT_EQ(view.changed, (std::vector<int32_t>{0}));
+    EXPECT_EQ(view.previousStatus, (std::vector<uint16_t>{0x80}));
+    EXPECT_EQ(obj->GetItemsReceived(), 1);
+    obj->RemoveListener(&view);
+    delete obj;
+}
+
+TEST_F(ClientObjectTest, ReadingTheOnlyUnreadRowMarksTheRowsShowingTheObjectReadInEveryContainer) {
+    RecordingView viewA, viewB, viewX;
+    CQVObject* a = OpenContainer(31, 0, &viewA);
+    CQVObject* b = OpenContainer(32, 0, &viewB);
+    CQVObject* x = OpenContainer(33, 0, &viewX);
+    unsigned char inbox[] = "\x05Inbox";
+    x->OwnItem().SetObjName(inbox);
+    for (CQVObject* parent : {a, b}) {
+        tReplyData other = Row(parent->GetObjID(), 0, "Other", 0x80, 2);
+        tReplyData row = Row(parent->GetObjID(), 1, "Inbox", 0x80, 2);
+        parent->HandleObjData(&other);
+        parent->HandleObjData(&row);
+    }
+    tReplyData read = Row(33, 0, "m0", 0);
+    tReplyData unread = Row(33, 1, "m1", 0x80);
+    x->HandleObjData(&read);
+    x->HandleObjData(&unread);
+    viewA.changed.clear();
+    viewB.changed.clear();
+    x->SetItemStatus(1, nullptr, -3, 2, 1);
+    EXPECT_EQ(viewX.changed, (std::vector<int32_t>{1}));
+    EXPECT_EQ(viewX.changeFlags, (std::vector<uint32_t>{kItemChanged | kItemChangedByUser}));
+    for (CQVObject* parent : {a, b}) {
+        EXPECT_EQ(parent->GetListData()->GetMLItemPtr(1)->Status() & 0x80, 0);
+        EXPECT_EQ(parent->GetListData()->GetMLItemPtr(0)->Status() & 0x80, 0x80);  // another row stays
+    }
+    EXPECT_EQ(viewA.changed, (std::vector<int32_t>{1}));
+    EXPECT_EQ(viewB.changed, (std::vector<int32_t>{1}));
+    // Marking it unread again marks them unread.
+    x->SetItemStatus(1, nullptr, -3, 1, 0);
+    EXPECT_EQ(a->GetListData()->GetMLItemPtr(1)->Status() & 0x80, 0x80);
+    EXPECT_EQ(b->GetListData()->GetMLItemPtr(1)->Status() & 0x80, 0x80);
+    for (auto [obj, view] : {std::pair{a, &viewA}, {b, &viewB}, {x, &viewX}}) {
+        obj->RemoveListener(view);
+        delete obj;
+    }
+}
+
+TEST_F(ClientObjectTest, TheLastViewLeavingSendsTheObjectAwayAtTheNextIdlePass) {
+    RecordingView one, two;
+    CQVObject* obj = OpenContainer(41, 0, &one);
+    obj->AddListener(&two, obj);
+    obj->RemoveListener(&one);
+    EXPECT_FALSE(obj->GetIdleDelete());
+    two.RemoveMeFromList();
+    EXPECT_TRUE(obj->GetIdleDelete());
+    EXPECT_EQ(conn.ObjIDToCQVServObject(41), obj);  // not inside the view's own call
+    conn.ConnIdle(0);
+    EXPECT_EQ(conn.GetNumServObjects(), 0);
+}
+
+TEST_F(ClientObjectTest, AnObjectDeletedWithViewsTellsThemAndClearsItsParentRowsOpenMark) {
+    RecordingView parentView, view;
+    CQVObject* parent = OpenContainer(51, 0, &parentView);
+    tReplyData row = Row(51, 3, "Child", 0, 2);
+    parent->HandleObjData(&row);
+    CQVObject* child = OpenContainer(52, 0, &view);
+    child->LinkToParent({51, 3, nullptr}, 0);
+    EXPECT_EQ(parent->GetListData()->GetMLItemPtr(3)->fOpenID, 52);
+    delete child;
+    EXPECT_EQ(view.closes, 1);
+    EXPECT_EQ(view.GetObject(), nullptr);
+    EXPECT_EQ(parent->GetListData()->GetMLItemPtr(3)->fOpenID, 0);
+    parent->RemoveListener(&parentView);
+    delete parent;
+}
+
+TEST_F(ClientObjectTest, SearchResultsFillAndKeepWideRowsAFolderKeepsNarrowOnes) {
+    CQVObject* search = OpenContainer(61, 0, nullptr, 19, 0);
+    EXPECT_TRUE(search->IsFilling());
+    EXPECT_EQ(search->GetListData()->GetNFatFormsBytes(), 1024);
+    CQVObject* folder = OpenContainer(62, 0, nullptr, 2, 0);
+    EXPECT_FALSE(folder->IsFilling());
+    EXPECT_EQ(folder->GetListData()->GetNFatFormsBytes(), 160);
+    delete search;
+    delete folder;
+}
+
+TEST_F(ClientObjectTest, ARowMarkedToOpenItselfIsOpenedOnce) {
+    static std::vector<int16_t> opened;
+    opened.clear();
+    ClientObjectViews().openItem = [](CQVObject*, const tMLItem& item) { opened.push_back(item.fIndex); };
+    CQVObject* obj = OpenContainer(71, 0, nullptr);
+    tReplyData plain = Row(71, 0, "plain");
+    tReplyData autoOpen = Row(71, 1, "auto", 0x8000);
+    obj->HandleObjData(&plain);
+    obj->HandleObjData(&autoOpen);
+    tReplyData again = Row(71, 1, "auto", 0x8000);
+    obj->HandleObjData(&again);
+    EXPECT_EQ(opened, (std::vector<int16_t>{1}));
+    delete obj;
+}
+
+TEST_F(ClientObjectTest, AServerURLIsOpenedOnlyForTheWebAndOnlyAfterAQuestion) {
+    CQVObject* obj = OpenContainer(81, 0, nullptr);
+    auto send = [&](const std::string& url) {
+        std::vector<uint8_t> value(2 + url.size());
+        int16_t type = 100;
+        std::memcpy(value.data(), &type, 2);
+        std::memcpy(value.data() + 2, url.data(), url.size());
+        obj->HandleFieldData(8016, 0, value.data(), static_cast<int32_t>(value.size()), 0);
+    };
+    QvScriptMessageBoxAnswers({IDNO});
+    send("http://ann:secret@example.org/page");
+    std::vector<QvRecordedBox> boxes = QvRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("http://example.org/page"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.find("secret"), std::string::npos);
+    EXPECT_EQ(boxes[0].type & MB_TYPEMASK, MB_YESNO);
+    EXPECT_EQ(boxes[0].type & MB_DEFMASK, MB_DEFBUTTON2);  // No unless the user says Yes
+    EXPECT_EQ(gLog, "Server URL not opened: http://example.org/page\n");
+    gLog.clear();
+    for (const char* url : {"file:///etc/passwd", "qvp://x/y", "javascript:alert(1)", "ftp://u:p@h/f"}) send(url);
+    EXPECT_EQ(QvRecordedMessageBoxes().size(), 1u);  // nobody is asked
+    EXPECT_EQ(gLog,
+              "Server URL not opened: file:///etc/passwd\nServer URL not opened: qvp://x/y\n"
+              "Server URL not opened: javascript:alert(1)\nServer URL not opened: ftp://h/f\n");
+    delete obj;
+}
+
+TEST_F(ClientObjectTest, AServerMessageBoxShowsTextCaptionAndButtonsOfItsKind) {
+    CQVObject* obj = OpenContainer(91, 0, nullptr);
+    auto text = [&](const std::string& s) {
+        std::vector<uint8_t> v(2 + s.size());
+        int16_t type = 100;
+        std::memcpy(v.data(), &type, 2);
+        std::memcpy(v.data() + 2, s.data(), s.size());
+        obj->HandleFieldData(8012, 4, v.data(), static_cast<int32_t>(v.size()), 0);
+    };
+    auto kind = [&](int16_t k) {
+        int16_t v[2] = {7, k};
+        obj->HandleFieldData(8012, 4, reinterpret_cast<uint8_t*>(v), 4, 0);
+    };
+    const UINT kinds[] = {MB_OK, MB_OKCANCEL, MB_YESNO, MB_YESNOCANCEL};
+    for (int16_t k = 0; k < 4; ++k) {
+        QvClearRecordedMessageBoxes();
+        text("Delete it?");
+        text("Server");
+        EXPECT_TRUE(QvRecordedMessageBoxes().empty());
+        kind(k);
+        std::vector<QvRecordedBox> boxes = QvRecordedMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Delete it?");
+        EXPECT_EQ(boxes[0].caption, "Server");
+        EXPECT_EQ(boxes[0].type & MB_TYPEMASK, kinds[k]);
+    }
+    delete obj;
+}
+
+}  // namespace
