@@ -165,7 +165,8 @@ int CQVObject::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReque
         fOwnItem.fIndex = Get16(reply->bytes + 2);
     }
     const int type = rec[2];
-    if (!fSchema) fSchema.reset(CreateSchemaObject({static_cast<uint8_t>(type), fOwnItem.fEntry.subType}));
+    const tShortInfo info{static_cast<uint8_t>(type), fOwnItem.fEntry.subType};
+    if (!fSchema && CanCreateSchemaObject(info)) fSchema.reset(CreateSchemaObject(info));
     int result = 0;
     if (IsMessageList(type)) {
         std::memcpy(fWindowInfo, rec + 8, sizeof fWindowInfo);
@@ -184,7 +185,7 @@ int CQVObject::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReque
         result = CreateMessageList(code, reply, openRequest);
     }
     if (type == kSearchResults) GotAllFieldData();
-    if (!fSchema || (IsMessageList(type) && !fListData)) return kErrNoMemory;
+    if (IsMessageList(type) && (!fSchema || !fListData)) return kErrNoMemory;
     return result;
 }
 

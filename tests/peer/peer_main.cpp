@@ -34,6 +34,7 @@
 #include "link/transports/udp.h"
 #include "platform/clock.h"
 #include "tests/peer/peer_core.h"
+#include "tests/peer/peer_objects.h"
 #include "tests/peer/peer_runner.h"
 #include "tests/peer/peer_script.h"
 #include "tests/peer/peer_transport.h"
@@ -141,6 +142,7 @@ int Main(int argc, char** argv) {
     } else {
         Peer peer(transport.get(), &out, options.fakeClock, clockWord);
         AddCoreVerbs(&peer, &out);
+        AddObjectVerbs(&peer, &out);
         if (peer.Run(steps)) rc = 0;
     }
     out.Log("end %d", rc);

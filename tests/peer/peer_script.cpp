@@ -17,7 +17,9 @@ bool ParseScript(const std::string& text, std::vector<Step>* steps, std::string*
                                                  "send", "noise", "close", "await-close", "sink",
                                                  "burst", "loss", "stall",
                                                  // the client core's server (peer_core.h)
-                                                 "login", "login-reply", "challenge", "serve", "logoff"};
+                                                 "login", "login-reply", "challenge", "serve", "logoff",
+                                                 // the server of opened objects (peer_objects.h)
+                                                 "open-reply", "rows", "end-of-data", "field", "take"};
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;

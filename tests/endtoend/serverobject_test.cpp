@@ -1,0 +1,181 @@
+// Objects opened over a real connection to the test peer: rows reach a view in
+// batches, a closed view closes the object on the server exactly once, and
+// field values leave in the byte layouts the server reads.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "client/clientobject.h"
+#include "client/mldatasource.h"
+#include "platform/display_driver.h"
+#include "tests/endtoend/client_fixture.h"
+
+namespace {
+
+using cliente2e::ClientPeerTest;
+
+const std::string kLogin = "handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=5909\n";
+const std::string kSettings = "USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n";
+
+// 300 rows of the desktop while the server fills, end of data, then a row
+// sent again unchanged; the close comes once, then the logoff.
+const std::string kDesktop300Rows =
+    "open-reply id=40 type=0 rows=300\n"
+    "rows 40 300\n"
+    "end-of-data 40\n"
+    "rows 40 1 from=5\n"
+    "expect 12 00280000\n"
+    "logoff\n";
+
+class RecordingView : public CQVPObjListener {
+public:
+    void NewItems(const int32_t*, int32_t count) override { batches.push_back(count); }
+    void ItemHasChanged(int32_t, uint32_t, const tMLItem*) override { ++changes; }
+    void AllItemsIn() override { ++allIn; }
+    void ObjDataEar(tReplyData*) override { ++objData; }
+    std::vector<int32_t> batches;
+    int changes = 0, allIn = 0, objData = 0;
+};
+
+std::string Hex16(int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%04x", v & 0xFFFF);
+    return b;
+}
+std::string Hex32(uint32_t v) {
+    char b[12];
+    std::snprintf(b, sizeof b, "%08x", v);
+    return b;
+}
+std::string HexBytes(const std::string& s) {
+    std::string out;
+    char b[4];
+    for (unsigned char c : s) {
+        std::snprintf(b, sizeof b, "%02x", c);
+        out += b;
+    }
+    return out;
+}
+// Request 9 for a field of 1000 and above: object, field, index, 0, the
+// length of the value with its type word, the type word and the value.
+std::string Req9(int obj, int field, int index, int length, int type, const std::string& valueHex) {
+    return Hex16(obj) + Hex16(field) + Hex16(index) + "0000" + Hex16(length) + Hex16(type) + valueHex;
+}
+// Request 10: object, field, index, 32-bit offset, 16-bit length, bytes.
+std::string Req10(int obj, int field, int index, uint32_t offset, const std::string& bytes) {
+    return Hex16(obj) + Hex16(field) + Hex16(index) + Hex32(offset) + Hex16(static_cast<int>(bytes.size())) +
+           HexBytes(bytes);
+}
+
+class ServerObjectPeerTest : public ClientPeerTest {
+protected:
+    // Runs the idle loop without moving the clock, so that batches are cut by
+    // their size and by the end of data only.
+    bool DriveStill(const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < deadline) {
+            CQVConnObject::Idle(3);
+            if (done()) return true;
+            QvPollDescriptors(1);
+        }
+        return false;
+    }
+};
+
+TEST_F(ServerObjectPeerTest, Desktop300RowsComeInBatchesAndTheLastViewClosesTheObjectOnce) {
+    StartPeer(kLogin + kDesktop300Rows);
+    MakeConn(kSettings);
+    ASSERT_EQ(conn->Connect(false), 0);
+    ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+    auto* desktop = new CQVObject(conn);
+    RecordingView view;
+    desktop->AddListener(&view, desktop);
+    ASSERT_EQ(desktop->SendObjOpen(40, 0, 0), 0);
+    ASSERT_TRUE(DriveStill([&] { return view.allIn > 0; })) << peer.TranscriptText();
+    EXPECT_EQ(desktop->GetObjID(), 40);
+    EXPECT_EQ(view.batches, (std::vector<int32_t>{256, 44}));
+    EXPECT_EQ(view.allIn, 1);
+    ASSERT_TRUE(DriveStill([&] { return view.objData == 302; })) << peer.TranscriptText();
+    EXPECT_EQ(view.batches.size(), 2u);  // the row sent again unchanged says nothing
+    EXPECT_EQ(view.changes, 0);
+    EXPECT_EQ(desktop->GetListData()->GetRows(), 300);
+    // Objects whose ids stand for nothing open send no close.
+    for (int16_t id : {0, -1, -100}) {
+        auto* stray = new CQVObject(conn);
+        stray->SetObjID(id);
+        delete stray;
+    }
+    // The view leaves: one close for object 40; the object goes on a later
+    // idle pass, and says nothing more to the server.
+    view.RemoveMeFromList();
+    EXPECT_TRUE(desktop->GetIdleDelete());
+    ASSERT_TRUE(Drive([&] { return conn->GetNumServObjects() == 0; })) << peer.TranscriptText();
+    conn->Disconnect(false);
+    EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+    EXPECT_EQ(CountLines("recv 12"), 1) << peer.TranscriptText();
+}
+
+TEST_F(ServerObjectPeerTest, FieldValuesLeaveInTheLayoutsTheServerReads) {
+    const std::string text228(228, 'a');
+    const std::string text229 = std::string(228, 'b') + "c";
+    const std::string raw = "\x01\x02\x03\x04\x05";
+    std::string script = kLogin + "open-reply id=33 type=4\n";
+    // 228 bytes of text travel inside request 9; 229 as a 3-byte record and a packet.
+    script += "expect 9 " + Req9(33, 1010, 0, 231, 0, "e4" + HexBytes(text228)) + "\n";
+    script += "expect 9 " + Req9(33, 1010, 1, 3, 0, "e5") + "\n";
+    script += "expect 10 " + Req10(33, 1010, 1, 3, text229) + "\n";
+    // 40000 as a 32-bit value; 1000 as a 16-bit one.
+    script += "expect 9 " + Req9(33, 1011, 0, 6, 14, Hex32(40000)) + "\n";
+    script += "expect 9 " + Req9(33, 1011, 1, 4, 7, Hex16(1000)) + "\n";
+    // Raw bytes: a type word, then the bytes in a packet from offset 2.
+    script += "expect 9 " + Req9(33, 1012, 0, 2, 122, "") + "\n";
+    script += "expect 10 " + Req10(33, 1012, 0, 2, raw) + "\n";
+    // A server message box of kind 2 (Yes/No) with nobody to answer: No (3).
+    script += "field 33 8012 index=4 text=Delete?\nfield 33 8012 index=4 text=Server\nfield 33 8012 index=4 short=2\n";
+    script += "expect 9 " + Req9(33, 8012, 4, 4, 7, Hex16(3)) + "\n";
+    script += "expect 12 00210000\nlogoff\n";
+    StartPeer(script);
+    MakeConn(kSettings);
+    ASSERT_EQ(conn->Connect(false), 0);
+    ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+    // Nobody at the display from here on.
+    const QvDisplayDriver* old = QvInstallDisplayDriver(&QvNullDisplayDriver());
+    auto* obj = new CQVObject(conn);
+    ASSERT_EQ(obj->SendObjOpen(33, 0, 0), 0);
+    ASSERT_TRUE(Drive([&] { return obj->GetObjID() == 33; })) << peer.TranscriptText();
+    EXPECT_EQ(obj->SendFieldDataToServer(1010, 0, text228.data(), 228, 0), 0);
+    EXPECT_EQ(obj->SendFieldDataToServer(1010, 1, text229.data(), 229, 0), 0);
+    int32_t big = 40000, small = 1000;
+    EXPECT_EQ(obj->SendFieldDataToServer(1011, 0, &big, 4, 14), 0);
+    EXPECT_EQ(obj->SendFieldDataToServer(1011, 1, &small, 4, 14), 0);
+    EXPECT_EQ(obj->SendFieldDataToServer(1012, 0, raw.data(), 5, 122), 0);
+    bool answered = Drive([&] { return CountLines("recv 9 len=14 " + Hex16(33) + Hex16(8012)) == 1; });
+    QvInstallDisplayDriver(old);
+    EXPECT_TRUE(answered) << peer.TranscriptText();
+    conn->Disconnect(false);
+    delete obj;
+    EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+}
+
+TEST_F(ServerObjectPeerTest, ACharsetOfZeroFromAServerThatNamesCharsetsEndsAsTheDefault) {
+    StartPeer("handshake version=5312\nlogin user=ivy method=0\nlogin-reply version=5312\n"
+              "open-reply id=34 type=4 charset=0\nopen-reply id=35 type=4 charset=1252\n"
+              "expect 12 00220000\nexpect 12 00230000\nlogoff\n");
+    MakeConn(kSettings);
+    ASSERT_EQ(conn->Connect(false), 0);
+    ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+    auto* zero = new CQVObject(conn);
+    auto* named = new CQVObject(conn);
+    zero->SendObjOpen(34, 0, 0);
+    named->SendObjOpen(35, 0, 0);
+    ASSERT_TRUE(Drive([&] { return named->GetObjID() == 35; })) << peer.TranscriptText();
+    EXPECT_EQ(zero->GetServerCharset(), 10000);
+    EXPECT_EQ(named->GetServerCharset(), 1252);
+    delete zero;
+    delete named;
+    conn->Disconnect(false);
+    EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+}
+
+}  // namespace
