@@ -5,6 +5,7 @@
 
 #include "client/connobject.h"
 #include "client/mldatasource.h"
+#include "client/openrequest.h"
 #include "client/schema.h"
 #include "foundation/byteorder.h"
 #include "foundation/charsets.h"
@@ -61,9 +62,9 @@ bool WideRows(int type, int subType) {
            subType == 23 || subType == 28;
 }
 
-// A URL for the debug log and for questions: any user information (a name
-// and password before "@" in the authority) is left out.
-std::string WithoutUserInfo(const std::string& url) {
+}  // namespace
+
+std::string URLWithoutUserInfo(const std::string& url) {
     size_t scheme = url.find("://");
     if (scheme == std::string::npos) return url;
     size_t start = scheme + 3;
@@ -72,6 +73,8 @@ std::string WithoutUserInfo(const std::string& url) {
     if (at == std::string::npos || at < start) return url;
     return url.substr(0, start) + url.substr(at + 1);
 }
+
+namespace {
 
 std::string LowerScheme(const std::string& url) {
     size_t colon = url.find(':');
@@ -146,7 +149,8 @@ bool CQVObject::IsMessageList(int type) {
 
 int CQVObject::RequestMatch(int code, tReplyData* reply, CQVSendReply* openRequest) {
     if (code == kReplyAlreadyOpen) {
-        if (BroadcastDoCommand(kCmdSelectObject, 0)) return 0;
+        auto* request = dynamic_cast<CQVOpenSendReply*>(openRequest);
+        if ((!request || request->GetMode() == kOpenNewWindow) && BroadcastDoCommand(kCmdSelectObject, 0)) return 0;
         if (IsMessageList(fOwnItem.fEntry.objType)) return CreateMessageList(code, reply, openRequest);
         Select();
         return 0;
@@ -155,6 +159,8 @@ int CQVObject::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReque
                       code == kReplyOpenSpecial2 || code == kReplyOpenPath;
     if (!open) return CQVServObject::RequestMatch(code, reply, openRequest);
     const bool offset8 = code == kReplyOpenSpecial || code == kReplyOpenPath;
+    // The row that was opened describes the object.
+    if (auto* request = dynamic_cast<CQVOpenSendReply*>(openRequest)) fOwnItem.CopyFrom(request->GetItem());
     CQVServObject::RequestMatch(code, reply, openRequest);
     const uint8_t* rec = reply->bytes + (offset8 ? 8 : 0);
     fOwnItem.fOpenID = fObjID;
@@ -190,6 +196,8 @@ int CQVObject::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReque
 }
 
 int CQVObject::CreateMessageList(int code, tReplyData* reply, CQVSendReply* openRequest) {
+    auto* request = dynamic_cast<CQVOpenSendReply*>(openRequest);
+    if (request && request->GetMode() == kOpenNoWindow) return 0;
     if (auto make = ClientObjectViews().makeMessageList) return make(this, code, reply, openRequest);
     return 0;
 }
@@ -387,7 +395,7 @@ void CQVObject::HandleFieldData(int fieldID, int32_t index, const uint8_t* value
 void CQVObject::ServerURL(const uint8_t* value, int32_t length) {
     std::string url = ValueText(value, length);
     url.erase(std::find(url.begin(), url.end(), '\0'), url.end());
-    const std::string shown = WithoutUserInfo(url);
+    const std::string shown = URLWithoutUserInfo(url);
     const std::string scheme = LowerScheme(url);
     if (scheme != "http" && scheme != "https") {
         TQprintf("Server URL not opened: %s\n", shown.c_str());

@@ -44,6 +44,10 @@ struct tOpenData {
     void* sourceWindow = nullptr;
 };
 
+// A URL for the debug log, questions and error texts: any user information
+// (a name and password before "@" in the authority) is left out.
+std::string URLWithoutUserInfo(const std::string& url);
+
 // Which part of a server message box comes next.
 enum : int32_t { kMsgBoxText = 0, kMsgBoxCaption = 1, kMsgBoxKind = 2 };
 
