@@ -46,6 +46,8 @@ public:
     // failure.
     bool IsDisposing() const { return fDispose != 0; }
     void SetDispose() { fDispose = 1; }
+    // A caller that waits for the reply keeps the endpoint and deletes it itself.
+    void ClearDispose() { fDispose = 0; }
     void SetWaitYield(tWaitYieldProc yield) { fWaitYield = std::move(yield); }
     int32_t GetValidateID() const { return fValidateID; }
 

@@ -8,6 +8,8 @@
 
 #include "client/clientobject.h"
 #include "client/mldatasource.h"
+#include "client/openrequest.h"
+#include "framework/windows/commandhandler.h"
 #include "platform/display_driver.h"
 #include "tests/endtoend/client_fixture.h"
 
@@ -174,6 +176,57 @@ TEST_F(ServerObjectPeerTest, ACharsetOfZeroFromAServerThatNamesCharsetsEndsAsThe
     EXPECT_EQ(named->GetServerCharset(), 1252);
     delete zero;
     delete named;
+    conn->Disconnect(false);
+    EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+}
+
+// The client connection's part of an open, as a double: a client object
+// matched with the open record.
+CQVServObject* MakeObject(CQVConnObject* conn, tReplyData* record, CQVOpenSendReply* request) {
+    auto* obj = new CQVObject(conn);
+    if (obj->RequestMatch(kReqObjOpen, record, request) == 0) return obj;
+    delete obj;
+    return nullptr;
+}
+
+TEST_F(ServerObjectPeerTest, TheCloseParentModifierClosesTheContainerOnceTheNewObjectIsOpenNeverForType6) {
+    StartPeer(kLogin +
+              "open-reply id=50 type=2 rows=2\nrows 50 2\nend-of-data 50\n"
+              // Row 0 is of type 6: no close; row 1 closes container 50,
+              // which the server confirms.
+              "open-reply id=52 type=6\n"
+              "open-reply id=51 type=4\n"
+              "expect 12 00320000\nsend 140 00000032\n"
+              "expect 12 00340000\nexpect 12 00330000\nlogoff\n");
+    MakeConn(kSettings);
+    ASSERT_EQ(conn->Connect(false), 0);
+    ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+    OpenRequestHooks().openObjectReply = MakeObject;
+    auto* folder = new CQVObject(conn);
+    RecordingView view;
+    folder->AddListener(&view, folder);
+    folder->SendObjOpen(50, 0, 0);
+    ASSERT_TRUE(Drive([&] { return view.allIn == 1; })) << peer.TranscriptText();
+    std::vector<CQVServObject*> opened;
+    for (int row : {0, 1}) {
+        gEvent.shift = 1;
+        auto* req = new CQVOpenSendReply(conn);
+        tMLItem item;
+        ASSERT_EQ(folder->GetListData()->GetMLItem(row, &item), 0);
+        req->IOpenSendReply(row == 0 ? 6 : 4, nullptr, nullptr, nullptr, 0, nullptr, 0, 0);
+        gEvent.shift = 0;
+        ASSERT_EQ(req->OpenMLItem(item, kReqObjOpen), 0);
+        // The caller that waits deletes the request itself.
+        req->ClearDispose();
+        ASSERT_TRUE(Drive([&] { return req->GetOpenedQVServObject() != nullptr; })) << peer.TranscriptText();
+        opened.push_back(req->GetOpenedQVServObject());
+        delete req;
+    }
+    ASSERT_TRUE(Drive([&] { return folder->GetObjID() == -1; })) << peer.TranscriptText();
+    for (CQVServObject* o : opened) delete o;
+    folder->RemoveListener(&view);
+    ASSERT_TRUE(Drive([&] { return conn->GetNumServObjects() == 0; })) << peer.TranscriptText();
+    OpenRequestHooks() = {};
     conn->Disconnect(false);
     EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
 }
