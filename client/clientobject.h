@@ -100,6 +100,7 @@ public:
         fPath = path;
         fPathServer = serverNumber;
     }
+    int32_t GetPathServer() const { return fPathServer; }
     void* GetSourceWindow() const { return fSourceWindow; }
     void SetSourceWindow(void* window) { fSourceWindow = window; }
     int16_t GetParentID() const { return fParentID; }

@@ -1,0 +1,60 @@
+#include "client/enclosingwind.h"
+
+#include "framework/windows/commandhandler.h"
+
+CQVEnclosingWind::~CQVEnclosingWind() {
+    if (CViewDirector* director = GetViewDirector()) {
+        SetViewDirector(nullptr);
+        director->SetDirectedWind(nullptr);
+        director->Destroy();
+    }
+}
+
+long CQVEnclosingWind::DoCommand(long cmd) {
+    if (CViewDirector* d = GetViewDirector())
+        if (long r = d->DoCommand(cmd)) return r;
+    return CTBWind::DoCommand(cmd);
+}
+
+void CQVEnclosingWind::UpdateMenus() {
+    if (CViewDirector* d = GetViewDirector()) d->UpdateMenus();
+    CTBWind::UpdateMenus();
+}
+
+void CQVEnclosingWind::Activate() {
+    if (CViewDirector* d = GetViewDirector()) d->Activate();
+    CTBWind::Activate();
+}
+
+int CQVEnclosingWind::CanClose() {
+    if (CViewDirector* d = GetViewDirector()) return d->CanClose();
+    return CTBWind::CanClose();
+}
+
+void CQVEnclosingWind::Select() {
+    CTBWind::Select();
+    Show();
+}
+
+void CQVEnclosingWind::WindowChanged(tWindowChanged kind) {
+    if (!gMultiWindowOperation) {
+        if (CViewDirector* d = GetViewDirector()) {
+            RECT placement;
+            GetPlacementRect(&placement);
+            d->PlaceWindowOnServer(placement);
+            d->SetNeedsFlush(true);
+        }
+    }
+    CTBWind::WindowChanged(kind);
+}
+
+int CQVEnclosingWind::HandleCommandTitleBarClick(TQPoint where) {
+    if (CViewDirector* d = GetViewDirector()) return d->HandleCommandTitleBarClick(where.x, where.y);
+    return CTBWind::HandleCommandTitleBarClick(where);
+}
+
+int CQVEnclosingWind::GetStdRect(RECT* r) {
+    if (CViewDirector* d = GetViewDirector())
+        if (d->GetStdRect(r)) return 1;
+    return CTBWind::GetStdRect(r);
+}

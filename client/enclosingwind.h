@@ -1,0 +1,33 @@
+// The generic window every object can be directed into: a toolbar window whose
+// commands, menus, activation, closing question and placement go to its view
+// director when it has one.
+#pragma once
+
+#include "client/viewdirector.h"
+#include "framework/windows/toolbarwind.h"
+
+class CQVEnclosingWind : public CTBWind, public CDirectedView {
+public:
+    static constexpr int32_t kClassID = 171;
+
+    explicit CQVEnclosingWind(CViewDirector* director) : CDirectedView(director) {}
+    // Detaches the director (it forgets this window) and destroys it.
+    ~CQVEnclosingWind() override;
+
+    bool IsA(int32_t classId) const override { return classId == kClassID || CTBWind::IsA(classId); }
+    CQVEnclosingWind* GetEnclosingWind() override { return this; }
+    long DoCommand(long cmd) override;
+    void UpdateMenus() override;
+    void Activate() override;
+    int CanClose() override;
+    void Select() override;
+    void WindowChanged(tWindowChanged kind) override;
+    int HandleCommandTitleBarClick(TQPoint where) override;
+    int GetStdRect(RECT* r) override;
+
+    void* GetSourceWindow() const { return fSourceWindow; }
+    void SetSourceWindow(void* window) { fSourceWindow = window; }
+
+private:
+    void* fSourceWindow = nullptr;
+};

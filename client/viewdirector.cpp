@@ -1,0 +1,250 @@
+#include "client/viewdirector.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <set>
+
+#include "client/clientobject.h"
+#include "client/connobject.h"
+#include "client/enclosingwind.h"
+#include "client/openrequest.h"
+#include "foundation/charsets.h"
+#include "foundation/debug_out.h"
+#include "foundation/tqstrings.h"
+#include "framework/windows/commandhandler.h"
+#include "framework/windows/statusbar.h"
+#include "platform/winuser.h"
+
+namespace {
+
+std::set<const CDirectedView*>& DirectedViews() {
+    static std::set<const CDirectedView*> views;
+    return views;
+}
+
+int16_t Get16(const uint8_t* p) {
+    int16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+enum : int { kFieldTitle = 8000, kFieldBringForward = 8013 };
+enum : int16_t { kDataEnd = 24 };
+constexpr int kTitleMax = 255;
+constexpr int kTitleRoom = 1044;
+constexpr int32_t kErrWindowMemory = 6001;
+constexpr UINT kMenuTitle = 1;
+constexpr UINT kMenuDesktop = 2;
+constexpr UINT kMenuFirstComponent = 3;
+// String list 134 entry 1.
+constexpr const char* kDesktopText = "Desktop";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// URL history.
+
+void CURLHistory::NewURL(const char* url) {
+    fURLs.insert(fURLs.begin(), url ? url : "");
+    TQprintf("URL History:\n");
+    for (const std::string& u : fURLs) TQprintf("%s\n", URLWithoutUserInfo(u).c_str());
+}
+
+const char* CURLHistory::GetNthUrl(int n) const {
+    return n >= 0 && n < Count() ? fURLs[static_cast<size_t>(n)].c_str() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Directed views.
+
+CDirectedView::CDirectedView() { DirectedViews().insert(this); }
+CDirectedView::CDirectedView(CViewDirector* director) : fDirector(director) { DirectedViews().insert(this); }
+CDirectedView::~CDirectedView() { DirectedViews().erase(this); }
+
+bool CDirectedView::IsValidDirectedView(const CDirectedView* view) {
+    return view && DirectedViews().count(view) != 0;
+}
+
+tViewDirectorHooks& ViewDirectorHooks() {
+    static tViewDirectorHooks hooks;
+    return hooks;
+}
+
+std::vector<std::string> SplitObjectPath(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    while (from <= path.size()) {
+        size_t slash = path.find('/', from);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > from) parts.push_back(path.substr(from, slash - from));
+        from = slash + 1;
+    }
+    return parts;
+}
+
+// ---------------------------------------------------------------------------
+// The director.
+
+CViewDirector::~CViewDirector() {
+    RemoveMeFromList();
+    if (CQVEnclosingWind* wind = fWind) {
+        fWind = nullptr;
+        wind->SetViewDirector(nullptr);
+        delete wind;
+    }
+}
+
+void CViewDirector::ReleaseDirectedView() {
+    if (CQVEnclosingWind* wind = fWind) {
+        fWind = nullptr;
+        wind->SetViewDirector(nullptr);
+        delete wind;
+    }
+}
+
+void CViewDirector::Destroy() {
+    ReleaseDirectedView();
+    RemoveMeFromList();
+    DoSafeDelete();
+}
+
+void CViewDirector::DoSafeDelete() { delete this; }
+
+void CViewDirector::QVObjectCloseEar() {
+    CQVPObjListener::QVObjectCloseEar();
+    Destroy();
+}
+
+long CViewDirector::DoCommand(long) { return 0; }
+void CViewDirector::UpdateMenus() {}
+void CViewDirector::Activate() {}
+void CViewDirector::PlaceWindowOnServer(const RECT&) {}
+
+void CViewDirector::GetTimeZonePrefs(long* zone, long* dst) {
+    *zone = 0;
+    *dst = 0;
+}
+
+int CViewDirector::DoCommandEar(int command, intptr_t) {
+    if (command != kCmdSelectObject) return 0;
+    if (fWind) fWind->Select();
+    return 1;
+}
+
+void CViewDirector::SetViewTitle(const std::string& text) {
+    if (!fWind || text.empty()) return;
+    unsigned char title[256];
+    CtoPstrncpy(title, text.substr(0, kTitleMax).c_str(), kTitleMax);
+    fWind->SetTitle(title);
+}
+
+void CViewDirector::FieldDataEar(int fieldID, int32_t, const uint8_t* value, int32_t length, int) {
+    if (fieldID == kFieldTitle && value && length > 2) {
+        // The value arrives converted: text without a length byte (type 100).
+        std::string text(reinterpret_cast<const char*>(value + 2), static_cast<size_t>(length - 2));
+        text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
+        SetViewTitle(text);
+    } else if (fieldID == kFieldBringForward && fWind) {
+        fWind->Select();
+        fWind->BecomeFocus();
+    }
+}
+
+void CViewDirector::ObjDataEar(tReplyData* reply) {
+    const uint8_t* r = reply->bytes;
+    const int16_t type = Get16(r + kObjDataType);
+    if (type == kDataEnd && fWind) fWind->SetFillEnable(0);
+    if ((type != kDataEnd && type != kFieldTitle) || !fWind) return;
+    const int32_t length = static_cast<uint16_t>(Get16(r + kObjDataLength)) & 0x7FFF;
+    if (length < 3) return;
+    // After the value type and the length byte, in the object's charset.
+    int32_t n = std::min<int32_t>(length - 3, static_cast<int32_t>(sizeof reply->bytes) - kObjDataBytes - 3);
+    std::string out(kTitleRoom, '\0');
+    uint16_t outLen = kTitleRoom;
+    uint16_t from = fObject ? fObject->GetServerCharset() : 0;
+    TQTranslate(r + kObjDataBytes + 3, static_cast<uint16_t>(n), from, out.data(), &outLen, GetSystemCharset(),
+                kEOLUntouched);
+    out.resize(outLen);
+    out.erase(std::find(out.begin(), out.end(), '\0'), out.end());
+    SetViewTitle(out);
+}
+
+void CViewDirector::ReuseWindow(CQVEnclosingWind* wind, int16_t viewId, ConstStringPtr title) {
+    if (CViewDirector* old = wind->GetViewDirector(); old && old != this) {
+        old->fWind = nullptr;
+        wind->SetViewDirector(nullptr);
+        old->Destroy();
+    }
+    CView* keepA = reinterpret_cast<CView*>(wind->GetToolbar());
+    CView* keepB = reinterpret_cast<CView*>(wind->GetStatusBar());
+    for (CView* child = wind->GetFirstSubView(); child;) {
+        CView* next = child->GetNextSibling();
+        if (child != keepA && child != keepB) delete child;
+        child = next;
+    }
+    wind->SetID(viewId);
+    wind->SetViewDirector(this);
+    fWind = wind;
+    if (title && title[0]) wind->SetTitle(title);
+    wind->SetFillEnable(1);
+}
+
+int CViewDirector::CreateView(uint16_t windowKind, const RECT* bounds, CCommandHandler* boss, int16_t viewId,
+                              CQVOpenSendReply* openRequest, ConstStringPtr title, int placementKey, long toolbarId) {
+    if (openRequest) {
+        auto* target = static_cast<CDirectedView*>(openRequest->GetTargetView());
+        if (CDirectedView::IsValidDirectedView(target))
+            if (CQVEnclosingWind* wind = target->GetEnclosingWind()) fWind = wind;
+    }
+    if (fWind) {
+        ReuseWindow(fWind, viewId, title);
+        return 0;
+    }
+    auto* wind = new CQVEnclosingWind(this);
+    if (!wind) return kErrWindowMemory;
+    if (int e = wind->ITBWind(windowKind, bounds, boss, placementKey, toolbarId, 0, 0)) {
+        wind->SetViewDirector(nullptr);
+        delete wind;
+        return e;
+    }
+    wind->SetID(viewId);
+    if (title && title[0]) wind->SetTitle(title);
+    fWind = wind;
+    return 0;
+}
+
+void CViewDirector::WindowCreated() {
+    if (fWind) fWind->WindowCreated();
+}
+
+int CViewDirector::HandleCommandTitleBarClick(int x, int y) {
+    unsigned char title[256] = {0};
+    if (fWind) fWind->GetTitle(title);
+    const std::string path = fObject ? fObject->GetFullPath() : std::string();
+    const std::vector<std::string> parts = SplitObjectPath(path);
+    std::string shown = title[0] ? std::string(reinterpret_cast<const char*>(title + 1), title[0])
+                                 : parts.empty() ? std::string() : parts.back();
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return 0;
+    AppendMenuA(menu, MF_STRING, kMenuTitle, shown.c_str());
+    if (!parts.empty()) {
+        for (size_t i = parts.size() - 1; i-- > 0;)
+            AppendMenuA(menu, MF_STRING, kMenuFirstComponent + static_cast<UINT>(i), parts[i].c_str());
+        AppendMenuA(menu, MF_STRING, kMenuDesktop, kDesktopText);
+    }
+    HWND owner = fWind ? fWind->GetWindHnd() : nullptr;
+    UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTBUTTON, x, y, 0, owner, nullptr));
+    DestroyMenu(menu);
+    if (chosen == 0 || chosen == kMenuTitle || !fObject) return 0;
+    CQVConnObject* conn = fObject->GetCQVConnObj();
+    if (gEvent.shift) gObjIDToCloseOnNextOpen = fObject->GetObjID();
+    if (chosen == kMenuDesktop) {
+        if (auto open = ViewDirectorHooks().openDesktop) open(conn);
+        return 1;
+    }
+    std::string upTo;
+    for (UINT i = 0; i <= chosen - kMenuFirstComponent && i < parts.size(); ++i) upTo += (i ? "/" : "") + parts[i];
+    if (auto open = ViewDirectorHooks().openPath) open(conn, upTo, fObject->GetPathServer());
+    return 1;
+}

@@ -1,0 +1,129 @@
+// An opened object is shown in a window or pane it does not own. Its view
+// director links the two: a listener of the object that creates or re-uses
+// the view, gives it the object's title, forwards the view's commands, menus,
+// activation and closing questions to the object, and lets go of the view and
+// deletes itself when the object closes. Views a director can drive carry
+// CDirectedView, which keeps the URLs visited in the view; every directed view
+// is in one list, so a pointer can be checked before it is used.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/listenerlist.h"
+#include "foundation/tqtypes.h"
+#include "platform/wintypes.h"
+
+class CCommandHandler;
+class CQVEnclosingWind;
+class CQVObject;
+class CQVOpenSendReply;
+class CView;
+class CViewDirector;
+class CQVConnObject;
+
+// The URLs visited in a view, newest first.
+class CURLHistory {
+public:
+    // Puts the URL in front and prints the history on the debug log (without
+    // user information).
+    void NewURL(const char* url);
+    // Entry n (0 newest); null past the end.
+    const char* GetNthUrl(int n) const;
+    int Count() const { return static_cast<int>(fURLs.size()); }
+
+private:
+    std::vector<std::string> fURLs;
+};
+
+class CDirectedView {
+public:
+    CDirectedView();
+    explicit CDirectedView(CViewDirector* director);
+    virtual ~CDirectedView();
+    CDirectedView(const CDirectedView&) = delete;
+    CDirectedView& operator=(const CDirectedView&) = delete;
+
+    virtual CQVEnclosingWind* GetEnclosingWind() { return nullptr; }
+
+    CViewDirector* GetViewDirector() const { return fDirector; }
+    void SetViewDirector(CViewDirector* director) { fDirector = director; }
+    CURLHistory& GetURLHistory() { return fHistory; }
+    void SetTargetName(const char* name) { fTargetName = name ? name : ""; }
+    const std::string& GetTargetName() const { return fTargetName; }
+
+    // Whether the pointer names a directed view that still exists (only
+    // compared, never followed).
+    static bool IsValidDirectedView(const CDirectedView* view);
+
+protected:
+    CURLHistory fHistory;
+    CViewDirector* fDirector = nullptr;
+    std::string fTargetName;
+};
+
+// What a director asks of the client connection: opening a path of the
+// object's server (the part of an object's path up to a component) and the
+// connection's desktop. Filled by the client connection.
+struct tViewDirectorHooks {
+    void (*openPath)(CQVConnObject* conn, const std::string& path, int32_t serverNumber) = nullptr;
+    void (*openDesktop)(CQVConnObject* conn) = nullptr;
+};
+tViewDirectorHooks& ViewDirectorHooks();
+
+// The window kind object windows pass to CreateView.
+inline constexpr uint16_t kObjectWindowKind = 377;
+
+class CViewDirector : public CQVPObjListener {
+public:
+    CViewDirector() = default;
+    // A directed window is detached and disposed.
+    ~CViewDirector() override;
+
+    void ObjDataEar(tReplyData* reply) override;
+    void FieldDataEar(int fieldID, int32_t index, const uint8_t* value, int32_t length, int last) override;
+    int DoCommandEar(int command, intptr_t parameter) override;
+    void QVObjectCloseEar() override;
+
+    virtual long DoCommand(long command);
+    virtual void UpdateMenus();
+    virtual void Activate();
+    virtual int CanClose() { return 1; }
+    // The window was moved or resized: its placement rectangle (defaults to
+    // nothing; a director that keeps placements on the server stores it).
+    virtual void PlaceWindowOnServer(const RECT& placement);
+    virtual void ReleaseDirectedView();
+    virtual int GetStdRect(RECT*) { return 0; }
+    virtual void GetTimeZonePrefs(long* zone, long* dst);
+    // Lets go of the view, leaves the object and deletes itself.
+    virtual void Destroy();
+    virtual void DoSafeDelete();
+
+    // Makes the view of the object: the open request's target when it is
+    // still a directed view, else a new CQVEnclosingWind. 0 or an error.
+    int CreateView(uint16_t windowKind, const RECT* bounds, CCommandHandler* boss, int16_t viewId,
+                   CQVOpenSendReply* openRequest, ConstStringPtr title, int placementKey, long toolbarId);
+    void WindowCreated();
+    // The title-bar menu: the title, the path's components from the innermost
+    // out, and "Desktop"; 1 when something was opened.
+    int HandleCommandTitleBarClick(int x, int y);
+
+    CQVEnclosingWind* GetDirectedWind() const { return fWind; }
+    void SetDirectedWind(CQVEnclosingWind* wind) { fWind = wind; }
+    bool GetNeedsFlush() const { return fNeedsFlush != 0; }
+    void SetNeedsFlush(bool on) { fNeedsFlush = on ? 1 : 0; }
+
+private:
+    // Takes over a window: its previous director goes, every child but the
+    // toolbar and the status bar is disposed.
+    void ReuseWindow(CQVEnclosingWind* wind, int16_t viewId, ConstStringPtr title);
+    void SetViewTitle(const std::string& text);
+
+    int32_t fNeedsFlush = 0;
+    CQVEnclosingWind* fWind = nullptr;
+};
+
+// A path's components, outermost first ("A/B/C" gives A, B, C; "%2F" inside a
+// component stays as it is).
+std::vector<std::string> SplitObjectPath(const std::string& path);
