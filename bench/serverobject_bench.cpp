@@ -1,0 +1,149 @@
+// Server objects taking rows and field records.
+// - BM_ClientObjectRows: 100,000 fat rows of 200 bytes (as the link delivers
+//   them) into a client object with one listener, beside unpacking the same
+//   records only, which is what the raw link does for every record.
+// - BM_CopyRec: the field-record stream of those rows, cut into packets,
+//   reassembled by CopyRec, beside memcpy of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bench/side_by_side.h"
+#include "client/clientobject.h"
+#include "client/mldatasource.h"
+#include "client/servobject.h"
+#include "foundation/byteorder.h"
+#include "foundation/charsets.h"
+#include "link/records.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kRowBytes = 200;
+constexpr int kServerVersion = 5600;
+
+void Field(std::vector<uint8_t>* out, uint16_t id, uint16_t type, const std::vector<uint8_t>& value) {
+    size_t at = out->size();
+    out->resize(at + 6);
+    PutBE16(out->data() + at, id);
+    PutBE16(out->data() + at + 2, static_cast<uint16_t>(value.size() + 2));
+    PutBE16(out->data() + at + 4, type);
+    out->insert(out->end(), value.begin(), value.end());
+}
+
+// The field records of one row: the list entry (field 2), the object name and
+// a raw field that brings the row to kRowBytes.
+std::vector<uint8_t> RowFields(int row) {
+    std::vector<uint8_t> f;
+    std::vector<uint8_t> entry(16, 0);
+    entry[0] = 4;
+    Field(&f, 2, 121, entry);
+    std::vector<uint8_t> name = {6, 'r', 'o', 'w', static_cast<uint8_t>('0' + row % 10), 'x', 'y'};
+    Field(&f, 8010, 0, name);
+    Field(&f, 1100, 122, std::vector<uint8_t>(static_cast<size_t>(kRowBytes) - f.size() - 6, 0x5A));
+    return f;
+}
+
+// Reply-8 payloads of fat list info for container 21, as the server sends them.
+const std::vector<std::vector<uint8_t>>& Wire() {
+    static const std::vector<std::vector<uint8_t>> wire = [] {
+        std::vector<std::vector<uint8_t>> all;
+        all.reserve(kRows);
+        for (int i = 0; i < kRows; ++i) {
+            std::vector<uint8_t> fields = RowFields(i);
+            std::vector<uint8_t> r(10);
+            PutBE16(r.data(), 21);
+            PutBE16(r.data() + 2, 44);
+            PutBE16(r.data() + 4, static_cast<uint16_t>(i));
+            PutBE16(r.data() + 8, static_cast<uint16_t>(fields.size() | 0x8000));
+            r.insert(r.end(), fields.begin(), fields.end());
+            all.push_back(std::move(r));
+        }
+        return all;
+    }();
+    return wire;
+}
+
+class CountingView : public CQVPObjListener {
+public:
+    void NewItems(const int32_t*, int32_t count) override { rows += count; }
+    int64_t rows = 0;
+};
+
+void BM_ClientObjectRows(benchmark::State& state) {
+    TQInitTranslators();
+    const auto& wire = Wire();
+    int64_t bytes = 0;
+    for (const auto& w : wire) bytes += static_cast<int64_t>(w.size());
+    tReplyData reply;
+    qvbench::SideBySide(
+        state, bytes,
+        [&] {
+            CQVObject obj(nullptr);
+            uint8_t open[36] = {};
+            open[2] = 2;
+            open[8] = 1;  // rows follow
+            tReplyData o;
+            UnpackReply(7, open, &o, sizeof open, kServerVersion);
+            obj.RequestMatch(7, &o, nullptr);
+            CountingView view;
+            obj.AddListener(&view, &obj);
+            for (const auto& w : wire) {
+                UnpackReply(8, w.data(), &reply, static_cast<uint32_t>(w.size()), kServerVersion);
+                obj.HandleObjData(&reply);
+            }
+            obj.FlushNewItemBufferToPanes();
+            benchmark::DoNotOptimize(view.rows);
+            obj.RemoveListener(&view);
+        },
+        [&] {
+            for (const auto& w : wire) {
+                UnpackReply(8, w.data(), &reply, static_cast<uint32_t>(w.size()), kServerVersion);
+                benchmark::DoNotOptimize(reply.bytes[10]);
+            }
+        });
+}
+BENCHMARK(BM_ClientObjectRows)->Unit(benchmark::kMillisecond);
+
+class Sink : public CQVServObject {
+public:
+    Sink() : CQVServObject(nullptr) {}
+    int64_t got = 0;
+};
+
+void BM_CopyRec(benchmark::State& state) {
+    std::vector<uint8_t> stream;
+    for (int i = 0; i < kRows; ++i) {
+        std::vector<uint8_t> f = RowFields(i);
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    constexpr size_t kPacket = kZOVMaxRecord - 10;
+    std::vector<uint8_t> copy(kZOVMaxRecord);
+    qvbench::SideBySide(
+        state, static_cast<int64_t>(stream.size()),
+        [&] {
+            Sink sink;
+            int64_t records = 0;
+            for (size_t at = 0; at < stream.size(); at += kPacket) {
+                size_t n = std::min(kPacket, stream.size() - at);
+                sink.NextPacket(0, stream.data() + at, static_cast<int32_t>(n), at + n == stream.size());
+                int16_t id;
+                int32_t index, length;
+                const uint8_t* data;
+                int last;
+                while (sink.CopyRec(&id, &index, &data, &length, &last)) records += length;
+            }
+            benchmark::DoNotOptimize(records);
+        },
+        [&] {
+            for (size_t at = 0; at < stream.size(); at += kPacket) {
+                size_t n = std::min(kPacket, stream.size() - at);
+                std::memcpy(copy.data(), stream.data() + at, n);
+                benchmark::DoNotOptimize(copy.data());
+            }
+        });
+}
+BENCHMARK(BM_CopyRec)->Unit(benchmark::kMillisecond);
+
+}  // namespace
