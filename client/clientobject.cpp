@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "client/connobject.h"
+#include "client/hostorder.h"
 #include "client/mldatasource.h"
 #include "client/openrequest.h"
 #include "client/schema.h"
@@ -17,16 +18,6 @@
 
 namespace {
 
-int16_t Get16(const uint8_t* p) {
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-int32_t Get32(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 uint32_t Now() { return static_cast<uint32_t>(TQTickCount()); }
 
 enum : int {
@@ -88,7 +79,7 @@ std::string LowerScheme(const std::string& url) {
 // length-prefixed type 0).
 std::string ValueText(const uint8_t* value, int32_t length) {
     if (!value || length < 2) return "";
-    int16_t type = Get16(value);
+    int16_t type = HostGet16(value);
     if (type == kFDText && length >= 3) return std::string(reinterpret_cast<const char*>(value + 3),
                                                            std::min<int32_t>(value[2], length - 3));
     return std::string(reinterpret_cast<const char*>(value + 2), static_cast<size_t>(length - 2));
@@ -96,9 +87,9 @@ std::string ValueText(const uint8_t* value, int32_t length) {
 
 int32_t ValueNumber(const uint8_t* value, int32_t length) {
     if (!value || length < 4) return 0;
-    int16_t type = Get16(value);
-    if (type == kFDShort || type == kFDShort6) return Get16(value + 2);
-    if (type == kFDLong && length >= 6) return Get32(value + 2);
+    int16_t type = HostGet16(value);
+    if (type == kFDShort || type == kFDShort6) return HostGet16(value + 2);
+    if (type == kFDLong && length >= 6) return HostGet32(value + 2);
     return 0;
 }
 
@@ -167,8 +158,8 @@ int CQVObject::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReque
     fOwnItem.fEntry.objType = rec[2];
     if (rec[3]) fOwnItem.fEntry.subType = rec[3];
     if (offset8) {
-        fOwnItem.fContainerID = Get16(reply->bytes + 4);
-        fOwnItem.fIndex = Get16(reply->bytes + 2);
+        fOwnItem.fContainerID = HostGet16(reply->bytes + 4);
+        fOwnItem.fIndex = HostGet16(reply->bytes + 2);
     }
     const int type = rec[2];
     const tShortInfo info{static_cast<uint8_t>(type), fOwnItem.fEntry.subType};
@@ -184,7 +175,7 @@ int CQVObject::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReque
             w |= 0x2;
             std::memcpy(fWindowInfo + kWindowInfoFlags, &w, 2);
         }
-        if (Get16(fWindowInfo) + Get16(fWindowInfo + 2) > 0 || type == kSearchResults) fState |= kStateFilling;
+        if (HostGet16(fWindowInfo) + HostGet16(fWindowInfo + 2) > 0 || type == kSearchResults) fState |= kStateFilling;
         const int32_t room = WideRows(type, fOwnItem.fEntry.subType) ? kWideListRoom : kListRoom;
         if (fSchema && !fListData)
             fListData.reset(CreateMLDS({static_cast<uint8_t>(type), fOwnItem.fEntry.subType}, room, fSchema.get(), 0));
@@ -207,7 +198,7 @@ int CQVObject::CreateMessageList(int code, tReplyData* reply, CQVSendReply* open
 
 void CQVObject::HandleReply(int code, tReplyData* reply) {
     const uint8_t* r = reply->bytes;
-    const int16_t error = Get16(r);
+    const int16_t error = HostGet16(r);
     unsigned char empty[1] = {0};
     switch (code) {
         case kReplyItemWritten:
@@ -222,7 +213,7 @@ void CQVObject::HandleReply(int code, tReplyData* reply) {
                 return;
             }
             if (!fListData) return;
-            int32_t row = Get16(r + 4);
+            int32_t row = HostGet16(r + 4);
             tMLItem* stored = fListData->GetMLItemPtr(row);
             if (!stored) return;
             tMLItem previous;
@@ -250,7 +241,7 @@ void CQVObject::RequestFail(int code, tReplyData* reply) {
         case 16:
         case 17: {
             unsigned char empty[1] = {0};
-            CQVObject::ReportAnError(0, Get16(reply->bytes), empty);
+            CQVObject::ReportAnError(0, HostGet16(reply->bytes), empty);
             if (code == 10) fUploadFailed = 1;
             return;
         }
@@ -272,8 +263,8 @@ void CQVObject::ReportAnError(int kind, int32_t code, const unsigned char* text)
 void CQVObject::HandleObjData(tReplyData* reply) {
     BroadcastObjData(reply);
     const uint8_t* r = reply->bytes;
-    const int16_t type = Get16(r + kObjDataType);
-    const int16_t index = Get16(r + kObjDataIndex);
+    const int16_t type = HostGet16(r + kObjDataType);
+    const int16_t index = HostGet16(r + kObjDataIndex);
     switch (type) {
         case kObjDataListRow:
             TakeRow(index, false, reply, r + 8);

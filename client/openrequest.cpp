@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "client/connobject.h"
+#include "client/hostorder.h"
 #include "client/mldatasource.h"
 #include "foundation/debug_out.h"
 #include "foundation/tqstrings.h"
@@ -15,12 +16,6 @@ int16_t gObjIDToCloseOnNextOpen = -1;
 
 namespace {
 
-int16_t Get16(const uint8_t* p) {
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-void Put16(uint8_t* p, int16_t v) { std::memcpy(p, &v, 2); }
 
 enum : int32_t {
     kErrEndOfThread = 1062,
@@ -77,14 +72,14 @@ int CQVOpenSendReply::OpenMLItem(const tMLItem& item, int requestCode) {
     tReqData record{};
     if (fThread) {
         uint8_t special[kObjOpenSpecialSize] = {};
-        Put16(special, fOpenData.containerID);
-        Put16(special + 2, fOpenData.row);
-        Put16(special + 6, kThreadFlag);
+        HostPut16(special, fOpenData.containerID);
+        HostPut16(special + 2, fOpenData.row);
+        HostPut16(special + 6, kThreadFlag);
         std::memcpy(record.bytes, special, sizeof special);
         return SendRequest(kReqObjOpenSpecial, &record, kReqObjOpen, 0);
     }
-    Put16(record.bytes, fOpenData.containerID);
-    Put16(record.bytes + 2, fOpenData.row);
+    HostPut16(record.bytes, fOpenData.containerID);
+    HostPut16(record.bytes + 2, fOpenData.row);
     if (requestCode == kReqObjOpen) return SendRequest(kReqObjOpen, &record, kReplyAlreadyOpen, 0);
     return SendRequest(requestCode, &record, kReqObjOpen, kReplyAlreadyOpen);
 }
@@ -117,7 +112,7 @@ void CQVOpenSendReply::HandleReply(int code, tReplyData* reply) {
     const int16_t toClose = gObjIDToCloseOnNextOpen;
     gObjIDToCloseOnNextOpen = -1;
     uint8_t* r = reply->bytes;
-    const int16_t error = Get16(r);
+    const int16_t error = HostGet16(r);
     unsigned char empty[1] = {0};
     if (error == kErrEndOfThread) {
         MessageBeep(0);
@@ -139,7 +134,7 @@ void CQVOpenSendReply::HandleReply(int code, tReplyData* reply) {
     CQVServObject* opened = nullptr;
     switch (code) {
         case kReplyAlreadyOpen: {
-            CQVObject* obj = ClientObject(conn, Get16(r + 4));
+            CQVObject* obj = ClientObject(conn, HostGet16(r + 4));
             if (!obj) break;
             obj->RequestMatch(kReplyAlreadyOpen, reply, this);
             opened = obj;
@@ -153,7 +148,7 @@ void CQVOpenSendReply::HandleReply(int code, tReplyData* reply) {
             tReplyData* record = reply;
             tReplyData shifted;
             if (code != kReqObjOpen) {
-                fOpenData = {Get16(r + 4), Get16(r + 2), nullptr};
+                fOpenData = {HostGet16(r + 4), HostGet16(r + 2), nullptr};
                 GetMLItemFromParent(conn, fOpenData, &fItem);
                 fItem.fEntry.objType = r[10];
                 std::memset(shifted.bytes, 0, sizeof shifted.bytes);
@@ -185,10 +180,10 @@ void CQVOpenSendReply::CloseParent(int code, const tReplyData* reply, int16_t to
     if (!gCloseParentObjectOnOpen) return;
     gCloseParentObjectOnOpen = 0;
     CQVConnObject* conn = GetCQVConnObj();
-    int16_t id = toClose != -1 ? toClose : code == kReplyOpenSpecial ? Get16(reply->bytes + 4) : fOpenData.containerID;
+    int16_t id = toClose != -1 ? toClose : code == kReplyOpenSpecial ? HostGet16(reply->bytes + 4) : fOpenData.containerID;
     if (!ClientObject(conn, id) || conn->WaitForZOVBuffer() != 0) return;
     tReqData close{};
-    Put16(close.bytes, id);
+    HostPut16(close.bytes, id);
     conn->SendZOV(kReqClose, &close, false);
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "client/connobject.h"
+#include "client/hostorder.h"
 #include "client/protocol_shapes.h"
 #include "foundation/byteorder.h"
 #include "foundation/charsets.h"
@@ -14,18 +15,6 @@
 
 namespace {
 
-int16_t Get16(const uint8_t* p) {
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-int32_t Get32(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void Put16(uint8_t* p, int16_t v) { std::memcpy(p, &v, 2); }
-void Put32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
 uint32_t Now() { return static_cast<uint32_t>(TQTickCount()); }
 
 // Requests and replies of a server object.
@@ -137,13 +126,13 @@ void CQVServObject::SetChild(CQVServObject* child) {
 
 void CQVServObject::HandleReply(int code, tReplyData* reply) {
     uint8_t* r = reply->bytes;
-    int32_t result = code == kReplyObjData ? 0 : Get16(r);
+    int32_t result = code == kReplyObjData ? 0 : HostGet16(r);
     if (result != 0 && result != kErrReadOnlyEditing && result != kErrReadOnlyQuota) {
         if (result == kErrNotConnected && fConn) fConn->SetSessionState(kStateNone);
     } else {
         switch (code) {
             case kReplyObjData: {
-                int16_t type = Get16(r + kObjDataType);
+                int16_t type = HostGet16(r + kObjDataType);
                 if (type != kObjDataListRow && type != kObjDataFatList) break;
                 // The row is opened here: the server's auto-open mark is taken off
                 // so that whoever shows it does not open it again.
@@ -157,8 +146,8 @@ void CQVServObject::HandleReply(int code, tReplyData* reply) {
                              GetBE32(d + 8) == kListEntryLength)
                         r[kFatLongFormStatus + 1] &= 0x7F;
                 }
-                int16_t container = Get16(r);
-                int16_t index = Get16(r + kObjDataIndex);
+                int16_t container = HostGet16(r);
+                int16_t index = HostGet16(r + kObjDataIndex);
                 if (fConn)
                     if (CQVServObject* obj = fConn->ObjIDToCQVServObject(container)) obj->HandleObjData(reply);
                 OpenedBy(container, index);
@@ -170,15 +159,15 @@ void CQVServObject::HandleReply(int code, tReplyData* reply) {
                 if (fConn) fConn->MatchNextReply(this, kReplyObjData, 0, 0);
                 break;
             case kReqReplyTo: {
-                int16_t container = fConn && fConn->GetServerVersion() > kReplyToVersion ? Get16(r + 2) : 2;
-                int16_t index = Get16(r + 4);
+                int16_t container = fConn && fConn->GetServerVersion() > kReplyToVersion ? HostGet16(r + 2) : 2;
+                int16_t index = HostGet16(r + 4);
                 OpenedBy(container, index);
                 SendObjOpen(container, index, 0);
                 break;
             }
             case kReplyObjOpenRefused:
                 if (fConn)
-                    if (CQVServObject* obj = fConn->ObjIDToCQVServObject(Get16(r + 4))) obj->Select();
+                    if (CQVServObject* obj = fConn->ObjIDToCQVServObject(HostGet16(r + 4))) obj->Select();
                 SetDispose();
                 break;
             default:
@@ -187,21 +176,21 @@ void CQVServObject::HandleReply(int code, tReplyData* reply) {
         }
     }
     if (result != 0) {
-        Put16(r, static_cast<int16_t>(result));
+        HostPut16(r, static_cast<int16_t>(result));
         RequestFail(code, reply);
     }
 }
 
 int CQVServObject::RequestMatch(int code, tReplyData* reply, CQVSendReply*) {
     const uint8_t* r = reply->bytes;
-    int32_t result = Get16(r);
+    int32_t result = HostGet16(r);
     const int version = fConn ? fConn->GetServerVersion() : 0;
     auto takeOpen = [&](const uint8_t* rec, int idAt, int typeAt, int flagsAt, int charsetAt) {
         ++fOpenCount;
-        fObjID = Get16(rec + idAt);
+        fObjID = HostGet16(rec + idAt);
         fObjType = rec[typeAt];
         std::memcpy(&fObjFlags, rec + flagsAt, 4);
-        fServerCharset = version > kCharsetVersion ? static_cast<uint16_t>(Get16(rec + charsetAt)) : 0;
+        fServerCharset = version > kCharsetVersion ? static_cast<uint16_t>(HostGet16(rec + charsetAt)) : 0;
     };
     switch (code) {
         case kReqObjOpen:
@@ -214,7 +203,7 @@ int CQVServObject::RequestMatch(int code, tReplyData* reply, CQVSendReply*) {
             break;
         case kReplyOpenURLInfo:
             ++fOpenCount;
-            fObjID = Get16(r + 2);
+            fObjID = HostGet16(r + 2);
             fObjType = 9;
             fServerCharset = 0;
             break;
@@ -222,7 +211,7 @@ int CQVServObject::RequestMatch(int code, tReplyData* reply, CQVSendReply*) {
         case kReplyUsersOnline:
             ++fOpenCount;
             fObjType = 7;
-            fObjID = Get16(r + 2);
+            fObjID = HostGet16(r + 2);
             break;
         case kReplyObjPacket:
         case 11:
@@ -251,9 +240,9 @@ void CQVServObject::DriveUpload() {}
 
 void CQVServObject::HandleObjData(tReplyData* reply) {
     const uint8_t* r = reply->bytes;
-    int16_t type = Get16(r + kObjDataType);
-    int16_t index = Get16(r + kObjDataIndex);
-    uint16_t word = static_cast<uint16_t>(Get16(r + kObjDataLength));
+    int16_t type = HostGet16(r + kObjDataType);
+    int16_t index = HostGet16(r + kObjDataIndex);
+    uint16_t word = static_cast<uint16_t>(HostGet16(r + kObjDataLength));
     constexpr int32_t kRoom = static_cast<int32_t>(sizeof reply->bytes) - kObjDataBytes;
     int32_t length = std::min<int32_t>(word & ~kObjDataLastPart, kRoom);
     if (type == kObjDataFieldStream || type == kObjDataFatList) {
@@ -519,9 +508,9 @@ int CQVServObject::SendFieldDataToServer(int fieldID, int32_t index, const void*
     tReqData record{};
     uint8_t* r = record.bytes;
     uint8_t* val = r + layout.valueOffset;
-    Put16(r, fObjID);
-    Put16(r + 2, static_cast<int16_t>(fieldID));
-    Put16(r + 4, static_cast<int16_t>(index));
+    HostPut16(r, fObjID);
+    HostPut16(r + 2, static_cast<int16_t>(fieldID));
+    HostPut16(r + 4, static_cast<int16_t>(index));
     const auto* src = static_cast<const uint8_t*>(value);
     int32_t recLength = 0;
     const uint8_t* follow = nullptr;  // bytes that go as request-10 packets
@@ -589,7 +578,7 @@ int CQVServObject::SendFieldDataToServer(int fieldID, int32_t index, const void*
             return kErrRequestNotHandled;
     }
     PutBE16(val, wireType);
-    Put16(r + layout.lengthOffset, static_cast<int16_t>(recLength));
+    HostPut16(r + layout.lengthOffset, static_cast<int16_t>(recLength));
     int rc = fConn->SendZOV(kReqFieldData, &record, false);
     if (rc == 0 && follow) SendBufferToServer(follow, followLength, followOffset, fieldID, index, followTranslated);
     return rc;
@@ -606,16 +595,16 @@ int32_t CQVServObject::SendBufferToServer(const uint8_t* data, int32_t length, i
         if (chunk <= 0) break;
         tReqData record{};
         uint8_t* r = record.bytes;
-        Put16(r, fObjID);
-        Put16(r + 2, static_cast<int16_t>(fieldID));
-        Put16(r + 4, static_cast<int16_t>(index));
-        Put32(r + 6, offset);
+        HostPut16(r, fObjID);
+        HostPut16(r + 2, static_cast<int16_t>(fieldID));
+        HostPut16(r + 4, static_cast<int16_t>(index));
+        HostPut32(r + 6, offset);
         int32_t out = chunk;
         if (translate)
             Translate(data, chunk, fLocalCharset, r + kReq10Header, &out, fServerCharset);
         else
             std::memcpy(r + kReq10Header, data, static_cast<size_t>(chunk));
-        Put16(r + 10, static_cast<int16_t>(out));
+        HostPut16(r + 10, static_cast<int16_t>(out));
         if (fConn->SendZOV(kReqDataPacket, &record, false) != 0) break;
         polled = fConn->PollZOV();
         if (fWaitYield) fWaitYield(this);
@@ -638,39 +627,39 @@ int CQVServObject::SendObjCreate(int objType, int16_t parentID, int16_t subID, C
         r[2] = static_cast<uint8_t>(n);
         std::memcpy(r + 3, name + 1, static_cast<size_t>(n));
     }
-    Put16(r + 26, parentID);
-    Put16(r + 28, subID);
-    Put16(r + 30, form);
+    HostPut16(r + 26, parentID);
+    HostPut16(r + 28, subID);
+    HostPut16(r + 30, form);
     if (windowInfo) std::memcpy(r + 32, windowInfo, 10);
     if (point) {
-        Put16(r + 42, point[1]);
-        Put16(r + 44, point[0]);
+        HostPut16(r + 42, point[1]);
+        HostPut16(r + 44, point[0]);
     }
-    Put16(r + 46, windowFlag1);
-    Put16(r + 48, windowFlag2);
+    HostPut16(r + 46, windowFlag1);
+    HostPut16(r + 48, windowFlag2);
     static_assert(kCreateRecordSize == 50);
     return SendRequest(kReqCreate, &record, 0, 0);
 }
 
 int CQVServObject::SendObjReply(int16_t containerID, int16_t index, int16_t flag) {
     tReqData record{};
-    Put16(record.bytes, containerID);
-    Put16(record.bytes + 2, index);
-    Put16(record.bytes + 4, flag);
+    HostPut16(record.bytes, containerID);
+    HostPut16(record.bytes + 2, index);
+    HostPut16(record.bytes + 4, flag);
     return SendRequest(kReqReplyTo, &record, 0, 0);
 }
 
 int CQVServObject::SendObjFwd(int16_t containerID, int16_t index) {
     tReqData record{};
-    Put16(record.bytes, containerID);
-    Put16(record.bytes + 2, index);
+    HostPut16(record.bytes, containerID);
+    HostPut16(record.bytes + 2, index);
     return SendRequest(kReqForward, &record, 0, 0);
 }
 
 int CQVServObject::AbortFilling() {
     if (!fConn) return kErrBadSetup;
     tReqData record{};
-    Put16(record.bytes, fObjID);
+    HostPut16(record.bytes, fObjID);
     return fConn->SendZOV(kReqFilling, &record, false);
 }
 
@@ -678,12 +667,12 @@ int CQVServObject::ResumeFilling(int16_t a, int32_t b, int16_t c, int32_t d) {
     if (!fConn) return kErrBadSetup;
     tReqData record{};
     uint8_t* r = record.bytes;
-    Put16(r, fObjID);
-    Put16(r + 2, 1);
-    Put32(r + 4, b);
-    Put16(r + 8, a);
-    Put32(r + 10, d);
-    Put16(r + 14, c);
+    HostPut16(r, fObjID);
+    HostPut16(r + 2, 1);
+    HostPut32(r + 4, b);
+    HostPut16(r + 8, a);
+    HostPut32(r + 10, d);
+    HostPut16(r + 14, c);
     static_assert(kFillingRecordSize == 20);
     return fConn->SendZOV(kReqFilling, &record, false);
 }
@@ -707,7 +696,7 @@ void CQVServObject::CloseObjectOnServer() {
     }
     if (!ClosableID(fClosingID)) return;
     tReqData record{};
-    Put16(record.bytes, fClosingID);
+    HostPut16(record.bytes, fClosingID);
     record.bytes[2] = static_cast<uint8_t>(fCloseOptions & 0xFF);
     fClosingID = -1;
     if (GetPending() > 0) fConn->RemoveFromQueue(this);

@@ -7,6 +7,7 @@
 
 #include "client/clientobject.h"
 #include "client/connobject.h"
+#include "client/hostorder.h"
 #include "client/enclosingwind.h"
 #include "client/openrequest.h"
 #include "foundation/charsets.h"
@@ -23,11 +24,6 @@ std::set<const CDirectedView*>& DirectedViews() {
     return views;
 }
 
-int16_t Get16(const uint8_t* p) {
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 enum : int { kFieldTitle = 8000, kFieldBringForward = 8013 };
 enum : int16_t { kDataEnd = 24 };
@@ -153,10 +149,10 @@ void CViewDirector::FieldDataEar(int fieldID, int32_t, const uint8_t* value, int
 
 void CViewDirector::ObjDataEar(tReplyData* reply) {
     const uint8_t* r = reply->bytes;
-    const int16_t type = Get16(r + kObjDataType);
+    const int16_t type = HostGet16(r + kObjDataType);
     if (type == kDataEnd && fWind) fWind->SetFillEnable(0);
     if ((type != kDataEnd && type != kFieldTitle) || !fWind) return;
-    const int32_t length = static_cast<uint16_t>(Get16(r + kObjDataLength)) & 0x7FFF;
+    const int32_t length = static_cast<uint16_t>(HostGet16(r + kObjDataLength)) & 0x7FFF;
     if (length < 3) return;
     // After the value type and the length byte, in the object's charset.
     int32_t n = std::min<int32_t>(length - 3, static_cast<int32_t>(sizeof reply->bytes) - kObjDataBytes - 3);

@@ -15,6 +15,7 @@
 #include "foundation/debug_out.h"
 #include "platform/clock.h"
 #include "tests/client/conn_test_support.h"
+#include "tests/client/object_test_support.h"
 #include "tests/client/list_test_support.h"
 #include "tests/support/scripted_display.h"
 
@@ -74,6 +75,8 @@ tReplyData EndOfData(int16_t id) {
     UnpackReply(8, wire, &r, sizeof wire, listtest::kServerVersion);
     return r;
 }
+
+using objtest::TextValue;
 
 std::string gLog;
 void Capture(const char* text) { gLog += text; }
@@ -262,10 +265,7 @@ TEST_F(ClientObjectTest, ARowMarkedToOpenItselfIsOpenedOnce) {
 TEST_F(ClientObjectTest, AServerURLIsOpenedOnlyForTheWebAndOnlyAfterAQuestion) {
     CQVObject* obj = OpenContainer(81, 0, nullptr);
     auto send = [&](const std::string& url) {
-        std::vector<uint8_t> value(2 + url.size());
-        int16_t type = 100;
-        std::memcpy(value.data(), &type, 2);
-        std::memcpy(value.data() + 2, url.data(), url.size());
+        std::vector<uint8_t> value = TextValue(url);
         obj->HandleFieldData(8016, 0, value.data(), static_cast<int32_t>(value.size()), 0);
     };
     QvScriptMessageBoxAnswers({IDNO});
@@ -289,10 +289,7 @@ TEST_F(ClientObjectTest, AServerURLIsOpenedOnlyForTheWebAndOnlyAfterAQuestion) {
 TEST_F(ClientObjectTest, AServerMessageBoxShowsTextCaptionAndButtonsOfItsKind) {
     CQVObject* obj = OpenContainer(91, 0, nullptr);
     auto text = [&](const std::string& s) {
-        std::vector<uint8_t> v(2 + s.size());
-        int16_t type = 100;
-        std::memcpy(v.data(), &type, 2);
-        std::memcpy(v.data() + 2, s.data(), s.size());
+        std::vector<uint8_t> v = TextValue(s);
         obj->HandleFieldData(8012, 4, v.data(), static_cast<int32_t>(v.size()), 0);
     };
     auto kind = [&](int16_t k) {

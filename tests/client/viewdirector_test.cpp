@@ -13,6 +13,7 @@
 #include "client/openrequest.h"
 #include "client/viewdirector.h"
 #include "tests/client/conn_test_support.h"
+#include "tests/client/object_test_support.h"
 #include "tests/framework/fw_fixture.h"
 #include "platform/popupmenu.h"
 #include "tests/support/scripted_display.h"
@@ -40,13 +41,7 @@ std::string Title(CWin* w) {
     return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
 }
 
-std::vector<uint8_t> TextValue(const std::string& s) {
-    std::vector<uint8_t> v(2 + s.size());
-    int16_t type = 100;
-    std::memcpy(v.data(), &type, 2);
-    std::memcpy(v.data() + 2, s.data(), s.size());
-    return v;
-}
+using objtest::TextValue;
 
 class ViewDirectorTest : public fwtest::FrameworkTest {
 protected:
