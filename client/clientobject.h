@@ -133,7 +133,6 @@ private:
     void ServerMessageBox(int32_t index, const uint8_t* value, int32_t length);
     void ServerURL(const uint8_t* value, int32_t length);
 
-    tMLItem fOwnItem;
     int32_t fItemsReceived = 0;
     uint32_t fLastFlush = 0;
     int32_t fNewCount = 0;

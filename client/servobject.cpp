@@ -5,6 +5,7 @@
 #include <new>
 
 #include "client/connobject.h"
+#include "client/mldatasource.h"
 #include "client/hostorder.h"
 #include "client/protocol_shapes.h"
 #include "foundation/byteorder.h"
@@ -265,6 +266,154 @@ void CQVServObject::HandleObjData(tReplyData* reply) {
         fStreamOpen = fStreamStopped = false;
     } else if (type >= kObjDataFirstField) {
         UnPackFieldData(r + kObjDataBytes, type, index, length, 1, false);
+    } else {
+        TakeNames(reply, type, index, word & ~kObjDataLastPart);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The name list.
+
+namespace {
+
+// The group of the name list each data type's rows count in; -1 none.
+int NameGroupOf(int16_t type) {
+    switch (type) {
+        case 3: case 34: return kNamesA;
+        case 4: case 29: return kNamesB;
+        case 5: case 30: return kNamesC;
+        case 14: case 19: return kNamesD;
+        case 10: case 11: case 33: case 55: case 56: return kNamesE;
+        default: return -1;
+    }
+}
+
+constexpr int32_t kNameRoom = 209;
+constexpr int32_t kDirNameRoom = 201;
+constexpr int32_t kUserRoom = 200;
+constexpr int kNameField8029 = 8029;
+constexpr int kHeaderInfoAt = 8;
+constexpr int kHeaderNameAt = 16;
+constexpr int kNoHeaderNameType = 5;
+
+}  // namespace
+
+uint16_t CQVServObject::NameCharset() const {
+    uint16_t charset = 0;
+    if (CQVConnObject* conn = GetCQVConnObj())
+        charset = static_cast<uint16_t>(HostGet16(conn->GetLoginReplyPtr()->bytes + kLoginReplyCharset));
+    return charset ? charset : static_cast<uint16_t>(kDefaultServerCharset);
+}
+
+bool CQVServObject::MakeNameList(int32_t room) {
+    if (!fNameList) fNameList.reset(new CMessageListData(room, nullptr));
+    return fNameList != nullptr;
+}
+
+void CQVServObject::ClearNames() {
+    for (int32_t& n : fNameCounts) n = 0;
+    if (fNameList) fNameList->DeleteAll();
+}
+
+void CQVServObject::HandleQVName(const tMLItem&, bool) {}
+
+void CQVServObject::InsertName(const tMLItem& item, int32_t row, int kind) {
+    if (!fNameList) return;
+    if (kind == 33 || kind == 56) {
+        for (int32_t r = 0; r < fNameList->GetRows(); ++r) {
+            const tMLItem* stored = fNameList->GetMLItemPtr(r);
+            if (stored && stored->fUniqueID == item.fUniqueID) {
+                if (fNameList->SetMLItem(r, item) == 0) HandleQVName(item, false);
+                return;
+            }
+        }
+    }
+    if ((kind == 55 && fObjType == 9) || kind == 11) row = item.fIndex;
+    if (row < 0) return;
+    const bool replaced = item.fIndex >= 0 && fNameList->GetMLItemPtr(item.fIndex) != nullptr;
+    if (fNameList->SetMLItem(row, item) == 0) HandleQVName(item, replaced);
+}
+
+void CQVServObject::TakeNames(tReplyData* reply, int16_t type, int16_t index, int32_t count) {
+    const int group = NameGroupOf(type);
+    if (group < 0) return;
+    const int32_t room = type == 10 ? kDirNameRoom : (type == 11 || type == 33) ? kUserRoom : kNameRoom;
+    if (!MakeNameList(room)) return;
+    const uint8_t* r = reply->bytes;
+    const uint8_t* end = r + sizeof reply->bytes;
+    const uint16_t charset = NameCharset();
+    const int16_t container = fObjID;
+    tMLItem item;
+    auto append = [&](int kind) {
+        InsertName(item, fNameList->GetRows(), kind);
+        ++fNameCounts[group];
+    };
+    switch (type) {
+        case 3: {
+            std::memcpy(fHeaderInfo, r + kHeaderInfoAt, sizeof fHeaderInfo);
+            ++fNameCounts[kNamesA];
+            tQVName name{};
+            uint8_t extra[kZOVMaxRecord];
+            const uint8_t* at = r + kHeaderNameAt;
+            const bool named = fObjType != kNoHeaderNameType;
+            if (named) at = UnpackFatName(&name, at, end, extra, sizeof extra);
+            if (!at || end - at < 8) return;
+            // The values after the name, in the server's order, replace the
+            // last 8 bytes of the header info in host order.
+            uint32_t value = GetBE32(at);
+            uint16_t first = GetBE16(at + 4), charsetWord = GetBE16(at + 6);
+            std::memcpy(fHeaderInfo + 32, &value, 4);
+            std::memcpy(fHeaderInfo + 36, &first, 2);
+            std::memcpy(fHeaderInfo + 38, &charsetWord, 2);
+            fOwnItem.fCharset = charsetWord;
+            if (!named) return;
+            if (!item.InitFromQVName(&name, container, 0, 34, extra, charset, fNameTranslate)) return;
+            int32_t row = fNameCounts[kNamesA] + fNameCounts[kNamesB] + fNameCounts[kNamesC] + fNameCounts[kNamesD] - 1;
+            InsertName(item, row, 34);
+            return;
+        }
+        case 4: case 5: case 14: case 34: case 55: case 56: {
+            const uint8_t* at = r + kObjDataBytes;
+            uint8_t extra[kZOVMaxRecord];
+            for (int32_t i = 0; i < count && at; ++i) {
+                tQVName name{};
+                at = UnpackFatName(&name, at, end, extra, sizeof extra);
+                if (!at) break;
+                if ((type == 55 || type == 56) && (name.info.flags & 0xF) == 0) continue;
+                if (!item.InitFromQVName(&name, container, static_cast<int16_t>(fNameCounts[group]),
+                                         static_cast<uint8_t>(type), extra, charset, fNameTranslate))
+                    continue;
+                append(type);
+            }
+            return;
+        }
+        case 19: case 29: case 30: {
+            ++fNameCounts[group];
+            tQVName name{};
+            name.info.flags = static_cast<uint16_t>(HostGet16(r + 8));
+            const int n = std::min<int>(r[10], kQVNameMax);
+            name.name[0] = static_cast<unsigned char>(n);
+            std::memcpy(name.name + 1, r + 11, static_cast<size_t>(n));
+            if (!item.InitFromQVName(&name, container, index, static_cast<uint8_t>(type), nullptr, charset,
+                                     fNameTranslate))
+                return;
+            item.SetMLLong(kNameField8029, HostGet32(r + 34));
+            int32_t total = 0;
+            for (int32_t c : fNameCounts) total += c;
+            InsertName(item, total - 1, type);
+            return;
+        }
+        case 10:
+            if ((HostGet16(r + 10) & 0xF) == 0) return;
+            if (!item.InitFromODNameRec(reply, charset, 1, fNameTranslate)) return;
+            append(type);
+            return;
+        case 11: case 33:
+            if (!item.InitFromUserRec(r + 8, container, index, 55, charset, fNameTranslate)) return;
+            append(55);
+            return;
+        default:
+            return;
     }
 }
 

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "client/mlitem.h"
 #include "client/sendreply.h"
 #include "foundation/tqtypes.h"
 
@@ -31,6 +33,11 @@ enum : int16_t {
     kFDPair124 = 124,   // two 32-bit values
 };
 
+class CMessageListData;
+
+// Groups of the name list's rows, by the data types that bring them.
+enum tNameGroup : int { kNamesA = 0, kNamesB, kNamesC, kNamesD, kNamesE, kNameGroups };
+
 class CQVServObject : public CQVSendReply {
 public:
     explicit CQVServObject(CQVConnObject* conn);
@@ -51,6 +58,9 @@ public:
     virtual int RequestMatch(int code, tReplyData* reply, CQVSendReply* sendReply);
     // A request the server sent for this object.
     virtual void HandleRequest(int code, tReqData* record);
+    // A name, directory-name or user row was stored in the name list;
+    // `replaced` tells whether a row already stood at the item's own index.
+    virtual void HandleQVName(const tMLItem& item, bool replaced);
     // Sends `length` bytes as request-10 packets from `offset` on; answers the
     // bytes sent.
     virtual int32_t SendBufferToServer(const uint8_t* data, int32_t length, int32_t offset, int fieldID, int32_t index,
@@ -107,6 +117,16 @@ public:
     // A 1-, 2- or 4-byte signed value as a 32-bit one; 0 for another size.
     static int32_t FormLong(const void* data, int32_t size);
 
+    // ---- The name list: names, attachments, history and users ----
+    CMessageListData* GetNameList() const { return fNameList.get(); }
+    int32_t GetNameCount(tNameGroup group) const { return fNameCounts[group]; }
+    void ClearNames();
+    // Stores a name row: kinds 33 and 56 replace the row with the same unique
+    // id, kind 55 of an object of type 9 and kind 11 the row of the item's own
+    // index; otherwise the item goes to `row`.
+    void InsertName(const tMLItem& item, int32_t row, int kind);
+    const uint8_t* GetHeaderInfo() const { return fHeaderInfo; }
+
     // ---- Values ----
     int16_t GetObjID() const { return fObjID; }
     void SetObjID(int16_t id) { fObjID = id; }
@@ -128,6 +148,7 @@ public:
     void SetChild(CQVServObject* child);
 
 protected:
+    tMLItem fOwnItem;
     int16_t fObjID = -1;
     int16_t fObjType = -1;
     uint32_t fObjFlags = 0;
@@ -140,6 +161,11 @@ private:
 
     // Ends the stream after a failure; the rest of the data is dropped.
     void StopStream();
+    // Name rows of object data (header info, fat names, single names,
+    // directory names, users).
+    void TakeNames(tReplyData* reply, int16_t type, int16_t index, int32_t length);
+    bool MakeNameList(int32_t room);
+    uint16_t NameCharset() const;
 
     CQVServObject* fNextObj = nullptr;  // older
     CQVServObject* fPrevObj = nullptr;  // newer
@@ -151,6 +177,10 @@ private:
     int32_t fIdleDelete = 0;
     uint32_t fDeleteTime = 0;
     int16_t fClosingID = -1;
+    uint8_t fHeaderInfo[40] = {};
+    std::unique_ptr<CMessageListData> fNameList;
+    int32_t fNameCounts[kNameGroups] = {};
+    int32_t fNameTranslate = 1;
 
     // Copy-record state.
     const uint8_t* fPkt = nullptr;

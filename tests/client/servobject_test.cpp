@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/mldatasource.h"
 #include "client/servobject.h"
 #include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
@@ -283,6 +284,62 @@ TEST_F(ServObjectTest, ASingleFieldTakesItsIdFromTheDataType) {
     obj.HandleObjData(&r);
     ASSERT_EQ(obj.got.size(), 1u);
     EXPECT_EQ(obj.got[0], (Got{8000, 4, 7, Host16(9), 1, false}));
+}
+
+// Records a name row as it is stored.
+class NameObject : public CQVServObject {
+public:
+    explicit NameObject(CQVConnObject* conn) : CQVServObject(conn) { fObjID = 7; }
+    void HandleQVName(const tMLItem& item, bool replaced) override {
+        ConstStringPtr n = item.GetObjName();
+        names.push_back(std::string(reinterpret_cast<const char*>(n + 1), n[0]) + (replaced ? " replaced" : ""));
+    }
+    std::vector<std::string> names;
+};
+
+std::string RowName(CMessageListData* list, int32_t row) {
+    const tMLItem* item = list->GetMLItemPtr(row);
+    if (!item) return "-";
+    ConstStringPtr n = item->GetObjName();
+    return std::string(reinterpret_cast<const char*>(n + 1), n[0]);
+}
+
+TEST_F(ServObjectTest, NameRowsGoToTheNameListInTheirGroups) {
+    NameObject obj(&conn);
+    auto feed = [&](const std::vector<uint8_t>& wire) {
+        tReplyData r = listtest::Reply(wire);
+        obj.HandleObjData(&r);
+    };
+    peer::FatName ann, bob, hidden, shown;
+    ann.name = "Ann";
+    ann.uniqueID = 11;
+    bob.name = "Bob";
+    bob.uniqueID = 12;
+    hidden.name = "Hidden";
+    hidden.attributes = 0x100;  // low nibble 0: not a row for data type 56
+    shown.name = "Shown";
+    shown.attributes = 0x101;
+    shown.uniqueID = 12;
+    feed(peer::EncodeFatNames({7, 0}, 4, {ann, bob}));
+    feed(peer::EncodeFatNames({7, 0}, 56, {hidden, shown}));
+    feed(peer::EncodeDirName({7, 0}, 0x010203, "Sales"));
+    feed(peer::EncodeDirName({7, 0}, 0x000203, "Skipped"));  // no directory-name kind
+    CMessageListData* list = obj.GetNameList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(obj.GetNameCount(kNamesB), 2);
+    EXPECT_EQ(obj.GetNameCount(kNamesE), 2);
+    // Kind 56 replaced the row of the same unique id (Bob) instead of appending;
+    // "replaced" tells whether a row stood at the item's own index.
+    EXPECT_EQ(list->GetRows(), 3);
+    EXPECT_EQ(RowName(list, 0), "Ann");
+    EXPECT_EQ(RowName(list, 1), "Shown");
+    EXPECT_EQ(RowName(list, 2), "Sales");
+    EXPECT_EQ(list->GetMLItemPtr(1)->fEntry.objType, 56);
+    EXPECT_EQ(list->GetMLItemPtr(0)->fContainerID, 7);
+    EXPECT_EQ(obj.names, (std::vector<std::string>{"Ann", "Bob", "Shown", "Sales replaced"}));
+    obj.ClearNames();
+    EXPECT_EQ(list->GetRows(), 0);
+    EXPECT_EQ(obj.GetNameCount(kNamesB), 0);
 }
 
 TEST(ServObjectValues, FormLongReadsOneTwoOrFourBytes) {

@@ -37,6 +37,12 @@ def fat_row(index, status, name):
     return record(44, index, short(2, 121, entry) + short(8010, 0, bytes([len(name)]) + name))
 
 
+def fat_name(flags, name_field, unique_id, name, extra=b""):
+    # A name record: flags, name field and type in the client's order.
+    return (struct.pack("<HI", flags, name_field) + struct.pack(">IH", unique_id, len(extra)) + struct.pack("<H", 0)
+            + bytes([len(name)]) + name + extra)
+
+
 values = (short(1001, 14, b"\x00\x01\x38\x80") + long_(1002, 77, 0, b"\x05hello") + short(50, 14, b"\x00\x00\x00\x09")
           + short(1003, 7, b"\xff\xfe") + short(1004, 117, bytes(range(16))) + short(1005, 121, bytes(range(16)))
           + short(1006, 124, bytes(8)) + short(1007, 100, b"\x8e\x8f") + long_(1008, 3, 122, b"\x01\x02\x03")
@@ -50,6 +56,10 @@ seeds = {
     "single_fields": b"\x00" + record(8000, 0, short(0, 0, b"\x05Title")[4:]) + record(13201, 2, b"\x00\x07\x00\x02")
                      + record(1000, 1, b"\x00\x0e\x00\x00\x00\x01"),
     "search": b"\x06" + fat_row(0, 0, b"hit") + record(24, 0, b""),
+    "names": b"\x00" + struct.pack(">HhH", 4, 0, 2) + fat_name(0x100, 1, 11, b"Ann") + fat_name(0x100, 2, 12, b"Bob", b"xy")
+             + struct.pack(">HhH", 56, 0, 1) + fat_name(0x101, 3, 12, b"Shown")
+             + record(10, 0, b"\x03\x02\x01\x05Sales" + bytes(10)) + record(19, 2, bytes(24) + b"\x00\x00\x00\x05")
+             + record(3, 0, bytes(6) + fat_name(0x100, 4, 13, b"Head") + bytes(8)) + record(33, 1, bytes(240)),
 }
 folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "fuzz", "corpus", "objdata")
 os.makedirs(folder, exist_ok=True)
