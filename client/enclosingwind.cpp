@@ -1,6 +1,27 @@
 #include "client/enclosingwind.h"
 
+#include "foundation/property.h"
 #include "framework/windows/commandhandler.h"
+
+CPropertyRoot* ClassRegCQVEnclosingWind() { return new CQVEnclosingWind(nullptr); }
+
+bool RegisterClientCoreClasses() {
+    return CPropertyRoot::RegisterClass(CQVEnclosingWind::kClassID, ClassRegCQVEnclosingWind) == 0;
+}
+
+const tPropListItem* CQVEnclosingWind::GetPropertyTablePtr() const {
+    static const tPropListItem table[] = {
+        {"CQVEnclosingWind", kPropCString, 0, 0, kClassID},
+        {"WindPaneRect", kPropRect, QV_PROPERTY_OFFSET(CQVEnclosingWind, mExterior), 0, 2},
+        {"WindowFrameAttrs", kPropInt16, QV_PROPERTY_OFFSET(CQVEnclosingWind, mFlags), 0, 77},
+        {"hSizing", kPropInt16, QV_PROPERTY_OFFSET(CQVEnclosingWind, mHSizing), 0, 78},
+        {"vSizing", kPropInt16, QV_PROPERTY_OFFSET(CQVEnclosingWind, mVSizing), 0, 79},
+        {"WhichView", kPropInt16, QV_PROPERTY_OFFSET(CQVEnclosingWind, mID), 0, 1},
+        {"WindowFrameAttrs", kPropInt16, QV_PROPERTY_OFFSET(CQVEnclosingWind, mFlags), 0, 77},
+        {nullptr, 0, 0, 0, 0},
+    };
+    return table;
+}
 
 CQVEnclosingWind::~CQVEnclosingWind() {
     if (CViewDirector* director = GetViewDirector()) {

@@ -15,6 +15,7 @@ public:
     ~CQVEnclosingWind() override;
 
     bool IsA(int32_t classId) const override { return classId == kClassID || CTBWind::IsA(classId); }
+    const tPropListItem* GetPropertyTablePtr() const override;
     CQVEnclosingWind* GetEnclosingWind() override { return this; }
     long DoCommand(long cmd) override;
     void UpdateMenus() override;
@@ -25,9 +26,15 @@ public:
     int HandleCommandTitleBarClick(TQPoint where) override;
     int GetStdRect(RECT* r) override;
 
+    int16_t GetFrameAtrrs() const { return mFrameAttrs; }
     void* GetSourceWindow() const { return fSourceWindow; }
     void SetSourceWindow(void* window) { fSourceWindow = window; }
 
 private:
     void* fSourceWindow = nullptr;
 };
+
+// The class registry's maker of an enclosing window (without a director).
+CPropertyRoot* ClassRegCQVEnclosingWind();
+// Registers the client core's property classes; false when one is refused.
+bool RegisterClientCoreClasses();
