@@ -106,6 +106,8 @@ CQVObject::CQVObject(CQVConnObject* conn) : CQVServObject(conn) {
 }
 
 CQVObject::~CQVObject() {
+    // Views that leave now do not ask for a deletion that is under way.
+    fDestroying = true;
     BroadcastQVObjectClose();
     CloseObjectOnServer();
     if (fParentID != 0 && GetCQVConnObj()) {
@@ -127,6 +129,7 @@ void CQVObject::IQVObject(int objectType, int16_t objectID, uint32_t flags, uint
 }
 
 void CQVObject::LastListenerRemoved() {
+    if (fDestroying) return;
     CloseObjectOnServer();
     SafeDisposeMe();
 }

@@ -150,6 +150,7 @@ private:
     int32_t fUploadFailed = 0;
     std::unique_ptr<CSchema> fSchema;
     std::unique_ptr<CMessageListData> fListData;
+    bool fDestroying = false;
     int32_t fMsgBoxPart = kMsgBoxText;
     std::string fMsgText, fMsgCaption;
 };
