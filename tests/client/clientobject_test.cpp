@@ -207,6 +207,42 @@ TEST_F(ClientObjectTest, ReadingTheOnlyUnreadRowMarksTheRowsShowingTheObjectRead
     }
 }
 
+class DeletionView : public RecordingView {
+public:
+    void ItemHasBeenDeleted(int32_t row) override { deleted.push_back(row); }
+    std::vector<int32_t> deleted;
+};
+
+TEST_F(ClientObjectTest, RepliesAboutRowsMarkThemDeletedOrTakeThemOutAndReportErrors) {
+    DeletionView view;
+    CQVObject* obj = OpenContainer(45, 0, &view);
+    for (int16_t i = 0; i < 3; ++i) {
+        tReplyData r = Row(45, i, "m" + std::to_string(i), 0x80);
+        obj->HandleObjData(&r);
+    }
+    auto reply = [&](int code, int16_t error, int16_t row) {
+        tReplyData r = clienttest::Reply(error, 45, row);
+        obj->HandleReply(code, &r);
+    };
+    reply(11, 0, 1);  // shown as deleted
+    EXPECT_EQ(view.changed, (std::vector<int32_t>{1}));
+    EXPECT_EQ(view.previousStatus, (std::vector<uint16_t>{0x80}));
+    EXPECT_EQ(obj->GetListData()->GetMLItemPtr(1)->Status() & 0x10, 0x10);
+    reply(14, 0, 0);  // taken out
+    reply(15, 0, 2);
+    EXPECT_EQ(view.deleted, (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(obj->GetListData()->GetMLItemPtr(0), nullptr);
+    EXPECT_EQ(obj->GetListData()->GetMLItemPtr(2), nullptr);
+    ASSERT_NE(obj->GetListData()->GetMLItemPtr(1), nullptr);
+    EXPECT_TRUE(conn.reported.empty());
+    reply(14, 1005, 1);  // an error: reported, the row stays
+    reply(10, 1213, 0);
+    EXPECT_EQ(conn.reported, (std::vector<int32_t>{1005, 1213}));
+    EXPECT_NE(obj->GetListData()->GetMLItemPtr(1), nullptr);
+    obj->RemoveListener(&view);
+    delete obj;
+}
+
 TEST_F(ClientObjectTest, TheLastViewLeavingSendsTheObjectAwayAtTheNextIdlePass) {
     RecordingView one, two;
     CQVObject* obj = OpenContainer(41, 0, &one);
