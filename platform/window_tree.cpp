@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/errors.h"
+#include "platform/instancelink.h"
 #include "platform/window_state.h"
 
 using namespace qvwin;
@@ -138,7 +139,8 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
         if (windowName && !EqualNoCase(t->text, windowName)) continue;
         return t->handle;
     }
-    return nullptr;
+    // None here: the same user's other instance may have one.
+    return QvFindRemoteWindow(className, windowName);
 }
 
 BOOL BringWindowToTop(HWND hwnd) {

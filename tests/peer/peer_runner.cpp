@@ -25,9 +25,12 @@ constexpr long kDatagramQuietMs = 2000;
 void Transcript::Log(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::vfprintf(out_, fmt, ap);
+    // One write per line: the connections of a served world share the file.
+    char line[8192];
+    int n = std::vsnprintf(line, sizeof line, fmt, ap);
     va_end(ap);
-    std::fputc('\n', out_);
+    if (n < 0) return;
+    std::fprintf(out_, "%s%s\n", prefix_.c_str(), line);
     std::fflush(out_);
 }
 
