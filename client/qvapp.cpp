@@ -210,6 +210,8 @@ long CQVApp::DropData(long type, void* data, long, long, int) {
 // Logins
 
 void CQVApp::Login(bool offline) {
+    // A login under way is where the login window would be: it stays as it is.
+    if (fConnectPending) return;
     fOffline = offline ? 1 : 0;
     explicit_bzero(fUserID, sizeof fUserID);
     explicit_bzero(fPassword, sizeof fPassword);

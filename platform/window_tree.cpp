@@ -133,9 +133,8 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param) {
 
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
     WndClass* cls = className ? FindClass(className) : nullptr;
-    if (className && !cls) return nullptr;
     for (Window* t : Desktop()->children) {
-        if (cls && t->cls != cls) continue;
+        if (className && (!cls || t->cls != cls)) continue;
         if (windowName && !EqualNoCase(t->text, windowName)) continue;
         return t->handle;
     }

@@ -89,10 +89,10 @@ bool Peer::Closed() {
 }
 
 // Takes the next record; false on a link error, a close or the time limit.
-bool Peer::Next(int* cmd, std::vector<uint8_t>* payload) {
+bool Peer::Next(int* cmd, std::vector<uint8_t>* payload, bool patient) {
     auto deadline = Clock::now() + kStepTime;
     uint8_t buf[kZOVMaxRecord];
-    while (Clock::now() < deadline) {
+    while (patient || Clock::now() < deadline) {
         uint32_t len = 0;
         int rc = transport_->Link()->RcvRaw(cmd, buf, &len);
         if (rc && rc != kZOVErrNoBuffers) {

@@ -26,8 +26,9 @@ public:
     }
     // Directives added by the servers built on the peer.
     void AddVerb(const std::string& name, std::function<bool(const Step&)> fn) { verbs_[name] = std::move(fn); }
-    // Takes the next record; false on a link error, a close or the time limit.
-    bool Next(int* cmd, std::vector<uint8_t>* payload);
+    // Takes the next record; false on a link error, a close or the time limit
+    // (none when patient: a served world's session waits for its client).
+    bool Next(int* cmd, std::vector<uint8_t>* payload, bool patient = false);
     // Queues one record (command byte as on the wire) once a transmit slot is free.
     bool Xmit(int cmd, const uint8_t* bytes, uint32_t length);
 

@@ -99,7 +99,7 @@ std::string PString(const std::vector<uint8_t>& p, size_t at, size_t room) {
 class Session {
 public:
     Session(const World& world, PeerTransport* transport, Transcript* out)
-        : world_(world), transport_(transport), out_(out), peer_(transport, out, false) {
+        : world_(world), out_(out), peer_(transport, out, false) {
         AddCoreVerbs(&peer_, out);
     }
 
@@ -176,7 +176,6 @@ private:
         r[46] = static_cast<uint8_t>(site.size());
         std::memcpy(r + 47, site.data(), site.size());
         out_->Log("login-reply user=%s error=%d", user_.c_str(), error);
-        loggedIn_ = error == 0;
         return peer_.Xmit(4 | kReplyBit, r, 55 + static_cast<uint32_t>(site.size()));
     }
 
@@ -198,7 +197,7 @@ private:
         for (;;) {
             int cmd = 0;
             std::vector<uint8_t> p;
-            if (!peer_.Next(&cmd, &p)) return;
+            if (!peer_.Next(&cmd, &p, true)) return;
             if (cmd == 9) {
                 TakeField(p);
             } else if (cmd == 5) {
@@ -220,11 +219,9 @@ private:
     }
 
     const World& world_;
-    PeerTransport* transport_;
     Transcript* out_;
     Peer peer_;
     std::string challenge_, response_, user_;
-    bool loggedIn_ = false;
 };
 
 int Listen(int port, int* boundPort) {
