@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <openssl/evp.h>
 
 #include "tests/support/test_home.h"
 
@@ -44,6 +47,30 @@ inline size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
     return n;
+}
+
+// The digest a settings document stores: MD5 of the user ID and the password
+// cut to 12 characters, upper-cased.
+inline std::string Digest(const std::string& user, std::string password) {
+    password = password.substr(0, 12);
+    for (char& c : password) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string text = user + password;
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned n = 0;
+    EVP_Digest(text.data(), text.size(), md, &n, EVP_md5(), nullptr);
+    static const char* d = "0123456789abcdef";
+    std::string hex;
+    for (unsigned i = 0; i < n; ++i) {
+        hex += d[md[i] >> 4];
+        hex += d[md[i] & 15];
+    }
+    return hex;
+}
+
+// A document that logs in by itself to the peer on this machine.
+inline std::string AutoLoginDoc(const std::string& user, const std::string& password) {
+    return "AUTOLOGIN = 1\rUSERID = \"" + user + "\"\rMD5DIGEST = \"" + Digest(user, password) +
+           "\"\rSERVER = \"127.0.0.1\"\rCONNVIA = \"TCP-IP.ZOV\"\r";
 }
 
 // True once `done` says so, polling every 10 ms for at most `ms`.
@@ -158,8 +185,10 @@ private:
 // "ZOV/TCP-IP.ZOV" for the peer's port and the folder "settings".
 class ClientHome {
 public:
-    bool Make(int port) {
-        dir_ = NewFolder("home");
+    bool Make(int port) { return Use(NewFolder("home"), port); }
+    // The same in a folder that exists (this test process's own home).
+    bool Use(const std::string& dir, int port) {
+        dir_ = dir;
         if (dir_.empty()) return false;
         mkdir((dir_ + "/ZOV").c_str(), 0700);
         mkdir((dir_ + "/settings").c_str(), 0700);

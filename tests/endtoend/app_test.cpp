@@ -2,8 +2,6 @@
 // that logs in by itself, the orderly end on SIGTERM (logoff first, also when
 // the server never answers it), the hand-off of a second start to the first,
 // and a damaged home document that is reported once and left as it is.
-#include <openssl/evp.h>
-
 #include <gtest/gtest.h>
 
 #include "tests/endtoend/app_process.h"
@@ -11,29 +9,6 @@
 namespace {
 
 using namespace appe2e;
-
-// The digest a settings document stores: MD5 of the user ID and the password
-// cut to 12 characters, upper-cased.
-std::string Digest(const std::string& user, std::string password) {
-    password = password.substr(0, 12);
-    for (char& c : password) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::string text = user + password;
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned n = 0;
-    EVP_Digest(text.data(), text.size(), md, &n, EVP_md5(), nullptr);
-    static const char* d = "0123456789abcdef";
-    std::string hex;
-    for (unsigned i = 0; i < n; ++i) {
-        hex += d[md[i] >> 4];
-        hex += d[md[i] & 15];
-    }
-    return hex;
-}
-
-std::string AutoLoginDoc(const std::string& user, const std::string& password) {
-    return "AUTOLOGIN = 1\rUSERID = \"" + user + "\"\rMD5DIGEST = \"" + Digest(user, password) +
-           "\"\rSERVER = \"127.0.0.1\"\rCONNVIA = \"TCP-IP.ZOV\"\r";
-}
 
 class AppRun : public ::testing::Test {
 protected:
