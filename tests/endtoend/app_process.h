@@ -101,9 +101,12 @@ public:
                const std::string& err) {
         std::vector<char*> args, envp;
         std::vector<std::string> a = argv, e = env;
+        bool headless = false;
+        for (const std::string& mine : env) headless |= mine == "QV_DISPLAY=headless";
         for (char** p = environ; *p; ++p) {
             std::string v = *p;
-            bool overridden = v.rfind("DISPLAY=", 0) == 0;
+            // A program started headless never reaches the desktop's display.
+            bool overridden = headless && v.rfind("DISPLAY=", 0) == 0;
             for (const std::string& mine : env) overridden |= v.rfind(mine.substr(0, mine.find('=') + 1), 0) == 0;
             if (!overridden) e.push_back(v);
         }
@@ -123,6 +126,7 @@ public:
     void Signal(int sig) {
         if (pid_ > 0) kill(pid_, sig);
     }
+    pid_t Pid() const { return pid_; }
     // The exit status once it ended within `ms` (-1 killed by a signal, -2 still running).
     int Wait(int ms = 30000) {
         if (pid_ <= 0) return exit_;
@@ -221,6 +225,12 @@ public:
         argv.insert(argv.end(), args.begin(), args.end());
         return proc_.Start(argv, {"QV_HOME=" + home_.Path(), "QV_DISPLAY=headless"}, Out(), Err());
     }
+    // On the X display, every message box also written to standard error.
+    bool StartOnDisplay() {
+        return proc_.Start({BinaryDir() + "/bin/qvclient"},
+                           {"QV_HOME=" + home_.Path(), "QV_DISPLAY=sdl", "QV_TRACE_BOXES=1"}, Out(), Err());
+    }
+    pid_t Pid() const { return proc_.Pid(); }
     std::string Out() const { return home_.Path() + "/" + name_ + ".out"; }
     std::string Err() const { return home_.Path() + "/" + name_ + ".err"; }
     std::string ErrText() const { return ReadFile(Err()); }
