@@ -25,16 +25,12 @@
 #include <string>
 
 #include "bench/side_by_side.h"
+#include "tests/endtoend/app_stage.h"
 #include "client/clientconn.h"
 #include "client/qvapp.h"
 #include "client/settingsfile.h"
-#include "foundation/menubar.h"
 #include "foundation/tqstrings.h"
-#include "framework/windows/app.h"
-#include "framework/windows/commandhandler.h"
-#include "link/transports/transports.h"
 #include "platform/eventloop.h"
-#include "platform/winuser.h"
 #include "tqfile/cfile.h"
 
 extern char** environ;
@@ -99,13 +95,7 @@ public:
         doc->Dispose();
         if (!made) return false;
 
-        ZOVRegisterTransports();
-        CQVConnObject::Initialize(10);
-        QvResetWindowing();
-        ClearPostedCommands();
-        app = new CQVApp;
-        gApp = app;
-        gQVApp = app;
+        app = appstage::NewApp();
         std::string line2 = "\"" + home + "/settings/bench.qv\"";
         return app->IQVApp(line2.c_str()) == 0 && Drive([&] { return LoggedIn() == 1; }) && DropAll();
     }
@@ -113,16 +103,7 @@ public:
     ~Stage() {
         if (app) {
             DropAll();
-            delete app;
-            gApp = nullptr;
-            gGrunt = nullptr;
-            if (gMenuBar) {
-                gMenuBar->Dispose();
-                gMenuBar = nullptr;
-            }
-            ClearPostedCommands();
-            QvResetWindowing();
-            CQVConnObject::ShutDown();
+            appstage::EndApp(app);
         }
         if (peer_ > 0) {
             kill(peer_, SIGTERM);
@@ -137,21 +118,12 @@ public:
         if (!dir_.empty()) fs::remove_all(dir_, ec);
     }
 
-    // One pass of the main loop without waiting.
-    void Pass() {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        app->Idle();
-    }
     template <class Done>
     bool Drive(Done done) {
         auto deadline = Clock::now() + std::chrono::seconds(20);
         while (!done()) {
             if (Clock::now() > deadline) return false;
-            Pass();
+            appstage::Pass(app);
             QvPollDescriptors(0);
         }
         return true;

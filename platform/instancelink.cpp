@@ -14,6 +14,7 @@
 #include "platform/eventloop.h"
 #include "platform/locations.h"
 #include "platform/peercred.h"
+#include "platform/usersocket.h"
 #include "platform/winuser.h"
 
 namespace {
@@ -151,27 +152,10 @@ bool Ask(const std::vector<uint8_t>& req, std::vector<uint8_t>* answer) {
 bool QvPublishWindows() {
     if (gListener.fd >= 0) return true;
     std::string path = SocketPath();
-    sockaddr_un addr{};
-    if (!Address(path, &addr)) return false;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // Another instance may listen already; a file left behind by one that
+    // ended is replaced.
+    int fd = QvListenUserSocket(path, SOCK_NONBLOCK);
     if (fd < 0) return false;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        // A socket file is there: another instance listens, or one that ended
-        // without removing it left it behind.
-        int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        bool stale = errno == EADDRINUSE && probe >= 0 &&
-                     connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0;
-        if (probe >= 0) close(probe);
-        if (!stale || unlink(path.c_str()) != 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            close(fd);
-            return false;
-        }
-    }
-    if (listen(fd, 8) != 0) {
-        close(fd);
-        unlink(path.c_str());
-        return false;
-    }
     gListener.fd = fd;
     gListener.path = path;
     gListener.pollId = QvAddPollDescriptor(fd, POLLIN, ListenerReady, nullptr);

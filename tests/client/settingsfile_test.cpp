@@ -16,6 +16,7 @@
 #include "foundation/sidecar.h"
 #include "foundation/tqstrings.h"
 #include "platform/paths.h"
+#include "tests/support/command_output.h"
 #include "tests/support/test_home.h"
 #include "tqfile/cfile.h"
 
@@ -33,17 +34,6 @@ std::string ReadAll(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-std::string RunCapture(const std::string& cmd, int* status) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    *status = pclose(p);
-    return out;
 }
 
 std::string Script() { return qvtest::SourceDir() + "/tests/tools/qvsettings.py"; }
@@ -140,7 +130,7 @@ TEST_F(SettingsDocTest, SaveWritesTheSaveFormatOnlyAndTheIndependentReaderAgrees
                   "\"\rURLPATH = \"/Mailbox\"\rSERVER = \"qv.example.org\"\rZONE = \"z1\"\rPHONE = \"555\"\r"
                   "CONNVIA = \"TCP-IP.ZOV\"\r");
     int status = -1;
-    std::string out = RunCapture("python3 '" + Script() + "' check '" + Native("save.qv") + "' Ann secret-pass-99", &status);
+    std::string out = qvtest::CommandOutput("python3 '" + Script() + "' check '" + Native("save.qv") + "' Ann secret-pass-99", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "ok\n");
     // The document is read-only again and still readable after the save.
@@ -162,7 +152,7 @@ TEST_F(SettingsDocTest, SaveKeepsTheLegacyLoginSwitch) {
     ASSERT_EQ(SaveUserInfoInSetttings(doc, Text(doc).c_str(), P("bob"), P("pw"), 0, nullptr), 0);
     int status = -1;
     std::string out =
-        RunCapture("python3 '" + Script() + "' check '" + Native("legacy.qv") + "' bob pw --legacy 1", &status);
+        qvtest::CommandOutput("python3 '" + Script() + "' check '" + Native("legacy.qv") + "' bob pw --legacy 1", &status);
     EXPECT_EQ(status, 0) << out;
 }
 
@@ -203,7 +193,7 @@ TEST_F(SettingsDocTest, CreatingReplacesAWholeDocumentPrivately) {
     EXPECT_NE(access(QvSidecarPath(Native("~swap.qv.new")).c_str(), F_OK), 0);
     // The independent writer's document reads the same way.
     int status = -1;
-    RunCapture("python3 '" + Script() + "' write '" + Native("py.qv") + "' 'SERVER = \"py\"\\rCONNVIA = \"X.ZOV\"\\r'",
+    qvtest::CommandOutput("python3 '" + Script() + "' write '" + Native("py.qv") + "' 'SERVER = \"py\"\\rCONNVIA = \"X.ZOV\"\\r'",
                &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(Text(Open("py.qv")), "SERVER = \"py\"\rCONNVIA = \"X.ZOV\"\r");

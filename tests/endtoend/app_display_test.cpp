@@ -6,22 +6,12 @@
 #include <sstream>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
 namespace {
 
 using namespace appe2e;
-
-std::string Capture(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 TEST(DisplayApp, TheErrorBoxOfADamagedHomeDocumentIsOnTheScreenAndReturnClosesIt) {
     qvtest::DisplaySession display;
@@ -40,9 +30,9 @@ TEST(DisplayApp, TheErrorBoxOfADamagedHomeDocumentIsOnTheScreenAndReturnClosesIt
     // more than a plain background (frame, text, button).
     std::string box;
     ASSERT_TRUE(WaitUntil([&] {
-        std::istringstream list(Capture("xdotool search --onlyvisible --name '.*' 2>/dev/null"));
+        std::istringstream list(qvtest::CommandOutput("xdotool search --onlyvisible --name '.*' 2>/dev/null"));
         for (std::string w; std::getline(list, w);) {
-            if (Capture("xprop -id " + w + " _NET_WM_WINDOW_TYPE 2>/dev/null").find("_NET_WM_WINDOW_TYPE_DIALOG") !=
+            if (qvtest::CommandOutput("xprop -id " + w + " _NET_WM_WINDOW_TYPE 2>/dev/null").find("_NET_WM_WINDOW_TYPE_DIALOG") !=
                 std::string::npos) {
                 box = w;
                 return true;
@@ -51,7 +41,7 @@ TEST(DisplayApp, TheErrorBoxOfADamagedHomeDocumentIsOnTheScreenAndReturnClosesIt
         return false;
     }));
     // "--shell" prints one NAME=value line each.
-    std::string geometry = Capture("xdotool getwindowgeometry --shell " + box);
+    std::string geometry = qvtest::CommandOutput("xdotool getwindowgeometry --shell " + box);
     auto value = [&](const std::string& name) {
         size_t at = ("\n" + geometry).find("\n" + name + "=");
         return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
@@ -63,13 +53,13 @@ TEST(DisplayApp, TheErrorBoxOfADamagedHomeDocumentIsOnTheScreenAndReturnClosesIt
     ASSERT_GT(h, 50) << geometry;
     const std::string shot = home.Path() + "/box.png";
     ASSERT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
-    std::string colours = Capture("convert '" + shot + "' -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+    std::string colours = qvtest::CommandOutput("convert '" + shot + "' -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
                                   std::to_string(x) + "+" + std::to_string(y) + " -format %k info:");
     EXPECT_GE(std::atoi(colours.c_str()), 3) << colours;
 
     ASSERT_EQ(std::system(("xdotool key --window " + box + " Return").c_str()), 0);
     EXPECT_TRUE(WaitUntil([&] {
-        return Capture("xdotool search --onlyvisible --name '.*' 2>/dev/null").find(box + "\n") == std::string::npos;
+        return qvtest::CommandOutput("xdotool search --onlyvisible --name '.*' 2>/dev/null").find(box + "\n") == std::string::npos;
     }));
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();

@@ -3,33 +3,15 @@
 // the slow idle once 60 ticks have passed since start-up, not before.
 #include <gtest/gtest.h>
 
-#include "client/connobject.h"
-#include "client/qvapp.h"
 #include "foundation/dialogs.h"
-#include "foundation/menubar.h"
-#include "foundation/sysservices.h"
-#include "framework/windows/app.h"
-#include "framework/windows/commandhandler.h"
-#include "link/transports/transports.h"
 #include "platform/clock.h"
 #include "platform/eventloop.h"
-#include "platform/winuser.h"
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/app_stage.h"
 
 namespace {
 
 using namespace appe2e;
-
-// One pass of the main loop without waiting: the messages that wait (the link's
-// notices among them), then the idle work.
-void Pass(CApp* app) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    app->Idle();
-}
 
 TEST(AppIdle, AnAutomaticHomeDocumentLogsInSixtyTicksAfterStart) {
     WorldPeer peer;
@@ -39,24 +21,16 @@ TEST(AppIdle, AnAutomaticHomeDocumentLogsInSixtyTicksAfterStart) {
     ASSERT_TRUE(home.Use(qvtest::Home(), peer.Port()));
     ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
 
-    // What the program's start-up does before the application object exists.
-    ZOVRegisterTransports();
-    CQVConnObject::Initialize(10);
     QvClockUseFake(true);
     QvClockSetFake(1000000);
-    QvResetWindowing();
-    ClearPostedCommands();
-    LastSlowIdleTime = TQTickCount();
-    auto* app = new CQVApp;
-    gApp = app;
-    gQVApp = app;
+    CQVApp* app = appstage::NewApp();
     ASSERT_EQ(app->IQVApp(""), 0);
 
     // Up to 60 ticks after start the slow idle has run but left the login alone.
     int slowPasses = 0;
     long last = LastSlowIdleTime;
     while (((TQTickCount() - gStartUpTicks) & kTQTickMask) <= 60) {
-        Pass(app);
+        appstage::Pass(app);
         slowPasses += LastSlowIdleTime != last;
         last = LastSlowIdleTime;
         EXPECT_EQ(CQVConnObject::First(), nullptr);
@@ -68,7 +42,7 @@ TEST(AppIdle, AnAutomaticHomeDocumentLogsInSixtyTicksAfterStart) {
     // The next slow pass opens the home document and logs in.
     bool loggedIn = WaitUntil(
         [&] {
-            Pass(app);
+            appstage::Pass(app);
             QvPollDescriptors(1);
             QvClockAdvance(16);
             return app->NumLoggedIn() == 1;
@@ -80,17 +54,8 @@ TEST(AppIdle, AnAutomaticHomeDocumentLogsInSixtyTicksAfterStart) {
     // Quitting logs off before the program ends.
     app->DoCommand(1);
     EXPECT_EQ(CQVConnObject::First(), nullptr);
-    delete app;
-    gApp = nullptr;
-    gGrunt = nullptr;
-    if (gMenuBar) {
-        gMenuBar->Dispose();
-        gMenuBar = nullptr;
-    }
-    ClearPostedCommands();
-    QvResetWindowing();
+    appstage::EndApp(app);
     QvClockUseFake(false);
-    CQVConnObject::ShutDown();
     EXPECT_TRUE(peer.WaitFor("[1] logoff answered")) << peer.Text();
     EXPECT_EQ(peer.Stop(), 0);
 }

@@ -25,16 +25,14 @@
 
 #include <openssl/evp.h>
 
+#include "tests/endtoend/peer_process.h"
 #include "tests/support/test_home.h"
 
 extern char** environ;
 
 namespace appe2e {
 
-inline std::string BinaryDir() {
-    const char* d = std::getenv("QV_BINARY_DIR");
-    return d ? d : "";
-}
+using peere2e::BinaryDir;
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
