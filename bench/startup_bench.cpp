@@ -7,7 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,8 +53,20 @@ bool Run(const std::string& program, const std::string& home) {
     int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
+    // The program runs until it is ended: once it has published its window for
+    // a second start (just before its main loop), it is ended as a user ends it.
+    const std::string ready = home + "/tmp/windows";
     int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    bool signalled = false;
+    pid_t r = 0;
+    while ((r = waitpid(pid, &status, WNOHANG)) == 0) {
+        if (!signalled && access(ready.c_str(), F_OK) == 0) {
+            kill(pid, SIGTERM);
+            signalled = true;
+        }
+        poll(nullptr, 0, 1);
+    }
+    return r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string NewHome() {

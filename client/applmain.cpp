@@ -1,9 +1,19 @@
 #include "client/applmain.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "client/connobject.h"
+#include "client/qvapp.h"
 #include "foundation/debug_out.h"
+#include "foundation/dialogs.h"
 #include "foundation/reslookup.h"
 #include "framework/exchange/automation.h"
 #include "framework/exchange/urlcheck.h"
@@ -11,7 +21,13 @@
 #include "framework/windows/prefsfile.h"
 #include "foundation/startup.h"
 #include "link/transports/transports.h"
+#include "framework/windows/wind.h"
+#include "platform/dde.h"
+#include "platform/eventloop.h"
+#include "platform/instancelink.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/textconv.h"
 #include "platform/winuser.h"
 #include "tqfile/cdiskfile.h"
 
@@ -19,6 +35,74 @@ namespace {
 constexpr long kDiskBufferLimit = 655360;
 constexpr long kDiskBufferSize = 16324;
 constexpr char kVersion[] = "0.1";
+constexpr int32_t kUploadIdler = 10;
+
+// SIGTERM, SIGINT and SIGHUP end the program as the Exit command does: every
+// connection logs off first. The handler only writes to a pipe; the main loop
+// reads it and posts the command.
+int gSignalPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+    const char one = 1;
+    ssize_t ignored = write(gSignalPipe[1], &one, 1);
+    (void)ignored;
+}
+
+void StopSignalReady(int fd, short, void*) {
+    char buf[16];
+    while (read(fd, buf, sizeof buf) > 0) {
+    }
+    if (gApp) gApp->PostCommand(kCmdQuit, 0);
+}
+
+class StopSignalsPostQuit {
+public:
+    StopSignalsPostQuit() {
+        if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        pollId_ = QvAddPollDescriptor(gSignalPipe[0], POLLIN, StopSignalReady, nullptr);
+        struct sigaction sa {};
+        sa.sa_handler = OnStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+    }
+    ~StopSignalsPostQuit() {
+        struct sigaction sa {};
+        sa.sa_handler = SIG_DFL;
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+        if (pollId_ > 0) QvRemovePollDescriptor(pollId_);
+        for (int& fd : gSignalPipe) {
+            if (fd >= 0) close(fd);
+            fd = -1;
+        }
+    }
+    StopSignalsPostQuit(const StopSignalsPostQuit&) = delete;
+    StopSignalsPostQuit& operator=(const StopSignalsPostQuit&) = delete;
+
+private:
+    int pollId_ = -1;
+};
+
+// Hands a settings document to the running instance over the DDE "open" topic,
+// by its full path.
+void HandDocumentToRunningInstance(const std::string& document) {
+    std::string native = QvToUtf8(document);
+    char resolved[PATH_MAX];
+    if (native.empty() || !realpath(native.c_str(), resolved)) return;
+    std::string win;
+    if (!QvPathFromNative(resolved, win)) return;
+    DWORD inst = 0;
+    if (DdeInitializeA(&inst, nullptr, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) return;
+    HSZ service = DdeCreateStringHandleA(inst, "QUENVAR", CP_WINANSI);
+    HSZ topic = DdeCreateStringHandleA(inst, "open", CP_WINANSI);
+    if (HCONV conv = DdeConnect(inst, service, topic, nullptr)) {
+        DWORD flags = 0;
+        DdeClientTransaction(reinterpret_cast<const BYTE*>(win.c_str()), static_cast<DWORD>(win.size() + 1), conv,
+                             nullptr, CF_TEXT, XTYP_EXECUTE, 5000, &flags);
+        DdeDisconnect(conv);
+    }
+    DdeUninitialize(inst);
+}
 
 // The command line's arguments, its quoting undone the way the program's entry
 // makes it: blanks outside quotes separate arguments; 2n backslashes before a
@@ -74,23 +158,23 @@ void ApplMain() {
     std::string url = CommandLineURL(gWinMainArgs.commandLine);
     if (!url.empty() && TQHandURLToRunningInstance(url.c_str()) != 0) return;
 
-    // Unless Ctrl is held, a running instance takes over: it is asked to bring
-    // its windows to the front and show its login window.
+    // Unless Ctrl is held, a running instance takes over: it opens the
+    // document named here, brings its windows to the front and offers the login.
     if (!(GetAsyncKeyState(VK_CONTROL) & 0x8000)) {
         if (HWND running = FindWindowA(kAppWindowClass, title)) {
+            std::string document = ParseCmdLine(gWinMainArgs.commandLine);
+            if (!document.empty()) HandDocumentToRunningInstance(document);
             PostMessageA(running, WM_COMMAND, kCmdBringToFront, 0);
             return;
         }
     }
 
     TQprintf("%s client version %s\n", title[0] ? title : "Quenvar", kVersion);
+    CQVConnObject::Initialize(kUploadIdler);
     // The connection layer: every transport is known to the link library.
     ZOVRegisterTransports();
     CDiskFile::SetBufferLimit(kDiskBufferLimit);
     CDiskFile::SetBufferSize(kDiskBufferSize);
-    // The local preferences file is made where it is missing; one that is in
-    // use or unreadable is left alone.
-    TQOpenPrefsFile();
     // The program's own scheme and the automation server: other programs hand
     // this instance their URLs from now on.
     // Their registry entries reach the registry file in one write.
@@ -98,9 +182,26 @@ void ApplMain() {
     TQRegisterProtocol("zov");
     if (InitOle() != 0) TQprintf("Failed to initialze OLE2 Automation server\n");
     QvRegistryEndChanges();
-    // The application object and its message loop take over here once they
-    // exist; until then the program ends cleanly.
+
+    auto* app = new CQVApp;
+    gQVApp = app;
+    gApp = app;
+    int e = app->IQVApp(gWinMainArgs.commandLine);
+    if (e) {
+        const unsigned char empty[1] = {0};
+        ErrorDialog(e, empty);
+    } else {
+        // A second start finds this instance's window and hands over to it.
+        QvPublishWindows();
+        StopSignalsPostQuit stop;
+        app->Run();
+    }
+    QvUnpublishWindows();
     ExitOle();
+    CWind::WritePlacementTable();
+    delete app;
+    gApp = nullptr;
     TQUnRegisterProtocols();
+    CQVConnObject::ShutDown();
     TQClosePrefsFile();
 }

@@ -19,6 +19,7 @@
 #include "platform/eventloop.h"
 #include "platform/locations.h"
 #include "platform/peercred.h"
+#include "platform/usersocket.h"
 #include "platform/textconv.h"
 
 struct HSZ__ {
@@ -532,34 +533,11 @@ HDDEDATA DdeNameService(DWORD instance, HSZ service, HSZ reserved, UINT command)
     for (auto& l : inst->listeners)
         if (QvEqualNoCase(l->service, service->text)) return reinterpret_cast<HDDEDATA>(1);
     std::string path = QvDdeServicePath(service->text.c_str());
-    sockaddr_un addr{};
-    if (!Address(path, &addr)) {
+    // Another program may serve the name already; a file left behind by one
+    // that ended is replaced.
+    int fd = QvListenUserSocket(path, 0);
+    if (fd < 0) {
         inst->lastError = DMLERR_SYS_ERROR;
-        return nullptr;
-    }
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return nullptr;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        // A socket file is there: another program serves the name, or one that
-        // ended left its file behind (then nobody answers and the file goes).
-        struct stat st{};
-        bool stale = false;
-        if (errno == EADDRINUSE && lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == geteuid()) {
-            int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            stale = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 &&
-                    errno == ECONNREFUSED;
-            if (probe >= 0) close(probe);
-        }
-        if (!stale || unlink(path.c_str()) != 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            close(fd);
-            inst->lastError = DMLERR_SYS_ERROR;
-            return nullptr;
-        }
-    }
-    chmod(path.c_str(), 0600);
-    if (listen(fd, 8) != 0) {
-        close(fd);
-        unlink(path.c_str());
         return nullptr;
     }
     auto l = std::make_unique<Listener>();

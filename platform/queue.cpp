@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/instancelink.h"
 #include "platform/clock.h"
 #include "platform/display_driver.h"
 #include "platform/errors.h"
@@ -373,6 +374,7 @@ BOOL WaitMessage() {
 }
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (QvIsRemoteWindow(hwnd)) return QvPostRemoteMessage(hwnd, msg, wParam, lParam);
     Queue& q = Q();
     POINT pt = CursorPosNoPoll();
     if (hwnd == HWND_BROADCAST) {

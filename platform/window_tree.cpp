@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/errors.h"
+#include "platform/instancelink.h"
 #include "platform/window_state.h"
 
 using namespace qvwin;
@@ -132,13 +133,13 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param) {
 
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
     WndClass* cls = className ? FindClass(className) : nullptr;
-    if (className && !cls) return nullptr;
     for (Window* t : Desktop()->children) {
-        if (cls && t->cls != cls) continue;
+        if (className && (!cls || t->cls != cls)) continue;
         if (windowName && !EqualNoCase(t->text, windowName)) continue;
         return t->handle;
     }
-    return nullptr;
+    // None here: the same user's other instance may have one.
+    return QvFindRemoteWindow(className, windowName);
 }
 
 BOOL BringWindowToTop(HWND hwnd) {

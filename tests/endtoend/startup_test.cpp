@@ -4,8 +4,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 #include <sys/wait.h>
+
+#include <chrono>
+#include <functional>
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,10 +58,30 @@ protected:
     }
     void WriteIni(const std::string& text) { std::ofstream(home_ / "QVIC.INI") << text; }
     // Runs the program with QV_HOME set; its output goes to a file in the home.
-    int Run(const std::string& args = "") {
-        std::string cmd = "QV_HOME='" + home_.string() + "' '" + program_ + "' " + args + " >'" +
-                          (home_ / "out.txt").string() + "' 2>&1";
-        int status = std::system(cmd.c_str());
+    // A program that starts its main loop is ended as a user ends it (SIGTERM)
+    // once `ready` says it is running (by default: it has published its window
+    // for a second start, which it does just before the loop). Answers the
+    // exit status.
+    int Run(const std::string& args = "", const std::function<bool()>& ready = nullptr) {
+        std::string cmd = "exec '" + program_ + "' " + args + " >'" + (home_ / "out.txt").string() + "' 2>&1";
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("QV_HOME", home_.c_str(), 1);
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid < 0) return -1;
+        auto running = [&] { return ready ? ready() : fs::exists(home_ / "tmp" / "windows"); };
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        bool signalled = false;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (!signalled && (running() || std::chrono::steady_clock::now() > deadline)) {
+                kill(pid, SIGTERM);
+                signalled = true;
+            }
+            poll(nullptr, 0, 10);
+        }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     // The Windows form of the log path, as the program writes it.
@@ -143,7 +168,12 @@ TEST_F(StartupRun, ADamagedPreferencesFileIsKeptAndReported) {
     std::ofstream(home_ / "state" / "QVIC.qvd", std::ios::binary) << "damaged settings";
     ASSERT_EQ(Run(), 0);
     EXPECT_EQ(ReadFile(home_ / "state" / "QVIC.qvd.bad"), "damaged settings");
-    EXPECT_EQ(fs::file_size(home_ / "state" / "QVIC.qvd"), 286u);
+    // A new resource file took its place (the running program has written its
+    // preferences into it since): the header's data offset is 256, as in every
+    // resource file the program makes.
+    const std::string fresh = ReadFile(home_ / "state" / "QVIC.qvd");
+    ASSERT_GE(fresh.size(), 286u);
+    EXPECT_EQ(fresh.substr(0, 4), std::string("\0\0\x01\0", 4));
     std::string out = ReadFile(home_ / "out.txt");
     EXPECT_NE(out.find("QVIC.qvd is damaged"), std::string::npos) << out;
     EXPECT_NE(out.find("QVIC.qvd.bad and a new one is made."), std::string::npos) << out;
@@ -152,7 +182,7 @@ TEST_F(StartupRun, ADamagedPreferencesFileIsKeptAndReported) {
 // A home that others may write to is refused, and the user learns why.
 TEST_F(StartupRun, AHomeOthersMayWriteToIsRefused) {
     fs::permissions(home_, fs::perms::owner_all | fs::perms::group_all);
-    Run();
+    Run("", [&] { return ReadFile(home_ / "out.txt").find("is not used") != std::string::npos; });
     EXPECT_FALSE(fs::exists(home_ / "QVREG.TXT"));
     EXPECT_FALSE(fs::exists(home_ / "state"));
     std::string out = ReadFile(home_ / "out.txt");

@@ -1,6 +1,7 @@
 // qvpeer: a scriptable server for the link protocol, for the end-to-end tests.
 //
 //   qvpeer --port-type 8|9|15|19 --script FILE --transcript FILE [options]
+//   qvpeer --world FILE --transcript FILE [--port N]   (tests/peer/peer_world.h)
 //
 //   --clock fake|FILE     time moves only while the link makes no progress;
 //                         with a file, the clock word in it is shared with
@@ -38,6 +39,7 @@
 #include "tests/peer/peer_runner.h"
 #include "tests/peer/peer_script.h"
 #include "tests/peer/peer_transport.h"
+#include "tests/peer/peer_world.h"
 #include "tests/support/quiet_clock.h"
 
 namespace peer {
@@ -48,14 +50,16 @@ constexpr int kAcceptMs = 30000;
 int Usage() {
     std::fprintf(stderr,
                  "usage: qvpeer --port-type 8|9|15|19 --script FILE --transcript FILE [--clock fake|FILE]\n"
-                 "              [--reply-from listener] [--server NAME] [--free-slots N] [--refuse-users]\n");
+                 "              [--reply-from listener] [--server NAME] [--free-slots N] [--refuse-users]\n"
+                 "       qvpeer --world FILE --transcript FILE [--port N]\n");
     return 2;
 }
 
 int Main(int argc, char** argv) {
     PeerOptions options;
     options.portType = kPortTCPStream;
-    std::string scriptPath, transcriptPath;
+    std::string scriptPath, transcriptPath, worldPath;
+    int worldPort = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
@@ -65,6 +69,10 @@ int Main(int argc, char** argv) {
             return Usage();
         } else if (a == "--port-type") {
             options.portType = std::atoi(argv[++i]);
+        } else if (a == "--world") {
+            worldPath = argv[++i];
+        } else if (a == "--port") {
+            worldPort = std::atoi(argv[++i]);
         } else if (a == "--script") {
             scriptPath = argv[++i];
         } else if (a == "--transcript") {
@@ -83,6 +91,7 @@ int Main(int argc, char** argv) {
             return Usage();
         }
     }
+    if (!worldPath.empty()) return transcriptPath.empty() ? Usage() : RunWorld(worldPath, transcriptPath, worldPort);
     bool known = options.portType == kPortTCPStream || options.portType == kPortTCPSerial ||
                  options.portType == kUDPPortType || options.portType == kPipePortType;
     if (!known || scriptPath.empty() || transcriptPath.empty()) return Usage();

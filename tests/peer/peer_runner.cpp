@@ -25,9 +25,12 @@ constexpr long kDatagramQuietMs = 2000;
 void Transcript::Log(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::vfprintf(out_, fmt, ap);
+    // One write per line: the connections of a served world share the file.
+    char line[8192];
+    int n = std::vsnprintf(line, sizeof line, fmt, ap);
     va_end(ap);
-    std::fputc('\n', out_);
+    if (n < 0) return;
+    std::fprintf(out_, "%s%s\n", prefix_.c_str(), line);
     std::fflush(out_);
 }
 
@@ -86,10 +89,10 @@ bool Peer::Closed() {
 }
 
 // Takes the next record; false on a link error, a close or the time limit.
-bool Peer::Next(int* cmd, std::vector<uint8_t>* payload) {
+bool Peer::Next(int* cmd, std::vector<uint8_t>* payload, bool patient) {
     auto deadline = Clock::now() + kStepTime;
     uint8_t buf[kZOVMaxRecord];
-    while (Clock::now() < deadline) {
+    while (patient || Clock::now() < deadline) {
         uint32_t len = 0;
         int rc = transport_->Link()->RcvRaw(cmd, buf, &len);
         if (rc && rc != kZOVErrNoBuffers) {

@@ -19,10 +19,16 @@ public:
     Peer(PeerTransport* transport, Transcript* out, bool fakeClock, std::atomic<uint32_t>* clockWord = nullptr);
     // Runs the steps after the "link" lines; true when all of them passed.
     bool Run(const std::vector<Step>& steps);
+    // Runs one directive; false when it fails or is unknown.
+    bool Do(const Step& s) {
+        auto it = verbs_.find(s.verb);
+        return it != verbs_.end() && it->second(s);
+    }
     // Directives added by the servers built on the peer.
     void AddVerb(const std::string& name, std::function<bool(const Step&)> fn) { verbs_[name] = std::move(fn); }
-    // Takes the next record; false on a link error, a close or the time limit.
-    bool Next(int* cmd, std::vector<uint8_t>* payload);
+    // Takes the next record; false on a link error, a close or the time limit
+    // (none when patient: a served world's session waits for its client).
+    bool Next(int* cmd, std::vector<uint8_t>* payload, bool patient = false);
     // Queues one record (command byte as on the wire) once a transmit slot is free.
     bool Xmit(int cmd, const uint8_t* bytes, uint32_t length);
 

@@ -17,7 +17,7 @@ namespace {
 
 class TcpTransport : public StreamTransport {
 public:
-    explicit TcpTransport(const PeerOptions& o) : options_(o) {}
+    explicit TcpTransport(const PeerOptions& o, int accepted = -1) : options_(o), accepted_(accepted) {}
     ~TcpTransport() override {
         delete link_;
         link_ = nullptr;
@@ -40,11 +40,15 @@ public:
     }
 
     bool Accept(int timeoutMs) override {
-        pollfd p{listener_, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0) return false;
-        int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        close(listener_);
-        listener_ = -1;
+        int fd = accepted_;
+        accepted_ = -1;
+        if (fd < 0) {
+            pollfd p{listener_, POLLIN, 0};
+            if (poll(&p, 1, timeoutMs) <= 0) return false;
+            fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            close(listener_);
+            listener_ = -1;
+        }
         if (fd < 0) return false;
         log->Log("accepted");
         stream_ = CSerWTCP::NewCSerWTCP();
@@ -83,6 +87,7 @@ public:
 private:
     PeerOptions options_;
     int listener_ = -1;
+    int accepted_ = -1;  // a connection accepted by the caller
     CSerWTCP* stream_ = nullptr;
     unsigned looks_ = 0;
 };
@@ -91,6 +96,10 @@ private:
 
 std::unique_ptr<PeerTransport> MakeTcpTransport(const PeerOptions& options) {
     return std::make_unique<TcpTransport>(options);
+}
+
+std::unique_ptr<PeerTransport> MakeTcpTransportOnSocket(const PeerOptions& options, int fd) {
+    return std::make_unique<TcpTransport>(options, fd);
 }
 
 }  // namespace peer

@@ -18,11 +18,12 @@ namespace peer {
 // The transcript: one line per record taken and per event.
 class Transcript {
 public:
-    explicit Transcript(FILE* out) : out_(out) {}
+    explicit Transcript(FILE* out, std::string prefix = "") : out_(out), prefix_(std::move(prefix)) {}
     void Log(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 private:
     FILE* out_;
+    std::string prefix_;  // starts every line (a served world's connection)
 };
 
 // Options of the command line that only some transports use.
@@ -79,6 +80,8 @@ public:
 };
 
 std::unique_ptr<PeerTransport> MakeTcpTransport(const PeerOptions& options);
+// Over a connection accepted already (a served world's).
+std::unique_ptr<PeerTransport> MakeTcpTransportOnSocket(const PeerOptions& options, int fd);
 std::unique_ptr<PeerTransport> MakeUdpTransport(const PeerOptions& options);
 std::unique_ptr<PeerTransport> MakePipeTransport(const PeerOptions& options);
 

@@ -1,0 +1,225 @@
+// The application object against the test peer serving a world on loopback:
+//  - a login through the application (the settings document, command 330, the
+//    client connection) to the logged-in state, beside a bare connection's
+//    login to the same server with the same keyword text;
+//  - one idle pass of the application with 1 and 10 logged-in connections,
+//    beside the framework's idle pass alone (CApp::Idle).
+// "ratio" is the reference's time over ours (below 1: ours takes longer).
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/side_by_side.h"
+#include "tests/endtoend/app_stage.h"
+#include "client/clientconn.h"
+#include "client/qvapp.h"
+#include "client/settingsfile.h"
+#include "foundation/tqstrings.h"
+#include "platform/eventloop.h"
+#include "tqfile/cfile.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string BinFolder() {
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
+}
+
+// qvpeer --world with one user, and a home folder for the application (QV_HOME
+// points there while the stage stands).
+class Stage {
+public:
+    bool Start() {
+        std::string base = (fs::temp_directory_path() / "qvappbench-XXXXXX").string();
+        if (!mkdtemp(base.data())) return false;
+        dir_ = base;
+        std::ofstream(dir_ + "/bench.world") << "server version=5910\nuser name=bench password=bench\n";
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return false;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+        std::string exe = BinFolder() + "/qvpeer", world = dir_ + "/bench.world", log = dir_ + "/transcript";
+        const char* argv[] = {exe.c_str(), "--world", world.c_str(), "--transcript", log.c_str(), nullptr};
+        int rc = posix_spawn(&peer_, exe.c_str(), &fa, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        close(fds[1]);
+        std::string line;
+        char c;
+        pollfd p{fds[0], POLLIN, 0};
+        while (rc == 0 && line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1)
+            line += c;
+        close(fds[0]);
+        if (rc != 0 || std::sscanf(line.c_str(), "PORT %d", &port_) != 1) return false;
+
+        const char* old = std::getenv("QV_HOME");
+        if (old) oldHome_ = old;
+        hadHome_ = old != nullptr;
+        const std::string home = dir_ + "/home";
+        fs::create_directories(home + "/ZOV");
+        fs::create_directories(home + "/settings");
+        fs::permissions(home, fs::perms::owner_all);
+        setenv("QV_HOME", home.c_str(), 1);
+        std::ofstream(home + "/ZOV/TCP-IP.ZOV") << "CONNTYPE 8\rTCPREMPORT " << port_ << "\r";
+        unsigned char user[16], password[16], digest[34] = {};
+        CtoPstrncpy(user, "bench", 15);
+        CtoPstrncpy(password, "bench", 12);
+        MD5User(user, password, digest);
+        char hex[33];
+        PtoCstrncpy(hex, digest, 32);
+        settingsText_ = std::string("AUTOLOGIN = 1\rUSERID = \"bench\"\rMD5DIGEST = \"") + hex +
+                        "\"\rSERVER = \"127.0.0.1\"\rCONNVIA = \"TCP-IP.ZOV\"\r";
+        CFile* doc = NewDiskFile();
+        bool made = SpecifyFile(doc, kSettingsFolder, "bench.qv") == 0 &&
+                    CreateDefualtSettingsFile(doc, settingsText_.c_str(), kSettingsFileType, kSettingsCreator) == 0;
+        doc->Dispose();
+        if (!made) return false;
+
+        app = appstage::NewApp();
+        std::string line2 = "\"" + home + "/settings/bench.qv\"";
+        return app->IQVApp(line2.c_str()) == 0 && Drive([&] { return LoggedIn() == 1; }) && DropAll();
+    }
+
+    ~Stage() {
+        if (app) {
+            DropAll();
+            appstage::EndApp(app);
+        }
+        if (peer_ > 0) {
+            kill(peer_, SIGTERM);
+            waitpid(peer_, nullptr, 0);
+        }
+        if (hadHome_) {
+            setenv("QV_HOME", oldHome_.c_str(), 1);
+        } else {
+            unsetenv("QV_HOME");
+        }
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+
+    template <class Done>
+    bool Drive(Done done) {
+        auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (Clock::now() > deadline) return false;
+            appstage::Pass(app);
+            QvPollDescriptors(0);
+        }
+        return true;
+    }
+    static int LoggedIn() {
+        int n = 0;
+        for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next()) n += c->GetSessionState() == kStateLoggedIn;
+        return n;
+    }
+    // Every connection logged off and gone.
+    bool DropAll() {
+        while (CQVConnObject* c = CQVConnObject::First()) c->DeleteMe(nullptr);
+        return true;
+    }
+    // A login through the application: command 330 on its document.
+    bool AppLogin() {
+        const int before = LoggedIn();
+        app->DoCommand(kCmdConnect);
+        return Drive([&] { return LoggedIn() == before + 1; });
+    }
+    // The same login on a bare connection.
+    CQVConnObject* BareLogin() {
+        auto* conn = new CQVConnObject;
+        conn->IQVConnObject(7008, 1252, 0xA3, [] { QvPollDescriptors(0); }, nullptr);
+        std::string text = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(port_) + "\n";
+        conn->UseConnectionText(8, text.c_str());
+        conn->UseSettingsText(settingsText_.c_str());
+        conn->Connect(false);
+        auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (conn->GetSessionState() != kStateLoggedIn && Clock::now() < deadline) {
+            CQVConnObject::Idle(3);
+            QvPollDescriptors(0);
+        }
+        if (conn->GetSessionState() == kStateLoggedIn) return conn;
+        conn->DeleteMe(nullptr);
+        return nullptr;
+    }
+
+    CQVApp* app = nullptr;
+
+private:
+    std::string dir_, oldHome_, settingsText_;
+    bool hadHome_ = false;
+    pid_t peer_ = -1;
+    int port_ = 0;
+};
+
+void BM_LoginThroughTheApplication(benchmark::State& state) {
+    Stage stage;
+    if (!stage.Start()) {
+        state.SkipWithError("the application did not log in to qvpeer");
+        return;
+    }
+    double ours = 0, reference = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        ok = stage.AppLogin() && ok;
+        auto t1 = Clock::now();
+        stage.DropAll();
+        auto t2 = Clock::now();
+        CQVConnObject* bare = stage.BareLogin();
+        auto t3 = Clock::now();
+        ok = bare != nullptr && ok;
+        if (bare) bare->DeleteMe(nullptr);
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        reference += std::chrono::duration<double>(t3 - t2).count();
+        if (!ok) {
+            state.SkipWithError("a login failed");
+            return;
+        }
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["ratio"] = reference / ours;
+    state.counters["app_ms"] = ours / runs * 1e3;
+    state.counters["bare_ms"] = reference / runs * 1e3;
+}
+
+void BM_AppIdlePass(benchmark::State& state) {
+    Stage stage;
+    if (!stage.Start()) {
+        state.SkipWithError("the application did not log in to qvpeer");
+        return;
+    }
+    for (int i = 0; i < state.range(0); ++i) {
+        if (!stage.AppLogin()) {
+            state.SkipWithError("a login failed");
+            return;
+        }
+    }
+    CQVApp* app = stage.app;
+    qvbench::SideBySide(
+        state, 0, [&] { app->Idle(); }, [&] { app->CApp::Idle(); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoginThroughTheApplication)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_AppIdlePass)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);

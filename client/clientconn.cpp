@@ -1,0 +1,47 @@
+#include "client/clientconn.h"
+
+#include "client/qvapp.h"
+#include "client/settingsfile.h"
+#include "foundation/dialogs.h"
+#include "framework/exchange/dragdrop.h"
+
+CQVClientConnObj::CQVClientConnObj() { SetDeleteOnDestroy(true); }
+
+CQVClientConnObj::~CQVClientConnObj() {
+    // The hooks run while this object is still whole.
+    Close();
+    if (gQVApp) gQVApp->ConnectionGone(this);
+    if (fSettingsDoc) fSettingsDoc->DecrementReference();
+    fSettingsDoc = nullptr;
+}
+
+void CQVClientConnObj::UseSettingsDoc(CSettingsFile* doc) {
+    if (doc) doc->AddReference();
+    if (fSettingsDoc) fSettingsDoc->DecrementReference();
+    fSettingsDoc = doc;
+}
+
+void CQVClientConnObj::ReportAnError(int kind, int32_t code, const unsigned char* text) {
+    // Shown later by the application's slow idle, never from inside the link.
+    if (!gDoingADrag) SuperReportError(kind, code, text);
+}
+
+void CQVClientConnObj::HandleConnectError(int32_t error) {
+    if (gQVApp) gQVApp->HandleConnectError(this, error);
+}
+
+int CQVClientConnObj::HandleLogin(tReplyData* reply) {
+    int result = CQVConnObject::HandleLogin(reply);
+    if (result == kStateReenter) return result;
+    if (gQVApp) gQVApp->DoHandleLogin(this, result);
+    return result;
+}
+
+void CQVClientConnObj::HandleLogoff(tReplyData* reply) {
+    CQVConnObject::HandleLogoff(reply);
+    if (gQVApp) gQVApp->DoHandleLogoff(this, reply);
+}
+
+void CQVClientConnObj::ConnectingState(int state, int status, int retriesLeft, int seconds, const char* text) {
+    if (gQVApp) gQVApp->ConnectingState(this, state, status, retriesLeft, seconds, text);
+}

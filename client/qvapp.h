@@ -1,0 +1,118 @@
+// The client's application object: it drives every server connection from the
+// idle loop, shows errors recorded during link work from its slow idle, owns
+// the current settings document and the login values, starts and ends logins,
+// and ends the program in order (every connection logged off first).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "framework/windows/toolbar.h"
+
+class CFile;
+class CSettingsFile;
+class CQVClientConnObj;
+class CQVConnObject;
+union tReplyData;
+
+// Application commands.
+enum : long {
+    kCmdAppQuit = 1,
+    kCmdOpenSelected = 3,
+    kCmdDesktop = 196,
+    kCmdCloseLogin = 281,
+    kCmdPeriodic = 337,
+    kCmdChooseSettings = 325,
+    kCmdChooseSettings2 = 326,
+    kCmdConnectOffline = 327,
+    kCmdConnect = 330,
+    kCmdConnectToHome = 342,
+    kCmdDisconnectAll = 345,
+    kCmdDisconnectConn = 370,
+    kCmdBringForward = 371,
+};
+
+inline constexpr int kErrSettingsMissing = 4105;  // "File not found"
+inline constexpr int kErrCanceled = 4109;         // "Canceled"
+inline constexpr int kErrNoFileObject = 4108;     // "Not enough memory to operate on file"
+inline constexpr long kLoginOfferTicks = 60;      // the home document's login after start-up
+inline constexpr char kHomeSettingsName[] = "home.qv";
+inline constexpr char kOfflineServerProgram[] = "orvik";
+
+class CQVApp : public ToolBarApp {
+public:
+    CQVApp();
+    ~CQVApp() override;
+
+    // Starts the framework and the application; `commandLine` may name a
+    // settings document. 0 or the error that stops the program.
+    int IQVApp(const char* commandLine);
+
+    long Idle() override;
+    long SlowIdle() override;
+    long DoCommand(long cmd) override;
+    void UpdateMenus() override;
+    long DropData(long type, void* data, long length, long, int) override;
+
+    // ---- Logins ----
+    int Connect(const char* url, bool guest);
+    int Disconnect(CQVClientConnObj* conn, int quitAfterwards, int quick);
+    void ConnectingState(CQVClientConnObj* conn, int state, int status, int retriesLeft, int seconds,
+                         const char* text);
+    void HandleConnectError(CQVClientConnObj* conn, int32_t error);
+    void DoHandleLogin(CQVClientConnObj* conn, int result);
+    void DoHandleLogoff(CQVClientConnObj* conn, tReplyData* reply);
+    void ConnectToHome();
+    bool KillAllConnections();
+    // Told by a connection as it is deleted.
+    void ConnectionGone(CQVClientConnObj* conn);
+
+    // ---- Settings documents ----
+    int LoadSettings();
+    int ReLoadSettings();
+    int OpenSettingsFile(CFile* file, bool showLogin);
+    int OpenSettings(bool isNew, const char* name, bool quiet, const char* server, bool showLogin);
+    void CloseSettings();
+    bool CanSettingsClose();
+    static void CheckFileResult(int error);
+    void SetUserInfo(ConstStringPtr userID, ConstStringPtr password, ConstStringPtr digest, const char* ticket);
+    void GetUserInfo(StringPtr userID, StringPtr password, StringPtr digest) const;
+
+    CSettingsFile* GetSettings() const { return fSettings; }
+    const std::string& GetSettingsText() const { return fSettingsText; }
+    int32_t NumLoggedIn() const { return fNumLoggedIn; }
+    CQVClientConnObj* Connecting() const { return fConnecting; }
+    bool ConnectPending() const { return fConnectPending != 0; }
+
+private:
+    CSettingsFile* ReuseSettingsFile(CFile* file);
+    void ReleaseSettings();
+    void Login(bool offline);
+
+    CSettingsFile* fSettings = nullptr;
+    std::string fSettingsText;
+    int32_t fRetries = 0;
+    int32_t fRetryDelay = 0;
+    int32_t fOffline = 0;
+    int32_t fHaveORV = 0;
+    CQVClientConnObj* fConnecting = nullptr;
+    CQVClientConnObj* fLoggingOff = nullptr;
+    int32_t fNumLoggedIn = 0;
+    int32_t fConnectPending = 0;
+    int32_t fResetOffline = 1;
+    unsigned char fUserID[16] = {};
+    unsigned char fPassword[13] = {};
+    unsigned char fDigest[35] = {};
+    std::string fTicket;
+};
+
+extern CQVApp* gQVApp;
+// The document chosen last (a disk file object; its name is empty when none).
+extern CFile* gpSettingsFile;
+extern long gStartUpTicks;
+extern int gShowedLogin;
+extern int gQuitting;
+
+// The document name a command line gives: up to the second double quote, the
+// quotes removed, at most 255 characters.
+std::string ParseCmdLine(const char* text);

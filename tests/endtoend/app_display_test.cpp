@@ -1,0 +1,70 @@
+// The real program on the X display (Xvfb under tools/test): the error box of a
+// damaged home document is on the screen, and the Return key closes it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/support/command_output.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+TEST(DisplayApp, TheErrorBoxOfADamagedHomeDocumentIsOnTheScreenAndReturnClosesIt) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "xprop", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ClientHome home;
+    ASSERT_TRUE(home.Make(1));
+    const std::string damaged = "damaged";
+    { std::ofstream(home.Doc("home.qv"), std::ios::binary) << damaged; }
+    Client client(home, "client");
+    ASSERT_TRUE(client.StartOnDisplay());
+    ASSERT_TRUE(WaitUntil([&] { return client.ErrText().find("[message box]") != std::string::npos; }))
+        << client.ErrText();
+
+    // The box is the dialog window on the screen; its part of the screen shows
+    // more than a plain background (frame, text, button).
+    std::string box;
+    ASSERT_TRUE(WaitUntil([&] {
+        std::istringstream list(qvtest::CommandOutput("xdotool search --onlyvisible --name '.*' 2>/dev/null"));
+        for (std::string w; std::getline(list, w);) {
+            if (qvtest::CommandOutput("xprop -id " + w + " _NET_WM_WINDOW_TYPE 2>/dev/null").find("_NET_WM_WINDOW_TYPE_DIALOG") !=
+                std::string::npos) {
+                box = w;
+                return true;
+            }
+        }
+        return false;
+    }));
+    // "--shell" prints one NAME=value line each.
+    std::string geometry = qvtest::CommandOutput("xdotool getwindowgeometry --shell " + box);
+    auto value = [&](const std::string& name) {
+        size_t at = ("\n" + geometry).find("\n" + name + "=");
+        return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
+    };
+    const int x = value("X"), y = value("Y"), w = value("WIDTH"), h = value("HEIGHT");
+    ASSERT_GE(x, 0) << geometry;
+    ASSERT_GE(y, 0) << geometry;
+    ASSERT_GT(w, 100) << geometry;
+    ASSERT_GT(h, 50) << geometry;
+    const std::string shot = home.Path() + "/box.png";
+    ASSERT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
+    std::string colours = qvtest::CommandOutput("convert '" + shot + "' -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                                  std::to_string(x) + "+" + std::to_string(y) + " -format %k info:");
+    EXPECT_GE(std::atoi(colours.c_str()), 3) << colours;
+
+    ASSERT_EQ(std::system(("xdotool key --window " + box + " Return").c_str()), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        return qvtest::CommandOutput("xdotool search --onlyvisible --name '.*' 2>/dev/null").find(box + "\n") == std::string::npos;
+    }));
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(Count(client.ErrText(), "[message box]"), 1u) << client.ErrText();
+    EXPECT_EQ(ReadFile(home.Doc("home.qv")), damaged);
+}
+
+}  // namespace

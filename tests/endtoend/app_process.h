@@ -1,0 +1,248 @@
+// Helpers of the tests that run the real program against the test peer serving
+// a world: the peer (qvpeer --world), a private home folder for the program
+// with its connection file and settings documents (written by the independent
+// tests/tools/qvsettings.py, never by the client), and the program itself.
+// Waits poll for what the test looks for, within a bounded real time.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <openssl/evp.h>
+
+#include "tests/endtoend/peer_process.h"
+#include "tests/support/test_home.h"
+
+extern char** environ;
+
+namespace appe2e {
+
+using peere2e::BinaryDir;
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// The digest a settings document stores: MD5 of the user ID and the password
+// cut to 12 characters, upper-cased.
+inline std::string Digest(const std::string& user, std::string password) {
+    password = password.substr(0, 12);
+    for (char& c : password) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string text = user + password;
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned n = 0;
+    EVP_Digest(text.data(), text.size(), md, &n, EVP_md5(), nullptr);
+    static const char* d = "0123456789abcdef";
+    std::string hex;
+    for (unsigned i = 0; i < n; ++i) {
+        hex += d[md[i] >> 4];
+        hex += d[md[i] & 15];
+    }
+    return hex;
+}
+
+// A document that logs in by itself to the peer on this machine.
+inline std::string AutoLoginDoc(const std::string& user, const std::string& password) {
+    return "AUTOLOGIN = 1\rUSERID = \"" + user + "\"\rMD5DIGEST = \"" + Digest(user, password) +
+           "\"\rSERVER = \"127.0.0.1\"\rCONNVIA = \"TCP-IP.ZOV\"\r";
+}
+
+// True once `done` says so, polling every 10 ms for at most `ms`.
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        poll(nullptr, 0, 10);
+    }
+    return true;
+}
+
+inline std::string NewFolder(const std::string& prefix) {
+    std::string tmpl = qvtest::Home() + "/" + prefix + ".XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back(0);
+    char* d = mkdtemp(buf.data());
+    if (d) chmod(d, 0700);
+    return d ? d : "";
+}
+
+// A child process whose output goes to files; ended by SIGKILL when still
+// running at the end.
+class Process {
+public:
+    ~Process() { Kill(); }
+    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& out,
+               const std::string& err) {
+        std::vector<char*> args, envp;
+        std::vector<std::string> a = argv, e = env;
+        bool headless = false;
+        for (const std::string& mine : env) headless |= mine == "QV_DISPLAY=headless";
+        for (char** p = environ; *p; ++p) {
+            std::string v = *p;
+            // A program started headless never reaches the desktop's display.
+            bool overridden = headless && v.rfind("DISPLAY=", 0) == 0;
+            for (const std::string& mine : env) overridden |= v.rfind(mine.substr(0, mine.find('=') + 1), 0) == 0;
+            if (!overridden) e.push_back(v);
+        }
+        for (std::string& s : a) args.push_back(s.data());
+        for (std::string& s : e) envp.push_back(s.data());
+        args.push_back(nullptr);
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int rc = posix_spawn(&pid_, args[0], &fa, nullptr, args.data(), envp.data());
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) pid_ = -1;
+        return rc == 0;
+    }
+    void Signal(int sig) {
+        if (pid_ > 0) kill(pid_, sig);
+    }
+    pid_t Pid() const { return pid_; }
+    // The exit status once it ended within `ms` (-1 killed by a signal, -2 still running).
+    int Wait(int ms = 30000) {
+        if (pid_ <= 0) return exit_;
+        int status = 0;
+        if (!WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, ms)) return -2;
+        pid_ = -1;
+        exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return exit_;
+    }
+    void Kill() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int exit_ = -1;
+};
+
+// qvpeer serving a world described by the text.
+class WorldPeer {
+public:
+    bool Start(const std::string& world, std::string* why) {
+        dir_ = NewFolder("world");
+        std::ofstream(dir_ + "/test.world") << world;
+        if (!proc_.Start({BinaryDir() + "/bin/qvpeer", "--world", dir_ + "/test.world", "--transcript",
+                          Transcript()},
+                         {}, dir_ + "/port.txt", dir_ + "/peer.err")) {
+            *why = "cannot start the peer";
+            return false;
+        }
+        if (!WaitUntil([&] { return ReadFile(dir_ + "/port.txt").find('\n') != std::string::npos; }, 10000) ||
+            std::sscanf(ReadFile(dir_ + "/port.txt").c_str(), "PORT %d", &port_) != 1) {
+            *why = "the peer named no port: " + ReadFile(dir_ + "/peer.err");
+            return false;
+        }
+        return true;
+    }
+    int Port() const { return port_; }
+    std::string Transcript() const { return dir_ + "/transcript.txt"; }
+    std::string Text() const { return ReadFile(Transcript()); }
+    bool WaitFor(const std::string& line, int ms = 30000) const {
+        return WaitUntil([&] { return Text().find(line) != std::string::npos; }, ms);
+    }
+    int Stop() {
+        proc_.Signal(SIGTERM);
+        return proc_.Wait();
+    }
+
+private:
+    Process proc_;
+    std::string dir_;
+    int port_ = 0;
+};
+
+// The program's home: QVIC.INI with DEBUG=1 (the log), the connection file
+// "ZOV/TCP-IP.ZOV" for the peer's port and the folder "settings".
+class ClientHome {
+public:
+    bool Make(int port) { return Use(NewFolder("home"), port); }
+    // The same in a folder that exists (this test process's own home).
+    bool Use(const std::string& dir, int port) {
+        dir_ = dir;
+        if (dir_.empty()) return false;
+        mkdir((dir_ + "/ZOV").c_str(), 0700);
+        mkdir((dir_ + "/settings").c_str(), 0700);
+        std::ofstream(dir_ + "/QVIC.INI") << "[QVSetup]\nDEBUG=1\n";
+        std::ofstream(dir_ + "/ZOV/TCP-IP.ZOV") << "CONNTYPE 8\rTCPREMPORT " << port << "\r";
+        return true;
+    }
+    std::string Path() const { return dir_; }
+    std::string Doc(const std::string& name) const { return dir_ + "/settings/" + name; }
+    // A settings document written by the independent writer.
+    bool WriteDoc(const std::string& name, const std::string& text) const {
+        std::string escaped;
+        for (char c : text) escaped += c == '\r' ? std::string("\\r") : c == '\'' ? std::string("'\\''") : std::string(1, c);
+        std::string cmd = "python3 '" + qvtest::SourceDir() + "/tests/tools/qvsettings.py' write '" + Doc(name) +
+                          "' '" + escaped + "'";
+        return std::system(cmd.c_str()) == 0;
+    }
+    std::string Log() const { return ReadFile(dir_ + "/state/QVIC.LOG"); }
+
+private:
+    std::string dir_;
+};
+
+// The program, headless, in a home.
+class Client {
+public:
+    Client(const ClientHome& home, std::string name) : home_(home), name_(std::move(name)) {}
+    bool Start(const std::vector<std::string>& args = {}) {
+        std::vector<std::string> argv = {BinaryDir() + "/bin/qvclient"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return proc_.Start(argv, {"QV_HOME=" + home_.Path(), "QV_DISPLAY=headless"}, Out(), Err());
+    }
+    // On the X display, every message box also written to standard error.
+    bool StartOnDisplay() {
+        return proc_.Start({BinaryDir() + "/bin/qvclient"},
+                           {"QV_HOME=" + home_.Path(), "QV_DISPLAY=sdl", "QV_TRACE_BOXES=1"}, Out(), Err());
+    }
+    pid_t Pid() const { return proc_.Pid(); }
+    std::string Out() const { return home_.Path() + "/" + name_ + ".out"; }
+    std::string Err() const { return home_.Path() + "/" + name_ + ".err"; }
+    std::string ErrText() const { return ReadFile(Err()); }
+    void Signal(int sig) { proc_.Signal(sig); }
+    int Wait(int ms = 30000) { return proc_.Wait(ms); }
+    // Running its main loop: its window is published for a second start.
+    bool WaitRunning() const {
+        return WaitUntil([&] { return access((home_.Path() + "/tmp/windows").c_str(), F_OK) == 0; });
+    }
+
+private:
+    const ClientHome& home_;
+    std::string name_;
+    Process proc_;
+};
+
+}  // namespace appe2e

@@ -1,0 +1,407 @@
+#include "tests/peer/peer_world.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "client/protocol_shapes.h"
+#include "tests/peer/peer_core.h"
+#include "tests/peer/peer_records.h"
+#include "tests/peer/peer_runner.h"
+#include "tests/peer/peer_transport.h"
+
+namespace peer {
+namespace {
+
+constexpr int kReplyBit = 0x80;
+constexpr int kErrBadLogin = 1003;
+constexpr int kErrNotServed = 1212;
+constexpr int kLastClearPasswordServer = 5909;
+
+volatile sig_atomic_t gStop = 0;
+void OnStop(int) { gStop = 1; }
+
+// Words of a line: blanks separate them, a double quote runs to the next one.
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> out;
+    std::string word;
+    bool quoted = false, any = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (any) out.push_back(word);
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
+    }
+    if (any) out.push_back(word);
+    return out;
+}
+
+bool Number(const std::string& text, long long* out) {
+    char* end = nullptr;
+    *out = std::strtoll(text.c_str(), &end, 0);
+    return !text.empty() && end && *end == 0;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string HexOf(const unsigned char* p, unsigned n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < n; ++i) {
+        out += digits[p[i] >> 4];
+        out += digits[p[i] & 15];
+    }
+    return out;
+}
+
+std::string HmacMd5Hex(const std::string& key, const std::string& message) {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    size_t n = 0;
+    if (!EVP_Q_mac(nullptr, "HMAC", nullptr, "MD5", nullptr, key.data(), key.size(),
+                   reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, sizeof mac, &n))
+        return "";
+    return HexOf(mac, static_cast<unsigned>(n));
+}
+
+std::string PString(const std::vector<uint8_t>& p, size_t at, size_t room) {
+    if (at >= p.size()) return "";
+    size_t n = p[at] < room ? p[at] : room;
+    if (at + 1 + n > p.size()) n = p.size() - at - 1;
+    return std::string(reinterpret_cast<const char*>(&p[at + 1]), n);
+}
+
+// One connection of the world, in its own process.
+class Session {
+public:
+    Session(const World& world, PeerTransport* transport, Transcript* out)
+        : world_(world), out_(out), peer_(transport, out, false) {
+        AddCoreVerbs(&peer_, out);
+    }
+
+    int Run() {
+        Step handshake;
+        handshake.verb = "handshake";
+        handshake.options["version"] = std::to_string(world_.server.version);
+        if (!peer_.Do(handshake)) return 1;
+        if (world_.server.version > kLastClearPasswordServer) {
+            challenge_ = "<" + std::to_string(getpid()) + "." +
+                         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "@qvpeer>";
+            Step s;
+            s.verb = "challenge";
+            s.args.push_back(challenge_);
+            if (!peer_.Do(s)) return 1;
+        }
+        if (!Login()) return 1;
+        Serve();
+        return 0;
+    }
+
+private:
+    bool Login() {
+        for (;;) {
+            int cmd = 0;
+            std::vector<uint8_t> p;
+            if (!peer_.Next(&cmd, &p)) return false;
+            if (cmd == 9) {
+                TakeField(p);
+                continue;
+            }
+            if (cmd != 4 || p.size() != 40) {
+                out_->Log("unexpected %d len=%zu during the login", cmd, p.size());
+                Refuse(cmd);
+                continue;
+            }
+            user_ = PString(p, 0, 15);
+            std::string password = PString(p, 16, 13);
+            int method = static_cast<int16_t>(Be16(&p[38]));
+            int error = CheckWorldLogin(world_, user_, password, method, challenge_, response_);
+            out_->Log("login user=%s method=%d password=%s response=%s", user_.c_str(), method,
+                      password.empty() ? "none" : "sent", method == 3 ? (error ? "wrong" : "ok") : "none");
+            return Reply(error);
+        }
+    }
+
+    // Field data: the challenge's answer (object -6, field 1002) is kept.
+    void TakeField(const std::vector<uint8_t>& p) {
+        if (p.size() < 4) return;
+        int obj = static_cast<int16_t>(Be16(&p[0]));
+        int subtype = Be16(&p[2]);
+        tReq9Layout l = Req9LayoutOf(subtype);
+        if (l.shape == tReq9Shape::kOwn || p.size() < static_cast<size_t>(l.valueOffset) + 2) return;
+        size_t length = Be16(&p[l.lengthOffset]);
+        if (l.valueOffset + length > p.size() || length < 2) return;
+        std::string value(reinterpret_cast<const char*>(&p[l.valueOffset + 2]), length - 2);
+        out_->Log("field obj=%d id=%d", obj, subtype);
+        if (obj == -6 && subtype == 1002) response_ = value;
+    }
+
+    bool Reply(int error) {
+        const WorldUser* u = Find();
+        std::string site = world_.server.site.substr(0, 23);
+        uint8_t r[78] = {};
+        PutBe16(r, static_cast<uint16_t>(error));
+        PutBe16(r + 2, static_cast<uint16_t>(u && !error ? u->desktop : 0));
+        PutBe32(r + 14, u && !error ? u->limit : 0);
+        PutBe16(r + 22, static_cast<uint16_t>(world_.server.version));
+        // Privileges travel in the client's own byte order.
+        uint32_t privileges = u && !error ? u->privileges : 0;
+        for (int i = 0; i < 4; ++i) r[kLoginReplyPrivileges + i] = static_cast<uint8_t>(privileges >> (8 * i));
+        PutBe16(r + 32, static_cast<uint16_t>(world_.server.charset));
+        PutBe32(r + 42, static_cast<uint32_t>(world_.server.number));
+        r[46] = static_cast<uint8_t>(site.size());
+        std::memcpy(r + 47, site.data(), site.size());
+        out_->Log("login-reply user=%s error=%d", user_.c_str(), error);
+        return peer_.Xmit(4 | kReplyBit, r, 55 + static_cast<uint32_t>(site.size()));
+    }
+
+    const WorldUser* Find() const {
+        for (const WorldUser& u : world_.users)
+            if (Lower(u.name) == Lower(user_)) return &u;
+        return nullptr;
+    }
+
+    void Refuse(int cmd) {
+        uint8_t r[36] = {};
+        PutBe16(r, kErrNotServed);
+        out_->Log("reply %d error=%d", cmd, kErrNotServed);
+        peer_.Xmit(cmd | kReplyBit, r, sizeof r);
+    }
+
+    void Serve() {
+        auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            int cmd = 0;
+            std::vector<uint8_t> p;
+            if (!peer_.Next(&cmd, &p, true)) return;
+            if (cmd == 9) {
+                TakeField(p);
+            } else if (cmd == 5) {
+                out_->Log("logoff user=%s", user_.c_str());
+                const WorldUser* u = Find();
+                if (u && u->silentLogoff) {
+                    out_->Log("logoff not answered");
+                    continue;
+                }
+                uint8_t r[14] = {};
+                auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+                PutBe32(r + 2, static_cast<uint32_t>(seconds.count()));
+                if (peer_.Xmit(5 | kReplyBit, r, sizeof r)) out_->Log("logoff answered");
+            } else {
+                out_->Log("request %d len=%zu", cmd, p.size());
+                Refuse(cmd);
+            }
+        }
+    }
+
+    const World& world_;
+    Transcript* out_;
+    Peer peer_;
+    std::string challenge_, response_, user_;
+};
+
+int Listen(int port, int* boundPort) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    socklen_t len = sizeof a;
+    int one = 1;
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 16) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    *boundPort = ntohs(a.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+bool ParseWorld(const std::string& text, World* world, std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::vector<std::string> words = Words(line);
+        if (words.empty()) continue;
+        auto fail = [&](const std::string& why) {
+            *error = "world line " + std::to_string(number) + ": " + why;
+            return false;
+        };
+        WorldUser user;
+        WorldServer& server = world->server;
+        const bool isUser = words[0] == "user";
+        if (!isUser && words[0] != "server") return fail("unknown directive " + words[0]);
+        for (size_t i = 1; i < words.size(); ++i) {
+            size_t eq = words[i].find('=');
+            if (eq == std::string::npos) return fail("expected key=value, found " + words[i]);
+            std::string key = words[i].substr(0, eq), value = words[i].substr(eq + 1);
+            long long n = 0;
+            bool numeric = Number(value, &n);
+            if (isUser && key == "name") {
+                user.name = value;
+            } else if (isUser && key == "password") {
+                user.password = value;
+            } else if (isUser && key == "login" && (value == "challenge" || value == "legacy" || value == "any")) {
+                user.login = value;
+            } else if (isUser && key == "privileges" && numeric) {
+                user.privileges = static_cast<uint32_t>(n);
+            } else if (isUser && key == "limit" && numeric) {
+                user.limit = static_cast<uint32_t>(n);
+            } else if (isUser && key == "desktop" && numeric) {
+                user.desktop = static_cast<int>(n);
+            } else if (isUser && key == "logoff" && (value == "answer" || value == "silent")) {
+                user.silentLogoff = value == "silent";
+            } else if (!isUser && key == "version" && numeric) {
+                server.version = static_cast<int>(n);
+            } else if (!isUser && key == "number" && numeric) {
+                server.number = static_cast<int>(n);
+            } else if (!isUser && key == "charset" && numeric) {
+                server.charset = static_cast<int>(n);
+            } else if (!isUser && key == "site") {
+                server.site = value;
+            } else {
+                return fail("bad value for " + key + ": " + value);
+            }
+        }
+        if (isUser) {
+            if (user.name.empty() || user.name.size() > 15) return fail("a user needs a name of 1 to 15 characters");
+            world->users.push_back(user);
+        }
+    }
+    return true;
+}
+
+std::string WorldUserDigest(const std::string& user, const std::string& password) {
+    std::string text = user + password.substr(0, 12);
+    for (size_t i = user.size(); i < text.size(); ++i)
+        text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned n = 0;
+    if (!EVP_Digest(text.data(), text.size(), md, &n, EVP_md5(), nullptr)) return "";
+    return HexOf(md, n);
+}
+
+int CheckWorldLogin(const World& world, const std::string& user, const std::string& password, int method,
+                    const std::string& challenge, const std::string& response) {
+    const WorldUser* u = nullptr;
+    for (const WorldUser& w : world.users)
+        if (Lower(w.name) == Lower(user)) u = &w;
+    if (!u) return kErrBadLogin;
+    if (method == 3) {
+        if (u->login == "legacy" || challenge.empty()) return kErrBadLogin;
+        std::string want = HmacMd5Hex(WorldUserDigest(u->name, u->password), challenge);
+        return !want.empty() && want == response ? 0 : kErrBadLogin;
+    }
+    if (method == 0) {
+        if (u->login == "challenge") return kErrBadLogin;
+        std::string want = u->password.substr(0, 12), got = password.substr(0, 12);
+        for (char& c : want) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : got) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return want == got ? 0 : kErrBadLogin;
+    }
+    return kErrBadLogin;
+}
+
+int RunWorld(const std::string& worldPath, const std::string& transcriptPath, int port) {
+    std::ifstream in(worldPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    World world;
+    std::string error;
+    if (!in || !ParseWorld(text.str(), &world, &error)) {
+        std::fprintf(stderr, "qvpeer: %s\n", error.empty() ? "cannot read the world" : error.c_str());
+        return 2;
+    }
+    FILE* file = std::fopen(transcriptPath.c_str(), "a");
+    if (!file) return 2;
+    int bound = 0;
+    int listener = Listen(port, &bound);
+    if (listener < 0) {
+        std::fprintf(stderr, "qvpeer: cannot listen\n");
+        std::fclose(file);
+        return 2;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    struct sigaction sa {};
+    sa.sa_handler = OnStop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    Transcript log(file);
+    log.Log("world %s: %zu user(s), server version %d", worldPath.c_str(), world.users.size(),
+            world.server.version);
+    std::printf("PORT %d\n", bound);
+    std::fflush(stdout);
+
+    std::vector<pid_t> children;
+    int served = 0;
+    while (!gStop) {
+        pollfd p{listener, POLLIN, 0};
+        int ready = poll(&p, 1, 200);
+        for (auto it = children.begin(); it != children.end();) {
+            int status = 0;
+            it = waitpid(*it, &status, WNOHANG) == *it ? children.erase(it) : it + 1;
+        }
+        if (ready <= 0) continue;
+        int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        ++served;
+        pid_t child = fork();
+        if (child == 0) {
+            close(listener);
+            signal(SIGTERM, SIG_DFL);
+            signal(SIGINT, SIG_DFL);
+            Transcript out(file, "[" + std::to_string(served) + "] ");
+            PeerOptions options;
+            options.portType = 8;
+            std::unique_ptr<PeerTransport> transport = MakeTcpTransportOnSocket(options, fd);
+            transport->log = &out;
+            int rc = 1;
+            if (transport->Accept(0)) rc = Session(world, transport.get(), &out).Run();
+            out.Log("end %d", rc);
+            transport.reset();
+            std::fflush(file);
+            _exit(rc);
+        }
+        close(fd);
+        if (child > 0) children.push_back(child);
+    }
+    for (pid_t c : children) kill(c, SIGTERM);
+    for (pid_t c : children) waitpid(c, nullptr, 0);
+    close(listener);
+    log.Log("world stopped after %d connection(s)", served);
+    std::fclose(file);
+    return 0;
+}
+
+}  // namespace peer

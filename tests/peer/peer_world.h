@@ -1,0 +1,69 @@
+// The peer serving a described world until it is stopped (SIGTERM or SIGINT):
+//
+//   qvpeer --world FILE --transcript FILE [--port N]
+//
+// It listens on a TCP port of 127.0.0.1 (a free one unless --port names it),
+// prints "PORT n", and serves every client that comes, in turn and at once
+// (one process per connection): the connect handshake, the login of the
+// world's users, logoff, and an error reply 1212 of the request's own code for
+// any other request. Every event goes to the one transcript, each line
+// prefixed with the connection's number ("[1] ").
+//
+// The world file: one directive per line, "#" starts a comment, values with
+// blanks in double quotes.
+//   server [version=N] [number=N] [site=TEXT] [charset=N]
+//                     version above 5909 sends a login challenge; 5909 and
+//                     below take the password in the clear (legacy login)
+//   user name=ID password=PW [login=challenge|legacy|any] [privileges=N]
+//        [limit=SECONDS] [desktop=N] [logoff=answer|silent]
+//                     a user the server knows; `login` limits the methods it
+//                     accepts, `limit` is the session limit sent with the login
+//                     reply, logoff=silent never answers the logoff request
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace peer {
+
+struct WorldServer {
+    int version = 5910;
+    int number = 1;
+    int charset = 1252;
+    std::string site = "Quenvar Demo";
+};
+
+struct WorldUser {
+    std::string name;
+    std::string password;
+    std::string login = "any";
+    uint32_t privileges = 0;
+    uint32_t limit = 0;
+    int desktop = 100;
+    bool silentLogoff = false;
+};
+
+struct World {
+    WorldServer server;
+    std::vector<WorldUser> users;
+};
+
+// Parses a world file's text; on a line it does not understand answers false
+// with a message naming the line.
+bool ParseWorld(const std::string& text, World* world, std::string* error);
+
+// The answer a server of this world gives to a login: 0, or 1003 for an unknown
+// user, a wrong password or response, or a method the user may not use.
+// `response` is the client's answer to `challenge` (method 3).
+int CheckWorldLogin(const World& world, const std::string& user, const std::string& password, int method,
+                    const std::string& challenge, const std::string& response);
+
+// The digest a server keeps of a password: MD5 of the user ID followed by the
+// password cut to 12 characters and upper-cased, 32 lower-case hex characters.
+std::string WorldUserDigest(const std::string& user, const std::string& password);
+
+// Serves the world until stopped; the process's exit code.
+int RunWorld(const std::string& worldPath, const std::string& transcriptPath, int port);
+
+}  // namespace peer
