@@ -247,10 +247,21 @@ void CDocEditPane::SetDocumentDimensions() {
         page.right = page.left + std::max(w, minLineWidth);
     } else if (viewMode == kViewPageLayout) {
         if (offscreen) newScale = 100;
+    } else if (offscreen) {
+        newScale = 100;
     } else {
-        RECT target = minRect;
-        if (viewMode == kViewSlideshow) target = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-        if (page.right <= page.left || page.bottom <= page.top) page = kFallbackPrintRect;
+        // The page is the screen as the author saw it (the author's page for a
+        // reader of a document written in these modes), fitted into the pane
+        // (page view) or the screen (slideshow).
+        const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        const RECT target = viewMode == kViewSlideshow ? screen : minRect;
+        page = RECT{0, 0, int32_t(int64_t(screen.right) * 100 / scale), int32_t(int64_t(screen.bottom) * 100 / scale)};
+        if (authorViewMode == kViewPage || authorViewMode == kViewSlideshow) {
+            if (IsEditable() || authorPageWidth <= 0 || authorPageHeight <= 0)
+                page = screen;
+            else
+                page = RECT{0, 0, authorPageWidth, authorPageHeight};
+        }
         newScale = ScaleToFitRect(&page, &target);
     }
     ScaleDocument(newScale);
