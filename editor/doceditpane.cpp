@@ -251,19 +251,6 @@ void CDocEditPane::UpdateSelection(const tSelectInfo* active, const tSelectInfo*
 
 void CDocEditPane::ResetCaretBlinkTimer() { caretDueTick = GetTickCount() / 16 + GetCaretBlinkTime() / 16; }
 
-void CDocEditPane::ShowCaret(tSelectInfo* info) {
-    (void)info;
-    caretShown = 1;
-}
-
-void CDocEditPane::HideCaret(tSelectInfo* info) {
-    caretShown = 0;
-    if (!info || !info->IsValid() || offscreen) return;
-    const int32_t top = info->lineRect.top + info->lineAscent - info->caretAscent;
-    tLongRect r{top, info->pointH - 1, top + info->caretHeight, info->pointH};
-    InvalDocRect(&r);
-}
-
 void CDocEditPane::ModifyCaret(tCaretModify kind) {
     int32_t want = kind == kCaretShow ? 1 : kind == kCaretHide ? 0 : !caretShown;
     if (kind == kCaretShow && caretShown) return;

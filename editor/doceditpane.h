@@ -177,6 +177,14 @@ public:
     static int32_t FindPrevWord(const char* text, int32_t pos, int wordsOnly);
     void FindWordBreak(int32_t* offset, int backwards, int skipSpaces, int wordsOnly);
 
+    // ---- Drawing ----
+    void Draw(RECT* r) override;
+    // Paints the lines of `lines` that meet a document rectangle; the
+    // rectangle's bottom becomes the bottom of the last line painted.
+    void DrawRect(tLongRect* rect, const std::vector<tLineRec>& lines);
+    void BackgroundFillDocRect(const tLongRect* rect);
+    void SetBackgroundModes(uint16_t modes) { backgroundModes = modes; }
+
     // ---- Selection and caret ----
     void UpdateSelection(const tSelectInfo* active, const tSelectInfo* anchor, int redraw);
     void ModifyCaret(tCaretModify kind);
@@ -220,6 +228,9 @@ private:
     void InvalDocRect(const tLongRect* r);
     void ShowCaret(tSelectInfo* info);
     void HideCaret(tSelectInfo* info);
+    void DrawLine(const std::vector<tLineRec>& lines, size_t index, const char* text);
+    void CaretRect(const tSelectInfo* info, tLongRect* r) const;
+    friend class CDocDrawScope;
     void ClearStatusMsg() {}
 
     // The document.
@@ -264,6 +275,7 @@ private:
     int32_t updateStart = 0x7FFFFFF0;
     int32_t updateEnd = 0;
     int32_t caretSuppressed = 0;
+    int32_t drawing = 0;
     int32_t layoutBusy = 0;
     int32_t traceRects = 0;
     int32_t trace = 0;

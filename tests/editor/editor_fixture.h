@@ -32,6 +32,8 @@ protected:
         const int32_t bar = GetSystemMetrics(SM_CXVSCROLL);
         RECT r{0, 0, column + bar, height};
         EXPECT_EQ(pane->IDocEditPane(5, &r, win, win), 0);
+        win->Show();
+        Drain();
         return pane;
     }
 
