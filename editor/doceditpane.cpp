@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 
 #include "document/docimage.h"
 #include "document/stylemeasure.h"
+#include "document/textmeasure.h"
 #include "editor/docgeometry.h"
 #include "foundation/charsets.h"
 #include "foundation/handles.h"
@@ -34,6 +36,12 @@ void LoadFallbackStyle(CTextStyle* style, CFontDef* font) {
 
 CDocEditPane::CDocEditPane() {
     ++EditorCount;
+    // The styles measure and draw through the platform's fonts unless a
+    // measurer was chosen before.
+    if (!gpDocTextMeasurer) {
+        static std::unique_ptr<CDocTextMeasurer> gdi = NewGdiTextMeasurer();
+        gpDocTextMeasurer = gdi.get();
+    }
     styleManager.SetOwner(this);
     selObject = &text;
     OSVERSIONINFOA version{};
