@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "document/bodyobjects.h"
@@ -16,7 +17,21 @@
 #include "framework/windows/editor.h"
 
 class CDocImage;
+class CPrint;
 struct tMeasureParams;
+
+// A saved layout: the lines, the column, the scroll position, the sizes and
+// the places of the body objects, for switching between screen and printer.
+struct tLayoutParams {
+    std::vector<tLineRec> lines;
+    tLongRect layoutRect;
+    tLongPoint docOrigin;
+    int32_t docHeight = 0;
+    int32_t scale = 100;
+    int32_t pageHeight = 0;
+    int32_t pageWidth = 0;
+    std::vector<tLongRect> objectRects;
+};
 
 // Movement kinds of MoveCursor: 0-5 move backwards, 6-11 forwards.
 enum : int {
@@ -42,6 +57,8 @@ public:
     static int32_t EditorCount;
     static int32_t DoneStaticInit;
     static CDocEditPane* pLastEditor;
+    // The printable area of the page (left -1: not computed).
+    static RECT rPrint;
 
     CDocEditPane();
     ~CDocEditPane() override;
@@ -185,6 +202,14 @@ public:
     void BackgroundFillDocRect(const tLongRect* rect);
     void SetBackgroundModes(uint16_t modes) { backgroundModes = modes; }
 
+    // ---- Printing ----
+    void PrePrintActions(CPrint* job) override;
+    void PrintPane(CPrint* job) override;
+    void PostPrintActions(CPrint* job) override;
+    void ClearPrintLayout();
+    void SaveLayout(tLayoutParams* layout);
+    void RestoreLayout(const tLayoutParams* layout);
+
     // ---- Selection and caret ----
     void UpdateSelection(const tSelectInfo* active, const tSelectInfo* anchor, int redraw);
     void ModifyCaret(tCaretModify kind);
@@ -275,6 +300,8 @@ private:
     int32_t updateStart = 0x7FFFFFF0;
     int32_t updateEnd = 0;
     int32_t caretSuppressed = 0;
+    std::unique_ptr<tLayoutParams> screenLayout;
+    std::unique_ptr<tLayoutParams> printLayout;
     int32_t drawing = 0;
     int32_t layoutBusy = 0;
     int32_t traceRects = 0;

@@ -237,11 +237,11 @@ void CDocEditPane::SetDocumentDimensions() {
         minRect.right -= minRect.left;
         minRect.left = 0;
     }
-    if (offscreen || viewMode == kViewPageLayout) page = kFallbackPrintRect;
+    if (offscreen || viewMode == kViewPageLayout) page = rPrint.left == -1 ? kFallbackPrintRect : rPrint;
     minLineWidth = CalcMinLineWidth();
     int32_t newScale = scale;
     if (viewMode == kViewNormal) {
-        int32_t w = offscreen ? kFallbackPrintRect.right - kFallbackPrintRect.left
+        int32_t w = offscreen ? page.right - page.left
                               : (GetWindHnd() ? minRect.right - minRect.left : layoutRect.right - layoutRect.left);
         if (offscreen) newScale = 100;
         page.right = page.left + std::max(w, minLineWidth);
@@ -301,6 +301,7 @@ void CDocEditPane::SetViewScaling(int16_t percent) {
 void CDocEditPane::SetViewMode(tDocViewMode mode) {
     if (viewMode != kViewPage && viewMode != kViewSlideshow) preZoomScale = scale;
     if (mode != viewMode) {
+        rPrint.left = -1;
         viewMode = mode;
         docProps.viewMode = mode;
         if (mode == kViewNormal && (backgroundModes & 0x60)) {
