@@ -15,8 +15,6 @@
 #include "platform/winuser.h"
 
 namespace {
-int32_t Round(double v) { return int32_t(std::floor(v + 0.5)); }
-
 void FillDoc(const tLongRect& r, COLORREF colour) {
     if (!gDC || r.bottom <= r.top || r.right <= r.left) return;
     RECT box{r.left, r.top, r.right, r.bottom};
