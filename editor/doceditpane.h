@@ -167,6 +167,7 @@ public:
     int PointToInfo(TQPoint point, tSelectInfo* info);
     int ForEachRun(int32_t start, int32_t end, CRunCallback* callback);
     int ForEachSubRun(int32_t start, int32_t end, CRunCallback* callback);
+    void DocRectToScrollRect(const tLongRect* doc, RECT* scroll) const;
     void SetSelect(int32_t anchor, int32_t active, int anchorSense, int activeSense, int redraw);
     void SelectAll() { SetSelect(0, textLength, 0, 0, 1); }
     void SelectSwap();
@@ -240,6 +241,7 @@ private:
     void InvalTraced(const char* what, const tLongRect& rect);
     const CStyle* StyleOrDefault(const CStyleRun* run) const;
     void ShiftObjectsFrom(int32_t offset, int32_t delta);
+    int WalkRuns(int32_t start, int32_t end, CRunCallback* callback, bool cut);
 
     // Position helpers.
     double LineIndents(const CStyle* style, const tLineRec& line, int32_t lineInPara, bool forPoint) const;

@@ -99,15 +99,19 @@ void CDocEditPane::GetSelDocRect(tLongRect* r) {
     r->right = selActive.pointH + 1;
 }
 
-void CDocEditPane::GetDocBounds(RECT* r) {
-    if (!r) return;
-    tLongRect b;
-    GetLongDocBounds(&b);
-    tLongPoint tl{b.top, b.left}, br{b.bottom, b.right};
+void CDocEditPane::DocRectToScrollRect(const tLongRect* doc, RECT* scroll) const {
+    if (!doc || !scroll) return;
+    tLongPoint tl{doc->top, doc->left}, br{doc->bottom, doc->right};
     TQPoint a, z;
     DocPtToScrollPt(&tl, &a);
     DocPtToScrollPt(&br, &z);
-    *r = RECT{a.x, a.y, z.x, z.y};
+    *scroll = RECT{a.x, a.y, z.x, z.y};
+}
+
+void CDocEditPane::GetDocBounds(RECT* r) {
+    tLongRect b;
+    GetLongDocBounds(&b);
+    DocRectToScrollRect(&b, r);
 }
 
 void CDocEditPane::GetScrollRect(RECT* r) {
@@ -118,11 +122,7 @@ void CDocEditPane::GetScrollRect(RECT* r) {
     }
     tLongRect v;
     GetScrollDocRect(&v);
-    tLongPoint tl{v.top, v.left}, br{v.bottom, v.right};
-    TQPoint a, z;
-    DocPtToScrollPt(&tl, &a);
-    DocPtToScrollPt(&br, &z);
-    *r = RECT{a.x, a.y, z.x, z.y};
+    DocRectToScrollRect(&v, r);
 }
 
 void CDocEditPane::GetSelRect(RECT* r) {

@@ -258,44 +258,16 @@ int CDocEditPane::OffsetToPoint(long offset, TQPoint* where) {
 // ---- Run walks ----
 
 int CDocEditPane::ForEachRun(int32_t start, int32_t end, CRunCallback* callback) {
-    if (!callback) return 0;
-    uint8_t lockState = 0;
-    const char* t = LockText(&lockState);
-    if (!t && textLength > 0) return 0;
-    int32_t runStart = 0;
-    CStyleRun* run = styleManager.RunFromOffset(start, 1, &runStart);
-    int result = 0;
-    if (run) {
-        int32_t remainder = run->length - (start - runStart);
-        for (;;) {
-            const int32_t piece = std::min(remainder, end - start);
-            if (piece <= 0) break;
-            callback->Call(start, t + start, piece, remainder, run);
-            if (callback->IsDone()) {
-                result = 1;
-                break;
-            }
-            start += piece;
-            remainder -= piece;
-            if (start >= end) {
-                result = 1;
-                break;
-            }
-            if (remainder <= 0) {
-                run = run->next;
-                if (!run) {
-                    result = 1;
-                    break;
-                }
-                remainder = run->length;
-            }
-        }
-    }
-    if (t) UnlockText(lockState);
-    return result;
+    return WalkRuns(start, end, callback, false);
 }
 
 int CDocEditPane::ForEachSubRun(int32_t start, int32_t end, CRunCallback* callback) {
+    return WalkRuns(start, end, callback, true);
+}
+
+// The pieces of [start, end) run by run; with `cut`, the text of text styles is
+// cut further at tabs, carriage returns and form feeds.
+int CDocEditPane::WalkRuns(int32_t start, int32_t end, CRunCallback* callback, bool cut) {
     if (!callback) return 0;
     uint8_t lockState = 0;
     const char* t = LockText(&lockState);
@@ -309,13 +281,13 @@ int CDocEditPane::ForEachSubRun(int32_t start, int32_t end, CRunCallback* callba
         while (walking) {
             int32_t piece = std::min(remainder, end - start);
             if (piece <= 0) break;
-            const bool textRun = run->style && (run->style->classFlags & kStyleFlagText);
+            const bool textRun = cut && run->style && (run->style->classFlags & kStyleFlagText);
             const int32_t entered = remainder;
             while (piece > 0) {
                 int32_t len = piece;
                 if (textRun) FindRunBreak(t + start, &len);
                 len = std::clamp(len, 1, piece);
-                callback->Call(start, t + start, len, entered, run);
+                callback->Call(start, t + start, len, textRun ? entered : remainder, run);
                 if (callback->IsDone()) {
                     result = 1;
                     walking = false;
