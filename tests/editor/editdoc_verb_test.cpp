@@ -3,14 +3,13 @@
 // stream and RTF.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/editor/editor_fixture.h"
 #include "tests/harness/docfixtures.h"
 #include "tests/support/test_home.h"
 
@@ -23,14 +22,7 @@ struct HarnessRun {
 
 HarnessRun Harness(const std::string& args) {
     HarnessRun r;
-    const std::string cmd = std::string(QVHARNESS_PATH) + " editdoc " + args + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = edtest::CommandOutput(std::string(QVHARNESS_PATH) + " editdoc " + args + " 2>/dev/null", &r.status);
     return r;
 }
 

@@ -4,6 +4,9 @@
 // manager is told, the pane's lines are moved and the changed range laid out.
 #pragma once
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,20 @@
 #include "tests/framework/fw_fixture.h"
 
 namespace edtest {
+
+// What a shell command prints on its standard output; `status` (when given)
+// receives its exit status, -1 when it did not exit normally.
+inline std::string CommandOutput(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    const int s = pclose(p);
+    if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    return out;
+}
 
 class EditorTest : public fwtest::FrameworkTest {
 protected:

@@ -1,7 +1,5 @@
 // Printing the pane to the PDF printer: one page per band, the document's text
 // on them, a new page at a page break, and the screen layout back afterwards.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,16 +13,7 @@
 namespace edtest {
 namespace {
 
-std::string Output(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
+std::string Output(const std::string& cmd) { return CommandOutput(cmd); }
 
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
