@@ -92,6 +92,11 @@ public:
     void SetEditable(int on) override;
     void AdjustSize(int dx, int dy) override;
     void AdjustBounds() override;
+    // The scroll bars show docOrigin in scroll coordinates.
+    void AdjustScroll() override;
+    void GetPaneOrigin(TQPoint* pt) override;
+    void SetPaneOrigin(int x, int y) override;
+    void GetScrollAmount(int vertical, int* line, int* page) override;
     void GetDocBounds(RECT* r) override;
     void GetScrollRect(RECT* r) override;
     void GetSelRect(RECT* r) override;

@@ -156,9 +156,59 @@ void CDocEditPane::SetDocPaneOrigin(int32_t h, int32_t v, int scrollNow) {
     ClearStatusMsg();
 }
 
+void CDocEditPane::GetPaneOrigin(TQPoint* pt) { DocPtToScrollPt(&docOrigin, pt); }
+
+void CDocEditPane::SetPaneOrigin(int x, int y) {
+    const TQPoint scroll{x, y};
+    tLongPoint doc;
+    ScrollPtToDocPt(&scroll, &doc);
+    if (viewMode == kViewPage) {
+        tLongRect page;
+        GetEnclosingPageRect(&doc, &page);
+        doc.v = page.top;
+    }
+    SetDocPaneOrigin(doc.h, doc.v, 1);
+}
+
+void CDocEditPane::GetScrollAmount(int vertical, int* line, int* page) {
+    int l = 0, p = 0;
+    CEditor::GetScrollAmount(vertical, &l, &p);
+    if (viewMode == kViewPage && pageHeight > 0) l = p = pageHeight;
+    if (vertical && docHeight > coordMax) {
+        l = std::max(LongMulDiv(l, coordMax, docHeight), 1);
+        p = std::max(LongMulDiv(p, coordMax, docHeight), 1);
+    }
+    if (line) *line = l;
+    if (page) *page = p;
+}
+
+void CDocEditPane::AdjustScroll() {
+    TQPoint at;
+    GetPaneOrigin(&at);
+    SetHScroll(at.x);
+    SetVScroll(at.y);
+}
+
 void CDocEditPane::AdjustBounds() {
-    if (!GetWindHnd()) return;
-    CEditor::AdjustBounds();
+    const HWND hwnd = GetWindHnd();
+    if (!hwnd) return;
+    tLongRect visible;
+    GetScrollDocRect(&visible);
+    const int32_t hRange = std::max((layoutRect.right - layoutRect.left) - (visible.right - visible.left), 0);
+    const int32_t vRange = std::max(viewMode >= kViewPage ? docHeight - pageHeight
+                                                          : docHeight - (visible.bottom - visible.top) + 1,
+                                    0);
+    const tLongPoint far{vRange, hRange};
+    TQPoint scroll;
+    DocPtToScrollPt(&far, &scroll);
+    if (openingState != 0) UpdateWindow(hwnd);
+    SetHScrollMinMax(0, scroll.x);
+    SetVScrollMinMax(0, scroll.y);
+    if ((hRange == 0 && docOrigin.h != 0) || (vRange == 0 && docOrigin.v != 0)) {
+        docOrigin = tLongPoint{vRange == 0 ? 0 : docOrigin.v, hRange == 0 ? 0 : docOrigin.h};
+        Inval();
+    }
+    AdjustScroll();
 }
 
 void CDocEditPane::AdjustSize(int dx, int dy) {

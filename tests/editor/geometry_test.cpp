@@ -4,6 +4,8 @@
 #include <climits>
 
 #include "editor/docgeometry.h"
+#include "framework/windows/commands.h"
+#include "platform/scrollbar.h"
 #include "platform/version.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -125,6 +127,42 @@ TEST_F(Geometry, ATallDocumentScrollsOneToOneOverItsWholeHeight) {
     tLongPoint p{visible.bottom - 1, 20};
     ASSERT_EQ(pane->DocPointToInfo(&p, &last), 1);
     EXPECT_GE(last.line, 2999);
+}
+
+TEST_F(Geometry, TheScrollBarsMoveTheViewOverTheDocument) {
+    MakePane(300, 200);
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "row\r";
+    SetText(text);
+    pane->AdjustBounds();
+    const HWND h = pane->GetWindHnd();
+    int low = -1, high = -1;
+    GetScrollRange(h, SB_VERT, &low, &high);
+    tLongRect visible;
+    pane->GetScrollDocRect(&visible);
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, pane->GetDocHeight() - (visible.bottom - visible.top) + 1);
+    int line = 0, page = 0;
+    pane->GetScrollAmount(1, &line, &page);
+    ASSERT_GT(page, line);
+    pane->ScrollAction(kCmdPageDown, 0);
+    tLongPoint origin;
+    pane->GetDocPaneOrigin(&origin);
+    EXPECT_EQ(origin.v, page);
+    EXPECT_EQ(GetScrollPos(h, SB_VERT), page);
+    pane->ScrollAction(kCmdLineUp, 0);
+    pane->GetDocPaneOrigin(&origin);
+    EXPECT_EQ(origin.v, page - line);
+    pane->ScrollAction(kCmdBottom, 0);
+    pane->GetDocPaneOrigin(&origin);
+    EXPECT_EQ(origin.v, high);
+    pane->GetScrollDocRect(&visible);
+    EXPECT_GE(visible.bottom, pane->Lines().back().bottom);
+    // Moving the caret to the top scrolls back, and the bar follows.
+    pane->MoveCursor(kMoveDocStart, 0);
+    pane->GetDocPaneOrigin(&origin);
+    EXPECT_EQ(origin.v, 0);
+    EXPECT_EQ(GetScrollPos(h, SB_VERT), 0);
 }
 
 TEST_F(Geometry, TheLastSlideOfExactlyThreePagesIsTheThird) {
