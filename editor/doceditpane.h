@@ -1,0 +1,327 @@
+// The rich-text editing pane: one child pane that owns one styled document (its
+// characters, runs, styles, fonts, body objects and document properties), lays
+// it out into lines, keeps a selection and a caret, and converts between text
+// offsets and points. It works alone (a bare pane) until a host editor binds it;
+// a bare pane answers every host question as not available.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "document/bodyobjects.h"
+#include "document/docowner.h"
+#include "document/stylemanager.h"
+#include "document/styles.h"
+#include "editor/linerec.h"
+#include "framework/windows/editor.h"
+
+class CDocImage;
+class CPrint;
+struct tMeasureParams;
+
+// A saved layout: the lines, the column, the scroll position, the sizes and
+// the places of the body objects, for switching between screen and printer.
+struct tLayoutParams {
+    std::vector<tLineRec> lines;
+    tLongRect layoutRect;
+    tLongPoint docOrigin;
+    int32_t docHeight = 0;
+    int32_t scale = 100;
+    int32_t pageHeight = 0;
+    int32_t pageWidth = 0;
+    std::vector<tLongRect> objectRects;
+};
+
+// Movement kinds of MoveCursor: 0-5 move backwards, 6-11 forwards.
+enum : int {
+    kMovePrevChar = 0,
+    kMovePrevWord = 1,
+    kMoveLineStart = 2,
+    kMoveLineUp = 3,
+    kMovePageUp = 4,
+    kMoveDocStart = 5,
+    kMoveNextChar = 6,
+    kMoveNextWord = 7,
+    kMoveLineEnd = 8,
+    kMoveLineDown = 9,
+    kMovePageDown = 10,
+    kMoveDocEnd = 11,
+};
+
+// Caret changes.
+enum tCaretModify : int { kCaretShow = 0, kCaretHide = 1, kCaretBlink = 2 };
+
+class CDocEditPane : public CEditor, public CDocOwner {
+public:
+    static int32_t EditorCount;
+    static int32_t DoneStaticInit;
+    static CDocEditPane* pLastEditor;
+    // The printable area of the page (left -1: not computed).
+    static RECT rPrint;
+
+    CDocEditPane();
+    ~CDocEditPane() override;
+    CDocEditPane(const CDocEditPane&) = delete;
+    CDocEditPane& operator=(const CDocEditPane&) = delete;
+
+    // Creates the pane's window, takes the text column from its scroll rectangle
+    // and lays the document out; 6001 when the pane could not be set up.
+    int IDocEditPane(int id, RECT* rect, CView* view, CCommandHandler* handler);
+
+    // ---- What the document model asks of its pane ----
+    CBodyText* GetTextObject() override { return &text; }
+    void GetSelection(int32_t* start, int32_t* end) override;
+    CDocImage* FirstImage() override { return images; }
+    CBodyObject* GetSelObject() override { return selObject; }
+    void SetSelObject(CBodyObject* object) override { selObject = object ? object : &text; }
+    const CFontDef* GetDefaultFont() override { return &defaultFont; }
+    void RelayoutRange(int32_t start, int32_t end) override;
+    void RecalcRange(int32_t start, int32_t end) override;
+    void PointToOffsetCallBack(CRunCallback* callback, const char* bytes, int32_t length, int32_t runRemainder,
+                               CStyleRun* run, tSelectInfo* select, tMeasureParams* measure) override;
+    void OffsetToPointCallBack(CRunCallback* callback, const char* bytes, int32_t length, int32_t runRemainder,
+                               CStyleRun* run, tSelectInfo* select, tMeasureParams* measure) override;
+
+    // ---- The editor protocol ----
+    long HowMuchData() override { return textLength; }
+    void SetSelection(long start, long end) override;
+    void GetSelection(long* start, long* end) override;
+    long PointToOffset(TQPoint where) override;
+    int OffsetToPoint(long offset, TQPoint* where) override;
+    void SetEditable(int on) override;
+    void AdjustSize(int dx, int dy) override;
+    void AdjustBounds() override;
+    // The scroll bars show docOrigin in scroll coordinates.
+    void AdjustScroll() override;
+    void GetPaneOrigin(TQPoint* pt) override;
+    void SetPaneOrigin(int x, int y) override;
+    void GetScrollAmount(int vertical, int* line, int* page) override;
+    void GetDocBounds(RECT* r) override;
+    void GetScrollRect(RECT* r) override;
+    void GetSelRect(RECT* r) override;
+    long Idle();
+
+    // ---- Text and statistics ----
+    CStyleManager& GetStyleManager() { return styleManager; }
+    CBodyDocProps& GetDocProps() { return docProps; }
+    CTextStyle& GetDefaultStyle() { return defaultStyle; }
+    int32_t GetTextAtOffset(int32_t offset, char* buffer, int32_t count) const;
+    int IsHardReturn(int32_t offset) const;
+    // Refreshes the cached text length and the model's counts.
+    void UpdateStats();
+    // The height of one line of text in a style (the default text style when
+    // null or not a text style); `ascent` receives its ascent.
+    int32_t GetTextHeight(const CStyle* style, int32_t* ascent);
+    void SetEditPrivs(uint16_t privs);
+    uint16_t GetEditPrivs() const { return editPrivs; }
+    int CanEdit() { return IsEditable() && openingState == 2; }
+    void LayoutChanged();
+
+    // ---- Line layout ----
+    void SetRecalc(int32_t start, int32_t end);
+    void SetUpdate(int32_t start, int32_t end);
+    void ReCalc();
+    void ResetCalc();
+    void CalcLines(int incremental);
+    void FixLineOffsets(int32_t offset, int32_t delta);
+    const std::vector<tLineRec>& Lines() const { return lineArray; }
+    int32_t GetDocHeight() const { return docHeight; }
+    // Prints each invalidation of the incremental layout on the console.
+    void SetTraceRects(int on) { traceRects = on; }
+
+    // ---- Geometry, scaling and view modes ----
+    void DocPtToPanePt(const tLongPoint* doc, tLongPoint* pane) const;
+    void PanePtToDocPt(const tLongPoint* pane, tLongPoint* doc) const;
+    void DocPtToPanePt(const tLongPoint* doc, TQPoint* pane) const;
+    void PanePtToDocPt(const TQPoint* pane, tLongPoint* doc) const;
+    void DocRectToPaneRect(const tLongRect* doc, tLongRect* pane) const;
+    void PaneRectToDocRect(const tLongRect* pane, tLongRect* doc) const;
+    void DocRectToPaneRect(const tLongRect* doc, RECT* pane) const;
+    void PaneRectToDocRect(const RECT* pane, tLongRect* doc) const;
+    void DocPtToScrollPt(const tLongPoint* doc, TQPoint* scroll) const;
+    void ScrollPtToDocPt(const TQPoint* scroll, tLongPoint* doc) const;
+    double ScaleCoordinate(int32_t value) const { return value * scale * 0.01; }
+    double UnScaleCoordinate(int32_t value) const { return value * 100.0 / scale; }
+    int32_t ClipPixel(int64_t value) const;
+    void GetScrollDocRect(tLongRect* r);
+    void GetLongDocBounds(tLongRect* r) const;
+    void GetSelDocRect(tLongRect* r);
+    void GetDocPaneOrigin(tLongPoint* p) const { *p = docOrigin; }
+    void SetDocPaneOrigin(int32_t h, int32_t v, int scrollNow);
+    void ShiftIntoView(RECT* rect, int scrollNow);
+    void SetDocumentDimensions();
+    int32_t CalcMinLineWidth();
+    void ScaleDocument(int32_t percent);
+    void SetViewScaling(int16_t percent);
+    void SetViewMode(tDocViewMode mode);
+    tDocViewMode GetViewMode() const { return viewMode; }
+    int32_t GetScale() const { return scale; }
+    int32_t GetPageHeight() const { return pageHeight; }
+    const tLongRect& GetLayoutRect() const { return layoutRect; }
+    const tLongRect& GetPagePadding() const { return pagePadding; }
+    int32_t GetCoordMax() const { return coordMax; }
+    // The page around a document point (the top of the view when null); in the
+    // normal mode the visible band.
+    void GetEnclosingPageRect(const tLongPoint* point, tLongRect* rect);
+    void HandleSlideCommand(long command);
+
+    // ---- Offsets, points and movement ----
+    int OffsetToInfo(int32_t offset, int eolSense, tSelectInfo* info);
+    int DocPointToInfo(const tLongPoint* point, tSelectInfo* info);
+    int PointToInfo(TQPoint point, tSelectInfo* info);
+    int ForEachRun(int32_t start, int32_t end, CRunCallback* callback);
+    int ForEachSubRun(int32_t start, int32_t end, CRunCallback* callback);
+    void DocRectToScrollRect(const tLongRect* doc, RECT* scroll) const;
+    void SetSelect(int32_t anchor, int32_t active, int anchorSense, int activeSense, int redraw);
+    void SelectAll() { SetSelect(0, textLength, 0, 0, 1); }
+    void SelectSwap();
+    void MoveCursor(int kind, int extend);
+    int32_t NextSelectOffset(int32_t offset, int forward);
+    int SetEOLSense(int32_t offset, int sense) { return sense; }
+    int32_t PrevCharOffset(int32_t offset);
+    int32_t NextCharOffset(int32_t offset);
+    void GetParagraphBounds(int32_t* start, int32_t* end);
+    void JumpToNamedLocation(const char* name);
+    CTextStyle* NearestTextStyle(int32_t offset, int after);
+    int GetNearestInsertionTextStyle(int32_t offset, CTextStyle* style);
+    CBodyObject* ObjectFromOffset(int32_t offset, int32_t* start, int32_t* end);
+    CBodyObject* ObjectFromPoint(const tLongPoint* point, int32_t* start, int32_t* end);
+    int ContainsBodyObject(int32_t classId, int32_t start, int32_t end);
+    CBodyLink* EnclosingLink(int32_t offset, int32_t* start, int32_t* end);
+    CBodyObject* GetSelectedObject() { return selObject == &text ? nullptr : selObject; }
+    const tSelectInfo& SelActive() const { return selActive; }
+    const tSelectInfo& SelAnchor() const { return selAnchor; }
+    int32_t GoalColumn() const { return goalColumn; }
+    int InsertAfterBoundary() const { return insertAfterBoundary; }
+
+    // ---- Words ----
+    static int32_t FindWord(const char* text, int32_t length, int32_t pos, int wordsOnly);
+    static int32_t FindPrevWord(const char* text, int32_t pos, int wordsOnly);
+    void FindWordBreak(int32_t* offset, int backwards, int skipSpaces, int wordsOnly);
+
+    // ---- Drawing ----
+    void Draw(RECT* r) override;
+    // Paints the lines of `lines` that meet a document rectangle; the
+    // rectangle's bottom becomes the bottom of the last line painted.
+    void DrawRect(tLongRect* rect, const std::vector<tLineRec>& lines);
+    void BackgroundFillDocRect(const tLongRect* rect);
+    void SetBackgroundModes(uint16_t modes) { backgroundModes = modes; }
+
+    // ---- Printing ----
+    void PrePrintActions(CPrint* job) override;
+    void PrintPane(CPrint* job) override;
+    void PostPrintActions(CPrint* job) override;
+    void ClearPrintLayout();
+    void SaveLayout(tLayoutParams* layout);
+    void RestoreLayout(const tLayoutParams* layout);
+
+    // ---- Selection and caret ----
+    void UpdateSelection(const tSelectInfo* active, const tSelectInfo* anchor, int redraw);
+    void ModifyCaret(tCaretModify kind);
+    void ResetCaretBlinkTimer();
+    int CaretShown() const { return caretShown; }
+
+private:
+    struct tBreakState;
+    struct tWrapState;
+
+    // Layout steps.
+    bool CLInitWrapState(tWrapState& wrap);
+    bool CLSetScope(tWrapState& wrap, tBreakState& state);
+    bool CLBreakPrepare(tWrapState& wrap, tBreakState& state);
+    int CLFrameLine(tWrapState& wrap, tBreakState& state);
+    int CLCalcFreeWidth(const CStyleRun* run, tLongRect* band);
+    void CLBreakLine(tWrapState& wrap, tBreakState& state);
+    void CLGetNextRun(tBreakState& state);
+    int32_t CLJustifyLine(const CStyle* style, double slack) const;
+    bool CLEmitALine(tWrapState& wrap, tBreakState& state);
+    void CLInsertLine(tWrapState& wrap, const tLineRec& line);
+    void CLMergeLineArrays(tWrapState& wrap);
+    void CLRepaginateLineArray(std::vector<tLineRec>& lines, int32_t* first, int32_t* count,
+                               std::vector<tObjPlaceRec>& places, int partial);
+    void CLIndexLineArray();
+    void CLInvalAndMerge(tWrapState& wrap);
+    void CLReValidateObjects(tWrapState& wrap);
+    void InvalTraced(const char* what, const tLongRect& rect);
+    const CStyle* StyleOrDefault(const CStyleRun* run) const;
+    void ShiftObjectsFrom(int32_t offset, int32_t delta);
+    int WalkRuns(int32_t start, int32_t end, CRunCallback* callback, bool cut);
+
+    // Position helpers.
+    double LineIndents(const CStyle* style, const tLineRec& line, int32_t lineInPara, bool forPoint) const;
+    void FillFromLine(tSelectInfo* info, int32_t index);
+    void SetCaretFromStyle(tSelectInfo* info);
+    void FillMeasure(tMeasureParams* mp);
+    int32_t PageOf(const tLongRect& r) const;
+    bool SkipRun(const CStyleRun* run) const;
+    const char* LockText(uint8_t* state) const;
+    void UnlockText(uint8_t state) const;
+    void InvalDocRect(const tLongRect* r);
+    void ShowCaret(tSelectInfo* info);
+    void HideCaret(tSelectInfo* info);
+    void DrawLine(const std::vector<tLineRec>& lines, size_t index, const char* text);
+    void CaretRect(const tSelectInfo* info, tLongRect* r) const;
+    friend class CDocDrawScope;
+    void ClearStatusMsg() {}
+
+    // The document.
+    CStyleManager styleManager;
+    CDocImage* images = nullptr;
+    CBodyText text;
+    CBodyDocProps docProps;
+
+    int32_t authorViewMode = 0;
+    int16_t authorPageWidth = -1;
+    int16_t authorPageHeight = -1;
+    tLongRect layoutRect;
+    tLongRect pagePadding{6, 2, 6, 2};
+    int32_t scale = 100;
+    tDocViewMode viewMode = kViewNormal;
+    uint16_t backgroundModes = 0;
+    int32_t docHeight = 0;
+    int32_t pageHeight = 0;
+    int32_t pageWidth = 0;
+    int32_t minLineWidth = 124;
+    std::vector<tLineRec> lineArray;
+    int32_t laidOutLength = 0;
+    tLongPoint docOrigin;
+    int32_t coordMax = 32000;
+    int32_t coordMin = -32000;
+    tSelectInfo selAnchor;
+    tSelectInfo selActive;
+    tSelectInfo infoCache;
+    CBodyObject* selObject = nullptr;
+    CStyle* selStyle = nullptr;
+    int32_t keepGoalColumn = 1;
+    int32_t goalColumn = 0;
+    int32_t insertAfterBoundary = 0;
+    int32_t preZoomScale = 100;
+    int32_t caretShown = 0;
+    uint32_t caretDueTick = 0;
+    int32_t selOutlined = 0;
+    CTextStyle* measureStyle = nullptr;
+    int32_t recalcStart = 0x7FFFFFF0;
+    int32_t recalcEnd = 0;
+    int32_t firstDirtyLine = -1;
+    int32_t updateStart = 0x7FFFFFF0;
+    int32_t updateEnd = 0;
+    int32_t caretSuppressed = 0;
+    std::unique_ptr<tLayoutParams> screenLayout;
+    std::unique_ptr<tLayoutParams> printLayout;
+    int32_t drawing = 0;
+    int32_t layoutBusy = 0;
+    int32_t traceRects = 0;
+    int32_t trace = 0;
+    int32_t offscreen = 0;
+    int32_t pendingStyleSet = 0;
+    tStyleModeSet pendingModes;
+    CTextStyle insertStyle;
+    CFontDef insertFont;
+    CTextStyle defaultStyle;
+    CFontDef defaultFont;
+    int32_t openingState = 2;
+    uint16_t editPrivs = 7;
+    int32_t savedScale = 100;
+    int32_t textLength = 0;
+};

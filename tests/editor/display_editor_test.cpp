@@ -1,0 +1,199 @@
+// The editing pane on a real X display with the pinned fonts: the screen shows
+// what the pane drew, and the caret and the selection highlight stand where
+// the font's own advances (read here from FreeType) put the characters.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/textmeasure.h"
+#include "editor/doceditpane.h"
+#include "platform/clock.h"
+#include "platform/display_sdl.h"
+#include "platform/surface.h"
+#include "platform/window_display.h"
+#include "platform/wingdi.h"
+#include "tests/harness/recording_app.h"
+#include "tests/support/display_session.h"
+#include "tests/support/test_home.h"
+
+namespace {
+
+uint32_t Rgb(COLORREF c) { return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c); }
+
+// Pixel advances of the default font (Arial, which the pinned configuration
+// answers with Liberation Sans) at 10 points on a screen of `dpi`.
+class FontAdvances {
+public:
+    explicit FontAdvances(int dpi) {
+        ok = FT_Init_FreeType(&library) == 0 &&
+             FT_New_Face(library, "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", 0, &face) == 0;
+        if (ok) {
+            const long em = std::lround(10.0 * dpi / 72.0);
+            ok = FT_Set_Char_Size(face, 0, em * 64, 72, 72) == 0;
+        }
+    }
+    ~FontAdvances() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+    int Width(const std::string& text) const {
+        int w = 0;
+        for (unsigned char c : text) {
+            if (FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_DEFAULT) != 0) return -1;
+            w += int((face->glyph->advance.x + 32) >> 6);
+        }
+        return w;
+    }
+    bool ok = false;
+
+private:
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+};
+
+class DisplayEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = gpDocTextMeasurer;
+        gdi = NewGdiTextMeasurer();
+        gpDocTextMeasurer = gdi.get();
+    }
+    void TearDown() override {
+        if (window) window->Dispose();
+        if (stageOpen) qvharness::CloseStage();
+        if (started) QvDisplayStop();
+        gpDocTextMeasurer = saved;
+    }
+    // A shown document window with the text in its pane.
+    void Open(const std::string& text) {
+        qvharness::CRecordingApp* app = qvharness::OpenStage();
+        stageOpen = true;
+        ASSERT_EQ(app->IApp(0), 0);
+        window = new qvharness::CRecordingWin("Document");
+        RECT bounds{40, 40, 440, 240};
+        ASSERT_EQ(window->IWin("Document", &bounds, 1, kWFCaption | kWFSysMenu | kWFBorder | kWFTopLevel, nullptr, gApp),
+                  0);
+        pane = new CDocEditPane;
+        RECT client{};
+        GetClientRect(window->GetWindHnd(), &client);
+        ASSERT_EQ(pane->IDocEditPane(1, &client, window, window), 0);
+        pane->GetTextObject()->Insert(text.data(), 0, int32_t(text.size()));
+        auto* run = new CStyleRun;
+        run->length = int32_t(text.size());
+        run->style = new CTextStyle(&pane->GetDefaultStyle());
+        pane->GetStyleManager().AppendRun(run);
+        pane->ReCalc();
+        window->Show();
+    }
+    // What the window drew and what the screen shows at a point of the pane.
+    uint32_t Drawn(int x, int y) {
+        POINT s{x, y};
+        ClientToScreen(pane->GetWindHnd(), &s);
+        RECT w{};
+        GetWindowRect(window->GetWindHnd(), &w);
+        QvSurface* surface = QvWindowSurface(window->GetWindHnd());
+        return QvSurfacePixels(surface)[size_t(s.y - w.top) * (QvSurfaceStride(surface) / 4) + size_t(s.x - w.left)] &
+               0xFFFFFF;
+    }
+    uint32_t Shown(int x, int y) {
+        POINT s{x, y};
+        ClientToScreen(pane->GetWindHnd(), &s);
+        return s.x >= 0 && s.y >= 0 && s.x < sw && s.y < sh ? screen[size_t(s.y) * size_t(sw) + size_t(s.x)]
+                                                             : 0xFFFFFFFFu;
+    }
+    // Grabs the screen until it shows what the window drew at the points.
+    bool ScreenMatches(const std::vector<POINT>& points, std::string* report) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            qvtest::RunMessages(200);
+            qvharness::DrainMessages();
+            if (!qvtest::GrabScreen(screen, sw, sh)) return false;
+            report->clear();
+            for (const POINT& p : points)
+                if (Drawn(p.x, p.y) != Shown(p.x, p.y))
+                    *report += std::to_string(p.x) + "," + std::to_string(p.y) + " ";
+            if (report->empty()) return true;
+        }
+        return false;
+    }
+
+    qvtest::DisplaySession session_;
+    CDocTextMeasurer* saved = nullptr;
+    std::unique_ptr<CDocTextMeasurer> gdi;
+    qvharness::CRecordingWin* window = nullptr;
+    CDocEditPane* pane = nullptr;
+    bool stageOpen = false;
+    bool started = false;
+    std::vector<uint32_t> screen;
+    int sw = 0, sh = 0;
+};
+
+TEST_F(DisplayEditor, TheCaretAndTheSelectionStandWhereTheFontPutsTheCharacters) {
+    const std::string why = session_.Open({"import"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    HDC screenDC = GetDC(nullptr);
+    FontAdvances font(GetDeviceCaps(screenDC, LOGPIXELSY));
+    ReleaseDC(nullptr, screenDC);
+    ASSERT_TRUE(font.ok);
+    const std::string text = "Hello world, shown in an editing pane";
+    Open(text);
+    QvClockUseFake(false);
+    ASSERT_TRUE(QvDisplayStart()) << "the display driver did not start";
+    started = true;
+
+    // The text starts 12 pixels into the column (its 2-pixel edge and the
+    // 10-pixel document margin).
+    const tLineRec line = pane->Lines()[0];
+    const int x6 = 12 + font.Width(text.substr(0, 6)), x11 = 12 + font.Width(text.substr(0, 11));
+    pane->SetSelection(6, 11);
+    pane->Inval();
+    const int row = line.bottom - 1;  // below the baseline: no glyph of "world" reaches it
+    std::string report;
+    ASSERT_TRUE(ScreenMatches({{x6, row}, {x11 - 1, row}, {x6 - 1, row}, {x11, row}, {(x6 + x11) / 2, row}}, &report))
+        << "the screen differs from the window at " << report;
+    const uint32_t highlight = Rgb(GetSysColor(COLOR_HIGHLIGHT)), window_ = Rgb(GetSysColor(COLOR_WINDOW));
+    for (int x = x6; x < x11; ++x) EXPECT_EQ(Shown(x, row), highlight) << "selected at " << x;
+    EXPECT_EQ(Shown(x6 - 1, row), window_);
+    EXPECT_EQ(Shown(x11, row), window_);
+
+    // The caret after "Hel": one column ending where "l" ends.
+    pane->SetSelection(3, 3);
+    pane->Inval();
+    const int caret = 12 + font.Width("Hel") - 1;
+    ASSERT_TRUE(ScreenMatches({{caret, row}, {caret + 2, row}, {caret - 2, row}}, &report))
+        << "the screen differs from the window at " << report;
+    const uint32_t ink = Rgb(GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_EQ(pane->SelActive().pointH, caret + 1);
+    EXPECT_EQ(Shown(caret, row), ink);
+    EXPECT_EQ(Shown(caret + 2, row), window_);
+    EXPECT_EQ(Shown(caret - 2, row), window_);
+}
+
+TEST_F(DisplayEditor, ThePageFrameAndItsShadowShowOnTheScreen) {
+    const std::string why = session_.Open({"import"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    Open("A page of text");
+    pane->SetViewMode(kViewPage);
+    QvClockUseFake(false);
+    ASSERT_TRUE(QvDisplayStart()) << "the display driver did not start";
+    started = true;
+    pane->Inval();
+    tLongRect page;
+    pane->GetEnclosingPageRect(nullptr, &page);
+    const int mid = (page.top + page.bottom) / 2;
+    std::string report;
+    const std::vector<POINT> points{{page.right, mid}, {page.right + 2, mid}, {page.right + 6, mid}, {page.left - 1, mid}};
+    ASSERT_TRUE(ScreenMatches(points, &report)) << "the screen differs from the window at " << report;
+    const uint32_t ink = Rgb(GetSysColor(COLOR_WINDOWTEXT)), grey = Rgb(GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(Shown(page.right, mid), ink);
+    EXPECT_EQ(Shown(page.right + 2, mid), ink);
+    EXPECT_EQ(Shown(page.right + 6, mid), grey);
+    EXPECT_EQ(Shown(page.left - 1, mid), ink);
+}
+
+}  // namespace
