@@ -15,9 +15,40 @@ function(qv_subsystem_library target folder)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 endfunction()
 
+# qv_add_test_suites(<target> <label>)
+# One ctest entry per test suite of the GoogleTest executable <target>, named
+# <label>.<suite> and labelled <label>, so `ctest -L foundation` runs one subsystem
+# and `ctest -R '^[a-z]+\.Display'` the suites named Display... . A suite runs in one process
+# (--gtest_filter=Suite.*): a process per test case spent most of a test run
+# starting sanitized processes. The suites are listed when ctest first reads its
+# tests after the executable was built (as gtest_discover_tests' PRE_TEST mode does).
+set(QV_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/QvTestSuites.cmake)
+function(qv_add_test_suites target label)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${target}>]==])
+  if(NOT EXISTS [==[${out}]==] OR
+     [==[$<TARGET_FILE:${target}>]==] IS_NEWER_THAN [==[${out}]==] OR
+     [==[${QV_TEST_SUITES_SCRIPT}]==] IS_NEWER_THAN [==[${out}]==])
+    set(QV_EXE [==[$<TARGET_FILE:${target}>]==])
+    set(QV_OUT [==[${out}]==])
+    set(QV_LABEL [==[${label}]==])
+    set(QV_TIMEOUT 1200)
+    set(QV_DISCOVERY_TIMEOUT 60)
+    set(QV_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+    include([==[${QV_TEST_SUITES_SCRIPT}]==])
+  endif()
+  include([==[${out}]==])
+else()
+  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
 # qv_test_executable(<subsystem-label> <folder>)
-# One GoogleTest executable per subsystem; each test case becomes a ctest entry
-# labelled with the subsystem, so `ctest -L foundation` runs one subsystem.
+# One GoogleTest executable per subsystem, its suites labelled with the subsystem.
 function(qv_test_executable label folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
@@ -27,10 +58,7 @@ function(qv_test_executable label folder)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE qvtestsupport qvall GTest::gtest GTest::gmock)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT 300)
+  qv_add_test_suites(${target} ${label})
 endfunction()
 
 # qv_compile_resources(<target> <symbol> <rc files...>)

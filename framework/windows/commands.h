@@ -24,6 +24,7 @@ enum : long {
     kCmdPaste = 20,              // "&Paste"
     kCmdClear = 21,              // "Cle&ar"
     kCmdSelectAll = 23,          // "Select &All"
+    kCmdResizeWindow = 24,       // enabled while the active window can be resized
     kCmdTile = 25,               // "&Tile"
     kCmdCascade = 26,            // "&Cascade"
     kCmdArrangeIcons = 28,       // "&Arrange Icons"

@@ -173,7 +173,7 @@ void CWind::UpdateMenus() {
         gMenuBar->EnableCmd(kCmdSaveAsText);
         gMenuBar->EnableCmd(kCmdSaveAs);
         gMenuBar->EnableCmd(kCmdPrint);
-        if (mFlags & kWFResizable) gMenuBar->EnableCmd(24);
+        if (mFlags & kWFResizable) gMenuBar->EnableCmd(kCmdResizeWindow);
     }
     CWin::UpdateMenus();
 }

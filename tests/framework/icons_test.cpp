@@ -102,12 +102,15 @@ protected:
     }
     void TearDown() override {
         Release();
-        gDrawColourIconProc = nullptr;
+        // The tests put their own drawing hook in; the program's comes back for
+        // whatever runs next in this process.
+        gDrawColourIconProc = savedDrawProc_;
         gDrawnMarkers.clear();
         EXPECT_EQ(QvLiveIconCount(), 0);
         DrawTest::TearDown();
     }
     HINSTANCE instance_ = nullptr, savedInstance_ = nullptr;
+    TQDrawColourIconProc savedDrawProc_ = gDrawColourIconProc;
     CWinResFile* res_ = nullptr;
     CResFile* chainSaved_ = nullptr;
 };

@@ -30,8 +30,9 @@ fi
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Wno-invalid-constexpr"
 # Line tables are all the debug information a sanitizer's report uses (function,
 # file and line of every frame); full debug information would take a third more
-# compile time and tell a report nothing more.
-optimise="-O2 -gline-tables-only -DNDEBUG"
+# compile time and tell a report nothing more. -O1, as libFuzzer's own guide
+# builds, compiles much faster than -O2 for the same coverage feedback.
+optimise="-O1 -gline-tables-only -DNDEBUG"
 if [ ! -f "$out/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQV_FUZZ=ON -DQV_BUILD_BENCH=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \

@@ -121,6 +121,10 @@ TableStage::~TableStage() { Close(); }
 
 bool TableStage::Open(TsvSource* source, const TableOptions& options, std::string* error) {
     CRecordingApp* app = OpenStage();
+    // Type-ahead is shared by every table of the process and timed on the clock:
+    // an earlier stage that typed on the real clock would have this stage's keys
+    // (on the fake clock, far behind) added to its search text.
+    CVexPane::ClearSearchKey();
     open_ = true;
     if (app->IApp(0) != 0) {
         *error = "the application did not start";

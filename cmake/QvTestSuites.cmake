@@ -1,0 +1,64 @@
+# Lists the test suites of a GoogleTest executable and writes one ctest entry per
+# suite. Run by ctest before it reads its tests (the file written by
+# qv_add_test_suites in QvTargets.cmake includes this one), and again only when
+# the executable is newer than the list it wrote.
+# In: QV_EXE, QV_OUT (the ctest file to write), QV_LABEL, QV_TIMEOUT, QV_DIR
+# (the tests' working folder), QV_DISCOVERY_TIMEOUT.
+execute_process(COMMAND "${QV_EXE}" --gtest_list_tests
+                WORKING_DIRECTORY "${QV_DIR}"
+                TIMEOUT ${QV_DISCOVERY_TIMEOUT}
+                OUTPUT_VARIABLE listing
+                ERROR_VARIABLE errors
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  # A listing that fails is a failing test of its own, with the reason in its name
+  # and its output, rather than an executable that silently contributes nothing.
+  get_filename_component(exe_name "${QV_EXE}" NAME)
+  file(WRITE "${QV_OUT}"
+       "add_test([==[${exe_name}.ListingFailed]==] \"${CMAKE_COMMAND}\" -E echo [==[${QV_EXE} --gtest_list_tests: ${result}\n${errors}]==])\n"
+       "set_tests_properties([==[${exe_name}.ListingFailed]==] PROPERTIES LABELS [==[${QV_LABEL}]==] WILL_FAIL TRUE)\n")
+  return()
+endif()
+
+# The listing: a suite line ("Suite." or "Prefix/Suite/0.  # TypeParam = ..."),
+# then one line per test, indented ("  Test" or "  Test/1  # GetParam() = ...").
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites "")
+set(suite "")
+set(enabled FALSE)
+set(content "")
+macro(close_suite)
+  # A suite of only disabled tests would run nothing; it is left out as
+  # GoogleTest leaves it out of a whole run.
+  # The entry is named <label>.<suite>: two executables may have suites of the
+  # same name, and ctest needs one name per entry.
+  if(suite AND enabled)
+    set(name "${QV_LABEL}.${suite}")
+    string(APPEND content
+      "add_test([==[${name}]==] [==[${QV_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+      "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${QV_LABEL}]==] "
+      "TIMEOUT ${QV_TIMEOUT} WORKING_DIRECTORY [==[${QV_DIR}]==])\n")
+  endif()
+endmacro()
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE " *#.*$" "" line "${line}")
+  if(line STREQUAL "")
+    continue()
+  endif()
+  if(line MATCHES "^ ")
+    string(STRIP "${line}" test)
+    if(NOT test MATCHES "^DISABLED_")
+      set(enabled TRUE)
+    endif()
+  elseif(line MATCHES "^(.+)\\.$")
+    close_suite()
+    set(suite "${CMAKE_MATCH_1}")
+    set(enabled FALSE)
+    if(suite MATCHES "(^|/)DISABLED_")
+      set(suite "")
+    endif()
+  endif()
+endforeach()
+close_suite()
+file(WRITE "${QV_OUT}" "${content}")
