@@ -357,7 +357,9 @@ TEST_F(ApplMainTest, WithoutOneTheBannerIsPrinted) {
     HWND other = Make("Another title");
     ApplMain();
     EXPECT_EQ(CommandsPosted(other), 0);
-    EXPECT_EQ(gOut, "Quenvar client version 0.1\n");
+    // This instance goes on to start (and stops soon after: the test holds the
+    // application's window class).
+    EXPECT_EQ(gOut.rfind("Quenvar client version 0.1\n", 0), 0u) << gOut;
 }
 
 TEST_F(ApplMainTest, CtrlHeldStartsASecondInstance) {
@@ -367,7 +369,7 @@ TEST_F(ApplMainTest, CtrlHeldStartsASecondInstance) {
     QvInjectKey(VK_CONTROL, false);
     QvResetInput();
     EXPECT_EQ(CommandsPosted(running), 0);
-    EXPECT_EQ(gOut, "Quenvar client version 0.1\n");
+    EXPECT_EQ(gOut.rfind("Quenvar client version 0.1\n", 0), 0u) << gOut;
 }
 
 }  // namespace

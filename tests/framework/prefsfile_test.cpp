@@ -166,11 +166,20 @@ TEST_F(PrefsFile, TheProgramMakesTheFileAndLeavesALockedOneAlone) {
     fs::path home = fs::path(qvtest::Home()) / "program-run";
     fs::remove_all(home);
     fs::create_directories(home);
-    std::string run = "QV_HOME='" + home.string() + "' QV_DISPLAY=headless '" + Program() + "' >/dev/null 2>&1";
+    // The program runs until it is ended: once it has published its window for
+    // a second start (just before its main loop), it is ended as a user ends it.
+    std::string run = "export QV_HOME='" + home.string() + "' QV_DISPLAY=headless; '" + Program() +
+                      "' >/dev/null 2>&1 & pid=$!; n=0; "
+                      "while [ ! -S \"$QV_HOME/tmp/windows\" ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done; "
+                      "kill -TERM $pid; wait $pid";
     ASSERT_EQ(std::system(run.c_str()), 0);
     fs::path made = home / "state" / "QVIC.qvd";
     ASSERT_TRUE(fs::exists(made));
-    EXPECT_EQ(fs::file_size(made), 286u);
+    // A resource file (its data starts at 256), which the running program has
+    // written its preferences into since.
+    const std::string fresh = ReadAll(made.string());
+    ASSERT_GE(fresh.size(), 286u);
+    EXPECT_EQ(fresh.substr(0, 4), std::string("\0\0\x01\0", 4));
 
     // A file the program cannot open because this process holds it: byte-identical.
     {

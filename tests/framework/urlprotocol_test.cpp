@@ -458,7 +458,12 @@ TEST_F(ProgramStart, RegistersWithTheDesktopOnlyWhenAsked) {
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     fs::path entry = home / "data" / "applications" / "qvclient.desktop";
     // A build-tree program started as usual keeps its registry entries to itself.
-    ChildResult run = RunServing({BuiltProgram("qvclient")});
+    // It runs until it is ended: once it has published its window for a second
+    // start (just before its main loop), it is ended as a user ends it.
+    const std::string started = "\"$1\" & pid=$!; n=0; "
+                                "while [ ! -S \"$QV_HOME/tmp/windows\" ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done; "
+                                "kill -TERM $pid; wait $pid";
+    ChildResult run = RunServing({"/bin/sh", "-c", started, "sh", BuiltProgram("qvclient")});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_FALSE(fs::exists(entry));
     EXPECT_FALSE(fs::exists(home / "config" / "mimeapps.list"));
