@@ -25,6 +25,9 @@ public:
     void ConnectingState(int state, int status, int retriesLeft, int seconds, const char* text) override;
     // An open nobody asked for is made like an asked one, without a request.
     void HandleOpenUnsolicited(tReplyData* reply) override;
+    // New mail: the row of the named object is marked unread in every open
+    // container of this connection.
+    void HandleNewNotify(tReplyData* reply) override;
 
     // ---- Login completion and opening ----
     // Opens the pending URL or the desktop, names the connection and tells

@@ -1,6 +1,7 @@
 // The client connection's login completion and the opening of objects: the
 // desktop after login, objects by their ids (request 63), paths (request 68),
 // and the client object made for every open reply.
+#include <algorithm>
 #include <cstring>
 
 #include "client/clientconn.h"
@@ -272,6 +273,23 @@ CQVServObject* CQVClientConnObj::OpenObjectReply(tReplyData* reply, CQVOpenSendR
 }
 
 void CQVClientConnObj::HandleOpenUnsolicited(tReplyData* reply) { OpenObjectReply(reply, nullptr); }
+
+void CQVClientConnObj::HandleNewNotify(tReplyData* reply) {
+    constexpr int kNoticeName = 4;
+    constexpr int kNoticeNameRoom = 26;
+    unsigned char name[kNoticeNameRoom + 1] = {0};
+    const uint8_t* text = reply->bytes + kNoticeName;
+    const int n = std::min<int>(text[0], kNoticeNameRoom - 1);
+    name[0] = static_cast<unsigned char>(n);
+    std::memcpy(name + 1, text + 1, static_cast<size_t>(n));
+    for (int32_t id = 0; id <= GetMaxObjID(); ++id) {
+        CQVServObject* obj = ObjIDToCQVServObject(static_cast<int16_t>(id));
+        if (!CQVObject::IsClientObject(obj)) continue;
+        auto* container = static_cast<CQVObject*>(obj);
+        const int type = container->GetObjType();
+        if (type <= 2 || type == 10 || type == 19 || type == kTypeMailbox) container->SetItemStatus(0, name, -3, 1, 0);
+    }
+}
 
 void CQVClientConnObj::DecrementMinimumOpenObjects() {
     if (fMinDecremented) return;

@@ -4,15 +4,19 @@
 // an open by path packed as fields.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/clientconn.h"
 #include "client/clientobject.h"
+#include "client/mldatasource.h"
 #include "client/registries.h"
 #include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
 #include "tests/client/list_test_support.h"
+#include "tests/peer/peer_listrecords.h"
 
 namespace {
 
@@ -76,6 +80,37 @@ TEST_F(ConnOpenTest, TheOpenRecordsTypeChoosesTheObject) {
         EXPECT_NE(gLog.find("Unimplemented ObjType " + std::to_string(type) + "\n"), std::string::npos) << gLog;
     }
     EXPECT_EQ(conn.GetNumServObjects(), 0);
+}
+
+TEST_F(ConnOpenTest, NewMailMarksTheNamedRowUnreadInTheOpenFoldersAndMailboxesOnly) {
+    // A folder, a mailbox and a gateway folder, each with a read row "Letter"
+    // and a read row "Other".
+    std::vector<CQVObject*> containers;
+    for (auto [id, type] : {std::pair<int16_t, uint8_t>{30, 2}, {31, 24}, {32, 26}}) {
+        tReplyData r = OpenRecord(id, type);
+        auto* obj = static_cast<CQVObject*>(conn.OpenObjectReply(&r, nullptr));
+        ASSERT_NE(obj, nullptr);
+        int16_t index = 0;
+        for (const char* name : {"Other", "Letter"}) {
+            peer::ListEntry e;
+            e.type = 4;
+            tReplyData row = listtest::Reply(peer::EncodeFatListInfo({id, index++}, e, {peer::TextField(8010, name)}));
+            obj->HandleObjData(&row);
+        }
+        ASSERT_NE(obj->GetListData()->GetMLItemPtr(1), nullptr);
+        containers.push_back(obj);
+    }
+    tReplyData notice{};
+    const std::string name = "Letter";
+    notice.bytes[4] = static_cast<uint8_t>(name.size());
+    std::memcpy(notice.bytes + 5, name.data(), name.size());
+    conn.HandleNewNotify(&notice);
+    auto unread = [](CQVObject* obj, int row) { return (obj->GetListData()->GetMLItemPtr(row)->Status() & kStatusUnread) != 0; };
+    EXPECT_TRUE(unread(containers[0], 1));
+    EXPECT_TRUE(unread(containers[1], 1));
+    EXPECT_FALSE(unread(containers[2], 1));
+    for (CQVObject* obj : containers) EXPECT_FALSE(unread(obj, 0));
+    for (CQVObject* obj : containers) delete obj;
 }
 
 std::vector<uint8_t> Packed(const std::string& component, int room = 232) {
