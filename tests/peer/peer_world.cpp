@@ -306,38 +306,26 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
         WorldUser user;
         WorldServer& server = world->server;
         const bool isUser = words[0] == "user";
-        if (words[0] == "row") {
-            WorldRow row;
-            for (size_t i = 1; i < words.size(); ++i) {
-                size_t eq = words[i].find('=');
-                if (eq == std::string::npos) return fail("expected key=value, found " + words[i]);
-                std::string key = words[i].substr(0, eq), value = words[i].substr(eq + 1);
-                long long n = 0;
-                bool numeric = Number(value, &n);
-                if (key == "name" && !value.empty()) {
-                    row.name = value;
-                } else if (key == "type" && numeric && n >= 0 && n < 256) {
-                    row.type = static_cast<int>(n);
-                } else if (key == "sub" && numeric && n >= 0 && n < 256) {
-                    row.subType = static_cast<int>(n);
-                } else if (key == "status" && numeric && n >= 0 && n < 65536) {
-                    row.status = static_cast<int>(n);
-                } else {
-                    return fail("bad value for " + key + ": " + value);
-                }
-            }
-            if (row.name.empty()) return fail("a row needs a name");
-            world->desktop.push_back(row);
-            continue;
-        }
-        if (!isUser && words[0] != "server") return fail("unknown directive " + words[0]);
+        const bool isRow = words[0] == "row";
+        WorldRow row;
+        if (!isUser && !isRow && words[0] != "server") return fail("unknown directive " + words[0]);
         for (size_t i = 1; i < words.size(); ++i) {
             size_t eq = words[i].find('=');
             if (eq == std::string::npos) return fail("expected key=value, found " + words[i]);
             std::string key = words[i].substr(0, eq), value = words[i].substr(eq + 1);
             long long n = 0;
             bool numeric = Number(value, &n);
-            if (isUser && key == "name") {
+            if (isRow && key == "name" && !value.empty()) {
+                row.name = value;
+            } else if (isRow && key == "type" && numeric && n >= 0 && n < 256) {
+                row.type = static_cast<int>(n);
+            } else if (isRow && key == "sub" && numeric && n >= 0 && n < 256) {
+                row.subType = static_cast<int>(n);
+            } else if (isRow && key == "status" && numeric && n >= 0 && n < 65536) {
+                row.status = static_cast<int>(n);
+            } else if (isRow) {
+                return fail("bad value for " + key + ": " + value);
+            } else if (isUser && key == "name") {
                 user.name = value;
             } else if (isUser && key == "password") {
                 user.password = value;
@@ -364,6 +352,10 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
             } else {
                 return fail("bad value for " + key + ": " + value);
             }
+        }
+        if (isRow) {
+            if (row.name.empty()) return fail("a row needs a name");
+            world->desktop.push_back(row);
         }
         if (isUser) {
             if (user.name.empty() || user.name.size() > 15) return fail("a user needs a name of 1 to 15 characters");
