@@ -191,9 +191,9 @@ void ApplMain() {
         const unsigned char empty[1] = {0};
         ErrorDialog(e, empty);
     } else {
+        StopSignalsPostQuit stop;
         // A second start finds this instance's window and hands over to it.
         QvPublishWindows();
-        StopSignalsPostQuit stop;
         app->Run();
     }
     QvUnpublishWindows();

@@ -30,13 +30,6 @@ void CQVClientConnObj::HandleConnectError(int32_t error) {
     if (gQVApp) gQVApp->HandleConnectError(this, error);
 }
 
-int CQVClientConnObj::HandleLogin(tReplyData* reply) {
-    int result = CQVConnObject::HandleLogin(reply);
-    if (result == kStateReenter) return result;
-    if (gQVApp) gQVApp->DoHandleLogin(this, result);
-    return result;
-}
-
 void CQVClientConnObj::HandleLogoff(tReplyData* reply) {
     CQVConnObject::HandleLogoff(reply);
     if (gQVApp) gQVApp->DoHandleLogoff(this, reply);

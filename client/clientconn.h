@@ -3,9 +3,13 @@
 // reference to the settings document it logged in with.
 #pragma once
 
+#include <string>
+
 #include "client/connobject.h"
 
 class CSettingsFile;
+class CQVOpenSendReply;
+class CQVServObject;
 
 class CQVClientConnObj : public CQVConnObject {
 public:
@@ -19,6 +23,30 @@ public:
     int HandleLogin(tReplyData* reply) override;
     void HandleLogoff(tReplyData* reply) override;
     void ConnectingState(int state, int status, int retriesLeft, int seconds, const char* text) override;
+    // An open nobody asked for is made like an asked one, without a request.
+    void HandleOpenUnsolicited(tReplyData* reply) override;
+    // New mail: the row of the named object is marked unread in every open
+    // container of this connection.
+    void HandleNewNotify(tReplyData* reply) override;
+
+    // ---- Login completion and opening ----
+    // Opens the pending URL or the desktop, names the connection and tells
+    // the application the result.
+    void FinishLogin(int result);
+    void OpenTheDesktop();
+    // Type 0 the desktop, 24 the mailbox, other types by their ids 0.
+    int OpenByObjType(int type);
+    // Request 63 for an object by its ids; 0 or an error.
+    int OpenObjectRequest(int16_t objID, int16_t subID, int objType, ConstStringPtr name, int16_t extra);
+    // The path to open after login or by OpenQVUrl, with its kind.
+    void UseURL(const std::string& path, int32_t kind);
+    const std::string& GetPendingURL() const { return fURL; }
+    // Request 68 for the pending path; 0 or an error.
+    int OpenQVUrl(const char* targetName);
+    // Makes the client object of an open record by its type and matches it
+    // with the reply; none when the type has no class or the object refuses.
+    CQVServObject* OpenObjectReply(tReplyData* reply, CQVOpenSendReply* endpoint);
+    void DecrementMinimumOpenObjects();
 
     // Holds a reference to the document (released with the connection).
     void UseSettingsDoc(CSettingsFile* doc);
@@ -31,4 +59,17 @@ public:
 private:
     CSettingsFile* fSettingsDoc = nullptr;
     int32_t fMinOpenObjects = 1;
+    int32_t fMinDecremented = 0;
+    int32_t fURLKind = 0;
+    std::string fURL;
 };
+
+// Packs one path component as a field of an open-by-path record: "#n" field
+// 40 (32-bit), "~name" field 1008, else field 1003 with the name; an escaped
+// slash inside it travels as "/". The bytes written, or -1 when the field
+// does not fit in `room`.
+int PackURLComponent(uint8_t* out, const std::string& component, int room);
+
+// Fills the hooks of the server objects, open requests and view directors
+// with this connection's operations.
+void RegisterClientConnHooks();

@@ -62,6 +62,8 @@ public:
     void SetTargetView(void* view) { fTargetView = view; }
     CQVServObject* GetOpenedQVServObject() const { return fOpened; }
     const tMLItem& GetItem() const { return fItem; }
+    // The row the open stands for, when it is not opened from a list.
+    void SetItem(const tMLItem& item) { fItem.CopyFrom(item); }
     int32_t GetMode() const { return fMode; }
     const tOpenData& GetOpenData() const { return fOpenData; }
     void SetSourceWindow(void* window) { fOpenData.sourceWindow = window; }

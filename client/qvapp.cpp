@@ -374,6 +374,14 @@ void CQVApp::ConnectionGone(CQVClientConnObj* conn) {
     if (fLoggingOff == conn) fLoggingOff = nullptr;
 }
 
+void CQVApp::CheckOnlyObject(CQVClientConnObj* conn) {
+    if (!conn || conn->GetNumServObjects() != 0) return;
+    CQVClientConnObj* previous = fLoggingOff;
+    fLoggingOff = conn;
+    Disconnect(conn, 0, 0);
+    if (fLoggingOff == conn) fLoggingOff = previous;
+}
+
 void CQVApp::ConnectToHome() {
     char name[256];
     std::snprintf(name, sizeof name, "%s", kHomeSettingsName);

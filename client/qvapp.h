@@ -66,6 +66,9 @@ public:
     bool KillAllConnections();
     // Told by a connection as it is deleted.
     void ConnectionGone(CQVClientConnObj* conn);
+    // A connection left without any object (its only open failed) is
+    // disconnected at once, without a logoff notice.
+    void CheckOnlyObject(CQVClientConnObj* conn);
 
     // ---- Settings documents ----
     int LoadSettings();

@@ -85,6 +85,8 @@ class ClientObjectTest : public listtest::ListFixture {
 protected:
     void SetUp() override {
         ListFixture::SetUp();
+        // The objects are tested without the program's windows.
+        ClientObjectViews() = {};
         QvClockUseFake(true);
         QvClockSetFake(2000000);
         gLog.clear();

@@ -58,6 +58,8 @@ protected:
         ListFixture::SetUp();
         gMade.clear();
         OpenRequestHooks().openObjectReply = MakeObject;
+        // The opens are tested without the program's windows.
+        ClientObjectViews() = {};
         QvClearRecordedMessageBoxes();
         // The container the rows are opened from, with row 2 "Letter".
         parent = new CQVObject(&conn);

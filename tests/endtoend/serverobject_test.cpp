@@ -72,6 +72,12 @@ std::string Req10(int obj, int field, int index, uint32_t offset, const std::str
 
 class ServerObjectPeerTest : public ClientPeerTest {
 protected:
+    void SetUp() override {
+        ClientPeerTest::SetUp();
+        // The objects are tested without the program's windows.
+        ClientObjectViews() = {};
+        OpenRequestHooks() = {};
+    }
     // Runs the idle loop without moving the clock, so that batches are cut by
     // their size and by the end of data only.
     bool DriveStill(const std::function<bool()>& done) {

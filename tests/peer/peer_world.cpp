@@ -21,6 +21,7 @@
 
 #include "client/protocol_shapes.h"
 #include "tests/peer/peer_core.h"
+#include "tests/peer/peer_listrecords.h"
 #include "tests/peer/peer_records.h"
 #include "tests/peer/peer_runner.h"
 #include "tests/peer/peer_transport.h"
@@ -200,6 +201,10 @@ private:
             if (!peer_.Next(&cmd, &p, true)) return;
             if (cmd == 9) {
                 TakeField(p);
+            } else if (cmd == 63 && p.size() >= 4) {
+                OpenSpecial(p);
+            } else if (cmd == 12 && p.size() >= 2) {
+                out_->Log("close obj=%d", static_cast<int16_t>(Be16(&p[0])));
             } else if (cmd == 5) {
                 out_->Log("logoff user=%s", user_.c_str());
                 const WorldUser* u = Find();
@@ -218,8 +223,49 @@ private:
         }
     }
 
+    // Request 63: the user's desktop opens with its rows; any other object
+    // is not served.
+    void OpenSpecial(const std::vector<uint8_t>& p) {
+        const int obj = static_cast<int16_t>(Be16(&p[0]));
+        const int sub = static_cast<int16_t>(Be16(&p[2]));
+        const WorldUser* u = Find();
+        out_->Log("request 63 obj=%d sub=%d", obj, sub);
+        if (!u || u->refuseOpens || obj != u->desktop || sub != 0) {
+            Refuse(63);
+            return;
+        }
+        const int16_t id = nextObject_++;
+        const auto rows = static_cast<uint16_t>(world_.desktop.size());
+        // The open record follows the row and container words at offset 8.
+        uint8_t r[44] = {};
+        PutBe16(r + 2, 0);
+        PutBe16(r + 4, 0xFFFF);
+        r[10] = 0;  // the desktop's type
+        PutBe16(r + 12, static_cast<uint16_t>(id));
+        PutBe16(r + 16, rows);
+        PutBe16(r + 42, static_cast<uint16_t>(world_.server.charset));
+        if (!peer_.Xmit(63 | kReplyBit, r, sizeof r)) return;
+        for (uint16_t i = 0; i < rows; ++i) {
+            const WorldRow& row = world_.desktop[i];
+            ListEntry e;
+            e.type = static_cast<uint8_t>(row.type);
+            e.subType = static_cast<uint8_t>(row.subType);
+            e.status = static_cast<uint16_t>(row.status);
+            std::vector<uint8_t> rec =
+                EncodeFatListInfo({id, static_cast<int16_t>(i)}, e, {TextField(8010, row.name)});
+            if (!peer_.Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return;
+        }
+        uint8_t end[10] = {};
+        PutBe16(end, static_cast<uint16_t>(id));
+        PutBe16(end + 2, 24);
+        PutBe16(end + 8, 0x8000);
+        peer_.Xmit(8 | kReplyBit, end, sizeof end);
+        out_->Log("desktop obj=%d opened with %u row(s)", id, rows);
+    }
+
     const World& world_;
     Transcript* out_;
+    int16_t nextObject_ = 50;
     Peer peer_;
     std::string challenge_, response_, user_;
 };
@@ -260,14 +306,26 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
         WorldUser user;
         WorldServer& server = world->server;
         const bool isUser = words[0] == "user";
-        if (!isUser && words[0] != "server") return fail("unknown directive " + words[0]);
+        const bool isRow = words[0] == "row";
+        WorldRow row;
+        if (!isUser && !isRow && words[0] != "server") return fail("unknown directive " + words[0]);
         for (size_t i = 1; i < words.size(); ++i) {
             size_t eq = words[i].find('=');
             if (eq == std::string::npos) return fail("expected key=value, found " + words[i]);
             std::string key = words[i].substr(0, eq), value = words[i].substr(eq + 1);
             long long n = 0;
             bool numeric = Number(value, &n);
-            if (isUser && key == "name") {
+            if (isRow && key == "name" && !value.empty()) {
+                row.name = value;
+            } else if (isRow && key == "type" && numeric && n >= 0 && n < 256) {
+                row.type = static_cast<int>(n);
+            } else if (isRow && key == "sub" && numeric && n >= 0 && n < 256) {
+                row.subType = static_cast<int>(n);
+            } else if (isRow && key == "status" && numeric && n >= 0 && n < 65536) {
+                row.status = static_cast<int>(n);
+            } else if (isRow) {
+                return fail("bad value for " + key + ": " + value);
+            } else if (isUser && key == "name") {
                 user.name = value;
             } else if (isUser && key == "password") {
                 user.password = value;
@@ -281,6 +339,8 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
                 user.desktop = static_cast<int>(n);
             } else if (isUser && key == "logoff" && (value == "answer" || value == "silent")) {
                 user.silentLogoff = value == "silent";
+            } else if (isUser && key == "open" && (value == "serve" || value == "refuse")) {
+                user.refuseOpens = value == "refuse";
             } else if (!isUser && key == "version" && numeric) {
                 server.version = static_cast<int>(n);
             } else if (!isUser && key == "number" && numeric) {
@@ -292,6 +352,10 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
             } else {
                 return fail("bad value for " + key + ": " + value);
             }
+        }
+        if (isRow) {
+            if (row.name.empty()) return fail("a row needs a name");
+            world->desktop.push_back(row);
         }
         if (isUser) {
             if (user.name.empty() || user.name.size() > 15) return fail("a user needs a name of 1 to 15 characters");

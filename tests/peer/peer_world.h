@@ -15,10 +15,14 @@
 //                     version above 5909 sends a login challenge; 5909 and
 //                     below take the password in the clear (legacy login)
 //   user name=ID password=PW [login=challenge|legacy|any] [privileges=N]
-//        [limit=SECONDS] [desktop=N] [logoff=answer|silent]
+//        [limit=SECONDS] [desktop=N] [logoff=answer|silent] [open=serve|refuse]
 //                     a user the server knows; `login` limits the methods it
 //                     accepts, `limit` is the session limit sent with the login
-//                     reply, logoff=silent never answers the logoff request
+//                     reply, logoff=silent never answers the logoff request,
+//                     open=refuse answers every open with error 1212
+//   row type=N name=TEXT [sub=N] [status=N]
+//                     a row of every user's desktop, in the order given; the
+//                     desktop opens by request 63 for the user's desktop id
 #pragma once
 
 #include <cstdint>
@@ -42,11 +46,20 @@ struct WorldUser {
     uint32_t limit = 0;
     int desktop = 100;
     bool silentLogoff = false;
+    bool refuseOpens = false;
+};
+
+struct WorldRow {
+    int type = 0;
+    int subType = 0;
+    int status = 0;
+    std::string name;
 };
 
 struct World {
     WorldServer server;
     std::vector<WorldUser> users;
+    std::vector<WorldRow> desktop;
 };
 
 // Parses a world file's text; on a line it does not understand answers false
