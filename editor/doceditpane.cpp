@@ -225,6 +225,43 @@ void CDocEditPane::LayoutChanged() {
     infoCache.Invalidate();
 }
 
+// ---- Focus and activation ----
+
+void CDocEditPane::GotFocus() {
+    CEditor::GotFocus();
+    if (selActive.offset == selAnchor.offset) ModifyCaret(kCaretShow);
+    if (selOutlined && IsActive()) OutlineSelection(0);
+    caretDueTick = GetTickCount() / 16 + 30;
+    pLastEditor = this;
+}
+
+void CDocEditPane::Activate() {
+    CEditor::Activate();
+    if (selActive.offset == selAnchor.offset) ModifyCaret(kCaretShow);
+    if (selOutlined && IAmFocus()) OutlineSelection(0);
+    pLastEditor = this;
+}
+
+void CDocEditPane::LostFocus() {
+    CEditor::LostFocus();
+    LoseHighlight();
+}
+
+void CDocEditPane::Deactivate() {
+    CEditor::Deactivate();
+    LoseHighlight();
+}
+
+void CDocEditPane::LoseHighlight() {
+    if (selActive.offset == selAnchor.offset) ModifyCaret(kCaretHide);
+    if (selOutlined) return;
+    // The highlight goes; its outline stands in for it.
+    selOutlined = 1;
+    if (selActive.offset == selAnchor.offset) return;
+    ReDrawSelection(0);
+    OutlineSelection(1);
+}
+
 // ---- Selection and caret ----
 
 void CDocEditPane::UpdateSelection(const tSelectInfo* active, const tSelectInfo* anchor, int redraw) {
@@ -235,13 +272,7 @@ void CDocEditPane::UpdateSelection(const tSelectInfo* active, const tSelectInfo*
         ModifyCaret(kCaretHide);
     selActive = *active;
     selAnchor = *anchor;
-    if (redraw && selActive.offset != selAnchor.offset) {
-        // The highlight between the old and new ends changed.
-        tLongRect changed;
-        tLongRect a = oldActive.lineRect, b = selActive.lineRect;
-        UnionLongRect(&a, &b, &changed);
-        if (oldActive.IsValid() && selActive.IsValid()) InvalDocRect(&changed);
-    }
+    if (redraw) OptimalReDraw(&oldActive, &oldAnchor, &selActive, &selAnchor);
     if (redraw && selActive.offset == selAnchor.offset) ModifyCaret(kCaretShow);
     selStyle = &defaultStyle;
     selObject = &text;
@@ -282,6 +313,31 @@ long CDocEditPane::Idle() {
         ResetCaretBlinkTimer();
     }
     return 10;
+}
+
+// ---- Searching ----
+
+long CDocEditPane::FindOffset(const unsigned char* pattern, long start) {
+    if (!pattern || pattern[0] == 0 || start < 0 || start >= textLength) return -1;
+    uint8_t state = 0;
+    const char* t = LockText(&state);
+    if (!t) return -1;
+    const auto same = [](char a, unsigned char b) {
+        return std::toupper(static_cast<unsigned char>(a)) == std::toupper(b);
+    };
+    const char* end = t + textLength;
+    const char* at = std::search(t + start, end, pattern + 1, pattern + 1 + pattern[0], same);
+    const long found = at == end ? -1 : long(at - t);
+    UnlockText(state);
+    return found;
+}
+
+long CDocEditPane::Find(unsigned char* pattern, long flags) {
+    const long found = FindOffset(pattern, (flags & 0x1) ? selActive.offset : 0);
+    if (found < 0) return 0;
+    SetSelect(int32_t(found), int32_t(found + pattern[0]), 0, 0, 1);
+    if (GetWindHnd()) ShiftIntoView(nullptr, 1);
+    return 1;
 }
 
 // ---- Words ----

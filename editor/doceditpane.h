@@ -49,6 +49,22 @@ enum : int {
     kMoveDocEnd = 11,
 };
 
+// One line, or a part of it, to paint: the content (foreground) and the
+// background each start at their own offset and left edge; both end at `to`
+// and `right` unless the part runs to the line's end.
+enum : int { kPartWhole = 0, kPartToOffset = 1, kPartFromOffset = 2, kPartRange = 3 };
+struct tLineDrawParams {
+    size_t line = 0;
+    int part = kPartWhole;
+    int32_t contentFrom = 0;
+    double contentLeft = 0;
+    int32_t backFrom = 0;
+    double backLeft = 0;
+    int32_t to = 0;
+    double right = 0;
+    int keepHighlight = 0;  // highlight the selection even while it is outlined
+};
+
 // Caret changes.
 enum tCaretModify : int { kCaretShow = 0, kCaretHide = 1, kCaretBlink = 2 };
 
@@ -195,6 +211,15 @@ public:
     int32_t GoalColumn() const { return goalColumn; }
     int InsertAfterBoundary() const { return insertAfterBoundary; }
 
+    // ---- Searching ----
+    // The first offset at or after `start` where the length-prefixed pattern
+    // occurs, letters compared without regard to case; -1 when there is none,
+    // `start` lies outside the text or the text cannot be read.
+    long FindOffset(const unsigned char* pattern, long start);
+    // Selects the next occurrence of a length-prefixed pattern, from the
+    // selection's active end with flag bit 0, else from the start; 1 when found.
+    long Find(unsigned char* pattern, long flags) override;
+
     // ---- Words ----
     static int32_t FindWord(const char* text, int32_t length, int32_t pos, int wordsOnly);
     static int32_t FindPrevWord(const char* text, int32_t pos, int wordsOnly);
@@ -206,6 +231,18 @@ public:
     // rectangle's bottom becomes the bottom of the last line painted.
     void DrawRect(tLongRect* rect, const std::vector<tLineRec>& lines);
     void BackgroundFillDocRect(const tLongRect* rect);
+    // Repaints the part of one line between two positions on it.
+    void DrawLineFromInfo(const tSelectInfo* from, const tSelectInfo* to, int keepHighlight);
+    // Repaints the text between two positions, line part by line part.
+    void ReDrawBetween(const tSelectInfo* a, const tSelectInfo* b, int keepHighlight);
+    // Repaints only the text whose highlight differs between two selections.
+    void OptimalReDraw(const tSelectInfo* oldActive, const tSelectInfo* oldAnchor, const tSelectInfo* newActive,
+                       const tSelectInfo* newAnchor);
+    void ReDrawSelection(int keepHighlight);
+    // While the pane is not the active focus its selection is framed in the
+    // highlight colour instead of highlighted; off restores the highlight.
+    void OutlineSelection(int on);
+    int SelectionOutlined() const { return selOutlined; }
     void SetBackgroundModes(uint16_t modes) { backgroundModes = modes; }
 
     // ---- Printing ----
@@ -215,6 +252,12 @@ public:
     void ClearPrintLayout();
     void SaveLayout(tLayoutParams* layout);
     void RestoreLayout(const tLayoutParams* layout);
+
+    // ---- Focus and activation ----
+    void GotFocus() override;
+    void LostFocus() override;
+    void Activate() override;
+    void Deactivate() override;
 
     // ---- Selection and caret ----
     void UpdateSelection(const tSelectInfo* active, const tSelectInfo* anchor, int redraw);
@@ -261,7 +304,13 @@ private:
     void ShowCaret(tSelectInfo* info);
     void HideCaret(tSelectInfo* info);
     void DrawLine(const std::vector<tLineRec>& lines, size_t index, const char* text);
+    void DrawLine(const std::vector<tLineRec>& lines, const tLineDrawParams& part, const char* text);
+    int32_t LineEnd(size_t index) const;
+    // A position record at the start or the end of a laid-out line.
+    tSelectInfo LineBoundInfo(size_t index, bool end) const;
     void CaretRect(const tSelectInfo* info, tLongRect* r) const;
+    // Replaces the highlight by its outline (or hides the caret) on losing focus or activation.
+    void LoseHighlight();
     friend class CDocDrawScope;
     void ClearStatusMsg() {}
 
@@ -310,6 +359,7 @@ private:
     std::unique_ptr<tLayoutParams> screenLayout;
     std::unique_ptr<tLayoutParams> printLayout;
     int32_t drawing = 0;
+    int32_t drawScopes = 0;
     int32_t layoutBusy = 0;
     int32_t traceRects = 0;
     int32_t trace = 0;

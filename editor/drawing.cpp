@@ -10,6 +10,7 @@
 #include "document/styledraw.h"
 #include "editor/docgeometry.h"
 #include "editor/doceditpane.h"
+#include "editor/tqregion.h"
 #include "framework/graphics/drawstate.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
@@ -34,13 +35,15 @@ class CDocDrawScope {
 public:
     CDocDrawScope(CDocEditPane* pane, bool prepare) : pane(pane), prepared(prepare && !pane->offscreen) {
         if (prepared) pane->Prepare();
-        if (gDC && !pane->offscreen) {
+        // An inner scope finds the origin already moved.
+        if (pane->drawScopes++ == 0 && gDC && !pane->offscreen) {
             const RECT& pr = pane->GetPaneRect();
             OffsetWindowOrgEx(gDC, pane->docOrigin.h - pr.left, pane->docOrigin.v - pr.top, &saved);
             shifted = true;
         }
     }
     ~CDocDrawScope() {
+        --pane->drawScopes;
         if (shifted && gDC) SetWindowOrgEx(gDC, saved.x, saved.y, nullptr);
         if (prepared) pane->UnPrepare();
     }
@@ -62,6 +65,7 @@ void CDocEditPane::Draw(RECT* r) {
     PaneRectToDocRect(&client, &d);
     CDocDrawScope scope(this, false);
     DrawRect(&d, lineArray);
+    if (selOutlined && selActive.offset != selAnchor.offset && viewMode != kViewSlideshow) OutlineSelection(1);
     if (caretShown && selActive.offset == selAnchor.offset) {
         if (!selActive.IsValid()) OffsetToInfo(selActive.offset, selActive.eolSense, &selActive);
         tLongRect c;
@@ -118,6 +122,13 @@ void CDocEditPane::DrawRect(tLongRect* rect, const std::vector<tLineRec>& lines)
 }
 
 void CDocEditPane::DrawLine(const std::vector<tLineRec>& lines, size_t index, const char* t) {
+    tLineDrawParams whole;
+    whole.line = index;
+    DrawLine(lines, whole, t);
+}
+
+void CDocEditPane::DrawLine(const std::vector<tLineRec>& lines, const tLineDrawParams& part, const char* t) {
+    const size_t index = part.line;
     const tLineRec& l = lines[index];
     const int32_t limit = std::min(textLength, laidOutLength);
     const int32_t next = index + 1 < lines.size() ? lines[index + 1].start : textLength;
@@ -129,34 +140,42 @@ void CDocEditPane::DrawLine(const std::vector<tLineRec>& lines, size_t index, co
     const CStyle* style = first && first->style ? first->style : &defaultStyle;
     const bool indents = (style->classFlags & kStyleFlagIndents) != 0;
     tFloatRect rect{double(l.top), double(l.left), double(l.bottom), double(l.right)};
-    if (!(l.flags & kLineFloatPict) || l.left == layoutRect.left + 2) {
+    const bool fromStart = part.part == kPartWhole || part.part == kPartToOffset;
+    const bool toEnd = part.part == kPartWhole || part.part == kPartFromOffset;
+    if (fromStart && (!(l.flags & kLineFloatPict) || l.left == layoutRect.left + 2)) {
         if (l.left == layoutRect.left + 2) rect.left += ScaleCoordinate(margins.left);
         rect.left += l.shift;
         if (indents) rect.left += ScaleCoordinate(style->leftIndent);
         if (l.paraLine == 0 && indents && (style->classFlags & kStyleFlagText))
             rect.left += ScaleCoordinate(style->firstIndent);
     }
-    if (!(l.flags & kLineFloatPict) || l.right == layoutRect.right - 2) {
+    if (toEnd && (!(l.flags & kLineFloatPict) || l.right == layoutRect.right - 2)) {
         if (l.right == layoutRect.right - 2) rect.right -= ScaleCoordinate(margins.right);
         if (indents) rect.right -= ScaleCoordinate(style->rightIndent);
     }
+    if (!toEnd) rect.right = part.right;
+    const int32_t stop = toEnd ? end : std::min(part.to, end);
     int32_t selStart = 0, selEnd = 0;
     GetSelection(&selStart, &selEnd);
-    const bool showSelection = !offscreen && !selOutlined;
+    const bool showSelection = !offscreen && (!selOutlined || part.keepHighlight);
     CFontDef scratchFont;
     for (int pass = 1; pass >= 0; --pass) {
         tFloatRect pieceRect = rect;
+        int32_t at = l.start;
+        if (!fromStart) {
+            at = pass ? part.backFrom : part.contentFrom;
+            pieceRect.left = pass ? part.backLeft : part.contentLeft;
+        }
         int32_t runStart = lineRunStart;
         CStyleRun* run = first;
-        int32_t at = l.start;
-        while (run && at < end) {
+        while (run && at < stop) {
             const int32_t runEnd = runStart + run->length;
             if (runEnd <= at) {
                 runStart = runEnd;
                 run = run->next;
                 continue;
             }
-            int32_t pieceEnd = std::min(runEnd, end);
+            int32_t pieceEnd = std::min(runEnd, stop);
             if (selStart > at && selStart < pieceEnd) pieceEnd = selStart;
             if (selEnd > at && selEnd < pieceEnd) pieceEnd = selEnd;
             if (run->style) {
@@ -191,10 +210,126 @@ void CDocEditPane::DrawLine(const std::vector<tLineRec>& lines, size_t index, co
         }
     }
     // Page layout shows where each page starts: dots across the column.
-    if (viewMode == kViewPageLayout && !offscreen && (l.flags & kLinePageStart) && gDC) {
+    if (part.part == kPartWhole && viewMode == kViewPageLayout && !offscreen && (l.flags & kLinePageStart) && gDC) {
         const COLORREF dot = GetSysColor(COLOR_BTNSHADOW);
         for (int32_t x = layoutRect.left; x < layoutRect.right; x += 3) SetPixelV(gDC, x, l.top, dot);
     }
+}
+
+int32_t CDocEditPane::LineEnd(size_t index) const {
+    return index + 1 < lineArray.size() ? lineArray[index + 1].start : textLength;
+}
+
+void CDocEditPane::DrawLineFromInfo(const tSelectInfo* from, const tSelectInfo* to, int keepHighlight) {
+    if (!from || !to || !from->IsValid() || offscreen || !gDC) return;
+    const size_t index = size_t(from->line);
+    if (index >= lineArray.size()) return;
+    const tLineRec& l = lineArray[index];
+    const int32_t lineEnd = LineEnd(index);
+    tLineDrawParams part;
+    part.line = index;
+    part.keepHighlight = keepHighlight;
+    part.to = to->offset;
+    part.right = to->x;
+    part.backFrom = from->offset;
+    part.backLeft = from->x;
+    // The content starts a character early, so that a glyph leaning over the
+    // boundary is painted whole again.
+    part.contentFrom = std::max(NextSelectOffset(PrevCharOffset(from->offset), 0), l.start);
+    part.contentLeft = from->x;
+    if (part.contentFrom < from->offset) {
+        tSelectInfo earlier;
+        earlier.Reset();
+        if (OffsetToInfo(part.contentFrom, 0, &earlier) && earlier.line == from->line)
+            part.contentLeft = earlier.x;
+        else
+            part.contentFrom = from->offset;
+    }
+    const bool atStart = from->offset <= l.start;
+    const bool atEnd = to->offset >= lineEnd;
+    tLongRect back = l.Rect();
+    if (atStart) {
+        part.part = atEnd ? kPartWhole : kPartToOffset;
+        if (!atEnd) back.right = int32_t(std::ceil(to->x));
+    } else {
+        part.part = atEnd ? kPartFromOffset : kPartRange;
+        back.left = int32_t(std::floor(from->x));
+        if (!atEnd) back.right = int32_t(std::ceil(to->x));
+    }
+    tLongRect visible;
+    GetScrollDocRect(&visible);
+    if (viewMode == kViewPage && pageHeight > 0) {
+        tLongRect page;
+        GetEnclosingPageRect(nullptr, &page);
+        visible.top = std::max(visible.top, page.top);
+        visible.bottom = std::min(visible.bottom, page.bottom);
+    }
+    tLongRect shown;
+    if (!SectLongRect(&back, &visible, &shown) || shown.bottom <= shown.top || shown.right <= shown.left) return;
+    drawing = 1;
+    BackgroundFillDocRect(&back);
+    uint8_t lockState = 0;
+    const char* t = LockText(&lockState);
+    if (t) {
+        DrawLine(lineArray, part, t);
+        UnlockText(lockState);
+    }
+    drawing = 0;
+}
+
+tSelectInfo CDocEditPane::LineBoundInfo(size_t index, bool end) const {
+    tSelectInfo r;
+    const tLineRec& l = lineArray[index];
+    r.line = int32_t(index);
+    r.lineStart = l.start;
+    r.lineRect = l.Rect();
+    r.offset = end ? LineEnd(index) : l.start;
+    r.x = end ? l.right : l.left;
+    r.eolSense = end ? 1 : 0;
+    return r;
+}
+
+void CDocEditPane::ReDrawBetween(const tSelectInfo* a, const tSelectInfo* b, int keepHighlight) {
+    if (!a || !b || a->offset == b->offset) return;
+    const tSelectInfo* lo = a->offset < b->offset ? a : b;
+    const tSelectInfo* hi = lo == a ? b : a;
+    if (!lo->IsValid() || !hi->IsValid()) return;
+    if (lo->line == hi->line) {
+        DrawLineFromInfo(lo, hi, keepHighlight);
+        return;
+    }
+    const tSelectInfo loEnd = LineBoundInfo(size_t(lo->line), true);
+    DrawLineFromInfo(lo, &loEnd, keepHighlight);
+    for (int32_t i = lo->line + 1; i < hi->line; ++i) {
+        const tSelectInfo s = LineBoundInfo(size_t(i), false), e = LineBoundInfo(size_t(i), true);
+        DrawLineFromInfo(&s, &e, keepHighlight);
+    }
+    const tSelectInfo hiStart = LineBoundInfo(size_t(hi->line), false);
+    DrawLineFromInfo(&hiStart, hi, keepHighlight);
+}
+
+void CDocEditPane::OptimalReDraw(const tSelectInfo* oldActive, const tSelectInfo* oldAnchor,
+                                 const tSelectInfo* newActive, const tSelectInfo* newAnchor) {
+    if (offscreen || !GetWindHnd()) return;
+    tSelectInfo p[4] = {*oldActive, *oldAnchor, *newActive, *newAnchor};
+    for (tSelectInfo& i : p) {
+        if (i.IsValid()) continue;
+        const int32_t offset = std::clamp(i.offset, 0, textLength), sense = i.eolSense;
+        i.Reset();
+        OffsetToInfo(offset, sense, &i);
+    }
+    std::sort(std::begin(p), std::end(p),
+              [](const tSelectInfo& x, const tSelectInfo& y) { return x.offset < y.offset; });
+    const int keep = 0;  // no child form of the pane keeps the highlight up
+    CDocDrawScope scope(this, true);
+    ReDrawBetween(&p[0], &p[1], keep);
+    ReDrawBetween(&p[2], &p[3], keep);
+}
+
+void CDocEditPane::ReDrawSelection(int keepHighlight) {
+    if (!selActive.IsValid() || !selAnchor.IsValid() || offscreen || !GetWindHnd()) return;
+    CDocDrawScope scope(this, true);
+    ReDrawBetween(&selActive, &selAnchor, keepHighlight);
 }
 
 void CDocEditPane::BackgroundFillDocRect(const tLongRect* rect) {
@@ -229,6 +364,43 @@ void CDocEditPane::BackgroundFillDocRect(const tLongRect* rect) {
     FillDoc({page.bottom, page.left, page.bottom + 1, page.right}, ink);        // bottom border
     FillDoc({page.top + 4, page.right + 1, page.bottom + 5, page.right + 5}, ink);  // shadow at the right
     FillDoc({page.bottom + 1, page.left + 4, page.bottom + 5, page.right + 1}, ink);  // and below
+}
+
+void CDocEditPane::OutlineSelection(int on) {
+    selOutlined = on;
+    if (selActive.offset == selAnchor.offset || offscreen || !GetWindHnd()) return;
+    if (!selActive.IsValid()) OffsetToInfo(selActive.offset, selActive.eolSense, &selActive);
+    if (!selAnchor.IsValid()) OffsetToInfo(selAnchor.offset, selAnchor.eolSense, &selAnchor);
+    if (!selActive.IsValid() || !selAnchor.IsValid()) return;
+    const tSelectInfo& lo = selActive.offset < selAnchor.offset ? selActive : selAnchor;
+    const tSelectInfo& hi = &lo == &selActive ? selAnchor : selActive;
+    tLongRect visible;
+    GetScrollDocRect(&visible);
+    TQRegion outline;
+    std::vector<tLongRect> parts;
+    for (int32_t i = lo.line; i <= hi.line && size_t(i) < lineArray.size(); ++i) {
+        tLongRect r = lineArray[size_t(i)].Rect();
+        if (i == lo.line) {
+            if (lo.offset >= LineEnd(size_t(i)) && i != hi.line) continue;
+            r.left = lo.pointH;
+        }
+        if (i == hi.line) {
+            if (hi.offset <= lineArray[size_t(i)].start && i != lo.line) continue;
+            r.right = hi.pointH;
+        }
+        tLongRect shown;
+        if (r.right <= r.left || !SectLongRect(&r, &visible, &shown) || shown.bottom <= shown.top) continue;
+        RECT box{r.left, r.top, r.right, r.bottom};
+        outline.AddRect(&box);
+        parts.push_back(r);
+    }
+    if (on) {
+        CDocDrawScope scope(this, true);
+        outline.Frame(GetSysColor(COLOR_HIGHLIGHT));
+    } else {
+        // The ordinary painting puts the highlight back.
+        for (const tLongRect& r : parts) InvalDocRect(&r);
+    }
 }
 
 void CDocEditPane::CaretRect(const tSelectInfo* info, tLongRect* r) const {

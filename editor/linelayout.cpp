@@ -800,10 +800,28 @@ void CDocEditPane::CLInvalAndMerge(tWrapState& wrap) {
         ++trail;
     }
     const bool reachedEnd = wrap.replaceLast >= int32_t(lineArray.size()) - 1;
+    // How the first changed line is repainted: 0 from the update start on,
+    // 1 from where its old and new versions begin to differ in length, 2 whole,
+    // 3 whole across the full column.
     int mode = 2;
+    int32_t repaintStart = -1;
     if (lead < newCount && lead < oldCount) {
         const tLineRec& n = wrap.newLines[size_t(lead)];
         const tLineRec& o = lineArray[size_t(oldFirst + lead)];
+        const int32_t newNext = lead + 1 < newCount ? wrap.newLines[size_t(lead + 1)].start : textLength;
+        const int32_t oldNext =
+            oldFirst + lead + 1 < oldTotal ? lineArray[size_t(oldFirst + lead + 1)].start : textLength;
+        const int32_t newLength = newNext - n.start, oldLength = oldNext - o.start;
+        if (newLength != oldLength) {
+            mode = 1;
+            repaintStart = n.start + std::min(newLength, oldLength);
+        }
+        if (n.start <= updateStart && newNext >= updateStart && (newLength == oldLength || updateStart < repaintStart)) {
+            mode = 0;
+            repaintStart = updateStart;
+        }
+        const tLongRect nr = n.Rect(), orr = o.Rect();
+        if (!SameLongRect(&nr, &orr) || n.shift != 0 || (n.flags & kLineFloatPict)) mode = 2;
         if (n.indentSum != o.indentSum) mode = 3;
     }
     CLMergeLineArrays(wrap);
@@ -835,6 +853,12 @@ void CDocEditPane::CLInvalAndMerge(tWrapState& wrap) {
         if (lastLine || noOverlap || mode == 3) {
             r.left = layoutRect.left;
             r.right = layoutRect.right;
+        }
+        if (i == changedFirst && (mode == 0 || mode == 1) && viewMode <= kViewPageLayout) {
+            // The text before the repaint start did not change.
+            tSelectInfo from;
+            from.Reset();
+            if (OffsetToInfo(repaintStart, 0, &from) && from.line == i) r.left = std::max(r.left, from.pointH - 2);
         }
         InvalTraced("Inval a line", r);
         lastBottom = std::max(lastBottom, l.bottom);

@@ -13,15 +13,20 @@ namespace {
 class Drawing : public EditorTest {
 protected:
     // The colour drawn at a point of the pane (0xRRGGBB).
-    uint32_t Drawn(int x, int y) const {
+    uint32_t Drawn(int x, int y) const { return Pixel(x, y) & 0xFFFFFFu; }
+    // Marks a pixel of the pane with a colour nothing paints, to see whether it
+    // is painted over later.
+    void Mark(int x, int y) { Pixel(x, y) = (Pixel(x, y) & 0xFF000000u) | kMark; }
+    uint32_t& Pixel(int x, int y) const {
         POINT p{x, y};
         ClientToScreen(pane->GetWindHnd(), &p);
         HWND top = win->GetWindHnd();
         RECT tr;
         GetWindowRect(top, &tr);
         QvSurface* s = QvWindowSurface(top);
-        return QvSurfacePixels(s)[size_t(p.y - tr.top) * (QvSurfaceStride(s) / 4) + size_t(p.x - tr.left)] & 0xFFFFFFu;
+        return QvSurfacePixels(s)[size_t(p.y - tr.top) * (QvSurfaceStride(s) / 4) + size_t(p.x - tr.left)];
     }
+    static constexpr uint32_t kMark = 0x123456;
     // The same at a document point.
     uint32_t DrawnAtDoc(int32_t v, int32_t h) const {
         tLongPoint origin;
@@ -52,6 +57,116 @@ TEST_F(Drawing, TheSelectionIsHighlightedBehindExactlyTheSelectedGlyphs) {
         EXPECT_NE(Drawn(13 + 5 * i, 10), selected ? highlight : window) << "glyph " << i;
     }
     EXPECT_EQ(Drawn(11, 17), window);  // left of the first selected glyph's line part
+}
+
+// A selection change paints the changed text at once and nothing else: the
+// pixels marked outside the change keep their mark, also after the window has
+// handled its pending paints.
+TEST_F(Drawing, ASelectionChangeRepaintsOnlyTheTextWhoseHighlightChanged) {
+    struct Case {
+        const char* name;
+        int32_t fromStart, fromEnd, toStart, toEnd;
+        std::vector<std::pair<int, int>> highlighted;  // (line, glyph): the gap after it
+        std::vector<std::pair<int, int>> plain;
+        std::vector<std::pair<int, int>> untouched;
+    };
+    // Three lines of five characters and a return: line n starts at offset 6n.
+    const Case cases[] = {
+        {"grows by one", 1, 3, 1, 4, {{0, 3}}, {{0, 4}}, {{0, 0}, {0, 1}, {0, 2}, {1, 0}}},
+        {"shrinks by two", 0, 5, 0, 3, {{0, 2}}, {{0, 3}, {0, 4}}, {{0, 0}, {0, 1}, {1, 1}}},
+        {"moves its anchor", 2, 4, 1, 4, {{0, 1}}, {{0, 4}}, {{0, 0}, {0, 2}, {0, 3}}},
+        {"grows over lines", 1, 2, 1, 14, {{0, 3}, {1, 0}, {1, 4}, {2, 0}, {2, 1}}, {{2, 2}},
+         {{0, 0}, {0, 1}, {2, 3}, {2, 4}}},
+        {"collapses", 1, 14, 14, 14, {}, {{0, 2}, {1, 0}, {1, 3}, {2, 0}}, {{0, 0}, {2, 3}}},
+    };
+    const auto gap = [](int glyph) { return 16 + 5 * glyph; };
+    const auto row = [](int line) { return 10 + 12 * line; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakePane(300);
+        SetText("abcde\rfghij\rklmno");
+        pane->SetSelection(c.fromStart, c.fromEnd);
+        Repaint();
+        pane->ModifyCaret(kCaretHide);
+        Drain();
+        for (const auto& [line, glyph] : c.untouched) Mark(gap(glyph), row(line));
+        pane->SetSelection(c.toStart, c.toEnd);
+        const uint32_t window = Sys(COLOR_WINDOW), highlight = Sys(COLOR_HIGHLIGHT);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const auto& [line, glyph] : c.highlighted)
+                EXPECT_EQ(Drawn(gap(glyph), row(line)), highlight) << "pass " << pass << " line " << line << " gap " << glyph;
+            for (const auto& [line, glyph] : c.plain)
+                EXPECT_EQ(Drawn(gap(glyph), row(line)), window) << "pass " << pass << " line " << line << " gap " << glyph;
+            for (const auto& [line, glyph] : c.untouched)
+                EXPECT_EQ(Drawn(gap(glyph), row(line)), kMark) << "pass " << pass << " line " << line << " gap " << glyph;
+            Drain();
+        }
+    }
+}
+
+// Losing the focus turns the highlight into a frame in the highlight colour
+// around the selected part of each line; it stays so through a full repaint
+// and comes back highlighted with the focus of an active pane.
+TEST_F(Drawing, AnUnfocusedPaneFramesItsSelectionInsteadOfHighlightingIt) {
+    MakePane(300);
+    SetText("abcde\rfghij\rklmno");
+    pane->SetSelection(2, 14);  // line 0 from glyph 2, line 1, line 2 up to glyph 2
+    Repaint();
+    const uint32_t window = Sys(COLOR_WINDOW), highlight = Sys(COLOR_HIGHLIGHT);
+    const auto gap = [](int glyph) { return 16 + 5 * glyph; };
+    const auto row = [](int line) { return 10 + 12 * line; };
+    ASSERT_EQ(Drawn(gap(3), row(0)), highlight);
+    for (int repaint = 0; repaint < 2; ++repaint) {
+        SCOPED_TRACE(repaint ? "after a full repaint" : "on losing the focus");
+        if (repaint)
+            Repaint();
+        else
+            pane->LostFocus();
+        EXPECT_TRUE(pane->SelectionOutlined());
+        // Inside the frame the text shows as unselected.
+        EXPECT_EQ(Drawn(gap(3), row(0)), window);
+        EXPECT_EQ(Drawn(gap(2), row(1)), window);
+        EXPECT_EQ(Drawn(gap(0), row(2)), window);
+        // The frame: the first line from the selection's start (x 22) to the
+        // column's right edge, the middle line whole, the last line up to the
+        // end's caret point (x 22), outlined as one shape.
+        EXPECT_EQ(Drawn(22, row(0)), highlight);
+        EXPECT_EQ(Drawn(21, row(0)), window);
+        EXPECT_EQ(Drawn(gap(3), 6), highlight);  // top edge of the first line
+        EXPECT_EQ(Drawn(gap(1), 17), window);     // left of the first line's part
+        EXPECT_EQ(Drawn(gap(1), 18), highlight);  // the middle line's top edge there
+        EXPECT_EQ(Drawn(21, row(2)), highlight);  // the last line's right edge
+        EXPECT_EQ(Drawn(gap(0), 41), highlight);  // the last line's bottom edge
+        EXPECT_EQ(Drawn(gap(0), 10), window);     // before the selection
+        EXPECT_EQ(Drawn(gap(3), row(2)), window);  // after it
+    }
+    pane->Activate();
+    pane->GotFocus();
+    Drain();
+    EXPECT_FALSE(pane->SelectionOutlined());
+    EXPECT_EQ(Drawn(gap(3), row(0)), highlight);
+    EXPECT_EQ(Drawn(gap(2), row(1)), highlight);
+    EXPECT_EQ(Drawn(gap(0), row(2)), highlight);
+    EXPECT_EQ(Drawn(22, row(0) + 6), highlight);
+    EXPECT_EQ(Drawn(gap(3), row(2)), window);
+}
+
+// Without a selection the caret goes with the focus and comes back with it.
+TEST_F(Drawing, TheCaretFollowsTheFocus) {
+    MakePane(300);
+    SetText("abcdefghij");
+    pane->SetSelection(3, 3);
+    Repaint();
+    const uint32_t ink = Sys(COLOR_WINDOWTEXT), window = Sys(COLOR_WINDOW);
+    ASSERT_EQ(Drawn(26, 17), ink);
+    pane->LostFocus();
+    Drain();
+    EXPECT_FALSE(pane->CaretShown());
+    EXPECT_EQ(Drawn(26, 17), window);
+    pane->Activate();
+    pane->GotFocus();
+    EXPECT_TRUE(pane->CaretShown());
+    EXPECT_EQ(Drawn(26, 17), ink);
 }
 
 TEST_F(Drawing, TheCaretIsOnePixelColumnBeforeItsOffset) {

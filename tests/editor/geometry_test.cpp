@@ -2,6 +2,7 @@
 // limits, tall documents on the full coordinate range, and the slideshow's
 // last page.
 #include <climits>
+#include <string>
 
 #include "editor/docgeometry.h"
 #include "framework/windows/commands.h"
@@ -203,6 +204,33 @@ TEST_F(Geometry, SettingTheSameViewModeAgainChangesNothingButTheAuthorMode) {
     pane->SetViewMode(kViewNormal);
     EXPECT_EQ(pane->GetPagePadding().top, 6);
     EXPECT_EQ(pane->Lines()[0].top, 6);
+}
+
+// A narrower pane lays its text out again and keeps the text that was at the
+// top of the view where it was on the screen.
+TEST_F(EditorTest, ResizingKeepsTheTopOfTheViewInPlace) {
+    MakePane(300, 200);
+    std::string text;
+    for (int i = 0; i < 900; ++i) text += "word" + std::to_string(i % 10) + " ";
+    SetText(text);
+    const size_t linesBefore = pane->Lines().size();
+    const tLineRec anchorLine = pane->Lines()[20];
+    pane->SetDocPaneOrigin(0, anchorLine.top + 4, 0);
+    tLongPoint origin;
+    pane->GetDocPaneOrigin(&origin);
+    ASSERT_EQ(origin.v, anchorLine.top + 4);
+    tSelectInfo top;
+    ASSERT_EQ(pane->DocPointToInfo(&origin, &top), 1);
+    const int32_t offset = top.offset;
+    ASSERT_EQ(offset, anchorLine.start);
+    pane->SetSizing(kSizeStretch, kSizeStretch);
+    pane->AdjustSize(-100, 0);
+    ASSERT_GT(pane->Lines().size(), linesBefore);  // laid out again, narrower
+    tSelectInfo again;
+    ASSERT_EQ(pane->OffsetToInfo(offset, top.eolSense, &again), 1);
+    ASSERT_GT(again.lineRect.top, anchorLine.top + 4);
+    pane->GetDocPaneOrigin(&origin);
+    EXPECT_EQ(again.lineRect.top - origin.v, -4);
 }
 
 }  // namespace

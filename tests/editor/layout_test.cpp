@@ -352,5 +352,71 @@ TEST_F(Layout, TypingInAOneMegabyteDocumentRelaysOnlyItsParagraph) {
     gpDocTextMeasurer = &metrics;
 }
 
+// The rectangles the incremental layout invalidates, in the order made.
+struct Inval {
+    std::string what;
+    long top, left, bottom, right;
+};
+std::vector<Inval> ParseTrace(const std::string& trace) {
+    std::vector<Inval> out;
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto at = line.find(" TLBR:");
+        if (at == std::string::npos) continue;
+        Inval v{line.substr(0, at), 0, 0, 0, 0};
+        if (std::sscanf(line.c_str() + at, " TLBR:%ld %ld %ld %ld", &v.top, &v.left, &v.bottom, &v.right) == 4)
+            out.push_back(v);
+    }
+    return out;
+}
+
+// Typing that leaves the line's wrap alone repaints the line only from two
+// pixels left of where the typing began; an edit that changes the line's
+// rectangle repaints it whole.
+TEST_F(Layout, TypingRepaintsTheLineFromTheCaretOn) {
+    struct Case {
+        const char* name;
+        int32_t at;
+        const char* typed;
+        int line;
+        long left;  // of the first line invalidated; -1 the full column
+    };
+    // Lines of "abcde\r": line n starts at offset 6n, its text at x = 12.
+    const Case cases[] = {
+        {"in the middle", 8, "x", 1, 12 + 5 * 2 - 2},
+        {"at a line's start", 6, "xy", 0, -1},  // the line before is laid out again, and whole
+        {"before the return", 11, "x", 1, 12 + 5 * 5 - 2},
+        {"on the last line", 15, "x", 2, 12 + 5 * 3 - 2},
+        {"a return in the line", 9, "\r", 1, 12 + 5 * 3 - 2},
+        {"a character made taller", 8, nullptr, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakePane(300, 200);
+        CTextStyle big(&pane->GetDefaultStyle());
+        big.size = 20;
+        Build({{"abcde\rfghij\rklmno"}});
+        const tLineRec line = pane->Lines()[size_t(c.line)];
+        pane->SetTraceRects(1);
+        testing::internal::CaptureStdout();
+        if (c.typed)
+            Insert(c.at, c.typed);
+        else
+            Restyle(c.at, c.at + 1, big);
+        const std::vector<Inval> invals = ParseTrace(testing::internal::GetCapturedStdout());
+        pane->SetTraceRects(0);
+        const Inval* first = nullptr;
+        for (const Inval& v : invals)
+            if (v.what == "Inval a line") {
+                first = &v;
+                break;
+            }
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->top, line.top);
+        EXPECT_EQ(first->left, c.left < 0 ? pane->GetLayoutRect().left : c.left);
+    }
+}
+
 }  // namespace
 }  // namespace edtest

@@ -362,5 +362,54 @@ TEST_F(Offsets, CharacterStepsKeepDoubleByteCharactersWhole) {
     SetSystemCharset(saved);
 }
 
+// A length-prefixed search pattern.
+std::basic_string<unsigned char> Pattern(const std::string& text) {
+    std::basic_string<unsigned char> p(1, static_cast<unsigned char>(text.size()));
+    p.append(text.begin(), text.end());
+    return p;
+}
+
+TEST_F(Offsets, FindOffsetSearchesFromItsStartWithoutRegardToCase) {
+    MakePane(300);
+    SetText("Alpha beta ALPHA gamma alpha");  // 28 bytes
+    struct Case {
+        const char* pattern;
+        long start, found;
+    };
+    const Case cases[] = {
+        {"alpha", 0, 0},  {"alpha", 1, 11},   {"alpha", 11, 11},  // a match at the start itself
+        {"alpha", 12, 23}, {"ALPHA", 23, 23}, {"gamma alpha", 5, 17},
+        {"alpha", 24, -1}, {"delta", 0, -1},  {"alpha", -1, -1},  // outside the text
+        {"a", 28, -1},     {"a", 27, 27},     {"", 0, -1},
+    };
+    for (const Case& c : cases) {
+        const auto p = Pattern(c.pattern);
+        EXPECT_EQ(pane->FindOffset(p.data(), c.start), c.found) << c.pattern << " from " << c.start;
+    }
+}
+
+TEST_F(Offsets, FindSelectsTheMatchFromTheStartOrFromTheSelection) {
+    MakePane(300);
+    SetText("one two one two");
+    pane->SetSelection(5, 5);
+    auto p = Pattern("ONE");
+    long start = -1, end = -1;
+    // Flag bit 0 clear: from the start, whatever the selection.
+    EXPECT_EQ(pane->Find(p.data(), 0), 1);
+    pane->GetSelection(&start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 3);
+    // From the selection's active end: the next one.
+    EXPECT_EQ(pane->Find(p.data(), 1), 1);
+    pane->GetSelection(&start, &end);
+    EXPECT_EQ(start, 8);
+    EXPECT_EQ(end, 11);
+    // Nothing further: the selection stays.
+    EXPECT_EQ(pane->Find(p.data(), 1), 0);
+    pane->GetSelection(&start, &end);
+    EXPECT_EQ(start, 8);
+    EXPECT_EQ(end, 11);
+}
+
 }  // namespace
 }  // namespace edtest
