@@ -13,20 +13,16 @@
 #include "editor/doceditpane.h"
 #include "tests/document/box_metrics.h"
 #include "tests/framework/fw_fixture.h"
+#include "tests/support/command_output.h"
 
 namespace edtest {
 
 // What a shell command prints on its standard output; `status` (when given)
 // receives its exit status, -1 when it did not exit normally.
 inline std::string CommandOutput(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    const int s = pclose(p);
-    if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    int raw = -1;
+    std::string out = qvtest::CommandOutput(command, &raw);
+    if (status) *status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return out;
 }
 

@@ -34,14 +34,6 @@ int Usage() {
     return 2;
 }
 
-bool ReadFile(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    *out = s.str();
-    return true;
-}
 
 // The style of a run as the document stream describes it.
 CTextStyle* StyleFromRecord(CDocEditPane* pane, const CRunContainer& run) {

@@ -19,14 +19,6 @@ namespace qvharness {
 
 namespace {
 
-bool ReadFile(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    *out = s.str();
-    return true;
-}
 
 int Usage() {
     std::fprintf(stderr,

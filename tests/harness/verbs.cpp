@@ -1,6 +1,8 @@
 #include "tests/harness/verbs.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <map>
 
@@ -42,6 +44,15 @@ void StartHeadless() {
     const char* source = std::getenv("QV_SOURCE_DIR");
     QvUsePinnedFonts(source && *source ? source : QV_SOURCE_DIR);
     TQWinInit(QvProgramInstance());
+}
+
+bool ReadFile(const std::string& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream s;
+    s << in.rdbuf();
+    *out = s.str();
+    return true;
 }
 
 }  // namespace qvharness

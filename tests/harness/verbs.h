@@ -30,6 +30,9 @@ std::vector<Verb> Verbs();
 // The verb called `name`, or nullptr.
 const Verb* FindVerb(const std::string& name);
 
+// Reads a whole file into `out`; false when it cannot be opened.
+bool ReadFile(const std::string& path, std::string* out);
+
 // Starts the platform headless, with the program's resources and the tests'
 // pinned fonts, so that what is measured or drawn is the same on every machine.
 void StartHeadless();
