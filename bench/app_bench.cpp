@@ -24,6 +24,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/run_length.h"
 #include "bench/side_by_side.h"
 #include "tests/endtoend/app_stage.h"
 #include "client/clientconn.h"
@@ -221,5 +222,5 @@ void BM_AppIdlePass(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LoginThroughTheApplication)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_LoginThroughTheApplication)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(qvbench::Size(20, 1));
 BENCHMARK(BM_AppIdlePass)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);

@@ -14,6 +14,7 @@
 #endif
 
 #include "bench/headless_app.h"
+#include "bench/run_length.h"
 #include "bench/side_by_side.h"
 #include "document/textmeasure.h"
 #include "editor/doceditpane.h"
@@ -42,9 +43,11 @@ std::string MakeText(size_t size) {
     return t;
 }
 
-// A shown window whose editing pane holds the text in one run.
+// A shown window of `app` whose editing pane holds the text in one run. Stages
+// that live together share one application: a second one would reset the
+// windowing and take the first stage's window with it.
 struct PaneStage {
-    explicit PaneStage(const std::string& text) {
+    PaneStage(qvbench::HeadlessApp& app, const std::string& text) {
         if (const char* root = std::getenv("QV_SOURCE_DIR")) QvUsePinnedFonts(root);
         if (!gpDocTextMeasurer) {
             measurer = NewGdiTextMeasurer();
@@ -85,7 +88,6 @@ struct PaneStage {
         UpdateWindow(window->GetWindHnd());
     }
 
-    qvbench::HeadlessApp app;
     std::unique_ptr<CDocTextMeasurer> measurer;
     CWin* window = nullptr;
     CDocEditPane* pane = nullptr;
@@ -93,7 +95,8 @@ struct PaneStage {
 
 void BM_EditorFullLayoutOneMegabyte(benchmark::State& state) {
     const std::string text = MakeText(1 << 20);
-    PaneStage stage(text);
+    qvbench::HeadlessApp app;
+    PaneStage stage(app, text);
 #ifdef QV_HAVE_PANGO
     std::string utf8 = text;
     for (char& c : utf8)
@@ -124,18 +127,19 @@ void BM_EditorFullLayoutOneMegabyte(benchmark::State& state) {
     state.SetLabel("Pango is not installed: no reference");
 #endif
 }
-BENCHMARK(BM_EditorFullLayoutOneMegabyte)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EditorFullLayoutOneMegabyte)->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(2.0));
 
 // Arg 0: at the end, 1: in the middle.
 void BM_EditorTypingDoesNotGrowWithTheDocument(benchmark::State& state) {
-    PaneStage big(MakeText(1 << 20));
-    PaneStage small(MakeText(1 << 10));
+    qvbench::HeadlessApp app;
+    PaneStage big(app, MakeText(1 << 20));
+    PaneStage small(app, MakeText(1 << 10));
     const bool middle = state.range(0) == 1;
     const int32_t bigAt = middle ? int32_t(big.pane->HowMuchData() / 2) : int32_t(big.pane->HowMuchData());
     const int32_t smallAt = middle ? int32_t(small.pane->HowMuchData() / 2) : int32_t(small.pane->HowMuchData());
     qvbench::SideBySide(state, 0, [&] { big.TypeAndUndo(bigAt); }, [&] { small.TypeAndUndo(smallAt); });
     state.SetLabel(middle ? "middle; ratio = 1 KiB time / 1 MiB time" : "end; ratio = 1 KiB time / 1 MiB time");
 }
-BENCHMARK(BM_EditorTypingDoesNotGrowWithTheDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_EditorTypingDoesNotGrowWithTheDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(qvbench::MinTime(2.0));
 
 }  // namespace

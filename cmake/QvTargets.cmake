@@ -13,6 +13,16 @@ function(qv_subsystem_library target folder)
   endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  qv_fuzz_instrument(${target})
+endfunction()
+
+# qv_fuzz_instrument(<target>)
+# In a build with fuzzing (QV_FUZZ), compiles <target> with libFuzzer's coverage
+# feedback, so that the fuzz targets linked against it are guided through its code.
+function(qv_fuzz_instrument target)
+  if(QV_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # qv_add_test_suites(<target> <label>)
