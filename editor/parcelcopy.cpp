@@ -439,7 +439,10 @@ int CDocEditPane::InsertParcelRun(CDocExchange* content, int32_t n, int32_t* off
         styleManager.ChangeStyle(*offset, *offset + textLen, style.get(), &kCompleteStyleModeSet, &raw, 0);
         delete raw;
     } else if (contentType == kContentStyleStorage || object) {
-        // A run without text dresses text that is already in the pane.
+        // A run without text dresses text that is already in the pane, and
+        // never reaches past it.
+        if (textLength > 0) length = std::min(length, textLength - *offset);
+        if (length <= 0) return 1;
         auto* run = new CStyleRun;
         run->length = std::max(length, 0);
         run->style = style.release();

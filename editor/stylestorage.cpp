@@ -141,7 +141,7 @@ TQHandle CDocEditPane::BuildStylesOld(int compound) {
     map[0].fontPosition = kDefaultCannedFont;
     if (defaultStyle.font)
         for (size_t i = 0; i < fontList.size(); ++i)
-            if (fontList[i]->Compare(defaultStyle.font) == 0) {
+            if (fontList[i]->name == defaultStyle.font->name) {
                 map[0].fontPosition = int32_t(i);
                 break;
             }
@@ -242,32 +242,39 @@ int CDocEditPane::RestoreStylesOld(const char* cdata, long length, long textLen)
     const size_t runCount = size_t(data[6]) << 8 | data[7];
     const size_t styleCount = size_t(data[8]) << 8 | data[9];
 
+    // The tables link new entries at their head: fonts and styles are added
+    // last first, so that the lists hold them in the order of the data.
     std::vector<CFontDef*> fonts;
-    auto addFont = [&](const char* name, size_t len) {
+    auto makeFont = [&](const char* name, size_t len) {
         auto* f = new CFontDef;
         f->SetName(name, int32_t(len));
         f->SetAttrsFromName();
         f->SetIndexFromName();
-        styleManager.AddFont(&f);
         fonts.push_back(f);
     };
-    for (const char* canned : kCannedFonts) addFont(canned, std::strlen(canned));
+    for (const char* canned : kCannedFonts) makeFont(canned, std::strlen(canned));
     size_t at = 10;
     for (int i = 0; i < names; ++i) {
-        if (at >= n || at + 1 + size_t(data[at]) >= n) return fail();
-        addFont(reinterpret_cast<const char*>(data + at + 1), data[at]);
+        if (at >= n || at + 1 + size_t(data[at]) >= n) {
+            for (CFontDef* f : fonts) delete f;
+            return fail();
+        }
+        makeFont(reinterpret_cast<const char*>(data + at + 1), data[at]);
         at += 1 + size_t(data[at]);
     }
+    for (auto f = fonts.rbegin(); f != fonts.rend(); ++f) styleManager.AddFont(&*f);
     const size_t runTable = at;
     if (runTable + 3 * runCount > n) return fail();
     at = runTable + 3 * runCount;
     std::vector<CStyle*> styles;
     for (size_t i = 0; i < styleCount; ++i) {
-        if (at + 3 > n) return fail();
+        const bool fits = at + 3 <= n && data[at] < fonts.size() && (!(data[at + 1] & 0x80) || at + 6 <= n);
+        if (!fits) {
+            for (CStyle* s : styles) delete s;
+            return fail();
+        }
         const uint8_t fontIndex = data[at], flags = data[at + 1], size = data[at + 2];
-        if (fontIndex >= fonts.size()) return fail();
         const bool colour = (flags & 0x80) != 0;
-        if (colour && at + 6 > n) return fail();
         auto* s = new CTextStyle(&defaultStyle);
         CFontDef* font = new CFontDef(fonts[fontIndex]);
         s->SetFont(&font);
@@ -281,11 +288,10 @@ int CDocEditPane::RestoreStylesOld(const char* cdata, long length, long textLen)
                                : 0;
         s->backColour = kWhiteColourLong;
         s->size = size;
-        CStyle* added = s;
-        styleManager.AddStyle(&added);
-        styles.push_back(added);
+        styles.push_back(s);
         at += colour ? 6 : 3;
     }
+    for (auto s = styles.rbegin(); s != styles.rend(); ++s) styleManager.AddStyle(&*s);
 
     // The runs, cut at the text they dress when the text is there already.
     const int32_t limit = textLen > 0 ? int32_t(std::min<long>(textLen, INT32_MAX)) : INT32_MAX;
