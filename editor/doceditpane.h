@@ -448,6 +448,8 @@ private:
     friend class CDocDrawScope;
     void ClearStatusMsg() {}
     int AtParagraphStart(int32_t offset);
+    // The start of the word that ends at or runs over `offset`.
+    int32_t WordStartBefore(int32_t offset);
     CTextStyle* CopyTextStyle(const CStyle* source);
     void FinishInsertion(int32_t offset, int32_t end, int relayout);
     int InsertParcelRun(CDocExchange* content, int32_t n, int32_t* offset, const tStyleModeSet& modes,

@@ -55,6 +55,16 @@ int CDocEditPane::AtParagraphStart(int32_t offset) {
     return before == '\r' || before == '\f';
 }
 
+int32_t CDocEditPane::WordStartBefore(int32_t offset) {
+    uint8_t state = 0;
+    const char* t = LockText(&state);
+    if (!t) return offset;
+    int32_t o = std::clamp(offset, 0, textLength);
+    while (o > 0 && t[o - 1] != ' ' && t[o - 1] != '\r' && t[o - 1] != '\t' && t[o - 1] != '\f') --o;
+    UnlockText(state);
+    return o;
+}
+
 int CDocEditPane::IsWordChar(uint8_t c) const { return std::isalnum(c) || c >= 0x80 || c == '\''; }
 
 void CDocEditPane::LinkNextAction() {
@@ -85,9 +95,7 @@ int CDocEditPane::InsertPlain(int32_t offset, const char* bytes, int32_t length)
     for (tSelectInfo* s : {&selAnchor, &selActive})
         if (s->offset >= offset) s->offset += length;
     keepGoalColumn = 1;
-    int32_t from = offset;
-    FindWordBreak(&from, 1, 0, 0);
-    SetRecalc(std::min(from, offset), offset + length);
+    SetRecalc(WordStartBefore(offset), offset + length);
     SetUpdate(offset, offset + length);
     LayoutChanged();
     ClearPrintLayout();

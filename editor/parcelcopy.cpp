@@ -485,9 +485,7 @@ int CDocEditPane::InsertFromParcel(int32_t offset, CDocParcel* parcel, int relay
     const int32_t end = std::min(at, textLength);
     if (contentType != kContentStyleStorage) {
         ConvertFormFeeds(offset, end);
-        int32_t from = offset;
-        FindWordBreak(&from, 1, 0, 0);
-        SetRecalc(std::min(from, offset), end);
+        SetRecalc(WordStartBefore(offset), end);
         SetUpdate(offset, end);
         if (relayout) {
             CalcLines(1);
