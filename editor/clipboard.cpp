@@ -241,8 +241,10 @@ int CDocEditPane::DragSelectionTo(int32_t dropAt, int move) {
     std::unique_ptr<CParcel> owned(parcel);
     draggingSelf = 1;
     mouseTracking = 2;
-    dropOffset = dropAt;
-    const int drop = DragAction(3, move ? 0 : MK_CONTROL, TQPoint{-1, -1}, parcel);
+    dropOffset = -1;
+    TQPoint where{};
+    OffsetToPoint(dropAt, &where);
+    const int drop = DragAction(3, move ? 0 : MK_CONTROL, where, parcel);
     int result = drop;
     if (drop == 2 && move && CanEdit()) {
         LinkNextAction();

@@ -386,6 +386,12 @@ public:
     void Append(const char* bytes, int32_t length);
     long AppendTextRaw(const char* bytes, int32_t length);
     void StyleLink(int32_t start, int32_t end);
+    // Whether [start, end) may become a link: no hidden text, no body object.
+    int IsValidMatch(int32_t start, int32_t end);
+    void StylizeURLs(int32_t start, int32_t length);
+    int32_t GetURLFromOffset(int32_t offset, char* buffer, int32_t bufferLength, tLongRect* rect, int32_t* start,
+                             int32_t* end, int offerToMenus);
+    int32_t EnumerateSelectedURLs(int offer);
 
     // ---- Focus and activation ----
     void GotFocus() override;

@@ -24,6 +24,12 @@ public:
     virtual uint32_t MyConnectPtr() { return 0; }
     // The document's own URL; empty for none.
     virtual std::string GetDocumentURL() { return {}; }
+    // The URL or mail address offered to the host's menus.
+    virtual void AddURLToMenu(const char* url) {}
+    virtual void AddMailtoToMenu(const char* address) {}
+    // The command during which the selected URLs are offered (275 address
+    // book, 276 bookmarks), 0 otherwise.
+    virtual long URLCommand() { return 0; }
     // Copies an attachment of another object of the same connection; 0 when
     // the host did it.
     virtual int CopyAttachmentFromSource(long srcObjId, long srcIndex, uint32_t connection, long attachIndex) {
