@@ -374,6 +374,19 @@ public:
     const CTextStyle& InsertStyle() const { return insertStyle; }
     const tStyleModeSet& PendingModes() const { return pendingModes; }
 
+    // ---- Document images ----
+    CDocImage* CreateDocImage();
+    CDocImage* AddNewDocImage(TQHandle* data, int32_t type, const char* name, int32_t nameLength, uint32_t crc,
+                              int attach, long srcObjId, long srcIndex, long attachIndex, uint32_t connection);
+    long AddImage(CDocImage** image, int attach, long srcObjId, long srcIndex, long attachIndex, uint32_t connection);
+    int DeleteImage(CDocImage* image);
+    long DeleteAllImageReferences(CDocImage* image);
+    int IsValidImage(const CDocImage* image) const;
+    int32_t ImageCount() const { return imageCount; }
+    // Inserts a picture of the data (taken over) at the selection.
+    int InsertImage(TQHandle* data, int32_t type, int asBackground, int interactive);
+    int ZoomSelectedImage(int percent);
+
     // ---- Style storage ----
     TQHandle BuildStyles(uint16_t contentCharset, uint16_t charset);
     int RestoreStyles(const char* data, long length, uint16_t contentCharset, uint16_t charset);
@@ -526,6 +539,7 @@ private:
     int32_t textLength = 0;
 
     // Editing.
+    int32_t imageCount = 0;
     CDocEditHost* host = nullptr;
     CEditorUndoer undoer{this};
     int32_t tempTypingStart = -1;

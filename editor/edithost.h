@@ -24,6 +24,8 @@ public:
     virtual uint32_t MyConnectPtr() { return 0; }
     // The document's own URL; empty for none.
     virtual std::string GetDocumentURL() { return {}; }
+    // A new document image of the host's kind; null for a plain one.
+    virtual CDocImage* CreateDocImage() { return nullptr; }
     // The URL or mail address offered to the host's menus.
     virtual void AddURLToMenu(const char* url) {}
     virtual void AddMailtoToMenu(const char* address) {}

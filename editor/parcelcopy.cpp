@@ -345,7 +345,7 @@ int CDocEditPane::InsertParcelRun(CDocExchange* content, int32_t n, int32_t* off
                             (h = TQNewHandle(uint32_t(dataLength)))) {
                             std::memcpy(TQLock(h, nullptr), data, size_t(dataLength));
                             TQUnLock(h, 0);
-                            if (!image->SetData(&h, orec.dataType, nullptr) && h) TQDispose(&h);
+                            if (image->SetData(&h, orec.dataType, nullptr) != 0 && h) TQDispose(&h);
                         }
                         if (orec.crc) image->SetImageCRC(orec.crc);
                         image->next = images;
@@ -355,7 +355,7 @@ int CDocEditPane::InsertParcelRun(CDocExchange* content, int32_t n, int32_t* off
                 if (image) {
                     p->SetImage(image);
                     TQPoint size{};
-                    if ((orec.height < 1 || orec.width < 1) && image->GetSize(&size) == 0 && size.x > 0) {
+                    if ((orec.height < 1 || orec.width < 1) && image->GetSize(&size) && size.x > 0) {
                         p->SetWidth(size.x);
                         p->SetHeight(size.y);
                     }
