@@ -214,7 +214,11 @@ void BM_EditorPasteOneMegabyteOfRtf(benchmark::State& state) {
             exchange.SetData(&h, dtRTF, 1252);
             tCmpHeader header;
             exchange.GetHeader(&header);
-            benchmark::DoNotOptimize(header.runCount);
+            // Every run read out, as the paste reads them.
+            CRunContainer run;
+            int32_t start = 0;
+            for (int32_t n = 0; n < header.runCount && exchange.GetStyleRun(n, &run, &start, 20000); ++n) run.Reset();
+            benchmark::DoNotOptimize(start);
         });
     state.counters["pasted_bytes"] = pasted;
     state.SetLabel("ratio = RTF reader time / paste time");

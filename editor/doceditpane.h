@@ -475,6 +475,9 @@ private:
                         const CTextStyle& base, int quoted, int withSource, tParcelContentType contentType,
                         uint16_t charset, const std::string& sourceURL);
     void ApplyParcelDocProps(CDocParcel* parcel);
+    int SpliceRun(int32_t offset, const char* bytes, int32_t length, std::unique_ptr<CStyle>* style,
+                  std::unique_ptr<CBodyObject>* object);
+    void FinishSplice();
     void RestoreSelectionAfterRepair(const tSelectInfo& anchor, const tSelectInfo& active, int pending);
 
     // The document.
@@ -540,6 +543,14 @@ private:
 
     // Editing.
     int32_t imageCount = 0;
+    // The runs one insertion of content has put in so far.
+    struct tSplice {
+        int32_t from = -1;
+        int32_t end = -1;
+        int32_t total = 0;
+        CStyleRun* first = nullptr;
+        CStyleRun* after = nullptr;
+    } splice;
     CDocEditHost* host = nullptr;
     CEditorUndoer undoer{this};
     int32_t tempTypingStart = -1;

@@ -287,6 +287,73 @@ void CDocEditPane::ApplyParcelDocProps(CDocParcel* parcel) {
     docProps.margins = RECT{r.margins[1], r.margins[0], r.margins[3], r.margins[2]};
 }
 
+// Inserts the text of one run of content with its own style and object at the
+// offset. Runs of one insertion follow each other: the run list and the text
+// grow in place, and the lines and the selection move once at the end
+// (FinishSplice), so that inserting many runs costs no more than their number.
+int CDocEditPane::SpliceRun(int32_t offset, const char* bytes, int32_t length, std::unique_ptr<CStyle>* style,
+                            std::unique_ptr<CBodyObject>* object) {
+    if (length <= 0 || offset < 0 || offset > textLength || !style || !*style) return 0;
+    CStyleRun* after = nullptr;
+    if (splice.after && splice.end == offset && styleManager.HasRun(splice.after)) {
+        after = splice.after;
+    } else if (styleManager.FirstRun()) {
+        int32_t rs = 0;
+        CStyleRun* r = styleManager.RunFromOffset(offset, 1, &rs);
+        if (!r) {
+            after = styleManager.LastRun();
+        } else if (rs == offset) {
+            after = r->prev;
+        } else if (rs + r->length == offset) {
+            after = r;
+        } else {
+            // Inside a run: it is split around the new text (an object's run
+            // takes it before its own text, never inside).
+            if (r->object) {
+                offset = rs;
+                after = r->prev;
+            } else {
+                auto* tail = new CStyleRun;
+                tail->length = rs + r->length - offset;
+                tail->style = r->style;
+                r->length = offset - rs;
+                styleManager.InsertRun(tail, r);
+                after = r;
+            }
+        }
+    }
+    if (!text.Insert(bytes, offset, length)) return 0;
+    textLength = text.GetLength();
+    insertAfterBoundary = 0;
+    auto* run = new CStyleRun;
+    run->length = length;
+    run->style = style->release();
+    if (object && *object && (*object)->GetCompatibleStyleClassID() == run->style->ClassID())
+        run->object = object->release();
+    styleManager.InsertRun(run, after);
+    if (splice.from < 0) {
+        splice.from = offset;
+        splice.first = run->prev ? run->prev : run;
+    }
+    splice.total += length;
+    splice.after = run;
+    splice.end = offset + length;
+    return 1;
+}
+
+void CDocEditPane::FinishSplice() {
+    if (splice.from < 0) return;
+    if (styleManager.HasRun(splice.first)) styleManager.MergeSameStyleRuns(splice.first);
+    FixLineOffsets(splice.from, splice.total);
+    for (tSelectInfo* sel : {&selAnchor, &selActive})
+        if (sel->offset >= splice.from) sel->offset += splice.total;
+    keepGoalColumn = 1;
+    LayoutChanged();
+    ClearPrintLayout();
+    UpdateStats();
+    splice = tSplice{};
+}
+
 int CDocEditPane::InsertParcelRun(CDocExchange* content, int32_t n, int32_t* offset, const tStyleModeSet& modes,
                                   const CTextStyle& base, int quoted, int withSource,
                                   tParcelContentType contentType, uint16_t charset, const std::string& sourceURL) {
@@ -433,11 +500,8 @@ int CDocEditPane::InsertParcelRun(CDocExchange* content, int32_t n, int32_t* off
     int32_t length = c.length;
     if (runText && textLen > 0) {
         length = textLen;
-        if (!InsertPlain(*offset, runText, textLen)) return 0;
+        if (!SpliceRun(*offset, runText, textLen, &style, &object)) return 0;
         if (!regenerated.empty()) FlushTyping();
-        CBodyObject* raw = object.release();
-        styleManager.ChangeStyle(*offset, *offset + textLen, style.get(), &kCompleteStyleModeSet, &raw, 0);
-        delete raw;
     } else if (contentType == kContentStyleStorage || object) {
         // A run without text dresses text that is already in the pane, and
         // never reaches past it.
@@ -476,12 +540,14 @@ int CDocEditPane::InsertFromParcel(int32_t offset, CDocParcel* parcel, int relay
     if (quoted) modes.attr |= 0x40;
     int32_t at = offset;
     int result = 1;
+    splice = tSplice{};
     for (int32_t n = 0; n < header.runCount; ++n) {
         if (!InsertParcelRun(content, n, &at, modes, base, quoted, withSource, contentType, charset, sourceURL)) {
             result = 0;
             break;
         }
     }
+    FinishSplice();
     const int32_t end = std::min(at, textLength);
     if (contentType != kContentStyleStorage) {
         ConvertFormFeeds(offset, end);
