@@ -220,3 +220,27 @@ TEST_F(InsertDeleteTest, ABodyObjectGoesInWithItsNameTextAsOneInsertion) {
 
 }  // namespace
 }  // namespace edtest
+
+namespace edtest {
+namespace {
+
+TEST_F(InsertDeleteTest, CompositionTextIsMarkedRecordsNothingAndIsWithdrawn) {
+    MakeEditPane("ab");
+    pane->SetSelect(1, 1, 0, 0, 0);
+    unsigned char kana[] = "ka";
+    ASSERT_EQ(pane->InsertTempTyping(kana, 2), 1);
+    EXPECT_EQ(Text(), "akab");
+    CStyle* marked = pane->GetStyleManager().StyleFromOffset(1, 1);
+    ASSERT_NE(marked, nullptr);
+    EXPECT_TRUE(marked->attributes & kAttrComposition);
+    EXPECT_EQ(Chain(), "");
+    pane->FlushTempTyping();
+    EXPECT_EQ(Text(), "ab");
+    pane->Flush();
+    EXPECT_TRUE(host.events.empty());
+    Type("c");  // ordinary typing there is not composition text
+    EXPECT_FALSE(pane->GetStyleManager().StyleFromOffset(1, 1)->attributes & kAttrComposition);
+}
+
+}  // namespace
+}  // namespace edtest
