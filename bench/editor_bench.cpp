@@ -50,11 +50,9 @@ std::string MakeText(size_t size) {
     return t;
 }
 
-// A shown window of `app` whose editing pane holds the text in one run. Stages
-// that live together share one application: a second one would reset the
-// windowing and take the first stage's window with it.
+// A shown window whose editing pane holds the text in one run.
 struct PaneStage {
-    PaneStage(qvbench::HeadlessApp& app, const std::string& text) {
+    explicit PaneStage(const std::string& text) {
         if (const char* root = std::getenv("QV_SOURCE_DIR")) QvUsePinnedFonts(root);
         if (!gpDocTextMeasurer) {
             measurer = NewGdiTextMeasurer();
@@ -95,6 +93,7 @@ struct PaneStage {
         UpdateWindow(window->GetWindHnd());
     }
 
+    qvbench::HeadlessApp app;
     std::unique_ptr<CDocTextMeasurer> measurer;
     CWin* window = nullptr;
     CDocEditPane* pane = nullptr;
@@ -102,8 +101,7 @@ struct PaneStage {
 
 void BM_EditorFullLayoutOneMegabyte(benchmark::State& state) {
     const std::string text = MakeText(1 << 20);
-    qvbench::HeadlessApp app;
-    PaneStage stage(app, text);
+    PaneStage stage(text);
 #ifdef QV_HAVE_PANGO
     std::string utf8 = text;
     for (char& c : utf8)
@@ -138,9 +136,8 @@ BENCHMARK(BM_EditorFullLayoutOneMegabyte)->Unit(benchmark::kMillisecond)->MinTim
 
 // Arg 0: at the end, 1: in the middle.
 void BM_EditorTypingDoesNotGrowWithTheDocument(benchmark::State& state) {
-    qvbench::HeadlessApp app;
-    PaneStage big(app, MakeText(1 << 20));
-    PaneStage small(app, MakeText(1 << 10));
+    PaneStage big(MakeText(1 << 20));
+    PaneStage small(MakeText(1 << 10));
     const bool middle = state.range(0) == 1;
     const int32_t bigAt = middle ? int32_t(big.pane->HowMuchData() / 2) : int32_t(big.pane->HowMuchData());
     const int32_t smallAt = middle ? int32_t(small.pane->HowMuchData() / 2) : int32_t(small.pane->HowMuchData());
@@ -170,7 +167,7 @@ void BM_EditorThousandKeystrokes(benchmark::State& state) {
     qvbench::SideBySide(state, 0, [&] { type(big); }, [&] { type(small); });
     state.SetLabel("ratio = 1 KiB time / 1 MiB time");
 }
-BENCHMARK(BM_EditorThousandKeystrokes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EditorThousandKeystrokes)->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(2.0));
 
 std::string MakeRtf(size_t size) {
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}\n";
@@ -227,7 +224,7 @@ void BM_EditorPasteOneMegabyteOfRtf(benchmark::State& state) {
     state.counters["pasted_bytes"] = pasted;
     state.SetLabel("ratio = RTF reader time / paste time");
 }
-BENCHMARK(BM_EditorPasteOneMegabyteOfRtf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EditorPasteOneMegabyteOfRtf)->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(2.0));
 
 void BM_EditorStyleStorage(benchmark::State& state) {
     const std::string text = MakeText(1 << 20);
@@ -266,5 +263,5 @@ void BM_EditorStyleStorage(benchmark::State& state) {
     state.counters["runs"] = double(restored.pane->GetStyleManager().RunCount());
     state.SetLabel("ratio = native writer and reader time / BuildStyles and RestoreStyles time");
 }
-BENCHMARK(BM_EditorStyleStorage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EditorStyleStorage)->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(2.0));
 }  // namespace
