@@ -303,6 +303,8 @@ int CVoicePlayer::SoundRecord() {
         }
     }
     fConverter = std::make_unique<CMSImaAdpcm>(this);
+    // The level holds from the first sample on.
+    SetRecordLevel();
     for (int i = 0; i < 2; ++i) {
         fWaveHeader[i] = WAVEHDR{};
         fWaveHeader[i].lpData = reinterpret_cast<char*>(fRecordBuffer[i].data());
