@@ -183,6 +183,7 @@ public:
     const RECT& VolumeThumb() const { return fVolumeThumb; }
     const RECT& SignalRect() const { return fSignal; }
     int32_t SignalWidth() const { return fSignalWidth; }
+    bool IsEmbedded() const { return fEmbedded; }
     bool OpenSaveEnabled() const { return fOpenSave; }
     bool RecordEnabled() const { return fRecordControls; }
 

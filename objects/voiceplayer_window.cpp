@@ -35,7 +35,9 @@ LRESULT CALLBACK VoicePlayerWndProc(HWND w, UINT msg, WPARAM wParam, LPARAM lPar
     if (!p) return DefWindowProcA(w, msg, wParam, lParam);
     switch (msg) {
     case WM_DESTROY:
-        PostQuitMessage(0);
+        // Only the stand-alone player runs the loop; an embedded one lives in
+        // its host's.
+        if (!p->IsEmbedded()) PostQuitMessage(0);
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -50,7 +52,7 @@ LRESULT CALLBACK VoicePlayerWndProc(HWND w, UINT msg, WPARAM wParam, LPARAM lPar
         p->CloseAWindow(w);
         return 0;
     case WM_QUERYENDSESSION:
-        PostQuitMessage(0);
+        if (!p->IsEmbedded()) PostQuitMessage(0);
         return 1;
     case WM_KEYDOWN:
         if (IsPlayerKey(wParam)) {
@@ -145,11 +147,12 @@ int CVoicePlayer::CreateControlWindow(bool embedded) {
 }
 
 void CVoicePlayer::CloseAWindow(HWND w) {
+    Stop(true);
+    DestroyWindow(w);
     if (w == fWindow) {
         SetWindowLongPtrA(w, 0, 0);
         fWindow = nullptr;
     }
-    DestroyWindow(w);
 }
 
 void CVoicePlayer::VoicePrepare() {

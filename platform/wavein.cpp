@@ -14,6 +14,7 @@
 #include <set>
 
 #include "platform/eventloop.h"
+#include "platform/wave_internal.h"
 #include "platform/winuser.h"
 
 struct HWAVEIN__ {
@@ -202,18 +203,11 @@ MMRESULT waveInOpen(HWAVEIN* device, UINT deviceId, const WAVEFORMATEX* f, uintp
 }
 
 MMRESULT waveInPrepareHeader(HWAVEIN d, WAVEHDR* h, UINT size) {
-    if (!Live(d)) return MMSYSERR_INVALHANDLE;
-    if (!h || size < sizeof(WAVEHDR) || !h->lpData) return MMSYSERR_INVALPARAM;
-    h->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return Live(d) ? QvPrepareWaveHeader(h, size) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT waveInUnprepareHeader(HWAVEIN d, WAVEHDR* h, UINT size) {
-    if (!Live(d)) return MMSYSERR_INVALHANDLE;
-    if (!h || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-    if (h->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-    h->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return Live(d) ? QvUnprepareWaveHeader(h, size) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT waveInAddBuffer(HWAVEIN d, WAVEHDR* h, UINT size) {

@@ -14,6 +14,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/eventloop.h"
+#include "platform/wave_internal.h"
 #include "platform/winuser.h"
 
 struct HWAVEOUT__ {
@@ -221,18 +222,11 @@ MMRESULT waveOutOpen(HWAVEOUT* device, UINT deviceId, const WAVEFORMATEX* f, uin
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT d, WAVEHDR* h, UINT size) {
-    if (!Live(d)) return MMSYSERR_INVALHANDLE;
-    if (!h || size < sizeof(WAVEHDR) || !h->lpData) return MMSYSERR_INVALPARAM;
-    h->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return Live(d) ? QvPrepareWaveHeader(h, size) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT d, WAVEHDR* h, UINT size) {
-    if (!Live(d)) return MMSYSERR_INVALHANDLE;
-    if (!h || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-    if (h->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-    h->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return Live(d) ? QvUnprepareWaveHeader(h, size) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT waveOutWrite(HWAVEOUT d, WAVEHDR* h, UINT size) {
