@@ -6,6 +6,8 @@
 #include "objects/imaadpcm.h"
 #include "objects/voiceheaders.h"
 #include "objects/voiceplayer.h"
+#include "platform/paths.h"
+#include "tqfile/cdiskfile.h"
 
 namespace {
 
@@ -236,10 +238,34 @@ void CVoicePlayer::UpdateMenus() {
     adjust(kVoiceCmdSave, !fPlaying && enough, false);
 }
 
-// There is no file dialog on this platform yet: files are opened by path
-// (OpenDocument) and recordings saved by path (SaveToFile).
-void CVoicePlayer::OpenAFile() {}
-void CVoicePlayer::Save() {}
+namespace {
+
+// The open or save dialog of voice files; the chosen file's native path, or
+// empty when cancelled.
+std::string AskForVoiceFile(tPickType pick) {
+    QvFileDialogRequest request;
+    request.pick = pick;
+    request.initialName = "Untitled.wav";
+    request.defaultExtension = "WAV";
+    request.filters = {{"WAVE Files (*.wav)", "*.wav"}, {"Old Voice Files (*.qvv)", "*.qvv"}, {"All Files (*.*)", "*.*"}};
+    request.flags = OFN_HIDEREADONLY | (pick == pickOpen ? OFN_FILEMUSTEXIST : 0);
+    std::string chosen, native;
+    if (!CallOpenSaveModally(request, chosen) || chosen.empty() || !QvPathToNative(chosen.c_str(), native)) return "";
+    return native;
+}
+
+}  // namespace
+
+void CVoicePlayer::OpenAFile() {
+    std::string path = AskForVoiceFile(pickOpen);
+    if (!path.empty()) OpenDocument(path);
+}
+
+// An existing file of the chosen name is replaced.
+void CVoicePlayer::Save() {
+    std::string path = AskForVoiceFile(pickSave);
+    if (!path.empty()) SaveToFile(path);
+}
 
 int CVoicePlayer::OpenDocument(const std::string& path) {
     Stop(true);

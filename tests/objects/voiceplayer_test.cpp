@@ -10,6 +10,8 @@
 #include "objects/voiceheaders.h"
 #include "objects/voiceplayer.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
+#include "tests/support/scripted_file_dialogs.h"
 #include "tests/objects/voice_fixtures.h"
 
 using namespace voicetest;
@@ -289,4 +291,48 @@ TEST_F(VoicePlayer, TimesLevelsAndSliders) {
     DeleteDC(mem);
     DeleteObject(bitmap);
     ReleaseDC(p.Window(), screen);
+}
+
+TEST_F(VoicePlayer, TheStandAloneWindowOpensAndSavesThroughItsDialogs) {
+    std::string file = Path("standalone.wav");
+    ASSERT_TRUE(Shell("sox " + Fixture("speech", 2) + " -e ima-adpcm " + file));
+    std::string winPath;
+    ASSERT_TRUE(QvPathFromNative(file, winPath));
+    CVoicePlayer p(true, true);
+    ASSERT_EQ(p.IVoicePlayer(false, nullptr, nullptr), 0);
+    QvClearRecordedFileDialogs();
+    QvScriptFileDialogAnswers({winPath});
+    p.HandleCommand(kVoiceCmdOpen);
+    ASSERT_EQ(QvRecordedFileDialogs().size(), 1u);
+    const QvFileDialogRequest& asked = QvRecordedFileDialogs()[0];
+    EXPECT_EQ(asked.pick, pickOpen);
+    EXPECT_EQ(asked.initialName, "Untitled.wav");
+    ASSERT_EQ(asked.filters.size(), 3u);
+    EXPECT_EQ(asked.filters[1].first, "Old Voice Files (*.qvv)");
+    ASSERT_TRUE(p.Converter());
+    // The file comes in 1024 bytes an idle pass, and plays once it is all in.
+    for (int i = 0; i < 40 && !p.AllDataIn(); ++i) p.Idle();
+    EXPECT_TRUE(p.AllDataIn());
+    EXPECT_EQ(p.Received(), p.Total());
+    EXPECT_TRUE(p.IsPlaying());
+    p.HandleCommand(kVoiceCmdStop);
+    EXPECT_FALSE(p.IsPlaying());
+
+    // A recording saved under a chosen name replaces what was there.
+    ASSERT_TRUE(QvSetWaveSource(Fixture("sine", 1)));
+    p.HandleCommand(kVoiceCmdRecord);
+    ASSERT_TRUE(p.IsRecording());
+    for (int i = 0; i < 50 && QvWaveSourceLeft() > 0; ++i) Pump();
+    p.Stop(true);
+    std::string saved = Path("saved-recording.wav");
+    WriteFile(saved, "old contents");
+    std::string savedWin;
+    ASSERT_TRUE(QvPathFromNative(saved, savedWin));
+    QvScriptFileDialogAnswers({savedWin});
+    p.HandleCommand(kVoiceCmdSave);
+    EXPECT_EQ(QvRecordedFileDialogs().back().pick, pickSave);
+    EXPECT_EQ(qvtest::CommandOutput("soxi -s " + saved), std::to_string(16 * kImaSamplesPerBlock) + "\n");
+    // Cancelled: nothing changes.
+    p.HandleCommand(kVoiceCmdSave);
+    EXPECT_EQ(qvtest::CommandOutput("soxi -s " + saved), std::to_string(16 * kImaSamplesPerBlock) + "\n");
 }
