@@ -24,9 +24,7 @@ struct HWAVEIN__ {
     bool started = false;
     DWORD level = 0xFFFF;
     std::deque<WAVEHDR*> queue;
-    SDL_AudioDeviceID sdl = 0;
-    int timerFd = -1;
-    int pollId = 0;
+    QvSdlWave wave;
 };
 
 namespace {
@@ -53,7 +51,9 @@ bool Headless() {
 }
 
 bool SdlCapture() {
-    if (!gSdlCapture && !Headless() && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) gSdlCapture = true;
+    // Headless never plays, whatever an earlier mode started.
+    if (Headless()) return false;
+    if (!gSdlCapture && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) gSdlCapture = true;
     return gSdlCapture;
 }
 
@@ -109,7 +109,7 @@ void CaptureReady(int fd, short, void* ctx) {
     while (!d->queue.empty()) {
         WAVEHDR* h = d->queue.front();
         size_t want = std::min<size_t>(sizeof chunk, h->dwBufferLength - h->dwBytesRecorded) & ~size_t{1};
-        Uint32 got = want ? SDL_DequeueAudio(d->sdl, chunk, static_cast<Uint32>(want)) : 0;
+        Uint32 got = want ? SDL_DequeueAudio(d->wave.sdl, chunk, static_cast<Uint32>(want)) : 0;
         if (got == 0) break;
         Fill(d, chunk, got);
     }
@@ -117,10 +117,10 @@ void CaptureReady(int fd, short, void* ctx) {
 
 void Stop(HWAVEIN d) {
     d->started = false;
-    if (d->sdl) SDL_PauseAudioDevice(d->sdl, 1);
-    if (d->timerFd >= 0) {
+    if (d->wave.sdl) SDL_PauseAudioDevice(d->wave.sdl, 1);
+    if (d->wave.timerFd >= 0) {
         itimerspec off{};
-        timerfd_settime(d->timerFd, 0, &off, nullptr);
+        timerfd_settime(d->wave.timerFd, 0, &off, nullptr);
     }
 }
 
@@ -181,17 +181,7 @@ MMRESULT waveInOpen(HWAVEIN* device, UINT deviceId, const WAVEFORMATEX* f, uintp
             delete d;
             return MMSYSERR_NODRIVER;
         }
-        SDL_AudioSpec want{};
-        want.freq = static_cast<int>(f->nSamplesPerSec);
-        want.format = AUDIO_S16LSB;
-        want.channels = static_cast<Uint8>(f->nChannels);
-        want.samples = 1024;
-        d->sdl = SDL_OpenAudioDevice(nullptr, 1, &want, nullptr, 0);
-        d->timerFd = d->sdl ? timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK) : -1;
-        if (d->timerFd >= 0) d->pollId = QvAddPollDescriptor(d->timerFd, POLLIN, CaptureReady, d);
-        if (!d->sdl || d->timerFd < 0 || d->pollId <= 0) {
-            if (d->sdl) SDL_CloseAudioDevice(d->sdl);
-            if (d->timerFd >= 0) close(d->timerFd);
+        if (!QvOpenSdlWave(*f, true, CaptureReady, d, &d->wave)) {
             delete d;
             return MMSYSERR_ERROR;
         }
@@ -225,12 +215,12 @@ MMRESULT waveInAddBuffer(HWAVEIN d, WAVEHDR* h, UINT size) {
 MMRESULT waveInStart(HWAVEIN d) {
     if (!Live(d)) return MMSYSERR_INVALHANDLE;
     d->started = true;
-    if (d->sdl) {
-        SDL_PauseAudioDevice(d->sdl, 0);
+    if (d->wave.sdl) {
+        SDL_PauseAudioDevice(d->wave.sdl, 0);
         itimerspec t{};
         t.it_value.tv_nsec = 20000000L;
         t.it_interval.tv_nsec = 20000000L;
-        timerfd_settime(d->timerFd, 0, &t, nullptr);
+        timerfd_settime(d->wave.timerFd, 0, &t, nullptr);
     }
     FillFromSource(d);
     return MMSYSERR_NOERROR;
@@ -255,9 +245,7 @@ MMRESULT waveInClose(HWAVEIN d) {
     if (!Live(d)) return MMSYSERR_INVALHANDLE;
     if (!d->queue.empty()) return WAVERR_STILLPLAYING;
     Devices().erase(d);
-    if (d->pollId > 0) QvRemovePollDescriptor(d->pollId);
-    if (d->timerFd >= 0) close(d->timerFd);
-    if (d->sdl) SDL_CloseAudioDevice(d->sdl);
+    QvCloseSdlWave(&d->wave);
     PostMessageA(d->notify, MM_WIM_CLOSE, reinterpret_cast<WPARAM>(d), 0);
     delete d;
     return MMSYSERR_NOERROR;

@@ -21,7 +21,7 @@ struct HWAVEOUT__ {
     WAVEFORMATEX format{};
     HWND notify = nullptr;
     bool sink = false;
-    SDL_AudioDeviceID sdl = 0;
+    QvSdlWave wave;
     // Written and not yet done, the one playing first.
     std::deque<WAVEHDR*> queue;
     // Bytes of the queued buffers handed to SDL.
@@ -31,8 +31,6 @@ struct HWAVEOUT__ {
     // Left channel in the low word, right in the high word; 0xFFFF plays the
     // samples unchanged.
     DWORD volume = 0xFFFFFFFF;
-    int timerFd = -1;
-    int pollId = 0;
 };
 
 namespace {
@@ -65,7 +63,9 @@ bool Headless() {
 }
 
 bool SdlAudio() {
-    if (!gSdlAudio && !Headless() && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) gSdlAudio = true;
+    // Headless never plays, whatever an earlier mode started.
+    if (Headless()) return false;
+    if (!gSdlAudio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) gSdlAudio = true;
     return gSdlAudio;
 }
 
@@ -82,9 +82,9 @@ void Complete(HWAVEOUT d) {
     d->queue.pop_front();
     d->queuedBytes -= std::min<uint64_t>(d->queuedBytes, h->dwBufferLength);
     h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-    if (d->timerFd >= 0 && d->queue.empty()) {
+    if (d->wave.timerFd >= 0 && d->queue.empty()) {
         itimerspec off{};
-        timerfd_settime(d->timerFd, 0, &off, nullptr);
+        timerfd_settime(d->wave.timerFd, 0, &off, nullptr);
     }
     Notify(d, MM_WOM_DONE, h);
 }
@@ -93,7 +93,7 @@ void Arm(HWAVEOUT d, long ms) {
     itimerspec t{};
     t.it_value.tv_sec = ms / 1000;
     t.it_value.tv_nsec = (ms % 1000) * 1000000L + 1;
-    timerfd_settime(d->timerFd, 0, &t, nullptr);
+    timerfd_settime(d->wave.timerFd, 0, &t, nullptr);
 }
 
 void TimerReady(int fd, short, void* ctx) {
@@ -104,7 +104,7 @@ void TimerReady(int fd, short, void* ctx) {
     // SDL still holds the bytes of the buffers after the first until the first
     // has played out.
     while (!d->queue.empty() &&
-           SDL_GetQueuedAudioSize(d->sdl) <= d->queuedBytes - d->queue.front()->dwBufferLength)
+           SDL_GetQueuedAudioSize(d->wave.sdl) <= d->queuedBytes - d->queue.front()->dwBufferLength)
         Complete(d);
     if (!d->queue.empty()) Arm(d, 20);
 }
@@ -200,17 +200,7 @@ MMRESULT waveOutOpen(HWAVEOUT* device, UINT deviceId, const WAVEFORMATEX* f, uin
             delete d;
             return MMSYSERR_NODRIVER;
         }
-        SDL_AudioSpec want{};
-        want.freq = static_cast<int>(f->nSamplesPerSec);
-        want.format = f->wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-        want.channels = static_cast<Uint8>(f->nChannels);
-        want.samples = 1024;
-        d->sdl = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        d->timerFd = d->sdl ? timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK) : -1;
-        if (d->timerFd >= 0) d->pollId = QvAddPollDescriptor(d->timerFd, POLLIN, TimerReady, d);
-        if (!d->sdl || d->timerFd < 0 || d->pollId <= 0) {
-            if (d->sdl) SDL_CloseAudioDevice(d->sdl);
-            if (d->timerFd >= 0) close(d->timerFd);
+        if (!QvOpenSdlWave(*f, false, TimerReady, d, &d->wave)) {
             delete d;
             return MMSYSERR_ERROR;
         }
@@ -249,11 +239,11 @@ MMRESULT waveOutWrite(HWAVEOUT d, WAVEHDR* h, UINT size) {
         if (!gSinkHold) Complete(d);
         return MMSYSERR_NOERROR;
     }
-    if (SDL_QueueAudio(d->sdl, samples.data(), static_cast<Uint32>(samples.size())) != 0) return MMSYSERR_ERROR;
+    if (SDL_QueueAudio(d->wave.sdl, samples.data(), static_cast<Uint32>(samples.size())) != 0) return MMSYSERR_ERROR;
     h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
     d->queue.push_back(h);
     d->queuedBytes += h->dwBufferLength;
-    SDL_PauseAudioDevice(d->sdl, 0);
+    SDL_PauseAudioDevice(d->wave.sdl, 0);
     if (d->queue.size() == 1) {
         long ms = d->format.nAvgBytesPerSec ? static_cast<long>(uint64_t{h->dwBufferLength} * 1000 / d->format.nAvgBytesPerSec) : 0;
         Arm(d, ms + 10);
@@ -263,7 +253,7 @@ MMRESULT waveOutWrite(HWAVEOUT d, WAVEHDR* h, UINT size) {
 
 MMRESULT waveOutReset(HWAVEOUT d) {
     if (!Live(d)) return MMSYSERR_INVALHANDLE;
-    if (d->sdl) SDL_ClearQueuedAudio(d->sdl);
+    if (d->wave.sdl) SDL_ClearQueuedAudio(d->wave.sdl);
     while (!d->queue.empty()) Complete(d);
     return MMSYSERR_NOERROR;
 }
@@ -272,9 +262,7 @@ MMRESULT waveOutClose(HWAVEOUT d) {
     if (!Live(d)) return MMSYSERR_INVALHANDLE;
     if (!d->queue.empty()) return WAVERR_STILLPLAYING;
     Devices().erase(d);
-    if (d->pollId > 0) QvRemovePollDescriptor(d->pollId);
-    if (d->timerFd >= 0) close(d->timerFd);
-    if (d->sdl) SDL_CloseAudioDevice(d->sdl);
+    QvCloseSdlWave(&d->wave);
     Notify(d, MM_WOM_CLOSE, nullptr);
     delete d;
     return MMSYSERR_NOERROR;
