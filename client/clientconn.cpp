@@ -1,6 +1,9 @@
 #include "client/clientconn.h"
 
+#include <cstring>
+
 #include "client/qvapp.h"
+#include "client/sessionstatus.h"
 #include "client/settingsfile.h"
 #include "foundation/dialogs.h"
 #include "framework/exchange/dragdrop.h"
@@ -11,6 +14,7 @@ CQVClientConnObj::~CQVClientConnObj() {
     // The hooks run while this object is still whole.
     Close();
     if (gQVApp) gQVApp->ConnectionGone(this);
+    CSessionStatus::ConnectionLoggedOff(this);
     if (fSettingsDoc) fSettingsDoc->DecrementReference();
     fSettingsDoc = nullptr;
 }
@@ -33,8 +37,22 @@ void CQVClientConnObj::HandleConnectError(int32_t error) {
 void CQVClientConnObj::HandleLogoff(tReplyData* reply) {
     CQVConnObject::HandleLogoff(reply);
     if (gQVApp) gQVApp->DoHandleLogoff(this, reply);
+    CSessionStatus::ConnectionLoggedOff(this);
+}
+
+void CQVClientConnObj::HandleWarnLogoff(tReplyData* reply) {
+    std::memcpy(fWarnLogoff, reply->bytes, sizeof fWarnLogoff);
+    if (gQVApp) gQVApp->DoWarnLogoff(this);
+}
+
+void CQVClientConnObj::DeletingServerObject(CQVServObject* obj) {
+    // A re-ordering or a new link moves objects without their leaving, and a
+    // closing connection is ending anyway.
+    if (gQVApp && !InRegistryShuffle() && !IsClosed() && IsValidCQVServObject(obj)) gQVApp->CheckLastObject(this);
+    CQVConnObject::DeletingServerObject(obj);
 }
 
 void CQVClientConnObj::ConnectingState(int state, int status, int retriesLeft, int seconds, const char* text) {
     if (gQVApp) gQVApp->ConnectingState(this, state, status, retriesLeft, seconds, text);
+    CSessionStatus::gSanity();
 }

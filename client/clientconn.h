@@ -28,11 +28,18 @@ public:
     // New mail: the row of the named object is marked unread in every open
     // container of this connection.
     void HandleNewNotify(tReplyData* reply) override;
+    // Keeps the warning and lets the application show it.
+    void HandleWarnLogoff(tReplyData* reply) override;
+    // A window's object going may leave the connection without windows.
+    void DeletingServerObject(CQVServObject* obj) override;
 
     // ---- Login completion and opening ----
     // Opens the pending URL or the desktop, names the connection and tells
     // the application the result.
     void FinishLogin(int result);
+    // Another logged-in connection to the same server number for the same
+    // user (ignoring case); none when there is no such connection.
+    CQVClientConnObj* CheckForDuplicateConnObj();
     void OpenTheDesktop();
     // Type 0 the desktop, 24 the mailbox, other types by their ids 0.
     int OpenByObjType(int type);
@@ -55,8 +62,14 @@ public:
     int32_t GetMinimumOpenObjects() const { return fMinOpenObjects; }
     // The connection deletes its objects when it disconnects from now on.
     void DeleteObjectsOnDisconnect() { SetDeleteOnDisconnect(true); }
+    // The link status the connection showed last (0 before any).
+    int GetLastZOVState() const { return GetLastStatus() < 0 ? 0 : GetLastStatus(); }
+    // The last logoff warning: bytes 0-3 (byte 2 the reason) and the seconds
+    // left.
+    const uint8_t* GetWarnLogoff() const { return fWarnLogoff; }
 
 private:
+    uint8_t fWarnLogoff[6] = {};
     CSettingsFile* fSettingsDoc = nullptr;
     int32_t fMinOpenObjects = 1;
     int32_t fMinDecremented = 0;

@@ -2,14 +2,20 @@
 
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cstring>
 #include <new>
 
 #include "client/clientconn.h"
+#include "client/hostorder.h"
+#include "client/login.h"
+#include "client/sessionstatus.h"
 #include "client/settingsfile.h"
 #include "foundation/dialogs.h"
 #include "foundation/debug_out.h"
 #include "foundation/menubar.h"
+#include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
 #include "framework/exchange/urlcheck.h"
@@ -38,6 +44,20 @@ constexpr uint16_t kGuestBit = 0x2000;
 constexpr int kAppErrNoMemory = 6001;
 constexpr int kErrLoginStands = 1003;
 constexpr int kLoginReplyStandsOffset = 18;
+constexpr int kLoginReplyServerNumberOffset = 42;
+constexpr int16_t kRedialList = 220;
+constexpr int16_t kRedialCountdown = 1;
+constexpr int kStatusServerBusy = 24;
+constexpr int kStatusStartingOffline = 34;
+constexpr unsigned long kSanityTicks = 300;
+// The link ended while connecting: the login window says "Not connected".
+constexpr int kStatusLinkLost = 1044;
+
+// Every "^n" in the text replaced by the value.
+void ReplaceParam(std::string* text, const char* param, const std::string& value) {
+    for (size_t at = text->find(param); at != std::string::npos; at = text->find(param, at + value.size()))
+        text->replace(at, std::strlen(param), value);
+}
 
 // The native form of a document named on the command line: a Windows path
 // stays as it is; a native one is taken relative to the working folder.
@@ -88,6 +108,12 @@ CQVApp::CQVApp() { mSDI = 1; }
 
 CQVApp::~CQVApp() {
     while (CQVConnObject* conn = CQVConnObject::First()) conn->DeleteMe(nullptr);
+    // The application's own windows go with it.
+    if (CLogin* login = fLogin) {
+        fLogin = nullptr;
+        login->Dispose();
+    }
+    if (CSessionStatus* status = CSessionStatus::Get()) status->Dispose();
     CloseSettings();
     explicit_bzero(fPassword, sizeof fPassword);
     explicit_bzero(fDigest, sizeof fDigest);
@@ -135,6 +161,11 @@ long CQVApp::SlowIdle() {
         GlobErrReported = 0;
         SuperErrorDialog(GlobMsgCode, GlobErrCode, GlobErrStr);
     }
+    const unsigned long sinceSanity = (static_cast<unsigned long>(TQTickCount()) - fLastSanity) & kTQTickMask;
+    if (sinceSanity > kSanityTicks) {
+        fLastSanity = TQTickCount();
+        CSessionStatus::gSanity();
+    }
     if (gGrunt && gGrunt != this) gGrunt->DoCommand(kCmdPeriodic);
     return ToolBarApp::SlowIdle();
 }
@@ -157,6 +188,10 @@ long CQVApp::DoCommand(long cmd) {
             OpenSettings(false, nullptr, false, nullptr, true);
             return 1;
         case kCmdCloseLogin:
+            if (fLogin) fLogin->Close();
+            return 1;
+        case kCmdListConnections:
+            CSessionStatus::GlobCmd();
             return 1;
         case kCmdConnect:
             Login(false);
@@ -210,27 +245,16 @@ long CQVApp::DropData(long type, void* data, long, long, int) {
 // Logins
 
 void CQVApp::Login(bool offline) {
-    // A login under way is where the login window would be: it stays as it is.
-    if (fConnectPending) return;
     fOffline = offline ? 1 : 0;
     explicit_bzero(fUserID, sizeof fUserID);
     explicit_bzero(fPassword, sizeof fPassword);
+    if (fLogin) {
+        fLogin->Select();
+        fLogin->SyncTitleToConnectType();
+        return;
+    }
     if (!fSettingsText.empty()) {
-        // Until the login window exists, a document that asks for it logs in
-        // at once with its stored values, as the window does; Ctrl held keeps
-        // it from doing so.
-        if (Number(fSettingsText, "AUTOLOGIN") == 0 || (GetAsyncKeyState(VK_CONTROL) & 0x8000)) {
-            TQprintf("The document does not log in by itself\n");
-            return;
-        }
-        unsigned char user[16], password[14], digest[34];
-        ZOVGetKWParm("USERID", fSettingsText.c_str(), user, 15);
-        ZOVGetKWParm("PASSWORD", fSettingsText.c_str(), password, 12);
-        ZOVGetKWParm("MD5DIGEST", fSettingsText.c_str(), digest, 32);
-        SetUserInfo(user, password[0] ? password : nullptr, password[0] ? nullptr : digest, nullptr);
-        explicit_bzero(password, sizeof password);
-        explicit_bzero(digest, sizeof digest);
-        Connect(nullptr, Number(fSettingsText, "GUEST") != 0);
+        OpenLoginWindow();
         return;
     }
     char name[64] = "";
@@ -243,8 +267,27 @@ void CQVApp::Login(bool offline) {
     }
 }
 
+void CQVApp::OpenLoginWindow() {
+    auto* login = new CLogin;
+    if (!login) return;
+    fLogin = login;
+    if (int e = login->ILogin()) {
+        fLogin = nullptr;
+        login->Dispose();
+        const unsigned char empty[1] = {0};
+        ReportError(e, empty);
+    }
+}
+
+void CQVApp::LoginWindowGone(CLogin* login) {
+    if (fLogin == login) fLogin = nullptr;
+}
+
+void CQVApp::ShowLoginStatus(int status, const char* text) {
+    if (fLogin) fLogin->SetZOVState(status, text);
+}
+
 int CQVApp::Connect(const char* url, bool guest) {
-    (void)url;  // a URL's path is opened once URLs are handled
     if (fSettingsText.empty() && !fSettings) {
         PostCommand(kCmdOpenSelected, 0);
         return kErrNoSettingsOpen;
@@ -252,6 +295,7 @@ int CQVApp::Connect(const char* url, bool guest) {
     if (fSettingsText.empty()) ReLoadSettings();
     auto* conn = new (std::nothrow) CQVClientConnObj;
     if (!conn) return kAppErrNoMemory;
+    if (fLogin) fLogin->ShowHideItems(true);
     int e = conn->IQVConnObject(kClientVersion, kClientCharset, guest ? kLoginBits | kGuestBit : kLoginBits,
                                 [] { usleep(1000); }, nullptr);
     if (!e) {
@@ -287,6 +331,7 @@ int CQVApp::Connect(const char* url, bool guest) {
         }
         fConnecting = conn;
         fConnectPending = 1;
+        if (url && *url) conn->UseURL(url, 0);
         e = conn->Connect(false);
     }
     if (e) {
@@ -308,12 +353,36 @@ int CQVApp::Disconnect(CQVClientConnObj* conn, int quitAfterwards, int quick) {
         conn->Disconnect(quick != 0);
     }
     conn->MarkForDeletion();
+    ShowLoginStatus(0, "");
     return 1;
 }
 
-void CQVApp::ConnectingState(CQVClientConnObj*, int state, int status, int retriesLeft, int seconds, const char*) {
-    if (state == 0) fConnectPending = 0;
+void CQVApp::ConnectingState(CQVClientConnObj*, int state, int status, int retriesLeft, int seconds,
+                             const char* text) {
     TQprintf("Connection state %d status %d (%d redials left, %d s)\n", state, status, retriesLeft, seconds);
+    switch (state) {
+        case kStateConnecting:
+            ShowLoginStatus(status, text);
+            break;
+        case kStateRedialWait: {
+            std::string line;
+            if (!fOffline) {
+                char pattern[256] = "";
+                TQGetIndString(pattern, kRedialList, kRedialCountdown, 255);
+                line = pattern;
+                ReplaceParam(&line, "^1", std::to_string(seconds));
+                ReplaceParam(&line, "^2", std::to_string(retriesLeft));
+            }
+            ShowLoginStatus(fOffline ? kStatusStartingOffline : kStatusServerBusy, line.c_str());
+            break;
+        }
+        case kStateNone:
+            fConnectPending = 0;
+            if (status == kStatusLinkLost) ShowLoginStatus(0, text);
+            break;
+        default:
+            break;
+    }
 }
 
 void CQVApp::HandleConnectError(CQVClientConnObj* conn, int32_t error) {
@@ -327,6 +396,7 @@ void CQVApp::HandleConnectError(CQVClientConnObj* conn, int32_t error) {
         conn->DeleteObjectsOnDisconnect();
     }
     fConnectPending = 0;
+    ShowLoginStatus(0, "");
 }
 
 void CQVApp::DoHandleLogin(CQVClientConnObj* conn, int result) {
@@ -380,6 +450,70 @@ void CQVApp::CheckOnlyObject(CQVClientConnObj* conn) {
     fLoggingOff = conn;
     Disconnect(conn, 0, 0);
     if (fLoggingOff == conn) fLoggingOff = previous;
+}
+
+void CQVApp::CheckLastObject(CQVClientConnObj* conn) {
+    if (fInCheckLastObject || !conn) return;
+    // Only a logged-in connection that is not on its way out ends with its
+    // last window; a login under way has no window yet.
+    if (conn->GetSessionState() != kStateLoggedIn || conn->IsMarkedForDeletion()) return;
+    fInCheckLastObject = 1;
+    if (conn->GetNumServObjects() <= conn->GetMinimumOpenObjects())
+        PostCommand(kCmdDisconnectConn, reinterpret_cast<long>(conn));
+    fInCheckLastObject = 0;
+}
+
+void CQVApp::DoWarnLogoff(CQVClientConnObj* conn) {
+    TQBeep();
+    PostCommand(kCmdWarnLogoff, reinterpret_cast<long>(conn));
+}
+
+void CQVApp::ReusingConnection(CQVClientConnObj* conn) {
+    fConnectPending = 0;
+    ++fNumLoggedIn;
+    fConnecting = nullptr;
+    fLoggingOff = conn;
+    PostCommand(kCmdCloseLogin, 0);
+}
+
+bool CQVApp::UseConnection(CQVClientConnObj* conn, const std::string& path, int32_t serverNumber,
+                           const std::string& server, bool guest, ConstStringPtr userID) {
+    constexpr int32_t kOfflineServerNumber = 3;
+    constexpr uint16_t kGuestLoginBit = 0x2000;
+    if (!server.empty()) {
+        const uint8_t* reply = conn->GetLoginReplyPtr()->bytes;
+        const int32_t number = static_cast<int32_t>(HostGet32(reply + kLoginReplyServerNumberOffset));
+        if (serverNumber < 1) {
+            if (path.empty() && number == kOfflineServerNumber) return false;
+            unsigned char theirs[256];
+            ZOVGetKWParm("SERVER", conn->GetSettingsText().c_str(), theirs, 255);
+            if (strcasecmp(PtoCString(theirs).c_str(), server.c_str()) != 0) return false;
+        } else if (serverNumber != number) {
+            return false;
+        }
+    }
+    if (((conn->GetLoginBits() & kGuestLoginBit) != 0) != guest) return false;
+    if (userID && userID[0] && strcasecmp(PtoCString(userID).c_str(), PtoCString(conn->GetUserID()).c_str()) != 0)
+        return false;
+    return true;
+}
+
+int CQVApp::UseACurrentConnectionForURL(const std::string& path, int32_t kind, int32_t serverNumber,
+                                        const std::string& server, bool guest) {
+    for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next()) {
+        auto* conn = dynamic_cast<CQVClientConnObj*>(c);
+        if (!conn || conn->IsMarkedForDeletion() || conn->GetSessionState() != kStateLoggedIn) continue;
+        if (!UseConnection(conn, path, serverNumber, server, guest, guest ? nullptr : fUserID)) continue;
+        if (!path.empty()) {
+            conn->UseURL(path, kind);
+            conn->OpenQVUrl(nullptr);
+        } else {
+            conn->OpenTheDesktop();
+        }
+        PostCommand(kCmdCloseLogin, 0);
+        return 0;
+    }
+    return -1;
 }
 
 void CQVApp::ConnectToHome() {

@@ -10,6 +10,7 @@
 #include "framework/windows/toolbar.h"
 
 class CFile;
+class CLogin;
 class CSettingsFile;
 class CQVClientConnObj;
 class CQVConnObject;
@@ -20,7 +21,9 @@ enum : long {
     kCmdAppQuit = 1,
     kCmdOpenSelected = 3,
     kCmdDesktop = 196,
+    kCmdListConnections = 191,
     kCmdCloseLogin = 281,
+    kCmdWarnLogoff = 283,
     kCmdPeriodic = 337,
     kCmdChooseSettings = 325,
     kCmdChooseSettings2 = 326,
@@ -63,12 +66,37 @@ public:
     void DoHandleLogin(CQVClientConnObj* conn, int result);
     void DoHandleLogoff(CQVClientConnObj* conn, tReplyData* reply);
     void ConnectToHome();
+    // A login found a connection to the same server and user already logged
+    // in: it is used instead, and the new one leaves without a logoff notice.
+    void ReusingConnection(CQVClientConnObj* conn);
+    // A connection that already serves the server, guest state and user takes
+    // the path (or opens its desktop): 0; -1 when none does.
+    int UseACurrentConnectionForURL(const std::string& path, int32_t kind, int32_t serverNumber,
+                                    const std::string& server, bool guest);
+    // Whether the connection would serve a login to that server as that user.
+    static bool UseConnection(CQVClientConnObj* conn, const std::string& path, int32_t serverNumber,
+                              const std::string& server, bool guest, ConstStringPtr userID);
+    // A logoff warning arrived on the connection: it is shown from command 283.
+    void DoWarnLogoff(CQVClientConnObj* conn);
     bool KillAllConnections();
     // Told by a connection as it is deleted.
     void ConnectionGone(CQVClientConnObj* conn);
     // A connection left without any object (its only open failed) is
     // disconnected at once, without a logoff notice.
     void CheckOnlyObject(CQVClientConnObj* conn);
+    // A server object of the connection is going: when no window of it is
+    // left, the connection is disconnected (command 370).
+    void CheckLastObject(CQVClientConnObj* conn);
+
+    // ---- The login window ----
+    CLogin* GetLogin() const { return fLogin; }
+    // Told by the login window as it goes.
+    void LoginWindowGone(CLogin* login);
+    // Shows the status in the login window when it is open.
+    void ShowLoginStatus(int status, const char* text);
+    bool IsOffline() const { return fOffline != 0; }
+    void SetOffline(bool on) { fOffline = on ? 1 : 0; }
+    bool HaveOfflineServer() const { return fHaveORV != 0; }
 
     // ---- Settings documents ----
     int LoadSettings();
@@ -91,7 +119,9 @@ private:
     CSettingsFile* ReuseSettingsFile(CFile* file);
     void ReleaseSettings();
     void Login(bool offline);
+    void OpenLoginWindow();
 
+    CLogin* fLogin = nullptr;
     CSettingsFile* fSettings = nullptr;
     std::string fSettingsText;
     int32_t fRetries = 0;
@@ -103,6 +133,8 @@ private:
     int32_t fNumLoggedIn = 0;
     int32_t fConnectPending = 0;
     int32_t fResetOffline = 1;
+    int32_t fInCheckLastObject = 0;
+    long fLastSanity = 0;
     unsigned char fUserID[16] = {};
     unsigned char fPassword[13] = {};
     unsigned char fDigest[35] = {};
