@@ -3,7 +3,8 @@
 // itself shows the window with the user ID filled in and the password field
 // empty; typing the password and pressing Return (Connect is the default
 // button) logs in by challenge, closes the window and opens the desktop; the
-// connections list then shows the session's row.
+// connections list then shows the session's row; closing the desktop, the
+// connection's last window, ends the connection.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -30,8 +31,9 @@ std::string ManualDoc() {
 
 // The window's picture against its reference in tests/reference (written
 // there instead when QV_UPDATE_REFERENCE=1): the number of pixels that
-// differ, or -1 when a picture cannot be made or read. The caret and the
-// clock may move a few pixels between runs.
+// differ, or -1 when a picture cannot be made or read. The caret blinks, and
+// the connect time of the connections list counts the seconds: a few hundred
+// pixels of a window may differ between runs.
 long DifferingPixels(const std::string& window, const std::string& shot, const std::string& reference) {
     if (std::system(("import -window " + window + " '" + shot + "'").c_str()) != 0) return -1;
     const std::string ref = qvtest::SourceDir() + "/tests/reference/" + reference;
@@ -97,11 +99,20 @@ TEST(DisplayLogin, TypingThePasswordAndPressingConnectLogsInAndOpensTheDesktop) 
     poll(nullptr, 0, 500);
     const long listDiff = DifferingPixels(list, home.Path() + "/connections.png", "connections_list.png");
     EXPECT_GE(listDiff, 0);
-    EXPECT_LE(listDiff, 120) << "see " << home.Path() << "/connections.png";
+    EXPECT_LE(listDiff, 400) << "see " << home.Path() << "/connections.png";
+
+    // Closing the list leaves the connection; closing its last window (Ctrl+W)
+    // ends it.
+    ASSERT_EQ(std::system(("xdotool key --window " + list + " ctrl+w").c_str()), 0);
+    EXPECT_TRUE(WaitUntil([&] { return FindWindow("Connections List").empty(); }));
+    poll(nullptr, 0, 300);
+    EXPECT_EQ(peer.Text().find("[1] logoff"), std::string::npos) << peer.Text();
+    ASSERT_EQ(std::system(("xdotool key --window " + desktop + " ctrl+w").c_str()), 0);
+    EXPECT_TRUE(peer.WaitFor("[1] close obj=50")) << peer.Text();
+    EXPECT_TRUE(peer.WaitFor("[1] logoff user=demo")) << peer.Text() << client.ErrText();
 
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
-    EXPECT_NE(peer.Text().find("[1] logoff user=demo"), std::string::npos);
     EXPECT_EQ(peer.Stop(), 0);
 }
 
