@@ -8,12 +8,14 @@
 #include <new>
 
 #include "client/clientconn.h"
+#include "client/errdialog.h"
 #include "client/hostorder.h"
 #include "client/login.h"
 #include "client/sessionstatus.h"
 #include "client/settingsfile.h"
 #include "foundation/dialogs.h"
 #include "foundation/debug_out.h"
+#include "foundation/formatting.h"
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
@@ -45,6 +47,7 @@ constexpr int kAppErrNoMemory = 6001;
 constexpr int kErrLoginStands = 1003;
 constexpr int kLoginReplyStandsOffset = 18;
 constexpr int kLoginReplyServerNumberOffset = 42;
+constexpr int kLoginReplySiteOffset = 46;
 constexpr int16_t kRedialList = 220;
 constexpr int16_t kRedialCountdown = 1;
 constexpr int kStatusServerBusy = 24;
@@ -190,6 +193,12 @@ long CQVApp::DoCommand(long cmd) {
         case kCmdCloseLogin:
             if (fLogin) fLogin->Close();
             return 1;
+        case kCmdWarnLogoff: {
+            auto* conn = reinterpret_cast<CQVConnObject*>(gCmdArg);
+            if (CQVConnObject::IsValidConObj(conn))
+                if (auto* c = dynamic_cast<CQVClientConnObj*>(conn)) ShowLogoffWarning(c);
+            return 1;
+        }
         case kCmdListConnections:
             CSessionStatus::GlobCmd();
             return 1;
@@ -421,6 +430,8 @@ void CQVApp::DoHandleLogin(CQVClientConnObj* conn, int result) {
 
 void CQVApp::DoHandleLogoff(CQVClientConnObj* conn, tReplyData*) {
     if (!fLoggingOff && fNumLoggedIn > 0) --fNumLoggedIn;
+    // A logoff ends what a warning announced.
+    DisplayError(0, nullptr);
     if (conn == fLoggingOff) {
         fLoggingOff = nullptr;
         return;
@@ -461,6 +472,37 @@ void CQVApp::CheckLastObject(CQVClientConnObj* conn) {
     if (conn->GetNumServObjects() <= conn->GetMinimumOpenObjects())
         PostCommand(kCmdDisconnectConn, reinterpret_cast<long>(conn));
     fInCheckLastObject = 0;
+}
+
+std::string LogoffWarningText(int reason, const std::string& site, int seconds, const std::string& user) {
+    constexpr int16_t kWarningList = 140;
+    constexpr int kLastReason = 3;
+    if (reason < 0 || reason > kLastReason) return "";
+    char pattern[256] = "";
+    TQGetIndString(pattern, kWarningList, static_cast<int16_t>(reason + 1), 255);
+    char period[256] = "";
+    const int n = TQSecondsToTimePeriod(static_cast<uint32_t>(seconds > 0 ? seconds : 0), period, 255, kPeriodLong,
+                                        kPeriodAllUnits);
+    std::string text = pattern;
+    ReplaceParam(&text, "^1", site);
+    ReplaceParam(&text, "^2", std::string(period, static_cast<size_t>(n > 0 ? n : 0)));
+    ReplaceParam(&text, "^3", user);
+    return text;
+}
+
+void CQVApp::ShowLogoffWarning(CQVClientConnObj* conn) {
+    constexpr int kFlushForWarning = 3;
+    conn->EnumCQVServObjects([](CQVServObject* obj) {
+        obj->FlushToServer(kFlushForWarning);
+        return 0;
+    });
+    const uint8_t* warning = conn->GetWarnLogoff();
+    unsigned char site[64];
+    pstrncpy(site, conn->GetLoginReplyPtr()->bytes + kLoginReplySiteOffset, 63);
+    const std::string text = LogoffWarningText(warning[2], PtoCString(site), HostGet16(warning + 4),
+                                               PtoCString(conn->GetUserID()));
+    TQprintf("Logoff warning: %s\n", TQEscapeForLog(text).c_str());
+    DisplayError(kLogoffWarningList, text.c_str());
 }
 
 void CQVApp::DoWarnLogoff(CQVClientConnObj* conn) {

@@ -78,6 +78,9 @@ public:
                               const std::string& server, bool guest, ConstStringPtr userID);
     // A logoff warning arrived on the connection: it is shown from command 283.
     void DoWarnLogoff(CQVClientConnObj* conn);
+    // Command 283: the connection's objects flush their data and the warning
+    // is shown in the message dialog.
+    void ShowLogoffWarning(CQVClientConnObj* conn);
     bool KillAllConnections();
     // Told by a connection as it is deleted.
     void ConnectionGone(CQVClientConnObj* conn);
@@ -147,6 +150,11 @@ extern CFile* gpSettingsFile;
 extern long gStartUpTicks;
 extern int gShowedLogin;
 extern int gQuitting;
+
+// The logoff warning's message for its reason (0 inactivity, 1 daily limit,
+// 2 plain, 3 server shut-down): item reason + 1 of list 140 with ^1 the site,
+// ^2 the time left as a period, ^3 the user ID. Empty for another reason.
+std::string LogoffWarningText(int reason, const std::string& site, int seconds, const std::string& user);
 
 // The document name a command line gives: up to the second double quote, the
 // quotes removed, at most 255 characters.

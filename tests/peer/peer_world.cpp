@@ -261,6 +261,11 @@ private:
         PutBe16(end + 8, 0x8000);
         peer_.Xmit(8 | kReplyBit, end, sizeof end);
         out_->Log("desktop obj=%d opened with %u row(s)", id, rows);
+        for (auto [reason, seconds] : u->warnings) {
+            std::vector<uint8_t> w = EncodeWarnLogoff(reason, seconds);
+            if (!peer_.Xmit(38 | kReplyBit, w.data(), static_cast<uint32_t>(w.size()))) return;
+            out_->Log("warning reason=%d seconds=%d", reason, seconds);
+        }
     }
 
     const World& world_;
@@ -339,6 +344,7 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
                 user.desktop = static_cast<int>(n);
             } else if (isUser && key == "logoff" && (value == "answer" || value == "silent")) {
                 user.silentLogoff = value == "silent";
+            } else if (isUser && key == "warn" && ParseWarnings(value, &user.warnings)) {
             } else if (isUser && key == "open" && (value == "serve" || value == "refuse")) {
                 user.refuseOpens = value == "refuse";
             } else if (!isUser && key == "version" && numeric) {

@@ -19,7 +19,8 @@
 //                     a user the server knows; `login` limits the methods it
 //                     accepts, `limit` is the session limit sent with the login
 //                     reply, logoff=silent never answers the logoff request,
-//                     open=refuse answers every open with error 1212
+//                     open=refuse answers every open with error 1212,
+//                     warn=R:S,... logoff warnings (tests/peer/peer_session.h)
 //   row type=N name=TEXT [sub=N] [status=N]
 //                     a row of every user's desktop, in the order given; the
 //                     desktop opens by request 63 for the user's desktop id
@@ -28,6 +29,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tests/peer/peer_session.h"
 
 namespace peer {
 
@@ -47,6 +50,7 @@ struct WorldUser {
     int desktop = 100;
     bool silentLogoff = false;
     bool refuseOpens = false;
+    WorldWarnings warnings;  // sent once the desktop is open
 };
 
 struct WorldRow {
