@@ -2,13 +2,15 @@
 
 #include <cstring>
 
+#include "client/connprefs.h"
 #include "client/qvapp.h"
 #include "client/sessionstatus.h"
 #include "client/settingsfile.h"
 #include "foundation/dialogs.h"
 #include "framework/exchange/dragdrop.h"
+#include "framework/windows/prefs.h"
 
-CQVClientConnObj::CQVClientConnObj() { SetDeleteOnDestroy(true); }
+CQVClientConnObj::CQVClientConnObj() : fServerPrefs(new CGlobalPrefs) { SetDeleteOnDestroy(true); }
 
 CQVClientConnObj::~CQVClientConnObj() {
     // The hooks run while this object is still whole.
@@ -17,6 +19,8 @@ CQVClientConnObj::~CQVClientConnObj() {
     CSessionStatus::ConnectionLoggedOff(this);
     if (fSettingsDoc) fSettingsDoc->DecrementReference();
     fSettingsDoc = nullptr;
+    if (fServerPrefs) fServerPrefs->Dispose();
+    fServerPrefs = nullptr;
 }
 
 void CQVClientConnObj::UseSettingsDoc(CSettingsFile* doc) {
@@ -55,4 +59,34 @@ void CQVClientConnObj::DeletingServerObject(CQVServObject* obj) {
 void CQVClientConnObj::ConnectingState(int state, int status, int retriesLeft, int seconds, const char* text) {
     if (gQVApp) gQVApp->ConnectingState(this, state, status, retriesLeft, seconds, text);
     CSessionStatus::gSanity();
+}
+
+// ---------------------------------------------------------------------------
+// Server preferences.
+
+int CQVClientConnObj::GetPrefsFromServer() {
+    auto* obj = new CConnPrefsServObj(this, fServerPrefs);
+    const int e = obj->Open();
+    if (e) {
+        // Never sent: nothing will complete it.
+        obj->SetPendingDone();
+        delete obj;
+    }
+    return e;
+}
+
+void CQVClientConnObj::PrefsActionCompleted(CConnPrefsServObj* obj) {
+    if (fWaitPrefs) {
+        fWaitPrefs = 0;
+        FinishLogin(0);
+        DecrementMinimumOpenObjects();
+    }
+    obj->SafeDisposeMe();
+}
+
+void CQVClientConnObj::PrefsActionFailed(CConnPrefsServObj*) {
+    if (!fWaitPrefs) return;
+    fWaitPrefs = 0;
+    FinishLogin(0);
+    DecrementMinimumOpenObjects();
 }

@@ -7,6 +7,8 @@
 
 #include "client/connobject.h"
 
+class CConnPrefsServObj;
+class CGlobalPrefs;
 class CSettingsFile;
 class CQVOpenSendReply;
 class CQVServObject;
@@ -55,6 +57,18 @@ public:
     CQVServObject* OpenObjectReply(tReplyData* reply, CQVOpenSendReply* endpoint);
     void DecrementMinimumOpenObjects();
 
+    // ---- Server preferences ----
+    // Opens the user's preference object on the server into this
+    // connection's preferences; 0 or an error.
+    int GetPrefsFromServer();
+    // The preference object's data are complete / it failed: a login that
+    // waited for them finishes, and the object no longer counts as a window.
+    void PrefsActionCompleted(CConnPrefsServObj* obj);
+    void PrefsActionFailed(CConnPrefsServObj* obj);
+    // This connection's preferences (the values of the user's preference
+    // object once read).
+    CGlobalPrefs* GetConnPrefs() const { return fServerPrefs; }
+
     // Holds a reference to the document (released with the connection).
     void UseSettingsDoc(CSettingsFile* doc);
     CSettingsFile* GetSettingsDoc() const { return fSettingsDoc; }
@@ -70,6 +84,8 @@ public:
 
 private:
     uint8_t fWarnLogoff[6] = {};
+    CGlobalPrefs* fServerPrefs = nullptr;
+    int32_t fWaitPrefs = 0;
     CSettingsFile* fSettingsDoc = nullptr;
     int32_t fMinOpenObjects = 1;
     int32_t fMinDecremented = 0;

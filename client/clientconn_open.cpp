@@ -154,7 +154,12 @@ int CQVClientConnObj::HandleLogin(tReplyData* reply) {
         MarkForDeletion();
         return 0;
     }
-    FinishLogin(0);
+    // The login finishes once the user's preferences are read (or fail).
+    fWaitPrefs = 1;
+    if (GetPrefsFromServer() != 0) {
+        fWaitPrefs = 0;
+        FinishLogin(0);
+    }
     return 0;
 }
 

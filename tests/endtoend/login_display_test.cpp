@@ -83,7 +83,10 @@ TEST(DisplayLogin, TypingThePasswordAndPressingConnectLogsInAndOpensTheDesktop) 
     ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 2 row(s)")) << peer.Text();
     const std::string t = peer.Text();
     EXPECT_NE(t.find("[1] login user=demo method=3 password=none response=ok"), std::string::npos) << t;
+    // The user's preferences are read before the desktop opens.
+    EXPECT_NE(t.find("[1] request 7 obj=6 sub=-1 mode=0"), std::string::npos) << t;
     EXPECT_NE(t.find("[1] request 63 obj=321 sub=0"), std::string::npos) << t;
+    EXPECT_LT(t.find("[1] request 7 obj=6"), t.find("[1] request 63")) << t;
     // The window closes once logged in; the desktop's window is on the screen.
     EXPECT_TRUE(WaitUntil([&] { return FindWindow("Quenvar Login").empty(); }));
     std::string desktop;

@@ -20,6 +20,46 @@ bool ParseWarnings(const std::string& text, WorldWarnings* out) {
     return !out->empty();
 }
 
+namespace {
+
+void Put16(std::vector<uint8_t>* r, size_t at, int v) {
+    (*r)[at] = static_cast<uint8_t>(v >> 8);
+    (*r)[at + 1] = static_cast<uint8_t>(v);
+}
+
+// One field as object data: object id, the field id as the data type, index
+// 0, the length word (last part), then the value type and the value.
+std::vector<uint8_t> LongField(int16_t id, int field, int32_t value) {
+    std::vector<uint8_t> r(10 + 2 + 4, 0);
+    Put16(&r, 0, id);
+    Put16(&r, 2, field);
+    Put16(&r, 8, 0x8000 | 6);
+    Put16(&r, 10, 14);
+    Put16(&r, 12, value >> 16);
+    Put16(&r, 14, value & 0xFFFF);
+    return r;
+}
+
+}  // namespace
+
+std::vector<PeerReply> PrefsObjectReplies(int16_t id, int charset) {
+    std::vector<PeerReply> out;
+    std::vector<uint8_t> open(36, 0);
+    open[2] = 23;  // the object's type
+    Put16(&open, 4, id);
+    for (int i = 0; i < 22; ++i) open[8 + i] = static_cast<uint8_t>(i + 1);
+    Put16(&open, 34, charset);
+    out.push_back({7, open});
+    out.push_back({8, LongField(id, 1150, 1)});
+    out.push_back({8, LongField(id, 2097, 3)});
+    std::vector<uint8_t> end(10, 0);
+    Put16(&end, 0, id);
+    Put16(&end, 2, 24);
+    Put16(&end, 8, 0x8000);
+    out.push_back({8, end});
+    return out;
+}
+
 std::vector<uint8_t> EncodeWarnLogoff(int reason, int seconds) {
     std::vector<uint8_t> r(6, 0);
     r[2] = static_cast<uint8_t>(reason);

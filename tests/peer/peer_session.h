@@ -1,4 +1,5 @@
-// What a world's server tells a logged-in session unasked: logoff warnings
+// What a world's server tells a logged-in session: the user's preference
+// object (object 6, opened by request 7 with sub id -1) and logoff warnings
 // (reply 38), scripted in the world file per user:
 //   user ... warn=REASON:SECONDS[,REASON:SECONDS...]
 // sends each warning once the user's desktop is open.
@@ -12,6 +13,20 @@
 namespace peer {
 
 using WorldWarnings = std::vector<std::pair<int, int>>;
+
+// The preferences every user of a world has: field 1150 (a number, 1) and
+// field 2097 (a number, 3).
+inline constexpr int kPrefsObject = 6;
+
+struct PeerReply {
+    int code;
+    std::vector<uint8_t> bytes;
+};
+
+// The replies to the open of the preference object that gets the id: reply 7
+// (its 22 bytes of object information at byte 8), one reply 8 per field, and
+// the end of the data (reply 8, data type 24).
+std::vector<PeerReply> PrefsObjectReplies(int16_t id, int charset);
 
 // Parses "r:s,r:s"; false for anything else (reason 0-255, seconds 0-65535).
 bool ParseWarnings(const std::string& text, WorldWarnings* out);

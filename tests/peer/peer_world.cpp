@@ -33,6 +33,8 @@ constexpr int kReplyBit = 0x80;
 constexpr int kErrBadLogin = 1003;
 constexpr int kErrNotServed = 1212;
 constexpr int kLastClearPasswordServer = 5909;
+// The open id of the preference object: below those of the other objects.
+constexpr int16_t kPrefsOpenID = 40;
 
 volatile sig_atomic_t gStop = 0;
 void OnStop(int) { gStop = 1; }
@@ -203,6 +205,12 @@ private:
                 TakeField(p);
             } else if (cmd == 63 && p.size() >= 4) {
                 OpenSpecial(p);
+            } else if (cmd == 7 && p.size() >= 6 && static_cast<int16_t>(Be16(&p[0])) == kPrefsObject &&
+                       static_cast<int16_t>(Be16(&p[2])) == -1) {
+                out_->Log("request 7 obj=%d sub=%d mode=%d", kPrefsObject, static_cast<int16_t>(Be16(&p[2])),
+                          static_cast<int16_t>(Be16(&p[4])));
+                for (const PeerReply& r : PrefsObjectReplies(kPrefsOpenID, world_.server.charset))
+                    if (!peer_.Xmit(r.code | kReplyBit, r.bytes.data(), static_cast<uint32_t>(r.bytes.size()))) return;
             } else if (cmd == 12 && p.size() >= 2) {
                 out_->Log("close obj=%d", static_cast<int16_t>(Be16(&p[0])));
             } else if (cmd == 5) {
