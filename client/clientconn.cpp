@@ -4,6 +4,7 @@
 
 #include "client/connprefs.h"
 #include "client/qvapp.h"
+#include "client/sessiondata.h"
 #include "client/sessionstatus.h"
 #include "client/settingsfile.h"
 #include "foundation/dialogs.h"
@@ -89,4 +90,8 @@ void CQVClientConnObj::PrefsActionFailed(CConnPrefsServObj*) {
     fWaitPrefs = 0;
     FinishLogin(0);
     DecrementMinimumOpenObjects();
+}
+
+CQVSessionData* CQVClientConnObj::GetConnSessData() const {
+    return dynamic_cast<CQVSessionData*>(ObjIDToCQVServObject(kSessionObjectID));
 }

@@ -9,6 +9,7 @@
 
 class CConnPrefsServObj;
 class CGlobalPrefs;
+class CQVSessionData;
 class CSettingsFile;
 class CQVOpenSendReply;
 class CQVServObject;
@@ -68,6 +69,10 @@ public:
     // This connection's preferences (the values of the user's preference
     // object once read).
     CGlobalPrefs* GetConnPrefs() const { return fServerPrefs; }
+    // The session's data (object -3), none before the login.
+    CQVSessionData* GetConnSessData() const;
+    // The user's full name: session fields 7001-7003 joined by blanks.
+    const std::string& GetFullUserName() const { return fFullUserName; }
 
     // Holds a reference to the document (released with the connection).
     void UseSettingsDoc(CSettingsFile* doc);
@@ -86,6 +91,7 @@ private:
     uint8_t fWarnLogoff[6] = {};
     CGlobalPrefs* fServerPrefs = nullptr;
     int32_t fWaitPrefs = 0;
+    std::string fFullUserName;
     CSettingsFile* fSettingsDoc = nullptr;
     int32_t fMinOpenObjects = 1;
     int32_t fMinDecremented = 0;

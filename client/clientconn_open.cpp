@@ -14,6 +14,7 @@
 #include "client/openrequest.h"
 #include "client/qvapp.h"
 #include "client/registries.h"
+#include "client/sessiondata.h"
 #include "client/sessionstatus.h"
 #include "client/viewdirector.h"
 #include "foundation/debug_out.h"
@@ -154,6 +155,8 @@ int CQVClientConnObj::HandleLogin(tReplyData* reply) {
         MarkForDeletion();
         return 0;
     }
+    // The session's values arrive as field data of the session object.
+    if (!GetConnSessData()) new CQVSessionData(this);
     // The login finishes once the user's preferences are read (or fail).
     fWaitPrefs = 1;
     if (GetPrefsFromServer() != 0) {
@@ -196,7 +199,20 @@ void CQVClientConnObj::FinishLogin(int result) {
         ZOVGetKWParm("ZONE", GetSettingsText().c_str(), zone, 255);
         serverText += ":" + PtoCString(zone);
     }
-    std::string name = serverText;
+    // The full user name from the session's first, middle and last names;
+    // the session's display name, when it has one, names the connection.
+    std::string display;
+    fFullUserName.clear();
+    if (CQVSessionData* session = GetConnSessData()) {
+        for (int16_t field : {kSessionFirstName, kSessionMiddleName, kSessionLastName}) {
+            std::string part = session->GetText(field);
+            if (part.empty()) continue;
+            if (!fFullUserName.empty()) fFullUserName += ' ';
+            fFullUserName += part;
+        }
+        display = session->GetText(kSessionDisplayName);
+    }
+    std::string name = display.empty() ? serverText : display;
     if (GetConnType() != kTransportTCP) name += "," + serverText;
     SetName(name);
     if (gQVApp) gQVApp->DoHandleLogin(this, result);

@@ -179,6 +179,9 @@ public:
     CQVServObject* ObjIDToCQVServObject(int16_t id) const;
     int EnumCQVServObjects(const tEnumServObjProc& proc);
     int32_t GetNumServObjects() const { return fNumServObjects; }
+    // An object that is no window of the connection leaves the count (-1)
+    // and comes back to it (+1) before it goes.
+    void AdjustServObjectCount(int32_t delta) { fNumServObjects += delta; }
     void MakeLastRAVizuruObject(CQVServObject* obj);
     void CheckOpenObjID(int32_t id);
     int32_t GetMaxObjID() const { return fMaxObjID; }

@@ -417,7 +417,7 @@ void CQVApp::DoHandleLogin(CQVClientConnObj* conn, int result) {
     if (result == 0) {
         ++fNumLoggedIn;
         PostCommand(kCmdCloseLogin, 0);
-        TQprintf("Logged in\n");
+        TQprintf("Logged in: %s\n", TQEscapeForLog(conn->GetName()).c_str());
     } else if (result == kErrLoginStands && stands) {
         PostCommand(kCmdCloseLogin, 0);
     } else {

@@ -1,7 +1,8 @@
 // The application object in this process against the test peer: a login
 // reads the user's preference object (request 7 for object 6, sub id -1)
-// into the connection's preferences before the desktop opens, and the
-// preference object does not count as a window of the connection.
+// into the connection's preferences before the desktop opens; the session's
+// values name the connection and the user; neither the preference object nor
+// the session object counts as a window of the connection.
 #include <gtest/gtest.h>
 
 #include "client/clientconn.h"
@@ -18,7 +19,9 @@ using namespace appe2e;
 TEST(AppPrefs, TheLoginReadsTheUsersPreferencesBeforeTheDesktopOpens) {
     WorldPeer peer;
     std::string why;
-    ASSERT_TRUE(peer.Start("server version=5910\nuser name=demo password=Secret\nrow type=2 name=Projects\n", &why))
+    ASSERT_TRUE(peer.Start("server version=5910 display=\"Harbour Server\"\n"
+                           "user name=demo password=Secret first=Dana last=Demo\nrow type=2 name=Projects\n",
+                           &why))
         << why;
     ClientHome home;
     ASSERT_TRUE(home.Use(qvtest::Home(), peer.Port()));
@@ -67,6 +70,10 @@ TEST(AppPrefs, TheLoginReadsTheUsersPreferencesBeforeTheDesktopOpens) {
     for (int i = 0; i < 20; ++i) pass();
     EXPECT_EQ(peer.Text().find("logoff"), std::string::npos) << peer.Text();
     EXPECT_EQ(app->NumLoggedIn(), 1);
+    // Only the desktop counts.
+    EXPECT_EQ(conn->GetNumServObjects(), 1);
+    EXPECT_EQ(conn->GetName(), "Harbour Server");
+    EXPECT_EQ(conn->GetFullUserName(), "Dana Demo");
 
     app->DoCommand(1);
     appstage::EndApp(app);

@@ -40,7 +40,28 @@ std::vector<uint8_t> LongField(int16_t id, int field, int32_t value) {
     return r;
 }
 
+// A text field of the session object: length-prefixed, type 0.
+std::vector<uint8_t> SessionText(int field, const std::string& text) {
+    const std::string t = text.substr(0, 255);
+    std::vector<uint8_t> r(10 + 2 + 1 + t.size(), 0);
+    Put16(&r, 0, 0xFFFD);  // object -3
+    Put16(&r, 2, field);
+    Put16(&r, 8, 0x8000 | static_cast<int>(2 + 1 + t.size()));
+    r[12] = static_cast<uint8_t>(t.size());
+    for (size_t i = 0; i < t.size(); ++i) r[13 + i] = static_cast<uint8_t>(t[i]);
+    return r;
+}
+
 }  // namespace
+
+std::vector<PeerReply> SessionDataReplies(const std::string& first, const std::string& last,
+                                          const std::string& display) {
+    std::vector<PeerReply> out;
+    if (!first.empty()) out.push_back({8, SessionText(7001, first)});
+    if (!last.empty()) out.push_back({8, SessionText(7003, last)});
+    if (!display.empty()) out.push_back({8, SessionText(7004, display)});
+    return out;
+}
 
 std::vector<PeerReply> PrefsObjectReplies(int16_t id, int charset) {
     std::vector<PeerReply> out;

@@ -1,7 +1,8 @@
 // What a world's server tells a logged-in session: the user's preference
 // object (object 6, opened by request 7 with sub id -1) and logoff warnings
-// (reply 38), scripted in the world file per user:
-//   user ... warn=REASON:SECONDS[,REASON:SECONDS...]
+// (reply 38), and the session's values (object -3), scripted in the world file:
+//   server ... display=TEXT
+//   user ... first=TEXT last=TEXT warn=REASON:SECONDS[,REASON:SECONDS...]
 // sends each warning once the user's desktop is open.
 #pragma once
 
@@ -27,6 +28,13 @@ struct PeerReply {
 // (its 22 bytes of object information at byte 8), one reply 8 per field, and
 // the end of the data (reply 8, data type 24).
 std::vector<PeerReply> PrefsObjectReplies(int16_t id, int charset);
+
+// The session object's (-3) values sent right after a login: fields 7001 and
+// 7003 (the user's first and last name) and, when given, 7004 (the display
+// name of the connection), each as one field of object data; empty values are
+// not sent.
+std::vector<PeerReply> SessionDataReplies(const std::string& first, const std::string& last,
+                                          const std::string& display);
 
 // Parses "r:s,r:s"; false for anything else (reason 0-255, seconds 0-65535).
 bool ParseWarnings(const std::string& text, WorldWarnings* out);

@@ -179,7 +179,11 @@ private:
         r[46] = static_cast<uint8_t>(site.size());
         std::memcpy(r + 47, site.data(), site.size());
         out_->Log("login-reply user=%s error=%d", user_.c_str(), error);
-        return peer_.Xmit(4 | kReplyBit, r, 55 + static_cast<uint32_t>(site.size()));
+        if (!peer_.Xmit(4 | kReplyBit, r, 55 + static_cast<uint32_t>(site.size()))) return false;
+        if (u && !error)
+            for (const PeerReply& s : SessionDataReplies(u->first, u->last, world_.server.display))
+                if (!peer_.Xmit(s.code | kReplyBit, s.bytes.data(), static_cast<uint32_t>(s.bytes.size()))) return false;
+        return true;
     }
 
     const WorldUser* Find() const {
@@ -353,6 +357,10 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
             } else if (isUser && key == "logoff" && (value == "answer" || value == "silent")) {
                 user.silentLogoff = value == "silent";
             } else if (isUser && key == "warn" && ParseWarnings(value, &user.warnings)) {
+            } else if (isUser && (key == "first" || key == "last")) {
+                (key == "first" ? user.first : user.last) = value;
+            } else if (!isUser && key == "display") {
+                server.display = value;
             } else if (isUser && key == "open" && (value == "serve" || value == "refuse")) {
                 user.refuseOpens = value == "refuse";
             } else if (!isUser && key == "version" && numeric) {

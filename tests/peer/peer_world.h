@@ -39,6 +39,7 @@ struct WorldServer {
     int number = 1;
     int charset = 1252;
     std::string site = "Quenvar Demo";
+    std::string display;  // the session's display name (7004)
 };
 
 struct WorldUser {
@@ -51,6 +52,7 @@ struct WorldUser {
     bool silentLogoff = false;
     bool refuseOpens = false;
     WorldWarnings warnings;  // sent once the desktop is open
+    std::string first, last;  // the session's names (7001, 7003)
 };
 
 struct WorldRow {
