@@ -11,6 +11,7 @@
 #include "client/errdialog.h"
 #include "client/hostorder.h"
 #include "client/login.h"
+#include "client/logoffnotice.h"
 #include "client/sessionstatus.h"
 #include "client/settingsfile.h"
 #include "foundation/dialogs.h"
@@ -117,6 +118,11 @@ CQVApp::~CQVApp() {
         login->Dispose();
     }
     if (CSessionStatus* status = CSessionStatus::Get()) status->Dispose();
+    if (CLogoffNotice* notice = fLogoffNotice) {
+        fLogoffNotice = nullptr;
+        notice->Dispose();
+    }
+    if (CErrDialog::gErrDialog) CErrDialog::gErrDialog->Dispose();
     CloseSettings();
     explicit_bzero(fPassword, sizeof fPassword);
     explicit_bzero(fDigest, sizeof fDigest);
@@ -292,6 +298,10 @@ void CQVApp::LoginWindowGone(CLogin* login) {
     if (fLogin == login) fLogin = nullptr;
 }
 
+void CQVApp::LogoffNoticeGone(CLogoffNotice* notice) {
+    if (fLogoffNotice == notice) fLogoffNotice = nullptr;
+}
+
 void CQVApp::ShowLoginStatus(int status, const char* text) {
     if (fLogin) fLogin->SetZOVState(status, text);
 }
@@ -428,16 +438,36 @@ void CQVApp::DoHandleLogin(CQVClientConnObj* conn, int result) {
     }
 }
 
-void CQVApp::DoHandleLogoff(CQVClientConnObj* conn, tReplyData*) {
+void CQVApp::DoHandleLogoff(CQVClientConnObj* conn, tReplyData* reply) {
     if (!fLoggingOff && fNumLoggedIn > 0) --fNumLoggedIn;
-    // A logoff ends what a warning announced.
-    DisplayError(0, nullptr);
     if (conn == fLoggingOff) {
         fLoggingOff = nullptr;
         return;
     }
     if (gQuitting) return;
     TQprintf("Logged off\n");
+    if (!fLogoffNotice) {
+        auto* notice = new CLogoffNotice;
+        fLogoffNotice = notice;
+        if (notice->ILogoffNotice() != 0) {
+            fLogoffNotice = nullptr;
+            notice->Dispose();
+        }
+    }
+    // A logoff ends what a warning announced.
+    DisplayError(0, nullptr);
+    if (!fLogoffNotice) return;
+    unsigned char site[64];
+    pstrncpy(site, conn->GetLoginReplyPtr()->bytes + kLoginReplySiteOffset, 63);
+    unsigned long now = 0;
+    TQGetDateTime(&now);
+    int32_t values[3] = {0, 0, 0};
+    if (reply) {
+        constexpr int kOffsets[3] = {2, 10, 6};
+        for (int i = 0; i < 3; ++i) values[i] = HostGet32(reply->bytes + kOffsets[i]);
+    }
+    fLogoffNotice->Fill(PtoCString(site), PtoCString(conn->GetUserID()), static_cast<uint32_t>(now), values);
+    fLogoffNotice->Select();
 }
 
 bool CQVApp::KillAllConnections() {

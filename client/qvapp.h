@@ -11,6 +11,7 @@
 
 class CFile;
 class CLogin;
+class CLogoffNotice;
 class CSettingsFile;
 class CQVClientConnObj;
 class CQVConnObject;
@@ -95,6 +96,9 @@ public:
     CLogin* GetLogin() const { return fLogin; }
     // Told by the login window as it goes.
     void LoginWindowGone(CLogin* login);
+    // Told by the logoff notice as it goes.
+    void LogoffNoticeGone(CLogoffNotice* notice);
+    CLogoffNotice* GetLogoffNotice() const { return fLogoffNotice; }
     // Shows the status in the login window when it is open.
     void ShowLoginStatus(int status, const char* text);
     bool IsOffline() const { return fOffline != 0; }
@@ -125,6 +129,7 @@ private:
     void OpenLoginWindow();
 
     CLogin* fLogin = nullptr;
+    CLogoffNotice* fLogoffNotice = nullptr;
     CSettingsFile* fSettings = nullptr;
     std::string fSettingsText;
     int32_t fRetries = 0;

@@ -11,6 +11,7 @@
 #include "client/clientconn.h"
 #include "client/errdialog.h"
 #include "client/login.h"
+#include "client/logoffnotice.h"
 #include "client/qvapp.h"
 #include "client/sessionstatus.h"
 #include "foundation/charsets.h"
@@ -20,6 +21,7 @@
 #include "platform/resources.h"
 #include "tests/client/errdialog_fixtures.h"
 #include "tests/client/login_fixtures.h"
+#include "tests/client/logoffnotice_fixtures.h"
 #include "tests/foundation/program_chain.h"
 #include "tests/framework/fw_fixture.h"
 
@@ -33,9 +35,10 @@ std::vector<uint8_t> Shipped(int16_t id) {
     return std::vector<uint8_t>(bytes, bytes + SizeofResource(program, found));
 }
 
-TEST(ClientForms, TheProgramShipsTheLoginAndMessageFormsTheirTestsDescribe) {
+TEST(ClientForms, TheProgramShipsTheLoginMessageAndLogoffFormsTheirTestsDescribe) {
     EXPECT_EQ(Shipped(kLoginFormID), loginfixtures::LoginFormTemplate()) << "resources/login.rc";
     EXPECT_EQ(Shipped(kMessageDialogFormID), errdialogfixtures::MessageDialogTemplate()) << "resources/errdialog.rc";
+    EXPECT_EQ(Shipped(kLogoffNoticeFormID), logofffixtures::LogoffNoticeTemplate()) << "resources/logoffnotice.rc";
 }
 
 std::string Text(CForm* form, int16_t id) {
@@ -89,6 +92,21 @@ TEST_F(ClientWindowsTest, ASecondMessageReusesTheDialogAndListZeroClosesIt) {
     // With no dialog open, list 0 does nothing.
     DisplayError(0, nullptr);
     EXPECT_EQ(PostedCommandCount(), 0);
+}
+
+TEST_F(ClientWindowsTest, TheLogoffNoticeNamesTheSiteAndUserAndShowsTheReplysValues) {
+    auto* notice = new CLogoffNotice;
+    ASSERT_EQ(notice->ILogoffNotice(), 0);
+    const int32_t values[3] = {3600, 12, 7};
+    notice->Fill("Harbour", "ann", 3000000000u, values);
+    EXPECT_EQ(Title(notice), "Harbour : ann");
+    CForm* form = notice->GetForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(static_cast<uint32_t>(form->GetLong(1013)), 3000000000u);
+    EXPECT_EQ(form->GetLong(1014), 3600);
+    EXPECT_EQ(form->GetLong(1015), 12);
+    EXPECT_EQ(form->GetLong(1016), 7);
+    notice->Dispose();
 }
 
 TEST_F(ClientWindowsTest, EachWarningReasonHasItsText) {

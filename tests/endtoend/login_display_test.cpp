@@ -4,7 +4,8 @@
 // empty; typing the password and pressing Return (Connect is the default
 // button) logs in by challenge, closes the window and opens the desktop; the
 // connections list then shows the session's row; closing the desktop, the
-// connection's last window, ends the connection.
+// connection's last window, ends the connection, and the logoff notice says
+// so.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -113,6 +114,8 @@ TEST(DisplayLogin, TypingThePasswordAndPressingConnectLogsInAndOpensTheDesktop) 
     ASSERT_EQ(std::system(("xdotool key --window " + desktop + " ctrl+w").c_str()), 0);
     EXPECT_TRUE(peer.WaitFor("[1] close obj=50")) << peer.Text();
     EXPECT_TRUE(peer.WaitFor("[1] logoff user=demo")) << peer.Text() << client.ErrText();
+    // The user learns of it: the notice names the site and the user.
+    EXPECT_TRUE(WaitUntil([&] { return !FindWindow("Quenvar Demo : demo").empty(); })) << client.ErrText();
 
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
