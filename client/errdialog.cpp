@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/dialogs.h"
 #include "foundation/reslookup.h"
 #include "foundation/tqstrings.h"
 #include "framework/windows/app.h"
@@ -15,17 +16,18 @@ constexpr int16_t kButtonField = 1001;
 constexpr long kCmdCloseDialog = 4;
 constexpr int kButtonMargin = 24;
 
-std::string Item(int16_t list, int16_t item, const char* text) {
-    char s[256] = "";
-    TQGetIndString(s, list, item, 255);
-    std::string out = s;
-    const std::string with = text ? text : "";
-    for (size_t at = out.find("^0"); at != std::string::npos; at = out.find("^0", at + with.size()))
-        out.replace(at, 2, with);
-    return out.substr(0, 255);
-}
-
 }  // namespace
+
+std::string ListText(int16_t list, int16_t item, const std::string& p0, const std::string& p1, const std::string& p2,
+                     const std::string& p3) {
+    unsigned char text[256];
+    if (!TQGetIndString(text, list, item)) return "";
+    unsigned char params[4][256];
+    const std::string* values[4] = {&p0, &p1, &p2, &p3};
+    for (int i = 0; i < 4; ++i) CtoPstrncpy(params[i], values[i]->c_str(), 255);
+    ParamString(text, 255, params[0], params[1], params[2], params[3]);
+    return PtoCString(text);
+}
 
 CErrDialog::CErrDialog() = default;
 
@@ -55,12 +57,12 @@ void DisplayError(int16_t listID, const char* text) {
         }
     }
     unsigned char title[256];
-    CtoPstrncpy(title, Item(listID, 1, text).c_str(), 255);
+    CtoPstrncpy(title, ListText(listID, 1, text ? text : "").c_str(), 255);
     dialog->SetTitle(title);
     CForm* form = dialog->GetForm();
     if (!form) return;
-    const std::string message = Item(listID, 2, text);
-    const std::string button = Item(listID, 3, text);
+    const std::string message = ListText(listID, 2, text ? text : "");
+    const std::string button = ListText(listID, 3, text ? text : "");
     form->SetText(kMessageField, message.data(), static_cast<int32_t>(message.size()));
     form->SetText(kButtonField, button.data(), static_cast<int32_t>(button.size()));
     // The button is as wide as its text needs, its right edge where it was.

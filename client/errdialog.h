@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "framework/forms/formdialog.h"
 
@@ -27,3 +28,8 @@ public:
 // shows item 1 of the list as its title, item 2 with ^0 replaced by the text
 // as its message and item 3 as its button, sized to its text.
 void DisplayError(int16_t listID, const char* text);
+
+// Item `item` of string list `list` with "^0".."^3" replaced by the texts (at
+// most 255 characters).
+std::string ListText(int16_t list, int16_t item, const std::string& p0 = "", const std::string& p1 = "",
+                     const std::string& p2 = "", const std::string& p3 = "");

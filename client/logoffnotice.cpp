@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "client/errdialog.h"
 #include "client/qvapp.h"
 #include "foundation/menubar.h"
-#include "foundation/reslookup.h"
 #include "foundation/tqstrings.h"
 
 namespace {
@@ -24,11 +24,7 @@ CLogoffNotice::~CLogoffNotice() {
 int CLogoffNotice::ILogoffNotice() { return IFormDialog(kLogoffNoticeFormID, 0, 0); }
 
 void CLogoffNotice::Fill(const std::string& site, const std::string& user, uint32_t when, const int32_t values[3]) {
-    char pattern[256] = "";
-    TQGetIndString(pattern, kTitleList, kTitleItem, 255);
-    std::string title = pattern;
-    for (auto [param, value] : {std::pair<const char*, const std::string*>{"^0", &site}, {"^1", &user}})
-        if (size_t at = title.find(param); at != std::string::npos) title.replace(at, 2, *value);
+    const std::string title = ListText(kTitleList, kTitleItem, site, user);
     unsigned char t[256];
     CtoPstrncpy(t, title.c_str(), 255);
     SetTitle(t);

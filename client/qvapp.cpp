@@ -57,12 +57,6 @@ constexpr unsigned long kSanityTicks = 300;
 // The link ended while connecting: the login window says "Not connected".
 constexpr int kStatusLinkLost = 1044;
 
-// Every "^n" in the text replaced by the value.
-void ReplaceParam(std::string* text, const char* param, const std::string& value) {
-    for (size_t at = text->find(param); at != std::string::npos; at = text->find(param, at + value.size()))
-        text->replace(at, std::strlen(param), value);
-}
-
 // The native form of a document named on the command line: a Windows path
 // stays as it is; a native one is taken relative to the working folder.
 std::string CommandLinePath(const std::string& name) {
@@ -385,13 +379,8 @@ void CQVApp::ConnectingState(CQVClientConnObj*, int state, int status, int retri
             break;
         case kStateRedialWait: {
             std::string line;
-            if (!fOffline) {
-                char pattern[256] = "";
-                TQGetIndString(pattern, kRedialList, kRedialCountdown, 255);
-                line = pattern;
-                ReplaceParam(&line, "^1", std::to_string(seconds));
-                ReplaceParam(&line, "^2", std::to_string(retriesLeft));
-            }
+            if (!fOffline)
+                line = ListText(kRedialList, kRedialCountdown, "", std::to_string(seconds), std::to_string(retriesLeft));
             ShowLoginStatus(fOffline ? kStatusStartingOffline : kStatusServerBusy, line.c_str());
             break;
         }
@@ -508,16 +497,11 @@ std::string LogoffWarningText(int reason, const std::string& site, int seconds, 
     constexpr int16_t kWarningList = 140;
     constexpr int kLastReason = 3;
     if (reason < 0 || reason > kLastReason) return "";
-    char pattern[256] = "";
-    TQGetIndString(pattern, kWarningList, static_cast<int16_t>(reason + 1), 255);
     char period[256] = "";
     const int n = TQSecondsToTimePeriod(static_cast<uint32_t>(seconds > 0 ? seconds : 0), period, 255, kPeriodLong,
                                         kPeriodAllUnits);
-    std::string text = pattern;
-    ReplaceParam(&text, "^1", site);
-    ReplaceParam(&text, "^2", std::string(period, static_cast<size_t>(n > 0 ? n : 0)));
-    ReplaceParam(&text, "^3", user);
-    return text;
+    return ListText(kWarningList, static_cast<int16_t>(reason + 1), "", site,
+                    std::string(period, static_cast<size_t>(n > 0 ? n : 0)), user);
 }
 
 void CQVApp::ShowLogoffWarning(CQVClientConnObj* conn) {
