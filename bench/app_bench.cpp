@@ -54,11 +54,11 @@ std::string BinFolder() {
 // points there while the stage stands).
 class Stage {
 public:
-    bool Start(const std::string& world = "server version=5910\nuser name=bench password=bench\n") {
+    bool Start(const std::string& worldText = "server version=5910\nuser name=bench password=bench\n") {
         std::string base = (fs::temp_directory_path() / "qvappbench-XXXXXX").string();
         if (!mkdtemp(base.data())) return false;
         dir_ = base;
-        std::ofstream(dir_ + "/bench.world") << world;
+        std::ofstream(dir_ + "/bench.world") << worldText;
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t fa;
@@ -143,8 +143,12 @@ public:
         while (CQVConnObject* c = CQVConnObject::First()) c->DeleteMe(nullptr);
         return true;
     }
-    // A login through the application: command 330 on its document.
+    // A login through the application: command 330 on its document opens
+    // the login window, which logs in by itself (AUTOLOGIN).
     bool AppLogin() {
+        // The login window of the last login closes first (a posted command);
+        // while it is open, command 330 only brings it forward.
+        if (!Drive([&] { return app->GetLogin() == nullptr; })) return false;
         const int before = LoggedIn();
         app->DoCommand(kCmdConnect);
         return Drive([&] { return LoggedIn() == before + 1; });
