@@ -86,6 +86,10 @@ public:
     // The last logoff warning: bytes 0-3 (byte 2 the reason) and the seconds
     // left.
     const uint8_t* GetWarnLogoff() const { return fWarnLogoff; }
+    // The command of this connection's item in the open-connections menu
+    // (11000 on; 0 while it has none).
+    long GetMenuCommand() const { return fMenuCommand; }
+    void SetMenuCommand(long command) { fMenuCommand = command; }
 
 private:
     uint8_t fWarnLogoff[6] = {};
@@ -97,6 +101,7 @@ private:
     int32_t fMinDecremented = 0;
     int32_t fURLKind = 0;
     std::string fURL;
+    long fMenuCommand = 0;
 };
 
 // Packs one path component as a field of an open-by-path record: "#n" field
