@@ -12,6 +12,7 @@
 #include "client/hostorder.h"
 #include "client/login.h"
 #include "client/logoffnotice.h"
+#include "client/sessiondata.h"
 #include "client/sessionstatus.h"
 #include "client/settingsfile.h"
 #include "foundation/dialogs.h"
@@ -489,7 +490,15 @@ void CQVApp::ConnectionGone(CQVClientConnObj* conn) {
 }
 
 void CQVApp::CheckOnlyObject(CQVClientConnObj* conn) {
-    if (!conn || conn->GetNumServObjects() != 0) return;
+    if (!conn) return;
+    // Neither an object already on its way out (the preference object of the
+    // login) nor the session object is a window that keeps the connection.
+    int32_t staying = 0;
+    conn->EnumCQVServObjects([&](CQVServObject* obj) {
+        staying += !obj->GetIdleDelete() && obj->GetObjID() != kSessionObjectID;
+        return 0;
+    });
+    if (staying != 0) return;
     CQVClientConnObj* previous = fLoggingOff;
     fLoggingOff = conn;
     Disconnect(conn, 0, 0);
