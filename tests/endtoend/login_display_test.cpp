@@ -93,11 +93,9 @@ TEST(DisplayLogin, TypingThePasswordAndPressingConnectLogsInAndOpensTheDesktop) 
     std::string desktop;
     ASSERT_TRUE(WaitUntil([&] { return !(desktop = FindWindow("Desktop")).empty(); }));
 
-    // Window > List Connections... (by its mnemonic): one row, the site and
-    // the user, no session limit ("-"), one item open.
-    ASSERT_EQ(std::system(("xdotool key --window " + desktop + " alt+w").c_str()), 0);
-    poll(nullptr, 0, 300);
-    ASSERT_EQ(std::system(("xdotool key --window " + desktop + " l").c_str()), 0);
+    // List Connections (Ctrl+Shift+L): one row, the site and the user, no
+    // session limit ("-"), one item open.
+    ASSERT_EQ(std::system(("xdotool key --window " + desktop + " ctrl+shift+l").c_str()), 0);
     std::string list;
     ASSERT_TRUE(WaitUntil([&] { return !(list = FindWindow("Connections List")).empty(); })) << client.ErrText();
     poll(nullptr, 0, 500);
