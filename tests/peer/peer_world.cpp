@@ -33,6 +33,8 @@ constexpr int kReplyBit = 0x80;
 constexpr int kErrBadLogin = 1003;
 constexpr int kErrNotServed = 1212;
 constexpr int kLastClearPasswordServer = 5909;
+// The open id of the preference object: below those of the other objects.
+constexpr int16_t kPrefsOpenID = 40;
 
 volatile sig_atomic_t gStop = 0;
 void OnStop(int) { gStop = 1; }
@@ -177,7 +179,11 @@ private:
         r[46] = static_cast<uint8_t>(site.size());
         std::memcpy(r + 47, site.data(), site.size());
         out_->Log("login-reply user=%s error=%d", user_.c_str(), error);
-        return peer_.Xmit(4 | kReplyBit, r, 55 + static_cast<uint32_t>(site.size()));
+        if (!peer_.Xmit(4 | kReplyBit, r, 55 + static_cast<uint32_t>(site.size()))) return false;
+        if (u && !error)
+            for (const PeerReply& s : SessionDataReplies(u->first, u->last, world_.server.display))
+                if (!peer_.Xmit(s.code | kReplyBit, s.bytes.data(), static_cast<uint32_t>(s.bytes.size()))) return false;
+        return true;
     }
 
     const WorldUser* Find() const {
@@ -203,6 +209,12 @@ private:
                 TakeField(p);
             } else if (cmd == 63 && p.size() >= 4) {
                 OpenSpecial(p);
+            } else if (cmd == 7 && p.size() >= 6 && static_cast<int16_t>(Be16(&p[0])) == kPrefsObject &&
+                       static_cast<int16_t>(Be16(&p[2])) == -1) {
+                out_->Log("request 7 obj=%d sub=%d mode=%d", kPrefsObject, static_cast<int16_t>(Be16(&p[2])),
+                          static_cast<int16_t>(Be16(&p[4])));
+                for (const PeerReply& r : PrefsObjectReplies(kPrefsOpenID, world_.server.charset))
+                    if (!peer_.Xmit(r.code | kReplyBit, r.bytes.data(), static_cast<uint32_t>(r.bytes.size()))) return;
             } else if (cmd == 12 && p.size() >= 2) {
                 out_->Log("close obj=%d", static_cast<int16_t>(Be16(&p[0])));
             } else if (cmd == 5) {
@@ -261,6 +273,11 @@ private:
         PutBe16(end + 8, 0x8000);
         peer_.Xmit(8 | kReplyBit, end, sizeof end);
         out_->Log("desktop obj=%d opened with %u row(s)", id, rows);
+        for (auto [reason, seconds] : u->warnings) {
+            std::vector<uint8_t> w = EncodeWarnLogoff(reason, seconds);
+            if (!peer_.Xmit(38 | kReplyBit, w.data(), static_cast<uint32_t>(w.size()))) return;
+            out_->Log("warning reason=%d seconds=%d", reason, seconds);
+        }
     }
 
     const World& world_;
@@ -339,6 +356,11 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
                 user.desktop = static_cast<int>(n);
             } else if (isUser && key == "logoff" && (value == "answer" || value == "silent")) {
                 user.silentLogoff = value == "silent";
+            } else if (isUser && key == "warn" && ParseWarnings(value, &user.warnings)) {
+            } else if (isUser && (key == "first" || key == "last")) {
+                (key == "first" ? user.first : user.last) = value;
+            } else if (!isUser && key == "display") {
+                server.display = value;
             } else if (isUser && key == "open" && (value == "serve" || value == "refuse")) {
                 user.refuseOpens = value == "refuse";
             } else if (!isUser && key == "version" && numeric) {

@@ -19,7 +19,8 @@
 //                     a user the server knows; `login` limits the methods it
 //                     accepts, `limit` is the session limit sent with the login
 //                     reply, logoff=silent never answers the logoff request,
-//                     open=refuse answers every open with error 1212
+//                     open=refuse answers every open with error 1212,
+//                     warn=R:S,... logoff warnings (tests/peer/peer_session.h)
 //   row type=N name=TEXT [sub=N] [status=N]
 //                     a row of every user's desktop, in the order given; the
 //                     desktop opens by request 63 for the user's desktop id
@@ -29,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/peer/peer_session.h"
+
 namespace peer {
 
 struct WorldServer {
@@ -36,6 +39,7 @@ struct WorldServer {
     int number = 1;
     int charset = 1252;
     std::string site = "Quenvar Demo";
+    std::string display;  // the session's display name (7004)
 };
 
 struct WorldUser {
@@ -47,6 +51,8 @@ struct WorldUser {
     int desktop = 100;
     bool silentLogoff = false;
     bool refuseOpens = false;
+    WorldWarnings warnings;  // sent once the desktop is open
+    std::string first, last;  // the session's names (7001, 7003)
 };
 
 struct WorldRow {
