@@ -253,21 +253,24 @@ TEST_F(Transfers, AViewedDownloadOpensOnlyContentAViewerShowsSafely) {
     ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) +
                                   "file name=notes.txt size=4000 text=1\n"
                                   "file name=run.sh size=4000 text=1\n"
-                                  "file name=fake.txt size=4000\n"));
+                                  "file name=fake.txt size=4000\n"
+                                  "file name=prefs.txt size=4000 text=1 type=QVsf\n"));
     gLaunched.clear();
     TQSetLaunchHook(RecordLaunch);
     Download(0, "notes.txt", kDownloadView);
     Download(1, "run.sh", kDownloadView);
     Download(2, "fake.txt", kDownloadView);
+    // A settings document is never opened or merged from a download.
+    Download(3, "prefs.txt", kDownloadView);
     const bool done = DriveTransfers();
     TQSetLaunchHook(nullptr);
     ASSERT_TRUE(done) << Peer();
     ASSERT_EQ(gLaunched.size(), 1u);
     EXPECT_NE(gLaunched[0].find("notes.txt"), std::string::npos) << gLaunched[0];
-    // The other two are saved whole and reported as having no viewer.
+    // The others are saved whole and reported as having no viewer.
     EXPECT_EQ(Sha256OfFile(folder + "/run.sh"), PeerFileSha(Peer(), 52));
     EXPECT_EQ(Sha256OfFile(folder + "/fake.txt"), PeerFileSha(Peer(), 53));
-    EXPECT_EQ(conn->reported, (std::vector<int32_t>{kErrNoViewer, kErrNoViewer}));
+    EXPECT_EQ(conn->reported, (std::vector<int32_t>{kErrNoViewer, kErrNoViewer, kErrNoViewer}));
 }
 
 }  // namespace
