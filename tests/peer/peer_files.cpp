@@ -119,13 +119,7 @@ std::string Sha256Hex(const uint8_t* data, size_t length) {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned n = 0;
     if (!EVP_Digest(data, length, md, &n, EVP_sha256(), nullptr)) return "";
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < n; ++i) {
-        out += digits[md[i] >> 4];
-        out += digits[md[i] & 15];
-    }
-    return out;
+    return Hex(md, n);
 }
 
 const WorldFile* FileServer::FileOfRow(int row) const {

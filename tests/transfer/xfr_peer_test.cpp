@@ -51,6 +51,15 @@ protected:
         EXPECT_EQ(xfr->DownloadFile(100, static_cast<int16_t>(row), PName(name), xfrNormal, 0, 0, options, -1), 0);
         return xfr;
     }
+    // Starts the upload of the file at `path` into container 100 at `index`.
+    void Upload(const std::string& path, int16_t index, int32_t target = -1) {
+        CFile* file = CFile::NewDiskFile();
+        std::string win;
+        ASSERT_TRUE(QvPathFromNative(path, win));
+        ASSERT_EQ(file->IByPath(win.c_str()), 0);
+        auto* up = new CFileXfr(conn, target);
+        ASSERT_EQ(up->UploadAFile(xfrNormal, 100, index, file, 0, 0), 0);
+    }
     std::string folder;
 };
 
@@ -103,12 +112,7 @@ TEST_F(Transfers, AnUploadResumesWhereTheServerAsksAndTheServerHoldsTheFile) {
     const std::string sha = Sha256OfFile(path);
     ASSERT_EQ(sha, PeerFileSha(Peer(), 51));
 
-    CFile* file = CFile::NewDiskFile();
-    std::string win;
-    ASSERT_TRUE(QvPathFromNative(path, win));
-    ASSERT_EQ(file->IByPath(win.c_str()), 0);
-    auto* up = new CFileXfr(conn, 100);
-    ASSERT_EQ(up->UploadAFile(xfrNormal, 100, -1, file, 0, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(Upload(path, -1, 100));
     ASSERT_TRUE(DriveTransfers()) << Peer();
     ASSERT_TRUE(Drive([&] { return Peer().find("upload obj=52 done") != std::string::npos; })) << Peer();
     const std::string t = Peer();
@@ -123,12 +127,7 @@ TEST_F(Transfers, UploadPacketsKeepToTheLinksPacketSizeAndEndWithAnEmptyResource
                                   "file name=small.txt size=5000 chunk=200\n"));
     Download(0, "small.txt");
     ASSERT_TRUE(DriveTransfers()) << Peer();
-    CFile* file = CFile::NewDiskFile();
-    std::string win;
-    ASSERT_TRUE(QvPathFromNative(folder + "/small.txt", win));
-    ASSERT_EQ(file->IByPath(win.c_str()), 0);
-    auto* up = new CFileXfr(conn);
-    ASSERT_EQ(up->UploadAFile(xfrNormal, 100, 0, file, 0, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(Upload(folder + "/small.txt", 0));
     ASSERT_TRUE(DriveTransfers()) << Peer();
     ASSERT_TRUE(Drive([&] { return Peer().find("upload obj=52 done") != std::string::npos; })) << Peer();
     const std::string t = Peer();
@@ -158,12 +157,7 @@ TEST_F(Transfers, AServerErrorDuringAnUploadEndsIt) {
     ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=f.bin size=3000000 fail-at=20000\n"));
     Download(0, "f.bin");
     ASSERT_TRUE(DriveTransfers()) << Peer();
-    CFile* file = CFile::NewDiskFile();
-    std::string win;
-    ASSERT_TRUE(QvPathFromNative(folder + "/f.bin", win));
-    ASSERT_EQ(file->IByPath(win.c_str()), 0);
-    auto* up = new CFileXfr(conn);
-    ASSERT_EQ(up->UploadAFile(xfrNormal, 100, 0, file, 0, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(Upload(folder + "/f.bin", 0));
     ASSERT_TRUE(DriveTransfers()) << Peer();
     ASSERT_TRUE(Drive([&] { return Peer().find("close obj=52") != std::string::npos; })) << Peer();
     const std::string t = Peer();
