@@ -16,6 +16,7 @@
 #include "client/registries.h"
 #include "client/sessiondata.h"
 #include "client/sessionstatus.h"
+#include "client/transferhooks.h"
 #include "client/viewdirector.h"
 #include "foundation/debug_out.h"
 #include "foundation/reslookup.h"
@@ -345,6 +346,11 @@ CQVServObject* CQVClientConnObj::OpenObjectReply(tReplyData* reply, CQVOpenSendR
 }
 
 void CQVClientConnObj::HandleOpenUnsolicited(tReplyData* reply) { OpenObjectReply(reply, nullptr); }
+
+void CQVClientConnObj::DoUnsolicitedDownload(tReplyData* reply) {
+    if (auto take = TransferHooks().unsolicitedDownload; take && take(this, reply)) return;
+    CQVConnObject::DoUnsolicitedDownload(reply);
+}
 
 void CQVClientConnObj::HandleNewNotify(tReplyData* reply) {
     constexpr int kNoticeName = 4;
