@@ -2,6 +2,7 @@
 
 #include "client/clientconn.h"
 #include "client/enclosingwind.h"
+#include "folders/registerfolders.h"
 #include "foundation/property.h"
 #include "framework/frameworkclasses.h"
 
@@ -14,5 +15,6 @@ bool RegisterSubsystems() {
     // The subsystems above the framework register here, lowest layer first:
     // property classes with CPropertyRoot::RegisterClass, object types, forms,
     // commands and viewers into ClientRegistries() (client/registries.h).
+    ok = folders::RegisterFolders() && ok;
     return ok;
 }

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/peer/peer_folders.h"
+
 namespace peer {
 
 struct WorldServer {
@@ -60,6 +62,7 @@ struct World {
     WorldServer server;
     std::vector<WorldUser> users;
     std::vector<WorldRow> desktop;
+    WorldFolders folders;
 };
 
 // Parses a world file's text; on a line it does not understand answers false
