@@ -426,6 +426,7 @@ void CMessageListTable::PreCalcMLItemStuff(long dsRow) {
         ConstStringPtr t = IconTitleText(*item);
         Prepare();
         g.titleWidth = static_cast<int16_t>(std::max(1, TQTextWidth(reinterpret_cast<const char*>(t + 1), t[0])));
+        UnPrepare();
     }
     g.x = item->fEntry.h;
     g.y = item->fEntry.v;
