@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
@@ -429,6 +430,22 @@ long CMessageList::DoCommand(long command) {
         case kCmdSplitVertical:
             RebuildPanes(static_cast<int>(command - kCmdNoSplit), -1, true, kKeepKind, kKeepKind);
             return 1;
+        case kCmdViewIcons:
+        case kCmdViewList:
+        case kCmdViewSmallIcons: {
+            // The active list (the upper one when neither is) shows its rows
+            // the new way.
+            CFLListen* list = GetActiveList() == 1 ? fLower : fUpper ? fUpper : fLower;
+            if (!list) return 1;
+            const int which = list == fUpper ? 0 : 1;
+            RebuildPanes(fSplitType, fSplitBar ? fSplitBar->GetSplit() : -1, true, which == 0 ? kTableKind : kKeepKind,
+                         which == 1 ? kTableKind : kKeepKind);
+            if (CFLListen* now = which == 0 ? fUpper : fLower) {
+                now->GetPane()->DoCommand(command);
+                if (CQVEnclosingWind* wind = GetDirectedWind()) wind->SetCurrentSubView(now->GetPane());
+            }
+            return 1;
+        }
         default:
             break;
     }
@@ -437,7 +454,8 @@ long CMessageList::DoCommand(long command) {
 
 void CMessageList::UpdateMenus() {
     if (gMenuBar) {
-        for (long c : {kCmdNoSplit, kCmdSplitHorizontal, kCmdSplitVertical, kCmdPreviewPane})
+        for (long c : std::initializer_list<long>{kCmdNoSplit, kCmdSplitHorizontal, kCmdSplitVertical, kCmdPreviewPane, kCmdViewIcons,
+                       kCmdViewList, kCmdViewSmallIcons})
             gMenuBar->EnableCmd(static_cast<int32_t>(c));
         const long current = fUpper && fLower ? (fSplitType == kSplitVertical ? kCmdSplitVertical : kCmdSplitHorizontal)
                                               : kCmdNoSplit;

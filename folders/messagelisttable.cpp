@@ -437,7 +437,23 @@ void CMessageListTable::PreCalcMLItemStuff(long dsRow) {
     g.iconH = static_cast<int16_t>(r.bottom - r.top);
 }
 
+bool CMessageListTable::Shown(long dsRow) const {
+    return dsRow >= 0 && static_cast<size_t>(dsRow) < fShown.size() && fShown[static_cast<size_t>(dsRow)];
+}
+
+void CMessageListTable::MarkShown(long dsRow, bool shown) {
+    if (dsRow < 0) return;
+    if (static_cast<size_t>(dsRow) >= fShown.size()) fShown.resize(static_cast<size_t>(dsRow) + 1, 0);
+    fShown[static_cast<size_t>(dsRow)] = shown ? 1 : 0;
+}
+
+void CMessageListTable::MarkAllShown() {
+    fShown.assign(fShown.size(), 0);
+    for (long v = 0; v < GetRows(); ++v) MarkShown(VexRowToDSRow(v), true);
+}
+
 void CMessageListTable::InsertShown(long dsRow) {
+    MarkShown(dsRow, true);
     if (mDisplayMode != kDisplayTable) PreCalcMLItemStuff(dsRow);
     if (fAllItemsIn)
         InsertRowSorted(dsRow, kUpdateInval);
@@ -454,7 +470,7 @@ void CMessageListTable::NewItems(const int32_t* rows, int32_t count) {
         gApp->PostCommandToView(this, kCmdSelectCurrent, 0);
     for (int32_t i = 0; i < count; ++i) {
         if (!AllowDSRow(rows[i])) continue;
-        if (DSRowToVexRow(rows[i]) >= 0) continue;
+        if (Shown(rows[i])) continue;
         InsertShown(rows[i]);
     }
     if (!fAllItemsIn && GetRows() > before) {
@@ -493,10 +509,12 @@ void CMessageListTable::ItemHasChanged(int32_t row, uint32_t flags, const tMLIte
             InvalRow(vex, 0);
         } else {
             DeleteRow(vex, kUpdateInval);
+            MarkShown(row, false);
         }
     } else if (allowed) {
         PreCalcMLItemStuff(row);
         InsertRowSorted(row, kUpdateInval);
+        MarkShown(row, true);
     }
     if (flags & kItemChangedByUser) MoveSelectionAndBoat(row);
 }
@@ -504,6 +522,7 @@ void CMessageListTable::ItemHasChanged(int32_t row, uint32_t flags, const tMLIte
 void CMessageListTable::ItemHasBeenDeleted(int32_t row) {
     const long vex = DSRowToVexRow(row);
     if (vex >= 0) DeleteRow(vex, kUpdateInval);
+    MarkShown(row, false);
 }
 
 void CMessageListTable::ShowHideDeleted(bool show) {
@@ -518,7 +537,10 @@ void CMessageListTable::QVObjectCloseEar() {
 }
 
 void CMessageListTable::ReBuildReSort(int rebuild, int resort) {
-    if (rebuild) RebuildListFromDS();
+    if (rebuild) {
+        RebuildListFromDS();
+        MarkAllShown();
+    }
     if (resort) SortRowMap();
     Inval();
 }

@@ -120,6 +120,11 @@ private:
     void LoadPropertiesFromFieldData(CFieldStore* fieldData);
     void SaveAProperty(int id, bool toServer, CFieldStore* fieldData);
     void InsertShown(long dsRow);
+    // Which data rows the row map holds, kept beside it so that a row's
+    // arrival is checked without a search of the map.
+    bool Shown(long dsRow) const;
+    void MarkShown(long dsRow, bool shown);
+    void MarkAllShown();
 
     CMessageList* fWindow;
     CQVConnObject* fConn;
@@ -130,6 +135,7 @@ private:
     bool fShowDeleted = false;
     bool fFirstFillSortPending = true;
     std::vector<tRowGeometry> fGeometry;
+    std::vector<uint8_t> fShown;
 };
 
 }  // namespace folders

@@ -205,6 +205,10 @@ private:
                 TakeField(p);
             } else if (cmd == 7 && p.size() >= 4) {
                 OpenRow(p);
+            } else if (cmd == 10 && p.size() >= 12) {
+                // The rest of a long field value: taken, never answered.
+                out_->Log("data obj=%d id=%d bytes=%d", static_cast<int16_t>(Be16(&p[0])), Be16(&p[2]),
+                          Be16(&p[10]));
             } else if (cmd == 63 && p.size() >= 4) {
                 OpenSpecial(p);
             } else if (cmd == 12 && p.size() >= 2) {
