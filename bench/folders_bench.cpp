@@ -26,6 +26,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/fieldrecords.h"
 #include "bench/headless_app.h"
 #include "client/clientobject.h"
 #include "client/enclosingwind.h"
@@ -41,15 +42,6 @@ namespace {
 
 constexpr int kServerVersion = 5600;
 constexpr int16_t kFolderID = 21;
-
-void Field(std::vector<uint8_t>* out, uint16_t id, uint16_t type, const std::vector<uint8_t>& value) {
-    size_t at = out->size();
-    out->resize(at + 6);
-    PutBE16(out->data() + at, id);
-    PutBE16(out->data() + at + 2, static_cast<uint16_t>(value.size() + 2));
-    PutBE16(out->data() + at + 4, type);
-    out->insert(out->end(), value.begin(), value.end());
-}
 
 std::vector<uint8_t> Text(const std::string& s) {
     std::vector<uint8_t> v(1, static_cast<uint8_t>(s.size()));
@@ -70,9 +62,9 @@ std::vector<std::vector<uint8_t>> Wire(int rows) {
         entry[0] = 4;
         PutBE32(entry.data() + 2, DateOf(i));
         entry[6] = static_cast<uint8_t>(i % 3 == 0 ? 0x80 : 0);
-        Field(&f, 2, 121, entry);
-        Field(&f, 8010, 0, Text("Author " + std::to_string(i % 97)));
-        Field(&f, 9, 0, Text("Subject of message " + std::to_string(i)));
+        qvbench::AppendField(&f, 2, 121, entry);
+        qvbench::AppendField(&f, 8010, 0, Text("Author " + std::to_string(i % 97)));
+        qvbench::AppendField(&f, 9, 0, Text("Subject of message " + std::to_string(i)));
         std::vector<uint8_t> r(10);
         PutBE16(r.data(), static_cast<uint16_t>(kFolderID));
         PutBE16(r.data() + 2, 44);

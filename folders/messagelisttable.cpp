@@ -179,73 +179,71 @@ void CMessageListTable::ConstructViewFromFieldData(CFieldStore* fields) {
     ReCalcLayout();
 }
 
-bool CMessageListTable::GetProperty(int id, std::vector<uint8_t>* bytes, int* kind) const {
-    *kind = KindOf(id);
-    auto put = [&](const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        bytes->assign(b, b + n);
-        return true;
-    };
+// Where a number property lives: its address and its width (2 or 4 bytes);
+// no address for the text properties and ids the table does not keep.
+std::pair<void*, size_t> CMessageListTable::NumberProperty(int id) {
     switch (id) {
-        case 75: return put(&mGroupColumn, 4);
-        case 16: return put(&mFontSize, 2);
-        case 65: return put(&mListSortColumn, 4);
-        case 62: return put(&mRowHeight, 2);
-        case 63: return put(&mTitleHeight, 2);
-        case 64: return put(&mRowTitleWidth, 2);
-        case 74: return put(&mDisplayMode, 2);
-        case 84: return put(&mListAttributes, 2);
-        case 53: return put(&mFontColour, 4);
-        case 3: return put(&mTableAttrs, 4);
-        case 82: return put(&fPaneAttrs, 2);
-        case 83: return put(fBackgroundName.data(), fBackgroundName.size());
-        case 15: {
-            if (!mFontName) return put("", 0);
-            const auto n = TQGetHandleSize(mFontName);
-            const auto* p = static_cast<const uint8_t*>(TQLock(mFontName, nullptr));
-            bytes->assign(p, p + n);
-            TQUnLock(mFontName, 0);
-            return true;
-        }
-        default: return false;
+        case 75: return {&mGroupColumn, 4};
+        case 16: return {&mFontSize, 2};
+        case 65: return {&mListSortColumn, 4};
+        case 62: return {&mRowHeight, 2};
+        case 63: return {&mTitleHeight, 2};
+        case 64: return {&mRowTitleWidth, 2};
+        case 74: return {&mDisplayMode, 2};
+        case 84: return {&mListAttributes, 2};
+        case 53: return {&mFontColour, 4};
+        case 3: return {&mTableAttrs, 4};
+        case 82: return {&fPaneAttrs, 2};
+        default: return {nullptr, 0};
     }
 }
 
-bool CMessageListTable::SetProperty(int id, const uint8_t* b, size_t n) {
-    auto get = [&](void* p, size_t want) {
-        if (n < want) return false;
-        std::memcpy(p, b, want);
+bool CMessageListTable::GetProperty(int id, std::vector<uint8_t>* bytes, int* kind) const {
+    *kind = KindOf(id);
+    const auto number = const_cast<CMessageListTable*>(this)->NumberProperty(id);
+    if (number.first) {
+        const auto* b = static_cast<const uint8_t*>(number.first);
+        bytes->assign(b, b + number.second);
         return true;
-    };
-    switch (id) {
-        case 75: return get(&mGroupColumn, 4);
-        case 16: return get(&mFontSize, 2);
-        case 65: return get(&mListSortColumn, 4);
-        case 62: return get(&mRowHeight, 2);
-        case 63: return get(&mTitleHeight, 2);
-        case 64: return get(&mRowTitleWidth, 2);
-        case 74: {
-            int16_t mode;
-            if (!get(&mode, 2) || mode < kModeList || mode > kModeIcons) return false;
-            SetDisplayMode(static_cast<tDisplayMode>(mode));
-            return true;
-        }
-        case 84: return get(&mListAttributes, 2);
-        case 53: return get(&mFontColour, 4);
-        case 3: return get(&mTableAttrs, 4);
-        case 82: return get(&fPaneAttrs, 2);
-        case 83: {
-            std::string name(reinterpret_cast<const char*>(b), std::min<size_t>(n, 255));
-            fBackgroundName = name;
-            return true;
-        }
-        case 15: {
-            if (!mFontName) mFontName = TQNewHandle(0);
-            if (mFontName) TQPtrToXHandle(b, mFontName, static_cast<uint32_t>(n));
-            return mFontName != 0;
-        }
-        default: return false;
     }
+    if (id == 83) {
+        bytes->assign(fBackgroundName.begin(), fBackgroundName.end());
+        return true;
+    }
+    if (id != 15) return false;
+    bytes->clear();
+    if (mFontName) {
+        const auto n = TQGetHandleSize(mFontName);
+        const auto* p = static_cast<const uint8_t*>(TQLock(mFontName, nullptr));
+        bytes->assign(p, p + n);
+        TQUnLock(mFontName, 0);
+    }
+    return true;
+}
+
+bool CMessageListTable::SetProperty(int id, const uint8_t* b, size_t n) {
+    if (id == 74) {
+        int16_t mode;
+        if (n < 2) return false;
+        std::memcpy(&mode, b, 2);
+        if (mode < kModeList || mode > kModeIcons) return false;
+        SetDisplayMode(static_cast<tDisplayMode>(mode));
+        return true;
+    }
+    const auto number = NumberProperty(id);
+    if (number.first) {
+        if (n < number.second) return false;
+        std::memcpy(number.first, b, number.second);
+        return true;
+    }
+    if (id == 83) {
+        fBackgroundName.assign(reinterpret_cast<const char*>(b), std::min<size_t>(n, 255));
+        return true;
+    }
+    if (id != 15) return false;
+    if (!mFontName) mFontName = TQNewHandle(0);
+    if (mFontName) TQPtrToXHandle(b, mFontName, static_cast<uint32_t>(n));
+    return mFontName != 0;
 }
 
 void CMessageListTable::LoadPropertiesFromFieldData(CFieldStore* fields) {
@@ -294,64 +292,43 @@ void CMessageListTable::SaveAProperty(int p, bool toServer, CFieldStore* fields)
     int kind = 0;
     if (!GetProperty(p, &value, &kind)) return;
     const int field = fFieldBase + p;
+    // A number property as one 32-bit value, whatever its width.
+    int32_t number = 0;
+    if (kind == 2) {
+        int16_t s;
+        std::memcpy(&s, value.data(), 2);
+        number = s;
+    } else if (kind == 3) {
+        std::memcpy(&number, value.data(), 4);
+    }
+    // Text goes with its length byte.
+    std::vector<uint8_t> text(1, static_cast<uint8_t>(std::min<size_t>(value.size(), 255)));
+    if (kind == 13) text.insert(text.end(), value.begin(), value.begin() + text[0]);
     if (!toServer) {
         if (!LocalPrefsOK()) return;
         CGlobalPrefs* prefs = TQGetLocalPrefs();
-        if (kind == 13) {
+        if (kind == 13)
             prefs->SetString(static_cast<int16_t>(field), 0, value.data(), static_cast<int32_t>(value.size()));
-        } else {
-            int32_t l = 0;
-            if (kind == 2) {
-                int16_t s;
-                std::memcpy(&s, value.data(), 2);
-                l = s;
-            } else {
-                std::memcpy(&l, value.data(), 4);
-            }
-            prefs->SetLong(static_cast<int16_t>(field), 0, l);
-        }
+        else
+            prefs->SetLong(static_cast<int16_t>(field), 0, number);
         return;
     }
     // The server has the same value already: nothing to send.
     if (fields) {
         if (kind == 13) {
-            if (const tFieldValue* v = fields->Find(field)) {
-                const std::vector<uint8_t>& t = v->bytes;
-                if (v->type == 0 && !t.empty() && t[0] == value.size() && std::equal(value.begin(), value.end(), t.begin() + 1))
-                    return;
-                if (v->type != 0 && t == value) return;
-            }
-        } else if (auto n = fields->GetLong(field)) {
-            int32_t l = 0;
-            if (kind == 2) {
-                int16_t s;
-                std::memcpy(&s, value.data(), 2);
-                l = s;
-            } else {
-                std::memcpy(&l, value.data(), 4);
-            }
-            if (*n == l) return;
+            if (const tFieldValue* v = fields->Find(field); v && v->bytes == (v->type == 0 ? text : value)) return;
+        } else if (auto n = fields->GetLong(field); n && *n == number) {
+            return;
         }
     }
     if (!fObject) return;
     const int16_t type = DataTypeOfKind(kind);
-    if (kind == 2) {
-        int16_t s;
-        std::memcpy(&s, value.data(), 2);
-        fObject->SendFieldDataToServer(field, 0, &s, 2, type);
-        if (fields) fields->Set(field, 7, &s, 2);
-    } else if (kind == 3) {
-        int32_t l;
-        std::memcpy(&l, value.data(), 4);
-        fObject->SendFieldDataToServer(field, 0, &l, 4, type);
-        if (fields) fields->SetLong(field, l);
-    } else {
+    if (kind == 13) {
         fObject->SendFieldDataToServer(field, 0, value.data(), static_cast<int32_t>(value.size()), type);
-        if (fields) {
-            std::vector<uint8_t> t(1, static_cast<uint8_t>(std::min<size_t>(value.size(), 255)));
-            t.insert(t.end(), value.begin(), value.begin() + t[0]);
-            fields->Set(field, 0, t.data(), static_cast<int32_t>(t.size()));
-        }
+        if (fields) fields->Set(field, 0, text.data(), static_cast<int32_t>(text.size()));
+    } else {
+        fObject->SendFieldDataToServer(field, 0, &number, 4, type);
+        if (fields) fields->SetLong(field, number);
     }
 }
 

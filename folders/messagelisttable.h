@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "folders/flisten.h"
@@ -111,6 +112,7 @@ public:
     tRowGeometry RowGeometry(long dsRow);
 
 private:
+    std::pair<void*, size_t> NumberProperty(int id);
     CMessageListData* Data() const;
     tMLItem* Item(long dsRow) const;
     void PreCalcMLItemStuff(long dsRow);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
@@ -128,19 +129,13 @@ TEST(DesktopOpen, OnTheDisplayTheDesktopWindowShowsTheRowsAsIcons) {
     Client client(home, "client");
     ASSERT_TRUE(client.StartOnDisplay());
     ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 3 row(s)")) << peer.Text();
-    std::string window;
-    ASSERT_TRUE(WaitUntil([&] {
-        std::istringstream list(qvtest::CommandOutput("xdotool search --onlyvisible --name '^Desktop$' 2>/dev/null"));
-        return static_cast<bool>(std::getline(list, window));
-    }));
+    const std::string window = FindWindow("Desktop");
+    ASSERT_FALSE(window.empty());
     // Let the rows arrive and the window draw them.
     poll(nullptr, 0, 1500);
-    std::string geometry = qvtest::CommandOutput("xdotool getwindowgeometry --shell " + window);
-    auto value = [&](const std::string& name) {
-        size_t at = ("\n" + geometry).find("\n" + name + "=");
-        return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
-    };
-    const int x = value("X"), y = value("Y"), w = value("WIDTH"), h = value("HEIGHT");
+    const Geometry g = GeometryOf(window);
+    const std::string& geometry = g.text;
+    const int x = g.x, y = g.y, w = g.w, h = g.h;
     ASSERT_GT(w, 100) << geometry;
     ASSERT_GT(h, 100) << geometry;
     const std::string shot = home.Path() + "/desktop.png";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
@@ -30,29 +31,6 @@ const char kWorld[] =
     "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
     "folder name=Announcements rows=300 flags=0x40 rect=60,120,420,700 sortword=0x0300\n"
     "url name=\"Web Site\" address=http://quenvar.example/\n";
-
-struct Geometry {
-    int x = -1, y = -1, w = -1, h = -1;
-};
-
-std::string FindWindow(const std::string& title) {
-    std::string window;
-    WaitUntil([&] {
-        std::istringstream list(
-            qvtest::CommandOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
-        return static_cast<bool>(std::getline(list, window));
-    });
-    return window;
-}
-
-Geometry GeometryOf(const std::string& window) {
-    const std::string g = qvtest::CommandOutput("xdotool getwindowgeometry --shell " + window);
-    auto value = [&](const std::string& name) {
-        size_t at = ("\n" + g).find("\n" + name + "=");
-        return at == std::string::npos ? -1 : std::atoi(g.c_str() + at + name.size() + 1);
-    };
-    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
-}
 
 void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 void Pause(int ms) { poll(nullptr, 0, ms); }
