@@ -1,6 +1,8 @@
 // The application object of the window and pane benchmarks: the platform
 // headless on the fake clock, a started application, and top-level windows that
-// go with it when the benchmark ends.
+// go with it when the benchmark ends. A benchmark may hold several at once (two
+// documents side by side): the first one sets the platform up and the last one
+// takes it down, so that no stage's windows vanish under another.
 #pragma once
 
 #include <cstdlib>
@@ -18,6 +20,10 @@ class BenchApp : public CApp {};
 class HeadlessApp {
 public:
     HeadlessApp() {
+        if (Live()++ > 0) {
+            app = static_cast<BenchApp*>(gApp);
+            return;
+        }
         setenv("QV_DISPLAY", "headless", 0);
         QvClockUseFake(true);
         QvClockSetFake(1000000);
@@ -28,6 +34,7 @@ public:
     }
     ~HeadlessApp() {
         for (CWin* w : windows_) w->Dispose();
+        if (--Live() > 0) return;
         app->Dispose();
         gApp = nullptr;
         gGrunt = nullptr;
@@ -48,6 +55,10 @@ public:
     BenchApp* app;
 
 private:
+    static int& Live() {
+        static int live = 0;
+        return live;
+    }
     std::vector<CWin*> windows_;
 };
 

@@ -317,7 +317,10 @@ void CWin::GetExteriorRect(RECT* r) {
         *r = mExterior;
         return;
     }
-    GetWindowRect(mHwnd, r);
+    if (!GetWindowRect(mHwnd, r)) {
+        *r = mExterior;
+        return;
+    }
     HWND parent = (GetWindowLongA(mHwnd, GWL_STYLE) & WS_CHILD) ? ::GetParent(mHwnd) : nullptr;
     if (parent) {
         POINT tl{r->left, r->top};

@@ -322,5 +322,23 @@ TEST_F(Geometry, InteriorAndUseableRectsSizeTheWindowAroundTheClientArea) {
     EXPECT_EQ(minimal.bottom - minimal.top, ext.bottom - ext.top - GetSystemMetrics(SM_CYHSCROLL));
 }
 
+TEST_F(Geometry, AWindowWhosePlatformWindowIsGoneReportsItsRememberedRect) {
+    win = Window("W", RECT{100, 100, 400, 300});
+    RECT before{};
+    win->GetExteriorRect(&before);
+    // The platform forgets every window (as when a second application starts in
+    // the same process); the view still answers from the rectangle it keeps.
+    QvResetWindowing();
+    RECT ext{-1, -1, -1, -1};
+    win->GetExteriorRect(&ext);
+    EXPECT_EQ(ext.left, before.left);
+    EXPECT_EQ(ext.top, before.top);
+    EXPECT_EQ(ext.right, before.right);
+    EXPECT_EQ(ext.bottom, before.bottom);
+    RECT minimal;
+    win->GetMinPaneRect(&minimal);
+    EXPECT_EQ(minimal.right - minimal.left, ext.right - ext.left - GetSystemMetrics(SM_CXVSCROLL));
+}
+
 }  // namespace
 }  // namespace fwtest
