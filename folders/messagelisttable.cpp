@@ -97,7 +97,7 @@ int CMessageListTable::IMessageListTable(int16_t attrs, int whichView, RECT* bou
 
 bool CMessageListTable::LocalPrefsOK() const {
     const int type = fObject ? fObject->GetOwnItem().fEntry.objType : 0;
-    return type != 10 && type != 19 && TQGetLocalPrefs() != nullptr;
+    return type != 10 && type != 19;
 }
 
 void CMessageListTable::AddColumn(int16_t id, int16_t width) {
@@ -146,8 +146,8 @@ void CMessageListTable::ConstructViewFromFieldData(CFieldStore* fields) {
                 chosen = true;
             }
         }
-        if (!chosen && !useLayout) {
-            CGlobalPrefs* prefs = TQGetLocalPrefs();
+        CGlobalPrefs* prefs = TQGetLocalPrefs();
+        if (!chosen && !useLayout && prefs) {
             const int32_t n = prefs->GetBinaryLen(static_cast<int16_t>(fFieldBase), 0);
             if (n >= 1 && n <= kLocalBlobMax) {
                 blob.resize(static_cast<size_t>(n));
@@ -272,8 +272,7 @@ void CMessageListTable::LoadPropertiesFromFieldData(CFieldStore* fields) {
     for (int p : kPersistedProperties) copy(p);
     if (fWindow && fWindow->UseLayout()) {
         for (int p : kLayoutProperties) copy(p);
-    } else if (LocalPrefsOK()) {
-        CGlobalPrefs* prefs = TQGetLocalPrefs();
+    } else if (CGlobalPrefs* prefs = LocalPrefsOK() ? TQGetLocalPrefs() : nullptr) {
         for (int p : kLayoutProperties) {
             if (KindOf(p) == 13) continue;
             int32_t value = 0;
@@ -305,8 +304,8 @@ void CMessageListTable::SaveAProperty(int p, bool toServer, CFieldStore* fields)
     std::vector<uint8_t> text(1, static_cast<uint8_t>(std::min<size_t>(value.size(), 255)));
     if (kind == 13) text.insert(text.end(), value.begin(), value.begin() + text[0]);
     if (!toServer) {
-        if (!LocalPrefsOK()) return;
-        CGlobalPrefs* prefs = TQGetLocalPrefs();
+        CGlobalPrefs* prefs = LocalPrefsOK() ? TQGetLocalPrefs() : nullptr;
+        if (!prefs) return;
         if (kind == 13)
             prefs->SetString(static_cast<int16_t>(field), 0, value.data(), static_cast<int32_t>(value.size()));
         else
@@ -341,7 +340,7 @@ void CMessageListTable::SaveLayout(int toServer, CFieldStore* fields) {
             if (fields) fields->Set(fFieldBase, 122, blob.data(), static_cast<int32_t>(blob.size()));
         }
         for (int p : kPersistedProperties) SaveAProperty(p, true, fields);
-    } else if (LocalPrefsOK()) {
+    } else if (LocalPrefsOK() && TQGetLocalPrefs()) {
         TQGetLocalPrefs()->SetBinary(static_cast<int16_t>(fFieldBase), 0, blob.data(), static_cast<int32_t>(blob.size()));
     }
     if (LocalPrefsOK())
