@@ -55,6 +55,10 @@ public:
     int32_t GetMinimumOpenObjects() const { return fMinOpenObjects; }
     // The connection deletes its objects when it disconnects from now on.
     void DeleteObjectsOnDisconnect() { SetDeleteOnDisconnect(true); }
+    // The command of this connection's item in the open-connections menu
+    // (11000 on; 0 while it has none).
+    long GetMenuCommand() const { return fMenuCommand; }
+    void SetMenuCommand(long command) { fMenuCommand = command; }
 
 private:
     CSettingsFile* fSettingsDoc = nullptr;
@@ -62,6 +66,7 @@ private:
     int32_t fMinDecremented = 0;
     int32_t fURLKind = 0;
     std::string fURL;
+    long fMenuCommand = 0;
 };
 
 // Packs one path component as a field of an open-by-path record: "#n" field

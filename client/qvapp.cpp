@@ -61,13 +61,6 @@ long Number(const std::string& text, const char* keyword) {
     return std::strtol(c, nullptr, 10);
 }
 
-void MakeFolder(const char* folder) {
-    CFile* f = NewDiskFile();
-    if (!f) return;
-    if (SpecifyFile(f, nullptr, folder) == 0 && !f->Exists()) f->CreateDir();
-    f->Dispose();
-}
-
 }  // namespace
 
 std::string ParseCmdLine(const char* text) {
@@ -99,6 +92,7 @@ CQVApp::~CQVApp() {
 int CQVApp::IQVApp(const char* commandLine) {
     if (int e = ITBApp()) return e;
     gStartUpTicks = TQTickCount();
+    AnchorMenus();
     gpSettingsFile = NewDiskFile();
     if (!gpSettingsFile) return kErrNoFileObject;
     std::string name = ParseCmdLine(commandLine);
@@ -110,8 +104,10 @@ int CQVApp::IQVApp(const char* commandLine) {
         }
         gShowedLogin = 1;
     }
-    MakeFolder(kDownloadFolder);
-    MakeFolder(kSettingsFolder);
+    CreateZOVSubMenu();
+    CheckFolderExists(kFolderInHome, kDownloadFolder);
+    CheckFolderExists(kFolderInHome, kSettingsFolder);
+    CheckFolderExists(kFolderInTemp, kClientTempFolder);
     // The offline server is looked up in the program's own folder only.
     fHaveORV = access((QvProgramFolder() + "/" + kOfflineServerProgram).c_str(), X_OK) == 0;
     return 0;
@@ -183,7 +179,18 @@ long CQVApp::DoCommand(long cmd) {
                 if (auto* c = dynamic_cast<CQVClientConnObj*>(conn)) Disconnect(c, 0, 0);
             return 1;
         }
+        case kCmdRefreshConnectMenu:
+            ModifyConnectMenu(true);
+            if (gMenuBar) {
+                for (long c : {168L, long{kCmdConnect}, 149L, 134L, 10L, long{kCmdAppQuit}}) gMenuBar->EnableCmd(c);
+                if (fHaveORV) gMenuBar->EnableCmd(kCmdConnectOffline);
+            }
+            return 1;
         default:
+            if (cmd >= kCmdFirstConnection && cmd <= kCmdLastConnection) {
+                BringConnectionForward(cmd);
+                return 1;
+            }
             return ToolBarApp::DoCommand(cmd);
     }
 }
@@ -193,6 +200,9 @@ void CQVApp::UpdateMenus() {
         for (long cmd : {10L, 168L, 2L, long{kCmdConnect}, 191L, long{kCmdDesktop}, long{kCmdChooseSettings}, long{kCmdAppQuit}})
             gMenuBar->EnableCmd(cmd);
         if (fHaveORV) gMenuBar->EnableCmd(kCmdConnectOffline);
+        if (fNumLoggedIn > 0)
+            for (long c = kCmdFirstConnection; c <= kCmdLastConnection; ++c)
+                if (!gMenuBar->EnableCmd(static_cast<int32_t>(c))) break;
     }
     ToolBarApp::UpdateMenus();
 }
@@ -337,6 +347,7 @@ void CQVApp::DoHandleLogin(CQVClientConnObj* conn, int result) {
     const bool stands = reply[kLoginReplyStandsOffset] || reply[kLoginReplyStandsOffset + 1];
     if (result == 0) {
         ++fNumLoggedIn;
+        ModifyConnectMenu(false);
         PostCommand(kCmdCloseLogin, 0);
         TQprintf("Logged in\n");
     } else if (result == kErrLoginStands && stands) {
@@ -350,7 +361,10 @@ void CQVApp::DoHandleLogin(CQVClientConnObj* conn, int result) {
 }
 
 void CQVApp::DoHandleLogoff(CQVClientConnObj* conn, tReplyData*) {
-    if (!fLoggingOff && fNumLoggedIn > 0) --fNumLoggedIn;
+    if (!fLoggingOff) {
+        if (fNumLoggedIn > 0) --fNumLoggedIn;
+        ModifyConnectMenu(false);
+    }
     if (conn == fLoggingOff) {
         fLoggingOff = nullptr;
         return;

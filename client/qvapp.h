@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/windows/toolbar.h"
 
@@ -30,6 +31,22 @@ enum : long {
     kCmdDisconnectAll = 345,
     kCmdDisconnectConn = 370,
     kCmdBringForward = 371,
+    kCmdServiceSetup = 193,
+    kCmdRefreshConnectMenu = 267,
+    // Menu anchors: the items given in the menu description are renumbered to
+    // the first command of the range their items are listed under.
+    kCmdNewItemsAnchor = 472,
+    kCmdConnectionsAnchor = 473,
+    kCmdFormsAnchor = 474,
+    kCmdFirstConnectionFile = 7000,
+    kCmdLastConnectionFile = 7099,
+    kCmdFirstExtensionItem = 10000,
+    kCmdFirstConnection = 11000,
+    kCmdLastConnection = 11999,
+    kCmdFirstServerForm = 11100,
+    // The toolbar of administration commands, hidden from users without the
+    // administrator privilege.
+    kCmdAdminToolbar = 11099,
 };
 
 inline constexpr int kErrSettingsMissing = 4105;  // "File not found"
@@ -38,6 +55,13 @@ inline constexpr int kErrNoFileObject = 4108;     // "Not enough memory to opera
 inline constexpr long kLoginOfferTicks = 60;      // the home document's login after start-up
 inline constexpr char kHomeSettingsName[] = "home.qv";
 inline constexpr char kOfflineServerProgram[] = "orvik";
+// The program's scratch folder below the private temporary folder, emptied at
+// start-up.
+inline constexpr char kClientTempFolder[] = "qvctemp";
+// The folder of connection files, below the program's folder and the home folder.
+inline constexpr char kConnectionFilesFolder[] = "ZOV";
+// Privilege bit of the login reply's privilege word: the user administers the server.
+inline constexpr uint32_t kPrivilegeAdministrator = 0x80;
 
 class CQVApp : public ToolBarApp {
 public:
@@ -53,6 +77,21 @@ public:
     long DoCommand(long cmd) override;
     void UpdateMenus() override;
     long DropData(long type, void* data, long length, long, int) override;
+    // The toolbar templates to hide: a count and that many ids (owned by the
+    // caller), or none when a connection has the administrator privilege.
+    int32_t* GetTBExclusions() override;
+
+    // ---- Menus of connection files and open connections ----
+    // Lists the connection files (".zov") as items 7000 on; false when no
+    // folder of them could be listed.
+    bool CreateZOVSubMenu();
+    // Numbers the logged-in connections from 11000 and labels each with its
+    // server; `append` relabels the items in place instead of rebuilding them.
+    void ModifyConnectMenu(bool append);
+    // Re-anchors the New and connection menus and rebuilds their lists.
+    void ModifyNewMenu();
+    // The connection files listed, in menu order (7000 on).
+    const std::vector<std::string>& ConnectionFiles() const { return fConnectionFiles; }
 
     // ---- Logins ----
     int Connect(const char* url, bool guest);
@@ -91,6 +130,8 @@ private:
     CSettingsFile* ReuseSettingsFile(CFile* file);
     void ReleaseSettings();
     void Login(bool offline);
+    void AnchorMenus();
+    void BringConnectionForward(long command);
 
     CSettingsFile* fSettings = nullptr;
     std::string fSettingsText;
@@ -107,6 +148,9 @@ private:
     unsigned char fPassword[13] = {};
     unsigned char fDigest[35] = {};
     std::string fTicket;
+    std::vector<std::string> fConnectionFiles;
+    std::string fNoConnectionFilesLabel;
+    std::string fNoConnectionsLabel;
 };
 
 extern CQVApp* gQVApp;
@@ -119,3 +163,8 @@ extern int gQuitting;
 // The document name a command line gives: up to the second double quote, the
 // quotes removed, at most 255 characters.
 std::string ParseCmdLine(const char* text);
+
+// Makes sure a folder exists: kind 2 below the home folder, kind 3 below the
+// private temporary folder, where a folder that is already there is emptied.
+enum : int { kFolderInHome = 2, kFolderInTemp = 3 };
+void CheckFolderExists(int kind, const char* name);

@@ -15,7 +15,6 @@
 #include "tqfile/cfile.h"
 
 namespace {
-constexpr long kCmdServiceSetup = 193;
 // What a document without keyword text is read as.
 constexpr char kFallbackSettingsText[] = "CONNVIA = \"TCP-IP.ZOV\"";
 }  // namespace

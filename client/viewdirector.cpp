@@ -10,6 +10,7 @@
 #include "client/hostorder.h"
 #include "client/enclosingwind.h"
 #include "client/openrequest.h"
+#include "client/qvapp.h"
 #include "foundation/charsets.h"
 #include "foundation/debug_out.h"
 #include "foundation/tqstrings.h"
@@ -206,6 +207,8 @@ int CViewDirector::CreateView(uint16_t windowKind, const RECT* bounds, CCommandH
     }
     wind->SetID(viewId);
     if (title && title[0]) wind->SetTitle(title);
+    // The new window's menu bar gets the application's variable menus.
+    if (toolbarId != -1 && gQVApp) gQVApp->ModifyNewMenu();
     fWind = wind;
     return 0;
 }
