@@ -13,9 +13,11 @@
 #include "document/docowner.h"
 #include "document/stylemanager.h"
 #include "document/styles.h"
+#include "editor/editorundo.h"
 #include "editor/linerec.h"
 #include "framework/windows/editor.h"
 
+class CDocEditHost;
 class CDocImage;
 class CPrint;
 struct tMeasureParams;
@@ -64,6 +66,10 @@ struct tLineDrawParams {
     double right = 0;
     int keepHighlight = 0;  // highlight the selection even while it is outlined
 };
+
+// The virtual key code of the Delete key: consecutive deletions with it grow
+// forwards.
+inline constexpr int32_t kDeleteKeyCode = 0x2E;
 
 // Caret changes.
 enum tCaretModify : int { kCaretShow = 0, kCaretHide = 1, kCaretBlink = 2 };
@@ -243,7 +249,8 @@ public:
     // highlight colour instead of highlighted; off restores the highlight.
     void OutlineSelection(int on);
     int SelectionOutlined() const { return selOutlined; }
-    void SetBackgroundModes(uint16_t modes) { backgroundModes = modes; }
+    void SetBackgroundModes(uint16_t modes);
+    uint16_t GetBackgroundModes() const { return backgroundModes; }
 
     // ---- Printing ----
     void PrePrintActions(CPrint* job) override;
@@ -252,6 +259,152 @@ public:
     void ClearPrintLayout();
     void SaveLayout(tLayoutParams* layout);
     void RestoreLayout(const tLayoutParams* layout);
+
+    // ---- Host ----
+    void SetHost(CDocEditHost* newHost) { host = newHost; }
+    CDocEditHost* GetHost() const { return host; }
+    void SetTrace(int on) { trace = on; }
+    void SetLastKeyCode(int32_t key) { lastKeyCode = key; }
+
+    // ---- Insertion ----
+    int InsertPlain(int32_t offset, const char* bytes, int32_t length);
+    int InsertStyledText(int32_t offset, const char* bytes, int32_t length, CStyle* style,
+                         const tStyleModeSet* modes, CBodyObject** object, int relayout);
+    int InsertStyledText(int32_t offset, const char* bytes, int32_t length, const TQTextStyle* style, int relayout);
+    int InsertTyping(const char* bytes, int32_t length, int relayout);
+    int InsertUndoableTyping(unsigned char* bytes, long length, int keyboard, tActionID id) override;
+    int InsertTempTyping(unsigned char* bytes, long length) override;
+    void FlushTempTyping();
+    int InsertBodyObject(int32_t classId, int32_t offset, int relayout);
+    int ReplaceObjectText(CBodyObject* object, const char* bytes, int32_t length);
+
+    // ---- Deletion ----
+    void DeleteText(long start, long end, tActionID id, int relayout) override;
+    void Clear();
+    void SmartClear(tActionID id);
+    void QuickClear();
+    void ResetText();
+
+    // ---- Recording and reporting ----
+    void CallInsertHook(int32_t offset, const char* bytes, int32_t length);
+    void CallDeleteHook(int32_t offset, int32_t length);
+    // The pane's own hooks, used without a host: they do nothing.
+    virtual void InsertHook(long offset, const char* bytes, long length) {}
+    virtual void DeleteHook(long offset, long length) {}
+    // Each form records one action and takes over the data (the caller's
+    // pointer is cleared when the action was made).
+    void EditHook(tActionID id, int32_t offset, const char* bytes, int32_t length,
+                  std::unique_ptr<tBodyObjectPropsUndo>* props);
+    void EditHook(tActionID id, int32_t offset, const char* bytes, int32_t length,
+                  std::unique_ptr<CDocParcel>* parcel);
+    void EditHook(tActionID id, int32_t offset, const char* bytes, int32_t length, std::string* typed);
+    void EditHook(tActionID id, int32_t offset, const char* bytes, int32_t length,
+                  std::unique_ptr<tPointStyleUndo>* point);
+    void FlushTyping();
+    void FlushBackSpaces();
+    void Flush() { FlushTyping(); FlushBackSpaces(); }
+    // Clears the current action's end-of-link mark, so that the next action
+    // undoes together with it.
+    void LinkNextAction();
+
+    // ---- Repairs and smart spaces ----
+    void AdjustDeletion(int32_t* start, int32_t* end);
+    void AdjustInsertion(int32_t* start, int32_t* end, int relayout);
+    int RepairOrphanedLinks(int32_t start, int32_t end);
+    int FixParagraphStyles(int32_t start, int32_t end, int wholeParagraphs);
+    int IsWordChar(uint8_t c) const;
+
+    // ---- Undo ----
+    CEditorUndoer& GetUndoer() { return undoer; }
+    void Undo() { undoer.StartUndo(); }
+    void Redo() { undoer.StartRedo(); }
+    void DoInsert(tActionID replayAs, tStyleTextUndo* record, int relayout);
+    void DoDelete(tActionID replayAs, tStyleTextUndo* record, int relayout);
+    void DisposeUndoChain();
+
+    // ---- Parcels, clipboard, drag and drop ----
+    static const int32_t AcceptableTypes[11];
+    int CopyToParcel(int32_t start, int32_t length, CDocParcel* parcel, tParcelContentType type);
+    void CopyParcelCallBack(CRunCallback* callback, tRunTransfer* transfer, CDocParcel* parcel) override;
+    int InsertFromParcel(int32_t offset, CDocParcel* parcel, int relayout, int quoted, uint16_t charset);
+    int PasteDocParcel(CDocParcel* parcel, tActionID id, int32_t* insertedAt, int relayout, int quoted);
+    void Copy();
+    void Cut();
+    void Paste();
+    void Paste(int quoted, int32_t type, int asBackground) { DoPasteOperation(quoted, type, asBackground); }
+    void DoPasteOperation(int quoted, int32_t type, int asBackground);
+    int ClipFormatAvailable(int32_t type, CParcel* parcel);
+    int32_t EnumClipFormats(int* cursor, CParcel* parcel);
+    int CountEditorFormats(CParcel* parcel);
+    int AcceptableDrag(CParcel* parcel, int32_t item);
+    int DragAction(int action, long keyState, TQPoint point, CParcel* parcel);
+    // Moves or copies the selection to `dropOffset` of this pane as a drag
+    // of the selection does; `move` removes the source.
+    int DragSelectionTo(int32_t dropAt, int move);
+    int UpdateLinkFromParcel(CParcel* parcel, int32_t start, int32_t end);
+    int PasteStyledText(const char* bytes, int32_t length, const TQTextStyle* style, int relayout, tActionID id) {
+        return InsertContent(bytes, length, style, relayout, id, 0);
+    }
+    int AppendStyledText(const char* bytes, int32_t length, const TQTextStyle* style, int relayout, tActionID id) {
+        return InsertContent(bytes, length, style, relayout, id, 1);
+    }
+    int InsertContent(const char* bytes, int32_t length, const TQTextStyle* style, int relayout, tActionID id,
+                      int append);
+    int32_t DroppedStart() const { return droppedStart; }
+    int32_t DroppedEnd() const { return droppedEnd; }
+
+    // ---- Styles and document properties ----
+    void DoStyle(long flags, const TQTextStyle* style);
+    void ApplyStyle(CStyle* style, const tStyleModeSet* modes, int record);
+    void ApplyStyle(int32_t start, int32_t end, CStyle* style, const tStyleModeSet* modes, int record);
+    void SetStyle(CStyle* style, const tStyleModeSet* modes);
+    void SetStyle(int32_t start, int32_t end, CStyle* style, const tStyleModeSet* modes);
+    void GetStyleAtOffset(int32_t offset, TQTextStyle* style);
+    void HookDocPropsFormatChange(std::unique_ptr<tBodyObjectPropsUndo>* before,
+                                  std::unique_ptr<tBodyObjectPropsUndo>* after, int linkToPrevious);
+    void HookBodyObjFormatChange(std::unique_ptr<CDocParcel>* before, std::unique_ptr<CDocParcel>* after,
+                                 int32_t start, int32_t length, const char* newText, int linkToPrevious);
+    void SetBackgroundColour(uint32_t colour);
+    void SetMargins(const RECT* margins);
+    void SetInitialPageParams(int32_t mode, int16_t width, int16_t height);
+    void UpdateDocProps(const CBodyDocProps* props, int mask, int record);
+    // A properties record of class 202 holding the pane's document properties.
+    std::unique_ptr<tBodyObjectPropsUndo> DocPropsRecord();
+    int PendingStyleSet() const { return pendingStyleSet; }
+    const CTextStyle& InsertStyle() const { return insertStyle; }
+    const tStyleModeSet& PendingModes() const { return pendingModes; }
+
+    // ---- Document images ----
+    CDocImage* CreateDocImage();
+    CDocImage* AddNewDocImage(TQHandle* data, int32_t type, const char* name, int32_t nameLength, uint32_t crc,
+                              int attach, long srcObjId, long srcIndex, long attachIndex, uint32_t connection);
+    long AddImage(CDocImage** image, int attach, long srcObjId, long srcIndex, long attachIndex, uint32_t connection);
+    int DeleteImage(CDocImage* image);
+    long DeleteAllImageReferences(CDocImage* image);
+    int IsValidImage(const CDocImage* image) const;
+    int32_t ImageCount() const { return imageCount; }
+    // Inserts a picture of the data (taken over) at the selection.
+    int InsertImage(TQHandle* data, int32_t type, int asBackground, int interactive);
+    int ZoomSelectedImage(int percent);
+
+    // ---- Style storage ----
+    TQHandle BuildStyles(uint16_t contentCharset, uint16_t charset);
+    int RestoreStyles(const char* data, long length, uint16_t contentCharset, uint16_t charset);
+    TQHandle BuildStylesOld(int compound);
+    int RestoreStylesOld(const char* data, long length, long textLength);
+    void SetFinalRunLength(long length);
+    void ConvertFormFeeds(int32_t start, int32_t end);
+
+    // ---- Appending and URLs ----
+    void Append(const char* bytes, int32_t length);
+    long AppendTextRaw(const char* bytes, int32_t length);
+    void StyleLink(int32_t start, int32_t end);
+    // Whether [start, end) may become a link: no hidden text, no body object.
+    int IsValidMatch(int32_t start, int32_t end);
+    void StylizeURLs(int32_t start, int32_t length);
+    int32_t GetURLFromOffset(int32_t offset, char* buffer, int32_t bufferLength, tLongRect* rect, int32_t* start,
+                             int32_t* end, int offerToMenus);
+    int32_t EnumerateSelectedURLs(int offer);
 
     // ---- Focus and activation ----
     void GotFocus() override;
@@ -313,6 +466,19 @@ private:
     void LoseHighlight();
     friend class CDocDrawScope;
     void ClearStatusMsg() {}
+    int AtParagraphStart(int32_t offset);
+    // The start of the word that ends at or runs over `offset`.
+    int32_t WordStartBefore(int32_t offset);
+    CTextStyle* CopyTextStyle(const CStyle* source);
+    void FinishInsertion(int32_t offset, int32_t end, int relayout);
+    int InsertParcelRun(CDocExchange* content, int32_t n, int32_t* offset, const tStyleModeSet& modes,
+                        const CTextStyle& base, int quoted, int withSource, tParcelContentType contentType,
+                        uint16_t charset, const std::string& sourceURL);
+    void ApplyParcelDocProps(CDocParcel* parcel);
+    int SpliceRun(int32_t offset, const char* bytes, int32_t length, std::unique_ptr<CStyle>* style,
+                  std::unique_ptr<CBodyObject>* object);
+    void FinishSplice();
+    void RestoreSelectionAfterRepair(const tSelectInfo& anchor, const tSelectInfo& active, int pending);
 
     // The document.
     CStyleManager styleManager;
@@ -374,4 +540,29 @@ private:
     uint16_t editPrivs = 7;
     int32_t savedScale = 100;
     int32_t textLength = 0;
+
+    // Editing.
+    int32_t imageCount = 0;
+    // The runs one insertion of content has put in so far.
+    struct tSplice {
+        int32_t from = -1;
+        int32_t end = -1;
+        int32_t total = 0;
+        CStyleRun* first = nullptr;
+        CStyleRun* after = nullptr;
+    } splice;
+    CDocEditHost* host = nullptr;
+    CEditorUndoer undoer{this};
+    int32_t tempTypingStart = -1;
+    int32_t tempTypingEnd = -1;
+    std::unique_ptr<CTextStyle> tempTypingStyle;
+    int32_t lastKeyCode = 0;
+    int32_t spellPending = 0;
+    std::string documentURL;
+    int32_t documentURLFetched = 0;
+    int32_t dropOffset = -1;
+    int32_t droppedStart = -1;
+    int32_t droppedEnd = -1;
+    int32_t draggingSelf = 0;
+    int32_t mouseTracking = 0;
 };

@@ -368,6 +368,8 @@ int CDocEditPane::CLCalcFreeWidth(const CStyleRun* run, tLongRect* band) {
     band->left = layoutRect.left + 2;
     band->bottom = band->top;
     int result = 0;
+    // Only pictures float: a document without body objects has none to walk for.
+    if (!styleManager.Objects().head) return result;
     for (const CStyleRun* r = styleManager.FirstRun(); r && r != run; r = r->next) {
         if (!r->object || !r->object->IsImage() || !IsFloatingPicture(r->style)) continue;
         auto* ps = static_cast<const CPictureStyle*>(r->style);

@@ -6,13 +6,20 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "document/textmeasure.h"
 #include "editor/doceditpane.h"
+#include "framework/exchange/clipboard.h"
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/display_sdl.h"
 #include "platform/surface.h"
@@ -194,6 +201,78 @@ TEST_F(DisplayEditor, ThePageFrameAndItsShadowShowOnTheScreen) {
     EXPECT_EQ(Shown(page.right + 2, mid), ink);
     EXPECT_EQ(Shown(page.right + 6, mid), grey);
     EXPECT_EQ(Shown(page.left - 1, mid), ink);
+}
+
+// The clipboard between the pane and another program on the X display.
+class DisplayEditorClipboard : public DisplayEditor {
+protected:
+    void Start() {
+        QvClockUseFake(false);
+        QvResetClipboard();
+        ASSERT_TRUE(QvDisplayStart()) << "the display driver did not start";
+        started = true;
+        clip = std::make_unique<CParcelClipboard>();
+        gpClipboard = clip.get();
+    }
+    void TearDown() override {
+        gpClipboard = nullptr;
+        clip.reset();
+        if (started) QvResetClipboard();
+        DisplayEditor::TearDown();
+    }
+    std::string PaneText() {
+        std::string s(size_t(pane->HowMuchData()), '\0');
+        if (!s.empty()) pane->GetTextObject()->CopyTextBlock(s.data(), 0, int32_t(s.size()));
+        return s;
+    }
+    std::unique_ptr<CParcelClipboard> clip;
+};
+
+TEST_F(DisplayEditorClipboard, TextAnotherProgramCopiedPastesInAndShows) {
+    const std::string why = session_.Open({"xclip", "import"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    Open("");
+    Start();
+    const std::string file = qvtest::Home() + "/to-paste";
+    std::ofstream(file, std::ios::binary) << "Pasted from outside";
+    ASSERT_EQ(std::system(("xclip -i -loops 50 -selection clipboard '" + file + "' >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("for i in $(seq 50); do xclip -o -selection clipboard 2>/dev/null | cmp -s - '" + file +
+                           "' && exit 0; sleep 0.1; done; exit 1")
+                              .c_str()),
+              0)
+        << "xclip does not serve the text";
+    pane->Paste();
+    EXPECT_EQ(PaneText(), "Pasted from outside");
+    pane->Inval();
+    // The screen shows the pane, and ink stands on the first line.
+    ASSERT_FALSE(pane->Lines().empty());
+    const tLineRec line = pane->Lines()[0];
+    std::vector<POINT> row;
+    for (int x = 12; x < 12 + 100; ++x) row.push_back({x, (line.top + line.bottom) / 2});
+    std::string report;
+    ASSERT_TRUE(ScreenMatches(row, &report)) << "the screen differs from the window at " << report;
+    const uint32_t window_ = Rgb(GetSysColor(COLOR_WINDOW));
+    int ink = 0;
+    for (const POINT& p : row) ink += Shown(p.x, p.y) != window_;
+    EXPECT_GT(ink, 10);
+}
+
+TEST_F(DisplayEditorClipboard, AnotherProgramReadsACopyMadeInThePane) {
+    const std::string why = session_.Open({"xclip"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    Open("Copy these words please");
+    Start();
+    pane->SetSelection(5, 16);
+    pane->Copy();
+    const std::string out = qvtest::Home() + "/xclip-out", done = out + ".done";
+    std::remove(done.c_str());
+    const std::string cmd = "(timeout 10 xclip -o -selection clipboard > '" + out + "' 2>/dev/null; echo $? > '" +
+                            done + "') &";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(qvtest::RunMessagesUntil([&] { return access(done.c_str(), F_OK) == 0; }, 10000))
+        << "xclip did not finish";
+    std::ifstream f(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "these words");
 }
 
 }  // namespace

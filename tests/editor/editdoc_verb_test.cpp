@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,6 +86,27 @@ TEST(EditDocVerb, RtfIsReadIntoThePaneAndScaledAndShownInPageView) {
     EXPECT_EQ(LinesStarting(b.out, "line 0 TLBR 12 ").size(), 1u) << b.out;
     EXPECT_NE(Harness("'" + qvtest::Home() + "/missing.txt' --lines").status, 0);
     EXPECT_NE(Harness("'" + rtf + "' --type pdf").status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EditDocVerb, ScriptedEditsTypeMoveUndoAndStoreStyles) {
+    const std::string file = Write("edit.txt", "one two three four");
+    const std::string prefix = qvtest::Home() + "/edit-styles";
+    const HarnessRun r = Harness("'" + file + "' --select 18 18 --keys ' five' --flush --select 4 8 --move 14 --text" +
+                                 " --undo 1 --text --select 0 3 --bold --styles '" + prefix + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(LinesStarting(r.out, "text "),
+              (std::vector<std::string>{"text one three two four five", "text one two three four five"}));
+    // The typing is reported once, as one insertion of five bytes.
+    EXPECT_EQ(LinesStarting(r.out, "host insert 18 "), (std::vector<std::string>{"host insert 18 5"}));
+    std::ifstream compact(prefix + ".32", std::ios::binary), native(prefix + ".42", std::ios::binary);
+    const std::string c((std::istreambuf_iterator<char>(compact)), {}), n((std::istreambuf_iterator<char>(native)), {});
+    ASSERT_GE(c.size(), 10u);
+    EXPECT_EQ(uint8_t(c[7]), 2);  // two runs: the bold word and the rest
+    EXPECT_FALSE(n.empty());
 }
 
 }  // namespace

@@ -7,10 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "document/docexchange.h"
+#include "editor/edithost.h"
+#include "framework/exchange/clipboard.h"
 #include "document/rtftranslator.h"
 #include "document/textmeasure.h"
 #include "editor/doceditpane.h"
@@ -30,10 +34,88 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: qvharness editdoc FILE [--type native|rtf|text] [--width W] [--height H] [--scale P]\n"
                  "       [--mode 0-3] [--select ANCHOR ACTIVE] [--lines] [--screenshot FILE.png]\n"
-                 "       [--show [--wait MS]]\n");
+                 "       [--show [--wait MS]] [EDIT...]\n"
+                 "EDIT, applied in order after the selection: --keys TEXT (typed), --backspace N, --select A B,\n"
+                 "       --bold, --cut, --copy, --paste, --move DROP (drag-move the selection), --undo N, --redo N,\n"
+                 "       --flush, --styles PREFIX (writes PREFIX.32 and PREFIX.42), --text (prints the text)\n");
     return 2;
 }
 
+
+// Reports what the pane tells its host.
+class CPrintingHost : public CDocEditHost {
+public:
+    void InsertHook(long offset, const char* text, long length) override {
+        std::printf("host insert %ld %ld\n", offset, length);
+    }
+    void DeleteHook(long offset, long length) override { std::printf("host delete %ld %ld\n", offset, length); }
+};
+
+struct tEditStep {
+    std::string verb;
+    std::string a, b;
+};
+
+bool WriteBytes(const std::string& path, TQHandle h) {
+    std::ofstream out(path, std::ios::binary);
+    if (h) {
+        uint8_t state = 0;
+        out.write(static_cast<const char*>(TQLock(h, &state)), TQGetHandleSize(h));
+        TQUnLock(h, state);
+        TQDispose(&h);
+    }
+    return bool(out);
+}
+
+// Applies the editing steps in order; false when one cannot be done.
+bool ApplyEdits(CDocEditPane* pane, const std::vector<tEditStep>& steps) {
+    for (const tEditStep& e : steps) {
+        if (e.verb == "--keys") {
+            for (char c : e.a) {
+                unsigned char b = static_cast<unsigned char>(c == '\n' ? '\r' : c);
+                pane->SetLastKeyCode(b);
+                pane->InsertUndoableTyping(&b, 1, 1, kActionTyping);
+            }
+        } else if (e.verb == "--backspace") {
+            for (int i = std::atoi(e.a.c_str()); i > 0; --i) {
+                const long caret = pane->SelActive().offset;
+                if (caret <= 0) break;
+                pane->SetLastKeyCode(8);
+                pane->SetSelect(int32_t(caret - 1), int32_t(caret - 1), 0, 0, 0);
+                pane->DeleteText(caret - 1, caret, kActionClear, 1);
+            }
+        } else if (e.verb == "--select") {
+            pane->SetSelection(std::atol(e.a.c_str()), std::atol(e.b.c_str()));
+        } else if (e.verb == "--bold") {
+            TQTextStyle bold{};
+            bold.face = 1;
+            pane->DoStyle(0x2, &bold);
+        } else if (e.verb == "--cut") {
+            pane->Cut();
+        } else if (e.verb == "--copy") {
+            pane->Copy();
+        } else if (e.verb == "--paste") {
+            pane->Paste();
+        } else if (e.verb == "--move") {
+            pane->DragSelectionTo(std::atoi(e.a.c_str()), 1);
+        } else if (e.verb == "--undo" || e.verb == "--redo") {
+            for (int i = std::atoi(e.a.c_str()); i > 0; --i) e.verb == "--undo" ? pane->Undo() : pane->Redo();
+        } else if (e.verb == "--flush") {
+            pane->Flush();
+        } else if (e.verb == "--styles") {
+            if (!WriteBytes(e.a + ".32", pane->BuildStylesOld(0)) || !WriteBytes(e.a + ".42", pane->BuildStyles(1252, 1252)))
+                return false;
+        } else if (e.verb == "--text") {
+            std::string t(size_t(pane->HowMuchData()), '\0');
+            if (!t.empty()) pane->GetTextObject()->CopyTextBlock(t.data(), 0, int32_t(t.size()));
+            for (char& c : t)
+                if (c == '\r') c = '\n';
+            std::printf("text %s\n", t.c_str());
+        }
+    }
+    pane->CalcLines(1);
+    return true;
+}
 
 // The style of a run as the document stream describes it.
 CTextStyle* StyleFromRecord(CDocEditPane* pane, const CRunContainer& run) {
@@ -110,11 +192,22 @@ int EditDocVerb(int argc, char** argv) {
     std::string path = argv[2], type, screenshot;
     int width = 400, height = 300, scale = 100, mode = 0, waitMs = 300;
     long anchor = 0, active = 0;
-    bool lines = false, show = false;
+    bool lines = false, show = false, clipboard = false;
+    std::vector<tEditStep> edits;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
-        if (a == "--type" && more) type = argv[++i];
+        if ((a == "--keys" || a == "--backspace" || a == "--move" || a == "--undo" || a == "--redo" ||
+             a == "--styles") &&
+            more) {
+            edits.push_back({a, argv[++i], ""});
+        } else if (a == "--select" && !edits.empty() && i + 2 < argc) {
+            edits.push_back({a, argv[i + 1], argv[i + 2]});
+            i += 2;
+        } else if (a == "--bold" || a == "--cut" || a == "--copy" || a == "--paste" || a == "--flush" || a == "--text") {
+            edits.push_back({a, "", ""});
+            clipboard = clipboard || a == "--cut" || a == "--copy" || a == "--paste";
+        } else if (a == "--type" && more) type = argv[++i];
         else if (a == "--width" && more) width = std::atoi(argv[++i]);
         else if (a == "--height" && more) height = std::atoi(argv[++i]);
         else if (a == "--scale" && more) scale = std::atoi(argv[++i]);
@@ -171,6 +264,15 @@ int EditDocVerb(int argc, char** argv) {
             window->Show();
             DrainMessages();
             pane->SetSelection(anchor, active);
+            CPrintingHost host;
+            pane->SetHost(&host);
+            std::unique_ptr<CParcelClipboard> clip;
+            if (clipboard && !gpClipboard) {
+                clip = std::make_unique<CParcelClipboard>();
+                gpClipboard = clip.get();
+            }
+            if (!ApplyEdits(pane, edits)) status = 1;
+            pane->Flush();
             pane->Inval();
             DrainMessages();
             if (show) {
@@ -196,6 +298,16 @@ int EditDocVerb(int argc, char** argv) {
                 std::fprintf(stderr, "qvharness: cannot write %s\n", screenshot.c_str());
                 status = 1;
             }
+            pane->SetHost(nullptr);
+            if (clip) {
+                // Other programs read the copy while the loop still serves it.
+                if (show)
+                    for (int waited = 0; waited < waitMs; waited += 10) {
+                        DrainMessages();
+                        usleep(10000);
+                    }
+                gpClipboard = nullptr;
+            }
         }
         window->Dispose();
         CloseStage();
@@ -209,7 +321,8 @@ int EditDocVerb(int argc, char** argv) {
 
 QVHARNESS_VERB("editdoc",
                "qvharness editdoc FILE [--type native|rtf|text] [--width W] [--height H] [--scale P] [--mode 0-3]\n"
-               "                  [--select A B] [--lines] [--screenshot FILE.png] [--show]  a document in an editing pane",
+               "                  [--select A B] [--lines] [--screenshot FILE.png] [--show] [EDIT...]\n"
+               "                  a document in an editing pane, edited by --keys, --cut, --paste, --move, --undo...",
                EditDocVerb);
 
 }  // namespace qvharness

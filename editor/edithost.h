@@ -1,0 +1,40 @@
+// What an editing pane asks of the editor that hosts it: the report of every
+// insertion and deletion a user makes, the identity of the object whose text
+// it edits, and the document's location. The hosting editor derives from it;
+// a pane without a host answers each question as "not available".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CDocImage;
+
+class CDocEditHost {
+public:
+    virtual ~CDocEditHost() = default;
+    // An insertion of `length` bytes at `offset` (text may be null).
+    virtual void InsertHook(long offset, const char* text, long length) {}
+    // A deletion of `length` bytes at `offset`.
+    virtual void DeleteHook(long offset, long length) {}
+    // The pane changed: the host flushes it to its owner later.
+    virtual void SetFlushTimer() {}
+    virtual long MyObjID() { return -1; }
+    virtual long MyIndex() { return -1; }
+    // The opaque id of the connection the document belongs to; 0 for none.
+    virtual uint32_t MyConnectPtr() { return 0; }
+    // The document's own URL; empty for none.
+    virtual std::string GetDocumentURL() { return {}; }
+    // A new document image of the host's kind; null for a plain one.
+    virtual CDocImage* CreateDocImage() { return nullptr; }
+    // The URL or mail address offered to the host's menus.
+    virtual void AddURLToMenu(const char* url) {}
+    virtual void AddMailtoToMenu(const char* address) {}
+    // The command during which the selected URLs are offered (275 address
+    // book, 276 bookmarks), 0 otherwise.
+    virtual long URLCommand() { return 0; }
+    // Copies an attachment of another object of the same connection; 0 when
+    // the host did it.
+    virtual int CopyAttachmentFromSource(long srcObjId, long srcIndex, uint32_t connection, long attachIndex) {
+        return -1;
+    }
+};

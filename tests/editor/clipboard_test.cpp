@@ -1,0 +1,171 @@
+// Copying, pasting and dropping document content: the types a copy offers and
+// what other RTF readers make of it, RTF from another writer pasted in, the
+// paste-special list, drags of the selection and drops on links.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/editor/edit_fixture.h"
+#include "tests/support/test_home.h"
+
+namespace edtest {
+namespace {
+
+// A parcel offering some types, each as a byte or two.
+class TypesParcel : public CParcel {
+public:
+    explicit TypesParcel(std::vector<int32_t> offered, std::string bytes = "x")
+        : types(std::move(offered)), data(std::move(bytes)) {}
+    int GetData(int32_t item, TQHandle handle, int32_t type) override {
+        if (item != 0) return 6005;
+        if (std::find(types.begin(), types.end(), type) == types.end()) return 6004;
+        if (handle) TQPtrToXHandle(data.data(), handle, uint32_t(data.size()));
+        return 0;
+    }
+    std::vector<int32_t> types;
+    std::string data;
+};
+
+class ClipboardTest : public EditTest {
+protected:
+    std::string ParcelData(CParcel* parcel, int32_t type) {
+        TQHandle h = TQNewHandle(0);
+        std::string s = parcel->GetData(0, h, type) == 0 ? HandleBytes(h) : "<none>";
+        TQDispose(&h);
+        return s;
+    }
+    std::string Dir() {
+        const auto dir = std::filesystem::path(qvtest::Home()) / "clipboard";
+        std::filesystem::create_directories(dir);
+        return dir.string();
+    }
+    CTextStyle* Face(uint16_t face) {
+        CTextStyle* s = Plain();
+        s->face = face;
+        return s;
+    }
+};
+
+TEST_F(ClipboardTest, ACopyOffersNativeRtfAndTextThatOtherReadersAgreeOn) {
+    MakeEditPane();
+    auto* link = new CBodyLink;
+    link->SetTargetURL("http://example.org/page", 23);
+    auto* linkText = Plain();
+    linkText->attributes = kAttrHyperlinkText;
+    Build({{"plain ", nullptr}, {"bold", Face(1)}, {" and ", nullptr}, {"italic", Face(2)}, {" ", nullptr},
+           {"[ http://example.org/page ]", new CMarkerStyle(&pane->GetDefaultStyle()), link},
+           {"example", linkText}, {"\r", nullptr}});
+    CDocParcel parcel;
+    ASSERT_EQ(pane->CopyToParcel(0, int32_t(pane->HowMuchData()), &parcel, kContentWithSource), 1);
+    EXPECT_NE(ParcelData(&parcel, dtTQStyledText), "<none>");
+    EXPECT_EQ(ParcelData(&parcel, dtText), "plain bold and italic [ http://example.org/page ]example\r");
+    const std::string rtf = ParcelData(&parcel, dtRTF);
+    ASSERT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+    const std::string file = Dir() + "/copy.rtf";
+    std::ofstream(file, std::ios::binary) << rtf;
+    int status = -1;
+    const std::string native = CommandOutput("pandoc -f rtf -t native '" + file + "'", &status);
+    ASSERT_EQ(status, 0) << native;
+    EXPECT_NE(native.find("Strong [ Str \"bold\" ]"), std::string::npos) << native;
+    EXPECT_NE(native.find("Emph [ Str \"italic\" ]"), std::string::npos) << native;
+    EXPECT_NE(native.find("Link"), std::string::npos) << native;
+    EXPECT_NE(native.find("[ Str \"example\" ]"), std::string::npos) << native;
+    EXPECT_NE(native.find("( \"http://example.org/page\""), std::string::npos) << native;
+    const std::string text = CommandOutput("unrtf --text '" + file + "' 2>/dev/null", &status);
+    EXPECT_NE(text.find("plain bold and italic"), std::string::npos) << text;
+}
+
+TEST_F(ClipboardTest, RtfFromAnotherWriterPastesWithItsTextAndFaces) {
+    const std::string md = Dir() + "/in.md";
+    std::ofstream(md) << "plain **bold** *italic*\n";
+    int status = -1;
+    const std::string rtf = CommandOutput("pandoc -s -f markdown -t rtf '" + md + "'", &status);
+    ASSERT_EQ(status, 0);
+    MakeEditPane("x");
+    pane->SetSelect(0, 1, 0, 0, 0);
+    CDocParcel parcel;
+    TQHandle h = TQNewHandle(uint32_t(rtf.size()));
+    std::memcpy(TQLock(h, nullptr), rtf.data(), rtf.size());
+    TQUnLock(h, 0);
+    ASSERT_TRUE(parcel.SetData(&h, dtRTF, 1252));
+    ASSERT_EQ(pane->PasteDocParcel(&parcel, kActionPaste, nullptr, 1, 0), 1);
+    const std::string t = Text();
+    ASSERT_EQ(t.rfind("plain bold italic", 0), 0u) << t;
+    auto faceAt = [&](int32_t o) { return static_cast<CTextStyle*>(pane->GetStyleManager().StyleFromOffset(o, 1))->face; };
+    EXPECT_EQ(faceAt(0) & 3, 0);
+    EXPECT_EQ(faceAt(7) & 3, 1);
+    EXPECT_EQ(faceAt(12) & 3, 2);
+    pane->Undo();
+    EXPECT_EQ(Text(), "x");
+}
+
+TEST_F(ClipboardTest, PasteSpecialListsPngBeforeABitmapAndNothingPictorialWithoutThePrivilege) {
+    MakeEditPane();
+    TypesParcel clip({dtMSWDIB, dtText});
+    std::vector<int32_t> listed;
+    int cursor = 0;
+    while (int32_t t = pane->EnumClipFormats(&cursor, &clip)) listed.push_back(t);
+    EXPECT_EQ(listed, (std::vector<int32_t>{dtPNG, dtMSWDIB, dtText}));
+    EXPECT_EQ(pane->CountEditorFormats(&clip), 3);
+    TypesParcel gifToo({dtPNG, dtQVGif});
+    EXPECT_EQ(pane->CountEditorFormats(&gifToo), 1);  // GIF never after PNG
+    pane->SetEditPrivs(3);
+    TypesParcel bitmap({dtMSWDIB});
+    EXPECT_EQ(pane->CountEditorFormats(&bitmap), 0);
+    EXPECT_EQ(pane->AcceptableDrag(&bitmap, 0), 0);
+    EXPECT_EQ(pane->DragAction(3, 0, TQPoint{20, 10}, &bitmap), 0);
+    pane->SetEditPrivs(7);
+    EXPECT_EQ(pane->AcceptableDrag(&bitmap, 0), 1);
+}
+
+TEST_F(ClipboardTest, ADragMoveBeforeInsideAndAfterItsSourceIsOneUndoStep) {
+    struct Case {
+        const char* name;
+        int32_t drop;
+        const char* result;
+        int32_t selStart, selEnd;
+    };
+    // The selection is "two " [4, 8) of "one two three four".
+    const Case cases[] = {
+        {"before", 0, "two one three four", 0, 4},
+        {"inside", 6, "one two three four", 4, 9},  // the pasted copy's smart space moves with it
+        {"after", 14, "one three two four", 10, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeEditPane("one two three four");
+        const std::string before = Stream();
+        pane->SetSelect(4, 8, 0, 0, 0);
+        pane->DragSelectionTo(c.drop, 1);
+        EXPECT_EQ(Text(), c.result);
+        int32_t lo = 0, hi = 0;
+        pane->GetSelection(&lo, &hi);
+        EXPECT_EQ(lo, c.selStart);
+        EXPECT_EQ(hi, c.selEnd);
+        pane->Undo();
+        EXPECT_EQ(Stream(), before);
+        EXPECT_FALSE(pane->GetUndoer().CanUndo());
+        win->Dispose();
+        win = nullptr;
+    }
+}
+
+TEST_F(ClipboardTest, AUrlDroppedOnALinkChangesItsDestination) {
+    MakeEditPane();
+    auto* link = new CBodyLink;
+    link->SetTargetURL("http://old.example/", 19);
+    Build({{"see ", nullptr}, {"LINK", new CMarkerStyle(&pane->GetDefaultStyle()), link}, {" there\r", nullptr}});
+    TypesParcel url({dtURL}, std::string("http://new.example/\0", 20));
+    ASSERT_EQ(pane->UpdateLinkFromParcel(&url, 4, 8), 1);
+    auto* now = static_cast<CBodyLink*>(pane->ObjectFromOffset(4, nullptr, nullptr));
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(*now->targetURL, "http://new.example/");
+    EXPECT_EQ(Text(), "see LINK there\r");
+    pane->Undo();
+    now = static_cast<CBodyLink*>(pane->ObjectFromOffset(4, nullptr, nullptr));
+    EXPECT_EQ(*now->targetURL, "http://old.example/");
+}
+
+}  // namespace
+}  // namespace edtest

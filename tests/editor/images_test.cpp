@@ -1,0 +1,100 @@
+// Pictures in the pane: equal pictures share one document image, different
+// ones with the same file name get unique names, zooming the selected picture,
+// and the background placement rules.
+#include <gtest/gtest.h>
+
+#include "document/docimage.h"
+#include "editor/docupdatecontrol.h"
+#include "tests/editor/edit_fixture.h"
+
+namespace edtest {
+namespace {
+
+class ImagesTest : public EditTest {
+protected:
+    TQHandle Bytes(const std::string& b) {
+        TQHandle h = 0;
+        TQPtrToHandle(b.data(), &h, uint32_t(b.size()));
+        return h;
+    }
+};
+
+TEST_F(ImagesTest, TheSamePictureInsertedTwiceSharesOneImage) {
+    MakeEditPane("ab");
+    pane->SetSelect(1, 1, 0, 0, 0);
+    TQHandle first = Bytes("not really a picture, but bytes");
+    ASSERT_EQ(pane->InsertImage(&first, dtPNG, 0, 1), 1);
+    TQHandle second = Bytes("not really a picture, but bytes");
+    ASSERT_EQ(pane->InsertImage(&second, dtPNG, 0, 1), 1);
+    EXPECT_EQ(pane->ImageCount(), 1);
+    int pictures = 0;
+    CDocImage* shared = nullptr;
+    for (CStyleRun* r = pane->GetStyleManager().FirstRun(); r; r = r->next)
+        if (r->object && r->object->ClassID() == kClassBodyPicture) {
+            ++pictures;
+            CDocImage* image = static_cast<CBodyPicture*>(r->object)->GetImage();
+            if (!shared) shared = image;
+            EXPECT_EQ(image, shared);
+        }
+    EXPECT_EQ(pictures, 2);
+    EXPECT_EQ(Chain(), "15 15* ");
+    pane->Undo();
+    pane->Undo();
+    EXPECT_EQ(Text(), "ab");
+}
+
+TEST_F(ImagesTest, DifferentPicturesWithOneFileNameGetUniqueNames) {
+    MakeEditPane();
+    TQHandle a = Bytes("first picture's bytes"), b = Bytes("second picture's bytes");
+    CDocImage* one = pane->AddNewDocImage(&a, dtPNG, "photo.png", 9, 0, 0, -1, -1, -1, 0);
+    CDocImage* two = pane->AddNewDocImage(&b, dtPNG, "photo.png", 9, 0, 0, -1, -1, -1, 0);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(pane->ImageCount(), 2);
+    ASSERT_TRUE(one->AttachName() && two->AttachName());
+    EXPECT_NE(*one->AttachName(), *two->AttachName());
+    EXPECT_EQ(pane->DeleteImage(two), 1);
+    EXPECT_EQ(pane->ImageCount(), 1);
+    EXPECT_FALSE(pane->IsValidImage(two));
+}
+
+TEST_F(ImagesTest, ZoomingToHalfOfA101PixelPictureGivesHeight50AndUndoes) {
+    MakeEditPane();
+    auto* picture = new CBodyPicture;
+    picture->SetHeight(101);
+    picture->SetWidth(60);
+    Build({{"a", nullptr}, {"P", new CPictureStyle(&pane->GetDefaultStyle()), picture}, {"b", nullptr}});
+    pane->SetSelect(1, 2, 0, 0, 0);
+    pane->SetSelObject(picture);
+    EXPECT_EQ(pane->ZoomSelectedImage(1000), 0);
+    ASSERT_EQ(pane->ZoomSelectedImage(50), 1);
+    EXPECT_EQ(pane->ObjectFromOffset(1, nullptr, nullptr)->height, 50);
+    EXPECT_EQ(pane->ObjectFromOffset(1, nullptr, nullptr)->width, 30);
+    pane->Undo();
+    EXPECT_EQ(pane->ObjectFromOffset(1, nullptr, nullptr)->height, 101);
+}
+
+TEST_F(ImagesTest, BackgroundPlacementKeepsOneBitAndNoCentreInTheNormalView) {
+    MakeEditPane("x");
+    struct Case {
+        uint16_t current, asked, result;
+    };
+    const Case cases[] = {
+        {0x10, 0x30, 0x10},  // tile wins over centre
+        {0x80, 0x60, 0x80},  // centre and stretch in view mode 0: top left stays
+        {0x10, 0x40, 0x10},  // stretch in view mode 0: tile stays
+        {0x10, 0x83, 0x83},  // colour and picture bits kept
+    };
+    for (const Case& c : cases) {
+        pane->SetBackgroundModes(c.current);
+        pane->SetBackgroundModes(c.asked);
+        EXPECT_EQ(pane->GetBackgroundModes(), c.result) << std::hex << c.current << " " << c.asked;
+    }
+    pane->SetViewMode(kViewPage);
+    pane->SetBackgroundModes(0x20);
+    EXPECT_EQ(pane->GetBackgroundModes(), 0x20);
+}
+
+}  // namespace
+}  // namespace edtest
