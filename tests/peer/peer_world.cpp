@@ -207,9 +207,17 @@ private:
             int cmd = 0;
             std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
-            if (cmd == 9) {
+            if (cmd == 9 && p.size() == 16 && Be16(&p[2]) == 17) {
+                out_->Log("winfo obj=%d %s", static_cast<int16_t>(Be16(&p[0])), Hex(p.data(), p.size()).c_str());
+            } else if (cmd == 9) {
                 TakeField(p);
             } else if (files_.Take(cmd, p, &nextObject_)) {
+            } else if (cmd == 7 && p.size() >= 4) {
+                OpenRow(p);
+            } else if (cmd == 10 && p.size() >= 12) {
+                // The rest of a long field value: taken, never answered.
+                out_->Log("data obj=%d id=%d bytes=%d", static_cast<int16_t>(Be16(&p[0])), Be16(&p[2]),
+                          Be16(&p[10]));
             } else if (cmd == 63 && p.size() >= 4) {
                 OpenSpecial(p);
             } else if (cmd == 7 && p.size() >= 6 && static_cast<int16_t>(Be16(&p[0])) == kPrefsObject &&
@@ -250,6 +258,7 @@ private:
             return;
         }
         const int16_t id = nextObject_++;
+        desktopID_ = id;
         const auto rows = static_cast<uint16_t>(world_.desktop.size());
         // The open record follows the row and container words at offset 8.
         uint8_t r[44] = {};
@@ -257,15 +266,19 @@ private:
         PutBe16(r + 4, 0xFFFF);
         r[10] = 0;  // the desktop's type
         PutBe16(r + 12, static_cast<uint16_t>(id));
-        PutBe16(r + 16, rows);
+        PutWindowInfo(r + 16, world_.folders.desktop, rows, 0);
+        PutBe32(r + 38, world_.folders.desktop.flags);
         PutBe16(r + 42, static_cast<uint16_t>(world_.server.charset));
         if (!peer_.Xmit(63 | kReplyBit, r, sizeof r)) return;
+        if (!SendLayoutFields(&peer_, id, world_.folders.desktop)) return;
         for (uint16_t i = 0; i < rows; ++i) {
             const WorldRow& row = world_.desktop[i];
             ListEntry e;
             e.type = static_cast<uint8_t>(row.type);
             e.subType = static_cast<uint8_t>(row.subType);
             e.status = static_cast<uint16_t>(row.status);
+            e.h = static_cast<int16_t>(20 + (i % 5) * 100);
+            e.v = static_cast<int16_t>(10 + (i / 5) * 80);
             std::vector<uint8_t> rec =
                 EncodeFatListInfo({id, static_cast<int16_t>(i)}, e, {TextField(8010, row.name)});
             if (!peer_.Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return;
@@ -284,8 +297,27 @@ private:
         files_.AfterDesktop(&nextObject_);
     }
 
+    // Request 7 for a row of the desktop: the world's folder or URL item of
+    // that row's name; anything else is not served.
+    void OpenRow(const std::vector<uint8_t>& p) {
+        const int obj = static_cast<int16_t>(Be16(&p[0]));
+        const int sub = static_cast<int16_t>(Be16(&p[2]));
+        out_->Log("request 7 obj=%d sub=%d", obj, sub);
+        if (obj != desktopID_ || sub < 0 || sub >= static_cast<int>(world_.desktop.size())) {
+            Refuse(7);
+            return;
+        }
+        const WorldRow& row = world_.desktop[static_cast<size_t>(sub)];
+        if (!ServeRowOpen(&peer_, out_, world_.folders, row.name, row.type, nextObject_, world_.server.charset)) {
+            Refuse(7);
+            return;
+        }
+        ++nextObject_;
+    }
+
     const World& world_;
     Transcript* out_;
+    int16_t desktopID_ = -1;
     int16_t nextObject_ = 50;
     Peer peer_;
     FileServer files_{world_, &peer_, out_};
@@ -328,6 +360,12 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
         if (words[0] == "file") {
             std::string why;
             if (!ParseFileDirective(words, world, &why)) return fail(why);
+            continue;
+        }
+        if (words[0] == "desktop" || words[0] == "folder" || words[0] == "url") {
+            std::string why;
+            if (!ParseFolderLine(words[0], std::vector<std::string>(words.begin() + 1, words.end()), &world->folders, &why))
+                return fail(why);
             continue;
         }
         WorldUser user;

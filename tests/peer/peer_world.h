@@ -37,6 +37,7 @@
 
 #include "tests/peer/peer_session.h"
 #include "tests/peer/peer_files.h"
+#include "tests/peer/peer_folders.h"
 
 namespace peer {
 
@@ -75,6 +76,7 @@ struct World {
     std::vector<WorldUser> users;
     std::vector<WorldRow> desktop;
     std::vector<WorldFile> files;
+    WorldFolders folders;
 };
 
 // Parses a world file's text; on a line it does not understand answers false
