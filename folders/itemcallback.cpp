@@ -10,6 +10,7 @@
 #include "client/mldatasource.h"
 #include "client/openrequest.h"
 #include "client/openurl.h"
+#include "client/transferhooks.h"
 
 namespace folders {
 
@@ -30,11 +31,6 @@ CQVObject* ContainerOf(CQVConnObject* conn, int16_t id) {
 }
 
 }  // namespace
-
-tFileRoad& FileRoad() {
-    static tFileRoad road;
-    return road;
-}
 
 bool IsFolder(int t) { return (t >= 0 && t <= 2) || t == 7 || t == 10 || t == 19 || (t >= 24 && t <= 28); }
 
@@ -89,12 +85,18 @@ int CViewFileItem::DoItemCB(tMLItem& item) {
 
 int DownloadOrView(tMLItem& item, CQVConnObject* conn, int options, int* prompt, int* ask, void* targetView,
                    uint16_t type) {
-    if (auto road = FileRoad().downloadOrView) return road(item, conn, options, prompt, ask, targetView, type);
+    int error = kErrNotYetAvailable;
+    if (auto road = TransferHooks().downloadOrView) {
+        error = 0;
+        if (int started = road(item, conn, options, prompt, ask, &error, static_cast<CDirectedView*>(targetView), type))
+            return started;
+    }
     // Nothing will open: the row must not stay marked as opening.
     if (CQVObject* container = ContainerOf(conn, item.fContainerID); container && item.fOpenID == -1)
         container->SetItemStatus(item.fIndex, nullptr, 0, 0, 0);
     if (item.fOpenID == -1) item.fOpenID = 0;
-    if (conn) conn->ReportAnError(0, kErrNotYetAvailable, gEmpty);
+    // -1: not logged in, which the connection has already said.
+    if (conn && error != 0 && error != -1) conn->ReportAnError(0, error, gEmpty);
     return 0;
 }
 

@@ -88,19 +88,11 @@ int OpenTheItem(tMLItem& item, CQVConnObject* conn, void* targetView, CQVObject*
                 tOpenWaitMode wait, CQVServObject** opened, int parentFlag, int formID, void* sourceView,
                 void** director, CQVOpenSendReply* request);
 
-// The download-or-view road of file and text rows: 3 when the transfer
-// started, else 0. Until file transfers are plugged in (FileRoad), the user is
-// told that downloads are not yet available.
+// The download-or-view road of file and text rows, through the file
+// transfers (TransferHooks): 3 when the transfer started, else 0, with the
+// error shown and the row no longer marked as opening.
 int DownloadOrView(tMLItem& item, CQVConnObject* conn, int options, int* prompt, int* ask, void* targetView,
                    uint16_t type);
-
-// The file transfers' side of DownloadOrView, filled by the subsystem that
-// moves files.
-struct tFileRoad {
-    int (*downloadOrView)(tMLItem& item, CQVConnObject* conn, int options, int* prompt, int* ask, void* targetView,
-                          uint16_t type) = nullptr;
-};
-tFileRoad& FileRoad();
 
 bool IsFolder(int objType);
 // Whether the name ends in ".exe", ".bat", ".com" or ".scr" (any case).

@@ -10,6 +10,7 @@
 
 #include "client/clientobject.h"
 #include "client/mldatasource.h"
+#include "client/transferhooks.h"
 #include "folders/itemcallback.h"
 #include "folders/messagelist.h"
 #include "folders/messagelisttable.h"
@@ -257,7 +258,8 @@ TEST_F(FolderWindowTest, RowsThatCannotOpenAreAnsweredWithoutAnOpen) {
     } cases[] = {
         {"awaiting approval", 4, 0x0002, 0, kCBGoOn, kErrAwaitingApproval},
         {"not logged in", 4, 0, 0, kCBStop, 1010},
-        {"a file: not yet available", 6, 0, 7, kCBStop, kErrNotYetAvailable},
+        // A file goes to the file transfers, which check the login.
+        {"a file, not logged in", 6, 0, 7, kCBStop, 1010},
     };
     for (const Case& c : cases) {
         conn.reported.clear();
@@ -272,6 +274,23 @@ TEST_F(FolderWindowTest, RowsThatCannotOpenAreAnsweredWithoutAnOpen) {
             << c.what;
         ASSERT_EQ(conn.reported.size(), 1u) << c.what;
         EXPECT_EQ(conn.reported[0], c.error) << c.what;
+    }
+    // Without file transfers a file row is answered as not yet available,
+    // and is no longer marked as opening.
+    {
+        const tTransferHooks saved = TransferHooks();
+        TransferHooks().downloadOrView = nullptr;
+        conn.reported.clear();
+        tMLItem file;
+        file.fEntry.objType = 6;
+        file.fOpenID = 7;
+        file.fContainerID = kFolderID;
+        EXPECT_EQ(OpenTheItem(file, &conn, nullptr, object, nullptr, kOpenNoWait, nullptr, 0, 0, nullptr, nullptr,
+                              nullptr),
+                  kCBStop);
+        TransferHooks() = saved;
+        ASSERT_EQ(conn.reported.size(), 1u);
+        EXPECT_EQ(conn.reported[0], kErrNotYetAvailable);
     }
     // A deleted row counts as done without an open.
     tMLItem deleted;
