@@ -211,6 +211,12 @@ private:
                 out_->Log("winfo obj=%d %s", static_cast<int16_t>(Be16(&p[0])), Hex(p.data(), p.size()).c_str());
             } else if (cmd == 9) {
                 TakeField(p);
+            } else if (cmd == 7 && p.size() >= 6 && static_cast<int16_t>(Be16(&p[0])) == kPrefsObject &&
+                       static_cast<int16_t>(Be16(&p[2])) == -1) {
+                out_->Log("request 7 obj=%d sub=%d mode=%d", kPrefsObject, static_cast<int16_t>(Be16(&p[2])),
+                          static_cast<int16_t>(Be16(&p[4])));
+                for (const PeerReply& r : PrefsObjectReplies(kPrefsOpenID, world_.server.charset))
+                    if (!peer_.Xmit(r.code | kReplyBit, r.bytes.data(), static_cast<uint32_t>(r.bytes.size()))) return;
             } else if (files_.Take(cmd, p, &nextObject_)) {
             } else if (cmd == 7 && p.size() >= 4) {
                 OpenRow(p);
@@ -220,12 +226,6 @@ private:
                           Be16(&p[10]));
             } else if (cmd == 63 && p.size() >= 4) {
                 OpenSpecial(p);
-            } else if (cmd == 7 && p.size() >= 6 && static_cast<int16_t>(Be16(&p[0])) == kPrefsObject &&
-                       static_cast<int16_t>(Be16(&p[2])) == -1) {
-                out_->Log("request 7 obj=%d sub=%d mode=%d", kPrefsObject, static_cast<int16_t>(Be16(&p[2])),
-                          static_cast<int16_t>(Be16(&p[4])));
-                for (const PeerReply& r : PrefsObjectReplies(kPrefsOpenID, world_.server.charset))
-                    if (!peer_.Xmit(r.code | kReplyBit, r.bytes.data(), static_cast<uint32_t>(r.bytes.size()))) return;
             } else if (cmd == 12 && p.size() >= 2) {
                 out_->Log("close obj=%d", static_cast<int16_t>(Be16(&p[0])));
             } else if (cmd == 5) {
