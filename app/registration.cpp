@@ -4,6 +4,7 @@
 #include "client/enclosingwind.h"
 #include "foundation/property.h"
 #include "framework/frameworkclasses.h"
+#include "transfer/downloadorview.h"
 
 bool RegisterSubsystems() {
     bool ok = RegisterFoundationClasses();
@@ -14,5 +15,6 @@ bool RegisterSubsystems() {
     // The subsystems above the framework register here, lowest layer first:
     // property classes with CPropertyRoot::RegisterClass, object types, forms,
     // commands and viewers into ClientRegistries() (client/registries.h).
+    ok = RegisterTransferClasses() && ok;
     return ok;
 }

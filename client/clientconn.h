@@ -25,6 +25,9 @@ public:
     void ConnectingState(int state, int status, int retriesLeft, int seconds, const char* text) override;
     // An open nobody asked for is made like an asked one, without a request.
     void HandleOpenUnsolicited(tReplyData* reply) override;
+    // A download nobody asked for goes to the transfers, which ask the user
+    // where to save it; refused (request 12) when none takes it.
+    void DoUnsolicitedDownload(tReplyData* reply) override;
     // New mail: the row of the named object is marked unread in every open
     // container of this connection.
     void HandleNewNotify(tReplyData* reply) override;

@@ -12,6 +12,7 @@
 #include "client/openrequest.h"
 #include "client/qvapp.h"
 #include "client/registries.h"
+#include "client/transferhooks.h"
 #include "client/viewdirector.h"
 #include "foundation/debug_out.h"
 #include "foundation/reslookup.h"
@@ -273,6 +274,11 @@ CQVServObject* CQVClientConnObj::OpenObjectReply(tReplyData* reply, CQVOpenSendR
 }
 
 void CQVClientConnObj::HandleOpenUnsolicited(tReplyData* reply) { OpenObjectReply(reply, nullptr); }
+
+void CQVClientConnObj::DoUnsolicitedDownload(tReplyData* reply) {
+    if (auto take = TransferHooks().unsolicitedDownload; take && take(this, reply)) return;
+    CQVConnObject::DoUnsolicitedDownload(reply);
+}
 
 void CQVClientConnObj::HandleNewNotify(tReplyData* reply) {
     constexpr int kNoticeName = 4;

@@ -190,6 +190,13 @@ public:
     int32_t GetPendingCloseID() const { return fPendingCloseID; }
     void AbortAllTransfers();
     void DriveUploads();
+    // Transfers under way: while there are any, the idle pass drives the
+    // uploaders among the objects.
+    void IncrementTransfers() { ++fNumUploads; }
+    void DecrementTransfers() {
+        if (fNumUploads > 0) --fNumUploads;
+    }
+    int32_t GetTransferCount() const { return fNumUploads; }
     int DisconnectObject(CQVServObject* obj, const int32_t* flag);
     // Whether DoPreDisconnect deletes the registered objects instead of only
     // closing them.

@@ -108,6 +108,8 @@ public:
         Step handshake;
         handshake.verb = "handshake";
         handshake.options["version"] = std::to_string(world_.server.version);
+        if (world_.server.packet) handshake.options["packet"] = std::to_string(world_.server.packet);
+        if (world_.server.window) handshake.options["window"] = std::to_string(world_.server.window);
         if (!peer_.Do(handshake)) return 1;
         if (world_.server.version > kLastClearPasswordServer) {
             challenge_ = "<" + std::to_string(getpid()) + "." +
@@ -201,6 +203,7 @@ private:
             if (!peer_.Next(&cmd, &p, true)) return;
             if (cmd == 9) {
                 TakeField(p);
+            } else if (files_.Take(cmd, p, &nextObject_)) {
             } else if (cmd == 63 && p.size() >= 4) {
                 OpenSpecial(p);
             } else if (cmd == 12 && p.size() >= 2) {
@@ -261,12 +264,14 @@ private:
         PutBe16(end + 8, 0x8000);
         peer_.Xmit(8 | kReplyBit, end, sizeof end);
         out_->Log("desktop obj=%d opened with %u row(s)", id, rows);
+        files_.AfterDesktop(&nextObject_);
     }
 
     const World& world_;
     Transcript* out_;
     int16_t nextObject_ = 50;
     Peer peer_;
+    FileServer files_{world_, &peer_, out_};
     std::string challenge_, response_, user_;
 };
 
@@ -303,6 +308,11 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
             *error = "world line " + std::to_string(number) + ": " + why;
             return false;
         };
+        if (words[0] == "file") {
+            std::string why;
+            if (!ParseFileDirective(words, world, &why)) return fail(why);
+            continue;
+        }
         WorldUser user;
         WorldServer& server = world->server;
         const bool isUser = words[0] == "user";
@@ -347,6 +357,10 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
                 server.number = static_cast<int>(n);
             } else if (!isUser && key == "charset" && numeric) {
                 server.charset = static_cast<int>(n);
+            } else if (!isUser && key == "packet" && numeric && n > 0) {
+                server.packet = static_cast<int>(n);
+            } else if (!isUser && key == "window" && numeric && n > 0) {
+                server.window = static_cast<int>(n);
             } else if (!isUser && key == "site") {
                 server.site = value;
             } else {

@@ -23,11 +23,18 @@
 //   row type=N name=TEXT [sub=N] [status=N]
 //                     a row of every user's desktop, in the order given; the
 //                     desktop opens by request 63 for the user's desktop id
+//   file name=TEXT size=N ...
+//                     a file row of the desktop and its contents (see
+//                     peer_files.h)
+// The server line's packet=N and window=N cap the link's packet size and send
+// window that the handshake grants.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tests/peer/peer_files.h"
 
 namespace peer {
 
@@ -36,6 +43,8 @@ struct WorldServer {
     int number = 1;
     int charset = 1252;
     std::string site = "Quenvar Demo";
+    int packet = 0;  // 0: the link's own
+    int window = 0;
 };
 
 struct WorldUser {
@@ -60,6 +69,7 @@ struct World {
     WorldServer server;
     std::vector<WorldUser> users;
     std::vector<WorldRow> desktop;
+    std::vector<WorldFile> files;
 };
 
 // Parses a world file's text; on a line it does not understand answers false
