@@ -42,7 +42,10 @@ macro(close_suite)
     # The end-to-end display suites run the real program on the one X display
     # the tests share and find its windows by their titles: two at once would
     # find each other's windows, so they take turns.
-    if(QV_LABEL STREQUAL "endtoend" AND suite MATCHES "^Display")
+    # (No regular expression here: a match would overwrite CMAKE_MATCH_1, which
+    # the caller reads after this macro.)
+    string(FIND "${suite}" "Display" display_at)
+    if(QV_LABEL STREQUAL "endtoend" AND display_at EQUAL 0)
       string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK qvclient_on_display)\n")
     endif()
   endif()
