@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/debug_out.h"
 #include "foundation/errors.h"
@@ -723,6 +724,17 @@ int CQVConnObject::EnumCQVServObjects(const tEnumServObjProc& proc) {
         o = next;
     }
     return calls;
+}
+
+void CQVConnObject::SelectEveryObject() {
+    std::vector<CQVServObject*> objects;
+    EnumCQVServObjects([&](CQVServObject* obj) {
+        objects.push_back(obj);
+        return 0;
+    });
+    // An object that goes away while another comes forward is passed over.
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if (IsValidCQVServObject(*it)) (*it)->Select();
 }
 
 void CQVConnObject::MakeLastRAVizuruObject(CQVServObject* obj) {

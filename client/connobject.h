@@ -178,6 +178,9 @@ public:
     bool IsValidCQVServObject(const CQVServObject* obj) const;
     CQVServObject* ObjIDToCQVServObject(int16_t id) const;
     int EnumCQVServObjects(const tEnumServObjProc& proc);
+    // Asks every registered object to bring its window forward, oldest first,
+    // so that the newest ends in front.
+    void SelectEveryObject();
     int32_t GetNumServObjects() const { return fNumServObjects; }
     // An object that is no window of the connection leaves the count (-1)
     // and comes back to it (+1) before it goes.

@@ -72,14 +72,6 @@ std::string CommandLinePath(const std::string& name) {
     return QvPathFromNative(native, win) ? win : name;
 }
 
-long Number(const std::string& text, const char* keyword) {
-    unsigned char v[16];
-    ZOVGetKWParm(keyword, text.c_str(), v, 15);
-    char c[16];
-    PtoCstrncpy(c, v, 15);
-    return std::strtol(c, nullptr, 10);
-}
-
 }  // namespace
 
 std::string ParseCmdLine(const char* text) {

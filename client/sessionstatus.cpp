@@ -143,14 +143,7 @@ int CSessionStatusVexPane::ISessionStatusVexPane(RECT* bounds, CView* owner) {
 int CSessionStatusVexPane::DblClick(TQPoint, long, long, long dsRow, long) {
     CQVClientConnObj* conn = ConnOfRow(static_cast<int32_t>(dsRow));
     if (!conn) return 0;
-    // From the last object back to the first, so that the first ends in front.
-    std::vector<CQVServObject*> objects;
-    conn->EnumCQVServObjects([&](CQVServObject* obj) {
-        objects.push_back(obj);
-        return 0;
-    });
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        if (conn->IsValidCQVServObject(*it)) (*it)->Select();
+    conn->SelectEveryObject();
     return 1;
 }
 

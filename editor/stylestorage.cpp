@@ -330,7 +330,10 @@ int CDocEditPane::RestoreStylesOld(const char* cdata, long length, long textLen)
     }
     finish(runLength, true);
 
-    // What nothing references goes.
+    // What nothing references goes. Interning may have folded several entries
+    // into one style: each is looked at once, before any is deleted.
+    std::sort(styles.begin(), styles.end());
+    styles.erase(std::unique(styles.begin(), styles.end()), styles.end());
     for (CStyle* s : styles)
         if (styleManager.Styles().Contains(s) && s->GetRefCount() <= 0) {
             CStyle* p = s;

@@ -138,6 +138,19 @@ TEST_F(StyleStorageTest, BadCompactDataIsRefusedAndLeavesNoRuns) {
     }
 }
 
+TEST_F(StyleStorageTest, RepeatedUnusedStylesInCompactDataAreDroppedOnce) {
+    MakeEditPane();
+    const std::string text = "0123456789";
+    FreshPane(text);
+    // Three styles, the last two alike and used by no run: interning folds them
+    // into one, which must be deleted once only.
+    const std::string data("\0\0\0\0\0\0\0\1\0\3" "\0\0\0" "\2\0\12" "\2\1\12" "\2\1\12", 22);
+    ASSERT_EQ(pane->RestoreStylesOld(data.data(), long(data.size()), long(text.size())), 1);
+    pane->SetFinalRunLength(long(text.size()));
+    EXPECT_EQ(pane->GetStyleManager().Styles().count, 1);
+    EXPECT_EQ(Runs(), "run 0 10 font=Arial face=0 size=10 colour=000000 attrs=0\n");
+}
+
 TEST_F(StyleStorageTest, BothFieldsOfTheCorpusRoundTripByteForByte) {
     MakeEditPane();
     int n = 0;

@@ -54,6 +54,14 @@ std::string FindWindow(const std::string& name) {
     return window;
 }
 
+// Ctrl+W to a window, as typed on the keyboard: the window takes the focus
+// and the keys go through the X server's input. (Keys sent to the window
+// itself would fail on their releases, which reach a window the press has
+// already closed.)
+int CloseByKeyboard(const std::string& window) {
+    return std::system(("xdotool windowfocus --sync " + window + " key ctrl+w").c_str());
+}
+
 TEST(DisplayLogin, TypingThePasswordAndPressingConnectLogsInAndOpensTheDesktop) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "import", "compare"});
@@ -105,11 +113,11 @@ TEST(DisplayLogin, TypingThePasswordAndPressingConnectLogsInAndOpensTheDesktop) 
 
     // Closing the list leaves the connection; closing its last window (Ctrl+W)
     // ends it.
-    ASSERT_EQ(std::system(("xdotool key --window " + list + " ctrl+w").c_str()), 0);
+    ASSERT_EQ(CloseByKeyboard(list), 0);
     EXPECT_TRUE(WaitUntil([&] { return FindWindow("Connections List").empty(); }));
     poll(nullptr, 0, 300);
     EXPECT_EQ(peer.Text().find("[1] logoff"), std::string::npos) << peer.Text();
-    ASSERT_EQ(std::system(("xdotool key --window " + desktop + " ctrl+w").c_str()), 0);
+    ASSERT_EQ(CloseByKeyboard(desktop), 0);
     EXPECT_TRUE(peer.WaitFor("[1] close obj=50")) << peer.Text();
     EXPECT_TRUE(peer.WaitFor("[1] logoff user=demo")) << peer.Text() << client.ErrText();
     // The user learns of it: the notice names the site and the user.

@@ -127,9 +127,9 @@ TEST(LengthPrefixedTranslation, TranslatesInPlaceWithinTheString) {
     // Without a translator for the pair the bytes stay as they are.
     unsigned char none[256];
     none[0] = 3;
-    std::memcpy(none + 1, "a\xE9b", 3);
+    std::memcpy(none + 1, "a\xE9" "b", 3);
     EXPECT_EQ(TQTranslate(none, 1252, 4321), 3);
-    EXPECT_EQ(std::memcmp(none + 1, "a\xE9b", 3), 0);
+    EXPECT_EQ(std::memcmp(none + 1, "a\xE9" "b", 3), 0);
     // A full string: nothing read or written past its 256 bytes (the
     // sanitizers watch the buffer's end).
     auto* full = new unsigned char[256];
