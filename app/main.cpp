@@ -5,7 +5,9 @@
 // from the program's menu description strings, and ends. "--register-desktop"
 // makes this program the desktop's handler of "zov:" URLs (a desktop entry and
 // the default in mimeapps.list, see framework/exchange/desktopentry.h), says
-// where, and ends.
+// where, and ends. "--voice <file>" opens a voice file (a WAVE, AIFF or 'QVvf'
+// file) in the voice player's own window, plays it, and ends when the window is
+// closed.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +19,7 @@
 #include "foundation/menubar.h"
 #include "foundation/menudesc.h"
 #include "foundation/startup.h"
+#include "objects/voiceplayer.h"
 #include "framework/exchange/desktopentry.h"
 #include "platform/display_sdl.h"
 #include "platform/resources.h"
@@ -142,6 +145,29 @@ int RegisterDesktop() {
     return 0;
 }
 
+int PlayVoiceFile(const char* path) {
+    QvDisplayStart();
+    int result = 0;
+    {
+        CVoicePlayer player(false, true);
+        if (player.IVoicePlayer(true, nullptr, QvProgramInstance()) != 0) {
+            std::fprintf(stderr, "qvclient: the voice player could not be set up.\n");
+            result = 1;
+        } else if (player.OpenDocument(path) != 0) {
+            std::fprintf(stderr, "qvclient: %s is not a voice file the player can play.\n", path);
+            result = 1;
+        } else {
+            MSG m;
+            while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
+            }
+        }
+    }
+    QvDisplayStop();
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +179,7 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::strcmp(argv[1], "--print-menus") == 0) return PrintMenus();
     if (argc == 2 && std::strcmp(argv[1], "--register-desktop") == 0) return RegisterDesktop();
+    if (argc == 3 && std::strcmp(argv[1], "--voice") == 0) return PlayVoiceFile(argv[2]);
     static std::string commandLine;
     commandLine = BuildCommandLine(argc, argv);
     // Windows show on the desktop when there is one (headless otherwise).

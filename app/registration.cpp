@@ -2,8 +2,10 @@
 
 #include "client/clientconn.h"
 #include "client/enclosingwind.h"
+#include "folders/registerfolders.h"
 #include "foundation/property.h"
 #include "framework/frameworkclasses.h"
+#include "transfer/downloadorview.h"
 
 bool RegisterSubsystems() {
     bool ok = RegisterFoundationClasses();
@@ -14,5 +16,7 @@ bool RegisterSubsystems() {
     // The subsystems above the framework register here, lowest layer first:
     // property classes with CPropertyRoot::RegisterClass, object types, forms,
     // commands and viewers into ClientRegistries() (client/registries.h).
+    ok = RegisterTransferClasses() && ok;
+    ok = folders::RegisterFolders() && ok;
     return ok;
 }

@@ -22,6 +22,7 @@
 #include "foundation/startup.h"
 #include "link/transports/transports.h"
 #include "framework/windows/wind.h"
+#include "platform/clipboard.h"
 #include "platform/dde.h"
 #include "platform/eventloop.h"
 #include "platform/instancelink.h"
@@ -204,4 +205,6 @@ void ApplMain() {
     TQUnRegisterProtocols();
     CQVConnObject::ShutDown();
     TQClosePrefsFile();
+    // What the clipboard holds (taken in from the desktop) goes with the program.
+    QvResetClipboard();
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/debug_out.h"
 #include "foundation/errors.h"
@@ -377,12 +378,15 @@ int CQVConnObject::Connect(bool reuse) {
 }
 
 int CQVConnObject::DoConnect() {
+    // Objects of an earlier link go; the new link is no reason to end.
+    ++fRegistryShuffle;
     while (fServObjects) {
         CQVServObject* obj = fServObjects;
         int32_t one = 1;
         DisconnectObject(obj, &one);
         if (fServObjects == obj) DeletingServerObject(obj);
     }
+    --fRegistryShuffle;
     fChallengeParts.clear();
     fChallenge.clear();
     fChallengeKept = false;
@@ -722,10 +726,23 @@ int CQVConnObject::EnumCQVServObjects(const tEnumServObjProc& proc) {
     return calls;
 }
 
+void CQVConnObject::SelectEveryObject() {
+    std::vector<CQVServObject*> objects;
+    EnumCQVServObjects([&](CQVServObject* obj) {
+        objects.push_back(obj);
+        return 0;
+    });
+    // An object that goes away while another comes forward is passed over.
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if (IsValidCQVServObject(*it)) (*it)->Select();
+}
+
 void CQVConnObject::MakeLastRAVizuruObject(CQVServObject* obj) {
     if (!IsValidCQVServObject(obj) || fServObjects == obj) return;
+    ++fRegistryShuffle;
     DeletingServerObject(obj);
     AllocatingServerObject(obj);
+    --fRegistryShuffle;
 }
 
 void CQVConnObject::CheckOpenObjID(int32_t id) {

@@ -186,14 +186,7 @@ void CQVApp::BringConnectionForward(long command) {
     for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next()) {
         auto* conn = dynamic_cast<CQVClientConnObj*>(c);
         if (!conn || conn->GetMenuCommand() != command) continue;
-        std::vector<CQVServObject*> objects;
-        conn->EnumCQVServObjects([&](CQVServObject* obj) {
-            objects.push_back(obj);
-            return 0;
-        });
-        // Oldest first, so that the newest window ends in front.
-        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-            if (conn->IsValidCQVServObject(*it)) (*it)->Select();
+        conn->SelectEveryObject();
         return;
     }
 }

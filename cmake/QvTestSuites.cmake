@@ -39,6 +39,15 @@ macro(close_suite)
       "add_test([==[${name}]==] [==[${QV_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${QV_LABEL}]==] "
       "TIMEOUT ${QV_TIMEOUT} WORKING_DIRECTORY [==[${QV_DIR}]==])\n")
+    # The end-to-end display suites run the real program on the one X display
+    # the tests share and find its windows by their titles: two at once would
+    # find each other's windows, so they take turns.
+    # (No regular expression here: a match would overwrite CMAKE_MATCH_1, which
+    # the caller reads after this macro.)
+    string(FIND "${suite}" "Display" display_at)
+    if(QV_LABEL STREQUAL "endtoend" AND display_at EQUAL 0)
+      string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK qvclient_on_display)\n")
+    endif()
   endif()
 endmacro()
 foreach(line IN LISTS lines)

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/clipboard.h"  // the clipboard formats DDE data travels in
 #include "platform/wintypes.h"
 
 // Opaque handles, defined by the implementation.
@@ -53,8 +54,6 @@ inline constexpr DWORD APPCLASS_STANDARD = 0x00000000;
 inline constexpr DWORD APPCMD_CLIENTONLY = 0x00000010;
 inline constexpr int CP_WINANSI = 1004;
 inline constexpr int CP_WINUNICODE = 1200;
-inline constexpr UINT CF_TEXT = 1;
-inline constexpr UINT CF_UNICODETEXT = 13;
 
 inline constexpr UINT XCLASS_BOOL = 0x1000;
 inline constexpr UINT XCLASS_DATA = 0x2000;

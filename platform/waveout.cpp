@@ -5,23 +5,32 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <set>
 
 #include "platform/atomicfile.h"
 #include "platform/eventloop.h"
+#include "platform/wave_internal.h"
 #include "platform/winuser.h"
 
 struct HWAVEOUT__ {
     WAVEFORMATEX format{};
     HWND notify = nullptr;
     bool sink = false;
-    SDL_AudioDeviceID sdl = 0;
-    WAVEHDR* playing = nullptr;
-    int timerFd = -1;
-    int pollId = 0;
+    QvSdlWave wave;
+    // Written and not yet done, the one playing first.
+    std::deque<WAVEHDR*> queue;
+    // Bytes of the queued buffers handed to SDL.
+    uint64_t queuedBytes = 0;
+    // The sink's record: every sample this device played.
+    std::string played;
+    // Left channel in the low word, right in the high word; 0xFFFF plays the
+    // samples unchanged.
+    DWORD volume = 0xFFFFFFFF;
 };
 
 namespace {
@@ -36,6 +45,7 @@ bool gSinkChosen = false;
 std::string gSinkPath;
 bool gSinkHold = false;
 int gSinkCount = 0;
+std::string gSinkPlayed;
 bool gSdlAudio = false;
 
 const std::string& SinkPath() {
@@ -53,7 +63,9 @@ bool Headless() {
 }
 
 bool SdlAudio() {
-    if (!gSdlAudio && !Headless() && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) gSdlAudio = true;
+    // Headless never plays, whatever an earlier mode started.
+    if (Headless()) return false;
+    if (!gSdlAudio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) gSdlAudio = true;
     return gSdlAudio;
 }
 
@@ -63,15 +75,16 @@ void Notify(HWAVEOUT d, UINT msg, WAVEHDR* h) {
     PostMessageA(d->notify, msg, reinterpret_cast<WPARAM>(d), reinterpret_cast<LPARAM>(h));
 }
 
-// The playing buffer is done: flag, message, device free again.
+// The playing buffer is done: flag, message, the next one plays.
 void Complete(HWAVEOUT d) {
-    WAVEHDR* h = d->playing;
-    if (!h) return;
-    d->playing = nullptr;
+    if (d->queue.empty()) return;
+    WAVEHDR* h = d->queue.front();
+    d->queue.pop_front();
+    d->queuedBytes -= std::min<uint64_t>(d->queuedBytes, h->dwBufferLength);
     h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-    if (d->timerFd >= 0) {
+    if (d->wave.timerFd >= 0 && d->queue.empty()) {
         itimerspec off{};
-        timerfd_settime(d->timerFd, 0, &off, nullptr);
+        timerfd_settime(d->wave.timerFd, 0, &off, nullptr);
     }
     Notify(d, MM_WOM_DONE, h);
 }
@@ -80,18 +93,20 @@ void Arm(HWAVEOUT d, long ms) {
     itimerspec t{};
     t.it_value.tv_sec = ms / 1000;
     t.it_value.tv_nsec = (ms % 1000) * 1000000L + 1;
-    timerfd_settime(d->timerFd, 0, &t, nullptr);
+    timerfd_settime(d->wave.timerFd, 0, &t, nullptr);
 }
 
 void TimerReady(int fd, short, void* ctx) {
     auto* d = static_cast<HWAVEOUT>(ctx);
     uint64_t expirations = 0;
     if (read(fd, &expirations, sizeof expirations) < 0) return;
-    if (!Live(d) || !d->playing) return;
-    if (SDL_GetQueuedAudioSize(d->sdl) == 0)
+    if (!Live(d)) return;
+    // SDL still holds the bytes of the buffers after the first until the first
+    // has played out.
+    while (!d->queue.empty() &&
+           SDL_GetQueuedAudioSize(d->wave.sdl) <= d->queuedBytes - d->queue.front()->dwBufferLength)
         Complete(d);
-    else
-        Arm(d, 20);
+    if (!d->queue.empty()) Arm(d, 20);
 }
 
 void PutLE(std::string& s, uint32_t v, int bytes) {
@@ -116,6 +131,27 @@ bool WriteSinkFile(const WAVEFORMATEX& f, const char* data, DWORD length) {
     return QvWriteFileAtomic(gSinkPath, out, 0600);
 }
 
+// The buffer's samples at the device's volume.
+std::string AtVolume(HWAVEOUT d, const WAVEHDR* h) {
+    std::string out(h->lpData, h->dwBufferLength);
+    if (d->volume == 0xFFFFFFFF) return out;
+    const uint32_t gain[2] = {d->volume & 0xFFFF, d->volume >> 16};
+    if (d->format.wBitsPerSample == 16) {
+        for (size_t i = 0; i + 1 < out.size(); i += 2) {
+            int16_t s;
+            std::memcpy(&s, out.data() + i, 2);
+            s = static_cast<int16_t>(int64_t{s} * gain[(i / 2) % d->format.nChannels % 2] / 0xFFFF);
+            std::memcpy(out.data() + i, &s, 2);
+        }
+    } else {
+        for (size_t i = 0; i < out.size(); ++i) {
+            int v = static_cast<uint8_t>(out[i]) - 128;
+            out[i] = static_cast<char>(128 + v * static_cast<int64_t>(gain[i % d->format.nChannels % 2]) / 0xFFFF);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 void QvSetWaveSink(const std::string& nativePath, bool hold) {
@@ -123,11 +159,14 @@ void QvSetWaveSink(const std::string& nativePath, bool hold) {
     gSinkPath = nativePath;
     gSinkHold = hold;
     gSinkCount = 0;
+    gSinkPlayed.clear();
 }
+
+const std::string& QvWaveSinkPlayed() { return gSinkPlayed; }
 
 bool QvWaveSinkFinish() {
     for (HWAVEOUT d : Devices()) {
-        if (d->sink && d->playing) {
+        if (d->sink && !d->queue.empty()) {
             Complete(d);
             return true;
         }
@@ -161,17 +200,7 @@ MMRESULT waveOutOpen(HWAVEOUT* device, UINT deviceId, const WAVEFORMATEX* f, uin
             delete d;
             return MMSYSERR_NODRIVER;
         }
-        SDL_AudioSpec want{};
-        want.freq = static_cast<int>(f->nSamplesPerSec);
-        want.format = f->wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-        want.channels = static_cast<Uint8>(f->nChannels);
-        want.samples = 1024;
-        d->sdl = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        d->timerFd = d->sdl ? timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK) : -1;
-        if (d->timerFd >= 0) d->pollId = QvAddPollDescriptor(d->timerFd, POLLIN, TimerReady, d);
-        if (!d->sdl || d->timerFd < 0 || d->pollId <= 0) {
-            if (d->sdl) SDL_CloseAudioDevice(d->sdl);
-            if (d->timerFd >= 0) close(d->timerFd);
+        if (!QvOpenSdlWave(*f, false, TimerReady, d, &d->wave)) {
             delete d;
             return MMSYSERR_ERROR;
         }
@@ -183,64 +212,65 @@ MMRESULT waveOutOpen(HWAVEOUT* device, UINT deviceId, const WAVEFORMATEX* f, uin
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT d, WAVEHDR* h, UINT size) {
-    if (!Live(d)) return MMSYSERR_INVALHANDLE;
-    if (!h || size < sizeof(WAVEHDR) || !h->lpData) return MMSYSERR_INVALPARAM;
-    h->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return Live(d) ? QvPrepareWaveHeader(h, size) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT d, WAVEHDR* h, UINT size) {
-    if (!Live(d)) return MMSYSERR_INVALHANDLE;
-    if (!h || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-    if (h->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-    h->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return Live(d) ? QvUnprepareWaveHeader(h, size) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT waveOutWrite(HWAVEOUT d, WAVEHDR* h, UINT size) {
     if (!Live(d)) return MMSYSERR_INVALHANDLE;
     if (!h || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
     if (!(h->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-    if (d->playing) return WAVERR_STILLPLAYING;
-    h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-    d->playing = h;
+    if (h->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    const std::string samples = AtVolume(d, h);
     if (d->sink) {
-        if (!WriteSinkFile(d->format, h->lpData, h->dwBufferLength)) {
-            d->playing = nullptr;
-            h->dwFlags &= ~WHDR_INQUEUE;
+        d->played += samples;
+        if (!WriteSinkFile(d->format, d->played.data(), static_cast<DWORD>(d->played.size()))) {
+            d->played.resize(d->played.size() - samples.size());
             return MMSYSERR_ERROR;
         }
+        gSinkPlayed += samples;
         ++gSinkCount;
+        h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        d->queue.push_back(h);
+        d->queuedBytes += h->dwBufferLength;
         if (!gSinkHold) Complete(d);
         return MMSYSERR_NOERROR;
     }
-    if (SDL_QueueAudio(d->sdl, h->lpData, h->dwBufferLength) != 0) {
-        d->playing = nullptr;
-        h->dwFlags &= ~WHDR_INQUEUE;
-        return MMSYSERR_ERROR;
+    if (SDL_QueueAudio(d->wave.sdl, samples.data(), static_cast<Uint32>(samples.size())) != 0) return MMSYSERR_ERROR;
+    h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    d->queue.push_back(h);
+    d->queuedBytes += h->dwBufferLength;
+    SDL_PauseAudioDevice(d->wave.sdl, 0);
+    if (d->queue.size() == 1) {
+        long ms = d->format.nAvgBytesPerSec ? static_cast<long>(uint64_t{h->dwBufferLength} * 1000 / d->format.nAvgBytesPerSec) : 0;
+        Arm(d, ms + 10);
     }
-    SDL_PauseAudioDevice(d->sdl, 0);
-    long ms = d->format.nAvgBytesPerSec ? static_cast<long>(uint64_t{h->dwBufferLength} * 1000 / d->format.nAvgBytesPerSec) : 0;
-    Arm(d, ms + 10);
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveOutReset(HWAVEOUT d) {
     if (!Live(d)) return MMSYSERR_INVALHANDLE;
-    if (d->sdl) SDL_ClearQueuedAudio(d->sdl);
-    Complete(d);
+    if (d->wave.sdl) SDL_ClearQueuedAudio(d->wave.sdl);
+    while (!d->queue.empty()) Complete(d);
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveOutClose(HWAVEOUT d) {
     if (!Live(d)) return MMSYSERR_INVALHANDLE;
-    if (d->playing) return WAVERR_STILLPLAYING;
+    if (!d->queue.empty()) return WAVERR_STILLPLAYING;
     Devices().erase(d);
-    if (d->pollId > 0) QvRemovePollDescriptor(d->pollId);
-    if (d->timerFd >= 0) close(d->timerFd);
-    if (d->sdl) SDL_CloseAudioDevice(d->sdl);
+    QvCloseSdlWave(&d->wave);
     Notify(d, MM_WOM_CLOSE, nullptr);
     delete d;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutSetVolume(HWAVEOUT d, DWORD volume) {
+    if (!Live(d)) return MMSYSERR_INVALHANDLE;
+    d->volume = volume;
     return MMSYSERR_NOERROR;
 }
 

@@ -1,13 +1,14 @@
-// Wave output: the waveOut calls of the sound channel. One buffer plays at a time
-// per device; when it is done the device sets WHDR_DONE in its header and posts
-// MM_WOM_DONE to the window named at open (CALLBACK_WINDOW), so the program sees
-// completion only through its message loop.
+// Wave output: the waveOut calls of the sound channel and the voice player.
+// Buffers written queue up and play one after the other; when one is done the
+// device sets WHDR_DONE in its header and posts MM_WOM_DONE to the window named at
+// open (CALLBACK_WINDOW), so the program sees completion only through its message
+// loop.
 //
 // Devices, in order:
 // - the sink (tests, or QV_WAVE_SINK naming a file): every buffer written is
-//   stored as a complete RIFF WAVE file at the sink's path, holding exactly the
-//   samples played. By default the buffer is done at once; a held sink keeps it
-//   playing until QvWaveSinkFinish.
+//   added to a complete RIFF WAVE file at the sink's path, holding exactly the
+//   samples the device played since it opened. By default a buffer is done at
+//   once; a held sink keeps each playing until QvWaveSinkFinish.
 // - SDL2 audio, when the display is not headless and an audio device opens.
 // Without either there is no device (waveOutGetNumDevs answers 0).
 #pragma once
@@ -82,6 +83,9 @@ MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* header, UINT size);
 // Stops playing: queued buffers are marked done (and their MM_WOM_DONE posted).
 MMRESULT waveOutReset(HWAVEOUT device);
 MMRESULT waveOutClose(HWAVEOUT device);
+// The volume of buffers written from now on: left channel in the low word, right
+// in the high word (mono plays the left), 0xFFFF unchanged.
+MMRESULT waveOutSetVolume(HWAVEOUT device, DWORD volume);
 MMRESULT waveOutGetErrorTextA(MMRESULT error, char* text, UINT size);
 
 // The sink device (tests): "" switches it off. A held sink keeps each buffer
@@ -92,3 +96,5 @@ void QvSetWaveSink(const std::string& nativePath, bool hold = false);
 bool QvWaveSinkFinish();
 // Buffers the sink has played since it was set.
 int QvWaveSinkCount();
+// The samples the sink has played since it was set, on every device.
+const std::string& QvWaveSinkPlayed();

@@ -72,6 +72,13 @@ std::vector<std::string> FilesIn(const std::string& dir) {
     return names;
 }
 
+// The first visible top-level window that encloses a server object's view.
+HWND ShownEnclosingWindow() {
+    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w) && dynamic_cast<CQVEnclosingWind*>(WindowObject(w))) return w;
+    return nullptr;
+}
+
 // The exclusion list as a vector (count first), freed; empty for none.
 std::vector<int32_t> Exclusions(CQVApp* app) {
     int32_t* list = app->GetTBExclusions();
@@ -156,14 +163,25 @@ TEST(AppMenus, ConnectionFilesConnectionsAndTheAdministrationToolbarFollowTheDis
         EXPECT_EQ(Label(kCmdFirstExtensionItem), "(No Extensions)");
         EXPECT_EQ(Exclusions(app), c.excludedWhenLoggedIn);
 
-        // The connection's item brings its window (the desktop's) forward.
+        // The connection's item brings its window (the desktop's, once shown)
+        // forward.
+        HWND desktop = nullptr;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                appstage::Pass(app);
+                QvPollDescriptors(1);
+                QvClockAdvance(16);
+                desktop = ShownEnclosingWindow();
+                return desktop != nullptr;
+            },
+            30000));
         HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
                                      nullptr, nullptr, nullptr);
         ASSERT_NE(other, nullptr);
         SetActiveWindow(other);
         ASSERT_EQ(GetActiveWindow(), other);
         EXPECT_EQ(app->DoCommand(kCmdFirstConnection), 1);
-        EXPECT_NE(dynamic_cast<CQVEnclosingWind*>(WindowObject(GetActiveWindow())), nullptr);
+        EXPECT_EQ(GetActiveWindow(), desktop);
         DestroyWindow(other);
 
         // A file added since start-up shows once the menus are rebuilt.

@@ -167,9 +167,10 @@ bool Peer::DoHandshake(const Step& s) {
     uint8_t allowed =
         static_cast<uint8_t>(std::strtol(s.Has("flags") ? s.options.at("flags").c_str() : "c0", nullptr, 16));
     rep.flags = req.flags & allowed;
-    int own = link->params.window;
+    int own = static_cast<int>(s.Number("window", link->params.window));
     rep.window = static_cast<uint16_t>(req.window < own ? req.window : own);
-    int size = req.packetSize < link->params.pktSize ? req.packetSize : link->params.pktSize;
+    const int ownSize = static_cast<int>(s.Number("packet", link->params.pktSize));
+    int size = req.packetSize < ownSize ? req.packetSize : ownSize;
     if (!(rep.flags & 0x40) && size > 255) size = 255;
     rep.packetSize = static_cast<uint16_t>(size);
     rep.serverVersion = static_cast<int16_t>(s.Number("version", 2500));

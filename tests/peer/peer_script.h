@@ -1,10 +1,11 @@
 // The peer's script: one directive per line, "#" starts a comment.
 //
 //   link KEY=VALUE ...          keywords of the peer's own data link (QVPWINSZ=32)
-//   handshake [result=N] [version=N] [flags=HEX] [id=HEX] [silent]
+//   handshake [result=N] [version=N] [flags=HEX] [id=HEX] [packet=N] [window=N] [silent]
 //                               take the connect request and answer it (or never
 //                               answer, or refuse with an error number); id is
-//                               the connection id a datagram client is given
+//                               the connection id a datagram client is given;
+//                               packet and window cap the grant
 //   echo CODE count=N [noise=HEX every=K]
 //                               take N records of CODE, answer each with the same
 //                               bytes; write the noise bytes into the stream after

@@ -19,15 +19,25 @@
 //                     a user the server knows; `login` limits the methods it
 //                     accepts, `limit` is the session limit sent with the login
 //                     reply, logoff=silent never answers the logoff request,
-//                     open=refuse answers every open with error 1212
+//                     open=refuse answers every open with error 1212,
+//                     warn=R:S,... logoff warnings (tests/peer/peer_session.h)
 //   row type=N name=TEXT [sub=N] [status=N]
 //                     a row of every user's desktop, in the order given; the
 //                     desktop opens by request 63 for the user's desktop id
+//   file name=TEXT size=N ...
+//                     a file row of the desktop and its contents (see
+//                     peer_files.h)
+// The server line's packet=N and window=N cap the link's packet size and send
+// window that the handshake grants.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tests/peer/peer_session.h"
+#include "tests/peer/peer_files.h"
+#include "tests/peer/peer_folders.h"
 
 namespace peer {
 
@@ -36,6 +46,9 @@ struct WorldServer {
     int number = 1;
     int charset = 1252;
     std::string site = "Quenvar Demo";
+    std::string display;  // the session's display name (7004)
+    int packet = 0;  // 0: the link's own
+    int window = 0;
 };
 
 struct WorldUser {
@@ -47,6 +60,8 @@ struct WorldUser {
     int desktop = 100;
     bool silentLogoff = false;
     bool refuseOpens = false;
+    WorldWarnings warnings;  // sent once the desktop is open
+    std::string first, last;  // the session's names (7001, 7003)
 };
 
 struct WorldRow {
@@ -60,6 +75,8 @@ struct World {
     WorldServer server;
     std::vector<WorldUser> users;
     std::vector<WorldRow> desktop;
+    std::vector<WorldFile> files;
+    WorldFolders folders;
 };
 
 // Parses a world file's text; on a line it does not understand answers false

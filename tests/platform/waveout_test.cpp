@@ -42,8 +42,9 @@ TEST_F(WaveOut, FormatsTheDeviceTakes) {
     EXPECT_EQ(d, nullptr);
     EXPECT_EQ(waveOutGetNumDevs(), 1u);
     QvSetWaveSink("");
-    if (std::getenv("QV_DISPLAY") && std::string(std::getenv("QV_DISPLAY")) == "headless")
+    if (std::getenv("QV_DISPLAY") && std::string(std::getenv("QV_DISPLAY")) == "headless") {
         EXPECT_EQ(waveOutGetNumDevs(), 0u);
+    }
 }
 
 TEST_F(WaveOut, ABufferPlaysIntoTheSinkAndIsDoneThroughTheQueue) {

@@ -1,0 +1,6 @@
+#include "client/transferhooks.h"
+
+tTransferHooks& TransferHooks() {
+    static tTransferHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,29 @@
+// What the client core and the folder views ask of file transfers, filled by
+// the transfer subsystem at start-up (the core never names its classes).
+#pragma once
+
+#include <cstdint>
+
+#include "link/records.h"
+
+class CQVConnObject;
+class CDirectedView;
+struct tMLItem;
+
+struct tTransferHooks {
+    // Downloads the file of a list row (a file, or another object fetched
+    // like one): into the private download folder, opened afterwards when
+    // `options` is 1 and its content may be shown. `prompt` and `ask` carry
+    // the user's answers from one row of a command to the next. Answers 3
+    // when the transfer started, else 0; `result` gets 0 or the error.
+    int (*downloadOrView)(const tMLItem& item, CQVConnObject* conn, int32_t options, int* prompt, int* ask,
+                          int* result, CDirectedView* target, uint16_t type) = nullptr;
+    // A download reply nobody asked for: true when a transfer took it (the
+    // user is asked where to save it; it is never opened).
+    bool (*unsolicitedDownload)(CQVConnObject* conn, tReplyData* reply) = nullptr;
+    // Uploads the file the user picks into a container (request 21); with
+    // `resume` the picked file must carry the expected name. 0 or an error.
+    int (*uploadFile)(CQVConnObject* conn, int16_t containerID, int16_t index, const unsigned char* expectedName,
+                      int resume) = nullptr;
+};
+tTransferHooks& TransferHooks();

@@ -1,0 +1,94 @@
+// The served world's files: rows of type 6 on the desktop whose contents the
+// peer makes from a seed, downloaded by request (22, resumed at a fork offset),
+// by opening the row (request 7: the open reply, the file's information as
+// object data 43, then the data fork), or pushed unasked after the login; and
+// uploads (request 21) that the server may ask to resume at an offset, whose
+// bytes it keeps and reports by their SHA-256.
+//
+//   file name=NAME size=N [seed=N] [chunk=N] [cut-at=N] [extra=N] [push=1]
+//        [resume-at=N] [fail-at=N] [auto-open=1] [text=1] [type=CODE] [creator=CODE]
+//        NAME may hold %XX escapes (any byte); chunk is the bytes of one
+//        data packet (at most 1034); a download from the start stops after
+//        cut-at bytes (the rest never comes); extra bytes are sent past the
+//        announced size; push sends the file unasked once the desktop is
+//        open; an upload of a file of this name is asked to resume at
+//        resume-at (the server holds that much of this file's contents
+//        already), and answered with error 1107 for its packets once fail-at
+//        bytes have come; auto-open marks the row to be opened at once; text
+//        makes the contents lines of letters.
+//
+// Transcript lines: "file obj=O size=N sha256=HEX" before a file's data,
+// "download obj=O sub=S fork=F offset=N", "download sent
+// N bytes", "open file sub=S obj=O", "upload obj=O name=NAME options=N",
+// "upload obj=O done bytes=N sha256=HEX packets=P largest=L",
+// "upload obj=O failed at N".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/peer/peer_runner.h"
+
+namespace peer {
+
+struct World;
+
+struct WorldFile {
+    std::string name;
+    uint32_t size = 0;
+    uint32_t seed = 1;
+    uint32_t chunk = 1000;
+    uint32_t cutAt = 0;
+    uint32_t extra = 0;
+    uint32_t resumeAt = 0;
+    uint32_t failAt = 0;
+    bool push = false;
+    bool autoOpen = false;
+    bool text = false;      // lines of letters instead of any bytes  // the row asks to be opened at once
+    uint32_t type = 0;
+    uint32_t creator = 0;
+    int row = -1;  // the file's row on the desktop
+};
+
+// Parses a "file" line's words into the world (a desktop row of type 6 is
+// added); false with a message on a bad value.
+bool ParseFileDirective(const std::vector<std::string>& words, World* world, std::string* why);
+// The contents of a file of the world.
+std::vector<uint8_t> WorldFileContents(const WorldFile& file);
+std::string Sha256Hex(const uint8_t* data, size_t length);
+
+class FileServer {
+public:
+    FileServer(const World& world, Peer* peer, Transcript* out) : world_(world), peer_(peer), out_(out) {}
+    // Takes the requests of transfers; true when the request was one.
+    bool Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject);
+    // Sends the files marked push, once.
+    void AfterDesktop(int16_t* nextObject);
+
+private:
+    const WorldFile* FileOfRow(int row) const;
+    const WorldFile* FileNamed(const std::string& name) const;
+    bool SendFile(const WorldFile& f, int16_t id, uint32_t offset, bool fromStart);
+    void Download(const std::vector<uint8_t>& p, int16_t* nextObject);
+    void Open(const std::vector<uint8_t>& p, int16_t* nextObject);
+    void Upload(const std::vector<uint8_t>& p, int16_t* nextObject);
+    void Packet(const std::vector<uint8_t>& p);
+    void EncodeInfo(const WorldFile& f, uint8_t out[58]) const;
+
+    struct UploadState {
+        std::vector<uint8_t> held;
+        uint32_t failAt = 0;
+        int packets = 0;
+        size_t largest = 0;
+        bool failed = false;
+    };
+    const World& world_;
+    Peer* peer_;
+    Transcript* out_;
+    std::map<int16_t, UploadState> uploads_;
+    bool pushed_ = false;
+};
+
+}  // namespace peer

@@ -1,0 +1,78 @@
+// The real program downloads a file row of the desktop that asks to be opened
+// at once: the folder window asks for the row's data (request 22), the file's
+// information and its data come from the server,
+// the file in the private download folder, never opened unless its content
+// is of a kind a viewer shows safely. Killed mid-way, it leaves a file that
+// carries the partial marker.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "foundation/sidecar.h"
+#include "tests/endtoend/app_process.h"
+#include "tests/transfer/xfr_test_support.h"
+
+namespace {
+
+using namespace appe2e;
+
+const char kWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret\n"
+    "row type=2 name=Projects\n";
+
+bool IsPartial(const std::string& path) {
+    QvSidecarInfo info;
+    return QvReadSidecar(path, info) == 0 && info.present && info.type == FourCC('Q', 'V', 'p', 'f');
+}
+
+TEST(ProgramDownload, AFileOpenedFromTheDesktopDownloadsIntoThePrivateFolder) {
+    WorldPeer peer;
+    ClientHome home;
+    std::string why;
+    ASSERT_TRUE(peer.Start(std::string(kWorld) + "file name=Report.bin size=3000000 auto-open=1\n", &why)) << why;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
+    Client client(home, "client");
+    ASSERT_TRUE(client.Start({home.Doc("test.qv")}));
+    ASSERT_TRUE(peer.WaitFor("[1] download obj=50 sub=1 fork=0 offset=0")) << peer.Text() << client.ErrText();
+    ASSERT_TRUE(peer.WaitFor("[1] download sent 3000000 bytes")) << peer.Text();
+    const std::string path = home.Path() + "/tmp/qvctemp/Report.bin";
+    ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path) == 3000000 && !IsPartial(path); })) << home.Log();
+    // The server object is closed once the file is complete.
+    ASSERT_TRUE(peer.WaitFor("[1] close obj=51")) << peer.Text();
+    EXPECT_EQ(xfrtest::Sha256OfFile(path), xfrtest::PeerFileSha(peer.Text(), 51));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0333, 0u);
+    struct stat folder {};
+    ASSERT_EQ(stat((home.Path() + "/tmp/qvctemp").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    // Content no viewer shows safely is saved, not opened.
+    ASSERT_TRUE(WaitUntil([&] { return home.Log().find("Download saved, not opened") != std::string::npos; }))
+        << home.Log();
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+TEST(ProgramDownload, AProgramKilledDuringADownloadLeavesAPartialFile) {
+    WorldPeer peer;
+    ClientHome home;
+    std::string why;
+    ASSERT_TRUE(peer.Start(std::string(kWorld) + "file name=Big.bin size=5000000 cut-at=2000000 auto-open=1\n", &why))
+        << why;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
+    Client client(home, "client");
+    ASSERT_TRUE(client.Start({home.Doc("test.qv")}));
+    const std::string path = home.Path() + "/tmp/qvctemp/Big.bin";
+    ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path) == 2000000; })) << peer.Text() << home.Log();
+    client.Signal(SIGKILL);
+    client.Wait();
+    EXPECT_TRUE(IsPartial(path));
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// Transfers against the test peer serving a world: downloads with progress
+// and resume, uploads that resume where the server asks, a download into a
+// pipe, and the refusals (more data than announced, a failing server).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include "client/clientobject.h"
+#include "foundation/sidecar.h"
+#include "foundation/tqstrings.h"
+#include "platform/paths.h"
+#include "tests/support/scripted_file_dialogs.h"
+#include "tests/transfer/xfr_test_support.h"
+#include "tqfile/cdiskfile.h"
+#include "tqfile/cfile.h"
+#include "transfer/filepipe.h"
+#include "transfer/filexfr.h"
+#include "transfer/xfrnames.h"
+#include "link/zov.h"
+
+namespace {
+
+using namespace xfrtest;
+
+struct PName {
+    explicit PName(const std::string& s) { CtoPstrncpy(bytes, s.c_str(), 255); }
+    unsigned char bytes[256];
+    operator ConstStringPtr() const { return bytes; }
+};
+
+bool IsPartial(const std::string& path) {
+    QvSidecarInfo info;
+    return QvReadSidecar(path, info) == 0 && info.present && info.type == FourCC('Q', 'V', 'p', 'f') &&
+           info.creator == FourCC('V', 'A', 'r', 'u');
+}
+
+class Transfers : public PeerTransferTest {
+protected:
+    void SetUp() override {
+        PeerTransferTest::SetUp();
+        folder = PrivateDownloadFolder();
+        ASSERT_FALSE(folder.empty());
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
+    }
+    // Starts a download of desktop row `row` under `name`.
+    CFileXfr* Download(int row, const std::string& name, tDownloadOptions options = kDownloadSaveOnly) {
+        auto* xfr = new CFileXfr(conn);
+        EXPECT_EQ(xfr->DownloadFile(100, static_cast<int16_t>(row), PName(name), xfrNormal, 0, 0, options, -1), 0);
+        return xfr;
+    }
+    // Starts the upload of the file at `path` into container 100 at `index`.
+    void Upload(const std::string& path, int16_t index, int32_t target = -1) {
+        CFile* file = CFile::NewDiskFile();
+        std::string win;
+        ASSERT_TRUE(QvPathFromNative(path, win));
+        ASSERT_EQ(file->IByPath(win.c_str()), 0);
+        auto* up = new CFileXfr(conn, target);
+        ASSERT_EQ(up->UploadAFile(xfrNormal, 100, index, file, 0, 0), 0);
+    }
+    std::string folder;
+};
+
+TEST_F(Transfers, ADownloadShowsProgressAndResumesAfterAnInterruption) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) +
+                                  "file name=big.bin size=20000000 cut-at=8000000\n"));
+    const std::string path = folder + "/big.bin";
+    CFileXfr* first = Download(0, "big.bin");
+    ASSERT_TRUE(Drive([&] { return first->GetXfr().done == 8000000u; })) << Peer();
+    EXPECT_EQ(first->GetProgressTitle().rfind("% big.bin"), first->GetProgressTitle().size() - 9);
+    // Interrupted here: the local file carries the partial marker.
+    EXPECT_TRUE(IsPartial(path));
+    EXPECT_EQ(FileSize(path), 8000000);
+    first->AbortXfr();
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    EXPECT_TRUE(IsPartial(path));
+    EXPECT_TRUE(Drive([&] { return Peer().find("close obj=51") != std::string::npos; })) << Peer();
+
+    // Downloading again resumes the data fork where the local file ends.
+    Download(0, "big.bin");
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    const std::string t = Peer();
+    EXPECT_NE(t.find("download obj=100 sub=0 fork=12 offset=8000000"), std::string::npos) << t;
+    EXPECT_NE(t.find("download sent 12000000 bytes"), std::string::npos) << t;
+    EXPECT_EQ(FileSize(path), 20000000);
+    EXPECT_EQ(Sha256OfFile(path), PeerFileSha(t, 52));
+    EXPECT_FALSE(IsPartial(path));
+    // The progress line ran with the download, from 0 to 100 %.
+    std::vector<int> shown;
+    const std::regex line("Download ([0-9]+)% big\\.bin: ([0-9]+) of 20000000 bytes");
+    for (std::sregex_iterator it(gOutput.begin(), gOutput.end(), line), end; it != end; ++it)
+        shown.push_back(std::stoi((*it)[1].str()));
+    ASSERT_GE(shown.size(), 3u) << gOutput;
+    EXPECT_EQ(shown.front(), 0);
+    EXPECT_EQ(shown.back(), 100);
+    EXPECT_NE(gOutput.find("Download 40% big.bin: 8000000 of 20000000 bytes"), std::string::npos) << gOutput;
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0333, 0u) << "read-only, never executable";
+    EXPECT_TRUE(conn->reported.empty());
+}
+
+TEST_F(Transfers, AnUploadResumesWhereTheServerAsksAndTheServerHoldsTheFile) {
+    // The file to upload is first downloaded whole; the server then holds the
+    // first 6,000,000 bytes of it already and asks for the rest.
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=up.bin size=20000000 resume-at=6000000\n"));
+    Download(0, "up.bin");
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    const std::string path = folder + "/up.bin";
+    const std::string sha = Sha256OfFile(path);
+    ASSERT_EQ(sha, PeerFileSha(Peer(), 51));
+
+    // The folder the upload goes into counts it while it runs.
+    auto* target = new CQVObject(conn);
+    target->IQVObject(2, 100, 0, 1252);
+    ASSERT_NO_FATAL_FAILURE(Upload(path, -1, 100));
+    EXPECT_EQ(target->GetUploads(), 1);
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    EXPECT_EQ(target->GetUploads(), 0);
+    delete target;
+    ASSERT_TRUE(Drive([&] { return Peer().find("upload obj=52 done") != std::string::npos; })) << Peer();
+    const std::string t = Peer();
+    EXPECT_NE(t.find("upload obj=52 name=up.bin options=0 container=100 size=20000000"), std::string::npos) << t;
+    EXPECT_NE(t.find("upload obj=52 done bytes=20000000 sha256=" + sha), std::string::npos) << t;
+    EXPECT_NE(gOutput.find("UploadAFile xfrNormal: ObjID: 100 Index -1 Options 0"), std::string::npos);
+    EXPECT_TRUE(conn->reported.empty());
+}
+
+TEST_F(Transfers, UploadPacketsKeepToTheLinksPacketSizeAndEndWithAnEmptyResourceFork) {
+    ASSERT_NO_FATAL_FAILURE(LogIn("server version=5910 packet=256 window=2\nuser name=demo password=demo\n"
+                                  "file name=small.txt size=5000 chunk=200\n"));
+    Download(0, "small.txt");
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    ASSERT_NO_FATAL_FAILURE(Upload(folder + "/small.txt", 0));
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    ASSERT_TRUE(Drive([&] { return Peer().find("upload obj=52 done") != std::string::npos; })) << Peer();
+    const std::string t = Peer();
+    // 5000 bytes in packets of at most the granted size, the last of the data
+    // fork flagged, then the empty resource-fork packet.
+    const int packet = ZOVPacketSize(conn->GetLCB());
+    EXPECT_GT(packet, 8);
+    EXPECT_LE(packet, 256);
+    EXPECT_EQ(PeerNumber(t, "largest="), packet - 8) << t;
+    const long full = 5000 / (packet - 8);
+    EXPECT_EQ(PeerNumber(t, "packets="), full + 2) << t;  // the rest, then the empty resource fork
+    EXPECT_NE(t.find("done bytes=5000 sha256=" + Sha256OfFile(folder + "/small.txt")), std::string::npos) << t;
+}
+
+TEST_F(Transfers, MoreDataThanAnnouncedIsRefusedAndTheFileStaysPartial) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=over.bin size=10500 extra=3000\n"));
+    Download(0, "over.bin");
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    const std::string path = folder + "/over.bin";
+    EXPECT_LE(FileSize(path), 10500);
+    EXPECT_TRUE(IsPartial(path));
+    EXPECT_EQ(conn->reported, std::vector<int32_t>{kErrTransferFailed});
+    EXPECT_TRUE(Drive([&] { return Peer().find("close obj=51") != std::string::npos; })) << Peer();
+}
+
+TEST_F(Transfers, AServerErrorDuringAnUploadEndsIt) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=f.bin size=3000000 fail-at=20000\n"));
+    Download(0, "f.bin");
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    ASSERT_NO_FATAL_FAILURE(Upload(folder + "/f.bin", 0));
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    ASSERT_TRUE(Drive([&] { return Peer().find("close obj=52") != std::string::npos; })) << Peer();
+    const std::string t = Peer();
+    EXPECT_NE(t.find("upload obj=52 failed at"), std::string::npos) << t;
+    EXPECT_NE(t.find("close obj=52"), std::string::npos) << t;
+    EXPECT_EQ(t.find("upload obj=52 done"), std::string::npos) << t;
+    EXPECT_EQ(conn->reported, std::vector<int32_t>{1107});
+}
+
+TEST_F(Transfers, APipeReaderGetsTheDownloadsBytes) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=piped.bin size=300000\n"));
+    auto* pipe = new CFilePipe(conn);
+    pipe->AddRef();
+    pipe->ILastComponent("piped.bin", 0);
+    auto* xfr = new CFileXfr(conn);
+    ASSERT_EQ(xfr->DownloadAFile(100, 0, xfrNormal, kDownloadSaveOnly, -1, pipe), 0);
+    ASSERT_TRUE(Drive([&] { return xfr->GetXfr().state == kXfrTransferring; })) << Peer();
+    ASSERT_EQ(pipe->Open(fsRead, shareReadWrite), 0);
+    std::string got;
+    std::vector<char> buffer(70000);
+    for (;;) {
+        LONG count = static_cast<LONG>(buffer.size());
+        ASSERT_EQ(pipe->Read(buffer.data(), &count), 0);
+        got.append(buffer.data(), static_cast<size_t>(count));
+        if (count < static_cast<LONG>(buffer.size())) break;
+    }
+    pipe->Dispose();
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    EXPECT_EQ(got.size(), 300000u);
+    EXPECT_EQ(Sha256OfBytes(got), PeerFileSha(Peer(), 51));
+}
+
+TEST_F(Transfers, AnAbortedDownloadGivesThePipeReaderAnError) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=bad.bin size=20500 extra=3000\n"));
+    auto* pipe = new CFilePipe(conn);
+    pipe->AddRef();
+    auto* xfr = new CFileXfr(conn);
+    ASSERT_EQ(xfr->DownloadAFile(100, 0, xfrNormal, kDownloadSaveOnly, -1, pipe), 0);
+    ASSERT_TRUE(Drive([&] { return xfr->GetXfr().state == kXfrTransferring; })) << Peer();
+    ASSERT_EQ(pipe->Open(fsRead, shareReadWrite), 0);
+    std::vector<char> buffer(100000);
+    LONG count = static_cast<LONG>(buffer.size());
+    EXPECT_EQ(pipe->Read(buffer.data(), &count), kFileReadError);
+    EXPECT_LE(count, 20500);
+    EXPECT_TRUE(pipe->IsAborted());
+    pipe->Dispose();
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+}
+
+TEST_F(Transfers, AnUnaskedDownloadAsksWhereToSaveUnderACleanedName) {
+    // The push follows the desktop; the scripted dialog saves it in the home.
+    std::string win;
+    ASSERT_TRUE(QvPathFromNative(qvtest::Home() + "/chosen.sh", win));
+    QvClearRecordedFileDialogs();
+    QvScriptFileDialogAnswers({win});
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=%2E%2E%2Fevil%0A.sh size=4000 push=1\n"));
+    ASSERT_TRUE(Drive([&] { return Peer().find("download sent 4000 bytes") != std::string::npos; })) << Peer();
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    ASSERT_EQ(QvRecordedFileDialogs().size(), 1u);
+    EXPECT_EQ(QvRecordedFileDialogs()[0].initialName, "_._evil_.sh");
+    EXPECT_EQ(QvRecordedFileDialogs()[0].pick, pickSave);
+    const std::string saved = qvtest::Home() + "/chosen.sh";
+    EXPECT_EQ(Sha256OfFile(saved), PeerFileSha(Peer(), 51));
+    struct stat st {};
+    ASSERT_EQ(stat(saved.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0111, 0u);
+    // Never opened: a save-only download.
+    EXPECT_EQ(gOutput.find("not opened"), std::string::npos) << gOutput;
+}
+
+TEST_F(Transfers, AnUnaskedDownloadTheUserCancelsIsRefused) {
+    QvClearRecordedFileDialogs();
+    QvScriptFileDialogAnswers({""});
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=push.bin size=4000 push=1\n"));
+    ASSERT_TRUE(Drive([&] { return Peer().find("close obj=51") != std::string::npos; })) << Peer();
+    EXPECT_EQ(QvRecordedFileDialogs().size(), 1u);
+    EXPECT_EQ(conn->GetTransferCount(), 0);
+}
+
+std::vector<std::string> gLaunched;
+int RecordLaunch(const std::vector<std::string>& argv) {
+    gLaunched.push_back(argv.empty() ? "" : argv.back());
+    return 42;
+}
+
+TEST_F(Transfers, AViewedDownloadOpensOnlyContentAViewerShowsSafely) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) +
+                                  "file name=notes.txt size=4000 text=1\n"
+                                  "file name=run.sh size=4000 text=1\n"
+                                  "file name=fake.txt size=4000\n"
+                                  "file name=prefs.txt size=4000 text=1 type=QVsf\n"));
+    gLaunched.clear();
+    TQSetLaunchHook(RecordLaunch);
+    Download(0, "notes.txt", kDownloadView);
+    Download(1, "run.sh", kDownloadView);
+    Download(2, "fake.txt", kDownloadView);
+    // A settings document is never opened or merged from a download.
+    Download(3, "prefs.txt", kDownloadView);
+    const bool done = DriveTransfers();
+    TQSetLaunchHook(nullptr);
+    ASSERT_TRUE(done) << Peer();
+    ASSERT_EQ(gLaunched.size(), 1u);
+    EXPECT_NE(gLaunched[0].find("notes.txt"), std::string::npos) << gLaunched[0];
+    // The others are saved whole and reported as having no viewer.
+    EXPECT_EQ(Sha256OfFile(folder + "/run.sh"), PeerFileSha(Peer(), 52));
+    EXPECT_EQ(Sha256OfFile(folder + "/fake.txt"), PeerFileSha(Peer(), 53));
+    EXPECT_EQ(conn->reported, (std::vector<int32_t>{kErrNoViewer, kErrNoViewer, kErrNoViewer}));
+}
+
+}  // namespace

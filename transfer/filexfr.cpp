@@ -1,0 +1,524 @@
+#include "transfer/filexfr.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "client/clientobject.h"
+#include "client/connobject.h"
+#include "client/hostorder.h"
+#include "foundation/debug_out.h"
+#include "foundation/lptranslate.h"
+#include "foundation/reslookup.h"
+#include "foundation/sysservices.h"
+#include "foundation/tqstrings.h"
+#include "framework/exchange/soundchannel.h"
+#include "framework/windows/app.h"
+#include "platform/paths.h"
+#include "transfer/filepipe.h"
+#include "transfer/openpolicy.h"
+#include "transfer/xfrnames.h"
+#include "transfer/xfrprogresswind.h"
+
+namespace {
+
+constexpr int kXfrReplyError = 0;
+constexpr int kXfrReplyObjectID = 2;
+constexpr int kXfrReplyFileInfo = 8;
+constexpr int kSavedObjectType = 6;
+constexpr int kOpenReplyObjectID = 4;
+constexpr int kOpenReplyType = 2;
+constexpr int kOpenReplyDataSize = 30;
+constexpr int kObjDataKind = 2;
+constexpr int kObjDataCount = 8;
+constexpr int kObjDataFileInfo = 94;
+constexpr int kTransferObjectType = 20;
+constexpr uint32_t kProgressTicks = 60;
+constexpr uint32_t kTicksPerSecond = 60;
+// The sound a finished transfer plays as its window closes.
+constexpr int16_t kXfrDoneSound = 134;
+constexpr int32_t kCanceled = 4109;
+constexpr TQOSType kSettingsType = FourCC('Q', 'V', 's', 'f');
+constexpr TQOSType kSettingsDocType = FourCC('Q', 'V', 'd', 'f');
+
+// One next-update time for every transfer's progress line.
+uint32_t gNextProgressUpdate = 0;
+
+uint32_t Ticks() { return static_cast<uint32_t>(TQTickCount()); }
+
+std::string PString(ConstStringPtr p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+}  // namespace
+
+void ResetCompress(tFileXfrRec* xfr) {
+    xfr->endOfFork = 0;
+    xfr->stagingCount = 0;
+    xfr->stagingPosition = 0;
+}
+
+void InitXfr(tFileXfrRec* xfr) {
+    *xfr = tFileXfrRec{};
+    xfr->state = kXfrIdle;
+    xfr->bufferedRead = 1;
+    xfr->memoryOption = 0;
+    ResetCompress(xfr);
+}
+
+int32_t ProgressPercent(uint32_t done, uint32_t total) {
+    if (total < 1) return 100;
+    if (total >= 10000) return static_cast<int32_t>(done / (total / 100));
+    return static_cast<int32_t>(static_cast<uint64_t>(done) * 100 / total);
+}
+
+CFileXfr::CFileXfr(CQVConnObject* conn, int32_t uploadTarget) : CQVServObject(conn), fUploadTarget(uploadTarget) {
+    InitXfr(&fXfr);
+    if (GetCQVConnObj()) GetCQVConnObj()->IncrementTransfers();
+    // The object the upload goes into counts it while it runs.
+    if (CQVObject* target = UploadTarget()) target->IncrementUploads();
+}
+
+// The client object of the connection named by the upload target id, when it
+// still exists.
+CQVObject* CFileXfr::UploadTarget() const {
+    CQVConnObject* conn = GetCQVConnObj();
+    if (fUploadTarget == -1 || !conn || !CQVConnObject::IsValidConObj(conn)) return nullptr;
+    return dynamic_cast<CQVObject*>(conn->ObjIDToCQVServObject(static_cast<int16_t>(fUploadTarget)));
+}
+
+CFileXfr::~CFileXfr() {
+    if (CXfrProgressWind* wind = fProgressWind) {
+        fProgressWind = nullptr;
+        wind->Detach();
+        wind->Close();
+    }
+    if (fXfr.file && fXfr.launchState == 2) FinishedFile();
+    if (fObjID != -1) CloseObjectOnServer();
+    CloseLocalFile();
+    if (fXfr.file) {
+        if (CFilePipe* pipe = Pipe(); pipe && fXfr.state == kXfrTransferring) pipe->Abort();
+        fXfr.file->Dispose();
+        fXfr.file = nullptr;
+    }
+    if (CQVObject* target = UploadTarget()) target->DecrementUploads();
+    if (GetCQVConnObj() && CQVConnObject::IsValidConObj(GetCQVConnObj())) GetCQVConnObj()->DecrementTransfers();
+}
+
+CFilePipe* CFileXfr::Pipe() const { return dynamic_cast<CFilePipe*>(fXfr.file); }
+
+void CFileXfr::CloseLocalFile() {
+    if (fXfr.file && !Pipe() && fXfr.file->IsOpen()) fXfr.file->Close();
+}
+
+void CFileXfr::RememberLocalPath() {
+    fLocalPath.clear();
+    char win[300];
+    if (fXfr.file && (fXfr.file->ObjType() & kFileKindDisk) && fXfr.file->GetPath(win, sizeof win - 1) == 0)
+        QvPathToNative(win, fLocalPath);
+}
+
+void CFileXfr::ReportAnError(int kind, int32_t code, const unsigned char* text) {
+    if (GetCQVConnObj() && CQVConnObject::IsValidConObj(GetCQVConnObj()))
+        GetCQVConnObj()->ReportAnError(kind, code, text);
+    else
+        CQVServObject::ReportAnError(kind, code, text);
+}
+
+// "Cannot open file. " or "File Transfer Failed because ", with the error's
+// number and the file's name.
+void CFileXfr::ReportFileError(int32_t context, int32_t error) {
+    std::string text = "(" + std::to_string(error) + ") " + fName;
+    unsigned char ptext[256];
+    CtoPstrncpy(ptext, text.c_str(), 255);
+    ReportAnError(0, context, ptext);
+}
+
+void CFileXfr::SendStop(int16_t objID) {
+    if (!GetCQVConnObj() || objID == -1) return;
+    tReqData record{};
+    HostPut16(record.bytes, objID);
+    record.bytes[2] = 1;
+    GetCQVConnObj()->SendZOV(kReqStopTransfer, &record, false);
+}
+
+// ---------------------------------------------------------------------------
+// Downloads.
+
+int CFileXfr::DownloadFile(int16_t objID, int16_t index, ConstStringPtr name, tXfrType kind, TQOSType creator,
+                           TQOSType fileType, tDownloadOptions options, int32_t parentID) {
+    CFile* file = nullptr;
+    if (int e = CreateRefToTempFolder(name, creator, fileType, &file)) {
+        fName = name ? PString(name) : "";
+        ReportFileError(kErrCannotOpenFile, e);
+        return e;
+    }
+    return DownloadAFile(objID, index, kind, options, parentID, file);
+}
+
+int CFileXfr::DownloadAFile(int16_t objID, int16_t index, tXfrType kind, tDownloadOptions options, int32_t parentID,
+                            CFile* file) {
+    if (!file) return -1;
+    InitXfr(&fXfr);
+    fXfr.downloadOptions = options;
+    fXfr.file = file;
+    fXfr.parentID = parentID;
+    fIndex = index;
+    fXfr.fork = kDataFork;
+    RememberLocalPath();
+    tGenericFileInfo local{};
+    const int version = GetCQVConnObj() ? GetCQVConnObj()->GetServerVersion() : 0;
+    if (version >= kDownloadResumeVersion && !Pipe() && ReadFullFileInfo(file, &local) == 0 &&
+        IsPartialFileInfo(local)) {
+        if (local.resourceLength > 0) {
+            fXfr.fork = kResourceFork;
+            fXfr.resumeOffset = local.resourceLength;
+        } else {
+            fXfr.resumeOffset = local.dataLength;
+        }
+        fXfr.done = local.dataLength + local.resourceLength;
+    }
+    if (kind == xfrPrepare) return 0;
+    tReqData record{};
+    HostPut16(record.bytes, objID);
+    HostPut16(record.bytes + 2, index);
+    const bool resuming = fXfr.resumeOffset > 0 || fXfr.fork == kResourceFork;
+    HostPut16(record.bytes + 6, static_cast<int16_t>(resuming ? fXfr.fork : 0));
+    HostPut32(record.bytes + 8, static_cast<int32_t>(resuming ? fXfr.resumeOffset : 0));
+    return SendRequest(kReqDownload, &record, kReplyDownloadOther, 0);
+}
+
+void CFileXfr::IByObjOpen(const tReplyData* reply) {
+    const uint8_t* r = reply->bytes;
+    fObjID = HostGet16(r + kOpenReplyObjectID);
+    fObjType = r[kOpenReplyType];
+    fXfr.downloadOptions = kDownloadView;
+    fXfr.fork = kDataFork;
+    fOpenedByOpen = 1;
+    // Until the file's information arrives, its size is the open reply's.
+    HostPut16(fSavedReply + kXfrReplyObjectID, fObjID);
+    fSavedReply[kSavedObjectType] = static_cast<uint8_t>(fObjType);
+    tMacFileInfo info;
+    info.dataLength = static_cast<uint32_t>(HostGet32(r + kOpenReplyDataSize));
+    WriteMacFileInfo(info, fSavedReply + kXfrReplyFileInfo);
+}
+
+void CFileXfr::HandleReply(int code, tReplyData* reply) {
+    switch (code) {
+        case kReqDownload:
+        case kReplyDownloadOther:
+        case kReqUpload:
+        case kReqUploadAttachment:
+        case kReplyUploadOther:
+            if (RequestMatch(code, reply, nullptr) != 0) SafeDisposeMe();
+            return;
+        default:
+            CQVServObject::HandleReply(code, reply);
+    }
+}
+
+int CFileXfr::RequestMatch(int code, tReplyData* reply, CQVSendReply* sendReply) {
+    switch (code) {
+        case kReqDownload:
+        case kReplyDownloadOther: {
+            const int16_t error = HostGet16(reply->bytes + kXfrReplyError);
+            if (error == 0 && fXfr.downloadOptions == kDownloadView && !fViewerDecided) {
+                // The first data packet decides where the data goes.
+                std::memcpy(fSavedReply, reply->bytes, kSavedReplySize);
+                fObjID = HostGet16(reply->bytes + kXfrReplyObjectID);
+                return 0;
+            }
+            // Saved, not viewed: the data goes to the file.
+            fViewerDecided = 1;
+            const int e = error ? error : StartDownloadReply(reply);
+            if (e != 0) {
+                if (e != kCanceled) ReportFileError(kErrCannotOpenFile, e);
+                AbortXfr();
+            }
+            return e;
+        }
+        case kReqUpload:
+        case kReqUploadAttachment:
+        case kReplyUploadOther: {
+            const int16_t error = HostGet16(reply->bytes + kXfrReplyError);
+            const int e = error ? error : StartUploadReply(reply);
+            if (e != 0) {
+                if (e != kCanceled) ReportFileError(kErrCannotOpenFile, e);
+                AbortXfr();
+            }
+            return e;
+        }
+        default: {
+            const int e = CQVServObject::RequestMatch(code, reply, sendReply);
+            if (e == 0 && IsObjTypeAFile(fObjType)) IByObjOpen(reply);
+            return e;
+        }
+    }
+}
+
+int CFileXfr::HandleUnsolicitedDownload(const tMacFileInfo& info) {
+    CFile* file = nullptr;
+    if (int e = CreateNewDownloadFileRef(GetCQVConnObj(), info.name, info.creator, info.type, 1, 1, &file)) return e;
+    fXfr.file = file;
+    RememberLocalPath();
+    return 0;
+}
+
+int CFileXfr::StartDownloadReply(tReplyData* reply) {
+    fXfr.direction = kXfrDownload;
+    tMacFileInfo info;
+    ReadMacFileInfo(reply->bytes + kXfrReplyFileInfo, &info);
+    unsigned char name[256];
+    std::memcpy(name, info.name, info.name[0] + 1u);
+    TQTranslate(name, GetServerCharset(), GetLocalCharset());
+    fName = PString(name);
+    if (!fXfr.file) {
+        int e = 0;
+        if (fOpenedByOpen) {
+            // The user opened the file: it goes to the private download folder.
+            e = CreateRefToTempFolder(name, info.creator, info.type, &fXfr.file);
+            RememberLocalPath();
+        } else {
+            fXfr.downloadOptions = kDownloadSaveOnly;
+            std::memcpy(info.name, name, name[0] + 1u);
+            e = HandleUnsolicitedDownload(info);
+        }
+        if (e) return e;
+    }
+    fXfr.total = info.dataLength + info.resourceLength;
+    MacFileInfoToGenericFileInfo(info, &fXfr.info);
+    std::memcpy(fXfr.info.name, name, std::min<int>(name[0], 63) + 1u);
+    fXfr.info.name[0] = static_cast<unsigned char>(std::min<int>(name[0], 63));
+    const bool resuming = fXfr.resumeOffset > 0 || fXfr.fork == kResourceFork;
+    CFile* file = fXfr.file;
+    if (!resuming) {
+        const int e = file->Create();
+        if (e && e != kFileExists) return e;
+    }
+    file->SetFork(fXfr.fork == kResourceFork ? forkResource : forkData);
+    if (int e = file->Open(fsRead | fsWrite, shareDenyWrite)) return e;
+    ::MarkFileAsPartial(file);
+    if (resuming) {
+        fXfr.forkPosition = fXfr.resumeOffset;
+        if (file->Seek(static_cast<LONG>(fXfr.resumeOffset), seekFromStart) != static_cast<LONG>(fXfr.resumeOffset))
+            return kFileSeekError;
+    } else if (int e = file->SetEOF(0)) {
+        return e;
+    }
+    fXfr.launchState = fXfr.downloadOptions == kDownloadView ? 1 : 0;
+    fObjID = HostGet16(reply->bytes + kXfrReplyObjectID);
+    fObjType = kTransferObjectType;
+    fXfr.state = kXfrTransferring;
+    return CreateProgressWindow();
+}
+
+void CFileXfr::HandleObjData(tReplyData* reply) {
+    if (fFinished) return;
+    uint8_t* r = reply->bytes;
+    const int16_t kind = HostGet16(r + kObjDataKind);
+    if (fViewerDecided) {
+        if ((kind == kDataFork || kind == kResourceFork) && fXfr.state == kXfrTransferring) DriveDownload(reply);
+        return;
+    }
+    switch (kind) {
+        case kFileInfoData: {
+            std::memcpy(fSavedReply + kXfrReplyFileInfo, r + kObjDataFileInfo, kMacFileInfoSize);
+            HostPut16(fSavedReply + kXfrReplyObjectID, fObjID);
+            fSavedReply[kSavedObjectType] = static_cast<uint8_t>(fObjType);
+            return;
+        }
+        case kFileDescription:
+            return;
+        case kDataFork:
+        case kResourceFork:
+            FirstDataPacket(reply);
+            return;
+        default:
+            TQprintf("Unhandled ObjData in CFileXfr\n");
+    }
+}
+
+int CFileXfr::FirstDataPacket(tReplyData* reply) {
+    tMacFileInfo saved;
+    ReadMacFileInfo(fSavedReply + kXfrReplyFileInfo, &saved);
+    if (saved.type == 0 && saved.creator == 0) {
+        TQGetCreatorAndFileType(saved.name, &saved.creator, &saved.type);
+        WriteMacFileInfo(saved, fSavedReply + kXfrReplyFileInfo);
+    }
+    // No viewer takes downloads yet: the data goes to a file.
+    fViewerDecided = 1;
+    tReplyData replay{};
+    std::memcpy(replay.bytes, fSavedReply, kSavedReplySize);
+    HostPut16(replay.bytes + kXfrReplyError, 0);
+    const int16_t savedID = HostGet16(fSavedReply + kXfrReplyObjectID);
+    if (const int e = RequestMatch(kReqDownload, &replay, nullptr)) {
+        SendStop(savedID);
+        fObjID = -1;
+        SafeDisposeMe();
+        return e;
+    }
+    return DriveDownload(reply);
+}
+
+int CFileXfr::DriveDownload(tReplyData* reply) {
+    if (!fXfr.file) return kFileNotOpen;
+    const uint8_t* r = reply->bytes;
+    const uint16_t word = static_cast<uint16_t>(HostGet16(r + kObjDataCount));
+    const int32_t count = std::min<int32_t>(word & ~kLastPacketBit, kZOVMaxRecord - kObjDataBytes);
+    int e = 0;
+    // Never more than the server announced: a packet past the total is refused.
+    if (fXfr.done + static_cast<uint32_t>(count) > fXfr.total) e = kFileBadData;
+    if (!e && count > 0) e = fXfr.file->Write(r + kObjDataBytes, count);
+    if (!e) {
+        UpdateProgressWindow(false);
+        fXfr.done += static_cast<uint32_t>(count);
+        fXfr.forkPosition += static_cast<uint32_t>(count);
+        if (!(word & kLastPacketBit)) return 0;
+        e = fXfr.file->SetEOF(static_cast<LONG>(fXfr.forkPosition));
+    }
+    if (e) {
+        ReportFileError(kErrTransferFailed, e);
+        AbortXfr();
+        return -1;
+    }
+    fXfr.file->Close();
+    UpdateProgressWindow(true);
+    if (fXfr.fork == kDataFork) {
+        SendStop(fObjID);
+        fXfr.file->SetFork(forkData);
+    }
+    WriteTypeCreatorAndDates(fXfr.file, fXfr.info);
+    fXfr.state = kXfrIdle;
+    CloseProgressWindow();
+    DownloadSuccess();
+    return 0;
+}
+
+void CFileXfr::DownloadSuccess() {
+    MakeFileReadOnly(fXfr.file, 1);
+    if (fXfr.launchState == 1) fXfr.launchState = 2;
+}
+
+int CFileXfr::EndOfFork() {
+    CloseLocalFile();
+    if (Pipe()) fXfr.file->Close();
+    UpdateProgressWindow(true);
+    fXfr.endOfFork = 0;
+    if (fXfr.fork == kDataFork) {
+        fXfr.endOfFork = 1;
+        fXfr.fork = kResourceFork;
+    } else {
+        fXfr.state = kXfrIdle;
+        CloseProgressWindow();
+    }
+    return 0;
+}
+
+void CFileXfr::MarkFileAsPartial() { ::MarkFileAsPartial(fXfr.file); }
+
+void CFileXfr::AbortXfr() {
+    if (fXfr.state == kXfrIdle) return;
+    const int16_t id = fObjID;
+    fXfr.state = kXfrIdle;
+    if (fXfr.direction == kXfrDownload) {
+        if (CFilePipe* pipe = Pipe()) {
+            pipe->Abort();
+        } else if (fXfr.file) {
+            CloseLocalFile();
+            if (fXfr.deleteWhenAborted)
+                fXfr.file->Delete();
+            else
+                ::MarkFileAsPartial(fXfr.file);
+        }
+    } else {
+        CloseLocalFile();
+    }
+    SendStop(id);
+    CloseProgressWindow();
+}
+
+void CFileXfr::RequestFail(int code, tReplyData* reply) {
+    const int16_t error = HostGet16(reply->bytes);
+    if (code == kReqUploadPacket && error != 0) AbortXfr();
+    if (fXfr.state == kXfrTransferring && code != kReqUploadPacket) AbortXfr();
+    if (error != 0) {
+        unsigned char empty[1] = {0};
+        ReportAnError(0, error, empty);
+    }
+    // The transfer is a server object of the connection: it goes in the idle
+    // pass, never straight after the failed reply.
+    SafeDisposeMe();
+}
+
+// ---------------------------------------------------------------------------
+// Progress. In a running application the transfer shows its progress window;
+// the progress line also goes to the debug log as the transfer moves (at most
+// once a second).
+
+int CFileXfr::CreateProgressWindow() {
+    fStartTime = Ticks();
+    fProgressOpen = 1;
+    if (gApp) {
+        const int16_t form = fXfr.direction == kXfrDownload ? kDownloadProgressFormID : kUploadProgressFormID;
+        auto* wind = new CXfrProgressWind([this] { AbortXfr(); }, [this] { fProgressWind = nullptr; });
+        fProgressWind = wind;
+        if (const int e = wind->IXfrProgressWind(form, fName, fXfr.launchState == 1)) {
+            wind->Detach();
+            fProgressWind = nullptr;
+            wind->Dispose();
+            fProgressOpen = 0;
+            return e;
+        }
+    }
+    UpdateProgressWindow(true);
+    return 0;
+}
+
+void CFileXfr::UpdateProgressWindow(bool force) {
+    if (!fProgressOpen) return;
+    const uint32_t now = Ticks();
+    if (!force && static_cast<int32_t>(now - gNextProgressUpdate) < 0) return;
+    const int32_t percent = ProgressPercent(fXfr.done, fXfr.total);
+    const uint32_t seconds = (now - fStartTime) / kTicksPerSecond;
+    const uint32_t rate = seconds ? fXfr.done / seconds : 0;
+    std::string line = std::to_string(percent) + "% " + fName;
+    fProgressTitle = line.substr(0, 256);
+    const bool known = fXfr.done > 0 && rate > 0;
+    const uint32_t left = known ? (fXfr.total - std::min(fXfr.done, fXfr.total)) / rate : 0;
+    if (fProgressWind)
+        fProgressWind->ShowProgress(fXfr.total, fXfr.done, percent, known ? static_cast<int32_t>(left) : -1,
+                                    fProgressTitle);
+    const std::string remaining = known ? ", " + std::to_string(left) + " s left" : std::string();
+    TQprintf("%s %s: %u of %u bytes%s\n", fXfr.direction == kXfrDownload ? "Download" : "Upload",
+             fProgressTitle.c_str(), static_cast<unsigned>(fXfr.done), static_cast<unsigned>(fXfr.total),
+             remaining.c_str());
+    gNextProgressUpdate = now + kProgressTicks;
+}
+
+void CFileXfr::CloseProgressWindow() {
+    if (fOpenedByOpen)
+        fFinished = 1;
+    else
+        fObjID = -1;
+    fProgressOpen = 0;
+    if (CXfrProgressWind* wind = fProgressWind) {
+        fProgressWind = nullptr;
+        wind->Detach();
+        wind->Close();
+        TQPlaySound(kXfrDoneSound);
+    }
+    SafeDisposeMe();
+}
+
+// A finished download that was to be opened: opened only when its content is
+// of a kind a viewer shows safely; settings documents are never merged from
+// a download, and nothing else is ever run.
+void CFileXfr::FinishedFile() {
+    const bool settings = fXfr.info.type == kSettingsType || fXfr.info.type == kSettingsDocType ||
+                          HasSuffix(fXfr.info.name, ".qv") || HasSuffix(fXfr.info.name, ".rez");
+    unsigned char name[256];
+    CtoPstrncpy(name, fName.c_str(), 255);
+    if (settings || fLocalPath.empty() || !MayOpenDownloadedFile(fLocalPath)) {
+        TQprintf("Download saved, not opened: %s\n", fLocalPath.c_str());
+        ReportAnError(0, kErrNoViewer, name);
+        return;
+    }
+    if (fXfr.file->Launch(nullptr, 0) != 0) ReportAnError(0, kErrNoViewer, name);
+}

@@ -1,0 +1,179 @@
+// One file moving between a local file (a disk file or a file pipe) and a
+// server file object. The transfer is a server object of its connection: it
+// receives the replies to its requests and the object data of the download,
+// and the connection's idle pass drives its upload. It counts as one of the
+// connection's transfers for its lifetime.
+//
+// Downloads start by request (request 22, resumed where a partial local file
+// ends), by the user opening a file object (the server pushes the data), or
+// unasked (a download reply nobody asked for: the user picks where to save
+// it). Uploads (request 21, or 27 for attachments) resume where the server
+// asks. A local file carries the partial marker from the moment its download
+// starts until it completes, so an interrupted download (even a killed
+// program) leaves a file the next download resumes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "client/servobject.h"
+#include "foundation/cfile.h"
+#include "transfer/macfileinfo.h"
+
+class CFilePipe;
+
+enum tDownloadOptions : int32_t { kDownloadSaveOnly = 0, kDownloadView = 1 };
+enum tXfrType : int32_t { xfrNormal = 0, xfrPrepare = 1, xfrAttachment = 2 };
+
+// Request and reply codes of transfers.
+enum : int {
+    kReqUploadPacket = 10,
+    kReqStopTransfer = 12,
+    kReqUpload = 21,
+    kReqDownload = 22,
+    kReqUploadAttachment = 27,
+    kReplyDownloadOther = 42,
+    kReplyUploadOther = 43,
+};
+// Object-data kinds of a file's forks and its information.
+enum : int16_t { kDataFork = 12, kResourceFork = 13, kFileInfoData = 43, kFileDescription = 44 };
+inline constexpr uint16_t kLastPacketBit = 0x8000;
+inline constexpr int32_t kStagingSize = 1024;
+inline constexpr int kSavedReplySize = 66;
+// Servers from these versions on resume downloads and uploads.
+inline constexpr int kDownloadResumeVersion = 1700;
+inline constexpr int kUploadResumeVersion = 1900;
+inline constexpr int kUploadRecordVersion = 1627;
+// Packets an upload sends in one idle pass at most.
+inline constexpr int kPacketsPerPass = 8;
+
+// Errors of transfers, reported with the connection's error report.
+enum : int32_t {
+    kErrCannotOpenFile = 1209,
+    kErrTransferFailed = 1210,
+    kErrResumeNameMismatch = 1211,
+    kErrNoViewer = 4039,
+};
+
+struct tFileXfrRec {
+    int32_t state = 0;       // 0 idle, 2 transferring
+    int32_t direction = 0;   // 0 upload, 1 download
+    int32_t fork = 0;        // 12 data fork, 13 resource fork
+    uint32_t total = 0;      // both forks
+    uint32_t done = 0;       // bytes moved, both forks
+    uint32_t forkPosition = 0;
+    uint32_t resumeOffset = 0;
+    int32_t launchState = 0;  // 0 nothing, 1 open when done, 2 done: open it
+    CFile* file = nullptr;
+    tGenericFileInfo info{};
+    int32_t parentID = -1;
+    int32_t bufferedRead = 1;
+    uint8_t endOfFork = 0;
+    int32_t stagingCount = 0;
+    int32_t stagingPosition = 0;
+    uint8_t staging[kStagingSize] = {};
+    int32_t downloadOptions = kDownloadSaveOnly;
+    int32_t memoryOption = 0;
+    int32_t deleteWhenAborted = 0;
+};
+inline constexpr int32_t kXfrIdle = 0;
+inline constexpr int32_t kXfrTransferring = 2;
+inline constexpr int32_t kXfrUpload = 0;
+inline constexpr int32_t kXfrDownload = 1;
+
+// Resets the record: idle, buffered reads, no memory option, staging empty.
+void InitXfr(tFileXfrRec* xfr);
+void ResetCompress(tFileXfrRec* xfr);
+// The percentage shown for `done` of `total` bytes.
+int32_t ProgressPercent(uint32_t done, uint32_t total);
+
+class CQVObject;
+class CXfrProgressWind;
+
+class CFileXfr : public CQVServObject {
+public:
+    // uploadTarget: the id of the object the upload goes into, -1 for none.
+    explicit CFileXfr(CQVConnObject* conn, int32_t uploadTarget = -1);
+    ~CFileXfr() override;
+
+    // ---- Downloads ----
+    // Into a free name for `name` in the private download folder; 0 or an
+    // error (reported).
+    int DownloadFile(int16_t objID, int16_t index, ConstStringPtr name, tXfrType kind, TQOSType creator,
+                     TQOSType fileType, tDownloadOptions options, int32_t parentID);
+    // Into `file` (the transfer owns it); resumes a partial file.
+    int DownloadAFile(int16_t objID, int16_t index, tXfrType kind, tDownloadOptions options, int32_t parentID,
+                      CFile* file);
+    // A transfer that the server feeds after the user opened a file object.
+    void IByObjOpen(const tReplyData* reply);
+    void DownloadSuccess();
+    int EndOfFork();
+    void MarkFileAsPartial();
+
+    // ---- Uploads ----
+    // The file the user picks in the open dialog; with `resume` its name must
+    // be the expected one.
+    int UploadFile(tXfrType kind, int16_t containerID, int16_t index, ConstStringPtr expectedName, int resume);
+    int UploadAFile(tXfrType kind, int16_t containerID, int16_t index, CFile* file, int resume, int memoryOption);
+    int UploadAsNamedFile(tXfrType kind, int16_t containerID, int16_t index, CFile* file, ConstStringPtr name,
+                          int resume, int memoryOption);
+
+    // ---- Server object ----
+    void HandleReply(int code, tReplyData* reply) override;
+    int RequestMatch(int code, tReplyData* reply, CQVSendReply* sendReply) override;
+    void RequestFail(int code, tReplyData* reply) override;
+    void HandleObjData(tReplyData* reply) override;
+    void DriveUpload() override;
+    void AbortXfr() override;
+    bool IsUploader() override { return fXfr.direction == kXfrUpload && fXfr.state == kXfrTransferring; }
+    void ReportAnError(int kind, int32_t code, const unsigned char* text) override;
+    virtual int DriveDownload(tReplyData* reply);
+    virtual int HandleUnsolicitedDownload(const tMacFileInfo& info);
+
+    // ---- Progress ----
+    int CreateProgressWindow();
+    void UpdateProgressWindow(bool force);
+    void CloseProgressWindow();
+    // The progress line: the percentage, "% " and the file's name.
+    const std::string& GetProgressTitle() const { return fProgressTitle; }
+
+    void SetServerCharset(uint16_t charset) { fServerCharset = charset; }
+    const tFileXfrRec& GetXfr() const { return fXfr; }
+    bool IsFinished() const { return fFinished != 0; }
+    // The local file's native path (empty for a pipe).
+    const std::string& GetLocalPath() const { return fLocalPath; }
+
+    static void MacFileInfoToGenericFileInfo(const tMacFileInfo& mac, tGenericFileInfo* g) {
+        ::MacFileInfoToGenericFileInfo(mac, g);
+    }
+    static void GenericFileInfoToMacFileInfo(const tGenericFileInfo& g, tMacFileInfo* mac) {
+        ::GenericFileInfoToMacFileInfo(g, mac);
+    }
+
+private:
+    CQVObject* UploadTarget() const;
+    int StartDownloadReply(tReplyData* reply);
+    int StartUploadReply(tReplyData* reply);
+    int FirstDataPacket(tReplyData* reply);
+    void SendStop(int16_t objID);
+    void ReportFileError(int32_t context, int32_t error);
+    void CloseLocalFile();
+    CFilePipe* Pipe() const;
+    void RememberLocalPath();
+    // What happens to a finished download (destruction).
+    void FinishedFile();
+
+    tFileXfrRec fXfr;
+    uint8_t fSavedReply[kSavedReplySize] = {};
+    int32_t fViewerDecided = 0;
+    int32_t fOpenedByOpen = 0;
+    int32_t fUploadTarget = -1;
+    uint32_t fStartTime = 0;
+    int32_t fFinished = 0;
+    int32_t fIndex = 0;
+    int32_t fProgressOpen = 0;
+    CXfrProgressWind* fProgressWind = nullptr;
+    std::string fProgressTitle;
+    std::string fName;  // the file's name for messages (local charset)
+    std::string fLocalPath;
+};
