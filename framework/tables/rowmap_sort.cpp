@@ -43,10 +43,12 @@ bool DefaultCellCompare(CDataSource* source) {
            reinterpret_cast<Fn>(&CDataSource::CompareCellData);
 }
 #pragma GCC diagnostic pop
-#else
+#elif defined(__clang__) && defined(__x86_64__)
 // The function in the object's virtual table slot of CompareCellData. In the
-// Itanium C++ ABI (clang on Linux) a pointer to a virtual member function holds
-// one more than the byte offset of its slot, and the this-adjustment.
+// Itanium C++ ABI as x86-64 has it (clang on Linux) a pointer to a virtual
+// member function holds one more than the byte offset of its slot, and the
+// this-adjustment. (Other processors encode it otherwise: they take the
+// general path below.)
 const void* CompareCellDataSlot(const CDataSource* source) {
     const auto member = &CDataSource::CompareCellData;
     struct {
@@ -76,6 +78,10 @@ bool DefaultCellCompare(CDataSource* source) {
     }();
     return CompareCellDataSlot(source) == plain;
 }
+#else
+// Without a way to read the object's function, the source's own comparison is
+// called; the order is the same.
+bool DefaultCellCompare(CDataSource*) { return false; }
 #endif
 
 // The cells of one column, read once per row through GetCellData as the data
