@@ -39,6 +39,9 @@ struct tQVURLComponents {
     int32_t emptyPassword = 0;
 };
 
+class CQVConnObject;
+struct tMLItem;
+
 inline constexpr char kQVURLScheme[] = "zov://";
 inline constexpr int32_t kQVURLMax = 2048;
 
@@ -62,3 +65,18 @@ void DecodeForwardSlashes(std::string& name);
 bool GetNamedLocationFromURL(const std::string& url, std::string& location, int32_t capacity = 255);
 // Cuts the URL at its named location's "#".
 void RemoveNamedLocationFromURL(std::string& url);
+
+// Options of PutUrlIntoBuffer.
+enum : int {
+    kItemURLSettings = 1,   // the settings document part (never written: see below)
+    kItemURLUserID = 2,     // the connection's user ID before the "@"
+    kItemURLNoItem = 4,     // the folder only, without the item's own component
+};
+
+// The URL of a list item on the connection: "zov://", the user ID when asked
+// for, "@", the connection's name and ",#" its server number, then the folder
+// path (`folderPath`, else the one the item holds) and the item: containers,
+// documents and chats by their name, everything else by "#" and its id. No
+// password or ticket is ever written, nor a settings document's location.
+std::string PutUrlIntoBuffer(const char* folderPath, const tMLItem& item, const CQVConnObject* conn,
+                             int32_t capacity = kQVURLMax, int options = 0);

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "client/clientconn.h"
+#include "client/mlitem.h"
 #include "client/qvurl.h"
+#include "tests/client/conn_test_support.h"
 #include "foundation/urls.h"
 
 namespace {
@@ -222,6 +224,49 @@ TEST(QVURLPathNames, EscapedMarksOpenByName) {
         EXPECT_EQ((out[0] << 8) | out[1], c.field);
         const std::string value(reinterpret_cast<const char*>(out + 6), static_cast<size_t>(n - 6));
         EXPECT_EQ(c.field == 1003 ? value.substr(1) : value, c.value);
+    }
+}
+
+// The URL of a list item: containers, documents and chats by name, others by
+// id; the user ID only when asked for, never a password.
+TEST(QVURLOfItem, NamesIdsAndNoPassword) {
+    clienttest::TestConn conn;
+    conn.SetName("Main Office");
+    unsigned char user[] = "\x03" "bob", password[] = "\x06" "secret";
+    conn.SetUserID(user);
+    conn.SetPassword(password);
+    struct {
+        int type;
+        const char* name;
+        int32_t id;
+        const char* folder;
+        int options;
+        const char* url;
+        const char* reopened;  // the last component as it opens
+    } cases[] = {
+        {2, "a/b", 0, "Conferences", 0, "zov://@Main%20Office/Conferences/a%2Fb", "a/b"},
+        {22, "x#1", 0, "/Docs", 0, "zov://@Main%20Office/Docs/x%25231", "x#1"},
+        {4, "Letter", 4711, "Mailbox", 0, "zov://@Main%20Office/Mailbox/%234711", "#4711"},
+        {4, "Letter", 4711, "Mailbox", 4, "zov://@Main%20Office/Mailbox", "Mailbox"},
+        {24, "Mailbox", 0, nullptr, 2, "zov://bob@Main%20Office/Mailbox", "Mailbox"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tMLItem item;
+        item.fEntry.objType = static_cast<uint8_t>(c.type);
+        ASSERT_EQ(item.SetMLStr(8010, c.name, static_cast<int32_t>(std::strlen(c.name))), 1);
+        if (c.id) {
+            ASSERT_EQ(item.SetMLLong(40, c.id), 1);
+        }
+        const std::string url = PutUrlIntoBuffer(c.folder, item, &conn, kQVURLMax, c.options);
+        EXPECT_EQ(url, c.url);
+        EXPECT_EQ(url.find("secret"), std::string::npos);
+        tQVURLComponents parts;
+        ASSERT_EQ(TQDecomposeQVURL(url.c_str(), &parts), 1);
+        std::string last = parts.path.substr(parts.path.rfind('/') + 1);
+        DecodeForwardSlashes(last);
+        EXPECT_EQ(last, c.reopened);
+        EXPECT_TRUE(parts.password.empty());
     }
 }
 
