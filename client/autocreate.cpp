@@ -16,15 +16,9 @@
 
 namespace {
 
-enum : int {
-    kReplyOpen = 7,
-    kReplyData = 8,
-    kReplyPacket = 10,
-    kReplyOther11 = 11,
-    kReplyClose = 12,
-    kReplyCreate = 13,
-};
-
+// Replies of the conversation besides the connection's own codes.
+constexpr int kReplyItemDeleted = 11;
+constexpr int kReplyCreate = 13;
 constexpr int kCreateReplyObjID = 2;
 constexpr int kCreateReplySubID = 6;
 constexpr int32_t kOldMessageType = 3;
@@ -47,9 +41,9 @@ void AutoCreateHandleReply(int code, tReplyData* reply, CQVConnObject* conn, CQV
             helper->fNewObjID = HostGet16(r + kCreateReplyObjID);
             helper->fNewSubID = HostGet16(r + kCreateReplySubID);
             conn->SetPendingCreation(obj);
-            conn->MatchNextReply(obj, kReplyData, 0, 0);
+            conn->MatchNextReply(obj, kReplyObjData, 0, 0);
             return;
-        case kReplyData:
+        case kReplyObjData:
             if (conn->GetPendingCreation() != obj) return;
             if (HostGet16(r + kObjDataType) == kObjDataFatList) {
                 // The new row shows in its container, not opened a second time.
@@ -62,14 +56,14 @@ void AutoCreateHandleReply(int code, tReplyData* reply, CQVConnObject* conn, CQV
             conn->SetPendingCreation(nullptr);
             obj->SendObjOpen(helper->fNewObjID, helper->fNewSubID, 0);
             return;
-        case kReplyOpen:
+        case kReqObjOpen:
             if (error) return;
             obj->CQVObject::HandleReply(code, reply);
             obj->LinkToParent({helper->fNewObjID, helper->fNewSubID, nullptr}, 0);
             return;
-        case kReplyPacket:
-        case kReplyOther11:
-        case kReplyClose:
+        case kReplyObjPacket:
+        case kReplyItemDeleted:
+        case kReqClose:
             return;
         default:
             TQprintf("CAutoCreate: ZOV Reply %d out of sequence\n", code);
