@@ -13,6 +13,7 @@
 #include "client/messagelistwind.h"
 #include "client/openrequest.h"
 #include "client/qvapp.h"
+#include "client/qvurl.h"
 #include "client/registries.h"
 #include "client/sessiondata.h"
 #include "client/sessionstatus.h"
@@ -73,18 +74,11 @@ int PackText(uint8_t* out, int room, int id, const std::string& text) {
     return PackField(out, room, id, kValueText, value, static_cast<int>(n) + 1);
 }
 
-// "%2F" inside a component stands for a slash of the name.
+// A component of a path with its escaped "/" and "#" restored.
 std::string DecodeSlashes(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 3, "%2F") == 0) {
-            out += '/';
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    std::string name = text;
+    DecodeForwardSlashes(name);
+    return name;
 }
 
 bool IsContainerType(int type) { return CQVObject::IsDir(type) || type == 19; }
@@ -267,14 +261,16 @@ void CQVClientConnObj::UseURL(const std::string& path, int32_t kind) {
 }
 
 int PackURLComponent(uint8_t* out, const std::string& component, int room) {
+    // The marks of an item id or a user's name are read before the escapes
+    // are undone: an escaped "#" is part of a name.
     const std::string name = DecodeSlashes(component).substr(0, kComponentMax);
-    if (name.size() > 1 && name[0] == '#') {
+    if (name.size() > 1 && component[0] == '#') {
         const int32_t number = static_cast<int32_t>(std::strtol(name.c_str() + 1, nullptr, 10));
         uint8_t value[4] = {static_cast<uint8_t>(number >> 24), static_cast<uint8_t>(number >> 16),
                             static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)};
         return PackField(out, room, kFieldNumber, kValueLong, value, 4);
     }
-    if (name.size() > 1 && name[0] == '~') return PackText(out, room, kFieldUserName, name.substr(1));
+    if (name.size() > 1 && component[0] == '~') return PackText(out, room, kFieldUserName, name.substr(1));
     return PackText(out, room, kFieldName, name);
 }
 

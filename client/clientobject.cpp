@@ -7,6 +7,7 @@
 #include "client/hostorder.h"
 #include "client/mldatasource.h"
 #include "client/openrequest.h"
+#include "client/qvurl.h"
 #include "client/schema.h"
 #include "foundation/byteorder.h"
 #include "foundation/charsets.h"
@@ -507,10 +508,13 @@ void CQVObject::LinkToParent(const tOpenData& openData, int flag) {
     fParentID = openData.containerID;
     fParentRow = openData.row;
     fSourceWindow = openData.sourceWindow;
-    // Slashes inside a name are escaped so that the path keeps its components.
+    // Slashes and number signs inside a name are escaped so that the path
+    // keeps its components and the name is not read as an item id.
     std::string name;
-    if (ConstStringPtr own = fOwnItem.GetObjName())
-        for (int i = 1; i <= own[0]; ++i) name += own[i] == '/' ? std::string("%2F") : std::string(1, static_cast<char>(own[i]));
+    if (ConstStringPtr own = fOwnItem.GetObjName()) {
+        name.assign(reinterpret_cast<const char*>(own + 1), own[0]);
+        EncodeForwardSlashes(name, 3 * 255);
+    }
     if (parent) {
         if (ConstStringPtr pn = parent->fOwnItem.GetObjName())
             fParentName.assign(reinterpret_cast<const char*>(pn + 1), std::min<int>(pn[0], 29));

@@ -19,6 +19,8 @@
 class CMessageListData;
 class CSchema;
 class CQVObject;
+class CVexColumn;
+class CVexPane;
 
 // The four-character code every client object keeps as its user data.
 inline constexpr uint32_t kClientObjectTag = 0x6376716Fu;  // 'cqvo'
@@ -116,6 +118,31 @@ public:
     void SetSourceWindow(void* window) { fSourceWindow = window; }
     int16_t GetParentID() const { return fParentID; }
     static bool IsDir(int type) { return (type >= 0 && type <= 2) || type == 10 || (type >= 24 && type <= 28); }
+
+    // ---- URLs, columns and commands the object's window shares ----
+    // The object's own URL: its connection's server and number and its path.
+    std::string GetURL() const;
+    // A relative URL made absolute against `base` (the object's URL when
+    // none): "/" starts at the server's root, "#" stays whole, otherwise the
+    // base loses its last component and one more for each leading "../".
+    std::string MakeAbsoluteURL(const std::string& url, const std::string* base = nullptr) const;
+    // Opens a URL met inside the object (flags: 1 another window, 2 the window
+    // of `targetName`, 4 close this view after opening elsewhere). A "#name"
+    // is a location inside the object and never reaches the connection; a
+    // URL the application cannot open goes to the desktop's allowed kinds.
+    int OpenURL(const std::string& url, int32_t serverNumber, const char* targetName, int flags);
+    // Named locations are for objects that have them.
+    virtual int JumpToLocation(const std::string& name);
+    // Fills the pane's columns from a stored layout: a big-endian count, then
+    // that many (column id, width) pairs. 0, or -1 for a short layout.
+    int32_t LoadColumnData(const uint8_t* layout, int32_t length, CVexPane* pane);
+    // The default layout of the object's type; 6001 when there is none.
+    int32_t LoadDefaultColumnData(CVexPane* pane);
+    // A new column as the schema (or the type's default) describes it.
+    CVexColumn* CreateColumnFromSchema(int16_t columnID);
+    // The commands every object window shares (after the connection's own):
+    // 1 handled, 0 not.
+    long DoDoCommand(long command);
 
     // ---- Values ----
     static bool IsMessageList(int type);

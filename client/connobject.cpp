@@ -691,6 +691,7 @@ void CQVConnObject::AllocatingServerObject(CQVServObject* obj) {
 }
 
 void CQVConnObject::DeletingServerObject(CQVServObject* obj) {
+    if (fPendingCreation == obj) fPendingCreation = nullptr;
     if (IsValidCQVServObject(obj)) UnlinkServerObject(obj);
 }
 

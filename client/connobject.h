@@ -230,6 +230,10 @@ public:
     uint32_t GetLinkID() const { return fLinkID; }
     int GetServerVersion() const;
     const tLoginReply* GetLoginReplyPtr() const { return &fLoginReply; }
+    // The object whose create reply came last and whose first object data
+    // are still to come (at most one at a time).
+    CQVServObject* GetPendingCreation() const { return fPendingCreation; }
+    void SetPendingCreation(CQVServObject* obj) { fPendingCreation = obj; }
     uint32_t GetConnectTime() const { return fConnectTime; }
     int32_t GetLastErrorCode() const { return fLastError; }
     tLoginMethod GetLoginMethod() const { return fLoginMethod; }
@@ -322,6 +326,7 @@ private:
     int16_t fLastStatus = -1;
     int16_t fClientVersion = 0;
     int16_t fClientCharset = 0;
+    CQVServObject* fPendingCreation = nullptr;
     uint16_t fLogBits = 0;
     int32_t fLastError = 0;
     int32_t fPendingCloseID = -1;

@@ -152,7 +152,6 @@ void SyncFormToSettings(CLoginForm* form, bool select) {
 }
 
 void ExecuteLocationField(CForm* form, bool complete, bool tryCurrent) {
-    (void)tryCurrent;
     if (complete) form->FldComplete();
     std::string text = FieldText(form, kLoginBoxLocation, 255);
     if (text.empty() || !gQVApp) return;
@@ -163,7 +162,11 @@ void ExecuteLocationField(CForm* form, bool complete, bool tryCurrent) {
         if (strncasecmp(text.c_str(), "zov://", 6) != 0) {
             TQOpenURL(text.c_str());
         } else {
-            TQBeep();
+            char name[256] = "";
+            const std::string url = text.substr(0, 299);
+            const int e = gQVApp->ExecuteURL(url.c_str(), 0, tryCurrent, name, 255, nullptr, nullptr);
+            if (e > 0) CQVApp::CheckFileResult(e);
+            if (!e && name[0] && strcasecmp(name, text.c_str()) != 0) RenameAConnection(text, name);
         }
         CreateEnumList(form);
         return;

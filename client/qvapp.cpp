@@ -12,6 +12,7 @@
 #include "client/hostorder.h"
 #include "client/login.h"
 #include "client/logoffnotice.h"
+#include "client/registries.h"
 #include "client/sessiondata.h"
 #include "client/sessionstatus.h"
 #include "client/settingsfile.h"
@@ -207,6 +208,13 @@ long CQVApp::DoCommand(long cmd) {
         case kCmdConnectToHome:
             ConnectToHome();
             return 1;
+        case kCmdNewMailTo:
+            if (!fPostedMailTo.empty()) {
+                const std::string text = fPostedMailTo.front();
+                fPostedMailTo.erase(fPostedMailTo.begin());
+                CreateNewMessageOnHomeServer(text);
+            }
+            return 1;
         case kCmdDisconnectAll:
             CQVConnObject::DeleteAll();
             return 1;
@@ -242,15 +250,6 @@ void CQVApp::UpdateMenus() {
                 if (!gMenuBar->EnableCmd(static_cast<int32_t>(c))) break;
     }
     ToolBarApp::UpdateMenus();
-}
-
-long CQVApp::DropData(long type, void* data, long, long, int) {
-    gShowedLogin = 1;
-    if (type != 1 || !data) return -1;
-    CFile* file = static_cast<CFile*>(data);
-    CheckFileResult(OpenSettingsFile(file, true));
-    file->Dispose();
-    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -420,6 +419,11 @@ void CQVApp::DoHandleLogin(CQVClientConnObj* conn, int result) {
         ++fNumLoggedIn;
         ModifyConnectMenu(false);
         PostCommand(kCmdCloseLogin, 0);
+        if (fHaveMailToName) {
+            fHaveMailToName = false;
+            if (tMailToMaker make = ClientRegistries().mailTo.Find(0)) make(conn, fMailToName.c_str());
+            fMailToName.clear();
+        }
         TQprintf("Logged in: %s\n", TQEscapeForLog(conn->GetName()).c_str());
     } else if (result == kErrLoginStands && stands) {
         PostCommand(kCmdCloseLogin, 0);
@@ -570,14 +574,18 @@ bool CQVApp::UseConnection(CQVClientConnObj* conn, const std::string& path, int3
 }
 
 int CQVApp::UseACurrentConnectionForURL(const std::string& path, int32_t kind, int32_t serverNumber,
-                                        const std::string& server, bool guest) {
-    for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next()) {
-        auto* conn = dynamic_cast<CQVClientConnObj*>(c);
-        if (!conn || conn->IsMarkedForDeletion() || conn->GetSessionState() != kStateLoggedIn) continue;
+                                        const std::string& server, bool guest, const char* targetName,
+                                        CQVClientConnObj* first) {
+    std::vector<CQVClientConnObj*> order;
+    if (first && CQVConnObject::IsValidConObj(first)) order.push_back(first);
+    for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next())
+        if (auto* conn = dynamic_cast<CQVClientConnObj*>(c); conn && conn != first) order.push_back(conn);
+    for (CQVClientConnObj* conn : order) {
+        if (conn->IsMarkedForDeletion() || conn->GetSessionState() != kStateLoggedIn) continue;
         if (!UseConnection(conn, path, serverNumber, server, guest, guest ? nullptr : fUserID)) continue;
         if (!path.empty()) {
             conn->UseURL(path, kind);
-            conn->OpenQVUrl(nullptr);
+            conn->OpenQVUrl(targetName);
         } else {
             conn->OpenTheDesktop();
         }

@@ -33,6 +33,7 @@ enum : long {
     kCmdConnect = 330,
     kCmdConnectToHome = 342,
     kCmdDisconnectAll = 345,
+    kCmdNewMailTo = 352,
     kCmdDisconnectConn = 370,
     kCmdBringForward = 371,
     kCmdServiceSetup = 193,
@@ -52,6 +53,10 @@ enum : long {
     // administrator privilege.
     kCmdAdminToolbar = 11099,
 };
+
+// Kinds of data dropped on or handed to the application.
+inline constexpr long kDropSettingsFile = 1;
+inline constexpr long kDropURLText = 15;
 
 inline constexpr int kErrSettingsMissing = 4105;  // "File not found"
 inline constexpr int kErrCanceled = 4109;         // "Canceled"
@@ -106,13 +111,26 @@ public:
     void DoHandleLogin(CQVClientConnObj* conn, int result);
     void DoHandleLogoff(CQVClientConnObj* conn, tReplyData* reply);
     void ConnectToHome();
+    // A new message to the mail text (the part after "mailto:"): on the newest
+    // logged-in connection, else on the home server once it is logged in.
+    void CreateNewMessageOnHomeServer(const std::string& mailto);
+    // Queues a mail text for command 352.
+    void PostMailTo(const std::string& mailto);
     // A login found a connection to the same server and user already logged
     // in: it is used instead, and the new one leaves without a logoff notice.
     void ReusingConnection(CQVClientConnObj* conn);
     // A connection that already serves the server, guest state and user takes
     // the path (or opens its desktop): 0; -1 when none does.
     int UseACurrentConnectionForURL(const std::string& path, int32_t kind, int32_t serverNumber,
-                                    const std::string& server, bool guest);
+                                    const std::string& server, bool guest, const char* targetName = nullptr,
+                                    CQVClientConnObj* first = nullptr);
+    // Runs a "zov://" URL: on a connection that already serves its server and
+    // user (`conn` tried first, only when `tryCurrent`), else through the
+    // settings document it names (made for a server first seen) and a login.
+    // `nameOut` (at most `nameMax`) gives a document name to use and receives
+    // the one used. 0, -1 for a text that is no server URL, or an error.
+    int ExecuteURL(const char* url, int32_t kind, bool tryCurrent, char* nameOut, int32_t nameMax,
+                   const char* targetName, CQVClientConnObj* conn);
     // Whether the connection would serve a login to that server as that user.
     static bool UseConnection(CQVClientConnObj* conn, const std::string& path, int32_t serverNumber,
                               const std::string& server, bool guest, ConstStringPtr userID);
@@ -183,11 +201,17 @@ private:
     int32_t fConnectPending = 0;
     int32_t fResetOffline = 1;
     int32_t fInCheckLastObject = 0;
+    int32_t fInDropData = 0;
     long fLastSanity = 0;
     unsigned char fUserID[16] = {};
     unsigned char fPassword[13] = {};
     unsigned char fDigest[35] = {};
     std::string fTicket;
+    // A mail text waiting for the home server's login.
+    std::string fMailToName;
+    bool fHaveMailToName = false;
+    // Mail texts waiting for their command 352.
+    std::vector<std::string> fPostedMailTo;
     std::vector<std::string> fConnectionFiles;
     std::string fNoConnectionFilesLabel;
     std::string fNoConnectionsLabel;

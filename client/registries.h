@@ -81,11 +81,17 @@ public:
     }
 };
 
+// Makes a new message on the connection filled from a "mailto:" text (the
+// text after the scheme) and sends its create request; null when it cannot.
+using tMailToMaker = CQVServObject* (*)(CQVConnObject* conn, const char* mailto);
+
 struct CClientRegistries {
     TRegistry<uint8_t, tObjectMaker> objectTypes{"object type"};
     CFormRegistry forms;
     TRegistry<long, tCommandHandler> commands{"command"};
     TRegistry<uint32_t, tViewerMaker> viewers{"data type"};
+    // The one maker of mailto messages (key 0).
+    TRegistry<int, tMailToMaker> mailTo{"mailto message"};
 };
 
 // The program's registries, filled at start-up.

@@ -142,6 +142,16 @@ bool NewSettingsText(const char* server, std::string* text) {
     return true;
 }
 
+bool URLSettingsText(bool guest, const std::string& userID, const std::string& server, const std::string& address,
+                     std::string* text) {
+    const std::string& host = address.empty() ? server : address;
+    if (userID.size() > 15 || host.size() > 255 || !SafeString(userID) || !SafeString(host)) return false;
+    *text = std::string("GUEST = ") + (guest ? '1' : '0') + "\rRETRYDELAY = 0\rRETRIES = 0\rAUTOLOGIN = 0\rUSERID = \"" +
+            userID + "\"\rSERVER = \"" + host + "\"\rCONNVIA = \"" + (address.empty() ? "TCP-IP.ZOV" : "IPX.ZOV") +
+            "\"\r";
+    return true;
+}
+
 std::string SettingsHomeFolder() {
     std::string win;
     if (!QvWinFolder(QvWindowsFolder(), win)) win.clear();

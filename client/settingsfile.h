@@ -111,6 +111,13 @@ bool SettingsValueIsSafe(const unsigned char* bytes, size_t length);
 // (nothing made) when the server name cannot be written safely.
 bool NewSettingsText(const char* server, std::string* text);
 
+// The keyword text of a document made for a server first named by a URL: a
+// guest or registered login without retries or automatic login, the user ID,
+// and the server (TCP/IP) or the address (IPX). False when a value cannot be
+// written safely.
+bool URLSettingsText(bool guest, const std::string& userID, const std::string& server, const std::string& address,
+                     std::string* text);
+
 // ".qv" in any case, after at least one more character.
 bool HasQVSuffix(const char* name);
 // Adds ".qv" when missing (the name is a C string of at most `max` characters).

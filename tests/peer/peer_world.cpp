@@ -23,6 +23,7 @@
 #include "tests/peer/peer_core.h"
 #include "tests/peer/peer_listrecords.h"
 #include "tests/peer/peer_records.h"
+#include "tests/peer/peer_urls.h"
 #include "tests/peer/peer_runner.h"
 #include "tests/peer/peer_transport.h"
 
@@ -226,6 +227,8 @@ private:
                           Be16(&p[10]));
             } else if (cmd == 63 && p.size() >= 4) {
                 OpenSpecial(p);
+            } else if (cmd == 68) {
+                OpenPath(p);
             } else if (cmd == 12 && p.size() >= 2) {
                 out_->Log("close obj=%d", static_cast<int16_t>(Be16(&p[0])));
             } else if (cmd == 5) {
@@ -313,6 +316,36 @@ private:
             return;
         }
         ++nextObject_;
+    }
+
+    // Request 68: the path is logged; one name of a desktop row opens that
+    // row as request 7 would.
+    void OpenPath(const std::vector<uint8_t>& p) {
+        std::vector<PathComponent> path;
+        if (!ReadOpenPath(p, &path)) {
+            out_->Log("path unreadable %s", Hex(p.data(), p.size()).c_str());
+            RefuseOpen();
+            return;
+        }
+        out_->Log("path %s", DescribePath(path).c_str());
+        if (path.size() == 1 && path[0].field == 1003) {
+            for (const WorldRow& row : world_.desktop) {
+                if (row.name != path[0].name) continue;
+                if (ServeRowOpen(&peer_, out_, world_.folders, row.name, row.type, nextObject_, world_.server.charset)) {
+                    ++nextObject_;
+                    return;
+                }
+            }
+        }
+        RefuseOpen();
+    }
+
+    // An open (request 7 or 68) that names nothing the world serves.
+    void RefuseOpen() {
+        uint8_t r[36] = {};
+        PutBe16(r, kErrNotServed);
+        out_->Log("reply 7 error=%d", kErrNotServed);
+        peer_.Xmit(7 | kReplyBit, r, sizeof r);
     }
 
     const World& world_;

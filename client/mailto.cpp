@@ -1,0 +1,136 @@
+#include "client/mailto.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "foundation/debug_out.h"
+#include "foundation/urls.h"
+
+namespace {
+
+struct tMailToKey {
+    const char* key;
+    int fieldID;
+};
+
+// A key selects the first entry that begins with it.
+constexpr tMailToKey kMailToKeys[] = {
+    {"subject=", kMailFieldSubject}, {"to=", kMailFieldTo},       {"cc=", kMailFieldCc},
+    {"bcc=", kMailFieldBcc},         {"news=", kMailFieldTo},     {"newsgroup=", kMailFieldTo},
+    {"body=", kMailFieldBody},       {"attach=", kMailFieldAttach}, {"deletefile", kMailFieldDeleteAfterAttach},
+};
+
+constexpr int kNoField = 0;
+
+int FieldForKey(std::string_view key) {
+    for (const tMailToKey& entry : kMailToKeys)
+        if (std::strlen(entry.key) >= key.size() && std::strncmp(entry.key, key.data(), key.size()) == 0)
+            return entry.fieldID;
+    return kNoField;
+}
+
+bool IsAddressField(int fieldID) {
+    return fieldID == kMailFieldTo || fieldID == kMailFieldCc || fieldID == kMailFieldBcc;
+}
+
+void PutValue(int fieldID, std::string_view value, CMailEnvelopeTarget* envelope, CMailBodyTarget* body,
+              const tMailToOrigin& origin) {
+    if (fieldID == kMailFieldAttach || fieldID == kMailFieldDeleteAfterAttach) {
+        if (!origin.fromMailShim) {
+            TQprintf("mailto: %s dropped: only the mail program may attach files\n",
+                     fieldID == kMailFieldAttach ? "attach" : "deletefile");
+            return;
+        }
+    }
+    if (IsAddressField(fieldID)) {
+        for (size_t at = 0;;) {
+            const size_t comma = value.find(',', at);
+            const std::string_view name = value.substr(at, comma == std::string_view::npos ? comma : comma - at);
+            PutTextIntoMessage(fieldID, 0, name.data(), static_cast<int32_t>(std::min<size_t>(name.size(), kMailToValueMax)),
+                               envelope, body, &origin);
+            if (comma == std::string_view::npos) break;
+            at = comma + 1;
+        }
+        return;
+    }
+    PutTextIntoMessage(fieldID, 0, value.data(), static_cast<int32_t>(std::min<size_t>(value.size(), kMailToValueMax)),
+                       envelope, body, &origin);
+}
+
+}  // namespace
+
+bool IsFileInFolder(const std::string& path, const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    if (path.empty() || folder.empty()) return false;
+    const fs::path given(path);
+    for (const fs::path& step : given)
+        if (step == "..") return false;
+    std::error_code e;
+    const fs::path file = fs::canonical(given, e);
+    if (e || !fs::is_regular_file(file, e)) return false;
+    const fs::path root = fs::canonical(folder, e);
+    if (e) return false;
+    if (file.parent_path() != root) return false;
+    return true;
+}
+
+void PutTextIntoMessage(int fieldID, int32_t index, const char* text, int32_t length, CMailEnvelopeTarget* envelope,
+                        CMailBodyTarget* body, const tMailToOrigin* origin) {
+    if (!envelope) return;
+    const std::string value(text ? text : "", text && length > 0 ? static_cast<size_t>(length) : 0);
+    switch (fieldID) {
+        case kMailFieldBody:
+            if (body) body->PasteStyledText(value);
+            return;
+        case kMailFieldBcc:
+            envelope->ShowBcc();
+            envelope->Validate1Name(fieldID, value);
+            return;
+        case kMailFieldTo:
+        case kMailFieldCc:
+            envelope->Validate1Name(fieldID, value);
+            return;
+        case kMailFieldAttach: {
+            const std::string path = value.substr(0, kMailToPathMax);
+            if (!origin || !origin->fromMailShim || !IsFileInFolder(path, origin->spoolFolder)) {
+                TQprintf("Attachment refused: not a file of the mail program's spool folder\n");
+                return;
+            }
+            envelope->AttachByPath(path);
+            return;
+        }
+        case kMailFieldDeleteAfterAttach:
+            envelope->SetDeleteAfterAttaching(!value.empty() && value[0] == '1');
+            return;
+        default:
+            envelope->SetFieldText(fieldID, index, value);
+            if (fieldID == kMailFieldSubject && body) body->BecomeFocus();
+            return;
+    }
+}
+
+void HandleMailTo(const char* text, CMailEnvelopeTarget* envelope, CMailBodyTarget* body, const tMailToOrigin& origin) {
+    if (!envelope || !text || !*text) return;
+    envelope->RemoveNames(kMailFieldTo);
+    std::vector<char> decoded(kMailToMax + 1);
+    const int32_t n = CURLDetector::DecodeURI(text, decoded.data(), kMailToMax);
+    const std::string_view all(decoded.data(), static_cast<size_t>(n));
+
+    size_t at = 0;
+    if (!all.empty() && all[0] != '?' && all[0] != '&') {
+        at = all.find('?');
+        PutValue(kMailFieldTo, all.substr(0, at), envelope, body, origin);
+    }
+    while (at != std::string_view::npos && at < all.size()) {
+        const size_t end = all.find('&', at + 1);
+        const std::string_view part = all.substr(at + 1, end == std::string_view::npos ? end : end - at - 1);
+        const size_t equals = part.find('=');
+        if (equals == std::string_view::npos) break;
+        if (const int fieldID = FieldForKey(part.substr(0, equals)); fieldID != kNoField)
+            PutValue(fieldID, part.substr(equals + 1), envelope, body, origin);
+        at = end;
+    }
+}

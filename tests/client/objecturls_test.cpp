@@ -1,0 +1,122 @@
+// What a client object does for its window: locations inside the object stay
+// out of the connection, relative URLs are made absolute against the object's
+// own, stored column layouts fill the list, and "open parent" opens the path
+// above the object.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/clientconn.h"
+#include "client/clientobject.h"
+#include "foundation/debug_out.h"
+#include "framework/tables/vexcolumn.h"
+#include "framework/tables/vexpane.h"
+
+namespace {
+
+std::string gLog;
+void Capture(const char* text) { gLog += text; }
+
+// A client object that remembers the locations it was asked to show.
+class LocatingObject : public CQVObject {
+public:
+    using CQVObject::CQVObject;
+    int JumpToLocation(const std::string& name) override {
+        jumps.push_back(name);
+        return 0;
+    }
+    std::vector<std::string> jumps;
+};
+
+class ObjectURLTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gLog.clear();
+        old_ = TQSetDebugSink(Capture);
+    }
+    void TearDown() override { TQSetDebugSink(old_); }
+    CQVClientConnObj conn;
+    TQDebugSink old_ = nullptr;
+};
+
+TEST_F(ObjectURLTest, ALocationURLStaysInsideTheObject) {
+    LocatingObject obj(&conn);
+    obj.SetFullPath("Conferences/Report", 7);
+    EXPECT_EQ(obj.OpenURL("#summary", -1, nullptr, 0), 0);
+    EXPECT_EQ(obj.GetFullPath(), "Conferences/Report#summary");
+    // A second location replaces the first.
+    EXPECT_EQ(obj.OpenURL("#end", -1, nullptr, 1), 0);
+    EXPECT_EQ(obj.GetFullPath(), "Conferences/Report#end");
+    EXPECT_EQ(obj.GetPathServer(), 7);
+    EXPECT_EQ(obj.jumps, (std::vector<std::string>{"summary", "end"}));
+    EXPECT_TRUE(conn.GetPendingURL().empty());
+}
+
+TEST_F(ObjectURLTest, RelativeURLsAreMadeAbsoluteAgainstTheBase) {
+    CQVObject obj(&conn);
+    const std::string base = "zov://@srv,%237/Conferences/Sales/Report";
+    struct {
+        const char* url;
+        const char* absolute;
+    } cases[] = {
+        {"Notes", "zov://@srv,%237/Conferences/Sales/Notes"},
+        {"../Plans", "zov://@srv,%237/Conferences/Plans"},
+        {"../../Top", "zov://@srv,%237/Top"},
+        {"/Mailbox/#12", "zov://@srv,%237/Mailbox/#12"},
+        {"#part", "#part"},
+        {"http://example.com/x", "http://example.com/x"},
+        {"www.example.com", "www.example.com"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(obj.MakeAbsoluteURL(c.url, &base), c.absolute);
+    }
+}
+
+TEST_F(ObjectURLTest, OpenParentOpensThePathAboveTheObject) {
+    struct {
+        const char* path;
+        const char* opened;  // the path the connection is given; empty: none
+    } cases[] = {{"A/B/C", "A/B"}, {"A", ""}, {"", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CQVClientConnObj fresh;
+        CQVObject obj(&fresh);
+        obj.SetFullPath(c.path, 0);
+        EXPECT_EQ(obj.DoDoCommand(348), 1);
+        EXPECT_EQ(fresh.GetPendingURL(), c.opened);
+    }
+    CQVObject obj(&conn);
+    EXPECT_EQ(obj.DoDoCommand(9999), 0);
+}
+
+TEST_F(ObjectURLTest, StoredColumnLayoutsFillThePane) {
+    CQVObject obj(&conn);
+    obj.OwnItem().fEntry.objType = 2;
+    auto* pane = new CVexPane;
+    // Column 7 is there already: it is moved, not made again.
+    auto* existing = new CVexColumn(7, 50, nullptr, kColFormatText, kJustPlain, kColSortAscending, 0, 0, 0);
+    ASSERT_EQ(pane->InsertColumn(&existing, 0), 0);
+    CVexColumn* seven = pane->GetColumnPtr(0);
+
+    // A count of 3 with 10 bytes is refused and changes nothing.
+    const uint8_t corrupt[10] = {0, 3, 0, 5, 0, 20, 0, 7, 0, 30};
+    EXPECT_EQ(obj.LoadColumnData(corrupt, sizeof corrupt, pane), -1);
+    EXPECT_NE(gLog.find("LoadColumnData Discarding Corrupt Column Data\n"), std::string::npos);
+    EXPECT_EQ(pane->GetCols(), 1);
+    EXPECT_EQ(obj.LoadColumnData(corrupt, 1, pane), -1);
+
+    const uint8_t layout[10] = {0, 2, 0, 5, 0, 120, 0, 7, 0, 30};
+    ASSERT_EQ(obj.LoadColumnData(layout, sizeof layout, pane), 0);
+    ASSERT_EQ(pane->GetCols(), 2);
+    EXPECT_EQ(pane->GetColumnPtr(0)->GetDSCol(), 5);
+    EXPECT_EQ(pane->GetColumnPtr(0)->GetWidth(), 120);
+    EXPECT_EQ(pane->GetColumnPtr(1), seven);
+    EXPECT_EQ(seven->GetWidth(), 30);
+    delete pane;
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Server URLs run by the application: texts of other schemes are left alone,
+// document names from a URL stay bare names of the settings folder, values
+// that would change the keyword text are refused, and a server first seen in
+// a URL gets a document of its own without logging in by itself.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "client/qvapp.h"
+#include "client/settingsfile.h"
+#include "framework/windows/app.h"
+#include "tests/support/test_home.h"
+#include "tqfile/cfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppURLTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = qvtest::Home() + "/settings";
+        mkdir(settings.c_str(), 0700);
+        ClearPostedCommands();
+        app = new CQVApp;
+        gQVApp = app;
+        gpSettingsFile = NewDiskFile();
+    }
+    void TearDown() override {
+        delete app;
+        gQVApp = nullptr;
+        ClearPostedCommands();
+    }
+    size_t DocumentCount() const {
+        size_t n = 0;
+        for (const auto& e : fs::directory_iterator(settings)) n += e.is_regular_file() ? 1 : 0;
+        return n;
+    }
+
+    std::string settings;
+    CQVApp* app = nullptr;
+};
+
+TEST_F(AppURLTest, UnsafeOrForeignURLsMakeNoDocument) {
+    const size_t before = DocumentCount();
+    struct {
+        const char* url;
+        int result;
+    } cases[] = {
+        {"http://example.com/", -1},
+        {"mailto:a@b", -1},
+        {"zov://@..%2F..%2Fevil", kErrSettingsMissing},
+        {"zov://@srv;..%2Fother.qv", kErrSettingsMissing},
+        {"zov://@a%22b", kErrSettingsValue},
+        {"zov://@a%0DCONNVIA", kErrSettingsValue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(app->ExecuteURL(c.url, 0, true, nullptr, 0, nullptr, nullptr), c.result);
+        EXPECT_EQ(DocumentCount(), before);
+    }
+    EXPECT_FALSE(fs::exists(fs::path(qvtest::Home()).parent_path() / "evil.qv"));
+    EXPECT_FALSE(fs::exists(fs::path(qvtest::Home()) / "other.qv"));
+}
+
+TEST_F(AppURLTest, AServerFirstSeenGetsAGuestDocumentAndNoLoginOfItsOwn) {
+    char name[256] = "";
+    // The login window comes next; this process has no forms to make it
+    // from, which the URL's answer says (out of memory for the window).
+    EXPECT_EQ(app->ExecuteURL("zov://newserver/Mailbox", 0, true, name, 255, nullptr, nullptr), 6001);
+    EXPECT_STREQ(name, "newserver.qv");
+    EXPECT_TRUE(fs::exists(settings + "/newserver.qv"));
+    const std::string& text = app->GetSettingsText();
+    EXPECT_NE(text.find("GUEST = 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("AUTOLOGIN = 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("SERVER = \"newserver\""), std::string::npos) << text;
+    EXPECT_NE(text.find("CONNVIA = \"TCP-IP.ZOV\""), std::string::npos) << text;
+    // No login started by itself, though a URL without user logs in as a
+    // guest without asking once its document is known.
+    EXPECT_EQ(app->Connecting(), nullptr);
+    EXPECT_EQ(PostedCommandCount(), 0);
+}
+
+}  // namespace
