@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "folders/flisten.h"
+#include "folders/foldercommands.h"
 #include "folders/tablerules.h"
 #include "framework/tables/vexpane.h"
 
@@ -45,7 +46,7 @@ inline constexpr int kPersistedProperties[] = {75, 16, 15, 65, 62, 63, 64, 74, 8
 // The layout properties that may come from the local preferences instead.
 inline constexpr int kLayoutProperties[] = {75, 16, 15, 65, 62, 63, 64};
 
-class CMessageListTable : public CVexPane, public CFLListen {
+class CMessageListTable : public CVexPane, public CFLCommandHandler, public CFLListen {
 public:
     CMessageListTable(CMessageList* window, CQVObject* object);
     ~CMessageListTable() override;
@@ -78,7 +79,11 @@ public:
     int AllowDSRow(long dsRow) override;
     // Runs the callback over the selected rows (opcode 0) or all rows (1),
     // last to first with flag bit 0; the callback's count.
-    int32_t ForItems(CMLItemCallBack* callback, int opcode, int flags);
+    int32_t ForItems(CMLItemCallBack* callback, int opcode, int flags) override;
+
+    // Command handler.
+    void Summary(tMLSummary* summary) override;
+    CQVObject* GetFLCmdHdlrQVObject(int32_t* dataRow) override;
     long FindTopLeftItem();
 
     // Display list and pane.
