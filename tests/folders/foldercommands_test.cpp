@@ -55,8 +55,8 @@ public:
     void Summary(tMLSummary* s) override {
         *s = tMLSummary{};
         for (int32_t r : All())
-            folder_->GetListData()->GetMLItemPtr(r)->Summarize(
-                s, std::count(selected.begin(), selected.end(), r) ? 1 : 0, 0);
+            if (const tMLItem* item = folder_->GetListData()->GetMLItemPtr(r))
+                item->Summarize(s, std::count(selected.begin(), selected.end(), r) ? 1 : 0, 0);
     }
     CQVObject* GetFLCmdHdlrQVObject(int32_t* row) override {
         if (row) *row = selected.size() == 1 ? selected[0] : -1;
@@ -276,6 +276,73 @@ TEST_F(FolderCommandTest, ItemCommandsSendTheRecordsThePeerExpects) {
     folder = nullptr;
     ASSERT_TRUE(Drive([&] { return CountLines("recv 12") == 1; })) << peer.TranscriptText();
     Finish();
+}
+
+TEST_F(FolderCommandTest, ManyItemsAskFirstAndDeleteAsksBeforeAnything) {
+    // Ten messages; the first nine, then all ten get their properties.
+    std::vector<Row> ten(10, Row{4, 0});
+    std::string script;
+    for (int i = 0; i < 9; ++i) script += "expect 19 0028000" + std::to_string(i) + "\n";
+    script += "expect 11 0028000100030000000000000000\n";
+    ASSERT_NO_FATAL_FAILURE(Start(Login(5600, 0), Folder(1, 0, 0, ten), script));
+    EXPECT_EQ(Run(kCmdGetInfo, {0, 1, 2, 3, 4, 5, 6, 7, 8}), 9);
+    EXPECT_TRUE(TQRecordedDialogs().empty());
+    // "No": taken, nothing sent.
+    TQScriptDialogAnswers({{1002}});
+    EXPECT_EQ(Run(kCmdGetInfo, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), 0);
+    std::vector<TQRecordedDialog> asked = TQRecordedDialogs();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Open Many");
+    bool found = false;
+    for (const TQRecordedControl& c : asked[0].controls) found |= c.text == "Do you really want to get info for 10 items ?";
+    EXPECT_TRUE(found);
+    // Delete asks; "Cancel" deletes nothing, "Delete" goes on.
+    TQClearRecordedDialogs();
+    TQScriptDialogAnswers({{1002}});
+    EXPECT_EQ(Run(kCmdDeleteItems, {3}), 0);
+    TQScriptDialogAnswers({{1001}});
+    EXPECT_EQ(Run(kCmdDeleteItems, {3}), 1);
+    asked = TQRecordedDialogs();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].title, "Delete Selected");
+    ASSERT_TRUE(Drive([&] { return CountLines("recv 11") == 1; })) << peer.TranscriptText();
+    Finish();
+}
+
+// The new message the server makes for a reply: a fat row of folder 40 at
+// index 9, a message (type 4) whose status word asks for it to be opened.
+const char kAutoOpenRow[] = "0028 002c 0009 0000 8016 0002 0012 0079 0400 00000000 0080 0000 0000 0000 0000";
+
+std::string Hex(const char* spaced) {
+    std::string s;
+    for (const char* p = spaced; *p; ++p)
+        if (*p != ' ') s += *p;
+    return s;
+}
+
+TEST_F(FolderCommandTest, ReplyAsksTheServerThenOpensTheMessageItMade) {
+    std::string script =
+        "expect 25 002800010001\n"
+        "send 153 0000\n"  // reply 25, no error
+        "send 136 " + Hex(kAutoOpenRow) + "\n"  // the new row as object data
+        "open-reply id=77 type=4\n"
+        // A refused reply opens nothing.
+        "expect 25 002800010000\n"
+        "send 153 0fa5\n";
+    ASSERT_NO_FATAL_FAILURE(Start(Login(5600, 0x200), Folder(1, 0, 0, kRows), script));
+    EXPECT_EQ(Run(kCmdReplyAll, {1}), 1);
+    ASSERT_TRUE(Drive([&] { return CountLines("open request 7") == 2; })) << peer.TranscriptText();
+    // The open names the new row; the folder shows it, and it does not open a
+    // second time by itself.
+    EXPECT_EQ(CountLines("open request 7 002800090000"), 1) << peer.TranscriptText();
+    tMLItem* row = folder->GetListData()->GetMLItemPtr(9);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Status() & kStatusAutoOpen, 0);
+    EXPECT_EQ(Run(kCmdReply, {1}), 1);
+    ASSERT_TRUE(Drive([&] { return !conn->reported.empty(); })) << peer.TranscriptText();
+    EXPECT_EQ(conn->reported, (std::vector<int32_t>{4005}));
+    Finish();
+    EXPECT_EQ(CountLines("open request 7"), 2);
 }
 
 }  // namespace
