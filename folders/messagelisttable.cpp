@@ -693,6 +693,13 @@ int CMessageListTable::DblClick(TQPoint, long, long, long, long) {
 }
 
 void CMessageListTable::CellClick(TQPoint pt, int part, long vexRow, long vexCol, long dsRow, long dsCol) {
+    // A second plain click on the name, subject or icon title of the current
+    // row starts a rename; any other click ends one.
+    const bool modifiers = (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_SHIFT) & 0x8000);
+    const bool again = !modifiers && dsRow >= 0 && dsRow == fLastClickRow && dsCol == fLastClickCol &&
+                       (dsCol == kColName || dsCol == kColSubject || dsCol == kColIconTitle) &&
+                       CountRowMapSelections() == 1 && GetSetSelection(vexRow, 0, 0);
+    if (fEditor || fRenameRow >= 0) EditorRename();
     if (dsCol == kColUnreadFlag && dsRow >= 0 && fObject && (GetKeyState(VK_CONTROL) & 0x8000) &&
         !(GetKeyState(VK_SHIFT) & 0x8000)) {
         if (tMLItem* item = Item(dsRow)) {
@@ -715,9 +722,22 @@ void CMessageListTable::CellClick(TQPoint pt, int part, long vexRow, long vexCol
         }
     }
     CVexPane::CellClick(pt, part, vexRow, vexCol, dsRow, dsCol);
+    if (again) {
+        StartEditTimer(dsRow, dsCol);
+        fLastClickCol = -1;
+    } else {
+        fLastClickRow = dsRow;
+        fLastClickCol = dsCol;
+    }
 }
 
 void CMessageListTable::DoKeyDown(char ch, char key) {
+    fLastClickCol = -1;
+    if (fEditor || fRenameRow >= 0) {
+        // The key that ended the editor finishes the rename.
+        EditorRename();
+        return;
+    }
     const int k = static_cast<unsigned char>(key);
     if (k == kKeyReturn) {
         DoCommand(kCmdOpen);
@@ -742,6 +762,10 @@ void CMessageListTable::ToggleColumn(int32_t dsCol) {
 }
 
 long CMessageListTable::DoCommand(long cmd) {
+    if ((fEditor || fRenameRow >= 0) && cmd != 249 && cmd != 258 && cmd != 263 && cmd != 337 && cmd != kCmdSelectCurrent) {
+        fLastClickCol = -1;
+        EditorRename();
+    }
     long result = 0;
     if (HandleDoCommand(cmd, &result)) return result;
     switch (cmd) {

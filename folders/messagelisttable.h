@@ -16,6 +16,7 @@
 #include "folders/tablerules.h"
 #include "framework/tables/vexpane.h"
 
+class CEditPane;
 class CMessageListData;
 class CQVConnObject;
 class CSchema;
@@ -116,6 +117,17 @@ public:
     // The geometry of a data row in the icon modes.
     tRowGeometry RowGeometry(long dsRow);
 
+    // Renaming in place: a second click on a name, subject or icon title
+    // starts the wait; once it has passed (Idle) the editor opens over the
+    // text; leaving it sends the new text to the server.
+    void StartEditTimer(long dsRow, long dsCol);
+    bool CreateEditor();
+    // True when a change was sent; the editor goes in every case.
+    bool EditorRename();
+    long Idle() override;
+    CEditPane* GetRenameEditor() const { return fEditor; }
+    long GetRenameRow() const { return fRenameRow; }
+
 private:
     std::pair<void*, size_t> NumberProperty(int id);
     CMessageListData* Data() const;
@@ -142,6 +154,12 @@ private:
     bool fShowDeleted = false;
     bool fFirstFillSortPending = true;
     std::vector<tRowGeometry> fGeometry;
+    CEditPane* fEditor = nullptr;
+    uint32_t fRenameDeadline = 0;
+    long fRenameRow = -1;
+    long fRenameCol = -1;
+    long fLastClickRow = -1;
+    long fLastClickCol = -1;
     std::vector<uint8_t> fShown;
 };
 

@@ -12,6 +12,10 @@
 #include "client/openrequest.h"
 #include "folders/foldercommands.h"
 #include "folders/itemcommands.h"
+#include "folders/messagelist.h"
+#include "folders/messagelisttable.h"
+#include "framework/windows/textedit.h"
+#include "platform/clock.h"
 #include "foundation/menubar.h"
 #include "foundation/resfile.h"
 #include "foundation/resource_chain.h"
@@ -343,6 +347,61 @@ TEST_F(FolderCommandTest, ReplyAsksTheServerThenOpensTheMessageItMade) {
     EXPECT_EQ(conn->reported, (std::vector<int32_t>{4005}));
     Finish();
     EXPECT_EQ(CountLines("open request 7"), 2);
+}
+
+CMessageList* gWindow = nullptr;
+
+int MakeWindow(CQVObject* object, int, tReplyData* reply, CQVSendReply* request) {
+    gWindow = new CMessageList;
+    return gWindow->IMessageList(object, request, reply);
+}
+
+TEST_F(FolderCommandTest, RenamingARowInPlaceSendsItsNewName) {
+    // Request 9 for field 8010 of row 1: the value's length with its type
+    // word, type 0 (text), then the length-prefixed name.
+    const std::string script = "expect 9 00281f4a00010000000a0000" "0752656e616d6564\n"
+                               "expect 12 00280000\nlogoff\n";
+    gWindow = nullptr;
+    ClientObjectViews().makeMessageList = MakeWindow;
+    // Items may be changed (0x20); row 2 is locked.
+    ASSERT_NO_FATAL_FAILURE(Start(Login(5600, 0), Folder(1, 0, 0x20, {{4, 0}, {4, 0}, {4, 0x4}}), script));
+    ASSERT_NE(gWindow, nullptr);
+    auto* table = static_cast<CMessageListTable*>(gWindow->GetUpperList());
+    ASSERT_NE(table, nullptr);
+    auto clickTwice = [&](long dsRow, long dsCol) {
+        const long vexRow = table->DSRowToVexRow(dsRow);
+        for (long v = 0; v < table->GetRows(); ++v) table->GetSetSelection(v, v == vexRow ? 1 : 0, 1);
+        // Two clicks further apart than a double click.
+        for (int i = 0; i < 2; ++i) {
+            table->CellClick({0, 0}, 0, vexRow, 0, dsRow, dsCol);
+            QvClockAdvance(static_cast<int32_t>(GetDoubleClickTime()) + 32);
+        }
+        EXPECT_EQ(table->GetRenameEditor(), nullptr);
+        // The editor opens once the double-click time has passed.
+        table->Idle();
+    };
+    // A locked row never opens an editor.
+    clickTwice(2, kColName);
+    EXPECT_EQ(table->GetRenameEditor(), nullptr);
+    EXPECT_EQ(table->GetRenameRow(), -1);
+    // The text unchanged: nothing sent.
+    clickTwice(1, kColName);
+    ASSERT_NE(table->GetRenameEditor(), nullptr);
+    EXPECT_FALSE(table->EditorRename());
+    EXPECT_EQ(table->GetRenameEditor(), nullptr);
+    // A new name, ended with Return.
+    clickTwice(1, kColName);
+    ASSERT_NE(table->GetRenameEditor(), nullptr);
+    unsigned char name[] = "Renamed";
+    table->GetRenameEditor()->SetText(name, 7);
+    table->DoKeyDown('\r', 13);
+    EXPECT_EQ(table->GetRenameEditor(), nullptr);
+    EXPECT_EQ(PtoCString(folder->GetListData()->GetMLItemPtr(1)->GetObjName()), "Renamed");
+    delete folder;  // its window goes with it
+    folder = nullptr;
+    ASSERT_TRUE(Drive([&] { return CountLines("recv 12") == 1; })) << peer.TranscriptText();
+    Finish();
+    EXPECT_EQ(CountLines("recv 9"), 1) << peer.TranscriptText();
 }
 
 }  // namespace
