@@ -1,6 +1,7 @@
 #include "folders/itemcommands.h"
 
 #include <cstring>
+#include <new>
 
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
@@ -37,6 +38,16 @@ int SendWords(CQVConnObject* conn, int code, std::initializer_list<int> words) {
         at += 2;
     }
     return conn->SendZOV(code, &r, false);
+}
+
+// An open request, or none with 6001 reported.
+CQVOpenSendReply* NewOpenOrReport(CQVConnObject* conn) {
+    auto* open = new (std::nothrow) CQVOpenSendReply(conn);
+    if (!open) {
+        unsigned char empty[1] = {0};
+        conn->ReportAnError(0, kErrNoMemoryOpen, empty);
+    }
+    return open;
 }
 
 }  // namespace
@@ -122,20 +133,15 @@ int CAccessControlItem::DoItemCB(tMLItem& item) {
         return kCBGoOn;
     }
     if (!LoggedInOrReport(fConn)) return kCBStop;
-    auto* open = new (std::nothrow) CQVOpenSendReply(fConn);
-    if (!open) {
-        unsigned char empty[1] = {0};
-        fConn->ReportAnError(0, kErrNoMemoryOpen, empty);
-        return kCBStop;
-    }
+    CQVOpenSendReply* open = NewOpenOrReport(fConn);
+    if (!open) return kCBStop;
     open->IOpenSendReply(kObjTypeAccessList, item.GetObjName(), nullptr, nullptr, 0, nullptr, kOpenNewWindow, 0);
     open->SetItem(item);
     tReqData r{};
     Put16(&r, 0, item.fContainerID);
     Put16(&r, 2, item.fIndex);
-    if (open->SendRequest(kReqAccessList, &r, kReqObjOpen, kReplyOpenSpecialCode) != 0) {
-        // A request that could not go out was failed and deleted by the queue.
-    }
+    // A request that cannot go out is failed, reported and deleted by the queue.
+    open->SendRequest(kReqAccessList, &r, kReqObjOpen, kReplyOpenSpecialCode);
     return kGoOnDone;
 }
 
@@ -167,12 +173,8 @@ int CGetInfoItem::DoItemCB(tMLItem& item) {
 
 int CHistoryItem::DoItemCB(tMLItem& item) {
     if (!LoggedInOrReport(fConn)) return kCBStop;
-    auto* open = new (std::nothrow) CQVOpenSendReply(fConn);
-    if (!open) {
-        unsigned char empty[1] = {0};
-        fConn->ReportAnError(0, kErrNoMemoryOpen, empty);
-        return kCBStop;
-    }
+    CQVOpenSendReply* open = NewOpenOrReport(fConn);
+    if (!open) return kCBStop;
     ConstStringPtr name = item.GetSubject();
     if (!name[0]) name = item.GetObjName();
     open->IOpenSendReply(-1, name, nullptr, nullptr, 0, nullptr, kOpenNewWindow, 0);
