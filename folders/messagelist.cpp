@@ -14,7 +14,9 @@
 #include "folders/flisten.h"
 #include "folders/itemcallback.h"
 #include "folders/messagelisttable.h"
+#include "folders/summarystrip.h"
 #include "foundation/menubar.h"
+#include "foundation/tqstrings.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
 #include "framework/windows/commandhandler.h"
@@ -101,6 +103,7 @@ int CMessageList::CreateFileListViewAndPanes(CQVSendReply* request) {
     if (open) open->SetOpenedDirector(this);
     wind->SetWindowIcon(own.fIconID ? own.fIconID : ObjTypeToIcon(own.fEntry.objType));
     WindowCreated();
+    MakeSummaryStrip();
     wind->Show();
     if (fObject->HasAllFieldData()) AllFieldDataIn();
     if (!fObject->IsFilling()) HandleEOF();
@@ -110,6 +113,26 @@ int CMessageList::CreateFileListViewAndPanes(CQVSendReply* request) {
 void CMessageList::UsableRect(RECT* r) const {
     *r = RECT{};
     if (CQVEnclosingWind* wind = GetDirectedWind()) wind->GetUseableRect(r);
+    // The summary strip takes the bottom.
+    if (fSummary) r->bottom = std::max(r->top, r->bottom - kSummaryHeight);
+}
+
+void CMessageList::MakeSummaryStrip() {
+    CQVEnclosingWind* wind = GetDirectedWind();
+    if (!wind || fSummary || !fObject) return;
+    RECT r{};
+    wind->GetUseableRect(&r);
+    r.top = std::max(r.top, r.bottom - kSummaryHeight);
+    auto* strip = new CFLSummary(fObject);
+    if (strip->IPane(kSummaryPaneID, &r, wind, wind) != 0) {
+        delete strip;
+        return;
+    }
+    strip->SetSizing(kSizeStretch, kSizeMoveWithBottom);
+    const tMLItem& own = fObject->GetOwnItem();
+    if (ConstStringPtr name = own.GetObjName()) strip->SetLabel(PtoCString(name));
+    if (CQVConnObject* conn = fObject->GetCQVConnObj()) strip->SetUserText(conn->GetName());
+    fSummary = strip;
 }
 
 int32_t CMessageList::GetOriginalFkSplit() const {
@@ -294,6 +317,8 @@ void CMessageList::RebuildLists() {
 
 void CMessageList::HandleEOF() {
     if (CQVEnclosingWind* wind = GetDirectedWind()) wind->SetFillIndicator(0, 0);
+    // Items the folder announced and did not send are hidden from this user.
+    if (fSummary && fObject) fSummary->SetHidden(std::max<int32_t>(0, fExpectedItems - fObject->GetItemsReceived()));
     if (fSplitBar) fSplitBar->AutoPosition(kSplitKeep);
 }
 
@@ -392,6 +417,7 @@ void CMessageList::ObjDataEar(tReplyData* reply) {
             std::string text(reinterpret_cast<const char*>(r + 10), static_cast<size_t>(n));
             text.erase(std::min(text.find('\0'), text.size()));
             fComment = text.substr(0, kCommentMax);
+            if (fSummary) fSummary->SetComment(fComment);
         }
         if (CQVEnclosingWind* wind = GetDirectedWind()) wind->SetFillIndicator(0, 0);
     } else {
@@ -493,6 +519,7 @@ void CMessageList::ReleaseDirectedView() {
     fUpper = nullptr;
     fLower = nullptr;
     fSplitBar = nullptr;
+    fSummary = nullptr;
     CViewDirector::ReleaseDirectedView();
 }
 

@@ -21,6 +21,7 @@ union tReplyData;
 namespace folders {
 
 class CFLListen;
+class CFLSummary;
 
 // Object flags the window reads.
 inline constexpr uint32_t kObjSaveLayoutOnServer = 0x40;
@@ -73,9 +74,11 @@ public:
     const std::string& GetComment() const { return fComment; }
     bool OpenedIntoView() const { return fOpenedIntoView; }
     const tWindowInfo& WindowInfo() const { return fWinfo; }
+    CFLSummary* GetSummary() const { return fSummary; }
 
 private:
     void UsableRect(RECT* r) const;
+    void MakeSummaryStrip();
     void DeleteList(CFLListen** list);
 
     int32_t fExpectedItems = 0;
@@ -83,6 +86,7 @@ private:
     CFLListen* fUpper = nullptr;
     CFLListen* fLower = nullptr;
     CSplitBar* fSplitBar = nullptr;
+    CFLSummary* fSummary = nullptr;
     std::string fComment;
     bool fOpenedIntoView = false;
     bool fPanesBuilt = false;

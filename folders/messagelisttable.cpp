@@ -35,7 +35,6 @@ constexpr int kKeyReturn = 13;
 constexpr int kKeyBack = 8;
 constexpr int kKeyDelete = 46;
 constexpr int kKeySpace = 32;
-constexpr uint32_t kFolderMayApprove = 0x80;
 constexpr uint32_t kFolderUnderlines = 0x04;
 constexpr uint32_t kPrivilegeReadState = 0x200;
 
@@ -84,6 +83,7 @@ int CMessageListTable::IMessageListTable(int16_t attrs, int whichView, RECT* bou
     if (!object) return kErrNoMemoryOpen;
     if (int e = IVexPane(bounds, owner, kIconComponents, object->GetListData(), kTableAttributes)) return e;
     SetID(whichView);
+    InitFLCommandHandler(this);
     fFieldBase = fieldBase;
     fPaneAttrs = attrs;
     fObject = nullptr;
@@ -508,6 +508,7 @@ void CMessageListTable::ShowHideDeleted(bool show) {
 
 void CMessageListTable::QVObjectCloseEar() {
     CQVPObjListener::QVObjectCloseEar();
+    InitFLCommandHandler(nullptr);
     SetDataSource(nullptr);
     mDataSource = nullptr;
 }
@@ -544,6 +545,25 @@ long CMessageListTable::FindTopLeftItem() {
 
 int CMessageListTable::SortRowMap() {
     return CVexPane::SortRowMap();
+}
+
+void CMessageListTable::Summary(tMLSummary* summary) {
+    std::memset(summary, 0, sizeof *summary);
+    CMessageListData* data = Data();
+    if (!data) return;
+    const int calendar = fObject && IsCalendarFolder(fObject->GetOwnItem().fEntry.subType) ? 1 : 0;
+    for (long v = 0; v < GetRows(); ++v)
+        if (tMLItem* item = Item(VexRowToDSRow(v))) item->Summarize(summary, GetSetSelection(v, 0, 0) ? 1 : 0, calendar);
+}
+
+CQVObject* CMessageListTable::GetFLCmdHdlrQVObject(int32_t* dataRow) {
+    if (dataRow) {
+        *dataRow = -1;
+        if (CountRowMapSelections() == 1)
+            for (long v = 0; v < GetRows(); ++v)
+                if (GetSetSelection(v, 0, 0)) *dataRow = static_cast<int32_t>(VexRowToDSRow(v));
+    }
+    return fObject;
 }
 
 int32_t CMessageListTable::ForItems(CMLItemCallBack* cb, int opcode, int flags) {
@@ -673,6 +693,13 @@ int CMessageListTable::DblClick(TQPoint, long, long, long, long) {
 }
 
 void CMessageListTable::CellClick(TQPoint pt, int part, long vexRow, long vexCol, long dsRow, long dsCol) {
+    // A second plain click on the name, subject or icon title of the current
+    // row starts a rename; any other click ends one.
+    const bool modifiers = (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_SHIFT) & 0x8000);
+    const bool again = !modifiers && dsRow >= 0 && dsRow == fLastClickRow && dsCol == fLastClickCol &&
+                       (dsCol == kColName || dsCol == kColSubject || dsCol == kColIconTitle) &&
+                       CountRowMapSelections() == 1 && GetSetSelection(vexRow, 0, 0);
+    if (fEditor || fRenameRow >= 0) EditorRename();
     if (dsCol == kColUnreadFlag && dsRow >= 0 && fObject && (GetKeyState(VK_CONTROL) & 0x8000) &&
         !(GetKeyState(VK_SHIFT) & 0x8000)) {
         if (tMLItem* item = Item(dsRow)) {
@@ -695,9 +722,22 @@ void CMessageListTable::CellClick(TQPoint pt, int part, long vexRow, long vexCol
         }
     }
     CVexPane::CellClick(pt, part, vexRow, vexCol, dsRow, dsCol);
+    if (again) {
+        StartEditTimer(dsRow, dsCol);
+        fLastClickCol = -1;
+    } else {
+        fLastClickRow = dsRow;
+        fLastClickCol = dsCol;
+    }
 }
 
 void CMessageListTable::DoKeyDown(char ch, char key) {
+    fLastClickCol = -1;
+    if (fEditor || fRenameRow >= 0) {
+        // The key that ended the editor finishes the rename.
+        EditorRename();
+        return;
+    }
     const int k = static_cast<unsigned char>(key);
     if (k == kKeyReturn) {
         DoCommand(kCmdOpen);
@@ -722,13 +762,13 @@ void CMessageListTable::ToggleColumn(int32_t dsCol) {
 }
 
 long CMessageListTable::DoCommand(long cmd) {
+    if ((fEditor || fRenameRow >= 0) && cmd != 249 && cmd != 258 && cmd != 263 && cmd != 337 && cmd != kCmdSelectCurrent) {
+        fLastClickCol = -1;
+        EditorRename();
+    }
+    long result = 0;
+    if (HandleDoCommand(cmd, &result)) return result;
     switch (cmd) {
-        case kCmdOpen: {
-            if (!fConn) return 1;
-            COpenItem open(fConn, nullptr, GetWind(), this);
-            ForItems(&open, 0, 0);
-            return 1;
-        }
         case kCmdViewIcons:
         case kCmdViewList:
         case kCmdViewSmallIcons: {
@@ -763,7 +803,9 @@ long CMessageListTable::DoCommand(long cmd) {
 void CMessageListTable::UpdateMenus() {
     CVexPane::UpdateMenus();
     if (!gMenuBar) return;
-    for (long c : {kCmdOpen, kCmdViewIcons, kCmdViewList, kCmdViewSmallIcons}) gMenuBar->EnableCmd(static_cast<int32_t>(c));
+    DoUpdateMyMenus(false, nullptr);
+    UpdateStatusText();
+    for (long c : {kCmdViewIcons, kCmdViewList, kCmdViewSmallIcons}) gMenuBar->EnableCmd(static_cast<int32_t>(c));
     gMenuBar->CheckCmd(static_cast<int32_t>(mDisplayMode == kDisplayTable        ? kCmdViewList
                                             : mDisplayMode == kDisplaySmallIcons ? kCmdViewSmallIcons
                                                                                  : kCmdViewIcons));

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "folders/flisten.h"
+#include "folders/foldercommands.h"
 #include "folders/tablerules.h"
 #include "framework/tables/vexpane.h"
 
+class CEditPane;
 class CMessageListData;
 class CQVConnObject;
 class CSchema;
@@ -45,7 +47,7 @@ inline constexpr int kPersistedProperties[] = {75, 16, 15, 65, 62, 63, 64, 74, 8
 // The layout properties that may come from the local preferences instead.
 inline constexpr int kLayoutProperties[] = {75, 16, 15, 65, 62, 63, 64};
 
-class CMessageListTable : public CVexPane, public CFLListen {
+class CMessageListTable : public CVexPane, public CFLCommandHandler, public CFLListen {
 public:
     CMessageListTable(CMessageList* window, CQVObject* object);
     ~CMessageListTable() override;
@@ -78,7 +80,11 @@ public:
     int AllowDSRow(long dsRow) override;
     // Runs the callback over the selected rows (opcode 0) or all rows (1),
     // last to first with flag bit 0; the callback's count.
-    int32_t ForItems(CMLItemCallBack* callback, int opcode, int flags);
+    int32_t ForItems(CMLItemCallBack* callback, int opcode, int flags) override;
+
+    // Command handler.
+    void Summary(tMLSummary* summary) override;
+    CQVObject* GetFLCmdHdlrQVObject(int32_t* dataRow) override;
     long FindTopLeftItem();
 
     // Display list and pane.
@@ -111,6 +117,17 @@ public:
     // The geometry of a data row in the icon modes.
     tRowGeometry RowGeometry(long dsRow);
 
+    // Renaming in place: a second click on a name, subject or icon title
+    // starts the wait; once it has passed (Idle) the editor opens over the
+    // text; leaving it sends the new text to the server.
+    void StartEditTimer(long dsRow, long dsCol);
+    bool CreateEditor();
+    // True when a change was sent; the editor goes in every case.
+    bool EditorRename();
+    long Idle() override;
+    CEditPane* GetRenameEditor() const { return fEditor; }
+    long GetRenameRow() const { return fRenameRow; }
+
 private:
     std::pair<void*, size_t> NumberProperty(int id);
     CMessageListData* Data() const;
@@ -137,6 +154,12 @@ private:
     bool fShowDeleted = false;
     bool fFirstFillSortPending = true;
     std::vector<tRowGeometry> fGeometry;
+    CEditPane* fEditor = nullptr;
+    uint32_t fRenameDeadline = 0;
+    long fRenameRow = -1;
+    long fRenameCol = -1;
+    long fLastClickRow = -1;
+    long fLastClickCol = -1;
     std::vector<uint8_t> fShown;
 };
 

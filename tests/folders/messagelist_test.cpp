@@ -14,6 +14,10 @@
 #include "folders/itemcallback.h"
 #include "folders/messagelist.h"
 #include "folders/messagelisttable.h"
+#include "folders/summarystrip.h"
+#include "foundation/resfile.h"
+#include "foundation/resource_chain.h"
+#include "platform/resources.h"
 #include "foundation/byteorder.h"
 #include "foundation/charsets.h"
 #include "framework/windows/splitbar.h"
@@ -301,6 +305,57 @@ TEST_F(FolderWindowTest, RowsThatCannotOpenAreAnsweredWithoutAnOpen) {
     conn.reported.clear();
     EXPECT_EQ(open.DoItemCB(deleted), kCBDone | kCBGoOn);
     EXPECT_TRUE(conn.reported.empty());
+}
+
+TEST_F(FolderWindowTest, TheSummaryStripCountsWhatTheFolderHolds) {
+    // The strip's words are the program's.
+    CResFile* saved = gpAppResFile;
+    auto* program = new CWinResFile;
+    ASSERT_EQ(program->IByInstance(QvProgramInstance()), 0);
+    gpAppResFile = program;
+    auto texts = [](const CFLSummary* s) {
+        std::vector<std::string> out;
+        for (const auto& p : s->TextPieces()) out.push_back(p.text);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        int sub;
+        uint16_t announced;
+        std::vector<int> types;  // the rows that arrive
+        uint32_t flags;
+        std::vector<std::string> counts;  // the pieces after the label
+        std::vector<int16_t> icons;
+    } cases[] = {
+        {"a file and two folders", 0, 3, {6, 2, 2}, 0x40, {"1 File", "2 Folders"}, {9356}},
+        {"a conference is a container too", 0, 3, {1, 4, 4}, 0x42, {"2 Files", "1 Folder"}, {9356, 9351}},
+        {"fifty announced, forty arrived", 0, 50, std::vector<int>(40, 4), 0, {"40 Files", "0 Folders", "10 Hidden"}, {}},
+        {"a calendar counts events", 21, 2, {4, 3}, 0x01, {"2 Events", "0 Tasks"}, {9350}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Open(1, c.sub, 0, c.announced, 0, c.flags);
+        for (size_t i = 0; i < c.types.size(); ++i) Row(static_cast<int>(i), c.types[i], 1, "r");
+        End();
+        CFLSummary* strip = gMade->GetSummary();
+        ASSERT_NE(strip, nullptr) << c.what;
+        std::vector<std::string> pieces = texts(strip);
+        ASSERT_GE(pieces.size(), 2u) << c.what;
+        // The label first and the user last; the counts between.
+        EXPECT_EQ(std::vector<std::string>(pieces.begin() + 1, pieces.end() - 1), c.counts) << c.what;
+        EXPECT_EQ(strip->RightIcons(), c.icons) << c.what;
+    }
+    // A deleted row is counted apart once all are in.
+    tMLItem* item = object->GetListData()->GetMLItemPtr(0);
+    tMLItem before;
+    before.CopyFrom(*item);
+    item->SetStatus(item->Status() | 0x10);
+    object->BroadcastItemHasChanged(0, kItemChanged, &before);
+    EXPECT_EQ(gMade->GetSummary()->GetDeleted(), 1);
+    EXPECT_EQ(texts(gMade->GetSummary())[3], "1 Deleted");
+    gpAppResFile = saved;
+    program->Dispose();
 }
 
 }  // namespace

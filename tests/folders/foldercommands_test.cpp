@@ -1,0 +1,408 @@
+// The folder command handler over a folder opened from the test peer: which
+// menu commands a selection enables for a privilege word and a server
+// version, and the records the item commands send, as the peer receives them.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/clientobject.h"
+#include "client/mldatasource.h"
+#include "client/openrequest.h"
+#include "folders/foldercommands.h"
+#include "folders/itemcommands.h"
+#include "folders/messagelist.h"
+#include "folders/messagelisttable.h"
+#include "framework/windows/textedit.h"
+#include "platform/clock.h"
+#include "foundation/menubar.h"
+#include "foundation/resfile.h"
+#include "foundation/resource_chain.h"
+#include "foundation/tqstrings.h"
+#include "tests/endtoend/client_fixture.h"
+#include "tests/harness/recording_app.h"
+#include "tests/support/scripted_display.h"
+#include "platform/resources.h"
+
+namespace folders {
+namespace {
+
+using cliente2e::ClientPeerTest;
+
+constexpr int kFolderID = 40;
+
+// Records what the handler enables and how it labels the commands.
+class RecordingMenuBar : public CMenuBar {
+public:
+    bool EnableCmd(int32_t command) override {
+        enabled.insert(command);
+        return true;
+    }
+    void EnablePeers(int32_t command, int) override { peers.insert(command); }
+    void SetMenuLabel(int32_t command, ConstStringPtr label) override { labels[command] = PtoCString(label); }
+    std::set<int32_t> enabled, peers;
+    std::map<int32_t, std::string> labels;
+};
+
+// A list pane over the folder's rows with a chosen selection.
+class SelectionPane : public CFLCommandHandler {
+public:
+    explicit SelectionPane(CQVObject* folder) : folder_(folder) {}
+    int32_t ForItems(CMLItemCallBack* cb, int opcode, int flags) override {
+        std::vector<int32_t> rows = opcode == 1 ? All() : selected;
+        if (flags & 1) std::reverse(rows.begin(), rows.end());
+        for (int32_t r : rows)
+            if (!cb->ForOneItem(folder_, r)) break;
+        return cb->GetItemCount();
+    }
+    void Summary(tMLSummary* s) override {
+        *s = tMLSummary{};
+        for (int32_t r : All())
+            if (const tMLItem* item = folder_->GetListData()->GetMLItemPtr(r))
+                item->Summarize(s, std::count(selected.begin(), selected.end(), r) ? 1 : 0, 0);
+    }
+    CQVObject* GetFLCmdHdlrQVObject(int32_t* row) override {
+        if (row) *row = selected.size() == 1 ? selected[0] : -1;
+        return folder_;
+    }
+    std::vector<int32_t> selected;
+
+private:
+    std::vector<int32_t> All() const {
+        std::vector<int32_t> rows;
+        for (int32_t r = 0; r < folder_->GetListData()->GetRows(); ++r) rows.push_back(r);
+        return rows;
+    }
+    CQVObject* folder_;
+};
+
+// One row of the folder: its item type and status word.
+struct Row {
+    int type;
+    int status;
+};
+
+// The link opens as a server without the login challenge; the login reply
+// names the server version the commands read.
+std::string Login(int version, uint32_t privileges) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "handshake version=5600\nlogin user=ivy method=0\nlogin-reply version=%d privileges=0x%x\n", version,
+                  privileges);
+    return line;
+}
+
+std::string Folder(int type, int sub, uint32_t flags, const std::vector<Row>& rows) {
+    std::string s = "open-reply id=40 type=" + std::to_string(type) + " sub=" + std::to_string(sub) +
+                    " flags=" + std::to_string(flags) + " rows=" + std::to_string(rows.size()) + "\n";
+    for (size_t i = 0; i < rows.size(); ++i)
+        s += "rows 40 1 from=" + std::to_string(i) + " type=" + std::to_string(rows[i].type) +
+             " status=" + std::to_string(rows[i].status) + " name=r" + std::to_string(i) + "\n";
+    return s + "end-of-data 40\n";
+}
+
+class FolderCommandTest : public ClientPeerTest {
+protected:
+    void SetUp() override {
+        ClientPeerTest::SetUp();
+        // The program's texts (menu labels, message boxes) come with the stage.
+        ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
+        savedRes_ = gpAppResFile;
+        program_ = new CWinResFile;
+        ASSERT_EQ(program_->IByInstance(QvProgramInstance()), 0);
+        gpAppResFile = program_;
+        ClientObjectViews() = {};
+        OpenRequestHooks() = {};
+        saved_ = gMenuBar;
+        gMenuBar = &menus;
+        TQClearRecordedDialogs();
+    }
+    void TearDown() override {
+        gMenuBar = saved_;
+        delete pane;
+        pane = nullptr;
+        if (conn && folder) delete folder;
+        folder = nullptr;
+        TQScriptDialogAnswers({});
+        gpAppResFile = savedRes_;
+        if (program_) program_->Dispose();
+        program_ = nullptr;
+        qvharness::CloseStage();
+        ClientPeerTest::TearDown();
+    }
+    // Logs in and opens the folder with its rows; the script goes on with `rest`.
+    void Start(const std::string& login, const std::string& folderScript, const std::string& rest) {
+        StartPeer(login + folderScript + rest);
+        MakeConn("USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n");
+        // The fake clock runs fast while the peer starts on a busy machine.
+        conn->SetLoginTimeout(1u << 30);
+        ASSERT_EQ(conn->Connect(false), 0);
+        ASSERT_TRUE(Drive([&] { return conn->GetSessionState() == kStateLoggedIn; }, 60000)) << peer.TranscriptText() << cliente2e::gOutput << " errors "
+                                << (conn->connectErrors.empty() ? 0 : conn->connectErrors[0]) << " reported "
+                                << (conn->reported.empty() ? 0 : conn->reported[0]);
+        folder = new CQVObject(conn);
+        ASSERT_EQ(folder->SendObjOpen(kFolderID, 0, 0), 0);
+        ASSERT_TRUE(Drive([&] { return folder->GetObjID() == kFolderID && !folder->IsFilling(); }, 60000))
+            << peer.TranscriptText();
+        pane = new SelectionPane(folder);
+    }
+    long Run(long command, std::vector<int32_t> selection) {
+        pane->selected = std::move(selection);
+        long result = -99;
+        if (!pane->HandleDoCommand(command, &result)) return -100;
+        return result;
+    }
+    std::set<int32_t> Menus(std::vector<int32_t> selection, bool popup = false) {
+        menus.enabled.clear();
+        menus.labels.clear();
+        pane->selected = std::move(selection);
+        pane->DoUpdateMyMenus(popup, nullptr);
+        return menus.enabled;
+    }
+    // Lets the last requests reach the peer and ends the session.
+    void Finish() {
+        conn->Disconnect(false);
+        EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+    }
+
+    RecordingMenuBar menus;
+    CQVObject* folder = nullptr;
+    SelectionPane* pane = nullptr;
+
+private:
+    CMenuBar* saved_ = nullptr;
+    CResFile* savedRes_ = nullptr;
+    CWinResFile* program_ = nullptr;
+};
+
+// Rows of a conference: 0 unread message, 1 read message, 2 outgoing unsent
+// message, 3 deleted message, 4 folder, 5 conference that is no original,
+// 6 locked message, 7 outgoing sent message.
+const std::vector<Row> kRows = {{4, 0x80}, {4, 0}, {4, 0x4008}, {4, 0x10}, {2, 0}, {1, 0x1000}, {4, 0x4}, {4, 0x4028}};
+
+TEST_F(FolderCommandTest, TheMenusFollowTheSelectionThePrivilegesAndTheServerVersion) {
+    const uint32_t flags = 0x0100 | 0x0080 | 0x0008 | 0x2000;
+    ASSERT_NO_FATAL_FAILURE(Start(Login(5600, 0x200 | 0x100), Folder(1, 0, flags, kRows), ""));
+    struct Case {
+        const char* what;
+        std::vector<int32_t> selection;
+        bool popup;
+        std::vector<int32_t> on, off;
+    } cases[] = {
+        {"one unread message", {0}, false, {3, 143, 153, 156, 157, 158, 351, 142, 642, 167, 144, 396, 175, 161}, {152, 155, 154, 205, 366}},
+        {"an unsent outgoing message can be sent", {2}, false, {152, 153}, {155, 167}},
+        {"a sent message can be unsent with privilege 0x100", {7}, false, {155}, {152}},
+        {"a deleted row can be undeleted only", {3}, true, {366}, {3, 143, 144}},
+        {"a folder and a conference", {4, 5}, false, {170, 176, 172, 161, 391, 144}, {153, 205, 339}},
+        {"a locked message cannot be deleted", {6}, false, {153}, {144, 396}},
+        {"a pop-up menu has no reply to all", {0}, true, {153, 3}, {156, 396, 2, 393}},
+        {"nothing selected: the conference's own commands", {}, false, {143, 170, 176, 172, 171, 160, 357, 393, 181, 183}, {3, 153, 144, 383}},
+    };
+    for (const Case& c : cases) {
+        std::set<int32_t> on = Menus(c.selection, c.popup);
+        for (int32_t cmd : c.on) EXPECT_TRUE(on.count(cmd)) << c.what << ": " << cmd << " off";
+        for (int32_t cmd : c.off) EXPECT_FALSE(on.count(cmd)) << c.what << ": " << cmd << " on";
+    }
+    // The read mark's label follows the selection; upload and show deleted
+    // take their other labels.
+    Menus({0});
+    EXPECT_EQ(menus.labels[167], "Mar&k as Read");
+    Menus({1});
+    EXPECT_EQ(menus.labels[167], "Mar&k as Unread");
+    EXPECT_EQ(menus.labels[160], "&Upload...");
+    EXPECT_EQ(menus.labels[161], "Do&wnload...");
+    EXPECT_EQ(menus.labels[357], "Show &Deleted Items");
+    Finish();
+}
+
+struct PrivilegeCase {
+    const char* what;
+    int version;
+    uint32_t privileges;
+    int type, sub;
+    uint32_t flags;
+    std::vector<int32_t> selection;
+    std::vector<int32_t> on, off;
+};
+
+class FolderPrivilegeTest : public FolderCommandTest, public ::testing::WithParamInterface<PrivilegeCase> {};
+
+TEST_P(FolderPrivilegeTest, PrivilegesAndVersionsSwitchCommandsOnAndOff) {
+    const PrivilegeCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start(Login(c.version, c.privileges), Folder(c.type, c.sub, c.flags, kRows), ""));
+    std::set<int32_t> on = Menus(c.selection);
+    for (int32_t cmd : c.on) EXPECT_TRUE(on.count(cmd)) << c.what << ": " << cmd << " off";
+    for (int32_t cmd : c.off) EXPECT_FALSE(on.count(cmd)) << c.what << ": " << cmd << " on";
+    Finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderPrivilegeTest,
+    ::testing::Values(
+        PrivilegeCase{"no read-state privilege: no read mark", 5600, 0, 1, 0, 0, {0}, {153}, {167, 154, 155}},
+        PrivilegeCase{"forward and give alias with their privileges", 5600, 0x200000 | 0x80, 1, 0, 0, {0, 5}, {154, 205}, {}},
+        PrivilegeCase{"mailbox permissions from 6130 on", 6130, 0, 24, 0, 0, {}, {172}, {}},
+        PrivilegeCase{"no mailbox permissions before", 6129, 0, 24, 0, 0, {}, {}, {172}},
+        PrivilegeCase{"show deleted only past 5330", 5330, 0, 1, 0, 0x100, {}, {}, {357}},
+        PrivilegeCase{"calendar creation past 5555 with the calendar privilege", 5556, 0x10000000, 1, 21, 0x2000, {},
+                      {383, 384, 385, 376, 358, 187}, {}},
+        PrivilegeCase{"no calendar creation at 5555", 5555, 0x10000000, 1, 21, 0x2000, {}, {171, 376}, {383}},
+        PrivilegeCase{"an older address book creates nothing", 5329, 0, 2, 7, 0x2000, {}, {364, 365}, {168, 140, 171}},
+        PrivilegeCase{"the desktop has no properties of its own", 5600, 0, 0, 0, 0, {}, {181}, {143}}));
+
+TEST_F(FolderCommandTest, ItemCommandsSendTheRecordsThePeerExpects) {
+    // Each command and what the peer must receive for it, in order.
+    struct Case {
+        const char* what;
+        long command;
+        std::vector<int32_t> selection;
+        long result;
+        std::string expect;  // script lines
+    } cases[] = {
+        {"mark the unread row read: attribute 15, value 0", kCmdMarkRead, {0, 1}, 2, "expect 9 0028000f00000000\n"},
+        {"send the outgoing row", kCmdSend, {2}, 1, "expect 26 00280002000000000000\n"},
+        {"unsend it", kCmdUnsend, {2}, 1, "expect 26 00280002000100000000\n"},
+        {"forward", kCmdForward, {1}, 1, "expect 24 002800010000\n"},
+        {"approve toggles the bit on", kCmdApprove, {1}, 1, "expect 9 0028001000010001\n"},
+        {"undelete the deleted row: attribute 48", kCmdUndelete, {3}, 1, "expect 9 0028003000030000\n"},
+        {"get info", kCmdGetInfo, {1}, 1, "expect 19 00280001\n"},
+        {"subscribe the folder row", kCmdAddToDesktop, {4}, 1, "expect 29 00280004" + std::string(32, '0') + "\n"},
+        // Rows 3 (deleted) and 6 (locked) count without a request.
+        {"delete without asking", kCmdDeleteNoAsk, {1, 3, 6}, 3, "expect 11 0028000100010000000000000000\n"},
+        {"show deleted items", kCmdShowDeleted, {}, 0, "expect 66 0028000100000000000100000000001804001000\n"},
+    };
+    std::string script;
+    for (const Case& c : cases) script += c.expect;
+    ASSERT_NO_FATAL_FAILURE(Start(Login(5600, 0x200 | 0x100), Folder(1, 0, 0x0100 | 0x80, kRows), script + "expect 12 00280000\nlogoff\n"));
+    for (const Case& c : cases) EXPECT_EQ(Run(c.command, c.selection), c.result) << c.what;
+    delete folder;  // closes it on the server
+    folder = nullptr;
+    ASSERT_TRUE(Drive([&] { return CountLines("recv 12") == 1; })) << peer.TranscriptText();
+    Finish();
+}
+
+TEST_F(FolderCommandTest, ManyItemsAskFirstAndDeleteAsksBeforeAnything) {
+    // Ten messages; the first nine, then all ten get their properties.
+    std::vector<Row> ten(10, Row{4, 0});
+    std::string script;
+    for (int i = 0; i < 9; ++i) script += "expect 19 0028000" + std::to_string(i) + "\n";
+    script += "expect 11 0028000100030000000000000000\n";
+    ASSERT_NO_FATAL_FAILURE(Start(Login(5600, 0), Folder(1, 0, 0, ten), script));
+    EXPECT_EQ(Run(kCmdGetInfo, {0, 1, 2, 3, 4, 5, 6, 7, 8}), 9);
+    EXPECT_TRUE(TQRecordedDialogs().empty());
+    // "No": taken, nothing sent.
+    TQScriptDialogAnswers({{1002}});
+    EXPECT_EQ(Run(kCmdGetInfo, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), 0);
+    std::vector<TQRecordedDialog> asked = TQRecordedDialogs();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Open Many");
+    bool found = false;
+    for (const TQRecordedControl& c : asked[0].controls) found |= c.text == "Do you really want to get info for 10 items ?";
+    EXPECT_TRUE(found);
+    // Delete asks; "Cancel" deletes nothing, "Delete" goes on.
+    TQClearRecordedDialogs();
+    TQScriptDialogAnswers({{1002}});
+    EXPECT_EQ(Run(kCmdDeleteItems, {3}), 0);
+    TQScriptDialogAnswers({{1001}});
+    EXPECT_EQ(Run(kCmdDeleteItems, {3}), 1);
+    asked = TQRecordedDialogs();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].title, "Delete Selected");
+    ASSERT_TRUE(Drive([&] { return CountLines("recv 11") == 1; })) << peer.TranscriptText();
+    Finish();
+}
+
+// The new message the server makes for a reply: a fat row of folder 40 at
+// index 9, a message (type 4) whose status word asks for it to be opened.
+const char kAutoOpenRow[] = "0028 002c 0009 0000 8016 0002 0012 0079 0400 00000000 0080 0000 0000 0000 0000";
+
+std::string Hex(const char* spaced) {
+    std::string s;
+    for (const char* p = spaced; *p; ++p)
+        if (*p != ' ') s += *p;
+    return s;
+}
+
+TEST_F(FolderCommandTest, ReplyAsksTheServerThenOpensTheMessageItMade) {
+    std::string script =
+        "expect 25 002800010001\n"
+        "send 153 0000\n"  // reply 25, no error
+        "send 136 " + Hex(kAutoOpenRow) + "\n"  // the new row as object data
+        "open-reply id=77 type=4\n"
+        // A refused reply opens nothing.
+        "expect 25 002800010000\n"
+        "send 153 0fa5\n";
+    ASSERT_NO_FATAL_FAILURE(Start(Login(5600, 0x200), Folder(1, 0, 0, kRows), script));
+    EXPECT_EQ(Run(kCmdReplyAll, {1}), 1);
+    ASSERT_TRUE(Drive([&] { return CountLines("open request 7") == 2; })) << peer.TranscriptText();
+    // The open names the new row; the folder shows it, and it does not open a
+    // second time by itself.
+    EXPECT_EQ(CountLines("open request 7 002800090000"), 1) << peer.TranscriptText();
+    tMLItem* row = folder->GetListData()->GetMLItemPtr(9);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Status() & kStatusAutoOpen, 0);
+    EXPECT_EQ(Run(kCmdReply, {1}), 1);
+    ASSERT_TRUE(Drive([&] { return !conn->reported.empty(); })) << peer.TranscriptText();
+    EXPECT_EQ(conn->reported, (std::vector<int32_t>{4005}));
+    Finish();
+    EXPECT_EQ(CountLines("open request 7"), 2);
+}
+
+CMessageList* gWindow = nullptr;
+
+int MakeWindow(CQVObject* object, int, tReplyData* reply, CQVSendReply* request) {
+    gWindow = new CMessageList;
+    return gWindow->IMessageList(object, request, reply);
+}
+
+TEST_F(FolderCommandTest, RenamingARowInPlaceSendsItsNewName) {
+    // Request 9 for field 8010 of row 1: the value's length with its type
+    // word, type 0 (text), then the length-prefixed name.
+    const std::string script = "expect 9 00281f4a00010000000a0000" "0752656e616d6564\n"
+                               "expect 12 00280000\nlogoff\n";
+    gWindow = nullptr;
+    ClientObjectViews().makeMessageList = MakeWindow;
+    // Items may be changed (0x20); row 2 is locked.
+    ASSERT_NO_FATAL_FAILURE(Start(Login(5600, 0), Folder(1, 0, 0x20, {{4, 0}, {4, 0}, {4, 0x4}}), script));
+    ASSERT_NE(gWindow, nullptr);
+    auto* table = static_cast<CMessageListTable*>(gWindow->GetUpperList());
+    ASSERT_NE(table, nullptr);
+    auto clickTwice = [&](long dsRow, long dsCol) {
+        const long vexRow = table->DSRowToVexRow(dsRow);
+        for (long v = 0; v < table->GetRows(); ++v) table->GetSetSelection(v, v == vexRow ? 1 : 0, 1);
+        // Two clicks further apart than a double click.
+        for (int i = 0; i < 2; ++i) {
+            table->CellClick({0, 0}, 0, vexRow, 0, dsRow, dsCol);
+            QvClockAdvance(static_cast<int32_t>(GetDoubleClickTime()) + 32);
+        }
+        EXPECT_EQ(table->GetRenameEditor(), nullptr);
+        // The editor opens once the double-click time has passed.
+        table->Idle();
+    };
+    // A locked row never opens an editor.
+    clickTwice(2, kColName);
+    EXPECT_EQ(table->GetRenameEditor(), nullptr);
+    EXPECT_EQ(table->GetRenameRow(), -1);
+    // The text unchanged: nothing sent.
+    clickTwice(1, kColName);
+    ASSERT_NE(table->GetRenameEditor(), nullptr);
+    EXPECT_FALSE(table->EditorRename());
+    EXPECT_EQ(table->GetRenameEditor(), nullptr);
+    // A new name, ended with Return.
+    clickTwice(1, kColName);
+    ASSERT_NE(table->GetRenameEditor(), nullptr);
+    unsigned char name[] = "Renamed";
+    table->GetRenameEditor()->SetText(name, 7);
+    table->DoKeyDown('\r', 13);
+    EXPECT_EQ(table->GetRenameEditor(), nullptr);
+    EXPECT_EQ(PtoCString(folder->GetListData()->GetMLItemPtr(1)->GetObjName()), "Renamed");
+    delete folder;  // its window goes with it
+    folder = nullptr;
+    ASSERT_TRUE(Drive([&] { return CountLines("recv 12") == 1; })) << peer.TranscriptText();
+    Finish();
+    EXPECT_EQ(CountLines("recv 9"), 1) << peer.TranscriptText();
+}
+
+}  // namespace
+}  // namespace folders
