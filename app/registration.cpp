@@ -4,6 +4,7 @@
 #include "client/enclosingwind.h"
 #include "folders/registerfolders.h"
 #include "foundation/property.h"
+#include "objects/registerobjects.h"
 #include "framework/frameworkclasses.h"
 #include "transfer/downloadorview.h"
 
@@ -18,5 +19,6 @@ bool RegisterSubsystems() {
     // commands and viewers into ClientRegistries() (client/registries.h).
     ok = RegisterTransferClasses() && ok;
     ok = folders::RegisterFolders() && ok;
+    ok = objects::RegisterObjectWindows() && ok;
     return ok;
 }
