@@ -63,7 +63,7 @@ unsigned long CFlushTimer::Slice() {
 
 void CBodyPane::SetDirty() {
     CDocEditPane::SetDirty();
-    fBody->SetFlushTimer();
+    fBody->PaneChanged();
 }
 
 void CBodyPane::DoKeyDown(char ch, char key) {
@@ -349,6 +349,7 @@ void CBody::SendStyles(int16_t kind, TQHandle styles) {
 }
 
 void CBody::FlushToServerEar(int reason) {
+    fFlushing = true;
     if (Editable()) {
         if (fPane->IsDirty()) fPane->Flush();
         if (fPane->HowMuchData() == 0) {
@@ -361,4 +362,5 @@ void CBody::FlushToServerEar(int reason) {
         if (reason == 0 || reason == 1) fPane->DisposeUndoChain();
     }
     if (fPane) fPane->ResetDirty();
+    fFlushing = false;
 }

@@ -72,6 +72,11 @@ public:
     void TimedFlush() { FlushToServerEar(3); }
     // A key reached the pane.
     void KeyDown();
+    // The pane changed: the flush timer restarts, except for the changes the
+    // flush itself makes.
+    void PaneChanged() {
+        if (!fFlushing) SetFlushTimer();
+    }
     // The pane is going with its window.
     void ReleasePane() { fPane = nullptr; }
 
@@ -115,4 +120,5 @@ private:
     int32_t fStylesRestored = 0;
     int fServerVersion = 0;
     bool fEditable = false;
+    bool fFlushing = false;
 };

@@ -105,6 +105,7 @@ int CEnvelope::IEnvelope(int viewId, RECT* bounds, CView* parent, CQVObject* obj
 }
 
 void CEnvelope::PreFill(bool editable, const tMLItem* item) {
+    SetEditable(editable ? 1 : 0);
     if (!editable) SetMode(kFormReadOnly);
     ShowHideField(37, editable ? 0 : 1);
     ShowHideField(38, editable ? 0 : 1);
