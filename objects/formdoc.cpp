@@ -431,27 +431,8 @@ void CFormDoc::HandleFieldData(int fieldID, int32_t index, const uint8_t* value,
 }
 
 // ---------------------------------------------------------------------------
-// Flushing and retrieval.
+// Flushing.
 
 void CFormDoc::FlushToServerEar(int) {
     if (fForm) fForm->FldComplete();
-}
-
-void CFormDoc::FormRetrieverCompleted(bool failed, uint32_t kind) {
-    if (GetDirectedWind()) {
-        int16_t id = fOpenRecord.formId;
-        uint32_t useKind = kind;
-        tFormInfo info{};
-        if (failed || (CForm::GetFormInfoRec(kind, id, &info) != 0 &&
-                       CForm::GetFormInfoRec(kSettingsFormKind, id, &info) != 0)) {
-            useKind = kProgramFormKind;
-            id = kFallbackFormID;
-        }
-        const uint32_t options = fForm ? fForm->GetFormOptions() : 0;
-        if (LoadLayout(useKind, id, false) == 0 && fForm) {
-            fForm->SetFormOptions(options);
-            fForm->Inval();
-        }
-    }
-    ResumeFilling(0, 0, kODEndOfData, 0);
 }

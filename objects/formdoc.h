@@ -86,9 +86,6 @@ public:
     virtual long CalculateToolbarID();
     virtual void ReleaseViewPointers();
     void ReTitleWindow(ConstStringPtr name);
-    // Template retrieval finished (failed or not): the form is loaded again,
-    // the fallback form when nothing was found, and the data flow resumes.
-    void FormRetrieverCompleted(bool failed, uint32_t kind);
 
     // ---- The director ----
     void FlushToServerEar(int reason) override;
