@@ -4,8 +4,8 @@
 #include "client/enclosingwind.h"
 #include "folders/registerfolders.h"
 #include "foundation/property.h"
-#include "objects/registerobjects.h"
 #include "framework/frameworkclasses.h"
+#include "objects/registerobjects.h"
 #include "transfer/downloadorview.h"
 
 bool RegisterSubsystems() {
