@@ -5,6 +5,7 @@
 
 #include "client/conn_codes.h"
 #include "client/connobject.h"
+#include "client/hostorder.h"
 #include "document/nativeformat.h"
 #include "foundation/charsets.h"
 #include "foundation/debug_out.h"
@@ -21,12 +22,6 @@ constexpr int kRecordBytes = 10;
 constexpr int kReqDelete = 11;
 constexpr int kReqPriorityHint = 18;
 constexpr int kBodyTextKind = 6;
-
-int16_t Get16(const uint8_t* p) {
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 std::string HandleBytes(TQHandle h) {
     if (!h) return {};
@@ -134,8 +129,8 @@ long CBody::MyObjID() { return fMessage ? fMessage->GetObjID() : -1; }
 
 void CBody::HandleObjData(tReplyData* reply) {
     const uint8_t* r = reply->bytes;
-    const int16_t type = Get16(r + 2);
-    const auto word = static_cast<uint16_t>(Get16(r + 8));
+    const int16_t type = HostGet16(r + 2);
+    const auto word = static_cast<uint16_t>(HostGet16(r + 8));
     const int32_t length =
         std::min<int32_t>(word & 0x7FFF, static_cast<int32_t>(sizeof reply->bytes) - kRecordBytes);
     switch (type) {

@@ -5,6 +5,7 @@
 
 #include "client/conn_codes.h"
 #include "client/connobject.h"
+#include "client/hostorder.h"
 #include "client/enclosingwind.h"
 #include "client/openrequest.h"
 #include "client/qvapp.h"
@@ -23,22 +24,11 @@ constexpr int kRecordBytes = 10;  // object data: the bytes start here
 constexpr int32_t kStatusBarPlain = 758;
 constexpr int32_t kStatusBarMessage = 759;
 
-int16_t Get16(const uint8_t* p) {
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-int32_t Get32(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 // A number of a converted field value (kinds 6 and 7 16-bit, 14, 113 and
 // 114 32-bit); 0 for other kinds.
 int32_t NumberOf(int16_t kind, const uint8_t* bytes, int32_t length) {
-    if ((kind == 6 || kind == 7) && length >= 2) return Get16(bytes);
-    if ((kind == 14 || kind == 113 || kind == 114) && length >= 4) return Get32(bytes);
+    if ((kind == 6 || kind == 7) && length >= 2) return HostGet16(bytes);
+    if ((kind == 14 || kind == 113 || kind == 114) && length >= 4) return HostGet32(bytes);
     return 0;
 }
 
@@ -52,11 +42,11 @@ uint32_t FormIDtoFormKind(int16_t formId) {
 
 tOpenRecord ReadOpenRecord(const uint8_t* reply) {
     tOpenRecord r;
-    r.nameCount = Get16(reply + 8);
-    r.formId = Get16(reply + 10);
-    r.dataLength = Get32(reply + 12);
-    r.attachCount = Get16(reply + 16);
-    for (int i = 0; i < 4; ++i) r.rect[i] = Get16(reply + 18 + 2 * i);
+    r.nameCount = HostGet16(reply + 8);
+    r.formId = HostGet16(reply + 10);
+    r.dataLength = HostGet32(reply + 12);
+    r.attachCount = HostGet16(reply + 16);
+    for (int i = 0; i < 4; ++i) r.rect[i] = HostGet16(reply + 18 + 2 * i);
     std::memcpy(r.more, reply + 26, 4);
     return r;
 }
@@ -79,7 +69,7 @@ void CFormDoc::LastListenerRemoved() {
 // Opening.
 
 int CFormDoc::RequestMatch(int code, tReplyData* reply, CQVSendReply* openRequest) {
-    if ((code == 10 || code == 11) && Get16(reply->bytes) == 0) return 0;
+    if ((code == 10 || code == 11) && HostGet16(reply->bytes) == 0) return 0;
     if (int e = CQVObject::RequestMatch(code, reply, openRequest)) return e;
     if (code == kReplyAlreadyOpen) return 0;
     if (code != kReplyOpen && code != kReplyOpenSpecial) return 0;
@@ -243,8 +233,8 @@ void CFormDoc::AdjustFormBounds() {
 
 void CFormDoc::HandleObjData(tReplyData* reply) {
     const uint8_t* r = reply->bytes;
-    const int16_t type = Get16(r + 2);
-    const uint16_t word = static_cast<uint16_t>(Get16(r + 8));
+    const int16_t type = HostGet16(r + 2);
+    const uint16_t word = static_cast<uint16_t>(HostGet16(r + 8));
     const int32_t length = std::min<int32_t>(word & 0x7FFF, static_cast<int32_t>(sizeof reply->bytes) - kRecordBytes);
     if (!fForm) {
         CQVObject::HandleObjData(reply);
@@ -311,7 +301,7 @@ void CFormDoc::HandleFieldData(int fieldID, int32_t index, const uint8_t* value,
         ReportAnError(0, kErrTooManyItems, empty);
         return;
     }
-    const int16_t kind = Get16(value);
+    const int16_t kind = HostGet16(value);
     const uint8_t* bytes = value + 2;
     const int32_t n = length - 2;
     const auto field = static_cast<int16_t>(fieldID);
