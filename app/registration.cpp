@@ -5,6 +5,7 @@
 #include "folders/registerfolders.h"
 #include "foundation/property.h"
 #include "framework/frameworkclasses.h"
+#include "objects/registerobjects.h"
 #include "transfer/downloadorview.h"
 
 bool RegisterSubsystems() {
@@ -18,5 +19,6 @@ bool RegisterSubsystems() {
     // commands and viewers into ClientRegistries() (client/registries.h).
     ok = RegisterTransferClasses() && ok;
     ok = folders::RegisterFolders() && ok;
+    ok = objects::RegisterObjectWindows() && ok;
     return ok;
 }

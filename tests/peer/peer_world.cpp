@@ -208,7 +208,8 @@ private:
             int cmd = 0;
             std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
-            if (cmd == 9 && p.size() == 16 && Be16(&p[2]) == 17) {
+            if (messages_.Take(cmd, p, &nextObject_)) {
+            } else if (cmd == 9 && p.size() == 16 && Be16(&p[2]) == 17) {
                 out_->Log("winfo obj=%d %s", static_cast<int16_t>(Be16(&p[0])), Hex(p.data(), p.size()).c_str());
             } else if (cmd == 9) {
                 TakeField(p);
@@ -315,6 +316,7 @@ private:
             Refuse(7);
             return;
         }
+        messages_.FolderOpened(nextObject_, row.name);
         ++nextObject_;
     }
 
@@ -354,6 +356,7 @@ private:
     int16_t nextObject_ = 50;
     Peer peer_;
     FileServer files_{world_, &peer_, out_};
+    MessageServer messages_{world_.messages, &peer_, out_, world_.server.charset};
     std::string challenge_, response_, user_;
 };
 
@@ -393,6 +396,12 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
         if (words[0] == "file") {
             std::string why;
             if (!ParseFileDirective(words, world, &why)) return fail(why);
+            continue;
+        }
+        if (words[0] == "message") {
+            std::string why;
+            if (!ParseMessageLine(std::vector<std::string>(words.begin() + 1, words.end()), &world->messages, &why))
+                return fail(why);
             continue;
         }
         if (words[0] == "desktop" || words[0] == "folder" || words[0] == "url") {

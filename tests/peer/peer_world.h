@@ -27,6 +27,8 @@
 //   file name=TEXT size=N ...
 //                     a file row of the desktop and its contents (see
 //                     peer_files.h)
+//   message folder=TEXT row=N ...
+//                     the message behind a folder's row (see peer_messages.h)
 // The server line's packet=N and window=N cap the link's packet size and send
 // window that the handshake grants.
 #pragma once
@@ -38,6 +40,7 @@
 #include "tests/peer/peer_session.h"
 #include "tests/peer/peer_files.h"
 #include "tests/peer/peer_folders.h"
+#include "tests/peer/peer_messages.h"
 
 namespace peer {
 
@@ -77,6 +80,7 @@ struct World {
     std::vector<WorldRow> desktop;
     std::vector<WorldFile> files;
     WorldFolders folders;
+    std::vector<WorldMessage> messages;
 };
 
 // Parses a world file's text; on a line it does not understand answers false

@@ -1,0 +1,361 @@
+#include "objects/body.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "client/conn_codes.h"
+#include "client/connobject.h"
+#include "client/hostorder.h"
+#include "document/nativeformat.h"
+#include "foundation/charsets.h"
+#include "foundation/debug_out.h"
+#include "foundation/handles.h"
+#include "foundation/sysservices.h"
+#include "framework/windows/undo.h"
+#include "link/byteorder.h"
+#include "objects/formdoc.h"
+#include "objects/message.h"
+
+namespace {
+
+constexpr int kRecordBytes = 10;
+constexpr int kReqDelete = 11;
+constexpr int kReqPriorityHint = 18;
+constexpr int kBodyTextKind = 6;
+
+std::string HandleBytes(TQHandle h) {
+    if (!h) return {};
+    uint8_t state = 0;
+    const auto* p = static_cast<const char*>(TQLock(h, &state));
+    std::string s(p, TQGetHandleSize(h));
+    TQUnLock(h, state);
+    return s;
+}
+
+// Whether the byte starts a two-byte character of the charset.
+bool IsLeadByte(uint8_t byte, uint16_t charset) {
+    const uint8_t pair[2] = {byte, 0x40};
+    return IsDoubleByteChar(pair, charset) != 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The flush timer and the pane.
+
+void CFlushTimer::Reset() {
+    SetDueTime(static_cast<unsigned long>(TQTickCount()) + kStyleFlushTicks);
+    fFired = false;
+}
+
+unsigned long CFlushTimer::Slice() {
+    if (!fFired) {
+        fFired = true;
+        fBody->TimedFlush();
+    }
+    return kStyleFlushTicks;
+}
+
+void CBodyPane::SetDirty() {
+    CDocEditPane::SetDirty();
+    fBody->PaneChanged();
+}
+
+void CBodyPane::DoKeyDown(char ch, char key) {
+    fBody->KeyDown();
+    if (!CanEdit()) {
+        CDocEditPane::DoKeyDown(ch, key);
+        return;
+    }
+    long start = 0, end = 0;
+    GetSelection(&start, &end);
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == 8 || (ch == 0 && key == 46)) {
+        // Backspace takes the character before the caret, Delete the one after.
+        if (end == start) {
+            if (c == 8 && start > 0)
+                --start;
+            else if (c != 8 && end < HowMuchData())
+                ++end;
+        }
+        if (end > start) DeleteText(start, end, kActionClear, 1);
+        return;
+    }
+    if (c >= 0x20 || c == '\r' || c == '\t') {
+        if (end > start) DeleteText(start, end, kActionClear, 1);
+        unsigned char typed[1] = {c};
+        InsertUndoableTyping(typed, 1, 1, kActionTyping);
+        return;
+    }
+    CDocEditPane::DoKeyDown(ch, key);
+}
+
+// ---------------------------------------------------------------------------
+// Setting up.
+
+CBody::~CBody() = default;
+
+int CBody::IBody(RECT* bounds, CView* parent, CCommandHandler* boss, CMessage* message, bool editable) {
+    fMessage = message;
+    fEditable = editable;
+    fLastFill = static_cast<uint32_t>(TQTickCount());
+    if (message) {
+        fServerCharset = message->GetServerCharset();
+        fClientCharset = BestCharsetTranslation(fServerCharset);
+        if (CQVConnObject* conn = message->GetCQVConnObj()) fServerVersion = conn->GetServerVersion();
+    }
+    auto* pane = new CBodyPane(this);
+    if (int e = pane->IDocEditPane(2, bounds, parent, boss)) {
+        delete pane;
+        return e;
+    }
+    fPane = pane;
+    fPane->SetHost(this);
+    fPane->SetEditable(editable ? 1 : 0);
+    return 0;
+}
+
+bool CBody::LoggedIn() const {
+    CQVConnObject* conn = fMessage ? fMessage->GetCQVConnObj() : nullptr;
+    return conn && conn->GetSessionState() == kStateLoggedIn && conn->GetLCB();
+}
+
+bool CBody::Editable() const { return fEditable && fPane; }
+
+long CBody::MyObjID() { return fMessage ? fMessage->GetObjID() : -1; }
+
+// ---------------------------------------------------------------------------
+// Receiving.
+
+void CBody::HandleObjData(tReplyData* reply) {
+    const uint8_t* r = reply->bytes;
+    const int16_t type = HostGet16(r + 2);
+    const auto word = static_cast<uint16_t>(HostGet16(r + 8));
+    const int32_t length =
+        std::min<int32_t>(word & 0x7FFF, static_cast<int32_t>(sizeof reply->bytes) - kRecordBytes);
+    switch (type) {
+        case kODBodyText:
+            TakeText(r + kRecordBytes, length);
+            break;
+        case kODOldStyles:
+        case kODNewStyles:
+            TakeStyles(type, r + kRecordBytes, length, (word & 0x8000) != 0);
+            break;
+        case kODEndOfData:
+            EndOfData();
+            break;
+        default:
+            break;
+    }
+}
+
+void CBody::TakeText(const uint8_t* bytes, int32_t length) {
+    std::string chunk;
+    if (fPendingLead) chunk.push_back(static_cast<char>(fPendingLead));
+    chunk.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(std::max(length, 0)));
+    fPendingLead = 0;
+    // A chunk that ends in the first byte of a two-byte character keeps that
+    // byte for the next chunk, so that the character is translated whole.
+    if (IsMultiByte(fServerCharset) && !chunk.empty()) {
+        size_t at = 0;
+        while (at < chunk.size())
+            at += IsLeadByte(static_cast<uint8_t>(chunk[at]), fServerCharset) ? 2 : 1;
+        if (at > chunk.size()) {
+            fPendingLead = static_cast<uint8_t>(chunk.back());
+            chunk.pop_back();
+        }
+    }
+    // Translated a piece at a time through a buffer of fixed size, until the
+    // whole chunk is used: no byte is cut and the buffer never overruns.
+    constexpr int32_t kPiece = kTranslateRoom / 4;
+    char out[kTranslateRoom];
+    for (size_t at = 0; at < chunk.size();) {
+        auto piece = static_cast<int32_t>(std::min<size_t>(kPiece, chunk.size() - at));
+        // A piece never ends between the two bytes of a character.
+        if (IsMultiByte(fServerCharset) && at + static_cast<size_t>(piece) < chunk.size()) {
+            int32_t k = 0;
+            while (k < piece) k += IsLeadByte(static_cast<uint8_t>(chunk[at + static_cast<size_t>(k)]), fServerCharset) ? 2 : 1;
+            piece = k;
+        }
+        int32_t outLen = kTranslateRoom;
+        if (fMessage)
+            outLen = fMessage->Translate(chunk.data() + at, piece, fServerCharset, out, &outLen, fClientCharset);
+        if (outLen <= 0 || !fMessage)
+            fPending.append(chunk, at, static_cast<size_t>(piece));
+        else
+            fPending.append(out, static_cast<size_t>(outLen));
+        at += static_cast<size_t>(piece);
+    }
+    const auto now = static_cast<uint32_t>(TQTickCount());
+    if (fStylesRestored && now - fLastFill > kFillTicks) FlushToEditor(false);
+}
+
+void CBody::TakeStyles(int16_t type, const uint8_t* bytes, int32_t length, bool last) {
+    std::string& stream = type == kODNewStyles ? fNewStyles : fOldStyles;
+    stream.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(std::max(length, 0)));
+    fStylesPending = 1;
+    if (type == kODNewStyles) fNewStylesPresent = 1;
+    if (last && (type == kODNewStyles || !fNewStylesPresent)) RestoreEditorStyles();
+}
+
+void CBody::RestoreEditorStyles() {
+    if (!fStylesPending || !fPane) return;
+    bool ok = true;
+    if (fNewStylesPresent) {
+        ok = fPane->RestoreStyles(fNewStyles.data(), static_cast<long>(fNewStyles.size()), fServerCharset,
+                                  fClientCharset) != 0;
+        if (!ok) TQprintf("Corrupt dDocEditData stream deleted.\n");
+    } else if (fOldStyles.size() >= 4 && (static_cast<uint8_t>(fOldStyles[2]) | static_cast<uint8_t>(fOldStyles[3]))) {
+        const size_t header =
+            CmpStyleDataLen(reinterpret_cast<const uint8_t*>(fOldStyles.data()), fOldStyles.size());
+        ok = header > 0 && header < fOldStyles.size() &&
+             fPane->RestoreStyles(fOldStyles.data() + header, static_cast<long>(fOldStyles.size() - header),
+                                  fServerCharset, fClientCharset) != 0;
+        if (!ok) TQprintf("Corrupt compund style stream deleted.\n");
+    } else {
+        const long textLength = fMessage && fMessage->GetOpenRecord().dataLength > 0
+                                    ? static_cast<long>(fMessage->GetOpenRecord().dataLength)
+                                    : -1;
+        ok = fPane->RestoreStylesOld(fOldStyles.data(), static_cast<long>(fOldStyles.size()), textLength) != 0;
+        if (!ok) TQprintf("Corrupt dStyleData stream deleted.\n");
+    }
+    if (!ok) {
+        fStylesPending = 0;
+        fNewStylesPresent = 0;
+        if (fEditable) fPane->SetDirty();
+    }
+    fStylesRestored = 1;
+    fOldStyles.clear();
+    fNewStyles.clear();
+}
+
+void CBody::FlushToEditor(bool force) {
+    fLastFill = static_cast<uint32_t>(TQTickCount());
+    if (!fPane || fPending.empty()) return;
+    const int32_t before = static_cast<int32_t>(fPane->HowMuchData());
+    long placed = 0;
+    if (fStylesPending && fStylesRestored) {
+        fPane->SetFinalRunLength(before + static_cast<long>(fPending.size()));
+        placed = fPane->AppendTextRaw(fPending.data(), static_cast<int32_t>(fPending.size()));
+    } else {
+        fPane->Append(fPending.data(), static_cast<int32_t>(fPending.size()));
+        placed = fPane->HowMuchData() - before;
+    }
+    if (placed <= 0)
+        fPending.clear();
+    else
+        fPending.erase(0, static_cast<size_t>(std::min<long>(placed, static_cast<long>(fPending.size()))));
+    const int32_t after = static_cast<int32_t>(fPane->HowMuchData());
+    fPane->SetRecalc(before, after);
+    fPane->SetUpdate(before, after);
+    (void)force;
+    fPane->CalcLines(1);
+    fPane->Inval();
+    fPane->AdjustBounds();
+    fPane->AdjustScroll();
+}
+
+void CBody::EndOfData() {
+    if (fPendingLead) {
+        fPending.push_back(static_cast<char>(fPendingLead));
+        fPendingLead = 0;
+    }
+    if (fStylesPending && !fStylesRestored) RestoreEditorStyles();
+    FlushToEditor(true);
+    if (fPane && fPane->HowMuchData() == 0) fPane->ResetText();
+    fPending.clear();
+    fPending.shrink_to_fit();
+    if (fPane) fPane->ResetDirty();
+}
+
+// ---------------------------------------------------------------------------
+// Sending.
+
+void CBody::SendPriorityHint() {
+    if (!LoggedIn()) return;
+    tReqData record{};
+    ZOVPut16(record.bytes, static_cast<uint16_t>(fMessage->GetObjID()));
+    fMessage->GetCQVConnObj()->SendZOV(kReqPriorityHint, &record, false);
+}
+
+void CBody::KeyDown() {
+    const auto now = static_cast<uint32_t>(TQTickCount());
+    if (now - fLastActivity > kPriorityHintTicks) {
+        fLastActivity = now;
+        SendPriorityHint();
+    }
+}
+
+void CBody::InsertHook(long offset, const char* text, long length) {
+    fLastActivity = static_cast<uint32_t>(TQTickCount());
+    SetFlushTimer();
+    if (!LoggedIn() || !text || length <= 0) return;
+    fMessage->SendBufferToServer(reinterpret_cast<const uint8_t*>(text), static_cast<int32_t>(length),
+                                 static_cast<int32_t>(offset), kBodyTextKind, 0, true);
+}
+
+void CBody::DeleteHook(long offset, long length) {
+    fLastActivity = static_cast<uint32_t>(TQTickCount());
+    SetFlushTimer();
+    if (!LoggedIn() || length <= 0) return;
+    CQVConnObject* conn = fMessage->GetCQVConnObj();
+    auto send = [&](int32_t shortLength, int32_t longLength) {
+        tReqData record{};
+        uint8_t* r = record.bytes;
+        ZOVPut16(r, static_cast<uint16_t>(fMessage->GetObjID()));
+        ZOVPut16(r + 2, kBodyTextKind);
+        ZOVPut32(r + 4, static_cast<uint32_t>(offset));
+        ZOVPut16(r + 8, static_cast<uint16_t>(shortLength));
+        ZOVPut32(r + 10, static_cast<uint32_t>(longLength));
+        return conn->SendZOV(kReqDelete, &record, false);
+    };
+    if (fServerVersion > kWholeDeleteVersion) {
+        send(0, static_cast<int32_t>(length));
+        return;
+    }
+    for (long left = length; left > 0;) {
+        const auto n = static_cast<int32_t>(std::min<long>(left, kMaxDeleteChunk));
+        if (send(n, 0) != 0) break;
+        left -= n;
+    }
+}
+
+void CBody::SetFlushTimer() {
+    if (!fTimer) fTimer = std::make_unique<CFlushTimer>(this);
+    fTimer->Reset();
+}
+
+void CBody::ClearServerStyleStream(int16_t kind) {
+    if ((kind != kODOldStyles && kind != kODNewStyles) || !fEditable || !fMessage || !LoggedIn()) return;
+    tReqData record{};
+    uint8_t* r = record.bytes;
+    ZOVPut16(r, static_cast<uint16_t>(fMessage->GetObjID()));
+    ZOVPut16(r + 2, static_cast<uint16_t>(kind));
+    ZOVPut32(r + 10, 0xFFFFFFFFu);
+    fMessage->GetCQVConnObj()->SendZOV(kReqDelete, &record, false);
+}
+
+void CBody::SendStyles(int16_t kind, TQHandle styles) {
+    const std::string bytes = HandleBytes(styles);
+    if (styles) TQDispose(&styles);
+    if (bytes.empty() || !LoggedIn()) return;
+    fMessage->SendBufferToServer(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()),
+                                 0, kind, 0, false);
+}
+
+void CBody::FlushToServerEar(int reason) {
+    fFlushing = true;
+    if (Editable()) {
+        if (fPane->IsDirty()) fPane->Flush();
+        if (fPane->HowMuchData() == 0) {
+            ClearServerStyleStream(kODOldStyles);
+        } else {
+            SendStyles(kODOldStyles, fPane->BuildStylesOld(0));
+            if (fServerVersion >= kNewStylesVersion)
+                SendStyles(kODNewStyles, fPane->BuildStyles(fClientCharset, fServerCharset));
+        }
+        if (reason == 0 || reason == 1) fPane->DisposeUndoChain();
+    }
+    if (fPane) fPane->ResetDirty();
+    fFlushing = false;
+}

@@ -1,0 +1,124 @@
+// The body of a message window: the rich text below the envelope. The body
+// hosts an editing pane: it fills the pane from the body text and style
+// streams the server sends, reports every insertion and deletion to the
+// server as it happens, and sends the style streams once the user has been
+// quiet for a while or when the message flushes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "editor/doceditpane.h"
+#include "editor/edithost.h"
+#include "framework/windows/timer.h"
+
+class CBody;
+class CMessage;
+union tReplyData;
+
+// Ticks of quiet after an edit before the style streams go.
+inline constexpr unsigned long kStyleFlushTicks = 480;
+// Ticks between placements of pending text while the body loads.
+inline constexpr uint32_t kFillTicks = 60;
+// Ticks of quiet after which a key first tells the server the object is busy.
+inline constexpr uint32_t kPriorityHintTicks = 1200;
+// The largest deletion one request carries on servers up to version 5400.
+inline constexpr int32_t kMaxDeleteChunk = 32767;
+// Servers above this version take a deletion's whole length at once.
+inline constexpr int kWholeDeleteVersion = 5400;
+// Servers from this version keep the new-format style stream too.
+inline constexpr int kNewStylesVersion = 5565;
+// Received body text is converted through a buffer of this size.
+inline constexpr int32_t kTranslateRoom = 2088;
+
+// Runs the body's timed flush once per reset, kStyleFlushTicks after it.
+class CFlushTimer : public CTimer {
+public:
+    explicit CFlushTimer(CBody* body) : fBody(body) {}
+    void Reset();
+    bool Fired() const { return fFired; }
+
+protected:
+    unsigned long Slice() override;
+
+private:
+    CBody* fBody;
+    bool fFired = true;
+};
+
+// The editing pane of a body: keys pass by the body first.
+class CBodyPane : public CDocEditPane {
+public:
+    explicit CBodyPane(CBody* body) : fBody(body) {}
+    void DoKeyDown(char ch, char key) override;
+    // Every change of the text or its styles restarts the body's flush timer.
+    void SetDirty() override;
+
+private:
+    CBody* fBody;
+};
+
+class CBody : public CDocEditHost {
+public:
+    CBody() = default;
+    ~CBody() override;
+
+    // Makes the pane (view 2 of the window) in the rectangle. 0 or an error.
+    int IBody(RECT* bounds, CView* parent, CCommandHandler* boss, CMessage* message, bool editable);
+    // Object data 6 (text), 32 and 42 (styles) and 24 (end of data).
+    void HandleObjData(tReplyData* reply);
+    void FlushToServerEar(int reason);
+    void TimedFlush() { FlushToServerEar(3); }
+    // A key reached the pane.
+    void KeyDown();
+    // The pane changed: the flush timer restarts, except for the changes the
+    // flush itself makes.
+    void PaneChanged() {
+        if (!fFlushing) SetFlushTimer();
+    }
+    // The pane is going with its window.
+    void ReleasePane() { fPane = nullptr; }
+
+    CDocEditPane* GetPane() const { return fPane; }
+    CMessage* GetMessage() const { return fMessage; }
+    bool StylesRestored() const { return fStylesRestored != 0; }
+    const std::string& PendingText() const { return fPending; }
+    CFlushTimer* GetFlushTimer() const { return fTimer.get(); }
+
+    // The editor host.
+    void InsertHook(long offset, const char* text, long length) override;
+    void DeleteHook(long offset, long length) override;
+    void SetFlushTimer() override;
+    long MyObjID() override;
+    long MyIndex() override { return 0; }
+
+private:
+    bool LoggedIn() const;
+    bool Editable() const;
+    void TakeText(const uint8_t* bytes, int32_t length);
+    void TakeStyles(int16_t type, const uint8_t* bytes, int32_t length, bool last);
+    void RestoreEditorStyles();
+    void FlushToEditor(bool force);
+    void EndOfData();
+    void SendStyles(int16_t kind, TQHandle styles);
+    void ClearServerStyleStream(int16_t kind);
+    void SendPriorityHint();
+
+    CMessage* fMessage = nullptr;
+    CBodyPane* fPane = nullptr;
+    std::string fPending;
+    uint8_t fPendingLead = 0;
+    uint32_t fLastFill = 0;
+    uint32_t fLastActivity = 0;
+    std::unique_ptr<CFlushTimer> fTimer;
+    uint16_t fServerCharset = 10000;
+    uint16_t fClientCharset = 10000;
+    std::string fOldStyles, fNewStyles;
+    int32_t fStylesPending = 0;
+    int32_t fNewStylesPresent = 0;
+    int32_t fStylesRestored = 0;
+    int fServerVersion = 0;
+    bool fEditable = false;
+    bool fFlushing = false;
+};

@@ -1,0 +1,428 @@
+#include "objects/formdoc.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "client/conn_codes.h"
+#include "client/connobject.h"
+#include "client/hostorder.h"
+#include "client/enclosingwind.h"
+#include "client/openrequest.h"
+#include "client/qvapp.h"
+#include "foundation/debug_out.h"
+#include "framework/graphics/drawing.h"
+#include "framework/windows/app.h"
+#include "objects/envelope.h"
+#include "platform/winuser.h"
+
+namespace {
+
+constexpr int kReplyOpen = 7;
+constexpr int kReplyAlreadyOpen = 62;
+constexpr int kReplyOpenSpecial = 63;
+constexpr int kRecordBytes = 10;  // object data: the bytes start here
+constexpr int32_t kStatusBarPlain = 758;
+constexpr int32_t kStatusBarMessage = 759;
+
+// A number of a converted field value (kinds 6 and 7 16-bit, 14, 113 and
+// 114 32-bit); 0 for other kinds.
+int32_t NumberOf(int16_t kind, const uint8_t* bytes, int32_t length) {
+    if ((kind == 6 || kind == 7) && length >= 2) return HostGet16(bytes);
+    if ((kind == 14 || kind == 113 || kind == 114) && length >= 4) return HostGet32(bytes);
+    return 0;
+}
+
+bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace
+
+uint32_t FormIDtoFormKind(int16_t formId) {
+    return formId >= 128 && formId <= 7899 ? kServerFormKind : kProgramFormKind;
+}
+
+tOpenRecord ReadOpenRecord(const uint8_t* reply) {
+    tOpenRecord r;
+    r.nameCount = HostGet16(reply + 8);
+    r.formId = HostGet16(reply + 10);
+    r.dataLength = HostGet32(reply + 12);
+    r.attachCount = HostGet16(reply + 16);
+    for (int i = 0; i < 4; ++i) r.rect[i] = HostGet16(reply + 18 + 2 * i);
+    std::memcpy(r.more, reply + 26, 4);
+    return r;
+}
+
+CFormDoc::CFormDoc(CQVConnObject* conn) : CQVObject(conn) {}
+
+CFormDoc::~CFormDoc() {
+    fDeleting = true;
+    ReleaseViewPointers();
+    CViewDirector::ReleaseDirectedView();
+    RemoveMeFromList();
+}
+
+void CFormDoc::LastListenerRemoved() {
+    if (fDeleting) return;
+    CQVObject::LastListenerRemoved();
+}
+
+// ---------------------------------------------------------------------------
+// Opening.
+
+int CFormDoc::RequestMatch(int code, tReplyData* reply, CQVSendReply* openRequest) {
+    if ((code == 10 || code == 11) && HostGet16(reply->bytes) == 0) return 0;
+    if (int e = CQVObject::RequestMatch(code, reply, openRequest)) return e;
+    if (code == kReplyAlreadyOpen) return 0;
+    if (code != kReplyOpen && code != kReplyOpenSpecial) return 0;
+    auto* open = dynamic_cast<CQVOpenSendReply*>(openRequest);
+    AddListener(this, this);
+    fOpenRecord = ReadOpenRecord(reply->bytes + (code == kReplyOpenSpecial ? 8 : 0));
+    fFormID = fOpenRecord.formId;
+    fStyle = 0;
+    long statusBar = kStatusBarPlain;
+    const int type = GetObjType();
+    if (type == 5 || type == 22) {
+        statusBar = kStatusBarMessage;
+        if (fFormID == 0) fFormID = 96;
+    } else if (type == 3 || type == 4 || (type == 12 && fFormID >= 128)) {
+        fObjFlags &= ~kObjFlagPlacement;
+        statusBar = kStatusBarMessage;
+    } else if (type != 11 && type != 15 && type != 16 && type != 17) {
+        TQprintf("IFormDoc unknown windowstyle - treated as a FormDoc\n");
+    }
+    fFormKind = FormIDtoFormKind(fFormID);
+    if (fFormID == 0) {
+        fFormKind = kServerFormKind;
+        fFormID = 141;
+    }
+    if (fFormKind == kServerFormKind && fFormID == 140) {
+        fFormID = 136;
+        fLegacyForm = 1;
+    }
+    RECT rect{fOpenRecord.rect[1], fOpenRecord.rect[0], fOpenRecord.rect[3], fOpenRecord.rect[2]};
+    TQMapRectFrom72(&rect);
+    if (fOpenRecord.dataLength != 0) fOpenState |= kOpenDataExpected;
+    bool haveInfo = CForm::GetFormInfoRec(fFormKind, fFormID, &fFormInfo) == 0 ||
+                    CForm::GetFormInfoRec(kSettingsFormKind, fFormID, &fFormInfo) == 0 ||
+                    CForm::GetFormInfoRec(kProgramFormKind, kFallbackFormID, &fFormInfo) == 0;
+    if (haveInfo) {
+        const RECT& t = fFormInfo.bounds;
+        if (RectEmpty(rect)) {
+            const int w = t.right - t.left, h = t.bottom - t.top;
+            const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+            rect = RECT{(sw - w) / 2, (sh - h) / 2, (sw - w) / 2 + w, (sh - h) / 2 + h};
+        }
+        fStyle = fFormInfo.frameAttrs ? fFormInfo.frameAttrs : kDefaultFormStyle;
+        if (!(fStyle & 0x1)) {
+            rect.right = rect.left + (t.right - t.left);
+            rect.bottom = rect.top + (t.bottom - t.top);
+        }
+    }
+    if (RectEmpty(rect)) rect = RECT{60, 60, 620, 480};
+    fFillTotal = fOpenRecord.nameCount * 20 + fOpenRecord.dataLength + fOpenRecord.attachCount * 50;
+    const long toolbar = CalculateToolbarID();
+    if (!(fStyle & 0x300)) statusBar = 0;
+    (void)statusBar;
+    unsigned char title[256] = {0};
+    if (int e = CreateView(static_cast<uint16_t>(fStyle ? fStyle : kDefaultFormStyle), &rect, gApp,
+                           static_cast<int16_t>(fFormID + 10000), open, title, 0, toolbar))
+        return e;
+    if (open) open->SetOpenedDirector(static_cast<CViewDirector*>(this));
+    if (int e = LoadLayout(fFormKind, fFormID, true)) return e;
+    ReTitleWindow(nullptr);
+    WindowCreated();
+    if (CQVEnclosingWind* wind = GetDirectedWind()) wind->Show();
+    return 0;
+}
+
+long CFormDoc::CalculateToolbarID() {
+    const int type = GetObjType();
+    const uint16_t status = fOwnItem.Status();
+    const bool unsent = (status & 0x08) && !(status & 0x20);
+    if (type == 3 || type == 4) {
+        if (fFormID == 161 || fFormID == 163) return IsEditable() ? 676 : 677;
+        return unsent ? 657 : 658;
+    }
+    if (type == 5 || type == 22) return IsEditable() ? 668 : 669;
+    if ((type == 12 || type == 17) && fFormID == 71) return 674;
+    return 0;
+}
+
+int CFormDoc::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
+    CQVEnclosingWind* wind = GetDirectedWind();
+    if (!wind) return 6001;
+    if (!keepWindow || fForm) {
+        delete fForm;
+        ReleaseViewPointers();
+    }
+    int printType = 7;
+    if (formId == 11200 || formId == 11201)
+        printType = 1;
+    else if (GetObjType() == 4)
+        printType = 6;
+    else if (GetObjType() == 22)
+        printType = 7;
+    else
+        printType = formId == 141 ? 6 : 7;
+    fForm = new CEnvelope;
+    fFormID = formId;
+    fFormKind = kind;
+    RECT r{};
+    wind->GetUseableRect(&r);
+    const int e = fForm->IEnvelope(1, &r, wind, this, this, kind, formId, IsEditable(), &fOwnItem, printType);
+    if (e) {
+        delete fForm;
+        fForm = nullptr;
+        return e;
+    }
+    const int16_t icon = fOwnItem.fIconID;
+    tFormInfo info{};
+    if (icon)
+        wind->SetWindowIcon(icon);
+    else if (CForm::GetFormInfoRec(fForm->GetLoadedKind(), fForm->GetLoadedFormID(), &info) == 0)
+        wind->SetWindowIcon(info.formValue88);
+    CalculateSplit();
+    return 0;
+}
+
+void CFormDoc::ReleaseViewPointers() { fForm = nullptr; }
+
+void CFormDoc::ReleaseDirectedView() {
+    fForm = nullptr;
+    CViewDirector::ReleaseDirectedView();
+}
+
+int CFormDoc::GetStdRect(RECT* r) {
+    *r = RECT{};
+    if (fForm) fForm->GetDocBounds(r);
+    return 1;
+}
+
+void CFormDoc::ReTitleWindow(ConstStringPtr name) {
+    CQVEnclosingWind* wind = GetDirectedWind();
+    ConstStringPtr objName = fOwnItem.GetObjName();
+    if (fForm && objName) fForm->SetText(kFieldObjName, objName + 1, objName[0]);
+    const bool hasNameField = fForm && fForm->GetBoxPtr(kFieldObjName);
+    std::string title;
+    auto text = [](ConstStringPtr s) { return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : std::string(); };
+    if (name) {
+        title = text(name);
+    } else {
+        const std::string subject = text(fOwnItem.GetSubject());
+        title = subject.empty() || hasNameField ? text(objName) : subject;
+    }
+    if (title.empty()) title = text(fFormInfo.title);
+    if (title.empty() || !wind) return;
+    unsigned char p[256] = {static_cast<unsigned char>(std::min<size_t>(title.size(), 255))};
+    std::memcpy(p + 1, title.data(), p[0]);
+    wind->SetTitle(p);
+}
+
+// ---------------------------------------------------------------------------
+// Object data.
+
+void CFormDoc::ShowFill() {
+    if (fAllDataIn) return;
+    if (CQVEnclosingWind* wind = GetDirectedWind())
+        wind->SetFillIndicator(static_cast<int16_t>(std::min(fFillCounter / 16, 32767)),
+                               static_cast<int16_t>(std::min(fFillTotal / 16, 32767)));
+}
+
+void CFormDoc::AdjustFormBounds() {
+    if (fForm) fForm->AdjustBounds();
+}
+
+void CFormDoc::HandleObjData(tReplyData* reply) {
+    const uint8_t* r = reply->bytes;
+    const int16_t type = HostGet16(r + 2);
+    const uint16_t word = static_cast<uint16_t>(HostGet16(r + 8));
+    const int32_t length = std::min<int32_t>(word & 0x7FFF, static_cast<int32_t>(sizeof reply->bytes) - kRecordBytes);
+    if (!fForm) {
+        CQVObject::HandleObjData(reply);
+        return;
+    }
+    switch (type) {
+        case kODSubject:
+            // The subject is length-prefixed; its record's count word is not
+            // converted to host order.
+            TakeSubject(r + kRecordBytes, static_cast<int32_t>(sizeof reply->bytes) - kRecordBytes);
+            return;
+        case kODFieldData:
+            CQVObject::HandleObjData(reply);
+            fFillCounter += length;
+            ShowFill();
+            AdjustFormBounds();
+            return;
+        case kODEndOfData:
+            CQVObject::HandleObjData(reply);
+            EndOfData();
+            return;
+        default:
+            CQVObject::HandleObjData(reply);
+    }
+}
+
+void CFormDoc::TakeSubject(const uint8_t* bytes, int32_t length) {
+    if (!fForm || !GetDirectedWind() || length <= 0) return;
+    // A length-prefixed subject of at most 81 bytes.
+    const int32_t n = std::min<int32_t>({static_cast<int32_t>(bytes[0]), length - 1, kSubjectMax});
+    char out[2 * kSubjectMax + 2] = {};
+    int32_t outLen = sizeof out - 1;
+    outLen = Translate(bytes + 1, n, fServerCharset, out, &outLen, fLocalCharset);
+    outLen = std::clamp<int32_t>(outLen, 0, kSubjectMax);
+    unsigned char subject[kSubjectMax + 1] = {static_cast<unsigned char>(outLen)};
+    std::memcpy(subject + 1, out, static_cast<size_t>(outLen));
+    fOwnItem.SetSubject(subject);
+    fForm->SetText(kEnvSubject, out, outLen);
+    if (GetObjType() != 22) ReTitleWindow(subject);
+}
+
+void CFormDoc::EndOfData() {
+    if (!fAllDataIn)
+        if (CQVEnclosingWind* wind = GetDirectedWind()) wind->SetFillIndicator(0, 0);
+    fOpenState &= ~kOpenDataExpected;
+    fAllDataIn = 1;
+    fFillCounter = fFillTotal;
+    if (!fForm) return;
+    if (!IsEditable() && !fForm->GetBoxPtr(kEnvTo)) {
+        fForm->ShowHideField(kEnvTo, 0);
+        fForm->ShowHideField(8, 0);
+    }
+    if (IsEditable()) fForm->SendPrefilledFieldsToServer();
+    fForm->AllFieldDataIn();
+}
+
+void CFormDoc::HandleFieldData(int fieldID, int32_t index, const uint8_t* value, int32_t length, int last) {
+    if (!fForm || length < 2) {
+        CQVObject::HandleFieldData(fieldID, index, value, length, last);
+        return;
+    }
+    if (index > kMaxFieldIndex) {
+        unsigned char empty[1] = {0};
+        ReportAnError(0, kErrTooManyItems, empty);
+        return;
+    }
+    const int16_t kind = HostGet16(value);
+    const uint8_t* bytes = value + 2;
+    const int32_t n = length - 2;
+    const auto field = static_cast<int16_t>(fieldID);
+    const auto line = static_cast<int16_t>(index);
+    enum { kText, kNumber, kRaw } as = kRaw;
+    switch (kind) {
+        case 0:
+        case 100:
+            as = kText;
+            break;
+        case 6:
+        case 7:
+        case 14:
+            as = kNumber;
+            break;
+        case 80:
+        case 118:
+        case 101:
+        case 122:
+            as = kRaw;
+            break;
+        case 110:
+            return;
+        case 113:
+            return;  // fixed lists keep the lines their template gives
+        case 114: {
+            CBox* box = fForm->GetBoxPtr(field, line);
+            if (!box) return;
+            const auto attrs = static_cast<uint32_t>(NumberOf(kind, bytes, n));
+            const bool hiding = (attrs & kBoxHidden) && !(box->GetAttrs() & kBoxHidden);
+            if (hiding) box->Inval(0);
+            box->SetAttrs(attrs);
+            box->Inval(0);
+            return;
+        }
+        case 115:
+        case 124:
+            fForm->SelectField(field, line);
+            return;
+        case 123:
+            if (fieldID == kFieldTemplate) {
+                TQprintf("Form property stream asked for; not sent\n");
+                return;
+            }
+            as = kText;
+            break;
+        case 127:
+            fForm->DelSubField(field, line);
+            return;
+        default:
+            TQprintf("Form data type %d not handled\n", static_cast<int>(kind));
+            as = kRaw;
+            break;
+    }
+    switch (fieldID) {
+        case kFieldObjectData:
+        case kFieldSound:
+        case kFieldMessageBox:
+        case kFieldObjectData2:
+        case kFieldURL:
+            CQVObject::HandleFieldData(fieldID, index, value, length, last);
+            return;
+        case kFieldProgress:
+            if (CQVEnclosingWind* wind = GetDirectedWind()) {
+                const int32_t v = NumberOf(kind, bytes, n);
+                wind->SetFillIndicator(static_cast<int16_t>(v > 0 ? v : 0), v > 0 ? 1000 : 0);
+            }
+            return;
+        case kFieldReloadLayout:
+            LoadLayout(fFormKind, fFormID, true);
+            if (fForm) fForm->Inval();
+            return;
+        case kFieldTemplate:
+            if (as == kNumber && GetDirectedWind()) {
+                const auto id = static_cast<int16_t>(NumberOf(kind, bytes, n));
+                fOpenRecord.formId = id;
+                LoadLayout(FormIDtoFormKind(id), id, true);
+                if (fForm) fForm->Inval();
+            }
+            return;
+        case kFieldFormOptions: {
+            const auto options = static_cast<uint32_t>(NumberOf(kind, bytes, n));
+            fForm->SetFormOptions(options);
+            if (options & 0x200)
+                fObjFlags &= ~kObjFlagEditable;
+            else
+                fObjFlags |= kObjFlagEditable;
+            return;
+        }
+        case kFieldInternetHeader:
+            if (n > 0) fInternetHeader.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+            return;
+        default:
+            break;
+    }
+    if (last) GotAllFieldData();
+    if (as == kNumber) {
+        const int32_t v = NumberOf(kind, bytes, n);
+        CBox* box = fForm->GetBoxPtr(field, line);
+        if (line == 0 && box && (box->IsA(63) || box->IsA(67))) {
+            fForm->SetLong(box, v);
+        } else if (line == 0 && box && box->IsA(68)) {
+            // a radio button takes its value from its group
+        } else if (!fForm->SetLongFromServer(field, line, v)) {
+            fForm->InsertSubField(field, line, v);
+        }
+    } else if (as == kText) {
+        if (CBox* box = fForm->GetBoxPtr(field, line))
+            fForm->SetText(box, bytes, n);
+        else
+            fForm->InsertSubField(field, line, bytes, n);
+    } else {
+        CBox* box = fForm->GetBoxPtr(field, line);
+        if (!box && line != 0) box = fForm->InsertSubField(field, line, bytes, n);
+        if (box) box->SetExtraData(kind, bytes, n);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Flushing.
+
+void CFormDoc::FlushToServerEar(int) {
+    if (fForm) fForm->FldComplete();
+}

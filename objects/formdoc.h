@@ -1,0 +1,132 @@
+// A form document: the client's copy of a server object shown as a form. It is
+// the object (its data arrive here), the listener of its own object and the
+// director of its window at once. The open reply sizes the window and names
+// the form; the envelope is loaded into the window; object data and field
+// data then fill the form, and the form sends back what the user completes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "client/clientobject.h"
+#include "client/viewdirector.h"
+#include "framework/forms/formtemplate.h"
+
+class CEnvelope;
+class CQVOpenSendReply;
+
+// The form template's resource type for a form id: server forms ('QVuf') for
+// 128 to 7899, program forms ('QVft') for every other id.
+uint32_t FormIDtoFormKind(int16_t formId);
+
+inline constexpr uint32_t kServerFormKind = FourCC('Q', 'V', 'u', 'f');
+// The form shown while a template is on its way.
+inline constexpr int16_t kPlaceholderFormID = 155;
+// The window style word when a template gives none.
+inline constexpr int16_t kDefaultFormStyle = 377;
+
+// Bytes 8 to 29 of an open reply (host order once the reply is converted).
+struct tOpenRecord {
+    int16_t nameCount = 0;
+    int16_t formId = 0;
+    int32_t dataLength = 0;
+    int16_t attachCount = 0;
+    int16_t rect[4] = {};  // top, left, bottom, right in 1/72 inch
+    uint8_t more[4] = {};
+};
+tOpenRecord ReadOpenRecord(const uint8_t* reply);
+
+// Special field ids of field data.
+enum : int {
+    kFieldObjectData = 8000,
+    kFieldProgress = 8002,
+    kFieldReloadLayout = 8003,
+    kFieldSound = 8004,
+    kFieldTemplate = 8008,
+    kFieldFormOptions = 8011,
+    kFieldMessageBox = 8012,
+    kFieldObjectData2 = 8013,
+    kFieldInternetHeader = 8014,
+    kFieldURL = 8016,
+};
+
+// Object data types a form document reads.
+enum : int16_t {
+    kODStatus = 3,
+    kODBodyText = 6,
+    kODAttachment = 7,
+    kODSubject = 9,
+    kODFieldData = 20,
+    kODEndOfData = 24,
+    kODOldStyles = 32,
+    kODNewStyles = 42,
+    kODFatList = 44,
+};
+
+// The error of an index beyond what a list takes.
+inline constexpr int32_t kErrTooManyItems = 4051;
+inline constexpr int32_t kMaxFieldIndex = 1024;
+
+class CFormDoc : public CQVObject, public CViewDirector {
+public:
+    explicit CFormDoc(CQVConnObject* conn);
+    ~CFormDoc() override;
+
+    // ---- The object ----
+    int RequestMatch(int code, tReplyData* reply, CQVSendReply* openRequest) override;
+    void HandleObjData(tReplyData* reply) override;
+    void HandleFieldData(int fieldID, int32_t index, const uint8_t* value, int32_t length, int last) override;
+    // The window is the object's only listener: when it goes, the object
+    // closes on the server (never while the document itself is being deleted).
+    void LastListenerRemoved() override;
+
+    // ---- The window ----
+    virtual int LoadLayout(uint32_t kind, int16_t formId, bool keepWindow);
+    virtual int32_t CalculateSplit() { return 0; }
+    virtual long CalculateToolbarID();
+    virtual void ReleaseViewPointers();
+    void ReTitleWindow(ConstStringPtr name);
+
+    // ---- The director ----
+    void FlushToServerEar(int reason) override;
+    void ReleaseDirectedView() override;
+    int GetStdRect(RECT* r) override;
+    void DoSafeDelete() override {}
+
+    CEnvelope* GetForm() const { return fForm; }
+    int16_t GetFormID() const { return fFormID; }
+    uint32_t GetFormKind() const { return fFormKind; }
+    const tOpenRecord& GetOpenRecord() const { return fOpenRecord; }
+    bool AllDataIn() const { return fAllDataIn != 0; }
+    bool IsEditable() const { return (fObjFlags & kObjFlagEditable) != 0; }
+    const std::string& GetInternetHeader() const { return fInternetHeader; }
+    uint32_t GetOpenState() const { return fOpenState; }
+    int32_t GetFillCounter() const { return fFillCounter; }
+    int32_t GetFillTotal() const { return fFillTotal; }
+
+    static constexpr uint32_t kObjFlagEditable = 0x20;
+    static constexpr uint32_t kObjFlagPlacement = 0x40;
+    static constexpr uint32_t kOpenDataExpected = 0x1;
+
+protected:
+    // Updates the progress indicator from the fill counter.
+    void ShowFill();
+    void AdjustFormBounds();
+    // The subject record (object data 9).
+    void TakeSubject(const uint8_t* bytes, int32_t length);
+    void EndOfData();
+
+    CEnvelope* fForm = nullptr;
+    int16_t fFormID = 0;
+    uint32_t fFormKind = 0;
+    tFormInfo fFormInfo{};
+    int32_t fAllDataIn = 0;
+    int32_t fLegacyForm = 0;
+    int32_t fFillCounter = 0;
+    int32_t fFillTotal = 0;
+    uint32_t fOpenState = 0;
+    tOpenRecord fOpenRecord;
+    std::string fInternetHeader;
+    int16_t fStyle = 0;
+    bool fDeleting = false;
+};

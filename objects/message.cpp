@@ -1,0 +1,120 @@
+#include "objects/message.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "client/enclosingwind.h"
+#include "framework/windows/splitbar.h"
+#include "objects/envelope.h"
+
+namespace {
+
+constexpr int kBodyViewID = 2;
+constexpr int kSplitBarID = 2001;
+constexpr int kSplitBarHeight = 4;
+constexpr int kNameLineHeight = 18;
+constexpr int kAttachLineHeight = 18;
+
+}  // namespace
+
+CMessage::CMessage(CQVConnObject* conn) : CFormDoc(conn) {}
+
+CMessage::~CMessage() {
+    // The window (and the body's pane with it) goes before the body.
+    ReleaseDirectedView();
+    fBody.reset();
+}
+
+void CMessage::ReleaseViewPointers() {
+    if (fBody) fBody->ReleasePane();
+    fSplitBar = nullptr;
+    CFormDoc::ReleaseViewPointers();
+}
+
+void CMessage::ReleaseDirectedView() {
+    if (fBody) fBody->ReleasePane();
+    fSplitBar = nullptr;
+    CFormDoc::ReleaseDirectedView();
+}
+
+int32_t CMessage::CalculateSplit() {
+    CQVEnclosingWind* wind = GetDirectedWind();
+    if (!wind || !fForm) return 0;
+    RECT usable{};
+    wind->GetUseableRect(&usable);
+    const int32_t height = usable.bottom - usable.top;
+    int32_t split = fFormInfo.split;
+    if (split < 0)
+        split = height;
+    else if (split >= fFormInfo.bounds.bottom)
+        split = height - 1;
+    if (fOpenRecord.attachCount > 0) {
+        fForm->ShowHideField(kEnvAttachLabel, 1);
+        fForm->ShowHideField(kEnvAttachments, 1);
+    }
+    RECT doc{};
+    fForm->GetDocBounds(&doc);
+    const bool isNew = IsEditable();
+    int32_t needed = doc.bottom + 4 + (isNew ? 2 : 0);
+    needed += std::max(0, fOpenRecord.nameCount - (isNew ? 1 : 0)) * kNameLineHeight;
+    needed += fOpenRecord.attachCount * kAttachLineHeight;
+    needed -= doc.top;
+    if (needed / 3 < height / 4 || needed < split) split = needed;
+    return std::clamp(split, 0, std::max(height, 0));
+}
+
+int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
+    if (fBody) fBody->ReleasePane();
+    if (int e = CFormDoc::LoadLayout(kind, formId, keepWindow)) return e;
+    CQVEnclosingWind* wind = GetDirectedWind();
+    if (!wind || !fForm) return 6001;
+    RECT usable{};
+    wind->GetUseableRect(&usable);
+    const int32_t split = CalculateSplit();
+    RECT upper = usable, bar = usable, lower = usable;
+    upper.bottom = usable.top + split;
+    bar.top = upper.bottom;
+    bar.bottom = bar.top + kSplitBarHeight;
+    lower.top = std::min<LONG>(bar.bottom, usable.bottom);
+    fForm->SetExteriorRect(&upper);
+    fForm->SetSizing(0, 3);
+    if (!fBody) fBody = std::make_unique<CBody>();
+    if (int e = fBody->IBody(&lower, wind, wind, this, IsEditable())) return e;
+    CDocEditPane* pane = fBody->GetPane();
+    pane->SetSizing(0, 0);
+    auto* splitBar = new CSplitBar;
+    if (splitBar->ISplitBar(kSplitBarID, &bar, wind, fForm, pane, 0) != 0)
+        delete splitBar;
+    else
+        fSplitBar = splitBar;
+    wind->SetCurrentSubView(pane);
+    return 0;
+}
+
+void CMessage::HandleObjData(tReplyData* reply) {
+    int16_t type;
+    std::memcpy(&type, reply->bytes + 2, 2);
+    switch (type) {
+        case kODBodyText:
+        case kODOldStyles:
+        case kODNewStyles: {
+            uint16_t word;
+            std::memcpy(&word, reply->bytes + 8, 2);
+            fFillCounter += word & 0x7FFF;
+            ShowFill();
+            if (fBody) fBody->HandleObjData(reply);
+            return;
+        }
+        case kODEndOfData:
+            CFormDoc::HandleObjData(reply);
+            if (fBody) fBody->HandleObjData(reply);
+            return;
+        default:
+            CFormDoc::HandleObjData(reply);
+    }
+}
+
+void CMessage::FlushToServerEar(int reason) {
+    if (fBody) fBody->FlushToServerEar(reason);
+    CFormDoc::FlushToServerEar(reason);
+}

@@ -1,0 +1,41 @@
+#include "objects/registerobjects.h"
+
+#include <cstring>
+
+#include "client/registries.h"
+#include "link/records.h"
+#include "objects/message.h"
+
+namespace objects {
+
+namespace {
+
+int16_t OpenFormID(const tReplyData* reply) {
+    int16_t id;
+    std::memcpy(&id, reply->bytes + 10, 2);
+    return id;
+}
+
+// Messages and conference items are messages; a form (type 12) is a plain
+// form document for forms 1 to 127, and type 17 also above 7899; every other
+// form of those types is a message. Type 17 also carries the URL items, whose
+// opening is the client core's.
+CQVServObject* MakeDocument(CQVConnObject* conn, const tReplyData* reply) {
+    const int type = reply->bytes[2];
+    const int16_t form = OpenFormID(reply);
+    bool plain = false;
+    if (type == 12) plain = form >= 1 && form <= 127;
+    if (type == 17) plain = (form >= 1 && form <= 127) || form > 7899;
+    if (plain) return new CFormDoc(conn);
+    return new CMessage(conn);
+}
+
+}  // namespace
+
+bool RegisterObjectWindows() {
+    bool ok = true;
+    for (uint8_t type : {3, 4, 12}) ok = ClientRegistries().objectTypes.Register(type, MakeDocument) && ok;
+    return ok;
+}
+
+}  // namespace objects

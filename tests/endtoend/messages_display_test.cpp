@@ -1,0 +1,112 @@
+// The real program on the X display, logged in to the peer's world: a
+// double click on a mailbox row opens the message (request 7 {folder, row})
+// in a message window that shows the envelope filled from the field data and
+// the body with its text; in a draft, the subject typed and completed goes
+// back as attribute 9, and typed body text goes as request 10 at its offset,
+// followed after the quiet time by the compact and the new-format style
+// streams, all as the peer records them.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/command_output.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+const char kWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret\n"
+    "row type=24 name=Mailbox\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+    "folder name=Mailbox rows=2 rect=60,120,300,700\n"
+    "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Release plan\" "
+    "body=\"Release plan for Friday\\nAll builds green by Thursday.\\nThanks\" styles=old rect=40,360,400,900\n"
+    "message folder=Mailbox row=1 draft from=\"Demo User\" to=\"Bo Chen\" subject=\"Review notes\" "
+    "body=\"Notes\" styles=old rect=320,360,600,900\n";
+
+void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+void Pause(int ms) { poll(nullptr, 0, ms); }
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// The number of distinct colours in the window's area of the screen.
+int Colours(const Geometry& g, const std::string& path) {
+    if (std::system(("import -window root '" + path + "'").c_str()) != 0) return -1;
+    const std::string n = qvtest::CommandOutput("convert '" + path + "' -crop " + std::to_string(g.w) + "x" +
+                                                std::to_string(g.h) + "+" + std::to_string(g.x) + "+" +
+                                                std::to_string(g.y) + " +repage -format %k info:");
+    return std::atoi(n.c_str());
+}
+
+TEST(DisplayMessages, AMailboxRowOpensItsMessageAndADraftSendsItsTyping) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
+    Client client(home, "client");
+    ASSERT_TRUE(client.StartOnDisplay());
+    ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 1 row(s)")) << peer.Text();
+    const std::string desktop = FindWindow("Desktop");
+    ASSERT_FALSE(desktop.empty());
+    Pause(1500);
+    const Geometry d = GeometryOf(desktop);
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)")) << peer.Text();
+    const std::string mailbox = FindWindow("Mailbox");
+    ASSERT_FALSE(mailbox.empty());
+    Pause(1500);
+    const Geometry m = GeometryOf(mailbox);
+    // Both rows, one after the other.
+    Xdo("mousemove " + Pt(m.x + 120, m.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] request 7 obj=51 sub=")) << peer.Text();
+    Pause(1500);
+    Xdo("mousemove " + Pt(m.x + 120, m.y + 61 + 13) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string t = peer.Text();
+        const size_t first = t.find("] message obj=");
+        return first != std::string::npos && t.find("] message obj=", first + 1) != std::string::npos;
+    })) << peer.Text();
+    // The received message: its window is titled with its subject and shows
+    // the envelope and the styled body.
+    const std::string received = FindWindow("Release plan");
+    ASSERT_FALSE(received.empty()) << peer.Text();
+    Pause(1500);
+    const Geometry r = GeometryOf(received);
+    EXPECT_GT(r.w, 300) << r.text;
+    EXPECT_GT(Colours(r, home.Path() + "/received.png"), 3);
+    // The draft: the subject field is the fourth row of the envelope.
+    const std::string draft = FindWindow("Review notes");
+    ASSERT_FALSE(draft.empty()) << peer.Text();
+    Pause(1000);
+    const Geometry g = GeometryOf(draft);
+    const size_t at = peer.Text().find("\"Review notes\" opened");
+    ASSERT_NE(at, std::string::npos);
+    const std::string obj = peer.Text().substr(peer.Text().rfind("message obj=", at) + 12, 2);
+    // Typing in the body: request 10 at the caret's offset once the user is
+    // quiet, then both style streams whole at offset 0.
+    // A click into the body gives it the keys; the caret stands at its start.
+    Xdo("mousemove " + Pt(g.x + 200, g.y + g.h - 40) + " click 1");
+    Pause(500);
+    Xdo("click 1");
+    Pause(500);
+    Xdo("type --delay 60 '!!'");
+    EXPECT_TRUE(peer.WaitFor("[1] insert obj=" + obj + " kind=6 offset=0 count=2 bytes=2121")) << peer.Text();
+    EXPECT_TRUE(peer.WaitFor("[1] insert obj=" + obj + " kind=32 offset=0")) << peer.Text();
+    EXPECT_TRUE(peer.WaitFor("[1] insert obj=" + obj + " kind=42 offset=0")) << peer.Text();
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+}  // namespace

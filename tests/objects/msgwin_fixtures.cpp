@@ -1,0 +1,52 @@
+#include "tests/objects/msgwin_fixtures.h"
+
+#include <string>
+
+namespace msgwinfixtures {
+
+namespace {
+
+using formfixtures::Bytes;
+using formfixtures::PropStream;
+
+constexpr int kText = 13;
+// Labels and fields are both string fields; the fields hold the values.
+constexpr int kStaticText = 17;
+constexpr int kTextField = 17;
+constexpr int32_t kEditable = 0x800;
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// A label at the left and its field at the right of one row.
+void Row(PropStream& s, int label, const std::string& name, int field, int top, int right, bool editable) {
+    s.Class(kStaticText).Int16(1, label).Rect(2, top + 2, 8, top + 18, 68).Raw(9, kText, Text(name));
+    s.Class(kTextField).Int16(1, field).Rect(2, top, 72, top + 18, right);
+    if (editable) s.Int32(3, kEditable);
+}
+
+}  // namespace
+
+Bytes FallbackEnvelopeTemplate() {
+    PropStream s;
+    s.Class(13).Rect(2, 0, 0, 120, 520).PString(25, "Message");
+    s.Begin();
+    Row(s, 4001, "From:", 5, 6, 510, false);
+    Row(s, 4002, "To:", 9, 28, 510, true);
+    Row(s, 10, "Cc:", 11, 50, 510, true);
+    Row(s, 4004, "Subject:", 7, 72, 510, true);
+    Row(s, 4005, "Date:", 3, 94, 300, false);
+    s.Class(kStaticText).Int16(1, 2).Rect(2, 96, 310, 112, 510);
+    s.End();
+    return s.Finish();
+}
+
+Bytes PlaceholderTemplate() {
+    PropStream s;
+    s.Class(13).Rect(2, 0, 0, 60, 520).PString(25, "Loading");
+    s.Begin();
+    s.Class(kStaticText).Int16(1, 4010).Rect(2, 20, 10, 38, 510).Raw(9, kText, Text("Loading the form from the server..."));
+    s.End();
+    return s.Finish();
+}
+
+}  // namespace msgwinfixtures

@@ -1,0 +1,13 @@
+// The object windows' program forms built by the tests' own template builder:
+// the envelope shown when a message's form is found nowhere ('QVft' 95) and
+// the form shown while a template comes from the server ('QVft' 155).
+#pragma once
+
+#include "tests/framework/form_fixtures.h"
+
+namespace msgwinfixtures {
+
+formfixtures::Bytes FallbackEnvelopeTemplate();
+formfixtures::Bytes PlaceholderTemplate();
+
+}  // namespace msgwinfixtures

@@ -1,0 +1,317 @@
+// Message windows over a connection to the scripted peer, headless: the
+// program's fallback and placeholder forms, the field-data types of the
+// envelope, the body filling from text and style records, and the edits going
+// back in the layouts the server reads: the subject (request 9, attribute 9,
+// at most 81 bytes), typed text (request 10, kind 6, at its offset), long
+// deletions cut for old servers (request 11), and the style streams after 480
+// quiet ticks (the new-format one only from version 5565).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "client/clientobject.h"
+#include "client/openrequest.h"
+#include "framework/windows/timer.h"
+#include "framework/windows/undo.h"
+#include "objects/body.h"
+#include "objects/envelope.h"
+#include "objects/message.h"
+#include "platform/display_driver.h"
+#include "platform/resources.h"
+#include "foundation/charsets.h"
+#include "tests/client/conn_test_support.h"
+#include "tests/endtoend/client_fixture.h"
+#include "tests/foundation/program_chain.h"
+#include "tests/framework/fw_fixture.h"
+#include "tests/harness/recording_app.h"
+#include "tests/objects/msgwin_fixtures.h"
+
+namespace {
+
+using cliente2e::ClientPeerTest;
+
+std::vector<uint8_t> Shipped(int16_t id) {
+    HMODULE program = QvProgramInstance();
+    HRSRC found = FindResourceA(program, MAKEINTRESOURCEA(id), "QVft");
+    if (!found) return {};
+    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(program, found)));
+    return std::vector<uint8_t>(bytes, bytes + SizeofResource(program, found));
+}
+
+TEST(MessageForms, TheProgramShipsTheFallbackAndPlaceholderFormsTheTestsDescribe) {
+    EXPECT_EQ(Shipped(kFallbackFormID), msgwinfixtures::FallbackEnvelopeTemplate()) << "resources/objectforms.rc";
+    EXPECT_EQ(Shipped(kPlaceholderFormID), msgwinfixtures::PlaceholderTemplate()) << "resources/objectforms.rc";
+}
+
+TEST(MessageForms, FormKindsAndFieldDataTypesFollowTheirTables) {
+    struct KindCase {
+        int16_t id;
+        uint32_t kind;
+    };
+    for (const KindCase& c : {KindCase{0, kProgramFormKind}, KindCase{127, kProgramFormKind},
+                              KindCase{128, kServerFormKind}, KindCase{7899, kServerFormKind},
+                              KindCase{7900, kProgramFormKind}, KindCase{-5, kProgramFormKind}})
+        EXPECT_EQ(FormIDtoFormKind(c.id), c.kind) << c.id;
+    struct TypeCase {
+        int32_t property, kind;
+        int type;
+    };
+    for (const TypeCase& c : {TypeCase{9, 0, 0}, TypeCase{10, 5, 0}, TypeCase{11, 2, 7}, TypeCase{12, 3, 14},
+                              TypeCase{11, 11, 14}, TypeCase{12, 7, 0}, TypeCase{11, 13, 0}, TypeCase{12, 9, 122},
+                              TypeCase{11, 4, -1}, TypeCase{28, 0, 122}, TypeCase{13, 0, 101}, TypeCase{14, 0, 110},
+                              TypeCase{40, 0, 1040}})
+        EXPECT_EQ(PropToFldType(c.property, c.kind), c.type) << c.property << "/" << c.kind;
+}
+
+// Object data for the body as the link hands it over (host order).
+tReplyData ObjData(int16_t id, int16_t type, const std::string& bytes, bool last) {
+    tReplyData r{};
+    std::memcpy(r.bytes, &id, 2);
+    std::memcpy(r.bytes + 2, &type, 2);
+    const auto word = static_cast<uint16_t>(bytes.size() | (last ? 0x8000 : 0));
+    std::memcpy(r.bytes + 8, &word, 2);
+    std::memcpy(r.bytes + 10, bytes.data(), bytes.size());
+    return r;
+}
+
+const std::string kSettings = "USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n";
+std::string Login(int version) {
+    const std::string v = std::to_string(version);
+    // The legacy login of a 5909 handshake; the login reply names the version.
+    return "handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=" + v + "\n";
+}
+
+class MessagePeerTest : public ClientPeerTest {
+protected:
+    void SetUp() override {
+        ClientPeerTest::SetUp();
+        old_ = QvInstallDisplayDriver(&QvNullDisplayDriver());
+        ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
+    }
+    void TearDown() override {
+        if (conn) conn->Disconnect(false);
+        delete message;
+        message = nullptr;
+        qvharness::CloseStage();
+        QvInstallDisplayDriver(old_);
+        ClientPeerTest::TearDown();
+    }
+
+    // Logs in to a server of the version, opens object 33 as a message whose
+    // open reply carries the flags (0x20: editable); the rest of the script
+    // follows the open.
+    void Open(int version, uint32_t flags, const std::string& rest) {
+        StartPeer(Login(version) + "open-reply id=33 type=4 flags=" + std::to_string(flags) + " charset=1252\n" + rest);
+        MakeConn(kSettings);
+        ASSERT_EQ(conn->Connect(false), 0);
+        ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+        message = new CMessage(conn);
+        ASSERT_EQ(message->SendObjOpen(33, 0, 0), 0);
+        ASSERT_TRUE(Drive([&] { return message->GetObjID() == 33; })) << peer.TranscriptText();
+        ASSERT_NE(message->GetForm(), nullptr);
+        ASSERT_NE(message->GetBody(), nullptr);
+        ASSERT_NE(message->GetBody()->GetPane(), nullptr);
+    }
+
+    // The hex of every record the peer took with that code.
+    std::vector<std::string> Taken(int code) {
+        std::vector<std::string> out;
+        const std::string prefix = "take " + std::to_string(code) + " ";
+        for (const std::string& l : peer.Transcript())
+            if (l.rfind(prefix, 0) == 0) out.push_back(l.substr(prefix.size()));
+        return out;
+    }
+
+    // Moves the clock by whole ticks and runs the timers that come due.
+    void Ticks(int ticks) {
+        QvClockAdvance(static_cast<DWORD>(ticks) * 16);
+        CTimer::gSanity();
+    }
+
+    CMessage* message = nullptr;
+    const QvDisplayDriver* old_ = nullptr;
+    ProgramResourceChain resources_;
+};
+
+TEST_F(MessagePeerTest, ASeventyThousandCharacterDeletionIsCutForOldServersAndWholeForNewOnes) {
+    // Version 5400 takes at most 32,767 characters a request, at the same
+    // offset; 5401 takes the whole length as a 32-bit value at byte 10.
+    Open(5400, 0x20, "take 11 count=3\nlogoff\n");
+    message->GetBody()->DeleteHook(12, 70000);
+    ASSERT_TRUE(Drive([&] { return Taken(11).size() == 3; })) << peer.TranscriptText();
+    const std::vector<std::string> old = Taken(11);
+    EXPECT_EQ(old[0], "00210006" "0000000c" "7fff" "00000000") << peer.TranscriptText();
+    EXPECT_EQ(old[1], "00210006" "0000000c" "7fff" "00000000");
+    EXPECT_EQ(old[2], "00210006" "0000000c" "1172" "00000000");
+}
+
+TEST_F(MessagePeerTest, ANewServerGetsADeletionWholeAtByteTen) {
+    Open(5401, 0x20, "take 11\nlogoff\n");
+    message->GetBody()->DeleteHook(12, 70000);
+    ASSERT_TRUE(Drive([&] { return Taken(11).size() == 1; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(11)[0], "00210006" "0000000c" "0000" "00011170");
+}
+
+TEST_F(MessagePeerTest, ALongSubjectGoesAsAttributeNineOfEightyOneBytes) {
+    Open(5910, 0x20, "take 9\nlogoff\n");
+    CEnvelope* form = message->GetForm();
+    const std::string subject(100, 's');
+    form->SetText(kEnvSubject, subject.data(), static_cast<int32_t>(subject.size()));
+    form->SetDirtyFlag(1);
+    form->Validate(form->GetBoxPtr(kEnvSubject));
+    ASSERT_TRUE(Drive([&] { return Taken(9).size() == 1; })) << peer.TranscriptText();
+    // Object 33, attribute 9, two unused bytes, the subject cut to 81 bytes.
+    std::string want = "002100090000" "51";
+    for (int i = 0; i < 81; ++i) want += "73";
+    EXPECT_EQ(Taken(9)[0], want);
+}
+
+TEST_F(MessagePeerTest, TypingGoesAtItsOffsetAndTheCompactStylesFollowAfterFourHundredEightyQuietTicks) {
+    // Version 5564: each quiet spell sends the typing and the compact style
+    // stream (32) whole at offset 0, never the new-format one.
+    Open(5564, 0x20, "take 10 count=2\ntake 10 count=2\nlogoff\n");
+    CDocEditPane* pane = message->GetBody()->GetPane();
+    unsigned char hello[] = "Hello";
+    ASSERT_EQ(pane->InsertUndoableTyping(hello, 5, 1, kActionTyping), 1);
+    Ticks(479);
+    EXPECT_TRUE(Taken(10).empty()) << peer.TranscriptText();
+    Ticks(1);
+    ASSERT_TRUE(Drive([&] { return Taken(10).size() == 2; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(10)[0], "00210006" "0000" "00000000" "0005" "48656c6c6f");
+    EXPECT_EQ(Taken(10)[1].substr(0, 12), "002100200000") << Taken(10)[1];
+    EXPECT_EQ(Taken(10)[1].substr(12, 8), "00000000") << Taken(10)[1];
+    // Typing between "He" and "llo" goes at offset 2.
+    pane->SetSelection(2, 2);
+    unsigned char xy[] = "xy";
+    ASSERT_EQ(pane->InsertUndoableTyping(xy, 2, 1, kActionTyping), 1);
+    Ticks(480);
+    ASSERT_TRUE(Drive([&] { return Taken(10).size() == 4; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(10)[2], "00210006" "0000" "00000002" "0002" "7879");
+    EXPECT_EQ(Taken(10)[3].substr(0, 20), "00210020000000000000") << Taken(10)[3];
+}
+
+TEST_F(MessagePeerTest, FromVersion5565TheNewFormatStylesFollowTheCompactOnes) {
+    Open(5565, 0x20, "take 10 count=3\nlogoff\n");
+    CDocEditPane* pane = message->GetBody()->GetPane();
+    unsigned char hello[] = "Hello";
+    ASSERT_EQ(pane->InsertUndoableTyping(hello, 5, 1, kActionTyping), 1);
+    Ticks(480);
+    ASSERT_TRUE(Drive([&] { return Taken(10).size() == 3; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(10)[0], "00210006" "0000" "00000000" "0005" "48656c6c6f");
+    EXPECT_EQ(Taken(10)[1].substr(0, 20), "00210020000000000000") << Taken(10)[1];
+    EXPECT_EQ(Taken(10)[2].substr(0, 20), "0021002a000000000000") << Taken(10)[2];
+}
+
+TEST_F(MessagePeerTest, ABodyClearedWholeDeletesTheServersStyleStreamInsteadOfSendingOne) {
+    Open(5910, 0x20, "take 10\ntake 11 count=2\nlogoff\n");
+    CDocEditPane* pane = message->GetBody()->GetPane();
+    unsigned char hi[] = "Hi";
+    ASSERT_EQ(pane->InsertUndoableTyping(hi, 2, 1, kActionTyping), 1);
+    pane->Flush();
+    ASSERT_TRUE(Drive([&] { return Taken(10).size() == 1; })) << peer.TranscriptText();
+    pane->DeleteText(0, 2, kActionClear, 1);
+    Ticks(480);
+    ASSERT_TRUE(Drive([&] { return Taken(11).size() == 2; })) << peer.TranscriptText();
+    // The deletion of both characters, then the compact stream cleared:
+    // offset 0 and length -1 at byte 10.
+    EXPECT_EQ(Taken(11)[0], "00210006" "00000000" "0000" "00000002");
+    EXPECT_EQ(Taken(11)[1], "00210020" "00000000" "0000" "ffffffff");
+}
+
+// The body as the server fills it, without a link: text that comes before the
+// styles waits for the end of data and is then placed in one piece under them.
+class MessageBodyTest : public fwtest::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        TQInitTranslators();
+    }
+    void TearDown() override {
+        delete message;
+        FrameworkTest::TearDown();
+    }
+    // A read-only message of the charset, opened from a reply in host order.
+    void Open(uint16_t charset, int32_t dataLength) {
+        message = new CMessage(&conn);
+        tReplyData r{};
+        r.bytes[2] = 4;
+        const int16_t id = 40;
+        std::memcpy(r.bytes + 4, &id, 2);
+        std::memcpy(r.bytes + 12, &dataLength, 4);
+        std::memcpy(r.bytes + 34, &charset, 2);
+        ASSERT_EQ(message->RequestMatch(7, &r, nullptr), 0);
+        ASSERT_NE(message->GetBody(), nullptr);
+        ASSERT_NE(message->GetBody()->GetPane(), nullptr);
+    }
+    void Feed(int16_t type, const std::string& bytes, bool last) {
+        tReplyData r = ObjData(40, type, bytes, last);
+        message->HandleObjData(&r);
+    }
+    std::string PaneText() {
+        CDocEditPane* pane = message->GetBody()->GetPane();
+        std::string text(static_cast<size_t>(pane->HowMuchData()), '\0');
+        pane->GetTextAtOffset(0, text.data(), static_cast<int32_t>(text.size()));
+        return text;
+    }
+
+    ProgramResourceChain resources_;
+    clienttest::TestConn conn;
+    CMessage* message = nullptr;
+};
+
+TEST_F(MessageBodyTest, TextBeforeTheStylesWaitsForTheEndOfDataAndIsDressedByThem) {
+    const std::string text = "First line\rSecond line\rThird";
+    Open(1252, static_cast<int32_t>(text.size()));
+    Feed(kODBodyText, text.substr(0, 17), false);
+    Feed(kODBodyText, text.substr(17), true);
+    EXPECT_EQ(message->GetBody()->PendingText(), text);
+    EXPECT_EQ(PaneText(), "");
+    // Compact styles: three runs (bold from 0, red from 11, plain from 23)
+    // over three styles in Arial 12.
+    const std::string styles("\0\0\0\0\0\0\0\3\0\3"
+                             "\0\0\1" "\0\x0b\2" "\0\x17\0"
+                             "\2\0\x0c" "\2\1\x0c" "\2\x80\x0c\xc0\0\0",
+                             31);
+    Feed(kODOldStyles, styles, true);
+    EXPECT_TRUE(message->GetBody()->StylesRestored());
+    Feed(kODEndOfData, "", true);
+    EXPECT_EQ(PaneText(), text);
+    EXPECT_TRUE(message->GetBody()->PendingText().empty());
+    std::vector<int32_t> runs;
+    for (CStyleRun* run = message->GetBody()->GetPane()->GetStyleManager().FirstRun(); run; run = run->next)
+        runs.push_back(run->length);
+    EXPECT_EQ(runs, (std::vector<int32_t>{11, 12, 5}));
+}
+
+TEST_F(MessageBodyTest, ADoubleByteCharacterSplitBetweenTwoRecordsIsKeptWhole) {
+    if (!IsMultiByte(932)) GTEST_SKIP() << "no double-byte charset";
+    Open(932, 4);
+    // 0x82 0xA0 is one character: its first byte ends the first record.
+    Feed(kODBodyText, "A\x82", false);
+    EXPECT_EQ(message->GetBody()->PendingText().find('\x82'), std::string::npos);
+    Feed(kODBodyText, "\xa0" "B", true);
+    const std::string pending = message->GetBody()->PendingText();
+    ASSERT_GE(pending.size(), 3u);
+    EXPECT_EQ(pending.front(), 'A');
+    EXPECT_EQ(pending.back(), 'B');
+    EXPECT_EQ(pending.find('?'), std::string::npos) << pending;
+}
+
+TEST_F(MessageBodyTest, FieldDataFillsTheEnvelopeAndAnUnknownLineIsRefusedPastTheListLimit) {
+    Open(1252, 0);
+    CEnvelope* form = message->GetForm();
+    ASSERT_NE(form, nullptr);
+    // A converted text value: type 100 and the bytes.
+    std::string value("\x64\0" "Ann Lee", 9);
+    message->HandleFieldData(kEnvSender, 0, reinterpret_cast<const uint8_t*>(value.data()), 9, 0);
+    char got[64] = {};
+    int32_t n = sizeof got - 1;
+    ASSERT_TRUE(form->GetText(form->GetBoxPtr(kEnvSender), got, &n));
+    EXPECT_EQ(std::string(got, static_cast<size_t>(n)), "Ann Lee");
+    message->HandleFieldData(kEnvSender, 1025, reinterpret_cast<const uint8_t*>(value.data()), 9, 0);
+    ASSERT_FALSE(conn.reported.empty());
+    EXPECT_EQ(conn.reported.back(), kErrTooManyItems);
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+#include "tests/peer/peer_messages.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tests/peer/peer_listrecords.h"
+#include "tests/peer/peer_records.h"
+
+namespace peer {
+
+namespace {
+
+constexpr int kReplyBit = 0x80;
+constexpr int kObjData = 8;
+constexpr uint16_t kLast = 0x8000;
+
+bool Number(const std::string& s, long long* out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    *out = std::strtoll(s.c_str(), &end, 0);
+    return end && *end == 0;
+}
+
+std::vector<uint8_t> ObjData(int16_t id, uint16_t type, int16_t index, const uint8_t* bytes, size_t n, bool last) {
+    std::vector<uint8_t> r(10);
+    PutBe16(&r[0], static_cast<uint16_t>(id));
+    PutBe16(&r[2], type);
+    PutBe16(&r[4], static_cast<uint16_t>(index));
+    PutBe16(&r[8], static_cast<uint16_t>(n | (last ? kLast : 0)));
+    r.insert(r.end(), bytes, bytes + n);
+    return r;
+}
+
+// A text field record of the data stream: {id, length, type 0, length byte,
+// text}.
+FieldRecord Text(int16_t id, const std::string& text) { return TextField(id, text.substr(0, 255)); }
+
+WorldMessage Generated(const std::string& folder, int row) {
+    static const char* const kTopics[] = {"Budget review", "Release plan", "Team lunch", "Printer on floor 3",
+                                          "Weekly report", "Holiday schedule", "Server upgrade", "Welcome aboard"};
+    static const char* const kNames[] = {"Ann Lee", "Bo Chen", "Cy Diaz", "Di Evans", "Ed Fox", "Flo Gray"};
+    WorldMessage m;
+    m.folder = folder;
+    m.row = row;
+    char subject[64];
+    std::snprintf(subject, sizeof subject, "%s %03d", kTopics[(row * 5) % 8], row);
+    m.subject = subject;
+    m.from = kNames[(row * 3) % 6];
+    m.body = "Hello,\nthis is message " + std::to_string(row) + " of " + folder + ".\nRegards";
+    return m;
+}
+
+std::string HexOf(const uint8_t* p, size_t n) { return Hex(p, n); }
+
+}  // namespace
+
+bool ParseMessageLine(const std::vector<std::string>& words, std::vector<WorldMessage>* out, std::string* error) {
+    WorldMessage m;
+    bool haveRow = false;
+    for (const std::string& w : words) {
+        if (w == "draft") {
+            m.draft = true;
+            continue;
+        }
+        const size_t eq = w.find('=');
+        if (eq == std::string::npos) {
+            *error = "expected key=value, found " + w;
+            return false;
+        }
+        const std::string key = w.substr(0, eq), value = w.substr(eq + 1);
+        long long n = 0;
+        bool ok = true;
+        if (key == "folder") m.folder = value;
+        else if (key == "row" && Number(value, &n) && n >= 0 && n < 32768) m.row = static_cast<int>(n), haveRow = true;
+        else if (key == "from") m.from = value;
+        else if (key == "to") m.to = value;
+        else if (key == "cc") m.cc = value;
+        else if (key == "subject") m.subject = value;
+        else if (key == "body") m.body = value;
+        else if (key == "repeat" && Number(value, &n) && n >= 1 && n <= 100000) m.repeat = static_cast<int>(n);
+        else if (key == "styles" && (value == "old" || value == "none")) m.oldStyles = value == "old";
+        else if (key == "form" && Number(value, &n) && n >= 0 && n < 32768) m.form = static_cast<int>(n);
+        else if (key == "piece" && Number(value, &n) && n >= 1 && n <= 900) m.piece = static_cast<int>(n);
+        else if (key == "attachments" && Number(value, &n) && n >= 0 && n <= 100) m.attachments = static_cast<int>(n);
+        else if (key == "rect") {
+            int v[4];
+            ok = std::sscanf(value.c_str(), "%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3]) == 4;
+            for (int i = 0; ok && i < 4; ++i) m.rect[i] = static_cast<int16_t>(v[i]);
+        } else ok = false;
+        if (!ok) {
+            *error = "bad value for " + key + ": " + value;
+            return false;
+        }
+    }
+    if (m.folder.empty() || !haveRow) {
+        *error = "a message needs a folder and a row";
+        return false;
+    }
+    out->push_back(m);
+    return true;
+}
+
+std::string MessageBodyBytes(const WorldMessage& m) {
+    std::string one;
+    for (size_t i = 0; i < m.body.size(); ++i) {
+        if (m.body[i] == '\\' && i + 1 < m.body.size() && m.body[i + 1] == 'n') {
+            one.push_back('\r');
+            ++i;
+        } else {
+            one.push_back(m.body[i]);
+        }
+    }
+    std::string all;
+    for (int i = 0; i < m.repeat; ++i) all += one;
+    return all;
+}
+
+std::vector<uint8_t> CompactStyles(const std::string& body) {
+    // Header: version 0, not compound, no font names, the run and style counts.
+    const size_t firstBreak = body.find('\r');
+    const size_t secondStart = firstBreak == std::string::npos ? body.size() : firstBreak + 1;
+    const size_t secondBreak = body.find('\r', secondStart);
+    const size_t thirdStart = secondBreak == std::string::npos ? body.size() : secondBreak + 1;
+    std::vector<uint8_t> s = {0, 0, 0, 0, 0, 0, 0, 3, 0, 3};
+    auto run = [&](size_t at, uint8_t style) {
+        s.push_back(static_cast<uint8_t>(at >> 8));
+        s.push_back(static_cast<uint8_t>(at));
+        s.push_back(style);
+    };
+    run(0, 1);
+    run(std::min<size_t>(secondStart, 0xFFFF), 2);
+    run(std::min<size_t>(thirdStart, 0xFFFF), 0);
+    // Styles: font (2, Arial), flags (face in the low bits, 0x80 a colour
+    // follows), size; then red.
+    const uint8_t plain[] = {2, 0, 12};
+    const uint8_t bold[] = {2, 1, 12};
+    const uint8_t red[] = {2, 0x80, 12, 0xC0, 0x00, 0x00};
+    s.insert(s.end(), plain, plain + sizeof plain);
+    s.insert(s.end(), bold, bold + sizeof bold);
+    s.insert(s.end(), red, red + sizeof red);
+    return s;
+}
+
+bool MessageServer::Send(const std::vector<uint8_t>& record) {
+    return peer_->Xmit(kObjData | kReplyBit, record.data(), static_cast<uint32_t>(record.size()));
+}
+
+bool MessageServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject) {
+    if (p.size() < 2) return false;
+    const auto obj = static_cast<int16_t>(Be16(&p[0]));
+    if (cmd == 7 && p.size() >= 4 && folders_.count(obj)) {
+        const int row = static_cast<int16_t>(Be16(&p[2]));
+        out_->Log("request 7 obj=%d sub=%d", obj, row);
+        Open(obj, row, (*nextObject)++);
+        return true;
+    }
+    if (!open_.count(obj)) return false;
+    if (cmd == 9 && p.size() >= 7 && Be16(&p[2]) == 9) {
+        const size_t n = std::min<size_t>(p[6], p.size() - 7);
+        out_->Log("subject obj=%d \"%s\"", obj, std::string(p.begin() + 7, p.begin() + 7 + static_cast<long>(n)).c_str());
+    } else if (cmd == 9) {
+        TakeField(p);
+    } else if (cmd == 10 && p.size() >= 12) {
+        const size_t n = std::min<size_t>(Be16(&p[10]), p.size() - 12);
+        out_->Log("insert obj=%d kind=%d offset=%u count=%u bytes=%s", obj, Be16(&p[2]), Be32(&p[6]), Be16(&p[10]),
+                  HexOf(&p[12], std::min<size_t>(n, 64)).c_str());
+    } else if (cmd == 11 && p.size() >= 14) {
+        out_->Log("delete obj=%d kind=%d offset=%u len16=%u len32=%d", obj, Be16(&p[2]), Be32(&p[4]), Be16(&p[8]),
+                  static_cast<int32_t>(Be32(&p[10])));
+    } else if (cmd == 18) {
+        out_->Log("hint obj=%d", obj);
+    } else if (cmd == 12) {
+        out_->Log("close obj=%d", obj);
+        open_.erase(obj);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void MessageServer::TakeField(const std::vector<uint8_t>& p) {
+    // Field data of a field from 1000 up: {id, field, line, 0, length at 8,
+    // type word and value at 10}.
+    if (p.size() < 12) return;
+    const int field = Be16(&p[2]);
+    const size_t length = std::min<size_t>(Be16(&p[8]), p.size() - 10);
+    if (length < 2) return;
+    out_->Log("fielddata obj=%d field=%d line=%d type=%d bytes=%s", static_cast<int16_t>(Be16(&p[0])), field,
+              static_cast<int16_t>(Be16(&p[4])), Be16(&p[10]), HexOf(&p[12], length - 2).c_str());
+}
+
+void MessageServer::Open(int16_t folder, int row, int16_t id) {
+    const std::string& name = folders_[folder];
+    WorldMessage m = Generated(name, row);
+    for (const WorldMessage& w : messages_)
+        if (w.folder == name && w.row == row) m = w;
+    const std::string body = MessageBodyBytes(m);
+    const std::vector<uint8_t> styles = m.oldStyles ? CompactStyles(body) : std::vector<uint8_t>();
+    uint8_t r[36] = {};
+    r[2] = 4;  // a message
+    PutBe16(r + 4, static_cast<uint16_t>(id));
+    // The open record: name count, form id, data length, attachment count,
+    // the window's rectangle (1/72 inch).
+    PutBe16(r + 8, 0);
+    PutBe16(r + 10, static_cast<uint16_t>(m.form));
+    PutBe32(r + 12, static_cast<uint32_t>(body.size()));
+    PutBe16(r + 16, static_cast<uint16_t>(m.attachments));
+    for (int i = 0; i < 4; ++i) PutBe16(r + 18 + 2 * i, static_cast<uint16_t>(m.rect[i]));
+    PutBe32(r + 30, m.draft ? 0x20u : 0u);
+    PutBe16(r + 34, static_cast<uint16_t>(charset_));
+    if (!peer_->Xmit(7 | kReplyBit, r, sizeof r)) return;
+    open_[id] = true;
+    // The header fields in one stream record.
+    std::vector<FieldRecord> fields = {Text(5, m.from), Text(9, m.to), Text(3, "Tue, 15 Dec 2026 09:30")};
+    if (!m.cc.empty()) fields.push_back(Text(11, m.cc));
+    const std::vector<uint8_t> stream = EncodeFields(fields);
+    if (!Send(ObjData(id, 20, 0, stream.data(), stream.size(), true))) return;
+    const std::string subject = m.subject.substr(0, 81);
+    std::vector<uint8_t> s = {static_cast<uint8_t>(subject.size())};
+    s.insert(s.end(), subject.begin(), subject.end());
+    if (!Send(ObjData(id, 9, 0, s.data(), s.size(), true))) return;
+    size_t pieces = 0;
+    for (size_t at = 0; at < body.size(); at += static_cast<size_t>(m.piece), ++pieces) {
+        const size_t n = std::min<size_t>(static_cast<size_t>(m.piece), body.size() - at);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(body.data() + at);
+        if (!Send(ObjData(id, 6, 0, bytes, n, at + n >= body.size()))) return;
+    }
+    if (!styles.empty() && !Send(ObjData(id, 32, 0, styles.data(), styles.size(), true))) return;
+    uint8_t end[10] = {};
+    PutBe16(end, static_cast<uint16_t>(id));
+    PutBe16(end + 2, 24);
+    PutBe16(end + 8, kLast);
+    if (!peer_->Xmit(kObjData | kReplyBit, end, sizeof end)) return;
+    out_->Log("message obj=%d \"%s\" opened with %zu body byte(s) in %zu piece(s)%s%s", id, m.subject.c_str(),
+              body.size(), pieces, styles.empty() ? "" : ", old styles", m.draft ? ", editable" : "");
+}
+
+}  // namespace peer

@@ -1,0 +1,82 @@
+// The world's messages: the rows of a folder open as message objects. A
+// "message" line describes the message of one row; every other row of a
+// folder opens as a short generated message.
+//
+//   message folder=TEXT row=N [from=TEXT] [to=TEXT] [cc=TEXT] [subject=TEXT]
+//           [body=TEXT] [repeat=N] [styles=old|none] [draft] [form=N]
+//           [rect=T,L,B,R] [piece=N] [attachments=N]
+//
+// `body` ("\n" within it is a line break) is repeated `repeat` times and sent
+// as object data 6 in pieces of `piece` bytes (a two-byte character may be
+// split between two pieces); `styles=old` sends a compact style stream
+// (object data 32) that sets the first line bold and the second red; `draft`
+// sets the editable flag (0x20) of the open reply; `form` is the form id of
+// the open record (0: the server's message form, 141).
+//
+// Everything the client sends for an opened message goes to the transcript:
+//   subject obj=N "TEXT"                      request 9, attribute 9
+//   fielddata obj=N field=F line=L type=T bytes=HEX   request 9, field >= 1000
+//   insert obj=N kind=K offset=O count=C bytes=HEX    request 10
+//   delete obj=N kind=K offset=O len16=A len32=B      request 11
+//   hint obj=N                                 request 18
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/peer/peer_runner.h"
+
+namespace peer {
+
+struct WorldMessage {
+    std::string folder;
+    int row = 0;
+    std::string from = "Ann Lee";
+    std::string to = "Demo User";
+    std::string cc;
+    std::string subject;
+    std::string body;
+    int repeat = 1;
+    bool oldStyles = false;
+    bool draft = false;
+    int form = 0;
+    int16_t rect[4] = {60, 80, 420, 600};
+    int piece = 200;
+    int attachments = 0;
+};
+
+// Takes a "message" line (its words after the first); false with a reason.
+bool ParseMessageLine(const std::vector<std::string>& words, std::vector<WorldMessage>* out, std::string* error);
+
+// The body text of a message as it travels (line breaks as CR).
+std::string MessageBodyBytes(const WorldMessage& m);
+// The compact style stream of a body: the first line bold, the second red
+// (up to the end of the text when it has no second line).
+std::vector<uint8_t> CompactStyles(const std::string& body);
+
+class MessageServer {
+public:
+    MessageServer(const std::vector<WorldMessage>& messages, Peer* peer, Transcript* out, int charset)
+        : messages_(messages), peer_(peer), out_(out), charset_(charset) {}
+    // A folder of that name was opened as object `id`.
+    void FolderOpened(int16_t id, const std::string& name) { folders_[id] = name; }
+    // Takes the opening of a folder's row and the requests for an opened
+    // message; true when the request was one.
+    bool Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject);
+
+private:
+    void Open(int16_t folder, int row, int16_t id);
+    void TakeField(const std::vector<uint8_t>& p);
+    bool Send(const std::vector<uint8_t>& record);
+
+    const std::vector<WorldMessage>& messages_;
+    Peer* peer_;
+    Transcript* out_;
+    int charset_;
+    std::map<int16_t, std::string> folders_;
+    std::map<int16_t, bool> open_;
+};
+
+}  // namespace peer
