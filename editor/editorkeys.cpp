@@ -280,7 +280,13 @@ void CDocEditPane::Click(TQPoint where) {
                 kind = kLinkClick;
                 linkStart = selStart = rs;
                 linkEnd = selEnd = rs + run->length;
-                linkRect = tLongRect{doc.v, doc.h, doc.v + 1, doc.h + 1};
+                // The run's rectangle: its part of the clicked line.
+                tSelectInfo from, to;
+                OffsetToInfo(rs, 0, &from);
+                OffsetToInfo(rs + run->length, 1, &to);
+                const tLineRec& line = lineArray[size_t(std::max(point.line, 0))];
+                linkRect = tLongRect{line.top, from.line == point.line ? from.pointH : line.left, line.bottom,
+                                     to.line == point.line ? to.pointH : line.right};
             }
         }
     }
