@@ -203,6 +203,41 @@ TEST_F(DisplayEditorHost, TypingBoldAndARulerDragShowAndUndoAndSaveAsRTF) {
     EXPECT_NE(native.find("Strong [ Str \"world\" ]"), std::string::npos) << native;
 }
 
+TEST_F(DisplayEditorHost, LinkClicksInAReadOnlyWindowOpenOnlyAllowedAddresses) {
+    if (IsSkipped()) return;
+    const std::string log = FakeOpener();
+    const std::string doc = qvtest::Home() + "/links.rtf";
+    std::ofstream(doc) << "{\\rtf1\\ansi "
+                          "{\\field{\\*\\fldinst HYPERLINK \"https://example.org/page\"}{\\fldrslt web}}\\par "
+                          "{\\field{\\*\\fldinst HYPERLINK \"file:///etc/passwd\"}{\\fldrslt file}}\\par "
+                          "{\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt script}}\\par "
+                          "ftp.example.org\\par }";
+    Open(doc, true);
+    CDocEditPane* pane = stage->pane;
+    pane->StylizeURLs(0, int32_t(pane->HowMuchData()));
+    Run(200);
+    ASSERT_EQ(pane->IsEditable(), 0);
+    const std::string text = Text();
+    for (const char* word : {"web", "file", "script", "ftp.example.org"}) {
+        const size_t at = text.find(word);
+        ASSERT_NE(at, std::string::npos) << word << " in " << text;
+        tSelectInfo info;
+        pane->OffsetToInfo(int32_t(at) + 1, 0, &info);
+        const tLineRec& line = pane->Lines()[size_t(info.line)];
+        tLongPoint doc{(line.top + line.bottom) / 2, info.pointH + 2};
+        TQPoint p{};
+        pane->DocPtToPanePt(&doc, &p);
+        Shell("xdotool mousemove " + At(pane, p.x, p.y) + " click 1");
+        Run(700);
+    }
+    Run(800);
+    const std::string opened = ReadAll(log);
+    EXPECT_NE(opened.find("https://example.org/page"), std::string::npos) << opened;
+    EXPECT_EQ(opened.find("file:"), std::string::npos) << opened;
+    EXPECT_EQ(opened.find("javascript:"), std::string::npos) << opened;
+    EXPECT_EQ(opened.find("ftp"), std::string::npos) << opened;
+}
+
 TEST_F(DisplayEditorHost, ADoubleClickOnAPictureThatCannotBeShownStartsNothing) {
     if (IsSkipped()) return;
     const std::string log = FakeOpener();
@@ -224,11 +259,17 @@ TEST_F(DisplayEditorHost, ADoubleClickOnAPictureThatCannotBeShownStartsNothing) 
     Run(300);
     tSelectInfo info;
     pane->OffsetToInfo(0, 0, &info);
-    tLongPoint at{info.pointV + 4, info.pointH + 4};
+    const tLineRec& line = pane->Lines()[size_t(info.line)];
+    tLongPoint at{(line.top + line.bottom) / 2, info.pointH + 4};
     TQPoint p{};
     pane->DocPtToPanePt(&at, &p);
     Shell("xdotool mousemove " + At(pane, p.x, p.y) + " click --repeat 2 --delay 80 1");
-    Run(1500);
+    ASSERT_TRUE(RunUntil([&] { return pane->ClickCount() == 1; }, 5000)) << "no double click reached the pane";
+    Run(1000);
+    long a = -1, b = -1;
+    pane->GetSelection(&a, &b);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1) << "the picture was clicked";
     EXPECT_EQ(ReadAll(log), "") << "nothing was handed to the desktop";
 }
 
