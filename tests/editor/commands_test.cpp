@@ -9,7 +9,6 @@
 #include "framework/windows/commandhandler.h"
 #include "platform/winuser.h"
 #include "tests/editor/host_fixture.h"
-#include "tests/scripting/scripted_input.h"
 
 namespace edtest {
 namespace {
@@ -310,16 +309,6 @@ namespace {
 // Clicks on scripted input.
 class ClickTest : public CommandsTest {
 protected:
-    static void Play() {
-        while (QvInputScriptActive()) {
-            MSG m;
-            if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&m);
-                DispatchMessageA(&m);
-            }
-        }
-        Drain();
-    }
     // `count` presses and releases at a pane point, `gap` ms apart.
     void Clicks(TQPoint at, int count, int gap = 60) {
         pane->LocalToGlobal(&at);
@@ -333,7 +322,7 @@ protected:
             t += DWORD(gap);
         }
         QvInputScriptMouse(t, at.x, at.y, 0);
-        Play();
+        PlayInput();
     }
     // The pane point in the middle of the line at the left edge of an offset.
     TQPoint PointOf(int32_t offset) {

@@ -16,6 +16,7 @@
 #include "platform/surface.h"
 #include "platform/window_display.h"
 #include "tests/editor/edit_fixture.h"
+#include "tests/scripting/scripted_input.h"
 
 namespace edtest {
 
@@ -129,6 +130,18 @@ protected:
     }
     static uint32_t Rgb(COLORREF c) {
         return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+    }
+
+    // Runs the message loop until the scripted input has all been given.
+    static void PlayInput() {
+        while (QvInputScriptActive()) {
+            MSG m;
+            if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
+            }
+        }
+        Drain();
     }
 
     static RECT Exterior(CView* v) {

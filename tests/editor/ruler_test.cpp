@@ -4,7 +4,6 @@
 
 #include "editor/ruler.h"
 #include "tests/editor/host_fixture.h"
-#include "tests/scripting/scripted_input.h"
 
 namespace edtest {
 namespace {
@@ -26,16 +25,6 @@ protected:
         ruler->GetIconPositions(&p);
         return p;
     }
-    static void Play() {
-        while (QvInputScriptActive()) {
-            MSG m;
-            if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&m);
-                DispatchMessageA(&m);
-            }
-        }
-        Drain();
-    }
     // Presses at a point of the ruler, moves to another in steps and releases
     // there (ruler coordinates; the end may lie outside the ruler).
     void Drag(int x0, int y0, int x1, int y1) {
@@ -52,7 +41,7 @@ protected:
                                QV_MOUSE_LEFT);
         QvInputScriptMouse(t + 200, b.x, b.y, 0);
         QvInputScriptMouse(t + 216, b.x, b.y, 0);
-        Play();
+        PlayInput();
     }
     CRuler* ruler = nullptr;
 };
