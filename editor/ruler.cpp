@@ -382,29 +382,31 @@ int CRuler::SyncItemToEditor(int item, int16_t index, int x, int commit) {
     const int32_t d = ToPoints(x - current);
     tStyleModeSet modes;
     bool props = false;
+    // A move that would narrow a column already at its minimum width changes
+    // nothing, but the drag's earlier changes are still committed.
     switch (item) {
         case kRulerLeftMargin:
-            if (!(room || d < 0)) return 1;
+            if (!(room || d < 0)) break;
             margins.left += d;
             props = true;
             break;
         case kRulerRightMargin:
-            if (!(room || d > 0)) return 1;
+            if (!(room || d > 0)) break;
             margins.right -= d;
             props = true;
             break;
         case kRulerLeftIndent:
-            if (!(room || d < 0)) return 1;
+            if (!(room || d < 0)) break;
             style->leftIndent = int16_t(style->leftIndent + d);
             modes.para = kModeLeftIndent;
             break;
         case kRulerRightIndent:
-            if (!(room || d > 0)) return 1;
+            if (!(room || d > 0)) break;
             style->rightIndent = int16_t(style->rightIndent - d);
             modes.para = kModeRightIndent;
             break;
         case kRulerFirstIndent:
-            if (!(room || (d < 0 && x > positions.leftMargin))) return 1;
+            if (!(room || (d < 0 && x > positions.leftMargin))) break;
             style->firstIndent = int16_t(style->firstIndent + d);
             modes.para = kModeFirstIndent;
             break;
@@ -428,7 +430,7 @@ int CRuler::SyncItemToEditor(int item, int16_t index, int x, int commit) {
         p.CopyFromDocProps(&pane->GetDocProps(), 0x1F);
         p.margins = margins;
         transaction->UpdateDocProps(&p, kPropsMargins);
-    } else if (item != kRulerNone) {
+    } else if (modes.para != 0) {
         transaction->UpdateStyle(style.get(), &modes, 1);
     }
     if (commit) transaction->CommitTransaction(1);

@@ -128,6 +128,28 @@ TEST_F(RulerTest, AClickInTheLowerBandAddsAStopThatDraggingOffTheRulerRemoves) {
     EXPECT_EQ(pane->NearestTextStyle(1, 1)->tabCount, 2) << "the removal is one step";
 }
 
+TEST_F(RulerTest, AtTheMinimumLineWidthOnlyOutwardDragsApply) {
+    MakeHost(CDocEditor::kInstallPane | CDocEditor::kShowRuler, nullptr, 142, 200);
+    ASSERT_NE(pane, nullptr);
+    ruler = editor->GetRuler();
+    pane->SetEditable(1);
+    CTextStyle* indented = Plain();
+    indented->leftIndent = 20;
+    Build({{"Hello", indented}});
+    pane->SetSelect(1, 1, 0, 0, 0);
+    const int16_t width = int16_t(pane->GetLayoutRect().right - pane->GetLayoutRect().left);
+    ASSERT_LE(width, pane->MinLineWidth()) << "the column is at the minimum width";
+    tRulerIconPositions p = Positions();
+    Drag(p.rightIndent - 2, 10, p.rightIndent - 22, 10);  // inward
+    EXPECT_EQ(pane->NearestTextStyle(1, 1)->rightIndent, 0);
+    p = Positions();
+    Drag(p.leftIndent + 3, 11, p.leftIndent + 3 - 10, 11);  // outward
+    EXPECT_EQ(pane->NearestTextStyle(1, 1)->leftIndent, 10);
+    p = Positions();
+    Drag(p.leftIndent + 3, 11, p.leftIndent + 3 + 10, 11);  // inward
+    EXPECT_EQ(pane->NearestTextStyle(1, 1)->leftIndent, 10);
+}
+
 TEST_F(RulerTest, OnlyTheFirst200TabEntriesAreShown) {
     MakeRuler("Hello world");
     CTextStyle many(&pane->GetDefaultStyle());
