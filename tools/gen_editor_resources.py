@@ -159,14 +159,12 @@ STRINGS_614 = {
 }
 
 
-# Menu labels of the editing commands: command n is string 12800 + n - 1.
+# Menu labels of the editing commands the program's menus do not label yet:
+# command n is string 12800 + n - 1.
 MENU_LABELS = {
     38: "&Superscript",
     39: "Subs&cript",
     40: "Stri&kethrough",
-    54: "Smaller",
-    55: "Larger",
-    105: "&Reset to Default",
     161: "Save &Attachment...",
     275: "Add to Addr&ess Book...",
     276: "Add to &Bookmarks...",
