@@ -4,6 +4,7 @@
 #include "client/enclosingwind.h"
 #include "foundation/property.h"
 #include "framework/frameworkclasses.h"
+#include "objects/viewerregistry.h"
 #include "transfer/downloadorview.h"
 
 bool RegisterSubsystems() {
@@ -15,6 +16,7 @@ bool RegisterSubsystems() {
     // The subsystems above the framework register here, lowest layer first:
     // property classes with CPropertyRoot::RegisterClass, object types, forms,
     // commands and viewers into ClientRegistries() (client/registries.h).
+    ok = RegisterObjectViewers() && ok;
     ok = RegisterTransferClasses() && ok;
     return ok;
 }
