@@ -452,6 +452,49 @@ TEST_F(Viewers, ATallPictureAsksForAThirdOfItsSizeAndAOneBitPictureBecomesGrey) 
     EXPECT_EQ(bitmap->GetPixelFormat(), kTQPixel8Bit);
 }
 
+// A resource fork holding one 'snd ' resource after a 'STR ' one.
+std::string SoundFork(const std::string& sound) {
+    auto be = [](uint32_t v, int n) {
+        std::string s;
+        for (int i = n - 1; i >= 0; --i) s += static_cast<char>(v >> (8 * i));
+        return s;
+    };
+    const std::string data = be(1, 4) + "x" + be(uint32_t(sound.size()), 4) + sound;
+    std::string map = std::string(24, '\0') + be(28, 2) + be(0, 2) + be(1, 2);
+    map += "STR " + be(0, 2) + be(18, 2) + "snd " + be(0, 2) + be(30, 2);
+    map += be(128, 2) + be(0xFFFF, 2) + std::string(1, '\0') + be(0, 3) + be(0, 4);
+    map += be(129, 2) + be(0xFFFF, 2) + std::string(1, '\0') + be(5, 3) + be(0, 4);
+    std::string fork = be(16, 4) + be(16 + uint32_t(data.size()), 4) + be(uint32_t(data.size()), 4) +
+                       be(uint32_t(map.size()), 4);
+    return fork + data + map;
+}
+
+TEST_F(Viewers, ASoundFileKeepsItsFirstSoundResourceAndOneWithoutPlaysNothing) {
+    const std::string sound = std::string("\x00\x01\x00\x01", 4) + std::string(60, 's');
+    const std::string fork = SoundFork(sound);
+    for (bool withSound : {true, false}) {
+        std::string bytes = fork;
+        if (!withSound) bytes.replace(bytes.find("snd "), 4, "STR#");
+        const tGenericFileInfo info = Info("beep", kSfil, 0, bytes.size());
+        auto* viewer = static_cast<CSndViewer*>(ChooseViewer(&conn, info, 0));
+        ASSERT_NE(viewer, nullptr);
+        viewers.push_back(viewer);
+        ASSERT_EQ(viewer->IViewer(6, kViewedID, &info, nullptr), 0);
+        tReplyData data = Packet(kViewedID, 12, "", true);
+        viewer->HandleObjData(&data);
+        for (size_t at = 0; at < bytes.size(); at += 100) {
+            tReplyData r = Packet(kViewedID, 13, bytes.substr(at, 100), at + 100 >= bytes.size());
+            viewer->HandleObjData(&r);
+        }
+        EXPECT_EQ(viewer->IsSoundReady(), withSound);
+        TQHandle held = viewer->GetResourceFork();
+        ASSERT_NE(held, 0u);
+        const std::string kept(static_cast<const char*>(TQLock(held, nullptr)), TQGetHandleSize(held));
+        TQUnLock(held, 0);
+        EXPECT_EQ(kept, withSound ? sound : bytes);
+    }
+}
+
 // A viewer that counts its completions.
 class CountingViewer : public CViewer {
 public:
