@@ -69,6 +69,8 @@ int CImageViewer::IViewer(uint16_t kind, int16_t id, const tGenericFileInfo* inf
     fPane = pane;
     GetDirector()->WindowCreated();
     if (CQVEnclosingWind* wind = GetWind()) wind->Show();
+    // The pane takes the keys.
+    pane->BecomeFocus();
     return 0;
 }
 

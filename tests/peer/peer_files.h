@@ -50,6 +50,7 @@ struct WorldFile {
     uint32_t type = 0;
     uint32_t creator = 0;
     int row = -1;  // the file's row on the desktop
+    std::vector<uint8_t> contents;  // read from a fixture file ("from="); else generated
 };
 
 // Parses a "file" line's words into the world (a desktop row of type 6 is
