@@ -1,8 +1,9 @@
-// The image viewer in the real program on an X display: a picture file that
-// the peer's desktop opens at once arrives in its own window; Space shows it at
-// its actual size, Shift+Right turns it a quarter clockwise and "+" zooms in
-// by 1.25. Each step's screenshot matches the picture as ImageMagick turns
-// and samples it.
+// The viewers in the real program on an X display: files that the peer's
+// desktop opens at once end in the viewer their name and type choose, each in
+// a window titled by the file, never in the download folder. In the image
+// viewer Space shows the picture at its actual size, Shift+Right turns it a
+// quarter clockwise and "+" zooms in by 1.25; each step's screenshot matches
+// the picture as ImageMagick turns and samples it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,6 +153,46 @@ TEST(DisplayImageViewer, KeysShowThePictureAtActualSizeTurnedAndZoomed) {
     // Only where two colours meet may the scaling of the two differ.
     EXPECT_LE(off, (50 + 75) * 2);
 
+    client.Signal(SIGTERM);
+    client.Wait();
+    peer.Stop();
+}
+
+TEST(DisplayViewers, OpenedFilesEndInTheirViewersAndNotInTheDownloadFolder) {
+    qvtest::DisplaySession session;
+    const std::string why = session.Open({"xdotool", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string dir = qvtest::Home();
+    ASSERT_EQ(std::system(("printf 'one\\r\\ntwo\\r\\n' > '" + dir + "/notes.txt' && "
+                           "convert -size 40x30 xc:red -size 20x10 xc:blue -size 7x5 xc:green 'dcx:" + dir +
+                           "/pages.dcx' && convert -size 30x20 xc:green 'jpeg:" + dir +
+                           "/photo.jpg' && convert -size 12x9 xc:red 'pict:" + dir + "/drawing'")
+                              .c_str()),
+              0);
+    WorldPeer peer;
+    ClientHome home;
+    std::string whyPeer;
+    ASSERT_TRUE(peer.Start(std::string(kWorld) + "file name=notes.txt type=TEXT from=" + dir +
+                               "/notes.txt auto-open=1\n"
+                               "file name=pages.dcx from=" + dir + "/pages.dcx auto-open=1\n"
+                               "file name=photo.jpg from=" + dir + "/photo.jpg auto-open=1\n"
+                               "file name=drawing type=PICT from=" + dir + "/drawing auto-open=1\n",
+                           &whyPeer))
+        << whyPeer;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
+    Process client;
+    ASSERT_TRUE(client.Start({BinaryDir() + "/bin/qvclient", home.Doc("test.qv")},
+                             {"QV_HOME=" + home.Path(), "QV_DISPLAY=sdl"}, home.Path() + "/client.out",
+                             home.Path() + "/client.err"));
+    for (const char* name : {"notes.txt", "pages.dcx", "photo.jpg", "drawing"}) {
+        EXPECT_TRUE(WaitUntil([&] {
+            return !viewtest::CommandOutput(std::string("xdotool search --name '^") + name + "$' 2>/dev/null")
+                        .empty();
+        }, 15000))
+            << name << "\n" << peer.Text() << ReadFile(home.Path() + "/client.err");
+        EXPECT_NE(access((home.Path() + "/tmp/qvctemp/" + name).c_str(), F_OK), 0) << name;
+    }
     client.Signal(SIGTERM);
     client.Wait();
     peer.Stop();
