@@ -232,7 +232,7 @@ void FileServer::Open(const std::vector<uint8_t>& p, int16_t* nextObject) {
     PutBe16(info + 2, 43);
     EncodeInfo(*f, info + 94);
     if (!peer_->Xmit(8 | kReplyBit, info, sizeof info)) return;
-    if (!SendFile(*f, id, 0, true)) return;
+    if (!SendFile(*f, id, 0, true) || f->cutAt) return;
     // The file has no resource fork: its last (empty) packet ends the data.
     uint8_t fork[10] = {};
     PutBe16(fork, static_cast<uint16_t>(id));
