@@ -10,7 +10,6 @@
 #include "objects/dataviewer.h"
 
 class CDIBViewPane;
-class CPurgeableImage;
 
 // The picture format of a file name's suffix (after its last "."), compared
 // without regard to case; 0 for no suffix or an unlisted one.

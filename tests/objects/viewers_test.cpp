@@ -452,6 +452,22 @@ TEST_F(Viewers, ATallPictureAsksForAThirdOfItsSizeAndAOneBitPictureBecomesGrey) 
     EXPECT_EQ(bitmap->GetPixelFormat(), kTQPixel8Bit);
 }
 
+TEST_F(Viewers, ClosingTheWindowLetsTheViewerForgetItsPaneAndGoOnTheNextIdlePass) {
+    auto* viewer = static_cast<CTextViewer*>(Open("closing.txt", kTEXT, "a\nb\n"));
+    ASSERT_NE(viewer->GetWind(), nullptr);
+    ASSERT_NE(viewer->GetEditor(), nullptr);
+    EXPECT_FALSE(viewer->GetIdleDelete());
+    viewer->GetWind()->Close();
+    Drain();
+    EXPECT_EQ(viewer->GetWind(), nullptr);
+    EXPECT_EQ(viewer->GetDirector(), nullptr);
+    EXPECT_EQ(viewer->GetEditor(), nullptr);
+    EXPECT_TRUE(viewer->GetIdleDelete());
+    // Data arriving after the window went is taken without a pane.
+    tReplyData late = Packet(kViewedID, 12, "c\n", true);
+    viewer->HandleObjData(&late);
+}
+
 // A resource fork holding one 'snd ' resource after a 'STR ' one.
 std::string SoundFork(const std::string& sound) {
     auto be = [](uint32_t v, int n) {
