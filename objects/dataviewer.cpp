@@ -9,6 +9,7 @@
 #include "client/openrequest.h"
 #include "foundation/handles.h"
 #include "framework/windows/app.h"
+#include "framework/windows/pane.h"
 
 namespace {
 
@@ -20,6 +21,15 @@ constexpr uint16_t kLastBit = 0x8000;
 constexpr int kMaxFileName = 63;
 
 }  // namespace
+
+CLockedBytes::CLockedBytes(TQHandle handle) : fHandle(handle) {
+    fBytes = handle ? static_cast<const uint8_t*>(TQLock(handle, &fState)) : nullptr;
+    fSize = fBytes ? TQGetHandleSize(handle) : 0;
+}
+
+CLockedBytes::~CLockedBytes() {
+    if (fBytes) TQUnLock(fHandle, fState);
+}
 
 // ---------------------------------------------------------------------------
 // The director.
@@ -202,6 +212,18 @@ void CViewer::DropViewerWindow() {
         director->ForgetViewer();
         director->Destroy();
     }
+}
+
+int CViewer::AdoptPane(CPane* pane, int initError) {
+    if (initError) {
+        delete pane;
+        DropViewerWindow();
+        return initError;
+    }
+    pane->SetSizing(kSizeStretch, kSizeStretch);
+    fDirector->WindowCreated();
+    if (CQVEnclosingWind* wind = GetWind()) wind->Show();
+    return 0;
 }
 
 RECT CViewer::UsableRect() const {

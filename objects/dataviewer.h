@@ -27,6 +27,24 @@ enum : int32_t {
 // Object-data types a viewer takes.
 enum : int16_t { kViewBodyText = 6, kViewDataFork = 12, kViewResourceFork = 13, kViewEndOfData = 24 };
 
+// The bytes of a handle, locked for the life of the object (none for a null
+// handle or one that cannot be locked).
+class CLockedBytes {
+public:
+    explicit CLockedBytes(TQHandle handle);
+    ~CLockedBytes();
+    CLockedBytes(const CLockedBytes&) = delete;
+    CLockedBytes& operator=(const CLockedBytes&) = delete;
+    const uint8_t* Bytes() const { return fBytes; }
+    uint32_t Size() const { return fSize; }
+
+private:
+    TQHandle fHandle;
+    const uint8_t* fBytes;
+    uint32_t fSize;
+    uint8_t fState = 0;
+};
+
 // Where a viewer's window opens when nothing else places it.
 inline constexpr RECT kViewerDefaultBounds{60, 60, 660, 520};
 
@@ -91,6 +109,10 @@ protected:
     int CreateViewerWindow(int16_t viewId, long toolbarId);
     // A window made here goes again after a failure of the subclass's set-up.
     void DropViewerWindow();
+    // Finishes the window with its pane: `initError` is the pane's set-up
+    // result; on failure the pane and the window go and the error is
+    // answered; else the pane stretches with the window, which is shown.
+    int AdoptPane(CPane* pane, int initError);
     // The window's usable rectangle (its client area below any toolbar).
     RECT UsableRect() const;
     // Hands the data-fork buffer over to the caller (the viewer forgets it).

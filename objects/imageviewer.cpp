@@ -60,15 +60,9 @@ int CImageViewer::IViewer(uint16_t kind, int16_t id, const tGenericFileInfo* inf
     if (int e = CreateViewerWindow(kViewId, 0)) return e;
     RECT r = UsableRect();
     auto* pane = new CDIBViewPane(nullptr);
-    if (int e = pane->IPane(CDIBViewPane::kPaneID, &r, GetWind(), GetWind())) {
-        delete pane;
-        DropViewerWindow();
-        return e;
-    }
-    pane->SetSizing(kSizeStretch, kSizeStretch);
-    fPane = pane;
-    GetDirector()->WindowCreated();
-    if (CQVEnclosingWind* wind = GetWind()) wind->Show();
+    const int e = pane->IPane(CDIBViewPane::kPaneID, &r, GetWind(), GetWind());
+    if (e == 0) fPane = pane;
+    if (int adopted = AdoptPane(pane, e)) return adopted;
     // The pane takes the keys.
     pane->BecomeFocus();
     return 0;

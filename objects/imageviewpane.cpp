@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "foundation/debug_out.h"
+#include "objects/dataviewer.h"
 #include "foundation/dialogs.h"
 #include "foundation/handles.h"
 #include "framework/windows/commandhandler.h"
@@ -38,28 +39,6 @@ void UnrotateHalfOpen(RECT* r, int32_t rotation, int32_t w, int32_t h) {
     RotateRectangle(&c, 360 - rotation, w, h);
     *r = RECT{c.left, c.top, c.right + 1, c.bottom + 1};
 }
-
-// The bytes of a locked handle for the length of a call.
-class CLocked {
-public:
-    explicit CLocked(TQHandle h) : fHandle(h) {
-        fBytes = h ? static_cast<const uint8_t*>(TQLock(h, &fState)) : nullptr;
-        fSize = fBytes ? TQGetHandleSize(h) : 0;
-    }
-    ~CLocked() {
-        if (fBytes) TQUnLock(fHandle, fState);
-    }
-    CLocked(const CLocked&) = delete;
-    CLocked& operator=(const CLocked&) = delete;
-    const uint8_t* Bytes() const { return fBytes; }
-    uint32_t Size() const { return fSize; }
-
-private:
-    TQHandle fHandle;
-    const uint8_t* fBytes;
-    uint32_t fSize;
-    uint8_t fState = 0;
-};
 
 }  // namespace
 
@@ -149,7 +128,7 @@ int CDIBViewPane::SetSourceHandle(TQHandle* handle, tTQGraphicsFormat format) {
     fCurrentPage = 0;
     int ok = 1;
     if (format == kTQGraphicsDCX) {
-        CLocked data(fSourceHandle);
+        CLockedBytes data(fSourceHandle);
         ok = data.Bytes() && ReadDCXPageTable(data.Bytes(), data.Size(), fPageTable, &fPageCount) == 0;
     }
     if (ok) ok = LoadImage();
@@ -185,7 +164,7 @@ int CDIBViewPane::LoadImage() {
 int CDIBViewPane::LoadPage(int32_t page) {
     TQHandle copy = 0;
     {
-        CLocked data(fSourceHandle);
+        CLockedBytes data(fSourceHandle);
         if (!data.Bytes()) return 0;
         size_t start = 0, length = 0;
         DCXPageExtent(fPageTable, fPageCount, data.Size(), page, &start, &length);
@@ -356,32 +335,33 @@ void CDIBViewPane::RelativeZoom(float factor) {
     if (z > kRelativeFloor) SetZoomTo(z);
 }
 
+namespace {
+
+// The zoom that fits the picture's extent along one side of the pane: the
+// full pane, or the pane less a scroll bar when the other side will need one;
+// between the two, the largest zoom that still fits the other side. When none
+// does, `fallback` (width: the narrow zoom, known to fit; height: 1.0).
+float FitZoom(int imageAlong, int imageAcross, int paneAlong, int paneAcross, int bar, bool fallbackNarrow) {
+    const float full = float(paneAlong) / imageAlong;
+    const float narrow = float(paneAlong - bar) / imageAlong;
+    if (static_cast<int>(imageAcross * narrow) > paneAcross) return narrow;
+    if (static_cast<int>(imageAcross * full) <= paneAcross) return full;
+    for (int i = 1; i < bar; ++i) {
+        const float z = float(paneAlong - i) / imageAlong;
+        if (static_cast<int>(imageAcross * z) <= paneAcross) return z;
+    }
+    return fallbackNarrow ? narrow : 1.0f;
+}
+
+}  // namespace
+
 void CDIBViewPane::SetZoomToWidth() {
     if (!fSource) return;
     RECT image;
     GetImageBounds(fSource.get(), &image, fRotation);
     int paneW = 0, paneH = 0;
     PaneSize(&paneW, &paneH);
-    const int v = GetSystemMetrics(SM_CXVSCROLL);
-    const float full = float(paneW) / Width(image);
-    const float narrow = float(paneW - v) / Width(image);
-    float zoom = narrow;
-    if (static_cast<int>(Height(image) * narrow) > paneH) {
-        zoom = narrow;
-    } else if (static_cast<int>(Height(image) * full) <= paneH) {
-        zoom = full;
-    } else {
-        // The widest zoom at which the whole height fits; the narrow zoom is
-        // known to fit when none closer does.
-        for (int i = 1; i < v; ++i) {
-            const float z = float(paneW - i) / Width(image);
-            if (static_cast<int>(Height(image) * z) <= paneH) {
-                zoom = z;
-                break;
-            }
-        }
-    }
-    SetZoomTo(zoom);
+    SetZoomTo(FitZoom(Width(image), Height(image), paneW, paneH, GetSystemMetrics(SM_CXVSCROLL), true));
 }
 
 void CDIBViewPane::SetZoomToHeight() {
@@ -390,24 +370,7 @@ void CDIBViewPane::SetZoomToHeight() {
     GetImageBounds(fSource.get(), &image, fRotation);
     int paneW = 0, paneH = 0;
     PaneSize(&paneW, &paneH);
-    const int hbar = GetSystemMetrics(SM_CYHSCROLL);
-    const float full = float(paneH) / Height(image);
-    const float narrow = float(paneH - hbar) / Height(image);
-    float zoom = 1.0f;
-    if (static_cast<int>(Width(image) * narrow) > paneW) {
-        zoom = narrow;
-    } else if (static_cast<int>(Width(image) * full) <= paneW) {
-        zoom = full;
-    } else {
-        for (int i = 1; i < hbar; ++i) {
-            const float z = float(paneH - i) / Height(image);
-            if (static_cast<int>(Width(image) * z) <= paneW) {
-                zoom = z;
-                break;
-            }
-        }
-    }
-    SetZoomTo(zoom);
+    SetZoomTo(FitZoom(Height(image), Width(image), paneH, paneW, GetSystemMetrics(SM_CYHSCROLL), false));
 }
 
 void CDIBViewPane::SetZoomToPane() {
@@ -647,7 +610,7 @@ int CDIBViewPane::DoSave() {
             if (fFileInfo.modified) info.modified = fFileInfo.modified;
             file->SetFileInfo(&info);
         }
-        CLocked data(fSourceHandle);
+        CLockedBytes data(fSourceHandle);
         if (!data.Bytes() && TQGetHandleSize(fSourceHandle) != 0) return kErrImageNoMemory;
         int e = data.Size() ? file->Write(data.Bytes(), static_cast<LONG>(data.Size())) : 0;
         if (e == 0) e = file->SetEOF(static_cast<LONG>(data.Size()));

@@ -32,16 +32,9 @@ int CPictViewer::IViewer(uint16_t kind, int16_t id, const tGenericFileInfo* info
     if (int e = CreateViewerWindow(101, 0)) return e;
     RECT r = UsableRect();
     auto* pane = new CPictPane;
-    if (int e = pane->IPictPane(kPaneID, &r, GetWind(), GetWind())) {
-        delete pane;
-        DropViewerWindow();
-        return e;
-    }
-    pane->SetSizing(kSizeStretch, kSizeStretch);
-    fPane = pane;
-    GetDirector()->WindowCreated();
-    if (CQVEnclosingWind* wind = GetWind()) wind->Show();
-    return 0;
+    const int e = pane->IPictPane(kPaneID, &r, GetWind(), GetWind());
+    if (e == 0) fPane = pane;
+    return AdoptPane(pane, e);
 }
 
 void CPictViewer::AllDataIn() {
@@ -69,7 +62,7 @@ int CSndViewer::IViewer(uint16_t kind, int16_t id, const tGenericFileInfo* info,
     if (int e = CViewer::IViewer(kind, id, info, target)) return e;
     if (int e = CreateViewerWindow(102, 0)) return e;
     GetDirector()->WindowCreated();
-    if (CQVEnclosingWind* wind = GetWind()) wind->Show();
+    GetWind()->Show();
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "client/enclosingwind.h"
 #include "foundation/handles.h"
@@ -12,28 +13,6 @@ namespace {
 
 constexpr int kTableAttrs = 24;
 
-// The bytes of a locked text handle for the length of a call.
-class CLockedText {
-public:
-    explicit CLockedText(TQHandle h) : fHandle(h) {
-        fBytes = h ? static_cast<const uint8_t*>(TQLock(h, &fState)) : nullptr;
-        fSize = fBytes ? static_cast<int32_t>(TQGetHandleSize(h)) : 0;
-    }
-    ~CLockedText() {
-        if (fBytes) TQUnLock(fHandle, fState);
-    }
-    CLockedText(const CLockedText&) = delete;
-    CLockedText& operator=(const CLockedText&) = delete;
-    const uint8_t* Bytes() const { return fBytes; }
-    int32_t Size() const { return fSize; }
-
-private:
-    TQHandle fHandle;
-    const uint8_t* fBytes;
-    int32_t fSize;
-    uint8_t fState = 0;
-};
-
 }  // namespace
 
 CMemDataSource::~CMemDataSource() { TQDispose(&fText); }
@@ -41,10 +20,10 @@ CMemDataSource::~CMemDataSource() { TQDispose(&fText); }
 int CMemDataSource::LoadFromHandle(TQHandle* text, uint8_t delimiter) {
     if (!text || !*text) return kErrViewNoMemory;
     {
-        CLockedText locked(*text);
+        CLockedBytes locked(*text);
         if (!locked.Bytes() && TQGetHandleSize(*text) != 0) return kErrViewNoMemory;
         const uint8_t* p = locked.Bytes();
-        const int32_t n = locked.Size();
+        const auto n = static_cast<int32_t>(locked.Size());
         std::vector<int32_t> starts;
         const int32_t header = n > 0 && p[0] == '$';
         int32_t lineStart = header ? 1 : 0;
@@ -92,10 +71,10 @@ int32_t CMemDataSource::GetRows() { return std::max(0, fRows - (fHeader ? 1 : 0)
 
 int32_t CMemDataSource::FieldText(int32_t line, int32_t column, char* out, int32_t room) const {
     if (line < 0 || line >= fRows) return 0;
-    CLockedText locked(fText);
+    CLockedBytes locked(fText);
     if (!locked.Bytes()) return 0;
     const uint8_t* p = locked.Bytes();
-    const int32_t end = std::min(fRowStarts[size_t(line) + 1], locked.Size());
+    const int32_t end = std::min(fRowStarts[size_t(line) + 1], static_cast<int32_t>(locked.Size()));
     enum { kOutside, kInside, kMayClose } state = kOutside;
     int32_t field = 0, copied = 0;
     bool quoteLast = false;     // the last byte copied is a closing quote
@@ -178,19 +157,13 @@ int CTableViewer::IViewer(uint16_t kind, int16_t id, const tGenericFileInfo* inf
     if (int e = CreateViewerWindow(101, 0)) return e;
     RECT r = UsableRect();
     auto* pane = new CVexPane;
-    auto* source = new CMemDataSource;
-    if (int e = pane->IVexPane(&r, GetWind(), nullptr, source, kTableAttrs)) {
-        delete pane;
-        delete source;
-        DropViewerWindow();
-        return e;
+    auto source = std::make_unique<CMemDataSource>();
+    const int e = pane->IVexPane(&r, GetWind(), nullptr, source.get(), kTableAttrs);
+    if (e == 0) {
+        fPane = pane;
+        fSource = source.release();
     }
-    pane->SetSizing(kSizeStretch, kSizeStretch);
-    fPane = pane;
-    fSource = source;
-    GetDirector()->WindowCreated();
-    if (CQVEnclosingWind* wind = GetWind()) wind->Show();
-    return 0;
+    return AdoptPane(pane, e);
 }
 
 void CTableViewer::AllDataIn() {

@@ -83,20 +83,15 @@ int CTextViewer::IViewer(uint16_t kind, int16_t id, const tGenericFileInfo* info
     if (int e = CreateViewerWindow(105, 0)) return e;
     RECT r = UsableRect();
     auto* editor = new CDocEditPane;
-    if (int e = editor->IDocEditPane(kEditPaneID, &r, GetWind(), GetWind())) {
-        delete editor;
-        DropViewerWindow();
-        return e ? e : kErrViewNoMemory;
+    const int e = editor->IDocEditPane(kEditPaneID, &r, GetWind(), GetWind());
+    if (e == 0) {
+        editor->SetEditPrivs(0);
+        fEditor = editor;
+        fConvention = kTextNoLineEnd;
+        fPending.clear();
+        fLastFlush = static_cast<unsigned long>(TQTickCount());
     }
-    editor->SetSizing(kSizeStretch, kSizeStretch);
-    editor->SetEditPrivs(0);
-    fEditor = editor;
-    fConvention = kTextNoLineEnd;
-    fPending.clear();
-    fLastFlush = static_cast<unsigned long>(TQTickCount());
-    GetDirector()->WindowCreated();
-    if (CQVEnclosingWind* wind = GetWind()) wind->Show();
-    return 0;
+    return AdoptPane(editor, e);
 }
 
 int CTextViewer::AppendToFork(int fork, const uint8_t* bytes, int32_t count, int last) {

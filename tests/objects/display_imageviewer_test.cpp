@@ -95,9 +95,42 @@ Image WaitForPicture(int w, int h) {
     return shown;
 }
 
+// The peer serving the files, and the program logged in to it on the display.
+struct ViewingSession {
+    WorldPeer peer;
+    ClientHome home;
+    Process client;
+
+    void Start(const std::string& files) {
+        std::string why;
+        ASSERT_TRUE(peer.Start(std::string(kWorld) + files, &why)) << why;
+        ASSERT_TRUE(home.Make(peer.Port()));
+        ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
+        ASSERT_TRUE(client.Start({BinaryDir() + "/bin/qvclient", home.Doc("test.qv")},
+                                 {"QV_HOME=" + home.Path(), "QV_DISPLAY=sdl"}, home.Path() + "/client.out",
+                                 home.Path() + "/client.err"));
+    }
+    ~ViewingSession() {
+        client.Signal(SIGTERM);
+        client.Wait();
+        peer.Stop();
+    }
+    // The X window titled `name`; empty when none came within the time.
+    std::string Window(const std::string& name) const {
+        std::string id;
+        WaitUntil([&] {
+            id = viewtest::CommandOutput("xdotool search --name '^" + name + "$' 2>/dev/null | head -1");
+            return !id.empty();
+        }, 15000);
+        if (!id.empty()) id.erase(id.find_last_not_of('\n') + 1);
+        return id;
+    }
+    std::string Log() const { return peer.Text() + ReadFile(home.Path() + "/client.err"); }
+};
+
 TEST(DisplayImageViewer, KeysShowThePictureAtActualSizeTurnedAndZoomed) {
-    qvtest::DisplaySession session;
-    const std::string why = session.Open({"import", "xdotool", "convert"});
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"import", "xdotool", "convert"});
     if (!why.empty()) GTEST_SKIP() << why;
     // Four coloured quarters, 60 x 40.
     const std::string file = qvtest::Home() + "/quarters.png";
@@ -105,24 +138,10 @@ TEST(DisplayImageViewer, KeysShowThePictureAtActualSizeTurnedAndZoomed) {
                            "xc:'#ffff00' +append \\) -append 'png:" + file + "'")
                               .c_str()),
               0);
-    WorldPeer peer;
-    ClientHome home;
-    std::string whyPeer;
-    ASSERT_TRUE(peer.Start(std::string(kWorld) + "file name=quarters.png from=" + file + " auto-open=1\n", &whyPeer))
-        << whyPeer;
-    ASSERT_TRUE(home.Make(peer.Port()));
-    ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
-    Process client;
-    ASSERT_TRUE(client.Start({BinaryDir() + "/bin/qvclient", home.Doc("test.qv")},
-                             {"QV_HOME=" + home.Path(), "QV_DISPLAY=sdl"}, home.Path() + "/client.out",
-                             home.Path() + "/client.err"));
-    ASSERT_TRUE(peer.WaitFor("download sent")) << peer.Text();
-    std::string id;
-    ASSERT_TRUE(WaitUntil([&] {
-        id = viewtest::CommandOutput("xdotool search --name '^quarters.png$' 2>/dev/null | head -1");
-        return !id.empty();
-    }, 15000)) << ReadFile(home.Path() + "/client.err");
-    id.erase(id.find_last_not_of("\n") + 1);
+    ViewingSession viewing;
+    ASSERT_NO_FATAL_FAILURE(viewing.Start("file name=quarters.png from=" + file + " auto-open=1\n"));
+    const std::string id = viewing.Window("quarters.png");
+    ASSERT_FALSE(id.empty()) << viewing.Log();
     auto keys = [&](const std::string& k) {
         return std::system(("xdotool windowfocus --sync " + id + " key --delay 80 " + k + " >/dev/null 2>&1").c_str());
     };
@@ -152,15 +171,11 @@ TEST(DisplayImageViewer, KeysShowThePictureAtActualSizeTurnedAndZoomed) {
     ASSERT_GE(off, 0) << shown.w << "x" << shown.h;
     // Only where two colours meet may the scaling of the two differ.
     EXPECT_LE(off, (50 + 75) * 2);
-
-    client.Signal(SIGTERM);
-    client.Wait();
-    peer.Stop();
 }
 
 TEST(DisplayViewers, OpenedFilesEndInTheirViewersAndNotInTheDownloadFolder) {
-    qvtest::DisplaySession session;
-    const std::string why = session.Open({"xdotool", "convert"});
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool", "convert"});
     if (!why.empty()) GTEST_SKIP() << why;
     const std::string dir = qvtest::Home();
     ASSERT_EQ(std::system(("printf 'one\\r\\ntwo\\r\\n' > '" + dir + "/notes.txt' && "
@@ -169,33 +184,15 @@ TEST(DisplayViewers, OpenedFilesEndInTheirViewersAndNotInTheDownloadFolder) {
                            "/photo.jpg' && convert -size 12x9 xc:red 'pict:" + dir + "/drawing'")
                               .c_str()),
               0);
-    WorldPeer peer;
-    ClientHome home;
-    std::string whyPeer;
-    ASSERT_TRUE(peer.Start(std::string(kWorld) + "file name=notes.txt type=TEXT from=" + dir +
-                               "/notes.txt auto-open=1\n"
-                               "file name=pages.dcx from=" + dir + "/pages.dcx auto-open=1\n"
-                               "file name=photo.jpg from=" + dir + "/photo.jpg auto-open=1\n"
-                               "file name=drawing type=PICT from=" + dir + "/drawing auto-open=1\n",
-                           &whyPeer))
-        << whyPeer;
-    ASSERT_TRUE(home.Make(peer.Port()));
-    ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
-    Process client;
-    ASSERT_TRUE(client.Start({BinaryDir() + "/bin/qvclient", home.Doc("test.qv")},
-                             {"QV_HOME=" + home.Path(), "QV_DISPLAY=sdl"}, home.Path() + "/client.out",
-                             home.Path() + "/client.err"));
+    ViewingSession viewing;
+    ASSERT_NO_FATAL_FAILURE(viewing.Start("file name=notes.txt type=TEXT from=" + dir + "/notes.txt auto-open=1\n"
+                                          "file name=pages.dcx from=" + dir + "/pages.dcx auto-open=1\n"
+                                          "file name=photo.jpg from=" + dir + "/photo.jpg auto-open=1\n"
+                                          "file name=drawing type=PICT from=" + dir + "/drawing auto-open=1\n"));
     for (const char* name : {"notes.txt", "pages.dcx", "photo.jpg", "drawing"}) {
-        EXPECT_TRUE(WaitUntil([&] {
-            return !viewtest::CommandOutput(std::string("xdotool search --name '^") + name + "$' 2>/dev/null")
-                        .empty();
-        }, 15000))
-            << name << "\n" << peer.Text() << ReadFile(home.Path() + "/client.err");
-        EXPECT_NE(access((home.Path() + "/tmp/qvctemp/" + name).c_str(), F_OK), 0) << name;
+        EXPECT_FALSE(viewing.Window(name).empty()) << name << "\n" << viewing.Log();
+        EXPECT_NE(access((viewing.home.Path() + "/tmp/qvctemp/" + name).c_str(), F_OK), 0) << name;
     }
-    client.Signal(SIGTERM);
-    client.Wait();
-    peer.Stop();
 }
 
 }  // namespace
