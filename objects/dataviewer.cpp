@@ -206,6 +206,13 @@ int CViewer::CreateViewerWindow(int16_t viewId, long toolbarId) {
     return 0;
 }
 
+int CViewer::OpenViewerWindow(uint16_t kind, int16_t id, const tGenericFileInfo* info, CView* target,
+                              bool buffered, int16_t viewId) {
+    fBufferFlag = buffered ? 1 : 0;
+    if (int e = CViewer::IViewer(kind, id, info, target)) return e;
+    return CreateViewerWindow(viewId, 0);
+}
+
 void CViewer::DropViewerWindow() {
     if (CViewerDirector* director = fDirector) {
         fDirector = nullptr;

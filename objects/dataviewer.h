@@ -107,6 +107,10 @@ protected:
     // Makes the viewer's window through its director: a new enclosing window
     // with the file's name as title. 0 or an error.
     int CreateViewerWindow(int16_t viewId, long toolbarId);
+    // The common start of a subclass's IViewer: the buffer flag (forks kept
+    // in memory), the base's set-up and the window. 0 or an error.
+    int OpenViewerWindow(uint16_t kind, int16_t id, const tGenericFileInfo* info, CView* target, bool buffered,
+                         int16_t viewId);
     // A window made here goes again after a failure of the subclass's set-up.
     void DropViewerWindow();
     // Finishes the window with its pane: `initError` is the pane's set-up

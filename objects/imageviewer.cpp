@@ -55,9 +55,7 @@ CImageViewer* NewImageViewer(const tGenericFileInfo& info, CQVConnObject* conn) 
 }
 
 int CImageViewer::IViewer(uint16_t kind, int16_t id, const tGenericFileInfo* info, CView* target) {
-    fBufferFlag = 1;
-    if (int e = CViewer::IViewer(kind, id, info, target)) return e;
-    if (int e = CreateViewerWindow(kViewId, 0)) return e;
+    if (int e = OpenViewerWindow(kind, id, info, target, true, kViewId)) return e;
     RECT r = UsableRect();
     auto* pane = new CDIBViewPane(nullptr);
     const int e = pane->IPane(CDIBViewPane::kPaneID, &r, GetWind(), GetWind());

@@ -27,9 +27,7 @@ bool DeleteFromHandle(TQHandle handle, uint32_t count) {
 // Pictures.
 
 int CPictViewer::IViewer(uint16_t kind, int16_t id, const tGenericFileInfo* info, CView* target) {
-    fBufferFlag = 1;
-    if (int e = CViewer::IViewer(kind, id, info, target)) return e;
-    if (int e = CreateViewerWindow(101, 0)) return e;
+    if (int e = OpenViewerWindow(kind, id, info, target, true, 101)) return e;
     RECT r = UsableRect();
     auto* pane = new CPictPane;
     const int e = pane->IPictPane(kPaneID, &r, GetWind(), GetWind());
@@ -58,9 +56,7 @@ CSndViewer::~CSndViewer() {
 }
 
 int CSndViewer::IViewer(uint16_t kind, int16_t id, const tGenericFileInfo* info, CView* target) {
-    fBufferFlag = 1;
-    if (int e = CViewer::IViewer(kind, id, info, target)) return e;
-    if (int e = CreateViewerWindow(102, 0)) return e;
+    if (int e = OpenViewerWindow(kind, id, info, target, true, 102)) return e;
     GetDirector()->WindowCreated();
     GetWind()->Show();
     return 0;

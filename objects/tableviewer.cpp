@@ -152,9 +152,7 @@ CTableViewer::~CTableViewer() {
 }
 
 int CTableViewer::IViewer(uint16_t kind, int16_t id, const tGenericFileInfo* info, CView* target) {
-    fBufferFlag = 1;
-    if (int e = CViewer::IViewer(kind, id, info, target)) return e;
-    if (int e = CreateViewerWindow(101, 0)) return e;
+    if (int e = OpenViewerWindow(kind, id, info, target, true, 101)) return e;
     RECT r = UsableRect();
     auto* pane = new CVexPane;
     auto source = std::make_unique<CMemDataSource>();

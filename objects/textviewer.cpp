@@ -79,8 +79,7 @@ std::string ConvertTextPacket(const uint8_t* bytes, int32_t count, tCharacterSet
 }
 
 int CTextViewer::IViewer(uint16_t kind, int16_t id, const tGenericFileInfo* info, CView* target) {
-    if (int e = CViewer::IViewer(kind, id, info, target)) return e;
-    if (int e = CreateViewerWindow(105, 0)) return e;
+    if (int e = OpenViewerWindow(kind, id, info, target, false, 105)) return e;
     RECT r = UsableRect();
     auto* editor = new CDocEditPane;
     const int e = editor->IDocEditPane(kEditPaneID, &r, GetWind(), GetWind());
