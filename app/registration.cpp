@@ -2,6 +2,7 @@
 
 #include "client/clientconn.h"
 #include "client/enclosingwind.h"
+#include "folders/registerfolders.h"
 #include "foundation/property.h"
 #include "framework/frameworkclasses.h"
 #include "objects/viewerregistry.h"
@@ -18,5 +19,6 @@ bool RegisterSubsystems() {
     // commands and viewers into ClientRegistries() (client/registries.h).
     ok = RegisterObjectViewers() && ok;
     ok = RegisterTransferClasses() && ok;
+    ok = folders::RegisterFolders() && ok;
     return ok;
 }
