@@ -341,6 +341,9 @@ int CFileXfr::FirstDataPacket(tReplyData* reply) {
 bool CFileXfr::OfferToViewer(tReplyData* reply, const tMacFileInfo& saved) {
     auto make = ViewerHooks().makeDownloadViewer;
     if (!make || fXfr.downloadOptions != kDownloadView) return false;
+    // A resumed download brings only the rest of the file: it goes on into
+    // the file it resumes.
+    if (fXfr.resumeOffset > 0 || fXfr.fork == kResourceFork) return false;
     tGenericFileInfo info{};
     MacFileInfoToGenericFileInfo(saved, &info);
     unsigned char name[256];
@@ -358,6 +361,13 @@ bool CFileXfr::OfferToViewer(tReplyData* reply, const tMacFileInfo& saved) {
     // From here on the server object is the viewer's, or nobody's.
     fViewerDecided = 1;
     fObjID = -1;
+    // The empty file made for the download is not needed.
+    if (fXfr.file && !Pipe()) {
+        CloseLocalFile();
+        fXfr.file->Delete();
+        fXfr.file->Dispose();
+        fXfr.file = nullptr;
+    }
     if (viewer) {
         viewer->HandleObjData(reply);
     } else {

@@ -195,4 +195,30 @@ TEST(DisplayViewers, OpenedFilesEndInTheirViewersAndNotInTheDownloadFolder) {
     }
 }
 
+TEST(DisplayViewers, AFileRowOpenedInTheDesktopWindowShowsInItsViewer) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string dir = qvtest::Home();
+    ASSERT_EQ(std::system(("convert -size 30x20 xc:green 'png:" + dir + "/row.png'").c_str()), 0);
+    ViewingSession viewing;
+    ASSERT_NO_FATAL_FAILURE(viewing.Start("file name=row.png from=" + dir + "/row.png\n"));
+    ASSERT_TRUE(viewing.peer.WaitFor("desktop obj=")) << viewing.Log();
+    std::string desktop;
+    ASSERT_TRUE(WaitUntil([&] {
+        desktop = viewtest::CommandOutput("xdotool search --name 'Desktop' 2>/dev/null | head -1");
+        return !desktop.empty();
+    }, 15000)) << viewing.Log();
+    desktop.erase(desktop.find_last_not_of('\n') + 1);
+    // A click in the table gives it the keys; the one row becomes current and
+    // Return opens it.
+    ASSERT_EQ(std::system(("eval $(xdotool getwindowgeometry --shell " + desktop +
+                           "); xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1 sleep 0.3 "
+                           "key --delay 100 Home Down Return >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    EXPECT_FALSE(viewing.Window("row.png").empty()) << viewing.Log();
+    EXPECT_NE(access((viewing.home.Path() + "/tmp/qvctemp/row.png").c_str(), F_OK), 0);
+}
+
 }  // namespace
