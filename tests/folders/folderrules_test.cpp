@@ -25,7 +25,9 @@ TEST(FolderWinfo, OldSortOrderCodesMapToModeAndColumnAndBack) {
         const tModeAndColumn mc = OldSortOrderToModeColumn(c.code);
         EXPECT_EQ(mc.mode, c.mode) << c.code;
         EXPECT_EQ(mc.column, c.column) << c.code;
-        if (c.code != 0) EXPECT_EQ(CalcOldSortOrder(c.mode, c.column), c.code) << c.code;
+        if (c.code != 0) {
+            EXPECT_EQ(CalcOldSortOrder(c.mode, c.column), c.code) << c.code;
+        }
     }
     // Column 11 reports as the subject's code; an unknown column as 2.
     EXPECT_EQ(CalcOldSortOrder(kModeList, 11), 4);

@@ -156,7 +156,9 @@ TEST_F(FolderWindowTest, TheSplitComesFromField1101ElseFromTheSplitByte) {
             Lower()->GetExteriorRect(&b);
             EXPECT_LE(std::abs((a.bottom - a.top) - (b.bottom - b.top)), 2 * kSplitBarWidth + 1) << c.what;
         }
-        if (c.type == kSplitVertical && c.stored) EXPECT_EQ(gMade->GetSplitBar()->GetSplit(), 160) << c.what;
+        if (c.type == kSplitVertical && c.stored) {
+            EXPECT_EQ(gMade->GetSplitBar()->GetSplit(), 160) << c.what;
+        }
     }
 }
 

@@ -153,7 +153,7 @@ TEST(DisplayImageViewer, KeysShowThePictureAtActualSizeTurnedAndZoomed) {
         fitted = PictureOnScreen();
         return fitted.w > 60;
     }, 15000);
-    ASSERT_GT(fitted.w, 60) << "no fitted picture on the screen";
+    ASSERT_GT(fitted.w, 60) << "no fitted picture on the screen\n" << viewing.Log();
     EXPECT_NEAR(double(fitted.w) / fitted.h, 1.5, 0.05);
 
     ASSERT_EQ(keys("space"), 0);

@@ -213,7 +213,7 @@ void FileServer::Download(const std::vector<uint8_t>& p, int16_t* nextObject) {
     PutBe16(r + 2, static_cast<uint16_t>(id));
     EncodeInfo(*f, r + 8);
     if (!peer_->Xmit(22 | kReplyBit, r, sizeof r)) return;
-    SendFile(*f, id, offset, offset == 0);
+    if (SendFile(*f, id, offset, offset == 0)) EndResourceFork(*f, id);
 }
 
 void FileServer::Open(const std::vector<uint8_t>& p, int16_t* nextObject) {
@@ -232,8 +232,13 @@ void FileServer::Open(const std::vector<uint8_t>& p, int16_t* nextObject) {
     PutBe16(info + 2, 43);
     EncodeInfo(*f, info + 94);
     if (!peer_->Xmit(8 | kReplyBit, info, sizeof info)) return;
-    if (!SendFile(*f, id, 0, true) || f->cutAt) return;
-    // The file has no resource fork: its last (empty) packet ends the data.
+    if (SendFile(*f, id, 0, true)) EndResourceFork(*f, id);
+}
+
+// The files have no resource fork: after a whole data fork, its last (empty)
+// packet ends the file's data.
+void FileServer::EndResourceFork(const WorldFile& f, int16_t id) {
+    if (f.cutAt || f.extra) return;
     uint8_t fork[10] = {};
     PutBe16(fork, static_cast<uint16_t>(id));
     PutBe16(fork + 2, 13);

@@ -71,6 +71,7 @@ public:
 private:
     const WorldFile* FileOfRow(int row) const;
     const WorldFile* FileNamed(const std::string& name) const;
+    void EndResourceFork(const WorldFile& f, int16_t id);
     bool SendFile(const WorldFile& f, int16_t id, uint32_t offset, bool fromStart);
     void Download(const std::vector<uint8_t>& p, int16_t* nextObject);
     void Open(const std::vector<uint8_t>& p, int16_t* nextObject);
