@@ -27,6 +27,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/run_length.h"
 #include "bench/side_by_side.h"
 #include "tests/endtoend/app_stage.h"
 #include "client/clientconn.h"
@@ -278,6 +279,6 @@ void BM_LoginToTheEndOfTheDesktop(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LoginToTheEndOfTheDesktop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_LoginThroughTheApplication)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_LoginToTheEndOfTheDesktop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(qvbench::Size(10, 1));
+BENCHMARK(BM_LoginThroughTheApplication)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(qvbench::Size(20, 1));
 BENCHMARK(BM_AppIdlePass)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);

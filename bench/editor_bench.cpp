@@ -18,6 +18,7 @@
 #endif
 
 #include "bench/headless_app.h"
+#include "bench/run_length.h"
 #include "bench/side_by_side.h"
 #include "document/docparcel.h"
 #include "document/rtftranslator.h"
@@ -131,7 +132,7 @@ void BM_EditorFullLayoutOneMegabyte(benchmark::State& state) {
     state.SetLabel("Pango is not installed: no reference");
 #endif
 }
-BENCHMARK(BM_EditorFullLayoutOneMegabyte)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EditorFullLayoutOneMegabyte)->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(2.0));
 
 // Arg 0: at the end, 1: in the middle.
 void BM_EditorTypingDoesNotGrowWithTheDocument(benchmark::State& state) {
@@ -143,7 +144,7 @@ void BM_EditorTypingDoesNotGrowWithTheDocument(benchmark::State& state) {
     qvbench::SideBySide(state, 0, [&] { big.TypeAndUndo(bigAt); }, [&] { small.TypeAndUndo(smallAt); });
     state.SetLabel(middle ? "middle; ratio = 1 KiB time / 1 MiB time" : "end; ratio = 1 KiB time / 1 MiB time");
 }
-BENCHMARK(BM_EditorTypingDoesNotGrowWithTheDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_EditorTypingDoesNotGrowWithTheDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(qvbench::MinTime(2.0));
 
 
 // 1,000 keystrokes, each recorded and laid out, at the end of the document;
@@ -166,7 +167,7 @@ void BM_EditorThousandKeystrokes(benchmark::State& state) {
     qvbench::SideBySide(state, 0, [&] { type(big); }, [&] { type(small); });
     state.SetLabel("ratio = 1 KiB time / 1 MiB time");
 }
-BENCHMARK(BM_EditorThousandKeystrokes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EditorThousandKeystrokes)->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(2.0));
 
 std::string MakeRtf(size_t size) {
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}\n";
@@ -223,7 +224,7 @@ void BM_EditorPasteOneMegabyteOfRtf(benchmark::State& state) {
     state.counters["pasted_bytes"] = pasted;
     state.SetLabel("ratio = RTF reader time / paste time");
 }
-BENCHMARK(BM_EditorPasteOneMegabyteOfRtf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EditorPasteOneMegabyteOfRtf)->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(2.0));
 
 void BM_EditorStyleStorage(benchmark::State& state) {
     const std::string text = MakeText(1 << 20);
@@ -262,5 +263,5 @@ void BM_EditorStyleStorage(benchmark::State& state) {
     state.counters["runs"] = double(restored.pane->GetStyleManager().RunCount());
     state.SetLabel("ratio = native writer and reader time / BuildStyles and RestoreStyles time");
 }
-BENCHMARK(BM_EditorStyleStorage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EditorStyleStorage)->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(2.0));
 }  // namespace

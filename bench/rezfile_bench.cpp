@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/run_length.h"
 #include "foundation/handles.h"
 #include "foundation/rezfmt.h"
 #include "platform/locations.h"
@@ -89,11 +90,11 @@ void BM_RezLookupLast(benchmark::State& state) {
     state.counters["hashmap_ns"] = referenceNs / lookups;
     state.counters["ratio"] = oursNs > 0 ? referenceNs / oursNs : 0;
 }
-BENCHMARK(BM_RezLookupLast)->Arg(50)->Arg(500)->Arg(5000);
+BENCHMARK(BM_RezLookupLast)->Arg(50)->Arg(500)->Arg(qvbench::Size(5000, 1000));
 
 // A miss searches every reference of the type.
 void BM_RezLookupMiss(benchmark::State& state) {
-    auto rez = MakeFile(5000, "qv-rez-bench-miss.rez");
+    auto rez = MakeFile(int(qvbench::Size(5000, 1000)), "qv-rez-bench-miss.rez");
     if (!rez) {
         state.SkipWithError("cannot make the file");
         return;
@@ -105,21 +106,22 @@ BENCHMARK(BM_RezLookupMiss);
 // 10,000 resources in two files of 5,000: every id looked up once per iteration
 // (first file, then the second, as the chain does).
 void BM_RezLookupAll10000(benchmark::State& state) {
-    auto a = MakeFile(5000, "qv-rez-bench-a.rez");
-    auto b = MakeFile(5000, "qv-rez-bench-b.rez");
+    const int perFile = int(qvbench::Size(5000, 1000));
+    auto a = MakeFile(perFile, "qv-rez-bench-a.rez");
+    auto b = MakeFile(perFile, "qv-rez-bench-b.rez");
     if (!a || !b) {
         state.SkipWithError("cannot make the files");
         return;
     }
     for (auto _ : state) {
-        for (int i = 0; i < 10000; ++i) {
-            int16_t id = static_cast<int16_t>(i % 5000);
-            TQHandle h = i < 5000 ? a->GetResource(kType, id) : 0;
+        for (int i = 0; i < 2 * perFile; ++i) {
+            int16_t id = static_cast<int16_t>(i % perFile);
+            TQHandle h = i < perFile ? a->GetResource(kType, id) : 0;
             if (!h) h = b->GetResource(kType, id);
             benchmark::DoNotOptimize(h);
         }
     }
-    state.SetItemsProcessed(state.iterations() * 10000);
+    state.SetItemsProcessed(state.iterations() * 2 * perFile);
 }
 BENCHMARK(BM_RezLookupAll10000)->Unit(benchmark::kMillisecond);
 

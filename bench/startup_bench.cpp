@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_length.h"
 #include "bench/side_by_side.h"
 
 extern char** environ;
@@ -106,5 +107,5 @@ void BM_StartUpUsedHome(benchmark::State& state) { StartUp(state, false); }
 
 }  // namespace
 
-BENCHMARK(BM_StartUpFreshHome)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_StartUpUsedHome)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StartUpFreshHome)->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(2.0));
+BENCHMARK(BM_StartUpUsedHome)->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(2.0));

@@ -13,6 +13,16 @@ function(qv_subsystem_library target folder)
   endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  qv_fuzz_instrument(${target})
+endfunction()
+
+# qv_fuzz_instrument(<target>)
+# In a build with fuzzing (QV_FUZZ), compiles <target> with libFuzzer's coverage
+# feedback, so that the fuzz targets linked against it are guided through its code.
+function(qv_fuzz_instrument target)
+  if(QV_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # qv_add_test_suites(<target> <label>)
@@ -58,7 +68,23 @@ function(qv_test_executable label folder)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE qvtestsupport qvall GTest::gtest GTest::gmock)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  qv_test_precompiled_headers(${target})
   qv_add_test_suites(${target} ${label})
+endfunction()
+
+# qv_test_precompiled_headers(<target>)
+# With clang, the headers nearly every test source includes are parsed once per
+# test executable (a precompiled header) rather than once per source: that takes
+# a third to a half off compiling a test source. The header carries no time
+# stamp, so the compiler cache can store the sources that use it (tools/common.sh
+# sets the cache's matching sloppiness).
+set(QV_TEST_PCH_HEADERS <gtest/gtest.h> <algorithm> <cstring> <filesystem> <fstream> <functional>
+    <map> <memory> <sstream> <string> <vector>)
+function(qv_test_precompiled_headers target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${target} PRIVATE ${QV_TEST_PCH_HEADERS})
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
 endfunction()
 
 # qv_compile_resources(<target> <symbol> <rc files...>)

@@ -6,6 +6,9 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # several checkouts of the tree share one cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$top")}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# The tests' precompiled headers (cmake/QvTargets.cmake) carry no time stamp;
+# these let the cache store the sources compiled with them.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 jobs="${QV_JOBS:-$(nproc)}"
 
 # configure <build-dir> <cmake args...>

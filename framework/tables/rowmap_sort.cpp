@@ -6,6 +6,9 @@
 // gives the order of SortRowMapCompare exactly; rows are then moved in that
 // order, whole entries with their view state.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <typeinfo>
 #include <vector>
@@ -40,6 +43,41 @@ bool DefaultCellCompare(CDataSource* source) {
            reinterpret_cast<Fn>(&CDataSource::CompareCellData);
 }
 #pragma GCC diagnostic pop
+#elif defined(__clang__) && defined(__x86_64__)
+// The function in the object's virtual table slot of CompareCellData. In the
+// Itanium C++ ABI as x86-64 has it (clang on Linux) a pointer to a virtual
+// member function holds one more than the byte offset of its slot, and the
+// this-adjustment. (Other processors encode it otherwise: they take the
+// general path below.)
+const void* CompareCellDataSlot(const CDataSource* source) {
+    const auto member = &CDataSource::CompareCellData;
+    struct {
+        uintptr_t slot;
+        ptrdiff_t adjust;
+    } rep;
+    static_assert(sizeof rep == sizeof member);
+    std::memcpy(&rep, &member, sizeof rep);
+    const auto* object = reinterpret_cast<const char*>(source) + rep.adjust;
+    const void* const* table = *reinterpret_cast<const void* const* const*>(object);
+    return table[(rep.slot - 1) / sizeof(void*)];
+}
+
+// A data source that keeps the default CompareCellData.
+class PlainSource final : public CDataSource {
+public:
+    int32_t GetRows() override { return 0; }
+    int32_t GetCols() override { return 0; }
+    int32_t GetCellData(int32_t, int32_t, tDSData*) override { return -1; }
+};
+
+// Whether the object's CompareCellData is the data source's default one.
+bool DefaultCellCompare(CDataSource* source) {
+    static const void* const plain = [] {
+        PlainSource p;
+        return CompareCellDataSlot(&p);
+    }();
+    return CompareCellDataSlot(source) == plain;
+}
 #else
 // Without a way to read the object's function, the source's own comparison is
 // called; the order is the same.

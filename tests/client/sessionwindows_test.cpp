@@ -27,31 +27,10 @@
 
 namespace {
 
-std::vector<uint8_t> Shipped(int16_t id) {
-    HMODULE program = QvProgramInstance();
-    HRSRC found = FindResourceA(program, MAKEINTRESOURCEA(id), "QVft");
-    if (!found) return {};
-    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(program, found)));
-    return std::vector<uint8_t>(bytes, bytes + SizeofResource(program, found));
-}
-
 TEST(ClientForms, TheProgramShipsTheLoginMessageAndLogoffFormsTheirTestsDescribe) {
-    EXPECT_EQ(Shipped(kLoginFormID), loginfixtures::LoginFormTemplate()) << "resources/login.rc";
-    EXPECT_EQ(Shipped(kMessageDialogFormID), errdialogfixtures::MessageDialogTemplate()) << "resources/errdialog.rc";
-    EXPECT_EQ(Shipped(kLogoffNoticeFormID), logofffixtures::LogoffNoticeTemplate()) << "resources/logoffnotice.rc";
-}
-
-std::string Text(CForm* form, int16_t id) {
-    char buf[256];
-    int32_t length = 255;
-    if (!form->GetText(form->GetBoxPtr(id), buf, &length)) return "";
-    return std::string(buf, static_cast<size_t>(length));
-}
-
-std::string Title(CWin* w) {
-    unsigned char t[256];
-    w->GetTitle(t);
-    return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+    EXPECT_EQ(ShippedFormTemplate(kLoginFormID), loginfixtures::LoginFormTemplate()) << "resources/login.rc";
+    EXPECT_EQ(ShippedFormTemplate(kMessageDialogFormID), errdialogfixtures::MessageDialogTemplate()) << "resources/errdialog.rc";
+    EXPECT_EQ(ShippedFormTemplate(kLogoffNoticeFormID), logofffixtures::LogoffNoticeTemplate()) << "resources/logoffnotice.rc";
 }
 
 class ClientWindowsTest : public fwtest::FrameworkTest {
@@ -74,16 +53,16 @@ TEST_F(ClientWindowsTest, ASecondMessageReusesTheDialogAndListZeroClosesIt) {
     DisplayError(kLogoffWarningList, "first text");
     CErrDialog* dialog = CErrDialog::gErrDialog;
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(Title(dialog), "Logoff Warning");
-    EXPECT_EQ(Text(dialog->GetForm(), 1000), "first text");
-    EXPECT_EQ(Text(dialog->GetForm(), 1001), "Stay Connected");
+    EXPECT_EQ(fwtest::TitleOf(dialog), "Logoff Warning");
+    EXPECT_EQ(fwtest::BoxText(dialog->GetForm(), 1000), "first text");
+    EXPECT_EQ(fwtest::BoxText(dialog->GetForm(), 1001), "Stay Connected");
     // The button grew to its text, its right edge kept.
     const RECT button = dialog->GetForm()->GetBoxPtr(1001)->GetBounds();
     EXPECT_EQ(button.right, 350);
 
     DisplayError(kLogoffWarningList, "second text");
     EXPECT_EQ(CErrDialog::gErrDialog, dialog);
-    EXPECT_EQ(Text(dialog->GetForm(), 1000), "second text");
+    EXPECT_EQ(fwtest::BoxText(dialog->GetForm(), 1000), "second text");
 
     DisplayError(0, nullptr);
     RunPostedCommands();
@@ -99,7 +78,7 @@ TEST_F(ClientWindowsTest, TheLogoffNoticeNamesTheSiteAndUserAndShowsTheReplysVal
     ASSERT_EQ(notice->ILogoffNotice(), 0);
     const int32_t values[3] = {3600, 12, 7};
     notice->Fill("Harbour", "ann", 3000000000u, values);
-    EXPECT_EQ(Title(notice), "Harbour : ann");
+    EXPECT_EQ(fwtest::TitleOf(notice), "Harbour : ann");
     CForm* form = notice->GetForm();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(static_cast<uint32_t>(form->GetLong(1013)), 3000000000u);
@@ -163,7 +142,7 @@ TEST_F(ClientWindowsTest, SessionRowsAreEmptyBeforeLoginAndNumberedFromOneEachTi
         CSessionStatus::GlobCmd();
         CSessionStatus* wind = CSessionStatus::Get();
         ASSERT_NE(wind, nullptr);
-        EXPECT_EQ(Title(wind), "Connections List");
+        EXPECT_EQ(fwtest::TitleOf(wind), "Connections List");
         EXPECT_EQ(older.GetUserData(), 1u);
         EXPECT_EQ(newer.GetUserData(), 2u);
         CSessionStatusVexPane* pane = wind->Pane();

@@ -537,7 +537,7 @@ TEST_F(NativeStreamCharsets, TextAndStyleNamesAreTranslatedOnWriting) {
     c.SetStyleNameRef("R\xE9sum\xE9");
     tCmpFontRec font;
     c.SetFont(font);
-    c.SetFontNameRef("Fa\xE7ade");
+    c.SetFontNameRef("Fa\xE7" "ade");
     ASSERT_EQ(x.AppendStyleRun(&c), 1);
     Bytes mac;
     ASSERT_EQ(x.ExportTQContent(&mac, 10000, true), 1);
@@ -556,7 +556,7 @@ TEST_F(NativeStreamCharsets, TextAndStyleNamesAreTranslatedOnWriting) {
     tCmpFontRec f;
     ASSERT_TRUE(y.GetFont(st.fontIndex, &f));
     ASSERT_TRUE(y.StringPtrFromBin(f.nameIndex, &name));
-    EXPECT_EQ(name, "Fa\xE7ade");
+    EXPECT_EQ(name, "Fa\xE7" "ade");
     // Reading a run back into 1252 translates the text and the name again.
     CRunContainer back;
     int32_t start;

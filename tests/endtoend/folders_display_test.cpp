@@ -9,6 +9,7 @@
 #include <poll.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -41,6 +42,24 @@ std::string Shot(const Geometry& g, const std::string& path) {
     if (std::system(("import -window root '" + path + "'").c_str()) != 0) return "";
     return qvtest::CommandOutput("convert '" + path + "' -crop " + std::to_string(g.w) + "x" + std::to_string(g.h) +
                                  "+" + std::to_string(g.x) + "+" + std::to_string(g.y) + " +repage -format %# info:");
+}
+
+// A picture of the window's area once the screen has settled: two pictures in
+// a row agree and `wanted` holds for them (within 15 s; the last picture
+// otherwise). A loaded machine may take a while to show a change.
+std::string SettledShot(const Geometry& g, const std::string& path,
+                        const std::function<bool(const std::string&)>& wanted = nullptr) {
+    std::string last, now;
+    WaitUntil(
+        [&] {
+            now = Shot(g, path);
+            const bool settled = !now.empty() && now == last && (!wanted || wanted(now));
+            last = now;
+            if (!settled) Pause(200);
+            return settled;
+        },
+        15000);
+    return now;
 }
 
 std::vector<uint8_t> Bytes(const std::string& hex) {
@@ -76,31 +95,29 @@ TEST(DisplayFolders, TheDesktopOpensAConferenceThatSortsSplitsAndSavesItsWindow)
     Pause(2000);
     Geometry c = GeometryOf(conference);
     const std::string dir = home.Path();
-    const std::string byDate = Shot(c, dir + "/bydate.png");
+    const std::string byDate = SettledShot(c, dir + "/bydate.png");
     // Sorting by the subject column changes the rows shown.
     Xdo("mousemove " + Pt(c.x + 330, c.y + 45) + " click 1");
-    Pause(1000);
-    const std::string bySubject = Shot(c, dir + "/bysubject.png");
+    const std::string bySubject =
+        SettledShot(c, dir + "/bysubject.png", [&](const std::string& shot) { return shot != byDate; });
     EXPECT_NE(byDate, bySubject);
     // View > Icons, then View > List again.
     Xdo("mousemove " + Pt(c.x + 55, c.y + 31) + " click 1");
     Pause(500);
     Xdo("mousemove " + Pt(c.x + 71, c.y + 90) + " click 1");
-    Pause(1000);
-    const std::string icons = Shot(c, dir + "/icons.png");
+    const std::string icons =
+        SettledShot(c, dir + "/icons.png", [&](const std::string& shot) { return shot != bySubject; });
     EXPECT_NE(icons, bySubject);
     Xdo("mousemove " + Pt(c.x + 55, c.y + 31) + " click 1");
     Pause(500);
     Xdo("mousemove " + Pt(c.x + 71, c.y + 54) + " click 1");
-    Pause(1000);
-    EXPECT_EQ(Shot(c, dir + "/list.png"), bySubject);
+    EXPECT_EQ(SettledShot(c, dir + "/list.png", [&](const std::string& shot) { return shot == bySubject; }), bySubject);
     // View > Split Horizontal: a second pane, and the split goes to the server.
     Xdo("mousemove " + Pt(c.x + 55, c.y + 31) + " click 1");
     Pause(500);
     Xdo("mousemove " + Pt(c.x + 71, c.y + 133) + " click 1");
     ASSERT_TRUE(peer.WaitFor("[1] field obj=51 id=1101")) << peer.Text();
-    Pause(1000);
-    EXPECT_NE(Shot(c, dir + "/split.png"), bySubject);
+    EXPECT_NE(SettledShot(c, dir + "/split.png", [&](const std::string& shot) { return shot != bySubject; }), bySubject);
     // Move the window by its title bar, then close it with its close box.
     Xdo("mousemove " + Pt(c.x + 250, c.y + 8) + " mousedown 1");
     Pause(200);

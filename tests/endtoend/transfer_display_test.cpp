@@ -9,10 +9,9 @@
 
 #include <signal.h>
 
-#include <sstream>
-
 #include "foundation/sidecar.h"
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 #include "tests/transfer/xfr_test_support.h"
@@ -20,14 +19,6 @@
 namespace {
 
 using namespace appe2e;
-
-std::string FindWindow(const std::string& name) {
-    std::istringstream list(
-        qvtest::CommandOutput("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null"));
-    std::string window;
-    std::getline(list, window);
-    return window;
-}
 
 TEST(DisplayTransfer, TheProgressWindowShowsTheDownloadAndCancelStopsIt) {
     qvtest::DisplaySession display;
@@ -49,9 +40,8 @@ TEST(DisplayTransfer, TheProgressWindowShowsTheDownloadAndCancelStopsIt) {
     // The server stops at 2,000,000 of 5,000,000 bytes.
     const std::string path = home.Path() + "/tmp/qvctemp/Big.bin";
     ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path) == 2000000; })) << peer.Text() << home.Log();
-    std::string window;
-    ASSERT_TRUE(WaitUntil([&] { return !(window = FindWindow("[0-9]+% Big.bin")).empty(); }))
-        << peer.Text() << home.Log() << client.ErrText();
+    const std::string window = FindWindow("[0-9]+% Big.bin");
+    ASSERT_FALSE(window.empty()) << peer.Text() << home.Log() << client.ErrText();
     const std::string title = qvtest::CommandOutput("xdotool getwindowname " + window);
     const int percent = std::atoi(title.c_str());
     EXPECT_GE(percent, 0);
@@ -60,7 +50,9 @@ TEST(DisplayTransfer, TheProgressWindowShowsTheDownloadAndCancelStopsIt) {
 
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window + " key Return").c_str()), 0);
     EXPECT_TRUE(peer.WaitFor("[1] close obj=51")) << peer.Text() << home.Log();
-    EXPECT_TRUE(WaitUntil([&] { return FindWindow("[0-9]+% Big.bin").empty(); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return qvtest::CommandOutput("xdotool search --onlyvisible --name '% Big.bin$' 2>/dev/null").empty();
+    }));
     QvSidecarInfo info;
     ASSERT_EQ(QvReadSidecar(path, info), 0);
     EXPECT_TRUE(info.present && info.type == FourCC('Q', 'V', 'p', 'f'));

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds every fuzz target (tests/fuzz/<name>_fuzz.cpp) with clang and libFuzzer,
-# linked against the project's own libraries built for fuzzing in a build folder
-# of their own, then fuzzes the targets within one budget, as many at a time as
-# there are build jobs (QV_JOBS or the number of processors).
+# Builds every fuzz target (tests/fuzz/<name>_fuzz.cpp), linked with libFuzzer
+# against the project's libraries, then fuzzes the targets within one budget, as
+# many at a time as there are build jobs (QV_JOBS or the number of processors).
 #   run_fuzz.sh [build-folder]
+# The build folder is the sanitized build made by clang (tools/test's build, whose
+# libraries carry the fuzzers' coverage feedback), or a folder this script
+# configures so when it has no build yet.
 # QV_FUZZ_BUDGET  total seconds of fuzzing shared by all targets (default 600): each
 #                 target gets its share whatever the number run at a time
 # QV_FUZZ_ONLY    fuzz only the target of this name
@@ -23,20 +25,13 @@ budget=${QV_FUZZ_BUDGET:-600}
 # script runs outside tools/test.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tools/lsan.supp:print_suppressions=0}"
 
-if ! command -v clang++ >/dev/null; then
-  echo "run_fuzz: clang++ not found (Debian: clang, libclang-rt-14-dev)" >&2
-  exit 1
-fi
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Wno-invalid-constexpr"
-# Line tables are all the debug information a sanitizer's report uses (function,
-# file and line of every frame); full debug information would take a third more
-# compile time and tell a report nothing more. -O1, as libFuzzer's own guide
-# builds, compiles much faster than -O2 for the same coverage feedback.
-optimise="-O1 -gline-tables-only -DNDEBUG"
 if [ ! -f "$out/build.ninja" ]; then
+  if ! command -v clang++ >/dev/null; then
+    echo "run_fuzz: clang++ not found (Debian: clang, libclang-rt-14-dev)" >&2
+    exit 1
+  fi
   CC=clang CXX=clang++ cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQV_FUZZ=ON -DQV_BUILD_BENCH=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimise" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimise"
+    -DQV_SANITIZE=ON -DQV_FUZZ=ON -DQV_BUILD_BENCH=OFF
 fi
 cmake --build "$out" -j "$jobs" -t qv_fuzz_targets
 

@@ -17,30 +17,9 @@
 
 namespace {
 
-std::vector<uint8_t> Shipped(int16_t id) {
-    HMODULE program = QvProgramInstance();
-    HRSRC found = FindResourceA(program, MAKEINTRESOURCEA(id), "QVft");
-    if (!found) return {};
-    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(program, found)));
-    return std::vector<uint8_t>(bytes, bytes + SizeofResource(program, found));
-}
-
 TEST(ProgressForms, TheProgramShipsTheDownloadAndUploadFormsTheTestsDescribe) {
-    EXPECT_EQ(Shipped(kDownloadProgressFormID), xfrprogressfixtures::ProgressTemplate(true)) << "resources/xfrprogress.rc";
-    EXPECT_EQ(Shipped(kUploadProgressFormID), xfrprogressfixtures::ProgressTemplate(false)) << "resources/xfrprogress.rc";
-}
-
-std::string Text(CForm* form, int16_t id) {
-    char buf[256];
-    int32_t length = 255;
-    if (!form->GetText(form->GetBoxPtr(id), buf, &length)) return "";
-    return std::string(buf, static_cast<size_t>(length));
-}
-
-std::string Title(CWin* w) {
-    unsigned char t[256];
-    w->GetTitle(t);
-    return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+    EXPECT_EQ(ShippedFormTemplate(kDownloadProgressFormID), xfrprogressfixtures::ProgressTemplate(true)) << "resources/xfrprogress.rc";
+    EXPECT_EQ(ShippedFormTemplate(kUploadProgressFormID), xfrprogressfixtures::ProgressTemplate(false)) << "resources/xfrprogress.rc";
 }
 
 class ProgressWindow : public fwtest::FrameworkTest {
@@ -59,13 +38,13 @@ TEST_F(ProgressWindow, AnUpdateShowsTheFiguresAndTheTitleCarriesThePercentage) {
     CXfrProgressWind* w = Open(kDownloadProgressFormID, "Report.bin", true);
     CForm* form = w->GetForm();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(Title(w), "Report.bin");
-    EXPECT_EQ(Text(form, kProgressNameField), "Report.bin");
-    EXPECT_EQ(Text(form, 1010), "Downloading file:");
+    EXPECT_EQ(fwtest::TitleOf(w), "Report.bin");
+    EXPECT_EQ(fwtest::BoxText(form, kProgressNameField), "Report.bin");
+    EXPECT_EQ(fwtest::BoxText(form, 1010), "Downloading file:");
     EXPECT_EQ(form->GetLong(kProgressOpenWhenDoneField), 1);
 
     w->ShowProgress(5000000, 2000000, 40, 12, "40% Report.bin");
-    EXPECT_EQ(Title(w), "40% Report.bin");
+    EXPECT_EQ(fwtest::TitleOf(w), "40% Report.bin");
     EXPECT_EQ(form->GetLong(kProgressTotalField), 5000000);
     EXPECT_EQ(form->GetLong(kProgressDoneField), 2000000);
     EXPECT_EQ(form->GetLong(kProgressPercentField), 40);
@@ -82,9 +61,9 @@ TEST_F(ProgressWindow, AnUpdateShowsTheFiguresAndTheTitleCarriesThePercentage) {
 
 TEST_F(ProgressWindow, TheUploadFormHasItsOwnLabels) {
     CXfrProgressWind* w = Open(kUploadProgressFormID, "", false);
-    EXPECT_EQ(Title(w), "Upload");
-    EXPECT_EQ(Text(w->GetForm(), 1010), "Uploading file:");
-    EXPECT_EQ(Text(w->GetForm(), 1013), "% Complete");
+    EXPECT_EQ(fwtest::TitleOf(w), "Upload");
+    EXPECT_EQ(fwtest::BoxText(w->GetForm(), 1010), "Uploading file:");
+    EXPECT_EQ(fwtest::BoxText(w->GetForm(), 1013), "% Complete");
     EXPECT_EQ(w->GetForm()->GetLong(kProgressOpenWhenDoneField), 0);
     w->Dispose();
 }
