@@ -6,6 +6,7 @@
 #include "foundation/property.h"
 #include "framework/frameworkclasses.h"
 #include "objects/registerobjects.h"
+#include "objects/viewerregistry.h"
 #include "transfer/downloadorview.h"
 
 bool RegisterSubsystems() {
@@ -17,6 +18,7 @@ bool RegisterSubsystems() {
     // The subsystems above the framework register here, lowest layer first:
     // property classes with CPropertyRoot::RegisterClass, object types, forms,
     // commands and viewers into ClientRegistries() (client/registries.h).
+    ok = RegisterObjectViewers() && ok;
     ok = RegisterTransferClasses() && ok;
     ok = folders::RegisterFolders() && ok;
     ok = objects::RegisterObjectWindows() && ok;

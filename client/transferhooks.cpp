@@ -4,3 +4,8 @@ tTransferHooks& TransferHooks() {
     static tTransferHooks hooks;
     return hooks;
 }
+
+tViewerHooks& ViewerHooks() {
+    static tViewerHooks hooks;
+    return hooks;
+}

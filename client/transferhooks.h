@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "foundation/cfile.h"
 #include "link/records.h"
 
 class CQVConnObject;
+class CQVServObject;
 class CDirectedView;
 struct tMLItem;
 
@@ -27,3 +29,16 @@ struct tTransferHooks {
                       int resume) = nullptr;
 };
 tTransferHooks& TransferHooks();
+
+// The data viewers a file opened for viewing ends in, filled by the object
+// windows at start-up.
+struct tViewerHooks {
+    // A viewer for the file (chosen by its name and type; `shift`: the Shift
+    // key was down for the command), set up for object `id` of type `kind`,
+    // which from now on takes the object's data. Null when no viewer fits
+    // (*error 0) or its set-up failed (*error the error; nothing is left).
+    CQVServObject* (*makeDownloadViewer)(CQVConnObject* conn, const tGenericFileInfo& info, int shift,
+                                         uint16_t kind, int16_t id, int32_t openedByOpen,
+                                         int32_t* error) = nullptr;
+};
+tViewerHooks& ViewerHooks();

@@ -6,6 +6,7 @@
 #include "client/clientobject.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
+#include "client/transferhooks.h"
 #include "foundation/debug_out.h"
 #include "foundation/lptranslate.h"
 #include "foundation/reslookup.h"
@@ -13,6 +14,7 @@
 #include "foundation/tqstrings.h"
 #include "framework/exchange/soundchannel.h"
 #include "framework/windows/app.h"
+#include "framework/windows/commandhandler.h"
 #include "platform/paths.h"
 #include "transfer/filepipe.h"
 #include "transfer/openpolicy.h"
@@ -342,7 +344,8 @@ int CFileXfr::FirstDataPacket(tReplyData* reply) {
         TQGetCreatorAndFileType(saved.name, &saved.creator, &saved.type);
         WriteMacFileInfo(saved, fSavedReply + kXfrReplyFileInfo);
     }
-    // No viewer takes downloads yet: the data goes to a file.
+    if (OfferToViewer(reply, saved)) return 0;
+    // No viewer takes the data: it goes to a file.
     fViewerDecided = 1;
     tReplyData replay{};
     std::memcpy(replay.bytes, fSavedReply, kSavedReplySize);
@@ -355,6 +358,46 @@ int CFileXfr::FirstDataPacket(tReplyData* reply) {
         return e;
     }
     return DriveDownload(reply);
+}
+
+bool CFileXfr::OfferToViewer(tReplyData* reply, const tMacFileInfo& saved) {
+    auto make = ViewerHooks().makeDownloadViewer;
+    if (!make || fXfr.downloadOptions != kDownloadView) return false;
+    // A resumed download brings only the rest of the file: it goes on into
+    // the file it resumes.
+    if (fXfr.resumeOffset > 0 || fXfr.fork == kResourceFork) return false;
+    tGenericFileInfo info{};
+    MacFileInfoToGenericFileInfo(saved, &info);
+    unsigned char name[256];
+    std::memcpy(name, saved.name, saved.name[0] + 1u);
+    TQTranslate(name, GetServerCharset(), GetLocalCharset());
+    const int n = std::min<int>(name[0], 63);
+    std::memcpy(info.name + 1, name + 1, static_cast<size_t>(n));
+    info.name[0] = static_cast<unsigned char>(n);
+    if (IsHtmlFile(info)) return false;
+    const int16_t savedID = HostGet16(fSavedReply + kXfrReplyObjectID);
+    int32_t error = 0;
+    CQVServObject* viewer =
+        make(GetCQVConnObj(), info, gEvent.shift, fSavedReply[kSavedObjectType], savedID, fOpenedByOpen, &error);
+    if (!viewer && error == 0) return false;
+    // From here on the server object is the viewer's, or nobody's.
+    fViewerDecided = 1;
+    fObjID = -1;
+    // The empty file made for the download is not needed.
+    if (fXfr.file && !Pipe()) {
+        CloseLocalFile();
+        fXfr.file->Delete();
+        fXfr.file->Dispose();
+        fXfr.file = nullptr;
+    }
+    if (viewer) {
+        viewer->HandleObjData(reply);
+    } else {
+        ReportAnError(0, error, reinterpret_cast<const unsigned char*>(""));
+        SendStop(savedID);
+    }
+    SafeDisposeMe();
+    return true;
 }
 
 int CFileXfr::DriveDownload(tReplyData* reply) {

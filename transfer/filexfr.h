@@ -155,6 +155,9 @@ private:
     int StartDownloadReply(tReplyData* reply);
     int StartUploadReply(tReplyData* reply);
     int FirstDataPacket(tReplyData* reply);
+    // Hands the download to the viewer the file's name and type choose: true
+    // when a viewer took it (or failed to start, which is reported).
+    bool OfferToViewer(tReplyData* reply, const tMacFileInfo& saved);
     void SendStop(int16_t objID);
     void ReportFileError(int32_t context, int32_t error);
     void CloseLocalFile();

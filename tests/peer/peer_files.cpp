@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "tests/peer/peer_records.h"
 #include "tests/peer/peer_world.h"
@@ -60,6 +62,15 @@ bool ParseFileDirective(const std::vector<std::string>& words, World* world, std
             f.name = Unescape(value);
         } else if (key == "type" || key == "creator") {
             (key == "type" ? f.type : f.creator) = Code(value);
+        } else if (key == "from") {
+            // The bytes of a fixture file (a picture or text made by a test).
+            std::ifstream in(Unescape(value), std::ios::binary);
+            f.contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (!in.good() && !in.eof()) {
+                *why = "cannot read " + value;
+                return false;
+            }
+            f.size = static_cast<uint32_t>(f.contents.size());
         } else if (!numeric) {
             *why = "bad value for " + key + ": " + value;
             return false;
@@ -103,6 +114,7 @@ bool ParseFileDirective(const std::vector<std::string>& words, World* world, std
 }
 
 std::vector<uint8_t> WorldFileContents(const WorldFile& file) {
+    if (!file.contents.empty()) return file.contents;
     std::vector<uint8_t> out(file.size);
     uint64_t x = 0x9E3779B97F4A7C15ull ^ file.seed;
     for (uint32_t i = 0; i < file.size; ++i) {
@@ -201,7 +213,7 @@ void FileServer::Download(const std::vector<uint8_t>& p, int16_t* nextObject) {
     PutBe16(r + 2, static_cast<uint16_t>(id));
     EncodeInfo(*f, r + 8);
     if (!peer_->Xmit(22 | kReplyBit, r, sizeof r)) return;
-    SendFile(*f, id, offset, offset == 0);
+    if (SendFile(*f, id, offset, offset == 0)) EndResourceFork(*f, id);
 }
 
 void FileServer::Open(const std::vector<uint8_t>& p, int16_t* nextObject) {
@@ -220,7 +232,18 @@ void FileServer::Open(const std::vector<uint8_t>& p, int16_t* nextObject) {
     PutBe16(info + 2, 43);
     EncodeInfo(*f, info + 94);
     if (!peer_->Xmit(8 | kReplyBit, info, sizeof info)) return;
-    SendFile(*f, id, 0, true);
+    if (SendFile(*f, id, 0, true)) EndResourceFork(*f, id);
+}
+
+// The files have no resource fork: after a whole data fork, its last (empty)
+// packet ends the file's data.
+void FileServer::EndResourceFork(const WorldFile& f, int16_t id) {
+    if (f.cutAt || f.extra) return;
+    uint8_t fork[10] = {};
+    PutBe16(fork, static_cast<uint16_t>(id));
+    PutBe16(fork + 2, 13);
+    PutBe16(fork + 8, kLastPacket);
+    peer_->Xmit(8 | kReplyBit, fork, sizeof fork);
 }
 
 void FileServer::AfterDesktop(int16_t* nextObject) {

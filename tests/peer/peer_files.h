@@ -50,6 +50,7 @@ struct WorldFile {
     uint32_t type = 0;
     uint32_t creator = 0;
     int row = -1;  // the file's row on the desktop
+    std::vector<uint8_t> contents;  // read from a fixture file ("from="); else generated
 };
 
 // Parses a "file" line's words into the world (a desktop row of type 6 is
@@ -70,6 +71,7 @@ public:
 private:
     const WorldFile* FileOfRow(int row) const;
     const WorldFile* FileNamed(const std::string& name) const;
+    void EndResourceFork(const WorldFile& f, int16_t id);
     bool SendFile(const WorldFile& f, int16_t id, uint32_t offset, bool fromStart);
     void Download(const std::vector<uint8_t>& p, int16_t* nextObject);
     void Open(const std::vector<uint8_t>& p, int16_t* nextObject);

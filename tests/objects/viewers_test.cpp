@@ -1,0 +1,557 @@
+// The viewers on the framework's headless stage, fed object data as the
+// connection hands it over: text in each line-end convention, delimited text
+// against Python's csv module, PICT, a three-page DCX and PNG pictures made by
+// ImageMagick, a sound in a resource fork; the image pane's zoom, fit,
+// rotation and keys; Save writing the received bytes; and the base's refusal
+// of more data than the file announced.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/enclosingwind.h"
+#include "editor/doceditpane.h"
+#include "foundation/charsets.h"
+#include "foundation/handles.h"
+#include "foundation/resfile.h"
+#include "foundation/resource_chain.h"
+#include "platform/resources.h"
+#include "framework/graphics/pictpane.h"
+#include "framework/windows/commandhandler.h"
+#include "objects/imageviewer.h"
+#include "objects/imageviewpane.h"
+#include "objects/pictureviewer.h"
+#include "objects/tableviewer.h"
+#include "objects/textviewer.h"
+#include "objects/viewerregistry.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "tests/client/conn_test_support.h"
+#include "tests/framework/fw_fixture.h"
+#include "tests/objects/viewer_fixtures.h"
+#include "tests/support/scripted_file_dialogs.h"
+
+namespace {
+
+using namespace viewtest;
+
+constexpr int16_t kViewedID = 40;
+constexpr TQOSType kTEXT = FourCC('T', 'E', 'X', 'T');
+constexpr TQOSType kPICT = FourCC('P', 'I', 'C', 'T');
+constexpr TQOSType kSfil = FourCC('s', 'f', 'i', 'l');
+
+tGenericFileInfo Info(const std::string& name, TQOSType type, size_t data, size_t resource = 0) {
+    tGenericFileInfo info{};
+    info.type = type;
+    info.name[0] = static_cast<unsigned char>(name.size());
+    std::memcpy(info.name + 1, name.data(), name.size());
+    info.dataLength = static_cast<uint32_t>(data);
+    info.resourceLength = static_cast<uint32_t>(resource);
+    return info;
+}
+
+class Viewers : public fwtest::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        QvClockUseFake(true);
+        QvClockSetFake(1000000);
+    }
+    void TearDown() override {
+        // The viewers close with their windows.
+        for (CViewer* v : viewers) delete v;
+        viewers.clear();
+        QvClockUseFake(false);
+        FrameworkTest::TearDown();
+    }
+    // Opens the viewer chosen for the file and feeds it the bytes as data-fork
+    // packets of `chunk` bytes, then the empty last packet of the resource
+    // fork.
+    CViewer* Open(const std::string& name, TQOSType type, const std::string& bytes, int shift = 0) {
+        const tGenericFileInfo info = Info(name, type, bytes.size());
+        CViewer* viewer = ChooseViewer(&conn, info, shift);
+        EXPECT_NE(viewer, nullptr) << name;
+        if (!viewer) return nullptr;
+        viewers.push_back(viewer);
+        EXPECT_EQ(viewer->IViewer(6, kViewedID, &info, nullptr), 0) << name;
+        Feed(viewer, bytes);
+        return viewer;
+    }
+    void Feed(CViewer* viewer, const std::string& bytes, size_t chunk = 700) {
+        for (size_t at = 0; at < bytes.size(); at += chunk) {
+            const std::string piece = bytes.substr(at, chunk);
+            tReplyData r = Packet(kViewedID, 12, piece, at + chunk >= bytes.size());
+            viewer->HandleObjData(&r);
+        }
+        tReplyData end = Packet(kViewedID, 13, "", true);
+        viewer->HandleObjData(&end);
+    }
+    clienttest::TestConn conn;
+    std::vector<CViewer*> viewers;
+};
+
+std::string EditorText(CTextViewer* viewer) {
+    CDocEditPane* editor = viewer->GetEditor();
+    if (!editor) return "<no editor>";
+    std::string text(static_cast<size_t>(editor->HowMuchData()), '\0');
+    editor->GetTextAtOffset(0, text.data(), static_cast<int32_t>(text.size()));
+    return text;
+}
+
+TEST_F(Viewers, TextInEachLineEndConventionShowsItsLinesAndArrivesInOneFlushWithinASecond) {
+    // The charset tables come from the program's own resources.
+    CResFile* saved = gpAppResFile;
+    auto* resources = new CWinResFile;
+    ASSERT_EQ(resources->IByInstance(QvProgramInstance()), 0);
+    gpAppResFile = resources;
+    ASSERT_EQ(TQInitTranslators(), 0);
+    const uint16_t charset = SetSystemCharset(kCharsetWinLatin1);
+    struct Restore {
+        CResFile* saved;
+        CWinResFile* resources;
+        uint16_t charset;
+        ~Restore() {
+            SetSystemCharset(charset);
+            TQDestroyTranslators();
+            gpAppResFile = saved;
+            resources->Dispose();
+        }
+    } restore{saved, resources, charset};
+    struct Case {
+        const char* file;
+        std::string bytes;
+        tCharacterSet convention;
+        std::string shown;
+    };
+    // 0x8E is e acute in Macintosh text, which the system charset holds as 0xE9.
+    const Case cases[] = {
+        {"mac.txt", "one\rcaf\x8E\rthree", kTextCR, "one\rcaf\xE9\rthree"},
+        {"win.txt", "one\r\ncaf\xE9\r\nthree\r\n", kTextCRLF, "one\rcaf\xE9\rthree\r"},
+        {"unix.txt", "one\ncaf\xE9\nthree\n", kTextLF, "one\rcaf\xE9\rthree\r"},
+    };
+    for (const Case& c : cases) {
+        const tGenericFileInfo info = Info(c.file, kTEXT, c.bytes.size());
+        auto* viewer = static_cast<CTextViewer*>(ChooseViewer(&conn, info, 0));
+        viewers.push_back(viewer);
+        ASSERT_EQ(viewer->IViewer(6, kViewedID, &info, nullptr), 0);
+        // Packets of five bytes, the clock standing still: a CR LF falls
+        // between two of them.
+        for (size_t at = 0; at < c.bytes.size(); at += 5) {
+            tReplyData r = Packet(kViewedID, 12, c.bytes.substr(at, 5), at + 5 >= c.bytes.size());
+            viewer->HandleObjData(&r);
+        }
+        // Resource-fork data never reaches the editor.
+        tReplyData res = Packet(kViewedID, 13, "RESOURCE", true);
+        viewer->HandleObjData(&res);
+        EXPECT_EQ(viewer->GetConvention(), c.convention) << c.file;
+        EXPECT_EQ(EditorText(viewer), c.shown) << c.file;
+        EXPECT_EQ(viewer->GetFlushCount(), 1) << c.file;
+    }
+}
+
+TEST_F(Viewers, TextWithoutALineEndYetPassesUnconvertedAndASecondLaterReachesTheEditor) {
+    const std::string first = "no line end here ";
+    const tGenericFileInfo info = Info("late.txt", kTEXT, first.size() + 8);
+    auto* viewer = static_cast<CTextViewer*>(ChooseViewer(&conn, info, 0));
+    viewers.push_back(viewer);
+    ASSERT_EQ(viewer->IViewer(6, kViewedID, &info, nullptr), 0);
+    QvClockSetFake(1000000 + 61 * 16 + 8);
+    tReplyData a = Packet(kViewedID, 12, first, false);
+    viewer->HandleObjData(&a);
+    EXPECT_EQ(viewer->GetConvention(), kTextNoLineEnd);
+    EXPECT_EQ(EditorText(viewer), first);
+    tReplyData b = Packet(kViewedID, 12, "a\r\nb\r\nc", true);
+    viewer->HandleObjData(&b);
+    EXPECT_EQ(viewer->GetConvention(), kTextCRLF);
+    EXPECT_EQ(EditorText(viewer), first + "a\rb\rc");
+    EXPECT_EQ(viewer->GetFlushCount(), 2);
+}
+
+// Python's csv reading of the file: rows of fields.
+std::vector<std::vector<std::string>> PythonRows(const std::string& path, char delimiter) {
+    const std::string script =
+        "import csv,sys\n"
+        "with open(sys.argv[1], newline='', encoding='latin-1') as f:\n"
+        "    for row in csv.reader(f, delimiter=sys.argv[2]):\n"
+        "        sys.stdout.write('\\x1f'.join(row) + '\\x1e')\n";
+    WriteAll(Home() + "/rows.py", script);
+    int status = 0;
+    const std::string out = CommandOutput("python3 '" + Home() + "/rows.py' '" + path + "' '" +
+                                              std::string(1, delimiter) + "'",
+                                          &status);
+    EXPECT_EQ(status, 0);
+    std::vector<std::vector<std::string>> rows;
+    std::stringstream all(out);
+    std::string row;
+    while (std::getline(all, row, '\x1e')) {
+        std::vector<std::string> fields;
+        std::stringstream r(row);
+        std::string field;
+        while (std::getline(r, field, '\x1f')) fields.push_back(field);
+        if (!row.empty() && row.back() == '\x1f') fields.emplace_back();
+        if (row.empty()) fields.emplace_back();
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+std::string Cell(CMemDataSource* source, int32_t row, int32_t column) {
+    char buffer[256];
+    tDSData data;
+    data.kind = tDSData::kText;
+    data.text = buffer;
+    data.length = sizeof buffer;
+    if (source->GetCellData(row, column, &data) != 0) return "<error>";
+    EXPECT_EQ(data.kind, tDSData::kText);
+    return std::string(buffer, static_cast<size_t>(data.length));
+}
+
+std::string Title(CMemDataSource* source, int32_t column) {
+    unsigned char title[256];
+    source->GetColTitle(column, title, 255);
+    return std::string(reinterpret_cast<char*>(title + 1), title[0]);
+}
+
+TEST_F(Viewers, DelimitedTextBecomesTheTableThatPythonsCsvReads) {
+    struct Case {
+        const char* file;
+        std::string text;
+        char delimiter;
+    };
+    const Case cases[] = {
+        {"people.csv", "name,town,age\r\n\"Smith, Jo\",Leeds,41\r\nAnn,\"New\tYork\",7\r\n\"x\",,\"\"\r\n", ','},
+        {"plain.csv", "a,b,c\nd,e,f\ng,h,i", ','},
+        {"ragged.csv", "one\ntwo,2\nthree,3,3\n", ','},
+        {"sheet.tsv", "col1\tcol2\n\"quoted\ttab\"\tb\n1,2,3\t4\n", '\t'},
+        {"header.csv", "$Name,Mail\nAnn,ann@example.org\nBob,\"bob, jr\"\n", ','},
+    };
+    for (const Case& c : cases) {
+        auto* viewer = static_cast<CTableViewer*>(Open(c.file, kTEXT, c.text, 1));
+        ASSERT_NE(viewer, nullptr);
+        CMemDataSource* source = viewer->GetSource();
+        ASSERT_NE(source, nullptr);
+        ASSERT_EQ(source->GetDelimiter(), c.delimiter) << c.file;
+        const std::string path = Home() + "/" + c.file;
+        const bool header = c.text[0] == '$';
+        WriteAll(path, header ? c.text.substr(1) : c.text);
+        auto rows = PythonRows(path, c.delimiter);
+        size_t widest = 0;
+        for (const auto& r : rows) widest = std::max(widest, r.size());
+        // A delimiter inside quotes still counts towards the columns (the
+        // table then has empty columns at the right).
+        ASSERT_GE(source->GetCols(), static_cast<int32_t>(widest)) << c.file;
+        widest = static_cast<size_t>(source->GetCols());
+        if (header) {
+            for (size_t col = 0; col < rows[0].size(); ++col)
+                EXPECT_EQ(Title(source, static_cast<int32_t>(col)), rows[0][col]) << c.file;
+            rows.erase(rows.begin());
+        } else {
+            for (int32_t col = 0; col < source->GetCols(); ++col)
+                EXPECT_EQ(Title(source, col), std::string(1, static_cast<char>('A' + col))) << c.file;
+        }
+        ASSERT_EQ(source->GetRows(), static_cast<int32_t>(rows.size())) << c.file;
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t col = 0; col < widest; ++col)
+                EXPECT_EQ(Cell(source, static_cast<int32_t>(r), static_cast<int32_t>(col)),
+                          col < rows[r].size() ? rows[r][col] : "")
+                    << c.file << " row " << r << " column " << col;
+        EXPECT_EQ(Cell(source, source->GetRows(), 0), "<error>");
+        // The table is read-only.
+        tDSData data;
+        EXPECT_EQ(source->SetCellData(0, 0, &data), -1);
+        EXPECT_EQ(source->InsertRows(0, 1), -1);
+        EXPECT_EQ(source->DeleteRow(0, 1), -1);
+    }
+}
+
+TEST_F(Viewers, DelimitedTextWhereTheTableKnowinglyDiffersFromPythonsCsv) {
+    struct Case {
+        const char* what;
+        std::string text;
+        char delimiter;
+        int32_t rows, cols;
+        std::vector<std::string> firstRow;
+    };
+    const Case cases[] = {
+        // Python: a"b. The table keeps a doubled quote doubled.
+        {"doubled quote", "\"a\"\"b\",c\n", ',', 1, 2, {"a\"\"b", "c"}},
+        // One comma and one tab: the tie goes to tab.
+        {"tie", "a,b\tc\n", '\t', 1, 2, {"a,b", "c"}},
+        // More commas than tabs over the whole text, though the first line has tabs.
+        {"commas win overall", "a\tb\tc\nd,e,f,g\nh,i\n", ',', 3, 4, {"a\tb\tc", "", "", ""}},
+        // The quoted comma counts when the columns are counted.
+        {"quoted delimiter", "\"a,b\",c\n", ',', 1, 3, {"a,b", "c", ""}},
+        // Three lines, the last without a line end, and an empty line.
+        {"empty line", "x\n\ny", '\t', 3, 1, {"x"}},
+    };
+    for (const Case& c : cases) {
+        auto* viewer = static_cast<CTableViewer*>(Open("known.txt", kTEXT, c.text, 1));
+        ASSERT_NE(viewer, nullptr);
+        CMemDataSource* source = viewer->GetSource();
+        EXPECT_EQ(source->GetDelimiter(), c.delimiter) << c.what;
+        EXPECT_EQ(source->GetRows(), c.rows) << c.what;
+        EXPECT_EQ(source->GetCols(), c.cols) << c.what;
+        for (size_t col = 0; col < c.firstRow.size(); ++col)
+            EXPECT_EQ(Cell(source, 0, static_cast<int32_t>(col)), c.firstRow[col]) << c.what << " column " << col;
+    }
+}
+
+TEST_F(Viewers, APictFileShowsWithoutItsHeaderAndAShortOneShowsNothing) {
+    const std::string pict = MadeBy("red.pict", "convert -size 12x9 xc:red \"pict:$OUT\"");
+    ASSERT_GT(pict.size(), 512u);
+    auto* viewer = static_cast<CPictViewer*>(Open("red.pict.data", kPICT, pict));
+    ASSERT_NE(viewer->GetPane(), nullptr);
+    ASSERT_NE(viewer->GetPane()->GetPicHdl(), 0u);
+    EXPECT_EQ(TQGetHandleSize(viewer->GetPane()->GetPicHdl()), pict.size() - 512);
+    RECT frame{};
+    viewer->GetPane()->GetDocBounds(&frame);
+    EXPECT_EQ(frame.right - frame.left, 12);
+    EXPECT_EQ(frame.bottom - frame.top, 9);
+    auto* shorter = static_cast<CPictViewer*>(Open("short.data", kPICT, std::string(300, 'p')));
+    EXPECT_EQ(shorter->GetPane()->GetPicHdl(), 0u);
+}
+
+TEST_F(Viewers, AThreePageDCXShowsEachPageAtItsSizeAndADamagedOneStaysWithTheViewer) {
+    const std::string dcx =
+        MadeBy("pages.dcx", "convert -size 40x30 xc:red -size 20x10 xc:blue -size 7x5 xc:green \"dcx:$OUT\"");
+    ASSERT_FALSE(dcx.empty());
+    auto* viewer = static_cast<CImageViewer*>(Open("pages.dcx", 0, dcx));
+    CDIBViewPane* pane = viewer->GetPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->GetSourceBitmap(), nullptr);
+    EXPECT_EQ(pane->GetNumberOfPages(), 3);
+    const int sizes[3][2] = {{40, 30}, {20, 10}, {7, 5}};
+    for (int page = 0; page < 3; ++page) {
+        EXPECT_EQ(pane->GetCurrentPage(), page + 1);
+        EXPECT_EQ(pane->GetSourceBitmap()->GetWidth(), sizes[page][0]) << page;
+        EXPECT_EQ(pane->GetSourceBitmap()->GetHeight(), sizes[page][1]) << page;
+        pane->DoCommand(kCmdImageNextPage);
+    }
+    EXPECT_EQ(pane->GetCurrentPage(), 3);
+    pane->DoCommand(kCmdImagePreviousPage);
+    EXPECT_EQ(pane->GetCurrentPage(), 2);
+
+    std::string damaged = dcx;
+    damaged[4] = damaged[5] = damaged[6] = '\x7F';  // first page far past the end
+    auto* broken = static_cast<CImageViewer*>(Open("broken.dcx", 0, damaged));
+    EXPECT_EQ(broken->GetPane()->GetSourceBitmap(), nullptr);
+    EXPECT_NE(broken->GetDataFork(), 0u);
+}
+
+TEST_F(Viewers, PNGAndJPEGPicturesDecodeAndSaveWritesTheReceivedBytesWhateverTheView) {
+    const std::string png = MadeBy("pic.png", "convert -size 64x48 gradient:red-blue \"png:$OUT\"");
+    const std::string jpeg = MadeBy("pic.jpg", "convert -size 30x20 xc:green \"jpeg:$OUT\"");
+    ASSERT_FALSE(png.empty());
+    ASSERT_FALSE(jpeg.empty());
+    auto* jpegViewer = static_cast<CImageViewer*>(Open("pic.jpg", 0, jpeg));
+    ASSERT_NE(jpegViewer->GetPane()->GetSourceBitmap(), nullptr);
+    EXPECT_EQ(jpegViewer->GetPane()->GetSourceBitmap()->GetWidth(), 30);
+
+    auto* viewer = static_cast<CImageViewer*>(Open("pic.png", 0, png));
+    CDIBViewPane* pane = viewer->GetPane();
+    ASSERT_NE(pane->GetSourceBitmap(), nullptr);
+    EXPECT_EQ(pane->GetSourceBitmap()->GetWidth(), 64);
+    EXPECT_EQ(pane->GetSourceBitmap()->GetHeight(), 48);
+    // All data in: the picture is fitted to the window.
+    EXPECT_EQ(pane->GetFitMethod(), kFitPane);
+    pane->DoCommand(kCmdImageRotateRight);
+    pane->DoCommand(kCmdImageZoomIn);
+    const std::string folder = Home() + "/saved";
+    std::filesystem::create_directories(folder);
+    std::string win;
+    ASSERT_TRUE(QvPathFromNative(folder, win));
+    QvScriptFileDialogAnswers({win + "\\copy.png"});
+    pane->DoCommand(kCmdSaveAs);
+    EXPECT_EQ(ReadAll(folder + "/copy.png"), png);
+    // Cancelled: nothing written.
+    QvScriptFileDialogAnswers({""});
+    EXPECT_EQ(pane->DoSave(), kFileCanceled);
+    QvClearRecordedFileDialogs();
+}
+
+TEST_F(Viewers, ZoomFitAndRotationFollowTheirCommandsAndKeys) {
+    const std::string wide = MadeBy("wide.png", "convert -size 3000x20 xc:white \"png:$OUT\"");
+    auto* viewer = static_cast<CImageViewer*>(Open("wide.png", 0, wide));
+    CDIBViewPane* pane = viewer->GetPane();
+    ASSERT_NE(pane->GetSourceBitmap(), nullptr);
+    pane->DoCommand(kCmdImageActualSize);
+    EXPECT_EQ(pane->GetZoom(), 1.0f);
+    EXPECT_EQ(pane->GetFitMethod(), kFitNone);
+    for (int i = 0; i < 5; ++i) pane->DoCommand(kCmdImageZoomIn);
+    EXPECT_NEAR(pane->GetZoom(), std::pow(1.25, 5), 1e-4);
+    // Over 20 is refused; so is anything that makes 3000 pixels more than 32767.
+    pane->SetZoomTo(25.0f);
+    EXPECT_NEAR(pane->GetZoom(), std::pow(1.25, 5), 1e-4);
+    pane->SetZoomTo(10.9f);
+    EXPECT_NEAR(pane->GetZoom(), 10.9f, 1e-4);
+    pane->SetZoomTo(11.0f);
+    EXPECT_NEAR(pane->GetZoom(), 10.9f, 1e-4);
+    // Fit to window twice returns to the actual size.
+    pane->DoCommand(kCmdImageFitWindow);
+    EXPECT_EQ(pane->GetFitMethod(), kFitPane);
+    EXPECT_LT(pane->GetZoom(), 1.0f);
+    pane->DoCommand(kCmdImageFitWindow);
+    EXPECT_EQ(pane->GetFitMethod(), kFitNone);
+    EXPECT_EQ(pane->GetZoom(), 1.0f);
+
+    // Rotation in quarter turns: left from 0 is 270, three rights 270, four 0.
+    pane->DoCommand(kCmdImageRotateLeft);
+    EXPECT_EQ(pane->GetRotate(), 270);
+    pane->DoCommand(kCmdImageRotateRight);
+    for (int i = 0; i < 3; ++i) pane->DoCommand(kCmdImageRotateRight);
+    EXPECT_EQ(pane->GetRotate(), 270);
+    pane->DoCommand(kCmdImageRotateRight);
+    EXPECT_EQ(pane->GetRotate(), 0);
+    pane->SetRotate(45);
+    EXPECT_EQ(pane->GetRotate(), 0);
+    pane->DoCommand(kCmdImageRotate180);
+    EXPECT_EQ(pane->GetRotate(), 180);
+    pane->DoCommand(kCmdImageRotate180);
+    RECT doc{};
+    pane->GetDocBounds(&doc);
+    EXPECT_EQ(doc.right, 3000);
+    EXPECT_EQ(doc.bottom, 20);
+
+    // Keys: the character's command, else the key's (Shift as the event says).
+    struct Key {
+        char ch, key;
+        int shift;
+        float zoom;
+        int rotation;
+    };
+    const Key keys[] = {
+        {0, char(VK_UP), 1, 1.25f, 0},   {'=', 0, 0, 1.5625f, 0},      {'-', 0, 0, 1.25f, 0},
+        {' ', 0, 0, 1.0f, 0},            {'+', 0, 0, 1.25f, 0},        {0, char(VK_DOWN), 1, 1.0f, 0},
+        {0, char(VK_RIGHT), 1, 1.0f, 90}, {0, char(VK_LEFT), 1, 1.0f, 0}, {0, char(VK_LEFT), 1, 1.0f, 270},
+        {0, char(VK_RIGHT), 0, 1.0f, 270},
+    };
+    for (const Key& k : keys) {
+        gEvent.shift = k.shift;
+        pane->DoKeyDown(k.ch, k.key);
+        gEvent.shift = 0;
+        EXPECT_NEAR(pane->GetZoom(), k.zoom, 1e-4) << int(k.ch) << " " << int(k.key);
+        EXPECT_EQ(pane->GetRotate(), k.rotation) << int(k.ch) << " " << int(k.key);
+    }
+}
+
+TEST_F(Viewers, ATallPictureAsksForAThirdOfItsSizeAndAOneBitPictureBecomesGrey) {
+    const std::string tall = MadeBy("tall.png", "convert -size 200x1500 xc:black \"png:$OUT\"");
+    auto* viewer = static_cast<CImageViewer*>(Open("tall.png", 0, tall));
+    RECT r{};
+    viewer->GetPane()->GetOptimalPaneRect(&r);
+    EXPECT_EQ(r.right, 60);
+    EXPECT_EQ(r.bottom, 450);
+    const std::string mono = MadeBy("mono.bmp", "convert -size 16x8 pattern:checkerboard -monochrome \"bmp3:$OUT\"");
+    auto* bits = static_cast<CImageViewer*>(Open("mono.bmp", 0, mono));
+    const CDIBitmap* bitmap = bits->GetPane()->GetSourceBitmap();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetPixelFormat(), kTQPixel8Bit);
+}
+
+TEST_F(Viewers, ClosingTheWindowLetsTheViewerForgetItsPaneAndGoOnTheNextIdlePass) {
+    auto* viewer = static_cast<CTextViewer*>(Open("closing.txt", kTEXT, "a\nb\n"));
+    ASSERT_NE(viewer->GetWind(), nullptr);
+    ASSERT_NE(viewer->GetEditor(), nullptr);
+    EXPECT_FALSE(viewer->GetIdleDelete());
+    viewer->GetWind()->Close();
+    Drain();
+    EXPECT_EQ(viewer->GetWind(), nullptr);
+    EXPECT_EQ(viewer->GetDirector(), nullptr);
+    EXPECT_EQ(viewer->GetEditor(), nullptr);
+    EXPECT_TRUE(viewer->GetIdleDelete());
+    // Data arriving after the window went is taken without a pane.
+    tReplyData late = Packet(kViewedID, 12, "c\n", true);
+    viewer->HandleObjData(&late);
+}
+
+// A resource fork holding one 'snd ' resource after a 'STR ' one.
+std::string SoundFork(const std::string& sound) {
+    auto be = [](uint32_t v, int n) {
+        std::string s;
+        for (int i = n - 1; i >= 0; --i) s += static_cast<char>(v >> (8 * i));
+        return s;
+    };
+    const std::string data = be(1, 4) + "x" + be(uint32_t(sound.size()), 4) + sound;
+    std::string map = std::string(24, '\0') + be(28, 2) + be(0, 2) + be(1, 2);
+    map += "STR " + be(0, 2) + be(18, 2) + "snd " + be(0, 2) + be(30, 2);
+    map += be(128, 2) + be(0xFFFF, 2) + std::string(1, '\0') + be(0, 3) + be(0, 4);
+    map += be(129, 2) + be(0xFFFF, 2) + std::string(1, '\0') + be(5, 3) + be(0, 4);
+    std::string fork = be(16, 4) + be(16 + uint32_t(data.size()), 4) + be(uint32_t(data.size()), 4) +
+                       be(uint32_t(map.size()), 4);
+    return fork + data + map;
+}
+
+TEST_F(Viewers, ASoundFileKeepsItsFirstSoundResourceAndOneWithoutPlaysNothing) {
+    const std::string sound = std::string("\x00\x01\x00\x01", 4) + std::string(60, 's');
+    const std::string fork = SoundFork(sound);
+    for (bool withSound : {true, false}) {
+        std::string bytes = fork;
+        if (!withSound) bytes.replace(bytes.find("snd "), 4, "STR#");
+        const tGenericFileInfo info = Info("beep", kSfil, 0, bytes.size());
+        auto* viewer = static_cast<CSndViewer*>(ChooseViewer(&conn, info, 0));
+        ASSERT_NE(viewer, nullptr);
+        viewers.push_back(viewer);
+        ASSERT_EQ(viewer->IViewer(6, kViewedID, &info, nullptr), 0);
+        tReplyData data = Packet(kViewedID, 12, "", true);
+        viewer->HandleObjData(&data);
+        for (size_t at = 0; at < bytes.size(); at += 100) {
+            tReplyData r = Packet(kViewedID, 13, bytes.substr(at, 100), at + 100 >= bytes.size());
+            viewer->HandleObjData(&r);
+        }
+        EXPECT_EQ(viewer->IsSoundReady(), withSound);
+        TQHandle held = viewer->GetResourceFork();
+        ASSERT_NE(held, 0u);
+        const std::string kept(static_cast<const char*>(TQLock(held, nullptr)), TQGetHandleSize(held));
+        TQUnLock(held, 0);
+        EXPECT_EQ(kept, withSound ? sound : bytes);
+    }
+}
+
+// A viewer that counts its completions.
+class CountingViewer : public CViewer {
+public:
+    explicit CountingViewer(CQVConnObject* conn) : CViewer(conn) { fBufferFlag = 1; }
+    void AllDataIn() override { ++completions; }
+    int completions = 0;
+};
+
+TEST_F(Viewers, TheBaseCompletesOnTheLastResourcePacketAndRefusesMoreDataThanAnnounced) {
+    auto* viewer = new CountingViewer(&conn);
+    viewers.push_back(viewer);
+    const tGenericFileInfo info = Info("data.bin", 0, 10);
+    viewer->SetOpenedByOpen(0);
+    ASSERT_EQ(viewer->IViewer(6, kViewedID, &info, nullptr), 0);
+    tReplyData a = Packet(kViewedID, 12, "0123456789", true);
+    viewer->HandleObjData(&a);
+    EXPECT_EQ(viewer->completions, 0);
+    // A file without a resource fork completes on its empty last packet; the
+    // transfer's viewer then lets the server object go.
+    tReplyData end = Packet(kViewedID, 13, "", true);
+    viewer->HandleObjData(&end);
+    EXPECT_EQ(viewer->completions, 1);
+    EXPECT_EQ(viewer->GetObjID(), -1);
+    EXPECT_EQ(viewer->GetReceived(), 10u);
+
+    auto* over = new CountingViewer(&conn);
+    viewers.push_back(over);
+    ASSERT_EQ(over->IViewer(6, kViewedID + 1, &info, nullptr), 0);
+    tReplyData first = Packet(kViewedID + 1, 12, "0123456", false);
+    over->HandleObjData(&first);
+    // Seven and five make more than ten: the packet is refused whole, the
+    // user is told once, and the rest of the file is dropped.
+    conn.reported.clear();
+    tReplyData second = Packet(kViewedID + 1, 12, "78901", false);
+    over->HandleObjData(&second);
+    tReplyData third = Packet(kViewedID + 1, 12, "7", false);
+    over->HandleObjData(&third);
+    EXPECT_EQ(over->GetDataPosition(), 7);
+    EXPECT_TRUE(over->IsRefusingData());
+    EXPECT_EQ(std::count(conn.reported.begin(), conn.reported.end(), kErrViewLowMemory), 1);
+    EXPECT_EQ(over->AppendToFork(0, reinterpret_cast<const uint8_t*>("abcd"), 4, 0), kErrViewIncomplete);
+}
+
+}  // namespace
