@@ -165,7 +165,6 @@ MENU_LABELS = {
     38: "&Superscript",
     39: "Subs&cript",
     40: "Stri&kethrough",
-    161: "Save &Attachment...",
     275: "Add to Addr&ess Book...",
     276: "Add to &Bookmarks...",
     355: "Insert Si&gnature",
