@@ -14,6 +14,7 @@
 #include "document/stylemanager.h"
 #include "document/styles.h"
 #include "editor/editorundo.h"
+#include "editor/findreplace.h"
 #include "editor/linerec.h"
 #include "framework/windows/editor.h"
 
@@ -225,6 +226,50 @@ public:
     // Selects the next occurrence of a length-prefixed pattern, from the
     // selection's active end with flag bit 0, else from the start; 1 when found.
     long Find(unsigned char* pattern, long flags) override;
+
+    // ---- Find and replace ----
+    // The open find dialog, the histories and the options, shared by all panes.
+    static CFindForm* pFindForm;
+    static tFindString* pFindList;
+    static tFindString* pReplaceList;
+    static tFindOptions FindOptions;
+    // Starts a search run at the selection and opens the dialog (none for a
+    // negative form id).
+    int OpenFindReplaceSession(int formId);
+    int OpenFindReplaceForm(int formId);
+    void CloseFindReplaceForm();
+    void CloseFindReplaceSession();
+    // Takes the dialog's texts into the histories and its options; 0 without a
+    // find text.
+    int GetFindReplaceData();
+    // The offset of the match found, or -1.
+    long FindNext(int show, int backward);
+    void Replace(int show);
+    // The number of replacements made.
+    long ReplaceAll();
+    // The first acceptable match of the pattern between `from` and `limit`.
+    long DoSearch(const char* pattern, int32_t length, long from, long limit, int backward);
+    void DoReplace(long start, long length, const char* bytes, long byteCount);
+    static int AddFindStringToList(tFindString** list, const char* bytes, long length);
+    static void DisposeFindLists();
+    void LoadFindOptions();
+    void SaveFindOptions();
+    void SetLastEditor() { pLastEditor = this; }
+    void GetEditorTitle(unsigned char* title);
+    // The find commands (145, 146, 522, 524, 525, 527); 1 when handled.
+    int DoFindCommand(long cmd);
+    void ClearFindMatch() { searchMatch = 0; }
+    int32_t SearchPosition() const { return searchPosition; }
+    int32_t SearchOrigin() const { return searchOrigin; }
+    int SearchWrapped() const { return searchWrapped; }
+    // Selects a range and scrolls it into view.
+    void DisplayContext(int32_t start, int32_t end);
+    // Part 2 of the enclosing window's status bar shows the text.
+    void SetStatusString(const unsigned char* text, int kind);
+    int StatusKind() const { return statusKind; }
+    // The preferences the pane reads and writes (not owned; may be null).
+    void SetPrefs(CGlobalPrefs* p) { prefs = p; }
+    CGlobalPrefs* GetPrefs() const { return prefs; }
 
     // ---- Words ----
     static int32_t FindWord(const char* text, int32_t length, int32_t pos, int wordsOnly);
@@ -565,4 +610,14 @@ private:
     int32_t droppedEnd = -1;
     int32_t draggingSelf = 0;
     int32_t mouseTracking = 0;
+
+    // The search run: where it started, where the next search goes on (-1:
+    // none open), whether it wrapped and whether a match is current.
+    int32_t searchOrigin = -1;
+    int32_t searchPosition = -1;
+    int32_t searchWrapped = 0;
+    int32_t searchMatch = 0;
+    int32_t statusKind = 0;
+    CGlobalPrefs* prefs = nullptr;
+    int IsValidFindMatch(const char* bytes, int32_t start, int32_t length, int flags);
 };

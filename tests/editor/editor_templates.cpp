@@ -1,0 +1,131 @@
+#include "tests/editor/editor_templates.h"
+
+#include <cstdio>
+
+namespace edtemplates {
+
+namespace {
+
+using formfixtures::PropStream;
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Window attributes of the editor's dialogs: a top-level window with a caption,
+// a system menu and a thin border.
+constexpr int kDialogAttrs = 0x548;
+constexpr int kEditable = 0xA00;
+constexpr int kDefaultButton = 0x8000;
+
+enum { kString = 17, kNumber = 21, kCheck = 27, kChoice = 28, kColour = 58, kCombo = 61, kFont = 81, kList = 84,
+       kButton = 35 };
+
+void Header(PropStream& s, const std::string& title, int height, int width) {
+    s.Class(13).Rect(2, 0, 0, height, width).PString(25, title).Int16(77, kDialogAttrs);
+    s.Begin();
+}
+
+void Label(PropStream& s, int id, int top, int left, int right, const std::string& text) {
+    s.Class(kString).Int16(1, id).Rect(2, top + 2, left, top + 18, right).Raw(9, 13, Text(text));
+}
+
+void Check(PropStream& s, int id, int top, int left, int right, const std::string& text) {
+    s.Class(kCheck).Int16(1, id).Rect(2, top, left, top + 16, right).Int32(3, kEditable).Raw(9, 13, Text(text));
+}
+
+void Button(PropStream& s, int id, int top, int left, int right, long command, const std::string& text,
+            const std::string& help = {}, bool isDefault = false) {
+    s.Class(kButton).Int16(1, id).Rect(2, top, left, top + 22, right);
+    if (isDefault) s.Int32(3, kDefaultButton);
+    s.Int32(14, int32_t(command));
+    if (!help.empty()) s.PString(30, help);
+    s.Raw(9, 13, Text(text));
+}
+
+Bytes FindOrReplace(bool replace) {
+    PropStream s;
+    Header(s, replace ? "Replace" : "Find", replace ? 196 : 170, 400);
+    Label(s, 1100, 10, 8, 70, replace ? "Replace:" : "Find:");
+    s.Class(kCombo).Int16(1, 1000).Rect(2, 10, 72, 30, 290).Int32(3, kEditable);
+    int top = 40;
+    if (replace) {
+        Label(s, 1101, 38, 8, 70, "With:");
+        s.Class(kCombo).Int16(1, 1001).Rect(2, 38, 72, 58, 290).Int32(3, kEditable);
+        top = 68;
+    }
+    Check(s, 1003, top, 72, 290, " Whole words only");
+    Check(s, 1005, top + 20, 72, 290, "Match case");
+    Check(s, 1006, top + 40, 72, 290, "Ignore quoted text");
+    Check(s, 1007, top + 60, 72, 290, "Ignore text in URLs");
+    s.Class(kString).Int16(1, 1008).Rect(2, top + 84, 8, top + 100, 290);
+    Button(s, 1010, 10, 300, 392, 146, "Find Next", "Find next match for the search text", true);
+    Button(s, 1014, 38, 300, 392, 527, "Find Previous", "Find previous match for the search text");
+    Button(s, 1011, 66, 300, 392, 4, "Cancel");
+    if (replace) {
+        Button(s, 1012, 94, 300, 392, 524, "Replace", "Replace the match text and find the next occurrence");
+        Button(s, 1013, 122, 300, 392, 525, "Replace All", "Find and replace all matches for the search text");
+    } else {
+        Button(s, 1012, 94, 300, 392, 522, "Replace...", "Go to the Replace dialog box");
+    }
+    s.End();
+    return s.Finish();
+}
+
+}  // namespace
+
+Bytes FindTemplate() { return FindOrReplace(false); }
+Bytes ReplaceTemplate() { return FindOrReplace(true); }
+
+Bytes PasteSpecialTemplate() {
+    PropStream s;
+    Header(s, "Paste Special", 150, 245);
+    Label(s, 1001, 6, 8, 120, "Paste as:");
+    s.Class(kList).Int16(1, 1000).Rect(2, 26, 8, 96, 237).Int32(3, kEditable);
+    Check(s, 1002, 100, 8, 237, "Paste as background image");
+    Button(s, 2000, 122, 80, 154, 100, "OK", {}, true);
+    Button(s, 2001, 122, 163, 237, 101, "Cancel");
+    s.End();
+    return s.Finish();
+}
+
+Bytes TextPropTemplate() {
+    PropStream s;
+    Header(s, "Format Text", 230, 330);
+    Label(s, 1117, 8, 8, 70, "Font:");
+    s.Class(kFont).Int16(1, 1017).Rect(2, 8, 72, 28, 230).Int32(3, kEditable).Raw(9, 13, Text("Arial"));
+    Label(s, 1118, 34, 8, 70, "Size:");
+    s.Class(kNumber).Int16(1, 1018).Rect(2, 34, 72, 54, 160).Int32(3, kEditable);
+    s.Int32(21, 2).Int32(22, 250).Int32(11, 10).Raw(27, 13, Text("%ld point"));
+    Label(s, 1116, 60, 8, 70, "Color:");
+    s.Class(kColour).Int16(1, 1016).Rect(2, 60, 72, 80, 120).Int32(3, kEditable).Int32(11, 0);
+    Check(s, 1000, 88, 8, 120, "Bold");
+    Check(s, 1001, 108, 8, 120, "Italic");
+    Check(s, 1002, 128, 8, 120, "Underline");
+    Check(s, 1004, 148, 8, 120, "Strikethrough");
+    Check(s, 1005, 88, 130, 230, "Quoted");
+    Check(s, 1003, 108, 130, 230, "Literal HTML");
+    Label(s, 1106, 170, 8, 70, "Placement:");
+    s.Class(kChoice).Int16(1, 1006).Rect(2, 170, 72, 190, 180).Int32(3, kEditable);
+    s.Raw(10, 13, Text("Normal=0;Superscript=1;Subscript=2")).Int32(11, 0);
+    Button(s, 1010, 8, 240, 322, 100, "OK", {}, true);
+    Button(s, 1011, 36, 240, 322, 101, "Cancel");
+    Button(s, 1012, 64, 240, 322, 105, "Use Default");
+    Button(s, 1013, 92, 240, 322, 5, "Save as Default");
+    s.End();
+    return s.Finish();
+}
+
+std::string RcText(int id, const Bytes& bytes) {
+    std::string out = std::to_string(id) + " QVft\nBEGIN\n";
+    for (size_t i = 0; i < bytes.size(); i += 24) {
+        out += "    \"";
+        for (size_t k = i; k < bytes.size() && k < i + 24; ++k) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", bytes[k]);
+            out += hex;
+        }
+        out += i + 24 < bytes.size() ? "\",\n" : "\"\n";
+    }
+    return out + "END\n";
+}
+
+}  // namespace edtemplates

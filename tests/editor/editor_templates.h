@@ -1,0 +1,31 @@
+// The editor's dialog templates as the program ships them, built with the form
+// fixture builders from the layouts the tests describe, and the resource
+// script text of a template (for regenerating resources/editordialogs.rc).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tests/framework/form_fixtures.h"
+
+namespace edtemplates {
+
+using formfixtures::Bytes;
+
+// 'QVft' 313 "Find" and 312 "Replace": labels 1100 (and 1101), the find text
+// 1000 (and the replacement 1001) as combo boxes, the check boxes 1003, 1005,
+// 1006 and 1007, the status line 1008 and the buttons 1010 (Find Next, 146,
+// default), 1014 (Find Previous, 527), 1011 (Cancel, 4), 1012 (Replace...,
+// 522 / Replace, 524) and, in 312, 1013 (Replace All, 525).
+Bytes FindTemplate();
+Bytes ReplaceTemplate();
+// 'QVft' 314 "Paste Special", 150 x 245: label 1001, list 1000, check box 1002,
+// buttons 2000 (OK, 100, default) and 2001 (Cancel, 101).
+Bytes PasteSpecialTemplate();
+// 'QVft' 300 "Format Text".
+Bytes TextPropTemplate();
+
+// The template's bytes as the lines of a resource script entry.
+std::string RcText(int id, const Bytes& bytes);
+
+}  // namespace edtemplates
