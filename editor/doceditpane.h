@@ -20,6 +20,7 @@
 
 class CDocEditHost;
 class CDocImage;
+class CProjector;
 class CPrint;
 struct tMeasureParams;
 
@@ -188,6 +189,10 @@ public:
     // normal mode the visible band.
     void GetEnclosingPageRect(const tLongPoint* point, tLongRect* rect);
     void HandleSlideCommand(long command);
+    // The slideshow: the pictures one page at a time over the whole screen.
+    void OpenSlideshow();
+    void CloseSlideshow();
+    CProjector* GetSlideshow() const { return slideshow; }
 
     // ---- Offsets, points and movement ----
     int OffsetToInfo(int32_t offset, int eolSense, tSelectInfo* info);
@@ -618,6 +623,8 @@ private:
     int32_t searchWrapped = 0;
     int32_t searchMatch = 0;
     int32_t statusKind = 0;
+    CProjector* slideshow = nullptr;
+    tDocViewMode preSlideshowMode = kViewNormal;
     CGlobalPrefs* prefs = nullptr;
     int IsValidFindMatch(const char* bytes, int32_t start, int32_t length, int flags);
 };
