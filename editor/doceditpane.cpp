@@ -9,6 +9,7 @@
 #include "document/stylemeasure.h"
 #include "document/textmeasure.h"
 #include "editor/docgeometry.h"
+#include "editor/propertydialogs.h"
 #include "editor/slideshow.h"
 #include "foundation/charsets.h"
 #include "foundation/handles.h"
@@ -67,6 +68,7 @@ CDocEditPane::CDocEditPane() {
 
 CDocEditPane::~CDocEditPane() {
     if (EditorCount > 0) --EditorCount;
+    DisposeForms(1);
     if (slideshow) {
         CProjector* projector = slideshow;
         slideshow = nullptr;

@@ -21,6 +21,7 @@
 class CDocEditHost;
 class CDocImage;
 class CProjector;
+class CEditFormDlg;
 class CPrint;
 struct tMeasureParams;
 
@@ -231,6 +232,22 @@ public:
     // Selects the next occurrence of a length-prefixed pattern, from the
     // selection's active end with flag bit 0, else from the start; 1 when found.
     long Find(unsigned char* pattern, long flags) override;
+
+    // ---- Property dialogs and paste special ----
+    // The dialogs a pane keeps, one of a kind.
+    enum tDialogKind : int {
+        kDialogText, kDialogImage, kDialogLink, kDialogMarker, kDialogRule, kDialogParagraphs, kDialogDocProps,
+        kDialogMarkerList, kDialogLinkList, kDialogPasteSpecial, kDialogKinds
+    };
+    // The property dialog of the selected object; 1 when one is open after.
+    int FormatSelectedObject(int arg);
+    // A closing dialog clears its pointer: 1, or 0 when it is none of the pane's.
+    int DisconnectForm(CEditFormDlg* dialog);
+    // Closes every open dialog: at once, or by posting each its close command.
+    void DisposeForms(int now);
+    int ChildFormOpen() const;
+    CEditFormDlg* OpenDialog(tDialogKind kind) const { return dialogs[kind]; }
+    void DoPasteSpecial();
 
     // ---- Find and replace ----
     // The open find dialog, the histories and the options, shared by all panes.
@@ -624,6 +641,7 @@ private:
     int32_t searchMatch = 0;
     int32_t statusKind = 0;
     CProjector* slideshow = nullptr;
+    CEditFormDlg* dialogs[kDialogKinds] = {};
     tDocViewMode preSlideshowMode = kViewNormal;
     CGlobalPrefs* prefs = nullptr;
     int IsValidFindMatch(const char* bytes, int32_t start, int32_t length, int flags);

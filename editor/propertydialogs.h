@@ -1,0 +1,106 @@
+// The property dialogs of the editing pane: modeless form dialogs whose form
+// applies each edited field to the document at once, through the dialog's own
+// editor transaction, so that the user sees the change live; OK keeps it as one
+// undoable step and Cancel puts everything back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "document/doctypes.h"
+#include "editor/docupdatecontrol.h"
+#include "framework/forms/formdialog.h"
+
+class CDocEditPane;
+class CStyle;
+
+// Templates of the dialogs.
+enum : int16_t {
+    kTextPropFormID = 300,
+    kParaPropFormID = 301,
+    kLinkPropFormID = 302,
+    kMarkerPropFormID = 303,
+    kMarkerListFormID = 306,
+    kRulePropFormID = 307,
+    kImagePropFormID = 308,
+    kMarginsFormID = 309,
+    kPasteSpecialFormID = 314,
+    kLinkListFormID = 315,
+    kBackgroundFormID = 320,
+};
+// Commands of the dialogs.
+enum : long {
+    kCmdPropOK = 100,
+    kCmdPropClose = 4,
+    kCmdPropCancel = 101,
+    kCmdPropUseDefault = 105,
+    kCmdPropSaveDefault = 5,
+};
+// How SetPropertiesToEditor treats the transaction: put back, keep, defaults.
+enum tSetModes : int { kSetReset = 0, kSetKeep = 1, kSetDefaults = 2 };
+
+class CEditFormDlg : public CFormDialog {
+public:
+    // The transaction covers the selection, or the range given.
+    explicit CEditFormDlg(CDocEditPane* pane);
+    CEditFormDlg(CDocEditPane* pane, long from, long to);
+    // Tells the pane the dialog is gone; the transaction puts back what was
+    // not committed.
+    ~CEditFormDlg() override;
+
+    // Opens the dialog over its template; 0 or the error.
+    int OpenDialog(int16_t formId);
+    int GetSetItems(int load) override;
+    virtual void SetToDefaults() {}
+    virtual int SetPropertiesToForm() { return 1; }
+
+    // Hands a style to the transaction, with redisplay, and refreshes the form.
+    void UpdateStyle(CStyle* style, const tStyleModeSet* modes);
+    // The field's text as a new string (empty when it cannot be read).
+    std::string CopyText(int field);
+    // Whether the pane is still alive.
+    int PaneAlive() const;
+    CDocEditPane* GetPane() const { return pane; }
+    CDocUpdateControl* GetTransaction() const { return transaction.get(); }
+    const std::vector<int32_t>& GetSelections() const { return selections; }
+    void SetSelections(std::vector<int32_t> rows) { selections = std::move(rows); }
+
+protected:
+    CDocEditPane* pane;
+    std::unique_ptr<CDocUpdateControl> transaction;
+    std::vector<int32_t> selections;
+};
+
+// The text dialog (template 300), the model of the family.
+class CTextPropFormDlg : public CEditFormDlg {
+public:
+    using CEditFormDlg::CEditFormDlg;
+
+    long DoCommand(long cmd) override;
+    void SetToDefaults() override;
+    int SetPropertiesToForm() override;
+    // Applies (or puts back, or resets to the defaults) and commits when asked;
+    // -1 without a live pane.
+    virtual int SetPropertiesToEditor(tSetModes mode, int commit, int keepForm);
+    // A field the user changed: its attribute goes to the document.
+    virtual void FieldChanged(int16_t field);
+    // Copies the working style's font, size, colour and faces into the pane's
+    // default text style.
+    virtual void SaveAsDefault();
+
+protected:
+    // The working style as a text style (a default text style when it is none).
+    void WorkingTextStyle(CTextStyle* out) const;
+    int filling = 0;
+};
+
+// The form of the text family: every validated field is reported to the dialog.
+class CTextPropForm : public CForm {
+public:
+    explicit CTextPropForm(CTextPropFormDlg* dialog) : dialog(dialog) {}
+    int Validate(CBox* box) override;
+
+private:
+    CTextPropFormDlg* dialog;
+};
