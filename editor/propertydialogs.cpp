@@ -248,6 +248,147 @@ void CTextPropFormDlg::SaveAsDefault() {
     defaults.face = working.face;
 }
 
+// ---- Links and markers ----
+
+namespace {
+
+enum : int16_t {
+    kLinkURLField = 1000,
+    kLinkWindowNameField = 1002,
+    kLinkTitleField = 1003,
+    kLinkWindowField = 1004,
+    kLinkCloseField = 1006,
+    kMarkerNameField = 1000,
+};
+enum : int32_t { kSameWindow = 0, kNewWindow = 1, kNamedWindow = 2 };
+constexpr size_t kMaxLinkURL = 2048;
+constexpr size_t kMaxMarkerName = 255;
+
+std::string WithoutControls(std::string text) {
+    text.erase(std::remove_if(text.begin(), text.end(),
+                              [](char c) { return static_cast<unsigned char>(c) >= 1 && static_cast<unsigned char>(c) <= 31; }),
+               text.end());
+    return text;
+}
+
+void SetField(CForm* form, int16_t field, const tDocString& text) {
+    const std::string value = text ? *text : std::string();
+    form->SetText(field, value.data(), int32_t(value.size()));
+}
+
+}  // namespace
+
+CObjectPropFormDlg::CObjectPropFormDlg(CDocEditPane* pane, int createdByInsertion)
+    : CTextPropFormDlg(pane), createdByInsertion(createdByInsertion) {
+    transaction->SetJoinPrevious(createdByInsertion);
+}
+
+CBodyObject* CObjectPropFormDlg::Object() const {
+    if (!PaneAlive()) return nullptr;
+    int32_t from = 0, to = 0, os = 0, oe = 0;
+    transaction->GetCurrentBounds(&from, &to);
+    CBodyObject* object = pane->ObjectFromOffset(from, &os, &oe);
+    return object && object->ClassID() == transaction->ObjectClass() ? object : nullptr;
+}
+
+long CObjectPropFormDlg::DoCommand(long cmd) {
+    if (cmd == kCmdPropCancel && createdByInsertion && PaneAlive()) {
+        // The object goes with the insertion that made it.
+        transaction->ResetTransaction();
+        transaction->SetEditor(nullptr);
+        pane->Undo();
+        pane->GetUndoer().DisposeChainAfterLastAction();
+        Close();
+        return 1;
+    }
+    return CTextPropFormDlg::DoCommand(cmd);
+}
+
+int CObjectPropFormDlg::SetPropertiesToEditor(tSetModes mode, int commit, int keepForm) {
+    if (!PaneAlive()) return -1;
+    if (mode == kSetKeep && commit) {
+        if (mForm) mForm->FldComplete();
+        if (auto record = FormRecord()) {
+            transaction->UpdateObject(&record, 1);
+            AfterUpdate();
+        }
+    }
+    return CTextPropFormDlg::SetPropertiesToEditor(mode, commit, keepForm);
+}
+
+int CLinkPropFormDlg::SetPropertiesToForm() {
+    auto* link = dynamic_cast<CBodyLink*>(Object());
+    if (!mForm || !link) return 0;
+    filling = 1;
+    SetField(mForm, kLinkURLField, link->targetURL);
+    SetField(mForm, kLinkTitleField, link->title);
+    SetField(mForm, kLinkWindowNameField, link->targetWind);
+    const bool named = link->targetWind && !link->targetWind->empty();
+    const int32_t window = named ? kNamedWindow : (link->linkFlags & 0x1) ? kNewWindow : kSameWindow;
+    mForm->SetLong(kLinkWindowField, window);
+    mForm->SetLong(kLinkCloseField, window != kSameWindow && (link->linkFlags & 0x4) ? 1 : 0);
+    UpdateWindowFields();
+    filling = 0;
+    return 1;
+}
+
+void CLinkPropFormDlg::UpdateWindowFields() {
+    const int32_t window = mForm->GetLong(kLinkWindowField);
+    if (window == kNamedWindow)
+        mForm->EnableField(kLinkWindowNameField);
+    else
+        mForm->DisableField(kLinkWindowNameField);
+    if (window == kSameWindow) {
+        mForm->SetLong(kLinkCloseField, 0);
+        mForm->DisableField(kLinkCloseField);
+    } else {
+        mForm->EnableField(kLinkCloseField);
+    }
+}
+
+void CLinkPropFormDlg::FieldChanged(int16_t field) {
+    if (!filling && mForm && field == kLinkWindowField) UpdateWindowFields();
+}
+
+std::unique_ptr<tBodyObjectPropsUndo> CLinkPropFormDlg::FormRecord() {
+    auto record = std::make_unique<tBodyObjectPropsUndo>();
+    if (!record->SetObjectClassID(kClassBodyLink) || !record->link) return nullptr;
+    const int32_t window = mForm->GetLong(kLinkWindowField);
+    uint16_t flags = window == kNewWindow ? 1 : window == kNamedWindow ? 3 : 0;
+    if (window != kSameWindow && mForm->GetLong(kLinkCloseField) == 1) flags |= 4;
+    std::string url = WithoutControls(CopyText(kLinkURLField));
+    if (url.size() > kMaxLinkURL) url.resize(kMaxLinkURL);
+    record->link->linkWord = flags;
+    record->link->destination = url;
+    if (window == kNamedWindow) record->link->target = CopyText(kLinkWindowNameField);
+    record->link->title = CopyText(kLinkTitleField);
+    return record;
+}
+
+void CLinkPropFormDlg::AfterUpdate() {
+    auto* link = dynamic_cast<CBodyLink*>(Object());
+    if (!link || !link->targetURL || link->targetURL->empty()) return;
+    char shown[kMaxLinkURL + 8] = {};
+    link->FormatNameText(shown, sizeof shown, pane);
+    transaction->UpdateObjectText(shown, int32_t(std::strlen(shown)));
+}
+
+int CMarkerPropFormDlg::SetPropertiesToForm() {
+    auto* marker = dynamic_cast<CBodyLabel*>(Object());
+    if (!mForm || !marker) return 0;
+    SetField(mForm, kMarkerNameField, marker->labelName);
+    return 1;
+}
+
+std::unique_ptr<tBodyObjectPropsUndo> CMarkerPropFormDlg::FormRecord() {
+    auto record = std::make_unique<tBodyObjectPropsUndo>();
+    if (!record->SetObjectClassID(kClassBodyLabel) || !record->marker) return nullptr;
+    std::string name = CopyText(kMarkerNameField);
+    if (name.size() > kMaxMarkerName) name.resize(kMaxMarkerName);
+    if (!name.empty()) record->marker->name = name;
+    return record;
+}
+
 // ---- The pane's dialogs ----
 
 int CDocEditPane::FormatSelectedObject(int arg) {
@@ -255,20 +396,22 @@ int CDocEditPane::FormatSelectedObject(int arg) {
     tDialogKind kind;
     int16_t formId;
     switch (object->ClassID()) {
-        case kClassBodyText:
-            kind = kDialogText;
-            formId = kTextPropFormID;
-            break;
-        default:
-            return 0;
+        case kClassBodyText: kind = kDialogText; formId = kTextPropFormID; break;
+        case kClassBodyLink: kind = kDialogLink; formId = kLinkPropFormID; break;
+        case kClassBodyLabel: kind = kDialogMarker; formId = kMarkerPropFormID; break;
+        default: return 0;
     }
-    (void)arg;
     if (CEditFormDlg* open = dialogs[kind]) {
         dialogs[kind] = nullptr;
         open->Dispose();
     }
-    auto* dialog = new CTextPropFormDlg(this);
-    dialog->SetForm(new CTextPropForm(dialog));
+    CTextPropFormDlg* dialog = nullptr;
+    switch (kind) {
+        case kDialogLink: dialog = new CLinkPropFormDlg(this, arg); break;
+        case kDialogMarker: dialog = new CMarkerPropFormDlg(this, arg); break;
+        default: dialog = new CTextPropFormDlg(this); break;
+    }
+    if (kind != kDialogMarker) dialog->SetForm(new CTextPropForm(dialog));
     dialogs[kind] = dialog;
     if (dialog->OpenDialog(formId) != 0) {
         dialogs[kind] = nullptr;

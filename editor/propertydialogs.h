@@ -95,6 +95,49 @@ protected:
     int filling = 0;
 };
 
+// The link (302) and marker (303) dialogs. A dialog opened for an object
+// just inserted joins the insertion's undo step, and its Cancel removes the
+// object again.
+class CObjectPropFormDlg : public CTextPropFormDlg {
+public:
+    CObjectPropFormDlg(CDocEditPane* pane, int createdByInsertion);
+    long DoCommand(long cmd) override;
+    int SetPropertiesToEditor(tSetModes mode, int commit, int keepForm) override;
+    void FieldChanged(int16_t field) override {}
+
+protected:
+    // The object the dialog edits, or null.
+    CBodyObject* Object() const;
+    // The object's properties as the form holds them.
+    virtual std::unique_ptr<tBodyObjectPropsUndo> FormRecord() = 0;
+    // After the record went in: the object's shown text, when it changes.
+    virtual void AfterUpdate() {}
+    int createdByInsertion;
+};
+
+class CLinkPropFormDlg : public CObjectPropFormDlg {
+public:
+    using CObjectPropFormDlg::CObjectPropFormDlg;
+    int SetPropertiesToForm() override;
+    void FieldChanged(int16_t field) override;
+
+protected:
+    std::unique_ptr<tBodyObjectPropsUndo> FormRecord() override;
+    void AfterUpdate() override;
+    // Enables the window name only for a named window and the close box only
+    // for a new or named one.
+    void UpdateWindowFields();
+};
+
+class CMarkerPropFormDlg : public CObjectPropFormDlg {
+public:
+    using CObjectPropFormDlg::CObjectPropFormDlg;
+    int SetPropertiesToForm() override;
+
+protected:
+    std::unique_ptr<tBodyObjectPropsUndo> FormRecord() override;
+};
+
 // The form of the text family: every validated field is reported to the dialog.
 class CTextPropForm : public CForm {
 public:

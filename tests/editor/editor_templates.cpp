@@ -114,6 +114,39 @@ Bytes TextPropTemplate() {
     return s.Finish();
 }
 
+Bytes LinkPropTemplate() {
+    PropStream s;
+    Header(s, "Format Link", 200, 400);
+    Label(s, 1100, 8, 8, 110, "Link to:");
+    s.Class(kString).Int16(1, 1000).Rect(2, 8, 112, 28, 300).Int32(3, kEditable);
+    Button(s, 1001, 8, 308, 392, 600, "Test");
+    Label(s, 1103, 36, 8, 110, "Link title:");
+    s.Class(kString).Int16(1, 1003).Rect(2, 36, 112, 56, 300).Int32(3, kEditable);
+    Label(s, 1104, 64, 8, 110, " Window to use:");
+    s.Class(kChoice).Int16(1, 1004).Rect(2, 64, 112, 84, 300).Int32(3, kEditable);
+    s.Raw(10, 13, Text("Same Window=0;New Window=1;Named Window=2")).Int32(11, 0);
+    Label(s, 1102, 92, 8, 110, "Target window name:");
+    s.Class(kString).Int16(1, 1002).Rect(2, 92, 112, 112, 300).Int32(3, kEditable);
+    Check(s, 1006, 120, 112, 300, "Close current window");
+    Button(s, 1005, 150, 8, 110, 706, "List Links...");
+    Button(s, 1010, 150, 216, 300, 100, "OK", {}, true);
+    Button(s, 1011, 150, 308, 392, 101, "Cancel");
+    s.End();
+    return s.Finish();
+}
+
+Bytes MarkerPropTemplate() {
+    PropStream s;
+    Header(s, "Format Marker", 100, 330);
+    Label(s, 1100, 8, 8, 60, "Name:");
+    s.Class(kString).Int16(1, 1000).Rect(2, 8, 62, 28, 322).Int32(3, kEditable);
+    Button(s, 1001, 60, 8, 110, 705, "List Markers...");
+    Button(s, 1010, 60, 148, 232, 100, "OK", {}, true);
+    Button(s, 1011, 60, 240, 322, 101, "Cancel");
+    s.End();
+    return s.Finish();
+}
+
 std::string RcText(int id, const Bytes& bytes) {
     std::string out = std::to_string(id) + " QVft\nBEGIN\n";
     for (size_t i = 0; i < bytes.size(); i += 24) {

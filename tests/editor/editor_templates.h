@@ -22,8 +22,15 @@ Bytes ReplaceTemplate();
 // 'QVft' 314 "Paste Special", 150 x 245: label 1001, list 1000, check box 1002,
 // buttons 2000 (OK, 100, default) and 2001 (Cancel, 101).
 Bytes PasteSpecialTemplate();
-// 'QVft' 300 "Format Text".
+// 'QVft' 300 "Format Text": font 1017, size 1018, colour 1016, the faces
+// 1000-1004, quoted 1005, placement 1006 and the buttons OK (100), Cancel
+// (101), Use Default (105) and Save as Default (5).
 Bytes TextPropTemplate();
+// 'QVft' 302 "Format Link": URL 1000, Test 1001 (600), title 1003, window
+// choice 1004, window name 1002, close box 1006, List Links 1005 (706).
+Bytes LinkPropTemplate();
+// 'QVft' 303 "Format Marker": name 1000, List Markers 1001 (705).
+Bytes MarkerPropTemplate();
 
 // The template's bytes as the lines of a resource script entry.
 std::string RcText(int id, const Bytes& bytes);

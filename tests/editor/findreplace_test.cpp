@@ -32,6 +32,8 @@ TEST(EditorDialogs, TheProgramShipsTheTemplatesItsTestsDescribe) {
         {313, edtemplates::FindTemplate()},
         {314, edtemplates::PasteSpecialTemplate()},
         {300, edtemplates::TextPropTemplate()},
+        {302, edtemplates::LinkPropTemplate()},
+        {303, edtemplates::MarkerPropTemplate()},
     };
     for (const auto& [id, bytes] : templates)
         EXPECT_EQ(Shipped(id), bytes) << "resources/editordialogs.rc should hold:\n" << edtemplates::RcText(id, bytes);

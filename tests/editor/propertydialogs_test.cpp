@@ -112,3 +112,113 @@ TEST_F(TextDialog, UseDefaultAppliesTheDefaultStyleAndTheDialogIsOneOfAKind) {
 }
 
 }  // namespace
+
+namespace {
+
+class LinkDialog : public TextDialog {
+protected:
+    // A link inserted at `at` the way "Make Link" does (recorded), selected.
+    CBodyLink* InsertLink(int32_t at) {
+        EXPECT_EQ(pane->InsertBodyObject(kClassBodyLink, at, 1), 1);
+        int32_t s = 0, e = 0;
+        auto* link = dynamic_cast<CBodyLink*>(pane->ObjectFromOffset(at, &s, &e));
+        pane->SetSelect(s, e, 0, 0, 1);
+        pane->SetSelObject(link);
+        return link;
+    }
+    CEditFormDlg* OpenKind(CDocEditPane::tDialogKind kind, int arg) {
+        EXPECT_EQ(pane->FormatSelectedObject(arg), 1);
+        return pane->OpenDialog(kind);
+    }
+    void SetText(CEditFormDlg* dialog, int16_t field, const std::string& text) {
+        dialog->GetForm()->SetText(field, text.data(), int32_t(text.size()));
+    }
+};
+
+TEST_F(LinkDialog, OkStoresTheFormWithoutControlCharactersAndShowsTheUrl) {
+    MakeEditPane("see here");
+    CBodyLink* link = InsertLink(4);
+    ASSERT_NE(link, nullptr);
+    CEditFormDlg* dialog = OpenKind(CDocEditPane::kDialogLink, 0);
+    ASSERT_NE(dialog, nullptr);
+    CForm* form = dialog->GetForm();
+    EXPECT_EQ(form->GetLong(1004), 1) << "a new link opens a new window";
+    SetText(dialog, 1000, "https://example.org/a\r\n");
+    SetText(dialog, 1003, "Example");
+    form->SetLong(1004, 2);
+    form->Validate(form->GetBoxPtr(1004));
+    SetText(dialog, 1002, "side");
+    form->SetLong(1006, 1);
+    dialog->DoCommand(kCmdPropOK);
+    int32_t s = 0, e = 0;
+    link = dynamic_cast<CBodyLink*>(pane->ObjectFromOffset(4, &s, &e));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->targetURL.value_or(""), "https://example.org/a");
+    EXPECT_EQ(link->title.value_or(""), "Example");
+    EXPECT_EQ(link->targetWind.value_or(""), "side");
+    EXPECT_EQ(link->linkFlags & 7, 3 | 4);
+    EXPECT_EQ(Text().substr(4, e - s), "[ https://example.org/a ]");
+}
+
+TEST_F(LinkDialog, SameWindowClearsTheCloseBoxAndLeavesNoWindowName) {
+    MakeEditPane("see here");
+    InsertLink(0);
+    CEditFormDlg* dialog = OpenKind(CDocEditPane::kDialogLink, 0);
+    ASSERT_NE(dialog, nullptr);
+    CForm* form = dialog->GetForm();
+    form->SetLong(1006, 1);
+    form->SetLong(1004, 0);
+    form->Validate(form->GetBoxPtr(1004));
+    EXPECT_EQ(form->GetLong(1006), 0);
+    EXPECT_TRUE(form->GetBoxPtr(1002)->GetAttrs() & kBoxProtected);
+    SetText(dialog, 1000, "#top");
+    dialog->DoCommand(kCmdPropOK);
+    int32_t s = 0, e = 0;
+    auto* link = dynamic_cast<CBodyLink*>(pane->ObjectFromOffset(0, &s, &e));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->linkFlags & 7, 0);
+    EXPECT_FALSE(link->targetWind.has_value());
+}
+
+TEST_F(LinkDialog, CancellingTheDialogOfANewLinkRemovesItWithItsInsertion) {
+    MakeEditPane("see here");
+    const std::string before = Stream();
+    InsertLink(4);
+    CEditFormDlg* dialog = OpenKind(CDocEditPane::kDialogLink, 1);
+    ASSERT_NE(dialog, nullptr);
+    SetText(dialog, 1000, "https://example.org/");
+    dialog->DoCommand(kCmdPropCancel);
+    EXPECT_EQ(pane->OpenDialog(CDocEditPane::kDialogLink), nullptr);
+    EXPECT_EQ(Text(), "see here");
+    EXPECT_EQ(Stream(), before);
+    EXPECT_FALSE(pane->GetUndoer().CanRedo()) << "the insertion is not offered for redo";
+}
+
+TEST_F(LinkDialog, AMarkerTakesItsNameOnOkAndCancelOfANewOneRemovesIt) {
+    MakeEditPane("text");
+    ASSERT_EQ(pane->InsertBodyObject(kClassBodyLabel, 4, 1), 1);
+    int32_t s = 0, e = 0;
+    CBodyObject* marker = pane->ObjectFromOffset(4, &s, &e);
+    ASSERT_NE(marker, nullptr);
+    pane->SetSelect(s, e, 0, 0, 1);
+    pane->SetSelObject(marker);
+    CEditFormDlg* dialog = OpenKind(CDocEditPane::kDialogMarker, 0);
+    ASSERT_NE(dialog, nullptr);
+    SetText(dialog, 1000, "chapter-2");
+    dialog->DoCommand(kCmdPropOK);
+    auto* label = dynamic_cast<CBodyLabel*>(pane->ObjectFromOffset(4, &s, &e));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->labelName.value_or(""), "chapter-2");
+
+    ASSERT_EQ(pane->InsertBodyObject(kClassBodyLabel, 0, 1), 1);
+    CBodyObject* fresh = pane->ObjectFromOffset(0, &s, &e);
+    pane->SetSelect(s, e, 0, 0, 1);
+    pane->SetSelObject(fresh);
+    const std::string withOne = Text();
+    dialog = OpenKind(CDocEditPane::kDialogMarker, 1);
+    ASSERT_NE(dialog, nullptr);
+    dialog->DoCommand(kCmdPropCancel);
+    EXPECT_EQ(Text().size() + (e - s), withOne.size());
+}
+
+}  // namespace
