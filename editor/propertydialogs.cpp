@@ -399,6 +399,7 @@ int CDocEditPane::FormatSelectedObject(int arg) {
         case kClassBodyText: kind = kDialogText; formId = kTextPropFormID; break;
         case kClassBodyLink: kind = kDialogLink; formId = kLinkPropFormID; break;
         case kClassBodyLabel: kind = kDialogMarker; formId = kMarkerPropFormID; break;
+        case kClassBodyPicture: kind = kDialogImage; formId = kImagePropFormID; break;
         default: return 0;
     }
     if (CEditFormDlg* open = dialogs[kind]) {
@@ -409,6 +410,7 @@ int CDocEditPane::FormatSelectedObject(int arg) {
     switch (kind) {
         case kDialogLink: dialog = new CLinkPropFormDlg(this, arg); break;
         case kDialogMarker: dialog = new CMarkerPropFormDlg(this, arg); break;
+        case kDialogImage: dialog = new CImagePropFormDlg(this); break;
         default: dialog = new CTextPropFormDlg(this); break;
     }
     if (kind != kDialogMarker) dialog->SetForm(new CTextPropForm(dialog));

@@ -138,6 +138,52 @@ protected:
     std::unique_ptr<tBodyObjectPropsUndo> FormRecord() override;
 };
 
+// The picture's properties as the image dialog edits them.
+struct tImageFormProperties {
+    std::string fileName;
+    std::string typeDescription;
+    int32_t dataLength = 0;
+    int32_t alignment = 4;
+    int16_t spacing = 48;
+    int32_t height = 250;
+    int32_t width = 48;
+    int32_t naturalHeight = 250;
+    int32_t naturalWidth = 100;
+    int32_t zoom = 100;
+    int32_t keepAspect = 1;
+
+    // The view size that gives the current size from the natural one: 100,
+    // the first of 25, 50, 75, 150, 200, 400 that gives both sides exactly,
+    // else 1000 (another size).
+    int32_t ViewSize() const;
+    // Whether the two sides keep the natural proportion (within 0.01).
+    bool SameAspect() const;
+    // The edits: each keeps the proportion when asked.
+    void EditHeight(int32_t value);
+    void EditWidth(int32_t value);
+    void EditViewSize(int32_t percent);
+    void EditKeepAspect(int32_t on);
+    void Defaults();
+};
+
+// The image dialog (308): the picture's alignment, spacing and size.
+class CImagePropFormDlg : public CTextPropFormDlg {
+public:
+    using CTextPropFormDlg::CTextPropFormDlg;
+    int SetPropertiesToForm() override;
+    void FieldChanged(int16_t field) override;
+    void SetToDefaults() override;
+    int SetPropertiesToEditor(tSetModes mode, int commit, int keepForm) override;
+    const tImageFormProperties& Properties() const { return edited; }
+
+private:
+    // Reads the picture once; later fills show the edited properties.
+    void ReadPicture();
+    void Apply();
+    tImageFormProperties opened, edited;
+    int read = 0;
+};
+
 // The form of the text family: every validated field is reported to the dialog.
 class CTextPropForm : public CForm {
 public:

@@ -147,6 +147,38 @@ Bytes MarkerPropTemplate() {
     return s.Finish();
 }
 
+Bytes ImagePropTemplate() {
+    PropStream s;
+    Header(s, "Format Image", 260, 400);
+    s.Class(kString).Int16(1, 1008).Rect(2, 8, 8, 24, 392);
+    s.Class(kString).Int16(1, 1009).Rect(2, 26, 8, 42, 392);
+    s.Class(kString).Int16(1, 1010).Rect(2, 44, 8, 60, 392);
+    Label(s, 1100, 68, 8, 100, "Alignment:");
+    s.Class(kChoice).Int16(1, 1000).Rect(2, 68, 102, 88, 250).Int32(3, kEditable);
+    s.Raw(10, 13, Text("Right=0;Left=1;Inline Top=3;Inline Bottom=4;Inline Center=5")).Int32(11, 4);
+    Label(s, 1101, 94, 8, 100, "Spacing:");
+    s.Class(kNumber).Int16(1, 1001).Rect(2, 94, 102, 114, 180).Int32(3, kEditable);
+    s.Int32(21, 0).Int32(22, 100).Int32(11, 48);
+    Label(s, 1102, 120, 8, 100, "Height:");
+    s.Class(kNumber).Int16(1, 1002).Rect(2, 120, 102, 140, 180).Int32(3, kEditable);
+    s.Int32(21, 1).Int32(22, 2000).Int32(11, 250);
+    Label(s, 1103, 146, 8, 100, "Width:");
+    s.Class(kNumber).Int16(1, 1003).Rect(2, 146, 102, 166, 180).Int32(3, kEditable);
+    s.Int32(21, 1).Int32(22, 2000).Int32(11, 48);
+    s.Class(kChoice).Int16(1, 1006).Rect(2, 172, 102, 192, 250).Int32(3, kEditable);
+    s.Raw(10, 13, Text("Original Size=100;25%=25;50%=50;75%=75;150%=150;200%=200;400%=400;Other Size=1000"))
+        .Int32(11, 100);
+    Check(s, 1007, 198, 102, 300, "Maintain aspect ratio");
+    Button(s, 1011, 228, 8, 84, 161, "Save...");
+    Button(s, 1012, 228, 90, 166, 504, "Open...");
+    Button(s, 1013, 228, 172, 248, 540, "Replace...");
+    Button(s, 1014, 68, 308, 392, 105, "Use Default");
+    Button(s, 1015, 8, 308, 392, 100, "OK", {}, true);
+    Button(s, 1016, 36, 308, 392, 101, "Cancel");
+    s.End();
+    return s.Finish();
+}
+
 std::string RcText(int id, const Bytes& bytes) {
     std::string out = std::to_string(id) + " QVft\nBEGIN\n";
     for (size_t i = 0; i < bytes.size(); i += 24) {

@@ -31,6 +31,10 @@ Bytes TextPropTemplate();
 Bytes LinkPropTemplate();
 // 'QVft' 303 "Format Marker": name 1000, List Markers 1001 (705).
 Bytes MarkerPropTemplate();
+// 'QVft' 308 "Format Image": name 1008, type 1009, length 1010, alignment
+// 1000, spacing 1001, height 1002, width 1003, view size 1006, keep aspect
+// 1007, Save... (161), Open... (504), Replace... 1013 (540), Use Default (105).
+Bytes ImagePropTemplate();
 
 // The template's bytes as the lines of a resource script entry.
 std::string RcText(int id, const Bytes& bytes);

@@ -34,6 +34,7 @@ TEST(EditorDialogs, TheProgramShipsTheTemplatesItsTestsDescribe) {
         {300, edtemplates::TextPropTemplate()},
         {302, edtemplates::LinkPropTemplate()},
         {303, edtemplates::MarkerPropTemplate()},
+        {308, edtemplates::ImagePropTemplate()},
     };
     for (const auto& [id, bytes] : templates)
         EXPECT_EQ(Shipped(id), bytes) << "resources/editordialogs.rc should hold:\n" << edtemplates::RcText(id, bytes);

@@ -222,3 +222,69 @@ TEST_F(LinkDialog, AMarkerTakesItsNameOnOkAndCancelOfANewOneRemovesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageProperties, SizesKeepTheNaturalProportionWhenAsked) {
+    tImageFormProperties p;
+    p.naturalHeight = 100;
+    p.naturalWidth = 50;
+    p.height = 100;
+    p.width = 50;
+    p.keepAspect = 1;
+    p.EditHeight(30);
+    EXPECT_EQ(p.width, 15);
+    EXPECT_EQ(p.zoom, 1000) << "no listed view size gives 30 x 15";
+    p.EditWidth(25);
+    EXPECT_EQ(p.height, 50);
+    EXPECT_EQ(p.zoom, 50);
+    p.keepAspect = 0;
+    p.EditHeight(70);
+    EXPECT_EQ(p.width, 25) << "free proportions";
+    EXPECT_FALSE(p.SameAspect());
+    p.EditKeepAspect(1);
+    EXPECT_EQ(p.width, 35) << "keep-aspect on recomputes the width from the height";
+    p.EditViewSize(200);
+    EXPECT_EQ(p.height, 200);
+    EXPECT_EQ(p.width, 100);
+    // Tiny results stay at least one pixel, large ones at most 2000.
+    p.EditHeight(1);
+    EXPECT_EQ(p.width, 1);
+    p.EditWidth(5000);
+    EXPECT_EQ(p.width, 2000);
+    EXPECT_EQ(p.height, 2000);
+    p.Defaults();
+    EXPECT_EQ(p.alignment, 5);
+    EXPECT_EQ(p.spacing, 5);
+    EXPECT_EQ(p.height, 100);
+    EXPECT_EQ(p.zoom, 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextDialog, TheImageDialogResizesLiveKeepingTheProportionAndCancelRestores) {
+    MakeEditPane();
+    auto* picture = new CBodyPicture;
+    picture->SetHeight(100);
+    picture->SetWidth(50);
+    Build({{"a", nullptr}, {"P", new CPictureStyle(&pane->GetDefaultStyle()), picture}, {"b", nullptr}});
+    pane->SetSelect(1, 2, 0, 0, 1);
+    pane->SetSelObject(picture);
+    ASSERT_EQ(pane->FormatSelectedObject(0), 1);
+    auto* dialog = dynamic_cast<CImagePropFormDlg*>(pane->OpenDialog(CDocEditPane::kDialogImage));
+    ASSERT_NE(dialog, nullptr);
+    CForm* form = dialog->GetForm();
+    EXPECT_EQ(form->GetLong(1006), 100) << "natural size";
+    EXPECT_EQ(form->GetLong(1007), 1);
+    Edit(dialog, 1002, 30);
+    EXPECT_EQ(pane->ObjectFromOffset(1, nullptr, nullptr)->height, 30);
+    EXPECT_EQ(pane->ObjectFromOffset(1, nullptr, nullptr)->width, 15);
+    EXPECT_EQ(form->GetLong(1003), 15) << "the form follows";
+    dialog->DoCommand(kCmdPropCancel);
+    EXPECT_EQ(pane->ObjectFromOffset(1, nullptr, nullptr)->height, 100);
+    EXPECT_EQ(pane->ObjectFromOffset(1, nullptr, nullptr)->width, 50);
+}
+
+}  // namespace
