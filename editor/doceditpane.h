@@ -248,6 +248,8 @@ public:
     int ChildFormOpen() const;
     CEditFormDlg* OpenDialog(tDialogKind kind) const { return dialogs[kind]; }
     void DoPasteSpecial();
+    // The marker list (the link list with `links`): brought forward when open.
+    int ListMarkers(int links);
 
     // ---- Find and replace ----
     // The open find dialog, the histories and the options, shared by all panes.

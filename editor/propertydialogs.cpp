@@ -424,9 +424,13 @@ int CDocEditPane::FormatSelectedObject(int arg) {
 }
 
 int CDocEditPane::DisconnectForm(CEditFormDlg* dialog) {
-    for (CEditFormDlg*& d : dialogs) {
-        if (d != dialog || !d) continue;
-        d = nullptr;
+    for (int kind = 0; kind < kDialogKinds; ++kind) {
+        if (!dialog || dialogs[kind] != dialog) continue;
+        dialogs[kind] = nullptr;
+        // A renamed marker or edited link shows in its open list.
+        const tDialogKind list = kind == kDialogLink ? kDialogLinkList : kind == kDialogMarker ? kDialogMarkerList
+                                                                                               : kDialogKinds;
+        if (list != kDialogKinds && dialogs[list]) dialogs[list]->SetPropertiesToForm();
         return 1;
     }
     return 0;

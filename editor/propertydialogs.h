@@ -184,6 +184,50 @@ private:
     int read = 0;
 };
 
+// The marker list (306) and the link list (315): every marker or link of the
+// document in document order; the buttons act on the one selected row.
+class CMarkerListFormDlg : public CEditFormDlg {
+public:
+    struct tItem {
+        CBodyObject* object;
+        int32_t start;
+        int32_t end;
+    };
+    CMarkerListFormDlg(CDocEditPane* pane, int links);
+
+    int SetPropertiesToForm() override;
+    long DoCommand(long cmd) override;
+    // Enables the buttons (and their commands) only for exactly one selected row.
+    virtual void UpdateButtons();
+    // Collects the objects and shows one row each; the number of rows.
+    virtual int SetItemList();
+    // The one selected row, or -1.
+    int SelectedRow();
+    const std::vector<tItem>& Items() const { return items; }
+    // The text of a row: the marker's name, or the link's title, else its
+    // address, else "untitled".
+    static std::string RowText(const CBodyObject* object);
+
+private:
+    int links;
+    std::vector<tItem> items;
+};
+
+class CLinkListFormDlg : public CMarkerListFormDlg {
+public:
+    explicit CLinkListFormDlg(CDocEditPane* pane) : CMarkerListFormDlg(pane, 1) {}
+};
+
+// The lists' form: a click updates the buttons.
+class CMarkerListForm : public CForm {
+public:
+    explicit CMarkerListForm(CMarkerListFormDlg* dialog) : dialog(dialog) {}
+    void Click(TQPoint where) override;
+
+private:
+    CMarkerListFormDlg* dialog;
+};
+
 // The form of the text family: every validated field is reported to the dialog.
 class CTextPropForm : public CForm {
 public:

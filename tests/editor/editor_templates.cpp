@@ -16,7 +16,7 @@ constexpr int kDialogAttrs = 0x548;
 constexpr int kEditable = 0xA00;
 constexpr int kDefaultButton = 0x8000;
 
-enum { kString = 17, kNumber = 21, kCheck = 27, kChoice = 28, kColour = 58, kCombo = 61, kFont = 81, kList = 84,
+enum { kString = 17, kNumber = 21, kCheck = 27, kChoice = 28, kColour = 58, kCombo = 61, kFont = 81, kList = 84, kFixedList = 37,
        kButton = 35 };
 
 void Header(PropStream& s, const std::string& title, int height, int width) {
@@ -178,6 +178,22 @@ Bytes ImagePropTemplate() {
     s.End();
     return s.Finish();
 }
+
+Bytes ListTemplate(bool links) {
+    PropStream s;
+    Header(s, links ? "Link List" : "Marker List", 220, 330);
+    s.Class(kFixedList).Int16(1, 1000).Rect(2, 8, 8, 210, 230).Int32(3, kEditable | 0x200);
+    s.Int16(4, kString).Int16(8, 14);
+    Button(s, 1001, 8, 240, 322, 704, "Show");
+    Button(s, 1002, 36, 240, 322, 530, links ? "Edit..." : "Rename...");
+    if (links) Button(s, 1003, 64, 240, 322, 600, "Open...");
+    Button(s, 1004, 188, 240, 322, 101, "Close", {}, true);
+    s.End();
+    return s.Finish();
+}
+
+Bytes MarkerListTemplate() { return ListTemplate(false); }
+Bytes LinkListTemplate() { return ListTemplate(true); }
 
 std::string RcText(int id, const Bytes& bytes) {
     std::string out = std::to_string(id) + " QVft\nBEGIN\n";

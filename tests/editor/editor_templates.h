@@ -35,6 +35,11 @@ Bytes MarkerPropTemplate();
 // 1000, spacing 1001, height 1002, width 1003, view size 1006, keep aspect
 // 1007, Save... (161), Open... (504), Replace... 1013 (540), Use Default (105).
 Bytes ImagePropTemplate();
+// 'QVft' 306 "Marker List" and 315 "Link List": the rows 1000 (a fixed list of
+// text rows), Show 1001 (704), Rename... / Edit... 1002 (530), in the link
+// list Open... 1003 (600), and Close 1004 (101).
+Bytes MarkerListTemplate();
+Bytes LinkListTemplate();
 
 // The template's bytes as the lines of a resource script entry.
 std::string RcText(int id, const Bytes& bytes);

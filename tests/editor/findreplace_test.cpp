@@ -34,7 +34,9 @@ TEST(EditorDialogs, TheProgramShipsTheTemplatesItsTestsDescribe) {
         {300, edtemplates::TextPropTemplate()},
         {302, edtemplates::LinkPropTemplate()},
         {303, edtemplates::MarkerPropTemplate()},
+        {306, edtemplates::MarkerListTemplate()},
         {308, edtemplates::ImagePropTemplate()},
+        {315, edtemplates::LinkListTemplate()},
     };
     for (const auto& [id, bytes] : templates)
         EXPECT_EQ(Shipped(id), bytes) << "resources/editordialogs.rc should hold:\n" << edtemplates::RcText(id, bytes);

@@ -288,3 +288,47 @@ TEST_F(TextDialog, TheImageDialogResizesLiveKeepingTheProportionAndCancelRestore
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextDialog, TheMarkerListShowsEveryMarkerAndActsOnTheSelectedRow) {
+    MakeEditPane("one two three");
+    ASSERT_EQ(pane->InsertBodyObject(kClassBodyLabel, 8, 1), 1);
+    ASSERT_EQ(pane->InsertBodyObject(kClassBodyLabel, 0, 1), 1);
+    int32_t s = 0, e = 0;
+    auto* first = dynamic_cast<CBodyLabel*>(pane->ObjectFromOffset(0, &s, &e));
+    ASSERT_NE(first, nullptr);
+    first->labelName = "start";
+    ASSERT_EQ(pane->ListMarkers(0), 1);
+    auto* list = dynamic_cast<CMarkerListFormDlg*>(pane->OpenDialog(CDocEditPane::kDialogMarkerList));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Items().size(), 2u);
+    EXPECT_EQ(CMarkerListFormDlg::RowText(list->Items()[0].object), "start");
+    EXPECT_EQ(CMarkerListFormDlg::RowText(list->Items()[1].object), "untitled");
+    CForm* form = list->GetForm();
+    // Without a selected row the buttons do nothing.
+    EXPECT_TRUE(form->GetBoxPtr(1001)->GetAttrs() & kBoxProtected);
+    list->DoCommand(704);
+    // The second row selected: Show selects its marker.
+    CGroup* rows = form->GetGroupPtr(1000);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->GetNumChildren(), 2);
+    rows->GetNthChild(1)->SetSelect(1);
+    list->UpdateButtons();
+    EXPECT_FALSE(form->GetBoxPtr(1001)->GetAttrs() & kBoxProtected);
+    list->DoCommand(704);
+    int32_t a = 0, b = 0;
+    pane->GetSelection(&a, &b);
+    EXPECT_EQ(a, list->Items()[1].start);
+    EXPECT_EQ(b, list->Items()[1].end);
+    // Rename opens the marker's dialog; its OK refreshes the list.
+    list->DoCommand(530);
+    CEditFormDlg* marker = pane->OpenDialog(CDocEditPane::kDialogMarker);
+    ASSERT_NE(marker, nullptr);
+    marker->GetForm()->SetText(1000, "end", 3);
+    marker->DoCommand(kCmdPropOK);
+    ASSERT_EQ(list->Items().size(), 2u);
+    EXPECT_EQ(CMarkerListFormDlg::RowText(list->Items()[1].object), "end");
+}
+
+}  // namespace
