@@ -250,6 +250,8 @@ public:
     void DoPasteSpecial();
     // The marker list (the link list with `links`): brought forward when open.
     int ListMarkers(int links);
+    // The margins dialog, or the background dialog with `background`.
+    int FormatDocProps(int background);
 
     // ---- Find and replace ----
     // The open find dialog, the histories and the options, shared by all panes.

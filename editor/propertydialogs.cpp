@@ -400,6 +400,7 @@ int CDocEditPane::FormatSelectedObject(int arg) {
         case kClassBodyLink: kind = kDialogLink; formId = kLinkPropFormID; break;
         case kClassBodyLabel: kind = kDialogMarker; formId = kMarkerPropFormID; break;
         case kClassBodyPicture: kind = kDialogImage; formId = kImagePropFormID; break;
+        case kClassBodyRule: kind = kDialogRule; formId = kRulePropFormID; break;
         default: return 0;
     }
     if (CEditFormDlg* open = dialogs[kind]) {
@@ -411,6 +412,7 @@ int CDocEditPane::FormatSelectedObject(int arg) {
         case kDialogLink: dialog = new CLinkPropFormDlg(this, arg); break;
         case kDialogMarker: dialog = new CMarkerPropFormDlg(this, arg); break;
         case kDialogImage: dialog = new CImagePropFormDlg(this); break;
+        case kDialogRule: dialog = new CRulePropFormDlg(this); break;
         default: dialog = new CTextPropFormDlg(this); break;
     }
     if (kind != kDialogMarker) dialog->SetForm(new CTextPropForm(dialog));

@@ -184,6 +184,25 @@ private:
     int read = 0;
 };
 
+// The horizontal rule dialog (307): thickness, space above, width, colour and
+// visibility, each applied as a change of the working rule style.
+class CRulePropFormDlg : public CTextPropFormDlg {
+public:
+    using CTextPropFormDlg::CTextPropFormDlg;
+    int SetPropertiesToForm() override;
+    void FieldChanged(int16_t field) override;
+    void SetToDefaults() override;
+};
+
+// The margins (309) and background (320) dialogs over the whole text.
+class CDocPropFormDlg : public CTextPropFormDlg {
+public:
+    CDocPropFormDlg(CDocEditPane* pane, int32_t textLength) : CTextPropFormDlg(pane, 0, textLength) {}
+    int SetPropertiesToForm() override;
+    void FieldChanged(int16_t field) override;
+    void SetToDefaults() override;
+};
+
 // The marker list (306) and the link list (315): every marker or link of the
 // document in document order; the buttons act on the one selected row.
 class CMarkerListFormDlg : public CEditFormDlg {

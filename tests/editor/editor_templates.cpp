@@ -179,6 +179,64 @@ Bytes ImagePropTemplate() {
     return s.Finish();
 }
 
+Bytes RulePropTemplate() {
+    PropStream s;
+    Header(s, "Format Horizontal Line", 180, 330);
+    Label(s, 1100, 8, 8, 100, "Thickness:");
+    s.Class(kNumber).Int16(1, 1000).Rect(2, 8, 102, 28, 180).Int32(3, kEditable);
+    s.Int32(21, 0).Int32(22, 25).Int32(11, 1);
+    Label(s, 1104, 34, 8, 100, "Space above:");
+    s.Class(kNumber).Int16(1, 1004).Rect(2, 34, 102, 54, 180).Int32(3, kEditable);
+    s.Int32(21, 0).Int32(22, 200).Int32(11, 0);
+    Label(s, 1101, 60, 8, 100, "Width:");
+    s.Class(kNumber).Int16(1, 1001).Rect(2, 60, 102, 80, 180).Int32(3, kEditable);
+    s.Int32(21, 250).Int32(22, 1000).Int32(11, 990).Int32(20, 10).Raw(27, 13, Text("%ld %%"));
+    Label(s, 1102, 86, 8, 100, "Color:");
+    s.Class(kColour).Int16(1, 1002).Rect(2, 86, 102, 106, 150).Int32(3, kEditable).Int32(11, 0);
+    Check(s, 1003, 112, 102, 240, "Visible");
+    Button(s, 1010, 8, 240, 322, 100, "OK", {}, true);
+    Button(s, 1011, 36, 240, 322, 101, "Cancel");
+    Button(s, 1012, 64, 240, 322, 105, "Use Default");
+    s.End();
+    return s.Finish();
+}
+
+Bytes DocPropTemplate(bool background) {
+    PropStream s;
+    Header(s, background ? "Format Background" : "Format Margins", 230, 400);
+    const struct {
+        int id;
+        const char* label;
+    } margins[] = {{1001, "Left:"}, {1003, "Right:"}, {1000, "Top:"}, {1002, "Bottom:"}};
+    for (int i = 0; i < 4; ++i) {
+        const int top = 8 + 26 * i;
+        Label(s, 1100 + margins[i].id - 1000, top, 8, 80, margins[i].label);
+        s.Class(kNumber).Int16(1, margins[i].id).Rect(2, top, 82, top + 20, 150).Int32(3, kEditable);
+        s.Int32(21, 0).Int32(22, 500).Int32(11, i < 2 ? 10 : 0);
+    }
+    Check(s, 1011, 8, 170, 300, "Use color");
+    s.Class(kColour).Int16(1, 1010).Rect(2, 8, 302, 28, 350).Int32(3, kEditable).Int32(11, 0xFFFFFF00);
+    Check(s, 1012, 34, 170, 300, "Use image");
+    Label(s, 1105, 60, 170, 270, "Image position:");
+    s.Class(kChoice).Int16(1, 1004).Rect(2, 60, 272, 80, 392).Int32(3, kEditable);
+    s.Raw(10, 13, Text("Top Left=128;Tile=16")).Int32(11, 16);
+    s.Class(kString).Int16(1, 1007).Rect(2, 112, 170, 128, 392);
+    s.Class(kString).Int16(1, 1008).Rect(2, 130, 170, 146, 392);
+    s.Class(kString).Int16(1, 1009).Rect(2, 148, 170, 164, 392);
+    Button(s, 1013, 170, 170, 246, 540, "Choose...");
+    Button(s, 1014, 170, 252, 320, 161, "Save...");
+    Button(s, 1015, 170, 326, 392, 504, "Open...");
+    Button(s, 1016, 200, 8, 90, 100, "OK", {}, true);
+    Button(s, 1017, 200, 96, 178, 101, "Cancel");
+    Button(s, 1018, 200, 184, 266, 105, "Use Default");
+    if (!background) Button(s, 1019, 200, 272, 392, 5, "Save as Default");
+    s.End();
+    return s.Finish();
+}
+
+Bytes MarginsTemplate() { return DocPropTemplate(false); }
+Bytes BackgroundTemplate() { return DocPropTemplate(true); }
+
 Bytes ListTemplate(bool links) {
     PropStream s;
     Header(s, links ? "Link List" : "Marker List", 220, 330);

@@ -39,6 +39,15 @@ Bytes ImagePropTemplate();
 // text rows), Show 1001 (704), Rename... / Edit... 1002 (530), in the link
 // list Open... 1003 (600), and Close 1004 (101).
 Bytes MarkerListTemplate();
+// 'QVft' 307 "Format Horizontal Line": thickness 1000, width 1001 (tenths of a
+// percent), colour 1002, visible 1003, space above 1004.
+Bytes RulePropTemplate();
+// 'QVft' 309 "Format Margins" and 320 "Format Background": margins 1000-1003,
+// position 1004, image name 1007, length 1008, type 1009, colour 1010, use
+// colour 1011, use image 1012, Choose... (540), Save... (161), Open... (504),
+// and in 309 Save as Default (5).
+Bytes MarginsTemplate();
+Bytes BackgroundTemplate();
 Bytes LinkListTemplate();
 
 // The template's bytes as the lines of a resource script entry.

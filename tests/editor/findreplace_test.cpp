@@ -35,7 +35,10 @@ TEST(EditorDialogs, TheProgramShipsTheTemplatesItsTestsDescribe) {
         {302, edtemplates::LinkPropTemplate()},
         {303, edtemplates::MarkerPropTemplate()},
         {306, edtemplates::MarkerListTemplate()},
+        {307, edtemplates::RulePropTemplate()},
         {308, edtemplates::ImagePropTemplate()},
+        {309, edtemplates::MarginsTemplate()},
+        {320, edtemplates::BackgroundTemplate()},
         {315, edtemplates::LinkListTemplate()},
     };
     for (const auto& [id, bytes] : templates)

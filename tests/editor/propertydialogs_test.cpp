@@ -332,3 +332,51 @@ TEST_F(TextDialog, TheMarkerListShowsEveryMarkerAndActsOnTheSelectedRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextDialog, TheRuleDialogChangesTheRuleLiveAndCancelPutsItBack) {
+    MakeEditPane();
+    Build({{"a", nullptr}, {"-", new CRuleStyle, new CBodyRule}, {"b", nullptr}});
+    pane->SetSelect(1, 2, 0, 0, 1);
+    pane->SetSelObject(pane->ObjectFromOffset(1, nullptr, nullptr));
+    ASSERT_EQ(pane->FormatSelectedObject(0), 1);
+    auto* dialog = dynamic_cast<CTextPropFormDlg*>(pane->OpenDialog(CDocEditPane::kDialogRule));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetForm()->GetLong(1000), 1);
+    Edit(dialog, 1000, 5);
+    Edit(dialog, 1001, 500);
+    auto* rule = dynamic_cast<const CRuleStyle*>(pane->GetStyleManager().StyleFromOffset(1, 1));
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->ruleHeight, 5);
+    EXPECT_EQ(rule->ruleWidth, 500);
+    dialog->DoCommand(kCmdPropCancel);
+    rule = dynamic_cast<const CRuleStyle*>(pane->GetStyleManager().StyleFromOffset(1, 1));
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->ruleHeight, 1);
+    EXPECT_EQ(rule->ruleWidth, 990);
+}
+
+TEST_F(TextDialog, TheMarginsDialogSetsAllFourMarginsAndOkIsOneUndoStep) {
+    MakeEditPane("text");
+    ASSERT_EQ(pane->FormatDocProps(0), 1);
+    EXPECT_EQ(pane->FormatDocProps(0), 1) << "not opened twice";
+    auto* dialog = dynamic_cast<CTextPropFormDlg*>(pane->OpenDialog(CDocEditPane::kDialogDocProps));
+    ASSERT_NE(dialog, nullptr);
+    dialog->GetForm()->SetLong(1003, 30);
+    Edit(dialog, 1001, 40);
+    RECT m = pane->GetDocProps().margins;
+    EXPECT_EQ(m.left, 40);
+    EXPECT_EQ(m.right, 30);
+    EXPECT_EQ(m.top, 0);
+    Edit(dialog, 1010, int32_t(0x11223300));
+    EXPECT_EQ(pane->GetDocProps().bgColour, 0x11223300u);
+    dialog->DoCommand(kCmdPropOK);
+    pane->Undo();
+    m = pane->GetDocProps().margins;
+    EXPECT_EQ(m.left, 10);
+    EXPECT_EQ(m.right, 10);
+    EXPECT_EQ(pane->GetDocProps().bgColour, uint32_t(kWhiteColourLong));
+}
+
+}  // namespace
