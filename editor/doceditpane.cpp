@@ -294,6 +294,8 @@ void CDocEditPane::UpdateSelection(const tSelectInfo* active, const tSelectInfo*
         if (r && r->style) selStyle = r->style;
         if (r && r->object && runStart + r->length >= hi) selObject = r->object;
     }
+    // The host's ruler and control bar follow the selection.
+    if (ruler || controlBar) UpdateEditorControls();
 }
 
 void CDocEditPane::ResetCaretBlinkTimer() { caretDueTick = GetTickCount() / 16 + GetCaretBlinkTime() / 16; }

@@ -19,9 +19,14 @@
 #include "framework/windows/editor.h"
 
 class CDocEditHost;
+class CFile;
 class CDocImage;
 class CProjector;
 class CEditFormDlg;
+class CEditControlBar;
+class CGlobalPrefs;
+class CRuler;
+class CStyle;
 class CPrint;
 struct tMeasureParams;
 
@@ -290,12 +295,7 @@ public:
     int SearchWrapped() const { return searchWrapped; }
     // Selects a range and scrolls it into view.
     void DisplayContext(int32_t start, int32_t end);
-    // Part 2 of the enclosing window's status bar shows the text.
-    void SetStatusString(const unsigned char* text, int kind);
     int StatusKind() const { return statusKind; }
-    // The preferences the pane reads and writes (not owned; may be null).
-    void SetPrefs(CGlobalPrefs* p) { prefs = p; }
-    CGlobalPrefs* GetPrefs() const { return prefs; }
 
     // ---- Words ----
     static int32_t FindWord(const char* text, int32_t length, int32_t pos, int wordsOnly);
@@ -331,7 +331,59 @@ public:
     void SaveLayout(tLayoutParams* layout);
     void RestoreLayout(const tLayoutParams* layout);
 
+    // ---- Commands, mouse and keys (editcommands.cpp, editorkeys.cpp) ----
+    long DoCommand(long command) override;
+    void UpdateMenus() override;
+    void UpdateMenusFromStyle(CStyle* style);
+    void DoKeyDown(char ch, char key) override;
+    void Click(TQPoint where) override;
+    void HandlePreMouseDown() override {}
+    // What every mouse press and key does first.
+    void PrepareForUserEvent();
+    // Takes the next waiting tab, CR or byte 32-255 from the window's queue.
+    int GetNextTextKey(unsigned char* out);
+    // Brings the ruler, the control bar and the zoom control up to the selection.
+    void UpdateEditorControls();
+    void UpdateControlBar(CStyle* style);
+    void UpdateRulerStyle(CStyle* style);
+    void UpdateZoomControl(int percent);
+    void SetStatusString(const unsigned char* text, int kind);
+    // Opens a URL found in the text (kind 1 URL, 2 mail address); the buffer
+    // holds 2048 bytes.
+    void OpenURL(char* buffer, int kind);
+    void ScrollWhileTracking(long command);
+    // Drags the selection from a press inside it: the release point within the
+    // pane receives it, moved (copied with Ctrl).
+    void DragSelectedText(TQPoint where);
+    // Opens a link's destination: "#" names jump inside the document, others go
+    // to the host (or, without one, to the system).
+    void OpenLinkTarget(const char* url, const char* target, uint16_t word);
+    // Opening state (2 editing) and editor preferences.
+    void SetOpeningState(int32_t state) { openingState = state; }
+    int32_t GetOpeningState() const { return openingState; }
+    void SaveToolbarDefaults();
+    void SetPrefs(CGlobalPrefs* newPrefs) { prefs = newPrefs; }
+    CGlobalPrefs* GetPrefs() const { return prefs; }
+    int CanViewImages() const { return (editPrivs & 2) != 0; }
+    int CanInsertImages() const { return (editPrivs & 4) != 0; }
+    int ClickCount() const { return clickCount; }
+    int LastKeyState() const { return lastKeyState; }
+    int PopupActive() const { return popupActive; }
+    int32_t MinLineWidth() const { return minLineWidth; }
+    void ClosingSoon() { closingSoon = 1; }
+    // The control bar shows the dirty state; a change also tells the host.
+    void SetDirty() override;
+    void ResetDirty() override;
+    // The commands of the find session, the property dialogs, paste special
+    // and the slideshow: 1 when one of them handled the command.
+    long DoDialogCommand(long command);
+    void UpdateDialogMenus(int rightButton);
+
     // ---- Host ----
+    void SetRuler(CRuler* newRuler) { ruler = newRuler; }
+    CRuler* GetRuler() const { return ruler; }
+    void SetControlBar(CEditControlBar* bar) { controlBar = bar; }
+    CEditControlBar* GetControlBar() const { return controlBar; }
     void SetHost(CDocEditHost* newHost) { host = newHost; }
     CDocEditHost* GetHost() const { return host; }
     void SetTrace(int on) { trace = on; }
@@ -456,7 +508,13 @@ public:
     int32_t ImageCount() const { return imageCount; }
     // Inserts a picture of the data (taken over) at the selection.
     int InsertImage(TQHandle* data, int32_t type, int asBackground, int interactive);
+    // Inserts a disk file (chosen by the user when null): RTF and text files
+    // are pasted as their content, any other file as a picture of its data.
+    int InsertImage(CFile* file, int asBackground, int interactive);
     int ZoomSelectedImage(int percent);
+    // An attachment of the owner arrived: the image of that name that has no
+    // data yet asks the host for it. 0.
+    int NewEmbeddedAttachment(int index, const unsigned char* name);
 
     // ---- Style storage ----
     TQHandle BuildStyles(uint16_t contentCharset, uint16_t charset);
@@ -643,10 +701,20 @@ private:
     int32_t searchPosition = -1;
     int32_t searchWrapped = 0;
     int32_t searchMatch = 0;
-    int32_t statusKind = 0;
     CProjector* slideshow = nullptr;
     CEditFormDlg* dialogs[kDialogKinds] = {};
     tDocViewMode preSlideshowMode = kViewNormal;
-    CGlobalPrefs* prefs = nullptr;
     int IsValidFindMatch(const char* bytes, int32_t start, int32_t length, int flags);
+
+    // Commands, mouse and keys.
+    CRuler* ruler = nullptr;
+    CEditControlBar* controlBar = nullptr;
+    int32_t clickCount = 0;
+    int32_t lastKeyState = 0;
+    int32_t popupActive = 0;
+    int32_t closingSoon = 0;
+    int32_t statusKind = 0;
+    CGlobalPrefs* prefs = nullptr;
+    // The press point of the click being tracked, in pane coordinates.
+    TQPoint trackPoint{0, 0};
 };

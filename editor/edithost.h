@@ -8,6 +8,8 @@
 #include <string>
 
 class CDocImage;
+class CGlobalPrefs;
+class CPrefsGroup;
 
 class CDocEditHost {
 public:
@@ -37,4 +39,26 @@ public:
     virtual int CopyAttachmentFromSource(long srcObjId, long srcIndex, uint32_t connection, long attachIndex) {
         return -1;
     }
+    // Fetches an attachment's data (for saving with `forSave`); -1 when it
+    // cannot be had.
+    virtual int RequestAttachmentByName(CDocImage* image, int forSave) { return -1; }
+    // Opens a link's destination (target window and link word as the link gives them).
+    virtual int OpenURL(const char* url, const char* target, unsigned short word) { return -1; }
+    // The pane's "save now" (command 541).
+    virtual void TimedFlush() {}
+    virtual void UpdateZoomControl(int percent) {}
+    virtual void EnableScaleControl(int on) {}
+    // A new preference group for saving defaults, not bound to a file; the
+    // caller disposes of it. Null for none.
+    virtual CPrefsGroup* CreatePrefObj() { return nullptr; }
+    // The edit bar and the ruler: whether they are shown, and showing or hiding
+    // them (each answers whether its bar was shown before).
+    virtual int EditBarShown() { return 0; }
+    virtual int RulerShown() { return 0; }
+    virtual int ShowHideToolbar(int show) { return 0; }
+    virtual int ShowHideRuler(int show) { return 0; }
+    // Commands the pane passes to its host (275, 276): the host's answer.
+    virtual long HostCommand(long command) { return 0; }
+    // Whether the pane is hosted by an editor (which has bars and a window).
+    virtual int IsEditorHost() { return 0; }
 };

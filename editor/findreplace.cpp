@@ -245,11 +245,6 @@ void CDocEditPane::GetEditorTitle(unsigned char* title) {
     if (CWind* w = GetWind()) w->GetTitle(title);
 }
 
-void CDocEditPane::SetStatusString(const unsigned char* text, int kind) {
-    statusKind = kind;
-    if (auto* w = dynamic_cast<CTBWind*>(GetWind())) w->UpdateStatusBar(2, const_cast<unsigned char*>(text));
-}
-
 void CDocEditPane::DisplayContext(int32_t start, int32_t end) {
     SetSelect(start, end, 0, 0, 1);
     if (GetWindHnd()) ShiftIntoView(nullptr, 1);

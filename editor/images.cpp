@@ -9,8 +9,13 @@
 #include "editor/doceditpane.h"
 #include "editor/docupdatecontrol.h"
 #include "editor/edithost.h"
+#include "document/docparcel.h"
+#include "foundation/cfile.h"
 #include "foundation/handles.h"
+#include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
+#include "framework/exchange/parcel.h"
+#include "framework/exchange/parceltypes.h"
 
 namespace {
 constexpr int32_t kMaxAttachName = 255;
@@ -200,6 +205,72 @@ int CDocEditPane::InsertImage(TQHandle* data, int32_t type, int asBackground, in
         if (GetWindHnd()) AdjustBounds();
     }
     return 1;
+}
+
+int CDocEditPane::InsertImage(CFile* given, int asBackground, int interactive) {
+    CFile* file = CFile::NewDiskFile();
+    if (!file) return 0;
+    struct tRelease {
+        CFile* f;
+        ~tRelease() { f->Dispose(); }
+    } release{file};
+    if ((given ? file->IByFile(given) : file->IByDialog(0, pickOpen, 0, nullptr)) != 0) return 0;
+    if (file->Open(fsRead, shareDenyWrite) != 0) return 0;
+    const LONG size = file->Size();
+    TQHandle data = size >= 0 ? TQNewHandle(uint32_t(size)) : TQHandle(0);
+    if (!data) {
+        file->Close();
+        return 0;
+    }
+    LONG count = size;
+    uint8_t state = 0;
+    const tFileErrors read = file->Read(TQLock(data, &state), &count);
+    TQUnLock(data, state);
+    file->Close();
+    if (read != 0 || count != size) {
+        TQDispose(&data);
+        return 0;
+    }
+    char name[256] = {};
+    file->GetFileName(name);
+    TQOSType creator = 0, fileType = 0;
+    TQGetCreatorAndFileType(name, &creator, &fileType);
+    if (fileType == FourCC('R', 'T', 'F', ' ') || fileType == FourCC('T', 'E', 'X', 'T') ||
+        fileType == FourCC('t', 'x', 't', ' ')) {
+        const bool rtf = fileType == FourCC('R', 'T', 'F', ' ');
+        CDocParcel parcel;
+        if (!parcel.SetData(&data, rtf ? dtRTF : dtPCText, rtf ? uint16_t(1252) : uint16_t(20000))) {
+            TQDispose(&data);
+            return 0;
+        }
+        int32_t lo = 0, hi = 0;
+        GetSelection(&lo, &hi);
+        int32_t at = lo;
+        const int32_t before = textLength;
+        const int result = PasteDocParcel(&parcel, kActionInsert, &at, interactive, 0);
+        FlushTyping();
+        const int32_t end = lo + (textLength - before) + (hi - lo);
+        RepairOrphanedLinks(lo, end);
+        CalcLines(1);
+        FixParagraphStyles(lo, end, 0);
+        return result;
+    }
+    int32_t type = 0;
+    TQFileTypeToDropDataType(fileType, &type);
+    const int result = InsertImage(&data, type, asBackground, interactive);
+    if (data) TQDispose(&data);
+    return result;
+}
+
+int CDocEditPane::NewEmbeddedAttachment(int, const unsigned char* name) {
+    if (!name) return 0;
+    const std::string wanted(reinterpret_cast<const char*>(name + 1), name[0]);
+    for (CDocImage* image = images; image; image = image->next)
+        if (image->AttachName().value_or("") == wanted && image->GetViewState() == kViewUnInitialized) {
+            if (host) host->RequestAttachmentByName(image, 0);
+            break;
+        }
+    return 0;
 }
 
 int CDocEditPane::ZoomSelectedImage(int percent) {

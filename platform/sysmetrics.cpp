@@ -62,6 +62,8 @@ COLORREF DefaultColor(int index) {
         case COLOR_HOTLIGHT: return Rgb(0, 0, 255);
         case COLOR_GRADIENTACTIVECAPTION: return Rgb(16, 132, 208);
         case COLOR_GRADIENTINACTIVECAPTION: return Rgb(181, 181, 181);
+        // The menu bar (index 30); the classic look gives it the menu colour.
+        case 30: return Rgb(192, 192, 192);
         default: return 0;
     }
 }

@@ -1,0 +1,363 @@
+#!/usr/bin/env python3
+"""Writes the editor's resources: resources/editor.rc and its icons.
+
+- 'QVtb' 300, the edit toolbar ("Document Editor", 29 x 491): buttons 16 17 |
+  30 31 32 33 36 | 563 562 | 530 511 703 | 355 515, spacers between the groups.
+- 'QVft' 350, the editor control bar ("Editor Control Bar").
+- String lists 613 (status and control texts) and 614 (labels and tooltips).
+- Icons ('cicn'): the ruler's 15500-15506, the dirty indicator 15511 (unsaved)
+  and 15512 (saved), and each toolbar button's 11000 + command.
+
+Templates are property streams: each record is its length (id, kind and data),
+its id, its kind and its data, numbers big-endian; ids and lengths above 255
+take a 0 byte and 32 bits. The tests build the same templates with their own
+builder (tests/editor/editor_templates.cpp) and compare them byte for byte.
+
+Run once; the output is kept in the repository:
+    python3 tools/gen_editor_resources.py
+"""
+import importlib.util
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..")
+
+spec = importlib.util.spec_from_file_location("marks", os.path.join(HERE, "gen_mark_icons.py"))
+marks = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(marks)
+
+
+# ---- Property streams ----
+
+def record(rid, kind, data=b""):
+    out = bytearray()
+    id_size = 1 if rid < 256 else 5
+    length = id_size + 1 + len(data)
+    out += bytes([length]) if length < 256 else b"\x00" + struct.pack(">I", length)
+    out += bytes([rid]) if rid < 256 else b"\x00" + struct.pack(">I", rid)
+    out += bytes([kind]) + data
+    return bytes(out)
+
+
+def i16(rid, v):
+    return record(rid, 2, struct.pack(">h", v))
+
+
+def i32(rid, v):
+    return record(rid, 3, struct.pack(">i", v))
+
+
+def rect(rid, top, left, bottom, right):
+    return record(rid, 12, struct.pack(">hhhh", top, left, bottom, right))
+
+
+def pstring(rid, text):
+    b = text.encode("cp1252")
+    return record(rid, 7, bytes([len(b)]) + b)
+
+
+def text(rid, s):
+    return record(rid, 13, s.encode("cp1252"))
+
+
+def klass(cid):
+    return i16(250, cid)
+
+
+BEGIN = record(251, 0)
+END = record(252, 0)
+FINISH = record(255, 0)
+VERSION = i16(253, 2)
+
+EDITABLE = 0x800
+PROTECTED = 0x80
+
+TOOLBAR_GROUPS = [[16, 17], [30, 31, 32, 33, 36], [563, 562], [530, 511, 703], [355, 515]]
+
+
+def toolbar_300():
+    out = VERSION + i16(29, 0) + i16(31, 4)
+    out += klass(13) + rect(2, 0, 0, 29, 491) + pstring(25, "Document Editor") + BEGIN
+    box = 1
+    for g, group in enumerate(TOOLBAR_GROUPS):
+        if g:
+            out += klass(90) + i16(1, box) + rect(2, 0, 0, 22, 8) + i16(14, 999)
+            box += 1
+        for command in group:
+            out += klass(35) + i16(1, box) + rect(2, 0, 0, 22, 23) + i16(14, command)
+            box += 1
+    return out + END + FINISH
+
+
+def control_bar_350():
+    out = VERSION + klass(13) + rect(2, 0, 0, 65, 506) + pstring(25, "Editor Control Bar") + BEGIN
+    out += klass(81) + i16(1, 1020) + rect(2, 3, 2, 20, 162) + i32(3, EDITABLE) + i32(14, 4000)
+    out += klass(61) + i16(1, 1021) + rect(2, 3, 164, 20, 210) + i32(3, EDITABLE)
+    out += text(10, "8=8;10=10;12=12;14=14;16=16;18=18;20=20;24=24;36=36;48=48;72=72")
+    out += klass(58) + i16(1, 1022) + rect(2, 3, 212, 20, 246) + i32(3, EDITABLE) + i16(12, 153)
+    out += klass(28) + i16(1, 1012) + rect(2, 3, 248, 20, 306) + i32(3, EDITABLE)
+    out += text(10, "Left=0;Center=1;Right=-1")
+    out += klass(61) + i16(1, 1060) + rect(2, 3, 308, 20, 406) + i32(3, EDITABLE)
+    out += text(10, "Signature=7;Image=1;Page Break=2;Horizontal Line=3;Marker=5;Background=8")
+    out += klass(28) + i16(1, 1061) + rect(2, 25, 2, 42, 88) + i32(3, EDITABLE)
+    out += text(10, "Original Size=100;25%=25;50%=50;75%=75;150%=150;200%=200;400%=400;Other Size=1000")
+    out += i32(11, 100)
+    out += klass(28) + i16(1, 1062) + rect(2, 25, 90, 42, 170) + i32(3, EDITABLE)
+    out += text(10, "Right=0;Left=1;Inline Top=3;Inline Bottom=4;Inline Center=5") + i32(11, 1)
+    out += klass(21) + i16(1, 1063) + rect(2, 48, 2, 65, 88) + i32(3, EDITABLE)
+    out += i32(21, 1) + i32(22, 25) + i32(23, 1) + i32(11, 1) + text(27, "Thickness: %ld")
+    out += klass(21) + i16(1, 1065) + rect(2, 48, 90, 65, 180) + i32(3, EDITABLE)
+    out += i32(21, 250) + i32(22, 1000) + i32(23, 1) + i32(20, 10) + i32(11, 900) + text(27, " Width: %ld%%")
+    out += klass(58) + i16(1, 1064) + rect(2, 48, 182, 65, 216) + i32(3, EDITABLE) + i16(12, 153)
+    out += klass(33) + i16(1, 1025) + rect(2, 3, 490, 19, 506) + i32(3, PROTECTED) + i16(12, 15511)
+    return out + END + FINISH
+
+
+STRINGS_613 = {
+    1: "Checking spelling...          Words checked: ^1     Unknown words: ^2",
+    2: "Spelling check complete.  Words checked: ^1     Unknown words: ^2",
+    3: "Replaced ^1 occurrence(s)",
+    4: "None found.",
+    9: "Page ^0 of ^1",
+    10: "Insert...",
+}
+
+STRINGS_614 = {
+    2: "[Image:",
+    3: "]",
+    4: "[Link]",
+    5: "[Table]",
+    8: "[Text]",
+    9: "[Cell]",
+    10: "[Quote]",
+    11: "[Marker]",
+    12: "[Renumber]",
+    13: "Page Break",
+    14: " bytes",
+    15: "untitled",
+    16: "New Link",
+    17: "Quoted Text",
+    18: "Font",
+    19: "Size",
+    20: "Color",
+    21: "Alignment",
+    22: "Insert Object",
+    23: "<QVFORMSHEADER>",
+    24: "</QVFORMSHEADER>",
+    28: "Zoom",
+    29: "View",
+    30: "Image Size",
+    31: "Image Alignment",
+    32: "Thickness",
+    33: "Color",
+    34: " Width",
+    35: "Save Changes",
+    36: "Changes Saved",
+    37: "Top Left=128;Tile=16;Center=32;Stretch=64",
+    38: "Top Left=128;Tile=16",
+}
+
+
+# Menu labels of the editing commands: command n is string 12800 + n - 1.
+MENU_LABELS = {
+    38: "&Superscript",
+    39: "Subs&cript",
+    40: "Stri&kethrough",
+    54: "Smaller",
+    55: "Larger",
+    105: "&Reset to Default",
+    161: "Save &Attachment...",
+    275: "Add to Addr&ess Book...",
+    276: "Add to &Bookmarks...",
+    355: "Insert Si&gnature",
+    501: "Insert Ho&rizontal Line",
+    504: "Open...",
+    505: "Show Ima&ges",
+    510: "Format Mar&gins...",
+    511: "Format &Paragraphs...",
+    514: "Format &Link...",
+    515: "Check &Spelling...",
+    530: "For&mat Selection...",
+    540: "Insert &Image...",
+    548: "Show &Ruler;Hide &Ruler",
+    549: "Show &Edit Bar;Hide &Edit Bar",
+    555: "Insert &Page Break",
+    558: "Align &Left",
+    559: "Align &Right",
+    560: "Align &Center",
+    562: "&Decrease Indent",
+    563: "&Increase Indent",
+    600: "Open &Link",
+    700: "Insert &Marker...",
+    701: "Insert &Link...",
+    703: "Make &Link...",
+    705: "List &Markers...",
+    706: "List Lin&ks...",
+    708: "Format &Background...",
+    709: "Insert &Background Image...",
+    710: "&Normal View",
+    711: "Page &Width View",
+    712: "&Presentation View",
+}
+
+
+# ---- Icons ----
+# k black, s shadow grey, w white, f face grey, l light grey, . transparent.
+
+RULER = {
+    # Left margin: a bar with a foot pointing right, drawn over [x - 5, x + 4].
+    15500: ["....kk....", "....kk....", "....kk....", "....kk....", "....kk....", "....kk....", "....kk....",
+            "....kk....", "....kk....", "....kk....", "..kkkkkk..", "...kkkk...", "....kk....", ".........."],
+    # Right margin, over [x, x + 9].
+    15501: ["kk........", "kk........", "kk........", "kk........", "kk........", "kk........", "kk........",
+            "kk........", "kk........", "kk........", "kkkk......", "kkk.......", "kk........", ".........."],
+    # First-line indent: a triangle pointing down in the upper half.
+    15502: ["kkkkkkkk..", "kwwwwwwk..", ".kwwwwk...", "..kwwk....", "...kk.....", "..........", "..........",
+            "..........", "..........", "..........", "..........", "..........", "..........", ".........."],
+    # Left indent: a triangle pointing up in the lower half.
+    15503: ["..........", "..........", "..........", "..........", "..........", "..........", "..........",
+            "...kk.....", "..kwwk....", ".kwwwwk...", "kwwwwwwk..", "kkkkkkkk..", "kwwwwwwk..", "kkkkkkkk.."],
+    # Right indent, over [x - 7, x + 2].
+    15504: ["..........", "..........", "..........", "..........", "..........", "..........", "..........",
+            "....kk....", "...kwwk...", "..kwwwwk..", ".kwwwwwwk.", ".kkkkkkkk.", "..........", ".........."],
+    # Tab stop, over [x - 4, x + 5]: an L.
+    15505: ["..........", "..........", "..........", "..........", "..........", "..........", "..........",
+            "....kk....", "....kk....", "....kk....", "....kk....", "....kkkkkk", "....kkkkkk", ".........."],
+    # Default tab mark, over [x, x + 9]: a short tick.
+    15506: ["..........", "..........", "..........", "..........", "..........", "..........", "..........",
+            "..........", "..........", "..........", "s.........", "s.........", "s.........", ".........."],
+}
+
+DISK = ["kkkkkkkkkkkkkk..", "kswwwwwwwwwwsk..", "kswwwwwwwwwwsk..", "kswwwwwwwwwwsk..", "kswwwwwwwwwwsk..",
+        "ksssssssssssssk.", "kssssssssssssk..", "kssffffffffssk..", "kssffkkffffssk..", "kssffkkffffssk..",
+        "kssffkkffffssk..", "kssffffffffssk..", "kkkkkkkkkkkkkk..", "................", "................",
+        "................"]
+CHECKED = ["................", "................", "................", "................", "................",
+           "................", "................", "................", "..............k.", ".............kk.",
+           "......k....kkk..", "......kk..kkk...", "......kkkkkk....", ".......kkkk.....", "........kk......",
+           "................"]
+
+
+def glyph_icon(rows):
+    """A 16 x 16 button icon from up to 16 rows of up to 16 characters."""
+    rows = [r.ljust(16, ".") for r in rows] + ["." * 16] * (16 - len(rows))
+    return rows[:16]
+
+
+def letter(shape, colour="k"):
+    return glyph_icon(["................", "................"] + [("...." + r).replace("#", colour) for r in shape])
+
+
+B = ["#####...", "##..##..", "##..##..", "#####...", "##..##..", "##..##..", "##..##..", "#####..."]
+I = ["..####..", "...##...", "...##...", "...##...", "..##....", "..##....", "..##....", ".####..."]
+U = ["##..##..", "##..##..", "##..##..", "##..##..", "##..##..", "##..##..", ".####...", "........",
+     "######.."]
+P = ["#####...", "#...#...", "#...#...", "#####...", "#.......", "#.......", "#.......", "#......."]
+Q = [".#..#...", "#..#....", "##.##...", "##.##..."]
+LINES = ["##########", "..........", "##########", "..........", "##########", "..........", "##########"]
+
+
+def indent(arrow_right):
+    rows = []
+    for y, r in enumerate(LINES):
+        row = r
+        if y in (2, 3, 4):
+            a = {2: "#.", 3: "##", 4: "#."}[y] if arrow_right else {2: ".#", 3: "##", 4: ".#"}[y]
+            row = a + "." + r[3:] if r.startswith("#") else a + r[2:]
+        rows.append(row)
+    return letter(rows)
+
+
+ARROW_UNDO = ["...#......", "..##......", ".#########", "..##.....#", "...#.....#", ".........#", ".....#####"]
+ARROW_REDO = [r[::-1] for r in ARROW_UNDO]
+FORMAT = ["#########.", "#.......#.", "#.###...#.", "#.......#.", "#.#####.#.", "#.......#.", "#########."]
+PARAGRAPH = [".######.", "####.#..", "####.#..", ".###.#..", "...#.#..", "...#.#..", "...#.#.."]
+LINK = [".###.....", "#...#....", "#...#.###", ".###.#...", ".....#...#", "......###."]
+SIGNATURE = ["........", ".##.....", "#..#..#.", "...#.#.#", "...##..#", "........", "########"]
+
+
+def spell_icon():
+    top = [".#..##...##.", "#.#.#.#.#...", "###.##..#...", "#.#.#.#.#...", "#.#.##...##."]
+    tick = ["........#", ".......##", ".#....##.", ".##..##..", "..####...", "...##...."]
+    return glyph_icon(["................"] + ["." + r.replace("#", "k") for r in top] + [".." + r.replace("#", "s") for r in tick])
+
+
+def toolbar_icons():
+    return {
+        11016: letter(ARROW_UNDO),
+        11017: letter(ARROW_REDO),
+        11030: letter(P),
+        11031: letter(B),
+        11032: letter(I),
+        11033: letter(U),
+        11036: letter(Q),
+        11563: indent(True),
+        11562: indent(False),
+        11530: letter(FORMAT),
+        11511: letter(PARAGRAPH),
+        11703: letter(LINK),
+        11355: letter(SIGNATURE),
+        11515: spell_icon(),
+    }
+
+
+def rc_string(s):
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def rc_bytes(data, per_line=24):
+    lines = []
+    for i in range(0, len(data), per_line):
+        lines.append('    "' + "".join("\\x%02X" % b for b in data[i:i + per_line]) + '"')
+    return ",\n".join(lines)
+
+
+def main():
+    folder = os.path.join(ROOT, "resources", "editor")
+    os.makedirs(folder, exist_ok=True)
+    icons = dict(RULER)
+    icons[15511] = glyph_icon(DISK)
+    icons[15512] = ["".join(c if c != "." else d for d, c in zip(dr, cr)) for dr, cr in zip(DISK, CHECKED)]
+    icons.update(toolbar_icons())
+    for number, rows in icons.items():
+        width = len(rows[0])
+        assert all(len(r) == width for r in rows), number
+        with open(os.path.join(folder, "%d.cicn" % number), "wb") as f:
+            f.write(marks.icon_bytes(rows))
+    out = [
+        "// The editor's resources (tools/gen_editor_resources.py): the edit toolbar",
+        "// ('QVtb' 300), the control bar ('QVft' 350), string lists 613 and 614 and",
+        "// the icons of the ruler, the dirty indicator and the toolbar's buttons.",
+        "// Templates are property streams; the tests build the same templates with",
+        "// their own builder (tests/editor/editor_templates.cpp) and compare them.",
+        "",
+        "300 QVtb",
+        "BEGIN",
+        rc_bytes(toolbar_300()),
+        "END",
+        "",
+        "350 QVft",
+        "BEGIN",
+        rc_bytes(control_bar_350()),
+        "END",
+        "",
+        "// List n, item i is string n x 16 + i - 1.",
+        "STRINGTABLE",
+        "BEGIN",
+    ]
+    for lst, table in ((613, STRINGS_613), (614, STRINGS_614)):
+        for item, s in sorted(table.items()):
+            out.append("    %d, %s" % (lst * 16 + item - 1, rc_string(s)))
+    out += ["END", "", "// Menu labels of the editing commands: command n is string 12800 + n - 1.", "STRINGTABLE", "BEGIN"]
+    for command, label in sorted(MENU_LABELS.items()):
+        out.append("    %d, %s" % (12800 + command - 1, rc_string(label)))
+    out += ["END", ""]
+    for number in sorted(icons):
+        out.append('%d cicn "editor/%d.cicn"' % (number, number))
+    with open(os.path.join(ROOT, "resources", "editor.rc"), "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    main()
