@@ -2,6 +2,7 @@
 
 #include "client/clientconn.h"
 #include "client/enclosingwind.h"
+#include "folders/registerfolders.h"
 #include "foundation/property.h"
 #include "framework/frameworkclasses.h"
 #include "transfer/downloadorview.h"
@@ -16,5 +17,6 @@ bool RegisterSubsystems() {
     // property classes with CPropertyRoot::RegisterClass, object types, forms,
     // commands and viewers into ClientRegistries() (client/registries.h).
     ok = RegisterTransferClasses() && ok;
+    ok = folders::RegisterFolders() && ok;
     return ok;
 }

@@ -3,7 +3,10 @@
 //    client connection) to the logged-in state, beside a bare connection's
 //    login to the same server with the same keyword text;
 //  - one idle pass of the application with 1 and 10 logged-in connections,
-//    beside the framework's idle pass alone (CApp::Idle).
+//    beside the framework's idle pass alone (CApp::Idle);
+//  - a login through the application to the end of a desktop of 1,000 rows
+//    (the login, the user's preferences, the desktop's open and every row in
+//    its list), beside the bare connection's login.
 // "ratio" is the reference's time over ours (below 1: ours takes longer).
 
 #include <benchmark/benchmark.h>
@@ -27,6 +30,8 @@
 #include "bench/side_by_side.h"
 #include "tests/endtoend/app_stage.h"
 #include "client/clientconn.h"
+#include "client/clientobject.h"
+#include "client/mldatasource.h"
 #include "client/qvapp.h"
 #include "client/settingsfile.h"
 #include "foundation/tqstrings.h"
@@ -49,11 +54,11 @@ std::string BinFolder() {
 // points there while the stage stands).
 class Stage {
 public:
-    bool Start() {
+    bool Start(const std::string& worldText = "server version=5910\nuser name=bench password=bench\n") {
         std::string base = (fs::temp_directory_path() / "qvappbench-XXXXXX").string();
         if (!mkdtemp(base.data())) return false;
         dir_ = base;
-        std::ofstream(dir_ + "/bench.world") << "server version=5910\nuser name=bench password=bench\n";
+        std::ofstream(dir_ + "/bench.world") << worldText;
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t fa;
@@ -138,8 +143,12 @@ public:
         while (CQVConnObject* c = CQVConnObject::First()) c->DeleteMe(nullptr);
         return true;
     }
-    // A login through the application: command 330 on its document.
+    // A login through the application: command 330 on its document opens
+    // the login window, which logs in by itself (AUTOLOGIN).
     bool AppLogin() {
+        // The login window of the last login closes first (a posted command);
+        // while it is open, command 330 only brings it forward.
+        if (!Drive([&] { return app->GetLogin() == nullptr; })) return false;
         const int before = LoggedIn();
         app->DoCommand(kCmdConnect);
         return Drive([&] { return LoggedIn() == before + 1; });
@@ -219,7 +228,56 @@ void BM_AppIdlePass(benchmark::State& state) {
         state, 0, [&] { app->Idle(); }, [&] { app->CApp::Idle(); });
 }
 
+// Rows of the desktop of the first connection's open desktop object; -1 when
+// none is open.
+long DesktopRows() {
+    CQVConnObject* conn = CQVConnObject::First();
+    if (!conn) return -1;
+    long rows = -1;
+    conn->EnumCQVServObjects([&](CQVServObject* obj) {
+        if (!CQVObject::IsClientObject(obj)) return 0;
+        auto* object = static_cast<CQVObject*>(obj);
+        if (object->GetObjType() != 0 || !object->GetListData()) return 0;
+        rows = object->GetListData()->GetRows();
+        return 1;
+    });
+    return rows;
+}
+
+void BM_LoginToTheEndOfTheDesktop(benchmark::State& state) {
+    constexpr long kRows = 1000;
+    std::string world = "server version=5910\nuser name=bench password=bench\n";
+    for (long i = 0; i < kRows; ++i) world += "row type=2 name=Folder" + std::to_string(i) + "\n";
+    Stage stage;
+    if (!stage.Start(world)) {
+        state.SkipWithError("the application did not log in to qvpeer");
+        return;
+    }
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        const bool ok = stage.AppLogin() && stage.Drive([] { return DesktopRows() == kRows; });
+        auto t1 = Clock::now();
+        stage.DropAll();
+        auto t2 = Clock::now();
+        CQVConnObject* bare = stage.BareLogin();
+        auto t3 = Clock::now();
+        if (bare) bare->DeleteMe(nullptr);
+        if (!ok || !bare) {
+            state.SkipWithError("a login or the desktop failed");
+            return;
+        }
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        reference += std::chrono::duration<double>(t3 - t2).count();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["ratio"] = reference / ours;
+    state.counters["desktop_ms"] = ours / runs * 1e3;
+    state.counters["bare_ms"] = reference / runs * 1e3;
+}
+
 }  // namespace
 
+BENCHMARK(BM_LoginToTheEndOfTheDesktop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_LoginThroughTheApplication)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_AppIdlePass)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);

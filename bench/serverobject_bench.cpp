@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/fieldrecords.h"
 #include "bench/side_by_side.h"
 #include "client/clientobject.h"
 #include "client/mldatasource.h"
@@ -23,25 +24,16 @@ constexpr int kRows = 100000;
 constexpr int kRowBytes = 200;
 constexpr int kServerVersion = 5600;
 
-void Field(std::vector<uint8_t>* out, uint16_t id, uint16_t type, const std::vector<uint8_t>& value) {
-    size_t at = out->size();
-    out->resize(at + 6);
-    PutBE16(out->data() + at, id);
-    PutBE16(out->data() + at + 2, static_cast<uint16_t>(value.size() + 2));
-    PutBE16(out->data() + at + 4, type);
-    out->insert(out->end(), value.begin(), value.end());
-}
-
 // The field records of one row: the list entry (field 2), the object name and
 // a raw field that brings the row to kRowBytes.
 std::vector<uint8_t> RowFields(int row) {
     std::vector<uint8_t> f;
     std::vector<uint8_t> entry(16, 0);
     entry[0] = 4;
-    Field(&f, 2, 121, entry);
+    qvbench::AppendField(&f, 2, 121, entry);
     std::vector<uint8_t> name = {6, 'r', 'o', 'w', static_cast<uint8_t>('0' + row % 10), 'x', 'y'};
-    Field(&f, 8010, 0, name);
-    Field(&f, 1100, 122, std::vector<uint8_t>(static_cast<size_t>(kRowBytes) - f.size() - 6, 0x5A));
+    qvbench::AppendField(&f, 8010, 0, name);
+    qvbench::AppendField(&f, 1100, 122, std::vector<uint8_t>(static_cast<size_t>(kRowBytes) - f.size() - 6, 0x5A));
     return f;
 }
 

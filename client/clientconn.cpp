@@ -1,18 +1,27 @@
 #include "client/clientconn.h"
 
+#include <cstring>
+
+#include "client/connprefs.h"
 #include "client/qvapp.h"
+#include "client/sessiondata.h"
+#include "client/sessionstatus.h"
 #include "client/settingsfile.h"
 #include "foundation/dialogs.h"
 #include "framework/exchange/dragdrop.h"
+#include "framework/windows/prefs.h"
 
-CQVClientConnObj::CQVClientConnObj() { SetDeleteOnDestroy(true); }
+CQVClientConnObj::CQVClientConnObj() : fServerPrefs(new CGlobalPrefs) { SetDeleteOnDestroy(true); }
 
 CQVClientConnObj::~CQVClientConnObj() {
     // The hooks run while this object is still whole.
     Close();
     if (gQVApp) gQVApp->ConnectionGone(this);
+    CSessionStatus::ConnectionLoggedOff(this);
     if (fSettingsDoc) fSettingsDoc->DecrementReference();
     fSettingsDoc = nullptr;
+    if (fServerPrefs) fServerPrefs->Dispose();
+    fServerPrefs = nullptr;
 }
 
 void CQVClientConnObj::UseSettingsDoc(CSettingsFile* doc) {
@@ -33,8 +42,56 @@ void CQVClientConnObj::HandleConnectError(int32_t error) {
 void CQVClientConnObj::HandleLogoff(tReplyData* reply) {
     CQVConnObject::HandleLogoff(reply);
     if (gQVApp) gQVApp->DoHandleLogoff(this, reply);
+    CSessionStatus::ConnectionLoggedOff(this);
+}
+
+void CQVClientConnObj::HandleWarnLogoff(tReplyData* reply) {
+    std::memcpy(fWarnLogoff, reply->bytes, sizeof fWarnLogoff);
+    if (gQVApp) gQVApp->DoWarnLogoff(this);
+}
+
+void CQVClientConnObj::DeletingServerObject(CQVServObject* obj) {
+    // A re-ordering or a new link moves objects without their leaving, and a
+    // closing connection is ending anyway.
+    if (gQVApp && !InRegistryShuffle() && !IsClosed() && IsValidCQVServObject(obj)) gQVApp->CheckLastObject(this);
+    CQVConnObject::DeletingServerObject(obj);
 }
 
 void CQVClientConnObj::ConnectingState(int state, int status, int retriesLeft, int seconds, const char* text) {
     if (gQVApp) gQVApp->ConnectingState(this, state, status, retriesLeft, seconds, text);
+    CSessionStatus::gSanity();
+}
+
+// ---------------------------------------------------------------------------
+// Server preferences.
+
+int CQVClientConnObj::GetPrefsFromServer() {
+    auto* obj = new CConnPrefsServObj(this, fServerPrefs);
+    const int e = obj->Open();
+    if (e) {
+        // Never sent: nothing will complete it.
+        obj->SetPendingDone();
+        delete obj;
+    }
+    return e;
+}
+
+void CQVClientConnObj::PrefsActionCompleted(CConnPrefsServObj* obj) {
+    if (fWaitPrefs) {
+        fWaitPrefs = 0;
+        FinishLogin(0);
+        DecrementMinimumOpenObjects();
+    }
+    obj->SafeDisposeMe();
+}
+
+void CQVClientConnObj::PrefsActionFailed(CConnPrefsServObj*) {
+    if (!fWaitPrefs) return;
+    fWaitPrefs = 0;
+    FinishLogin(0);
+    DecrementMinimumOpenObjects();
+}
+
+CQVSessionData* CQVClientConnObj::GetConnSessData() const {
+    return dynamic_cast<CQVSessionData*>(ObjIDToCQVServObject(kSessionObjectID));
 }

@@ -7,6 +7,9 @@
 
 #include "client/connobject.h"
 
+class CConnPrefsServObj;
+class CGlobalPrefs;
+class CQVSessionData;
 class CSettingsFile;
 class CQVOpenSendReply;
 class CQVServObject;
@@ -31,11 +34,18 @@ public:
     // New mail: the row of the named object is marked unread in every open
     // container of this connection.
     void HandleNewNotify(tReplyData* reply) override;
+    // Keeps the warning and lets the application show it.
+    void HandleWarnLogoff(tReplyData* reply) override;
+    // A window's object going may leave the connection without windows.
+    void DeletingServerObject(CQVServObject* obj) override;
 
     // ---- Login completion and opening ----
     // Opens the pending URL or the desktop, names the connection and tells
     // the application the result.
     void FinishLogin(int result);
+    // Another logged-in connection to the same server number for the same
+    // user (ignoring case); none when there is no such connection.
+    CQVClientConnObj* CheckForDuplicateConnObj();
     void OpenTheDesktop();
     // Type 0 the desktop, 24 the mailbox, other types by their ids 0.
     int OpenByObjType(int type);
@@ -51,6 +61,22 @@ public:
     CQVServObject* OpenObjectReply(tReplyData* reply, CQVOpenSendReply* endpoint);
     void DecrementMinimumOpenObjects();
 
+    // ---- Server preferences ----
+    // Opens the user's preference object on the server into this
+    // connection's preferences; 0 or an error.
+    int GetPrefsFromServer();
+    // The preference object's data are complete / it failed: a login that
+    // waited for them finishes, and the object no longer counts as a window.
+    void PrefsActionCompleted(CConnPrefsServObj* obj);
+    void PrefsActionFailed(CConnPrefsServObj* obj);
+    // This connection's preferences (the values of the user's preference
+    // object once read).
+    CGlobalPrefs* GetConnPrefs() const { return fServerPrefs; }
+    // The session's data (object -3), none before the login.
+    CQVSessionData* GetConnSessData() const;
+    // The user's full name: session fields 7001-7003 joined by blanks.
+    const std::string& GetFullUserName() const { return fFullUserName; }
+
     // Holds a reference to the document (released with the connection).
     void UseSettingsDoc(CSettingsFile* doc);
     CSettingsFile* GetSettingsDoc() const { return fSettingsDoc; }
@@ -58,12 +84,21 @@ public:
     int32_t GetMinimumOpenObjects() const { return fMinOpenObjects; }
     // The connection deletes its objects when it disconnects from now on.
     void DeleteObjectsOnDisconnect() { SetDeleteOnDisconnect(true); }
+    // The link status the connection showed last (0 before any).
+    int GetLastZOVState() const { return GetLastStatus() < 0 ? 0 : GetLastStatus(); }
+    // The last logoff warning: bytes 0-3 (byte 2 the reason) and the seconds
+    // left.
+    const uint8_t* GetWarnLogoff() const { return fWarnLogoff; }
     // The command of this connection's item in the open-connections menu
     // (11000 on; 0 while it has none).
     long GetMenuCommand() const { return fMenuCommand; }
     void SetMenuCommand(long command) { fMenuCommand = command; }
 
 private:
+    uint8_t fWarnLogoff[6] = {};
+    CGlobalPrefs* fServerPrefs = nullptr;
+    int32_t fWaitPrefs = 0;
+    std::string fFullUserName;
     CSettingsFile* fSettingsDoc = nullptr;
     int32_t fMinOpenObjects = 1;
     int32_t fMinDecremented = 0;

@@ -1,6 +1,8 @@
 // The client connection's login completion and the opening of objects: the
 // desktop after login, objects by their ids (request 63), paths (request 68),
 // and the client object made for every open reply.
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,11 +14,14 @@
 #include "client/openrequest.h"
 #include "client/qvapp.h"
 #include "client/registries.h"
+#include "client/sessiondata.h"
+#include "client/sessionstatus.h"
 #include "client/transferhooks.h"
 #include "client/viewdirector.h"
 #include "foundation/debug_out.h"
 #include "foundation/reslookup.h"
 #include "foundation/tqstrings.h"
+#include "link/kwparams.h"
 
 namespace {
 
@@ -41,6 +46,8 @@ constexpr int kValueShort = 7;
 constexpr int kValueLong = 14;
 constexpr int kValueText = 0;
 constexpr int kKindValue = 14;
+constexpr int32_t kTransportZone = 1;
+constexpr int32_t kTransportTCP = 8;
 
 void PutBE16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v >> 8);
@@ -133,8 +140,46 @@ int CQVClientConnObj::HandleLogin(tReplyData* reply) {
     }
     // Logged in from here on, so the opens below may be sent.
     SetSessionState(kStateLoggedIn);
-    FinishLogin(0);
+    if (CQVClientConnObj* first = CheckForDuplicateConnObj()) {
+        // The same user on the same server: the first connection serves what
+        // this login was for, and this one leaves without a logoff notice.
+        TQprintf("Using the connection already logged in\n");
+        if (!fURL.empty()) {
+            first->UseURL(fURL, fURLKind);
+            fURL.clear();
+            first->OpenQVUrl(nullptr);
+        } else {
+            first->OpenTheDesktop();
+        }
+        if (gQVApp) gQVApp->ReusingConnection(this);
+        Disconnect(false);
+        MarkForDeletion();
+        return 0;
+    }
+    // The session's values arrive as field data of the session object.
+    if (!GetConnSessData()) new CQVSessionData(this);
+    // The login finishes once the user's preferences are read (or fail).
+    fWaitPrefs = 1;
+    if (GetPrefsFromServer() != 0) {
+        fWaitPrefs = 0;
+        FinishLogin(0);
+    }
     return 0;
+}
+
+CQVClientConnObj* CQVClientConnObj::CheckForDuplicateConnObj() {
+    const int32_t number = HostGet32(GetLoginReplyPtr()->bytes + kLoginReplyServerNumber);
+    const std::string user = PtoCString(GetUserID());
+    for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next()) {
+        auto* other = ClientConn(c);
+        if (!other || other == this || other->IsMarkedForDeletion() || other->IsClosed() ||
+            other->GetSessionState() != kStateLoggedIn)
+            continue;
+        if (HostGet32(other->GetLoginReplyPtr()->bytes + kLoginReplyServerNumber) != number) continue;
+        if (strcasecmp(PtoCString(other->GetUserID()).c_str(), user.c_str()) != 0) continue;
+        return other;
+    }
+    return nullptr;
 }
 
 void CQVClientConnObj::FinishLogin(int result) {
@@ -145,7 +190,34 @@ void CQVClientConnObj::FinishLogin(int result) {
             OpenTheDesktop();
     }
     if (result != 0 && result != kErrBadLogin) return;
+    // The connection's name: the server, and for the tcp transport nothing
+    // more; another transport adds the server after a comma.
+    unsigned char server[256];
+    ZOVGetKWParm("SERVER", GetSettingsText().c_str(), server, 255);
+    std::string serverText = PtoCString(server);
+    if (GetConnType() == kTransportZone) {
+        unsigned char zone[256];
+        ZOVGetKWParm("ZONE", GetSettingsText().c_str(), zone, 255);
+        serverText += ":" + PtoCString(zone);
+    }
+    // The full user name from the session's first, middle and last names;
+    // the session's display name, when it has one, names the connection.
+    std::string display;
+    fFullUserName.clear();
+    if (CQVSessionData* session = GetConnSessData()) {
+        for (int16_t field : {kSessionFirstName, kSessionMiddleName, kSessionLastName}) {
+            std::string part = session->GetText(field);
+            if (part.empty()) continue;
+            if (!fFullUserName.empty()) fFullUserName += ' ';
+            fFullUserName += part;
+        }
+        display = session->GetText(kSessionDisplayName);
+    }
+    std::string name = display.empty() ? serverText : display;
+    if (GetConnType() != kTransportTCP) name += "," + serverText;
+    SetName(name);
     if (gQVApp) gQVApp->DoHandleLogin(this, result);
+    if (result == 0) CSessionStatus::ConnectionLoggedIn(this);
 }
 
 void CQVClientConnObj::OpenTheDesktop() { OpenByObjType(kTypeDesktop); }

@@ -101,6 +101,17 @@ public:
         fPathServer = serverNumber;
     }
     int32_t GetPathServer() const { return fPathServer; }
+    // Transfers running for the object: uploads into it and downloads from it.
+    virtual void IncrementUploads() { ++fUploads; }
+    virtual void DecrementUploads() {
+        if (fUploads > 0) --fUploads;
+    }
+    virtual void IncrementDownloads() { ++fDownloads; }
+    virtual void DecrementDownloads() {
+        if (fDownloads > 0) --fDownloads;
+    }
+    int32_t GetUploads() const { return fUploads; }
+    int32_t GetDownloads() const { return fDownloads; }
     void* GetSourceWindow() const { return fSourceWindow; }
     void SetSourceWindow(void* window) { fSourceWindow = window; }
     int16_t GetParentID() const { return fParentID; }
@@ -148,6 +159,8 @@ private:
     int32_t fAllFieldData = 0;
     int32_t fLowMemory = 0;
     int32_t fUploadFailed = 0;
+    int32_t fUploads = 0;
+    int32_t fDownloads = 0;
     std::unique_ptr<CSchema> fSchema;
     std::unique_ptr<CMessageListData> fListData;
     bool fDestroying = false;

@@ -378,12 +378,15 @@ int CQVConnObject::Connect(bool reuse) {
 }
 
 int CQVConnObject::DoConnect() {
+    // Objects of an earlier link go; the new link is no reason to end.
+    ++fRegistryShuffle;
     while (fServObjects) {
         CQVServObject* obj = fServObjects;
         int32_t one = 1;
         DisconnectObject(obj, &one);
         if (fServObjects == obj) DeletingServerObject(obj);
     }
+    --fRegistryShuffle;
     fChallengeParts.clear();
     fChallenge.clear();
     fChallengeKept = false;
@@ -736,8 +739,10 @@ void CQVConnObject::SelectEveryObject() {
 
 void CQVConnObject::MakeLastRAVizuruObject(CQVServObject* obj) {
     if (!IsValidCQVServObject(obj) || fServObjects == obj) return;
+    ++fRegistryShuffle;
     DeletingServerObject(obj);
     AllocatingServerObject(obj);
+    --fRegistryShuffle;
 }
 
 void CQVConnObject::CheckOpenObjID(int32_t id) {

@@ -182,6 +182,9 @@ public:
     // so that the newest ends in front.
     void SelectEveryObject();
     int32_t GetNumServObjects() const { return fNumServObjects; }
+    // An object that is no window of the connection leaves the count (-1)
+    // and comes back to it (+1) before it goes.
+    void AdjustServObjectCount(int32_t delta) { fNumServObjects += delta; }
     void MakeLastRAVizuruObject(CQVServObject* obj);
     void CheckOpenObjID(int32_t id);
     int32_t GetMaxObjID() const { return fMaxObjID; }
@@ -213,6 +216,14 @@ public:
 
     // ---- Values ----
     tSessionState GetSessionState() const { return fState; }
+    uint16_t GetLoginBits() const { return fLogBits; }
+    // The link status shown last (-1 before any).
+    int16_t GetLastStatus() const { return fLastStatus; }
+    // Closed for good (Close ran).
+    bool IsClosed() const { return fClosed; }
+    // The registry is being re-ordered or emptied for a new link: objects
+    // pass through DeletingServerObject without leaving for good.
+    bool InRegistryShuffle() const { return fRegistryShuffle > 0; }
     void SetSessionState(tSessionState s) { fState = s; }
     tLinkCB* GetLCB() const { return fLink; }
     // The value the link's user value holds: this connection's link id.
@@ -344,6 +355,7 @@ private:
     uint32_t fLoginTimeout = 60 * 60;  // one minute
     uint32_t fLinkID = 0;
     bool fClosed = false;
+    int32_t fRegistryShuffle = 0;
 };
 
 // MD5 over the user ID followed by the password cut to 12 characters with its

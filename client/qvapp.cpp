@@ -2,14 +2,24 @@
 
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cstring>
 #include <new>
 
 #include "client/clientconn.h"
+#include "client/errdialog.h"
+#include "client/hostorder.h"
+#include "client/login.h"
+#include "client/logoffnotice.h"
+#include "client/sessiondata.h"
+#include "client/sessionstatus.h"
 #include "client/settingsfile.h"
 #include "foundation/dialogs.h"
 #include "foundation/debug_out.h"
+#include "foundation/formatting.h"
 #include "foundation/menubar.h"
+#include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
 #include "framework/exchange/urlcheck.h"
@@ -38,6 +48,15 @@ constexpr uint16_t kGuestBit = 0x2000;
 constexpr int kAppErrNoMemory = 6001;
 constexpr int kErrLoginStands = 1003;
 constexpr int kLoginReplyStandsOffset = 18;
+constexpr int kLoginReplyServerNumberOffset = 42;
+constexpr int kLoginReplySiteOffset = 46;
+constexpr int16_t kRedialList = 220;
+constexpr int16_t kRedialCountdown = 1;
+constexpr int kStatusServerBusy = 24;
+constexpr int kStatusStartingOffline = 34;
+constexpr unsigned long kSanityTicks = 300;
+// The link ended while connecting: the login window says "Not connected".
+constexpr int kStatusLinkLost = 1044;
 
 // The native form of a document named on the command line: a Windows path
 // stays as it is; a native one is taken relative to the working folder.
@@ -51,14 +70,6 @@ std::string CommandLinePath(const std::string& name) {
     }
     std::string win;
     return QvPathFromNative(native, win) ? win : name;
-}
-
-long Number(const std::string& text, const char* keyword) {
-    unsigned char v[16];
-    ZOVGetKWParm(keyword, text.c_str(), v, 15);
-    char c[16];
-    PtoCstrncpy(c, v, 15);
-    return std::strtol(c, nullptr, 10);
 }
 
 }  // namespace
@@ -81,6 +92,17 @@ CQVApp::CQVApp() { mSDI = 1; }
 
 CQVApp::~CQVApp() {
     while (CQVConnObject* conn = CQVConnObject::First()) conn->DeleteMe(nullptr);
+    // The application's own windows go with it.
+    if (CLogin* login = fLogin) {
+        fLogin = nullptr;
+        login->Dispose();
+    }
+    if (CSessionStatus* status = CSessionStatus::Get()) status->Dispose();
+    if (CLogoffNotice* notice = fLogoffNotice) {
+        fLogoffNotice = nullptr;
+        notice->Dispose();
+    }
+    if (CErrDialog::gErrDialog) CErrDialog::gErrDialog->Dispose();
     CloseSettings();
     explicit_bzero(fPassword, sizeof fPassword);
     explicit_bzero(fDigest, sizeof fDigest);
@@ -131,6 +153,11 @@ long CQVApp::SlowIdle() {
         GlobErrReported = 0;
         SuperErrorDialog(GlobMsgCode, GlobErrCode, GlobErrStr);
     }
+    const unsigned long sinceSanity = (static_cast<unsigned long>(TQTickCount()) - fLastSanity) & kTQTickMask;
+    if (sinceSanity > kSanityTicks) {
+        fLastSanity = TQTickCount();
+        CSessionStatus::gSanity();
+    }
     if (gGrunt && gGrunt != this) gGrunt->DoCommand(kCmdPeriodic);
     return ToolBarApp::SlowIdle();
 }
@@ -153,6 +180,16 @@ long CQVApp::DoCommand(long cmd) {
             OpenSettings(false, nullptr, false, nullptr, true);
             return 1;
         case kCmdCloseLogin:
+            if (fLogin) fLogin->Close();
+            return 1;
+        case kCmdWarnLogoff: {
+            auto* conn = reinterpret_cast<CQVConnObject*>(gCmdArg);
+            if (CQVConnObject::IsValidConObj(conn))
+                if (auto* c = dynamic_cast<CQVClientConnObj*>(conn)) ShowLogoffWarning(c);
+            return 1;
+        }
+        case kCmdListConnections:
+            CSessionStatus::GlobCmd();
             return 1;
         case kCmdConnect:
             Login(false);
@@ -220,27 +257,16 @@ long CQVApp::DropData(long type, void* data, long, long, int) {
 // Logins
 
 void CQVApp::Login(bool offline) {
-    // A login under way is where the login window would be: it stays as it is.
-    if (fConnectPending) return;
     fOffline = offline ? 1 : 0;
     explicit_bzero(fUserID, sizeof fUserID);
     explicit_bzero(fPassword, sizeof fPassword);
+    if (fLogin) {
+        fLogin->Select();
+        fLogin->SyncTitleToConnectType();
+        return;
+    }
     if (!fSettingsText.empty()) {
-        // Until the login window exists, a document that asks for it logs in
-        // at once with its stored values, as the window does; Ctrl held keeps
-        // it from doing so.
-        if (Number(fSettingsText, "AUTOLOGIN") == 0 || (GetAsyncKeyState(VK_CONTROL) & 0x8000)) {
-            TQprintf("The document does not log in by itself\n");
-            return;
-        }
-        unsigned char user[16], password[14], digest[34];
-        ZOVGetKWParm("USERID", fSettingsText.c_str(), user, 15);
-        ZOVGetKWParm("PASSWORD", fSettingsText.c_str(), password, 12);
-        ZOVGetKWParm("MD5DIGEST", fSettingsText.c_str(), digest, 32);
-        SetUserInfo(user, password[0] ? password : nullptr, password[0] ? nullptr : digest, nullptr);
-        explicit_bzero(password, sizeof password);
-        explicit_bzero(digest, sizeof digest);
-        Connect(nullptr, Number(fSettingsText, "GUEST") != 0);
+        OpenLoginWindow();
         return;
     }
     char name[64] = "";
@@ -253,8 +279,31 @@ void CQVApp::Login(bool offline) {
     }
 }
 
+void CQVApp::OpenLoginWindow() {
+    auto* login = new CLogin;
+    if (!login) return;
+    fLogin = login;
+    if (int e = login->ILogin()) {
+        fLogin = nullptr;
+        login->Dispose();
+        const unsigned char empty[1] = {0};
+        ReportError(e, empty);
+    }
+}
+
+void CQVApp::LoginWindowGone(CLogin* login) {
+    if (fLogin == login) fLogin = nullptr;
+}
+
+void CQVApp::LogoffNoticeGone(CLogoffNotice* notice) {
+    if (fLogoffNotice == notice) fLogoffNotice = nullptr;
+}
+
+void CQVApp::ShowLoginStatus(int status, const char* text) {
+    if (fLogin) fLogin->SetZOVState(status, text);
+}
+
 int CQVApp::Connect(const char* url, bool guest) {
-    (void)url;  // a URL's path is opened once URLs are handled
     if (fSettingsText.empty() && !fSettings) {
         PostCommand(kCmdOpenSelected, 0);
         return kErrNoSettingsOpen;
@@ -262,6 +311,7 @@ int CQVApp::Connect(const char* url, bool guest) {
     if (fSettingsText.empty()) ReLoadSettings();
     auto* conn = new (std::nothrow) CQVClientConnObj;
     if (!conn) return kAppErrNoMemory;
+    if (fLogin) fLogin->ShowHideItems(true);
     int e = conn->IQVConnObject(kClientVersion, kClientCharset, guest ? kLoginBits | kGuestBit : kLoginBits,
                                 [] { usleep(1000); }, nullptr);
     if (!e) {
@@ -297,6 +347,7 @@ int CQVApp::Connect(const char* url, bool guest) {
         }
         fConnecting = conn;
         fConnectPending = 1;
+        if (url && *url) conn->UseURL(url, 0);
         e = conn->Connect(false);
     }
     if (e) {
@@ -318,12 +369,31 @@ int CQVApp::Disconnect(CQVClientConnObj* conn, int quitAfterwards, int quick) {
         conn->Disconnect(quick != 0);
     }
     conn->MarkForDeletion();
+    ShowLoginStatus(0, "");
     return 1;
 }
 
-void CQVApp::ConnectingState(CQVClientConnObj*, int state, int status, int retriesLeft, int seconds, const char*) {
-    if (state == 0) fConnectPending = 0;
+void CQVApp::ConnectingState(CQVClientConnObj*, int state, int status, int retriesLeft, int seconds,
+                             const char* text) {
     TQprintf("Connection state %d status %d (%d redials left, %d s)\n", state, status, retriesLeft, seconds);
+    switch (state) {
+        case kStateConnecting:
+            ShowLoginStatus(status, text);
+            break;
+        case kStateRedialWait: {
+            std::string line;
+            if (!fOffline)
+                line = ListText(kRedialList, kRedialCountdown, "", std::to_string(seconds), std::to_string(retriesLeft));
+            ShowLoginStatus(fOffline ? kStatusStartingOffline : kStatusServerBusy, line.c_str());
+            break;
+        }
+        case kStateNone:
+            fConnectPending = 0;
+            if (status == kStatusLinkLost) ShowLoginStatus(0, text);
+            break;
+        default:
+            break;
+    }
 }
 
 void CQVApp::HandleConnectError(CQVClientConnObj* conn, int32_t error) {
@@ -337,6 +407,7 @@ void CQVApp::HandleConnectError(CQVClientConnObj* conn, int32_t error) {
         conn->DeleteObjectsOnDisconnect();
     }
     fConnectPending = 0;
+    ShowLoginStatus(0, "");
 }
 
 void CQVApp::DoHandleLogin(CQVClientConnObj* conn, int result) {
@@ -349,7 +420,7 @@ void CQVApp::DoHandleLogin(CQVClientConnObj* conn, int result) {
         ++fNumLoggedIn;
         ModifyConnectMenu(false);
         PostCommand(kCmdCloseLogin, 0);
-        TQprintf("Logged in\n");
+        TQprintf("Logged in: %s\n", TQEscapeForLog(conn->GetName()).c_str());
     } else if (result == kErrLoginStands && stands) {
         PostCommand(kCmdCloseLogin, 0);
     } else {
@@ -360,7 +431,7 @@ void CQVApp::DoHandleLogin(CQVClientConnObj* conn, int result) {
     }
 }
 
-void CQVApp::DoHandleLogoff(CQVClientConnObj* conn, tReplyData*) {
+void CQVApp::DoHandleLogoff(CQVClientConnObj* conn, tReplyData* reply) {
     if (!fLoggingOff) {
         if (fNumLoggedIn > 0) --fNumLoggedIn;
         ModifyConnectMenu(false);
@@ -371,6 +442,28 @@ void CQVApp::DoHandleLogoff(CQVClientConnObj* conn, tReplyData*) {
     }
     if (gQuitting) return;
     TQprintf("Logged off\n");
+    if (!fLogoffNotice) {
+        auto* notice = new CLogoffNotice;
+        fLogoffNotice = notice;
+        if (notice->ILogoffNotice() != 0) {
+            fLogoffNotice = nullptr;
+            notice->Dispose();
+        }
+    }
+    // A logoff ends what a warning announced.
+    DisplayError(0, nullptr);
+    if (!fLogoffNotice) return;
+    unsigned char site[64];
+    pstrncpy(site, conn->GetLoginReplyPtr()->bytes + kLoginReplySiteOffset, 63);
+    unsigned long now = 0;
+    TQGetDateTime(&now);
+    int32_t values[3] = {0, 0, 0};
+    if (reply) {
+        constexpr int kOffsets[3] = {2, 10, 6};
+        for (int i = 0; i < 3; ++i) values[i] = HostGet32(reply->bytes + kOffsets[i]);
+    }
+    fLogoffNotice->Fill(PtoCString(site), PtoCString(conn->GetUserID()), static_cast<uint32_t>(now), values);
+    fLogoffNotice->Select();
 }
 
 bool CQVApp::KillAllConnections() {
@@ -389,11 +482,109 @@ void CQVApp::ConnectionGone(CQVClientConnObj* conn) {
 }
 
 void CQVApp::CheckOnlyObject(CQVClientConnObj* conn) {
-    if (!conn || conn->GetNumServObjects() != 0) return;
+    if (!conn) return;
+    // Neither an object already on its way out (the preference object of the
+    // login) nor the session object is a window that keeps the connection.
+    int32_t staying = 0;
+    conn->EnumCQVServObjects([&](CQVServObject* obj) {
+        staying += !obj->GetIdleDelete() && obj->GetObjID() != kSessionObjectID;
+        return 0;
+    });
+    if (staying != 0) return;
     CQVClientConnObj* previous = fLoggingOff;
     fLoggingOff = conn;
     Disconnect(conn, 0, 0);
     if (fLoggingOff == conn) fLoggingOff = previous;
+}
+
+void CQVApp::CheckLastObject(CQVClientConnObj* conn) {
+    if (fInCheckLastObject || !conn) return;
+    // Only a logged-in connection that is not on its way out ends with its
+    // last window; a login under way has no window yet.
+    if (conn->GetSessionState() != kStateLoggedIn || conn->IsMarkedForDeletion()) return;
+    fInCheckLastObject = 1;
+    if (conn->GetNumServObjects() <= conn->GetMinimumOpenObjects())
+        PostCommand(kCmdDisconnectConn, reinterpret_cast<long>(conn));
+    fInCheckLastObject = 0;
+}
+
+std::string LogoffWarningText(int reason, const std::string& site, int seconds, const std::string& user) {
+    constexpr int16_t kWarningList = 140;
+    constexpr int kLastReason = 3;
+    if (reason < 0 || reason > kLastReason) return "";
+    char period[256] = "";
+    const int n = TQSecondsToTimePeriod(static_cast<uint32_t>(seconds > 0 ? seconds : 0), period, 255, kPeriodLong,
+                                        kPeriodAllUnits);
+    return ListText(kWarningList, static_cast<int16_t>(reason + 1), "", site,
+                    std::string(period, static_cast<size_t>(n > 0 ? n : 0)), user);
+}
+
+void CQVApp::ShowLogoffWarning(CQVClientConnObj* conn) {
+    constexpr int kFlushForWarning = 3;
+    conn->EnumCQVServObjects([](CQVServObject* obj) {
+        obj->FlushToServer(kFlushForWarning);
+        return 0;
+    });
+    const uint8_t* warning = conn->GetWarnLogoff();
+    unsigned char site[64];
+    pstrncpy(site, conn->GetLoginReplyPtr()->bytes + kLoginReplySiteOffset, 63);
+    const std::string text = LogoffWarningText(warning[2], PtoCString(site), HostGet16(warning + 4),
+                                               PtoCString(conn->GetUserID()));
+    TQprintf("Logoff warning: %s\n", TQEscapeForLog(text).c_str());
+    DisplayError(kLogoffWarningList, text.c_str());
+}
+
+void CQVApp::DoWarnLogoff(CQVClientConnObj* conn) {
+    TQBeep();
+    PostCommand(kCmdWarnLogoff, reinterpret_cast<long>(conn));
+}
+
+void CQVApp::ReusingConnection(CQVClientConnObj* conn) {
+    fConnectPending = 0;
+    ++fNumLoggedIn;
+    fConnecting = nullptr;
+    fLoggingOff = conn;
+    PostCommand(kCmdCloseLogin, 0);
+}
+
+bool CQVApp::UseConnection(CQVClientConnObj* conn, const std::string& path, int32_t serverNumber,
+                           const std::string& server, bool guest, ConstStringPtr userID) {
+    constexpr int32_t kOfflineServerNumber = 3;
+    constexpr uint16_t kGuestLoginBit = 0x2000;
+    if (!server.empty()) {
+        const uint8_t* reply = conn->GetLoginReplyPtr()->bytes;
+        const int32_t number = static_cast<int32_t>(HostGet32(reply + kLoginReplyServerNumberOffset));
+        if (serverNumber < 1) {
+            if (path.empty() && number == kOfflineServerNumber) return false;
+            unsigned char theirs[256];
+            ZOVGetKWParm("SERVER", conn->GetSettingsText().c_str(), theirs, 255);
+            if (strcasecmp(PtoCString(theirs).c_str(), server.c_str()) != 0) return false;
+        } else if (serverNumber != number) {
+            return false;
+        }
+    }
+    if (((conn->GetLoginBits() & kGuestLoginBit) != 0) != guest) return false;
+    if (userID && userID[0] && strcasecmp(PtoCString(userID).c_str(), PtoCString(conn->GetUserID()).c_str()) != 0)
+        return false;
+    return true;
+}
+
+int CQVApp::UseACurrentConnectionForURL(const std::string& path, int32_t kind, int32_t serverNumber,
+                                        const std::string& server, bool guest) {
+    for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next()) {
+        auto* conn = dynamic_cast<CQVClientConnObj*>(c);
+        if (!conn || conn->IsMarkedForDeletion() || conn->GetSessionState() != kStateLoggedIn) continue;
+        if (!UseConnection(conn, path, serverNumber, server, guest, guest ? nullptr : fUserID)) continue;
+        if (!path.empty()) {
+            conn->UseURL(path, kind);
+            conn->OpenQVUrl(nullptr);
+        } else {
+            conn->OpenTheDesktop();
+        }
+        PostCommand(kCmdCloseLogin, 0);
+        return 0;
+    }
+    return -1;
 }
 
 void CQVApp::ConnectToHome() {

@@ -11,6 +11,8 @@
 #include "framework/windows/toolbar.h"
 
 class CFile;
+class CLogin;
+class CLogoffNotice;
 class CSettingsFile;
 class CQVClientConnObj;
 class CQVConnObject;
@@ -21,7 +23,9 @@ enum : long {
     kCmdAppQuit = 1,
     kCmdOpenSelected = 3,
     kCmdDesktop = 196,
+    kCmdListConnections = 191,
     kCmdCloseLogin = 281,
+    kCmdWarnLogoff = 283,
     kCmdPeriodic = 337,
     kCmdChooseSettings = 325,
     kCmdChooseSettings2 = 326,
@@ -102,12 +106,43 @@ public:
     void DoHandleLogin(CQVClientConnObj* conn, int result);
     void DoHandleLogoff(CQVClientConnObj* conn, tReplyData* reply);
     void ConnectToHome();
+    // A login found a connection to the same server and user already logged
+    // in: it is used instead, and the new one leaves without a logoff notice.
+    void ReusingConnection(CQVClientConnObj* conn);
+    // A connection that already serves the server, guest state and user takes
+    // the path (or opens its desktop): 0; -1 when none does.
+    int UseACurrentConnectionForURL(const std::string& path, int32_t kind, int32_t serverNumber,
+                                    const std::string& server, bool guest);
+    // Whether the connection would serve a login to that server as that user.
+    static bool UseConnection(CQVClientConnObj* conn, const std::string& path, int32_t serverNumber,
+                              const std::string& server, bool guest, ConstStringPtr userID);
+    // A logoff warning arrived on the connection: it is shown from command 283.
+    void DoWarnLogoff(CQVClientConnObj* conn);
+    // Command 283: the connection's objects flush their data and the warning
+    // is shown in the message dialog.
+    void ShowLogoffWarning(CQVClientConnObj* conn);
     bool KillAllConnections();
     // Told by a connection as it is deleted.
     void ConnectionGone(CQVClientConnObj* conn);
     // A connection left without any object (its only open failed) is
     // disconnected at once, without a logoff notice.
     void CheckOnlyObject(CQVClientConnObj* conn);
+    // A server object of the connection is going: when no window of it is
+    // left, the connection is disconnected (command 370).
+    void CheckLastObject(CQVClientConnObj* conn);
+
+    // ---- The login window ----
+    CLogin* GetLogin() const { return fLogin; }
+    // Told by the login window as it goes.
+    void LoginWindowGone(CLogin* login);
+    // Told by the logoff notice as it goes.
+    void LogoffNoticeGone(CLogoffNotice* notice);
+    CLogoffNotice* GetLogoffNotice() const { return fLogoffNotice; }
+    // Shows the status in the login window when it is open.
+    void ShowLoginStatus(int status, const char* text);
+    bool IsOffline() const { return fOffline != 0; }
+    void SetOffline(bool on) { fOffline = on ? 1 : 0; }
+    bool HaveOfflineServer() const { return fHaveORV != 0; }
 
     // ---- Settings documents ----
     int LoadSettings();
@@ -130,9 +165,12 @@ private:
     CSettingsFile* ReuseSettingsFile(CFile* file);
     void ReleaseSettings();
     void Login(bool offline);
+    void OpenLoginWindow();
     void AnchorMenus();
     void BringConnectionForward(long command);
 
+    CLogin* fLogin = nullptr;
+    CLogoffNotice* fLogoffNotice = nullptr;
     CSettingsFile* fSettings = nullptr;
     std::string fSettingsText;
     int32_t fRetries = 0;
@@ -144,6 +182,8 @@ private:
     int32_t fNumLoggedIn = 0;
     int32_t fConnectPending = 0;
     int32_t fResetOffline = 1;
+    int32_t fInCheckLastObject = 0;
+    long fLastSanity = 0;
     unsigned char fUserID[16] = {};
     unsigned char fPassword[13] = {};
     unsigned char fDigest[35] = {};
@@ -159,6 +199,11 @@ extern CFile* gpSettingsFile;
 extern long gStartUpTicks;
 extern int gShowedLogin;
 extern int gQuitting;
+
+// The logoff warning's message for its reason (0 inactivity, 1 daily limit,
+// 2 plain, 3 server shut-down): item reason + 1 of list 140 with ^1 the site,
+// ^2 the time left as a period, ^3 the user ID. Empty for another reason.
+std::string LogoffWarningText(int reason, const std::string& site, int seconds, const std::string& user);
 
 // The document name a command line gives: up to the second double quote, the
 // quotes removed, at most 255 characters.

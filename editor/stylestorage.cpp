@@ -352,9 +352,15 @@ int CDocEditPane::RestoreStylesOld(const char* cdata, long length, long textLen)
 void CDocEditPane::SetFinalRunLength(long length) {
     CStyleRun* last = styleManager.LastRun();
     if (!last) return;
-    int64_t others = 0;
-    for (CStyleRun* r = styleManager.FirstRun(); r != last; r = r->next) others += r->length;
-    last->length = int32_t(std::clamp<int64_t>(int64_t(length) - others, 0, INT32_MAX));
+    // The last run takes what the others leave. Runs read before the text came
+    // may together be longer than the text: they are cut where the text ends,
+    // so that no run dresses text that is not there.
+    int64_t left = std::max<int64_t>(length, 0);
+    for (CStyleRun* r = styleManager.FirstRun(); r != last; r = r->next) {
+        r->length = int32_t(std::min<int64_t>(r->length, left));
+        left -= r->length;
+    }
+    last->length = int32_t(std::min<int64_t>(left, INT32_MAX));
 }
 
 void CDocEditPane::ConvertFormFeeds(int32_t start, int32_t end) {

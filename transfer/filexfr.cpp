@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "client/clientobject.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
 #include "foundation/debug_out.h"
@@ -10,10 +11,13 @@
 #include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
+#include "framework/exchange/soundchannel.h"
+#include "framework/windows/app.h"
 #include "platform/paths.h"
 #include "transfer/filepipe.h"
 #include "transfer/openpolicy.h"
 #include "transfer/xfrnames.h"
+#include "transfer/xfrprogresswind.h"
 
 namespace {
 
@@ -30,6 +34,8 @@ constexpr int kObjDataFileInfo = 94;
 constexpr int kTransferObjectType = 20;
 constexpr uint32_t kProgressTicks = 60;
 constexpr uint32_t kTicksPerSecond = 60;
+// The sound a finished transfer plays as its window closes.
+constexpr int16_t kXfrDoneSound = 134;
 constexpr int32_t kCanceled = 4109;
 constexpr TQOSType kSettingsType = FourCC('Q', 'V', 's', 'f');
 constexpr TQOSType kSettingsDocType = FourCC('Q', 'V', 'd', 'f');
@@ -66,9 +72,24 @@ int32_t ProgressPercent(uint32_t done, uint32_t total) {
 CFileXfr::CFileXfr(CQVConnObject* conn, int32_t uploadTarget) : CQVServObject(conn), fUploadTarget(uploadTarget) {
     InitXfr(&fXfr);
     if (GetCQVConnObj()) GetCQVConnObj()->IncrementTransfers();
+    // The object the upload goes into counts it while it runs.
+    if (CQVObject* target = UploadTarget()) target->IncrementUploads();
+}
+
+// The client object of the connection named by the upload target id, when it
+// still exists.
+CQVObject* CFileXfr::UploadTarget() const {
+    CQVConnObject* conn = GetCQVConnObj();
+    if (fUploadTarget == -1 || !conn || !CQVConnObject::IsValidConObj(conn)) return nullptr;
+    return dynamic_cast<CQVObject*>(conn->ObjIDToCQVServObject(static_cast<int16_t>(fUploadTarget)));
 }
 
 CFileXfr::~CFileXfr() {
+    if (CXfrProgressWind* wind = fProgressWind) {
+        fProgressWind = nullptr;
+        wind->Detach();
+        wind->Close();
+    }
     if (fXfr.file && fXfr.launchState == 2) FinishedFile();
     if (fObjID != -1) CloseObjectOnServer();
     CloseLocalFile();
@@ -77,6 +98,7 @@ CFileXfr::~CFileXfr() {
         fXfr.file->Dispose();
         fXfr.file = nullptr;
     }
+    if (CQVObject* target = UploadTarget()) target->DecrementUploads();
     if (GetCQVConnObj() && CQVConnObject::IsValidConObj(GetCQVConnObj())) GetCQVConnObj()->DecrementTransfers();
 }
 
@@ -426,12 +448,25 @@ void CFileXfr::RequestFail(int code, tReplyData* reply) {
 }
 
 // ---------------------------------------------------------------------------
-// Progress. The line is kept and written to the debug log as the transfer
-// moves (at most once a second).
+// Progress. In a running application the transfer shows its progress window;
+// the progress line also goes to the debug log as the transfer moves (at most
+// once a second).
 
 int CFileXfr::CreateProgressWindow() {
     fStartTime = Ticks();
     fProgressOpen = 1;
+    if (gApp) {
+        const int16_t form = fXfr.direction == kXfrDownload ? kDownloadProgressFormID : kUploadProgressFormID;
+        auto* wind = new CXfrProgressWind([this] { AbortXfr(); }, [this] { fProgressWind = nullptr; });
+        fProgressWind = wind;
+        if (const int e = wind->IXfrProgressWind(form, fName, fXfr.launchState == 1)) {
+            wind->Detach();
+            fProgressWind = nullptr;
+            wind->Dispose();
+            fProgressOpen = 0;
+            return e;
+        }
+    }
     UpdateProgressWindow(true);
     return 0;
 }
@@ -445,8 +480,12 @@ void CFileXfr::UpdateProgressWindow(bool force) {
     const uint32_t rate = seconds ? fXfr.done / seconds : 0;
     std::string line = std::to_string(percent) + "% " + fName;
     fProgressTitle = line.substr(0, 256);
-    std::string remaining;
-    if (fXfr.done > 0 && rate > 0) remaining = ", " + std::to_string((fXfr.total - fXfr.done) / rate) + " s left";
+    const bool known = fXfr.done > 0 && rate > 0;
+    const uint32_t left = known ? (fXfr.total - std::min(fXfr.done, fXfr.total)) / rate : 0;
+    if (fProgressWind)
+        fProgressWind->ShowProgress(fXfr.total, fXfr.done, percent, known ? static_cast<int32_t>(left) : -1,
+                                    fProgressTitle);
+    const std::string remaining = known ? ", " + std::to_string(left) + " s left" : std::string();
     TQprintf("%s %s: %u of %u bytes%s\n", fXfr.direction == kXfrDownload ? "Download" : "Upload",
              fProgressTitle.c_str(), static_cast<unsigned>(fXfr.done), static_cast<unsigned>(fXfr.total),
              remaining.c_str());
@@ -459,6 +498,12 @@ void CFileXfr::CloseProgressWindow() {
     else
         fObjID = -1;
     fProgressOpen = 0;
+    if (CXfrProgressWind* wind = fProgressWind) {
+        fProgressWind = nullptr;
+        wind->Detach();
+        wind->Close();
+        TQPlaySound(kXfrDoneSound);
+    }
     SafeDisposeMe();
 }
 

@@ -87,6 +87,9 @@ void ResetCompress(tFileXfrRec* xfr);
 // The percentage shown for `done` of `total` bytes.
 int32_t ProgressPercent(uint32_t done, uint32_t total);
 
+class CQVObject;
+class CXfrProgressWind;
+
 class CFileXfr : public CQVServObject {
 public:
     // uploadTarget: the id of the object the upload goes into, -1 for none.
@@ -148,6 +151,7 @@ public:
     }
 
 private:
+    CQVObject* UploadTarget() const;
     int StartDownloadReply(tReplyData* reply);
     int StartUploadReply(tReplyData* reply);
     int FirstDataPacket(tReplyData* reply);
@@ -168,6 +172,7 @@ private:
     int32_t fFinished = 0;
     int32_t fIndex = 0;
     int32_t fProgressOpen = 0;
+    CXfrProgressWind* fProgressWind = nullptr;
     std::string fProgressTitle;
     std::string fName;  // the file's name for messages (local charset)
     std::string fLocalPath;

@@ -44,7 +44,7 @@ int CFormDialog::IFormDialog(int16_t formId, int32_t windowAttrs, long toolbarID
     }
 
     // Where the user left the dialog last time, with the template's size.
-    const int16_t placementKey = static_cast<int16_t>(formId + 1000);
+    const int16_t placementKey = PlacementKeyFor(formId);
     RECT saved{0, 0, 0, 0};
     if (!CWind::LookupPlacement(placementKey, &saved, nullptr)) {
         CWind::Centre(&rect);

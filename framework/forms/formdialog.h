@@ -42,6 +42,9 @@ public:
     int16_t GetFormID() const { return mFormID; }
 
 protected:
+    // The key under which the window's placement is kept: the form id + 1000.
+    virtual int16_t PlacementKeyFor(int16_t formId) const { return static_cast<int16_t>(formId + 1000); }
+
     CForm* mForm = nullptr;
     long mZone = 0;
     long mDst = 0;

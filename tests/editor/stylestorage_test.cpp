@@ -266,13 +266,35 @@ TEST_F(StyleStorageTest, FormFeedsBecomePageBreaksOnce) {
     EXPECT_EQ(Stream(), before);
 }
 
-TEST_F(StyleStorageTest, TheFinalRunTakesWhatRemainsOrNothing) {
+TEST_F(StyleStorageTest, TheFinalRunTakesWhatRemainsAndNoRunPassesTheText) {
     MakeEditPane();
     Build({{"aaaa", nullptr}, {"bbbb", Styled(1, 10, 0)}});
     pane->SetFinalRunLength(20);
+    EXPECT_EQ(pane->GetStyleManager().FirstRun()->length, 4);
     EXPECT_EQ(pane->GetStyleManager().LastRun()->length, 16);
+    // Shorter than the runs before the last: they are cut where the text ends.
     pane->SetFinalRunLength(3);
+    EXPECT_EQ(pane->GetStyleManager().FirstRun()->length, 3);
     EXPECT_EQ(pane->GetStyleManager().LastRun()->length, 0);
+}
+
+TEST_F(StyleStorageTest, CompactStylesReadBeforeAShorterTextAreCutToIt) {
+    // A negative position steps back and so adds 0xFFFE: runs of 65518 and 16
+    // bytes and a last one, read before any text; then a text of 3 bytes
+    // arrives.
+    FreshPane("");
+    const std::string data("\0\0\0\0\0\0\0\3\0\2" "\0\0\0" "\xff\xf0\1" "\0\0\0" "\2\0\12" "\2\1\12", 25);
+    ASSERT_EQ(pane->RestoreStylesOld(data.data(), long(data.size()), 0), 1);
+    ASSERT_EQ(pane->AppendTextRaw("abc", 3), 3);
+    pane->SetFinalRunLength(3);
+    int64_t total = 0;
+    for (CStyleRun* r = pane->GetStyleManager().FirstRun(); r; r = r->next) {
+        EXPECT_GE(r->length, 0);
+        total += r->length;
+    }
+    EXPECT_EQ(total, 3);
+    pane->ReCalc();
+    EXPECT_FALSE(pane->Lines().empty());
 }
 
 }  // namespace

@@ -224,9 +224,10 @@ public:
         return proc_.Start(argv, {"QV_HOME=" + home_.Path(), "QV_DISPLAY=headless"}, Out(), Err());
     }
     // On the X display, every message box also written to standard error.
-    bool StartOnDisplay() {
-        return proc_.Start({BinaryDir() + "/bin/qvclient"},
-                           {"QV_HOME=" + home_.Path(), "QV_DISPLAY=sdl", "QV_TRACE_BOXES=1"}, Out(), Err());
+    bool StartOnDisplay(const std::vector<std::string>& args = {}) {
+        std::vector<std::string> argv = {BinaryDir() + "/bin/qvclient"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return proc_.Start(argv, {"QV_HOME=" + home_.Path(), "QV_DISPLAY=sdl", "QV_TRACE_BOXES=1"}, Out(), Err());
     }
     pid_t Pid() const { return proc_.Pid(); }
     std::string Out() const { return home_.Path() + "/" + name_ + ".out"; }

@@ -6,17 +6,29 @@
 
 #include "client/connobject.h"
 #include "client/qvapp.h"
+#include "foundation/resfile.h"
+#include "foundation/resource_chain.h"
 #include "foundation/menubar.h"
 #include "foundation/sysservices.h"
 #include "framework/windows/app.h"
 #include "framework/windows/commandhandler.h"
 #include "link/transports/transports.h"
+#include "platform/resources.h"
 #include "platform/winuser.h"
 
 namespace appstage {
 
+// The program's own resources (its forms and strings) as the program has them.
+inline void UseProgramResources() {
+    static CWinResFile file;
+    static const bool bound = file.IByInstance(QvProgramInstance()) == 0;
+    (void)bound;
+    gpAppResFile = &file;
+}
+
 // Not yet initialised: the caller runs IQVApp.
 inline CQVApp* NewApp() {
+    UseProgramResources();
     ZOVRegisterTransports();
     CQVConnObject::Initialize(10);
     QvResetWindowing();

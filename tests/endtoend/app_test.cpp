@@ -76,24 +76,28 @@ TEST_F(AppRun, ASecondStartHandsOverToTheFirst) {
     ASSERT_TRUE(first.WaitRunning());
     ASSERT_TRUE(peer_.WaitFor("[1] login-reply user=demo error=0")) << peer_.Text();
 
-    // A second start asks the first to offer its login again, and ends.
+    ASSERT_TRUE(peer_.WaitFor("[1] request 63")) << peer_.Text();
+
+    // A second start asks the first to offer its login again, and ends. The
+    // login is the one already made (same server, same user): its connection
+    // opens the desktop again, and no second connection is made.
     Client second(home_, "second");
     ASSERT_TRUE(second.Start());
     EXPECT_EQ(second.Wait(), 0) << second.ErrText();
-    ASSERT_TRUE(peer_.WaitFor("[2] login-reply user=demo error=0")) << peer_.Text();
+    ASSERT_TRUE(WaitUntil([&] { return Count(peer_.Text(), "[1] request 63") == 2; })) << peer_.Text();
 
     // With a document, the first opens it (and logs in with it).
     Client third(home_, "third");
     ASSERT_TRUE(third.Start({home_.Doc("other.qv")}));
     EXPECT_EQ(third.Wait(), 0) << third.ErrText();
-    ASSERT_TRUE(peer_.WaitFor("[3] login-reply user=ann error=0")) << peer_.Text();
+    ASSERT_TRUE(peer_.WaitFor("[2] login-reply user=ann error=0")) << peer_.Text();
 
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(), 0) << first.ErrText();
     const std::string t = peer_.Text();
     // Only the first instance ever connected, and it logged every session off.
-    EXPECT_EQ(Count(t, "accepted"), 3u) << t;
-    EXPECT_EQ(Count(t, "logoff answered"), 3u) << t;
+    EXPECT_EQ(Count(t, "accepted"), 2u) << t;
+    EXPECT_EQ(Count(t, "logoff answered"), 2u) << t;
 }
 
 TEST_F(AppRun, ADamagedHomeDocumentIsReportedOnceAndLeftAsItIs) {

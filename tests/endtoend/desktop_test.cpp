@@ -1,13 +1,14 @@
 // The real program logs in to the test peer's world and opens the user's
 // desktop: request 63 for the desktop id of the login reply, the desktop's
 // rows taken, the object closed on the server before the logoff. On the X
-// display the desktop's window shows one line of text per row.
+// display the desktop's window shows the rows.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
@@ -116,7 +117,7 @@ int PaneTextLines(const std::string& shot, int x, int y, int w, int h) {
     return lines;
 }
 
-TEST(DesktopOpen, OnTheDisplayTheDesktopWindowShowsALineForEachRow) {
+TEST(DesktopOpen, OnTheDisplayTheDesktopWindowShowsTheRowsAsIcons) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "import", "convert"});
     if (!why.empty()) GTEST_SKIP() << why;
@@ -128,25 +129,20 @@ TEST(DesktopOpen, OnTheDisplayTheDesktopWindowShowsALineForEachRow) {
     Client client(home, "client");
     ASSERT_TRUE(client.StartOnDisplay());
     ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 3 row(s)")) << peer.Text();
-    std::string window;
-    ASSERT_TRUE(WaitUntil([&] {
-        std::istringstream list(qvtest::CommandOutput("xdotool search --onlyvisible --name '^Desktop$' 2>/dev/null"));
-        return static_cast<bool>(std::getline(list, window));
-    }));
+    const std::string window = FindWindow("Desktop");
+    ASSERT_FALSE(window.empty());
     // Let the rows arrive and the window draw them.
     poll(nullptr, 0, 1500);
-    std::string geometry = qvtest::CommandOutput("xdotool getwindowgeometry --shell " + window);
-    auto value = [&](const std::string& name) {
-        size_t at = ("\n" + geometry).find("\n" + name + "=");
-        return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
-    };
-    const int x = value("X"), y = value("Y"), w = value("WIDTH"), h = value("HEIGHT");
+    const Geometry g = GeometryOf(window);
+    const std::string& geometry = g.text;
+    const int x = g.x, y = g.y, w = g.w, h = g.h;
     ASSERT_GT(w, 100) << geometry;
     ASSERT_GT(h, 100) << geometry;
     const std::string shot = home.Path() + "/desktop.png";
     ASSERT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
-    // One line of text for each row of the world's desktop, no more.
-    EXPECT_EQ(PaneTextLines(shot, x, y, w, h), Count(kWorld, "\nrow ")) << geometry;
+    // Without a stored layout the desktop opens in icon mode: the rows' titles
+    // stand at their icon positions, five to a line in this world.
+    EXPECT_EQ(PaneTextLines(shot, x, y, w, h), (Count(kWorld, "\nrow ") + 4) / 5) << geometry;
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);

@@ -12,6 +12,7 @@
 
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
+#include "framework/forms/form.h"
 #include "framework/globals.h"
 #include "foundation/menubar.h"
 #include "framework/windows/app.h"
@@ -29,6 +30,21 @@ using qvharness::CRecordingTimer;
 using qvharness::CRecordingWin;
 
 inline std::vector<std::string>& Lines() { return qvharness::Log(); }
+
+// The text a form's box shows; empty when it shows none.
+inline std::string BoxText(CForm* form, int16_t id) {
+    char buf[256];
+    int32_t length = 255;
+    if (!form->GetText(form->GetBoxPtr(id), buf, &length)) return "";
+    return std::string(buf, static_cast<size_t>(length));
+}
+
+// A window's title.
+inline std::string TitleOf(CWin* w) {
+    unsigned char t[256];
+    w->GetTitle(t);
+    return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+}
 
 // The log lines that start with `prefix`, in order.
 inline std::vector<std::string> LinesWith(const std::string& prefix) {

@@ -33,6 +33,8 @@ constexpr int kReplyBit = 0x80;
 constexpr int kErrBadLogin = 1003;
 constexpr int kErrNotServed = 1212;
 constexpr int kLastClearPasswordServer = 5909;
+// The open id of the preference object: below those of the other objects.
+constexpr int16_t kPrefsOpenID = 40;
 
 volatile sig_atomic_t gStop = 0;
 void OnStop(int) { gStop = 1; }
@@ -179,7 +181,11 @@ private:
         r[46] = static_cast<uint8_t>(site.size());
         std::memcpy(r + 47, site.data(), site.size());
         out_->Log("login-reply user=%s error=%d", user_.c_str(), error);
-        return peer_.Xmit(4 | kReplyBit, r, 55 + static_cast<uint32_t>(site.size()));
+        if (!peer_.Xmit(4 | kReplyBit, r, 55 + static_cast<uint32_t>(site.size()))) return false;
+        if (u && !error)
+            for (const PeerReply& s : SessionDataReplies(u->first, u->last, world_.server.display))
+                if (!peer_.Xmit(s.code | kReplyBit, s.bytes.data(), static_cast<uint32_t>(s.bytes.size()))) return false;
+        return true;
     }
 
     const WorldUser* Find() const {
@@ -201,9 +207,23 @@ private:
             int cmd = 0;
             std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
-            if (cmd == 9) {
+            if (cmd == 9 && p.size() == 16 && Be16(&p[2]) == 17) {
+                out_->Log("winfo obj=%d %s", static_cast<int16_t>(Be16(&p[0])), Hex(p.data(), p.size()).c_str());
+            } else if (cmd == 9) {
                 TakeField(p);
+            } else if (cmd == 7 && p.size() >= 6 && static_cast<int16_t>(Be16(&p[0])) == kPrefsObject &&
+                       static_cast<int16_t>(Be16(&p[2])) == -1) {
+                out_->Log("request 7 obj=%d sub=%d mode=%d", kPrefsObject, static_cast<int16_t>(Be16(&p[2])),
+                          static_cast<int16_t>(Be16(&p[4])));
+                for (const PeerReply& r : PrefsObjectReplies(kPrefsOpenID, world_.server.charset))
+                    if (!peer_.Xmit(r.code | kReplyBit, r.bytes.data(), static_cast<uint32_t>(r.bytes.size()))) return;
             } else if (files_.Take(cmd, p, &nextObject_)) {
+            } else if (cmd == 7 && p.size() >= 4) {
+                OpenRow(p);
+            } else if (cmd == 10 && p.size() >= 12) {
+                // The rest of a long field value: taken, never answered.
+                out_->Log("data obj=%d id=%d bytes=%d", static_cast<int16_t>(Be16(&p[0])), Be16(&p[2]),
+                          Be16(&p[10]));
             } else if (cmd == 63 && p.size() >= 4) {
                 OpenSpecial(p);
             } else if (cmd == 12 && p.size() >= 2) {
@@ -238,6 +258,7 @@ private:
             return;
         }
         const int16_t id = nextObject_++;
+        desktopID_ = id;
         const auto rows = static_cast<uint16_t>(world_.desktop.size());
         // The open record follows the row and container words at offset 8.
         uint8_t r[44] = {};
@@ -245,15 +266,19 @@ private:
         PutBe16(r + 4, 0xFFFF);
         r[10] = 0;  // the desktop's type
         PutBe16(r + 12, static_cast<uint16_t>(id));
-        PutBe16(r + 16, rows);
+        PutWindowInfo(r + 16, world_.folders.desktop, rows, 0);
+        PutBe32(r + 38, world_.folders.desktop.flags);
         PutBe16(r + 42, static_cast<uint16_t>(world_.server.charset));
         if (!peer_.Xmit(63 | kReplyBit, r, sizeof r)) return;
+        if (!SendLayoutFields(&peer_, id, world_.folders.desktop)) return;
         for (uint16_t i = 0; i < rows; ++i) {
             const WorldRow& row = world_.desktop[i];
             ListEntry e;
             e.type = static_cast<uint8_t>(row.type);
             e.subType = static_cast<uint8_t>(row.subType);
             e.status = static_cast<uint16_t>(row.status);
+            e.h = static_cast<int16_t>(20 + (i % 5) * 100);
+            e.v = static_cast<int16_t>(10 + (i / 5) * 80);
             std::vector<uint8_t> rec =
                 EncodeFatListInfo({id, static_cast<int16_t>(i)}, e, {TextField(8010, row.name)});
             if (!peer_.Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return;
@@ -264,11 +289,35 @@ private:
         PutBe16(end + 8, 0x8000);
         peer_.Xmit(8 | kReplyBit, end, sizeof end);
         out_->Log("desktop obj=%d opened with %u row(s)", id, rows);
+        for (auto [reason, seconds] : u->warnings) {
+            std::vector<uint8_t> w = EncodeWarnLogoff(reason, seconds);
+            if (!peer_.Xmit(38 | kReplyBit, w.data(), static_cast<uint32_t>(w.size()))) return;
+            out_->Log("warning reason=%d seconds=%d", reason, seconds);
+        }
         files_.AfterDesktop(&nextObject_);
+    }
+
+    // Request 7 for a row of the desktop: the world's folder or URL item of
+    // that row's name; anything else is not served.
+    void OpenRow(const std::vector<uint8_t>& p) {
+        const int obj = static_cast<int16_t>(Be16(&p[0]));
+        const int sub = static_cast<int16_t>(Be16(&p[2]));
+        out_->Log("request 7 obj=%d sub=%d", obj, sub);
+        if (obj != desktopID_ || sub < 0 || sub >= static_cast<int>(world_.desktop.size())) {
+            Refuse(7);
+            return;
+        }
+        const WorldRow& row = world_.desktop[static_cast<size_t>(sub)];
+        if (!ServeRowOpen(&peer_, out_, world_.folders, row.name, row.type, nextObject_, world_.server.charset)) {
+            Refuse(7);
+            return;
+        }
+        ++nextObject_;
     }
 
     const World& world_;
     Transcript* out_;
+    int16_t desktopID_ = -1;
     int16_t nextObject_ = 50;
     Peer peer_;
     FileServer files_{world_, &peer_, out_};
@@ -313,6 +362,12 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
             if (!ParseFileDirective(words, world, &why)) return fail(why);
             continue;
         }
+        if (words[0] == "desktop" || words[0] == "folder" || words[0] == "url") {
+            std::string why;
+            if (!ParseFolderLine(words[0], std::vector<std::string>(words.begin() + 1, words.end()), &world->folders, &why))
+                return fail(why);
+            continue;
+        }
         WorldUser user;
         WorldServer& server = world->server;
         const bool isUser = words[0] == "user";
@@ -349,6 +404,11 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
                 user.desktop = static_cast<int>(n);
             } else if (isUser && key == "logoff" && (value == "answer" || value == "silent")) {
                 user.silentLogoff = value == "silent";
+            } else if (isUser && key == "warn" && ParseWarnings(value, &user.warnings)) {
+            } else if (isUser && (key == "first" || key == "last")) {
+                (key == "first" ? user.first : user.last) = value;
+            } else if (!isUser && key == "display") {
+                server.display = value;
             } else if (isUser && key == "open" && (value == "serve" || value == "refuse")) {
                 user.refuseOpens = value == "refuse";
             } else if (!isUser && key == "version" && numeric) {

@@ -19,7 +19,8 @@
 //                     a user the server knows; `login` limits the methods it
 //                     accepts, `limit` is the session limit sent with the login
 //                     reply, logoff=silent never answers the logoff request,
-//                     open=refuse answers every open with error 1212
+//                     open=refuse answers every open with error 1212,
+//                     warn=R:S,... logoff warnings (tests/peer/peer_session.h)
 //   row type=N name=TEXT [sub=N] [status=N]
 //                     a row of every user's desktop, in the order given; the
 //                     desktop opens by request 63 for the user's desktop id
@@ -34,7 +35,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/peer/peer_session.h"
 #include "tests/peer/peer_files.h"
+#include "tests/peer/peer_folders.h"
 
 namespace peer {
 
@@ -43,6 +46,7 @@ struct WorldServer {
     int number = 1;
     int charset = 1252;
     std::string site = "Quenvar Demo";
+    std::string display;  // the session's display name (7004)
     int packet = 0;  // 0: the link's own
     int window = 0;
 };
@@ -56,6 +60,8 @@ struct WorldUser {
     int desktop = 100;
     bool silentLogoff = false;
     bool refuseOpens = false;
+    WorldWarnings warnings;  // sent once the desktop is open
+    std::string first, last;  // the session's names (7001, 7003)
 };
 
 struct WorldRow {
@@ -70,6 +76,7 @@ struct World {
     std::vector<WorldUser> users;
     std::vector<WorldRow> desktop;
     std::vector<WorldFile> files;
+    WorldFolders folders;
 };
 
 // Parses a world file's text; on a line it does not understand answers false

@@ -1,5 +1,6 @@
 // The real program downloads a file row of the desktop that asks to be opened
-// at once: request 7, the file's information and its data from the server,
+// at once: the folder window asks for the row's data (request 22), the file's
+// information and its data come from the server,
 // the file in the private download folder, never opened unless its content
 // is of a kind a viewer shows safely. Killed mid-way, it leaves a file that
 // carries the partial marker.
@@ -35,7 +36,7 @@ TEST(ProgramDownload, AFileOpenedFromTheDesktopDownloadsIntoThePrivateFolder) {
     ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
     Client client(home, "client");
     ASSERT_TRUE(client.Start({home.Doc("test.qv")}));
-    ASSERT_TRUE(peer.WaitFor("[1] open file sub=1 obj=51")) << peer.Text() << client.ErrText();
+    ASSERT_TRUE(peer.WaitFor("[1] download obj=50 sub=1 fork=0 offset=0")) << peer.Text() << client.ErrText();
     ASSERT_TRUE(peer.WaitFor("[1] download sent 3000000 bytes")) << peer.Text();
     const std::string path = home.Path() + "/tmp/qvctemp/Report.bin";
     ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path) == 3000000 && !IsPartial(path); })) << home.Log();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "client/clientobject.h"
 #include "foundation/sidecar.h"
 #include "foundation/tqstrings.h"
 #include "platform/paths.h"
@@ -112,8 +113,14 @@ TEST_F(Transfers, AnUploadResumesWhereTheServerAsksAndTheServerHoldsTheFile) {
     const std::string sha = Sha256OfFile(path);
     ASSERT_EQ(sha, PeerFileSha(Peer(), 51));
 
+    // The folder the upload goes into counts it while it runs.
+    auto* target = new CQVObject(conn);
+    target->IQVObject(2, 100, 0, 1252);
     ASSERT_NO_FATAL_FAILURE(Upload(path, -1, 100));
+    EXPECT_EQ(target->GetUploads(), 1);
     ASSERT_TRUE(DriveTransfers()) << Peer();
+    EXPECT_EQ(target->GetUploads(), 0);
+    delete target;
     ASSERT_TRUE(Drive([&] { return Peer().find("upload obj=52 done") != std::string::npos; })) << Peer();
     const std::string t = Peer();
     EXPECT_NE(t.find("upload obj=52 name=up.bin options=0 container=100 size=20000000"), std::string::npos) << t;

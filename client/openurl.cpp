@@ -1,0 +1,31 @@
+#include "client/openurl.h"
+
+#include <cstring>
+#include <string>
+
+#include "client/conn_codes.h"
+#include "foundation/debug_out.h"
+#include "framework/exchange/urlprotocol.h"
+
+CQVOpenURL::CQVOpenURL(CQVConnObject* conn, int16_t objID, int16_t subID)
+    : CQVObject(conn), fContainer(objID), fRow(subID) {
+    fSendError = SendObjOpen(objID, subID, 0);
+    if (fSendError) SafeDisposeMe();
+}
+
+void CQVOpenURL::HandleFieldData(int fieldID, int32_t index, const uint8_t* value, int32_t length, int last) {
+    if (fieldID == kFieldURLText && value && length >= 2 && !fOpened) {
+        int16_t type;
+        std::memcpy(&type, value, 2);
+        if (type == kFDRaw122) {
+            std::string url(reinterpret_cast<const char*>(value + 2), static_cast<size_t>(length - 2));
+            url.erase(url.find('\0') == std::string::npos ? url.size() : url.find('\0'));
+            fOpened = true;
+            if (TQOpenURL(url.c_str()) != 0) TQprintf("URL item not opened: %s\n", URLWithoutUserInfo(url).c_str());
+            LinkToParent({fContainer, fRow, nullptr}, 0);
+            SafeDisposeMe();
+            return;
+        }
+    }
+    CQVObject::HandleFieldData(fieldID, index, value, length, last);
+}

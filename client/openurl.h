@@ -1,0 +1,25 @@
+// Opening a URL item: the item is opened on the server (request 7) and, when
+// its URL text arrives (field 8012, raw bytes), the text goes to the desktop's
+// URL opener, the object is tied to its row and goes away.
+#pragma once
+
+#include <cstdint>
+
+#include "client/clientobject.h"
+
+inline constexpr int kFieldURLText = 8012;
+
+class CQVOpenURL : public CQVObject {
+public:
+    // Sends the open of row (objID, subID).
+    CQVOpenURL(CQVConnObject* conn, int16_t objID, int16_t subID);
+
+    void HandleFieldData(int fieldID, int32_t index, const uint8_t* value, int32_t length, int last) override;
+    int SendError() const { return fSendError; }
+
+private:
+    int16_t fContainer;
+    int16_t fRow;
+    int fSendError = 0;
+    bool fOpened = false;
+};

@@ -1,0 +1,519 @@
+#include "folders/messagelist.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+#include "client/clientobject.h"
+#include "client/conn_codes.h"
+#include "client/connobject.h"
+#include "client/enclosingwind.h"
+#include "client/hostorder.h"
+#include "client/openrequest.h"
+#include "client/protocol_shapes.h"
+#include "folders/flisten.h"
+#include "folders/itemcallback.h"
+#include "folders/messagelisttable.h"
+#include "foundation/menubar.h"
+#include "framework/graphics/drawing.h"
+#include "framework/windows/app.h"
+#include "framework/windows/commandhandler.h"
+#include "framework/windows/splitbar.h"
+#include "platform/winuser.h"
+
+namespace folders {
+
+namespace {
+
+constexpr int kCommentMax = 31;
+constexpr int kSplitBarID = 2001;
+constexpr uint32_t kPrivilegeAdministrator = 0x80;
+// The local offline server answers with server number 3.
+constexpr int32_t kOfflineServerNumber = 3;
+constexpr int kLoginReplyServerNumber = 42;
+constexpr int kObjDataEnd = 24;
+constexpr int kObjDataFolderComment = 1900;
+constexpr long kCmdNoSplit = 177, kCmdSplitHorizontal = 178, kCmdSplitVertical = 179;
+constexpr long kCmdNextItem = 141, kCmdPreviousItem = 641, kCmdNextUnread = 169, kCmdPreviousUnread = 669;
+constexpr long kCmdPreviewPane = 361;
+
+// The split bar of a folder window: it tells the window when the user moved it.
+class CQVSplitBar : public CSplitBar {
+public:
+    explicit CQVSplitBar(CMessageList* window) : fWindow(window) {}
+    void Click(TQPoint where) override {
+        CSplitBar::Click(where);
+        if (fWindow) fWindow->SplitBarMoved();
+    }
+
+private:
+    CMessageList* fWindow;
+};
+
+uint32_t LoginPrivileges(const CQVConnObject* conn) {
+    uint32_t p = 0;
+    if (conn) std::memcpy(&p, conn->GetLoginReplyPtr()->bytes + kLoginReplyPrivileges, 4);
+    return p;
+}
+
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+}  // namespace
+
+CMessageList::~CMessageList() {
+    DeleteList(&fUpper);
+    DeleteList(&fLower);
+}
+
+void CMessageList::DeleteList(CFLListen** list) {
+    if (!*list) return;
+    CFLListen* l = *list;
+    *list = nullptr;
+    delete l->GetPane();
+}
+
+int CMessageList::IMessageList(CQVObject* object, CQVSendReply* request, tReplyData*) {
+    auto* open = dynamic_cast<CQVOpenSendReply*>(request);
+    fOpenedIntoView = open && open->GetMode() == kOpenIntoTarget && open->GetTargetView();
+    object->AddListener(this, object);
+    fWinfo = ReadWindowInfo(object->GetWindowInfo());
+    fExpectedItems = fWinfo.containers + fWinfo.others;
+    return CreateFileListViewAndPanes(request);
+}
+
+int CMessageList::CreateFileListViewAndPanes(CQVSendReply* request) {
+    auto* open = dynamic_cast<CQVOpenSendReply*>(request);
+    if (!fObject || (open && open->GetMode() == kOpenNoWindow) || GetDirectedWind()) return 0;
+    RECT rect = fWinfo.rect72;
+    if (rect.right - rect.left < 40 || rect.bottom - rect.top < 40) rect = RECT{40, 40, 400, 640};
+    TQMapRectFrom72(&rect);
+    CQVConnObject* conn = fObject->GetCQVConnObj();
+    const tMLItem& own = fObject->GetOwnItem();
+    int32_t serverNumber = 0;
+    if (conn) std::memcpy(&serverNumber, conn->GetLoginReplyPtr()->bytes + kLoginReplyServerNumber, 4);
+    const bool offline = serverNumber == kOfflineServerNumber;
+    const long toolbar = FolderToolbarID(own.fEntry.objType, own.fEntry.subType, offline,
+                                         (LoginPrivileges(conn) & kPrivilegeAdministrator) != 0);
+    unsigned char title[256] = {0};
+    if (ConstStringPtr name = own.GetObjName()) std::memcpy(title, name, name[0] + 1u);
+    if (int e = CreateView(kObjectWindowKind, &rect, gApp, own.fEntry.objType, open, title, 0, toolbar)) return e;
+    CQVEnclosingWind* wind = GetDirectedWind();
+    if (open) open->SetOpenedDirector(this);
+    wind->SetWindowIcon(own.fIconID ? own.fIconID : ObjTypeToIcon(own.fEntry.objType));
+    WindowCreated();
+    wind->Show();
+    if (fObject->HasAllFieldData()) AllFieldDataIn();
+    if (!fObject->IsFilling()) HandleEOF();
+    return 0;
+}
+
+void CMessageList::UsableRect(RECT* r) const {
+    *r = RECT{};
+    if (CQVEnclosingWind* wind = GetDirectedWind()) wind->GetUseableRect(r);
+}
+
+int32_t CMessageList::GetOriginalFkSplit() const {
+    auto v = fFieldData.GetLong(kFieldSplit);
+    return v ? *v : -1;
+}
+
+bool CMessageList::UseLayout() const { return fObject && (fWinfo.flags & 0x2) != 0; }
+
+void CMessageList::AllFieldDataIn() {
+    if (fPanesBuilt || !GetDirectedWind()) return;
+    fPanesBuilt = true;
+    const int32_t stored = GetOriginalFkSplit();
+    int type = GetLoShort(stored), position = GetHiShort(stored);
+    const int sub = fObject ? fObject->GetOwnItem().fEntry.subType : 0;
+    if (fOpenedIntoView) {
+        type = sub == 21 ? kSplitVertical : kNoSplit;
+    } else if (stored == -1) {
+        const int percent = SplitPercentByte(fWinfo.sortWord);
+        if (percent >= 1 && percent <= 100) {
+            type = kSplitHorizontal;
+            RECT r, a, b, bar;
+            UsableRect(&r);
+            CSplitBar::SplitBarRect(&r, percent - 1, &a, &b, &bar, 0, kSplitBarWidth);
+            position = b.top - a.top;
+        } else {
+            type = sub == 21 ? kSplitVertical : kNoSplit;
+        }
+    }
+    if (type < kNoSplit || type > kSplitVertical) type = kNoSplit;
+    const int kind = IsCalendarSubType(sub) ? kCalendarKind : kTableKind;
+    RebuildPanes(type, position, false, kind, kind);
+}
+
+int CMessageList::CurrentKind(CFLListen* list) const { return list ? list->GetViewKind() : kTableKind; }
+
+void CMessageList::RebuildPanes(int type, int position, bool send, int upperKind, int lowerKind) {
+    CQVEnclosingWind* wind = GetDirectedWind();
+    if (!wind || !fObject) return;
+    const int32_t stored = GetOriginalFkSplit();
+    if (stored != -1 && GetLoShort(stored) == type) position = GetHiShort(stored);
+    fSplitType = type;
+    if (send) SendLongToServer(kFieldSplit, MakeLongFrom2Shorts(static_cast<int16_t>(position), static_cast<int16_t>(type)));
+    RECT rect;
+    UsableRect(&rect);
+    const int objType = fObject->GetOwnItem().fEntry.objType;
+    const int sub = fObject->GetOwnItem().fEntry.subType;
+    bool changed = false;
+    if (type == kNoSplit) {
+        const bool lower = IsCalendarSubType(sub) ||
+                           (fOpenedIntoView && (GetLoShort(stored) > 0 || SplitPercentByte(fWinfo.sortWord) != 0));
+        CFLListen*& keep = lower ? fLower : fUpper;
+        CFLListen*& other = lower ? fUpper : fLower;
+        tPaneSort s = lower ? LowerSort(fWinfo.sortWord) : UpperSort(fWinfo.sortWord);
+        int fallback = lower ? kLowerView : kUpperView;
+        if (objType == 10) s = {3, 0}, fallback = 3;
+        CFLListen* before = keep;
+        keep = MakePane(keep, lower ? lowerKind : upperKind, lower ? kLowerView : kUpperView, 48, rect, s.order,
+                        s.descending, fallback);
+        changed = keep != before;
+        if (keep) {
+            CPane* pane = keep->GetPane();
+            pane->SetSizing(0, 0);
+            keep->SetFLAttrs(static_cast<int16_t>((keep->GetFLAttrs() & 0xCF) | (fOpenedIntoView ? 0xA0 : 0x30)));
+            if (other) {
+                other->SavePropertiesIntoFieldData(&fFieldData);
+                DeleteList(&other);
+                changed = true;
+            }
+            delete fSplitBar;
+            fSplitBar = nullptr;
+            pane->SetExteriorRect(&rect);
+            pane->Inval();
+            wind->SetCurrentSubView(pane);
+        }
+    } else {
+        RECT upper, lower, bar;
+        const int vertical = type == kSplitVertical;
+        if (position >= 0)
+            CSplitBar::SplitRect(&rect, position, &upper, &lower, &bar, vertical, kSplitBarWidth);
+        else
+            CSplitBar::SplitBarRect(&rect, 50, &upper, &lower, &bar, vertical, kSplitBarWidth);
+        if (upperKind == kKeepKind && !fUpper) upperKind = CurrentKind(fLower);
+        if (lowerKind == kKeepKind && !fLower) lowerKind = CurrentKind(fUpper);
+        const tPaneSort us = UpperSort(fWinfo.sortWord), ls = LowerSort(fWinfo.sortWord);
+        CFLListen* beforeUpper = fUpper;
+        CFLListen* beforeLower = fLower;
+        fUpper = MakePane(fUpper, upperKind, kUpperView, 16, upper, us.order, us.descending, 1);
+        fLower = MakePane(fLower, lowerKind, kLowerView, 32, lower, ls.order, ls.descending, 2);
+        changed = fUpper != beforeUpper || fLower != beforeLower;
+        if (!fUpper || !fLower) return;
+        fLower->GetPane()->SetExteriorRect(&lower);
+        if (fSplitBar) {
+            fSplitBar->SetExteriorRect(&bar);
+            fSplitBar->SetVertical(vertical);
+            fSplitBar->SetSplitPanes(fUpper->GetPane(), fLower->GetPane());
+        } else {
+            auto* splitBar = new CQVSplitBar(this);
+            if (splitBar->ISplitBar(kSplitBarID, &bar, wind, fUpper->GetPane(), fLower->GetPane(), vertical) != 0) {
+                delete splitBar;
+            } else {
+                fSplitBar = splitBar;
+                changed = true;
+            }
+        }
+        if (vertical)
+            fUpper->GetPane()->SetSizing(1, 0);
+        else
+            fUpper->GetPane()->SetSizing(0, 3);
+        fUpper->SetFLAttrs(static_cast<int16_t>(fUpper->GetFLAttrs() & ~0x20));
+        fLower->SetFLAttrs(static_cast<int16_t>(fLower->GetFLAttrs() & ~0x10));
+        fUpper->GetPane()->SetExteriorRect(&upper);
+        wind->SetCurrentSubView(fWinfo.others < 1 ? fUpper->GetPane() : fLower->GetPane());
+        changed = true;
+    }
+    wind->Inval();
+    if (changed) RebuildLists();
+}
+
+CFLListen* CMessageList::MakePane(CFLListen* existing, int kind, int whichView, int16_t attrs, const RECT& rect,
+                                  int order, int descending, int fallback) {
+    if (existing) {
+        if (kind == kKeepKind || kind == existing->GetViewKind()) {
+            RECT r = rect;
+            existing->GetPane()->SetExteriorRect(&r);
+            return existing;
+        }
+        existing->SavePropertiesIntoFieldData(&fFieldData);
+        delete existing->GetPane();
+    }
+    if (kind == kKeepKind) kind = kTableKind;
+    // Calendar panes are not built yet: a calendar folder shows its rows in a
+    // table as well.
+    if (kind != kTableKind && kind != kCalendarKind) return nullptr;
+    auto* table = new CMessageListTable(this, fObject);
+    RECT r = rect;
+    const int base = whichView == kUpperView ? kUpperFieldBase : kLowerFieldBase;
+    if (table->IMessageListTable(attrs, whichView, &r, GetDirectedWind(), base) != 0) {
+        delete table;
+        return nullptr;
+    }
+    const tModeAndColumn mc = OldSortOrderToModeColumn(order ? order : fallback);
+    table->SetDisplayMode(static_cast<tDisplayMode>(mc.mode));
+    table->CVexPane::SetSortDSCol(mc.column, descending);
+    table->ConstructViewFromFieldData(&fFieldData);
+    if (fOpenedIntoView) table->SetDisplayMode(kDisplayTable);
+    return table;
+}
+
+void CMessageList::SetDefaultSortAndViewMode(CMessageListTable* table, int whichView) {
+    if (!table || !fObject) return;
+    const tMLItem& own = fObject->GetOwnItem();
+    if (own.fEntry.objType == 2 && own.fEntry.subType == 20) {
+        table->SetDisplayMode(kDisplayTable);
+        table->CVexPane::SetSortDSCol(kColVoiceGreeting, 0);
+        return;
+    }
+    tPaneSort s;
+    int fallback = 2;
+    if (whichView == kUpperView && !fOpenedIntoView) {
+        if (own.fEntry.objType == 10) {
+            s = {3, 0};
+            fallback = 3;
+        } else if (fSplitType != kNoSplit || fWinfo.containers != 0) {
+            s = UpperSort(fWinfo.sortWord);
+            fallback = 1;
+        } else {
+            s = LowerSort(fWinfo.sortWord);
+        }
+    } else {
+        s = LowerSort(fWinfo.sortWord);
+    }
+    const tModeAndColumn mc = OldSortOrderToModeColumn(s.order ? s.order : fallback);
+    table->SetDisplayMode(static_cast<tDisplayMode>(mc.mode));
+    table->CVexPane::SetSortDSCol(mc.column, s.descending);
+}
+
+void CMessageList::RebuildLists() {
+    for (CFLListen* l : {fUpper, fLower})
+        if (l) l->ReBuildReSort(1, 1);
+}
+
+void CMessageList::HandleEOF() {
+    if (CQVEnclosingWind* wind = GetDirectedWind()) wind->SetFillIndicator(0, 0);
+    if (fSplitBar) fSplitBar->AutoPosition(kSplitKeep);
+}
+
+// ---------------------------------------------------------------------------
+// Saving the layout.
+
+void CMessageList::SendLongToServer(int fieldID, int32_t value) {
+    if (!fObject || !(fObject->GetObjFlags() & kObjSaveLayoutOnServer)) return;
+    fObject->SendFieldDataToServer(fieldID, 0, &value, 4, 14);
+    fFieldData.SetLong(fieldID, value);
+}
+
+void CMessageList::SendSplitToServer() {
+    if (!fObject || !(fObject->GetObjFlags() & kObjSaveLayoutOnServer) || fSplitType == kNoSplit || !fSplitBar) return;
+    const int32_t value = MakeLongFrom2Shorts(static_cast<int16_t>(fSplitBar->GetSplit()), static_cast<int16_t>(fSplitType));
+    if (value != GetOriginalFkSplit()) SendLongToServer(kFieldSplit, value);
+}
+
+void CMessageList::SendWinfoToServer() {
+    CQVEnclosingWind* wind = GetDirectedWind();
+    if (!fObject || !(fObject->GetObjFlags() & kObjSaveLayoutOnServer) || !wind) return;
+    // The window is made from this rectangle when the folder opens again, so
+    // it is the window's own (outer) rectangle.
+    RECT placement{};
+    GetWindowRect(wind->GetWindHnd(), &placement);
+    TQMapRectTo72(&placement);
+    const bool split = fSplitType != kNoSplit;
+    RECT r1{}, r2{};
+    if (fUpper) fUpper->GetPane()->GetExteriorRect(&r1);
+    if (fLower) fLower->GetPane()->GetExteriorRect(&r2);
+    tPaneSort upper, lower;
+    if (fUpper) fUpper->CalcOldSortOrder(&upper.order, &upper.descending);
+    lower = {upper.order, 1};
+    if (fLower) fLower->CalcOldSortOrder(&lower.order, &lower.descending);
+    const uint16_t word = MakeSortWord(upper, &lower, split, fUpper ? Height(r1) : 0, fLower ? Height(r2) : 0);
+    tReqData record{};
+    BuildWinfoRecord(record.bytes, fObject->GetObjID(), placement, word);
+    if (CQVConnObject* conn = fObject->GetCQVConnObj()) conn->SendZOV(kReqFieldData, &record, false);
+    if (split) SendSplitToServer();
+}
+
+void CMessageList::SaveLayout(bool toServer) {
+    if (!fObject || fOpenedIntoView) return;
+    const bool onServer = (fObject->GetObjFlags() & kObjSaveLayoutOnServer) != 0;
+    if (UseLayout() && !onServer) return;
+    if (toServer && GetNeedsFlush())
+        SendWinfoToServer();
+    else
+        SetNeedsFlush(true);
+    if (!toServer && onServer) return;
+    for (CFLListen* l : {fUpper, fLower})
+        if (l) l->SaveLayout(onServer ? 1 : 0, &fFieldData);
+}
+
+void CMessageList::PlaceWindowOnServer(const RECT&) { SaveLayout(false); }
+
+int CMessageList::CanClose() {
+    const int ok = CViewDirector::CanClose();
+    if (ok) SaveLayout(true);
+    return ok;
+}
+
+void CMessageList::FlushToServerEar(int reason) {
+    if (GetNeedsFlush() || reason == 1 || reason == 2) {
+        SaveLayout(true);
+        SetNeedsFlush(false);
+    }
+}
+
+void CMessageList::SplitBarMoved() { SendSplitToServer(); }
+
+// ---------------------------------------------------------------------------
+// The folder's data.
+
+void CMessageList::NewItems(const int32_t*, int32_t) {
+    if (fObject && fObject->IsFilling())
+        if (CQVEnclosingWind* wind = GetDirectedWind())
+            wind->SetFillIndicator(static_cast<int16_t>(std::min<int32_t>(fObject->GetItemsReceived(), 32767)),
+                                   static_cast<int16_t>(std::min<int32_t>(fExpectedItems, 32767)));
+}
+
+void CMessageList::FieldDataEar(int fieldID, int32_t index, const uint8_t* value, int32_t length, int last) {
+    if (value && index == 0) fFieldData.TakeFromObject(fieldID, value, length);
+    if (!value && last) AllFieldDataIn();
+}
+
+void CMessageList::ObjDataEar(tReplyData* reply) {
+    const uint8_t* r = reply->bytes;
+    const int type = static_cast<uint16_t>(HostGet16(r + 2));
+    if (type == kObjDataEnd) {
+        HandleEOF();
+    } else if (type == kObjDataFolderComment) {
+        const int count = static_cast<uint16_t>(HostGet16(r + 8)) & 0x7FFF;
+        const int n = std::min(count, static_cast<int>(sizeof reply->bytes) - 10);
+        if (fComment.empty() && n > 0) {
+            std::string text(reinterpret_cast<const char*>(r + 10), static_cast<size_t>(n));
+            text.erase(std::min(text.find('\0'), text.size()));
+            fComment = text.substr(0, kCommentMax);
+        }
+        if (CQVEnclosingWind* wind = GetDirectedWind()) wind->SetFillIndicator(0, 0);
+    } else {
+        CViewDirector::ObjDataEar(reply);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+int CMessageList::GetActiveList() const {
+    CQVEnclosingWind* wind = GetDirectedWind();
+    CView* current = wind ? wind->GetCurrentSubView() : nullptr;
+    if (fUpper && current == fUpper->GetPane()) return 0;
+    if (fLower && current == fLower->GetPane()) return 1;
+    return -1;
+}
+
+long CMessageList::DoCommand(long command) {
+    switch (command) {
+        case kCmdNextItem:
+        case kCmdPreviousItem: {
+            const int downward = command == kCmdPreviousItem || (GetKeyState(VK_CONTROL) & 0x8000) ? 1 : 0;
+            for (CFLListen* l : {fLower, fUpper})
+                if (l && l->OpenNext(0, downward)) return 1;
+            return 1;
+        }
+        case kCmdNextUnread:
+        case kCmdPreviousUnread: {
+            const int downward = command == kCmdPreviousUnread || (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0;
+            if (CFLListen* l = fLower ? fLower : fUpper) l->OpenNext(1, downward);
+            return 1;
+        }
+        case kCmdNoSplit:
+        case kCmdSplitHorizontal:
+        case kCmdSplitVertical:
+            RebuildPanes(static_cast<int>(command - kCmdNoSplit), -1, true, kKeepKind, kKeepKind);
+            return 1;
+        case kCmdViewIcons:
+        case kCmdViewList:
+        case kCmdViewSmallIcons: {
+            // The active list (the upper one when neither is) shows its rows
+            // the new way.
+            CFLListen* list = GetActiveList() == 1 ? fLower : fUpper ? fUpper : fLower;
+            if (!list) return 1;
+            const int which = list == fUpper ? 0 : 1;
+            RebuildPanes(fSplitType, fSplitBar ? fSplitBar->GetSplit() : -1, true, which == 0 ? kTableKind : kKeepKind,
+                         which == 1 ? kTableKind : kKeepKind);
+            if (CFLListen* now = which == 0 ? fUpper : fLower) {
+                now->GetPane()->DoCommand(command);
+                if (CQVEnclosingWind* wind = GetDirectedWind()) wind->SetCurrentSubView(now->GetPane());
+            }
+            return 1;
+        }
+        default:
+            break;
+    }
+    return CViewDirector::DoCommand(command);
+}
+
+void CMessageList::UpdateMenus() {
+    if (gMenuBar) {
+        for (long c : std::initializer_list<long>{kCmdNoSplit, kCmdSplitHorizontal, kCmdSplitVertical, kCmdPreviewPane, kCmdViewIcons,
+                       kCmdViewList, kCmdViewSmallIcons})
+            gMenuBar->EnableCmd(static_cast<int32_t>(c));
+        const long current = fUpper && fLower ? (fSplitType == kSplitVertical ? kCmdSplitVertical : kCmdSplitHorizontal)
+                                              : kCmdNoSplit;
+        gMenuBar->CheckCmd(static_cast<int32_t>(current));
+    }
+    CViewDirector::UpdateMenus();
+}
+
+int CMessageList::GetStdRect(RECT* r) {
+    if (!fUpper && !fLower) return 0;
+    RECT r1{}, r2{}, rb{};
+    if (fUpper) fUpper->GetPane()->GetOptimalPaneRect(&r1);
+    if (fLower) fLower->GetPane()->GetOptimalPaneRect(&r2);
+    if (fSplitBar) fSplitBar->GetExteriorRect(&rb);
+    *r = r1;
+    switch (fSplitType) {
+        case kSplitHorizontal:
+            r->bottom = r1.bottom + Height(rb) + 2 + Height(r2);
+            r->right = std::max(r1.right, r2.right) + 2;
+            break;
+        case kSplitVertical:
+            r->right = (rb.right - rb.left) + r1.right + 2 + (r2.right - r2.left);
+            r->bottom = std::max(r1.bottom, r2.bottom) + 2;
+            break;
+        default:
+            r->right = r1.right + 2 + (r2.right - r2.left);
+            r->bottom = std::max(r1.bottom, r2.bottom) + 2;
+            break;
+    }
+    return 1;
+}
+
+void CMessageList::ReleaseDirectedView() {
+    // The panes and the split bar belong to the window.
+    fUpper = nullptr;
+    fLower = nullptr;
+    fSplitBar = nullptr;
+    CViewDirector::ReleaseDirectedView();
+}
+
+// ---------------------------------------------------------------------------
+// The client core's hooks.
+
+int MakeFolderWindow(CQVObject* object, int, tReplyData* reply, CQVSendReply* openRequest) {
+    auto* window = new CMessageList;
+    if (int e = window->IMessageList(object, openRequest, reply)) {
+        window->Destroy();
+        return e;
+    }
+    return 0;
+}
+
+void OpenRowOfFolder(CQVObject* object, const tMLItem& item) {
+    CQVConnObject* conn = object ? object->GetCQVConnObj() : nullptr;
+    if (!conn) return;
+    tMLItem copy;
+    copy.CopyFrom(item);
+    OpenTheItem(copy, conn, nullptr, object, nullptr, kOpenNoWait, nullptr, 0, 0, nullptr, nullptr, nullptr);
+}
+
+}  // namespace folders

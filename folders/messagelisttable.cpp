@@ -1,0 +1,772 @@
+#include "folders/messagelisttable.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "client/clientobject.h"
+#include "client/connobject.h"
+#include "client/mldatasource.h"
+#include "client/protocol_shapes.h"
+#include "client/schema.h"
+#include "folders/collayout.h"
+#include "folders/fieldstore.h"
+#include "folders/itemcallback.h"
+#include "folders/messagelist.h"
+#include "folders/winfo.h"
+#include "foundation/handles.h"
+#include "framework/graphics/icons.h"
+#include "framework/tables/vexcolumn.h"
+#include "foundation/menubar.h"
+#include "framework/windows/app.h"
+#include "framework/windows/prefs.h"
+#include "framework/windows/wind.h"
+#include "platform/winuser.h"
+
+namespace folders {
+
+namespace {
+
+// The icon-mode components: icon, unread flag, attachment flag, title.
+const long kIconComponents[] = {kColIcon, kColUnreadFlag, kColAttachFlag, kColIconTitle, -1};
+constexpr int kTableAttributes = kTableColTitles | kTableLiveResize;
+constexpr int kFirstSortRows = 100;
+constexpr int kLocalBlobMax = 512;
+constexpr int kKeyReturn = 13;
+constexpr int kKeyBack = 8;
+constexpr int kKeyDelete = 46;
+constexpr int kKeySpace = 32;
+constexpr uint32_t kFolderMayApprove = 0x80;
+constexpr uint32_t kFolderUnderlines = 0x04;
+constexpr uint32_t kPrivilegeReadState = 0x200;
+
+// The privilege word of the login reply (in the client's own byte order).
+uint32_t Privileges(const CQVConnObject* conn) {
+    uint32_t p = 0;
+    std::memcpy(&p, conn->GetLoginReplyPtr()->bytes + kLoginReplyPrivileges, 4);
+    return p;
+}
+
+int KindOf(int id) {
+    switch (id) {
+        case 75: case 65: case 53: case 3: return 3;
+        case 15: case 83: return 13;
+        default: return 2;
+    }
+}
+
+int16_t DataTypeOfKind(int kind) {
+    switch (kind) {
+        case 2: return 7;
+        case 3: case 11: return 14;
+        case 7: case 8: case 10: case 13: return 0;
+        default: return 122;
+    }
+}
+
+}  // namespace
+
+CMessageListTable::CMessageListTable(CMessageList* window, CQVObject* object)
+    : fWindow(window), fConn(object ? object->GetCQVConnObj() : nullptr) {
+    fObject = object;
+}
+
+CMessageListTable::~CMessageListTable() { RemoveMeFromList(); }
+
+CMessageListData* CMessageListTable::Data() const { return fObject ? fObject->GetListData() : nullptr; }
+
+tMLItem* CMessageListTable::Item(long dsRow) const {
+    CMessageListData* d = Data();
+    return d && dsRow >= 0 ? d->GetMLItemPtr(static_cast<int32_t>(dsRow)) : nullptr;
+}
+
+int CMessageListTable::IMessageListTable(int16_t attrs, int whichView, RECT* bounds, CView* owner, int fieldBase) {
+    CQVObject* object = fObject;
+    if (!object) return kErrNoMemoryOpen;
+    if (int e = IVexPane(bounds, owner, kIconComponents, object->GetListData(), kTableAttributes)) return e;
+    SetID(whichView);
+    fFieldBase = fieldBase;
+    fPaneAttrs = attrs;
+    fObject = nullptr;
+    object->AddListener(this, object);
+    if (!object->IsFilling()) AllItemsIn();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Columns and stored layout.
+
+bool CMessageListTable::LocalPrefsOK() const {
+    const int type = fObject ? fObject->GetOwnItem().fEntry.objType : 0;
+    return type != 10 && type != 19;
+}
+
+void CMessageListTable::AddColumn(int16_t id, int16_t width) {
+    const int16_t format = id == kColIcon || id == kColUnreadFlag || id == kColAttachFlag ? kColFormatIcon : kColFormatText;
+    auto* column = new CVexColumn(id, width, nullptr, format, kJustPlain, kColSortAscending, 0, 0, 0);
+    if (InsertColumn(&column, GetCols()) != 0) delete column;
+}
+
+bool CMessageListTable::LoadColumnData(const uint8_t* data, int32_t length) {
+    std::vector<tColumnSpec> specs;
+    if (ReadColLayout(data, length, &specs) != tBlobRead::kRead) return false;
+    // Columns already there keep their objects, moved to their new place.
+    std::vector<CVexColumn*> old = mColumns;
+    mColumns.clear();
+    for (const tColumnSpec& s : specs) {
+        auto it = std::find_if(old.begin(), old.end(), [&](CVexColumn* c) { return c && c->GetDSCol() == s.column; });
+        if (it != old.end()) {
+            (*it)->SetWidth(s.width);
+            mColumns.push_back(*it);
+            *it = nullptr;
+        } else {
+            AddColumn(s.column, s.width);
+        }
+    }
+    for (CVexColumn* c : old) delete c;
+    return true;
+}
+
+std::vector<uint8_t> CMessageListTable::MakeNewColLayout() const {
+    std::vector<tColumnSpec> specs;
+    for (long i = 0; i < GetCols(); ++i)
+        if (const CVexColumn* c = GetColumnPtr(i); c && c->GetDSCol() >= 0)
+            specs.push_back({static_cast<int16_t>(c->GetDSCol()), static_cast<int16_t>(c->GetWidth())});
+    return MakeColLayout(specs);
+}
+
+void CMessageListTable::ConstructViewFromFieldData(CFieldStore* fields) {
+    const bool useLayout = fWindow && fWindow->UseLayout();
+    std::vector<uint8_t> blob;
+    bool chosen = false;
+    if (LocalPrefsOK()) {
+        const tFieldValue* stored = fields ? fields->Find(fFieldBase) : nullptr;
+        if (useLayout) {
+            if (stored) {
+                blob = stored->bytes;
+                chosen = true;
+            }
+        }
+        CGlobalPrefs* prefs = TQGetLocalPrefs();
+        if (!chosen && !useLayout && prefs) {
+            const int32_t n = prefs->GetBinaryLen(static_cast<int16_t>(fFieldBase), 0);
+            if (n >= 1 && n <= kLocalBlobMax) {
+                blob.resize(static_cast<size_t>(n));
+                int32_t got = n;
+                if (prefs->GetBinary(static_cast<int16_t>(fFieldBase), 0, blob.data(), &got) == 0) {
+                    blob.resize(static_cast<size_t>(got));
+                    chosen = true;
+                }
+            }
+        }
+    }
+    if (!chosen && fObject) {
+        int32_t length = 0;
+        const tMLItem& own = fObject->GetOwnItem();
+        if (TQHandle h = MakeDefaultColLayout(&length, {own.fEntry.objType, own.fEntry.subType})) {
+            const auto* p = static_cast<const uint8_t*>(TQLock(h, nullptr));
+            if (p) blob.assign(p, p + length);
+            TQUnLock(h, 0);
+            TQDispose(&h);
+        }
+    }
+    LoadColumnData(blob.data(), static_cast<int32_t>(blob.size()));
+    if (fWindow) fWindow->SetDefaultSortAndViewMode(this, static_cast<int>(GetID()));
+    if (useLayout && (!fields || fields->Empty())) {
+        const int type = fObject ? fObject->GetOwnItem().fEntry.objType : 0;
+        SetGroupSortDSCol(type == 1 || type == 24 ? kColSubject : -1);
+    }
+    if (fields) LoadPropertiesFromFieldData(fields);
+    ReCalcLayout();
+}
+
+// Where a number property lives: its address and its width (2 or 4 bytes);
+// no address for the text properties and ids the table does not keep.
+std::pair<void*, size_t> CMessageListTable::NumberProperty(int id) {
+    switch (id) {
+        case 75: return {&mGroupColumn, 4};
+        case 16: return {&mFontSize, 2};
+        case 65: return {&mListSortColumn, 4};
+        case 62: return {&mRowHeight, 2};
+        case 63: return {&mTitleHeight, 2};
+        case 64: return {&mRowTitleWidth, 2};
+        case 74: return {&mDisplayMode, 2};
+        case 84: return {&mListAttributes, 2};
+        case 53: return {&mFontColour, 4};
+        case 3: return {&mTableAttrs, 4};
+        case 82: return {&fPaneAttrs, 2};
+        default: return {nullptr, 0};
+    }
+}
+
+bool CMessageListTable::GetProperty(int id, std::vector<uint8_t>* bytes, int* kind) const {
+    *kind = KindOf(id);
+    const auto number = const_cast<CMessageListTable*>(this)->NumberProperty(id);
+    if (number.first) {
+        const auto* b = static_cast<const uint8_t*>(number.first);
+        bytes->assign(b, b + number.second);
+        return true;
+    }
+    if (id == 83) {
+        bytes->assign(fBackgroundName.begin(), fBackgroundName.end());
+        return true;
+    }
+    if (id != 15) return false;
+    bytes->clear();
+    if (mFontName) {
+        const auto n = TQGetHandleSize(mFontName);
+        const auto* p = static_cast<const uint8_t*>(TQLock(mFontName, nullptr));
+        bytes->assign(p, p + n);
+        TQUnLock(mFontName, 0);
+    }
+    return true;
+}
+
+bool CMessageListTable::SetProperty(int id, const uint8_t* b, size_t n) {
+    if (id == 74) {
+        int16_t mode;
+        if (n < 2) return false;
+        std::memcpy(&mode, b, 2);
+        if (mode < kModeList || mode > kModeIcons) return false;
+        SetDisplayMode(static_cast<tDisplayMode>(mode));
+        return true;
+    }
+    const auto number = NumberProperty(id);
+    if (number.first) {
+        if (n < number.second) return false;
+        std::memcpy(number.first, b, number.second);
+        return true;
+    }
+    if (id == 83) {
+        fBackgroundName.assign(reinterpret_cast<const char*>(b), std::min<size_t>(n, 255));
+        return true;
+    }
+    if (id != 15) return false;
+    if (!mFontName) mFontName = TQNewHandle(0);
+    if (mFontName) TQPtrToXHandle(b, mFontName, static_cast<uint32_t>(n));
+    return mFontName != 0;
+}
+
+void CMessageListTable::LoadPropertiesFromFieldData(CFieldStore* fields) {
+    auto copy = [&](int p) {
+        if (const tFieldValue* v = fields->Find(fFieldBase + p)) {
+            // Numbers come as 16- or 32-bit values whatever the property's width.
+            if (KindOf(p) != 13) {
+                if (auto n = fields->GetLong(fFieldBase + p)) {
+                    const int32_t l = *n;
+                    const auto s = static_cast<int16_t>(l);
+                    if (KindOf(p) == 3)
+                        SetProperty(p, reinterpret_cast<const uint8_t*>(&l), 4);
+                    else
+                        SetProperty(p, reinterpret_cast<const uint8_t*>(&s), 2);
+                }
+            } else {
+                // Text arrives with its length byte.
+                const std::vector<uint8_t>& t = v->bytes;
+                if (!t.empty() && v->type == 0)
+                    SetProperty(p, t.data() + 1, std::min<size_t>(t[0], t.size() - 1));
+                else
+                    SetProperty(p, t.data(), t.size());
+            }
+        }
+    };
+    for (int p : kPersistedProperties) copy(p);
+    if (fWindow && fWindow->UseLayout()) {
+        for (int p : kLayoutProperties) copy(p);
+    } else if (CGlobalPrefs* prefs = LocalPrefsOK() ? TQGetLocalPrefs() : nullptr) {
+        for (int p : kLayoutProperties) {
+            if (KindOf(p) == 13) continue;
+            int32_t value = 0;
+            if (prefs->GetLong(static_cast<int16_t>(fFieldBase + p), 0, &value) != 0) continue;
+            const auto s = static_cast<int16_t>(value);
+            if (KindOf(p) == 3)
+                SetProperty(p, reinterpret_cast<const uint8_t*>(&value), 4);
+            else
+                SetProperty(p, reinterpret_cast<const uint8_t*>(&s), 2);
+        }
+    }
+}
+
+void CMessageListTable::SaveAProperty(int p, bool toServer, CFieldStore* fields) {
+    std::vector<uint8_t> value;
+    int kind = 0;
+    if (!GetProperty(p, &value, &kind)) return;
+    const int field = fFieldBase + p;
+    // A number property as one 32-bit value, whatever its width.
+    int32_t number = 0;
+    if (kind == 2) {
+        int16_t s;
+        std::memcpy(&s, value.data(), 2);
+        number = s;
+    } else if (kind == 3) {
+        std::memcpy(&number, value.data(), 4);
+    }
+    // Text goes with its length byte.
+    std::vector<uint8_t> text(1, static_cast<uint8_t>(std::min<size_t>(value.size(), 255)));
+    if (kind == 13) text.insert(text.end(), value.begin(), value.begin() + text[0]);
+    if (!toServer) {
+        CGlobalPrefs* prefs = LocalPrefsOK() ? TQGetLocalPrefs() : nullptr;
+        if (!prefs) return;
+        if (kind == 13)
+            prefs->SetString(static_cast<int16_t>(field), 0, value.data(), static_cast<int32_t>(value.size()));
+        else
+            prefs->SetLong(static_cast<int16_t>(field), 0, number);
+        return;
+    }
+    // The server has the same value already: nothing to send.
+    if (fields) {
+        if (kind == 13) {
+            if (const tFieldValue* v = fields->Find(field); v && v->bytes == (v->type == 0 ? text : value)) return;
+        } else if (auto n = fields->GetLong(field); n && *n == number) {
+            return;
+        }
+    }
+    if (!fObject) return;
+    const int16_t type = DataTypeOfKind(kind);
+    if (kind == 13) {
+        fObject->SendFieldDataToServer(field, 0, value.data(), static_cast<int32_t>(value.size()), type);
+        if (fields) fields->Set(field, 0, text.data(), static_cast<int32_t>(text.size()));
+    } else {
+        fObject->SendFieldDataToServer(field, 0, &number, 4, type);
+        if (fields) fields->SetLong(field, number);
+    }
+}
+
+void CMessageListTable::SaveLayout(int toServer, CFieldStore* fields) {
+    const std::vector<uint8_t> blob = MakeNewColLayout();
+    if (toServer) {
+        const tFieldValue* stored = fields ? fields->Find(fFieldBase) : nullptr;
+        if (fObject && !(stored && stored->bytes == blob)) {
+            fObject->SendFieldDataToServer(fFieldBase, 0, blob.data(), static_cast<int32_t>(blob.size()), 122);
+            if (fields) fields->Set(fFieldBase, 122, blob.data(), static_cast<int32_t>(blob.size()));
+        }
+        for (int p : kPersistedProperties) SaveAProperty(p, true, fields);
+    } else if (LocalPrefsOK() && TQGetLocalPrefs()) {
+        TQGetLocalPrefs()->SetBinary(static_cast<int16_t>(fFieldBase), 0, blob.data(), static_cast<int32_t>(blob.size()));
+    }
+    if (LocalPrefsOK())
+        for (int p : kLayoutProperties) SaveAProperty(p, toServer != 0, fields);
+}
+
+void CMessageListTable::SavePropertiesIntoFieldData(CFieldStore* fields) {
+    if (!fields) return;
+    auto store = [&](int p) {
+        std::vector<uint8_t> value;
+        int kind = 0;
+        if (!GetProperty(p, &value, &kind)) return;
+        if (kind == 13) {
+            std::vector<uint8_t> t(1, static_cast<uint8_t>(std::min<size_t>(value.size(), 255)));
+            t.insert(t.end(), value.begin(), value.begin() + t[0]);
+            fields->Set(fFieldBase + p, 0, t.data(), static_cast<int32_t>(t.size()));
+        } else {
+            fields->Set(fFieldBase + p, kind == 2 ? 7 : 14, value.data(), static_cast<int32_t>(value.size()));
+        }
+    };
+    for (int p : kPersistedProperties) store(p);
+    for (int p : kLayoutProperties) store(p);
+    const std::vector<uint8_t> blob = MakeNewColLayout();
+    fields->Set(fFieldBase, 13, blob.data(), static_cast<int32_t>(blob.size()));
+}
+
+// ---------------------------------------------------------------------------
+// Rows.
+
+bool CMessageListTable::AllowMLItem(const tMLItem& item) const {
+    const int sub = fObject ? fObject->GetOwnItem().fEntry.subType : 0;
+    return folders::AllowMLItem(item, fPaneAttrs, fShowDeleted, sub);
+}
+
+int CMessageListTable::AllowDSRow(long dsRow) {
+    const tMLItem* item = Item(dsRow);
+    return item && AllowMLItem(*item) ? 1 : 0;
+}
+
+tRowGeometry CMessageListTable::RowGeometry(long dsRow) {
+    if (dsRow < 0) return {};
+    if (static_cast<size_t>(dsRow) >= fGeometry.size()) fGeometry.resize(static_cast<size_t>(dsRow) + 1);
+    tRowGeometry& g = fGeometry[static_cast<size_t>(dsRow)];
+    if (g.titleWidth == 0) PreCalcMLItemStuff(dsRow);
+    return g;
+}
+
+void CMessageListTable::PreCalcMLItemStuff(long dsRow) {
+    tMLItem* item = Item(dsRow);
+    if (!item) return;
+    if (static_cast<size_t>(dsRow) >= fGeometry.size()) fGeometry.resize(static_cast<size_t>(dsRow) + 1);
+    tRowGeometry& g = fGeometry[static_cast<size_t>(dsRow)];
+    bool empty = false;
+    item->fFlags = PrecalcDisplayFlags(*item, &empty);
+    g.flags = item->fFlags;
+    if (empty) {
+        g.titleWidth = -1;
+    } else {
+        ConstStringPtr t = IconTitleText(*item);
+        Prepare();
+        g.titleWidth = static_cast<int16_t>(std::max(1, TQTextWidth(reinterpret_cast<const char*>(t + 1), t[0])));
+        UnPrepare();
+    }
+    g.x = item->fEntry.h;
+    g.y = item->fEntry.v;
+    RECT r;
+    const int16_t icon = SubstituteIconID(item->fEntry.icon);
+    if (!TQGetResourceIconRect(&r, icon)) TQGetResourceIconRect(&r, ObjTypeToIcon(item->fEntry.objType));
+    g.iconW = static_cast<int16_t>(r.right - r.left);
+    g.iconH = static_cast<int16_t>(r.bottom - r.top);
+}
+
+bool CMessageListTable::Shown(long dsRow) const {
+    return dsRow >= 0 && static_cast<size_t>(dsRow) < fShown.size() && fShown[static_cast<size_t>(dsRow)];
+}
+
+void CMessageListTable::MarkShown(long dsRow, bool shown) {
+    if (dsRow < 0) return;
+    if (static_cast<size_t>(dsRow) >= fShown.size()) fShown.resize(static_cast<size_t>(dsRow) + 1, 0);
+    fShown[static_cast<size_t>(dsRow)] = shown ? 1 : 0;
+}
+
+void CMessageListTable::MarkAllShown() {
+    fShown.assign(fShown.size(), 0);
+    for (long v = 0; v < GetRows(); ++v) MarkShown(VexRowToDSRow(v), true);
+}
+
+void CMessageListTable::InsertShown(long dsRow) {
+    MarkShown(dsRow, true);
+    if (mDisplayMode != kDisplayTable) PreCalcMLItemStuff(dsRow);
+    if (fAllItemsIn)
+        InsertRowSorted(dsRow, kUpdateInval);
+    else
+        InsertRow(GetRows(), dsRow, mDisplayMode == kDisplayTable ? kUpdateNone : kUpdateInval);
+}
+
+void CMessageListTable::NewItems(const int32_t* rows, int32_t count) {
+    const long before = GetRows();
+    // The first rows of a filling folder: the pane selects its current row
+    // once the messages are handled.
+    if (before == 0 && fObject && fObject->IsFilling() && gApp &&
+        (GetID() == kLowerView || !fWindow || fWindow->GetSplitType() == kNoSplit))
+        gApp->PostCommandToView(this, kCmdSelectCurrent, 0);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!AllowDSRow(rows[i])) continue;
+        if (Shown(rows[i])) continue;
+        InsertShown(rows[i]);
+    }
+    if (!fAllItemsIn && GetRows() > before) {
+        if (mDisplayMode == kDisplayTable) InvalRow(before, 1);
+        AdjustBounds();
+    }
+    if (fObject && fObject->IsFilling() && fFirstFillSortPending && GetRows() > kFirstSortRows) {
+        fFirstFillSortPending = false;
+        SortRowMap();
+        Inval();
+    }
+    if (fAllItemsIn && count == 1) {
+        const tMLItem* item = Item(rows[0]);
+        if (item && !(item->Status() & kStFlag4) && CQVObject::IsDir(item->fEntry.objType) && AllowDSRow(rows[0]))
+            MoveSelectionAndBoat(rows[0]);
+    }
+}
+
+void CMessageListTable::AllItemsIn() {
+    SortRowMap();
+    if (!fAllItemsIn && GetRows() > 0) {
+        SetCurrentItem(FindTopLeftItem(), 0, 1, 0);
+        Inval();
+    }
+    fAllItemsIn = true;
+    AdjustBounds();
+    Inval();
+}
+
+void CMessageListTable::ItemHasChanged(int32_t row, uint32_t flags, const tMLItem*) {
+    const long vex = DSRowToVexRow(row);
+    const bool allowed = AllowDSRow(row) != 0;
+    if (vex >= 0) {
+        if (allowed) {
+            if (flags & kItemChanged) PreCalcMLItemStuff(row);
+            InvalRow(vex, 0);
+        } else {
+            DeleteRow(vex, kUpdateInval);
+            MarkShown(row, false);
+        }
+    } else if (allowed) {
+        PreCalcMLItemStuff(row);
+        InsertRowSorted(row, kUpdateInval);
+        MarkShown(row, true);
+    }
+    if (flags & kItemChangedByUser) MoveSelectionAndBoat(row);
+}
+
+void CMessageListTable::ItemHasBeenDeleted(int32_t row) {
+    const long vex = DSRowToVexRow(row);
+    if (vex >= 0) DeleteRow(vex, kUpdateInval);
+    MarkShown(row, false);
+}
+
+void CMessageListTable::ShowHideDeleted(bool show) {
+    fShowDeleted = show;
+    ReBuildReSort(1, 1);
+}
+
+void CMessageListTable::QVObjectCloseEar() {
+    CQVPObjListener::QVObjectCloseEar();
+    SetDataSource(nullptr);
+    mDataSource = nullptr;
+}
+
+void CMessageListTable::ReBuildReSort(int rebuild, int resort) {
+    if (rebuild) {
+        RebuildListFromDS();
+        MarkAllShown();
+    }
+    if (resort) SortRowMap();
+    Inval();
+}
+
+void CMessageListTable::MoveSelectionAndBoat(int32_t dataRow) {
+    const long vex = DSRowToVexRow(dataRow);
+    if (vex >= 0) SetCurrentItem(vex, 1, 1, 1);
+}
+
+long CMessageListTable::FindTopLeftItem() {
+    if (GetRows() == 0) return -1;
+    if (mDisplayMode == kDisplayTable) return 0;
+    long best = 0;
+    long bestDistance = -1;
+    for (long v = 0; v < GetRows(); ++v) {
+        const tRowGeometry g = RowGeometry(VexRowToDSRow(v));
+        const long d = static_cast<long>(g.x) * g.x + static_cast<long>(g.y) * g.y;
+        if (bestDistance < 0 || d < bestDistance) {
+            best = v;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+int CMessageListTable::SortRowMap() {
+    return CVexPane::SortRowMap();
+}
+
+int32_t CMessageListTable::ForItems(CMLItemCallBack* cb, int opcode, int flags) {
+    if (!cb || !fObject) return 0;
+    std::vector<long> rows;
+    for (long v = 0; v < GetRows(); ++v)
+        if (opcode == 1 || GetSetSelection(v, 0, 0)) rows.push_back(VexRowToDSRow(v));
+    if (flags & 1) std::reverse(rows.begin(), rows.end());
+    for (long ds : rows)
+        if (!cb->ForOneItem(fObject, ds)) break;
+    return cb->GetItemCount();
+}
+
+void CMessageListTable::CalcOldSortOrder(int* order, int* descending) {
+    const auto column = static_cast<int32_t>(mListSortColumn & ~kSortDescending);
+    *order = folders::CalcOldSortOrder(mDisplayMode, column);
+    *descending = mDisplayMode == kDisplayTable ? ((mListSortColumn & kSortDescending) ? 1 : 0) : 0;
+}
+
+int CMessageListTable::OpenNext(int unreadOnly, int downward) {
+    const long n = GetRows();
+    if (n == 0 || !fObject) return 0;
+    const uint32_t folderFlags = fObject->GetObjFlags();
+    long row = GetCurrentRow();
+    for (long tried = 0; tried < n; ++tried) {
+        row += downward ? 1 : -1;
+        if (row >= n) row = 0;
+        if (row < 0) row = n - 1;
+        tMLItem* item = Item(VexRowToDSRow(row));
+        if (!item) continue;
+        if (unreadOnly && !(item->Status() & kStUnread)) continue;
+        if ((item->Status() & kStAwaitingApproval) && !(folderFlags & kFolderMayApprove)) continue;
+        SetCurrentItem(row, 0, 1, 1);
+        OpenTheItem(*item, fConn, nullptr, fObject, GetWind(), kOpenNoWait, nullptr, 0, 0, this, nullptr, nullptr);
+        return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing and geometry.
+
+void CMessageListTable::ReCalcLayout() {
+    CVexPane::ReCalcLayout();
+    if (mDisplayMode == kDisplayTable) return;
+    for (long v = 0; v < GetRows(); ++v) PreCalcMLItemStuff(VexRowToDSRow(v));
+}
+
+int CMessageListTable::GetDSCellBounds(long dsRow, long dsCol, RECT* r) {
+    if (mDisplayMode == kDisplayTable || !Item(dsRow)) return 0;
+    tRowGeometry g = RowGeometry(dsRow);
+    if (mDisplayMode == kDisplaySmallIcons) g.iconW = g.iconH = 16;
+    return IconCellBounds(mDisplayMode, g, mRowHeight, dsCol, r) ? 1 : 0;
+}
+
+void CMessageListTable::DrawCell(long dsRow, long dsCol, RECT* r, int selected, long vexRow, long vexCol) {
+    tMLItem* item = Item(dsRow);
+    if (!item || dsRow < 0) {
+        CVexPane::DrawCell(dsRow, dsCol, r, selected, vexRow, vexCol);
+        return;
+    }
+    if (dsCol == kColIcon) {
+        const tRowGeometry g = RowGeometry(dsRow);
+        int16_t icon = SubstituteIconID(item->fEntry.icon);
+        RECT probe;
+        if (!TQGetResourceIconRect(&probe, icon)) icon = ObjTypeToIcon(item->fEntry.objType);
+        int transform = item->fOpenID != 0 ? 3 : 0;
+        if (selected) transform += kDrawSelected;
+        RECT ir = *r;
+        if (mDisplayMode == kDisplayTable) {
+            ir.right = std::min<LONG>(ir.right, ir.left + 16);
+            ir.bottom = std::min<LONG>(ir.bottom, ir.top + 16);
+        } else if (mDisplayMode == kDisplayLargeIcons) {
+            ir.right = ir.left + g.iconW;
+            ir.bottom = ir.top + g.iconH;
+        }
+        TQDrawIcon(&ir, icon, transform | kIconStretch);
+        return;
+    }
+    const uint16_t status = item->Status();
+    int face = 0;
+    std::string prefix;
+    ConstStringPtr text = nullptr;
+    long column = dsCol;
+    if (dsCol == kColIconTitle) {
+        if (mDisplayMode == kDisplayTable || (fPaneAttrs & kPaneHideIconTitles)) return;
+        column = (item->fFlags & kTitleIsSubject) ? kColSubject : kColName;
+    }
+    if (column == kColName) {
+        const uint32_t folderFlags = fObject ? fObject->GetObjFlags() : 0;
+        if (item->fEntry.objType == 1 && !(status & (kStFlag1000 | kStFlag4)) && (folderFlags & kFolderUnderlines))
+            face |= kTextFaceUnderline;
+        if (status & kStAwaitingApproval) face |= kTextFaceItalic;
+        if (status & kStOutgoing) prefix = "To ";
+        text = item->GetObjName();
+    } else if (column == kColSubject) {
+        if (status & kStBold) face |= kTextFaceBold;
+        if (status & kStAwaitingApproval) face |= kTextFaceItalic;
+        prefix = ClassificationPrefix(static_cast<uint16_t>(item->GetMLLong(kFieldFlags37)));
+        text = item->GetSubject();
+    }
+    if (!text) {
+        CVexPane::DrawCell(dsRow, dsCol, r, selected, vexRow, vexCol);
+        return;
+    }
+    RECT cell = *r;
+    if (mDisplayMode == kDisplayTable && (column == mGroupColumn || column == mGroupedColumn))
+        cell.left += GetSetIndent(vexRow, 0, 0) * 20;
+    if (!prefix.empty()) {
+        TQTextFace(face | kTextFaceBold);
+        RECT pr = cell;
+        pr.right = std::min<LONG>(cell.right, cell.left + TQTextWidth(prefix.data(), static_cast<long>(prefix.size())) + 2);
+        DrawCellText(selected, &pr, mFontInfo.ascent, prefix.data(), static_cast<long>(prefix.size()), kJustLeft);
+        cell.left = pr.right;
+    }
+    TQTextFace(face);
+    DrawCellText(selected, &cell, mFontInfo.ascent, reinterpret_cast<const char*>(text + 1), text[0], kJustLeft);
+    TQTextFace(0);
+}
+
+// ---------------------------------------------------------------------------
+// Clicks, keys and commands.
+
+int CMessageListTable::DblClick(TQPoint, long, long, long, long) {
+    DoCommand(kCmdOpen);
+    return 1;
+}
+
+void CMessageListTable::CellClick(TQPoint pt, int part, long vexRow, long vexCol, long dsRow, long dsCol) {
+    if (dsCol == kColUnreadFlag && dsRow >= 0 && fObject && (GetKeyState(VK_CONTROL) & 0x8000) &&
+        !(GetKeyState(VK_SHIFT) & 0x8000)) {
+        if (tMLItem* item = Item(dsRow)) {
+            tReqData record{};
+            auto put = [&](int at, int16_t v) { std::memcpy(record.bytes + at, &v, 2); };
+            put(0, fObject->GetObjID());
+            put(4, static_cast<int16_t>(dsRow));
+            if (item->Status() & kStDeleted) {
+                fObject->SetItemStatus(static_cast<int32_t>(dsRow), nullptr, -3, 2, 0);
+                put(2, 48);
+                if (fConn) fConn->SendZOV(9, &record, false);
+            } else if (!(item->Status() & kStOutgoing) && fConn &&
+                       (Privileges(fConn) & kPrivilegeReadState)) {
+                const bool unread = (item->Status() & kStUnread) != 0;
+                fObject->SetItemStatus(static_cast<int32_t>(dsRow), nullptr, -3, unread ? 2 : 1, 0);
+                put(2, 15);
+                put(6, unread ? 0 : 1);
+                fConn->SendZOV(9, &record, false);
+            }
+        }
+    }
+    CVexPane::CellClick(pt, part, vexRow, vexCol, dsRow, dsCol);
+}
+
+void CMessageListTable::DoKeyDown(char ch, char key) {
+    const int k = static_cast<unsigned char>(key);
+    if (k == kKeyReturn) {
+        DoCommand(kCmdOpen);
+        return;
+    }
+    if (k == kKeyBack || k == kKeyDelete) {
+        DoCommand(kCmdDelete);
+        return;
+    }
+    CVexPane::DoKeyDown(ch, key);
+}
+
+void CMessageListTable::ToggleColumn(int32_t dsCol) {
+    const long at = DSColToVexCol(dsCol);
+    if (at >= 0) {
+        delete DeleteColumn(at);
+    } else {
+        AddColumn(static_cast<int16_t>(dsCol), 80);
+    }
+    ReCalcLayout();
+    Inval();
+}
+
+long CMessageListTable::DoCommand(long cmd) {
+    switch (cmd) {
+        case kCmdOpen: {
+            if (!fConn) return 1;
+            COpenItem open(fConn, nullptr, GetWind(), this);
+            ForItems(&open, 0, 0);
+            return 1;
+        }
+        case kCmdViewIcons:
+        case kCmdViewList:
+        case kCmdViewSmallIcons: {
+            const tDisplayMode mode = cmd == kCmdViewIcons ? kDisplayLargeIcons
+                                      : cmd == kCmdViewList ? kDisplayTable
+                                                            : kDisplaySmallIcons;
+            if (mode != mDisplayMode) {
+                SetDisplayMode(mode);
+                ReCalcLayout();
+                Inval();
+            }
+            return 1;
+        }
+        case kCmdSelectCurrent:
+            if (GetRows() > 0 && CountRowMapSelections() == 0) {
+                long row = std::min(GetCurrentRow(), GetRows() - 1);
+                if (row < 0) row = FindTopLeftItem();
+                SetCurrentItem(row, 1, 1, 1);
+                if (CWind* wind = GetWind()) wind->SetCurrentSubView(this);
+            }
+            return 1;
+        default:
+            break;
+    }
+    if (cmd >= kCmdColumnFirst && cmd <= kCmdColumnLast) {
+        ToggleColumn(static_cast<int32_t>(cmd - kCmdColumnFirst));
+        return 1;
+    }
+    return CVexPane::DoCommand(cmd);
+}
+
+void CMessageListTable::UpdateMenus() {
+    CVexPane::UpdateMenus();
+    if (!gMenuBar) return;
+    for (long c : {kCmdOpen, kCmdViewIcons, kCmdViewList, kCmdViewSmallIcons}) gMenuBar->EnableCmd(static_cast<int32_t>(c));
+    gMenuBar->CheckCmd(static_cast<int32_t>(mDisplayMode == kDisplayTable        ? kCmdViewList
+                                            : mDisplayMode == kDisplaySmallIcons ? kCmdViewSmallIcons
+                                                                                 : kCmdViewIcons));
+}
+
+}  // namespace folders

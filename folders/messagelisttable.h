@@ -1,0 +1,143 @@
+// The contents table: the list pane of a folder window. It shows the folder's
+// rows as a table (list mode) or as icons (icon and small-icon modes), builds
+// its columns from the folder's stored layout, the local preferences or the
+// schema's default, keeps and saves its layout and display properties, filters
+// the rows it shows, keeps them sorted while they arrive, change and go, and
+// turns keys, clicks and commands into opens.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "folders/flisten.h"
+#include "folders/tablerules.h"
+#include "framework/tables/vexpane.h"
+
+class CMessageListData;
+class CQVConnObject;
+class CSchema;
+
+namespace folders {
+
+class CMessageList;
+class CMLItemCallBack;
+
+inline constexpr int32_t kMessageListTableClassID = 78;
+inline constexpr int kUpperFieldBase = 13000;
+inline constexpr int kLowerFieldBase = 13100;
+
+// Commands the table knows.
+enum : long {
+    kCmdOpen = 3,
+    kCmdDelete = 144,
+    kCmdViewIcons = 181,
+    kCmdViewList = 183,
+    kCmdViewSmallIcons = 188,
+    kCmdSelectCurrent = 289,
+    kCmdColumnFirst = 7100,
+    kCmdColumnLast = 7999,
+};
+
+// The persisted display properties, in the order they are saved.
+inline constexpr int kPersistedProperties[] = {75, 16, 15, 65, 62, 63, 64, 74, 84, 53, 3, 82, 83};
+// The layout properties that may come from the local preferences instead.
+inline constexpr int kLayoutProperties[] = {75, 16, 15, 65, 62, 63, 64};
+
+class CMessageListTable : public CVexPane, public CFLListen {
+public:
+    CMessageListTable(CMessageList* window, CQVObject* object);
+    ~CMessageListTable() override;
+
+    int IMessageListTable(int16_t paneAttrs, int whichView, RECT* bounds, CView* owner, int fieldBase);
+
+    // Folder-list interface.
+    CPane* GetPane() override { return this; }
+    void MoveSelectionAndBoat(int32_t dataRow) override;
+    void ReBuildReSort(int rebuild, int resort) override;
+    void CalcOldSortOrder(int* order, int* descending) override;
+    void SaveLayout(int toServer, CFieldStore* fieldData) override;
+    void SavePropertiesIntoFieldData(CFieldStore* fieldData) override;
+    void ConstructViewFromFieldData(CFieldStore* fieldData) override;
+    void SetFLAttrs(int16_t attrs) override { fPaneAttrs = attrs; }
+    int16_t GetFLAttrs() override { return fPaneAttrs; }
+    int OpenNext(int unreadOnly, int downward) override;
+    int GetViewKind() override { return 2; }
+
+    // Listener.
+    void NewItems(const int32_t* rows, int32_t count) override;
+    void ItemHasChanged(int32_t row, uint32_t flags, const tMLItem* item) override;
+    void ItemHasBeenDeleted(int32_t row) override;
+    void AllItemsIn() override;
+    void ShowHideDeleted(bool show) override;
+    void QVObjectCloseEar() override;
+
+    // Rows.
+    bool AllowMLItem(const tMLItem& item) const;
+    int AllowDSRow(long dsRow) override;
+    // Runs the callback over the selected rows (opcode 0) or all rows (1),
+    // last to first with flag bit 0; the callback's count.
+    int32_t ForItems(CMLItemCallBack* callback, int opcode, int flags);
+    long FindTopLeftItem();
+
+    // Display list and pane.
+    int SortRowMap() override;
+    int GetDSCellBounds(long dsRow, long dsCol, RECT* r) override;
+    void DrawCell(long dsRow, long dsCol, RECT* r, int selected, long vexRow, long vexCol) override;
+    int DblClick(TQPoint pt, long vexRow, long vexCol, long dsRow, long dsCol) override;
+    void CellClick(TQPoint pt, int part, long vexRow, long vexCol, long dsRow, long dsCol) override;
+    int CellEdit(long, long, long, long) override { return 0; }
+    void ReCalcLayout() override;
+    long DoCommand(long cmd) override;
+    void DoKeyDown(char ch, char key) override;
+    void UpdateMenus() override;
+    bool IsA(int32_t classId) const override { return classId == kMessageListTableClassID || CVexPane::IsA(classId); }
+
+    // Display properties by id: the value's bytes (host order; text for 15
+    // and 83) and its kind (2 16-bit, 3 32-bit, 13 text); false for an id the
+    // table does not keep.
+    bool GetProperty(int id, std::vector<uint8_t>* bytes, int* kind) const;
+    bool SetProperty(int id, const uint8_t* bytes, size_t length);
+
+    int GetFieldBase() const { return fFieldBase; }
+    int16_t GetPaneAttrs() const { return fPaneAttrs; }
+    bool AllIn() const { return fAllItemsIn; }
+    // The columns, left to right, as the layout blob lists them.
+    std::vector<uint8_t> MakeNewColLayout() const;
+    // Sets the columns from a blob; false (columns unchanged) when refused.
+    bool LoadColumnData(const uint8_t* data, int32_t length);
+    const std::string& GetBackgroundName() const { return fBackgroundName; }
+    // The geometry of a data row in the icon modes.
+    tRowGeometry RowGeometry(long dsRow);
+
+private:
+    std::pair<void*, size_t> NumberProperty(int id);
+    CMessageListData* Data() const;
+    tMLItem* Item(long dsRow) const;
+    void PreCalcMLItemStuff(long dsRow);
+    bool LocalPrefsOK() const;
+    void ToggleColumn(int32_t dsCol);
+    void AddColumn(int16_t id, int16_t width);
+    void LoadPropertiesFromFieldData(CFieldStore* fieldData);
+    void SaveAProperty(int id, bool toServer, CFieldStore* fieldData);
+    void InsertShown(long dsRow);
+    // Which data rows the row map holds, kept beside it so that a row's
+    // arrival is checked without a search of the map.
+    bool Shown(long dsRow) const;
+    void MarkShown(long dsRow, bool shown);
+    void MarkAllShown();
+
+    CMessageList* fWindow;
+    CQVConnObject* fConn;
+    int16_t fPaneAttrs = 0;
+    std::string fBackgroundName;
+    int fFieldBase = kUpperFieldBase;
+    bool fAllItemsIn = false;
+    bool fShowDeleted = false;
+    bool fFirstFillSortPending = true;
+    std::vector<tRowGeometry> fGeometry;
+    std::vector<uint8_t> fShown;
+};
+
+}  // namespace folders

@@ -1,0 +1,173 @@
+// The real program on the X display, logged in to the peer's world: the
+// desktop opens in the folder window with its stored layout, double-clicking
+// a conference opens it (request 7 {desktop, row}) in a second folder window,
+// sorting by a column, the icon mode and a split change the window, and
+// moving and closing it sends the 16-byte window information, which the peer
+// records byte for byte. A URL row opens through the URL item's own open.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/command_output.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+const char kWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret\n"
+    "row type=1 name=Announcements\n"
+    "row type=24 name=Mailbox\n"
+    "row type=2 name=Projects\n"
+    "row type=17 name=\"Web Site\" status=0x200\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+    "folder name=Announcements rows=300 flags=0x40 rect=60,120,420,700 sortword=0x0300\n"
+    "url name=\"Web Site\" address=http://quenvar.example/\n";
+
+void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+void Pause(int ms) { poll(nullptr, 0, ms); }
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// A picture of the window's area, as a hash of its pixels.
+std::string Shot(const Geometry& g, const std::string& path) {
+    if (std::system(("import -window root '" + path + "'").c_str()) != 0) return "";
+    return qvtest::CommandOutput("convert '" + path + "' -crop " + std::to_string(g.w) + "x" + std::to_string(g.h) +
+                                 "+" + std::to_string(g.x) + "+" + std::to_string(g.y) + " +repage -format %# info:");
+}
+
+// A picture of the window's area once the screen has settled: two pictures in
+// a row agree and `wanted` holds for them (within 15 s; the last picture
+// otherwise). A loaded machine may take a while to show a change.
+std::string SettledShot(const Geometry& g, const std::string& path,
+                        const std::function<bool(const std::string&)>& wanted = nullptr) {
+    std::string last, now;
+    WaitUntil(
+        [&] {
+            now = Shot(g, path);
+            const bool settled = !now.empty() && now == last && (!wanted || wanted(now));
+            last = now;
+            if (!settled) Pause(200);
+            return settled;
+        },
+        15000);
+    return now;
+}
+
+std::vector<uint8_t> Bytes(const std::string& hex) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+TEST(DisplayFolders, TheDesktopOpensAConferenceThatSortsSplitsAndSavesItsWindow) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
+    Client client(home, "client");
+    ASSERT_TRUE(client.StartOnDisplay());
+    ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 4 row(s)")) << peer.Text();
+    const std::string desktop = FindWindow("Desktop");
+    ASSERT_FALSE(desktop.empty());
+    Pause(1500);
+    const Geometry d = GeometryOf(desktop);
+    ASSERT_GT(d.w, 100);
+    // The rows are sorted by name (the stored sort word): Announcements first.
+    // A double click on it opens it.
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Announcements\" opened with 300 row(s)")) << peer.Text();
+    EXPECT_NE(peer.Text().find("[1] request 7 obj=50 sub=0"), std::string::npos) << peer.Text();
+    const std::string conference = FindWindow("Announcements");
+    ASSERT_FALSE(conference.empty());
+    Pause(2000);
+    Geometry c = GeometryOf(conference);
+    const std::string dir = home.Path();
+    const std::string byDate = SettledShot(c, dir + "/bydate.png");
+    // Sorting by the subject column changes the rows shown.
+    Xdo("mousemove " + Pt(c.x + 330, c.y + 45) + " click 1");
+    const std::string bySubject =
+        SettledShot(c, dir + "/bysubject.png", [&](const std::string& shot) { return shot != byDate; });
+    EXPECT_NE(byDate, bySubject);
+    // View > Icons, then View > List again.
+    Xdo("mousemove " + Pt(c.x + 55, c.y + 31) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(c.x + 71, c.y + 90) + " click 1");
+    const std::string icons =
+        SettledShot(c, dir + "/icons.png", [&](const std::string& shot) { return shot != bySubject; });
+    EXPECT_NE(icons, bySubject);
+    Xdo("mousemove " + Pt(c.x + 55, c.y + 31) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(c.x + 71, c.y + 54) + " click 1");
+    EXPECT_EQ(SettledShot(c, dir + "/list.png", [&](const std::string& shot) { return shot == bySubject; }), bySubject);
+    // View > Split Horizontal: a second pane, and the split goes to the server.
+    Xdo("mousemove " + Pt(c.x + 55, c.y + 31) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(c.x + 71, c.y + 133) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("[1] field obj=51 id=1101")) << peer.Text();
+    EXPECT_NE(SettledShot(c, dir + "/split.png", [&](const std::string& shot) { return shot != bySubject; }), bySubject);
+    // Move the window by its title bar, then close it with its close box.
+    Xdo("mousemove " + Pt(c.x + 250, c.y + 8) + " mousedown 1");
+    Pause(200);
+    Xdo("mousemove " + Pt(c.x + 270, c.y + 20));
+    Pause(200);
+    Xdo("mousemove " + Pt(c.x + 300, c.y + 50));
+    Pause(200);
+    Xdo("mouseup 1");
+    Pause(1000);
+    c = GeometryOf(conference);
+    Xdo("mousemove " + Pt(c.x + c.w - 13, c.y + 12) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("[1] close obj=51")) << peer.Text();
+    const std::string t = peer.Text();
+    const size_t at = t.find("[1] winfo obj=51 ");
+    ASSERT_NE(at, std::string::npos) << t;
+    EXPECT_LT(at, t.find("[1] close obj=51")) << t;
+    const std::vector<uint8_t> w = Bytes(t.substr(at + 17, 32));
+    ASSERT_EQ(w.size(), 16u) << t;
+    // Object 51, attribute 17, a zero word.
+    EXPECT_EQ(std::vector<uint8_t>(w.begin(), w.begin() + 6), (std::vector<uint8_t>{0, 0x33, 0, 0x11, 0, 0}));
+    // The rectangle at 72 dots per inch where the window now stands.
+    const int top = w[6] << 8 | w[7], left = w[8] << 8 | w[9], bottom = w[10] << 8 | w[11], right = w[12] << 8 | w[13];
+    const std::string where = "window " + std::to_string(c.x) + "," + std::to_string(c.y) + " " + std::to_string(c.w) +
+                              "x" + std::to_string(c.h);
+    // The window's outer rectangle, scaled from the screen's resolution to 72
+    // dots per inch by one factor on both axes.
+    ASSERT_GT(c.w, 0);
+    const double scale = static_cast<double>(right - left) / c.w;
+    EXPECT_GT(scale, 0.5) << where;
+    EXPECT_LT(scale, 1.01) << where;
+    EXPECT_NEAR(left, c.x * scale, 3) << where;
+    EXPECT_NEAR(top, c.y * scale, 3) << where;
+    EXPECT_NEAR(bottom - top, c.h * scale, 3) << where;
+    EXPECT_GT(bottom, top);
+    // The sort word, least significant byte first: the upper pane's share of
+    // the split + 1, then the upper pane sorted by subject (4) and the lower
+    // pane by name (3).
+    EXPECT_GT(w[14], 30);
+    EXPECT_LT(w[14], 70);
+    EXPECT_EQ(w[15], 0x43) << t.substr(at, 50);
+    // The URL row (the fourth by name) opens through its own open.
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61 + 3 * 13) + " click 1");
+    Pause(500);
+    Xdo("click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(peer.WaitFor("[1] url obj=52 sent http://quenvar.example/")) << peer.Text();
+    EXPECT_TRUE(WaitUntil([&] { return client.ErrText().find("quenvar.example") != std::string::npos; }, 10000))
+        << client.ErrText();
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+}  // namespace

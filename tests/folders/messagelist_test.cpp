@@ -1,0 +1,307 @@
+// The folder window and its contents table in the headless program: the
+// split a folder opens with (stored field 1101, else the split byte of the
+// window information), which rows each pane of a split window shows, the
+// sort while rows arrive and once all are in, the stored column layout, and
+// the open road's answers for rows that cannot be opened.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "client/clientobject.h"
+#include "client/mldatasource.h"
+#include "client/transferhooks.h"
+#include "folders/itemcallback.h"
+#include "folders/messagelist.h"
+#include "folders/messagelisttable.h"
+#include "foundation/byteorder.h"
+#include "foundation/charsets.h"
+#include "framework/windows/splitbar.h"
+#include "link/records.h"
+#include "tests/client/conn_test_support.h"
+#include "tests/framework/fw_fixture.h"
+
+namespace folders {
+namespace {
+
+constexpr int kServerVersion = 5600;
+constexpr int16_t kFolderID = 21;
+
+folders::CMessageList* gMade = nullptr;
+
+int Make(CQVObject* object, int code, tReplyData* reply, CQVSendReply* request) {
+    gMade = new CMessageList;
+    return gMade->IMessageList(object, request, reply);
+}
+
+void AppendField(std::vector<uint8_t>* out, uint16_t id, uint16_t type, const std::vector<uint8_t>& value) {
+    const size_t at = out->size();
+    out->resize(at + 6);
+    PutBE16(out->data() + at, id);
+    PutBE16(out->data() + at + 2, static_cast<uint16_t>(value.size() + 2));
+    PutBE16(out->data() + at + 4, type);
+    out->insert(out->end(), value.begin(), value.end());
+}
+
+class FolderWindowTest : public fwtest::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        TQInitTranslators();
+        ClientObjectViews().makeMessageList = Make;
+        object = new CQVObject(&conn);
+    }
+    void TearDown() override {
+        delete object;  // its close takes the window with it
+        gMade = nullptr;
+        ClientObjectViews() = {};
+        FrameworkTest::TearDown();
+    }
+
+    // The open reply of a folder of `type` with the window information.
+    void Open(int type, int sub, uint16_t containers, uint16_t others, uint16_t sortWord, uint32_t flags = 0x40) {
+        uint8_t open[36] = {};
+        open[2] = static_cast<uint8_t>(type);
+        open[3] = static_cast<uint8_t>(sub);
+        PutBE16(open + 4, static_cast<uint16_t>(kFolderID));
+        PutBE16(open + 8, containers);
+        PutBE16(open + 10, others);
+        PutBE16(open + 12, 40);
+        PutBE16(open + 14, 40);
+        PutBE16(open + 16, 400);
+        PutBE16(open + 18, 640);
+        open[20] = static_cast<uint8_t>(sortWord);
+        open[21] = static_cast<uint8_t>(sortWord >> 8);
+        PutBE32(open + 30, flags);
+        tReplyData reply;
+        UnpackReply(7, open, &reply, sizeof open, kServerVersion);
+        object->RequestMatch(7, &reply, nullptr);
+        ASSERT_NE(gMade, nullptr);
+    }
+    void Field(int id, int16_t type, const void* value, int32_t length) {
+        std::vector<uint8_t> v(2 + static_cast<size_t>(length));
+        std::memcpy(v.data(), &type, 2);
+        std::memcpy(v.data() + 2, value, static_cast<size_t>(length));
+        object->HandleFieldData(id, 0, v.data(), static_cast<int32_t>(v.size()), 0);
+    }
+    void Row(int index, int type, uint32_t date, const std::string& name) {
+        std::vector<uint8_t> f;
+        std::vector<uint8_t> entry(16, 0);
+        entry[0] = static_cast<uint8_t>(type);
+        PutBE32(entry.data() + 2, date);
+        AppendField(&f, 2, 121, entry);
+        std::vector<uint8_t> text(1, static_cast<uint8_t>(name.size()));
+        text.insert(text.end(), name.begin(), name.end());
+        AppendField(&f, 8010, 0, text);
+        std::vector<uint8_t> r(10);
+        PutBE16(r.data(), static_cast<uint16_t>(kFolderID));
+        PutBE16(r.data() + 2, 44);
+        PutBE16(r.data() + 4, static_cast<uint16_t>(index));
+        PutBE16(r.data() + 8, static_cast<uint16_t>(f.size() | 0x8000));
+        r.insert(r.end(), f.begin(), f.end());
+        tReplyData reply;
+        UnpackReply(8, r.data(), &reply, static_cast<uint32_t>(r.size()), kServerVersion);
+        object->HandleObjData(&reply);
+    }
+    void End() {
+        uint8_t end[10] = {};
+        PutBE16(end, static_cast<uint16_t>(kFolderID));
+        PutBE16(end + 2, 24);
+        PutBE16(end + 8, 0x8000);
+        tReplyData reply;
+        UnpackReply(8, end, &reply, sizeof end, kServerVersion);
+        object->HandleObjData(&reply);
+    }
+    CMessageListTable* Upper() const { return static_cast<CMessageListTable*>(gMade->GetUpperList()); }
+    CMessageListTable* Lower() const { return static_cast<CMessageListTable*>(gMade->GetLowerList()); }
+    std::vector<long> Order(CMessageListTable* t) const {
+        std::vector<long> rows;
+        for (long v = 0; v < t->GetRows(); ++v) rows.push_back(t->VexRowToDSRow(v));
+        return rows;
+    }
+
+    clienttest::TestConn conn;
+    CQVObject* object = nullptr;
+};
+
+TEST_F(FolderWindowTest, TheSplitComesFromField1101ElseFromTheSplitByte) {
+    struct Case {
+        const char* what;
+        int sub;
+        bool stored;
+        int32_t split;
+        uint16_t sortWord;
+        int type;
+    } cases[] = {
+        {"nothing stored, byte 0", 0, false, 0, 0x0000, kNoSplit},
+        {"nothing stored, byte 51", 0, false, 0, 0x0033, kSplitHorizontal},
+        {"stored vertical split", 0, true, 0x00A00002, 0x0033, kSplitVertical},
+        {"stored no split wins over the byte", 0, true, 0x00000000, 0x0033, kNoSplit},
+        {"calendar sub type 21 opens split", 21, false, 0, 0x0000, kSplitVertical},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Open(2, c.sub, 1, 1, c.sortWord);
+        if (c.stored) Field(1101, 14, &c.split, 4);
+        object->GotAllFieldData();
+        EXPECT_EQ(gMade->GetSplitType(), c.type) << c.what;
+        EXPECT_EQ(gMade->GetLowerList() != nullptr && gMade->GetUpperList() != nullptr, c.type != kNoSplit) << c.what;
+        if (c.type == kSplitHorizontal && !c.stored) {
+            // Split at 50 percent of the space: the split position is where
+            // the lower part begins, so the upper pane is higher by up to two
+            // bar widths.
+            RECT a, b;
+            Upper()->GetExteriorRect(&a);
+            Lower()->GetExteriorRect(&b);
+            EXPECT_LE(std::abs((a.bottom - a.top) - (b.bottom - b.top)), 2 * kSplitBarWidth + 1) << c.what;
+        }
+        if (c.type == kSplitVertical && c.stored) {
+            EXPECT_EQ(gMade->GetSplitBar()->GetSplit(), 160) << c.what;
+        }
+    }
+}
+
+TEST_F(FolderWindowTest, ASplitWindowShowsContainersAboveAndOtherRowsBelow) {
+    Open(1, 0, 2, 3, 0x0033);
+    Row(0, 2, 10, "Folder A");
+    Row(1, 4, 20, "Message B");
+    Row(2, 24, 30, "Mailbox C");
+    Row(3, 4, 40, "Message D");
+    Row(4, 5, 50, "Text E");
+    End();
+    ASSERT_EQ(gMade->GetSplitType(), kSplitHorizontal);
+    std::vector<long> upper = Order(Upper()), lower = Order(Lower());
+    std::sort(upper.begin(), upper.end());
+    std::sort(lower.begin(), lower.end());
+    EXPECT_EQ(upper, (std::vector<long>{0, 2}));
+    EXPECT_EQ(lower, (std::vector<long>{1, 3, 4}));
+    // Deleted rows leave the view and come back when deleted rows are shown.
+    tMLItem* item = object->GetListData()->GetMLItemPtr(3);
+    tMLItem before;
+    before.CopyFrom(*item);
+    item->SetStatus(item->Status() | 0x10);
+    object->BroadcastItemHasChanged(3, kItemChanged, &before);
+    EXPECT_EQ(Lower()->GetRows(), 2);
+    object->BroadcastShowHideDeleted(true);
+    EXPECT_EQ(Lower()->GetRows(), 3);
+}
+
+TEST_F(FolderWindowTest, RowsAreSortedPastTheHundredthAndOnceAllAreIn) {
+    // The list sorted by date (lower order 2) in one pane.
+    Open(1, 0, 0, 200, 0x0200);
+    for (int i = 0; i < 99; ++i) Row(i, 4, static_cast<uint32_t>(1000 - i), "m");
+    object->FlushNewItemBufferToPanes();
+    std::vector<long> early = Order(Upper());
+    ASSERT_EQ(early.size(), 99u);
+    EXPECT_EQ(early.front(), 0);  // appended as they came
+    for (int i = 99; i < 150; ++i) Row(i, 4, static_cast<uint32_t>(1000 - i), "m");
+    object->FlushNewItemBufferToPanes();
+    std::vector<long> sorted = Order(Upper());
+    ASSERT_EQ(sorted.size(), 150u);
+    EXPECT_EQ(sorted.front(), 149);  // the oldest first once past 100 rows
+    End();
+    EXPECT_TRUE(Upper()->AllIn());
+    sorted = Order(Upper());
+    EXPECT_TRUE(std::is_sorted(sorted.rbegin(), sorted.rend()));
+    // A row arriving after all are in goes to its sorted place.
+    Row(150, 4, 1, "late");
+    object->FlushNewItemBufferToPanes();
+    EXPECT_EQ(Order(Upper()).front(), 150);
+    int order = 0, descending = 0;
+    Upper()->CalcOldSortOrder(&order, &descending);
+    EXPECT_EQ(order, 2);
+}
+
+TEST_F(FolderWindowTest, TheStoredColumnLayoutBuildsTheColumnsAndABadOneIsRefused) {
+    Open(1, 0, 1, 1, 0);
+    const uint8_t blob[] = {0, 2, 0, 8, 0, 200, 0, 7, 0, 120};
+    Field(kUpperFieldBase, 122, blob, sizeof blob);
+    object->GotAllFieldData();
+    ASSERT_NE(Upper(), nullptr);
+    EXPECT_EQ(Upper()->MakeNewColLayout(), std::vector<uint8_t>(blob, blob + sizeof blob));
+    // Count 3 in 10 bytes: the columns stay as they were.
+    const uint8_t bad[] = {0, 3, 0, 9, 0, 20, 0, 6, 0, 40};
+    EXPECT_FALSE(Upper()->LoadColumnData(bad, sizeof bad));
+    EXPECT_EQ(Upper()->MakeNewColLayout(), std::vector<uint8_t>(blob, blob + sizeof blob));
+}
+
+TEST_F(FolderWindowTest, TheViewCommandsSwitchTheDisplayMode) {
+    Open(1, 0, 0, 3, 0x0300);
+    Row(0, 4, 1, "a");
+    End();
+    ASSERT_NE(Upper(), nullptr);
+    EXPECT_EQ(Upper()->GetDisplayMode(), kDisplayTable);
+    gMade->DoCommand(kCmdViewIcons);
+    EXPECT_EQ(Upper()->GetDisplayMode(), kDisplayLargeIcons);
+    int order = 0, descending = 1;
+    Upper()->CalcOldSortOrder(&order, &descending);
+    EXPECT_EQ(order, 1);
+    EXPECT_EQ(descending, 0);
+    gMade->DoCommand(kCmdViewSmallIcons);
+    EXPECT_EQ(Upper()->GetDisplayMode(), kDisplaySmallIcons);
+    gMade->DoCommand(178);
+    EXPECT_EQ(gMade->GetSplitType(), kSplitHorizontal);
+    gMade->DoCommand(177);
+    EXPECT_EQ(gMade->GetSplitType(), kNoSplit);
+    EXPECT_EQ(gMade->GetLowerList(), nullptr);
+}
+
+TEST_F(FolderWindowTest, RowsThatCannotOpenAreAnsweredWithoutAnOpen) {
+    Open(1, 0, 0, 3, 0);
+    object->GotAllFieldData();
+    struct Case {
+        const char* what;
+        int type;
+        uint16_t status;
+        int16_t openID;
+        int result;
+        int32_t error;
+    } cases[] = {
+        {"awaiting approval", 4, 0x0002, 0, kCBGoOn, kErrAwaitingApproval},
+        {"not logged in", 4, 0, 0, kCBStop, 1010},
+        // A file goes to the file transfers, which check the login.
+        {"a file, not logged in", 6, 0, 7, kCBStop, 1010},
+    };
+    for (const Case& c : cases) {
+        conn.reported.clear();
+        tMLItem item;
+        item.fEntry.objType = static_cast<uint8_t>(c.type);
+        item.SetStatus(c.status);
+        item.fOpenID = c.openID;
+        item.fContainerID = kFolderID;
+        EXPECT_EQ(OpenTheItem(item, &conn, nullptr, object, nullptr, kOpenNoWait, nullptr, 0, 0, nullptr, nullptr,
+                              nullptr),
+                  c.result)
+            << c.what;
+        ASSERT_EQ(conn.reported.size(), 1u) << c.what;
+        EXPECT_EQ(conn.reported[0], c.error) << c.what;
+    }
+    // Without file transfers a file row is answered as not yet available,
+    // and is no longer marked as opening.
+    {
+        const tTransferHooks saved = TransferHooks();
+        TransferHooks().downloadOrView = nullptr;
+        conn.reported.clear();
+        tMLItem file;
+        file.fEntry.objType = 6;
+        file.fOpenID = 7;
+        file.fContainerID = kFolderID;
+        EXPECT_EQ(OpenTheItem(file, &conn, nullptr, object, nullptr, kOpenNoWait, nullptr, 0, 0, nullptr, nullptr,
+                              nullptr),
+                  kCBStop);
+        TransferHooks() = saved;
+        ASSERT_EQ(conn.reported.size(), 1u);
+        EXPECT_EQ(conn.reported[0], kErrNotYetAvailable);
+    }
+    // A deleted row counts as done without an open.
+    tMLItem deleted;
+    deleted.SetStatus(0x10);
+    COpenItem open(&conn, nullptr, nullptr, nullptr);
+    conn.reported.clear();
+    EXPECT_EQ(open.DoItemCB(deleted), kCBDone | kCBGoOn);
+    EXPECT_TRUE(conn.reported.empty());
+}
+
+}  // namespace
+}  // namespace folders

@@ -1,0 +1,243 @@
+#include "tests/peer/peer_folders.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "tests/peer/peer_listrecords.h"
+#include "tests/peer/peer_records.h"
+
+namespace peer {
+namespace {
+
+constexpr int kReplyBit = 0x80;
+constexpr int kObjData = 8;
+
+bool Number(const std::string& text, long long* out) {
+    char* end = nullptr;
+    *out = std::strtoll(text.c_str(), &end, 0);
+    return !text.empty() && end && *end == 0;
+}
+
+bool ParseRect(const std::string& v, int16_t rect[4]) {
+    std::istringstream in(v);
+    std::string part;
+    for (int i = 0; i < 4; ++i) {
+        long long n = 0;
+        if (!std::getline(in, part, ',') || !Number(part, &n)) return false;
+        rect[i] = static_cast<int16_t>(n);
+    }
+    return true;
+}
+
+bool ParseColumns(const std::string& v, std::vector<std::pair<int16_t, int16_t>>* out) {
+    std::istringstream in(v);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        const size_t colon = part.find(':');
+        long long c = 0, w = 0;
+        if (colon == std::string::npos || !Number(part.substr(0, colon), &c) || !Number(part.substr(colon + 1), &w))
+            return false;
+        out->push_back({static_cast<int16_t>(c), static_cast<int16_t>(w)});
+    }
+    return !out->empty();
+}
+
+bool ParseLayoutKey(const std::string& key, const std::string& value, WorldLayout* l) {
+    long long n = 0;
+    const bool numeric = Number(value, &n);
+    if (key == "flags" && numeric) {
+        l->flags = static_cast<uint32_t>(n);
+    } else if (key == "rect") {
+        return ParseRect(value, l->rect);
+    } else if (key == "sortword" && numeric) {
+        l->sortWord = static_cast<uint16_t>(n);
+    } else if (key == "split" && numeric) {
+        l->hasSplit = true;
+        l->split = static_cast<int32_t>(n);
+    } else if (key == "layout") {
+        return ParseColumns(value, &l->columns);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// One field as object data whose data type is the field id: the type word
+// and the value after the 10-byte header.
+bool SendField(Peer* peer, int16_t id, const FieldRecord& f) {
+    std::vector<uint8_t> fields = EncodeFields({f});
+    std::vector<uint8_t> r(10);
+    PutBe16(&r[0], static_cast<uint16_t>(id));
+    PutBe16(&r[2], static_cast<uint16_t>(f.id));
+    PutBe16(&r[8], static_cast<uint16_t>((fields.size() - 4) | 0x8000));
+    r.insert(r.end(), fields.begin() + 4, fields.end());
+    return peer->Xmit(kObjData | kReplyBit, r.data(), static_cast<uint32_t>(r.size()));
+}
+
+bool SendEnd(Peer* peer, int16_t id) {
+    uint8_t end[10] = {};
+    PutBe16(end, static_cast<uint16_t>(id));
+    PutBe16(end + 2, 24);
+    PutBe16(end + 8, 0x8000);
+    return peer->Xmit(kObjData | kReplyBit, end, sizeof end);
+}
+
+// Row r of a generated folder: messages with subjects, every third unread,
+// a few awaiting approval in a conference, icon positions on a grid.
+ListEntry RowEntry(int r, int folderType) {
+    ListEntry e;
+    e.type = 4;
+    e.date = 0xD0000000u + static_cast<uint32_t>((r * 7919) % 100000) * 60u;
+    uint16_t status = 0;
+    if (r % 3 == 0) status |= 0x0080;
+    if (folderType == 1 && r % 50 == 7) status |= 0x0002;
+    e.status = status;
+    e.h = static_cast<int16_t>(20 + (r % 6) * 90);
+    e.v = static_cast<int16_t>(10 + (r / 6) * 70);
+    e.sizeWord = static_cast<int16_t>(1 + (r * 37) % 200);
+    return e;
+}
+
+std::string RowSubject(int r) {
+    static const char* const kTopics[] = {"Budget review", "Release plan", "Team lunch", "Printer on floor 3",
+                                          "Weekly report", "Holiday schedule", "Server upgrade", "Welcome aboard"};
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %03d", kTopics[(r * 5) % 8], r);
+    return text;
+}
+
+std::string RowAuthor(int r) {
+    static const char* const kNames[] = {"Ann Lee", "Bo Chen", "Cy Diaz", "Di Evans", "Ed Fox", "Flo Gray"};
+    return kNames[(r * 3) % 6];
+}
+
+}  // namespace
+
+bool ParseFolderLine(const std::string& directive, const std::vector<std::string>& words, WorldFolders* out,
+                     std::string* error) {
+    WorldFolder folder;
+    WorldURL url;
+    for (const std::string& w : words) {
+        const size_t eq = w.find('=');
+        if (eq == std::string::npos) {
+            *error = "expected key=value, found " + w;
+            return false;
+        }
+        const std::string key = w.substr(0, eq), value = w.substr(eq + 1);
+        long long n = 0;
+        bool ok = true;
+        if (directive == "desktop") {
+            ok = ParseLayoutKey(key, value, &out->desktop);
+        } else if (directive == "folder") {
+            if (key == "name" && !value.empty())
+                folder.name = value;
+            else if (key == "rows" && Number(value, &n) && n >= 0 && n <= 200000)
+                folder.rows = static_cast<int>(n);
+            else if (key == "comment")
+                folder.comment = value;
+            else
+                ok = ParseLayoutKey(key, value, &folder.layout);
+        } else {
+            if (key == "name" && !value.empty())
+                url.name = value;
+            else if (key == "address" && !value.empty())
+                url.address = value;
+            else
+                ok = false;
+        }
+        if (!ok) {
+            *error = "bad value for " + key + ": " + value;
+            return false;
+        }
+    }
+    if (directive == "folder") {
+        if (folder.name.empty()) {
+            *error = "a folder needs a name";
+            return false;
+        }
+        out->folders.push_back(folder);
+    } else if (directive == "url") {
+        if (url.name.empty() || url.address.empty()) {
+            *error = "a URL item needs a name and an address";
+            return false;
+        }
+        out->urls.push_back(url);
+    }
+    return true;
+}
+
+void PutWindowInfo(uint8_t* at, const WorldLayout& l, uint16_t containers, uint16_t others) {
+    PutBe16(at, containers);
+    PutBe16(at + 2, others);
+    for (int i = 0; i < 4; ++i) PutBe16(at + 4 + 2 * i, static_cast<uint16_t>(l.rect[i]));
+    at[12] = static_cast<uint8_t>(l.sortWord);
+    at[13] = static_cast<uint8_t>(l.sortWord >> 8);
+}
+
+bool SendLayoutFields(Peer* peer, int16_t id, const WorldLayout& l) {
+    if (l.hasSplit && !SendField(peer, id, LongField(1101, l.split))) return false;
+    if (!l.columns.empty()) {
+        std::vector<uint8_t> blob(2);
+        PutBe16(blob.data(), static_cast<uint16_t>(l.columns.size()));
+        for (const auto& c : l.columns) {
+            uint8_t pair[4];
+            PutBe16(pair, static_cast<uint16_t>(c.first));
+            PutBe16(pair + 2, static_cast<uint16_t>(c.second));
+            blob.insert(blob.end(), pair, pair + 4);
+        }
+        if (!SendField(peer, id, BytesField(13000, blob))) return false;
+    }
+    return true;
+}
+
+bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const std::string& rowName, int rowType,
+                  int16_t id, int charset) {
+    for (const WorldURL& u : world.urls) {
+        if (u.name != rowName) continue;
+        uint8_t r[36] = {};
+        r[2] = 17;
+        r[3] = 69;
+        PutBe16(r + 4, static_cast<uint16_t>(id));
+        PutBe16(r + 34, static_cast<uint16_t>(charset));
+        if (!peer->Xmit(7 | kReplyBit, r, sizeof r)) return true;
+        std::vector<uint8_t> text(u.address.begin(), u.address.end());
+        text.push_back(0);
+        SendField(peer, id, BytesField(8012, text));
+        SendEnd(peer, id);
+        out->Log("url obj=%d sent %s", id, u.address.c_str());
+        return true;
+    }
+    for (const WorldFolder& f : world.folders) {
+        if (f.name != rowName) continue;
+        uint8_t r[36] = {};
+        r[2] = static_cast<uint8_t>(rowType);
+        PutBe16(r + 4, static_cast<uint16_t>(id));
+        PutWindowInfo(r + 8, f.layout, 0, static_cast<uint16_t>(f.rows));
+        PutBe32(r + 30, f.layout.flags);
+        PutBe16(r + 34, static_cast<uint16_t>(charset));
+        if (!peer->Xmit(7 | kReplyBit, r, sizeof r)) return true;
+        if (!SendLayoutFields(peer, id, f.layout)) return true;
+        if (!f.comment.empty()) {
+            std::vector<uint8_t> c(10);
+            PutBe16(&c[0], static_cast<uint16_t>(id));
+            PutBe16(&c[2], 1900);
+            PutBe16(&c[8], static_cast<uint16_t>(f.comment.size() | 0x8000));
+            c.insert(c.end(), f.comment.begin(), f.comment.end());
+            if (!peer->Xmit(kObjData | kReplyBit, c.data(), static_cast<uint32_t>(c.size()))) return true;
+        }
+        for (int i = 0; i < f.rows; ++i) {
+            ListEntry e = RowEntry(i, rowType);
+            std::vector<FieldRecord> fields = {TextField(8010, RowAuthor(i)), TextField(9, RowSubject(i))};
+            std::vector<uint8_t> rec = EncodeFatListInfo({id, static_cast<int16_t>(i)}, e, fields);
+            if (!peer->Xmit(kObjData | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return true;
+        }
+        SendEnd(peer, id);
+        out->Log("folder obj=%d \"%s\" opened with %d row(s)", id, f.name.c_str(), f.rows);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace peer

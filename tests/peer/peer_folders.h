@@ -1,0 +1,73 @@
+// The world's folders: the layout the desktop opens with, and the containers
+// behind desktop rows that the client opens with request 7 (a conference, a
+// mailbox, a folder), each with its window information, stored split (field
+// 1101) and column layout (field 13000), comment (object data 1900) and a
+// number of generated rows; and URL items, which answer their open with their
+// address (field 8012).
+//
+//   desktop [flags=N] [rect=T,L,B,R] [sortword=N] [split=N] [layout=COL:WIDTH,...]
+//   folder name=TEXT rows=N [flags=N] [rect=...] [sortword=N] [split=N]
+//          [layout=...] [comment=TEXT]
+//                     the container of the desktop row of that name
+//   url name=TEXT address=TEXT
+//                     the desktop row of that name is a URL item
+//
+// `flags` are the object flags of the open reply (0x40: the client keeps the
+// window's layout on the server); `sortword` travels least significant byte
+// first, as the client wrote it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/peer/peer_runner.h"
+
+namespace peer {
+
+struct WorldLayout {
+    uint32_t flags = 0;
+    int16_t rect[4] = {40, 40, 400, 640};
+    uint16_t sortWord = 0;
+    bool hasSplit = false;
+    int32_t split = 0;
+    std::vector<std::pair<int16_t, int16_t>> columns;
+};
+
+struct WorldFolder {
+    std::string name;
+    int rows = 0;
+    std::string comment;
+    WorldLayout layout;
+};
+
+struct WorldURL {
+    std::string name;
+    std::string address;
+};
+
+struct WorldFolders {
+    WorldLayout desktop;
+    std::vector<WorldFolder> folders;
+    std::vector<WorldURL> urls;
+};
+
+// Takes a "desktop", "folder" or "url" line (its words after the first);
+// false with a reason for a bad value.
+bool ParseFolderLine(const std::string& directive, const std::vector<std::string>& words, WorldFolders* out,
+                     std::string* error);
+
+// The window information of an open reply (22 bytes) in wire order: the two
+// counts, the rectangle, the sort word least significant byte first, 0.
+void PutWindowInfo(uint8_t* at, const WorldLayout& layout, uint16_t containers, uint16_t others);
+// Sends the layout's fields (1101, 13000) to object `id`.
+bool SendLayoutFields(Peer* peer, int16_t id, const WorldLayout& layout);
+
+// Answers request 7 for the desktop row named `rowName` of type `rowType`
+// (a folder of the world, or a URL item) as object `id`: the open reply, the
+// layout fields, the comment, the rows and the end of data. False when the
+// world has no such folder (nothing sent).
+bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& folders, const std::string& rowName, int rowType,
+                  int16_t id, int charset);
+
+}  // namespace peer
