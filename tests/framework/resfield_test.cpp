@@ -478,12 +478,13 @@ TEST_F(ResFieldTest, TheChooserListsEachIconOnceInOrder) {
     gEvent.control = 0;
     EXPECT_EQ(CollectChooserIconIDs(), (std::vector<int16_t>{1, kIconID, 7500, 8786}));
     gEvent.control = 1;
-    // With Control the program's own mark icons (15000 on) are listed too.
+    // With Control the program's own icons (the toolbar buttons' 11000 on and
+    // the marks' 15000 on) are listed too.
     const std::vector<int16_t> all = CollectChooserIconIDs();
     EXPECT_TRUE(std::adjacent_find(all.begin(), all.end(), std::greater_equal<int16_t>()) == all.end())
         << "ascending, each once";
     std::vector<int16_t> fixture;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(fixture), [](int16_t id) { return id < 15000; });
+    std::copy_if(all.begin(), all.end(), std::back_inserter(fixture), [](int16_t id) { return id < 11000; });
     EXPECT_EQ(fixture, (std::vector<int16_t>{1, kIconID, 6999, 7500, 8786}));
     gEvent.control = control;
 }
