@@ -9,6 +9,8 @@
 #include "document/stylemeasure.h"
 #include "document/textmeasure.h"
 #include "editor/docgeometry.h"
+#include "editor/propertydialogs.h"
+#include "editor/slideshow.h"
 #include "foundation/charsets.h"
 #include "foundation/handles.h"
 #include "platform/caret.h"
@@ -66,6 +68,12 @@ CDocEditPane::CDocEditPane() {
 
 CDocEditPane::~CDocEditPane() {
     if (EditorCount > 0) --EditorCount;
+    DisposeForms(1);
+    if (slideshow) {
+        CProjector* projector = slideshow;
+        slideshow = nullptr;
+        projector->CloseAndDelete();
+    }
     delete measureStyle;
     measureStyle = nullptr;
     styleManager.DisposeDataTables();

@@ -14,12 +14,15 @@
 #include "document/stylemanager.h"
 #include "document/styles.h"
 #include "editor/editorundo.h"
+#include "editor/findreplace.h"
 #include "editor/linerec.h"
 #include "framework/windows/editor.h"
 
 class CDocEditHost;
 class CFile;
 class CDocImage;
+class CProjector;
+class CEditFormDlg;
 class CEditControlBar;
 class CGlobalPrefs;
 class CRuler;
@@ -192,6 +195,10 @@ public:
     // normal mode the visible band.
     void GetEnclosingPageRect(const tLongPoint* point, tLongRect* rect);
     void HandleSlideCommand(long command);
+    // The slideshow: the pictures one page at a time over the whole screen.
+    void OpenSlideshow();
+    void CloseSlideshow();
+    CProjector* GetSlideshow() const { return slideshow; }
 
     // ---- Offsets, points and movement ----
     int OffsetToInfo(int32_t offset, int eolSense, tSelectInfo* info);
@@ -230,6 +237,65 @@ public:
     // Selects the next occurrence of a length-prefixed pattern, from the
     // selection's active end with flag bit 0, else from the start; 1 when found.
     long Find(unsigned char* pattern, long flags) override;
+
+    // ---- Property dialogs and paste special ----
+    // The dialogs a pane keeps, one of a kind.
+    enum tDialogKind : int {
+        kDialogText, kDialogImage, kDialogLink, kDialogMarker, kDialogRule, kDialogParagraphs, kDialogDocProps,
+        kDialogMarkerList, kDialogLinkList, kDialogPasteSpecial, kDialogKinds
+    };
+    // The property dialog of the selected object; 1 when one is open after.
+    int FormatSelectedObject(int arg);
+    // A closing dialog clears its pointer: 1, or 0 when it is none of the pane's.
+    int DisconnectForm(CEditFormDlg* dialog);
+    // Closes every open dialog: at once, or by posting each its close command.
+    void DisposeForms(int now);
+    int ChildFormOpen() const;
+    CEditFormDlg* OpenDialog(tDialogKind kind) const { return dialogs[kind]; }
+    void DoPasteSpecial();
+    // The marker list (the link list with `links`): brought forward when open.
+    int ListMarkers(int links);
+    // The margins dialog, or the background dialog with `background`.
+    int FormatDocProps(int background);
+
+    // ---- Find and replace ----
+    // The open find dialog, the histories and the options, shared by all panes.
+    static CFindForm* pFindForm;
+    static tFindString* pFindList;
+    static tFindString* pReplaceList;
+    static tFindOptions FindOptions;
+    // Starts a search run at the selection and opens the dialog (none for a
+    // negative form id).
+    int OpenFindReplaceSession(int formId);
+    int OpenFindReplaceForm(int formId);
+    void CloseFindReplaceForm();
+    void CloseFindReplaceSession();
+    // Takes the dialog's texts into the histories and its options; 0 without a
+    // find text.
+    int GetFindReplaceData();
+    // The offset of the match found, or -1.
+    long FindNext(int show, int backward);
+    void Replace(int show);
+    // The number of replacements made.
+    long ReplaceAll();
+    // The first acceptable match of the pattern between `from` and `limit`.
+    long DoSearch(const char* pattern, int32_t length, long from, long limit, int backward);
+    void DoReplace(long start, long length, const char* bytes, long byteCount);
+    static int AddFindStringToList(tFindString** list, const char* bytes, long length);
+    static void DisposeFindLists();
+    void LoadFindOptions();
+    void SaveFindOptions();
+    void SetLastEditor() { pLastEditor = this; }
+    void GetEditorTitle(unsigned char* title);
+    // The find commands (145, 146, 522, 524, 525, 527); 1 when handled.
+    int DoFindCommand(long cmd);
+    void ClearFindMatch() { searchMatch = 0; }
+    int32_t SearchPosition() const { return searchPosition; }
+    int32_t SearchOrigin() const { return searchOrigin; }
+    int SearchWrapped() const { return searchWrapped; }
+    // Selects a range and scrolls it into view.
+    void DisplayContext(int32_t start, int32_t end);
+    int StatusKind() const { return statusKind; }
 
     // ---- Words ----
     static int32_t FindWord(const char* text, int32_t length, int32_t pos, int wordsOnly);
@@ -628,6 +694,17 @@ private:
     int32_t droppedEnd = -1;
     int32_t draggingSelf = 0;
     int32_t mouseTracking = 0;
+
+    // The search run: where it started, where the next search goes on (-1:
+    // none open), whether it wrapped and whether a match is current.
+    int32_t searchOrigin = -1;
+    int32_t searchPosition = -1;
+    int32_t searchWrapped = 0;
+    int32_t searchMatch = 0;
+    CProjector* slideshow = nullptr;
+    CEditFormDlg* dialogs[kDialogKinds] = {};
+    tDocViewMode preSlideshowMode = kViewNormal;
+    int IsValidFindMatch(const char* bytes, int32_t start, int32_t length, int flags);
 
     // Commands, mouse and keys.
     CRuler* ruler = nullptr;

@@ -7,6 +7,7 @@
 #include "document/docimage.h"
 #include "editor/docgeometry.h"
 #include "editor/doceditpane.h"
+#include "editor/slideshow.h"
 #include "framework/graphics/print.h"
 #include "platform/winuser.h"
 
@@ -384,6 +385,10 @@ void CDocEditPane::GetEnclosingPageRect(const tLongPoint* point, tLongRect* rect
 }
 
 void CDocEditPane::HandleSlideCommand(long command) {
+    if (command == 724) {
+        CloseSlideshow();
+        return;
+    }
     if (pageHeight <= 0) return;
     int32_t v = docOrigin.v;
     switch (command) {
@@ -397,4 +402,35 @@ void CDocEditPane::HandleSlideCommand(long command) {
     if (docHeight % pageHeight == 0) lastTop -= pageHeight;
     v = std::clamp(v, 0, std::max(lastTop, 0));
     SetDocPaneOrigin(docOrigin.h, v, 0);
+}
+
+void CDocEditPane::OpenSlideshow() {
+    if (slideshow) {
+        CProjector* old = slideshow;
+        slideshow = nullptr;
+        old->CloseAndDelete();
+    }
+    preSlideshowMode = viewMode;
+    SetViewMode(kViewSlideshow);
+    auto* projector = new CProjector(this);
+    slideshow = projector;
+    if (projector->Open() != 0) {
+        slideshow = nullptr;
+        projector->CloseAndDelete();
+        slideshow = nullptr;
+        SetViewMode(preSlideshowMode);
+    }
+}
+
+void CDocEditPane::CloseSlideshow() {
+    if (!slideshow) return;
+    CProjector* projector = slideshow;
+    slideshow = nullptr;
+    projector->CloseAndDelete();
+    const int32_t at = ClipPixel(int64_t(docOrigin.v) + 1);
+    tLongPoint p{at, docOrigin.h};
+    tSelectInfo info;
+    if (DocPointToInfo(&p, &info)) SetSelect(info.offset, info.offset, 0, 0, 0);
+    SetViewMode(preSlideshowMode);
+    if (GetWindHnd()) ShiftIntoView(nullptr, 1);
 }

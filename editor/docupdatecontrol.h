@@ -35,6 +35,8 @@ public:
     void GetCurrentBounds(int32_t* from, int32_t* to) const;
     void SetJoinPrevious(int on) { joinPrevious = on; }
     int32_t ObjectClass() const { return objectClass; }
+    // The style the range has now (null before the transaction started).
+    const CStyle* WorkingStyle() const { return workingStyle.get(); }
     const tBodyObjectPropsUndo* ObjectSnapshot() const { return objectSnapshot.get(); }
 
 private:

@@ -230,7 +230,9 @@ long CDocEditPane::DoCommand(long command) {
             const tStyleModeSet attrs{0x10, 0, 0, 0};
             ApplyStyle(lo + n, hi + n, &linked, &attrs, 1);
             SetSelect(lo, lo + n, 0, 0, 1);
-            DoDialogCommand(530);
+            SetSelObject(ObjectFromOffset(lo, nullptr, nullptr));
+            // The dialog of the new link joins its insertion: Cancel removes it.
+            FormatSelectedObject(1);
             ShiftIntoView(nullptr, 1);
             return 1;
         }

@@ -44,6 +44,9 @@ void LetInputArrive() {
 }  // namespace
 
 void CDocEditPane::PrepareForUserEvent() {
+    if (slideshow) HandleSlideCommand(724);
+    DisposeForms(0);
+    ClearFindMatch();
     pLastEditor = this;
     if (selOutlined) OutlineSelection(0);
 }

@@ -70,6 +70,20 @@ bool IsSystemLeadByte(uint8_t c) {
     }
 }
 
+// Whether the platform's ANSI code page has lead bytes at all.
+bool SystemHasLeadBytes() {
+    switch (GetACP()) {
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1361:
+        return true;
+    default:
+        return false;
+    }
+}
+
 const char* CharNext(const char* p) {
     auto c = static_cast<uint8_t>(p[0]);
     if (c == 0) return p;
@@ -103,6 +117,8 @@ const char* TQNextChar(const char* start, const char* position) {
 
 const char* TQPrevChar(const char* start, const char* position) {
     if (!start || !position || position <= start) return start;
+    // Without lead bytes every character is one byte: no walk from the start.
+    if (!SystemHasLeadBytes()) return position - 1;
     const char* p = start;
     for (;;) {
         const char* next = CharNext(p);

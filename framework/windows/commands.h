@@ -35,8 +35,8 @@ enum : long {
     kCmdUnderline = 33,          // "&Underline"
     kCmdLiteralHTML = 34,        // "Literal &HTML"
     kCmdQuoted = 36,             // "&Quoted"
-    kCmdSmaller = 54,
-    kCmdLarger = 55,
+    kCmdSmaller = 54,            // "Smaller"
+    kCmdLarger = 55,             // "Larger"
     kCmdOtherSize = 56,          // "&Other..."
     kCmdOtherColour = 57,
     kCmdColourByArg = 76,
@@ -60,7 +60,7 @@ enum : long {
     kCmdDialogApply = 99,
     kCmdDialogOK = 100,
     kCmdDialogCancel = 101,
-    kCmdDialogReset = 105,
+    kCmdDialogReset = 105,       // "&Reset to Default"
     kCmdNextPane = 110,          // "Ne&xt Pane"
     kCmdBuildWindowMenu = 268,
     kCmdFirstSize = 460,

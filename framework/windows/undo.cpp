@@ -6,6 +6,15 @@
 CAction::CAction(tActionID id, CAction* previous, CUndoer* undoer)
     : mPrevious(previous), mUndoer(undoer), mActionID(id) {}
 
+CAction::~CAction() {
+    if (mInChain && mEndOfLink && mUndoer) --mUndoer->mGroupEnds;
+}
+
+void CAction::SetEndOfLink(int flag) {
+    if (mInChain && mUndoer) mUndoer->mGroupEnds += (flag ? 1 : 0) - (mEndOfLink ? 1 : 0);
+    mEndOfLink = flag;
+}
+
 void CAction::Undo() {
     if (mUndoer) mUndoer->UndoAction(mActionID, this);
     if (mPrevious && mPrevious->GetEndOfLink() == 0) mPrevious->Undo();
@@ -38,9 +47,7 @@ void CUndoer::NewAction(CAction* action) {
         tail = next;
     }
     // A full history loses its oldest group.
-    int groups = 0;
-    for (CAction* a = mBase->GetNextAction(); a; a = a->GetNextAction())
-        if (a->GetEndOfLink()) ++groups;
+    const int groups = mGroupEnds;
     CAction* first = mBase->GetNextAction();
     if (groups + 1 > kMaxUndoGroups && first) {
         CAction* last = first;
@@ -59,6 +66,8 @@ void CUndoer::NewAction(CAction* action) {
     action->SetPreviousAction(mCurrent);
     mCurrent->SetNextAction(action);
     mCurrent = action;
+    action->mInChain = 1;
+    if (action->mEndOfLink) ++mGroupEnds;
 }
 
 void CUndoer::StartUndo() {

@@ -48,15 +48,16 @@ class CUndoer;
 class CAction {
 public:
     CAction(tActionID id, CAction* previous, CUndoer* undoer);
-    // Frees nothing of the chain; a subclass frees its own data.
-    virtual ~CAction() = default;
+    // Frees nothing of the chain; a subclass frees its own data. An action
+    // of a chain leaves its undoer's count of group ends.
+    virtual ~CAction();
     // Reverses this action, then the older actions of its group.
     virtual void Undo();
     // Performs this action again, then the newer actions of its group.
     virtual void Redo();
     virtual void SetPreviousAction(CAction* action) { mPrevious = action; }
     virtual void SetNextAction(CAction* action) { mNext = action; }
-    virtual void SetEndOfLink(int flag) { mEndOfLink = flag; }
+    virtual void SetEndOfLink(int flag);
     // The action's name (item id of list 625) as a length-prefixed string.
     virtual void GetDescriptor(StringPtr text);
     // The client's data for the reversal; none by default.
@@ -69,10 +70,13 @@ public:
     CUndoer* GetUndoer() const { return mUndoer; }
 
 private:
+    friend class CUndoer;
     CAction* mPrevious;
     CAction* mNext = nullptr;
     CUndoer* mUndoer;
     int mEndOfLink = 1;
+    // Set while the action is counted in its undoer's chain.
+    int mInChain = 0;
     tActionID mActionID;
 };
 
@@ -112,6 +116,11 @@ public:
     CAction* GetBaseAction() const { return mBase; }
 
 protected:
+    friend class CAction;
     CAction* mCurrent = nullptr;
     CAction* mBase = nullptr;
+    // The group ends (actions whose end-of-link mark is set) in the chain
+    // after the base, kept as actions join, change and go, so that recording
+    // never walks the whole history.
+    int mGroupEnds = 0;
 };

@@ -1,0 +1,298 @@
+// Find and replace: the dialogs the program ships, searching with its options
+// and wrapping, the histories, replacing one match and all of them as one undo
+// step, and the reports in the status lines.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/findreplace.h"
+#include "framework/windows/prefs.h"
+#include "platform/resources.h"
+#include "tests/editor/edit_fixture.h"
+#include "tests/editor/editor_templates.h"
+#include "tests/harness/form_harness.h"
+
+namespace {
+
+using edtest::EditTest;
+
+std::vector<uint8_t> Shipped(int id) {
+    HMODULE program = QvProgramInstance();
+    HRSRC found = FindResourceA(program, MAKEINTRESOURCEA(id), "QVft");
+    if (!found) return {};
+    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(program, found)));
+    return std::vector<uint8_t>(bytes, bytes + SizeofResource(program, found));
+}
+
+TEST(EditorDialogs, TheProgramShipsTheTemplatesItsTestsDescribe) {
+    const std::vector<std::pair<int, edtemplates::Bytes>> templates = {
+        {312, edtemplates::ReplaceTemplate()},
+        {313, edtemplates::FindTemplate()},
+        {314, edtemplates::PasteSpecialTemplate()},
+        {300, edtemplates::TextPropTemplate()},
+        {302, edtemplates::LinkPropTemplate()},
+        {303, edtemplates::MarkerPropTemplate()},
+        {306, edtemplates::MarkerListTemplate()},
+        {307, edtemplates::RulePropTemplate()},
+        {308, edtemplates::ImagePropTemplate()},
+        {309, edtemplates::MarginsTemplate()},
+        {320, edtemplates::BackgroundTemplate()},
+        {315, edtemplates::LinkListTemplate()},
+    };
+    for (const auto& [id, bytes] : templates)
+        EXPECT_EQ(Shipped(id), bytes) << "resources/editordialogs.rc should hold:\n" << edtemplates::RcText(id, bytes);
+}
+
+class FindReplace : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        program = std::make_unique<qvharness::ScopedProgramResources>();
+        CDocEditPane::DisposeFindLists();
+        CDocEditPane::FindOptions = tFindOptions{};
+    }
+    void TearDown() override {
+        if (CDocEditPane::pFindForm) CDocEditPane::pFindForm->Dispose();
+        CDocEditPane::DisposeFindLists();
+        EditTest::TearDown();
+        program.reset();
+    }
+    std::unique_ptr<qvharness::ScopedProgramResources> program;
+    // Makes `what` the most recent find text (and `with` the replacement).
+    void Search(const std::string& what, const std::string& with = {}) {
+        CDocEditPane::AddFindStringToList(&CDocEditPane::pFindList, what.data(), long(what.size()));
+        CDocEditPane::AddFindStringToList(&CDocEditPane::pReplaceList, with.data(), long(with.size()));
+    }
+    std::pair<int32_t, int32_t> Selection() {
+        int32_t a = 0, b = 0;
+        pane->GetSelection(&a, &b);
+        return {a, b};
+    }
+    static std::string History(const tFindString* list) {
+        std::string s;
+        for (; list; list = list->next) s += list->text + "|";
+        return s;
+    }
+};
+
+TEST_F(FindReplace, FindNextWrapsOnceToTheStartAndStopsAtTheOrigin) {
+    MakeEditPane("cat dog cat dog cat");
+    pane->SetSelect(9, 9, 0, 0, 1);  // after "cat dog c"
+    Search("cat");
+    ASSERT_EQ(pane->OpenFindReplaceSession(kFindFormID), 1);
+    EXPECT_EQ(pane->DoFindCommand(kCmdFindNext), 1);
+    EXPECT_EQ(Selection(), std::make_pair(16, 19));
+    EXPECT_FALSE(pane->SearchWrapped());
+    pane->DoFindCommand(kCmdFindNext);
+    EXPECT_EQ(Selection(), std::make_pair(0, 3));
+    EXPECT_TRUE(pane->SearchWrapped());
+    // The match at 8 overlaps the origin (9): the run ends without it.
+    pane->DoFindCommand(kCmdFindNext);
+    EXPECT_EQ(pane->SearchPosition(), -1);
+    EXPECT_EQ(CDocEditPane::pFindForm->GetText(kFindStatusField), "None found.");
+    EXPECT_EQ(pane->StatusKind(), 2);
+}
+
+TEST_F(FindReplace, FindPreviousSearchesBackwardsFromTheSelection) {
+    MakeEditPane("ab ab ab");
+    pane->SetSelect(3, 5, 0, 0, 1);
+    Search("ab");
+    pane->DoFindCommand(kCmdFindPrevious);
+    EXPECT_EQ(Selection(), std::make_pair(0, 2));
+    pane->DoFindCommand(kCmdFindPrevious);
+    EXPECT_EQ(Selection(), std::make_pair(6, 8)) << "wrapped to the end";
+    // Down to the origin, which the selection started at.
+    pane->DoFindCommand(kCmdFindPrevious);
+    EXPECT_EQ(Selection(), std::make_pair(3, 5));
+    pane->DoFindCommand(kCmdFindPrevious);
+    EXPECT_EQ(pane->SearchPosition(), -1);
+}
+
+TEST_F(FindReplace, OptionsDecideWhichCandidatesCount) {
+    struct Case {
+        const char* text;
+        const char* pattern;
+        tFindOptions options;
+        long found;
+    } cases[] = {
+        // Match case on (the initial options): only the exact bytes.
+        {"xx ABC abc", "abc", {0, 0, 0, 1, 1}, 7},
+        // Match case off: the first case-insensitive match.
+        {"xx ABC abc", "abc", {0, 0, 1, 1, 1}, 3},
+        // Whole words: "cat" inside "concatenate" does not count.
+        {"concatenate cat", "cat", {0, 1, 1, 1, 1}, 12},
+        // A match that ends the text passes when the byte before it is no word byte.
+        {"dog,cat", "cat", {0, 1, 1, 1, 1}, 4},
+        {"dogcat", "cat", {0, 1, 1, 1, 1}, -1},
+        // Ignoring URLs: the word inside the address is skipped.
+        {"see http://example.com/example now example", "example", {0, 0, 1, 1, 1}, 35},
+        {"see http://example.com/example now example", "example", {0, 0, 1, 1, 0}, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
+        MakeEditPane(c.text);
+        CDocEditPane::FindOptions = c.options;
+        const std::string pattern = c.pattern;
+        EXPECT_EQ(pane->DoSearch(pattern.data(), int32_t(pattern.size()), 0, pane->HowMuchData(), 0), c.found);
+        win->Dispose();
+        win = nullptr;
+    }
+}
+
+TEST_F(FindReplace, QuotedAndHiddenTextAreSkipped) {
+    MakePane();
+    CTextStyle* quoted = Plain();
+    quoted->attributes |= kAttrQuoted;
+    CTextStyle* hidden = Plain();
+    hidden->attributes |= kAttrHidden;
+    Build({{"word "}, {"word ", quoted}, {"word ", hidden}, {"word"}});
+    CDocEditPane::FindOptions = tFindOptions{0, 0, 1, 1, 1};
+    EXPECT_EQ(pane->DoSearch("word", 4, 1, pane->HowMuchData(), 0), 15);
+    CDocEditPane::FindOptions.ignoreQuoted = 0;
+    EXPECT_EQ(pane->DoSearch("word", 4, 1, pane->HowMuchData(), 0), 5);
+    // Backwards from the end: the last word, then before the hidden one.
+    CDocEditPane::FindOptions.ignoreQuoted = 1;
+    EXPECT_EQ(pane->DoSearch("word", 4, 15, 0, 1), 0);
+}
+
+TEST_F(FindReplace, ReplaceAllIsOneUndoStepAndReportsTheCount) {
+    MakeEditPane("one cat, two cats and a cat.");
+    pane->SetSelect(0, 0, 0, 0, 1);
+    Search("cat", "dog");
+    pane->OpenFindReplaceSession(-1);
+    EXPECT_EQ(pane->ReplaceAll(), 3);
+    EXPECT_EQ(Text(), "one dog, two dogs and a dog.");
+    EXPECT_EQ(pane->StatusKind(), 2);
+    pane->Undo();
+    EXPECT_EQ(Text(), "one cat, two cats and a cat.");
+    EXPECT_FALSE(pane->GetUndoer().CanUndo());
+    pane->Redo();
+    EXPECT_EQ(Text(), "one dog, two dogs and a dog.");
+}
+
+TEST_F(FindReplace, ReplaceAllWithAnEmptyOrLongerTextAndFromTheMiddle) {
+    struct Case {
+        const char* with;
+        int32_t caret;
+        const char* result;
+    } cases[] = {
+        {"", 0, "a b c"},
+        {"xaax", 0, "a xaax b xaax c xaax"},
+        {"aa", 5, "a aa b aa c aa"},  // starting in the middle wraps round
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.with);
+        MakeEditPane("a a b a c a");
+        pane->SetSelect(c.caret, c.caret, 0, 0, 1);
+        CDocEditPane::DisposeFindLists();
+        Search(" a", *c.with ? std::string(" ") + c.with : std::string());
+        pane->OpenFindReplaceSession(-1);
+        pane->ReplaceAll();
+        EXPECT_EQ(Text(), c.result);
+        pane->Undo();
+        EXPECT_EQ(Text(), "a a b a c a");
+        win->Dispose();
+        win = nullptr;
+    }
+}
+
+TEST_F(FindReplace, ReplaceTakesTheCurrentMatchAndMovesOn) {
+    MakeEditPane("red green red");
+    pane->SetSelect(0, 0, 0, 0, 1);
+    Search("red", "blue");
+    pane->DoFindCommand(kCmdFindNext);
+    EXPECT_EQ(Selection(), std::make_pair(0, 3));
+    pane->DoFindCommand(kCmdReplaceOnce);
+    EXPECT_EQ(Text(), "blue green red");
+    EXPECT_EQ(Selection(), std::make_pair(11, 14)) << "the next match is selected";
+    pane->Undo();
+    EXPECT_EQ(Text(), "red green red");
+}
+
+TEST_F(FindReplace, ReadOnlyPanesDoNotReplace) {
+    MakeEditPane("red red");
+    pane->SetEditable(0);
+    Search("red", "blue");
+    pane->OpenFindReplaceSession(-1);
+    pane->DoFindCommand(kCmdReplaceAll);
+    EXPECT_EQ(Text(), "red red");
+}
+
+TEST_F(FindReplace, HistoriesMoveARepeatedEntryToTheFront) {
+    tFindString* list = nullptr;
+    for (const char* s : {"a", "b", "c", "b"})
+        CDocEditPane::AddFindStringToList(&list, s, long(std::strlen(s)));
+    EXPECT_EQ(History(list), "b|c|a|");
+    EXPECT_EQ(CDocEditPane::AddFindStringToList(&list, "b", 1), 0) << "the head did not change";
+    while (list) {
+        tFindString* next = list->next;
+        delete list;
+        list = next;
+    }
+}
+
+TEST_F(FindReplace, TheDialogProposesAShortSelectionOrTheHistory) {
+    MakeEditPane(std::string("short ") + std::string(60, 'w') + " end");
+    Search("older");
+    Search("recent");
+    pane->SetSelect(0, 5, 0, 0, 1);
+    ASSERT_EQ(pane->OpenFindReplaceSession(kFindFormID), 1);
+    ASSERT_NE(CDocEditPane::pFindForm, nullptr);
+    EXPECT_EQ(CDocEditPane::pFindForm->GetText(kFindTextField), "short");
+    // A 60-byte selection proposes the most recent entry instead (the same
+    // dialog is reused: the proposed text never became a search).
+    pane->SetSelect(6, 66, 0, 0, 1);
+    pane->OpenFindReplaceSession(kFindFormID);
+    EXPECT_EQ(CDocEditPane::pFindForm->GetText(kFindTextField), "recent");
+    EXPECT_EQ(History(CDocEditPane::pFindList), "recent|older|");
+}
+
+TEST_F(FindReplace, TheDialogCarriesOptionsAndSwitchesTemplates) {
+    MakeEditPane("Alpha alpha");
+    CGlobalPrefs prefs;  // the options live through the switch in the preferences
+    pane->SetPrefs(&prefs);
+    pane->SetSelect(0, 0, 0, 0, 1);
+    ASSERT_EQ(pane->OpenFindReplaceSession(kFindFormID), 1);
+    CFindForm* form = CDocEditPane::pFindForm;
+    EXPECT_EQ(form->GetForm()->GetLong(kMatchCaseField), 1) << "Match case starts on";
+    EXPECT_EQ(form->GetForm()->GetLong(kIgnoreQuotedField), 1);
+    form->SetString(kFindTextField, "alpha", 5);
+    form->GetForm()->SetLong(kMatchCaseField, 0);
+    form->DoCommand(kCmdFindNext);
+    EXPECT_EQ(Selection(), std::make_pair(0, 5)) << "case ignored";
+    // The replace template takes over; the find text went into the history.
+    pane->OpenFindReplaceSession(kReplaceFormID);
+    ASSERT_NE(CDocEditPane::pFindForm, nullptr);
+    EXPECT_EQ(CDocEditPane::pFindForm->GetFormID(), kReplaceFormID);
+    EXPECT_EQ(History(CDocEditPane::pFindList), "alpha|");
+    CDocEditPane::pFindForm->SetString(kReplaceTextField, "beta", 4);
+    CDocEditPane::pFindForm->DoCommand(kCmdReplaceAll);
+    EXPECT_EQ(Text(), "beta beta");
+    EXPECT_EQ(CDocEditPane::pFindForm->GetText(kFindStatusField), "Replaced 2 occurrence(s)");
+    pane->CloseFindReplaceForm();
+    pane->SetPrefs(nullptr);
+}
+
+TEST_F(FindReplace, OptionsComeFromAndGoToThePreferences) {
+    MakeEditPane("text");
+    CGlobalPrefs prefs;
+    prefs.SetLong(kPrefFindWholeWords, 0, 1);
+    prefs.SetLong(kPrefFindIgnoreCase, 0, 1);
+    prefs.SetLong(kPrefFindIgnoreQuoted, 0, 0);
+    pane->SetPrefs(&prefs);
+    pane->LoadFindOptions();
+    EXPECT_EQ(CDocEditPane::FindOptions.wholeWords, 1);
+    EXPECT_EQ(CDocEditPane::FindOptions.ignoreCase, 1);
+    EXPECT_EQ(CDocEditPane::FindOptions.ignoreQuoted, 0);
+    EXPECT_EQ(CDocEditPane::FindOptions.ignoreURLs, 1) << "fallback";
+    CDocEditPane::FindOptions.ignoreURLs = 0;
+    pane->SaveFindOptions();
+    int32_t v = -1;
+    ASSERT_TRUE(prefs.GetLong(kPrefFindIgnoreURLs, 0, &v));
+    EXPECT_EQ(v, 0);
+    pane->SetPrefs(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,382 @@
+// The text properties dialog: each edited field changes the selection at once;
+// Cancel restores it exactly, OK leaves one undo step, "Use Default" applies
+// the default style; and the pane keeps one dialog of a kind.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "editor/propertydialogs.h"
+#include "tests/editor/edit_fixture.h"
+#include "tests/harness/form_harness.h"
+
+namespace {
+
+class TextDialog : public edtest::EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        program = std::make_unique<qvharness::ScopedProgramResources>();
+    }
+    void TearDown() override {
+        if (pane) pane->DisposeForms(1);
+        EditTest::TearDown();
+        program.reset();
+    }
+    CTextPropFormDlg* Open() {
+        EXPECT_EQ(pane->FormatSelectedObject(0), 1);
+        return dynamic_cast<CTextPropFormDlg*>(pane->OpenDialog(CDocEditPane::kDialogText));
+    }
+    // The user edits a field: its value, then the form validates it.
+    void Edit(CTextPropFormDlg* dialog, int16_t field, int32_t value) {
+        CForm* form = dialog->GetForm();
+        form->SetLong(field, value);
+        form->Validate(form->GetBoxPtr(field));
+    }
+    const CTextStyle* StyleAt(int32_t offset) {
+        return dynamic_cast<const CTextStyle*>(pane->GetStyleManager().StyleFromOffset(offset, 1));
+    }
+    std::unique_ptr<qvharness::ScopedProgramResources> program;
+};
+
+TEST_F(TextDialog, TheFormShowsTheSelectionAndEditsApplyAtOnce) {
+    MakeEditPane("plain words here");
+    pane->SetSelect(6, 11, 0, 0, 1);
+    CTextPropFormDlg* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    CForm* form = dialog->GetForm();
+    EXPECT_EQ(form->GetLong(1018), 10);
+    EXPECT_EQ(form->GetLong(1000), 0);
+    Edit(dialog, 1018, 14);
+    Edit(dialog, 1000, 1);
+    ASSERT_NE(StyleAt(6), nullptr);
+    EXPECT_EQ(StyleAt(6)->size, 14);
+    EXPECT_EQ(StyleAt(6)->face & kFaceBold, kFaceBold);
+    EXPECT_EQ(StyleAt(0)->size, 10) << "outside the selection nothing changed";
+    // Placement: superscript, then subscript, then normal.
+    Edit(dialog, 1006, 1);
+    EXPECT_EQ(StyleAt(6)->face & (kFaceSuperscript | kFaceSubscript), kFaceSuperscript);
+    Edit(dialog, 1006, 2);
+    EXPECT_EQ(StyleAt(6)->face & (kFaceSuperscript | kFaceSubscript), kFaceSubscript);
+    Edit(dialog, 1006, 0);
+    EXPECT_EQ(StyleAt(6)->face & (kFaceSuperscript | kFaceSubscript), 0);
+    EXPECT_EQ(form->GetLong(1000), 1) << "the form follows the working style";
+}
+
+TEST_F(TextDialog, CancelRestoresTheTextExactlyAndOkLeavesOneUndoStep) {
+    MakeEditPane("plain words here");
+    const std::string before = Stream();
+    pane->SetSelect(6, 11, 0, 0, 1);
+    CTextPropFormDlg* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    Edit(dialog, 1018, 20);
+    Edit(dialog, 1001, 1);
+    EXPECT_NE(Stream(), before);
+    dialog->DoCommand(kCmdPropCancel);
+    EXPECT_EQ(pane->OpenDialog(CDocEditPane::kDialogText), nullptr);
+    EXPECT_EQ(Stream(), before);
+    EXPECT_FALSE(pane->GetUndoer().CanUndo());
+
+    dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    Edit(dialog, 1018, 20);
+    Edit(dialog, 1001, 1);
+    const std::string after = Stream();
+    dialog->DoCommand(kCmdPropOK);
+    EXPECT_EQ(Stream(), after);
+    pane->Undo();
+    EXPECT_EQ(Stream(), before);
+    EXPECT_FALSE(pane->GetUndoer().CanUndo()) << "one step";
+}
+
+TEST_F(TextDialog, UseDefaultAppliesTheDefaultStyleAndTheDialogIsOneOfAKind) {
+    MakeEditPane("plain words here");
+    pane->SetSelect(0, 5, 0, 0, 1);
+    CTextPropFormDlg* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    Edit(dialog, 1018, 30);
+    Edit(dialog, 1002, 1);
+    dialog->DoCommand(kCmdPropUseDefault);
+    EXPECT_EQ(StyleAt(0)->size, pane->GetDefaultStyle().size);
+    EXPECT_EQ(StyleAt(0)->face & kFaceUnderline, 0);
+    EXPECT_EQ(dialog->GetForm()->GetLong(1018), pane->GetDefaultStyle().size);
+    // Opening again replaces the open dialog, which puts its change back.
+    Edit(dialog, 1018, 30);
+    CTextPropFormDlg* second = Open();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(pane->OpenDialog(CDocEditPane::kDialogText), nullptr);
+    EXPECT_EQ(StyleAt(0)->size, 10);
+    EXPECT_TRUE(pane->ChildFormOpen());
+    pane->DisposeForms(1);
+    EXPECT_FALSE(pane->ChildFormOpen());
+}
+
+}  // namespace
+
+namespace {
+
+class LinkDialog : public TextDialog {
+protected:
+    // A link inserted at `at` the way "Make Link" does (recorded), selected.
+    CBodyLink* InsertLink(int32_t at) {
+        EXPECT_EQ(pane->InsertBodyObject(kClassBodyLink, at, 1), 1);
+        int32_t s = 0, e = 0;
+        auto* link = dynamic_cast<CBodyLink*>(pane->ObjectFromOffset(at, &s, &e));
+        pane->SetSelect(s, e, 0, 0, 1);
+        pane->SetSelObject(link);
+        return link;
+    }
+    CEditFormDlg* OpenKind(CDocEditPane::tDialogKind kind, int arg) {
+        EXPECT_EQ(pane->FormatSelectedObject(arg), 1);
+        return pane->OpenDialog(kind);
+    }
+    void SetText(CEditFormDlg* dialog, int16_t field, const std::string& text) {
+        dialog->GetForm()->SetText(field, text.data(), int32_t(text.size()));
+    }
+};
+
+TEST_F(LinkDialog, OkStoresTheFormWithoutControlCharactersAndShowsTheUrl) {
+    MakeEditPane("see here");
+    CBodyLink* link = InsertLink(4);
+    ASSERT_NE(link, nullptr);
+    CEditFormDlg* dialog = OpenKind(CDocEditPane::kDialogLink, 0);
+    ASSERT_NE(dialog, nullptr);
+    CForm* form = dialog->GetForm();
+    EXPECT_EQ(form->GetLong(1004), 1) << "a new link opens a new window";
+    SetText(dialog, 1000, "https://example.org/a\r\n");
+    SetText(dialog, 1003, "Example");
+    form->SetLong(1004, 2);
+    form->Validate(form->GetBoxPtr(1004));
+    SetText(dialog, 1002, "side");
+    form->SetLong(1006, 1);
+    dialog->DoCommand(kCmdPropOK);
+    int32_t s = 0, e = 0;
+    link = dynamic_cast<CBodyLink*>(pane->ObjectFromOffset(4, &s, &e));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->targetURL.value_or(""), "https://example.org/a");
+    EXPECT_EQ(link->title.value_or(""), "Example");
+    EXPECT_EQ(link->targetWind.value_or(""), "side");
+    EXPECT_EQ(link->linkFlags & 7, 3 | 4);
+    EXPECT_EQ(Text().substr(4, e - s), "[ https://example.org/a ]");
+}
+
+TEST_F(LinkDialog, SameWindowClearsTheCloseBoxAndLeavesNoWindowName) {
+    MakeEditPane("see here");
+    InsertLink(0);
+    CEditFormDlg* dialog = OpenKind(CDocEditPane::kDialogLink, 0);
+    ASSERT_NE(dialog, nullptr);
+    CForm* form = dialog->GetForm();
+    form->SetLong(1006, 1);
+    form->SetLong(1004, 0);
+    form->Validate(form->GetBoxPtr(1004));
+    EXPECT_EQ(form->GetLong(1006), 0);
+    EXPECT_TRUE(form->GetBoxPtr(1002)->GetAttrs() & kBoxProtected);
+    SetText(dialog, 1000, "#top");
+    dialog->DoCommand(kCmdPropOK);
+    int32_t s = 0, e = 0;
+    auto* link = dynamic_cast<CBodyLink*>(pane->ObjectFromOffset(0, &s, &e));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->linkFlags & 7, 0);
+    EXPECT_FALSE(link->targetWind.has_value());
+}
+
+TEST_F(LinkDialog, CancellingTheDialogOfANewLinkRemovesItWithItsInsertion) {
+    MakeEditPane("see here");
+    const std::string before = Stream();
+    InsertLink(4);
+    CEditFormDlg* dialog = OpenKind(CDocEditPane::kDialogLink, 1);
+    ASSERT_NE(dialog, nullptr);
+    SetText(dialog, 1000, "https://example.org/");
+    dialog->DoCommand(kCmdPropCancel);
+    EXPECT_EQ(pane->OpenDialog(CDocEditPane::kDialogLink), nullptr);
+    EXPECT_EQ(Text(), "see here");
+    EXPECT_EQ(Stream(), before);
+    EXPECT_FALSE(pane->GetUndoer().CanRedo()) << "the insertion is not offered for redo";
+}
+
+TEST_F(LinkDialog, AMarkerTakesItsNameOnOkAndCancelOfANewOneRemovesIt) {
+    MakeEditPane("text");
+    ASSERT_EQ(pane->InsertBodyObject(kClassBodyLabel, 4, 1), 1);
+    int32_t s = 0, e = 0;
+    CBodyObject* marker = pane->ObjectFromOffset(4, &s, &e);
+    ASSERT_NE(marker, nullptr);
+    pane->SetSelect(s, e, 0, 0, 1);
+    pane->SetSelObject(marker);
+    CEditFormDlg* dialog = OpenKind(CDocEditPane::kDialogMarker, 0);
+    ASSERT_NE(dialog, nullptr);
+    SetText(dialog, 1000, "chapter-2");
+    dialog->DoCommand(kCmdPropOK);
+    auto* label = dynamic_cast<CBodyLabel*>(pane->ObjectFromOffset(4, &s, &e));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->labelName.value_or(""), "chapter-2");
+
+    ASSERT_EQ(pane->InsertBodyObject(kClassBodyLabel, 0, 1), 1);
+    CBodyObject* fresh = pane->ObjectFromOffset(0, &s, &e);
+    pane->SetSelect(s, e, 0, 0, 1);
+    pane->SetSelObject(fresh);
+    const std::string withOne = Text();
+    dialog = OpenKind(CDocEditPane::kDialogMarker, 1);
+    ASSERT_NE(dialog, nullptr);
+    dialog->DoCommand(kCmdPropCancel);
+    EXPECT_EQ(Text().size() + (e - s), withOne.size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageProperties, SizesKeepTheNaturalProportionWhenAsked) {
+    tImageFormProperties p;
+    p.naturalHeight = 100;
+    p.naturalWidth = 50;
+    p.height = 100;
+    p.width = 50;
+    p.keepAspect = 1;
+    p.EditHeight(30);
+    EXPECT_EQ(p.width, 15);
+    EXPECT_EQ(p.zoom, 1000) << "no listed view size gives 30 x 15";
+    p.EditWidth(25);
+    EXPECT_EQ(p.height, 50);
+    EXPECT_EQ(p.zoom, 50);
+    p.keepAspect = 0;
+    p.EditHeight(70);
+    EXPECT_EQ(p.width, 25) << "free proportions";
+    EXPECT_FALSE(p.SameAspect());
+    p.EditKeepAspect(1);
+    EXPECT_EQ(p.width, 35) << "keep-aspect on recomputes the width from the height";
+    p.EditViewSize(200);
+    EXPECT_EQ(p.height, 200);
+    EXPECT_EQ(p.width, 100);
+    // Tiny results stay at least one pixel, large ones at most 2000.
+    p.EditHeight(1);
+    EXPECT_EQ(p.width, 1);
+    p.EditWidth(5000);
+    EXPECT_EQ(p.width, 2000);
+    EXPECT_EQ(p.height, 2000);
+    p.Defaults();
+    EXPECT_EQ(p.alignment, 5);
+    EXPECT_EQ(p.spacing, 5);
+    EXPECT_EQ(p.height, 100);
+    EXPECT_EQ(p.zoom, 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextDialog, TheImageDialogResizesLiveKeepingTheProportionAndCancelRestores) {
+    MakeEditPane();
+    auto* picture = new CBodyPicture;
+    picture->SetHeight(100);
+    picture->SetWidth(50);
+    Build({{"a", nullptr}, {"P", new CPictureStyle(&pane->GetDefaultStyle()), picture}, {"b", nullptr}});
+    pane->SetSelect(1, 2, 0, 0, 1);
+    pane->SetSelObject(picture);
+    ASSERT_EQ(pane->FormatSelectedObject(0), 1);
+    auto* dialog = dynamic_cast<CImagePropFormDlg*>(pane->OpenDialog(CDocEditPane::kDialogImage));
+    ASSERT_NE(dialog, nullptr);
+    CForm* form = dialog->GetForm();
+    EXPECT_EQ(form->GetLong(1006), 100) << "natural size";
+    EXPECT_EQ(form->GetLong(1007), 1);
+    Edit(dialog, 1002, 30);
+    EXPECT_EQ(pane->ObjectFromOffset(1, nullptr, nullptr)->height, 30);
+    EXPECT_EQ(pane->ObjectFromOffset(1, nullptr, nullptr)->width, 15);
+    EXPECT_EQ(form->GetLong(1003), 15) << "the form follows";
+    dialog->DoCommand(kCmdPropCancel);
+    EXPECT_EQ(pane->ObjectFromOffset(1, nullptr, nullptr)->height, 100);
+    EXPECT_EQ(pane->ObjectFromOffset(1, nullptr, nullptr)->width, 50);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextDialog, TheMarkerListShowsEveryMarkerAndActsOnTheSelectedRow) {
+    MakeEditPane("one two three");
+    ASSERT_EQ(pane->InsertBodyObject(kClassBodyLabel, 8, 1), 1);
+    ASSERT_EQ(pane->InsertBodyObject(kClassBodyLabel, 0, 1), 1);
+    int32_t s = 0, e = 0;
+    auto* first = dynamic_cast<CBodyLabel*>(pane->ObjectFromOffset(0, &s, &e));
+    ASSERT_NE(first, nullptr);
+    first->labelName = "start";
+    ASSERT_EQ(pane->ListMarkers(0), 1);
+    auto* list = dynamic_cast<CMarkerListFormDlg*>(pane->OpenDialog(CDocEditPane::kDialogMarkerList));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Items().size(), 2u);
+    EXPECT_EQ(CMarkerListFormDlg::RowText(list->Items()[0].object), "start");
+    EXPECT_EQ(CMarkerListFormDlg::RowText(list->Items()[1].object), "untitled");
+    CForm* form = list->GetForm();
+    // Without a selected row the buttons do nothing.
+    EXPECT_TRUE(form->GetBoxPtr(1001)->GetAttrs() & kBoxProtected);
+    list->DoCommand(704);
+    // The second row selected: Show selects its marker.
+    CGroup* rows = form->GetGroupPtr(1000);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->GetNumChildren(), 2);
+    rows->GetNthChild(1)->SetSelect(1);
+    list->UpdateButtons();
+    EXPECT_FALSE(form->GetBoxPtr(1001)->GetAttrs() & kBoxProtected);
+    list->DoCommand(704);
+    int32_t a = 0, b = 0;
+    pane->GetSelection(&a, &b);
+    EXPECT_EQ(a, list->Items()[1].start);
+    EXPECT_EQ(b, list->Items()[1].end);
+    // Rename opens the marker's dialog; its OK refreshes the list.
+    list->DoCommand(530);
+    CEditFormDlg* marker = pane->OpenDialog(CDocEditPane::kDialogMarker);
+    ASSERT_NE(marker, nullptr);
+    marker->GetForm()->SetText(1000, "end", 3);
+    marker->DoCommand(kCmdPropOK);
+    ASSERT_EQ(list->Items().size(), 2u);
+    EXPECT_EQ(CMarkerListFormDlg::RowText(list->Items()[1].object), "end");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextDialog, TheRuleDialogChangesTheRuleLiveAndCancelPutsItBack) {
+    MakeEditPane();
+    Build({{"a", nullptr}, {"-", new CRuleStyle, new CBodyRule}, {"b", nullptr}});
+    pane->SetSelect(1, 2, 0, 0, 1);
+    pane->SetSelObject(pane->ObjectFromOffset(1, nullptr, nullptr));
+    ASSERT_EQ(pane->FormatSelectedObject(0), 1);
+    auto* dialog = dynamic_cast<CTextPropFormDlg*>(pane->OpenDialog(CDocEditPane::kDialogRule));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetForm()->GetLong(1000), 1);
+    Edit(dialog, 1000, 5);
+    Edit(dialog, 1001, 500);
+    auto* rule = dynamic_cast<const CRuleStyle*>(pane->GetStyleManager().StyleFromOffset(1, 1));
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->ruleHeight, 5);
+    EXPECT_EQ(rule->ruleWidth, 500);
+    dialog->DoCommand(kCmdPropCancel);
+    rule = dynamic_cast<const CRuleStyle*>(pane->GetStyleManager().StyleFromOffset(1, 1));
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->ruleHeight, 1);
+    EXPECT_EQ(rule->ruleWidth, 990);
+}
+
+TEST_F(TextDialog, TheMarginsDialogSetsAllFourMarginsAndOkIsOneUndoStep) {
+    MakeEditPane("text");
+    ASSERT_EQ(pane->FormatDocProps(0), 1);
+    EXPECT_EQ(pane->FormatDocProps(0), 1) << "not opened twice";
+    auto* dialog = dynamic_cast<CTextPropFormDlg*>(pane->OpenDialog(CDocEditPane::kDialogDocProps));
+    ASSERT_NE(dialog, nullptr);
+    dialog->GetForm()->SetLong(1003, 30);
+    Edit(dialog, 1001, 40);
+    RECT m = pane->GetDocProps().margins;
+    EXPECT_EQ(m.left, 40);
+    EXPECT_EQ(m.right, 30);
+    EXPECT_EQ(m.top, 0);
+    Edit(dialog, 1010, int32_t(0x11223300));
+    EXPECT_EQ(pane->GetDocProps().bgColour, 0x11223300u);
+    dialog->DoCommand(kCmdPropOK);
+    pane->Undo();
+    m = pane->GetDocProps().margins;
+    EXPECT_EQ(m.left, 10);
+    EXPECT_EQ(m.right, 10);
+    EXPECT_EQ(pane->GetDocProps().bgColour, uint32_t(kWhiteColourLong));
+}
+
+}  // namespace
