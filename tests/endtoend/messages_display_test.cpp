@@ -95,13 +95,14 @@ TEST(DisplayMessages, AMailboxRowOpensItsMessageAndADraftSendsItsTyping) {
     const std::string obj = peer.Text().substr(peer.Text().rfind("message obj=", at) + 12, 2);
     // Typing in the body: request 10 at the caret's offset once the user is
     // quiet, then both style streams whole at offset 0.
-    // A click into the body gives it the keys; the caret stands at its start.
+    // A click into the body, below its one line of five characters, gives it
+    // the keys and puts the caret at the end of the text.
     Xdo("mousemove " + Pt(g.x + 200, g.y + g.h - 40) + " click 1");
     Pause(500);
     Xdo("click 1");
     Pause(500);
     Xdo("type --delay 60 '!!'");
-    EXPECT_TRUE(peer.WaitFor("[1] insert obj=" + obj + " kind=6 offset=0 count=2 bytes=2121")) << peer.Text();
+    EXPECT_TRUE(peer.WaitFor("[1] insert obj=" + obj + " kind=6 offset=5 count=2 bytes=2121")) << peer.Text();
     EXPECT_TRUE(peer.WaitFor("[1] insert obj=" + obj + " kind=32 offset=0")) << peer.Text();
     EXPECT_TRUE(peer.WaitFor("[1] insert obj=" + obj + " kind=42 offset=0")) << peer.Text();
     client.Signal(SIGTERM);
