@@ -2,10 +2,12 @@
 // Fuzz target for the two readers of a message body's stored styles, against
 // the real editing pane: the compact form (field 32) and the native form
 // (field 42), read onto text that is already there or before the text arrives
-// (then appended into the prepared runs). Whatever the data, the runs never
-// reach past the text, and the document lays out.
+// (then appended into the prepared runs, as a message body does: the final
+// run length first, then the text). Whatever the data, no run is negative, the
+// runs never reach past the text the body declares (and, with the text first,
+// past the text that is there), and the document lays out.
 // The first byte picks the reader and the order; the second the text length
-// (times 16); the rest is the style data.
+// (times 16, one more for text that comes first); the rest is the style data.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,13 +18,13 @@
 
 namespace {
 
-void CheckRuns(CDocEditPane& pane) {
+void CheckRuns(CDocEditPane& pane, int64_t declared) {
     int64_t total = 0;
     for (CStyleRun* r = pane.GetStyleManager().FirstRun(); r; r = r->next) {
         if (r->length < 0) std::abort();
         total += r->length;
     }
-    if (total > pane.HowMuchData()) std::abort();
+    if (total > declared) std::abort();
 }
 
 }  // namespace
@@ -32,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static doctest::BoxMetrics metrics;
     gpDocTextMeasurer = &metrics;
     const int mode = data[0] % 4;
-    std::string text(size_t(data[1]) * 16, 'a');
+    // Text that comes first is never empty: an empty pane cannot tell styles
+    // that dress text from styles that wait for it.
+    std::string text(size_t(data[1]) * 16 + (mode < 2 ? 16 : 0), 'a');
     for (size_t i = 13; i < text.size(); i += 29) text[i] = '\r';
     const char* styles = reinterpret_cast<const char*>(data + 2);
     const long length = long(size - 2);
@@ -49,17 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case 2:  // native, the styles first
         pane.RestoreStyles(styles, length, 1252, 1252);
-        pane.AppendTextRaw(text.data(), int32_t(text.size()));
         pane.SetFinalRunLength(long(text.size()));
+        pane.AppendTextRaw(text.data(), int32_t(text.size()));
         break;
     default:  // compact, the styles first
         pane.RestoreStylesOld(styles, length, long(text.size()));
-        pane.AppendTextRaw(text.data(), int32_t(text.size()));
         pane.SetFinalRunLength(long(text.size()));
+        pane.AppendTextRaw(text.data(), int32_t(text.size()));
         break;
     }
     pane.UpdateStats();
-    CheckRuns(pane);
+    // With the text first, the runs dress only what is there.
+    CheckRuns(pane, mode < 2 ? pane.HowMuchData() : int64_t(text.size()));
     pane.ReCalc();
     gpDocTextMeasurer = nullptr;
     return 0;
