@@ -1,4 +1,4 @@
-// Paste special: the rows offered for the clipboard's content ("Quoted Text"
+// The paste-as dialog: the rows offered for the clipboard's content ("Quoted Text"
 // right after the styled type), the background check box for picture types,
 // and pasting as quoted text even when the background box is checked.
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "editor/pastespecial.h"
+#include "editor/pasteformatdialog.h"
 #include "framework/exchange/clipboard.h"
 #include "framework/exchange/parceltypes.h"
 #include "platform/clipboard.h"

@@ -1,4 +1,4 @@
-#include "editor/pastespecial.h"
+#include "editor/pasteformatdialog.h"
 
 #include <cstring>
 

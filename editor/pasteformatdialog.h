@@ -1,4 +1,4 @@
-// Paste special: the user picks in which of the clipboard's forms the
+// The paste-as dialog: the user picks in which of the clipboard's forms the
 // clipboard is pasted into the editing pane, optionally as quoted text or as the
 // document's background picture.
 #pragma once
