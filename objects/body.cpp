@@ -62,31 +62,8 @@ void CBodyPane::SetDirty() {
 }
 
 void CBodyPane::DoKeyDown(char ch, char key) {
+    // The body notes the user's activity; the editing pane does the editing.
     fBody->KeyDown();
-    if (!CanEdit()) {
-        CDocEditPane::DoKeyDown(ch, key);
-        return;
-    }
-    long start = 0, end = 0;
-    GetSelection(&start, &end);
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == 8 || (ch == 0 && key == 46)) {
-        // Backspace takes the character before the caret, Delete the one after.
-        if (end == start) {
-            if (c == 8 && start > 0)
-                --start;
-            else if (c != 8 && end < HowMuchData())
-                ++end;
-        }
-        if (end > start) DeleteText(start, end, kActionClear, 1);
-        return;
-    }
-    if (c >= 0x20 || c == '\r' || c == '\t') {
-        if (end > start) DeleteText(start, end, kActionClear, 1);
-        unsigned char typed[1] = {c};
-        InsertUndoableTyping(typed, 1, 1, kActionTyping);
-        return;
-    }
     CDocEditPane::DoKeyDown(ch, key);
 }
 

@@ -498,7 +498,11 @@ void CFileXfr::RequestFail(int code, tReplyData* reply) {
 int CFileXfr::CreateProgressWindow() {
     fStartTime = Ticks();
     fProgressOpen = 1;
-    if (gApp) {
+    // A download to be viewed shows its window only once its first packet has
+    // gone to a file instead of a viewer; a transfer has one window at most.
+    const bool mayGoToViewer =
+        fXfr.direction == kXfrDownload && fXfr.downloadOptions == kDownloadView && !fViewerDecided;
+    if (gApp && !fProgressWind && !mayGoToViewer) {
         const int16_t form = fXfr.direction == kXfrDownload ? kDownloadProgressFormID : kUploadProgressFormID;
         auto* wind = new CXfrProgressWind([this] { AbortXfr(); }, [this] { fProgressWind = nullptr; });
         fProgressWind = wind;
