@@ -191,7 +191,10 @@ TEST(DisplayViewers, OpenedFilesEndInTheirViewersAndNotInTheDownloadFolder) {
                                           "file name=drawing type=PICT from=" + dir + "/drawing auto-open=1\n"));
     for (const char* name : {"notes.txt", "pages.dcx", "photo.jpg", "drawing"}) {
         EXPECT_FALSE(viewing.Window(name).empty()) << name << "\n" << viewing.Log();
-        EXPECT_NE(access((viewing.home.Path() + "/tmp/qvctemp/" + name).c_str(), F_OK), 0) << name;
+        // The empty file the download made before a viewer took the data is
+        // gone once the viewer has it.
+        const std::string left = viewing.home.Path() + "/tmp/qvctemp/" + name;
+        EXPECT_TRUE(appe2e::WaitUntil([&] { return access(left.c_str(), F_OK) != 0; }, 10000)) << name;
     }
 }
 
