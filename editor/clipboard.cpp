@@ -195,12 +195,22 @@ int CDocEditPane::DragAction(int action, long keyState, TQPoint point, CParcel* 
             }
         }
         switch (action) {
-        case 0: case 1: break;
+        case 0: break;
+        case 1:
+            // The indicator: the link that a URL would update, else the caret
+            // at the drop position.
+            if (item == 0) {
+                CBodyObject* onLink = linkStart >= 0 ? ObjectFromOffset(linkStart, nullptr, nullptr) : nullptr;
+                HiliteDropPt(dropOffset >= 0 ? &at : nullptr, onLink);
+            }
+            break;
         case 2:
+            HiliteDropPt(nullptr, nullptr);
             dropOffset = -1;
             mouseTracking = 0;
             return 4;
         case 3: {
+            HiliteDropPt(nullptr, nullptr);
             mouseTracking = 0;
             if (linkStart >= 0) return UpdateLinkFromParcel(parcel, linkStart, linkEnd) ? 1 : 5;
             CDocParcel doc;

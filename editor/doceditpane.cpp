@@ -309,6 +309,9 @@ void CDocEditPane::ModifyCaret(tCaretModify kind) {
         caretShown = want;
         return;
     }
+    // Only the focused pane of the active window shows a caret; hiding is
+    // always carried out.
+    if (want && !(IAmFocus() && IsActive())) return;
     if (!selActive.IsValid()) OffsetToInfo(selActive.offset, selActive.eolSense, &selActive);
     if (want)
         ShowCaret(&selActive);

@@ -320,6 +320,15 @@ public:
     // highlight colour instead of highlighted; off restores the highlight.
     void OutlineSelection(int on);
     int SelectionOutlined() const { return selOutlined; }
+    // The body object at a position drawn highlighted (the drop indicator on
+    // an object), or its highlight removed.
+    void DrawObject(const tSelectInfo* info, int highlight);
+    // The drop indicator: a caret at the drop position, or the highlight of the
+    // object dropped on; the previous one is erased. Null removes it.
+    void HiliteDropPt(const tSelectInfo* info, CBodyObject* object);
+    // The ruler's guide line at pane position x while an indent or tab stop is
+    // dragged: drawn, or erased by repainting what lies under it.
+    void DrawVerticalHairline(int x, int on);
     void SetBackgroundModes(uint16_t modes);
     uint16_t GetBackgroundModes() const { return backgroundModes; }
 
@@ -347,7 +356,20 @@ public:
     void UpdateControlBar(CStyle* style);
     void UpdateRulerStyle(CStyle* style);
     void UpdateZoomControl(int percent);
+    // Kinds of the text the pane last put into the status bar.
+    enum tEditStatusMsg : int { kStatusNone = 0, kStatusLink = 1, kStatusSearch = 2, kStatusLabel = 5 };
     void SetStatusString(const unsigned char* text, int kind);
+    // The status text's resting form: a blank, or in the page modes "Page n of m".
+    void ClearStatusMsg();
+    // The mouse cursor over a pane point: the link cursor with the link's
+    // title as a tooltip and its target (or a URL found in the text) as
+    // status text, line selection left of the text, the arrow right of it and
+    // over the selection, else the text cursor.
+    void UpdateCursor(TQPoint where) override;
+    void UpdateCursorFromInfo(TQPoint where, tSelectInfo* info, int32_t start, int32_t end);
+    // The URL or mail address at a pane point (kDetected... kind), its
+    // rectangle in pane coordinates and its start offset.
+    int32_t GetURLFromPoint(int x, int y, char* buffer, int bufferLength, RECT* paneRect, long* start);
     // Opens a URL found in the text (kind 1 URL, 2 mail address); the buffer
     // holds 2048 bytes.
     void OpenURL(char* buffer, int kind);
@@ -583,6 +605,10 @@ private:
     const char* LockText(uint8_t* state) const;
     void UnlockText(uint8_t state) const;
     void InvalDocRect(const tLongRect* r);
+    // Whether the document's background picture is to be drawn, and drawing it
+    // over a document area by the background modes.
+    bool BackgroundImageShown();
+    void DrawBackgroundImage(const tLongRect& area);
     void ShowCaret(tSelectInfo* info);
     void HideCaret(tSelectInfo* info);
     void DrawLine(const std::vector<tLineRec>& lines, size_t index, const char* text);
@@ -594,7 +620,8 @@ private:
     // Replaces the highlight by its outline (or hides the caret) on losing focus or activation.
     void LoseHighlight();
     friend class CDocDrawScope;
-    void ClearStatusMsg() {}
+    // The part of a line's rectangle that holds its text (document coordinates).
+    void TextAreaOfLine(const tSelectInfo& info, tLongRect* area) const;
     int AtParagraphStart(int32_t offset);
     // The start of the word that ends at or runs over `offset`.
     int32_t WordStartBefore(int32_t offset);
@@ -635,6 +662,8 @@ private:
     tSelectInfo selAnchor;
     tSelectInfo selActive;
     tSelectInfo infoCache;
+    tSelectInfo dropPoint;
+    CBodyObject* dropObject = nullptr;
     CBodyObject* selObject = nullptr;
     CStyle* selStyle = nullptr;
     int32_t keepGoalColumn = 1;

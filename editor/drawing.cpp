@@ -354,8 +354,13 @@ void CDocEditPane::BackgroundFillDocRect(const tLongRect* rect) {
     if (framed) FillDoc(area, GetSysColor(COLOR_BTNSHADOW));
     tLongRect inside = area;
     if (framed && !SectLongRect(&area, &page, &inside)) inside = tLongRect{};
-    if (!(offscreen && !ownColour))
+    // A tiled or stretched picture covers the whole area; a centred one or one
+    // at the top-left leaves the colour around it.
+    const bool picture = BackgroundImageShown();
+    const bool colourAround = !picture || (backgroundModes & (0x20 | 0x80)) != 0;
+    if (colourAround && !(offscreen && !ownColour))
         FillDoc(inside, ownColour ? DocColour(docProps.bgColour) : GetSysColor(COLOR_WINDOW));
+    if (picture) DrawBackgroundImage(area);
     if (!framed) return;
     const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
     FillDoc({page.top - 1, page.left - 1, page.bottom + 1, page.left}, ink);    // left border
@@ -364,6 +369,157 @@ void CDocEditPane::BackgroundFillDocRect(const tLongRect* rect) {
     FillDoc({page.bottom, page.left, page.bottom + 1, page.right}, ink);        // bottom border
     FillDoc({page.top + 4, page.right + 1, page.bottom + 5, page.right + 5}, ink);  // shadow at the right
     FillDoc({page.bottom + 1, page.left + 4, page.bottom + 5, page.right + 1}, ink);  // and below
+}
+
+bool CDocEditPane::BackgroundImageShown() {
+    CDocImage* image = docProps.bgImage;
+    if (!image || !(backgroundModes & 0x02) || !IsValidImage(image)) return false;
+    if (!image->HasDecodedImage() || image->GetViewState() != kViewReadyToView) return false;
+    TQPoint size{};
+    image->GetSize(&size);
+    return size.x > 0 && size.y > 0;
+}
+
+void CDocEditPane::DrawBackgroundImage(const tLongRect& area) {
+    CDocImage* image = docProps.bgImage;
+    TQPoint size{};
+    image->GetSize(&size);
+    const auto draw = [image, &area](const tLongRect& target) {
+        tLongRect shown;
+        if (!SectLongRect(&target, &area, &shown) || shown.bottom <= shown.top || shown.right <= shown.left) return;
+        const RECT clip{shown.left, shown.top, shown.right, shown.bottom};
+        const RECT dest{target.left, target.top, target.right, target.bottom};
+        image->Draw(&clip, &dest, 0);
+    };
+    const bool paged = viewMode != kViewNormal && pageHeight > 0;
+    if (backgroundModes & 0x10) {
+        // Tiles aligned to the page, or in the normal view to the document.
+        const int32_t w = std::max<int32_t>(1, int32_t(ScaleCoordinate(size.x)));
+        const int32_t h = std::max<int32_t>(1, int32_t(ScaleCoordinate(size.y)));
+        const auto tile = [&](const tLongRect& region, int32_t top, int32_t left) {
+            for (int32_t y = top; y < region.bottom; y += h) {
+                if (y + h <= region.top) continue;
+                for (int32_t x = left; x < region.right; x += w) {
+                    if (x + w <= region.left) continue;
+                    tLongRect piece{y, x, y + h, x + w};
+                    tLongRect limited;
+                    if (SectLongRect(&piece, &region, &limited)) draw(piece);
+                }
+            }
+        };
+        if (paged) {
+            tLongPoint corner{area.top, area.left};
+            tLongRect page;
+            GetEnclosingPageRect(&corner, &page);
+            for (; page.top < area.bottom; page.top += pageHeight, page.bottom += pageHeight) tile(page, page.top, page.left);
+        } else {
+            tLongRect visible;
+            GetScrollDocRect(&visible);
+            const auto floorTo = [](int32_t v, int32_t step) { return v >= 0 ? v - v % step : v - (step + v % step) % step; };
+            tile(visible, floorTo(docOrigin.v, h), floorTo(visible.left, w));
+        }
+        return;
+    }
+    tLongRect target = layoutRect;
+    if (paged) GetEnclosingPageRect(nullptr, &target);
+    tLongRect picture = target;
+    if (!(backgroundModes & 0x40)) {
+        const int32_t w = int32_t(ScaleCoordinate(size.x)), h = int32_t(ScaleCoordinate(size.y));
+        if (backgroundModes & 0x20) {
+            picture.left = target.left + (target.right - target.left - w) / 2;
+            picture.top = target.top + (target.bottom - target.top - h) / 2;
+        }
+        picture.right = picture.left + w;
+        picture.bottom = picture.top + h;
+    }
+    draw(picture);
+    // Page layout shows one page after another: the picture on each.
+    if (viewMode == kViewPageLayout && pageHeight > 0)
+        for (picture.top += pageHeight, picture.bottom += pageHeight; picture.top < area.bottom;
+             picture.top += pageHeight, picture.bottom += pageHeight)
+            draw(picture);
+}
+
+void CDocEditPane::DrawObject(const tSelectInfo* info, int highlight) {
+    if (!info || offscreen || !GetWindHnd()) return;
+    int32_t runStart = 0;
+    CStyleRun* run = styleManager.RunFromOffset(info->offset, 1, &runStart);
+    if (!run || !run->object || !run->style) return;
+    tLongRect objRect;
+    run->object->GetObjRect(&objRect);
+    if (!highlight) {
+        InvalDocRect(&objRect);
+        UpdateWindow(GetWindHnd());
+        return;
+    }
+    std::string bytes(size_t(std::max(run->length, 0)), '\0');
+    if (run->length > 0 && text.CopyTextBlock(bytes.data(), runStart, run->length) != run->length) return;
+    CDocDrawScope scope(this, true);
+    CFontDef scratchFont;
+    CTextStyle empty;
+    for (int pass = 1; pass >= 0; --pass) {
+        tDrawParams dp;
+        dp.pane = this;
+        dp.styleManager = &styleManager;
+        dp.lineText = bytes.data();
+        dp.pieceOffsetInDoc = runStart;
+        dp.pieceOffsetInLine = 0;
+        dp.length = run->length;
+        dp.pieceRect = tFloatRect{double(objRect.top), double(objRect.left), double(objRect.bottom), double(objRect.right)};
+        dp.lineRect = info->lineRect;
+        dp.lineShift = info->lineShift;
+        dp.baseline = info->lineAscent;
+        dp.fontCache = &scratchFont;
+        dp.scratchStyle = &empty;
+        dp.selected = 1;
+        dp.scale = scale;
+        dp.docOrigin = docOrigin.v;
+        dp.columnEdge = -layoutRect.left;
+        dp.backgroundPass = pass;
+        dp.editable = IsEditable();
+        dp.viewMode = viewMode;
+        run->style->Draw(run->object, &dp);
+    }
+}
+
+void CDocEditPane::HiliteDropPt(const tSelectInfo* info, CBodyObject* object) {
+    const bool same = info && dropPoint.IsValid() && info->offset == dropPoint.offset && object == dropObject;
+    if (same) return;
+    // The previous indicator goes first.
+    if (dropObject)
+        DrawObject(&dropPoint, 0);
+    else if (dropPoint.IsValid())
+        HideCaret(&dropPoint);
+    dropPoint.Invalidate();
+    dropObject = nullptr;
+    if (!info || !info->IsValid()) return;
+    dropPoint = *info;
+    dropObject = object;
+    if (object) {
+        DrawObject(&dropPoint, 1);
+    } else {
+        const int32_t shown = caretShown;
+        ShowCaret(&dropPoint);
+        caretShown = shown;
+    }
+}
+
+void CDocEditPane::DrawVerticalHairline(int x, int on) {
+    if (!GetWindHnd()) return;
+    const RECT& pr = GetPaneRect();
+    RECT line{pr.left + x, pr.top, pr.left + x + 1, pr.bottom};
+    if (!on) {
+        InvalidateRect(GetWindHnd(), &line, FALSE);
+        UpdateWindow(GetWindHnd());
+        return;
+    }
+    Prepare();
+    if (gDC) {
+        HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+        FillRect(gDC, &line, brush);
+        DeleteObject(brush);
+    }
+    UnPrepare();
 }
 
 void CDocEditPane::OutlineSelection(int on) {

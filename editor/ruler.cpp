@@ -11,6 +11,7 @@
 #include "editor/docupdatecontrol.h"
 #include "framework/graphics/drawstate.h"
 #include "framework/graphics/icons.h"
+#include "foundation/sysservices.h"
 #include "framework/windows/win.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
@@ -317,19 +318,8 @@ void CRuler::Click(TQPoint where) {
     pane->BecomeFocus();
 }
 
-void CRuler::Hairline(int x) {
-    if (!pane || !pane->GetWindHnd()) return;
-    pane->Prepare();
-    if (HDC dc = pane->GetDC()) {
-        POINT p{x, 0};
-        // Ruler coordinates to the pane's: both sit in the host at the same left.
-        const int old = SetROP2(dc, R2_NOT);
-        const RECT r = pane->GetPaneRect();
-        MoveToEx(dc, p.x + r.left, r.top, nullptr);
-        LineTo(dc, p.x + r.left, r.bottom);
-        SetROP2(dc, old);
-    }
-    pane->UnPrepare();
+void CRuler::Hairline(int x, int on) {
+    if (pane) pane->DrawVerticalHairline(x, on);
 }
 
 int CRuler::TrackItem(int item, int16_t index, int offset) {
@@ -337,7 +327,7 @@ int CRuler::TrackItem(int item, int16_t index, int offset) {
     TQPoint start{};
     GetMousePos(&start);
     int shown = start.x - offset;
-    Hairline(shown);
+    Hairline(shown, 1);
     bool moved = false;
     TQPoint now = start;
     while (TQStillDown()) {
@@ -348,15 +338,12 @@ int CRuler::TrackItem(int item, int16_t index, int offset) {
         if (p.x == now.x && p.y == now.y) continue;
         now = p;
         moved = true;
-        Hairline(shown);
+        Hairline(shown, 0);
         shown = now.x - offset;
-        if (!SyncItemToEditor(item, index, shown, 0)) {
-            Hairline(shown);
-            return 5;
-        }
-        Hairline(shown);
+        if (!SyncItemToEditor(item, index, shown, 0)) return 5;
+        Hairline(shown, 1);
     }
-    Hairline(shown);
+    Hairline(shown, 0);
     if (!moved && item != kRulerNewTabStop) return 2;
     const RECT b = Bounds();
     if ((item == kRulerTabStop || item == kRulerNewTabStop) &&
@@ -485,8 +472,7 @@ void CRuler::Draw(RECT* update) {
 void CRuler::UpdateCursor(TQPoint where) {
     int16_t i = 0;
     int o = 0;
-    SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(PointInItemRect(where, &i, &o) ? kCursorOverItem
-                                                                                    : kCursorElsewhere)));
+    TQSetCursor(PointInItemRect(where, &i, &o) ? kCursorOverItem : kCursorElsewhere);
 }
 
 void CRuler::AdjustSize(int dx, int dy) {

@@ -92,7 +92,8 @@ private:
     RECT Bounds() const;
     int32_t ToPixels(int32_t points) const;
     int32_t ToPoints(int32_t pixels) const;
-    void Hairline(int x);
+    // The guide line in the pane under a dragged item: drawn or erased.
+    void Hairline(int x, int on);
     int ItemX(int item, int16_t index) const;
 
     CDocEditPane* pane = nullptr;

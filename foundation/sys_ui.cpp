@@ -69,6 +69,11 @@ void TQSetCursor(int cursorNumber) {
         case 137: cursor = LoadCursorA(nullptr, IDC_ARROW); break;
         default:
             cursor = LoadCursorA(QvProgramInstance(), MAKEINTRESOURCEA(static_cast<unsigned>(cursorNumber)));
+            // The program's own cursors that it carries no picture of take the
+            // nearest system shape.
+            if (!cursor && cursorNumber == 132) cursor = LoadCursorA(nullptr, IDC_HAND);
+            if (!cursor && (cursorNumber == 141 || cursorNumber == 142)) cursor = LoadCursorA(nullptr, IDC_SIZEWE);
+            if (!cursor && cursorNumber == 143) cursor = LoadCursorA(nullptr, IDC_ARROW);
             break;
     }
     if (!cursor) cursor = LoadCursorA(nullptr, IDC_ICON);

@@ -160,7 +160,7 @@ CursorState& C() {
 bool IsSystemCursorId(unsigned id) {
     switch (id) {
         case 32512: case 32513: case 32514: case 32515: case 32516: case 32640: case 32641: case 32642:
-        case 32643: case 32644: case 32645: case 32646: case 32648: case 32650: case 32651:
+        case 32643: case 32644: case 32645: case 32646: case 32648: case 32649: case 32650: case 32651:
             return true;
         default:
             return false;

@@ -3,6 +3,8 @@
 // 5-pixel advance, from the baseline up by the ascent (10): on the first line
 // (top 6, baseline 16) character i covers x = 12 + 5i .. 15 + 5i, y = 6 .. 15,
 // and the column x = 16 + 5i between two boxes shows what lies behind the text.
+#include "document/docimage.h"
+#include "foundation/handles.h"
 #include "platform/surface.h"
 #include "platform/window_display.h"
 #include "tests/editor/editor_fixture.h"
@@ -40,6 +42,14 @@ protected:
     void Repaint() {
         pane->Inval();
         Drain();
+    }
+    // Only the focused pane of the active window shows its caret.
+    void Focus() {
+        pane->BecomeFocus();
+        pane->Activate();
+        Drain();
+        ASSERT_TRUE(pane->IAmFocus());
+        ASSERT_TRUE(pane->IsActive());
     }
 };
 
@@ -157,6 +167,12 @@ TEST_F(Drawing, TheCaretFollowsTheFocus) {
     SetText("abcdefghij");
     pane->SetSelection(3, 3);
     Repaint();
+    // A pane without the focus shows no caret, even when asked to.
+    pane->ModifyCaret(kCaretShow);
+    EXPECT_FALSE(pane->CaretShown());
+    EXPECT_EQ(Drawn(26, 17), Sys(COLOR_WINDOW));
+    Focus();
+    pane->ModifyCaret(kCaretShow);
     const uint32_t ink = Sys(COLOR_WINDOWTEXT), window = Sys(COLOR_WINDOW);
     ASSERT_EQ(Drawn(26, 17), ink);
     pane->LostFocus();
@@ -172,6 +188,7 @@ TEST_F(Drawing, TheCaretFollowsTheFocus) {
 TEST_F(Drawing, TheCaretIsOnePixelColumnBeforeItsOffset) {
     MakePane(300);
     SetText("abcdefghij");
+    Focus();
     pane->SetSelection(3, 3);
     Repaint();
     ASSERT_TRUE(pane->CaretShown());
@@ -185,6 +202,84 @@ TEST_F(Drawing, TheCaretIsOnePixelColumnBeforeItsOffset) {
     EXPECT_EQ(Drawn(26, 17), window);
     pane->ModifyCaret(kCaretShow);
     EXPECT_EQ(Drawn(26, 17), ink);
+}
+
+// A w x h picture of one colour as device-independent bitmap data: the 40-byte
+// header, then bottom-up rows of blue, green, red, each padded to 4 bytes.
+TQHandle SolidDib(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    const int row = (w * 3 + 3) & ~3;
+    std::string bytes(size_t(40 + row * h), '\0');
+    auto put32 = [&bytes](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char(v >> (8 * i));
+    };
+    put32(0, 40);
+    put32(4, uint32_t(w));
+    put32(8, uint32_t(h));
+    bytes[12] = 1;   // planes
+    bytes[14] = 24;  // bits per pixel
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t at = size_t(40 + y * row + x * 3);
+            bytes[at] = char(b);
+            bytes[at + 1] = char(g);
+            bytes[at + 2] = char(r);
+        }
+    TQHandle handle = 0;
+    TQPtrToHandle(bytes.data(), &handle, uint32_t(bytes.size()));
+    return handle;
+}
+
+// The document's background picture by its placement: tiled it covers the
+// whole visible part and no colour shows; at the top-left the document colour
+// shows around it; with the picture bit clear only the colour is painted.
+TEST_F(Drawing, TheBackgroundPictureIsTiledOrPlacedByTheBackgroundModes) {
+    MakePane(300);
+    SetText("ab");
+    TQHandle data = SolidDib(20, 10, 255, 0, 0);
+    CDocImage* image = pane->AddNewDocImage(&data, dtMSWDIB, "back.bmp", 8, 0, 0, -1, -1, -1, 0);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->GetViewState(), kViewReadyToView);
+    pane->GetDocProps().SetBGImage(image);
+    pane->SetBackgroundColour(0x00FF0000);  // green, as RRGGBBxx
+    const tLongRect column = pane->GetLayoutRect();
+    const uint32_t red = 0xFF0000, green = 0x00FF00;
+    struct Case {
+        const char* what;
+        uint16_t modes;
+        uint32_t atTopLeft, farAway;
+    };
+    const Case cases[] = {
+        {"tiled", 0x12, red, red},
+        {"tiled over the document colour", 0x13, red, red},
+        {"at the top-left with the document colour", 0x83, red, green},
+        {"picture bit clear", 0x11, green, green},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pane->SetBackgroundModes(c.modes);
+        Repaint();
+        // Below the text, inside the first tile, and far down the column.
+        EXPECT_EQ(DrawnAtDoc(column.top + 8, column.left + 3), c.atTopLeft);
+        EXPECT_EQ(DrawnAtDoc(150, column.left + 150), c.farAway);
+    }
+}
+
+// The ruler's guide line: one pixel wide over the pane's height, and the
+// painting under it back once it is erased.
+TEST_F(Drawing, TheHairlineIsDrawnOverThePaneAndErasedCleanly) {
+    MakePane(300);
+    SetText("abcdefghij");
+    Repaint();
+    const uint32_t face = Sys(COLOR_BTNFACE), window = Sys(COLOR_WINDOW);
+    ASSERT_NE(face, window);
+    const uint32_t glyph = Drawn(13, 10);
+    pane->DrawVerticalHairline(13, 1);
+    for (int y : {0, 10, 100, 199}) EXPECT_EQ(Drawn(13, y), face) << y;
+    EXPECT_EQ(Drawn(12, 100), window);
+    EXPECT_EQ(Drawn(14, 100), window);
+    pane->DrawVerticalHairline(13, 0);
+    EXPECT_EQ(Drawn(13, 10), glyph);
+    EXPECT_EQ(Drawn(13, 100), window);
 }
 
 TEST_F(Drawing, PageViewFramesThePageWithAShadow) {

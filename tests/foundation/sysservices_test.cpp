@@ -407,7 +407,8 @@ TEST(SysInput, CursorNumbers) {
     struct {
         int number;
         unsigned id;
-    } cases[] = {{1, 32513}, {2, 32515}, {3, 32515}, {4, 32514}, {137, 32512}, {0, 32641}, {31999, 32641}};
+    } cases[] = {{1, 32513}, {2, 32515}, {3, 32515}, {4, 32514}, {137, 32512}, {132, 32649}, {141, 32644}, {143, 32512},
+                 {0, 32641}, {31999, 32641}};
     for (const auto& c : cases) {
         TQSetCursor(137 == c.number ? 4 : 137);  // start from another cursor
         TQSetCursor(c.number);
