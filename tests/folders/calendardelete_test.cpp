@@ -10,6 +10,7 @@
 
 #include "folders/calendardelete.h"
 #include "foundation/calendar.h"
+#include "tests/folders/calendar_times.h"
 
 using namespace folders;
 
@@ -17,20 +18,11 @@ namespace {
 
 constexpr uint32_t kDay = 86400;
 
-uint32_t At(int month, int day, int hour = 10) {
-    TQDateTimeRec rec{2024, static_cast<int16_t>(month), static_cast<int16_t>(day), static_cast<int16_t>(hour), 0, 0, 0};
-    DWORD s = 0;
-    EXPECT_EQ(TQDateToSeconds(&rec, &s), 1);
-    return s;
-}
+// A moment of 2024, at 10:00 unless said.
+uint32_t At(int month, int day, int hour = 10) { return calendartest::At(2024, month, day, hour); }
 
 tMeetingInfo Series(uint32_t start, uint8_t kind, uint32_t until) {
-    tMeetingInfo m;
-    m.start = start;
-    m.duration = 3600;
-    m.repeatKind = kind;
-    m.repeatUntil = until;
-    return m;
+    return calendartest::Meeting(start, 3600, kind, until);
 }
 
 std::set<uint32_t> Occurrences(const tMeetingInfo& m) {

@@ -11,21 +11,15 @@
 #include "folders/recurrence.h"
 #include "foundation/calendar.h"
 #include "tests/client/list_test_support.h"
+#include "tests/folders/calendar_times.h"
 #include "tests/peer/peer_calendar.h"
 
 using namespace folders;
 
 namespace {
 
+using calendartest::At;
 using listtest::FatItem;
-
-uint32_t At(int year, int month, int day, int hour = 0, int minute = 0) {
-    TQDateTimeRec rec{static_cast<int16_t>(year), static_cast<int16_t>(month), static_cast<int16_t>(day),
-                      static_cast<int16_t>(hour), static_cast<int16_t>(minute), 0, 0};
-    DWORD s = 0;
-    EXPECT_EQ(TQDateToSeconds(&rec, &s), 1);
-    return s;
-}
 
 std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> out;

@@ -11,24 +11,19 @@
 
 #include "folders/recurrence.h"
 #include "foundation/calendar.h"
+#include "tests/folders/calendar_times.h"
 #include "tests/support/command_output.h"
 #include "tests/support/test_home.h"
 
 using namespace folders;
+using calendartest::At;
+using calendartest::Meeting;
 
 namespace {
 
 constexpr uint32_t kHour = 3600;
 constexpr uint32_t kDay = 86400;
 constexpr int kCalendar = 21;
-
-uint32_t At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    TQDateTimeRec rec{static_cast<int16_t>(year), static_cast<int16_t>(month), static_cast<int16_t>(day),
-                      static_cast<int16_t>(hour), static_cast<int16_t>(minute), static_cast<int16_t>(second), 0};
-    DWORD s = 0;
-    EXPECT_EQ(TQDateToSeconds(&rec, &s), 1);
-    return s;
-}
 
 std::string Show(uint32_t s) {
     if (s == kNoOccurrence) return "none";
@@ -43,15 +38,6 @@ std::string ShowAll(const std::vector<uint32_t>& list) {
     std::string out;
     for (uint32_t s : list) out += Show(s) + "\n";
     return out;
-}
-
-tMeetingInfo Meeting(uint32_t start, uint32_t duration, uint8_t repeat, uint32_t until = 0) {
-    tMeetingInfo m;
-    m.start = start;
-    m.duration = duration;
-    m.repeatKind = repeat;
-    m.repeatUntil = until;
-    return m;
 }
 
 struct RuleCase {
