@@ -214,7 +214,9 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
         uint8_t r[36] = {};
         r[2] = static_cast<uint8_t>(rowType);
         PutBe16(r + 4, static_cast<uint16_t>(id));
-        PutWindowInfo(r + 8, f.layout, 0, static_cast<uint16_t>(f.rows));
+        int events = 0;
+        for (const WorldEvent& ev : world.events) events += ev.calendar == f.name ? 1 : 0;
+        PutWindowInfo(r + 8, f.layout, 0, static_cast<uint16_t>(f.rows + events));
         PutBe32(r + 30, f.layout.flags);
         PutBe16(r + 34, static_cast<uint16_t>(charset));
         if (!peer->Xmit(7 | kReplyBit, r, sizeof r)) return true;
@@ -233,8 +235,14 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
             std::vector<uint8_t> rec = EncodeFatListInfo({id, static_cast<int16_t>(i)}, e, fields);
             if (!peer->Xmit(kObjData | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return true;
         }
+        int16_t row = static_cast<int16_t>(f.rows);
+        for (const WorldEvent& ev : world.events) {
+            if (ev.calendar != f.name) continue;
+            std::vector<uint8_t> rec = EncodeFatListInfo({id, row++}, EventEntry(ev), EventFields(ev));
+            if (!peer->Xmit(kObjData | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return true;
+        }
         SendEnd(peer, id);
-        out->Log("folder obj=%d \"%s\" opened with %d row(s)", id, f.name.c_str(), f.rows);
+        out->Log("folder obj=%d \"%s\" opened with %d row(s)", id, f.name.c_str(), f.rows + events);
         return true;
     }
     return false;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/peer/peer_calendar.h"
 #include "tests/peer/peer_runner.h"
 
 namespace peer {
@@ -50,6 +51,7 @@ struct WorldFolders {
     WorldLayout desktop;
     std::vector<WorldFolder> folders;
     std::vector<WorldURL> urls;
+    std::vector<WorldEvent> events;  // rows of calendar folders, after their generated rows
 };
 
 // Takes a "desktop", "folder" or "url" line (its words after the first);

@@ -404,6 +404,12 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
                 return fail(why);
             continue;
         }
+        if (words[0] == "event") {
+            std::string why;
+            if (!ParseEventLine(std::vector<std::string>(words.begin() + 1, words.end()), &world->folders.events, &why))
+                return fail(why);
+            continue;
+        }
         if (words[0] == "desktop" || words[0] == "folder" || words[0] == "url") {
             std::string why;
             if (!ParseFolderLine(words[0], std::vector<std::string>(words.begin() + 1, words.end()), &world->folders, &why))
