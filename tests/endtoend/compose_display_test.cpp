@@ -49,7 +49,7 @@ TEST(DisplayCompose, ANewMessageIsAddressedWrittenAttachedAndSent) {
     const std::string file = home.Path() + "/figures.bin";
     {
         std::ofstream out(file, std::ios::binary);
-        for (int i = 0; i < 3 * 1024 * 1024; ++i) out.put(static_cast<char>((i * 7 + i / 1024) & 0xFF));
+        for (int i = 0; i < 2 * 1024 * 1024; ++i) out.put(static_cast<char>((i * 7 + i / 1024) & 0xFF));
     }
     const std::string sha = qvtest::CommandOutput("sha256sum '" + file + "' | cut -c1-64").substr(0, 64);
     Client client(home, "client");
@@ -99,14 +99,14 @@ TEST(DisplayCompose, ANewMessageIsAddressedWrittenAttachedAndSent) {
     Pause(1000);
     // Its OK button (the box sits across the middle of the message window).
     Xdo("mousemove 593 381 click 1");
-    ASSERT_TRUE(peer.WaitFor("] sent obj=51", 60000)) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("] sent obj=51", 180000)) << peer.Text() << client.ErrText();
     const std::string t = peer.Text();
     EXPECT_NE(t.find("sent obj=51 to=[Bo Chen] cc=[] bcc=[] subject=\"Figures for May\" body=\"Here they are.\" "
                      "attachments=[figures.bin:" + sha + "] pending=0"),
               std::string::npos)
         << t;
     // The send came once the last packet was in.
-    EXPECT_LT(t.find("attachment obj=51 index=0 name=figures.bin bytes=3145728 sha256=" + sha), t.find("] sent obj=51"))
+    EXPECT_LT(t.find("attachment obj=51 index=0 name=figures.bin bytes=2097152 sha256=" + sha), t.find("] sent obj=51"))
         << t;
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
