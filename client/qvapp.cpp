@@ -208,6 +208,10 @@ long CQVApp::DoCommand(long cmd) {
         case kCmdConnectToHome:
             ConnectToHome();
             return 1;
+        case kCmdNewMessage:
+        case kCmdNewMessage2:
+            CreateNewMessageOnHomeServer(std::string());
+            return 1;
         case kCmdNewMailTo:
             if (!fPostedMailTo.empty()) {
                 const std::string text = fPostedMailTo.front();

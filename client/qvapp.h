@@ -34,6 +34,8 @@ enum : long {
     kCmdConnectToHome = 342,
     kCmdDisconnectAll = 345,
     kCmdNewMailTo = 352,
+    kCmdNewMessage = 2,
+    kCmdNewMessage2 = 168,
     kCmdDisconnectConn = 370,
     kCmdBringForward = 371,
     kCmdServiceSetup = 193,

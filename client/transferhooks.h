@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/cfile.h"
 #include "link/records.h"
@@ -27,6 +28,10 @@ struct tTransferHooks {
     // `resume` the picked file must carry the expected name. 0 or an error.
     int (*uploadFile)(CQVConnObject* conn, int16_t containerID, int16_t index, const unsigned char* expectedName,
                       int resume) = nullptr;
+    // Uploads the file at `path` as a new attachment of object `objectID`
+    // (request 27); with `deleteAfter` the file goes once its last packet is
+    // sent. 0 or an error.
+    int (*uploadAttachment)(CQVConnObject* conn, int16_t objectID, const std::string& path, bool deleteAfter) = nullptr;
 };
 tTransferHooks& TransferHooks();
 

@@ -15,6 +15,7 @@
 #include "framework/windows/win.h"
 #include "framework/windows/wind.h"
 #include "link/byteorder.h"
+#include "objects/formdoc.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ void CEnvelope::PreFill(bool editable, const tMLItem* item) {
     ShowHideField(37, editable ? 0 : 1);
     ShowHideField(38, editable ? 0 : 1);
     if (editable) {
+        MakeNameFields();
         ShowHideField(kEnvBccLabel, 0);
         ShowHideField(kEnvBcc, 0);
     } else {
@@ -153,6 +155,11 @@ int CEnvelope::Validate(CBox* box) {
     GetFldIdAndSubFld(box, &field, &line);
     if (field < 0 && box) field = box->GetID();
     const bool dirty = IsDirty() != 0;
+    if (IsNameField(field) && box && NameLine(field, line) == box) {
+        const int answer = NameListComplete(box, field, line);
+        if (answer == 0 && dirty && fDoc) fDoc->MarkChanged();
+        return answer == 0 || answer == 4 ? CForm::Validate(box) : 0;
+    }
     if (field == kEnvSubject) {
         if (dirty) SendSubject();
         return CForm::Validate(box);

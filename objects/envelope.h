@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "client/mlitem.h"
 #include "framework/forms/form.h"
@@ -77,6 +79,50 @@ public:
 
     int Validate(CBox* box) override;
 
+    // ---- Address fields: one name per line ----
+    // Makes each plain address box (To, Cc, Bcc) a name line that shows the
+    // person's class.
+    void MakeNameFields();
+    static bool IsNameField(int16_t field) { return field == kEnvTo || field == kEnvCc || field == kEnvBcc; }
+    int16_t CountLines(int16_t field) const;
+    // A line of an address field: a row of its list, or the field's one box.
+    CBox* NameLine(int16_t field, int16_t line) const;
+    std::string LineText(int16_t field, int16_t line);
+    static bool IsValidated(const CBox* box);
+    virtual void SetBoxValidated(CBox* box, int userClass, bool validated);
+    // The line's position among the field's validated lines; -1 for an
+    // unvalidated line unless `evenIfNotValidated`, which then gives the
+    // position of the last validated line before it.
+    int16_t SubFldToServerIndex(int16_t field, int16_t line, bool evenIfNotValidated) const;
+    // The line of the validated name at that position; -1 when none.
+    int16_t ServerIndexToSubFld(int16_t field, int16_t position) const;
+    int16_t CountValidatedNames(int16_t field) const;
+    // Validated names of To, Cc and Bcc, less the focused one while its
+    // editor holds changes.
+    int32_t CountAllFullyValidatedNames();
+    // A line of a name field was completed: 0 when it is accepted.
+    int NameListComplete(CBox* box, int16_t field, int16_t line);
+    // A name from outside (a text, a mail address): inserted at the line
+    // (negative: appended) and looked up without a list.
+    void Validate1Name(int16_t field, int16_t line, const std::string& name);
+    void ValidateNamesFromText(int16_t field, int16_t line, const char* text, int32_t length);
+    // A name the server sent with the object.
+    void AddToNameList(int16_t field, const std::string& name, int userClass, int16_t line);
+    void Delete1Name(int16_t field, int16_t line);
+    void DeleteNames(int16_t field, bool selectedOnly);
+    // Completes the focused name line before a send; false when the send
+    // must wait (the user declined, or the name is ambiguous).
+    bool ValidateNamesForSending();
+    int32_t GetLastValidation() const { return fLastValidation; }
+
+    // ---- Attachments ----
+    // A line for an attachment of the object's list (not for embedded ones).
+    void NewAttach(int32_t index, const std::string& text);
+    void RemoveAttach(int32_t index);
+    // Uploads the file as a new attachment of the object; 0 or the error.
+    int AttachByPath(const std::string& path);
+    void DeleteFileAfterAttach(bool on) { fDeleteAfterAttach = on; }
+
     int16_t GetLoadedFormID() const { return fLoadedID; }
     uint32_t GetLoadedKind() const { return fLoadedKind; }
     int GetPrintType() const { return fPrintType; }
@@ -87,6 +133,10 @@ private:
 
     CQVObject* fObject = nullptr;
     CFormDoc* fDoc = nullptr;
+    // 0 sending, 1 closing, 2 editing.
+    int32_t fValidationMode = 2;
+    int32_t fLastValidation = 0;
+    bool fDeleteAfterAttach = false;
     uint32_t fOptions = 0;
     int fPrintType = 0;
     int16_t fLoadedID = 0;

@@ -256,6 +256,9 @@ void CFormDoc::HandleObjData(tReplyData* reply) {
             CQVObject::HandleObjData(reply);
             EndOfData();
             return;
+        case kODAttachment:
+            TakeAttachment(reply);
+            return;
         default:
             CQVObject::HandleObjData(reply);
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "client/clientobject.h"
 #include "client/viewdirector.h"
@@ -87,6 +88,21 @@ public:
     virtual void ReleaseViewPointers();
     void ReTitleWindow(ConstStringPtr name);
 
+    // ---- Attachments and transfers ----
+    // Object data 7: a record of the object's attachment list.
+    void TakeAttachment(tReplyData* reply);
+    const std::vector<tMLItem>& GetAttachments() const { return fAttachments; }
+    void DecrementUploads() override;
+    void DecrementDownloads() override;
+    // Asks whether to send once the uploads end; true when the user agrees
+    // (the send then waits, and `closeWhenDone` closes the object after it).
+    bool SendAfterUploads(bool closeWhenDone);
+    bool IsSendWaiting() const { return fSendAfterUploads; }
+    // Request 26 for the object's own row: the server sends it.
+    int SendItem(bool unsend);
+    // Drops embedded attachments whose upload never finished (nothing is sent).
+    void DeletePartialEmbeddedAttachments();
+
     // ---- The director ----
     void FlushToServerEar(int reason) override;
     void ReleaseDirectedView() override;
@@ -103,10 +119,14 @@ public:
     uint32_t GetOpenState() const { return fOpenState; }
     int32_t GetFillCounter() const { return fFillCounter; }
     int32_t GetFillTotal() const { return fFillTotal; }
+    // The user changed the object here (open-state bit 1).
+    void MarkChanged() { fOpenState |= kOpenChangedLocally; }
+    bool IsChangedLocally() const { return (fOpenState & kOpenChangedLocally) != 0; }
 
     static constexpr uint32_t kObjFlagEditable = 0x20;
     static constexpr uint32_t kObjFlagPlacement = 0x40;
     static constexpr uint32_t kOpenDataExpected = 0x1;
+    static constexpr uint32_t kOpenChangedLocally = 0x2;
 
 protected:
     // Updates the progress indicator from the fill counter.
@@ -115,6 +135,7 @@ protected:
     // The subject record (object data 9).
     void TakeSubject(const uint8_t* bytes, int32_t length);
     void EndOfData();
+    void DecrementCommon();
 
     CEnvelope* fForm = nullptr;
     int16_t fFormID = 0;
@@ -127,6 +148,9 @@ protected:
     uint32_t fOpenState = 0;
     tOpenRecord fOpenRecord;
     std::string fInternetHeader;
+    std::vector<tMLItem> fAttachments;
+    bool fSendAfterUploads = false;
+    bool fCloseWhenTransfersEnd = false;
     int16_t fStyle = 0;
     bool fDeleting = false;
 };

@@ -87,7 +87,13 @@ int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
         delete splitBar;
     else
         fSplitBar = splitBar;
-    wind->SetCurrentSubView(pane);
+    // A new message starts in its header, unless it already has a subject.
+    ConstStringPtr subject = fOwnItem.GetSubject();
+    const bool header = IsEditable() && !IsChangedLocally() && (!subject || subject[0] == 0);
+    if (header)
+        wind->SetCurrentSubView(fForm);
+    else
+        wind->SetCurrentSubView(pane);
     return 0;
 }
 

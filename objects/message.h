@@ -21,6 +21,15 @@ public:
     void ReleaseViewPointers() override;
     void ReleaseDirectedView() override;
     void FlushToServerEar(int reason) override;
+    long DoCommand(long command) override;
+    void UpdateMenus() override;
+
+    // Send (152) and Send and Close (369): the focused name is completed
+    // first; with uploads running the user is asked whether the send waits
+    // for them. False when nothing was sent or scheduled.
+    bool Send(bool close);
+    // Asks for the path of a file and uploads it as an attachment.
+    void AskAndAttach();
 
     CBody* GetBody() const { return fBody.get(); }
 

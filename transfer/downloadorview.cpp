@@ -5,6 +5,7 @@
 #include "client/connobject.h"
 #include "client/registries.h"
 #include "client/transferhooks.h"
+#include "transfer/attachupload.h"
 #include "foundation/reslookup.h"
 
 namespace {
@@ -66,5 +67,6 @@ bool RegisterTransferClasses() {
     TransferHooks().downloadOrView = DownloadOrView;
     TransferHooks().unsolicitedDownload = TakeUnsolicitedDownload;
     TransferHooks().uploadFile = UploadFileHook;
+    TransferHooks().uploadAttachment = UploadAttachmentByPath;
     return ok;
 }

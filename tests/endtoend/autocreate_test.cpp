@@ -78,7 +78,12 @@ protected:
         gApp = app;
         gQVApp = app;
         gpSettingsFile = NewDiskFile();
-        static const bool registered = ClientRegistries().mailTo.Register(0, MakeMailTo);
+        // The double stands in for the message window's own maker, which the
+        // program registers at start-up.
+        static const bool registered = [] {
+            ClientRegistries().mailTo = TRegistry<int, tMailToMaker>("mailto message");
+            return ClientRegistries().mailTo.Register(0, MakeMailTo);
+        }();
         (void)registered;
         gMade = nullptr;
     }

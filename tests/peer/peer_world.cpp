@@ -208,7 +208,8 @@ private:
             int cmd = 0;
             std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
-            if (messages_.Take(cmd, p, &nextObject_)) {
+            if (compose_.Take(cmd, p, &nextObject_)) {
+            } else if (messages_.Take(cmd, p, &nextObject_)) {
             } else if (cmd == 9 && p.size() == 16 && Be16(&p[2]) == 17) {
                 out_->Log("winfo obj=%d %s", static_cast<int16_t>(Be16(&p[0])), Hex(p.data(), p.size()).c_str());
             } else if (cmd == 9) {
@@ -357,6 +358,8 @@ private:
     Peer peer_;
     FileServer files_{world_, &peer_, out_};
     MessageServer messages_{world_.messages, &peer_, out_, world_.server.charset};
+    ComposeServer compose_{world_.persons, &peer_, out_, world_.server.charset,
+                           world_.users.empty() ? std::string() : world_.users.front().name};
     std::string challenge_, response_, user_;
 };
 
@@ -396,6 +399,12 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
         if (words[0] == "file") {
             std::string why;
             if (!ParseFileDirective(words, world, &why)) return fail(why);
+            continue;
+        }
+        if (words[0] == "person") {
+            std::string why;
+            if (!ParsePersonLine(std::vector<std::string>(words.begin() + 1, words.end()), &world->persons, &why))
+                return fail(why);
             continue;
         }
         if (words[0] == "message") {

@@ -29,6 +29,8 @@
 //                     peer_files.h)
 //   message folder=TEXT row=N ...
 //                     the message behind a folder's row (see peer_messages.h)
+//   person name=TEXT [class=N]
+//                     a person of the directory (see peer_compose.h)
 // The server line's packet=N and window=N cap the link's packet size and send
 // window that the handshake grants.
 #pragma once
@@ -37,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/peer/peer_compose.h"
 #include "tests/peer/peer_session.h"
 #include "tests/peer/peer_files.h"
 #include "tests/peer/peer_folders.h"
@@ -81,6 +84,7 @@ struct World {
     std::vector<WorldFile> files;
     WorldFolders folders;
     std::vector<WorldMessage> messages;
+    std::vector<WorldPerson> persons;
 };
 
 // Parses a world file's text; on a line it does not understand answers false

@@ -1,0 +1,283 @@
+// The envelope's address fields: each holds one name per line; a line counts
+// once the server's directory has confirmed it, and the server keeps the
+// confirmed names of each field in order, so every change is mirrored to the
+// server by the line's position among the confirmed lines.
+#include <algorithm>
+#include <cstring>
+
+#include "client/clientobject.h"
+#include "client/conn_codes.h"
+#include "client/connobject.h"
+#include "client/transferhooks.h"
+#include "foundation/sysservices.h"
+#include "framework/forms/fixedlist.h"
+#include "framework/forms/iconstring.h"
+#include "framework/windows/editor.h"
+#include "objects/envelope.h"
+#include "objects/formdoc.h"
+#include "objects/namevalidate.h"
+
+namespace {
+
+constexpr uint32_t kValidatedAttr = 0x40000000;
+constexpr int16_t kNameLineHeight = 18;
+// "No matching names were found in the directory. ..."
+constexpr int32_t kErrNoMatchingName = 4016;
+
+bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn && conn->GetLCB(); }
+
+CFixedList* NameList(const CForm* form, int16_t field) {
+    CGroup* group = form->GetGroupPtr(field);
+    return group && group->IsA(CFixedList::kClassID) ? static_cast<CFixedList*>(group) : nullptr;
+}
+
+}  // namespace
+
+void CEnvelope::MakeNameFields() {
+    for (int16_t field : {kEnvTo, kEnvCc, kEnvBcc}) {
+        CBox* box = GetBoxPtr(field);
+        if (!box || box->IsAGroup() || box->IsA(CStringWithIcon::kClassID) || !box->GetOwner()) continue;
+        const RECT bounds = box->GetBounds();
+        auto* line = new CStringWithIcon;
+        line->IBox(box->GetAttrs(), field, &bounds);
+        line->SetTabPos(box->GetTabPos());
+        if (!box->GetOwner()->SwapChild(box, line)) {
+            line->Dispose();
+            continue;
+        }
+        box->Dispose();
+    }
+}
+
+CBox* CEnvelope::NameLine(int16_t field, int16_t line) const {
+    if (CFixedList* list = NameList(this, field)) return list->GetNthChild(line);
+    CBox* box = line == 0 ? GetBoxPtr(field) : nullptr;
+    return box && !box->IsAGroup() ? box : nullptr;
+}
+
+int16_t CEnvelope::CountLines(int16_t field) const {
+    if (CFixedList* list = NameList(this, field)) return static_cast<int16_t>(list->GetNumChildren());
+    return NameLine(field, 0) ? 1 : 0;
+}
+
+std::string CEnvelope::LineText(int16_t field, int16_t line) {
+    CBox* box = NameLine(field, line);
+    if (!box) return {};
+    char text[256] = {};
+    int32_t length = sizeof text - 1;
+    if (!GetText(box, text, &length)) length = 0;
+    return std::string(text, static_cast<size_t>(std::clamp<int32_t>(length, 0, 255)));
+}
+
+bool CEnvelope::IsValidated(const CBox* box) { return box && (box->GetAttrs() & kValidatedAttr) != 0; }
+
+void CEnvelope::SetBoxValidated(CBox* box, int userClass, bool validated) {
+    if (!box) return;
+    int32_t icon = 0;
+    if (validated) {
+        userClass = fObject ? MessageUserClass(userClass, fObject->GetObjType()) : userClass;
+        icon = fObject ? kNameClassIconBase + userClass : userClass;
+    }
+    box->SetAttrs(validated ? (box->GetAttrs() | kValidatedAttr) : (box->GetAttrs() & ~kValidatedAttr));
+    if (box->IsA(CStringWithIcon::kClassID)) box->SetLong(icon);
+    box->Inval(0);
+}
+
+int16_t CEnvelope::SubFldToServerIndex(int16_t field, int16_t line, bool evenIfNotValidated) const {
+    if (line < 0 || line >= CountLines(field)) return -1;
+    int16_t count = 0;
+    for (int16_t i = 0; i <= line; ++i)
+        if (IsValidated(NameLine(field, i))) ++count;
+    if (IsValidated(NameLine(field, line)) || evenIfNotValidated) return static_cast<int16_t>(count - 1);
+    return -1;
+}
+
+int16_t CEnvelope::ServerIndexToSubFld(int16_t field, int16_t position) const {
+    if (position < 0) return -1;
+    int16_t seen = 0;
+    for (int16_t i = 0; i < CountLines(field); ++i) {
+        if (!IsValidated(NameLine(field, i))) continue;
+        if (seen++ == position) return i;
+    }
+    return -1;
+}
+
+int16_t CEnvelope::CountValidatedNames(int16_t field) const {
+    int16_t count = 0;
+    for (int16_t i = 0; i < CountLines(field); ++i)
+        if (IsValidated(NameLine(field, i))) ++count;
+    return count;
+}
+
+int32_t CEnvelope::CountAllFullyValidatedNames() {
+    int32_t count = CountValidatedNames(kEnvTo) + CountValidatedNames(kEnvCc) + CountValidatedNames(kEnvBcc);
+    int16_t field = -1, line = -1;
+    GetFldIdAndSubFld(GetFocus(), &field, &line);
+    if (IsNameField(field) && IsValidated(GetFocus()) && GetEditor() && GetEditor()->IsDirty()) --count;
+    return count;
+}
+
+int CEnvelope::NameListComplete(CBox* box, int16_t field, int16_t line) {
+    CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
+    const int16_t kind = NameKindOfField(field);
+    const bool wasValidated = IsValidated(box);
+    const bool changed = IsDirty() != 0;
+    int16_t position = SubFldToServerIndex(field, line, true);
+    if (changed && wasValidated) {
+        // The old name leaves the server's list; the new one takes its place.
+        if (LoggedIn(conn)) SendNameDelete(fObject, kind, position);
+        SetBoxValidated(box, 0, false);
+    } else {
+        ++position;
+    }
+    if (fValidationMode == 1) return 0;
+    char buffer[256] = {};
+    int32_t length = sizeof buffer - 1;
+    if (!GetText(box, buffer, &length)) length = 0;
+    std::string text(buffer, static_cast<size_t>(std::clamp<int32_t>(length, 0, 255)));
+    if (text.empty()) {
+        fLastValidation = kNameResolved;
+        return 4;
+    }
+    if (!changed) return 0;
+    int userClass = 0;
+    const auto result = LoggedIn(conn) ? ValidateName(fObject, &text, kind, position, fValidationMode != 1, &userClass)
+                                       : kNameQueryFailed;
+    fLastValidation = result;
+    if (result == kNameNotFound && fValidationMode == 2) {
+        TQBeep();
+        unsigned char empty[1] = {0};
+        if (fObject) fObject->ReportAnError(0, kErrNoMatchingName, empty);
+    }
+    if (result != kNameResolved) return 1;
+    // The editor goes first: closing it would put the typed text back.
+    if (GetFocus() == box) ChuckEdit();
+    SetText(box, text.data(), static_cast<int32_t>(text.size()));
+    SetBoxValidated(box, userClass, true);
+    return 0;
+}
+
+void CEnvelope::Validate1Name(int16_t field, int16_t line, const std::string& name) {
+    CFixedList* list = NameList(this, field);
+    if (!fObject || CountLines(field) == 0 || NameKindOfField(field) == 0) return;
+    if (line < 0) {
+        const int16_t last = static_cast<int16_t>(CountLines(field) - 1);
+        line = last > 0 && !LineText(field, last).empty() ? static_cast<int16_t>(last + 1) : std::max<int16_t>(last, 0);
+    }
+    const int16_t position = line == 0 ? 0 : static_cast<int16_t>(SubFldToServerIndex(field, line - 1, true) + 1);
+    std::string text = StripMailToFromName(name).substr(0, 255);
+    int userClass = 0;
+    const auto result = ValidateName(fObject, &text, NameKindOfField(field), position, false, &userClass);
+    CBox* box = nullptr;
+    if (list) {
+        box = InsertSubField(field, line, text.data(), static_cast<int32_t>(text.size()));
+        if (box) list->ScrollThisChildIntoView(box);
+    } else if (CBox* only = NameLine(field, 0); only && line == 0 && LineText(field, 0).empty()) {
+        // A field of one line takes one name.
+        box = only;
+        SetText(box, text.data(), static_cast<int32_t>(text.size()));
+        box->Inval(0);
+    }
+    if (box && result == kNameResolved) {
+        SetBoxValidated(box, userClass, true);
+        if (fDoc) fDoc->MarkChanged();
+    }
+}
+
+void CEnvelope::ValidateNamesFromText(int16_t field, int16_t line, const char* text, int32_t length) {
+    if (!text || length <= 0) return;
+    const std::string all(text, static_cast<size_t>(length));
+    size_t at = 0;
+    while (at <= all.size()) {
+        const size_t end = all.find_first_of("\r\n", at);
+        const std::string piece = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!piece.empty()) {
+            Validate1Name(field, line, piece.substr(0, 255));
+            if (line >= 0) ++line;
+        }
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+}
+
+void CEnvelope::AddToNameList(int16_t field, const std::string& name, int userClass, int16_t line) {
+    CFixedList* list = NameList(this, field);
+    CBox* box = nullptr;
+    if (field == kEnvSender && line == 0) {
+        box = GetBoxPtr(field);
+        if (box) SetText(box, name.data(), static_cast<int32_t>(name.size()));
+    } else if (list) {
+        const int32_t count = list->GetNumChildren();
+        const int32_t at = line >= 0 ? line : std::max<int32_t>(count + 1 + line, 0);
+        box = InsertSubField(field, at, name.data(), static_cast<int32_t>(name.size()));
+    } else if ((box = NameLine(field, 0)) != nullptr) {
+        SetText(box, name.data(), static_cast<int32_t>(name.size()));
+    }
+    if (box) SetBoxValidated(box, userClass, true);
+}
+
+void CEnvelope::Delete1Name(int16_t field, int16_t line) {
+    CBox* box = NameLine(field, line);
+    if (!box) return;
+    CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
+    if (IsValidated(box) && LoggedIn(conn))
+        SendNameDelete(fObject, NameKindOfField(field), SubFldToServerIndex(field, line, false));
+    if (line == 0 && CountLines(field) == 1) {
+        SetText(box, "", 0);
+        SetBoxValidated(box, 0, false);
+    } else {
+        DelSubField(field, line);
+    }
+    AdjustBounds();
+}
+
+void CEnvelope::DeleteNames(int16_t field, bool selectedOnly) {
+    for (int16_t line = static_cast<int16_t>(CountLines(field) - 1); line >= 0; --line) {
+        CBox* box = NameLine(field, line);
+        if (box && (!selectedOnly || (box->GetAttrs() & kBoxSelected))) Delete1Name(field, line);
+    }
+}
+
+bool CEnvelope::ValidateNamesForSending() {
+    CBox* focus = GetFocus();
+    int16_t field = -1, line = -1;
+    GetFldIdAndSubFld(focus, &field, &line);
+    if (!focus || !IsNameField(field)) return true;
+    fValidationMode = 0;
+    fLastValidation = kNameResolved;
+    const bool accepted = ValidateEditorIntoFocus() != 0;
+    fValidationMode = 2;
+    if (fLastValidation == kNameResolved) return accepted;
+    // Several matches, no match or no answer: the line stays for the user.
+    TQBeep();
+    SelectField(focus);
+    return false;
+}
+
+int CEnvelope::AttachByPath(const std::string& path) {
+    CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
+    auto upload = TransferHooks().uploadAttachment;
+    if (!upload || !LoggedIn(conn)) return -1;
+    return upload(conn, fObject->GetObjID(), path.substr(0, 299), fDeleteAfterAttach);
+}
+
+void CEnvelope::NewAttach(int32_t index, const std::string& text) {
+    if (!GetGroupPtr(kEnvAttachments)) return;
+    ShowHideField(kEnvAttachLabel, 1);
+    ShowHideField(kEnvAttachments, 1);
+    if (CBox* box = InsertSubField(kEnvAttachments, -1, text.data(), static_cast<int32_t>(text.size())))
+        box->SetLong(index);
+    AdjustBounds();
+}
+
+void CEnvelope::RemoveAttach(int32_t index) {
+    CGroup* group = GetGroupPtr(kEnvAttachments);
+    if (!group) return;
+    for (int32_t i = group->GetNumChildren() - 1; i >= 0; --i) {
+        CBox* box = group->GetNthChild(i);
+        int32_t value = -1;
+        if (!box || !box->GetLong(&value)) continue;
+        if (value == index) DelSubField(kEnvAttachments, static_cast<int16_t>(i));
+        else if (value > index) box->SetLong(value - 1);
+    }
+}

@@ -1,0 +1,116 @@
+// A form document's attachment list, its uploads and downloads, and sending
+// it: a send asked for while files are still being attached waits, when the
+// user agrees, until the last upload has ended.
+#include <algorithm>
+#include <cstring>
+
+#include "client/conn_codes.h"
+#include "client/connobject.h"
+#include "client/hostorder.h"
+#include "foundation/dialogs.h"
+#include "foundation/reslookup.h"
+#include "foundation/sysservices.h"
+#include "foundation/tqstrings.h"
+#include "objects/envelope.h"
+#include "objects/formdoc.h"
+
+namespace {
+
+constexpr uint16_t kAttachEmbedded = 0x0004;
+constexpr uint16_t kAttachAlsoEmbedded = 0x8000;
+constexpr uint16_t kAttachIncomplete = 0x0400;
+constexpr int kReqSendItem = 26;
+// String list 162: the question before a send waits for uploads.
+constexpr int16_t kTransferWarningList = 162;
+
+std::string PString(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string(); }
+
+std::string ListString(int16_t list, int16_t item) {
+    Str255 s = {0};
+    if (!TQGetIndString(s, list, item, 255, 0)) return {};
+    return PString(s);
+}
+
+bool Embedded(const tMLItem& item) { return (item.Status() & (kAttachEmbedded | kAttachAlsoEmbedded)) != 0; }
+
+// "name  12K": the attachment's line in the envelope.
+std::string AttachmentLine(const tMLItem& item) {
+    std::string text = PString(item.GetObjName());
+    const std::string subject = PString(item.GetSubject());
+    if (!subject.empty()) text += " / " + subject;
+    const int32_t size = ItemSizeToLong(item.fEntry.sizeWord);
+    text += "  " + std::to_string(size) + "K";
+    return text;
+}
+
+}  // namespace
+
+void CFormDoc::TakeAttachment(tReplyData* reply) {
+    tMLItem item;
+    if (!item.InitFromAttachRec(reply, fServerCharset, 1, 1)) return;
+    const int16_t index = item.fIndex;
+    if (index < 0 || index > kMaxFieldIndex) return;
+    const bool known = static_cast<size_t>(index) < fAttachments.size();
+    if (!known) fAttachments.resize(static_cast<size_t>(index) + 1);
+    fAttachments[static_cast<size_t>(index)] = item;
+    if (!known && fForm && !Embedded(item)) fForm->NewAttach(index, AttachmentLine(item));
+}
+
+void CFormDoc::DeletePartialEmbeddedAttachments() {
+    for (size_t i = fAttachments.size(); i-- > 0;) {
+        const tMLItem& item = fAttachments[i];
+        if (!Embedded(item) || !(item.Status() & kAttachIncomplete)) continue;
+        if (fForm) fForm->RemoveAttach(static_cast<int32_t>(i));
+        fAttachments.erase(fAttachments.begin() + static_cast<long>(i));
+        for (size_t j = i; j < fAttachments.size(); ++j) --fAttachments[j].fIndex;
+    }
+}
+
+bool CFormDoc::SendAfterUploads(bool closeWhenDone) {
+    const unsigned char* verb = nullptr;
+    Str255 verbText = {0};
+    const std::string word = ListString(kTransferWarningList, 2);
+    CtoPstrncpy(verbText, word.c_str(), 255);
+    verb = verbText;
+    Str255 text = {0};
+    CtoPstrncpy(text, ListString(kTransferWarningList, 4).c_str(), 255);
+    ParamString(text, 255, nullptr, verb, verb, nullptr);
+    Str255 title = {0};
+    CtoPstrncpy(title, ListString(kTransferWarningList, 1).c_str(), 255);
+    if (TQMessageBox(text, title, kMBOkCancel) != kMBRetOk) return false;
+    fSendAfterUploads = true;
+    fCloseWhenTransfersEnd = closeWhenDone;
+    return true;
+}
+
+int CFormDoc::SendItem(bool unsend) {
+    CQVConnObject* conn = GetCQVConnObj();
+    if (!conn || conn->GetSessionState() != kStateLoggedIn) return -1;
+    tReqData record{};
+    HostPut16(record.bytes, fOwnItem.fContainerID);
+    HostPut16(record.bytes + 2, fOwnItem.fIndex);
+    HostPut16(record.bytes + 4, unsend ? 1 : 0);
+    return conn->SendZOV(kReqSendItem, &record, false);
+}
+
+void CFormDoc::DecrementUploads() {
+    CQVObject::DecrementUploads();
+    if (GetUploads() == 0 && fSendAfterUploads) {
+        DeletePartialEmbeddedAttachments();
+        fSendAfterUploads = false;
+        SendItem(false);
+    }
+    DecrementCommon();
+}
+
+void CFormDoc::DecrementDownloads() {
+    CQVObject::DecrementDownloads();
+    DecrementCommon();
+}
+
+void CFormDoc::DecrementCommon() {
+    if (GetUploads() > 0 || GetDownloads() > 0 || !fCloseWhenTransfersEnd) return;
+    fCloseWhenTransfersEnd = false;
+    SafeDisposeMe();
+}
+

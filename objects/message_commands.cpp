@@ -1,0 +1,101 @@
+// The commands of a message window that writes a message: attaching files
+// and sending.
+#include <string>
+
+#include "client/conn_codes.h"
+#include "client/connobject.h"
+#include "client/enclosingwind.h"
+#include "client/protocol_shapes.h"
+#include "foundation/dialogs.h"
+#include "foundation/sysservices.h"
+#include "framework/windows/app.h"
+#include "foundation/debug_out.h"
+#include "foundation/menubar.h"
+#include "objects/envelope.h"
+#include "objects/message.h"
+
+namespace {
+
+enum : long {
+    kCmdAttach = 160,
+    kCmdSend = 152,
+    kCmdSendAndClose = 369,
+};
+// The string box asking for the file to attach.
+constexpr int16_t kBoxAttachFile = 1126;
+// Item status: the message was sent.
+constexpr uint16_t kStatusSent = 0x20;
+// Privilege bit of the login reply: attachments may be added.
+constexpr uint32_t kPrivilegeAttach = 0x40;
+
+bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn; }
+
+}  // namespace
+
+long CMessage::DoCommand(long command) {
+    switch (command) {
+        case kCmdSend:
+        case kCmdSendAndClose:
+            Send(command == kCmdSendAndClose);
+            return 1;
+        case kCmdAttach:
+            AskAndAttach();
+            return 1;
+        default:
+            return CViewDirector::DoCommand(command);
+    }
+}
+
+bool CMessage::Send(bool close) {
+    if (!IsEditable() || !LoggedIn(GetCQVConnObj())) return false;
+    if (fForm && !fForm->ValidateNamesForSending()) return false;
+    bool deferred = false;
+    if (GetUploads() == 0) {
+        DeletePartialEmbeddedAttachments();
+    } else {
+        if (!SendAfterUploads(close)) return false;
+        deferred = true;
+    }
+    FlushToServerEar(0);
+    fObjFlags &= ~kObjFlagEditable;
+    fOwnItem.SetStatus(fOwnItem.Status() | kStatusSent);
+    if (!deferred) SendItem(false);
+    if (fForm) {
+        fForm->SetMode(kFormReadOnly);
+        fForm->Inval();
+    }
+    if (fBody && fBody->GetPane()) fBody->GetPane()->SetEditable(0);
+    if (!close) return true;
+    CQVEnclosingWind* wind = GetDirectedWind();
+    if (deferred && wind)
+        wind->Hide();
+    else
+        SafeDisposeMe();
+    return true;
+}
+
+void CMessage::AskAndAttach() {
+    CQVConnObject* conn = GetCQVConnObj();
+    if (!fForm || !IsEditable() || !LoggedIn(conn)) return;
+    Str255 path = {0};
+    if (TQGetStringBox(kBoxAttachFile, path, 255) != 1 || path[0] == 0) return;
+    const std::string text(reinterpret_cast<const char*>(path + 1), path[0]);
+    if (int e = fForm->AttachByPath(text)) TQprintf("Attach %s: error %d\n", text.c_str(), e);
+}
+
+void CMessage::UpdateMenus() {
+    CQVConnObject* conn = GetCQVConnObj();
+    if (LoggedIn(conn) && gMenuBar && IsEditable()) {
+        uint32_t privileges = 0;
+        const uint8_t* reply = conn->GetLoginReplyPtr()->bytes;
+        for (int i = 0; i < 4; ++i) privileges |= static_cast<uint32_t>(reply[kLoginReplyPrivileges + i]) << (8 * i);
+        if (privileges & kPrivilegeAttach) gMenuBar->EnableCmd(kCmdAttach);
+        const bool hasNameFields = fForm && (fForm->GetBoxPtr(kEnvTo) || fForm->GetBoxPtr(kEnvCc));
+        const bool changed = IsChangedLocally() || (fBody && fBody->GetPane() && fBody->GetPane()->IsDirty());
+        if (changed && (!hasNameFields || (fForm && fForm->CountAllFullyValidatedNames() > 0))) {
+            gMenuBar->EnableCmd(kCmdSend);
+            gMenuBar->EnableCmd(kCmdSendAndClose);
+        }
+    }
+    CViewDirector::UpdateMenus();
+}

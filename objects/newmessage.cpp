@@ -1,0 +1,125 @@
+#include "objects/newmessage.h"
+
+#include "client/hostorder.h"
+#include "foundation/debug_out.h"
+#include "framework/forms/form.h"
+#include "objects/envelope.h"
+
+namespace {
+
+constexpr int kMessageType = 4;
+
+}  // namespace
+
+CNewMessage::CNewMessage(CQVConnObject* conn, const std::string& mailto, const tMailToOrigin& origin)
+    : CMessage(conn), fMailTo(mailto), fOrigin(origin) {
+    fCreateError = SendObjCreate(kMessageType, 0, 0, nullptr, 0, nullptr, nullptr, 0, -1);
+}
+
+CNewMessage::CNewMessage(CQVConnObject* conn, const tNewMessage& content, const tMailToOrigin& origin)
+    : CMessage(conn), fContent(content), fFromContent(true), fOrigin(origin) {
+    fCreateError = SendObjCreate(kMessageType, 0, 0, nullptr, 0, nullptr, nullptr, 0, -1);
+}
+
+void CNewMessage::HandleReply(int code, tReplyData* reply) {
+    AutoCreateHandleReply(code, reply, GetCQVConnObj(), this, this);
+}
+
+void CNewMessage::HandleObjData(tReplyData* reply) {
+    CMessage::HandleObjData(reply);
+    if (HostGet16(reply->bytes + 2) == kODEndOfData && !fFilled) {
+        fFilled = true;
+        AllDataIn();
+    }
+}
+
+void CNewMessage::AllDataIn() {
+    if (!fFromContent) {
+        if (!fMailTo.empty()) HandleMailTo(fMailTo.c_str(), this, this, fOrigin);
+        return;
+    }
+    const tNewMessage& c = fContent;
+    for (const std::string& name : c.to) Validate1Name(kEnvTo, name);
+    for (const std::string& name : c.cc) Validate1Name(kEnvCc, name);
+    if (!c.bcc.empty()) ShowBcc();
+    for (const std::string& name : c.bcc) Validate1Name(kEnvBcc, name);
+    if (!c.subject.empty()) SetFieldText(kEnvSubject, 0, c.subject);
+    if (!c.body.empty()) PasteStyledText(c.body);
+    for (const std::string& path : c.attachments) {
+        if (!fOrigin.fromMailShim || !IsFileInFolder(path, fOrigin.spoolFolder)) {
+            TQprintf("Attachment refused: not a file of the mail program's spool folder\n");
+            continue;
+        }
+        AttachByPath(path);
+    }
+    if (!c.send) return;
+    if (GetUploads() > 0) {
+        fSendAfterUploads = true;
+        return;
+    }
+    FlushToServerEar(0);
+    SendItem(false);
+}
+
+void CNewMessage::RemoveNames(int fieldID) {
+    if (fForm) fForm->DeleteNames(static_cast<int16_t>(fieldID), false);
+}
+
+void CNewMessage::Validate1Name(int fieldID, const std::string& name) {
+    if (fForm) fForm->Validate1Name(static_cast<int16_t>(fieldID), -1, name);
+}
+
+void CNewMessage::ShowBcc() {
+    if (!fForm) return;
+    fForm->ShowHideField(kEnvBccLabel, 1);
+    fForm->ShowHideField(kEnvBcc, 1);
+}
+
+int CNewMessage::AttachByPath(const std::string& path) { return fForm ? fForm->AttachByPath(path) : -1; }
+
+void CNewMessage::SetDeleteAfterAttaching(bool on) {
+    if (fForm) fForm->DeleteFileAfterAttach(on);
+}
+
+bool CNewMessage::SetFieldText(int fieldID, int32_t index, const std::string& text) {
+    CBox* box = fForm ? fForm->GetBoxPtr(static_cast<int16_t>(fieldID), static_cast<int16_t>(index)) : nullptr;
+    if (!box) return false;
+    fForm->SetText(box, text.data(), static_cast<int32_t>(text.size()));
+    fForm->ForceValidate(box);
+    box->Inval(0);
+    MarkChanged();
+    return true;
+}
+
+bool CNewMessage::SetFieldLong(int fieldID, int32_t index, int32_t value) {
+    CBox* box = fForm ? fForm->GetBoxPtr(static_cast<int16_t>(fieldID), static_cast<int16_t>(index)) : nullptr;
+    if (!box) return false;
+    fForm->SetLong(box, value);
+    fForm->ForceValidate(box);
+    box->Inval(0);
+    return true;
+}
+
+bool CNewMessage::SetFieldBinary(int fieldID, int32_t index, const uint8_t* data, int32_t length) {
+    CBox* box = fForm ? fForm->GetBoxPtr(static_cast<int16_t>(fieldID), static_cast<int16_t>(index)) : nullptr;
+    if (!box) return false;
+    fForm->SetBinary(box, data, length);
+    fForm->ForceValidate(box);
+    box->Inval(0);
+    return true;
+}
+
+void CNewMessage::PasteStyledText(const std::string& text) {
+    CDocEditPane* pane = GetBody() ? GetBody()->GetPane() : nullptr;
+    if (!pane || text.empty()) return;
+    pane->InsertContent(text.data(), static_cast<int32_t>(text.size()), nullptr, 1, 0, 1);
+    MarkChanged();
+}
+
+void CNewMessage::BecomeFocus() {
+    if (CDocEditPane* pane = GetBody() ? GetBody()->GetPane() : nullptr) pane->BecomeFocus();
+}
+
+CQVServObject* MakeMailToMessage(CQVConnObject* conn, const char* mailto) {
+    return new CNewMessage(conn, mailto ? std::string(mailto) : std::string());
+}

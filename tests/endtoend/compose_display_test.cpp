@@ -1,0 +1,116 @@
+// The real program on the X display writing a message to the peer's world:
+// Ctrl+N creates a new message (request 13) and opens it; a partial name
+// typed in the To line is looked up (request 30) and replaced by the
+// directory's spelling; the subject and the body go to the server as they are
+// typed; File > Attach uploads a file (request 27); File > Send while the
+// upload runs asks first, and the send (request 26) goes once the last packet
+// is in. The peer's record of the sent message holds what was typed and the
+// attachment's bytes.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/command_output.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+const char kWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret privileges=0x40\n"
+    "row type=24 name=Mailbox\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+    "person name=\"Ann Lee\" class=1\n"
+    "person name=\"Bo Chen\" class=5\n"
+    "person name=\"Bob Dale\" class=1\n";
+
+void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+void Pause(int ms) { poll(nullptr, 0, ms); }
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+TEST(DisplayCompose, ANewMessageIsAddressedWrittenAttachedAndSent) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "sha256sum"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
+    // The file to attach: large enough that its upload takes a while.
+    const std::string file = home.Path() + "/figures.bin";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 2 * 1024 * 1024; ++i) out.put(static_cast<char>((i * 7 + i / 1024) & 0xFF));
+    }
+    const std::string sha = qvtest::CommandOutput("sha256sum '" + file + "' | cut -c1-64").substr(0, 64);
+    Client client(home, "client");
+    ASSERT_TRUE(client.StartOnDisplay());
+    ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 1 row(s)")) << peer.Text();
+    const std::string desktop = FindWindow("Desktop");
+    ASSERT_FALSE(desktop.empty());
+    Pause(1500);
+    Xdo("windowfocus --sync " + desktop);
+    Xdo("key ctrl+n");
+    ASSERT_TRUE(peer.WaitFor("[1] create type=4 row=1")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("[1] compose obj=")) << peer.Text();
+    const std::string message = FindWindow("New Message");
+    ASSERT_FALSE(message.empty()) << peer.Text();
+    Pause(1500);
+    const Geometry g = GeometryOf(message);
+    // The To line has the focus: a partial name; a click into the subject
+    // completes it.
+    Xdo("windowfocus --sync " + message);
+    Xdo("type --delay 60 'bo c'");
+    Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
+    EXPECT_TRUE(peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo c\" matches=1")) << peer.Text();
+    Pause(500);
+    Xdo("type --delay 60 'Figures for May'");
+    Xdo("key Tab");
+    EXPECT_TRUE(peer.WaitFor("compose-subject obj=51 \"Figures for May\"")) << peer.Text();
+    Xdo("mousemove " + Pt(g.x + 250, g.y + 300) + " click 1");
+    Pause(500);
+    Xdo("type --delay 60 'Here they are.'");
+    // File > Attach...: the path of the file, then Return.
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(g.x + 44, g.y + 90) + " click 1");
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Attach File").empty(); }));
+    const Geometry box = GeometryOf(FindWindow("Attach File"));
+    Xdo("mousemove " + Pt(box.x + 201, box.y + 71) + " click 1");
+    Pause(300);
+    Xdo("type --delay 20 '" + file + "'");
+    Xdo("key Return");
+    ASSERT_TRUE(peer.WaitFor("attach-upload obj=")) << peer.Text() << client.ErrText();
+    // File > Send while the file is on its way: the question, then OK.
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    Pause(300);
+    Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
+    ASSERT_TRUE(WaitUntil([&] { return client.ErrText().find("[message box] Warning: File Transfer") != std::string::npos; }))
+        << client.ErrText();
+    Pause(1000);
+    // Its OK button (the box sits across the middle of the message window).
+    Xdo("mousemove 593 381 click 1");
+    ASSERT_TRUE(peer.WaitFor("] sent obj=51", 180000)) << peer.Text() << client.ErrText();
+    const std::string t = peer.Text();
+    EXPECT_NE(t.find("sent obj=51 to=[Bo Chen] cc=[] bcc=[] subject=\"Figures for May\" body=\"Here they are.\" "
+                     "attachments=[figures.bin:" + sha + "] pending=0"),
+              std::string::npos)
+        << t;
+    // The send came once the last packet was in.
+    EXPECT_LT(t.find("attachment obj=51 index=0 name=figures.bin bytes=2097152 sha256=" + sha), t.find("] sent obj=51"))
+        << t;
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+#include "tests/peer/peer_compose.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/peer/peer_files.h"
+#include "tests/peer/peer_listrecords.h"
+#include "tests/peer/peer_records.h"
+
+namespace peer {
+
+namespace {
+
+constexpr int kReplyBit = 0x80;
+constexpr uint16_t kLast = 0x8000;
+constexpr int kKindBody = 6;
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::vector<uint8_t> ObjData(int16_t id, uint16_t type, const uint8_t* bytes, size_t n) {
+    std::vector<uint8_t> r(10);
+    PutBe16(&r[0], static_cast<uint16_t>(id));
+    PutBe16(&r[2], type);
+    PutBe16(&r[8], static_cast<uint16_t>(n | kLast));
+    r.insert(r.end(), bytes, bytes + n);
+    return r;
+}
+
+std::string Joined(const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& s : v) out += (out.empty() ? "" : ";") + s;
+    return out;
+}
+
+// Line breaks of a body as "\n" for the transcript.
+std::string Printable(const std::string& body) {
+    std::string out;
+    for (char c : body) out += c == '\r' ? std::string("\\n") : std::string(1, c);
+    return out;
+}
+
+}  // namespace
+
+bool ParsePersonLine(const std::vector<std::string>& words, std::vector<WorldPerson>* out, std::string* error) {
+    WorldPerson person;
+    for (const std::string& w : words) {
+        const size_t eq = w.find('=');
+        const std::string key = w.substr(0, eq), value = eq == std::string::npos ? "" : w.substr(eq + 1);
+        if (key == "name" && !value.empty()) {
+            person.name = value;
+        } else if (key == "class" && !value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
+                   std::atoi(value.c_str()) < 256) {
+            person.userClass = std::atoi(value.c_str());
+        } else {
+            *error = "bad person word: " + w;
+            return false;
+        }
+    }
+    if (person.name.empty()) {
+        *error = "a person needs a name";
+        return false;
+    }
+    out->push_back(person);
+    return true;
+}
+
+std::vector<const WorldPerson*> MatchPersons(const std::vector<WorldPerson>& persons, const std::string& typed) {
+    std::vector<const WorldPerson*> found;
+    const std::string want = Lower(typed);
+    for (const WorldPerson& p : persons) {
+        const std::string name = Lower(p.name);
+        bool hit = want.empty() || name.rfind(want, 0) == 0;
+        for (size_t at = name.find(' '); !hit && at != std::string::npos; at = name.find(' ', at + 1))
+            hit = name.compare(at + 1, want.size(), want) == 0;
+        if (hit) found.push_back(&p);
+    }
+    return found;
+}
+
+bool ComposeServer::Xmit(int code, const std::vector<uint8_t>& bytes) {
+    return peer_->Xmit(code | kReplyBit, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+bool ComposeServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject) {
+    if (p.size() < 2) return false;
+    const auto obj = static_cast<int16_t>(Be16(&p[0]));
+    if (cmd == 13 && p.size() >= 1 && (p[0] == 4 || p[0] == 3)) {
+        Create(p);
+    } else if (cmd == 7 && obj == kOutbox && p.size() >= 4) {
+        Open(static_cast<int16_t>(Be16(&p[2])), (*nextObject)++);
+    } else if (cmd == 30 && p.size() >= 11) {
+        LookUp(p, nextObject);
+    } else if (cmd == 34 && p.size() >= 8) {
+        out_->Log("pick obj=%d list=%d index=%d kind=%d pos=%d", static_cast<int16_t>(Be16(&p[0])),
+                  static_cast<int16_t>(Be16(&p[0])), static_cast<int16_t>(Be16(&p[2])), Be16(&p[4]),
+                  static_cast<int16_t>(Be16(&p[6])));
+    } else if (cmd == 12 && lists_.count(obj)) {
+        out_->Log("list-closed id=%d", obj);
+        lists_.erase(obj);
+    } else if (cmd == 27 && p.size() >= 64) {
+        Upload(p, nextObject);
+    } else if (cmd == 10 && uploads_.count(obj) && p.size() >= 8) {
+        Packet(p);
+    } else if (cmd == 26 && p.size() >= 6) {
+        Sent(p);
+    } else if (!drafts_.count(obj)) {
+        return false;
+    } else if (cmd == 9 && p.size() >= 7 && Be16(&p[2]) == 9) {
+        Draft& d = drafts_[obj];
+        d.subject.assign(reinterpret_cast<const char*>(&p[7]), std::min<size_t>(p[6], p.size() - 7));
+        out_->Log("compose-subject obj=%d \"%s\"", obj, d.subject.c_str());
+    } else if (cmd == 10 && p.size() >= 12 && Be16(&p[2]) == kKindBody) {
+        Draft& d = drafts_[obj];
+        const size_t offset = std::min<size_t>(Be32(&p[6]), d.body.size());
+        const size_t n = std::min<size_t>(Be16(&p[10]), p.size() - 12);
+        d.body.insert(offset, reinterpret_cast<const char*>(&p[12]), n);
+    } else if (cmd == 11 && p.size() >= 14 && Be16(&p[2]) == kKindBody) {
+        Draft& d = drafts_[obj];
+        const size_t offset = std::min<size_t>(Be32(&p[4]), d.body.size());
+        const uint32_t n32 = Be32(&p[10]);
+        const size_t n = n32 ? n32 : Be16(&p[8]);
+        d.body.erase(offset, n);
+    } else if (cmd == 12) {
+        out_->Log("close obj=%d", obj);
+        drafts_.erase(obj);
+    } else {
+        // Style streams and field data of a draft: taken without a word.
+    }
+    return true;
+}
+
+void ComposeServer::Create(const std::vector<uint8_t>& p) {
+    const int row = nextRow_++;
+    out_->Log("create type=%d row=%d", p[0], row);
+    std::vector<uint8_t> r(10, 0);
+    PutBe16(&r[2], static_cast<uint16_t>(kOutbox));
+    PutBe16(&r[6], static_cast<uint16_t>(row));
+    if (!Xmit(13, r)) return;
+    ListEntry e;
+    e.type = 4;
+    e.status = 0x0008;
+    e.icon = 4;
+    Xmit(8, EncodeFatListInfo({kOutbox, static_cast<int16_t>(row)}, e, {TextField(8010, "New Message")}));
+}
+
+void ComposeServer::Open(int row, int16_t id) {
+    uint8_t r[36] = {};
+    r[2] = 4;
+    PutBe16(r + 4, static_cast<uint16_t>(id));
+    // The open record: no names yet, the message form, no data, no
+    // attachments; an editable new object.
+    const int16_t rect[4] = {60, 400, 420, 940};
+    for (int i = 0; i < 4; ++i) PutBe16(r + 18 + 2 * i, static_cast<uint16_t>(rect[i]));
+    PutBe32(r + 30, 0x20u);
+    PutBe16(r + 34, static_cast<uint16_t>(charset_));
+    if (!peer_->Xmit(7 | kReplyBit, r, sizeof r)) return;
+    drafts_[id].row = row;
+    out_->Log("compose obj=%d opened row=%d", id, row);
+    const std::vector<uint8_t> stream = EncodeFields({TextField(5, sender_)});
+    std::vector<uint8_t> fields = ObjData(id, 20, stream.data(), stream.size());
+    if (!Xmit(8, fields)) return;
+    uint8_t end[10] = {};
+    PutBe16(end, static_cast<uint16_t>(id));
+    PutBe16(end + 2, 24);
+    PutBe16(end + 8, kLast);
+    peer_->Xmit(8 | kReplyBit, end, sizeof end);
+}
+
+void ComposeServer::LookUp(const std::vector<uint8_t>& p, int16_t* nextObject) {
+    const auto obj = static_cast<int16_t>(Be16(&p[0]));
+    const int kind = Be16(&p[2]);
+    const auto pos = static_cast<int16_t>(Be16(&p[4]));
+    const int op = p[6], mode = p[7];
+    const std::string typed(reinterpret_cast<const char*>(&p[11]), std::min<size_t>(p[10], p.size() - 11));
+    auto draft = drafts_.find(obj);
+    if (op == 2) {
+        out_->Log("name-delete obj=%d kind=%d pos=%d", obj, kind, pos);
+        if (draft != drafts_.end()) {
+            std::vector<std::string>& names = draft->second.names[kind];
+            if (pos >= 0 && static_cast<size_t>(pos) < names.size()) names.erase(names.begin() + pos);
+        }
+        return;
+    }
+    const std::vector<const WorldPerson*> found = MatchPersons(persons_, typed);
+    out_->Log("lookup obj=%d kind=%d pos=%d mode=%d name=\"%s\" matches=%zu", obj, kind, pos, mode, typed.c_str(),
+              found.size());
+    const int matchClass = found.empty() ? 0 : found.size() == 1 ? 1 : 2;
+    const std::string name = found.empty() ? std::string() : found[0]->name.substr(0, 200);
+    std::vector<uint8_t> r(10 + name.size(), 0);
+    int16_t list = -1;
+    if (matchClass == 2 && mode == 14) {
+        list = (*nextObject)++;
+        lists_[list] = true;
+    }
+    PutBe16(&r[2], static_cast<uint16_t>(list));
+    if (!found.empty()) PutBe16(&r[4], static_cast<uint16_t>(found[0]->userClass << 8));
+    r[8] = static_cast<uint8_t>(matchClass);
+    r[9] = static_cast<uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), r.begin() + 10);
+    if (matchClass == 1 && draft != drafts_.end()) {
+        std::vector<std::string>& names = draft->second.names[kind];
+        names.insert(names.begin() + std::clamp<long>(pos, 0, static_cast<long>(names.size())), name);
+    }
+    Xmit(30, r);
+}
+
+void ComposeServer::Upload(const std::vector<uint8_t>& p, int16_t* nextObject) {
+    const auto into = static_cast<int16_t>(Be16(&p[2]));
+    const std::string name(reinterpret_cast<const char*>(&p[17]), std::min<size_t>(p[16], 31));
+    const int16_t id = (*nextObject)++;
+    out_->Log("attach-upload obj=%d into=%d name=%s size=%u", id, into, name.c_str(), Be32(&p[6 + 42]));
+    auto draft = drafts_.find(into);
+    std::vector<uint8_t> r(10, 0);
+    if (draft == drafts_.end()) {
+        PutBe16(&r[0], 1103);
+        Xmit(27, r);
+        return;
+    }
+    draft->second.attachments.push_back({name, {}, false});
+    uploads_[id] = {into, static_cast<int>(draft->second.attachments.size() - 1)};
+    PutBe16(&r[2], static_cast<uint16_t>(id));
+    Xmit(27, r);
+}
+
+void ComposeServer::Packet(const std::vector<uint8_t>& p) {
+    const auto id = static_cast<int16_t>(Be16(&p[0]));
+    const auto [into, index] = uploads_[id];
+    auto draft = drafts_.find(into);
+    if (draft == drafts_.end()) return;
+    Attachment& a = draft->second.attachments[static_cast<size_t>(index)];
+    const int kind = Be16(&p[2]);
+    const uint16_t word = Be16(&p[6]);
+    const size_t count = std::min<size_t>(word & 0x7FFF, p.size() - 8);
+    if (kind == 12) a.bytes.insert(a.bytes.end(), p.begin() + 8, p.begin() + 8 + static_cast<long>(count));
+    if (kind != 13 || !(word & kLast)) return;
+    a.done = true;
+    uploads_.erase(id);
+    const std::string sha = Sha256Hex(a.bytes.data(), a.bytes.size());
+    out_->Log("attachment obj=%d index=%d name=%s bytes=%zu sha256=%s", into, index, a.name.c_str(), a.bytes.size(),
+              sha.c_str());
+    ListEntry e;
+    e.type = 6;
+    e.icon = 6;
+    e.sizeWord = static_cast<int16_t>((a.bytes.size() + 1023) / 1024);
+    Xmit(8, EncodeAttachment({into, static_cast<int16_t>(index)}, e, a.name, 0, 0));
+}
+
+void ComposeServer::Sent(const std::vector<uint8_t>& p) {
+    const auto container = static_cast<int16_t>(Be16(&p[0]));
+    const int row = static_cast<int16_t>(Be16(&p[2]));
+    for (const auto& entry : drafts_) {
+        const int16_t id = entry.first;
+        const Draft& d = entry.second;
+        if (container != kOutbox || d.row != row) continue;
+        std::string attachments;
+        int pending = 0;
+        for (const Attachment& a : d.attachments) {
+            if (!a.done) {
+                ++pending;
+                continue;
+            }
+            attachments += (attachments.empty() ? "" : ";") + a.name + ":" + Sha256Hex(a.bytes.data(), a.bytes.size());
+        }
+        auto names = [&](int kind) {
+            auto it = d.names.find(kind);
+            return it == d.names.end() ? std::string() : Joined(it->second);
+        };
+        out_->Log("sent obj=%d to=[%s] cc=[%s] bcc=[%s] subject=\"%s\" body=\"%s\" attachments=[%s] pending=%d", id,
+                  names(4).c_str(), names(5).c_str(), names(14).c_str(), d.subject.c_str(), Printable(d.body).c_str(),
+                  attachments.c_str(), pending);
+        return;
+    }
+    out_->Log("send obj=%d row=%d unknown", container, row);
+}
+
+}  // namespace peer

@@ -1,0 +1,88 @@
+// The world's directory and the messages written in it: new messages created
+// by request 13 (they live in an outbox, object 900), names looked up in the
+// directory (request 30), picked from a list (34) or deleted, attachments
+// uploaded into a new message (27, then its packets), and the send (26),
+// which reports what the server would deliver.
+//
+//   person name=TEXT [class=N]      a person of the directory (class: 1 user)
+//
+// A look-up matches the persons whose name, or a word of it, begins with the
+// typed text (any case). The answer carries the first match; when several
+// match and the client allows a list, the server names a result list.
+//
+// Transcript lines:
+//   create type=T row=R                        request 13
+//   compose obj=N opened row=R                 the new message's open
+//   lookup obj=N kind=K pos=P mode=M name="TEXT" matches=C
+//   name-delete obj=N kind=K pos=P
+//   pick obj=N list=L index=I kind=K pos=P
+//   list-closed id=L
+//   compose-subject obj=N "TEXT"
+//   attach-upload obj=U into=N name=NAME size=S
+//   attachment obj=N index=I name=NAME bytes=B sha256=HEX
+//   sent obj=N to=[A;B] cc=[..] bcc=[..] subject="TEXT" body="TEXT" attachments=[NAME:SHA;..] pending=P
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/peer/peer_runner.h"
+
+namespace peer {
+
+struct WorldPerson {
+    std::string name;
+    int userClass = 1;
+};
+
+// Takes a "person" line (its words after the first); false with a reason.
+bool ParsePersonLine(const std::vector<std::string>& words, std::vector<WorldPerson>* out, std::string* error);
+
+// The persons a typed name matches, in the directory's order.
+std::vector<const WorldPerson*> MatchPersons(const std::vector<WorldPerson>& persons, const std::string& typed);
+
+class ComposeServer {
+public:
+    ComposeServer(const std::vector<WorldPerson>& persons, Peer* peer, Transcript* out, int charset,
+                  std::string sender)
+        : persons_(persons), peer_(peer), out_(out), charset_(charset), sender_(std::move(sender)) {}
+    // True when the request was one of a message being written.
+    bool Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject);
+
+    static constexpr int16_t kOutbox = 900;
+
+private:
+    struct Attachment {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        bool done = false;
+    };
+    struct Draft {
+        int row = 0;
+        std::map<int, std::vector<std::string>> names;  // by name kind
+        std::string subject;
+        std::string body;
+        std::vector<Attachment> attachments;
+    };
+    void Create(const std::vector<uint8_t>& p);
+    void Open(int row, int16_t id);
+    void LookUp(const std::vector<uint8_t>& p, int16_t* nextObject);
+    void Upload(const std::vector<uint8_t>& p, int16_t* nextObject);
+    void Packet(const std::vector<uint8_t>& p);
+    void Sent(const std::vector<uint8_t>& p);
+    bool Xmit(int code, const std::vector<uint8_t>& bytes);
+
+    const std::vector<WorldPerson>& persons_;
+    Peer* peer_;
+    Transcript* out_;
+    int charset_;
+    std::string sender_;
+    int nextRow_ = 1;
+    std::map<int16_t, Draft> drafts_;              // by object id
+    std::map<int16_t, std::pair<int16_t, int>> uploads_;  // upload id -> draft, attachment
+    std::map<int16_t, bool> lists_;
+};
+
+}  // namespace peer
