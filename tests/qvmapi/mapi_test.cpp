@@ -4,6 +4,7 @@
 // recording application (qvharness dde-serve) or the real program.
 #include <dirent.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,12 +12,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/dde.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/usersocket.h"
 #include "tests/endtoend/app_process.h"
 #include "tests/support/registry_string.h"
 #include "tests/support/test_home.h"
@@ -88,8 +92,9 @@ protected:
         return r;
     }
 
-    SendResult Send(const std::vector<std::string>& args, const std::string& lib = "") {
-        RunResult r = Run(args, lib);
+    SendResult Send(const std::vector<std::string>& args, const std::string& lib = "",
+                    const std::string& programHome = "") {
+        RunResult r = Run(args, lib, programHome);
         SendResult s;
         s.out = r.out + r.err;
         char result[32] = {};
@@ -264,6 +269,52 @@ TEST_F(MailShim, AClientThatStartsButNeverAnswersFailsTheSendAfterTheWait) {
     EXPECT_GE(s.wallMs, 9999) << s.out;
     EXPECT_TRUE(fs::exists(marker));
     EXPECT_TRUE(FolderNames(spool).empty());
+}
+
+// Reads one frame of the URL service's conversation: its body, "" at the end.
+std::string ReadFrame(int fd) {
+    auto readAll = [&](void* to, size_t n) {
+        for (size_t got = 0; got < n;) {
+            ssize_t r = read(fd, static_cast<char*>(to) + got, n - got);
+            if (r <= 0) return false;
+            got += static_cast<size_t>(r);
+        }
+        return true;
+    };
+    uint32_t length = 0;
+    if (!readAll(&length, 4) || length > 8192) return "";
+    std::string body(length, '\0');
+    return readAll(body.data(), length) ? body : "";
+}
+
+TEST_F(MailShim, AClientThatLetsTheRequestTimeOutHasNotTakenTheMail) {
+    const std::string lib = LibraryCopy(home + "/lib");
+    // A service in this process's home that takes the conversation and then
+    // never answers the request.
+    const std::string path = QvDdeServicePath("QUENVAR");
+    const int listener = QvListenUserSocket(path, 0);
+    ASSERT_GE(listener, 0);
+    std::string request;
+    std::thread silent([&] {
+        const int c = accept(listener, nullptr, nullptr);
+        if (c < 0) return;
+        if (!ReadFrame(c).empty()) {
+            const unsigned char accepted[] = {2, 0, 0, 0, 0x81, 1};
+            (void)!write(c, accepted, sizeof accepted);
+            request = ReadFrame(c);
+            while (!ReadFrame(c).empty()) {
+            }
+        }
+        close(c);
+    });
+    SendResult s = Send({"mapi-send", source, "late.txt"}, lib, qvtest::Home());
+    silent.join();
+    close(listener);
+    unlink(path.c_str());
+    EXPECT_EQ(s.result, "80004005") << s.out;
+    EXPECT_GE(s.wallMs, 1000) << s.out;
+    EXPECT_NE(request.find("mailto:?deletefile=1&attach="), std::string::npos);
+    EXPECT_FALSE(fs::exists(qvtest::Home() + "/tmp/mapi/late.txt"));
 }
 
 // The process of the program started for this home, found by its program file
