@@ -212,7 +212,7 @@ long CQVApp::DoCommand(long cmd) {
             if (!fPostedMailTo.empty()) {
                 const tPendingMailTo text = fPostedMailTo.front();
                 fPostedMailTo.erase(fPostedMailTo.begin());
-                CreateNewMessageOnHomeServer(text);
+                CreateNewMessageOnHomeServer(text.text, text.fromMailShim);
             }
             return 1;
         case kCmdDisconnectAll:

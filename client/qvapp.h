@@ -114,9 +114,10 @@ public:
     void ConnectToHome();
     // A new message to the mail text (the part after "mailto:"): on the newest
     // logged-in connection, else on the home server once it is logged in.
-    void CreateNewMessageOnHomeServer(const tPendingMailTo& mailto);
+    // Only a text from the mail library may attach files (client/mailshim.h).
+    void CreateNewMessageOnHomeServer(const std::string& mailto, bool fromMailShim = false);
     // Queues a mail text for command 352.
-    void PostMailTo(const tPendingMailTo& mailto);
+    void PostMailTo(const std::string& mailto, bool fromMailShim = false);
     // A login found a connection to the same server and user already logged
     // in: it is used instead, and the new one leaves without a logoff notice.
     void ReusingConnection(CQVClientConnObj* conn);
