@@ -214,9 +214,9 @@ long CQVApp::DoCommand(long cmd) {
             return 1;
         case kCmdNewMailTo:
             if (!fPostedMailTo.empty()) {
-                const std::string text = fPostedMailTo.front();
+                const tPendingMailTo text = fPostedMailTo.front();
                 fPostedMailTo.erase(fPostedMailTo.begin());
-                CreateNewMessageOnHomeServer(text);
+                CreateNewMessageOnHomeServer(text.text, text.fromMailShim);
             }
             return 1;
         case kCmdDisconnectAll:
@@ -425,8 +425,9 @@ void CQVApp::DoHandleLogin(CQVClientConnObj* conn, int result) {
         PostCommand(kCmdCloseLogin, 0);
         if (fHaveMailToName) {
             fHaveMailToName = false;
-            if (tMailToMaker make = ClientRegistries().mailTo.Find(0)) make(conn, fMailToName.c_str());
-            fMailToName.clear();
+            if (tMailToMaker make = ClientRegistries().mailTo.Find(0))
+                make(conn, fMailToName.text.c_str(), MailToOriginFor(fMailToName.fromMailShim));
+            fMailToName = {};
         }
         TQprintf("Logged in: %s\n", TQEscapeForLog(conn->GetName()).c_str());
     } else if (result == kErrLoginStands && stands) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/mailshim.h"
 #include "framework/windows/toolbar.h"
 
 class CFile;
@@ -115,9 +116,10 @@ public:
     void ConnectToHome();
     // A new message to the mail text (the part after "mailto:"): on the newest
     // logged-in connection, else on the home server once it is logged in.
-    void CreateNewMessageOnHomeServer(const std::string& mailto);
+    // Only a text from the mail library may attach files (client/mailshim.h).
+    void CreateNewMessageOnHomeServer(const std::string& mailto, bool fromMailShim = false);
     // Queues a mail text for command 352.
-    void PostMailTo(const std::string& mailto);
+    void PostMailTo(const std::string& mailto, bool fromMailShim = false);
     // A login found a connection to the same server and user already logged
     // in: it is used instead, and the new one leaves without a logoff notice.
     void ReusingConnection(CQVClientConnObj* conn);
@@ -210,10 +212,10 @@ private:
     unsigned char fDigest[35] = {};
     std::string fTicket;
     // A mail text waiting for the home server's login.
-    std::string fMailToName;
+    tPendingMailTo fMailToName;
     bool fHaveMailToName = false;
     // Mail texts waiting for their command 352.
-    std::vector<std::string> fPostedMailTo;
+    std::vector<tPendingMailTo> fPostedMailTo;
     std::vector<std::string> fConnectionFiles;
     std::string fNoConnectionFilesLabel;
     std::string fNoConnectionsLabel;

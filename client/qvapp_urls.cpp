@@ -167,7 +167,7 @@ long CQVApp::DropData(long type, void* data, long length, long, int) {
             ReportError(e, empty);
         }
     } else if (strncasecmp(text.c_str(), "mailto:", 7) == 0) {
-        PostMailTo(text.substr(7));
+        PostMailTo(text.substr(7), TQURLHandedInByRequest());
     } else {
         // Other schemes are the desktop's, through its list of allowed kinds.
         result = TQOpenURL(text.c_str()) == 0 ? 0 : -1;
@@ -176,20 +176,20 @@ long CQVApp::DropData(long type, void* data, long length, long, int) {
     return result;
 }
 
-void CQVApp::PostMailTo(const std::string& mailto) {
-    fPostedMailTo.push_back(mailto);
+void CQVApp::PostMailTo(const std::string& mailto, bool fromMailShim) {
+    fPostedMailTo.push_back({mailto, fromMailShim});
     PostCommand(kCmdNewMailTo, 0);
 }
 
-void CQVApp::CreateNewMessageOnHomeServer(const std::string& mailto) {
+void CQVApp::CreateNewMessageOnHomeServer(const std::string& mailto, bool fromMailShim) {
     tMailToMaker make = ClientRegistries().mailTo.Find(0);
     for (CQVConnObject* conn = CQVConnObject::First(); conn; conn = conn->Next()) {
         if (conn->GetSessionState() != kStateLoggedIn) continue;
         if (auto* client = dynamic_cast<CQVClientConnObj*>(conn); client && client->IsMarkedForDeletion()) continue;
-        if (make) make(conn, mailto.c_str());
+        if (make) make(conn, mailto.c_str(), MailToOriginFor(fromMailShim));
         return;
     }
-    fMailToName = mailto;
+    fMailToName = {mailto, fromMailShim};
     fHaveMailToName = true;
     ConnectToHome();
 }

@@ -83,7 +83,9 @@ public:
 
 // Makes a new message on the connection filled from a "mailto:" text (the
 // text after the scheme) and sends its create request; null when it cannot.
-using tMailToMaker = CQVServObject* (*)(CQVConnObject* conn, const char* mailto);
+// The origin says whether the text may attach files (client/mailto.h).
+struct tMailToOrigin;
+using tMailToMaker = CQVServObject* (*)(CQVConnObject* conn, const char* mailto, const tMailToOrigin& origin);
 
 struct CClientRegistries {
     TRegistry<uint8_t, tObjectMaker> objectTypes{"object type"};

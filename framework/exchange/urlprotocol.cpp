@@ -32,6 +32,7 @@ namespace {
 constexpr char kNetscapeProtocols[] = "Software\\Netscape\\Netscape Navigator\\Automation Protocols";
 constexpr char kAutomationProgID[] = "Quenvar.Protocol.1";
 constexpr DWORD kRequestTimeout = 1000;
+bool gHandingInByRequest = false;
 
 LONG SetString(HKEY key, const char* subKey, const char* valueName, const std::string& data) {
     HKEY k = nullptr;
@@ -298,7 +299,10 @@ HDDEDATA DDECallback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDD
         if (item.size() + 1 > 255) return nullptr;
         std::string url = item.size() > 1 ? item.substr(1) : "";
         if (size_t q = url.find('"'); q != std::string::npos) url.resize(q);
-        if (!HandURLToApp(url, "XTYP_REQUEST: WWW_OpenURL - The URL")) return nullptr;
+        gHandingInByRequest = true;
+        const bool taken = HandURLToApp(url, "XTYP_REQUEST: WWW_OpenURL - The URL");
+        gHandingInByRequest = false;
+        if (!taken) return nullptr;
         const BYTE one[4] = {1, 0, 0, 0};
         return DdeCreateDataHandle(gIdInst, one, 4, 0, hsz2, CF_TEXT, 0);
     }
@@ -325,6 +329,8 @@ HDDEDATA DDECallback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDD
         return nullptr;
     }
 }
+
+bool TQURLHandedInByRequest() { return gHandingInByRequest; }
 
 int TQOpenURL(const char* url) {
     std::string text = url ? url : "";

@@ -51,6 +51,11 @@ int TQOpenURL(const char* url);
 // The program's full path in Windows form, as the registry entries name it.
 std::string TQProgramPathForRegistry();
 
+// True while the application is handed a URL that a program requested over the
+// "WWW_OpenURL" topic (the mail library's road); false for URLs executed there
+// (a second start, the desktop's links) and for everything else.
+bool TQURLHandedInByRequest();
+
 // A second start hands its URL to the instance already running: 1 when a running
 // instance took it, -1 when one runs but refused it, 0 when none answers.
 int TQHandURLToRunningInstance(const char* url);

@@ -62,7 +62,7 @@ private:
 };
 
 NewMessageDouble* gMade = nullptr;
-CQVServObject* MakeMailTo(CQVConnObject* conn, const char* text) {
+CQVServObject* MakeMailTo(CQVConnObject* conn, const char* text, const tMailToOrigin&) {
     gMade = new NewMessageDouble(conn, text);
     return gMade;
 }

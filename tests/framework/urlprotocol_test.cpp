@@ -17,22 +17,14 @@
 #include "platform/shellopen.h"
 #include "tests/framework/exchange_fixture.h"
 #include "tests/framework/fw_fixture.h"
+#include "tests/support/registry_string.h"
 #include "tests/support/test_home.h"
 
 namespace fwtest {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string RegString(HKEY root, const char* key, const char* value) {
-    HKEY k = nullptr;
-    if (RegOpenKeyA(root, key, &k) != ERROR_SUCCESS) return "<no key>";
-    char buf[512] = {};
-    DWORD size = sizeof buf, type = 0;
-    LONG rc = RegQueryValueExA(k, value, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
-    RegCloseKey(k);
-    return rc == ERROR_SUCCESS ? std::string(buf) : "<no value>";
-}
+using qvtest::RegString;
 
 bool ToolAvailable(const char* tool) {
     std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
@@ -101,6 +93,20 @@ TEST_F(UrlService, ARequestFromAnotherProcessReachesTheApplication) {
     EXPECT_TRUE(DebugHas("XTYP_REQUEST: WWW_OpenURL - The URL is mailto:\n"));
     // The conversation ended with the client: nothing stays listed.
     EXPECT_EQ(gpConv, nullptr);
+}
+
+// A requested URL is the mail library's road and may attach its spool files;
+// the same URL executed (a second start, a link on the desktop) may not.
+TEST_F(UrlService, TheApplicationLearnsWhetherAURLWasRequested) {
+    app->dropAnswer = 0;
+    TQRegisterProtocol("zov");
+    Transact("WWW_OpenURL", XTYP_REQUEST, "\"mailto:?deletefile=1&attach=/x\"");
+    DWORD flags = 0;
+    Transact("WWW_OpenURL", XTYP_EXECUTE, "mailto:?deletefile=1&attach=/x", &flags);
+    Transact("WWW_OpenURL", XTYP_REQUEST, "\"mailto:?\"");
+    EXPECT_EQ(app->dropsByRequest, (std::vector<bool>{true, false, true}));
+    // Outside a request the question is always answered no.
+    EXPECT_FALSE(TQURLHandedInByRequest());
 }
 
 TEST_F(UrlService, RequestItemsAreReadCheckedAndAnswered) {

@@ -6,6 +6,7 @@
 #include "foundation/debug_out.h"
 #include "foundation/menubar.h"
 #include "foundation/sysservices.h"
+#include "framework/exchange/urlprotocol.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "foundation/cfile.h"
@@ -42,6 +43,7 @@ long CRecordingApp::Idle() {
 
 long CRecordingApp::DropData(long type, void* data, long length, long, int) {
     if (type == 15 && data && length >= 0) {
+        dropsByRequest.push_back(TQURLHandedInByRequest());
         Record("DropData (15, \"" + std::string(static_cast<const char*>(data), static_cast<size_t>(length)) + "\", " +
                Num(length) + ")");
     } else if (type == 1 && data) {

@@ -34,6 +34,8 @@ public:
     // What DropData answers (0: taken). Text drops are logged as
     // DropData (15, "text", length); file drops with the file's path.
     long dropAnswer = -1;
+    // For each text drop, whether it was a URL requested over the URL service.
+    std::vector<bool> dropsByRequest;
 };
 
 // A window or pane that records its hooks under a name.
