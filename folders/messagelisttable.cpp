@@ -885,8 +885,10 @@ void CMessageListTable::UpdateMenus() {
     if (!gMenuBar) return;
     DoUpdateMyMenus(false, nullptr);
     UpdateStatusText();
-    for (long c : std::initializer_list<long>{kCmdViewIcons, kCmdViewList, kCmdViewSmallIcons, kCmdViewProperties})
-        gMenuBar->EnableCmd(static_cast<int32_t>(c));
+    for (long c : {kCmdViewIcons, kCmdViewList, kCmdViewSmallIcons}) gMenuBar->EnableCmd(static_cast<int32_t>(c));
+    // The pop-up menu offers the view properties only over no selection.
+    if (!gEvent.rightButton || CountRowMapSelections() == 0)
+        gMenuBar->EnableCmd(static_cast<int32_t>(kCmdViewProperties));
     gMenuBar->CheckCmd(static_cast<int32_t>(mDisplayMode == kDisplayTable        ? kCmdViewList
                                             : mDisplayMode == kDisplaySmallIcons ? kCmdViewSmallIcons
                                                                                  : kCmdViewIcons));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/fieldrecords.h"
 #include "client/clientobject.h"
 #include "client/mldatasource.h"
 #include "folders/messagelist.h"
@@ -31,14 +32,7 @@ inline int Make(CQVObject* object, int code, tReplyData* reply, CQVSendReply* re
     return gMade->IMessageList(object, request, reply);
 }
 
-inline void AppendField(std::vector<uint8_t>* out, uint16_t id, uint16_t type, const std::vector<uint8_t>& value) {
-    const size_t at = out->size();
-    out->resize(at + 6);
-    PutBE16(out->data() + at, id);
-    PutBE16(out->data() + at + 2, static_cast<uint16_t>(value.size() + 2));
-    PutBE16(out->data() + at + 4, type);
-    out->insert(out->end(), value.begin(), value.end());
-}
+using qvbench::AppendField;
 
 class FolderWindowTest : public fwtest::FrameworkTest {
 protected:
