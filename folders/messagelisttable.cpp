@@ -11,12 +11,15 @@
 #include "folders/collayout.h"
 #include "folders/fieldstore.h"
 #include "folders/itemcallback.h"
+#include "folders/itemcommands.h"
 #include "folders/messagelist.h"
+#include "folders/viewpropsdialog.h"
 #include "folders/winfo.h"
 #include "foundation/handles.h"
 #include "framework/graphics/icons.h"
 #include "framework/tables/vexcolumn.h"
 #include "foundation/menubar.h"
+#include "framework/forms/propeditor.h"
 #include "framework/windows/app.h"
 #include "framework/windows/prefs.h"
 #include "framework/windows/wind.h"
@@ -69,7 +72,80 @@ CMessageListTable::CMessageListTable(CMessageList* window, CQVObject* object)
     fObject = object;
 }
 
-CMessageListTable::~CMessageListTable() { RemoveMeFromList(); }
+CMessageListTable::~CMessageListTable() {
+    // An open view properties dialog edits nothing once the table is gone.
+    if (fPropDlg) {
+        if (auto* form = dynamic_cast<CFLPanePropEditForm*>(fPropDlg->GetForm())) form->ForgetTable();
+        CPropEditDlg* dialog = fPropDlg;
+        fPropDlg = nullptr;
+        dialog->Close();
+    }
+    if (fBackgroundName) TQDispose(&fBackgroundName);
+    RemoveMeFromList();
+}
+
+namespace {
+
+// A class's property table: its base's entries under its own header, then its own.
+std::vector<tPropListItem> JoinPropertyTables(tPropListItem header, const tPropListItem* base,
+                                              std::initializer_list<tPropListItem> own) {
+    std::vector<tPropListItem> t{header};
+    for (const tPropListItem* p = base + 1; p->id != 0; ++p) t.push_back(*p);
+    t.insert(t.end(), own.begin(), own.end());
+    t.push_back({nullptr, 0, 0, 0, 0});
+    return t;
+}
+
+}  // namespace
+
+const tPropListItem* CMessageListTable::GetPropertyTablePtr() const {
+    static const tPropListItem paneAttrs = {"FLPaneAttrs", kPropInt16,
+                                            QV_PROPERTY_OFFSET(CMessageListTable, fPaneAttrs), 0, 82};
+    static const tPropListItem background = {"hBackgroundName", kPropText,
+                                             QV_PROPERTY_OFFSET(CMessageListTable, fBackgroundName), 0, 83};
+    static const std::vector<tPropListItem> table =
+        JoinPropertyTables({"CMessageListTable", kPropCString, 0, 0, kMessageListTableClassID},
+                           CVexPane::GetPropertyTablePtr(), {paneAttrs, background});
+    return table.data();
+}
+
+std::string CMessageListTable::GetBackgroundName() const {
+    std::string name;
+    if (!fBackgroundName) return name;
+    const auto n = TQGetHandleSize(fBackgroundName);
+    const auto* p = static_cast<const char*>(TQLock(fBackgroundName, nullptr));
+    if (p) name.assign(p, p + n);
+    TQUnLock(fBackgroundName, 0);
+    return name;
+}
+
+CFieldStore* CMessageListTable::StoredFieldData() const { return fWindow ? &fWindow->FieldData() : nullptr; }
+
+void CMessageListTable::ClearLayoutData() {
+    constexpr uint16_t kAttrLayout = 20;
+    constexpr uint32_t kObjMayChangeItems = 0x20;
+    if (fObject && fConn && (fObject->GetObjFlags() & kObjMayChangeItems)) {
+        tReqData r{};
+        const auto id = static_cast<int16_t>(fObject->GetObjID());
+        const int16_t none = -1;
+        std::memcpy(r.bytes, &id, 2);
+        std::memcpy(r.bytes + 2, &kAttrLayout, 2);
+        std::memcpy(r.bytes + 8, &none, 2);
+        fConn->SendZOV(kReqDelete, &r, false);
+    }
+    if (CGlobalPrefs* prefs = TQGetLocalPrefs())
+        prefs->SetBinary(static_cast<int16_t>(fFieldBase), 0, nullptr, 0);
+}
+
+void CMessageListTable::RemoveAllColumns() {
+    while (GetCols() > 0) delete DeleteColumn(GetCols() - 1);
+}
+
+void CMessageListTable::Redisplay() {
+    SetDisplayMode(static_cast<tDisplayMode>(mDisplayMode));
+    ReCalcLayout();
+    ReBuildReSort(0, 1);
+}
 
 CMessageListData* CMessageListTable::Data() const { return fObject ? fObject->GetListData() : nullptr; }
 
@@ -207,7 +283,8 @@ bool CMessageListTable::GetProperty(int id, std::vector<uint8_t>* bytes, int* ki
         return true;
     }
     if (id == 83) {
-        bytes->assign(fBackgroundName.begin(), fBackgroundName.end());
+        const std::string name = GetBackgroundName();
+        bytes->assign(name.begin(), name.end());
         return true;
     }
     if (id != 15) return false;
@@ -237,8 +314,8 @@ bool CMessageListTable::SetProperty(int id, const uint8_t* b, size_t n) {
         return true;
     }
     if (id == 83) {
-        fBackgroundName.assign(reinterpret_cast<const char*>(b), std::min<size_t>(n, 255));
-        return true;
+        if (!fBackgroundName) fBackgroundName = TQNewHandle(0);
+        return fBackgroundName && TQPtrToXHandle(b, fBackgroundName, static_cast<uint32_t>(std::min<size_t>(n, 255))) == 0;
     }
     if (id != 15) return false;
     if (!mFontName) mFontName = TQNewHandle(0);
@@ -782,6 +859,9 @@ long CMessageListTable::DoCommand(long cmd) {
             }
             return 1;
         }
+        case kCmdViewProperties:
+            OpenViewPropertiesDialog(this);
+            return 1;
         case kCmdSelectCurrent:
             if (GetRows() > 0 && CountRowMapSelections() == 0) {
                 long row = std::min(GetCurrentRow(), GetRows() - 1);
@@ -806,6 +886,9 @@ void CMessageListTable::UpdateMenus() {
     DoUpdateMyMenus(false, nullptr);
     UpdateStatusText();
     for (long c : {kCmdViewIcons, kCmdViewList, kCmdViewSmallIcons}) gMenuBar->EnableCmd(static_cast<int32_t>(c));
+    // The pop-up menu offers the view properties only over no selection.
+    if (!gEvent.rightButton || CountRowMapSelections() == 0)
+        gMenuBar->EnableCmd(static_cast<int32_t>(kCmdViewProperties));
     gMenuBar->CheckCmd(static_cast<int32_t>(mDisplayMode == kDisplayTable        ? kCmdViewList
                                             : mDisplayMode == kDisplaySmallIcons ? kCmdViewSmallIcons
                                                                                  : kCmdViewIcons));

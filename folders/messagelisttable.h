@@ -18,6 +18,7 @@
 
 class CEditPane;
 class CMessageListData;
+class CPropEditDlg;
 class CQVConnObject;
 class CSchema;
 
@@ -99,11 +100,16 @@ public:
     void DoKeyDown(char ch, char key) override;
     void UpdateMenus() override;
     bool IsA(int32_t classId) const override { return classId == kMessageListTableClassID || CVexPane::IsA(classId); }
+    // The table's own properties after the pane's: "FLPaneAttrs" (82) and
+    // "hBackgroundName" (83), which the view properties dialog edits too.
+    const tPropListItem* GetPropertyTablePtr() const override;
 
     // Display properties by id: the value's bytes (host order; text for 15
     // and 83) and its kind (2 16-bit, 3 32-bit, 13 text); false for an id the
     // table does not keep.
     bool GetProperty(int id, std::vector<uint8_t>* bytes, int* kind) const;
+    using CVexPane::GetProperty;
+    using CVexPane::SetProperty;
     bool SetProperty(int id, const uint8_t* bytes, size_t length);
 
     int GetFieldBase() const { return fFieldBase; }
@@ -113,7 +119,7 @@ public:
     std::vector<uint8_t> MakeNewColLayout() const;
     // Sets the columns from a blob; false (columns unchanged) when refused.
     bool LoadColumnData(const uint8_t* data, int32_t length);
-    const std::string& GetBackgroundName() const { return fBackgroundName; }
+    std::string GetBackgroundName() const;
     // The geometry of a data row in the icon modes.
     tRowGeometry RowGeometry(long dsRow);
 
@@ -127,6 +133,20 @@ public:
     long Idle() override;
     CEditPane* GetRenameEditor() const { return fEditor; }
     long GetRenameRow() const { return fRenameRow; }
+
+    // The view properties dialog (command 197) while it is open.
+    CPropEditDlg* GetPropDialog() const { return fPropDlg; }
+    void SetPropDialog(CPropEditDlg* dialog) { fPropDlg = dialog; }
+    CQVConnObject* GetConnection() const { return fConn; }
+    // The folder's stored field data, kept by the window; null without one.
+    CFieldStore* StoredFieldData() const;
+    // Forgets the stored column layout: the server's copy (request 11,
+    // attribute 20) when the user may change the folder, and the local one.
+    void ClearLayoutData();
+    void RemoveAllColumns();
+    // Lays the table out again for its display mode and sorts it again, after
+    // its properties were edited.
+    void Redisplay();
 
 private:
     std::pair<void*, size_t> NumberProperty(int id);
@@ -148,7 +168,8 @@ private:
     CMessageList* fWindow;
     CQVConnObject* fConn;
     int16_t fPaneAttrs = 0;
-    std::string fBackgroundName;
+    // The background picture's name (property 83), a text handle; 0 for none.
+    TQHandle fBackgroundName = 0;
     int fFieldBase = kUpperFieldBase;
     bool fAllItemsIn = false;
     bool fShowDeleted = false;
@@ -161,6 +182,7 @@ private:
     long fLastClickRow = -1;
     long fLastClickCol = -1;
     std::vector<uint8_t> fShown;
+    CPropEditDlg* fPropDlg = nullptr;
 };
 
 }  // namespace folders

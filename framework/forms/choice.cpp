@@ -63,7 +63,8 @@ bool HasBytes(TQHandle h) { return h != 0 && TQGetHandleSize(h) > 0 && !HandleTe
 void CopyPString(unsigned char* out, const char* text, size_t length) {
     const size_t n = std::min<size_t>(length, kMaxShortText);
     out[0] = static_cast<unsigned char>(n);
-    std::memcpy(out + 1, text, n);
+    // An empty text may come without a buffer.
+    if (n > 0) std::memcpy(out + 1, text, n);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // sorting by a column, the icon mode and a split change the window, and
 // moving and closing it sends the 16-byte window information, which the peer
 // records byte for byte. A URL row opens through the URL item's own open.
+// The view properties dialog, from the rows' pop-up menu: "Default" then
+// Cancel changes nothing; "Default" then OK forgets the stored layout on the
+// server and shows the schema's columns.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -61,6 +64,15 @@ std::string SettledShot(const Geometry& g, const std::string& path,
         15000);
     return now;
 }
+
+// Where the rows' pane is empty, the pop-up menu's view properties item
+// below the click, and the view properties dialog's buttons, from the
+// window's corner.
+constexpr int kRowsTop = 40;
+constexpr int kBelowRowsY = 350;
+constexpr int kPopupItemY = 163;
+constexpr int kButtonsY = 180;
+constexpr int kOKLeft = 10, kCancelLeft = 94, kDefaultLeft = 262;
 
 std::vector<uint8_t> Bytes(const std::string& hex) {
     std::vector<uint8_t> out;
@@ -165,6 +177,99 @@ TEST(DisplayFolders, TheDesktopOpensAConferenceThatSortsSplitsAndSavesItsWindow)
     EXPECT_TRUE(peer.WaitFor("[1] url obj=52 sent http://quenvar.example/")) << peer.Text();
     EXPECT_TRUE(WaitUntil([&] { return client.ErrText().find("quenvar.example") != std::string::npos; }, 10000))
         << client.ErrText();
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+
+// A conference whose stored layout shows two columns; the user may change it
+// on the server (0x20) and it uses its stored layout (0x02).
+const char kLayoutWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret\n"
+    "row type=1 name=Announcements\n"
+    "row type=24 name=Mailbox\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000\n"
+    "folder name=Announcements rows=20 flags=0x62 rect=60,120,420,700 sortword=0x0300 layout=7:180,2:130\n";
+
+TEST(DisplayFolders, ViewPropertiesDefaultGoesBackToTheSchemaColumnsOnlyWhenApplied) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(peer.Start(kLayoutWorld, &why)) << why;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
+    Client client(home, "client");
+    ASSERT_TRUE(client.StartOnDisplay());
+    ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 2 row(s)")) << peer.Text();
+    const std::string desktop = FindWindow("Desktop");
+    ASSERT_FALSE(desktop.empty());
+    Pause(1500);
+    const Geometry top = GeometryOf(desktop);
+    Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Announcements\" opened with 20 row(s)")) << peer.Text();
+    const std::string conference = FindWindow("Announcements");
+    ASSERT_FALSE(conference.empty());
+    Pause(2000);
+    const Geometry d = GeometryOf(conference);
+    // The rows and their column titles, below the title bar, which shows
+    // whether the window is active.
+    Geometry rows = d;
+    rows.y += kRowsTop;
+    rows.h -= kRowsTop;
+    // A click where no row is leaves no current row, as the pop-up menu's
+    // click below does.
+    Xdo("mousemove " + Pt(d.x + 300, d.y + kBelowRowsY) + " click 1");
+    Pause(500);
+    const std::string dir = home.Path();
+    const std::string stored = SettledShot(rows, dir + "/stored.png");
+    ASSERT_FALSE(stored.empty());
+
+    // The pop-up menu over the rows' empty part offers Change View Properties.
+    auto openDialog = [&]() -> Geometry {
+        Xdo("mousemove " + Pt(d.x + 300, d.y + kBelowRowsY) + " click 3");
+        Pause(800);
+        Xdo("mousemove " + Pt(d.x + 330, d.y + kBelowRowsY + kPopupItemY) + " click 1");
+        const std::string dialog = FindWindow("View Properties");
+        if (dialog.empty()) return {};
+        Pause(800);
+        return GeometryOf(dialog);
+    };
+    auto press = [&](const Geometry& g, int left) {
+        Xdo("mousemove " + Pt(g.x + left + 38, g.y + kButtonsY) + " click 1");
+        Pause(500);
+    };
+    auto dialogGone = [&] {
+        return WaitUntil(
+            [] { return qvtest::CommandOutput("xdotool search --onlyvisible --name '^View Properties$' 2>/dev/null").empty(); },
+            10000);
+    };
+
+    // Default, then Cancel: the window and the server keep the layout.
+    Geometry g = openDialog();
+    ASSERT_GT(g.w, 100) << peer.Text();
+    press(g, kDefaultLeft);
+    press(g, kCancelLeft);
+    ASSERT_TRUE(dialogGone());
+    EXPECT_EQ(SettledShot(rows, dir + "/cancelled.png", [&](const std::string& shot) { return shot == stored; }), stored);
+    EXPECT_EQ(peer.Text().find("clear layout"), std::string::npos) << peer.Text();
+
+    // Default, then OK: the server forgets the stored layout (request 11,
+    // attribute 20, 14 bytes) and the window shows the schema's columns.
+    g = openDialog();
+    ASSERT_GT(g.w, 100) << peer.Text();
+    press(g, kDefaultLeft);
+    press(g, kOKLeft);
+    ASSERT_TRUE(peer.WaitFor("[1] clear layout obj=51 ")) << peer.Text();
+    const std::string t = peer.Text();
+    const size_t at = t.find("[1] clear layout obj=51 ");
+    EXPECT_EQ(t.substr(at + 24, 29), "0033001400000000ffff00000000\n") << t.substr(at, 60);
+    EXPECT_TRUE(dialogGone());
+    EXPECT_NE(SettledShot(rows, dir + "/default.png", [&](const std::string& shot) { return shot != stored; }), stored);
+
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);

@@ -214,6 +214,9 @@ private:
                 out_->Log("winfo obj=%d %s", static_cast<int16_t>(Be16(&p[0])), Hex(p.data(), p.size()).c_str());
             } else if (cmd == 9) {
                 TakeField(p);
+            } else if (cmd == 11 && p.size() >= 4 && Be16(&p[2]) == 20) {
+                // A folder's stored column layout is forgotten: no reply.
+                out_->Log("clear layout obj=%d %s", static_cast<int16_t>(Be16(&p[0])), Hex(p.data(), p.size()).c_str());
             } else if (cmd == 7 && p.size() >= 6 && static_cast<int16_t>(Be16(&p[0])) == kPrefsObject &&
                        static_cast<int16_t>(Be16(&p[2])) == -1) {
                 out_->Log("request 7 obj=%d sub=%d mode=%d", kPrefsObject, static_cast<int16_t>(Be16(&p[2])),
