@@ -653,6 +653,45 @@ TEST_F(SpellSession, TheSendCheckPostsItsCommandWhenComplete) {
     EXPECT_EQ(pane->PostProcessRequired(kSend), 0);
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+TEST(SpellVerb, ListsWhatTheDictionaryListsLessWhatTheRulesSkip) {
+    FreshTools();
+    const std::string corpus = std::string(getenv("QV_HOME")) + "/corpus.txt";
+    WriteFile(corpus,
+              "The quikc brown fox jumpd over the lazzy dog.\r"
+              "Visit https://www.exampel.org/pagee or mail ann@exampel.org today.\r"
+              "Call 555 1234 or buy abc123x and NASAX units in 1999.\r"
+              "It isn't teh end, it's the 'beginnng'.\r");
+    int status = -1;
+    const std::vector<std::string> ours =
+        Lines(edtest::CommandOutput(std::string(QVHARNESS_PATH) + " spell '" + corpus + "' 2>/dev/null", &status));
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> reference =
+        Lines(edtest::CommandOutput("tr '\\r' '\\n' < '" + corpus + "' | hunspell -d en_US -l"));
+    ASSERT_FALSE(reference.empty()) << "hunspell and its English dictionary are installed by tools/bootstrap";
+    // Words with digits and words in capitals are skipped by the default options.
+    std::vector<std::string> expected;
+    for (const std::string& word : reference)
+        if (word != "abc123x" && word != "NASAX") expected.push_back(word);
+    ASSERT_FALSE(ours.empty());
+    // 9 + 4 + 8 + 7 words reach the checker: none of the URL, the address or
+    // the numbers.
+    EXPECT_EQ(ours.back(), "checked 28 unknown 5");
+    EXPECT_EQ(std::vector<std::string>(ours.begin(), ours.end() - 1), expected);
+    EXPECT_EQ(expected, (std::vector<std::string>{"quikc", "jumpd", "lazzy", "teh", "beginnng"}));
+}
+
 TEST(SpellDialogTemplate, TheProgramShipsTheTemplateItsTestsDescribe) {
     qvharness::ScopedProgramResources program;
     HMODULE module = QvProgramInstance();
