@@ -18,6 +18,7 @@
 #include "platform/resources.h"
 #include "tests/editor/edit_fixture.h"
 #include "tests/editor/editor_templates.h"
+#include "tests/editor/spell_fixture.h"
 #include "tests/harness/form_harness.h"
 #include "tests/support/scripted_display.h"
 #include "tqfile/cfile.h"
@@ -26,39 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using edtest::EditTest;
-
-std::string Tools() { return std::string(getenv("QV_HOME")) + "/tools"; }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-// The main lexicon made from the system's English dictionary by the build's
-// own tool, made once per run.
-const std::string& EnglishLexicon() {
-    static const std::string bytes = [] {
-        std::string out = std::string(getenv("QV_HOME")) + "/en_us.qvc.made";
-        std::string command = "python3 '" + std::string(getenv("QV_SOURCE_DIR")) +
-                              "/tools/make_main_lexicon.py' /usr/share/hunspell/en_US.aff "
-                              "/usr/share/hunspell/en_US.dic '" + out + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
-        return ReadFile(out);
-    }();
-    return bytes;
-}
-
-// Each test starts with an empty tools folder of its own.
-void FreshTools() {
-    std::error_code ec;
-    fs::remove_all(Tools(), ec);
-    fs::create_directories(Tools());
-}
+using namespace spelltest;
 
 std::vector<std::string> BoxTexts() {
     std::vector<std::string> texts;
@@ -225,8 +194,7 @@ TEST(MainLexicon, DamagedFilesAreRefused) {
 class SpellKit : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreshTools();
-        WriteFile(Tools() + "/en_us.qvc", EnglishLexicon());
+        ToolsWithEnglish();
         session = SSCE_OpenSession();
         ASSERT_GE(session, 0);
         changes = SSCE_CreateLex(session, nullptr, SSCE_CHANGE_LEX_TYPE, SSCE_AMER_ENGLISH_LANG);
@@ -384,8 +352,7 @@ protected:
     void SetUp() override {
         EditTest::SetUp();
         program = std::make_unique<qvharness::ScopedProgramResources>();
-        FreshTools();
-        WriteFile(Tools() + "/en_us.qvc", EnglishLexicon());
+        ToolsWithEnglish();
         QvClearRecordedMessageBoxes();
     }
     void TearDown() override {
