@@ -22,6 +22,7 @@ void CDocEditPane::SaveToolbarDefaults() {
 }
 
 namespace {
+constexpr int16_t kPrefCheckOnSend = 2403;
 // The spelling options and their preferences.
 struct tSpellPref {
     int16_t id;
@@ -29,7 +30,7 @@ struct tSpellPref {
 };
 constexpr tSpellPref kSpellPrefs[] = {
     {2400, &tSpellOptions::ignoreUpperCase}, {2401, &tSpellOptions::ignoreNumbers},
-    {2402, &tSpellOptions::ignoreQuoted},    {2403, &tSpellOptions::checkOnSend},
+    {2402, &tSpellOptions::ignoreQuoted},    {kPrefCheckOnSend, &tSpellOptions::checkOnSend},
     {2404, &tSpellOptions::suggestions},     {2405, &tSpellOptions::ignoreURLs},
     {2406, &tSpellOptions::splitContracted}, {2407, &tSpellOptions::splitCompound},
 };
@@ -46,8 +47,10 @@ void CDocEditPane::LoadSpellSettings() {
 }
 
 void CDocEditPane::SaveSpellSettings() {
+    // "Automatically check on send" is the preferences' own: read, not written.
     auto write = [&](CGlobalPrefs* target) {
-        for (const tSpellPref& p : kSpellPrefs) target->SetLong(p.id, 0, options.*p.flag ? 1 : 0);
+        for (const tSpellPref& p : kSpellPrefs)
+            if (p.id != kPrefCheckOnSend) target->SetLong(p.id, 0, options.*p.flag ? 1 : 0);
     };
     if (prefs) write(prefs);
     if (CPrefsGroup* group = host ? host->CreatePrefObj() : nullptr) {

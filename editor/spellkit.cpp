@@ -494,9 +494,10 @@ int16_t SSCE_CheckWord(int16_t session, uint32_t options, const char* word, char
         KnownParts(s, w, IsApostrophe)) {
         return 0;
     }
-    if ((options & SSCE_SPLIT_HYPHENATED_WORDS_OPT) && w.size() >= 4) {
-        // A compound of two known words of at least two letters each.
-        for (size_t cut = 2; cut + 2 <= w.size(); ++cut) {
+    if ((options & SSCE_SPLIT_HYPHENATED_WORDS_OPT) && w.size() >= 6) {
+        // A compound of two known words of at least three letters each (shorter
+        // parts would let most typing errors through).
+        for (size_t cut = 3; cut + 3 <= w.size(); ++cut) {
             if (IsKnown(s, w.substr(0, cut)) && IsKnown(s, w.substr(cut))) return 0;
         }
     }

@@ -15,6 +15,7 @@
 #include "editor/lexiconport.h"
 #include "editor/spelldialog.h"
 #include "editor/spellkit.h"
+#include "framework/windows/prefs.h"
 #include "platform/resources.h"
 #include "tests/editor/edit_fixture.h"
 #include "tests/editor/editor_templates.h"
@@ -563,6 +564,41 @@ TEST_F(SpellSession, OptionsComeFromTheDialogAndGoToThePreferences) {
     EXPECT_EQ(pane->OptionMask(), SSCE_FIXED_OPTIONS);
     pane->CloseSpellSession(0);
     EXPECT_EQ(ReportsSkipping(), (std::vector<std::string>{"ABCDQ", "abc123", "helo"}));
+}
+
+TEST_F(SpellSession, TheOptionsAreReadFromAndWrittenToThePreferences) {
+    MakeSpellPane("ABCDQ abc123 helo");
+    CGlobalPrefs prefs;
+    // Upper case and digits checked, suggestions off, checking on send on.
+    prefs.SetLong(2400, 0, 0);
+    prefs.SetLong(2401, 0, 0);
+    prefs.SetLong(2403, 0, 1);
+    prefs.SetLong(2404, 0, 0);
+    prefs.SetLong(2407, 0, 1);
+    pane->SetPrefs(&prefs);
+    EXPECT_EQ(ReportsSkipping(), (std::vector<std::string>{"ABCDQ", "abc123", "helo"}));
+    EXPECT_EQ(pane->OptionMask(), SSCE_FIXED_OPTIONS | SSCE_SPLIT_HYPHENATED_WORDS_OPT);
+    EXPECT_EQ(pane->SpellOptions().checkOnSend, 1);
+    pane->DoCommand(kCmdSpellCheck);
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_EQ(Dialog()->SuggestRows(), 1) << "suggestions are off";
+    EXPECT_EQ(Field(kSpellReplacementField), "ABCDQ");
+    // Save writes the dialog's options, all but checking on send.
+    Dialog()->SetFieldLong(kSpellUpperField, 0, 1);
+    prefs.SetLong(2403, 0, 0);
+    pane->DoCommand(kCmdSpellSave);
+    struct Stored {
+        int16_t id;
+        int32_t value;
+    };
+    for (const Stored& s : {Stored{2400, 1}, Stored{2401, 0}, Stored{2402, 1}, Stored{2403, 0}, Stored{2404, 0},
+                            Stored{2405, 1}, Stored{2406, 0}, Stored{2407, 1}}) {
+        int32_t v = -1;
+        EXPECT_TRUE(prefs.GetLong(s.id, 0, &v));
+        EXPECT_EQ(v, s.value) << s.id;
+    }
+    pane->CloseSpellSession(0);
+    pane->SetPrefs(nullptr);
 }
 
 TEST_F(SpellSession, ThirteenLexiconsFillTheSessionAndAreReported) {
