@@ -17,6 +17,7 @@
 #include "framework/windows/toolbar.h"
 #include "framework/windows/toolbarform.h"
 #include "platform/display_sdl.h"
+#include "tests/editor/display_editor_fixture.h"
 #include "tests/editor/spell_fixture.h"
 #include "tests/harness/editor_stage.h"
 #include "tests/harness/toolbar_app.h"
@@ -25,60 +26,19 @@
 
 namespace {
 
-class DisplaySpelling : public ::testing::Test {
+class DisplaySpelling : public edtest::DisplayEditorTest {
 protected:
     void SetUp() override {
-        std::string why = session_.Open({"import", "xdotool"});
-        if (!why.empty()) GTEST_SKIP() << why;
-        saved = gpDocTextMeasurer;
-        gdi = NewGdiTextMeasurer();
-        gpDocTextMeasurer = gdi.get();
+        DisplayEditorTest::SetUp();
+        if (IsSkipped()) return;
         spelltest::ToolsWithEnglish();
     }
     void TearDown() override {
         if (stage && stage->pane) stage->pane->CloseSpellSession(0);
-        stage.reset();
-        if (started) QvDisplayStop();
-        if (gdi) gpDocTextMeasurer = saved;
-    }
-    void Open(const std::string& file) {
-        qvharness::EditorOptions o;
-        o.show = true;
-        o.file = file;
-        stage = std::make_unique<qvharness::EditorStage>();
-        std::string error;
-        ASSERT_TRUE(stage->Open(o, &error)) << error;
-        ASSERT_TRUE(QvDisplayStart()) << "the display driver did not start";
-        started = true;
-        HWND top = stage->window->GetWindHnd();
-        while (GetParent(top)) top = GetParent(top);
-        SetForegroundWindow(top);
-        Run(400);
-    }
-    void Run(int ms) {
-        qvtest::RunMessages(ms);
-        stage->Pump();
-    }
-    template <typename F>
-    bool RunUntil(F done, int ms) {
-        return qvtest::RunMessagesUntil([&] {
-            stage->Pump();
-            return done();
-        }, ms);
-    }
-    static void Shell(const std::string& line) { std::system(("(" + line + ") >/dev/null 2>&1 &").c_str()); }
-    static std::string At(CView* view, int x, int y) {
-        TQPoint p{x, y};
-        view->LocalToGlobal(&p);
-        return std::to_string(p.x) + " " + std::to_string(p.y);
+        DisplayEditorTest::TearDown();
     }
     static std::string Center(CView* view, const RECT& r) {
         return At(view, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    }
-    std::string Text() {
-        std::string t(size_t(stage->pane->HowMuchData()), '\0');
-        if (!t.empty()) stage->pane->GetTextObject()->CopyTextBlock(t.data(), 0, int32_t(t.size()));
-        return t;
     }
     std::string Field(CSpellDialog* dialog, int16_t id, int index = 0) {
         char buffer[80];
@@ -106,18 +66,13 @@ protected:
         return right;
     }
 
-    qvtest::DisplaySession session_;
-    std::unique_ptr<qvharness::EditorStage> stage;
-    CDocTextMeasurer* saved = nullptr;
-    std::unique_ptr<CDocTextMeasurer> gdi;
-    bool started = false;
 };
 
 TEST_F(DisplaySpelling, TheSpellingButtonFindsTheWordAndReplaceChangesIt) {
     if (IsSkipped()) return;
     const std::string file = qvtest::Home() + "/letter.txt";
     spelltest::WriteFile(file, "A beautifull day.");
-    Open(file);
+    Open(file, false);
     CDocEditPane* pane = stage->pane;
     ASSERT_EQ(Text(), "A beautifull day.");
     // A click in the text gives the pane the focus; without a selection the

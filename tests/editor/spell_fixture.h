@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/spellcheck.h"
+
 namespace spelltest {
 
 inline std::string Tools() { return std::string(getenv("QV_HOME")) + "/tools"; }
@@ -44,10 +46,13 @@ inline void FreshTools() {
     std::filesystem::create_directories(Tools());
 }
 
-// An empty tools folder holding the English main lexicon.
+// An empty tools folder holding the English main lexicon. The next editing
+// pane looks for the tools folder again (the first one of a process decides
+// whether the spelling command is offered).
 inline void ToolsWithEnglish() {
     FreshTools();
     WriteFile(Tools() + "/en_us.qvc", EnglishLexicon());
+    CSpellChecker::LexInitDone = 0;
 }
 
 }  // namespace spelltest
