@@ -7,6 +7,9 @@
 #include "foundation/menubar.h"
 
 long CDocEditPane::DoDialogCommand(long command) {
+    // Sending without finishing the check leaves nothing pending.
+    if (command == kCmdSpellSendNow) spellPending = 0;
+    if (HandleSpellCommand(command)) return 1;
     if (DoFindCommand(command)) return 1;
     switch (command) {
         case 506:
@@ -72,6 +75,8 @@ long CDocEditPane::DoDialogCommand(long command) {
 void CDocEditPane::UpdateDialogMenus(int rightButton) {
     if (!gMenuBar) return;
     gMenuBar->EnableCmd(kCmdFind);
+    // The spelling check needs a tools folder and text that can change.
+    if (LexiconsAvailable && CanEdit()) gMenuBar->EnableCmd(kCmdSpellCheck);
     if (pFindList) {
         gMenuBar->EnableCmd(kCmdFindNext);
         gMenuBar->EnableCmd(kCmdFindPrevious);

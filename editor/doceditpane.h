@@ -16,6 +16,7 @@
 #include "editor/editorundo.h"
 #include "editor/findreplace.h"
 #include "editor/linerec.h"
+#include "editor/spellcheck.h"
 #include "framework/windows/editor.h"
 
 class CDocEditHost;
@@ -82,7 +83,7 @@ inline constexpr int32_t kDeleteKeyCode = 0x2E;
 // Caret changes.
 enum tCaretModify : int { kCaretShow = 0, kCaretHide = 1, kCaretBlink = 2 };
 
-class CDocEditPane : public CEditor, public CDocOwner {
+class CDocEditPane : public CEditor, public CDocOwner, public CSpellChecker {
 public:
     static int32_t EditorCount;
     static int32_t DoneStaticInit;
@@ -296,6 +297,41 @@ public:
     // Selects a range and scrolls it into view.
     void DisplayContext(int32_t start, int32_t end);
     int StatusKind() const { return statusKind; }
+
+    // ---- Spelling (spellpane.cpp) ----
+    CView* GetView() override { return this; }
+    int MyInitSpellSession() override;
+    void MyCleanupSpellSession(int restarting) override;
+    int FindNextWord(char** word, int32_t* length) override;
+    int ValidateError(const char* word, int32_t length) override;
+    void DoErrorFound(tSpellErrorData* error) override;
+    void DisplayErrContext(tSpellErrorData* error, int select) override;
+    void FinishSpellSession() override;
+    void SaveSpellSettings() override;
+    // The spelling options from the preferences (2400-2407).
+    void LoadSpellSettings();
+    void PostStatistics(int final) override;
+    void RestartSession() override;
+    // Whether [start, start + length) of the text counts as a match: flags 0x01
+    // the text equals `string`, 0x02 no quoted text, 0x04 no URL starts there,
+    // 0x08 whole words, 0x10 no body object; hidden text never counts.
+    bool IsValidMatch(const char* string, const char* text, int32_t start, int32_t length, int flags);
+    // The next range from `start` (up to `end`) of runs holding a body object,
+    // hidden text or quoted text; false when there is none.
+    bool FindNextObject(int32_t start, int32_t end, int32_t* from, int32_t* to);
+    bool FindNextHidden(int32_t start, int32_t end, int32_t* from, int32_t* to);
+    bool FindNextQuote(int32_t start, int32_t end, int32_t* from, int32_t* to);
+    // Code-page-1252 word characters of the spelling walk.
+    static bool IsSpellWordChar(uint8_t c);
+    // Asked before sending: closes the spelling dialog and, when the text
+    // changed since its last check and checking on send is on, starts a check
+    // that posts `command` to the pane's view when it completes (1: wait).
+    int PostProcessRequired(long command);
+    int32_t SpellStart() const { return spellStart; }
+    int32_t SpellEnd() const { return spellEnd; }
+    int32_t SpellWordStart() const { return spellWordStart; }
+    int32_t SpellPending() const { return spellPending; }
+    int SendCheckRunning() const { return sendCheckRunning; }
 
     // ---- Words ----
     static int32_t FindWord(const char* text, int32_t length, int32_t pos, int wordsOnly);
@@ -716,6 +752,19 @@ private:
     std::unique_ptr<CTextStyle> tempTypingStyle;
     int32_t lastKeyCode = 0;
     int32_t spellPending = 0;
+    // The spelling walk: the next position, the end of the range, the start of
+    // the word handed out, the selection to restore, whether a selection is
+    // checked, and a check before sending with the command it posts.
+    int32_t spellStart = 0;
+    int32_t spellEnd = 0;
+    int32_t spellWordStart = 0;
+    int32_t savedSelStart = 0;
+    int32_t savedSelEnd = 0;
+    int32_t spellSelectionOnly = 0;
+    int32_t sendCheckRunning = 0;
+    long sendCommand = 0;
+    char spellWord[64] = {};
+    bool FindNextRange(int kind, int32_t start, int32_t end, int32_t* from, int32_t* to);
     std::string documentURL;
     int32_t documentURLFetched = 0;
     int32_t dropOffset = -1;

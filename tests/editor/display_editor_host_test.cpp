@@ -25,6 +25,7 @@
 #include "framework/windows/toolbar.h"
 #include "framework/windows/toolbarform.h"
 #include "platform/display_sdl.h"
+#include "tests/editor/display_editor_fixture.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/harness/editor_stage.h"
 #include "tests/harness/toolbar_app.h"
@@ -38,57 +39,11 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-class DisplayEditorHost : public ::testing::Test {
+class DisplayEditorHost : public edtest::DisplayEditorTest {
 protected:
-    void SetUp() override {
-        std::string why = session_.Open({"import", "xdotool"});
-        if (!why.empty()) GTEST_SKIP() << why;
-        saved = gpDocTextMeasurer;
-        gdi = NewGdiTextMeasurer();
-        gpDocTextMeasurer = gdi.get();
-    }
     void TearDown() override {
-        stage.reset();
-        if (started) QvDisplayStop();
-        if (gdi) gpDocTextMeasurer = saved;
+        DisplayEditorTest::TearDown();
         if (!oldPath.empty()) setenv("PATH", oldPath.c_str(), 1);
-    }
-    void Open(const std::string& file, bool readOnly) {
-        qvharness::EditorOptions o;
-        o.show = true;
-        o.file = file;
-        o.readOnly = readOnly;
-        stage = std::make_unique<qvharness::EditorStage>();
-        std::string error;
-        ASSERT_TRUE(stage->Open(o, &error)) << error;
-        ASSERT_TRUE(QvDisplayStart()) << "the display driver did not start";
-        started = true;
-        HWND top = stage->window->GetWindHnd();
-        while (GetParent(top)) top = GetParent(top);
-        SetForegroundWindow(top);
-        Run(400);
-    }
-    void Run(int ms) {
-        qvtest::RunMessages(ms);
-        stage->Pump();
-    }
-    template <typename F>
-    bool RunUntil(F done, int ms) {
-        return qvtest::RunMessagesUntil([&] {
-            stage->Pump();
-            return done();
-        }, ms);
-    }
-    static void Shell(const std::string& line) { std::system(("(" + line + ") >/dev/null 2>&1 &").c_str()); }
-    static std::string At(CView* view, int x, int y) {
-        TQPoint p{x, y};
-        view->LocalToGlobal(&p);
-        return std::to_string(p.x) + " " + std::to_string(p.y);
-    }
-    std::string Text() {
-        std::string t(size_t(stage->pane->HowMuchData()), '\0');
-        if (!t.empty()) stage->pane->GetTextObject()->CopyTextBlock(t.data(), 0, int32_t(t.size()));
-        return t;
     }
     // Puts a fake xdg-open first on PATH that appends its arguments to a log.
     std::string FakeOpener() {
@@ -103,11 +58,6 @@ protected:
         return log;
     }
 
-    qvtest::DisplaySession session_;
-    std::unique_ptr<qvharness::EditorStage> stage;
-    CDocTextMeasurer* saved = nullptr;
-    std::unique_ptr<CDocTextMeasurer> gdi;
-    bool started = false;
     std::string oldPath;
 };
 

@@ -250,6 +250,41 @@ Bytes ListTemplate(bool links) {
     return s.Finish();
 }
 
+Bytes SpellTemplate() {
+    PropStream s;
+    Header(s, "Spell Checker", 330, 420);
+    Label(s, 1000, 8, 8, 80, "Replace:");
+    s.Class(kString).Int16(1, 1003).Rect(2, 10, 84, 26, 300).Raw(9, 13, Bytes{});
+    Label(s, 1001, 32, 8, 80, "With:");
+    s.Class(kString).Int16(1, 1004).Rect(2, 34, 84, 52, 300).Int32(3, kEditable).Raw(9, 13, Bytes{});
+    Label(s, 1002, 58, 8, 80, "Suggestions:");
+    s.Class(kFixedList).Int16(1, 1021).Rect(2, 78, 8, 222, 300).Int32(3, kEditable | 0x200);
+    s.Int16(4, kString).Int16(8, 14).PString(30, "Click to select, double-click to replace.");
+    Button(s, 1008, 8, 312, 412, 516, "Skip", "Skip this word", true);
+    Button(s, 1006, 34, 312, 412, 518, "Replace", "Replace this word");
+    Button(s, 1009, 60, 312, 412, 517, "Skip All", "Skip every occurrence of this word");
+    Button(s, 1007, 86, 312, 412, 519, "Replace All", "Replace every occurrence of this word");
+    Button(s, 1014, 112, 312, 412, 520, "Add Word", "Add this word to the user dictionary");
+    Button(s, 1010, 138, 312, 412, 526, "Send Now", "Send the message without finishing the check");
+    Button(s, 1020, 200, 312, 412, 101, "Cancel", "Stop spell check");
+    Label(s, 1015, 228, 8, 70, "Checked:");
+    s.Class(kNumber).Int16(1, 1005).Rect(2, 230, 72, 246, 140).Int32(21, 0).Int32(22, 0x7FFFFFFF).Int32(11, 0);
+    s.Raw(27, 13, Text("%ld"));
+    Label(s, 1017, 228, 150, 212, "Unknown:");
+    s.Class(kNumber).Int16(1, 1011).Rect(2, 230, 214, 246, 282).Int32(21, 0).Int32(22, 0x7FFFFFFF).Int32(11, 0);
+    s.Raw(27, 13, Text("%ld"));
+    Check(s, 1012, 256, 8, 200, "Ignore quoted text");
+    Check(s, 1026, 274, 8, 200, "Ignore words with numbers");
+    Check(s, 1028, 292, 8, 200, "Ignore URLs");
+    Check(s, 1027, 310, 8, 200, "Ignore words in UPPERCASE");
+    Check(s, 1018, 256, 210, 412, "Split compound words");
+    Check(s, 1019, 274, 210, 412, "Split contracted words");
+    Check(s, 1013, 292, 210, 412, "Enable suggestions");
+    Button(s, 1022, 226, 312, 412, 528, "Save", "Save these options");
+    s.End();
+    return s.Finish();
+}
+
 Bytes MarkerListTemplate() { return ListTemplate(false); }
 Bytes LinkListTemplate() { return ListTemplate(true); }
 

@@ -35,6 +35,13 @@ Bytes MarkerPropTemplate();
 // 1000, spacing 1001, height 1002, width 1003, view size 1006, keep aspect
 // 1007, Save... (161), Open... (504), Replace... 1013 (540), Use Default (105).
 Bytes ImagePropTemplate();
+// 'QVft' 145 "Spell Checker", 330 x 420: the labels 1000-1002, the unknown
+// word 1003, the replacement 1004, the suggestion rows 1021, the buttons Skip
+// 1008 (516, default), Replace 1006 (518), Skip All 1009 (517), Replace All
+// 1007 (519), Add Word 1014 (520), Send Now 1010 (526), Cancel 1020 (101) and
+// Save 1022 (528), the counts 1005 and 1011 with their labels 1015 and 1017,
+// and the option check boxes 1012, 1026, 1028, 1027, 1018, 1019 and 1013.
+Bytes SpellTemplate();
 // 'QVft' 306 "Marker List" and 315 "Link List": the rows 1000 (a fixed list of
 // text rows), Show 1001 (704), Rename... / Edit... 1002 (530), in the link
 // list Open... 1003 (600), and Close 1004 (101).
