@@ -4,6 +4,7 @@
 
 #include "client/registries.h"
 #include "link/records.h"
+#include "objects/chat.h"
 #include "objects/message.h"
 
 namespace objects {
@@ -35,6 +36,7 @@ CQVServObject* MakeDocument(CQVConnObject* conn, const tReplyData* reply) {
 bool RegisterObjectWindows() {
     bool ok = true;
     for (uint8_t type : {3, 4, 12}) ok = ClientRegistries().objectTypes.Register(type, MakeDocument) && ok;
+    ok = RegisterChatObjects() && ok;
     return ok;
 }
 
