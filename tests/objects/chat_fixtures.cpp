@@ -28,15 +28,16 @@ void DefaultButton(PropStream& s, int id, int top, int left, int right, long com
 
 Bytes ChatFormTemplate() {
     PropStream s;
-    s.Class(kForm).Rect(2, 0, 0, 180, 420).PString(25, "Chat");
+    // The window is made taller than the form: the form takes its upper part.
+    s.Class(kForm).Rect(2, 0, 0, 230, 400).PString(25, "Chat");
     s.Begin();
-    Label(s, 4101, 6, 8, 160, "Participants:");
-    s.Class(kFixedList).Int16(1, 29).Rect(2, 26, 8, 170, 160).Int32(3, 0x200);
+    Label(s, 4101, 6, 8, 150, "Participants:");
+    s.Class(kFixedList).Int16(1, 29).Rect(2, 26, 8, 122, 150).Int32(3, 0x200);
     s.Int16(4, kString).Int16(8, 14);
-    Label(s, 4102, 6, 172, 410, "Message:");
-    s.Class(kString).Int16(1, 21).Rect(2, 26, 172, 46, 410).Int32(3, kEditable);
-    DefaultButton(s, 1010, 54, 330, 410, 152, "Send");
-    s.Class(kCheck).Int16(1, 31).Rect(2, 150, 172, 166, 300).Int32(3, kEditable).Raw(9, kForm, Text("Sounds"));
+    Label(s, 4102, 6, 162, 390, "Message:");
+    s.Class(kString).Int16(1, 21).Rect(2, 26, 162, 46, 390).Int32(3, kEditable);
+    DefaultButton(s, 1010, 54, 310, 390, 152, "Send");
+    s.Class(kCheck).Int16(1, 31).Rect(2, 58, 162, 74, 300).Int32(3, kEditable).Raw(9, kForm, Text("Sounds"));
     s.End();
     return s.Finish();
 }
