@@ -1,7 +1,5 @@
 #include "tests/objects/chat_fixtures.h"
 
-#include <cstdio>
-
 namespace chatfixtures {
 
 namespace {
@@ -53,20 +51,6 @@ Bytes InviteFormTemplate() {
     DefaultButton(s, 1010, 74, 220, 310, 100, "Join");
     s.End();
     return s.Finish();
-}
-
-std::string RcText(int id, const Bytes& bytes) {
-    std::string out = std::to_string(id) + " QVft\nBEGIN\n";
-    for (size_t i = 0; i < bytes.size(); i += 24) {
-        out += "    \"";
-        for (size_t k = i; k < bytes.size() && k < i + 24; ++k) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", bytes[k]);
-            out += hex;
-        }
-        out += i + 24 < bytes.size() ? "\",\n" : "\"\n";
-    }
-    return out + "END\n";
 }
 
 }  // namespace chatfixtures

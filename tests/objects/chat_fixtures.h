@@ -1,9 +1,6 @@
 // The chat window's form ('QVft' 129) and the chat invitation's form ('QVft'
-// 101), built by the tests' own template builder, and the resource-script text
-// of a template.
+// 101), built by the tests' own template builder.
 #pragma once
-
-#include <string>
 
 #include "tests/framework/form_fixtures.h"
 
@@ -15,7 +12,5 @@ formfixtures::Bytes ChatFormTemplate();
 // 'QVft' 101, "Chat Invitation": the chat's name (1000), the inviting user (5)
 // and a Join button (command 100, the default).
 formfixtures::Bytes InviteFormTemplate();
-// The template as a resource script writes it.
-std::string RcText(int id, const formfixtures::Bytes& bytes);
 
 }  // namespace chatfixtures

@@ -21,6 +21,7 @@
 #include "tests/endtoend/client_fixture.h"
 #include "tests/foundation/program_chain.h"
 #include "tests/harness/recording_app.h"
+#include "tests/editor/editor_templates.h"
 #include "tests/objects/chat_fixtures.h"
 
 namespace {
@@ -38,8 +39,8 @@ std::vector<uint8_t> Shipped(int16_t id) {
 TEST(ChatForms, TheProgramShipsTheChatAndInvitationFormsTheTestsDescribe) {
     const auto chat = chatfixtures::ChatFormTemplate();
     const auto invite = chatfixtures::InviteFormTemplate();
-    EXPECT_EQ(Shipped(kChatFormID), chat) << chatfixtures::RcText(kChatFormID, chat);
-    EXPECT_EQ(Shipped(kInviteFormID), invite) << chatfixtures::RcText(kInviteFormID, invite);
+    EXPECT_EQ(Shipped(kChatFormID), chat) << edtemplates::RcText(kChatFormID, chat);
+    EXPECT_EQ(Shipped(kInviteFormID), invite) << edtemplates::RcText(kInviteFormID, invite);
 }
 
 // Object data as the link hands it over (header numbers in host order).

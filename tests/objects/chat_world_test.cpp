@@ -5,26 +5,18 @@
 // takes the name off its participant list.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include <cstring>
-
-#include "client/conn_codes.h"
-#include "client/connobject.h"
-#include "objects/chat.h"
-#include "objects/chatrecords.h"
-#include "platform/clock.h"
 #include "platform/display_driver.h"
-#include "platform/eventloop.h"
 #include "tests/endtoend/app_process.h"
-#include "tests/endtoend/client_fixture.h"
+#include "tests/objects/chat_session.h"
 #include "tests/foundation/program_chain.h"
 #include "tests/harness/recording_app.h"
 
 namespace {
+
+using chatsession::Drive;
 
 const char kWorld[] =
     "server version=5910\n"
@@ -53,34 +45,13 @@ protected:
         peer.Stop();
     }
 
-    bool Drive(const std::function<bool()>& done, int limitMs = 30000) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            CQVConnObject::Idle(3);
-            if (done()) return true;
-            QvPollDescriptors(1);
-        }
-        return false;
-    }
-
     // Logs in as the user and joins the chat by its name.
     CChat* Join(const std::string& user, const std::string& password) {
-        auto* conn = new cliente2e::RecordingConn;
+        cliente2e::RecordingConn* conn = chatsession::LogIn(peer.Port(), user, password);
+        if (!conn) return nullptr;
         conns.push_back(conn);
-        conn->IQVConnObject(7008, 1252, 3 | 0x20 | 0x80, [] { QvPollDescriptors(1); }, nullptr);
-        const std::string text = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer.Port()) + "\n";
-        EXPECT_EQ(conn->UseConnectionText(kPortTCPStream, text.c_str()), 0);
-        EXPECT_EQ(conn->UseSettingsText(("USERID " + user + "\nPASSWORD " + password + "\n").c_str()), 0);
-        EXPECT_EQ(conn->Connect(false), 0);
-        if (!Drive([&] { return conn->GetSessionState() == kStateLoggedIn; })) return nullptr;
-        auto* chat = new CChat(conn);
-        chats.push_back(chat);
-        uint8_t record[kObjOpenSpecialSize] = {};
-        const std::string name = "Lobby Chat";
-        record[chatrecords::kJoinName] = static_cast<uint8_t>(name.size());
-        std::memcpy(record + chatrecords::kJoinName + 1, name.data(), name.size());
-        EXPECT_EQ(chat->SendObjOpenSpecial(record), 0);
-        if (!Drive([&] { return chat->GetTranscript() != nullptr; })) return nullptr;
+        CChat* chat = chatsession::JoinByName(conn, "Lobby Chat");
+        if (chat) chats.push_back(chat);
         return chat;
     }
 

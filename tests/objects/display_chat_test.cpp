@@ -8,21 +8,13 @@
 
 #include <poll.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <string>
 
-#include "client/conn_codes.h"
-#include "client/connobject.h"
-#include "objects/chat.h"
-#include "objects/chatrecords.h"
 #include "platform/display_driver.h"
-#include "platform/eventloop.h"
 #include "tests/endtoend/app_process.h"
-#include "tests/endtoend/client_fixture.h"
 #include "tests/endtoend/window_geometry.h"
+#include "tests/objects/chat_session.h"
 #include "tests/foundation/program_chain.h"
 #include "tests/harness/recording_app.h"
 #include "tests/support/command_output.h"
@@ -31,6 +23,7 @@
 namespace {
 
 using namespace appe2e;
+using chatsession::Drive;
 
 const char kWorld[] =
     "server version=5910\n"
@@ -42,16 +35,6 @@ const char kWorld[] =
 void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 void Pause(int ms) { poll(nullptr, 0, ms); }
 std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
-
-bool Drive(const std::function<bool()>& done, int limitMs = 30000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        CQVConnObject::Idle(3);
-        if (done()) return true;
-        QvPollDescriptors(1);
-    }
-    return false;
-}
 
 TEST(DisplayChat, TwoUsersChatThroughThePeerAndTheWindowShowsIt) {
     qvtest::DisplaySession display;
@@ -80,19 +63,10 @@ TEST(DisplayChat, TwoUsersChatThroughThePeerAndTheWindowShowsIt) {
     ProgramResourceChain resources;
     const QvDisplayDriver* old = QvInstallDisplayDriver(&QvNullDisplayDriver());
     ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
-    auto* conn = new cliente2e::RecordingConn;
-    conn->IQVConnObject(7008, 1252, 3 | 0x20 | 0x80, [] { QvPollDescriptors(1); }, nullptr);
-    const std::string text = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer.Port()) + "\n";
-    ASSERT_EQ(conn->UseConnectionText(kPortTCPStream, text.c_str()), 0);
-    ASSERT_EQ(conn->UseSettingsText("USERID ann\nPASSWORD apple\n"), 0);
-    ASSERT_EQ(conn->Connect(false), 0);
-    ASSERT_TRUE(Drive([&] { return conn->GetSessionState() == kStateLoggedIn; })) << peer.Text();
-    auto* ann = new CChat(conn);
-    uint8_t record[kObjOpenSpecialSize] = {};
-    const std::string name = "Lobby Chat";
-    record[chatrecords::kJoinName] = static_cast<uint8_t>(name.size());
-    std::memcpy(record + chatrecords::kJoinName + 1, name.data(), name.size());
-    ASSERT_EQ(ann->SendObjOpenSpecial(record), 0);
+    cliente2e::RecordingConn* conn = chatsession::LogIn(peer.Port(), "ann", "apple");
+    ASSERT_NE(conn, nullptr) << peer.Text();
+    CChat* ann = chatsession::JoinByName(conn, "Lobby Chat");
+    ASSERT_NE(ann, nullptr) << peer.Text();
     ASSERT_TRUE(Drive([&] { return ann->TranscriptText() == "ann has joined the chat.\r"; })) << peer.Text();
     EXPECT_EQ(ann->Participant(0), "demo");
     // The program hears of the arrival (the participant, then event 1 on line 1).
