@@ -237,6 +237,13 @@ int CQVClientConnObj::OpenObjectRequest(int16_t objID, int16_t subID, int objTyp
     HostPut16(record, objID);
     HostPut16(record + 2, subID);
     HostPut16(record + 4, extra);
+    // The name travels length-prefixed at 14 (an object opened by its name).
+    constexpr int kNameAt = 14;
+    if (name) {
+        const int n = std::min<int>(name[0], kObjOpenSpecialSize - kNameAt - 1);
+        record[kNameAt] = static_cast<uint8_t>(n);
+        std::memcpy(record + kNameAt + 1, name + 1, static_cast<size_t>(n));
+    }
     auto* request = new CQVOpenSendReply(this);
     request->IOpenSendReply(objType, name, nullptr, nullptr, 0, nullptr, 0, 0);
     tMLItem item;

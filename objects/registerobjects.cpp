@@ -4,6 +4,9 @@
 
 #include "client/registries.h"
 #include "link/records.h"
+#include "foundation/property.h"
+#include "objects/blobfield.h"
+#include "objects/chat.h"
 #include "objects/message.h"
 #include "objects/newmessage.h"
 
@@ -37,6 +40,8 @@ bool RegisterObjectWindows() {
     bool ok = true;
     for (uint8_t type : {3, 4, 12}) ok = ClientRegistries().objectTypes.Register(type, MakeDocument) && ok;
     ok = ClientRegistries().mailTo.Register(0, MakeMailToMessage) && ok;
+    ok = RegisterChatObjects() && ok;
+    ok = CPropertyRoot::RegisterClass(CBlobField::kClassID, ClassRegCBlobField) == 0 && ok;
     return ok;
 }
 

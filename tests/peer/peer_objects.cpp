@@ -37,6 +37,7 @@ public:
         r[2] = static_cast<uint8_t>(s.Number("type", 2));
         r[3] = static_cast<uint8_t>(s.Number("sub", 0));
         PutBe16(r + 4, static_cast<uint16_t>(s.Number("id", 0)));
+        PutBe16(r + 6, static_cast<uint16_t>(s.Number("code", 0)));
         PutBe16(r + 8, static_cast<uint16_t>(s.Number("rows", 0)));
         PutBe32(r + 30, static_cast<uint32_t>(s.Number("flags", 0)));
         PutBe16(r + 34, static_cast<uint16_t>(s.Number("charset", 0)));

@@ -1,9 +1,11 @@
 // The peer as the server of opened objects:
 //
 //   open-reply id=N [type=T] [sub=S] [rows=N] [flags=N] [charset=N] [error=N]
+//              [code=N]
 //                        take the client's open (request 7) and answer reply 7:
 //                        the object's id, type and sub type, the count of rows
-//                        to follow, its flags and the charset of its text
+//                        to follow, its flags and the charset of its text, and
+//                        the word at 6 (a chat's extension code)
 //   rows ID COUNT [from=F] [status=S] [type=T] [name=PREFIX]
 //                        send COUNT rows of container ID as fat list info, rows
 //                        F.. named PREFIX<row>, with that status word

@@ -105,6 +105,12 @@ bool Peer::Next(int* cmd, std::vector<uint8_t>* payload, bool patient) {
             return true;
         }
         if (!Pump(true)) return false;
+        if (patient && idle_ && !inIdle_) {
+            inIdle_ = true;
+            const bool ok = idle_();
+            inIdle_ = false;
+            if (!ok) return false;
+        }
     }
     out_->Log("timeout");
     return false;

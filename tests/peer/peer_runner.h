@@ -31,6 +31,9 @@ public:
     bool Next(int* cmd, std::vector<uint8_t>* payload, bool patient = false);
     // Queues one record (command byte as on the wire) once a transmit slot is free.
     bool Xmit(int cmd, const uint8_t* bytes, uint32_t length);
+    // Work a served world does while a patient Next waits for the client (it
+    // may send); false from it ends the wait as a failure.
+    void SetIdle(std::function<bool()> idle) { idle_ = std::move(idle); }
 
 private:
     // looked: the caller has just given the link its look (a receive).
@@ -57,6 +60,8 @@ private:
     bool closed_ = false;
     long quietMs_ = 0;  // time without input, for the datagram transports
     std::map<std::string, std::function<bool(const Step&)>> verbs_;
+    std::function<bool()> idle_;
+    bool inIdle_ = false;
 };
 
 }  // namespace peer

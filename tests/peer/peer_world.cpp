@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "client/protocol_shapes.h"
+#include "tests/peer/peer_chat.h"
 #include "tests/peer/peer_core.h"
 #include "tests/peer/peer_listrecords.h"
 #include "tests/peer/peer_records.h"
@@ -123,7 +124,9 @@ public:
             if (!peer_.Do(s)) return 1;
         }
         if (!Login()) return 1;
+        peer_.SetIdle([this] { return chat_.Relay(); });
         Serve();
+        chat_.Leave();
         return 0;
     }
 
@@ -209,6 +212,7 @@ private:
             std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
             if (compose_.Take(cmd, p, &nextObject_)) {
+            } else if (chat_.Take(cmd, p, user_, desktopID_, &nextObject_)) {
             } else if (messages_.Take(cmd, p, &nextObject_)) {
             } else if (cmd == 9 && p.size() == 16 && Be16(&p[2]) == 17) {
                 out_->Log("winfo obj=%d %s", static_cast<int16_t>(Be16(&p[0])), Hex(p.data(), p.size()).c_str());
@@ -238,6 +242,7 @@ private:
                 out_->Log("close obj=%d", static_cast<int16_t>(Be16(&p[0])));
             } else if (cmd == 5) {
                 out_->Log("logoff user=%s", user_.c_str());
+                chat_.Leave();
                 const WorldUser* u = Find();
                 if (u && u->silentLogoff) {
                     out_->Log("logoff not answered");
@@ -363,6 +368,7 @@ private:
     MessageServer messages_{world_.messages, &peer_, out_, world_.server.charset};
     ComposeServer compose_{world_.persons, &peer_, out_, world_.server.charset,
                            world_.users.empty() ? std::string() : world_.users.front().name};
+    ChatServer chat_{world_.desktop, &peer_, out_, world_.server.charset};
     std::string challenge_, response_, user_;
 };
 
@@ -561,6 +567,7 @@ int RunWorld(const std::string& worldPath, const std::string& transcriptPath, in
     std::printf("PORT %d\n", bound);
     std::fflush(stdout);
 
+    SetChatRoom(transcriptPath + ".chat");
     std::vector<pid_t> children;
     int served = 0;
     while (!gStop) {

@@ -1,0 +1,254 @@
+// The chat window and the chat invitation over a connection to the scripted
+// peer, headless: the shipped forms, the transcript built from events and
+// participants (bold names, the event texts, the leave removing its line, the
+// 32,000-character cap), lines typed and sent as request 58 (nothing for an
+// empty line), invitations as request 34, and an invitation form filled from
+// its data and refused for a chat code no extension knows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "client/hostorder.h"
+#include "document/styles.h"
+#include "editor/doceditpane.h"
+#include "objects/chat.h"
+#include "objects/chatinvite.h"
+#include "objects/chatrecords.h"
+#include "objects/envelope.h"
+#include "platform/display_driver.h"
+#include "platform/resources.h"
+#include "tests/endtoend/client_fixture.h"
+#include "tests/foundation/program_chain.h"
+#include "tests/harness/recording_app.h"
+#include "tests/editor/editor_templates.h"
+#include "tests/objects/chat_fixtures.h"
+
+namespace {
+
+using cliente2e::ClientPeerTest;
+
+std::vector<uint8_t> Shipped(int16_t id) {
+    HMODULE program = QvProgramInstance();
+    HRSRC found = FindResourceA(program, MAKEINTRESOURCEA(id), "QVft");
+    if (!found) return {};
+    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(program, found)));
+    return std::vector<uint8_t>(bytes, bytes + SizeofResource(program, found));
+}
+
+TEST(ChatForms, TheProgramShipsTheChatAndInvitationFormsTheTestsDescribe) {
+    const auto chat = chatfixtures::ChatFormTemplate();
+    const auto invite = chatfixtures::InviteFormTemplate();
+    EXPECT_EQ(Shipped(kChatFormID), chat) << edtemplates::RcText(kChatFormID, chat);
+    EXPECT_EQ(Shipped(kInviteFormID), invite) << edtemplates::RcText(kInviteFormID, invite);
+}
+
+// Object data as the link hands it over (header numbers in host order).
+tReplyData Record(int16_t id, int16_t type, int16_t index) {
+    tReplyData r{};
+    HostPut16(r.bytes, id);
+    HostPut16(r.bytes + 2, type);
+    HostPut16(r.bytes + 4, index);
+    return r;
+}
+void PutText(tReplyData* r, int at, const std::string& text) {
+    r->bytes[at] = static_cast<uint8_t>(text.size());
+    std::memcpy(r->bytes + at + 1, text.data(), text.size());
+}
+tReplyData Participant(int16_t id, const std::string& name) {
+    tReplyData r = Record(id, chatrecords::kParticipantType, 0);
+    PutText(&r, chatrecords::kParticipantName, name);
+    return r;
+}
+tReplyData Event(int16_t id, int16_t line, int16_t code, const std::string& text = "") {
+    tReplyData r = Record(id, chatrecords::kEventType, line);
+    HostPut16(r.bytes + chatrecords::kEventCode, code);
+    PutText(&r, chatrecords::kEventText, text);
+    return r;
+}
+
+const std::string kSettings = "USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n";
+const std::string kLogin = "handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=5910\n";
+constexpr int16_t kChatID = 40;
+
+class ChatPeerTest : public ClientPeerTest {
+protected:
+    void SetUp() override {
+        ClientPeerTest::SetUp();
+        old_ = QvInstallDisplayDriver(&QvNullDisplayDriver());
+        ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
+    }
+    void TearDown() override {
+        if (conn) conn->Disconnect(false);
+        delete chat;
+        delete invite;
+        qvharness::CloseStage();
+        QvInstallDisplayDriver(old_);
+        ClientPeerTest::TearDown();
+    }
+
+    // Logs in and opens the chat (object 40) in its window; the rest of the
+    // script follows the open.
+    void Open(const std::string& rest) {
+        StartPeer(kLogin + "open-reply id=40 type=14 charset=1252\n" + rest);
+        MakeConn(kSettings);
+        ASSERT_EQ(conn->Connect(false), 0);
+        ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+        chat = new CChat(conn);
+        ASSERT_EQ(chat->SendObjOpen(kChatID, 0, 0), 0);
+        ASSERT_TRUE(Drive([&] { return chat->GetObjID() == kChatID; })) << peer.TranscriptText();
+        ASSERT_NE(chat->GetForm(), nullptr);
+        ASSERT_NE(chat->GetTranscript(), nullptr);
+    }
+    void Feed(tReplyData r) { chat->HandleObjData(&r); }
+
+    std::vector<std::string> Taken(int code) {
+        std::vector<std::string> out;
+        const std::string prefix = "take " + std::to_string(code) + " ";
+        for (const std::string& l : peer.Transcript())
+            if (l.rfind(prefix, 0) == 0) out.push_back(l.substr(prefix.size()));
+        return out;
+    }
+    void Type(const std::string& text) {
+        CForm* form = chat->GetForm();
+        form->ChuckEdit();
+        ASSERT_EQ(form->SetText(kChatLineField, text.data(), static_cast<int32_t>(text.size())), 1);
+    }
+    std::string LineField() {
+        char text[300] = {0};
+        int32_t length = sizeof text - 1;
+        chat->GetForm()->GetText(chat->GetForm()->GetBoxPtr(kChatLineField), text, &length);
+        return std::string(text, static_cast<size_t>(length));
+    }
+    bool BoldAt(int32_t offset) {
+        CTextStyle* style = chat->GetTranscript()->NearestTextStyle(offset, 1);
+        return style && (style->face & kFaceBold) != 0;
+    }
+
+    CChat* chat = nullptr;
+    CInviteChat* invite = nullptr;
+    const QvDisplayDriver* old_ = nullptr;
+    ProgramResourceChain resources_;
+};
+
+TEST_F(ChatPeerTest, EventsBuildTheTranscriptWithBoldNamesAndKeepTheParticipantList) {
+    Open("logoff\n");
+    EXPECT_EQ(chat->Participant(0), "") << "the participant list starts empty";
+    Feed(Participant(kChatID, "ivy"));
+    Feed(Event(kChatID, 0, chatrecords::kEventJoined));
+    Feed(Participant(kChatID, "ann"));
+    Feed(Event(kChatID, 1, chatrecords::kEventJoined));
+    Feed(Event(kChatID, 1, chatrecords::kEventLine, "hello, see http://example.org/x"));
+    Feed(Event(kChatID, 0, chatrecords::kEventLeft));
+    EXPECT_EQ(chat->TranscriptText(),
+              "ivy has joined the chat.\rann has joined the chat.\rann: hello, see http://example.org/x\r"
+              "ivy has left the chat.\r");
+    // The one who left is gone from the list; the other moved up.
+    EXPECT_EQ(chat->Participant(0), "ann");
+    EXPECT_EQ(chat->Participant(1), "");
+    // Names are bold, the rest of each line is not.
+    const std::string text = chat->TranscriptText();
+    const auto annLine = static_cast<int32_t>(text.find("ann:"));
+    EXPECT_TRUE(BoldAt(0));
+    EXPECT_TRUE(BoldAt(annLine + 1));
+    EXPECT_FALSE(BoldAt(annLine + 5));
+    EXPECT_FALSE(BoldAt(static_cast<int32_t>(text.find(" has left")) + 2));
+}
+
+TEST_F(ChatPeerTest, TheTranscriptDropsItsOldestFiveThousandCharactersAboveThirtyTwoThousand) {
+    Open("logoff\n");
+    Feed(Participant(kChatID, "bob"));
+    const std::string line(200, 'x');
+    int32_t before = 0;
+    while (static_cast<int32_t>(chat->TranscriptText().size()) <= kTranscriptCap) {
+        before = static_cast<int32_t>(chat->TranscriptText().size());
+        Feed(Event(kChatID, 0, chatrecords::kEventLine, line));
+    }
+    const std::string over = chat->TranscriptText();
+    ASSERT_GT(static_cast<int32_t>(over.size()), kTranscriptCap);
+    Feed(Event(kChatID, 0, chatrecords::kEventLine, "last"));
+    const std::string after = chat->TranscriptText();
+    EXPECT_EQ(after, over.substr(kTranscriptDrop) + "bob: last\r");
+    EXPECT_LE(before, kTranscriptCap);
+}
+
+TEST_F(ChatPeerTest, ALineGoesAsRequest58AndAnEmptyLineSendsNothing) {
+    Open("take 58 count=2\nlogoff\n");
+    Type("hi there");
+    EXPECT_EQ(chat->DoCommand(kCmdChatSend), 1);
+    EXPECT_EQ(LineField(), "") << "the line field is emptied after sending";
+    Type("");
+    chat->DoCommand(kCmdChatSend);
+    Type(std::string(240, 'a'));
+    chat->DoCommand(kCmdChatSend);
+    ASSERT_TRUE(Drive([&] { return Taken(58).size() == 2; })) << peer.TranscriptText();
+    // Object id, a zero word, the text length-prefixed (at most 231 bytes).
+    const std::vector<std::string> taken = Taken(58);
+    EXPECT_EQ(taken[0], "00280000086869207468657265");
+    std::string hex231 = "00280000e7";
+    for (int i = 0; i < 231; ++i) hex231 += "61";
+    EXPECT_EQ(taken[1], hex231);
+}
+
+TEST_F(ChatPeerTest, APickedUserIsInvitedByRequest34WithTheRowsIds) {
+    Open("take 34\nlogoff\n");
+    tMLItem item;
+    item.fContainerID = 7;
+    item.fIndex = 300;
+    chat->ReceiveNameFromDirList(1, item);
+    ASSERT_TRUE(Drive([&] { return Taken(34).size() == 1; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(34)[0], "0007012c00000000");
+}
+
+TEST_F(ChatPeerTest, TheSoundSwitchSetsTheChatsSoundFlag) {
+    Open("logoff\n");
+    EXPECT_FALSE(chat->SoundOn()) << "the login reply asks for no chat sounds";
+    CForm* form = chat->GetForm();
+    CBox* sound = form->GetBoxPtr(kChatSoundField);
+    ASSERT_NE(sound, nullptr);
+    form->SetLong(sound, 1);
+    EXPECT_EQ(form->Validate(sound), 1);
+    EXPECT_TRUE(chat->SoundOn());
+    form->SetLong(sound, 0);
+    form->Validate(sound);
+    EXPECT_FALSE(chat->SoundOn());
+}
+
+TEST_F(ChatPeerTest, AnInvitationShowsTheChatAndTheInviterAndAnUnknownChatCodeIsRefused) {
+    StartPeer(kLogin + "open-reply id=41 type=15 charset=1252\nlogoff\n");
+    MakeConn(kSettings);
+    ASSERT_EQ(conn->Connect(false), 0);
+    ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+    invite = new CInviteChat(conn);
+    ASSERT_EQ(invite->SendObjOpen(41, 0, 0), 0);
+    ASSERT_TRUE(Drive([&] { return invite->GetObjID() == 41; })) << peer.TranscriptText();
+    ASSERT_NE(invite->GetForm(), nullptr);
+    EXPECT_EQ(invite->GetFormID(), kInviteFormID);
+    tReplyData data = Record(41, chatrecords::kInvitationType, 0);
+    PutText(&data, chatrecords::kInvitationChatName, "a chat name of more than 23 bytes");
+    PutText(&data, chatrecords::kInvitationUser, "Ann Example");
+    EXPECT_FALSE(invite->DataArrived());
+    invite->HandleObjData(&data);
+    EXPECT_TRUE(invite->DataArrived());
+    auto field = [&](int16_t id) {
+        char text[64] = {0};
+        int32_t length = sizeof text - 1;
+        invite->GetForm()->GetText(invite->GetForm()->GetBoxPtr(id), text, &length);
+        return std::string(text, static_cast<size_t>(length));
+    };
+    EXPECT_EQ(field(kInviteChatField), "a chat name of more tha");
+    EXPECT_EQ(field(kInviteUserField), "Ann Example");
+    const unsigned char* name = invite->GetChatName();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "a chat name of more tha");
+
+    // A chat of an extension code that nothing installed knows: refused, no window.
+    CInviteChat other(conn);
+    tReplyData reply{};
+    reply.bytes[2] = chatrecords::kInvitationObjectType;
+    HostPut16(reply.bytes + 4, 42);
+    HostPut16(reply.bytes + chatrecords::kOpenExtensionCode, 3);
+    EXPECT_EQ(other.RequestMatch(7, &reply, nullptr), -1);
+    EXPECT_EQ(other.GetDirectedWind(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The real program on the X display in a chat of the peer's world with a
+// second user on a connection of this process: a double click on the chat's
+// desktop row opens the chat window (request 7), the other user's arrival and
+// line reach it, a line typed into the window and ended with Return goes as
+// request 58 and reaches the other user, and the other's leaving is sent to
+// the program; the screen shows the window's form and transcript.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/display_driver.h"
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/objects/chat_session.h"
+#include "tests/foundation/program_chain.h"
+#include "tests/harness/recording_app.h"
+#include "tests/support/command_output.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+using chatsession::Drive;
+
+const char kWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret\n"
+    "user name=ann password=apple\n"
+    "row type=14 name=\"Lobby Chat\"\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n";
+
+void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+void Pause(int ms) { poll(nullptr, 0, ms); }
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+TEST(DisplayChat, TwoUsersChatThroughThePeerAndTheWindowShowsIt) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
+    Client client(home, "client");
+    ASSERT_TRUE(client.StartOnDisplay());
+    ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 1 row(s)")) << peer.Text();
+    const std::string desktop = FindWindow("Desktop");
+    ASSERT_FALSE(desktop.empty());
+    Pause(1500);
+    const Geometry d = GeometryOf(desktop);
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] chat obj=51 \"Lobby Chat\" joined by demo with 0 other(s)")) << peer.Text();
+    const std::string window = FindWindow("Lobby Chat");
+    ASSERT_FALSE(window.empty()) << peer.Text();
+
+    // The second user, in this process.
+    ZOVRegisterTCPPorts();
+    CQVConnObject::Initialize(10);
+    ProgramResourceChain resources;
+    const QvDisplayDriver* old = QvInstallDisplayDriver(&QvNullDisplayDriver());
+    ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
+    cliente2e::RecordingConn* conn = chatsession::LogIn(peer.Port(), "ann", "apple");
+    ASSERT_NE(conn, nullptr) << peer.Text();
+    CChat* ann = chatsession::JoinByName(conn, "Lobby Chat");
+    ASSERT_NE(ann, nullptr) << peer.Text();
+    ASSERT_TRUE(Drive([&] { return ann->TranscriptText() == "ann has joined the chat.\r"; })) << peer.Text();
+    EXPECT_EQ(ann->Participant(0), "demo");
+    // The program hears of the arrival (the participant, then event 1 on line 1).
+    EXPECT_TRUE(peer.WaitFor("[1] chat event obj=51 line=1 code=1")) << peer.Text();
+    ASSERT_EQ(ann->GetForm()->SetText(kChatLineField, "hello demo", 10), 1);
+    ann->DoCommand(kCmdChatSend);
+    EXPECT_TRUE(peer.WaitFor("[1] chat event obj=51 line=1 code=0")) << peer.Text();
+
+    // Typed into the program's line field (it has the focus) and ended with Return.
+    Pause(1000);
+    const Geometry g = GeometryOf(window);
+    // A click into the line field (below the caption and the menu bar).
+    Xdo("mousemove " + Pt(g.x + 280, g.y + 78) + " click 1");
+    Pause(500);
+    Xdo("type --delay 60 'hi ann'");
+    Xdo("key Return");
+    EXPECT_TRUE(peer.WaitFor("[1] chat line obj=51 \"hi ann\"")) << peer.Text();
+    EXPECT_TRUE(Drive([&] {
+        return ann->TranscriptText() == "ann has joined the chat.\rann: hello demo\rdemo: hi ann\r";
+    })) << ann->TranscriptText();
+
+    // The second user leaves: the program is told (event 2 for line 1).
+    conn->Disconnect(false);
+    EXPECT_TRUE(peer.WaitFor("[1] chat event obj=51 line=1 code=2")) << peer.Text();
+    Pause(1000);
+    const std::string shot = home.Path() + "/chat.png";
+    ASSERT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
+    const std::string colours = qvtest::CommandOutput("convert '" + shot + "' -crop " + std::to_string(g.w) + "x" +
+                                                      std::to_string(g.h) + "+" + std::to_string(g.x) + "+" +
+                                                      std::to_string(g.y) + " +repage -format %k info:");
+    EXPECT_GT(std::atoi(colours.c_str()), 3) << "the chat window shows its form and transcript";
+
+    delete ann;
+    delete conn;
+    qvharness::CloseStage();
+    QvInstallDisplayDriver(old);
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+}  // namespace
