@@ -150,7 +150,7 @@ public:
         ::GenericFileInfoToMacFileInfo(g, mac);
     }
 
-private:
+protected:
     CQVObject* UploadTarget() const;
     int StartDownloadReply(tReplyData* reply);
     int StartUploadReply(tReplyData* reply);

@@ -209,6 +209,7 @@ private:
             std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
             if (messages_.Take(cmd, p, &nextObject_)) {
+            } else if (robots_.Take(cmd, p, desktopID_, &nextObject_)) {
             } else if (cmd == 9 && p.size() == 16 && Be16(&p[2]) == 17) {
                 out_->Log("winfo obj=%d %s", static_cast<int16_t>(Be16(&p[0])), Hex(p.data(), p.size()).c_str());
             } else if (cmd == 9) {
@@ -356,6 +357,7 @@ private:
     int16_t nextObject_ = 50;
     Peer peer_;
     FileServer files_{world_, &peer_, out_};
+    RobotServer robots_{world_, &peer_, out_};
     MessageServer messages_{world_.messages, &peer_, out_, world_.server.charset};
     std::string challenge_, response_, user_;
 };
@@ -396,6 +398,11 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
         if (words[0] == "file") {
             std::string why;
             if (!ParseFileDirective(words, world, &why)) return fail(why);
+            continue;
+        }
+        if (words[0] == "document") {
+            std::string why;
+            if (!ParseDocumentDirective(words, world, &why)) return fail(why);
             continue;
         }
         if (words[0] == "message") {

@@ -27,6 +27,8 @@
 //   file name=TEXT size=N ...
 //                     a file row of the desktop and its contents (see
 //                     peer_files.h)
+//   document name=TEXT text=TEXT ...
+//                     a document row of the desktop (see peer_robots.h)
 //   message folder=TEXT row=N ...
 //                     the message behind a folder's row (see peer_messages.h)
 // The server line's packet=N and window=N cap the link's packet size and send
@@ -41,6 +43,7 @@
 #include "tests/peer/peer_files.h"
 #include "tests/peer/peer_folders.h"
 #include "tests/peer/peer_messages.h"
+#include "tests/peer/peer_robots.h"
 
 namespace peer {
 
@@ -81,6 +84,7 @@ struct World {
     std::vector<WorldFile> files;
     WorldFolders folders;
     std::vector<WorldMessage> messages;
+    std::vector<WorldDocument> documents;
 };
 
 // Parses a world file's text; on a line it does not understand answers false
