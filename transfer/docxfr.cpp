@@ -224,29 +224,13 @@ int CDocumentFileXfr::DriveDownload(tReplyData* reply) {
     if (!e) {
         fXfr.done += static_cast<uint32_t>(count);
         UpdateProgressWindow(false);
-        if (!(word & kLastPacketBit)) return 0;
-        e = fXfr.file->SetEOF(static_cast<LONG>(fXfr.forkPosition));
     }
-    if (e) {
-        ReportFileError(kErrTransferFailed, e);
-        AbortXfr();
-        return -1;
-    }
-    fXfr.file->Close();
-    UpdateProgressWindow(true);
-    SendClose(1);
+    if (const int end = EndOfDownloadPiece(e, (word & kLastPacketBit) != 0); end <= 0) return end;
+    SendStop(fObjID, 1);
     WriteTypeCreatorAndDates(fXfr.file, fXfr.info);
     fXfr.state = kXfrIdle;
     CloseProgressWindow();
     return 0;
-}
-
-void CDocumentFileXfr::SendClose(uint8_t flag) {
-    if (!GetCQVConnObj() || fObjID == -1) return;
-    tReqData record{};
-    HostPut16(record.bytes, fObjID);
-    record.bytes[2] = flag;
-    GetCQVConnObj()->SendZOV(kReqStopTransfer, &record, false);
 }
 
 void CDocumentFileXfr::DriveUpload() {
@@ -284,7 +268,7 @@ void CDocumentFileXfr::FinishUpload() {
     fXfr.state = kXfrIdle;
     CloseLocalFile();
     UpdateProgressWindow(true);
-    SendClose(0);
+    SendStop(fObjID, 0);
     CloseProgressWindow();
     Uncount();
 }

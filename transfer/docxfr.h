@@ -45,7 +45,6 @@ private:
     int StartDownload(tReplyData* reply);
     void FinishUpload();
     void Uncount();
-    void SendClose(uint8_t flag);
 
     int32_t fDocIndex = -1;
     int32_t fCounted = 0;

@@ -16,19 +16,6 @@ constexpr uint16_t kLastPiece = 0x8000;
 constexpr uint8_t kDocumentType = 22;
 constexpr int16_t kFirstCreatedIndex = 1000;
 
-std::string Unescaped(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 bool ParseDocumentDirective(const std::vector<std::string>& words, World* world, std::string* why) {
@@ -41,9 +28,9 @@ bool ParseDocumentDirective(const std::vector<std::string>& words, World* world,
         }
         const std::string key = words[i].substr(0, eq), value = words[i].substr(eq + 1);
         if (key == "name") {
-            d.name = Unescaped(value);
+            d.name = UnescapeWorldText(value);
         } else if (key == "text") {
-            d.text = Unescaped(value);
+            d.text = UnescapeWorldText(value);
         } else if (key == "chunk") {
             d.chunk = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
             if (d.chunk == 0 || d.chunk > 1000) {

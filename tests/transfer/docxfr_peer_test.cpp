@@ -22,12 +22,6 @@ namespace {
 
 using namespace xfrtest;
 
-struct PName {
-    explicit PName(const std::string& s) { CtoPstrncpy(bytes, s.c_str(), 255); }
-    unsigned char bytes[256];
-    operator ConstStringPtr() const { return bytes; }
-};
-
 std::string Escaped(const std::string& text) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
@@ -53,9 +47,8 @@ class Documents : public PeerTransferTest {
 protected:
     void SetUp() override {
         PeerTransferTest::SetUp();
-        folder = PrivateDownloadFolder();
+        folder = EmptyDownloadFolder();
         ASSERT_FALSE(folder.empty());
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
     }
     // The suffixes of file types come from the program's string lists.
     ProgramResourceChain chain_;
