@@ -133,11 +133,11 @@ void CFileXfr::ReportFileError(int32_t context, int32_t error) {
     ReportAnError(0, context, ptext);
 }
 
-void CFileXfr::SendStop(int16_t objID) {
+void CFileXfr::SendStop(int16_t objID, uint8_t flag) {
     if (!GetCQVConnObj() || objID == -1) return;
     tReqData record{};
     HostPut16(record.bytes, objID);
-    record.bytes[2] = 1;
+    record.bytes[2] = flag;
     GetCQVConnObj()->SendZOV(kReqStopTransfer, &record, false);
 }
 
@@ -413,16 +413,8 @@ int CFileXfr::DriveDownload(tReplyData* reply) {
         UpdateProgressWindow(false);
         fXfr.done += static_cast<uint32_t>(count);
         fXfr.forkPosition += static_cast<uint32_t>(count);
-        if (!(word & kLastPacketBit)) return 0;
-        e = fXfr.file->SetEOF(static_cast<LONG>(fXfr.forkPosition));
     }
-    if (e) {
-        ReportFileError(kErrTransferFailed, e);
-        AbortXfr();
-        return -1;
-    }
-    fXfr.file->Close();
-    UpdateProgressWindow(true);
+    if (const int end = EndOfDownloadPiece(e, (word & kLastPacketBit) != 0); end <= 0) return end;
     if (fXfr.fork == kDataFork) {
         SendStop(fObjID);
         fXfr.file->SetFork(forkData);
@@ -432,6 +424,19 @@ int CFileXfr::DriveDownload(tReplyData* reply) {
     CloseProgressWindow();
     DownloadSuccess();
     return 0;
+}
+
+int CFileXfr::EndOfDownloadPiece(int error, bool last) {
+    if (!error && !last) return 0;
+    if (!error) error = fXfr.file->SetEOF(static_cast<LONG>(fXfr.forkPosition));
+    if (error) {
+        ReportFileError(kErrTransferFailed, error);
+        AbortXfr();
+        return -1;
+    }
+    fXfr.file->Close();
+    UpdateProgressWindow(true);
+    return 1;
 }
 
 void CFileXfr::DownloadSuccess() {

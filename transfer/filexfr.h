@@ -150,7 +150,7 @@ public:
         ::GenericFileInfoToMacFileInfo(g, mac);
     }
 
-private:
+protected:
     CQVObject* UploadTarget() const;
     int StartDownloadReply(tReplyData* reply);
     int StartUploadReply(tReplyData* reply);
@@ -158,7 +158,12 @@ private:
     // Hands the download to the viewer the file's name and type choose: true
     // when a viewer took it (or failed to start, which is reported).
     bool OfferToViewer(tReplyData* reply, const tMacFileInfo& saved);
-    void SendStop(int16_t objID);
+    // Request 12 for the object: 1 stops a transfer, 0 closes it normally.
+    void SendStop(int16_t objID, uint8_t flag = 1);
+    // After a piece of a download was written (`error` its result): 0 while
+    // more comes; for the last piece the file is cut where the data ends and
+    // closed (1); an error is reported and the transfer aborted (-1).
+    int EndOfDownloadPiece(int error, bool last);
     void ReportFileError(int32_t context, int32_t error);
     void CloseLocalFile();
     CFilePipe* Pipe() const;

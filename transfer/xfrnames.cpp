@@ -269,10 +269,10 @@ tFileErrors CreateNewDownloadFileRef(CQVConnObject* conn, ConstStringPtr name, T
     }
     unsigned char leaf[256];
     DownloadName(leaf, name, type);
-    if (!e) e = file->ILastComponent(leaf, 1);
     if (!e && ask) {
+        e = file->ILastComponent(leaf, 1);
         if (block && conn) conn->IncrementBlockZOV();
-        e = file->IByDialog(0, pickSave, 13, nullptr);
+        if (!e) e = file->IByDialog(0, pickSave, 13, nullptr);
         if (block && conn) conn->DecrementBlockZOV();
     } else if (!e) {
         e = CreateFileWithRename(file, leaf, 1);

@@ -47,6 +47,8 @@ std::string Unescape(const std::string& text) {
 
 }  // namespace
 
+std::string UnescapeWorldText(const std::string& text) { return Unescape(text); }
+
 bool ParseFileDirective(const std::vector<std::string>& words, World* world, std::string* why) {
     WorldFile f;
     for (size_t i = 1; i < words.size(); ++i) {

@@ -59,6 +59,8 @@ bool ParseFileDirective(const std::vector<std::string>& words, World* world, std
 // The contents of a file of the world.
 std::vector<uint8_t> WorldFileContents(const WorldFile& file);
 std::string Sha256Hex(const uint8_t* data, size_t length);
+// A world value with "%XX" standing for the byte XX.
+std::string UnescapeWorldText(const std::string& text);
 
 class FileServer {
 public:

@@ -214,6 +214,7 @@ private:
             if (compose_.Take(cmd, p, &nextObject_)) {
             } else if (chat_.Take(cmd, p, user_, desktopID_, &nextObject_)) {
             } else if (messages_.Take(cmd, p, &nextObject_)) {
+            } else if (robots_.Take(cmd, p, desktopID_, &nextObject_)) {
             } else if (cmd == 9 && p.size() == 16 && Be16(&p[2]) == 17) {
                 out_->Log("winfo obj=%d %s", static_cast<int16_t>(Be16(&p[0])), Hex(p.data(), p.size()).c_str());
             } else if (cmd == 9) {
@@ -365,6 +366,7 @@ private:
     int16_t nextObject_ = 50;
     Peer peer_;
     FileServer files_{world_, &peer_, out_};
+    RobotServer robots_{world_, &peer_, out_};
     MessageServer messages_{world_.messages, &peer_, out_, world_.server.charset};
     ComposeServer compose_{world_.persons, &peer_, out_, world_.server.charset,
                            world_.users.empty() ? std::string() : world_.users.front().name};
@@ -414,6 +416,11 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
             std::string why;
             if (!ParsePersonLine(std::vector<std::string>(words.begin() + 1, words.end()), &world->persons, &why))
                 return fail(why);
+            continue;
+        }
+        if (words[0] == "document") {
+            std::string why;
+            if (!ParseDocumentDirective(words, world, &why)) return fail(why);
             continue;
         }
         if (words[0] == "message") {

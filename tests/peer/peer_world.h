@@ -27,6 +27,8 @@
 //   file name=TEXT size=N ...
 //                     a file row of the desktop and its contents (see
 //                     peer_files.h)
+//   document name=TEXT text=TEXT ...
+//                     a document row of the desktop (see peer_robots.h)
 //   message folder=TEXT row=N ...
 //                     the message behind a folder's row (see peer_messages.h)
 //   person name=TEXT [class=N]
@@ -44,6 +46,7 @@
 #include "tests/peer/peer_files.h"
 #include "tests/peer/peer_folders.h"
 #include "tests/peer/peer_messages.h"
+#include "tests/peer/peer_robots.h"
 
 namespace peer {
 
@@ -85,6 +88,7 @@ struct World {
     WorldFolders folders;
     std::vector<WorldMessage> messages;
     std::vector<WorldPerson> persons;
+    std::vector<WorldDocument> documents;
 };
 
 // Parses a world file's text; on a line it does not understand answers false

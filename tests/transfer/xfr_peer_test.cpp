@@ -26,12 +26,6 @@ namespace {
 
 using namespace xfrtest;
 
-struct PName {
-    explicit PName(const std::string& s) { CtoPstrncpy(bytes, s.c_str(), 255); }
-    unsigned char bytes[256];
-    operator ConstStringPtr() const { return bytes; }
-};
-
 bool IsPartial(const std::string& path) {
     QvSidecarInfo info;
     return QvReadSidecar(path, info) == 0 && info.present && info.type == FourCC('Q', 'V', 'p', 'f') &&
@@ -42,9 +36,8 @@ class Transfers : public PeerTransferTest {
 protected:
     void SetUp() override {
         PeerTransferTest::SetUp();
-        folder = PrivateDownloadFolder();
+        folder = EmptyDownloadFolder();
         ASSERT_FALSE(folder.empty());
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
     }
     // Starts a download of desktop row `row` under `name`.
     CFileXfr* Download(int row, const std::string& name, tDownloadOptions options = kDownloadSaveOnly) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -18,12 +19,14 @@
 #include "client/clientconn.h"
 #include "foundation/debug_out.h"
 #include "foundation/errors.h"
+#include "foundation/tqstrings.h"
 #include "link/framing.h"
 #include "link/transports/ports_tcp.h"
 #include "link/transports/tcp.h"
 #include "platform/clock.h"
 #include "platform/eventloop.h"
 #include "tests/endtoend/app_process.h"
+#include "transfer/xfrnames.h"
 
 namespace xfrtest {
 
@@ -34,6 +37,13 @@ public:
     void HandleConnectError(int32_t error) override { reported.push_back(error); }
     void ConnectingState(int, int, int, int, const char*) override {}
     std::vector<int32_t> reported;
+};
+
+// A length-prefixed copy of a name, for the transfers' calls.
+struct PName {
+    explicit PName(const std::string& s) { CtoPstrncpy(bytes, s.c_str(), 255); }
+    unsigned char bytes[256];
+    operator ConstStringPtr() const { return bytes; }
 };
 
 inline std::string gOutput;
@@ -119,6 +129,13 @@ protected:
         return Drive([&] { return conn->GetTransferCount() == 0; }, limitMs);
     }
     std::string Peer() const { return peer.Text(); }
+    // The private download folder, emptied.
+    static std::string EmptyDownloadFolder() {
+        const std::string folder = PrivateDownloadFolder();
+        if (!folder.empty())
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
+        return folder;
+    }
 
     appe2e::WorldPeer peer;
     RecordingClientConn* conn = nullptr;

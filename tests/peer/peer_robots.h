@@ -1,0 +1,69 @@
+// The served world's documents (object type 22): text the server holds as an
+// object's text. A document row of the desktop opens by request 7 (the open
+// reply carries the text's length at byte 12, then the text comes as object
+// data 6 in pieces, the last with bit 15 of its count word, and object data 24
+// ends it); a client creates a document by request 13 (reply 13, then the new
+// row as object data 44 at index 1000 + n of the container, which the client
+// opens by request 7: the open reply and object data 24), sends its text as
+// field data 6 (request 10 at offsets) and closes it by request 12.
+//
+//   document name=NAME text=TEXT [chunk=N] [end=24]
+//        NAME and TEXT may hold %XX escapes (any byte); chunk is the bytes of
+//        one piece (at most 1000); end=24 leaves bit 15 off the last piece,
+//        so that only object data 24 ends the text.
+//
+// Transcript lines: "document open obj=O name=NAME", "document create
+// name=NAME container=C index=I obj=O", "document obj=O closed flag=F
+// bytes=N hex=HEX".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/peer/peer_runner.h"
+
+namespace peer {
+
+struct World;
+
+struct WorldDocument {
+    std::string name;
+    std::string text;
+    uint32_t chunk = 200;
+    bool endByData24 = false;
+    int row = -1;  // the document's row on the desktop
+};
+
+// Parses a "document" line's words into the world (a desktop row of type 22
+// is added); false with a message on a bad value.
+bool ParseDocumentDirective(const std::vector<std::string>& words, World* world, std::string* why);
+
+class RobotServer {
+public:
+    RobotServer(const World& world, Peer* peer, Transcript* out) : world_(world), peer_(peer), out_(out) {}
+    // Takes the requests of documents; true when the request was one.
+    bool Take(int cmd, const std::vector<uint8_t>& p, int16_t desktopID, int16_t* nextObject);
+
+private:
+    bool OpenDocumentRow(const WorldDocument& d, int16_t* nextObject);
+    void Create(const std::vector<uint8_t>& p, int16_t* nextObject);
+    bool SendOpenReply(int16_t id, uint32_t length);
+    bool SendEndOfData(int16_t id);
+
+    struct Created {
+        std::string name;
+        int16_t container = 0;
+        int16_t index = 0;
+        int16_t id = -1;
+        std::string text;
+    };
+    const World& world_;
+    Peer* peer_;
+    Transcript* out_;
+    std::vector<Created> created_;
+    std::map<int16_t, size_t> openCreated_;  // object id -> created_ index
+};
+
+}  // namespace peer

@@ -1,0 +1,52 @@
+// A server document (text held as an object's text, not a file with forks)
+// moved to or from a local text file. Downloading opens the document and
+// writes the text that arrives into the file with the local line ends (CR
+// LF); uploading creates a document and sends the file's text as field data
+// with CR line ends. An aborted download deletes its half-written file.
+#pragma once
+
+#include <cstdint>
+
+#include "transfer/filexfr.h"
+
+inline constexpr int16_t kDocumentObjectType = 22;
+inline constexpr int32_t kDocumentUploadPiece = 232;
+inline constexpr TQOSType kTextFileType = FourCC('T', 'E', 'X', 'T');
+inline constexpr TQOSType kTextFileCreator = FourCC('t', 't', 'x', 't');
+
+class CDocumentFileXfr : public CFileXfr {
+public:
+    CDocumentFileXfr(CQVConnObject* conn, int32_t uploadTarget = -1);
+    ~CDocumentFileXfr() override;
+
+    // Into a new file for `name` in the download folder (with `ask` the user
+    // confirms the place); the document is opened (request 7). 0 or the
+    // file's error.
+    int DownloadAsFile(int16_t objID, int16_t index, ConstStringPtr name, int ask);
+    // Into `*file`, which the transfer takes over (the pointer is cleared).
+    int DownloadAsFile(int16_t objID, int16_t index, ConstStringPtr name, CFile** file);
+    // Creates a document in container `containerID` from `*file` (taken
+    // over), or from the file the user picks when `file` is null; 0, 1209
+    // when the file cannot be opened, or the dialog's error.
+    int UploadAsDocument(CFile** file, int16_t containerID, int16_t index);
+
+    void OpenedBy(int16_t containerID, int16_t index) override;
+    int RequestMatch(int code, tReplyData* reply, CQVSendReply* sendReply) override;
+    void HandleObjData(tReplyData* reply) override;
+    void HandleReply(int code, tReplyData* reply) override;
+    int DriveDownload(tReplyData* reply) override;
+    void DriveUpload() override;
+    bool IsUploader() override { return fCounted != 0 && CFileXfr::IsUploader(); }
+
+    int32_t GetIndex() const { return fDocIndex; }
+
+private:
+    void SetTextInfo(ConstStringPtr name, TQOSType creator);
+    int StartDownload(tReplyData* reply);
+    void FinishUpload();
+    void Uncount();
+
+    int32_t fDocIndex = -1;
+    int32_t fCounted = 0;
+    int32_t fPendingCR = 0;  // the last piece ended with a CR
+};

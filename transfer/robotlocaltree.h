@@ -1,0 +1,61 @@
+// The local side of a tree copied from the server: the folder the user chose
+// and the folders made below it as the walk goes down, one per server folder.
+//
+// Every name comes from the server, so none picks a path: each is cleaned to
+// one harmless component (no separators, no "." or "..", no leading dot or
+// dash, no control characters), every folder is created or entered relative
+// to an open descriptor of its parent and never through a symbolic link, and
+// files are created exclusively, never through a link and never over a file
+// that is not a partial download of ours (a free numbered name is taken
+// instead). Nothing is written outside the chosen folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/cfile.h"
+
+class CRobotLocalTree {
+public:
+    CRobotLocalTree() = default;
+    ~CRobotLocalTree();
+    CRobotLocalTree(const CRobotLocalTree&) = delete;
+    CRobotLocalTree& operator=(const CRobotLocalTree&) = delete;
+
+    // The chosen folder (native path): a real folder, not a link. 0 or an
+    // error (4120 when it is not a folder).
+    tFileErrors OpenRoot(const std::string& nativeRoot);
+
+    // Makes and enters the folder for a server folder. An existing folder of
+    // that name is entered only with `merge` (else 4106); a link or a file of
+    // that name is never entered (4117). `*leaf` gets the local name.
+    tFileErrors EnterFolder(const std::string& serverName, bool merge, std::string* leaf);
+    // Back to the parent folder (never above the chosen one).
+    void LeaveFolder();
+    int Depth() const { return static_cast<int>(fFolders.size()); }
+
+    // A new disk file in the current folder for a server item, created: the
+    // cleaned name, or the first free numbered variant; a partial download of
+    // ours under that name is taken as it is, so that it resumes (`*partial`
+    // is then true). The caller owns the file.
+    tFileErrors CreateItemFile(const std::string& serverName, CFile** out, bool* partial);
+
+    // The current folder's native path.
+    std::string CurrentPath() const;
+    const std::string& RootPath() const { return fRoot; }
+
+private:
+    // An open descriptor of the current folder, checked to be the folder the
+    // walk entered (its device and inode); -1 when it is gone or replaced.
+    int OpenCurrent() const;
+
+    struct Level {
+        std::string leaf;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+    };
+    std::string fRoot;
+    Level fRootId;
+    std::vector<Level> fFolders;
+};
