@@ -236,6 +236,7 @@ long CQVApp::DoCommand(long cmd) {
                 BringConnectionForward(cmd);
                 return 1;
             }
+            if (DoConnectionCommand(cmd)) return 1;
             return ToolBarApp::DoCommand(cmd);
     }
 }
@@ -248,6 +249,7 @@ void CQVApp::UpdateMenus() {
         if (fNumLoggedIn > 0)
             for (long c = kCmdFirstConnection; c <= kCmdLastConnection; ++c)
                 if (!gMenuBar->EnableCmd(static_cast<int32_t>(c))) break;
+        EnableConnectionCommands();
     }
     ToolBarApp::UpdateMenus();
 }
@@ -347,6 +349,7 @@ int CQVApp::Connect(const char* url, bool guest) {
         fConnecting = conn;
         fConnectPending = 1;
         if (url && *url) conn->UseURL(url, 0);
+        conn->RebuildVariableMenus();
         e = conn->Connect(false);
     }
     if (e) {

@@ -88,6 +88,11 @@ public:
     long DropData(long type, void* data, long length, long, int) override;
     // The toolbar templates to hide: a count and that many ids (owned by the
     // caller), or none when a connection has the administrator privilege.
+    // A command of the connection whose menus are shown (its New menus'
+    // forms, its password change); true when handled.
+    bool DoConnectionCommand(long cmd);
+    // Enables the commands DoConnectionCommand runs.
+    void EnableConnectionCommands();
     int32_t* GetTBExclusions() override;
 
     // ---- Menus of connection files and open connections ----
