@@ -3,7 +3,12 @@
 #include <cstring>
 #include <vector>
 
+#include "client/clientconn.h"
 #include "client/settingsfile.h"
+#include "foundation/dialogs.h"
+#include "foundation/sysservices.h"
+#include "framework/windows/app.h"
+#include "tqfile/cfile.h"
 #include "foundation/handles.h"
 #include "foundation/resfile.h"
 
@@ -85,4 +90,84 @@ int MergeResourcesIntoSettings(CSettingsFile* doc, CResFile* downloaded, tMergeC
     // Read-only again; after a failure this drops what was added in memory.
     const int reopen = doc->IByFile(nullptr, 1);
     return e ? e : reopen;
+}
+
+// ---------------------------------------------------------------------------
+// The merge dialog.
+
+namespace {
+
+constexpr int16_t kFieldForms = 1000;
+constexpr int16_t kFieldPictures = 1001;
+constexpr int16_t kFieldIcons = 1002;
+constexpr int16_t kFieldSounds = 1003;
+constexpr int kBusyCursor = 4;
+constexpr int kPointerCursor = 137;
+
+}  // namespace
+
+CRezUpdt::~CRezUpdt() {
+    if (fRez) fRez->Dispose();
+    fRez = nullptr;
+    if (fFile) {
+        fFile->Delete();
+        fFile->Dispose();
+    }
+    fFile = nullptr;
+    if (fDoc) fDoc->DecrementReference();
+    fDoc = nullptr;
+}
+
+int CRezUpdt::IRezUpdt(CFile* downloaded, CQVClientConnObj* conn) {
+    fFile = downloaded;
+    fConn = conn;
+    fDoc = conn ? conn->GetSettingsDoc() : nullptr;
+    if (!fDoc) return kErrNoSettingsOpen;
+    fDoc->AddReference();
+    fFile->SetFork(forkResource);
+    fRez = new CRezFmt;
+    CFile* reader = NewDiskFile();
+    if (!reader) return kRezErrNoMemory;
+    int e = reader->IByFile(fFile);
+    if (!e) e = fRez->IByFile(&reader, 1);
+    if (reader) reader->Dispose();
+    if (e) return e;
+    fCounts = CountMergeableResources(fRez);
+    return IFormDialog(kRezUpdtFormID, 0, 0);
+}
+
+void CRezUpdt::ShowCounts() {
+    if (!mForm) return;
+    mForm->SetLong(kFieldForms, fCounts.forms);
+    mForm->SetLong(kFieldPictures, fCounts.pictures);
+    mForm->SetLong(kFieldIcons, fCounts.icons);
+    mForm->SetLong(kFieldSounds, fCounts.sounds);
+}
+
+int CRezUpdt::GetSetItems(int intoForm) {
+    if (intoForm) {
+        ShowCounts();
+        return 1;
+    }
+    if (!fRez || !fDoc) return 1;
+    TQSetCursor(kBusyCursor);
+    const int e = MergeResourcesIntoSettings(
+        fDoc, fRez, &fCounts,
+        [](const tMergeCounts&, void* self) {
+            static_cast<CRezUpdt*>(self)->ShowCounts();
+            YieldCPU();
+        },
+        this);
+    TQSetCursor(kPointerCursor);
+    ShowCounts();
+    fRez->Dispose();
+    fRez = nullptr;
+    if (e) {
+        const unsigned char empty[1] = {0};
+        ReportError(e, empty);
+        return 1;
+    }
+    if (fConn && CQVConnObject::IsValidConObj(fConn)) fConn->RebuildVariableMenus();
+    if (gApp) gApp->PostCommand(kCmdRebuildBackgrounds, 0);
+    return 1;
 }

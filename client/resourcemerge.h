@@ -8,7 +8,11 @@
 #include <cstdint>
 
 #include "foundation/tqtypes.h"
+#include "framework/forms/formdialog.h"
 
+class CFile;
+class CQVClientConnObj;
+class CRezFmt;
 class CResFile;
 class CSettingsFile;
 
@@ -44,3 +48,33 @@ using tMergeProgress = void (*)(const tMergeCounts& counts, void* userData);
 // answered (4079 when the document cannot be opened for writing).
 int MergeResourcesIntoSettings(CSettingsFile* doc, CResFile* downloaded, tMergeCounts* counts,
                                tMergeProgress progress = nullptr, void* userData = nullptr);
+
+inline constexpr int16_t kRezUpdtFormID = 131;
+// Command of the application that rebuilds the background images.
+inline constexpr long kCmdRebuildBackgrounds = 287;
+
+// The dialog that offers a downloaded resource file for merging into the
+// connection's settings document: it shows what the file holds, and its
+// Update button (command 100) merges, then the connection's New menus are
+// built again.
+class CRezUpdt : public CFormDialog {
+public:
+    ~CRezUpdt() override;
+    // Takes the downloaded file over (deleted when the dialog goes), opens
+    // its resource part and form 131 with the counts. 4043 without a settings
+    // document, the resource file's error for a damaged file.
+    int IRezUpdt(CFile* downloaded, CQVClientConnObj* conn);
+    // 1: shows the counts of the file; 0 (Update): merges, showing the counts
+    // as they grow.
+    int GetSetItems(int intoForm) override;
+    const tMergeCounts& Counts() const { return fCounts; }
+
+private:
+    void ShowCounts();
+
+    CSettingsFile* fDoc = nullptr;
+    CFile* fFile = nullptr;
+    CRezFmt* fRez = nullptr;
+    CQVClientConnObj* fConn = nullptr;
+    tMergeCounts fCounts;
+};
