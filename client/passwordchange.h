@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/tqtypes.h"
+#include "framework/forms/formdialog.h"
 
 class CQVClientConnObj;
 
@@ -21,3 +22,26 @@ inline constexpr int kErrPasswordsDiffer = 4015;
 // error.
 int SendPasswordChange(CQVClientConnObj* conn, ConstStringPtr oldPassword, ConstStringPtr newPassword,
                        ConstStringPtr repetition, uint16_t charset);
+
+inline constexpr int16_t kChgPasswordFormID = 139;
+inline constexpr long kCmdChangePassword = 148;
+
+// The password change dialog (form 139): the user ID shown in 1002, the old
+// password in 1004, the new one in 1006 and its repetition in 1008 (masked
+// fields). One exists at a time; its OK sends the change.
+class CChgPassword : public CFormDialog {
+public:
+    ~CChgPassword() override;
+    // Points the open dialog at the connection and brings it forward, or
+    // opens one.
+    static void GlobCmd(CQVClientConnObj* conn);
+    static CChgPassword* Current() { return sCurrent; }
+    int IChgPassword(CQVClientConnObj* conn);
+    // 1: shows the connection's user ID; 0 (OK): sends the change, or shows
+    // 4015 and stays open when the two new passwords differ.
+    int GetSetItems(int intoForm) override;
+
+private:
+    static CChgPassword* sCurrent;
+    CQVClientConnObj* fConn = nullptr;
+};

@@ -232,11 +232,12 @@ long CQVApp::DoCommand(long cmd) {
             }
             return 1;
         default:
+            // The server forms' commands lie inside the connections' range.
+            if (DoConnectionCommand(cmd)) return 1;
             if (cmd >= kCmdFirstConnection && cmd <= kCmdLastConnection) {
                 BringConnectionForward(cmd);
                 return 1;
             }
-            if (DoConnectionCommand(cmd)) return 1;
             return ToolBarApp::DoCommand(cmd);
     }
 }

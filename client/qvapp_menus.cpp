@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/clientconn.h"
+#include "client/passwordchange.h"
 #include "client/protocol_shapes.h"
 #include "client/qvapp.h"
 #include "client/servobject.h"
@@ -194,6 +195,10 @@ bool CQVApp::DoConnectionCommand(long cmd) {
         conn->NewFormByCmd(cmd, true, -1, nullptr, nullptr);
         return true;
     }
+    if (cmd == kCmdChangePassword) {
+        CChgPassword::GlobCmd(conn);
+        return true;
+    }
     return false;
 }
 
@@ -223,6 +228,7 @@ int32_t* CQVApp::GetTBExclusions() {
 void CQVApp::EnableConnectionCommands() {
     CQVClientConnObj* conn = CQVClientConnObj::LastUpdatedConnection();
     if (!gMenuBar || !conn || conn->GetSessionState() != kStateLoggedIn) return;
+    gMenuBar->EnableCmd(kCmdChangePassword);
     for (const tFormMapEntry& e : conn->GetFormMap().Entries()) {
         if (e.command) gMenuBar->EnableCmd(e.command);
         if (e.secondCommand) gMenuBar->EnableCmd(e.secondCommand);
