@@ -8,6 +8,7 @@
 #include <new>
 
 #include "client/clientconn.h"
+#include "client/connsetup.h"
 #include "client/errdialog.h"
 #include "client/hostorder.h"
 #include "client/login.h"
@@ -224,6 +225,12 @@ long CQVApp::DoCommand(long cmd) {
                 if (auto* c = dynamic_cast<CQVClientConnObj*>(conn)) Disconnect(c, 0, 0);
             return 1;
         }
+        case kCmdServiceSetup:
+            CCommSetup::GlobCmd(fSettings);
+            return 1;
+        case kCmdReloadSettings:
+            ReLoadSettings();
+            return 1;
         case kCmdRefreshConnectMenu:
             ModifyConnectMenu(true);
             if (gMenuBar) {

@@ -4,6 +4,12 @@
 - 'QVft' 131, "Update Settings": the counts of forms (1000), pictures (1001),
   colour icons (1002) and sounds (1003) of a downloaded resource file, with
   "Update" (command 100, the default) and "Cancel" (101).
+- 'QVft' 136, "Service Setup": the settings document's keywords (user ID
+  1004, masked password or digest 1006, server 1101, zone 1103, phone 1131,
+  URL path 1107, connection file 1175, modem file 4494, login script 4496,
+  retries 1181, retry delay 1185, guest 1108, automatic login 1177, debug
+  1191), with "Flush Cache" (367), "Cancel" (101) and "OK" (5, the default);
+  message box list 1103 asks before the flush.
 - 'QVft' 139, "Change Password": the user ID (1002, shown only), the old
   password (1004), the new one (1006) and its repetition (1008), each a masked
   field of at most 12 characters, with "Change" (command 100, the default) and
@@ -75,6 +81,53 @@ def change_password_139():
     return out + res.END + res.FINISH
 
 
+SETUP_TEXT_FIELDS = [
+    (1004, "User ID:", 15, EDITABLE),
+    (1006, "Password:", 32, EDITABLE | PASSWORD),
+    (1101, "Server:", 127, EDITABLE),
+    (1103, "Zone:", 127, EDITABLE),
+    (1131, "Phone:", 127, EDITABLE),
+    (1107, "URL path:", 127, EDITABLE),
+    (1175, "Connection file:", 127, EDITABLE),
+    (4494, "Modem file:", 127, EDITABLE),
+    (4496, "Login script:", 127, EDITABLE),
+]
+SETUP_NUMBER_FIELDS = [
+    (1181, "Retries:"),
+    (1185, "Retry delay:"),
+    (1108, "Guest:"),
+    (1177, "Log in at start:"),
+    (1191, "Debug:"),
+]
+
+
+def service_setup_136():
+    out = window("Service Setup", 470, 420)
+    top = 10
+    for n, (bid, text, size, attrs) in enumerate(SETUP_TEXT_FIELDS):
+        out += label(2100 + n, top, text, 120)
+        out += box(STRING, bid, top, 130, top + 20, 410, attrs) + res.i32(26, size)
+        top += 26
+    for n, (bid, text) in enumerate(SETUP_NUMBER_FIELDS):
+        out += label(2120 + n, top, text, 120)
+        out += box(NUMBER, bid, top, 130, top + 20, 200, EDITABLE)
+        top += 26
+    out += button(2130, 10, 120, 430, 367, "Flush Cache")
+    out += button(2131, 230, 310, 430, 101, "Cancel")
+    out += button(2132, 320, 410, 430, 5, "OK", DEFAULT)
+    return out + res.END + res.FINISH
+
+
+# Message box 1103: title, message, buttons.
+FLUSH_CONFIRM_1103 = [
+    "Flush Cache",
+    "Flushing the cache will remove all forms, pictures and sounds from your settings file. "
+    "Do you really want to delete these?",
+    "Flush",
+    "Cancel",
+]
+
+
 def main():
     out = [
         "// The connection's own dialogs (tools/gen_conn_resources.py): 'QVft' 131,",
@@ -93,7 +146,18 @@ def main():
         res.rc_bytes(change_password_139()),
         "END",
         "",
+        "136 QVft",
+        "BEGIN",
+        res.rc_bytes(service_setup_136()),
+        "END",
+        "",
+        "// Message box list 1103 (item i is string 1103 x 16 + i - 1).",
+        "STRINGTABLE",
+        "BEGIN",
     ]
+    for i, text in enumerate(FLUSH_CONFIRM_1103):
+        out.append("    %d, %s" % (1103 * 16 + i, res.rc_string(text)))
+    out += ["END", ""]
     with open(os.path.join(ROOT, "resources", "connforms.rc"), "w") as f:
         f.write("\n".join(out))
 
