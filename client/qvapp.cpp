@@ -9,6 +9,7 @@
 
 #include "client/clientconn.h"
 #include "client/connsetup.h"
+#include "client/localprefs.h"
 #include "client/errdialog.h"
 #include "client/hostorder.h"
 #include "client/login.h"
@@ -93,6 +94,8 @@ std::string ParseCmdLine(const char* text) {
 CQVApp::CQVApp() { mSDI = 1; }
 
 CQVApp::~CQVApp() {
+    delete fLocalPrefsListener;
+    fLocalPrefsListener = nullptr;
     while (CQVConnObject* conn = CQVConnObject::First()) conn->DeleteMe(nullptr);
     // The application's own windows go with it.
     if (CLogin* login = fLogin) {
@@ -115,6 +118,7 @@ CQVApp::~CQVApp() {
 
 int CQVApp::IQVApp(const char* commandLine) {
     if (int e = ITBApp()) return e;
+    if (!fLocalPrefsListener && TQGetLocalPrefs()) fLocalPrefsListener = new CLocalPrefsListener(TQGetLocalPrefs());
     gStartUpTicks = TQTickCount();
     AnchorMenus();
     gpSettingsFile = NewDiskFile();

@@ -11,6 +11,7 @@
 #include "framework/windows/toolbar.h"
 
 class CFile;
+class CLocalPrefsListener;
 class CLogin;
 class CLogoffNotice;
 class CSettingsFile;
@@ -91,6 +92,7 @@ public:
     // A command of the connection whose menus are shown (its New menus'
     // forms, its password change); true when handled.
     bool DoConnectionCommand(long cmd);
+    CLocalPrefsListener* GetLocalPrefsListener() const { return fLocalPrefsListener; }
     // Enables the commands DoConnectionCommand runs.
     void EnableConnectionCommands();
     int32_t* GetTBExclusions() override;
@@ -218,6 +220,7 @@ private:
     // Mail texts waiting for their command 352.
     std::vector<std::string> fPostedMailTo;
     std::vector<std::string> fConnectionFiles;
+    CLocalPrefsListener* fLocalPrefsListener = nullptr;
     std::string fNoConnectionFilesLabel;
     std::string fNoConnectionsLabel;
 };
