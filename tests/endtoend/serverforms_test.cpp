@@ -1,7 +1,8 @@
 // The connection's server forms and password against the test peer, in this
 // process: a form that the settings document holds appears in the New menu
 // once logged in, and choosing it asks the server for a new object of that
-// form (request 13); the password change dialog sends the old and the new
+// form (request 13); the set-up dialog opens on the document; the password
+// change dialog sends the old and the new
 // password once (request 33), refuses two different new passwords without
 // sending anything, and neither password reaches the transcript or the log.
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "client/clientconn.h"
+#include "client/connsetup.h"
 #include "client/passwordchange.h"
 #include "client/settingsfile.h"
 #include "foundation/dialogs.h"
@@ -37,6 +39,12 @@ void AddToDoc(const std::string& name, const std::vector<serverforms::Resource>&
     ASSERT_EQ(doc.IByFile(&handed, 0), 0);
     if (handed) handed->Dispose();
     serverforms::AddResources(&doc, resources);
+}
+
+std::string FieldText(CForm* form, int16_t id) {
+    unsigned char text[256];
+    form->GetString(form->GetBoxPtr(id), text, 255);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
 void SetField(CForm* form, int16_t id, const char* text) {
@@ -107,6 +115,17 @@ TEST(ServerForms, AFormOfTheDocumentMakesANewObjectAndThePasswordChangesOnce) {
         << peer.Text();
     EXPECT_EQ(Count(peer.Text(), "password user="), 1u);
     EXPECT_EQ(CChgPassword::Current(), nullptr);
+
+    // The set-up dialog opens on the document the login used, with its user ID
+    // and its digest (masked), and its Cancel leaves the document alone.
+    EXPECT_EQ(app->DoCommand(kCmdServiceSetup), 1);
+    CCommSetup* setup = CCommSetup::Current();
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(FieldText(setup->GetForm(), 1004), "demo");
+    EXPECT_EQ(FieldText(setup->GetForm(), 1006), Digest("demo", "Secret"));
+    EXPECT_EQ(FieldText(setup->GetForm(), 1101), "127.0.0.1");
+    setup->DoCommand(101);
+    pass();
 
     app->DoCommand(kCmdAppQuit);
     appstage::EndApp(app);
