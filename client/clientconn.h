@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/connobject.h"
+#include "client/formmap.h"
 
 class CConnPrefsServObj;
 class CGlobalPrefs;
@@ -94,6 +95,25 @@ public:
     long GetMenuCommand() const { return fMenuCommand; }
     void SetMenuCommand(long command) { fMenuCommand = command; }
 
+    // ---- Server forms and the New menus ----
+    // The form map made again from the resource chain (this connection's
+    // settings document current), then the menus.
+    void RebuildVariableMenus();
+    // The New menus' form sections from the map: 1000 and 11100 (server
+    // forms), 8000 (stationery); command 193 names the document.
+    void UpdateVariableMenus();
+    // Creates a new object from the form of a New-menu command: 0, or -1 when
+    // no form has the command.
+    int NewFormByCmd(long command, bool stationery, int16_t containerID, const int16_t* position,
+                     const uint8_t* windowInfo);
+    // Request 13 for a new object of the kind from the form; the new object
+    // arrives as an unsolicited open. 0 or an error.
+    int NewFormByID(int16_t formID, int kind, int16_t value, int16_t containerID, const int16_t* position,
+                    const uint8_t* windowInfo);
+    const CFormMap& GetFormMap() const { return fFormMap; }
+    // The connection whose menus were built last (none after it goes).
+    static CQVClientConnObj* LastUpdatedConnection();
+
 private:
     uint8_t fWarnLogoff[6] = {};
     CGlobalPrefs* fServerPrefs = nullptr;
@@ -105,6 +125,7 @@ private:
     int32_t fURLKind = 0;
     std::string fURL;
     long fMenuCommand = 0;
+    CFormMap fFormMap;
 };
 
 // Packs one path component as a field of an open-by-path record: "#n" field

@@ -8,6 +8,8 @@
 #include <new>
 
 #include "client/clientconn.h"
+#include "client/connsetup.h"
+#include "client/localprefs.h"
 #include "client/errdialog.h"
 #include "client/hostorder.h"
 #include "client/login.h"
@@ -92,6 +94,8 @@ std::string ParseCmdLine(const char* text) {
 CQVApp::CQVApp() { mSDI = 1; }
 
 CQVApp::~CQVApp() {
+    delete fLocalPrefsListener;
+    fLocalPrefsListener = nullptr;
     while (CQVConnObject* conn = CQVConnObject::First()) conn->DeleteMe(nullptr);
     // The application's own windows go with it.
     if (CLogin* login = fLogin) {
@@ -114,6 +118,7 @@ CQVApp::~CQVApp() {
 
 int CQVApp::IQVApp(const char* commandLine) {
     if (int e = ITBApp()) return e;
+    if (!fLocalPrefsListener && TQGetLocalPrefs()) fLocalPrefsListener = new CLocalPrefsListener(TQGetLocalPrefs());
     gStartUpTicks = TQTickCount();
     AnchorMenus();
     gpSettingsFile = NewDiskFile();
@@ -228,6 +233,12 @@ long CQVApp::DoCommand(long cmd) {
                 if (auto* c = dynamic_cast<CQVClientConnObj*>(conn)) Disconnect(c, 0, 0);
             return 1;
         }
+        case kCmdServiceSetup:
+            CCommSetup::GlobCmd(fSettings);
+            return 1;
+        case kCmdReloadSettings:
+            ReLoadSettings();
+            return 1;
         case kCmdRefreshConnectMenu:
             ModifyConnectMenu(true);
             if (gMenuBar) {
@@ -236,6 +247,8 @@ long CQVApp::DoCommand(long cmd) {
             }
             return 1;
         default:
+            // The server forms' commands lie inside the connections' range.
+            if (DoConnectionCommand(cmd)) return 1;
             if (cmd >= kCmdFirstConnection && cmd <= kCmdLastConnection) {
                 BringConnectionForward(cmd);
                 return 1;
@@ -252,6 +265,7 @@ void CQVApp::UpdateMenus() {
         if (fNumLoggedIn > 0)
             for (long c = kCmdFirstConnection; c <= kCmdLastConnection; ++c)
                 if (!gMenuBar->EnableCmd(static_cast<int32_t>(c))) break;
+        EnableConnectionCommands();
     }
     ToolBarApp::UpdateMenus();
 }
@@ -351,6 +365,7 @@ int CQVApp::Connect(const char* url, bool guest) {
         fConnecting = conn;
         fConnectPending = 1;
         if (url && *url) conn->UseURL(url, 0);
+        conn->RebuildVariableMenus();
         e = conn->Connect(false);
     }
     if (e) {

@@ -12,6 +12,7 @@
 #include "framework/windows/toolbar.h"
 
 class CFile;
+class CLocalPrefsListener;
 class CLogin;
 class CLogoffNotice;
 class CSettingsFile;
@@ -91,6 +92,12 @@ public:
     long DropData(long type, void* data, long length, long, int) override;
     // The toolbar templates to hide: a count and that many ids (owned by the
     // caller), or none when a connection has the administrator privilege.
+    // A command of the connection whose menus are shown (its New menus'
+    // forms, its password change); true when handled.
+    bool DoConnectionCommand(long cmd);
+    CLocalPrefsListener* GetLocalPrefsListener() const { return fLocalPrefsListener; }
+    // Enables the commands DoConnectionCommand runs.
+    void EnableConnectionCommands();
     int32_t* GetTBExclusions() override;
 
     // ---- Menus of connection files and open connections ----
@@ -217,6 +224,7 @@ private:
     // Mail texts waiting for their command 352.
     std::vector<tPendingMailTo> fPostedMailTo;
     std::vector<std::string> fConnectionFiles;
+    CLocalPrefsListener* fLocalPrefsListener = nullptr;
     std::string fNoConnectionFilesLabel;
     std::string fNoConnectionsLabel;
 };

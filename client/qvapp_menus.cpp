@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/clientconn.h"
+#include "client/passwordchange.h"
 #include "client/protocol_shapes.h"
 #include "client/qvapp.h"
 #include "client/servobject.h"
@@ -180,6 +181,25 @@ void CQVApp::ModifyNewMenu() {
     AnchorMenus();
     CreateZOVSubMenu();
     ModifyConnectMenu(false);
+    if (CQVClientConnObj* conn = CQVClientConnObj::LastUpdatedConnection()) conn->UpdateVariableMenus();
+}
+
+bool CQVApp::DoConnectionCommand(long cmd) {
+    CQVClientConnObj* conn = CQVClientConnObj::LastUpdatedConnection();
+    if (!conn || conn->GetSessionState() != kStateLoggedIn) return false;
+    if ((cmd >= kFormMenuServerForms && cmd <= 1999) || (cmd >= kCmdFirstServerForm && cmd <= 11199)) {
+        conn->NewFormByCmd(cmd, false, -1, nullptr, nullptr);
+        return true;
+    }
+    if (cmd >= kFormMenuStationery && cmd <= 8999) {
+        conn->NewFormByCmd(cmd, true, -1, nullptr, nullptr);
+        return true;
+    }
+    if (cmd == kCmdChangePassword) {
+        CChgPassword::GlobCmd(conn);
+        return true;
+    }
+    return false;
 }
 
 void CQVApp::BringConnectionForward(long command) {
@@ -203,4 +223,14 @@ int32_t* CQVApp::GetTBExclusions() {
     list[0] = 1;
     list[1] = kCmdAdminToolbar;
     return list;
+}
+
+void CQVApp::EnableConnectionCommands() {
+    CQVClientConnObj* conn = CQVClientConnObj::LastUpdatedConnection();
+    if (!gMenuBar || !conn || conn->GetSessionState() != kStateLoggedIn) return;
+    gMenuBar->EnableCmd(kCmdChangePassword);
+    for (const tFormMapEntry& e : conn->GetFormMap().Entries()) {
+        if (e.command) gMenuBar->EnableCmd(e.command);
+        if (e.secondCommand) gMenuBar->EnableCmd(e.secondCommand);
+    }
 }

@@ -120,6 +120,6 @@ void CNewMessage::BecomeFocus() {
     if (CDocEditPane* pane = GetBody() ? GetBody()->GetPane() : nullptr) pane->BecomeFocus();
 }
 
-CQVServObject* MakeMailToMessage(CQVConnObject* conn, const char* mailto) {
-    return new CNewMessage(conn, mailto ? std::string(mailto) : std::string());
+CQVServObject* MakeMailToMessage(CQVConnObject* conn, const char* mailto, const tMailToOrigin& origin) {
+    return new CNewMessage(conn, mailto ? std::string(mailto) : std::string(), origin);
 }

@@ -75,4 +75,4 @@ private:
 };
 
 // The maker the client core uses for its New Message commands and mail texts.
-CQVServObject* MakeMailToMessage(CQVConnObject* conn, const char* mailto);
+CQVServObject* MakeMailToMessage(CQVConnObject* conn, const char* mailto, const tMailToOrigin& origin);

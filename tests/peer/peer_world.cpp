@@ -24,6 +24,7 @@
 #include "tests/peer/peer_core.h"
 #include "tests/peer/peer_listrecords.h"
 #include "tests/peer/peer_records.h"
+#include "tests/peer/peer_resources.h"
 #include "tests/peer/peer_urls.h"
 #include "tests/peer/peer_runner.h"
 #include "tests/peer/peer_transport.h"
@@ -228,6 +229,7 @@ private:
                           static_cast<int16_t>(Be16(&p[4])));
                 for (const PeerReply& r : PrefsObjectReplies(kPrefsOpenID, world_.server.charset))
                     if (!peer_.Xmit(r.code | kReplyBit, r.bytes.data(), static_cast<uint32_t>(r.bytes.size()))) return;
+            } else if (resources_.Take(cmd, p, Find())) {
             } else if (files_.Take(cmd, p, &nextObject_)) {
             } else if (cmd == 7 && p.size() >= 4) {
                 OpenRow(p);
@@ -367,6 +369,7 @@ private:
     Peer peer_;
     FileServer files_{world_, &peer_, out_};
     RobotServer robots_{world_, &peer_, out_};
+    ResourceServer resources_{&peer_, out_};
     MessageServer messages_{world_.messages, &peer_, out_, world_.server.charset};
     ComposeServer compose_{world_.persons, &peer_, out_, world_.server.charset,
                            world_.users.empty() ? std::string() : world_.users.front().name};

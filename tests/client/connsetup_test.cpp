@@ -1,0 +1,170 @@
+// The set-up dialog on a settings document: the user ID and the password
+// field (the stored digest, or an old clear password, shown masked), a new
+// password stored only as the 32-character digest of user ID and password
+// (checked against Python's hashlib), a changed user ID emptying the password
+// field, an emptied field removing the digest; and the cache flush, refused
+// while a connection to the same server and user is open, keeping only the
+// keyword text and string list 128.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client/clientconn.h"
+#include "client/connsetup.h"
+#include "client/settingsfile.h"
+#include "foundation/charsets.h"
+#include "framework/windows/app.h"
+#include "link/kwparams.h"
+#include "tests/client/server_forms_fixture.h"
+#include "tests/foundation/program_chain.h"
+#include "tests/framework/fw_fixture.h"
+#include "tests/support/command_output.h"
+
+namespace {
+
+using serverforms::Bytes;
+
+constexpr TQOSType T(const char (&c)[5]) { return FourCC(c[0], c[1], c[2], c[3]); }
+
+std::string HashlibDigest(const std::string& user, const std::string& password) {
+    int status = -1;
+    std::string out = qvtest::CommandOutput("python3 -c \"import hashlib,sys; print(hashlib.md5(sys.argv[1].encode() + "
+                                            "sys.argv[2][:12].upper().encode()).hexdigest())\" '" +
+                                                user + "' '" + password + "'",
+                                            &status);
+    EXPECT_EQ(status, 0);
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+std::string KW(const std::string& text, const char* keyword) {
+    unsigned char v[256] = {0};
+    ZOVGetKWParm(keyword, text.c_str(), v, 255);
+    return std::string(reinterpret_cast<const char*>(v + 1), v[0]);
+}
+
+class CommSetupTest : public fwtest::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        ASSERT_EQ(TQInitTranslators(), 0);
+    }
+    void TearDown() override {
+        ClearPostedCommands();
+        TQDestroyTranslators();
+        FrameworkTest::TearDown();
+    }
+    // The document's text as a new reader of the file finds it.
+    std::string SavedText(const std::string& name) {
+        CFile* f = serverforms::SettingsFileNamed(name);
+        CSettingsFile doc;
+        CFile* handed = f;
+        EXPECT_EQ(doc.IByFile(&handed, 1), 0);
+        if (handed) handed->Dispose();
+        std::string text;
+        doc.GetSettingsText(&text);
+        return text;
+    }
+    void Type(CForm* form, int16_t id, const std::string& text) {
+        unsigned char p[256];
+        CtoPstrncpy(p, text.c_str(), 255);
+        form->SetString(form->GetBoxPtr(id), p);
+        form->Validate(form->GetBoxPtr(id));
+    }
+    std::string Shown(CForm* form, int16_t id) { return fwtest::BoxText(form, id); }
+    ProgramResourceChain chain_;
+};
+
+TEST_F(CommSetupTest, PasswordsAreStoredOnlyAsTheWholeDigest) {
+    const std::string stored = HashlibDigest("ann", "old-secret");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown1006;
+        std::vector<std::pair<int16_t, std::string>> typed;
+        std::string digest;  // MD5DIGEST afterwards, "" when none
+    } cases[] = {
+        // A clear password shows; a new user ID empties it; the new password
+        // becomes the digest of the new user ID; the PASSWORD line stays.
+        {"clear.qv", "USERID = \"ann\"\rPASSWORD = \"oldpw\"\rSERVER = \"qv.example.org\"\rRETRIES = 3\r", "oldpw",
+         {{1004, "bob"}, {1006, "harbour-pass-1"}}, HashlibDigest("bob", "harbour-pass-1")},
+        // A stored digest stays whole when nothing is typed.
+        {"kept.qv", "USERID = \"ann\"\rMD5DIGEST = \"" + stored + "\"\rSERVER = \"qv.example.org\"\r", stored, {},
+         stored},
+        // An emptied field removes the digest.
+        {"emptied.qv", "USERID = \"ann\"\rMD5DIGEST = \"" + stored + "\"\rSERVER = \"qv.example.org\"\r", stored,
+         {{1006, ""}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSettingsFile* doc = serverforms::MakeSettingsDoc(c.name, c.text, {});
+        doc->AddReference();
+        auto* dialog = new CCommSetup;
+        ASSERT_EQ(dialog->ICommSetup(doc), 0);
+        CForm* form = dialog->GetForm();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(Shown(form, 1004), "ann");
+        EXPECT_EQ(Shown(form, 1006), c.shown1006);
+        EXPECT_TRUE(form->GetBoxPtr(1006)->GetAttrs() & 0x200000);  // masked
+        EXPECT_EQ(Shown(form, 1101), "qv.example.org");
+        for (const auto& [id, text] : c.typed) {
+            Type(form, id, text);
+            // A new user ID empties the password field at once.
+            if (id == 1004) EXPECT_EQ(Shown(form, 1006), "");
+        }
+        dialog->DoCommand(kCmdDialogOK);
+        Drain();
+        const std::string saved = SavedText(c.name);
+        EXPECT_EQ(KW(saved, "MD5DIGEST"), c.digest) << saved;
+        if (!c.digest.empty()) EXPECT_EQ(KW(saved, "MD5DIGEST").size(), 32u);
+        EXPECT_EQ(saved.find("harbour-pass-1"), std::string::npos);
+        EXPECT_EQ(KW(saved, "SERVER"), "qv.example.org");
+        if (std::string(c.name) == "clear.qv") {
+            EXPECT_EQ(KW(saved, "USERID"), "bob");
+            EXPECT_EQ(KW(saved, "PASSWORD"), "oldpw");
+            EXPECT_EQ(KW(saved, "RETRIES"), "3");
+        }
+        doc->DecrementReference();
+    }
+}
+
+TEST_F(CommSetupTest, TheFlushKeepsTheTextAndStringListAndWaitsForConnectionsToClose) {
+    const std::string text = "USERID = \"ann\"\rSERVER = \"qv.example.org\"\r";
+    CSettingsFile* doc = serverforms::MakeSettingsDoc(
+        "flush.qv", text,
+        {{T("STR#"), 128, Bytes{0, 1, 3, 'a', 'b', 'c'}, ""},
+         {T("QVuf"), 2001, serverforms::FormTemplate("Expense"), ""},
+         {T("snd "), 5301, Bytes(40, 2), ""},
+         {T("PICT"), 3000, Bytes(20, 1), ""}});
+    doc->AddReference();
+    auto* dialog = new CCommSetup;
+    ASSERT_EQ(dialog->ICommSetup(doc), 0);
+    const std::string path = serverforms::SettingsPath("flush.qv");
+    {
+        // The same server and user (in another case) are open.
+        CQVClientConnObj conn;
+        ASSERT_EQ(conn.UseSettingsText("SERVER = \"QV.EXAMPLE.ORG\"\rUSERID = \"ANN\"\r"), 0);
+        EXPECT_FALSE(dialog->OKtoEnableFlush());
+        EXPECT_EQ(dialog->FlushCache(), 0);
+        EXPECT_EQ(doc->GetResourceSize(T("snd "), 5301), 40);
+        // Another user of the server does not hold it back.
+        ASSERT_EQ(conn.UseSettingsText("SERVER = \"qv.example.org\"\rUSERID = \"bob\"\r"), 0);
+        EXPECT_TRUE(dialog->OKtoEnableFlush());
+    }
+    ASSERT_EQ(dialog->FlushCache(), 0);
+    int status = -1;
+    const std::string listed = qvtest::CommandOutput(
+        "python3 '" + qvtest::SourceDir() + "/tests/tools/rezdump.py' list '" + path + "' | cut -f1,2 | LC_ALL=C sort", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(listed, "QVSD\t128\nSTR#\t128\n");
+    std::string after;
+    EXPECT_TRUE(doc->GetSettingsText(&after));
+    EXPECT_EQ(after, text);
+    EXPECT_EQ(doc->GetResourceSize(T("STR#"), 128), 6);
+    dialog->Dispose();
+    doc->DecrementReference();
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The machine's own preferences: turning 10101 on makes the program the
+// desktop's "mailto" handler once (a second "on" does nothing); turning it off
+// and on again registers again. The desktop's folders are private to the test.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "client/localprefs.h"
+#include "framework/windows/prefs.h"
+#include "foundation/charsets.h"
+#include "tests/foundation/program_chain.h"
+#include "tests/framework/fw_fixture.h"
+#include "tests/support/test_home.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+class LocalPrefs : public fwtest::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        ASSERT_EQ(TQInitTranslators(), 0);
+    }
+    void TearDown() override {
+        TQDestroyTranslators();
+        FrameworkTest::TearDown();
+    }
+    ProgramResourceChain chain_;
+};
+
+TEST_F(LocalPrefs, TurningTheMailPreferenceOnRegistersMailtoOnce) {
+    const std::string data = qvtest::Home() + "/xdg-data", config = qvtest::Home() + "/xdg-config";
+    mkdir(data.c_str(), 0700);
+    mkdir(config.c_str(), 0700);
+    ScopedEnv dataHome("XDG_DATA_HOME", data);
+    ScopedEnv configHome("XDG_CONFIG_HOME", config);
+    ASSERT_EQ(TQCreateLocalPrefs(), 0);
+    CGlobalPrefs* prefs = TQGetLocalPrefs();
+    ASSERT_NE(prefs, nullptr);
+    const std::string entry = data + "/applications/qvclient.desktop";
+    {
+        CLocalPrefsListener listener(prefs);
+        EXPECT_EQ(listener.Registrations(), 0);
+        prefs->SetLong(kPrefDefaultMailClient, 0, 1);
+        EXPECT_EQ(listener.Registrations(), 1);
+        EXPECT_EQ(access(entry.c_str(), F_OK), 0);
+        EXPECT_NE(ReadAll(config + "/mimeapps.list").find("x-scheme-handler/mailto=qvclient.desktop"),
+                  std::string::npos)
+            << ReadAll(config + "/mimeapps.list");
+        // On again: nothing is registered again.
+        unlink(entry.c_str());
+        prefs->SetLong(kPrefDefaultMailClient, 0, 1);
+        EXPECT_EQ(listener.Registrations(), 1);
+        EXPECT_NE(access(entry.c_str(), F_OK), 0);
+        // Off, then on: registered again.
+        prefs->SetLong(kPrefDefaultMailClient, 0, 0);
+        prefs->SetLong(kPrefDefaultMailClient, 0, 1);
+        EXPECT_EQ(listener.Registrations(), 2);
+        EXPECT_EQ(access(entry.c_str(), F_OK), 0);
+    }
+    // A listener made while the preference is on registers at once.
+    unlink(entry.c_str());
+    CLocalPrefsListener started(prefs);
+    EXPECT_EQ(started.Registrations(), 1);
+    EXPECT_EQ(access(entry.c_str(), F_OK), 0);
+    TQDestroyLocalPrefs();
+}
+
+}  // namespace
