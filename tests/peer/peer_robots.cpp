@@ -111,7 +111,9 @@ void RobotServer::Create(const std::vector<uint8_t>& p, int16_t* nextObject) {
 }
 
 bool RobotServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t desktopID, int16_t* nextObject) {
-    if (cmd == 13 && p.size() >= 50 && p[0] == kDocumentType) {
+    // A plain document: one made from a form (a sub id or form at 28 and 30)
+    // is the forms' business.
+    if (cmd == 13 && p.size() >= 50 && p[0] == kDocumentType && Be16(&p[28]) == 0 && Be16(&p[30]) == 0) {
         Create(p, nextObject);
         return true;
     }

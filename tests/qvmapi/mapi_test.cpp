@@ -22,6 +22,7 @@
 #include "platform/registry.h"
 #include "platform/usersocket.h"
 #include "tests/endtoend/app_process.h"
+#include "tests/support/command_output.h"
 #include "tests/support/registry_string.h"
 #include "tests/support/test_home.h"
 
@@ -408,6 +409,12 @@ TEST_F(MailShim, AMailReachesTheClientLoggedInToThePeer) {
         return clientHome.Log().find("XTYP_REQUEST: WWW_OpenURL - The URL is mailto:\n") != std::string::npos;
     }, 20000)) << clientHome.Log();
     EXPECT_EQ(ReadFile(spool + "/minutes.txt"), sourceBytes);
+    // The client made a new message on the server and attached the file to it
+    // whole.
+    EXPECT_TRUE(peer.WaitFor("] create type=4", 20000)) << peer.Text() << client.ErrText();
+    const std::string sha = qvtest::CommandOutput("sha256sum '" + source + "' | cut -c1-64").substr(0, 64);
+    EXPECT_TRUE(peer.WaitFor("name=minutes.txt bytes=" + std::to_string(sourceBytes.size()) + " sha256=" + sha, 30000))
+        << peer.Text() << client.ErrText();
     // Neither the mail text's query nor a password reaches the log.
     EXPECT_EQ(clientHome.Log().find("attach="), std::string::npos) << clientHome.Log();
     EXPECT_EQ(clientHome.Log().find("Secret"), std::string::npos) << clientHome.Log();
