@@ -393,7 +393,7 @@ public:
     void UpdateRulerStyle(CStyle* style);
     void UpdateZoomControl(int percent);
     // Kinds of the text the pane last put into the status bar.
-    enum tEditStatusMsg : int { kStatusNone = 0, kStatusLink = 1, kStatusSearch = 2, kStatusLabel = 5 };
+    enum tEditStatusMsg : int { kStatusNone = 0, kStatusLink = 1, kStatusSearch = 2, kStatusSpelling = 3, kStatusLabel = 5 };
     void SetStatusString(const unsigned char* text, int kind);
     // The status text's resting form: a blank, or in the page modes "Page n of m".
     void ClearStatusMsg();

@@ -148,6 +148,10 @@ int32_t CDocEditPane::GetURLFromPoint(int x, int y, char* buffer, int bufferLeng
 }
 
 void CDocEditPane::ClearStatusMsg() {
+    // A report the user is to read (a search's result, the spelling check's
+    // counts) stays until another text replaces it: the selection that ends a
+    // search or a check would otherwise wipe it at once.
+    if (statusKind == kStatusSearch || statusKind == kStatusSpelling) return;
     Str255 status;
     if (viewMode != kViewNormal && pageHeight > 0 && TQGetIndString(status, kStatusStringList, kPageOfItem)) {
         if (!selActive.IsValid()) OffsetToInfo(selActive.offset, selActive.eolSense, &selActive);

@@ -97,6 +97,10 @@ protected:
         pane->GetStyleManager().AppendRun(run);
         pane->ReCalc();
         window->Show();
+        // The window's pane has the focus, as an editor's has: only then does
+        // it show its caret.
+        pane->BecomeFocus();
+        pane->Activate();
     }
     // What the window drew and what the screen shows at a point of the pane.
     uint32_t Drawn(int x, int y) {
@@ -172,11 +176,16 @@ TEST_F(DisplayEditor, TheCaretAndTheSelectionStandWhereTheFontPutsTheCharacters)
     pane->SetSelection(3, 3);
     pane->Inval();
     const int caret = 12 + font.Width("Hel") - 1;
-    ASSERT_TRUE(ScreenMatches({{caret, row}, {caret + 2, row}, {caret - 2, row}}, &report))
-        << "the screen differs from the window at " << report;
     const uint32_t ink = Rgb(GetSysColor(COLOR_WINDOWTEXT));
+    // The focused pane's caret blinks: it is on the screen within a few blinks.
+    bool inked = false;
+    for (int attempt = 0; attempt < 20 && !inked; ++attempt) {
+        ASSERT_TRUE(ScreenMatches({{caret, row}, {caret + 2, row}, {caret - 2, row}}, &report))
+            << "the screen differs from the window at " << report;
+        inked = Shown(caret, row) == ink;
+    }
     EXPECT_EQ(pane->SelActive().pointH, caret + 1);
-    EXPECT_EQ(Shown(caret, row), ink);
+    EXPECT_TRUE(inked) << "no caret column at " << caret;
     EXPECT_EQ(Shown(caret + 2, row), window_);
     EXPECT_EQ(Shown(caret - 2, row), window_);
 }
