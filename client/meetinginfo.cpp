@@ -35,10 +35,19 @@ uint32_t AddDays(uint32_t seconds, uint32_t days) {
     return r >= kNoOccurrence ? kNoOccurrence : static_cast<uint32_t>(r);
 }
 
+
+// The occurrence a month (or step of months) on, with its own day of month.
+uint32_t Pinned(TQDateTimeRec d) {
+    TQPinToMonth(&d);
+    return ToSeconds(d);
+}
+
+}  // namespace
+
 // The private copy every occurrence question works on: tasks and items outside
 // calendar folders are made open-ended and free, and the copy is moved into the
 // meeting's own zone.
-tMeetingInfo Munge(const tMeetingInfo& meeting, TQTimeZone storedZone, int folderType) {
+tMeetingInfo MungeMeeting(const tMeetingInfo& meeting, TQTimeZone storedZone, int folderType) {
     tMeetingInfo m = meeting;
     if (m.isTask || !IsCalendarFolder(folderType)) {
         if (m.start == 0) m.start = 1;
@@ -55,14 +64,6 @@ tMeetingInfo Munge(const tMeetingInfo& meeting, TQTimeZone storedZone, int folde
     m.completedTime = TQConvertTime(m.completedTime, storedZone, own);
     return m;
 }
-
-// The occurrence a month (or step of months) on, with its own day of month.
-uint32_t Pinned(TQDateTimeRec d) {
-    TQPinToMonth(&d);
-    return ToSeconds(d);
-}
-
-}  // namespace
 
 bool IsCalendarFolder(int subType) { return subType == 21 || subType == 22 || subType == 23 || subType == 28; }
 
@@ -229,7 +230,7 @@ uint32_t FirstMeetingAfter(const tMeetingInfo& m, uint32_t t) {
 int DoesMeetingOccur(const tMeetingInfo& meeting, uint32_t from, uint32_t to, uint32_t* occurrenceStart,
                      TQTimeZone zone, int folderType) {
     if (occurrenceStart) *occurrenceStart = 0;
-    const tMeetingInfo m = Munge(meeting, zone, folderType);
+    const tMeetingInfo m = MungeMeeting(meeting, zone, folderType);
     if (m.isTask || m.notScheduled) return 0;
     const TQTimeZone own = static_cast<TQTimeZone>(m.timeZone);
     const uint32_t ownFrom = TQConvertTime(from, zone, own);

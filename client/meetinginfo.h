@@ -74,6 +74,9 @@ bool IsCalendarFolder(int subType);
 // The first occurrence that starts after t, all in the meeting's own zone, of a
 // meeting already moved into that zone; kNoOccurrence when there is none.
 uint32_t FirstMeetingAfter(const tMeetingInfo& meeting, uint32_t t);
+// The private copy every occurrence question works on (tasks and items outside
+// calendar folders made open-ended and free), moved into the meeting's own zone.
+tMeetingInfo MungeMeeting(const tMeetingInfo& meeting, TQTimeZone storedZone, int folderType);
 // The last second of the repeat-until day, or the start when that day is before
 // it; kNoOccurrence for 0 (forever).
 uint32_t CalcRealRepeatUntilDate(uint32_t until, uint32_t start);

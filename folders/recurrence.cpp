@@ -80,24 +80,6 @@ void EventPeriodToMidnightDeltaAndDuration(uint32_t period, uint32_t* start, uin
     if (duration) *duration = ((period % 10000) / 100) * 3600 + (period % 100) * 60;
 }
 
-tMeetingInfo MungeMeeting(const tMeetingInfo& meeting, TQTimeZone storedZone, int folderType) {
-    tMeetingInfo m = meeting;
-    if (m.isTask || !IsCalendarFolder(folderType)) {
-        if (m.start == 0) m.start = 1;
-        if (m.duration == 0) {
-            m.duration = CalculateRealDifference(m.start, kNoOccurrence, static_cast<TQTimeZone>(m.timeZone));
-            m.repeatKind = kRepeatNone;
-        }
-        m.busyKind = kBusyFree;
-    }
-    if (m.timeZone == 0) m.timeZone = static_cast<int32_t>(storedZone);
-    const TQTimeZone own = static_cast<TQTimeZone>(m.timeZone);
-    m.start = TQConvertTime(m.start, storedZone, own);
-    m.repeatUntil = TQConvertTime(m.repeatUntil, storedZone, own);
-    m.completedTime = TQConvertTime(m.completedTime, storedZone, own);
-    return m;
-}
-
 int SameWeekdayIndex(const TQDateTimeRec& start) {
     const int16_t last = TQDaysInMonth(start.month, start.year);
     return start.day > last - 7 ? 0 : (start.day - 1) / 7 + 1;

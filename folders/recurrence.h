@@ -53,9 +53,6 @@ bool IsCalendarView(int viewId);
 uint32_t MidnightDeltaAndDurationToEventPeriod(uint32_t start, uint32_t duration);
 void EventPeriodToMidnightDeltaAndDuration(uint32_t period, uint32_t* start, uint32_t* duration);
 
-// The private copy every occurrence question works on (tasks and items outside
-// calendar folders made open-ended and free), moved into the meeting's own zone.
-tMeetingInfo MungeMeeting(const tMeetingInfo& meeting, TQTimeZone storedZone, int folderType);
 
 // The occurrence after occurrence o of a munged meeting, in its own zone:
 // ownDay is the day of month the month kinds keep, week the week index of the
