@@ -12,19 +12,12 @@
 #include "platform/resources.h"
 #include "tests/editor/edit_fixture.h"
 #include "tests/editor/editor_templates.h"
+#include "tests/foundation/program_chain.h"
 #include "tests/harness/form_harness.h"
 
 namespace {
 
 using edtest::EditTest;
-
-std::vector<uint8_t> Shipped(int id) {
-    HMODULE program = QvProgramInstance();
-    HRSRC found = FindResourceA(program, MAKEINTRESOURCEA(id), "QVft");
-    if (!found) return {};
-    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(program, found)));
-    return std::vector<uint8_t>(bytes, bytes + SizeofResource(program, found));
-}
 
 TEST(EditorDialogs, TheProgramShipsTheTemplatesItsTestsDescribe) {
     const std::vector<std::pair<int, edtemplates::Bytes>> templates = {
@@ -42,7 +35,7 @@ TEST(EditorDialogs, TheProgramShipsTheTemplatesItsTestsDescribe) {
         {315, edtemplates::LinkListTemplate()},
     };
     for (const auto& [id, bytes] : templates)
-        EXPECT_EQ(Shipped(id), bytes) << "resources/editordialogs.rc should hold:\n" << edtemplates::RcText(id, bytes);
+        EXPECT_EQ(ShippedFormTemplate(static_cast<int16_t>(id)), bytes) << "resources/editordialogs.rc should hold:\n" << edtemplates::RcText(id, bytes);
 }
 
 class FindReplace : public EditTest {

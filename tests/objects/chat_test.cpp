@@ -28,19 +28,11 @@ namespace {
 
 using cliente2e::ClientPeerTest;
 
-std::vector<uint8_t> Shipped(int16_t id) {
-    HMODULE program = QvProgramInstance();
-    HRSRC found = FindResourceA(program, MAKEINTRESOURCEA(id), "QVft");
-    if (!found) return {};
-    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(program, found)));
-    return std::vector<uint8_t>(bytes, bytes + SizeofResource(program, found));
-}
-
 TEST(ChatForms, TheProgramShipsTheChatAndInvitationFormsTheTestsDescribe) {
     const auto chat = chatfixtures::ChatFormTemplate();
     const auto invite = chatfixtures::InviteFormTemplate();
-    EXPECT_EQ(Shipped(kChatFormID), chat) << edtemplates::RcText(kChatFormID, chat);
-    EXPECT_EQ(Shipped(kInviteFormID), invite) << edtemplates::RcText(kInviteFormID, invite);
+    EXPECT_EQ(ShippedFormTemplate(kChatFormID), chat) << edtemplates::RcText(kChatFormID, chat);
+    EXPECT_EQ(ShippedFormTemplate(kInviteFormID), invite) << edtemplates::RcText(kInviteFormID, invite);
 }
 
 // Object data as the link hands it over (header numbers in host order).

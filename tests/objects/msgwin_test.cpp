@@ -31,17 +31,9 @@ namespace {
 
 using cliente2e::ClientPeerTest;
 
-std::vector<uint8_t> Shipped(int16_t id) {
-    HMODULE program = QvProgramInstance();
-    HRSRC found = FindResourceA(program, MAKEINTRESOURCEA(id), "QVft");
-    if (!found) return {};
-    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(program, found)));
-    return std::vector<uint8_t>(bytes, bytes + SizeofResource(program, found));
-}
-
 TEST(MessageForms, TheProgramShipsTheFallbackAndPlaceholderFormsTheTestsDescribe) {
-    EXPECT_EQ(Shipped(kFallbackFormID), msgwinfixtures::FallbackEnvelopeTemplate()) << "resources/objectforms.rc";
-    EXPECT_EQ(Shipped(kPlaceholderFormID), msgwinfixtures::PlaceholderTemplate()) << "resources/objectforms.rc";
+    EXPECT_EQ(ShippedFormTemplate(kFallbackFormID), msgwinfixtures::FallbackEnvelopeTemplate()) << "resources/objectforms.rc";
+    EXPECT_EQ(ShippedFormTemplate(kPlaceholderFormID), msgwinfixtures::PlaceholderTemplate()) << "resources/objectforms.rc";
 }
 
 TEST(MessageForms, FormKindsAndFieldDataTypesFollowTheirTables) {
