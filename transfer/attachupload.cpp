@@ -7,7 +7,7 @@
 #include "platform/locations.h"
 #include "transfer/filexfr.h"
 
-int UploadAttachmentByPath(CQVConnObject* conn, int16_t objectID, const std::string& path, bool) {
+int UploadAttachmentByPath(CQVConnObject* conn, int16_t objectID, const std::string& path, bool deleteAfter) {
     if (!conn || !conn->CheckLogin() || path.empty()) return -1;
     // The file library names files in their Windows form.
     const std::filesystem::path native(path);
@@ -26,6 +26,7 @@ int UploadAttachmentByPath(CQVConnObject* conn, int16_t objectID, const std::str
         file->Dispose();
         return kErrCannotOpenFile;
     }
+    xfr->DeleteSourceWhenSent(deleteAfter);
     const int e = xfr->UploadAsNamedFile(xfrAttachment, objectID, -1, file, nullptr, 0, 0);
     if (e) {
         delete xfr;

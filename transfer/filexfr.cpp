@@ -455,6 +455,10 @@ int CFileXfr::EndOfFork() {
     } else {
         fXfr.state = kXfrIdle;
         CloseProgressWindow();
+        if (fXfr.direction == kXfrUpload && fDeleteSourceWhenSent && fXfr.file && !Pipe()) {
+            fDeleteSourceWhenSent = false;
+            if (const int e = fXfr.file->Delete(); e != 0) TQprintf("Uploaded file not deleted: %d\n", e);
+        }
     }
     return 0;
 }

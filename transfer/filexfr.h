@@ -117,6 +117,8 @@ public:
     int UploadAFile(tXfrType kind, int16_t containerID, int16_t index, CFile* file, int resume, int memoryOption);
     int UploadAsNamedFile(tXfrType kind, int16_t containerID, int16_t index, CFile* file, ConstStringPtr name,
                           int resume, int memoryOption);
+    // The source file is deleted once its upload has sent its last packet.
+    void DeleteSourceWhenSent(bool on) { fDeleteSourceWhenSent = on; }
 
     // ---- Server object ----
     void HandleReply(int code, tReplyData* reply) override;
@@ -182,6 +184,9 @@ protected:
     int32_t fProgressOpen = 0;
     CXfrProgressWind* fProgressWind = nullptr;
     std::string fProgressTitle;
+    // A copy staged for this upload alone (a mail program's attachment) is
+    // removed once its last packet is sent.
+    bool fDeleteSourceWhenSent = false;
     std::string fName;  // the file's name for messages (local charset)
     std::string fLocalPath;
 };

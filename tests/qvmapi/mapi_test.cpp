@@ -408,13 +408,16 @@ TEST_F(MailShim, AMailReachesTheClientLoggedInToThePeer) {
     EXPECT_TRUE(WaitUntil([&] {
         return clientHome.Log().find("XTYP_REQUEST: WWW_OpenURL - The URL is mailto:\n") != std::string::npos;
     }, 20000)) << clientHome.Log();
-    EXPECT_EQ(ReadFile(spool + "/minutes.txt"), sourceBytes);
     // The client made a new message on the server and attached the file to it
     // whole.
     EXPECT_TRUE(peer.WaitFor("] create type=4", 20000)) << peer.Text() << client.ErrText();
     const std::string sha = qvtest::CommandOutput("sha256sum '" + source + "' | cut -c1-64").substr(0, 64);
     EXPECT_TRUE(peer.WaitFor("name=minutes.txt bytes=" + std::to_string(sourceBytes.size()) + " sha256=" + sha, 30000))
         << peer.Text() << client.ErrText();
+    // The copy staged in the spool folder went once its upload was sent; the
+    // caller's own file stays.
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(spool + "/minutes.txt"); }, 10000)) << clientHome.Log();
+    EXPECT_EQ(ReadFile(source), sourceBytes);
     // Neither the mail text's query nor a password reaches the log.
     EXPECT_EQ(clientHome.Log().find("attach="), std::string::npos) << clientHome.Log();
     EXPECT_EQ(clientHome.Log().find("Secret"), std::string::npos) << clientHome.Log();
