@@ -22,6 +22,7 @@
 #include "objects/voiceplayer.h"
 #include "framework/exchange/desktopentry.h"
 #include "platform/display_sdl.h"
+#include "platform/menuflags.h"
 #include "platform/resources.h"
 #include "platform/textconv.h"
 #include "platform/winuser.h"
@@ -80,7 +81,7 @@ void PrintMenu(HMENU menu, int depth) {
     for (int i = 0; i < count; ++i) {
         char text[256];
         GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        UINT state = QvMenuItemFlags(menu, i);
         if (HMENU sub = GetSubMenu(menu, i)) {
             std::printf("%smenu \"%s\"\n", indent.c_str(), Escaped(text).c_str());
             PrintMenu(sub, depth + 1);

@@ -7,6 +7,7 @@
 #include "foundation/reslookup.h"
 #include "foundation/tqstrings.h"
 #include "platform/eventloop.h"
+#include "platform/menuflags.h"
 #include "platform/resources.h"
 
 CMenuBar* gMenuBar = nullptr;
@@ -32,7 +33,7 @@ void LabelText(ConstStringPtr label, char* text) {
 // Item flags worth keeping when an item is rewritten (never the popup bit: the
 // items rewritten here are command items).
 UINT KeptState(HMENU menu, int position) {
-    UINT state = GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION);
+    UINT state = QvMenuItemFlags(menu, position);
     if (state == static_cast<UINT>(-1)) return 0;
     return state & kKeptFlags;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/display_driver.h"
+#include "platform/menuflags.h"
 #include "platform/nonclient.h"
 #include "platform/popupmenu.h"
 #include "platform/wingdi.h"
@@ -349,6 +350,14 @@ UINT GetMenuState(HMENU menu, UINT id, UINT flags) {
         return (static_cast<UINT>(std::max(count, 0)) << 8) | (it.flags & 0xFF);
     }
     return it.flags;
+}
+
+UINT QvMenuItemFlags(HMENU menu, int position) {
+    Menu* m;
+    size_t index;
+    if (position < 0 || !FindItem(menu, static_cast<UINT>(position), MF_BYPOSITION, &m, &index))
+        return static_cast<UINT>(-1);
+    return m->items[index].flags;
 }
 
 BOOL SetMenu(HWND hwnd, HMENU menu) {

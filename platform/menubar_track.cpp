@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/input.h"
+#include "platform/menuflags.h"
 #include "platform/msgbox.h"
 #include "platform/nonclient.h"
 #include "platform/popupmenu.h"
@@ -34,12 +35,12 @@ char Mnemonic(const std::string& text) {
 }
 
 bool Selectable(HMENU bar, int i) {
-    UINT state = GetMenuState(bar, static_cast<UINT>(i), MF_BYPOSITION);
+    UINT state = QvMenuItemFlags(bar, i);
     return state != static_cast<UINT>(-1) && !(state & MF_SEPARATOR);
 }
 
 bool Enabled(HMENU bar, int i) {
-    UINT state = GetMenuState(bar, static_cast<UINT>(i), MF_BYPOSITION);
+    UINT state = QvMenuItemFlags(bar, i);
     return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR));
 }
 
@@ -134,13 +135,13 @@ std::vector<RECT> MenuBarLayout(HMENU menu, HDC dc, const RECT& bar) {
         int x = bar.left;
         int rightFrom = to;
         for (int i = from; i < to; ++i)
-            if (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_RIGHTJUSTIFY) {
+            if (QvMenuItemFlags(menu, i) & MF_RIGHTJUSTIFY) {
                 rightFrom = i;
                 break;
             }
         std::vector<int> widths(static_cast<size_t>(to - from), 0);
         for (int i = from; i < to; ++i) {
-            UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+            UINT state = QvMenuItemFlags(menu, i);
             if (state & MF_SEPARATOR) continue;
             std::string text = ItemText(menu, i);
             RECT calc{0, 0, 0, 0};
@@ -161,7 +162,7 @@ std::vector<RECT> MenuBarLayout(HMENU menu, HDC dc, const RECT& bar) {
         }
     };
     for (int i = 1; i <= n; ++i) {
-        if (i == n || (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & (MF_MENUBARBREAK | MF_MENUBREAK))) {
+        if (i == n || (QvMenuItemFlags(menu, i) & (MF_MENUBARBREAK | MF_MENUBREAK))) {
             placeLine(start, i);
             start = i;
             ++line;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/menuflags.h"
 #include "platform/wingdi.h"
 
 namespace {
@@ -54,7 +55,7 @@ std::vector<PopupItem> ItemsOf(HMENU menu) {
     int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
         PopupItem item;
-        UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        UINT state = QvMenuItemFlags(menu, i);
         if (state == static_cast<UINT>(-1)) continue;
         if (state & MF_SEPARATOR) {
             item.separator = true;

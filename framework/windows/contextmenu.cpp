@@ -12,6 +12,7 @@
 #include "framework/windows/commandhandler.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/menubarmemory.h"
+#include "platform/menuflags.h"
 #include "platform/wingdi.h"
 
 namespace {
@@ -51,7 +52,7 @@ bool IsSeparatorLabel(ConstStringPtr label) { return label[0] == 0 || (label[0] 
 bool HasSeparator(HMENU menu) {
     int n = GetMenuItemCount(menu);
     for (int i = 0; i < n; ++i)
-        if (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) return true;
+        if (QvMenuItemFlags(menu, i) & MF_SEPARATOR) return true;
     return false;
 }
 
@@ -59,14 +60,14 @@ bool HasCommand(HMENU menu, UINT command) {
     int n = GetMenuItemCount(menu);
     for (int i = 0; i < n; ++i)
         if (!GetSubMenu(menu, i) && GetMenuItemID(menu, i) == command &&
-            !(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR))
+            !(QvMenuItemFlags(menu, i) & MF_SEPARATOR))
             return true;
     return false;
 }
 
 // Copies an item of `from` (its label, state, command or submenu) to the end of `to`.
 void CopyItem(HMENU from, int position, HMENU to) {
-    UINT state = GetMenuState(from, static_cast<UINT>(position), MF_BYPOSITION);
+    UINT state = QvMenuItemFlags(from, position);
     if (state & MF_SEPARATOR) {
         AppendMenuA(to, MF_SEPARATOR, 0, nullptr);
         return;
@@ -284,7 +285,7 @@ int CPopupMenu::TrackPopup(int x, int y, int marked) {
     // breaks stay as they are.
     int n = GetMenuItemCount(mMenu);
     for (int i = 0; i < n; ++i) {
-        UINT state = GetMenuState(mMenu, static_cast<UINT>(i), MF_BYPOSITION);
+        UINT state = QvMenuItemFlags(mMenu, i);
         if (state & MF_SEPARATOR) continue;
         char text[256] = {};
         GetMenuStringA(mMenu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);

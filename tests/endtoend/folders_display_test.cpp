@@ -114,20 +114,20 @@ TEST(DisplayFolders, TheDesktopOpensAConferenceThatSortsSplitsAndSavesItsWindow)
         SettledShot(c, dir + "/bysubject.png", [&](const std::string& shot) { return shot != byDate; });
     EXPECT_NE(byDate, bySubject);
     // View > Icons, then View > List again.
-    Xdo("mousemove " + Pt(c.x + 55, c.y + 31) + " click 1");
+    Xdo("mousemove " + Pt(c.x + 90, c.y + 31) + " click 1");
     Pause(500);
-    Xdo("mousemove " + Pt(c.x + 71, c.y + 90) + " click 1");
+    Xdo("mousemove " + Pt(c.x + 106, c.y + 90) + " click 1");
     const std::string icons =
         SettledShot(c, dir + "/icons.png", [&](const std::string& shot) { return shot != bySubject; });
     EXPECT_NE(icons, bySubject);
-    Xdo("mousemove " + Pt(c.x + 55, c.y + 31) + " click 1");
+    Xdo("mousemove " + Pt(c.x + 90, c.y + 31) + " click 1");
     Pause(500);
-    Xdo("mousemove " + Pt(c.x + 71, c.y + 54) + " click 1");
+    Xdo("mousemove " + Pt(c.x + 106, c.y + 54) + " click 1");
     EXPECT_EQ(SettledShot(c, dir + "/list.png", [&](const std::string& shot) { return shot == bySubject; }), bySubject);
     // View > Split Horizontal: a second pane, and the split goes to the server.
-    Xdo("mousemove " + Pt(c.x + 55, c.y + 31) + " click 1");
+    Xdo("mousemove " + Pt(c.x + 90, c.y + 31) + " click 1");
     Pause(500);
-    Xdo("mousemove " + Pt(c.x + 71, c.y + 133) + " click 1");
+    Xdo("mousemove " + Pt(c.x + 106, c.y + 133) + " click 1");
     ASSERT_TRUE(peer.WaitFor("[1] field obj=51 id=1101")) << peer.Text();
     EXPECT_NE(SettledShot(c, dir + "/split.png", [&](const std::string& shot) { return shot != bySubject; }), bySubject);
     // Move the window by its title bar, then close it with its close box.

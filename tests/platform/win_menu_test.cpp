@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "platform/menuflags.h"
+#include "platform/nonclient.h"
 #include "tests/platform/win_fixture.h"
 #include "tests/support/scripted_display.h"
 
@@ -119,6 +122,33 @@ TEST_F(WinTest, AMenuBarTakesClientSpaceAndBreaksAddLines) {
     // The bar belongs to the window and goes with it.
     DestroyWindow(w);
     EXPECT_FALSE(IsMenu(b.bar));
+}
+
+// A pop-up's state from GetMenuState carries its item count in the high bits;
+// the bar and the menus read the item's own flags, so no length of list makes a
+// title look like a separator (8 to 15 or 24 to 31 items) or owner-drawn.
+TEST_F(WinTest, PopUpsOfAnyLengthKeepTheirTitleInTheBar) {
+    for (int n : {1, 7, 8, 15, 16, 22, 23, 24, 31, 33}) {
+        HWND w = Top();
+        HMENU bar = CreateMenu(), file = CreatePopupMenu(), inner = CreatePopupMenu();
+        for (int i = 0; i < n; ++i) {
+            AppendMenuA(file, MF_STRING, static_cast<UINT_PTR>(100 + i), "Item");
+            AppendMenuA(inner, MF_STRING, static_cast<UINT_PTR>(500 + i), "Inner");
+        }
+        AppendMenuA(file, MF_POPUP, reinterpret_cast<UINT_PTR>(inner), "&More");
+        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+        AppendMenuA(bar, MF_STRING, 300, "&Help");
+        ASSERT_TRUE(SetMenu(w, bar));
+        EXPECT_EQ(GetMenuState(bar, 0, MF_BYPOSITION), (static_cast<UINT>(n + 1) << 8) | MF_POPUP) << n;
+        EXPECT_EQ(QvMenuItemFlags(bar, 0), static_cast<UINT>(MF_POPUP)) << n;
+        EXPECT_EQ(QvMenuItemFlags(file, n), static_cast<UINT>(MF_POPUP)) << n;
+        EXPECT_EQ(QvMenuItemFlags(file, n + 1), static_cast<UINT>(-1)) << n;
+        const std::vector<RECT> titles = qvwin::MenuBarItemsOnScreen(w);
+        ASSERT_EQ(titles.size(), 2u) << n;
+        EXPECT_GT(titles[0].right, titles[0].left) << n;
+        EXPECT_GT(titles[1].left, titles[0].left) << n;
+        DestroyWindow(w);
+    }
 }
 
 TEST_F(WinTest, PopupMenusTakeTheScriptedAnswer) {
