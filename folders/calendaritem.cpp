@@ -35,8 +35,10 @@ constexpr int kTickWidth = 20;
 constexpr int kGap = 5;
 constexpr int kCursorTick = 133;
 constexpr int kCursorTimeHandle = 201;
-constexpr COLORREF kSpanColour = RGB(230, 230, 230);
-constexpr COLORREF kRed = RGB(255, 0, 0);
+// Box colours are long colours (0xRRGGBB00), as the item's event colour is.
+constexpr uint32_t kSpanColour = 0xE6E6E600u;
+constexpr uint32_t kWhite = 0xFFFFFF00u;
+constexpr uint32_t kRed = 0xFF000000u;
 constexpr uint8_t kTaskCompleted = 1;
 
 std::string ListString(int16_t list, int16_t entry) {
@@ -59,10 +61,13 @@ std::string DateOf(uint32_t seconds) {
     return d;
 }
 
-TQRGBColour Colour(COLORREF c) { return TQRGBColour{GetRValue(c), GetGValue(c), GetBValue(c), 0}; }
+TQRGBColour SysColour(int index) {
+    const COLORREF c = GetSysColor(index);
+    return TQRGBColour{GetRValue(c), GetGValue(c), GetBValue(c), 0};
+}
 
-void FillRect(const RECT& r, COLORREF colour) {
-    const TQRGBColour old = TQRGBForeColour(Colour(colour));
+void FillRect(const RECT& r, TQRGBColour colour) {
+    const TQRGBColour old = TQRGBForeColour(colour);
     TQPaintRect(&r);
     TQRGBForeColour(old);
 }
@@ -77,7 +82,7 @@ CCalendarItem::CCalendarItem(CCalendarPane* pane, int32_t format, const tCalcdMe
     if (item) GetMeetingInfo(*item, &info, 0);
     bool coloured = false;
     if (item && info.colour != 0) {
-        fBackColour = info.colour & 0x00FFFFFF;
+        fBackColour = info.colour;
         fForeColour = 0;
         coloured = true;
     } else if (item && info.spansDays) {
@@ -86,7 +91,7 @@ CCalendarItem::CCalendarItem(CCalendarPane* pane, int32_t format, const tCalcdMe
         coloured = true;
     }
     if (meeting.overdue) {
-        if (!coloured) fBackColour = RGB(255, 255, 255);
+        if (!coloured) fBackColour = kWhite;
         fForeColour = kRed;
         coloured = true;
     }
@@ -203,10 +208,10 @@ void CCalendarItem::Draw(int flags) {
     line.left += 3;
     if (fFormat == kFormatTwoLines) line.bottom = line.top + (box.bottom - box.top) / 2;
     const int baseline = (line.bottom - line.top + gFUFontInfo.ascent - gFUFontInfo.descent) / 2;
-    COLORREF text = 0;
-    if (selected) text = GetSysColor(COLOR_HIGHLIGHTTEXT);
-    else if ((fAttributes & kBoxOwnColours) != 0 && TQRectDepth(&box) > 1) text = fForeColour;
-    const TQRGBColour oldFore = TQRGBForeColour(Colour(text));
+    TQRGBColour text{0, 0, 0, 0};
+    if (selected) text = SysColour(COLOR_HIGHLIGHTTEXT);
+    else if ((fAttributes & kBoxOwnColours) != 0 && TQRectDepth(&box) > 1) text = LongToTQColour(fForeColour);
+    const TQRGBColour oldFore = TQRGBForeColour(text);
     TQSetTxMode(TRANSPARENT);
     auto draw = [&](const std::string& s, RECT r) {
         TQDrawBoundedText(&r, baseline, s.data(), static_cast<long>(s.size()), kJustLeft);
@@ -237,12 +242,12 @@ void CCalendarItem::Draw(int flags) {
         }
     }
     TQRGBForeColour(oldFore);
-    if (fMeeting.conflict != 0) FillRect(RECT{box.left, box.top, box.left + 2, box.bottom}, kRed);
+    if (fMeeting.conflict != 0) FillRect(RECT{box.left, box.top, box.left + 2, box.bottom}, LongToTQColour(kRed));
     if (IsCompletedTask()) {
         const int y = box.top + (box.bottom - box.top) / (fFormat == kFormatTwoLines ? 4 : 2);
-        FillRect(RECT{box.left, y, box.right, y + 1}, kRed);
+        FillRect(RECT{box.left, y, box.right, y + 1}, LongToTQColour(kRed));
     }
-    if (fFormat == kFormatTwoLines) FillRect(RECT{box.left, box.bottom - 1, box.right, box.bottom}, GetSysColor(COLOR_BTNFACE));
+    if (fFormat == kFormatTwoLines) FillRect(RECT{box.left, box.bottom - 1, box.right, box.bottom}, SysColour(COLOR_BTNFACE));
     if ((flags & kDrawFocus) != 0) DrawFocus();
 }
 
@@ -281,7 +286,9 @@ void CCalendarItem::DoTimeTracking() {
             DrawImmediate(kDrawAll);
         }
         MSG m;
-        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+        // The pointer moves come in as the queue is looked at; they are taken
+        // out so that the display keeps delivering the next ones.
+        PeekMessageA(&m, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE);
     }
     if (steps != 0 && GetMLItemPtr()) {
         fPane->XmitMeetingTime(row);

@@ -9,12 +9,15 @@
 #include "client/clientobject.h"
 #include "client/mldatasource.h"
 #include "client/mlitem.h"
+#include "folders/calendardelete.h"
 #include "folders/calendaritem.h"
 #include "folders/fieldstore.h"
 #include "folders/itemcallback.h"
+#include "folders/itemcommands.h"
 #include "folders/messagelist.h"
 #include "folders/recurrence.h"
 #include "foundation/calendar.h"
+#include "foundation/dialogs.h"
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
@@ -40,6 +43,9 @@ constexpr int16_t kFirstYear = 1904;
 constexpr int16_t kLastYear = 2039;
 constexpr int kViewFieldOffset = 87;
 constexpr TQOSType kFormType = FourCC('Q', 'V', 'f', 't');
+// Servers up to this version know nothing of single occurrences.
+constexpr int kLastServerWithoutExceptions = 6128;
+constexpr int16_t kBoxRepeatingEvent = 1120;
 
 std::string ListString(int16_t list, int16_t entry) {
     char text[256];
@@ -55,7 +61,15 @@ std::string DateText(uint32_t seconds, int form) {
 
 bool InRange32(int64_t t) { return t >= 0 && t <= 0xFFFFFFFFll; }
 
-void SetColours(CBox* box, COLORREF fore, COLORREF back) {
+// Box colours are long colours (0xRRGGBB00).
+uint32_t SysLongColour(int index) {
+    const COLORREF c = GetSysColor(index);
+    return TQColourToLong(TQRGBColour{GetRValue(c), GetGValue(c), GetBValue(c), 0});
+}
+constexpr uint32_t kBlack = 0;
+constexpr uint32_t kMonthGrey = 0xE6E6E600u;
+
+void SetColours(CBox* box, uint32_t fore, uint32_t back) {
     if (!box) return;
     int32_t f = static_cast<int32_t>(fore), b = static_cast<int32_t>(back);
     box->SetProperty(kBoxPropForeClr, &f, 4, kPropInt32);
@@ -224,8 +238,8 @@ void CCalendarPane::ReadColours() {
         fDayTextColour = day->GetForeColour();
         fDayBackColour = day->GetBackColour();
     } else {
-        fDayTextColour = RGB(0, 0, 0);
-        fDayBackColour = GetSysColor(COLOR_BTNFACE);
+        fDayTextColour = kBlack;
+        fDayBackColour = SysLongColour(COLOR_BTNFACE);
     }
 }
 
@@ -413,8 +427,7 @@ void CCalendarPane::FillInDayNumbers(uint32_t today) {
         const int16_t groupId = static_cast<int16_t>(2000 + n);
         if (fViewForm == kMonthForm) SetText(groupId, neighbour ? "" : std::to_string(d.day));
         SetListAttributes(groupId, rowHeight);
-        if (fViewForm == kMonthForm && neighbour) SetColours(FindBox(groupId), RGB(0, 0, 0), GetSysColor(COLOR_BTNFACE));
-        else if (fViewForm == kMonthForm) SetColours(FindBox(groupId), RGB(0, 0, 0), RGB(230, 230, 230));
+        if (fViewForm == kMonthForm) SetColours(FindBox(groupId), kBlack, neighbour ? SysLongColour(COLOR_BTNFACE) : kMonthGrey);
     }
     if (fTodayCell >= 0) SetColours(FindBox(static_cast<int16_t>(1000 + fTodayCell)), fDayTextColour, fDayBackColour);
     fTodayCell = -1;
@@ -705,9 +718,81 @@ long CCalendarPane::DoCommand(long command) {
         default:
             break;
     }
+    if (command == kCmdDeleteItems && DeleteSelected()) return 1;
     long result = 0;
     if (HandleDoCommand(command, &result)) return result;
     return CForm::DoCommand(command);
+}
+
+bool CCalendarPane::DeleteSelected() {
+    const int version = ServerVersion();
+    if (version <= kLastServerWithoutExceptions) return false;
+    tMLSummary summary;
+    Summary(&summary);
+    CMessageListData* data = DataSource();
+    if (summary.c[kSumDeletable] == 0 || !data || !fObject) return true;
+    std::vector<tSelectedOccurrence> picked;
+    std::set<int32_t> items;
+    bool severalOfOne = false, suitable = false;
+    for (CCalendarItem* box : SelectedEventBoxes()) {
+        const tCalcdMeeting& piece = box->GetCalcdMeeting();
+        tMLItem* item = piece.itemIndex >= 0 && piece.itemIndex < data->GetRows() ? data->GetMLItemPtr(piece.itemIndex) : nullptr;
+        if (!item) return true;
+        tMeetingInfo m;
+        GetMeetingInfo(*item, &m, version);
+        picked.push_back({piece.itemIndex, TQConvertTime(piece.occurrenceStart, fDisplayZone, fStoredZone)});
+        if (!items.insert(piece.itemIndex).second) severalOfOne = true;
+        if (MeetingIsSuitableForException(version, item->Status(), fObject->GetObjFlags(), MeetingHasRepeats(m, fStoredZone)))
+            suitable = true;
+    }
+    tRepeatChoice choice = kRepeatAll;
+    if (severalOfOne) {
+        if (TQMessageBoxWithParameters(kBoxDeleteSelected) != 1) return true;
+        choice = kRepeatCurrent;
+    } else if (suitable) {
+        choice = static_cast<tRepeatChoice>(TQMessageBoxWithParameters(kBoxRepeatingEvent));
+    } else if (TQMessageBoxWithParameters(kBoxDeleteSelected) != 1) {
+        return true;
+    }
+    if (choice != kRepeatCurrent && choice != kRepeatFuture && choice != kRepeatAll) return true;
+    if (summary.c[kSumOriginals] > 0 && TQMessageBoxWithParameters(kBoxDeleteOriginal) != 1) return true;
+    if (choice == kRepeatAll) {
+        long result = 0;
+        HandleDoCommand(kCmdDeleteNoAsk, &result);
+        return true;
+    }
+    std::vector<tOccurrenceDelete> plan;
+    const auto meetingOf = [&](int16_t row, tMeetingInfo* m) {
+        tMLItem* item = row >= 0 && row < data->GetRows() ? data->GetMLItemPtr(row) : nullptr;
+        if (item) GetMeetingInfo(*item, m, version);
+        return item != nullptr;
+    };
+    if (!PlanOccurrenceDeletes(picked, choice, meetingOf, fStoredZone, &plan)) return true;
+    for (const tOccurrenceDelete& d : plan) {
+        tMLItem* item = data->GetMLItemPtr(d.row);
+        if (!item) continue;
+        switch (d.kind) {
+            case kDeleteItem: {
+                CDeleteItem del(fConn);
+                del.ForOneItem(fObject, d.row);
+                break;
+            }
+            case kEndSeriesBefore:
+                item->SetMLLong(1004, static_cast<int32_t>(d.value));
+                XmitRepeatUntilDate(d.row);
+                break;
+            case kStartSeriesAt:
+                item->SetMLLong(1001, static_cast<int32_t>(d.value));
+                XmitMeetingTime(d.row);
+                break;
+            case kSplitSeries:
+                // Removing occurrences from the middle of a series needs the
+                // server to split it, through a special open of the item.
+                break;
+        }
+    }
+    fNeedsRefill = true;
+    return true;
 }
 
 void CCalendarPane::DoKeyDown(char ch, char key) {

@@ -164,6 +164,9 @@ private:
     uint32_t Today() const;
     uint32_t BoxToTime(CBox* box) const;
     void XmitField(int32_t row, int16_t field);
+    // Deletes the selected occurrences as the user chooses; false when the
+    // server is too old for that and the folder's own delete applies.
+    bool DeleteSelected();
 
     CMessageList* fWindow;
     CQVConnObject* fConn;
@@ -174,8 +177,8 @@ private:
     uint32_t fCurrentTime = 0;
     int fViewForm = 0;
     tStretchCursors fCursors;
-    COLORREF fDayTextColour = 0;
-    COLORREF fDayBackColour = 0;
+    uint32_t fDayTextColour = 0;  // long colours
+    uint32_t fDayBackColour = 0;
     uint32_t fClockMinute = 0;
     uint32_t fClockDay = 0;
     bool fNeedsRefill = false;

@@ -13,7 +13,7 @@ Buttons carry no command: a press validates the button, and the pane
 navigates by its id.
 
 String lists: 604 month names, 215 detail tags, 217 the pane's own texts,
-218 task states.
+218 task states, and message box 1120 (which repeats of a meeting to delete).
 
 Run once; the output is kept in the repository:
     python3 tools/gen_calendar_forms.py
@@ -35,9 +35,14 @@ HIDDEN = 0x100
 SELECTABLE = 0x200
 EDITABLE = 0x800
 DOUBLE_CLICK = 0x1000
-WHITE = 0x00FFFFFF
-GREY = 0x00E6E6E6
-HEADING = 0x00F0E0D0
+# Colours are long colours: 0xRRGGBB00.
+WHITE = 0xFFFFFF00
+GREY = 0xE6E6E600
+HEADING = 0xD0E0F000
+
+
+def colour(rid, value):
+    return ed.i32(rid, value - (1 << 32) if value >= 1 << 31 else value)
 
 
 def box(cid, fid, left, top, right, bottom, attrs=0, extra=b""):
@@ -49,7 +54,7 @@ def label(fid, left, top, right, bottom, caption="", size=0, attrs=0, back=None)
     extra = b""
     if back is not None:
         attrs |= OWN_COLOURS
-        extra += ed.i32(40, 0) + ed.i32(41, back)
+        extra += colour(40, 0) + colour(41, back)
     if size:
         extra += ed.i16(16, size)
     if caption:
@@ -63,7 +68,7 @@ def button(fid, left, top, right, caption):
 
 def day_list(fid, left, top, right, bottom, back=WHITE):
     attrs = SELECTABLE | EDITABLE | DOUBLE_CLICK | OWN_COLOURS
-    return box(37, fid, left, top, right, bottom, attrs, ed.i32(40, 0) + ed.i32(41, back) + ed.i16(8, 14))
+    return box(37, fid, left, top, right, bottom, attrs, colour(40, 0) + colour(41, back) + ed.i16(8, 14))
 
 
 def number(fid, left, top, right, bottom, hidden=False):
@@ -72,7 +77,7 @@ def number(fid, left, top, right, bottom, hidden=False):
 
 def form(width, height, title, body):
     out = ed.VERSION + ed.klass(13) + ed.rect(2, 0, 0, height, width) + ed.pstring(25, title)
-    out += ed.i32(3, OWN_COLOURS) + ed.i32(41, WHITE) + ed.BEGIN + body
+    out += ed.i32(3, OWN_COLOURS) + colour(41, WHITE) + ed.BEGIN + body
     return out + ed.END + ed.FINISH
 
 
@@ -134,6 +139,9 @@ MONTHS = ["January", "February", "March", "April", "May", "June", "July", "Augus
 TAGS_215 = {1: "Type", 3: "Dur", 5: "Until", 8: "Rpt", 10: "Loc", 13: "Status"}
 TEXTS_217 = {1: "Calendar", 2: "(Cntd.)", 3: "From", 4: "To", 5: "All day", 6: "Today, ", 7: "Overdue",
              8: "Due at:"}
+REPEATING_1120 = ["Repeating Event",
+                  "The current operation includes a repeating event.  Which repeats would you like to include?",
+                  "Current", "Future", "All", "Cancel"]
 STATES_218 = ["Not completed", "Completed", "In progress", "Waiting", "Deferred"]
 
 
@@ -144,6 +152,7 @@ def strings():
     rows += [(215 * 16 + n - 1, t) for n, t in sorted(TAGS_215.items())]
     rows += [(217 * 16 + n - 1, t) for n, t in sorted(TEXTS_217.items())]
     rows += [(218 * 16 + i, t) for i, t in enumerate(STATES_218)]
+    rows += [(1120 * 16 + i, t) for i, t in enumerate(REPEATING_1120)]
     return ["STRINGTABLE", "BEGIN"] + ["    %d, %s" % (i, ed.rc_string(t)) for i, t in rows] + ["END", ""]
 
 
@@ -157,8 +166,9 @@ def main():
     ]
     for rid, data in ((158, month_158()), (159, week_159()), (160, day_160()), (164, today_164())):
         out += ["%d QVft" % rid, "BEGIN", ed.rc_bytes(data), "END", ""]
-    out += ["// Lists 604 (month names), 215 (detail tags), 217 (the pane's texts) and",
-            "// 218 (task states): entry n of list L is string L x 16 + n - 1."]
+    out += ["// Lists 604 (month names), 215 (detail tags), 217 (the pane's texts), 218",
+            "// (task states) and the message box 1120 (title, message, buttons): entry n",
+            "// of list L is string L x 16 + n - 1."]
     out += strings()
     with open(os.path.join(ROOT, "resources", "calendar.rc"), "w") as f:
         f.write("\n".join(out))

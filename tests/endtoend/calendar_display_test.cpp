@@ -67,8 +67,9 @@ std::string World() {
            "body=\"Agenda for the planning meeting\"\n";
 }
 
-// A picture of an area of the screen: its pixels' hash, and where a colour
-// stands in it ("WxH+X+Y", empty when it is not there).
+// A picture of an area of the screen: its pixels' hash, and where the
+// rightmost patch of a colour stands in it ("WxH+X+Y", empty when the colour
+// is not there).
 struct Shot {
     std::string hash;
     std::string colourBox;
@@ -80,10 +81,20 @@ Shot Take(const Geometry& g, const std::string& path, const std::string& colour)
     const std::string crop = "-crop " + std::to_string(g.w) + "x" + std::to_string(g.h) + "+" + std::to_string(g.x) +
                              "+" + std::to_string(g.y) + " +repage";
     s.hash = qvtest::CommandOutput("convert '" + path + "' " + crop + " -format %# info:");
-    const std::string box = qvtest::CommandOutput("convert '" + path + "' " + crop + " -fuzz 2% -fill black +opaque '" +
-                                                  colour + "' -fill white -opaque '" + colour +
-                                                  "' -bordercolor black -border 1 -format %@ info:");
-    if (box.find('x') != std::string::npos && box.rfind("0x0", 0) != 0) s.colourBox = box;
+    // The patches of the colour (white on black) and their bounding boxes.
+    std::istringstream parts(qvtest::CommandOutput(
+        "convert '" + path + "' " + crop + " -fuzz 2% -fill black +opaque '" + colour + "' -fill white -opaque '" +
+        colour + "' -define connected-components:verbose=true -connected-components 8 null: 2>&1"));
+    int bestX = -1;
+    for (std::string line; std::getline(parts, line);) {
+        int id = 0, w = 0, h = 0, x = 0, y = 0;
+        if (line.find("srgb(255,255,255)") == std::string::npos) continue;
+        if (std::sscanf(line.c_str(), " %d: %dx%d+%d+%d", &id, &w, &h, &x, &y) != 5 || w * h < 200) continue;
+        if (x > bestX) {
+            bestX = x;
+            s.colourBox = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+        }
+    }
     return s;
 }
 
@@ -103,12 +114,9 @@ Shot Settled(const Geometry& g, const std::string& path, const std::string& colo
     return now;
 }
 
-// "WxH+X+Y" in a shot bordered by one pixel.
+// "WxH+X+Y".
 bool ParseBox(const std::string& box, int* x, int* y, int* w, int* h) {
-    if (std::sscanf(box.c_str(), "%dx%d+%d+%d", w, h, x, y) != 4) return false;
-    *x -= 1;
-    *y -= 1;
-    return *w > 0 && *h > 0;
+    return std::sscanf(box.c_str(), "%dx%d+%d+%d", w, h, x, y) == 4 && *w > 0 && *h > 0;
 }
 
 TEST(DisplayCalendar, TheWeekShowsTodaysMeetingsAndDraggingOneSendsItsNewStart) {
@@ -133,37 +141,43 @@ TEST(DisplayCalendar, TheWeekShowsTodaysMeetingsAndDraggingOneSendsItsNewStart) 
     ASSERT_FALSE(calendar.empty());
     Pause(2000);
     const Geometry c = GeometryOf(calendar);
-    // The week, right of today's list: the planning meeting's own colour.
+    // The planning meeting in its own colour (its long colour 0x00C08040 is
+    // red 0x00, green 0xC0, blue 0x80): in today's list on the left and in
+    // the week on the right.
     Geometry week = c;
-    week.x = c.x + c.w / 3;
-    week.w = c.w - c.w / 3;
     week.y = c.y + 40;
     week.h = c.h - 40;
     const std::string dir = home.Path();
-    const std::string colour = "#4080C0";
+    const std::string colour = "#00C080";
     const Shot first = Settled(week, dir + "/week.png", colour, [](const Shot& s) { return !s.colourBox.empty(); });
     ASSERT_FALSE(first.colourBox.empty()) << "the planning meeting is not drawn";
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(ParseBox(first.colourBox, &x, &y, &w, &h)) << first.colourBox;
-    EXPECT_GT(w, 40);
-    EXPECT_LE(h, 40);
+    EXPECT_GT(x, week.w / 3) << first.colourBox;
+    EXPECT_GT(w, 40) << first.colourBox;
+    EXPECT_LE(h, 40) << first.colourBox;
 
-    // Page Down turns to next week, where the meeting is not; Home comes back.
+    // Page Down turns to next week, where the meeting is not (today's list
+    // keeps it); Home comes back.
     Xdo("mousemove " + Pt(week.x + x + w / 2, week.y + y + h / 2) + " click 1");
     Pause(500);
     Xdo("key Next");
     const Shot next = Settled(week, dir + "/next.png", colour, [&](const Shot& s) { return s.hash != first.hash; });
-    EXPECT_TRUE(next.colourBox.empty()) << next.colourBox;
+    int nx = 0, ny = 0, nw = 0, nh = 0;
+    ASSERT_TRUE(ParseBox(next.colourBox, &nx, &ny, &nw, &nh)) << next.colourBox;
+    EXPECT_LT(nx, week.w / 3) << next.colourBox;
     Xdo("key Home");
     const Shot back = Settled(week, dir + "/back.png", colour, [](const Shot& s) { return !s.colourBox.empty(); });
     ASSERT_TRUE(ParseBox(back.colourBox, &x, &y, &w, &h)) << back.colourBox;
 
-    // The time handle: 30 pixels down is ten quarter hours later.
+    // The time handle: 30 pixels down is ten quarter hours later. (Moves
+    // relative to the pointer: the display reads the held pointer's place
+    // from the desktop, which absolute moves by the test tool leave behind.)
     const int hx = week.x + x + 8, hy = week.y + y + h / 2;
     Xdo("mousemove " + Pt(hx, hy) + " mousedown 1");
     Pause(300);
     for (int step = 1; step <= 3; ++step) {
-        Xdo("mousemove " + Pt(hx, hy + 10 * step));
+        Xdo("mousemove_relative 0 10");
         Pause(200);
     }
     Xdo("mouseup 1");
@@ -177,8 +191,16 @@ TEST(DisplayCalendar, TheWeekShowsTodaysMeetingsAndDraggingOneSendsItsNewStart) 
     EXPECT_EQ(t.substr(at + moved.size() + 6, 32), std::string("003303e9000000000006000e") + value)
         << t.substr(at, 120);
 
-    // A double click opens the meeting.
-    Xdo("mousemove " + Pt(week.x + x + w - 10, hy) + " click --repeat 2 --delay 80 1");
+    // The meeting now follows the review in its day; a double click on it
+    // opens it.
+    const Shot later = Settled(week, dir + "/later.png", colour, [&](const Shot& s) {
+        int lx = 0, ly = 0, lw = 0, lh = 0;
+        return ParseBox(s.colourBox, &lx, &ly, &lw, &lh) && lx > week.w / 3 && ly > y;
+    });
+    int lx = 0, ly = 0, lw = 0, lh = 0;
+    ASSERT_TRUE(ParseBox(later.colourBox, &lx, &ly, &lw, &lh)) << later.colourBox;
+    EXPECT_GT(ly, y) << later.colourBox;
+    Xdo("mousemove " + Pt(week.x + lx + lw - 10, week.y + ly + lh / 2) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(peer.WaitFor("[1] request 7 obj=51 sub=0")) << peer.Text();
     EXPECT_FALSE(FindWindow("Planning").empty());
     client.Signal(SIGTERM);

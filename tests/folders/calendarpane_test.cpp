@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include "client/conn_codes.h"
 #include "folders/calendaritem.h"
 #include "folders/calendarpane.h"
 #include "foundation/sysservices.h"
 #include "tests/folders/calendar_times.h"
 #include "tests/folders/folder_window_fixture.h"
 #include "tests/peer/peer_calendar.h"
+#include "tests/support/scripted_display.h"
 
 using namespace folders;
 using calendartest::At;
@@ -42,6 +46,11 @@ protected:
         End();
         ASSERT_NE(Main(), nullptr);
         ASSERT_NE(Small(), nullptr);
+    }
+    // The server's version as its login reply gave it.
+    void ServerVersion(int16_t version) {
+        auto* reply = const_cast<tLoginReply*>(conn.GetLoginReplyPtr());
+        std::memcpy(reply->bytes + kLoginReplyVersion, &version, 2);
     }
     CCalendarPane* Main() const { return dynamic_cast<CCalendarPane*>(gMade->GetLowerList()); }
     CCalendarPane* Small() const { return dynamic_cast<CCalendarPane*>(gMade->GetUpperList()); }
@@ -245,6 +254,41 @@ TEST_F(CalendarPane, TheFormFillsThePaneLessFourPixelsAtTheBottomAndFollowsIt) {
     pane->GetDocBounds(&doc);
     pane->GetInteriorRect(&inside);
     EXPECT_EQ(doc.bottom - doc.top, inside.bottom - inside.top - 4);
+}
+
+TEST_F(CalendarPane, DeletingOccurrencesChangesTheSeriesAsTheUserChooses) {
+    struct Case {
+        const char* what;
+        int day;            // the selected occurrence, in December 2026
+        int answer;         // the button of the repeat question
+        int32_t start;      // field 1001 afterwards
+        int32_t until;      // field 1004 afterwards
+    } cases[] = {
+        {"current, the first: the series starts a day later", 14, 1001, static_cast<int32_t>(At(2026, 12, 15, 9)),
+         static_cast<int32_t>(At(2026, 12, 18))},
+        {"current, the last: the series ends the day before", 18, 1001, static_cast<int32_t>(At(2026, 12, 14, 9)),
+         static_cast<int32_t>(At(2026, 12, 17, 9))},
+        {"future from the middle: the series ends the day before", 16, 1002, static_cast<int32_t>(At(2026, 12, 14, 9)),
+         static_cast<int32_t>(At(2026, 12, 15, 9))},
+        {"cancel: nothing changes", 16, 1004, static_cast<int32_t>(At(2026, 12, 14, 9)),
+         static_cast<int32_t>(At(2026, 12, 18))},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        ServerVersion(6200);
+        OpenCalendar({"title=Daily start=202612140900 minutes=30 repeat=1 until=20261218 own=1"});
+        CCalendarPane* pane = Main();
+        pane->TurnTo(At(2026, 12, 14));
+        const std::vector<CCalendarItem*> boxes = pane->EventBoxes(static_cast<int16_t>(2000 + c.day - 14));
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        boxes[0]->SetSelect(1);
+        TQScriptDialogAnswers({{c.answer}});
+        pane->DoCommand(kCmdDeleteItems);
+        const tMLItem* item = object->GetListData()->GetMLItemPtr(0);
+        EXPECT_EQ(item->GetMLLong(1001), c.start) << c.what;
+        EXPECT_EQ(item->GetMLLong(1004), c.until) << c.what;
+    }
 }
 
 }  // namespace
