@@ -1,6 +1,7 @@
 #include "folders/calendaritem.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "client/mldatasource.h"
