@@ -11,6 +11,7 @@
 #include "client/hostorder.h"
 #include "client/openrequest.h"
 #include "client/protocol_shapes.h"
+#include "folders/calendarpane.h"
 #include "folders/flisten.h"
 #include "folders/itemcallback.h"
 #include "folders/messagelisttable.h"
@@ -264,9 +265,20 @@ CFLListen* CMessageList::MakePane(CFLListen* existing, int kind, int whichView, 
         delete existing->GetPane();
     }
     if (kind == kKeepKind) kind = kTableKind;
-    // Calendar panes are not built yet: a calendar folder shows its rows in a
-    // table as well.
-    if (kind != kTableKind && kind != kCalendarKind) return nullptr;
+    if (kind == kCalendarKind) {
+        // The small pane of a split shows today's items, the main one a week.
+        auto* calendar = new CCalendarPane(this, fObject);
+        RECT r = rect;
+        const bool small = whichView == kUpperView && fSplitType != kNoSplit;
+        if (calendar->ICalendarPane(whichView, &r, GetDirectedWind(), small ? kTodayCalendarPaneID : kMainCalendarPaneID,
+                                    small ? kCmdTodayView : kCmdWeekView) != 0) {
+            delete calendar;
+            return nullptr;
+        }
+        calendar->ConstructViewFromFieldData(&fFieldData);
+        return calendar;
+    }
+    if (kind != kTableKind) return nullptr;
     auto* table = new CMessageListTable(this, fObject);
     RECT r = rect;
     const int base = whichView == kUpperView ? kUpperFieldBase : kLowerFieldBase;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "client/meetinginfo.h"
 #include "foundation/dates.h"
@@ -26,6 +28,22 @@ inline tMeetingInfo Meeting(uint32_t start, uint32_t duration, uint8_t repeat, u
     m.repeatKind = repeat;
     m.repeatUntil = until;
     return m;
+}
+
+// The words of a world's event line, split at blanks.
+inline std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> out;
+    std::string w;
+    for (char c : line) {
+        if (c == ' ') {
+            if (!w.empty()) out.push_back(w);
+            w.clear();
+        } else {
+            w += c;
+        }
+    }
+    if (!w.empty()) out.push_back(w);
+    return out;
 }
 
 }  // namespace calendartest

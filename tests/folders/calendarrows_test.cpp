@@ -19,22 +19,8 @@ using namespace folders;
 namespace {
 
 using calendartest::At;
+using calendartest::Words;
 using listtest::FatItem;
-
-std::vector<std::string> Words(const std::string& line) {
-    std::vector<std::string> out;
-    std::string w;
-    for (char c : line) {
-        if (c == ' ') {
-            if (!w.empty()) out.push_back(w);
-            w.clear();
-        } else {
-            w += c;
-        }
-    }
-    if (!w.empty()) out.push_back(w);
-    return out;
-}
 
 class CalendarRows : public listtest::ListFixture {
 protected:

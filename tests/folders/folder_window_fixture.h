@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "foundation/charsets.h"
 #include "link/records.h"
 #include "tests/client/conn_test_support.h"
+#include "tests/foundation/program_chain.h"
 #include "tests/framework/fw_fixture.h"
 
 namespace folders::windowtest {
@@ -40,12 +42,16 @@ protected:
         FrameworkTest::SetUp();
         TQInitTranslators();
         ClientObjectViews().makeMessageList = Make;
+        // The program's own resources, as the folder window's panes load
+        // their forms from them.
+        programResources_.emplace();
         object = new CQVObject(&conn);
     }
     void TearDown() override {
         delete object;  // its close takes the window with it
         gMade = nullptr;
         ClientObjectViews() = {};
+        programResources_.reset();
         FrameworkTest::TearDown();
     }
 
@@ -113,6 +119,9 @@ protected:
 
     clienttest::TestConn conn;
     CQVObject* object = nullptr;
+
+private:
+    std::optional<ProgramResourceChain> programResources_;
 };
 
 }  // namespace folders::windowtest

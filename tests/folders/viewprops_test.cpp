@@ -132,13 +132,11 @@ class ViewPropertiesTest : public FolderWindowTest {
 protected:
     void SetUp() override {
         FolderWindowTest::SetUp();
-        chain_.emplace();
         ASSERT_EQ(TQCreateLocalPrefs(), 0);
     }
     void TearDown() override {
         FolderWindowTest::TearDown();
         TQDestroyLocalPrefs();
-        chain_.reset();
     }
     // A folder of one pane with a few rows, all in.
     CMessageListTable* OpenFolder(uint32_t flags = 0x40) {
@@ -212,7 +210,6 @@ protected:
             if (c.column >= 0) ids.push_back(c.column);
         return ids;
     }
-    std::optional<ProgramResourceChain> chain_;
 };
 
 TEST_F(ViewPropertiesTest, TheFormShowsTheTablesValuesAndWritesBackOnlyTheBitsItOwns) {

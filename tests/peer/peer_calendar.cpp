@@ -1,6 +1,10 @@
 #include "tests/peer/peer_calendar.h"
 
+#include <cstdio>
 #include <cstdlib>
+
+#include "client/protocol_shapes.h"
+#include "tests/peer/peer_records.h"
 
 namespace peer {
 namespace {
@@ -81,6 +85,8 @@ bool ParseEventLine(const std::vector<std::string>& words, std::vector<WorldEven
             e.priority = static_cast<int>(n);
         else if (key == "zone" && numeric)
             e.zone = static_cast<int32_t>(n);
+        else if (key == "own" && numeric && (n == 0 || n == 1))
+            e.own = n == 1;
         else
             ok = false;
         if (!ok) {
@@ -100,6 +106,7 @@ ListEntry EventEntry(const WorldEvent& event) {
     ListEntry e;
     e.type = 12;
     e.date = event.start;
+    e.status = event.own ? 0x08 : 0;
     return e;
 }
 
@@ -120,6 +127,25 @@ std::vector<FieldRecord> EventFields(const WorldEvent& event) {
     }
     if (event.zone) f.push_back(LongField(8030, event.zone));
     return f;
+}
+
+std::string CalendarFieldWrite(const std::vector<uint8_t>& p) {
+    if (p.size() < 6) return "";
+    const int obj = static_cast<int16_t>(p[0] << 8 | p[1]);
+    const int field = p[2] << 8 | p[3];
+    const int row = static_cast<int16_t>(p[4] << 8 | p[5]);
+    if (field != 1001 && field != 1004 && field != 1012 && field != 1018 && field != 1047) return "";
+    const tReq9Layout l = Req9LayoutOf(field);
+    // A 4-byte value of type 14: the length word holds the type word and the value.
+    if (p.size() < static_cast<size_t>(l.valueOffset) + 6) return "";
+    const int length = p[l.lengthOffset] << 8 | p[l.lengthOffset + 1];
+    const int type = p[l.valueOffset] << 8 | p[l.valueOffset + 1];
+    if (length != 6 || type != 14) return "";
+    const uint8_t* v = &p[l.valueOffset + 2];
+    const uint32_t value = static_cast<uint32_t>(v[0]) << 24 | v[1] << 16 | v[2] << 8 | v[3];
+    char head[96];
+    std::snprintf(head, sizeof head, "calendar field obj=%d row=%d id=%d value=%u bytes=", obj, row, field, value);
+    return head + Hex(p.data(), p.size());
 }
 
 }  // namespace peer

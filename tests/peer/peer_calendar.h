@@ -5,13 +5,14 @@
 //
 //   event calendar=TEXT title=TEXT start=YYYYMMDDHHMM [minutes=N] [repeat=K]
 //         [until=YYYYMMDD] [busy=N] [colour=N] [task=-1|0|1] [status=N]
-//         [priority=0..7] [zone=N]
+//         [priority=0..7] [zone=N] [own=0|1]
 //                     start (1001), length (1002, minutes), repeat kind (1007),
 //                     repeat-until day (1004), busy kind (1010), colour (1003),
 //                     task flag (1011, 0 by default; task=-1 leaves the field
 //                     out, an item that is not scheduled),
 //                     task status (1012), priority bits 5-7 of field 37, the
-//                     meeting's zone (8030); the title is the subject (9)
+//                     meeting's zone (8030); the title is the subject (9);
+//                     own=1 marks the user's own item (status bit 0x08)
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,7 @@ struct WorldEvent {
     int status = 0;
     int priority = 0;
     int32_t zone = 0;
+    bool own = false;
 };
 
 // Takes an "event" line (its words after the first); false with a reason.
@@ -44,5 +46,11 @@ bool ParseEventLine(const std::vector<std::string>& words, std::vector<WorldEven
 // its fields.
 ListEntry EventEntry(const WorldEvent& event);
 std::vector<FieldRecord> EventFields(const WorldEvent& event);
+
+// A calendar write of the client (field data, request 9, of the start 1001,
+// the repeat-until day 1004, the task status 1012, its completion time 1018
+// or the first occurrence removed 1047) as a transcript line: "calendar field
+// obj=O row=R id=F value=V bytes=HEX"; empty for any other record.
+std::string CalendarFieldWrite(const std::vector<uint8_t>& record);
 
 }  // namespace peer

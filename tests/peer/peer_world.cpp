@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "client/protocol_shapes.h"
+#include "tests/peer/peer_calendar.h"
 #include "tests/peer/peer_chat.h"
 #include "tests/peer/peer_core.h"
 #include "tests/peer/peer_listrecords.h"
@@ -218,6 +219,8 @@ private:
             } else if (robots_.Take(cmd, p, desktopID_, &nextObject_)) {
             } else if (cmd == 9 && p.size() == 16 && Be16(&p[2]) == 17) {
                 out_->Log("winfo obj=%d %s", static_cast<int16_t>(Be16(&p[0])), Hex(p.data(), p.size()).c_str());
+            } else if (cmd == 9 && !CalendarFieldWrite(p).empty()) {
+                out_->Log("%s", CalendarFieldWrite(p).c_str());
             } else if (cmd == 9) {
                 TakeField(p);
             } else if (cmd == 11 && p.size() >= 4 && Be16(&p[2]) == 20) {

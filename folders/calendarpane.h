@@ -1,0 +1,194 @@
+// The calendar pane: the list pane a folder window shows for a calendar
+// folder. It is a form; each view (month, week, day, today's list) is a form
+// template whose day cells are lists, and the pane fills the cells with one
+// event box per displayed piece of an occurrence, as the meeting sorter lays
+// the folder's items out over the view's range. It turns to other months,
+// weeks and days by its buttons and keys, stretches its view with the window,
+// refills at the next tick when items change or the day does, keeps the chosen
+// view in the folder's field data, opens and deletes the selected items, and
+// sends the changes the user makes with the mouse to the server.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "folders/calendarlayout.h"
+#include "folders/flisten.h"
+#include "folders/foldercommands.h"
+#include "foundation/dates.h"
+#include "foundation/timezones.h"
+#include "framework/forms/form.h"
+
+class CMessageListData;
+class CQVConnObject;
+
+namespace folders {
+
+class CCalendarItem;
+class CCalendarTimer;
+class CMessageList;
+
+// Commands of the pane.
+enum : long {
+    kCmdMonthView = 182,
+    kCmdWeekView = 184,
+    kCmdDayView = 185,
+    kCmdDayView2 = 186,
+    kCmdTodayView = 187,
+    kCmdNewTask = 358,
+    kCmdNewEvent = 376,
+};
+
+// Pane ids: the main calendar pane of a folder window and the small pane of
+// today's items.
+inline constexpr int kMainCalendarPaneID = 13100;
+inline constexpr int kTodayCalendarPaneID = 13000;
+
+// Folder access bits the calendar reads.
+enum : uint32_t { kAccessMayAdd = 0x08, kAccessMayChange = 0x20 };
+
+// Preferences of the calendar (the connection's preferences), their defaults
+// and the limits they are taken modulo.
+struct tCalendarPrefs {
+    int32_t showWeekNumbers = 0;  // 1150
+    int32_t firstWeekday = 1;     // 1151, 1 Sunday .. 7 Saturday
+    uint32_t dayStart = 32400;    // 1152
+    uint32_t dayLength = 28800;   // 1153
+    uint32_t slotLength = 3600;   // 1154
+    uint32_t defaultDuration = 3600;  // 1155
+};
+// A preference value as the pane keeps it: day start and length modulo 86,400,
+// the slot modulo 14,400 (a slot of 0 or less is the default 3,600), the first
+// weekday 1-7 (else 1).
+uint32_t ReduceCalendarPref(int id, int32_t value);
+
+// The view form of a view command (0 gives the week); 0 for none.
+int ViewFormOfCommand(long command);
+long CommandOfViewForm(int form);
+
+class CCalendarPane : public CForm, public CFLCommandHandler, public CFLListen {
+public:
+    static constexpr int32_t kClassID = 173;
+
+    CCalendarPane(CMessageList* window, CQVObject* folder);
+    ~CCalendarPane() override;
+
+    // Loads the view of the command as a child pane of the parent and turns
+    // to the server's date: 0, -1 for a command without a view, or the form's
+    // error.
+    int ICalendarPane(int viewId, RECT* rect, CView* parent, int paneId, long viewCommand);
+
+    bool IsA(int32_t classId) const override;
+
+    // Turning and navigation.
+    void TurnTo(uint32_t seconds);
+    void Navigate(int control, int32_t value);
+    uint32_t GetCurrentServerTime() const;
+    int ServerVersion() const;
+    CQVConnObject* GetConnObj() const { return fConn; }
+
+    // Field writes of a row's item to the server (when items may be changed).
+    void XmitMeetingTime(int32_t row) { XmitField(row, 1001); }
+    void XmitRepeatUntilDate(int32_t row) { XmitField(row, 1004); }
+    void XmitTaskStatus(int32_t row) { XmitField(row, 1012); }
+    void XmitTaskCompletedTime(int32_t row) { XmitField(row, 1018); }
+
+    // What the event boxes ask.
+    bool ItemsMayChange() const;
+    TQTimeZone StoredZone() const { return fStoredZone; }
+    TQTimeZone DisplayZone() const { return fDisplayZone; }
+    CMessageListData* DataSource() const;
+    void RowChanged(int32_t row);
+    void SetNeedsRefill() { fNeedsRefill = true; }
+
+    // Every tick: refills when asked or when the day changed.
+    void TimerUpdate();
+
+    // The state a caller may look at.
+    int GetViewForm() const { return fViewForm; }
+    uint32_t GetRangeFirst() const { return fRangeFirst; }
+    uint32_t GetRangeLast() const { return fRangeLast; }
+    uint32_t GetShownTime() const { return fCurrentTime; }
+    int GetTodayCell() const { return fTodayCell; }
+    int16_t GetWeekStart() const { return fWeekStart; }
+    int GetPaneID() const { return fPaneID; }
+    const tCalendarPrefs& Prefs() const { return fPrefs; }
+    // The event boxes of a day group (2000 + n) or of the today list (4000).
+    std::vector<CCalendarItem*> EventBoxes(int16_t groupId) const;
+    std::vector<CCalendarItem*> SelectedEventBoxes() const;
+
+    // Folder-list interface.
+    CPane* GetPane() override { return this; }
+    void MoveSelectionAndBoat(int32_t) override {}
+    void ReBuildReSort(int rebuild, int resort) override;
+    void SaveLayout(int toServer, CFieldStore* fieldData) override;
+    void ConstructViewFromFieldData(CFieldStore* fieldData) override;
+    int OpenNext(int unreadOnly, int downward) override;
+    int GetViewKind() override { return 3; }
+
+    // Listener.
+    void NewItems(const int32_t* rows, int32_t count) override;
+    void ItemHasChanged(int32_t row, uint32_t flags, const tMLItem* previous) override;
+    void ItemHasBeenDeleted(int32_t row) override;
+    void AllItemsIn() override;
+    void ShowHideDeleted(bool show) override;
+    void QVObjectCloseEar() override;
+
+    // Command handler.
+    int32_t ForItems(CMLItemCallBack* callback, int opcode, int flags) override;
+    void Summary(tMLSummary* summary) override;
+    CQVObject* GetFLCmdHdlrQVObject(int32_t* dataRow) override;
+
+    // Form.
+    long DoCommand(long command) override;
+    void DoKeyDown(char ch, char key) override;
+    void UpdateMenus() override;
+    int Validate(CBox* box) override;
+    void FormActionHook(CBox* box, tFormActionInfo* info) override;
+    void SetExteriorRect(RECT* r) override;
+    void AdjustSize(int dx, int dy) override;
+    void TimeZoneChanged() override;
+
+private:
+    int LoadView(int form);
+    void RebuildWithNewForm(int form);
+    void ReadPrefs();
+    void ReadColours();
+    void StretchToFit();
+    void Stretch(int32_t dx, int32_t dy);
+    void FillRange(uint32_t from, uint32_t to, bool listMode, uint32_t today, bool hasTodayList);
+    void FillInDayNumbers(uint32_t today);
+    void SetListAttributes(int16_t groupId, int16_t rowHeight);
+    void SetText(int16_t id, const std::string& text);
+    CBox* FindBox(int16_t id) const;
+    uint32_t Today() const;
+    uint32_t BoxToTime(CBox* box) const;
+    void XmitField(int32_t row, int16_t field);
+    // Deletes the selected occurrences as the user chooses; false when the
+    // server is too old for that and the folder's own delete applies.
+    bool DeleteSelected();
+
+    CMessageList* fWindow;
+    CQVConnObject* fConn;
+    CCalendarTimer* fTimer = nullptr;
+    uint32_t fRangeFirst = 0;
+    uint32_t fRangeLast = 0;
+    TQDateTimeRec fShownDate{};
+    uint32_t fCurrentTime = 0;
+    int fViewForm = 0;
+    tStretchCursors fCursors;
+    uint32_t fDayTextColour = 0;  // long colours
+    uint32_t fDayBackColour = 0;
+    uint32_t fClockMinute = 0;
+    uint32_t fClockDay = 0;
+    bool fNeedsRefill = false;
+    int16_t fWeekStart = 1;
+    int fTodayCell = -1;
+    int fPaneID = kMainCalendarPaneID;
+    bool fShowDeleted = false;
+    tCalendarPrefs fPrefs;
+    TQTimeZone fStoredZone = kTQNoTimeZone;
+    TQTimeZone fDisplayZone = kTQNoTimeZone;
+};
+
+}  // namespace folders

@@ -1,0 +1,211 @@
+// The real program on the X display, logged in to a world with a calendar
+// folder whose meetings fall on today: opening it shows today's list and the
+// week with the meetings drawn in their day cells; Page Down turns to the
+// next week and Home back; dragging a meeting's time handle down moves it by
+// quarter hours and sends its new start (field 1001 of its row) to the
+// server, which the peer records byte for byte; a double click opens the
+// meeting's window.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/command_output.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+void Pause(int ms) { poll(nullptr, 0, ms); }
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// "YYYYMMDD" of today plus some days, in local time as the program reads it.
+std::string Day(int plus) {
+    std::time_t t = std::time(nullptr) + plus * 86400;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char out[16];
+    std::strftime(out, sizeof out, "%Y%m%d", &tm);
+    return out;
+}
+
+// Seconds since 1904 of today at hh:mm, local time.
+uint32_t TodayAt(int hour, int minute) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = 0;
+    tm.tm_isdst = -1;
+    const std::time_t local = std::mktime(&tm);
+    // The program counts local wall-clock seconds: the zone's offset back in.
+    return static_cast<uint32_t>(local + tm.tm_gmtoff + 2082844800LL);
+}
+
+std::string World() {
+    return "server version=5910\n"
+           "user name=demo password=Secret\n"
+           "row type=2 sub=21 name=\"Team Calendar\"\n"
+           "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000\n"
+           "folder name=\"Team Calendar\" rows=0 flags=0x68 rect=60,40,560,900\n"
+           "event calendar=\"Team Calendar\" title=Planning start=" + Day(0) +
+           "1000 minutes=60 colour=0x00C08040 own=1\n"
+           "event calendar=\"Team Calendar\" title=Review start=" + Day(0) + "1030 minutes=60 own=1\n"
+           "event calendar=\"Team Calendar\" title=Offsite start=" + Day(1) + "0900 minutes=2000 own=1\n"
+           "message folder=\"Team Calendar\" row=0 from=\"Demo User\" to=\"Team\" subject=\"Planning\" "
+           "body=\"Agenda for the planning meeting\"\n";
+}
+
+// A picture of an area of the screen: its pixels' hash, and where the
+// rightmost patch of a colour stands in it ("WxH+X+Y", empty when the colour
+// is not there).
+struct Shot {
+    std::string hash;
+    std::string colourBox;
+};
+
+Shot Take(const Geometry& g, const std::string& path, const std::string& colour) {
+    Shot s;
+    if (std::system(("import -window root '" + path + "'").c_str()) != 0) return s;
+    const std::string crop = "-crop " + std::to_string(g.w) + "x" + std::to_string(g.h) + "+" + std::to_string(g.x) +
+                             "+" + std::to_string(g.y) + " +repage";
+    s.hash = qvtest::CommandOutput("convert '" + path + "' " + crop + " -format %# info:");
+    // The patches of the colour (white on black) and their bounding boxes.
+    std::istringstream parts(qvtest::CommandOutput(
+        "convert '" + path + "' " + crop + " -fuzz 2% -fill black +opaque '" + colour + "' -fill white -opaque '" +
+        colour + "' -define connected-components:verbose=true -connected-components 8 null: 2>&1"));
+    int bestX = -1;
+    for (std::string line; std::getline(parts, line);) {
+        int id = 0, w = 0, h = 0, x = 0, y = 0;
+        if (line.find("srgb(255,255,255)") == std::string::npos) continue;
+        if (std::sscanf(line.c_str(), " %d: %dx%d+%d+%d", &id, &w, &h, &x, &y) != 5 || w * h < 200) continue;
+        if (x > bestX) {
+            bestX = x;
+            s.colourBox = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+        }
+    }
+    return s;
+}
+
+// A shot once two in a row agree and `wanted` holds (15 s at most).
+Shot Settled(const Geometry& g, const std::string& path, const std::string& colour,
+             const std::function<bool(const Shot&)>& wanted = nullptr) {
+    Shot last, now;
+    WaitUntil(
+        [&] {
+            now = Take(g, path, colour);
+            const bool settled = !now.hash.empty() && now.hash == last.hash && (!wanted || wanted(now));
+            last = now;
+            if (!settled) Pause(200);
+            return settled;
+        },
+        15000);
+    return now;
+}
+
+// "WxH+X+Y".
+bool ParseBox(const std::string& box, int* x, int* y, int* w, int* h) {
+    return std::sscanf(box.c_str(), "%dx%d+%d+%d", w, h, x, y) == 4 && *w > 0 && *h > 0;
+}
+
+TEST(DisplayCalendar, TheWeekShowsTodaysMeetingsAndDraggingOneSendsItsNewStart) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(peer.Start(World(), &why)) << why;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
+    Client client(home, "client");
+    ASSERT_TRUE(client.StartOnDisplay());
+    ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 1 row(s)")) << peer.Text();
+    const std::string desktop = FindWindow("Desktop");
+    ASSERT_FALSE(desktop.empty());
+    Pause(1500);
+    const Geometry d = GeometryOf(desktop);
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Team Calendar\" opened with 3 row(s)")) << peer.Text();
+    const std::string calendar = FindWindow("Team Calendar");
+    ASSERT_FALSE(calendar.empty());
+    Pause(2000);
+    const Geometry c = GeometryOf(calendar);
+    // The planning meeting in its own colour (its long colour 0x00C08040 is
+    // red 0x00, green 0xC0, blue 0x80): in today's list on the left and in
+    // the week on the right.
+    Geometry week = c;
+    week.y = c.y + 40;
+    week.h = c.h - 40;
+    const std::string dir = home.Path();
+    const std::string colour = "#00C080";
+    const Shot first = Settled(week, dir + "/week.png", colour, [](const Shot& s) { return !s.colourBox.empty(); });
+    ASSERT_FALSE(first.colourBox.empty()) << "the planning meeting is not drawn";
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(ParseBox(first.colourBox, &x, &y, &w, &h)) << first.colourBox;
+    EXPECT_GT(x, week.w / 3) << first.colourBox;
+    EXPECT_GT(w, 40) << first.colourBox;
+    EXPECT_LE(h, 40) << first.colourBox;
+
+    // Page Down turns to next week, where the meeting is not (today's list
+    // keeps it); Home comes back.
+    Xdo("mousemove " + Pt(week.x + x + w / 2, week.y + y + h / 2) + " click 1");
+    Pause(500);
+    Xdo("key Next");
+    const Shot next = Settled(week, dir + "/next.png", colour, [&](const Shot& s) { return s.hash != first.hash; });
+    int nx = 0, ny = 0, nw = 0, nh = 0;
+    ASSERT_TRUE(ParseBox(next.colourBox, &nx, &ny, &nw, &nh)) << next.colourBox;
+    EXPECT_LT(nx, week.w / 3) << next.colourBox;
+    Xdo("key Home");
+    const Shot back = Settled(week, dir + "/back.png", colour, [](const Shot& s) { return !s.colourBox.empty(); });
+    ASSERT_TRUE(ParseBox(back.colourBox, &x, &y, &w, &h)) << back.colourBox;
+
+    // The time handle: 30 pixels down is ten quarter hours later. (Moves
+    // relative to the pointer: the display reads the held pointer's place
+    // from the desktop, which absolute moves by the test tool leave behind.)
+    const int hx = week.x + x + 8, hy = week.y + y + h / 2;
+    Xdo("mousemove " + Pt(hx, hy) + " mousedown 1");
+    Pause(300);
+    for (int step = 1; step <= 3; ++step) {
+        Xdo("mousemove_relative 0 10");
+        Pause(200);
+    }
+    Xdo("mouseup 1");
+    const std::string moved = "[1] calendar field obj=51 row=0 id=1001 value=" + std::to_string(TodayAt(12, 30)) + " ";
+    ASSERT_TRUE(peer.WaitFor(moved)) << peer.Text();
+    // Object 51, field 1001, row 0, the length 6 at byte 8, type 14, the value.
+    const std::string t = peer.Text();
+    const size_t at = t.find(moved);
+    char value[9];
+    std::snprintf(value, sizeof value, "%08x", TodayAt(12, 30));
+    EXPECT_EQ(t.substr(at + moved.size() + 6, 32), std::string("003303e9000000000006000e") + value)
+        << t.substr(at, 120);
+
+    // The meeting now follows the review in its day; a double click on it
+    // opens it.
+    const Shot later = Settled(week, dir + "/later.png", colour, [&](const Shot& s) {
+        int lx = 0, ly = 0, lw = 0, lh = 0;
+        return ParseBox(s.colourBox, &lx, &ly, &lw, &lh) && lx > week.w / 3 && ly > y;
+    });
+    int lx = 0, ly = 0, lw = 0, lh = 0;
+    ASSERT_TRUE(ParseBox(later.colourBox, &lx, &ly, &lw, &lh)) << later.colourBox;
+    EXPECT_GT(ly, y) << later.colourBox;
+    Xdo("mousemove " + Pt(week.x + lx + lw - 10, week.y + ly + lh / 2) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] request 7 obj=51 sub=0")) << peer.Text();
+    EXPECT_FALSE(FindWindow("Planning").empty());
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+}  // namespace

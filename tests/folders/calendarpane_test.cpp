@@ -1,0 +1,294 @@
+// The calendar pane in a folder window over a calendar folder fed by hand:
+// the views' ranges, the pieces of an event in the day cells, today's list,
+// navigation and its limits, the items' rights, the saved view and the
+// selection the item commands act on.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <cstring>
+
+#include "client/conn_codes.h"
+#include "folders/calendaritem.h"
+#include "folders/calendarpane.h"
+#include "foundation/sysservices.h"
+#include "tests/folders/calendar_times.h"
+#include "tests/folders/folder_window_fixture.h"
+#include "tests/peer/peer_calendar.h"
+#include "tests/support/scripted_display.h"
+
+using namespace folders;
+using calendartest::At;
+using calendartest::Words;
+using windowtest::gMade;
+
+namespace {
+
+class CalendarPane : public windowtest::FolderWindowTest {
+protected:
+    // A calendar folder (sub type 21, opened split: today's list above, the
+    // week below) with one row per event line.
+    void OpenCalendar(const std::vector<std::string>& lines, uint32_t flags = 0x68) {
+        Open(2, 21, 0, static_cast<uint16_t>(lines.size()), 0, flags);
+        object->GotAllFieldData();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::vector<peer::WorldEvent> events;
+            std::string why;
+            ASSERT_TRUE(peer::ParseEventLine(Words("calendar=C " + lines[i]), &events, &why)) << why;
+            const std::vector<uint8_t> r = peer::EncodeFatListInfo(
+                {windowtest::kFolderID, static_cast<int16_t>(i)}, peer::EventEntry(events[0]), peer::EventFields(events[0]));
+            tReplyData reply;
+            UnpackReply(8, r.data(), &reply, static_cast<uint32_t>(r.size()), windowtest::kServerVersion);
+            object->HandleObjData(&reply);
+        }
+        End();
+        ASSERT_NE(Main(), nullptr);
+        ASSERT_NE(Small(), nullptr);
+    }
+    // The server's version as its login reply gave it.
+    void ServerVersion(int16_t version) {
+        auto* reply = const_cast<tLoginReply*>(conn.GetLoginReplyPtr());
+        std::memcpy(reply->bytes + kLoginReplyVersion, &version, 2);
+    }
+    CCalendarPane* Main() const { return dynamic_cast<CCalendarPane*>(gMade->GetLowerList()); }
+    CCalendarPane* Small() const { return dynamic_cast<CCalendarPane*>(gMade->GetUpperList()); }
+    // The rows of the event boxes of a group, in order.
+    static std::vector<int> Rows(CCalendarPane* pane, int group) {
+        std::vector<int> out;
+        for (CCalendarItem* b : pane->EventBoxes(static_cast<int16_t>(group))) out.push_back(b->GetCalcdMeeting().itemIndex);
+        return out;
+    }
+};
+
+TEST_F(CalendarPane, AThreeDayEventFillsThreeCellsOfTheMonthAndOfTheWeekThatStartsOnMonday) {
+    OpenCalendar({"title=Offsite start=202612160900 minutes=3360", "title=Review start=202612171000 minutes=60"});
+    CCalendarPane* pane = Main();
+    EXPECT_EQ(pane->GetPaneID(), kMainCalendarPaneID);
+    EXPECT_EQ(pane->GetViewForm(), kWeekForm);
+    pane->DoCommand(kCmdMonthView);
+    ASSERT_EQ(pane->GetViewForm(), kMonthForm);
+    pane->TurnTo(At(2026, 12, 10));
+    // Six weeks from the Sunday on or before the 1st.
+    EXPECT_EQ(pane->GetRangeFirst(), At(2026, 11, 29));
+    EXPECT_EQ(pane->GetRangeLast(), At(2027, 1, 10) - 1);
+    // Wednesday 16 is the 18th cell.
+    EXPECT_TRUE(Rows(pane, 2000 + 16).empty());
+    EXPECT_EQ(Rows(pane, 2000 + 17), std::vector<int>{0});
+    EXPECT_EQ(Rows(pane, 2000 + 18), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Rows(pane, 2000 + 19), std::vector<int>{0});
+    EXPECT_TRUE(Rows(pane, 2000 + 20).empty());
+    const std::vector<CCalendarItem*> friday = pane->EventBoxes(2000 + 19);
+    EXPECT_EQ(friday[0]->GetCalcdMeeting().continued, 1);
+    EXPECT_EQ(friday[0]->GetFormat(), kFormatCompact);
+    EXPECT_EQ(friday[0]->TimeText().empty(), false);
+    EXPECT_EQ(friday[0]->SubjectText(), "Offsite");
+
+    pane->DoCommand(kCmdWeekView);
+    pane->TurnTo(At(2026, 12, 20));  // a Sunday
+    EXPECT_EQ(pane->GetWeekStart(), 2);
+    EXPECT_EQ(pane->GetRangeFirst(), At(2026, 12, 14));
+    EXPECT_EQ(Rows(pane, 2002), std::vector<int>{0});
+    EXPECT_EQ(Rows(pane, 2003), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Rows(pane, 2004), std::vector<int>{0});
+    ASSERT_EQ(pane->EventBoxes(2003).size(), 2u);
+    EXPECT_EQ(pane->EventBoxes(2003)[0]->GetFormat(), kFormatOneLine);
+
+    pane->DoCommand(kCmdDayView);
+    pane->TurnTo(At(2026, 12, 17, 15));
+    EXPECT_EQ(pane->GetRangeFirst(), At(2026, 12, 17));
+    EXPECT_EQ(Rows(pane, 2000), (std::vector<int>{0, 1}));
+    EXPECT_EQ(pane->EventBoxes(2000)[1]->GetFormat(), kFormatTwoLines);
+}
+
+TEST_F(CalendarPane, TodaysListShowsTodaysMeetingsAndTasksOnly) {
+    unsigned long now = 0;
+    TQGetDateTime(&now);
+    TQDateTimeRec d;
+    TQSecondsToDate(now, &d);
+    char today[16], tomorrow[16];
+    std::snprintf(today, sizeof today, "%04d%02d%02d", d.year, d.month, d.day);
+    TQSecondsToDate(now + 86400, &d);
+    std::snprintf(tomorrow, sizeof tomorrow, "%04d%02d%02d", d.year, d.month, d.day);
+    OpenCalendar({std::string("title=Meeting start=") + today + "0600 minutes=30",
+                  std::string("title=Task start=") + today + "0700 minutes=60 task=1",
+                  std::string("title=Later start=") + tomorrow + "0600 minutes=30"});
+    CCalendarPane* list = Small();
+    EXPECT_EQ(list->GetPaneID(), kTodayCalendarPaneID);
+    EXPECT_EQ(list->GetViewForm(), kTodayForm);
+    list->TimerUpdate();
+    const std::vector<int> rows = Rows(list, 4000);
+    EXPECT_EQ(std::set<int>(rows.begin(), rows.end()), (std::set<int>{0, 1}));
+    EXPECT_EQ(list->GetRangeFirst(), 0u);
+    EXPECT_EQ(list->GetRangeLast(), 0u);
+}
+
+TEST_F(CalendarPane, NavigationKeepsTheDayInTheMonthAndStopsAt1904And2039) {
+    OpenCalendar({"title=Anything start=202612160900"});
+    CCalendarPane* pane = Main();
+    pane->DoCommand(kCmdMonthView);
+    struct Step {
+        uint32_t from;
+        int control;
+        int32_t value;
+        uint32_t to;
+    } steps[] = {
+        {At(2027, 1, 31, 9), 3002, 0, At(2027, 2, 28, 9)},   // next month pins the day
+        {At(2027, 1, 15), 3001, 0, At(2026, 12, 15)},        // back over the year end
+        {At(2039, 12, 15), 3002, 0, At(2039, 12, 15)},       // nothing past 2039
+        {At(2039, 12, 15), 3005, 0, At(2039, 12, 15)},
+        {At(1904, 1, 15), 3001, 0, At(1904, 1, 15)},         // nothing before 1904
+        {At(2026, 6, 15), 3003, 1900, At(1904, 6, 15)},      // the year field clamps
+        {At(2026, 6, 15), 3003, 2050, At(2039, 6, 15)},
+        {At(2024, 2, 29), 3005, 0, At(2025, 2, 28)},
+        {At(2026, 6, 15), 3000, 2, At(2026, 2, 15)},
+        {At(2026, 6, 15), 5000, 0, At(2026, 7, 15)},         // next page is next month here
+        {At(2026, 6, 15), 3013, static_cast<int32_t>(At(2030, 3, 3)), At(2030, 3, 3)},
+    };
+    for (const Step& s : steps) {
+        pane->TurnTo(s.from);
+        pane->Navigate(s.control, s.value);
+        EXPECT_EQ(pane->GetShownTime(), s.to) << s.control << " from " << s.from;
+    }
+    pane->DoCommand(kCmdWeekView);
+    pane->TurnTo(At(2026, 12, 10));
+    pane->Navigate(3007, 0);
+    EXPECT_EQ(pane->GetRangeFirst(), At(2026, 12, 14));
+    pane->Navigate(5001, 0);
+    pane->Navigate(5001, 0);
+    EXPECT_EQ(pane->GetRangeFirst(), At(2026, 11, 30));
+    pane->DoCommand(kCmdDayView);
+    pane->TurnTo(At(2026, 12, 31, 12));
+    pane->Navigate(5000, 0);
+    EXPECT_EQ(pane->GetRangeFirst(), At(2027, 1, 1));
+}
+
+TEST_F(CalendarPane, EventBoxesMayBeChangedOnlyWhereTheFolderAllowsIt) {
+    struct Case {
+        uint32_t flags;
+        bool change;
+        bool add;
+    } cases[] = {{0x68, true, true}, {0x40, false, false}, {0x48, false, true}, {0x60, true, false}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        OpenCalendar({"title=Standup start=202612160900 minutes=15"}, c.flags);
+        CCalendarPane* pane = Main();
+        pane->TurnTo(At(2026, 12, 16));
+        EXPECT_EQ(pane->ItemsMayChange(), c.change) << c.flags;
+        const std::vector<CCalendarItem*> boxes = pane->EventBoxes(2002);
+        ASSERT_EQ(boxes.size(), 1u) << c.flags;
+        EXPECT_EQ((boxes[0]->GetAttrs() & kBoxEditable) != 0, c.change) << c.flags;
+        EXPECT_NE(boxes[0]->GetAttrs() & kBoxSelectable, 0u);
+        EXPECT_EQ((pane->GetGroupPtr(2002)->GetAttrs() & kBoxEditable) != 0, c.add) << c.flags;
+    }
+}
+
+TEST_F(CalendarPane, TheChosenViewIsSavedAndComesBackFromTheFieldData) {
+    OpenCalendar({"title=Anything start=202612160900"});
+    CCalendarPane* pane = Main();
+    pane->DoCommand(kCmdMonthView);
+    CFieldStore saved;
+    pane->SaveLayout(0, &saved);
+    EXPECT_EQ(saved.GetLong(kMainCalendarPaneID + 87).value_or(0), kMonthForm);
+    CFieldStore stored;
+    stored.SetLong(kMainCalendarPaneID + 87, kDayForm);
+    pane->ConstructViewFromFieldData(&stored);
+    EXPECT_EQ(pane->GetViewForm(), kDayForm);
+    // A stored value that is no view changes nothing.
+    stored.SetLong(kMainCalendarPaneID + 87, 161);
+    pane->ConstructViewFromFieldData(&stored);
+    EXPECT_EQ(pane->GetViewForm(), kDayForm);
+}
+
+TEST_F(CalendarPane, TheSelectionCountsEachItemOnce) {
+    OpenCalendar({"title=Offsite start=202612160900 minutes=3360", "title=Review start=202612171000 minutes=60",
+                  "title=Other start=202612180800 minutes=30"});
+    CCalendarPane* pane = Main();
+    pane->TurnTo(At(2026, 12, 16));
+    // Every piece of the offsite and the review are selected.
+    for (int group : {2002, 2003, 2004})
+        for (CCalendarItem* b : pane->EventBoxes(static_cast<int16_t>(group)))
+            if (b->GetCalcdMeeting().itemIndex != 2) b->SetSelect(1);
+    EXPECT_EQ(pane->SelectedEventBoxes().size(), 4u);
+    tMLSummary summary;
+    pane->Summary(&summary);
+    EXPECT_EQ(summary.c[kSumSelected], 2u);
+    EXPECT_EQ(summary.c[kSumRows], 3u);
+    int32_t row = 0;
+    EXPECT_EQ(pane->GetFLCmdHdlrQVObject(&row), object);
+    EXPECT_EQ(row, -1);  // two items
+    for (CCalendarItem* b : pane->SelectedEventBoxes())
+        if (b->GetCalcdMeeting().itemIndex == 1) b->SetSelect(0);
+    pane->GetFLCmdHdlrQVObject(&row);
+    EXPECT_EQ(row, 0);
+    pane->Summary(&summary);
+    EXPECT_EQ(summary.c[kSumSelected], 1u);
+}
+
+TEST_F(CalendarPane, TheFormFillsThePaneLessFourPixelsAtTheBottomAndFollowsIt) {
+    OpenCalendar({"title=Anything start=202612160900"});
+    for (CCalendarPane* pane : {Main(), Small()}) {
+        RECT doc, inside;
+        pane->GetDocBounds(&doc);
+        pane->GetInteriorRect(&inside);
+        EXPECT_EQ(doc.right - doc.left, inside.right - inside.left);
+        EXPECT_EQ(doc.bottom - doc.top, inside.bottom - inside.top - 4);
+    }
+    // A larger pane: the day's list takes all of the change.
+    CCalendarPane* pane = Main();
+    pane->DoCommand(kCmdDayView);
+    const RECT before = pane->GetGroupPtr(2000)->GetBounds();
+    RECT outside;
+    pane->GetExteriorRect(&outside);
+    outside.right += 40;
+    outside.bottom += 30;
+    pane->SetExteriorRect(&outside);
+    const RECT after = pane->GetGroupPtr(2000)->GetBounds();
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right - before.right, 40);
+    EXPECT_EQ(after.bottom - before.bottom, 30);
+    RECT doc, inside;
+    pane->GetDocBounds(&doc);
+    pane->GetInteriorRect(&inside);
+    EXPECT_EQ(doc.bottom - doc.top, inside.bottom - inside.top - 4);
+}
+
+TEST_F(CalendarPane, DeletingOccurrencesChangesTheSeriesAsTheUserChooses) {
+    struct Case {
+        const char* what;
+        int day;            // the selected occurrence, in December 2026
+        int answer;         // the button of the repeat question
+        int32_t start;      // field 1001 afterwards
+        int32_t until;      // field 1004 afterwards
+    } cases[] = {
+        {"current, the first: the series starts a day later", 14, 1001, static_cast<int32_t>(At(2026, 12, 15, 9)),
+         static_cast<int32_t>(At(2026, 12, 18))},
+        {"current, the last: the series ends the day before", 18, 1001, static_cast<int32_t>(At(2026, 12, 14, 9)),
+         static_cast<int32_t>(At(2026, 12, 17, 9))},
+        {"future from the middle: the series ends the day before", 16, 1002, static_cast<int32_t>(At(2026, 12, 14, 9)),
+         static_cast<int32_t>(At(2026, 12, 15, 9))},
+        {"cancel: nothing changes", 16, 1004, static_cast<int32_t>(At(2026, 12, 14, 9)),
+         static_cast<int32_t>(At(2026, 12, 18))},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        ServerVersion(6200);
+        OpenCalendar({"title=Daily start=202612140900 minutes=30 repeat=1 until=20261218 own=1"});
+        CCalendarPane* pane = Main();
+        pane->TurnTo(At(2026, 12, 14));
+        const std::vector<CCalendarItem*> boxes = pane->EventBoxes(static_cast<int16_t>(2000 + c.day - 14));
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        boxes[0]->SetSelect(1);
+        TQScriptDialogAnswers({{c.answer}});
+        pane->DoCommand(kCmdDeleteItems);
+        const tMLItem* item = object->GetListData()->GetMLItemPtr(0);
+        EXPECT_EQ(item->GetMLLong(1001), c.start) << c.what;
+        EXPECT_EQ(item->GetMLLong(1004), c.until) << c.what;
+    }
+}
+
+}  // namespace
