@@ -47,12 +47,13 @@ public:
     CQVCreateURL(CQVConnObject* conn, std::string url, const char* title, int16_t form, const int16_t* point,
                  bool showInfo, int16_t windowFlag1, int16_t windowFlag2);
 
+    // The create conversation is the server object's: the create reply,
+    // the new row, the open of that row.
+    void HandleReply(int code, tReplyData* reply) override { CQVServObject::HandleReply(code, reply); }
     void HandleObjData(tReplyData* reply) override;
     void OpenedBy(int16_t containerID, int16_t index) override;
 
     int GetSendError() const { return fSendError; }
-    int16_t GetNewContainer() const { return fNewContainer; }
-    int16_t GetNewRow() const { return fNewRow; }
 
 private:
     bool fShowInfo;

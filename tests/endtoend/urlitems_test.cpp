@@ -9,11 +9,13 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "client/conn_codes.h"
 #include "client/openurl.h"
 #include "client/connobject.h"
+#include "client/hostorder.h"
 #include "client/servobject.h"
 #include "client/urlrequests.h"
 #include "link/transports/transports.h"
@@ -62,9 +64,8 @@ TEST_F(URLItemPeerTest, ANewItemIsCreatedOpenedGivenItsTextAndClosed) {
     auto* item = new CQVCreateURL(conn, url, nullptr, kURLFormOther, point, false, 1, 16);
     ASSERT_EQ(item->GetSendError(), 0);
     ASSERT_TRUE(Drive([&] { return CountLines("recv 12") == 1; })) << peer.TranscriptText() << cliente2e::gOutput;
-    EXPECT_EQ(item->GetNewContainer(), 42);
-    EXPECT_EQ(item->GetNewRow(), 7);
-    EXPECT_TRUE(item->GetIdleDelete());
+    // The item went at the connection's idle pass once closed; the open of
+    // the new row shows it kept the row the server named.
     EXPECT_EQ(CountLines("open request 7 002a00070000"), 1) << peer.TranscriptText();
 
     // The create record: type 17, the name from the URL's last component,
@@ -92,19 +93,25 @@ TEST_F(URLItemPeerTest, ANewItemIsCreatedOpenedGivenItsTextAndClosed) {
         << peer.TranscriptText();
     conn->Disconnect(false);
     EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
-    delete item;
 }
 
-// Opens the user's desktop (request 63) and keeps its object id.
+// Opens the user's desktop (request 63) and tells its object id.
 class DesktopOpener : public CQVServObject {
 public:
-    using CQVServObject::CQVServObject;
+    DesktopOpener(CQVConnObject* conn, int16_t* id) : CQVServObject(conn), id_(id) {}
+    int RequestMatch(int code, tReplyData* reply, CQVSendReply* request) override {
+        const int e = CQVServObject::RequestMatch(code, reply, request);
+        if (e == 0) *id_ = GetObjID();
+        return e;
+    }
     int Open(int16_t desktop) {
         uint8_t record[kObjOpenSpecialSize] = {};
-        record[0] = static_cast<uint8_t>(desktop >> 8);
-        record[1] = static_cast<uint8_t>(desktop);
+        HostPut16(record, desktop);
         return SendObjOpenSpecial(record);
     }
+
+private:
+    int16_t* id_;
 };
 
 // A bare connection logged in to a world with a folder row and a URL item.
@@ -160,25 +167,25 @@ TEST_F(URLItemWorld, ANewItemKeepsItsTextOnTheServer) {
 
 TEST_F(URLItemWorld, TheTextOfAnItemIsFetchedWhileTheCallerWaits) {
     auto pump = [] { Pump(); };
-    DesktopOpener desktop(conn);
-    ASSERT_EQ(desktop.Open(100), 0);
+    int16_t desktop = -1;
+    std::unique_ptr<DesktopOpener> desktopOpener(new DesktopOpener(conn, &desktop));
+    ASSERT_EQ(desktopOpener->Open(100), 0);
     ASSERT_TRUE(appe2e::WaitUntil([&] {
         pump();
-        return desktop.GetObjID() > 0 && peer.Text().find("desktop obj=") != std::string::npos;
+        return desktop > 0 && peer.Text().find("desktop obj=") != std::string::npos;
     })) << peer.Text();
 
     char buffer[64] = "untouched";
     // The first row is a folder: no text arrives and nothing is written.
-    auto* folder = new CQVGetURL(conn, desktop.GetObjID(), 0);
+    auto* folder = new CQVGetURL(conn, desktop, 0);
     EXPECT_NE(folder->AppendToBufferAsCString(buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "untouched");
-    auto* site = new CQVGetURL(conn, desktop.GetObjID(), 1);
+    auto* site = new CQVGetURL(conn, desktop, 1);
     EXPECT_EQ(site->AppendToBufferAsCString(buffer, sizeof buffer), 0) << peer.Text();
     EXPECT_STREQ(buffer, "http://quenvar.example/");
-    EXPECT_TRUE(site->GetIdleDelete());
     // A buffer too small for the text gets nothing.
     char small[8] = "keep";
-    auto* again = new CQVGetURL(conn, desktop.GetObjID(), 1);
+    auto* again = new CQVGetURL(conn, desktop, 1);
     EXPECT_EQ(again->AppendToBufferAsCString(small, sizeof small), CQVGetURL::kNoText);
     EXPECT_STREQ(small, "keep");
 
@@ -188,7 +195,7 @@ TEST_F(URLItemWorld, TheTextOfAnItemIsFetchedWhileTheCallerWaits) {
     std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record << "'\n";
     chmod(opener.c_str(), 0700);
     QvSetUrlOpener(opener);
-    auto* open = new CQVOpenURL(conn, desktop.GetObjID(), 1);
+    auto* open = new CQVOpenURL(conn, desktop, 1);
     EXPECT_EQ(open->SendError(), 0);
     EXPECT_TRUE(appe2e::WaitUntil([&] {
         pump();
