@@ -61,6 +61,12 @@ public:
     // with the reply; none when the type has no class or the object refuses.
     CQVServObject* OpenObjectReply(tReplyData* reply, CQVOpenSendReply* endpoint);
     void DecrementMinimumOpenObjects();
+    // Whether the user agrees to break the connection: a link that asks for
+    // confirmation (its confirm word) asks the user first.
+    bool OKtoBreakConnection();
+    // The link status record's confirm word (byte 129): non-zero for lines
+    // that are hung up rather than left; 0 without a link.
+    virtual int32_t LinkConfirmWord() const;
 
     // ---- Server preferences ----
     // Opens the user's preference object on the server into this

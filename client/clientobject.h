@@ -126,6 +126,11 @@ public:
     // none): "/" starts at the server's root, "#" stays whole, otherwise the
     // base loses its last component and one more for each leading "../".
     std::string MakeAbsoluteURL(const std::string& url, const std::string* base = nullptr) const;
+    // A URL of this object's server written relative to the object: for
+    // documents and URL items relative to the folder that holds the object
+    // (so that MakeAbsoluteURL gives it back), for other objects a location
+    // inside the object as its "#" part alone. Other URLs come back unchanged.
+    std::string MakeRelativeURL(const std::string& url) const;
     // Opens a URL met inside the object (flags: 1 another window, 2 the window
     // of `targetName`, 4 close this view after opening elsewhere). A "#name"
     // is a location inside the object and never reaches the connection; a
@@ -143,6 +148,15 @@ public:
     // The commands every object window shares (after the connection's own):
     // 1 handled, 0 not.
     long DoDoCommand(long command);
+    // The menu states every object window shares.
+    void DoUpdateMenus();
+    // The object's window came to the front: its connection's settings
+    // document becomes current and its New menus follow; a registered child
+    // object comes forward instead.
+    void DoActivate();
+    // The object holds changes the user has not saved.
+    bool IsChanged() const { return (fState & kStateChanged) != 0; }
+    void SetChanged(bool on) { fState = on ? (fState | kStateChanged) : (fState & ~kStateChanged); }
 
     // ---- Values ----
     static bool IsMessageList(int type);

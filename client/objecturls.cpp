@@ -4,16 +4,22 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/clientconn.h"
 #include "client/clientobject.h"
+#include "client/connsetup.h"
+#include "client/settingsfile.h"
 #include "client/hostorder.h"
 #include "client/qvapp.h"
 #include "client/qvurl.h"
 #include "client/schema.h"
+#include "client/viewdirector.h"
 #include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
 #include "foundation/handles.h"
+#include "foundation/menubar.h"
+#include "foundation/urls.h"
 #include "framework/exchange/urlprotocol.h"
 #include "framework/tables/vexcolumn.h"
 #include "framework/tables/vexpane.h"
@@ -23,6 +29,8 @@ namespace {
 constexpr int kLoginReplyServerNumber = 42;
 constexpr int32_t kNoDefaultLayout = 6001;
 constexpr int kFlushForURL = 1;
+constexpr int kDocumentType = 22;
+constexpr int kURLItemType = 17;
 
 enum : int {
     kOpenInOtherWindow = 1,
@@ -32,7 +40,22 @@ enum : int {
 
 enum : long {
     kCmdOpenParent = 348,
+    kCmdSourceWindow = 356,
+    kCmdStopFilling = 362,
+    kCmdNewAddressEntry = 364,
+    kCmdNewAddressGroup = 365,
 };
+
+// New address-book entries and groups: their forms, kind, values and the
+// address book they go in.
+constexpr int kFirstServerWithAddressForms = 5329;
+constexpr int kFirstServerWithAddressMenus = 5350;
+constexpr int16_t kAddressEntryForm = 105;
+constexpr int16_t kAddressGroupForm = 106;
+constexpr int kFormObjectType = 17;
+constexpr int16_t kAddressEntryValue = 23023;
+constexpr int16_t kAddressGroupValue = 23013;
+constexpr int16_t kAddressBookID = 7;
 
 // A URL that names something of this server: no scheme and no host name.
 bool IsRelative(const std::string& url) {
@@ -82,6 +105,45 @@ std::string CQVObject::MakeAbsoluteURL(const std::string& url, const std::string
     }
     while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
     return TQComposeQVURL(parts) + "/" + rest;
+}
+
+std::string CQVObject::MakeRelativeURL(const std::string& url) const {
+    if (!IsQVURL(url.c_str()) && !IsRelative(url)) return url;
+    tQVURLComponents target, own;
+    target.serverMax = own.serverMax = 64;
+    target.pathMax = own.pathMax = kQVURLMax;
+    const std::string ownURL = GetURL();
+    // A named location stays as written: it is not part of the object's path.
+    std::string location, withoutLocation = url;
+    const bool hasLocation = GetNamedLocationFromURL(url, location, kQVURLMax);
+    if (hasLocation) RemoveNamedLocationFromURL(withoutLocation);
+    if (!TQDecomposeQVURL(withoutLocation.c_str(), &target) || !TQDecomposeQVURL(ownURL.c_str(), &own)) return url;
+    if (target.server != own.server || target.serverNumber != own.serverNumber || target.address != own.address ||
+        target.port != own.port)
+        return url;
+    const int type = fOwnItem.fEntry.objType;
+    if (type != kDocumentType && type != kURLItemType) {
+        // A location inside this object: the "#" part alone.
+        const size_t hash = url.rfind('#');
+        if (hash != std::string::npos && hash > url.rfind('/') && url.compare(0, hash, ownURL) == 0)
+            return url.substr(hash);
+        return url;
+    }
+    // Relative to the folder that holds this object: one "../" for each of its
+    // folders the target is not in, then the target's own components.
+    const std::vector<std::string> ownParts = SplitObjectPath(own.path);
+    const std::vector<std::string> targetParts = SplitObjectPath(target.path);
+    const size_t ownFolders = ownParts.empty() ? 0 : ownParts.size() - 1;
+    const size_t targetFolders = targetParts.empty() ? 0 : targetParts.size() - 1;
+    size_t common = 0;
+    while (common < ownFolders && common < targetFolders && ownParts[common] == targetParts[common]) ++common;
+    std::string rest;
+    for (size_t i = common; i < targetParts.size(); ++i) rest += (rest.empty() ? "" : "/") + targetParts[i];
+    std::string relative;
+    for (size_t i = common; i < ownFolders; ++i) relative += "../";
+    std::vector<char> escaped(kQVURLMax);
+    CURLDetector::EncodeURI(rest.c_str(), escaped.data(), kQVURLMax);
+    return relative + escaped.data() + (hasLocation ? "#" + location : "");
 }
 
 int CQVObject::JumpToLocation(const std::string&) { return 0; }
@@ -158,9 +220,9 @@ CVexColumn* CQVObject::CreateColumnFromSchema(int16_t columnID) {
 }
 
 long CQVObject::DoDoCommand(long command) {
+    auto* conn = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
     switch (command) {
         case kCmdOpenParent: {
-            auto* conn = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
             if (!conn || fPath.empty()) return 1;
             const size_t slash = fPath.rfind('/');
             if (slash == std::string::npos || slash == 0) {
@@ -171,7 +233,48 @@ long CQVObject::DoDoCommand(long command) {
             }
             return 1;
         }
+        case kCmdServiceSetup:
+            if (conn) CCommSetup::GlobCmd(conn->GetSettingsDoc());
+            return 1;
+        case kCmdSourceWindow:
+            if (fSourceWindow) return BroadcastDoCommand(static_cast<int>(command), 0);
+            return 1;
+        case kCmdStopFilling:
+            if (IsFilling()) AbortFilling();
+            return 1;
+        case kCmdNewAddressEntry:
+        case kCmdNewAddressGroup:
+            if (conn && conn->GetServerVersion() > kFirstServerWithAddressForms) {
+                const bool entry = command == kCmdNewAddressEntry;
+                conn->NewFormByID(entry ? kAddressEntryForm : kAddressGroupForm, kFormObjectType,
+                                  entry ? kAddressEntryValue : kAddressGroupValue, kAddressBookID, nullptr, nullptr);
+            }
+            return 1;
         default:
             return 0;
     }
+}
+
+void CQVObject::DoUpdateMenus() {
+    if (!gMenuBar) return;
+    auto* conn = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
+    gMenuBar->EnableCmd(kCmdServiceSetup);
+    if (conn && conn->GetServerVersion() >= kFirstServerWithAddressMenus) {
+        gMenuBar->EnableCmd(kCmdNewAddressEntry);
+        gMenuBar->EnableCmd(kCmdNewAddressGroup);
+    }
+    if (fOwnItem.fEntry.objType != 0 && !fPath.empty()) gMenuBar->EnableCmd(kCmdOpenParent);
+}
+
+void CQVObject::DoActivate() {
+    auto* conn = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
+    if (conn && conn->GetSettingsDoc()) conn->GetSettingsDoc()->MakeCurrent();
+    if (CQVServObject* child = GetChild()) {
+        if (conn && conn->IsValidCQVServObject(child)) {
+            child->Select();
+            return;
+        }
+        SetChild(nullptr);
+    }
+    if (conn && fObjID > 0) conn->UpdateVariableMenus();
 }

@@ -138,6 +138,7 @@ public:
     uint32_t GetUserData() const { return fUserData; }
     void SetUserData(uint32_t v) { fUserData = v; }
     void SetCloseOptions(uint32_t v) { fCloseOptions = v; }
+    uint32_t GetCloseOptions() const { return fCloseOptions; }
     int32_t GetOpenCount() const { return fOpenCount; }
     // Deleted by the connection once the server confirms its close.
     void SetDeleteWhenClosed(bool on) { fDeleteWhenClosed = on ? 1 : 0; }

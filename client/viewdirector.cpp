@@ -113,9 +113,13 @@ void CViewDirector::QVObjectCloseEar() {
     Destroy();
 }
 
-long CViewDirector::DoCommand(long) { return 0; }
-void CViewDirector::UpdateMenus() {}
-void CViewDirector::Activate() {}
+long CViewDirector::DoCommand(long command) { return fObject ? fObject->DoDoCommand(command) : 0; }
+void CViewDirector::UpdateMenus() {
+    if (fObject) fObject->DoUpdateMenus();
+}
+void CViewDirector::Activate() {
+    if (fObject) fObject->DoActivate();
+}
 void CViewDirector::PlaceWindowOnServer(const RECT&) {}
 
 void CViewDirector::GetTimeZonePrefs(long* zone, long* dst) {

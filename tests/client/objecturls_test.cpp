@@ -76,6 +76,46 @@ TEST_F(ObjectURLTest, RelativeURLsAreMadeAbsoluteAgainstTheBase) {
     }
 }
 
+TEST_F(ObjectURLTest, URLsOfTheSameServerAreWrittenRelativeToADocument) {
+    CQVObject doc(&conn);
+    doc.IQVObject(22, 5, 0, 0);
+    doc.SetFullPath("Conferences/Sales/Report", 0);
+    const std::string own = doc.GetURL();
+    const std::string root = own.substr(0, own.find("/Conferences"));
+    struct {
+        std::string url;
+        const char* relative;
+    } cases[] = {
+        {root + "/Conferences/Sales/Notes", "Notes"},
+        {root + "/Conferences/Sales/Report", "Report"},
+        {root + "/Conferences/Sales/Sub/Doc", "Sub/Doc"},
+        {root + "/Conferences/Plans", "../Plans"},
+        {root + "/Mailbox/%234711", "../../Mailbox/%234711"},
+        {root + "/Conferences/Sales/Mine%20and%20yours#top", "Mine%20and%20yours#top"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const std::string relative = doc.MakeRelativeURL(c.url);
+        EXPECT_EQ(relative, c.relative);
+        // Made absolute again it names the same object.
+        EXPECT_EQ(doc.MakeAbsoluteURL(relative), c.url);
+    }
+    // Another server, another server number and other schemes stay as they are.
+    for (const std::string other : {std::string("zov://@elsewhere/Conferences/Plans"), root + ",%2399/Conferences/Plans",
+                                     std::string("http://example.com/a/b")}) {
+        EXPECT_EQ(doc.MakeRelativeURL(other), other);
+    }
+
+    // Other objects shorten only a location inside themselves.
+    CQVObject message(&conn);
+    message.IQVObject(4, 6, 0, 0);
+    message.SetFullPath("Mailbox/#4711", 0);
+    const std::string mine = message.GetURL();
+    EXPECT_EQ(message.MakeRelativeURL(mine + "#top"), "#top");
+    EXPECT_EQ(message.MakeRelativeURL(root + "/Mailbox/%234712#top"), root + "/Mailbox/%234712#top");
+    EXPECT_EQ(message.MakeRelativeURL(root + "/Conferences/Plans"), root + "/Conferences/Plans");
+}
+
 TEST_F(ObjectURLTest, OpenParentOpensThePathAboveTheObject) {
     struct {
         const char* path;

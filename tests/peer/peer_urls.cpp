@@ -1,5 +1,8 @@
 #include "tests/peer/peer_urls.h"
 
+#include <algorithm>
+
+#include "tests/peer/peer_listrecords.h"
 #include "tests/peer/peer_records.h"
 
 namespace peer {
@@ -10,6 +13,10 @@ constexpr int kFieldNumber = 40;
 constexpr int kFieldUserName = 1008;
 constexpr int kTypeText = 0;
 constexpr int kTypeLong = 14;
+constexpr int kReplyBit = 0x80;
+constexpr int kURLItemType = 17;
+constexpr int kFieldURLText = 8012;
+constexpr uint16_t kLast = 0x8000;
 }  // namespace
 
 bool ReadOpenPath(const std::vector<uint8_t>& p, std::vector<PathComponent>* out) {
@@ -50,6 +57,69 @@ std::string DescribePath(const std::vector<PathComponent>& path) {
         text += std::to_string(c.field) + "=" + (c.field == kFieldNumber ? std::to_string(c.number) : c.name);
     }
     return text;
+}
+
+bool URLItemServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject) {
+    if (cmd == 13 && p.size() >= 32 && p[0] == kURLItemType && (Be16(&p[28]) == 69 || Be16(&p[28]) == 70)) {
+        Create(p);
+        return true;
+    }
+    if (p.size() < 4) return false;
+    const auto obj = static_cast<int16_t>(Be16(&p[0]));
+    if (cmd == 7 && obj == kNewItems) {
+        Open(static_cast<int16_t>(Be16(&p[2])), (*nextObject)++);
+        return true;
+    }
+    auto item = items_.find(obj);
+    if (item == items_.end()) return false;
+    if (cmd == 10 && p.size() >= 12 && Be16(&p[2]) == kFieldURLText) {
+        // The text follows the type word: offset 2 on.
+        const size_t offset = Be32(&p[6]);
+        const size_t n = std::min<size_t>(Be16(&p[10]), p.size() - 12);
+        std::string& text = item->second.text;
+        if (offset >= 2) {
+            text.resize(std::max(text.size(), offset - 2 + n));
+            text.replace(offset - 2, n, reinterpret_cast<const char*>(&p[12]), n);
+        }
+        if (!text.empty() && text.back() == '\0')
+            out_->Log("url-item obj=%d row=%d text=%s", obj, item->second.row, text.c_str());
+    } else if (cmd == 12) {
+        out_->Log("url-item closed obj=%d", obj);
+        items_.erase(item);
+    }
+    return true;
+}
+
+void URLItemServer::Create(const std::vector<uint8_t>& p) {
+    const int row = nextRow_++;
+    const std::string name(reinterpret_cast<const char*>(&p[3]), std::min<size_t>(p[2], 23));
+    out_->Log("url-item create sub=%d form=%d name=%s row=%d", Be16(&p[28]), Be16(&p[30]), name.c_str(), row);
+    std::vector<uint8_t> r(10, 0);
+    PutBe16(&r[2], static_cast<uint16_t>(kNewItems));
+    PutBe16(&r[6], static_cast<uint16_t>(row));
+    if (!peer_->Xmit(13 | kReplyBit, r.data(), static_cast<uint32_t>(r.size()))) return;
+    ListEntry e;
+    e.type = kURLItemType;
+    e.subType = 69;
+    e.status = 0x0208;
+    const std::vector<uint8_t> rec = EncodeFatListInfo({kNewItems, static_cast<int16_t>(row)}, e, {TextField(8010, name)});
+    peer_->Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()));
+}
+
+void URLItemServer::Open(int row, int16_t id) {
+    uint8_t r[36] = {};
+    r[2] = kURLItemType;
+    r[3] = 69;
+    PutBe16(r + 4, static_cast<uint16_t>(id));
+    PutBe32(r + 30, 0x20u);
+    if (!peer_->Xmit(7 | kReplyBit, r, sizeof r)) return;
+    items_[id].row = row;
+    out_->Log("url-item obj=%d opened row=%d", id, row);
+    uint8_t end[10] = {};
+    PutBe16(end, static_cast<uint16_t>(id));
+    PutBe16(end + 2, 24);
+    PutBe16(end + 8, kLast);
+    peer_->Xmit(8 | kReplyBit, end, sizeof end);
 }
 
 }  // namespace peer

@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "tests/peer/peer_runner.h"
 
 namespace peer {
 
@@ -22,5 +25,33 @@ struct PathComponent {
 bool ReadOpenPath(const std::vector<uint8_t>& record, std::vector<PathComponent>* out);
 // The transcript line's text after "path ".
 std::string DescribePath(const std::vector<PathComponent>& path);
+
+// New URL items (request 13 for type 17, sub id 69 or 70): the create reply
+// names row n of container kNewItems, the row follows as fat list info, the
+// open of that row is answered with a new object and the end of its data, and
+// the URL text written to it (field 8012) is kept and logged as
+//   "url-item obj=ID row=N text=TEXT"
+// and its close as "url-item closed obj=ID".
+class URLItemServer {
+public:
+    URLItemServer(Peer* peer, Transcript* out) : peer_(peer), out_(out) {}
+    // True when the request belonged to a new URL item.
+    bool Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject);
+
+    static constexpr int16_t kNewItems = 910;
+
+private:
+    struct Item {
+        int row = 0;
+        std::string text;
+    };
+    void Create(const std::vector<uint8_t>& p);
+    void Open(int row, int16_t id);
+
+    Peer* peer_;
+    Transcript* out_;
+    int nextRow_ = 0;
+    std::map<int16_t, Item> items_;  // by object id
+};
 
 }  // namespace peer

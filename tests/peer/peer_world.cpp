@@ -214,6 +214,7 @@ private:
             std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
             if (compose_.Take(cmd, p, &nextObject_)) {
+            } else if (urlItems_.Take(cmd, p, &nextObject_)) {
             } else if (chat_.Take(cmd, p, user_, desktopID_, &nextObject_)) {
             } else if (messages_.Take(cmd, p, &nextObject_)) {
             } else if (robots_.Take(cmd, p, desktopID_, &nextObject_)) {
@@ -377,6 +378,7 @@ private:
     ComposeServer compose_{world_.persons, &peer_, out_, world_.server.charset,
                            world_.users.empty() ? std::string() : world_.users.front().name};
     ChatServer chat_{world_.desktop, &peer_, out_, world_.server.charset};
+    URLItemServer urlItems_{&peer_, out_};
     std::string challenge_, response_, user_;
 };
 
