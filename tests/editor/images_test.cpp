@@ -96,5 +96,53 @@ TEST_F(ImagesTest, BackgroundPlacementKeepsOneBitAndNoCentreInTheNormalView) {
     EXPECT_EQ(pane->GetBackgroundModes(), 0x20);
 }
 
+
+// A host that notes which images the pane asks it to fetch.
+class FetchingHost : public RecordingHost {
+public:
+    int RequestAttachmentByName(CDocImage* image, int forSave) override {
+        asked.push_back(image && image->AttachName() ? *image->AttachName() : "(none)");
+        return 0;
+    }
+    std::vector<std::string> asked;
+};
+
+TEST_F(ImagesTest, AnArrivedAttachmentIsFetchedOnlyForAnImageWaitingForItsDataWhileImagesShow) {
+    struct Case {
+        const char* name;
+        int imagesShown;
+        int32_t viewState;
+        const unsigned char* arrived;
+        std::vector<std::string> asked;
+    };
+    // An image whose data has not come has no type, so its name keeps no suffix.
+    static const unsigned char kPhoto[] = "\x05photo";
+    static const unsigned char kOther[] = "\x05other";
+    static const unsigned char kPrefix[] = "\x04phot";
+    const Case cases[] = {
+        {"waiting", 1, kViewUnInitialized, kPhoto, {"photo"}},
+        {"images hidden", 0, kViewUnInitialized, kPhoto, {}},
+        {"already downloading", 1, kViewDownloading, kPhoto, {}},
+        {"another name", 1, kViewUnInitialized, kOther, {}},
+        {"a prefix of the name", 1, kViewUnInitialized, kPrefix, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeEditPane();
+        FetchingHost fetching;
+        pane->SetHost(&fetching);
+        CDocImage* image = pane->AddNewDocImage(nullptr, dtPNG, "photo", 5, 0x1234, 0, -1, -1, -1, 0);
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(*image->AttachName(), "photo");
+        image->SetViewState(c.viewState);
+        pane->EnableImages(c.imagesShown);
+        EXPECT_EQ(pane->NewEmbeddedAttachment(0, c.arrived), 0);
+        EXPECT_EQ(fetching.asked, c.asked);
+        pane->SetHost(&host);
+        win->Dispose();
+        win = nullptr;
+    }
+}
+
 }  // namespace
 }  // namespace edtest

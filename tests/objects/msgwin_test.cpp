@@ -12,6 +12,8 @@
 
 #include "client/clientobject.h"
 #include "client/openrequest.h"
+#include "editor/spellcheck.h"
+#include "framework/windows/app.h"
 #include "framework/windows/timer.h"
 #include "framework/windows/undo.h"
 #include "objects/body.h"
@@ -21,6 +23,7 @@
 #include "platform/resources.h"
 #include "foundation/charsets.h"
 #include "tests/client/conn_test_support.h"
+#include "tests/editor/spell_fixture.h"
 #include "tests/endtoend/client_fixture.h"
 #include "tests/foundation/program_chain.h"
 #include "tests/framework/fw_fixture.h"
@@ -209,6 +212,32 @@ TEST_F(MessagePeerTest, ABodyClearedWholeDeletesTheServersStyleStreamInsteadOfSe
     // offset 0 and length -1 at byte 10.
     EXPECT_EQ(Taken(11)[0], "00210006" "00000000" "0000" "00000002");
     EXPECT_EQ(Taken(11)[1], "00210020" "00000000" "0000" "ffffffff");
+}
+
+TEST_F(MessagePeerTest, WithCheckingOnSendTheMessageIsSentOnlyWhenTheBodysCheckCompletes) {
+    spelltest::ToolsWithEnglish();
+    Open(5910, 0x20, "take 26\nlogoff\n");
+    CDocEditPane* pane = message->GetBody()->GetPane();
+    tSpellOptions options = pane->SpellOptions();
+    options.checkOnSend = 1;
+    pane->SetSpellOptions(options);
+    unsigned char typed[] = "helo there";
+    ASSERT_EQ(pane->InsertUndoableTyping(typed, 10, 1, kActionTyping), 1);
+    message->DoCommand(152);
+    ASSERT_NE(pane->GetSpellDialog(), nullptr) << "the check starts instead of the send";
+    Drive([] {
+        gApp->Idle();
+        return false;
+    }, 300);
+    EXPECT_TRUE(Taken(26).empty()) << peer.TranscriptText();
+    pane->DoCommand(kCmdSpellSkip);
+    EXPECT_EQ(pane->GetSpellDialog(), nullptr) << "no other unknown word";
+    // The kept command is posted to the pane, which hands it on to the message.
+    ASSERT_TRUE(Drive([&] {
+        gApp->Idle();
+        return Taken(26).size() == 1;
+    })) << peer.TranscriptText();
+    pane->CloseSpellSession(0);
 }
 
 // The body as the server fills it, without a link: text that comes before the
