@@ -4,7 +4,8 @@
 // back in the layouts the server reads: the subject (request 9, attribute 9,
 // at most 81 bytes), typed text (request 10, kind 6, at its offset), long
 // deletions cut for old servers (request 11), and the style streams after 480
-// quiet ticks (the new-format one only from version 5565).
+// quiet ticks (the new-format one only from version 5565), and a send held back
+// until the body's spelling check completes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -216,7 +217,8 @@ TEST_F(MessagePeerTest, ABodyClearedWholeDeletesTheServersStyleStreamInsteadOfSe
 
 TEST_F(MessagePeerTest, WithCheckingOnSendTheMessageIsSentOnlyWhenTheBodysCheckCompletes) {
     spelltest::ToolsWithEnglish();
-    Open(5910, 0x20, "take 26\nlogoff\n");
+    // Flushed for sending, the typing and the two style streams go first.
+    Open(5910, 0x20, "take 10 count=3\ntake 26\nlogoff\n");
     CDocEditPane* pane = message->GetBody()->GetPane();
     tSpellOptions options = pane->SpellOptions();
     options.checkOnSend = 1;
@@ -225,6 +227,7 @@ TEST_F(MessagePeerTest, WithCheckingOnSendTheMessageIsSentOnlyWhenTheBodysCheckC
     ASSERT_EQ(pane->InsertUndoableTyping(typed, 10, 1, kActionTyping), 1);
     message->DoCommand(152);
     ASSERT_NE(pane->GetSpellDialog(), nullptr) << "the check starts instead of the send";
+    EXPECT_TRUE(pane->CanEdit());
     Drive([] {
         gApp->Idle();
         return false;
@@ -237,6 +240,7 @@ TEST_F(MessagePeerTest, WithCheckingOnSendTheMessageIsSentOnlyWhenTheBodysCheckC
         gApp->Idle();
         return Taken(26).size() == 1;
     })) << peer.TranscriptText();
+    EXPECT_FALSE(pane->CanEdit()) << "a sent message is read-only";
     pane->CloseSpellSession(0);
 }
 
