@@ -87,6 +87,24 @@ void CDocEditPane::Paste() {
     spellPending = 1;
 }
 
+int CDocEditPane::FillPasteParcel(CDocParcel* parcel, int32_t type) {
+    if (type == dtMacStylText) {
+        // Old styled text: the clipboard's plain text dressed by its style data;
+        // without style data, the plain text alone.
+        std::unique_ptr<CParcel> styles(gpClipboard->GetParcel(dtMacStylText));
+        std::unique_ptr<CParcel> plain(gpClipboard->GetParcel(dtText));
+        if (!plain) return 0;
+        if (!styles) return parcel->SetData(plain.get(), 0, dtText);
+        TQHandle text = TQNewHandle(0);
+        const int took = text && plain->GetData(0, text, dtText) == 0 && parcel->SetText(&text);
+        if (text) TQDispose(&text);
+        return took && parcel->SetData(styles.get(), 0, dtMacStylText);
+    }
+    // The clipboard renders a PNG or GIF from its bitmap when it has none.
+    std::unique_ptr<CParcel> clip(gpClipboard->GetParcel(type));
+    return clip && parcel->SetData(clip.get(), 0, type);
+}
+
 void CDocEditPane::DoPasteOperation(int quoted, int32_t type, int asBackground) {
     if (!CanEdit() || !gpClipboard) return;
     ModifyCaret(kCaretHide);
@@ -98,12 +116,15 @@ void CDocEditPane::DoPasteOperation(int quoted, int32_t type, int asBackground) 
         type = EnumClipFormats(&cursor, nullptr);
         if (!type) return;
     }
-    std::unique_ptr<CParcel> clip(gpClipboard->GetParcel(type));
-    if (!clip && asked && (type == dtPNG || type == dtQVGif)) clip.reset(gpClipboard->GetParcel(dtMSWDIB));
-    if (!clip) return;
     CDocParcel parcel;
-    if (!parcel.SetData(clip.get(), 0, type)) return;
-    (void)asBackground;
+    if (!FillPasteParcel(&parcel, type)) return;
+    if (asked && asBackground && IsPictureFormat(type)) {
+        // The picture becomes the document's background; the text is untouched.
+        TQHandle picture = TQNewHandle(0);
+        if (picture && parcel.GetData(picture, type, uint16_t(20000))) InsertImage(&picture, type, 1, 1);
+        if (picture) TQDispose(&picture);
+        return;
+    }
     if (!PasteDocParcel(&parcel, kActionPaste, nullptr, 0, quoted)) return;
     int32_t end = selActive.offset;
     if (textLength > 0) AdjustInsertion(&start, &end, 0);

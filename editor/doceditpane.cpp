@@ -76,6 +76,9 @@ CDocEditPane::~CDocEditPane() {
     }
     delete measureStyle;
     measureStyle = nullptr;
+    // Undo records hold counted references to the document's images: they go
+    // before the images do.
+    undoer.DisposeActions(1);
     styleManager.DisposeDataTables();
     docProps.SetBGImage(nullptr);
     while (images) {

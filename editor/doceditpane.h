@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+#include <utility>
 
 #include "document/bodyobjects.h"
 #include "document/docowner.h"
@@ -514,6 +516,8 @@ public:
     void Paste();
     void Paste(int quoted, int32_t type, int asBackground) { DoPasteOperation(quoted, type, asBackground); }
     void DoPasteOperation(int quoted, int32_t type, int asBackground);
+    // Fills the parcel from the clipboard's data of the type. 1 when filled.
+    int FillPasteParcel(CDocParcel* parcel, int32_t type);
     int ClipFormatAvailable(int32_t type, CParcel* parcel);
     int32_t EnumClipFormats(int* cursor, CParcel* parcel);
     int CountEditorFormats(CParcel* parcel);
@@ -573,6 +577,27 @@ public:
     // An attachment of the owner arrived: the image of that name that has no
     // data yet asks the host for it. 0.
     int NewEmbeddedAttachment(int index, const unsigned char* name);
+    // Whether images are loaded and shown; setting answers the previous value.
+    int EnableImages(int on) { return std::exchange(imagesEnabled, on ? 1 : 0); }
+    int ImagesEnabled() const { return imagesEnabled; }
+
+    // ---- Diagnostics: the pane's data printed on the debug console ----
+    void DumpTheText();
+    void DumpTextRun(int32_t start, int32_t length);
+    void DumpLines();
+    void DumpALine(size_t index);
+    void DumpRuns();
+    void DumpARun(const CStyleRun* run, int32_t start);
+    void DumpStyles();
+    void DumpAStyle(const CStyle* style);
+    void DumpFonts();
+    void DumpAFont(const CFontDef* font);
+    void DumpObjects();
+    void DumpAnObject(const CBodyObject* object);
+    void DumpImages();
+    void DumpAnImage(CDocImage* image);
+    // A copy of [start, start + length), cut to the text.
+    std::string TextRange(int32_t start, int32_t length) const;
 
     // ---- Style storage ----
     TQHandle BuildStyles(uint16_t contentCharset, uint16_t charset);
@@ -737,6 +762,7 @@ private:
 
     // Editing.
     int32_t imageCount = 0;
+    int imagesEnabled = 1;
     // The runs one insertion of content has put in so far.
     struct tSplice {
         int32_t from = -1;
@@ -796,3 +822,6 @@ private:
     // The press point of the click being tracked, in pane coordinates.
     TQPoint trackPoint{0, 0};
 };
+
+// Times the floating-point operations and prints the rates on the debug console.
+void TQFlopTest();

@@ -81,6 +81,14 @@ void CDocEditPane::DoKeyDown(char chSigned, char keySigned) {
             case 'n': traceRects = !traceRects; return;
             case 'o': offscreen = !offscreen; return;
             case 'u': case 'v': return;
+            case 'b': DumpObjects(); return;
+            case 'f': DumpFonts(); return;
+            case 'i': DumpImages(); return;
+            case 'l': DumpLines(); return;
+            case 'r': DumpRuns(); return;
+            case 's': DumpStyles(); return;
+            case 'x': DumpTheText(); return;
+            case 'p': TQFlopTest(); return;
             case 'w':
                 ReCalc();
                 Inval();

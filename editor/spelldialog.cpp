@@ -8,14 +8,24 @@
 #include "editor/findreplace.h"
 #include "editor/spellcheck.h"
 #include "framework/forms/fixedlist.h"
+#include "framework/windows/app.h"
 
 namespace {
 constexpr int32_t kMaxSuggestions = 10;
+constexpr uint8_t kKeyReturn = 13;
+// Boxes with these attributes (protected, hidden) are not hit by a click.
+constexpr uint32_t kNotHit = 0x180;
 }  // namespace
+
+CSpellDialog::CSpellDialog(CSpellChecker* checker) : checker(checker) {
+    spellForm = new CSpellForm(this, checker);
+    SetForm(spellForm);
+}
 
 CSpellDialog::~CSpellDialog() {
     CSpellChecker* served = checker;
     checker = nullptr;
+    if (spellForm) spellForm->ForgetChecker();
     if (served && served->GetSpellDialog() == this) {
         // Closed by the user: the session is suspended.
         served->DialogGone();
@@ -35,6 +45,7 @@ int CSpellDialog::ISpellDialog(int16_t formId) {
 
 void CSpellDialog::CloseFromChecker() {
     checker = nullptr;
+    if (spellForm) spellForm->ForgetChecker();
     Dispose();
 }
 
@@ -146,4 +157,89 @@ long CSpellDialog::DoCommand(long cmd) {
             }
             return CFormDialog::DoCommand(cmd);
     }
+}
+
+// ---- The form ----
+
+bool CSpellForm::InSuggestionList(const CBox* box) {
+    const CGroup* list = GetGroupPtr(kSpellListField);
+    if (!list || !box) return false;
+    for (const CBox* b = box->GetOwner(); b; b = b->GetOwner())
+        if (b == list) return true;
+    return false;
+}
+
+void CSpellForm::Promote() {
+    if (checker) checker->PromoteSelectedWord();
+}
+
+void CSpellForm::PostToChecker(long cmd) {
+    auto* pane = dynamic_cast<CDocEditPane*>(checker);
+    if (pane && gApp && IsValidView(pane)) gApp->PostCommandToView(pane, cmd, 0);
+}
+
+long CSpellForm::DoCommand(long cmd) {
+    if (cmd == kCmdSpellPromote) {
+        Promote();
+        PostToChecker(kCmdSpellReplace);
+        return 1;
+    }
+    if (cmd >= kCmdSpellCheck && cmd <= kCmdSpellSave) {
+        PostToChecker(cmd);
+        return 1;
+    }
+    return CForm::DoCommand(cmd);
+}
+
+void CSpellForm::DoKeyDown(char ch, char key) {
+    const bool isReturn = uint8_t(ch) == kKeyReturn || uint8_t(key) == kKeyReturn;
+    CBox* focus = GetFocus();
+    if (isReturn && InSuggestionList(focus)) {
+        Promote();
+        PostToChecker(kCmdSpellReplace);
+        return;
+    }
+    if (isReturn && focus && focus->GetID() == kSpellReplacementField) {
+        FldComplete();
+        if (dialog) dialog->SetDefaultButton(kSpellReplaceButton);
+        DoDefaultButton();
+        return;
+    }
+    const HWND hwnd = mHwnd;
+    CForm::DoKeyDown(ch, key);
+    if (WindowObject(hwnd) != this) return;
+    focus = GetFocus();
+    if (InSuggestionList(focus)) {
+        Promote();
+    } else if (!isReturn && focus && focus->GetID() == kSpellReplacementField && GetEditor()) {
+        // The user types a replacement of their own: Return replaces.
+        if (dialog) dialog->SetDefaultButton(kSpellReplaceButton);
+    }
+}
+
+void CSpellForm::Click(TQPoint where) {
+    CBox* hit = HitChild(where, [](CBox* b, void*) { return (b->GetAttrs() & kNotHit) == 0 && !b->MeOrAnyParentHidden(); },
+                         nullptr);
+    const bool promotes = hit && (InSuggestionList(hit) || hit->GetID() == kSpellWordField);
+    const bool inList = hit && InSuggestionList(hit);
+    const HWND hwnd = mHwnd;
+    doubleClickDone = false;
+    CForm::Click(where);
+    if (WindowObject(hwnd) != this || !promotes) return;
+    if (fInDoubleClick && inList) {
+        if (!doubleClickDone) DblClick(where, hit);
+        return;
+    }
+    Promote();
+    if (dialog) dialog->SetDefaultButton(kSpellReplaceButton);
+}
+
+int CSpellForm::DblClick(TQPoint where, CBox* box) {
+    if (InSuggestionList(box)) {
+        doubleClickDone = true;
+        Promote();
+        PostToChecker(kCmdSpellReplace);
+        return 1;
+    }
+    return CForm::DblClick(where, box);
 }

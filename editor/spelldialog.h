@@ -9,12 +9,39 @@
 #include "framework/forms/formdialog.h"
 
 class CSpellChecker;
+class CSpellDialog;
 
 inline constexpr int16_t kSpellFormID = 145;
 
+// The dialog's form: Return, clicks and double-clicks in the suggestion list
+// and the word fields become the session's commands.
+class CSpellForm : public CForm {
+public:
+    CSpellForm(CSpellDialog* dialog, CSpellChecker* checker) : dialog(dialog), checker(checker) {}
+
+    void DoKeyDown(char ch, char key) override;
+    long DoCommand(long cmd) override;
+    void Click(TQPoint where) override;
+    int DblClick(TQPoint where, CBox* box) override;
+    // The checker is going: nothing more reaches it.
+    void ForgetChecker() { checker = nullptr; }
+
+private:
+    // Whether the box is a row (or inside a row) of the suggestion list.
+    bool InSuggestionList(const CBox* box);
+    // The focused suggestion or word becomes the replacement.
+    void Promote();
+    // Hands a session command to the pane the checker serves, after this event.
+    void PostToChecker(long cmd);
+
+    CSpellDialog* dialog;
+    CSpellChecker* checker;
+    bool doubleClickDone = false;
+};
+
 class CSpellDialog : public CFormDialog {
 public:
-    explicit CSpellDialog(CSpellChecker* checker) : checker(checker) {}
+    explicit CSpellDialog(CSpellChecker* checker);
     // Clears the checker's pointer; a dialog closed by the user suspends the
     // session.
     ~CSpellDialog() override;
@@ -48,5 +75,6 @@ public:
 
 private:
     CSpellChecker* checker;
+    CSpellForm* spellForm = nullptr;
     int16_t defaultButton = 0;
 };

@@ -48,6 +48,10 @@ long CMessage::DoCommand(long command) {
 
 bool CMessage::Send(bool close) {
     if (!IsEditable() || !LoggedIn(GetCQVConnObj())) return false;
+    // The body may first check the spelling; it posts the command again when
+    // the check completes.
+    if (fBody && fBody->GetPane() && fBody->GetPane()->PostProcessRequired(close ? kCmdSendAndClose : kCmdSend))
+        return false;
     if (fForm && !fForm->ValidateNamesForSending()) return false;
     bool deferred = false;
     if (GetUploads() == 0) {

@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "document/docimage.h"
+#include "framework/exchange/clipboard.h"
+#include "platform/clipboard.h"
+#include "platform/globalmem.h"
 #include "tests/editor/edit_fixture.h"
 #include "tests/support/test_home.h"
 
@@ -165,6 +169,89 @@ TEST_F(ClipboardTest, AUrlDroppedOnALinkChangesItsDestination) {
     pane->Undo();
     now = static_cast<CBodyLink*>(pane->ObjectFromOffset(4, nullptr, nullptr));
     EXPECT_EQ(*now->targetURL, "http://old.example/");
+}
+
+
+// Pastes from the program's clipboard, filled as another program fills it.
+class ClipboardPasteTest : public ClipboardTest {
+protected:
+    void SetUp() override {
+        ClipboardTest::SetUp();
+        QvResetClipboard();
+        clip = std::make_unique<CParcelClipboard>();
+        gpClipboard = clip.get();
+    }
+    void TearDown() override {
+        gpClipboard = nullptr;
+        clip.reset();
+        QvResetClipboard();
+        ClipboardTest::TearDown();
+    }
+    static void Put(UINT format, const std::string& bytes) {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+        GlobalUnlock(h);
+        EXPECT_NE(SetClipboardData(format, h), nullptr);
+        CloseClipboard();
+    }
+    // A 2 x 2 bitmap of 24 bits (a packed DIB: the info header, then the rows).
+    static std::string Bitmap() {
+        std::string dib(40 + 16, '\0');
+        auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&dib[at], &v, 4); };
+        put32(0, 40);
+        put32(4, 2);
+        put32(8, 2);
+        dib[12] = 1;   // planes
+        dib[14] = 24;  // bits per pixel
+        put32(20, 16);
+        for (size_t i = 40; i < dib.size(); ++i) dib[i] = char(0x80);
+        return dib;
+    }
+    static std::string ImageBytes(CDocImage* image, int32_t* type) {
+        TQHandle h = 0;
+        uint32_t fileType = 0;
+        if (!image || image->GetData(&h, type, &fileType) != 0 || !h) return "<none>";
+        std::string s = HandleBytes(h);
+        TQDispose(&h);
+        return s;
+    }
+    std::unique_ptr<CParcelClipboard> clip;
+};
+
+TEST_F(ClipboardPasteTest, ABitmapPastedAsAPngBackgroundLeavesTheTextAndUndoesInOneStep) {
+    Put(CF_DIB, Bitmap());
+    MakeEditPane("ab");
+    pane->SetSelect(1, 1, 0, 0, 0);
+    pane->Paste(0, dtPNG, 1);
+    CDocImage* image = pane->GetDocProps().bgImage;
+    ASSERT_NE(image, nullptr);
+    int32_t type = 0;
+    EXPECT_EQ(ImageBytes(image, &type).substr(0, 4), "\x89PNG") << "the clipboard renders its bitmap";
+    EXPECT_EQ(type, dtPNG);
+    EXPECT_EQ(Text(), "ab") << "the text is untouched";
+    EXPECT_EQ(pane->GetDocProps().bgFlags & 0xF2, 0x12) << "shown, tiled";
+    pane->Undo();
+    EXPECT_EQ(pane->GetDocProps().bgImage, nullptr) << "one undo step takes the background away";
+    EXPECT_EQ(Text(), "ab");
+}
+
+TEST_F(ClipboardPasteTest, ATextTypeAskedAsBackgroundPastesAsText) {
+    Put(CF_TEXT, std::string("pasted", 7));
+    MakeEditPane("x");
+    pane->SetSelect(1, 1, 0, 0, 0);
+    pane->Paste(0, dtText, 1);
+    EXPECT_EQ(Text(), "x pasted");
+    EXPECT_EQ(pane->GetDocProps().bgImage, nullptr);
+}
+
+TEST_F(ClipboardPasteTest, OldStyledTextTakesTheClipboardsPlainText) {
+    Put(CF_TEXT, std::string("plain words", 12));
+    MakeEditPane();
+    pane->Paste(0, dtMacStylText, 0);
+    EXPECT_EQ(Text(), "plain words");
+    pane->Undo();
+    EXPECT_EQ(Text(), "");
 }
 
 }  // namespace

@@ -5,7 +5,14 @@
 
 #include "document/docimage.h"
 #include "editor/docupdatecontrol.h"
+#include <filesystem>
+#include <fstream>
+
+#include "platform/paths.h"
 #include "tests/editor/edit_fixture.h"
+#include "tests/harness/form_harness.h"
+#include "tests/support/scripted_file_dialogs.h"
+#include "tests/support/test_home.h"
 
 namespace edtest {
 namespace {
@@ -94,6 +101,114 @@ TEST_F(ImagesTest, BackgroundPlacementKeepsOneBitAndNoCentreInTheNormalView) {
     pane->SetViewMode(kViewPage);
     pane->SetBackgroundModes(0x20);
     EXPECT_EQ(pane->GetBackgroundModes(), 0x20);
+}
+
+
+// A host that notes which images the pane asks it to fetch.
+class FetchingHost : public RecordingHost {
+public:
+    int RequestAttachmentByName(CDocImage* image, int forSave) override {
+        asked.push_back(image && image->AttachName() ? *image->AttachName() : "(none)");
+        return 0;
+    }
+    std::vector<std::string> asked;
+};
+
+TEST_F(ImagesTest, AnArrivedAttachmentIsFetchedOnlyForAnImageWaitingForItsDataWhileImagesShow) {
+    struct Case {
+        const char* name;
+        int imagesShown;
+        int32_t viewState;
+        const unsigned char* arrived;
+        std::vector<std::string> asked;
+    };
+    // An image whose data has not come has no type, so its name keeps no suffix.
+    static const unsigned char kPhoto[] = "\x05photo";
+    static const unsigned char kOther[] = "\x05other";
+    static const unsigned char kPrefix[] = "\x04phot";
+    const Case cases[] = {
+        {"waiting", 1, kViewUnInitialized, kPhoto, {"photo"}},
+        {"images hidden", 0, kViewUnInitialized, kPhoto, {}},
+        {"already downloading", 1, kViewDownloading, kPhoto, {}},
+        {"another name", 1, kViewUnInitialized, kOther, {}},
+        {"a prefix of the name", 1, kViewUnInitialized, kPrefix, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeEditPane();
+        FetchingHost fetching;
+        pane->SetHost(&fetching);
+        CDocImage* image = pane->AddNewDocImage(nullptr, dtPNG, "photo", 5, 0x1234, 0, -1, -1, -1, 0);
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(*image->AttachName(), "photo");
+        image->SetViewState(c.viewState);
+        pane->EnableImages(c.imagesShown);
+        EXPECT_EQ(pane->NewEmbeddedAttachment(0, c.arrived), 0);
+        EXPECT_EQ(fetching.asked, c.asked);
+        pane->SetHost(&host);
+        win->Dispose();
+        win = nullptr;
+    }
+}
+
+
+TEST_F(ImagesTest, AFileChosenInTheOpenDialogComesInAsAPictureOrAsText) {
+    // The program's table of file suffixes tells the kinds apart.
+    qvharness::ScopedProgramResources program;
+    const auto dir = std::filesystem::path(qvtest::Home()) / "insert";
+    std::filesystem::create_directories(dir);
+    const std::string pictureBytes = "the bytes of a picture";
+    std::ofstream(dir / "photo.png", std::ios::binary) << pictureBytes;
+    std::ofstream(dir / "notes.txt", std::ios::binary) << "typed notes";
+    auto winPath = [&](const char* name) {
+        std::string path;
+        EXPECT_TRUE(QvPathFromNative((dir / name).string(), path));
+        return path;
+    };
+    struct Case {
+        const char* name;
+        std::string answer;  // empty: Cancel
+        int result;
+        int images;
+        const char* text;  // the text afterwards, or null when a picture came in
+    };
+    const Case cases[] = {
+        {"a picture file", winPath("photo.png"), 1, 1, nullptr},
+        {"a text file", winPath("notes.txt"), 1, 0, "atyped notes"},
+        {"cancelled", "", 0, 0, "a"},
+        {"a file that is not there", winPath("gone.png"), 0, 0, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeEditPane("a");
+        pane->SetSelect(1, 1, 0, 0, 0);
+        QvClearRecordedFileDialogs();
+        QvScriptFileDialogAnswers({c.answer});
+        EXPECT_EQ(pane->InsertImage(static_cast<CFile*>(nullptr), 0, 1), c.result);
+        EXPECT_EQ(QvRecordedFileDialogs().size(), 1u) << "the user picks the file";
+        EXPECT_EQ(pane->ImageCount(), c.images);
+        if (c.text) {
+            EXPECT_EQ(Text(), c.text);
+        } else {
+            CBodyPicture* picture = nullptr;
+            for (CStyleRun* r = pane->GetStyleManager().FirstRun(); r; r = r->next)
+                if (r->object && r->object->ClassID() == kClassBodyPicture) picture = static_cast<CBodyPicture*>(r->object);
+            ASSERT_NE(picture, nullptr);
+            TQHandle data = 0;
+            int32_t type = 0;
+            uint32_t fileType = 0;
+            ASSERT_EQ(picture->GetImage()->GetData(&data, &type, &fileType), 0);
+            EXPECT_EQ(HandleBytes(data), pictureBytes);
+            EXPECT_EQ(type, dtPNG) << "the kind comes from the name's suffix";
+            TQDispose(&data);
+        }
+        if (c.result) {
+            pane->Undo();
+            EXPECT_EQ(Text(), "a") << "one undo step";
+        }
+        win->Dispose();
+        win = nullptr;
+    }
 }
 
 }  // namespace

@@ -708,4 +708,88 @@ TEST(SpellDialogTemplate, TheProgramShipsTheTemplateItsTestsDescribe) {
     EXPECT_EQ(shipped, built) << "resources/spelldialog.rc should hold:\n" << edtemplates::RcText(kSpellFormID, built);
 }
 
+
+// ---- The dialog's own keys and clicks ----
+
+class SpellFormInput : public SpellSession {
+protected:
+    // Opens the dialog at "wrold" (suggestions "world" and "wold") and answers
+    // its form.
+    CForm* Start() {
+        MakeSpellPane("The wrold fox.");
+        pane->DoCommand(kCmdSpellCheck);
+        if (!Dialog() || Shown() != "wrold") return nullptr;
+        return Dialog()->GetForm();
+    }
+    static TQPoint Centre(CBox* box) {
+        const RECT& r = box->GetFullBounds();
+        return TQPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+};
+
+TEST_F(SpellFormInput, ReturnOrADoubleClickInTheSuggestionsReplacesWithThatSuggestion) {
+    struct Case {
+        const char* name;
+        void (*act)(CForm* form, CBox* row);
+    };
+    const Case cases[] = {
+        {"Return on the row", [](CForm* form, CBox*) { form->DoKeyDown(13, 13); }},
+        {"double-click on the row", [](CForm* form, CBox* row) { form->DblClick(TQPoint{0, 0}, row); }},
+        {"the promote command", [](CForm* form, CBox*) { form->DoCommand(kCmdSpellPromote); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CForm* form = Start();
+        ASSERT_NE(form, nullptr);
+        CBox* row = form->GetBoxPtr(kSpellListField, 1);
+        ASSERT_NE(row, nullptr) << "at least two suggestions";
+        const std::string second = Field(kSpellListField, 1);
+        ASSERT_NE(second, Field(kSpellReplacementField)) << "the first suggestion is the one offered";
+        Dialog()->SetFocus(kSpellListField, 1);
+        c.act(form, row);
+        gApp->Idle();  // the posted command
+        EXPECT_EQ(Text(), "The " + second + " fox.");
+        EXPECT_EQ(Dialog(), nullptr) << "no other unknown word";
+        pane->CloseSpellSession(0);
+        win->Close();
+        pane = nullptr;
+    }
+}
+
+TEST_F(SpellFormInput, AClickOnASuggestionOrTheWordOffersItAndMakesReplaceTheDefault) {
+    CForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Dialog()->DefaultButton(), kSpellSkipButton) << "a new word makes Skip the default";
+    CBox* row = form->GetBoxPtr(kSpellListField, 1);
+    ASSERT_NE(row, nullptr);
+    form->Click(Centre(row));
+    EXPECT_EQ(Field(kSpellReplacementField), Field(kSpellListField, 1));
+    EXPECT_EQ(Dialog()->DefaultButton(), kSpellReplaceButton);
+    CBox* word = form->GetBoxPtr(kSpellWordField);
+    ASSERT_NE(word, nullptr);
+    form->Click(Centre(word));
+    EXPECT_EQ(Field(kSpellReplacementField), "wrold") << "the unknown word itself";
+    EXPECT_EQ(Text(), "The wrold fox.") << "a single click replaces nothing";
+}
+
+TEST_F(SpellFormInput, TypingAReplacementMakesReplaceTheDefaultAndReturnReplaces) {
+    CForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    Dialog()->SetFieldText(kSpellReplacementField, 0, "", 0);
+    Dialog()->SetFocus(kSpellReplacementField, 0);
+    form->FldComplete();
+    ASSERT_EQ(form->GetEditor(), nullptr);
+    Dialog()->SetDefaultButton(kSpellSkipButton);
+    // The first key reaches the form and opens the field's editor; the rest
+    // go to the editor.
+    form->DoKeyDown('w', 0);
+    ASSERT_NE(form->GetEditor(), nullptr);
+    EXPECT_EQ(Dialog()->DefaultButton(), kSpellReplaceButton);
+    for (char ch : std::string("orld")) form->GetEditor()->DoKeyDown(ch, 0);
+    form->DoKeyDown(13, 13);
+    Drain();
+    gApp->Idle();
+    EXPECT_EQ(Text(), "The world fox.");
+}
+
 }  // namespace

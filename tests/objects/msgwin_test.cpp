@@ -4,7 +4,8 @@
 // back in the layouts the server reads: the subject (request 9, attribute 9,
 // at most 81 bytes), typed text (request 10, kind 6, at its offset), long
 // deletions cut for old servers (request 11), and the style streams after 480
-// quiet ticks (the new-format one only from version 5565).
+// quiet ticks (the new-format one only from version 5565), and a send held back
+// until the body's spelling check completes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,8 @@
 
 #include "client/clientobject.h"
 #include "client/openrequest.h"
+#include "editor/spellcheck.h"
+#include "framework/windows/app.h"
 #include "framework/windows/timer.h"
 #include "framework/windows/undo.h"
 #include "objects/body.h"
@@ -21,6 +24,7 @@
 #include "platform/resources.h"
 #include "foundation/charsets.h"
 #include "tests/client/conn_test_support.h"
+#include "tests/editor/spell_fixture.h"
 #include "tests/endtoend/client_fixture.h"
 #include "tests/foundation/program_chain.h"
 #include "tests/framework/fw_fixture.h"
@@ -209,6 +213,35 @@ TEST_F(MessagePeerTest, ABodyClearedWholeDeletesTheServersStyleStreamInsteadOfSe
     // offset 0 and length -1 at byte 10.
     EXPECT_EQ(Taken(11)[0], "00210006" "00000000" "0000" "00000002");
     EXPECT_EQ(Taken(11)[1], "00210020" "00000000" "0000" "ffffffff");
+}
+
+TEST_F(MessagePeerTest, WithCheckingOnSendTheMessageIsSentOnlyWhenTheBodysCheckCompletes) {
+    spelltest::ToolsWithEnglish();
+    // Flushed for sending, the typing and the two style streams go first.
+    Open(5910, 0x20, "take 10 count=3\ntake 26\nlogoff\n");
+    CDocEditPane* pane = message->GetBody()->GetPane();
+    tSpellOptions options = pane->SpellOptions();
+    options.checkOnSend = 1;
+    pane->SetSpellOptions(options);
+    unsigned char typed[] = "helo there";
+    ASSERT_EQ(pane->InsertUndoableTyping(typed, 10, 1, kActionTyping), 1);
+    message->DoCommand(152);
+    ASSERT_NE(pane->GetSpellDialog(), nullptr) << "the check starts instead of the send";
+    EXPECT_TRUE(pane->CanEdit());
+    Drive([] {
+        gApp->Idle();
+        return false;
+    }, 300);
+    EXPECT_TRUE(Taken(26).empty()) << peer.TranscriptText();
+    pane->DoCommand(kCmdSpellSkip);
+    EXPECT_EQ(pane->GetSpellDialog(), nullptr) << "no other unknown word";
+    // The kept command is posted to the pane, which hands it on to the message.
+    ASSERT_TRUE(Drive([&] {
+        gApp->Idle();
+        return Taken(26).size() == 1;
+    })) << peer.TranscriptText();
+    EXPECT_FALSE(pane->CanEdit()) << "a sent message is read-only";
+    pane->CloseSpellSession(0);
 }
 
 // The body as the server fills it, without a link: text that comes before the
