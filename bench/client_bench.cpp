@@ -9,46 +9,24 @@
 
 #include <benchmark/benchmark.h>
 
-#include <limits.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <ctime>
 #include <cstring>
 #include <string>
 
+#include "bench/loopback_peer.h"
 #include "client/connobject.h"
 #include "link/framing.h"
-#include "link/modem.h"
-#include "link/transports/ports_tcp.h"
-#include "link/transports/tcp.h"
-#include "link/zov.h"
-#include "platform/eventloop.h"
-#include "tests/endtoend/peer_process.h"
 
 namespace {
+
+using qvbench::LoopbackPeer;
+using qvbench::OpenRaw;
+using qvbench::Rest;
 
 constexpr int kBatch = 16;
 constexpr int kReplySize = 1000;
 using Clock = std::chrono::steady_clock;
-
-// One qvpeer with a script, on a free loopback port (the end-to-end tests'
-// starter, pointed at the peer beside this program).
-struct Server {
-    peere2e::PeerProcess process;
-    bool Start(const std::string& script) {
-        char buf[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        if (n <= 0) return false;
-        buf[n] = 0;
-        std::string bin(buf);
-        bin = bin.substr(0, bin.rfind('/'));
-        setenv("QV_BINARY_DIR", bin.substr(0, bin.rfind('/')).c_str(), 1);
-        std::string why;
-        return process.Start(kPortTCPStream, script, &why);
-    }
-    std::string ConnText() { return "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(process.Port()) + "\n"; }
-};
 
 const std::string kServe = "serve 7 count=1000000000 size=" + std::to_string(kReplySize) + " quiet\n";
 
@@ -60,48 +38,16 @@ struct Counter : CQVSendReply {
     long replies = 0, failures = 0;
 };
 
-// As on the link benchmarks: the last record of a batch must not wait for a
-// delayed acknowledgement.
-void NoDelay(tLinkCB* link) {
-    static_cast<CSerWTCP*>(static_cast<CSessMdm*>(link->session)->stream)->SerControl(kTCPNoDelay);
-}
-
 double CpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// The link reads ahead into its own buffers, where the socket's readiness no
-// longer shows what is waiting: look a few times before sleeping on it.
-void Rest(int* idle) {
-    if (++*idle > 64) {
-        QvPollDescriptors(1);
-        *idle = 0;
-    }
-}
-
-bool OpenRaw(Server& s, tLinkCB** link) {
-    std::string text = s.ConnText();
-    if (ZOVOpen(link, kPortTCPStream, text.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0)) return false;
-    auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < deadline) {
-        if (ZOVIdle(*link)) return false;
-        uint32_t st = 0;
-        ZOVStatus(*link, &st, nullptr);
-        if ((*link)->phase == kZOVPhaseData) {
-            NoDelay(*link);
-            return true;
-        }
-        QvPollDescriptors(1);
-    }
-    return false;
-}
-
 void BM_QueueRoundTrips(benchmark::State& state) {
     ZOVRegisterTCPPorts();
     CQVConnObject::Initialize(10);
-    Server rawPeer, queuePeer;
+    LoopbackPeer rawPeer, queuePeer;
     if (!rawPeer.Start("handshake\n" + kServe) ||
         !queuePeer.Start("handshake version=5909\nlogin\nlogin-reply version=5909\n" + kServe)) {
         state.SkipWithError("cannot start qvpeer beside qvbench");
@@ -112,24 +58,12 @@ void BM_QueueRoundTrips(benchmark::State& state) {
         state.SkipWithError("the bare link did not connect");
         return;
     }
-    auto* conn = new CQVConnObject;
-    conn->IQVConnObject(7008, 1252, 0xA3, [] { QvPollDescriptors(1); }, nullptr);
-    std::string text = queuePeer.ConnText();
-    conn->UseConnectionText(kPortTCPStream, text.c_str());
-    conn->UseSettingsText("USERID bench\nPASSWORD pw\nLEGACYLOGIN 1\n");
-    conn->Connect(false);
-    auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (conn->GetSessionState() != kStateLoggedIn && Clock::now() < deadline) {
-        CQVConnObject::Idle(3);
-        QvPollDescriptors(1);
-    }
-    if (conn->GetSessionState() != kStateLoggedIn) {
+    CQVConnObject* conn = qvbench::LoggedInConnection(queuePeer);
+    if (!conn) {
         state.SkipWithError("the connection did not log in");
-        delete conn;
         ZOVDispose(raw);
         return;
     }
-    NoDelay(conn->GetLCB());
     Counter endpoint(conn);
     double rawSecs = 0, queueSecs = 0, rawCpu = 0, queueCpu = 0;
     uint8_t rec[kZOVMaxRecord] = {};

@@ -4,14 +4,23 @@
 //   records only, which is what the raw link does for every record.
 // - BM_CopyRec: the field-record stream of those rows, cut into packets,
 //   reassembled by CopyRec, beside memcpy of the same bytes.
+// - BM_ClientObjectRowsOverLoopback: the test peer sends those rows over
+//   loopback TCP into a logged-in connection's client object with one
+//   listener, beside a bare link taking the same records from a second peer;
+//   each iteration opens once on each and waits for the end of data.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/fieldrecords.h"
+#include "bench/loopback_peer.h"
 #include "bench/side_by_side.h"
 #include "client/clientobject.h"
+#include "client/connobject.h"
+#include "client/hostorder.h"
 #include "client/mldatasource.h"
 #include "client/servobject.h"
 #include "foundation/byteorder.h"
@@ -60,8 +69,21 @@ const std::vector<std::vector<uint8_t>>& Wire() {
 class CountingView : public CQVPObjListener {
 public:
     void NewItems(const int32_t*, int32_t count) override { rows += count; }
+    void AllItemsIn() override { ++ends; }
     int64_t rows = 0;
+    int64_t ends = 0;
 };
+
+// An open reply for container `id` whose window info says rows follow.
+tReplyData ContainerOpenReply(int16_t id) {
+    uint8_t open[36] = {};
+    open[2] = 2;
+    PutBE16(open + 4, static_cast<uint16_t>(id));
+    open[9] = 1;  // rows follow
+    tReplyData o;
+    UnpackReply(7, open, &o, sizeof open, kServerVersion);
+    return o;
+}
 
 void BM_ClientObjectRows(benchmark::State& state) {
     TQInitTranslators();
@@ -73,11 +95,7 @@ void BM_ClientObjectRows(benchmark::State& state) {
         state, bytes,
         [&] {
             CQVObject obj(nullptr);
-            uint8_t open[36] = {};
-            open[2] = 2;
-            open[8] = 1;  // rows follow
-            tReplyData o;
-            UnpackReply(7, open, &o, sizeof open, kServerVersion);
+            tReplyData o = ContainerOpenReply(0);
             obj.RequestMatch(7, &o, nullptr);
             CountingView view;
             obj.AddListener(&view, &obj);
@@ -137,5 +155,77 @@ void BM_CopyRec(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_CopyRec)->Unit(benchmark::kMillisecond);
+
+void BM_ClientObjectRowsOverLoopback(benchmark::State& state) {
+    constexpr int16_t kContainer = 21;
+    const std::string serve = "serve-rows " + std::to_string(kContainer) + " " + std::to_string(kRows) +
+                              " size=" + std::to_string(kRowBytes) + " times=1000000\n";
+    ZOVRegisterTCPPorts();
+    CQVConnObject::Initialize(10);
+    TQInitTranslators();
+    qvbench::LoopbackPeer rawPeer, objPeer;
+    if (!rawPeer.Start("handshake\n" + serve) ||
+        !objPeer.Start("handshake version=5909\nlogin\nlogin-reply version=5909\n" + serve)) {
+        state.SkipWithError("cannot start qvpeer beside qvbench");
+        return;
+    }
+    tLinkCB* raw = nullptr;
+    if (!qvbench::OpenRaw(rawPeer, &raw)) {
+        state.SkipWithError("the bare link did not connect");
+        return;
+    }
+    CQVConnObject* conn = qvbench::LoggedInConnection(objPeer);
+    if (!conn) {
+        state.SkipWithError("the connection did not log in");
+        ZOVDispose(raw);
+        return;
+    }
+    int64_t bytes = 0;
+    for (const auto& w : Wire()) bytes += static_cast<int64_t>(w.size());
+    bool ok = true;
+    tReqData open{};
+    HostPut16(open.bytes, kContainer);
+    uint8_t rec[kZOVMaxRecord] = {};
+    qvbench::SideBySide(
+        state, bytes,
+        [&] {
+            // A fresh object each time, so that every run fills a new list.
+            auto* obj = new CQVObject(conn);
+            tReplyData o = ContainerOpenReply(kContainer);
+            obj->RequestMatch(7, &o, nullptr);
+            CountingView view;
+            obj->AddListener(&view, obj);
+            ok = ok && conn->SendZOV(7, &open, false) == 0;
+            for (int idle = 0; ok && view.ends == 0;) {
+                int64_t before = view.rows;
+                if (CQVConnObject::Idle(2)) ok = false;
+                if (view.rows == before) qvbench::Rest(&idle);
+                else idle = 0;
+            }
+            benchmark::DoNotOptimize(view.rows);
+            // Gone without a close: the peer serves opens only.
+            obj->Reset();
+            obj->RemoveListener(&view);
+            delete obj;
+        },
+        [&] {
+            ok = ok && ZOVSend(raw, 7, open.bytes, 0) == 0;
+            for (int idle = 0; ok;) {
+                int code = 0, isReply = 0;
+                if (ZOVReceive(raw, &code, rec, &isReply)) ok = false;
+                if (code == 8) {
+                    idle = 0;
+                    if (HostGet16(rec + 2) == 24) break;
+                } else if (!code) {
+                    qvbench::Rest(&idle);
+                }
+            }
+        });
+    if (!ok) state.SkipWithError("the rows did not all come");
+    conn->DeleteMe(&conn);
+    ZOVClose(raw);
+    ZOVDispose(raw);
+}
+BENCHMARK(BM_ClientObjectRowsOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -14,7 +14,10 @@
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
+#include "framework/exchange/soundchannel.h"
 #include "framework/exchange/urlprotocol.h"
+#include "framework/windows/view.h"
+#include "foundation/reslookup.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -39,6 +42,10 @@ enum : int16_t { kDataEnd = 24 };
 enum : int {
     kFieldServerURL = 8016,
     kFieldMessageBox = 8012,
+    kFieldOriginal = 1101,
+    kFieldOriginalFirst = 13000,
+    kFieldOriginalLast = 13199,
+    kFieldSound = 8004,
     kFieldColumnFirst = 13200,
     kFieldColumnLast = 13299,
 };
@@ -48,6 +55,11 @@ constexpr int kWindowInfoFlags = 14;
 constexpr int32_t kListRoom = 160;
 constexpr int32_t kWideListRoom = 1024;
 constexpr int kSearchResults = 19;
+constexpr int kDirectoryList = 10;
+constexpr int32_t kBusyUploadBytes = 100;
+constexpr int kCursorBusy = 4;
+constexpr int kCursorArrow = 137;
+constexpr TQOSType kSoundResType = 0x736E6420;  // 'snd '
 
 bool WideRows(int type, int subType) {
     return type == kSearchResults || subType == 7 || subType == 20 || subType == 21 || subType == 22 ||
@@ -183,10 +195,11 @@ int CQVObject::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReque
         const int32_t room = WideRows(type, fOwnItem.fEntry.subType) ? kWideListRoom : kListRoom;
         if (fSchema && !fListData)
             fListData.reset(CreateMLDS({static_cast<uint8_t>(type), fOwnItem.fEntry.subType}, room, fSchema.get(), 0));
+        if (type != kDirectoryList && !fOriginal) fOriginal.reset(new CFieldData);
         result = CreateMessageList(code, reply, openRequest);
     }
     if (type == kSearchResults) GotAllFieldData();
-    if (IsMessageList(type) && (!fSchema || !fListData)) return kErrNoMemory;
+    if (IsMessageList(type) && (!fSchema || !fListData || (type != kDirectoryList && !fOriginal))) return kErrNoMemory;
     return result;
 }
 
@@ -378,11 +391,81 @@ void CQVObject::HandleFieldData(int fieldID, int32_t index, const uint8_t* value
         ServerURL(value, length);
     } else if (fieldID == kFieldMessageBox) {
         ServerMessageBox(index, value, length);
+    } else if (fieldID == kFieldOriginal || (fieldID >= kFieldOriginalFirst && fieldID <= kFieldOriginalLast)) {
+        StoreOriginal(fieldID, value, length);
+    } else if (fieldID == kFieldSound) {
+        ServerSound(value, length);
     } else if (fieldID >= kFieldColumnFirst && fieldID <= kFieldColumnLast) {
         if (!fSchema) fSchema.reset(CreateSchemaObject({fOwnItem.fEntry.objType, fOwnItem.fEntry.subType}));
         if (fSchema) fSchema->SetColumnData(fieldID - kFieldColumnFirst, index, value, length);
     }
     if (last) GotAllFieldData();
+}
+
+int32_t CQVObject::SendBufferToServer(const uint8_t* data, int32_t length, int32_t offset, int fieldID,
+                                      int32_t index, bool translate) {
+    return SendBufferToServerWithFillBar(data, length, offset, fieldID, index, translate, nullptr);
+}
+
+int32_t CQVObject::SendBufferToServerWithFillBar(const uint8_t* data, int32_t length, int32_t offset, int fieldID,
+                                                 int32_t index, bool translate, CView* view) {
+    const int32_t packet = DataPacketSize();
+    if (packet <= 0) return 0;
+    const bool busy = length > kBusyUploadBytes;
+    if (busy) TQSetCursor(kCursorBusy);
+    const auto packets = static_cast<int16_t>(std::min<int32_t>(length / packet, INT16_MAX));
+    if (view) view->SetFillEnable(1);
+    fUploadFailed = 0;
+    int32_t sent = 0;
+    int16_t done = 0;
+    while (length > 0) {
+        int32_t chunk = std::min<int32_t>(length, packet);
+        int32_t out = 0;
+        if (SendDataPacket(data, chunk, offset, fieldID, index, translate, &out) != 0) break;
+        data += chunk;
+        length -= chunk;
+        offset += out;
+        sent += out;
+        if (view) view->SetFillIndicator(++done, packets);
+        GetCQVConnObj()->PollZOV();
+        YieldBetweenPackets();
+        if (fUploadFailed) {
+            fUploadFailed = 0;
+            break;
+        }
+    }
+    if (view) view->SetFillEnable(0);
+    if (busy) TQSetCursor(kCursorArrow);
+    return sent;
+}
+
+void CQVObject::StoreOriginal(int fieldID, const uint8_t* value, int32_t length) {
+    if (!fOriginal) fOriginal.reset(new CFieldData);
+    if (fOriginal) fOriginal->StoreFieldData(fieldID, value, length);
+}
+
+// A sound the server asks for is played from the resource chain. One the
+// chain lacks would be fetched from the server; without a retriever it is
+// left unplayed with a debug line.
+void CQVObject::ServerSound(const uint8_t* value, int32_t length) {
+    const auto n = static_cast<int16_t>(ValueNumber(value, length));
+    if (TQGetResourceSize(kSoundResType, n) >= 0) {
+        PlaySound(n);
+        return;
+    }
+    TQprintf("Sound %d not in the resource chain\n", n);
+}
+
+void CQVObject::PlaySound(int16_t n) { TQPlaySound(n); }
+
+int CQVObject::GetTypeForPrinting() const {
+    const auto sub = static_cast<int8_t>(fOwnItem.fEntry.subType);
+    switch (sub) {
+        case 21: case 22: case 23: case 28: return 4;
+        case 0: case 1: return 6;
+        case 7: return 2;
+        default: return 9;
+    }
 }
 
 // A URL the server asks to open: only a web address, and only when the user

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "client/fielddata.h"
 #include "client/listenerlist.h"
 #include "client/mlitem.h"
 #include "client/servobject.h"
@@ -21,6 +22,7 @@ class CSchema;
 class CQVObject;
 class CVexColumn;
 class CVexPane;
+class CView;
 
 // The four-character code every client object keeps as its user data.
 inline constexpr uint32_t kClientObjectTag = 0x6376716Fu;  // 'cqvo'
@@ -69,6 +71,14 @@ public:
     int RequestMatch(int code, tReplyData* reply, CQVSendReply* openRequest) override;
     void Select() override;
     void FlushToServer(int reason) override;
+    int32_t SendBufferToServer(const uint8_t* data, int32_t length, int32_t offset, int fieldID, int32_t index,
+                               bool translate) override;
+    // Sends the bytes in request-10 packets as the base does, with the busy
+    // cursor for more than 100 bytes and the view's fill bar (when a view is
+    // given) advancing per packet; a failed send or a failed packet reported
+    // by the server stops it. The bytes that went.
+    int32_t SendBufferToServerWithFillBar(const uint8_t* data, int32_t length, int32_t offset, int fieldID,
+                                          int32_t index, bool translate, CView* view);
 
     // ---- Listener-list part ----
     // No view shows the object any more: it closes on the server and goes at
@@ -171,6 +181,15 @@ public:
     const tMLItem& GetOwnItem() const { return fOwnItem; }
     tMLItem& OwnItem() { return fOwnItem; }
     const uint8_t* GetWindowInfo() const { return fWindowInfo; }
+    // The values of fields 1101 and 13000-13199 as the server sent them; none
+    // before the first one arrives (or the open of a list other than a
+    // directory made the store).
+    CFieldData* GetOriginalFieldData() const { return fOriginal.get(); }
+    // Plays sound n of the resource chain.
+    void PlaySound(int16_t n);
+    // How the object prints, by its sub type: 4 documents, 6 lists, 2
+    // messages, 9 anything else.
+    virtual int GetTypeForPrinting() const;
     bool HasAllFieldData() const { return fAllFieldData != 0; }
 
     static constexpr int32_t kBatchRows = 256;
@@ -184,6 +203,8 @@ private:
     void OpenAutoRow(const tMLItem& item);
     void ServerMessageBox(int32_t index, const uint8_t* value, int32_t length);
     void ServerURL(const uint8_t* value, int32_t length);
+    void StoreOriginal(int fieldID, const uint8_t* value, int32_t length);
+    void ServerSound(const uint8_t* value, int32_t length);
 
     int32_t fItemsReceived = 0;
     uint32_t fLastFlush = 0;
@@ -204,6 +225,7 @@ private:
     int32_t fDownloads = 0;
     std::unique_ptr<CSchema> fSchema;
     std::unique_ptr<CMessageListData> fListData;
+    std::unique_ptr<CFieldData> fOriginal;
     bool fDestroying = false;
     int32_t fMsgBoxPart = kMsgBoxText;
     std::string fMsgText, fMsgCaption;

@@ -581,7 +581,9 @@ int CQVConnObject::ConnIdle(int flags) {
                 if (obj->fIdleDelete && (!oldest || static_cast<int32_t>(obj->fDeleteTime - oldest->fDeleteTime) < 0))
                     oldest = obj;
             }
-            if (oldest) {
+            // The earliest-due object goes only once its time has come: one
+            // kept for a while (TimedDisposeMe) is not cut short.
+            if (oldest && oldest->DeleteMeInIdle()) {
                 --fDisposeCount;
                 delete oldest;
             }

@@ -1,6 +1,9 @@
 #include "client/enclosingwind.h"
 
 #include "foundation/property.h"
+#include "framework/exchange/parcel.h"
+#include "framework/exchange/parceltypes.h"
+#include "framework/graphics/print.h"
 #include "framework/windows/commandhandler.h"
 
 CPropertyRoot* ClassRegCQVEnclosingWind() { return new CQVEnclosingWind(nullptr); }
@@ -78,4 +81,37 @@ int CQVEnclosingWind::GetStdRect(RECT* r) {
     if (CViewDirector* d = GetViewDirector())
         if (d->GetStdRect(r)) return 1;
     return CTBWind::GetStdRect(r);
+}
+
+void CQVEnclosingWind::Prepare() {
+    SaveResourceFiles();
+    if (CViewDirector* d = GetViewDirector()) d->PrepareSettingsFile();
+    CTBWind::Prepare();
+}
+
+void CQVEnclosingWind::UnPrepare() {
+    CTBWind::UnPrepare();
+    RestoreResourceFiles();
+}
+
+long CQVEnclosingWind::DragAction(tDragDropActions action, long flags, TQPoint where, CParcel* parcel) {
+    // Toolbar buttons dragged about belong to the toolbar.
+    CViewDirector* d = GetViewDirector();
+    const bool toolbarPlace = parcel && parcel->GetData(0, 0, dtQVToolBarPlace) == 0;
+    if (d && !toolbarPlace) return d->DragAction(action, flags, parcel);
+    return CTBWind::DragAction(action, flags, where, parcel);
+}
+
+void CQVEnclosingWind::PrePrintActions(CPrint* job) {
+    tBannerInfo header, footer;
+    if (CViewDirector* d = GetViewDirector()) {
+        d->GetHeaderFooterInfo(&header, &footer);
+        if (job) job->SetBannerInfo(&header, &footer);
+    }
+    CTBWind::PrePrintActions(job);
+}
+
+void CQVEnclosingWind::PostPrintActions(CPrint* job) {
+    CTBWind::PostPrintActions(job);
+    SetPrintingPrefs(nullptr);
 }

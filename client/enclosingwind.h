@@ -25,6 +25,15 @@ public:
     void WindowChanged(tWindowChanged kind) override;
     int HandleCommandTitleBarClick(TQPoint where) override;
     int GetStdRect(RECT* r) override;
+    // Drawing runs with the object's settings document current; the files
+    // current before come back afterwards.
+    void Prepare() override;
+    void UnPrepare() override;
+    long DragAction(tDragDropActions action, long flags, TQPoint where, CParcel* parcel) override;
+    // The print job gets the director's banners; after printing the window's
+    // printing preferences are let go.
+    void PrePrintActions(CPrint* job) override;
+    void PostPrintActions(CPrint* job) override;
 
     int16_t GetFrameAtrrs() const { return mFrameAttrs; }
     void* GetSourceWindow() const { return fSourceWindow; }

@@ -212,7 +212,7 @@ int CQVServObject::RequestMatch(int code, tReplyData* reply, CQVSendReply*) {
         case kReplyUsersOnline:
             ++fOpenCount;
             fObjType = 7;
-            fObjID = HostGet16(r + 2);
+            TakeValidatedName(reply);
             break;
         case kReplyObjPacket:
         case 11:
@@ -224,6 +224,56 @@ int CQVServObject::RequestMatch(int code, tReplyData* reply, CQVSendReply*) {
     if (fServerCharset == 0) fServerCharset = static_cast<uint16_t>(kDefaultServerCharset);
     if (fConn) fConn->CheckOpenObjID(fObjID);
     return result;
+}
+
+// A name validation answers with the outcome in the low 4 bits of byte 8 (0
+// no match, 1 or 2 a match) and the name found: a directory name (its word at
+// 6, the name at 9) or, when byte 6 has bit 0x80, a full name record at 10
+// whose address and forms length the link has put in host order. The name
+// reaches the name list as object data of its kind would.
+void CQVServObject::TakeValidatedName(tReplyData* reply) {
+    const uint8_t* r = reply->bytes;
+    const int outcome = r[8] & 0xF;
+    if (outcome != 1 || fValidateID < 1) fObjID = HostGet16(r + 2);
+    fOwnItem.fOpenID = fObjID;
+    tReplyData record{};
+    uint8_t* d = record.bytes;
+    HostPut16(d, fObjID);
+    uint8_t* data = d + kObjDataBytes;
+    const uint8_t* end = r + sizeof reply->bytes;
+    if (outcome == 1 || outcome == 2) {
+        ClearNames();
+        if (r[6] & 0x80) {
+            // One packed full name: flags, id, address and forms length big-endian,
+            // type, the name and the forms data.
+            constexpr int kAt = 10, kNameAt = 24;
+            const int nameBytes = 1 + r[kNameAt];
+            const int extra = static_cast<uint16_t>(HostGet16(r + 20));
+            if (kNameAt + nameBytes + extra > end - r) return;
+            std::memcpy(data, r + kAt, static_cast<size_t>(kNameAt - kAt + nameBytes + extra));
+            uint16_t flags;
+            std::memcpy(&flags, data, 2);
+            flags |= kQVNameFull;
+            std::memcpy(data, &flags, 2);
+            PutBE32(data + 6, static_cast<uint32_t>(HostGet32(r + 16)));
+            PutBE16(data + 10, static_cast<uint16_t>(extra));
+            HostPut16(d + kObjDataType, 55);
+            HostPut16(d + kObjDataLength, static_cast<int16_t>(1 | kObjDataLastPart));
+        } else {
+            std::memcpy(data, r + 6, 2);
+            const int n = std::min<int>(r[9], kQVNameMax);
+            data[1] = static_cast<uint8_t>(n);
+            std::memcpy(data + 2, r + 10, static_cast<size_t>(n));
+            HostPut16(d + kObjDataType, 10);
+        }
+    } else if (outcome == 0) {
+        std::memcpy(data, r + 6, 2);
+        data[1] = 0;
+        HostPut16(d + kObjDataType, 10);
+    } else {
+        return;
+    }
+    HandleObjData(&record);
 }
 
 void CQVServObject::HandleRequest(int, tReqData*) {}
@@ -733,30 +783,44 @@ int CQVServObject::SendFieldDataToServer(int fieldID, int32_t index, const void*
     return rc;
 }
 
+int32_t CQVServObject::DataPacketSize() const {
+    if (!fConn || !fConn->GetLCB()) return 0;
+    return std::min<int32_t>(ZOVPacketSize(fConn->GetLCB()), kZOVMaxRecord - kReq10Header);
+}
+
+int CQVServObject::SendDataPacket(const uint8_t* data, int32_t chunk, int32_t offset, int fieldID, int32_t index,
+                                  bool translate, int32_t* sent) {
+    tReqData record{};
+    uint8_t* r = record.bytes;
+    HostPut16(r, fObjID);
+    HostPut16(r + 2, static_cast<int16_t>(fieldID));
+    HostPut16(r + 4, static_cast<int16_t>(index));
+    HostPut32(r + 6, offset);
+    int32_t out = chunk;
+    if (translate)
+        Translate(data, chunk, fLocalCharset, r + kReq10Header, &out, fServerCharset);
+    else
+        std::memcpy(r + kReq10Header, data, static_cast<size_t>(chunk));
+    HostPut16(r + 10, static_cast<int16_t>(out));
+    *sent = out;
+    return fConn->SendZOV(kReqDataPacket, &record, false);
+}
+
+void CQVServObject::YieldBetweenPackets() {
+    if (fWaitYield) fWaitYield(this);
+}
+
 int32_t CQVServObject::SendBufferToServer(const uint8_t* data, int32_t length, int32_t offset, int fieldID,
                                           int32_t index, bool translate) {
-    if (!fConn || !fConn->GetLCB()) return 0;
+    const int32_t packet = DataPacketSize();
     int32_t sent = 0;
     int polled = 0;
-    while (length > 0 && polled == 0) {
-        int32_t chunk = std::min<int32_t>(length, ZOVPacketSize(fConn->GetLCB()));
-        chunk = std::min<int32_t>(chunk, kZOVMaxRecord - kReq10Header);
-        if (chunk <= 0) break;
-        tReqData record{};
-        uint8_t* r = record.bytes;
-        HostPut16(r, fObjID);
-        HostPut16(r + 2, static_cast<int16_t>(fieldID));
-        HostPut16(r + 4, static_cast<int16_t>(index));
-        HostPut32(r + 6, offset);
-        int32_t out = chunk;
-        if (translate)
-            Translate(data, chunk, fLocalCharset, r + kReq10Header, &out, fServerCharset);
-        else
-            std::memcpy(r + kReq10Header, data, static_cast<size_t>(chunk));
-        HostPut16(r + 10, static_cast<int16_t>(out));
-        if (fConn->SendZOV(kReqDataPacket, &record, false) != 0) break;
+    while (packet > 0 && length > 0 && polled == 0) {
+        int32_t chunk = std::min<int32_t>(length, packet);
+        int32_t out = 0;
+        if (SendDataPacket(data, chunk, offset, fieldID, index, translate, &out) != 0) break;
         polled = fConn->PollZOV();
-        if (fWaitYield) fWaitYield(this);
+        YieldBetweenPackets();
         data += chunk;
         length -= chunk;
         offset += out;

@@ -149,6 +149,17 @@ public:
     void SetChild(CQVServObject* child);
 
 protected:
+    // The most bytes one request 10 carries over the connection's link; 0
+    // without a link.
+    int32_t DataPacketSize() const;
+    // Sends one request 10 with `chunk` bytes of data at `offset` (translated
+    // to the server charset when asked); *sent is the bytes that went. The
+    // connection's send result.
+    int SendDataPacket(const uint8_t* data, int32_t chunk, int32_t offset, int fieldID, int32_t index,
+                       bool translate, int32_t* sent);
+    // Lets the program run between packets (the endpoint's wait procedure).
+    void YieldBetweenPackets();
+
     tMLItem fOwnItem;
     int16_t fObjID = -1;
     int16_t fObjType = -1;
@@ -165,6 +176,7 @@ private:
     // Name rows of object data (header info, fat names, single names,
     // directory names, users).
     void TakeNames(tReplyData* reply, int16_t type, int16_t index, int32_t length);
+    void TakeValidatedName(tReplyData* reply);
     bool MakeNameList(int32_t room);
     uint16_t NameCharset() const;
 

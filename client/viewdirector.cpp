@@ -5,6 +5,7 @@
 #include <new>
 #include <set>
 
+#include "client/clientconn.h"
 #include "client/clientobject.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
@@ -13,8 +14,11 @@
 #include "client/qvapp.h"
 #include "foundation/charsets.h"
 #include "foundation/debug_out.h"
+#include "foundation/resource_chain.h"
 #include "foundation/tqstrings.h"
+#include "framework/graphics/print.h"
 #include "framework/windows/commandhandler.h"
+#include "framework/windows/prefs.h"
 #include "framework/windows/statusbar.h"
 #include "platform/winuser.h"
 
@@ -29,6 +33,17 @@ std::set<const CDirectedView*>& DirectedViews() {
 enum : int { kFieldTitle = 8000, kFieldBringForward = 8013 };
 enum : int16_t { kDataEnd = 24 };
 constexpr int kTitleMax = 255;
+constexpr int kDragDropAction = 3;
+constexpr long kDragNotHandled = 4;
+// Print-preference fields: the first of eight banner places (four of the
+// header, four of the footer) by printing kind, and the message setting that
+// turns the message banners off from 2 on.
+constexpr int16_t kBannersMessage = 4560;
+constexpr int16_t kPrefMessageBanners = 4568;
+constexpr int16_t kBannersDocument = 4540;
+constexpr int16_t kBannersList = 4500;
+constexpr int16_t kBannersKind7 = 4520;
+constexpr int16_t kBannersKind8 = 4580;
 constexpr int kTitleRoom = 1044;
 constexpr int32_t kErrWindowMemory = 6001;
 constexpr UINT kMenuTitle = 1;
@@ -61,6 +76,16 @@ CDirectedView::~CDirectedView() { DirectedViews().erase(this); }
 
 bool CDirectedView::IsValidDirectedView(const CDirectedView* view) {
     return view && DirectedViews().count(view) != 0;
+}
+
+void CDirectedView::SaveResourceFiles() {
+    fSavedResFile = GetCurrentResFile();
+    fSavedResRFFile = GetCurrentResRFFile();
+}
+
+void CDirectedView::RestoreResourceFiles() {
+    TQSetCurrentResFile(fSavedResFile);
+    TQSetCurrentResRFFile(fSavedResRFFile);
 }
 
 tViewDirectorHooks& ViewDirectorHooks() {
@@ -125,6 +150,45 @@ void CViewDirector::PlaceWindowOnServer(const RECT&) {}
 void CViewDirector::GetTimeZonePrefs(long* zone, long* dst) {
     *zone = 0;
     *dst = 0;
+}
+
+long CViewDirector::DragAction(int action, long, CParcel*) {
+    if (action == kDragDropAction && fObject) fObject->SetSourceWindow(nullptr);
+    return kDragNotHandled;
+}
+
+void CViewDirector::GetHeaderFooterInfo(tBannerInfo* header, tBannerInfo* footer) {
+    if (!fObject) return;
+    CGlobalPrefs* prefs = fWind ? fWind->GetPrintingPrefs() : nullptr;
+    if (!prefs) {
+        auto* conn = dynamic_cast<CQVClientConnObj*>(fObject->GetCQVConnObj());
+        if (!conn) return;
+        prefs = conn->GetConnPrefs();
+    }
+    if (!prefs) return;
+    int16_t base = 0;
+    switch (fObject->GetTypeForPrinting()) {
+        case 2: {
+            int32_t messageBanners = 0;
+            prefs->GetLong(kPrefMessageBanners, 0, &messageBanners);
+            if (messageBanners < 2) base = kBannersMessage;
+            break;
+        }
+        case 3: case 4: base = kBannersDocument; break;
+        case 6: base = kBannersList; break;
+        case 7: base = kBannersKind7; break;
+        case 8: base = kBannersKind8; break;
+        default: break;
+    }
+    *header = tBannerInfo{};
+    *footer = tBannerInfo{};
+    if (base == 0) return;
+    for (int i = 0; i < 4; ++i) {
+        int32_t v = 0;
+        if (prefs->GetLong(static_cast<int16_t>(base + i), 0, &v)) header->type[i] = v;
+        v = 0;
+        if (prefs->GetLong(static_cast<int16_t>(base + 4 + i), 0, &v)) footer->type[i] = v;
+    }
 }
 
 int CViewDirector::DoCommandEar(int command, intptr_t) {

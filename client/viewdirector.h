@@ -16,6 +16,9 @@
 #include "platform/wintypes.h"
 
 class CCommandHandler;
+class CParcel;
+class CResFile;
+struct tBannerInfo;
 class CQVEnclosingWind;
 class CQVObject;
 class CQVOpenSendReply;
@@ -57,8 +60,15 @@ public:
     // compared, never followed).
     static bool IsValidDirectedView(const CDirectedView* view);
 
+    // The resource files current before the view was prepared for drawing,
+    // and their return afterwards.
+    void SaveResourceFiles();
+    void RestoreResourceFiles();
+
 protected:
     CURLHistory fHistory;
+    CResFile* fSavedResFile = nullptr;
+    CResFile* fSavedResRFFile = nullptr;
     CViewDirector* fDirector = nullptr;
     std::string fTargetName;
 };
@@ -96,6 +106,16 @@ public:
     virtual void ReleaseDirectedView();
     virtual int GetStdRect(RECT*) { return 0; }
     virtual void GetTimeZonePrefs(long* zone, long* dst);
+    // A drag over the view: a drop (action 3) forgets the window the object
+    // was opened from. Answers 4, not handled here.
+    virtual long DragAction(int action, long flags, CParcel* parcel);
+    // Makes the object's settings document current while the view draws
+    // (nothing by default).
+    virtual void PrepareSettingsFile() {}
+    // The print banners of the object's printing kind from the view's
+    // printing preferences, else the connection's; both records are left as
+    // they are without an object, a connection or preferences.
+    virtual void GetHeaderFooterInfo(tBannerInfo* header, tBannerInfo* footer);
     // Lets go of the view, leaves the object and deletes itself.
     virtual void Destroy();
     virtual void DoSafeDelete();

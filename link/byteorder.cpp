@@ -394,7 +394,8 @@ void QVConvertReply(void* record, int code) {
         case 68: {
             S16(r, {0, 2, 4, 6, 8, 12, 14, 42});
             S32(r, {38});
-            int kind = ZOVGet16(r + 10);
+            // The object type is the byte at 10; the byte after it is the sub type.
+            int kind = r[10];
             if (In(kind, {0, 1, 2, 10, 19, 24})) {
                 S16(r, {16, 18, 20, 22, 24, 26, 32});
             } else if (In(kind, {3, 4, 5, 12, 16, 17, 22, 29, 31, 32})) {

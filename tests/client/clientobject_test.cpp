@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -347,6 +348,68 @@ TEST_F(ClientObjectTest, AServerMessageBoxShowsTextCaptionAndButtonsOfItsKind) {
         EXPECT_EQ(boxes[0].caption, "Server");
         EXPECT_EQ(boxes[0].type & MB_TYPEMASK, kinds[k]);
     }
+    delete obj;
+}
+
+// The server's values of fields 1101 and 13000-13199 are kept as they came,
+// each as its kind; other fields and types the store does not take are not.
+TEST_F(ClientObjectTest, OriginalFieldValuesAreKeptByKindAndCompared) {
+    CQVObject* obj = OpenContainer(95, 0, nullptr);
+    ASSERT_NE(obj->GetOriginalFieldData(), nullptr);  // made by the open of a list
+    auto send = [&](int field, int16_t type, const std::vector<uint8_t>& bytes) {
+        std::vector<uint8_t> v(2);
+        std::memcpy(v.data(), &type, 2);
+        v.insert(v.end(), bytes.begin(), bytes.end());
+        obj->HandleFieldData(field, 0, v.data(), static_cast<int32_t>(v.size()), 0);
+    };
+    auto bytesOf = [](auto value) {
+        std::vector<uint8_t> b(sizeof value);
+        std::memcpy(b.data(), &value, sizeof value);
+        return b;
+    };
+    send(1101, 100, {'a', 'b', 'c'});
+    send(13000, 7, bytesOf(int16_t{-5}));
+    send(13199, 14, bytesOf(int32_t{70000}));
+    send(13100, 122, {1, 2, 0, 3});
+    send(13001, 117, std::vector<uint8_t>(16, 9));  // not a kind the store keeps
+    send(13200, 100, {'x'});                        // a column, not an original value
+    send(1010, 100, {'y'});
+    CFieldData* orig = obj->GetOriginalFieldData();
+    struct Case {
+        int field;
+        std::vector<uint8_t> data;
+        int32_t kind;
+        int equal;
+    };
+    const Case cases[] = {
+        {1101, {'a', 'b', 'c'}, kPropText, 1},
+        {1101, {'a', 'b'}, kPropText, 0},
+        {1101, {'a', 'b', 'd'}, kPropText, 0},
+        {13000, bytesOf(int16_t{-5}), kPropInt16, 1},
+        {13000, bytesOf(int32_t{-5}), kPropInt32, 1},  // a 16-bit value compared as 32-bit
+        {13000, bytesOf(int32_t{65531}), kPropInt32, 0},
+        {13199, bytesOf(int32_t{70000}), kPropInt32, 1},
+        {13199, bytesOf(int32_t{70001}), kPropInt32, 0},
+        {13199, bytesOf(int32_t{70000}), kPropText, 0},
+        {13100, {1, 2, 0, 3}, kPropText, 1},
+        {13001, std::vector<uint8_t>(16, 9), kPropText, 0},
+        {13200, {'x'}, kPropText, 0},
+        {1010, {'y'}, kPropText, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(orig->IsPropertyEqualToThisData(c.field, c.data.data(), static_cast<int32_t>(c.data.size()), c.kind),
+                  c.equal)
+            << "field " << c.field << " kind " << c.kind;
+    EXPECT_EQ(gLog, "CMessageListTable::StoreFieldData: Bad fdType: 117\n");
+    delete obj;
+}
+
+// A sound the resource chain lacks is not played and says so on the debug log.
+TEST_F(ClientObjectTest, AServerSoundMissingFromTheResourcesIsNotPlayed) {
+    CQVObject* obj = OpenContainer(96, 0, nullptr);
+    int16_t v[2] = {7, 31999};
+    obj->HandleFieldData(8004, 0, reinterpret_cast<uint8_t*>(v), 4, 0);
+    EXPECT_EQ(gLog, "Sound 31999 not in the resource chain\n");
     delete obj;
 }
 

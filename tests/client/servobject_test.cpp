@@ -12,6 +12,7 @@
 #include "client/servobject.h"
 #include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
+#include "platform/clock.h"
 #include "tests/client/conn_test_support.h"
 #include "tests/client/list_test_support.h"
 
@@ -342,6 +343,76 @@ TEST_F(ServObjectTest, NameRowsGoToTheNameListInTheirGroups) {
     EXPECT_EQ(obj.GetNameCount(kNamesB), 0);
 }
 
+// A name validation (replies 30 and 59) opens the object under the reply's id
+// and puts the name it found into the name list as the object data of its
+// kind would: a directory name, or a full name with its unique id and forms.
+TEST_F(ServObjectTest, ANameValidationPutsTheNameFoundIntoTheNameList) {
+    auto reply = [](int code, int16_t id, uint8_t dirByte, uint8_t outcome, const std::string& name, bool full) {
+        // The forms data of a full name: field 1010, a 16-bit 5.
+        const std::vector<uint8_t> forms = {0x03, 0xF2, 0x00, 0x04, 0x00, 0x07, 0x00, 0x05};
+        std::vector<uint8_t> w(full ? 25 + name.size() + forms.size() : 10 + name.size());
+        PutBE16(&w[2], static_cast<uint16_t>(id));
+        w[6] = static_cast<uint8_t>(dirByte | (full ? 0x80 : 0));
+        w[8] = outcome;
+        if (full) {
+            w[10] = 0x01;  // a full record whose kind is 1
+            w[11] = 0x01;
+            PutBE32(&w[16], 4711);  // unique id
+            PutBE16(&w[20], static_cast<uint16_t>(forms.size()));
+            w[24] = static_cast<uint8_t>(name.size());
+            std::memcpy(&w[25], name.data(), name.size());
+            std::memcpy(&w[25 + name.size()], forms.data(), forms.size());
+        } else {
+            w[9] = static_cast<uint8_t>(name.size());
+            std::memcpy(&w[10], name.data(), name.size());
+        }
+        tReplyData r{};
+        UnpackReply(code, w.data(), &r, static_cast<uint32_t>(w.size()), listtest::kServerVersion);
+        return r;
+    };
+    struct Case {
+        int code;
+        uint8_t dirByte, outcome;
+        std::string name;
+        bool full;
+        std::string row;  // the name row stored, "-" none
+        int32_t uniqueID;
+    };
+    const Case cases[] = {
+        {30, 0x03, 1, "Sales", false, "Sales", 0},
+        {59, 0x03, 2, "Sales", false, "Sales", 0},
+        {30, 0x00, 1, "Plain", false, "-", 0},  // no directory-name kind: no row
+        {30, 0x00, 2, "Ann Lee", true, "Ann Lee", 4711},
+        {59, 0x00, 1, "Ann Lee", true, "Ann Lee", 4711},
+        {30, 0x03, 0, "Ignored", false, "", 0},  // no match: the directory kind only
+    };
+    for (const Case& c : cases) {
+        NameObject obj(&conn);
+        tReplyData r = reply(c.code, 21, c.dirByte, c.outcome, c.name, c.full);
+        EXPECT_EQ(obj.RequestMatch(c.code, &r, nullptr), 0);
+        EXPECT_EQ(obj.GetObjID(), 21) << c.name;
+        CMessageListData* list = obj.GetNameList();
+        if (c.row == "-") {
+            EXPECT_TRUE(!list || list->GetRows() == 0) << c.name;
+            continue;
+        }
+        ASSERT_NE(list, nullptr) << c.name;
+        ASSERT_EQ(list->GetRows(), 1) << c.name;
+        EXPECT_EQ(RowName(list, 0), c.row);
+        const tMLItem* item = list->GetMLItemPtr(0);
+        const int kind = item->fEntry.objType;
+        const int16_t container = item->fContainerID;
+        const uint32_t uniqueID = item->fUniqueID;
+        if (c.full) {
+            EXPECT_EQ(kind, 55) << c.name;
+            EXPECT_EQ(item->GetMLLong(1010), 5) << c.name;
+        }
+        EXPECT_EQ(container, 21) << c.name;
+        EXPECT_EQ(uniqueID, static_cast<uint32_t>(c.uniqueID)) << c.name;
+        EXPECT_EQ(obj.GetNameCount(kNamesE), 1) << c.name;
+    }
+}
+
 TEST(ServObjectValues, FormLongReadsOneTwoOrFourBytes) {
     int8_t one = -3;
     int16_t two = -300;
@@ -378,6 +449,25 @@ TEST(ServObjectLifetime, ObjectsGoOnTheIdlePassAfterTheyAskForIt) {
     conn.ConnIdle(0);
     EXPECT_EQ(conn.ObjIDToCQVServObject(9), stays);
     delete stays;
+}
+
+// An object kept for a while stays through the idle passes before its time,
+// even when it is the only one waiting, and goes on the first pass after it.
+TEST(ServObjectLifetime, ATimedObjectWaitsForItsTime) {
+    QvClockUseFake(true);
+    QvClockSetFake(100000);
+    TestConn conn;
+    auto* timed = new RecordingObject(&conn);
+    timed->TimedDisposeMe(5);
+    for (DWORD ms : {0u, 1000u, 3700u}) {
+        QvClockAdvance(ms);
+        conn.ConnIdle(0);
+        EXPECT_EQ(conn.ObjIDToCQVServObject(7), timed) << "gone " << ms << " ms early";
+    }
+    QvClockAdvance(200);
+    conn.ConnIdle(0);
+    EXPECT_EQ(conn.GetNumServObjects(), 0);
+    QvClockUseFake(false);
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "client/enclosingwind.h"
 #include "client/openrequest.h"
 #include "client/viewdirector.h"
+#include "foundation/resource_chain.h"
+#include "framework/graphics/print.h"
+#include "framework/windows/prefs.h"
 #include "tests/client/conn_test_support.h"
 #include "tests/client/object_test_support.h"
 #include "tests/framework/fw_fixture.h"
@@ -195,6 +198,96 @@ TEST_F(ViewDirectorTest, TheURLHistoryKeepsTheNewestFirstAndLogsWithoutUserInfor
     EXPECT_STREQ(history.GetNthUrl(1), "zov://host/A");
     EXPECT_EQ(history.GetNthUrl(2), nullptr);
     EXPECT_EQ(log, "URL History:\nzov://host/A\nURL History:\nzov://host/B\nzov://host/A\n");
+}
+
+// The print banners follow the object's printing kind: eight preferences
+// from the kind's first field, the header's four places then the footer's;
+// message banners are off once field 4568 reaches 2; other kinds have none.
+TEST_F(ViewDirectorTest, PrintBannersComeFromThePreferencesOfTheObjectsPrintingKind) {
+    RecordingDirector* d = Directed();
+    CQVEnclosingWind* w = d->GetDirectedWind();
+    tBannerInfo header, footer;
+    header.type[0] = footer.type[3] = 99;
+    // Without printing preferences and a client connection both stay as they are.
+    d->GetHeaderFooterInfo(&header, &footer);
+    EXPECT_EQ(header.type[0], 99);
+    EXPECT_EQ(footer.type[3], 99);
+    CGlobalPrefs prefs;
+    for (int16_t f = 4500; f < 4588; ++f) ASSERT_EQ(prefs.SetLong(f, 0, f - 4490), 1);
+    w->SetPrintingPrefs(&prefs);
+    struct Case {
+        uint8_t subType;
+        int32_t messageSetting;
+        int32_t firstHeader;  // the first header place; 0 no banners
+    };
+    const Case cases[] = {
+        {0, 0, 10},    // lists: 4500
+        {1, 0, 10},
+        {21, 0, 50},   // documents: 4540
+        {28, 0, 50},
+        {7, 1, 70},    // messages: 4560 while 4568 is below 2
+        {7, 2, 0},
+        {9, 0, 0},     // anything else
+    };
+    for (const Case& c : cases) {
+        object->OwnItem().fEntry.subType = c.subType;
+        ASSERT_EQ(prefs.SetLong(4568, 0, c.messageSetting), 1);
+        header = footer = tBannerInfo{};
+        header.type[1] = footer.type[2] = 99;
+        d->GetHeaderFooterInfo(&header, &footer);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(header.type[i], c.firstHeader ? c.firstHeader + i : 0) << "sub type " << int(c.subType);
+            EXPECT_EQ(footer.type[i], c.firstHeader ? c.firstHeader + 4 + i : 0) << "sub type " << int(c.subType);
+        }
+    }
+    // After printing the window lets go of its printing preferences.
+    w->PostPrintActions(nullptr);
+    EXPECT_EQ(w->GetPrintingPrefs(), nullptr);
+}
+
+// Makes its own resource files current while the view draws.
+class SettingsDirector : public RecordingDirector {
+public:
+    void PrepareSettingsFile() override {
+        TQSetCurrentResFile(&settings);
+        TQSetCurrentResRFFile(&updates);
+    }
+    CWinResFile settings, updates;
+};
+
+TEST_F(ViewDirectorTest, DrawingRunsWithTheDirectorsSettingsFileAndGivesTheOldFilesBack) {
+    auto* d = new SettingsDirector;
+    object->AddListener(d, object);
+    RECT bounds{40, 40, 440, 300};
+    ASSERT_EQ(d->CreateView(kObjectWindowKind, &bounds, gApp, 7, nullptr, nullptr, 0, -1), 0);
+    CResFile* const oldFile = GetCurrentResFile();
+    CResFile* const oldUpdates = GetCurrentResRFFile();
+    CWinResFile before, beforeUpdates;
+    TQSetCurrentResFile(&before);
+    TQSetCurrentResRFFile(&beforeUpdates);
+    CQVEnclosingWind* w = d->GetDirectedWind();
+    w->Prepare();
+    EXPECT_EQ(GetCurrentResFile(), &d->settings);
+    EXPECT_EQ(GetCurrentResRFFile(), &d->updates);
+    w->UnPrepare();
+    EXPECT_EQ(GetCurrentResFile(), &before);
+    EXPECT_EQ(GetCurrentResRFFile(), &beforeUpdates);
+    TQSetCurrentResFile(oldFile);
+    TQSetCurrentResRFFile(oldUpdates);
+}
+
+// A drop on the object's window forgets the window the object came from; the
+// other phases of a drag leave it.
+TEST_F(ViewDirectorTest, ADropForgetsTheSourceWindow) {
+    RecordingDirector* d = Directed();
+    int source = 0;
+    for (int action : {0, 1, 2}) {
+        object->SetSourceWindow(&source);
+        EXPECT_EQ(d->DragAction(action, 0, nullptr), 4);
+        EXPECT_EQ(object->GetSourceWindow(), &source);
+    }
+    EXPECT_EQ(d->GetDirectedWind()->DragAction(kDragDrop, 0, TQPoint{0, 0}, nullptr), 4);
+    EXPECT_EQ(object->GetSourceWindow(), nullptr);
 }
 
 }  // namespace

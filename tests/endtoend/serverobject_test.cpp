@@ -2,6 +2,7 @@
 // batches, a closed view closes the object on the server exactly once, and
 // field values leave in the byte layouts the server reads.
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -10,6 +11,8 @@
 #include "client/mldatasource.h"
 #include "client/openrequest.h"
 #include "framework/windows/commandhandler.h"
+#include "framework/windows/view.h"
+#include "link/zov.h"
 #include "platform/display_driver.h"
 #include "tests/endtoend/client_fixture.h"
 
@@ -233,6 +236,113 @@ TEST_F(ServerObjectPeerTest, TheCloseParentModifierClosesTheContainerOnceTheNewO
     folder->RemoveListener(&view);
     ASSERT_TRUE(Drive([&] { return conn->GetNumServObjects() == 0; })) << peer.TranscriptText();
     OpenRequestHooks() = {};
+    conn->Disconnect(false);
+    EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+}
+
+// Takes the select command an open object's window would take.
+class SelectingView : public CQVPObjListener {
+public:
+    int DoCommandEar(int command, intptr_t) override {
+        if (command == kCmdSelectObject) ++selects;
+        return command == kCmdSelectObject;
+    }
+    int selects = 0;
+};
+
+// A thread open (request 63) and an open by path (request 68) are answered
+// with the container and row of the object opened; opening an object that is
+// open already (reply 62) brings its window forward instead of opening again.
+TEST_F(ServerObjectPeerTest, SpecialAndPathOpensTakeTheirRowFromTheReplyAndAnOpenObjectIsSelected) {
+    StartPeer(kLogin +
+              "open-reply id=70 type=2 rows=2\nrows 70 2\nend-of-data 70\n"
+              "open-reply id=71 type=4 sub=3 reply=63 container=70 row=1\n"
+              "open-reply id=71 type=4 reply=62\n"
+              "open-reply id=72 type=4 reply=68 container=70 row=0\n"
+              "take 12 count=3\nlogoff\n");
+    MakeConn(kSettings);
+    ASSERT_EQ(conn->Connect(false), 0);
+    ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+    OpenRequestHooks().openObjectReply = MakeObject;
+    auto* folder = new CQVObject(conn);
+    RecordingView view;
+    folder->AddListener(&view, folder);
+    folder->SendObjOpen(70, 0, 0);
+    ASSERT_TRUE(Drive([&] { return view.allIn == 1; })) << peer.TranscriptText();
+    auto open = [&](int row, int requestCode, bool thread) -> CQVServObject* {
+        auto* req = new CQVOpenSendReply(conn);
+        tMLItem item;
+        EXPECT_EQ(folder->GetListData()->GetMLItem(row, &item), 0);
+        req->IOpenSendReply(4, nullptr, nullptr, nullptr, 0, nullptr, 0, 0);
+        req->SetThread(thread);
+        EXPECT_EQ(req->OpenMLItem(item, requestCode), 0);
+        req->ClearDispose();
+        bool done = Drive([&] { return req->GetOpenedQVServObject() != nullptr; });
+        EXPECT_TRUE(done) << peer.TranscriptText();
+        CQVServObject* got = req->GetOpenedQVServObject();
+        delete req;
+        return got;
+    };
+    auto* thread = static_cast<CQVObject*>(open(1, kReqObjOpen, true));
+    ASSERT_NE(thread, nullptr);
+    // The special open names the row and asks for the thread (flag 4 at byte 6).
+    EXPECT_EQ(CountLines("open request 63 0046000100000400"), 1) << peer.TranscriptText();
+    EXPECT_EQ(thread->GetObjID(), 71);
+    EXPECT_EQ(thread->GetOwnItem().fContainerID, 70);
+    EXPECT_EQ(thread->GetOwnItem().fIndex, 1);
+    EXPECT_EQ(thread->GetOwnItem().fEntry.objType, 4);
+    EXPECT_EQ(thread->GetOwnItem().fEntry.subType, 3);
+    SelectingView window;
+    thread->AddListener(&window, thread);
+    EXPECT_EQ(open(1, kReqObjOpen, false), thread);
+    EXPECT_EQ(window.selects, 1);
+    auto* byPath = static_cast<CQVObject*>(open(0, 68, false));
+    ASSERT_NE(byPath, nullptr);
+    EXPECT_EQ(byPath->GetObjID(), 72);
+    EXPECT_EQ(byPath->GetOwnItem().fContainerID, 70);
+    EXPECT_EQ(byPath->GetOwnItem().fIndex, 0);
+    window.RemoveMeFromList();
+    delete byPath;
+    folder->RemoveListener(&view);
+    ASSERT_TRUE(Drive([&] { return conn->GetNumServObjects() == 0; })) << peer.TranscriptText();
+    OpenRequestHooks() = {};
+    conn->Disconnect(false);
+    EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+}
+
+// Records what an upload shows on a view's fill bar.
+class FillBarView : public CView {
+public:
+    void SetFillEnable(int on) override { steps.push_back(on ? "on" : "off"); }
+    void SetFillIndicator(int16_t current, int16_t maximum) override {
+        steps.push_back(std::to_string(current) + "/" + std::to_string(maximum));
+    }
+    std::vector<std::string> steps;
+};
+
+// A buffer sent with a view goes out packet by packet while the view's fill
+// bar counts the packets; the bar is switched off at the end.
+TEST_F(ServerObjectPeerTest, AnUploadWithAViewAdvancesItsFillBarPerPacket) {
+    StartPeer(kLogin + "open-reply id=36 type=4\ntake 10 count=3\nexpect 12 00240000\nlogoff\n");
+    MakeConn(kSettings);
+    ASSERT_EQ(conn->Connect(false), 0);
+    ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+    auto* obj = new CQVObject(conn);
+    ASSERT_EQ(obj->SendObjOpen(36, 0, 0), 0);
+    ASSERT_TRUE(Drive([&] { return obj->GetObjID() == 36; })) << peer.TranscriptText();
+    const int32_t packet = std::min<int32_t>(ZOVPacketSize(conn->GetLCB()), kZOVMaxRecord - 12);
+    ASSERT_GT(packet, 0);
+    const std::string bytes(static_cast<size_t>(3 * packet), 'z');
+    FillBarView view;
+    EXPECT_EQ(obj->SendBufferToServerWithFillBar(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                 static_cast<int32_t>(bytes.size()), 0, 1020, 0, false, &view),
+              3 * packet);
+    EXPECT_EQ(view.steps, (std::vector<std::string>{"on", "1/3", "2/3", "3/3", "off"}));
+    ASSERT_TRUE(Drive([&] { return CountLines("take 10") == 3; })) << peer.TranscriptText();
+    // The third packet starts where the second ended.
+    EXPECT_EQ(CountLines("take 10 " + Hex16(36) + Hex16(1020) + "0000" + Hex32(2 * packet)), 1)
+        << peer.TranscriptText();
+    delete obj;
     conn->Disconnect(false);
     EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
 }

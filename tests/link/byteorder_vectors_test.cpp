@@ -151,7 +151,7 @@ std::string RequestFields(int code, int sub) {
 
 // Replies: by code and subtype (the byte at 2 for codes 7, 60 and 62; the
 // 16-bit number at 2 for code 8; bit 0x80 of byte 6 for codes 30 and 59; the
-// 16-bit number at 10 for codes 63 and 68) and, for code 8, the server version.
+// object type byte at 10 for codes 63 and 68) and, for code 8, the server version.
 std::string ReplyFields(int code, int sub, int version) {
     switch (code) {
         case 4: return "0/2 2/2 4/2 6/4 10/4 14/4 18/2 20/2 22/2 32/2 34/4 38/4 42/4 s46";
@@ -277,4 +277,33 @@ TEST(ByteOrderVectors, EveryReplyCodeAndSubtype) {
         }
     }
     EXPECT_GT(checked, 300);
+}
+
+// The open replies 63 and 68 carry the object type in byte 10 and its sub type
+// in byte 11: the sub type does not change which members are converted.
+TEST(ByteOrderVectors, OpenRepliesConvertByTypeWhateverTheSubType) {
+    struct Case {
+        uint8_t type, subType;
+    };
+    const Case cases[] = {{2, 7}, {0, 1}, {19, 28}, {4, 3}, {22, 21}, {11, 1}, {13, 255}, {6, 2}};
+    for (int code : {63, 68}) {
+        for (const Case& c : cases) {
+            std::string fields = Expand(ReplyFields(code, c.type, 2500));
+            Record host = Host(fields);
+            host.b[10] = c.type;
+            host.b[11] = c.subType;
+            Record want = Wire(host, fields);
+            Record rec = host;
+            QVConvertReply(rec.b, code);
+            QVPreConvertReply(rec.b, code, 1, 2500);
+            EXPECT_EQ(std::memcmp(rec.b, want.b, kZOVMaxRecord), 0)
+                << "reply " << code << " type " << int(c.type) << " sub type " << int(c.subType)
+                << " to the wire:" << Diff(rec, want);
+            QVPreConvertReply(rec.b, code, 0, 2500);
+            QVConvertReply(rec.b, code);
+            EXPECT_EQ(std::memcmp(rec.b, host.b, kZOVMaxRecord), 0)
+                << "reply " << code << " type " << int(c.type) << " sub type " << int(c.subType)
+                << " from the wire:" << Diff(rec, host);
+        }
+    }
 }

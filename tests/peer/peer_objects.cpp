@@ -1,5 +1,6 @@
 #include "tests/peer/peer_objects.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -23,17 +24,28 @@ class Objects {
 public:
     Objects(Peer* peer, Transcript* out) : peer_(peer), out_(out) {}
 
-    // Reply 7 (36 bytes): error, type, sub type, object id, a word, the window
-    // info whose first two words count the rows to come, flags (32-bit at 30)
-    // and the charset at 34.
+    // Reply 7, 60 or 62 (36 bytes): error, type, sub type, object id, a word,
+    // the window info whose first two words count the rows to come, flags
+    // (32-bit at 30) and the charset at 34. Replies 63 and 68 carry the row
+    // (word at 2) and the container (word at 4) of the object opened, and the
+    // same 36 bytes from offset 8.
     bool OpenReply(const Step& s) {
+        const int reply = static_cast<int>(s.Number("reply", 7));
+        const bool withRow = reply == 63 || reply == 68;
+        const int request = static_cast<int>(s.Number("request", withRow ? reply : 7));
         int cmd = 0;
         std::vector<uint8_t> p;
         if (!peer_->Next(&cmd, &p)) return false;
         out_->Log("open request %d %s", cmd, Hex(p.data(), p.size()).c_str());
-        if (cmd != 7) return false;
-        uint8_t r[36] = {};
-        PutBe16(r, static_cast<uint16_t>(s.Number("error", 0)));
+        if (cmd != request) return false;
+        std::vector<uint8_t> out(withRow ? 44 : 36);
+        uint8_t* r = out.data() + (withRow ? 8 : 0);
+        PutBe16(out.data(), static_cast<uint16_t>(s.Number("error", 0)));
+        if (withRow) {
+            PutBe16(out.data() + 2, static_cast<uint16_t>(s.Number("row", 0)));
+            PutBe16(out.data() + 4, static_cast<uint16_t>(s.Number("container", 0)));
+            PutBe16(r, static_cast<uint16_t>(s.Number("error", 0)));
+        }
         r[2] = static_cast<uint8_t>(s.Number("type", 2));
         r[3] = static_cast<uint8_t>(s.Number("sub", 0));
         PutBe16(r + 4, static_cast<uint16_t>(s.Number("id", 0)));
@@ -41,7 +53,7 @@ public:
         PutBe16(r + 8, static_cast<uint16_t>(s.Number("rows", 0)));
         PutBe32(r + 30, static_cast<uint32_t>(s.Number("flags", 0)));
         PutBe16(r + 34, static_cast<uint16_t>(s.Number("charset", 0)));
-        return peer_->Xmit(7 | kReplyBit, r, sizeof r);
+        return peer_->Xmit(reply | kReplyBit, out.data(), static_cast<uint32_t>(out.size()));
     }
 
     bool Rows(const Step& s) {
@@ -60,6 +72,48 @@ public:
             if (!peer_->Xmit(kObjData | kReplyBit, r.data(), static_cast<uint32_t>(r.size()))) return false;
         }
         out_->Log("rows %d sent %ld", id, count);
+        return true;
+    }
+
+    // Answers each open (request 7) with COUNT fat rows of container ID, each
+    // `size` bytes of reply data, then the end of data; `times` opens in all.
+    bool ServeRows(const Step& s) {
+        if (s.args.size() < 2) return false;
+        const auto id = static_cast<int16_t>(std::atoi(s.args[0].c_str()));
+        const long count = std::atol(s.args[1].c_str());
+        const long times = s.Number("times", 1);
+        const auto size = static_cast<size_t>(s.Number("size", 200));
+        std::vector<std::vector<uint8_t>> rows;
+        rows.reserve(static_cast<size_t>(std::max(count, 0L)));
+        ListEntry e;
+        e.type = 4;
+        for (long i = 0; i < count; ++i) {
+            std::vector<FieldRecord> fields = {TextField(8010, "row" + std::to_string(i))};
+            std::vector<uint8_t> r = EncodeFatListInfo({id, static_cast<int16_t>(i)}, e, fields);
+            // A raw field (4 bytes of header, 2 of type) brings the row to its size.
+            if (r.size() + 6 < size) {
+                fields.push_back(BytesField(1100, std::vector<uint8_t>(size - r.size() - 6, 0x5A)));
+                r = EncodeFatListInfo({id, static_cast<int16_t>(i)}, e, fields);
+            }
+            rows.push_back(std::move(r));
+        }
+        uint8_t end[10] = {};
+        PutBe16(end, static_cast<uint16_t>(id));
+        PutBe16(end + 2, 24);
+        PutBe16(end + 8, 0x8000);
+        for (long t = 0; t < times; ++t) {
+            int cmd = 0;
+            std::vector<uint8_t> p;
+            if (!peer_->Next(&cmd, &p)) return false;
+            if (cmd != 7) {
+                out_->Log("serve-rows: unexpected %d len=%zu", cmd, p.size());
+                return false;
+            }
+            for (const std::vector<uint8_t>& r : rows)
+                if (!peer_->Xmit(kObjData | kReplyBit, r.data(), static_cast<uint32_t>(r.size()))) return false;
+            if (!peer_->Xmit(kObjData | kReplyBit, end, sizeof end)) return false;
+        }
+        out_->Log("served rows %ld times", times);
         return true;
     }
 
@@ -120,6 +174,7 @@ void AddObjectVerbs(Peer* peer, Transcript* out) {
     auto objects = std::make_shared<Objects>(peer, out);
     peer->AddVerb("open-reply", [objects](const Step& s) { return objects->OpenReply(s); });
     peer->AddVerb("rows", [objects](const Step& s) { return objects->Rows(s); });
+    peer->AddVerb("serve-rows", [objects](const Step& s) { return objects->ServeRows(s); });
     peer->AddVerb("end-of-data", [objects](const Step& s) { return objects->EndOfData(s); });
     peer->AddVerb("field", [objects](const Step& s) { return objects->Field(s); });
     peer->AddVerb("take", [objects](const Step& s) { return objects->Take(s); });

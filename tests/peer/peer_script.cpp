@@ -19,7 +19,7 @@ bool ParseScript(const std::string& text, std::vector<Step>* steps, std::string*
                                                  // the client core's server (peer_core.h)
                                                  "login", "login-reply", "challenge", "serve", "logoff",
                                                  // the server of opened objects (peer_objects.h)
-                                                 "open-reply", "rows", "end-of-data", "field", "take"};
+                                                 "open-reply", "rows", "end-of-data", "field", "take", "serve-rows"};
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
