@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "client/connprefs.h"
+#include "client/memrez.h"
 #include "client/qvapp.h"
 #include "client/sessiondata.h"
 #include "client/sessionstatus.h"
 #include "client/settingsfile.h"
 #include "foundation/dialogs.h"
+#include "foundation/resource_chain.h"
+#include "framework/exchange/soundchannel.h"
 #include "framework/exchange/dragdrop.h"
 #include "framework/windows/prefs.h"
 
@@ -22,6 +25,28 @@ CQVClientConnObj::~CQVClientConnObj() {
     fSettingsDoc = nullptr;
     if (fServerPrefs) fServerPrefs->Dispose();
     fServerPrefs = nullptr;
+    if (fMemRez && GetCurrentResMem() == fMemRez.get()) TQSetCurrentResMem(nullptr);
+}
+
+CMemRez* CQVClientConnObj::GetMemRez() {
+    if (!fMemRez) fMemRez.reset(new CMemRez);
+    return fMemRez.get();
+}
+
+void CQVClientConnObj::MakeSettingsFileCurrent() {
+    if (fSettingsDoc) fSettingsDoc->MakeCurrent();
+    TQSetCurrentResMem(fMemRez.get());
+}
+
+void CQVClientConnObj::PlaySound(int16_t id) {
+    CResFile* file = GetCurrentResFile();
+    CResFile* fork = GetCurrentResRFFile();
+    CResFile* memory = GetCurrentResMem();
+    MakeSettingsFileCurrent();
+    TQPlaySound(id);
+    TQSetCurrentResFile(file);
+    TQSetCurrentResRFFile(fork);
+    TQSetCurrentResMem(memory);
 }
 
 void CQVClientConnObj::UseSettingsDoc(CSettingsFile* doc) {
