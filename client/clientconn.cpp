@@ -9,6 +9,7 @@
 #include "client/sessionstatus.h"
 #include "client/settingsfile.h"
 #include "foundation/dialogs.h"
+#include "foundation/reslookup.h"
 #include "foundation/resource_chain.h"
 #include "framework/exchange/soundchannel.h"
 #include "framework/exchange/dragdrop.h"
@@ -38,15 +39,36 @@ void CQVClientConnObj::MakeSettingsFileCurrent() {
     TQSetCurrentResMem(fMemRez.get());
 }
 
+namespace {
+
+// Puts back the resource files that were current when it was made.
+class CurrentResources {
+public:
+    CurrentResources() : fFile(GetCurrentResFile()), fFork(GetCurrentResRFFile()), fMemory(GetCurrentResMem()) {}
+    ~CurrentResources() {
+        TQSetCurrentResFile(fFile);
+        TQSetCurrentResRFFile(fFork);
+        TQSetCurrentResMem(fMemory);
+    }
+
+private:
+    CResFile* fFile;
+    CResFile* fFork;
+    CResFile* fMemory;
+};
+
+}  // namespace
+
 void CQVClientConnObj::PlaySound(int16_t id) {
-    CResFile* file = GetCurrentResFile();
-    CResFile* fork = GetCurrentResRFFile();
-    CResFile* memory = GetCurrentResMem();
+    CurrentResources previous;
     MakeSettingsFileCurrent();
     TQPlaySound(id);
-    TQSetCurrentResFile(file);
-    TQSetCurrentResRFFile(fork);
-    TQSetCurrentResMem(memory);
+}
+
+int32_t CQVClientConnObj::ResourceSize(TQOSType type, int16_t id) {
+    CurrentResources previous;
+    MakeSettingsFileCurrent();
+    return TQGetResourceSize(type, id);
 }
 
 void CQVClientConnObj::UseSettingsDoc(CSettingsFile* doc) {

@@ -92,6 +92,9 @@ public:
     // Plays a sound resource with this connection's resources current, then
     // restores the resource files that were current.
     void PlaySound(int16_t id);
+    // The size of a resource found with this connection's resources current;
+    // -1 when there is none.
+    int32_t ResourceSize(TQOSType type, int16_t id);
     // Objects at or below this count mean no window of the connection is open.
     int32_t GetMinimumOpenObjects() const { return fMinOpenObjects; }
     // The connection deletes its objects when it disconnects from now on.

@@ -8,6 +8,7 @@
 #include "client/mldatasource.h"
 #include "client/openrequest.h"
 #include "client/qvurl.h"
+#include "client/rezretriever.h"
 #include "client/schema.h"
 #include "foundation/byteorder.h"
 #include "foundation/charsets.h"
@@ -39,6 +40,7 @@ enum : int16_t { kDataEnd = 24 };
 enum : int {
     kFieldServerURL = 8016,
     kFieldMessageBox = 8012,
+    kFieldSound = 8004,
     kFieldColumnFirst = 13200,
     kFieldColumnLast = 13299,
 };
@@ -378,6 +380,8 @@ void CQVObject::HandleFieldData(int fieldID, int32_t index, const uint8_t* value
         ServerURL(value, length);
     } else if (fieldID == kFieldMessageBox) {
         ServerMessageBox(index, value, length);
+    } else if (fieldID == kFieldSound) {
+        PlayOrFetchSound(GetCQVConnObj(), static_cast<int16_t>(FormLong(value + 2, length - 2)));
     } else if (fieldID >= kFieldColumnFirst && fieldID <= kFieldColumnLast) {
         if (!fSchema) fSchema.reset(CreateSchemaObject({fOwnItem.fEntry.objType, fOwnItem.fEntry.subType}));
         if (fSchema) fSchema->SetColumnData(fieldID - kFieldColumnFirst, index, value, length);

@@ -35,6 +35,8 @@ constexpr int16_t kFormatResource = 14;
 constexpr uint8_t kFetchFlags[2] = {4, 0};
 
 constexpr int kProgressUnit = 128;
+// Servers after this version keep forms, pictures and sounds for the clients.
+constexpr int kServerKeepsResources = 5300;
 constexpr uint16_t kChunkLengthMask = 0x7FFF;
 
 constexpr TQOSType kForm = FourCC('Q', 'V', 'f', 't');
@@ -273,6 +275,18 @@ CQVFormRetriever::CQVFormRetriever(CQVClientConnObj* conn, tRetrieverDone done)
 
 void CQVFormRetriever::Completed(int error) {
     if (fNotify) fNotify(error, fType);
+}
+
+void PlayOrFetchSound(CQVConnObject* conn, int16_t id) {
+    auto* client = dynamic_cast<CQVClientConnObj*>(conn);
+    if (!client) return;
+    if (client->ResourceSize(kSound, id) >= 0) {
+        client->PlaySound(id);
+        return;
+    }
+    if (client->GetServerVersion() <= kServerKeepsResources) return;
+    auto* fetch = new CQVSoundRetriever(client);
+    if (fetch->GetResourceByID(id, kSound, 0) != 0) delete fetch;
 }
 
 void CQVSoundRetriever::Completed(int error) {

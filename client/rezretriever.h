@@ -156,5 +156,10 @@ private:
     int32_t fHeaderSeen = 0;
 };
 
+// A sound a server object names: played when the resource chain of the
+// object's connection has it, else fetched from servers that keep sounds
+// (and played once it arrived).
+void PlayOrFetchSound(CQVConnObject* conn, int16_t id);
+
 // The picture type a file name's extension names; 0 when none.
 TQOSType ImageTypeOfName(ConstStringPtr name);

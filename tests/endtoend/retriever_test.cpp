@@ -101,8 +101,8 @@ TEST(Retrievers, ResourcesFollowTheirFallbacksIntoTheSettingsDocument) {
     ASSERT_EQ(bmpImage->GetImageByName(pname("tile.gif")), 0);
     auto iconFetch = new CQVPictAndIconRetriever(conn, notify("icon"));
     ASSERT_EQ(iconFetch->GetIcon(300), 0);
-    auto soundFetch = new CQVSoundRetriever(conn);
-    ASSERT_EQ(soundFetch->GetResourceByID(5301, FourCC('s', 'n', 'd', ' '), 0), 0);
+    // A sound a server object names and the program lacks.
+    PlayOrFetchSound(conn, 5301);
 
     ASSERT_TRUE(session.PassUntil(
         [&] {
@@ -148,8 +148,14 @@ TEST(Retrievers, ResourcesFollowTheirFallbacksIntoTheSettingsDocument) {
     EXPECT_LT(text.find("type=QVuf id=2001"), text.find("type=QVfs id=2001"));
     EXPECT_LT(text.find("type=PICT name=back.png"), text.find("type=PNGf name=back.png"));
 
-    // The sound played into the sink once it arrived.
+    // The sound played into the sink once it arrived; named again, it plays
+    // from the document without another fetch.
     EXPECT_TRUE(std::filesystem::exists(sink));
+    std::filesystem::remove(sink);
+    PlayOrFetchSound(conn, 5301);
+    EXPECT_TRUE(std::filesystem::exists(sink));
+    for (int i = 0; i < 20; ++i) session.Pass();
+    EXPECT_EQ(Count(peer.Text(), "type=snd  id=5301"), 1u) << peer.Text();
     QvSetWaveSink("");
 
     EXPECT_TRUE(session.End()) << peer.Text();
