@@ -3,11 +3,15 @@
 #include <cstring>
 
 #include "client/connprefs.h"
+#include "client/memrez.h"
 #include "client/qvapp.h"
 #include "client/sessiondata.h"
 #include "client/sessionstatus.h"
 #include "client/settingsfile.h"
 #include "foundation/dialogs.h"
+#include "foundation/reslookup.h"
+#include "foundation/resource_chain.h"
+#include "framework/exchange/soundchannel.h"
 #include "framework/exchange/dragdrop.h"
 #include "framework/windows/prefs.h"
 
@@ -22,6 +26,49 @@ CQVClientConnObj::~CQVClientConnObj() {
     fSettingsDoc = nullptr;
     if (fServerPrefs) fServerPrefs->Dispose();
     fServerPrefs = nullptr;
+    if (fMemRez && GetCurrentResMem() == fMemRez.get()) TQSetCurrentResMem(nullptr);
+}
+
+CMemRez* CQVClientConnObj::GetMemRez() {
+    if (!fMemRez) fMemRez.reset(new CMemRez);
+    return fMemRez.get();
+}
+
+void CQVClientConnObj::MakeSettingsFileCurrent() {
+    if (fSettingsDoc) fSettingsDoc->MakeCurrent();
+    TQSetCurrentResMem(fMemRez.get());
+}
+
+namespace {
+
+// Puts back the resource files that were current when it was made.
+class CurrentResources {
+public:
+    CurrentResources() : fFile(GetCurrentResFile()), fFork(GetCurrentResRFFile()), fMemory(GetCurrentResMem()) {}
+    ~CurrentResources() {
+        TQSetCurrentResFile(fFile);
+        TQSetCurrentResRFFile(fFork);
+        TQSetCurrentResMem(fMemory);
+    }
+
+private:
+    CResFile* fFile;
+    CResFile* fFork;
+    CResFile* fMemory;
+};
+
+}  // namespace
+
+void CQVClientConnObj::PlaySound(int16_t id) {
+    CurrentResources previous;
+    MakeSettingsFileCurrent();
+    TQPlaySound(id);
+}
+
+int32_t CQVClientConnObj::ResourceSize(TQOSType type, int16_t id) {
+    CurrentResources previous;
+    MakeSettingsFileCurrent();
+    return TQGetResourceSize(type, id);
 }
 
 void CQVClientConnObj::UseSettingsDoc(CSettingsFile* doc) {

@@ -3,12 +3,14 @@
 // reference to the settings document it logged in with.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "client/connobject.h"
 #include "client/formmap.h"
 
 class CConnPrefsServObj;
+class CMemRez;
 class CGlobalPrefs;
 class CQVSessionData;
 class CSettingsFile;
@@ -87,6 +89,18 @@ public:
     // Holds a reference to the document (released with the connection).
     void UseSettingsDoc(CSettingsFile* doc);
     CSettingsFile* GetSettingsDoc() const { return fSettingsDoc; }
+    // Resources received from the server that could not be stored in the
+    // settings document (made on first use).
+    CMemRez* GetMemRez();
+    // The settings document becomes the current resource file and the
+    // resources in memory the current memory resources.
+    void MakeSettingsFileCurrent();
+    // Plays a sound resource with this connection's resources current, then
+    // restores the resource files that were current.
+    void PlaySound(int16_t id);
+    // The size of a resource found with this connection's resources current;
+    // -1 when there is none.
+    int32_t ResourceSize(TQOSType type, int16_t id);
     // Objects at or below this count mean no window of the connection is open.
     int32_t GetMinimumOpenObjects() const { return fMinOpenObjects; }
     // The connection deletes its objects when it disconnects from now on.
@@ -132,6 +146,7 @@ private:
     std::string fURL;
     long fMenuCommand = 0;
     CFormMap fFormMap;
+    std::unique_ptr<CMemRez> fMemRez;
 };
 
 // Packs one path component as a field of an open-by-path record: "#n" field

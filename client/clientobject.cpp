@@ -8,6 +8,7 @@
 #include "client/mldatasource.h"
 #include "client/openrequest.h"
 #include "client/qvurl.h"
+#include "client/rezretriever.h"
 #include "client/schema.h"
 #include "foundation/byteorder.h"
 #include "foundation/charsets.h"
@@ -454,6 +455,8 @@ void CQVObject::ServerSound(const uint8_t* value, int32_t length) {
         return;
     }
     TQprintf("Sound %d not in the resource chain\n", n);
+    // Servers that keep the program's resources send it on request.
+    PlayOrFetchSound(GetCQVConnObj(), n);
 }
 
 void CQVObject::PlaySound(int16_t n) { TQPlaySound(n); }

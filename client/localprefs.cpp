@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/exchange/desktopentry.h"
+#include "foundation/resource_chain.h"
 #include "platform/locations.h"
 
 namespace {
@@ -29,7 +30,11 @@ void CLocalPrefsListener::PreferenceChanged(int16_t fieldId, int16_t index, int3
 void CLocalPrefsListener::SetDefaultMail(bool on) {
     if (on == fDefaultMail) return;
     fDefaultMail = on;
-    if (!on) return;
+    if (!on) {
+        ++fUnregistrations;
+        TQUnregisterDesktopScheme("mailto");
+        return;
+    }
     ++fRegistrations;
     TQRegisterDesktopScheme("mailto");
     MakeDefaultMailClient();
@@ -46,4 +51,10 @@ bool MakeDefaultMailClient() {
     if (auto make = reinterpret_cast<tMakeDefault>(dlsym(shim, kMailShimMakeDefault))) make();
     dlclose(shim);
     return true;
+}
+
+int CommitLocalPrefs() {
+    CGlobalPrefs* prefs = TQGetLocalPrefs();
+    CResFile* file = GetPrefsResFile();
+    return prefs && file ? static_cast<int>(prefs->SaveToResFile(file)) : 0;
 }

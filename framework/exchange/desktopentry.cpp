@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -112,4 +113,54 @@ int TQRegisterDesktopScheme(const char* scheme) {
     int status = QvRunProgram("xdg-mime", {"default", kDesktopEntryName, std::string("x-scheme-handler/") + scheme},
                               10000);
     return status == 0 ? 0 : -1;
+}
+
+int TQUnregisterDesktopScheme(const char* scheme) {
+    if (!scheme || !*scheme || std::strpbrk(scheme, "=\n\r[]")) return -1;
+    if (TQDesktopApplicationsFolder().empty()) return 1;
+    std::string config = Env("XDG_CONFIG_HOME");
+    if (config.empty()) {
+        const std::string home = Env("HOME");
+        if (home.empty()) return 1;
+        config = home + "/.config";
+    }
+    const std::string path = config + "/mimeapps.list";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return 0;
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+    const std::string key = std::string("x-scheme-handler/") + scheme + "=";
+    std::string out;
+    bool changed = false;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (line.compare(0, key.size(), key) == 0) {
+            // The value is a list of entries separated by ';'.
+            std::string kept;
+            bool ours = false;
+            const std::string value = line.substr(key.size());
+            for (size_t from = 0; from <= value.size();) {
+                size_t semi = value.find(';', from);
+                const std::string item = value.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+                if (item == kDesktopEntryName)
+                    ours = true;
+                else if (!item.empty())
+                    kept += item + ";";
+                if (semi == std::string::npos) break;
+                from = semi + 1;
+            }
+            if (ours) {
+                changed = true;
+                if (kept.empty()) continue;
+                line = key + kept;
+            }
+        }
+        out += line + "\n";
+    }
+    if (!changed) return 0;
+    return QvWriteFileAtomic(path, out, 0644) ? 0 : -1;
 }

@@ -21,3 +21,7 @@ std::string TQDesktopApplicationsFolder();
 // Writes the entry and makes it the default handler of x-scheme-handler/<scheme>:
 // 0 done, 1 left alone (see above), -1 failed.
 int TQRegisterDesktopScheme(const char* scheme);
+// Takes the entry off as the default handler of x-scheme-handler/<scheme> in the
+// user's mimeapps.list (other programs' associations stay): 0 done or nothing to
+// take off, 1 left alone (see above), -1 failed.
+int TQUnregisterDesktopScheme(const char* scheme);

@@ -1,6 +1,7 @@
 // The machine's own preferences: turning 10101 on makes the program the
 // desktop's "mailto" handler once (a second "on" does nothing); turning it off
-// and on again registers again. The desktop's folders are private to the test.
+// takes the program off as the handler and leaves the other associations;
+// on again registers again. The desktop's folders are private to the test.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,7 +63,7 @@ protected:
     ProgramResourceChain chain_;
 };
 
-TEST_F(LocalPrefs, TurningTheMailPreferenceOnRegistersMailtoOnce) {
+TEST_F(LocalPrefs, TurningTheMailPreferenceOnRegistersMailtoOnceAndOffTakesItOff) {
     const std::string data = qvtest::Home() + "/xdg-data", config = qvtest::Home() + "/xdg-config";
     mkdir(data.c_str(), 0700);
     mkdir(config.c_str(), 0700);
@@ -86,8 +87,16 @@ TEST_F(LocalPrefs, TurningTheMailPreferenceOnRegistersMailtoOnce) {
         prefs->SetLong(kPrefDefaultMailClient, 0, 1);
         EXPECT_EQ(listener.Registrations(), 1);
         EXPECT_NE(access(entry.c_str(), F_OK), 0);
-        // Off, then on: registered again.
+        // Off: the program is no longer the mail handler; what else the
+        // list holds stays.
+        std::ofstream(config + "/mimeapps.list", std::ios::app) << "x-scheme-handler/zov=qvclient.desktop\n";
         prefs->SetLong(kPrefDefaultMailClient, 0, 0);
+        EXPECT_EQ(listener.Unregistrations(), 1);
+        const std::string left = ReadAll(config + "/mimeapps.list");
+        EXPECT_EQ(left.find("x-scheme-handler/mailto="), std::string::npos) << left;
+        EXPECT_NE(left.find("x-scheme-handler/zov=qvclient.desktop"), std::string::npos) << left;
+        EXPECT_NE(left.find("[Default Applications]"), std::string::npos) << left;
+        // On again: registered again.
         prefs->SetLong(kPrefDefaultMailClient, 0, 1);
         EXPECT_EQ(listener.Registrations(), 2);
         EXPECT_EQ(access(entry.c_str(), F_OK), 0);

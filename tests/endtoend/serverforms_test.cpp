@@ -20,6 +20,7 @@
 #include "tests/client/server_forms_fixture.h"
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/app_stage.h"
+#include "tests/endtoend/home_session.h"
 
 namespace {
 
@@ -54,24 +55,15 @@ void SetField(CForm* form, int16_t id, const char* text) {
 }
 
 TEST(ServerForms, AFormOfTheDocumentMakesANewObjectAndThePasswordChangesOnce) {
-    WorldPeer peer;
+    HomeSession session;
     std::string why;
-    ASSERT_TRUE(peer.Start("server version=5910\nuser name=demo password=Secret desktop=321\n", &why)) << why;
-    ClientHome home;
-    ASSERT_TRUE(home.Use(qvtest::Home(), peer.Port()));
-    ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
-    AddToDoc("home.qv", {{FourCC('Q', 'V', 'u', 'f'), 2001, serverforms::FormTemplate("Expense Report", 7), ""}});
-
-    QvClockUseFake(true);
-    QvClockSetFake(1000000);
-    CQVApp* app = appstage::NewApp();
-    ASSERT_EQ(app->IQVApp(""), 0);
-    auto pass = [&] {
-        appstage::Pass(app);
-        QvPollDescriptors(1);
-        QvClockAdvance(16);
-    };
-    app->DoCommand(kCmdConnectToHome);
+    ASSERT_TRUE(session.Start("server version=5910\nuser name=demo password=Secret desktop=321\n", &why, [] {
+        AddToDoc("home.qv",
+                 {{FourCC('Q', 'V', 'u', 'f'), 2001, serverforms::FormTemplate("Expense Report", 7), ""}});
+    })) << why;
+    WorldPeer& peer = session.peer;
+    CQVApp* app = session.app;
+    auto pass = [&] { session.Pass(); };
     ASSERT_TRUE(WaitUntil(
         [&] {
             pass();
@@ -127,12 +119,9 @@ TEST(ServerForms, AFormOfTheDocumentMakesANewObjectAndThePasswordChangesOnce) {
     setup->DoCommand(101);
     pass();
 
-    app->DoCommand(kCmdAppQuit);
-    appstage::EndApp(app);
-    QvClockUseFake(false);
-    EXPECT_TRUE(peer.WaitFor("[1] logoff answered")) << peer.Text();
+    EXPECT_TRUE(session.End()) << peer.Text();
     EXPECT_EQ(peer.Stop(), 0);
-    for (const std::string& text : {peer.Text(), home.Log()}) {
+    for (const std::string& text : {peer.Text(), session.home.Log()}) {
         EXPECT_EQ(text.find("Harbour-4"), std::string::npos);
         EXPECT_EQ(text.find("Secret"), std::string::npos);
     }

@@ -81,6 +81,16 @@ std::vector<PeerReply> PrefsObjectReplies(int16_t id, int charset) {
     return out;
 }
 
+std::vector<PeerReply> PrefsSpecialOpenReplies(int16_t id, int charset) {
+    std::vector<PeerReply> out = PrefsObjectReplies(id, charset);
+    std::vector<uint8_t> open(44, 0);
+    open[10] = 23;
+    Put16(&open, 12, id);
+    Put16(&open, 42, charset);
+    out.front() = {63, open};
+    return out;
+}
+
 std::vector<uint8_t> EncodeWarnLogoff(int reason, int seconds) {
     std::vector<uint8_t> r(6, 0);
     r[2] = static_cast<uint8_t>(reason);

@@ -28,6 +28,9 @@ struct PeerReply {
 // (its 22 bytes of object information at byte 8), one reply 8 per field, and
 // the end of the data (reply 8, data type 24).
 std::vector<PeerReply> PrefsObjectReplies(int16_t id, int charset);
+// The same for the special open of the preference object (request 63): the
+// open record from offset 8 of reply 63.
+std::vector<PeerReply> PrefsSpecialOpenReplies(int16_t id, int charset);
 
 // The session object's (-3) values sent right after a login: fields 7001 and
 // 7003 (the user's first and last name) and, when given, 7004 (the display

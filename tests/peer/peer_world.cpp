@@ -39,6 +39,7 @@ constexpr int kErrNotServed = 1212;
 constexpr int kLastClearPasswordServer = 5909;
 // The open id of the preference object: below those of the other objects.
 constexpr int16_t kPrefsOpenID = 40;
+constexpr int16_t kPrefsOneValueID = 41;
 
 volatile sig_atomic_t gStop = 0;
 void OnStop(int) { gStop = 1; }
@@ -168,6 +169,7 @@ private:
         if (l.valueOffset + length > p.size() || length < 2) return;
         std::string value(reinterpret_cast<const char*>(&p[l.valueOffset + 2]), length - 2);
         out_->Log("field obj=%d id=%d", obj, subtype);
+        if (obj == kPrefsOneValueID) out_->Log("pref id=%d index=%d value=%s", subtype, Be16(&p[4]), Hex(&p[l.valueOffset], length).c_str());
         if (obj == -6 && subtype == 1002) response_ = value;
     }
 
@@ -232,6 +234,11 @@ private:
                 out_->Log("request 7 obj=%d sub=%d mode=%d", kPrefsObject, static_cast<int16_t>(Be16(&p[2])),
                           static_cast<int16_t>(Be16(&p[4])));
                 for (const PeerReply& r : PrefsObjectReplies(kPrefsOpenID, world_.server.charset))
+                    if (!peer_.Xmit(r.code | kReplyBit, r.bytes.data(), static_cast<uint32_t>(r.bytes.size()))) return;
+            } else if (cmd == 63 && p.size() >= 8 && static_cast<int16_t>(Be16(&p[0])) == kPrefsObject) {
+                // The flags word travels in the client's byte order.
+                out_->Log("request 63 obj=%d flags=%d", kPrefsObject, p[6] | p[7] << 8);
+                for (const PeerReply& r : PrefsSpecialOpenReplies(kPrefsOneValueID, world_.server.charset))
                     if (!peer_.Xmit(r.code | kReplyBit, r.bytes.data(), static_cast<uint32_t>(r.bytes.size()))) return;
             } else if (resources_.Take(cmd, p, Find())) {
             } else if (files_.Take(cmd, p, &nextObject_)) {
@@ -373,7 +380,7 @@ private:
     Peer peer_;
     FileServer files_{world_, &peer_, out_};
     RobotServer robots_{world_, &peer_, out_};
-    ResourceServer resources_{&peer_, out_};
+    ResourceServer resources_{&peer_, out_, &world_};
     MessageServer messages_{world_.messages, &peer_, out_, world_.server.charset};
     ComposeServer compose_{world_.persons, &peer_, out_, world_.server.charset,
                            world_.users.empty() ? std::string() : world_.users.front().name};
@@ -418,6 +425,11 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
         if (words[0] == "file") {
             std::string why;
             if (!ParseFileDirective(words, world, &why)) return fail(why);
+            continue;
+        }
+        if (words[0] == "resource") {
+            std::string why;
+            if (!ParseResourceDirective(words, world, &why)) return fail(why);
             continue;
         }
         if (words[0] == "person") {

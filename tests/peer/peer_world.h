@@ -80,6 +80,21 @@ struct WorldRow {
     std::string name;
 };
 
+// A resource the server's resource files hold: asked for by type and id (and
+// sub id) or by name in the file `file`; a picture file is asked for by its
+// file name without a type. Served in chunks of `chunk` bytes; the file
+// information names the type unless `info-type` is 0.
+struct WorldResource {
+    uint32_t type = 0;
+    int id = 0;
+    int sub = 0;
+    std::string name;
+    std::string file = "English Resources";
+    std::vector<uint8_t> data;
+    uint32_t chunk = 1000;
+    bool infoType = true;
+};
+
 struct World {
     WorldServer server;
     std::vector<WorldUser> users;
@@ -89,6 +104,7 @@ struct World {
     std::vector<WorldMessage> messages;
     std::vector<WorldPerson> persons;
     std::vector<WorldDocument> documents;
+    std::vector<WorldResource> resources;
 };
 
 // Parses a world file's text; on a line it does not understand answers false
