@@ -32,6 +32,13 @@ std::string HandleBytes(TQHandle h) {
     return s;
 }
 
+// The text the pane's style runs dress together.
+long RunsLength(CDocEditPane* pane) {
+    long total = 0;
+    for (const CStyleRun* run = pane->GetStyleManager().FirstRun(); run; run = run->next) total += run->length;
+    return total;
+}
+
 // Whether the byte starts a two-byte character of the charset.
 bool IsLeadByte(uint8_t byte, uint16_t charset) {
     const uint8_t pair[2] = {byte, 0x40};
@@ -212,20 +219,31 @@ void CBody::FlushToEditor(bool force) {
     const int32_t before = static_cast<int32_t>(fPane->HowMuchData());
     long placed = 0;
     if (fStylesPending && fStylesRestored) {
-        fPane->SetFinalRunLength(before + static_cast<long>(fPending.size()));
+        // While the text still comes, the runs the styles prepared keep their
+        // lengths and only the last one grows to take text past them; a run
+        // an object fills waits for its whole text. At the end of the data
+        // the text is complete: the runs are cut where it ends, and whatever
+        // they still refuse (a hostile object run) goes in plainly, so that
+        // the styles give way and the text is kept.
+        const long wanted = before + static_cast<long>(fPending.size());
+        if (force || RunsLength(fPane) < wanted) fPane->SetFinalRunLength(wanted);
         placed = fPane->AppendTextRaw(fPending.data(), static_cast<int32_t>(fPending.size()));
+        if (force && placed < static_cast<long>(fPending.size())) {
+            const auto rest = static_cast<int32_t>(fPending.size() - static_cast<size_t>(std::max(placed, 0L)));
+            fPane->Append(fPending.data() + fPending.size() - static_cast<size_t>(rest), rest);
+            placed = fPane->HowMuchData() - before;
+        }
     } else {
         fPane->Append(fPending.data(), static_cast<int32_t>(fPending.size()));
         placed = fPane->HowMuchData() - before;
     }
-    if (placed <= 0)
-        fPending.clear();
-    else
+    // What the pane did not take waits for more text (a run an object fills
+    // takes its text whole); the end of the data places everything.
+    if (placed > 0)
         fPending.erase(0, static_cast<size_t>(std::min<long>(placed, static_cast<long>(fPending.size()))));
     const int32_t after = static_cast<int32_t>(fPane->HowMuchData());
     fPane->SetRecalc(before, after);
     fPane->SetUpdate(before, after);
-    (void)force;
     fPane->CalcLines(1);
     fPane->Inval();
     fPane->AdjustBounds();

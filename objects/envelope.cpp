@@ -99,7 +99,7 @@ int CEnvelope::IEnvelope(int viewId, RECT* bounds, CView* parent, CQVObject* obj
     }
     if (formId > 7899) SetDefaultBtn(15, 1);
     if (formId == 125)
-        if (CBox* box = GetBoxPtr(1217)) box->SetAttrs(box->GetAttrs() | 0x20);
+        if (CBox* box = GetBoxPtr(1217)) box->SetAttrs(box->GetAttrs() | kBoxPassword);
     PreFill(editable, item);
     if (!SelectFirstEditable(0, nullptr)) SelectField(kEnvSubject);
     return 0;

@@ -32,6 +32,13 @@ enum : int16_t {
     kEnvIconBox = 8018,
 };
 
+// Form options: which of the user's actions go to the server.
+inline constexpr uint32_t kOptionReportFocus = 0x1;
+inline constexpr uint32_t kOptionReportClicks = 0x2;
+inline constexpr uint32_t kOptionReportKeys = 0x4;
+// The field under which actions on the form itself are reported.
+inline constexpr int16_t kFormActionField = 8009;
+
 // The longest subject the server keeps.
 inline constexpr int kSubjectMax = 81;
 // The form shown when no template of the document's form is found.
@@ -78,6 +85,8 @@ public:
     void SendPrefilledFieldsToServer() {}
 
     int Validate(CBox* box) override;
+    // Reports the action to the server when the form's options ask for it.
+    void FormActionHook(CBox* box, tFormActionInfo* info) override;
 
     // ---- Address fields: one name per line ----
     // Makes each plain address box (To, Cc, Bcc) a name line that shows the
@@ -130,6 +139,9 @@ public:
 private:
     // Sends the subject as the object's subject attribute.
     void SendSubject();
+    // Whether the options let the action on the box (of the field) go to the
+    // server.
+    bool ReportsAction(CBox* box, int16_t action, int16_t field);
 
     CQVObject* fObject = nullptr;
     CFormDoc* fDoc = nullptr;

@@ -14,12 +14,15 @@ constexpr int kText = 13;
 constexpr int kStaticText = 17;
 constexpr int kTextField = 17;
 constexpr int32_t kEditable = 0x800;
+// A label never takes the focus.
+constexpr int32_t kProtected = 0x80;
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // A label at the left and its field at the right of one row.
 void Row(PropStream& s, int label, const std::string& name, int field, int top, int right, bool editable) {
     s.Class(kStaticText).Int16(1, label).Rect(2, top + 2, 8, top + 18, 68).Raw(9, kText, Text(name));
+    s.Int32(3, kProtected);
     s.Class(kTextField).Int16(1, field).Rect(2, top, 72, top + 18, right);
     if (editable) s.Int32(3, kEditable);
 }

@@ -17,7 +17,9 @@
 #include "framework/windows/app.h"
 #include "framework/windows/timer.h"
 #include "framework/windows/undo.h"
+#include "document/bodyobjects.h"
 #include "objects/body.h"
+#include "platform/clock.h"
 #include "objects/envelope.h"
 #include "objects/message.h"
 #include "platform/display_driver.h"
@@ -163,6 +165,56 @@ TEST_F(MessagePeerTest, ALongSubjectGoesAsAttributeNineOfEightyOneBytes) {
     EXPECT_EQ(Taken(9)[0], want);
 }
 
+// Form actions go to the server as field data of type 117 on the field acted
+// on, when the form's options ask for that kind of action; keystrokes in a
+// password box never go, nor actions on the program's own fields (below 1000).
+TEST_F(MessagePeerTest, FormActionsGoAsTheOptionsAskAndNeverAPasswordBoxsKeystrokes) {
+    struct Case {
+        const char* what;
+        uint32_t options;
+        int16_t box;  // 0: none; -1: the form itself
+        int16_t action;
+        bool password;
+        const char* sent;  // the record's field and line; null: nothing goes
+    };
+    const Case cases[] = {
+        {"a key when keys are asked for", kOptionReportKeys, 4004, kActionKey, false, "0fa4" "0000"},
+        {"a key in a password box", kOptionReportKeys, 4004, kActionKey, true, nullptr},
+        {"a key when only focus and clicks are asked for", kOptionReportFocus | kOptionReportClicks, 4004,
+         kActionKey, false, nullptr},
+        {"a click", kOptionReportClicks, 4005, kActionClick, false, "0fa5" "0000"},
+        {"a click on the form itself", kOptionReportClicks, -1, kActionClickEmpty, false, "1f49" "0000"},
+        {"the form gaining the focus", 0x7, 4004, 8, false, nullptr},
+        {"the focus on a program field", kOptionReportFocus, kEnvTo, kActionFocusByTab, false, nullptr},
+        {"a tab chosen, without a box and without options", 0, 0, kActionTabChosen, false, "1f49" "ffff"},
+    };
+    int expected = 0;
+    for (const Case& c : cases) expected += c.sent ? 1 : 0;
+    Open(5910, 0x20, "take 9 count=" + std::to_string(expected) + "\nlogoff\n");
+    CEnvelope* form = message->GetForm();
+    std::vector<std::string> want;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->SetFormOptions(c.options);
+        CBox* box = c.box < 0 ? form->GetPaneBox() : c.box ? form->GetBoxPtr(c.box) : nullptr;
+        if (c.box > 0) ASSERT_NE(box, nullptr);
+        const uint32_t attrs = box ? box->GetAttrs() : 0;
+        if (box && c.password) box->SetAttrs(attrs | kBoxPassword);
+        tFormActionInfo info{c.action, 10, 20, 'p', 80, 1, 0x01020304};
+        form->FormActionHook(box, &info);
+        if (box) box->SetAttrs(attrs);
+        if (!c.sent) continue;
+        // Object 33, the field and line, a zero word, 18 bytes: type 117, the
+        // action, x, y, the shift state, the character, the key and the time.
+        char action[5];
+        std::snprintf(action, sizeof action, "%04x", static_cast<unsigned>(c.action));
+        want.push_back(std::string("0021") + c.sent + "0000" "0012" "0075" + action +
+                       "000a" "0014" "0001" "0070" "0050" "01020304");
+    }
+    ASSERT_TRUE(Drive([&] { return Taken(9).size() == want.size(); })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(9), want) << peer.TranscriptText();
+}
+
 TEST_F(MessagePeerTest, TypingGoesAtItsOffsetAndTheCompactStylesFollowAfterFourHundredEightyQuietTicks) {
     // Version 5564: each quiet spell sends the typing and the compact style
     // stream (32) whole at offset 0, never the new-format one.
@@ -256,14 +308,16 @@ protected:
         delete message;
         FrameworkTest::TearDown();
     }
-    // A read-only message of the charset, opened from a reply in host order.
-    void Open(uint16_t charset, int32_t dataLength) {
+    // A message of the charset, opened from a reply in host order; read-only
+    // unless its flags say it is a draft (0x20).
+    void Open(uint16_t charset, int32_t dataLength, uint32_t flags = 0) {
         message = new CMessage(&conn);
         tReplyData r{};
         r.bytes[2] = 4;
         const int16_t id = 40;
         std::memcpy(r.bytes + 4, &id, 2);
         std::memcpy(r.bytes + 12, &dataLength, 4);
+        std::memcpy(r.bytes + 30, &flags, 4);
         std::memcpy(r.bytes + 34, &charset, 2);
         ASSERT_EQ(message->RequestMatch(7, &r, nullptr), 0);
         ASSERT_NE(message->GetBody(), nullptr);
@@ -309,6 +363,72 @@ TEST_F(MessageBodyTest, TextBeforeTheStylesWaitsForTheEndOfDataAndIsDressedByThe
     EXPECT_EQ(runs, (std::vector<int32_t>{11, 12, 5}));
 }
 
+// The body's text arrives in pieces after its styles, with pauses long enough
+// that each piece is placed as it comes. The runs the styles prepared dress
+// the text as it arrives; a run nothing but an object (a picture) may fill is
+// never given part of its text before the body is complete. A hostile stream
+// whose object run is longer than the whole text loses its styles at the end
+// of the data, never its text.
+TEST_F(MessageBodyTest, TextArrivingInPiecesFillsThePreparedRunsAndIsAlwaysShownWhole) {
+    const std::string text = "First line\rSecond line\rThird";
+    struct Case {
+        const char* what;
+        int objectRun;           // the run made a picture's (-1: none)
+        int32_t objectLength;    // its length, when made a picture's
+        std::vector<size_t> cuts;
+        std::vector<int32_t> runs;  // after the end of data; empty: not checked
+    };
+    const Case cases[] = {
+        {"plain runs, three pieces", -1, 0, {8, 20}, {11, 12, 5}},
+        {"a piece ends inside the middle run", -1, 0, {15}, {11, 12, 5}},
+        {"a picture run within the text", 1, 12, {5, 14, 26}, {11, 12, 5}},
+        {"a picture run longer than the text", 1, 400, {5, 14, 26}, {}},
+        {"a picture run first, longer than the text", 0, 400, {3}, {}},
+    };
+    const std::string styles("\0\0\0\0\0\0\0\3\0\3"
+                             "\0\0\1" "\0\x0b\2" "\0\x17\0"
+                             "\2\0\x0c" "\2\1\x0c" "\2\x80\x0c\xc0\0\0",
+                             31);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(1252, static_cast<int32_t>(text.size()));
+        Feed(kODOldStyles, styles, true);
+        ASSERT_TRUE(message->GetBody()->StylesRestored());
+        CStyleManager& manager = message->GetBody()->GetPane()->GetStyleManager();
+        if (c.objectRun >= 0) {
+            CStyleRun* run = manager.FirstRun();
+            for (int i = 0; i < c.objectRun; ++i) run = run->next;
+            CBodyObject* picture = new CBodyPicture;
+            ASSERT_TRUE(manager.AddObject(&picture));
+            run->object = picture;
+            run->length = c.objectLength;
+        }
+        size_t from = 0;
+        std::vector<size_t> cuts = c.cuts;
+        cuts.push_back(text.size());
+        for (size_t cut : cuts) {
+            QvClockAdvance(61 * 16);
+            Feed(kODBodyText, text.substr(from, cut - from), cut == text.size());
+            from = cut;
+            // What the pane shows is always the start of the text.
+            EXPECT_EQ(text.compare(0, PaneText().size(), PaneText()), 0) << PaneText();
+        }
+        Feed(kODEndOfData, "", true);
+        EXPECT_EQ(PaneText(), text);
+        EXPECT_TRUE(message->GetBody()->PendingText().empty());
+        std::vector<int32_t> runs;
+        int32_t total = 0;
+        for (CStyleRun* run = manager.FirstRun(); run; run = run->next) {
+            runs.push_back(run->length);
+            total += run->length;
+        }
+        EXPECT_EQ(total, static_cast<int32_t>(text.size()));
+        if (!c.runs.empty()) EXPECT_EQ(runs, c.runs);
+        delete message;
+        message = nullptr;
+    }
+}
+
 TEST_F(MessageBodyTest, ADoubleByteCharacterSplitBetweenTwoRecordsIsKeptWhole) {
     if (!IsMultiByte(932)) GTEST_SKIP() << "no double-byte charset";
     Open(932, 4);
@@ -337,6 +457,35 @@ TEST_F(MessageBodyTest, FieldDataFillsTheEnvelopeAndAnUnknownLineIsRefusedPastTh
     message->HandleFieldData(kEnvSender, 1025, reinterpret_cast<const uint8_t*>(value.data()), 9, 0);
     ASSERT_FALSE(conn.reported.empty());
     EXPECT_EQ(conn.reported.back(), kErrTooManyItems);
+}
+
+// Tab and Shift+Tab in a draft's envelope go from field to field; the labels
+// beside them never take the focus.
+TEST_F(MessageBodyTest, TabInADraftsEnvelopeMovesBetweenTheFieldsAndSkipsTheirLabels) {
+    Open(1252, 0, 0x20);
+    CEnvelope* form = message->GetForm();
+    ASSERT_NE(form, nullptr);
+    auto focused = [&] {
+        int16_t field = -1, line = -1;
+        GetFldIdAndSubFld(form->GetFocus(), &field, &line);
+        return form->GetFocus() && field < 0 ? form->GetFocus()->GetID() : field;
+    };
+    struct Move {
+        int16_t from;
+        bool backward;
+        int16_t to;
+    };
+    const Move moves[] = {{kEnvTo, false, kEnvCc}, {kEnvCc, false, kEnvSubject}, {kEnvSubject, true, kEnvCc},
+                          {kEnvCc, true, kEnvTo}};
+    for (const Move& m : moves) {
+        SCOPED_TRACE(testing::Message() << m.from << (m.backward ? " back" : " on"));
+        form->SelectField(m.from);
+        ASSERT_EQ(focused(), m.from);
+        gEvent.shift = m.backward;
+        form->HandleKey(9, 9);
+        gEvent.shift = false;
+        EXPECT_EQ(focused(), m.to);
+    }
 }
 
 }  // namespace
