@@ -6,12 +6,15 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "foundation/base64.h"
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
 #include "foundation/cfile.h"
 #include "client/autocreate.h"
+#include "document/docparcel.h"
+#include "framework/exchange/parceltypes.h"
 #include "objects/newmessage.h"
 #include "objects/qvmltables.h"
 #include "platform/textconv.h"
@@ -316,4 +319,76 @@ int CreateQVObjectFromQVML(CFile** file, CQVConnObject* conn) {
     if (error) return kErrQVMLNoImporter;
     if (importer->ParseFile(file) != 0) return kErrQVMLUnreadable;
     return importer->CreateQVObjectFromStream();
+}
+
+// ---------------------------------------------------------------------------
+// RTF files
+
+namespace {
+
+constexpr uint16_t kRTFCharset = 20000;
+constexpr int32_t kDocumentType = 22;
+
+std::string TakeHandle(TQHandle* h) {
+    std::string bytes;
+    if (h && *h) {
+        bytes.assign(static_cast<const char*>(TQLock(*h, nullptr)), TQGetHandleSize(*h));
+        TQUnLock(*h, 0);
+        TQDispose(h);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+int ReadRTFIntoImporter(const std::string& rtf, const std::string& fileName, CQVMLImporter* importer) {
+    if (!importer || rtf.size() > kQVMLMaxFileBytes || rtf.rfind("{\\rtf", 0) != 0) return kErrQVMLUnreadable;
+    TQHandle data = TQNewHandle(static_cast<uint32_t>(rtf.size()));
+    if (!data) return kErrNoMemory;
+    std::memcpy(TQLock(data, nullptr), rtf.data(), rtf.size());
+    TQUnLock(data, 0);
+    CDocParcel parcel;
+    const int taken = parcel.SetData(&data, dtRTF, kRTFCharset);
+    TQDispose(&data);
+    if (!taken) return kErrQVMLUnreadable;
+    TQHandle header = 0, text = 0;
+    parcel.GetHeaderText(&header);
+    const std::string qvml = TakeHandle(&header);
+    parcel.GetText(&text);
+    const std::string body = TakeHandle(&text);
+    if (!qvml.empty()) {
+        if (importer->Parse(qvml.data(), static_cast<int32_t>(qvml.size()), true) != 0) return kErrQVMLUnreadable;
+    } else {
+        std::string name = fileName.substr(fileName.find_last_of("\\/") == std::string::npos ? 0 : fileName.find_last_of("\\/") + 1);
+        if (name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".rtf") == 0) name.resize(name.size() - 4);
+        importer->QVObject(kDocumentType, name, 0);
+    }
+    importer->AddBody(body);
+    return 0;
+}
+
+int CreateQVObjectFromRTF(CFile** filePtr, CQVConnObject* conn) {
+    if (!filePtr || !*filePtr) return kErrQVMLUnreadable;
+    CFile* file = *filePtr;
+    *filePtr = nullptr;
+    char name[512] = {0};
+    file->GetFileName(name);
+    std::string rtf;
+    int error = file->Open(fsRead, shareDenyWrite);
+    char block[kBlock];
+    while (error == 0 && rtf.size() <= kQVMLMaxFileBytes) {
+        LONG count = kBlock;
+        const int e = file->Read(block, &count);
+        rtf.append(block, static_cast<size_t>(std::max<LONG>(0, count)));
+        if (e == kFileEOF) break;
+        error = e;
+    }
+    file->Close();
+    file->Dispose();
+    if (error) return error;
+    int made = 0;
+    CQVMLImporter importer(&made, conn);
+    if (made) return kErrQVMLNoImporter;
+    if (int e = ReadRTFIntoImporter(rtf, name, &importer)) return e;
+    return importer.CreateQVObjectFromStream();
 }

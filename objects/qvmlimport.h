@@ -94,6 +94,9 @@ public:
 
     // The records gathered so far (null before the object element).
     CRecordStream* GetStream() const { return fStream.get(); }
+    // The body text of an RTF file (field 43, line 0).
+    void AddBody(const std::string& text) { HandleField(kBodyField, 1, 0, text.data(), int32_t(text.size())); }
+    static constexpr int32_t kBodyField = 43;
     // What the import will create, for the user to confirm.
     std::string Describe() const;
     // Checks the allow-list and asks the user; then creates the object. 0,
@@ -101,6 +104,7 @@ public:
     int CreateQVObjectFromStream();
 
 protected:
+    friend int ReadRTFIntoImporter(const std::string&, const std::string&, CQVMLImporter*);
     void QVObject(int32_t type, const std::string& name, int32_t formID) override;
     void HandleField(int32_t fieldID, int32_t type, int32_t line, const char* bytes, int32_t length) override;
 
@@ -115,3 +119,10 @@ private:
 // A new object from a QVML file: 0, 1002 (no importer), 4086 (not QVML) or
 // 4087 (refused).
 int CreateQVObjectFromQVML(CFile** file, CQVConnObject* conn);
+// Reads an RTF file into the importer: the QVML of its header text with the
+// document's text as the body, or, without header text, a new document named
+// after the file (without ".rtf") holding the text. 0, 4086 when the bytes
+// are not RTF or the header is not QVML.
+int ReadRTFIntoImporter(const std::string& rtf, const std::string& fileName, CQVMLImporter* importer);
+// A new object from an RTF file, as ReadRTFIntoImporter reads it.
+int CreateQVObjectFromRTF(CFile** file, CQVConnObject* conn);

@@ -239,6 +239,44 @@ TEST_F(Qvml, TheRtfVariantCarriesTheFormsQvmlAsItsHeaderText) {
     TQDispose(&text);
 }
 
+TEST_F(Qvml, AnRtfFileReadsAsItsHeadersObjectOrAsADocumentNamedAfterTheFile) {
+    Fill();
+    TQHandle h = TQNewHandle(0);
+    ASSERT_EQ(WriteRTFIntoHandle(h, object, form, body), 0);
+    const std::string exported = HandleBytes(h);
+    TQDispose(&h);
+    // A plain RTF file of another program: no header text.
+    const std::string plain = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}\\f0 Some notes\\par Line two}";
+    struct Case {
+        std::string rtf, file;
+        int result;
+        int32_t type;
+        std::string name;
+    };
+    const Case cases[] = {
+        {exported, "C:\\QV\\export.rtf", 0, 4, object.name},
+        {plain, "C:\\QV\\Notes.RTF", 0, 22, "Notes"},
+        {"<quenvar/>", "x.rtf", kErrQVMLUnreadable, 0, ""},
+    };
+    for (const Case& c : cases) {
+        int error = -1;
+        CQVMLImporter importer(&error, nullptr);
+        EXPECT_EQ(ReadRTFIntoImporter(c.rtf, c.file, &importer), c.result) << c.file;
+        const std::vector<Record> records = Records(importer.GetStream());
+        if (c.result != 0) {
+            EXPECT_TRUE(records.empty());
+            continue;
+        }
+        ASSERT_GE(records.size(), 2u) << c.file;
+        EXPECT_EQ(records.front().id, c.type) << c.file;
+        EXPECT_EQ(records.front().data, c.name) << c.file;
+        // The body comes last, from the RTF's text.
+        EXPECT_EQ(records.back().id, 43);
+        const std::string& text = records.back().data;
+        EXPECT_NE(text.find(c.type == 4 ? "Line 2 \xFC & more" : "Some notes\rLine two"), std::string::npos) << text;
+    }
+}
+
 TEST(QvmlText, CharacterDataEscapesTheMarkupAndControlCharacters) {
     struct Case {
         std::string in, out;
