@@ -28,6 +28,8 @@
 #include "objects/tableviewer.h"
 #include "objects/textviewer.h"
 #include "objects/viewerregistry.h"
+#include "framework/forms/form.h"
+#include "framework/forms/group.h"
 #include "framework/graphics/print.h"
 #include "framework/windows/prefs.h"
 #include "platform/clock.h"
@@ -39,6 +41,7 @@
 #include "tests/scripting/scripted_input.h"
 #include "platform/paths.h"
 #include "tests/client/conn_test_support.h"
+#include "tests/foundation/program_chain.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/objects/viewer_fixtures.h"
 #include "tests/support/scripted_file_dialogs.h"
@@ -726,6 +729,7 @@ std::string SoundFork(const std::string& sound) {
 }
 
 TEST_F(Viewers, ASoundFileKeepsItsFirstSoundResourceAndOneWithoutPlaysNothing) {
+    ProgramResourceChain program;  // the sound window's form
     const std::string sound = std::string("\x00\x01\x00\x01", 4) + std::string(60, 's');
     const std::string fork = SoundFork(sound);
     for (bool withSound : {true, false}) {
@@ -743,6 +747,16 @@ TEST_F(Viewers, ASoundFileKeepsItsFirstSoundResourceAndOneWithoutPlaysNothing) {
             viewer->HandleObjData(&r);
         }
         EXPECT_EQ(viewer->IsSoundReady(), withSound);
+        // The window's form shows the file's size and has the two buttons.
+        CForm* form = viewer->GetForm();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->GetLong(CSndViewer::kSizeField), int32_t(bytes.size()));
+        std::vector<int32_t> commands;
+        form->GetFormBox()->ForEachChild(-1, kForEachAll, [](CBox* box, void* user) -> int32_t {
+            if (box->GetCommand()) static_cast<std::vector<int32_t>*>(user)->push_back(box->GetCommand());
+            return kForEachGoOn;
+        }, &commands);
+        EXPECT_EQ(commands, (std::vector<int32_t>{CSndViewer::kCmdPlay, CSndViewer::kCmdStop}));
         TQHandle held = viewer->GetResourceFork();
         ASSERT_NE(held, 0u);
         const std::string kept(static_cast<const char*>(TQLock(held, nullptr)), TQGetHandleSize(held));

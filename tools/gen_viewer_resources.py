@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Writes resources/viewercursors.rc: the image viewer's cursors as Windows
-cursor resources (hot spot, then a 16 x 16 monochrome DIB whose height is
-doubled for the XOR and AND masks, rows bottom-up and padded to 32 bits).
+"""Writes the viewers' resources.
 
-- 301 zoom in (a magnifier with a plus), 302 zoom out (a magnifier with a
-  minus), 303 the grabbing hand.
+resources/viewercursors.rc: the image viewer's cursors as Windows cursor
+resources (hot spot, then a 16 x 16 monochrome DIB whose height is doubled for
+the XOR and AND masks, rows bottom-up and padded to 32 bits): 301 zoom in (a
+magnifier with a plus), 302 zoom out (a magnifier with a minus), 303 the
+grabbing hand. In the pictures "#" is black, "." white and a space
+transparent.
 
-In the pictures "#" is black, "." white and a space transparent.
+resources/viewerforms.rc: 'QVft' 120, the sound window: the file's size
+(field 1005, protected) after its label, and the Play (command 100, the
+default) and Stop (command 101) buttons. Templates are property streams: each
+record its length, id, kind and data, numbers big-endian.
 
 Run once; the output is kept in the repository:
-    python3 tools/gen_viewer_cursors.py
+    python3 tools/gen_viewer_resources.py
 """
 import os
 import struct
@@ -96,8 +101,49 @@ def rc_bytes(data, per_line=24):
                       for i in range(0, len(data), per_line))
 
 
+def record(rid, kind, data=b""):
+    length = 2 + len(data)
+    return bytes([length, rid, kind]) + data
+
+
+def i16(rid, v):
+    return record(rid, 2, struct.pack(">h", v))
+
+
+def i32(rid, v):
+    return record(rid, 3, struct.pack(">i", v))
+
+
+def rect(top, left, bottom, right):
+    return record(2, 12, struct.pack(">hhhh", top, left, bottom, right))
+
+
+def text(s):
+    return record(9, 13, s.encode("cp1252"))
+
+
+def pstring(rid, s):
+    b = s.encode("cp1252")
+    return record(rid, 7, bytes([len(b)]) + b)
+
+
+def sound_form_120():
+    out = i16(253, 2) + i16(250, 13) + rect(0, 0, 76, 220) + pstring(25, "Sound") + record(251, 0)
+    out += i16(250, 17) + i16(1, 4200) + rect(12, 10, 28, 60) + i32(3, 0) + text("Size:")
+    out += i16(250, 21) + i16(1, 1005) + rect(12, 64, 28, 210) + i32(3, 0x80)
+    out += i16(250, 35) + i16(1, 1010) + rect(40, 20, 62, 100) + i32(3, 0x8000) + i32(14, 100) + text("Play")
+    out += i16(250, 35) + i16(1, 1011) + rect(40, 120, 62, 200) + i32(3, 0) + i32(14, 101) + text("Stop")
+    return out + record(252, 0) + record(255, 0)
+
+
 def main():
-    out = ["// The image viewer's cursors (tools/gen_viewer_cursors.py): Windows cursor",
+    forms = ["// The viewers' forms (tools/gen_viewer_resources.py): 'QVft' 120, the sound",
+             "// window: the file's size (1005) after its label, and the Play (command 100,",
+             "// the default) and Stop (command 101) buttons.", "",
+             "120 QVft", "BEGIN", rc_bytes(sound_form_120()), "END", ""]
+    with open(os.path.join(ROOT, "resources", "viewerforms.rc"), "w") as f:
+        f.write("\n".join(forms))
+    out = ["// The image viewer's cursors (tools/gen_viewer_resources.py): Windows cursor",
            "// resources, the hot spot followed by a monochrome 16 x 16 picture.", ""]
     for rid, name, rows, hotspot in CURSORS:
         out += ["// " + name.capitalize() + ".", "%d CURSOR" % rid, "BEGIN", rc_bytes(cursor(rows, hotspot)), "END", ""]
