@@ -4,6 +4,7 @@
 #include <string>
 #include <strings.h>
 
+#include "client/clientconn.h"
 #include "client/enclosingwind.h"
 #include "foundation/handles.h"
 #include "foundation/menubar.h"
@@ -57,7 +58,9 @@ CImageViewer* NewImageViewer(const tGenericFileInfo& info, CQVConnObject* conn) 
 int CImageViewer::IViewer(uint16_t kind, int16_t id, const tGenericFileInfo* info, CView* target) {
     if (int e = OpenViewerWindow(kind, id, info, target, true, kViewId)) return e;
     RECT r = UsableRect();
-    auto* pane = new CDIBViewPane(nullptr);
+    // Printing reads "Auto rotate" from the connection's server preferences.
+    auto* client = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
+    auto* pane = new CDIBViewPane(client ? client->GetConnPrefs() : nullptr);
     const int e = pane->IPane(CDIBViewPane::kPaneID, &r, GetWind(), GetWind());
     if (e == 0) fPane = pane;
     if (int adopted = AdoptPane(pane, e)) return adopted;

@@ -9,7 +9,12 @@
 #include "objects/dataviewer.h"
 #include "foundation/dialogs.h"
 #include "foundation/handles.h"
+#include "foundation/sysservices.h"
+#include "framework/graphics/drawing.h"
+#include "framework/graphics/print.h"
+#include "framework/windows/app.h"
 #include "framework/windows/commandhandler.h"
+#include "framework/windows/prefs.h"
 #include "framework/windows/commands.h"
 #include "foundation/menubar.h"
 #include "platform/winuser.h"
@@ -427,8 +432,103 @@ void CDIBViewPane::Click(TQPoint where) {
         case kCmdImageSelectTool: DoMarchAntClick(where); break;
         case kCmdImageHandTool: DoHandGrab(where); break;
         case kCmdImageZoomTool: DoZoomTool(where); break;
+        case kImageScribbleFreehand:
+        case kImageScribbleLine:
+        case kImageScribbleEllipse:
+        case kImageScribbleBlock: DoScribble(where); break;
         default: break;
     }
+}
+
+// ---- Scribble tools ----
+// Shapes drawn in red over the picture while the button is down; they are
+// not kept, so the next repaint removes them.
+
+void CDIBViewPane::CycleScribbleTool() {
+    fTool = fTool < kImageScribbleFreehand || fTool >= kImageScribbleLast ? kImageScribbleFreehand : fTool + 1;
+}
+
+void CDIBViewPane::DoScribble(TQPoint where) {
+    const HWND hwnd = mHwnd;
+    fScribblePoint = where;
+    fScribblePhase = 0;
+    Prepare();
+    TQPoint end = where;
+    RubberBand(where, &end, &CDIBViewPane::RubberBandCallback, this);
+    if (hwnd && WindowObject(hwnd) != this) return;
+    UnPrepare();
+}
+
+void CDIBViewPane::RubberBandCallback(TQPoint anchor, TQPoint point, void* data) {
+    auto* pane = static_cast<CDIBViewPane*>(data);
+    if (gDC) SetROP2(gDC, R2_COPYPEN);
+    pane->RubberBandDraw(anchor, point, pane->fScribblePhase);
+    pane->fScribblePhase ^= 1;
+    pane->fScribblePoint = point;
+}
+
+void CDIBViewPane::RubberBandDraw(TQPoint anchor, TQPoint point, int phase) {
+    if (phase == 1) {
+        // Freehand strokes accumulate; the other shapes are erased.
+        if (fTool == kImageScribbleFreehand) return;
+        UnPrepare();
+        Inval();
+        Update();
+        Prepare();
+        return;
+    }
+    if (!gDC) return;
+    constexpr TQRGBColour kRed{255, 0, 0, 0};
+    TQRGBForeColour(kRed);
+    HPEN pen = CreatePen(PS_SOLID, 1, TQColourToPaletteRGB(kRed));
+    HGDIOBJ oldPen = pen ? SelectObject(gDC, pen) : nullptr;
+    RECT r;
+    TQPt2Rect(anchor, point, &r);
+    switch (fTool) {
+        case kImageScribbleFreehand:
+            MoveToEx(gDC, fScribblePoint.x, fScribblePoint.y, nullptr);
+            TQLineTo(point.x, point.y);
+            break;
+        case kImageScribbleLine:
+            MoveToEx(gDC, anchor.x, anchor.y, nullptr);
+            TQLineTo(point.x, point.y);
+            break;
+        case kImageScribbleEllipse: TQFrameOval(&r); break;
+        case kImageScribbleBlock: TQPaintRect(&r); break;
+        default: break;
+    }
+    if (oldPen) SelectObject(gDC, oldPen);
+    if (pen) DeleteObject(pen);
+}
+
+// ---- Cursor and modifier keys ----
+
+namespace {
+// The modifier state the panes last saw (VK_SHIFT, VK_CONTROL or 0), shared
+// by every image pane so the cursor changes when a key goes down without the
+// mouse moving.
+int gLastImageModifiers = 0;
+}  // namespace
+
+void CDIBViewPane::UpdateCursor(TQPoint where) {
+    gEvent.shift = TQKeyIsDown(VK_SHIFT) ? 1 : 0;
+    gEvent.control = TQKeyIsDown(VK_CONTROL) ? 1 : 0;
+    switch (fTool) {
+        case kCmdImageHandTool: TQSetCursor(kImageHandCursor); break;
+        case kCmdImageZoomTool:
+            TQSetCursor(gEvent.shift || gEvent.control ? kImageZoomOutCursor : kImageZoomInCursor);
+            break;
+        default: CPane::UpdateCursor(where); break;
+    }
+}
+
+long CDIBViewPane::Idle() {
+    const int modifiers = TQKeyIsDown(VK_SHIFT) ? VK_SHIFT : TQKeyIsDown(VK_CONTROL) ? VK_CONTROL : 0;
+    if (modifiers != gLastImageModifiers) {
+        if (gApp) gApp->RunUpdateCursor();
+        gLastImageModifiers = modifiers;
+    }
+    return CPane::Idle();
 }
 
 void CDIBViewPane::DoHandGrab(TQPoint where) {
@@ -478,6 +578,12 @@ void CDIBViewPane::ScrollDocPtToPanePt(TQPoint image, TQPoint pane) {
 
 long CDIBViewPane::DoCommand(long command) {
     switch (command) {
+        case kCmdPrint:
+            // A print command with an argument prints without asking; the
+            // one the user gives asks first.
+            fPrintSettingsSource = gCmdArg != 0 ? kPrintSettingsNone : kPrintSettingsPane;
+            CPane::DoCommand(command);
+            return 1;
         case kCmdSaveAs:
         case kCmdSave:
             if (int e = DoSave(); e != 0 && e != kFileCanceled) ErrorDialog(e, nullptr);
@@ -572,6 +678,9 @@ void CDIBViewPane::DoKeyDown(char ch, char key) {
         default: break;
     }
     switch (ch) {
+        case '`':
+            CycleScribbleTool();
+            return;
         case ' ': command = kCmdImageActualSize; break;
         case '+':
         case '=': command = kCmdImageZoomIn; break;
@@ -583,6 +692,64 @@ void CDIBViewPane::DoKeyDown(char ch, char key) {
         return;
     }
     CPane::DoKeyDown(ch, key);
+}
+
+// ---------------------------------------------------------------------------
+// Printing.
+
+bool CDIBViewPane::AutoRotate() const {
+    int32_t value = 0;
+    if (fPrintSettingsSource == kPrintSettingsPane && fPrefs) fPrefs->GetLong(kPrefAutoRotate, 0, &value);
+    return value != 0;
+}
+
+// Prints the current picture (DCX page) on the job's page: 1 when it was
+// drawn or did not need to be, 0 when the stretch failed.
+int CDIBViewPane::PrintOnePage(CPrint* job) {
+    RECT page{0, 0, 0, 0}, unused{0, 0, 0, 0};
+    job->GetPageRect(&page, true);
+    job->GetUnusedPrintArea(&unused);
+    page.top = unused.top;
+    page.bottom = unused.bottom;
+    job->MakePrinterCoordSystem(&page, TQPoint{0, 0});
+    page = RECT{0, 0, Width(page), Height(page)};
+    int32_t rotation = fRotation;
+    RECT image;
+    GetImageBounds(fSource.get(), &image, rotation);
+    if (AutoRotate() && (Width(image) > Width(page) || Height(image) > Height(page)) &&
+        (Width(image) > Height(image)) != (Width(page) > Height(page))) {
+        rotation = 90;
+        GetImageBounds(fSource.get(), &image, rotation);
+    }
+    RECT fitted;
+    if (!FitRectWithinPage(page, image, &fitted)) return 1;
+    if (!job->PrintingNotCounting()) return 1;
+    RotateImage(fSource.get(), rotation);
+    const int drawn = StretchToScreen(fitted, fSource.get());
+    RotateImage(fSource.get(), (360 - rotation) % 360);
+    return drawn > 0;
+}
+
+void CDIBViewPane::PrintPane(CPrint* job) {
+    if (!job || (!fSource && !LoadImage())) return;
+    const bool dcx = isDCXFormat();
+    if (dcx) {
+        fPageBeforePrinting = fCurrentPage;
+        fPrintingPage = 0;
+    }
+    while (!CPrint::bUserAbort) {
+        const bool printed = job->ReallyPrintThisPage();
+        if (dcx) {
+            if (printed && fPrintingPage != fCurrentPage && LoadPage(fPrintingPage)) fCurrentPage = fPrintingPage;
+            ++fPrintingPage;
+        }
+        const bool failed = printed && fSource && !PrintOnePage(job);
+        if (!dcx || fPrintingPage >= fPageCount || failed || !job->NextPage()) break;
+    }
+    if (dcx && job->PrintingNotCounting() && fCurrentPage != fPageBeforePrinting) {
+        if (LoadPage(fPageBeforePrinting)) fCurrentPage = fPageBeforePrinting;
+        Inval();
+    }
 }
 
 // ---------------------------------------------------------------------------

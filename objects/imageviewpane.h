@@ -17,6 +17,7 @@
 #include "objects/viewerformats.h"
 
 class CGlobalPrefs;
+class CPrint;
 
 enum tFitMethod : int32_t { kFitNone = 0, kFitHeight = 1, kFitWidth = 2, kFitPane = 3 };
 
@@ -37,7 +38,22 @@ enum : long {
     kCmdImageNextPage = 820,
     kCmdImagePreviousPage = 821,
     kCmdImageDiscard = 823,
+    // The scribble tools the grave-accent key cycles through: freehand, line,
+    // ellipse, filled rectangle, then three that draw nothing.
+    kImageScribbleFreehand = 10000,
+    kImageScribbleLine = 10001,
+    kImageScribbleEllipse = 10002,
+    kImageScribbleBlock = 10003,
+    kImageScribbleLast = 10006,
 };
+
+// The pane's cursors: zoom in, zoom out and the grabbing hand.
+enum : int { kImageZoomInCursor = 301, kImageZoomOutCursor = 302, kImageHandCursor = 303 };
+
+// Where printing reads "Auto rotate": nowhere (off), the pane's print
+// preferences, or the print layout preferences.
+enum tPrintSettingsSource : int32_t { kPrintSettingsNone = 0, kPrintSettingsPane = 1, kPrintSettingsLayout = 2 };
+inline constexpr int16_t kPrefAutoRotate = 4588;
 
 // ---- Geometry of rotated and scaled pictures ----
 // The bitmap's bounds for a rotation: width and height exchanged at 90, 270.
@@ -111,6 +127,12 @@ public:
     void DoKeyDown(char ch, char key) override;
     void Click(TQPoint where) override;
     void AdjustSize(int dx, int dy) override;
+    void UpdateCursor(TQPoint where) override;
+    long Idle() override;
+    // Each page of the picture (each DCX page) fitted and centred on a page
+    // of its own; a picture is shrunk to the page, never enlarged.
+    void PrintPane(CPrint* job) override;
+    tPrintSettingsSource GetPrintSettingsSource() const { return fPrintSettingsSource; }
     // Writes the data as received to a file the user picks: 0, the dialog's
     // cancel code, or the error (the partly written file is deleted).
     int DoSave();
@@ -126,6 +148,12 @@ private:
     void PaneSize(int* width, int* height) const;
     void VisibleSize(int* width, int* height) const;
     void Repaint();
+    bool AutoRotate() const;
+    int PrintOnePage(CPrint* job);
+    void CycleScribbleTool();
+    void DoScribble(TQPoint where);
+    static void RubberBandCallback(TQPoint anchor, TQPoint point, void* pane);
+    void RubberBandDraw(TQPoint anchor, TQPoint point, int phase);
 
     std::unique_ptr<CDIBitmap> fSource;
     float fZoom = 1.0f;
@@ -139,4 +167,9 @@ private:
     CGlobalPrefs* fPrefs;
     int32_t fTool = kCmdImageSelectTool;
     tGenericFileInfo fFileInfo{};
+    int32_t fPrintingPage = 0;
+    int32_t fPageBeforePrinting = 0;
+    tPrintSettingsSource fPrintSettingsSource = kPrintSettingsPane;
+    int32_t fScribblePhase = 0;
+    TQPoint fScribblePoint{0, 0};
 };

@@ -13,6 +13,8 @@
 #include "foundation/menubar.h"
 #include "objects/envelope.h"
 #include "objects/message.h"
+#include "objects/qvmlexport.h"
+#include "framework/windows/commands.h"
 
 namespace {
 
@@ -40,6 +42,12 @@ long CMessage::DoCommand(long command) {
             return 1;
         case kCmdAttach:
             AskAndAttach();
+            return 1;
+        case kCmdSaveAs:
+        case kCmdSave:
+            // With Shift the message is exported as a QVML (or RTF) file.
+            if (!gEvent.shift) return CViewDirector::DoCommand(command);
+            DoSaveAsQVML(this);
             return 1;
         default:
             return CViewDirector::DoCommand(command);

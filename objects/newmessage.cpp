@@ -21,6 +21,11 @@ CNewMessage::CNewMessage(CQVConnObject* conn, const tNewMessage& content, const 
     fCreateError = SendObjCreate(kMessageType, 0, 0, nullptr, 0, nullptr, nullptr, 0, -1);
 }
 
+CNewMessage::CNewMessage(CQVConnObject* conn, std::unique_ptr<CRecordStream> records)
+    : CMessage(conn), fRecords(std::move(records)) {
+    fCreateError = SendCreateFromRecords(fRecords.get(), this);
+}
+
 void CNewMessage::HandleReply(int code, tReplyData* reply) {
     AutoCreateHandleReply(code, reply, GetCQVConnObj(), this, this);
 }
@@ -34,6 +39,10 @@ void CNewMessage::HandleObjData(tReplyData* reply) {
 }
 
 void CNewMessage::AllDataIn() {
+    if (fRecords) {
+        PutRecordsIntoMessage(fRecords.get(), this, this);
+        return;
+    }
     if (!fFromContent) {
         if (!fMailTo.empty()) HandleMailTo(fMailTo.c_str(), this, this, fOrigin);
         return;

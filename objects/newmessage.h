@@ -20,11 +20,13 @@
 // have ended.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/autocreate.h"
 #include "client/mailto.h"
+#include "client/recordstream.h"
 #include "objects/message.h"
 
 struct tNewMessage {
@@ -45,6 +47,9 @@ public:
     // A message filled from the text after "mailto:" (may be empty).
     CNewMessage(CQVConnObject* conn, const std::string& mailto, const tMailToOrigin& origin = {});
     CNewMessage(CQVConnObject* conn, const tNewMessage& content, const tMailToOrigin& origin);
+    // An object of the type, form and name the stream's first record gives,
+    // filled from its further records (an imported file).
+    CNewMessage(CQVConnObject* conn, std::unique_ptr<CRecordStream> records);
 
     int GetCreateError() const { return fCreateError; }
 
@@ -70,6 +75,7 @@ private:
     tNewMessage fContent;
     bool fFromContent = false;
     tMailToOrigin fOrigin;
+    std::unique_ptr<CRecordStream> fRecords;
     bool fFilled = false;
     int fCreateError = 0;
 };

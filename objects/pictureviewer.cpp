@@ -6,6 +6,8 @@
 #include "foundation/handles.h"
 #include "foundation/menubar.h"
 #include "framework/exchange/soundchannel.h"
+#include "framework/forms/form.h"
+#include "objects/envelope.h"
 #include "framework/graphics/pictpane.h"
 #include "framework/windows/commands.h"
 #include "framework/windows/wind.h"
@@ -51,16 +53,40 @@ void CPictViewer::UpdateMenus() {
 // ---------------------------------------------------------------------------
 // Sounds.
 
+namespace {
+constexpr int16_t kSoundViewID = 102;
+constexpr int kSoundFormViewID = 2004;
+constexpr int kErrFileNotFound = 4105;
+constexpr int kErrNoMemory = 6001;
+}  // namespace
+
 CSndViewer::~CSndViewer() {
     if (fPlaying) TQPlaySoundFromHandle(0);
 }
 
 int CSndViewer::IViewer(uint16_t kind, int16_t id, const tGenericFileInfo* info, CView* target) {
-    if (int e = OpenViewerWindow(kind, id, info, target, true, 102)) return e;
+    // The window is laid out by the program's form; without it there is no
+    // sound window.
+    tFormInfo layout{};
+    if (CForm::GetFormInfoRec(kProgramFormKind, kSoundFormID, &layout) != 0) return kErrFileNotFound;
+    if (int e = OpenViewerWindow(kind, id, info, target, true, kSoundViewID)) return e;
+    CQVEnclosingWind* wind = GetWind();
+    RECT r = UsableRect();
+    auto* form = new CForm;
+    if (form->IGetForm(kSoundFormViewID, kWFChildPane, &r, wind, wind, kProgramFormKind, kSoundFormID, nullptr, 0) != 0) {
+        delete form;
+        DropViewerWindow();
+        return kErrNoMemory;
+    }
+    fForm = form;
+    const tGenericFileInfo& file = GetFileInfo();
+    fForm->SetLong(kSizeField, static_cast<int32_t>(file.dataLength + file.resourceLength));
     GetDirector()->WindowCreated();
-    GetWind()->Show();
+    wind->Show();
     return 0;
 }
+
+void CSndViewer::ReleaseDirectedView() { fForm = nullptr; }
 
 int CSndViewer::FindSoundInResFork(TQHandle fork) {
     if (!fork) return -1;

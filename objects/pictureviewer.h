@@ -6,6 +6,8 @@
 
 #include "objects/dataviewer.h"
 
+class CForm;
+
 class CPictPane;
 
 // Removes the first `count` bytes of the handle: true when it held that many.
@@ -32,6 +34,9 @@ private:
 class CSndViewer : public CViewer {
 public:
     enum : long { kCmdPlay = 100, kCmdStop = 101 };
+    // The window's form ('QVft' 120) and its field holding the file's size.
+    static constexpr int16_t kSoundFormID = 120;
+    static constexpr int16_t kSizeField = 1005;
 
     explicit CSndViewer(CQVConnObject* conn) : CViewer(conn) {}
     // A sound still playing stops with the viewer.
@@ -48,8 +53,11 @@ public:
     static int FindSoundInResFork(TQHandle fork);
     void Play();
     bool IsSoundReady() const { return fSoundReady != 0; }
+    CForm* GetForm() const { return fForm; }
+    void ReleaseDirectedView() override;
 
 private:
+    CForm* fForm = nullptr;
     int32_t fSoundReady = 0;
     int32_t fPlaying = 0;
 };

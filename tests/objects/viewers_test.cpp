@@ -28,9 +28,20 @@
 #include "objects/tableviewer.h"
 #include "objects/textviewer.h"
 #include "objects/viewerregistry.h"
+#include "framework/forms/form.h"
+#include "framework/forms/group.h"
+#include "framework/graphics/print.h"
+#include "framework/windows/prefs.h"
 #include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/printdlg.h"
+#include "platform/surface.h"
+#include "platform/window_display.h"
+#include "platform/winuser.h"
+#include "tests/scripting/scripted_input.h"
 #include "platform/paths.h"
 #include "tests/client/conn_test_support.h"
+#include "tests/foundation/program_chain.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/objects/viewer_fixtures.h"
 #include "tests/support/scripted_file_dialogs.h"
@@ -438,6 +449,238 @@ TEST_F(Viewers, ZoomFitAndRotationFollowTheirCommandsAndKeys) {
     }
 }
 
+// ---- Printing ----
+
+bool HaveTools() {
+    for (const char* tool : {"pdfinfo", "pdftoppm", "convert"})
+        if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0) return false;
+    return true;
+}
+
+std::string PrintToPdf(CView* view, const std::string& name) {
+    const std::string pdf = Home() + "/" + name;
+    std::remove(pdf.c_str());
+    CPrint::InitPrint();
+    QvPrintAnswer answer;
+    answer.outputFile = pdf;
+    QvSetPrintAnswer(answer);
+    (new CPrint)->PrintAView(view, 0, 1);
+    QvClearPrintAnswer();
+    return pdf;
+}
+
+int PdfPages(const std::string& pdf) {
+    const std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>/dev/null");
+    const auto at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+// What is drawn on a page, read at the print units' 79 dots per inch by
+// poppler and trimmed by ImageMagick: its size, its left edge and the page's
+// width (all 0 for a blank page).
+struct PrintedBox {
+    int w = 0, h = 0, x = 0, pageW = 0;
+};
+PrintedBox BoxOnPage(const std::string& pdf, int page) {
+    const std::string root = pdf + "-" + std::to_string(page);
+    const std::string n = std::to_string(page);
+    CommandOutput("pdftoppm -r 79 -singlefile -png -f " + n + " -l " + n + " '" + pdf + "' '" + root + "'");
+    // "name PNG 40x30 671x869+315+420 8-bit ..."
+    const std::string info = CommandOutput("convert '" + root + ".png' -fuzz 10% -trim info:- 2>/dev/null");
+    PrintedBox box;
+    int pageH = 0, y = 0;
+    const auto at = info.find(" PNG ");
+    if (at != std::string::npos)
+        std::sscanf(info.c_str() + at + 5, "%dx%d %dx%d+%d+%d", &box.w, &box.h, &box.pageW, &pageH, &box.x, &y);
+    return box;
+}
+
+TEST_F(Viewers, PrintingPutsEachDCXPageOnAPageOfItsOwnAtItsSizeCentredAndKeepsThePageShown) {
+    if (!HaveTools()) GTEST_SKIP() << "poppler-utils or ImageMagick are not installed";
+    const std::string dcx =
+        MadeBy("print.dcx", "convert -size 40x30 xc:red -size 20x10 xc:blue -size 7x5 xc:green \"dcx:$OUT\"");
+    ASSERT_FALSE(dcx.empty());
+    auto* viewer = static_cast<CImageViewer*>(Open("print.dcx", 0, dcx));
+    CDIBViewPane* pane = viewer->GetPane();
+    ASSERT_NE(pane->GetSourceBitmap(), nullptr);
+    pane->SetPageTo(2);
+    const std::string pdf = PrintToPdf(viewer->GetWind(), "dcx.pdf");
+    ASSERT_EQ(PdfPages(pdf), 3);
+    const int sizes[3][2] = {{40, 30}, {20, 10}, {7, 5}};
+    for (int page = 1; page <= 3; ++page) {
+        const PrintedBox box = BoxOnPage(pdf, page);
+        // Smaller than the page: printed at its own size, never enlarged.
+        EXPECT_NEAR(box.w, sizes[page - 1][0], 1) << page;
+        EXPECT_NEAR(box.h, sizes[page - 1][1], 1) << page;
+        // Centred across the page (the side margins are equal).
+        EXPECT_NEAR(box.x + box.w / 2.0, box.pageW / 2.0, 2) << page;
+    }
+    // The window shows the page it showed before.
+    EXPECT_EQ(pane->GetCurrentPage(), 2);
+    EXPECT_EQ(pane->GetSourceBitmap()->GetWidth(), 20);
+}
+
+TEST_F(Viewers, APictureLargerThanThePageShrinksInProportionAndAutoRotateTurnsItToThePage) {
+    if (!HaveTools()) GTEST_SKIP() << "poppler-utils or ImageMagick are not installed";
+    const std::string wide = MadeBy("wide.png", "convert -size 1600x400 xc:red \"png:$OUT\"");
+    ASSERT_FALSE(wide.empty());
+    struct Case {
+        int32_t autoRotate;
+        bool turned;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.autoRotate);
+        CGlobalPrefs prefs;
+        prefs.SetLong(kPrefAutoRotate, 0, c.autoRotate);
+        fwtest::CRecordingWin* win = Window("print");
+        auto* pane = new CDIBViewPane(&prefs);
+        RECT r{0, 0, 300, 200};
+        ASSERT_EQ(pane->IPane(CDIBViewPane::kPaneID, &r, win, win), 0);
+        TQHandle data = TQNewHandle(static_cast<uint32_t>(wide.size()));
+        std::memcpy(TQLock(data, nullptr), wide.data(), wide.size());
+        TQUnLock(data, 0);
+        ASSERT_EQ(pane->SetSourceHandle(&data, kTQGraphicsPNG), 1);
+        const std::string pdf = PrintToPdf(win, "wide" + std::to_string(c.autoRotate) + ".pdf");
+        ASSERT_EQ(PdfPages(pdf), 1);
+        const PrintedBox box = BoxOnPage(pdf, 1);
+        ASSERT_GT(box.w, 0);
+        ASSERT_GT(box.h, 0);
+        EXPECT_LT(box.w, box.pageW);
+        // 4 : 1 kept, on its side when turned to the portrait page.
+        const double ratio = c.turned ? double(box.h) / box.w : double(box.w) / box.h;
+        EXPECT_NEAR(ratio, 4.0, 0.1) << box.w << "x" << box.h;
+        // The pane's own view is not turned by printing.
+        EXPECT_EQ(pane->GetRotate(), 0);
+        win->Dispose();
+        roots.pop_back();
+    }
+}
+
+TEST_F(Viewers, APrintCommandWithAnArgumentPrintsWithoutTheDialogAndReadsNoAutoRotate) {
+    const std::string png = MadeBy("small.png", "convert -size 8x8 xc:red \"png:$OUT\"");
+    auto* viewer = static_cast<CImageViewer*>(Open("small.png", 0, png));
+    CDIBViewPane* pane = viewer->GetPane();
+    EXPECT_EQ(pane->GetPrintSettingsSource(), kPrintSettingsPane);
+    struct Case {
+        long argument;
+        tPrintSettingsSource source;
+    };
+    // Only the command the user gives shows the print dialog, whose answer
+    // names the file.
+    for (const Case c : {Case{1, kPrintSettingsNone}, Case{0, kPrintSettingsPane}}) {
+        const std::string pdf = Home() + "/command" + std::to_string(c.argument) + ".pdf";
+        std::remove(pdf.c_str());
+        CPrint::InitPrint();
+        QvPrintAnswer answer;
+        answer.outputFile = pdf;
+        QvSetPrintAnswer(answer);
+        gCmdArg = c.argument;
+        pane->DoCommand(kCmdPrint);
+        gCmdArg = 0;
+        QvClearPrintAnswer();
+        EXPECT_EQ(pane->GetPrintSettingsSource(), c.source) << c.argument;
+        EXPECT_EQ(std::filesystem::exists(pdf), c.argument == 0) << c.argument;
+    }
+}
+
+// ---- Tools ----
+
+TEST_F(Viewers, TheGraveAccentCyclesTheScribbleToolsAndFreehandStrokesStayUntilTheNextRepaint) {
+    const std::string white = MadeBy("white.png", "convert -size 200x150 xc:white \"png:$OUT\"");
+    auto* viewer = static_cast<CImageViewer*>(Open("white.png", 0, white));
+    CDIBViewPane* pane = viewer->GetPane();
+    pane->DoCommand(kCmdImageActualSize);
+    EXPECT_EQ(pane->GetTool(), kCmdImageSelectTool);
+    // From any other tool to freehand, then on by one to 10006 and round.
+    const int32_t cycle[] = {10000, 10001, 10002, 10003, 10004, 10005, 10006, 10000};
+    for (int32_t tool : cycle) {
+        pane->DoKeyDown('`', 0);
+        EXPECT_EQ(pane->GetTool(), tool);
+    }
+    // A freehand drag across the picture leaves a red stroke on the window.
+    Drain();
+    POINT pa{20, 40}, pb{120, 40};
+    ClientToScreen(pane->GetWindHnd(), &pa);
+    ClientToScreen(pane->GetWindHnd(), &pb);
+    const TQPoint a{pa.x, pa.y}, b{pb.x, pb.y};
+    QvInputScriptBegin(1);
+    QvInputScriptMouse(0, a.x, a.y, 0);
+    QvInputScriptMouse(1000, a.x, a.y, QV_MOUSE_LEFT);
+    for (int i = 1; i <= 4; ++i)
+        QvInputScriptMouse(1000 + DWORD(32 * i), a.x + (b.x - a.x) * i / 4, a.y, QV_MOUSE_LEFT);
+    QvInputScriptMouse(1200, b.x, b.y, 0);
+    QvInputScriptMouse(1216, b.x, b.y, 0);
+    while (QvInputScriptActive()) {
+        MSG m;
+        if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    }
+    auto pixel = [&](TQPoint p) {
+        // The viewer's window is a child of the frame, which holds the pixels.
+        HWND top = pane->GetWindHnd();
+        while (GetParent(top)) top = GetParent(top);
+        RECT w;
+        GetWindowRect(top, &w);
+        QvSurface* surface = QvWindowSurface(top);
+        return QvSurfacePixels(surface)[(p.y - w.top) * (QvSurfaceStride(surface) / 4) + (p.x - w.left)] & 0xFFFFFF;
+    };
+    const TQPoint mid{(a.x + b.x) / 2, a.y};
+    EXPECT_EQ(pixel(mid), 0xFF0000u);
+    EXPECT_EQ(pixel(TQPoint{mid.x, mid.y + 20}), 0xFFFFFFu);
+    // Not kept: a repaint shows the picture alone.
+    pane->Inval();
+    pane->Update();
+    EXPECT_EQ(pixel(mid), 0xFFFFFFu);
+}
+
+TEST_F(Viewers, TheZoomToolsCursorFollowsShiftAndControlAndTheHandHasItsOwn) {
+    const std::string png = MadeBy("cursor.png", "convert -size 50x50 xc:white \"png:$OUT\"");
+    auto* viewer = static_cast<CImageViewer*>(Open("cursor.png", 0, png));
+    CDIBViewPane* pane = viewer->GetPane();
+    struct Case {
+        long tool;
+        int key;  // held down, or 0
+        unsigned cursor;
+    };
+    const Case cases[] = {
+        {kCmdImageZoomTool, 0, kImageZoomInCursor},
+        {kCmdImageZoomTool, VK_SHIFT, kImageZoomOutCursor},
+        {kCmdImageZoomTool, VK_CONTROL, kImageZoomOutCursor},
+        {kCmdImageHandTool, 0, kImageHandCursor},
+        {kCmdImageHandTool, VK_CONTROL, kImageHandCursor},
+    };
+    for (const Case& c : cases) {
+        pane->DoCommand(c.tool);
+        if (c.key) QvInjectKey(c.key, true);
+        pane->UpdateCursor(TQPoint{5, 5});
+        EXPECT_EQ(QvCursorId(GetCursor()), c.cursor) << c.tool << " " << c.key;
+        if (c.key) QvInjectKey(c.key, false);
+    }
+    // The select tool leaves the framework's arrow.
+    pane->DoCommand(kCmdImageSelectTool);
+    pane->UpdateCursor(TQPoint{5, 5});
+    EXPECT_EQ(QvCursorId(GetCursor()), 32512u);
+    // With the mouse resting over the picture, Control going down changes the
+    // zoom tool's cursor on the next idle pass.
+    pane->DoCommand(kCmdImageZoomTool);
+    TQPoint over{10, 10};
+    pane->LocalToGlobal(&over);
+    QvInjectMouse(over.x, over.y, 0);
+    Drain();
+    pane->Idle();
+    pane->UpdateCursor(TQPoint{10, 10});
+    ASSERT_EQ(QvCursorId(GetCursor()), unsigned(kImageZoomInCursor));
+    QvInjectKey(VK_CONTROL, true);
+    pane->Idle();
+    EXPECT_EQ(QvCursorId(GetCursor()), unsigned(kImageZoomOutCursor));
+    QvInjectKey(VK_CONTROL, false);
+    pane->Idle();
+    EXPECT_EQ(QvCursorId(GetCursor()), unsigned(kImageZoomInCursor));
+    QvResetInput();
+}
+
 TEST_F(Viewers, ATallPictureAsksForAThirdOfItsSizeAndAOneBitPictureBecomesGrey) {
     const std::string tall = MadeBy("tall.png", "convert -size 200x1500 xc:black \"png:$OUT\"");
     auto* viewer = static_cast<CImageViewer*>(Open("tall.png", 0, tall));
@@ -486,6 +729,7 @@ std::string SoundFork(const std::string& sound) {
 }
 
 TEST_F(Viewers, ASoundFileKeepsItsFirstSoundResourceAndOneWithoutPlaysNothing) {
+    ProgramResourceChain program;  // the sound window's form
     const std::string sound = std::string("\x00\x01\x00\x01", 4) + std::string(60, 's');
     const std::string fork = SoundFork(sound);
     for (bool withSound : {true, false}) {
@@ -503,6 +747,16 @@ TEST_F(Viewers, ASoundFileKeepsItsFirstSoundResourceAndOneWithoutPlaysNothing) {
             viewer->HandleObjData(&r);
         }
         EXPECT_EQ(viewer->IsSoundReady(), withSound);
+        // The window's form shows the file's size and has the two buttons.
+        CForm* form = viewer->GetForm();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->GetLong(CSndViewer::kSizeField), int32_t(bytes.size()));
+        std::vector<int32_t> commands;
+        form->GetFormBox()->ForEachChild(-1, kForEachAll, [](CBox* box, void* user) -> int32_t {
+            if (box->GetCommand()) static_cast<std::vector<int32_t>*>(user)->push_back(box->GetCommand());
+            return kForEachGoOn;
+        }, &commands);
+        EXPECT_EQ(commands, (std::vector<int32_t>{CSndViewer::kCmdPlay, CSndViewer::kCmdStop}));
         TQHandle held = viewer->GetResourceFork();
         ASSERT_NE(held, 0u);
         const std::string kept(static_cast<const char*>(TQLock(held, nullptr)), TQGetHandleSize(held));

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Writes the viewers' resources.
+
+resources/viewercursors.rc: the image viewer's cursors as Windows cursor
+resources (hot spot, then a 16 x 16 monochrome DIB whose height is doubled for
+the XOR and AND masks, rows bottom-up and padded to 32 bits): 301 zoom in (a
+magnifier with a plus), 302 zoom out (a magnifier with a minus), 303 the
+grabbing hand. In the pictures "#" is black, "." white and a space
+transparent.
+
+resources/viewerforms.rc: 'QVft' 120, the sound window: the file's size
+(field 1005, protected) after its label, and the Play (command 100, the
+default) and Stop (command 101) buttons. Templates are property streams: each
+record its length, id, kind and data, numbers big-endian.
+
+Run once; the output is kept in the repository:
+    python3 tools/gen_viewer_resources.py
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..")
+
+LENS = [
+    "    ####        ",
+    "  ##....##      ",
+    " #........#     ",
+    " #........#     ",
+    "#..........#    ",
+    "#..........#    ",
+    "#..........#    ",
+    "#..........#    ",
+    " #........#     ",
+    " #........#     ",
+    "  ##....####    ",
+    "    ####  ###   ",
+    "           ###  ",
+    "            ### ",
+    "             ## ",
+    "                ",
+]
+
+
+def with_sign(plus):
+    rows = [list(r) for r in LENS]
+    for x in range(3, 9):
+        rows[6][x] = "#"
+    if plus:
+        for y in range(4, 10):
+            rows[y][5] = "#"
+    return ["".join(r) for r in rows]
+
+
+HAND = [
+    "       ##       ",
+    "   ## #..###    ",
+    "  #..##..#..#   ",
+    "  #..##..#..# # ",
+    "   #..#..#..##.#",
+    "   #..#..#..#..#",
+    " ## #.......#..#",
+    "#..##..........#",
+    "#...#.........# ",
+    " #............# ",
+    "  #...........# ",
+    "  #..........#  ",
+    "   #.........#  ",
+    "    #.......#   ",
+    "     #......#   ",
+    "     #......#   ",
+]
+
+CURSORS = [
+    (301, "zoom in", with_sign(True), (5, 6)),
+    (302, "zoom out", with_sign(False), (5, 6)),
+    (303, "grabbing hand", HAND, (8, 8)),
+]
+
+
+def cursor(rows, hotspot):
+    xor_rows, and_rows = [], []
+    for row in rows:
+        xor_bits = and_bits = 0
+        for x, c in enumerate(row):
+            bit = 1 << (15 - x)
+            if c == " ":
+                and_bits |= bit  # transparent
+            elif c == ".":
+                xor_bits |= bit  # white
+        xor_rows.append(struct.pack(">H", xor_bits) + b"\0\0")
+        and_rows.append(struct.pack(">H", and_bits) + b"\0\0")
+    header = struct.pack("<IiiHHIIiiII", 40, 16, 32, 1, 1, 0, 128, 0, 0, 2, 2)
+    palette = bytes([0, 0, 0, 0, 255, 255, 255, 0])
+    bits = b"".join(reversed(xor_rows)) + b"".join(reversed(and_rows))
+    return struct.pack("<HH", *hotspot) + header + palette + bits
+
+
+def rc_bytes(data, per_line=24):
+    return ",\n".join('    "' + "".join("\\x%02X" % b for b in data[i:i + per_line]) + '"'
+                      for i in range(0, len(data), per_line))
+
+
+def record(rid, kind, data=b""):
+    length = 2 + len(data)
+    return bytes([length, rid, kind]) + data
+
+
+def i16(rid, v):
+    return record(rid, 2, struct.pack(">h", v))
+
+
+def i32(rid, v):
+    return record(rid, 3, struct.pack(">i", v))
+
+
+def rect(top, left, bottom, right):
+    return record(2, 12, struct.pack(">hhhh", top, left, bottom, right))
+
+
+def text(s):
+    return record(9, 13, s.encode("cp1252"))
+
+
+def pstring(rid, s):
+    b = s.encode("cp1252")
+    return record(rid, 7, bytes([len(b)]) + b)
+
+
+def sound_form_120():
+    out = i16(253, 2) + i16(250, 13) + rect(0, 0, 76, 220) + pstring(25, "Sound") + record(251, 0)
+    out += i16(250, 17) + i16(1, 4200) + rect(12, 10, 28, 60) + i32(3, 0) + text("Size:")
+    out += i16(250, 21) + i16(1, 1005) + rect(12, 64, 28, 210) + i32(3, 0x80)
+    out += i16(250, 35) + i16(1, 1010) + rect(40, 20, 62, 100) + i32(3, 0x8000) + i32(14, 100) + text("Play")
+    out += i16(250, 35) + i16(1, 1011) + rect(40, 120, 62, 200) + i32(3, 0) + i32(14, 101) + text("Stop")
+    return out + record(252, 0) + record(255, 0)
+
+
+def main():
+    forms = ["// The viewers' forms (tools/gen_viewer_resources.py): 'QVft' 120, the sound",
+             "// window: the file's size (1005) after its label, and the Play (command 100,",
+             "// the default) and Stop (command 101) buttons.", "",
+             "120 QVft", "BEGIN", rc_bytes(sound_form_120()), "END", ""]
+    with open(os.path.join(ROOT, "resources", "viewerforms.rc"), "w") as f:
+        f.write("\n".join(forms))
+    out = ["// The image viewer's cursors (tools/gen_viewer_resources.py): Windows cursor",
+           "// resources, the hot spot followed by a monochrome 16 x 16 picture.", ""]
+    for rid, name, rows, hotspot in CURSORS:
+        out += ["// " + name.capitalize() + ".", "%d CURSOR" % rid, "BEGIN", rc_bytes(cursor(rows, hotspot)), "END", ""]
+    with open(os.path.join(ROOT, "resources", "viewercursors.rc"), "w") as f:
+        f.write("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
