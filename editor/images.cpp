@@ -263,7 +263,7 @@ int CDocEditPane::InsertImage(CFile* given, int asBackground, int interactive) {
 }
 
 int CDocEditPane::NewEmbeddedAttachment(int, const unsigned char* name) {
-    if (!name) return 0;
+    if (!name || !imagesEnabled) return 0;
     const std::string wanted(reinterpret_cast<const char*>(name + 1), name[0]);
     for (CDocImage* image = images; image; image = image->next)
         if (image->AttachName().value_or("") == wanted && image->GetViewState() == kViewUnInitialized) {
