@@ -151,6 +151,39 @@ void ApplyTabs(CStyle* style, const std::vector<int16_t>& tabs) {
     if (!tabs.empty()) style->CopyTabList(tabs.data(), int32_t(tabs.size()));
 }
 
+// What the quoted-text and link groups have in common: their font, size,
+// colour and faces, and which of them override the text.
+struct tOverrideIds {
+    int16_t font, size, colour, bold, applyColour, applySize, applyFont;
+};
+constexpr tOverrideIds kQuoteIds{kPrefQuoteFont,        kPrefQuoteSize,      kPrefQuoteColour,   kPrefQuoteBold,
+                                 kPrefQuoteApplyColour, kPrefQuoteApplySize, kPrefQuoteApplyFont};
+constexpr tOverrideIds kLinkIds{kPrefLinkFont,        kPrefLinkSize,      kPrefLinkColour,   kPrefLinkBold,
+                                kPrefLinkApplyColour, kPrefLinkApplySize, kPrefLinkApplyFont};
+
+// A quoted-text or link style: a copy of the default text style with the
+// group's own attributes, and the attributes that override the text.
+void LoadOverride(CGlobalPrefs* prefs, const tOverrideIds& ids, const CTextStyle& base, CTextStyle* style,
+                  CFontDef* font, tStyleModeSet* modes) {
+    style->CopyFromStyle(&base);
+    *modes = tStyleModeSet{};
+    std::string name;
+    if (ReadFontName(prefs, ids.font, &name)) NameFont(font, name);
+    style->SetSize(int16_t(std::clamp<int32_t>(Read(prefs, ids.size, 10), 1, 200)));
+    style->foreColour = ColourOf(Read(prefs, ids.colour, 0));
+    for (int i = 0; i < 3; ++i) {
+        const bool on = Read(prefs, int16_t(ids.bold + i), 0) != 0;
+        style->SetFace(on ? kFaceBits[i] : 0, kFaceBits[i]);
+        if (on) modes->text |= kModeFaces;
+    }
+    if (Read(prefs, ids.applyFont, 0)) {
+        UseFont(style, *font);
+        modes->text |= kModeFont;
+    }
+    if (Read(prefs, ids.applySize, 0)) modes->text |= kModeSize;
+    if (Read(prefs, ids.applyColour, 0)) modes->para |= kModeColour;
+}
+
 }  // namespace
 
 // ---- Reading ----
@@ -198,48 +231,16 @@ void CDocEditPane::LoadDefaultStyle() {
 }
 
 void CDocEditPane::LoadQuoteStyle() {
-    quoteStyle.CopyFromStyle(&defaultStyle);
-    quoteModes = tStyleModeSet{};
-    std::string name;
-    if (ReadFontName(prefs, kPrefQuoteFont, &name)) NameFont(&quoteFont, name);
-    quoteStyle.SetSize(int16_t(std::clamp<int32_t>(Read(prefs, kPrefQuoteSize, 10), 1, 200)));
-    quoteStyle.foreColour = ColourOf(Read(prefs, kPrefQuoteColour, 0));
+    LoadOverride(prefs, kQuoteIds, defaultStyle, &quoteStyle, &quoteFont, &quoteModes);
     if (Read(prefs, kPrefQuoteGray, 1)) {
         quoteStyle.backColour = kFallbackQuoteBack;
         quoteModes.para |= kModeBackColour;
     }
-    for (int i = 0; i < 3; ++i) {
-        const bool on = Read(prefs, int16_t(kPrefQuoteBold + i), 0) != 0;
-        quoteStyle.SetFace(on ? kFaceBits[i] : 0, kFaceBits[i]);
-        if (on) quoteModes.text |= kModeFaces;
-    }
-    if (Read(prefs, kPrefQuoteApplyFont, 0)) {
-        UseFont(&quoteStyle, quoteFont);
-        quoteModes.text |= kModeFont;
-    }
-    if (Read(prefs, kPrefQuoteApplySize, 0)) quoteModes.text |= kModeSize;
-    if (Read(prefs, kPrefQuoteApplyColour, 0)) quoteModes.para |= kModeColour;
 }
 
 void CDocEditPane::LoadLinkStyle() {
-    linkStyle.CopyFromStyle(&defaultStyle);
-    linkModes = tStyleModeSet{};
-    std::string name;
-    if (ReadFontName(prefs, kPrefLinkFont, &name)) NameFont(&linkFont, name);
-    linkStyle.SetSize(int16_t(std::clamp<int32_t>(Read(prefs, kPrefLinkSize, 10), 1, 200)));
-    linkStyle.foreColour = ColourOf(Read(prefs, kPrefLinkColour, 0));
+    LoadOverride(prefs, kLinkIds, defaultStyle, &linkStyle, &linkFont, &linkModes);
     linkStyle.backColour = ColourOf(Read(prefs, kPrefLinkBackColour, int32_t(kWhiteColourLong)));
-    for (int i = 0; i < 3; ++i) {
-        const bool on = Read(prefs, int16_t(kPrefLinkBold + i), 0) != 0;
-        linkStyle.SetFace(on ? kFaceBits[i] : 0, kFaceBits[i]);
-        if (on) linkModes.text |= kModeFaces;
-    }
-    if (Read(prefs, kPrefLinkApplyFont, 0)) {
-        UseFont(&linkStyle, linkFont);
-        linkModes.text |= kModeFont;
-    }
-    if (Read(prefs, kPrefLinkApplySize, 0)) linkModes.text |= kModeSize;
-    if (Read(prefs, kPrefLinkApplyColour, 0)) linkModes.para |= kModeColour;
     if (Read(prefs, kPrefLinkApplyBack, 0)) linkModes.para |= kModeBackColour;
 }
 
@@ -340,11 +341,6 @@ void CDocEditPane::UpdateDefaultParam(int16_t id, const void* data, int32_t leng
 }
 
 namespace {
-// What the quoted-text and link groups have in common: their font, size,
-// colour and faces, and which of them override the text.
-struct tOverrideIds {
-    int16_t font, size, colour, bold, applyColour, applySize, applyFont;
-};
 
 // 1 when the change was one of the shared ones.
 int UpdateOverride(const tOverrideIds& ids, int16_t id, int32_t v, const void* data, int32_t length,
@@ -377,27 +373,23 @@ int UpdateOverride(const tOverrideIds& ids, int16_t id, int32_t v, const void* d
 }  // namespace
 
 void CDocEditPane::UpdateQuoteParam(int16_t id, const void* data, int32_t length) {
-    static constexpr tOverrideIds ids{kPrefQuoteFont,        kPrefQuoteSize,      kPrefQuoteColour,   kPrefQuoteBold,
-                                      kPrefQuoteApplyColour, kPrefQuoteApplySize, kPrefQuoteApplyFont};
     const int32_t v = FirstWord(data, length);
     if (id == kPrefQuoteGray) {
         quoteStyle.backColour = v ? kLiveQuoteBack : defaultStyle.backColour;
         SetMode(&quoteModes.para, kModeBackColour, v != 0);
-    } else if (!UpdateOverride(ids, id, v, data, length, &quoteStyle, &quoteFont, &quoteModes, defaultFont)) {
+    } else if (!UpdateOverride(kQuoteIds, id, v, data, length, &quoteStyle, &quoteFont, &quoteModes, defaultFont)) {
         return;
     }
     RelayoutAll(this);
 }
 
 void CDocEditPane::UpdateLinkParam(int16_t id, const void* data, int32_t length) {
-    static constexpr tOverrideIds ids{kPrefLinkFont,        kPrefLinkSize,      kPrefLinkColour,   kPrefLinkBold,
-                                      kPrefLinkApplyColour, kPrefLinkApplySize, kPrefLinkApplyFont};
     const int32_t v = FirstWord(data, length);
     if (id == kPrefLinkBackColour) {
         linkStyle.backColour = ColourOf(v);
     } else if (id == kPrefLinkApplyBack) {
         SetMode(&linkModes.para, kModeBackColour, v != 0);
-    } else if (!UpdateOverride(ids, id, v, data, length, &linkStyle, &linkFont, &linkModes, defaultFont)) {
+    } else if (!UpdateOverride(kLinkIds, id, v, data, length, &linkStyle, &linkFont, &linkModes, defaultFont)) {
         return;
     }
     RelayoutAll(this);
