@@ -10,11 +10,14 @@
 #include "foundation/reslookup.h"
 #include "framework/forms/box.h"
 #include "framework/windows/app.h"
+#include "framework/windows/tooltip.h"
 
 namespace {
 
 constexpr uint32_t kAttrEditable = 0x800;
 constexpr int16_t kEditorStatusList = 613;
+// The tooltips of the fields.
+constexpr int16_t kTooltipList = 614;
 constexpr int kRowTop = 3;
 
 // The field groups of the three style classes.
@@ -261,4 +264,32 @@ int CEditControlBar::BecomeFocus() { return pane ? pane->BecomeFocus() : 1; }
 LRESULT CEditControlBar::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_MOUSEACTIVATE) return DefWindowProcA(GetWindHnd(), msg, wParam, lParam);
     return CForm::WindProc(msg, wParam, lParam);
+}
+
+// ---- Tooltips ----
+
+int16_t CEditControlBar::TooltipItem(int16_t fieldId) {
+    static constexpr struct {
+        int16_t field, item;
+    } kTips[] = {{kFontBox, 18},  {kSizeBox, 19},         {kColourBox, 20},    {kAlignBox, 21},
+                 {kInsertBox, 22}, {kScaleBox, 28},       {kViewBox, 29},      {kZoomBox, 30},
+                 {kPictureAlignBox, 31}, {kThicknessBox, 32}, {kRuleColourBox, 33}, {kWidthBox, 34}};
+    if (fieldId == kDirtyBox) return GetLong(kDirtyBox) == kUnsavedIcon ? 35 : 36;
+    for (const auto& tip : kTips)
+        if (tip.field == fieldId) return tip.item;
+    return 0;
+}
+
+void CEditControlBar::UpdateCursor(TQPoint where) {
+    CBox* box = HitChild(where, [](CBox* b, void*) { return !b->MeOrAnyParentHidden(); }, nullptr);
+    // A part of a field (a combo's text, say) shows the field's tip.
+    int16_t item = 0;
+    for (; box; box = box->GetOwner())
+        if ((item = TooltipItem(box->GetID())) != 0) break;
+    Str255 text{};
+    if (box && item && TQGetIndString(text, kTooltipList, item) && text[0] > 0) {
+        RECT r = box->GetFullBounds();
+        TQEasyToolTip(this, &r, reinterpret_cast<const char*>(text + 1), text[0], where.x, where.y, 1);
+    }
+    CForm::UpdateCursor(where);
 }

@@ -53,6 +53,10 @@ public:
     int SaveToStream(CTextOutStream*) override { return 0; }
     LRESULT WindProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void SetEditable(int editable) override;
+    // Over a shown field: its tooltip (from string list 614).
+    void UpdateCursor(TQPoint where) override;
+    // The tooltip item of a field of the bar, 0 for none.
+    int16_t TooltipItem(int16_t fieldId);
 
 private:
     void ShowBox(int16_t id, int show);

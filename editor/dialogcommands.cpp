@@ -21,6 +21,9 @@ long CDocEditPane::DoDialogCommand(long command) {
         case 708:
             FormatDocProps(1);
             return 1;
+        case 511:
+            FormatParagraphs();
+            return 1;
         case 514: {
             // A link, or text inside one: the link's own dialog.
             if (!GetSelectedObject() || GetSelectedObject()->ClassID() != kClassBodyLink) {

@@ -91,7 +91,7 @@ int CDocEditor::IDocEditor(int id, RECT* rect, CView* view, CCommandHandler* han
 
 void CDocEditor::InstallEditPane() {
     if (editPane) return;
-    auto* pane = new CDocEditPane;
+    auto* pane = new CDocEditPane(prefs);
     if (!pane) return;
     pane->SetHost(this);
     pane->SetEditPrivs(editPrivs);

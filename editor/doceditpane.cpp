@@ -22,21 +22,8 @@ int32_t CDocEditPane::EditorCount = 0;
 int32_t CDocEditPane::DoneStaticInit = 0;
 CDocEditPane* CDocEditPane::pLastEditor = nullptr;
 
-namespace {
-// The defaults of a pane whose preferences are not loaded: Arial 10 black, a tab
-// every 36 points.
-void LoadFallbackStyle(CTextStyle* style, CFontDef* font) {
-    font->SetName("Arial", 5);
-    font->SetIndexFromName();
-    style->size = 10;
-    style->foreColour = 0;
-    style->ResetTabList();
-    auto* copy = new CFontDef(font);
-    style->SetFont(&copy);
-}
-}  // namespace
-
-CDocEditPane::CDocEditPane() {
+CDocEditPane::CDocEditPane(CGlobalPrefs* preferences) : CRegisteredPref(2000, 2407, preferences) {
+    prefs = preferences;
     ++EditorCount;
     // The styles measure and draw through the platform's fonts unless a
     // measurer was chosen before.
@@ -52,7 +39,11 @@ CDocEditPane::CDocEditPane() {
         coordMax = 0x7FFFFFC0;
         coordMin = int32_t(0x80000040u);
     }
-    LoadFallbackStyle(&defaultStyle, &defaultFont);
+    LoadDefaultStyle();
+    LoadQuoteStyle();
+    LoadLinkStyle();
+    LoadDocDefaults(0);
+    LoadSpellSettings();
     selStyle = &defaultStyle;
     insertStyle.CopyFromStyle(&defaultStyle);
     measureStyle = new CTextStyle(&defaultStyle);

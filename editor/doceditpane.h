@@ -20,6 +20,7 @@
 #include "editor/linerec.h"
 #include "editor/spellcheck.h"
 #include "framework/windows/editor.h"
+#include "framework/windows/prefs.h"
 
 class CDocEditHost;
 class CFile;
@@ -85,7 +86,7 @@ inline constexpr int32_t kDeleteKeyCode = 0x2E;
 // Caret changes.
 enum tCaretModify : int { kCaretShow = 0, kCaretHide = 1, kCaretBlink = 2 };
 
-class CDocEditPane : public CEditor, public CDocOwner, public CSpellChecker {
+class CDocEditPane : public CEditor, public CDocOwner, public CSpellChecker, public CRegisteredPref {
 public:
     static int32_t EditorCount;
     static int32_t DoneStaticInit;
@@ -93,7 +94,9 @@ public:
     // The printable area of the page (left -1: not computed).
     static RECT rPrint;
 
-    CDocEditPane();
+    // A pane reads its styles and document defaults from the given preferences
+    // (by default the local ones) and follows their changes while it exists.
+    explicit CDocEditPane(CGlobalPrefs* preferences = TQGetLocalPrefs());
     ~CDocEditPane() override;
     CDocEditPane(const CDocEditPane&) = delete;
     CDocEditPane& operator=(const CDocEditPane&) = delete;
@@ -260,6 +263,8 @@ public:
     int ListMarkers(int links);
     // The margins dialog, or the background dialog with `background`.
     int FormatDocProps(int background);
+    // The paragraph dialog over the paragraphs of the selection (one at a time).
+    int FormatParagraphs();
 
     // ---- Find and replace ----
     // The open find dialog, the histories and the options, shared by all panes.
@@ -418,12 +423,51 @@ public:
     // Opens a link's destination: "#" names jump inside the document, others go
     // to the host (or, without one, to the system).
     void OpenLinkTarget(const char* url, const char* target, uint16_t word);
+    // A link opened from its dialog or the link list: "#" names jump inside the
+    // document and keep the selection; other addresses, made absolute, go to
+    // the host (nothing opens without one).
+    void OpenLinkFromDialog(const CBodyLink* link);
     // Opening state (2 editing) and editor preferences.
     void SetOpeningState(int32_t state) { openingState = state; }
     int32_t GetOpeningState() const { return openingState; }
+    // ---- Preferences (editorprefs.cpp) ----
     void SaveToolbarDefaults();
-    void SetPrefs(CGlobalPrefs* newPrefs) { prefs = newPrefs; }
+    // Reads the styles, the spelling options and the document defaults from
+    // another preferences object (null: none, every setting its fallback) and
+    // follows its changes from now on.
+    void SetPrefs(CGlobalPrefs* newPrefs);
     CGlobalPrefs* GetPrefs() const { return prefs; }
+    void LoadDefaultStyle();
+    void LoadQuoteStyle();
+    void LoadLinkStyle();
+    void LoadDocDefaults(int withViewMode);
+    void PreferenceChanged(int16_t fieldId, int16_t index, int32_t kind, const void* data, int32_t length) override;
+    void UpdateDefaultParam(int16_t id, const void* data, int32_t length);
+    void UpdateLinkParam(int16_t id, const void* data, int32_t length);
+    void UpdateQuoteParam(int16_t id, const void* data, int32_t length);
+    void UpdateDocDefaults(int16_t id, const void* data, int32_t length);
+    void UpdateSpellParam(int16_t id, const void* data, int32_t length);
+    // Write the default text style (in the presentation group in page view and
+    // the slideshow) and paragraph style into the pane's preferences and the
+    // host's preference group.
+    void SaveDefaultTextStyle();
+    void SaveDefaultParagraphStyle();
+    void SaveDefaultTextStyleToPrefObj(CGlobalPrefs* target);
+    void SaveDefaultParagraphStyleToPrefObj(CGlobalPrefs* target);
+    void SaveToolbarDefaultsToPrefObj(CGlobalPrefs* target);
+    void SaveSpellSettingsToPrefObj(CGlobalPrefs* target);
+    // How quoted text and links are shown, and which of their attributes
+    // override the text they are laid over.
+    const CTextStyle& QuoteStyle() const { return quoteStyle; }
+    const tStyleModeSet& QuoteModes() const { return quoteModes; }
+    const CTextStyle& LinkStyle() const { return linkStyle; }
+    const tStyleModeSet& LinkModes() const { return linkModes; }
+    CFontDef& DefaultFont() { return defaultFont; }
+    // Whether images are loaded and shown; EnableImages answers the previous state.
+    int EnableImages(int on);
+    int ImagesEnabled() const { return imagesEnabled; }
+    // Asks for the data of every image that is neither unviewable nor ready.
+    void LoadImages();
     int CanViewImages() const { return (editPrivs & 2) != 0; }
     int CanInsertImages() const { return (editPrivs & 4) != 0; }
     int ClickCount() const { return clickCount; }
@@ -444,7 +488,11 @@ public:
     CRuler* GetRuler() const { return ruler; }
     void SetControlBar(CEditControlBar* bar) { controlBar = bar; }
     CEditControlBar* GetControlBar() const { return controlBar; }
-    void SetHost(CDocEditHost* newHost) { host = newHost; }
+    // Binding to a host also brings in the document defaults with the view mode.
+    void SetHost(CDocEditHost* newHost) {
+        host = newHost;
+        if (newHost) LoadDocDefaults(1);
+    }
     CDocEditHost* GetHost() const { return host; }
     void SetTrace(int on) { trace = on; }
     void SetLastKeyCode(int32_t key) { lastKeyCode = key; }
@@ -819,6 +867,17 @@ private:
     int32_t closingSoon = 0;
     int32_t statusKind = 0;
     CGlobalPrefs* prefs = nullptr;
+    CTextStyle linkStyle;
+    tStyleModeSet linkModes;
+    CFontDef linkFont;
+    CTextStyle quoteStyle;
+    tStyleModeSet quoteModes;
+    CFontDef quoteFont;
+    int32_t imagesEnabled = 1;
+    // Writes each of the pane's preferences through `write` into its own
+    // object and the host's group (only with a host when `hostOnly`).
+    template <class Write>
+    void SaveToPrefs(Write write, bool hostOnly);
     // The press point of the click being tracked, in pane coordinates.
     TQPoint trackPoint{0, 0};
 };

@@ -355,6 +355,8 @@ void CDocEditPane::SetViewMode(tDocViewMode mode) {
         rPrint.left = -1;
         viewMode = mode;
         docProps.viewMode = mode;
+        // Page view and the slideshow show text in the presentation style.
+        LoadDefaultStyle();
         if (mode == kViewNormal && (backgroundModes & 0x60)) {
             backgroundModes = uint16_t((backgroundModes & ~0x70) | 0x10);
         }

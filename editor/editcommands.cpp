@@ -272,6 +272,21 @@ void CDocEditPane::OpenLinkTarget(const char* url, const char* target, uint16_t 
     else TQOpenURL(url);
 }
 
+void CDocEditPane::OpenLinkFromDialog(const CBodyLink* link) {
+    if (!link || !link->targetURL || link->targetURL->empty()) return;
+    const std::string url = *link->targetURL;
+    if (url[0] == '#') {
+        int32_t a = 0, b = 0;
+        GetSelection(&a, &b);
+        JumpToNamedLocation(url.c_str() + 1);
+        SetSelect(a, b, 0, 0, 1);
+        return;
+    }
+    if (!host) return;
+    const std::string absolute = MakeURLAbsolute(url);
+    host->OpenURL(absolute.c_str(), link->targetWind ? link->targetWind->c_str() : nullptr, link->linkFlags);
+}
+
 void CDocEditPane::OpenURL(char* buffer, int kind) {
     if (!buffer) return;
     buffer[2047] = 0;

@@ -87,13 +87,7 @@ long CMarkerListFormDlg::DoCommand(long cmd) {
             if (row < 0 || !PaneAlive()) return 1;
             const tItem item = items[size_t(row)];
             if (cmd == kCmdOpenItem) {
-                auto* link = dynamic_cast<CBodyLink*>(item.object);
-                if (link && link->targetURL && !link->targetURL->empty() && (*link->targetURL)[0] == '#') {
-                    int32_t a = 0, b = 0;
-                    pane->GetSelection(&a, &b);
-                    pane->JumpToNamedLocation(link->targetURL->c_str() + 1);
-                    pane->SetSelect(a, b, 0, 0, 1);
-                }
+                pane->OpenLinkFromDialog(dynamic_cast<CBodyLink*>(item.object));
                 return 1;
             }
             pane->SetSelect(item.start, item.end, 0, 0, 1);

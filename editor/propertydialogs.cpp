@@ -239,13 +239,15 @@ void CTextPropFormDlg::SaveAsDefault() {
     WorkingTextStyle(&working);
     CTextStyle& defaults = pane->GetDefaultStyle();
     if (working.font) {
+        pane->DefaultFont().CopyFromFont(working.font);
         auto* font = new CFontDef(working.font);
         defaults.SetFont(&font);
         delete font;
     }
-    defaults.size = working.size;
+    defaults.SetSize(working.size);
     defaults.foreColour = working.foreColour;
-    defaults.face = working.face;
+    defaults.SetFace(working.face, 0xFFFF);
+    pane->SaveDefaultTextStyle();
 }
 
 // ---- Links and markers ----
@@ -314,6 +316,17 @@ int CObjectPropFormDlg::SetPropertiesToEditor(tSetModes mode, int commit, int ke
         }
     }
     return CTextPropFormDlg::SetPropertiesToEditor(mode, commit, keepForm);
+}
+
+long CLinkPropFormDlg::DoCommand(long cmd) {
+    if (cmd != kCmdTestLink) return CObjectPropFormDlg::DoCommand(cmd);
+    if (!PaneAlive()) return 1;
+    // The form's link goes in first, uncommitted, so that what is tested is
+    // what the user sees.
+    if (mForm) mForm->FldComplete();
+    if (auto record = FormRecord()) transaction->UpdateObject(&record, 1);
+    pane->OpenLinkFromDialog(dynamic_cast<CBodyLink*>(Object()));
+    return 1;
 }
 
 int CLinkPropFormDlg::SetPropertiesToForm() {

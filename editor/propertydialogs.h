@@ -36,6 +36,7 @@ enum : long {
     kCmdPropCancel = 101,
     kCmdPropUseDefault = 105,
     kCmdPropSaveDefault = 5,
+    kCmdTestLink = 600,
 };
 // How SetPropertiesToEditor treats the transaction: put back, keep, defaults.
 enum tSetModes : int { kSetReset = 0, kSetKeep = 1, kSetDefaults = 2 };
@@ -95,6 +96,30 @@ protected:
     int filling = 0;
 };
 
+// The paragraph dialog (301) over the paragraphs of the selection: alignment,
+// spacing, indents and tabs, each applied as a change of the working style.
+class CParaPropFormDlg : public CTextPropFormDlg {
+public:
+    CParaPropFormDlg(CDocEditPane* pane, long from, long to) : CTextPropFormDlg(pane, from, to) {}
+    long DoCommand(long cmd) override;
+    int SetPropertiesToForm() override;
+    void FieldChanged(int16_t field) override;
+    void SetToDefaults() override;
+    // Merges the paragraph attributes of the working style into the pane's
+    // default text style and saves them as the default.
+    void SaveAsDefault() override;
+
+private:
+    // The working style's paragraph attributes, and their edits.
+    const CStyle* Working() const;
+    void Apply(CStyle* change, uint32_t textModes, uint32_t paraModes);
+    // The buttons that move the left side, the right side or the first line
+    // to the tab stop before or after.
+    void MoveToTabStop(long cmd);
+    void AddTab();
+    void ClearSelectedTabs();
+};
+
 // The link (302) and marker (303) dialogs. A dialog opened for an object
 // just inserted joins the insertion's undo step, and its Cancel removes the
 // object again.
@@ -118,6 +143,8 @@ protected:
 class CLinkPropFormDlg : public CObjectPropFormDlg {
 public:
     using CObjectPropFormDlg::CObjectPropFormDlg;
+    // "Test" opens the link as the form describes it.
+    long DoCommand(long cmd) override;
     int SetPropertiesToForm() override;
     void FieldChanged(int16_t field) override;
 

@@ -4,6 +4,9 @@
 
 #include "editor/controlbar.h"
 #include "framework/forms/box.h"
+#include "framework/windows/timer.h"
+#include "framework/windows/tooltip.h"
+#include "platform/clock.h"
 #include "tests/editor/host_fixture.h"
 
 namespace edtest {
@@ -113,6 +116,48 @@ TEST_F(ControlBarTest, TheDirtyIndicatorAppearsWithTheFirstChangeAndStays) {
     RECT barRect{};
     bar->GetExteriorRect(&barRect);
     EXPECT_EQ(indicator->GetBounds().right, barRect.right - barRect.left - 1);
+}
+
+TEST_F(ControlBarTest, AFieldTellsItsNameWhenTheMouseRestsOnIt) {
+    MakeBar("ab");
+    auto* tip = new ToolTipWindow;
+    ASSERT_EQ(tip->IToolTipWind(), 0);
+    gpToolTipWind = tip;
+    ResetToolTipState();
+    win->Select();
+    Drain();
+    win->Activate();
+    const struct {
+        int16_t field;
+        const char* text;
+    } cases[] = {{CEditControlBar::kFontBox, "Font"},
+                 {CEditControlBar::kSizeBox, "Size"},
+                 {CEditControlBar::kColourBox, "Color"},
+                 {CEditControlBar::kAlignBox, "Alignment"},
+                 {CEditControlBar::kInsertBox, "Insert Object"}};
+    for (const auto& c : cases) {
+        const RECT r = bar->GetBoxPtr(c.field)->GetFullBounds();
+        TQPoint at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        TQPoint screen = at;
+        bar->LocalToGlobal(&screen);
+        SetCursorPos(screen.x, screen.y);
+        bar->UpdateCursor(at);
+        for (int tick = 0; tick < 60; ++tick) {
+            QvClockAdvance(16);
+            CTimer::gSanity();
+        }
+        ASSERT_TRUE(TQToolTipIsUp()) << c.text;
+        EXPECT_STREQ(tip->GetShownText(), c.text);
+    }
+    EXPECT_EQ(bar->TooltipItem(CEditControlBar::kWidthBox), 34);
+    EXPECT_EQ(bar->TooltipItem(1), 0) << "a box without a tip";
+    pane->SetSelect(1, 1, 0, 0, 0);
+    Type("x");
+    EXPECT_EQ(bar->TooltipItem(CEditControlBar::kDirtyBox), 35) << "Save Changes";
+    pane->ResetDirty();
+    EXPECT_EQ(bar->TooltipItem(CEditControlBar::kDirtyBox), 36) << "Changes Saved";
+    gpToolTipWind->Dispose();
+    gpToolTipWind = nullptr;
 }
 
 }  // namespace

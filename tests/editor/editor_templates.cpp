@@ -114,6 +114,48 @@ Bytes TextPropTemplate() {
     return s.Finish();
 }
 
+Bytes ParaPropTemplate() {
+    PropStream s;
+    Header(s, "Format Paragraphs", 300, 400);
+    const struct {
+        int id;
+        const char* label;
+        int low, high, initial;
+        const char* format;
+    } numbers[] = {{1015, "Space above:", 0, 200, 0, ""},     {1024, "Line space:", 100, 500, 100, "%ld %%"},
+                   {1006, "Left side:", 0, 500, 0, ""},       {1007, "Right side:", 0, 500, 0, ""},
+                   {1008, "First line:", -500, 500, 0, ""},   {1010, "Default tabs:", 5, 2000, 36, ""},
+                   {1023, "New tab:", 5, 2000, 36, ""}};
+    Label(s, 1114, 8, 8, 90, "Alignment:");
+    s.Class(kChoice).Int16(1, 1014).Rect(2, 8, 92, 28, 200).Int32(3, kEditable);
+    s.Raw(10, 13, Text("Left=0;Center=1;Right=-1")).Int32(11, 0);
+    for (int i = 0; i < 7; ++i) {
+        const int top = 34 + 26 * i;
+        Label(s, 1100 + numbers[i].id - 1000, top, 8, 90, numbers[i].label);
+        s.Class(kNumber).Int16(1, numbers[i].id).Rect(2, top, 92, top + 20, 160).Int32(3, kEditable);
+        s.Int32(21, numbers[i].low).Int32(22, numbers[i].high).Int32(11, numbers[i].initial);
+        if (*numbers[i].format) s.Raw(27, 13, Text(numbers[i].format));
+    }
+    // Moving the left side, the right side and the first line to the tab stop
+    // before or after.
+    for (int i = 0; i < 3; ++i) {
+        const int top = 86 + 26 * i;
+        Button(s, 1000 + 2 * i, top, 166, 190, 562 + 2 * i, "<");
+        Button(s, 1001 + 2 * i, top, 194, 218, 563 + 2 * i, ">");
+    }
+    Label(s, 1111, 8, 230, 320, "Tab list:");
+    s.Class(kFixedList).Int16(1, 1011).Rect(2, 28, 230, 180, 320).Int32(3, kEditable | 0x200);
+    s.Int16(4, kString).Int16(8, 14);
+    Button(s, 1012, 190, 230, 320, 553, "Add to List");
+    Button(s, 1013, 218, 230, 320, 554, "Clear Selected");
+    Button(s, 1016, 8, 328, 392, 100, "OK", {}, true);
+    Button(s, 1017, 36, 328, 392, 101, "Cancel");
+    Button(s, 1018, 246, 8, 120, 105, "Use Default");
+    Button(s, 1019, 246, 126, 240, 5, "Save as Default");
+    s.End();
+    return s.Finish();
+}
+
 Bytes LinkPropTemplate() {
     PropStream s;
     Header(s, "Format Link", 200, 400);

@@ -26,6 +26,12 @@ Bytes PasteSpecialTemplate();
 // 1000-1004, quoted 1005, placement 1006 and the buttons OK (100), Cancel
 // (101), Use Default (105) and Save as Default (5).
 Bytes TextPropTemplate();
+// 'QVft' 301 "Format Paragraphs": alignment 1014, space above 1015, line
+// space 1024, left side 1006, right side 1007, first line 1008, default tabs
+// 1010, new tab 1023, the tab rows 1011, the buttons 1000-1005 (562-567),
+// Add to List 1012 (553), Clear Selected 1013 (554), OK, Cancel, Use Default
+// and Save as Default.
+Bytes ParaPropTemplate();
 // 'QVft' 302 "Format Link": URL 1000, Test 1001 (600), title 1003, window
 // choice 1004, window name 1002, close box 1006, List Links 1005 (706).
 Bytes LinkPropTemplate();

@@ -25,6 +25,7 @@ TEST(EditorDialogs, TheProgramShipsTheTemplatesItsTestsDescribe) {
         {313, edtemplates::FindTemplate()},
         {314, edtemplates::PasteSpecialTemplate()},
         {300, edtemplates::TextPropTemplate()},
+        {301, edtemplates::ParaPropTemplate()},
         {302, edtemplates::LinkPropTemplate()},
         {303, edtemplates::MarkerPropTemplate()},
         {306, edtemplates::MarkerListTemplate()},

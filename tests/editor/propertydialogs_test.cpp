@@ -3,11 +3,13 @@
 // the default style; and the pane keeps one dialog of a kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "editor/propertydialogs.h"
 #include "tests/editor/edit_fixture.h"
+#include "tests/editor/host_fixture.h"
 #include "tests/harness/form_harness.h"
 
 namespace {
@@ -377,6 +379,194 @@ TEST_F(TextDialog, TheMarginsDialogSetsAllFourMarginsAndOkIsOneUndoStep) {
     EXPECT_EQ(m.left, 10);
     EXPECT_EQ(m.right, 10);
     EXPECT_EQ(pane->GetDocProps().bgColour, uint32_t(kWhiteColourLong));
+}
+
+}  // namespace
+
+namespace {
+
+class ParagraphDialog : public TextDialog {
+protected:
+    CTextPropFormDlg* OpenParagraphs() {
+        EXPECT_EQ(pane->DoCommand(511), 1);
+        return dynamic_cast<CTextPropFormDlg*>(pane->OpenDialog(CDocEditPane::kDialogParagraphs));
+    }
+    std::vector<std::string> TabRows(CTextPropFormDlg* dialog) {
+        std::vector<std::string> rows;
+        CGroup* list = dialog->GetForm()->GetGroupPtr(1011);
+        if (!list) return rows;
+        for (int32_t i = 0; i < list->GetNumChildren(); ++i) {
+            char text[32] = {};
+            int32_t n = sizeof text - 1;
+            dialog->GetForm()->GetText(list->GetNthChild(i), text, &n);
+            rows.emplace_back(text, size_t(std::max<int32_t>(n, 0)));
+        }
+        return rows;
+    }
+    std::vector<int16_t> Tabs(int32_t offset) {
+        const CStyle* style = StyleAt(offset);
+        if (!style) return {};
+        return std::vector<int16_t>(style->tabs.begin(), style->tabs.begin() + style->tabCount);
+    }
+};
+
+TEST_F(ParagraphDialog, EditsChangeTheSelectedParagraphsLiveAndOkIsOneUndoStep) {
+    MakeEditPane("first para\rsecond para");
+    const std::string before = Stream();
+    pane->SetSelect(2, 4, 0, 0, 1);
+    CTextPropFormDlg* dialog = OpenParagraphs();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(pane->DoCommand(511), 1);
+    EXPECT_EQ(pane->OpenDialog(CDocEditPane::kDialogParagraphs), dialog) << "not opened twice";
+    CForm* form = dialog->GetForm();
+    EXPECT_EQ(form->GetLong(1014), 0);
+    EXPECT_EQ(form->GetLong(1024), 100);
+    EXPECT_EQ(form->GetLong(1010), 36);
+    EXPECT_TRUE(TabRows(dialog).empty());
+
+    Edit(dialog, 1006, 20);
+    Edit(dialog, 1008, 10);  // where the first line starts
+    Edit(dialog, 1014, -1);
+    Edit(dialog, 1024, 150);
+    Edit(dialog, 1015, 6);
+    Edit(dialog, 1007, 700);  // beyond the range
+    const CStyle* first = StyleAt(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->leftIndent, 20);
+    EXPECT_EQ(first->firstIndent, -10) << "kept from the left side";
+    EXPECT_EQ(first->alignment, -1);
+    EXPECT_EQ(first->lineSpacing, 150);
+    EXPECT_EQ(first->paraSpacing, 6);
+    EXPECT_EQ(first->rightIndent, 500);
+    EXPECT_EQ(form->GetLong(1008), 10);
+    const CStyle* second = StyleAt(13);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->leftIndent, 0) << "the other paragraph keeps its layout";
+    EXPECT_EQ(second->alignment, 0);
+
+    dialog->DoCommand(kCmdPropOK);
+    EXPECT_EQ(pane->OpenDialog(CDocEditPane::kDialogParagraphs), nullptr);
+    pane->Undo();
+    EXPECT_EQ(Stream(), before);
+    EXPECT_FALSE(pane->GetUndoer().CanUndo()) << "one step";
+}
+
+TEST_F(ParagraphDialog, TabsAreAddedClearedAndTheSidesMoveToTheStops) {
+    MakeEditPane("some text");
+    const std::string before = Stream();
+    CTextPropFormDlg* dialog = OpenParagraphs();
+    ASSERT_NE(dialog, nullptr);
+    CForm* form = dialog->GetForm();
+    for (int32_t stop : {100, 50}) {
+        form->SetLong(1023, stop);
+        dialog->DoCommand(553);
+    }
+    EXPECT_EQ(Tabs(0), (std::vector<int16_t>{36, 50, 100}));
+    EXPECT_EQ(TabRows(dialog), (std::vector<std::string>{"50", "100"}));
+    Edit(dialog, 1010, 40);
+    EXPECT_EQ(Tabs(0), (std::vector<int16_t>{40, 50, 100}));
+
+    // Left side and first line to the stop after and before: the explicit
+    // stops 50 and 100 and every 40 points.
+    const struct {
+        long command;
+        int16_t left, first;
+    } moves[] = {{563, 50, 0}, {563, 100, 0}, {562, 80, 0}, {567, 80, 20},
+                 {566, 80, 0},  {562, 50, 0},  {562, 40, 0}};
+    for (const auto& m : moves) {
+        dialog->DoCommand(m.command);
+        ASSERT_NE(StyleAt(0), nullptr);
+        EXPECT_EQ(StyleAt(0)->leftIndent, m.left) << m.command;
+        EXPECT_EQ(StyleAt(0)->firstIndent, m.first) << m.command;
+    }
+    // The right edge of the text column goes to a stop.
+    const int32_t width = pane->GetLayoutRect().right - pane->GetLayoutRect().left;
+    ASSERT_GT(width, 100);
+    dialog->DoCommand(564);
+    const int32_t stopBefore = std::max(100, 40 * ((width - 1) / 40));
+    EXPECT_EQ(StyleAt(0)->rightIndent, std::clamp(width - stopBefore, 0, 500));
+
+    // The selected rows go.
+    CGroup* rows = form->GetGroupPtr(1011);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->GetNumChildren(), 2);
+    rows->GetNthChild(0)->SetSelect(1);
+    dialog->DoCommand(554);
+    EXPECT_EQ(Tabs(0), (std::vector<int16_t>{40, 100}));
+    EXPECT_EQ(TabRows(dialog), std::vector<std::string>{"100"});
+
+    dialog->DoCommand(kCmdPropCancel);
+    EXPECT_EQ(Stream(), before);
+}
+
+TEST_F(ParagraphDialog, SaveAsDefaultWritesTheParagraphPreferencesAndUseDefaultAppliesThem) {
+    MakeEditPane("some text");
+    CGlobalPrefs prefs;
+    pane->SetPrefs(&prefs);
+    CTextPropFormDlg* dialog = OpenParagraphs();
+    ASSERT_NE(dialog, nullptr);
+    Edit(dialog, 1006, 24);
+    Edit(dialog, 1014, 1);
+    dialog->GetForm()->SetLong(1023, 90);
+    dialog->DoCommand(553);
+    dialog->DoCommand(kCmdPropSaveDefault);
+    EXPECT_EQ(pane->GetDefaultStyle().leftIndent, 24);
+    EXPECT_EQ(pane->GetDefaultStyle().alignment, 1);
+    int32_t v = 0;
+    EXPECT_TRUE(prefs.GetLong(2123, 0, &v));
+    EXPECT_EQ(v, 24);
+    EXPECT_TRUE(prefs.GetLong(2120, 0, &v));
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(prefs.GetBinaryLen(2126, 0), 4) << "the interval and one stop";
+
+    Edit(dialog, 1006, 60);
+    dialog->DoCommand(kCmdPropUseDefault);
+    EXPECT_EQ(StyleAt(0)->leftIndent, 24);
+    EXPECT_EQ(dialog->GetForm()->GetLong(1006), 24);
+    dialog->DoCommand(kCmdPropCancel);
+    pane->SetPrefs(nullptr);
+}
+
+// "Test" in the link dialog and "Open..." in the link list open through the
+// host; "#" addresses jump inside the document.
+TEST_F(LinkDialog, TestAndTheLinkListOpenTheLinkThroughTheHost) {
+    MakeEditPane("see here and there");
+    edtest::HookHost hooks;
+    pane->SetHost(&hooks);
+    InsertLink(4);
+    CEditFormDlg* dialog = OpenKind(CDocEditPane::kDialogLink, 0);
+    ASSERT_NE(dialog, nullptr);
+    SetText(dialog, 1000, "https://example.org/t");
+    dialog->DoCommand(600);
+    EXPECT_EQ(hooks.opened, std::vector<std::string>{"https://example.org/t"});
+    dialog->DoCommand(kCmdPropCancel);
+    int32_t s = 0, e = 0;
+    auto* link = dynamic_cast<CBodyLink*>(pane->ObjectFromOffset(4, &s, &e));
+    ASSERT_NE(link, nullptr);
+    EXPECT_NE(link->targetURL.value_or(""), "https://example.org/t") << "Test does not keep the form";
+
+    link->targetURL = "https://example.org/listed";
+    ASSERT_EQ(pane->ListMarkers(1), 1);
+    auto* list = dynamic_cast<CMarkerListFormDlg*>(pane->OpenDialog(CDocEditPane::kDialogLinkList));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Items().size(), 1u);
+    list->GetForm()->GetGroupPtr(1000)->GetNthChild(0)->SetSelect(1);
+    list->UpdateButtons();
+    list->DoCommand(600);
+    EXPECT_EQ(hooks.opened.back(), "https://example.org/listed");
+
+    // A jump inside the document opens nothing and keeps the selection.
+    link->targetURL = "#nowhere";
+    pane->SetSelect(1, 2, 0, 0, 1);
+    hooks.opened.clear();
+    list->DoCommand(600);
+    EXPECT_TRUE(hooks.opened.empty());
+    int32_t a = 0, b = 0;
+    pane->GetSelection(&a, &b);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+    pane->DisposeForms(1);
+    pane->SetHost(&host);
 }
 
 }  // namespace

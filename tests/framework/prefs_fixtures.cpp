@@ -45,6 +45,7 @@ struct PrefField {
     int32_t value;             // the initial value (text fields start empty)
     const char* choices = "";  // labels and values of a choice; a font picker's face
     int32_t min = 0, max = 0;  // the range of a number
+    const char* format = "";   // how a number is shown, when not plainly
 };
 
 struct PrefPage {
@@ -76,39 +77,39 @@ const std::vector<PrefPage>& Pages() {
           {Kind::Period, 1154, "Event start interval:", 3600},
           {Kind::Period, 1155, "Event duration:", 3600}}},
         {"Edit",
-         {{Kind::Font, 2000, "Font:", 0, "Arial"},
-          {Kind::Numeric, 2001, "Size:", 10, "", 6, 72},
-          {Kind::Colour, 2002, "Colour:", 0},
-          {Kind::Check, 2400, "Check spelling as you type", 0},
-          {Kind::Check, 2401, "Ignore words in capitals", 0},
-          {Kind::Check, 2402, "Ignore words with numbers", 0},
-          {Kind::Check, 2403, "Ignore Internet addresses", 0},
-          {Kind::Check, 2404, "Ignore quoted text", 0},
-          {Kind::Check, 2405, "Check spelling before sending", 0},
-          {Kind::Check, 2406, "Suggest corrections", 0},
-          {Kind::Check, 2407, "Always suggest from the main dictionary", 0},
-          {Kind::Font, 2180, "Heading font:", 0, "Arial"},
-          {Kind::Numeric, 2181, "Heading size:", 18, "", 6, 72},
-          {Kind::Colour, 2182, "Heading colour:", 0},
-          {Kind::Choice, 2102, "Content view:", 0, "Formatted=0;Plain text=1"}}},
+         {{Kind::Font, 2000, "Font:", 0},
+          {Kind::Numeric, 2001, "Size:", 10, "", 1, 200},
+          {Kind::Colour, 2002, "Color:", 0},
+          {Kind::Check, 2400, "Ignore words in UPPERCASE", 1},
+          {Kind::Check, 2401, "Ignore words with numbers", 1},
+          {Kind::Check, 2402, "Ignore quoted text", 1},
+          {Kind::Check, 2403, "Automatically check on send", 0},
+          {Kind::Check, 2404, "Enable suggestions", 1},
+          {Kind::Check, 2405, "Ignore URLs", 1},
+          {Kind::Check, 2406, "Split contracted words", 0},
+          {Kind::Check, 2407, "Split compound words", 0},
+          {Kind::Font, 2180, "Font:", 0},
+          {Kind::Numeric, 2181, "Size:", 18, "", 1, 200},
+          {Kind::Colour, 2182, "Color:", 0},
+          {Kind::Choice, 2102, "Content view:", 0, "Normal=0;Page Width=1"}}},
         {"View",
-         {{Kind::Numeric, 2090, "Zoom (%):", 100, "", 25, 400},
-          {Kind::Font, 2089, "Quoted font:", 0, "Courier New"},
-          {Kind::Numeric, 2060, "Quoted size:", 10, "", 6, 72},
-          {Kind::Colour, 2088, "Quoted colour:", 0x00008000},
-          {Kind::Check, 2061, "Quoted text bold", 0},
-          {Kind::Check, 2064, "Quoted text italic", 0},
-          {Kind::Check, 2087, "Quoted text underlined", 0},
-          {Kind::Check, 2062, "Quoted text on gray", 0},
-          {Kind::Check, 2065, "Replies bold", 0},
-          {Kind::Check, 2063, "Replies italic", 0},
-          {Kind::Check, 2066, "Replies on gray", 0},
-          {Kind::Colour, 2032, "Link colour:", 0x0000FF00},
+         {{Kind::Numeric, 2090, "Content zoom:", 100, "", 25, 400, "%ld %%"},
+          {Kind::Check, 2089, "Set font:", 0},
+          {Kind::Font, 2060, "Quoted text", 0},
+          {Kind::Check, 2088, "Set size:", 0},
+          {Kind::Numeric, 2061, "Size:", 10, "", 1, 200},
+          {Kind::Check, 2064, "Quoted text bold", 0},
+          {Kind::Check, 2087, "Set color:", 0},
+          {Kind::Colour, 2062, "Color:", 0},
+          {Kind::Check, 2065, "Quoted text italic", 0},
+          {Kind::Check, 2063, "Gray background", 1},
+          {Kind::Check, 2066, "Quoted text underlined", 0},
+          {Kind::Colour, 2032, "Link text", 0x0000FF00},
           {Kind::Check, 2034, "Links bold", 0},
           {Kind::Check, 2035, "Links italic", 0},
           {Kind::Check, 2036, "Links underlined", 1},
-          {Kind::Check, 2098, "Always show images", 0},
-          {Kind::Check, 2057, "Show attachments in line", 0}}},
+          {Kind::Check, 2098, "Always show images", 1},
+          {Kind::Check, 2057, "Set color:", 1}}},
         {"Viewing",
          {{Kind::Check, 1100, "Newest items first", 0},
           {Kind::Check, 1101, "Hide read items", 0},
@@ -168,6 +169,7 @@ void AddField(PropStream& s, const PrefField& f, int top, int left) {
             s.Class(21).Int16(1, f.id).Rect(2, top, fieldLeft, top + 16, fieldRight).Int32(3, kEditable);
             s.Int32(21, f.min).Int32(22, f.max).Int32(11, f.value);
             if (*f.choices != 0) s.Raw(10, 13, TextBytes(f.choices));
+            if (*f.format != 0) s.Raw(27, 13, TextBytes(f.format));
             break;
         case Kind::Choice:
             s.Class(28).Int16(1, f.id).Rect(2, top, fieldLeft, top + 16, fieldRight).Int32(3, kEditable);
@@ -183,7 +185,7 @@ void AddField(PropStream& s, const PrefField& f, int top, int left) {
             break;
         case Kind::Font:
             s.Class(81).Int16(1, f.id).Rect(2, top, fieldLeft, top + 16, fieldRight).Int32(3, kEditable);
-            s.Raw(9, 13, TextBytes(f.choices));
+            if (*f.choices != 0) s.Raw(9, 13, TextBytes(f.choices));
             break;
         case Kind::Check:
             break;

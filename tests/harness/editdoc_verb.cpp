@@ -259,13 +259,15 @@ int EditDocVerb(int argc, char** argv) {
             status = 1;
         } else {
             pane->ReCalc();
+            // Binding the host brings in the document defaults; the asked
+            // view mode and scale come after them.
+            CPrintingHost host;
+            pane->SetHost(&host);
             if (mode != 0) pane->SetViewMode(tDocViewMode(mode));
             if (scale != 100) pane->SetViewScaling(int16_t(scale));
             window->Show();
             DrainMessages();
             pane->SetSelection(anchor, active);
-            CPrintingHost host;
-            pane->SetHost(&host);
             std::unique_ptr<CParcelClipboard> clip;
             if (clipboard && !gpClipboard) {
                 clip = std::make_unique<CParcelClipboard>();
