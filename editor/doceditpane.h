@@ -625,9 +625,6 @@ public:
     // An attachment of the owner arrived: the image of that name that has no
     // data yet asks the host for it. 0.
     int NewEmbeddedAttachment(int index, const unsigned char* name);
-    // Whether images are loaded and shown; setting answers the previous value.
-    int EnableImages(int on) { return std::exchange(imagesEnabled, on ? 1 : 0); }
-    int ImagesEnabled() const { return imagesEnabled; }
 
     // ---- Diagnostics: the pane's data printed on the debug console ----
     void DumpTheText();
@@ -810,7 +807,6 @@ private:
 
     // Editing.
     int32_t imageCount = 0;
-    int imagesEnabled = 1;
     // The runs one insertion of content has put in so far.
     struct tSplice {
         int32_t from = -1;
