@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "document/picturetranslator.h"
 #include "editor/doceditpane.h"
 #include "foundation/dialogs.h"
 #include "foundation/handles.h"
@@ -118,10 +119,13 @@ void CDocEditPane::DoPasteOperation(int quoted, int32_t type, int asBackground) 
     }
     CDocParcel parcel;
     if (!FillPasteParcel(&parcel, type)) return;
-    if (asked && asBackground && IsPictureFormat(type)) {
-        // The picture becomes the document's background; the text is untouched.
+    const bool background = asked && asBackground && IsPictureFormat(type);
+    if (background || (IsPictureDropType(type) && (editPrivs & 0x4))) {
+        // A picture goes in as a picture file does: as the document's background
+        // (the text untouched), or at the caret in place of the selection. The
+        // document's own parcel import gives a picture no text to stand on.
         TQHandle picture = TQNewHandle(0);
-        if (picture && parcel.GetData(picture, type, uint16_t(20000))) InsertImage(&picture, type, 1, 1);
+        if (picture && parcel.GetData(picture, type, uint16_t(20000))) InsertImage(&picture, type, background ? 1 : 0, 1);
         if (picture) TQDispose(&picture);
         return;
     }

@@ -236,6 +236,31 @@ TEST_F(ClipboardPasteTest, ABitmapPastedAsAPngBackgroundLeavesTheTextAndUndoesIn
     EXPECT_EQ(Text(), "ab");
 }
 
+// A picture pasted into the text lands where the caret is, as a picture file
+// inserted there does, and one undo step takes it out again.
+TEST_F(ClipboardPasteTest, ABitmapPastedInlineBecomesAPictureAtTheCaret) {
+    for (int32_t asked : {int32_t(dtPNG), int32_t(0)}) {
+        Put(CF_DIB, Bitmap());
+        MakeEditPane("ab");
+        pane->SetSelect(1, 1, 0, 0, 0);
+        pane->Paste(0, asked, 0);
+        auto* picture = dynamic_cast<CBodyPicture*>(pane->ObjectFromOffset(1, nullptr, nullptr));
+        ASSERT_NE(picture, nullptr) << asked;
+        int32_t type = 0;
+        EXPECT_EQ(ImageBytes(picture->GetImage(), &type).substr(0, 4), "\x89PNG") << asked;
+        EXPECT_EQ(pane->GetDocProps().bgImage, nullptr) << asked;
+        const std::string text = Text();
+        ASSERT_GT(text.size(), 2u) << asked;
+        EXPECT_EQ(text.front(), 'a');
+        EXPECT_EQ(text.back(), 'b');
+        pane->Undo();
+        EXPECT_EQ(Text(), "ab") << asked;
+        win->Dispose();
+        win = nullptr;
+        QvResetClipboard();
+    }
+}
+
 TEST_F(ClipboardPasteTest, ATextTypeAskedAsBackgroundPastesAsText) {
     Put(CF_TEXT, std::string("pasted", 7));
     MakeEditPane("x");

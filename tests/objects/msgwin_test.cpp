@@ -15,6 +15,7 @@
 #include "client/openrequest.h"
 #include "editor/spellcheck.h"
 #include "framework/windows/app.h"
+#include "framework/windows/prefs.h"
 #include "framework/windows/timer.h"
 #include "framework/windows/undo.h"
 #include "document/bodyobjects.h"
@@ -272,9 +273,14 @@ TEST_F(MessagePeerTest, WithCheckingOnSendTheMessageIsSentOnlyWhenTheBodysCheckC
     // Flushed for sending, the typing and the two style streams go first.
     Open(5910, 0x20, "take 10 count=3\ntake 26\nlogoff\n");
     CDocEditPane* pane = message->GetBody()->GetPane();
-    tSpellOptions options = pane->SpellOptions();
-    options.checkOnSend = 1;
-    pane->SetSpellOptions(options);
+    // "Automatically check on send", which the pane reads as the send asks.
+    CGlobalPrefs prefs;
+    prefs.SetLong(2403, 0, 1);
+    pane->SetPrefs(&prefs);
+    struct tUnbind {
+        CDocEditPane* pane;
+        ~tUnbind() { pane->SetPrefs(nullptr); }
+    } unbind{pane};
     unsigned char typed[] = "helo there";
     ASSERT_EQ(pane->InsertUndoableTyping(typed, 10, 1, kActionTyping), 1);
     message->DoCommand(152);
