@@ -128,12 +128,11 @@ TEST_F(Qvml, AnExportIsWellFormedUtf8ThatXmlToolsReadAsTheIntendedFields) {
     const std::string path = Home() + "/export.qvml";
     WriteAll(path, qvml);
     EXPECT_EQ(qvml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", 0), 0u) << qvml;
-    if (Have("xmllint")) {
-        int status = -1;
-        const std::string out = CommandOutput("xmllint --noout --nonet '" + path + "' 2>&1", &status);
-        EXPECT_EQ(status, 0) << out;
-    }
-    if (!Have("python3")) GTEST_SKIP() << "python3 is not installed";
+    // Both readers are installed by tools/bootstrap.
+    ASSERT_TRUE(Have("xmllint") && Have("python3"));
+    int status = -1;
+    const std::string out = CommandOutput("xmllint --noout --nonet '" + path + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
     // Each element as tag, attributes and the text's code points.
     const std::string script =
         "import sys, xml.etree.ElementTree as E\n"
