@@ -18,6 +18,15 @@ const int32_t CDocEditPane::AcceptableTypes[11] = {dtTQStyledText, dtRTF, dtPNG,
 namespace {
 constexpr int kLowMemoryError = 6125;
 bool IsPictureIndex(int i) { return i >= 2 && i <= 5; }
+
+// The picture type a dropped item is taken as: the first type it offers, in
+// the order the pane prefers them, when that is a picture; else 0.
+int32_t DroppedPictureType(CParcel* parcel, int32_t item) {
+    for (int i = 0; i < 11; ++i)
+        if (parcel->GetData(item, 0, CDocEditPane::AcceptableTypes[i]) == 0)
+            return IsPictureIndex(i) ? CDocEditPane::AcceptableTypes[i] : 0;
+    return 0;
+}
 }  // namespace
 
 int IsPictureFormat(int32_t type) {
@@ -238,6 +247,20 @@ int CDocEditPane::DragAction(int action, long keyState, TQPoint point, CParcel* 
             HiliteDropPt(nullptr, nullptr);
             mouseTracking = 0;
             if (linkStart >= 0) return UpdateLinkFromParcel(parcel, linkStart, linkEnd) ? 1 : 5;
+            if (const int32_t pictureType = draggingSelf || !(editPrivs & 0x4) ? 0 : DroppedPictureType(parcel, item)) {
+                // A picture offered before any text goes in as a picture file does.
+                const int32_t dropAt = dropOffset >= 0 ? dropOffset : selActive.offset;
+                const int32_t before = textLength;
+                SetSelect(dropAt, dropAt, 0, 0, 0);
+                TQHandle picture = TQNewHandle(0);
+                const bool inserted = picture && parcel->GetData(item, picture, pictureType) == 0 &&
+                                      InsertImage(&picture, pictureType, 0, 1);
+                if (picture) TQDispose(&picture);
+                if (!inserted) return 5;
+                if (item == 0) droppedStart = dropAt;
+                droppedEnd = dropAt + (textLength - before);
+                break;
+            }
             CDocParcel doc;
             if (result == 3 ? !doc.SetData(parcel, item, dtURL) : !doc.SetData(parcel, item)) return 5;
             const int32_t dropAt = dropOffset >= 0 ? dropOffset : selActive.offset;

@@ -261,6 +261,35 @@ TEST_F(ClipboardPasteTest, ABitmapPastedInlineBecomesAPictureAtTheCaret) {
     }
 }
 
+// A picture dragged in from another program, offered before its text, goes in
+// as a picture where it is dropped; without the insert-images privilege a
+// picture alone is refused.
+TEST_F(ClipboardPasteTest, ADroppedPictureGoesInAsAPicture) {
+    Put(CF_DIB, Bitmap());
+    std::unique_ptr<CParcel> rendered(gpClipboard->GetParcel(dtPNG));
+    ASSERT_TRUE(rendered);
+    const std::string png = ParcelData(rendered.get(), dtPNG);
+    ASSERT_EQ(png.substr(0, 4), "\x89PNG");
+    TypesParcel drop({dtPNG, dtText}, png);
+    MakeEditPane("ab");
+    pane->SetSelect(1, 1, 0, 0, 0);
+    ASSERT_EQ(pane->DragAction(3, 0, TQPoint{20, 10}, &drop), 1);
+    const std::string text = Text();
+    ASSERT_GT(text.size(), 2u);
+    CBodyPicture* picture = nullptr;
+    for (int32_t at = 0; at < int32_t(text.size()) && !picture; ++at)
+        picture = dynamic_cast<CBodyPicture*>(pane->ObjectFromOffset(at, nullptr, nullptr));
+    ASSERT_NE(picture, nullptr) << text;
+    int32_t type = 0;
+    EXPECT_EQ(ImageBytes(picture->GetImage(), &type), png);
+    pane->Undo();
+    EXPECT_EQ(Text(), "ab");
+    pane->SetEditPrivs(3);
+    TypesParcel pictureOnly({dtPNG}, png);
+    EXPECT_EQ(pane->DragAction(3, 0, TQPoint{20, 10}, &pictureOnly), 0);
+    EXPECT_EQ(Text(), "ab");
+}
+
 TEST_F(ClipboardPasteTest, ATextTypeAskedAsBackgroundPastesAsText) {
     Put(CF_TEXT, std::string("pasted", 7));
     MakeEditPane("x");
