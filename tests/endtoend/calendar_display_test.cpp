@@ -17,6 +17,7 @@
 #include <string>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
@@ -123,18 +124,13 @@ TEST(DisplayCalendar, TheWeekShowsTodaysMeetingsAndDraggingOneSendsItsNewStart) 
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "import", "convert"});
     if (!why.empty()) GTEST_SKIP() << why;
-    WorldPeer peer;
-    ClientHome home;
-    ASSERT_TRUE(peer.Start(World(), &why)) << why;
-    ASSERT_TRUE(home.Make(peer.Port()));
-    ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
-    Client client(home, "client");
-    ASSERT_TRUE(client.StartOnDisplay());
-    ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 1 row(s)")) << peer.Text();
-    const std::string desktop = FindWindow("Desktop");
-    ASSERT_FALSE(desktop.empty());
-    Pause(1500);
-    const Geometry d = GeometryOf(desktop);
+    ShownDesktop shown;
+    why = shown.Start(World());
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    ClientHome& home = shown.home;
+    Client& client = *shown.client;
+    const Geometry d = shown.geometry;
     Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Team Calendar\" opened with 3 row(s)")) << peer.Text();
     const std::string calendar = FindWindow("Team Calendar");

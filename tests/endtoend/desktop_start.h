@@ -1,0 +1,40 @@
+// The start the program's display tests share: the test server on a world, a
+// home that logs in as "demo", the program on the display, and its desktop
+// window once the desktop's row arrived.
+#pragma once
+
+#include <poll.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/window_geometry.h"
+
+namespace appe2e {
+
+struct ShownDesktop {
+    WorldPeer peer;
+    ClientHome home;
+    std::unique_ptr<Client> client;
+    std::string window;
+    Geometry geometry;
+
+    // Empty when the desktop is on the screen and settled, else what went wrong.
+    std::string Start(const std::string& world) {
+        std::string why;
+        if (!peer.Start(world, &why)) return why;
+        if (!home.Make(peer.Port())) return "the home was not made";
+        if (!home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret"))) return "the settings document was not written";
+        client = std::make_unique<Client>(home, "client");
+        if (!client->StartOnDisplay()) return "the program did not start";
+        if (!peer.WaitFor("[1] desktop obj=50 opened with 1 row(s)")) return peer.Text();
+        window = FindWindow("Desktop");
+        if (window.empty()) return "no desktop window";
+        poll(nullptr, 0, 1500);
+        geometry = GeometryOf(window);
+        return {};
+    }
+};
+
+}  // namespace appe2e
