@@ -13,9 +13,11 @@ struct Block {
     int locks = 0;
 };
 
+// Never destroyed: blocks still held at exit (the clipboard's, say) stay
+// reachable, and a static destructor that frees a block finds the set intact.
 std::set<Block*>& Live() {
-    static std::set<Block*> live;
-    return live;
+    static auto* live = new std::set<Block*>;
+    return *live;
 }
 
 Block* Find(HGLOBAL h) {

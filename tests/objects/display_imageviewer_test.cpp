@@ -115,13 +115,15 @@ struct ViewingSession {
         client.Wait();
         peer.Stop();
     }
-    // The X window titled `name`; empty when none came within the time.
+    // The X window titled `name`; empty when none came within the time. The
+    // first one waits for the program to start and log in as well, which on a
+    // loaded machine under the sanitizers takes a good part of that time.
     std::string Window(const std::string& name) const {
         std::string id;
         WaitUntil([&] {
             id = viewtest::CommandOutput("xdotool search --name '^" + name + "$' 2>/dev/null | head -1");
             return !id.empty();
-        }, 15000);
+        }, 60000);
         if (!id.empty()) id.erase(id.find_last_not_of('\n') + 1);
         return id;
     }
