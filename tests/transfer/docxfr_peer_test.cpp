@@ -87,15 +87,23 @@ TEST_F(Documents, ADownloadedDocumentHasLocalLineEndsAndNothingCut) {
         const std::string path = folder + "/" + c.leaf;
         EXPECT_EQ(appe2e::ReadFile(path), c.want) << ::testing::PrintToString(conn->reported);
     }
-    const std::string t = Peer();
-    // Each document was closed on the server once its text was in.
-    std::smatch m;
-    std::string rest = t;
+    // Each document was closed on the server once its text was in. The last
+    // close may still be on its way to the peer when the file is complete.
+    auto unclosed = [&](const std::string& t, int* opened) {
+        std::smatch m;
+        std::string rest = t;
+        int missing = 0;
+        *opened = 0;
+        for (std::regex re("document open obj=([0-9]+)"); std::regex_search(rest, m, re); rest = m.suffix()) {
+            missing += t.find("close obj=" + m[1].str()) == std::string::npos;
+            ++*opened;
+        }
+        return missing;
+    };
     int opened = 0;
-    for (std::regex re("document open obj=([0-9]+)"); std::regex_search(rest, m, re); rest = m.suffix()) {
-        EXPECT_NE(t.find("close obj=" + m[1].str()), std::string::npos) << t;
-        ++opened;
-    }
+    Drive([&] { return unclosed(Peer(), &opened) == 0; });
+    const std::string t = Peer();
+    EXPECT_EQ(unclosed(t, &opened), 0) << t;
     EXPECT_EQ(opened, 3) << t;
     EXPECT_TRUE(conn->reported.empty());
 }
