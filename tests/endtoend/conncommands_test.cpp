@@ -9,7 +9,9 @@
 #include "client/clientconn.h"
 #include "client/protocol_shapes.h"
 #include "foundation/menubar.h"
+#include "framework/forms/propeditor.h"
 #include "framework/windows/prefs.h"
+#include "objects/propeditform.h"
 #include "tests/endtoend/home_session.h"
 #include "tests/support/scripted_display.h"
 
@@ -131,6 +133,29 @@ TEST(ConnCommands, EditedPreferencesGoBackToTheServerByTheirKinds) {
     EXPECT_EQ(local->GetLong(10001, 0, &value), 1);
     EXPECT_EQ(value, 0);
     EXPECT_EQ(Count(l.session.peer.Text(), "id=10001"), 0u);
+
+    // Reset to Default, then Apply: the server hears of the reset (request 11,
+    // kind 20) before anything else; OK closes the form with its changes,
+    // so the object is not closed as cancelled.
+    auto* form = dynamic_cast<CQVCPropEditForm*>(gpPrefDlg->GetForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->ClosesAsCancelled());
+    form->DoCommand(105);
+    EXPECT_TRUE(form->ResetRequested());
+    form->DoCommand(99);
+    EXPECT_TRUE(l.Saw("clear layout obj=40 00280014" "00000000" "ffff")) << l.session.peer.Text();
+    EXPECT_FALSE(form->ResetRequested());
+    EXPECT_FALSE(form->ClosesAsCancelled());
+    gpPrefDlg->DoCommand(100);
+    EXPECT_TRUE(l.session.PassUntil([] { return gpPrefDlg == nullptr; }, 15000));
+    EXPECT_EQ(Count(l.session.peer.Text(), "clear layout"), 1u);
+
+    // Opened again and cancelled: the object is closed on the server.
+    l.conn->EditPrefs(149);
+    ASSERT_TRUE(l.session.PassUntil([&] { return gpPrefDlg != nullptr; }, 15000)) << l.session.peer.Text();
+    gpPrefDlg->DoCommand(101);
+    EXPECT_TRUE(l.Saw("close obj=40")) << l.session.peer.Text();
+    EXPECT_EQ(Count(l.session.peer.Text(), "clear layout"), 1u);
     EXPECT_TRUE(l.session.End()) << l.session.peer.Text();
     EXPECT_EQ(l.session.peer.Stop(), 0);
 }
