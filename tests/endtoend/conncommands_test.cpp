@@ -160,4 +160,15 @@ TEST(ConnCommands, EditedPreferencesGoBackToTheServerByTheirKinds) {
     EXPECT_EQ(l.session.peer.Stop(), 0);
 }
 
+// A guest login carries bit 0x2000 of the login bits; the user's own does not.
+TEST(ConnCommands, AGuestLoginCarriesTheGuestBit) {
+    Logged l;
+    ASSERT_NO_FATAL_FAILURE(l.Start("server version=5910\nuser name=demo password=Secret desktop=321\n"));
+    EXPECT_TRUE(l.Has("[1] login bits=00a3")) << l.session.peer.Text();
+    EXPECT_EQ(l.session.app->Connect(nullptr, true), 0);
+    EXPECT_TRUE(l.Saw("[2] login bits=20a3")) << l.session.peer.Text();
+    EXPECT_TRUE(l.session.End()) << l.session.peer.Text();
+    EXPECT_EQ(l.session.peer.Stop(), 0);
+}
+
 }  // namespace

@@ -150,6 +150,8 @@ private:
                 continue;
             }
             user_ = PString(p, 0, 15);
+            // The login bits travel in the client's own byte order.
+            out_->Log("login bits=%04x", p[34] | p[35] << 8);
             std::string password = PString(p, 16, 13);
             int method = static_cast<int16_t>(Be16(&p[38]));
             int error = CheckWorldLogin(world_, user_, password, method, challenge_, response_);
