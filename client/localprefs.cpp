@@ -108,7 +108,7 @@ std::string HomeDownloadFolder() {
     CFile* folder = NewDiskFile();
     if (!folder) return "";
     std::string path;
-    if (SpecifyFile(folder, nullptr, nullptr) == 0 && folder->IRelative(kDownloadFolder) == 0) {
+    if (SpecifyFile(folder, nullptr, kDownloadFolder) == 0) {
         char text[300] = {};
         if (folder->GetPath(text, sizeof text - 1) == 0) path = text;
     }
