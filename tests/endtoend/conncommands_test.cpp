@@ -8,6 +8,8 @@
 
 #include "client/clientconn.h"
 #include "client/protocol_shapes.h"
+#include "client/registries.h"
+#include "foundation/dialogs.h"
 #include "foundation/menubar.h"
 #include "framework/forms/propeditor.h"
 #include "framework/windows/prefs.h"
@@ -167,6 +169,38 @@ TEST(ConnCommands, AGuestLoginCarriesTheGuestBit) {
     EXPECT_TRUE(l.Has("[1] login bits=00a3")) << l.session.peer.Text();
     EXPECT_EQ(l.session.app->Connect(nullptr, true), 0);
     EXPECT_TRUE(l.Saw("[2] login bits=20a3")) << l.session.peer.Text();
+    EXPECT_TRUE(l.session.End()) << l.session.peer.Text();
+    EXPECT_EQ(l.session.peer.Stop(), 0);
+}
+
+// Installed chat extensions: their codes reach the session object after the
+// login (field 10000 on, type 7); a New Chat command opens a chat of the
+// extension's code under its name; a command no extension has is refused
+// with 4063. Command 352 makes a new message to the address it is given.
+TEST(ConnCommands, ChatExtensionsAndAddressedMessagesRunOnTheConnection) {
+    static const tChatExtension kWhiteboard{7, "Whiteboard"}, kPlain{0, "Plain"};
+    auto& extensions = ClientRegistries().chatExtensions;
+    const CChatExtensionRegistry saved = extensions;
+    struct Restore {
+        CChatExtensionRegistry saved;
+        ~Restore() { ClientRegistries().chatExtensions = saved; }
+    } restore{saved};
+    ASSERT_TRUE(extensions.Register(10004, &kWhiteboard));
+    ASSERT_TRUE(extensions.Register(10005, &kPlain));
+
+    Logged l;
+    ASSERT_NO_FATAL_FAILURE(l.Start("server version=5910\nuser name=demo password=Secret desktop=321\n"));
+    // Two fields: 10000 (0x2710) and 10001 (0x2711), each length 4, type 7.
+    EXPECT_TRUE(l.Saw("chat codes 271000040007" "0007" "271100040007" "0000")) << l.session.peer.Text();
+    EXPECT_EQ(l.conn->DoCommand(10004), 1);
+    EXPECT_TRUE(l.Saw("request 63 obj=7 sub=0")) << l.session.peer.Text();
+    GlobErrCode = 0;
+    EXPECT_EQ(l.conn->DoCommand(10006), 1);
+    EXPECT_EQ(l.conn->NewChatByCmd(10006), 4063);
+
+    EXPECT_EQ(l.conn->DoCommand(352, "bob@example.org?subject=Quarterly"), 1);
+    EXPECT_TRUE(l.Saw("compose-subject")) << l.session.peer.Text();
+    EXPECT_TRUE(l.Has("\"Quarterly\"")) << l.session.peer.Text();
     EXPECT_TRUE(l.session.End()) << l.session.peer.Text();
     EXPECT_EQ(l.session.peer.Stop(), 0);
 }

@@ -1,9 +1,15 @@
 #include "tests/peer/peer_conncommands.h"
 
+#include <algorithm>
+
 #include "client/protocol_shapes.h"
 #include "tests/peer/peer_records.h"
 
 namespace peer {
+
+namespace {
+constexpr int16_t kSessionObject = -3;
+}  // namespace
 
 bool ConnCommandsServer::Take(int cmd, const std::vector<uint8_t>& p) {
     if (cmd == 53 && p.size() >= 2) {
@@ -12,6 +18,11 @@ bool ConnCommandsServer::Take(int cmd, const std::vector<uint8_t>& p) {
     }
     if (cmd == 46) {
         out_->Log("config requested");
+        return true;
+    }
+    if (cmd == 9 && p.size() >= 12 && static_cast<int16_t>(Be16(&p[0])) == kSessionObject && Be16(&p[2]) == 20) {
+        const size_t length = std::min<size_t>(Be16(&p[10]), p.size() - 12);
+        out_->Log("chat codes %s", Hex(&p[12], length).c_str());
         return true;
     }
     if (cmd == 9 && p.size() >= 4 && static_cast<int16_t>(Be16(&p[0])) == prefsObject_) {

@@ -4,7 +4,8 @@
 // back as field data.
 //
 // Transcript lines: "control code=C", "config requested", "pref-edit obj=O
-// id=I type=T value=HEX".
+// id=I type=T value=HEX", "chat codes HEX" (the packed fields the session
+// object hears).
 #pragma once
 
 #include <cstdint>
