@@ -4,7 +4,9 @@
 
 #include "client/connprefs.h"
 #include "client/memrez.h"
+#include "client/protocol_shapes.h"
 #include "client/qvapp.h"
+#include "client/registries.h"
 #include "client/sessiondata.h"
 #include "client/sessionstatus.h"
 #include "client/settingsfile.h"
@@ -13,6 +15,7 @@
 #include "foundation/resource_chain.h"
 #include "framework/exchange/soundchannel.h"
 #include "framework/exchange/dragdrop.h"
+#include "framework/forms/propeditor.h"
 #include "framework/windows/prefs.h"
 
 CQVClientConnObj::CQVClientConnObj() : fServerPrefs(new CGlobalPrefs) { SetDeleteOnDestroy(true); }
@@ -128,11 +131,55 @@ void CQVClientConnObj::PrefsActionCompleted(CConnPrefsServObj* obj) {
         fWaitPrefs = 0;
         FinishLogin(0);
         DecrementMinimumOpenObjects();
+        obj->SafeDisposeMe();
+        return;
     }
-    obj->SafeDisposeMe();
+    if (!fEditPrefs) {
+        obj->SafeDisposeMe();
+        return;
+    }
+    // The object stays open while the user edits; their changes go back
+    // through it.
+    fEditPrefs = 0;
+    fPrefsEditor = obj;
+    obj->StartEditing();
+    tPrefsFormMaker make = ClientRegistries().prefsForms.Find(0);
+    CForm* form = make ? make(obj, false) : nullptr;
+    if (!TQUserEditThesePrefs(fServerPrefs, static_cast<int16_t>(fPrefsPage), form)) {
+        fPrefsEditor = nullptr;
+        obj->SafeDisposeMe();
+    }
+}
+
+void CQVClientConnObj::EditPrefs(long command) {
+    constexpr long kCmdPreferences = 149;
+    fPrefsPage = command == kCmdPreferences ? kPrefsFormID : kPrintPrefsFormID;
+    // One dialog edits the preferences at a time.
+    if (fPrefsEditor && IsValidCQVServObject(fPrefsEditor) && gpPrefDlg) {
+        gpPrefDlg->Select();
+        return;
+    }
+    fPrefsEditor = nullptr;
+    fEditPrefs = 1;
+    if (GetPrefsFromServer() != 0) fEditPrefs = 0;
+}
+
+void CQVClientConnObj::SetLoginFlag(uint16_t bit, bool on) {
+    uint8_t* flags = MutableLoginReply()->bytes + kLoginReplyFlags;
+    uint16_t word = static_cast<uint16_t>(flags[0] | flags[1] << 8);
+    word = on ? static_cast<uint16_t>(word | bit) : static_cast<uint16_t>(word & ~bit);
+    flags[0] = static_cast<uint8_t>(word);
+    flags[1] = static_cast<uint8_t>(word >> 8);
+}
+
+bool CQVClientConnObj::SetTimeZoneDispPref(int32_t zone) {
+    if (zone == fTimeZoneDisp) return false;
+    fTimeZoneDisp = zone;
+    return true;
 }
 
 void CQVClientConnObj::PrefsActionFailed(CConnPrefsServObj*) {
+    fEditPrefs = 0;
     if (!fWaitPrefs) return;
     fWaitPrefs = 0;
     FinishLogin(0);

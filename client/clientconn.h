@@ -16,6 +16,7 @@ class CQVSessionData;
 class CSettingsFile;
 class CQVOpenSendReply;
 class CQVServObject;
+struct tMailToOrigin;
 
 class CQVClientConnObj : public CQVConnObject {
 public:
@@ -81,6 +82,15 @@ public:
     // This connection's preferences (the values of the user's preference
     // object once read).
     CGlobalPrefs* GetConnPrefs() const { return fServerPrefs; }
+    // Opens the user's preferences on the server for editing with the
+    // preferences form (command 149) or the print layout form (others).
+    void EditPrefs(long command);
+    // Sets or clears a bit of the login reply's flags word (offset 24, in the
+    // client's own byte order).
+    void SetLoginFlag(uint16_t bit, bool on);
+    // The time zone chosen for display (0: the session's); true when changed.
+    bool SetTimeZoneDispPref(int32_t zone);
+    int32_t GetTimeZoneDispPref() const { return fTimeZoneDisp; }
     // The session's data (object -3), none before the login.
     CQVSessionData* GetConnSessData() const;
     // The user's full name: session fields 7001-7003 joined by blanks.
@@ -131,6 +141,31 @@ public:
     int NewFormByID(int16_t formID, int kind, int16_t value, int16_t containerID, const int16_t* position,
                     const uint8_t* windowInfo);
     const CFormMap& GetFormMap() const { return fFormMap; }
+
+    // ---- The connection's commands ----
+    // Runs a command of this connection: 1 handled, 0 not (it goes on to the
+    // application). `argument` is the mail address of 352 and the form id of
+    // 277 as text.
+    long DoCommand(long command, const char* argument = nullptr);
+    // Enables the items this connection's commands and privileges allow.
+    void UpdateMenus();
+    // A new message on this connection, addressed from a "mailto:" text.
+    void NewMessageTo(const std::string& mailto, const tMailToOrigin& origin);
+    // The typed folder of the command (servers of 5350 on): 0 or an error.
+    int OpenTypedItembyCmd(long command);
+    // Asks (message box 1114) before a server control of the administration
+    // menu goes out as request 53; 0 or an error.
+    int DoAdminControl(long command);
+    int SendServerControl(int16_t code);
+    // A new chat of the extension of the command (4063 when none has it).
+    int NewChatByCmd(long command);
+    // Tells the session object the codes of the installed chat extensions.
+    int SendChatPluginCodesToServer();
+    // The login reply's privilege word.
+    uint32_t GetPrivileges() const;
+    bool IsAdministrator() const;
+    // The administration menu is on the bar while an administrator is logged in.
+    void UpdateAdminMenu();
     // The connection whose menus were built last (none after it goes).
     static CQVClientConnObj* LastUpdatedConnection();
 
@@ -147,6 +182,10 @@ private:
     long fMenuCommand = 0;
     CFormMap fFormMap;
     std::unique_ptr<CMemRez> fMemRez;
+    int32_t fPrefsPage = 127;
+    int32_t fEditPrefs = 0;
+    int32_t fTimeZoneDisp = 0;
+    CConnPrefsServObj* fPrefsEditor = nullptr;
 };
 
 // Packs one path component as a field of an open-by-path record: "#n" field

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "client/clientconn.h"
 #include "client/clientobject.h"
@@ -23,6 +24,7 @@
 #include "foundation/reslookup.h"
 #include "foundation/tqstrings.h"
 #include "link/kwparams.h"
+#include "platform/winuser.h"
 
 namespace {
 
@@ -85,6 +87,20 @@ bool IsContainerType(int type) { return CQVObject::IsDir(type) || type == 19; }
 
 CQVClientConnObj* ClientConn(CQVConnObject* conn) { return dynamic_cast<CQVClientConnObj*>(conn); }
 
+// The client class an open record of the message and form types becomes, by
+// its form id (16-bit at byte 10); none for other types. A form type 12 is a
+// plain form for ids below 128 and otherwise a form of type 22; type 17 is a
+// message for id 0 and the server's ids 128-7899; type 22 with Shift held
+// opens a bare form as a table.
+std::optional<tDocumentClass> DocumentClassFor(int type, int16_t formID, bool shift) {
+    if (type == 3 || type == 4 || type == 5) return tDocumentClass::kMessage;
+    if (type == 12) type = formID < 128 ? 17 : 22;
+    if (type == 17)
+        return formID == 0 || (formID >= 128 && formID <= 7899) ? tDocumentClass::kMessage : tDocumentClass::kFormDoc;
+    if (type == 22) return shift && formID == 0 ? tDocumentClass::kTableViewer : tDocumentClass::kMessage;
+    return std::nullopt;
+}
+
 CQVServObject* HookOpenObjectReply(CQVConnObject* conn, tReplyData* record, CQVOpenSendReply* request) {
     CQVClientConnObj* client = ClientConn(conn);
     return client ? client->OpenObjectReply(record, request) : nullptr;
@@ -134,6 +150,7 @@ int CQVClientConnObj::HandleLogin(tReplyData* reply) {
     }
     // Logged in from here on, so the opens below may be sent.
     SetSessionState(kStateLoggedIn);
+    UpdateAdminMenu();
     if (CQVClientConnObj* first = CheckForDuplicateConnObj()) {
         // The same user on the same server: the first connection serves what
         // this login was for, and this one leaves without a logoff notice.
@@ -210,6 +227,7 @@ void CQVClientConnObj::FinishLogin(int result) {
     std::string name = display.empty() ? serverText : display;
     if (GetConnType() != kTransportTCP) name += "," + serverText;
     SetName(name);
+    if (result == 0) SendChatPluginCodesToServer();
     if (gQVApp) gQVApp->DoHandleLogin(this, result);
     if (result == 0) CSessionStatus::ConnectionLoggedIn(this);
 }
@@ -328,8 +346,14 @@ int CQVClientConnObj::OpenQVUrl(const char* targetName) {
 CQVServObject* CQVClientConnObj::OpenObjectReply(tReplyData* reply, CQVOpenSendReply* endpoint) {
     const int type = reply->bytes[2];
     CQVServObject* obj = nullptr;
+    constexpr int kOpenFormID = 10;
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    const std::optional<tDocumentClass> document = DocumentClassFor(type, HostGet16(reply->bytes + kOpenFormID), shift);
+    tObjectMaker documentMaker = document ? ClientRegistries().documentClasses.Find(*document) : nullptr;
     if (IsContainerType(type)) {
         obj = new CQVObject(this);
+    } else if (documentMaker) {
+        obj = documentMaker(this, reply);
     } else if (tObjectMaker make = ClientRegistries().objectTypes.Find(static_cast<uint8_t>(type))) {
         obj = make(this, reply);
     } else {

@@ -252,6 +252,8 @@ public:
     void SetPollLoopCount(int32_t n) { fPollLoopCount = n > 0 ? n : 1; }
 
 protected:
+    // The stored login reply, for the flags the user's preferences change.
+    tLoginReply* MutableLoginReply() { return &fLoginReply; }
     // Whether Close deletes the registered objects (0 in this class).
     void SetDeleteOnDestroy(bool on) { fDeleteOnDestroy = on ? 1 : 0; }
     void Yield() {

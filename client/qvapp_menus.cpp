@@ -187,19 +187,7 @@ void CQVApp::ModifyNewMenu() {
 bool CQVApp::DoConnectionCommand(long cmd) {
     CQVClientConnObj* conn = CQVClientConnObj::LastUpdatedConnection();
     if (!conn || conn->GetSessionState() != kStateLoggedIn) return false;
-    if ((cmd >= kFormMenuServerForms && cmd <= 1999) || (cmd >= kCmdFirstServerForm && cmd <= 11199)) {
-        conn->NewFormByCmd(cmd, false, -1, nullptr, nullptr);
-        return true;
-    }
-    if (cmd >= kFormMenuStationery && cmd <= 8999) {
-        conn->NewFormByCmd(cmd, true, -1, nullptr, nullptr);
-        return true;
-    }
-    if (cmd == kCmdChangePassword) {
-        CChgPassword::GlobCmd(conn);
-        return true;
-    }
-    return false;
+    return conn->DoCommand(cmd) != 0;
 }
 
 void CQVApp::BringConnectionForward(long command) {
@@ -228,9 +216,5 @@ int32_t* CQVApp::GetTBExclusions() {
 void CQVApp::EnableConnectionCommands() {
     CQVClientConnObj* conn = CQVClientConnObj::LastUpdatedConnection();
     if (!gMenuBar || !conn || conn->GetSessionState() != kStateLoggedIn) return;
-    gMenuBar->EnableCmd(kCmdChangePassword);
-    for (const tFormMapEntry& e : conn->GetFormMap().Entries()) {
-        if (e.command) gMenuBar->EnableCmd(e.command);
-        if (e.secondCommand) gMenuBar->EnableCmd(e.secondCommand);
-    }
+    conn->UpdateMenus();
 }

@@ -186,7 +186,10 @@ void CQVApp::CreateNewMessageOnHomeServer(const std::string& mailto, bool fromMa
     for (CQVConnObject* conn = CQVConnObject::First(); conn; conn = conn->Next()) {
         if (conn->GetSessionState() != kStateLoggedIn) continue;
         if (auto* client = dynamic_cast<CQVClientConnObj*>(conn); client && client->IsMarkedForDeletion()) continue;
-        if (make) make(conn, mailto.c_str(), MailToOriginFor(fromMailShim));
+        if (auto* client = dynamic_cast<CQVClientConnObj*>(conn))
+            client->NewMessageTo(mailto, MailToOriginFor(fromMailShim));
+        else if (make)
+            make(conn, mailto.c_str(), MailToOriginFor(fromMailShim));
         return;
     }
     fMailToName = {mailto, fromMailShim};

@@ -12,7 +12,10 @@
 #include <cstdint>
 #include <map>
 #include <tuple>
+#include <vector>
 
+class CConnPrefsServObj;
+class CForm;
 class CQVConnObject;
 class CQVServObject;
 union tReplyData;
@@ -42,6 +45,10 @@ public:
         return it == fEntries.end() ? nullptr : it->second;
     }
     size_t Count() const { return fEntries.size(); }
+    template <class F>
+    void ForEach(F f) const {
+        for (const auto& [key, value] : fEntries) f(key, value);
+    }
 
 private:
     const char* fWhat;
@@ -87,6 +94,32 @@ public:
 struct tMailToOrigin;
 using tMailToMaker = CQVServObject* (*)(CQVConnObject* conn, const char* mailto, const tMailToOrigin& origin);
 
+// A chat extension: its code (the server's chat kind; 0 the standard chat)
+// and the name its new windows take.
+struct tChatExtension {
+    int16_t code;
+    const char* name;
+};
+
+class CChatExtensionRegistry : public TRegistry<long, const tChatExtension*> {
+public:
+    CChatExtensionRegistry() : TRegistry("chat extension") {}
+    // The codes of the registered extensions, by command.
+    std::vector<int16_t> Codes() const {
+        std::vector<int16_t> codes;
+        ForEach([&](long, const tChatExtension* e) { codes.push_back(e->code); });
+        return codes;
+    }
+};
+
+// The client classes an open object of the message and form types becomes;
+// the connection picks one by the object's type and form id.
+enum class tDocumentClass { kMessage = 1, kFormDoc = 2, kTableViewer = 3 };
+
+// Makes the form of a preferences dialog over the connection's preferences
+// object (null: the local preferences only), in administrator mode or not.
+using tPrefsFormMaker = CForm* (*)(CConnPrefsServObj* object, bool adminMode);
+
 struct CClientRegistries {
     TRegistry<uint8_t, tObjectMaker> objectTypes{"object type"};
     CFormRegistry forms;
@@ -94,6 +127,12 @@ struct CClientRegistries {
     TRegistry<uint32_t, tViewerMaker> viewers{"data type"};
     // The one maker of mailto messages (key 0).
     TRegistry<int, tMailToMaker> mailTo{"mailto message"};
+    // The New Chat commands (10000-10999) of the installed chat extensions.
+    CChatExtensionRegistry chatExtensions;
+    // The makers of messages, form documents and table viewers.
+    TRegistry<tDocumentClass, tObjectMaker> documentClasses{"document class"};
+    // The preferences form (key 0).
+    TRegistry<int, tPrefsFormMaker> prefsForms{"preferences form"};
 };
 
 // The program's registries, filled at start-up.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "client/localprefs.h"
 #include "client/registries.h"
 #include "link/records.h"
 #include "foundation/property.h"
@@ -9,6 +10,9 @@
 #include "objects/chat.h"
 #include "objects/message.h"
 #include "objects/newmessage.h"
+#include "objects/propeditform.h"
+#include "objects/tableviewer.h"
+#include "objects/voiceplayer.h"
 
 namespace objects {
 
@@ -34,10 +38,21 @@ CQVServObject* MakeDocument(CQVConnObject* conn, const tReplyData* reply) {
     return new CMessage(conn);
 }
 
+CQVServObject* MakeMessage(CQVConnObject* conn, const tReplyData*) { return new CMessage(conn); }
+CQVServObject* MakeFormDoc(CQVConnObject* conn, const tReplyData*) { return new CFormDoc(conn); }
+CQVServObject* MakeTableViewer(CQVConnObject* conn, const tReplyData*) { return new CTableViewer(conn); }
+
+void TakeVoiceVolume(uint32_t volume) { gVoiceStereoVolume = volume; }
+
 }  // namespace
 
 bool RegisterObjectWindows() {
+    SetVoiceVolumeSink(TakeVoiceVolume);
     bool ok = true;
+    ok = ClientRegistries().documentClasses.Register(tDocumentClass::kMessage, MakeMessage) && ok;
+    ok = ClientRegistries().documentClasses.Register(tDocumentClass::kFormDoc, MakeFormDoc) && ok;
+    ok = ClientRegistries().documentClasses.Register(tDocumentClass::kTableViewer, MakeTableViewer) && ok;
+    ok = RegisterPrefsForm() && ok;
     for (uint8_t type : {3, 4, 12}) ok = ClientRegistries().objectTypes.Register(type, MakeDocument) && ok;
     ok = ClientRegistries().mailTo.Register(0, MakeMailToMessage) && ok;
     ok = RegisterChatObjects() && ok;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -141,6 +142,66 @@ TEST(PackURLComponent, ComponentsBecomeNumberUserOrNameFields) {
     // A field that does not fit in the room left is not written.
     EXPECT_EQ(PackURLComponent(std::vector<uint8_t>(16).data(), "Projects", 13), -1);
     EXPECT_EQ(Packed("Projects", 15).size(), 15u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> gMadeClasses;
+CQVServObject* MessageDouble(CQVConnObject* conn, const tReplyData*) {
+    gMadeClasses.push_back("message");
+    return new CQVServObject(conn);
+}
+CQVServObject* FormDocDouble(CQVConnObject* conn, const tReplyData*) {
+    gMadeClasses.push_back("form");
+    return new CQVServObject(conn);
+}
+
+tReplyData FormOpenRecord(uint8_t type, int16_t formID) {
+    uint8_t wire[36] = {};
+    wire[2] = type;
+    PutBE16(wire + 4, 80);
+    PutBE16(wire + 10, static_cast<uint16_t>(formID));
+    tReplyData r;
+    UnpackReply(7, wire, &r, sizeof wire, listtest::kServerVersion);
+    return r;
+}
+
+// Messages, form documents and form types 12, 17 and 22 take their class by
+// the open record's form id: a form type 12 below 128 is read as 17, else as
+// 22; 17 is a message for 0 and the server's forms 128-7899, a form document
+// for 1-127 and from 7900; 22 is a message.
+TEST_F(ConnOpenTest, TheFormIdChoosesBetweenMessageAndFormDocument) {
+    // The doubles stand in for the classes the object windows register.
+    auto& classes = ClientRegistries().documentClasses;
+    const auto registered = classes;
+    classes = decltype(registered)("document class");
+    ASSERT_TRUE(classes.Register(tDocumentClass::kMessage, MessageDouble));
+    ASSERT_TRUE(classes.Register(tDocumentClass::kFormDoc, FormDocDouble));
+    struct Restore {
+        std::remove_cvref_t<decltype(registered)> saved;
+        ~Restore() { ClientRegistries().documentClasses = saved; }
+    } restore{registered};
+    const struct {
+        uint8_t type;
+        int16_t form;
+        const char* made;
+    } cases[] = {
+        {17, 127, "form"},    {17, 128, "message"}, {17, 0, "message"},  {17, 1, "form"},
+        {17, 7899, "message"}, {17, 7900, "form"},  {12, 127, "form"},   {12, 0, "message"},
+        {12, 128, "message"}, {22, 0, "message"},   {22, 130, "message"}, {3, 127, "message"},
+        {4, 0, "message"},    {5, 7900, "message"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " form " + std::to_string(c.form));
+        gMadeClasses.clear();
+        tReplyData r = FormOpenRecord(c.type, c.form);
+        CQVServObject* obj = conn.OpenObjectReply(&r, nullptr);
+        ASSERT_NE(obj, nullptr);
+        EXPECT_EQ(gMadeClasses, std::vector<std::string>{c.made});
+        delete obj;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "client/localprefs.h"
+#include "framework/graphics/drawing.h"
+#include "framework/graphics/frames.h"
 #include "framework/windows/prefs.h"
 #include "foundation/charsets.h"
 #include "tests/foundation/program_chain.h"
@@ -106,6 +108,49 @@ TEST_F(LocalPrefs, TurningTheMailPreferenceOnRegistersMailtoOnceAndOffTakesItOff
     CLocalPrefsListener started(prefs);
     EXPECT_EQ(started.Registrations(), 1);
     EXPECT_EQ(access(entry.c_str(), F_OK), 0);
+    TQDestroyLocalPrefs();
+}
+
+// The 3-D look follows 10000 at start and on every change; the download
+// folder is the one 10102 names when it is a folder, else the home folder's
+// "Download"; without 10004 there is no background image, whatever 10002
+// names.
+TEST_F(LocalPrefs, LookDownloadFolderAndBackgroundFollowTheirPreferences) {
+    ASSERT_EQ(TQCreateLocalPrefs(), 0);
+    CGlobalPrefs* prefs = TQGetLocalPrefs();
+    ASSERT_NE(prefs, nullptr);
+    const int saved3D = g3DLook;
+    prefs->SetLong(kPref3DLook, 0, 0);
+    prefs->SetLong(kPrefBackgroundImageOn, 0, 0);
+    {
+        CLocalPrefsListener listener(prefs);
+        EXPECT_EQ(g3DLook, 0);
+        prefs->SetLong(kPref3DLook, 0, 1);
+        EXPECT_EQ(g3DLook, 1);
+
+        const std::string home = HomeDownloadFolder();
+        EXPECT_FALSE(home.empty());
+        EXPECT_EQ(gDownloadFolder, home);
+        const std::string native = qvtest::Home() + "/incoming";
+        mkdir(native.c_str(), 0700);
+        std::string windows = "C:" + native;
+        for (char& c : windows)
+            if (c == '/') c = '\\';
+        prefs->SetString(kPrefDownloadFolder, 0, windows.data(), static_cast<int32_t>(windows.size()));
+        EXPECT_EQ(gDownloadFolder, windows);
+        const std::string missing = windows + "\\gone";
+        prefs->SetString(kPrefDownloadFolder, 0, missing.data(), static_cast<int32_t>(missing.size()));
+        EXPECT_EQ(gDownloadFolder, home);
+
+        prefs->SetString(kPrefBackgroundImageName, 0, "Marble", 6);
+        EXPECT_EQ(gFormBGImageOn, 0);
+        EXPECT_EQ(gFormBackgroundImage, nullptr);
+        // On, with a name no picture has: still none, and nothing breaks.
+        prefs->SetLong(kPrefBackgroundImageOn, 0, 1);
+        EXPECT_EQ(gFormBGImageOn, 1);
+        EXPECT_EQ(gFormBackgroundImage, nullptr);
+    }
+    g3DLook = saved3D;
     TQDestroyLocalPrefs();
 }
 

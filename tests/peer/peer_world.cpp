@@ -26,6 +26,7 @@
 #include "tests/peer/peer_listrecords.h"
 #include "tests/peer/peer_records.h"
 #include "tests/peer/peer_resources.h"
+#include "tests/peer/peer_conncommands.h"
 #include "tests/peer/peer_urls.h"
 #include "tests/peer/peer_runner.h"
 #include "tests/peer/peer_transport.h"
@@ -149,6 +150,8 @@ private:
                 continue;
             }
             user_ = PString(p, 0, 15);
+            // The login bits travel in the client's own byte order.
+            out_->Log("login bits=%04x", p[34] | p[35] << 8);
             std::string password = PString(p, 16, 13);
             int method = static_cast<int16_t>(Be16(&p[38]));
             int error = CheckWorldLogin(world_, user_, password, method, challenge_, response_);
@@ -220,6 +223,7 @@ private:
             } else if (chat_.Take(cmd, p, user_, desktopID_, &nextObject_)) {
             } else if (messages_.Take(cmd, p, &nextObject_)) {
             } else if (robots_.Take(cmd, p, desktopID_, &nextObject_)) {
+            } else if (connCommands_.Take(cmd, p)) {
             } else if (cmd == 9 && p.size() == 16 && Be16(&p[2]) == 17) {
                 out_->Log("winfo obj=%d %s", static_cast<int16_t>(Be16(&p[0])), Hex(p.data(), p.size()).c_str());
             } else if (cmd == 9 && !CalendarFieldWrite(p).empty()) {
@@ -380,6 +384,7 @@ private:
     Peer peer_;
     FileServer files_{world_, &peer_, out_};
     RobotServer robots_{world_, &peer_, out_};
+    ConnCommandsServer connCommands_{out_, kPrefsOpenID};
     ResourceServer resources_{&peer_, out_, &world_};
     MessageServer messages_{world_.messages, &peer_, out_, world_.server.charset};
     ComposeServer compose_{world_.persons, &peer_, out_, world_.server.charset,
