@@ -25,6 +25,7 @@
 #include "tests/client/conn_test_support.h"
 #include "tests/endtoend/client_fixture.h"
 #include "tests/harness/recording_app.h"
+#include "tests/peer/peer_records.h"
 
 namespace folders {
 namespace {
@@ -147,16 +148,6 @@ int MakeWindow(CQVObject* object, int, tReplyData* reply, CQVSendReply* request)
     return gWindow->IMessageList(object, request, reply);
 }
 
-std::string Hex(const uint8_t* p, size_t n) {
-    std::string out;
-    char two[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", p[i]);
-        out += two;
-    }
-    return out;
-}
-
 // The record as the wire carries it (big-endian words).
 std::string WireHex(const std::vector<int16_t>& words) {
     std::vector<uint8_t> bytes;
@@ -164,7 +155,7 @@ std::string WireHex(const std::vector<int16_t>& words) {
         bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(w) >> 8));
         bytes.push_back(static_cast<uint8_t>(w));
     }
-    return Hex(bytes.data(), bytes.size());
+    return peer::Hex(bytes.data(), bytes.size());
 }
 
 // The folder's close and the end of the session.
