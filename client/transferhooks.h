@@ -11,6 +11,8 @@
 class CQVConnObject;
 class CQVServObject;
 class CDirectedView;
+class CFile;
+class CParcel;
 struct tMLItem;
 
 struct tTransferHooks {
@@ -32,6 +34,22 @@ struct tTransferHooks {
     // (request 27); with `deleteAfter` the file goes once its last packet is
     // sent. 0 or an error.
     int (*uploadAttachment)(CQVConnObject* conn, int16_t objectID, const std::string& path, bool deleteAfter) = nullptr;
+    // Downloads a dragged row into `file`, which the transfer takes over
+    // (documents as documents, anything else as a file). 0 when the transfer
+    // started, else its error (the file is then released).
+    int (*downloadIntoFile)(CQVConnObject* conn, const tMLItem& item, CFile* file) = nullptr;
+    // Starts a dragged row's download into a new file pipe named `name` and
+    // answers the pipe with one reference held for the reader; null with
+    // *error set when that fails.
+    CFile* (*downloadIntoPipe)(CQVConnObject* conn, const tMLItem& item, const unsigned char* name,
+                               int* error) = nullptr;
+    // The number of file pipes alive.
+    int32_t (*filePipeCount)() = nullptr;
+    // Uploads the files of a dropped parcel into container `target` (row
+    // `subRow` of it when not -1, under `name` when not empty, resuming when
+    // `resume` is set) through the upload robot. 0 or an error.
+    int (*uploadFilesFromParcel)(CQVConnObject* conn, CParcel* parcel, int16_t target, const unsigned char* name,
+                                 int16_t subRow, int resume) = nullptr;
 };
 tTransferHooks& TransferHooks();
 

@@ -164,6 +164,7 @@ int CMessageListTable::IMessageListTable(int16_t attrs, int whichView, RECT* bou
     fPaneAttrs = attrs;
     fObject = nullptr;
     object->AddListener(this, object);
+    InitDragRedirector(fConn, this, object->GetObjID());
     if (!object->IsFilling()) AllItemsIn();
     return 0;
 }
@@ -844,6 +845,7 @@ long CMessageListTable::DoCommand(long cmd) {
         EditorRename();
     }
     long result = 0;
+    if (DoDragCommand(cmd)) return 1;
     if (HandleDoCommand(cmd, &result)) return result;
     switch (cmd) {
         case kCmdViewIcons:

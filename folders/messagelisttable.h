@@ -11,12 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "client/dragredirect.h"
 #include "folders/flisten.h"
 #include "folders/foldercommands.h"
 #include "folders/tablerules.h"
 #include "framework/tables/vexpane.h"
 
 class CEditPane;
+class QVObjParcel;
 class CMessageListData;
 class CPropEditDlg;
 class CQVConnObject;
@@ -48,7 +50,7 @@ inline constexpr int kPersistedProperties[] = {75, 16, 15, 65, 62, 63, 64, 74, 8
 // The layout properties that may come from the local preferences instead.
 inline constexpr int kLayoutProperties[] = {75, 16, 15, 65, 62, 63, 64};
 
-class CMessageListTable : public CVexPane, public CFLCommandHandler, public CFLListen {
+class CMessageListTable : public CVexPane, public CFLCommandHandler, public CFLListen, public CDragRedirector {
 public:
     CMessageListTable(CMessageList* window, CQVObject* object);
     ~CMessageListTable() override;
@@ -136,6 +138,26 @@ public:
 
     // The view properties dialog (command 197) while it is open.
     CPropEditDlg* GetPropDialog() const { return fPropDlg; }
+
+    // Drag and drop (contentsdrag.cpp): the selected rows leave as an object
+    // parcel; drops land on the folder, on a container row, or (icons of
+    // this very table) at a new place; bookmarks are made of rows.
+    void DragObjects(TQPoint pt) override;
+    bool BundleParcel(QVObjParcel* parcel, TQPoint pt, int opcode);
+    long DragAction(tDragDropActions action, long flags, TQPoint where, CParcel* parcel) override;
+    long DragOver(int16_t target, int16_t subRow, long flags, int hasObjects) override;
+    int DoPreSameViewDrop(const tQVPrclData& entry, TQPoint point) override;
+    void DoPostSameViewDrop(int16_t target, int16_t subID) override;
+    void PointToSubObject(TQPoint point, int16_t* target, int16_t* subRow, int16_t* subType,
+                          int16_t* subFlag) override;
+    void SelectSubObject(int16_t target, int16_t subRow, int on) override;
+    void DrillIntSubObject(int16_t target, int16_t subRow) override;
+    int AreIconsAreLocked() override { return (fPaneAttrs & 0x01) != 0; }
+    // The whole bounds of a data row; false when it is not shown.
+    bool RowBounds(long dsRow, RECT* r);
+    bool InListMode() const { return TableMode(); }
+    // Commands of dropping and bookmarks (340, 276, 397): true when handled.
+    bool DoDragCommand(long cmd);
     void SetPropDialog(CPropEditDlg* dialog) { fPropDlg = dialog; }
     CQVConnObject* GetConnection() const { return fConn; }
     // The folder's stored field data, kept by the window; null without one.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/dragredirect.h"
 #include "client/mlitem.h"
 #include "framework/forms/form.h"
 
@@ -65,7 +66,7 @@ enum : int {
 // kind; -1 when the kind has no type.
 int PropToFldType(int32_t property, int32_t dataKind);
 
-class CEnvelope : public CForm {
+class CEnvelope : public CForm, public CDragRedirector {
 public:
     CEnvelope() = default;
     ~CEnvelope() override = default;
@@ -132,6 +133,21 @@ public:
     int AttachByPath(const std::string& path);
     void DeleteFileAfterAttach(bool on) { fDeleteAfterAttach = on; }
 
+    // ---- Drag and drop (envelopedrag.cpp) ----
+    // Names dropped as text on an address field, pictures and blob data on
+    // picture and blob fields, files as attachments; server objects go to
+    // the drag redirector. A drop finishes with command 251 so that names
+    // are validated after the drag.
+    long DragAction(tDragDropActions action, long flags, TQPoint where, CParcel* parcel) override;
+    long DragOver(int16_t target, int16_t subRow, long flags, int hasObjects) override;
+    // Selected names, attachments or a picture leave as a drag.
+    int DragBox(CBox* box) override;
+    long DoCommand(long cmd) override;
+    // Shows or removes the drop target (field and line; -1 a whole field).
+    void HiLiteDrop(int16_t field, int16_t line, bool on);
+    int16_t GetDropField() const { return fDropField; }
+    int16_t GetDropLine() const { return fDropLine; }
+
     int16_t GetLoadedFormID() const { return fLoadedID; }
     uint32_t GetLoadedKind() const { return fLoadedKind; }
     int GetPrintType() const { return fPrintType; }
@@ -153,6 +169,14 @@ private:
     int fPrintType = 0;
     int16_t fLoadedID = 0;
     uint32_t fLoadedKind = 0;
+    // Drag state: the drop target shown, the hover, and whether this
+    // envelope took the names it dragged itself.
+    int16_t fDropField = -1;
+    int16_t fDropLine = -1;
+    uint32_t fHoverTick = 0;
+    TQPoint fHoverAt{};
+    bool fDragHasName = false;
+    bool fNamesMoved = false;
 };
 
 // The box's field id and line; both -1 for a null box or one outside a group.

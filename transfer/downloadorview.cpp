@@ -6,6 +6,7 @@
 #include "client/registries.h"
 #include "client/transferhooks.h"
 #include "transfer/attachupload.h"
+#include "transfer/parceltransfers.h"
 #include "foundation/reslookup.h"
 
 namespace {
@@ -68,5 +69,6 @@ bool RegisterTransferClasses() {
     TransferHooks().unsolicitedDownload = TakeUnsolicitedDownload;
     TransferHooks().uploadFile = UploadFileHook;
     TransferHooks().uploadAttachment = UploadAttachmentByPath;
+    RegisterParcelTransfers();
     return ok;
 }

@@ -23,6 +23,7 @@
 #include "tests/peer/peer_calendar.h"
 #include "tests/peer/peer_chat.h"
 #include "tests/peer/peer_core.h"
+#include "tests/peer/peer_drag.h"
 #include "tests/peer/peer_listrecords.h"
 #include "tests/peer/peer_records.h"
 #include "tests/peer/peer_resources.h"
@@ -220,6 +221,7 @@ private:
             if (!peer_.Next(&cmd, &p, true)) return;
             if (compose_.Take(cmd, p, &nextObject_)) {
             } else if (urlItems_.Take(cmd, p, &nextObject_)) {
+            } else if (TakeDragRequest(cmd, p, out_)) {
             } else if (chat_.Take(cmd, p, user_, desktopID_, &nextObject_)) {
             } else if (messages_.Take(cmd, p, &nextObject_)) {
             } else if (robots_.Take(cmd, p, desktopID_, &nextObject_)) {

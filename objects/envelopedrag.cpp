@@ -1,0 +1,267 @@
+// The envelope as a drop target and a drag source (declared in envelope.h).
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "client/clientobject.h"
+#include "client/connobject.h"
+#include "client/objparcel.h"
+#include "client/transferhooks.h"
+#include "foundation/handles.h"
+#include "foundation/tqstrings.h"
+#include "framework/exchange/dragdrop.h"
+#include "framework/forms/group.h"
+#include "framework/forms/resfield.h"
+#include "framework/windows/app.h"
+#include "framework/windows/wind.h"
+#include "objects/blobfield.h"
+#include "objects/envelope.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr long kCmdFinishDrop = 251;
+constexpr int kObjDirectoryList = 7;
+constexpr int kContextTransferFailed = 1210;
+constexpr int kHoverMove = 2;
+
+// What a drop leaves for command 251: boxes to complete (mode 0) or names to
+// validate (mode 1).
+struct tEnvDropFinish {
+    int32_t mode = 0;
+    std::vector<CBox*> boxes;
+    struct Name {
+        std::string text;
+        int16_t field;
+        int16_t line;
+    };
+    std::vector<Name> names;
+    bool Empty() const { return boxes.empty() && names.empty(); }
+};
+
+uint32_t Ticks() { return GetTickCount() / 16; }
+
+bool Offers(CParcel* parcel, int32_t item, int32_t type) { return parcel->GetData(item, 0, type) == 0; }
+
+std::string ReadData(CParcel* parcel, int32_t item, int32_t type) {
+    TQHandle h = TQNewHandle(0);
+    if (!h) return {};
+    std::string out;
+    if (parcel->GetData(item, h, type) == 0) {
+        uint8_t state = 0;
+        const auto* p = static_cast<const char*>(TQLock(h, &state));
+        if (p) out.assign(p, TQGetHandleSize(h));
+        TQUnLock(h, state);
+    }
+    TQDispose(&h);
+    return out;
+}
+
+bool DropTargetFilter(CBox* box, void*) {
+    return !box->IsProtected() && !(box->GetAttrs() & kBoxHidden);
+}
+
+}  // namespace
+
+void CEnvelope::HiLiteDrop(int16_t field, int16_t line, bool on) {
+    if (on && field == fDropField && line == fDropLine) return;
+    auto invert = [this](int16_t f, int16_t l) {
+        if (f < 0) return;
+        RECT r{};
+        if (!GetFieldBounds(f, l < 0 ? 0 : l, &r) && l > 0 && GetFieldBounds(f, static_cast<int16_t>(l - 1), &r))
+            r.bottom = r.top;
+        InvalRect(&r);
+    };
+    invert(fDropField, fDropLine);
+    fDropField = fDropLine = -1;
+    if (on) {
+        fDropField = field;
+        fDropLine = line;
+        invert(field, line);
+    }
+}
+
+long CEnvelope::DragOver(int16_t, int16_t, long, int hasObjects) {
+    if (!hasObjects || !fObject || !fDrag.sameConn) return kDragResultNone;
+    if (fDrag.sourceID == fObject->GetObjID()) return kDragResultNone;
+    CQVConnObject* conn = fObject->GetCQVConnObj();
+    return conn && conn->GetSessionState() == kStateLoggedIn ? kDragResultCopy : kDragResultNone;
+}
+
+long CEnvelope::DragAction(tDragDropActions action, long flags, TQPoint where, CParcel* parcel) {
+    if (!IsEditable() || !parcel) return kDragResultNone;
+    if (fObject) InitDragRedirector(fObject->GetCQVConnObj(), this, fObject->GetObjID());
+    if (action == kDragLeave) {
+        HiLiteDrop(-1, -1, false);
+        HiliteDropArea(0);
+        HandleDragAction(action, flags, where, parcel);
+        return kDragResultNone;
+    }
+    if (action == kDragEnter) {
+        fDragHasName = false;
+        fHoverTick = Ticks();
+        if (Offers(parcel, 0, dtQVObject)) {
+            const std::string entry = ReadData(parcel, 0, dtQVObject);
+            if (entry.size() == sizeof(tQVPrclData)) {
+                tQVPrclData e;
+                std::memcpy(static_cast<void*>(&e), entry.data(), entry.size());
+                fDragHasName = e.fEntry.objType == kObjDirectoryList;
+            }
+        }
+    }
+    bool objects = false, files = false, picture = false, text = false, blob = false;
+    const int32_t items = parcel->GetItemCount();
+    for (int32_t i = 0; i < items && !(objects && files && picture && text && blob); ++i) {
+        objects = objects || Offers(parcel, i, dtQVObject);
+        files = files || Offers(parcel, i, dtCFile);
+        picture = picture || Offers(parcel, i, dtMacPICT);
+        text = text || Offers(parcel, i, dtText);
+        blob = blob || Offers(parcel, i, dtQVBlobData);
+    }
+
+    // The box under the pointer and what it takes.
+    CBox* box = nullptr;
+    int16_t field = -1, line = -1;
+    bool takesNames = false, takesPicture = false, takesBlob = false;
+    if (text || files || picture || blob) {
+        box = HitChild(where, DropTargetFilter, nullptr);
+        if (box && box->IsAGroup()) {
+            if (text && IsNameField(box->GetID())) {
+                field = box->GetID();
+                takesNames = true;
+            } else {
+                box = nullptr;
+            }
+        } else if (box) {
+            GetFldIdAndSubFld(box, &field, &line);
+            if (field < 0) field = box->GetID();
+            takesNames = text && IsNameField(field);
+            const bool pictureBox = box->IsA(CPictField::kClassID) || box->IsA(CBlobField::kClassID);
+            takesPicture = picture && pictureBox;
+            takesBlob = blob && box->IsA(CBlobField::kClassID);
+        }
+        HiLiteDrop(field, line, takesNames || takesPicture || takesBlob);
+    }
+    long result = kDragResultNone;
+    if (files || takesNames || takesPicture || takesBlob) {
+        result = CalcStdDragResult(flags);
+        if (result == kDragResultCopy || result == kDragResultMove) HiliteDropArea(1);
+    }
+    if (action == kDragOver) {
+        const uint32_t now = Ticks();
+        const bool still = std::abs(where.x - fHoverAt.x) < kHoverMove || std::abs(where.y - fHoverAt.y) < kHoverMove;
+        if (still && now - fHoverTick > ((flags & kDragAltKey) ? kDrillTicksAlt : kDrillTicks)) {
+            if (!fDragHasName)
+                if (CWind* wind = GetWind()) wind->Select();
+            fHoverTick = now;
+        }
+    }
+    fHoverAt = where;
+
+    if (action == kDragDrop) {
+        HiLiteDrop(-1, -1, false);
+        HiliteDropArea(0);
+        auto* finish = new (std::nothrow) tEnvDropFinish;
+        for (int32_t i = 0; finish && i < items; ++i) {
+            if (takesNames && Offers(parcel, i, dtText)) {
+                finish->names.push_back({ReadData(parcel, i, dtText), field, line});
+                finish->mode = 1;
+                fNamesMoved = true;
+            } else if (takesBlob && Offers(parcel, i, dtQVBlobData)) {
+                const std::string data = ReadData(parcel, i, dtQVBlobData);
+                SetBinary(box, data.data(), static_cast<int32_t>(data.size()));
+                finish->boxes.push_back(box);
+            } else if (takesPicture && Offers(parcel, i, dtMacPICT) && box->IsA(CPictField::kClassID)) {
+                const std::string data = ReadData(parcel, i, dtMacPICT);
+                SetBinary(box, data.data(), static_cast<int32_t>(data.size()));
+                finish->boxes.push_back(box);
+            } else if (Offers(parcel, i, dtCFile)) {
+                // Files become attachments of the envelope's object.
+                CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
+                auto upload = TransferHooks().uploadFilesFromParcel;
+                const int err = upload && conn ? upload(conn, parcel, fObject->GetObjID(), nullptr, -1, 0)
+                                               : kFileNotImplemented;
+                if (err && conn) {
+                    unsigned char message[64];
+                    CtoPstrncpy(message, ("(" + std::to_string(err) + ")").c_str(), 63);
+                    conn->ReportAnError(0, kContextTransferFailed, message);
+                }
+                break;
+            }
+        }
+        if (finish && !finish->Empty() && gApp &&
+            gApp->PostCommandToView(this, kCmdFinishDrop, reinterpret_cast<long>(finish)) == 0)
+            finish = nullptr;
+        delete finish;
+    }
+    if (objects && (result == kDragResultNone || result == kDragResultFailure))
+        return HandleDragAction(action, flags, where, parcel);
+    return result;
+}
+
+long CEnvelope::DoCommand(long cmd) {
+    if (cmd == kCmdMoveMLItems) {
+        // Server objects dropped here: their requests go now.
+        MoveMLItems(gCmdArg);
+        gCmdArg = 0;
+        return 1;
+    }
+    if (cmd == kCmdFinishDrop && gCmdArg) {
+        auto* finish = reinterpret_cast<tEnvDropFinish*>(gCmdArg);
+        gCmdArg = 0;
+        for (CBox* box : finish->boxes) {
+            if (!IsValidBox(box)) continue;
+            ForceValidate(box);
+            box->Inval(0);
+        }
+        for (const tEnvDropFinish::Name& n : finish->names)
+            ValidateNamesFromText(n.field, n.line, n.text.data(), static_cast<int32_t>(n.text.size()));
+        delete finish;
+        return 1;
+    }
+    return CForm::DoCommand(cmd);
+}
+
+int CEnvelope::DragBox(CBox* box) {
+    int16_t field = -1, line = -1;
+    GetFldIdAndSubFld(box, &field, &line);
+    if (!fObject || !(IsNameField(field) || field == kEnvSender)) return 0;
+    CQVConnObject* conn = fObject->GetCQVConnObj();
+    auto* parcel = new QVObjParcel(conn);
+    for (int16_t f : {kEnvTo, kEnvCc, kEnvBcc, kEnvSender}) {
+        for (int16_t l = 0; l < CountLines(f); ++l) {
+            CBox* lineBox = NameLine(f, l);
+            if (!lineBox || !(lineBox->GetAttrs() & kBoxSelected || lineBox == box)) continue;
+            tQVPrclData entry;
+            entry.fContainerID = fObject->GetObjID();
+            entry.fIndex = -1;
+            entry.fEntry.objType = static_cast<uint8_t>(kObjDirectoryList);
+            entry.fFlags |= kMLFat;
+            entry.SetMaxFormsData(kMLMaxFormsData);
+            std::string name = LineText(f, l).substr(0, 256);
+            entry.SetMLStr(kFieldObjName, name.data(), static_cast<int32_t>(name.size()));
+            const RECT& b = lineBox->GetBounds();
+            entry.fRect[0] = b.left;
+            entry.fRect[1] = b.top;
+            entry.fRect[2] = b.right;
+            entry.fRect[3] = b.bottom;
+            entry.fSourceObj = fObject;
+            entry.fSourceView = this;
+            parcel->AddQVObject(entry);
+        }
+    }
+    fNamesMoved = false;
+    const bool mayMove = IsEditable() && IsNameField(field);
+    CParcel* held = parcel;
+    const long result = DoDrag(&held, mayMove ? (kDragMove | kDragCopy) : kDragCopy);
+    delete held;
+    if (result == kDragResultMove && fNamesMoved) {
+        // The drop's own command inserts the names first.
+        RunPostedCommands();
+        for (int16_t f : {kEnvTo, kEnvCc, kEnvBcc}) DeleteNames(f, true);
+    }
+    fNamesMoved = false;
+    return 1;
+}
