@@ -34,6 +34,11 @@ bool RawText(const uint8_t* value, int32_t length, std::string* text) {
 
 }  // namespace
 
+tURLInfoFormOpener& URLInfoFormOpener() {
+    static tURLInfoFormOpener opener = nullptr;
+    return opener;
+}
+
 std::string URLItemName(const std::string& url, const std::string& title) {
     std::string name = title;
     if (name.empty()) {
@@ -78,8 +83,11 @@ void CQVCreateURL::HandleObjData(tReplyData* reply) {
     SendFieldDataToServer(kFieldURLText, 0, fURL.c_str(), static_cast<int32_t>(fURL.size() + 1), kFDRaw122);
     CloseObjectOnServer();
     SafeDisposeMe();
-    if (fShowInfo && fNewContainer >= 0)
-        TQprintf("URL item %d/%d made; its information form is not shown\n", fNewContainer, fNewRow);
+    if (fShowInfo && fNewContainer >= 0) {
+        const tURLInfoFormOpener open = URLInfoFormOpener();
+        if (!open || open(GetCQVConnObj(), fNewContainer, fNewRow) != 0)
+            TQprintf("URL item %d/%d made; its information form could not be opened\n", fNewContainer, fNewRow);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "objects/chat.h"
 #include "objects/message.h"
 #include "objects/newmessage.h"
+#include "objects/urlgetinfo.h"
 
 namespace objects {
 
@@ -42,6 +43,7 @@ bool RegisterObjectWindows() {
     ok = ClientRegistries().mailTo.Register(0, MakeMailToMessage) && ok;
     ok = RegisterChatObjects() && ok;
     ok = CPropertyRoot::RegisterClass(CBlobField::kClassID, ClassRegCBlobField) == 0 && ok;
+    URLInfoFormOpener() = CURLGetInfoFormDoc::Open;
     return ok;
 }
 
