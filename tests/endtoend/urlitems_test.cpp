@@ -18,6 +18,7 @@
 #include "client/hostorder.h"
 #include "client/servobject.h"
 #include "client/urlrequests.h"
+#include "objects/addtoaddressbook.h"
 #include "link/transports/transports.h"
 #include "platform/eventloop.h"
 #include "platform/shellopen.h"
@@ -93,6 +94,47 @@ TEST_F(URLItemPeerTest, ANewItemIsCreatedOpenedGivenItsTextAndClosed) {
         << peer.TranscriptText();
     conn->Disconnect(false);
     EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+}
+
+// A new address-book entry: type 17, no name, sub id 105, form 23023, no
+// point, the two window flags.
+TEST_F(URLItemPeerTest, ANewAddressBookEntryIsCreatedWithTheEntryForm) {
+    StartPeer(kLogin + "expect 13\nlogoff\n");
+    MakeConn(kSettings);
+    ASSERT_EQ(conn->Connect(false), 0);
+    ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+    auto* entry = new CAddToAddressBook(conn, "MAILTO:ann.lee@example.com?subject=Hi", nullptr, 1, 7);
+    ASSERT_EQ(entry->GetCreateError(), 0);
+    EXPECT_EQ(entry->GetDisplayName(), "ann.lee");
+    ASSERT_TRUE(Drive([&] { return CountLines("recv 13") == 1; })) << peer.TranscriptText();
+    std::string create(50, '\0');
+    create[0] = 17;
+    create[29] = 105;
+    create[30] = static_cast<char>(23023 >> 8);
+    create[31] = static_cast<char>(23023 & 0xFF);
+    create[47] = 1;
+    create[49] = 7;
+    EXPECT_EQ(CountLines("recv 13 len=50 " + Hex(create)), 1) << peer.TranscriptText();
+    conn->Disconnect(false);
+    EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+}
+
+TEST(AddressBookName, TheNameIsTheMailTextUpToItsAtWithoutTheScheme) {
+    struct {
+        const char* text;
+        const char* name;
+    } cases[] = {{"ann@example.com", "ann"},
+                 {"mailto:bob@example.com?subject=x", "bob"},
+                 {"MailTo:carl@x", "carl"},
+                 {"no-at-sign", "no-at-sign"},
+                 {"@example.com", ""},
+                 {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(AddressBookName(c.text), c.name) << c.text;
+    EXPECT_EQ(AddressBookName(std::string(300, 'n') + "@x").size(), 200u);
+    // A display name given is kept as it is (cut to 200).
+    CAddToAddressBook named(nullptr, "ann@example.com", "Ann Lee", 0, -1);
+    EXPECT_EQ(named.GetDisplayName(), "Ann Lee");
+    EXPECT_EQ(named.GetMailText(), "ann@example.com");
 }
 
 // Opens the user's desktop (request 63) and tells its object id.

@@ -217,6 +217,7 @@ private:
             if (!peer_.Next(&cmd, &p, true)) return;
             if (compose_.Take(cmd, p, &nextObject_)) {
             } else if (urlItems_.Take(cmd, p, &nextObject_)) {
+            } else if (urlItems_.TakeInfo(cmd, p, &nextObject_, desktopID_, world_.desktop, world_.folders.urls)) {
             } else if (chat_.Take(cmd, p, user_, desktopID_, &nextObject_)) {
             } else if (messages_.Take(cmd, p, &nextObject_)) {
             } else if (robots_.Take(cmd, p, desktopID_, &nextObject_)) {
