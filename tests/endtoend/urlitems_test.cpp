@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/conn_codes.h"
 #include "client/openurl.h"
@@ -99,7 +100,7 @@ TEST_F(URLItemPeerTest, ANewItemIsCreatedOpenedGivenItsTextAndClosed) {
 // A new address-book entry: type 17, no name, sub id 105, form 23023, no
 // point, the two window flags.
 TEST_F(URLItemPeerTest, ANewAddressBookEntryIsCreatedWithTheEntryForm) {
-    StartPeer(kLogin + "expect 13\nlogoff\n");
+    StartPeer(kLogin + "expect 13\nexpect 13\nlogoff\n");
     MakeConn(kSettings);
     ASSERT_EQ(conn->Connect(false), 0);
     ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
@@ -115,6 +116,17 @@ TEST_F(URLItemPeerTest, ANewAddressBookEntryIsCreatedWithTheEntryForm) {
     create[47] = 1;
     create[49] = 7;
     EXPECT_EQ(CountLines("recv 13 len=50 " + Hex(create)), 1) << peer.TranscriptText();
+    // A display name given is kept as it is; the second pair of flags.
+    auto* named = new CAddToAddressBook(conn, nullptr, "Ann Lee", 0, -1);
+    EXPECT_EQ(named->GetDisplayName(), "Ann Lee");
+    EXPECT_TRUE(named->GetMailText().empty());
+    ASSERT_TRUE(Drive([&] { return CountLines("recv 13") == 2; })) << peer.TranscriptText();
+    create[47] = 0;
+    create[48] = create[49] = static_cast<char>(0xFF);
+    EXPECT_EQ(CountLines("recv 13 len=50 " + Hex(create)), 1) << peer.TranscriptText();
+    // The entries wait for create replies the script never sends.
+    delete entry;
+    delete named;
     conn->Disconnect(false);
     EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
 }
@@ -131,10 +143,6 @@ TEST(AddressBookName, TheNameIsTheMailTextUpToItsAtWithoutTheScheme) {
                  {"", ""}};
     for (const auto& c : cases) EXPECT_EQ(AddressBookName(c.text), c.name) << c.text;
     EXPECT_EQ(AddressBookName(std::string(300, 'n') + "@x").size(), 200u);
-    // A display name given is kept as it is (cut to 200).
-    CAddToAddressBook named(nullptr, "ann@example.com", "Ann Lee", 0, -1);
-    EXPECT_EQ(named.GetDisplayName(), "Ann Lee");
-    EXPECT_EQ(named.GetMailText(), "ann@example.com");
 }
 
 // Opens the user's desktop (request 63) and tells its object id.
@@ -181,6 +189,15 @@ protected:
         })) << peer.Text();
     }
     void TearDown() override {
+        // Objects a bare connection leaves behind outlive it: they go first.
+        if (conn) {
+            std::vector<CQVServObject*> left;
+            conn->EnumCQVServObjects([&left](CQVServObject* obj) {
+                left.push_back(obj);
+                return 0;
+            });
+            for (CQVServObject* obj : left) delete obj;
+        }
         if (conn) conn->DeleteMe(&conn);
         CQVConnObject::ShutDown();
     }
@@ -205,6 +222,14 @@ TEST_F(URLItemWorld, ANewItemKeepsItsTextOnTheServer) {
     EXPECT_NE(peer.Text().find("url-item create sub=69 form=70 name=Ann's mail, kept for th row=0"), std::string::npos)
         << peer.Text();
     EXPECT_NE(peer.Text().find("row=0 text=" + url + "\n"), std::string::npos) << peer.Text();
+    // Asked to show its information, the new item opens in its information
+    // form (when the object windows are there to show it).
+    if (URLInfoFormOpener()) {
+        EXPECT_TRUE(appe2e::WaitUntil([&] {
+            Pump();
+            return peer.Text().find("url-info form obj=") != std::string::npos;
+        })) << peer.Text();
+    }
 }
 
 TEST_F(URLItemWorld, TheTextOfAnItemIsFetchedWhileTheCallerWaits) {

@@ -6,6 +6,7 @@
 // title; without the modify right the form takes no edits.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "client/clientconn.h"
@@ -58,13 +59,14 @@ protected:
         ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
         conn = chatsession::LogIn(peer.Port(), "ann", "apple");
         ASSERT_NE(conn, nullptr) << peer.Text();
-        auto* opener = new DesktopOpener(conn, &desktop);
+        opener.reset(new DesktopOpener(conn, &desktop));
         uint8_t record[kObjOpenSpecialSize] = {};
         HostPut16(record, 100);
         ASSERT_EQ(opener->SendObjOpenSpecial(record), 0);
         ASSERT_TRUE(Drive([&] { return desktop > 0 && Has("desktop obj="); })) << peer.Text();
     }
     void TearDown() override {
+        opener.reset();
         if (conn) {
             conn->Disconnect(false);
             delete conn;
@@ -107,6 +109,7 @@ protected:
     appe2e::WorldPeer peer;
     cliente2e::RecordingConn* conn = nullptr;
     int16_t desktop = -1;
+    std::unique_ptr<DesktopOpener> opener;
     const QvDisplayDriver* old_ = nullptr;
     ProgramResourceChain resources_;
 };
@@ -125,7 +128,8 @@ TEST_F(URLInfoTest, TheFormShowsTheItemsTextKindAndPartsAndItsTitle) {
     EXPECT_EQ(e->GetLong(kURLInfoKind), kURLKindServerUser);
     EXPECT_EQ(Text(e, kURLInfoServer), "srv");
     EXPECT_EQ(e->GetLong(kURLInfoNumber), 3);
-    EXPECT_EQ(Text(e, kURLInfoPath), "Mailbox/%234711");
+    // The path shows its item id as "#" and the id.
+    EXPECT_EQ(Text(e, kURLInfoPath), "Mailbox/#4711");
     EXPECT_EQ(Text(e, kURLInfoUserID), "ann");
     EXPECT_EQ(Text(e, kURLInfoTitle), "Mail link");
     // The form is shown as the form of object type 69 in a window of its own.
