@@ -272,7 +272,8 @@ int CURLGetInfoEnvelope::Validate(CBox* box) {
     if (field < 0 && box) field = box->GetID();
     switch (field) {
         case kURLInfoText: {
-            if (fReadOnly) return CForm::Validate(box);
+            // Only a text the user changed goes to the item.
+            if (fReadOnly || !IsDirty()) return CForm::Validate(box);
             const std::string text = FieldText(kURLInfoText);
             SendToItem(text);
             SetURL(text, true);

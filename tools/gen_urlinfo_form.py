@@ -29,7 +29,7 @@ spec.loader.exec_module(res)
 
 STRING, NUMBER, BUTTON, TABS, PAGE, RADIO_GROUP, RADIO = 17, 21, 35, 63, 66, 67, 68
 EDITABLE, HIDDEN, DEFAULT, PASSWORD = 0xA00, 0x100, 0x8000, 0x200000
-WIDTH, HEIGHT, PAGE_BOTTOM = 420, 300, 258
+WIDTH, HEIGHT, PAGE_BOTTOM = 420, 272, 232
 FORM_ATTRS = 0x159
 
 
@@ -58,18 +58,25 @@ def general():
 
 
 def url_page():
-    out = label(1019, 30, "URL:") + field(1500, 30, 2047)
-    out += box(RADIO_GROUP, 1501, 56, 10, 122, WIDTH - 10, EDITABLE) + res.text(9, "Kind") + res.BEGIN
+    out = label(1019, 26, "URL:") + field(1500, 26, 2047)
+    # The buttons' places count from the group's corner.
+    out += box(RADIO_GROUP, 1501, 50, 10, 110, WIDTH - 10, EDITABLE) + res.text(9, "Kind") + res.BEGIN
     for n, (bid, text) in enumerate([(1502, "Web or other address"), (1503, "Server address"),
                                      (1504, "Server address with user ID and password")]):
-        top = 74 + 16 * n
-        out += box(RADIO, bid, top, 20, top + 16, WIDTH - 20, EDITABLE) + res.text(9, text) + res.i32(81, bid)
+        top = 14 + 16 * n
+        out += box(RADIO, bid, top, 10, top + 16, WIDTH - 40, EDITABLE) + res.text(9, text) + res.i32(81, bid)
     out += res.END
-    out += label(1505, 130, "Server:") + field(1510, 130, 31)
-    out += label(1506, 154, "Server number:") + box(NUMBER, 1511, 154, 115, 174, 200, EDITABLE)
-    out += label(1507, 178, "Path:") + field(1512, 178, 2047)
-    out += label(1508, 202, "User ID:") + field(1513, 202, 15)
-    out += label(1509, 226, "Password:") + field(1514, 226, 12, EDITABLE | PASSWORD)
+    for n, (lid, text, fid, size, attrs) in enumerate([(1505, "Server:", 1510, 31, EDITABLE),
+                                                        (1506, "Server number:", 1511, 0, EDITABLE),
+                                                        (1507, "Path:", 1512, 2047, EDITABLE),
+                                                        (1508, "User ID:", 1513, 15, EDITABLE),
+                                                        (1509, "Password:", 1514, 12, EDITABLE | PASSWORD)]):
+        top = 114 + 22 * n
+        out += label(lid, top, text)
+        if size:
+            out += field(fid, top, size, attrs)
+        else:
+            out += box(NUMBER, fid, top, 115, top + 20, 200, attrs)
     return out
 
 

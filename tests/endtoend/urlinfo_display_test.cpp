@@ -37,8 +37,8 @@ std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y
 // URL page's tab and its "Server address" choice in the information form.
 constexpr int kFirstRowY = 61;
 constexpr int kRowHeight = 18;
-constexpr int kURLTabX = 90, kTabY = 40;
-constexpr int kServerKindX = 40, kServerKindY = 132;
+constexpr int kURLTabX = 68, kTabY = 50;
+constexpr int kServerKindX = 31, kServerKindY = 154;
 
 class DisplayURLInfo : public ::testing::Test {
 protected:
@@ -86,19 +86,28 @@ TEST_F(DisplayURLInfo, GetInfoOnAURLRowOpensItsFormAndAKindChangeRewritesTheItem
     Xdo("key alt+Return");
     ASSERT_TRUE(peer.WaitFor("url-info form obj=")) << peer.Text();
     EXPECT_NE(peer.Text().find("[1] url-info item obj=51 row=1"), std::string::npos) << peer.Text();
-    const std::string form = FindWindow("Mail Link");
+    const std::string form = FindWindow("URL Information");
     ASSERT_FALSE(form.empty()) << peer.Text();
     Pause(1500);
     Shoot("urlinfo-general.png");
     const Geometry g = GeometryOf(form);
     // The URL page, then "Server address": the item's text loses its user.
+    Xdo("mousemove " + Pt(g.x + 200, g.y + 8) + " click 1");
+    Pause(500);
     Xdo("mousemove " + Pt(g.x + kURLTabX, g.y + kTabY) + " click 1");
     Pause(800);
     Shoot("urlinfo-url.png");
     Xdo("mousemove " + Pt(g.x + kServerKindX, g.y + kServerKindY) + " click 1");
     ASSERT_TRUE(peer.WaitFor("url-item obj=51 row=1 text=zov://127.0.0.1")) << peer.Text();
     Shoot("urlinfo-server.png");
-    EXPECT_EQ(peer.Text().find("text=zov://demo@127.0.0.1,%233/Announcements\n[1] url-item"), std::string::npos);
+    // The text the form showed untouched was never written back: the kind's
+    // change is the item's only write.
+    const std::string t = peer.Text();
+    size_t writes = 0;
+    for (size_t at = t.find("url-item obj=51 row=1 text="); at != std::string::npos;
+         at = t.find("url-item obj=51 row=1 text=", at + 1))
+        ++writes;
+    EXPECT_EQ(writes, 1u) << t;
 }
 
 }  // namespace

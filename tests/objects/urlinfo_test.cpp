@@ -89,10 +89,13 @@ protected:
         if (!form->GetText(form->GetBoxPtr(field), text, &length)) return "<none>";
         return std::string(text, static_cast<size_t>(length));
     }
-    // Sets a field's text and validates it as the user's completion would.
+    // Sets a field's text and validates it as the user's completion of an
+    // edit would.
     static void Complete(CURLGetInfoEnvelope* e, int16_t field, const std::string& text) {
         e->SetText(field, text.data(), static_cast<int32_t>(text.size()));
+        e->SetDirtyFlag(1);
         e->Validate(e->GetBoxPtr(field));
+        e->SetDirtyFlag(0);
     }
     static void ChooseKind(CURLGetInfoEnvelope* e, int16_t kind) {
         e->SetLong(kURLInfoKind, kind);
@@ -178,6 +181,10 @@ TEST_F(URLInfoTest, KindsAndPartsRewriteTheItemWithoutEverStoringAPassword) {
     ChooseKind(e, kURLKindServer);
     ASSERT_TRUE(Drive([&] { return LastItemText().rfind("zov://other", 0) == 0; })) << peer.Text();
 
+    // The text validated without an edit is not written again.
+    const size_t writes = peer.Text().size();
+    e->Validate(e->GetBoxPtr(kURLInfoText));
+    EXPECT_FALSE(Drive([&] { return peer.Text().size() != writes; }, 500)) << peer.Text();
     // A typed text goes to the item as it is, and the kind follows it.
     Complete(e, kURLInfoText, "https://quenvar.example/a");
     ASSERT_TRUE(Drive([&] { return LastItemText() == "https://quenvar.example/a"; })) << peer.Text();
