@@ -20,9 +20,9 @@ constexpr int kArrowCursor = 137;
 
 int16_t ObjDataType(const tReplyData* reply) { return HostGet16(reply->bytes + kObjDataType); }
 
-// The text of a raw field value (type word, bytes, a terminating zero that
-// may be missing); false for another type.
-bool RawText(const uint8_t* value, int32_t length, std::string* text) {
+}  // namespace
+
+bool URLItemText(const uint8_t* value, int32_t length, std::string* text) {
     if (!value || length < 2) return false;
     int16_t type;
     std::memcpy(&type, value, 2);
@@ -31,8 +31,6 @@ bool RawText(const uint8_t* value, int32_t length, std::string* text) {
     *text = std::string(bytes, strnlen(bytes, static_cast<size_t>(length - 2)));
     return true;
 }
-
-}  // namespace
 
 tURLInfoFormOpener& URLInfoFormOpener() {
     static tURLInfoFormOpener opener = nullptr;
@@ -167,7 +165,7 @@ void CQVGetURL::HandleObjData(tReplyData* reply) {
 
 void CQVGetURL::HandleFieldData(int fieldID, int32_t index, const uint8_t* value, int32_t length, int last) {
     std::string text;
-    if (fieldID == kFieldURLText && RawText(value, length, &text)) {
+    if (fieldID == kFieldURLText && URLItemText(value, length, &text)) {
         fURL = text;
         fHaveText = true;
         return;

@@ -39,6 +39,10 @@ protected:
     std::string fTitle;
 };
 
+// The text of a URL item's field 8012: a raw value (type word 122, the bytes,
+// a terminating zero that may be missing); false for a value of another type.
+bool URLItemText(const uint8_t* value, int32_t length, std::string* text);
+
 // The name a new URL item gets: the title, else the URL's text after its last
 // "/" (the whole text without one, nothing when it ends with "/"); at most 23
 // characters.

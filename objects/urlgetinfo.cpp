@@ -29,18 +29,6 @@ constexpr int32_t kServerMax = 31;
 constexpr int32_t kPathMax = 2047;
 constexpr char kNewWebURL[] = "http://";
 
-// The text of a raw field value (type word, bytes, a terminating zero that
-// may be missing); false for another type.
-bool RawText(const uint8_t* value, int32_t length, std::string* text) {
-    if (!value || length < 2) return false;
-    int16_t type;
-    std::memcpy(&type, value, 2);
-    if (type != kFDRaw122) return false;
-    const char* bytes = reinterpret_cast<const char*>(value + 2);
-    *text = std::string(bytes, strnlen(bytes, static_cast<size_t>(length - 2)));
-    return true;
-}
-
 int16_t KindOf(const std::string& text, const tQVURLComponents& parts, bool decomposed) {
     if (!decomposed || !IsQVURL(text.c_str())) return kURLKindOther;
     return parts.userID.empty() ? kURLKindServer : kURLKindServerUser;
@@ -74,7 +62,7 @@ void CQVGetInfoURL::SendURL(const std::string& text) {
 
 void CQVGetInfoURL::HandleFieldData(int fieldID, int32_t index, const uint8_t* value, int32_t length, int last) {
     std::string text;
-    if (fieldID != kURLInfoItemText || !RawText(value, length, &text)) {
+    if (fieldID != kURLInfoItemText || !URLItemText(value, length, &text)) {
         CQVObject::HandleFieldData(fieldID, index, value, length, last);
         return;
     }

@@ -26,6 +26,11 @@ ROOT = os.path.join(HERE, "..")
 spec = importlib.util.spec_from_file_location("editorres", os.path.join(HERE, "gen_editor_resources.py"))
 res = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(res)
+# The boxes and labels of the connection's dialogs.
+spec = importlib.util.spec_from_file_location("connres", os.path.join(HERE, "gen_conn_resources.py"))
+conn = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(conn)
+box = conn.box
 
 STRING, NUMBER, BUTTON, TABS, PAGE, RADIO_GROUP, RADIO = 17, 21, 35, 63, 66, 67, 68
 EDITABLE, HIDDEN, DEFAULT, PASSWORD = 0xA00, 0x100, 0x8000, 0x200000
@@ -33,15 +38,8 @@ WIDTH, HEIGHT, PAGE_BOTTOM = 420, 272, 232
 FORM_ATTRS = 0x159
 
 
-def box(cid, bid, top, left, bottom, right, attrs=0):
-    out = res.klass(cid) + res.i16(1, bid) + res.rect(2, top, left, bottom, right)
-    if attrs:
-        out += res.i32(3, attrs)
-    return out
-
-
-def label(bid, top, text, right=110):
-    return box(STRING, bid, top, 10, top + 18, right) + res.text(9, text)
+def label(bid, top, text):
+    return conn.label(bid, top, text, 110)
 
 
 def field(bid, top, size, attrs=EDITABLE, left=115, right=WIDTH - 10):

@@ -24,6 +24,7 @@
 #include "platform/eventloop.h"
 #include "platform/shellopen.h"
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_opener.h"
 #include "tests/endtoend/client_fixture.h"
 
 namespace {
@@ -145,24 +146,7 @@ TEST(AddressBookName, TheNameIsTheMailTextUpToItsAtWithoutTheScheme) {
     EXPECT_EQ(AddressBookName(std::string(300, 'n') + "@x").size(), 200u);
 }
 
-// Opens the user's desktop (request 63) and tells its object id.
-class DesktopOpener : public CQVServObject {
-public:
-    DesktopOpener(CQVConnObject* conn, int16_t* id) : CQVServObject(conn), id_(id) {}
-    int RequestMatch(int code, tReplyData* reply, CQVSendReply* request) override {
-        const int e = CQVServObject::RequestMatch(code, reply, request);
-        if (e == 0) *id_ = GetObjID();
-        return e;
-    }
-    int Open(int16_t desktop) {
-        uint8_t record[kObjOpenSpecialSize] = {};
-        HostPut16(record, desktop);
-        return SendObjOpenSpecial(record);
-    }
-
-private:
-    int16_t* id_;
-};
+using appe2e::DesktopOpener;
 
 // A bare connection logged in to a world with a folder row and a URL item.
 class URLItemWorld : public ::testing::Test {

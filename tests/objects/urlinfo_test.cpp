@@ -17,6 +17,7 @@
 #include "link/transports/ports_tcp.h"
 #include "platform/display_driver.h"
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_opener.h"
 #include "tests/foundation/program_chain.h"
 #include "tests/harness/recording_app.h"
 #include "tests/objects/chat_session.h"
@@ -34,19 +35,7 @@ const char kWorld[] =
     "url name=\"Mail link\" address=zov://ann@srv,%233/Mailbox/%234711\n"
     "url name=\"Web page\" address=http://quenvar.example/ readonly=1\n";
 
-// Opens the user's desktop (request 63) and tells its object id.
-class DesktopOpener : public CQVServObject {
-public:
-    DesktopOpener(CQVConnObject* conn, int16_t* id) : CQVServObject(conn), id_(id) {}
-    int RequestMatch(int code, tReplyData* reply, CQVSendReply* request) override {
-        const int e = CQVServObject::RequestMatch(code, reply, request);
-        if (e == 0) *id_ = GetObjID();
-        return e;
-    }
-
-private:
-    int16_t* id_;
-};
+using appe2e::DesktopOpener;
 
 class URLInfoTest : public ::testing::Test {
 protected:
@@ -60,9 +49,7 @@ protected:
         conn = chatsession::LogIn(peer.Port(), "ann", "apple");
         ASSERT_NE(conn, nullptr) << peer.Text();
         opener.reset(new DesktopOpener(conn, &desktop));
-        uint8_t record[kObjOpenSpecialSize] = {};
-        HostPut16(record, 100);
-        ASSERT_EQ(opener->SendObjOpenSpecial(record), 0);
+        ASSERT_EQ(opener->Open(100), 0);
         ASSERT_TRUE(Drive([&] { return desktop > 0 && Has("desktop obj="); })) << peer.Text();
     }
     void TearDown() override {
