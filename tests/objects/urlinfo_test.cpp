@@ -13,6 +13,9 @@
 #include "client/conn_codes.h"
 #include "client/hostorder.h"
 #include "client/servobject.h"
+#include "foundation/handles.h"
+#include "framework/exchange/parcel.h"
+#include "framework/exchange/parceltypes.h"
 #include "objects/urlgetinfo.h"
 #include "link/transports/ports_tcp.h"
 #include "platform/display_driver.h"
@@ -36,6 +39,22 @@ const char kWorld[] =
     "url name=\"Web page\" address=http://quenvar.example/ readonly=1\n";
 
 using appe2e::DesktopOpener;
+
+// A dragged link: its URL text and, when given, its name.
+class LinkParcel : public CParcel {
+public:
+    LinkParcel(std::string url, std::string name) : url_(std::move(url)), name_(std::move(name)) {}
+    int GetData(int32_t item, TQHandle handle, int32_t type) override {
+        if (item != 0) return 6005;
+        const std::string* text = type == dtURL ? &url_ : type == dtURLName && !name_.empty() ? &name_ : nullptr;
+        if (!text) return 6004;
+        if (!handle) return 0;
+        return TQPtrToXHandle(text->data(), handle, static_cast<uint32_t>(text->size())) == 0 ? 0 : 6001;
+    }
+
+private:
+    std::string url_, name_;
+};
 
 class URLInfoTest : public ::testing::Test {
 protected:
@@ -202,6 +221,37 @@ TEST_F(URLInfoTest, WithoutTheModifyRightTheFormOnlyShows) {
     EXPECT_FALSE(doc->GetInfoURL()->IsChanged());
     delete again;
     delete doc;
+}
+
+TEST_F(URLInfoTest, ADroppedLinkBecomesTheURLAndItsNameTheTitleUnlessReadOnly) {
+    CURLGetInfoFormDoc* doc = Open(1);
+    CURLGetInfoEnvelope* e = doc->GetInfoEnvelope();
+    ASSERT_NE(e, nullptr);
+    LinkParcel link("http://quenvar.example/news", "News");
+    const TQPoint at{20, 20};
+    EXPECT_EQ(e->DragAction(kDragEnter, 0, at, &link), kDragResultCopy);
+    EXPECT_TRUE(e->IsDropAreaHilited());
+    EXPECT_EQ(e->DragAction(kDragDrop, 0, at, &link), kDragResultCopy);
+    EXPECT_FALSE(e->IsDropAreaHilited());
+    EXPECT_EQ(Text(e, kURLInfoText), "http://quenvar.example/news");
+    EXPECT_EQ(Text(e, kURLInfoTitle), "News");
+    EXPECT_EQ(e->GetKind(), kURLKindOther);
+    // Data without a URL is not taken.
+    class TextOnly : public CParcel {
+        int GetData(int32_t, TQHandle, int32_t) override { return 6004; }
+    } text;
+    EXPECT_NE(e->DragAction(kDragEnter, 0, at, &text), kDragResultCopy);
+    EXPECT_FALSE(e->IsDropAreaHilited());
+    delete doc;
+
+    // A read-only form takes no drop.
+    CURLGetInfoFormDoc* readOnly = Open(2);
+    CURLGetInfoEnvelope* r = readOnly->GetInfoEnvelope();
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(r->DragAction(kDragEnter, 0, at, &link), kDragResultCopy);
+    EXPECT_EQ(r->DragAction(kDragDrop, 0, at, &link), 0);
+    EXPECT_EQ(Text(r, kURLInfoText), "http://quenvar.example/");
+    delete readOnly;
 }
 
 }  // namespace
