@@ -1,5 +1,7 @@
 #include "client/enclosingwind.h"
 
+#include "client/enclosingpane.h"
+
 #include "foundation/property.h"
 #include "framework/exchange/parcel.h"
 #include "framework/exchange/parceltypes.h"
@@ -9,7 +11,9 @@
 CPropertyRoot* ClassRegCQVEnclosingWind() { return new CQVEnclosingWind(nullptr); }
 
 bool RegisterClientCoreClasses() {
-    return CPropertyRoot::RegisterClass(CQVEnclosingWind::kClassID, ClassRegCQVEnclosingWind) == 0;
+    const bool wind = CPropertyRoot::RegisterClass(CQVEnclosingWind::kClassID, ClassRegCQVEnclosingWind) == 0;
+    const bool pane = CPropertyRoot::RegisterClass(CQVEnclosingPane::kClassID, ClassRegCQVEnclosingPane) == 0;
+    return wind && pane;
 }
 
 const tPropListItem* CQVEnclosingWind::GetPropertyTablePtr() const {
@@ -81,6 +85,11 @@ int CQVEnclosingWind::GetStdRect(RECT* r) {
     if (CViewDirector* d = GetViewDirector())
         if (d->GetStdRect(r)) return 1;
     return CTBWind::GetStdRect(r);
+}
+
+void CQVEnclosingWind::Zoom(tZoomCodes code) {
+    CTBWind::Zoom(code);
+    if (CViewDirector* d = GetViewDirector()) d->AutoPositionSplit();
 }
 
 void CQVEnclosingWind::Prepare() {

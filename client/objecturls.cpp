@@ -2,6 +2,7 @@
 // object, the columns of its list, and the commands every object window shares.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "client/clientconn.h"
 #include "client/clientobject.h"
 #include "client/connsetup.h"
+#include "client/meetinginfo.h"
+#include "client/objectcommandhooks.h"
+#include "client/protocol_shapes.h"
 #include "client/settingsfile.h"
 #include "client/hostorder.h"
 #include "client/qvapp.h"
@@ -19,6 +23,7 @@
 #include "foundation/debug_out.h"
 #include "foundation/handles.h"
 #include "foundation/menubar.h"
+#include "foundation/reslookup.h"
 #include "foundation/urls.h"
 #include "framework/exchange/urlprotocol.h"
 #include "framework/tables/vexcolumn.h"
@@ -44,7 +49,32 @@ enum : long {
     kCmdStopFilling = 362,
     kCmdNewAddressEntry = 364,
     kCmdNewAddressGroup = 365,
+    kCmdPrintLayout = 134,
+    kCmdGetInfo = 143,
+    kCmdHelpTopics = 252,
+    kCmdAboutWindow = 278,
+    kCmdNewTask = 358,
+    kCmdNewGreeting = 375,
+    kCmdNewEvent = 376,
 };
+
+// Privileges of the login reply's privilege word.
+constexpr uint32_t kPrivAdministrator = 0x80;
+constexpr uint32_t kPrivExtensions = 0x20;
+constexpr uint32_t kPrivVoiceGreetings = 1u << 27;
+constexpr uint32_t kPrivCalendars = 1u << 28;
+constexpr int kFirstServerWithCalendars = 5550;
+constexpr int32_t kFirstServerFormItem = 1000;
+
+// The language part of help URLs: string list 141, item 12.
+constexpr int16_t kHelpStrings = 141;
+constexpr int16_t kHelpLanguage = 12;
+constexpr int kHelpLanguageMax = 20;
+constexpr int32_t kHelpURLKind = 14;
+constexpr const char* kHelpWindowName = "Help Main";
+
+// Calendar entries made outside a calendar folder go in object 1.
+constexpr int16_t kDefaultCalendarContainer = 1;
 
 // New address-book entries and groups: their forms, kind, values and the
 // address book they go in.
@@ -69,7 +99,49 @@ TQJust JustFromFlags(uint32_t flags) {
     return static_cast<TQJust>(0);
 }
 
+uint32_t LoginPrivileges(const CQVConnObject* conn) {
+    uint32_t p = 0;
+    if (conn) std::memcpy(&p, conn->GetLoginReplyPtr()->bytes + kLoginReplyPrivileges, 4);
+    return p;
+}
+
+// Opens the online help of the command on the connection, into a window of
+// its own.
+void OpenOnlineHelp(CQVClientConnObj* conn, long command) {
+    if (!conn || !gQVApp) return;
+    unsigned char language[256] = {};
+    TQGetIndString(language, kHelpStrings, kHelpLanguage);
+    const std::string url = std::string("zov:///") +
+                            std::string(reinterpret_cast<const char*>(language + 1), std::min<int>(language[0], kHelpLanguageMax)) +
+                            OnlineHelpPath(command, 0, (LoginPrivileges(conn) & kPrivAdministrator) != 0);
+    gQVApp->ExecuteURL(url.c_str(), kHelpURLKind, true, nullptr, 0, kHelpWindowName, conn);
+}
+
 }  // namespace
+
+tObjectCommandHooks& ObjectCommandHooks() {
+    static tObjectCommandHooks hooks;
+    return hooks;
+}
+
+int PrintLayoutSection(int printingKind, int subType) {
+    switch (printingKind) {
+        case 2: return 4;
+        case 3:
+        case 4: return 3;
+        case 7: return 2;
+        case 8: return 5;
+        case 6: return 1;
+        default: break;
+    }
+    if (IsCalendarFolder(subType)) return 3;
+    return subType == 7 ? 4 : 1;
+}
+
+std::string OnlineHelpPath(long command, int32_t formID, bool administrator) {
+    if (command == kCmdAboutWindow && formID != 0) return "/OnlineHelp/form/" + std::to_string(formID);
+    return administrator ? "/OnlineHelp/A0" : "/OnlineHelp/W0";
+}
 
 std::string CQVObject::GetURL() const {
     tQVURLComponents parts;
@@ -242,6 +314,25 @@ long CQVObject::DoDoCommand(long command) {
         case kCmdStopFilling:
             if (IsFilling()) AbortFilling();
             return 1;
+        case kCmdPrintLayout: {
+            const int section = PrintLayoutSection(GetTypeForPrinting(), fOwnItem.fEntry.subType);
+            if (auto edit = ObjectCommandHooks().editPrefs) edit(conn, command, section);
+            return 1;
+        }
+        case kCmdGetInfo:
+            if (auto getInfo = ObjectCommandHooks().getInfo) getInfo(this);
+            return 1;
+        case kCmdHelpTopics:
+        case kCmdAboutWindow:
+            OpenOnlineHelp(conn, command);
+            return 1;
+        case kCmdNewTask:
+        case kCmdNewGreeting:
+        case kCmdNewEvent: {
+            const int16_t container = IsCalendarFolder(fOwnItem.fEntry.subType) ? fObjID : kDefaultCalendarContainer;
+            if (auto make = ObjectCommandHooks().newCalendarEntry) make(conn, command, container);
+            return 1;
+        }
         case kCmdNewAddressEntry:
         case kCmdNewAddressGroup:
             if (conn && conn->GetServerVersion() > kFirstServerWithAddressForms) {
@@ -258,12 +349,24 @@ long CQVObject::DoDoCommand(long command) {
 void CQVObject::DoUpdateMenus() {
     if (!gMenuBar) return;
     auto* conn = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
+    for (long c : {260L, 11L, 191L, long{kCmdHelpTopics}, 253L, 254L, 10L}) gMenuBar->EnableCmd(c);
+    gMenuBar->CheckCmd(kCmdConnect);
     gMenuBar->EnableCmd(kCmdServiceSetup);
-    if (conn && conn->GetServerVersion() >= kFirstServerWithAddressMenus) {
+    const uint32_t privileges = LoginPrivileges(conn);
+    const int version = conn ? conn->GetServerVersion() : 0;
+    if (version >= kFirstServerWithCalendars && (privileges & kPrivCalendars)) {
+        gMenuBar->EnableCmd(kCmdNewEvent);
+        gMenuBar->EnableCmd(kCmdNewTask);
+    }
+    if (privileges & kPrivVoiceGreetings) gMenuBar->EnableCmd(kCmdNewGreeting);
+    gMenuBar->EnablePeers(kFirstServerFormItem, 0);
+    if (version >= kFirstServerWithAddressMenus) {
         gMenuBar->EnableCmd(kCmdNewAddressEntry);
         gMenuBar->EnableCmd(kCmdNewAddressGroup);
     }
+    gMenuBar->EnableCmd(kCmdPrintLayout);
     if (fOwnItem.fEntry.objType != 0 && !fPath.empty()) gMenuBar->EnableCmd(kCmdOpenParent);
+    if (privileges & kPrivExtensions) gMenuBar->EnablePeers(kCmdFirstExtensionItem, 0);
 }
 
 void CQVObject::DoActivate() {

@@ -20,9 +20,9 @@ constexpr int kArrowCursor = 137;
 
 int16_t ObjDataType(const tReplyData* reply) { return HostGet16(reply->bytes + kObjDataType); }
 
-// The text of a raw field value (type word, bytes, a terminating zero that
-// may be missing); false for another type.
-bool RawText(const uint8_t* value, int32_t length, std::string* text) {
+}  // namespace
+
+bool URLItemText(const uint8_t* value, int32_t length, std::string* text) {
     if (!value || length < 2) return false;
     int16_t type;
     std::memcpy(&type, value, 2);
@@ -32,7 +32,10 @@ bool RawText(const uint8_t* value, int32_t length, std::string* text) {
     return true;
 }
 
-}  // namespace
+tURLInfoFormOpener& URLInfoFormOpener() {
+    static tURLInfoFormOpener opener = nullptr;
+    return opener;
+}
 
 std::string URLItemName(const std::string& url, const std::string& title) {
     std::string name = title;
@@ -78,8 +81,11 @@ void CQVCreateURL::HandleObjData(tReplyData* reply) {
     SendFieldDataToServer(kFieldURLText, 0, fURL.c_str(), static_cast<int32_t>(fURL.size() + 1), kFDRaw122);
     CloseObjectOnServer();
     SafeDisposeMe();
-    if (fShowInfo && fNewContainer >= 0)
-        TQprintf("URL item %d/%d made; its information form is not shown\n", fNewContainer, fNewRow);
+    if (fShowInfo && fNewContainer >= 0) {
+        const tURLInfoFormOpener open = URLInfoFormOpener();
+        if (!open || open(GetCQVConnObj(), fNewContainer, fNewRow) != 0)
+            TQprintf("URL item %d/%d made; its information form could not be opened\n", fNewContainer, fNewRow);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -159,7 +165,7 @@ void CQVGetURL::HandleObjData(tReplyData* reply) {
 
 void CQVGetURL::HandleFieldData(int fieldID, int32_t index, const uint8_t* value, int32_t length, int last) {
     std::string text;
-    if (fieldID == kFieldURLText && RawText(value, length, &text)) {
+    if (fieldID == kFieldURLText && URLItemText(value, length, &text)) {
         fURL = text;
         fHaveText = true;
         return;

@@ -21,6 +21,11 @@ inline constexpr int16_t kURLFormOther = 69;
 inline constexpr int kURLItemType = 17;
 inline constexpr int16_t kURLItemSubID = 69;
 
+// Opens the information form of a URL item (row `subID` of container
+// `objectID`): 0, or an error. Filled by the object windows at start-up.
+using tURLInfoFormOpener = int (*)(CQVConnObject* conn, int16_t objectID, int16_t subID);
+tURLInfoFormOpener& URLInfoFormOpener();
+
 // A request object that carries a URL and a title.
 class CQVURL : public CQVObject {
 public:
@@ -34,6 +39,10 @@ protected:
     std::string fTitle;
 };
 
+// The text of a URL item's field 8012: a raw value (type word 122, the bytes,
+// a terminating zero that may be missing); false for a value of another type.
+bool URLItemText(const uint8_t* value, int32_t length, std::string* text);
+
 // The name a new URL item gets: the title, else the URL's text after its last
 // "/" (the whole text without one, nothing when it ends with "/"); at most 23
 // characters.
@@ -41,7 +50,8 @@ std::string URLItemName(const std::string& url, const std::string& title);
 
 // Creates a URL item: the create request goes at once; when the new item's
 // data are complete its field 8012 gets the URL's text (with its terminating
-// zero), it is closed on the server and the request goes.
+// zero), it is closed on the server and the request goes. With `showInfo` the
+// new item's information form opens.
 class CQVCreateURL : public CQVURL {
 public:
     CQVCreateURL(CQVConnObject* conn, std::string url, const char* title, int16_t form, const int16_t* point,

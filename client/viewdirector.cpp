@@ -9,6 +9,7 @@
 #include "client/clientobject.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
+#include "client/enclosingpane.h"
 #include "client/enclosingwind.h"
 #include "client/openrequest.h"
 #include "client/qvapp.h"
@@ -110,6 +111,7 @@ std::vector<std::string> SplitObjectPath(const std::string& path) {
 
 CViewDirector::~CViewDirector() {
     RemoveMeFromList();
+    ReleasePane();
     if (CQVEnclosingWind* wind = fWind) {
         fWind = nullptr;
         wind->SetViewDirector(nullptr);
@@ -117,7 +119,42 @@ CViewDirector::~CViewDirector() {
     }
 }
 
+void CViewDirector::ReleasePane() {
+    if (CQVEnclosingPane* pane = fPane) {
+        fPane = nullptr;
+        pane->SetViewDirector(nullptr);
+        pane->Close();
+    }
+}
+
+CView* CViewDirector::GetDirectedView() const {
+    if (fPane) return fPane;
+    return fWind;
+}
+
+CDirectedView* CViewDirector::GetCDirectedView() const {
+    if (fPane) return fPane;
+    return fWind;
+}
+
+void CViewDirector::SetDirectedView(CDirectedView* view) {
+    if (!view) return;
+    if (CQVEnclosingPane* pane = view->GetEnclosingPane())
+        fPane = pane;
+    else
+        fWind = view->GetEnclosingWind();
+}
+
+void CViewDirector::AutoPositionSplit() {
+    if (fSplitBar) fSplitBar->AutoPosition(kSplitProportional);
+}
+
 void CViewDirector::ReleaseDirectedView() {
+    fSplitBar = nullptr;
+    if (fPane) {
+        ReleasePane();
+        return;
+    }
     if (CQVEnclosingWind* wind = fWind) {
         fWind = nullptr;
         wind->SetViewDirector(nullptr);
@@ -255,12 +292,34 @@ void CViewDirector::ReuseWindow(CQVEnclosingWind* wind, int16_t viewId, ConstStr
     wind->SetFillEnable(1);
 }
 
+void CViewDirector::ReusePane(CQVEnclosingPane* pane, int16_t viewId) {
+    if (CViewDirector* old = pane->GetViewDirector(); old && old != this) {
+        old->fPane = nullptr;
+        pane->SetViewDirector(nullptr);
+        old->Destroy();
+    }
+    pane->SetViewDirector(nullptr);
+    pane->Close();
+    pane->SetID(viewId);
+    pane->SetViewDirector(this);
+    fPane = pane;
+}
+
 int CViewDirector::CreateView(uint16_t windowKind, const RECT* bounds, CCommandHandler* boss, int16_t viewId,
                               CQVOpenSendReply* openRequest, ConstStringPtr title, int placementKey, long toolbarId) {
     if (openRequest) {
         auto* target = static_cast<CDirectedView*>(openRequest->GetTargetView());
-        if (CDirectedView::IsValidDirectedView(target))
-            if (CQVEnclosingWind* wind = target->GetEnclosingWind()) fWind = wind;
+        // A pane is taken alone: the window around it stays its own
+        // director's.
+        if (CDirectedView::IsValidDirectedView(target)) {
+            fPane = target->GetEnclosingPane();
+            if (!fPane)
+                if (CQVEnclosingWind* wind = target->GetEnclosingWind()) fWind = wind;
+        }
+    }
+    if (fPane) {
+        ReusePane(fPane, viewId);
+        return 0;
     }
     if (fWind) {
         ReuseWindow(fWind, viewId, title);
@@ -282,7 +341,10 @@ int CViewDirector::CreateView(uint16_t windowKind, const RECT* bounds, CCommandH
 }
 
 void CViewDirector::WindowCreated() {
-    if (fWind) fWind->WindowCreated();
+    if (fPane)
+        fPane->Inval();
+    else if (fWind)
+        fWind->WindowCreated();
 }
 
 int CViewDirector::HandleCommandTitleBarClick(int x, int y) {

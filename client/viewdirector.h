@@ -20,6 +20,8 @@ class CParcel;
 class CResFile;
 struct tBannerInfo;
 class CQVEnclosingWind;
+class CQVEnclosingPane;
+class CSplitBar;
 class CQVObject;
 class CQVOpenSendReply;
 class CView;
@@ -48,6 +50,7 @@ public:
     CDirectedView(const CDirectedView&) = delete;
     CDirectedView& operator=(const CDirectedView&) = delete;
 
+    virtual CQVEnclosingPane* GetEnclosingPane() { return nullptr; }
     virtual CQVEnclosingWind* GetEnclosingWind() { return nullptr; }
 
     CViewDirector* GetViewDirector() const { return fDirector; }
@@ -100,6 +103,8 @@ public:
     virtual void UpdateMenus();
     virtual void Activate();
     virtual int CanClose() { return 1; }
+    // The user moved the split bar of the view (nothing by default).
+    virtual void SplitBarMoved(CSplitBar*) {}
     // The window was moved or resized: its placement rectangle (defaults to
     // nothing; a director that keeps placements on the server stores it).
     virtual void PlaceWindowOnServer(const RECT& placement);
@@ -120,8 +125,9 @@ public:
     virtual void Destroy();
     virtual void DoSafeDelete();
 
-    // Makes the view of the object: the open request's target when it is
-    // still a directed view, else a new CQVEnclosingWind. 0 or an error.
+    // Makes the view of the object: the open request's target (its pane, else
+    // its window) when it is still a directed view, else a new
+    // CQVEnclosingWind. 0 or an error.
     int CreateView(uint16_t windowKind, const RECT* bounds, CCommandHandler* boss, int16_t viewId,
                    CQVOpenSendReply* openRequest, ConstStringPtr title, int placementKey, long toolbarId);
     void WindowCreated();
@@ -131,6 +137,17 @@ public:
 
     CQVEnclosingWind* GetDirectedWind() const { return fWind; }
     void SetDirectedWind(CQVEnclosingWind* wind) { fWind = wind; }
+    CQVEnclosingPane* GetDirectedPane() const { return fPane; }
+    void SetDirectedPane(CQVEnclosingPane* pane) { fPane = pane; }
+    // The pane when there is one, else the window.
+    CView* GetDirectedView() const;
+    CDirectedView* GetCDirectedView() const;
+    // Its pane when it has one, else its window.
+    void SetDirectedView(CDirectedView* view);
+    CSplitBar* GetSplitBar() const { return fSplitBar; }
+    void SetSplitBar(CSplitBar* bar) { fSplitBar = bar; }
+    // The split bar places itself by the panes' optimal sizes.
+    void AutoPositionSplit();
     bool GetNeedsFlush() const { return fNeedsFlush != 0; }
     void SetNeedsFlush(bool on) { fNeedsFlush = on ? 1 : 0; }
 
@@ -140,8 +157,16 @@ private:
     void ReuseWindow(CQVEnclosingWind* wind, int16_t viewId, ConstStringPtr title);
     void SetViewTitle(const std::string& text);
 
+    // Takes over a pane: its previous director goes, its children are
+    // disposed.
+    void ReusePane(CQVEnclosingPane* pane, int16_t viewId);
+    // Closes a directed pane after detaching it.
+    void ReleasePane();
+
     int32_t fNeedsFlush = 0;
     CQVEnclosingWind* fWind = nullptr;
+    CQVEnclosingPane* fPane = nullptr;
+    CSplitBar* fSplitBar = nullptr;
 };
 
 // A path's components, outermost first ("A/B/C" gives A, B, C; "%2F" inside a

@@ -7,6 +7,7 @@
 #include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/openrequest.h"
+#include "client/urlrequests.h"
 #include "folders/replyquote.h"
 #include "platform/winuser.h"
 
@@ -164,9 +165,11 @@ int CReplyItem::DoItemCB(tMLItem& item) {
 int CGetInfoItem::DoItemCB(tMLItem& item) {
     if (!LoggedInOrReport(fConn)) return kCBStop;
     if (item.Status() & kRowDeleted) return kGoOnDone;
-    // A URL item's properties are a form of their own, which this client
-    // does not offer: such a row is passed over and not counted.
-    if (item.Status() & kRowURL) return kCBGoOn;
+    // A URL item's properties are a form of their own.
+    if (item.Status() & kRowURL) {
+        if (const tURLInfoFormOpener open = URLInfoFormOpener()) open(fConn, item.fContainerID, item.fIndex);
+        return kGoOnDone;
+    }
     SendWords(fConn, kReqGetInfo, {item.fContainerID, item.fIndex});
     return kGoOnDone;
 }

@@ -65,6 +65,7 @@ public:
     int GetStdRect(RECT* r) override;
     // The split bar was moved by the user.
     void SplitBarMoved();
+    void SplitBarMoved(CSplitBar*) override { SplitBarMoved(); }
 
     CFLListen* GetUpperList() const { return fUpper; }
     CFLListen* GetLowerList() const { return fLower; }

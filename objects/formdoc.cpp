@@ -163,7 +163,7 @@ int CFormDoc::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
         printType = 7;
     else
         printType = formId == 141 ? 6 : 7;
-    fForm = new CEnvelope;
+    fForm = NewEnvelope();
     fFormID = formId;
     fFormKind = kind;
     RECT r{};
@@ -183,6 +183,8 @@ int CFormDoc::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
     CalculateSplit();
     return 0;
 }
+
+CEnvelope* CFormDoc::NewEnvelope() { return new CEnvelope; }
 
 void CFormDoc::ReleaseViewPointers() { fForm = nullptr; }
 

@@ -83,6 +83,8 @@ public:
 
     // ---- The window ----
     virtual int LoadLayout(uint32_t kind, int16_t formId, bool keepWindow);
+    // The envelope LoadLayout fills the window with.
+    virtual CEnvelope* NewEnvelope();
     virtual int32_t CalculateSplit() { return 0; }
     virtual long CalculateToolbarID();
     virtual void ReleaseViewPointers();

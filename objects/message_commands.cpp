@@ -11,6 +11,7 @@
 #include "framework/windows/app.h"
 #include "foundation/debug_out.h"
 #include "foundation/menubar.h"
+#include "objects/addtoaddressbook.h"
 #include "objects/envelope.h"
 #include "objects/message.h"
 #include "objects/qvmlexport.h"
@@ -22,6 +23,7 @@ enum : long {
     kCmdAttach = 160,
     kCmdSend = 152,
     kCmdSendAndClose = 369,
+    kCmdAddToAddressBook = 275,
 };
 // The string box asking for the file to attach.
 constexpr int16_t kBoxAttachFile = 1126;
@@ -43,6 +45,15 @@ long CMessage::DoCommand(long command) {
         case kCmdAttach:
             AskAndAttach();
             return 1;
+        case kCmdAddToAddressBook: {
+            // The name at the focus of an address field becomes a new entry.
+            int16_t field = -1, line = -1;
+            if (fForm) fForm->GetPosition(&field, &line);
+            if (field != kEnvSender && !CEnvelope::IsNameField(field)) return 0;
+            const std::string name = fForm->LineText(field, line).substr(0, CAddToAddressBook::kNameMax);
+            if (!name.empty()) new CAddToAddressBook(GetCQVConnObj(), nullptr, name.c_str(), 0, -1);
+            return 1;
+        }
         case kCmdSaveAs:
         case kCmdSave:
             // With Shift the message is exported as a QVML (or RTF) file.

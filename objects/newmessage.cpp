@@ -12,17 +12,17 @@ constexpr int kMessageType = 4;
 }  // namespace
 
 CNewMessage::CNewMessage(CQVConnObject* conn, const std::string& mailto, const tMailToOrigin& origin)
-    : CMessage(conn), fMailTo(mailto), fOrigin(origin) {
+    : CMessage(conn), CFormEnvelopeTarget(this), fMailTo(mailto), fOrigin(origin) {
     fCreateError = SendObjCreate(kMessageType, 0, 0, nullptr, 0, nullptr, nullptr, 0, -1);
 }
 
 CNewMessage::CNewMessage(CQVConnObject* conn, const tNewMessage& content, const tMailToOrigin& origin)
-    : CMessage(conn), fContent(content), fFromContent(true), fOrigin(origin) {
+    : CMessage(conn), CFormEnvelopeTarget(this), fContent(content), fFromContent(true), fOrigin(origin) {
     fCreateError = SendObjCreate(kMessageType, 0, 0, nullptr, 0, nullptr, nullptr, 0, -1);
 }
 
 CNewMessage::CNewMessage(CQVConnObject* conn, std::unique_ptr<CRecordStream> records)
-    : CMessage(conn), fRecords(std::move(records)) {
+    : CMessage(conn), CFormEnvelopeTarget(this), fRecords(std::move(records)) {
     fCreateError = SendCreateFromRecords(fRecords.get(), this);
 }
 
@@ -68,54 +68,6 @@ void CNewMessage::AllDataIn() {
     }
     FlushToServerEar(0);
     SendItem(false);
-}
-
-void CNewMessage::RemoveNames(int fieldID) {
-    if (fForm) fForm->DeleteNames(static_cast<int16_t>(fieldID), false);
-}
-
-void CNewMessage::Validate1Name(int fieldID, const std::string& name) {
-    if (fForm) fForm->Validate1Name(static_cast<int16_t>(fieldID), -1, name);
-}
-
-void CNewMessage::ShowBcc() {
-    if (!fForm) return;
-    fForm->ShowHideField(kEnvBccLabel, 1);
-    fForm->ShowHideField(kEnvBcc, 1);
-}
-
-int CNewMessage::AttachByPath(const std::string& path) { return fForm ? fForm->AttachByPath(path) : -1; }
-
-void CNewMessage::SetDeleteAfterAttaching(bool on) {
-    if (fForm) fForm->DeleteFileAfterAttach(on);
-}
-
-bool CNewMessage::SetFieldText(int fieldID, int32_t index, const std::string& text) {
-    CBox* box = fForm ? fForm->GetBoxPtr(static_cast<int16_t>(fieldID), static_cast<int16_t>(index)) : nullptr;
-    if (!box) return false;
-    fForm->SetText(box, text.data(), static_cast<int32_t>(text.size()));
-    fForm->ForceValidate(box);
-    box->Inval(0);
-    MarkChanged();
-    return true;
-}
-
-bool CNewMessage::SetFieldLong(int fieldID, int32_t index, int32_t value) {
-    CBox* box = fForm ? fForm->GetBoxPtr(static_cast<int16_t>(fieldID), static_cast<int16_t>(index)) : nullptr;
-    if (!box) return false;
-    fForm->SetLong(box, value);
-    fForm->ForceValidate(box);
-    box->Inval(0);
-    return true;
-}
-
-bool CNewMessage::SetFieldBinary(int fieldID, int32_t index, const uint8_t* data, int32_t length) {
-    CBox* box = fForm ? fForm->GetBoxPtr(static_cast<int16_t>(fieldID), static_cast<int16_t>(index)) : nullptr;
-    if (!box) return false;
-    fForm->SetBinary(box, data, length);
-    fForm->ForceValidate(box);
-    box->Inval(0);
-    return true;
 }
 
 void CNewMessage::PasteStyledText(const std::string& text) {

@@ -27,6 +27,7 @@
 #include "client/autocreate.h"
 #include "client/mailto.h"
 #include "client/recordstream.h"
+#include "objects/formenvelopetarget.h"
 #include "objects/message.h"
 
 struct tNewMessage {
@@ -41,7 +42,7 @@ struct tNewMessage {
 
 class CNewMessage : public CMessage,
                     public CAutoCreateHelper,
-                    public CMailEnvelopeTarget,
+                    public CFormEnvelopeTarget,
                     public CMailBodyTarget {
 public:
     // A message filled from the text after "mailto:" (may be empty).
@@ -58,15 +59,7 @@ public:
     void HandleObjData(tReplyData* reply) override;
     void AllDataIn() override;
 
-    // ---- The envelope and body being filled ----
-    void RemoveNames(int fieldID) override;
-    void Validate1Name(int fieldID, const std::string& name) override;
-    void ShowBcc() override;
-    int AttachByPath(const std::string& path) override;
-    void SetDeleteAfterAttaching(bool on) override;
-    bool SetFieldText(int fieldID, int32_t index, const std::string& text) override;
-    bool SetFieldLong(int fieldID, int32_t index, int32_t value) override;
-    bool SetFieldBinary(int fieldID, int32_t index, const uint8_t* data, int32_t length) override;
+    // ---- The body being filled (the envelope is the form's) ----
     void PasteStyledText(const std::string& text) override;
     void BecomeFocus() override;
 

@@ -13,6 +13,7 @@
 #include "objects/propeditform.h"
 #include "objects/tableviewer.h"
 #include "objects/voiceplayer.h"
+#include "objects/urlgetinfo.h"
 
 namespace objects {
 
@@ -57,6 +58,7 @@ bool RegisterObjectWindows() {
     ok = ClientRegistries().mailTo.Register(0, MakeMailToMessage) && ok;
     ok = RegisterChatObjects() && ok;
     ok = CPropertyRoot::RegisterClass(CBlobField::kClassID, ClassRegCBlobField) == 0 && ok;
+    URLInfoFormOpener() = CURLGetInfoFormDoc::Open;
     return ok;
 }
 

@@ -11,6 +11,7 @@
 
 #include "client/clientconn.h"
 #include "client/clientobject.h"
+#include "client/objectcommandhooks.h"
 #include "foundation/debug_out.h"
 #include "framework/tables/vexcolumn.h"
 #include "framework/tables/vexpane.h"
@@ -157,6 +158,52 @@ TEST_F(ObjectURLTest, StoredColumnLayoutsFillThePane) {
     EXPECT_EQ(pane->GetColumnPtr(1), seven);
     EXPECT_EQ(seven->GetWidth(), 30);
     delete pane;
+}
+
+// The print layout form opens at the section of the object's printing kind,
+// else of its sub type.
+TEST(ObjectCommandRules, ThePrintLayoutSectionFollowsThePrintingKindThenTheSubType) {
+    struct {
+        int kind, sub, section;
+    } cases[] = {{2, 0, 4}, {3, 0, 3}, {4, 7, 3}, {7, 0, 2}, {8, 0, 5}, {6, 21, 1},
+                 {9, 21, 3}, {9, 22, 3}, {9, 23, 3}, {9, 28, 3}, {9, 7, 4}, {9, 24, 1}, {0, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.sub));
+        EXPECT_EQ(PrintLayoutSection(c.kind, c.sub), c.section);
+    }
+    EXPECT_EQ(OnlineHelpPath(278, 5120, false), "/OnlineHelp/form/5120");
+    EXPECT_EQ(OnlineHelpPath(278, 0, true), "/OnlineHelp/A0");
+    EXPECT_EQ(OnlineHelpPath(252, 5120, false), "/OnlineHelp/W0");
+}
+
+TEST_F(ObjectURLTest, SharedCommandsReachTheirSubsystemsWithTheRightContainerAndSection) {
+    static std::vector<std::string> calls;
+    calls.clear();
+    ObjectCommandHooks().getInfo = [](CQVObject* o) { calls.push_back("info " + std::to_string(o->GetObjID())); };
+    ObjectCommandHooks().newCalendarEntry = [](CQVConnObject*, long cmd, int16_t container) {
+        calls.push_back(std::to_string(cmd) + " in " + std::to_string(container));
+    };
+    ObjectCommandHooks().editPrefs = [](CQVConnObject*, long cmd, int section) {
+        calls.push_back(std::to_string(cmd) + " at " + std::to_string(section));
+    };
+    CQVObject calendar(&conn);
+    calendar.SetObjID(33);
+    calendar.OwnItem().fEntry.subType = 22;
+    CQVObject folder(&conn);
+    folder.SetObjID(34);
+    folder.OwnItem().fEntry.subType = 7;
+    for (long command : {143L, 376L, 358L, 375L, 134L}) {
+        EXPECT_EQ(calendar.DoDoCommand(command), 1);
+        EXPECT_EQ(folder.DoDoCommand(command), 1);
+    }
+    // Entries made outside a calendar folder go in object 1; a calendar
+    // prints as a document (section 3), a sub type 7 folder as a message (4).
+    EXPECT_EQ(calls, (std::vector<std::string>{"info 33", "info 34", "376 in 33", "376 in 1", "358 in 33", "358 in 1",
+                                               "375 in 33", "375 in 1", "134 at 3", "134 at 4"}));
+    ObjectCommandHooks() = {};
+    // Without a subsystem to reach, the commands still count as handled.
+    EXPECT_EQ(folder.DoDoCommand(143), 1);
+    EXPECT_EQ(folder.DoDoCommand(376), 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/conn_codes.h"
 #include "client/openurl.h"
@@ -18,10 +19,12 @@
 #include "client/hostorder.h"
 #include "client/servobject.h"
 #include "client/urlrequests.h"
+#include "objects/addtoaddressbook.h"
 #include "link/transports/transports.h"
 #include "platform/eventloop.h"
 #include "platform/shellopen.h"
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_opener.h"
 #include "tests/endtoend/client_fixture.h"
 
 namespace {
@@ -95,24 +98,55 @@ TEST_F(URLItemPeerTest, ANewItemIsCreatedOpenedGivenItsTextAndClosed) {
     EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
 }
 
-// Opens the user's desktop (request 63) and tells its object id.
-class DesktopOpener : public CQVServObject {
-public:
-    DesktopOpener(CQVConnObject* conn, int16_t* id) : CQVServObject(conn), id_(id) {}
-    int RequestMatch(int code, tReplyData* reply, CQVSendReply* request) override {
-        const int e = CQVServObject::RequestMatch(code, reply, request);
-        if (e == 0) *id_ = GetObjID();
-        return e;
-    }
-    int Open(int16_t desktop) {
-        uint8_t record[kObjOpenSpecialSize] = {};
-        HostPut16(record, desktop);
-        return SendObjOpenSpecial(record);
-    }
+// A new address-book entry: type 17, no name, sub id 105, form 23023, no
+// point, the two window flags.
+TEST_F(URLItemPeerTest, ANewAddressBookEntryIsCreatedWithTheEntryForm) {
+    StartPeer(kLogin + "expect 13\nexpect 13\nlogoff\n");
+    MakeConn(kSettings);
+    ASSERT_EQ(conn->Connect(false), 0);
+    ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
+    auto* entry = new CAddToAddressBook(conn, "MAILTO:ann.lee@example.com?subject=Hi", nullptr, 1, 7);
+    ASSERT_EQ(entry->GetCreateError(), 0);
+    EXPECT_EQ(entry->GetDisplayName(), "ann.lee");
+    ASSERT_TRUE(Drive([&] { return CountLines("recv 13") == 1; })) << peer.TranscriptText();
+    std::string create(50, '\0');
+    create[0] = 17;
+    create[29] = 105;
+    create[30] = static_cast<char>(23023 >> 8);
+    create[31] = static_cast<char>(23023 & 0xFF);
+    create[47] = 1;
+    create[49] = 7;
+    EXPECT_EQ(CountLines("recv 13 len=50 " + Hex(create)), 1) << peer.TranscriptText();
+    // A display name given is kept as it is; the second pair of flags.
+    auto* named = new CAddToAddressBook(conn, nullptr, "Ann Lee", 0, -1);
+    EXPECT_EQ(named->GetDisplayName(), "Ann Lee");
+    EXPECT_TRUE(named->GetMailText().empty());
+    ASSERT_TRUE(Drive([&] { return CountLines("recv 13") == 2; })) << peer.TranscriptText();
+    create[47] = 0;
+    create[48] = create[49] = static_cast<char>(0xFF);
+    EXPECT_EQ(CountLines("recv 13 len=50 " + Hex(create)), 1) << peer.TranscriptText();
+    // The entries wait for create replies the script never sends.
+    delete entry;
+    delete named;
+    conn->Disconnect(false);
+    EXPECT_EQ(peer.Wait(), 0) << peer.TranscriptText();
+}
 
-private:
-    int16_t* id_;
-};
+TEST(AddressBookName, TheNameIsTheMailTextUpToItsAtWithoutTheScheme) {
+    struct {
+        const char* text;
+        const char* name;
+    } cases[] = {{"ann@example.com", "ann"},
+                 {"mailto:bob@example.com?subject=x", "bob"},
+                 {"MailTo:carl@x", "carl"},
+                 {"no-at-sign", "no-at-sign"},
+                 {"@example.com", ""},
+                 {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(AddressBookName(c.text), c.name) << c.text;
+    EXPECT_EQ(AddressBookName(std::string(300, 'n') + "@x").size(), 200u);
+}
+
+using appe2e::DesktopOpener;
 
 // A bare connection logged in to a world with a folder row and a URL item.
 class URLItemWorld : public ::testing::Test {
@@ -139,6 +173,15 @@ protected:
         })) << peer.Text();
     }
     void TearDown() override {
+        // Objects a bare connection leaves behind outlive it: they go first.
+        if (conn) {
+            std::vector<CQVServObject*> left;
+            conn->EnumCQVServObjects([&left](CQVServObject* obj) {
+                left.push_back(obj);
+                return 0;
+            });
+            for (CQVServObject* obj : left) delete obj;
+        }
         if (conn) conn->DeleteMe(&conn);
         CQVConnObject::ShutDown();
     }
@@ -163,6 +206,14 @@ TEST_F(URLItemWorld, ANewItemKeepsItsTextOnTheServer) {
     EXPECT_NE(peer.Text().find("url-item create sub=69 form=70 name=Ann's mail, kept for th row=0"), std::string::npos)
         << peer.Text();
     EXPECT_NE(peer.Text().find("row=0 text=" + url + "\n"), std::string::npos) << peer.Text();
+    // Asked to show its information, the new item opens in its information
+    // form (when the object windows are there to show it).
+    if (URLInfoFormOpener()) {
+        EXPECT_TRUE(appe2e::WaitUntil([&] {
+            Pump();
+            return peer.Text().find("url-info form obj=") != std::string::npos;
+        })) << peer.Text();
+    }
 }
 
 TEST_F(URLItemWorld, TheTextOfAnItemIsFetchedWhileTheCallerWaits) {

@@ -64,6 +64,8 @@ bool ParseLayoutKey(const std::string& key, const std::string& value, WorldLayou
     return true;
 }
 
+}  // namespace
+
 // One field as object data whose data type is the field id: the type word
 // and the value after the 10-byte header.
 bool SendField(Peer* peer, int16_t id, const FieldRecord& f) {
@@ -83,6 +85,8 @@ bool SendEnd(Peer* peer, int16_t id) {
     PutBe16(end + 8, 0x8000);
     return peer->Xmit(kObjData | kReplyBit, end, sizeof end);
 }
+
+namespace {
 
 // Row r of a generated folder: messages with subjects, every third unread,
 // a few awaiting approval in a conference, icon positions on a grid.
@@ -137,6 +141,8 @@ bool ParseFolderLine(const std::string& directive, const std::vector<std::string
                 folder.rows = static_cast<int>(n);
             else if (key == "comment")
                 folder.comment = value;
+            else if (key == "title" && !value.empty())
+                folder.title = value;
             else
                 ok = ParseLayoutKey(key, value, &folder.layout);
         } else {
@@ -144,6 +150,8 @@ bool ParseFolderLine(const std::string& directive, const std::vector<std::string
                 url.name = value;
             else if (key == "address" && !value.empty())
                 url.address = value;
+            else if (key == "readonly" && Number(value, &n))
+                url.readOnly = n != 0;
             else
                 ok = false;
         }
@@ -221,6 +229,7 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
         PutBe16(r + 34, static_cast<uint16_t>(charset));
         if (!peer->Xmit(7 | kReplyBit, r, sizeof r)) return true;
         if (!SendLayoutFields(peer, id, f.layout)) return true;
+        if (!f.title.empty() && !SendField(peer, id, TextField(8000, f.title))) return true;
         if (!f.comment.empty()) {
             std::vector<uint8_t> c(10);
             PutBe16(&c[0], static_cast<uint16_t>(id));

@@ -7,10 +7,12 @@
 //
 //   desktop [flags=N] [rect=T,L,B,R] [sortword=N] [split=N] [layout=COL:WIDTH,...]
 //   folder name=TEXT rows=N [flags=N] [rect=...] [sortword=N] [split=N]
-//          [layout=...] [comment=TEXT]
-//                     the container of the desktop row of that name
-//   url name=TEXT address=TEXT
-//                     the desktop row of that name is a URL item
+//          [layout=...] [comment=TEXT] [title=TEXT]
+//                     the container of the desktop row of that name; its
+//                     window title comes as object data 8000
+//   url name=TEXT address=TEXT [readonly=1]
+//                     the desktop row of that name is a URL item (read-only:
+//                     its information opens without the modify right)
 //
 // `flags` are the object flags of the open reply (0x40: the client keeps the
 // window's layout on the server); `sortword` travels least significant byte
@@ -39,12 +41,14 @@ struct WorldFolder {
     std::string name;
     int rows = 0;
     std::string comment;
+    std::string title;  // sent as object data 8000 when the folder opens
     WorldLayout layout;
 };
 
 struct WorldURL {
     std::string name;
     std::string address;
+    bool readOnly = false;  // the item grants no modify right
 };
 
 struct WorldFolders {
@@ -61,6 +65,10 @@ bool ParseFolderLine(const std::string& directive, const std::vector<std::string
 
 // The window information of an open reply (22 bytes) in wire order: the two
 // counts, the rectangle, the sort word least significant byte first, 0.
+// One field as object data of the object (data type = the field id), and the
+// end of an object's data.
+bool SendField(Peer* peer, int16_t id, const FieldRecord& f);
+bool SendEnd(Peer* peer, int16_t id);
 void PutWindowInfo(uint8_t* at, const WorldLayout& layout, uint16_t containers, uint16_t others);
 // Sends the layout's fields (1101, 13000) to object `id`.
 bool SendLayoutFields(Peer* peer, int16_t id, const WorldLayout& layout);

@@ -4,6 +4,7 @@
 
 #include "tests/peer/peer_listrecords.h"
 #include "tests/peer/peer_records.h"
+#include "tests/peer/peer_world.h"
 
 namespace peer {
 
@@ -81,12 +82,68 @@ bool URLItemServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextOb
             text.resize(std::max(text.size(), offset - 2 + n));
             text.replace(offset - 2, n, reinterpret_cast<const char*>(&p[12]), n);
         }
-        if (!text.empty() && text.back() == '\0')
+        if (!text.empty() && text.back() == '\0') {
             out_->Log("url-item obj=%d row=%d text=%s", obj, item->second.row, text.c_str());
+            created_[item->second.row] = text.c_str();
+        }
     } else if (cmd == 12) {
         out_->Log("url-item closed obj=%d", obj);
         items_.erase(item);
     }
+    return true;
+}
+
+bool URLItemServer::FindItem(int16_t container, int row, int16_t desktopID, const std::vector<WorldRow>& desktop,
+                             const std::vector<WorldURL>& urls, std::string* name, std::string* text,
+                             bool* readOnly) const {
+    *readOnly = false;
+    if (container == kNewItems) {
+        auto c = created_.find(row);
+        if (c == created_.end()) return false;
+        *name = "new item";
+        *text = c->second;
+        return true;
+    }
+    if (container != desktopID || row < 0 || row >= static_cast<int>(desktop.size())) return false;
+    for (const WorldURL& u : urls) {
+        if (u.name != desktop[static_cast<size_t>(row)].name) continue;
+        *name = u.name;
+        *text = u.address;
+        *readOnly = u.readOnly;
+        return true;
+    }
+    return false;
+}
+
+bool URLItemServer::TakeInfo(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject, int16_t desktopID,
+                             const std::vector<WorldRow>& desktop, const std::vector<WorldURL>& urls) {
+    if ((cmd != 63 && cmd != 19) || p.size() < 4) return false;
+    const auto container = static_cast<int16_t>(Be16(&p[0]));
+    const int row = static_cast<int16_t>(Be16(&p[2]));
+    // The option word of request 63 travels in the client's byte order.
+    if (cmd == 63 && (p.size() < 8 || !((p[6] | p[7] << 8) & 0x4))) return false;
+    std::string name, text;
+    bool readOnly = false;
+    if (!FindItem(container, row, desktopID, desktop, urls, &name, &text, &readOnly)) return false;
+    const int16_t id = (*nextObject)++;
+    uint8_t r[36] = {};
+    r[2] = kURLItemType;
+    r[3] = 69;
+    PutBe16(r + 4, static_cast<uint16_t>(id));
+    if (cmd == 19) PutBe16(r + 10, 69);
+    PutBe32(r + 30, readOnly && cmd == 63 ? 0u : 0x20u);
+    if (!peer_->Xmit((cmd == 63 ? 7 : 60) | kReplyBit, r, sizeof r)) return true;
+    if (cmd == 63) {
+        items_[id].row = row;
+        out_->Log("url-info item obj=%d row=%d%s", id, row, readOnly ? " read-only" : "");
+        std::vector<uint8_t> bytes(text.begin(), text.end());
+        bytes.push_back(0);
+        SendField(peer_, id, BytesField(kFieldURLText, bytes));
+    } else {
+        out_->Log("url-info form obj=%d", id);
+        SendField(peer_, id, TextField(1017, name));
+    }
+    SendEnd(peer_, id);
     return true;
 }
 

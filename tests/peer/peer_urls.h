@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/peer/peer_folders.h"
 #include "tests/peer/peer_runner.h"
 
 namespace peer {
+
+struct WorldRow;
 
 struct PathComponent {
     int field = 0;      // 1003 name, 40 item id, 1008 user name
@@ -32,11 +35,22 @@ std::string DescribePath(const std::vector<PathComponent>& path);
 // the URL text written to it (field 8012) is kept and logged as
 //   "url-item obj=ID row=N text=TEXT"
 // and its close as "url-item closed obj=ID".
+//
+// The information form of a URL item (a new one, or a desktop row that is a
+// URL item of the world): request 63 with option 4 opens the item (reply 7,
+// the modify right unless the world's item is read-only, field 8012, the end
+// of data), logged as "url-info item obj=ID row=N"; request 19 for the same
+// row opens the form (reply 60, form 69, field 1017 with the row's name),
+// logged as "url-info form obj=ID". Texts written to an item so opened are
+// logged as for new items.
 class URLItemServer {
 public:
     URLItemServer(Peer* peer, Transcript* out) : peer_(peer), out_(out) {}
     // True when the request belonged to a new URL item.
     bool Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject);
+    // True when the request opened a URL item's information or its form.
+    bool TakeInfo(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject, int16_t desktopID,
+                  const std::vector<WorldRow>& desktop, const std::vector<WorldURL>& urls);
 
     static constexpr int16_t kNewItems = 910;
 
@@ -45,6 +59,10 @@ private:
         int row = 0;
         std::string text;
     };
+    // The name and text of row `row` of `container`, and whether it may be
+    // changed; false when it is no URL item.
+    bool FindItem(int16_t container, int row, int16_t desktopID, const std::vector<WorldRow>& desktop,
+                  const std::vector<WorldURL>& urls, std::string* name, std::string* text, bool* readOnly) const;
     void Create(const std::vector<uint8_t>& p);
     void Open(int row, int16_t id);
 
@@ -52,6 +70,7 @@ private:
     Transcript* out_;
     int nextRow_ = 0;
     std::map<int16_t, Item> items_;  // by object id
+    std::map<int, std::string> created_;  // texts of new items by row
 };
 
 }  // namespace peer

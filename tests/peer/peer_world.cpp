@@ -221,6 +221,7 @@ private:
             if (!peer_.Next(&cmd, &p, true)) return;
             if (compose_.Take(cmd, p, &nextObject_)) {
             } else if (urlItems_.Take(cmd, p, &nextObject_)) {
+            } else if (urlItems_.TakeInfo(cmd, p, &nextObject_, desktopID_, world_.desktop, world_.folders.urls)) {
             } else if (TakeDragRequest(cmd, p, out_)) {
             } else if (chat_.Take(cmd, p, user_, desktopID_, &nextObject_)) {
             } else if (messages_.Take(cmd, p, &nextObject_)) {

@@ -1,0 +1,33 @@
+// What the commands every object window shares ask of the subsystems above the
+// client core (folder views, preferences). Each subsystem fills its entries
+// from its register function; an entry left empty makes its command do
+// nothing (it still counts as handled).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CQVConnObject;
+class CQVObject;
+
+struct tObjectCommandHooks {
+    // Get Info on the object itself, as on its own row.
+    void (*getInfo)(CQVObject* object) = nullptr;
+    // A new calendar event (376), task (358) or voice greeting (375) in the
+    // container.
+    void (*newCalendarEntry)(CQVConnObject* conn, long command, int16_t containerID) = nullptr;
+    // The preferences page of the command on the connection; for the print
+    // layout (134) the form opens at `section` (1 to 5).
+    void (*editPrefs)(CQVConnObject* conn, long command, int section) = nullptr;
+};
+tObjectCommandHooks& ObjectCommandHooks();
+
+// The print layout form's first section for an object's printing kind and
+// sub type: 2 -> 4, 3 and 4 -> 3, 7 -> 2, 8 -> 5, 6 -> 1; other kinds by sub
+// type: calendars (21, 22, 23, 28) 3, 7 -> 4, else 1.
+int PrintLayoutSection(int printingKind, int subType);
+
+// The online help path of a command: "/OnlineHelp/form/<id>" for About this
+// Window (278) on a form, else "/OnlineHelp/A0" for administrators and
+// "/OnlineHelp/W0" for everyone else.
+std::string OnlineHelpPath(long command, int32_t formID, bool administrator);
