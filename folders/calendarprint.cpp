@@ -176,6 +176,8 @@ bool CCalendarPrint::PrintsPages() const {
 }
 
 void CCalendarPrint::PrePrintActions(CPrint* job) {
+    // A job that was cancelled may have left its print pane behind.
+    DisposePrintPane();
     fJob = job;
     fPageIndex = 0;
     fPrinting = job != nullptr && PrintsPages();

@@ -58,7 +58,7 @@ bool PrintLayoutForm::Visible(int16_t id) const {
 }
 
 void PrintLayoutForm::Initialize(CView* view, int calendarForm, uint32_t date) {
-    fView = view;
+    fView = view ? view->GetHandle() : tViewHandle{};
     SetLabelTab(GetLong(kFieldLabelLayout));
     if (calendarForm != 0) {
         const int32_t kind = calendarForm == kMonthForm ? 3 : calendarForm == kWeekForm ? 2 : calendarForm == kDayForm ? 1 : 0;
@@ -80,7 +80,7 @@ void PrintLayoutForm::Initialize(CView* view, int calendarForm, uint32_t date) {
             for (int other = 0; other < kTabCount; ++other)
                 if (other != tab) DisableTabGroup(kFieldPrintTabs, other, 1);
     }
-    if (fView != nullptr) {
+    if (fView != tViewHandle{}) {
         for (int16_t id : kButtonsOfPreferences) ShowHideField(id, 0);
         ShowHideField(kPrintButton, 1);
         if (CBox* print = GetBoxPtr(kPrintButton)) {
@@ -107,7 +107,7 @@ void PrintLayoutForm::SetLabelTab(int32_t layout) {
 
 void PrintLayoutForm::SetCalendarTab(int32_t kind, uint32_t date) {
     SetLong(kFieldCalendarPicture, kCalendarPictures + kind);
-    if (fView != nullptr && date != 0) {
+    if (fView != tViewHandle{} && date != 0) {
         TQDateTimeRec d;
         TQSecondsToDate(date, &d);
         for (int16_t id : {kPrefFirstDay, kPrefLastDay, kPrefFirstWeek, kPrefLastWeek})
@@ -179,10 +179,11 @@ long PrintLayoutForm::DoCommand(long command) {
         return 1;
     }
     CForm::DoCommand(kCmdDialogApply);
-    if (fView != nullptr) fView->SetPrintingPrefs(LayoutPrefs());
+    CView* view = ViewToPrint();
+    if (view != nullptr) view->SetPrintingPrefs(LayoutPrefs());
     if (gApp != nullptr) {
         gApp->PostCommandToView(this, kCmdClose, 0);
-        if (fView != nullptr) gApp->PostCommandToView(fView, kCmdPrint, 0);
+        if (view != nullptr) gApp->PostCommandToView(view, kCmdPrint, 0);
     }
     return 1;
 }

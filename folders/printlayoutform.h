@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "framework/forms/form.h"
+#include "framework/windows/viewhandle.h"
 
 class CGlobalPrefs;
 class CPropEditDlg;
@@ -65,13 +66,15 @@ public:
     int Validate(CBox* box) override;
 
     int32_t LabelTab() const { return fLabelTab; }
-    CView* ViewToPrint() const { return fView; }
+    // The view that is to print, while it exists.
+    CView* ViewToPrint() const { return ViewFromHandle(fView); }
 
 private:
     bool Visible(int16_t id) const;
 
     int32_t fLabelTab = -1;
-    CView* fView = nullptr;
+    // The view is kept by handle: it may close while the dialog is open.
+    tViewHandle fView;
 };
 
 // Opens the print layout dialog over the preferences, for the view to print

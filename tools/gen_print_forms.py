@@ -4,7 +4,8 @@
 'QVft' 180, "Print Layout", 400 x 236: tab group 1017 with five pages
 (Envelope, Document, Calendar, Labels, Other), then
 the buttons OK (1003), Apply (1005), Default (1010), Cancel (1004) and Print
-(1006, hidden until a view is to print). Every field that edits a print
+(1006, hidden until a view is to print). The day and month ranges start
+hidden, as the kind starts at the week. Every field that edits a print
 preference has the preference's id as its field id, so the property editor
 ties the two by id.
 
@@ -41,6 +42,7 @@ WIDTH = 400
 HEIGHT = 236
 PAGE_BOTTOM = 200
 NO_PICTURE = 0x7FFF
+HIDDEN = 0x100
 
 LAYOUTS = "Custom labels=0;Whole forms=1;2 x 5 labels, 4 x 2 in=2;2 x 4 labels, 3.375 x 2.333 in=3;" \
           "2 x 4 labels, 4.25 x 2.75 in=4;2 x 4 labels, 4 x 2.16 in=5;2 x 15 labels, 3.4375 x 0.667 in=6;" \
@@ -92,8 +94,9 @@ def picture(fid, top, left, value):
     return ed.klass(34) + ed.i16(1, fid) + ed.rect(2, top, left, top + 64, left + 64) + ed.i32(11, value)
 
 
-def group(gid, top, bottom, body):
-    return ed.klass(11) + ed.i16(1, gid) + ed.rect(2, top, 0, bottom, WIDTH) + ed.BEGIN + body + ed.END
+def group(gid, top, bottom, body, attrs=0):
+    out = ed.klass(11) + ed.i16(1, gid) + ed.rect(2, top, 0, bottom, WIDTH) + (ed.i32(3, attrs) if attrs else b"")
+    return out + ed.BEGIN + body + ed.END
 
 
 def page(title, body):
@@ -120,11 +123,13 @@ MONTHS = "January=1;February=2;March=3;April=4;May=5;June=6;July=7;August=8;Sept
 def calendar():
     out = choice(4548, 30, 10, "Print:", "Today list=0;Day=1;Week=2;Month=3", 2, 120)
     out += picture(1001, 30, 320, 1032)
-    out += group(10400, 60, 100, date(4549, 60, 10, "From:") + date(4550, 80, 10, "To:"))
+    # The three ranges share their place; the form shows the one of the kind
+    # (the week's to begin with).
+    out += group(10400, 60, 100, date(4549, 60, 10, "From:") + date(4550, 80, 10, "To:"), HIDDEN)
     out += group(10403, 60, 100, date(4551, 60, 10, "From:") + date(4552, 80, 10, "To:"))
     months = choice(4553, 60, 10, "From month:", MONTHS, 1, 100) + number(4555, 60, 210, "Year:", 2000, 1904, 2039)
     months += choice(4554, 80, 10, "To month:", MONTHS, 1, 100) + number(4556, 80, 210, "Year:", 2000, 1904, 2039)
-    return out + group(10406, 60, 100, months)
+    return out + group(10406, 60, 100, months, HIDDEN)
 
 
 def labels():
@@ -149,8 +154,9 @@ def form_180():
     out += page("Envelope", envelope()) + page("Document", document())
     out += page("Calendar", calendar()) + page("Labels", labels()) + page("Other", other())
     out += ed.END
+    # Print shows only when a view is to print.
     buttons = ((1003, 8, "OK", 100, DEFAULT_BUTTON), (1005, 86, "Apply", 99, 0), (1010, 164, "Default", 105, 0),
-               (1004, 242, "Cancel", 101, 0), (1006, 320, "Print", 9, 0))
+               (1004, 242, "Cancel", 101, 0), (1006, 320, "Print", 9, HIDDEN))
     for box, left, caption, command, attrs in buttons:
         out += ed.klass(35) + ed.i16(1, box) + ed.rect(2, 206, left, 228, left + 72)
         out += ed.i32(3, attrs) + ed.i32(14, command) + ed.text(9, caption)

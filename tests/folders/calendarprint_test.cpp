@@ -35,20 +35,16 @@ using windowtest::gMade;
 
 namespace {
 
-tCalendarPrintRange Days(uint32_t first, uint32_t last) {
+// A range of days (kind 1) or of weeks (kind 2).
+tCalendarPrintRange Dated(int kind, uint32_t first, uint32_t last) {
     tCalendarPrintRange r;
-    r.kind = 1;
-    r.firstDay = first;
-    r.lastDay = last;
+    r.kind = kind;
+    (kind == 1 ? r.firstDay : r.firstWeek) = first;
+    (kind == 1 ? r.lastDay : r.lastWeek) = last;
     return r;
 }
-tCalendarPrintRange Weeks(uint32_t first, uint32_t last) {
-    tCalendarPrintRange r;
-    r.kind = 2;
-    r.firstWeek = first;
-    r.lastWeek = last;
-    return r;
-}
+tCalendarPrintRange Days(uint32_t first, uint32_t last) { return Dated(1, first, last); }
+tCalendarPrintRange Weeks(uint32_t first, uint32_t last) { return Dated(2, first, last); }
 tCalendarPrintRange Months(int firstMonth, int firstYear, int lastMonth, int lastYear) {
     tCalendarPrintRange r;
     r.kind = 3;

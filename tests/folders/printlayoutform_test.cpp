@@ -13,6 +13,7 @@
 #include "framework/forms/box.h"
 #include "framework/forms/propeditor.h"
 #include "framework/forms/tabgroup.h"
+#include "framework/windows/app.h"
 #include "framework/windows/commands.h"
 #include "client/enclosingwind.h"
 #include "folders/messagelist.h"
@@ -145,6 +146,22 @@ TEST_F(PrintLayout, PrintRefusesABackwardRangeWithTheMessageAndHandsAGoodOneToTh
     view->SetPrintingPrefs(nullptr);
 }
 
+TEST_F(PrintLayout, AWindowClosedWhileTheDialogIsOpenIsNotPrintedNorTouched) {
+    PrintLayoutForm* form = OpenOn(CalendarWindow(), kDayForm, At(2027, 3, 9), -3);
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->ViewToPrint(), nullptr);
+    delete object;  // its close takes the window with it
+    object = nullptr;
+    windowtest::gMade = nullptr;
+    qvharness::DrainMessages();
+    EXPECT_EQ(form->ViewToPrint(), nullptr);
+    form->DoCommand(folders::kCmdPrint);
+    RunPostedCommands();
+    qvharness::DrainMessages();
+    dialog = nullptr;  // the print button closed it
+    EXPECT_EQ(gpPrefDlg, nullptr);
+}
+
 TEST_F(PrintLayout, TheLabelLayoutShowsItsSheetAndTheCustomFieldsOnlyForCustomLabelsAndWholeForms) {
     PrintLayoutForm* form = OpenOn(nullptr, 0, 0, 4);
     ASSERT_NE(form, nullptr);
@@ -190,6 +207,29 @@ TEST_F(PrintLayout, EnvelopeAndDocumentChoicesPickTheirPictures) {
         EXPECT_EQ(form->GetLong(kFieldDocumentPicture), c.picture) << c.first << c.kind;
         EXPECT_EQ(form->GetLong(kFieldDocumentPicture2), c.document2) << c.first << c.kind;
     }
+}
+
+// The application's own command edits the local print preferences in the
+// form as a plain preferences form: no print button, and the ranges do not
+// lie over one another.
+TEST_F(PrintLayout, AsAPlainPreferencesFormItShowsNoPrintButtonAndOneRange) {
+    dialog = TQUserEditThesePrefs(&prefs, kPrintLayoutFormID, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    CForm* form = dialog->GetForm();
+    ASSERT_NE(form, nullptr);
+    auto shown = [&](int16_t id) {
+        CBox* box = form->GetBoxPtr(id);
+        return box != nullptr && !box->MeOrAnyParentHidden();
+    };
+    EXPECT_FALSE(shown(1006));
+    for (int16_t id : {1003, 1004, 1005, 1010}) EXPECT_TRUE(shown(id)) << id;
+    auto* tabs = dynamic_cast<CMainTabGroup*>(form->GetGroupPtr(kFieldPrintTabs));
+    ASSERT_NE(tabs, nullptr);
+    tabs->SetSelectedTabNum(2, 0);
+    EXPECT_EQ(form->GetLong(kPrefCalendarKind), 2);
+    EXPECT_FALSE(shown(kGroupDayRange));
+    EXPECT_TRUE(shown(kGroupWeekRange));
+    EXPECT_FALSE(shown(kGroupMonthRange));
 }
 
 }  // namespace
