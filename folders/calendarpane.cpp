@@ -23,6 +23,7 @@
 #include "foundation/sysservices.h"
 #include "framework/forms/fixedlist.h"
 #include "framework/graphics/print.h"
+#include "framework/windows/app.h"
 #include "framework/windows/prefs.h"
 #include "framework/windows/timer.h"
 #include "platform/winuser.h"
@@ -714,6 +715,9 @@ long CCalendarPane::DoCommand(long command) {
         case kCmdDayView2:
         case kCmdTodayView:
             RebuildWithNewForm(ViewFormOfCommand(command));
+            return 1;
+        case kCmdPrint:
+            fPrint.DoPrintCommand(gCmdArg);
             return 1;
         default:
             break;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "folders/calendarlayout.h"
+#include "folders/calendarprint.h"
 #include "folders/flisten.h"
 #include "folders/foldercommands.h"
 #include "foundation/dates.h"
@@ -112,6 +113,8 @@ public:
     int GetTodayCell() const { return fTodayCell; }
     int16_t GetWeekStart() const { return fWeekStart; }
     int GetPaneID() const { return fPaneID; }
+    CMessageList* FolderWindow() const { return fWindow; }
+    CCalendarPrint& Printing() { return fPrint; }
     const tCalendarPrefs& Prefs() const { return fPrefs; }
     // The event boxes of a day group (2000 + n) or of the today list (4000).
     std::vector<CCalendarItem*> EventBoxes(int16_t groupId) const;
@@ -148,6 +151,9 @@ public:
     void SetExteriorRect(RECT* r) override;
     void AdjustSize(int dx, int dy) override;
     void TimeZoneChanged() override;
+    // Printing (one page per day, week or month of a range).
+    void PrePrintActions(CPrint* job) override { fPrint.PrePrintActions(job); }
+    int RenderPage(RECT* page, int draw, long* end) override { return fPrint.RenderPage(page, draw, end); }
 
 private:
     int LoadView(int form);
@@ -189,6 +195,7 @@ private:
     tCalendarPrefs fPrefs;
     TQTimeZone fStoredZone = kTQNoTimeZone;
     TQTimeZone fDisplayZone = kTQNoTimeZone;
+    CCalendarPrint fPrint{this};
 };
 
 }  // namespace folders

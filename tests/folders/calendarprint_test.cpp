@@ -1,0 +1,273 @@
+// Calendar printing: the pages a range gives (worked out independently of the
+// pane, from the calendar's own arithmetic) and the real thing printed to PDF
+// from a calendar folder window, counted by pdfinfo and read back by
+// pdftotext, one page per day, week or month in order.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client/enclosingwind.h"
+#include "folders/calendarpane.h"
+#include "folders/calendarprint.h"
+#include "folders/messagelist.h"
+#include "folders/printlayoutform.h"
+#include "framework/forms/propeditor.h"
+#include "foundation/sysservices.h"
+#include "framework/graphics/print.h"
+#include "framework/windows/app.h"
+#include "framework/windows/prefs.h"
+#include "framework/windows/wind.h"
+#include "platform/printdlg.h"
+#include "platform/wingdi.h"
+#include "tests/folders/calendar_times.h"
+#include "tests/folders/folder_window_fixture.h"
+#include "tests/harness/recording_app.h"
+#include "tests/support/command_output.h"
+#include "tests/support/test_home.h"
+
+using namespace folders;
+using calendartest::At;
+using windowtest::gMade;
+
+namespace {
+
+// A range of days (kind 1) or of weeks (kind 2).
+tCalendarPrintRange Dated(int kind, uint32_t first, uint32_t last) {
+    tCalendarPrintRange r;
+    r.kind = kind;
+    (kind == 1 ? r.firstDay : r.firstWeek) = first;
+    (kind == 1 ? r.lastDay : r.lastWeek) = last;
+    return r;
+}
+tCalendarPrintRange Days(uint32_t first, uint32_t last) { return Dated(1, first, last); }
+tCalendarPrintRange Weeks(uint32_t first, uint32_t last) { return Dated(2, first, last); }
+tCalendarPrintRange Months(int firstMonth, int firstYear, int lastMonth, int lastYear) {
+    tCalendarPrintRange r;
+    r.kind = 3;
+    r.firstMonth = firstMonth;
+    r.firstYear = firstYear;
+    r.lastMonth = lastMonth;
+    r.lastYear = lastYear;
+    return r;
+}
+
+TEST(CalendarPrintPlan, EachKindGivesItsPagesFromTheLayoutRange) {
+    const uint32_t now = At(2026, 12, 16, 10);
+    const uint32_t shown = At(2026, 7, 4, 12);
+    struct Case {
+        const char* what;
+        int source;
+        tCalendarPrintRange range;
+        long view;
+        uint32_t from, to;
+        int32_t pages;
+    } cases[] = {
+        {"three days", 2, Days(At(2027, 3, 1, 9), At(2027, 3, 3, 9)), kCmdDayView, At(2027, 3, 1, 9), At(2027, 3, 3, 9), 3},
+        {"one day", 2, Days(At(2027, 3, 1), At(2027, 3, 1)), kCmdDayView, At(2027, 3, 1), At(2027, 3, 1), 1},
+        {"days backwards", 2, Days(At(2027, 3, 5), At(2027, 3, 3)), kCmdDayView, At(2027, 3, 5), At(2027, 3, 3), 0},
+        // Monday 14 and Sunday 20 December lie in one week that starts on Monday.
+        {"same week", 2, Weeks(At(2026, 12, 14), At(2026, 12, 20)), kCmdWeekView, At(2026, 12, 14), At(2026, 12, 20), 1},
+        {"next week", 2, Weeks(At(2026, 12, 20), At(2026, 12, 21)), kCmdWeekView, At(2026, 12, 20), At(2026, 12, 21), 2},
+        {"November to February", 2, Months(11, 2026, 2, 2027), kCmdMonthView, At(2026, 11, 1), At(2027, 2, 1), 4},
+        {"December to January", 2, Months(12, 2026, 1, 2027), kCmdMonthView, At(2026, 12, 1), At(2027, 1, 1), 2},
+        {"a year back", 2, Months(3, 2027, 3, 2026), kCmdMonthView, At(2027, 3, 1), At(2026, 3, 1), 0},
+        {"today list", 2, tCalendarPrintRange{}, kCmdTodayView, now, now, 1},
+        // Around now the day, week and month kinds print one page of now.
+        {"day around now", 1, Days(At(2027, 3, 1), At(2027, 3, 9)), kCmdDayView, now, now, 1},
+        {"month around now", 1, Months(1, 2026, 12, 2026), kCmdMonthView, now, now, 1},
+        // What is shown, and an unknown kind, print the shown view and date.
+        {"shown", 0, Months(1, 2026, 12, 2026), kCmdMonthView, shown, shown, 1},
+        {"unknown kind", 2, tCalendarPrintRange{7}, kCmdMonthView, shown, shown, 1},
+    };
+    for (const Case& c : cases) {
+        const tCalendarPrintPlan plan = PlanCalendarPrint(c.source, c.range, kMonthForm, shown, now, 2);
+        EXPECT_EQ(plan.view, c.view) << c.what;
+        EXPECT_EQ(plan.from, c.from) << c.what;
+        EXPECT_EQ(plan.to, c.to) << c.what;
+        EXPECT_EQ(plan.pages, c.pages) << c.what;
+    }
+}
+
+TEST(CalendarPrintPlan, PagesStepOnByMonthWeekAndDayAndStopAtTheCalendarsEnd) {
+    struct Case {
+        long view;
+        uint32_t from;
+        bool stepped;
+        uint32_t to;
+    } cases[] = {
+        {kCmdMonthView, At(2026, 11, 1), true, At(2026, 12, 1)},
+        {kCmdMonthView, At(2026, 12, 1), true, At(2027, 1, 1)},
+        {kCmdMonthView, At(2039, 12, 1), false, At(2039, 12, 1)},
+        {kCmdWeekView, At(2026, 12, 14), true, At(2026, 12, 21)},
+        {kCmdDayView, At(2027, 2, 28), true, At(2027, 3, 1)},
+        {kCmdDayView, 0xFFFFFFFFu - 3600, false, 0xFFFFFFFFu - 3600},
+        {kCmdWeekView, 0xFFFFFFFFu - 5 * 86400, false, 0xFFFFFFFFu - 5 * 86400},
+        {kCmdTodayView, At(2026, 12, 16), true, At(2026, 12, 16)},
+    };
+    for (const Case& c : cases) {
+        uint32_t t = c.from;
+        EXPECT_EQ(NextPrintPageDate(c.view, &t), c.stepped) << c.view << " " << c.from;
+        if (c.stepped) EXPECT_EQ(t, c.to) << c.view << " " << c.from;
+    }
+}
+
+// ---- Printed to PDF ----
+
+bool HavePoppler() {
+    return std::system("command -v pdfinfo >/dev/null 2>&1 && command -v pdftotext >/dev/null 2>&1") == 0;
+}
+
+class CalendarPrint : public windowtest::FolderWindowTest {
+protected:
+    void SetUp() override {
+        FolderWindowTest::SetUp();
+        Open(2, 21, 0, 0, 0, 0x68);
+        object->GotAllFieldData();
+        End();
+        ASSERT_NE(Main(), nullptr);
+        gMade->GetDirectedWind()->SetCurrentSubView(Main());
+    }
+    void TearDown() override {
+        if (gMade) gMade->GetDirectedWind()->SetPrintingPrefs(nullptr);
+        FolderWindowTest::TearDown();
+    }
+    CCalendarPane* Main() const { return dynamic_cast<CCalendarPane*>(gMade->GetLowerList()); }
+    void Layout(const tCalendarPrintRange& r) {
+        layout.SetLong(kPrefCalendarKind, 0, r.kind);
+        layout.SetLong(kPrefFirstDay, 0, static_cast<int32_t>(r.firstDay));
+        layout.SetLong(kPrefLastDay, 0, static_cast<int32_t>(r.lastDay));
+        layout.SetLong(kPrefFirstWeek, 0, static_cast<int32_t>(r.firstWeek));
+        layout.SetLong(kPrefLastWeek, 0, static_cast<int32_t>(r.lastWeek));
+        layout.SetLong(kPrefFirstMonth, 0, r.firstMonth);
+        layout.SetLong(kPrefLastMonth, 0, r.lastMonth);
+        layout.SetLong(kPrefFirstYear, 0, r.firstYear);
+        layout.SetLong(kPrefLastYear, 0, r.lastYear);
+    }
+    // Prints the calendar's window as its print command does and answers the
+    // PDF written.
+    // The print dialog's next answer: the PDF printer writing to the file.
+    static std::string AnswerWithPdf(const std::string& name) {
+        const std::string pdf = qvtest::Home() + "/" + name;
+        std::remove(pdf.c_str());
+        CPrint::InitPrint();
+        QvPrintAnswer answer;
+        answer.outputFile = pdf;
+        QvSetPrintAnswer(answer);
+        return pdf;
+    }
+    std::string Print(const std::string& name, int source) {
+        const std::string pdf = AnswerWithPdf(name);
+        Main()->Printing().SetSource(source);
+        // The window forgets its printing preferences after each job.
+        gMade->GetDirectedWind()->SetPrintingPrefs(&layout);
+        gMade->GetDirectedWind()->Print(1);
+        QvClearPrintAnswer();
+        return pdf;
+    }
+    static int Pages(const std::string& pdf) {
+        const std::string info = qvtest::CommandOutput("pdfinfo '" + pdf + "' 2>/dev/null");
+        const auto at = info.find("Pages:");
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+    }
+    static std::string PageText(const std::string& pdf, int page) {
+        const std::string n = std::to_string(page);
+        return qvtest::CommandOutput("pdftotext -f " + n + " -l " + n + " '" + pdf + "' - 2>/dev/null");
+    }
+    static std::string DateText(uint32_t t, int form) {
+        char d[256];
+        TQDateString(t, form, d);
+        return d;
+    }
+
+    CGlobalPrefs layout;
+};
+
+TEST_F(CalendarPrint, ARangeOfTheLayoutPrintsAPageForEachDayWeekAndMonthInOrder) {
+    if (!HavePoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+    struct Case {
+        const char* name;
+        tCalendarPrintRange range;
+        std::vector<std::string> titles;  // one text found on each page, in order
+    } cases[] = {
+        {"days.pdf", Days(At(2027, 3, 1, 9), At(2027, 3, 3, 9)),
+         {DateText(At(2027, 3, 1), 1), DateText(At(2027, 3, 2), 1), DateText(At(2027, 3, 3), 1)}},
+        {"months.pdf", Months(11, 2026, 2, 2027), {"November 2026", "December 2026", "January 2027", "February 2027"}},
+        {"weeks.pdf", Weeks(At(2026, 12, 14), At(2026, 12, 27)),
+         {DateText(At(2026, 12, 14), 0), DateText(At(2026, 12, 21), 0)}},
+        {"sameweek.pdf", Weeks(At(2026, 12, 15), At(2026, 12, 18)), {DateText(At(2026, 12, 14), 0)}},
+    };
+    for (const Case& c : cases) {
+        Layout(c.range);
+        const std::string pdf = Print(c.name, kPrintLayoutRange);
+        ASSERT_EQ(Pages(pdf), static_cast<int>(c.titles.size())) << c.name;
+        for (size_t p = 0; p < c.titles.size(); ++p)
+            EXPECT_NE(PageText(pdf, static_cast<int>(p) + 1).find(c.titles[p]), std::string::npos)
+                << c.name << " page " << p + 1 << " lacks " << c.titles[p];
+    }
+    // The pages were drawn by a pane of their own: the window's panes are as before.
+    EXPECT_EQ(Main()->GetViewForm(), kWeekForm);
+    EXPECT_EQ(Main()->IsVisible(), 1);
+}
+
+TEST_F(CalendarPrint, PrintingWhatIsShownPrintsTheShownViewOnOnePage) {
+    if (!HavePoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+    Layout(Days(At(2027, 3, 1), At(2027, 3, 9)));  // not used
+    Main()->DoCommand(kCmdMonthView);
+    Main()->TurnTo(At(2027, 5, 10));
+    const std::string pdf = Print("shown.pdf", kPrintWhatIsShown);
+    ASSERT_EQ(Pages(pdf), 1);
+    EXPECT_NE(PageText(pdf, 1).find("May 2027"), std::string::npos);
+    EXPECT_EQ(Main()->GetShownTime(), At(2027, 5, 10));
+}
+
+TEST_F(CalendarPrint, ThePrintCommandWithAnArgumentPrintsWhatIsShownAtOnce) {
+    // Without the print dialog the job goes to the default printer, which
+    // writes into the print folder.
+    const std::string folder = qvtest::Home() + "/printed-at-once";
+    std::filesystem::remove_all(folder);
+    QvSetPrintFolder(folder.c_str());
+    CPrint::InitPrint();
+    Main()->Printing().SetSource(kPrintLayoutRange);
+    gCmdArg = 1;
+    Main()->DoCommand(folders::kCmdPrint);
+    gCmdArg = 0;
+    QvSetPrintFolder(nullptr);
+    EXPECT_EQ(Main()->Printing().Source(), kPrintWhatIsShown);
+    EXPECT_EQ(Main()->Printing().Plan().pages, 1);
+    EXPECT_EQ(Main()->Printing().Plan().view, kCmdWeekView);
+    std::vector<std::string> printed;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) printed.push_back(entry.path());
+    ASSERT_EQ(printed.size(), 1u);
+    if (HavePoppler()) EXPECT_EQ(Pages(printed[0]), 1);
+}
+
+TEST_F(CalendarPrint, ThePrintCommandOpensTheLayoutDialogWhosePrintButtonPrintsTheChosenDays) {
+    if (!HavePoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+    Main()->DoCommand(kCmdDayView);
+    Main()->TurnTo(At(2027, 4, 1, 9));
+    gCmdArg = 0;
+    Main()->DoCommand(folders::kCmdPrint);
+    ASSERT_NE(gpPrefDlg, nullptr);
+    auto* form = dynamic_cast<PrintLayoutForm*>(gpPrefDlg->GetForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->ViewToPrint(), gMade->GetDirectedWind());
+    EXPECT_EQ(form->GetLong(kPrefCalendarKind), 1);
+    form->SetLong(kPrefLastDay, static_cast<int32_t>(At(2027, 4, 4, 9)));
+
+    const std::string pdf = AnswerWithPdf("dialog.pdf");
+    form->DoCommand(folders::kCmdPrint);
+    RunPostedCommands();
+    qvharness::DrainMessages();
+    QvClearPrintAnswer();
+    EXPECT_EQ(gpPrefDlg, nullptr) << "the dialog closed";
+    ASSERT_EQ(Pages(pdf), 4);
+    for (int day = 1; day <= 4; ++day)
+        EXPECT_NE(PageText(pdf, day).find(DateText(At(2027, 4, day), 1)), std::string::npos) << day;
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// The print layout dialog over the program's own form 180: the pictures and
+// fields each layout shows, the calendar tab opened alone for a calendar, the
+// date ranges it accepts and refuses, and what its print button hands the
+// view that is to print.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "folders/calendarlayout.h"
+#include "folders/calendarprint.h"
+#include "folders/printlayoutform.h"
+#include "framework/forms/box.h"
+#include "framework/forms/propeditor.h"
+#include "framework/forms/tabgroup.h"
+#include "framework/windows/app.h"
+#include "framework/windows/commands.h"
+#include "client/enclosingwind.h"
+#include "folders/messagelist.h"
+#include "framework/windows/prefs.h"
+#include "tests/folders/calendar_times.h"
+#include "tests/folders/folder_window_fixture.h"
+#include "tests/harness/recording_app.h"
+#include "tests/support/scripted_display.h"
+
+using namespace folders;
+using calendartest::At;
+
+namespace {
+
+class PrintLayout : public windowtest::FolderWindowTest {
+protected:
+    void TearDown() override {
+        if (dialog) dialog->Dispose();
+        qvharness::DrainMessages();
+        FolderWindowTest::TearDown();
+    }
+    PrintLayoutForm* OpenOn(CView* view, int calendarForm, uint32_t date, int tab) {
+        dialog = OpenPrintLayoutDialog(&prefs, view, calendarForm, date, tab);
+        EXPECT_NE(dialog, nullptr);
+        return dialog ? dynamic_cast<PrintLayoutForm*>(dialog->GetForm()) : nullptr;
+    }
+    // The window of a calendar folder, the view a print goes to.
+    CView* CalendarWindow() {
+        Open(2, 21, 0, 0, 0, 0x68);
+        End();
+        return windowtest::gMade ? windowtest::gMade->GetDirectedWind() : nullptr;
+    }
+    static bool Shown(PrintLayoutForm* form, int16_t id) {
+        CBox* box = form->GetBoxPtr(id);
+        return box != nullptr && !box->MeOrAnyParentHidden();
+    }
+    // Sets a field as the user does: the value, then the form's check of it.
+    static void Choose(PrintLayoutForm* form, int16_t id, int32_t value) {
+        form->SetLong(id, value);
+        form->Validate(form->GetBoxPtr(id));
+    }
+
+    CGlobalPrefs prefs;
+    CPropEditDlg* dialog = nullptr;
+};
+
+TEST_F(PrintLayout, ACalendarOpensTheCalendarTabAloneWithItsKindDateAndPrintButton) {
+    CView* view = CalendarWindow();
+    PrintLayoutForm* form = OpenOn(view, kDayForm, At(2027, 3, 9, 15), -3);
+    ASSERT_NE(form, nullptr);
+    auto* tabs = dynamic_cast<CMainTabGroup*>(form->GetGroupPtr(kFieldPrintTabs));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->GetSelectedTabNum(), 2);
+    for (int t = 0; t < 5; ++t)
+        EXPECT_EQ((tabs->GetTab(t)->GetAttrs() & kBoxProtected) != 0, t != 2) << "tab " << t;
+    EXPECT_EQ(PrintLayoutForm::InitialBaseField, 0);
+    EXPECT_EQ(form->GetLong(kPrefCalendarKind), 1);
+    EXPECT_EQ(form->GetLong(kFieldCalendarPicture), 1031);
+    EXPECT_EQ(static_cast<uint32_t>(form->GetLong(kPrefFirstDay)), At(2027, 3, 9, 15));
+    EXPECT_EQ(static_cast<uint32_t>(form->GetLong(kPrefLastWeek)), At(2027, 3, 9, 15));
+    EXPECT_EQ(form->GetLong(kPrefFirstMonth), 3);
+    EXPECT_EQ(form->GetLong(kPrefLastYear), 2027);
+    EXPECT_TRUE(Shown(form, kGroupDayRange));
+    EXPECT_FALSE(Shown(form, kGroupWeekRange));
+    EXPECT_FALSE(Shown(form, kGroupMonthRange));
+    for (int16_t id : {1003, 1005, 1010}) EXPECT_FALSE(Shown(form, id)) << id;
+    EXPECT_TRUE(Shown(form, 1006));
+    EXPECT_NE(form->GetBoxPtr(1006)->GetAttrs() & kBoxDefaultButton, 0u);
+
+    // Another kind shows its own range and picture.
+    Choose(form, kPrefCalendarKind, 3);
+    EXPECT_EQ(form->GetLong(kFieldCalendarPicture), 1033);
+    EXPECT_FALSE(Shown(form, kGroupDayRange));
+    EXPECT_TRUE(Shown(form, kGroupMonthRange));
+}
+
+TEST_F(PrintLayout, OnlyARangeThatEndsOnOrAfterItsStartIsValid) {
+    PrintLayoutForm* form = OpenOn(CalendarWindow(), kWeekForm, At(2027, 3, 9), -3);
+    ASSERT_NE(form, nullptr);
+    struct Case {
+        const char* what;
+        int kind;
+        std::vector<std::pair<int16_t, int32_t>> fields;
+        bool valid;
+    } cases[] = {
+        {"days 5 to 3", 1, {{kPrefFirstDay, int32_t(At(2027, 3, 5))}, {kPrefLastDay, int32_t(At(2027, 3, 3))}}, false},
+        {"one day", 1, {{kPrefFirstDay, int32_t(At(2027, 3, 5))}, {kPrefLastDay, int32_t(At(2027, 3, 5))}}, true},
+        {"weeks back", 2, {{kPrefFirstWeek, int32_t(At(2027, 3, 9))}, {kPrefLastWeek, int32_t(At(2027, 3, 8))}}, false},
+        {"weeks on", 2, {{kPrefFirstWeek, int32_t(At(2027, 3, 9))}, {kPrefLastWeek, int32_t(At(2027, 4, 8))}}, true},
+        {"December to January", 3, {{kPrefFirstMonth, 12}, {kPrefFirstYear, 2026}, {kPrefLastMonth, 1}, {kPrefLastYear, 2027}}, true},
+        {"March back to February", 3, {{kPrefFirstMonth, 3}, {kPrefFirstYear, 2027}, {kPrefLastMonth, 2}, {kPrefLastYear, 2027}}, false},
+        {"a year back", 3, {{kPrefFirstMonth, 1}, {kPrefFirstYear, 2027}, {kPrefLastMonth, 12}, {kPrefLastYear, 2026}}, false},
+        {"the same month", 3, {{kPrefFirstMonth, 5}, {kPrefFirstYear, 2027}, {kPrefLastMonth, 5}, {kPrefLastYear, 2027}}, true},
+        // Today's list has no range to check.
+        {"today list", 0, {{kPrefFirstDay, int32_t(At(2027, 3, 5))}, {kPrefLastDay, int32_t(At(2027, 3, 3))}}, true},
+    };
+    for (const Case& c : cases) {
+        Choose(form, kPrefCalendarKind, c.kind);
+        for (const auto& [id, value] : c.fields) form->SetLong(id, value);
+        EXPECT_EQ(form->ValidateDates(), c.valid) << c.what;
+    }
+}
+
+TEST_F(PrintLayout, PrintRefusesABackwardRangeWithTheMessageAndHandsAGoodOneToTheView) {
+    CView* view = CalendarWindow();
+    PrintLayoutForm* form = OpenOn(view, kDayForm, At(2027, 3, 9), -3);
+    ASSERT_NE(form, nullptr);
+    form->SetLong(kPrefFirstDay, static_cast<int32_t>(At(2027, 3, 5)));
+    form->SetLong(kPrefLastDay, static_cast<int32_t>(At(2027, 3, 3)));
+    QvClearRecordedMessageBoxes();
+    form->DoCommand(folders::kCmdPrint);
+    const std::vector<QvRecordedBox> boxes = QvRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Printing Calendar");
+    EXPECT_EQ(boxes[0].text,
+              "The selected range of dates is not valid. Please ensure that the start date occurs on or before the "
+              "end date.");
+    EXPECT_EQ(view->GetPrintingPrefs(), nullptr);
+    int32_t stored = 0;
+    EXPECT_FALSE(prefs.GetLong(kPrefFirstDay, 0, &stored)) << "nothing saved";
+
+    form->SetLong(kPrefLastDay, static_cast<int32_t>(At(2027, 3, 7)));
+    form->DoCommand(folders::kCmdPrint);
+    EXPECT_EQ(QvRecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(view->GetPrintingPrefs(), PrintLayoutForm::LayoutPrefs());
+    ASSERT_TRUE(prefs.GetLong(kPrefLastDay, 0, &stored));
+    EXPECT_EQ(static_cast<uint32_t>(stored), At(2027, 3, 7));
+    ASSERT_TRUE(prefs.GetLong(kPrefCalendarKind, 0, &stored));
+    EXPECT_EQ(stored, 1);
+    view->SetPrintingPrefs(nullptr);
+}
+
+TEST_F(PrintLayout, AWindowClosedWhileTheDialogIsOpenIsNotPrintedNorTouched) {
+    PrintLayoutForm* form = OpenOn(CalendarWindow(), kDayForm, At(2027, 3, 9), -3);
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->ViewToPrint(), nullptr);
+    delete object;  // its close takes the window with it
+    object = nullptr;
+    windowtest::gMade = nullptr;
+    qvharness::DrainMessages();
+    EXPECT_EQ(form->ViewToPrint(), nullptr);
+    form->DoCommand(folders::kCmdPrint);
+    RunPostedCommands();
+    qvharness::DrainMessages();
+    dialog = nullptr;  // the print button closed it
+    EXPECT_EQ(gpPrefDlg, nullptr);
+}
+
+TEST_F(PrintLayout, TheLabelLayoutShowsItsSheetAndTheCustomFieldsOnlyForCustomLabelsAndWholeForms) {
+    PrintLayoutForm* form = OpenOn(nullptr, 0, 0, 4);
+    ASSERT_NE(form, nullptr);
+    // Without a view the plain buttons stay and the print button is hidden.
+    EXPECT_TRUE(Shown(form, 1003));
+    EXPECT_FALSE(Shown(form, 1006));
+    struct Step {
+        int layout;
+        int32_t picture;
+        bool custom, note;
+    } steps[] = {
+        {3, 1014, false, false}, {4, 1015, false, false}, {1, 1012, true, false},
+        {2, 1013, false, false}, {0, 1011, true, true},   {7, 1018, false, false},
+    };
+    for (const Step& s : steps) {
+        Choose(form, kFieldLabelLayout, s.layout);
+        EXPECT_EQ(form->LabelTab(), s.layout);
+        EXPECT_EQ(form->GetLong(kFieldLabelPicture), s.picture) << s.layout;
+        EXPECT_EQ(Shown(form, 4561), s.custom) << s.layout;
+        EXPECT_EQ(Shown(form, kFieldCustomLabelNote), s.note) << s.layout;
+    }
+}
+
+TEST_F(PrintLayout, EnvelopeAndDocumentChoicesPickTheirPictures) {
+    PrintLayoutForm* form = OpenOn(nullptr, 0, 0, 1);
+    ASSERT_NE(form, nullptr);
+    struct Case {
+        int32_t first, kind;
+        int32_t picture, envelope2, document2;
+    } cases[] = {
+        {0, 0, kNoPicture, kNoPicture, kNoPicture},
+        {0, 1, 1010, 1036, 1036},
+        {1, 0, kNoPicture, 1034, 1037},
+        {1, 1, 1010, 1034, 1037},
+    };
+    for (const Case& c : cases) {
+        Choose(form, kFieldEnvelopeReturn, c.first);
+        Choose(form, kFieldEnvelopeKind, c.kind);
+        EXPECT_EQ(form->GetLong(kFieldEnvelopePicture), c.picture) << c.first << c.kind;
+        EXPECT_EQ(form->GetLong(kFieldEnvelopePicture2), c.envelope2) << c.first << c.kind;
+        Choose(form, kFieldDocumentHeader, c.first);
+        Choose(form, kFieldDocumentKind, c.kind);
+        EXPECT_EQ(form->GetLong(kFieldDocumentPicture), c.picture) << c.first << c.kind;
+        EXPECT_EQ(form->GetLong(kFieldDocumentPicture2), c.document2) << c.first << c.kind;
+    }
+}
+
+// The application's own command edits the local print preferences in the
+// form as a plain preferences form: no print button, and the ranges do not
+// lie over one another.
+TEST_F(PrintLayout, AsAPlainPreferencesFormItShowsNoPrintButtonAndOneRange) {
+    dialog = TQUserEditThesePrefs(&prefs, kPrintLayoutFormID, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    CForm* form = dialog->GetForm();
+    ASSERT_NE(form, nullptr);
+    auto shown = [&](int16_t id) {
+        CBox* box = form->GetBoxPtr(id);
+        return box != nullptr && !box->MeOrAnyParentHidden();
+    };
+    EXPECT_FALSE(shown(1006));
+    for (int16_t id : {1003, 1004, 1005, 1010}) EXPECT_TRUE(shown(id)) << id;
+    auto* tabs = dynamic_cast<CMainTabGroup*>(form->GetGroupPtr(kFieldPrintTabs));
+    ASSERT_NE(tabs, nullptr);
+    tabs->SetSelectedTabNum(2, 0);
+    EXPECT_EQ(form->GetLong(kPrefCalendarKind), 2);
+    EXPECT_FALSE(shown(kGroupDayRange));
+    EXPECT_TRUE(shown(kGroupWeekRange));
+    EXPECT_FALSE(shown(kGroupMonthRange));
+}
+
+}  // namespace

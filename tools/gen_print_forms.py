@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""Writes the print layout form and the label sheets: resources/printlayout.rc.
+
+'QVft' 180, "Print Layout", 400 x 236: tab group 1017 with five pages
+(Envelope, Document, Calendar, Labels, Other), then
+the buttons OK (1003), Apply (1005), Default (1010), Cancel (1004) and Print
+(1006, hidden until a view is to print). The day and month ranges start
+hidden, as the kind starts at the week. Every field that edits a print
+preference has the preference's id as its field id, so the property editor
+ties the two by id.
+
+- Envelope and document pages: choices 4508/4509 and 4528/4529 and the
+  pictures 1011, 1020 and 1015, 1016.
+- Calendar page: the kind 4548 (Today list, Day, Week, Month), picture 1001,
+  and the date-range groups 10400 (days 4549-4550), 10403 (weeks 4551-4552)
+  and 10406 (months 4553-4554, years 4555-4556).
+- Labels page: the layout 4568, picture 1048, the note 1063 of custom labels,
+  the custom measures 4569-4574 (text, millimetres) and 4575-4576 (rows,
+  columns), and the group 4561 holding them (field 4560-4567 range).
+- String lists 1200-1207: the label sheets in twips (left margin, horizontal
+  gap, top margin, vertical gap, width, height, rows, columns, picture).
+- Strings 126 and 127: the calendar's invalid-range message and its title.
+
+Run once; the output is kept in the repository:
+    python3 tools/gen_print_forms.py
+"""
+import importlib.util
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..")
+
+# The view properties form's writer: its template records and labels.
+spec = importlib.util.spec_from_file_location("folder_forms", os.path.join(HERE, "gen_folder_forms.py"))
+ff = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(ff)
+ed = ff.ed
+
+EDITABLE = ff.EDITABLE
+DEFAULT_BUTTON = ff.DEFAULT_BUTTON
+WIDTH = 400
+HEIGHT = 236
+PAGE_BOTTOM = 200
+NO_PICTURE = 0x7FFF
+HIDDEN = 0x100
+
+LAYOUTS = "Custom labels=0;Whole forms=1;2 x 5 labels, 4 x 2 in=2;2 x 4 labels, 3.375 x 2.333 in=3;" \
+          "2 x 4 labels, 4.25 x 2.75 in=4;2 x 4 labels, 4 x 2.16 in=5;2 x 15 labels, 3.4375 x 0.667 in=6;" \
+          "3 x 10 labels, 2.625 x 1 in=7"
+
+# left, h. gap, top, v. gap, width, height, rows, columns, picture
+SHEETS = [
+    (0, 0, 0, 0, 0, 0, 0, 0, 1011),
+    (0, 0, 0, 0, 0, 0, 0, 0, 1012),
+    (230, 230, 720, 0, 5760, 2880, 5, 2, 1013),
+    (990, 540, 810, 230, 4860, 3360, 4, 2, 1014),
+    (0, 0, 0, 0, 6120, 3960, 4, 2, 1015),
+    (360, 0, 1670, 0, 5760, 3110, 4, 2, 1016),
+    (720, 810, 720, 0, 4950, 960, 15, 2, 1017),
+    (360, 0, 720, 0, 3781, 1440, 10, 3, 1018),
+]
+
+
+def label(top, left, right, caption, fid=0):
+    if not fid:
+        return ff.label(top, left, right, caption)
+    return ed.klass(17) + ed.i16(1, fid) + ed.rect(2, top, left, top + 16, right) + ed.text(9, caption)
+
+
+def choice(fid, top, left, caption, choices, value, width=200):
+    out = label(top, left, left + 90, caption)
+    out += ed.klass(28) + ed.i16(1, fid) + ed.rect(2, top, left + 95, top + 16, left + 95 + width) + ed.i32(3, EDITABLE)
+    return out + ed.text(10, choices) + ed.i32(11, value)
+
+
+def number(fid, top, left, caption, value, low, high, width=60):
+    out = label(top, left, left + 90, caption)
+    out += ed.klass(21) + ed.i16(1, fid) + ed.rect(2, top, left + 95, top + 16, left + 95 + width) + ed.i32(3, EDITABLE)
+    return out + ed.i32(21, low) + ed.i32(22, high) + ed.i32(11, value)
+
+
+def text_field(fid, top, left, caption, value):
+    out = label(top, left, left + 90, caption)
+    return out + ed.klass(17) + ed.i16(1, fid) + ed.rect(2, top, left + 95, top + 16, left + 155) + \
+        ed.i32(3, EDITABLE) + ed.text(9, value)
+
+
+def date(fid, top, left, caption):
+    out = label(top, left, left + 50, caption)
+    return out + ed.klass(59) + ed.i16(1, fid) + ed.rect(2, top, left + 55, top + 16, left + 175) + ed.i32(3, EDITABLE)
+
+
+def picture(fid, top, left, value):
+    return ed.klass(34) + ed.i16(1, fid) + ed.rect(2, top, left, top + 64, left + 64) + ed.i32(11, value)
+
+
+def group(gid, top, bottom, body, attrs=0):
+    out = ed.klass(11) + ed.i16(1, gid) + ed.rect(2, top, 0, bottom, WIDTH) + (ed.i32(3, attrs) if attrs else b"")
+    return out + ed.BEGIN + body + ed.END
+
+
+def page(title, body):
+    out = ed.klass(66) + ed.rect(2, 0, 0, PAGE_BOTTOM, WIDTH) + ed.i32(3, EDITABLE)
+    return out + ed.text(25, title) + ed.BEGIN + body + ed.END
+
+
+def envelope():
+    out = choice(4508, 30, 10, "Return address:", "None=0;Printed=1", 0)
+    out += choice(4509, 50, 10, "Envelope:", "Plain=0;Business=1", 0)
+    return out + picture(1011, 80, 10, NO_PICTURE) + picture(1020, 80, 90, NO_PICTURE)
+
+
+def document():
+    out = choice(4528, 30, 10, "Header:", "None=0;Printed=1", 0)
+    out += choice(4529, 50, 10, "Layout:", "Plain=0;Form=1", 0)
+    return out + picture(1015, 80, 10, NO_PICTURE) + picture(1016, 80, 90, NO_PICTURE)
+
+
+MONTHS = "January=1;February=2;March=3;April=4;May=5;June=6;July=7;August=8;September=9;October=10;" \
+         "November=11;December=12"
+
+
+def calendar():
+    out = choice(4548, 30, 10, "Print:", "Today list=0;Day=1;Week=2;Month=3", 2, 120)
+    out += picture(1001, 30, 320, 1032)
+    # The three ranges share their place; the form shows the one of the kind
+    # (the week's to begin with).
+    out += group(10400, 60, 100, date(4549, 60, 10, "From:") + date(4550, 80, 10, "To:"), HIDDEN)
+    out += group(10403, 60, 100, date(4551, 60, 10, "From:") + date(4552, 80, 10, "To:"))
+    months = choice(4553, 60, 10, "From month:", MONTHS, 1, 100) + number(4555, 60, 210, "Year:", 2000, 1904, 2039)
+    months += choice(4554, 80, 10, "To month:", MONTHS, 1, 100) + number(4556, 80, 210, "Year:", 2000, 1904, 2039)
+    return out + group(10406, 60, 100, months, HIDDEN)
+
+
+def labels():
+    out = choice(4568, 30, 10, "Layout:", LAYOUTS, 2, 230)
+    out += picture(1048, 30, 330, SHEETS[2][8])
+    out += label(54, 10, 390, "Measures of custom labels are in millimetres.", 1063)
+    custom = text_field(4569, 76, 10, "Left margin:", "0") + text_field(4570, 96, 10, "Top margin:", "0")
+    custom += text_field(4571, 116, 10, "Across gap:", "0") + text_field(4572, 136, 10, "Down gap:", "0")
+    custom += text_field(4573, 76, 200, "Width:", "0") + text_field(4574, 96, 200, "Height:", "0")
+    custom += number(4575, 116, 200, "Rows:", 1, 1, 100) + number(4576, 136, 200, "Columns:", 1, 1, 100)
+    return out + group(4561, 76, 156, custom)
+
+
+def other():
+    return label(30, 10, 390, "No further settings.")
+
+
+def form_180():
+    out = ed.VERSION + ed.klass(13) + ed.rect(2, 0, 0, HEIGHT, WIDTH) + ed.pstring(25, "Print Layout")
+    out += ed.i16(77, 0x159) + ed.BEGIN
+    out += ed.klass(63) + ed.i16(1, 1017) + ed.rect(2, 0, 0, PAGE_BOTTOM, WIDTH) + ed.i32(3, EDITABLE) + ed.BEGIN
+    out += page("Envelope", envelope()) + page("Document", document())
+    out += page("Calendar", calendar()) + page("Labels", labels()) + page("Other", other())
+    out += ed.END
+    # Print shows only when a view is to print.
+    buttons = ((1003, 8, "OK", 100, DEFAULT_BUTTON), (1005, 86, "Apply", 99, 0), (1010, 164, "Default", 105, 0),
+               (1004, 242, "Cancel", 101, 0), (1006, 320, "Print", 9, HIDDEN))
+    for box, left, caption, command, attrs in buttons:
+        out += ed.klass(35) + ed.i16(1, box) + ed.rect(2, 206, left, 228, left + 72)
+        out += ed.i32(3, attrs) + ed.i32(14, command) + ed.text(9, caption)
+    return out + ed.END + ed.FINISH
+
+
+def main():
+    out = [
+        "// The print layout form ('QVft' 180), the label sheets (string lists",
+        "// 1200-1207) and the calendar's range message (strings 126 and 127), written",
+        "// by tools/gen_print_forms.py. The form is a property stream: each record is",
+        "// its length, id, kind and data, numbers big-endian.",
+        "",
+        "180 QVft",
+        "BEGIN",
+        ed.rc_bytes(form_180()),
+        "END",
+        "",
+        "// Label sheets: list 1200 + layout, items 1-9: left margin, horizontal gap,",
+        "// top margin, vertical gap, width and height in twips, rows, columns and the",
+        "// picture of the print layout form.",
+        "STRINGTABLE",
+        "BEGIN",
+    ]
+    for layout, sheet in enumerate(SHEETS):
+        for item, value in enumerate(sheet, start=1):
+            out.append("    %d, \"%d\"" % ((1200 + layout) * 16 + item - 1, value))
+    out += [
+        "END",
+        "",
+        "STRINGTABLE",
+        "BEGIN",
+        "    126, " + ed.rc_string("The selected range of dates is not valid. Please ensure that the start date "
+                                   "occurs on or before the end date."),
+        "    127, " + ed.rc_string("Printing Calendar"),
+        "END",
+        "",
+    ]
+    with open(os.path.join(ROOT, "resources", "printlayout.rc"), "w") as f:
+        f.write("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
