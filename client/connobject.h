@@ -239,6 +239,7 @@ public:
     tLoginMethod GetLoginMethod() const { return fLoginMethod; }
     ConstStringPtr GetUserID() const { return fUserID; }
     bool HasDigest() const { return fDigest[0] != 0; }
+    bool HasPassword() const { return fPassword[0] != 0; }
     int32_t GetConnType() const { return fConnType; }
     const std::string& GetConnText() const { return fConnText; }
     const std::string& GetSettingsText() const { return fSettingsText; }

@@ -79,8 +79,11 @@ public:
     }
     // The pane is going with its window.
     void ReleasePane() { fPane = nullptr; }
+    // A pane released while the form above it was replaced comes back, with
+    // its text.
+    void RetakePane(CBodyPane* pane) { fPane = pane; }
 
-    CDocEditPane* GetPane() const { return fPane; }
+    CBodyPane* GetPane() const { return fPane; }
     CMessage* GetMessage() const { return fMessage; }
     bool StylesRestored() const { return fStylesRestored != 0; }
     const std::string& PendingText() const { return fPending; }

@@ -3,15 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
+#include "client/clientconn.h"
 #include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
 #include "client/enclosingwind.h"
 #include "client/openrequest.h"
 #include "client/qvapp.h"
+#include "client/settingsfile.h"
+#include "client/rezretriever.h"
 #include "foundation/debug_out.h"
+#include "foundation/formatting.h"
+#include "foundation/reslookup.h"
+#include "framework/forms/datefield.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
+#include "framework/windows/commands.h"
 #include "objects/envelope.h"
 #include "platform/winuser.h"
 
@@ -34,6 +41,31 @@ int32_t NumberOf(int16_t kind, const uint8_t* bytes, int32_t length) {
 
 bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+// The status record: its date (seconds, first), a 32-bit value at 32, the
+// options word at 36; request 9 sets it as attribute 3.
+constexpr int kStatusValueAt = 32;
+constexpr int kStatusOptionsAt = 36;
+constexpr int16_t kAttrStatus = 3;
+constexpr int kAttrDataAt = 6;
+// String list 151: "Unsent", then the priority words; list 250 the object
+// type names (type + 1).
+constexpr int16_t kStatusWordsList = 151;
+constexpr int16_t kTypeNamesList = 250;
+enum : int16_t {
+    kFieldSentLabel = 14,
+    kFieldSensitivity = 34,
+    kFieldPriority = 36,
+    kFieldStatusValue = 44,
+};
+constexpr uint16_t kItemOutgoing = 0x08;
+constexpr uint16_t kItemSent = 0x20;
+
+std::string IndexedString(int16_t list, int16_t item) {
+    Str255 s = {0};
+    if (!TQGetIndString(s, list, item, 255, 0)) return {};
+    return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
+
 }  // namespace
 
 uint32_t FormIDtoFormKind(int16_t formId) {
@@ -55,6 +87,7 @@ CFormDoc::CFormDoc(CQVConnObject* conn) : CQVObject(conn) {}
 
 CFormDoc::~CFormDoc() {
     fDeleting = true;
+    *fSelf = nullptr;
     ReleaseViewPointers();
     CViewDirector::ReleaseDirectedView();
     RemoveMeFromList();
@@ -98,12 +131,15 @@ int CFormDoc::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReques
         fFormID = 136;
         fLegacyForm = 1;
     }
+    if (auto* client = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj())) client->MakeSettingsFileCurrent();
+    CQVFormRetriever* retriever = StartFormRetriever(true);
     RECT rect{fOpenRecord.rect[1], fOpenRecord.rect[0], fOpenRecord.rect[3], fOpenRecord.rect[2]};
     TQMapRectFrom72(&rect);
     if (fOpenRecord.dataLength != 0) fOpenState |= kOpenDataExpected;
-    bool haveInfo = CForm::GetFormInfoRec(fFormKind, fFormID, &fFormInfo) == 0 ||
-                    CForm::GetFormInfoRec(kSettingsFormKind, fFormID, &fFormInfo) == 0 ||
-                    CForm::GetFormInfoRec(kProgramFormKind, kFallbackFormID, &fFormInfo) == 0;
+    bool haveInfo =
+        CForm::GetFormInfoRec(fFormKind, fFormID, &fFormInfo) == 0 ||
+        CForm::GetFormInfoRec(kSettingsFormKind, fFormID, &fFormInfo) == 0 ||
+        CForm::GetFormInfoRec(kProgramFormKind, retriever ? kPlaceholderFormID : kFallbackFormID, &fFormInfo) == 0;
     if (haveInfo) {
         const RECT& t = fFormInfo.bounds;
         if (RectEmpty(rect)) {
@@ -127,11 +163,178 @@ int CFormDoc::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReques
                            static_cast<int16_t>(fFormID + 10000), open, title, 0, toolbar))
         return e;
     if (open) open->SetOpenedDirector(static_cast<CViewDirector*>(this));
-    if (int e = LoadLayout(fFormKind, fFormID, true)) return e;
+    if (retriever) {
+        retriever->SetInterestedWind(GetDirectedWind());
+        const int16_t formId = fFormID;
+        const uint32_t kind = fFormKind;
+        if (int e = LoadLayout(kProgramFormKind, kPlaceholderFormID, true)) return e;
+        fFormID = formId;
+        fFormKind = kind;
+    } else if (int e = LoadLayout(fFormKind, fFormID, true)) {
+        return e;
+    }
     ReTitleWindow(nullptr);
     WindowCreated();
     if (CQVEnclosingWind* wind = GetDirectedWind()) wind->Show();
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The status record.
+
+uint16_t CFormDoc::GetStatusOptions() const {
+    uint16_t options;
+    std::memcpy(&options, fStatusRecord + kStatusOptionsAt, 2);
+    return options;
+}
+
+bool CFormDoc::SetStatusOptions(uint16_t options) {
+    if (options == GetStatusOptions()) return false;
+    std::memcpy(fStatusRecord + kStatusOptionsAt, &options, 2);
+    CQVConnObject* conn = GetCQVConnObj();
+    if (conn && conn->GetSessionState() == kStateLoggedIn) {
+        // The record goes as the object keeps it: the link converts only the
+        // request's own words.
+        tReqData record{};
+        HostPut16(record.bytes, GetObjID());
+        HostPut16(record.bytes + 2, kAttrStatus);
+        std::memcpy(record.bytes + kAttrDataAt, fStatusRecord, sizeof fStatusRecord);
+        conn->SendZOV(kReqFieldData, &record, false);
+    }
+    MessageFormStatus();
+    return true;
+}
+
+void CFormDoc::TakeStatus(tReplyData* reply) {
+    CQVObject::HandleObjData(reply);
+    std::memcpy(fStatusRecord, GetHeaderInfo(), sizeof fStatusRecord);
+    if (!fForm) return;
+    MessageFormStatus();
+    int32_t value;
+    std::memcpy(&value, fStatusRecord + kStatusValueAt, 4);
+    fForm->SetLong(kFieldStatusValue, value);
+    uint32_t date;
+    std::memcpy(&date, fStatusRecord, 4);
+    if (date != 0) {
+        CBox* box = fForm->GetBoxPtr(kEnvDate);
+        if (box && box->IsA(CDateField::kClassID)) {
+            fForm->SetLong(box, static_cast<int32_t>(date));
+        } else if (box) {
+            Str255 text = {0};
+            TQMakeDateTimeString(date, 0, 0, text, 255);
+            fForm->SetText(box, text + 1, text[0]);
+        }
+    }
+    AdjustFormBounds();
+}
+
+void CFormDoc::MessageFormStatus() {
+    if (!fForm) return;
+    const uint16_t status = fOwnItem.Status();
+    const bool unsent = (status & kItemOutgoing) && !(status & kItemSent);
+    std::string line = unsent ? IndexedString(kStatusWordsList, 1) + " " : std::string();
+    fForm->ShowHideField(kFieldSentLabel, unsent ? 0 : 1);
+    if (fFormID == 131) fForm->ShowHideField(kEnvAttachLabel, unsent ? 1 : 0);
+    const uint16_t options = GetStatusOptions();
+    const int priority = (options >> 5) & 7;
+    if (priority != 0) line += IndexedString(kStatusWordsList, static_cast<int16_t>(priority + 1));
+    const int type = GetObjType() == 12 ? 4 : GetObjType();
+    line += IndexedString(kTypeNamesList, static_cast<int16_t>(type + 1));
+    fForm->SetText(kEnvStatusLine, line.data(), static_cast<int32_t>(line.size()));
+    fForm->SetLong(kFieldSensitivity, (options >> 2) & 7);
+    fForm->SetLong(kFieldPriority, priority);
+}
+
+// ---------------------------------------------------------------------------
+// Template retrieval.
+
+CQVFormRetriever* CFormDoc::StartFormRetriever(bool abortFilling) {
+    tFormInfo info{};
+    if (CForm::GetFormInfoRec(fFormKind, fFormID, &info) == 0 ||
+        CForm::GetFormInfoRec(kSettingsFormKind, fFormID, &info) == 0)
+        return nullptr;
+    auto* client = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
+    if (!client || client->GetServerVersion() < kServerFormsVersion || fRetrieving) return nullptr;
+    std::weak_ptr<CFormDoc*> self = fSelf;
+    auto* retriever = new CQVFormRetriever(client, [self](int error, TQOSType kind) {
+        if (auto doc = self.lock())
+            if (*doc) (*doc)->FormRetrieverCompleted(error != 0, kind);
+    });
+    fRetriever = retriever;
+    fRetrieving = true;
+    fFillingStopped = abortFilling;
+    if (abortFilling) AbortFilling();
+    if (retriever->GetResourceByID(fFormID, fFormKind, 0) != 0) {
+        // Nothing was asked: the fallback form is used at once.
+        fRetriever = nullptr;
+        delete retriever;
+        fRetrieving = false;
+        if (fFillingStopped) ResumeFilling(1, 0, kODEndOfData, 0);
+        fFillingStopped = false;
+        return nullptr;
+    }
+    return retriever;
+}
+
+bool CFormDoc::HoldWhileRetrieving(tReplyData* reply) {
+    if (!fRetrieving || !fFillingStopped) return false;
+    fHeld.push_back(*reply);
+    return true;
+}
+
+void CFormDoc::FormRetrieverCompleted(bool failed, uint32_t kind) {
+    // The retriever goes on a later idle pass; it no longer shows progress
+    // in this window, which may be gone by then.
+    if (!fRetrieving) return;
+    if (fRetriever) fRetriever->SetInterestedWind(nullptr);
+    fRetriever = nullptr;
+    fRetrieving = false;
+    int16_t formId = fFormID;
+    auto* client = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
+    // The template went into the settings document or the connection's memory.
+    if (client) client->MakeSettingsFileCurrent();
+    if (failed) {
+        kind = kProgramFormKind;
+        formId = kFallbackFormID;
+    } else if (client) {
+        client->RebuildVariableMenus();
+    }
+    if (CQVEnclosingWind* wind = GetDirectedWind()) {
+        tFormInfo info{};
+        if (CForm::GetFormInfoRec(kind, formId, &info) != 0) {
+            kind = kSettingsFormKind;
+            if (CForm::GetFormInfoRec(kind, formId, &info) != 0) {
+                // The template that came cannot be read: the fallback form
+                // takes the data rather than the placeholder.
+                kind = kProgramFormKind;
+                formId = kFallbackFormID;
+                CForm::GetFormInfoRec(kind, formId, &info);
+            }
+        }
+        fFormInfo = info;
+        RECT r{};
+        wind->GetExteriorRect(&r);
+        const RECT& t = info.bounds;
+        if (t.right > t.left && t.bottom > t.top) {
+            r.right = r.left + (t.right - t.left);
+            r.bottom = r.top + (t.bottom - t.top);
+            wind->SetExteriorRect(&r);
+        }
+        const uint32_t options = fForm ? fForm->GetFormOptions() : 0;
+        // The body keeps what it already shows when the data were not stopped.
+        if (LoadLayout(kind, formId, true) == 0 && fForm) {
+            fForm->SetFormOptions(options);
+            AdjustFormBounds();
+            ReTitleWindow(nullptr);
+        }
+        wind->Inval();
+    }
+    // The data that came while the template was on its way fill the form.
+    std::vector<tReplyData> held;
+    held.swap(fHeld);
+    for (tReplyData& r : held) HandleObjData(&r);
+    if (fFillingStopped) ResumeFilling(1, 0, kODEndOfData, 0);
+    fFillingStopped = false;
 }
 
 long CFormDoc::CalculateToolbarID() {
@@ -189,6 +392,8 @@ CEnvelope* CFormDoc::NewEnvelope() { return new CEnvelope; }
 void CFormDoc::ReleaseViewPointers() { fForm = nullptr; }
 
 void CFormDoc::ReleaseDirectedView() {
+    CQVConnObject* conn = GetCQVConnObj();
+    if (fRetriever && conn && conn->IsValidCQVServObject(fRetriever)) fRetriever->SetInterestedWind(nullptr);
     fForm = nullptr;
     CViewDirector::ReleaseDirectedView();
 }
@@ -234,6 +439,7 @@ void CFormDoc::AdjustFormBounds() {
 }
 
 void CFormDoc::HandleObjData(tReplyData* reply) {
+    if (HoldWhileRetrieving(reply)) return;
     const uint8_t* r = reply->bytes;
     const int16_t type = HostGet16(r + 2);
     const uint16_t word = static_cast<uint16_t>(HostGet16(r + 8));
@@ -260,6 +466,9 @@ void CFormDoc::HandleObjData(tReplyData* reply) {
             return;
         case kODAttachment:
             TakeAttachment(reply);
+            return;
+        case kODStatus:
+            TakeStatus(reply);
             return;
         default:
             CQVObject::HandleObjData(reply);
@@ -383,7 +592,17 @@ void CFormDoc::HandleFieldData(int fieldID, int32_t index, const uint8_t* value,
             if (as == kNumber && GetDirectedWind()) {
                 const auto id = static_cast<int16_t>(NumberOf(kind, bytes, n));
                 fOpenRecord.formId = id;
-                LoadLayout(FormIDtoFormKind(id), id, true);
+                fFormID = id;
+                fFormKind = FormIDtoFormKind(id);
+                if (CQVFormRetriever* retriever = StartFormRetriever(false)) {
+                    retriever->SetInterestedWind(GetDirectedWind());
+                    const uint32_t formKind = fFormKind;
+                    LoadLayout(kProgramFormKind, kPlaceholderFormID, true);
+                    fFormID = id;
+                    fFormKind = formKind;
+                } else {
+                    LoadLayout(fFormKind, id, true);
+                }
                 if (fForm) fForm->Inval();
             }
             return;
@@ -423,6 +642,61 @@ void CFormDoc::HandleFieldData(int fieldID, int32_t index, const uint8_t* value,
         if (!box && line != 0) box = fForm->InsertSubField(field, line, bytes, n);
         if (box) box->SetExtraData(kind, bytes, n);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The account form.
+
+void CFormDoc::AccountFields(Str255 userID, unsigned char* password) const {
+    userID[0] = 0;
+    password[0] = 0;
+    if (!fForm) return;
+    // One buffer size for the password in both paths: the field's maximum
+    // and its end, so a password of the full length is kept whole.
+    char text[256] = {};
+    int32_t length = kAccountUserMax;
+    if (CBox* box = fForm->GetBoxPtr(kAccountUserField); box && fForm->GetText(box, text, &length)) {
+        userID[0] = static_cast<unsigned char>(std::clamp<int32_t>(length, 0, kAccountUserMax));
+        std::memcpy(userID + 1, text, userID[0]);
+    }
+    length = kAccountPasswordMax;
+    if (CBox* box = fForm->GetBoxPtr(kAccountPasswordField); box && fForm->GetText(box, text, &length)) {
+        password[0] = static_cast<unsigned char>(std::clamp<int32_t>(length, 0, kAccountPasswordMax));
+        std::memcpy(password + 1, text, password[0]);
+    }
+    explicit_bzero(text, sizeof text);
+}
+
+long CFormDoc::DoCommand(long command) {
+    if (command == kCmdSaveAs && fFormID == kAccountFormID) {
+        Str255 user = {0};
+        unsigned char password[kAccountPasswordMax + 1] = {0};
+        AccountFields(user, password);
+        auto* client = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
+        if (CSettingsFile* doc = client ? client->GetSettingsDoc() : nullptr) {
+            const int e = SaveUserInfoInSetttings(doc, client->GetSettingsText().c_str(), user,
+                                                  password[0] ? password : nullptr, 0);
+            if (e) CQVApp::CheckFileResult(e);
+        }
+        explicit_bzero(password, sizeof password);
+        SafeDisposeMe();
+        return 1;
+    }
+    return CViewDirector::DoCommand(command);
+}
+
+int CFormDoc::CanClose() {
+    if (fFormID == kAccountFormID)
+        if (CQVConnObject* conn = GetCQVConnObj()) {
+            Str255 user = {0};
+            unsigned char password[kAccountPasswordMax + 1] = {0};
+            AccountFields(user, password);
+            ConstStringPtr have = conn->GetUserID();
+            if (!have || have[0] == 0) conn->SetUserID(user);
+            if (!conn->HasPassword()) conn->SetPassword(password);
+            explicit_bzero(password, sizeof password);
+        }
+    return CViewDirector::CanClose();
 }
 
 // ---------------------------------------------------------------------------

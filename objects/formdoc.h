@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "framework/forms/formtemplate.h"
 
 class CEnvelope;
+class CQVFormRetriever;
 class CQVOpenSendReply;
 
 // The form template's resource type for a form id: server forms ('QVuf') for
@@ -23,6 +25,8 @@ uint32_t FormIDtoFormKind(int16_t formId);
 inline constexpr uint32_t kServerFormKind = FourCC('Q', 'V', 'u', 'f');
 // The form shown while a template is on its way.
 inline constexpr int16_t kPlaceholderFormID = 155;
+// Servers from this version hand out the form templates a client lacks.
+inline constexpr int kServerFormsVersion = 5301;
 // The window style word when a template gives none.
 inline constexpr int16_t kDefaultFormStyle = 377;
 
@@ -36,6 +40,14 @@ struct tOpenRecord {
     uint8_t more[4] = {};
 };
 tOpenRecord ReadOpenRecord(const uint8_t* reply);
+
+// The form that asks for the account (its user ID and password fields,
+// the most each holds).
+inline constexpr int16_t kAccountFormID = 109;
+inline constexpr int16_t kAccountUserField = 1029;
+inline constexpr int16_t kAccountPasswordField = 1031;
+inline constexpr int kAccountUserMax = 15;
+inline constexpr int kAccountPasswordMax = 12;
 
 // Special field ids of field data.
 enum : int {
@@ -90,6 +102,30 @@ public:
     virtual void ReleaseViewPointers();
     void ReTitleWindow(ConstStringPtr name);
 
+    // ---- Template retrieval ----
+    // Starts fetching the document's template when it is found neither in
+    // the program nor in the settings document and the server hands out
+    // templates; null otherwise. With `abortFilling` the server stops the
+    // object's data until the template is in, and what already arrived is
+    // held back for the template.
+    CQVFormRetriever* StartFormRetriever(bool abortFilling);
+    // The fetch ended: the template's layout replaces the placeholder (the
+    // fallback form when the fetch failed or the template cannot be read),
+    // then the held data fill it and the server resumes the data.
+    void FormRetrieverCompleted(bool failed, uint32_t kind);
+    bool IsRetrievingForm() const { return fRetrieving; }
+
+    // ---- The status record ----
+    // The object's 40-byte status record as the server last sent it (object
+    // data 3), with the user's changes of its options word.
+    const uint8_t* GetStatusRecord() const { return fStatusRecord; }
+    uint16_t GetStatusOptions() const;
+    // Sets the options word and, when it changed, sends the record (request
+    // 9, attribute 3). True when it changed.
+    bool SetStatusOptions(uint16_t options);
+    // The status line (field 2) and the fields that follow the status.
+    void MessageFormStatus();
+
     // ---- Attachments and transfers ----
     // Object data 7: a record of the object's attachment list.
     void TakeAttachment(tReplyData* reply);
@@ -106,6 +142,12 @@ public:
     void DeletePartialEmbeddedAttachments();
 
     // ---- The director ----
+    // Save (5) on the account form stores the user ID and the password's
+    // digest in the connection's settings document and closes.
+    long DoCommand(long command) override;
+    // Closing the account form hands a user ID or password the connection
+    // lacks to it.
+    int CanClose() override;
     void FlushToServerEar(int reason) override;
     void ReleaseDirectedView() override;
     int GetStdRect(RECT* r) override;
@@ -138,6 +180,14 @@ protected:
     void TakeSubject(const uint8_t* bytes, int32_t length);
     void EndOfData();
     void DecrementCommon();
+    // The account form's user ID and password, each at most what its field
+    // holds; empty when the field is missing.
+    void AccountFields(Str255 userID, unsigned char* password) const;
+    // Object data 3: the status record; the form shows its date and options.
+    void TakeStatus(tReplyData* reply);
+    // While a template is fetched with the data stopped, every object data
+    // record is kept for the real form; true when the record was kept.
+    bool HoldWhileRetrieving(tReplyData* reply);
 
     CEnvelope* fForm = nullptr;
     int16_t fFormID = 0;
@@ -155,4 +205,11 @@ protected:
     bool fCloseWhenTransfersEnd = false;
     int16_t fStyle = 0;
     bool fDeleting = false;
+    uint8_t fStatusRecord[40] = {};
+    CQVFormRetriever* fRetriever = nullptr;
+    bool fRetrieving = false;
+    bool fFillingStopped = false;
+    std::vector<tReplyData> fHeld;
+    // Lets a retriever that outlives the document know it is gone.
+    std::shared_ptr<CFormDoc*> fSelf = std::make_shared<CFormDoc*>(this);
 };

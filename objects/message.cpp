@@ -64,7 +64,16 @@ int32_t CMessage::CalculateSplit() {
 }
 
 int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
+    // The split bar joins the old form to the body: it goes with the form.
+    delete fSplitBar;
+    fSplitBar = nullptr;
+    CBodyPane* kept = fBody ? fBody->GetPane() : nullptr;
     if (fBody) fBody->ReleasePane();
+    if (!keepWindow) {
+        // A new layout replaces the window's panes, the body's too.
+        delete kept;
+        kept = nullptr;
+    }
     if (int e = CFormDoc::LoadLayout(kind, formId, keepWindow)) return e;
     CQVEnclosingWind* wind = GetDirectedWind();
     if (!wind || !fForm) return 6001;
@@ -79,7 +88,13 @@ int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
     fForm->SetExteriorRect(&upper);
     fForm->SetSizing(0, 3);
     if (!fBody) fBody = std::make_unique<CBody>();
-    if (int e = fBody->IBody(&lower, wind, wind, this, IsEditable())) return e;
+    if (kept) {
+        // The form above changed; the body keeps its pane and text.
+        fBody->RetakePane(kept);
+        kept->SetExteriorRect(&lower);
+    } else if (int e = fBody->IBody(&lower, wind, wind, this, IsEditable())) {
+        return e;
+    }
     CDocEditPane* pane = fBody->GetPane();
     pane->SetSizing(0, 0);
     auto* splitBar = new CSplitBar;
@@ -98,6 +113,7 @@ int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
 }
 
 void CMessage::HandleObjData(tReplyData* reply) {
+    if (HoldWhileRetrieving(reply)) return;
     int16_t type;
     std::memcpy(&type, reply->bytes + 2, 2);
     switch (type) {

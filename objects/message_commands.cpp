@@ -24,7 +24,22 @@ enum : long {
     kCmdSend = 152,
     kCmdSendAndClose = 369,
     kCmdAddToAddressBook = 275,
+    // The options of the status record: priority, sensitivity, receipts and
+    // the further switches.
+    kCmdPriorityNormal = 300,
+    kCmdPriorityBulk = 302,
+    kCmdSensitivityNormal = 308,
+    kCmdSensitivityCompany = 311,
+    kCmdReceiptOnRead = 316,
+    kCmdSuppressNDN = 322,
 };
+// The bits of the options word that commands 316 to 322 toggle, in order.
+constexpr uint16_t kOptionToggles[] = {0x0001, 0x0002, 0x8000, 0x2000, 0x4000, 0x0800, 0x1000};
+constexpr uint16_t kPriorityMask = 0x00E0;
+// Server features: priorities, and receipts.
+constexpr uint32_t kFeaturePriority = 0x800000;
+constexpr uint32_t kFeatureReceipts = 0x100000;
+constexpr uint16_t kSensitivityMask = 0x001C;
 // The string box asking for the file to attach.
 constexpr int16_t kBoxAttachFile = 1126;
 // Item status: the message was sent.
@@ -54,14 +69,33 @@ long CMessage::DoCommand(long command) {
             if (!name.empty()) new CAddToAddressBook(GetCQVConnObj(), nullptr, name.c_str(), 0, -1);
             return 1;
         }
+        default:
+            break;
+    }
+    const uint16_t options = GetStatusOptions();
+    if (command >= kCmdPriorityNormal && command <= kCmdPriorityBulk) {
+        const auto value = static_cast<uint16_t>(command - kCmdPriorityNormal);
+        SetStatusOptions(static_cast<uint16_t>((options & ~kPriorityMask) | (value << 5)));
+        return 1;
+    }
+    if (command >= kCmdSensitivityNormal && command <= kCmdSensitivityCompany) {
+        const auto value = static_cast<uint16_t>(command - kCmdSensitivityNormal);
+        SetStatusOptions(static_cast<uint16_t>((options & ~kSensitivityMask) | (value << 2)));
+        return 1;
+    }
+    if (command >= kCmdReceiptOnRead && command <= kCmdSuppressNDN) {
+        SetStatusOptions(options ^ kOptionToggles[command - kCmdReceiptOnRead]);
+        return 1;
+    }
+    switch (command) {
         case kCmdSaveAs:
         case kCmdSave:
             // With Shift the message is exported as a QVML (or RTF) file.
-            if (!gEvent.shift) return CViewDirector::DoCommand(command);
+            if (!gEvent.shift) return CFormDoc::DoCommand(command);
             DoSaveAsQVML(this);
             return 1;
         default:
-            return CViewDirector::DoCommand(command);
+            return CFormDoc::DoCommand(command);
     }
 }
 
@@ -118,6 +152,30 @@ void CMessage::UpdateMenus() {
         if (changed && (!hasNameFields || (fForm && fForm->CountAllFullyValidatedNames() > 0))) {
             gMenuBar->EnableCmd(kCmdSend);
             gMenuBar->EnableCmd(kCmdSendAndClose);
+        }
+        // The options of a message being written, checked as they stand.
+        const uint16_t options = GetStatusOptions();
+        auto offer = [&](long first, long last, long checked) {
+            for (long c = first; c <= last; ++c) {
+                gMenuBar->EnableCmd(c);
+                if (c == checked)
+                    gMenuBar->CheckCmd(c);
+                else
+                    gMenuBar->UnCheckCmd(c);
+            }
+        };
+        if (privileges & kFeaturePriority)
+            offer(kCmdPriorityNormal, kCmdPriorityBulk, kCmdPriorityNormal + ((options & kPriorityMask) >> 5));
+        offer(kCmdSensitivityNormal, kCmdSensitivityCompany,
+              kCmdSensitivityNormal + ((options & kSensitivityMask) >> 2));
+        if ((privileges & kFeatureReceipts) && fFormID != 161 && fFormID != 163) {
+            for (long c = kCmdReceiptOnRead; c <= kCmdSuppressNDN; ++c) {
+                gMenuBar->EnableCmd(c);
+                if (options & kOptionToggles[c - kCmdReceiptOnRead])
+                    gMenuBar->CheckCmd(c);
+                else
+                    gMenuBar->UnCheckCmd(c);
+            }
         }
     }
     CViewDirector::UpdateMenus();

@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "client/clientconn.h"
 #include "client/clientobject.h"
+#include "client/settingsfile.h"
 #include "client/openrequest.h"
 #include "editor/spellcheck.h"
 #include "framework/windows/app.h"
@@ -26,7 +29,9 @@
 #include "platform/display_driver.h"
 #include "platform/resources.h"
 #include "foundation/charsets.h"
+#include "foundation/resource_chain.h"
 #include "tests/client/conn_test_support.h"
+#include "tests/client/server_forms_fixture.h"
 #include "tests/editor/spell_fixture.h"
 #include "tests/endtoend/client_fixture.h"
 #include "tests/foundation/program_chain.h"
@@ -74,6 +79,44 @@ tReplyData ObjData(int16_t id, int16_t type, const std::string& bytes, bool last
     return r;
 }
 
+// Script lines of the server's side of a template fetch (request 68), in the
+// wire's byte order: a refusal, or the fetch object's reply, the file
+// information with the size, the bytes in one chunk and the end.
+std::string HexOf(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string h;
+    for (uint8_t b : bytes) {
+        h += digits[b >> 4];
+        h += digits[b & 15];
+    }
+    return h;
+}
+void PutBe(std::vector<uint8_t>* v, size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) (*v)[at + i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
+}
+std::string ObjDataLine(int16_t id, int16_t type, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> r(10 + bytes.size());
+    PutBe(&r, 0, static_cast<uint16_t>(id), 2);
+    PutBe(&r, 2, static_cast<uint16_t>(type), 2);
+    PutBe(&r, 8, static_cast<uint16_t>(bytes.size() | 0x8000), 2);
+    std::copy(bytes.begin(), bytes.end(), r.begin() + 10);
+    return "send 136 " + HexOf(r) + "\n";
+}
+std::string RefuseFetch() {
+    std::vector<uint8_t> r(44);
+    PutBe(&r, 0, 1081, 2);
+    return "take 68\nsend 196 " + HexOf(r) + "\n";
+}
+std::string ServeFetch(int16_t obj, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> reply(44);
+    PutBe(&reply, 12, static_cast<uint16_t>(obj), 2);
+    std::vector<uint8_t> info(152);
+    PutBe(&info, 0, static_cast<uint16_t>(obj), 2);
+    PutBe(&info, 2, 43, 2);
+    PutBe(&info, 136, static_cast<uint32_t>(data.size()), 4);
+    return "take 68\nsend 196 " + HexOf(reply) + "\nsend 136 " + HexOf(info) + "\n" + ObjDataLine(obj, 12, data) +
+           ObjDataLine(obj, 24, {});
+}
 const std::string kSettings = "USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n";
 std::string Login(int version) {
     const std::string v = std::to_string(version);
@@ -132,6 +175,121 @@ protected:
     const QvDisplayDriver* old_ = nullptr;
     ProgramResourceChain resources_;
 };
+
+// A message whose form the program lacks: the placeholder shows while the
+// template comes; the data the server sent before it stopped are held and
+// fill the real form; the server is told to stop and to go on (request 66).
+class TemplateFetchTest : public MessagePeerTest {
+protected:
+    void TearDown() override {
+        if (client_ && message && !client_->IsValidCQVServObject(message)) message = nullptr;
+        if (client_) client_->Disconnect(false);
+        delete message;
+        message = nullptr;
+        // The fetched template lived in the connection's memory.
+        TQSetCurrentResMem(nullptr);
+        if (client_) client_->DeleteMe(nullptr);
+        client_ = nullptr;
+        MessagePeerTest::TearDown();
+    }
+    // The client's own connection, which keeps fetched templates.
+    bool Run(const std::function<bool()>& done) {
+        for (int i = 0; i < 20000; ++i) {
+            CQVConnObject::Idle(3);
+            if (done()) return true;
+            cliente2e::StepClock();
+        }
+        return false;
+    }
+    void Check(int16_t formId, const std::string& fetch, uint32_t kind, int16_t shown) {
+        const std::string subject = "Quarterly plan";
+        std::vector<uint8_t> subjectBytes = {static_cast<uint8_t>(subject.size())};
+        subjectBytes.insert(subjectBytes.end(), subject.begin(), subject.end());
+        const std::string body = "Hello there";
+        // The connection first asks for the server's preferences (object
+        // 6) and then for the desktop, both of which this server refuses.
+        // The server takes its time before it answers the fetch, so that
+        // the placeholder can be seen.
+        StartPeer(Login(5910) + "open-reply id=0 error=1081\nopen-reply id=0 error=1081 reply=63\n" +
+                  "open-reply id=33 type=4 charset=1252 form=" + std::to_string(formId) + "\n" +
+                  ObjDataLine(33, 9, subjectBytes) + ObjDataLine(33, 6, {body.begin(), body.end()}) +
+                  ObjDataLine(33, 24, {}) + "take 66\nstall 300\n" + fetch + "take 66\nlogoff\n");
+        client_ = new CQVClientConnObj;
+        // A settings document keeps what the server hands out.
+        CSettingsFile* doc = serverforms::MakeSettingsDoc("fetch.qv", "GUEST = 0\r", {});
+        client_->UseSettingsDoc(doc);
+        client_->IQVConnObject(7008, 1252, 3 | 0x20 | 0x80, [] { cliente2e::StepClock(); }, nullptr);
+        const std::string where = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer.Port()) + "\n";
+        ASSERT_EQ(client_->UseConnectionText(kPortTCPStream, where.c_str()), 0);
+        ASSERT_EQ(client_->UseSettingsText(kSettings.c_str()), 0);
+        ASSERT_EQ(client_->Connect(false), 0);
+        ASSERT_TRUE(Run([&] { return client_->GetSessionState() == kStateLoggedIn && CountLines("open request 63") == 1; }))
+            << peer.TranscriptText();
+        message = new CMessage(client_);
+        ASSERT_EQ(message->SendObjOpen(33, 0, 0), 0);
+        ASSERT_TRUE(Run([&] { return !client_->IsValidCQVServObject(message) || message->GetObjID() == 33; }))
+            << peer.TranscriptText();
+        ASSERT_TRUE(client_->IsValidCQVServObject(message)) << peer.TranscriptText();
+        ASSERT_TRUE(message->IsRetrievingForm());
+        EXPECT_EQ(message->GetForm()->GetLoadedFormID(), kPlaceholderFormID);
+        EXPECT_EQ(message->GetForm()->GetLoadedKind(), kProgramFormKind);
+        ASSERT_TRUE(Run([&] { return !message->IsRetrievingForm() && Taken(66).size() == 2; }))
+            << peer.TranscriptText();
+        CEnvelope* form = message->GetForm();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->GetLoadedFormID(), shown);
+        EXPECT_EQ(form->GetLoadedKind(), kind);
+        EXPECT_TRUE(message->AllDataIn());
+        char text[100] = {};
+        int32_t length = sizeof text;
+        ASSERT_TRUE(form->GetText(form->GetBoxPtr(kEnvSubject), text, &length));
+        EXPECT_EQ(std::string(text, static_cast<size_t>(length)), subject);
+        CDocEditPane* pane = message->GetBody()->GetPane();
+        std::string inPane(static_cast<size_t>(pane->HowMuchData()), '\0');
+        pane->GetTextAtOffset(0, inPane.data(), static_cast<int32_t>(inPane.size()));
+        EXPECT_EQ(inPane, body);
+        // Stop (mode 0), then go on from the end of data (mode 1, 24 at byte 14).
+        const std::vector<std::string> fills = Taken(66);
+        EXPECT_EQ(fills[0].substr(0, 8), "00210000");
+        EXPECT_EQ(fills[1], "00210001" "00000000" "0001" "00000000" "0018" "00000000") << peer.TranscriptText();
+    }
+
+    CQVClientConnObj* client_ = nullptr;
+};
+
+TEST_F(TemplateFetchTest, AServedTemplateReplacesThePlaceholder) {
+    Check(2001, ServeFetch(700, ShippedFormTemplate(kFallbackFormID)), kServerFormKind, 2001);
+}
+
+// Asked for under both kinds that can hold it and refused: the program's
+// message form takes the data.
+TEST_F(TemplateFetchTest, ATemplateFoundNowhereFallsBackToTheProgramsMessageForm) {
+    Check(2002, RefuseFetch() + RefuseFetch(), kProgramFormKind, kFallbackFormID);
+}
+
+// The options of a message being written live in its status record: a
+// change sends the whole 40-byte record (request 9, attribute 3) once; a
+// choice that changes nothing sends nothing; the status line follows.
+TEST_F(MessagePeerTest, ChangingAnOptionSendsTheStatusRecordOnceAndTheStatusLineFollows) {
+    Open(5910, 0x20, "take 9 count=2\nlogoff\n");
+    message->DoCommand(301);  // Priority Urgent
+    message->DoCommand(301);  // again: nothing changes
+    message->DoCommand(316);  // receipt on read
+    ASSERT_TRUE(Drive([&] { return Taken(9).size() == 2; })) << peer.TranscriptText();
+    const std::string zeros(72, '0');
+    // Object 33, attribute 3, two unused bytes; the options word at byte 36
+    // of the record as the object keeps it.
+    EXPECT_EQ(Taken(9)[0], "002100030000" + zeros + "2000" "0000");
+    EXPECT_EQ(Taken(9)[1], "002100030000" + zeros + "2100" "0000");
+    EXPECT_EQ(message->GetStatusOptions(), 0x21);
+    CEnvelope* form = message->GetForm();
+    char text[100] = {};
+    int32_t length = sizeof text;
+    ASSERT_TRUE(form->GetText(form->GetBoxPtr(kEnvStatusLine), text, &length));
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), "Urgent Message");
+    message->DoCommand(300);
+    EXPECT_EQ(message->GetStatusOptions(), 0x01) << "back to normal priority";
+}
 
 TEST_F(MessagePeerTest, ASeventyThousandCharacterDeletionIsCutForOldServersAndWholeForNewOnes) {
     // Version 5400 takes at most 32,767 characters a request, at the same
@@ -344,6 +502,40 @@ protected:
     clienttest::TestConn conn;
     CMessage* message = nullptr;
 };
+
+// A text object's status record (object data 3, no author name before its
+// values): the date goes to field 3, the value at 32 to field 44, the
+// priority to field 36 and, with the object's kind, to the status line.
+TEST_F(MessageBodyTest, TheStatusRecordShowsItsDateValueAndPriority) {
+    auto* doc = new CFormDoc(&conn);
+    tReplyData open{};
+    open.bytes[2] = 5;
+    const int16_t id = 41;
+    std::memcpy(open.bytes + 4, &id, 2);
+    ASSERT_EQ(doc->RequestMatch(7, &open, nullptr), 0);
+    ASSERT_NE(doc->GetForm(), nullptr);
+    tReplyData r{};
+    const int16_t type = 3;
+    std::memcpy(r.bytes, &id, 2);
+    std::memcpy(r.bytes + 2, &type, 2);
+    const uint32_t date = 3'900'000'000u;  // host order: the link converted it
+    std::memcpy(r.bytes + 8, &date, 4);
+    // After the header, in the server's order: the value, the options (bulk
+    // priority) and the charset.
+    const uint8_t tail[8] = {0, 0, 0, 77, 0x00, 0x40, 0x04, 0xE4};
+    std::memcpy(r.bytes + 16, tail, sizeof tail);
+    doc->HandleObjData(&r);
+    CEnvelope* form = doc->GetForm();
+    char text[100] = {};
+    int32_t length = sizeof text;
+    ASSERT_TRUE(form->GetText(form->GetBoxPtr(kEnvStatusLine), text, &length));
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), "Bulk Text");
+    EXPECT_EQ(doc->GetStatusOptions(), 0x40);
+    length = sizeof text;
+    ASSERT_TRUE(form->GetText(form->GetBoxPtr(kEnvDate), text, &length));
+    EXPECT_GT(length, 0) << "the date is shown";
+    delete doc;
+}
 
 TEST_F(MessageBodyTest, TextBeforeTheStylesWaitsForTheEndOfDataAndIsDressedByThem) {
     const std::string text = "First line\rSecond line\rThird";

@@ -51,6 +51,7 @@ public:
         PutBe16(r + 4, static_cast<uint16_t>(s.Number("id", 0)));
         PutBe16(r + 6, static_cast<uint16_t>(s.Number("code", 0)));
         PutBe16(r + 8, static_cast<uint16_t>(s.Number("rows", 0)));
+        PutBe16(r + 10, static_cast<uint16_t>(s.Number("form", 0)));
         PutBe32(r + 30, static_cast<uint32_t>(s.Number("flags", 0)));
         PutBe16(r + 34, static_cast<uint16_t>(s.Number("charset", 0)));
         return peer_->Xmit(reply | kReplyBit, out.data(), static_cast<uint32_t>(out.size()));

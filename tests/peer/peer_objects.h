@@ -1,12 +1,13 @@
 // The peer as the server of opened objects:
 //
 //   open-reply id=N [type=T] [sub=S] [rows=N] [flags=N] [charset=N] [error=N]
-//              [code=N] [reply=R] [request=Q] [container=C] [row=W]
+//              [code=N] [reply=R] [request=Q] [container=C] [row=W] [form=F]
 //                        take the client's open (request Q: 7, or R for replies
 //                        63 and 68) and answer reply R (7 unless given; 60 and
 //                        62 alike): the object's id, type and sub type, the
 //                        count of rows to follow, its flags and the charset of
-//                        its text, and the word at 6 (a chat's extension code);
+//                        its text, the word at 6 (a chat's extension code) and
+//                        the form id at 10 (a form document's open record);
 //                        replies 63 and 68 also carry the container C and row W
 //                        the object was opened from
 //   rows ID COUNT [from=F] [status=S] [type=T] [name=PREFIX]
