@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <tuple>
+#include <vector>
 
 class CQVConnObject;
 class CQVServObject;
@@ -87,6 +89,11 @@ public:
 struct tMailToOrigin;
 using tMailToMaker = CQVServObject* (*)(CQVConnObject* conn, const char* mailto, const tMailToOrigin& origin);
 
+// Makes a new message on the connection addressed to exactly these names, each
+// taken whole as one recipient (no text of theirs is read as a key or a
+// value), and sends its create request; null when it cannot.
+using tAddressedMessageMaker = CQVServObject* (*)(CQVConnObject* conn, const std::vector<std::string>& to);
+
 struct CClientRegistries {
     TRegistry<uint8_t, tObjectMaker> objectTypes{"object type"};
     CFormRegistry forms;
@@ -94,6 +101,8 @@ struct CClientRegistries {
     TRegistry<uint32_t, tViewerMaker> viewers{"data type"};
     // The one maker of mailto messages (key 0).
     TRegistry<int, tMailToMaker> mailTo{"mailto message"};
+    // The one maker of messages to a list of names (key 0).
+    TRegistry<int, tAddressedMessageMaker> addressedMessage{"addressed message"};
 };
 
 // The program's registries, filled at start-up.

@@ -2,7 +2,10 @@
 
 #include "client/clientobject.h"
 #include "folders/calendaritem.h"
+#include "folders/diradmin.h"
+#include "folders/history.h"
 #include "folders/messagelist.h"
+#include "folders/sysmonitor.h"
 #include "foundation/property.h"
 
 namespace folders {
@@ -10,8 +13,11 @@ namespace folders {
 bool RegisterFolders() {
     ClientObjectViews().makeMessageList = MakeFolderWindow;
     ClientObjectViews().openItem = OpenRowOfFolder;
+    bool ok = RegisterSysMonitor();
+    ok = RegisterHistoryView() && ok;
+    ok = RegisterDirectoryAdmin() && ok;
     // The calendar's event boxes can be made by class id.
-    return CPropertyRoot::RegisterClass(CCalendarItem::kClassID, ClassRegCCalendarItem) == 0;
+    return CPropertyRoot::RegisterClass(CCalendarItem::kClassID, ClassRegCCalendarItem) == 0 && ok;
 }
 
 }  // namespace folders
