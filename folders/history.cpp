@@ -70,7 +70,9 @@ int CHistory::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReques
     AddListener(this, this);
 
     std::string name;
-    if (ConstStringPtr n = GetOwnItem().GetSubject(); n && n[0]) name.assign(reinterpret_cast<const char*>(n + 1), n[0]);
+    if (open && open->GetName()[0]) name.assign(reinterpret_cast<const char*>(open->GetName() + 1), open->GetName()[0]);
+    if (name.empty())
+        if (ConstStringPtr n = GetOwnItem().GetSubject(); n && n[0]) name.assign(reinterpret_cast<const char*>(n + 1), n[0]);
     if (name.empty())
         if (ConstStringPtr n = GetOwnItem().GetObjName()) name.assign(reinterpret_cast<const char*>(n + 1), n[0]);
     unsigned char format[256] = {0};

@@ -8,20 +8,12 @@
 #include "client/mldatasource.h"
 #include "client/protocol_shapes.h"
 #include "folders/diradmin.h"
-#include "foundation/dialogs.h"
-#include "foundation/resfile.h"
-#include "foundation/resource_chain.h"
-#include "tests/support/scripted_display.h"
-#include "platform/resources.h"
-#include "tests/endtoend/client_fixture.h"
-#include "tests/harness/recording_app.h"
+#include "tests/folders/admin_fixture.h"
 #include "tests/peer/peer_listrecords.h"
 #include "tests/peer/peer_records.h"
 
 namespace folders {
 namespace {
-
-using cliente2e::ClientPeerTest;
 
 std::string Hex(const std::vector<uint8_t>& b) { return peer::Hex(b.data(), b.size()); }
 
@@ -68,38 +60,11 @@ std::string Spec65(uint32_t cid, const std::string& id) {
     return "take 65 " + Hex(r);
 }
 
-class DirAdminTest : public ClientPeerTest {
+class DirAdminTest : public admintest::AdminPeerTest {
 protected:
     void SetUp() override {
-        ClientPeerTest::SetUp();
-        ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
-        savedRes_ = gpAppResFile;
-        program_ = new CWinResFile;
-        ASSERT_EQ(program_->IByInstance(QvProgramInstance()), 0);
-        gpAppResFile = program_;
+        AdminPeerTest::SetUp();
         gListUsersRetrieval = InitialListUsers();
-        TQClearRecordedDialogs();
-    }
-    void TearDown() override {
-        TQScriptDialogAnswers({});
-        delete conn;
-        conn = nullptr;
-        gpAppResFile = savedRes_;
-        if (program_) program_->Dispose();
-        program_ = nullptr;
-        qvharness::CloseStage();
-        ClientPeerTest::TearDown();
-    }
-    void Start(uint32_t privileges, const std::string& rest) {
-        char login[160];
-        std::snprintf(login, sizeof login,
-                      "handshake version=5600\nlogin user=ivy method=0\nlogin-reply version=5600 privileges=0x%x\n",
-                      privileges);
-        StartPeer(login + rest);
-        MakeConn("USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n");
-        conn->SetLoginTimeout(1u << 30);
-        ASSERT_EQ(conn->Connect(false), 0);
-        ASSERT_TRUE(Drive([&] { return conn->GetSessionState() == kStateLoggedIn; }, 60000)) << peer.TranscriptText();
     }
     CUserList* List() {
         CUserList* found = nullptr;
@@ -122,9 +87,6 @@ protected:
         for (long r : rows) t->ModifySelections(r, r, kSelSelect, nullptr);
     }
 
-private:
-    CResFile* savedRes_ = nullptr;
-    CWinResFile* program_ = nullptr;
 };
 
 TEST_F(DirAdminTest, OnlyAnAdministratorGetsTheWindow) {
@@ -202,7 +164,7 @@ TEST_F(DirAdminTest, DeletingNothingAfterCancelSendsNothing) {
     TQScriptDialogAnswers({{1002}});
     Select({0});
     EXPECT_EQ(List()->DoCommand(kCmdDeleteEntry), 1);
-    for (int i = 0; i < 30; ++i) Drive([] { return true; });
+    Settle();
     EXPECT_EQ(Names(), (std::vector<std::string>{"Ann Lee (ann)"}));
     EXPECT_EQ(CountLines("take 65"), 0);
 }

@@ -5,22 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "client/openrequest.h"
-#include "client/registries.h"
 #include "folders/sysmonitor.h"
 #include "foundation/datasource.h"
-#include "foundation/resfile.h"
-#include "foundation/resource_chain.h"
-#include "platform/resources.h"
-#include "tests/endtoend/client_fixture.h"
-#include "tests/harness/recording_app.h"
+#include "tests/folders/admin_fixture.h"
 #include "tests/peer/peer_admin.h"
 #include "tests/peer/peer_records.h"
 
 namespace folders {
 namespace {
-
-using cliente2e::ClientPeerTest;
 
 constexpr int kMonitorID = 30;
 
@@ -29,18 +21,6 @@ std::vector<std::vector<std::string>> gAddressed;
 CQVServObject* RecordAddressed(CQVConnObject*, const std::vector<std::string>& to) {
     gAddressed.push_back(to);
     return reinterpret_cast<CQVServObject*>(&gAddressed);  // only compared with null
-}
-
-// The object the connection makes for an open reply, as the program's
-// connection does: by the reply's object type.
-CQVServObject* OpenByType(CQVConnObject* conn, tReplyData* reply, CQVOpenSendReply* request) {
-    tObjectMaker make = ClientRegistries().objectTypes.Find(reply->bytes[2]);
-    CQVServObject* obj = make ? make(conn, reply) : nullptr;
-    if (obj && obj->RequestMatch(7, reply, request) != 0) {
-        delete obj;
-        return nullptr;
-    }
-    return obj;
 }
 
 std::string Session(int16_t row, const peer::WorldSession& s) {
@@ -64,43 +44,22 @@ int32_t Number(CSysMonData* data, int32_t row, int32_t column) {
     return data->GetCellData(row, column, &d) == 0 ? d.value : -1;
 }
 
-class SysMonitorTest : public ClientPeerTest {
+class SysMonitorTest : public admintest::AdminPeerTest {
 protected:
     void SetUp() override {
-        ClientPeerTest::SetUp();
-        ASSERT_EQ(qvharness::OpenStage()->IApp(0), 0);
-        savedRes_ = gpAppResFile;
-        program_ = new CWinResFile;
-        ASSERT_EQ(program_->IByInstance(QvProgramInstance()), 0);
-        gpAppResFile = program_;
+        AdminPeerTest::SetUp();
         RegisterSysMonitor();
         // The program's own maker is set aside for one that records.
         savedMaker_ = ClientRegistries().addressedMessage;
         ClientRegistries().addressedMessage = TRegistry<int, tAddressedMessageMaker>("addressed message");
         ClientRegistries().addressedMessage.Register(0, RecordAddressed);
-        OpenRequestHooks() = {};
-        OpenRequestHooks().openObjectReply = OpenByType;
         gAddressed.clear();
     }
     void TearDown() override {
         ClientRegistries().addressedMessage = savedMaker_;
-        OpenRequestHooks() = {};
-        delete conn;  // its objects and their windows go with it
-        conn = nullptr;
-        gpAppResFile = savedRes_;
-        if (program_) program_->Dispose();
-        program_ = nullptr;
-        qvharness::CloseStage();
-        ClientPeerTest::TearDown();
+        AdminPeerTest::TearDown();
     }
-    void Start(const std::string& rest) {
-        StartPeer("handshake version=5600\nlogin user=ivy method=0\n"
-                  "login-reply version=5600 privileges=0x80 site=\"Main Site\"\n" + rest);
-        MakeConn("USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n");
-        conn->SetLoginTimeout(1u << 30);
-        ASSERT_EQ(conn->Connect(false), 0);
-        ASSERT_TRUE(Drive([&] { return conn->GetSessionState() == kStateLoggedIn; }, 60000)) << peer.TranscriptText();
-    }
+    void Start(const std::string& rest) { AdminPeerTest::Start(0x80, rest); }
     CSysInfo* Monitor() {
         return dynamic_cast<CSysInfo*>(conn->ObjIDToCQVServObject(kMonitorID));
     }
@@ -112,8 +71,6 @@ protected:
 
 private:
     TRegistry<int, tAddressedMessageMaker> savedMaker_{"addressed message"};
-    CResFile* savedRes_ = nullptr;
-    CWinResFile* program_ = nullptr;
 };
 
 peer::WorldSession Port(uint16_t port, uint8_t action, uint16_t flags, const std::string& user, const std::string& id) {
@@ -197,7 +154,7 @@ TEST_F(SysMonitorTest, ANonAdministratorIsRefusedAndNoWindowOpens) {
     ASSERT_NO_FATAL_FAILURE(Start("open-reply id=30 type=16 request=7 error=1010\n"));
     ASSERT_TRUE(DoMonitorSystem(conn));
     ASSERT_TRUE(Drive([&] { return CountLines("open request 7") == 1; })) << peer.TranscriptText();
-    for (int i = 0; i < 50; ++i) Drive([] { return true; });
+    Settle();
     EXPECT_EQ(Monitor(), nullptr);
 }
 
