@@ -11,6 +11,7 @@
 #include "client/passwordchange.h"
 #include "client/protocol_shapes.h"
 #include "client/qvapp.h"
+#include "client/registries.h"
 #include "client/servobject.h"
 #include "client/settingsfile.h"
 #include "foundation/handles.h"
@@ -199,6 +200,9 @@ bool CQVApp::DoConnectionCommand(long cmd) {
         CChgPassword::GlobCmd(conn);
         return true;
     }
+    // Commands the windows of later subsystems registered (the session
+    // monitor, the directory administration).
+    if (tCommandHandler handler = ClientRegistries().commands.Find(cmd)) return handler(conn, cmd);
     return false;
 }
 
