@@ -2,12 +2,25 @@
 
 #include "client/clientconn.h"
 #include "client/enclosingwind.h"
+#include "client/registries.h"
 #include "folders/registerfolders.h"
 #include "foundation/property.h"
 #include "framework/frameworkclasses.h"
+#include "objects/newmessage.h"
 #include "objects/registerobjects.h"
 #include "objects/viewerregistry.h"
 #include "transfer/downloadorview.h"
+
+namespace {
+
+// A new message to a list of names, each one recipient.
+CQVServObject* MakeAddressedMessage(CQVConnObject* conn, const std::vector<std::string>& to) {
+    tNewMessage content;
+    content.to = to;
+    return new CNewMessage(conn, content, tMailToOrigin{});
+}
+
+}  // namespace
 
 bool RegisterSubsystems() {
     bool ok = RegisterFoundationClasses();
@@ -22,5 +35,6 @@ bool RegisterSubsystems() {
     ok = RegisterTransferClasses() && ok;
     ok = folders::RegisterFolders() && ok;
     ok = objects::RegisterObjectWindows() && ok;
+    ok = ClientRegistries().addressedMessage.Register(0, MakeAddressedMessage) && ok;
     return ok;
 }

@@ -65,6 +65,8 @@ public:
     // The row the open stands for, when it is not opened from a list.
     void SetItem(const tMLItem& item) { fItem.CopyFrom(item); }
     int32_t GetMode() const { return fMode; }
+    // The name the object is opened by (length-prefixed).
+    ConstStringPtr GetName() const { return fName; }
     const tOpenData& GetOpenData() const { return fOpenData; }
     void SetSourceWindow(void* window) { fOpenData.sourceWindow = window; }
     void SetThread(bool on) { fThread = on; }

@@ -11,6 +11,7 @@
 #include "client/passwordchange.h"
 #include "client/protocol_shapes.h"
 #include "client/qvapp.h"
+#include "client/registries.h"
 #include "client/servobject.h"
 #include "client/settingsfile.h"
 #include "foundation/handles.h"

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -119,6 +120,10 @@ enum class tDocumentClass { kMessage = 1, kFormDoc = 2, kTableViewer = 3 };
 // Makes the form of a preferences dialog over the connection's preferences
 // object (null: the local preferences only), in administrator mode or not.
 using tPrefsFormMaker = CForm* (*)(CConnPrefsServObj* object, bool adminMode);
+// Makes a new message on the connection addressed to exactly these names, each
+// taken whole as one recipient (no text of theirs is read as a key or a
+// value), and sends its create request; null when it cannot.
+using tAddressedMessageMaker = CQVServObject* (*)(CQVConnObject* conn, const std::vector<std::string>& to);
 
 struct CClientRegistries {
     TRegistry<uint8_t, tObjectMaker> objectTypes{"object type"};
@@ -133,6 +138,8 @@ struct CClientRegistries {
     TRegistry<tDocumentClass, tObjectMaker> documentClasses{"document class"};
     // The preferences form (key 0).
     TRegistry<int, tPrefsFormMaker> prefsForms{"preferences form"};
+    // The one maker of messages to a list of names (key 0).
+    TRegistry<int, tAddressedMessageMaker> addressedMessage{"addressed message"};
 };
 
 // The program's registries, filled at start-up.

@@ -34,7 +34,7 @@ tReplyData OpenRecord(int16_t id, uint8_t type) {
 }
 
 int gMakerCalls = 0;
-CQVServObject* MakeHistoryDouble(CQVConnObject* conn, const tReplyData*) {
+CQVServObject* MakeRemoteAdminDouble(CQVConnObject* conn, const tReplyData*) {
     ++gMakerCalls;
     return new CQVServObject(conn);
 }
@@ -67,8 +67,8 @@ TEST_F(ConnOpenTest, TheOpenRecordsTypeChoosesTheObject) {
         delete obj;
     }
     // A type another subsystem registered is made by its maker.
-    ASSERT_TRUE(ClientRegistries().objectTypes.Register(13, MakeHistoryDouble));
-    tReplyData history = OpenRecord(60, 13);
+    ASSERT_TRUE(ClientRegistries().objectTypes.Register(36, MakeRemoteAdminDouble));
+    tReplyData history = OpenRecord(60, 36);
     CQVServObject* made = conn.OpenObjectReply(&history, nullptr);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(gMakerCalls, 1);

@@ -219,7 +219,8 @@ private:
             int cmd = 0;
             std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
-            if (compose_.Take(cmd, p, &nextObject_)) {
+            if (admin_.Take(cmd, p, Find() ? Find()->privileges : 0, user_, &nextObject_)) {
+            } else if (compose_.Take(cmd, p, &nextObject_)) {
             } else if (urlItems_.Take(cmd, p, &nextObject_)) {
             } else if (urlItems_.TakeInfo(cmd, p, &nextObject_, desktopID_, world_.desktop, world_.folders.urls)) {
             } else if (TakeDragRequest(cmd, p, out_)) {
@@ -390,6 +391,7 @@ private:
     ConnCommandsServer connCommands_{out_, kPrefsOpenID};
     ResourceServer resources_{&peer_, out_, &world_};
     MessageServer messages_{world_.messages, &peer_, out_, world_.server.charset};
+    AdminServer admin_{world_.sessions, world_.persons, &peer_, out_};
     ComposeServer compose_{world_.persons, &peer_, out_, world_.server.charset,
                            world_.users.empty() ? std::string() : world_.users.front().name};
     ChatServer chat_{world_.desktop, &peer_, out_, world_.server.charset};
@@ -443,6 +445,12 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
         if (words[0] == "person") {
             std::string why;
             if (!ParsePersonLine(std::vector<std::string>(words.begin() + 1, words.end()), &world->persons, &why))
+                return fail(why);
+            continue;
+        }
+        if (words[0] == "session") {
+            std::string why;
+            if (!ParseSessionLine(std::vector<std::string>(words.begin() + 1, words.end()), &world->sessions, &why))
                 return fail(why);
             continue;
         }

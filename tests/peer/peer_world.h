@@ -33,6 +33,8 @@
 //                     the message behind a folder's row (see peer_messages.h)
 //   person name=TEXT [class=N]
 //                     a person of the directory (see peer_compose.h)
+//   session port=N ...
+//                     a port of the server's session monitor (see peer_admin.h)
 // The server line's packet=N and window=N cap the link's packet size and send
 // window that the handshake grants.
 #pragma once
@@ -41,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/peer/peer_admin.h"
 #include "tests/peer/peer_compose.h"
 #include "tests/peer/peer_session.h"
 #include "tests/peer/peer_files.h"
@@ -105,6 +108,7 @@ struct World {
     std::vector<WorldPerson> persons;
     std::vector<WorldDocument> documents;
     std::vector<WorldResource> resources;
+    std::vector<WorldSession> sessions;
 };
 
 // Parses a world file's text; on a line it does not understand answers false

@@ -1,0 +1,153 @@
+#include "folders/history.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "client/connobject.h"
+#include "client/enclosingwind.h"
+#include "client/hostorder.h"
+#include "client/mldatasource.h"
+#include "client/openrequest.h"
+#include "client/qvapp.h"
+#include "client/registries.h"
+#include "client/schema.h"
+#include "folders/tablerules.h"
+#include "foundation/reslookup.h"
+#include "framework/windows/app.h"
+
+namespace folders {
+
+namespace {
+
+constexpr int kReplyOpen = 7;
+constexpr int kEndOfData = 24;
+constexpr int32_t kErrNoMemory = 6001;
+constexpr int32_t kErrNoTable = 1002;
+constexpr int16_t kTitleStrings = 300;
+constexpr int16_t kTitleHistory = 13;
+constexpr int32_t kHistoryRoom = 400;
+constexpr int kMinRowHeight = 16;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The table.
+
+CHistoryTable::~CHistoryTable() {
+    if (fHistory) fHistory->ReleaseDirectedView();
+}
+
+int CHistoryTable::DblClick(TQPoint, long, long, long, long) { return 1; }
+
+void CHistoryTable::ReCalcLayout() {
+    CVexPane::ReCalcLayout();
+    mRowHeight = static_cast<int16_t>(std::max<int>(mRowHeight, kMinRowHeight));
+    if (mTitleHeight) mTitleHeight = static_cast<int16_t>(std::max<int>(mTitleHeight, kMinRowHeight));
+}
+
+// ---------------------------------------------------------------------------
+// The object.
+
+CHistory::CHistory(CQVConnObject* conn) : CQVDirectedObject(conn) {}
+
+CHistory::~CHistory() { CHistory::ReleaseDirectedView(); }
+
+void CHistory::ReleaseDirectedView() {
+    if (fTable) {
+        fTable->ForgetHistory();
+        fTable->SetDataSource(nullptr);
+    }
+    fTable = nullptr;
+    CViewDirector::ReleaseDirectedView();
+}
+
+int CHistory::RequestMatch(int code, tReplyData* reply, CQVSendReply* openRequest) {
+    if (int e = CQVObject::RequestMatch(code, reply, openRequest)) return e;
+    if (code != kReplyOpen) return 0;
+    auto* open = dynamic_cast<CQVOpenSendReply*>(openRequest);
+    AddListener(this, this);
+
+    std::string name;
+    if (open && open->GetName()[0]) name.assign(reinterpret_cast<const char*>(open->GetName() + 1), open->GetName()[0]);
+    if (name.empty())
+        if (ConstStringPtr n = GetOwnItem().GetSubject(); n && n[0]) name.assign(reinterpret_cast<const char*>(n + 1), n[0]);
+    if (name.empty())
+        if (ConstStringPtr n = GetOwnItem().GetObjName()) name.assign(reinterpret_cast<const char*>(n + 1), n[0]);
+    unsigned char format[256] = {0};
+    std::string title = name;
+    if (TQGetIndString(format, kTitleStrings, kTitleHistory)) {
+        std::string f(reinterpret_cast<const char*>(format + 1), format[0]);
+        const size_t at = f.find("%s");
+        if (at != std::string::npos) title = f.replace(at, 2, name);
+    }
+    unsigned char pTitle[256] = {static_cast<unsigned char>(std::min<size_t>(title.size(), 255))};
+    std::memcpy(pTitle + 1, title.data(), pTitle[0]);
+    RECT rect{60, 60, 620, 360};
+    if (int e = CreateView(kObjectWindowKind, &rect, gApp, 0, open, pTitle, 0, 0)) return e;
+    if (open) open->SetOpenedDirector(static_cast<CViewDirector*>(this));
+    if (CQVEnclosingWind* wind = GetDirectedWind()) wind->SetWindowIcon(ObjTypeToIcon(kObjTypeHistory));
+    if (int e = MakeTable()) return e;
+    WindowCreated();
+    if (CQVEnclosingWind* wind = GetDirectedWind()) wind->Show();
+    return 0;
+}
+
+int CHistory::MakeTable() {
+    CQVEnclosingWind* wind = GetDirectedWind();
+    if (!wind) return kErrNoMemory;
+    CSchema* schema = GetSchema();
+    if (schema && schema->GetNCols() == 0) schema->CreateDefaultSchema(kObjTypeHistory, 0);
+    if (!fRows && schema) fRows.reset(CreateMLDS({static_cast<uint8_t>(kObjTypeHistory), 0}, kHistoryRoom, schema, 0));
+    if (!fRows) return kErrNoMemory;
+    auto* table = new CHistoryTable(this, GetCQVConnObj());
+    RECT usable{};
+    wind->GetUseableRect(&usable);
+    if (table->IVexPane(&usable, wind, nullptr, fRows.get(), kTableColTitles) != 0) {
+        delete table;
+        return kErrNoTable;
+    }
+    table->SetCols(0);
+    LoadDefaultColumnData(table);
+    table->SetSizing(kSizeStretch, kSizeStretch);
+    fTable = table;
+    wind->SetCurrentSubView(table);
+    return 0;
+}
+
+void CHistory::HandleObjData(tReplyData* reply) {
+    const int type = HostGet16(reply->bytes + 2);
+    if (type == kDataTypeHistory && fRows) {
+        const int32_t row = HostGet16(reply->bytes + 4);
+        const bool known = row >= 0 && fRows->GetMLItemPtr(row) != nullptr;
+        tMLItem item;
+        if (known) fRows->GetMLItem(row, &item);
+        if (row >= 0 && item.InitFromHistoryRec(reply, GetServerCharset(), known ? 0 : 1, known ? 0 : 1)) {
+            item.fIndex = static_cast<int16_t>(row);
+            item.fContainerID = GetObjID();
+            if (!known || !fRows->IsEqualMLItem(row, item)) {
+                if (fRows->SetMLItem(row, item) == 0 && fTable) {
+                    const long vexRow = fTable->DSRowToVexRow(row);
+                    if (known && vexRow >= 0)
+                        fTable->RedrawRow(vexRow, 0, kUpdateInval);
+                    else
+                        fTable->InsertRow(fTable->GetRows(), row, kUpdateInval);
+                }
+            }
+        }
+    }
+    if (type == kDataTypeHistory || type == kEndOfData)
+        if (CQVEnclosingWind* wind = GetDirectedWind()) wind->SetFillEnable(0);
+    CQVObject::HandleObjData(reply);
+}
+
+namespace {
+
+CQVServObject* MakeHistory(CQVConnObject* conn, const tReplyData*) { return new CHistory(conn); }
+
+}  // namespace
+
+bool RegisterHistoryView() { return ClientRegistries().objectTypes.Register(kObjTypeHistory, MakeHistory); }
+
+}  // namespace folders

@@ -1,0 +1,60 @@
+// The history of a server object (who did what to it, and when) in a table
+// window. The server sends one history record a row as object data of type
+// 21; an unchanged record for a row already shown changes nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "client/directedobject.h"
+#include "client/mldatasource.h"
+#include "framework/tables/vexpane.h"
+
+
+namespace folders {
+
+inline constexpr int kObjTypeHistory = 13;
+inline constexpr int kDataTypeHistory = 21;
+
+class CHistory;
+
+class CHistoryTable : public CVexPane {
+public:
+    CHistoryTable(CHistory* history, CQVConnObject* conn) : fHistory(history), fConn(conn) {}
+    ~CHistoryTable() override;
+
+    int DblClick(TQPoint pt, long vexRow, long vexCol, long dsRow, long dsCol) override;
+    void ReCalcLayout() override;
+
+    void ForgetHistory() { fHistory = nullptr; }
+
+private:
+    CHistory* fHistory;
+    CQVConnObject* fConn;
+};
+
+class CHistory : public CQVDirectedObject {
+public:
+    explicit CHistory(CQVConnObject* conn);
+    ~CHistory() override;
+
+    // ---- The object ----
+    int RequestMatch(int code, tReplyData* reply, CQVSendReply* openRequest) override;
+    void HandleObjData(tReplyData* reply) override;
+
+    // ---- The director ----
+    void ReleaseDirectedView() override;
+
+    CMessageListData* GetRows() const { return fRows.get(); }
+    CHistoryTable* GetTable() const { return fTable; }
+
+private:
+    int MakeTable();
+
+    std::unique_ptr<CMessageListData> fRows;
+    CHistoryTable* fTable = nullptr;
+};
+
+bool RegisterHistoryView();
+
+}  // namespace folders
