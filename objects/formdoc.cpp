@@ -12,6 +12,7 @@
 #include "foundation/debug_out.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
+#include "objects/caleventform.h"
 #include "objects/envelope.h"
 #include "platform/winuser.h"
 
@@ -163,7 +164,12 @@ int CFormDoc::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
         printType = 7;
     else
         printType = formId == 141 ? 6 : 7;
-    fForm = new CEnvelope;
+    if (formId == kFormVoiceGreeting)
+        fForm = new CVoiceForm(this);
+    else if (IsCalEventFormID(formId))
+        fForm = new CCalEventForm(this);
+    else
+        fForm = new CEnvelope;
     fFormID = formId;
     fFormKind = kind;
     RECT r{};
