@@ -144,8 +144,8 @@ REPEATING_1120 = ["Repeating Event",
                   "Current", "Future", "All", "Cancel"]
 STATES_218 = ["Not completed", "Completed", "In progress", "Waiting", "Deferred"]
 # Labels of the pane's commands (command c is string 12800 + c - 1): the views
-# on its right-click menu and the new items.
-COMMANDS = {182: "&Month", 184: "&Week", 185: "&Day", 187: "&Today", 358: "New &Task", 376: "New &Event"}
+# on its right-click menu.
+COMMANDS = {182: "&Month", 184: "&Week", 185: "&Day", 187: "&Today"}
 
 
 def strings():

@@ -311,7 +311,8 @@ TEST(DisplayCalendar, AMeetingDraggedToAnotherDayKeepsItsTimeAndAnOccurrenceOpen
     EXPECT_EQ(t.substr(at + start.size() + 6, 32), std::string("003303e9000000000006000e") + value) << t.substr(at, 120);
     const std::string until = "[1] calendar field obj=51 row=0 id=1004 value=0 bytes=";
     const size_t u = t.find(until);
-    EXPECT_EQ(t.substr(u + until.size(), 32), "003303ec000000000006000e00000000") << t.substr(u, 120);
+    // No repeat end: 0, which fits a short (type 7).
+    EXPECT_EQ(t.substr(u + until.size(), 28), "003303ec00000000000400070000") << t.substr(u, 120);
     EXPECT_LT(at, u) << "the start goes before the repeat end";
 
     // Today's stand-up opens by itself: the open of its row.

@@ -15,6 +15,10 @@
 #include "folders/calendaritem.h"
 #include "folders/calendarpane.h"
 #include "foundation/sysservices.h"
+#include "framework/windows/app.h"
+#include "framework/windows/commandhandler.h"
+#include "framework/windows/contextmenu.h"
+#include "platform/popupmenu.h"
 #include "tests/folders/calendar_times.h"
 #include "tests/folders/folder_window_fixture.h"
 #include "tests/peer/peer_calendar.h"
@@ -386,6 +390,39 @@ TEST_F(CalendarPane, DraggingAnEventToAnotherDayOrNextToAnotherEventMovesItsStar
     const RECT& r = thursday->GetFullBounds();
     EXPECT_EQ(drag(2001, 0, TQPoint{(r.left + r.right) / 2, r.bottom - 3}), kDragResultNone);
     EXPECT_EQ(field(0, 1001), static_cast<int32_t>(At(2026, 12, 15, 9)));
+}
+
+TEST_F(CalendarPane, ItsRightClickMenuOffersTheViewsAndSwitchesToTheOneChosen) {
+    OpenCalendar({"title=Review start=202612171000 minutes=60"});
+    CCalendarPane* pane = Main();
+    MakeMenu({1, 2});
+    struct Seen {
+        std::vector<std::string> labels;
+    } seen;
+    QvSetPopupMenuHandler(
+        [](QvModalRun& run, void* ctx) {
+            HMENU m = QvPopupMenuOf(run.window);
+            for (int i = 0; i < GetMenuItemCount(m); ++i) {
+                const UINT id = GetMenuItemID(m, i);
+                char label[64] = {};
+                GetMenuStringA(m, static_cast<UINT>(i), label, sizeof label, MF_BYPOSITION);
+                if (id >= kCmdMonthView && id <= kCmdTodayView)
+                    static_cast<Seen*>(ctx)->labels.push_back(std::to_string(id) + " " + label);
+            }
+            run.ended = true;
+            run.code = 0;
+        },
+        &seen);
+    BuildAndTrackRightMouseMenu(10, 10, pane);
+    QvSetPopupMenuHandler(nullptr, nullptr);
+    EXPECT_EQ(seen.labels, (std::vector<std::string>{"182 &Month", "184 &Week", "185 &Day", "187 &Today"}));
+    CCommandHandler* grunt = gGrunt;
+    gGrunt = pane;
+    QvQueuePopupMenuAnswer(kCmdMonthView);
+    BuildAndTrackRightMouseMenu(10, 10, pane);
+    gGrunt = grunt;
+    QvClearPopupMenuAnswers();
+    EXPECT_EQ(pane->GetViewForm(), kMonthForm);
 }
 
 }  // namespace
