@@ -250,3 +250,12 @@ int IsMeetingActiveNow(const tMeetingInfo& meeting, uint32_t t, uint32_t* occurr
                        int folderType) {
     return DoesMeetingOccur(meeting, t, t, occurrenceStart, zone, folderType);
 }
+
+uint32_t MidnightDeltaAndDurationToEventPeriod(uint32_t start, uint32_t duration) {
+    return (start / 3600) * 1000000 + ((start / 60) % 60) * 10000 + (duration / 3600) * 100 + (duration / 60) % 60;
+}
+
+void EventPeriodToMidnightDeltaAndDuration(uint32_t period, uint32_t* start, uint32_t* duration) {
+    if (start) *start = (period / 1000000) * 3600 + ((period % 1000000) / 10000) * 60;
+    if (duration) *duration = ((period % 10000) / 100) * 3600 + (period % 100) * 60;
+}

@@ -91,3 +91,8 @@ bool AddMonths(TQDateTimeRec* rec, int32_t n);
 int32_t MonthDiff(const TQDateTimeRec& a, const TQDateTimeRec& b);
 // The smallest multiple of m above x; kNoOccurrence when x + m overflows.
 uint32_t RoundUpToMultiple(uint32_t x, uint32_t m);
+
+// The event form's period: HH x 1,000,000 + MM x 10,000 + hh x 100 + mm, HH:MM the
+// start after midnight and hh:mm the duration; seconds are dropped.
+uint32_t MidnightDeltaAndDurationToEventPeriod(uint32_t start, uint32_t duration);
+void EventPeriodToMidnightDeltaAndDuration(uint32_t period, uint32_t* start, uint32_t* duration);

@@ -5,11 +5,13 @@
 #include <set>
 #include <string>
 
+#include "client/calendarexception.h"
 #include "client/clientconn.h"
 #include "client/clientobject.h"
 #include "client/mldatasource.h"
 #include "client/mlitem.h"
 #include "folders/calendardelete.h"
+#include "folders/calendardrop.h"
 #include "folders/calendaritem.h"
 #include "folders/fieldstore.h"
 #include "folders/itemcallback.h"
@@ -21,11 +23,14 @@
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
+#include "framework/exchange/dragdrop.h"
 #include "framework/forms/fixedlist.h"
+#include "framework/graphics/drawing.h"
 #include "framework/graphics/print.h"
 #include "framework/windows/app.h"
 #include "framework/windows/prefs.h"
 #include "framework/windows/timer.h"
+#include "framework/windows/wind.h"
 #include "platform/winuser.h"
 
 namespace folders {
@@ -305,29 +310,31 @@ uint32_t CCalendarPane::Today() const {
     return BeginningOfDay(TQConvertTime(GetCurrentServerTime(), fStoredZone, fDisplayZone));
 }
 
-uint32_t CCalendarPane::BoxToTime(CBox* box) const {
-    const uint32_t today = Today();
-    auto nextSlot = [&](uint32_t day) {
-        CMeetingSorter sorter(day, day + kDay, GetCurrentServerTime(), 1, fStoredZone, fDisplayZone,
-                              fObject ? fObject->GetOwnItem().fEntry.subType : 21);
-        if (CMessageListData* data = DataSource()) {
-            for (int32_t row = 0; row < data->GetRows(); ++row) {
-                tMeetingInfo m;
-                if (tMLItem* item = data->GetMLItemPtr(row)) {
-                    GetMeetingInfo(*item, &m, ServerVersion());
-                    sorter.AddMeetingEvent(m, static_cast<int16_t>(row));
-                }
+uint32_t CCalendarPane::NextTimeSlot(uint32_t day) const {
+    CMeetingSorter sorter(day, day + kDay, GetCurrentServerTime(), 1, fStoredZone, fDisplayZone,
+                          fObject ? fObject->GetOwnItem().fEntry.subType : 21);
+    if (CMessageListData* data = DataSource()) {
+        for (int32_t row = 0; row < data->GetRows(); ++row) {
+            tMeetingInfo m;
+            if (tMLItem* item = data->GetMLItemPtr(row)) {
+                GetMeetingInfo(*item, &m, ServerVersion());
+                sorter.AddMeetingEvent(m, static_cast<int16_t>(row));
             }
         }
-        tMeetingInfo block = kWorkDayTemplate;
-        block.start = day + fPrefs.dayStart + fPrefs.dayLength;
-        block.duration = kDay - fPrefs.dayLength;
-        sorter.AddMeetingEvent(block, -1);
-        sorter.CalcMeetings();
-        uint32_t slot = 0;
-        return sorter.FindNextFreeTime(&slot, fPrefs.slotLength, fPrefs.defaultDuration) ? slot : day + fPrefs.dayStart;
-    };
-    if (!box) return fTodayCell >= 0 ? nextSlot(fRangeFirst + static_cast<uint32_t>(fTodayCell) * kDay) : today + fPrefs.dayStart;
+    }
+    // The hours outside the working day count as taken.
+    tMeetingInfo block = kWorkDayTemplate;
+    block.start = day + fPrefs.dayStart + fPrefs.dayLength;
+    block.duration = kDay - fPrefs.dayLength;
+    sorter.AddMeetingEvent(block, -1);
+    sorter.CalcMeetings();
+    uint32_t slot = 0;
+    return sorter.FindNextFreeTime(&slot, fPrefs.slotLength, fPrefs.defaultDuration) ? slot : day + fPrefs.dayStart;
+}
+
+uint32_t CCalendarPane::BoxToTime(CBox* box) const {
+    const uint32_t today = Today();
+    if (!box) return fTodayCell >= 0 ? NextTimeSlot(fRangeFirst + static_cast<uint32_t>(fTodayCell) * kDay) : today + fPrefs.dayStart;
     CBox* b = box;
     while (b && b->GetID() == 0 && b->GetOwner()) b = b->GetOwner();
     const int id = b ? b->GetID() : 0;
@@ -337,7 +344,7 @@ uint32_t CCalendarPane::BoxToTime(CBox* box) const {
     if (id >= 2000 && id < 2000 + kCells) cell = id - 2000;
     if (id >= 3016 && id <= 3022) cell = id - 3016;
     if (cell < 0 || fViewForm == kTodayForm) return today + fPrefs.dayStart;
-    return nextSlot(fRangeFirst + static_cast<uint32_t>(cell) * kDay);
+    return NextTimeSlot(fRangeFirst + static_cast<uint32_t>(cell) * kDay);
 }
 
 void CCalendarPane::TurnTo(uint32_t t) {
@@ -723,9 +730,32 @@ long CCalendarPane::DoCommand(long command) {
             break;
     }
     if (command == kCmdDeleteItems && DeleteSelected()) return 1;
+    if (command == kCmdOpenSelected && OpenSelected()) return 1;
     long result = 0;
     if (HandleDoCommand(command, &result)) return result;
     return CForm::DoCommand(command);
+}
+
+bool CCalendarPane::OpenSelected() {
+    CMessageListData* data = DataSource();
+    const std::vector<CCalendarItem*> boxes = SelectedEventBoxes();
+    if (!data || !fObject || !fConn || boxes.empty()) return false;
+    for (CCalendarItem* box : boxes) {
+        const tCalcdMeeting& piece = box->GetCalcdMeeting();
+        tMLItem* item = box->GetMLItemPtr();
+        if (!item) continue;
+        tMeetingInfo m;
+        GetMeetingInfo(*item, &m, ServerVersion());
+        if (MeetingHasRepeats(m, fStoredZone)) {
+            // The window learns which occurrence it shows.
+            auto* request = new CCalendarExceptionOSR(fConn, TQConvertTime(piece.occurrenceStart, fDisplayZone, fStoredZone));
+            OpenTheItem(*item, fConn, nullptr, fObject, GetWind(), kOpenNoWait, nullptr, 0, 0, this, nullptr, request);
+        } else {
+            COpenItem open(fConn, nullptr, GetWind(), this);
+            open.ForOneItem(fObject, piece.itemIndex);
+        }
+    }
+    return true;
 }
 
 bool CCalendarPane::DeleteSelected() {
@@ -838,6 +868,258 @@ void CCalendarPane::UpdateMenus() {
 void CCalendarPane::FormActionHook(CBox* box, tFormActionInfo* info) {
     if (!info || info->action != kActionDoubleClick || !box) return;
     if (box->IsA(CCalendarItem::kClassID)) DoCommand(kCmdOpenSelected);
+}
+
+}  // namespace folders
+
+namespace folders {
+
+// ---------------------------------------------------------------------------
+// Dragging event boxes to other days and times
+
+namespace {
+
+bool Hittable(CBox* box, void*) { return !box->IsProtected() && !box->MeOrAnyParentHidden(); }
+
+bool IsNavigationControl(int id) {
+    switch (id) {
+        case 3001:
+        case 3002:
+        case 3006:
+        case 3007:
+        case 3011:
+        case 3012:
+        case 5000:
+        case 5001:
+            return true;
+        default:
+            return false;
+    }
+}
+
+constexpr int kDropBarHeight = 3;
+constexpr long kNavigationPauseTicks = 10;
+
+}  // namespace
+
+CCalendarParcel* CCalendarPane::MakeDragParcel(CCalendarItem* dragged) {
+    dragged->GetTimeAndDuration(&fDragStart, &fDragDuration);
+    auto* parcel = new CCalendarParcel(this);
+    auto add = [&](CCalendarItem* b) {
+        const RECT& r = b->GetFullBounds();
+        if (b->GetMLItemPtr()) parcel->AddRow(b->GetCalcdMeeting().itemIndex, TQPoint{r.left, r.top});
+    };
+    add(dragged);
+    for (CCalendarItem* b : SelectedEventBoxes()) add(b);
+    return parcel;
+}
+
+int CCalendarPane::DragBox(CBox* box) {
+    if (!fWindow || !box || !box->IsA(CCalendarItem::kClassID) || gEvent.rightButton || !TQStillDown()) return 0;
+    CParcel* held = MakeDragParcel(static_cast<CCalendarItem*>(box));
+    DoDrag(&held, kDragMove | kDragCopy | kDragLink);
+    if (held) held->Dispose();
+    return 1;
+}
+
+CCalendarPane::tDropTarget CCalendarPane::PointToDestTime(TQPoint where) const {
+    tDropTarget target;
+    CBox* box = HitChild(where, Hittable, nullptr);
+    if (!box) return target;
+    CGroup* owner = box->GetOwner();
+    if (box->IsA(CCalendarItem::kClassID) && owner) {
+        auto* event = static_cast<CCalendarItem*>(box);
+        target.index = owner->IndexOf(box);
+        if (owner->GetID() == kTodayList) {
+            target.boxId = kTodayList;
+            target.time = Today();
+            return target;
+        }
+        target.boxId = owner->GetID();
+        const RECT& b = box->GetFullBounds();
+        target.above = where.y < (b.top + b.bottom) / 2;
+        const tCalcdMeeting& piece = event->GetCalcdMeeting();
+        uint32_t start = 0, length = 0;
+        event->GetTimeAndDuration(&start, &length);
+        uint32_t reference = start;
+        if (!event->IsEvent()) {
+            tMeetingInfo m;
+            if (tMLItem* item = event->GetMLItemPtr()) GetMeetingInfo(*item, &m, ServerVersion());
+            if (piece.notScheduled) {
+                reference = Today();
+            } else if (event->IsCompletedTask()) {
+                const uint32_t done = TQConvertTime(m.completedTime, fStoredZone, fDisplayZone);
+                if (m.completedTime != 0 && done < start) reference = done;
+            } else {
+                reference = piece.dayKey ? piece.dayKey : Today();
+            }
+        }
+        target.time = TimeNextToEvent(reference, length, fDragDuration, target.above);
+        if (target.time == 0) target.time = NextTimeSlot(BeginningOfDay(reference));
+        return target;
+    }
+    const int id = box->GetID();
+    if (id == kTodayList) {
+        target.boxId = kTodayList;
+        target.time = Today();
+        return target;
+    }
+    int cell = -1;
+    if (id >= 2000 && id < 2000 + kCells) cell = id - 2000;
+    if (id >= 1000 && id < 1000 + kCells) cell = id - 1000;
+    if (cell >= 0 && fViewForm != kTodayForm) {
+        target.boxId = static_cast<int16_t>(1000 + cell);
+        target.time = BoxToTime(box);
+        return target;
+    }
+    target.boxId = static_cast<int16_t>(id);
+    return target;
+}
+
+long CCalendarPane::DragAction(tDragDropActions action, long flags, TQPoint where, CParcel* parcel) {
+    switch (action) {
+        case kDragEnter:
+        case kDragOver: {
+            const long result = DragOver(flags, where, parcel);
+            if (result == kDragResultNone) DropAreaOff();
+            return result;
+        }
+        case kDragDrop: {
+            const long result = Drop(flags, where, parcel);
+            DropAreaOff();
+            return result;
+        }
+        default:
+            DropAreaOff();
+            return kDragResultNone;
+    }
+}
+
+long CCalendarPane::DragOver(long flags, TQPoint where, CParcel* parcel) {
+    long result = CalcStdDragResult(flags);
+    const CCalendarParcel* own = CCalendarParcel::Of(parcel);
+    // Only this folder's own items are placed by time here: a copy, or items
+    // of another container, would need the server to make new rows first.
+    if (!fObject || !(fObject->GetObjFlags() & kAccessMayAdd) || !own || !own->SourcePane() ||
+        own->SourcePane()->fObject != fObject || result != kDragResultMove)
+        result = kDragResultNone;
+    const tDropTarget target = PointToDestTime(where);
+    if (IsNavigationControl(target.boxId)) {
+        // Resting on a turning control keeps turning, so that an item can be
+        // carried to a month not shown.
+        DropAreaOff();
+        Navigate(target.boxId, 0);
+        if (CWind* wind = GetWind()) wind->Update();
+        TQWait(kNavigationPauseTicks);
+        return kDragResultNone;
+    }
+    if (result == kDragResultNone) return result;
+    fDropTime = target.time;
+    if (target.time == 0) return kDragResultNone;
+    HiliteDrop(target);
+    return result;
+}
+
+long CCalendarPane::Drop(long flags, TQPoint where, CParcel* parcel) {
+    if (DragOver(flags, where, parcel) == kDragResultNone) return kDragResultNone;
+    CCalendarParcel* own = CCalendarParcel::Of(parcel);
+    std::vector<int32_t> moved;
+    for (const tCalendarDragEntry& e : own->Entries())
+        if (DoPreSameViewDrop(e.row, own->SourcePane())) moved.push_back(e.row);
+    for (int32_t row : moved) DoPostSameViewDrop(row);
+    if (!moved.empty()) TurnTo(fCurrentTime);
+    return moved.empty() ? kDragResultNone : kDragResultMove;
+}
+
+bool CCalendarPane::DoPreSameViewDrop(int32_t row, CCalendarPane* source) {
+    CMessageListData* data = DataSource();
+    tMLItem* item = data && row >= 0 && row < data->GetRows() ? data->GetMLItemPtr(row) : nullptr;
+    if (!item) return false;
+    tCalendarDropInput in;
+    in.fromCalendar = source != nullptr;
+    if (source && source != this) source->GetDragTimes(&fDragStart, &fDragDuration);
+    tMeetingInfo m;
+    GetMeetingInfo(*item, &m, ServerVersion());
+    in.start = TQConvertTime(m.start, fStoredZone, fDisplayZone);
+    in.spansDays = m.spansDays != 0;
+    in.wholeDays = m.wholeDays != 0;
+    in.taskLike = m.isTask || m.notScheduled;
+    in.completedTask = m.isTask && m.taskStatus == 1;
+    in.ownItem = (item->Status() & kStatusOwnItem) != 0;
+    in.hasTaskField = !m.notScheduled;
+    in.repeatUntil = m.repeatUntil;
+    in.dragStart = fDragStart;
+    in.dropTime = fDropTime;
+    in.wholeBoxDrop = fDropSubIndex == -1;
+    const tCalendarDropResult out = PlanCalendarDrop(in, fStoredZone, fDisplayZone);
+    switch (out.kind) {
+        case kDropCompletedTime:
+            item->SetMLLong(1018, static_cast<int32_t>(TQConvertTime(out.value, fDisplayZone, fStoredZone)));
+            return true;
+        case kDropNewStart:
+            item->SetMLLong(1001, static_cast<int32_t>(TQConvertTime(out.value, fDisplayZone, fStoredZone)));
+            if (out.repeatUntil != m.repeatUntil) item->SetMLLong(1004, static_cast<int32_t>(out.repeatUntil));
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CCalendarPane::DoPostSameViewDrop(int32_t row) {
+    CMessageListData* data = DataSource();
+    tMLItem* item = data && row >= 0 && row < data->GetRows() ? data->GetMLItemPtr(row) : nullptr;
+    if (!item) return;
+    tMeetingInfo m;
+    GetMeetingInfo(*item, &m, ServerVersion());
+    if (m.isTask && m.taskStatus == 1) {
+        XmitTaskCompletedTime(row);
+        return;
+    }
+    XmitMeetingTime(row);
+    XmitRepeatUntilDate(row);
+}
+
+bool CCalendarPane::DropRect(RECT* r) const {
+    if (fDropBoxId == 0) return false;
+    if (fDropSubIndex < 0) {
+        CBox* box = FindBox(fDropBoxId);
+        if (!box) return false;
+        *r = box->GetFullBounds();
+        return true;
+    }
+    CGroup* group = GetGroupPtr(fDropBoxId);
+    if (!group || group->GetNumChildren() == 0) return false;
+    const bool past = fDropSubIndex >= group->GetNumChildren();
+    CBox* event = group->GetNthChild(past ? group->GetNumChildren() - 1 : fDropSubIndex);
+    if (!event) return false;
+    const RECT& b = event->GetFullBounds();
+    if (fDropAbove && !past) *r = RECT{b.left, b.top, b.right, b.top + kDropBarHeight};
+    else *r = RECT{b.left, b.bottom - kDropBarHeight, b.right, b.bottom};
+    return true;
+}
+
+void CCalendarPane::InvertDrop() {
+    RECT r;
+    if (!DropRect(&r)) return;
+    Prepare();
+    TQInvertRect(&r);
+    UnPrepare();
+}
+
+void CCalendarPane::HiliteDrop(const tDropTarget& target) {
+    if (target.boxId == fDropBoxId && target.index == fDropSubIndex && target.above == fDropAbove) return;
+    InvertDrop();
+    fDropBoxId = target.boxId;
+    fDropSubIndex = target.index;
+    fDropAbove = target.above;
+    InvertDrop();
+}
+
+void CCalendarPane::DropAreaOff() {
+    InvertDrop();
+    fDropBoxId = 0;
+    fDropSubIndex = -1;
+    fDropAbove = false;
 }
 
 }  // namespace folders

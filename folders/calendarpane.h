@@ -18,6 +18,7 @@
 #include "folders/foldercommands.h"
 #include "foundation/dates.h"
 #include "foundation/timezones.h"
+#include "framework/exchange/dragdroptypes.h"
 #include "framework/forms/form.h"
 
 class CMessageListData;
@@ -26,6 +27,7 @@ class CQVConnObject;
 namespace folders {
 
 class CCalendarItem;
+class CCalendarParcel;
 class CCalendarTimer;
 class CMessageList;
 
@@ -120,6 +122,36 @@ public:
     std::vector<CCalendarItem*> EventBoxes(int16_t groupId) const;
     std::vector<CCalendarItem*> SelectedEventBoxes() const;
 
+    // Dragging event boxes. The destination of a point in the pane: the time
+    // a dropped item goes to (0 for none), the target box (a day group's
+    // number box for a whole day, the group when next to one of its events),
+    // the event's index in the group (-1 for the whole box) and whether the
+    // drop lands above that event.
+    struct tDropTarget {
+        uint32_t time = 0;
+        int16_t boxId = 0;
+        int32_t index = -1;
+        bool above = false;
+    };
+    tDropTarget PointToDestTime(TQPoint where) const;
+    // The parcel of a drag that starts on the event box: its item and every
+    // selected one, each once; the drag's start and length are the box's.
+    CCalendarParcel* MakeDragParcel(CCalendarItem* dragged);
+    // The next free slot of a day (its midnight in the display zone): after
+    // the items of that day, within the working day; the day's start of work
+    // when there is none.
+    uint32_t NextTimeSlot(uint32_t day) const;
+    // Moves one dragged row by the current drag (false when the row keeps
+    // its fields) and sends what changed.
+    bool DoPreSameViewDrop(int32_t row, CCalendarPane* source);
+    void DoPostSameViewDrop(int32_t row);
+    uint32_t GetDropTime() const { return fDropTime; }
+    void GetDragTimes(uint32_t* start, uint32_t* duration) const {
+        *start = fDragStart;
+        *duration = fDragDuration;
+    }
+    int16_t GetDropBoxID() const { return fDropBoxId; }
+
     // Folder-list interface.
     CPane* GetPane() override { return this; }
     void MoveSelectionAndBoat(int32_t) override {}
@@ -148,6 +180,8 @@ public:
     void UpdateMenus() override;
     int Validate(CBox* box) override;
     void FormActionHook(CBox* box, tFormActionInfo* info) override;
+    int DragBox(CBox* box) override;
+    long DragAction(tDragDropActions action, long flags, TQPoint where, CParcel* parcel) override;
     void SetExteriorRect(RECT* r) override;
     void AdjustSize(int dx, int dy) override;
     void TimeZoneChanged() override;
@@ -173,6 +207,16 @@ private:
     // Deletes the selected occurrences as the user chooses; false when the
     // server is too old for that and the folder's own delete applies.
     bool DeleteSelected();
+    // Opens the selected event boxes' items, a repeating meeting as the
+    // occurrence its box shows; false when nothing is selected.
+    bool OpenSelected();
+    // The drop target highlight (an inverted rectangle).
+    void HiliteDrop(const tDropTarget& target);
+    void InvertDrop();
+    void DropAreaOff();
+    bool DropRect(RECT* r) const;
+    long DragOver(long flags, TQPoint where, CParcel* parcel);
+    long Drop(long flags, TQPoint where, CParcel* parcel);
 
     CMessageList* fWindow;
     CQVConnObject* fConn;
@@ -196,6 +240,12 @@ private:
     TQTimeZone fStoredZone = kTQNoTimeZone;
     TQTimeZone fDisplayZone = kTQNoTimeZone;
     CCalendarPrint fPrint{this};
+    int16_t fDropBoxId = 0;
+    int32_t fDropSubIndex = -1;
+    bool fDropAbove = false;
+    uint32_t fDropTime = 0;
+    uint32_t fDragStart = 0;
+    uint32_t fDragDuration = 0;
 };
 
 }  // namespace folders

@@ -71,15 +71,6 @@ bool IsCalendarForm(int formId) { return formId == 161 || formId == 163; }
 
 bool IsCalendarView(int viewId) { return (viewId >= 158 && viewId <= 160) || (viewId >= 164 && viewId <= 166); }
 
-uint32_t MidnightDeltaAndDurationToEventPeriod(uint32_t start, uint32_t duration) {
-    return (start / 3600) * 1000000 + ((start / 60) % 60) * 10000 + (duration / 3600) * 100 + (duration / 60) % 60;
-}
-
-void EventPeriodToMidnightDeltaAndDuration(uint32_t period, uint32_t* start, uint32_t* duration) {
-    if (start) *start = (period / 1000000) * 3600 + ((period % 1000000) / 10000) * 60;
-    if (duration) *duration = ((period % 10000) / 100) * 3600 + (period % 100) * 60;
-}
-
 int SameWeekdayIndex(const TQDateTimeRec& start) {
     const int16_t last = TQDaysInMonth(start.month, start.year);
     return start.day > last - 7 ? 0 : (start.day - 1) / 7 + 1;

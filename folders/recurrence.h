@@ -48,10 +48,6 @@ extern const tMeetingInfo kWorkDayTemplate;
 bool IsCalendarForm(int formId);
 bool IsCalendarView(int viewId);
 
-// The event form's period: HH x 1,000,000 + MM x 10,000 + hh x 100 + mm, HH:MM the
-// start after midnight and hh:mm the duration; seconds are dropped.
-uint32_t MidnightDeltaAndDurationToEventPeriod(uint32_t start, uint32_t duration);
-void EventPeriodToMidnightDeltaAndDuration(uint32_t period, uint32_t* start, uint32_t* duration);
 
 
 // The occurrence after occurrence o of a munged meeting, in its own zone:

@@ -19,6 +19,7 @@
 #include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
 #include "framework/windows/commands.h"
+#include "objects/caleventform.h"
 #include "objects/envelope.h"
 #include "platform/winuser.h"
 
@@ -366,7 +367,12 @@ int CFormDoc::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
         printType = 7;
     else
         printType = formId == 141 ? 6 : 7;
-    fForm = NewEnvelope();
+    if (formId == kFormVoiceGreeting)
+        fForm = new CVoiceForm(this);
+    else if (IsCalEventFormID(formId))
+        fForm = new CCalEventForm(this);
+    else
+        fForm = NewEnvelope();
     fFormID = formId;
     fFormKind = kind;
     RECT r{};

@@ -143,6 +143,9 @@ REPEATING_1120 = ["Repeating Event",
                   "The current operation includes a repeating event.  Which repeats would you like to include?",
                   "Current", "Future", "All", "Cancel"]
 STATES_218 = ["Not completed", "Completed", "In progress", "Waiting", "Deferred"]
+# Labels of the pane's commands (command c is string 12800 + c - 1): the views
+# on its right-click menu.
+COMMANDS = {182: "&Month", 184: "&Week", 185: "&Day", 187: "&Today"}
 
 
 def strings():
@@ -153,6 +156,7 @@ def strings():
     rows += [(217 * 16 + n - 1, t) for n, t in sorted(TEXTS_217.items())]
     rows += [(218 * 16 + i, t) for i, t in enumerate(STATES_218)]
     rows += [(1120 * 16 + i, t) for i, t in enumerate(REPEATING_1120)]
+    rows += [(12800 + c - 1, t) for c, t in sorted(COMMANDS.items())]
     return ["STRINGTABLE", "BEGIN"] + ["    %d, %s" % (i, ed.rc_string(t)) for i, t in rows] + ["END", ""]
 
 
@@ -168,7 +172,7 @@ def main():
         out += ["%d QVft" % rid, "BEGIN", ed.rc_bytes(data), "END", ""]
     out += ["// Lists 604 (month names), 215 (detail tags), 217 (the pane's texts), 218",
             "// (task states) and the message box 1120 (title, message, buttons): entry n",
-            "// of list L is string L x 16 + n - 1."]
+            "// of list L is string L x 16 + n - 1. Then the labels of the pane's commands."]
     out += strings()
     with open(os.path.join(ROOT, "resources", "calendar.rc"), "w") as f:
         f.write("\n".join(out))

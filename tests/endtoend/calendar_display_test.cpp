@@ -9,12 +9,14 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
@@ -76,24 +78,38 @@ struct Shot {
     std::string colourBox;
 };
 
-Shot Take(const Geometry& g, const std::string& path, const std::string& colour) {
-    Shot s;
-    if (std::system(("import -window root '" + path + "'").c_str()) != 0) return s;
-    const std::string crop = "-crop " + std::to_string(g.w) + "x" + std::to_string(g.h) + "+" + std::to_string(g.x) +
-                             "+" + std::to_string(g.y) + " +repage";
-    s.hash = qvtest::CommandOutput("convert '" + path + "' " + crop + " -format %# info:");
-    // The patches of the colour (white on black) and their bounding boxes.
+// The patches of a colour in an area of a picture (white on black), as
+// bounding boxes "WxH+X+Y" of at least 200 pixels.
+std::vector<std::string> Patches(const std::string& path, const std::string& crop, const std::string& colour) {
+    std::vector<std::string> out;
     std::istringstream parts(qvtest::CommandOutput(
         "convert '" + path + "' " + crop + " -fuzz 2% -fill black +opaque '" + colour + "' -fill white -opaque '" +
         colour + "' -define connected-components:verbose=true -connected-components 8 null: 2>&1"));
-    int bestX = -1;
     for (std::string line; std::getline(parts, line);) {
         int id = 0, w = 0, h = 0, x = 0, y = 0;
         if (line.find("srgb(255,255,255)") == std::string::npos) continue;
         if (std::sscanf(line.c_str(), " %d: %dx%d+%d+%d", &id, &w, &h, &x, &y) != 5 || w * h < 200) continue;
-        if (x > bestX) {
+        out.push_back(std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y));
+    }
+    return out;
+}
+
+std::string CropOf(const Geometry& g) {
+    return "-crop " + std::to_string(g.w) + "x" + std::to_string(g.h) + "+" + std::to_string(g.x) + "+" +
+           std::to_string(g.y) + " +repage";
+}
+
+Shot Take(const Geometry& g, const std::string& path, const std::string& colour) {
+    Shot s;
+    if (std::system(("import -window root '" + path + "'").c_str()) != 0) return s;
+    const std::string crop = CropOf(g);
+    s.hash = qvtest::CommandOutput("convert '" + path + "' " + crop + " -format %# info:");
+    int bestX = -1;
+    for (const std::string& box : Patches(path, crop, colour)) {
+        int w = 0, h = 0, x = 0, y = 0;
+        if (std::sscanf(box.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y) == 4 && x > bestX) {
             bestX = x;
-            s.colourBox = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+            s.colourBox = box;
         }
     }
     return s;
@@ -199,6 +215,111 @@ TEST(DisplayCalendar, TheWeekShowsTodaysMeetingsAndDraggingOneSendsItsNewStart) 
     Xdo("mousemove " + Pt(week.x + lx + lw - 10, week.y + ly + lh / 2) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(peer.WaitFor("[1] request 7 obj=51 sub=0")) << peer.Text();
     EXPECT_FALSE(FindWindow("Planning").empty());
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+// Monday 0 .. Sunday 6 of today, local time.
+int Weekday() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return (tm.tm_wday + 6) % 7;
+}
+
+TEST(DisplayCalendar, AMeetingDraggedToAnotherDayKeepsItsTimeAndAnOccurrenceOpensByItself) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    // A daily stand-up since yesterday, before today's planning: one box in
+    // every day of the week.
+    why = shown.Start("server version=6200\n"
+                      "user name=demo password=Secret\n"
+                      "row type=2 sub=21 name=\"Team Calendar\"\n"
+                      "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000\n"
+                      "folder name=\"Team Calendar\" rows=0 flags=0x68 rect=60,40,560,900\n"
+                      "event calendar=\"Team Calendar\" title=Planning start=" + Day(0) +
+                      "1000 minutes=60 colour=0x00C08040 own=1\n"
+                      "event calendar=\"Team Calendar\" title=Standup start=" + Day(-1) +
+                      "0800 minutes=15 repeat=1 colour=0xC0400000 own=1\n"
+                      "message folder=\"Team Calendar\" row=1 from=\"Demo User\" to=\"Team\" subject=\"Standup\" "
+                      "body=\"Daily\"\n");
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Client& client = *shown.client;
+    const Geometry d = shown.geometry;
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Team Calendar\" opened with 2 row(s)")) << peer.Text();
+    const std::string calendar = FindWindow("Team Calendar");
+    ASSERT_FALSE(calendar.empty());
+    Pause(2000);
+    Geometry week = GeometryOf(calendar);
+    week.y += 40;
+    week.h -= 40;
+    const std::string dir = shown.home.Path();
+    const Shot first = Settled(week, dir + "/before.png", "#00C080", [](const Shot& s) { return !s.colourBox.empty(); });
+    int px = 0, py = 0, pw = 0, ph = 0;
+    ASSERT_TRUE(ParseBox(first.colourBox, &px, &py, &pw, &ph)) << first.colourBox;
+    // The stand-ups stand in three columns: today's list, then the week's
+    // Monday-to-Wednesday and Thursday-to-Sunday columns.
+    std::vector<int> columns;
+    int todayStandupY = -1, todayStandupH = 0;
+    for (const std::string& box : Patches(dir + "/before.png", CropOf(week), "#C04000")) {
+        int x = 0, y = 0, w = 0, h = 0;
+        if (!ParseBox(box, &x, &y, &w, &h)) continue;
+        bool known = false;
+        for (int c : columns) known = known || std::abs(c - x) <= 3;
+        if (!known) columns.push_back(x);
+        if (std::abs(x - px) <= 3 && y < py && y > todayStandupY) {
+            todayStandupY = y;
+            todayStandupH = h;
+        }
+    }
+    std::sort(columns.begin(), columns.end());
+    ASSERT_EQ(columns.size(), 3u) << "the stand-ups are not in three columns";
+    ASSERT_GE(todayStandupY, 0) << "today's stand-up is not above the planning";
+    const bool leftColumn = std::abs(columns[1] - px) <= 3;
+    const int otherX = leftColumn ? columns[2] : columns[1];
+    // Monday to Wednesday face Thursday to Saturday; Thursday and Friday face
+    // Monday and Tuesday; the weekend faces Wednesday.
+    const int today = Weekday();
+    const int target = today <= 2 ? today + 3 : today <= 4 ? today - 3 : 2;
+
+    // Dragged by its middle into the other column, below that day's stand-up:
+    // the whole day takes it, at its own time.
+    Xdo("mousemove " + Pt(week.x + px + pw / 2, week.y + py + ph / 2) + " mousedown 1");
+    Pause(300);
+    const int steps = 6;
+    for (int i = 1; i <= steps; ++i) {
+        Xdo("mousemove_relative -- " + std::to_string((otherX - px) / steps) + " 0");
+        Pause(150);
+    }
+    Xdo("mousemove_relative -- " + std::to_string((otherX - px) % steps) + " 0");
+    Pause(300);
+    Xdo("mouseup 1");
+    const uint32_t moved = TodayAt(10, 0) + static_cast<uint32_t>((target - today) * 86400);
+    const std::string start = "[1] calendar field obj=51 row=0 id=1001 value=" + std::to_string(moved) + " ";
+    ASSERT_TRUE(peer.WaitFor(start)) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("[1] calendar field obj=51 row=0 id=1004 value=0 ")) << peer.Text();
+    // Object 51, field 1001 (then 1004), row 0, the length 6, type 14, the value.
+    const std::string t = peer.Text();
+    const size_t at = t.find(start);
+    char value[9];
+    std::snprintf(value, sizeof value, "%08x", moved);
+    EXPECT_EQ(t.substr(at + start.size() + 6, 32), std::string("003303e9000000000006000e") + value) << t.substr(at, 120);
+    const std::string until = "[1] calendar field obj=51 row=0 id=1004 value=0 bytes=";
+    const size_t u = t.find(until);
+    // No repeat end: 0, which fits a short (type 7).
+    EXPECT_EQ(t.substr(u + until.size(), 28), "003303ec00000000000400070000") << t.substr(u, 120);
+    EXPECT_LT(at, u) << "the start goes before the repeat end";
+
+    // Today's stand-up opens by itself: the open of its row.
+    Xdo("mousemove " + Pt(week.x + px + pw - 10, week.y + todayStandupY + todayStandupH / 2) +
+        " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] request 7 obj=51 sub=1")) << peer.Text();
+    EXPECT_FALSE(FindWindow("Standup").empty());
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);

@@ -11,9 +11,14 @@
 #include <cstring>
 
 #include "client/conn_codes.h"
+#include "folders/calendardrop.h"
 #include "folders/calendaritem.h"
 #include "folders/calendarpane.h"
 #include "foundation/sysservices.h"
+#include "framework/windows/app.h"
+#include "framework/windows/commandhandler.h"
+#include "framework/windows/contextmenu.h"
+#include "platform/popupmenu.h"
 #include "tests/folders/calendar_times.h"
 #include "tests/folders/folder_window_fixture.h"
 #include "tests/peer/peer_calendar.h"
@@ -289,6 +294,135 @@ TEST_F(CalendarPane, DeletingOccurrencesChangesTheSeriesAsTheUserChooses) {
         EXPECT_EQ(item->GetMLLong(1001), c.start) << c.what;
         EXPECT_EQ(item->GetMLLong(1004), c.until) << c.what;
     }
+}
+
+TEST_F(CalendarPane, DraggingAnEventToAnotherDayOrNextToAnotherEventMovesItsStart) {
+    // Monday 14 to Sunday 20 December 2026: the planning on Tuesday, the
+    // review on Thursday, a weekly series on Wednesday and someone else's
+    // meeting on Friday.
+    auto open = [&](uint32_t flags) {
+        OpenCalendar({"title=Planning start=202612150900 minutes=60 own=1",
+                      "title=Review start=202612171000 minutes=60 own=1",
+                      "title=Weekly start=202612161400 minutes=30 repeat=2 until=20270131 own=1",
+                      "title=Theirs start=202612181100 minutes=60"},
+                     flags);
+        Main()->TurnTo(At(2026, 12, 16));
+        ASSERT_EQ(Main()->GetRangeFirst(), At(2026, 12, 14));
+    };
+    auto centre = [](CBox* box, int dy = 0) {
+        const RECT& r = box->GetFullBounds();
+        return TQPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2 + dy};
+    };
+    auto drag = [&](int16_t group, int index, TQPoint where) {
+        CCalendarPane* pane = Main();
+        CCalendarParcel* parcel = pane->MakeDragParcel(pane->EventBoxes(group)[static_cast<size_t>(index)]);
+        const long over = pane->DragAction(kDragOver, kDragMove, where, parcel);
+        const long dropped = over ? pane->DragAction(kDragDrop, kDragMove, where, parcel) : 0;
+        parcel->Dispose();
+        EXPECT_EQ(pane->GetDropBoxID(), 0) << "the highlight is left on";
+        return dropped;
+    };
+    auto field = [&](int row, int16_t id) { return object->GetListData()->GetMLItemPtr(row)->GetMLLong(id); };
+
+    open(0x68);
+    CCalendarPane* pane = Main();
+    // Onto Thursday's free space: the planning keeps its time, two days on.
+    {
+        CBox* thursday = pane->GetGroupPtr(2003);
+        ASSERT_NE(thursday, nullptr);
+        const RECT& r = thursday->GetFullBounds();
+        const TQPoint empty{(r.left + r.right) / 2, r.bottom - 3};
+        const CCalendarPane::tDropTarget t = pane->PointToDestTime(empty);
+        EXPECT_EQ(t.boxId, 1003);
+        EXPECT_EQ(t.index, -1);
+        EXPECT_EQ(drag(2001, 0, empty), kDragResultMove);
+        EXPECT_EQ(field(0, 1001), static_cast<int32_t>(At(2026, 12, 17, 9)));
+        EXPECT_EQ(Rows(pane, 2003), (std::vector<int>{0, 1}));
+    }
+    // Onto the lower half of the review: it starts when the review ends;
+    // onto its upper half: it ends when the review starts.
+    {
+        std::vector<CCalendarItem*> thursday = pane->EventBoxes(2003);
+        ASSERT_EQ(thursday.size(), 2u);
+        const TQPoint lower = centre(thursday[1], 3);
+        const CCalendarPane::tDropTarget t = pane->PointToDestTime(lower);
+        EXPECT_EQ(t.boxId, 2003);
+        EXPECT_EQ(t.index, 1);
+        EXPECT_FALSE(t.above);
+        EXPECT_EQ(drag(2003, 0, lower), kDragResultMove);
+        EXPECT_EQ(field(0, 1001), static_cast<int32_t>(At(2026, 12, 17, 11)));
+        EXPECT_EQ(Rows(pane, 2003), (std::vector<int>{1, 0}));
+        thursday = pane->EventBoxes(2003);
+        EXPECT_EQ(drag(2003, 1, centre(thursday[0], -3)), kDragResultMove);
+        EXPECT_EQ(field(0, 1001), static_cast<int32_t>(At(2026, 12, 17, 9)));
+        // Dropped where it already is: nothing changes.
+        thursday = pane->EventBoxes(2003);
+        EXPECT_EQ(drag(2003, 0, centre(thursday[1], -3)), kDragResultNone);
+    }
+    // The weekly series moved from Wednesday onto Saturday: its end moves too.
+    {
+        CBox* saturday = pane->GetGroupPtr(2005);
+        ASSERT_NE(saturday, nullptr);
+        const RECT& r = saturday->GetFullBounds();
+        EXPECT_EQ(drag(2002, 0, TQPoint{(r.left + r.right) / 2, r.bottom - 3}), kDragResultMove);
+        EXPECT_EQ(field(2, 1001), static_cast<int32_t>(At(2026, 12, 19, 14)));
+        EXPECT_EQ(field(2, 1004), static_cast<int32_t>(At(2027, 2, 3)));
+    }
+    // Someone else's meeting stays where it is.
+    {
+        CBox* monday = pane->GetGroupPtr(2000);
+        const RECT& r = monday->GetFullBounds();
+        EXPECT_EQ(drag(2004, 0, TQPoint{(r.left + r.right) / 2, r.bottom - 3}), kDragResultNone);
+        EXPECT_EQ(field(3, 1001), static_cast<int32_t>(At(2026, 12, 18, 11)));
+    }
+    // A copy would need the server to make a new row: refused here.
+    {
+        CCalendarParcel* parcel = pane->MakeDragParcel(pane->EventBoxes(2003)[0]);
+        EXPECT_EQ(pane->DragAction(kDragOver, kDragCopy, centre(pane->GetGroupPtr(2000)), parcel), kDragResultNone);
+        parcel->Dispose();
+    }
+
+    // A folder that takes no new items takes no drops either.
+    TearDown();
+    SetUp();
+    open(0x60);
+    CBox* thursday = Main()->GetGroupPtr(2003);
+    const RECT& r = thursday->GetFullBounds();
+    EXPECT_EQ(drag(2001, 0, TQPoint{(r.left + r.right) / 2, r.bottom - 3}), kDragResultNone);
+    EXPECT_EQ(field(0, 1001), static_cast<int32_t>(At(2026, 12, 15, 9)));
+}
+
+TEST_F(CalendarPane, ItsRightClickMenuOffersTheViewsAndSwitchesToTheOneChosen) {
+    OpenCalendar({"title=Review start=202612171000 minutes=60"});
+    CCalendarPane* pane = Main();
+    MakeMenu({1, 2});
+    struct Seen {
+        std::vector<std::string> labels;
+    } seen;
+    QvSetPopupMenuHandler(
+        [](QvModalRun& run, void* ctx) {
+            HMENU m = QvPopupMenuOf(run.window);
+            for (int i = 0; i < GetMenuItemCount(m); ++i) {
+                const UINT id = GetMenuItemID(m, i);
+                char label[64] = {};
+                GetMenuStringA(m, static_cast<UINT>(i), label, sizeof label, MF_BYPOSITION);
+                if (id >= kCmdMonthView && id <= kCmdTodayView)
+                    static_cast<Seen*>(ctx)->labels.push_back(std::to_string(id) + " " + label);
+            }
+            run.ended = true;
+            run.code = 0;
+        },
+        &seen);
+    BuildAndTrackRightMouseMenu(10, 10, pane);
+    QvSetPopupMenuHandler(nullptr, nullptr);
+    EXPECT_EQ(seen.labels, (std::vector<std::string>{"182 &Month", "184 &Week", "185 &Day", "187 &Today"}));
+    CCommandHandler* grunt = gGrunt;
+    gGrunt = pane;
+    QvQueuePopupMenuAnswer(kCmdMonthView);
+    BuildAndTrackRightMouseMenu(10, 10, pane);
+    gGrunt = grunt;
+    QvClearPopupMenuAnswers();
+    EXPECT_EQ(pane->GetViewForm(), kMonthForm);
 }
 
 }  // namespace

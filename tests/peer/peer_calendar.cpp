@@ -136,13 +136,19 @@ std::string CalendarFieldWrite(const std::vector<uint8_t>& p) {
     const int row = static_cast<int16_t>(p[4] << 8 | p[5]);
     if (field != 1001 && field != 1004 && field != 1012 && field != 1018 && field != 1047) return "";
     const tReq9Layout l = Req9LayoutOf(field);
-    // A 4-byte value of type 14: the length word holds the type word and the value.
-    if (p.size() < static_cast<size_t>(l.valueOffset) + 6) return "";
+    // A 4-byte value of type 14: the length word holds the type word and the
+    // value; a value that fits 16 bits comes as a short of type 7.
+    if (p.size() < static_cast<size_t>(l.valueOffset) + 4) return "";
     const int length = p[l.lengthOffset] << 8 | p[l.lengthOffset + 1];
     const int type = p[l.valueOffset] << 8 | p[l.valueOffset + 1];
-    if (length != 6 || type != 14) return "";
     const uint8_t* v = &p[l.valueOffset + 2];
-    const uint32_t value = static_cast<uint32_t>(v[0]) << 24 | v[1] << 16 | v[2] << 8 | v[3];
+    uint32_t value = 0;
+    if (length == 6 && type == 14 && p.size() >= static_cast<size_t>(l.valueOffset) + 6)
+        value = static_cast<uint32_t>(v[0]) << 24 | v[1] << 16 | v[2] << 8 | v[3];
+    else if (length == 4 && type == 7)
+        value = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v[0] << 8 | v[1])));
+    else
+        return "";
     char head[96];
     std::snprintf(head, sizeof head, "calendar field obj=%d row=%d id=%d value=%u bytes=", obj, row, field, value);
     return head + Hex(p.data(), p.size());

@@ -49,7 +49,8 @@ std::vector<FieldRecord> EventFields(const WorldEvent& event);
 
 // A calendar write of the client (field data, request 9, of the start 1001,
 // the repeat-until day 1004, the task status 1012, its completion time 1018
-// or the first occurrence removed 1047) as a transcript line: "calendar field
+// or the first occurrence removed 1047; a long, or a short when the value
+// fits 16 bits) as a transcript line: "calendar field
 // obj=O row=R id=F value=V bytes=HEX"; empty for any other record.
 std::string CalendarFieldWrite(const std::vector<uint8_t>& record);
 
