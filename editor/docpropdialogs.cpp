@@ -3,9 +3,13 @@
 #include <algorithm>
 
 #include "document/bodyobjects.h"
+#include "document/docimage.h"
 #include "document/styles.h"
 #include "editor/doceditpane.h"
+#include "editor/filechoice.h"
 #include "editor/propertydialogs.h"
+#include "framework/exchange/parcel.h"
+#include "foundation/handles.h"
 #include "foundation/reslookup.h"
 
 namespace {
@@ -26,9 +30,12 @@ enum : int16_t {
     kBackColourField = 1010,
     kUseColourField = 1011,
     kUseImageField = 1012,
+    kImageNameField = 1007,
+    kImageLengthField = 1008,
 };
 // Document property masks of UpdateDocProps.
-constexpr int kPropsFlags = 2, kPropsColour = 4, kPropsMargins = 16, kPropsAll = 31;
+constexpr int kPropsFlags = 2, kPropsColour = 4, kPropsImage = 8, kPropsMargins = 16, kPropsAll = 31;
+constexpr int16_t kBytesItem = 14;
 constexpr uint16_t kBackUseColour = 0x1, kBackUseImage = 0x2, kBackPlacement = 0xF0;
 constexpr int16_t kPositionsPageItem = 37, kPositionsNormalItem = 38;
 
@@ -105,8 +112,51 @@ int CDocPropFormDlg::SetPropertiesToForm() {
     const int16_t item = pane->GetViewMode() != kViewNormal ? kPositionsPageItem : kPositionsNormalItem;
     if (TQGetIndString(positions, 614, item)) mForm->SetEnums(kPositionField, positions + 1, positions[0]);
     mForm->SetLong(kPositionField, props.bgFlags & kBackPlacement);
+    // The background picture: its name and the length of its data.
+    std::string name, length;
+    if (props.bgImage) {
+        char buffer[256] = {};
+        props.bgImage->GetAttachName(buffer, sizeof buffer);
+        name = buffer;
+        length = std::to_string(props.bgImage->GetAttachedImageLen());
+        Str255 bytes{};
+        if (TQGetIndString(bytes, 614, kBytesItem)) length.append(reinterpret_cast<const char*>(bytes + 1), bytes[0]);
+    }
+    mForm->SetText(kImageNameField, name.data(), int32_t(name.size()));
+    mForm->SetText(kImageLengthField, length.data(), int32_t(length.size()));
     filling = 0;
     return 1;
+}
+
+long CDocPropFormDlg::DoCommand(long cmd) {
+    switch (cmd) {
+        case kCmdChooseImage:
+            if (PaneAlive()) ChooseBackgroundImage();
+            return 1;
+        case kCmdSaveImage:
+        case kCmdOpenImage:
+            if (PaneAlive()) SaveOrOpenDocImage(pane->GetDocProps().bgImage, cmd == kCmdSaveImage, pane->GetHost());
+            return 1;
+        default:
+            return CTextPropFormDlg::DoCommand(cmd);
+    }
+}
+
+void CDocPropFormDlg::ChooseBackgroundImage() {
+    TQHandle data = 0;
+    std::string name;
+    TQOSType fileType = 0;
+    if (!ReadFileWhole(nullptr, kBackgroundPathList, &data, &name, &fileType)) return;
+    int32_t type = 0;
+    TQFileTypeToDropDataType(fileType, &type);
+    CDocImage* image = pane->AddNewDocImage(&data, type, name.data(), int32_t(name.size()), 0, 1, -1, -1, -1, 0);
+    if (data) TQDispose(&data);
+    if (!image) return;
+    CBodyDocProps props;
+    props.CopyFromDocProps(&pane->GetDocProps(), kPropsAll);
+    props.SetBGImage(image);
+    transaction->UpdateDocProps(&props, kPropsImage);
+    SetPropertiesToForm();
 }
 
 void CDocPropFormDlg::FieldChanged(int16_t field) {

@@ -10,6 +10,7 @@
 #include "document/styledraw.h"
 #include "editor/docgeometry.h"
 #include "editor/doceditpane.h"
+#include "editor/displaystyle.h"
 #include "editor/tqregion.h"
 #include "framework/graphics/drawstate.h"
 #include "platform/wingdi.h"
@@ -203,6 +204,8 @@ void CDocEditPane::DrawLine(const std::vector<tLineRec>& lines, const tLineDrawP
                 dp.viewMode = viewMode;
                 dp.leftMargin = margins.left;
                 dp.rightMargin = margins.right;
+                tDisplayOverride over;
+                OverrideStyle(this, run->style, &dp, &over);
                 run->style->Draw(run->object, &dp);
                 pieceRect.left = dp.pieceRect.left;
             }

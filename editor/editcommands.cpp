@@ -9,6 +9,7 @@
 #include "document/docimage.h"
 #include "editor/controlbar.h"
 #include "editor/doceditpane.h"
+#include "editor/propertydialogs.h"
 #include "editor/edithost.h"
 #include "editor/ruler.h"
 #include "foundation/sysservices.h"
@@ -139,14 +140,7 @@ long CDocEditPane::DoCommand(long command) {
             if (!object || object->ClassID() != kClassBodyPicture) return 1;
             CDocImage* image = static_cast<CBodyPicture*>(object)->GetImage();
             if (!image) return 1;
-            const int32_t state = image->GetViewState();
-            if (state == kViewReadyToView || state == kViewUnviewable) {
-                // A picture the client cannot show is only ever offered for saving.
-                command == 161 || state == kViewUnviewable ? image->Save(nullptr, 0) : image->View();
-            } else if (host) {
-                if (command == 504) image->ViewOnCreate();
-                host->RequestAttachmentByName(image, command == 161);
-            }
+            SaveOrOpenDocImage(image, command == 161, host);
             return 1;
         }
         case 247:

@@ -299,7 +299,11 @@ void CDocEditPane::PreferenceChanged(int16_t fieldId, int16_t index, int32_t, co
 }
 
 namespace {
+// Text measured under the quoted-text or link look keeps metrics of that
+// look; a change of look (or of the default text) measures every style anew.
 void RelayoutAll(CDocEditPane* pane) {
+    for (CStyle* s = pane->GetStyleManager().Styles().head; s; s = s->next)
+        if (s->ClassID() == kClassTextStyle) static_cast<CTextStyle*>(s)->metricsValid = 0;
     pane->ReCalc();
     if (pane->GetWindHnd()) {
         pane->AdjustBounds();

@@ -6,6 +6,7 @@
 
 #include "document/docimage.h"
 #include "editor/doceditpane.h"
+#include "editor/edithost.h"
 #include "editor/propertydialogs.h"
 #include "foundation/reslookup.h"
 
@@ -163,4 +164,26 @@ void CImagePropFormDlg::SetToDefaults() {
 int CImagePropFormDlg::SetPropertiesToEditor(tSetModes mode, int commit, int keepForm) {
     if (mode == kSetReset) edited = opened;
     return CTextPropFormDlg::SetPropertiesToEditor(mode, commit, keepForm);
+}
+
+void SaveOrOpenDocImage(CDocImage* image, int save, CDocEditHost* host) {
+    if (!image) return;
+    const int32_t state = image->GetViewState();
+    if (state == kViewReadyToView || state == kViewUnviewable) {
+        if (save || state == kViewUnviewable)
+            image->Save(nullptr, 0);
+        else
+            image->View();
+    } else if (host) {
+        if (!save) image->ViewOnCreate();
+        host->RequestAttachmentByName(image, save);
+    }
+}
+
+long CImagePropFormDlg::DoCommand(long cmd) {
+    if (cmd != kCmdSaveImage && cmd != kCmdOpenImage) return CTextPropFormDlg::DoCommand(cmd);
+    if (!PaneAlive()) return 1;
+    if (auto* picture = dynamic_cast<CBodyPicture*>(pane->GetSelectedObject()))
+        SaveOrOpenDocImage(picture->GetImage(), cmd == kCmdSaveImage, pane->GetHost());
+    return 1;
 }

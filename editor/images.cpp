@@ -10,6 +10,7 @@
 #include "editor/docupdatecontrol.h"
 #include "editor/edithost.h"
 #include "document/docparcel.h"
+#include "editor/filechoice.h"
 #include "foundation/cfile.h"
 #include "foundation/handles.h"
 #include "foundation/reslookup.h"
@@ -208,33 +209,11 @@ int CDocEditPane::InsertImage(TQHandle* data, int32_t type, int asBackground, in
 }
 
 int CDocEditPane::InsertImage(CFile* given, int asBackground, int interactive) {
-    CFile* file = CFile::NewDiskFile();
-    if (!file) return 0;
-    struct tRelease {
-        CFile* f;
-        ~tRelease() { f->Dispose(); }
-    } release{file};
-    if ((given ? file->IByFile(given) : file->IByDialog(0, pickOpen, 0, nullptr)) != 0) return 0;
-    if (file->Open(fsRead, shareDenyWrite) != 0) return 0;
-    const LONG size = file->Size();
-    TQHandle data = size >= 0 ? TQNewHandle(uint32_t(size)) : TQHandle(0);
-    if (!data) {
-        file->Close();
+    TQHandle data = 0;
+    std::string name;
+    TQOSType fileType = 0;
+    if (!ReadFileWhole(given, asBackground ? kBackgroundPathList : kInsertImagePathList, &data, &name, &fileType))
         return 0;
-    }
-    LONG count = size;
-    uint8_t state = 0;
-    const tFileErrors read = file->Read(TQLock(data, &state), &count);
-    TQUnLock(data, state);
-    file->Close();
-    if (read != 0 || count != size) {
-        TQDispose(&data);
-        return 0;
-    }
-    char name[256] = {};
-    file->GetFileName(name);
-    TQOSType creator = 0, fileType = 0;
-    TQGetCreatorAndFileType(name, &creator, &fileType);
     if (fileType == FourCC('R', 'T', 'F', ' ') || fileType == FourCC('T', 'E', 'X', 'T') ||
         fileType == FourCC('t', 'x', 't', ' ')) {
         const bool rtf = fileType == FourCC('R', 'T', 'F', ' ');

@@ -9,6 +9,7 @@
 #include "document/stylemeasure.h"
 #include "editor/docgeometry.h"
 #include "editor/doceditpane.h"
+#include "editor/displaystyle.h"
 #include "foundation/handles.h"
 
 namespace {
@@ -420,6 +421,8 @@ void CDocEditPane::CLBreakLine(tWrapState& wrap, tBreakState& state) {
     mp.fontCache = &wrap.scratchFont;
     mp.lineEmpty = state.runsBefore == 0;
     mp.breaking = 1;
+    tDisplayOverride over;
+    OverrideStyle(this, style, &mp, &over);
     style->Measure(state.run->object, &mp);
     state.consumed = std::max(mp.length, 0);
     state.breakKind = mp.breakCode;

@@ -11,6 +11,7 @@
 #include "document/stylemeasure.h"
 #include "editor/docgeometry.h"
 #include "editor/doceditpane.h"
+#include "editor/displaystyle.h"
 #include "foundation/charsets.h"
 #include "foundation/sysservices.h"
 
@@ -127,7 +128,10 @@ void CDocEditPane::OffsetToPointCallBack(CRunCallback*, const char* bytes, int32
     mp->breaking = 1;
     mp->lineHeight = 0;
     mp->ascent = 0;
+    tDisplayOverride over;
+    OverrideStyle(this, run->style, mp, &over);
     run->style->Measure(run->object, mp);
+    mp->overrideStyle = nullptr;
     mp->lineEmpty = 0;
     select->textStartX += mp->width;
     if (run->style->classFlags & kStyleFlagText) {
@@ -223,7 +227,10 @@ void CDocEditPane::PointToOffsetCallBack(CRunCallback* callback, const char* byt
     mp->lineWidth = select->lineRect.right - select->lineRect.left;
     mp->lineHeight = 0;
     mp->ascent = 0;
+    tDisplayOverride over;
+    OverrideStyle(this, run->style, mp, &over);
     run->style->Measure(run->object, mp);
+    mp->overrideStyle = nullptr;
     const int32_t taken = std::clamp(mp->length, 0, length);
     select->offset += taken;
     select->textStartX -= mp->width;

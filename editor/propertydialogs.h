@@ -37,9 +37,15 @@ enum : long {
     kCmdPropUseDefault = 105,
     kCmdPropSaveDefault = 5,
     kCmdTestLink = 600,
+    kCmdSaveImage = 161,
+    kCmdOpenImage = 504,
+    kCmdChooseImage = 540,
 };
 // How SetPropertiesToEditor treats the transaction: put back, keep, defaults.
 enum tSetModes : int { kSetReset = 0, kSetKeep = 1, kSetDefaults = 2 };
+
+class CDocEditHost;
+class CDocImage;
 
 class CEditFormDlg : public CFormDialog {
 public:
@@ -201,6 +207,8 @@ public:
     void FieldChanged(int16_t field) override;
     void SetToDefaults() override;
     int SetPropertiesToEditor(tSetModes mode, int commit, int keepForm) override;
+    // "Save..." (161) and "Open..." (504) save or open the picture's image.
+    long DoCommand(long cmd) override;
     const tImageFormProperties& Properties() const { return edited; }
 
 private:
@@ -228,7 +236,19 @@ public:
     int SetPropertiesToForm() override;
     void FieldChanged(int16_t field) override;
     void SetToDefaults() override;
+    // "Choose..." (540) reads a picture file as the background image; "Save..."
+    // (161) and "Open..." (504) save or open the background image.
+    long DoCommand(long cmd) override;
+
+private:
+    void ChooseBackgroundImage();
 };
+
+// Saves (`save`) or opens a picture's image: one ready to view, or one that
+// cannot be shown, acts at once (a picture that cannot be shown is only ever
+// saved, never opened); any other is asked of the host, to be saved or viewed
+// when it arrives.
+void SaveOrOpenDocImage(CDocImage* image, int save, CDocEditHost* host);
 
 // The marker list (306) and the link list (315): every marker or link of the
 // document in document order; the buttons act on the one selected row.

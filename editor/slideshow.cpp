@@ -122,6 +122,13 @@ int CProjector::Open() {
 
 int CProjector::IProjector(RECT* rect, int id) {
     if (int e = IWind(kProjectorFlags, rect, gApp, id, -1)) return e;
+    // A new window that would open where another stands is moved aside; the
+    // show covers the screen whatever stands there.
+    RECT exterior;
+    GetExteriorRect(&exterior);
+    if (exterior.left != rect->left || exterior.top != rect->top || exterior.right != rect->right ||
+        exterior.bottom != rect->bottom)
+        SetExteriorRect(rect);
     if (projectorPane) projectorPane->Dispose();
     projectorPane = new CProjectorPane(editPane);
     RECT inside{0, 0, rect->right - rect->left, rect->bottom - rect->top};

@@ -21,6 +21,7 @@
 #include "editor/controlbar.h"
 #include "editor/doceditor.h"
 #include "editor/doceditpane.h"
+#include "editor/findreplace.h"
 #include "editor/ruler.h"
 #include "framework/windows/toolbar.h"
 #include "framework/windows/toolbarform.h"
@@ -223,4 +224,42 @@ TEST_F(DisplayEditorHost, ADoubleClickOnAPictureThatCannotBeShownStartsNothing) 
     EXPECT_EQ(ReadAll(log), "") << "nothing was handed to the desktop";
 }
 
+
+// Replace All in the shown window: the text typed into the Replace dialog
+// and its Replace All button clicked, every match replaced, the count in the
+// window's status line, and one Undo puts the text back.
+TEST_F(DisplayEditorHost, ReplaceAllReportsTheCountInTheStatusLineAndOneUndoRestores) {
+    if (IsSkipped()) return;
+    const std::string doc = qvtest::Home() + "/pets.txt";
+    std::ofstream(doc) << "cat and cat and cat";
+    Open(doc, false);
+    CDocEditPane* pane = stage->pane;
+    ASSERT_EQ(Text(), "cat and cat and cat");
+    Shell("xdotool mousemove " + At(pane, 40, 20) + " click 1");
+    ASSERT_TRUE(RunUntil([&] { return pane->IAmFocus() != 0; }, 5000));
+    ASSERT_EQ(pane->DoCommand(522), 1);  // Edit > Replace...
+    Run(400);
+    CFindForm* dialog = CDocEditPane::pFindForm;
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->GetFormID(), kReplaceFormID);
+    CForm* form = dialog->GetForm();
+    ASSERT_NE(form, nullptr);
+    CBox* all = form->GetBoxPtr(1013);
+    ASSERT_NE(all, nullptr);
+    // The two texts typed into their fields, then the button.
+    const RECT& b = all->GetBounds();
+    Shell("xdotool mousemove " + At(form, 150, 20) + " click 1 sleep 0.3; "
+          "W=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p'); xdotool windowfocus --sync $W; "
+          "xdotool type --delay 100 cat; xdotool mousemove " + At(form, 150, 48) + " click 1 sleep 0.3; "
+          "xdotool type --delay 100 dog; sleep 0.3; xdotool mousemove " +
+          At(form, (b.left + b.right) / 2, (b.top + b.bottom) / 2) + " click 1");
+    ASSERT_TRUE(RunUntil([&] { return Text() == "dog and dog and dog"; }, 15000)) << Text();
+    EXPECT_EQ(stage->StatusText(), "Replaced 3 occurrence(s)");
+    std::system(("import -window root '" + qvtest::Home() + "/replaced.png' 2>/dev/null").c_str());
+
+    pane->CloseFindReplaceForm();
+    Run(300);
+    pane->DoCommand(16);  // Edit > Undo
+    ASSERT_TRUE(RunUntil([&] { return Text() == "cat and cat and cat"; }, 8000)) << Text();
+}
 }  // namespace

@@ -347,5 +347,76 @@ TEST_F(Drawing, TheLastLinesOfADocumentTallerThan32000PixelsAreDrawn) {
     }
 }
 
+// Quoted text and link text show in the looks the preferences choose, laid
+// over the runs for display only: the gray behind quoted text, the link colour
+// and faces, and the quoted-text size, each only while its preference applies
+// it, and followed live while the pane is open.
+TEST_F(Drawing, QuotedTextAndLinksShowInTheLooksThePreferencesChoose) {
+    MakePane(300);
+    CGlobalPrefs prefs;
+    struct Release {
+        CDocEditPane* pane;
+        ~Release() { pane->SetPrefs(nullptr); }
+    } release{pane};
+    pane->SetPrefs(&prefs);
+    auto styled = [&](uint32_t attrs) {
+        CTextStyle* s = Plain();
+        s->SetAttrs(attrs);
+        return s;
+    };
+    // Characters 0-1 quoted, 2-3 link text, 4-5 plain, 6-7 a URL found in
+    // quoted text.
+    Build({{"qq", styled(kAttrQuoted)}, {"ll", styled(kAttrHyperlinkText)}, {"pp"},
+           {"uu", styled(kAttrQuoted | kAttrURLText)}});
+    // Loaded, quoted text lies on RGB (208, 208, 205); turned on while the
+    // pane is open, on RGB (192, 192, 192).
+    const uint32_t window = Sys(COLOR_WINDOW), loadedGray = 0xD0D0CD, gray = 0xC0C0C0, blue = 0x0000FF,
+                   black = 0x000000;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int16_t, int32_t>> set;
+        uint32_t quoteGap, linkGlyph, plainGlyph, bothGlyph, bothGap;
+    };
+    const Case cases[] = {
+        {"as loaded", {}, loadedGray, black, black, black, loadedGray},
+        {"gray quotes, blue links", {{2063, 1}, {2032, 0x0000FF00}, {2057, 1}}, gray, blue, black, blue, gray},
+        {"the link colour not applied", {{2063, 1}, {2032, 0x0000FF00}, {2057, 0}}, gray, black, black, black, gray},
+        {"no gray", {{2063, 0}, {2032, 0x0000FF00}, {2057, 1}}, window, blue, black, blue, window},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [id, v] : c.set) prefs.SetLong(id, 0, v);
+        Repaint();
+        EXPECT_EQ(Drawn(16, 10), c.quoteGap) << "between the quoted characters";
+        EXPECT_EQ(Drawn(23, 10), c.linkGlyph) << "a link character";
+        EXPECT_EQ(Drawn(26, 10), window) << "between the link characters";
+        EXPECT_EQ(Drawn(33, 10), c.plainGlyph) << "a plain character";
+        EXPECT_EQ(Drawn(43, 10), c.bothGlyph) << "a URL in quoted text";
+        EXPECT_EQ(Drawn(46, 10), c.bothGap);
+    }
+
+    // Widths: the link's bold face (one pixel wider per character in these
+    // metrics) and the quoted-text size apply only with their preferences.
+    auto xOf = [&](long offset) {
+        TQPoint p{0, 0};
+        pane->OffsetToPoint(offset, &p);
+        return p.x;
+    };
+    EXPECT_EQ(xOf(4) - xOf(2), 10) << "plain-width link text";
+    prefs.SetLong(2034, 0, 1);
+    EXPECT_EQ(xOf(4) - xOf(2), 12) << "bold link text";
+    EXPECT_EQ(xOf(6) - xOf(4), 10) << "plain text keeps its face";
+    prefs.SetLong(2061, 0, 20);
+    EXPECT_EQ(xOf(2) - xOf(0), 10) << "the quoted size is not applied yet";
+    prefs.SetLong(2088, 0, 1);
+    EXPECT_EQ(xOf(2) - xOf(0), 20) << "quoted text at size 20";
+    prefs.SetLong(2088, 0, 0);
+    EXPECT_EQ(xOf(2) - xOf(0), 10) << "and back";
+    // The runs themselves keep their stored looks.
+    const CStyleRun* first = pane->GetStyleManager().FirstRun();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(static_cast<const CTextStyle*>(first->style)->size, 10);
+}
+
 }  // namespace
 }  // namespace edtest

@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "tests/editor/edit_fixture.h"
 #include "tests/harness/form_harness.h"
+#include "tests/support/scripted_display.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/test_home.h"
 
@@ -211,5 +212,50 @@ TEST_F(ImagesTest, AFileChosenInTheOpenDialogComesInAsAPictureOrAsText) {
     }
 }
 
+
+// Where the desktop offers no open dialog the user types the file's path: a
+// path of this system or one in the Windows form; Cancel inserts nothing.
+TEST_F(ImagesTest, WithoutAnOpenDialogThePictureFileIsAskedForByItsPath) {
+    qvharness::ScopedProgramResources program;
+    const auto dir = std::filesystem::path(qvtest::Home()) / "typed";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "photo.png", std::ios::binary) << "picture bytes";
+    std::ofstream(dir / "notes.txt", std::ios::binary) << "typed notes";
+    std::string winNotes;
+    ASSERT_TRUE(QvPathFromNative((dir / "notes.txt").string(), winNotes));
+    QvFileDialogPresenter presenter = QvSetFileDialogPresenter(nullptr);
+    struct Restore {
+        QvFileDialogPresenter p;
+        ~Restore() { QvSetFileDialogPresenter(p); }
+    } restore{presenter};
+    struct Case {
+        const char* name;
+        TQDialogAnswer answer;
+        int result, images;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a path of this system", {1001, {{1007, (dir / "photo.png").string()}}}, 1, 1, "a"},
+        {"a Windows path", {1001, {{1007, winNotes}}}, 1, 0, "atyped notes"},
+        {"cancelled", {1002, {{1007, (dir / "photo.png").string()}}}, 0, 0, "a"},
+        {"nothing typed", {1001, {{1007, ""}}}, 0, 0, "a"},
+        {"no such file", {1001, {{1007, (dir / "gone.png").string()}}}, 0, 0, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeEditPane("a");
+        pane->SetSelect(1, 1, 0, 0, 0);
+        QvClearRecordedFileDialogs();
+        TQScriptDialogAnswers({c.answer});
+        EXPECT_EQ(pane->InsertImage(static_cast<CFile*>(nullptr), 0, 1), c.result);
+        EXPECT_TRUE(QvRecordedFileDialogs().empty());
+        ASSERT_FALSE(TQRecordedDialogs().empty());
+        EXPECT_EQ(TQRecordedDialogs().back().title, "Insert Image");
+        EXPECT_EQ(pane->ImageCount(), c.images);
+        if (c.images == 0) EXPECT_EQ(Text(), c.text);
+        win->Dispose();
+        win = nullptr;
+    }
+}
 }  // namespace
 }  // namespace edtest

@@ -11,6 +11,13 @@
 #include "tests/editor/edit_fixture.h"
 #include "tests/editor/host_fixture.h"
 #include "tests/harness/form_harness.h"
+#include "tests/support/scripted_file_dialogs.h"
+#include "tests/support/test_home.h"
+#include "document/docimage.h"
+#include "platform/paths.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -379,6 +386,72 @@ TEST_F(TextDialog, TheMarginsDialogSetsAllFourMarginsAndOkIsOneUndoStep) {
     EXPECT_EQ(m.left, 10);
     EXPECT_EQ(m.right, 10);
     EXPECT_EQ(pane->GetDocProps().bgColour, uint32_t(kWhiteColourLong));
+}
+
+// The background dialog's "Choose..." reads a picture file chosen by the user
+// as the background image, shown by its name and length, live through the
+// dialog: Cancel puts the old background back and OK keeps one undo step.
+// "Open..." on a picture the program cannot decode only offers to save it.
+TEST_F(TextDialog, TheBackgroundDialogChoosesAPictureFileAndOpensOnlyWhatItCanShow) {
+    const auto dir = std::filesystem::path(qvtest::Home()) / "backgrounds";
+    std::filesystem::create_directories(dir);
+    const std::string bytes = "not a picture anyone can decode";
+    std::ofstream(dir / "paper.png", std::ios::binary) << bytes;
+    std::string path;
+    ASSERT_TRUE(QvPathFromNative((dir / "paper.png").string(), path));
+    MakeEditPane("text");
+    auto open = [&] {
+        EXPECT_EQ(pane->FormatDocProps(1), 1);
+        return dynamic_cast<CTextPropFormDlg*>(pane->OpenDialog(CDocEditPane::kDialogDocProps));
+    };
+    auto shown = [](CTextPropFormDlg* dialog, int16_t field) {
+        char text[300] = {};
+        int32_t n = sizeof text - 1;
+        dialog->GetForm()->GetText(dialog->GetForm()->GetBoxPtr(field), text, &n);
+        return std::string(text, size_t(std::max<int32_t>(n, 0)));
+    };
+
+    CTextPropFormDlg* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    QvClearRecordedFileDialogs();
+    QvScriptFileDialogAnswers({""});
+    EXPECT_EQ(dialog->DoCommand(kCmdChooseImage), 1);
+    EXPECT_EQ(QvRecordedFileDialogs().size(), 1u) << "the user picks the file";
+    EXPECT_EQ(pane->GetDocProps().bgImage, nullptr) << "cancelled: nothing changes";
+
+    QvScriptFileDialogAnswers({path});
+    EXPECT_EQ(dialog->DoCommand(kCmdChooseImage), 1);
+    CDocImage* image = pane->GetDocProps().bgImage;
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(shown(dialog, 1007), image->AttachName().value_or("?"));
+    EXPECT_NE(shown(dialog, 1007).find("paper"), std::string::npos);
+    EXPECT_EQ(shown(dialog, 1008), std::to_string(bytes.size()) + " bytes");
+    TQHandle data = 0;
+    int32_t type = 0;
+    uint32_t fileType = 0;
+    ASSERT_EQ(image->GetData(&data, &type, &fileType), 0);
+    EXPECT_EQ(HandleBytes(data), bytes);
+    EXPECT_EQ(type, dtPNG);
+    TQDispose(&data);
+
+    // The picture cannot be decoded: "Open..." asks where to save it and
+    // starts nothing.
+    QvClearRecordedFileDialogs();
+    EXPECT_EQ(dialog->DoCommand(kCmdOpenImage), 1);
+    ASSERT_EQ(QvRecordedFileDialogs().size(), 1u);
+    EXPECT_EQ(QvRecordedFileDialogs()[0].pick, pickSave);
+
+    dialog->DoCommand(kCmdPropCancel);
+    EXPECT_EQ(pane->GetDocProps().bgImage, nullptr) << "Cancel puts the old background back";
+
+    dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    QvScriptFileDialogAnswers({path});
+    dialog->DoCommand(kCmdChooseImage);
+    dialog->DoCommand(kCmdPropOK);
+    EXPECT_NE(pane->GetDocProps().bgImage, nullptr) << "OK keeps it";
+    pane->Undo();
+    EXPECT_EQ(pane->GetDocProps().bgImage, nullptr) << "in one undo step";
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ protected:
 
 TEST_F(Slideshow, CoversTheScreenHidesTheCursorAndStartsAtTheFirstSlide) {
     ThreePages();
+    // A window at the screen's top left corner (as the program's own frame
+    // is) does not push the show aside, as it pushes other new windows.
+    Window("Frame", RECT{0, 0, 300, 200});
     const int shown = QvCursorShowCount();
     pane->SetDocPaneOrigin(0, page, 0);
     pane->OpenSlideshow();
@@ -46,6 +49,8 @@ TEST_F(Slideshow, CoversTheScreenHidesTheCursorAndStartsAtTheFirstSlide) {
     EXPECT_EQ(Top(), 0) << "the first slide";
     RECT r;
     GetWindowRect(pane->GetSlideshow()->GetWindHnd(), &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
     EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYSCREEN));
     // Keys hide the cursor again only when it is shown: one Show balances.
