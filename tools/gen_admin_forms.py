@@ -20,9 +20,9 @@ import os
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 
-spec = importlib.util.spec_from_file_location("editor_resources", os.path.join(HERE, "gen_editor_resources.py"))
-ed = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(ed)
+module_found = importlib.util.spec_from_file_location("editor_resources", os.path.join(HERE, "gen_editor_resources.py"))
+ed = importlib.util.module_from_spec(module_found)
+module_found.loader.exec_module(ed)
 
 STRING, CHECK, POPUP, BUTTON = 17, 27, 28, 35
 EDITABLE = 0x800

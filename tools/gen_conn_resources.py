@@ -27,9 +27,9 @@ import os
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 
-spec = importlib.util.spec_from_file_location("editorres", os.path.join(HERE, "gen_editor_resources.py"))
-res = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(res)
+module_found = importlib.util.spec_from_file_location("editorres", os.path.join(HERE, "gen_editor_resources.py"))
+res = importlib.util.module_from_spec(module_found)
+module_found.loader.exec_module(res)
 
 STRING, NUMBER, BUTTON = 17, 21, 35
 EDITABLE, DEFAULT, PASSWORD = 0x800, 0x8000, 0x200000

@@ -23,9 +23,9 @@ import struct
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 
-spec = importlib.util.spec_from_file_location("marks", os.path.join(HERE, "gen_mark_icons.py"))
-marks = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(marks)
+module_found = importlib.util.spec_from_file_location("marks", os.path.join(HERE, "gen_mark_icons.py"))
+marks = importlib.util.module_from_spec(module_found)
+module_found.loader.exec_module(marks)
 
 
 # ---- Property streams ----

@@ -31,9 +31,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 
 # The view properties form's writer: its template records and labels.
-spec = importlib.util.spec_from_file_location("folder_forms", os.path.join(HERE, "gen_folder_forms.py"))
-ff = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(ff)
+module_found = importlib.util.spec_from_file_location("folder_forms", os.path.join(HERE, "gen_folder_forms.py"))
+ff = importlib.util.module_from_spec(module_found)
+module_found.loader.exec_module(ff)
 ed = ff.ed
 
 EDITABLE = ff.EDITABLE

@@ -23,13 +23,13 @@ import os
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 
-spec = importlib.util.spec_from_file_location("editorres", os.path.join(HERE, "gen_editor_resources.py"))
-res = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(res)
+module_found = importlib.util.spec_from_file_location("editorres", os.path.join(HERE, "gen_editor_resources.py"))
+res = importlib.util.module_from_spec(module_found)
+module_found.loader.exec_module(res)
 # The boxes and labels of the connection's dialogs.
-spec = importlib.util.spec_from_file_location("connres", os.path.join(HERE, "gen_conn_resources.py"))
-conn = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(conn)
+module_found = importlib.util.spec_from_file_location("connres", os.path.join(HERE, "gen_conn_resources.py"))
+conn = importlib.util.module_from_spec(module_found)
+module_found.loader.exec_module(conn)
 box = conn.box
 
 STRING, NUMBER, BUTTON, TABS, PAGE, RADIO_GROUP, RADIO = 17, 21, 35, 63, 66, 67, 68
