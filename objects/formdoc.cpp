@@ -332,6 +332,8 @@ void CFormDoc::FormRetrieverCompleted(bool failed, uint32_t kind) {
             AdjustFormBounds();
             ReTitleWindow(nullptr);
         }
+        // The new layout's current pane takes the keys the old one had.
+        if (CView* current = wind->GetCurrentSubView()) current->BecomeFocus();
         wind->Inval();
     }
     // The data that came while the template was on its way fill the form.
