@@ -61,13 +61,14 @@ enum : int16_t {
 constexpr uint16_t kItemOutgoing = 0x08;
 constexpr uint16_t kItemSent = 0x20;
 
-std::string IndexedString(int16_t list, int16_t item) {
+
+}  // namespace
+
+std::string ListString(int16_t list, int16_t item) {
     Str255 s = {0};
     if (!TQGetIndString(s, list, item, 255, 0)) return {};
     return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
 }
-
-}  // namespace
 
 uint32_t FormIDtoFormKind(int16_t formId) {
     return formId >= 128 && formId <= 7899 ? kServerFormKind : kProgramFormKind;
@@ -137,10 +138,11 @@ int CFormDoc::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReques
     RECT rect{fOpenRecord.rect[1], fOpenRecord.rect[0], fOpenRecord.rect[3], fOpenRecord.rect[2]};
     TQMapRectFrom72(&rect);
     if (fOpenRecord.dataLength != 0) fOpenState |= kOpenDataExpected;
-    bool haveInfo =
-        CForm::GetFormInfoRec(fFormKind, fFormID, &fFormInfo) == 0 ||
-        CForm::GetFormInfoRec(kSettingsFormKind, fFormID, &fFormInfo) == 0 ||
-        CForm::GetFormInfoRec(kProgramFormKind, retriever ? kPlaceholderFormID : kFallbackFormID, &fFormInfo) == 0;
+    // While a template comes, the window takes the size of the form that
+    // shows when none comes, not the placeholder's one line.
+    bool haveInfo = CForm::GetFormInfoRec(fFormKind, fFormID, &fFormInfo) == 0 ||
+                    CForm::GetFormInfoRec(kSettingsFormKind, fFormID, &fFormInfo) == 0 ||
+                    CForm::GetFormInfoRec(kProgramFormKind, kFallbackFormID, &fFormInfo) == 0;
     if (haveInfo) {
         const RECT& t = fFormInfo.bounds;
         if (RectEmpty(rect)) {
@@ -233,14 +235,14 @@ void CFormDoc::MessageFormStatus() {
     if (!fForm) return;
     const uint16_t status = fOwnItem.Status();
     const bool unsent = (status & kItemOutgoing) && !(status & kItemSent);
-    std::string line = unsent ? IndexedString(kStatusWordsList, 1) + " " : std::string();
+    std::string line = unsent ? ListString(kStatusWordsList, 1) + " " : std::string();
     fForm->ShowHideField(kFieldSentLabel, unsent ? 0 : 1);
     if (fFormID == 131) fForm->ShowHideField(kEnvAttachLabel, unsent ? 1 : 0);
     const uint16_t options = GetStatusOptions();
     const int priority = (options >> 5) & 7;
-    if (priority != 0) line += IndexedString(kStatusWordsList, static_cast<int16_t>(priority + 1));
+    if (priority != 0) line += ListString(kStatusWordsList, static_cast<int16_t>(priority + 1));
     const int type = GetObjType() == 12 ? 4 : GetObjType();
-    line += IndexedString(kTypeNamesList, static_cast<int16_t>(type + 1));
+    line += ListString(kTypeNamesList, static_cast<int16_t>(type + 1));
     fForm->SetText(kEnvStatusLine, line.data(), static_cast<int32_t>(line.size()));
     fForm->SetLong(kFieldSensitivity, (options >> 2) & 7);
     fForm->SetLong(kFieldPriority, priority);
@@ -312,13 +314,16 @@ void CFormDoc::FormRetrieverCompleted(bool failed, uint32_t kind) {
                 CForm::GetFormInfoRec(kind, formId, &info);
             }
         }
+        // A window sized for the fallback form takes the template's size: it
+        // grows or shrinks by the difference between the two.
+        const RECT was = fFormInfo.bounds;
         fFormInfo = info;
-        RECT r{};
-        wind->GetExteriorRect(&r);
         const RECT& t = info.bounds;
-        if (t.right > t.left && t.bottom > t.top) {
-            r.right = r.left + (t.right - t.left);
-            r.bottom = r.top + (t.bottom - t.top);
+        if (!(fStyle & 0x1) && t.right > t.left && t.bottom > t.top && was.right > was.left && was.bottom > was.top) {
+            RECT r{};
+            wind->GetExteriorRect(&r);
+            r.right += (t.right - t.left) - (was.right - was.left);
+            r.bottom += (t.bottom - t.top) - (was.bottom - was.top);
             wind->SetExteriorRect(&r);
         }
         const uint32_t options = fForm ? fForm->GetFormOptions() : 0;
@@ -328,6 +333,8 @@ void CFormDoc::FormRetrieverCompleted(bool failed, uint32_t kind) {
             AdjustFormBounds();
             ReTitleWindow(nullptr);
         }
+        // The new layout's current pane takes the keys the old one had.
+        if (CView* current = wind->GetCurrentSubView()) current->BecomeFocus();
         wind->Inval();
     }
     // The data that came while the template was on its way fill the form.

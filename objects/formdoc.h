@@ -21,6 +21,8 @@ class CQVOpenSendReply;
 // The form template's resource type for a form id: server forms ('QVuf') for
 // 128 to 7899, program forms ('QVft') for every other id.
 uint32_t FormIDtoFormKind(int16_t formId);
+// Item `item` of the program's string list `list`; empty when it has none.
+std::string ListString(int16_t list, int16_t item);
 
 inline constexpr uint32_t kServerFormKind = FourCC('Q', 'V', 'u', 'f');
 // The form shown while a template is on its way.

@@ -25,12 +25,6 @@ constexpr int16_t kTransferWarningList = 162;
 
 std::string PString(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string(); }
 
-std::string ListString(int16_t list, int16_t item) {
-    Str255 s = {0};
-    if (!TQGetIndString(s, list, item, 255, 0)) return {};
-    return PString(s);
-}
-
 bool Embedded(const tMLItem& item) { return (item.Status() & (kAttachEmbedded | kAttachAlsoEmbedded)) != 0; }
 
 // "name  12K": the attachment's line in the envelope.

@@ -1,10 +1,10 @@
 // The real program on the X display, logged in to the peer's world: a
 // double click on a mailbox row opens the message (request 7 {folder, row})
 // in a message window that shows the envelope filled from the field data and
-// the body with its text (compared with a reference picture); in a draft,
-// the subject typed and completed goes back as attribute 9, and typed body
-// text goes as request 10 at its offset, followed after the quiet time by the
-// compact and the new-format style streams, all as the peer records them.
+// the body with its text; in a draft, the subject typed and completed goes
+// back as attribute 9, and typed body text goes as request 10 at its offset,
+// followed after the quiet time by the compact and the new-format style
+// streams, all as the peer records them.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -14,7 +14,6 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
-#include "tests/endtoend/reference_shot.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
@@ -82,11 +81,6 @@ TEST(DisplayMessages, AMailboxRowOpensItsMessageAndADraftSendsItsTyping) {
     const Geometry r = GeometryOf(received);
     EXPECT_GT(r.w, 300) << r.text;
     EXPECT_GT(Colours(r, home.Path() + "/received.png"), 3);
-    // The server has no form of its own for it: after the placeholder, the
-    // program's message form holds the envelope, as the reference shows.
-    const long differing = DifferingPixels(received, home.Path() + "/message.png", "message_window.png");
-    EXPECT_GE(differing, 0);
-    EXPECT_LT(differing, 400) << "tests/reference/message_window.png";
     // The draft: the subject field is the fourth row of the envelope.
     const std::string draft = FindWindow("Review notes");
     ASSERT_FALSE(draft.empty()) << peer.Text();

@@ -52,4 +52,14 @@ Bytes PlaceholderTemplate() {
     return s.Finish();
 }
 
+Bytes AccountTemplate() {
+    PropStream s;
+    s.Class(13).Rect(2, 0, 0, 60, 320).PString(25, "Account");
+    s.Begin();
+    Row(s, 4020, "User ID:", 1029, 6, 300, true);
+    Row(s, 4021, "Password:", 1031, 28, 300, true);
+    s.End();
+    return s.Finish();
+}
+
 }  // namespace msgwinfixtures

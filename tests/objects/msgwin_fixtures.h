@@ -9,5 +9,8 @@ namespace msgwinfixtures {
 
 formfixtures::Bytes FallbackEnvelopeTemplate();
 formfixtures::Bytes PlaceholderTemplate();
+// The account form: the user ID (1029) and the password (1031), both
+// editable.
+formfixtures::Bytes AccountTemplate();
 
 }  // namespace msgwinfixtures

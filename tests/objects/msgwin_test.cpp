@@ -5,7 +5,9 @@
 // at most 81 bytes), typed text (request 10, kind 6, at its offset), long
 // deletions cut for old servers (request 11), and the style streams after 480
 // quiet ticks (the new-format one only from version 5565), and a send held back
-// until the body's spelling check completes.
+// until the body's spelling check completes. A template the program lacks is
+// fetched behind the placeholder form; the status record fills its fields and
+// goes back (request 9, attribute 3) when an option changes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include "client/clientconn.h"
 #include "client/clientobject.h"
+#include "client/connobject.h"
 #include "client/settingsfile.h"
 #include "client/openrequest.h"
 #include "editor/spellcheck.h"
@@ -29,6 +32,7 @@
 #include "platform/display_driver.h"
 #include "platform/resources.h"
 #include "foundation/charsets.h"
+#include "foundation/resfile.h"
 #include "foundation/resource_chain.h"
 #include "tests/client/conn_test_support.h"
 #include "tests/client/server_forms_fixture.h"
@@ -535,6 +539,46 @@ TEST_F(MessageBodyTest, TheStatusRecordShowsItsDateValueAndPriority) {
     ASSERT_TRUE(form->GetText(form->GetBoxPtr(kEnvDate), text, &length));
     EXPECT_GT(length, 0) << "the date is shown";
     delete doc;
+}
+
+// The account form (109): Save stores the digest of the password typed, all
+// twelve characters of it, in the connection's settings document; closing
+// hands the user ID to a connection that has none.
+TEST_F(MessageBodyTest, TheAccountFormKeepsAPasswordOfTheFullTwelveCharacters) {
+    // The server's account form, kept in the settings document.
+    const formfixtures::Bytes form = msgwinfixtures::AccountTemplate();
+    CSettingsFile* settings = serverforms::MakeSettingsDoc(
+        "account.qv", "GUEST = 0\r", {{kProgramFormKind, kAccountFormID, {form.begin(), form.end()}, ""}});
+    auto* client = new CQVClientConnObj;
+    client->UseSettingsDoc(settings);
+    auto* doc = new CFormDoc(client);
+    tReplyData open{};
+    open.bytes[2] = 12;
+    const int16_t id = 42, formId = kAccountFormID;
+    std::memcpy(open.bytes + 4, &id, 2);
+    std::memcpy(open.bytes + 10, &formId, 2);
+    ASSERT_EQ(doc->RequestMatch(7, &open, nullptr), 0);
+    ASSERT_EQ(doc->GetForm()->GetLoadedFormID(), kAccountFormID);
+    const std::string password = "abcdefghijkl";
+    doc->GetForm()->SetText(kAccountUserField, "carol", 5);
+    doc->GetForm()->SetText(kAccountPasswordField, password.data(), static_cast<int32_t>(password.size()));
+    EXPECT_EQ(doc->CanClose(), 1);
+    EXPECT_EQ(PtoCString(client->GetUserID()), "carol");
+    EXPECT_TRUE(client->HasPassword());
+    EXPECT_EQ(doc->DoCommand(5), 1);
+    std::string text;
+    ASSERT_TRUE(settings->GetSettingsText(&text));
+    auto digestOf = [](const std::string& pw) {
+        unsigned char user[16], pass[16], digest[40] = {};
+        CtoPstrncpy(user, "carol", 15);
+        CtoPstrncpy(pass, pw.c_str(), 15);
+        MD5User(user, pass, digest);
+        return PtoCString(digest);
+    };
+    EXPECT_NE(text.find(digestOf(password)), std::string::npos) << text;
+    EXPECT_EQ(text.find(digestOf(password.substr(0, 11))), std::string::npos) << text;
+    client->DeleteMe(nullptr);
+    TQSetCurrentResMem(nullptr);
 }
 
 TEST_F(MessageBodyTest, TextBeforeTheStylesWaitsForTheEndOfDataAndIsDressedByThem) {

@@ -95,6 +95,11 @@ bool ComposeServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextOb
         Open(static_cast<int16_t>(Be16(&p[2])), (*nextObject)++);
     } else if (cmd == 30 && p.size() >= 11) {
         LookUp(p, nextObject);
+    } else if (cmd == 66 && p.size() >= 4) {
+        // Stopping (mode 0) and resuming (mode 1) an object's data: the
+        // world's objects send all their data at once, so there is nothing
+        // to hold back; the request has no reply.
+        out_->Log("filling obj=%d mode=%d", obj, static_cast<int16_t>(Be16(&p[2])));
     } else if (cmd == 34 && p.size() >= 8) {
         out_->Log("pick obj=%d list=%d index=%d kind=%d pos=%d", static_cast<int16_t>(Be16(&p[0])),
                   static_cast<int16_t>(Be16(&p[0])), static_cast<int16_t>(Be16(&p[2])), Be16(&p[4]),

@@ -20,6 +20,7 @@
 //   compose-subject obj=N "TEXT"
 //   attach-upload obj=U into=N name=NAME size=S
 //   attachment obj=N index=I name=NAME bytes=B sha256=HEX
+//   filling obj=N mode=M                       request 66: an object's data stopped (0) or resumed (1)
 //   sent obj=N to=[A;B] cc=[..] bcc=[..] subject="TEXT" body="TEXT" attachments=[NAME:SHA;..] pending=P
 #pragma once
 
