@@ -70,10 +70,10 @@ TEST(ConnCommands, AnAdministratorsServerControlsAreAskedFirstAndTheTypedFolders
     const std::vector<TQRecordedDialog> asked = TQRecordedDialogs();
     ASSERT_EQ(asked.size(), 4u);
     for (const TQRecordedDialog& d : asked) EXPECT_EQ(d.title, "Administration Confirm Action");
-    EXPECT_TRUE(l.Saw("control code=12")) << l.session.peer.Text();
+    EXPECT_TRUE(l.Saw("control code=12 ")) << l.session.peer.Text();
     const std::string text = l.session.peer.Text();
     EXPECT_EQ(Count(text, "control code="), 2u) << text;
-    EXPECT_LT(text.find("control code=1\n"), text.find("control code=12")) << text;
+    EXPECT_LT(text.find("control code=1 "), text.find("control code=12 ")) << text;
 
     // The address book is object 1, sub id 7; the mailbox 1, 1.
     EXPECT_EQ(l.session.app->DoCommand(338), 1);

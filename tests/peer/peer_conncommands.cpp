@@ -12,10 +12,6 @@ constexpr int16_t kSessionObject = -3;
 }  // namespace
 
 bool ConnCommandsServer::Take(int cmd, const std::vector<uint8_t>& p) {
-    if (cmd == 53 && p.size() >= 2) {
-        out_->Log("control code=%d", static_cast<int16_t>(Be16(&p[0])));
-        return true;
-    }
     if (cmd == 46) {
         out_->Log("config requested");
         return true;
