@@ -343,6 +343,7 @@ void CFormDoc::FormRetrieverCompleted(bool failed, uint32_t kind) {
     for (tReplyData& r : held) HandleObjData(&r);
     if (fFillingStopped) ResumeFilling(1, 0, kODEndOfData, 0);
     fFillingStopped = false;
+    FormArrived();
 }
 
 long CFormDoc::CalculateToolbarID() {

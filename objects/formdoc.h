@@ -116,6 +116,9 @@ public:
     // then the held data fill it and the server resumes the data.
     void FormRetrieverCompleted(bool failed, uint32_t kind);
     bool IsRetrievingForm() const { return fRetrieving; }
+    // Called once the fetched (or fallback) form has replaced the placeholder
+    // and the held data are in it.
+    virtual void FormArrived() {}
 
     // ---- The status record ----
     // The object's 40-byte status record as the server last sent it (object

@@ -34,8 +34,18 @@ void CNewMessage::HandleObjData(tReplyData* reply) {
     CMessage::HandleObjData(reply);
     if (HostGet16(reply->bytes + 2) == kODEndOfData && !fFilled) {
         fFilled = true;
-        AllDataIn();
+        // Names, subject and body put into the placeholder would go with it.
+        if (IsRetrievingForm())
+            fFillWaiting = true;
+        else
+            AllDataIn();
     }
+}
+
+void CNewMessage::FormArrived() {
+    if (!fFillWaiting) return;
+    fFillWaiting = false;
+    AllDataIn();
 }
 
 void CNewMessage::AllDataIn() {

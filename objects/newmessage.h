@@ -58,6 +58,7 @@ public:
     void HandleReply(int code, tReplyData* reply) override;
     void HandleObjData(tReplyData* reply) override;
     void AllDataIn() override;
+    void FormArrived() override;
 
     // ---- The body being filled (the envelope is the form's) ----
     void PasteStyledText(const std::string& text) override;
@@ -70,6 +71,9 @@ private:
     tMailToOrigin fOrigin;
     std::unique_ptr<CRecordStream> fRecords;
     bool fFilled = false;
+    // The data were all in while the form was still being fetched: what the
+    // message is made with waits for the real form.
+    bool fFillWaiting = false;
     int fCreateError = 0;
 };
 
