@@ -1,5 +1,5 @@
 // The native styled-text stream (drop data type 13): one document's text, style
-// runs, styles, fonts, revisions, number specifications, body objects and
+// runs, styles, fonts, revisions, number formats, body objects and
 // document properties in one binary block.
 //
 // Layout of the stream, every number big-endian unless said otherwise:

@@ -100,8 +100,8 @@ tListUsers InitialListUsers() {
     return q;
 }
 
-void BuildObjSpec(const tUserCID& cid, uint8_t* r) {
-    std::memset(r, 0, kObjSpecSize);
+void BuildUserEntryRecord(const tUserCID& cid, uint8_t* r) {
+    std::memset(r, 0, kUserEntryRecordSize);
     r[0] = kObjTypeUser;
     const int16_t minus1 = -1;
     std::memcpy(r + 2, &minus1, 2);
@@ -550,7 +550,7 @@ bool ObjSpec(CQVConnObject* conn, int request, const tUserCID& cid) {
     auto* send = new CUserSendReply(conn);
     send->IUserSendReply(cid, request);
     tReqData r{};
-    BuildObjSpec(cid, r.bytes);
+    BuildUserEntryRecord(cid, r.bytes);
     if (request == kReqOpenUser) return send->SendRequest(kReqOpenUser, &r, kReplyOpen, kReplyAlreadyOpen) == 0;
     return send->SendRequest(kReqDeleteUser, &r, 0, 0) == 0;
 }

@@ -42,9 +42,10 @@ struct tUserCID {
     std::string userID;  // at most 31 characters
 };
 
-// The 44-byte object-specification record of requests 64 and 65.
-inline constexpr int32_t kObjSpecSize = 44;
-void BuildObjSpec(const tUserCID& cid, uint8_t* record);
+// The 44-byte record that names a directory entry (client id and user id) in
+// requests 64 (open) and 65 (delete).
+inline constexpr int32_t kUserEntryRecordSize = 44;
+void BuildUserEntryRecord(const tUserCID& cid, uint8_t* record);
 
 enum : int {
     kObjTypeUserList = 9,
