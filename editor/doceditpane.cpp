@@ -1,5 +1,7 @@
 #include "editor/doceditpane.h"
 
+#include "framework/windows/texteditime.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -49,6 +51,7 @@ CDocEditPane::CDocEditPane(CGlobalPrefs* preferences) : CRegisteredPref(2000, 24
     measureStyle = new CTextStyle(&defaultStyle);
     minLineWidth = CalcMinLineWidth();
     DoneStaticInit = 1;
+    if (gpInputMethod) gpInputMethod->ForceEndComposition(0);
     editPrivs = 7;
     openingState = 2;
     mEditable = 1;

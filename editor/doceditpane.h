@@ -506,6 +506,10 @@ public:
     int InsertUndoableTyping(unsigned char* bytes, long length, int keyboard, tActionID id) override;
     int InsertTempTyping(unsigned char* bytes, long length) override;
     void FlushTempTyping();
+    // Composition text being converted by the input method is marked.
+    void StyleConverted(long start, long end) override;
+    // The input method's composition messages; everything else goes on.
+    LRESULT WindProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     int InsertBodyObject(int32_t classId, int32_t offset, int relayout);
     int ReplaceObjectText(CBodyObject* object, const char* bytes, int32_t length);
 

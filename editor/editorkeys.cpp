@@ -6,6 +6,7 @@
 
 #include "document/docimage.h"
 #include "editor/doceditpane.h"
+#include "framework/windows/texteditime.h"
 #include "editor/edithost.h"
 #include "foundation/sysservices.h"
 #include "framework/windows/commandhandler.h"
@@ -44,6 +45,7 @@ void LetInputArrive() {
 }  // namespace
 
 void CDocEditPane::PrepareForUserEvent() {
+    if (gpInputMethod) gpInputMethod->ForceEndComposition(1);
     if (slideshow) HandleSlideCommand(724);
     DisposeForms(0);
     ClearFindMatch();

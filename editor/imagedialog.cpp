@@ -6,6 +6,7 @@
 
 #include "document/docimage.h"
 #include "editor/doceditpane.h"
+#include "editor/docupdatecontrol.h"
 #include "editor/edithost.h"
 #include "editor/propertydialogs.h"
 #include "foundation/reslookup.h"
@@ -22,6 +23,7 @@ enum : int16_t {
     kImageNameField = 1008,
     kImageTypeField = 1009,
     kImageLengthField = 1010,
+    kImageReplaceButton = 1013,
 };
 constexpr int32_t kOtherSize = 1000;
 constexpr int32_t kMaxSide = 2000;
@@ -112,7 +114,10 @@ void CImagePropFormDlg::ReadPicture() {
 
 int CImagePropFormDlg::SetPropertiesToForm() {
     if (!mForm || !PaneAlive()) return 0;
-    if (!read) ReadPicture();
+    if (!read) {
+        ReadPicture();
+        mForm->ShowHideField(kImageReplaceButton, pane->CanInsertImages() && pane->CanEdit() ? 1 : 0);
+    }
     filling = 1;
     mForm->SetText(kImageNameField, edited.fileName.data(), int32_t(edited.fileName.size()));
     mForm->SetText(kImageTypeField, edited.typeDescription.data(), int32_t(edited.typeDescription.size()));
@@ -162,8 +167,46 @@ void CImagePropFormDlg::SetToDefaults() {
 }
 
 int CImagePropFormDlg::SetPropertiesToEditor(tSetModes mode, int commit, int keepForm) {
+    if (mode == kSetReset && replacements && PaneAlive()) {
+        // Cancel after replacements: the one step that holds them all is
+        // undone, and it cannot be redone.
+        transaction->ResetTransaction();
+        pane->DoCommand(16);
+        pane->GetUndoer().DisposeChainAfterLastAction();
+        replacements = 0;
+        edited = opened;
+        pane->AdjustBounds();
+        return 0;
+    }
     if (mode == kSetReset) edited = opened;
     return CTextPropFormDlg::SetPropertiesToEditor(mode, commit, keepForm);
+}
+
+void CImagePropFormDlg::ReplacePicture() {
+    if (!PaneAlive() || !pane->CanInsertImages() || !pane->CanEdit()) return;
+    // What was applied to the picture being replaced goes with it.
+    transaction->ResetTransaction();
+    if (!pane->InsertImage(static_cast<CFile*>(nullptr), 0, 0)) {
+        transaction->InitTransaction(nullptr, nullptr);
+        return;
+    }
+    if (++replacements > 1) pane->GetUndoer().DisposePreviousReplace();
+    pane->CalcLines(1);
+    // The new picture is the selection: the form now edits it, keeping the
+    // alignment and spacing the user set.
+    const int32_t alignment = edited.alignment;
+    const int16_t spacing = edited.spacing;
+    transaction = std::make_unique<CDocUpdateControl>(pane);
+    transaction->InitTransaction(nullptr, nullptr);
+    int32_t lo = 0, hi = 0;
+    pane->GetSelection(&lo, &hi);
+    if (CBodyObject* object = pane->ObjectFromOffset(lo, nullptr, nullptr)) pane->SetSelObject(object);
+    ReadPicture();
+    edited.alignment = alignment;
+    edited.spacing = spacing;
+    Apply();
+    SetPropertiesToForm();
+    pane->AdjustBounds();
 }
 
 void SaveOrOpenDocImage(CDocImage* image, int save, CDocEditHost* host) {
@@ -181,6 +224,10 @@ void SaveOrOpenDocImage(CDocImage* image, int save, CDocEditHost* host) {
 }
 
 long CImagePropFormDlg::DoCommand(long cmd) {
+    if (cmd == kCmdChooseImage) {
+        ReplacePicture();
+        return 1;
+    }
     if (cmd != kCmdSaveImage && cmd != kCmdOpenImage) return CTextPropFormDlg::DoCommand(cmd);
     if (!PaneAlive()) return 1;
     if (auto* picture = dynamic_cast<CBodyPicture*>(pane->GetSelectedObject()))

@@ -8,6 +8,7 @@
 
 #include "document/docimage.h"
 #include "editor/doceditpane.h"
+#include "framework/windows/texteditime.h"
 #include "editor/edithost.h"
 #include "foundation/handles.h"
 #include "foundation/sysservices.h"
@@ -220,6 +221,12 @@ void CDocEditPane::FlushTempTyping() {
     if (tempTypingStart < 0 || tempTypingEnd < 0) return;
     const int32_t s = tempTypingStart, e = tempTypingEnd;
     DeleteText(s, e, kActionNone, 1);
+    if (gpInputMethod && gQVUsingIME) {
+        // The composition is out of the text already: the input method forgets
+        // it before it is cancelled, so that nothing is taken out twice.
+        gpInputMethod->ClearCompositionString(nullptr, 0, 0);
+        gpInputMethod->ForceEndComposition(0);
+    }
     tempTypingStart = tempTypingEnd = -1;
 }
 

@@ -207,16 +207,22 @@ public:
     void FieldChanged(int16_t field) override;
     void SetToDefaults() override;
     int SetPropertiesToEditor(tSetModes mode, int commit, int keepForm) override;
-    // "Save..." (161) and "Open..." (504) save or open the picture's image.
+    // "Save..." (161) and "Open..." (504) save or open the picture's image;
+    // "Replace..." (540) puts a picture the user picks in its place.
     long DoCommand(long cmd) override;
     const tImageFormProperties& Properties() const { return edited; }
+    int Replacements() const { return replacements; }
 
 private:
     // Reads the picture once; later fills show the edited properties.
     void ReadPicture();
     void Apply();
+    // The picked picture replaces the selected one and takes the form's
+    // alignment and spacing; all of the dialog's replacements stay one step.
+    void ReplacePicture();
     tImageFormProperties opened, edited;
     int read = 0;
+    int replacements = 0;
 };
 
 // The horizontal rule dialog (307): thickness, space above, width, colour and

@@ -24,6 +24,7 @@
 #include "platform/dialog.h"
 #include "platform/display_driver.h"
 #include "platform/eventloop.h"
+#include "platform/imm.h"
 #include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/popupmenu.h"
@@ -330,6 +331,45 @@ void HandleKeyDown(const SDL_KeyboardEvent& e) {
     if (text.size() > 1) QvInjectText(text.c_str() + 1);
 }
 
+// The desktop's input method shows what is being composed: offsets come in
+// characters and are turned into bytes of the system charset.
+void HandleTextEditing(const SDL_TextEditingEvent& e) {
+    const std::string utf8 = e.text;
+    auto bytesBefore = [&](int chars) {
+        size_t at = 0;
+        for (int n = 0; n < chars && at < utf8.size(); ++n) {
+            ++at;
+            while (at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) ++at;
+        }
+        return static_cast<int>(QvFromUtf8Lossy(std::string_view(utf8).substr(0, at)).size());
+    };
+    const std::string text = QvFromUtf8Lossy(utf8);
+    const int cursor = bytesBefore(std::max(e.start, 0));
+    const int targetEnd = e.length > 0 ? bytesBefore(std::max(e.start, 0) + e.length) : cursor;
+    QvImeComposition(text, cursor, cursor, targetEnd - cursor);
+}
+
+void ResetDesktopIme() {
+    // Stopping and starting text input makes the desktop's input method drop
+    // what it holds.
+    SDL_StopTextInput();
+    SDL_StartTextInput();
+}
+
+void PlaceCandidates(POINT screen, const RECT& exclude) {
+    HWND top = TopLevelOf(GetFocus());
+    if (!top) return;
+    RECT frame{};
+    GetWindowRect(top, &frame);
+    SDL_Rect r{screen.x - frame.left, screen.y - frame.top, 1, 1};
+    if (exclude.right > exclude.left && exclude.bottom > exclude.top)
+        r = SDL_Rect{exclude.left - frame.left, exclude.top - frame.top, exclude.right - exclude.left,
+                     exclude.bottom - exclude.top};
+    SDL_SetTextInputRect(&r);
+}
+
+const QvImeDesktop kImeDesktop{ResetDesktopIme, PlaceCandidates};
+
 void HandleKeyUp(const SDL_KeyboardEvent& e) {
     int vk = QvSdlKeycodeToVirtualKey(e.keysym.sym);
     if (!vk) vk = VirtualKeyOfScancode(e.keysym.scancode);
@@ -432,9 +472,10 @@ void HandleEvent(const SDL_Event& e) {
         case SDL_KEYUP: HandleKeyUp(e.key); break;
         case SDL_TEXTINPUT: {
             std::string text = QvFromUtf8Lossy(e.text.text);
-            if (!text.empty()) QvInjectText(text.c_str());
+            if (!text.empty() && !QvImeCommit(text)) QvInjectText(text.c_str());
             break;
         }
+        case SDL_TEXTEDITING: HandleTextEditing(e.edit); break;
         case SDL_DROPBEGIN:
             d.dropFiles.clear();
             d.dropWindow = e.drop.windowID;
@@ -726,6 +767,7 @@ bool QvDisplayStart() {
     d.order.clear();
     d.orderChanged = true;
     SDL_StartTextInput();
+    QvImeSetDesktop(&kImeDesktop);
     gBeforeSdl = QvInstallDisplayDriver(&kSdlDriver);
     // Windows already visible appear now, back to front.
     HWND list[512];
@@ -748,6 +790,7 @@ void QvDisplayStop() {
         if (c) SDL_FreeCursor(c);
         c = nullptr;
     }
+    QvImeSetDesktop(nullptr);
     SDL_StopTextInput();
     d.running = false;
     d.buttons = 0;

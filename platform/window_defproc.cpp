@@ -2,7 +2,9 @@
 // procedure passes on, including the frame, caption and menu bar it draws.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "platform/imm.h"
 #include "platform/nonclient.h"
 #include "platform/wingdi.h"
 #include "platform/window_internal.h"
@@ -183,6 +185,21 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_GETTEXTLENGTH:
             return static_cast<LRESULT>(w->text.size());
+        case WM_IME_COMPOSITION:
+            // A window that does not show compositions itself gets chosen text
+            // as typed characters.
+            if (lParam & GCS_RESULTSTR) {
+                HIMC context = ImmGetContext(hwnd);
+                const LONG size = ImmGetCompositionStringA(context, GCS_RESULTSTR, nullptr, 0);
+                if (size > 0) {
+                    std::string chosen(static_cast<size_t>(size), '\0');
+                    const LONG got = ImmGetCompositionStringA(context, GCS_RESULTSTR, chosen.data(), DWORD(size));
+                    for (LONG i = 0; i < got; ++i)
+                        PostMessageA(hwnd, WM_CHAR, static_cast<unsigned char>(chosen[size_t(i)]), 1);
+                }
+                ImmReleaseContext(hwnd, context);
+            }
+            return 0;
         case WM_CLOSE:
             DestroyWindow(hwnd);
             return 0;

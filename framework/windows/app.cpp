@@ -14,6 +14,7 @@
 #include "framework/globals.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/splash.h"
+#include "framework/windows/texteditime.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/wind.h"
 #include "framework/windows/prefs.h"
@@ -137,6 +138,9 @@ CApp::~CApp() {
     TQDestroyLocalPrefs();
     TQClosePrefsFile();
     TQUnInitGfx();
+    delete gpInputMethod;
+    gpInputMethod = nullptr;
+    gQVUsingIME = 0;
     if (mClassRegistered) UnregisterClassA(kFrameworkWindowClass, mInstance);
     ClearPostedCommands();
     if (gGrunt == this) gGrunt = nullptr;
@@ -193,6 +197,7 @@ int CApp::IApp(int openPrefs) {
     // Later windows ignore the show mode the program was started with.
     gWinMainArgs.showMode = SW_SHOW;
     if (ghMainWindow) SetTimer(ghMainWindow, kFrameTimerID, kFrameTimerMs, nullptr);
+    if (!gpInputMethod) gpInputMethod = new CInputMethod;
     if (!ghAccel) ghAccel = LoadAcceleratorsA(mInstance, "MENUBAR");
     mRunning = 1;
     return 0;

@@ -11,6 +11,7 @@
 #include "tests/editor/edit_fixture.h"
 #include "tests/editor/host_fixture.h"
 #include "tests/harness/form_harness.h"
+#include "tests/support/handle_text.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/test_home.h"
 #include "document/docimage.h"
@@ -294,6 +295,121 @@ TEST_F(TextDialog, TheImageDialogResizesLiveKeepingTheProportionAndCancelRestore
     dialog->DoCommand(kCmdPropCancel);
     EXPECT_EQ(pane->ObjectFromOffset(1, nullptr, nullptr)->height, 100);
     EXPECT_EQ(pane->ObjectFromOffset(1, nullptr, nullptr)->width, 50);
+}
+
+// The picture in the document and the bytes of its image ("" for none).
+struct Shown {
+    CBodyPicture* picture = nullptr;
+    std::string image;
+    int32_t alignment = -1;
+};
+Shown PictureOf(CDocEditPane* pane) {
+    Shown out;
+    for (CStyleRun* r = pane->GetStyleManager().FirstRun(); r; r = r->next) {
+        if (!r->object || r->object->ClassID() != kClassBodyPicture) continue;
+        out.picture = static_cast<CBodyPicture*>(r->object);
+        if (CDocImage* image = out.picture->GetImage()) {
+            TQHandle data = 0;
+            int32_t type = 0;
+            uint32_t fileType = 0;
+            out.image = "?";
+            if (image->GetData(&data, &type, &fileType) == 0) out.image = qvtest::HandleBytes(data);
+            TQDispose(&data);
+        }
+        if (auto* style = dynamic_cast<CPictureStyle*>(r->style)) out.alignment = style->pictAlign;
+    }
+    return out;
+}
+
+TEST_F(TextDialog, ReplaceSwapsThePictureKeepingTheFormsAlignmentAndAllReplacementsAreOneStep) {
+    qvharness::ScopedProgramResources program;
+    const auto dir = std::filesystem::path(qvtest::Home()) / "replace";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "first.png", std::ios::binary) << "first picture";
+    std::ofstream(dir / "second.png", std::ios::binary) << "second picture";
+    auto winPath = [&](const char* name) {
+        std::string path;
+        EXPECT_TRUE(QvPathFromNative((dir / name).string(), path));
+        return path;
+    };
+    auto open = [&] {
+        MakeEditPane();
+        auto* picture = new CBodyPicture;
+        picture->SetHeight(100);
+        picture->SetWidth(50);
+        Build({{"a", nullptr}, {"P", new CPictureStyle(&pane->GetDefaultStyle()), picture}, {"b", nullptr}});
+        pane->SetSelect(1, 2, 0, 0, 1);
+        pane->SetSelObject(picture);
+        EXPECT_EQ(pane->FormatSelectedObject(0), 1);
+        return dynamic_cast<CImagePropFormDlg*>(pane->OpenDialog(CDocEditPane::kDialogImage));
+    };
+    auto backToStart = [&] {
+        const Shown now = PictureOf(pane);
+        ASSERT_NE(now.picture, nullptr);
+        EXPECT_EQ(now.image, "");
+        EXPECT_EQ(now.picture->height, 100);
+        EXPECT_EQ(now.picture->width, 50);
+        EXPECT_EQ(Text().size(), 3u);
+    };
+
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        CImagePropFormDlg* dialog = open();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(dialog->GetForm()->GetBoxPtr(1013)->MeOrAnyParentHidden()) << "Replace is offered";
+        Edit(dialog, 1000, 1);  // Left
+
+        QvScriptFileDialogAnswers({""});
+        dialog->DoCommand(kCmdChooseImage);
+        EXPECT_EQ(dialog->Replacements(), 0) << "nothing picked, nothing replaced";
+        EXPECT_EQ(PictureOf(pane).image, "");
+
+        QvScriptFileDialogAnswers({winPath("first.png")});
+        dialog->DoCommand(kCmdChooseImage);
+        Shown now = PictureOf(pane);
+        EXPECT_NE(now.image.find("first"), std::string::npos);
+        EXPECT_EQ(now.alignment, 1) << "the form's alignment goes to the new picture";
+        EXPECT_EQ(dialog->GetForm()->GetLong(1000), 1);
+
+        QvScriptFileDialogAnswers({winPath("second.png")});
+        dialog->DoCommand(kCmdChooseImage);
+        now = PictureOf(pane);
+        EXPECT_NE(now.image.find("second"), std::string::npos);
+        EXPECT_EQ(now.alignment, 1);
+        EXPECT_EQ(dialog->Replacements(), 2);
+
+        if (!ok) {
+            dialog->DoCommand(kCmdPropCancel);
+            backToStart();
+            EXPECT_FALSE(pane->GetUndoer().CanRedo()) << "a cancelled replacement cannot be redone";
+            continue;
+        }
+        dialog->DoCommand(kCmdPropOK);
+        EXPECT_NE(PictureOf(pane).image.find("second"), std::string::npos);
+        // Undoing never shows the first replacement: the replacements are one step.
+        for (int i = 0; i < 3 && PictureOf(pane).image != ""; ++i) {
+            pane->Undo();
+            EXPECT_EQ(PictureOf(pane).image.find("first"), std::string::npos);
+        }
+        backToStart();
+    }
+}
+
+TEST_F(TextDialog, ReplaceIsHiddenWhereNoPictureMayBeInserted) {
+    MakeEditPane();
+    auto* picture = new CBodyPicture;
+    Build({{"a", nullptr}, {"P", new CPictureStyle(&pane->GetDefaultStyle()), picture}});
+    pane->SetEditPrivs(3);  // editable, pictures viewable, none insertable
+    pane->SetSelect(1, 2, 0, 0, 1);
+    pane->SetSelObject(picture);
+    ASSERT_EQ(pane->FormatSelectedObject(0), 1);
+    auto* dialog = dynamic_cast<CImagePropFormDlg*>(pane->OpenDialog(CDocEditPane::kDialogImage));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->GetForm()->GetBoxPtr(1013)->MeOrAnyParentHidden());
+    QvClearRecordedFileDialogs();
+    dialog->DoCommand(kCmdChooseImage);
+    EXPECT_TRUE(QvRecordedFileDialogs().empty()) << "nothing is asked";
+    EXPECT_EQ(dialog->Replacements(), 0);
 }
 
 }  // namespace
