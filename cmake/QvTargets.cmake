@@ -14,6 +14,21 @@ function(qv_subsystem_library target folder)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   qv_fuzz_instrument(${target})
+  qv_library_precompiled_headers(${target})
+endfunction()
+
+# qv_library_precompiled_headers(<target>)
+# With clang, the standard headers most sources of a library include are parsed
+# once per library (a precompiled header) rather than once per source. Parsing
+# them (<memory> and <filesystem> bring <ostream> and the locale machinery) is
+# about a third of compiling a typical source of the upper layers.
+set(QV_LIB_PCH_HEADERS <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <functional> <map>
+    <memory> <ostream> <set> <string> <string_view> <vector>)
+function(qv_library_precompiled_headers target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${target} PRIVATE ${QV_LIB_PCH_HEADERS})
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
 endfunction()
 
 # qv_fuzz_instrument(<target>)
