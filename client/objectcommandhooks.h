@@ -16,6 +16,10 @@ struct tObjectCommandHooks {
     // A new calendar event (376), task (358) or voice greeting (375) in the
     // container.
     void (*newCalendarEntry)(CQVConnObject* conn, long command, int16_t containerID) = nullptr;
+    // A new calendar event (376) or task (358) made from a calendar: its
+    // start (stored zone) and length, the container and its type.
+    void (*createCalendarEntry)(CQVConnObject* conn, uint32_t start, uint32_t length, long command,
+                                int16_t containerID, int16_t containerType) = nullptr;
     // The preferences page of the command on the connection; for the print
     // layout (134) the form opens at `section` (1 to 5).
     void (*editPrefs)(CQVConnObject* conn, long command, int section) = nullptr;

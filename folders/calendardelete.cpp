@@ -2,7 +2,9 @@
 #include "folders/calendardelete.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "client/clientobject.h"
 #include "folders/recurrence.h"
 #include "foundation/calendar.h"
 
@@ -12,6 +14,10 @@ namespace {
 
 constexpr uint32_t kDay = 86400;
 constexpr int kCalendarFolder = 21;
+constexpr int16_t kFieldStart = 1001;
+constexpr int16_t kFieldSplitFrom = 1047;
+// Closing an item after a split asks the server to carry it out.
+constexpr uint32_t kCloseWithSplit = 3;
 
 }  // namespace
 
@@ -72,6 +78,33 @@ bool PlanOccurrenceDeletes(std::vector<tSelectedOccurrence> boxes, tRepeatChoice
     }
     *plan = std::move(out);
     return true;
+}
+
+CDeleteSplitter::CDeleteSplitter(CQVObject* folder, std::vector<tSplitRecord> splits)
+    : CFieldDataPunchIn(folder ? folder->GetCQVConnObj() : nullptr), fSplits(std::move(splits)) {
+    fRemaining = static_cast<int32_t>(fSplits.size());
+    if (folder) folder->AddListener(this, folder);
+    if (!NextStep()) SafeDisposeMe();
+}
+
+CDeleteSplitter::~CDeleteSplitter() { RemoveMeFromList(); }
+
+bool CDeleteSplitter::NextStep() {
+    CloseObjectOnServer();
+    if (fSplits.empty() || !fObject) return false;
+    fCurrent = fSplits.back();
+    fSplits.pop_back();
+    --fRemaining;
+    return PerformOn(fObject->GetObjID(), fCurrent.row) == 0;
+}
+
+bool CDeleteSplitter::PunchInFieldData() {
+    SetCloseOptions(kCloseWithSplit);
+    const int32_t first = static_cast<int32_t>(fCurrent.first);
+    const int32_t kept = static_cast<int32_t>(fCurrent.kept);
+    SendFieldDataToServer(kFieldSplitFrom, 0, &first, sizeof first, kFDLong);
+    SendFieldDataToServer(kFieldStart, 0, &kept, sizeof kept, kFDLong);
+    return NextStep();
 }
 
 }  // namespace folders

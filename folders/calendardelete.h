@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "client/fielddatapunchin.h"
+#include "client/listenerlist.h"
 #include "client/meetinginfo.h"
 #include "foundation/timezones.h"
 
@@ -51,5 +53,39 @@ bool MeetingIsSuitableForException(int32_t serverVersion, uint16_t itemStatus, u
 bool PlanOccurrenceDeletes(std::vector<tSelectedOccurrence> boxes, tRepeatChoice choice,
                            const std::function<bool(int16_t row, tMeetingInfo* meeting)>& meetingOf,
                            TQTimeZone storedZone, std::vector<tOccurrenceDelete>* plan);
+
+// One stretch of a series to remove: the item's row, the first occurrence
+// removed and the first one kept after it (stored zone).
+struct tSplitRecord {
+    int16_t row = 0;
+    uint32_t first = 0;
+    uint32_t kept = 0;
+};
+
+// Has the server split series: for each record, from the last to the first,
+// the item is opened for writing and gets field 1047 (the first occurrence
+// removed) and field 1001 (the first kept), and is closed with option 3, which
+// asks the server to cut the series in two there. The splitter listens to the
+// folder object while it works and disposes of itself when done; an open the
+// server refuses is reported and drops the records not yet done.
+class CDeleteSplitter : public CFieldDataPunchIn, public CQVPObjListener {
+public:
+    CDeleteSplitter(CQVObject* folder, std::vector<tSplitRecord> splits);
+    ~CDeleteSplitter() override;
+
+    int32_t Remaining() const { return fRemaining; }
+
+protected:
+    bool PunchInFieldData() override;
+
+private:
+    // Closes the item worked on and opens the next one; false when nothing
+    // is left or the open could not be sent.
+    bool NextStep();
+
+    std::vector<tSplitRecord> fSplits;
+    int32_t fRemaining = 0;
+    tSplitRecord fCurrent;
+};
 
 }  // namespace folders

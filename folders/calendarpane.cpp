@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "client/clientobject.h"
 #include "client/mldatasource.h"
 #include "client/mlitem.h"
+#include "client/objectcommandhooks.h"
 #include "folders/calendardelete.h"
 #include "folders/calendardrop.h"
 #include "folders/calendaritem.h"
@@ -52,6 +54,11 @@ constexpr TQOSType kFormType = FourCC('Q', 'V', 'f', 't');
 // Servers up to this version know nothing of single occurrences.
 constexpr int kLastServerWithoutExceptions = 6128;
 constexpr int16_t kBoxRepeatingEvent = 1120;
+// Where new items go: the pane's own calendar folder (container type 255),
+// else the user's calendar (container 1, type 21).
+constexpr int16_t kAnyContainerType = 255;
+constexpr int16_t kOwnCalendarID = 1;
+constexpr int16_t kCalendarContainerType = 21;
 
 std::string ListString(int16_t list, int16_t entry) {
     char text[256];
@@ -322,9 +329,11 @@ uint32_t CCalendarPane::NextTimeSlot(uint32_t day) const {
             }
         }
     }
-    // The hours outside the working day count as taken.
+    // The hours outside the working day count as taken. The daily block
+    // starts on the evening before, so that it also covers the morning hours
+    // before the day's start of work.
     tMeetingInfo block = kWorkDayTemplate;
-    block.start = day + fPrefs.dayStart + fPrefs.dayLength;
+    block.start = day - kDay + fPrefs.dayStart + fPrefs.dayLength;
     block.duration = kDay - fPrefs.dayLength;
     sorter.AddMeetingEvent(block, -1);
     sorter.CalcMeetings();
@@ -726,6 +735,14 @@ long CCalendarPane::DoCommand(long command) {
         case kCmdPrint:
             fPrint.DoPrintCommand(gCmdArg);
             return 1;
+        case kCmdNewTask:
+        case kCmdNewEvent: {
+            CBox* focus = GetFocus();
+            const uint32_t at = focus ? BoxToTime(focus) : Today() + fPrefs.dayStart;
+            NewCalendarEvent(TQConvertTime(at, fDisplayZone, fStoredZone),
+                             command == kCmdNewTask ? 0 : fPrefs.defaultDuration, command);
+            return 1;
+        }
         default:
             break;
     }
@@ -802,6 +819,7 @@ bool CCalendarPane::DeleteSelected() {
         return item != nullptr;
     };
     if (!PlanOccurrenceDeletes(picked, choice, meetingOf, fStoredZone, &plan)) return true;
+    std::vector<tSplitRecord> splits;
     for (const tOccurrenceDelete& d : plan) {
         tMLItem* item = data->GetMLItemPtr(d.row);
         if (!item) continue;
@@ -820,11 +838,13 @@ bool CCalendarPane::DeleteSelected() {
                 XmitMeetingTime(d.row);
                 break;
             case kSplitSeries:
-                // Removing occurrences from the middle of a series needs the
-                // server to split it, through a special open of the item.
+                // Occurrences from the middle of a series: the server splits
+                // it, through a special open of the item.
+                splits.push_back({d.row, d.value, d.kept});
                 break;
         }
     }
+    if (!splits.empty()) new (std::nothrow) CDeleteSplitter(fObject, std::move(splits));
     fNeedsRefill = true;
     return true;
 }
@@ -867,7 +887,30 @@ void CCalendarPane::UpdateMenus() {
 
 void CCalendarPane::FormActionHook(CBox* box, tFormActionInfo* info) {
     if (!info || info->action != kActionDoubleClick || !box) return;
-    if (box->IsA(CCalendarItem::kClassID)) DoCommand(kCmdOpenSelected);
+    if (box->IsA(CCalendarItem::kClassID)) {
+        DoCommand(kCmdOpenSelected);
+        return;
+    }
+    // A double click on an empty place makes a new item there: a task from
+    // today's list, else an event.
+    bool inTodayList = false;
+    for (CBox* b = box; b; b = b->GetOwner())
+        if (b->GetID() == kTodayList) inTodayList = true;
+    const uint32_t at = TQConvertTime(BoxToTime(box), fDisplayZone, fStoredZone);
+    if (inTodayList)
+        NewCalendarEvent(at, 0, kCmdNewTask);
+    else
+        NewCalendarEvent(at, fPrefs.defaultDuration, kCmdNewEvent);
+}
+
+void CCalendarPane::NewCalendarEvent(uint32_t start, uint32_t length, long command) {
+    auto create = ObjectCommandHooks().createCalendarEntry;
+    if (!create || !fConn) return;
+    const int sub = fObject ? fObject->GetOwnItem().fEntry.subType : 0;
+    const bool calendar = sub == 21 || sub == 22 || sub == 23 || sub == 28;
+    const int16_t container = calendar ? fObject->GetObjID() : kOwnCalendarID;
+    const int16_t type = calendar ? kAnyContainerType : kCalendarContainerType;
+    create(fConn, start, length, command, container, type);
 }
 
 }  // namespace folders

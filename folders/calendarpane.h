@@ -40,6 +40,7 @@ enum : long {
     kCmdTodayView = 187,
     kCmdNewTask = 358,
     kCmdNewEvent = 376,
+    kCmdNewGreeting = 375,
 };
 
 // Pane ids: the main calendar pane of a folder window and the small pane of
@@ -103,6 +104,11 @@ public:
     CMessageListData* DataSource() const;
     void RowChanged(int32_t row);
     void SetNeedsRefill() { fNeedsRefill = true; }
+
+    // A new event (376) or task (358) of this calendar, starting at `start`
+    // (stored zone) and lasting `length`: in the pane's folder when it is a
+    // calendar folder, else in the user's own calendar.
+    void NewCalendarEvent(uint32_t start, uint32_t length, long command);
 
     // Every tick: refills when asked or when the day changed.
     void TimerUpdate();

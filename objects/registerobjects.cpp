@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "client/localprefs.h"
+#include "client/objectcommandhooks.h"
 #include "client/registries.h"
 #include "link/records.h"
 #include "foundation/property.h"
 #include "objects/blobfield.h"
+#include "objects/calendarevent.h"
 #include "objects/chat.h"
 #include "objects/message.h"
 #include "objects/newmessage.h"
@@ -59,6 +61,13 @@ bool RegisterObjectWindows() {
     ok = RegisterChatObjects() && ok;
     ok = CPropertyRoot::RegisterClass(CBlobField::kClassID, ClassRegCBlobField) == 0 && ok;
     URLInfoFormOpener() = CURLGetInfoFormDoc::Open;
+    ObjectCommandHooks().newCalendarEntry = [](CQVConnObject* conn, long command, int16_t container) {
+        NewCalendarEvent(conn, command, container);
+    };
+    ObjectCommandHooks().createCalendarEntry = [](CQVConnObject* conn, uint32_t start, uint32_t length, long command,
+                                                  int16_t container, int16_t containerType) {
+        CreateCalendarEvent(conn, start, length, command, container, containerType);
+    };
     return ok;
 }
 

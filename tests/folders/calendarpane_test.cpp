@@ -11,9 +11,11 @@
 #include <cstring>
 
 #include "client/conn_codes.h"
+#include "client/objectcommandhooks.h"
 #include "folders/calendardrop.h"
 #include "folders/calendaritem.h"
 #include "folders/calendarpane.h"
+#include "foundation/calendar.h"
 #include "foundation/sysservices.h"
 #include "framework/windows/app.h"
 #include "framework/windows/commandhandler.h"
@@ -423,6 +425,59 @@ TEST_F(CalendarPane, ItsRightClickMenuOffersTheViewsAndSwitchesToTheOneChosen) {
     gGrunt = grunt;
     QvClearPopupMenuAnswers();
     EXPECT_EQ(pane->GetViewForm(), kMonthForm);
+}
+
+// What the pane asks the object windows to make.
+struct tMadeEntry {
+    uint32_t start, length;
+    long command;
+    int16_t container, type;
+};
+std::vector<tMadeEntry> gMadeEntries;
+
+TEST_F(CalendarPane, ADoubleClickOnAnEmptyPlaceMakesAnEventAtTheDaysNextFreeSlotOrATaskFromTodaysList) {
+    gMadeEntries.clear();
+    ObjectCommandHooks().createCalendarEntry = [](CQVConnObject*, uint32_t start, uint32_t length, long command,
+                                                  int16_t container, int16_t type) {
+        gMadeEntries.push_back({start, length, command, container, type});
+    };
+    // Tuesday 15 December 2026 is taken from 9:00 to 10:30.
+    OpenCalendar({"title=Planning start=202612150900 minutes=90 own=1"});
+    CCalendarPane* pane = Main();
+    pane->TurnTo(At(2026, 12, 16));
+    ASSERT_EQ(pane->GetRangeFirst(), At(2026, 12, 14));
+    tFormActionInfo dbl{};
+    dbl.action = kActionDoubleClick;
+    // Tuesday's cell: the first free whole hour after the planning (11:00);
+    // Wednesday's: the start of the working day (9:00), never the free hours
+    // before it.
+    pane->FormActionHook(pane->GetGroupPtr(2001), &dbl);
+    pane->FormActionHook(pane->GetGroupPtr(2002), &dbl);
+    // The today list makes a task of no length at the start of the day.
+    ASSERT_NE(Small()->GetGroupPtr(4000), nullptr);
+    Small()->FormActionHook(Small()->GetGroupPtr(4000), &dbl);
+    // The menu command with nothing focused: today at the day start.
+    ASSERT_EQ(pane->GetFocus(), nullptr);
+    pane->DoCommand(kCmdNewEvent);
+    ObjectCommandHooks().createCalendarEntry = nullptr;
+    ASSERT_EQ(gMadeEntries.size(), 4u);
+    EXPECT_EQ(gMadeEntries[0].start, At(2026, 12, 15, 11));
+    EXPECT_EQ(gMadeEntries[0].length, 3600u);
+    EXPECT_EQ(gMadeEntries[0].command, kCmdNewEvent);
+    EXPECT_EQ(gMadeEntries[1].start, At(2026, 12, 16, 9));
+    unsigned long now = 0;
+    TQGetDateTime(&now);
+    const uint32_t today = BeginningOfDay(static_cast<DWORD>(now));
+    EXPECT_EQ(gMadeEntries[2].command, kCmdNewTask);
+    EXPECT_EQ(gMadeEntries[2].length, 0u);
+    EXPECT_EQ(gMadeEntries[2].start, today + 9 * 3600);
+    EXPECT_EQ(gMadeEntries[3].command, kCmdNewEvent);
+    EXPECT_EQ(gMadeEntries[3].start, today + 9 * 3600);
+    // The folder is a calendar: its own id, container type 255.
+    for (const tMadeEntry& m : gMadeEntries) {
+        EXPECT_EQ(m.container, windowtest::kFolderID);
+        EXPECT_EQ(m.type, 255);
+    }
 }
 
 }  // namespace
