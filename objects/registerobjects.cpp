@@ -9,6 +9,7 @@
 #include "objects/blobfield.h"
 #include "objects/chat.h"
 #include "objects/message.h"
+#include "objects/namevalidate.h"
 #include "objects/newmessage.h"
 #include "objects/propeditform.h"
 #include "objects/tableviewer.h"
@@ -59,6 +60,7 @@ bool RegisterObjectWindows() {
     ok = RegisterChatObjects() && ok;
     ok = CPropertyRoot::RegisterClass(CBlobField::kClassID, ClassRegCBlobField) == 0 && ok;
     URLInfoFormOpener() = CURLGetInfoFormDoc::Open;
+    ok = ClientRegistries().dirListNames.Register(0, TakeDirListName) && ok;
     return ok;
 }
 
