@@ -877,4 +877,46 @@ TEST_F(MessagePeerTest, TheRightClickMenuOffersTheOptionsTheServerHasCheckedAsTh
     bar->Dispose();
 }
 
+// Typing in the list's pattern searches again once it has rested six ticks
+// (the idle command 337): request 30 for the list itself with the kinds shown
+// (local 0x04 and remote 0x08) and the pattern. An answer with fewer names
+// leaves only those.
+TEST_F(MessagePeerTest, ThePatternTypedInTheListSearchesAgainAndFewerNamesReplaceTheRows) {
+    constexpr int16_t kList = 70;
+    Open(5910, 0x20,
+         "take 30\n" + LookUpReply(kList, 1, 2, "Bo Chen") + DirNameLine(kList, 1, 5, "Bob Dale") +
+             ObjDataLine(kList, 24, {}) + "take 30\n" + LookUpReply(kList, 5, 1, "Bob Dale") +
+             DirNameLine(kList, 0, 5, "Bob Dale") + ObjDataLine(kList, 24, {}) + "logoff\n");
+    CEnvelope* form = message->GetForm();
+    CBox* typed = form->NameLine(kEnvTo, 0);
+    form->SetText(typed, "bo", 2);
+    form->SetDirtyFlag(1);
+    form->Validate(typed);
+    folders::CDirList* list = nullptr;
+    ASSERT_TRUE(Drive([&] {
+        list = dynamic_cast<folders::CDirList*>(conn->ObjIDToCQVServObject(kList));
+        return list && list->GetRows()->GetRows() == 2;
+    })) << peer.TranscriptText();
+    folders::CDLBtnForm* buttons = list->GetForm();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->PatternText(), "bo");
+    buttons->ChuckEdit();
+    buttons->SetText(buttons->GetBoxPtr(folders::kDirListPatternField), "bob", 3);
+    buttons->DoCommand(folders::kCmdDirListIdle);
+    Ticks(5);
+    buttons->DoCommand(folders::kCmdDirListIdle);
+    EXPECT_EQ(Taken(30).size(), 1u) << "searched before the pattern rested";
+    Ticks(1);
+    buttons->DoCommand(folders::kCmdDirListIdle);
+    ASSERT_TRUE(Drive([&] { return Taken(30).size() == 2; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(30)[1].substr(0, 28), "0046" "0004" "0000" "00" "0c" "0000" "03" "626f62");
+    ASSERT_TRUE(Drive([&] { return list->GetRows()->GetRows() == 1 && list->GetTable()->GetRows() == 1; }))
+        << peer.TranscriptText();
+    ConstStringPtr n = list->GetRows()->GetMLItemPtr(0)->GetObjName();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(n + 1), n[0]), "Bob Dale");
+    // The typed line is left as it was, unvalidated; nothing is looked up again.
+    form->SetText(typed, "", 0);
+    form->SetDirtyFlag(0);
+}
+
 }  // namespace
