@@ -763,41 +763,52 @@ std::string DirNameLine(int16_t list, int16_t index, int userClass, const std::s
     return "send 136 " + HexOf(r) + "\n";
 }
 
+// A message whose To line, completed with "bo", matches several people: the
+// server's answer names result list kList with "Bo Chen" first and "Bob
+// Dale" (class `secondClass`) as its data; `rest` follows in the script.
+class DirListPickTest : public MessagePeerTest {
+protected:
+    static constexpr int16_t kList = 70;
+    void OpenList(int secondClass, const std::string& rest) {
+        Open(5910, 0x20,
+             "take 30\n" + LookUpReply(kList, 1, 2, "Bo Chen") + DirNameLine(kList, 1, secondClass, "Bob Dale") +
+                 ObjDataLine(kList, 24, {}) + rest);
+        form = message->GetForm();
+        typed = form->NameLine(kEnvTo, 0);
+        ASSERT_NE(typed, nullptr);
+        form->SetText(typed, "bo", 2);
+        form->SetDirtyFlag(1);
+        // Not accepted: the line waits for the pick.
+        EXPECT_EQ(form->Validate(typed), 0);
+        ASSERT_TRUE(Drive([&] {
+            list = dynamic_cast<folders::CDirList*>(conn->ObjIDToCQVServObject(kList));
+            return list && list->GetTable() && list->GetTable()->GetRows() == 2 && list->GetRows()->GetRows() == 2;
+        })) << peer.TranscriptText();
+    }
+    std::string RowName(int32_t row) {
+        ConstStringPtr n = list->GetRows()->GetMLItemPtr(row)->GetObjName();
+        return std::string(reinterpret_cast<const char*>(n + 1), n[0]);
+    }
+
+    CEnvelope* form = nullptr;
+    CBox* typed = nullptr;
+    folders::CDirList* list = nullptr;
+};
+
 // A name with several matches opens the directory list for the To line: the
 // answer's match is its first row and the server's names follow. The name
 // picked there replaces what was typed, validated with the person's class
 // icon, and the server is told (request 34:
 // the list, the row's index, kind 0 for the asking field, the position).
-TEST_F(MessagePeerTest, SeveralMatchesOpenTheDirectoryListAndThePickedNameFillsTheLine) {
-    constexpr int16_t kList = 70;
-    Open(5910, 0x20,
-         "take 30\n" + LookUpReply(kList, 1, 2, "Bo Chen") + DirNameLine(kList, 1, 5, "Bob Dale") +
-             ObjDataLine(kList, 24, {}) + "take 34\nlogoff\n");
-    CEnvelope* form = message->GetForm();
-    CBox* typed = form->NameLine(kEnvTo, 0);
-    ASSERT_NE(typed, nullptr);
-    form->SelectField(typed);
-    form->ChuckEdit();
-    form->SetText(typed, "bo", 2);
-    form->SetDirtyFlag(1);
-    // Not accepted: the line waits for the pick.
-    EXPECT_EQ(form->Validate(typed), 0);
+TEST_F(DirListPickTest, SeveralMatchesOpenTheDirectoryListAndThePickedNameFillsTheLine) {
+    OpenList(5, "take 34\nlogoff\n");
     ASSERT_EQ(Taken(30).size(), 1u);
     // Object 33, To (kind 4), position 0, look up, a list may come, "bo".
     EXPECT_EQ(Taken(30)[0].substr(0, 30), "002100040000000e0000" "02626f") << peer.TranscriptText();
-    folders::CDirList* list = nullptr;
-    ASSERT_TRUE(Drive([&] {
-        list = dynamic_cast<folders::CDirList*>(conn->ObjIDToCQVServObject(kList));
-        return list && list->GetTable() && list->GetTable()->GetRows() == 2 && list->GetRows()->GetRows() == 2;
-    })) << peer.TranscriptText();
     EXPECT_EQ(list->GetKind(), folders::kDirListForField);
     EXPECT_EQ(list->GetRequester(), message);
-    auto rowName = [&](int32_t row) {
-        ConstStringPtr n = list->GetRows()->GetMLItemPtr(row)->GetObjName();
-        return std::string(reinterpret_cast<const char*>(n + 1), n[0]);
-    };
-    EXPECT_EQ(rowName(0), "Bo Chen");
-    EXPECT_EQ(rowName(1), "Bob Dale");
+    EXPECT_EQ(RowName(0), "Bo Chen");
+    EXPECT_EQ(RowName(1), "Bob Dale");
     // A message's list offers the field buttons; the asking field's is the default.
     EXPECT_FALSE(list->GetForm()->GetBoxPtr(static_cast<int16_t>(folders::kCmdDirListTo))->MeOrAnyParentHidden());
     EXPECT_TRUE(list->GetForm()->GetBoxPtr(static_cast<int16_t>(folders::kCmdDirListSelect))->MeOrAnyParentHidden());
@@ -817,21 +828,8 @@ TEST_F(MessagePeerTest, SeveralMatchesOpenTheDirectoryListAndThePickedNameFillsT
 }
 
 // A pick once the asking message is gone reaches nothing and sends nothing.
-TEST_F(MessagePeerTest, APickAfterTheAskingMessageClosedDoesNothing) {
-    constexpr int16_t kList = 71;
-    Open(5910, 0x20,
-         "take 30\n" + LookUpReply(kList, 1, 2, "Bo Chen") + DirNameLine(kList, 1, 1, "Bob Dale") +
-             ObjDataLine(kList, 24, {}) + "logoff\n");
-    CEnvelope* form = message->GetForm();
-    CBox* typed = form->NameLine(kEnvTo, 0);
-    form->SetText(typed, "bo", 2);
-    form->SetDirtyFlag(1);
-    form->Validate(typed);
-    folders::CDirList* list = nullptr;
-    ASSERT_TRUE(Drive([&] {
-        list = dynamic_cast<folders::CDirList*>(conn->ObjIDToCQVServObject(kList));
-        return list && list->GetRows()->GetRows() == 2;
-    })) << peer.TranscriptText();
+TEST_F(DirListPickTest, APickAfterTheAskingMessageClosedDoesNothing) {
+    OpenList(1, "logoff\n");
     delete message;
     message = nullptr;
     list->GetTable()->SetCurrentItem(0, 1, 1, 1);
@@ -881,22 +879,9 @@ TEST_F(MessagePeerTest, TheRightClickMenuOffersTheOptionsTheServerHasCheckedAsTh
 // (the idle command 337): request 30 for the list itself with the kinds shown
 // (local 0x04 and remote 0x08) and the pattern. An answer with fewer names
 // leaves only those.
-TEST_F(MessagePeerTest, ThePatternTypedInTheListSearchesAgainAndFewerNamesReplaceTheRows) {
-    constexpr int16_t kList = 70;
-    Open(5910, 0x20,
-         "take 30\n" + LookUpReply(kList, 1, 2, "Bo Chen") + DirNameLine(kList, 1, 5, "Bob Dale") +
-             ObjDataLine(kList, 24, {}) + "take 30\n" + LookUpReply(kList, 5, 1, "Bob Dale") +
-             DirNameLine(kList, 0, 5, "Bob Dale") + ObjDataLine(kList, 24, {}) + "logoff\n");
-    CEnvelope* form = message->GetForm();
-    CBox* typed = form->NameLine(kEnvTo, 0);
-    form->SetText(typed, "bo", 2);
-    form->SetDirtyFlag(1);
-    form->Validate(typed);
-    folders::CDirList* list = nullptr;
-    ASSERT_TRUE(Drive([&] {
-        list = dynamic_cast<folders::CDirList*>(conn->ObjIDToCQVServObject(kList));
-        return list && list->GetRows()->GetRows() == 2;
-    })) << peer.TranscriptText();
+TEST_F(DirListPickTest, ThePatternTypedInTheListSearchesAgainAndFewerNamesReplaceTheRows) {
+    OpenList(5, "take 30\n" + LookUpReply(kList, 5, 1, "Bob Dale") + DirNameLine(kList, 0, 5, "Bob Dale") +
+                    ObjDataLine(kList, 24, {}) + "logoff\n");
     folders::CDLBtnForm* buttons = list->GetForm();
     ASSERT_NE(buttons, nullptr);
     EXPECT_EQ(buttons->PatternText(), "bo");
@@ -912,8 +897,7 @@ TEST_F(MessagePeerTest, ThePatternTypedInTheListSearchesAgainAndFewerNamesReplac
     EXPECT_EQ(Taken(30)[1].substr(0, 28), "0046" "0004" "0000" "00" "0c" "0000" "03" "626f62");
     ASSERT_TRUE(Drive([&] { return list->GetRows()->GetRows() == 1 && list->GetTable()->GetRows() == 1; }))
         << peer.TranscriptText();
-    ConstStringPtr n = list->GetRows()->GetMLItemPtr(0)->GetObjName();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(n + 1), n[0]), "Bob Dale");
+    EXPECT_EQ(RowName(0), "Bob Dale");
     // The typed line is left as it was, unvalidated; nothing is looked up again.
     form->SetText(typed, "", 0);
     form->SetDirtyFlag(0);
