@@ -4,6 +4,7 @@
 #include "client/enclosingwind.h"
 #include "client/registries.h"
 #include "folders/registerfolders.h"
+#include "folders/dirlist.h"
 #include "foundation/property.h"
 #include "framework/frameworkclasses.h"
 #include "objects/newmessage.h"
@@ -36,5 +37,6 @@ bool RegisterSubsystems() {
     ok = folders::RegisterFolders() && ok;
     ok = objects::RegisterObjectWindows() && ok;
     ok = ClientRegistries().addressedMessage.Register(0, MakeAddressedMessage) && ok;
+    ok = folders::RegisterDirectoryList() && ok;
     return ok;
 }

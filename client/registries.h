@@ -124,6 +124,20 @@ using tPrefsFormMaker = CForm* (*)(CConnPrefsServObj* object, bool adminMode);
 // taken whole as one recipient (no text of theirs is read as a key or a
 // value), and sends its create request; null when it cannot.
 using tAddressedMessageMaker = CQVServObject* (*)(CQVConnObject* conn, const std::vector<std::string>& to);
+// Opens the directory list of a look-up's reply (request 30 or 59) for the
+// user to pick names from: the list is the server object the reply names, its
+// first match the list's first row. The kind: 0 directory for an address
+// field, 1 directory, 2 who's online for a field, 3 who's online; the object
+// and name kind asking (null and -1 for none) and the typed name. Null when
+// the list could not be made.
+class CQVObject;
+struct tMLItem;
+using tDirListOpener = CQVObject* (*)(CQVConnObject* conn, const tReplyData* reply, int kind, CQVObject* requester,
+                                      int16_t nameKind, const std::string& typed);
+// Hands a name picked in a directory list to the object that asked for it,
+// for its name kind (-1: the field with the focus); false when the object
+// takes no names.
+using tDirListNameTaker = bool (*)(CQVObject* requester, int kind, const tMLItem& item);
 
 struct CClientRegistries {
     TRegistry<uint8_t, tObjectMaker> objectTypes{"object type"};
@@ -140,6 +154,10 @@ struct CClientRegistries {
     TRegistry<int, tPrefsFormMaker> prefsForms{"preferences form"};
     // The one maker of messages to a list of names (key 0).
     TRegistry<int, tAddressedMessageMaker> addressedMessage{"addressed message"};
+    // The one opener of directory lists (key 0).
+    TRegistry<int, tDirListOpener> dirListOpen{"directory list"};
+    // The one taker of picked names (key 0).
+    TRegistry<int, tDirListNameTaker> dirListNames{"directory list names"};
 };
 
 // The program's registries, filled at start-up.

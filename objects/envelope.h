@@ -120,6 +120,10 @@ public:
     void AddToNameList(int16_t field, const std::string& name, int userClass, int16_t line);
     void Delete1Name(int16_t field, int16_t line);
     void DeleteNames(int16_t field, bool selectedOnly);
+    // A name picked in the directory list for the name kind (-1: the field
+    // with the focus): it joins the field validated and the server is told
+    // where it goes (request 34).
+    void ReceiveNameFromDirList(int kind, const tMLItem& item);
     // Completes the focused name line before a send; false when the send
     // must wait (the user declined, or the name is ambiguous).
     bool ValidateNamesForSending();

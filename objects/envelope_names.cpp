@@ -216,6 +216,55 @@ void CEnvelope::AddToNameList(int16_t field, const std::string& name, int userCl
     if (box) SetBoxValidated(box, userClass, true);
 }
 
+void CEnvelope::ReceiveNameFromDirList(int kind, const tMLItem& item) {
+    if (fDoc) fDoc->MarkChanged();
+    int16_t focusField = -1, focusLine = -1;
+    GetFldIdAndSubFld(GetFocus(), &focusField, &focusLine);
+    const int16_t field = kind >= 0 ? FieldOfNameKind(static_cast<int16_t>(kind)) : focusField;
+    if (!IsNameField(field) || CountLines(field) == 0) return;
+    ConstStringPtr objName = item.GetObjName();
+    const std::string name = objName ? std::string(reinterpret_cast<const char*>(objName + 1), objName[0]) : std::string();
+    int16_t line = 0, position = 0;
+    if (field == focusField && focusLine >= 0) {
+        // The picked name takes the place of what was typed; after a
+        // validated line it goes below it.
+        line = focusLine;
+        CBox* focused = NameLine(field, focusLine);
+        if (IsValidated(focused)) {
+            ++line;
+        } else if (focused) {
+            if (GetFocus() == focused) ChuckEdit();
+            SetText(focused, "", 0);
+        }
+        position = static_cast<int16_t>(SubFldToServerIndex(field, focusLine, true) + 1);
+    } else {
+        for (int16_t i = static_cast<int16_t>(CountLines(field) - 1); i >= 0; --i)
+            if (!LineText(field, i).empty()) {
+                line = static_cast<int16_t>(i + 1);
+                break;
+            }
+        position = CountValidatedNames(field);
+    }
+    if (field == kEnvBcc) {
+        ShowHideField(kEnvBccLabel, 1);
+        ShowHideField(kEnvBcc, 1);
+    }
+    CFixedList* list = NameList(this, field);
+    CBox* box = nullptr;
+    if (list) {
+        box = InsertSubField(field, line, name.data(), static_cast<int32_t>(name.size()));
+        if (box) list->ScrollThisChildIntoView(box);
+    } else if ((box = NameLine(field, 0)) != nullptr) {
+        SetText(box, name.data(), static_cast<int32_t>(name.size()));
+    }
+    if (!box) return;
+    SetBoxValidated(box, static_cast<int>((item.GetODNameFld() >> 8) & 0xFF), true);
+    AdjustBounds();
+    if (field == focusField && list)
+        if (CBox* next = NameLine(field, static_cast<int16_t>(line + 1))) SelectField(next);
+    SendNamePick(fObject, item, static_cast<int16_t>(kind < 0 ? 0 : kind), position);
+}
+
 void CEnvelope::Delete1Name(int16_t field, int16_t line) {
     CBox* box = NameLine(field, line);
     if (!box) return;

@@ -10,14 +10,17 @@
 #include "client/objparcel.h"
 #include "client/transferhooks.h"
 #include "foundation/handles.h"
+#include "foundation/menubar.h"
 #include "foundation/tqstrings.h"
 #include "framework/exchange/dragdrop.h"
 #include "framework/forms/group.h"
 #include "framework/forms/resfield.h"
 #include "framework/windows/app.h"
+#include "framework/windows/commands.h"
 #include "framework/windows/wind.h"
 #include "objects/blobfield.h"
 #include "objects/envelope.h"
+#include "objects/message.h"
 #include "platform/clock.h"
 
 namespace {
@@ -202,6 +205,16 @@ long CEnvelope::DragAction(tDragDropActions action, long flags, TQPoint where, C
 }
 
 long CEnvelope::DoCommand(long cmd) {
+    if (cmd == kCmdBuildWindowMenu) {
+        // The right-click menu of a message being written also offers its
+        // options.
+        const long handled = CForm::DoCommand(cmd);
+        if (auto* message = dynamic_cast<CMessage*>(fDoc); message && message->IsEditable() && gMenuBar) {
+            gMenuBar->EnableCmd(0);
+            message->OfferOptions();
+        }
+        return handled;
+    }
     if (cmd == kCmdMoveMLItems) {
         // Server objects dropped here: their requests go now.
         MoveMLItems(gCmdArg);

@@ -100,6 +100,10 @@ void CFormDoc::LastListenerRemoved() {
     CQVObject::LastListenerRemoved();
 }
 
+void CFormDoc::ReceiveNameFromDirList(int kind, const tMLItem& item) {
+    if (fForm) fForm->ReceiveNameFromDirList(kind, item);
+}
+
 // ---------------------------------------------------------------------------
 // Opening.
 

@@ -94,6 +94,8 @@ public:
     // The window is the object's only listener: when it goes, the object
     // closes on the server (never while the document itself is being deleted).
     void LastListenerRemoved() override;
+    // A name picked in a directory list goes to the envelope.
+    void ReceiveNameFromDirList(int kind, const tMLItem& item);
 
     // ---- The window ----
     virtual int LoadLayout(uint32_t kind, int16_t formId, bool keepWindow);

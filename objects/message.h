@@ -23,6 +23,10 @@ public:
     void FlushToServerEar(int reason) override;
     long DoCommand(long command) override;
     void UpdateMenus() override;
+    // The options of a message being written (priority 300-302, sensitivity
+    // 308-311, receipts and switches 316-322), enabled and checked as the
+    // status record has them, where the server offers them.
+    void OfferOptions();
 
     // Send (152) and Send and Close (369): the focused name is completed
     // first; with uploads running the user is asked whether the send waits

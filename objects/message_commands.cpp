@@ -49,6 +49,14 @@ constexpr uint32_t kPrivilegeAttach = 0x40;
 
 bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn; }
 
+// The privilege and feature word of the login reply (the client's order).
+uint32_t Privileges(CQVConnObject* conn) {
+    uint32_t privileges = 0;
+    const uint8_t* reply = conn->GetLoginReplyPtr()->bytes;
+    for (int i = 0; i < 4; ++i) privileges |= static_cast<uint32_t>(reply[kLoginReplyPrivileges + i]) << (8 * i);
+    return privileges;
+}
+
 }  // namespace
 
 long CMessage::DoCommand(long command) {
@@ -140,43 +148,45 @@ void CMessage::AskAndAttach() {
     if (int e = fForm->AttachByPath(text)) TQprintf("Attach %s: error %d\n", text.c_str(), e);
 }
 
+void CMessage::OfferOptions() {
+    CQVConnObject* conn = GetCQVConnObj();
+    if (!LoggedIn(conn) || !gMenuBar || !IsEditable()) return;
+    const uint32_t privileges = Privileges(conn);
+    const uint16_t options = GetStatusOptions();
+    auto offer = [&](long first, long last, long checked) {
+        for (long c = first; c <= last; ++c) {
+            gMenuBar->EnableCmd(c);
+            if (c == checked)
+                gMenuBar->CheckCmd(c);
+            else
+                gMenuBar->UnCheckCmd(c);
+        }
+    };
+    if (privileges & kFeaturePriority)
+        offer(kCmdPriorityNormal, kCmdPriorityBulk, kCmdPriorityNormal + ((options & kPriorityMask) >> 5));
+    offer(kCmdSensitivityNormal, kCmdSensitivityCompany, kCmdSensitivityNormal + ((options & kSensitivityMask) >> 2));
+    if ((privileges & kFeatureReceipts) && fFormID != 161 && fFormID != 163) {
+        for (long c = kCmdReceiptOnRead; c <= kCmdSuppressNDN; ++c) {
+            gMenuBar->EnableCmd(c);
+            if (options & kOptionToggles[c - kCmdReceiptOnRead])
+                gMenuBar->CheckCmd(c);
+            else
+                gMenuBar->UnCheckCmd(c);
+        }
+    }
+}
+
 void CMessage::UpdateMenus() {
     CQVConnObject* conn = GetCQVConnObj();
     if (LoggedIn(conn) && gMenuBar && IsEditable()) {
-        uint32_t privileges = 0;
-        const uint8_t* reply = conn->GetLoginReplyPtr()->bytes;
-        for (int i = 0; i < 4; ++i) privileges |= static_cast<uint32_t>(reply[kLoginReplyPrivileges + i]) << (8 * i);
-        if (privileges & kPrivilegeAttach) gMenuBar->EnableCmd(kCmdAttach);
+        if (Privileges(conn) & kPrivilegeAttach) gMenuBar->EnableCmd(kCmdAttach);
         const bool hasNameFields = fForm && (fForm->GetBoxPtr(kEnvTo) || fForm->GetBoxPtr(kEnvCc));
         const bool changed = IsChangedLocally() || (fBody && fBody->GetPane() && fBody->GetPane()->IsDirty());
         if (changed && (!hasNameFields || (fForm && fForm->CountAllFullyValidatedNames() > 0))) {
             gMenuBar->EnableCmd(kCmdSend);
             gMenuBar->EnableCmd(kCmdSendAndClose);
         }
-        // The options of a message being written, checked as they stand.
-        const uint16_t options = GetStatusOptions();
-        auto offer = [&](long first, long last, long checked) {
-            for (long c = first; c <= last; ++c) {
-                gMenuBar->EnableCmd(c);
-                if (c == checked)
-                    gMenuBar->CheckCmd(c);
-                else
-                    gMenuBar->UnCheckCmd(c);
-            }
-        };
-        if (privileges & kFeaturePriority)
-            offer(kCmdPriorityNormal, kCmdPriorityBulk, kCmdPriorityNormal + ((options & kPriorityMask) >> 5));
-        offer(kCmdSensitivityNormal, kCmdSensitivityCompany,
-              kCmdSensitivityNormal + ((options & kSensitivityMask) >> 2));
-        if ((privileges & kFeatureReceipts) && fFormID != 161 && fFormID != 163) {
-            for (long c = kCmdReceiptOnRead; c <= kCmdSuppressNDN; ++c) {
-                gMenuBar->EnableCmd(c);
-                if (options & kOptionToggles[c - kCmdReceiptOnRead])
-                    gMenuBar->CheckCmd(c);
-                else
-                    gMenuBar->UnCheckCmd(c);
-            }
-        }
+        OfferOptions();
     }
     CViewDirector::UpdateMenus();
 }

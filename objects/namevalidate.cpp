@@ -8,6 +8,9 @@
 #include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
+#include "client/registries.h"
+#include "objects/chat.h"
+#include "objects/formdoc.h"
 #include "platform/winuser.h"
 
 namespace {
@@ -98,6 +101,10 @@ void CNameValSendReply::HandleReply(int, tReplyData* reply) {
         case 2: fResult = kNameSeveral; break;
         default: return;
     }
+    if (fMayShowList && fResultList != -1 && !(fResult == kNameResolved && fObjID != -1)) {
+        if (tDirListOpener open = ClientRegistries().dirListOpen.Find(0))
+            fListOpened = open(conn, reply, 0, fRequester, fNameKind, fTyped) != nullptr;
+    }
     // Only short records are taken; a full record (its flag in the byte the
     // link reads it from) gives no usable name here.
     if (r[kReplyFlagsAt] & kFullRecordFlag) return;
@@ -118,6 +125,10 @@ tValidateNameResult ValidateName(CQVObject* object, std::string* name, int16_t k
         Translated(object, *name, object->GetLocalCharset(), object->GetServerCharset(), kNameQueryMax);
     auto* query = new CNameValSendReply(conn);
     query->fObjID = object->GetObjID();
+    query->fMayShowList = mayShowList;
+    query->fRequester = object;
+    query->fNameKind = kind;
+    query->fTyped = *name;
     query->ClearDispose();
     query->SetWaitYield([conn](CQVSendReply*) { conn->PollZOV(); });
     tReqData record;
@@ -130,8 +141,9 @@ tValidateNameResult ValidateName(CQVObject* object, std::string* name, int16_t k
         if (query->fReplied) result = query->fResult;
     }
     SetCursor(old);
-    // No list window is built here: a result list the server made goes again.
-    if (query->fReplied && query->fResultList != -1 && result == kNameSeveral) CloseResultList(conn, query->fResultList);
+    // A result list no window shows goes again.
+    if (query->fReplied && query->fResultList != -1 && !query->fListOpened && result != kNameQueryFailed)
+        CloseResultList(conn, query->fResultList);
     if (result == kNameResolved) {
         if (query->fMatch.empty()) {
             result = kNameNotFound;
@@ -162,4 +174,16 @@ int SendNamePick(CQVObject* object, const tMLItem& picked, int16_t kind, int16_t
     HostPut16(record.bytes + 4, kind < 0 ? 0 : kind);
     HostPut16(record.bytes + 6, position);
     return conn->SendZOV(kReqNamePick, &record, false);
+}
+
+bool TakeDirListName(CQVObject* requester, int kind, const tMLItem& item) {
+    if (auto* doc = dynamic_cast<CFormDoc*>(requester)) {
+        doc->ReceiveNameFromDirList(kind, item);
+        return true;
+    }
+    if (auto* chat = dynamic_cast<CChat*>(requester)) {
+        chat->ReceiveNameFromDirList(kind, item);
+        return true;
+    }
+    return false;
 }

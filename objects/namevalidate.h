@@ -65,6 +65,13 @@ public:
     int16_t fResultList = -1;
     int16_t fObjID = -1;
     bool fReplied = false;
+    // When a list may be shown, several matches open the directory list for
+    // the asking object's name kind (a unique match for an object does not).
+    bool fMayShowList = false;
+    CQVObject* fRequester = nullptr;
+    int16_t fNameKind = 0;
+    std::string fTyped;
+    bool fListOpened = false;
 };
 
 // Looks the name (local character set) up for the object's address field and
@@ -79,3 +86,6 @@ tValidateNameResult ValidateName(CQVObject* object, std::string* name, int16_t k
 int SendNameDelete(CQVObject* object, int16_t kind, int16_t position);
 // Request 34: a name picked from a directory list goes to the position.
 int SendNamePick(CQVObject* object, const tMLItem& picked, int16_t kind, int16_t position);
+// A name picked in a directory list goes to the message, form or chat that
+// asked for it; false for any other object.
+bool TakeDirListName(CQVObject* requester, int kind, const tMLItem& item);

@@ -11,6 +11,7 @@
 #include "objects/calendarevent.h"
 #include "objects/chat.h"
 #include "objects/message.h"
+#include "objects/namevalidate.h"
 #include "objects/newmessage.h"
 #include "objects/propeditform.h"
 #include "objects/tableviewer.h"
@@ -68,6 +69,7 @@ bool RegisterObjectWindows() {
                                                   int16_t container, int16_t containerType) {
         CreateCalendarEvent(conn, start, length, command, container, containerType);
     };
+    ok = ClientRegistries().dirListNames.Register(0, TakeDirListName) && ok;
     return ok;
 }
 

@@ -113,4 +113,53 @@ TEST(DisplayCompose, ANewMessageIsAddressedWrittenAttachedAndSent) {
     EXPECT_EQ(peer.Stop(), 0);
 }
 
+// A name that matches several people opens the directory list with the
+// matches; Down and Return pick the second, which fills the To line and goes
+// to the server (request 34, the list's row 1, kind 0 for the asking field);
+// the list closes and the message is sent to the name picked.
+TEST(DisplayCompose, AnAmbiguousNameIsPickedFromTheDirectoryList) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
+    Client client(home, "client");
+    ASSERT_TRUE(client.StartOnDisplay());
+    ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 1 row(s)")) << peer.Text();
+    const std::string desktop = FindWindow("Desktop");
+    ASSERT_FALSE(desktop.empty());
+    Pause(1500);
+    Xdo("windowfocus --sync " + desktop);
+    Xdo("key ctrl+n");
+    ASSERT_TRUE(peer.WaitFor("[1] compose obj=")) << peer.Text();
+    const std::string message = FindWindow("New Message");
+    ASSERT_FALSE(message.empty()) << peer.Text();
+    Pause(1500);
+    const Geometry g = GeometryOf(message);
+    Xdo("windowfocus --sync " + message);
+    Xdo("type --delay 60 'bo'");
+    Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
+    EXPECT_TRUE(peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo\" matches=2")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Directory").empty(); })) << client.ErrText();
+    Pause(1000);
+    Xdo("windowfocus --sync " + FindWindow("Directory"));
+    Xdo("key Down Return");
+    ASSERT_TRUE(peer.WaitFor("pick obj=51 list=52 index=1 kind=0 pos=0 name=\"Bob Dale\"")) << peer.Text();
+    EXPECT_TRUE(WaitUntil([] { return FindWindow("Directory").empty(); })) << "the list stays open";
+    EXPECT_TRUE(peer.WaitFor("list-closed id=52")) << peer.Text();
+    // File > Send.
+    Xdo("windowfocus --sync " + message);
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    Pause(300);
+    Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("] sent obj=51")) << peer.Text() << client.ErrText();
+    EXPECT_NE(peer.Text().find("sent obj=51 to=[Bob Dale] cc=[]"), std::string::npos) << peer.Text();
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
+#include "tests/support/reference_shot.h"
 
 namespace {
 
@@ -63,24 +64,28 @@ TEST(DisplayMessages, AMailboxRowOpensItsMessageAndADraftSendsItsTyping) {
     ASSERT_FALSE(mailbox.empty());
     Pause(1500);
     const Geometry m = GeometryOf(mailbox);
-    // Both rows, one after the other.
+    // The received message: its window is titled with its subject and shows
+    // the envelope and the styled body, as tests/reference/message_window.png
+    // shows it (drawn with the pinned fonts).
     Xdo("mousemove " + Pt(m.x + 120, m.y + 61) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(peer.WaitFor("[1] request 7 obj=51 sub=")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Release plan").empty(); })) << peer.Text();
+    const std::string received = FindWindow("Release plan");
     Pause(1500);
+    const Geometry r = GeometryOf(received);
+    EXPECT_GT(r.w, 300) << r.text;
+    EXPECT_GT(Colours(r, home.Path() + "/received.png"), 3);
+    const long off = qvtest::PixelsOffReference(received, home.Path() + "/message.png", "message_window.png");
+    EXPECT_GE(off, 0);
+    EXPECT_LE(off, 400) << "see " << home.Path() << "/message.png";
+    // Then the draft.
+    Xdo("windowfocus --sync " + mailbox);
     Xdo("mousemove " + Pt(m.x + 120, m.y + 61 + 13) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(WaitUntil([&] {
         const std::string t = peer.Text();
         const size_t first = t.find("] message obj=");
         return first != std::string::npos && t.find("] message obj=", first + 1) != std::string::npos;
     })) << peer.Text();
-    // The received message: its window is titled with its subject and shows
-    // the envelope and the styled body.
-    const std::string received = FindWindow("Release plan");
-    ASSERT_FALSE(received.empty()) << peer.Text();
-    Pause(1500);
-    const Geometry r = GeometryOf(received);
-    EXPECT_GT(r.w, 300) << r.text;
-    EXPECT_GT(Colours(r, home.Path() + "/received.png"), 3);
     // The draft: the subject field is the fourth row of the envelope.
     const std::string draft = FindWindow("Review notes");
     ASSERT_FALSE(draft.empty()) << peer.Text();

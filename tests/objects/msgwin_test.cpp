@@ -21,6 +21,8 @@
 #include "client/openrequest.h"
 #include "editor/spellcheck.h"
 #include "framework/windows/app.h"
+#include "framework/windows/commands.h"
+#include "framework/windows/contextmenu.h"
 #include "framework/windows/prefs.h"
 #include "framework/windows/timer.h"
 #include "framework/windows/undo.h"
@@ -34,6 +36,8 @@
 #include "foundation/charsets.h"
 #include "foundation/resfile.h"
 #include "foundation/resource_chain.h"
+#include "folders/dirlist.h"
+#include "framework/forms/iconstring.h"
 #include "tests/client/conn_test_support.h"
 #include "tests/client/server_forms_fixture.h"
 #include "tests/editor/spell_fixture.h"
@@ -122,10 +126,12 @@ std::string ServeFetch(int16_t obj, const std::vector<uint8_t>& data) {
            ObjDataLine(obj, 24, {});
 }
 const std::string kSettings = "USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n";
-std::string Login(int version) {
+std::string Login(int version, uint32_t privileges = 0) {
     const std::string v = std::to_string(version);
-    // The legacy login of a 5909 handshake; the login reply names the version.
-    return "handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=" + v + "\n";
+    // The legacy login of a 5909 handshake; the login reply names the version
+    // and the privilege and feature word.
+    return "handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=" + v +
+           " privileges=" + std::to_string(privileges) + "\n";
 }
 
 class MessagePeerTest : public ClientPeerTest {
@@ -147,8 +153,8 @@ protected:
     // Logs in to a server of the version, opens object 33 as a message whose
     // open reply carries the flags (0x20: editable); the rest of the script
     // follows the open.
-    void Open(int version, uint32_t flags, const std::string& rest) {
-        StartPeer(Login(version) + "open-reply id=33 type=4 flags=" + std::to_string(flags) + " charset=1252\n" + rest);
+    void Open(int version, uint32_t flags, const std::string& rest, uint32_t privileges = 0) {
+        StartPeer(Login(version, privileges) + "open-reply id=33 type=4 flags=" + std::to_string(flags) + " charset=1252\n" + rest);
         MakeConn(kSettings);
         ASSERT_EQ(conn->Connect(false), 0);
         ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
@@ -728,6 +734,173 @@ TEST_F(MessageBodyTest, TabInADraftsEnvelopeMovesBetweenTheFieldsAndSkipsTheirLa
         gEvent.shift = false;
         EXPECT_EQ(focused(), m.to);
     }
+}
+
+// The server's answer to a look-up (request 30) in the wire's order: no
+// error, the result list, the match's class in the name word's high byte,
+// the match class and the match's name.
+std::string LookUpReply(int16_t list, int userClass, int matchClass, const std::string& name) {
+    std::vector<uint8_t> r(10 + name.size());
+    PutBe(&r, 2, static_cast<uint16_t>(list), 2);
+    PutBe(&r, 4, static_cast<uint16_t>(userClass << 8), 2);
+    r[8] = static_cast<uint8_t>(matchClass);
+    r[9] = static_cast<uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), r.begin() + 10);
+    return "send 158 " + HexOf(r) + "\n";
+}
+// A directory name of a result list (object data 10): the header, the name
+// word's three bytes in the client's order (a match flag in the third), the
+// name.
+std::string DirNameLine(int16_t list, int16_t index, int userClass, const std::string& name) {
+    std::vector<uint8_t> r(21 + name.size());
+    PutBe(&r, 0, static_cast<uint16_t>(list), 2);
+    PutBe(&r, 2, 10, 2);
+    PutBe(&r, 4, static_cast<uint16_t>(index), 2);
+    r[9] = static_cast<uint8_t>(userClass);
+    r[10] = 0x01;
+    r[11] = static_cast<uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), r.begin() + 12);
+    return "send 136 " + HexOf(r) + "\n";
+}
+
+// A message whose To line, completed with "bo", matches several people: the
+// server's answer names result list kList with "Bo Chen" first and "Bob
+// Dale" (class `secondClass`) as its data; `rest` follows in the script.
+class DirListPickTest : public MessagePeerTest {
+protected:
+    static constexpr int16_t kList = 70;
+    void OpenList(int secondClass, const std::string& rest) {
+        Open(5910, 0x20,
+             "take 30\n" + LookUpReply(kList, 1, 2, "Bo Chen") + DirNameLine(kList, 1, secondClass, "Bob Dale") +
+                 ObjDataLine(kList, 24, {}) + rest);
+        form = message->GetForm();
+        typed = form->NameLine(kEnvTo, 0);
+        ASSERT_NE(typed, nullptr);
+        form->SetText(typed, "bo", 2);
+        form->SetDirtyFlag(1);
+        // Not accepted: the line waits for the pick.
+        EXPECT_EQ(form->Validate(typed), 0);
+        ASSERT_TRUE(Drive([&] {
+            list = dynamic_cast<folders::CDirList*>(conn->ObjIDToCQVServObject(kList));
+            return list && list->GetTable() && list->GetTable()->GetRows() == 2 && list->GetRows()->GetRows() == 2;
+        })) << peer.TranscriptText();
+    }
+    std::string RowName(int32_t row) {
+        ConstStringPtr n = list->GetRows()->GetMLItemPtr(row)->GetObjName();
+        return std::string(reinterpret_cast<const char*>(n + 1), n[0]);
+    }
+
+    CEnvelope* form = nullptr;
+    CBox* typed = nullptr;
+    folders::CDirList* list = nullptr;
+};
+
+// A name with several matches opens the directory list for the To line: the
+// answer's match is its first row and the server's names follow. The name
+// picked there replaces what was typed, validated with the person's class
+// icon, and the server is told (request 34:
+// the list, the row's index, kind 0 for the asking field, the position).
+TEST_F(DirListPickTest, SeveralMatchesOpenTheDirectoryListAndThePickedNameFillsTheLine) {
+    OpenList(5, "take 34\nlogoff\n");
+    ASSERT_EQ(Taken(30).size(), 1u);
+    // Object 33, To (kind 4), position 0, look up, a list may come, "bo".
+    EXPECT_EQ(Taken(30)[0].substr(0, 30), "002100040000000e0000" "02626f") << peer.TranscriptText();
+    EXPECT_EQ(list->GetKind(), folders::kDirListForField);
+    EXPECT_EQ(list->GetRequester(), message);
+    EXPECT_EQ(RowName(0), "Bo Chen");
+    EXPECT_EQ(RowName(1), "Bob Dale");
+    // A message's list offers the field buttons; the asking field's is the default.
+    EXPECT_FALSE(list->GetForm()->GetBoxPtr(static_cast<int16_t>(folders::kCmdDirListTo))->MeOrAnyParentHidden());
+    EXPECT_TRUE(list->GetForm()->GetBoxPtr(static_cast<int16_t>(folders::kCmdDirListSelect))->MeOrAnyParentHidden());
+
+    list->GetTable()->SetCurrentItem(1, 1, 1, 1);
+    list->DoCommand(folders::kCmdDirListSelect);
+    ASSERT_TRUE(Drive([&] { return Taken(34).size() == 1; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(34)[0].substr(0, 16), "0046" "0001" "0000" "0000");
+    EXPECT_EQ(form->LineText(kEnvTo, 0), "Bob Dale");
+    CBox* picked = form->NameLine(kEnvTo, 0);
+    EXPECT_TRUE(CEnvelope::IsValidated(picked));
+    int32_t icon = 0;
+    ASSERT_TRUE(picked->GetLong(&icon));
+    EXPECT_EQ(icon, 9205);
+    // This form's To field is one line: the name takes it.
+    EXPECT_EQ(form->CountLines(kEnvTo), 1);
+}
+
+// A pick once the asking message is gone reaches nothing and sends nothing.
+TEST_F(DirListPickTest, APickAfterTheAskingMessageClosedDoesNothing) {
+    OpenList(1, "logoff\n");
+    delete message;
+    message = nullptr;
+    list->GetTable()->SetCurrentItem(0, 1, 1, 1);
+    list->DoCommand(folders::kCmdDirListTo);
+    list->DoCommand(folders::kCmdDirListSelect);
+    Drive([] { return false; }, 300);
+    EXPECT_TRUE(Taken(34).empty()) << peer.TranscriptText();
+}
+
+// The right-click menu of a message being written offers its options as the
+// status record has them: the priorities where the server has them (feature
+// 0x800000), the sensitivities always, the receipts only with feature
+// 0x100000, which this server lacks.
+TEST_F(MessagePeerTest, TheRightClickMenuOffersTheOptionsTheServerHasCheckedAsTheyStand) {
+    Open(5910, 0x20, "take 9\nlogoff\n", 0x800000);
+    message->DoCommand(310);  // Private
+    ASSERT_TRUE(Drive([&] { return Taken(9).size() == 1; })) << peer.TranscriptText();
+    CMenuBar* real = gMenuBar;
+    auto* bar = new CRightMouseMenuBar;
+    ASSERT_EQ(bar->IRightMouseMenuBar(real), 0);
+    // Built as a right click builds it: only the pane answers, its boss
+    // detached.
+    CEnvelope* form = message->GetForm();
+    CCommandHandler* boss = form->GetBoss();
+    form->ICommandHandler(nullptr);
+    gMenuBar = bar;
+    form->DoCommand(kCmdBuildWindowMenu);
+    gMenuBar = real;
+    form->ICommandHandler(boss);
+    HMENU popup = bar->GetPopup();
+    auto has = [&](UINT command) { return GetMenuState(popup, command, MF_BYCOMMAND) != static_cast<UINT>(-1); };
+    auto checked = [&](UINT command) { return (GetMenuState(popup, command, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+    char label[64] = {};
+    GetMenuStringA(popup, 301, label, sizeof label, MF_BYCOMMAND);
+    EXPECT_EQ(std::string(label), "&Urgent");
+    for (UINT command = 300; command <= 302; ++command) EXPECT_EQ(checked(command), command == 300) << command;
+    for (UINT command = 308; command <= 311; ++command) {
+        EXPECT_TRUE(has(command)) << command;
+        EXPECT_EQ(checked(command), command == 310) << command;
+    }
+    EXPECT_FALSE(has(316));
+    EXPECT_FALSE(has(322));
+    bar->Dispose();
+}
+
+// Typing in the list's pattern searches again once it has rested six ticks
+// (the idle command 337): request 30 for the list itself with the kinds shown
+// (local 0x04 and remote 0x08) and the pattern. An answer with fewer names
+// leaves only those.
+TEST_F(DirListPickTest, ThePatternTypedInTheListSearchesAgainAndFewerNamesReplaceTheRows) {
+    OpenList(5, "take 30\n" + LookUpReply(kList, 5, 1, "Bob Dale") + DirNameLine(kList, 0, 5, "Bob Dale") +
+                    ObjDataLine(kList, 24, {}) + "logoff\n");
+    folders::CDLBtnForm* buttons = list->GetForm();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->PatternText(), "bo");
+    buttons->ChuckEdit();
+    buttons->SetText(buttons->GetBoxPtr(folders::kDirListPatternField), "bob", 3);
+    buttons->DoCommand(folders::kCmdDirListIdle);
+    Ticks(5);
+    buttons->DoCommand(folders::kCmdDirListIdle);
+    EXPECT_EQ(Taken(30).size(), 1u) << "searched before the pattern rested";
+    Ticks(1);
+    buttons->DoCommand(folders::kCmdDirListIdle);
+    ASSERT_TRUE(Drive([&] { return Taken(30).size() == 2; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(30)[1].substr(0, 28), "0046" "0004" "0000" "00" "0c" "0000" "03" "626f62");
+    ASSERT_TRUE(Drive([&] { return list->GetRows()->GetRows() == 1 && list->GetTable()->GetRows() == 1; }))
+        << peer.TranscriptText();
+    EXPECT_EQ(RowName(0), "Bob Dale");
+    // The typed line is left as it was, unvalidated; nothing is looked up again.
+    form->SetText(typed, "", 0);
+    form->SetDirtyFlag(0);
 }
 
 }  // namespace

@@ -101,9 +101,20 @@ bool ComposeServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextOb
         // to hold back; the request has no reply.
         out_->Log("filling obj=%d mode=%d", obj, static_cast<int16_t>(Be16(&p[2])));
     } else if (cmd == 34 && p.size() >= 8) {
-        out_->Log("pick obj=%d list=%d index=%d kind=%d pos=%d", static_cast<int16_t>(Be16(&p[0])),
-                  static_cast<int16_t>(Be16(&p[0])), static_cast<int16_t>(Be16(&p[2])), Be16(&p[4]),
-                  static_cast<int16_t>(Be16(&p[6])));
+        Pick(p);
+    } else if (cmd == 59 && p.size() >= 11) {
+        const int16_t list = (*nextObject)++;
+        ResultList& l = lists_[list];
+        l.names = MatchPersons(persons_, std::string());
+        out_->Log("online list=%d matches=%zu", list, l.names.size());
+        const std::string first = l.names.empty() ? std::string() : l.names[0]->name.substr(0, 200);
+        std::vector<uint8_t> r(10 + first.size(), 0);
+        PutBe16(&r[2], static_cast<uint16_t>(list));
+        if (!l.names.empty()) PutBe16(&r[4], static_cast<uint16_t>(l.names[0]->userClass << 8));
+        r[8] = static_cast<uint8_t>(l.names.empty() ? 0 : l.names.size() == 1 ? 1 : 2);
+        r[9] = static_cast<uint8_t>(first.size());
+        std::copy(first.begin(), first.end(), r.begin() + 10);
+        if (Xmit(59, r)) SendListNames(list, 1);
     } else if (cmd == 12 && lists_.count(obj)) {
         out_->Log("list-closed id=%d", obj);
         lists_.erase(obj);
@@ -192,15 +203,24 @@ void ComposeServer::LookUp(const std::vector<uint8_t>& p, int16_t* nextObject) {
         return;
     }
     const std::vector<const WorldPerson*> found = MatchPersons(persons_, typed);
-    out_->Log("lookup obj=%d kind=%d pos=%d mode=%d name=\"%s\" matches=%zu", obj, kind, pos, mode, typed.c_str(),
-              found.size());
     const int matchClass = found.empty() ? 0 : found.size() == 1 ? 1 : 2;
     const std::string name = found.empty() ? std::string() : found[0]->name.substr(0, 200);
     std::vector<uint8_t> r(10 + name.size(), 0);
+    if (auto reload = lists_.find(obj); reload != lists_.end()) {
+        // A result list searched again: all of its names come as data.
+        out_->Log("list-reload list=%d name=\"%s\" show=%d matches=%zu", obj, typed.c_str(), mode, found.size());
+        reload->second.names = found;
+        PutBe16(&r[2], static_cast<uint16_t>(obj));
+        r[8] = static_cast<uint8_t>(matchClass);
+        if (Xmit(30, r)) SendListNames(obj, 0);
+        return;
+    }
+    out_->Log("lookup obj=%d kind=%d pos=%d mode=%d name=\"%s\" matches=%zu", obj, kind, pos, mode, typed.c_str(),
+              found.size());
     int16_t list = -1;
-    if (matchClass == 2 && mode == 14) {
+    if ((matchClass == 2 || (matchClass == 1 && obj == -1)) && mode == 14) {
         list = (*nextObject)++;
-        lists_[list] = true;
+        lists_[list] = ResultList{obj, kind, found};
     }
     PutBe16(&r[2], static_cast<uint16_t>(list));
     if (!found.empty()) PutBe16(&r[4], static_cast<uint16_t>(found[0]->userClass << 8));
@@ -211,7 +231,40 @@ void ComposeServer::LookUp(const std::vector<uint8_t>& p, int16_t* nextObject) {
         std::vector<std::string>& names = draft->second.names[kind];
         names.insert(names.begin() + std::clamp<long>(pos, 0, static_cast<long>(names.size())), name);
     }
-    Xmit(30, r);
+    if (Xmit(30, r) && list != -1) SendListNames(list, 1);
+}
+
+void ComposeServer::SendListNames(int16_t list, size_t first) {
+    const std::vector<const WorldPerson*>& names = lists_[list].names;
+    for (size_t i = first; i < names.size(); ++i) {
+        // The class in the name word's high byte; a match flag beside it.
+        const uint32_t word = (static_cast<uint32_t>(names[i]->userClass) << 8) | 0x010000u;
+        if (!Xmit(8, EncodeDirName({list, static_cast<int16_t>(i)}, word, names[i]->name.substr(0, 200)))) return;
+    }
+    std::vector<uint8_t> end(10, 0);
+    PutBe16(&end[0], static_cast<uint16_t>(list));
+    PutBe16(&end[2], 24);
+    PutBe16(&end[8], kLast);
+    Xmit(8, end);
+}
+
+void ComposeServer::Pick(const std::vector<uint8_t>& p) {
+    const auto list = static_cast<int16_t>(Be16(&p[0]));
+    const auto index = static_cast<int16_t>(Be16(&p[2]));
+    const int kind = Be16(&p[4]);
+    const auto pos = static_cast<int16_t>(Be16(&p[6]));
+    auto l = lists_.find(list);
+    const WorldPerson* person = l != lists_.end() && index >= 0 && static_cast<size_t>(index) < l->second.names.size()
+                                    ? l->second.names[static_cast<size_t>(index)]
+                                    : nullptr;
+    const int16_t obj = l != lists_.end() ? l->second.obj : -1;
+    out_->Log("pick obj=%d list=%d index=%d kind=%d pos=%d name=\"%s\"", obj, list, index, kind, pos,
+              person ? person->name.c_str() : "");
+    auto draft = drafts_.find(obj);
+    if (!person || draft == drafts_.end()) return;
+    // A pick for the field that asked (kind 0) goes to the kind of the look-up.
+    std::vector<std::string>& names = draft->second.names[kind ? kind : l->second.kind];
+    names.insert(names.begin() + std::clamp<long>(pos, 0, static_cast<long>(names.size())), person->name);
 }
 
 void ComposeServer::Upload(const std::vector<uint8_t>& p, int16_t* nextObject) {

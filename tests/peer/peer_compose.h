@@ -8,14 +8,21 @@
 //
 // A look-up matches the persons whose name, or a word of it, begins with the
 // typed text (any case). The answer carries the first match; when several
-// match and the client allows a list, the server names a result list.
+// match and the client allows a list, the server names a result list and
+// sends the other matches as its directory names (data type 10, from index
+// 1), then the end of its data. A look-up for a result list (request 30 with
+// the list's id) searches it again: every match comes as a name from index 0.
+// The directory (request 30 for object -1) and who is online (request 59)
+// list everybody who matches, the same way.
 //
 // Transcript lines:
 //   create type=T row=R                        request 13
 //   compose obj=N opened row=R                 the new message's open
 //   lookup obj=N kind=K pos=P mode=M name="TEXT" matches=C
 //   name-delete obj=N kind=K pos=P
-//   pick obj=N list=L index=I kind=K pos=P
+//   pick obj=N list=L index=I kind=K pos=P name="TEXT"   the name joins the message
+//   list-reload list=L name="TEXT" show=F matches=C
+//   online list=L matches=C                    request 59
 //   list-closed id=L
 //   compose-subject obj=N "TEXT"
 //   attach-upload obj=U into=N name=NAME size=S
@@ -70,6 +77,9 @@ private:
     void Create(const std::vector<uint8_t>& p);
     void Open(int row, int16_t id);
     void LookUp(const std::vector<uint8_t>& p, int16_t* nextObject);
+    void Pick(const std::vector<uint8_t>& p);
+    // The names of a result list from `first` on, then the end of its data.
+    void SendListNames(int16_t list, size_t first);
     void Upload(const std::vector<uint8_t>& p, int16_t* nextObject);
     void Packet(const std::vector<uint8_t>& p);
     void Sent(const std::vector<uint8_t>& p);
@@ -83,7 +93,12 @@ private:
     int nextRow_ = 1;
     std::map<int16_t, Draft> drafts_;              // by object id
     std::map<int16_t, std::pair<int16_t, int>> uploads_;  // upload id -> draft, attachment
-    std::map<int16_t, bool> lists_;
+    struct ResultList {
+        int16_t obj = -1;  // the message it was made for; -1 none
+        int kind = 0;
+        std::vector<const WorldPerson*> names;
+    };
+    std::map<int16_t, ResultList> lists_;
 };
 
 }  // namespace peer
