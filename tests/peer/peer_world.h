@@ -107,6 +107,7 @@ struct World {
     std::vector<WorldMessage> messages;
     std::vector<WorldPerson> persons;
     std::vector<WorldDocument> documents;
+    std::vector<WorldTreeNode> tree;
     std::vector<WorldResource> resources;
     std::vector<WorldSession> sessions;
 };
