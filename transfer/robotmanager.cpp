@@ -9,11 +9,16 @@
 #include "client/hostorder.h"
 #include "foundation/debug_out.h"
 #include "foundation/tqstrings.h"
+#include "foundation/lptranslate.h"
 #include "transfer/robotreplies.h"
 
 namespace {
 
 enum : int {
+    kReqCreate = 13,
+    kReqUpload = 21,
+    kReqUploadAttachment = 27,
+    kUploadRecordVersion = 1627,
     kReqStop = 12,
     kReqDownload = 22,
     kReplyRefused = 62,
@@ -72,6 +77,9 @@ int CRobotManager::SubFolderHook(CFolderObj*) { return 0; }
 int CRobotManager::DownloadHook(CDownloadObj*, int16_t*, int32_t*, int32_t*) { return 0; }
 int CRobotManager::HandleObjData(CRoboticSerObj*, int16_t, const uint8_t*, int32_t) { return 0; }
 int CRobotManager::DownloadRequestMatch(CDownloadObj*, int, const tReplyData*) { return 0; }
+
+int CRobotManager::GetNextWorkItem(std::string*, tMacFileInfo*, int16_t*, int32_t*) { return kWorkEnd; }
+int CRobotManager::DriveUpload(CUploadObj*) { return 0; }
 
 CDownloadObj* CRobotManager::NewDownloadObj() { return new (std::nothrow) CDownloadObj(fConn, this); }
 CFolderObj* CRobotManager::NewFolderObj() { return new (std::nothrow) CFolderObj(fConn, this); }
@@ -557,5 +565,220 @@ void CDownloadObj::FinishedNotifyParent() {
     fFinished = true;
     Report(fState != 0 ? kRobotItemDone : kRobotDownloadFailed, GetObjName());
     if (CRoboticSerObj* parent = LiveParent()) parent->Notify(this, kRobotItemDone, 0);
+    SafeDisposeMe();
+}
+
+// ---------------------------------------------------------------------------
+// What an upload creates.
+
+CUploadObj::CUploadObj(CQVConnObject* conn, CRobotManager* manager, CQVServObject* parent, int16_t containerID,
+                       int32_t depth)
+    : CRoboticSerObj(conn, manager), fDepth(depth), fContainerID(containerID) {
+    fParent = parent;
+    if (parent) {
+        SetServerCharset(parent->GetServerCharset());
+        fIsFolder = IsRobotFolderType(parent->GetObjType()) || parent->GetObjType() < 0;
+    }
+    if (conn)
+        if (auto* window = dynamic_cast<CQVObject*>(conn->ObjIDToCQVServObject(containerID))) {
+            window->IncrementUploads();
+            fCounted = window;
+        }
+}
+
+CUploadObj::~CUploadObj() {
+    CQVConnObject* conn = GetCQVConnObj();
+    if (fCounted && conn && CQVConnObject::IsValidConObj(conn) && conn->IsValidCQVServObject(fCounted))
+        if (auto* window = dynamic_cast<CQVObject*>(fCounted)) window->DecrementUploads();
+}
+
+int CUploadObj::ExistingObject(int16_t objectID, int16_t objType, const std::string& name, int32_t depth) {
+    fJob = kJobContainer;
+    fTargetID = objectID;
+    fDepth = depth;
+    fObjType = objType;
+    fIsFolder = IsRobotFolderType(objType);
+    fItem.fEntry.objType = static_cast<uint8_t>(objType);
+    SetObjName(name);
+    Report(kRobotFolderEntered, name);
+    return 0;
+}
+
+int CUploadObj::CreateFolder(const std::string& name, int32_t depth) {
+    fJob = kJobFolder;
+    fDepth = depth;
+    fItem.fEntry.objType = 2;
+    SetObjName(name);
+    Report(kRobotFolderEntered, name);
+    unsigned char p[256];
+    CtoPstrncpy(p, name.c_str(), 255);
+    SendObjCreate(2, fContainerID, -1, p, 0, nullptr, nullptr, 0, 0);
+    return 0;
+}
+
+int CUploadObj::ObjCreate(const std::string& name, int16_t objType, int32_t value) {
+    fJob = kJobObject;
+    fItem.fEntry.objType = static_cast<uint8_t>(objType);
+    SetObjName(name);
+    unsigned char p[256];
+    CtoPstrncpy(p, name.c_str(), 255);
+    // The value travels where a creation carries its form.
+    SendObjCreate(objType, fContainerID, -1, p, static_cast<int16_t>(value), nullptr, nullptr, 0, 0);
+    return 0;
+}
+
+int CUploadObj::UploadFile(const tMacFileInfo& info) {
+    fJob = kJobFile;
+    fItem.fEntry.objType = 6;
+    SetObjName(std::string(reinterpret_cast<const char*>(info.name + 1), info.name[0]));
+    tReqData record{};
+    uint8_t* r = record.bytes;
+    uint8_t mac[kMacFileInfoSize];
+    WriteMacFileInfo(info, mac);
+    const int version = GetCQVConnObj() ? GetCQVConnObj()->GetServerVersion() : 0;
+    const int16_t index = fIsFolder ? -1 : 0;
+    if (version >= kUploadRecordVersion) {
+        HostPut16(r, 0);
+        HostPut16(r + 2, fContainerID);
+        HostPut16(r + 4, index);
+        std::memcpy(r + 6, mac, kMacFileInfoSize);
+    } else {
+        std::memcpy(r + 2, mac, 50);
+        HostPut16(r + 52, fContainerID);
+        HostPut16(r + 54, -1);
+    }
+    if (fManager) fManager->SetCurrentObjID(-1);
+    if (fIsFolder) {
+        TQprintf("CUploadObj::SendRequest(cUpload) ObjID:%d ObjName:%s\n", fContainerID, GetObjName().c_str());
+        SendRequest(kReqUpload, &record, 0, 0);
+    } else {
+        // Into a message: an attachment.
+        SendRequest(kReqUploadAttachment, &record, 0, 0);
+    }
+    return 0;
+}
+
+int CUploadObj::RequestMatch(int code, tReplyData* reply, CQVSendReply* sendReply) {
+    const int e = CRoboticSerObj::RequestMatch(code, reply, sendReply);
+    if (e) return e;
+    const uint8_t* r = reply->bytes;
+    switch (code) {
+        case 7:
+            fTargetID = HostGet16(r + 4);
+            SetObjID(fTargetID);
+            break;
+        case kReqCreate: {
+            fTargetID = HostGet16(r + kRobotCreateReplyID);
+            TQprintf("Got cObjOpen reply ObjID:%d sending ObjOpenSpecial\n", fTargetID);
+            uint8_t record[kObjOpenSpecialSize] = {};
+            HostPut16(record, fTargetID);
+            HostPut16(record + 2, HostGet16(r + kRobotCreateReplyRow));
+            HostPut16(record + kRobotOpenFlagsAt, kRobotOpenFlags);
+            SendObjOpenSpecial(record);
+            break;
+        }
+        case kReqUpload:
+        case kReqUploadAttachment:
+            fTargetID = HostGet16(r + 2);
+            SetObjID(fTargetID);
+            fUploader = 1;
+            break;
+        case kRobotOpenRequest:
+            fTargetID = GetObjID();
+            TQprintf("Got cObjOpenSpecial reply\n");
+            break;
+        default:
+            break;
+    }
+    if (fManager) fManager->SetCurrentObjID(fTargetID);
+    return 0;
+}
+
+void CUploadObj::RequestFail(int, tReplyData* reply) {
+    const int16_t error = HostGet16(reply->bytes);
+    TQprintf("%*s CUploadObj RequestFail rc:%d from ObjID:%d OpenerObjID:%d \n", static_cast<int>(3 * fDepth), "",
+             error, GetObjID(), fContainerID);
+    fState = 0;
+    FinishedNotifyParent(error);
+}
+
+void CUploadObj::HandleObjData(tReplyData* reply) {
+    if (HostGet16(reply->bytes + 2) != kKindEndOfData || fState == 3 || fFinished) return;
+    fState = 3;
+    if (fJob == kJobFolder || fJob == kJobContainer)
+        DoSomeWork();
+    else
+        fUploader = 1;  // the connection's idle pass now sends the data
+}
+
+void CUploadObj::DriveUpload() {
+    if (!IsUploader()) return;
+    if (!fManager || fManager->DriveUpload(this) == 0) FinishedNotifyParent(0);
+}
+
+int CUploadObj::Notify(CRoboticSerObj*, int event, int32_t) {
+    if (event == kRobotItemDone || event == kChildFolderDone) DoSomeWork();
+    return 0;
+}
+
+int CUploadObj::DoSomeWork() {
+    if (fFinished || !fManager) return 0;
+    // A child that finishes at once asks again from inside this loop.
+    if (fWorking) {
+        fWorkAgain = true;
+        return 0;
+    }
+    fWorking = true;
+    for (;;) {
+        fWorkAgain = false;
+        std::string name;
+        tMacFileInfo info;
+        int16_t objType = 22;
+        int32_t value = 0;
+        const int item = fManager->GetNextWorkItem(&name, &info, &objType, &value);
+        if ((item == kWorkFolder || item == kWorkLeave) && !fIsFolder) continue;  // inside a message
+        if (item == kWorkLeave) {
+            Report(kRobotFolderDone, GetObjName());
+            FinishedNotifyParent(0);
+            break;
+        }
+        if (item != kWorkFolder && item != kWorkFile && item != kWorkObject) {
+            TQprintf("CUploadObj ObjID:%d GetNextWorkItem fails with wiError\n", GetObjID());
+            FinishedNotifyParent(0);
+            break;
+        }
+        auto* child = new (std::nothrow) CUploadObj(GetCQVConnObj(), fManager, this, fTargetID, fDepth + 1);
+        if (!child) break;  // ends the work silently
+        if (item == kWorkFolder) {
+            child->CreateFolder(name, 0);
+        } else if (item == kWorkFile) {
+            Report(kRobotItemStarting, name);
+            TQTranslate(info.name, GetLocalCharset(), GetServerCharset());
+            child->UploadFile(info);
+        } else {
+            child->ObjCreate(name, objType, value);
+        }
+        if (!fWorkAgain) break;
+    }
+    fWorking = false;
+    return 0;
+}
+
+void CUploadObj::FinishedNotifyParent(int32_t error) {
+    if (fFinished) return;
+    fFinished = true;
+    fUploader = 0;
+    if (fJob != kJobContainer) {
+        if (fState != 0) {
+            Report(kRobotItemDone, GetObjName());
+        } else {
+            if (fManager) fManager->LogError(error, " - " + GetObjName() + "\r");
+            Report(kRobotUploadFailed, GetObjName());
+        }
+    }
+    if (CRoboticSerObj* parent = LiveParent())
+        parent->Notify(this, kChildFolderDone, 0);
+    else
+        Report(kRobotWalkDone, "");
     SafeDisposeMe();
 }

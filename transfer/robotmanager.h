@@ -22,6 +22,10 @@ class CQVConnObject;
 class CRoboticSerObj;
 class CFolderObj;
 class CDownloadObj;
+class CUploadObj;
+
+// What a robot that creates things on the server does next.
+enum tRobotWorkItem : int { kWorkFolder = 0, kWorkLeave = 1, kWorkFile = 2, kWorkEnd = 3, kWorkObject = 4 };
 
 // What a robot answers for one list row.
 enum tItemHookResult : int { kItemProcess = 0, kItemCountOnly = 1, kItemStopFolder = 2 };
@@ -65,6 +69,11 @@ public:
     virtual int RobotStatus(CRoboticSerObj* obj, int event, const std::string& name) = 0;
     virtual CDownloadObj* NewDownloadObj();
     virtual CFolderObj* NewFolderObj();
+    // The next thing to create: its name, file information, object type and
+    // value (preset 22 and 0).
+    virtual int GetNextWorkItem(std::string* name, tMacFileInfo* info, int16_t* objType, int32_t* value);
+    // Sends some of an upload's data: 1 while more remains, 0 when it is over.
+    virtual int DriveUpload(CUploadObj* obj);
     // A line for the robot's log: the error's number (when not 0) and the text.
     virtual void LogError(int32_t code, const std::string& text);
 
@@ -209,4 +218,46 @@ private:
     bool fFinished = false;
     // The container's window object, whose download count the item raises.
     CQVServObject* fContainer = nullptr;
+};
+
+// Creates one thing on the server (a file, a folder or an object), or stands
+// for the container the user chose; a folder-level object asks its robot what
+// comes next and creates it inside itself.
+class CUploadObj : public CRoboticSerObj {
+public:
+    enum tJob : int32_t { kJobFile = 1, kJobFolder = 2, kJobContainer = 3, kJobObject = 4 };
+
+    // `parent` made this object (the container for the first one);
+    // `containerID` is where it creates things.
+    CUploadObj(CQVConnObject* conn, CRobotManager* manager, CQVServObject* parent, int16_t containerID, int32_t depth);
+    ~CUploadObj() override;
+
+    int ExistingObject(int16_t objectID, int16_t objType, const std::string& name, int32_t depth);
+    int CreateFolder(const std::string& name, int32_t depth);
+    int ObjCreate(const std::string& name, int16_t objType, int32_t value);
+    int UploadFile(const tMacFileInfo& info);
+    int DoSomeWork();
+    void FinishedNotifyParent(int32_t error);
+
+    int RequestMatch(int code, tReplyData* reply, CQVSendReply* sendReply) override;
+    void RequestFail(int code, tReplyData* reply) override;
+    void HandleObjData(tReplyData* reply) override;
+    void DriveUpload() override;
+    bool IsUploader() override { return fUploader != 0 && !fFinished; }
+    int Notify(CRoboticSerObj* from, int event, int32_t value) override;
+
+    int16_t GetTargetID() const { return fTargetID; }
+    int32_t GetJob() const { return fJob; }
+
+private:
+    int32_t fDepth;
+    int32_t fUploader = 0;
+    int16_t fTargetID = -1;
+    int16_t fContainerID;
+    int32_t fJob = 0;
+    int32_t fIsFolder = 1;
+    bool fFinished = false;
+    bool fWorking = false;  // inside DoSomeWork
+    bool fWorkAgain = false;
+    CQVServObject* fCounted = nullptr;  // the container whose upload count this object raised
 };

@@ -328,7 +328,97 @@ bool RobotServer::SendTreeItem(size_t node, int16_t id, uint32_t offset, bool op
     return doc || opened ? SendEndOfData(id) : true;
 }
 
+void RobotServer::Store(int16_t id, Uploaded& u) {
+    if (u.stored) return;
+    u.stored = true;
+    out_->Log("tree stored path=%s bytes=%zu sha256=%s obj=%d", u.path.c_str(), u.data.size(),
+              Sha256Hex(reinterpret_cast<const uint8_t*>(u.data.data()), u.data.size()).c_str(), id);
+}
+
+bool RobotServer::TakeUpload(int cmd, const std::vector<uint8_t>& p, int16_t desktopID, int16_t* nextObject) {
+    auto folder = [&](int16_t id) {
+        auto it = uploaded_.find(id);
+        return id == desktopID || (it != uploaded_.end() && it->second.kind == "folder");
+    };
+    auto pathIn = [&](int16_t parent, const std::string& name) {
+        auto it = uploaded_.find(parent);
+        return it == uploaded_.end() ? name : it->second.path + "/" + name;
+    };
+    if (cmd == 13 && p.size() >= 50 && Be16(&p[28]) == 0xFFFF && (p[0] == 2 || p[0] == kDocumentType || p[0] == 12)) {
+        const int16_t parent = static_cast<int16_t>(Be16(&p[26]));
+        if (!folder(parent)) return false;
+        Uploaded u;
+        u.parent = parent;
+        u.kind = p[0] == 2 ? "folder" : p[0] == 12 ? "entry" : "doc";
+        u.path = pathIn(parent, std::string(reinterpret_cast<const char*>(&p[3]), std::min<size_t>(p[2], 23)));
+        const int16_t id = (*nextObject)++;
+        auto up = uploaded_.find(parent);
+        const int16_t row = up == uploaded_.end() ? 0 : up->second.rows++;
+        out_->Log("tree create kind=%s path=%s obj=%d", u.kind.c_str(), u.path.c_str(), id);
+        uploaded_[id] = u;
+        uint8_t r[36] = {};
+        PutBe16(r + kRobotCreateReplyID, static_cast<uint16_t>(id));
+        PutBe16(r + kRobotCreateReplyRow, static_cast<uint16_t>(row));
+        peer_->Xmit(13 | kReplyBit, r, sizeof r);
+        return true;
+    }
+    if (cmd == kRobotOpenRequest && p.size() >= 8 && uploaded_.count(static_cast<int16_t>(Be16(&p[0])))) {
+        const int16_t id = static_cast<int16_t>(Be16(&p[0]));
+        const Uploaded& u = uploaded_[id];
+        uint8_t r[44] = {};
+        PutBe16(r + 2, Be16(&p[2]));
+        PutBe16(r + 4, static_cast<uint16_t>(u.parent));
+        r[RobotOpenReplyTypeOffset(kRobotOpenRequest)] = u.kind == "folder" ? 2 : u.kind == "entry" ? 12 : kDocumentType;
+        PutBe16(r + RobotOpenReplyIDOffset(kRobotOpenRequest), static_cast<uint16_t>(id));
+        PutBe16(r + 8 + 34, static_cast<uint16_t>(world_.server.charset));
+        if (peer_->Xmit(kRobotOpenRequest | kReplyBit, r, sizeof r)) SendEndOfData(id);
+        return true;
+    }
+    if (cmd == 21 && p.size() >= 64 && uploaded_.count(static_cast<int16_t>(Be16(&p[2])))) {
+        const int16_t parent = static_cast<int16_t>(Be16(&p[2]));
+        Uploaded u;
+        u.parent = parent;
+        u.kind = "file";
+        u.path = pathIn(parent, std::string(reinterpret_cast<const char*>(&p[17]), std::min<size_t>(p[16], 31)));
+        const int16_t id = (*nextObject)++;
+        out_->Log("tree upload path=%s obj=%d", u.path.c_str(), id);
+        uploaded_[id] = u;
+        uint8_t r[10] = {};
+        PutBe16(r + 2, static_cast<uint16_t>(id));
+        peer_->Xmit(21 | kReplyBit, r, sizeof r);
+        return true;
+    }
+    if (cmd == 10 && p.size() >= 8) {
+        const int16_t id = static_cast<int16_t>(Be16(&p[0]));
+        auto it = uploaded_.find(id);
+        if (it == uploaded_.end()) return false;
+        Uploaded& u = it->second;
+        const int kind = Be16(&p[2]);
+        if (u.kind == "file") {
+            const uint16_t word = Be16(&p[6]);
+            const size_t count = std::min<size_t>(word & 0x7FFF, p.size() - 8);
+            if (kind == 12) u.data.append(reinterpret_cast<const char*>(&p[8]), count);
+            if (kind == 13 && (word & kLastPiece)) Store(id, u);
+        } else if (p.size() >= 12) {
+            const uint32_t offset = Be32(&p[6]);
+            const size_t count = std::min<size_t>(Be16(&p[10]), p.size() - 12);
+            if (u.data.size() < offset + count) u.data.resize(offset + count);
+            std::memcpy(&u.data[offset], &p[12], count);
+        }
+        return true;
+    }
+    if (cmd == 12 && p.size() >= 2) {
+        auto it = uploaded_.find(static_cast<int16_t>(Be16(&p[0])));
+        if (it == uploaded_.end()) return false;
+        out_->Log("tree close obj=%d", it->first);
+        if (it->second.kind != "folder") Store(it->first, it->second);
+        return true;
+    }
+    return false;
+}
+
 bool RobotServer::TakeTree(int cmd, const std::vector<uint8_t>& p, int16_t desktopID, int16_t* nextObject) {
+    if (TakeUpload(cmd, p, desktopID, nextObject)) return true;
     if (world_.tree.empty()) return false;
     if (cmd == kRobotOpenRequest && p.size() >= 8) {
         const int16_t container = static_cast<int16_t>(Be16(&p[0]));

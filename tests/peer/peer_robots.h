@@ -32,6 +32,15 @@
 // sha256=HEX" (the whole item, whatever part is sent), "tree download
 // path=P fork=F offset=N", "tree close obj=O".
 //
+// A robot's uploads build a tree too: request 13 with sub id -1 in the
+// opened desktop or in a folder made so (reply 13 with the new id at 2 and
+// its row at 6; then request 63 on it: reply 63 and object data 24), files by
+// request 21 into such a folder (reply 21, then request 10 packets), a
+// document's text as field data 6 at offsets. Transcript lines: "tree create
+// kind=folder|doc|entry path=P obj=O", "tree upload path=P obj=O", "tree
+// stored path=P bytes=N sha256=HEX" (a file after its last packet, a
+// document when it is closed).
+//
 // Transcript lines: "document open obj=O name=NAME", "document create
 // name=NAME container=C index=I obj=O", "document obj=O closed flag=F
 // bytes=N hex=HEX".
@@ -106,6 +115,17 @@ private:
     std::vector<Created> created_;
     std::map<int16_t, size_t> openCreated_;  // object id -> created_ index
     std::map<int16_t, size_t> openTree_;     // object id -> tree folder node
+    struct Uploaded {
+        int16_t parent = 0;
+        std::string path;
+        std::string kind;  // folder, doc, file or entry
+        std::string data;
+        int16_t rows = 0;
+        bool stored = false;
+    };
+    bool TakeUpload(int cmd, const std::vector<uint8_t>& p, int16_t desktopID, int16_t* nextObject);
+    void Store(int16_t id, Uploaded& u);
+    std::map<int16_t, Uploaded> uploaded_;  // object id -> what a robot made
 };
 
 }  // namespace peer
