@@ -8,6 +8,7 @@
 #include "tests/peer/peer_listrecords.h"
 #include "tests/peer/peer_records.h"
 #include "tests/peer/peer_world.h"
+#include "client/protocol_shapes.h"
 #include "transfer/robotreplies.h"
 
 namespace peer {
@@ -331,6 +332,12 @@ bool RobotServer::SendTreeItem(size_t node, int16_t id, uint32_t offset, bool op
 void RobotServer::Store(int16_t id, Uploaded& u) {
     if (u.stored) return;
     u.stored = true;
+    for (const auto& [field, value] : u.fields) {
+        // A text value: its type word, its length byte, then the text.
+        const std::string text = value.size() > 3 ? value.substr(3) : std::string();
+        out_->Log("tree entry path=%s field=%d text=%s", u.path.c_str(), field,
+                  Hex(reinterpret_cast<const uint8_t*>(text.data()), text.size()).c_str());
+    }
     out_->Log("tree stored path=%s bytes=%zu sha256=%s obj=%d", u.path.c_str(), u.data.size(),
               Sha256Hex(reinterpret_cast<const uint8_t*>(u.data.data()), u.data.size()).c_str(), id);
 }
@@ -388,13 +395,30 @@ bool RobotServer::TakeUpload(int cmd, const std::vector<uint8_t>& p, int16_t des
         peer_->Xmit(21 | kReplyBit, r, sizeof r);
         return true;
     }
+    if (cmd == 9 && p.size() >= 12) {
+        auto it = uploaded_.find(static_cast<int16_t>(Be16(&p[0])));
+        if (it == uploaded_.end() || it->second.kind != "entry") return false;
+        const int field = Be16(&p[2]);
+        const tReq9Layout l = Req9LayoutOf(field);
+        if (l.shape != tReq9Shape::kHead10 || p.size() < l.valueOffset) return true;
+        const size_t length = std::min<size_t>(Be16(&p[l.lengthOffset]), p.size() - l.valueOffset);
+        it->second.fields[field].assign(reinterpret_cast<const char*>(&p[l.valueOffset]), length);
+        return true;
+    }
     if (cmd == 10 && p.size() >= 8) {
         const int16_t id = static_cast<int16_t>(Be16(&p[0]));
         auto it = uploaded_.find(id);
         if (it == uploaded_.end()) return false;
         Uploaded& u = it->second;
         const int kind = Be16(&p[2]);
-        if (u.kind == "file") {
+        if (u.kind == "entry" && p.size() >= 12) {
+            // The rest of a long value, at its offset in the value.
+            std::string& v = u.fields[kind];
+            const uint32_t offset = Be32(&p[6]);
+            const size_t count = std::min<size_t>(Be16(&p[10]), p.size() - 12);
+            if (v.size() < offset + count) v.resize(offset + count);
+            std::memcpy(&v[offset], &p[12], count);
+        } else if (u.kind == "file") {
             const uint16_t word = Be16(&p[6]);
             const size_t count = std::min<size_t>(word & 0x7FFF, p.size() - 8);
             if (kind == 12) u.data.append(reinterpret_cast<const char*>(&p[8]), count);

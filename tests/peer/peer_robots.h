@@ -39,7 +39,8 @@
 // document's text as field data 6 at offsets. Transcript lines: "tree create
 // kind=folder|doc|entry path=P obj=O", "tree upload path=P obj=O", "tree
 // stored path=P bytes=N sha256=HEX" (a file after its last packet, a
-// document when it is closed).
+// document when it is closed); an entry, when it is closed, "tree entry
+// path=P field=F text=HEX" for each text field it was given.
 //
 // Transcript lines: "document open obj=O name=NAME", "document create
 // name=NAME container=C index=I obj=O", "document obj=O closed flag=F
@@ -122,6 +123,7 @@ private:
         std::string data;
         int16_t rows = 0;
         bool stored = false;
+        std::map<int, std::string> fields;  // an entry's field values as sent (type word first)
     };
     bool TakeUpload(int cmd, const std::vector<uint8_t>& p, int16_t desktopID, int16_t* nextObject);
     void Store(int16_t id, Uploaded& u);
