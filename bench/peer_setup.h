@@ -31,16 +31,20 @@
 
 namespace qvbench {
 
-class BenchConn : public CQVConnObject {
+// A connection that records the last error it reports; `Base` is the
+// connection class (the client's own opens the desktop after the login).
+template <class Base = CQVConnObject>
+class BenchConn : public Base {
 public:
-    ~BenchConn() override { Close(); }
+    ~BenchConn() override { this->Close(); }
     void ReportAnError(int, int32_t code, const unsigned char*) override { lastError = code; }
     int32_t lastError = 0;
 };
 
+template <class Base = CQVConnObject>
 struct PeerSetup {
     appe2e::WorldPeer peer;
-    BenchConn* conn = nullptr;
+    BenchConn<Base>* conn = nullptr;
     std::string folder;
     bool ok = false;
 
@@ -51,7 +55,7 @@ struct PeerSetup {
         if (!peer.Start(world, &why)) return;
         ZOVRegisterTCPPorts();
         CQVConnObject::Initialize(10);
-        conn = new BenchConn;
+        conn = new BenchConn<Base>;
         conn->IQVConnObject(7008, 1252, 3 | 0x20 | 0x80, [] { QvPollDescriptors(0); }, nullptr);
         const std::string text = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer.Port()) + "\n";
         conn->UseConnectionText(kPortTCPStream, text.c_str());

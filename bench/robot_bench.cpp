@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/peer_setup.h"
+#include "client/clientconn.h"
 #include "client/clientobject.h"
 #include "tests/support/test_home.h"
 #include "transfer/downloadrobot.h"
@@ -38,7 +39,7 @@ std::string TreeWorld() {
     return w;
 }
 
-struct RobotSetup : qvbench::PeerSetup {
+struct RobotSetup : qvbench::PeerSetup<CQVClientConnObj> {
     RobotSetup() : PeerSetup(TreeWorld(), qvtest::Home()) {
         // The same tree on the local disk, for the upload and for cp -r.
         source = folder + "/source";

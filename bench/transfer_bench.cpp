@@ -48,7 +48,7 @@ namespace {
 constexpr uint32_t kBytes = 50u * 1000u * 1000u;
 
 // One logged-in connection to a peer serving one 50 MB file, for the whole run.
-struct Setup : qvbench::PeerSetup {
+struct Setup : qvbench::PeerSetup<> {
     Setup()
         : PeerSetup("server version=5910\nuser name=demo password=demo\nfile name=b.bin size=" + std::to_string(kBytes) +
                         " chunk=1016\n",

@@ -50,6 +50,16 @@ std::string RowName(const tMLItem& row) {
     return name.empty() ? PString(row.GetSubject()) : name;
 }
 
+// Request 63 for a robot: the object (or the container) and the row, open
+// flags 4. A request that cannot go fails the sender through RequestFail.
+void SendRobotOpen(CQVSendReply* sender, int16_t objectID, int16_t row) {
+    uint8_t record[kObjOpenSpecialSize] = {};
+    HostPut16(record, objectID);
+    HostPut16(record + 2, row);
+    HostPut16(record + kRobotOpenFlagsAt, kRobotOpenFlags);
+    sender->SendObjOpenSpecial(record);
+}
+
 void SendStopRequest(CQVConnObject* conn, int16_t objID) {
     if (!conn || objID <= 0) return;
     tReqData record{};
@@ -285,12 +295,7 @@ const tMLItem* CFolderObj::GetMLItemPtr(int32_t index) const {
 }
 
 int CFolderObj::OpenWithOptions(int16_t) {
-    uint8_t record[kObjOpenSpecialSize] = {};
-    HostPut16(record, fContainerID);
-    HostPut16(record + 2, fSubID);
-    HostPut16(record + kRobotOpenFlagsAt, kRobotOpenFlags);
-    // A request that cannot go fails this walker through RequestFail.
-    SendObjOpenSpecial(record);
+    SendRobotOpen(this, fContainerID, fSubID);
     return 0;
 }
 
@@ -503,11 +508,7 @@ int CDownloadObj::Go(int16_t fork, int32_t offset, int32_t byDownload) {
         SendRequest(kReqDownload, &record, 0, 0);
         return 0;
     }
-    uint8_t record[kObjOpenSpecialSize] = {};
-    HostPut16(record, fContainerID);
-    HostPut16(record + 2, fSubID);
-    HostPut16(record + kRobotOpenFlagsAt, kRobotOpenFlags);
-    SendObjOpenSpecial(record);
+    SendRobotOpen(this, fContainerID, fSubID);
     return 0;
 }
 
@@ -670,11 +671,7 @@ int CUploadObj::RequestMatch(int code, tReplyData* reply, CQVSendReply* sendRepl
         case kReqCreate: {
             fTargetID = HostGet16(r + kRobotCreateReplyID);
             TQprintf("Got cObjOpen reply ObjID:%d sending ObjOpenSpecial\n", fTargetID);
-            uint8_t record[kObjOpenSpecialSize] = {};
-            HostPut16(record, fTargetID);
-            HostPut16(record + 2, HostGet16(r + kRobotCreateReplyRow));
-            HostPut16(record + kRobotOpenFlagsAt, kRobotOpenFlags);
-            SendObjOpenSpecial(record);
+            SendRobotOpen(this, fTargetID, HostGet16(r + kRobotCreateReplyRow));
             break;
         }
         case kReqUpload:

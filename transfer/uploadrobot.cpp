@@ -143,17 +143,22 @@ int CUploadManager::EndItem(bool sent) {
     return 0;
 }
 
-int CUploadManager::FileDriveUpload(CUploadObj* obj) {
-    if (!fStarted) {
-        fCurrentFile->SetFork(forkData);
-        if (int e = fCurrentFile->Open(fsRead, shareDenyWrite)) {
-            LogError(e, obj->GetObjName() + "\r");
-            return EndItem(false);
-        }
-        fStarted = true;
-        fStage.clear();
-        fReadAll = fLastSent = false;
+bool CUploadManager::OpenItemFile(CUploadObj* obj) {
+    fCurrentFile->SetFork(forkData);
+    if (int e = fCurrentFile->Open(fsRead, shareDenyWrite)) {
+        LogError(e, obj->GetObjName() + "\r");
+        return false;
     }
+    fStarted = true;
+    fStage.clear();
+    fReadAll = fLastSent = false;
+    fStreamOffset = 0;
+    fPendingCR = 0;
+    return true;
+}
+
+int CUploadManager::FileDriveUpload(CUploadObj* obj) {
+    if (!fStarted && !OpenItemFile(obj)) return EndItem(false);
     for (int i = 0; i < kPacketsPerPass; ++i) {
         const int32_t room = PacketRoom(kFilePacketHeader);
         if (room <= 0) break;
@@ -192,18 +197,7 @@ int CUploadManager::FileDriveUpload(CUploadObj* obj) {
 }
 
 int CUploadManager::TextDriveUpload(CUploadObj* obj) {
-    if (!fStarted) {
-        fCurrentFile->SetFork(forkData);
-        if (int e = fCurrentFile->Open(fsRead, shareDenyWrite)) {
-            LogError(e, obj->GetObjName() + "\r");
-            return EndItem(false);
-        }
-        fStarted = true;
-        fStage.clear();
-        fReadAll = false;
-        fStreamOffset = 0;
-        fPendingCR = 0;
-    }
+    if (!fStarted && !OpenItemFile(obj)) return EndItem(false);
     for (int i = 0; i < kPacketsPerPass; ++i) {
         const int32_t room = std::min<int32_t>(PacketRoom(kFieldPacketHeader), kDocumentUploadPiece);
         if (room <= 0) break;

@@ -34,6 +34,9 @@ public:
 private:
     int FileDriveUpload(CUploadObj* obj);
     int TextDriveUpload(CUploadObj* obj);
+    // Opens the current item's file for reading; false (logged) when it
+    // cannot be.
+    bool OpenItemFile(CUploadObj* obj);
     // Ends the current item: closes its file (deleted when the flags ask).
     int EndItem(bool sent);
     // Room for one packet's data, or 0 when the link has no room now.
