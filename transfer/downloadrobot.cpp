@@ -118,7 +118,14 @@ int CDownloadManager::Start(const std::vector<tMLItem>& rows) {
         TQGetDateTime(&now);
         fStartTime = static_cast<uint32_t>(now);
     }
-    return StartZOVWalk();
+    const int e = StartZOVWalk();
+    if (e == kErrOnlyPartialFiles) {
+        // Nothing given can be taken: the robot ends with the reason.
+        LogError(e, "\r");
+        SetStatusString(kStatusCompleted);
+        fFinished = 1;
+    }
+    return e;
 }
 
 void CDownloadManager::LogError(int32_t code, const std::string& text) {

@@ -45,9 +45,13 @@ std::string JoinTreePath(const std::vector<std::string>& path) {
 }
 
 int FindTreeNode(const World& world, const std::vector<std::string>& path) {
-    for (size_t i = 0; i < world.tree.size(); ++i)
-        if (world.tree[i].path == path) return static_cast<int>(i);
-    return -1;
+    auto it = world.treeIndex.find(path);
+    return it == world.treeIndex.end() ? -1 : static_cast<int>(it->second);
+}
+
+void AddTreeNode(World* world, const WorldTreeNode& node) {
+    world->treeIndex[node.path] = world->tree.size();
+    world->tree.push_back(node);
 }
 
 // The nodes directly inside folder node `folder`, in the order they were given.
@@ -138,7 +142,7 @@ bool ParseTreeDirective(const std::vector<std::string>& words, World* world, std
             row.name = up[0];
             world->desktop.push_back(row);
         }
-        world->tree.push_back(folder);
+        AddTreeNode(world, folder);
     }
     if (FindTreeNode(*world, n.path) >= 0) {
         *why = "the tree already holds " + JoinTreePath(n.path);
@@ -155,7 +159,7 @@ bool ParseTreeDirective(const std::vector<std::string>& words, World* world, std
         row.name = n.path[0];
         world->desktop.push_back(row);
     }
-    world->tree.push_back(n);
+    AddTreeNode(world, n);
     return true;
 }
 
@@ -251,6 +255,12 @@ void RobotServer::Create(const std::vector<uint8_t>& p, int16_t* nextObject) {
     peer_->Xmit(8 | kReplyBit, row.data(), static_cast<uint32_t>(row.size()));
 }
 
+const std::vector<size_t>& RobotServer::ChildrenOf(size_t folder) const {
+    auto it = children_.find(folder);
+    if (it == children_.end()) it = children_.emplace(folder, TreeChildren(world_, folder)).first;
+    return it->second;
+}
+
 int RobotServer::TreeChild(int16_t container, int16_t sub, int16_t desktopID) const {
     // The rows of the desktop as opened (not the user's desktop object).
     if (container == desktopID) {
@@ -260,7 +270,7 @@ int RobotServer::TreeChild(int16_t container, int16_t sub, int16_t desktopID) co
     }
     auto it = openTree_.find(container);
     if (it == openTree_.end() || world_.tree[it->second].kind != "folder") return -1;
-    const std::vector<size_t> children = TreeChildren(world_, it->second);
+    const std::vector<size_t>& children = ChildrenOf(it->second);
     return sub >= 0 && static_cast<size_t>(sub) < children.size() ? static_cast<int>(children[sub]) : -1;
 }
 
@@ -278,7 +288,7 @@ bool RobotServer::OpenTreeFolder(size_t node, int16_t row, int16_t container, in
     PutBe16(r + 8 + 34, static_cast<uint16_t>(world_.server.charset));
     if (!peer_->Xmit(kRobotOpenRequest | kReplyBit, r, sizeof r)) return false;
     if (f.kind != "folder") return SendTreeItem(folder, id, 0, true);
-    const std::vector<size_t> children = TreeChildren(world_, folder);
+    const std::vector<size_t>& children = ChildrenOf(folder);
     for (size_t i = 0; i < children.size(); ++i) {
         const WorldTreeNode& c = world_.tree[children[i]];
         const size_t idNode = ResolveTreeNode(world_, children[i]);

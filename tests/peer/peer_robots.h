@@ -116,6 +116,9 @@ private:
     std::vector<Created> created_;
     std::map<int16_t, size_t> openCreated_;  // object id -> created_ index
     std::map<int16_t, size_t> openTree_;     // object id -> tree folder node
+    // The nodes inside a folder node, found once.
+    const std::vector<size_t>& ChildrenOf(size_t folder) const;
+    mutable std::map<size_t, std::vector<size_t>> children_;
     struct Uploaded {
         int16_t parent = 0;
         std::string path;

@@ -190,4 +190,18 @@ TEST_F(DownloadRobot, AHostileTreeLandsInsideTheChosenFolderAsTheManifestSays) {
     EXPECT_TRUE(conn->reported.empty()) << ::testing::PrintToString(conn->reported);
 }
 
+TEST_F(DownloadRobot, RowsThatAreAllPartiallyUploadedEndTheRobotWithTheReason) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "tree path=Tree/x.bin kind=file size=10 seed=0\n"));
+    robot = new CDownloadManager(conn, kFolderCommandOptions);
+    ASSERT_EQ(robot->SetRootFolder(root), 0);
+    tMLItem row = TopRow("x.bin", 0);
+    row.fEntry.objType = 6;
+    row.SetStatus(0x0400);
+    EXPECT_EQ(robot->Start({row}), kErrOnlyPartialFiles);
+    EXPECT_TRUE(robot->IsFinished());
+    EXPECT_FALSE(robot->GetLog().empty());
+    EXPECT_EQ(robot->GetStatusText(), "Completed");
+    EXPECT_TRUE(Everything(root).empty());
+}
+
 }  // namespace
