@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/peer_setup.h"
 #include "bench/side_by_side.h"
 #include "client/connobject.h"
 #include "link/framing.h"
@@ -46,58 +47,12 @@ namespace {
 
 constexpr uint32_t kBytes = 50u * 1000u * 1000u;
 
-class BenchConn : public CQVConnObject {
-public:
-    ~BenchConn() override { Close(); }
-    void ReportAnError(int, int32_t code, const unsigned char*) override { lastError = code; }
-    int32_t lastError = 0;
-};
-
 // One logged-in connection to a peer serving one 50 MB file, for the whole run.
-struct Setup {
-    appe2e::WorldPeer peer;
-    BenchConn* conn = nullptr;
-    std::string folder;
-    bool ok = false;
-
-    Setup() {
-        if (appe2e::BinaryDir().empty()) setenv("QV_BINARY_DIR", (QvProgramFolder() + "/..").c_str(), 0);
-        std::string why;
-        const std::string world = "server version=5910\nuser name=demo password=demo\nfile name=b.bin size=" +
-                                  std::to_string(kBytes) + " chunk=1016\n";
-        if (!peer.Start(world, &why)) return;
-        ZOVRegisterTCPPorts();
-        CQVConnObject::Initialize(10);
-        conn = new BenchConn;
-        conn->IQVConnObject(7008, 1252, 3 | 0x20 | 0x80, [] { QvPollDescriptors(0); }, nullptr);
-        const std::string text = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer.Port()) + "\n";
-        conn->UseConnectionText(kPortTCPStream, text.c_str());
-        conn->UseSettingsText("USERID demo\nPASSWORD demo\n");
-        if (conn->Connect(false) != 0) return;
-        ok = Drive([&] { return conn->GetSessionState() == kStateLoggedIn; });
-        folder = qvtest::Home() + "/files";
-        mkdir(folder.c_str(), 0700);
-    }
-    ~Setup() {
-        delete conn;
-        peer.Stop();
-    }
-    bool Drive(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-        while (std::chrono::steady_clock::now() < end) {
-            CQVConnObject::Idle(3);
-            if (done()) return true;
-            QvPollDescriptors(0);
-        }
-        return false;
-    }
-    CFile* FileAt(const std::string& path) {
-        CFile* file = CFile::NewDiskFile();
-        std::string win;
-        QvPathFromNative(path, win);
-        file->IByPath(win.c_str());
-        return file;
-    }
+struct Setup : qvbench::PeerSetup<> {
+    Setup()
+        : PeerSetup("server version=5910\nuser name=demo password=demo\nfile name=b.bin size=" + std::to_string(kBytes) +
+                        " chunk=1016\n",
+                    qvtest::Home()) {}
 };
 
 Setup& TheSetup() {
@@ -105,48 +60,7 @@ Setup& TheSetup() {
     return setup;
 }
 
-// Plain TCP: a forked process sends `bytes` to us (download) or takes them
-// from us (upload); the file is read or written here as the transfer does.
-void PlainTcp(const std::string& path, bool download) {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(listener, 1);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    const pid_t child = fork();
-    if (child == 0) {
-        int s = accept(listener, nullptr, nullptr);
-        std::vector<char> buffer(65536, 'x');
-        uint32_t moved = 0;
-        while (moved < kBytes) {
-            const ssize_t n = download ? write(s, buffer.data(), std::min<size_t>(buffer.size(), kBytes - moved))
-                                       : read(s, buffer.data(), buffer.size());
-            if (n <= 0) break;
-            moved += static_cast<uint32_t>(n);
-        }
-        close(s);
-        _exit(0);
-    }
-    close(listener);
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    std::vector<char> buffer(65536);
-    if (download) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        ssize_t n;
-        while ((n = read(s, buffer.data(), buffer.size())) > 0) out.write(buffer.data(), n);
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
-            if (write(s, buffer.data(), static_cast<size_t>(in.gcount())) <= 0) break;
-        }
-    }
-    close(s);
-    waitpid(child, nullptr, 0);
-}
+void PlainTcp(const std::string& path, bool download) { qvbench::PlainTcp(path, download, kBytes); }
 
 void BM_TransferDownload50MB(benchmark::State& state) {
     Setup& s = TheSetup();

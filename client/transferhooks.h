@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/cfile.h"
 #include "link/records.h"
@@ -50,6 +51,10 @@ struct tTransferHooks {
     // `resume` is set) through the upload robot. 0 or an error.
     int (*uploadFilesFromParcel)(CQVConnObject* conn, CParcel* parcel, int16_t target, const unsigned char* name,
                                  int16_t subRow, int resume) = nullptr;
+    // Downloads the rows, folders with their whole trees, into the download
+    // folder through the download robot (`options`: its options word). 0 or
+    // an error.
+    int (*downloadTree)(CQVConnObject* conn, const std::vector<tMLItem>& rows, int32_t options) = nullptr;
 };
 tTransferHooks& TransferHooks();
 

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <iterator>
 #include <cstring>
+#include <vector>
 
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/protocol_shapes.h"
+#include "client/transferhooks.h"
 #include "folders/itemcommands.h"
 #include "folders/replyquote.h"
 #include "foundation/dialogs.h"
@@ -59,6 +61,21 @@ void SendShowDeleted(CQVConnObject* conn, int16_t folderID) {
 
 bool LoggedIn(const CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn; }
 
+// A tree download from the folder windows: count first, merge into existing
+// folders, documents as text or RTF, files by request 22.
+constexpr int32_t kTreeDownloadOptions = 459;
+
+// Gathers the selected rows.
+class CCollectRows : public CMLItemCallBack {
+public:
+    using CMLItemCallBack::CMLItemCallBack;
+    int DoItemCB(tMLItem& item) override {
+        rows.push_back(item);
+        return 1;
+    }
+    std::vector<tMLItem> rows;
+};
+
 }  // namespace
 
 bool IsCalendarFolder(int sub) { return sub == 21 || sub == 22 || sub == 23 || sub == 28; }
@@ -86,7 +103,8 @@ bool CFLCommandHandler::HandleDoCommand(long command, long* result) {
                                      kCmdReplySender, kCmdReplyConference, kCmdReplyFirstAuthor, kCmdForward,
                                      kCmdHistory, kCmdNextInThread, kCmdPreviousInThread, kCmdDeleteItems,
                                      kCmdDeleteNoAsk, kCmdUndelete, kCmdShowDeleted, kCmdMarkRead,
-                                     kCmdAddToDesktop, kCmdGiveAlias, kCmdPermissions, kCmdApprove, kCmdCut};
+                                     kCmdAddToDesktop, kCmdGiveAlias, kCmdPermissions, kCmdApprove, kCmdCut,
+                                     kCmdDownload};
     if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands)) return false;
     int32_t row = -1;
     CQVObject* folder = GetFLCmdHdlrQVObject(&row);
@@ -166,6 +184,16 @@ bool CFLCommandHandler::HandleDoCommand(long command, long* result) {
         case kCmdPreviousInThread: {
             COpenThreadItem thread(conn, preview, command == kCmdPreviousInThread ? 1 : 0, fView);
             answer = Selection(&thread, 2);
+            break;
+        }
+        case kCmdDownload: {
+            // The selected rows, folders with their whole trees, go to the
+            // download folder through the download robot.
+            auto tree = TransferHooks().downloadTree;
+            if (!tree || !LoggedIn(conn) || !someLive) return false;
+            CCollectRows rows(conn);
+            answer = Selection(&rows, 0);
+            if (!rows.rows.empty()) tree(conn, rows.rows, kTreeDownloadOptions);
             break;
         }
         case kCmdDeleteItems:

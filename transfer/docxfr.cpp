@@ -10,6 +10,7 @@
 #include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
+#include "link/zov.h"
 #include "transfer/xfrnames.h"
 
 namespace {
@@ -22,14 +23,26 @@ constexpr int16_t kKindEndOfData = 24;
 constexpr int kFieldFileName = 8010;
 constexpr int kReqFieldPacket = 10;
 constexpr int kTransferType = 20;
-// Source bytes converted at a time: each may become two (LF to CR LF), and
-// the room below holds that.
-constexpr int32_t kConvertPiece = 1024;
-constexpr int32_t kConvertRoom = 2 * kConvertPiece;
 
 std::string PString(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : ""; }
 
 }  // namespace
+
+void ConvertLineEndsToCRLF(const uint8_t* text, int32_t count, int32_t* pendingCR, std::string* out) {
+    out->reserve(out->size() + 2 * static_cast<size_t>(std::max(count, 0)));
+    for (int32_t at = 0; at < count; ++at) {
+        const uint8_t c = text[at];
+        if (c == '\n' && *pendingCR) {
+            *pendingCR = 0;
+            continue;
+        }
+        *pendingCR = c == '\r';
+        if (c == '\r' || c == '\n')
+            *out += "\r\n";
+        else
+            *out += static_cast<char>(c);
+    }
+}
 
 CDocumentFileXfr::CDocumentFileXfr(CQVConnObject* conn, int32_t uploadTarget) : CFileXfr(conn, uploadTarget) {
     // The target counts a document transfer twice (once here, once in the
@@ -197,30 +210,11 @@ int CDocumentFileXfr::DriveDownload(tReplyData* reply) {
     const uint16_t word = static_cast<uint16_t>(HostGet16(r + kObjDataCount));
     const int32_t count = std::min<int32_t>(word & ~kLastPacketBit, kZOVMaxRecord - kObjDataBytes);
     const uint8_t* text = r + kObjDataBytes;
-    int e = 0;
-    // The text keeps its charset; its line ends (CR, LF or CR LF, also when a
-    // CR LF is split between two pieces) become CR LF. Converted in pieces
-    // whose result always fits the room: nothing is cut.
-    for (int32_t at = 0; !e && at < count;) {
-        uint8_t room[kConvertRoom];
-        int32_t written = 0;
-        for (int32_t n = 0; n < kConvertPiece && at < count; ++n, ++at) {
-            const uint8_t c = text[at];
-            if (c == '\n' && fPendingCR) {
-                fPendingCR = 0;
-                continue;
-            }
-            fPendingCR = c == '\r';
-            if (c == '\r' || c == '\n') {
-                room[written++] = '\r';
-                room[written++] = '\n';
-            } else {
-                room[written++] = c;
-            }
-        }
-        if (written) e = fXfr.file->Write(room, written);
-        fXfr.forkPosition += static_cast<uint32_t>(written);
-    }
+    // The text keeps its charset; its line ends become CR LF.
+    std::string converted;
+    ConvertLineEndsToCRLF(text, count, &fPendingCR, &converted);
+    int e = converted.empty() ? 0 : fXfr.file->Write(converted.data(), static_cast<LONG>(converted.size()));
+    fXfr.forkPosition += static_cast<uint32_t>(converted.size());
     if (!e) {
         fXfr.done += static_cast<uint32_t>(count);
         UpdateProgressWindow(false);
@@ -235,28 +229,39 @@ int CDocumentFileXfr::DriveDownload(tReplyData* reply) {
 
 void CDocumentFileXfr::DriveUpload() {
     if (!fCounted || fXfr.state != kXfrTransferring || fXfr.direction != kXfrUpload || !fXfr.file) return;
+    tLinkCB* link = GetCQVConnObj() ? GetCQVConnObj()->GetLCB() : nullptr;
+    // A piece is one packet, so the link takes it whole or not at all; a
+    // piece it does not take is kept and offered again on a later pass, at
+    // the same offset.
+    const int32_t pieceMax = std::min<int32_t>(kDocumentUploadPiece, DataPacketSize());
+    if (pieceMax <= 0) return;
     for (int i = 0; i < kPacketsPerPass; ++i) {
-        uint8_t piece[kDocumentUploadPiece];
-        LONG n = kDocumentUploadPiece;
-        tFileErrors e = fXfr.file->Read(piece, &n);
-        bool last = false;
-        if (e == kFileEOF || (e == kFileNoErr && n == 0)) {
-            last = true;
-            e = kFileNoErr;
+        uint32_t flags = 0;
+        if (link && (ZOVStatus(link, &flags, nullptr) != 0 || !(flags & kLinkCanSend))) break;
+        if (fPieceCount == 0 && !fReadAll) {
+            LONG n = pieceMax;
+            tFileErrors e = fXfr.file->Read(fPiece, &n);
+            if (e == kFileEOF || (e == kFileNoErr && n == 0)) {
+                fReadAll = 1;
+                e = kFileNoErr;
+            }
+            if (e) {
+                ReportFileError(kErrTransferFailed, e);
+                AbortXfr();
+                return;
+            }
+            // The server's text has CR line ends: line feeds go.
+            for (LONG j = 0; j < n; ++j)
+                if (fPiece[j] != '\n') fPiece[fPieceCount++] = fPiece[j];
         }
-        if (e) {
-            ReportFileError(kErrTransferFailed, e);
-            AbortXfr();
-            return;
+        if (fPieceCount > 0) {
+            const int32_t sent = SendBufferToServer(fPiece, fPieceCount, static_cast<int32_t>(fXfr.done), kKindText, 0,
+                                                    fXfr.info.type == kTextFileType);
+            if (sent <= 0) break;
+            fXfr.done += static_cast<uint32_t>(sent);
+            fPieceCount = 0;
         }
-        // The server's text has CR line ends: line feeds go.
-        int32_t kept = 0;
-        for (LONG j = 0; j < n; ++j)
-            if (piece[j] != '\n') piece[kept++] = piece[j];
-        if (kept > 0)
-            fXfr.done += static_cast<uint32_t>(SendBufferToServer(piece, kept, static_cast<int32_t>(fXfr.done), kKindText,
-                                                                  0, fXfr.info.type == kTextFileType));
-        if (last) {
+        if (fReadAll && fPieceCount == 0) {
             FinishUpload();
             return;
         }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "transfer/filexfr.h"
 
@@ -13,6 +14,11 @@ inline constexpr int16_t kDocumentObjectType = 22;
 inline constexpr int32_t kDocumentUploadPiece = 232;
 inline constexpr TQOSType kTextFileType = FourCC('T', 'E', 'X', 'T');
 inline constexpr TQOSType kTextFileCreator = FourCC('t', 't', 'x', 't');
+
+// Appends `count` bytes of server text to `out` with every line end (CR, LF
+// or CR LF, also a CR LF split between two calls: `*pendingCR` carries the
+// state) made CR LF. Nothing is cut.
+void ConvertLineEndsToCRLF(const uint8_t* text, int32_t count, int32_t* pendingCR, std::string* out);
 
 class CDocumentFileXfr : public CFileXfr {
 public:
@@ -49,4 +55,9 @@ private:
     int32_t fDocIndex = -1;
     int32_t fCounted = 0;
     int32_t fPendingCR = 0;  // the last piece ended with a CR
+    // The piece of the upload the link has not taken yet (line feeds already
+    // dropped), and whether the file has been read to its end.
+    uint8_t fPiece[kDocumentUploadPiece] = {};
+    int32_t fPieceCount = 0;
+    int32_t fReadAll = 0;
 };

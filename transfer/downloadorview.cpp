@@ -7,6 +7,7 @@
 #include "client/transferhooks.h"
 #include "transfer/attachupload.h"
 #include "transfer/parceltransfers.h"
+#include "transfer/robotcommands.h"
 #include "foundation/reslookup.h"
 
 namespace {
@@ -70,5 +71,6 @@ bool RegisterTransferClasses() {
     TransferHooks().uploadFile = UploadFileHook;
     TransferHooks().uploadAttachment = UploadAttachmentByPath;
     RegisterParcelTransfers();
+    RegisterRobotTransfers();
     return ok;
 }

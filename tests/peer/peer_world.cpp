@@ -454,6 +454,11 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
                 return fail(why);
             continue;
         }
+        if (words[0] == "tree") {
+            std::string why;
+            if (!ParseTreeDirective(words, world, &why)) return fail(why);
+            continue;
+        }
         if (words[0] == "document") {
             std::string why;
             if (!ParseDocumentDirective(words, world, &why)) return fail(why);

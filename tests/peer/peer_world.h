@@ -40,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,8 @@ struct World {
     std::vector<WorldMessage> messages;
     std::vector<WorldPerson> persons;
     std::vector<WorldDocument> documents;
+    std::vector<WorldTreeNode> tree;
+    std::map<std::vector<std::string>, size_t> treeIndex;  // a tree node by its path
     std::vector<WorldResource> resources;
     std::vector<WorldSession> sessions;
 };

@@ -141,6 +141,51 @@ TEST_F(Documents, AnUploadedTextFileBecomesADocumentWithCRLineEnds) {
     delete target;
 }
 
+// A document upload whose link turns pieces away: every third piece offered
+// is refused (nothing sent), as when the link's window stays full.
+class RefusedPieces : public CDocumentFileXfr {
+public:
+    using CDocumentFileXfr::CDocumentFileXfr;
+    int32_t SendBufferToServer(const uint8_t* data, int32_t length, int32_t offset, int fieldID, int32_t index,
+                               bool translate) override {
+        if (++offers % 3 == 0) {
+            ++refused;
+            return 0;
+        }
+        return CDocumentFileXfr::SendBufferToServer(data, length, offset, fieldID, index, translate);
+    }
+    int offers = 0;
+    inline static int refused = 0;
+};
+
+TEST_F(Documents, APieceTheLinkTurnsAwayIsSentAgainAndNothingIsLost) {
+    // A window of one packet keeps the link full for most of each pass.
+    ASSERT_NO_FATAL_FAILURE(
+        LogIn("server version=5910 window=1\nuser name=demo password=demo\nrow type=2 name=Folder\n"));
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\n";
+    const std::string path = qvtest::Home() + "/busy.txt";
+    std::ofstream(path, std::ios::binary) << text;
+    std::string win;
+    ASSERT_TRUE(QvPathFromNative(path, win));
+    CFile* file = CFile::NewDiskFile();
+    ASSERT_EQ(file->IByPath(win.c_str()), 0);
+    RefusedPieces::refused = 0;
+    auto* up = new RefusedPieces(conn);
+    ASSERT_EQ(up->UploadAsDocument(&file, 100, 0), 0);
+    ASSERT_TRUE(Drive([&] { return Peer().find("closed flag=") != std::string::npos; })) << Peer();
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    EXPECT_GT(RefusedPieces::refused, 3);
+    const std::string t = Peer();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(t, m, std::regex("closed flag=0 bytes=([0-9]+) hex=([0-9a-f]*)"))) << t;
+    std::string want;
+    for (char c : text)
+        if (c != '\n') want += c;
+    EXPECT_EQ(FromHex(m[2].str()), want);
+    EXPECT_TRUE(conn->reported.empty());
+}
+
 TEST_F(Documents, AFileThatCannotBeOpenedIsReported) {
     ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead)));
     std::string win;

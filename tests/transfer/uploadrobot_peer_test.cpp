@@ -1,0 +1,156 @@
+// The upload robot against the test peer: a local tree recreated on the
+// server in the order "the folder's files, then each subfolder followed by its
+// contents", text files becoming documents with CR line ends, every other file
+// arriving byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+
+#include "client/clientobject.h"
+#include "platform/paths.h"
+#include "tests/foundation/program_chain.h"
+#include "tests/support/test_home.h"
+#include "tests/transfer/xfr_test_support.h"
+#include "transfer/filepicker.h"
+#include "transfer/uploadrobot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace xfrtest;
+
+std::string Pattern(size_t n, int step) {
+    std::string out(n, '\0');
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>((i * step) % 251);
+    return out;
+}
+
+std::string Win(const std::string& native) {
+    std::string win;
+    EXPECT_TRUE(QvPathFromNative(native, win)) << native;
+    return win;
+}
+
+class UploadRobot : public PeerTransferTest {
+protected:
+    void TearDown() override {
+        delete robot;
+        robot = nullptr;
+        delete container;
+        container = nullptr;
+        PeerTransferTest::TearDown();
+    }
+    void Put(const std::string& rel, const std::string& bytes) {
+        fs::create_directories(fs::path(base + "/" + rel).parent_path());
+        std::ofstream(base + "/" + rel, std::ios::binary) << bytes;
+    }
+
+    ProgramResourceChain chain_;
+    std::string base;
+    CQVObject* container = nullptr;
+    CUploadManager* robot = nullptr;
+};
+
+TEST_F(UploadRobot, ALocalTreeIsRecreatedFilesFirstWithTextAsDocuments) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead)));
+    base = qvtest::Home() + "/upload-source";
+    fs::remove_all(base);
+    const std::map<std::string, std::string> files = {
+        {"Src/a.txt", "one\ntwo\r\nthree\n"},
+        {"Src/b.bin", Pattern(3000, 7)},
+        {"Src/z.bin", ""},
+        {"Src/Sub1/c.bin", Pattern(10, 3)},
+        {"Src/Sub1/Deep/d.txt", "deep\r\n"},
+        {"Src/Sub1/Deep/e.bin", Pattern(2048, 5)},
+        {"Src/Sub2/f.bin", Pattern(2500, 11)},
+        {"Src/Sub2/g.TXT", "x\n"},
+    };
+    for (const auto& [rel, bytes] : files) Put(rel, bytes);
+    fs::create_directories(base + "/Src/Empty");
+
+    const int16_t desktop = static_cast<int16_t>(PeerNumber(Peer(), "desktop obj="));
+    container = new CQVObject(conn);
+    container->IQVObject(0, desktop, 0, 1252);
+    tFileErrors err = -1;
+    CFileTreeWalker* picker = new CFilePicker(&err);
+    ASSERT_EQ(err, 0);
+    ASSERT_TRUE(picker->SetWalkerOptions(kWalkFiles | kWalkFolders | kWalkFilesFirst));
+    ASSERT_EQ(static_cast<CFilePicker*>(picker)->AddPath(Win(base + "/Src").c_str()), 0);
+    ASSERT_EQ(static_cast<CFilePicker*>(picker)->AddPath(""), 0);
+    robot = new CUploadManager(conn, container, kUploadTextAsDocuments);
+    ASSERT_EQ(robot->BeginUploading(&picker), 0);
+    EXPECT_EQ(picker, nullptr);
+    ASSERT_TRUE(Drive([&] { return robot->IsFinished(); })) << Peer() << robot->GetLog();
+    // The last document is stored when the server closes it.
+    auto stored = [&] {
+        const std::string text = Peer();
+        size_t n = 0;
+        for (size_t at = text.find("tree stored"); at != std::string::npos; at = text.find("tree stored", at + 1)) ++n;
+        return n;
+    };
+    ASSERT_TRUE(Drive([&] { return stored() == files.size(); })) << Peer();
+    const std::string t = Peer();
+
+    // What was made, in order, and of what kind.
+    std::vector<std::string> order;
+    std::map<std::string, std::string> kinds;
+    const std::regex made("tree (create kind=(folder|doc)|upload) path=(\\S+) obj=");
+    for (auto it = std::sregex_iterator(t.begin(), t.end(), made); it != std::sregex_iterator(); ++it) {
+        order.push_back((*it)[3]);
+        kinds[(*it)[3]] = (*it)[2].matched ? (*it)[2].str() : "file";
+    }
+    const std::map<std::string, std::string> wantKinds = {
+        {"Src", "folder"},         {"Src/Sub1", "folder"},      {"Src/Sub1/Deep", "folder"},
+        {"Src/Sub2", "folder"},    {"Src/Empty", "folder"},     {"Src/a.txt", "doc"},
+        {"Src/b.bin", "file"},     {"Src/z.bin", "file"},       {"Src/Sub1/c.bin", "file"},
+        {"Src/Sub1/Deep/d.txt", "doc"}, {"Src/Sub1/Deep/e.bin", "file"}, {"Src/Sub2/f.bin", "file"},
+        {"Src/Sub2/g.TXT", "doc"},
+    };
+    EXPECT_EQ(kinds, wantKinds);
+    ASSERT_EQ(order.size(), wantKinds.size()) << t;
+    // Each folder's files come before its first subfolder, and each subfolder
+    // is followed at once by everything inside it.
+    auto parentOf = [](const std::string& p) {
+        const size_t slash = p.rfind('/');
+        return slash == std::string::npos ? std::string() : p.substr(0, slash);
+    };
+    for (size_t i = 0; i < order.size(); ++i) {
+        const std::string& p = order[i];
+        if (!parentOf(p).empty()) EXPECT_NE(std::find(order.begin(), order.begin() + static_cast<long>(i), parentOf(p)),
+                              order.begin() + static_cast<long>(i))
+            << p << " before its folder";
+        if (kinds[p] != "folder") {
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(kinds[order[j]] == "folder" && parentOf(order[j]) == parentOf(p))
+                    << p << " came after the subfolder " << order[j];
+        } else {
+            size_t end = i + 1;
+            while (end < order.size() && order[end].rfind(p + "/", 0) == 0) ++end;
+            for (size_t j = end; j < order.size(); ++j) EXPECT_NE(order[j].rfind(p + "/", 0), 0u) << order[j];
+        }
+    }
+    // The contents: documents with CR line ends, files as they are.
+    for (const auto& [rel, bytes] : files) {
+        std::string want = bytes;
+        if (wantKinds.at(rel) == "doc") {
+            want.clear();
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                if (bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r') continue;
+                want += bytes[i] == '\n' ? '\r' : bytes[i];
+            }
+        }
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(t, m, std::regex("tree stored path=" + rel + " bytes=([0-9]+) sha256=([0-9a-f]+)")))
+            << rel << "\n" << t;
+        EXPECT_EQ(std::stoul(m[1].str()), want.size()) << rel;
+        EXPECT_EQ(m[2].str(), Sha256OfBytes(want)) << rel;
+    }
+    EXPECT_EQ(robot->GetTotals().filesDone, files.size());
+    EXPECT_EQ(robot->GetStatusText(), "Completed");
+    EXPECT_TRUE(conn->reported.empty()) << ::testing::PrintToString(conn->reported);
+}
+
+}  // namespace

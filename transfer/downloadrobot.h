@@ -1,0 +1,89 @@
+// The download robot: copies server items and whole server folders into a
+// local folder. Each server folder becomes a local folder, each file is
+// written with its data fork and its type and creator, and each document
+// becomes a text file or an RTF file. Items are fetched one at a time; a
+// count-first robot walks everything once to count files and bytes, then
+// again to download.
+//
+// The local side is a CRobotLocalTree: server names are cleaned to one
+// harmless component and nothing is written outside the chosen folder or
+// through a link; an existing file is replaced only when it is a partial
+// download of ours (which is then resumed).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "transfer/robotlocaltree.h"
+#include "transfer/robotmanager.h"
+#include "transfer/robottotals.h"
+
+class CFile;
+
+// The RTF form of a document's text (CR line ends) and, when there are any,
+// its styles in the native styled-text form; empty when none can be made.
+std::string DocumentToRTF(const std::string& text, const std::string& styles);
+
+class CDownloadManager : public CRobotManager {
+public:
+    enum tPhase : int32_t { kCounting = 1, kDownloading = 2 };
+
+    CDownloadManager(CQVConnObject* conn, int32_t options);
+    ~CDownloadManager() override;
+
+    // The folder (native path) the tree is written into. 0 or the error.
+    int SetRootFolder(const std::string& nativeRoot);
+    int32_t GetOptions() const { return fOptions; }
+    void SetOptions(int32_t options) { fOptions = options; }
+
+    // Adds the rows and starts the walk: counting first when the options ask
+    // for it. 0 or the error; a walk that ends at once has finished.
+    int Start(const std::vector<tMLItem>& rows);
+    // Stops the item under way (its partial file stays for a later resume)
+    // and ends the robot.
+    void AbortMFxfer();
+
+    int ItemHook(CFolderObj* walker, const tMLItem& row) override;
+    int SubFolderHook(CFolderObj* walker) override;
+    int DownloadHook(CDownloadObj* obj, int16_t* fork, int32_t* offset, int32_t* byDownload) override;
+    int HandleObjData(CRoboticSerObj* obj, int16_t kind, const uint8_t* data, int32_t count) override;
+    int DownloadRequestMatch(CDownloadObj* obj, int code, const tReplyData* reply) override;
+    int RobotStatus(CRoboticSerObj* obj, int event, const std::string& name) override;
+    void LogError(int32_t code, const std::string& text) override;
+
+    bool IsFinished() const { return fFinished != 0; }
+    int32_t GetPhase() const { return fPhase; }
+    const CRobotTotals& GetTotals() const { return fTotals; }
+    // The log as shown: each entry's error text, then its message.
+    const std::string& GetLog() const { return fLog; }
+    const std::string& GetRootPath() const { return fLocal.RootPath(); }
+    // What the status line shows ("Counting", "Downloading", "Completed").
+    const std::string& GetStatusText() const { return fStatus; }
+
+protected:
+    void SetStatusString(int entry);
+    void CloseCurrentFile(bool deleteIt);
+    int WriteText(const uint8_t* data, int32_t count);
+    int FinishItem();
+
+    CRobotTotals fTotals;
+    CRobotLocalTree fLocal;
+    CFile* fCurrentFile = nullptr;
+    tMacFileInfo fItemInfo;
+    int16_t fLastKind = 0;
+    int32_t fOptions;
+    int32_t fPhase = kCounting;
+    std::string fLog;
+    std::string fStatus;
+    std::string fText;    // a document collected for RTF conversion
+    std::string fStyles;
+    int32_t fConvert = 0;
+    int32_t fPendingCR = 0;
+    double fItemSize = 0;
+    int32_t fFinished = 0;
+    int32_t fConversionMode = 0;
+    uint32_t fStartTime = 0;
+    uint32_t fItemDate = 0;
+    int32_t fItemIsFile = 0;
+};

@@ -1,0 +1,237 @@
+#include "transfer/uploadrobot.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "client/conn_codes.h"
+#include "client/connobject.h"
+#include "client/hostorder.h"
+#include "foundation/debug_out.h"
+#include "foundation/sysservices.h"
+#include "foundation/tqstrings.h"
+#include "link/zov.h"
+#include "transfer/docxfr.h"
+#include "transfer/filexfr.h"
+
+namespace {
+
+constexpr int kReqDataPacket = 10;
+constexpr int16_t kKindDataFork = 12;
+constexpr int16_t kKindResourceFork = 13;
+constexpr int16_t kKindText = 6;
+constexpr int32_t kFilePacketHeader = 8;
+constexpr int32_t kFieldPacketHeader = 12;
+constexpr int16_t kStatusUploading = 1;
+constexpr int16_t kDocumentType = 22;
+
+// The name cut to 31 characters, its suffix kept.
+std::string ShortName(const std::string& name) {
+    if (name.size() <= kMacFileNameMax) return name;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.size() - dot >= kMacFileNameMax) return name.substr(0, kMacFileNameMax);
+    const std::string suffix = name.substr(dot);
+    return name.substr(0, kMacFileNameMax - suffix.size()) + suffix;
+}
+
+}  // namespace
+
+CUploadManager::CUploadManager(CQVConnObject* conn, CQVServObject* container, int32_t flags)
+    : CDownloadManager(conn, kRobotReceivedBytes), fContainer(container), fFlags(flags) {
+    fPhase = kDownloading;
+    SetStatusString(kStatusUploading);
+}
+
+CUploadManager::~CUploadManager() {
+    CloseMonitoredObjects();
+    CloseCurrentFile(false);
+}
+
+int CUploadManager::BeginUploading(CFileTreeWalker** walker) {
+    if (!walker || !*walker || !fContainer) return kErrRobotNoMemory;
+    fWalker.reset(*walker);
+    *walker = nullptr;
+    // Counting: every file and its size.
+    tFindResults entry{};
+    while (fWalker->FindNext(&entry) == kFileNoErr) {
+        if (entry.flags & kFindDirectory) continue;
+        ++fTotals.filesCounted;
+        fTotals.totalBytes += entry.dataSize;
+    }
+    fWalker->Reset();
+    SetStatusString(kStatusUploading);
+    unsigned long now = 0;
+    TQGetDateTime(&now);
+    fStartTime = static_cast<uint32_t>(now);
+    fRootObj = new (std::nothrow) CUploadObj(fConn, this, fContainer, fContainer->GetObjID(), 0);
+    if (!fRootObj) return kErrRobotNoMemory;
+    fRootObj->ExistingObject(fContainer->GetObjID(), fContainer->GetObjType(), "", 0);
+    return fRootObj->DoSomeWork();
+}
+
+int CUploadManager::GetNextWorkItem(std::string* name, tMacFileInfo* info, int16_t* objType, int32_t* value) {
+    if (fServerDepth < 0) return kWorkEnd;
+    if (fEntryDepth < fServerDepth) {
+        --fServerDepth;
+        return kWorkLeave;
+    }
+    if (fNextEntry) {
+        const tFileErrors e = fWalker ? fWalker->FindNext(&fEntry) : kFileEOF;
+        if (e == kFileEOF) {
+            fEntryDepth = -1;
+        } else if (e) {
+            return kWorkEnd;
+        } else {
+            fEntryDepth = fWalker->GetDepth();
+        }
+        if (fEntryDepth < fServerDepth) {
+            --fServerDepth;
+            fNextEntry = 0;  // the entry waits for the next call
+            return kWorkLeave;
+        }
+    }
+    fNextEntry = 1;
+    *name = std::string(reinterpret_cast<const char*>(fEntry.name + 1), fEntry.name[0]);
+    if (!fCurrentFile) fCurrentFile = CFile::NewDiskFile();
+    if (!fCurrentFile || fWalker->SetFilePtr(fCurrentFile)) return kWorkEnd;
+    tGenericFileInfo local{};
+    if (ReadFullFileInfo(fCurrentFile, &local)) return kWorkEnd;
+    GenericFileInfoToMacFileInfo(local, info);
+    const std::string shortName = ShortName(*name);
+    info->name[0] = static_cast<unsigned char>(shortName.size());
+    std::memcpy(info->name + 1, shortName.data(), shortName.size());
+    if (fEntry.flags & kFindDirectory) {
+        ++fEntryDepth;
+        ++fServerDepth;
+        return kWorkFolder;
+    }
+    fStarted = false;
+    fConversionMode = kConvertNone;
+    if ((fFlags & kUploadTextAsDocuments) && (IsTextSuffix(*name) || info->type == kTextFileType))
+        fConversionMode = kConvertKeepText;
+    *objType = kDocumentType;
+    *value = 0;
+    return fConversionMode == kConvertNone ? kWorkFile : kWorkObject;
+}
+
+int32_t CUploadManager::PacketRoom(int32_t header) const {
+    tLinkCB* link = fConn ? fConn->GetLCB() : nullptr;
+    uint32_t flags = 0;
+    if (!link || ZOVStatus(link, &flags, nullptr) != 0 || !(flags & kLinkCanSend)) return 0;
+    return std::min<int32_t>(ZOVPacketSize(link), kZOVMaxRecord) - header;
+}
+
+int CUploadManager::DriveUpload(CUploadObj* obj) {
+    if (AbortRequested()) {
+        if (fCurrentObjID > 0 && fConn) {
+            tReqData record{};
+            HostPut16(record.bytes, fCurrentObjID);
+            record.bytes[2] = 1;
+            fConn->SendZOV(12, &record, false);
+        }
+        fFinished = 1;
+        return 1;
+    }
+    return fConversionMode == kConvertKeepText ? TextDriveUpload(obj) : FileDriveUpload(obj);
+}
+
+int CUploadManager::EndItem(bool sent) {
+    if (fCurrentFile && fCurrentFile->IsOpen()) fCurrentFile->Close();
+    if (sent && (fFlags & kUploadDeleteAfter) && fCurrentFile) fCurrentFile->Delete();
+    fStarted = false;
+    fStage.clear();
+    return 0;
+}
+
+bool CUploadManager::OpenItemFile(CUploadObj* obj) {
+    fCurrentFile->SetFork(forkData);
+    if (int e = fCurrentFile->Open(fsRead, shareDenyWrite)) {
+        LogError(e, obj->GetObjName() + "\r");
+        return false;
+    }
+    fStarted = true;
+    fStage.clear();
+    fReadAll = fLastSent = false;
+    fStreamOffset = 0;
+    fPendingCR = 0;
+    return true;
+}
+
+int CUploadManager::FileDriveUpload(CUploadObj* obj) {
+    if (!fStarted && !OpenItemFile(obj)) return EndItem(false);
+    for (int i = 0; i < kPacketsPerPass; ++i) {
+        const int32_t room = PacketRoom(kFilePacketHeader);
+        if (room <= 0) break;
+        tReqData packet{};
+        HostPut16(packet.bytes, obj->GetTargetID());
+        if (fLastSent) {
+            // The data fork is over: one empty resource-fork packet ends the file.
+            HostPut16(packet.bytes + 2, kKindResourceFork);
+            HostPut16(packet.bytes + 6, static_cast<int16_t>(kLastPacketBit));
+            if (fConn->SendZOV(kReqDataPacket, &packet, false) != 0) break;
+            return EndItem(true);
+        }
+        if (fStage.empty() && !fReadAll) {
+            fStage.resize(static_cast<size_t>(room));
+            LONG got = room;
+            const tFileErrors e = fCurrentFile->Read(fStage.data(), &got);
+            fStage.resize(static_cast<size_t>(std::max<LONG>(got, 0)));
+            if (e == kFileEOF || (e == kFileNoErr && got < room)) {
+                fReadAll = true;
+            } else if (e) {
+                LogError(e, obj->GetObjName() + "\r");
+                return EndItem(false);
+            }
+        }
+        const auto count = static_cast<int32_t>(fStage.size());
+        HostPut16(packet.bytes + 2, kKindDataFork);
+        HostPut16(packet.bytes + 6, static_cast<int16_t>(count | (fReadAll ? kLastPacketBit : 0)));
+        if (count) std::memcpy(packet.bytes + kFilePacketHeader, fStage.data(), static_cast<size_t>(count));
+        // A packet the link does not take is offered again on the next pass.
+        if (fConn->SendZOV(kReqDataPacket, &packet, false) != 0) break;
+        fTotals.currentBytes += count;
+        fStage.clear();
+        if (fReadAll) fLastSent = true;
+    }
+    return 1;
+}
+
+int CUploadManager::TextDriveUpload(CUploadObj* obj) {
+    if (!fStarted && !OpenItemFile(obj)) return EndItem(false);
+    for (int i = 0; i < kPacketsPerPass; ++i) {
+        const int32_t room = std::min<int32_t>(PacketRoom(kFieldPacketHeader), kDocumentUploadPiece);
+        if (room <= 0) break;
+        if (fStage.empty() && !fReadAll) {
+            std::vector<uint8_t> raw(static_cast<size_t>(room));
+            LONG got = room;
+            const tFileErrors e = fCurrentFile->Read(raw.data(), &got);
+            if (e == kFileEOF || (e == kFileNoErr && got < room)) {
+                fReadAll = true;
+            } else if (e) {
+                LogError(e, obj->GetObjName() + "\r");
+                return EndItem(false);
+            }
+            // The server's text has CR line ends (a CR LF, also one split
+            // between two reads, is one CR).
+            for (LONG j = 0; j < got; ++j) {
+                const uint8_t c = raw[static_cast<size_t>(j)];
+                if (c == '\n' && fPendingCR) {
+                    fPendingCR = 0;
+                    continue;
+                }
+                fPendingCR = c == '\r';
+                fStage.push_back(c == '\n' ? '\r' : c);
+            }
+            fTotals.currentBytes += got;
+        }
+        if (!fStage.empty()) {
+            const int32_t sent = obj->SendBufferToServer(fStage.data(), static_cast<int32_t>(fStage.size()),
+                                                         static_cast<int32_t>(fStreamOffset), kKindText, 0, true);
+            if (sent <= 0) break;  // not taken: the same piece goes again
+            fStreamOffset += static_cast<uint32_t>(sent);
+            fStage.clear();
+        }
+        if (fReadAll && fStage.empty()) return EndItem(true);
+    }
+    return 1;
+}

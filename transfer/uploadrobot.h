@@ -1,0 +1,61 @@
+// The upload robot: recreates local files and folders inside a server
+// container. It counts what it will send, then walks the local tree (each
+// folder's files first, then each subfolder with its contents), creating a
+// server folder for each local folder and uploading each file into the
+// current server folder; into a message, files become attachments and the
+// folders' structure is dropped. Text files may go as server documents: their
+// text reaches the server with CR line ends, in the server's character set.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "transfer/downloadrobot.h"
+#include "transfer/filetreewalker.h"
+
+// Upload flags.
+inline constexpr int32_t kUploadTextAsDocuments = 0x1;
+inline constexpr int32_t kUploadDeleteAfter = 0x400;
+
+class CUploadManager : public CDownloadManager {
+public:
+    CUploadManager(CQVConnObject* conn, CQVServObject* container, int32_t flags);
+    ~CUploadManager() override;
+
+    // Takes the walker (the caller's pointer is cleared), counts what it will
+    // send and starts the transfer. 0 or the error.
+    int BeginUploading(CFileTreeWalker** walker);
+
+    int GetNextWorkItem(std::string* name, tMacFileInfo* info, int16_t* objType, int32_t* value) override;
+    int DriveUpload(CUploadObj* obj) override;
+
+private:
+    int FileDriveUpload(CUploadObj* obj);
+    int TextDriveUpload(CUploadObj* obj);
+    // Opens the current item's file for reading; false (logged) when it
+    // cannot be.
+    bool OpenItemFile(CUploadObj* obj);
+    // Ends the current item: closes its file (deleted when the flags ask).
+    int EndItem(bool sent);
+    // Room for one packet's data, or 0 when the link has no room now.
+    int32_t PacketRoom(int32_t header) const;
+
+    CQVServObject* fContainer;
+    std::unique_ptr<CFileTreeWalker> fWalker;
+    int32_t fFlags;
+    int32_t fEntryDepth = 0;
+    int32_t fServerDepth = 0;
+    tFindResults fEntry{};
+    int32_t fNextEntry = 1;
+    CUploadObj* fRootObj = nullptr;
+    // The item under way: whether its file is open, bytes read but not yet
+    // taken by the link, where the next bytes go, and whether it is read to
+    // its end.
+    bool fStarted = false;
+    std::vector<uint8_t> fStage;
+    uint32_t fStreamOffset = 0;
+    bool fReadAll = false;
+    bool fLastSent = false;
+};
