@@ -46,6 +46,8 @@ public:
         return it == fEntries.end() ? nullptr : it->second;
     }
     size_t Count() const { return fEntries.size(); }
+    // Takes the key's entry out; false when there was none.
+    bool Remove(const Key& key) { return fEntries.erase(key) != 0; }
     template <class F>
     void ForEach(F f) const {
         for (const auto& [key, value] : fEntries) f(key, value);
@@ -125,6 +127,16 @@ using tPrefsFormMaker = CForm* (*)(CConnPrefsServObj* object, bool adminMode);
 // value), and sends its create request; null when it cannot.
 using tAddressedMessageMaker = CQVServObject* (*)(CQVConnObject* conn, const std::vector<std::string>& to);
 
+// A service of a subsystem that lives with the application: started once the
+// application's menus are built, given idle time every few ticks, told of each
+// login, and ended after the connections are gone. Any function may be null.
+struct tAppService {
+    void (*start)();
+    void (*idle)();
+    void (*loggedIn)(CQVConnObject* conn);
+    void (*end)();
+};
+
 struct CClientRegistries {
     TRegistry<uint8_t, tObjectMaker> objectTypes{"object type"};
     CFormRegistry forms;
@@ -140,6 +152,8 @@ struct CClientRegistries {
     TRegistry<int, tPrefsFormMaker> prefsForms{"preferences form"};
     // The one maker of messages to a list of names (key 0).
     TRegistry<int, tAddressedMessageMaker> addressedMessage{"addressed message"};
+    // The services that live with the application (the extension host).
+    TRegistry<int, const tAppService*> appServices{"application service"};
 };
 
 // The program's registries, filled at start-up.
