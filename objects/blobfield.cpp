@@ -173,24 +173,33 @@ int32_t CBlobField::FeedInstance(const uint8_t* data, int32_t length) {
     return e;
 }
 
+namespace {
+
+// The extension that shows blob data best (its header's type and name
+// count), and the length of the data fork; none for damaged data.
+CCXExt* BestViewerFor(const uint8_t* data, int32_t length, int32_t* forkLength) {
+    tBlobFile file;
+    int32_t at = 0;
+    if (!gpCXEngine || ReadBlobHeader(data, length, &file, &at) < 0) return nullptr;
+    unsigned char name[32] = {static_cast<unsigned char>(std::min<size_t>(file.name.size(), kNameMax))};
+    std::memcpy(name + 1, file.name.data(), name[0]);
+    *forkLength = at ? static_cast<int32_t>(file.dataLength) : length;
+    return gpCXEngine->FindBestViewer(data + at, *forkLength, file.type, name, kCXKindViewer);
+}
+
+}  // namespace
+
 void CBlobField::CreateExtension() {
     if (!gpCXEngine || !fData || fInstance) return;
     uint8_t state = 0;
     const auto* data = static_cast<const uint8_t*>(TQLock(fData, &state));
     const auto length = static_cast<int32_t>(TQGetHandleSize(fData));
-    tBlobFile file;
-    int32_t at = 0;
-    if (ReadBlobHeader(data, length, &file, &at) >= 0) {
-        unsigned char name[32] = {static_cast<unsigned char>(std::min<size_t>(file.name.size(), kNameMax))};
-        std::memcpy(name + 1, file.name.data(), name[0]);
-        const int32_t n = at ? static_cast<int32_t>(file.dataLength) : length;
-        if (CCXExt* ext = gpCXEngine->FindBestViewer(data + at, n, file.type, name, kCXKindViewer)) {
-            int32_t e = 0;
-            auto* instance = new CCXInstance(ext, kCXKindViewer, this, &e, n, 0);
-            fInstance = instance;
-            if (e == 0) e = FeedInstance(data, length);
-            if (e) DeleteInstance();
-        }
+    int32_t n = 0;
+    if (CCXExt* ext = BestViewerFor(data, length, &n)) {
+        int32_t e = 0;
+        fInstance = new CCXInstance(ext, kCXKindViewer, this, &e, n, 0);
+        if (e == 0) e = FeedInstance(data, length);
+        if (e) DeleteInstance();
     }
     // The value stays stored: the form reads it back, and a drag or another
     // reader gets the very bytes.
@@ -201,19 +210,11 @@ int32_t CBlobField::SetBinary(const void* bytes, int32_t length) {
     if (!bytes || length <= 0) return -1;
     if (fInstance && gpCXEngine) {
         const auto* data = static_cast<const uint8_t*>(bytes);
-        tBlobFile file;
-        int32_t at = 0;
-        if (ReadBlobHeader(data, length, &file, &at) >= 0) {
-            unsigned char name[32] = {static_cast<unsigned char>(std::min<size_t>(file.name.size(), kNameMax))};
-            std::memcpy(name + 1, file.name.data(), name[0]);
-            const int32_t n = at ? static_cast<int32_t>(file.dataLength) : length;
-            CCXExt* best = gpCXEngine->FindBestViewer(data + at, n, file.type, name, kCXKindViewer);
-            if (best == fInstance->GetExt() && StoreData(bytes, length)) {
-                if (FeedInstance(data, length) == 0) {
-                    Inval(kDrawAll);
-                    return length;
-                }
-            }
+        int32_t n = 0;
+        CCXExt* best = BestViewerFor(data, length, &n);
+        if (best && best == fInstance->GetExt() && StoreData(bytes, length) && FeedInstance(data, length) == 0) {
+            Inval(kDrawAll);
+            return length;
         }
         // Another extension (or a failure): the instance goes and the new
         // data makes its own.

@@ -47,6 +47,14 @@ int DecodePng(const std::vector<uint8_t>& data, CDIBitmap* bitmap) {
     return PNG2Image(data.data(), static_cast<uint32_t>(data.size()), bitmap);
 }
 
+// A viewer object of the class as the new instance's data; 5000 without memory.
+template <class Viewer>
+void NewViewer(tCXParamBlock* block) {
+    auto* viewer = new (std::nothrow) Viewer;
+    block->instData = reinterpret_cast<uintptr_t>(viewer);
+    block->result = viewer ? 0 : kCXErrMemory;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -57,12 +65,9 @@ void CXPictMain(tCXParamBlock* block) {
         case kCXInit:
             FillDescriptor(block, kPictType, kPictName, nullptr, 0);
             return;
-        case kCXNewInstance: {
-            auto* viewer = new (std::nothrow) CCXPictViewer;
-            block->instData = reinterpret_cast<uintptr_t>(viewer);
-            block->result = viewer ? 0 : kCXErrMemory;
+        case kCXNewInstance:
+            NewViewer<CCXPictViewer>(block);
             return;
-        }
         case kCXMatchData:
             block->f.match.score = block->f.match.fileType == kPictType ? kPictScore : 0;
             block->result = 0;
@@ -77,12 +82,9 @@ void CXPNGMain(tCXParamBlock* block) {
         case kCXInit:
             FillDescriptor(block, kPngType, kPngName, kPngSignature, sizeof kPngSignature);
             return;
-        case kCXNewInstance: {
-            auto* viewer = new (std::nothrow) CCXPNGViewer;
-            block->instData = reinterpret_cast<uintptr_t>(viewer);
-            block->result = viewer ? 0 : kCXErrMemory;
+        case kCXNewInstance:
+            NewViewer<CCXPNGViewer>(block);
             return;
-        }
         case kCXMatchData: {
             const tCXMatch& m = block->f.match;
             const bool signature =

@@ -177,7 +177,16 @@ protected:
         TQSetDebugSink(previousSink_);
         FrameworkTest::TearDown();
     }
+    // The engine on a folder holding the test viewer alone; the viewer
+    // (the first number after the built-ins), or null.
+    CCXExt* StartWithViewer(CCXEngine& engine) {
+        viewerFolder_.Add("viewer", "b_viewer.so");
+        if (engine.ICXEngine({viewerFolder_.Root()}) != 0) return nullptr;
+        return ByCommand(engine, 10003);
+    }
+
     TQDebugSink previousSink_ = nullptr;
+    PluginFolder viewerFolder_;
 };
 
 // ---------------------------------------------------------------------------
@@ -347,11 +356,8 @@ TEST_F(ExtensionTest, AFolderOthersMayWriteIsRefusedWhole) {
 }
 
 TEST_F(ExtensionTest, APluginMatchesItsDataAndDrawsItOffScreen) {
-    PluginFolder folder;
-    folder.Add("viewer", "b_viewer.so");
     CCXEngine engine;
-    ASSERT_EQ(engine.ICXEngine({folder.Root()}), 0);
-    CCXExt* viewer = ByCommand(engine, 10003);
+    CCXExt* viewer = StartWithViewer(engine);
     ASSERT_NE(viewer, nullptr);
     const Bytes data = ViewerData(20, 10, 0x10, 0x80, 0xF0);
     EXPECT_EQ(engine.FindBestViewer(data.data(), 11, 0, nullptr, kCXKindViewer), viewer);
@@ -384,11 +390,8 @@ TEST_F(ExtensionTest, APluginMatchesItsDataAndDrawsItOffScreen) {
 }
 
 TEST_F(ExtensionTest, CallbacksReachTheOwnerAndAKillWaitsForTheIdlePass) {
-    PluginFolder folder;
-    folder.Add("viewer", "b_viewer.so");
     CCXEngine engine;
-    ASSERT_EQ(engine.ICXEngine({folder.Root()}), 0);
-    CCXExt* viewer = ByCommand(engine, 10003);
+    CCXExt* viewer = StartWithViewer(engine);
     ASSERT_NE(viewer, nullptr);
     int deaths = 0;
     auto* owner = new RecordingOwner(&deaths);
@@ -441,15 +444,14 @@ TEST_F(ExtensionTest, CallbacksReachTheOwnerAndAKillWaitsForTheIdlePass) {
 }
 
 TEST_F(ExtensionTest, TheEngineGoingTakesTheOwnersOfLiveInstancesWithIt) {
-    PluginFolder folder;
-    folder.Add("viewer", "b_viewer.so");
     int deaths = 0;
     {
         CCXEngine engine;
-        ASSERT_EQ(engine.ICXEngine({folder.Root()}), 0);
+        CCXExt* viewer = StartWithViewer(engine);
+        ASSERT_NE(viewer, nullptr);
         auto* owner = new RecordingOwner(&deaths);
         int32_t error = -1;
-        owner->ICCXOwner(new CCXInstance(ByCommand(engine, 10003), kCXKindViewer, owner, &error, 0, 0), nullptr);
+        owner->ICCXOwner(new CCXInstance(viewer, kCXKindViewer, owner, &error, 0, 0), nullptr);
         ASSERT_EQ(error, 0);
     }
     EXPECT_EQ(deaths, 1);
