@@ -227,6 +227,10 @@ void CQVClientConnObj::FinishLogin(int result) {
     std::string name = display.empty() ? serverText : display;
     if (GetConnType() != kTransportTCP) name += "," + serverText;
     SetName(name);
+    if (result == 0)
+        ClientRegistries().appServices.ForEach([this](int, const tAppService* s) {
+            if (s->loggedIn) s->loggedIn(this);
+        });
     if (result == 0) SendChatPluginCodesToServer();
     if (gQVApp) gQVApp->DoHandleLogin(this, result);
     if (result == 0) CSessionStatus::ConnectionLoggedIn(this);

@@ -38,6 +38,7 @@ constexpr int kTypeChat = 14;
 constexpr int16_t kChatObjectID = 7;
 constexpr int16_t kDefaultChatForm = 129;
 constexpr int kErrChatTooOld = 4063;
+constexpr int kFirstServerWithChatPlugins = 3340;
 constexpr int16_t kChatCodesKind = 20;
 constexpr int kChatCodesRoom = 232;
 constexpr int kMaxChatCodes = 10;
@@ -276,7 +277,8 @@ int CQVClientConnObj::DoAdminControl(long command) {
 
 int CQVClientConnObj::NewChatByCmd(long command) {
     const tChatExtension* extension = ClientRegistries().chatExtensions.Find(command);
-    if (!extension) {
+    // The chats of extensions need a server that knows them.
+    if (!extension || (extension->code != 0 && GetServerVersion() < kFirstServerWithChatPlugins)) {
         const unsigned char empty[1] = {0};
         ReportError(kErrChatTooOld, empty);
         return kErrChatTooOld;

@@ -58,6 +58,8 @@ constexpr int16_t kRedialCountdown = 1;
 constexpr int kStatusServerBusy = 24;
 constexpr int kStatusStartingOffline = 34;
 constexpr unsigned long kSanityTicks = 300;
+// The services of the subsystems get idle time when more ticks than this passed.
+constexpr unsigned long kServiceIdleTicks = 2;
 // The link ended while connecting: the login window says "Not connected".
 constexpr int kStatusLinkLost = 1044;
 
@@ -97,6 +99,9 @@ CQVApp::~CQVApp() {
     delete fLocalPrefsListener;
     fLocalPrefsListener = nullptr;
     while (CQVConnObject* conn = CQVConnObject::First()) conn->DeleteMe(nullptr);
+    ClientRegistries().appServices.ForEach([](int, const tAppService* s) {
+        if (s->end) s->end();
+    });
     // The application's own windows go with it.
     if (CLogin* login = fLogin) {
         fLogin = nullptr;
@@ -138,11 +143,23 @@ int CQVApp::IQVApp(const char* commandLine) {
     CheckFolderExists(kFolderInTemp, kClientTempFolder);
     // The offline server is looked up in the program's own folder only.
     fHaveORV = access((QvProgramFolder() + "/" + kOfflineServerProgram).c_str(), X_OK) == 0;
+    // The services of the subsystems above (the extension host) start now
+    // that the menus they add to exist.
+    ClientRegistries().appServices.ForEach([](int, const tAppService* s) {
+        if (s->start) s->start();
+    });
     return 0;
 }
 
 long CQVApp::Idle() {
     CQVConnObject::Idle(3);
+    static unsigned long lastServiceIdle = 0;
+    if (((static_cast<unsigned long>(TQTickCount()) - lastServiceIdle) & kTQTickMask) > kServiceIdleTicks) {
+        lastServiceIdle = static_cast<unsigned long>(TQTickCount());
+        ClientRegistries().appServices.ForEach([](int, const tAppService* s) {
+            if (s->idle) s->idle();
+        });
+    }
     ToolBarApp::Idle();
     return 0;
 }

@@ -46,6 +46,8 @@ public:
         return it == fEntries.end() ? nullptr : it->second;
     }
     size_t Count() const { return fEntries.size(); }
+    // Takes the key's entry out; false when there was none.
+    bool Remove(const Key& key) { return fEntries.erase(key) != 0; }
     template <class F>
     void ForEach(F f) const {
         for (const auto& [key, value] : fEntries) f(key, value);
@@ -139,6 +141,16 @@ using tDirListOpener = CQVObject* (*)(CQVConnObject* conn, const tReplyData* rep
 // takes no names.
 using tDirListNameTaker = bool (*)(CQVObject* requester, int kind, const tMLItem& item);
 
+// A service of a subsystem that lives with the application: started once the
+// application's menus are built, given idle time every few ticks, told of each
+// login, and ended after the connections are gone. Any function may be null.
+struct tAppService {
+    void (*start)();
+    void (*idle)();
+    void (*loggedIn)(CQVConnObject* conn);
+    void (*end)();
+};
+
 struct CClientRegistries {
     TRegistry<uint8_t, tObjectMaker> objectTypes{"object type"};
     CFormRegistry forms;
@@ -158,6 +170,8 @@ struct CClientRegistries {
     TRegistry<int, tDirListOpener> dirListOpen{"directory list"};
     // The one taker of picked names (key 0).
     TRegistry<int, tDirListNameTaker> dirListNames{"directory list names"};
+    // The services that live with the application (the extension host).
+    TRegistry<int, const tAppService*> appServices{"application service"};
 };
 
 // The program's registries, filled at start-up.

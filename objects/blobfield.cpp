@@ -5,10 +5,21 @@
 
 #include "foundation/handles.h"
 #include "foundation/menubar.h"
+#include "framework/windows/commands.h"
+#include "framework/exchange/clipboard.h"
+#include "framework/forms/form.h"
+#include "objects/envelope.h"
+#include "objects/extensionpane.h"
 
 namespace {
 
-constexpr long kCmdClear = 21;
+constexpr int16_t kKeyBackspace = 8;
+constexpr int32_t kBitmapDropType = 10;
+constexpr uint32_t kPastedType = 0x424D5070;  // 'BMPp'
+constexpr char kPastedName[] = "Image.bmp";
+constexpr int kBmpFileHeader = 14;
+constexpr int kInfoHeader = 40;
+constexpr uint32_t kBitFields = 3;
 constexpr int kNameRoom = 32;
 constexpr int kNameMax = 31;
 // Offsets inside the file information.
@@ -20,6 +31,12 @@ constexpr int kInfoDataLength = 42;
 uint32_t Get32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
+uint32_t Le32(const uint8_t* p) { return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24); }
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void PutLe32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
 void Put32(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v >> 24);
     p[1] = static_cast<uint8_t>(v >> 16);
@@ -67,9 +84,56 @@ static_assert(kInfoName + kNameRoom == kInfoDataLength, "the name takes 32 bytes
 
 // ---------------------------------------------------------------------------
 
+bool MakePastedBitmapBlob(const uint8_t* bitmap, size_t length, std::vector<uint8_t>* blob) {
+    if (!bitmap || length < 4 || length > 0x7FFFFFF0u) return false;
+    std::vector<uint8_t> file;
+    if (length >= 2 && bitmap[0] == 'B' && bitmap[1] == 'M') {
+        // Already a BMP file: no second file header.
+        file.assign(bitmap, bitmap + length);
+    } else {
+        const uint32_t headerSize = Le32(bitmap);
+        if (headerSize < 12 || headerSize > length) return false;
+        const bool info = headerSize >= kInfoHeader;
+        const uint16_t bits = info ? Le16(bitmap + 14) : (headerSize >= 12 ? Le16(bitmap + 10) : 0);
+        const uint32_t compression = info ? Le32(bitmap + 16) : 0;
+        const uint32_t used = info ? Le32(bitmap + 32) : 0;
+        uint64_t table = 0;
+        if (headerSize == kInfoHeader && used != 0)
+            table = uint64_t{4} * used;
+        else if (bits == 1)
+            table = 8;
+        else if (bits == 4)
+            table = 64;
+        else if (bits == 8)
+            table = 1024;
+        else if ((bits == 16 || bits == 32) && headerSize == kInfoHeader && compression == kBitFields)
+            table = 12;
+        const uint64_t offset = kBmpFileHeader + uint64_t{headerSize} + table;
+        if (offset > 0xFFFFFFFFu) return false;
+        file.resize(kBmpFileHeader + length);
+        file[0] = 'B';
+        file[1] = 'M';
+        PutLe32(&file[2], static_cast<uint32_t>(length + kBmpFileHeader));
+        PutLe32(&file[10], static_cast<uint32_t>(offset));
+        std::memcpy(&file[kBmpFileHeader], bitmap, length);
+    }
+    tBlobFile f;
+    f.type = kPastedType;
+    f.name = kPastedName;
+    f.dataLength = static_cast<uint32_t>(file.size());
+    *blob = MakeBlobHeader(f);
+    blob->insert(blob->end(), file.begin(), file.end());
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
 CPropertyRoot* ClassRegCBlobField() { return new CBlobField; }
 
-CBlobField::~CBlobField() { FreeData(); }
+CBlobField::~CBlobField() {
+    DeleteInstance();
+    FreeData();
+}
 
 const tPropListItem* CBlobField::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {
@@ -88,14 +152,76 @@ void CBlobField::FreeData() {
     fData = 0;
 }
 
+bool CBlobField::StoreData(const void* bytes, int32_t length) {
+    TQHandle h = TQNewHandle(static_cast<uint32_t>(length));
+    if (!h) return false;
+    uint8_t state = 0;
+    std::memcpy(TQLock(h, &state), bytes, static_cast<size_t>(length));
+    TQUnLock(h, state);
+    FreeData();
+    fData = h;
+    return true;
+}
+
+int32_t CBlobField::FeedInstance(const uint8_t* data, int32_t length) {
+    tBlobFile file;
+    int32_t at = 0;
+    if (ReadBlobHeader(data, length, &file, &at) < 0) return kCXErrBadData;
+    const int32_t n = at ? static_cast<int32_t>(file.dataLength) : length;
+    int32_t e = fInstance->HandlePart(kCXDataFork, 0, data + at, n, true);
+    if (e == 0) e = fInstance->HandlePart(kCXEndOfData, 1, nullptr, 0, false);
+    return e;
+}
+
+namespace {
+
+// The extension that shows blob data best (its header's type and name
+// count), and the length of the data fork; none for damaged data.
+CCXExt* BestViewerFor(const uint8_t* data, int32_t length, int32_t* forkLength) {
+    tBlobFile file;
+    int32_t at = 0;
+    if (!gpCXEngine || ReadBlobHeader(data, length, &file, &at) < 0) return nullptr;
+    unsigned char name[32] = {static_cast<unsigned char>(std::min<size_t>(file.name.size(), kNameMax))};
+    std::memcpy(name + 1, file.name.data(), name[0]);
+    *forkLength = at ? static_cast<int32_t>(file.dataLength) : length;
+    return gpCXEngine->FindBestViewer(data + at, *forkLength, file.type, name, kCXKindViewer);
+}
+
+}  // namespace
+
+void CBlobField::CreateExtension() {
+    if (!gpCXEngine || !fData || fInstance) return;
+    uint8_t state = 0;
+    const auto* data = static_cast<const uint8_t*>(TQLock(fData, &state));
+    const auto length = static_cast<int32_t>(TQGetHandleSize(fData));
+    int32_t n = 0;
+    if (CCXExt* ext = BestViewerFor(data, length, &n)) {
+        int32_t e = 0;
+        fInstance = new CCXInstance(ext, kCXKindViewer, this, &e, n, 0);
+        if (e == 0) e = FeedInstance(data, length);
+        if (e) DeleteInstance();
+    }
+    // The value stays stored: the form reads it back, and a drag or another
+    // reader gets the very bytes.
+    TQUnLock(fData, state);
+}
+
 int32_t CBlobField::SetBinary(const void* bytes, int32_t length) {
     if (!bytes || length <= 0) return -1;
-    FreeData();
-    fData = TQNewHandle(static_cast<uint32_t>(length));
-    if (!fData) return -1;
-    uint8_t state = 0;
-    std::memcpy(TQLock(fData, &state), bytes, static_cast<size_t>(length));
-    TQUnLock(fData, state);
+    if (fInstance && gpCXEngine) {
+        const auto* data = static_cast<const uint8_t*>(bytes);
+        int32_t n = 0;
+        CCXExt* best = BestViewerFor(data, length, &n);
+        if (best && best == fInstance->GetExt() && StoreData(bytes, length) && FeedInstance(data, length) == 0) {
+            Inval(kDrawAll);
+            return length;
+        }
+        // Another extension (or a failure): the instance goes and the new
+        // data makes its own.
+        DeleteInstance();
+    }
+    if (!StoreData(bytes, length)) return -1;
+    CreateExtension();
     Inval(kDrawAll);
     return length;
 }
@@ -120,19 +246,107 @@ void CBlobField::GetPrimaryProperty(int32_t* propertyId, int32_t* kind) {
 
 void CBlobField::Draw(int flags) {
     if (flags & kDrawFrame) DrawFrame();
-    if (flags & kDrawContents) FillContents();
+    if (flags & kDrawContents) {
+        FillContents();
+        if (fInstance && gpCXEngine) {
+            RECT dest = GetContentsRect();
+            RECT clip = dest;
+            GetClipBox(gDC, &clip);
+            // An extension that cannot draw is let go; new data makes another.
+            if (gpCXEngine->DoDraw(fInstance, &clip, &dest) != 0) DeleteInstance();
+        }
+    }
     if (flags & kDrawFocus) DrawFocus();
 }
 
-long CBlobField::DoCommand(long command) {
-    if (command == kCmdClear) {
-        FreeData();
-        Inval(kDrawAll);
-        return 1;
+void CBlobField::Click(TQPoint where) {
+    if (!fInstance) CreateExtension();
+    if (fInstance && gpCXEngine && gpCXEngine->DoClick(fInstance, POINT{where.x, where.y}, CXEventModifiers()) == 0)
+        return;
+    CBox::Click(where);
+}
+
+int CBlobField::DblClick(TQPoint where) {
+    if (!fInstance || !dynamic_cast<CEnvelope*>(GetPane())) return 0;
+    if (fInstance->GetExt() && (fInstance->GetExt()->Descriptor().flags & kCXFlagClicks)) {
+        const POINT p{where.x, where.y};
+        gpCXEngine->DoClick(fInstance, p, CXEventModifiers());
+        gpCXEngine->DoClick(fInstance, p, CXEventModifiers());
     }
-    return CBox::DoCommand(command);
+    return 1;
+}
+
+void CBlobField::DoKeyDown(int16_t character, int16_t key) {
+    if (!fInstance) CreateExtension();
+    const int32_t taken = fInstance && gpCXEngine ? gpCXEngine->DoKeyDown(fInstance, character, key) : kCXErrBadData;
+    if (taken != 0 && key == kKeyBackspace) DoCommand(kCmdClear);
+}
+
+void CBlobField::Completed() {
+    if (auto* form = dynamic_cast<CForm*>(GetPane())) form->ForceValidate(this);
+}
+
+int CBlobField::PasteBitmap(const uint8_t* bitmap, size_t length) {
+    std::vector<uint8_t> blob;
+    // A bitmap that cannot be taken leaves the old value; nothing is sent.
+    if (!MakePastedBitmapBlob(bitmap, length, &blob)) return 0;
+    if (!StoreData(blob.data(), static_cast<int32_t>(blob.size()))) return 0;
+    DeleteInstance();
+    Completed();
+    Inval(kDrawAll);
+    CreateExtension();
+    return 1;
+}
+
+long CBlobField::DoCommand(long command) {
+    switch (command) {
+        case kCmdSaveAs:
+        case kCmdPrint:
+            CreateExtension();
+            if (fInstance && gpCXEngine) gpCXEngine->DoCommand(fInstance, command);
+            return CBox::DoCommand(command);
+        case kCmdPaste: {
+            if (!IsEditable() || !gpClipboard || !gpClipboard->FormatAvailable(kBitmapDropType)) return 1;
+            CParcel* parcel = gpClipboard->GetParcel(kBitmapDropType);
+            TQHandle h = parcel ? TQNewHandle(0) : 0;
+            if (h && parcel->GetData(0, h, kBitmapDropType) == 0) {
+                uint8_t state = 0;
+                const auto* bytes = static_cast<const uint8_t*>(TQLock(h, &state));
+                PasteBitmap(bytes, TQGetHandleSize(h));
+                TQUnLock(h, state);
+            }
+            if (h) TQDispose(&h);
+            delete parcel;
+            return 1;
+        }
+        case kCmdClear:
+            FreeData();
+            if (fInstance) {
+                Completed();
+                DeleteInstance();
+            }
+            Inval(kDrawAll);
+            return 1;
+        default:
+            return CBox::DoCommand(command);
+    }
 }
 
 void CBlobField::UpdateMenus() {
-    if (fData && gMenuBar) gMenuBar->EnableCmd(kCmdClear);
+    if (!gMenuBar) return;
+    if (fData || fInstance) gMenuBar->EnableCmd(kCmdClear);
+    if (IsEditable() && gpClipboard && gpClipboard->FormatAvailable(kBitmapDropType)) gMenuBar->EnableCmd(kCmdPaste);
+}
+
+int32_t CBlobField::DoSendData(int16_t, const void* bytes, int32_t length, int32_t, int32_t) {
+    auto* envelope = dynamic_cast<CEnvelope*>(GetPane());
+    if (!envelope || !bytes || length <= 0) return kCXErrBadData;
+    if (!StoreData(bytes, length)) return kCXErrMemory;
+    envelope->SendBoxDataToServer(this, GetID(), 0);
+    return 0;
+}
+
+void CBlobField::DisposeOwner() {
+    DeleteInstance();
+    Inval(kDrawAll);
 }

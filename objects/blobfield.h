@@ -3,7 +3,10 @@
 // information: type, creator, flags, name, fork lengths and dates, all
 // big-endian) followed by the file's data fork. The blob field (box class 36)
 // holds such data as its value: it takes what the server or the form gives it
-// and gives the same bytes back, and it clears on command.
+// and gives the same bytes back, and it clears on command. It shows the data
+// through the extension that matches it best (objects/extension.h), passes
+// clicks and keys to it, and takes a bitmap pasted from the clipboard as a
+// new value.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 
 #include "foundation/tqtypes.h"
 #include "framework/forms/box.h"
+#include "objects/extension.h"
 
 inline constexpr char kBlobMagic[] = "QVBlob Hdr";
 inline constexpr int kBlobMagicSize = 10;
@@ -35,7 +39,13 @@ std::vector<uint8_t> MakeBlobHeader(const tBlobFile& file);
 // data it came with.
 int ReadBlobHeader(const uint8_t* data, int32_t length, tBlobFile* file, int32_t* dataAt);
 
-class CBlobField : public CBox {
+// The blob data of a bitmap pasted from the clipboard (a packed DIB, or a BMP
+// file when it already starts with "BM"): a file "Image.bmp" of type 'BMPp'
+// holding a BMP file. False, and nothing made, when the bitmap's header
+// cannot be read.
+bool MakePastedBitmapBlob(const uint8_t* bitmap, size_t length, std::vector<uint8_t>* blob);
+
+class CBlobField : public CBox, public CCXOwner {
 public:
     static constexpr int32_t kClassID = 36;
     static constexpr int32_t kPropData = 28;
@@ -51,16 +61,39 @@ public:
     int32_t HowMuchBinary() override;
     void SetExtraData(int16_t kind, const void* bytes, int32_t length) override;
     void GetPrimaryProperty(int32_t* propertyId, int32_t* kind) override;
+    // The frame, the background and what the extension draws.
     void Draw(int flags) override;
-    // Clear (21) drops the value; the box handles the rest.
+    void Click(TQPoint where) override;
+    // With an extension that takes clicks: two clicks. 1 when taken.
+    int DblClick(TQPoint where) override;
+    // Keys go to the extension; Backspace it does not take clears the field.
+    void DoKeyDown(int16_t character, int16_t key) override;
+    // Cut (18), Copy (19), Paste (20), Clear (21), Save As (5) and Print (9).
     long DoCommand(long command) override;
     void UpdateMenus() override;
+
+    // The extension's data is sent as this field's value; 5005 outside an
+    // envelope.
+    int32_t DoSendData(int16_t kind, const void* bytes, int32_t length, int32_t value1, int32_t value2) override;
+    // The field stays in its form: only the instance goes.
+    void DisposeOwner() override;
+
+    // A new value from a paste: the old value stays when the new one cannot
+    // be built, and nothing is sent then. 1 when the value changed.
+    int PasteBitmap(const uint8_t* bitmap, size_t length);
+    // Makes the instance for the stored data when there is none.
+    void CreateExtension();
 
     // The stored data, for the field's readers.
     TQHandle GetData() const { return fData; }
 
 private:
     void FreeData();
+    bool StoreData(const void* bytes, int32_t length);
+    // The stored data as one data part and the end of data; the result.
+    int32_t FeedInstance(const uint8_t* data, int32_t length);
+    // The form reads the field and sends it.
+    void Completed();
 
     TQHandle fData = 0;
 };

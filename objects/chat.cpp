@@ -25,6 +25,7 @@
 #include "objects/chatinvite.h"
 #include "objects/chatrecords.h"
 #include "objects/envelope.h"
+#include "objects/extchat.h"
 #include "platform/winuser.h"
 
 namespace {
@@ -358,10 +359,10 @@ void CChat::ReceiveNameFromDirList(int, const tMLItem& item) {
 
 namespace {
 
-// A chat carried by an extension (a code other than 0) is not one the
-// program's own window shows.
+// A chat carried by an extension (a code other than 0) is run by that
+// extension, not shown in the program's own window.
 CQVServObject* MakeChat(CQVConnObject* conn, const tReplyData* reply) {
-    if (HostGet16(reply->bytes + chatrecords::kOpenExtensionCode) != 0) return nullptr;
+    if (HostGet16(reply->bytes + chatrecords::kOpenExtensionCode) != 0) return MakeExtensionChat(conn);
     return new CChat(conn);
 }
 

@@ -10,15 +10,16 @@
 #include "objects/chat.h"
 #include "objects/chatrecords.h"
 #include "objects/envelope.h"
+#include "objects/extension.h"
 
 namespace {
 
 constexpr int kReplyOpen = 7;
 constexpr int kErrRefused = -1;
 
-// Extension codes the program can join: only its own chat (0) while no chat
-// extension is installed.
-bool KnownChatCode(int16_t code) { return code == 0; }
+// Extension codes the program can join: its own chat (0), and the codes of
+// the installed chat extensions.
+bool KnownChatCode(int16_t code) { return code == 0 || (gpCXEngine && gpCXEngine->ValidExtCode(code)); }
 
 }  // namespace
 
@@ -62,10 +63,11 @@ void CInviteChat::HandleObjData(tReplyData* reply) {
 long CInviteChat::DoCommand(long command) {
     if (command != kCmdJoinChat) return CFormDoc::DoCommand(command);
     if (!fDataIn) return 1;
-    // A chat of an extension has no extension to run it: nothing is joined.
-    if (fCode == 0)
+    // The chat is opened with its code: a chat of an extension comes back as
+    // one the extension runs.
+    if (KnownChatCode(fCode))
         if (auto* conn = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj()))
-            conn->OpenObjectRequest(0, 0, chatrecords::kChatObjectType, fChatName, 0);
+            conn->OpenObjectRequest(0, 0, chatrecords::kChatObjectType, fChatName, fCode);
     SafeDisposeMe();
     return 1;
 }

@@ -1,7 +1,7 @@
 // An invitation to a chat: a small form naming the chat and the user who
-// invites, from which the user joins the chat. Only the program's own chat
-// (extension code 0) can be joined: a code no installed extension knows
-// refuses the invitation.
+// invites, from which the user joins the chat: the program's own chat
+// (extension code 0) or one of an installed chat extension; a code no
+// installed extension knows refuses the invitation.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "objects/blobfield.h"
 #include "objects/calendarevent.h"
 #include "objects/chat.h"
+#include "objects/extension.h"
 #include "objects/message.h"
 #include "objects/namevalidate.h"
 #include "objects/newmessage.h"
@@ -60,6 +61,7 @@ bool RegisterObjectWindows() {
     for (uint8_t type : {3, 4, 12}) ok = ClientRegistries().objectTypes.Register(type, MakeDocument) && ok;
     ok = ClientRegistries().mailTo.Register(0, MakeMailToMessage) && ok;
     ok = RegisterChatObjects() && ok;
+    ok = RegisterExtensionHost() && ok;
     ok = CPropertyRoot::RegisterClass(CBlobField::kClassID, ClassRegCBlobField) == 0 && ok;
     URLInfoFormOpener() = CURLGetInfoFormDoc::Open;
     ObjectCommandHooks().newCalendarEntry = [](CQVConnObject* conn, long command, int16_t container) {

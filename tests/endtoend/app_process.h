@@ -218,14 +218,17 @@ private:
 class Client {
 public:
     Client(const ClientHome& home, std::string name) : home_(home), name_(std::move(name)) {}
+    // Runs this program file instead of the build's (a copy in a folder of
+    // its own, with files beside it).
+    void UseProgram(const std::string& path) { program_ = path; }
     bool Start(const std::vector<std::string>& args = {}) {
-        std::vector<std::string> argv = {BinaryDir() + "/bin/qvclient"};
+        std::vector<std::string> argv = {Program()};
         argv.insert(argv.end(), args.begin(), args.end());
         return proc_.Start(argv, {"QV_HOME=" + home_.Path(), "QV_DISPLAY=headless"}, Out(), Err());
     }
     // On the X display, every message box also written to standard error.
     bool StartOnDisplay(const std::vector<std::string>& args = {}) {
-        std::vector<std::string> argv = {BinaryDir() + "/bin/qvclient"};
+        std::vector<std::string> argv = {Program()};
         argv.insert(argv.end(), args.begin(), args.end());
         return proc_.Start(argv, {"QV_HOME=" + home_.Path(), "QV_DISPLAY=sdl", "QV_TRACE_BOXES=1"}, Out(), Err());
     }
@@ -241,8 +244,11 @@ public:
     }
 
 private:
+    std::string Program() const { return program_.empty() ? BinaryDir() + "/bin/qvclient" : program_; }
+
     const ClientHome& home_;
     std::string name_;
+    std::string program_;
     Process proc_;
 };
 

@@ -21,12 +21,14 @@ struct ShownDesktop {
     Geometry geometry;
 
     // Empty when the desktop is on the screen and settled, else what went wrong.
-    std::string Start(const std::string& world) {
+    // `program`, when given, is the program file to run.
+    std::string Start(const std::string& world, const std::string& program = {}) {
         std::string why;
         if (!peer.Start(world, &why)) return why;
         if (!home.Make(peer.Port())) return "the home was not made";
         if (!home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret"))) return "the settings document was not written";
         client = std::make_unique<Client>(home, "client");
+        if (!program.empty()) client->UseProgram(program);
         if (!client->StartOnDisplay()) return "the program did not start";
         if (!peer.WaitFor("[1] desktop obj=50 opened with 1 row(s)")) return peer.Text();
         window = FindWindow("Desktop");

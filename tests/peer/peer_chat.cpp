@@ -20,6 +20,8 @@ constexpr int kObjData = 8;
 constexpr int kReqOpen = 7;
 constexpr int kReqOpenSpecial = 63;
 constexpr int kReqClose = 12;
+constexpr int kReqSetAttribute = 9;
+constexpr int kExtensionData = 6;
 
 std::string gRoom;
 
@@ -56,7 +58,7 @@ bool ChatServer::Take(int cmd, const std::vector<uint8_t>& p, const std::string&
         const WorldRow& row = desktop_[static_cast<size_t>(sub)];
         if (row.type != chatrecords::kChatObjectType) return false;
         out_->Log("request 7 obj=%d sub=%d", obj, sub);
-        Join(row.name, user, (*nextObject)++, kReqOpen);
+        Join(row.name, user, (*nextObject)++, kReqOpen, row.subType);
         return true;
     }
     if (cmd == kReqOpenSpecial && obj == 0 && p.size() > chatrecords::kJoinName) {
@@ -64,7 +66,7 @@ bool ChatServer::Take(int cmd, const std::vector<uint8_t>& p, const std::string&
         for (const WorldRow& row : desktop_) {
             if (row.type != chatrecords::kChatObjectType || row.name != name) continue;
             out_->Log("request 63 join \"%s\"", name.c_str());
-            Join(row.name, user, (*nextObject)++, kReqOpenSpecial);
+            Join(row.name, user, (*nextObject)++, kReqOpenSpecial, row.subType);
             return true;
         }
         return false;
@@ -81,6 +83,12 @@ bool ChatServer::Take(int cmd, const std::vector<uint8_t>& p, const std::string&
                   static_cast<int16_t>(Be16(&p[2])));
         return true;
     }
+    // Data of a chat run by an extension: request 9 of kind 6, the count at
+    // 10 and the bytes from 12.
+    if (cmd == kReqSetAttribute && p.size() >= 12 && Be16(&p[2]) == kExtensionData) {
+        out_->Log("chat data obj=%d count=%d bytes=%zu", obj, Be16(&p[10]), p.size() - 12);
+        return true;
+    }
     if (cmd == kReqClose) {
         out_->Log("close obj=%d", obj);
         Leave();
@@ -89,7 +97,7 @@ bool ChatServer::Take(int cmd, const std::vector<uint8_t>& p, const std::string&
     return false;
 }
 
-bool ChatServer::Join(const std::string& chat, const std::string& user, int16_t id, int code) {
+bool ChatServer::Join(const std::string& chat, const std::string& user, int16_t id, int code, int extension) {
     Leave();
     chat_ = chat;
     user_ = user;
@@ -117,10 +125,11 @@ bool ChatServer::Join(const std::string& chat, const std::string& user, int16_t 
     if (at) PutBe16(r + 4, 0xFFFF);
     r[at + 2] = chatrecords::kChatObjectType;
     PutBe16(r + at + 4, static_cast<uint16_t>(id));
-    PutBe16(r + at + chatrecords::kOpenExtensionCode, 0);
+    PutBe16(r + at + chatrecords::kOpenExtensionCode, static_cast<uint16_t>(extension));
     PutBe16(r + at + 34, static_cast<uint16_t>(charset_));
     if (!peer_->Xmit(code | kReplyBit, r, at ? 44u : 36u)) return false;
     out_->Log("chat obj=%d \"%s\" joined by %s with %zu other(s)", id, chat.c_str(), user.c_str(), people_.size());
+    if (extension) out_->Log("chat obj=%d runs extension %d", id, extension);
     for (const std::string& name : people_)
         if (!SendParticipant(name)) return false;
     Append('J', "");

@@ -12,7 +12,9 @@
 // (fields separated by tabs, one event a line). Each connection sends its
 // client a participant (object data 23) and then the event (object data 22)
 // for every joining, the event for every line and leave, in the layouts of
-// objects/chatrecords.h. An invitation (request 34) is recorded.
+// objects/chatrecords.h. An invitation (request 34) is recorded. A chat row's
+// sub type is the chat's extension code (0: the program's own chat); the data
+// a chat extension sends (request 9 of kind 6) is recorded.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +48,7 @@ public:
     void Leave();
 
 private:
-    bool Join(const std::string& chat, const std::string& user, int16_t id, int code);
+    bool Join(const std::string& chat, const std::string& user, int16_t id, int code, int extension);
     void Append(char kind, const std::string& text);
     bool SendEvent(int16_t line, int16_t code, const std::string& text);
     bool SendParticipant(const std::string& name);

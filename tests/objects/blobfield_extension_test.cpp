@@ -1,0 +1,223 @@
+// The blob field with the extension host: its value shows through the
+// extension that matches it best and still reads back byte for byte; data of
+// another kind replaces the extension; keys the extension does not take clear
+// the field; a pasted bitmap becomes an "Image.bmp" file, and a paste that
+// cannot be taken keeps the old value.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/handles.h"
+#include "foundation/property.h"
+#include "framework/forms/form.h"
+#include "framework/graphics/dibitmap.h"
+#include "framework/graphics/pngcodec.h"
+#include "objects/blobfield.h"
+#include "objects/extension.h"
+#include "tests/framework/form_fixtures.h"
+#include "tests/framework/fw_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint32_t Le32(const uint8_t* p) { return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24); }
+
+// A packed DIB: a header of `headerSize` bytes with the bit count, the
+// compression and the used-colour count, then `rest` bytes.
+Bytes Dib(uint32_t headerSize, uint16_t bits, uint32_t compression, uint32_t used, size_t rest) {
+    Bytes d(headerSize + rest, 0);
+    for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(headerSize >> (8 * i));
+    if (headerSize >= 40) {
+        d[14] = static_cast<uint8_t>(bits);
+        for (int i = 0; i < 4; ++i) d[16 + i] = static_cast<uint8_t>(compression >> (8 * i));
+        for (int i = 0; i < 4; ++i) d[32 + i] = static_cast<uint8_t>(used >> (8 * i));
+    } else if (headerSize >= 12) {
+        d[10] = static_cast<uint8_t>(bits);
+    }
+    return d;
+}
+
+TEST(PastedBitmap, TheBmpFileHeaderCountsTheColourTableOfEachKind) {
+    struct Row {
+        const char* what;
+        Bytes dib;
+        uint32_t offset;
+    };
+    const Row rows[] = {
+        {"1 bit", Dib(40, 1, 0, 0, 20), 14 + 40 + 8},
+        {"4 bits", Dib(40, 4, 0, 0, 100), 14 + 40 + 64},
+        {"8 bits", Dib(40, 8, 0, 0, 1100), 14 + 40 + 1024},
+        {"8 bits, 3 colours used", Dib(40, 8, 0, 3, 30), 14 + 40 + 12},
+        {"16 bits with bit fields", Dib(40, 16, 3, 0, 30), 14 + 40 + 12},
+        {"32 bits with bit fields", Dib(40, 32, 3, 0, 30), 14 + 40 + 12},
+        {"32 bits plain", Dib(40, 32, 0, 0, 30), 14 + 40},
+        {"24 bits", Dib(40, 24, 0, 0, 30), 14 + 40},
+        {"16 bits, a longer header", Dib(108, 16, 3, 0, 30), 14 + 108},
+        {"core header, 8 bits", Dib(12, 8, 0, 0, 800), 14 + 12 + 1024},
+    };
+    for (const Row& r : rows) {
+        Bytes blob;
+        ASSERT_TRUE(MakePastedBitmapBlob(r.dib.data(), r.dib.size(), &blob)) << r.what;
+        tBlobFile file;
+        int32_t at = 0;
+        ASSERT_EQ(ReadBlobHeader(blob.data(), static_cast<int32_t>(blob.size()), &file, &at), 1) << r.what;
+        EXPECT_EQ(file.name, "Image.bmp");
+        EXPECT_EQ(file.type, FourCC('B', 'M', 'P', 'p'));
+        EXPECT_EQ(file.dataLength, r.dib.size() + 14) << r.what;
+        const uint8_t* bmp = blob.data() + at;
+        EXPECT_EQ(bmp[0], 'B');
+        EXPECT_EQ(bmp[1], 'M');
+        EXPECT_EQ(Le32(bmp + 2), r.dib.size() + 14) << r.what;
+        EXPECT_EQ(Le32(bmp + 6), 0u) << r.what;
+        EXPECT_EQ(Le32(bmp + 10), r.offset) << r.what;
+        EXPECT_EQ(Bytes(bmp + 14, bmp + 14 + r.dib.size()), r.dib) << r.what;
+    }
+    // Already a BMP file: taken as it is.
+    Bytes file = {'B', 'M', 1, 2, 3, 4, 5, 6};
+    Bytes blob;
+    ASSERT_TRUE(MakePastedBitmapBlob(file.data(), file.size(), &blob));
+    EXPECT_EQ(Bytes(blob.begin() + kBlobHeaderSize, blob.end()), file) << "no second file header";
+    // A header that does not fit: nothing is made.
+    const Bytes bad[] = {Dib(40, 8, 0, 0, 0), Bytes{3, 0}, Bytes{200, 0, 0, 0, 1, 2, 3}, Bytes{8, 0, 0, 0, 0, 0, 0, 0}};
+    for (const Bytes& b : bad) {
+        Bytes out = {9};
+        const bool made = MakePastedBitmapBlob(b.data(), b.size(), &out);
+        if (b.size() == 40) {
+            EXPECT_TRUE(made) << "a header alone is a bitmap of no pixels";
+            continue;
+        }
+        EXPECT_FALSE(made) << b.size();
+        EXPECT_EQ(out, Bytes{9});
+    }
+}
+
+class BlobExtensionTest : public fwtest::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        CPropertyRoot::RegisterClass(CBlobField::kClassID, ClassRegCBlobField);
+        std::string pattern = (fs::temp_directory_path() / "qvblob-XXXXXX").string();
+        root_ = mkdtemp(pattern.data()) ? pattern : std::string();
+        const std::string plugins = root_ + "/Plugins";
+        mkdir(plugins.c_str(), 0755);
+        chmod(plugins.c_str(), 0755);
+        fs::copy_file(std::string(QV_TEST_PLUGINS) + "/qvtestviewer.so", plugins + "/viewer.so");
+        chmod((plugins + "/viewer.so").c_str(), 0644);
+        ASSERT_EQ(engine_.ICXEngine({root_}), 0);
+        auto* win = Window("Blob", RECT{50, 50, 300, 250});
+        formfixtures::PropStream s;
+        s.Class(13).Rect(2, 0, 0, 120, 200);
+        s.Begin();
+        s.Class(CBlobField::kClassID).Int16(1, 1200).Rect(2, 10, 10, 90, 150);
+        s.End();
+        form_ = new CForm;
+        RECT r{0, 0, 200, 120};
+        TQHandle h = formfixtures::ToHandle(s.Finish());
+        ASSERT_EQ(form_->IByHandle(1001, kWFChildPane, &r, win, win, h, 400), 0);
+        TQDispose(&h);
+        field_ = dynamic_cast<CBlobField*>(form_->GetBoxPtr(1200));
+        ASSERT_NE(field_, nullptr);
+    }
+    void TearDown() override {
+        FrameworkTest::TearDown();
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    Bytes Value() {
+        Bytes out(static_cast<size_t>(field_->HowMuchBinary()));
+        out.resize(static_cast<size_t>(field_->GetBinary(out.data(), static_cast<int32_t>(out.size()))));
+        return out;
+    }
+    static Bytes Blob(const std::string& name, uint32_t type, const Bytes& data) {
+        tBlobFile file;
+        file.name = name;
+        file.type = type;
+        file.dataLength = static_cast<uint32_t>(data.size());
+        Bytes b = MakeBlobHeader(file);
+        b.insert(b.end(), data.begin(), data.end());
+        return b;
+    }
+    std::string ExtensionName() const {
+        CCXInstance* i = field_->GetInstance();
+        return i && i->GetExt() ? i->GetExt()->MenuName() : std::string();
+    }
+
+    std::string root_;
+    CCXEngine engine_;
+    CForm* form_ = nullptr;
+    CBlobField* field_ = nullptr;
+};
+
+TEST_F(BlobExtensionTest, TheValueShowsThroughItsExtensionAndStillReadsBackWhole) {
+    const Bytes picture = Blob("Sketch", FourCC('T', 'P', 'X', 'f'), {'x', 'T', 'P', 'X', 30, 0, 20, 0, 9, 9, 9});
+    field_->SetExtraData(122, picture.data(), static_cast<int32_t>(picture.size()));
+    EXPECT_EQ(ExtensionName(), "Test Viewer");
+    EXPECT_EQ(Value(), picture) << "byte for byte, header and all";
+    int16_t w = 0, h = 0;
+    EXPECT_EQ(engine_.DoGetBounds(field_->GetInstance(), &w, &h), 0);
+    EXPECT_EQ(w, 30);
+
+    // A PNG picture: another extension takes over.
+    CDIBitmap bitmap;
+    ASSERT_TRUE(bitmap.AllocatePixels(3, 2, kTQPixel8Bit));
+    bitmap.SetColourCount(2);
+    bitmap.ClearPixels();
+    TQHandle png = Image2PNG(&bitmap);
+    ASSERT_NE(png, 0u);
+    Bytes pngBytes(TQGetHandleSize(png));
+    uint8_t state = 0;
+    std::memcpy(pngBytes.data(), TQLock(png, &state), pngBytes.size());
+    TQUnLock(png, state);
+    TQDispose(&png);
+    const Bytes next = Blob("Photo.png", FourCC('P', 'N', 'G', 'f'), pngBytes);
+    EXPECT_EQ(field_->SetBinary(next.data(), static_cast<int32_t>(next.size())), static_cast<int32_t>(next.size()));
+    EXPECT_EQ(ExtensionName(), "Internal PNG Viewer");
+    EXPECT_EQ(Value(), next);
+
+    // Backspace, which the PNG viewer does not take, clears the field.
+    field_->DoKeyDown(8, 8);
+    EXPECT_EQ(field_->HowMuchBinary(), 0);
+    EXPECT_EQ(field_->GetInstance(), nullptr);
+}
+
+TEST_F(BlobExtensionTest, APasteThatCannotBeTakenKeepsTheOldValue) {
+    const Bytes picture = Blob("Sketch", FourCC('T', 'P', 'X', 'f'), {'x', 'T', 'P', 'X', 5, 0, 5, 0, 1, 2, 3});
+    field_->SetBinary(picture.data(), static_cast<int32_t>(picture.size()));
+    const Bytes broken = {7, 0};
+    EXPECT_EQ(field_->PasteBitmap(broken.data(), broken.size()), 0);
+    EXPECT_EQ(Value(), picture) << "the old value stays";
+    EXPECT_EQ(ExtensionName(), "Test Viewer");
+
+    const Bytes dib = Dib(40, 24, 0, 0, 12);
+    EXPECT_EQ(field_->PasteBitmap(dib.data(), dib.size()), 1);
+    tBlobFile file;
+    int32_t at = 0;
+    const Bytes value = Value();
+    ASSERT_EQ(ReadBlobHeader(value.data(), static_cast<int32_t>(value.size()), &file, &at), 1);
+    EXPECT_EQ(file.name, "Image.bmp");
+    EXPECT_EQ(field_->GetInstance(), nullptr) << "no extension shows a BMP file";
+}
+
+TEST_F(BlobExtensionTest, AKillFromTheExtensionLeavesTheFieldInItsForm) {
+    const Bytes picture = Blob("Sketch", FourCC('T', 'P', 'X', 'f'), {'x', 'T', 'P', 'X', 5, 0, 5, 0, 1, 2, 3});
+    field_->SetBinary(picture.data(), static_cast<int32_t>(picture.size()));
+    ASSERT_NE(field_->GetInstance(), nullptr);
+    // The test viewer answers a click with its callbacks, a kill among them.
+    field_->Click(TQPoint{20, 20});
+    EXPECT_EQ(engine_.QueuedOwners(), 1u);
+    engine_.Idle();
+    EXPECT_EQ(field_->GetInstance(), nullptr);
+    EXPECT_EQ(form_->GetBoxPtr(1200), field_) << "the field stays";
+    EXPECT_EQ(Value(), picture);
+}
+
+}  // namespace
