@@ -43,8 +43,11 @@ std::string StoredText(const std::string& path) {
                                  "'");
 }
 
-// A keyword's value in the text: quotes dropped, "" when absent.
-std::string Value(const std::string& text, const std::string& keyword) {
+// A keyword's value in the text (lines end in CR or LF): quotes dropped, ""
+// when absent.
+std::string Value(std::string text, const std::string& keyword) {
+    for (char& c : text)
+        if (c == '\n') c = '\r';
     size_t at = ("\r" + text).find("\r" + keyword + " = ");
     if (at == std::string::npos) return "";
     std::string v = text.substr(at + keyword.size() + 3);
@@ -91,9 +94,11 @@ TEST(DisplayServiceSetup, ShowsTheDocumentsValuesAndSavesAChangedRetryCountWithT
     ASSERT_FALSE(login.empty()) << client.ErrText();
     Pause(500);
 
-    ASSERT_EQ(Xdo("key --window " + login + " ctrl+shift+s"), 0);
+    // Typed through the X server's input, as a person would: the modifiers
+    // go down as keys of their own.
+    ASSERT_EQ(Xdo("windowfocus --sync " + login + " key ctrl+shift+s"), 0);
     const std::string setup = FindWindow("Service Setup");
-    ASSERT_FALSE(setup.empty()) << client.ErrText();
+    ASSERT_FALSE(setup.empty()) << client.ErrText() << home.Log();
     Pause(800);
     const long diff = DifferingPixels(setup, home.Path() + "/setup.png", "service_setup.png");
     EXPECT_GE(diff, 0);
