@@ -21,13 +21,6 @@ namespace {
 
 using namespace appe2e;
 
-CQVClientConnObj* Connection() {
-    for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next())
-        if (auto* client = dynamic_cast<CQVClientConnObj*>(c); client && c->GetSessionState() == kStateLoggedIn)
-            return client;
-    return nullptr;
-}
-
 bool OnMenuBar(long command) {
     HMENU sub = nullptr;
     return gMenuBar && LocateCommand(gMenuBar->GetMenuHandle(), static_cast<int32_t>(command), &sub) >= 0;
@@ -43,7 +36,7 @@ struct Logged {
         ASSERT_TRUE(session.Start(world, &why, [&] {
             if (!document.empty()) session.home.WriteDoc("home.qv", document);
         })) << why;
-        ASSERT_TRUE(session.PassUntil([&] { return (conn = Connection()) != nullptr; })) << session.peer.Text();
+        ASSERT_TRUE(session.PassUntil([&] { return (conn = LoggedInClient()) != nullptr; })) << session.peer.Text();
     }
     bool Saw(const std::string& line) {
         return session.PassUntil([&] { return session.peer.Text().find(line) != std::string::npos; }, 15000);

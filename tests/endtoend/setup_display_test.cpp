@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/reference_picture.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
@@ -56,18 +57,6 @@ std::string Value(std::string text, const std::string& keyword) {
     return v;
 }
 
-// The number of pixels of the window's picture that differ from the
-// reference in tests/reference (written there instead when
-// QV_UPDATE_REFERENCE=1), or -1 when a picture cannot be made or read.
-long DifferingPixels(const std::string& window, const std::string& shot, const std::string& reference) {
-    if (std::system(("import -window " + window + " '" + shot + "'").c_str()) != 0) return -1;
-    const std::string ref = qvtest::SourceDir() + "/tests/reference/" + reference;
-    const char* update = std::getenv("QV_UPDATE_REFERENCE");
-    if (update && std::string(update) == "1" && std::system(("cp '" + shot + "' '" + ref + "'").c_str()) != 0) return -1;
-    std::string text = qvtest::CommandOutput("compare -metric AE '" + ref + "' '" + shot + "' null: 2>&1");
-    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return -1;
-    return std::atol(text.c_str());
-}
 
 // Where the Retries field lies in the dialog's window, below its title bar.
 constexpr int kRetriesX = 165, kRetriesY = 276;
@@ -95,10 +84,20 @@ TEST(DisplayServiceSetup, ShowsTheDocumentsValuesAndSavesAChangedRetryCountWithT
     Pause(500);
 
     // Typed through the X server's input, as a person would: the modifiers
-    // go down as keys of their own.
-    ASSERT_EQ(Xdo("windowfocus --sync " + login + " key ctrl+shift+s"), 0);
+    // go down as keys of their own. A loaded machine may still be drawing the
+    // window when the first keys come: they are typed again until the dialog
+    // shows.
+    auto visible = [](const std::string& title) {
+        return qvtest::CommandOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+    };
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+        ASSERT_EQ(Xdo("windowfocus --sync " + login + " key ctrl+shift+s"), 0);
+        shown = WaitUntil([&] { return !visible("Service Setup").empty(); }, 6000);
+    }
+    ASSERT_TRUE(shown) << client.ErrText() << home.Log();
     const std::string setup = FindWindow("Service Setup");
-    ASSERT_FALSE(setup.empty()) << client.ErrText() << home.Log();
+    ASSERT_FALSE(setup.empty());
     Pause(800);
     const long diff = DifferingPixels(setup, home.Path() + "/setup.png", "service_setup.png");
     EXPECT_GE(diff, 0);
@@ -122,8 +121,7 @@ TEST(DisplayServiceSetup, ShowsTheDocumentsValuesAndSavesAChangedRetryCountWithT
         return Value(after, "RETRIES") == "4";
     })) << after
         << client.ErrText();
-    EXPECT_TRUE(WaitUntil([&] { return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Service Setup$'")
-                                           .empty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return visible("Service Setup").empty(); }));
     EXPECT_EQ(Value(after, "MD5DIGEST"), digest) << after;
     EXPECT_EQ(after.find("PASSWORD"), std::string::npos) << after;
     for (const char* kw : {"USERID", "SERVER", "CONNVIA", "RETRYDELAY", "AUTOLOGIN", "GUEST"})

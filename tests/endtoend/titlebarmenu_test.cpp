@@ -28,13 +28,6 @@ const char kWorld[] =
     "folder name=Reports rows=2\n"
     "folder name=Q3 rows=3 title=\"Third Quarter\"\n";
 
-CQVClientConnObj* Connection() {
-    for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next())
-        if (auto* client = dynamic_cast<CQVClientConnObj*>(c); client && c->GetSessionState() == kStateLoggedIn)
-            return client;
-    return nullptr;
-}
-
 // The program's object window whose object has the path given.
 CQVEnclosingWind* WindowOfPath(const std::string& path) {
     struct Search {
@@ -81,7 +74,7 @@ TEST(TitleBarMenu, APartOfTheWindowsPathChosenFromItsTitleBarOpensByRequest68) {
     std::string why;
     ASSERT_TRUE(session.Start(kWorld, &why)) << why;
     CQVClientConnObj* conn = nullptr;
-    ASSERT_TRUE(session.PassUntil([&] { return (conn = Connection()) != nullptr; })) << session.peer.Text();
+    ASSERT_TRUE(session.PassUntil([&] { return (conn = LoggedInClient()) != nullptr; })) << session.peer.Text();
     ASSERT_TRUE(session.PassUntil([&] { return session.peer.Text().find("desktop obj=") != std::string::npos; }))
         << session.peer.Text();
     auto saw = [&](const std::string& line) {
