@@ -6,7 +6,11 @@
 //    beside the framework's idle pass alone (CApp::Idle);
 //  - a login through the application to the end of a desktop of 1,000 rows
 //    (the login, the user's preferences, the desktop's open and every row in
-//    its list), beside the bare connection's login.
+//    its list), beside the bare connection's login;
+//  - a picture of 1 MiB fetched by the logged-in application's picture
+//    retriever (request, chunks of 1,000 bytes, stored in the settings
+//    document), beside a bare link taking the same bytes in replies of 1,000
+//    bytes from another peer.
 // "ratio" is the reference's time over ours (below 1: ours takes longer).
 
 #include <benchmark/benchmark.h>
@@ -27,6 +31,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/loopback_peer.h"
 #include "bench/run_length.h"
 #include "bench/side_by_side.h"
 #include "tests/endtoend/app_stage.h"
@@ -34,6 +39,7 @@
 #include "client/clientobject.h"
 #include "client/mldatasource.h"
 #include "client/qvapp.h"
+#include "client/rezretriever.h"
 #include "client/settingsfile.h"
 #include "foundation/tqstrings.h"
 #include "platform/eventloop.h"
@@ -277,8 +283,89 @@ void BM_LoginToTheEndOfTheDesktop(benchmark::State& state) {
     state.counters["bare_ms"] = reference / runs * 1e3;
 }
 
+void BM_PictureThroughARetriever(benchmark::State& state) {
+    constexpr size_t kBytes = 1 << 20;
+    constexpr int kChunk = 1000;
+    const std::string picture = (fs::temp_directory_path() / ("qvbench-picture-" + std::to_string(getpid()))).string();
+    {
+        std::string bytes(kBytes, '\0');
+        for (size_t i = 0; i < kBytes; ++i) bytes[i] = static_cast<char>((i * 131 + (i >> 10)) & 0xFF);
+        std::ofstream(picture, std::ios::binary) << bytes;
+    }
+    Stage stage;
+    const bool started = stage.Start("server version=5910\nuser name=bench password=bench\n"
+                                     "resource type=PNGf name=big.png chunk=" +
+                                     std::to_string(kChunk) + " data=" + picture + "\n");
+    std::error_code ec;
+    fs::remove(picture, ec);
+    if (!started || !stage.AppLogin()) {
+        state.SkipWithError("the application did not log in to qvpeer");
+        return;
+    }
+    auto* conn = dynamic_cast<CQVClientConnObj*>(CQVConnObject::First());
+    ZOVRegisterTCPPorts();
+    qvbench::LoopbackPeer rawPeer;
+    tLinkCB* raw = nullptr;
+    if (!conn || !rawPeer.Start("handshake\nserve 7 count=1000000000 size=" + std::to_string(kChunk) + " quiet\n") ||
+        !qvbench::OpenRaw(rawPeer, &raw)) {
+        state.SkipWithError("no connection or no bare link");
+        return;
+    }
+    unsigned char name[16];
+    CtoPstrncpy(name, "big.png", 15);
+    const int replies = static_cast<int>((kBytes + kChunk - 1) / kChunk);
+    double ours = 0, reference = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        bool done = false;
+        int error = -1;
+        auto* fetch = new CQVImageRetriever(conn, [&](int e, TQOSType) {
+            done = true;
+            error = e;
+        });
+        if (fetch->GetImageByName(name) != 0) {
+            delete fetch;
+            ok = false;
+        }
+        ok = ok && stage.Drive([&] { return done; }) && error == 0;
+        auto t1 = Clock::now();
+        // The bare link: requests kept 16 ahead of the replies.
+        uint8_t rec[kZOVMaxRecord] = {};
+        int sent = 0, got = 0;
+        for (int idle = 0; ok && got < replies;) {
+            while (sent < replies && sent - got < 16 && ZOVSend(raw, 7, rec, 0) == 0) ++sent;
+            int code = 0, isReply = 0;
+            if (ZOVReceive(raw, &code, rec, &isReply)) ok = false;
+            if (code == 7) {
+                ++got;
+                idle = 0;
+            } else if (!code) {
+                qvbench::Rest(&idle);
+            }
+        }
+        auto t2 = Clock::now();
+        if (!ok) {
+            state.SkipWithError("a fetch or the bare link failed");
+            break;
+        }
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        reference += std::chrono::duration<double>(t2 - t1).count();
+    }
+    if (ok && ours > 0 && reference > 0) {
+        const double runs = static_cast<double>(state.iterations());
+        state.counters["ratio"] = reference / ours;
+        state.counters["retriever_ms"] = ours / runs * 1e3;
+        state.counters["raw_ms"] = reference / runs * 1e3;
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
+    }
+    ZOVClose(raw);
+    ZOVDispose(raw);
+}
+
 }  // namespace
 
+BENCHMARK(BM_PictureThroughARetriever)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(qvbench::Size(10, 1));
 BENCHMARK(BM_LoginToTheEndOfTheDesktop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(qvbench::Size(10, 1));
 BENCHMARK(BM_LoginThroughTheApplication)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(qvbench::Size(20, 1));
 BENCHMARK(BM_AppIdlePass)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);

@@ -157,6 +157,14 @@ public:
     // menu goes out as request 53; 0 or an error.
     int DoAdminControl(long command);
     int SendServerControl(int16_t code);
+    // Opens the online help of the command (a form's own page for 278 with a
+    // form id, else the administrators' or the users' contents) on this
+    // connection, in the window "Help Main"; true when the URL went.
+    bool DoOnlineHelp(long command, int32_t formID);
+    // Asks for a line (string box 1152, at most 100 characters) and sends it
+    // to every user of the server (request 39) in the server's charset; 0 when
+    // nothing was sent or it went, else the error of sending.
+    int Broadcast();
     // A new chat of the extension of the command (4063 when none has it).
     int NewChatByCmd(long command);
     // Tells the session object the codes of the installed chat extensions.

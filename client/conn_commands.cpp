@@ -9,10 +9,12 @@
 #include "client/conn_codes.h"
 #include "client/hostorder.h"
 #include "client/mailshim.h"
+#include "client/objectcommandhooks.h"
 #include "client/passwordchange.h"
 #include "client/protocol_shapes.h"
 #include "client/qvapp.h"
 #include "client/registries.h"
+#include "foundation/charsets.h"
 #include "foundation/debug_out.h"
 #include "foundation/dialogs.h"
 #include "foundation/menubar.h"
@@ -31,6 +33,17 @@ constexpr int kButtonContinue = 1;
 constexpr int kReqServerControl = 53;
 constexpr int kServerControlSize = 395;
 constexpr int kReqServerConfig = 46;
+constexpr int16_t kBroadcastBox = 1152;
+constexpr int kBroadcastMax = 100;
+constexpr int kButtonBroadcast = 1;
+constexpr int kReqBroadcast = 39;
+// Online help: the language part of its paths (list 141, item 12), the URL
+// kind and the window it opens in.
+constexpr int16_t kHelpStrings = 141;
+constexpr int16_t kHelpLanguage = 12;
+constexpr int kHelpLanguageMax = 20;
+constexpr int32_t kHelpURLKind = 14;
+constexpr const char* kHelpWindowName = "Help Main";
 constexpr int16_t kControlReplicate = 10;
 constexpr int kFirstServerWithTypedFolders = 5350;
 constexpr int kTypeFolder = 2;
@@ -105,8 +118,8 @@ enum : long {
 // Commands whose windows belong to the folder views and object windows; they
 // run through the handlers those subsystems register.
 constexpr long kRegisteredCommands[] = {kCmdResume,     kCmdDirectory,  kCmdUsersOnline,   kCmdListUsers,
-                                        kCmdAddUser,    kCmdAddUser2,   kCmdBroadcast,     kCmdMonitor,
-                                        kCmdAddRoute,   kCmdAddRemoteName};
+                                        kCmdAddUser,    kCmdAddUser2,   kCmdMonitor,       kCmdAddRoute,
+                                        kCmdAddRemoteName};
 
 bool RunRegistered(CQVConnObject* conn, long command) {
     tCommandHandler handler = ClientRegistries().commands.Find(command);
@@ -170,6 +183,9 @@ long CQVClientConnObj::DoCommand(long command, const char* argument) {
             OpenByObjType(24);
             return 1;
         case kCmdIsCurrent:
+            return 1;
+        case kCmdBroadcast:
+            Broadcast();
             return 1;
         default:
             break;
@@ -264,6 +280,34 @@ int CQVClientConnObj::SendServerControl(int16_t code) {
     static_assert(kServerControlSize <= sizeof record.bytes);
     HostPut16(record.bytes, code);
     return SendZOV(kReqServerControl, &record, false);
+}
+
+bool CQVClientConnObj::DoOnlineHelp(long command, int32_t formID) {
+    if (!CheckLogin()) return false;
+    unsigned char language[256] = {};
+    TQGetIndString(language, kHelpStrings, kHelpLanguage);
+    // The help URL ("zov:///" with the language and the page) names no user,
+    // and a URL without a user part would only be taken by a guest's
+    // connection: the page's path is opened on this connection directly.
+    const std::string path =
+        std::string(reinterpret_cast<const char*>(language + 1), std::min<int>(language[0], kHelpLanguageMax)) +
+        OnlineHelpPath(command, formID, IsAdministrator());
+    UseURL(path, kHelpURLKind);
+    return OpenQVUrl(kHelpWindowName) == 0;
+}
+
+int CQVClientConnObj::Broadcast() {
+    unsigned char typed[256] = {0};
+    if (TQGetStringBox(kBroadcastBox, typed, kBroadcastMax) != kButtonBroadcast || !typed[0]) return 0;
+    char text[256];
+    PtoCstrncpy(text, typed, kBroadcastMax);
+    const auto serverCharset = static_cast<uint16_t>(HostGet16(GetLoginReplyPtr()->bytes + kLoginReplyCharset));
+    TQTranslate(text, GetSystemCharset(), serverCharset);
+    // The text goes length-prefixed at the record's start, as the server's own
+    // messages to the users come.
+    tReqData record{};
+    CtoPstrncpy(record.bytes, text, kBroadcastMax);
+    return SendZOV(kReqBroadcast, &record, false);
 }
 
 int CQVClientConnObj::DoAdminControl(long command) {

@@ -59,19 +59,11 @@ enum : long {
 };
 
 // Privileges of the login reply's privilege word.
-constexpr uint32_t kPrivAdministrator = 0x80;
 constexpr uint32_t kPrivExtensions = 0x20;
 constexpr uint32_t kPrivVoiceGreetings = 1u << 27;
 constexpr uint32_t kPrivCalendars = 1u << 28;
 constexpr int kFirstServerWithCalendars = 5550;
 constexpr int32_t kFirstServerFormItem = 1000;
-
-// The language part of help URLs: string list 141, item 12.
-constexpr int16_t kHelpStrings = 141;
-constexpr int16_t kHelpLanguage = 12;
-constexpr int kHelpLanguageMax = 20;
-constexpr int32_t kHelpURLKind = 14;
-constexpr const char* kHelpWindowName = "Help Main";
 
 // Calendar entries made outside a calendar folder go in object 1.
 constexpr int16_t kDefaultCalendarContainer = 1;
@@ -103,18 +95,6 @@ uint32_t LoginPrivileges(const CQVConnObject* conn) {
     uint32_t p = 0;
     if (conn) std::memcpy(&p, conn->GetLoginReplyPtr()->bytes + kLoginReplyPrivileges, 4);
     return p;
-}
-
-// Opens the online help of the command on the connection, into a window of
-// its own.
-void OpenOnlineHelp(CQVClientConnObj* conn, long command) {
-    if (!conn || !gQVApp) return;
-    unsigned char language[256] = {};
-    TQGetIndString(language, kHelpStrings, kHelpLanguage);
-    const std::string url = std::string("zov:///") +
-                            std::string(reinterpret_cast<const char*>(language + 1), std::min<int>(language[0], kHelpLanguageMax)) +
-                            OnlineHelpPath(command, 0, (LoginPrivileges(conn) & kPrivAdministrator) != 0);
-    gQVApp->ExecuteURL(url.c_str(), kHelpURLKind, true, nullptr, 0, kHelpWindowName, conn);
 }
 
 }  // namespace
@@ -324,7 +304,7 @@ long CQVObject::DoDoCommand(long command) {
             return 1;
         case kCmdHelpTopics:
         case kCmdAboutWindow:
-            OpenOnlineHelp(conn, command);
+            if (conn) conn->DoOnlineHelp(command, 0);
             return 1;
         case kCmdNewTask:
         case kCmdNewGreeting:

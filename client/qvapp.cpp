@@ -279,6 +279,8 @@ void CQVApp::UpdateMenus() {
         for (long cmd : {10L, 168L, 2L, long{kCmdConnect}, 191L, long{kCmdDesktop}, long{kCmdChooseSettings}, long{kCmdAppQuit}})
             gMenuBar->EnableCmd(cmd);
         if (fHaveORV) gMenuBar->EnableCmd(kCmdConnectOffline);
+        // Service set-up works on the open settings document.
+        if (fSettings) gMenuBar->EnableCmd(kCmdServiceSetup);
         if (fNumLoggedIn > 0)
             for (long c = kCmdFirstConnection; c <= kCmdLastConnection; ++c)
                 if (!gMenuBar->EnableCmd(static_cast<int32_t>(c))) break;

@@ -21,13 +21,6 @@ namespace {
 
 using namespace appe2e;
 
-CQVClientConnObj* Connection() {
-    for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next())
-        if (auto* client = dynamic_cast<CQVClientConnObj*>(c); client && c->GetSessionState() == kStateLoggedIn)
-            return client;
-    return nullptr;
-}
-
 bool OnMenuBar(long command) {
     HMENU sub = nullptr;
     return gMenuBar && LocateCommand(gMenuBar->GetMenuHandle(), static_cast<int32_t>(command), &sub) >= 0;
@@ -43,7 +36,7 @@ struct Logged {
         ASSERT_TRUE(session.Start(world, &why, [&] {
             if (!document.empty()) session.home.WriteDoc("home.qv", document);
         })) << why;
-        ASSERT_TRUE(session.PassUntil([&] { return (conn = Connection()) != nullptr; })) << session.peer.Text();
+        ASSERT_TRUE(session.PassUntil([&] { return (conn = LoggedInClient()) != nullptr; })) << session.peer.Text();
     }
     bool Saw(const std::string& line) {
         return session.PassUntil([&] { return session.peer.Text().find(line) != std::string::npos; }, 15000);
@@ -80,6 +73,24 @@ TEST(ConnCommands, AnAdministratorsServerControlsAreAskedFirstAndTheTypedFolders
     EXPECT_TRUE(l.Saw("request 63 obj=1 sub=7")) << l.session.peer.Text();
     EXPECT_EQ(l.session.app->DoCommand(347), 1);
     EXPECT_TRUE(l.Saw("request 63 obj=1 sub=1")) << l.session.peer.Text();
+
+    // A message to every user: the line typed goes as request 39, cut to 100
+    // characters; cancelled or left empty, nothing goes.
+    const std::string longLine = "Lunch is served at noon. " + std::string(90, 'x');
+    TQClearRecordedDialogs();
+    TQScriptDialogAnswers({{1002, {{1007, "never sent"}}}, {1001, {{1007, ""}}}, {1001, {{1007, longLine}}}});
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(l.session.app->DoCommand(208), 1);
+    EXPECT_TRUE(l.Saw("broadcast text=" + longLine.substr(0, 100) + "\n")) << l.session.peer.Text();
+    ASSERT_EQ(TQRecordedDialogs().size(), 3u);
+    EXPECT_EQ(TQRecordedDialogs()[0].title, "Broadcast");
+    EXPECT_EQ(Count(l.session.peer.Text(), "broadcast text="), 1u) << l.session.peer.Text();
+
+    // Online help opens on this connection: a form's own page for About this
+    // Window, the administrators' contents otherwise.
+    EXPECT_TRUE(l.conn->DoOnlineHelp(278, 5120));
+    EXPECT_TRUE(l.Saw(" 1003=EN 1003=OnlineHelp 1003=form 1003=5120\n")) << l.session.peer.Text();
+    EXPECT_TRUE(l.conn->DoOnlineHelp(252, 5120));
+    EXPECT_TRUE(l.Saw(" 1003=EN 1003=OnlineHelp 1003=A0\n")) << l.session.peer.Text();
     EXPECT_TRUE(l.session.End()) << l.session.peer.Text();
     EXPECT_EQ(l.session.peer.Stop(), 0);
 }

@@ -6,12 +6,21 @@
 #include <functional>
 #include <string>
 
+#include "client/clientconn.h"
 #include "platform/clock.h"
 #include "platform/eventloop.h"
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/app_stage.h"
 
 namespace appe2e {
+
+// The first client connection that is logged in; none while there is none.
+inline CQVClientConnObj* LoggedInClient() {
+    for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next())
+        if (auto* client = dynamic_cast<CQVClientConnObj*>(c); client && c->GetSessionState() == kStateLoggedIn)
+            return client;
+    return nullptr;
+}
 
 struct HomeSession {
     // Starts the server with `world`, writes the home document (then lets

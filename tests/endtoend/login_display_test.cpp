@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/reference_picture.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
@@ -28,22 +29,6 @@ const char kWorld[] =
 // The document of a registered user whose password is not stored.
 std::string ManualDoc() {
     return "AUTOLOGIN = 0\rGUEST = 0\rUSERID = \"demo\"\rSERVER = \"127.0.0.1\"\rCONNVIA = \"TCP-IP.ZOV\"\r";
-}
-
-// The window's picture against its reference in tests/reference (written
-// there instead when QV_UPDATE_REFERENCE=1): the number of pixels that
-// differ, or -1 when a picture cannot be made or read. The caret blinks, and
-// the connect time of the connections list counts the seconds: a few hundred
-// pixels of a window may differ between runs.
-long DifferingPixels(const std::string& window, const std::string& shot, const std::string& reference) {
-    if (std::system(("import -window " + window + " '" + shot + "'").c_str()) != 0) return -1;
-    const std::string ref = qvtest::SourceDir() + "/tests/reference/" + reference;
-    const char* update = std::getenv("QV_UPDATE_REFERENCE");
-    if (update && std::string(update) == "1" && std::system(("cp '" + shot + "' '" + ref + "'").c_str()) != 0) return -1;
-    // compare prints the count on standard error; exit 0 same, 1 different.
-    std::string text = qvtest::CommandOutput("compare -metric AE '" + ref + "' '" + shot + "' null: 2>&1");
-    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return -1;
-    return std::atol(text.c_str());
 }
 
 std::string FindWindow(const std::string& name) {
@@ -80,6 +65,9 @@ TEST(DisplayLogin, TypingThePasswordAndPressingConnectLogsInAndOpensTheDesktop) 
     poll(nullptr, 0, 500);
     EXPECT_EQ(peer.Text().find("accepted"), std::string::npos) << peer.Text();
 
+    // The caret blinks, and the connect time of the connections list counts
+    // the seconds: a few hundred pixels of a window may differ from its
+    // reference picture between runs.
     const long loginDiff = DifferingPixels(login, home.Path() + "/login.png", "login_window.png");
     EXPECT_GE(loginDiff, 0);
     EXPECT_LE(loginDiff, 60) << "see " << home.Path() << "/login.png";

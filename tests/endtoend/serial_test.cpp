@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "client/conn_codes.h"
+#include "client/connobject.h"
 #include "foundation/resfile.h"
 #include "foundation/resource_chain.h"
 #include "link/framing.h"
@@ -525,4 +527,89 @@ TEST_F(SerialEndToEnd, BusyLineFailsTheOpeningAndUnknownPortsAreRefused) {
     EXPECT_EQ(modem_.commands, (std::vector<std::string>{"ATZ", "AT&F", "ATDP42"}));
     EXPECT_FALSE(modem_.connected);
     EXPECT_EQ(modem_.tcp, -1) << "no call went through";
+}
+
+namespace {
+
+// A connection that keeps every state report and connect error in order.
+class DialingConn : public CQVConnObject {
+public:
+    ~DialingConn() override { Close(); }
+    struct Report {
+        int state, status, retriesLeft, seconds;
+        bool operator==(const Report&) const = default;
+    };
+    void ConnectingState(int state, int status, int retriesLeft, int seconds, const char*) override {
+        reports.push_back({state, status, retriesLeft, seconds});
+    }
+    void HandleConnectError(int32_t error) override { errors.push_back(error); }
+    std::vector<Report> reports;
+    std::vector<int32_t> errors;
+};
+
+}  // namespace
+
+TEST_F(SerialEndToEnd, ABusyLineCountsDownToEachRedialAndReportsTheBusyLineWhenNoneAreLeft) {
+    modem_.dialReply = "\r\nBUSY\r\n";
+    ASSERT_EQ(CQVConnObject::Initialize(10), 0);
+    auto* conn = new DialingConn;
+    FakeModem* modem = &modem_;
+    // While the connection waits inside a call (hanging up), the line keeps moving.
+    ASSERT_EQ(conn->IQVConnObject(7008, 1252, 3 | 0x20, [modem] {
+        modem->Pump();
+        QvClockAdvance(16);
+    }, nullptr), 0);
+    // Modem 2 is the built-in Hayes modem of the program's resources.
+    ASSERT_EQ(conn->UseConnectionText(kSerialPortType, "PORT COM1\nPHONE 42\nMODEM 2\n"), 0);
+    ASSERT_EQ(conn->UseSettingsText("USERID = \"ann\"\r"), 0);
+    constexpr int kDelaySeconds = 3;
+    conn->SetRetries(2, kDelaySeconds);
+    ASSERT_EQ(conn->Connect(false), 0);
+
+    // The idle loop, a tick of the fake clock per look; the dials the modem
+    // took and the session states seen.
+    int dials = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (conn->errors.empty() && std::chrono::steady_clock::now() < deadline) {
+        CQVConnObject::Idle(3);
+        modem_.Pump();
+        modem_.Wait(1);
+        modem_.Pump();
+        QvClockAdvance(16);
+    }
+    for (const std::string& c : modem_.commands)
+        if (c.rfind("ATD", 0) == 0) ++dials;
+    ASSERT_EQ(conn->errors, (std::vector<int32_t>{kErrLineBusy})) << "dials " << dials;
+    EXPECT_EQ(dials, 3) << "the first call and two redials";
+    EXPECT_EQ(conn->GetSessionState(), kStateNone);
+    EXPECT_EQ(conn->GetLCB(), nullptr);
+
+    // Between the calls the login window's status line counts down: status 24
+    // with the redials left and the whole seconds to the next dial, each
+    // second once, ending at 0 when the dial starts.
+    using R = DialingConn::Report;
+    std::vector<R> waits;
+    for (const R& r : conn->reports)
+        if (r.state == kStateRedialWait) waits.push_back(r);
+    std::vector<R> expected;
+    for (int left : {1, 0})
+        for (int s = kDelaySeconds; s >= 0; --s) expected.push_back({kStateRedialWait, kLinkStatusServerBusy, left, s});
+    // The first look after a failed dial already finds a tick or more gone:
+    // the first second shown may be one below the delay.
+    auto drop = [&](std::vector<R> v) {
+        std::vector<R> out;
+        for (const R& r : v)
+            if (r.seconds < kDelaySeconds) out.push_back(r);
+        return out;
+    };
+    EXPECT_EQ(drop(waits), drop(expected));
+    ASSERT_FALSE(waits.empty());
+    // Each redial goes back to connecting: a state-2 report follows each countdown's 0.
+    int redials = 0;
+    for (size_t i = 0; i + 1 < conn->reports.size(); ++i)
+        if (conn->reports[i].state == kStateRedialWait && conn->reports[i].seconds == 0 &&
+            conn->reports[i + 1].state == kStateConnecting)
+            ++redials;
+    EXPECT_EQ(redials, 2);
+    delete conn;
 }

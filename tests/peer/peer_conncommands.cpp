@@ -12,6 +12,11 @@ constexpr int16_t kSessionObject = -3;
 }  // namespace
 
 bool ConnCommandsServer::Take(int cmd, const std::vector<uint8_t>& p) {
+    if (cmd == 39 && !p.empty()) {
+        const size_t length = std::min<size_t>(p[0], p.size() - 1);
+        out_->Log("broadcast text=%s", std::string(p.begin() + 1, p.begin() + 1 + static_cast<long>(length)).c_str());
+        return true;
+    }
     if (cmd == 46) {
         out_->Log("config requested");
         return true;

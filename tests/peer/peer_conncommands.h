@@ -1,10 +1,11 @@
 // The connection's own commands as the served world sees them: the server
 // controls of the administration menu (request 53), the server configuration
-// form (request 46), and the user's edits of the preferences object sent
+// form (request 46), an administrator's message to every user (request 39),
+// and the user's edits of the preferences object sent
 // back as field data.
 //
 // Transcript lines: "control code=C", "config requested", "pref-edit obj=O
-// id=I type=T value=HEX", "chat codes HEX" (the packed fields the session
+// id=I type=T value=HEX", "broadcast text=T", "chat codes HEX" (the packed fields the session
 // object hears).
 #pragma once
 

@@ -370,6 +370,12 @@ private:
                 }
             }
         }
+        // A longer path of names opens the world's folder named last.
+        if (path.size() > 1 && path.back().field == 1003 &&
+            ServeRowOpen(&peer_, out_, world_.folders, path.back().name, 2, nextObject_, world_.server.charset)) {
+            ++nextObject_;
+            return;
+        }
         RefuseOpen();
     }
 

@@ -1,0 +1,137 @@
+// The Service Setup dialog of the real program on the X display (Xvfb under
+// tools/test): on a settings document that does not log in by itself, the
+// login window's Ctrl+Shift+S opens the dialog on the document and shows its
+// values (the stored digest masked in the password field); the user changes
+// the number of retries and presses Return (OK is the default button); an
+// independent reader of the document then finds the new number, and the
+// stored digest whole, with nothing else changed.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/reference_picture.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/command_output.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+const char kWorld[] =
+    "server version=5910 number=1 site=\"Quenvar Demo\"\n"
+    "user name=demo password=Secret desktop=321\n"
+    "row type=2 name=Projects\n";
+
+void Pause(int ms) { poll(nullptr, 0, ms); }
+int Xdo(const std::string& args) { return std::system(("xdotool " + args).c_str()); }
+
+// The document's keyword text as a reader of the resource file finds it
+// ("\r" between lines), or "" when it cannot be read.
+std::string StoredText(const std::string& path) {
+    const std::string code =
+        "import sys\n"
+        "sys.path.insert(0, sys.argv[1])\n"
+        "import rezdump\n"
+        "t = [r[4] for r in rezdump.read_rez(sys.argv[2]) if r[0] == b'QVSD' and r[1] == 128]\n"
+        "sys.stdout.write(t[0].rstrip(b'\\0').decode('latin-1') if len(t) == 1 else '')\n";
+    return qvtest::CommandOutput("python3 -c \"" + code + "\" '" + qvtest::SourceDir() + "/tests/tools' '" + path +
+                                 "'");
+}
+
+// A keyword's value in the text (lines end in CR or LF): quotes dropped, ""
+// when absent.
+std::string Value(std::string text, const std::string& keyword) {
+    for (char& c : text)
+        if (c == '\n') c = '\r';
+    size_t at = ("\r" + text).find("\r" + keyword + " = ");
+    if (at == std::string::npos) return "";
+    std::string v = text.substr(at + keyword.size() + 3);
+    v = v.substr(0, v.find('\r'));
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    return v;
+}
+
+
+// Where the Retries field lies in the dialog's window, below its title bar.
+constexpr int kRetriesX = 165, kRetriesY = 276;
+
+TEST(DisplayServiceSetup, ShowsTheDocumentsValuesAndSavesAChangedRetryCountWithTheDigestWhole) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "compare", "python3"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    const std::string digest = Digest("demo", "Secret");
+    ASSERT_EQ(digest.size(), 32u);
+    ASSERT_TRUE(home.WriteDoc("demo.qv", "GUEST = 0\rAUTOLOGIN = 0\rRETRYDELAY = 5\rRETRIES = 1\rUSERID = \"demo\"\r"
+                                         "MD5DIGEST = \"" + digest +
+                                             "\"\rSERVER = \"127.0.0.1\"\rCONNVIA = \"TCP-IP.ZOV\"\r"));
+    const std::string before = StoredText(home.Doc("demo.qv"));
+    ASSERT_EQ(Value(before, "RETRIES"), "1") << before;
+
+    Client client(home, "client");
+    ASSERT_TRUE(client.StartOnDisplay({home.Doc("demo.qv")}));
+    const std::string login = FindWindow("Quenvar Login");
+    ASSERT_FALSE(login.empty()) << client.ErrText();
+    Pause(500);
+
+    // Typed through the X server's input, as a person would: the modifiers
+    // go down as keys of their own. A loaded machine may still be drawing the
+    // window when the first keys come: they are typed again until the dialog
+    // shows.
+    auto visible = [](const std::string& title) {
+        return qvtest::CommandOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+    };
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+        ASSERT_EQ(Xdo("windowfocus --sync " + login + " key ctrl+shift+s"), 0);
+        shown = WaitUntil([&] { return !visible("Service Setup").empty(); }, 6000);
+    }
+    ASSERT_TRUE(shown) << client.ErrText() << home.Log();
+    const std::string setup = FindWindow("Service Setup");
+    ASSERT_FALSE(setup.empty());
+    Pause(800);
+    const long diff = DifferingPixels(setup, home.Path() + "/setup.png", "service_setup.png");
+    EXPECT_GE(diff, 0);
+    EXPECT_LE(diff, 60) << "see " << home.Path() << "/setup.png";
+
+    // Into the Retries field, its digit replaced by 4, then Return.
+    const Geometry g = GeometryOf(setup);
+    ASSERT_GT(g.w, 100) << g.text;
+    ASSERT_EQ(Xdo("mousemove " + std::to_string(g.x + kRetriesX) + " " + std::to_string(g.y + kRetriesY) +
+                  " click 1"),
+              0);
+    Pause(300);
+    ASSERT_EQ(Xdo("key --window " + setup + " End BackSpace BackSpace"), 0);
+    ASSERT_EQ(Xdo("type --window " + setup + " --delay 30 4"), 0);
+    ASSERT_EQ(Xdo("key --window " + setup + " Return"), 0);
+
+    // The dialog closes once the document is written.
+    std::string after;
+    ASSERT_TRUE(WaitUntil([&] {
+        after = StoredText(home.Doc("demo.qv"));
+        return Value(after, "RETRIES") == "4";
+    })) << after
+        << client.ErrText();
+    EXPECT_TRUE(WaitUntil([&] { return visible("Service Setup").empty(); }));
+    EXPECT_EQ(Value(after, "MD5DIGEST"), digest) << after;
+    EXPECT_EQ(after.find("PASSWORD"), std::string::npos) << after;
+    for (const char* kw : {"USERID", "SERVER", "CONNVIA", "RETRYDELAY", "AUTOLOGIN", "GUEST"})
+        EXPECT_EQ(Value(after, kw), Value(before, kw)) << kw << "\n" << after;
+    // No login was made on the way.
+    EXPECT_EQ(peer.Text().find("accepted"), std::string::npos) << peer.Text();
+
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+}  // namespace
