@@ -103,7 +103,7 @@ enum : long {
 
 // Commands whose windows belong to the folder views and object windows; they
 // run through the handlers those subsystems register.
-constexpr long kRegisteredCommands[] = {kCmdResume,     kCmdDirectory,  kCmdUsersOnline,   kCmdListUsers,
+constexpr long kRegisteredCommands[] = {kCmdDirectory,  kCmdUsersOnline,   kCmdListUsers,
                                         kCmdAddUser,    kCmdAddUser2,   kCmdBroadcast,     kCmdMonitor,
                                         kCmdAddRoute,   kCmdAddRemoteName};
 
@@ -150,6 +150,9 @@ long CQVClientConnObj::DoCommand(long command, const char* argument) {
         case kCmdDesktopCmd:
             OpenByObjType(0);
             return 1;
+        case kCmdResume:
+            ShowResume(0, -1, nullptr, false, 0);
+            return 1;
         case kCmdServerConfig:
         case kCmdOfflineConfig: {
             tReqData record{};
@@ -178,6 +181,10 @@ long CQVClientConnObj::DoCommand(long command, const char* argument) {
             OpenTypedItembyCmd(command);
             return 1;
         }
+    // New routes and remote names (221, 222) lie inside the range of the
+    // server controls but are windows of their own.
+    for (long c : kRegisteredCommands)
+        if (c == command) return RunRegistered(this, command) ? 1 : 0;
     if (command >= kFirstAdminControl && command <= kLastAdminControl) {
         DoAdminControl(command);
         return 1;
@@ -194,8 +201,6 @@ long CQVClientConnObj::DoCommand(long command, const char* argument) {
         NewChatByCmd(command);
         return 1;
     }
-    for (long c : kRegisteredCommands)
-        if (c == command) return RunRegistered(this, command) ? 1 : 0;
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "client/registries.h"
 #include "link/records.h"
 #include "foundation/property.h"
+#include "objects/acl.h"
 #include "objects/blobfield.h"
 #include "objects/chat.h"
 #include "objects/message.h"
@@ -57,6 +58,7 @@ bool RegisterObjectWindows() {
     for (uint8_t type : {3, 4, 12}) ok = ClientRegistries().objectTypes.Register(type, MakeDocument) && ok;
     ok = ClientRegistries().mailTo.Register(0, MakeMailToMessage) && ok;
     ok = RegisterChatObjects() && ok;
+    ok = RegisterAclObjects() && ok;
     ok = CPropertyRoot::RegisterClass(CBlobField::kClassID, ClassRegCBlobField) == 0 && ok;
     URLInfoFormOpener() = CURLGetInfoFormDoc::Open;
     return ok;
