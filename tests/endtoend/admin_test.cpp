@@ -19,6 +19,7 @@
 #include "foundation/menubar.h"
 #include "tests/endtoend/home_session.h"
 #include "tests/support/scripted_display.h"
+#include "tests/folders/sysmon_cell.h"
 
 namespace {
 
@@ -56,15 +57,7 @@ T* Find(CQVConnObject* conn) {
     return found;
 }
 
-std::string Cell(folders::CSysMonData* data, int32_t row, int32_t column) {
-    char text[256] = {0};
-    tDSData d;
-    d.kind = tDSData::kText;
-    d.text = text;
-    d.length = sizeof text;
-    if (data->GetCellData(row, column, &d) != 0) return "<none>";
-    return std::string(text, static_cast<size_t>(d.length));
-}
+using folders::admintest::Cell;
 
 class AdminWindows : public ::testing::Test {
 protected:

@@ -16,6 +16,7 @@
 #include "tests/endtoend/client_fixture.h"
 #include "tests/foundation/program_chain.h"
 #include "tests/harness/recording_app.h"
+#include "tests/peer/peer_records.h"
 
 namespace {
 
@@ -25,23 +26,7 @@ constexpr int16_t kAclID = 44;
 const std::string kSettings = "USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n";
 const std::string kLogin = "handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=5910\n";
 
-std::string Hex(const std::vector<uint8_t>& b) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t c : b) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
-    return out;
-}
-void PutBe16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-void PutBe32(uint8_t* p, uint32_t v) {
-    PutBe16(p, static_cast<uint16_t>(v >> 16));
-    PutBe16(p + 2, static_cast<uint16_t>(v));
-}
+std::string Hex(const std::vector<uint8_t>& b) { return peer::Hex(b.data(), b.size()); }
 
 // The open reply of the list as the wire carries it: the list record's flags
 // word travels as the client keeps it (the link leaves it alone), its other
@@ -49,34 +34,34 @@ void PutBe32(uint8_t* p, uint32_t v) {
 std::string OpenReply(uint16_t hostFlags, int32_t value, int16_t form, uint32_t objectFlags) {
     std::vector<uint8_t> r(36, 0);
     r[2] = 11;
-    PutBe16(r.data() + 4, kAclID);
+    peer::PutBe16(r.data() + 4, kAclID);
     std::memcpy(r.data() + 8, &hostFlags, 2);
-    PutBe32(r.data() + 14, static_cast<uint32_t>(value));
-    PutBe16(r.data() + 18, static_cast<uint16_t>(form));
-    PutBe32(r.data() + 30, objectFlags);
-    PutBe16(r.data() + 34, 1252);
+    peer::PutBe32(r.data() + 14, static_cast<uint32_t>(value));
+    peer::PutBe16(r.data() + 18, static_cast<uint16_t>(form));
+    peer::PutBe32(r.data() + 30, objectFlags);
+    peer::PutBe16(r.data() + 34, 1252);
     return "take 7\nsend 135 " + Hex(r) + "\n";
 }
 
 // One entry of the list (object data 29) with its rights mask.
 std::string Entry(int16_t index, const std::string& name, uint32_t mask) {
     std::vector<uint8_t> r(38, 0);
-    PutBe16(r.data(), kAclID);
-    PutBe16(r.data() + 2, 29);
-    PutBe16(r.data() + 4, static_cast<uint16_t>(index));
+    peer::PutBe16(r.data(), kAclID);
+    peer::PutBe16(r.data() + 2, 29);
+    peer::PutBe16(r.data() + 4, static_cast<uint16_t>(index));
     r[10] = static_cast<uint8_t>(name.size());
     std::memcpy(r.data() + 11, name.data(), name.size());
-    PutBe32(r.data() + 34, mask);
+    peer::PutBe32(r.data() + 34, mask);
     return "send 136 " + Hex(r) + "\n";
 }
 
 // What the peer receives for one entry's rights.
 std::string Rights(int16_t line, uint32_t mask) {
     std::vector<uint8_t> r(10, 0);
-    PutBe16(r.data(), kAclID);
-    PutBe16(r.data() + 2, 29);
-    PutBe16(r.data() + 4, static_cast<uint16_t>(line));
-    PutBe32(r.data() + 6, mask);
+    peer::PutBe16(r.data(), kAclID);
+    peer::PutBe16(r.data() + 2, 29);
+    peer::PutBe16(r.data() + 4, static_cast<uint16_t>(line));
+    peer::PutBe32(r.data() + 6, mask);
     return "take 9 " + Hex(r);
 }
 
@@ -169,11 +154,11 @@ TEST_F(AclTest, RightsChangesGoAtOnceAndAChangedListSendsItsRecordOnce) {
     EXPECT_NE(acl->CanClose(), 0);
     ASSERT_TRUE(Drive([&] { return Taken("take 9").size() == 3; })) << peer.TranscriptText();
     std::vector<uint8_t> record(412, 0);
-    PutBe16(record.data(), kAclID);
-    PutBe16(record.data() + 2, 18);
+    peer::PutBe16(record.data(), kAclID);
+    peer::PutBe16(record.data() + 2, 18);
     const uint16_t flags = 0x00C0;  // settings A and B, in the client's order as it came
     std::memcpy(record.data() + 6, &flags, 2);
-    PutBe32(record.data() + 12, 7);
+    peer::PutBe32(record.data() + 12, 7);
     EXPECT_EQ(Taken("take 9"),
               (std::vector<std::string>{Rights(1, 1u << 12), Rights(0, static_cast<uint32_t>(read)),
                                         "take 9 " + Hex(record)}));
