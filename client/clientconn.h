@@ -18,6 +18,11 @@ class CQVOpenSendReply;
 class CQVServObject;
 struct tMailToOrigin;
 
+// The résumé kind a user command asks for (150 résumé, 206 desktop, 377
+// calendar, 378 information form, 379 home page, 380 preferences, 381 call,
+// 382 chat invitation); 0 for any other.
+int16_t CommandToResumeOptions(long command);
+
 class CQVClientConnObj : public CQVConnObject {
 public:
     CQVClientConnObj();
@@ -55,6 +60,10 @@ public:
     int OpenByObjType(int type);
     // Request 63 for an object by its ids; 0 or an error.
     int OpenObjectRequest(int16_t objID, int16_t subID, int objType, ConstStringPtr name, int16_t extra);
+    // Request 52: the résumé of a user (or the user's home page, calendar,
+    // information form, preferences or desktop, by `kind`) named in a row of
+    // the object; without a name the user's own. 0 or an error.
+    int ShowResume(int16_t objID, int16_t subID, ConstStringPtr name, bool isConference, int16_t kind);
     // The path to open after login or by OpenQVUrl, with its kind.
     void UseURL(const std::string& path, int32_t kind);
     const std::string& GetPendingURL() const { return fURL; }

@@ -117,9 +117,8 @@ enum : long {
 
 // Commands whose windows belong to the folder views and object windows; they
 // run through the handlers those subsystems register.
-constexpr long kRegisteredCommands[] = {kCmdResume,     kCmdDirectory,  kCmdUsersOnline,   kCmdListUsers,
-                                        kCmdAddUser,    kCmdAddUser2,   kCmdMonitor,       kCmdAddRoute,
-                                        kCmdAddRemoteName};
+constexpr long kRegisteredCommands[] = {kCmdDirectory, kCmdUsersOnline, kCmdListUsers,    kCmdAddUser,
+                                        kCmdAddUser2,  kCmdMonitor,     kCmdAddRoute,     kCmdAddRemoteName};
 
 bool RunRegistered(CQVConnObject* conn, long command) {
     tCommandHandler handler = ClientRegistries().commands.Find(command);
@@ -164,6 +163,9 @@ long CQVClientConnObj::DoCommand(long command, const char* argument) {
         case kCmdDesktopCmd:
             OpenByObjType(0);
             return 1;
+        case kCmdResume:
+            ShowResume(0, -1, nullptr, false, 0);
+            return 1;
         case kCmdServerConfig:
         case kCmdOfflineConfig: {
             tReqData record{};
@@ -195,6 +197,10 @@ long CQVClientConnObj::DoCommand(long command, const char* argument) {
             OpenTypedItembyCmd(command);
             return 1;
         }
+    // New routes and remote names (221, 222) lie inside the range of the
+    // server controls but are windows of their own.
+    for (long c : kRegisteredCommands)
+        if (c == command) return RunRegistered(this, command) ? 1 : 0;
     if (command >= kFirstAdminControl && command <= kLastAdminControl) {
         DoAdminControl(command);
         return 1;
@@ -211,8 +217,6 @@ long CQVClientConnObj::DoCommand(long command, const char* argument) {
         NewChatByCmd(command);
         return 1;
     }
-    for (long c : kRegisteredCommands)
-        if (c == command) return RunRegistered(this, command) ? 1 : 0;
     return 0;
 }
 

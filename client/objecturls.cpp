@@ -359,5 +359,8 @@ void CQVObject::DoActivate() {
         }
         SetChild(nullptr);
     }
+    // The administration menu follows the login of the active window's
+    // connection.
+    if (conn) conn->UpdateAdminMenu();
     if (conn && fObjID > 0) conn->UpdateVariableMenus();
 }

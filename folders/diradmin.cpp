@@ -38,6 +38,11 @@ constexpr int kPatternMax = 41;
 constexpr int kUserIDMax = 31;
 constexpr int kDesktopUserIDMax = 23;
 constexpr int kDesktopRecordSize = 36;
+constexpr int kNewEntryNameMax = 23;
+constexpr int kReqCreate = 13;
+constexpr int kObjTypeFormDoc = 17;
+constexpr int16_t kObjectNames = 134;
+constexpr int16_t kNameNewUser = 8;
 constexpr int kReplyOpen = 7;
 constexpr int kReplyAlreadyOpen = 62;
 constexpr int32_t kUserListRoom = 200;
@@ -110,6 +115,15 @@ void BuildUserEntryRecord(const tUserCID& cid, uint8_t* r) {
     const size_t n = std::min<size_t>(cid.userID.size(), kUserIDMax);
     r[12] = static_cast<uint8_t>(n);
     std::memcpy(r + 13, cid.userID.data(), n);
+}
+
+void BuildNewEntryRecord(const unsigned char* name, int16_t formId, uint8_t* r) {
+    std::memset(r, 0, kNewEntryRecordSize);
+    r[0] = kObjTypeUser;
+    const int n = std::min<int>(name ? name[0] : 0, kNewEntryNameMax);
+    r[2] = static_cast<uint8_t>(n);
+    if (n > 0) std::memcpy(r + 3, name + 1, static_cast<size_t>(n));
+    std::memcpy(r + 28, &formId, 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -559,7 +573,7 @@ void DeleteUserFromLists(CQVConnObject* conn, uint32_t clientID) {
     if (!conn) return;
     conn->EnumCQVServObjects([clientID](CQVServObject* obj) {
         if (auto* list = dynamic_cast<CUserList*>(obj)) list->DeleteUser(clientID);
-        return 1;
+        return 0;
     });
 }
 
@@ -573,6 +587,19 @@ bool OpenAUserDesktop(CQVConnObject* conn, const std::string& userID) {
     std::memcpy(r.bytes + 4, name, name[0] + 1u);
     (void)kDesktopRecordSize;
     return open->SendRequest(kReqOpenUserDesktop, &r, kReplyOpen, kReplyAlreadyOpen) == 0;
+}
+
+bool AddUser(CQVConnObject* conn, int16_t formId) {
+    if (!LoggedIn(conn)) return false;
+    unsigned char name[256] = {0};
+    TQGetIndString(name, kObjectNames, kNameNewUser, kNewEntryNameMax);
+    auto* open = new CQVOpenSendReply(conn);
+    open->IOpenSendReply(kObjTypeFormDoc, name, nullptr, nullptr, 0, nullptr, kOpenNewWindow, 0);
+    tReqData r{};
+    BuildNewEntryRecord(name, formId, r.bytes);
+    if (open->SendRequest(kReqCreate, &r, kReplyOpen, kReplyAlreadyOpen) == 0) return true;
+    delete open;
+    return false;
 }
 
 bool ListUsers(CQVConnObject* conn) {
@@ -593,8 +620,31 @@ bool ListUsersCommand(CQVConnObject* conn, long command) {
     return true;
 }
 
+// New users (201, 202), gateway routes (221) and remote names (222).
+bool AddUserCommand(CQVConnObject* conn, long command) {
+    switch (command) {
+        case kCmdAddUser:
+        case kCmdNewUser:
+            AddUser(conn, kNewEntryUser);
+            return true;
+        case kCmdAddRoute:
+            AddUser(conn, kNewEntryRoute);
+            return true;
+        case kCmdAddRemoteName:
+            AddUser(conn, kNewEntryRemoteName);
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
-bool RegisterDirectoryAdmin() { return ClientRegistries().commands.Register(kCmdListUsers, ListUsersCommand); }
+bool RegisterDirectoryAdmin() {
+    bool ok = ClientRegistries().commands.Register(kCmdListUsers, ListUsersCommand);
+    for (long c : {kCmdAddUser, kCmdNewUser, kCmdAddRoute, kCmdAddRemoteName})
+        ok = ClientRegistries().commands.Register(c, AddUserCommand) && ok;
+    return ok;
+}
 
 }  // namespace folders

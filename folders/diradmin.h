@@ -66,7 +66,23 @@ enum : long {
     kCmdOpenUserDesktop = 206,
     kCmdDeleteEntry = 203,
     kCmdDeleteItemsKey = 144,
+    kCmdAddUser = 201,
+    kCmdNewUser = 202,
+    kCmdAddRoute = 221,
+    kCmdAddRemoteName = 222,
 };
+
+// The kinds of directory entry AddUser makes, by their form id.
+enum : int16_t {
+    kNewEntryUser = 0,
+    kNewEntryRoute = 107,
+    kNewEntryRemoteName = 108,
+};
+
+// The 50-byte record of request 13 that creates a directory entry: the entry
+// type, its name (length-prefixed, at most 23 characters) and its form.
+inline constexpr int32_t kNewEntryRecordSize = 50;
+void BuildNewEntryRecord(const unsigned char* name, int16_t formId, uint8_t* record);
 
 // Fields of the search form.
 enum : int16_t {
@@ -191,6 +207,10 @@ bool ObjSpec(CQVConnObject* conn, int request, const tUserCID& cid);
 void DeleteUserFromLists(CQVConnObject* conn, uint32_t clientID);
 // Opens the desktop of the user (request 61).
 bool OpenAUserDesktop(CQVConnObject* conn, const std::string& userID);
+// Creates a new directory entry of the kind (request 13); the server answers
+// with the entry's form, which opens in its own window. False when the
+// request could not go.
+bool AddUser(CQVConnObject* conn, int16_t formId);
 
 bool RegisterDirectoryAdmin();
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "client/clientconn.h"
 #include "client/connobject.h"
 #include "client/enclosingwind.h"
 #include "client/hostorder.h"
@@ -14,6 +15,8 @@
 #include "client/registries.h"
 #include "client/schema.h"
 #include "folders/tablerules.h"
+#include "foundation/datasource.h"
+#include "foundation/menubar.h"
 #include "foundation/reslookup.h"
 #include "framework/windows/app.h"
 
@@ -29,6 +32,8 @@ constexpr int16_t kTitleStrings = 300;
 constexpr int16_t kTitleHistory = 13;
 constexpr int32_t kHistoryRoom = 400;
 constexpr int kMinRowHeight = 16;
+// The column of the data source that names the person of a record.
+constexpr long kPersonColumn = 7;
 
 }  // namespace
 
@@ -39,7 +44,10 @@ CHistoryTable::~CHistoryTable() {
     if (fHistory) fHistory->ReleaseDirectedView();
 }
 
-int CHistoryTable::DblClick(TQPoint, long, long, long, long) { return 1; }
+int CHistoryTable::DblClick(TQPoint, long, long, long, long) {
+    if (fHistory) fHistory->DoCommand(kCmdHistoryResume);
+    return 1;
+}
 
 void CHistoryTable::ReCalcLayout() {
     CVexPane::ReCalcLayout();
@@ -140,6 +148,37 @@ void CHistory::HandleObjData(tReplyData* reply) {
     if (type == kDataTypeHistory || type == kEndOfData)
         if (CQVEnclosingWind* wind = GetDirectedWind()) wind->SetFillEnable(0);
     CQVObject::HandleObjData(reply);
+}
+
+std::string CHistory::RowPerson(int32_t dsRow) const {
+    if (!fRows) return {};
+    char text[256] = {0};
+    tDSData d;
+    d.kind = tDSData::kText;
+    d.text = text;
+    d.length = sizeof text - 1;
+    if (fRows->GetCellData(dsRow, kPersonColumn, &d) != 0) return {};
+    return std::string(text, static_cast<size_t>(std::clamp<int32_t>(d.length, 0, 255)));
+}
+
+long CHistory::DoCommand(long command) {
+    if (command != kCmdHistoryResume) return CQVDirectedObject::DoCommand(command);
+    auto* conn = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
+    if (!conn || !fTable) return 1;
+    long v = 0;
+    for (int first = 1; fTable->GetNextSelection(&v, first); first = 0) {
+        const int32_t row = static_cast<int32_t>(fTable->VexRowToDSRow(v));
+        const std::string person = RowPerson(row);
+        unsigned char name[256] = {static_cast<unsigned char>(std::min<size_t>(person.size(), 255))};
+        std::memcpy(name + 1, person.data(), name[0]);
+        if (conn->ShowResume(GetObjID(), static_cast<int16_t>(row), name, false, 0) != 0) break;
+    }
+    return 1;
+}
+
+void CHistory::UpdateMenus() {
+    CQVDirectedObject::UpdateMenus();
+    if (gMenuBar) gMenuBar->EnableCmd(kCmdHistoryResume);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "client/directedobject.h"
 #include "client/mldatasource.h"
@@ -15,6 +16,8 @@ namespace folders {
 
 inline constexpr int kObjTypeHistory = 13;
 inline constexpr int kDataTypeHistory = 21;
+// Opens the résumé of the person named in each selected row.
+inline constexpr long kCmdHistoryResume = 150;
 
 class CHistory;
 
@@ -43,8 +46,12 @@ public:
     void HandleObjData(tReplyData* reply) override;
 
     // ---- The director ----
+    long DoCommand(long command) override;
+    void UpdateMenus() override;
     void ReleaseDirectedView() override;
 
+    // The person a row names (its name column); empty when none.
+    std::string RowPerson(int32_t dsRow) const;
     CMessageListData* GetRows() const { return fRows.get(); }
     CHistoryTable* GetTable() const { return fTable; }
 

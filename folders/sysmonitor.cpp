@@ -378,8 +378,33 @@ bool CSysInfo::CreateMailTo() {
     return make && GetCQVConnObj() && make(GetCQVConnObj(), names) != nullptr;
 }
 
+void CSysInfo::ResumeSelected(long command) {
+    auto* conn = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
+    if (!conn || !fData) return;
+    for (int32_t row : SelectedRows()) {
+        // Open (3) asks for the user's information without a name; the user
+        // commands name the row's user.
+        unsigned char name[256] = {0};
+        if (command != kCmdMonitorOpen)
+            if (const uint8_t* r = fData->GetSessInfoPtr(row)) {
+                ConstStringPtr user = Field(r, kSessUserName, FieldRoom(kSessUserName));
+                std::memcpy(name, user, user[0] + 1u);
+            }
+        if (conn->ShowResume(GetObjID(), static_cast<int16_t>(row), name, false,
+                             command == kCmdMonitorOpen ? 0 : CommandToResumeOptions(command)) != 0)
+            break;
+    }
+}
+
 long CSysInfo::DoCommand(long command) {
     switch (command) {
+        case kCmdMonitorOpen:
+        case kCmdMonitorResume:
+        case kCmdMonitorDesktop:
+        case kCmdMonitorInfo:
+        case 377: case 378: case 379: case 380: case 381: case 382:
+            ResumeSelected(command);
+            return 1;
         case kCmdLogoffSelected:
             LogoffSelected();
             return 1;
@@ -394,6 +419,7 @@ long CSysInfo::DoCommand(long command) {
 void CSysInfo::UpdateMenus() {
     CQVDirectedObject::UpdateMenus();
     if (gMenuBar && fTable && fTable->CountRowMapSelections() > 0) {
+        gMenuBar->EnableCmd(kCmdMonitorOpen);
         gMenuBar->EnableCmd(kCmdLogoffSelected);
         gMenuBar->EnableCmd(kCmdCreateMailTo);
     }

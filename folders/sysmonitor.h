@@ -38,6 +38,9 @@ inline constexpr int16_t kAdminLogoffUser = 5;
 
 enum : long {
     kCmdMonitorOpen = 3,
+    kCmdMonitorResume = 150,
+    kCmdMonitorDesktop = 206,
+    kCmdMonitorInfo = 350,
     kCmdLogoffSelected = 218,
     kCmdCreateMailTo = 349,
     kCmdMonitorSystem = 212,
@@ -107,6 +110,9 @@ public:
     // A new message addressed to the users of the selected rows; false when
     // no row names a user.
     bool CreateMailTo();
+    // Opens the user information of each selected row: its résumé, desktop,
+    // calendar, information form, home page or preferences by the command.
+    void ResumeSelected(long command);
 
 private:
     int MakeTable();

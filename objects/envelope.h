@@ -94,6 +94,9 @@ public:
     // person's class.
     void MakeNameFields();
     static bool IsNameField(int16_t field) { return field == kEnvTo || field == kEnvCc || field == kEnvBcc; }
+    // The name kind of a name field, and the field of a name kind (-1 none).
+    virtual int16_t FldIdToObjData(int16_t field) const;
+    virtual int16_t ObjDataToFldId(int16_t kind) const;
     int16_t CountLines(int16_t field) const;
     // A line of an address field: a row of its list, or the field's one box.
     CBox* NameLine(int16_t field, int16_t line) const;

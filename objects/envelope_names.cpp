@@ -49,6 +49,10 @@ void CEnvelope::MakeNameFields() {
     }
 }
 
+int16_t CEnvelope::FldIdToObjData(int16_t field) const { return NameKindOfField(field); }
+
+int16_t CEnvelope::ObjDataToFldId(int16_t kind) const { return FieldOfNameKind(kind); }
+
 CBox* CEnvelope::NameLine(int16_t field, int16_t line) const {
     if (CFixedList* list = NameList(this, field)) return list->GetNthChild(line);
     CBox* box = line == 0 ? GetBoxPtr(field) : nullptr;
@@ -119,7 +123,7 @@ int32_t CEnvelope::CountAllFullyValidatedNames() {
 
 int CEnvelope::NameListComplete(CBox* box, int16_t field, int16_t line) {
     CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
-    const int16_t kind = NameKindOfField(field);
+    const int16_t kind = FldIdToObjData(field);
     const bool wasValidated = IsValidated(box);
     const bool changed = IsDirty() != 0;
     int16_t position = SubFldToServerIndex(field, line, true);
@@ -159,7 +163,7 @@ int CEnvelope::NameListComplete(CBox* box, int16_t field, int16_t line) {
 
 void CEnvelope::Validate1Name(int16_t field, int16_t line, const std::string& name) {
     CFixedList* list = NameList(this, field);
-    if (!fObject || CountLines(field) == 0 || NameKindOfField(field) == 0) return;
+    if (!fObject || CountLines(field) == 0 || FldIdToObjData(field) == 0) return;
     if (line < 0) {
         const int16_t last = static_cast<int16_t>(CountLines(field) - 1);
         line = last > 0 && !LineText(field, last).empty() ? static_cast<int16_t>(last + 1) : std::max<int16_t>(last, 0);
@@ -167,7 +171,7 @@ void CEnvelope::Validate1Name(int16_t field, int16_t line, const std::string& na
     const int16_t position = line == 0 ? 0 : static_cast<int16_t>(SubFldToServerIndex(field, line - 1, true) + 1);
     std::string text = StripMailToFromName(name).substr(0, 255);
     int userClass = 0;
-    const auto result = ValidateName(fObject, &text, NameKindOfField(field), position, false, &userClass);
+    const auto result = ValidateName(fObject, &text, FldIdToObjData(field), position, false, &userClass);
     CBox* box = nullptr;
     if (list) {
         box = InsertSubField(field, line, text.data(), static_cast<int32_t>(text.size()));
@@ -270,7 +274,7 @@ void CEnvelope::Delete1Name(int16_t field, int16_t line) {
     if (!box) return;
     CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
     if (IsValidated(box) && LoggedIn(conn))
-        SendNameDelete(fObject, NameKindOfField(field), SubFldToServerIndex(field, line, false));
+        SendNameDelete(fObject, FldIdToObjData(field), SubFldToServerIndex(field, line, false));
     if (line == 0 && CountLines(field) == 1) {
         SetText(box, "", 0);
         SetBoxValidated(box, 0, false);

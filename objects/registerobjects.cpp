@@ -7,6 +7,7 @@
 #include "client/registries.h"
 #include "link/records.h"
 #include "foundation/property.h"
+#include "objects/acl.h"
 #include "objects/blobfield.h"
 #include "objects/calendarevent.h"
 #include "objects/chat.h"
@@ -62,6 +63,7 @@ bool RegisterObjectWindows() {
     ok = ClientRegistries().mailTo.Register(0, MakeMailToMessage) && ok;
     ok = RegisterChatObjects() && ok;
     ok = RegisterExtensionHost() && ok;
+    ok = RegisterAclObjects() && ok;
     ok = CPropertyRoot::RegisterClass(CBlobField::kClassID, ClassRegCBlobField) == 0 && ok;
     URLInfoFormOpener() = CURLGetInfoFormDoc::Open;
     ObjectCommandHooks().newCalendarEntry = [](CQVConnObject* conn, long command, int16_t container) {

@@ -126,11 +126,23 @@ TEST_F(DirAdminTest, SearchesKeepMarkedRowsAndDeleteLastRowFirst) {
     EXPECT_EQ(CountLines("take 12 003d"), 1) << peer.TranscriptText();  // list 61 closed
     EXPECT_EQ(Names(), (std::vector<std::string>{"Bo Chen (bo)", "Dee Ek (dee)"}));
 
+    // A second list window: a deletion leaves every list of the connection,
+    // whichever the connection names first.
+    CUserList* first = List();
+    ASSERT_TRUE(ListUsers(conn));
+    int lists = 0;
+    conn->EnumCQVServObjects([&](CQVServObject* o) {
+        lists += dynamic_cast<CUserList*>(o) != nullptr;
+        return 0;
+    });
+    ASSERT_EQ(lists, 2);
+
     // Both deleted after one question, Dee (the last row) first.
     TQScriptDialogAnswers({{1001}});
-    Select({0, 1});
-    EXPECT_EQ(List()->DoCommand(kCmdDeleteEntry), 1);
-    ASSERT_TRUE(Drive([&] { return List()->GetTable()->GetRows() == 0; })) << peer.TranscriptText();
+    first->GetTable()->DeSelectAll();
+    first->GetTable()->ModifySelections(0, 1, kSelSelect, nullptr);
+    EXPECT_EQ(first->DoCommand(kCmdDeleteEntry), 1);
+    ASSERT_TRUE(Drive([&] { return first->GetTable()->GetRows() == 0; })) << peer.TranscriptText();
     const std::vector<std::string> t = peer.Transcript();
     std::vector<std::string> deletes;
     for (const std::string& l : t)
@@ -167,6 +179,34 @@ TEST_F(DirAdminTest, DeletingNothingAfterCancelSendsNothing) {
     Settle();
     EXPECT_EQ(Names(), (std::vector<std::string>{"Ann Lee (ann)"}));
     EXPECT_EQ(CountLines("take 65"), 0);
+}
+
+// New users, gateway routes and remote names: each command sends one 50-byte
+// request 13 naming the entry "New User" with the kind's form.
+TEST_F(DirAdminTest, NewEntryCommandsCreateEntriesOfTheirKind) {
+    ASSERT_NO_FATAL_FAILURE(Start(0x80, "take 13 count=4\n"));
+    RegisterDirectoryAdmin();
+    const struct {
+        long command;
+        int16_t form;
+    } cases[] = {{201, 0}, {202, 0}, {221, 107}, {222, 108}};
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        tCommandHandler handler = ClientRegistries().commands.Find(c.command);
+        ASSERT_NE(handler, nullptr) << c.command;
+        EXPECT_TRUE(handler(conn, c.command));
+        std::vector<uint8_t> r(50, 0);
+        r[0] = 21;
+        r[2] = 8;
+        std::memcpy(r.data() + 3, "New User", 8);
+        peer::PutBe16(r.data() + 28, static_cast<uint16_t>(c.form));
+        expected.push_back("take 13 " + Hex(r));
+    }
+    ASSERT_TRUE(Drive([&] { return CountLines("take 13") == 4; })) << peer.TranscriptText();
+    std::vector<std::string> creates;
+    for (const std::string& l : peer.Transcript())
+        if (l.rfind("take 13", 0) == 0) creates.push_back(l);
+    EXPECT_EQ(creates, expected);
 }
 
 }  // namespace

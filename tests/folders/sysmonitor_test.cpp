@@ -10,6 +10,7 @@
 #include "tests/folders/admin_fixture.h"
 #include "tests/peer/peer_admin.h"
 #include "tests/peer/peer_records.h"
+#include "tests/folders/sysmon_cell.h"
 
 namespace folders {
 namespace {
@@ -28,15 +29,7 @@ std::string Session(int16_t row, const peer::WorldSession& s) {
     return "send 136 " + peer::Hex(d.data(), d.size()) + "\n";
 }
 
-std::string Cell(CSysMonData* data, int32_t row, int32_t column) {
-    char text[256] = {0};
-    tDSData d;
-    d.kind = tDSData::kText;
-    d.text = text;
-    d.length = sizeof text;
-    if (data->GetCellData(row, column, &d) != 0) return "<none>";
-    return std::string(text, static_cast<size_t>(d.length));
-}
+using admintest::Cell;
 
 int32_t Number(CSysMonData* data, int32_t row, int32_t column) {
     tDSData d;

@@ -17,6 +17,10 @@ constexpr int kObjData = 8;
 constexpr int kSysInfoObject = 8;
 constexpr uint32_t kPrivAdministrator = 0x80;
 constexpr uint16_t kErrNotAllowed = 1010;
+// "Sorry, a résumé does not exist for this user."
+constexpr uint16_t kErrNoResume = 1043;
+constexpr uint8_t kTypeUser = 21;
+constexpr uint16_t kErrNotServed = 1212;
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -36,7 +40,28 @@ bool AdminServer::Take(int cmd, const std::vector<uint8_t>& p, uint32_t privileg
                   static_cast<int16_t>(Le16(&p[4])), p.size());
         return true;
     }
+    if (cmd == 52 && p.size() >= 50) {
+        // A résumé: the object, the row and the kind, most significant byte
+        // first. This server keeps no résumés.
+        out_->Log("resume obj=%d sub=%d kind=%d", static_cast<int16_t>(Be16(&p[42])), static_cast<int16_t>(Be16(&p[44])),
+                  static_cast<int16_t>(Be16(&p[48])));
+        return Refuse(cmd, kErrNoResume);
+    }
+    if (cmd == 13 && p.size() >= 30 && p[0] == kTypeUser) {
+        // A new directory entry: its name and its form; not made here.
+        const size_t n = std::min<size_t>(p[2], 23);
+        out_->Log("new entry name=%s form=%d", std::string(reinterpret_cast<const char*>(&p[3]), n).c_str(),
+                  static_cast<int16_t>(Be16(&p[28])));
+        return Refuse(cmd, kErrNotServed);
+    }
     return false;
+}
+
+bool AdminServer::Refuse(int cmd, uint16_t error) {
+    uint8_t r[36] = {};
+    PutBe16(r, error);
+    out_->Log("reply %d error=%d", cmd, error);
+    return peer_->Xmit(cmd | kReplyBit, r, sizeof r) || true;
 }
 
 bool AdminServer::OpenMonitor(const std::vector<uint8_t>& p, uint32_t privileges, int16_t* nextObject) {

@@ -18,6 +18,10 @@
 // name in lower case, its client id 1000 + its place among the persons.
 // Deleting an entry (request 65) removes the person from later searches; the
 // logged-in user's own entry is refused (error 1010).
+//
+// A résumé (request 52) is recorded with its object, row and kind and
+// answered with error 1043 (none kept); a new directory entry (request 13 of
+// type 21) is recorded with its name and form and refused (error 1212).
 #pragma once
 
 #include <cstdint>
@@ -66,6 +70,8 @@ private:
     bool OpenMonitor(const std::vector<uint8_t>& p, uint32_t privileges, int16_t* nextObject);
     bool Search(const std::vector<uint8_t>& p, int16_t* nextObject);
     bool Delete(const std::vector<uint8_t>& p, const std::string& user);
+    // Answers the request with the error; true.
+    bool Refuse(int cmd, uint16_t error);
 
     const std::vector<WorldSession>& sessions_;
     const std::vector<WorldPerson>& persons_;
