@@ -4,8 +4,10 @@
 #include "client/enclosingwind.h"
 #include "client/registries.h"
 #include "folders/registerfolders.h"
+#include "folders/replyquote.h"
 #include "foundation/property.h"
 #include "framework/frameworkclasses.h"
+#include "objects/message.h"
 #include "objects/newmessage.h"
 #include "objects/registerobjects.h"
 #include "objects/viewerregistry.h"
@@ -36,5 +38,7 @@ bool RegisterSubsystems() {
     ok = folders::RegisterFolders() && ok;
     ok = objects::RegisterObjectWindows() && ok;
     ok = ClientRegistries().addressedMessage.Register(0, MakeAddressedMessage) && ok;
+    // A reply opened by the folders' reply road takes its quotation.
+    folders::QuoteHooks().heresAQuote = GiveMessageAQuote;
     return ok;
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/reference_picture.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
@@ -37,13 +38,7 @@ std::string ManualDoc() {
 // pixels of a window may differ between runs.
 long DifferingPixels(const std::string& window, const std::string& shot, const std::string& reference) {
     if (std::system(("import -window " + window + " '" + shot + "'").c_str()) != 0) return -1;
-    const std::string ref = qvtest::SourceDir() + "/tests/reference/" + reference;
-    const char* update = std::getenv("QV_UPDATE_REFERENCE");
-    if (update && std::string(update) == "1" && std::system(("cp '" + shot + "' '" + ref + "'").c_str()) != 0) return -1;
-    // compare prints the count on standard error; exit 0 same, 1 different.
-    std::string text = qvtest::CommandOutput("compare -metric AE '" + ref + "' '" + shot + "' null: 2>&1");
-    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return -1;
-    return std::atol(text.c_str());
+    return DifferingFromReference(shot, reference);
 }
 
 std::string FindWindow(const std::string& name) {
