@@ -5,8 +5,10 @@
 #include "client/registries.h"
 #include "folders/registerfolders.h"
 #include "folders/dirlist.h"
+#include "folders/replyquote.h"
 #include "foundation/property.h"
 #include "framework/frameworkclasses.h"
+#include "objects/message.h"
 #include "objects/newmessage.h"
 #include "objects/registerobjects.h"
 #include "objects/viewerregistry.h"
@@ -38,5 +40,7 @@ bool RegisterSubsystems() {
     ok = objects::RegisterObjectWindows() && ok;
     ok = ClientRegistries().addressedMessage.Register(0, MakeAddressedMessage) && ok;
     ok = folders::RegisterDirectoryList() && ok;
+    // A reply opened by the folders' reply road takes its quotation.
+    folders::QuoteHooks().heresAQuote = GiveMessageAQuote;
     return ok;
 }

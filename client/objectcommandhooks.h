@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+class CDocParcel;
 class CQVConnObject;
 class CQVObject;
 
@@ -23,6 +24,11 @@ struct tObjectCommandHooks {
     // The preferences page of the command on the connection; for the print
     // layout (134) the form opens at `section` (1 to 5).
     void (*editPrefs)(CQVConnObject* conn, long command, int section) = nullptr;
+    // Asks the server for a reply to the message (object id, sub id) in the
+    // reply mode and opens it, handing it the quotation (taken over, the
+    // caller's pointer cleared) and the quoted author's name. 0 or an error.
+    int16_t (*replyToMessage)(CQVConnObject* conn, int16_t objectID, int16_t subID, int16_t mode,
+                              CDocParcel** quotation, const unsigned char* author) = nullptr;
 };
 tObjectCommandHooks& ObjectCommandHooks();
 

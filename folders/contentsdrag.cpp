@@ -118,7 +118,7 @@ bool CMessageListTable::RowBounds(long dsRow, RECT* r) {
 bool CMessageListTable::BundleParcel(QVObjParcel* parcel, TQPoint pt, int opcode) {
     CDragFileListItem bundle(fConn, parcel, this, pt);
     ForItems(&bundle, opcode, 2);
-    return true;
+    return parcel->GetItemCount() > 0;
 }
 
 void CMessageListTable::DragObjects(TQPoint pt) {

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "client/clientconn.h"
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
 #include "client/connobject.h"
+#include "client/objparcel.h"
 #include "client/protocol_shapes.h"
 #include "client/transferhooks.h"
 #include "folders/itemcommands.h"
@@ -17,6 +19,7 @@
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
 #include "foundation/tqstrings.h"
+#include "framework/exchange/clipboard.h"
 #include "framework/windows/toolbarwind.h"
 #include "framework/windows/view.h"
 
@@ -36,6 +39,9 @@ constexpr int16_t kListStatusTexts = 608;
 constexpr int16_t kListUnread = 151;
 constexpr int kAliasAnswerMax = 23;
 constexpr int kButtonFirst = 1;
+// Find opens the server's search form: object 9, a form (type 12).
+constexpr int16_t kFindFormObject = 9;
+constexpr int kTypeForm = 12;
 
 void Enable(long command) { gMenuBar->EnableCmd(static_cast<int32_t>(command)); }
 
@@ -104,7 +110,7 @@ bool CFLCommandHandler::HandleDoCommand(long command, long* result) {
                                      kCmdHistory, kCmdNextInThread, kCmdPreviousInThread, kCmdDeleteItems,
                                      kCmdDeleteNoAsk, kCmdUndelete, kCmdShowDeleted, kCmdMarkRead,
                                      kCmdAddToDesktop, kCmdGiveAlias, kCmdPermissions, kCmdApprove, kCmdCut,
-                                     kCmdDownload};
+                                     kCmdDownload, kCmdCopy, kCmdFind};
     if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands)) return false;
     int32_t row = -1;
     CQVObject* folder = GetFLCmdHdlrQVObject(&row);
@@ -251,6 +257,25 @@ bool CFLCommandHandler::HandleDoCommand(long command, long* result) {
             break;
         }
         case kCmdCut:
+            break;
+        case kCmdCopy: {
+            // The selected rows go to the clipboard as an object parcel.
+            auto* parcel = new QVObjParcel(conn);
+            TQPoint pt{0, 0};
+            if (fView) fView->GetMousePos(&pt);
+            BundleParcel(parcel, pt, 0);
+            CParcel* held = parcel;
+            // The parcel's rows point at this folder, which may close before
+            // the clipboard is read: its types are written out at once.
+            if (gpClipboard && gpClipboard->SetParcel(&held) == 0) CParcelClipboard::RenderAllTypes();
+            delete held;
+            answer = 1;
+            break;
+        }
+        case kCmdFind:
+            if (auto* client = dynamic_cast<CQVClientConnObj*>(conn))
+                client->OpenObjectRequest(kFindFormObject, 0, kTypeForm, nullptr, 0);
+            answer = 1;
             break;
         default:
             return false;

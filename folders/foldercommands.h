@@ -11,10 +11,12 @@
 #include <string>
 
 #include "client/mlitem.h"
+#include "framework/windows/fwtypes.h"
 
 class CQVConnObject;
 class CQVObject;
 class CView;
+class QVObjParcel;
 
 namespace folders {
 
@@ -46,6 +48,8 @@ enum tSummaryCounter : int {
 enum : long {
     kCmdPrint = 9,
     kCmdCut = 18,
+    kCmdCopy = 19,
+    kCmdFind = 145,
     kCmdOpenSelected = 3,
     kCmdNextInThread = 142,
     kCmdGetInfo = 143,
@@ -139,6 +143,9 @@ public:
     virtual void* GetPreviewPane() { return nullptr; }
     // The folder object; the data row of the only selected row, else -1.
     virtual CQVObject* GetFLCmdHdlrQVObject(int32_t* dataRow) = 0;
+    // Puts the selected rows (opcode 0) or all (1) into the parcel, the point
+    // being where the pointer is in the pane: true when rows were put in.
+    virtual bool BundleParcel(QVObjParcel* parcel, TQPoint pt, int opcode) { return false; }
 
     void InitFLCommandHandler(CView* view) { fView = view; }
     CView* GetHandlerView() const { return fView; }

@@ -89,7 +89,9 @@ bool CMessageListTable::CreateEditor() {
     editor->SetEditable(1);
     editor->DoCommand(kCmdSelectAllText);
     editor->Inval();
+    // The editor takes the keys.
     if (CWind* wind = GetWind()) wind->SetCurrentSubView(editor);
+    editor->BecomeFocus();
     fRenameCol = column;
     fEditor = editor;
     return true;
@@ -127,6 +129,7 @@ bool CMessageListTable::EditorRename() {
     fRenameRow = -1;
     if (editor) {
         if (CWind* wind = GetWind()) wind->SetCurrentSubView(this);
+        BecomeFocus();
         editor->Dispose();
     }
     Inval();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "client/clientconn.h"
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
 #include "client/connobject.h"
@@ -16,7 +17,9 @@
 #include "folders/itemcallback.h"
 #include "folders/messagelisttable.h"
 #include "folders/summarystrip.h"
+#include "foundation/dialogs.h"
 #include "foundation/menubar.h"
+#include "foundation/reslookup.h"
 #include "foundation/tqstrings.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
@@ -34,6 +37,16 @@ constexpr uint32_t kPrivilegeAdministrator = 0x80;
 // The local offline server answers with server number 3.
 constexpr int32_t kOfflineServerNumber = 3;
 constexpr int kLoginReplyServerNumber = 42;
+// The login reply's site name, length-prefixed.
+constexpr int kLoginReplySite = 46;
+constexpr int kSiteMax = 31;
+constexpr int kTypeDesktop = 0;
+// String lists: the names of the windows of opened objects (item 23
+// "Calendar"), the object types' names (type + 1), and the titles with
+// "^0 : ^1" (item 6).
+constexpr int16_t kListWindowNames = 134, kCalendarName = 23;
+constexpr int16_t kListObjectTypeNames = 250;
+constexpr int16_t kListWindowTitles = 141, kSiteAndUser = 6;
 constexpr int kObjDataEnd = 24;
 constexpr int kObjDataFolderComment = 1900;
 constexpr long kCmdNoSplit = 177, kCmdSplitHorizontal = 178, kCmdSplitVertical = 179;
@@ -131,8 +144,32 @@ void CMessageList::MakeSummaryStrip() {
     }
     strip->SetSizing(kSizeStretch, kSizeMoveWithBottom);
     const tMLItem& own = fObject->GetOwnItem();
-    if (ConstStringPtr name = own.GetObjName()) strip->SetLabel(PtoCString(name));
-    if (CQVConnObject* conn = fObject->GetCQVConnObj()) strip->SetUserText(conn->GetName());
+    // The folder's kind: "Calendar" for calendars, else the object type's name.
+    unsigned char label[256] = {0};
+    if (IsCalendarSubType(own.fEntry.subType))
+        TQGetIndString(label, kListWindowNames, kCalendarName, 39);
+    else
+        TQGetIndString(label, kListObjectTypeNames, static_cast<int16_t>(own.fEntry.objType + 1), 39);
+    strip->SetLabel(PtoCString(label));
+    CQVConnObject* conn = fObject->GetCQVConnObj();
+    int32_t serverNumber = 0;
+    if (conn) std::memcpy(&serverNumber, conn->GetLoginReplyPtr()->bytes + kLoginReplyServerNumber, 4);
+    // The site and the user, except on the desktop of an offline connection.
+    if (conn && !(own.fEntry.objType == kTypeDesktop && serverNumber == kOfflineServerNumber)) {
+        const uint8_t* reply = conn->GetLoginReplyPtr()->bytes;
+        unsigned char site[256] = {0};
+        pstrncpy(site, reply + kLoginReplySite, std::min(static_cast<int>(reply[kLoginReplySite]), kSiteMax));
+        unsigned char user[256] = {0};
+        auto* client = dynamic_cast<CQVClientConnObj*>(conn);
+        if (client && !client->GetFullUserName().empty())
+            CtoPstrncpy(user, client->GetFullUserName().c_str(), 255);
+        else
+            pstrncpy(user, conn->GetUserID(), 255);
+        unsigned char text[256] = {0};
+        TQGetIndString(text, kListWindowTitles, kSiteAndUser, 255);
+        ParamString(text, 255, site, user, nullptr, nullptr);
+        strip->SetUserText(PtoCString(text));
+    }
     fSummary = strip;
 }
 

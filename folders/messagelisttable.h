@@ -143,7 +143,7 @@ public:
     // parcel; drops land on the folder, on a container row, or (icons of
     // this very table) at a new place; bookmarks are made of rows.
     void DragObjects(TQPoint pt) override;
-    bool BundleParcel(QVObjParcel* parcel, TQPoint pt, int opcode);
+    bool BundleParcel(QVObjParcel* parcel, TQPoint pt, int opcode) override;
     long DragAction(tDragDropActions action, long flags, TQPoint where, CParcel* parcel) override;
     long DragOver(int16_t target, int16_t subRow, long flags, int hasObjects) override;
     int DoPreSameViewDrop(const tQVPrclData& entry, TQPoint point) override;

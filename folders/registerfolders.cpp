@@ -7,6 +7,7 @@
 #include "folders/diradmin.h"
 #include "folders/history.h"
 #include "folders/messagelist.h"
+#include "folders/replyquote.h"
 #include "folders/sysmonitor.h"
 #include "foundation/property.h"
 
@@ -20,12 +21,19 @@ void GetInfoOnObject(CQVObject* object) {
     ForMe(object, &info);
 }
 
+// A message window's reply opens in a window of its own.
+int16_t ReplyIntoNewWindow(CQVConnObject* conn, int16_t objectID, int16_t subID, int16_t mode, CDocParcel** quotation,
+                           ConstStringPtr author) {
+    return ReplyToMessageWithQuote(nullptr, conn, objectID, subID, mode, quotation, author);
+}
+
 }  // namespace
 
 bool RegisterFolders() {
     ClientObjectViews().makeMessageList = MakeFolderWindow;
     ClientObjectViews().openItem = OpenRowOfFolder;
     ObjectCommandHooks().getInfo = GetInfoOnObject;
+    ObjectCommandHooks().replyToMessage = ReplyIntoNewWindow;
     bool ok = RegisterSysMonitor();
     ok = RegisterHistoryView() && ok;
     ok = RegisterDirectoryAdmin() && ok;

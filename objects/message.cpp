@@ -130,6 +130,7 @@ void CMessage::HandleObjData(tReplyData* reply) {
         case kODEndOfData:
             CFormDoc::HandleObjData(reply);
             if (fBody) fBody->HandleObjData(reply);
+            if (fQuotation) InsertQuotation();
             return;
         default:
             CFormDoc::HandleObjData(reply);

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "objects/body.h"
 #include "objects/formdoc.h"
 
+class CDocParcel;
 class CSplitBar;
 
 class CMessage : public CFormDoc {
@@ -37,7 +39,26 @@ public:
 
     CBody* GetBody() const { return fBody.get(); }
 
+    // Takes over the text quoted into this new reply (the caller's pointer
+    // is cleared) and the name of its author; the quotation goes into the
+    // body once all data are in.
+    void HeresAQuote(CDocParcel** quotation, ConstStringPtr author);
+    bool HasQuotation() const { return fQuotation != nullptr; }
+    // Asks the server for a reply in the mode, quoting the body's selection,
+    // or with `quote` and no selection the whole body.
+    void DoReply(int16_t mode, bool quote);
+
 private:
+    // The author line, the quotation and an empty line at the start of the
+    // body; the quotation is gone afterwards.
+    void InsertQuotation();
+
     std::unique_ptr<CBody> fBody;
+    std::unique_ptr<CDocParcel> fQuotation;
+    std::string fQuotedAuthor;
     CSplitBar* fSplitBar = nullptr;
 };
+
+// Hands a quotation to a freshly opened message: true when the object is a
+// message window, which then owns the parcel.
+bool GiveMessageAQuote(CQVServObject* object, CDocParcel* quotation, ConstStringPtr author);

@@ -32,7 +32,18 @@ enum : long {
     kCmdSensitivityCompany = 311,
     kCmdReceiptOnRead = 316,
     kCmdSuppressNDN = 322,
+    // Replies: Reply, Reply All, Reply Sender, Reply Conference, Reply with
+    // Quote, Reply Original Author.
+    kCmdReply = 153,
+    kCmdReplyAll = 156,
+    kCmdReplySender = 157,
+    kCmdReplyConference = 158,
+    kCmdReplyWithQuote = 159,
+    kCmdReplyOriginalAuthor = 351,
 };
+// Server features: replies to all and with quote, replies to conferences.
+constexpr uint32_t kFeatureReplyAll = 0x10;
+constexpr uint32_t kFeatureReplyConference = 0x8;
 // The bits of the options word that commands 316 to 322 toggle, in order.
 constexpr uint16_t kOptionToggles[] = {0x0001, 0x0002, 0x8000, 0x2000, 0x4000, 0x0800, 0x1000};
 constexpr uint16_t kPriorityMask = 0x00E0;
@@ -49,8 +60,8 @@ constexpr uint32_t kPrivilegeAttach = 0x40;
 
 bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn; }
 
-// The privilege and feature word of the login reply (the client's order).
-uint32_t Privileges(CQVConnObject* conn) {
+// The privilege and feature word of the login reply, in the client's order.
+uint32_t LoginPrivileges(CQVConnObject* conn) {
     uint32_t privileges = 0;
     const uint8_t* reply = conn->GetLoginReplyPtr()->bytes;
     for (int i = 0; i < 4; ++i) privileges |= static_cast<uint32_t>(reply[kLoginReplyPrivileges + i]) << (8 * i);
@@ -61,6 +72,22 @@ uint32_t Privileges(CQVConnObject* conn) {
 
 long CMessage::DoCommand(long command) {
     switch (command) {
+        case kCmdReply:
+        case kCmdReplyWithQuote:
+            DoReply(0, command == kCmdReplyWithQuote);
+            return 1;
+        case kCmdReplyAll:
+            DoReply(1, false);
+            return 1;
+        case kCmdReplySender:
+            DoReply(2, false);
+            return 1;
+        case kCmdReplyConference:
+            DoReply(3, false);
+            return 1;
+        case kCmdReplyOriginalAuthor:
+            DoReply(5, false);
+            return 1;
         case kCmdSend:
         case kCmdSendAndClose:
             Send(command == kCmdSendAndClose);
@@ -151,7 +178,7 @@ void CMessage::AskAndAttach() {
 void CMessage::OfferOptions() {
     CQVConnObject* conn = GetCQVConnObj();
     if (!LoggedIn(conn) || !gMenuBar || !IsEditable()) return;
-    const uint32_t privileges = Privileges(conn);
+    const uint32_t privileges = LoginPrivileges(conn);
     const uint16_t options = GetStatusOptions();
     auto offer = [&](long first, long last, long checked) {
         for (long c = first; c <= last; ++c) {
@@ -178,8 +205,18 @@ void CMessage::OfferOptions() {
 
 void CMessage::UpdateMenus() {
     CQVConnObject* conn = GetCQVConnObj();
+    const int16_t type = GetObjType();
+    if (LoggedIn(conn) && gMenuBar && (type == 3 || type == 4 || type == 12)) {
+        const uint32_t features = LoginPrivileges(conn);
+        if (features & kFeatureReplyAll)
+            for (long c : {kCmdReply, kCmdReplyWithQuote, kCmdReplyAll}) gMenuBar->EnableCmd(c);
+        if (features & kFeatureReplyConference) gMenuBar->EnableCmd(kCmdReplyConference);
+        gMenuBar->EnableCmd(kCmdReplySender);
+        gMenuBar->EnableCmd(kCmdReplyOriginalAuthor);
+    }
     if (LoggedIn(conn) && gMenuBar && IsEditable()) {
-        if (Privileges(conn) & kPrivilegeAttach) gMenuBar->EnableCmd(kCmdAttach);
+        const uint32_t privileges = LoginPrivileges(conn);
+        if (privileges & kPrivilegeAttach) gMenuBar->EnableCmd(kCmdAttach);
         const bool hasNameFields = fForm && (fForm->GetBoxPtr(kEnvTo) || fForm->GetBoxPtr(kEnvCc));
         const bool changed = IsChangedLocally() || (fBody && fBody->GetPane() && fBody->GetPane()->IsDirty());
         if (changed && (!hasNameFields || (fForm && fForm->CountAllFullyValidatedNames() > 0))) {

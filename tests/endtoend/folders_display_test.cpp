@@ -6,7 +6,11 @@
 // records byte for byte. A URL row opens through the URL item's own open.
 // The view properties dialog, from the rows' pop-up menu: "Default" then
 // Cancel changes nothing; "Default" then OK forgets the stored layout on the
-// server and shows the schema's columns.
+// server and shows the schema's columns. The desktop window, its summary
+// strip counting files and folders, and a folder's strip counting the rows
+// that never came, against reference pictures; a row renamed in place sends
+// its new name. Reply with Quote in a message's pop-up menu opens the reply
+// the server makes with the quoted author line and text in its body.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -17,6 +21,8 @@
 #include <vector>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/reference_picture.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
@@ -270,6 +276,167 @@ TEST(DisplayFolders, ViewPropertiesDefaultGoesBackToTheSchemaColumnsOnlyWhenAppl
     EXPECT_TRUE(dialogGone());
     EXPECT_NE(SettledShot(rows, dir + "/default.png", [&](const std::string& shot) { return shot != stored; }), stored);
 
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+
+// The screen's area against its reference picture in tests/reference: the
+// number of pixels that differ, or -1.
+long AreaAgainstReference(const Geometry& g, const std::string& shot, const std::string& reference) {
+    const std::string screen = shot + ".screen.png";
+    if (std::system(("import -window root '" + screen + "'").c_str()) != 0) return -1;
+    const std::string crop = "convert '" + screen + "' -crop " + std::to_string(g.w) + "x" + std::to_string(g.h) + "+" +
+                             std::to_string(g.x) + "+" + std::to_string(g.y) + " +repage '" + shot + "'";
+    if (std::system(crop.c_str()) != 0) return -1;
+    return DifferingFromReference(shot, reference);
+}
+
+// The bottom strip of a window: the summary strip, 18 points high.
+Geometry StripOf(const Geometry& w) {
+    Geometry g = w;
+    g.y = w.y + w.h - 24;
+    g.h = 24;
+    return g;
+}
+
+// A desktop whose rows may be renamed (0x20): two conferences, a mailbox
+// and a folder (four containers) and a URL item. The conference announces
+// 25 rows and sends 20.
+const char kStripWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret\n"
+    "row type=1 name=Announcements\n"
+    "row type=24 name=Mailbox\n"
+    "row type=2 name=Projects\n"
+    "row type=1 name=Teams\n"
+    "row type=17 name=\"Web Site\" status=0x200\n"
+    "desktop flags=0x60 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+    "folder name=Announcements rows=20 hidden=5 flags=0x40 rect=60,120,420,700 sortword=0x0300\n"
+    "url name=\"Web Site\" address=http://quenvar.example/\n";
+
+TEST(DisplayFolders, TheSummaryStripCountsTheRowsAndARowRenamedInPlaceSendsItsName) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert", "compare"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(peer.Start(kStripWorld, &why)) << why;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
+    Client client(home, "client");
+    ASSERT_TRUE(client.StartOnDisplay());
+    ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 5 row(s)")) << peer.Text();
+    const std::string desktop = FindWindow("Desktop");
+    ASSERT_FALSE(desktop.empty());
+    Pause(1500);
+    const Geometry d = GeometryOf(desktop);
+    ASSERT_GT(d.w, 100);
+    const std::string dir = home.Path();
+    // The desktop window as tests/reference/desktop_window.png shows it: the
+    // rows by name with the stored columns, and the strip along the bottom
+    // with "1 File", "4 Folders" and the site and user.
+    SettledShot(d, dir + "/settled.png");
+    const long window = AreaAgainstReference(d, dir + "/desktop.png", "desktop_window.png");
+    EXPECT_GE(window, 0);
+    EXPECT_LE(window, 300) << "see " << dir << "/desktop.png";
+    const long strip = AreaAgainstReference(StripOf(d), dir + "/desktop_strip.png", "desktop_strip.png");
+    EXPECT_GE(strip, 0);
+    EXPECT_LE(strip, 40) << "see " << dir << "/desktop_strip.png";
+
+    // Renaming in place: a click on the folder row's name, a second one
+    // once the double-click time has passed, and after the same wait the
+    // name is edited; Return sends the new name as field 8010 of its row.
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61 + 2 * 13) + " click 1");
+    Pause(1200);
+    Xdo("click 1");
+    Pause(1500);
+    Xdo("type --delay 60 Plans");
+    Xdo("key Return");
+    EXPECT_TRUE(peer.WaitFor("[1] rename obj=50 row=2 id=8010 text=\"Plans\"")) << peer.Text();
+
+    // The conference's strip: 20 files, no folder, and the 5 rows that were
+    // announced but never came as " Hidden".
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Announcements\" opened with 20 row(s)")) << peer.Text();
+    const std::string conference = FindWindow("Announcements");
+    ASSERT_FALSE(conference.empty());
+    Pause(2000);
+    const Geometry c = GeometryOf(conference);
+    SettledShot(StripOf(c), dir + "/settled_strip.png");
+    const long hidden = AreaAgainstReference(StripOf(c), dir + "/hidden_strip.png", "folder_hidden_strip.png");
+    EXPECT_GE(hidden, 0);
+    EXPECT_LE(hidden, 40) << "see " << dir << "/hidden_strip.png";
+
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+// A mailbox of two messages from Ann Lee; a reply to either becomes row 2,
+// a message being written to her.
+const char kReplyWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret privileges=0x10\n"
+    "row type=24 name=Mailbox\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+    "folder name=Mailbox rows=2 rect=60,120,300,700\n"
+    "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Release plan\" "
+    "body=\"All builds green by Thursday.\" rect=40,360,400,900\n"
+    "message folder=Mailbox row=1 from=\"Ann Lee\" to=\"Demo User\" subject=\"Release plan\" "
+    "body=\"All builds green by Thursday.\" rect=40,360,400,900\n"
+    "message folder=Mailbox row=2 draft from=\"Demo User\" to=\"Ann Lee\" subject=\"Re: Release plan\" "
+    "rect=320,360,600,900\n"
+    "reply folder=Mailbox row=2 subject=\"Re: Release plan\"\n";
+
+// The hexadecimal form of a text, as the peer writes bytes.
+std::string HexOf(const std::string& text) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char ch : text) {
+        out += kDigits[ch >> 4];
+        out += kDigits[ch & 15];
+    }
+    return out;
+}
+
+TEST(DisplayFolders, ReplyWithQuoteOpensTheReplyWithTheAuthorLineAndTheQuotedText) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(kReplyWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Client& client = *shown.client;
+    const Geometry d = shown.geometry;
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)")) << peer.Text();
+    const std::string mailbox = FindWindow("Mailbox");
+    ASSERT_FALSE(mailbox.empty());
+    Pause(1500);
+    const Geometry m = GeometryOf(mailbox);
+    Xdo("mousemove " + Pt(m.x + 120, m.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] message obj=52 \"Release plan\" opened")) << peer.Text();
+    const std::string original = FindWindow("Release plan");
+    ASSERT_FALSE(original.empty());
+    Pause(1500);
+    const Geometry g = GeometryOf(original);
+    // Reply with Quote is Ctrl+Shift+R, with the body's text unselected.
+    Xdo("mousemove " + Pt(g.x + 200, g.y + g.h - 40) + " click 1");
+    Pause(500);
+    Xdo("key ctrl+shift+r");
+    ASSERT_TRUE(peer.WaitFor("[1] reply request obj=52 sub=-1 mode=0")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("[1] reply row obj=51 row=2")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("[1] message obj=53 \"Re: Release plan\" opened")) << peer.Text();
+    // The reply's body takes the author line, the quoted text and an empty
+    // line, and sends them to the server as one insertion.
+    EXPECT_TRUE(peer.WaitFor("[1] insert obj=53 kind=6 offset=0 count=46 bytes=" +
+                             HexOf("Ann Lee writes:\rAll builds green by Thursday.\r") + "\n"))
+        << peer.Text();
+    // Its window, titled with the reply's subject, is on the screen.
+    EXPECT_FALSE(FindWindow("Re: Release plan").empty());
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);

@@ -14,6 +14,10 @@
 #include "folders/itemcommands.h"
 #include "folders/messagelist.h"
 #include "folders/messagelisttable.h"
+#include "foundation/handles.h"
+#include "framework/exchange/clipboard.h"
+#include "framework/exchange/datatransfer.h"
+#include "framework/exchange/parceltypes.h"
 #include "framework/windows/textedit.h"
 #include "platform/clock.h"
 #include "foundation/menubar.h"
@@ -402,6 +406,57 @@ TEST_F(FolderCommandTest, RenamingARowInPlaceSendsItsNewName) {
     ASSERT_TRUE(Drive([&] { return CountLines("recv 12") == 1; })) << peer.TranscriptText();
     Finish();
     EXPECT_EQ(CountLines("recv 9"), 1) << peer.TranscriptText();
+}
+
+// What the clipboard gives in the type, as text; empty when nothing.
+std::string ClipboardData(CParcelClipboard& clip, int32_t type) {
+    CParcel* parcel = clip.GetParcel(type);
+    if (!parcel) return {};
+    TQHandle h = TQNewHandle(0);
+    std::string out;
+    if (parcel->GetData(0, h, type) == 0) {
+        uint8_t state = 0;
+        const auto* p = static_cast<const char*>(TQLock(h, &state));
+        out.assign(p ? p : "", TQGetHandleSize(h));
+        TQUnLock(h, state);
+    }
+    TQDispose(&h);
+    parcel->Dispose();
+    return out;
+}
+
+TEST_F(FolderCommandTest, CopyPutsTheSelectedRowsOnTheClipboard) {
+    gWindow = nullptr;
+    ClientObjectViews().makeMessageList = MakeWindow;
+    ASSERT_NO_FATAL_FAILURE(Start(Login(5600, 0), Folder(1, 0, 0, kRows), "expect 12 00280000\nlogoff\n"));
+    ASSERT_NE(gWindow, nullptr);
+    auto* table = static_cast<CMessageListTable*>(gWindow->GetUpperList());
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(DoOleInit(), 0);
+    CParcelClipboard clip;
+    gpClipboard = &clip;
+    auto copyRow = [&](long row) {
+        const long vexRow = table->DSRowToVexRow(row);
+        for (long v = 0; v < table->GetRows(); ++v) table->GetSetSelection(v, v == vexRow ? 1 : 0, 1);
+        EXPECT_EQ(table->DoCommand(kCmdCopy), 1);
+        return ClipboardData(clip, dtURL);
+    };
+    // The folder row (4) by its name, then a message row (1): each copy
+    // replaces the clipboard's URL.
+    const std::string folderURL = copyRow(4);
+    EXPECT_EQ(folderURL.rfind("zov://", 0), 0u) << folderURL;
+    EXPECT_NE(folderURL.find("/r4"), std::string::npos) << folderURL;
+    const std::string messageURL = copyRow(1);
+    EXPECT_EQ(messageURL.rfind("zov://", 0), 0u) << messageURL;
+    EXPECT_NE(messageURL, folderURL);
+    // The folder closes with its window; the clipboard still gives the URL
+    // it was given (the rows are never read again).
+    delete folder;
+    folder = nullptr;
+    EXPECT_EQ(ClipboardData(clip, dtURL), messageURL);
+    gpClipboard = nullptr;
+    ASSERT_TRUE(Drive([&] { return CountLines("recv 12") == 1; })) << peer.TranscriptText();
+    Finish();
 }
 
 }  // namespace

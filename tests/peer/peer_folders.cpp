@@ -1,5 +1,6 @@
 #include "tests/peer/peer_folders.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +124,7 @@ bool ParseFolderLine(const std::string& directive, const std::vector<std::string
                      std::string* error) {
     WorldFolder folder;
     WorldURL url;
+    WorldReply reply;
     for (const std::string& w : words) {
         const size_t eq = w.find('=');
         if (eq == std::string::npos) {
@@ -143,8 +145,19 @@ bool ParseFolderLine(const std::string& directive, const std::vector<std::string
                 folder.comment = value;
             else if (key == "title" && !value.empty())
                 folder.title = value;
+            else if (key == "hidden" && Number(value, &n) && n >= 0 && n <= 30000)
+                folder.hidden = static_cast<int>(n);
             else
                 ok = ParseLayoutKey(key, value, &folder.layout);
+        } else if (directive == "reply") {
+            if (key == "folder" && !value.empty())
+                reply.folder = value;
+            else if (key == "row" && Number(value, &n) && n >= 0 && n < 32768)
+                reply.row = static_cast<int>(n);
+            else if (key == "subject")
+                reply.subject = value;
+            else
+                ok = false;
         } else {
             if (key == "name" && !value.empty())
                 url.name = value;
@@ -159,6 +172,14 @@ bool ParseFolderLine(const std::string& directive, const std::vector<std::string
             *error = "bad value for " + key + ": " + value;
             return false;
         }
+    }
+    if (directive == "reply") {
+        if (reply.folder.empty()) {
+            *error = "a reply needs a folder";
+            return false;
+        }
+        out->replies.push_back(reply);
+        return true;
     }
     if (directive == "folder") {
         if (folder.name.empty()) {
@@ -224,7 +245,7 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
         PutBe16(r + 4, static_cast<uint16_t>(id));
         int events = 0;
         for (const WorldEvent& ev : world.events) events += ev.calendar == f.name ? 1 : 0;
-        PutWindowInfo(r + 8, f.layout, 0, static_cast<uint16_t>(f.rows + events));
+        PutWindowInfo(r + 8, f.layout, 0, static_cast<uint16_t>(f.rows + events + f.hidden));
         PutBe32(r + 30, f.layout.flags);
         PutBe16(r + 34, static_cast<uint16_t>(charset));
         if (!peer->Xmit(7 | kReplyBit, r, sizeof r)) return true;
@@ -255,6 +276,59 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
         return true;
     }
     return false;
+}
+
+void FolderRequests::FolderOpened(int16_t id, const std::string& name) { folders_[id] = name; }
+
+bool FolderRequests::Take(int cmd, const std::vector<uint8_t>& p, int16_t desktopID) {
+    if (p.size() < 4) return false;
+    const auto obj = static_cast<int16_t>(Be16(&p[0]));
+    if (cmd == 25 && p.size() >= 6) {
+        Reply(obj, static_cast<int16_t>(Be16(&p[2])), static_cast<int16_t>(Be16(&p[4])));
+        return true;
+    }
+    if (cmd != 9 || (obj != desktopID && !folders_.count(obj))) return false;
+    const int field = Be16(&p[2]);
+    // The name: {id, 8010, row, 0, length, type 0, the text with its
+    // length byte}; the subject: {id, 9, row, 0, the text with its length
+    // byte}.
+    size_t at = 0;
+    if (field == 8010)
+        at = 12;
+    else if (field == 9)
+        at = 6;
+    else
+        return false;
+    if (p.size() <= at) return false;
+    const size_t n = std::min<size_t>(p[at], p.size() - at - 1);
+    out_->Log("rename obj=%d row=%d id=%d text=\"%s\"", obj, static_cast<int16_t>(Be16(&p[4])), field,
+              std::string(p.begin() + static_cast<long>(at) + 1, p.begin() + static_cast<long>(at + 1 + n)).c_str());
+    return true;
+}
+
+void FolderRequests::Reply(int16_t message, int16_t sub, int16_t mode) {
+    out_->Log("reply request obj=%d sub=%d mode=%d", message, sub, mode);
+    const WorldReply* reply = world_.replies.empty() ? nullptr : &world_.replies.front();
+    int16_t folder = -1;
+    for (const auto& [id, name] : folders_)
+        if (reply && name == reply->folder) folder = id;
+    uint8_t answer[2] = {};
+    if (folder < 0) {
+        PutBe16(answer, kErrReplyNotServed);
+        out_->Log("reply 25 error=%d", kErrReplyNotServed);
+        peer_->Xmit(25 | kReplyBit, answer, sizeof answer);
+        return;
+    }
+    if (!peer_->Xmit(25 | kReplyBit, answer, sizeof answer)) return;
+    // The new message, outgoing and marked to open by itself, as a row of
+    // its folder.
+    ListEntry e;
+    e.type = 4;
+    e.status = kAutoOpen | kOutgoing;
+    std::vector<uint8_t> rec = EncodeFatListInfo({folder, static_cast<int16_t>(reply->row)}, e,
+                                                 {TextField(8010, "Demo User"), TextField(9, reply->subject)});
+    if (peer_->Xmit(kObjData | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size())))
+        out_->Log("reply row obj=%d row=%d", folder, reply->row);
 }
 
 }  // namespace peer

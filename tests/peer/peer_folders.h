@@ -13,6 +13,20 @@
 //   url name=TEXT address=TEXT [readonly=1]
 //                     the desktop row of that name is a URL item (read-only:
 //                     its information opens without the modify right)
+//   reply folder=TEXT row=N [subject=TEXT]
+//                     a reply (request 25) to a message makes row N of that
+//                     folder: request 25 is answered without error, then the
+//                     new row comes marked to open by itself; its open is the
+//                     world's "message" of that row. Without a reply line, or
+//                     before the folder was opened, request 25 is refused.
+//
+// A folder's `hidden=N` announces N rows more than it sends.
+//
+// Renames of the desktop's or an opened folder's rows (request 9 for the
+// name 8010 or the subject 9) go to the transcript:
+//   rename obj=N row=R id=F text="TEXT"
+// and a reply as
+//   reply request obj=N sub=S mode=M, reply row obj=F row=R
 //
 // `flags` are the object flags of the open reply (0x40: the client keeps the
 // window's layout on the server); `sortword` travels least significant byte
@@ -20,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,7 +57,14 @@ struct WorldFolder {
     int rows = 0;
     std::string comment;
     std::string title;  // sent as object data 8000 when the folder opens
+    int hidden = 0;     // rows announced but never sent
     WorldLayout layout;
+};
+
+struct WorldReply {
+    std::string folder;
+    int row = 0;
+    std::string subject = "Re: a message";
 };
 
 struct WorldURL {
@@ -56,9 +78,10 @@ struct WorldFolders {
     std::vector<WorldFolder> folders;
     std::vector<WorldURL> urls;
     std::vector<WorldEvent> events;  // rows of calendar folders, after their generated rows
+    std::vector<WorldReply> replies;
 };
 
-// Takes a "desktop", "folder" or "url" line (its words after the first);
+// Takes a "desktop", "folder", "url" or "reply" line (its words after the first);
 // false with a reason for a bad value.
 bool ParseFolderLine(const std::string& directive, const std::vector<std::string>& words, WorldFolders* out,
                      std::string* error);
@@ -79,5 +102,28 @@ bool SendLayoutFields(Peer* peer, int16_t id, const WorldLayout& layout);
 // world has no such folder (nothing sent).
 bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& folders, const std::string& rowName, int rowType,
                   int16_t id, int charset);
+
+// The requests on the rows of folders: renames and replies.
+class FolderRequests {
+public:
+    FolderRequests(const WorldFolders& world, Peer* peer, Transcript* out) : world_(world), peer_(peer), out_(out) {}
+    // A folder of that name was opened as object `id`.
+    void FolderOpened(int16_t id, const std::string& name);
+    // True when the request was a rename or a reply.
+    bool Take(int cmd, const std::vector<uint8_t>& p, int16_t desktopID);
+
+private:
+    static constexpr int kReplyBit = 0x80;
+    static constexpr int kObjData = 8;
+    static constexpr uint16_t kErrReplyNotServed = 1212;
+    static constexpr uint16_t kAutoOpen = 0x8000;
+    static constexpr uint16_t kOutgoing = 0x0008;
+    void Reply(int16_t message, int16_t sub, int16_t mode);
+
+    const WorldFolders& world_;
+    Peer* peer_;
+    Transcript* out_;
+    std::map<int16_t, std::string> folders_;
+};
 
 }  // namespace peer

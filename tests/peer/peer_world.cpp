@@ -224,6 +224,7 @@ private:
             } else if (urlItems_.Take(cmd, p, &nextObject_)) {
             } else if (urlItems_.TakeInfo(cmd, p, &nextObject_, desktopID_, world_.desktop, world_.folders.urls)) {
             } else if (TakeDragRequest(cmd, p, out_)) {
+            } else if (folderRequests_.Take(cmd, p, desktopID_)) {
             } else if (chat_.Take(cmd, p, user_, desktopID_, &nextObject_)) {
             } else if (messages_.Take(cmd, p, &nextObject_)) {
             } else if (robots_.Take(cmd, p, desktopID_, &nextObject_)) {
@@ -348,6 +349,7 @@ private:
             return;
         }
         messages_.FolderOpened(nextObject_, row.name);
+        folderRequests_.FolderOpened(nextObject_, row.name);
         ++nextObject_;
     }
 
@@ -402,6 +404,7 @@ private:
                            world_.users.empty() ? std::string() : world_.users.front().name};
     ChatServer chat_{world_.desktop, &peer_, out_, world_.server.charset};
     URLItemServer urlItems_{&peer_, out_};
+    FolderRequests folderRequests_{world_.folders, &peer_, out_};
     std::string challenge_, response_, user_;
 };
 
@@ -482,7 +485,7 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
                 return fail(why);
             continue;
         }
-        if (words[0] == "desktop" || words[0] == "folder" || words[0] == "url") {
+        if (words[0] == "desktop" || words[0] == "folder" || words[0] == "url" || words[0] == "reply") {
             std::string why;
             if (!ParseFolderLine(words[0], std::vector<std::string>(words.begin() + 1, words.end()), &world->folders, &why))
                 return fail(why);
