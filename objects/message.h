@@ -23,6 +23,8 @@ public:
     void FlushToServerEar(int reason) override;
     long DoCommand(long command) override;
     void UpdateMenus() override;
+    // The voice pane goes between the envelope and the body.
+    int AddVoicePane() override;
 
     // Send (152) and Send and Close (369): the focused name is completed
     // first; with uploads running the user is asked whether the send waits
