@@ -234,7 +234,7 @@ void CVoiceAttach::DriveUpload() {
     if (!Pane() || !link) {
         ReportAnError(0, kVoiceErrTransferFailed, reinterpret_cast<const unsigned char*>("\x06(6001)"));
         fState = kVoiceXfrIdle;
-        fObjID = -2;
+        fObjID = kVoiceUploadEnded;
         SafeDisposeMe();
         return;
     }
@@ -246,9 +246,7 @@ void CVoiceAttach::DriveUpload() {
         if (room <= 0) break;
         SendPacket(room);
     }
-    if (fState != kVoiceXfrMoving) {
-        // The server's object is done with: nothing is closed for it.
-        fObjID = -2;
-        SafeDisposeMe();
-    }
+    // Done with: the server's object needs no close, and the connection's
+    // upload pass deletes the object.
+    if (fState != kVoiceXfrMoving) fObjID = kVoiceUploadEnded;
 }

@@ -33,6 +33,8 @@ enum : int {
     kVoiceReplyDownloadOther = 42,
     kVoiceReplyUploadOther = 43,
 };
+// The server id of an upload that sent its last packet.
+inline constexpr int16_t kVoiceUploadEnded = -2;
 // Errors reported for a failed upload.
 inline constexpr int32_t kVoiceErrTransferFailed = 1210;
 inline constexpr int32_t kVoiceErrNoMemory = 6001;
@@ -56,7 +58,9 @@ public:
     int RequestMatch(int code, tReplyData* reply, CQVSendReply* sendReply) override;
     void HandleObjData(tReplyData* reply) override;
     void DriveUpload() override;
-    bool IsUploader() override { return fDirection == kVoiceXfrUpload; }
+    // An upload that is not being disposed of: the connection's upload pass
+    // drives it, and deletes it once its server id is kVoiceUploadEnded.
+    bool IsUploader() override { return fDirection == kVoiceXfrUpload && !GetIdleDelete(); }
 
     // The pane no longer takes what this object brings.
     void Detach() { fPane.reset(); }

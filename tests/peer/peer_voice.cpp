@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -31,6 +32,35 @@ bool Number(const std::string& s, long long* out) {
     char* end = nullptr;
     *out = std::strtoll(s.c_str(), &end, 0);
     return end && *end == 0;
+}
+
+// A PCM WAVE file (16-bit mono, 8000 Hz) of a falling and rising tone of
+// `seconds`, for worlds that bring no sound file.
+std::vector<uint8_t> ToneFile(uint32_t seconds) {
+    const uint32_t samples = seconds * 8000, bytes = samples * 2;
+    std::vector<uint8_t> f(44 + bytes);
+    auto le = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    std::memcpy(&f[0], "RIFF", 4);
+    le(4, 36 + bytes, 4);
+    std::memcpy(&f[8], "WAVEfmt ", 8);
+    le(16, 16, 4);
+    le(20, 1, 2);
+    le(22, 1, 2);
+    le(24, 8000, 4);
+    le(28, 16000, 4);
+    le(32, 2, 2);
+    le(34, 16, 2);
+    std::memcpy(&f[36], "data", 4);
+    le(40, bytes, 4);
+    double phase = 0;
+    for (uint32_t i = 0; i < samples; ++i) {
+        const double t = static_cast<double>(i % 8000) / 8000;
+        phase += 2 * 3.14159265358979 * (300 + 400 * (t < 0.5 ? t : 1 - t)) / 8000;
+        le(44 + 2 * i, static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(phase))), 2);
+    }
+    return f;
 }
 
 // A name from the client kept to one plain component.
@@ -65,6 +95,8 @@ bool ParseVoiceDirective(const std::vector<std::string>& words, World* world, st
             v.attachment = value;
         else if (key == "from" && !value.empty())
             from = value;
+        else if (key == "tone" && numeric && n > 0 && n <= 60)
+            v.bytes = ToneFile(static_cast<uint32_t>(n));
         else if (key == "save" && !value.empty())
             v.save = value;
         else if (key == "status" && numeric && n < 65536)
@@ -84,16 +116,18 @@ bool ParseVoiceDirective(const std::vector<std::string>& words, World* world, st
             return false;
         }
     }
-    if (v.name.empty() || from.empty()) {
-        *why = "voice: a name and a file (from=) are needed";
+    if (v.name.empty() || (from.empty() && v.bytes.empty())) {
+        *why = "voice: a name and a sound (from= or tone=) are needed";
         return false;
     }
-    std::ifstream in(from, std::ios::binary);
-    if (!in) {
-        *why = "voice: cannot read " + from;
-        return false;
+    if (!from.empty()) {
+        std::ifstream in(from, std::ios::binary);
+        if (!in) {
+            *why = "voice: cannot read " + from;
+            return false;
+        }
+        v.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    v.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     WorldRow row;
     row.type = kMessageType;
     row.name = v.name;

@@ -5,10 +5,12 @@
 // for the tests to read. A voice line makes the server announce voice (bit
 // 0x8 of the login reply's flags word).
 //
-//   voice name=TEXT from=PATH [attachment=NAME] [status=N] [draft] [form=N]
-//         [chunk=N] [gap-ms=N] [stall-at=N] [stall-ms=N] [save=DIR]
+//   voice name=TEXT (from=PATH | tone=SECONDS) [attachment=NAME] [status=N]
+//         [draft] [form=N] [chunk=N] [gap-ms=N] [stall-at=N] [stall-ms=N]
+//         [save=DIR]
 //
-// `from` is the attachment's bytes (read when the world is read); `status`
+// `from` is the attachment's bytes (read when the world is read), `tone` a
+// PCM WAVE file of a tone made by the server; `status`
 // is the desktop row's status word (0x8000 opens it at once, 0x80 unread,
 // 0x08 outgoing); `draft` makes the message editable; data packets carry
 // `chunk` bytes (default 512, at most 1000), `gap-ms` apart (default 20), and
