@@ -19,8 +19,10 @@
 #include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
 #include "framework/windows/commands.h"
+#include "framework/windows/splitbar.h"
 #include "objects/caleventform.h"
 #include "objects/envelope.h"
+#include "objects/voicepane.h"
 #include "platform/winuser.h"
 
 namespace {
@@ -367,6 +369,9 @@ int CFormDoc::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
     CQVEnclosingWind* wind = GetDirectedWind();
     if (!wind) return 6001;
     if (!keepWindow || fForm) {
+        // The voice pane and its bar sit against the form: they go with it.
+        delete fVoiceSplitBar;
+        delete fVoicePane;
         delete fForm;
         ReleaseViewPointers();
     }
@@ -407,18 +412,25 @@ int CFormDoc::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
 
 CEnvelope* CFormDoc::NewEnvelope() { return new CEnvelope; }
 
-void CFormDoc::ReleaseViewPointers() { fForm = nullptr; }
+void CFormDoc::ReleaseViewPointers() {
+    fForm = nullptr;
+    fVoicePane = nullptr;
+    fVoiceSplitBar = nullptr;
+}
 
 void CFormDoc::ReleaseDirectedView() {
     CQVConnObject* conn = GetCQVConnObj();
     if (fRetriever && conn && conn->IsValidCQVServObject(fRetriever)) fRetriever->SetInterestedWind(nullptr);
     fForm = nullptr;
+    fVoicePane = nullptr;
+    fVoiceSplitBar = nullptr;
     CViewDirector::ReleaseDirectedView();
 }
 
 int CFormDoc::GetStdRect(RECT* r) {
     *r = RECT{};
     if (fForm) fForm->GetDocBounds(r);
+    if (fVoicePane) r->bottom += CVoicePane::GetHeight() + 4;
     return 1;
 }
 
@@ -686,6 +698,7 @@ void CFormDoc::AccountFields(Str255 userID, unsigned char* password) const {
 }
 
 long CFormDoc::DoCommand(long command) {
+    if (long handled = DoVoiceCommand(command)) return handled;
     if (command == kCmdSaveAs && fFormID == kAccountFormID) {
         Str255 user = {0};
         unsigned char password[kAccountPasswordMax + 1] = {0};

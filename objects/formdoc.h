@@ -16,6 +16,9 @@
 
 class CEnvelope;
 class CQVFormRetriever;
+class CSplitBar;
+class CVoicePane;
+class CWin;
 class CQVOpenSendReply;
 
 // The form template's resource type for a form id: server forms ('QVuf') for
@@ -147,6 +150,27 @@ public:
     int SendItem(bool unsend);
     // Drops embedded attachments whose upload never finished (nothing is sent).
     void DeletePartialEmbeddedAttachments();
+    // Request 11: the server deletes attachment n; the list forgets it.
+    void DeleteAttachment(int32_t n);
+
+    // ---- The voice pane ----
+    // The server announced voice (bit 0x8 of the login reply's flags word).
+    bool VoiceAllowed() const;
+    // Adds the voice pane below the form when voice is allowed and the
+    // window has a form; 0 or the error.
+    virtual int AddVoicePane();
+    // Places `pane` between `above` and `below` (null: none) with a new split
+    // bar above it, moving `belowBar` (null: none) under it; the new bar, or
+    // null when it cannot be made.
+    CSplitBar* InsertPaneBetween(CWin* pane, CWin* above, CWin* below, CSplitBar* belowBar);
+    CVoicePane* GetVoicePane() const { return fVoicePane; }
+    // View File (339) plays the selected attachment in the voice pane (else
+    // saves it as the form does); Insert Voice (360) adds the pane. 0 for
+    // other commands.
+    long DoVoiceCommand(long command);
+    // A new attachment that is a voice file plays in the voice pane (added
+    // for it while the data still come) when the pane holds nothing yet.
+    void VoiceAttachmentArrived(int32_t index);
 
     // ---- The director ----
     // Save (5) on the account form stores the user ID and the password's
@@ -178,6 +202,8 @@ public:
     static constexpr uint32_t kObjFlagPlacement = 0x40;
     static constexpr uint32_t kOpenDataExpected = 0x1;
     static constexpr uint32_t kOpenChangedLocally = 0x2;
+    // The state word: a voice pane was added.
+    static constexpr uint16_t kStateVoicePane = 0x100;
 
 protected:
     // Updates the progress indicator from the fill counter.
@@ -197,6 +223,8 @@ protected:
     bool HoldWhileRetrieving(tReplyData* reply);
 
     CEnvelope* fForm = nullptr;
+    CVoicePane* fVoicePane = nullptr;
+    CSplitBar* fVoiceSplitBar = nullptr;
     int16_t fFormID = 0;
     uint32_t fFormKind = 0;
     tFormInfo fFormInfo{};

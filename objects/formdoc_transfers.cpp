@@ -48,6 +48,7 @@ void CFormDoc::TakeAttachment(tReplyData* reply) {
     if (!known) fAttachments.resize(static_cast<size_t>(index) + 1);
     fAttachments[static_cast<size_t>(index)] = item;
     if (!known && fForm && !Embedded(item)) fForm->NewAttach(index, AttachmentLine(item));
+    if (!known) VoiceAttachmentArrived(index);
 }
 
 void CFormDoc::DeletePartialEmbeddedAttachments() {

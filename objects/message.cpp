@@ -6,6 +6,7 @@
 #include "client/enclosingwind.h"
 #include "framework/windows/splitbar.h"
 #include "objects/envelope.h"
+#include "objects/voicepane.h"
 
 namespace {
 
@@ -140,4 +141,22 @@ void CMessage::HandleObjData(tReplyData* reply) {
 void CMessage::FlushToServerEar(int reason) {
     if (fBody) fBody->FlushToServerEar(reason);
     CFormDoc::FlushToServerEar(reason);
+}
+
+int CMessage::AddVoicePane() {
+    CQVEnclosingWind* wind = GetDirectedWind();
+    if (!VoiceAllowed() || !wind || !fForm || fVoicePane) return -1;
+    RECT usable{};
+    wind->GetUseableRect(&usable);
+    RECT rect{usable.left, usable.top, usable.right, usable.top + CVoicePane::GetHeight()};
+    auto* pane = new CVoicePane;
+    if (int e = pane->IVoicePane(&rect, this, wind)) {
+        delete pane;
+        return e;
+    }
+    CWin* below = fBody ? fBody->GetPane() : nullptr;
+    fVoiceSplitBar = InsertPaneBetween(pane, fForm, below, fSplitBar);
+    fVoicePane = pane;
+    fOwnItem.SetStatus(fOwnItem.Status() | kStateVoicePane);
+    return 0;
 }

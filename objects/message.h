@@ -29,6 +29,8 @@ public:
     // 308-311, receipts and switches 316-322), enabled and checked as the
     // status record has them, where the server offers them.
     void OfferOptions();
+    // The voice pane goes between the envelope and the body.
+    int AddVoicePane() override;
 
     // Send (152) and Send and Close (369): the focused name is completed
     // first; with uploads running the user is asked whether the send waits

@@ -68,6 +68,22 @@ void CVoicePlayer::FreeStore() {
     fHaveStore = false;
 }
 
+void CVoicePlayer::ClearData(bool autoPlay) {
+    Stop(true);
+    FreeStore();
+    fAllDataIn = false;
+    fPosition = fFed = fTotal = fReceived = fRecorded = 0;
+    fCarry.clear();
+    std::memset(fWaveform, 0, sizeof fWaveform);
+    fConverter.reset();
+    fAutoPlay = autoPlay;
+    RECT old = fThumb;
+    fThumb = fThumbHome;
+    ReposistionSlider(old, kIconPosition);
+    DrawSignal(-1);
+    DrawTotalTime();
+}
+
 bool CVoicePlayer::GotEnoughDataToPlay() { return (fTotal > 0 && fReceived >= fTotal) || fReceived > 65536; }
 
 void CVoicePlayer::CreateConverter(TQOSType fileType, const char* name, const uint8_t* data, int32_t length) {

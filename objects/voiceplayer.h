@@ -126,6 +126,10 @@ public:
     void MoveToDataLocation(int32_t byte, bool redraw);
     void MoveDataLocation(int32_t delta);
     void UpdatePlayPosition();
+    // Drops the message held: stops, frees the store and the converter, and
+    // clears the positions, the recording and the waveform; with autoPlay the
+    // next message plays by itself once enough of it is in.
+    void ClearData(bool autoPlay);
 
     // Display.
     void SetSignalWidth(int32_t width);
@@ -163,6 +167,7 @@ public:
     // What the host and the tests read.
     HWND Window() const { return fWindow; }
     const tTQAudioHdr& Header() const { return fHeader; }
+    tTQAudioHdr& MutableHeader() { return fHeader; }
     CPCMConverter* Converter() const { return fConverter.get(); }
     const uint8_t* Store() const { return fStore.data(); }
     const uint8_t* Waveform() const { return fWaveform; }

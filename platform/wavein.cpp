@@ -42,6 +42,7 @@ struct Source {
 };
 Source gSource;
 bool gSdlCapture = false;
+bool gSourceChosen = false;
 
 bool Live(HWAVEIN d) { return d && Devices().count(d); }
 
@@ -127,6 +128,7 @@ void Stop(HWAVEIN d) {
 }  // namespace
 
 bool QvSetWaveSource(const std::string& nativePath) {
+    gSourceChosen = true;
     gSource = Source{};
     if (nativePath.empty()) return true;
     std::ifstream in(nativePath, std::ios::binary);
@@ -154,7 +156,21 @@ bool QvSetWaveSource(const std::string& nativePath) {
 
 size_t QvWaveSourceLeft() { return gSource.set ? gSource.samples.size() - gSource.at : 0; }
 
+namespace {
+
+// QV_WAVE_SOURCE names a 16-bit PCM WAVE file recorded in place of a
+// microphone; read once, before the first device is asked for.
+void ChooseSource() {
+    if (gSourceChosen) return;
+    gSourceChosen = true;
+    const char* env = std::getenv("QV_WAVE_SOURCE");
+    if (!gSource.set && env && *env == '/') QvSetWaveSource(env);
+}
+
+}  // namespace
+
 UINT waveInGetNumDevs() {
+    ChooseSource();
     if (gSource.set) return 1;
     return SdlCapture() && SDL_GetNumAudioDevices(1) > 0 ? 1 : 0;
 }
@@ -167,6 +183,7 @@ MMRESULT waveInOpen(HWAVEIN* device, UINT deviceId, const WAVEFORMATEX* f, uintp
     if (f->wFormatTag != WAVE_FORMAT_PCM || f->wBitsPerSample != 16 || f->nChannels < 1 || f->nChannels > 2 ||
         f->nSamplesPerSec < 1000 || f->nSamplesPerSec > 192000 || f->nBlockAlign != f->nChannels * 2)
         return WAVERR_BADFORMAT;
+    ChooseSource();
     auto* d = new HWAVEIN__;
     d->format = *f;
     d->notify = (flags & CALLBACK_WINDOW) ? reinterpret_cast<HWND>(callback) : nullptr;

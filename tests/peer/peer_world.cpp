@@ -186,6 +186,8 @@ private:
         PutBe32(r + 14, u && !error ? u->limit : 0);
         PutBe16(r + 22, static_cast<uint16_t>(world_.server.version));
         // Privileges travel in the client's own byte order.
+        r[kLoginReplyFlags] = static_cast<uint8_t>(world_.server.flags);
+        r[kLoginReplyFlags + 1] = static_cast<uint8_t>(world_.server.flags >> 8);
         uint32_t privileges = u && !error ? u->privileges : 0;
         for (int i = 0; i < 4; ++i) r[kLoginReplyPrivileges + i] = static_cast<uint8_t>(privileges >> (8 * i));
         PutBe16(r + 32, static_cast<uint16_t>(world_.server.charset));
@@ -219,7 +221,8 @@ private:
             int cmd = 0;
             std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
-            if (admin_.Take(cmd, p, Find() ? Find()->privileges : 0, user_, &nextObject_)) {
+            if (voice_.Take(cmd, p, desktopID_, world_.desktop, &nextObject_)) {
+            } else if (admin_.Take(cmd, p, Find() ? Find()->privileges : 0, user_, &nextObject_)) {
             } else if (compose_.Take(cmd, p, &nextObject_)) {
             } else if (urlItems_.Take(cmd, p, &nextObject_)) {
             } else if (urlItems_.TakeInfo(cmd, p, &nextObject_, desktopID_, world_.desktop, world_.folders.urls)) {
@@ -405,6 +408,7 @@ private:
     ChatServer chat_{world_.desktop, &peer_, out_, world_.server.charset};
     URLItemServer urlItems_{&peer_, out_};
     FolderRequests folderRequests_{world_.folders, &peer_, out_};
+    VoiceServer voice_{world_.voices, &peer_, out_, world_.server.charset};
     std::string challenge_, response_, user_;
 };
 
@@ -466,6 +470,11 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
         if (words[0] == "tree") {
             std::string why;
             if (!ParseTreeDirective(words, world, &why)) return fail(why);
+            continue;
+        }
+        if (words[0] == "voice") {
+            std::string why;
+            if (!ParseVoiceDirective(words, world, &why)) return fail(why);
             continue;
         }
         if (words[0] == "document") {

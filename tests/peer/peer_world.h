@@ -35,6 +35,8 @@
 //                     a person of the directory (see peer_compose.h)
 //   session port=N ...
 //                     a port of the server's session monitor (see peer_admin.h)
+//   voice name=TEXT from=PATH ...
+//                     a desktop row that opens as a voice message (see peer_voice.h)
 // The server line's packet=N and window=N cap the link's packet size and send
 // window that the handshake grants.
 #pragma once
@@ -51,6 +53,7 @@
 #include "tests/peer/peer_folders.h"
 #include "tests/peer/peer_messages.h"
 #include "tests/peer/peer_robots.h"
+#include "tests/peer/peer_voice.h"
 
 namespace peer {
 
@@ -62,6 +65,7 @@ struct WorldServer {
     std::string display;  // the session's display name (7004)
     int packet = 0;  // 0: the link's own
     int window = 0;
+    uint16_t flags = 0;  // the login reply's flags word
 };
 
 struct WorldUser {
@@ -112,6 +116,7 @@ struct World {
     std::map<std::vector<std::string>, size_t> treeIndex;  // a tree node by its path
     std::vector<WorldResource> resources;
     std::vector<WorldSession> sessions;
+    std::vector<WorldVoice> voices;
 };
 
 // Parses a world file's text; on a line it does not understand answers false
