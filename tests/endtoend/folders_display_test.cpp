@@ -71,12 +71,10 @@ std::string SettledShot(const Geometry& g, const std::string& path,
     return now;
 }
 
-// Where the rows' pane is empty, the pop-up menu's view properties item
-// below the click, and the view properties dialog's buttons, from the
-// window's corner.
+// Where the rows' pane is empty, and the view properties dialog's buttons,
+// from the window's corner.
 constexpr int kRowsTop = 40;
 constexpr int kBelowRowsY = 350;
-constexpr int kPopupItemY = 163;
 constexpr int kButtonsY = 180;
 constexpr int kOKLeft = 10, kCancelLeft = 94, kDefaultLeft = 262;
 
@@ -235,14 +233,26 @@ TEST(DisplayFolders, ViewPropertiesDefaultGoesBackToTheSchemaColumnsOnlyWhenAppl
     ASSERT_FALSE(stored.empty());
 
     // The pop-up menu over the rows' empty part offers Change View Properties.
+    // Change View Properties is the pop-up's last item: Up from the menu's top
+    // reaches it, whatever the items above it. On a loaded machine the pop-up
+    // can come after the keys meant for it: it is dismissed and asked for again.
     auto openDialog = [&]() -> Geometry {
-        Xdo("mousemove " + Pt(d.x + 300, d.y + kBelowRowsY) + " click 3");
-        Pause(800);
-        Xdo("mousemove " + Pt(d.x + 330, d.y + kBelowRowsY + kPopupItemY) + " click 1");
-        const std::string dialog = FindWindow("View Properties");
-        if (dialog.empty()) return {};
-        Pause(800);
-        return GeometryOf(dialog);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Xdo("mousemove " + Pt(d.x + 300, d.y + kBelowRowsY) + " click 3");
+            Pause(800 + 700 * attempt);
+            Xdo("key Up");
+            Pause(200);
+            Xdo("key Return");
+            const std::string dialog = FindWindow("View Properties");
+            if (dialog.empty()) {
+                Xdo("key Escape");
+                Pause(500);
+                continue;
+            }
+            Pause(800);
+            return GeometryOf(dialog);
+        }
+        return {};
     };
     auto press = [&](const Geometry& g, int left) {
         Xdo("mousemove " + Pt(g.x + left + 38, g.y + kButtonsY) + " click 1");
