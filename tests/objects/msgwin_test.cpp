@@ -825,6 +825,11 @@ TEST_F(DirListPickTest, SeveralMatchesOpenTheDirectoryListAndThePickedNameFillsT
     EXPECT_EQ(icon, 9205);
     // This form's To field is one line: the name takes it.
     EXPECT_EQ(form->CountLines(kEnvTo), 1);
+    // The message goes before the connection: a disconnect flushes the To
+    // line and may look its name up again, and this script answers no more
+    // look-ups (on the tests' clock, which stands still, that wait would not end).
+    delete message;
+    message = nullptr;
 }
 
 // A pick once the asking message is gone reaches nothing and sends nothing.
