@@ -896,9 +896,13 @@ TEST_F(DirListPickTest, ThePatternTypedInTheListSearchesAgainAndFewerNamesReplac
     Ticks(5);
     buttons->DoCommand(folders::kCmdDirListIdle);
     EXPECT_EQ(Taken(30).size(), 1u) << "searched before the pattern rested";
-    Ticks(1);
-    buttons->DoCommand(folders::kCmdDirListIdle);
-    ASSERT_TRUE(Drive([&] { return Taken(30).size() == 2; })) << peer.TranscriptText();
+    // The rest ends six or seven ticks after the pattern changed (the due tick
+    // is made odd, so that zero can mean "none"); two more ticks pass both.
+    Ticks(2);
+    ASSERT_TRUE(Drive([&] {
+        buttons->DoCommand(folders::kCmdDirListIdle);
+        return Taken(30).size() == 2;
+    })) << peer.TranscriptText();
     EXPECT_EQ(Taken(30)[1].substr(0, 28), "0046" "0004" "0000" "00" "0c" "0000" "03" "626f62");
     ASSERT_TRUE(Drive([&] { return list->GetRows()->GetRows() == 1 && list->GetTable()->GetRows() == 1; }))
         << peer.TranscriptText();
