@@ -17,7 +17,7 @@
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
-#include "tests/support/reference_shot.h"
+#include "tests/endtoend/reference_picture.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST(DisplayMessages, AMailboxRowOpensItsMessageAndADraftSendsItsTyping) {
     const Geometry r = GeometryOf(received);
     EXPECT_GT(r.w, 300) << r.text;
     EXPECT_GT(Colours(r, home.Path() + "/received.png"), 3);
-    const long off = qvtest::PixelsOffReference(received, home.Path() + "/message.png", "message_window.png");
+    const long off = DifferingPixels(received, home.Path() + "/message.png", "message_window.png");
     EXPECT_GE(off, 0);
     EXPECT_LE(off, 400) << "see " << home.Path() << "/message.png";
     // Then the draft.
