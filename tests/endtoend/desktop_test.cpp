@@ -38,8 +38,9 @@ TEST(DesktopOpen, TheLoginOpensTheDesktopOfTheLoginReplyAndClosesItBeforeTheLogo
     EXPECT_NE(opened.find("[1] request 63 obj=321 sub=0"), std::string::npos) << opened;
     EXPECT_EQ(Count(opened, "request 63"), 1u) << opened;
     EXPECT_EQ(opened.find("error=1212"), std::string::npos) << opened;
-    // The object lives in the program until it ends: no close yet.
-    EXPECT_EQ(opened.find("close obj="), std::string::npos) << opened;
+    // The desktop lives in the program until it ends: no close of it yet (the
+    // preferences object, read at login, may already have been closed).
+    EXPECT_EQ(opened.find("close obj=50"), std::string::npos) << opened;
 
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
