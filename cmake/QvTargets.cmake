@@ -47,6 +47,8 @@ endfunction()
 # (--gtest_filter=Suite.*): a process per test case spent most of a test run
 # starting sanitized processes. The suites are listed when ctest first reads its
 # tests after the executable was built (as gtest_discover_tests' PRE_TEST mode does).
+# A suite that hangs is stopped after ten minutes: the slowest suite takes under
+# two on a loaded two-core machine, and a hang should not hold CI for longer.
 set(QV_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/QvTestSuites.cmake)
 function(qv_add_test_suites target label)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
@@ -59,7 +61,7 @@ function(qv_add_test_suites target label)
     set(QV_EXE [==[$<TARGET_FILE:${target}>]==])
     set(QV_OUT [==[${out}]==])
     set(QV_LABEL [==[${label}]==])
-    set(QV_TIMEOUT 1200)
+    set(QV_TIMEOUT 600)
     set(QV_DISCOVERY_TIMEOUT 60)
     set(QV_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
     include([==[${QV_TEST_SUITES_SCRIPT}]==])
