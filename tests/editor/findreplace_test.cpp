@@ -192,6 +192,168 @@ TEST_F(FindReplace, ReplaceAllWithAnEmptyOrLongerTextAndFromTheMiddle) {
     }
 }
 
+// Replace All builds the new text in one pass where it can; the result must
+// be the one replacing each match in turn gives: the same bytes, runs and
+// styles, selection, one undo step back to the start and a redo to the same
+// end. The host hears edits that, replayed on the old text, give the new one.
+class ReplaceAllAtOnce : public FindReplace {
+protected:
+    enum Look { kPlain, kBold, kItalic, kBig, kQuoted, kURL, kHidden, kCentred };
+    struct Part {
+        std::string bytes;
+        Look look = kPlain;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Part> parts;
+        int32_t caret;  // -1: at the start by Home-of-document; -2: the first match found and selected
+        std::string find, with;
+        tFindOptions options;
+        bool atOnce;  // whether the one-pass road applies
+    };
+    struct Outcome {
+        long count = 0;
+        std::string text, replaced, undone, redone;
+        std::pair<int32_t, int32_t> selection;
+        bool oneStep = false;
+        std::vector<std::string> events;
+    };
+
+    CTextStyle* Styled(Look look) {
+        CTextStyle* s = Plain();
+        switch (look) {
+        case kPlain: break;
+        case kBold: s->face = kFaceBold; break;
+        case kItalic: s->face = kFaceItalic; break;
+        case kBig: s->size = 14; break;
+        case kQuoted: s->attributes |= kAttrQuoted; break;
+        case kURL: s->attributes |= kAttrURLText; break;
+        case kHidden: s->attributes |= kAttrHidden; break;
+        case kCentred: s->alignment = 1; break;
+        }
+        return s;
+    }
+
+    Outcome Run(const Case& c, bool atOnce) {
+        Outcome o;
+        MakeEditPane();
+        std::vector<Piece> pieces;
+        for (const Part& p : c.parts) pieces.push_back({p.bytes, Styled(p.look)});
+        Build(pieces);
+        const std::string original = Stream();
+        CDocEditPane::DisposeFindLists();
+        Search(c.find, c.with);
+        CDocEditPane::FindOptions = c.options;
+        if (c.caret == -1) {
+            pane->SetSelect(3, 3, 0, 0, 1);
+            pane->MoveCursor(kMoveDocStart, 0);
+        } else {
+            pane->SetSelect(std::max(c.caret, 0), std::max(c.caret, 0), 0, 0, 1);
+        }
+        pane->OpenFindReplaceSession(-1);
+        if (c.caret == -2) pane->FindNext(0, c.options.backward);
+        host.events.clear();
+        if (atOnce) {
+            o.count = pane->ReplaceAllAtOnce();
+            EXPECT_EQ(o.count >= 0, c.atOnce) << "the one-pass road";
+            if (o.count < 0) o.count = pane->ReplaceEachInTurn();
+        } else {
+            o.count = pane->ReplaceEachInTurn();
+        }
+        pane->ReCalc();
+        o.events = host.events;
+        o.text = Text();
+        o.replaced = Stream();
+        o.selection = Selection();
+        pane->Undo();
+        o.undone = Stream();
+        o.oneStep = !pane->GetUndoer().CanUndo();
+        std::string before;
+        for (const Part& p : c.parts) before += p.bytes;
+        EXPECT_EQ(Text(), before) << "Undo restores the text";
+        pane->Redo();
+        o.redone = Stream();
+        win->Dispose();
+        win = nullptr;
+        return o;
+    }
+
+    // The old text with the host's edits replayed on it.
+    static std::string Replay(std::string text, const std::vector<std::string>& events) {
+        for (const std::string& e : events) {
+            size_t a = e.find(' '), b = e.find(' ', a + 1);
+            const size_t offset = std::stoul(e.substr(a + 1, b - a - 1));
+            if (e.rfind("insert", 0) == 0) {
+                size_t c = e.find(' ', b + 1);
+                const size_t length = std::stoul(e.substr(b + 1, c - b - 1));
+                text.insert(offset, e.substr(c + 1, length));
+            } else {
+                text.erase(offset, std::stoul(e.substr(b + 1)));
+            }
+        }
+        return text;
+    }
+};
+
+TEST_F(ReplaceAllAtOnce, GivesWhatReplacingEachMatchInTurnGives) {
+    const tFindOptions plainCase{0, 0, 1, 1, 1};
+    std::vector<Part> many;
+    for (int i = 0; i < 150; ++i) {
+        many.push_back({"a Cat ", Look(1 + i % 3)});
+        many.push_back({"and some cat words\r", kPlain});
+    }
+    const std::vector<Case> cases = {
+        {"matches inside, at the ends of and across runs",
+         {{"one "}, {"cat", kBold}, {" two ca"}, {"t three ", kItalic}, {"cat\rfour cat", kBig}},
+         0, "cat", "tiger", plainCase, true},
+        {"a shorter replacement", {{"cats "}, {"scatter", kBold}, {" cat"}}, 0, "cat", "x", plainCase, true},
+        {"an empty replacement", {{"xcat"}, {"catcat", kItalic}, {"y cat"}}, 0, "cat", "", {0, 0, 1, 1, 0}, true},
+        {"a hundred and fifty paragraphs of four styles", many, 0, "cat", "dog", plainCase, true},
+        {"from the middle the run wraps round", {{"cat a "}, {"cat b cat", kBold}, {" c cat"}}, 7, "cat", "lion",
+         plainCase, true},
+        {"backwards from the end", {{"cat a "}, {"cat b ", kItalic}, {"cat"}}, 15, "cat", "ox", {1, 0, 1, 1, 1}, true},
+        {"the selected match first", {{"x cat "}, {"cat", kBold}, {" cat"}}, -2, "cat", "emu", plainCase, true},
+        {"a caret after a paragraph start takes the style after it", {{"cat", kBold}, {" x cat"}}, -1, "cat", "gnu",
+         plainCase, true},
+        {"matching case", {{"Cat cat "}, {"CAT cat", kBold}}, 0, "cat", "dog", {0, 0, 0, 1, 1}, true},
+        {"quoted text searched loses its quoting", {{"a "}, {"cat b", kQuoted}, {" cat"}}, 0, "cat", "dog",
+         {0, 0, 1, 0, 1}, true},
+        {"quoted and hidden text skipped", {{"a cat "}, {"cat ", kQuoted}, {"cat ", kHidden}, {"cat"}}, 0, "cat",
+         "dog", plainCase, true},
+        {"URL-marked text replaced as typed text", {{"go "}, {"catalog", kURL}, {" now"}}, 0, "cat", "dog", plainCase,
+         true},
+        {"a word inside an address is skipped", {{"see http://cat.example/cat and cat"}}, 0, "cat", "dog", plainCase,
+         true},
+        {"whole words apart", {{"cat concat "}, {"cat", kBold}, {" cat"}}, 0, "cat", "dog", {0, 1, 1, 1, 1}, true},
+        // A replacement next to a candidate changes whether it is a whole word.
+        {"whole words touching a replacement", {{"x -a-a"}}, 0, "-a", "-", {0, 1, 1, 1, 0}, false},
+        // A replacement in a probed span changes whether the candidate is in an address.
+        {"an address span reaching a replacement", {{"catcat"}}, 0, "cat", "http://x.", plainCase, false},
+        {"a paragraph break in the replacement", {{"a cat b "}, {"cat", kBold}}, 0, "cat", "c\rd", plainCase, false},
+        {"a paragraph whose runs disagree", {{"a cat "}, {"cat\r", kCentred}, {"cat"}}, 0, "cat", "dog", plainCase,
+         false},
+        {"neighbouring runs of one style", {{"a cat "}, {"cat"}}, 0, "cat", "dog", plainCase, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome turn = Run(c, false);
+        const Outcome once = Run(c, true);
+        std::string before;
+        for (const Part& p : c.parts) before += p.bytes;
+        EXPECT_GT(turn.count, 0);
+        EXPECT_EQ(once.count, turn.count);
+        EXPECT_EQ(once.text, turn.text);
+        EXPECT_EQ(once.replaced, turn.replaced) << "the same runs and styles";
+        EXPECT_EQ(once.undone, turn.undone) << "Undo gives the same runs and styles";
+        EXPECT_EQ(once.redone, turn.redone);
+        EXPECT_EQ(once.redone, once.replaced) << "Redo gives the replaced document";
+        EXPECT_EQ(once.selection, turn.selection);
+        EXPECT_TRUE(once.oneStep) << "one undo step";
+        EXPECT_TRUE(turn.oneStep);
+        EXPECT_EQ(Replay(before, once.events), once.text) << "the host's copy follows";
+    }
+}
+
 TEST_F(FindReplace, ReplaceTakesTheCurrentMatchAndMovesOn) {
     MakeEditPane("red green red");
     pane->SetSelect(0, 0, 0, 0, 1);
