@@ -860,6 +860,9 @@ private:
     int32_t droppedEnd = -1;
     int32_t draggingSelf = 0;
     int32_t mouseTracking = 0;
+    // While set, edits are recorded but not told to the host: Replace All
+    // tells it each replacement itself.
+    int32_t hooksHeld = 0;
 
     // The search run: where it started, where the next search goes on (-1:
     // none open), whether it wrapped and whether a match is current.

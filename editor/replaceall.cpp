@@ -230,15 +230,24 @@ long CDocEditPane::ReplaceAllAtOnce() {
     // ---- The change: the new span in after the old, then the old out ----
     ModifyCaret(kCaretHide);
     spellPending = 1;
-    FlushTyping();
+    Flush();
+    // The host hears each replacement, below, as the one-at-a-time road tells
+    // it, not the span.
+    hooksHeld = 1;
     const int32_t added = int32_t(bytes.size());
     if (added > 0) {
-        if (!InsertPlain(spanEnd, bytes.data(), added)) return -1;
+        if (!InsertPlain(spanEnd, bytes.data(), added)) {
+            hooksHeld = 0;
+            return -1;
+        }
         // The insertion grew the run holding the byte before it; the new span
         // gets its own runs, and that run's remainder follows them.
         int32_t gs = 0;
         CStyleRun* holder = styleManager.RunFromOffset(spanEnd, 1, &gs);
-        if (!holder) return -1;
+        if (!holder) {
+            hooksHeld = 0;
+            return -1;
+        }
         const int32_t tail = gs + holder->length - (spanEnd + added);
         holder->length = spanEnd - gs;
         CStyleRun* last = holder;
@@ -265,6 +274,20 @@ long CDocEditPane::ReplaceAllAtOnce() {
         LinkNextAction();
     }
     DeleteText(spanStart, spanEnd, kActionReplace, 0);
+    hooksHeld = 0;
+    // In the order made, each replacement is its new text after the match and
+    // the match taken out, at the places the replacements made before it
+    // (counted by a Fenwick tree over the sorted matches) moved it to.
+    std::vector<int32_t> told(starts.size() + 1, 0);
+    for (int32_t s : order) {
+        const size_t index = size_t(std::lower_bound(starts.begin(), starts.end(), s) - starts.begin());
+        int32_t earlier = 0;
+        for (size_t i = index; i > 0; i -= i & (~i + 1)) earlier += told[i];
+        const int32_t at = s + earlier * (w - n);
+        if (w > 0) CallInsertHook(at + n, with.data(), w);
+        CallDeleteHook(at, n);
+        for (size_t i = index + 1; i < told.size(); i += i & (~i + 1)) ++told[i];
+    }
 
     // The search run closes where its last, fruitless search started (the
     // start or the end of the text when it wrapped then), moved by the

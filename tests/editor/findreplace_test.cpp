@@ -195,7 +195,7 @@ TEST_F(FindReplace, ReplaceAllWithAnEmptyOrLongerTextAndFromTheMiddle) {
 // Replace All builds the new text in one pass where it can; the result must
 // be the one replacing each match in turn gives: the same bytes, runs and
 // styles, selection, one undo step back to the start and a redo to the same
-// end. The host hears edits that, replayed on the old text, give the new one.
+// end, and the host hears the same edits.
 class ReplaceAllAtOnce : public FindReplace {
 protected:
     enum Look { kPlain, kBold, kItalic, kBig, kQuoted, kURL, kHidden, kCentred };
@@ -278,21 +278,6 @@ protected:
         return o;
     }
 
-    // The old text with the host's edits replayed on it.
-    static std::string Replay(std::string text, const std::vector<std::string>& events) {
-        for (const std::string& e : events) {
-            size_t a = e.find(' '), b = e.find(' ', a + 1);
-            const size_t offset = std::stoul(e.substr(a + 1, b - a - 1));
-            if (e.rfind("insert", 0) == 0) {
-                size_t c = e.find(' ', b + 1);
-                const size_t length = std::stoul(e.substr(b + 1, c - b - 1));
-                text.insert(offset, e.substr(c + 1, length));
-            } else {
-                text.erase(offset, std::stoul(e.substr(b + 1)));
-            }
-        }
-        return text;
-    }
 };
 
 TEST_F(ReplaceAllAtOnce, GivesWhatReplacingEachMatchInTurnGives) {
@@ -338,8 +323,6 @@ TEST_F(ReplaceAllAtOnce, GivesWhatReplacingEachMatchInTurnGives) {
         SCOPED_TRACE(c.name);
         const Outcome turn = Run(c, false);
         const Outcome once = Run(c, true);
-        std::string before;
-        for (const Part& p : c.parts) before += p.bytes;
         EXPECT_GT(turn.count, 0);
         EXPECT_EQ(once.count, turn.count);
         EXPECT_EQ(once.text, turn.text);
@@ -350,7 +333,7 @@ TEST_F(ReplaceAllAtOnce, GivesWhatReplacingEachMatchInTurnGives) {
         EXPECT_EQ(once.selection, turn.selection);
         EXPECT_TRUE(once.oneStep) << "one undo step";
         EXPECT_TRUE(turn.oneStep);
-        EXPECT_EQ(Replay(before, once.events), once.text) << "the host's copy follows";
+        EXPECT_EQ(once.events, turn.events) << "the host hears each replacement as before";
     }
 }
 
