@@ -202,15 +202,18 @@ int CViewer::CreateViewerWindow(int16_t viewId, long toolbarId) {
     }
     fDirector = director;
     AddListener(director, this);
-    if (CQVEnclosingWind* wind = GetWind()) wind->SetFillEnable(1);
+    if (CQVEnclosingWind* wind = GetWind()) {
+        wind->SetStatusBarID(kViewerStatusBar, 1);
+        wind->SetFillEnable(1);
+    }
     return 0;
 }
 
 int CViewer::OpenViewerWindow(uint16_t kind, int16_t id, const tGenericFileInfo* info, CView* target,
-                              bool buffered, int16_t viewId) {
+                              bool buffered, int16_t viewId, long toolbarId) {
     fBufferFlag = buffered ? 1 : 0;
     if (int e = CViewer::IViewer(kind, id, info, target)) return e;
-    return CreateViewerWindow(viewId, 0);
+    return CreateViewerWindow(viewId, toolbarId);
 }
 
 void CViewer::DropViewerWindow() {
