@@ -102,6 +102,26 @@ Image WaitForPicture(int w, int h) {
     return shown;
 }
 
+// Four coloured quarters, 60 x 40, as a PNG file in the home folder; empty
+// when ImageMagick could not make it.
+std::string QuartersFile() {
+    const std::string file = qvtest::Home() + "/quarters.png";
+    const int made = std::system(("convert -size 30x20 xc:'#ff0000' xc:'#00ff00' +append \\( -size 30x20 "
+                                  "xc:'#0000ff' xc:'#ffff00' +append \\) -append 'png:" + file + "'")
+                                     .c_str());
+    return made == 0 ? file : std::string();
+}
+
+// The picture once it is fitted to the window, larger than its 60 pixels.
+Image WaitForFittedPicture() {
+    Image fitted;
+    WaitUntil([&] {
+        fitted = PictureOnScreen();
+        return fitted.w > 60;
+    }, 15000);
+    return fitted;
+}
+
 // The peer serving the files, and the program logged in to it on the display.
 struct ViewingSession {
     WorldPeer peer;
@@ -137,31 +157,30 @@ struct ViewingSession {
     std::string Log() const { return peer.Text() + ReadFile(home.Path() + "/client.err"); }
 };
 
+// The quarters picture sent by the peer and opened at once: its file and its
+// window.
+void OpenQuarters(ViewingSession& viewing, std::string* file, std::string* id) {
+    *file = QuartersFile();
+    ASSERT_FALSE(file->empty());
+    ASSERT_NO_FATAL_FAILURE(viewing.Start("file name=quarters.png from=" + *file + " auto-open=1\n"));
+    *id = viewing.Window("quarters.png");
+    ASSERT_FALSE(id->empty()) << viewing.Log();
+}
+
 TEST(DisplayImageViewer, KeysShowThePictureAtActualSizeTurnedAndZoomed) {
     qvtest::DisplaySession display;
     const std::string why = display.Open({"import", "xdotool", "convert"});
     if (!why.empty()) GTEST_SKIP() << why;
-    // Four coloured quarters, 60 x 40.
-    const std::string file = qvtest::Home() + "/quarters.png";
-    ASSERT_EQ(std::system(("convert -size 30x20 xc:'#ff0000' xc:'#00ff00' +append \\( -size 30x20 xc:'#0000ff' "
-                           "xc:'#ffff00' +append \\) -append 'png:" + file + "'")
-                              .c_str()),
-              0);
     ViewingSession viewing;
-    ASSERT_NO_FATAL_FAILURE(viewing.Start("file name=quarters.png from=" + file + " auto-open=1\n"));
-    const std::string id = viewing.Window("quarters.png");
-    ASSERT_FALSE(id.empty()) << viewing.Log();
+    std::string file, id;
+    ASSERT_NO_FATAL_FAILURE(OpenQuarters(viewing, &file, &id));
     auto keys = [&](const std::string& k) {
         return std::system(("xdotool windowfocus --sync " + id + " key --delay 80 " + k + " >/dev/null 2>&1").c_str());
     };
 
     // Fitted to the window when all data is in: larger than the picture, in
     // its proportions.
-    Image fitted;
-    WaitUntil([&] {
-        fitted = PictureOnScreen();
-        return fitted.w > 60;
-    }, 15000);
+    const Image fitted = WaitForFittedPicture();
     ASSERT_GT(fitted.w, 60) << "no fitted picture on the screen\n" << viewing.Log();
     EXPECT_NEAR(double(fitted.w) / fitted.h, 1.5, 0.05);
 
@@ -190,20 +209,10 @@ TEST(DisplayImageViewer, ToolbarButtonsTurnThePictureAndSaveWritesTheReceivedByt
     qvtest::DisplaySession display;
     const std::string why = display.Open({"import", "xdotool", "convert", "sha256sum"});
     if (!why.empty()) GTEST_SKIP() << why;
-    const std::string file = qvtest::Home() + "/quarters.png";
-    ASSERT_EQ(std::system(("convert -size 30x20 xc:'#ff0000' xc:'#00ff00' +append \\( -size 30x20 xc:'#0000ff' "
-                           "xc:'#ffff00' +append \\) -append 'png:" + file + "'")
-                              .c_str()),
-              0);
     ViewingSession viewing;
-    ASSERT_NO_FATAL_FAILURE(viewing.Start("file name=quarters.png from=" + file + " auto-open=1\n"));
-    const std::string id = viewing.Window("quarters.png");
-    ASSERT_FALSE(id.empty()) << viewing.Log();
-    Image fitted;
-    WaitUntil([&] {
-        fitted = PictureOnScreen();
-        return fitted.w > 60;
-    }, 15000);
+    std::string file, id;
+    ASSERT_NO_FATAL_FAILURE(OpenQuarters(viewing, &file, &id));
+    const Image fitted = WaitForFittedPicture();
     ASSERT_GT(fitted.w, 60) << "no fitted picture on the screen\n" << viewing.Log();
     const Geometry g = GeometryOf(id);
     // At its actual size first (Space), so that the turned picture shows whole.
