@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,7 @@ protected:
         std::string text, replaced, undone, redone;
         std::pair<int32_t, int32_t> selection;
         bool oneStep = false;
+        bool tookOnePass = false;
         std::vector<std::string> events;
     };
 
@@ -234,7 +236,7 @@ protected:
         return s;
     }
 
-    Outcome Run(const Case& c, bool atOnce) {
+    Outcome Run(const Case& c, bool atOnce, bool expectRoad = true) {
         Outcome o;
         MakeEditPane();
         std::vector<Piece> pieces;
@@ -255,7 +257,8 @@ protected:
         host.events.clear();
         if (atOnce) {
             o.count = pane->ReplaceAllAtOnce();
-            EXPECT_EQ(o.count >= 0, c.atOnce) << "the one-pass road";
+            o.tookOnePass = o.count >= 0;
+            if (expectRoad) EXPECT_EQ(o.tookOnePass, c.atOnce) << "the one-pass road";
             if (o.count < 0) o.count = pane->ReplaceEachInTurn();
         } else {
             o.count = pane->ReplaceEachInTurn();
@@ -266,12 +269,16 @@ protected:
         o.replaced = Stream();
         o.selection = Selection();
         pane->Undo();
+        // Putting back the pieces one at a time may leave neighbouring runs of
+        // one style; the document is the same once they are joined.
+        pane->GetStyleManager().MergeSameStyleRuns(pane->GetStyleManager().FirstRun());
         o.undone = Stream();
         o.oneStep = !pane->GetUndoer().CanUndo();
         std::string before;
         for (const Part& p : c.parts) before += p.bytes;
         EXPECT_EQ(Text(), before) << "Undo restores the text";
         pane->Redo();
+        pane->GetStyleManager().MergeSameStyleRuns(pane->GetStyleManager().FirstRun());
         o.redone = Stream();
         win->Dispose();
         win = nullptr;
@@ -335,6 +342,48 @@ TEST_F(ReplaceAllAtOnce, GivesWhatReplacingEachMatchInTurnGives) {
         EXPECT_TRUE(turn.oneStep);
         EXPECT_EQ(once.events, turn.events) << "the host hears each replacement as before";
     }
+}
+
+// Short documents made at random (a fixed seed) of a few letters, spaces,
+// dashes and paragraph ends in runs of mixed looks, searched with random
+// options from random places: both roads agree on every one.
+TEST_F(ReplaceAllAtOnce, AgreesWithReplacingInTurnOnRandomDocuments) {
+    std::mt19937 random(20261216);
+    auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+    const std::string letters = "aab -\r";
+    int atOnce = 0;
+    for (int round = 0; round < 300; ++round) {
+        Case c{"random", {}, 0, "", "", {}, true};
+        int length = 0;
+        for (int parts = 1 + pick(5); parts > 0; --parts) {
+            std::string bytes;
+            for (int n = 1 + pick(8); n > 0; --n) bytes += letters[size_t(pick(int(letters.size())))];
+            // Neighbours differ in look, as the editor keeps its runs. (URL
+            // marks are left out: edits mark addresses anew where they are.)
+            const Look looks[] = {kPlain, kBold, kItalic, kBig, kQuoted, kHidden};
+            size_t which = size_t(pick(6));
+            if (!c.parts.empty() && looks[which] == c.parts.back().look) which = (which + 1) % 6;
+            const Look look = looks[which];
+            c.parts.push_back({bytes, look});
+            length += int(bytes.size());
+        }
+        for (int n = 1 + pick(3); n > 0; --n) c.find += letters[size_t(pick(5))];
+        for (int n = pick(4); n > 0; --n) c.with += letters[size_t(pick(5))];
+        c.options = tFindOptions{pick(2), pick(2), pick(2), pick(2), pick(2)};
+        c.caret = pick(4) == 0 ? -2 : pick(length + 1);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const Outcome turn = Run(c, false);
+        if (turn.count == 0) continue;
+        const Outcome once = Run(c, true, false);
+        atOnce += once.tookOnePass;
+        EXPECT_EQ(once.count, turn.count);
+        EXPECT_EQ(once.replaced, turn.replaced);
+        EXPECT_EQ(once.undone, turn.undone);
+        EXPECT_EQ(once.redone, turn.redone);
+        EXPECT_EQ(once.selection, turn.selection);
+        EXPECT_EQ(once.events, turn.events);
+    }
+    EXPECT_GT(atOnce, 40) << "the one-pass road was taken often enough to be tried";
 }
 
 TEST_F(FindReplace, ReplaceTakesTheCurrentMatchAndMovesOn) {
