@@ -221,6 +221,17 @@ protected:
         std::vector<std::string> events;
     };
 
+    // The count, the runs and styles after the replacing, the undo and the
+    // redo, the selection and what the host heard.
+    static void ExpectTheSame(const Outcome& once, const Outcome& turn) {
+        EXPECT_EQ(once.count, turn.count);
+        EXPECT_EQ(once.replaced, turn.replaced) << "the same runs and styles";
+        EXPECT_EQ(once.undone, turn.undone) << "Undo gives the same runs and styles";
+        EXPECT_EQ(once.redone, turn.redone);
+        EXPECT_EQ(once.selection, turn.selection);
+        EXPECT_EQ(once.events, turn.events) << "the host hears each replacement as before";
+    }
+
     CTextStyle* Styled(Look look) {
         CTextStyle* s = Plain();
         switch (look) {
@@ -331,16 +342,11 @@ TEST_F(ReplaceAllAtOnce, GivesWhatReplacingEachMatchInTurnGives) {
         const Outcome turn = Run(c, false);
         const Outcome once = Run(c, true);
         EXPECT_GT(turn.count, 0);
-        EXPECT_EQ(once.count, turn.count);
+        ExpectTheSame(once, turn);
         EXPECT_EQ(once.text, turn.text);
-        EXPECT_EQ(once.replaced, turn.replaced) << "the same runs and styles";
-        EXPECT_EQ(once.undone, turn.undone) << "Undo gives the same runs and styles";
-        EXPECT_EQ(once.redone, turn.redone);
         EXPECT_EQ(once.redone, once.replaced) << "Redo gives the replaced document";
-        EXPECT_EQ(once.selection, turn.selection);
         EXPECT_TRUE(once.oneStep) << "one undo step";
         EXPECT_TRUE(turn.oneStep);
-        EXPECT_EQ(once.events, turn.events) << "the host hears each replacement as before";
     }
 }
 
@@ -376,12 +382,7 @@ TEST_F(ReplaceAllAtOnce, AgreesWithReplacingInTurnOnRandomDocuments) {
         if (turn.count == 0) continue;
         const Outcome once = Run(c, true, false);
         atOnce += once.tookOnePass;
-        EXPECT_EQ(once.count, turn.count);
-        EXPECT_EQ(once.replaced, turn.replaced);
-        EXPECT_EQ(once.undone, turn.undone);
-        EXPECT_EQ(once.redone, turn.redone);
-        EXPECT_EQ(once.selection, turn.selection);
-        EXPECT_EQ(once.events, turn.events);
+        ExpectTheSame(once, turn);
     }
     EXPECT_GT(atOnce, 40) << "the one-pass road was taken often enough to be tried";
 }
