@@ -291,9 +291,9 @@ public:
     // Replace All in one pass over the text: the new text and its runs are
     // built once and the lines laid out once. The number of replacements, or
     // -1 (nothing changed) when the document holds something a replacement
-    // would repair or restyle beyond its own text (links, objects, uneven
-    // paragraphs), or a match whose acceptance depends on an earlier
-    // replacement.
+    // would repair or restyle beyond its own text (links or objects among the
+    // matches, uneven paragraphs), or a match whose acceptance depends on an
+    // earlier replacement.
     long ReplaceAllAtOnce();
     // Replace All one match after another, each through Replace.
     long ReplaceEachInTurn();

@@ -9,10 +9,10 @@
 // Each replacement takes the style the one-at-a-time road gives it: that of
 // the match's last byte, cleaned of URL and quoting marks as typed text is. A
 // document where a replacement would make that road repair more than its own
-// text (link runs, body objects, paragraphs whose runs disagree on paragraph
-// properties, a run list with neighbours of one style), or where a match's
-// acceptance depends on an earlier replacement (whole words or URLs touching
-// it), is left to that road.
+// text (link runs or body objects in or next to the span, paragraphs whose
+// runs disagree on paragraph properties, a run list with neighbours of one
+// style), or where a match's acceptance depends on an earlier replacement
+// (whole words or URLs touching it), is left to that road.
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -74,7 +74,7 @@ long CDocEditPane::ReplaceAllAtOnce() {
     if (BreaksParagraph(pattern) || BreaksParagraph(with) || tempTypingStart >= 0 || pendingStyleSet || textLength <= 0)
         return -1;
     for (CStyleRun* r = styleManager.FirstRun(); r; r = r->next) {
-        if (r->object || !r->style || r->length <= 0 || (r->style->attributes & kAttrHyperlinkText)) return -1;
+        if (!r->style || r->length <= 0) return -1;
         if (r->next && r->next->style == r->style && r->next->object == r->object) return -1;
     }
     if (searchPosition < 0) OpenFindReplaceSession(-1);
@@ -156,6 +156,14 @@ long CDocEditPane::ReplaceAllAtOnce() {
 
     // ---- The style each replacement takes ----
     const std::vector<int32_t> starts(taken.begin(), taken.end());
+    // Body objects and link text stay out of the span and its edges: the
+    // span is built of text runs only, and no link is repaired next to it.
+    {
+        int32_t rs = 0;
+        const int32_t from = std::max(starts.front() - 1, 0), to = std::min(starts.back() + n + 1, length);
+        for (CStyleRun* x = CRunCursor(styleManager, length).At(from, 1, &rs); x && rs < to; rs += x->length, x = x->next)
+            if (x->object || (x->style->attributes & kAttrHyperlinkText)) return -1;
+    }
     // The style of the run the insertion grows and the style it copies.
     std::vector<std::pair<CStyle*, CStyle*>> sources;
     if (w > 0) {

@@ -199,7 +199,7 @@ TEST_F(FindReplace, ReplaceAllWithAnEmptyOrLongerTextAndFromTheMiddle) {
 // end, and the host hears the same edits.
 class ReplaceAllAtOnce : public FindReplace {
 protected:
-    enum Look { kPlain, kBold, kItalic, kBig, kQuoted, kURL, kHidden, kCentred };
+    enum Look { kPlain, kBold, kItalic, kBig, kQuoted, kURL, kHidden, kCentred, kPicture };
     struct Part {
         std::string bytes;
         Look look = kPlain;
@@ -243,6 +243,7 @@ protected:
         case kURL: s->attributes |= kAttrURLText; break;
         case kHidden: s->attributes |= kAttrHidden; break;
         case kCentred: s->alignment = 1; break;
+        case kPicture: break;
         }
         return s;
     }
@@ -251,7 +252,16 @@ protected:
         Outcome o;
         MakeEditPane();
         std::vector<Piece> pieces;
-        for (const Part& p : c.parts) pieces.push_back({p.bytes, Styled(p.look)});
+        for (const Part& p : c.parts) {
+            if (p.look == kPicture) {
+                auto* picture = new CBodyPicture;
+                picture->SetHeight(20);
+                picture->SetWidth(30);
+                pieces.push_back({p.bytes, new CPictureStyle(&pane->GetDefaultStyle()), picture});
+            } else {
+                pieces.push_back({p.bytes, Styled(p.look)});
+            }
+        }
         Build(pieces);
         const std::string original = Stream();
         CDocEditPane::DisposeFindLists();
@@ -336,6 +346,11 @@ TEST_F(ReplaceAllAtOnce, GivesWhatReplacingEachMatchInTurnGives) {
         {"a paragraph whose runs disagree", {{"a cat "}, {"cat\r", kCentred}, {"cat"}}, 0, "cat", "dog", plainCase,
          false},
         {"neighbouring runs of one style", {{"a cat "}, {"cat"}}, 0, "cat", "dog", plainCase, false},
+        {"a picture apart from the matches", {{"a cat b cat\r"}, {"P", kPicture}, {"\rc"}}, 0, "cat", "dog", plainCase,
+         true},
+        {"a picture among the matches", {{"a cat b "}, {"P", kPicture}, {" cat"}}, 0, "cat", "dog", plainCase,
+         false},
+        {"a picture next to a match", {{"a "}, {"P", kPicture}, {"cat cat"}}, 0, "cat", "dog", plainCase, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,8 +366,9 @@ TEST_F(ReplaceAllAtOnce, GivesWhatReplacingEachMatchInTurnGives) {
 }
 
 // Short documents made at random (a fixed seed) of a few letters, spaces,
-// dashes and paragraph ends in runs of mixed looks, searched with random
-// options from random places: both roads agree on every one.
+// dashes and paragraph ends in runs of mixed looks with the odd picture,
+// searched with random options from random places: both roads agree on every
+// one.
 TEST_F(ReplaceAllAtOnce, AgreesWithReplacingInTurnOnRandomDocuments) {
     std::mt19937 random(20261216);
     auto pick = [&](int n) { return int(random() % uint32_t(n)); };
@@ -370,6 +386,11 @@ TEST_F(ReplaceAllAtOnce, AgreesWithReplacingInTurnOnRandomDocuments) {
             size_t which = size_t(pick(6));
             if (!c.parts.empty() && looks[which] == c.parts.back().look) which = (which + 1) % 6;
             const Look look = looks[which];
+            // Now and then a picture between the runs.
+            if (pick(8) == 0 && (c.parts.empty() || c.parts.back().look != kPicture)) {
+                c.parts.push_back({"P", kPicture});
+                length += 1;
+            }
             c.parts.push_back({bytes, look});
             length += int(bytes.size());
         }
