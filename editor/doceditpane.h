@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,10 +285,23 @@ public:
     // The offset of the match found, or -1.
     long FindNext(int show, int backward);
     void Replace(int show);
-    // The number of replacements made.
+    // The number of replacements made, as one undo step, reported in the
+    // status lines.
     long ReplaceAll();
+    // Replace All in one pass over the text: the new text and its runs are
+    // built once and the lines laid out once. The number of replacements, or
+    // -1 (nothing changed) when the document holds something a replacement
+    // would repair or restyle beyond its own text (links or objects among the
+    // matches, uneven paragraphs), or a match whose acceptance depends on an
+    // earlier replacement.
+    long ReplaceAllAtOnce();
+    // Replace All one match after another, each through Replace.
+    long ReplaceEachInTurn();
     // The first acceptable match of the pattern between `from` and `limit`.
-    long DoSearch(const char* pattern, int32_t length, long from, long limit, int backward);
+    // With `unsure`, each candidate is first offered to it; when it answers
+    // true the search stops and answers -2.
+    long DoSearch(const char* pattern, int32_t length, long from, long limit, int backward,
+                  const std::function<bool(long at)>* unsure = nullptr);
     void DoReplace(long start, long length, const char* bytes, long byteCount);
     static int AddFindStringToList(tFindString** list, const char* bytes, long length);
     static void DisposeFindLists();
@@ -846,6 +860,9 @@ private:
     int32_t droppedEnd = -1;
     int32_t draggingSelf = 0;
     int32_t mouseTracking = 0;
+    // While set, edits are recorded but not told to the host: Replace All
+    // tells it each replacement itself.
+    int32_t hooksHeld = 0;
 
     // The search run: where it started, where the next search goes on (-1:
     // none open), whether it wrapped and whether a match is current.

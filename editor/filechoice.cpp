@@ -1,12 +1,14 @@
 // Choosing a file to read from inside the editor.
 #include "editor/filechoice.h"
 
+#include <cstring>
 #include <filesystem>
 
 #include "foundation/reslookup.h"
 #include "foundation/handles.h"
 #include "foundation/dialogs.h"
 #include "platform/locations.h"
+#include "platform/paths.h"
 #include "tqfile/cdiskfile.h"
 
 namespace {
@@ -39,6 +41,27 @@ tFileErrors ChooseFileToRead(CFile* file, int16_t pathList) {
     const std::string path = WindowsFormOfTypedPath(std::string(reinterpret_cast<const char*>(typed + 1), typed[0]));
     if (path.empty()) return kFileCanceled;
     return file->IByPath(path.c_str());
+}
+
+tFileErrors ChooseFileToWrite(CFile* file, unsigned short dialogFlags, int16_t pathList) {
+    if (!file) return kFileCanceled;
+    if (HaveOpenDialog()) return file->IByDialog(0, pickSave, dialogFlags, nullptr);
+    // The suggested path as this system writes it.
+    Str255 typed = {0};
+    char suggested[520] = {};
+    std::string native;
+    if (file->GetPath(suggested, short(sizeof suggested)) == 0 && QvPathToNative(suggested, native) &&
+        native.size() <= 255) {
+        typed[0] = static_cast<unsigned char>(native.size());
+        std::memcpy(typed + 1, native.data(), native.size());
+    }
+    if (TQGetStringBox(pathList, typed, 255) != 1 || typed[0] == 0) return kFileCanceled;
+    const std::string path = WindowsFormOfTypedPath(std::string(reinterpret_cast<const char*>(typed + 1), typed[0]));
+    if (path.empty()) return kFileBadPath;
+    if (tFileErrors e = file->IByPath(path.c_str())) return e;
+    // The dialog asks before replacing a file; so does the box.
+    if (file->Exists() && TQMessageBoxWithParameters(kReplaceFileList, typed) != 1) return kFileCanceled;
+    return 0;
 }
 
 bool ReadFileWhole(CFile* given, int16_t pathList, TQHandle* data, std::string* name, TQOSType* fileType) {

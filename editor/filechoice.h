@@ -1,5 +1,6 @@
-// The file the user picks for a picture or a background: the desktop's open
-// dialog where the program has one, else a box asking for the file's path.
+// The file the user picks for a picture or a background, or names for saving:
+// the desktop's dialog where the program has one, else a box asking for the
+// file's path.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,18 @@
 // String lists of the path boxes (title, prompt, label, buttons).
 inline constexpr int16_t kInsertImagePathList = 617;
 inline constexpr int16_t kBackgroundPathList = 618;
+inline constexpr int16_t kSaveFilePathList = 619;
+// The question before a typed path replaces a file (^0 the path).
+inline constexpr int16_t kReplaceFileList = 623;
 
 // Binds `file` to the file the user chose: 0, or 4109 when nothing was chosen
 // (or the error binding the path gave).
 tFileErrors ChooseFileToRead(CFile* file, int16_t pathList);
+// Binds `file`, already bound to the suggested file, to the file the user
+// names for writing: the save dialog (with the dialog flags), else the path
+// box offering the suggested path. 0, or 4109 when nothing was named (or the
+// error binding the path gave).
+tFileErrors ChooseFileToWrite(CFile* file, unsigned short dialogFlags, int16_t pathList);
 // A path typed by the user in the file library's Windows form: Windows paths
 // stay as they are, a path of this system ("/home/ann/a.png") is converted;
 // empty when it cannot be.

@@ -356,7 +356,8 @@ int CDocEditPane::IsValidFindMatch(const char* bytes, int32_t start, int32_t len
     return 1;
 }
 
-long CDocEditPane::DoSearch(const char* pattern, int32_t n, long from, long limit, int backward) {
+long CDocEditPane::DoSearch(const char* pattern, int32_t n, long from, long limit, int backward,
+                            const std::function<bool(long at)>* unsure) {
     if (!pattern || n <= 0) return -1;
     int flags = kSearchSkipObjects;
     if (FindOptions.wholeWords) flags |= kSearchWholeWords;
@@ -374,10 +375,15 @@ long CDocEditPane::DoSearch(const char* pattern, int32_t n, long from, long limi
     const auto* text = reinterpret_cast<const unsigned char*>(t);
     const auto* want = reinterpret_cast<const unsigned char*>(folded.data());
 
+    bool stopped = false;
     auto matchesAt = [&](long at) {
         for (int32_t i = 1; i < n; ++i)
             if (upper[text[at + i]] != want[i]) return false;
         if ((flags & kSearchMatchCase) && std::memcmp(text + at, pattern, size_t(n)) != 0) return false;
+        if (unsure && (*unsure)(at)) {
+            stopped = true;
+            return true;
+        }
         return IsValidFindMatch(t, int32_t(at), n, flags) != 0;
     };
     long found = -1;
@@ -400,6 +406,7 @@ long CDocEditPane::DoSearch(const char* pattern, int32_t n, long from, long limi
             }
         }
     }
+    if (stopped) found = -2;
     UnlockText(state);
     return found;
 }
@@ -483,8 +490,7 @@ void CDocEditPane::Replace(int show) {
     FindNext(show, FindOptions.backward);
 }
 
-long CDocEditPane::ReplaceAll() {
-    if (!CanEdit() || !GetFindReplaceData()) return 0;
+long CDocEditPane::ReplaceEachInTurn() {
     long count = 0;
     if (searchMatch) {
         Replace(0);
@@ -497,6 +503,13 @@ long CDocEditPane::ReplaceAll() {
         Replace(0);
         ++count;
     }
+    return count;
+}
+
+long CDocEditPane::ReplaceAll() {
+    if (!CanEdit() || !GetFindReplaceData()) return 0;
+    long count = ReplaceAllAtOnce();
+    if (count < 0) count = ReplaceEachInTurn();
     ReCalc();
     const std::string report = StatusText(kStatusReplacedItem, count);
     Str255 s;

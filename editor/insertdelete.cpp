@@ -361,6 +361,7 @@ void CDocEditPane::ResetText() {
 // ---- Recording and reporting ----
 
 void CDocEditPane::CallInsertHook(int32_t offset, const char* bytes, int32_t length) {
+    if (hooksHeld) return;
     if (trace) {
         TQDebugStr("Inserting %ld bytes at offset %ld", long(length), long(offset));
         if (bytes) TQDebugStr(" containing \"%.*s\".\n", int(std::min(length, 10)), bytes);
@@ -371,6 +372,7 @@ void CDocEditPane::CallInsertHook(int32_t offset, const char* bytes, int32_t len
 }
 
 void CDocEditPane::CallDeleteHook(int32_t offset, int32_t length) {
+    if (hooksHeld) return;
     if (trace) TQDebugStr("Deleting %ld bytes at offset %ld.\n", long(length), long(offset));
     if (host) host->DeleteHook(offset, length);
     else DeleteHook(offset, length);

@@ -191,7 +191,7 @@ void CViewer::ProgressOff() {
     }
 }
 
-int CViewer::CreateViewerWindow(int16_t viewId, long toolbarId) {
+int CViewer::CreateViewerWindow(int16_t viewId, long toolbarId, long statusBarId) {
     auto* director = new CViewerDirector(this);
     RECT bounds = kViewerDefaultBounds;
     if (int e = director->CreateView(kObjectWindowKind, &bounds, gApp, viewId, nullptr, fFileInfo.name, 0,
@@ -202,15 +202,19 @@ int CViewer::CreateViewerWindow(int16_t viewId, long toolbarId) {
     }
     fDirector = director;
     AddListener(director, this);
-    if (CQVEnclosingWind* wind = GetWind()) wind->SetFillEnable(1);
+    if (CQVEnclosingWind* wind = GetWind()) {
+        // The gauge of a status bar shows the progress from here on.
+        if (statusBarId) wind->SetStatusBarID(statusBarId, 1);
+        wind->SetFillEnable(1);
+    }
     return 0;
 }
 
 int CViewer::OpenViewerWindow(uint16_t kind, int16_t id, const tGenericFileInfo* info, CView* target,
-                              bool buffered, int16_t viewId) {
+                              bool buffered, int16_t viewId, long toolbarId, long statusBarId) {
     fBufferFlag = buffered ? 1 : 0;
     if (int e = CViewer::IViewer(kind, id, info, target)) return e;
-    return CreateViewerWindow(viewId, 0);
+    return CreateViewerWindow(viewId, toolbarId, statusBarId);
 }
 
 void CViewer::DropViewerWindow() {

@@ -47,6 +47,8 @@ private:
 
 // Where a viewer's window opens when nothing else places it.
 inline constexpr RECT kViewerDefaultBounds{60, 60, 660, 520};
+// The status bar of the image viewer's window: its gauge shows the download.
+inline constexpr long kViewerStatusBar = 758;
 
 class CViewerDirector : public CViewDirector {
 public:
@@ -105,12 +107,13 @@ public:
 
 protected:
     // Makes the viewer's window through its director: a new enclosing window
-    // with the file's name as title. 0 or an error.
-    int CreateViewerWindow(int16_t viewId, long toolbarId);
+    // with the file's name as title, the toolbar and the status bar (none for
+    // 0). 0 or an error.
+    int CreateViewerWindow(int16_t viewId, long toolbarId, long statusBarId);
     // The common start of a subclass's IViewer: the buffer flag (forks kept
     // in memory), the base's set-up and the window. 0 or an error.
     int OpenViewerWindow(uint16_t kind, int16_t id, const tGenericFileInfo* info, CView* target, bool buffered,
-                         int16_t viewId);
+                         int16_t viewId, long toolbarId = 0, long statusBarId = 0);
     // A window made here goes again after a failure of the subclass's set-up.
     void DropViewerWindow();
     // Finishes the window with its pane: `initError` is the pane's set-up

@@ -56,7 +56,7 @@ CImageViewer* NewImageViewer(const tGenericFileInfo& info, CQVConnObject* conn) 
 }
 
 int CImageViewer::IViewer(uint16_t kind, int16_t id, const tGenericFileInfo* info, CView* target) {
-    if (int e = OpenViewerWindow(kind, id, info, target, true, kViewId)) return e;
+    if (int e = OpenViewerWindow(kind, id, info, target, true, kViewId, kToolbarId, kViewerStatusBar)) return e;
     RECT r = UsableRect();
     // Printing reads "Auto rotate" from the connection's server preferences.
     auto* client = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());

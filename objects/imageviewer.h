@@ -19,6 +19,9 @@ tTQGraphicsFormat FileNameToFormat(ConstStringPtr name);
 class CImageViewer : public CViewer {
 public:
     static constexpr int kViewId = 101;
+    // "View Image": print, save, select all, copy, the tools, fit, the
+    // rotations and the pages.
+    static constexpr long kToolbarId = 679;
     static constexpr long kToolbarID = 679;
     static constexpr int kPrintKind = 8;
 

@@ -18,6 +18,7 @@
 #include "framework/windows/commands.h"
 #include "foundation/menubar.h"
 #include "platform/winuser.h"
+#include "editor/filechoice.h"
 #include "tqfile/cfile.h"
 
 namespace {
@@ -764,7 +765,7 @@ int CDIBViewPane::DoSave() {
         if (int e = file->IHomeRelative()) return e;
         // The name comes from the server: one valid file-name component.
         if (fFileInfo.name[0]) file->ILastComponent(fFileInfo.name, 1);
-        if (int e = file->IByDialog(0, pickSave, kSaveDialogFlags, nullptr)) return e;
+        if (int e = ChooseFileToWrite(file, kSaveDialogFlags, kSaveFilePathList)) return e;
         file->Delete();
         if (int e = file->Create(); e != 0 && e != kFileExists) return e;
         created = true;

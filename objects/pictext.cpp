@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "client/localprefs.h"
+#include "editor/filechoice.h"
+#include "foundation/dialogs.h"
 #include "foundation/tqtypes.h"
+#include "framework/windows/commands.h"
+#include "tqfile/cfile.h"
 #include "framework/graphics/dibitmap.h"
 #include "framework/graphics/graphicsconv.h"
 #include "framework/graphics/pictimage.h"
@@ -17,6 +23,8 @@ constexpr uint32_t kPngType = FourCC('P', 'N', 'G', 'f');
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr int32_t kPictScore = 50;
 constexpr int32_t kPngScore = 51;
+// The save dialog's flags: a new file in a folder that exists.
+constexpr unsigned short kSaveDialogFlags = 5;
 constexpr unsigned char kPictName[] = "\x14Internal PICT Viewer";
 constexpr unsigned char kPngName[] = "\x13Internal PNG Viewer";
 
@@ -119,9 +127,7 @@ void CCXInternalViewer::CXMain(tCXParamBlock* block) {
             if (viewer) block->result = viewer->AllIn() ? viewer->DoCXGetBounds(block) : kCXErrNeedMoreData;
             return;
         case kCXCommandSel:
-            // Saving the collected data to a file is not offered: every
-            // command is declined.
-            if (viewer) block->result = kCXErrNotImplemented;
+            if (viewer) block->result = viewer->DoCXCommand(block->f.command.command);
             return;
         default:
             block->result = kCXErrNotImplemented;
@@ -157,6 +163,66 @@ int32_t CCXInternalViewer::DoCXHandlePart(const tCXDataPart& part) {
         default:
             return kCXErrSomeData;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Saving.
+
+int32_t CCXInternalViewer::DoCXCommand(int32_t command) {
+    if (command != kCmdSaveAs && command != kCmdSave) return kCXErrNotImplemented;
+    // A save that fails is told; the host hears 0 either way.
+    if (const int e = DoSave(); e != 0 && e != kFileCanceled) ErrorDialog(e, nullptr);
+    return 0;
+}
+
+int CCXInternalViewer::WriteHeader(CFile*, int32_t* written) {
+    *written = 0;
+    return 0;
+}
+
+int CCXPictViewer::WriteHeader(CFile* file, int32_t* written) {
+    *written = 0;
+    const std::vector<uint8_t> zeros(kFileHeader, 0);
+    if (int e = file->Write(zeros.data(), kFileHeader)) return e;
+    *written = kFileHeader;
+    return 0;
+}
+
+int CCXInternalViewer::DoSave() {
+    CFile* file = NewDiskFile();
+    if (!file) return kCXErrMemory;
+    bool created = false;
+    const int error = [&]() -> int {
+        // The download folder when one is set, else the home folder.
+        const std::string name = fFileType == kPngType ? "Picture.png" : "Picture.pict";
+        const std::string folder = gDownloadFolder;
+        if (folder.empty() || file->IByPath((folder + "\\" + name).c_str()) != 0) {
+            if (int e = file->IHomeRelative()) return e;
+            file->ILastComponent(name.c_str(), 1);
+        }
+        if (int e = ChooseFileToWrite(file, kSaveDialogFlags, kSaveFilePathList)) return e;
+        file->Delete();
+        if (int e = file->Create(); e != 0 && e != kFileExists) return e;
+        created = true;
+        if (int e = file->Open(fsWrite, shareDenyAll)) return e;
+        int32_t header = 0;
+        int e = WriteHeader(file, &header);
+        if (e == 0 && !fData.empty()) e = file->Write(fData.data(), static_cast<LONG>(fData.size()));
+        if (e == 0) e = file->SetEOF(static_cast<LONG>(header + fData.size()));
+        if (e == 0) {
+            tGenericFileInfo info{};
+            if (file->GetFileInfo(&info, 0) == 0) {
+                info.type = fFileType;
+                info.creator = kCreator;
+                file->SetFileInfo(&info);
+            }
+        }
+        const int closed = file->Close();
+        return e ? e : closed;
+    }();
+    if (error != 0 && created) file->Delete();
+    file->Dispose();
+    return error;
 }
 
 void CCXInternalViewer::WriteDataIntoHandle(const uint8_t* bytes, int32_t length) {

@@ -9,6 +9,8 @@
 
 #include "objects/extensionblock.h"
 
+class CFile;
+
 // The entries of the PICT and PNG viewers.
 void CXPictMain(tCXParamBlock* block);
 void CXPNGMain(tCXParamBlock* block);
@@ -25,8 +27,18 @@ public:
     const std::vector<uint8_t>& Data() const { return fData; }
     bool AllIn() const { return fAllIn != 0; }
 
+    // Commands 5 (Save As) and 6 (Save) save the collected data and answer
+    // 0; any other answers 5003.
+    int32_t DoCXCommand(int32_t command);
+    // Writes the collected data to a file the user names, starting in the
+    // download folder: 0, 4109 when nothing was named, or the file's error
+    // (a file begun is deleted again).
+    int DoSave();
+
     virtual void WriteDataIntoHandle(const uint8_t* bytes, int32_t length);
     virtual void Reset();
+    // What goes before the data in a saved file; its length in `written`.
+    virtual int WriteHeader(CFile* file, int32_t* written);
     virtual int32_t DoCXDraw(tCXParamBlock* block) = 0;
     virtual int32_t DoCXGetBounds(tCXParamBlock* block) = 0;
     virtual int32_t AllDataNowIn() = 0;
@@ -62,6 +74,8 @@ public:
     CCXPictViewer();
     void WriteDataIntoHandle(const uint8_t* bytes, int32_t length) override;
     void Reset() override;
+    // A saved PICT file starts with the header's 512 zero bytes.
+    int WriteHeader(CFile* file, int32_t* written) override;
     int32_t DoCXDraw(tCXParamBlock* block) override;
     int32_t DoCXGetBounds(tCXParamBlock* block) override;
     int32_t AllDataNowIn() override;

@@ -13,9 +13,16 @@ resources/viewerforms.rc: 'QVft' 120, the sound window: the file's size
 default) and Stop (command 101) buttons. Templates are property streams: each
 record its length, id, kind and data, numbers big-endian.
 
+resources/viewertoolbar.rc: 'QVtb' 679, the image viewer's toolbar ("View
+Image"): print (9), save (6), select all (23), copy (19), a spacer, the select
+(817), zoom (816) and hand (815) tools, fit to window (808), a spacer, rotate
+right (812) and left (813), a spacer, next (820) and previous (821) page; and
+each button's icon 11000 + command (resources/viewer/).
+
 Run once; the output is kept in the repository:
     python3 tools/gen_viewer_resources.py
 """
+import importlib.util
 import os
 import struct
 
@@ -136,7 +143,91 @@ def sound_form_120():
     return out + record(252, 0) + record(255, 0)
 
 
+def klass(cid):
+    return i16(250, cid)
+
+
+def box_rect(top, left, bottom, right):
+    return rect(top, left, bottom, right)
+
+
+SPACER = 999
+TOOLBAR_679 = [[9, 6, 23, 19], [817, 816, 815, 808], [812, 813], [820, 821]]
+
+
+def toolbar_679():
+    out = i16(253, 2) + i16(29, 0) + i16(31, 4)
+    out += klass(13) + rect(0, 0, 29, 356) + pstring(25, "View Image") + record(251, 0)
+    box = 1
+    for g, group in enumerate(TOOLBAR_679):
+        if g:
+            out += klass(90) + i16(1, box) + rect(0, 0, 22, 8) + i16(14, SPACER)
+            box += 1
+        for command in group:
+            out += klass(35) + i16(1, box) + rect(0, 0, 22, 23) + i16(14, command)
+            box += 1
+    return out + record(252, 0) + record(255, 0)
+
+
+def glyph(shape):
+    """A 16 x 16 icon with the shape drawn from its third row and fourth column."""
+    rows = ["." * 16, "." * 16] + [("..." + r).ljust(16, ".")[:16] for r in shape]
+    return (rows + ["." * 16] * 16)[:16]
+
+
+PRINTER = ["...#######", "...#wwwww#", "...#wwwww#", "############", "#ffffffffff#", "#ffffffffkf#",
+           "#ffffffffff#", "############", "...#wwwww#", "...#######"]
+DISK = ["##########", "#s#wwww#s#", "#s#wwww#s#", "#s######s#", "#ssssssss#", "#s######s#", "#s#ffff#s#",
+        "#s#ffff#s#", "##########"]
+SELECT_ALL = ["#.#.#.#.#.", "..........", "#........#", "..........", "#........#", "..........",
+              "#........#", "..........", "#.#.#.#.#."]
+COPY = ["######....", "#wwww#....", "#w######..", "#w#wwww#..", "#w#wwww#..", "###wwww#..", "..#wwww#..",
+        "..######.."]
+ARROW = ["#.........", "##........", "#w#.......", "#ww#......", "#www#.....", "#wwww#....", "#wwwww#...",
+         "#ww####...", "#w#.......", "##........"]
+LENS_SMALL = [".####.....", "#wwww#....", "#ww#w#....", "#w###w#...", "#ww#w#....", "#wwww#....",
+              ".#####....", ".....##...", "......##..", ".......##."]
+HAND_SMALL = ["...#.#....", "..#w#w#...", "..#w#w#.#.", ".##w#w##w#", "#w#wwwww#.", "#wwwwwww#.",
+              ".#wwwwww#.", "..#wwww#..", "...####..."]
+FIT = ["##....##", "#......#", "..####..", "..#ww#..", "..#ww#..", "..####..", "#......#", "##....##"]
+ROTATE_RIGHT = ["..####....", ".#....#...", "#......#.#", "#.......##", "#......###", "#.........",
+                ".#....#...", "..####...."]
+ROTATE_LEFT = [r[::-1] for r in ROTATE_RIGHT]
+NEXT_PAGE = ["#####.....", "#www##....", "#wwww#.#..", "#wwww#.##.", "#wwww#.###", "#wwww#.##.",
+             "#wwww#.#..", "######...."]
+PREVIOUS_PAGE = ["....#####.", "...##www#.", "..#.#www#.", ".##.#www#.", "###.#www#.", ".##.#www#.",
+                 "..#.#www#.", "....#####."]
+
+
+def toolbar_679_icons():
+    shapes = {9: PRINTER, 6: DISK, 23: SELECT_ALL, 19: COPY, 817: ARROW, 816: LENS_SMALL, 815: HAND_SMALL,
+              808: FIT, 812: ROTATE_RIGHT, 813: ROTATE_LEFT, 820: NEXT_PAGE, 821: PREVIOUS_PAGE}
+    return {11000 + c: [r.replace("#", "k") for r in glyph(shape)] for c, shape in shapes.items()}
+
+
+def write_toolbar():
+    spec = importlib.util.spec_from_file_location("marks", os.path.join(HERE, "gen_mark_icons.py"))
+    marks = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(marks)
+    folder = os.path.join(ROOT, "resources", "viewer")
+    os.makedirs(folder, exist_ok=True)
+    icons = toolbar_679_icons()
+    for number, rows in icons.items():
+        with open(os.path.join(folder, "%d.cicn" % number), "wb") as f:
+            f.write(marks.icon_bytes(rows))
+    out = ["// The image viewer's toolbar (tools/gen_viewer_resources.py): 'QVtb' 679,",
+           "// \"View Image\": print, save, select all, copy, the select, zoom and hand",
+           "// tools, fit to window, rotate right and left, next and previous page,",
+           "// in groups parted by spacers; and each button's icon, 11000 + command.", "",
+           "679 QVtb", "BEGIN", rc_bytes(toolbar_679()), "END", ""]
+    for number in sorted(icons):
+        out.append('%d cicn "viewer/%d.cicn"' % (number, number))
+    with open(os.path.join(ROOT, "resources", "viewertoolbar.rc"), "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
 def main():
+    write_toolbar()
     forms = ["// The viewers' forms (tools/gen_viewer_resources.py): 'QVft' 120, the sound",
              "// window: the file's size (1005) after its label, and the Play (command 100,",
              "// the default) and Stop (command 101) buttons.", "",

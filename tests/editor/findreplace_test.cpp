@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,221 @@ TEST_F(FindReplace, ReplaceAllWithAnEmptyOrLongerTextAndFromTheMiddle) {
         win->Dispose();
         win = nullptr;
     }
+}
+
+// Replace All builds the new text in one pass where it can; the result must
+// be the one replacing each match in turn gives: the same bytes, runs and
+// styles, selection, one undo step back to the start and a redo to the same
+// end, and the host hears the same edits.
+class ReplaceAllAtOnce : public FindReplace {
+protected:
+    enum Look { kPlain, kBold, kItalic, kBig, kQuoted, kURL, kHidden, kCentred, kPicture };
+    struct Part {
+        std::string bytes;
+        Look look = kPlain;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Part> parts;
+        int32_t caret;  // -1: at the start by Home-of-document; -2: the first match found and selected
+        std::string find, with;
+        tFindOptions options;
+        bool atOnce;  // whether the one-pass road applies
+    };
+    struct Outcome {
+        long count = 0;
+        std::string text, replaced, undone, redone;
+        std::pair<int32_t, int32_t> selection;
+        bool oneStep = false;
+        bool tookOnePass = false;
+        std::vector<std::string> events;
+    };
+
+    // The count, the runs and styles after the replacing, the undo and the
+    // redo, the selection and what the host heard.
+    static void ExpectTheSame(const Outcome& once, const Outcome& turn) {
+        EXPECT_EQ(once.count, turn.count);
+        EXPECT_EQ(once.replaced, turn.replaced) << "the same runs and styles";
+        EXPECT_EQ(once.undone, turn.undone) << "Undo gives the same runs and styles";
+        EXPECT_EQ(once.redone, turn.redone);
+        EXPECT_EQ(once.selection, turn.selection);
+        EXPECT_EQ(once.events, turn.events) << "the host hears each replacement as before";
+    }
+
+    CTextStyle* Styled(Look look) {
+        CTextStyle* s = Plain();
+        switch (look) {
+        case kPlain: break;
+        case kBold: s->face = kFaceBold; break;
+        case kItalic: s->face = kFaceItalic; break;
+        case kBig: s->size = 14; break;
+        case kQuoted: s->attributes |= kAttrQuoted; break;
+        case kURL: s->attributes |= kAttrURLText; break;
+        case kHidden: s->attributes |= kAttrHidden; break;
+        case kCentred: s->alignment = 1; break;
+        case kPicture: break;
+        }
+        return s;
+    }
+
+    Outcome Run(const Case& c, bool atOnce, bool expectRoad = true) {
+        Outcome o;
+        MakeEditPane();
+        std::vector<Piece> pieces;
+        for (const Part& p : c.parts) {
+            if (p.look == kPicture) {
+                auto* picture = new CBodyPicture;
+                picture->SetHeight(20);
+                picture->SetWidth(30);
+                pieces.push_back({p.bytes, new CPictureStyle(&pane->GetDefaultStyle()), picture});
+            } else {
+                pieces.push_back({p.bytes, Styled(p.look)});
+            }
+        }
+        Build(pieces);
+        const std::string original = Stream();
+        CDocEditPane::DisposeFindLists();
+        Search(c.find, c.with);
+        CDocEditPane::FindOptions = c.options;
+        if (c.caret == -1) {
+            pane->SetSelect(3, 3, 0, 0, 1);
+            pane->MoveCursor(kMoveDocStart, 0);
+        } else {
+            pane->SetSelect(std::max(c.caret, 0), std::max(c.caret, 0), 0, 0, 1);
+        }
+        pane->OpenFindReplaceSession(-1);
+        if (c.caret == -2) pane->FindNext(0, c.options.backward);
+        host.events.clear();
+        if (atOnce) {
+            o.count = pane->ReplaceAllAtOnce();
+            o.tookOnePass = o.count >= 0;
+            if (expectRoad) EXPECT_EQ(o.tookOnePass, c.atOnce) << "the one-pass road";
+            if (o.count < 0) o.count = pane->ReplaceEachInTurn();
+        } else {
+            o.count = pane->ReplaceEachInTurn();
+        }
+        pane->ReCalc();
+        o.events = host.events;
+        o.text = Text();
+        o.replaced = Stream();
+        o.selection = Selection();
+        pane->Undo();
+        // Putting back the pieces one at a time may leave neighbouring runs of
+        // one style; the document is the same once they are joined.
+        pane->GetStyleManager().MergeSameStyleRuns(pane->GetStyleManager().FirstRun());
+        o.undone = Stream();
+        o.oneStep = !pane->GetUndoer().CanUndo();
+        std::string before;
+        for (const Part& p : c.parts) before += p.bytes;
+        EXPECT_EQ(Text(), before) << "Undo restores the text";
+        pane->Redo();
+        pane->GetStyleManager().MergeSameStyleRuns(pane->GetStyleManager().FirstRun());
+        o.redone = Stream();
+        win->Dispose();
+        win = nullptr;
+        return o;
+    }
+
+};
+
+TEST_F(ReplaceAllAtOnce, GivesWhatReplacingEachMatchInTurnGives) {
+    const tFindOptions plainCase{0, 0, 1, 1, 1};
+    std::vector<Part> many;
+    for (int i = 0; i < 150; ++i) {
+        many.push_back({"a Cat ", Look(1 + i % 3)});
+        many.push_back({"and some cat words\r", kPlain});
+    }
+    const std::vector<Case> cases = {
+        {"matches inside, at the ends of and across runs",
+         {{"one "}, {"cat", kBold}, {" two ca"}, {"t three ", kItalic}, {"cat\rfour cat", kBig}},
+         0, "cat", "tiger", plainCase, true},
+        {"a shorter replacement", {{"cats "}, {"scatter", kBold}, {" cat"}}, 0, "cat", "x", plainCase, true},
+        {"an empty replacement", {{"xcat"}, {"catcat", kItalic}, {"y cat"}}, 0, "cat", "", {0, 0, 1, 1, 0}, true},
+        {"a hundred and fifty paragraphs of four styles", many, 0, "cat", "dog", plainCase, true},
+        {"from the middle the run wraps round", {{"cat a "}, {"cat b cat", kBold}, {" c cat"}}, 7, "cat", "lion",
+         plainCase, true},
+        {"backwards from the end", {{"cat a "}, {"cat b ", kItalic}, {"cat"}}, 15, "cat", "ox", {1, 0, 1, 1, 1}, true},
+        {"the selected match first", {{"x cat "}, {"cat", kBold}, {" cat"}}, -2, "cat", "emu", plainCase, true},
+        {"a caret after a paragraph start takes the style after it", {{"cat", kBold}, {" x cat"}}, -1, "cat", "gnu",
+         plainCase, true},
+        {"matching case", {{"Cat cat "}, {"CAT cat", kBold}}, 0, "cat", "dog", {0, 0, 0, 1, 1}, true},
+        {"quoted text searched loses its quoting", {{"a "}, {"cat b", kQuoted}, {" cat"}}, 0, "cat", "dog",
+         {0, 0, 1, 0, 1}, true},
+        {"quoted and hidden text skipped", {{"a cat "}, {"cat ", kQuoted}, {"cat ", kHidden}, {"cat"}}, 0, "cat",
+         "dog", plainCase, true},
+        {"URL-marked text replaced as typed text", {{"go "}, {"catalog", kURL}, {" now"}}, 0, "cat", "dog", plainCase,
+         true},
+        {"a word inside an address is skipped", {{"see http://cat.example/cat and cat"}}, 0, "cat", "dog", plainCase,
+         true},
+        {"whole words apart", {{"cat concat "}, {"cat", kBold}, {" cat"}}, 0, "cat", "dog", {0, 1, 1, 1, 1}, true},
+        // A replacement next to a candidate changes whether it is a whole word.
+        {"whole words touching a replacement", {{"x -a-a"}}, 0, "-a", "-", {0, 1, 1, 1, 0}, false},
+        // A replacement in a probed span changes whether the candidate is in an address.
+        {"an address span reaching a replacement", {{"catcat"}}, 0, "cat", "http://x.", plainCase, false},
+        {"a paragraph break in the replacement", {{"a cat b "}, {"cat", kBold}}, 0, "cat", "c\rd", plainCase, false},
+        {"a paragraph whose runs disagree", {{"a cat "}, {"cat\r", kCentred}, {"cat"}}, 0, "cat", "dog", plainCase,
+         false},
+        {"neighbouring runs of one style", {{"a cat "}, {"cat"}}, 0, "cat", "dog", plainCase, false},
+        {"a picture apart from the matches", {{"a cat b cat\r"}, {"P", kPicture}, {"\rc"}}, 0, "cat", "dog", plainCase,
+         true},
+        {"a picture among the matches", {{"a cat b "}, {"P", kPicture}, {" cat"}}, 0, "cat", "dog", plainCase,
+         false},
+        {"a picture next to a match", {{"a "}, {"P", kPicture}, {"cat cat"}}, 0, "cat", "dog", plainCase, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome turn = Run(c, false);
+        const Outcome once = Run(c, true);
+        EXPECT_GT(turn.count, 0);
+        ExpectTheSame(once, turn);
+        EXPECT_EQ(once.text, turn.text);
+        EXPECT_EQ(once.redone, once.replaced) << "Redo gives the replaced document";
+        EXPECT_TRUE(once.oneStep) << "one undo step";
+        EXPECT_TRUE(turn.oneStep);
+    }
+}
+
+// Short documents made at random (a fixed seed) of a few letters, spaces,
+// dashes and paragraph ends in runs of mixed looks with the odd picture,
+// searched with random options from random places: both roads agree on every
+// one.
+TEST_F(ReplaceAllAtOnce, AgreesWithReplacingInTurnOnRandomDocuments) {
+    std::mt19937 random(20261216);
+    auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+    const std::string letters = "aab -\r";
+    int atOnce = 0;
+    for (int round = 0; round < 300; ++round) {
+        Case c{"random", {}, 0, "", "", {}, true};
+        int length = 0;
+        for (int parts = 1 + pick(5); parts > 0; --parts) {
+            std::string bytes;
+            for (int n = 1 + pick(8); n > 0; --n) bytes += letters[size_t(pick(int(letters.size())))];
+            // Neighbours differ in look, as the editor keeps its runs. (URL
+            // marks are left out: edits mark addresses anew where they are.)
+            const Look looks[] = {kPlain, kBold, kItalic, kBig, kQuoted, kHidden};
+            size_t which = size_t(pick(6));
+            if (!c.parts.empty() && looks[which] == c.parts.back().look) which = (which + 1) % 6;
+            const Look look = looks[which];
+            // Now and then a picture between the runs.
+            if (pick(8) == 0 && (c.parts.empty() || c.parts.back().look != kPicture)) {
+                c.parts.push_back({"P", kPicture});
+                length += 1;
+            }
+            c.parts.push_back({bytes, look});
+            length += int(bytes.size());
+        }
+        for (int n = 1 + pick(3); n > 0; --n) c.find += letters[size_t(pick(5))];
+        for (int n = pick(4); n > 0; --n) c.with += letters[size_t(pick(5))];
+        c.options = tFindOptions{pick(2), pick(2), pick(2), pick(2), pick(2)};
+        c.caret = pick(4) == 0 ? -2 : pick(length + 1);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const Outcome turn = Run(c, false);
+        if (turn.count == 0) continue;
+        const Outcome once = Run(c, true, false);
+        atOnce += once.tookOnePass;
+        ExpectTheSame(once, turn);
+    }
+    EXPECT_GT(atOnce, 40) << "the one-pass road was taken often enough to be tried";
 }
 
 TEST_F(FindReplace, ReplaceTakesTheCurrentMatchAndMovesOn) {

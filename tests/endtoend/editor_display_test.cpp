@@ -168,7 +168,11 @@ TEST(DisplayEditorWindow, ReplaceAllAndThePresentationWorkInADraftsBody) {
     EXPECT_TRUE(WaitUntil([&] { return OtherWindow("Pets", draft).empty(); }));
     Xdo("windowfocus --sync " + draft);
     Xdo("key ctrl+z");
-    EXPECT_TRUE(WaitUntil([&] { return Count(peer.Text(), "bytes=636174") >= 3; })) << peer.Text();
+    // The server gets the replaced stretch back in one piece ("cat and cat
+    // and cat" after it) and the replacement taken out.
+    EXPECT_TRUE(peer.WaitFor("insert obj=52 kind=6 offset=0 count=19 bytes=63617420616e642063617420616e6420636174"))
+        << peer.Text();
+    EXPECT_TRUE(peer.WaitFor("delete obj=52 kind=6 offset=19 len16=0 len32=19")) << peer.Text();
 
     // View > Show Presentation, the menu's last item.
     const std::set<std::string> windows = VisibleWindows();

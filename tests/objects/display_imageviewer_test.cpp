@@ -14,6 +14,7 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/objects/viewer_fixtures.h"
+#include "tests/endtoend/window_geometry.h"
 #include "tests/support/display_session.h"
 
 namespace {
@@ -23,6 +24,12 @@ using namespace appe2e;
 const char kWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret\n";
+
+// Where in a viewer window the middle of its toolbar's buttons is: the row,
+// and the places of Save and Rotate Right.
+constexpr int kToolbarRow = 51;
+constexpr int kSaveButton = 47;
+constexpr int kRotateRightButton = 233;
 
 const uint32_t kColours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
 
@@ -95,6 +102,26 @@ Image WaitForPicture(int w, int h) {
     return shown;
 }
 
+// Four coloured quarters, 60 x 40, as a PNG file in the home folder; empty
+// when ImageMagick could not make it.
+std::string QuartersFile() {
+    const std::string file = qvtest::Home() + "/quarters.png";
+    const int made = std::system(("convert -size 30x20 xc:'#ff0000' xc:'#00ff00' +append \\( -size 30x20 "
+                                  "xc:'#0000ff' xc:'#ffff00' +append \\) -append 'png:" + file + "'")
+                                     .c_str());
+    return made == 0 ? file : std::string();
+}
+
+// The picture once it is fitted to the window, larger than its 60 pixels.
+Image WaitForFittedPicture() {
+    Image fitted;
+    WaitUntil([&] {
+        fitted = PictureOnScreen();
+        return fitted.w > 60;
+    }, 15000);
+    return fitted;
+}
+
 // The peer serving the files, and the program logged in to it on the display.
 struct ViewingSession {
     WorldPeer peer;
@@ -130,31 +157,30 @@ struct ViewingSession {
     std::string Log() const { return peer.Text() + ReadFile(home.Path() + "/client.err"); }
 };
 
+// The quarters picture sent by the peer and opened at once: its file and its
+// window.
+void OpenQuarters(ViewingSession& viewing, std::string* file, std::string* id) {
+    *file = QuartersFile();
+    ASSERT_FALSE(file->empty());
+    ASSERT_NO_FATAL_FAILURE(viewing.Start("file name=quarters.png from=" + *file + " auto-open=1\n"));
+    *id = viewing.Window("quarters.png");
+    ASSERT_FALSE(id->empty()) << viewing.Log();
+}
+
 TEST(DisplayImageViewer, KeysShowThePictureAtActualSizeTurnedAndZoomed) {
     qvtest::DisplaySession display;
     const std::string why = display.Open({"import", "xdotool", "convert"});
     if (!why.empty()) GTEST_SKIP() << why;
-    // Four coloured quarters, 60 x 40.
-    const std::string file = qvtest::Home() + "/quarters.png";
-    ASSERT_EQ(std::system(("convert -size 30x20 xc:'#ff0000' xc:'#00ff00' +append \\( -size 30x20 xc:'#0000ff' "
-                           "xc:'#ffff00' +append \\) -append 'png:" + file + "'")
-                              .c_str()),
-              0);
     ViewingSession viewing;
-    ASSERT_NO_FATAL_FAILURE(viewing.Start("file name=quarters.png from=" + file + " auto-open=1\n"));
-    const std::string id = viewing.Window("quarters.png");
-    ASSERT_FALSE(id.empty()) << viewing.Log();
+    std::string file, id;
+    ASSERT_NO_FATAL_FAILURE(OpenQuarters(viewing, &file, &id));
     auto keys = [&](const std::string& k) {
         return std::system(("xdotool windowfocus --sync " + id + " key --delay 80 " + k + " >/dev/null 2>&1").c_str());
     };
 
     // Fitted to the window when all data is in: larger than the picture, in
     // its proportions.
-    Image fitted;
-    WaitUntil([&] {
-        fitted = PictureOnScreen();
-        return fitted.w > 60;
-    }, 15000);
+    const Image fitted = WaitForFittedPicture();
     ASSERT_GT(fitted.w, 60) << "no fitted picture on the screen\n" << viewing.Log();
     EXPECT_NEAR(double(fitted.w) / fitted.h, 1.5, 0.05);
 
@@ -173,6 +199,50 @@ TEST(DisplayImageViewer, KeysShowThePictureAtActualSizeTurnedAndZoomed) {
     ASSERT_GE(off, 0) << shown.w << "x" << shown.h;
     // Only where two colours meet may the scaling of the two differ.
     EXPECT_LE(off, (50 + 75) * 2);
+}
+
+// The window's View Image toolbar works with the mouse: its rotate-right
+// button turns the picture a quarter clockwise, and its Save button asks for
+// the path (there is no desktop save dialog) and writes the bytes the server
+// sent, unchanged.
+TEST(DisplayImageViewer, ToolbarButtonsTurnThePictureAndSaveWritesTheReceivedBytes) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"import", "xdotool", "convert", "sha256sum"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ViewingSession viewing;
+    std::string file, id;
+    ASSERT_NO_FATAL_FAILURE(OpenQuarters(viewing, &file, &id));
+    const Image fitted = WaitForFittedPicture();
+    ASSERT_GT(fitted.w, 60) << "no fitted picture on the screen\n" << viewing.Log();
+    const Geometry g = GeometryOf(id);
+    // At its actual size first (Space), so that the turned picture shows whole.
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " key space >/dev/null 2>&1").c_str()), 0);
+    WaitForPicture(60, 40);
+    // The buttons stand 24 pixels apart from the bar's left; rotate right is
+    // the eleventh, after two spacers, and Save the second.
+    auto click = [&](int x) {
+        return std::system(("xdotool mousemove " + std::to_string(g.x + x) + " " + std::to_string(g.y + kToolbarRow) +
+                            " click 1 >/dev/null 2>&1")
+                               .c_str());
+    };
+    ASSERT_EQ(click(kRotateRightButton), 0);
+    const Image turned = WaitForPicture(40, 60);
+    EXPECT_EQ(Differences(turned, Decoded(file, "-rotate 90")), 0) << "a quarter turn clockwise";
+
+    const std::string saved = qvtest::Home() + "/saved-quarters.png";
+    std::remove(saved.c_str());
+    ASSERT_EQ(click(kSaveButton), 0);
+    const std::string box = FindWindow("Save File");
+    ASSERT_FALSE(box.empty()) << viewing.Log();
+    // The box offers the file's name in the home folder; the path typed over it.
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + box + " key --delay 60 ctrl+a BackSpace type --delay 20 '" +
+                           saved + "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + box + " key Return >/dev/null 2>&1").c_str()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return access(saved.c_str(), F_OK) == 0; }, 15000)) << viewing.Log();
+    auto sha = [](const std::string& path) { return viewtest::CommandOutput("sha256sum < '" + path + "'"); };
+    EXPECT_TRUE(WaitUntil([&] { return sha(saved) == sha(file); }, 5000)) << "the saved file is the sent file";
 }
 
 TEST(DisplayViewers, OpenedFilesEndInTheirViewersAndNotInTheDownloadFolder) {

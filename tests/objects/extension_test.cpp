@@ -31,7 +31,11 @@
 #include "objects/pictext.h"
 #include "platform/locations.h"
 #include "platform/wingdi.h"
+#include "framework/windows/commands.h"
+#include "platform/paths.h"
 #include "tests/framework/fw_fixture.h"
+#include "tests/support/scripted_file_dialogs.h"
+#include "tests/support/test_home.h"
 
 namespace fs = std::filesystem;
 
@@ -531,6 +535,53 @@ TEST_F(ExtensionTest, APictStreamInSmallPartsDropsExactlyItsFileHeader) {
         EXPECT_EQ(b.right - b.left, 7);
         engine.ReleaseImage(&image);
     }
+}
+
+// Save and Save As of the built-in viewers write what came: the PNG stream as
+// it is, a PICT file with its 512-byte header (as zeros) before the picture.
+// A cancelled save writes nothing; other commands are declined.
+TEST_F(ExtensionTest, TheBuiltInViewersSaveTheDataThatCameAndAPictFileItsHeader) {
+    CCXEngine engine;
+    ASSERT_EQ(engine.ICXEngine({}), 0);
+    const std::string folder = qvtest::Home() + "/saved-pictures";
+    std::filesystem::create_directories(folder);
+    std::string win;
+    ASSERT_TRUE(QvPathFromNative(folder, win));
+    const Bytes png = Picture(kTQGraphicsPNG, 6, 4);
+    const Bytes pict = Picture(kTQGraphicsPICT, 7, 5);
+    ASSERT_FALSE(png.empty());
+    ASSERT_FALSE(pict.empty());
+    Bytes pictFile(512, 0);
+    pictFile.insert(pictFile.end(), pict.begin(), pict.end());
+    const struct Case {
+        const char* name;
+        long viewer;
+        Bytes sent;
+        long command;
+        std::string answer;  // the path chosen, empty for Cancel
+        bool written;
+    } cases[] = {
+        {"a PNG picture saved", 10002, png, kCmdSave, "\\a.png", true},
+        {"a PICT picture saved as", 10001, pictFile, kCmdSaveAs, "\\b.pict", true},
+        {"a save cancelled", 10002, png, kCmdSave, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t error = -1;
+        CCXInstance instance(ByCommand(engine, c.viewer), 1, nullptr, &error, static_cast<int32_t>(c.sent.size()), 0);
+        ASSERT_EQ(error, 0);
+        ASSERT_EQ(instance.HandlePart(kCXDataFork, 0, c.sent.data(), static_cast<int32_t>(c.sent.size()), true), 0);
+        ASSERT_EQ(instance.HandlePart(kCXEndOfData, 1, nullptr, 0, false), 0);
+        const std::string path = folder + (c.answer.empty() ? "/none" : "/" + c.answer.substr(1));
+        QvScriptFileDialogAnswers({c.answer.empty() ? std::string() : win + c.answer});
+        EXPECT_EQ(engine.DoCommand(&instance, c.command), 1) << "answered 0";
+        std::ifstream in(path, std::ios::binary);
+        const Bytes saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (c.written) EXPECT_EQ(saved, c.sent);
+        else EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(engine.DoCommand(&instance, kCmdPrint), 0) << "5003";
+    }
+    QvClearRecordedFileDialogs();
 }
 
 // ---- The picture cache ----

@@ -45,6 +45,11 @@
 #include "tests/framework/fw_fixture.h"
 #include "tests/objects/viewer_fixtures.h"
 #include "tests/support/scripted_file_dialogs.h"
+#include "tests/support/scripted_display.h"
+#include "tests/harness/form_harness.h"
+#include "framework/windows/statusbar.h"
+#include "framework/windows/toolbar.h"
+#include "framework/windows/toolbarform.h"
 
 namespace {
 
@@ -382,6 +387,130 @@ TEST_F(Viewers, PNGAndJPEGPicturesDecodeAndSaveWritesTheReceivedBytesWhateverThe
     QvScriptFileDialogAnswers({""});
     EXPECT_EQ(pane->DoSave(), kFileCanceled);
     QvClearRecordedFileDialogs();
+}
+
+// The viewers' windows in a toolbar application, as the program's are.
+class ViewerWindows : public Viewers {
+protected:
+    void SetUp() override {
+        Viewers::SetUp();
+        recording = gApp;
+        gApp = new ToolBarApp;
+    }
+    void TearDown() override {
+        for (CViewer* v : viewers) delete v;
+        viewers.clear();
+        gApp->Dispose();
+        gApp = recording;
+        Viewers::TearDown();
+    }
+    CApp* recording = nullptr;
+};
+
+// The image window carries "View Image", the buttons in the order the viewer
+// lists them, each with its picture, and a status bar whose gauge follows the
+// download in 256-byte steps and goes when all is in.
+TEST_F(ViewerWindows, TheImageWindowHasItsToolbarAndAStatusBarWhoseGaugeFollowsTheDownload) {
+    qvharness::ScopedProgramResources program;
+    const std::string png = MadeBy("noise.png", "convert -size 200x150 xc:gray +noise Random \"png:$OUT\"");
+    ASSERT_GT(png.size(), 4000u);
+    const tGenericFileInfo info = Info("noise.png", 0, png.size());
+    CViewer* viewer = ChooseViewer(&conn, info, 0);
+    ASSERT_NE(viewer, nullptr);
+    viewers.push_back(viewer);
+    ASSERT_EQ(viewer->IViewer(6, kViewedID, &info, nullptr), 0);
+    CQVEnclosingWind* wind = viewer->GetWind();
+    ASSERT_NE(wind, nullptr);
+    ASSERT_NE(wind->GetToolbar(), nullptr);
+    EXPECT_EQ(wind->GetToolbar()->GetTemplateID(), 679);
+    ToolBarForm* bar = wind->GetToolbar()->GetView();
+    std::vector<long> commands;
+    for (int i = 0; bar->GetRoot() && i < bar->GetRoot()->GetNumChildren(); ++i)
+        commands.push_back(bar->GetRoot()->GetNthChild(i)->GetCommand());
+    EXPECT_EQ(commands, (std::vector<long>{9, 6, 23, 19, 999, 817, 816, 815, 808, 999, 812, 813, 999, 820, 821}));
+    HMODULE module = QvProgramInstance();
+    for (long c : commands)
+        if (c != 999) EXPECT_NE(FindResourceA(module, MAKEINTRESOURCEA(11000 + c), "cicn"), nullptr) << c;
+
+    ASSERT_NE(wind->GetStatusBar(), nullptr);
+    StatusBarForm* status = wind->GetStatusBar()->GetForm();
+    const size_t half = 2800;
+    for (size_t at = 0; at < half; at += 700) {
+        tReplyData r = Packet(kViewedID, 12, png.substr(at, 700), false);
+        viewer->HandleObjData(&r);
+    }
+    EXPECT_FALSE(status->FillBarHidden());
+    EXPECT_EQ(status->GetGaugeValue(), int32_t(half / 256));
+    EXPECT_EQ(status->GetGaugeMax(), int32_t(png.size() / 256));
+    Feed(viewer, png.substr(half));
+    EXPECT_TRUE(status->FillBarHidden()) << "the gauge goes when all is in";
+    EXPECT_NE(static_cast<CImageViewer*>(viewer)->GetPane()->GetSourceBitmap(), nullptr);
+}
+
+// Where the desktop offers no save dialog, Save asks for the path in a box
+// that offers the suggested one, and asks before replacing a file.
+TEST_F(Viewers, WithoutASaveDialogSaveAsksForThePathAndBeforeReplacingAFile) {
+    qvharness::ScopedProgramResources program;
+    const std::string png = MadeBy("source.png", "convert -size 64x48 gradient:red-blue \"png:$OUT\"");
+    ASSERT_FALSE(png.empty());
+    auto* viewer = static_cast<CImageViewer*>(Open("pic.png", 0, png));
+    CDIBViewPane* pane = viewer->GetPane();
+    QvFileDialogPresenter presenter = QvSetFileDialogPresenter(nullptr);
+    struct Restore {
+        QvFileDialogPresenter p;
+        ~Restore() { QvSetFileDialogPresenter(p); }
+    } restore{presenter};
+    const std::string folder = Home() + "/typed";
+    std::filesystem::create_directories(folder);
+    std::string winFolder;
+    ASSERT_TRUE(QvPathFromNative(folder, winFolder));
+    struct Case {
+        const char* name;
+        std::vector<TQDialogAnswer> answers;
+        std::string path;      // where the file goes
+        const char* existing;  // what is there before, when anything
+        int result;
+        bool written;
+    };
+    const Case cases[] = {
+        {"a path of this system", {{1001, {{1007, folder + "/a.png"}}}}, folder + "/a.png", nullptr, 0, true},
+        {"a Windows path", {{1001, {{1007, winFolder + "\\b.png"}}}}, folder + "/b.png", nullptr, 0, true},
+        {"cancelled", {{1002, {{1007, folder + "/c.png"}}}}, folder + "/c.png", nullptr, kFileCanceled, false},
+        {"nothing typed", {{1001, {{1007, ""}}}}, folder + "/d.png", nullptr, kFileCanceled, false},
+        {"a file replaced", {{1001, {{1007, folder + "/e.png"}}}, {1001}}, folder + "/e.png", "older", 0, true},
+        {"a file kept", {{1001, {{1007, folder + "/f.png"}}}, {1002}}, folder + "/f.png", "older", kFileCanceled,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.existing) WriteAll(c.path, c.existing);
+        TQClearRecordedDialogs();
+        TQScriptDialogAnswers(c.answers);
+        EXPECT_EQ(pane->DoSave(), c.result);
+        const std::vector<TQRecordedDialog> shown = TQRecordedDialogs();
+        ASSERT_EQ(shown.size(), c.answers.size());
+        EXPECT_EQ(shown[0].title, "Save File");
+        if (c.existing) EXPECT_EQ(shown[1].title, "Replace File");
+        if (c.written) EXPECT_EQ(ReadAll(c.path), png);
+        else if (c.existing) EXPECT_EQ(ReadAll(c.path), c.existing);
+        else EXPECT_FALSE(std::filesystem::exists(c.path));
+    }
+    // The box offers the file's own name in the home folder; taken as offered.
+    TQClearRecordedDialogs();
+    TQScriptDialogAnswers({{1002}});
+    EXPECT_EQ(pane->DoSave(), kFileCanceled);
+    ASSERT_EQ(TQRecordedDialogs().size(), 1u);
+    ASSERT_NE(TQRecordedDialogs()[0].Control(1007), nullptr);
+    const std::string offered = TQRecordedDialogs()[0].Control(1007)->text;
+    ASSERT_GT(offered.size(), 8u);
+    EXPECT_EQ(offered.substr(offered.size() - 8), "/pic.png");
+    std::filesystem::remove(offered);
+    TQClearRecordedDialogs();
+    TQScriptDialogAnswers({{1001}});
+    EXPECT_EQ(pane->DoSave(), 0);
+    EXPECT_EQ(TQRecordedDialogs().size(), 1u);
+    EXPECT_EQ(ReadAll(offered), png);
+    std::filesystem::remove(offered);
 }
 
 TEST_F(Viewers, ZoomFitAndRotationFollowTheirCommandsAndKeys) {
