@@ -81,7 +81,10 @@ class CCollectRows : public CMLItemCallBack {
 public:
     using CMLItemCallBack::CMLItemCallBack;
     int DoItemCB(tMLItem& item) override {
-        rows.push_back(item);
+        // The row lives in the folder's store with only its own size: it is
+        // copied by that size, not as a whole item.
+        rows.emplace_back();
+        rows.back().CopyFrom(item);
         return 1;
     }
     std::vector<tMLItem> rows;

@@ -159,7 +159,7 @@ TEST_F(RobotWindows, DownloadShowsTheFileTransferWindowWithItsCountsAndLog) {
     EXPECT_TRUE(session.PassUntil([] { return FindView<CRobotWindow>() == nullptr; }));
     // The choice is kept as the server preference 1130.
     EXPECT_TRUE(Saw("pref id=1130 index=0 value=")) << session.peer.Text();
-    EXPECT_EQ(session.peer.Text().find("close obj=", before.size()), std::string::npos) << session.peer.Text();
+    EXPECT_EQ(session.peer.Text().find("tree ", before.size()), std::string::npos) << session.peer.Text().substr(before.size());
 }
 
 TEST_F(RobotWindows, ImportFilesAndFoldersUploadsThePickedFolderWithDocuments) {
@@ -186,6 +186,8 @@ TEST_F(RobotWindows, ImportFilesAndFoldersUploadsThePickedFolderWithDocuments) {
     EXPECT_NE(t.find("tree create kind=doc path=Docs/note.txt "), std::string::npos) << t;
     EXPECT_NE(t.find("tree stored path=Docs/note.txt bytes=13 "), std::string::npos) << t;
     EXPECT_NE(t.find("tree create kind=doc path=Docs/memo "), std::string::npos) << t;
+    EXPECT_NE(t.find("tree stored path=Docs/memo bytes=11 sha256=" + xfrtest::Sha256OfBytes("Bold words\r")), std::string::npos)
+        << t;
     EXPECT_NE(t.find("tree styles path=Docs/memo bytes="), std::string::npos) << t;
     EXPECT_EQ(t.find("path=Docs/memo.rtf"), std::string::npos) << t;
     EXPECT_EQ(window->GetFieldText(kRobotDoneField), "4");
