@@ -1,5 +1,6 @@
 #include "transfer/robotwindow.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "client/clientconn.h"
@@ -79,7 +80,10 @@ std::string CRobotWindow::GetFieldText(int16_t field) const {
 void CRobotWindow::ShowFinished() {
     unsigned char label[256] = {0};
     TQGetIndString(label, kCommandLabels, static_cast<int16_t>(kCmdClose));
-    SetFieldText(kRobotCancelField, std::string(reinterpret_cast<const char*>(label + 1), label[0]));
+    // A button shows no mnemonic: the menu's mark is left out.
+    std::string text(reinterpret_cast<const char*>(label + 1), label[0]);
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    SetFieldText(kRobotCancelField, text);
 }
 
 bool CRobotWindow::CloseWhenFinished() const { return mForm && mForm->GetLong(kRobotCloseWhenDoneField) != 0; }

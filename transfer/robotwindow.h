@@ -70,7 +70,8 @@ public:
 
     void SetFieldText(int16_t field, const std::string& text);
     std::string GetFieldText(int16_t field) const;
-    // The cancel button becomes the "Close" button of a finished robot.
+    // The cancel button becomes the "Close" button of a finished robot (the
+    // label of the close command, without its mnemonic mark).
     void ShowFinished();
     bool CloseWhenFinished() const;
     // Appends one entry to the log: the error's text (when any) and the

@@ -137,7 +137,7 @@ TEST_F(RobotWindows, DownloadShowsTheFileTransferWindowWithItsCountsAndLog) {
         {kRobotPercentField, "100"},
         {kRobotRemainingField, "0"},
         {kRobotItemField, ""},
-        {kRobotCancelField, "&Close"},
+        {kRobotCancelField, "Close"},
     };
     for (const Field& f : fields) EXPECT_EQ(window->GetFieldText(f.id), f.text) << f.id;
     EXPECT_EQ(window->GetForm()->GetLong(kRobotGaugeField), 100);

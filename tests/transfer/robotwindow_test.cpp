@@ -56,7 +56,7 @@ TEST_F(RobotWindow, TheShippedFormHasEveryFieldTheRobotsFill) {
     w->SetFieldText(kRobotItemField, "report.txt");
     EXPECT_EQ(w->GetFieldText(kRobotItemField), "report.txt");
     w->ShowFinished();
-    EXPECT_EQ(w->GetFieldText(kRobotCancelField), "&Close");
+    EXPECT_EQ(w->GetFieldText(kRobotCancelField), "Close");
     EXPECT_FALSE(w->CloseWhenFinished());
     form->SetLong(kRobotCloseWhenDoneField, 1);
     EXPECT_TRUE(w->CloseWhenFinished());
