@@ -23,20 +23,29 @@ namespace {
 
 using namespace appe2e;
 
+// Serves `world` and writes the home document that logs demo in; false with
+// the reason.
+bool ServeAndWriteHome(const std::string& world, WorldPeer& peer, ClientHome& home, std::string* why) {
+    if (!peer.Start(world, why)) return false;
+    if (!home.Make(peer.Port()) || !home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret"))) {
+        *why = "cannot write the home document";
+        return false;
+    }
+    return true;
+}
+
 TEST(DisplayTransfer, TheProgressWindowShowsTheDownloadAndCancelStopsIt) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     WorldPeer peer;
     ClientHome home;
-    ASSERT_TRUE(peer.Start("server version=5910\n"
-                           "user name=demo password=Secret\n"
-                           "row type=2 name=Projects\n"
-                           "file name=Big.bin size=5000000 cut-at=2000000 auto-open=1\n",
-                           &why))
+    ASSERT_TRUE(ServeAndWriteHome("server version=5910\n"
+                                  "user name=demo password=Secret\n"
+                                  "row type=2 name=Projects\n"
+                                  "file name=Big.bin size=5000000 cut-at=2000000 auto-open=1\n",
+                                  peer, home, &why))
         << why;
-    ASSERT_TRUE(home.Make(peer.Port()));
-    ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
     Client client(home, "client");
     ASSERT_TRUE(client.StartOnDisplay({home.Doc("test.qv")}));
 
@@ -65,12 +74,6 @@ TEST(DisplayTransfer, TheProgressWindowShowsTheDownloadAndCancelStopsIt) {
     EXPECT_EQ(peer.Stop(), 0);
 }
 
-}  // namespace
-
-namespace {
-
-using namespace appe2e;
-
 void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 void Pause(int ms) { poll(nullptr, 0, ms); }
 std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
@@ -81,17 +84,15 @@ TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     if (!why.empty()) GTEST_SKIP() << why;
     WorldPeer peer;
     ClientHome home;
-    ASSERT_TRUE(peer.Start("server version=5910\n"
-                           "user name=demo password=Secret\n"
-                           "tree path=Tree kind=folder date=100\n"
-                           "tree path=Tree/a.bin kind=file size=5000 seed=3 date=101\n"
-                           "tree path=Tree/Sub kind=folder date=102\n"
-                           "tree path=Tree/Sub/b.bin kind=file size=300 seed=0 date=103\n"
-                           "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n",
-                           &why))
+    ASSERT_TRUE(ServeAndWriteHome("server version=5910\n"
+                                  "user name=demo password=Secret\n"
+                                  "tree path=Tree kind=folder date=100\n"
+                                  "tree path=Tree/a.bin kind=file size=5000 seed=3 date=101\n"
+                                  "tree path=Tree/Sub kind=folder date=102\n"
+                                  "tree path=Tree/Sub/b.bin kind=file size=300 seed=0 date=103\n"
+                                  "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n",
+                                  peer, home, &why))
         << why;
-    ASSERT_TRUE(home.Make(peer.Port()));
-    ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
     Client client(home, "client");
     ASSERT_TRUE(client.StartOnDisplay({home.Doc("test.qv")}));
     ASSERT_TRUE(peer.WaitFor("desktop obj=")) << peer.Text();
