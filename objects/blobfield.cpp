@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/cfile.h"
+#include "foundation/errors.h"
 #include "foundation/handles.h"
 #include "foundation/menubar.h"
+#include "tqfile/cfile.h"
 #include "framework/windows/commands.h"
 #include "framework/exchange/clipboard.h"
 #include "framework/forms/form.h"
@@ -14,6 +17,10 @@
 namespace {
 
 constexpr int16_t kKeyBackspace = 8;
+constexpr long kCmdAttachFile = 160;
+constexpr int kErrNoMemory = 6001;
+// The open dialog's flags: the file must exist.
+constexpr unsigned short kOpenExistingFile = 9;
 constexpr int32_t kBitmapDropType = 10;
 constexpr uint32_t kPastedType = 0x424D5070;  // 'BMPp'
 constexpr char kPastedName[] = "Image.bmp";
@@ -286,16 +293,49 @@ void CBlobField::Completed() {
     if (auto* form = dynamic_cast<CForm*>(GetPane())) form->ForceValidate(this);
 }
 
-int CBlobField::PasteBitmap(const uint8_t* bitmap, size_t length) {
-    std::vector<uint8_t> blob;
-    // A bitmap that cannot be taken leaves the old value; nothing is sent.
-    if (!MakePastedBitmapBlob(bitmap, length, &blob)) return 0;
-    if (!StoreData(blob.data(), static_cast<int32_t>(blob.size()))) return 0;
+bool CBlobField::TakeNewData(const std::vector<uint8_t>& blob) {
+    if (blob.empty() || !StoreData(blob.data(), static_cast<int32_t>(blob.size()))) return false;
     DeleteInstance();
     Completed();
     Inval(kDrawAll);
     CreateExtension();
-    return 1;
+    return true;
+}
+
+int CBlobField::PasteBitmap(const uint8_t* bitmap, size_t length) {
+    std::vector<uint8_t> blob;
+    // A bitmap that cannot be taken leaves the old value; nothing is sent.
+    if (!MakePastedBitmapBlob(bitmap, length, &blob)) return 0;
+    return TakeNewData(blob) ? 1 : 0;
+}
+
+int CBlobField::AttachFile() {
+    CFile* file = CFile::NewDiskFile();
+    if (!file) return kErrNoMemory;
+    std::vector<uint8_t> blob;
+    int e = file->IByDialog(0, pickOpen, kOpenExistingFile, nullptr);
+    if (!e) e = GetBlobDataFromFile(file, &blob);
+    file->Dispose();
+    if (!e && !TakeNewData(blob)) e = kErrNoMemory;
+    if (e && e != kFileCanceled) TQReport(e, 0, 0, "%s", "");
+    return e;
+}
+
+int CBlobField::CopyPicture() {
+    if (!fInstance || !gpCXEngine) return 0;
+    CPane* pane = GetPane();
+    int16_t width = 0, height = 0;
+    gpCXEngine->DoGetBounds(fInstance, &width, &height);
+    RECT area = GetContentsRect();
+    if (width > 0) area.right = std::min<LONG>(area.right, area.left + width);
+    if (height > 0) area.bottom = std::min<LONG>(area.bottom, area.top + height);
+    // The picture without the focus frame.
+    const int focused = IsFocusShown();
+    if (focused) ShowFocus(0, 0);
+    const int e = pane ? pane->BitMapToClipboard(&area, area.right, area.bottom) : kErrNoMemory;
+    if (focused) ShowFocus(1, 0);
+    if (e) TQReport(kErrCopyMemory, e, 0, "%s", "");
+    return e;
 }
 
 long CBlobField::DoCommand(long command) {
@@ -319,6 +359,15 @@ long CBlobField::DoCommand(long command) {
             delete parcel;
             return 1;
         }
+        case kCmdCopy:
+            CopyPicture();
+            return 1;
+        case kCmdCut:
+            if (fInstance && CopyPicture() == 0) DoCommand(kCmdClear);
+            return 1;
+        case kCmdAttachFile:
+            if (IsEditable()) AttachFile();
+            return 1;
         case kCmdClear:
             FreeData();
             if (fInstance) {
@@ -334,7 +383,12 @@ long CBlobField::DoCommand(long command) {
 
 void CBlobField::UpdateMenus() {
     if (!gMenuBar) return;
-    if (fData || fInstance) gMenuBar->EnableCmd(kCmdClear);
+    if (fData || fInstance) {
+        gMenuBar->EnableCmd(kCmdClear);
+        gMenuBar->EnableCmd(kCmdCopy);
+        gMenuBar->EnableCmd(kCmdCut);
+    }
+    if (IsEditable()) gMenuBar->EnableCmd(kCmdAttachFile);
     if (IsEditable() && gpClipboard && gpClipboard->FormatAvailable(kBitmapDropType)) gMenuBar->EnableCmd(kCmdPaste);
 }
 
@@ -349,4 +403,36 @@ int32_t CBlobField::DoSendData(int16_t, const void* bytes, int32_t length, int32
 void CBlobField::DisposeOwner() {
     DeleteInstance();
     Inval(kDrawAll);
+}
+
+int GetBlobDataFromFile(CFile* file, std::vector<uint8_t>* blob) {
+    if (!file || !blob) return kErrNoMemory;
+    tGenericFileInfo info{};
+    if (file->GetFileInfo(&info, kFindWithAFPInfo) != 0) return kErrNoMemory;
+    // A value's length is a signed 32-bit number, the header included.
+    if (info.dataLength > static_cast<uint32_t>(INT32_MAX - kBlobHeaderSize)) return kErrNoMemory;
+    tBlobFile header;
+    header.type = info.type;
+    header.creator = info.creator;
+    header.name.assign(reinterpret_cast<const char*>(info.name + 1), std::min<size_t>(info.name[0], kNameMax));
+    header.dataLength = info.dataLength;
+    std::vector<uint8_t> out = MakeBlobHeader(header);
+    const size_t at = out.size();
+    out.resize(at + info.dataLength);
+    file->SetFork(forkData);
+    if (int e = file->Open(fsRead, shareDenyWrite)) return e;
+    LONG got = static_cast<LONG>(info.dataLength);
+    int e = info.dataLength ? file->Read(out.data() + at, &got) : 0;
+    file->Close();
+    if (e == kFileEOF) e = 0;
+    if (e) return e;
+    // The file shrank since its size was read: the header says what came.
+    if (static_cast<uint32_t>(got) != info.dataLength) {
+        header.dataLength = static_cast<uint32_t>(got);
+        const std::vector<uint8_t> again = MakeBlobHeader(header);
+        std::copy(again.begin(), again.end(), out.begin());
+        out.resize(at + static_cast<size_t>(got));
+    }
+    *blob = std::move(out);
+    return 0;
 }

@@ -5,7 +5,8 @@
 // holds such data as its value: it takes what the server or the form gives it
 // and gives the same bytes back, and it clears on command. It shows the data
 // through the extension that matches it best (objects/extension.h), passes
-// clicks and keys to it, and takes a bitmap pasted from the clipboard as a
+// clicks and keys to it, copies what it shows to the clipboard as a bitmap,
+// and takes a bitmap pasted from the clipboard or a file picked on disk as a
 // new value.
 #pragma once
 
@@ -45,6 +46,11 @@ int ReadBlobHeader(const uint8_t* data, int32_t length, tBlobFile* file, int32_t
 // cannot be read.
 bool MakePastedBitmapBlob(const uint8_t* bitmap, size_t length, std::vector<uint8_t>* blob);
 
+class CFile;
+// The blob data of a file (its name, type, creator and data fork): 0, 6001
+// when its information cannot be read or it is too large for a value, or the
+// read's error.
+int GetBlobDataFromFile(CFile* file, std::vector<uint8_t>* blob);
 class CBlobField : public CBox, public CCXOwner {
 public:
     static constexpr int32_t kClassID = 36;
@@ -68,7 +74,8 @@ public:
     int DblClick(TQPoint where) override;
     // Keys go to the extension; Backspace it does not take clears the field.
     void DoKeyDown(int16_t character, int16_t key) override;
-    // Cut (18), Copy (19), Paste (20), Clear (21), Save As (5) and Print (9).
+    // Cut (18), Copy (19), Paste (20), Clear (21), Attach (160: a file
+    // picked on disk), Save As (5) and Print (9).
     long DoCommand(long command) override;
     void UpdateMenus() override;
 
@@ -81,6 +88,14 @@ public:
     // A new value from a paste: the old value stays when the new one cannot
     // be built, and nothing is sent then. 1 when the value changed.
     int PasteBitmap(const uint8_t* bitmap, size_t length);
+    // A file the user picks becomes the value: 0, 4109 when none was picked
+    // (the value stays), or the error of reading it (reported; the value
+    // stays).
+    int AttachFile();
+    // What the extension shows, at its own size, goes to the clipboard as a
+    // bitmap: 0, or the error (recorded as 4060). Nothing without an
+    // extension.
+    int CopyPicture();
     // Makes the instance for the stored data when there is none.
     void CreateExtension();
 
@@ -94,6 +109,9 @@ private:
     int32_t FeedInstance(const uint8_t* data, int32_t length);
     // The form reads the field and sends it.
     void Completed();
+    // New data from a paste or a file: stored, sent, and shown through its
+    // own extension. False (the old value kept) when it cannot be stored.
+    bool TakeNewData(const std::vector<uint8_t>& blob);
 
     TQHandle fData = 0;
 };

@@ -2,7 +2,9 @@
 // extension that matches it best and still reads back byte for byte; data of
 // another kind replaces the extension; keys the extension does not take clear
 // the field; a pasted bitmap becomes an "Image.bmp" file, and a paste that
-// cannot be taken keeps the old value.
+// cannot be taken keeps the old value; a picked file becomes the value with
+// its name; Copy puts what the extension shows on the clipboard at the
+// extension's size, and Cut also clears the field.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -20,8 +22,12 @@
 #include "framework/graphics/pngcodec.h"
 #include "objects/blobfield.h"
 #include "objects/extension.h"
+#include "platform/paths.h"
+#include "platform/clipboard.h"
+#include "platform/globalmem.h"
 #include "tests/framework/form_fixtures.h"
 #include "tests/framework/fw_fixture.h"
+#include "tests/support/scripted_file_dialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -218,6 +224,96 @@ TEST_F(BlobExtensionTest, AKillFromTheExtensionLeavesTheFieldInItsForm) {
     EXPECT_EQ(field_->GetInstance(), nullptr);
     EXPECT_EQ(form_->GetBoxPtr(1200), field_) << "the field stays";
     EXPECT_EQ(Value(), picture);
+}
+
+// The bitmap on the clipboard (a packed DIB), or none.
+Bytes ClipboardBitmap() {
+    Bytes out;
+    if (!OpenClipboard(nullptr)) return out;
+    if (HANDLE h = GetClipboardData(CF_DIB)) {
+        const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
+        if (p) out.assign(p, p + GlobalSize(h));
+        GlobalUnlock(h);
+    }
+    CloseClipboard();
+    return out;
+}
+
+void EmptyTheClipboard() {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+TEST_F(BlobExtensionTest, CopyPutsWhatTheExtensionShowsOnTheClipboardAndCutAlsoClears) {
+    EmptyTheClipboard();
+    // Without an extension there is nothing to copy.
+    EXPECT_EQ(field_->DoCommand(19), 1);
+    EXPECT_TRUE(ClipboardBitmap().empty());
+
+    // The test viewer shows 30 x 20 points inside a larger box.
+    const Bytes picture = Blob("Sketch", FourCC('T', 'P', 'X', 'f'), {'x', 'T', 'P', 'X', 30, 0, 20, 0, 9, 9, 9});
+    field_->SetBinary(picture.data(), static_cast<int32_t>(picture.size()));
+    ASSERT_NE(field_->GetInstance(), nullptr);
+    EXPECT_EQ(field_->DoCommand(19), 1);
+    Bytes dib = ClipboardBitmap();
+    ASSERT_GE(dib.size(), 40u);
+    EXPECT_EQ(static_cast<int32_t>(Le32(&dib[4])), 30);
+    const auto height = static_cast<int32_t>(Le32(&dib[8]));
+    EXPECT_EQ(height < 0 ? -height : height, 20);
+    EXPECT_EQ(Value(), picture) << "Copy leaves the value";
+
+    EmptyTheClipboard();
+    EXPECT_EQ(field_->DoCommand(18), 1);
+    EXPECT_FALSE(ClipboardBitmap().empty());
+    EXPECT_EQ(field_->HowMuchBinary(), 0);
+    EXPECT_EQ(field_->GetInstance(), nullptr);
+}
+
+TEST_F(BlobExtensionTest, AttachTakesThePickedFileWithItsNameAndACancelKeepsTheValue) {
+    const Bytes before = Blob("Old", FourCC('T', 'P', 'X', 'f'), {'x', 'T', 'P', 'X', 5, 0, 5, 0, 1});
+    field_->SetBinary(before.data(), static_cast<int32_t>(before.size()));
+    const Bytes contents = {'y', 'T', 'P', 'X', 12, 0, 8, 0, 5, 5, 5};
+    const std::string path = root_ + "/Sketch.tpx";
+    {
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(contents.data(), 1, contents.size(), f);
+        fclose(f);
+    }
+    std::string win;
+    ASSERT_TRUE(QvPathFromNative(path, win));
+    // Cancel, and a file that went away since it was picked, keep the value.
+    constexpr int kAnyError = -1;
+    struct Case {
+        std::string answer;
+        int error;
+    } const cases[] = {{"", kFileCanceled}, {win + ".gone", kAnyError}, {win, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        QvScriptFileDialogAnswers({c.answer});
+        const int e = field_->AttachFile();
+        if (c.error != 0) {
+            if (c.error == kAnyError)
+                EXPECT_NE(e, 0);
+            else
+                EXPECT_EQ(e, c.error);
+            EXPECT_EQ(Value(), before);
+            continue;
+        }
+        ASSERT_EQ(e, 0);
+        tBlobFile file;
+        int32_t at = 0;
+        const Bytes value = Value();
+        ASSERT_EQ(ReadBlobHeader(value.data(), static_cast<int32_t>(value.size()), &file, &at), 1);
+        EXPECT_EQ(file.name, "Sketch.tpx");
+        EXPECT_EQ(file.dataLength, contents.size());
+        EXPECT_EQ(Bytes(value.begin() + at, value.end()), contents);
+        EXPECT_EQ(ExtensionName(), "Test Viewer");
+        int16_t w = 0, h = 0;
+        EXPECT_EQ(engine_.DoGetBounds(field_->GetInstance(), &w, &h), 0);
+        EXPECT_EQ(w, 12);
+    }
 }
 
 }  // namespace
