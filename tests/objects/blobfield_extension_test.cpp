@@ -4,7 +4,9 @@
 // the field; a pasted bitmap becomes an "Image.bmp" file, and a paste that
 // cannot be taken keeps the old value; a picked file becomes the value with
 // its name; Copy puts what the extension shows on the clipboard at the
-// extension's size, and Cut also clears the field.
+// extension's size, and Cut also clears the field. The extension's pane
+// copies its whole picture, or the part a drag selected when the extension
+// does not take clicks.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -22,11 +24,14 @@
 #include "framework/graphics/pngcodec.h"
 #include "objects/blobfield.h"
 #include "objects/extension.h"
+#include "objects/extensionpane.h"
+#include "platform/input.h"
 #include "platform/paths.h"
 #include "platform/clipboard.h"
 #include "platform/globalmem.h"
 #include "tests/framework/form_fixtures.h"
 #include "tests/framework/fw_fixture.h"
+#include "tests/scripting/scripted_input.h"
 #include "tests/support/scripted_file_dialogs.h"
 
 namespace fs = std::filesystem;
@@ -152,6 +157,21 @@ protected:
         b.insert(b.end(), data.begin(), data.end());
         return b;
     }
+    // The blob of a blank PNG picture; empty when none could be made.
+    static Bytes PngBlob(int width, int height) {
+        CDIBitmap bitmap;
+        if (!bitmap.AllocatePixels(width, height, kTQPixel8Bit)) return {};
+        bitmap.SetColourCount(2);
+        bitmap.ClearPixels();
+        TQHandle png = Image2PNG(&bitmap);
+        if (!png) return {};
+        Bytes pngBytes(TQGetHandleSize(png));
+        uint8_t state = 0;
+        std::memcpy(pngBytes.data(), TQLock(png, &state), pngBytes.size());
+        TQUnLock(png, state);
+        TQDispose(&png);
+        return Blob("Photo.png", FourCC('P', 'N', 'G', 'f'), pngBytes);
+    }
     std::string ExtensionName() const {
         CCXInstance* i = field_->GetInstance();
         return i && i->GetExt() ? i->GetExt()->MenuName() : std::string();
@@ -173,18 +193,8 @@ TEST_F(BlobExtensionTest, TheValueShowsThroughItsExtensionAndStillReadsBackWhole
     EXPECT_EQ(w, 30);
 
     // A PNG picture: another extension takes over.
-    CDIBitmap bitmap;
-    ASSERT_TRUE(bitmap.AllocatePixels(3, 2, kTQPixel8Bit));
-    bitmap.SetColourCount(2);
-    bitmap.ClearPixels();
-    TQHandle png = Image2PNG(&bitmap);
-    ASSERT_NE(png, 0u);
-    Bytes pngBytes(TQGetHandleSize(png));
-    uint8_t state = 0;
-    std::memcpy(pngBytes.data(), TQLock(png, &state), pngBytes.size());
-    TQUnLock(png, state);
-    TQDispose(&png);
-    const Bytes next = Blob("Photo.png", FourCC('P', 'N', 'G', 'f'), pngBytes);
+    const Bytes next = PngBlob(3, 2);
+    ASSERT_FALSE(next.empty());
     EXPECT_EQ(field_->SetBinary(next.data(), static_cast<int32_t>(next.size())), static_cast<int32_t>(next.size()));
     EXPECT_EQ(ExtensionName(), "Internal PNG Viewer");
     EXPECT_EQ(Value(), next);
@@ -268,6 +278,44 @@ TEST_F(BlobExtensionTest, CopyPutsWhatTheExtensionShowsOnTheClipboardAndCutAlsoC
     EXPECT_FALSE(ClipboardBitmap().empty());
     EXPECT_EQ(field_->HowMuchBinary(), 0);
     EXPECT_EQ(field_->GetInstance(), nullptr);
+}
+
+TEST_F(BlobExtensionTest, ThePaneCopiesItsPictureOrTheDraggedPartOfIt) {
+    const Bytes picture = PngBlob(60, 40);
+    ASSERT_FALSE(picture.empty());
+    field_->SetBinary(picture.data(), static_cast<int32_t>(picture.size()));
+    ASSERT_EQ(ExtensionName(), "Internal PNG Viewer");
+    auto* win = Window("Image", RECT{60, 60, 360, 300});
+    auto* pane = new CCXBlobPane;
+    RECT r{0, 0, 200, 150};
+    ASSERT_EQ(pane->ICCXPane(1, &r, win, win, field_->GetInstance()), 0);
+    auto size = [] {
+        const Bytes dib = ClipboardBitmap();
+        if (dib.size() < 40) return std::pair<int32_t, int32_t>{-1, -1};
+        const auto h = static_cast<int32_t>(Le32(&dib[8]));
+        return std::pair<int32_t, int32_t>{static_cast<int32_t>(Le32(&dib[4])), h < 0 ? -h : h};
+    };
+
+    EmptyTheClipboard();
+    EXPECT_EQ(pane->DoCommand(19), 1);
+    EXPECT_EQ(size(), (std::pair<int32_t, int32_t>{60, 40})) << "the whole picture";
+
+    // The PNG viewer takes no clicks: a drag selects a part.
+    TQPoint anchor{5, 5};
+    TQPoint g = anchor;
+    pane->LocalToGlobal(&g);
+    QvInputScriptBegin(1);
+    QvInputScriptMouse(0, g.x, g.y, QV_MOUSE_LEFT);
+    QvInputScriptMouse(5, g.x + 20, g.y + 10, QV_MOUSE_LEFT);
+    QvInputScriptMouse(10, g.x + 20, g.y + 10, 0);
+    for (int i = 0; i < 10 && !TQButton(); ++i) {
+    }
+    pane->Click(anchor);
+    QvInputScriptEnd();
+    EmptyTheClipboard();
+    EXPECT_EQ(pane->DoCommand(19), 1);
+    EXPECT_EQ(size(), (std::pair<int32_t, int32_t>{20, 10})) << "the selected part";
+    pane->SetInstance(nullptr);
 }
 
 TEST_F(BlobExtensionTest, AttachTakesThePickedFileWithItsNameAndACancelKeepsTheValue) {
