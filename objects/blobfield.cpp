@@ -10,7 +10,11 @@
 #include "tqfile/cfile.h"
 #include "framework/windows/commands.h"
 #include "framework/exchange/clipboard.h"
+#include "foundation/reslookup.h"
+#include "foundation/tqstrings.h"
 #include "framework/forms/form.h"
+#include "framework/windows/app.h"
+#include "framework/windows/wind.h"
 #include "objects/envelope.h"
 #include "objects/extensionpane.h"
 
@@ -18,6 +22,13 @@ namespace {
 
 constexpr int16_t kKeyBackspace = 8;
 constexpr long kCmdAttachFile = 160;
+// The picture's own window: its placement key, window flags and the pane's
+// id; its title is the form window's followed by entry 2 of list 149.
+constexpr int kPopupWindowKey = 101;
+constexpr int kPopupWindowFlags = 0x179;
+constexpr int kPopupPaneID = 1;
+constexpr int16_t kPictureTitles = 149;
+constexpr int16_t kImageTitleSuffix = 2;
 constexpr int kErrNoMemory = 6001;
 // The open dialog's flags: the file must exist.
 constexpr unsigned short kOpenExistingFile = 9;
@@ -138,6 +149,8 @@ bool MakePastedBitmapBlob(const uint8_t* bitmap, size_t length, std::vector<uint
 CPropertyRoot* ClassRegCBlobField() { return new CBlobField; }
 
 CBlobField::~CBlobField() {
+    // The picture's window shows this field's instance: it goes first.
+    ClosePopupWindow();
     DeleteInstance();
     FreeData();
 }
@@ -279,8 +292,57 @@ int CBlobField::DblClick(TQPoint where) {
         const POINT p{where.x, where.y};
         gpCXEngine->DoClick(fInstance, p, CXEventModifiers());
         gpCXEngine->DoClick(fInstance, p, CXEventModifiers());
+    } else {
+        ShowPopupWindow();
     }
     return 1;
+}
+
+void CBlobField::ShowPopupWindow() {
+    if (fPopup && IsValidView(fPopup)) {
+        fPopup->Select();
+        return;
+    }
+    fPopup = nullptr;
+    if (!fInstance) return;
+    auto* window = new CWind;
+    int e = window->IWind(kPopupWindowFlags, nullptr, gApp, kPopupWindowKey, 0);
+    CCXBlobPane* pane = nullptr;
+    if (e == 0) {
+        RECT usable;
+        window->GetUseableRect(&usable);
+        pane = new CCXBlobPane;
+        e = pane->ICCXPane(kPopupPaneID, &usable, window, window, fInstance);
+    }
+    if (e != 0) {
+        // The half-built window goes; the field keeps its instance.
+        if (pane) pane->SetInstance(nullptr);
+        SetOwningPane(nullptr);
+        window->Dispose();
+        return;
+    }
+    pane->SetSizing(kSizeStretch, kSizeStretch);
+    unsigned char title[256] = {0};
+    // The title of the window the form is in.
+    CView* top = GetPane();
+    while (top && top->GetParent()) top = top->GetParent();
+    if (auto* formWindow = dynamic_cast<CWin*>(top)) formWindow->GetTitle(title);
+    unsigned char suffix[256] = {0};
+    TQGetIndString(suffix, kPictureTitles, kImageTitleSuffix);
+    const size_t room = std::min<size_t>(suffix[0], 255 - title[0]);
+    std::memcpy(title + 1 + title[0], suffix + 1, room);
+    title[0] = static_cast<unsigned char>(title[0] + room);
+    window->SetTitle(title);
+    window->SetGlobPtr(&fPopup);
+    fPopup = window;
+    window->Zoom(kZoomSmart);
+    window->WindowCreated();
+}
+
+void CBlobField::ClosePopupWindow() {
+    CWind* window = fPopup;
+    fPopup = nullptr;
+    if (window && IsValidView(window)) window->Close();
 }
 
 void CBlobField::DoKeyDown(int16_t character, int16_t key) {
@@ -295,6 +357,7 @@ void CBlobField::Completed() {
 
 bool CBlobField::TakeNewData(const std::vector<uint8_t>& blob) {
     if (blob.empty() || !StoreData(blob.data(), static_cast<int32_t>(blob.size()))) return false;
+    ClosePopupWindow();
     DeleteInstance();
     Completed();
     Inval(kDrawAll);

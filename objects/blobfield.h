@@ -47,6 +47,7 @@ int ReadBlobHeader(const uint8_t* data, int32_t length, tBlobFile* file, int32_t
 bool MakePastedBitmapBlob(const uint8_t* bitmap, size_t length, std::vector<uint8_t>* blob);
 
 class CFile;
+class CWind;
 // The blob data of a file (its name, type, creator and data fork): 0, 6001
 // when its information cannot be read or it is too large for a value, or the
 // read's error.
@@ -70,7 +71,9 @@ public:
     // The frame, the background and what the extension draws.
     void Draw(int flags) override;
     void Click(TQPoint where) override;
-    // With an extension that takes clicks: two clicks. 1 when taken.
+    // With an extension that takes clicks: two clicks; otherwise the picture
+    // in a window of its own (brought to the front when it is open). 1 when
+    // taken.
     int DblClick(TQPoint where) override;
     // Keys go to the extension; Backspace it does not take clears the field.
     void DoKeyDown(int16_t character, int16_t key) override;
@@ -101,6 +104,11 @@ public:
 
     // The stored data, for the field's readers.
     TQHandle GetData() const { return fData; }
+    // Opens the picture's own window (titled after the form's window, with
+    // " : Image"), or brings it to the front.
+    void ShowPopupWindow();
+    // The window that shows the picture enlarged, while it is open.
+    CWind* GetPopupWindow() const { return fPopup; }
 
 private:
     void FreeData();
@@ -112,8 +120,11 @@ private:
     // New data from a paste or a file: stored, sent, and shown through its
     // own extension. False (the old value kept) when it cannot be stored.
     bool TakeNewData(const std::vector<uint8_t>& blob);
+    void ClosePopupWindow();
 
     TQHandle fData = 0;
+    // Cleared by the window when it goes away.
+    CWind* fPopup = nullptr;
 };
 
 CPropertyRoot* ClassRegCBlobField();

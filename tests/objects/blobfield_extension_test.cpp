@@ -22,6 +22,7 @@
 #include "framework/forms/form.h"
 #include "framework/graphics/dibitmap.h"
 #include "framework/graphics/pngcodec.h"
+#include "framework/windows/wind.h"
 #include "objects/blobfield.h"
 #include "objects/extension.h"
 #include "objects/extensionpane.h"
@@ -29,6 +30,7 @@
 #include "platform/paths.h"
 #include "platform/clipboard.h"
 #include "platform/globalmem.h"
+#include "tests/foundation/program_chain.h"
 #include "tests/framework/form_fixtures.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/scripting/scripted_input.h"
@@ -124,7 +126,7 @@ protected:
         fs::copy_file(std::string(QV_TEST_PLUGINS) + "/qvtestviewer.so", plugins + "/viewer.so");
         chmod((plugins + "/viewer.so").c_str(), 0644);
         ASSERT_EQ(engine_.ICXEngine({root_}), 0);
-        auto* win = Window("Blob", RECT{50, 50, 300, 250});
+        win_ = Window("Blob", RECT{50, 50, 300, 250});
         formfixtures::PropStream s;
         s.Class(13).Rect(2, 0, 0, 120, 200);
         s.Begin();
@@ -133,7 +135,7 @@ protected:
         form_ = new CForm;
         RECT r{0, 0, 200, 120};
         TQHandle h = formfixtures::ToHandle(s.Finish());
-        ASSERT_EQ(form_->IByHandle(1001, kWFChildPane, &r, win, win, h, 400), 0);
+        ASSERT_EQ(form_->IByHandle(1001, kWFChildPane, &r, win_, win_, h, 400), 0);
         TQDispose(&h);
         field_ = dynamic_cast<CBlobField*>(form_->GetBoxPtr(1200));
         ASSERT_NE(field_, nullptr);
@@ -177,8 +179,10 @@ protected:
         return i && i->GetExt() ? i->GetExt()->MenuName() : std::string();
     }
 
+    ProgramResourceChain chain_;
     std::string root_;
     CCXEngine engine_;
+    CWin* win_ = nullptr;
     CForm* form_ = nullptr;
     CBlobField* field_ = nullptr;
 };
@@ -316,6 +320,40 @@ TEST_F(BlobExtensionTest, ThePaneCopiesItsPictureOrTheDraggedPartOfIt) {
     EXPECT_EQ(pane->DoCommand(19), 1);
     EXPECT_EQ(size(), (std::pair<int32_t, int32_t>{20, 10})) << "the selected part";
     pane->SetInstance(nullptr);
+}
+
+TEST_F(BlobExtensionTest, ThePictureOpensInItsOwnWindowWhichNewDataCloses) {
+    const Bytes picture = PngBlob(60, 40);
+    field_->SetBinary(picture.data(), static_cast<int32_t>(picture.size()));
+    ASSERT_NE(field_->GetInstance(), nullptr);
+    field_->ShowPopupWindow();
+    CWind* window = field_->GetPopupWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(fwtest::TitleOf(window), "Blob : Image");
+    auto* pane = dynamic_cast<CCXBlobPane*>(window->GetFirstSubView());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->GetInstance(), field_->GetInstance());
+    field_->ShowPopupWindow();
+    EXPECT_EQ(field_->GetPopupWindow(), window) << "one window, brought to the front";
+
+    // Closed by the user: the field forgets it.
+    window->Close();
+    EXPECT_EQ(field_->GetPopupWindow(), nullptr);
+
+    // New data closes it: the old picture is gone.
+    field_->ShowPopupWindow();
+    ASSERT_NE(field_->GetPopupWindow(), nullptr);
+    const Bytes dib = Dib(40, 24, 0, 0, 12);
+    EXPECT_EQ(field_->PasteBitmap(dib.data(), dib.size()), 1);
+    EXPECT_EQ(field_->GetPopupWindow(), nullptr);
+
+    // Open when the form goes: the window goes first.
+    field_->SetBinary(picture.data(), static_cast<int32_t>(picture.size()));
+    field_->ShowPopupWindow();
+    window = field_->GetPopupWindow();
+    ASSERT_NE(window, nullptr);
+    win_->Dispose();
+    EXPECT_FALSE(IsValidView(window));
 }
 
 TEST_F(BlobExtensionTest, AttachTakesThePickedFileWithItsNameAndACancelKeepsTheValue) {
