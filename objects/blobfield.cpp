@@ -10,6 +10,8 @@
 #include "tqfile/cfile.h"
 #include "framework/windows/commands.h"
 #include "framework/exchange/clipboard.h"
+#include "framework/exchange/parceltypes.h"
+#include "framework/graphics/image.h"
 #include "foundation/reslookup.h"
 #include "foundation/tqstrings.h"
 #include "framework/forms/form.h"
@@ -22,6 +24,8 @@ namespace {
 
 constexpr int16_t kKeyBackspace = 8;
 constexpr long kCmdAttachFile = 160;
+// A dragged field is copied (drag mode 2).
+constexpr long kDragCopyOnly = 2;
 // The picture's own window: its placement key, window flags and the pane's
 // id; its title is the form window's followed by entry 2 of list 149.
 constexpr int kPopupWindowKey = 101;
@@ -151,6 +155,7 @@ CPropertyRoot* ClassRegCBlobField() { return new CBlobField; }
 CBlobField::~CBlobField() {
     // The picture's window shows this field's instance: it goes first.
     ClosePopupWindow();
+    DisposeMacPictureData();
     DeleteInstance();
     FreeData();
 }
@@ -283,7 +288,83 @@ void CBlobField::Click(TQPoint where) {
     if (!fInstance) CreateExtension();
     if (fInstance && gpCXEngine && gpCXEngine->DoClick(fInstance, POINT{where.x, where.y}, CXEventModifiers()) == 0)
         return;
+    // A click the extension does not take, with the mouse moving, drags the
+    // field's picture and data.
+    CPane* pane = GetPane();
+    if (pane && (fInstance || fData) && TQMouseMoved()) {
+        CParcel* parcel = new CBlobFieldParcel(GetContentsRect(), this);
+        pane->DoDrag(&parcel, kDragCopyOnly);
+        if (parcel) parcel->Dispose();
+        return;
+    }
     CBox::Click(where);
+}
+
+const uint8_t* CBlobField::MakeMacPictureData(int32_t* length) {
+    DisposeMacPictureData();
+    if (length) *length = 0;
+    if (!fInstance || !gpCXEngine) return nullptr;
+    int16_t width = 0, height = 0;
+    if (gpCXEngine->DoGetBounds(fInstance, &width, &height) != 0 || width <= 0 || height <= 0) {
+        const RECT contents = GetContentsRect();
+        width = static_cast<int16_t>(contents.right - contents.left);
+        height = static_cast<int16_t>(contents.bottom - contents.top);
+    }
+    RECT area{0, 0, width, height};
+    CImage image;
+    if (width <= 0 || height <= 0 || image.IImage(&area) != 0) return nullptr;
+    image.Prepare();
+    PatBlt(gDC, 0, 0, width, height, WHITENESS);
+    const int32_t drawn = gpCXEngine->DoDraw(fInstance, &area, &area);
+    image.UnPrepare();
+    if (drawn != 0) return nullptr;
+    TQHandle pict = 0;
+    if (image.RenderToMacPicture(&pict) != 0 || !pict) {
+        if (pict) TQDispose(&pict);
+        return nullptr;
+    }
+    fPicture = pict;
+    const auto* bytes = static_cast<const uint8_t*>(TQLock(fPicture, &fPictureState));
+    if (length) *length = static_cast<int32_t>(TQGetHandleSize(fPicture));
+    return bytes;
+}
+
+void CBlobField::DisposeMacPictureData() {
+    if (!fPicture) return;
+    TQUnLock(fPicture, fPictureState);
+    TQDispose(&fPicture);
+    fPicture = 0;
+}
+
+int CBlobFieldParcel::GetItemInfo(int32_t item, tParcelItemInfo* info) {
+    if (item != 0) return kParcelNoSuchItem;
+    if (info) {
+        *info = tParcelItemInfo{};
+        info->frame = fBounds;
+        info->type = dtMacPICT;
+    }
+    return 0;
+}
+
+int CBlobFieldParcel::GetData(int32_t item, TQHandle handle, int32_t type) {
+    if (item != 0) return kParcelNoSuchItem;
+    if (type != dtMacPICT && type != dtQVBlobData) return kParcelNoSuchKind;
+    if (!handle || !fField) return 0;
+    if (type == dtQVBlobData) {
+        TQHandle data = fField->GetData();
+        if (!data) return kParcelNoSuchKind;
+        uint8_t state = 0;
+        const void* bytes = TQLock(data, &state);
+        const int rc = bytes ? TQPtrToXHandle(bytes, handle, TQGetHandleSize(data)) : kParcelNoMemory;
+        TQUnLock(data, state);
+        return rc;
+    }
+    int32_t length = 0;
+    const uint8_t* pict = fField->MakeMacPictureData(&length);
+    if (!pict) return kParcelNoSuchKind;
+    const int rc = TQPtrToXHandle(pict, handle, static_cast<uint32_t>(length));
+    fField->DisposeMacPictureData();
+    return rc;
 }
 
 int CBlobField::DblClick(TQPoint where) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/tqtypes.h"
+#include "framework/exchange/parcel.h"
 #include "framework/forms/box.h"
 #include "objects/extension.h"
 
@@ -101,6 +102,10 @@ public:
     int CopyPicture();
     // Makes the instance for the stored data when there is none.
     void CreateExtension();
+    // What the extension shows, at its own size, as PICT data (kept until
+    // the next call or DisposeMacPictureData); none without an extension.
+    const uint8_t* MakeMacPictureData(int32_t* length);
+    void DisposeMacPictureData();
 
     // The stored data, for the field's readers.
     TQHandle GetData() const { return fData; }
@@ -123,8 +128,24 @@ private:
     void ClosePopupWindow();
 
     TQHandle fData = 0;
+    TQHandle fPicture = 0;  // the PICT rendering, locked
+    uint8_t fPictureState = 0;
     // Cleared by the window when it goes away.
     CWind* fPopup = nullptr;
 };
 
 CPropertyRoot* ClassRegCBlobField();
+
+// A blob field dragged: one item, the field's bounds, offered as a PICT
+// picture (type 7) of what the extension shows and as the blob data itself
+// (type 21).
+class CBlobFieldParcel : public CParcel {
+public:
+    CBlobFieldParcel(const RECT& bounds, CBlobField* field) : fBounds(bounds), fField(field) {}
+    int GetData(int32_t item, TQHandle handle, int32_t type) override;
+    int GetItemInfo(int32_t item, tParcelItemInfo* info) override;
+
+private:
+    RECT fBounds;
+    CBlobField* fField;
+};

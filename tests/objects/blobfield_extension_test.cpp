@@ -6,7 +6,8 @@
 // its name; Copy puts what the extension shows on the clipboard at the
 // extension's size, and Cut also clears the field. The extension's pane
 // copies its whole picture, or the part a drag selected when the extension
-// does not take clicks.
+// does not take clicks. A dragged field offers a PICT picture at the
+// extension's size and its blob data.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -354,6 +355,48 @@ TEST_F(BlobExtensionTest, ThePictureOpensInItsOwnWindowWhichNewDataCloses) {
     ASSERT_NE(window, nullptr);
     win_->Dispose();
     EXPECT_FALSE(IsValidView(window));
+}
+
+TEST_F(BlobExtensionTest, TheDragParcelOffersAPictPictureAndTheBlobData) {
+    const Bytes picture = PngBlob(60, 40);
+    field_->SetBinary(picture.data(), static_cast<int32_t>(picture.size()));
+    ASSERT_NE(field_->GetInstance(), nullptr);
+    CBlobFieldParcel parcel(RECT{10, 10, 90, 150}, field_);
+    tParcelItemInfo info{};
+    ASSERT_EQ(parcel.GetItemInfo(0, &info), 0);
+    EXPECT_EQ(info.type, 7);
+    EXPECT_EQ(info.frame.right, 90);
+
+    struct Case {
+        int32_t item, type;
+        int result;
+    } const refused[] = {{1, 7, 6005}, {0, 5, 6004}, {0, 1, 6004}};
+    for (const Case& c : refused) EXPECT_EQ(parcel.GetData(c.item, 0, c.type), c.result) << c.item << "/" << c.type;
+    EXPECT_EQ(parcel.GetData(0, 0, 7), 0) << "a zero handle only tests";
+
+    auto take = [&](int32_t type) {
+        TQHandle h = TQNewHandle(0);
+        Bytes out;
+        if (parcel.GetData(0, h, type) == 0) {
+            uint8_t state = 0;
+            const auto* p = static_cast<const uint8_t*>(TQLock(h, &state));
+            out.assign(p, p + TQGetHandleSize(h));
+            TQUnLock(h, state);
+        }
+        TQDispose(&h);
+        return out;
+    };
+    EXPECT_EQ(take(21), picture) << "the blob data, byte for byte";
+    // A PICT: its size word, then its frame (top, left, bottom, right).
+    const Bytes pict = take(7);
+    ASSERT_GE(pict.size(), 10u);
+    EXPECT_EQ((pict[6] << 8) | pict[7], 40);
+    EXPECT_EQ((pict[8] << 8) | pict[9], 60);
+
+    // Without an extension there is no picture, but the data is still offered.
+    field_->DeleteInstance();
+    EXPECT_TRUE(take(7).empty());
+    EXPECT_EQ(take(21), picture);
 }
 
 TEST_F(BlobExtensionTest, AttachTakesThePickedFileWithItsNameAndACancelKeepsTheValue) {
