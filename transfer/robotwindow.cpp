@@ -143,10 +143,7 @@ long CRobotWindow::DoCommand(long command) {
     switch (command) {
         case kCmdClose:
         case kCmdDialogCancel:
-            // The robot decides: it stops the item under way, or records the
-            // request while it waits for the server.
-            if (fCallbacks.onClose && !fCallbacks.onClose()) return 1;
-            if (CanClose()) Close();
+            Close();
             return 1;
         case kCmdRobotOpenFolder:
             if (fCallbacks.onOpenFolder) fCallbacks.onOpenFolder();
@@ -154,6 +151,13 @@ long CRobotWindow::DoCommand(long command) {
         default:
             return CFormDialog::DoCommand(command);
     }
+}
+
+int CRobotWindow::CanClose() {
+    // The robot decides, whichever way the window is closed: it stops the
+    // item under way, or records the request while it waits for the server.
+    if (fCallbacks.onClose && !fCallbacks.onClose()) return 0;
+    return CFormDialog::CanClose();
 }
 
 void CRobotWindow::UpdateMenus() {

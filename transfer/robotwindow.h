@@ -84,6 +84,8 @@ public:
     void Detach();
 
     long DoCommand(long command) override;
+    // Asks the robot (the close box, Close and Cancel alike).
+    int CanClose() override;
     void UpdateMenus() override;
 
 protected:

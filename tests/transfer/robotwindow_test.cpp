@@ -97,16 +97,21 @@ TEST_F(RobotWindow, TheLogOpensBelowTheFormWithTheFirstEntry) {
 }
 
 TEST_F(RobotWindow, ClosingAsksTheRobotWhichMayHoldTheWindowOpen) {
+    // Command 0 stands for the window's close box.
     struct Case {
         long command;
         bool mayClose;
-    } const cases[] = {{kCmdClose, false}, {kCmdDialogCancel, false}, {kCmdClose, true}, {kCmdDialogCancel, true}};
+    } const cases[] = {{kCmdClose, false}, {kCmdDialogCancel, false}, {0, false},
+                       {kCmdClose, true},  {kCmdDialogCancel, true},  {0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.command) + (c.mayClose ? " may close" : " held"));
         closes = gone = 0;
         mayClose = c.mayClose;
         CRobotWindow* w = Open();
-        EXPECT_EQ(w->DoCommand(c.command), 1);
+        if (c.command)
+            EXPECT_EQ(w->DoCommand(c.command), 1);
+        else
+            w->Close();
         EXPECT_EQ(closes, 1);
         if (!c.mayClose) {
             // The robot waits for the server: the window stays.
