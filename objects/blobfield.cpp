@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "editor/filechoice.h"
 #include "foundation/cfile.h"
 #include "foundation/errors.h"
 #include "foundation/handles.h"
@@ -34,8 +35,8 @@ constexpr int kPopupPaneID = 1;
 constexpr int16_t kPictureTitles = 149;
 constexpr int16_t kImageTitleSuffix = 2;
 constexpr int kErrNoMemory = 6001;
-// The open dialog's flags: the file must exist.
-constexpr unsigned short kOpenExistingFile = 9;
+// The box asking for the file's path where there is no open dialog.
+constexpr int16_t kAttachPathList = 246;
 constexpr int32_t kBitmapDropType = 10;
 constexpr uint32_t kPastedType = 0x424D5070;  // 'BMPp'
 constexpr char kPastedName[] = "Image.bmp";
@@ -457,7 +458,7 @@ int CBlobField::AttachFile() {
     CFile* file = CFile::NewDiskFile();
     if (!file) return kErrNoMemory;
     std::vector<uint8_t> blob;
-    int e = file->IByDialog(0, pickOpen, kOpenExistingFile, nullptr);
+    int e = ChooseFileToRead(file, kAttachPathList);
     if (!e) e = GetBlobDataFromFile(file, &blob);
     file->Dispose();
     if (!e && !TakeNewData(blob)) e = kErrNoMemory;

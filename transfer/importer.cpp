@@ -4,6 +4,7 @@
 #include <new>
 
 #include "client/connobject.h"
+#include "editor/filechoice.h"
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
@@ -18,8 +19,8 @@ constexpr int16_t kEntryObjectType = 12;
 constexpr int32_t kEntryValue = 105;
 constexpr int16_t kStatusUploading = 1;
 constexpr int16_t kStatusCompleted = 5;
-// The open dialog's flags: the file must exist.
-constexpr unsigned short kOpenExistingFile = 9;
+// The box asking for the file's path where there is no open dialog.
+constexpr int16_t kImportPathList = 245;
 
 CImportFieldMap ProgramFieldMap() { return CImportFieldMap::FromResources(nullptr); }
 
@@ -75,7 +76,7 @@ int CImporter::BeginImport() {
 int CImporter::DoUI() {
     CFile* file = CFile::NewDiskFile();
     if (!file) return kErrRobotNoMemory;
-    tFileErrors e = file->IByDialog(0, pickOpen, kOpenExistingFile, nullptr);
+    tFileErrors e = ChooseFileToRead(file, kImportPathList);
     if (!e) e = file->Open(fsRead, shareDenyWrite);
     if (e) {
         // Cancelled, or the file cannot be read: nothing happens.

@@ -10,7 +10,9 @@
 #include "framework/exchange/parceltypes.h"
 #include "foundation/handles.h"
 #include "platform/paths.h"
+#include "editor/filechoice.h"
 #include "foundation/debug_out.h"
+#include "foundation/dialogs.h"
 #include "transfer/filepicker.h"
 #include "transfer/importer.h"
 #include "transfer/uploadrobot.h"
@@ -23,6 +25,19 @@ constexpr int kNotHere = 4101;
 constexpr int kPathMax = 299;
 // String list 242: the upload picker's filter, file name and title.
 constexpr short kUploadPickerStrings = 242;
+// The box asking for the path where there is no open dialog.
+constexpr int16_t kUploadPathList = 244;
+
+// Without an open dialog the user types the path of a file or folder: the
+// picker takes it whole. 4109 when nothing was typed.
+tFileErrors PickTypedPath(CFilePicker* picker) {
+    Str255 typed = {0};
+    if (TQGetStringBox(kUploadPathList, typed, 255) != 1 || typed[0] == 0) return kFileCanceled;
+    const std::string path = WindowsFormOfTypedPath(std::string(reinterpret_cast<const char*>(typed + 1), typed[0]));
+    if (path.empty()) return kFileCanceled;
+    if (tFileErrors e = picker->AddPath(path.c_str())) return e;
+    return picker->AddPath("");
+}
 
 std::vector<std::unique_ptr<CDownloadManager>>& Robots() {
     static std::vector<std::unique_ptr<CDownloadManager>> robots;
@@ -84,7 +99,7 @@ int PickAndUpload(CQVServObject* container, int32_t flags) {
     tFileErrors e = 0;
     auto* picker = new (std::nothrow) CFilePicker(&e);
     if (!picker) return kNoMemory;
-    if (!e) e = picker->DoDialog(folder, pickOpen, 0, kUploadPickerStrings);
+    if (!e) e = HaveOpenDialog() ? picker->DoDialog(folder, pickOpen, 0, kUploadPickerStrings) : PickTypedPath(picker);
     if (e) {
         if (e != kFileCanceled) TQprintf("TestUploadFolder Fails with rc:%d\n", e);
         delete picker;

@@ -5,7 +5,8 @@
 // (text and RTF files as documents); Import Address Book asks for the file,
 // shows the columns with the fields they fill, and creates the entries as the
 // rows say once OK is pressed (Cancel creates nothing); Upload on the row of
-// a partly uploaded file goes on where the server left off.
+// a partly uploaded file goes on where the server left off. Where the desktop
+// offers no open dialog, the path is typed in a box instead.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "framework/windows/wind.h"
 #include "platform/paths.h"
 #include "tests/endtoend/home_session.h"
+#include "tests/support/scripted_display.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/test_home.h"
 #include "tests/transfer/xfr_test_support.h"
@@ -243,6 +245,39 @@ TEST_F(RobotWindows, ImportAddressBookCreatesTheEntriesAsTheRowsSay) {
     EXPECT_EQ(t.find("path=Ann Lee"), std::string::npos) << t;
     EXPECT_NE(t.find("tree entry path=plain Lee field=1006 text=706c61696e\n"), std::string::npos) << t;
     EXPECT_EQ(window->GetFieldText(kRobotDoneField), "3");
+}
+
+TEST_F(RobotWindows, WithoutAnOpenDialogTheUploadAndTheImportAskForAPath) {
+    const std::string typed = qvtest::Home() + "/typed/Typed";
+    fs::remove_all(qvtest::Home() + "/typed");
+    fs::create_directories(typed);
+    std::ofstream(typed + "/t.bin", std::ios::binary) << "tt";
+    QvFileDialogPresenter presenter = QvSetFileDialogPresenter(nullptr);
+    struct Restore {
+        QvFileDialogPresenter p;
+        ~Restore() { QvSetFileDialogPresenter(p); }
+    } restore{presenter};
+
+    // Cancel uploads nothing; a folder's path of this system uploads it.
+    TQClearRecordedDialogs();
+    TQScriptDialogAnswers({{1002, {{1007, typed}}}});
+    Command(392, -1);
+    ASSERT_FALSE(TQRecordedDialogs().empty());
+    EXPECT_EQ(TQRecordedDialogs().back().title, "Upload");
+    TQScriptDialogAnswers({{1001, {{1007, typed}}}});
+    Command(392, -1);
+    EXPECT_TRUE(Saw("tree stored path=Typed/t.bin bytes=2 ")) << session.peer.Text();
+    EXPECT_EQ(Count(session.peer.Text(), "tree create kind=folder path=Typed "), 1u) << session.peer.Text();
+
+    // The address book by its path: the mapping dialog opens.
+    TQScriptDialogAnswers({{1001, {{1007, qvtest::SourceDir() + "/tests/transfer/data/addressbook.csv"}}}});
+    Command(393, -1);
+    EXPECT_EQ(TQRecordedDialogs().back().title, "Import Address Book");
+    auto* dialog = FindView<CImportExportMapperDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->RowCount(), 6);
+    dialog->DoCommand(kCmdDialogCancel);
+    EXPECT_TRUE(QvRecordedFileDialogs().empty());
 }
 
 TEST_F(RobotWindows, UploadOnAPartlyUploadedRowResumesIt) {
