@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <filesystem>
+#include <fstream>
 #include <signal.h>
 
 #include "foundation/sidecar.h"
@@ -130,6 +132,47 @@ TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     EXPECT_TRUE(WaitUntil([&] {
         return qvtest::CommandOutput("xdotool search --onlyvisible --name '^File Transfer' 2>/dev/null").empty();
     }));
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+TEST(DisplayTransfer, UploadFromTheFileMenuAsksForThePathAndShowsTheFileTransferWindow) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(ServeAndWriteHome("server version=5910\n"
+                                  "user name=demo password=Secret\n"
+                                  "desktop flags=0x4048 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n",
+                                  peer, home, &why))
+        << why;
+    const std::string folder = home.Path() + "/Outbox";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/one.bin", std::ios::binary) << std::string(1500, 'o');
+    Client client(home, "client");
+    ASSERT_TRUE(client.StartOnDisplay({home.Doc("test.qv")}));
+    ASSERT_TRUE(peer.WaitFor("desktop obj=")) << peer.Text();
+    const std::string desktop = FindWindow("Desktop");
+    ASSERT_FALSE(desktop.empty()) << peer.Text() << client.ErrText();
+    Pause(1500);
+    // A click in the rows' empty part: the folder's commands are on the menus.
+    const Geometry top = GeometryOf(desktop);
+    Xdo("mousemove " + Pt(top.x + 150, top.y + 200) + " click 1");
+    Pause(500);
+    // File, then its third item, Upload.
+    Xdo("key alt+f");
+    Pause(800);
+    Xdo("mousemove " + Pt(top.x + 45, top.y + 90) + " click 1");
+    const std::string box = FindWindow("Upload");
+    ASSERT_FALSE(box.empty()) << client.ErrText();
+    Pause(500);
+    Xdo("type --delay 20 '" + folder + "'");
+    Xdo("key Return");
+    const std::string window = FindWindow("File Transfer : Completed");
+    ASSERT_FALSE(window.empty()) << peer.Text() << home.Log();
+    EXPECT_TRUE(peer.WaitFor("tree stored path=Outbox/one.bin bytes=1500 ")) << peer.Text();
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
