@@ -80,6 +80,19 @@ void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_
 void Pause(int ms) { poll(nullptr, 0, ms); }
 std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
+// Starts the program on the display and waits for its desktop window: the
+// window's id, or empty with the reason.
+std::string StartAndFindDesktop(Client& client, ClientHome& home, WorldPeer& peer, std::string* why) {
+    if (!client.StartOnDisplay({home.Doc("test.qv")})) {
+        *why = "the program did not start";
+        return {};
+    }
+    const std::string desktop = peer.WaitFor("desktop obj=") ? FindWindow("Desktop") : std::string();
+    if (desktop.empty()) *why = peer.Text() + client.ErrText();
+    Pause(1500);
+    return desktop;
+}
+
 TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
@@ -96,11 +109,8 @@ TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
                                   peer, home, &why))
         << why;
     Client client(home, "client");
-    ASSERT_TRUE(client.StartOnDisplay({home.Doc("test.qv")}));
-    ASSERT_TRUE(peer.WaitFor("desktop obj=")) << peer.Text();
-    const std::string desktop = FindWindow("Desktop");
-    ASSERT_FALSE(desktop.empty()) << peer.Text() << client.ErrText();
-    Pause(1500);
+    const std::string desktop = StartAndFindDesktop(client, home, peer, &why);
+    ASSERT_FALSE(desktop.empty()) << why;
     const Geometry top = GeometryOf(desktop);
     // The row's pop-up menu: its fifth item is the download (labelled as on
     // a message's menu, "Save Attachment..."). On a loaded machine the pop-up
@@ -152,11 +162,8 @@ TEST(DisplayTransfer, UploadFromTheFileMenuAsksForThePathAndShowsTheFileTransfer
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/one.bin", std::ios::binary) << std::string(1500, 'o');
     Client client(home, "client");
-    ASSERT_TRUE(client.StartOnDisplay({home.Doc("test.qv")}));
-    ASSERT_TRUE(peer.WaitFor("desktop obj=")) << peer.Text();
-    const std::string desktop = FindWindow("Desktop");
-    ASSERT_FALSE(desktop.empty()) << peer.Text() << client.ErrText();
-    Pause(1500);
+    const std::string desktop = StartAndFindDesktop(client, home, peer, &why);
+    ASSERT_FALSE(desktop.empty()) << why;
     // A click in the rows' empty part: the folder's commands are on the menus.
     const Geometry top = GeometryOf(desktop);
     Xdo("mousemove " + Pt(top.x + 150, top.y + 200) + " click 1");
