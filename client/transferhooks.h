@@ -55,6 +55,13 @@ struct tTransferHooks {
     // folder through the download robot (`options`: its options word). 0 or
     // an error.
     int (*downloadTree)(CQVConnObject* conn, const std::vector<tMLItem>& rows, int32_t options) = nullptr;
+    // The user picks files and folders, which the upload robot uploads into
+    // `container` (`flags`: 0x1 text files and 0x2 RTF files become
+    // documents). 0, 4109 when nothing was picked, or an error.
+    int (*uploadFilesAndFolders)(CQVServObject* container, int32_t flags) = nullptr;
+    // Imports an address book into `container`: the user picks a delimited
+    // text file and says which column fills which field. 0 or an error.
+    int (*importAddressBook)(CQVServObject* container) = nullptr;
 };
 tTransferHooks& TransferHooks();
 

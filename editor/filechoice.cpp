@@ -11,17 +11,11 @@
 #include "platform/paths.h"
 #include "tqfile/cdiskfile.h"
 
-namespace {
-
-// Whether an open dialog can be shown: a presenter is installed only where
-// the desktop offers a file chooser.
 bool HaveOpenDialog() {
     QvFileDialogPresenter presenter = QvSetFileDialogPresenter(nullptr);
     QvSetFileDialogPresenter(presenter);
     return presenter != nullptr;
 }
-
-}  // namespace
 
 std::string WindowsFormOfTypedPath(const std::string& typed) {
     if (typed.empty()) return {};

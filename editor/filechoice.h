@@ -16,6 +16,9 @@ inline constexpr int16_t kSaveFilePathList = 619;
 // The question before a typed path replaces a file (^0 the path).
 inline constexpr int16_t kReplaceFileList = 623;
 
+// Whether an open dialog can be shown: a presenter is installed only where
+// the desktop offers a file chooser.
+bool HaveOpenDialog();
 // Binds `file` to the file the user chose: 0, or 4109 when nothing was chosen
 // (or the error binding the path gave).
 tFileErrors ChooseFileToRead(CFile* file, int16_t pathList);

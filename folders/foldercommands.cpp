@@ -70,16 +70,44 @@ bool LoggedIn(const CQVConnObject* conn) { return conn && conn->GetSessionState(
 // A tree download from the folder windows: count first, merge into existing
 // folders, documents as text or RTF, files by request 22.
 constexpr int32_t kTreeDownloadOptions = 459;
+// Upload flags of "Import Files and Folders": text and RTF files become
+// documents.
+constexpr int32_t kImportAsDocuments = 0x1 | 0x2;
+// A row's status bit: a file only partly uploaded.
+constexpr uint16_t kStatusPartialUpload = 0x400;
 
 // Gathers the selected rows.
 class CCollectRows : public CMLItemCallBack {
 public:
     using CMLItemCallBack::CMLItemCallBack;
     int DoItemCB(tMLItem& item) override {
-        rows.push_back(item);
+        // The row lives in the folder's store with only its own size: it is
+        // copied by that size, not as a whole item.
+        rows.emplace_back();
+        rows.back().CopyFrom(item);
         return 1;
     }
     std::vector<tMLItem> rows;
+};
+
+// Rows of a partially uploaded file: the upload goes on where the server
+// left off, from the file the user picks under the row's name.
+class CContinuePartialUploadItem : public CMLItemCallBack {
+public:
+    explicit CContinuePartialUploadItem(CQVConnObject* conn) : CMLItemCallBack(conn), fConn(conn) {}
+    int DoItemCB(tMLItem& item) override {
+        if (!(item.Status() & kStatusPartialUpload)) return 1;
+        auto upload = TransferHooks().uploadFile;
+        if (!upload || !LoggedIn(fConn)) return 3;
+        unsigned char name[256] = {0};
+        if (ConstStringPtr p = item.GetObjName()) std::memcpy(name, p, static_cast<size_t>(p[0]) + 1);
+        ++continued;
+        return upload(fConn, item.fContainerID, item.fIndex, name, 1) == 0 ? 3 : 0;
+    }
+    int continued = 0;
+
+private:
+    CQVConnObject* fConn;
 };
 
 }  // namespace
@@ -110,7 +138,8 @@ bool CFLCommandHandler::HandleDoCommand(long command, long* result) {
                                      kCmdHistory, kCmdNextInThread, kCmdPreviousInThread, kCmdDeleteItems,
                                      kCmdDeleteNoAsk, kCmdUndelete, kCmdShowDeleted, kCmdMarkRead,
                                      kCmdAddToDesktop, kCmdGiveAlias, kCmdPermissions, kCmdApprove, kCmdCut,
-                                     kCmdDownload, kCmdCopy, kCmdFind};
+                                     kCmdDownload, kCmdCopy, kCmdFind, kCmdUpload, kCmdImportFiles,
+                                     kCmdImportAddressBook};
     if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands)) return false;
     int32_t row = -1;
     CQVObject* folder = GetFLCmdHdlrQVObject(&row);
@@ -200,6 +229,32 @@ bool CFLCommandHandler::HandleDoCommand(long command, long* result) {
             CCollectRows rows(conn);
             answer = Selection(&rows, 0);
             if (!rows.rows.empty()) tree(conn, rows.rows, kTreeDownloadOptions);
+            break;
+        }
+        case kCmdUpload:
+        case kCmdImportFiles: {
+            // The picked files and folders go into the folder through the
+            // upload robot; importing makes text and RTF files documents.
+            if (!LoggedIn(conn)) return false;
+            if (command == kCmdUpload) {
+                CContinuePartialUploadItem resume(conn);
+                Selection(&resume, 0);
+                if (resume.continued > 0) {
+                    answer = 1;
+                    break;
+                }
+            }
+            auto upload = TransferHooks().uploadFilesAndFolders;
+            if (!upload) return false;
+            upload(folder, command == kCmdImportFiles ? kImportAsDocuments : 0);
+            answer = 1;
+            break;
+        }
+        case kCmdImportAddressBook: {
+            auto import = TransferHooks().importAddressBook;
+            if (!import || !LoggedIn(conn)) return false;
+            import(folder);
+            answer = 1;
             break;
         }
         case kCmdDeleteItems:
@@ -414,7 +469,7 @@ void CFLCommandHandler::DoUpdateMyMenus(bool popup, int32_t* count) {
         Enable(kCmdUpload);
         Label(kCmdUpload, 1);
         if (!popup) {
-            Enable(392);
+            Enable(kCmdImportFiles);
             gMenuBar->EnablePeers(8000, 2);
             Enable(233);
         }
@@ -425,7 +480,7 @@ void CFLCommandHandler::DoUpdateMyMenus(bool popup, int32_t* count) {
         Label(kCmdShowDeleted, fShowDeleted ? 1 : 0);
     }
     // 11.
-    if (!popup) Enable(393);
+    if (!popup) Enable(kCmdImportAddressBook);
 }
 
 std::string CFLCommandHandler::StatusText() {

@@ -62,6 +62,8 @@ enum : long {
     kCmdReplySender = 157,
     kCmdReplyConference = 158,
     kCmdUpload = 160,
+    kCmdImportFiles = 392,
+    kCmdImportAddressBook = 393,
     kCmdDownload = 161,
     kCmdHistory = 163,
     kCmdMarkRead = 167,

@@ -3,17 +3,40 @@
 #include <algorithm>
 #include <cstring>
 
+#include "editor/filechoice.h"
+#include "foundation/cfile.h"
+#include "foundation/errors.h"
 #include "foundation/handles.h"
 #include "foundation/menubar.h"
+#include "tqfile/cfile.h"
 #include "framework/windows/commands.h"
 #include "framework/exchange/clipboard.h"
+#include "framework/exchange/parceltypes.h"
+#include "framework/graphics/image.h"
+#include "foundation/reslookup.h"
+#include "foundation/tqstrings.h"
 #include "framework/forms/form.h"
+#include "framework/windows/app.h"
+#include "framework/windows/wind.h"
 #include "objects/envelope.h"
 #include "objects/extensionpane.h"
 
 namespace {
 
 constexpr int16_t kKeyBackspace = 8;
+constexpr long kCmdAttachFile = 160;
+// A dragged field is copied (drag mode 2).
+constexpr long kDragCopyOnly = 2;
+// The picture's own window: its placement key, window flags and the pane's
+// id; its title is the form window's followed by entry 2 of list 149.
+constexpr int kPopupWindowKey = 101;
+constexpr int kPopupWindowFlags = 0x179;
+constexpr int kPopupPaneID = 1;
+constexpr int16_t kPictureTitles = 149;
+constexpr int16_t kImageTitleSuffix = 2;
+constexpr int kErrNoMemory = 6001;
+// The box asking for the file's path where there is no open dialog.
+constexpr int16_t kAttachPathList = 246;
 constexpr int32_t kBitmapDropType = 10;
 constexpr uint32_t kPastedType = 0x424D5070;  // 'BMPp'
 constexpr char kPastedName[] = "Image.bmp";
@@ -131,6 +154,9 @@ bool MakePastedBitmapBlob(const uint8_t* bitmap, size_t length, std::vector<uint
 CPropertyRoot* ClassRegCBlobField() { return new CBlobField; }
 
 CBlobField::~CBlobField() {
+    // The picture's window shows this field's instance: it goes first.
+    ClosePopupWindow();
+    DisposeMacPictureData();
     DeleteInstance();
     FreeData();
 }
@@ -263,7 +289,83 @@ void CBlobField::Click(TQPoint where) {
     if (!fInstance) CreateExtension();
     if (fInstance && gpCXEngine && gpCXEngine->DoClick(fInstance, POINT{where.x, where.y}, CXEventModifiers()) == 0)
         return;
+    // A click the extension does not take, with the mouse moving, drags the
+    // field's picture and data.
+    CPane* pane = GetPane();
+    if (pane && (fInstance || fData) && TQMouseMoved()) {
+        CParcel* parcel = new CBlobFieldParcel(GetContentsRect(), this);
+        pane->DoDrag(&parcel, kDragCopyOnly);
+        if (parcel) parcel->Dispose();
+        return;
+    }
     CBox::Click(where);
+}
+
+const uint8_t* CBlobField::MakeMacPictureData(int32_t* length) {
+    DisposeMacPictureData();
+    if (length) *length = 0;
+    if (!fInstance || !gpCXEngine) return nullptr;
+    int16_t width = 0, height = 0;
+    if (gpCXEngine->DoGetBounds(fInstance, &width, &height) != 0 || width <= 0 || height <= 0) {
+        const RECT contents = GetContentsRect();
+        width = static_cast<int16_t>(contents.right - contents.left);
+        height = static_cast<int16_t>(contents.bottom - contents.top);
+    }
+    RECT area{0, 0, width, height};
+    CImage image;
+    if (width <= 0 || height <= 0 || image.IImage(&area) != 0) return nullptr;
+    image.Prepare();
+    PatBlt(gDC, 0, 0, width, height, WHITENESS);
+    const int32_t drawn = gpCXEngine->DoDraw(fInstance, &area, &area);
+    image.UnPrepare();
+    if (drawn != 0) return nullptr;
+    TQHandle pict = 0;
+    if (image.RenderToMacPicture(&pict) != 0 || !pict) {
+        if (pict) TQDispose(&pict);
+        return nullptr;
+    }
+    fPicture = pict;
+    const auto* bytes = static_cast<const uint8_t*>(TQLock(fPicture, &fPictureState));
+    if (length) *length = static_cast<int32_t>(TQGetHandleSize(fPicture));
+    return bytes;
+}
+
+void CBlobField::DisposeMacPictureData() {
+    if (!fPicture) return;
+    TQUnLock(fPicture, fPictureState);
+    TQDispose(&fPicture);
+    fPicture = 0;
+}
+
+int CBlobFieldParcel::GetItemInfo(int32_t item, tParcelItemInfo* info) {
+    if (item != 0) return kParcelNoSuchItem;
+    if (info) {
+        *info = tParcelItemInfo{};
+        info->frame = fBounds;
+        info->type = dtMacPICT;
+    }
+    return 0;
+}
+
+int CBlobFieldParcel::GetData(int32_t item, TQHandle handle, int32_t type) {
+    if (item != 0) return kParcelNoSuchItem;
+    if (type != dtMacPICT && type != dtQVBlobData) return kParcelNoSuchKind;
+    if (!handle || !fField) return 0;
+    if (type == dtQVBlobData) {
+        TQHandle data = fField->GetData();
+        if (!data) return kParcelNoSuchKind;
+        uint8_t state = 0;
+        const void* bytes = TQLock(data, &state);
+        const int rc = bytes ? TQPtrToXHandle(bytes, handle, TQGetHandleSize(data)) : kParcelNoMemory;
+        TQUnLock(data, state);
+        return rc;
+    }
+    int32_t length = 0;
+    const uint8_t* pict = fField->MakeMacPictureData(&length);
+    if (!pict) return kParcelNoSuchKind;
+    const int rc = TQPtrToXHandle(pict, handle, static_cast<uint32_t>(length));
+    fField->DisposeMacPictureData();
+    return rc;
 }
 
 int CBlobField::DblClick(TQPoint where) {
@@ -272,8 +374,57 @@ int CBlobField::DblClick(TQPoint where) {
         const POINT p{where.x, where.y};
         gpCXEngine->DoClick(fInstance, p, CXEventModifiers());
         gpCXEngine->DoClick(fInstance, p, CXEventModifiers());
+    } else {
+        ShowPopupWindow();
     }
     return 1;
+}
+
+void CBlobField::ShowPopupWindow() {
+    if (fPopup && IsValidView(fPopup)) {
+        fPopup->Select();
+        return;
+    }
+    fPopup = nullptr;
+    if (!fInstance) return;
+    auto* window = new CWind;
+    int e = window->IWind(kPopupWindowFlags, nullptr, gApp, kPopupWindowKey, 0);
+    CCXBlobPane* pane = nullptr;
+    if (e == 0) {
+        RECT usable;
+        window->GetUseableRect(&usable);
+        pane = new CCXBlobPane;
+        e = pane->ICCXPane(kPopupPaneID, &usable, window, window, fInstance);
+    }
+    if (e != 0) {
+        // The half-built window goes; the field keeps its instance.
+        if (pane) pane->SetInstance(nullptr);
+        SetOwningPane(nullptr);
+        window->Dispose();
+        return;
+    }
+    pane->SetSizing(kSizeStretch, kSizeStretch);
+    unsigned char title[256] = {0};
+    // The title of the window the form is in.
+    CView* top = GetPane();
+    while (top && top->GetParent()) top = top->GetParent();
+    if (auto* formWindow = dynamic_cast<CWin*>(top)) formWindow->GetTitle(title);
+    unsigned char suffix[256] = {0};
+    TQGetIndString(suffix, kPictureTitles, kImageTitleSuffix);
+    const size_t room = std::min<size_t>(suffix[0], 255 - title[0]);
+    std::memcpy(title + 1 + title[0], suffix + 1, room);
+    title[0] = static_cast<unsigned char>(title[0] + room);
+    window->SetTitle(title);
+    window->SetGlobPtr(&fPopup);
+    fPopup = window;
+    window->Zoom(kZoomSmart);
+    window->WindowCreated();
+}
+
+void CBlobField::ClosePopupWindow() {
+    CWind* window = fPopup;
+    fPopup = nullptr;
+    if (window && IsValidView(window)) window->Close();
 }
 
 void CBlobField::DoKeyDown(int16_t character, int16_t key) {
@@ -286,16 +437,50 @@ void CBlobField::Completed() {
     if (auto* form = dynamic_cast<CForm*>(GetPane())) form->ForceValidate(this);
 }
 
-int CBlobField::PasteBitmap(const uint8_t* bitmap, size_t length) {
-    std::vector<uint8_t> blob;
-    // A bitmap that cannot be taken leaves the old value; nothing is sent.
-    if (!MakePastedBitmapBlob(bitmap, length, &blob)) return 0;
-    if (!StoreData(blob.data(), static_cast<int32_t>(blob.size()))) return 0;
+bool CBlobField::TakeNewData(const std::vector<uint8_t>& blob) {
+    if (blob.empty() || !StoreData(blob.data(), static_cast<int32_t>(blob.size()))) return false;
+    ClosePopupWindow();
     DeleteInstance();
     Completed();
     Inval(kDrawAll);
     CreateExtension();
-    return 1;
+    return true;
+}
+
+int CBlobField::PasteBitmap(const uint8_t* bitmap, size_t length) {
+    std::vector<uint8_t> blob;
+    // A bitmap that cannot be taken leaves the old value; nothing is sent.
+    if (!MakePastedBitmapBlob(bitmap, length, &blob)) return 0;
+    return TakeNewData(blob) ? 1 : 0;
+}
+
+int CBlobField::AttachFile() {
+    CFile* file = CFile::NewDiskFile();
+    if (!file) return kErrNoMemory;
+    std::vector<uint8_t> blob;
+    int e = ChooseFileToRead(file, kAttachPathList);
+    if (!e) e = GetBlobDataFromFile(file, &blob);
+    file->Dispose();
+    if (!e && !TakeNewData(blob)) e = kErrNoMemory;
+    if (e && e != kFileCanceled) TQReport(e, 0, 0, "%s", "");
+    return e;
+}
+
+int CBlobField::CopyPicture() {
+    if (!fInstance || !gpCXEngine) return 0;
+    CPane* pane = GetPane();
+    int16_t width = 0, height = 0;
+    gpCXEngine->DoGetBounds(fInstance, &width, &height);
+    RECT area = GetContentsRect();
+    if (width > 0) area.right = std::min<LONG>(area.right, area.left + width);
+    if (height > 0) area.bottom = std::min<LONG>(area.bottom, area.top + height);
+    // The picture without the focus frame.
+    const int focused = IsFocusShown();
+    if (focused) ShowFocus(0, 0);
+    const int e = pane ? pane->BitMapToClipboard(&area, area.right, area.bottom) : kErrNoMemory;
+    if (focused) ShowFocus(1, 0);
+    if (e) TQReport(kErrCopyMemory, e, 0, "%s", "");
+    return e;
 }
 
 long CBlobField::DoCommand(long command) {
@@ -319,6 +504,15 @@ long CBlobField::DoCommand(long command) {
             delete parcel;
             return 1;
         }
+        case kCmdCopy:
+            CopyPicture();
+            return 1;
+        case kCmdCut:
+            if (fInstance && CopyPicture() == 0) DoCommand(kCmdClear);
+            return 1;
+        case kCmdAttachFile:
+            if (IsEditable()) AttachFile();
+            return 1;
         case kCmdClear:
             FreeData();
             if (fInstance) {
@@ -334,7 +528,12 @@ long CBlobField::DoCommand(long command) {
 
 void CBlobField::UpdateMenus() {
     if (!gMenuBar) return;
-    if (fData || fInstance) gMenuBar->EnableCmd(kCmdClear);
+    if (fData || fInstance) {
+        gMenuBar->EnableCmd(kCmdClear);
+        gMenuBar->EnableCmd(kCmdCopy);
+        gMenuBar->EnableCmd(kCmdCut);
+    }
+    if (IsEditable()) gMenuBar->EnableCmd(kCmdAttachFile);
     if (IsEditable() && gpClipboard && gpClipboard->FormatAvailable(kBitmapDropType)) gMenuBar->EnableCmd(kCmdPaste);
 }
 
@@ -349,4 +548,36 @@ int32_t CBlobField::DoSendData(int16_t, const void* bytes, int32_t length, int32
 void CBlobField::DisposeOwner() {
     DeleteInstance();
     Inval(kDrawAll);
+}
+
+int GetBlobDataFromFile(CFile* file, std::vector<uint8_t>* blob) {
+    if (!file || !blob) return kErrNoMemory;
+    tGenericFileInfo info{};
+    if (file->GetFileInfo(&info, kFindWithAFPInfo) != 0) return kErrNoMemory;
+    // A value's length is a signed 32-bit number, the header included.
+    if (info.dataLength > static_cast<uint32_t>(INT32_MAX - kBlobHeaderSize)) return kErrNoMemory;
+    tBlobFile header;
+    header.type = info.type;
+    header.creator = info.creator;
+    header.name.assign(reinterpret_cast<const char*>(info.name + 1), std::min<size_t>(info.name[0], kNameMax));
+    header.dataLength = info.dataLength;
+    std::vector<uint8_t> out = MakeBlobHeader(header);
+    const size_t at = out.size();
+    out.resize(at + info.dataLength);
+    file->SetFork(forkData);
+    if (int e = file->Open(fsRead, shareDenyWrite)) return e;
+    LONG got = static_cast<LONG>(info.dataLength);
+    int e = info.dataLength ? file->Read(out.data() + at, &got) : 0;
+    file->Close();
+    if (e == kFileEOF) e = 0;
+    if (e) return e;
+    // The file shrank since its size was read: the header says what came.
+    if (static_cast<uint32_t>(got) != info.dataLength) {
+        header.dataLength = static_cast<uint32_t>(got);
+        const std::vector<uint8_t> again = MakeBlobHeader(header);
+        std::copy(again.begin(), again.end(), out.begin());
+        out.resize(at + static_cast<size_t>(got));
+    }
+    *blob = std::move(out);
+    return 0;
 }

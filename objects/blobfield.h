@@ -5,7 +5,8 @@
 // holds such data as its value: it takes what the server or the form gives it
 // and gives the same bytes back, and it clears on command. It shows the data
 // through the extension that matches it best (objects/extension.h), passes
-// clicks and keys to it, and takes a bitmap pasted from the clipboard as a
+// clicks and keys to it, copies what it shows to the clipboard as a bitmap,
+// and takes a bitmap pasted from the clipboard or a file picked on disk as a
 // new value.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "foundation/tqtypes.h"
+#include "framework/exchange/parcel.h"
 #include "framework/forms/box.h"
 #include "objects/extension.h"
 
@@ -45,6 +47,12 @@ int ReadBlobHeader(const uint8_t* data, int32_t length, tBlobFile* file, int32_t
 // cannot be read.
 bool MakePastedBitmapBlob(const uint8_t* bitmap, size_t length, std::vector<uint8_t>* blob);
 
+class CFile;
+class CWind;
+// The blob data of a file (its name, type, creator and data fork): 0, 6001
+// when its information cannot be read or it is too large for a value, or the
+// read's error.
+int GetBlobDataFromFile(CFile* file, std::vector<uint8_t>* blob);
 class CBlobField : public CBox, public CCXOwner {
 public:
     static constexpr int32_t kClassID = 36;
@@ -64,11 +72,14 @@ public:
     // The frame, the background and what the extension draws.
     void Draw(int flags) override;
     void Click(TQPoint where) override;
-    // With an extension that takes clicks: two clicks. 1 when taken.
+    // With an extension that takes clicks: two clicks; otherwise the picture
+    // in a window of its own (brought to the front when it is open). 1 when
+    // taken.
     int DblClick(TQPoint where) override;
     // Keys go to the extension; Backspace it does not take clears the field.
     void DoKeyDown(int16_t character, int16_t key) override;
-    // Cut (18), Copy (19), Paste (20), Clear (21), Save As (5) and Print (9).
+    // Cut (18), Copy (19), Paste (20), Clear (21), Attach (160: a file
+    // picked on disk), Save As (5) and Print (9).
     long DoCommand(long command) override;
     void UpdateMenus() override;
 
@@ -81,11 +92,28 @@ public:
     // A new value from a paste: the old value stays when the new one cannot
     // be built, and nothing is sent then. 1 when the value changed.
     int PasteBitmap(const uint8_t* bitmap, size_t length);
+    // A file the user picks becomes the value: 0, 4109 when none was picked
+    // (the value stays), or the error of reading it (reported; the value
+    // stays).
+    int AttachFile();
+    // What the extension shows, at its own size, goes to the clipboard as a
+    // bitmap: 0, or the error (recorded as 4060). Nothing without an
+    // extension.
+    int CopyPicture();
     // Makes the instance for the stored data when there is none.
     void CreateExtension();
+    // What the extension shows, at its own size, as PICT data (kept until
+    // the next call or DisposeMacPictureData); none without an extension.
+    const uint8_t* MakeMacPictureData(int32_t* length);
+    void DisposeMacPictureData();
 
     // The stored data, for the field's readers.
     TQHandle GetData() const { return fData; }
+    // Opens the picture's own window (titled after the form's window, with
+    // " : Image"), or brings it to the front.
+    void ShowPopupWindow();
+    // The window that shows the picture enlarged, while it is open.
+    CWind* GetPopupWindow() const { return fPopup; }
 
 private:
     void FreeData();
@@ -94,8 +122,30 @@ private:
     int32_t FeedInstance(const uint8_t* data, int32_t length);
     // The form reads the field and sends it.
     void Completed();
+    // New data from a paste or a file: stored, sent, and shown through its
+    // own extension. False (the old value kept) when it cannot be stored.
+    bool TakeNewData(const std::vector<uint8_t>& blob);
+    void ClosePopupWindow();
 
     TQHandle fData = 0;
+    TQHandle fPicture = 0;  // the PICT rendering, locked
+    uint8_t fPictureState = 0;
+    // Cleared by the window when it goes away.
+    CWind* fPopup = nullptr;
 };
 
 CPropertyRoot* ClassRegCBlobField();
+
+// A blob field dragged: one item, the field's bounds, offered as a PICT
+// picture (type 7) of what the extension shows and as the blob data itself
+// (type 21).
+class CBlobFieldParcel : public CParcel {
+public:
+    CBlobFieldParcel(const RECT& bounds, CBlobField* field) : fBounds(bounds), fField(field) {}
+    int GetData(int32_t item, TQHandle handle, int32_t type) override;
+    int GetItemInfo(int32_t item, tParcelItemInfo* info) override;
+
+private:
+    RECT fBounds;
+    CBlobField* fField;
+};

@@ -7,6 +7,8 @@
 #include "client/clientconn.h"
 #include "client/hostorder.h"
 #include "client/protocol_shapes.h"
+#include "client/registries.h"
+#include "client/sendreply.h"
 #include "client/enclosingwind.h"
 #include "foundation/charsets.h"
 #include "link/byteorder.h"
@@ -25,6 +27,32 @@ constexpr uint16_t kLastPacket = 0x8000;
 constexpr uint32_t kLinkConnected = 0x02;
 constexpr int kLineMax = 231;
 constexpr uint16_t kStatusAsked = 0x20;
+// A directory entry whose user has the chat's extension (its name field's
+// flag).
+constexpr uint32_t kNameHasChatPlugin = 0x20;
+// The directory look-up of the invitation picker: every name (mode 14).
+constexpr uint8_t kLookUpEveryName = 14;
+constexpr int kLookUpMode = 7;
+// The directory list hands picked names to its requester.
+constexpr int kDirListPicksForRequester = 0;
+
+// The directory's answer to an invitation: the list opens with the chat as
+// the asking object, so that a picked name becomes an invitation.
+class CInvitePickerReply : public CQVSendReply {
+public:
+    CInvitePickerReply(CQVConnObject* conn, CCXChat* chat) : CQVSendReply(conn), fChat(chat) {}
+    void HandleReply(int, tReplyData* reply) override {
+        CQVConnObject* conn = GetCQVConnObj();
+        // The chat may have closed while the server answered.
+        if (conn && conn->IsValidCQVServObject(fChat) && HostGet16(reply->bytes) == 0)
+            if (tDirListOpener open = ClientRegistries().dirListOpen.Find(0))
+                open(conn, reply, kDirListPicksForRequester, fChat, -1, std::string());
+        SetDispose();
+    }
+
+private:
+    CCXChat* fChat;
+};
 constexpr int kDataFork = 12;
 constexpr int kResourceFork = 13;
 constexpr int kBodyText = 6;
@@ -195,10 +223,31 @@ int32_t CCXChat::DoSendData(int16_t kind, const void* bytes, int32_t length, int
 }
 
 int32_t CCXChat::DoInviteChat() {
-    // The directory picker that would let the user choose whom to invite is
-    // the client core's; the object is marked as asking.
+    // The object is marked as asking, and the directory is asked for the
+    // names to pick from.
     fOwnItem.SetStatus(static_cast<uint16_t>(fOwnItem.Status() | kStatusAsked));
+    CQVConnObject* conn = GetCQVConnObj();
+    if (!conn) return 0;
+    auto* request = new CInvitePickerReply(conn, this);
+    tReqData record{};
+    HostPut16(record.bytes, -1);
+    record.bytes[kLookUpMode] = kLookUpEveryName;
+    if (request->SendNameValidate(record.bytes) != 0) delete request;
     return 0;
+}
+
+void CCXChat::ReceiveNameFromDirList(int, const tMLItem& item) {
+    CQVConnObject* conn = GetCQVConnObj();
+    if (!conn) return;
+    // Only a user who has this chat's extension can take part.
+    if (!(item.fODNameFld & kNameHasChatPlugin)) {
+        ReportAnError(0, kErrNoSuchChatPlugin, nullptr);
+        return;
+    }
+    tReqData record{};
+    ZOVPut16(record.bytes, static_cast<uint16_t>(item.fContainerID));
+    ZOVPut16(record.bytes + 2, static_cast<uint16_t>(item.fIndex));
+    conn->SendZOV(chatrecords::kInviteRequest, &record, false);
 }
 
 void CCXChat::DoResume(ConstStringPtr, int16_t) {

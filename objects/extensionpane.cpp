@@ -1,15 +1,14 @@
 #include "objects/extensionpane.h"
 
+#include <algorithm>
+
 #include "foundation/dialogs.h"
+#include "foundation/errors.h"
 #include "foundation/menubar.h"
 #include "framework/windows/commands.h"
 #include "objects/extension.h"
 #include "platform/winuser.h"
 
-namespace {
-
-
-}  // namespace
 
 int32_t CXEventModifiers() {
     int32_t modifiers = 0;
@@ -44,8 +43,27 @@ void CCXPane::Draw(RECT* update) {
 
 void CCXPane::Click(TQPoint where) {
     Prepare();
-    if (fInstance && gpCXEngine) gpCXEngine->DoClick(fInstance, POINT{where.x, where.y}, CXEventModifiers());
+    const int32_t taken =
+        fInstance && gpCXEngine ? gpCXEngine->DoClick(fInstance, POINT{where.x, where.y}, CXEventModifiers()) : 1;
+    // A click the extension does not take, with the button held, selects a
+    // part of the picture for Copy.
+    if (taken != 0 && TQStillDown()) DoMarchAntClick(where);
     UnPrepare();
+}
+
+int CCXPane::CopyPicture() {
+    RECT area{};
+    GetDocBounds(&area);
+    const RECT& marquee = GetMarquee();
+    if (marquee.right > marquee.left && marquee.bottom > marquee.top) {
+        area.left = std::max(area.left, marquee.left);
+        area.top = std::max(area.top, marquee.top);
+        area.right = std::min(area.right, marquee.right);
+        area.bottom = std::min(area.bottom, marquee.bottom);
+    }
+    const int e = BitMapToClipboard(&area, area.right, area.bottom);
+    if (e) TQReport(kErrCopyMemory, e, 0, "%s", "");
+    return e;
 }
 
 void CCXPane::DoKeyDown(char character, char key) {
@@ -53,6 +71,10 @@ void CCXPane::DoKeyDown(char character, char key) {
 }
 
 long CCXPane::DoCommand(long command) {
+    if (command == kCmdCopy) {
+        CopyPicture();
+        return 1;
+    }
     if (fInstance && gpCXEngine && (command == kCmdSaveAs || command == kCmdSave || command == kCmdPrint) &&
         gpCXEngine->DoCommand(fInstance, command))
         return 1;
@@ -66,6 +88,7 @@ void CCXPane::UpdateMenus() {
         if (flags & kCXFlagSave) gMenuBar->EnableCmd(kCmdSave);
         if (flags & kCXFlagPrint) gMenuBar->EnableCmd(kCmdPrint);
     }
+    if (gMenuBar) gMenuBar->EnableCmd(kCmdCopy);
     CPane::UpdateMenus();
 }
 

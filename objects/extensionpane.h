@@ -20,10 +20,17 @@ public:
     // its bounds.
     void GetDocBounds(RECT* r) override;
     void Draw(RECT* update) override;
+    // A click the extension does not take, with the button held, starts a
+    // rubber-band selection of the pane.
     void Click(TQPoint where) override;
     void DoKeyDown(char character, char key) override;
-    // Save As, Save and Print go to the extension first.
+    // Save As, Save and Print go to the extension first; Copy copies the
+    // picture (the selected part when there is one) as a bitmap.
     long DoCommand(long command) override;
+    // The pane's picture to the clipboard: the selection clipped to the
+    // document bounds, or the whole document. 0, or the error (recorded as
+    // 4060).
+    int CopyPicture();
     void UpdateMenus() override;
 
     CCXInstance* GetInstance() const { return fInstance; }

@@ -10,6 +10,7 @@
 #include "client/hostorder.h"
 #include "client/registries.h"
 #include "objects/chat.h"
+#include "objects/extchat.h"
 #include "objects/formdoc.h"
 #include "platform/winuser.h"
 
@@ -182,6 +183,10 @@ bool TakeDirListName(CQVObject* requester, int kind, const tMLItem& item) {
         return true;
     }
     if (auto* chat = dynamic_cast<CChat*>(requester)) {
+        chat->ReceiveNameFromDirList(kind, item);
+        return true;
+    }
+    if (auto* chat = dynamic_cast<CCXChat*>(requester)) {
         chat->ReceiveNameFromDirList(kind, item);
         return true;
     }

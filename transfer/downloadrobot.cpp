@@ -14,9 +14,17 @@
 #include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
+#include "client/clientconn.h"
+#include "foundation/formatting.h"
 #include "framework/exchange/parceltypes.h"
+#include "framework/exchange/soundchannel.h"
+#include "framework/windows/app.h"
+#include "framework/windows/timer.h"
+#include "platform/paths.h"
+#include "tqfile/cfile.h"
 #include "transfer/docxfr.h"
 #include "transfer/robotreplies.h"
+#include "transfer/robotwindow.h"
 
 namespace {
 
@@ -41,6 +49,26 @@ enum : int16_t {
 constexpr int kFileInfoInRecord = 94 - 10;  // after the object-data header
 constexpr int kErrNothingToMove = 4035;
 constexpr int kErrUninterpretable = 4086;
+// Figures are brought up to date at most once a second; the robot's timer
+// runs every second.
+constexpr uint32_t kStatusTicks = 60;
+constexpr unsigned long kSliceTicks = 60;
+constexpr int16_t kRobotDoneSound = 134;
+
+uint32_t Ticks() { return static_cast<uint32_t>(TQTickCount()); }
+
+uint32_t Now() {
+    unsigned long now = 0;
+    TQGetDateTime(&now);
+    return static_cast<uint32_t>(now);
+}
+
+// Bytes in the metric form ("12.3 K").
+std::string Metric(double bytes) {
+    unsigned char s[64] = {0};
+    TQNumToStringMetric(bytes, s, 3, 1024);
+    return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
 
 std::string RobotText(int16_t entry) {
     unsigned char s[256] = {0};
@@ -94,19 +122,130 @@ std::string DocumentToRTF(const std::string& text, const std::string& styles) {
     return result;
 }
 
-CDownloadManager::CDownloadManager(CQVConnObject* conn, int32_t options) : CRobotManager(conn), fOptions(options) {
+// The robot's timer.
+class CRobotTimer : public CTimer {
+public:
+    explicit CRobotTimer(CDownloadManager* robot) : fRobot(robot) {}
+
+protected:
+    unsigned long Slice() override { return fRobot->Slice(); }
+
+private:
+    CDownloadManager* fRobot;
+};
+
+CDownloadManager::CDownloadManager(CQVConnObject* conn, int32_t options)
+    : CRobotManager(conn), fOptions(options), fTimer(std::make_unique<CRobotTimer>(this)) {
     fTotals.Reset();
     SetStatusString(kStatusCounting);
 }
 
 CDownloadManager::~CDownloadManager() {
+    fTimer.reset();
+    if (CRobotWindow* window = fWindow) {
+        fWindow = nullptr;
+        window->Detach();
+        window->Close();
+    }
     CloseMonitoredObjects();
     CloseCurrentFile(false);
 }
 
+void CDownloadManager::ShowRobotWindow() {
+    if (fWindowShown) return;
+    fWindowShown = 1;
+    if (!gApp) return;
+    CRobotWindow::tCallbacks callbacks;
+    callbacks.onClose = [this] { return WindowClosing(); };
+    callbacks.onOpenFolder = [this] { OpenRootFolder(); };
+    callbacks.onGone = [this] { fWindow = nullptr; };
+    auto* window = new CRobotWindow(std::move(callbacks), dynamic_cast<CQVClientConnObj*>(fConn));
+    fWindow = window;
+    if (window->IRobotWindow() != 0) {
+        window->Detach();
+        fWindow = nullptr;
+        window->Dispose();
+        return;
+    }
+    window->SetFieldText(kRobotStatusField, fStatus);
+    window->SetFieldText(kRobotCountedField, std::to_string(fTotals.filesCounted));
+    window->SetFieldText(kRobotTotalField, Metric(fTotals.totalBytes));
+    // What was logged before the window opened.
+    if (!fLog.empty()) window->AppendLog("", fLog);
+    CalcAndSendStatus(true);
+}
+
+void CDownloadManager::SetWindowField(int16_t field, const std::string& text) {
+    if (fWindow) fWindow->SetFieldText(field, text);
+}
+
+void CDownloadManager::CalcAndSendStatus(bool force) {
+    if (!fWindow) return;
+    const uint32_t now = Ticks();
+    if (!force && static_cast<int32_t>(now - fNextUpdate) < 0) return;
+    fNextUpdate = now + kStatusTicks;
+    const uint32_t elapsed = fPhase == kDownloading && fStartTime ? Now() - fStartTime : 0;
+    const CRobotTotals::Status st = fTotals.Calculate(elapsed, fFinished != 0);
+    fWindow->SetFieldText(kRobotPercentField, std::to_string(st.percent));
+    if (CForm* form = fWindow->GetForm()) form->SetLong(kRobotGaugeField, st.percent);
+    fWindow->SetFieldText(kRobotMovedField, Metric(st.moved));
+    fWindow->SetFieldText(kRobotRemainingField, std::to_string(st.remaining));
+    fWindow->SetFieldText(kRobotRateField, Metric(st.rate));
+    fWindow->SetFieldText(kRobotDoneField, std::to_string(fTotals.filesDone));
+    std::string title;
+    if (fFinished) {
+        unsigned char t[256] = {0};
+        tFormInfo info{};
+        if (CForm::GetFormInfoRec(FourCC('Q', 'V', 'f', 't'), kRobotFormID, &info) == 0)
+            std::memcpy(t, info.title, static_cast<size_t>(info.title[0]) + 1);
+        title = std::string(reinterpret_cast<const char*>(t + 1), t[0]) + " : " + fStatus;
+    } else {
+        title = std::to_string(st.percent) + "% " + fCurrentName;
+    }
+    unsigned char p[256];
+    CtoPstrncpy(p, title.c_str(), 255);
+    fWindow->SetTitle(p);
+}
+
+bool CDownloadManager::WindowClosing() {
+    // While an upload request waits for its reply, the request is recorded
+    // and honoured at the upload's next step; the window stays.
+    if (!fFinished && fCurrentObjID == -1) {
+        RequestAbort();
+        return false;
+    }
+    AbortMFxfer();
+    return true;
+}
+
+void CDownloadManager::OpenRootFolder() {
+    const std::string& root = fLocal.RootPath();
+    if (root.empty()) return;
+    std::string path;
+    if (!QvPathFromNative(root, path)) return;
+    CFile* folder = CFile::NewDiskFile();
+    if (!folder) return;
+    if (folder->IByPath(path.c_str()) == 0) folder->Launch(nullptr, 0);
+    folder->Dispose();
+}
+
+unsigned long CDownloadManager::Slice() {
+    if (fFinished && fWindow && (fWindow->CloseWhenFinished() || AbortRequested()) &&
+        CountMonitoredObjects() <= 1) {
+        CRobotWindow* window = fWindow;
+        fWindow = nullptr;
+        window->Detach();
+        window->Close();
+    }
+    return kSliceTicks;
+}
+
 int CDownloadManager::SetRootFolder(const std::string& nativeRoot) { return fLocal.OpenRoot(nativeRoot); }
 
-void CDownloadManager::SetStatusString(int entry) { fStatus = RobotText(static_cast<int16_t>(entry)); }
+void CDownloadManager::SetStatusString(int entry) {
+    fStatus = RobotText(static_cast<int16_t>(entry));
+    SetWindowField(kRobotStatusField, fStatus);
+}
 
 int CDownloadManager::Start(const std::vector<tMLItem>& rows) {
     for (const tMLItem& row : rows)
@@ -130,12 +269,15 @@ int CDownloadManager::Start(const std::vector<tMLItem>& rows) {
 
 void CDownloadManager::LogError(int32_t code, const std::string& text) {
     CRobotManager::LogError(code, text);
+    std::string errorText;
     if (code != 0) {
         unsigned char s[256] = {0};
         TQErrorToString(code, s);
-        fLog += PString(s);
+        errorText = PString(s);
+        fLog += errorText;
         fLog += ' ';
     }
+    if (fWindow) fWindow->AppendLog(errorText, text);
     fLog += text;
     if (!text.empty() && text.back() != '\n' && text.back() != '\r') fLog += '\n';
 }
@@ -186,6 +328,8 @@ int CDownloadManager::DownloadHook(CDownloadObj* obj, int16_t* fork, int32_t* of
     fStyles.clear();
     fConvert = 0;
     fTotals.currentBytes = 0;
+    fCurrentName = local.name;
+    ShowRobotWindow();
     CloseCurrentFile(false);
     bool partial = false;
     CFile* file = nullptr;
@@ -221,10 +365,12 @@ int CDownloadManager::DownloadHook(CDownloadObj* obj, int16_t* fork, int32_t* of
 }
 
 int CDownloadManager::DownloadRequestMatch(CDownloadObj*, int code, const tReplyData* reply) {
-    if (code == 22)
+    if (code == 22) {
         ReadMacFileInfo(reply->bytes + kRobotDownloadReplyInfo, &fItemInfo);
-    else
+        CalcAndSendStatus(true);
+    } else {
         fItemInfo = tMacFileInfo{};
+    }
     return 0;
 }
 
@@ -272,6 +418,7 @@ int CDownloadManager::HandleObjData(CRoboticSerObj*, int16_t kind, const uint8_t
         default:
             break;
     }
+    CalcAndSendStatus(kind == kKindEndOfData || kind == kKindFileInfo);
     return e;
 }
 
@@ -327,14 +474,28 @@ void CDownloadManager::AbortMFxfer() {
 
 int CDownloadManager::RobotStatus(CRoboticSerObj* obj, int event, const std::string& name) {
     switch (event) {
+        case kRobotItemStarting:
+            SetWindowField(kRobotItemField, name);
+            break;
         case kRobotItemDone:
             if (fPhase == kCounting) break;
             fTotals.completedBytes += (fOptions & kRobotReceivedBytes) ? fTotals.currentBytes : fItemSize;
             fTotals.currentBytes = 0;
             if (obj->GetItem().fEntry.objType != 2) ++fTotals.filesDone;
+            CalcAndSendStatus(true);
             break;
         case kRobotUploadFailed:
             fTotals.currentBytes = 0;
+            CalcAndSendStatus(true);
+            break;
+        case kRobotFolderEntered:
+            ShowRobotWindow();
+            if (!name.empty()) SetWindowField(kRobotFolderField, name);
+            break;
+        case kRobotFolderDone:
+            if (!name.empty()) SetWindowField(kRobotFolderField, name);
+            SetWindowField(kRobotCountedField, std::to_string(fTotals.filesCounted));
+            SetWindowField(kRobotTotalField, Metric(fTotals.totalBytes));
             break;
         case kRobotDownloadFailed:
             fTotals.currentBytes = 0;
@@ -345,6 +506,7 @@ int CDownloadManager::RobotStatus(CRoboticSerObj* obj, int event, const std::str
             LogError(0, name + "\r");
             break;
         case kRobotWalkDone:
+            SetWindowField(kRobotItemField, "");
             if (fPhase == kCounting) {
                 unsigned long now = 0;
                 TQGetDateTime(&now);
@@ -359,6 +521,9 @@ int CDownloadManager::RobotStatus(CRoboticSerObj* obj, int event, const std::str
                 LogError(kErrNothingToMove, RobotText(kTextNothingToMove) + "\r");
             fFinished = 1;
             SetProcessed(0);
+            if (fWindow) fWindow->ShowFinished();
+            CalcAndSendStatus(true);
+            if (fTotals.filesDone > 0) TQPlaySound(kRobotDoneSound);
             break;
         default:
             break;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "transfer/robottotals.h"
 
 class CFile;
+class CRobotWindow;
+class CRobotTimer;
 
 // The RTF form of a document's text (CR line ends) and, when there are any,
 // its styles in the native styled-text form; empty when none can be made.
@@ -52,6 +55,25 @@ public:
     int RobotStatus(CRoboticSerObj* obj, int event, const std::string& name) override;
     void LogError(int32_t code, const std::string& text) override;
 
+    // The File Transfer window, opened the first time the robot prepares a
+    // folder or an item (none without the application).
+    void ShowRobotWindow();
+    CRobotWindow* GetWindow() const { return fWindow; }
+    // Brings the window's figures up to date: at most once a second unless
+    // forced.
+    void CalcAndSendStatus(bool force);
+    // The user closes the window: true when it may close now.
+    virtual bool WindowClosing();
+    // "Open Folder": the root folder in the desktop's file manager.
+    void OpenRootFolder();
+    // Every second: a finished robot closes its window when "Close when
+    // finished" is checked or the user asked it to stop, once at most one of
+    // its objects is left. The ticks until the next call.
+    unsigned long Slice();
+    // The robot may be let go: it has finished and its window (if it ever
+    // had one) is closed.
+    bool MayBeDeleted() const { return fFinished != 0 && fWindow == nullptr; }
+
     bool IsFinished() const { return fFinished != 0; }
     int32_t GetPhase() const { return fPhase; }
     const CRobotTotals& GetTotals() const { return fTotals; }
@@ -63,6 +85,7 @@ public:
 
 protected:
     void SetStatusString(int entry);
+    void SetWindowField(int16_t field, const std::string& text);
     void CloseCurrentFile(bool deleteIt);
     int WriteText(const uint8_t* data, int32_t count);
     int FinishItem();
@@ -86,4 +109,9 @@ protected:
     uint32_t fStartTime = 0;
     uint32_t fItemDate = 0;
     int32_t fItemIsFile = 0;
+    std::string fCurrentName;  // the local name of the item under way
+    CRobotWindow* fWindow = nullptr;
+    int32_t fWindowShown = 0;
+    uint32_t fNextUpdate = 0;
+    std::unique_ptr<CRobotTimer> fTimer;
 };

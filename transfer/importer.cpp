@@ -4,9 +4,13 @@
 #include <new>
 
 #include "client/connobject.h"
+#include "editor/filechoice.h"
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
+#include "tqfile/cfile.h"
+#include "transfer/importdialog.h"
+#include "transfer/robotwindow.h"
 
 namespace {
 
@@ -14,6 +18,9 @@ constexpr int kReqAddress = 30;
 constexpr int16_t kEntryObjectType = 12;
 constexpr int32_t kEntryValue = 105;
 constexpr int16_t kStatusUploading = 1;
+constexpr int16_t kStatusCompleted = 5;
+// The box asking for the file's path where there is no open dialog.
+constexpr int16_t kImportPathList = 245;
 
 CImportFieldMap ProgramFieldMap() { return CImportFieldMap::FromResources(nullptr); }
 
@@ -59,10 +66,48 @@ int CImporter::BeginImport() {
     if (!fRootObj) return kErrRobotNoMemory;
     fRootObj->ExistingObject(fContainer->GetObjID(), fContainer->GetObjType(), "", 0);
     SetStatusString(kStatusUploading);
+    ShowRobotWindow();
     unsigned long now = 0;
     TQGetDateTime(&now);
     fStartTime = static_cast<uint32_t>(now);
     return fRootObj->DoSomeWork();
+}
+
+int CImporter::DoUI() {
+    CFile* file = CFile::NewDiskFile();
+    if (!file) return kErrRobotNoMemory;
+    tFileErrors e = ChooseFileToRead(file, kImportPathList);
+    if (!e) e = file->Open(fsRead, shareDenyWrite);
+    if (e) {
+        // Cancelled, or the file cannot be read: nothing happens.
+        file->Dispose();
+        Cancel();
+        return kErrRobotNoMemory;
+    }
+    std::vector<std::string> header;
+    if (const int read = ReadHeader(&file, &header)) {
+        // An empty file ends quietly; a refused one shows why.
+        if (read != kFileEOF) {
+            SetStatusString(kStatusCompleted);
+            ShowRobotWindow();
+        }
+        Cancel();
+        return read;
+    }
+    auto* dialog = new CImportExportMapperDialog(this, header);
+    if (const int opened = dialog->IMapperDialog()) {
+        dialog->Dispose();
+        return opened;
+    }
+    return 0;
+}
+
+void CImporter::Cancel() {
+    fFinished = 1;
+    if (fWindow) {
+        fWindow->ShowFinished();
+        CalcAndSendStatus(true);
+    }
 }
 
 int CImporter::GetNextWorkItem(std::string* name, tMacFileInfo* info, int16_t* objType, int32_t* value) {
@@ -74,6 +119,7 @@ int CImporter::GetNextWorkItem(std::string* name, tMacFileInfo* info, int16_t* o
     if (e == kFileEOF) return kWorkLeave;
     if (e) return kWorkEnd;
     *name = ImportEntryName(*fReader, fMap);
+    fCurrentName = *name;
     const std::string shortName = name->substr(0, kMacFileNameMax);
     info->name[0] = static_cast<unsigned char>(shortName.size());
     std::memcpy(info->name + 1, shortName.data(), shortName.size());

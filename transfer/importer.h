@@ -27,6 +27,13 @@ public:
     // Creates the entries, one per line that is not empty. 0 or the error
     // (the header's, when it was refused).
     int BeginImport();
+    // Asks for the file (the open dialog), reads its first line and opens
+    // the mapping dialog, whose OK starts the import. 0; 1002 when no file
+    // was chosen; or the error (a file that is refused has its reason in
+    // the log, which the robot's window shows).
+    int DoUI();
+    // Ends the import without a request (the mapping dialog was cancelled).
+    void Cancel();
 
     int GetNextWorkItem(std::string* name, tMacFileInfo* info, int16_t* objType, int32_t* value) override;
     int DriveUpload(CUploadObj* obj) override;

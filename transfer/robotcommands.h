@@ -11,12 +11,17 @@
 #include "client/mlitem.h"
 
 class CQVConnObject;
+class CQVServObject;
 class CParcel;
+class CFilePicker;
 
 // Fills the transfer hooks of the folder windows and of drops.
 void RegisterRobotTransfers();
 
 // The rows downloaded with their folders' trees. 0 or the error.
 int StartTreeDownload(CQVConnObject* conn, const std::vector<tMLItem>& rows, int32_t options);
+// Uploads what `picker` holds into `container` through a new upload robot
+// (`flags`: its upload flags); takes the picker. 0 or the error.
+int CreateUploadRobot(CQVServObject* container, CFilePicker* picker, int32_t flags);
 // The robots not yet finished.
 int32_t LiveRobotCount();

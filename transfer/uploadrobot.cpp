@@ -1,6 +1,7 @@
 #include "transfer/uploadrobot.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -10,6 +11,10 @@
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
+#include "document/docexchange.h"
+#include "document/rtftranslator.h"
+#include "foundation/handles.h"
+#include "framework/exchange/parceltypes.h"
 #include "link/zov.h"
 #include "transfer/docxfr.h"
 #include "transfer/filexfr.h"
@@ -20,6 +25,10 @@ constexpr int kReqDataPacket = 10;
 constexpr int16_t kKindDataFork = 12;
 constexpr int16_t kKindResourceFork = 13;
 constexpr int16_t kKindText = 6;
+constexpr int16_t kKindStyles = 42;
+// The most bytes of an RTF file read for conversion.
+constexpr LONG kRTFMax = 20000000;
+constexpr int kErrUninterpretable = 4086;
 constexpr int32_t kFilePacketHeader = 8;
 constexpr int32_t kFieldPacketHeader = 12;
 constexpr int16_t kStatusUploading = 1;
@@ -34,7 +43,49 @@ std::string ShortName(const std::string& name) {
     return name.substr(0, kMacFileNameMax - suffix.size()) + suffix;
 }
 
+// The name ends with ".rtf" (in any case) after at least one character.
+bool IsRTFName(const std::string& name) {
+    if (name.size() <= 4) return false;
+    std::string suffix = name.substr(name.size() - 4);
+    for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return suffix == ".rtf";
+}
+
+std::string HandleBytes(TQHandle h) {
+    std::string out;
+    if (!h) return out;
+    uint8_t state = 0;
+    if (const auto* p = static_cast<const char*>(TQLock(h, &state))) out.assign(p, TQGetHandleSize(h));
+    TQUnLock(h, state);
+    return out;
+}
+
 }  // namespace
+
+bool RTFToTextAndStyles(const std::string& rtf, std::string* text, std::string* styles) {
+    constexpr uint16_t kAnyCharset = 20000;
+    CDocExchange exchange;
+    CDocExTranslator* translator = new (std::nothrow) CRTFTranslator;
+    if (!translator) return false;
+    exchange.AddTranslator(&translator);
+    TQHandle in = TQNewHandle(static_cast<uint32_t>(rtf.size()));
+    if (!in) return false;
+    uint8_t state = 0;
+    if (!rtf.empty()) std::memcpy(TQLock(in, &state), rtf.data(), rtf.size());
+    TQUnLock(in, state);
+    const bool set = exchange.SetData(&in, dtRTF, kAnyCharset) != 0;
+    if (in) TQDispose(&in);
+    if (!set) return false;
+    TQHandle out = TQNewHandle(0);
+    if (!out) return false;
+    bool ok = exchange.GetData(out, dtText, kAnyCharset) != 0;
+    if (ok) *text = HandleBytes(out);
+    styles->clear();
+    TQSetHandleSize(out, 0);
+    if (ok && exchange.GetData(out, dtTQStyledText, kAnyCharset)) *styles = HandleBytes(out);
+    TQDispose(&out);
+    return ok;
+}
 
 CUploadManager::CUploadManager(CQVConnObject* conn, CQVServObject* container, int32_t flags)
     : CDownloadManager(conn, kRobotReceivedBytes), fContainer(container), fFlags(flags) {
@@ -60,6 +111,7 @@ int CUploadManager::BeginUploading(CFileTreeWalker** walker) {
     }
     fWalker->Reset();
     SetStatusString(kStatusUploading);
+    ShowRobotWindow();
     unsigned long now = 0;
     TQGetDateTime(&now);
     fStartTime = static_cast<uint32_t>(now);
@@ -92,6 +144,7 @@ int CUploadManager::GetNextWorkItem(std::string* name, tMacFileInfo* info, int16
     }
     fNextEntry = 1;
     *name = std::string(reinterpret_cast<const char*>(fEntry.name + 1), fEntry.name[0]);
+    fCurrentName = *name;
     if (!fCurrentFile) fCurrentFile = CFile::NewDiskFile();
     if (!fCurrentFile || fWalker->SetFilePtr(fCurrentFile)) return kWorkEnd;
     tGenericFileInfo local{};
@@ -107,8 +160,12 @@ int CUploadManager::GetNextWorkItem(std::string* name, tMacFileInfo* info, int16
     }
     fStarted = false;
     fConversionMode = kConvertNone;
-    if ((fFlags & kUploadTextAsDocuments) && (IsTextSuffix(*name) || info->type == kTextFileType))
+    if ((fFlags & kUploadRTFAsDocuments) && IsRTFName(*name)) {
+        fConversionMode = kConvertToRTF;
+        name->resize(name->size() - 4);
+    } else if ((fFlags & kUploadTextAsDocuments) && (IsTextSuffix(*name) || info->type == kTextFileType)) {
         fConversionMode = kConvertKeepText;
+    }
     *objType = kDocumentType;
     *value = 0;
     return fConversionMode == kConvertNone ? kWorkFile : kWorkObject;
@@ -132,7 +189,11 @@ int CUploadManager::DriveUpload(CUploadObj* obj) {
         fFinished = 1;
         return 1;
     }
-    return fConversionMode == kConvertKeepText ? TextDriveUpload(obj) : FileDriveUpload(obj);
+    const int more = fConversionMode == kConvertKeepText ? TextDriveUpload(obj)
+                     : fConversionMode == kConvertToRTF  ? RTFDriveUpload(obj)
+                                                         : FileDriveUpload(obj);
+    CalcAndSendStatus(more == 0);
+    return more;
 }
 
 int CUploadManager::EndItem(bool sent) {
@@ -232,6 +293,48 @@ int CUploadManager::TextDriveUpload(CUploadObj* obj) {
             fStage.clear();
         }
         if (fReadAll && fStage.empty()) return EndItem(true);
+    }
+    return 1;
+}
+
+int CUploadManager::RTFDriveUpload(CUploadObj* obj) {
+    if (!fStarted) {
+        if (!OpenItemFile(obj)) return EndItem(false);
+        const LONG size = fCurrentFile->Size();
+        std::string rtf(static_cast<size_t>(std::clamp<LONG>(size, 0, kRTFMax)), '\0');
+        LONG got = static_cast<LONG>(rtf.size());
+        tFileErrors e = rtf.empty() ? kFileNoErr : fCurrentFile->Read(rtf.data(), &got);
+        if (e == kFileEOF) e = kFileNoErr;
+        rtf.resize(static_cast<size_t>(std::max<LONG>(got, 0)));
+        if (!e && !RTFToTextAndStyles(rtf, &fRTFText, &fRTFStyles)) e = kErrUninterpretable;
+        if (e) {
+            LogError(e, obj->GetObjName() + "\r");
+            return EndItem(false);
+        }
+        fTotals.currentBytes += static_cast<double>(rtf.size());
+        fStreamKind = kKindText;
+    }
+    for (int i = 0; i < kPacketsPerPass; ++i) {
+        const std::string& part = fStreamKind == kKindText ? fRTFText : fRTFStyles;
+        if (fStreamOffset >= part.size()) {
+            if (fStreamKind == kKindStyles || fRTFStyles.empty()) {
+                fRTFText.clear();
+                fRTFStyles.clear();
+                fStreamKind = 0;
+                return EndItem(true);
+            }
+            fStreamKind = kKindStyles;
+            fStreamOffset = 0;
+            continue;
+        }
+        const int32_t room = std::min<int32_t>(PacketRoom(kFieldPacketHeader), kDocumentUploadPiece);
+        if (room <= 0) break;
+        const auto count = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(room), part.size() - fStreamOffset));
+        const int32_t sent =
+            obj->SendBufferToServer(reinterpret_cast<const uint8_t*>(part.data()) + fStreamOffset, count,
+                                    static_cast<int32_t>(fStreamOffset), fStreamKind, 0, true);
+        if (sent <= 0) break;  // not taken: the same piece goes again
+        fStreamOffset += static_cast<uint32_t>(sent);
     }
     return 1;
 }

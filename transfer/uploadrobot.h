@@ -17,6 +17,7 @@
 
 // Upload flags.
 inline constexpr int32_t kUploadTextAsDocuments = 0x1;
+inline constexpr int32_t kUploadRTFAsDocuments = 0x2;
 inline constexpr int32_t kUploadDeleteAfter = 0x400;
 
 class CUploadManager : public CDownloadManager {
@@ -34,6 +35,9 @@ public:
 private:
     int FileDriveUpload(CUploadObj* obj);
     int TextDriveUpload(CUploadObj* obj);
+    // An RTF file as a document: its text (kind 6), then its styles (kind
+    // 42), each from offset 0.
+    int RTFDriveUpload(CUploadObj* obj);
     // Opens the current item's file for reading; false (logged) when it
     // cannot be.
     bool OpenItemFile(CUploadObj* obj);
@@ -58,4 +62,13 @@ private:
     uint32_t fStreamOffset = 0;
     bool fReadAll = false;
     bool fLastSent = false;
+    // An RTF file converted: what is being sent (6 the text, 42 the styles)
+    // and the two parts.
+    int16_t fStreamKind = 0;
+    std::string fRTFText;
+    std::string fRTFStyles;
 };
+
+// An RTF file's text (CR line ends) and its styles in the native styled-text
+// form (empty when it has none); false when it cannot be read as RTF.
+bool RTFToTextAndStyles(const std::string& rtf, std::string* text, std::string* styles);

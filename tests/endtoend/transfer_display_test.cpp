@@ -4,9 +4,14 @@
 // (brought up to date at most once a second, as packets arrive); the server
 // stops sending at 40 %, and Cancel (the default button, Return)
 // stops the transfer: the server object is closed, the window goes, and the
-// local file keeps the partial marker for a later resume.
+// local file keeps the partial marker for a later resume. A folder tree
+// downloaded from the desktop's pop-up menu shows the File Transfer window,
+// which says "Completed" in its title and closes with Return.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <filesystem>
+#include <fstream>
 #include <signal.h>
 
 #include "foundation/sidecar.h"
@@ -20,20 +25,29 @@ namespace {
 
 using namespace appe2e;
 
+// Serves `world` and writes the home document that logs demo in; false with
+// the reason.
+bool ServeAndWriteHome(const std::string& world, WorldPeer& peer, ClientHome& home, std::string* why) {
+    if (!peer.Start(world, why)) return false;
+    if (!home.Make(peer.Port()) || !home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret"))) {
+        *why = "cannot write the home document";
+        return false;
+    }
+    return true;
+}
+
 TEST(DisplayTransfer, TheProgressWindowShowsTheDownloadAndCancelStopsIt) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     WorldPeer peer;
     ClientHome home;
-    ASSERT_TRUE(peer.Start("server version=5910\n"
-                           "user name=demo password=Secret\n"
-                           "row type=2 name=Projects\n"
-                           "file name=Big.bin size=5000000 cut-at=2000000 auto-open=1\n",
-                           &why))
+    ASSERT_TRUE(ServeAndWriteHome("server version=5910\n"
+                                  "user name=demo password=Secret\n"
+                                  "row type=2 name=Projects\n"
+                                  "file name=Big.bin size=5000000 cut-at=2000000 auto-open=1\n",
+                                  peer, home, &why))
         << why;
-    ASSERT_TRUE(home.Make(peer.Port()));
-    ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
     Client client(home, "client");
     ASSERT_TRUE(client.StartOnDisplay({home.Doc("test.qv")}));
 
@@ -57,6 +71,115 @@ TEST(DisplayTransfer, TheProgressWindowShowsTheDownloadAndCancelStopsIt) {
     ASSERT_EQ(QvReadSidecar(path, info), 0);
     EXPECT_TRUE(info.present && info.type == FourCC('Q', 'V', 'p', 'f'));
 
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+void Pause(int ms) { poll(nullptr, 0, ms); }
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// Starts the program on the display and waits for its desktop window: the
+// window's id, or empty with the reason.
+std::string StartAndFindDesktop(Client& client, ClientHome& home, WorldPeer& peer, std::string* why) {
+    if (!client.StartOnDisplay({home.Doc("test.qv")})) {
+        *why = "the program did not start";
+        return {};
+    }
+    const std::string desktop = peer.WaitFor("desktop obj=") ? FindWindow("Desktop") : std::string();
+    if (desktop.empty()) *why = peer.Text() + client.ErrText();
+    Pause(1500);
+    return desktop;
+}
+
+TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(ServeAndWriteHome("server version=5910\n"
+                                  "user name=demo password=Secret\n"
+                                  "tree path=Tree kind=folder date=100\n"
+                                  "tree path=Tree/a.bin kind=file size=5000 seed=3 date=101\n"
+                                  "tree path=Tree/Sub kind=folder date=102\n"
+                                  "tree path=Tree/Sub/b.bin kind=file size=300 seed=0 date=103\n"
+                                  "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n",
+                                  peer, home, &why))
+        << why;
+    Client client(home, "client");
+    const std::string desktop = StartAndFindDesktop(client, home, peer, &why);
+    ASSERT_FALSE(desktop.empty()) << why;
+    const Geometry top = GeometryOf(desktop);
+    // The row's pop-up menu: its fifth item is the download (labelled as on
+    // a message's menu, "Save Attachment..."). On a loaded machine the pop-up
+    // can come after the keys meant for it: it is dismissed and asked for
+    // again.
+    Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 1");
+    Pause(500);
+    std::string window;
+    for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
+        Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 3");
+        Pause(800 + 700 * attempt);
+        Xdo("key Down Down Down Down Down Return");
+        if (WaitUntil([&] { return peer.Text().find("tree open path=Tree ") != std::string::npos; }, 3000)) {
+            window = FindWindow("File Transfer : Completed");
+        } else {
+            Xdo("key Escape");
+        }
+    }
+    ASSERT_FALSE(window.empty()) << peer.Text() << home.Log();
+    const Geometry g = GeometryOf(window);
+    EXPECT_GT(g.w, 300) << g.text;
+    EXPECT_GT(g.h, 200) << g.text;
+    const std::string root = home.Path() + "/tmp/qvctemp/Tree";
+    EXPECT_EQ(xfrtest::FileSize(root + "/a.bin"), 5000);
+    EXPECT_EQ(xfrtest::FileSize(root + "/Sub/b.bin"), 300);
+
+    // Return presses the default button, which now reads "Close".
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window + " key Return").c_str()), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        return qvtest::CommandOutput("xdotool search --onlyvisible --name '^File Transfer' 2>/dev/null").empty();
+    }));
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+TEST(DisplayTransfer, UploadFromTheFileMenuAsksForThePathAndShowsTheFileTransferWindow) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(ServeAndWriteHome("server version=5910\n"
+                                  "user name=demo password=Secret\n"
+                                  "desktop flags=0x4048 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n",
+                                  peer, home, &why))
+        << why;
+    const std::string folder = home.Path() + "/Outbox";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/one.bin", std::ios::binary) << std::string(1500, 'o');
+    Client client(home, "client");
+    const std::string desktop = StartAndFindDesktop(client, home, peer, &why);
+    ASSERT_FALSE(desktop.empty()) << why;
+    // A click in the rows' empty part: the folder's commands are on the menus.
+    const Geometry top = GeometryOf(desktop);
+    Xdo("mousemove " + Pt(top.x + 150, top.y + 200) + " click 1");
+    Pause(500);
+    // File, then its third item, Upload.
+    Xdo("key alt+f");
+    Pause(800);
+    Xdo("mousemove " + Pt(top.x + 45, top.y + 90) + " click 1");
+    const std::string box = FindWindow("Upload");
+    ASSERT_FALSE(box.empty()) << client.ErrText();
+    Pause(500);
+    Xdo("type --delay 20 '" + folder + "'");
+    Xdo("key Return");
+    const std::string window = FindWindow("File Transfer : Completed");
+    ASSERT_FALSE(window.empty()) << peer.Text() << home.Log();
+    EXPECT_TRUE(peer.WaitFor("tree stored path=Outbox/one.bin bytes=1500 ")) << peer.Text();
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);

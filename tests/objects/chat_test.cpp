@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "client/hostorder.h"
@@ -16,6 +17,7 @@
 #include "objects/chatinvite.h"
 #include "objects/chatrecords.h"
 #include "objects/envelope.h"
+#include "objects/extchat.h"
 #include "platform/display_driver.h"
 #include "platform/resources.h"
 #include "tests/endtoend/client_fixture.h"
@@ -190,6 +192,40 @@ TEST_F(ChatPeerTest, APickedUserIsInvitedByRequest34WithTheRowsIds) {
     chat->ReceiveNameFromDirList(1, item);
     ASSERT_TRUE(Drive([&] { return Taken(34).size() == 1; })) << peer.TranscriptText();
     EXPECT_EQ(Taken(34)[0], "0007012c00000000");
+}
+
+TEST_F(ChatPeerTest, AnExtensionChatInvitesOnlyUsersWhoHaveItsExtension) {
+    Open("take 34\ntake 30\nlogoff\n");
+    auto owned = std::make_unique<CCXChat>(conn);
+    CCXChat* xchat = owned.get();
+    struct Entry {
+        std::string what;
+        uint32_t nameFlags;
+        size_t invitations;
+    } const entries[] = {{"without the extension", 0, 0}, {"with it", 0x20, 1}};
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.what);
+        tMLItem item;
+        item.fContainerID = 7;
+        item.fIndex = 300;
+        item.fODNameFld = e.nameFlags;
+        conn->reported.clear();
+        xchat->ReceiveNameFromDirList(0, item);
+        if (e.invitations == 0) {
+            EXPECT_EQ(conn->reported, std::vector<int32_t>{4062});
+            continue;
+        }
+        ASSERT_TRUE(Drive([&] { return Taken(34).size() == e.invitations; })) << peer.TranscriptText();
+        EXPECT_EQ(Taken(34).back(), "0007012c00000000");
+        EXPECT_TRUE(conn->reported.empty());
+    }
+    // Invite asks the directory for every name (mode 14) and marks the chat
+    // as asking.
+    EXPECT_EQ(xchat->DoInviteChat(), 0);
+    ASSERT_TRUE(Drive([&] { return Taken(30).size() == 1; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(30)[0].substr(0, 16), "ffff0000000000" "0e");
+    EXPECT_NE(xchat->GetOwnItem().Status() & 0x20, 0);
+    EXPECT_EQ(Taken(34).size(), 1u) << "only the entry with the extension was invited";
 }
 
 TEST_F(ChatPeerTest, TheSoundSwitchSetsTheChatsSoundFlag) {

@@ -350,6 +350,7 @@ void RobotServer::Store(int16_t id, Uploaded& u) {
     }
     out_->Log("tree stored path=%s bytes=%zu sha256=%s obj=%d", u.path.c_str(), u.data.size(),
               Sha256Hex(reinterpret_cast<const uint8_t*>(u.data.data()), u.data.size()).c_str(), id);
+    if (!u.styles.empty()) out_->Log("tree styles path=%s bytes=%zu", u.path.c_str(), u.styles.size());
 }
 
 bool RobotServer::TakeUpload(int cmd, const std::vector<uint8_t>& p, int16_t desktopID, int16_t* nextObject) {
@@ -434,10 +435,12 @@ bool RobotServer::TakeUpload(int cmd, const std::vector<uint8_t>& p, int16_t des
             if (kind == 12) u.data.append(reinterpret_cast<const char*>(&p[8]), count);
             if (kind == 13 && (word & kLastPiece)) Store(id, u);
         } else if (p.size() >= 12) {
+            // A document's text (6) and styles (42) each start at offset 0.
+            std::string& part = kind == 42 ? u.styles : u.data;
             const uint32_t offset = Be32(&p[6]);
             const size_t count = std::min<size_t>(Be16(&p[10]), p.size() - 12);
-            if (u.data.size() < offset + count) u.data.resize(offset + count);
-            std::memcpy(&u.data[offset], &p[12], count);
+            if (part.size() < offset + count) part.resize(offset + count);
+            std::memcpy(&part[offset], &p[12], count);
         }
         return true;
     }

@@ -39,7 +39,8 @@
 // document's text as field data 6 at offsets. Transcript lines: "tree create
 // kind=folder|doc|entry path=P obj=O", "tree upload path=P obj=O", "tree
 // stored path=P bytes=N sha256=HEX" (a file after its last packet, a
-// document when it is closed); an entry, when it is closed, "tree entry
+// document when it is closed; a document given styles as field data 42 also
+// "tree styles path=P bytes=N"); an entry, when it is closed, "tree entry
 // path=P field=F text=HEX" for each text field it was given.
 //
 // Transcript lines: "document open obj=O name=NAME", "document create
@@ -124,6 +125,7 @@ private:
         std::string path;
         std::string kind;  // folder, doc, file or entry
         std::string data;
+        std::string styles;  // a document's styles (field data 42)
         int16_t rows = 0;
         bool stored = false;
         std::map<int, std::string> fields;  // an entry's field values as sent (type word first)

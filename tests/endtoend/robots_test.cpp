@@ -1,0 +1,298 @@
+// The robots from the folder window of the program (this process) against the
+// world's server: Download copies a server folder tree to the download folder
+// with the File Transfer window showing the counts, the status and a log of
+// what could not be written; Import Files and Folders uploads a picked folder
+// (text and RTF files as documents); Import Address Book asks for the file,
+// shows the columns with the fields they fill, and creates the entries as the
+// rows say once OK is pressed (Cancel creates nothing); Upload on the row of
+// a partly uploaded file goes on where the server left off. Where the desktop
+// offers no open dialog, the path is typed in a box instead.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "folders/messagelisttable.h"
+#include "foundation/tqstrings.h"
+#include "framework/forms/form.h"
+#include "framework/windows/wind.h"
+#include "platform/paths.h"
+#include "tests/endtoend/home_session.h"
+#include "tests/support/scripted_display.h"
+#include "tests/support/scripted_file_dialogs.h"
+#include "tests/support/test_home.h"
+#include "tests/transfer/xfr_test_support.h"
+#include "transfer/importdialog.h"
+#include "transfer/robotwindow.h"
+#include "transfer/xfrnames.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace appe2e;
+
+const char kWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret\n"
+    "tree path=Tree kind=folder date=100\n"
+    "tree path=Tree/a.bin kind=file size=5000 seed=3 date=101\n"
+    "tree path=Tree/notes.txt kind=doc text=one%0Atwo date=102\n"
+    "tree path=Tree/Sub kind=folder date=103\n"
+    "tree path=Tree/Sub/b.bin kind=file size=300 seed=0 date=104\n"
+    "tree path=Tree/Other kind=folder date=105\n"
+    "tree path=Tree/Other/c.bin kind=file size=10 seed=0 date=106\n"
+    "row type=6 name=half.bin status=0x400\n"
+    "file name=half.bin size=3000 seed=0 resume-at=1000\n";
+
+// The first view of type T in any window.
+template <class T>
+T* FindView() {
+    struct Search {
+        static T* In(CView* v) {
+            for (; v; v = v->GetNextSibling()) {
+                if (auto* t = dynamic_cast<T*>(v)) return t;
+                if (T* inner = In(v->GetFirstSubView())) return inner;
+            }
+            return nullptr;
+        }
+    };
+    T* found = nullptr;
+    CWind::ForEach(
+        [](CWind* w, void* data) {
+            auto** out = static_cast<T**>(data);
+            if (!*out) *out = Search::In(w);
+            return 0;
+        },
+        &found);
+    return found;
+}
+
+std::string WinPath(const std::string& native) {
+    std::string win;
+    EXPECT_TRUE(QvPathFromNative(native, win)) << native;
+    return win;
+}
+
+class RobotWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(session.Start(kWorld, &why)) << why;
+        ASSERT_TRUE(session.PassUntil([&] {
+            table = FindView<folders::CMessageListTable>();
+            return LoggedInClient() && table && table->GetRows() > 0;
+        })) << session.peer.Text();
+        QvClearRecordedFileDialogs();
+    }
+    void TearDown() override {
+        QvScriptFileDialogAnswers({});
+        if (session.app) EXPECT_TRUE(session.End()) << session.peer.Text();
+        EXPECT_EQ(session.peer.Stop(), 0);
+    }
+    bool Saw(const std::string& line) {
+        return session.PassUntil([&] { return session.peer.Text().find(line) != std::string::npos; }, 30000);
+    }
+    // The robot window once its status line reads "Completed".
+    CRobotWindow* Completed() {
+        CRobotWindow* window = nullptr;
+        session.PassUntil([&] {
+            window = FindView<CRobotWindow>();
+            return window && window->GetFieldText(kRobotStatusField) == "Completed";
+        });
+        return window;
+    }
+    // Runs a folder-window command on the desktop with row `row` selected
+    // (-1: none).
+    void Command(long command, int32_t row) {
+        table->DeSelectAll();
+        if (row >= 0) table->ModifySelections(row, row, kSelSelect, nullptr);
+        table->DoCommand(command);
+    }
+
+    HomeSession session;
+    folders::CMessageListTable* table = nullptr;
+};
+
+TEST_F(RobotWindows, DownloadShowsTheFileTransferWindowWithItsCountsAndLog) {
+    // A link planted where the server's folder "Other" goes: refused, logged.
+    const std::string root = PrivateDownloadFolder();
+    fs::create_directories(root + "/Tree");
+    fs::create_directories(qvtest::Home() + "/elsewhere");
+    fs::create_directory_symlink(qvtest::Home() + "/elsewhere", root + "/Tree/Other");
+
+    Command(161, 0);
+    CRobotWindow* window = Completed();
+    ASSERT_NE(window, nullptr) << session.peer.Text();
+    EXPECT_EQ(xfrtest::FileSize(root + "/Tree/a.bin"), 5000);
+    EXPECT_EQ(xfrtest::FileSize(root + "/Tree/Sub/b.bin"), 300);
+    EXPECT_EQ(ReadFile(root + "/Tree/notes.txt"), "one\r\ntwo");
+    EXPECT_TRUE(fs::is_empty(qvtest::Home() + "/elsewhere"));
+
+    // Counted first (four files), then three done; the window says so.
+    struct Field {
+        int16_t id;
+        std::string text;
+    } const fields[] = {
+        {kRobotCountedField, "4"},
+        {kRobotDoneField, "3"},
+        {kRobotPercentField, "100"},
+        {kRobotRemainingField, "0"},
+        {kRobotItemField, ""},
+        {kRobotCancelField, "Close"},
+    };
+    for (const Field& f : fields) EXPECT_EQ(window->GetFieldText(f.id), f.text) << f.id;
+    EXPECT_EQ(window->GetForm()->GetLong(kRobotGaugeField), 100);
+    unsigned char title[256];
+    window->GetTitle(title);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), "File Transfer : Completed");
+    // The refused folder is in the log pane, with its path.
+    ASSERT_TRUE(window->HasLog());
+    const std::string log = window->LogText();
+    EXPECT_NE(log.find("Could not create directory"), std::string::npos) << log;
+    EXPECT_NE(log.find("Other"), std::string::npos) << log;
+
+    // "Close when finished", checked now: the robot's timer closes the
+    // window; a finished robot sends nothing more.
+    const std::string before = session.peer.Text();
+    CForm* form = window->GetForm();
+    form->SetLong(kRobotCloseWhenDoneField, 1);
+    form->Validate(form->GetBoxPtr(kRobotCloseWhenDoneField));
+    EXPECT_TRUE(session.PassUntil([] { return FindView<CRobotWindow>() == nullptr; }));
+    // The choice is kept as the server preference 1130.
+    EXPECT_TRUE(Saw("pref id=1130 index=0 value=")) << session.peer.Text();
+    EXPECT_EQ(session.peer.Text().find("tree ", before.size()), std::string::npos) << session.peer.Text().substr(before.size());
+}
+
+TEST_F(RobotWindows, ImportFilesAndFoldersUploadsThePickedFolderWithDocuments) {
+    const std::string docs = qvtest::Home() + "/pick/Docs";
+    fs::remove_all(qvtest::Home() + "/pick");
+    fs::create_directories(docs + "/Inner");
+    std::ofstream(docs + "/a.bin", std::ios::binary) << std::string(700, 'x');
+    std::ofstream(docs + "/note.txt", std::ios::binary) << "first\nsecond\n";
+    std::ofstream(docs + "/memo.rtf", std::ios::binary) << "{\\rtf1\\ansi {\\b Bold} words\\par}";
+    std::ofstream(docs + "/Inner/c.bin", std::ios::binary) << "cc";
+    QvScriptFileDialogAnswers({WinPath(docs)});
+
+    Command(392, -1);
+    CRobotWindow* window = Completed();
+    ASSERT_NE(window, nullptr) << session.peer.Text();
+    ASSERT_EQ(QvRecordedFileDialogs().size(), 1u);
+    EXPECT_EQ(QvRecordedFileDialogs()[0].title, "Upload File");
+    EXPECT_TRUE(Saw("tree stored path=Docs/Inner/c.bin bytes=2 ")) << session.peer.Text();
+    const std::string t = session.peer.Text();
+    EXPECT_NE(t.find("tree create kind=folder path=Docs "), std::string::npos) << t;
+    EXPECT_NE(t.find("tree stored path=Docs/a.bin bytes=700 "), std::string::npos) << t;
+    // Text with CR line ends; the RTF file as a document named without its
+    // suffix, its text and its styles.
+    EXPECT_NE(t.find("tree create kind=doc path=Docs/note.txt "), std::string::npos) << t;
+    EXPECT_NE(t.find("tree stored path=Docs/note.txt bytes=13 "), std::string::npos) << t;
+    EXPECT_NE(t.find("tree create kind=doc path=Docs/memo "), std::string::npos) << t;
+    EXPECT_NE(t.find("tree stored path=Docs/memo bytes=11 sha256=" + xfrtest::Sha256OfBytes("Bold words\r")), std::string::npos)
+        << t;
+    EXPECT_NE(t.find("tree styles path=Docs/memo bytes="), std::string::npos) << t;
+    EXPECT_EQ(t.find("path=Docs/memo.rtf"), std::string::npos) << t;
+    EXPECT_EQ(window->GetFieldText(kRobotDoneField), "4");
+    EXPECT_FALSE(window->HasLog()) << window->LogText();
+}
+
+TEST_F(RobotWindows, ImportAddressBookCreatesTheEntriesAsTheRowsSay) {
+    const std::string csv = WinPath(qvtest::SourceDir() + "/tests/transfer/data/addressbook.csv");
+
+    // Cancel in the mapping dialog: nothing is created.
+    QvScriptFileDialogAnswers({csv});
+    Command(393, -1);
+    auto* dialog = FindView<CImportExportMapperDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->DoCommand(kCmdDialogCancel);
+    ASSERT_TRUE(session.PassUntil([] { return FindView<CImportExportMapperDialog>() == nullptr; }));
+
+    QvScriptFileDialogAnswers({csv});
+    Command(393, -1);
+    dialog = FindView<CImportExportMapperDialog>();
+    ASSERT_NE(dialog, nullptr);
+    CForm* form = dialog->GetForm();
+    // One row per column, named from the first line, the known names mapped.
+    ASSERT_EQ(dialog->RowCount(), 6);
+    struct Row {
+        int16_t row;
+        std::string name;
+        int32_t field;
+    } const rows[] = {{0, "First Name", 1006}, {1, "Last Name", 1014}, {2, "Email Address", 9},
+                      {3, "Business City", 1017}, {4, "Notes", 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        char text[256];
+        int32_t length = 255;
+        ASSERT_TRUE(form->GetText(form->GetBoxPtr(kImportColumnNameField, r.row), text, &length));
+        EXPECT_EQ(std::string(text, static_cast<size_t>(length)), r.name);
+        EXPECT_EQ(form->GetLong(kImportFieldChoice, r.row), r.field);
+    }
+    // The notes now fill the first name, which leaves the first column.
+    CBox* notes = form->GetBoxPtr(kImportFieldChoice, 4);
+    form->SetLong(notes, 1006);
+    form->Validate(notes);
+    EXPECT_EQ(form->GetLong(kImportFieldChoice, 0), 0);
+    EXPECT_EQ(form->GetLong(kImportFieldChoice, 4), 1006);
+    EXPECT_EQ(session.peer.Text().find("tree create"), std::string::npos);
+
+    dialog->DoCommand(kCmdDialogOK);
+    CRobotWindow* window = Completed();
+    ASSERT_NE(window, nullptr) << session.peer.Text();
+    ASSERT_TRUE(Saw("tree entry path=plain Lee field=1006 text=")) << session.peer.Text();
+    const std::string t = session.peer.Text();
+    EXPECT_NE(t.find("tree create kind=entry path=plain Lee "), std::string::npos) << t;
+    EXPECT_EQ(t.find("path=Ann Lee"), std::string::npos) << t;
+    EXPECT_NE(t.find("tree entry path=plain Lee field=1006 text=706c61696e\n"), std::string::npos) << t;
+    EXPECT_EQ(window->GetFieldText(kRobotDoneField), "3");
+}
+
+TEST_F(RobotWindows, WithoutAnOpenDialogTheUploadAndTheImportAskForAPath) {
+    const std::string typed = qvtest::Home() + "/typed/Typed";
+    fs::remove_all(qvtest::Home() + "/typed");
+    fs::create_directories(typed);
+    std::ofstream(typed + "/t.bin", std::ios::binary) << "tt";
+    QvFileDialogPresenter presenter = QvSetFileDialogPresenter(nullptr);
+    struct Restore {
+        QvFileDialogPresenter p;
+        ~Restore() { QvSetFileDialogPresenter(p); }
+    } restore{presenter};
+
+    // Cancel uploads nothing; a folder's path of this system uploads it.
+    TQClearRecordedDialogs();
+    TQScriptDialogAnswers({{1002, {{1007, typed}}}});
+    Command(392, -1);
+    ASSERT_FALSE(TQRecordedDialogs().empty());
+    EXPECT_EQ(TQRecordedDialogs().back().title, "Upload");
+    TQScriptDialogAnswers({{1001, {{1007, typed}}}});
+    Command(392, -1);
+    EXPECT_TRUE(Saw("tree stored path=Typed/t.bin bytes=2 ")) << session.peer.Text();
+    EXPECT_EQ(Count(session.peer.Text(), "tree create kind=folder path=Typed "), 1u) << session.peer.Text();
+
+    // The address book by its path: the mapping dialog opens.
+    TQScriptDialogAnswers({{1001, {{1007, qvtest::SourceDir() + "/tests/transfer/data/addressbook.csv"}}}});
+    Command(393, -1);
+    EXPECT_EQ(TQRecordedDialogs().back().title, "Import Address Book");
+    auto* dialog = FindView<CImportExportMapperDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->RowCount(), 6);
+    dialog->DoCommand(kCmdDialogCancel);
+    EXPECT_TRUE(QvRecordedFileDialogs().empty());
+}
+
+TEST_F(RobotWindows, UploadOnAPartlyUploadedRowResumesIt) {
+    const std::string path = qvtest::Home() + "/half.bin";
+    std::string bytes(3000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+    std::ofstream(path, std::ios::binary) << bytes;
+    QvScriptFileDialogAnswers({WinPath(path)});
+
+    Command(160, 1);
+    ASSERT_TRUE(Saw("upload obj=")) << session.peer.Text();
+    EXPECT_TRUE(Saw(" name=half.bin options=1 ")) << session.peer.Text();
+    EXPECT_TRUE(Saw(" done bytes=3000 ")) << session.peer.Text();
+    // No robot: one file, resumed.
+    EXPECT_EQ(session.peer.Text().find("tree create"), std::string::npos);
+}
+
+}  // namespace
