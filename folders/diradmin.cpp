@@ -13,6 +13,7 @@
 #include "client/qvapp.h"
 #include "client/registries.h"
 #include "client/schema.h"
+#include "folders/formtablewindow.h"
 #include "folders/tablerules.h"
 #include "foundation/charsets.h"
 #include "foundation/dialogs.h"
@@ -274,17 +275,10 @@ int CUserList::IUserList() {
         const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
         bounds = RECT{(sw - w) / 2, (sh - h) / 2, (sw - w) / 2 + w, (sh - h) / 2 + h};
     }
-    if (int e = CreateView(kObjectWindowKind, &bounds, gApp, 0, nullptr, title, kObjTypeUserList, 0)) return e;
-    CQVEnclosingWind* wind = GetDirectedWind();
-    if (!wind) return kErrNoMemory;
-    wind->SetWindowIcon(ObjTypeToIcon(kObjTypeUserList));
-    AddListener(this, this);
-
-    RECT usable{};
-    wind->GetUseableRect(&usable);
-    RECT top = usable, below = usable;
-    top.bottom = std::min<LONG>(usable.bottom, usable.top + formHeight);
-    below.top = top.bottom;
+    CQVEnclosingWind* wind = nullptr;
+    RECT top{}, below{};
+    if (int e = CreateFormAboveTableWindow(this, bounds, title, kObjTypeUserList, formHeight, &wind, &top, &below))
+        return e;
 
     auto* form = new CUserListQueryForm(this, conn);
     if (form->IGetForm(1, kWFChildPane, &top, wind, wind, kFormKind, kFormAdministerDirectory, nullptr, 0) != 0) {
