@@ -7,6 +7,7 @@
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
 #include "client/connobject.h"
+#include "folders/connlive.h"
 #include "client/hostorder.h"
 #include "client/mldatasource.h"
 #include "client/qvapp.h"
@@ -50,14 +51,8 @@ constexpr int kLoginReplyDesktopID = 2;
 constexpr long kCmdDropMove = 340;
 constexpr int kFlushDispose = 2;
 
-bool Live(CQVConnObject* conn) {
-    for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next())
-        if (c == conn) return true;
-    return false;
-}
-
 CQVObject* ClientObjectOf(CQVConnObject* conn, int16_t id) {
-    if (!Live(conn)) return nullptr;
+    if (!IsLiveConnection(conn)) return nullptr;
     CQVServObject* o = conn->ObjIDToCQVServObject(id);
     return CQVObject::IsClientObject(o) ? static_cast<CQVObject*>(o) : nullptr;
 }
@@ -357,7 +352,7 @@ long QVExplorerPane::DoExpandTree(long vexRow, int typeToSelect) {
         DeleteListener(vexRow);
         delete listener;
         static const unsigned char kEmpty[1] = {0};
-        if (Live(fConn)) fConn->ReportAnError(0, kErrNoMemory, kEmpty);
+        if (IsLiveConnection(fConn)) fConn->ReportAnError(0, kErrNoMemory, kEmpty);
         return 0;
     }
     request->IOpenSendReply(copy.fEntry.objType, copy.GetObjName(), nullptr, nullptr, 0, nullptr, kOpenNoWindow, 0);
@@ -437,7 +432,7 @@ long QVExplorerPane::Idle() {
 }
 
 void QVExplorerPane::NewSelection(long vexRow) {
-    if (!fPreview || !CDirectedView::IsValidDirectedView(fPreview) || !Live(fConn)) return;
+    if (!fPreview || !CDirectedView::IsValidDirectedView(fPreview) || !IsLiveConnection(fConn)) return;
     const long ds = VexRowToDSRow(vexRow);
     if (!InRange(vexRow) || ds == fLastPreviewed) return;
     const tMLItem* item = fDS->GetMLItemPtr(static_cast<int32_t>(ds));
@@ -465,7 +460,7 @@ void QVExplorerPane::PreviewFailed(int32_t dsRow) {
 }
 
 int QVExplorerPane::DblClick(TQPoint pt, long vexRow, long vexCol, long dsRow, long dsCol) {
-    if (!InRange(vexRow) || !Live(fConn)) return CTreePane::DblClick(pt, vexRow, vexCol, dsRow, dsCol);
+    if (!InRange(vexRow) || !IsLiveConnection(fConn)) return CTreePane::DblClick(pt, vexRow, vexCol, dsRow, dsCol);
     int16_t sub = -1;
     CQVObject* container = fDS->FindQVObj(static_cast<int32_t>(dsRow), &sub);
     const tMLItem* item = fDS->GetMLItemPtr(static_cast<int32_t>(dsRow));
@@ -615,12 +610,12 @@ int QVExplorerWind::GetStdRect(RECT* r) {
 }
 
 void QVExplorerWind::UpdateMenus() {
-    if (auto* client = dynamic_cast<CQVClientConnObj*>(fConn); client && Live(fConn)) client->UpdateMenus();
+    if (auto* client = dynamic_cast<CQVClientConnObj*>(fConn); client && IsLiveConnection(fConn)) client->UpdateMenus();
     CTBWind::UpdateMenus();
 }
 
 long QVExplorerWind::DoCommand(long cmd) {
-    if (auto* client = dynamic_cast<CQVClientConnObj*>(fConn); client && Live(fConn))
+    if (auto* client = dynamic_cast<CQVClientConnObj*>(fConn); client && IsLiveConnection(fConn))
         if (client->DoCommand(cmd)) return 1;
     return CTBWind::DoCommand(cmd);
 }
@@ -698,7 +693,7 @@ int QVExplorerWind::IQVExplorerWind(CQVConnObject* conn, CQVObject* start) {
 }
 
 QVExplorerWind* QVExplorer(CQVConnObject* conn, CQVObject* start) {
-    if (!Live(conn)) return nullptr;
+    if (!IsLiveConnection(conn)) return nullptr;
     auto* wind = new QVExplorerWind;
     if (!wind) return nullptr;
     if (wind->IQVExplorerWind(conn, start) != 0) {

@@ -6,6 +6,7 @@
 #include "client/clientconn.h"
 #include "client/clientobject.h"
 #include "client/connobject.h"
+#include "folders/connlive.h"
 #include "client/openrequest.h"
 #include "client/viewdirector.h"
 #include "document/docparcel.h"
@@ -42,14 +43,8 @@ constexpr long kCmdNew = 2;
 constexpr long kCmdNewMessage = 168;
 constexpr long kCmdDesktop = 196;
 
-bool Live(CQVConnObject* conn) {
-    for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next())
-        if (c == conn) return true;
-    return false;
-}
-
 bool LiveObject(CQVConnObject* conn, CQVServObject* object) {
-    if (!Live(conn)) return false;
+    if (!IsLiveConnection(conn)) return false;
     bool found = false;
     conn->EnumCQVServObjects([&](CQVServObject* o) {
         if (o == object) found = true;
@@ -62,7 +57,7 @@ bool LiveObject(CQVConnObject* conn, CQVServObject* object) {
 // out, so that the other windows stay alive.
 void PollAndPump(CQVConnObject* conn) {
     QvPollDescriptors(1);
-    if (Live(conn)) conn->PollZOV();
+    if (IsLiveConnection(conn)) conn->PollZOV();
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
@@ -91,7 +86,7 @@ CSummarizeWindow::CSummarizeWindow(CQVConnObject* conn) : fConn(conn) {}
 
 CSummarizeWindow::~CSummarizeWindow() = default;
 
-CQVConnObject* CSummarizeWindow::GetConnection() const { return Live(fConn) ? fConn : nullptr; }
+CQVConnObject* CSummarizeWindow::GetConnection() const { return IsLiveConnection(fConn) ? fConn : nullptr; }
 
 int CSummarizeWindow::ISummarizeWindow(ConstStringPtr title, int32_t itemCount) {
     if (int e = ITBWind(kWindowKind, nullptr, gApp, kPlacementKey, kToolbarID, kStatusBarID, 0)) return e;
@@ -259,7 +254,7 @@ void SummaryFinished(CSummarizeWindow* window) {
 int CSummarizeItem::DoItemCB(tMLItem& item) {
     if (item.fEntry.objType == kTypeFile) return kCBGoOn | kCBDone;
     CQVConnObject* conn = GetClientConnObj();
-    if (!Live(conn) || !fWindow) return kCBStop;
+    if (!IsLiveConnection(conn) || !fWindow) return kCBStop;
     const int32_t loops = conn->GetPollLoopCount();
     conn->SetPollLoopCount(1);
 
@@ -292,7 +287,7 @@ int CSummarizeItem::DoItemCB(tMLItem& item) {
         if (already) fWindow->Select();
     }
     if (fWindow->StopRequested() || TQAbortInQueue()) stop = true;
-    if (Live(conn)) conn->SetPollLoopCount(loops);
+    if (IsLiveConnection(conn)) conn->SetPollLoopCount(loops);
     return stop ? kCBStop : (kCBGoOn | kCBDone);
 }
 

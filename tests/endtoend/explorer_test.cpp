@@ -132,6 +132,20 @@ protected:
         return session.PassUntil([&] { return session.peer.Text().find(line) != std::string::npos; }, 15000);
     }
     size_t Seen(const std::string& what) { return Count(session.peer.Text(), what); }
+    // Opens the mailbox row of the desktop in its own window: its table once
+    // its rows are in, else null.
+    folders::CMessageListTable* OpenMailbox() {
+        desktop->DeSelectAll();
+        desktop->ModifySelections(desktop->DSRowToVexRow(kMailbox), desktop->DSRowToVexRow(kMailbox), kSelSelect,
+                                  nullptr);
+        if (desktop->DoCommand(folders::kCmdOpenSelected) != 1) return nullptr;
+        folders::CMessageListTable* mailbox = nullptr;
+        const bool shown = session.PassUntil([&] {
+            mailbox = TableOf(FolderWindow(24));
+            return mailbox && mailbox->GetRows() == 3;
+        });
+        return shown ? mailbox : nullptr;
+    }
     std::string Open7(int16_t sub) { return "request 7 obj=321 sub=" + std::to_string(sub) + "\n"; }
 
     HomeSession session;
@@ -227,15 +241,8 @@ TEST_F(ExplorerAndSummary, TheExplorerMirrorsFoldersOpensWithoutWindowsAndPrevie
 }
 
 TEST_F(ExplorerAndSummary, SummarizeCopiesTheSelectedMessagesWithARuleEachIntoOneDocumentThatPandocReadsBack) {
-    // The mailbox in its own window.
-    desktop->DeSelectAll();
-    desktop->ModifySelections(desktop->DSRowToVexRow(kMailbox), desktop->DSRowToVexRow(kMailbox), kSelSelect, nullptr);
-    EXPECT_EQ(desktop->DoCommand(folders::kCmdOpenSelected), 1);
-    folders::CMessageListTable* mailbox = nullptr;
-    ASSERT_TRUE(session.PassUntil([&] {
-        mailbox = TableOf(FolderWindow(24));
-        return mailbox && mailbox->GetRows() == 3;
-    })) << session.peer.Text();
+    folders::CMessageListTable* mailbox = OpenMailbox();
+    ASSERT_NE(mailbox, nullptr) << session.peer.Text();
     const size_t windows = Windows<CQVEnclosingWind>().size();
 
     mailbox->DeSelectAll();
@@ -284,14 +291,8 @@ TEST_F(ExplorerAndSummary, SummarizeCopiesTheSelectedMessagesWithARuleEachIntoOn
 }
 
 TEST_F(ExplorerAndSummary, AMessageAlreadyOpenIsCopiedFromItsWindowWhichStaysOpen) {
-    desktop->DeSelectAll();
-    desktop->ModifySelections(desktop->DSRowToVexRow(kMailbox), desktop->DSRowToVexRow(kMailbox), kSelSelect, nullptr);
-    EXPECT_EQ(desktop->DoCommand(folders::kCmdOpenSelected), 1);
-    folders::CMessageListTable* mailbox = nullptr;
-    ASSERT_TRUE(session.PassUntil([&] {
-        mailbox = TableOf(FolderWindow(24));
-        return mailbox && mailbox->GetRows() == 3;
-    })) << session.peer.Text();
+    folders::CMessageListTable* mailbox = OpenMailbox();
+    ASSERT_NE(mailbox, nullptr) << session.peer.Text();
     // Row 0 opens in its window first.
     mailbox->DeSelectAll();
     mailbox->ModifySelections(mailbox->DSRowToVexRow(0), mailbox->DSRowToVexRow(0), kSelSelect, nullptr);
