@@ -1,0 +1,74 @@
+// The real program on the X display, logged in as an administrator to the
+// peer's world: Administration > Session Monitor shows the server's sessions
+// (a reference picture), and Logoff Selected Users in a session's pop-up
+// menu logs that session's user off by request 53.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/reference_picture.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+const char kWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret privileges=0x80\n"
+    "row type=24 name=Mailbox\n"
+    "session port=1 action=4 flags=0x80 user=\"Ann Lee\" id=ann\n"
+    "session port=2 action=9 flags=0x08 user=\"Bo Chen\" id=bo\n";
+
+void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+void Pause(int ms) { poll(nullptr, 0, ms); }
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+TEST(DisplayAdmin, TheSessionMonitorShowsTheSessionsAndLogsTheChosenUserOff) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert", "compare"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(kWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Client& client = *shown.client;
+    const Geometry d = shown.geometry;
+
+    // Administration > Session Monitor, by the keyboard.
+    Xdo("mousemove " + Pt(d.x + d.w / 2, d.y + d.h - 60) + " click 1");
+    Pause(300);
+    Xdo("key alt+a");
+    Pause(400);
+    Xdo("key i");
+    ASSERT_TRUE(peer.WaitFor("[1] monitor obj=")) << peer.Text();
+    const std::string monitor = FindWindow("Session Monitor: .*");
+    ASSERT_FALSE(monitor.empty()) << peer.Text();
+    Pause(1500);
+    const long diff = DifferingPixels(monitor, shown.home.Path() + "/monitor.png", "session_monitor.png");
+    EXPECT_GE(diff, 0);
+    EXPECT_LE(diff, 60) << "see " << shown.home.Path() << "/monitor.png";
+
+    // The first session's pop-up menu: Open, Logoff Selected Users, Create
+    // Mail To; the second from the end logs its user off.
+    const Geometry m = GeometryOf(monitor);
+    Xdo("mousemove " + Pt(m.x + 80, m.y + 61) + " click 1");
+    Pause(300);
+    Xdo("click 3");
+    Pause(500);
+    Xdo("key Up Up Return");
+    EXPECT_TRUE(peer.WaitFor("[1] admin control code=5 obj=")) << peer.Text();
+    EXPECT_EQ(Count(peer.Text(), "[1] admin control code=5 obj="), 1u) << peer.Text();
+
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+}  // namespace
