@@ -7,7 +7,6 @@
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
 #include "client/connobject.h"
-#include "folders/connlive.h"
 #include "client/hostorder.h"
 #include "client/mldatasource.h"
 #include "client/qvapp.h"
@@ -52,7 +51,7 @@ constexpr long kCmdDropMove = 340;
 constexpr int kFlushDispose = 2;
 
 CQVObject* ClientObjectOf(CQVConnObject* conn, int16_t id) {
-    if (!IsLiveConnection(conn)) return nullptr;
+    if (!CQVConnObject::IsValidConObj(conn)) return nullptr;
     CQVServObject* o = conn->ObjIDToCQVServObject(id);
     return CQVObject::IsClientObject(o) ? static_cast<CQVObject*>(o) : nullptr;
 }
@@ -188,6 +187,7 @@ void CExplorerListener::CouldNotOpen(int) {
 CExploreSendReply::CExploreSendReply(CQVConnObject* conn, CExplorerListener** listener)
     : CQVOpenSendReply(conn), fListener(*listener) {
     *listener = nullptr;
+    if (fListener) fListener->SetOwnedByRequest(true);
 }
 
 CExploreSendReply::~CExploreSendReply() { delete fListener; }
@@ -205,17 +205,27 @@ void CExploreSendReply::OpenObjectHook(CQVServObject* object) {
     if (!fListener || !CQVObject::IsClientObject(object)) return;
     auto* container = static_cast<CQVObject*>(object);
     if (!IsFolder(container->GetObjType())) return;
+    // A listener whose row or pane went meanwhile stays with the request,
+    // which deletes it.
+    if (!fListener->HasPane()) return;
     CExplorerListener* listener = fListener;
     fListener = nullptr;
+    listener->SetOwnedByRequest(false);
     container->AddListener(listener, container);
     if (!container->IsFilling()) listener->AllItemsIn();
 }
 
+COpenSendReplyNoDialog::COpenSendReplyNoDialog(CQVConnObject* conn, QVExplorerPane* pane, int32_t dsRow)
+    : CQVOpenSendReply(conn), fPane(pane), fDSRow(dsRow) {
+    if (fPane) fPane->PreviewStarted(this);
+}
+
+COpenSendReplyNoDialog::~COpenSendReplyNoDialog() {
+    if (fPane) fPane->PreviewGone(this);
+}
+
 void COpenSendReplyNoDialog::HandleReply(int code, tReplyData* reply) {
-    if (HostGet16(reply->bytes) != 0) {
-        if (fPane) fPane->PreviewFailed(fDSRow);
-        fPane = nullptr;
-    }
+    if (HostGet16(reply->bytes) != 0 && fPane) fPane->PreviewFailed(fDSRow);
     CQVOpenSendReply::HandleReply(code, reply);
 }
 
@@ -288,8 +298,12 @@ QVExplorerPane::~QVExplorerPane() {
     listeners.swap(fListeners);
     for (auto& [key, listener] : listeners) {
         listener->ForgetPane();
-        delete listener;
+        // One still held by its open request goes with the request.
+        if (!listener->OwnedByRequest()) delete listener;
     }
+    std::set<COpenSendReplyNoDialog*> previews;
+    previews.swap(fPreviews);
+    for (COpenSendReplyNoDialog* request : previews) request->ForgetPane();
     fKeepAlive.RemoveMeFromList();
     SetDataSource(nullptr);
     delete fDS;
@@ -328,8 +342,8 @@ void QVExplorerPane::DeleteListener(long vexRow) {
     fListeners.erase(listener->GetKey());
     listener->ForgetPane();
     // Leaving the object's list closes the object once no one else
-    // listens.
-    delete listener;
+    // listens; one still held by its open request goes with the request.
+    if (!listener->OwnedByRequest()) delete listener;
 }
 
 void QVExplorerPane::MarkCouldNotOpen(long vexRow) {
@@ -350,15 +364,15 @@ long QVExplorerPane::DoExpandTree(long vexRow, int typeToSelect) {
     CExploreSendReply* request = listener ? new CExploreSendReply(fConn, &listener) : nullptr;
     if (!request) {
         DeleteListener(vexRow);
-        delete listener;
         static const unsigned char kEmpty[1] = {0};
-        if (IsLiveConnection(fConn)) fConn->ReportAnError(0, kErrNoMemory, kEmpty);
+        if (CQVConnObject::IsValidConObj(fConn)) fConn->ReportAnError(0, kErrNoMemory, kEmpty);
         return 0;
     }
     request->IOpenSendReply(copy.fEntry.objType, copy.GetObjName(), nullptr, nullptr, 0, nullptr, kOpenNoWindow, 0);
     if (request->OpenMLItem(copy, kReqObjOpen) != 0) {
-        // The request went with the send; the row cannot be opened.
-        MarkCouldNotOpen(vexRow);
+        // Not sent: the request and its listener go, the row cannot be
+        // opened.
+        delete request;
         return 0;
     }
     return -1;
@@ -432,7 +446,7 @@ long QVExplorerPane::Idle() {
 }
 
 void QVExplorerPane::NewSelection(long vexRow) {
-    if (!fPreview || !CDirectedView::IsValidDirectedView(fPreview) || !IsLiveConnection(fConn)) return;
+    if (!fPreview || !CDirectedView::IsValidDirectedView(fPreview) || !CQVConnObject::IsValidConObj(fConn)) return;
     const long ds = VexRowToDSRow(vexRow);
     if (!InRange(vexRow) || ds == fLastPreviewed) return;
     const tMLItem* item = fDS->GetMLItemPtr(static_cast<int32_t>(ds));
@@ -449,7 +463,10 @@ void QVExplorerPane::NewSelection(long vexRow) {
     request->IOpenSendReply(copy.fEntry.objType, copy.GetObjName(), static_cast<CDirectedView*>(fPreview), nullptr,
                             0, nullptr, kOpenIntoTarget, 0);
     fLastPreviewed = static_cast<int32_t>(ds);
-    if (request->OpenMLItem(copy, kReqObjOpen) != 0) PreviewFailed(static_cast<int32_t>(ds));
+    if (request->OpenMLItem(copy, kReqObjOpen) != 0) {
+        delete request;
+        PreviewFailed(static_cast<int32_t>(ds));
+    }
 }
 
 void QVExplorerPane::PreviewFailed(int32_t dsRow) {
@@ -460,7 +477,7 @@ void QVExplorerPane::PreviewFailed(int32_t dsRow) {
 }
 
 int QVExplorerPane::DblClick(TQPoint pt, long vexRow, long vexCol, long dsRow, long dsCol) {
-    if (!InRange(vexRow) || !IsLiveConnection(fConn)) return CTreePane::DblClick(pt, vexRow, vexCol, dsRow, dsCol);
+    if (!InRange(vexRow) || !CQVConnObject::IsValidConObj(fConn)) return CTreePane::DblClick(pt, vexRow, vexCol, dsRow, dsCol);
     int16_t sub = -1;
     CQVObject* container = fDS->FindQVObj(static_cast<int32_t>(dsRow), &sub);
     const tMLItem* item = fDS->GetMLItemPtr(static_cast<int32_t>(dsRow));
@@ -602,7 +619,13 @@ void QVExplorerPane::DrillIntSubObject(int16_t target, int16_t subRow) {
 // ---------------------------------------------------------------------------
 // The window.
 
-QVExplorerWind::~QVExplorerWind() = default;
+QVExplorerWind::~QVExplorerWind() {
+    // The panes go one by one and the focus moves while they do: none of
+    // them is the current one any more.
+    SetCurrentSubView(nullptr);
+    if (fEncloser) fEncloser->SetCurrentSubView(nullptr);
+    if (fList) fList->SetCurrentSubView(nullptr);
+}
 
 int QVExplorerWind::GetStdRect(RECT* r) {
     *r = kStdRect;
@@ -610,12 +633,12 @@ int QVExplorerWind::GetStdRect(RECT* r) {
 }
 
 void QVExplorerWind::UpdateMenus() {
-    if (auto* client = dynamic_cast<CQVClientConnObj*>(fConn); client && IsLiveConnection(fConn)) client->UpdateMenus();
+    if (auto* client = dynamic_cast<CQVClientConnObj*>(fConn); client && CQVConnObject::IsValidConObj(fConn)) client->UpdateMenus();
     CTBWind::UpdateMenus();
 }
 
 long QVExplorerWind::DoCommand(long cmd) {
-    if (auto* client = dynamic_cast<CQVClientConnObj*>(fConn); client && IsLiveConnection(fConn))
+    if (auto* client = dynamic_cast<CQVClientConnObj*>(fConn); client && CQVConnObject::IsValidConObj(fConn))
         if (client->DoCommand(cmd)) return 1;
     return CTBWind::DoCommand(cmd);
 }
@@ -693,7 +716,7 @@ int QVExplorerWind::IQVExplorerWind(CQVConnObject* conn, CQVObject* start) {
 }
 
 QVExplorerWind* QVExplorer(CQVConnObject* conn, CQVObject* start) {
-    if (!IsLiveConnection(conn)) return nullptr;
+    if (!CQVConnObject::IsValidConObj(conn)) return nullptr;
     auto* wind = new QVExplorerWind;
     if (!wind) return nullptr;
     if (wind->IQVExplorerWind(conn, start) != 0) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 #include "client/dragredirect.h"
 #include "client/enclosingpane.h"
@@ -98,9 +99,13 @@ public:
     void QVObjectCloseEar() override;
 
     void SetGotAllItemsIn() { fGotAll = 1; }
+    // While its open request holds it, the request deletes it.
+    void SetOwnedByRequest(bool on) { fOwnedByRequest = on; }
+    bool OwnedByRequest() const { return fOwnedByRequest; }
     // The container could not be opened: its row shows so.
     void CouldNotOpen(int error);
     void ForgetPane() { fPane = nullptr; }
+    bool HasPane() const { return fPane != nullptr; }
     int32_t GetKey() const { return fKey; }
     void SetKey(int32_t key) { fKey = key; }
 
@@ -109,6 +114,7 @@ private:
     int32_t fGotAll = 0;
     int32_t fTypeToSelect;
     int32_t fKey = 0;
+    bool fOwnedByRequest = false;
 };
 
 // Opens a container for the tree without a window; owns its listener until
@@ -127,9 +133,11 @@ private:
 // Opens a tree row's container into the list pane.
 class COpenSendReplyNoDialog : public CQVOpenSendReply {
 public:
-    COpenSendReplyNoDialog(CQVConnObject* conn, QVExplorerPane* pane, int32_t dsRow)
-        : CQVOpenSendReply(conn), fPane(pane), fDSRow(dsRow) {}
+    COpenSendReplyNoDialog(CQVConnObject* conn, QVExplorerPane* pane, int32_t dsRow);
+    ~COpenSendReplyNoDialog() override;
     void HandleReply(int code, tReplyData* reply) override;
+    // The pane went before the reply came.
+    void ForgetPane() { fPane = nullptr; }
 
 private:
     QVExplorerPane* fPane;
@@ -206,6 +214,9 @@ public:
     // Makes the data-source row's preview fail: the row cannot be opened and
     // the list pane shows nothing.
     void PreviewFailed(int32_t dsRow);
+    // A preview request under way, and its end.
+    void PreviewStarted(COpenSendReplyNoDialog* request) { fPreviews.insert(request); }
+    void PreviewGone(COpenSendReplyNoDialog* request) { fPreviews.erase(request); }
 
 private:
     CExplorerListener* ListenerOf(long vexRow) const;
@@ -222,6 +233,7 @@ private:
     int32_t fLastPreviewed = -1;
     CQVConnObject* fConn;
     std::map<int32_t, CExplorerListener*> fListeners;
+    std::set<COpenSendReplyNoDialog*> fPreviews;
     int32_t fNextKey = 1;
 };
 

@@ -6,7 +6,6 @@
 #include "client/clientconn.h"
 #include "client/clientobject.h"
 #include "client/connobject.h"
-#include "folders/connlive.h"
 #include "client/openrequest.h"
 #include "client/viewdirector.h"
 #include "document/docparcel.h"
@@ -44,7 +43,7 @@ constexpr long kCmdNewMessage = 168;
 constexpr long kCmdDesktop = 196;
 
 bool LiveObject(CQVConnObject* conn, CQVServObject* object) {
-    if (!IsLiveConnection(conn)) return false;
+    if (!CQVConnObject::IsValidConObj(conn)) return false;
     bool found = false;
     conn->EnumCQVServObjects([&](CQVServObject* o) {
         if (o == object) found = true;
@@ -57,7 +56,7 @@ bool LiveObject(CQVConnObject* conn, CQVServObject* object) {
 // out, so that the other windows stay alive.
 void PollAndPump(CQVConnObject* conn) {
     QvPollDescriptors(1);
-    if (IsLiveConnection(conn)) conn->PollZOV();
+    if (CQVConnObject::IsValidConObj(conn)) conn->PollZOV();
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
@@ -86,7 +85,7 @@ CSummarizeWindow::CSummarizeWindow(CQVConnObject* conn) : fConn(conn) {}
 
 CSummarizeWindow::~CSummarizeWindow() = default;
 
-CQVConnObject* CSummarizeWindow::GetConnection() const { return IsLiveConnection(fConn) ? fConn : nullptr; }
+CQVConnObject* CSummarizeWindow::GetConnection() const { return CQVConnObject::IsValidConObj(fConn) ? fConn : nullptr; }
 
 int CSummarizeWindow::ISummarizeWindow(ConstStringPtr title, int32_t itemCount) {
     if (int e = ITBWind(kWindowKind, nullptr, gApp, kPlacementKey, kToolbarID, kStatusBarID, 0)) return e;
@@ -254,7 +253,7 @@ void SummaryFinished(CSummarizeWindow* window) {
 int CSummarizeItem::DoItemCB(tMLItem& item) {
     if (item.fEntry.objType == kTypeFile) return kCBGoOn | kCBDone;
     CQVConnObject* conn = GetClientConnObj();
-    if (!IsLiveConnection(conn) || !fWindow) return kCBStop;
+    if (!CQVConnObject::IsValidConObj(conn) || !fWindow) return kCBStop;
     const int32_t loops = conn->GetPollLoopCount();
     conn->SetPollLoopCount(1);
 
@@ -287,7 +286,7 @@ int CSummarizeItem::DoItemCB(tMLItem& item) {
         if (already) fWindow->Select();
     }
     if (fWindow->StopRequested() || TQAbortInQueue()) stop = true;
-    if (IsLiveConnection(conn)) conn->SetPollLoopCount(loops);
+    if (CQVConnObject::IsValidConObj(conn)) conn->SetPollLoopCount(loops);
     return stop ? kCBStop : (kCBGoOn | kCBDone);
 }
 

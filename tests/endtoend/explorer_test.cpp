@@ -27,6 +27,7 @@
 #include "foundation/datasource.h"
 #include "foundation/dialogs.h"
 #include "foundation/handles.h"
+#include "framework/windows/commands.h"
 #include "tests/endtoend/home_session.h"
 #include "tests/support/command_output.h"
 #include "tests/support/scripted_display.h"
@@ -121,10 +122,16 @@ protected:
             desktop = TableOf(FolderWindow(0));
             return desktop && desktop->GetRows() == 7;
         })) << session.peer.Text();
+        desktopID = FolderWindow(0)->GetObject()->GetObjID();
         TQClearRecordedDialogs();
     }
     void TearDown() override {
         TQScriptDialogAnswers({});
+        // The explorer and the summary are windows of their own: they close
+        // before the program ends.
+        for (CWind* w : Windows<folders::QVExplorerWind>()) w->DoCommand(kCmdClose);
+        for (CWind* w : Windows<folders::CSummarizeWindow>()) w->DoCommand(kCmdClose);
+        for (int i = 0; i < 10; ++i) session.Pass();
         if (session.app) EXPECT_TRUE(session.End()) << session.peer.Text();
         EXPECT_EQ(session.peer.Stop(), 0);
     }
@@ -146,15 +153,19 @@ protected:
         });
         return shown ? mailbox : nullptr;
     }
-    std::string Open7(int16_t sub) { return "request 7 obj=321 sub=" + std::to_string(sub) + "\n"; }
+    std::string Open7(int16_t sub) {
+        return "request 7 obj=" + std::to_string(desktopID) + " sub=" + std::to_string(sub) + "\n";
+    }
+    // The tree row showing the desktop row `sub`; -1 none.
+    long TreeRow(folders::QVExplorerPane* tree, int16_t sub) {
+        return tree->DSRowToVexRow(folders::MakeDSRow(desktopID, sub));
+    }
 
     HomeSession session;
     CQVClientConnObj* conn = nullptr;
     folders::CMessageListTable* desktop = nullptr;
+    int16_t desktopID = -1;
 };
-
-// The tree row showing the desktop row `sub`; -1 none.
-long TreeRow(folders::QVExplorerPane* tree, int16_t sub) { return tree->DSRowToVexRow(folders::MakeDSRow(321, sub)); }
 
 TEST_F(ExplorerAndSummary, TheExplorerMirrorsFoldersOpensWithoutWindowsAndPreviewsWhereTheSelectionRests) {
     EXPECT_EQ(desktop->DoCommand(folders::kCmdExplore), 1);
@@ -232,11 +243,19 @@ TEST_F(ExplorerAndSummary, TheExplorerMirrorsFoldersOpensWithoutWindowsAndPrevie
     EXPECT_EQ(Seen(Open7(kAnnouncements)), 1u);
     EXPECT_EQ(Windows<CQVEnclosingWind>().size(), windows);
 
-    // The go-to command for the desktop selects the tree's desktop row.
-    EXPECT_EQ(explorers[0]->DoCommandPreflight(196), 1);
-    long selected = -1;
-    ASSERT_TRUE(tree->GetNextSelection(&selected, 1));
-    EXPECT_EQ(selected, TreeRow(tree, kShared));
+    // The go-to commands select rows of the tree: the desktop's is its root,
+    // the mailbox's the mailbox row.
+    struct {
+        long command;
+        long row;
+    } const goTo[] = {{196, 0}, {347, TreeRow(tree, kMailbox)}, {354, TreeRow(tree, kCalendar)}};
+    for (const auto& g : goTo) {
+        EXPECT_EQ(explorers[0]->DoCommandPreflight(g.command), 1) << g.command;
+        long selected = -1;
+        ASSERT_TRUE(tree->GetNextSelection(&selected, 1)) << g.command;
+        EXPECT_EQ(selected, g.row) << g.command;
+        EXPECT_EQ(tree->CountRowMapSelections(), 1) << g.command;
+    }
     EXPECT_EQ(explorers[0]->DoCommandPreflight(3), 0);
 }
 
