@@ -10,7 +10,10 @@
 #include "client/hostorder.h"
 #include "client/mldatasource.h"
 #include "client/qvapp.h"
+#include "client/registries.h"
+#include "client/sessiondata.h"
 #include "folders/itemcallback.h"
+#include "folders/summarize.h"
 #include "folders/tablerules.h"
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
@@ -688,7 +691,8 @@ int QVExplorerWind::IQVExplorerWind(CQVConnObject* conn, CQVObject* start) {
     if (int e = fEncloser->IPane(kExplorerEncloserID, kWFChildPane, &right, this, this)) return e;
     fEncloser->SetSizing(kSizeStretch, kSizeStretch);
     RECT inner{}, top{}, bottom{}, innerBar{};
-    fEncloser->GetInteriorRect(&inner);
+    // The encloser's own coordinates, in which its children lie.
+    GetClientRect(fEncloser->GetWindHnd(), &inner);
     CSplitBar::SplitBarRect(&inner, kListPercent, &top, &bottom, &innerBar, 0, kBarWidth);
 
     fList = new CQVEnclosingPane(nullptr);
@@ -714,6 +718,41 @@ int QVExplorerWind::IQVExplorerWind(CQVConnObject* conn, CQVObject* start) {
     SetCurrentSubView(fTree);
     return 0;
 }
+
+namespace {
+
+constexpr int kExplorerService = 12;
+constexpr int32_t kDesktopStyleExplorer = 2;
+
+// A connection whose session asks for the explorer style gets the explorer
+// at login.
+void ExplorerAtLogin(CQVConnObject* conn) {
+    auto* client = dynamic_cast<CQVClientConnObj*>(conn);
+    CQVSessionData* session = client ? client->GetConnSessData() : nullptr;
+    int32_t style = 0;
+    if (session && session->GetLong(kSessionDesktopStyle, &style) && style == kDesktopStyleExplorer)
+        QVExplorer(conn, nullptr);
+}
+
+// The explorers and summaries are windows of their own: they go when the
+// program ends.
+void CloseOwnWindows() {
+    std::vector<CWind*> windows;
+    CWind::ForEach(
+        [](CWind* w, void* data) {
+            if (dynamic_cast<QVExplorerWind*>(w) || dynamic_cast<CSummarizeWindow*>(w))
+                static_cast<std::vector<CWind*>*>(data)->push_back(w);
+            return 0;
+        },
+        &windows);
+    for (CWind* w : windows) w->Dispose();
+}
+
+const tAppService kExplorerAppService = {nullptr, nullptr, ExplorerAtLogin, CloseOwnWindows};
+
+}  // namespace
+
+bool RegisterExplorer() { return ClientRegistries().appServices.Register(kExplorerService, &kExplorerAppService); }
 
 QVExplorerWind* QVExplorer(CQVConnObject* conn, CQVObject* start) {
     if (!CQVConnObject::IsValidConObj(conn)) return nullptr;

@@ -267,5 +267,8 @@ private:
 // Opens the explorer over the connection, its tree starting at the object
 // (the desktop when none): the window, or null when it could not be made.
 QVExplorerWind* QVExplorer(CQVConnObject* conn, CQVObject* start);
+// Opens the explorer at login when the session asks for it, and closes the
+// explorers and summary windows when the program ends.
+bool RegisterExplorer();
 
 }  // namespace folders
