@@ -636,13 +636,15 @@ int QVExplorerWind::GetStdRect(RECT* r) {
 }
 
 void QVExplorerWind::UpdateMenus() {
-    if (auto* client = dynamic_cast<CQVClientConnObj*>(fConn); client && CQVConnObject::IsValidConObj(fConn)) client->UpdateMenus();
+    // The connection may have gone before the window: looked up first.
+    if (CQVConnObject::IsValidConObj(fConn))
+        if (auto* client = dynamic_cast<CQVClientConnObj*>(fConn)) client->UpdateMenus();
     CTBWind::UpdateMenus();
 }
 
 long QVExplorerWind::DoCommand(long cmd) {
-    if (auto* client = dynamic_cast<CQVClientConnObj*>(fConn); client && CQVConnObject::IsValidConObj(fConn))
-        if (client->DoCommand(cmd)) return 1;
+    if (CQVConnObject::IsValidConObj(fConn))
+        if (auto* client = dynamic_cast<CQVClientConnObj*>(fConn); client && client->DoCommand(cmd)) return 1;
     return CTBWind::DoCommand(cmd);
 }
 

@@ -46,7 +46,9 @@ TEST(DisplayAdmin, TheSessionMonitorShowsTheSessionsAndLogsTheChosenUserOff) {
     Pause(300);
     Xdo("key alt+a");
     Pause(400);
-    Xdo("key i");
+    // Session Monitor is fourth from the menu's end (then New User, New
+    // Gateway Route, New Remote Name): Up from the top.
+    Xdo("key Up Up Up Up Return");
     ASSERT_TRUE(peer.WaitFor("[1] monitor obj=")) << peer.Text();
     const std::string monitor = FindWindow("Session Monitor: .*");
     ASSERT_FALSE(monitor.empty()) << peer.Text();

@@ -3,7 +3,7 @@
 // desktop's containers with the mailbox selected and previewed in the list
 // pane (a reference picture); moving the selection down with the keys
 // previews only the row it rests on, the right arrow opens that row in the
-// tree without a window of its own, and a refused row is marked. View >
+// tree without a window of its own, and a refused row's error is reported. View >
 // Summarize Selected in the mailbox's window makes the summary window of the
 // selected messages, which opened only for the copy and close again.
 #include <gtest/gtest.h>
@@ -88,6 +88,13 @@ TEST(DisplayExplorer, ExploreOpensTheTreePreviewsWhereTheSelectionRestsAndExpand
     ASSERT_TRUE(peer.WaitFor("[1] request 7 obj=50 sub=2")) << peer.Text();
     Pause(1500);
     EXPECT_EQ(Count(peer.Text(), "[1] request 7 obj=50 sub=0"), 0u) << peer.Text();
+    // The server's refusal is reported in a message box; its OK button (the
+    // box sits across the middle of the screen) closes it.
+    ASSERT_TRUE(WaitUntil([&] { return client.ErrText().find("[message box]") != std::string::npos; }))
+        << client.ErrText();
+    Pause(500);
+    Xdo("mousemove 637 401 click 1");
+    Pause(500);
     // A click on Zeta, the row below: previewed, the explorer takes its
     // title.
     Xdo("mousemove " + Pt(e.x + 60, e.y + 100) + " click 1");

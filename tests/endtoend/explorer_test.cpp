@@ -243,6 +243,24 @@ TEST_F(ExplorerAndSummary, TheExplorerMirrorsFoldersOpensWithoutWindowsAndPrevie
     EXPECT_EQ(Seen(Open7(kAnnouncements)), 1u);
     EXPECT_EQ(Windows<CQVEnclosingWind>().size(), windows);
 
+    // A refused preview marks its row and empties the list pane; the next
+    // row is previewed as before.
+    select(kProjects);
+    ASSERT_TRUE(session.PassUntil([&] {
+        tree->Idle();
+        return Seen(Open7(kProjects)) == 2;
+    })) << session.peer.Text();
+    ASSERT_TRUE(session.PassUntil([&] { return explorers[0]->GetListPane()->GetFirstSubView() == nullptr; }))
+        << session.peer.Text();
+    EXPECT_EQ(tree->GetSetTreeState(TreeRow(tree, kProjects), 0, 0), folders::kTreeCouldNotOpen);
+    select(kZeta);
+    ASSERT_TRUE(session.PassUntil([&] {
+        tree->Idle();
+        auto* table = dynamic_cast<folders::CMessageListTable*>(explorers[0]->GetListPane()->GetFirstSubView());
+        return table && table->GetRows() == 1;
+    })) << session.peer.Text();
+    EXPECT_EQ(Seen(Open7(kZeta)), 1u);
+
     // The go-to commands select rows of the tree: the desktop's is its root,
     // the mailbox's the mailbox row.
     struct {
