@@ -15,6 +15,7 @@
 #include "client/schema.h"
 #include "folders/formtablewindow.h"
 #include "folders/tablerules.h"
+#include "foundation/byteorder.h"
 #include "foundation/charsets.h"
 #include "foundation/dialogs.h"
 #include "foundation/errors.h"
@@ -258,6 +259,34 @@ void CUserList::ReleaseDirectedView() {
     CViewDirector::ReleaseDirectedView();
 }
 
+namespace {
+
+// The user list's columns in their default layout, from the user list's own
+// schema: the list is not opened like other lists, so nothing else makes
+// that schema, and a table without columns shows no rows.
+void AddUserListColumns(CVexPane* table) {
+    CUserListSchema schema;
+    if (schema.CreateDefaultSchema(kObjTypeUserList, 0) != 0) return;
+    int32_t length = 0;
+    TQHandle layout = MakeDefaultColLayout(&length, {kObjTypeUserList, 0});
+    if (!layout) return;
+    const auto* bytes = static_cast<const uint8_t*>(TQLock(layout, nullptr));
+    const int32_t count = bytes && length >= 2 ? static_cast<int16_t>(GetBE16(bytes)) : 0;
+    for (int32_t i = 0; i < count && length >= 2 + (i + 1) * 4; ++i) {
+        const auto id = static_cast<int16_t>(GetBE16(bytes + 2 + i * 4));
+        const auto width = static_cast<int16_t>(GetBE16(bytes + 4 + i * 4));
+        tStdColSchema entry{};
+        if (schema.GetColumn(id, &entry) != 0) continue;
+        auto* column = new CVexColumn(id, width, entry.title[0] ? entry.title : nullptr, kColFormatText, kJustPlain,
+                                      kColSortAscending, entry.icon, entry.titleList, entry.titleEntry);
+        if (table->InsertColumn(&column, table->GetCols()) != 0) delete column;
+    }
+    TQUnLock(layout, 0);
+    TQDispose(&layout);
+}
+
+}  // namespace
+
 int CUserList::IUserList() {
     CQVConnObject* conn = GetCQVConnObj();
     if (!conn) return kErrNoMemory;
@@ -296,7 +325,7 @@ int CUserList::IUserList() {
         return e;
     }
     table->SetCols(0);
-    LoadDefaultColumnData(table);
+    AddUserListColumns(table);
     table->SetSizing(kSizeStretch, kSizeStretch);
     fTable = table;
     WindowCreated();

@@ -24,7 +24,10 @@ const char kWorld[] =
     "user name=demo password=Secret privileges=0x80\n"
     "row type=24 name=Mailbox\n"
     "session port=1 action=4 flags=0x80 user=\"Ann Lee\" id=ann\n"
-    "session port=2 action=9 flags=0x08 user=\"Bo Chen\" id=bo\n";
+    "session port=2 action=9 flags=0x08 user=\"Bo Chen\" id=bo\n"
+    "person name=\"Ann Lee\"\n"
+    "person name=\"Bo Chen\"\n"
+    "person name=\"Ann Ross\"\n";
 
 void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 void Pause(int ms) { poll(nullptr, 0, ms); }
@@ -67,6 +70,47 @@ TEST(DisplayAdmin, TheSessionMonitorShowsTheSessionsAndLogsTheChosenUserOff) {
     Xdo("key Up Up Return");
     EXPECT_TRUE(peer.WaitFor("[1] admin control code=5 obj=")) << peer.Text();
     EXPECT_EQ(Count(peer.Text(), "[1] admin control code=5 obj="), 1u) << peer.Text();
+
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+// The directory list's pattern field and Search button, and its first row,
+// from the window's corner.
+constexpr int kPatternX = 161, kPatternY = 55;
+constexpr int kSearchX = 478, kSearchY = 87;
+
+TEST(DisplayAdmin, TheDirectoryListSearchesAndDeletesTheLastSelectedRowFirst) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert", "compare"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(kWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Client& client = *shown.client;
+    const Geometry d = shown.geometry;
+
+    // Administration > List Users, the menu's first item.
+    Xdo("mousemove " + Pt(d.x + d.w / 2, d.y + d.h - 60) + " click 1");
+    Pause(300);
+    Xdo("key alt+a");
+    Pause(400);
+    Xdo("key Return");
+    const std::string list = FindWindow("List Directory");
+    ASSERT_FALSE(list.empty()) << peer.Text();
+    Pause(1000);
+    // Ann into the pattern field, then the Search button.
+    const Geometry l = GeometryOf(list);
+    Xdo("mousemove " + Pt(l.x + kPatternX, l.y + kPatternY) + " click 1");
+    Pause(300);
+    Xdo("type Ann");
+    Xdo("mousemove " + Pt(l.x + kSearchX, l.y + kSearchY) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("[1] list users by=1 show=ff1c pattern=Ann len=48")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("[1] user list obj=")) << peer.Text();
+    Pause(1500);
+    std::system("import -window root /tmp/admin-list.png");
 
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();

@@ -153,6 +153,8 @@ TEST_F(AdminWindows, TheDirectoryListSearchesKeepsAMarkedRowAndDeletesTheLastRow
     ASSERT_TRUE(Saw("list users by=1 show=ff1c pattern=Ann len=48")) << session.peer.Text();
     ASSERT_TRUE(session.PassUntil([&] { return list->GetTable()->GetRows() == 2; })) << session.peer.Text();
     EXPECT_EQ(names(), (std::vector<std::string>{"Ann Lee (ann)", "Ann Ross (ann)"}));
+    // The rows are shown in columns.
+    EXPECT_GT(list->GetTable()->GetCols(), 0);
 
     // Ann Ross is marked: a search for Bo keeps her.
     list->ToggleMark(static_cast<int32_t>(list->GetTable()->VexRowToDSRow(1)));
