@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "client/connobject.h"
@@ -50,6 +51,9 @@ constexpr int kReplyAlreadyOpen = 62;
 constexpr int32_t kUserListRoom = 200;
 constexpr int kMinCell = 16;
 constexpr long kMarkColumn = 24;
+// The icon and name columns of the user list.
+constexpr long kIconColumn = 5;
+constexpr int32_t kNameColumn = 7;
 constexpr int16_t kBoxDeleteOne = 1105;
 constexpr int16_t kBoxDeleteMany = 1104;
 constexpr int16_t kEntryClassStrings = 130;
@@ -261,6 +265,26 @@ void CUserList::ReleaseDirectedView() {
 
 namespace {
 
+// The user list's rows: a user's row names the user by first and last name
+// when it carries no object name.
+class CUserListData : public CMessageListData {
+public:
+    CUserListData() : CMessageListData(kUserListRoom, nullptr) {}
+    int32_t GetCellData(int32_t row, int32_t column, tDSData* data) override {
+        const tMLItem* item = GetMLItemPtr(row);
+        ConstStringPtr name = item ? item->GetObjName() : nullptr;
+        if (column != kNameColumn || !item || (name && name[0])) return CMessageListData::GetCellData(row, column, data);
+        std::string text = PText(item->GetMLStr(kFieldUserString3));
+        const std::string last = PText(item->GetMLStr(kFieldUserString2));
+        if (!text.empty() && !last.empty()) text += " ";
+        text += last;
+        unsigned char p[256] = {static_cast<unsigned char>(std::min<size_t>(text.size(), 255))};
+        std::memcpy(p + 1, text.data(), p[0]);
+        data->PStr(p);
+        return 0;
+    }
+};
+
 // The user list's columns in their default layout, from the user list's own
 // schema: the list is not opened like other lists, so nothing else makes
 // that schema, and a table without columns shows no rows.
@@ -277,7 +301,8 @@ void AddUserListColumns(CVexPane* table) {
         const auto width = static_cast<int16_t>(GetBE16(bytes + 4 + i * 4));
         tStdColSchema entry{};
         if (schema.GetColumn(id, &entry) != 0) continue;
-        auto* column = new CVexColumn(id, width, entry.title[0] ? entry.title : nullptr, kColFormatText, kJustPlain,
+        const int16_t format = id == kMarkColumn || id == kIconColumn ? kColFormatIcon : kColFormatText;
+        auto* column = new CVexColumn(id, width, entry.title[0] ? entry.title : nullptr, format, kJustPlain,
                                       kColSortAscending, entry.icon, entry.titleList, entry.titleEntry);
         if (table->InsertColumn(&column, table->GetCols()) != 0) delete column;
     }
@@ -318,7 +343,7 @@ int CUserList::IUserList() {
     fForm->SetSizing(kSizeStretch, 0);
     fForm->GetSetItems(1);
 
-    if (!fRows) fRows.reset(new CMessageListData(kUserListRoom, nullptr));
+    if (!fRows) fRows.reset(new CUserListData);
     auto* table = new CUserListTable(this, conn);
     if (int e = table->IVexPane(&below, wind, nullptr, fRows.get(), kTableColTitles)) {
         delete table;
