@@ -1,7 +1,9 @@
 // The real program on the X display, logged in as an administrator to the
 // peer's world: Administration > Session Monitor shows the server's sessions
 // (a reference picture), and Logoff Selected Users in a session's pop-up
-// menu logs that session's user off by request 53.
+// menu logs that session's user off by request 53. Administration > List
+// Users searches for the pattern typed (request 41) and shows the users found
+// in its columns (a reference picture).
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -70,18 +72,19 @@ TEST(DisplayAdmin, TheSessionMonitorShowsTheSessionsAndLogsTheChosenUserOff) {
     Xdo("key Up Up Return");
     EXPECT_TRUE(peer.WaitFor("[1] admin control code=5 obj=")) << peer.Text();
     EXPECT_EQ(Count(peer.Text(), "[1] admin control code=5 obj="), 1u) << peer.Text();
+    EXPECT_NE(peer.Text().find(" row=0 len=395"), std::string::npos) << peer.Text();
 
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
 }
 
-// The directory list's pattern field and Search button, and its first row,
-// from the window's corner.
+// The directory list's pattern field and Search button, from the window's
+// corner.
 constexpr int kPatternX = 161, kPatternY = 55;
 constexpr int kSearchX = 478, kSearchY = 87;
 
-TEST(DisplayAdmin, TheDirectoryListSearchesAndDeletesTheLastSelectedRowFirst) {
+TEST(DisplayAdmin, TheDirectoryListSearchesByThePatternTyped) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "import", "convert", "compare"});
     if (!why.empty()) GTEST_SKIP() << why;
@@ -110,7 +113,9 @@ TEST(DisplayAdmin, TheDirectoryListSearchesAndDeletesTheLastSelectedRowFirst) {
     ASSERT_TRUE(peer.WaitFor("[1] list users by=1 show=ff1c pattern=Ann len=48")) << peer.Text();
     ASSERT_TRUE(peer.WaitFor("[1] user list obj=")) << peer.Text();
     Pause(1500);
-    std::system("import -window root /tmp/admin-list.png");
+    const long diff = DifferingPixels(list, shown.home.Path() + "/list.png", "admin_list.png");
+    EXPECT_GE(diff, 0);
+    EXPECT_LE(diff, 60) << "see " << shown.home.Path() << "/list.png";
 
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
