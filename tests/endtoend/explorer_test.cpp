@@ -356,4 +356,45 @@ TEST_F(ExplorerAndSummary, AMessageAlreadyOpenIsCopiedFromItsWindowWhichStaysOpe
     EXPECT_EQ(Windows<CQVEnclosingWind>().size(), windows);
 }
 
+// A session whose desktop style is the explorer's gets the explorer at login:
+// its root is the desktop, named "Desktop", which it asks for by request 7
+// with no row.
+TEST(ExplorerAtLogin, TheExplorerStyleOpensTheExplorerOnTheDesktop) {
+    HomeSession session;
+    std::string why;
+    ASSERT_TRUE(session.Start("server version=5910\n"
+                              "user name=demo password=Secret desktop=321 style=2\n"
+                              "row type=24 name=Mailbox\n",
+                              &why))
+        << why;
+    ASSERT_TRUE(session.PassUntil([&] { return Windows<folders::QVExplorerWind>().size() == 1; }))
+        << session.peer.Text();
+    folders::QVExplorerPane* tree = Windows<folders::QVExplorerWind>()[0]->GetTree();
+    ASSERT_GE(tree->GetRows(), 1);
+    EXPECT_EQ(CellText(tree->GetExplorerDS(), tree->VexRowToDSRow(0), 7), "Desktop");
+    ASSERT_TRUE(session.PassUntil(
+        [&] { return session.peer.Text().find("request 7 obj=321 sub=-1\n") != std::string::npos; }))
+        << session.peer.Text();
+    for (CWind* w : Windows<folders::QVExplorerWind>()) w->DoCommand(kCmdClose);
+    for (int i = 0; i < 10; ++i) session.Pass();
+    EXPECT_TRUE(session.End()) << session.peer.Text();
+    EXPECT_EQ(session.peer.Stop(), 0);
+}
+
+TEST(ExplorerAtLogin, WithoutTheExplorerStyleOnlyTheDesktopOpens) {
+    HomeSession session;
+    std::string why;
+    ASSERT_TRUE(session.Start("server version=5910\n"
+                              "user name=demo password=Secret desktop=321\n"
+                              "row type=24 name=Mailbox\n",
+                              &why))
+        << why;
+    ASSERT_TRUE(session.PassUntil([&] { return session.peer.Text().find("desktop obj=") != std::string::npos; }))
+        << session.peer.Text();
+    for (int i = 0; i < 30; ++i) session.Pass();
+    EXPECT_TRUE(Windows<folders::QVExplorerWind>().empty());
+    EXPECT_TRUE(session.End()) << session.peer.Text();
+    EXPECT_EQ(session.peer.Stop(), 0);
+}
+
 }  // namespace
