@@ -13,6 +13,7 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/menu_keys.h"
 #include "tests/endtoend/reference_picture.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/display_session.h"
@@ -46,14 +47,9 @@ TEST(DisplayAdmin, TheSessionMonitorShowsTheSessionsAndLogsTheChosenUserOff) {
     Client& client = *shown.client;
     const Geometry d = shown.geometry;
 
-    // Administration > Session Monitor, by the keyboard.
-    Xdo("mousemove " + Pt(d.x + d.w / 2, d.y + d.h - 60) + " click 1");
-    Pause(300);
-    Xdo("key alt+a");
-    Pause(400);
-    // Session Monitor is fourth from the menu's end (then New User, New
-    // Gateway Route, New Remote Name): Up from the top.
-    Xdo("key Up Up Up Up Return");
+    // Administration > Session Monitor, by the keyboard: fourth from the
+    // menu's end (then New User, New Gateway Route, New Remote Name).
+    ASSERT_TRUE(ChooseByKeys(d, 'a', "Up Up Up Up Return"));
     ASSERT_TRUE(peer.WaitFor("[1] monitor obj=")) << peer.Text();
     const std::string monitor = FindWindow("Session Monitor: .*");
     ASSERT_FALSE(monitor.empty()) << peer.Text();
@@ -96,11 +92,7 @@ TEST(DisplayAdmin, TheDirectoryListSearchesByThePatternTyped) {
     const Geometry d = shown.geometry;
 
     // Administration > List Users, the menu's first item.
-    Xdo("mousemove " + Pt(d.x + d.w / 2, d.y + d.h - 60) + " click 1");
-    Pause(300);
-    Xdo("key alt+a");
-    Pause(400);
-    Xdo("key Return");
+    ASSERT_TRUE(ChooseByKeys(d, 'a', "Return"));
     const std::string list = FindWindow("List Directory");
     ASSERT_FALSE(list.empty()) << peer.Text();
     Pause(1000);

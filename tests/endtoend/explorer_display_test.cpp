@@ -16,6 +16,7 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/menu_keys.h"
 #include "tests/endtoend/reference_picture.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
@@ -61,13 +62,9 @@ TEST(DisplayExplorer, ExploreOpensTheTreePreviewsWhereTheSelectionRestsAndExpand
     Client& client = *shown.client;
     const Geometry d = shown.geometry;
 
-    // View > Explore, by the keyboard.
-    Xdo("mousemove " + Pt(d.x + d.w / 2, d.y + d.h - 60) + " click 1");
-    Pause(300);
-    Xdo("key alt+v");
-    Pause(400);
-    // Explore is the menu's last item the desktop enables: Up from the top.
-    Xdo("key Up Return");
+    // View > Explore, by the keyboard: the last item the desktop enables, Up
+    // from the top.
+    ASSERT_TRUE(ChooseByKeys(d, 'v', "Up Return"));
     // The mailbox row is selected and previewed in the list pane.
     ASSERT_TRUE(peer.WaitFor("[1] request 7 obj=50 sub=1")) << peer.Text();
     ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Mailbox\" opened with 3 row(s)")) << peer.Text();
@@ -145,10 +142,8 @@ TEST(DisplayExplorer, SummarizeSelectedMakesOneWindowOfTheSelectedMessages) {
     Pause(300);
     Xdo("key ctrl+a");
     Pause(300);
-    Xdo("key alt+v");
-    Pause(400);
-    // Summarize Selected is the menu's last item: Up from the top.
-    Xdo("key Up Return");
+    // Summarize Selected is the View menu's last item: Up from the top.
+    ASSERT_TRUE(MenuByKeys('v', "Up Return"));
     ASSERT_TRUE(peer.WaitFor("[1] message obj=52 ")) << peer.Text();
     ASSERT_TRUE(peer.WaitFor("[1] message obj=53 ")) << peer.Text();
     const std::string summary = FindWindow("Summary of Mailbox");
