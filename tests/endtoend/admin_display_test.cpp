@@ -2,8 +2,9 @@
 // peer's world: Administration > Session Monitor shows the server's sessions
 // (a reference picture), and Logoff Selected Users in a session's pop-up
 // menu logs that session's user off by request 53. Administration > List
-// Users searches for the pattern typed (request 41) and shows the users found
-// in its columns (a reference picture).
+// Users searches for the pattern typed (request 41), shows the users found in
+// its columns (a reference picture) and, from the rows' pop-up menu, deletes
+// the selected users after one question, the last row first (request 65).
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -79,8 +80,9 @@ TEST(DisplayAdmin, TheSessionMonitorShowsTheSessionsAndLogsTheChosenUserOff) {
 // corner.
 constexpr int kPatternX = 161, kPatternY = 55;
 constexpr int kSearchX = 478, kSearchY = 87;
+constexpr int kFirstRowY = 154, kRowStep = 16;
 
-TEST(DisplayAdmin, TheDirectoryListSearchesByThePatternTyped) {
+TEST(DisplayAdmin, TheDirectoryListSearchesAndDeletesTheLastSelectedRowFirst) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "import", "convert", "compare"});
     if (!why.empty()) GTEST_SKIP() << why;
@@ -108,6 +110,25 @@ TEST(DisplayAdmin, TheDirectoryListSearchesByThePatternTyped) {
     const long diff = DifferingPixels(list, shown.home.Path() + "/list.png", "admin_list.png");
     EXPECT_GE(diff, 0);
     EXPECT_LE(diff, 60) << "see " << shown.home.Path() << "/list.png";
+
+    // Both rows, then Delete Entry, the last item of a row's pop-up menu.
+    Xdo("mousemove " + Pt(l.x + 120, l.y + kFirstRowY) + " click 1");
+    Pause(300);
+    Xdo("keydown shift mousemove " + Pt(l.x + 120, l.y + kFirstRowY + kRowStep) + " click 1 keyup shift");
+    Pause(300);
+    Xdo("click 3");
+    Pause(500);
+    Xdo("key Up Return");
+    // One question for both; its Delete button, at its right.
+    const std::string question = FindWindow("Delete Selected");
+    ASSERT_FALSE(question.empty()) << client.ErrText() << peer.Text();
+    Pause(500);
+    const Geometry q = GeometryOf(question);
+    Xdo("mousemove " + Pt(q.x + q.w - 56, q.y + 61) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("[1] delete user cid=1000 id=ann error=0")) << peer.Text();
+    // The last row (Ann Ross) went first.
+    const std::string t = peer.Text();
+    EXPECT_LT(t.find("delete user cid=1002 id=ann"), t.find("delete user cid=1000 id=ann")) << t;
 
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
