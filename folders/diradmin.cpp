@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "client/connobject.h"
@@ -13,7 +14,9 @@
 #include "client/qvapp.h"
 #include "client/registries.h"
 #include "client/schema.h"
+#include "folders/formtablewindow.h"
 #include "folders/tablerules.h"
+#include "foundation/byteorder.h"
 #include "foundation/charsets.h"
 #include "foundation/dialogs.h"
 #include "foundation/errors.h"
@@ -48,6 +51,9 @@ constexpr int kReplyAlreadyOpen = 62;
 constexpr int32_t kUserListRoom = 200;
 constexpr int kMinCell = 16;
 constexpr long kMarkColumn = 24;
+// The icon and name columns of the user list.
+constexpr long kIconColumn = 5;
+constexpr int32_t kNameColumn = 7;
 constexpr int16_t kBoxDeleteOne = 1105;
 constexpr int16_t kBoxDeleteMany = 1104;
 constexpr int16_t kEntryClassStrings = 130;
@@ -257,6 +263,55 @@ void CUserList::ReleaseDirectedView() {
     CViewDirector::ReleaseDirectedView();
 }
 
+namespace {
+
+// The user list's rows: a user's row names the user by first and last name
+// when it carries no object name.
+class CUserListData : public CMessageListData {
+public:
+    CUserListData() : CMessageListData(kUserListRoom, nullptr) {}
+    int32_t GetCellData(int32_t row, int32_t column, tDSData* data) override {
+        const tMLItem* item = GetMLItemPtr(row);
+        ConstStringPtr name = item ? item->GetObjName() : nullptr;
+        if (column != kNameColumn || !item || (name && name[0])) return CMessageListData::GetCellData(row, column, data);
+        std::string text = PText(item->GetMLStr(kFieldUserString3));
+        const std::string last = PText(item->GetMLStr(kFieldUserString2));
+        if (!text.empty() && !last.empty()) text += " ";
+        text += last;
+        unsigned char p[256] = {static_cast<unsigned char>(std::min<size_t>(text.size(), 255))};
+        std::memcpy(p + 1, text.data(), p[0]);
+        data->PStr(p);
+        return 0;
+    }
+};
+
+// The user list's columns in their default layout, from the user list's own
+// schema: the list is not opened like other lists, so nothing else makes
+// that schema, and a table without columns shows no rows.
+void AddUserListColumns(CVexPane* table) {
+    CUserListSchema schema;
+    if (schema.CreateDefaultSchema(kObjTypeUserList, 0) != 0) return;
+    int32_t length = 0;
+    TQHandle layout = MakeDefaultColLayout(&length, {kObjTypeUserList, 0});
+    if (!layout) return;
+    const auto* bytes = static_cast<const uint8_t*>(TQLock(layout, nullptr));
+    const int32_t count = bytes && length >= 2 ? static_cast<int16_t>(GetBE16(bytes)) : 0;
+    for (int32_t i = 0; i < count && length >= 2 + (i + 1) * 4; ++i) {
+        const auto id = static_cast<int16_t>(GetBE16(bytes + 2 + i * 4));
+        const auto width = static_cast<int16_t>(GetBE16(bytes + 4 + i * 4));
+        tStdColSchema entry{};
+        if (schema.GetColumn(id, &entry) != 0) continue;
+        const int16_t format = id == kMarkColumn || id == kIconColumn ? kColFormatIcon : kColFormatText;
+        auto* column = new CVexColumn(id, width, entry.title[0] ? entry.title : nullptr, format, kJustPlain,
+                                      kColSortAscending, entry.icon, entry.titleList, entry.titleEntry);
+        if (table->InsertColumn(&column, table->GetCols()) != 0) delete column;
+    }
+    TQUnLock(layout, 0);
+    TQDispose(&layout);
+}
+
+}  // namespace
+
 int CUserList::IUserList() {
     CQVConnObject* conn = GetCQVConnObj();
     if (!conn) return kErrNoMemory;
@@ -274,17 +329,10 @@ int CUserList::IUserList() {
         const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
         bounds = RECT{(sw - w) / 2, (sh - h) / 2, (sw - w) / 2 + w, (sh - h) / 2 + h};
     }
-    if (int e = CreateView(kObjectWindowKind, &bounds, gApp, 0, nullptr, title, kObjTypeUserList, 0)) return e;
-    CQVEnclosingWind* wind = GetDirectedWind();
-    if (!wind) return kErrNoMemory;
-    wind->SetWindowIcon(ObjTypeToIcon(kObjTypeUserList));
-    AddListener(this, this);
-
-    RECT usable{};
-    wind->GetUseableRect(&usable);
-    RECT top = usable, below = usable;
-    top.bottom = std::min<LONG>(usable.bottom, usable.top + formHeight);
-    below.top = top.bottom;
+    CQVEnclosingWind* wind = nullptr;
+    RECT top{}, below{};
+    if (int e = CreateFormAboveTableWindow(this, bounds, title, kObjTypeUserList, formHeight, &wind, &top, &below))
+        return e;
 
     auto* form = new CUserListQueryForm(this, conn);
     if (form->IGetForm(1, kWFChildPane, &top, wind, wind, kFormKind, kFormAdministerDirectory, nullptr, 0) != 0) {
@@ -295,14 +343,14 @@ int CUserList::IUserList() {
     fForm->SetSizing(kSizeStretch, 0);
     fForm->GetSetItems(1);
 
-    if (!fRows) fRows.reset(new CMessageListData(kUserListRoom, nullptr));
+    if (!fRows) fRows.reset(new CUserListData);
     auto* table = new CUserListTable(this, conn);
     if (int e = table->IVexPane(&below, wind, nullptr, fRows.get(), kTableColTitles)) {
         delete table;
         return e;
     }
     table->SetCols(0);
-    LoadDefaultColumnData(table);
+    AddUserListColumns(table);
     table->SetSizing(kSizeStretch, kSizeStretch);
     fTable = table;
     WindowCreated();

@@ -13,6 +13,7 @@
 #include "client/hostorder.h"
 #include "client/qvapp.h"
 #include "client/registries.h"
+#include "folders/formtablewindow.h"
 #include "folders/tablerules.h"
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
@@ -252,17 +253,10 @@ int CDirList::IDirList(const tReplyData* reply, int kind, CQVObject* requester, 
         width = std::max<int>(width, info.bounds.right - info.bounds.left);
     }
     RECT bounds{80, 80, 80 + width, 80 + formHeight + kTableHeight};
-    if (int e = CreateView(kObjectWindowKind, &bounds, gApp, 0, nullptr, title, kObjTypeDirList, 0)) return e;
-    CQVEnclosingWind* wind = GetDirectedWind();
-    if (!wind) return kErrNoMemory;
-    wind->SetWindowIcon(ObjTypeToIcon(kObjTypeDirList));
-    AddListener(this, this);
-
-    RECT usable{};
-    wind->GetUseableRect(&usable);
-    RECT top = usable, below = usable;
-    top.bottom = std::min<LONG>(usable.bottom, usable.top + formHeight);
-    below.top = top.bottom;
+    CQVEnclosingWind* wind = nullptr;
+    RECT top{}, below{};
+    if (int e = CreateFormAboveTableWindow(this, bounds, title, kObjTypeDirList, formHeight, &wind, &top, &below))
+        return e;
     if (formID) {
         auto* form = new CDLBtnForm(this, typed);
         if (!form) return kErrNoMemory;

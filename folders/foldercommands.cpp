@@ -13,8 +13,10 @@
 #include "client/objparcel.h"
 #include "client/protocol_shapes.h"
 #include "client/transferhooks.h"
+#include "folders/explorer.h"
 #include "folders/itemcommands.h"
 #include "folders/replyquote.h"
+#include "folders/summarize.h"
 #include "foundation/dialogs.h"
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
@@ -139,7 +141,7 @@ bool CFLCommandHandler::HandleDoCommand(long command, long* result) {
                                      kCmdDeleteNoAsk, kCmdUndelete, kCmdShowDeleted, kCmdMarkRead,
                                      kCmdAddToDesktop, kCmdGiveAlias, kCmdPermissions, kCmdApprove, kCmdCut,
                                      kCmdDownload, kCmdCopy, kCmdFind, kCmdUpload, kCmdImportFiles,
-                                     kCmdImportAddressBook};
+                                     kCmdImportAddressBook, kCmdSummarize, kCmdExplore};
     if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands)) return false;
     int32_t row = -1;
     CQVObject* folder = GetFLCmdHdlrQVObject(&row);
@@ -327,6 +329,26 @@ bool CFLCommandHandler::HandleDoCommand(long command, long* result) {
             answer = 1;
             break;
         }
+        case kCmdSummarize: {
+            if (s.c[kSumDocuments] + s.c[kSumMessages] + s.c[kSumTasks] == 0) return false;
+            // The summary is titled with this window's title and walks the
+            // selection from its last row.
+            unsigned char title[256] = {0};
+            if (CWind* wind = fView ? fView->GetWind() : nullptr) wind->GetTitle(title);
+            CSummarizeWindow* summary = NewSummaryWindow(title, static_cast<int32_t>(s.c[kSumSelected]), conn);
+            if (summary) {
+                CSummarizeItem item(conn, summary);
+                Selection(&item, 1);
+                SummaryFinished(summary);
+            }
+            answer = 1;
+            break;
+        }
+        case kCmdExplore:
+            if (!LoggedIn(conn)) return false;
+            QVExplorer(conn, folder);
+            answer = 1;
+            break;
         case kCmdFind:
             if (auto* client = dynamic_cast<CQVClientConnObj*>(conn))
                 client->OpenObjectRequest(kFindFormObject, 0, kTypeForm, nullptr, 0);
@@ -441,7 +463,7 @@ void CFLCommandHandler::DoUpdateMyMenus(bool popup, int32_t* count) {
     Enable(183);
     if (!popup) {
         Enable(188);
-        Enable(198);
+        Enable(kCmdExplore);
         if (s[kSumUnread] > 0) {
             Enable(169);
             Enable(669);

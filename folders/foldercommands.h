@@ -71,6 +71,7 @@ enum : long {
     kCmdPermissions = 172,
     kCmdApprove = 175,
     kCmdAboutConference = 176,
+    kCmdExplore = 198,
     kCmdSummarize = 199,
     kCmdGiveAlias = 205,
     kCmdPreview = 241,

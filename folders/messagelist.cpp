@@ -8,6 +8,7 @@
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
 #include "client/connobject.h"
+#include "client/enclosingpane.h"
 #include "client/enclosingwind.h"
 #include "client/hostorder.h"
 #include "client/openrequest.h"
@@ -97,9 +98,20 @@ int CMessageList::IMessageList(CQVObject* object, CQVSendReply* request, tReplyD
     return CreateFileListViewAndPanes(request);
 }
 
+namespace {
+
+// The view the folder's panes are built in: the pane the folder was opened
+// into (the explorer's list pane), else its window.
+CView* HostOf(const CViewDirector* director) {
+    if (CQVEnclosingPane* pane = director->GetDirectedPane()) return pane;
+    return director->GetDirectedWind();
+}
+
+}  // namespace
+
 int CMessageList::CreateFileListViewAndPanes(CQVSendReply* request) {
     auto* open = dynamic_cast<CQVOpenSendReply*>(request);
-    if (!fObject || (open && open->GetMode() == kOpenNoWindow) || GetDirectedWind()) return 0;
+    if (!fObject || (open && open->GetMode() == kOpenNoWindow) || HostOf(this)) return 0;
     RECT rect = fWinfo.rect72;
     if (rect.right - rect.left < 40 || rect.bottom - rect.top < 40) rect = RECT{40, 40, 400, 640};
     TQMapRectFrom72(&rect);
@@ -113,8 +125,17 @@ int CMessageList::CreateFileListViewAndPanes(CQVSendReply* request) {
     unsigned char title[256] = {0};
     if (ConstStringPtr name = own.GetObjName()) std::memcpy(title, name, name[0] + 1u);
     if (int e = CreateView(kObjectWindowKind, &rect, gApp, own.fEntry.objType, open, title, 0, toolbar)) return e;
-    CQVEnclosingWind* wind = GetDirectedWind();
     if (open) open->SetOpenedDirector(this);
+    if (GetDirectedPane()) {
+        // Opened into a pane: the pane shows the rows, the window around it
+        // stays its own.
+        WindowCreated();
+        if (fObject->HasAllFieldData()) AllFieldDataIn();
+        if (!fObject->IsFilling()) HandleEOF();
+        return 0;
+    }
+    CQVEnclosingWind* wind = GetDirectedWind();
+    if (!wind) return 6001;
     wind->SetWindowIcon(own.fIconID ? own.fIconID : ObjTypeToIcon(own.fEntry.objType));
     WindowCreated();
     MakeSummaryStrip();
@@ -126,7 +147,10 @@ int CMessageList::CreateFileListViewAndPanes(CQVSendReply* request) {
 
 void CMessageList::UsableRect(RECT* r) const {
     *r = RECT{};
-    if (CQVEnclosingWind* wind = GetDirectedWind()) wind->GetUseableRect(r);
+    if (CQVEnclosingPane* pane = GetDirectedPane())
+        GetClientRect(pane->GetWindHnd(), r);
+    else if (CQVEnclosingWind* wind = GetDirectedWind())
+        wind->GetUseableRect(r);
     // The summary strip takes the bottom.
     if (fSummary) r->bottom = std::max(r->top, r->bottom - kSummaryHeight);
 }
@@ -181,7 +205,7 @@ int32_t CMessageList::GetOriginalFkSplit() const {
 bool CMessageList::UseLayout() const { return fObject && (fWinfo.flags & 0x2) != 0; }
 
 void CMessageList::AllFieldDataIn() {
-    if (fPanesBuilt || !GetDirectedWind()) return;
+    if (fPanesBuilt || !HostOf(this)) return;
     fPanesBuilt = true;
     const int32_t stored = GetOriginalFkSplit();
     int type = GetLoShort(stored), position = GetHiShort(stored);
@@ -208,7 +232,7 @@ void CMessageList::AllFieldDataIn() {
 int CMessageList::CurrentKind(CFLListen* list) const { return list ? list->GetViewKind() : kTableKind; }
 
 void CMessageList::RebuildPanes(int type, int position, bool send, int upperKind, int lowerKind) {
-    CQVEnclosingWind* wind = GetDirectedWind();
+    CView* wind = HostOf(this);
     if (!wind || !fObject) return;
     const int32_t stored = GetOriginalFkSplit();
     if (stored != -1 && GetLoShort(stored) == type) position = GetHiShort(stored);
@@ -307,7 +331,7 @@ CFLListen* CMessageList::MakePane(CFLListen* existing, int kind, int whichView, 
         auto* calendar = new CCalendarPane(this, fObject);
         RECT r = rect;
         const bool small = whichView == kUpperView && fSplitType != kNoSplit;
-        if (calendar->ICalendarPane(whichView, &r, GetDirectedWind(), small ? kTodayCalendarPaneID : kMainCalendarPaneID,
+        if (calendar->ICalendarPane(whichView, &r, HostOf(this), small ? kTodayCalendarPaneID : kMainCalendarPaneID,
                                     small ? kCmdTodayView : kCmdWeekView) != 0) {
             delete calendar;
             return nullptr;
@@ -319,7 +343,7 @@ CFLListen* CMessageList::MakePane(CFLListen* existing, int kind, int whichView, 
     auto* table = new CMessageListTable(this, fObject);
     RECT r = rect;
     const int base = whichView == kUpperView ? kUpperFieldBase : kLowerFieldBase;
-    if (table->IMessageListTable(attrs, whichView, &r, GetDirectedWind(), base) != 0) {
+    if (table->IMessageListTable(attrs, whichView, &r, HostOf(this), base) != 0) {
         delete table;
         return nullptr;
     }

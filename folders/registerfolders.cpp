@@ -5,6 +5,7 @@
 #include "folders/calendaritem.h"
 #include "folders/itemcommands.h"
 #include "folders/diradmin.h"
+#include "folders/explorer.h"
 #include "folders/history.h"
 #include "folders/messagelist.h"
 #include "folders/replyquote.h"
@@ -37,6 +38,7 @@ bool RegisterFolders() {
     bool ok = RegisterSysMonitor();
     ok = RegisterHistoryView() && ok;
     ok = RegisterDirectoryAdmin() && ok;
+    ok = RegisterExplorer() && ok;
     // The calendar's event boxes can be made by class id.
     return CPropertyRoot::RegisterClass(CCalendarItem::kClassID, ClassRegCCalendarItem) == 0 && ok;
 }

@@ -153,6 +153,17 @@ TEST_F(AdminWindows, TheDirectoryListSearchesKeepsAMarkedRowAndDeletesTheLastRow
     ASSERT_TRUE(Saw("list users by=1 show=ff1c pattern=Ann len=48")) << session.peer.Text();
     ASSERT_TRUE(session.PassUntil([&] { return list->GetTable()->GetRows() == 2; })) << session.peer.Text();
     EXPECT_EQ(names(), (std::vector<std::string>{"Ann Lee (ann)", "Ann Ross (ann)"}));
+    // The rows are shown in the user list's columns, a user by first and last
+    // name.
+    EXPECT_GT(list->GetTable()->GetCols(), 0);
+    char shown[64] = {};
+    tDSData cell;
+    cell.kind = tDSData::kText;
+    cell.text = shown;
+    cell.length = sizeof shown - 1;
+    ASSERT_EQ(list->GetTable()->GetDataSource()->GetCellData(
+                  static_cast<int32_t>(list->GetTable()->VexRowToDSRow(1)), 7, &cell), 0);
+    EXPECT_EQ(std::string(shown, static_cast<size_t>(cell.length)), "Ann Ross");
 
     // Ann Ross is marked: a search for Bo keeps her.
     list->ToggleMark(static_cast<int32_t>(list->GetTable()->VexRowToDSRow(1)));

@@ -55,8 +55,9 @@ std::vector<uint8_t> SessionText(int field, const std::string& text) {
 }  // namespace
 
 std::vector<PeerReply> SessionDataReplies(const std::string& first, const std::string& last,
-                                          const std::string& display) {
+                                          const std::string& display, int style) {
     std::vector<PeerReply> out;
+    if (style > 0) out.push_back({8, LongField(-3, 1276, style)});
     if (!first.empty()) out.push_back({8, SessionText(7001, first)});
     if (!last.empty()) out.push_back({8, SessionText(7003, last)});
     if (!display.empty()) out.push_back({8, SessionText(7004, display)});

@@ -35,9 +35,9 @@ std::vector<PeerReply> PrefsSpecialOpenReplies(int16_t id, int charset);
 // The session object's (-3) values sent right after a login: fields 7001 and
 // 7003 (the user's first and last name) and, when given, 7004 (the display
 // name of the connection), each as one field of object data; empty values are
-// not sent.
+// not sent. A desktop style above 0 goes as field 1276 (2: the explorer).
 std::vector<PeerReply> SessionDataReplies(const std::string& first, const std::string& last,
-                                          const std::string& display);
+                                          const std::string& display, int style = 0);
 
 // Parses "r:s,r:s"; false for anything else (reason 0-255, seconds 0-65535).
 bool ParseWarnings(const std::string& text, WorldWarnings* out);

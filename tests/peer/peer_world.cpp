@@ -197,7 +197,7 @@ private:
         out_->Log("login-reply user=%s error=%d", user_.c_str(), error);
         if (!peer_.Xmit(4 | kReplyBit, r, 55 + static_cast<uint32_t>(site.size()))) return false;
         if (u && !error)
-            for (const PeerReply& s : SessionDataReplies(u->first, u->last, world_.server.display))
+            for (const PeerReply& s : SessionDataReplies(u->first, u->last, world_.server.display, u->style))
                 if (!peer_.Xmit(s.code | kReplyBit, s.bytes.data(), static_cast<uint32_t>(s.bytes.size()))) return false;
         return true;
     }
@@ -537,6 +537,8 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
             } else if (isUser && key == "logoff" && (value == "answer" || value == "silent")) {
                 user.silentLogoff = value == "silent";
             } else if (isUser && key == "warn" && ParseWarnings(value, &user.warnings)) {
+            } else if (isUser && key == "style" && numeric) {
+                user.style = static_cast<int>(n);
             } else if (isUser && (key == "first" || key == "last")) {
                 (key == "first" ? user.first : user.last) = value;
             } else if (!isUser && key == "display") {

@@ -20,7 +20,8 @@
 //                     accepts, `limit` is the session limit sent with the login
 //                     reply, logoff=silent never answers the logoff request,
 //                     open=refuse answers every open with error 1212,
-//                     warn=R:S,... logoff warnings (tests/peer/peer_session.h)
+//                     warn=R:S,... logoff warnings (tests/peer/peer_session.h),
+//                     style=N the session's desktop style (2: the explorer)
 //   row type=N name=TEXT [sub=N] [status=N]
 //                     a row of every user's desktop, in the order given; the
 //                     desktop opens by request 63 for the user's desktop id
@@ -79,6 +80,7 @@ struct WorldUser {
     bool refuseOpens = false;
     WorldWarnings warnings;  // sent once the desktop is open
     std::string first, last;  // the session's names (7001, 7003)
+    int style = 0;            // the session's desktop style (1276), when above 0
 };
 
 struct WorldRow {

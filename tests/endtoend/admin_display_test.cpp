@@ -1,0 +1,138 @@
+// The real program on the X display, logged in as an administrator to the
+// peer's world: Administration > Session Monitor shows the server's sessions
+// (a reference picture), and Logoff Selected Users in a session's pop-up
+// menu logs that session's user off by request 53. Administration > List
+// Users searches for the pattern typed (request 41), shows the users found in
+// its columns (a reference picture) and, from the rows' pop-up menu, deletes
+// the selected users after one question, the last row first (request 65).
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/menu_keys.h"
+#include "tests/endtoend/reference_picture.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+const char kWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret privileges=0x80\n"
+    "row type=24 name=Mailbox\n"
+    "session port=1 action=4 flags=0x80 user=\"Ann Lee\" id=ann\n"
+    "session port=2 action=9 flags=0x08 user=\"Bo Chen\" id=bo\n"
+    "person name=\"Ann Lee\"\n"
+    "person name=\"Bo Chen\"\n"
+    "person name=\"Ann Ross\"\n";
+
+void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+void Pause(int ms) { poll(nullptr, 0, ms); }
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+TEST(DisplayAdmin, TheSessionMonitorShowsTheSessionsAndLogsTheChosenUserOff) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert", "compare"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(kWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Client& client = *shown.client;
+    const Geometry d = shown.geometry;
+
+    // Administration > Session Monitor, by the keyboard: fourth from the
+    // menu's end (then New User, New Gateway Route, New Remote Name).
+    ASSERT_TRUE(ChooseByKeys(d, 'a', "Up Up Up Up Return"));
+    ASSERT_TRUE(peer.WaitFor("[1] monitor obj=")) << peer.Text();
+    const std::string monitor = FindWindow("Session Monitor: .*");
+    ASSERT_FALSE(monitor.empty()) << peer.Text();
+    Pause(1500);
+    const long diff = DifferingPixels(monitor, shown.home.Path() + "/monitor.png", "session_monitor.png");
+    EXPECT_GE(diff, 0);
+    EXPECT_LE(diff, 60) << "see " << shown.home.Path() << "/monitor.png";
+
+    // The first session's pop-up menu: Open, Logoff Selected Users, Create
+    // Mail To; the second from the end logs its user off.
+    const Geometry m = GeometryOf(monitor);
+    Xdo("mousemove " + Pt(m.x + 80, m.y + 61) + " click 1");
+    Pause(300);
+    Xdo("click 3");
+    Pause(500);
+    Xdo("key Up Up Return");
+    EXPECT_TRUE(peer.WaitFor("[1] admin control code=5 obj=")) << peer.Text();
+    EXPECT_EQ(Count(peer.Text(), "[1] admin control code=5 obj="), 1u) << peer.Text();
+    EXPECT_NE(peer.Text().find(" row=0 len=395"), std::string::npos) << peer.Text();
+
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+// The directory list's pattern field and Search button, from the window's
+// corner.
+constexpr int kPatternX = 161, kPatternY = 55;
+constexpr int kSearchX = 478, kSearchY = 87;
+constexpr int kFirstRowY = 154, kRowStep = 16;
+
+TEST(DisplayAdmin, TheDirectoryListSearchesAndDeletesTheLastSelectedRowFirst) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert", "compare"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(kWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Client& client = *shown.client;
+    const Geometry d = shown.geometry;
+
+    // Administration > List Users, the menu's first item.
+    ASSERT_TRUE(ChooseByKeys(d, 'a', "Return"));
+    const std::string list = FindWindow("List Directory");
+    ASSERT_FALSE(list.empty()) << peer.Text();
+    Pause(1000);
+    // Ann into the pattern field, then the Search button.
+    const Geometry l = GeometryOf(list);
+    Xdo("mousemove " + Pt(l.x + kPatternX, l.y + kPatternY) + " click 1");
+    Pause(300);
+    Xdo("type Ann");
+    Xdo("mousemove " + Pt(l.x + kSearchX, l.y + kSearchY) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("[1] list users by=1 show=ff1c pattern=Ann len=48")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("[1] user list obj=")) << peer.Text();
+    Pause(1500);
+    const long diff = DifferingPixels(list, shown.home.Path() + "/list.png", "admin_list.png");
+    EXPECT_GE(diff, 0);
+    EXPECT_LE(diff, 60) << "see " << shown.home.Path() << "/list.png";
+
+    // Both rows, then Delete Entry, the last item of a row's pop-up menu.
+    Xdo("mousemove " + Pt(l.x + 120, l.y + kFirstRowY) + " click 1");
+    Pause(300);
+    Xdo("keydown shift mousemove " + Pt(l.x + 120, l.y + kFirstRowY + kRowStep) + " click 1 keyup shift");
+    Pause(300);
+    Xdo("click 3");
+    Pause(500);
+    Xdo("key Up Return");
+    // One question for both; its Delete button, at its right.
+    const std::string question = FindWindow("Delete Selected");
+    ASSERT_FALSE(question.empty()) << client.ErrText() << peer.Text();
+    Pause(500);
+    const Geometry q = GeometryOf(question);
+    Xdo("mousemove " + Pt(q.x + q.w - 56, q.y + 61) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("[1] delete user cid=1000 id=ann error=0")) << peer.Text();
+    // The last row (Ann Ross) went first.
+    const std::string t = peer.Text();
+    EXPECT_LT(t.find("delete user cid=1002 id=ann"), t.find("delete user cid=1000 id=ann")) << t;
+
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// Choosing from a window's menu bar by the keys, as a user without a mouse
+// would: the display tests' way into commands that no pop-up menu carries.
+#pragma once
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/endtoend/window_geometry.h"
+
+namespace appe2e {
+
+// Alt with the menu's letter opens that menu of the window that has the keys,
+// and `keys` (for example "Up Return") work inside it. False when xdotool
+// failed.
+inline bool MenuByKeys(char menu, const std::string& keys) {
+    if (std::system((std::string("xdotool key alt+") + menu).c_str()) != 0) return false;
+    poll(nullptr, 0, 400);
+    return std::system(("xdotool key " + keys).c_str()) == 0;
+}
+
+// The same after a click in the lower middle of the window gives it the keys.
+inline bool ChooseByKeys(const Geometry& window, char menu, const std::string& keys) {
+    const std::string at = std::to_string(window.x + window.w / 2) + " " + std::to_string(window.y + window.h - 60);
+    if (std::system(("xdotool mousemove " + at + " click 1").c_str()) != 0) return false;
+    poll(nullptr, 0, 300);
+    return MenuByKeys(menu, keys);
+}
+
+}  // namespace appe2e
