@@ -265,7 +265,9 @@ int CCommSetup::ICommSetup(CSettingsFile* doc) {
 }
 
 CCommSetup* CCommSetup::EditZOVFile(const std::string& name) {
-    const std::string stem = name.substr(0, kConnectionFileNameMax);
+    // A settings document names the file with its extension.
+    std::string stem = name.substr(0, kConnectionFileNameMax);
+    if (stem.size() > 4 && strcasecmp(stem.c_str() + stem.size() - 4, ".zov") == 0) stem.resize(stem.size() - 4);
     CFile* file = FindConnectionFile(stem, true);
     if (!file) file = FindConnectionFile(stem, false);
     const unsigned char empty[1] = {0};
@@ -459,6 +461,7 @@ bool CCommSetup::OKtoEnableFlush() const {
 void CCommSetup::UpdateMenus() {
     CKWForm::UpdateMenus();
     if (gMenuBar && fDoc && OKtoEnableFlush()) gMenuBar->EnableCmd(kCmdFlushCache);
+    if (gMenuBar && fDoc) gMenuBar->EnableCmd(kCmdEditConnectionFile);
 }
 
 int CCommSetup::FlushCache() {

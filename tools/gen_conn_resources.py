@@ -8,7 +8,8 @@
   1004, masked password or digest 1006, server 1101, zone 1103, phone 1131,
   URL path 1107, connection file 1175, modem file 4494, login script 4496,
   retries 1181, retry delay 1185, guest 1108, automatic login 1177, debug
-  1191), with "Flush Cache" (367), "Cancel" (101) and "OK" (5, the default);
+  1191), with "Edit..." (195) beside the connection file, "Flush Cache"
+  (367), "Cancel" (101) and "OK" (5, the default);
   message box list 1103 asks before the flush.
 - 'QVft' 137, "Connection File": a connection file's keywords: the
   connection type (1201, a pop-up filled from string list 510), the server
@@ -114,7 +115,12 @@ def service_setup_136():
     top = 10
     for n, (bid, text, size, attrs) in enumerate(SETUP_TEXT_FIELDS):
         out += label(2100 + n, top, text, 120)
-        out += box(STRING, bid, top, 130, top + 20, 410, attrs) + res.i32(26, size)
+        if bid == 1175:
+            # The connection file opens in a set-up dialog of its own.
+            out += box(STRING, bid, top, 130, top + 20, 330, attrs) + res.i32(26, size)
+            out += button(2133, 336, 410, top - 2, 195, "Edit...")
+        else:
+            out += box(STRING, bid, top, 130, top + 20, 410, attrs) + res.i32(26, size)
         top += 26
     for n, (bid, text) in enumerate(SETUP_NUMBER_FIELDS):
         out += label(2120 + n, top, text, 120)
