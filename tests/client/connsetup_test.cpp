@@ -7,10 +7,15 @@
 // keyword text and string list 128. The dialog on a connection file: the
 // fields of the chosen connection type, the modem lines of a fake line
 // provider with their ids and addresses, and what is written back.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -174,6 +179,47 @@ TEST_F(CommSetupTest, TheFlushKeepsTheTextAndStringListAndWaitsForConnectionsToC
     EXPECT_EQ(doc->GetResourceSize(T("STR#"), 128), 6);
     dialog->Dispose();
     doc->DecrementReference();
+}
+
+TEST_F(CommSetupTest, AFlushThatCannotWriteLeavesTheDocumentByteForByte) {
+    CSettingsFile* made = serverforms::MakeSettingsDoc(
+        "stuck.qv", "USERID = \"ann\"\rSERVER = \"qv.example.org\"\r",
+        {{T("STR#"), 128, Bytes{0, 1, 3, 'a', 'b', 'c'}, ""}, {T("snd "), 5301, Bytes(4000, 2), ""}});
+    made->AddReference();
+    made->DecrementReference();  // closed: the child opens it on its own
+    const std::string path = serverforms::SettingsPath("stuck.qv");
+    auto bytes = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes();
+    ASSERT_GT(before.size(), 4000u);
+    // The flush runs in a child whose files may not grow past `limit` bytes:
+    // with a small limit the new document cannot be written, and the flush
+    // must fail and keep the old one; with room it succeeds and shrinks it.
+    auto flushWithin = [&](rlim_t limit) {
+        const pid_t child = fork();
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit room{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &room);
+            CFile* f = serverforms::SettingsFileNamed("stuck.qv");
+            auto* doc = new CSettingsFile;
+            CFile* handed = f;
+            if (doc->IByFile(&handed, 1) != 0) _exit(2);
+            doc->AddReference();
+            auto* dialog = new CCommSetup;
+            if (dialog->ICommSetup(doc) != 0) _exit(3);
+            _exit(dialog->FlushCache() != 0 ? 1 : 0);
+        }
+        int status = -1;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    };
+    EXPECT_EQ(flushWithin(64), 1);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(flushWithin(RLIM_INFINITY), 0);
+    EXPECT_LT(bytes().size(), 1000u);
 }
 
 // A line provider with data-modem lines, each with its permanent id and
