@@ -284,6 +284,13 @@ protected:
         all << in.rdbuf();
         return all.str();
     }
+    // OK writes the file and closes the dialog; the file's text.
+    std::string PressOKAndRead(const std::string& name) {
+        dialog->DoCommand(kCmdDialogOK);
+        dialog = nullptr;
+        Drain();
+        return Read(name);
+    }
     bool Visible(int16_t id) {
         CBox* box = dialog->GetForm()->GetBoxPtr(id);
         return box && !(box->GetAttrs() & 0x100);
@@ -327,10 +334,7 @@ TEST_F(ConnectionFileTest, AModemLineWithThreeAddressesOffersLinesOneTwoAndThree
     EXPECT_TRUE(Visible(1709));
     Choose(1709, 2);
 
-    dialog->DoCommand(kCmdDialogOK);
-    dialog = nullptr;
-    Drain();
-    const std::string saved = Read("Office.zov");
+    const std::string saved = PressOKAndRead("Office.zov");
     EXPECT_EQ(KW(saved, "LINE"), "3") << saved;
     EXPECT_EQ(KW(saved, "TAPIPORT"), "Modem B");
     EXPECT_EQ(KW(saved, "TAPIID"), "2A");
@@ -365,10 +369,7 @@ TEST_F(ConnectionFileTest, TheConnectionTypeShowsItsOwnFields) {
     // Back on TCP/IP, the file keeps its server and port.
     Choose(1201, 8);
     EXPECT_EQ(Shown(form, 1101), "qv.example.org");
-    dialog->DoCommand(kCmdDialogOK);
-    dialog = nullptr;
-    Drain();
-    const std::string saved = Read("Net.ZOV");
+    const std::string saved = PressOKAndRead("Net.ZOV");
     EXPECT_EQ(KW(saved, "SERVER"), "qv.example.org") << saved;
     EXPECT_EQ(KW(saved, "TCPREMPORT"), "2001");
     EXPECT_EQ(KW(saved, "CONNTYPE"), "8");

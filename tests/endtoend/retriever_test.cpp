@@ -47,13 +47,27 @@ struct Outcome {
     TQOSType type = 0;
 };
 
+// Writes the bytes to a file of the folder for the world to serve; its path.
+std::string WriteFixture(const std::string& dir, const std::string& name, const std::string& bytes) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// The session's connection once it logged in; null when it did not.
+CQVClientConnObj* LoggedInConnection(HomeSession& session) {
+    if (!session.PassUntil([&] { return session.app->NumLoggedIn() == 1; })) return nullptr;
+    return static_cast<CQVClientConnObj*>(CQVConnObject::First());
+}
+
+// A fetch's end handler that records it under the key.
+tRetrieverDone Recorder(std::map<std::string, Outcome>* outcomes, const std::string& key) {
+    return [outcomes, key](int error, TQOSType type) { (*outcomes)[key] = Outcome{true, error, type}; };
+}
+
 TEST(Retrievers, ResourcesFollowTheirFallbacksIntoTheSettingsDocument) {
     const std::string dir = NewFolder("fixtures");
-    auto fixture = [&](const std::string& name, const std::string& bytes) {
-        const std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    };
+    auto fixture = [&](const std::string& name, const std::string& bytes) { return WriteFixture(dir, name, bytes); };
     const std::string stationery = Pattern(700, 1);
     const std::string pictFile = Pattern(2000, 2);  // 512 header bytes, then the picture
     const std::string png = Pattern(900, 3);
@@ -75,15 +89,12 @@ TEST(Retrievers, ResourcesFollowTheirFallbacksIntoTheSettingsDocument) {
     WorldPeer& peer = session.peer;
     const std::string sink = dir + "/sink.wav";
     QvSetWaveSink(sink);
-    ASSERT_TRUE(session.PassUntil([&] { return session.app->NumLoggedIn() == 1; })) << peer.Text();
-    auto* conn = static_cast<CQVClientConnObj*>(CQVConnObject::First());
-    ASSERT_NE(conn, nullptr);
+    CQVClientConnObj* conn = LoggedInConnection(session);
+    ASSERT_NE(conn, nullptr) << peer.Text();
     ASSERT_NE(conn->GetSettingsDoc(), nullptr);
 
     std::map<std::string, Outcome> outcomes;
-    auto notify = [&](const std::string& key) {
-        return [&outcomes, key](int error, TQOSType type) { outcomes[key] = {true, error, type}; };
-    };
+    auto notify = [&](const std::string& key) { return Recorder(&outcomes, key); };
     auto pname = [](const char* text) {
         static unsigned char buffer[64];
         CtoPstrncpy(buffer, text, 63);
@@ -197,11 +208,7 @@ TEST(Retrievers, ResourcesFollowTheirFallbacksIntoTheSettingsDocument) {
 // connection; a box's missing picture or icon is fetched at once.
 TEST(Retrievers, IconFetchesQueueOneAtATimeAndEachIconIsAskedOnce) {
     const std::string dir = NewFolder("fixtures");
-    auto fixture = [&](const std::string& name, const std::string& bytes) {
-        const std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    };
+    auto fixture = [&](const std::string& name, const std::string& bytes) { return WriteFixture(dir, name, bytes); };
     const std::string first = Pattern(900, 7), second = Pattern(400, 8), picture = Pattern(700, 9);
     const std::string world = "server version=5910\nuser name=demo password=Secret desktop=321\n"
                               "resource type=cicn id=300 sub=-300 chunk=200 data=" + fixture("i300", first) + "\n" +
@@ -211,14 +218,11 @@ TEST(Retrievers, IconFetchesQueueOneAtATimeAndEachIconIsAskedOnce) {
     std::string why;
     ASSERT_TRUE(session.Start(world, &why)) << why;
     WorldPeer& peer = session.peer;
-    ASSERT_TRUE(session.PassUntil([&] { return session.app->NumLoggedIn() == 1; })) << peer.Text();
-    auto* conn = static_cast<CQVClientConnObj*>(CQVConnObject::First());
-    ASSERT_NE(conn, nullptr);
+    CQVClientConnObj* conn = LoggedInConnection(session);
+    ASSERT_NE(conn, nullptr) << peer.Text();
 
     std::map<std::string, Outcome> outcomes;
-    auto notify = [&](const std::string& key) {
-        return [&outcomes, key](int error, TQOSType type) { outcomes[key] = Outcome{true, error, type}; };
-    };
+    auto notify = [&](const std::string& key) { return Recorder(&outcomes, key); };
     EXPECT_TRUE(FetchServerIcon(conn, 300, notify("300")));
     EXPECT_FALSE(FetchServerIcon(conn, 300, notify("300 again")));
     EXPECT_TRUE(FetchServerIcon(conn, 301, notify("301")));
