@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -390,6 +391,7 @@ int CCommSetup::GetSetItems(int intoForm) {
         BuildProtocolList();
         for (int type : {kTypeTapi, kTypeCapi, kTypeSerialModem}) BuildPortList(type);
         ShowHideItems();
+        fFileText = HandleText(GetConfigHandleRef());
         const int r = CKWForm::GetSetItems(1);
         // The stored line is known now: its addresses can be listed.
         UpdatePortInfo();
@@ -434,6 +436,7 @@ int CCommSetup::SaveHandle(TQHandle text) {
 
 int CCommSetup::GetFld(int fieldId, int16_t kind, void* value) {
     CBox* box = mForm ? mForm->GetBoxPtr(static_cast<int16_t>(fieldId), 0, 1) : nullptr;
+    if (fEditingFile && !box) return KeepAsWritten(fieldId, kind, value);
     const bool linkField = fieldId >= kFirstLinkField && fieldId <= kLastLinkField;
     if (!linkField && (!box || (box->GetAttrs() & kBoxHidden))) return 1;
     if (fieldId == kFieldPassword && kind == kKWString) {
@@ -443,6 +446,38 @@ int CCommSetup::GetFld(int fieldId, int16_t kind, void* value) {
         return 0;
     }
     return CKWForm::GetFld(fieldId, kind, value);
+}
+
+int CCommSetup::KeepAsWritten(int fieldId, int16_t kind, void* value) const {
+    // The dialog shows some of a connection file's keywords: the others keep
+    // the value the file has (an absent one stays absent).
+    const char* keyword = nullptr;
+    for (tKeyWordList* const* table = kConnectionFileTables; *table && !keyword; ++table)
+        for (const tKeyWordList* e = *table; e->keyword[0]; ++e)
+            if (e->id == fieldId) {
+                keyword = e->keyword;
+                break;
+            }
+    if (!keyword) return 1;
+    char name[13] = {};
+    std::memcpy(name, keyword, 12);
+    unsigned char text[256] = {0};
+    Keyword(fFileText.c_str(), name, text, 255);
+    if (text[0] == 0) return 1;
+    const std::string written(reinterpret_cast<const char*>(text + 1), text[0]);
+    switch (kind) {
+        case kKWShort:
+            *static_cast<int16_t*>(value) = static_cast<int16_t>(std::atoi(written.c_str()));
+            return 0;
+        case kKWLong:
+            *static_cast<int32_t*>(value) = static_cast<int32_t>(std::atol(written.c_str()));
+            return 0;
+        case kKWString:
+            std::memcpy(value, text, static_cast<size_t>(text[0]) + 1);
+            return 0;
+        default:
+            return 1;
+    }
 }
 
 bool CCommSetup::OKtoEnableFlush() const {

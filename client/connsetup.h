@@ -114,9 +114,13 @@ private:
     void BuildProtocolList();
     void ShowHideItems();
     void SetChoices(int16_t fieldID, const std::string& choices);
+    // A keyword whose field the form lacks, as the file has it: 0 with the
+    // value, 1 when the file has none.
+    int KeepAsWritten(int fieldId, int16_t kind, void* value) const;
 
     CSettingsFile* fDoc = nullptr;
     bool fEditingFile = false;
+    std::string fFileText;  // the connection file as it was read
     std::vector<tPortRecord> fPorts;
     uint32_t fAddressCount = 1;
     int fPortTypeBuilt = kNoPortTypeBuilt;

@@ -314,7 +314,9 @@ protected:
 };
 
 TEST_F(ConnectionFileTest, AModemLineWithThreeAddressesOffersLinesOneTwoAndThree) {
-    Write("Office.zov", "CONNTYPE = 16\rTAPIPORT = \"Modem B\"\rLINE = \"2\"\rPHONE = \"5551234\"\r");
+    // HWHS, MODEM and QVPWINSZ have no field in the dialog: they stay as written.
+    Write("Office.zov", "CONNTYPE = 16\rTAPIPORT = \"Modem B\"\rLINE = \"2\"\rPHONE = \"5551234\"\rHWHS = 1\r"
+                        "MODEM = \"Hayes\"\rQVPWINSZ 8\r");
     dialog = CCommSetup::EditZOVFile("Office");
     ASSERT_NE(dialog, nullptr);
     CForm* form = dialog->GetForm();
@@ -340,6 +342,9 @@ TEST_F(ConnectionFileTest, AModemLineWithThreeAddressesOffersLinesOneTwoAndThree
     EXPECT_EQ(KW(saved, "TAPIID"), "2A");
     EXPECT_EQ(KW(saved, "PHONE"), "5551234");
     EXPECT_EQ(KW(saved, "CONNTYPE"), "16");
+    EXPECT_NE(saved.find("HWHS = 1\r"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("MODEM = \"Hayes\"\r"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("QVPWINSZ 8\r"), std::string::npos) << saved;
 }
 
 TEST_F(ConnectionFileTest, TheConnectionTypeShowsItsOwnFields) {
