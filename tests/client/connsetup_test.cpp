@@ -353,6 +353,9 @@ TEST_F(ConnectionFileTest, TheConnectionTypeShowsItsOwnFields) {
     ASSERT_NE(dialog, nullptr);
     CForm* form = dialog->GetForm();
     EXPECT_EQ(Shown(form, 1201), "TCP/IP");
+    // SERVER is also a keyword of the TCP table that no field shows: it
+    // lands in no box, the first one (a label) least of all.
+    EXPECT_EQ(Shown(form, 11201), "Connection type:");
     struct {
         int type;
         std::vector<int16_t> shown, hidden;
