@@ -2,9 +2,11 @@
 
 #include "client/clientconn.h"
 #include "client/enclosingwind.h"
+#include "client/objectcommandhooks.h"
 #include "client/registries.h"
 #include "folders/registerfolders.h"
 #include "folders/dirlist.h"
+#include "folders/printlayoutcommand.h"
 #include "folders/replyquote.h"
 #include "foundation/property.h"
 #include "framework/frameworkclasses.h"
@@ -42,5 +44,7 @@ bool RegisterSubsystems() {
     ok = folders::RegisterDirectoryList() && ok;
     // A reply opened by the folders' reply road takes its quotation.
     folders::QuoteHooks().heresAQuote = GiveMessageAQuote;
+    // Print Layout in an object's window opens the print layout preferences.
+    ObjectCommandHooks().editPrefs = folders::EditPrintLayout;
     return ok;
 }

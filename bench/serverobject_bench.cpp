@@ -183,6 +183,11 @@ void BM_ClientObjectRowsOverLoopback(benchmark::State& state) {
     int64_t bytes = 0;
     for (const auto& w : Wire()) bytes += static_cast<int64_t>(w.size());
     bool ok = true;
+    // The rows go to the object's one listener here, not into a window: a
+    // folder window that cannot open on this headless run would let the
+    // object go on a later idle pass while the run still fills it.
+    const tClientObjectViews views = ClientObjectViews();
+    ClientObjectViews() = {};
     tReqData open{};
     HostPut16(open.bytes, kContainer);
     uint8_t rec[kZOVMaxRecord] = {};
@@ -230,6 +235,7 @@ void BM_ClientObjectRowsOverLoopback(benchmark::State& state) {
         });
     views.makeMessageList = makeMessageList;
     if (!ok) state.SkipWithError("the rows did not all come");
+    ClientObjectViews() = views;
     conn->DeleteMe(&conn);
     ZOVClose(raw);
     ZOVDispose(raw);

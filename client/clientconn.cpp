@@ -1,5 +1,6 @@
 #include "client/clientconn.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "client/connprefs.h"
@@ -7,6 +8,7 @@
 #include "client/protocol_shapes.h"
 #include "client/qvapp.h"
 #include "client/registries.h"
+#include "client/rezretriever.h"
 #include "client/sessiondata.h"
 #include "client/sessionstatus.h"
 #include "client/settingsfile.h"
@@ -188,4 +190,43 @@ void CQVClientConnObj::PrefsActionFailed(CConnPrefsServObj*) {
 
 CQVSessionData* CQVClientConnObj::GetConnSessData() const {
     return dynamic_cast<CQVSessionData*>(ObjIDToCQVServObject(kSessionObjectID));
+}
+
+// ---------------------------------------------------------------------------
+// Icons from the server.
+
+bool CQVClientConnObj::OKtoGetServerIcon(int16_t id) {
+    if (std::find(fIconIDs.begin(), fIconIDs.end(), id) != fIconIDs.end()) return false;
+    fIconIDs.push_back(id);
+    return true;
+}
+
+void CQVClientConnObj::StartNextIcon() {
+    // One whose request cannot be sent ends with that error, and the one
+    // after it is tried.
+    while (!fIconQueue.empty() && GetSessionState() == kStateLoggedIn) {
+        CQVPictAndIconRetriever* next = fIconQueue.front();
+        const int e = next->GetIcon(next->IconID());
+        if (e == 0) return;
+        fIconQueue.pop_front();
+        next->SetQueued(false);
+        next->Completed(e);
+        delete next;
+    }
+}
+
+void CQVClientConnObj::QueueIconRetriever(CQVPictAndIconRetriever* retriever) {
+    if (!retriever) return;
+    retriever->SetQueued(true);
+    fIconQueue.push_back(retriever);
+    if (fIconQueue.size() == 1) StartNextIcon();
+}
+
+void CQVClientConnObj::DequeueIconRetriever(CQVPictAndIconRetriever* retriever) {
+    const auto at = std::find(fIconQueue.begin(), fIconQueue.end(), retriever);
+    if (at == fIconQueue.end()) return;
+    const bool running = at == fIconQueue.begin();
+    retriever->SetQueued(false);
+    fIconQueue.erase(at);
+    if (running) StartNextIcon();
 }

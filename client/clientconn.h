@@ -3,8 +3,10 @@
 // reference to the settings document it logged in with.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/connobject.h"
 #include "client/formmap.h"
@@ -15,6 +17,7 @@ class CGlobalPrefs;
 class CQVSessionData;
 class CSettingsFile;
 class CQVOpenSendReply;
+class CQVPictAndIconRetriever;
 class CQVServObject;
 struct tMailToOrigin;
 
@@ -79,6 +82,18 @@ public:
     // The link status record's confirm word (byte 129): non-zero for lines
     // that are hung up rather than left; 0 without a link.
     virtual int32_t LinkConfirmWord() const;
+
+    // ---- Icons from the server ----
+    // Whether colour icon `id` may be asked of the server: true once, false
+    // for an icon already asked for on this connection.
+    bool OKtoGetServerIcon(int16_t id);
+    // Icon fetches for list rows run one at a time, in the order queued: the
+    // first starts at once, each further one when the one before it ends.
+    void QueueIconRetriever(CQVPictAndIconRetriever* retriever);
+    // The retriever leaves the queue (its fetch ended or it went away); when
+    // it was the running one, the next starts.
+    void DequeueIconRetriever(CQVPictAndIconRetriever* retriever);
+    size_t QueuedIconRetrievers() const { return fIconQueue.size(); }
 
     // ---- Server preferences ----
     // Opens the user's preference object on the server into this
@@ -203,6 +218,10 @@ private:
     int32_t fEditPrefs = 0;
     int32_t fTimeZoneDisp = 0;
     CConnPrefsServObj* fPrefsEditor = nullptr;
+    // Starts the first queued icon fetch.
+    void StartNextIcon();
+    std::vector<int16_t> fIconIDs;
+    std::deque<CQVPictAndIconRetriever*> fIconQueue;
 };
 
 // Packs one path component as a field of an open-by-path record: "#n" field

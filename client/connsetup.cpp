@@ -2,20 +2,37 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "client/clientconn.h"
+#include "client/conn_codes.h"
 #include "client/connobject.h"
+#include "client/qvapp.h"
 #include "client/settingsfile.h"
 #include "foundation/dialogs.h"
 #include "foundation/handles.h"
 #include "foundation/menubar.h"
+#include "foundation/reslookup.h"
+#include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
 #include "framework/forms/box.h"
 #include "framework/windows/app.h"
+#include "link/dlink.h"
 #include "link/kwparams.h"
+#include "link/modem.h"
+#include "link/transports/capi_stream.h"
+#include "link/transports/ipx.h"
+#include "link/transports/serial.h"
+#include "link/transports/tapi_stream.h"
+#include "link/transports/tcp.h"
+#include "link/zov.h"
 #include "platform/winuser.h"
+#include "tqfile/cfile.h"
 
 namespace {
 
@@ -32,6 +49,110 @@ constexpr TQOSType kStringListType = FourCC('S', 'T', 'R', '#');
 constexpr int16_t kKeptStringList = 128;
 
 tKeyWordList* const kSettingsTables[] = {const_cast<tKeyWordList*>(ServiceParmsKWTemplate), nullptr};
+// A connection file holds the link's keywords and those of the settings.
+tKeyWordList* const kConnectionFileTables[] = {
+    const_cast<tKeyWordList*>(SessOpenTemplate),       const_cast<tKeyWordList*>(TAPIPortTemplate),
+    const_cast<tKeyWordList*>(CAPIPortTemplate),       const_cast<tKeyWordList*>(SerialPortTemplate),
+    const_cast<tKeyWordList*>(ModemTemplate),          const_cast<tKeyWordList*>(ServiceParmsKWTemplate),
+    const_cast<tKeyWordList*>(DLTemplate),             const_cast<tKeyWordList*>(DLDebugTemplate),
+    const_cast<tKeyWordList*>(MdmDebugTemplate),       const_cast<tKeyWordList*>(SLDebugTemplate),
+    const_cast<tKeyWordList*>(TCPPortTemplate),        nullptr};
+
+// Fields of a connection file; each one's label is the id + 10000.
+enum : int16_t {
+    kFieldConnType = 1201,
+    kFieldServer = 1101,
+    kFieldNetwork = 1103,
+    kFieldRemotePort = 1503,
+    kFieldTapiLine = 1703,
+    kFieldTapiID = 1710,
+    kFieldLineAddress = 1709,
+    kFieldCapiPort = 1707,
+    kFieldSerialPort = 1121,
+    kFieldSpeed = 1123,
+    kFieldModemFile = 4494,
+    kFieldPhone = 1131,
+};
+constexpr int16_t kLabelOffset = 10000;
+constexpr int16_t kTransportFields[] = {kFieldServer,   kFieldNetwork,  kFieldRemotePort, kFieldTapiLine,
+                                        kFieldTapiID,   kFieldLineAddress, kFieldCapiPort, kFieldSerialPort,
+                                        kFieldSpeed,    kFieldModemFile, kFieldPhone};
+constexpr int kTypeTapi = 16, kTypeCapi = 18, kTypeSerialModem = 4, kTypeSerial = 3;
+constexpr int16_t kConnTypeStrings = 510;
+constexpr int16_t kAllConnTypes = 3;
+constexpr int kErrNoProtocol = 4055;
+constexpr long kCmdSetupOK = 5;
+constexpr long kCmdEditConnectionFile = 195;
+constexpr int kConnectionFileNameMax = 39;
+constexpr int kWaitCursor = 4, kArrowCursor = 137;
+
+// The fields each connection type shows (the line's addresses show on
+// their own, by the line).
+std::vector<int16_t> FieldsOfType(int type) {
+    switch (type) {
+        case 1: case 5: case 15: return {kFieldServer, kFieldNetwork};
+        case 8: case 19: return {kFieldServer, kFieldRemotePort};
+        case kTypeTapi: return {kFieldTapiLine, kFieldTapiID, kFieldPhone};
+        case kTypeCapi: return {kFieldCapiPort, kFieldPhone};
+        case kTypeSerial: case kTypeSerialModem: return {kFieldSerialPort, kFieldSpeed, kFieldModemFile, kFieldPhone};
+        default: return {};
+    }
+}
+
+// A port's name as a choice label: the list's own separators cannot be in it.
+std::string ChoiceLabel(const char* name) {
+    std::string label = name ? name : "";
+    for (char& c : label)
+        if (c == ';' || c == '=') c = ' ';
+    return label;
+}
+
+struct tPortList {
+    std::string names, ids;
+    std::vector<CCommSetup::tPortRecord> records;
+};
+
+void CollectPort(const char* name, int portType, int, void* user, uint32_t permanentID, uint32_t count) {
+    if (!name) return;  // the end of the list
+    auto* list = static_cast<tPortList*>(user);
+    const size_t at = list->records.size();
+    const std::string sep = at ? ";" : "";
+    list->names += sep + ChoiceLabel(name) + "=" + std::to_string(at);
+    if (portType == kTypeTapi) {
+        char id[16];
+        std::snprintf(id, sizeof id, "%X", permanentID);
+        list->ids += sep + id + "=" + std::to_string(at);
+    }
+    list->records.push_back({permanentID, count});
+}
+
+// The connection file of that name (any case of the extension) in the "ZOV"
+// folder below home or the program's folder; null when there is none.
+CFile* FindConnectionFile(const std::string& stem, bool home) {
+    CFile* folder = NewDiskFile();
+    if (!folder) return nullptr;
+    int e = home ? SpecifyFile(folder, nullptr, nullptr) : folder->IAppRelative();
+    if (!e) e = folder->IRelative(kConnectionFilesFolder);
+    std::string found;
+    if (!e && folder->Exists() && folder->IsDirectory()) {
+        tFindResultsC r;
+        for (tFileErrors f = folder->FindFirst(&r, 0); f == 0; f = folder->FindNext(&r)) {
+            if (r.flags & kFindDirectory) continue;
+            const std::string name = r.name;
+            if (name.size() != stem.size() + 4 || name.compare(0, stem.size(), stem) != 0) continue;
+            if (strcasecmp(name.c_str() + stem.size(), ".zov") == 0) {
+                found = name;
+                break;
+            }
+        }
+        folder->FindClose();
+    }
+    if (found.empty() || folder->ILastComponent(found.c_str(), 0) != 0) {
+        folder->Dispose();
+        return nullptr;
+    }
+    return folder;
+}
 
 bool EqualNoCase(ConstStringPtr a, ConstStringPtr b) {
     return a[0] == b[0] && strncasecmp(reinterpret_cast<const char*>(a + 1), reinterpret_cast<const char*>(b + 1), a[0]) == 0;
@@ -89,6 +210,14 @@ int CPasswordForm::Validate(CBox* box) {
     return result;
 }
 
+int CCommSetupForm::Validate(CBox* box) {
+    const int result = CPasswordForm::Validate(box);
+    if (!box || !fOwner) return result;
+    if (box->GetID() == kFieldConnType) fOwner->EnableItems();
+    if (box->GetID() == kFieldTapiLine) fOwner->UpdatePortInfo();
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 
 int GetSettingsDataIntoHandle(TQHandle* out, CSettingsFile* doc) {
@@ -136,8 +265,138 @@ int CCommSetup::ICommSetup(CSettingsFile* doc) {
     return e;
 }
 
+CCommSetup* CCommSetup::EditZOVFile(const std::string& name) {
+    // A settings document names the file with its extension.
+    std::string stem = name.substr(0, kConnectionFileNameMax);
+    if (stem.size() > 4 && strcasecmp(stem.c_str() + stem.size() - 4, ".zov") == 0) stem.resize(stem.size() - 4);
+    CFile* file = FindConnectionFile(stem, true);
+    if (!file) file = FindConnectionFile(stem, false);
+    const unsigned char empty[1] = {0};
+    if (!file) {
+        ReportError(kErrNoZOVFiles, empty);
+        return nullptr;
+    }
+    auto* dialog = new CCommSetup;
+    if (const int e = dialog->ICommSetupFile(file)) {
+        dialog->Dispose();
+        ReportError(e, empty);
+        return nullptr;
+    }
+    return dialog;
+}
+
+int CCommSetup::ICommSetupFile(CFile* file) {
+    fEditingFile = true;
+    SetForm(new CCommSetupForm(this));
+    const int e = IKWForm(file, kZOVSetupFormID, const_cast<tKeyWordList**>(kConnectionFileTables), nullptr);
+    if (e) return e;
+    int32_t type = -1;
+    mForm->GetLong(mForm->GetBoxPtr(kFieldConnType), &type);
+    if (type == -1) mForm->SetLong(mForm->GetBoxPtr(kFieldConnType), kTypeTapi);
+    EnableItems();
+    return 0;
+}
+
+void CCommSetup::SetChoices(int16_t fieldID, const std::string& choices) {
+    TQHandle list = 0;
+    if (TQPtrToHandle(choices.c_str(), &list, static_cast<uint32_t>(choices.size() + 1)) != 0) return;
+    BuildPopupFromHandle(fieldID, list);
+    TQDispose(&list);
+}
+
+void CCommSetup::BuildProtocolList() {
+    char types[256];
+    if (TQGetIndString(types, kConnTypeStrings, kAllConnTypes)) SetChoices(kFieldConnType, types);
+}
+
+void CCommSetup::ShowHideItems() {
+    // Every transport's fields start hidden; the chosen type shows its own.
+    for (int16_t id : kTransportFields) {
+        mForm->ShowHideField(id, 0);
+        mForm->ShowHideField(static_cast<int16_t>(id + kLabelOffset), 0);
+    }
+}
+
+void CCommSetup::EnableItems() {
+    if (!mForm || !fEditingFile) return;
+    int32_t type = -1;
+    mForm->GetLong(mForm->GetBoxPtr(kFieldConnType), &type);
+    ShowHideItems();
+    for (int16_t id : FieldsOfType(type)) {
+        mForm->ShowHideField(id, 1);
+        mForm->ShowHideField(static_cast<int16_t>(id + kLabelOffset), 1);
+    }
+    UpdatePortInfo();
+}
+
+void CCommSetup::BuildPortList(int portType) {
+    if (!mForm || portType == fPortTypeBuilt) return;
+    fPortTypeBuilt = portType;
+    if (portType == kTypeSerialModem) {
+        SetChoices(kFieldSerialPort, "COM1=0;COM2=1;COM3=2;COM4=3");
+        return;
+    }
+    if (portType != kTypeTapi && portType != kTypeCapi) return;
+    tPortList list;
+    TQSetCursor(kWaitCursor);  // the lines are asked one by one
+    ZOVEnumPorts(portType, CollectPort, &list);
+    TQSetCursor(kArrowCursor);
+    if (portType == kTypeCapi) {
+        SetChoices(kFieldCapiPort, list.names);
+        return;
+    }
+    SetChoices(kFieldTapiLine, list.names);
+    SetChoices(kFieldTapiID, list.ids);
+    fPorts = std::move(list.records);
+    int32_t line = -1;
+    mForm->GetLong(mForm->GetBoxPtr(kFieldTapiLine), &line);
+    if (line < 0) mForm->SetLong(mForm->GetBoxPtr(kFieldTapiLine), 0);
+    UpdatePortInfo();
+}
+
+void CCommSetup::UpdatePortInfo() {
+    if (!mForm || !fEditingFile) return;
+    fAddressCount = 1;
+    int32_t type = -1, line = -1;
+    mForm->GetLong(mForm->GetBoxPtr(kFieldConnType), &type);
+    mForm->GetLong(mForm->GetBoxPtr(kFieldTapiLine), &line);
+    if (type == kTypeTapi && line >= 0 && static_cast<size_t>(line) < fPorts.size()) {
+        mForm->SetLong(mForm->GetBoxPtr(kFieldTapiID), line);
+        fAddressCount = std::max<uint32_t>(fPorts[static_cast<size_t>(line)].addresses, 1);
+    }
+    const bool several = fAddressCount > 1;
+    if (several) {
+        // Label n + 1 for address n; the chosen address is kept across the rebuild.
+        CBox* box = mForm->GetBoxPtr(kFieldLineAddress);
+        unsigned char chosen[64] = {0};
+        if (box) mForm->GetString(box, chosen, 31);
+        std::string choices;
+        char entry[32];
+        for (uint32_t n = 0; n < fAddressCount; ++n) {
+            std::snprintf(entry, sizeof entry, n ? ";%lu=%lu" : "%lu=%lu", static_cast<unsigned long>(n + 1),
+                          static_cast<unsigned long>(n));
+            choices += entry;
+        }
+        SetChoices(kFieldLineAddress, choices);
+        if (box && chosen[0]) mForm->SetText(box, chosen + 1, chosen[0]);
+    }
+    mForm->ShowHideField(kFieldLineAddress, several ? 1 : 0);
+    mForm->ShowHideField(static_cast<int16_t>(kFieldLineAddress + kLabelOffset), several ? 1 : 0);
+}
+
 int CCommSetup::GetSetItems(int intoForm) {
     if (!mForm) return 1;
+    if (fEditingFile) {
+        if (!intoForm) return CKWForm::GetSetItems(0);
+        BuildProtocolList();
+        for (int type : {kTypeTapi, kTypeCapi, kTypeSerialModem}) BuildPortList(type);
+        ShowHideItems();
+        fFileText = HandleText(GetConfigHandleRef());
+        const int r = CKWForm::GetSetItems(1);
+        // The stored line is known now: its addresses can be listed.
+        UpdatePortInfo();
+        return r;
+    }
     if (intoForm) {
         const int r = CKWForm::GetSetItems(1);
         const std::string text = HandleText(GetConfigHandleRef());
@@ -169,6 +428,7 @@ int CCommSetup::GetSetItems(int intoForm) {
 }
 
 int CCommSetup::SaveHandle(TQHandle text) {
+    if (fEditingFile) return CKWForm::SaveHandle(text);
     const std::string t = HandleText(text);
     const int e = SaveSettingsDataHandle(fDoc, t.c_str());
     return e;
@@ -176,6 +436,7 @@ int CCommSetup::SaveHandle(TQHandle text) {
 
 int CCommSetup::GetFld(int fieldId, int16_t kind, void* value) {
     CBox* box = mForm ? mForm->GetBoxPtr(static_cast<int16_t>(fieldId), 0, 1) : nullptr;
+    if (fEditingFile && !box) return KeepAsWritten(fieldId, kind, value);
     const bool linkField = fieldId >= kFirstLinkField && fieldId <= kLastLinkField;
     if (!linkField && (!box || (box->GetAttrs() & kBoxHidden))) return 1;
     if (fieldId == kFieldPassword && kind == kKWString) {
@@ -185,6 +446,38 @@ int CCommSetup::GetFld(int fieldId, int16_t kind, void* value) {
         return 0;
     }
     return CKWForm::GetFld(fieldId, kind, value);
+}
+
+int CCommSetup::KeepAsWritten(int fieldId, int16_t kind, void* value) const {
+    // The dialog shows some of a connection file's keywords: the others keep
+    // the value the file has (an absent one stays absent).
+    const char* keyword = nullptr;
+    for (tKeyWordList* const* table = kConnectionFileTables; *table && !keyword; ++table)
+        for (const tKeyWordList* e = *table; e->keyword[0]; ++e)
+            if (e->id == fieldId) {
+                keyword = e->keyword;
+                break;
+            }
+    if (!keyword) return 1;
+    char name[13] = {};
+    std::memcpy(name, keyword, 12);
+    unsigned char text[256] = {0};
+    Keyword(fFileText.c_str(), name, text, 255);
+    if (text[0] == 0) return 1;
+    const std::string written(reinterpret_cast<const char*>(text + 1), text[0]);
+    switch (kind) {
+        case kKWShort:
+            *static_cast<int16_t*>(value) = static_cast<int16_t>(std::atoi(written.c_str()));
+            return 0;
+        case kKWLong:
+            *static_cast<int32_t*>(value) = static_cast<int32_t>(std::atol(written.c_str()));
+            return 0;
+        case kKWString:
+            std::memcpy(value, text, static_cast<size_t>(text[0]) + 1);
+            return 0;
+        default:
+            return 1;
+    }
 }
 
 bool CCommSetup::OKtoEnableFlush() const {
@@ -203,6 +496,7 @@ bool CCommSetup::OKtoEnableFlush() const {
 void CCommSetup::UpdateMenus() {
     CKWForm::UpdateMenus();
     if (gMenuBar && fDoc && OKtoEnableFlush()) gMenuBar->EnableCmd(kCmdFlushCache);
+    if (gMenuBar && fDoc) gMenuBar->EnableCmd(kCmdEditConnectionFile);
 }
 
 int CCommSetup::FlushCache() {
@@ -257,6 +551,22 @@ int CCommSetup::FlushCache() {
 }
 
 long CCommSetup::DoCommand(long cmd) {
+    if (cmd == kCmdSetupOK && fEditingFile && mForm) {
+        int32_t type = -1;
+        mForm->GetLong(mForm->GetBoxPtr(kFieldConnType), &type);
+        if (type == -1) {
+            const unsigned char empty[1] = {0};
+            ReportError(kErrNoProtocol, empty);
+            return 1;
+        }
+        if (gApp) gApp->PostCommand(kCmdReloadSettings, 0);
+    }
+    if (cmd == kCmdEditConnectionFile && mForm && !fEditingFile) {
+        unsigned char name[64] = {0};
+        mForm->GetString(mForm->GetBoxPtr(1175), name, kConnectionFileNameMax);
+        if (name[0]) EditZOVFile(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+        return 1;
+    }
     if (cmd == kCmdFlushCache) {
         if (fDoc && OKtoEnableFlush() && TQMessageBoxWithParameters(kFlushConfirmList) == kFlushButton) {
             if (const int e = FlushCache()) {

@@ -112,25 +112,46 @@ void PutTextIntoMessage(int fieldID, int32_t index, const char* text, int32_t le
     }
 }
 
+namespace {
+
+// Decodes one raw piece of a mailto text, taking at most budget characters
+// from what is left of the text's whole allowance.
+std::string DecodePiece(std::string_view raw, int32_t& budget) {
+    const std::string piece(raw);
+    std::vector<char> out(static_cast<size_t>(budget) + 1);
+    const int32_t n = CURLDetector::DecodeURI(piece.c_str(), out.data(), budget);
+    budget -= n;
+    return std::string(out.data(), static_cast<size_t>(n));
+}
+
+}  // namespace
+
 void HandleMailTo(const char* text, CMailEnvelopeTarget* envelope, CMailBodyTarget* body, const tMailToOrigin& origin) {
     if (!envelope || !text || !*text) return;
     envelope->RemoveNames(kMailFieldTo);
-    std::vector<char> decoded(kMailToMax + 1);
-    const int32_t n = CURLDetector::DecodeURI(text, decoded.data(), kMailToMax);
-    const std::string_view all(decoded.data(), static_cast<size_t>(n));
+    // The text is split at its raw delimiters first and each key and value is
+    // decoded after, so an escaped "&", "=" or "?" stays inside its value and
+    // never starts a part of its own.
+    const std::string_view all(text);
+    int32_t budget = kMailToMax;
 
     size_t at = 0;
-    if (!all.empty() && all[0] != '?' && all[0] != '&') {
+    if (all[0] != '?' && all[0] != '&') {
         at = all.find('?');
-        PutValue(kMailFieldTo, all.substr(0, at), envelope, body, origin);
+        const std::string to = DecodePiece(all.substr(0, at), budget);
+        PutValue(kMailFieldTo, to, envelope, body, origin);
     }
-    while (at != std::string_view::npos && at < all.size()) {
+    while (at != std::string_view::npos && at < all.size() && budget > 0) {
+        --budget;  // the part's "?" or "&"
         const size_t end = all.find('&', at + 1);
         const std::string_view part = all.substr(at + 1, end == std::string_view::npos ? end : end - at - 1);
         const size_t equals = part.find('=');
         if (equals == std::string_view::npos) break;
-        if (const int fieldID = FieldForKey(part.substr(0, equals)); fieldID != kNoField)
-            PutValue(fieldID, part.substr(equals + 1), envelope, body, origin);
+        const std::string key = DecodePiece(part.substr(0, equals + 1), budget);
+        if (key.empty() || key.back() != '=') break;  // the allowance ended inside the key
+        const std::string value = DecodePiece(part.substr(equals + 1), budget);
+        if (const int fieldID = FieldForKey(std::string_view(key).substr(0, key.size() - 1)); fieldID != kNoField)
+            PutValue(fieldID, value, envelope, body, origin);
         at = end;
     }
 }

@@ -270,6 +270,12 @@ long CQVApp::DoCommand(long cmd) {
                 BringConnectionForward(cmd);
                 return 1;
             }
+            if (cmd >= kCmdFirstConnectionFile && cmd <= kCmdLastConnectionFile) {
+                // The item names a file listed when the menu was built.
+                const auto index = static_cast<size_t>(cmd - kCmdFirstConnectionFile);
+                if (index < fConnectionFiles.size()) CCommSetup::EditZOVFile(fConnectionFiles[index]);
+                return 1;
+            }
             return ToolBarApp::DoCommand(cmd);
     }
 }
@@ -281,6 +287,8 @@ void CQVApp::UpdateMenus() {
         if (fHaveORV) gMenuBar->EnableCmd(kCmdConnectOffline);
         // Service set-up works on the open settings document.
         if (fSettings) gMenuBar->EnableCmd(kCmdServiceSetup);
+        for (size_t i = 0; i < fConnectionFiles.size(); ++i)
+            gMenuBar->EnableCmd(static_cast<int32_t>(kCmdFirstConnectionFile + static_cast<long>(i)));
         if (fNumLoggedIn > 0)
             for (long c = kCmdFirstConnection; c <= kCmdLastConnection; ++c)
                 if (!gMenuBar->EnableCmd(static_cast<int32_t>(c))) break;

@@ -297,12 +297,41 @@ void CQVSoundRetriever::Completed(int error) {
 CQVPictAndIconRetriever::CQVPictAndIconRetriever(CQVClientConnObj* conn, tRetrieverDone done)
     : CQVRezRetriever(conn), fNotify(std::move(done)) {}
 
+CQVPictAndIconRetriever::CQVPictAndIconRetriever(CQVClientConnObj* conn, int16_t iconID, tRetrieverDone done)
+    : CQVRezRetriever(conn), fNotify(std::move(done)), fIconID(iconID) {}
+
+CQVPictAndIconRetriever::~CQVPictAndIconRetriever() {
+    // One that goes before its end must not hold up the icons behind it.
+    if (fQueued && fClientConn && CQVConnObject::IsValidConObj(fClientConn)) fClientConn->DequeueIconRetriever(this);
+}
+
 int CQVPictAndIconRetriever::GetIcon(int16_t id) {
     return GetResourceByID(id, kColourIcon, static_cast<int16_t>(-id));
 }
 
 void CQVPictAndIconRetriever::Completed(int error) {
+    if (fQueued && fClientConn) fClientConn->DequeueIconRetriever(this);
     if (fNotify) fNotify(error, fType);
+}
+
+bool FetchServerIcon(CQVConnObject* conn, int16_t id, tRetrieverDone done) {
+    auto* client = dynamic_cast<CQVClientConnObj*>(conn);
+    if (!client || client->GetServerVersion() <= kServerKeepsResources || !client->OKtoGetServerIcon(id)) return false;
+    client->QueueIconRetriever(new CQVPictAndIconRetriever(client, id, std::move(done)));
+    return true;
+}
+
+bool FetchBoxResource(CQVConnObject* conn, TQOSType type, int16_t id, tRetrieverDone done) {
+    auto* client = dynamic_cast<CQVClientConnObj*>(conn);
+    if (!client || client->GetServerVersion() <= kServerKeepsResources) return false;
+    if (type != kPict && !(type == kColourIcon && client->OKtoGetServerIcon(id))) return false;
+    auto* fetch = new CQVPictAndIconRetriever(client, std::move(done));
+    const int e = type == kColourIcon ? fetch->GetIcon(id) : fetch->GetResourceByID(id, kPict, 0);
+    if (e) {
+        delete fetch;
+        return false;
+    }
+    return true;
 }
 
 CQVImageRetriever::CQVImageRetriever(CQVClientConnObj* conn, tRetrieverDone done)

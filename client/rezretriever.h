@@ -120,12 +120,21 @@ public:
 class CQVPictAndIconRetriever : public CQVRezRetriever {
 public:
     CQVPictAndIconRetriever(CQVClientConnObj* conn, tRetrieverDone done);
+    // A retriever for the connection's icon queue: it asks for icon `id`
+    // when its turn comes.
+    CQVPictAndIconRetriever(CQVClientConnObj* conn, int16_t iconID, tRetrieverDone done);
+    ~CQVPictAndIconRetriever() override;
     // Asks for colour icon `id` (sub id -id).
     int GetIcon(int16_t id);
     void Completed(int error) override;
+    int16_t IconID() const { return fIconID; }
+    bool Queued() const { return fQueued; }
+    void SetQueued(bool on) { fQueued = on; }
 
 private:
     tRetrieverDone fNotify;
+    int16_t fIconID = 0;
+    bool fQueued = false;
 };
 
 // A background picture asked for by its file name: the type comes from the
@@ -160,6 +169,15 @@ private:
 // object's connection has it, else fetched from servers that keep sounds
 // (and played once it arrived).
 void PlayOrFetchSound(CQVConnObject* conn, int16_t id);
+
+// A colour icon a list row lacks: queued on the connection unless the server
+// keeps no resources or the icon was asked for already (false then). `done`
+// hears the end (error 0 when the icon is now in the settings document).
+bool FetchServerIcon(CQVConnObject* conn, int16_t id, tRetrieverDone done);
+// A picture ('PICT') or colour icon a form box lacks, fetched at once; false
+// when nothing was asked (an old server, another type, an icon asked for
+// already, or the request could not be sent).
+bool FetchBoxResource(CQVConnObject* conn, TQOSType type, int16_t id, tRetrieverDone done);
 
 // The picture type a file name's extension names; 0 when none.
 TQOSType ImageTypeOfName(ConstStringPtr name);

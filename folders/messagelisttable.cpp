@@ -7,6 +7,7 @@
 #include "client/connobject.h"
 #include "client/mldatasource.h"
 #include "client/protocol_shapes.h"
+#include "client/rezretriever.h"
 #include "client/schema.h"
 #include "folders/collayout.h"
 #include "folders/fieldstore.h"
@@ -22,6 +23,7 @@
 #include "framework/forms/propeditor.h"
 #include "framework/windows/app.h"
 #include "framework/windows/prefs.h"
+#include "framework/windows/viewhandle.h"
 #include "framework/windows/wind.h"
 #include "platform/winuser.h"
 
@@ -486,9 +488,30 @@ void CMessageListTable::PreCalcMLItemStuff(long dsRow) {
     g.y = item->fEntry.v;
     RECT r;
     const int16_t icon = SubstituteIconID(item->fEntry.icon);
-    if (!TQGetResourceIconRect(&r, icon)) TQGetResourceIconRect(&r, ObjTypeToIcon(item->fEntry.objType));
+    if (!TQGetResourceIconRect(&r, icon)) {
+        AskServerForIcon(icon);
+        TQGetResourceIconRect(&r, ObjTypeToIcon(item->fEntry.objType));
+    }
     g.iconW = static_cast<int16_t>(r.right - r.left);
     g.iconH = static_cast<int16_t>(r.bottom - r.top);
+}
+
+void CMessageListTable::AskServerForIcon(int16_t icon) {
+    if (!fConn || !CQVConnObject::IsValidConObj(fConn)) return;
+    // The table may be gone when the icon comes.
+    const tViewHandle self = GetHandle();
+    FetchServerIcon(fConn, icon, [self, icon](int error, TQOSType) {
+        if (error) return;
+        if (auto* table = dynamic_cast<CMessageListTable*>(ViewFromHandle(self))) table->IconArrived(icon);
+    });
+}
+
+void CMessageListTable::IconArrived(int16_t icon) {
+    CMessageListData* data = Data();
+    if (!data) return;
+    for (long row = 0; row < data->GetRows(); ++row)
+        if (const tMLItem* item = Item(row); item && SubstituteIconID(item->fEntry.icon) == icon) PreCalcMLItemStuff(row);
+    Inval();
 }
 
 bool CMessageListTable::Shown(long dsRow) const {

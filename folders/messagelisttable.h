@@ -175,6 +175,10 @@ private:
     CMessageListData* Data() const;
     tMLItem* Item(long dsRow) const;
     void PreCalcMLItemStuff(long dsRow);
+    // A row's icon is not here: the server is asked for it once per
+    // connection, and the rows that show it are laid out again when it came.
+    void AskServerForIcon(int16_t icon);
+    void IconArrived(int16_t icon);
     bool LocalPrefsOK() const;
     void ToggleColumn(int32_t dsCol);
     void AddColumn(int16_t id, int16_t width);

@@ -7,8 +7,10 @@
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
 #include "client/connobject.h"
+#include "client/rezretriever.h"
 #include "foundation/debug_out.h"
 #include "foundation/timezones.h"
+#include "framework/windows/viewhandle.h"
 #include "foundation/tqstrings.h"
 #include "framework/windows/app.h"
 #include "framework/forms/group.h"
@@ -238,4 +240,16 @@ void CEnvelope::SendBoxDataToServer(CBox* box, int16_t field, int16_t line) {
     const int type = box->IsA(kCheckBoxClass) ? kFldTypeCheck : PropToFldType(property, kind);
     if (type < 0) return;
     fObject->SendFieldDataToServer(field, line, data.data(), std::max<int32_t>(got, 0), type);
+}
+
+void CEnvelope::BoxIsMissingResource(CBox* box, TQOSType type, int16_t id) {
+    CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
+    if (!box || !conn) return;
+    const tViewHandle self = GetHandle();
+    const int16_t boxID = box->GetID();
+    FetchBoxResource(conn, type, id, [self, boxID](int error, TQOSType) {
+        if (error) return;
+        auto* form = dynamic_cast<CForm*>(ViewFromHandle(self));
+        if (CBox* shown = form ? form->GetBoxPtr(boxID) : nullptr) shown->Inval(kDrawAll);
+    });
 }

@@ -86,6 +86,9 @@ public:
     void SendPrefilledFieldsToServer() {}
 
     int Validate(CBox* box) override;
+    // A picture or colour icon a box lacks is fetched from the server; the
+    // box is drawn again when it came, if the form and box are still there.
+    void BoxIsMissingResource(CBox* box, TQOSType type, int16_t id) override;
     // Reports the action to the server when the form's options ask for it.
     void FormActionHook(CBox* box, tFormActionInfo* info) override;
 

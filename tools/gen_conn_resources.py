@@ -8,8 +8,17 @@
   1004, masked password or digest 1006, server 1101, zone 1103, phone 1131,
   URL path 1107, connection file 1175, modem file 4494, login script 4496,
   retries 1181, retry delay 1185, guest 1108, automatic login 1177, debug
-  1191), with "Flush Cache" (367), "Cancel" (101) and "OK" (5, the default);
+  1191), with "Edit..." (195) beside the connection file, "Flush Cache"
+  (367), "Cancel" (101) and "OK" (5, the default);
   message box list 1103 asks before the flush.
+- 'QVft' 137, "Connection File": a connection file's keywords: the
+  connection type (1201, a pop-up filled from string list 510), the server
+  (1101) and network (1103), the TCP remote port (1503), the TAPI line (1703),
+  its permanent id (1710) and address (LINE, 1709), the ISDN controller
+  (1707), the serial port (1121) and speed (1123), the modem file (4494) and
+  the phone number (1131); each field's label is the field id + 10000. The
+  dialog shows only the fields of the chosen connection type. "Cancel" (101)
+  and "OK" (5, the default).
 - 'QVft' 139, "Change Password": the user ID (1002, shown only), the old
   password (1004), the new one (1006) and its repetition (1008), each a masked
   field of at most 12 characters, with "Change" (command 100, the default) and
@@ -106,7 +115,12 @@ def service_setup_136():
     top = 10
     for n, (bid, text, size, attrs) in enumerate(SETUP_TEXT_FIELDS):
         out += label(2100 + n, top, text, 120)
-        out += box(STRING, bid, top, 130, top + 20, 410, attrs) + res.i32(26, size)
+        if bid == 1175:
+            # The connection file opens in a set-up dialog of its own.
+            out += box(STRING, bid, top, 130, top + 20, 330, attrs) + res.i32(26, size)
+            out += button(2133, 336, 410, top - 2, 195, "Edit...")
+        else:
+            out += box(STRING, bid, top, 130, top + 20, 410, attrs) + res.i32(26, size)
         top += 26
     for n, (bid, text) in enumerate(SETUP_NUMBER_FIELDS):
         out += label(2120 + n, top, text, 120)
@@ -117,6 +131,49 @@ def service_setup_136():
     out += button(2132, 320, 410, 430, 5, "OK", DEFAULT)
     return out + res.END + res.FINISH
 
+
+CHOICE = 28
+# Connection file fields: id, label, class, text size (0 for pop-ups and numbers).
+ZOV_FIELDS = [
+    (1201, "Connection type:", CHOICE, 0),
+    (1101, "Server:", STRING, 127),
+    (1103, "Network:", STRING, 127),
+    (1503, "Remote port:", NUMBER, 0),
+    (1703, "Modem line:", CHOICE, 0),
+    (1710, "Line id:", CHOICE, 0),
+    (1709, "Address:", CHOICE, 0),
+    (1707, "ISDN adapter:", CHOICE, 0),
+    (1121, "Serial port:", CHOICE, 0),
+    (1123, "Speed:", NUMBER, 0),
+    (4494, "Modem file:", STRING, 127),
+    (1131, "Phone:", STRING, 127),
+]
+LABEL_OFFSET = 10000
+
+
+def connection_file_137():
+    out = window("Connection File", 400, 420)
+    top = 10
+    for bid, text, cls, size in ZOV_FIELDS:
+        out += label(bid + LABEL_OFFSET, top, text, 120)
+        out += box(cls, bid, top, 130, top + 20, 410, EDITABLE)
+        if size:
+            out += res.i32(26, size)
+        if cls == CHOICE:
+            out += res.i32(11, -1)  # nothing chosen yet
+        top += 26
+    out += button(2231, 230, 310, 360, 101, "Cancel")
+    out += button(2232, 320, 410, 360, 5, "OK", DEFAULT)
+    return out + res.END + res.FINISH
+
+
+# String list 510: the connection types of the set-up dialogs (item 3 every
+# type, item 8 the modem types alone) and the modem tab's note (item 11).
+CONNECTION_TYPES_510 = {
+    3: "TCP/IP=8;UDP/IP=19;IPX=5;AppleTalk=1;Local=15;Windows Modem=16;Quenvar Modem=4;ISDN (CAPI) Adapter=18",
+    8: "Windows Modem=16;Quenvar Modem=4;ISDN (CAPI) Adapter=18",
+    11: "Use this tab to configure Quenvar modem and serial modem.",
+}
 
 # Message box 1103: title, message, buttons.
 FLUSH_CONFIRM_1103 = [
@@ -134,7 +191,8 @@ def main():
         "// \"Update Settings\" (counts 1000-1003 of the forms, pictures, icons and",
         "// sounds to add; Update 100, Cancel 101) and 'QVft' 139, \"Change Password\"",
         "// (user ID 1002; masked old 1004, new 1006 and repeated 1008 passwords of",
-        "// 12 characters; Change 100, Cancel 101). Property streams.",
+        "// 12 characters; Change 100, Cancel 101). 'QVft' 136 and 137 are the set-up",
+        "// dialogs on a settings document and on a connection file. Property streams.",
         "",
         "131 QVft",
         "BEGIN",
@@ -151,12 +209,21 @@ def main():
         res.rc_bytes(service_setup_136()),
         "END",
         "",
+        "137 QVft",
+        "BEGIN",
+        res.rc_bytes(connection_file_137()),
+        "END",
+        "",
         "// Message box list 1103 (item i is string 1103 x 16 + i - 1).",
         "STRINGTABLE",
         "BEGIN",
     ]
     for i, text in enumerate(FLUSH_CONFIRM_1103):
         out.append("    %d, %s" % (1103 * 16 + i, res.rc_string(text)))
+    out += ["END", ""]
+    out += ["// String list 510 (item i is string 510 x 16 + i - 1).", "STRINGTABLE", "BEGIN"]
+    for item, text in sorted(CONNECTION_TYPES_510.items()):
+        out.append("    %d, %s" % (510 * 16 + item - 1, res.rc_string(text)))
     out += ["END", ""]
     with open(os.path.join(ROOT, "resources", "connforms.rc"), "w") as f:
         f.write("\n".join(out))

@@ -178,6 +178,8 @@ int CKWForm::GetSetItems(int intoForm) {
     if (intoForm) {
         for (int t = 0; mTables != nullptr && mTables[t] != nullptr; ++t) {
             for (tKeyWordList* e = mTables[t]; e->keyword[0] != 0; ++e) {
+                // A keyword no field shows is left to the text, as on writing.
+                if (e->id <= 0) continue;
                 char keyword[13];
                 std::memcpy(keyword, e->keyword, 12);
                 keyword[12] = 0;

@@ -4,8 +4,19 @@
 // (checked against Python's hashlib), a changed user ID emptying the password
 // field, an emptied field removing the digest; and the cache flush, refused
 // while a connection to the same server and user is open, keeping only the
-// keyword text and string list 128.
+// keyword text and string list 128. The dialog on a connection file: the
+// fields of the chosen connection type, the modem lines of a fake line
+// provider with their ids and addresses, and what is written back.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,12 +26,15 @@
 #include "client/connsetup.h"
 #include "client/settingsfile.h"
 #include "foundation/charsets.h"
+#include "framework/forms/choice.h"
 #include "framework/windows/app.h"
 #include "link/kwparams.h"
+#include "link/transports/tapi_api.h"
 #include "tests/client/server_forms_fixture.h"
 #include "tests/foundation/program_chain.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/support/command_output.h"
+#include "tests/support/test_home.h"
 
 namespace {
 
@@ -165,6 +179,219 @@ TEST_F(CommSetupTest, TheFlushKeepsTheTextAndStringListAndWaitsForConnectionsToC
     EXPECT_EQ(doc->GetResourceSize(T("STR#"), 128), 6);
     dialog->Dispose();
     doc->DecrementReference();
+}
+
+TEST_F(CommSetupTest, AFlushThatCannotWriteLeavesTheDocumentByteForByte) {
+    CSettingsFile* made = serverforms::MakeSettingsDoc(
+        "stuck.qv", "USERID = \"ann\"\rSERVER = \"qv.example.org\"\r",
+        {{T("STR#"), 128, Bytes{0, 1, 3, 'a', 'b', 'c'}, ""}, {T("snd "), 5301, Bytes(4000, 2), ""}});
+    made->AddReference();
+    made->DecrementReference();  // closed: the child opens it on its own
+    const std::string path = serverforms::SettingsPath("stuck.qv");
+    auto bytes = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes();
+    ASSERT_GT(before.size(), 4000u);
+    // The flush runs in a child whose files may not grow past `limit` bytes:
+    // with a small limit the new document cannot be written, and the flush
+    // must fail and keep the old one; with room it succeeds and shrinks it.
+    auto flushWithin = [&](rlim_t limit) {
+        const pid_t child = fork();
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit room{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &room);
+            CFile* f = serverforms::SettingsFileNamed("stuck.qv");
+            auto* doc = new CSettingsFile;
+            CFile* handed = f;
+            if (doc->IByFile(&handed, 1) != 0) _exit(2);
+            doc->AddReference();
+            auto* dialog = new CCommSetup;
+            if (dialog->ICommSetup(doc) != 0) _exit(3);
+            _exit(dialog->FlushCache() != 0 ? 1 : 0);
+        }
+        int status = -1;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    };
+    EXPECT_EQ(flushWithin(64), 1);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(flushWithin(RLIM_INFINITY), 0);
+    EXPECT_LT(bytes().size(), 1000u);
+}
+
+// A line provider with data-modem lines, each with its permanent id and
+// number of addresses.
+class FakeLines : public ITapiProvider {
+public:
+    struct Line {
+        uint32_t permanentID;
+        std::string name;
+        uint32_t addresses;
+    };
+    std::vector<Line> lines;
+
+    int32_t lineInitialize(HLINEAPP* app, HINSTANCE, LINECALLBACK, const char*, uint32_t* n) override {
+        *app = 0x51;
+        *n = static_cast<uint32_t>(lines.size());
+        return 0;
+    }
+    int32_t lineShutdown(HLINEAPP) override { return 0; }
+    int32_t lineNegotiateAPIVersion(HLINEAPP, uint32_t dev, uint32_t, uint32_t high, uint32_t* v,
+                                    LINEEXTENSIONID*) override {
+        if (dev >= lines.size()) return LINEERR_BADDEVICEID;
+        *v = high;
+        return 0;
+    }
+    int32_t lineGetDevCaps(HLINEAPP, uint32_t dev, uint32_t, uint32_t, LINEDEVCAPS* c) override {
+        if (dev >= lines.size()) return LINEERR_BADDEVICEID;
+        const Line& l = lines[dev];
+        const uint32_t fixed = sizeof(LINEDEVCAPS);
+        c->dwNeededSize = fixed + static_cast<uint32_t>(l.name.size()) + 1;
+        c->dwPermanentLineID = l.permanentID;
+        c->dwNumAddresses = l.addresses;
+        c->dwMediaModes = LINEMEDIAMODE_DATAMODEM;
+        if (c->dwTotalSize >= c->dwNeededSize) {
+            c->dwLineNameOffset = fixed;
+            c->dwLineNameSize = static_cast<uint32_t>(l.name.size()) + 1;
+            std::memcpy(reinterpret_cast<char*>(c) + fixed, l.name.c_str(), l.name.size() + 1);
+        }
+        return 0;
+    }
+};
+
+class ConnectionFileTest : public CommSetupTest {
+protected:
+    void SetUp() override {
+        CommSetupTest::SetUp();
+        lines_.lines = {{0x1A2B, "Modem A", 1}, {0x2A, "Modem B", 3}};
+        previous_ = TapiSetProvider(&lines_);
+        folder_ = qvtest::Home() + "/ZOV";
+        mkdir(folder_.c_str(), 0700);
+    }
+    void TearDown() override {
+        if (dialog) dialog->Dispose();
+        Drain();
+        TapiSetProvider(previous_);
+        CommSetupTest::TearDown();
+    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(folder_ + "/" + name) << text; }
+    std::string Read(const std::string& name) {
+        std::ifstream in(folder_ + "/" + name);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    // OK writes the file and closes the dialog; the file's text.
+    std::string PressOKAndRead(const std::string& name) {
+        dialog->DoCommand(kCmdDialogOK);
+        dialog = nullptr;
+        Drain();
+        return Read(name);
+    }
+    bool Visible(int16_t id) {
+        CBox* box = dialog->GetForm()->GetBoxPtr(id);
+        return box && !(box->GetAttrs() & 0x100);
+    }
+    void Choose(int16_t id, int32_t value) {
+        CForm* form = dialog->GetForm();
+        form->SetLong(form->GetBoxPtr(id), value);
+        form->Validate(form->GetBoxPtr(id));
+    }
+    std::string Choices(int16_t id) {
+        const char* list = nullptr;
+        auto* box = dynamic_cast<CFieldWithChoices*>(dialog->GetForm()->GetBoxPtr(id));
+        const int32_t n = box ? box->GetDropDownData(&list) : 0;
+        return n > 0 && list ? std::string(list, strnlen(list, static_cast<size_t>(n))) : "";
+    }
+
+    FakeLines lines_;
+    ITapiProvider* previous_ = nullptr;
+    std::string folder_;
+    CCommSetup* dialog = nullptr;
+};
+
+TEST_F(ConnectionFileTest, AModemLineWithThreeAddressesOffersLinesOneTwoAndThree) {
+    // HWHS, MODEM and QVPWINSZ have no field in the dialog: they stay as written.
+    Write("Office.zov", "CONNTYPE = 16\rTAPIPORT = \"Modem B\"\rLINE = \"2\"\rPHONE = \"5551234\"\rHWHS = 1\r"
+                        "MODEM = \"Hayes\"\rQVPWINSZ 8\r");
+    dialog = CCommSetup::EditZOVFile("Office");
+    ASSERT_NE(dialog, nullptr);
+    CForm* form = dialog->GetForm();
+    EXPECT_EQ(Shown(form, 1703), "Modem B");
+    EXPECT_EQ(Shown(form, 1710), "2A");
+    EXPECT_EQ(Choices(1703), "Modem A=0;Modem B=1");
+    EXPECT_TRUE(Visible(1709));
+    EXPECT_EQ(Choices(1709), "1=0;2=1;3=2");
+    EXPECT_EQ(Shown(form, 1709), "2");
+    EXPECT_EQ(dialog->AddressCount(), 3u);
+
+    // A line of one address has no choice of address.
+    Choose(1703, 0);
+    EXPECT_FALSE(Visible(1709));
+    EXPECT_EQ(Shown(form, 1710), "1A2B");
+    Choose(1703, 1);
+    EXPECT_TRUE(Visible(1709));
+    Choose(1709, 2);
+
+    const std::string saved = PressOKAndRead("Office.zov");
+    EXPECT_EQ(KW(saved, "LINE"), "3") << saved;
+    EXPECT_EQ(KW(saved, "TAPIPORT"), "Modem B");
+    EXPECT_EQ(KW(saved, "TAPIID"), "2A");
+    EXPECT_EQ(KW(saved, "PHONE"), "5551234");
+    EXPECT_EQ(KW(saved, "CONNTYPE"), "16");
+    EXPECT_NE(saved.find("HWHS = 1\r"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("MODEM = \"Hayes\"\r"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("QVPWINSZ 8\r"), std::string::npos) << saved;
+}
+
+TEST_F(ConnectionFileTest, TheConnectionTypeShowsItsOwnFields) {
+    Write("Net.ZOV", "CONNTYPE = 8\rSERVER = \"qv.example.org\"\rTCPREMPORT = 2001\r");
+    dialog = CCommSetup::EditZOVFile("Net");
+    ASSERT_NE(dialog, nullptr);
+    CForm* form = dialog->GetForm();
+    EXPECT_EQ(Shown(form, 1201), "TCP/IP");
+    // SERVER is also a keyword of the TCP table that no field shows: it
+    // lands in no box, the first one (a label) least of all.
+    EXPECT_EQ(Shown(form, 11201), "Connection type:");
+    struct {
+        int type;
+        std::vector<int16_t> shown, hidden;
+    } cases[] = {
+        {8, {1101, 1503}, {1703, 1709, 1121, 1707}},
+        {16, {1703, 1710, 1131}, {1101, 1503, 1121}},
+        {4, {1121, 1123, 1131}, {1703, 1709, 1101}},
+        {18, {1707, 1131}, {1703, 1709, 1101}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Choose(1201, c.type);
+        for (int16_t id : c.shown) {
+            EXPECT_TRUE(Visible(id)) << id;
+            EXPECT_TRUE(Visible(static_cast<int16_t>(id + 10000))) << id;  // its label
+        }
+        for (int16_t id : c.hidden) EXPECT_FALSE(Visible(id)) << id;
+    }
+    // Back on TCP/IP, the file keeps its server and port.
+    Choose(1201, 8);
+    EXPECT_EQ(Shown(form, 1101), "qv.example.org");
+    const std::string saved = PressOKAndRead("Net.ZOV");
+    EXPECT_EQ(KW(saved, "SERVER"), "qv.example.org") << saved;
+    EXPECT_EQ(KW(saved, "TCPREMPORT"), "2001");
+    EXPECT_EQ(KW(saved, "CONNTYPE"), "8");
+}
+
+TEST_F(ConnectionFileTest, AFileWithoutATypeOpensOnTheModemLinesAndAMissingFileIsReported) {
+    Write("Bare.zov", "PHONE = \"5550000\"\r");
+    dialog = CCommSetup::EditZOVFile("Bare");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Shown(dialog->GetForm(), 1201), "Windows Modem");
+    EXPECT_TRUE(Visible(1703));
+    EXPECT_EQ(Shown(dialog->GetForm(), 1703), "Modem A");
+    EXPECT_FALSE(Visible(1709));
+    EXPECT_EQ(CCommSetup::EditZOVFile("Nowhere"), nullptr);
 }
 
 }  // namespace

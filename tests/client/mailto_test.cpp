@@ -60,6 +60,22 @@ TEST(MailTo, KeysSelectTheFirstFieldThatBeginsWithThem) {
     }
 }
 
+TEST(MailTo, EscapedDelimitersStayInsideTheirValue) {
+    struct {
+        const char* text;
+        Log expected;
+    } cases[] = {
+        {"?subject=Q%26A&body=x", {"remove 9", "text 7/0 [Q&A]", "focus body", "body [x]"}},
+        {"?to=x%26cc%3Dy", {"remove 9", "name 9 [x&cc=y]"}},
+        {"a%3Fb@x?subject=S", {"remove 9", "name 9 [a?b@x]", "text 7/0 [S]", "focus body"}},
+        {"?subj%65ct=S%3D1", {"remove 9", "text 7/0 [S=1]", "focus body"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Fill(c.text), c.expected);
+    }
+}
+
 TEST(MailTo, ValuesAreCutTo255AndTextsTo1023) {
     const std::string body(400, 'b');
     Log log = Fill(("?body=" + body).c_str());
@@ -111,6 +127,13 @@ TEST_F(MailShimSpool, AttachesSpoolFilesOnly) {
         EXPECT_EQ(log, refused);
     }
     EXPECT_TRUE(std::filesystem::exists(root / "outside.txt"));
+}
+
+TEST_F(MailShimSpool, AnEscapedKeyInsideASubjectAttachesNothing) {
+    const std::string spooled = (root / "spool" / "letter.txt").string();
+    const Log log = Fill(("?subject=Re%26attach%3D" + spooled).c_str(), origin);
+    const Log expected = {"remove 9", "text 7/0 [Re&attach=" + spooled + "]", "focus body"};
+    EXPECT_EQ(log, expected);
 }
 
 TEST_F(MailShimSpool, TheSameTextFromElsewhereAttachesNothing) {

@@ -56,6 +56,32 @@ TEST_F(QueueTest, ReplyOfAnEndpointThatIsGoneIsSwallowedAndTheNextStillPairs) {
     EXPECT_TRUE(conn.reported.empty());
 }
 
+TEST_F(QueueTest, AnEndpointDeletedAfterItsSendWasRefusedIsNeverCalled) {
+    // This connection has no link: every send is refused, yet the entry is
+    // made so the pairing of later replies stays right. The open requests
+    // delete their endpoint when the send answers an error.
+    for (bool linkGoesAway : {false, true}) {
+        SCOPED_TRACE(linkGoesAway);
+        log.clear();
+        auto* refused = new LogEndpoint(&conn, "refused", &log);
+        LogEndpoint next(&conn, "next", &log);
+        EXPECT_NE(refused->SendObjOpen(1, 0, 0), 0);
+        EXPECT_EQ(refused->GetPending(), 1);
+        delete refused;
+        Open(&next, 2);
+        if (linkGoesAway) {
+            conn.DoPostDisconnect();
+            EXPECT_EQ(log, (Log{"refused:deleted", "next:fail 7 1027"}));
+            conn.SetSessionState(kStateLoggedIn);
+        } else {
+            Answer(7, 1);
+            Answer(7, 2);
+            EXPECT_EQ(log, (Log{"refused:deleted", "next:7:2"}));
+        }
+        EXPECT_TRUE(conn.QueueEmpty());
+    }
+}
+
 TEST_F(QueueTest, SeventeenthRequestGrowsTheQueueWithoutChangingTheOrder) {
     std::vector<std::unique_ptr<LogEndpoint>> eps;
     // Start part-way round, so the entries wrap before the queue grows.

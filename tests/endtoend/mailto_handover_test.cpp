@@ -44,12 +44,13 @@ TEST(MailToHandover, AHostileMailToAttachesNothingAndAsksNothing) {
     ASSERT_TRUE(peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=15 name=\"bo c\" matches=1")) << peer.Text();
     ASSERT_TRUE(peer.WaitFor("compose-subject obj=51 \"Figures\"")) << peer.Text();
 
-    // "&attach=" smuggled into a name by its escapes: the name is looked up
-    // without it, and the file is not attached.
+    // "&attach=" smuggled into a name by its escapes stays part of the name,
+    // which is looked up whole; no key comes of it and no file is attached.
     Client third(home, "third");
     ASSERT_TRUE(third.Start({"mailto:?to=bo%26attach%3D" + secret}));
     EXPECT_EQ(third.Wait(), 0) << third.ErrText();
-    ASSERT_TRUE(peer.WaitFor("lookup obj=52 kind=4 pos=0 mode=15 name=\"bo\" matches=1")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("lookup obj=52 kind=4 pos=0 mode=15 name=\"bo&attach=" + secret + "\" matches=0"))
+        << peer.Text();
 
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(), 0) << first.ErrText();

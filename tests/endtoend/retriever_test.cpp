@@ -47,13 +47,27 @@ struct Outcome {
     TQOSType type = 0;
 };
 
+// Writes the bytes to a file of the folder for the world to serve; its path.
+std::string WriteFixture(const std::string& dir, const std::string& name, const std::string& bytes) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// The session's connection once it logged in; null when it did not.
+CQVClientConnObj* LoggedInConnection(HomeSession& session) {
+    if (!session.PassUntil([&] { return session.app->NumLoggedIn() == 1; })) return nullptr;
+    return static_cast<CQVClientConnObj*>(CQVConnObject::First());
+}
+
+// A fetch's end handler that records it under the key.
+tRetrieverDone Recorder(std::map<std::string, Outcome>* outcomes, const std::string& key) {
+    return [outcomes, key](int error, TQOSType type) { (*outcomes)[key] = Outcome{true, error, type}; };
+}
+
 TEST(Retrievers, ResourcesFollowTheirFallbacksIntoTheSettingsDocument) {
     const std::string dir = NewFolder("fixtures");
-    auto fixture = [&](const std::string& name, const std::string& bytes) {
-        const std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    };
+    auto fixture = [&](const std::string& name, const std::string& bytes) { return WriteFixture(dir, name, bytes); };
     const std::string stationery = Pattern(700, 1);
     const std::string pictFile = Pattern(2000, 2);  // 512 header bytes, then the picture
     const std::string png = Pattern(900, 3);
@@ -75,15 +89,12 @@ TEST(Retrievers, ResourcesFollowTheirFallbacksIntoTheSettingsDocument) {
     WorldPeer& peer = session.peer;
     const std::string sink = dir + "/sink.wav";
     QvSetWaveSink(sink);
-    ASSERT_TRUE(session.PassUntil([&] { return session.app->NumLoggedIn() == 1; })) << peer.Text();
-    auto* conn = static_cast<CQVClientConnObj*>(CQVConnObject::First());
-    ASSERT_NE(conn, nullptr);
+    CQVClientConnObj* conn = LoggedInConnection(session);
+    ASSERT_NE(conn, nullptr) << peer.Text();
     ASSERT_NE(conn->GetSettingsDoc(), nullptr);
 
     std::map<std::string, Outcome> outcomes;
-    auto notify = [&](const std::string& key) {
-        return [&outcomes, key](int error, TQOSType type) { outcomes[key] = {true, error, type}; };
-    };
+    auto notify = [&](const std::string& key) { return Recorder(&outcomes, key); };
     auto pname = [](const char* text) {
         static unsigned char buffer[64];
         CtoPstrncpy(buffer, text, 63);
@@ -191,6 +202,66 @@ TEST(Retrievers, ResourcesFollowTheirFallbacksIntoTheSettingsDocument) {
         {"snd  5301 ", Hex(sound)},
     };
     EXPECT_EQ(found, expected);
+}
+
+// Icons for list rows are fetched one at a time, each icon once per
+// connection; a box's missing picture or icon is fetched at once.
+TEST(Retrievers, IconFetchesQueueOneAtATimeAndEachIconIsAskedOnce) {
+    const std::string dir = NewFolder("fixtures");
+    auto fixture = [&](const std::string& name, const std::string& bytes) { return WriteFixture(dir, name, bytes); };
+    const std::string first = Pattern(900, 7), second = Pattern(400, 8), picture = Pattern(700, 9);
+    const std::string world = "server version=5910\nuser name=demo password=Secret desktop=321\n"
+                              "resource type=cicn id=300 sub=-300 chunk=200 data=" + fixture("i300", first) + "\n" +
+                              "resource type=cicn id=301 sub=-301 data=" + fixture("i301", second) + "\n" +
+                              "resource type=PICT id=401 data=" + fixture("p401", picture) + "\n";
+    HomeSession session;
+    std::string why;
+    ASSERT_TRUE(session.Start(world, &why)) << why;
+    WorldPeer& peer = session.peer;
+    CQVClientConnObj* conn = LoggedInConnection(session);
+    ASSERT_NE(conn, nullptr) << peer.Text();
+
+    std::map<std::string, Outcome> outcomes;
+    auto notify = [&](const std::string& key) { return Recorder(&outcomes, key); };
+    EXPECT_TRUE(FetchServerIcon(conn, 300, notify("300")));
+    EXPECT_FALSE(FetchServerIcon(conn, 300, notify("300 again")));
+    EXPECT_TRUE(FetchServerIcon(conn, 301, notify("301")));
+    EXPECT_TRUE(FetchServerIcon(conn, 302, notify("302")));  // the server has none
+    EXPECT_EQ(conn->QueuedIconRetrievers(), 3u);
+    // A box's icon already asked for is not asked again; a box's picture is.
+    EXPECT_FALSE(FetchBoxResource(conn, FourCC('c', 'i', 'c', 'n'), 301, notify("box icon")));
+    EXPECT_FALSE(FetchBoxResource(conn, FourCC('s', 'n', 'd', ' '), 5, notify("box sound")));
+    EXPECT_TRUE(FetchBoxResource(conn, FourCC('P', 'I', 'C', 'T'), 401, notify("box picture")));
+
+    ASSERT_TRUE(session.PassUntil([&] { return outcomes.size() == 4; }, 30000)) << peer.Text();
+    EXPECT_EQ(conn->QueuedIconRetrievers(), 0u);
+    EXPECT_EQ(outcomes["300"].error, 0);
+    EXPECT_EQ(outcomes["301"].error, 0);
+    EXPECT_NE(outcomes["302"].error, 0);
+    EXPECT_EQ(outcomes["box picture"].error, 0);
+    EXPECT_EQ(outcomes.count("300 again") + outcomes.count("box icon") + outcomes.count("box sound"), 0u);
+
+    // The icons were asked for in the order queued, each once.
+    const std::string text = peer.Text();
+    const size_t ask300 = text.find("type=cicn id=300 sub=-300"), ask301 = text.find("type=cicn id=301 sub=-301"),
+                 ask302 = text.find("type=cicn id=302 sub=-302");
+    ASSERT_NE(ask302, std::string::npos) << text;
+    const size_t served300 = text.find("fetch served", ask300);
+    EXPECT_LT(ask300, served300);
+    EXPECT_LT(served300, ask301) << text;
+    EXPECT_LT(text.find("fetch served", ask301), ask302) << text;
+    EXPECT_EQ(Count(text, "type=cicn id=300"), 1u) << text;
+    EXPECT_EQ(Count(text, "type=cicn id=301"), 1u) << text;
+
+    EXPECT_TRUE(session.End()) << peer.Text();
+    EXPECT_EQ(peer.Stop(), 0);
+    int status = -1;
+    const std::string listing = qvtest::CommandOutput("python3 '" + qvtest::SourceDir() +
+                                                          "/tests/tools/rezdump.py' list '" +
+                                                          session.home.Doc("home.qv") + "' | cut -f1,2 | LC_ALL=C sort",
+                                                      &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(listing, "PICT\t401\nQVSD\t128\ncicn\t300\ncicn\t301\n");
 }
 
 }  // namespace

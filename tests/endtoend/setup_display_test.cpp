@@ -4,13 +4,17 @@
 // values (the stored digest masked in the password field); the user changes
 // the number of retries and presses Return (OK is the default button); an
 // independent reader of the document then finds the new number, and the
-// stored digest whole, with nothing else changed.
+// stored digest whole, with nothing else changed. From the same dialog, Edit...
+// opens the connection file the document names in a set-up dialog of its
+// own, which shows the TCP fields and writes a changed remote port back.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/endtoend/app_process.h"
@@ -58,6 +62,34 @@ std::string Value(std::string text, const std::string& keyword) {
 }
 
 
+// The titled window's id when it is shown, else "".
+std::string Visible(const std::string& title) {
+    return qvtest::CommandOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+}
+
+// Starts the client on the document and opens Service Setup from its login
+// window with Ctrl+Shift+S; the dialog's window, or "" (with the reason in
+// *why). The keys are typed through the X server's input, as a person would:
+// the modifiers go down as keys of their own. A loaded machine may still be
+// drawing the window when the first keys come: they are typed again until
+// the dialog shows.
+std::string OpenServiceSetup(Client& client, ClientHome& home, const std::string& doc, std::string* why) {
+    if (!client.StartOnDisplay({home.Doc(doc)})) return *why = "the client did not start", "";
+    const std::string login = FindWindow("Quenvar Login");
+    if (login.empty()) return *why = "no login window: " + client.ErrText(), "";
+    Pause(500);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (Xdo("windowfocus --sync " + login + " key ctrl+shift+s") != 0) break;
+        if (WaitUntil([&] { return !Visible("Service Setup").empty(); }, 6000)) {
+            const std::string setup = FindWindow("Service Setup");
+            Pause(800);
+            return setup;
+        }
+    }
+    *why = "Service Setup did not open: " + client.ErrText() + home.Log();
+    return "";
+}
+
 // Where the Retries field lies in the dialog's window, below its title bar.
 constexpr int kRetriesX = 165, kRetriesY = 276;
 
@@ -78,27 +110,8 @@ TEST(DisplayServiceSetup, ShowsTheDocumentsValuesAndSavesAChangedRetryCountWithT
     ASSERT_EQ(Value(before, "RETRIES"), "1") << before;
 
     Client client(home, "client");
-    ASSERT_TRUE(client.StartOnDisplay({home.Doc("demo.qv")}));
-    const std::string login = FindWindow("Quenvar Login");
-    ASSERT_FALSE(login.empty()) << client.ErrText();
-    Pause(500);
-
-    // Typed through the X server's input, as a person would: the modifiers
-    // go down as keys of their own. A loaded machine may still be drawing the
-    // window when the first keys come: they are typed again until the dialog
-    // shows.
-    auto visible = [](const std::string& title) {
-        return qvtest::CommandOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
-    };
-    bool shown = false;
-    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
-        ASSERT_EQ(Xdo("windowfocus --sync " + login + " key ctrl+shift+s"), 0);
-        shown = WaitUntil([&] { return !visible("Service Setup").empty(); }, 6000);
-    }
-    ASSERT_TRUE(shown) << client.ErrText() << home.Log();
-    const std::string setup = FindWindow("Service Setup");
-    ASSERT_FALSE(setup.empty());
-    Pause(800);
+    const std::string setup = OpenServiceSetup(client, home, "demo.qv", &why);
+    ASSERT_FALSE(setup.empty()) << why;
     const long diff = DifferingPixels(setup, home.Path() + "/setup.png", "service_setup.png");
     EXPECT_GE(diff, 0);
     EXPECT_LE(diff, 60) << "see " << home.Path() << "/setup.png";
@@ -121,13 +134,86 @@ TEST(DisplayServiceSetup, ShowsTheDocumentsValuesAndSavesAChangedRetryCountWithT
         return Value(after, "RETRIES") == "4";
     })) << after
         << client.ErrText();
-    EXPECT_TRUE(WaitUntil([&] { return visible("Service Setup").empty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Visible("Service Setup").empty(); }));
     EXPECT_EQ(Value(after, "MD5DIGEST"), digest) << after;
     EXPECT_EQ(after.find("PASSWORD"), std::string::npos) << after;
     for (const char* kw : {"USERID", "SERVER", "CONNVIA", "RETRYDELAY", "AUTOLOGIN", "GUEST"})
         EXPECT_EQ(Value(after, kw), Value(before, kw)) << kw << "\n" << after;
     // No login was made on the way.
     EXPECT_EQ(peer.Text().find("accepted"), std::string::npos) << peer.Text();
+
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+// Where the remote port lies in the connection file's dialog, and the Edit...
+// button beside the connection file in Service Setup.
+constexpr int kRemotePortX = 165, kRemotePortY = 120;
+constexpr int kEditFileX = 374, kEditFileY = 198;
+
+// A keyword's value in a connection file ("KEY = value" or "KEY value").
+std::string FileValue(const std::string& path, const std::string& keyword) {
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char& c : text)
+        if (c == '\n') c = '\r';
+    const size_t at = ("\r" + text).find("\r" + keyword);
+    if (at == std::string::npos) return "";
+    std::string v = text.substr(at + keyword.size());
+    v = v.substr(0, v.find('\r'));
+    while (!v.empty() && (v.front() == ' ' || v.front() == '=')) v.erase(0, 1);
+    return v;
+}
+
+TEST(DisplayConnectionFile, EditInServiceSetupOpensTheFileAndSavesAChangedRemotePort) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "python3"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("demo.qv", "AUTOLOGIN = 0\rUSERID = \"demo\"\rSERVER = \"127.0.0.1\"\r"
+                                         "CONNVIA = \"TCP-IP.ZOV\"\r"));
+    const std::string file = home.Path() + "/ZOV/TCP-IP.ZOV";
+    ASSERT_EQ(FileValue(file, "TCPREMPORT"), std::to_string(peer.Port()));
+
+    Client client(home, "client");
+    const std::string setup = OpenServiceSetup(client, home, "demo.qv", &why);
+    ASSERT_FALSE(setup.empty()) << why;
+    const Geometry s = GeometryOf(setup);
+    ASSERT_GT(s.w, 100) << s.text;
+    ASSERT_EQ(Xdo("mousemove " + std::to_string(s.x + kEditFileX) + " " + std::to_string(s.y + kEditFileY) +
+                  " click 1"),
+              0);
+    ASSERT_TRUE(WaitUntil([&] { return !Visible("TCP-IP.ZOV").empty(); }, 6000)) << client.ErrText();
+    const std::string edit = FindWindow("TCP-IP.ZOV");
+    Pause(800);
+    const Geometry g = GeometryOf(edit);
+    ASSERT_GT(g.w, 100) << g.text;
+    ASSERT_EQ(Xdo("mousemove " + std::to_string(g.x + kRemotePortX) + " " + std::to_string(g.y + kRemotePortY) +
+                  " click 1"),
+              0);
+    Pause(300);
+    ASSERT_EQ(Xdo("key --window " + edit + " End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace"), 0);
+    ASSERT_EQ(Xdo("type --window " + edit + " --delay 30 2999"), 0);
+    ASSERT_EQ(Xdo("key --window " + edit + " Return"), 0);
+
+    ASSERT_TRUE(WaitUntil([&] { return FileValue(file, "TCPREMPORT") == "2999"; }))
+        << FileValue(file, "TCPREMPORT") << client.ErrText();
+    EXPECT_TRUE(WaitUntil([&] { return Visible("TCP-IP.ZOV").empty(); }));
+    EXPECT_EQ(FileValue(file, "CONNTYPE"), "8");
+    EXPECT_EQ(peer.Text().find("accepted"), std::string::npos) << peer.Text();
+    // Service Setup is left unchanged (found again: its window may have been
+    // drawn anew meanwhile).
+    EXPECT_TRUE(WaitUntil([&] {
+        std::string still = Visible("Service Setup");
+        if (still.empty()) return true;
+        still = still.substr(0, still.find('\n'));
+        Xdo("windowfocus --sync " + still + " key Escape");
+        return WaitUntil([&] { return Visible("Service Setup").empty(); }, 2000);
+    })) << client.ErrText();
 
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();

@@ -315,6 +315,7 @@ private:
             ListEntry e;
             e.type = static_cast<uint8_t>(row.type);
             e.subType = static_cast<uint8_t>(row.subType);
+            e.icon = static_cast<int16_t>(row.icon);
             e.status = static_cast<uint16_t>(row.status);
             e.h = static_cast<int16_t>(20 + (i % 5) * 100);
             e.v = static_cast<int16_t>(10 + (i / 5) * 80);
@@ -520,6 +521,8 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
                 row.subType = static_cast<int>(n);
             } else if (isRow && key == "status" && numeric && n >= 0 && n < 65536) {
                 row.status = static_cast<int>(n);
+            } else if (isRow && key == "icon" && numeric && n >= -32768 && n < 32768) {
+                row.icon = static_cast<int>(n);
             } else if (isRow) {
                 return fail("bad value for " + key + ": " + value);
             } else if (isUser && key == "name") {

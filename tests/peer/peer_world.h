@@ -88,6 +88,7 @@ struct WorldRow {
     int subType = 0;
     int status = 0;
     std::string name;
+    int icon = 0;  // the row's own icon id (0: the type's)
 };
 
 // A resource the server's resource files hold: asked for by type and id (and
