@@ -88,7 +88,8 @@ protected:
         client_->UseSettingsDoc(serverforms::MakeSettingsDoc(
             "calendar.qv", "GUEST = 0\r",
             {{kFormKindServer, kFormCalendarEvent, ItemForm("Meeting", 7), "Meeting"},
-             {kFormKindServer, kFormCalendarTask, ItemForm("To Do", 9), "To Do"}}));
+             {kFormKindServer, kFormCalendarTask, ItemForm("To Do", 9), "To Do"},
+             {kFormKindProgram, kFormVoiceGreeting, ItemForm("Greeting", 5), "Greeting"}}));
         client_->IQVConnObject(7008, 1252, 3 | 0x20 | 0x80, [] { cliente2e::StepClock(); }, nullptr);
         const std::string where = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer.Port()) + "\n";
         ASSERT_EQ(client_->UseConnectionText(kPortTCPStream, where.c_str()), 0);
@@ -107,13 +108,13 @@ protected:
         return false;
     }
     // The server's answers to a create: the new item is row 4 of the
-    // calendar (object 21), and opens as object 60 with the form.
-    static std::string Served(int form) {
+    // calendar (object 21), and opens as object 60 (of `type`) with the form.
+    static std::string Served(int form, int type = 12) {
         std::vector<uint8_t> created(10, 0);
         created[3] = 21;
         created[7] = 4;
         return "take 13\nsend 141 " + Hex(created) + "\nend-of-data 21\n" +
-               "open-reply id=60 type=12 form=" + std::to_string(form) + " flags=32 charset=1252\nend-of-data 60\n";
+               "open-reply id=60 type=" + std::to_string(type) + " form=" + std::to_string(form) + " flags=32 charset=1252\nend-of-data 60\n";
     }
     // The create request as the peer took it.
     std::vector<uint8_t> Create() {
@@ -198,6 +199,24 @@ TEST_F(CalendarEventTest, ANewTaskHasNoLengthIsNotBusyAndTakesTheDefaultDayStart
     EXPECT_EQ(form->GetLong(kCalFieldDuration), 0);
     EXPECT_EQ(form->GetLong(kCalFieldIsTask), 1);
     EXPECT_EQ(form->GetLong(1010), 10);
+}
+
+TEST_F(CalendarEventTest, ANewVoiceGreetingIsAFormDocumentMadeInTheGreetingsFolder) {
+    ASSERT_NO_FATAL_FAILURE(Start(28800, 1800, Served(kFormVoiceGreeting, 17)));
+    ObjectCommandHooks().newCalendarEntry(client_, 375, 1);
+    auto greeting = [&] { return dynamic_cast<CCalendarEventFormDoc*>(client_->ObjIDToCQVServObject(kItemID)); };
+    auto form = [&]() -> CCalEventForm* { return greeting() ? dynamic_cast<CCalEventForm*>(greeting()->GetForm()) : nullptr; };
+    ASSERT_TRUE(Run([&] { return form() && form()->GetLoadedFormID() == kFormVoiceGreeting; })) << peer.TranscriptText();
+    // A form document of type 17 on the program's form 71, in the user's
+    // voice greetings folder (container 1 of type 20).
+    const std::vector<uint8_t> r = Create();
+    ASSERT_GE(r.size(), 50u) << peer.TranscriptText();
+    EXPECT_EQ(r[0], 17);
+    EXPECT_EQ(std::string(r.begin() + 3, r.begin() + 3 + r[2]), "Greeting");
+    EXPECT_EQ(Be16At(r, 28), kFormVoiceGreeting);
+    EXPECT_EQ(Be16At(r, 30), 5);
+    EXPECT_EQ(Be16At(r, 46), 1);
+    EXPECT_EQ(Be16At(r, 48), 20);
 }
 
 }  // namespace
