@@ -459,15 +459,15 @@ TEST(DisplayCalendar, DeletingTodaysOccurrenceOfADailyMeetingSendsWhatTheAnswerA
                       next = std::to_string(today + 86400);
     struct Case {
         const char* answer;
-        const char* keys;  // in the question's box
+        const char* keys;  // in the question's box: the focus starts on Cancel, Tab goes leftwards
         std::vector<std::string> lines;  // in this order
     } cases[] = {
-        {"Current", "Return",
+        {"Current", "Tab Tab Tab Return",
          {"[1] calendar special-open obj=51 row=0 flags=8 item=52",
           "[1] calendar item field obj=52 id=1047 type=14 value=" + t0,
           "[1] calendar item field obj=52 id=1001 type=14 value=" + next, "[1] calendar item close obj=52 option=3"}},
-        {"Future", "Tab Return", {"[1] calendar field obj=51 row=0 id=1004 value=" + before + " "}},
-        {"All", "Tab Tab Return", {"[1] calendar delete obj=51 row=0"}},
+        {"Future", "Tab Tab Return", {"[1] calendar field obj=51 row=0 id=1004 value=" + before + " "}},
+        {"All", "Tab Return", {"[1] calendar delete obj=51 row=0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -513,7 +513,9 @@ TEST(DisplayCalendar, DeletingTodaysOccurrenceOfADailyMeetingSendsWhatTheAnswerA
         const std::string question = FindWindow("Repeating Event");
         ASSERT_FALSE(question.empty()) << "no question about the repeats";
         Pause(500);
-        Xdo("key --window " + question + " " + c.keys);
+        // The question has the focus (the keys go to the focused window: the
+        // last one closes the question).
+        Xdo("key " + std::string(c.keys));
         size_t after = 0;
         for (const std::string& line : c.lines) {
             ASSERT_TRUE(peer.WaitFor(line)) << line << "\n" << peer.Text();
