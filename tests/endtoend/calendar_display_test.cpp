@@ -135,6 +135,13 @@ Shot Settled(const Geometry& g, const std::string& path, const std::string& colo
     return now;
 }
 
+// How many pixels of a colour an area of a picture holds.
+long ColourPixels(const std::string& path, const std::string& crop, const std::string& colour) {
+    return std::atol(qvtest::CommandOutput("convert '" + path + "' " + crop + " -fill black +opaque '" + colour +
+                                           "' -fill white -opaque '" + colour + "' -format '%[fx:mean*w*h]' info:")
+                         .c_str());
+}
+
 // "WxH+X+Y".
 bool ParseBox(const std::string& box, int* x, int* y, int* w, int* h) {
     return std::sscanf(box.c_str(), "%dx%d+%d+%d", w, h, x, y) == 4 && *w > 0 && *h > 0;
@@ -507,6 +514,9 @@ TEST(DisplayCalendar, DeletingTodaysOccurrenceOfADailyMeetingSendsWhatTheAnswerA
             }
         }
         ASSERT_GT(tw, 0) << "no stand-up is drawn";
+        // The box shows the repeat icon (green arrows) after the subject.
+        Geometry standup{week.x + tx, week.y + ty, tw, th};
+        EXPECT_GT(ColourPixels(dir + "/standups.png", CropOf(standup), "#009040"), 30) << "no repeat icon";
         Xdo("mousemove " + Pt(week.x + tx + tw - 10, week.y + ty + th / 2) + " click 1");
         Pause(500);
         Xdo("key Delete");
