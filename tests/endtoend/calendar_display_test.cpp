@@ -74,6 +74,36 @@ std::string World() {
            "body=\"Agenda for the planning meeting\"\n";
 }
 
+// A world whose desktop has one row, the calendar "Team Calendar", on a
+// server of `version`; `user` adds words to the user's line and `rest` holds
+// the calendar's events and anything else.
+std::string CalendarWorld(int version, const std::string& user, const std::string& rest) {
+    return "server version=" + std::to_string(version) + "\nuser name=demo password=Secret" + user +
+           "\n"
+           "row type=2 sub=21 name=\"Team Calendar\"\n"
+           "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000\n"
+           "folder name=\"Team Calendar\" rows=0 flags=0x68 rect=60,40,560,900\n" +
+           rest;
+}
+
+// Opens the calendar by a double click on its desktop row and waits for its
+// window, which must have come with `rows` rows; `view` becomes the window's
+// area below its title and menu bars. Empty, else what went wrong.
+std::string OpenCalendar(ShownDesktop& shown, int rows, Geometry* view) {
+    const Geometry d = shown.geometry;
+    if (std::system(("xdotool mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1").c_str()) != 0)
+        return "the desktop row was not double-clicked";
+    if (!shown.peer.WaitFor("[1] folder obj=51 \"Team Calendar\" opened with " + std::to_string(rows) + " row(s)"))
+        return shown.peer.Text();
+    const std::string calendar = FindWindow("Team Calendar");
+    if (calendar.empty()) return "no calendar window";
+    Pause(2000);
+    *view = GeometryOf(calendar);
+    view->y += 40;
+    view->h -= 40;
+    return "";
+}
+
 // A picture of an area of the screen: its pixels' hash, and where the
 // rightmost patch of a colour stands in it ("WxH+X+Y", empty when the colour
 // is not there).
@@ -246,29 +276,19 @@ TEST(DisplayCalendar, AMeetingDraggedToAnotherDayKeepsItsTimeAndAnOccurrenceOpen
     ShownDesktop shown;
     // A daily stand-up since yesterday, before today's planning: one box in
     // every day of the week.
-    why = shown.Start("server version=6200\n"
-                      "user name=demo password=Secret\n"
-                      "row type=2 sub=21 name=\"Team Calendar\"\n"
-                      "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000\n"
-                      "folder name=\"Team Calendar\" rows=0 flags=0x68 rect=60,40,560,900\n"
-                      "event calendar=\"Team Calendar\" title=Planning start=" + Day(0) +
-                      "1000 minutes=60 colour=0x00C08040 own=1\n"
-                      "event calendar=\"Team Calendar\" title=Standup start=" + Day(-1) +
-                      "0800 minutes=15 repeat=1 colour=0xC0400000 own=1\n"
-                      "message folder=\"Team Calendar\" row=1 from=\"Demo User\" to=\"Team\" subject=\"Standup\" "
-                      "body=\"Daily\"\n");
+    why = shown.Start(CalendarWorld(6200, "",
+                                    "event calendar=\"Team Calendar\" title=Planning start=" + Day(0) +
+                                        "1000 minutes=60 colour=0x00C08040 own=1\n"
+                                        "event calendar=\"Team Calendar\" title=Standup start=" + Day(-1) +
+                                        "0800 minutes=15 repeat=1 colour=0xC0400000 own=1\n"
+                                        "message folder=\"Team Calendar\" row=1 from=\"Demo User\" to=\"Team\" "
+                                        "subject=\"Standup\" body=\"Daily\"\n"));
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     Client& client = *shown.client;
-    const Geometry d = shown.geometry;
-    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
-    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Team Calendar\" opened with 2 row(s)")) << peer.Text();
-    const std::string calendar = FindWindow("Team Calendar");
-    ASSERT_FALSE(calendar.empty());
-    Pause(2000);
-    Geometry week = GeometryOf(calendar);
-    week.y += 40;
-    week.h -= 40;
+    Geometry week;
+    why = OpenCalendar(shown, 2, &week);
+    ASSERT_TRUE(why.empty()) << why;
     const std::string dir = shown.home.Path();
     const Shot first = Settled(week, dir + "/before.png", "#00C080", [](const Shot& s) { return !s.colourBox.empty(); });
     int px = 0, py = 0, pw = 0, ph = 0;
@@ -381,22 +401,20 @@ TEST(DisplayCalendar, NewEventsAndTasksFromTheFileMenuStartTodayAtTheDayStart) {
     if (!why.empty()) GTEST_SKIP() << why;
     const std::string fixtures = NewFolder("forms");
     ShownDesktop shown;
-    why = shown.Start("server version=6200\n"
-                      "user name=demo password=Secret privileges=0x10000000\n"
-                      "row type=2 sub=21 name=\"Team Calendar\"\n"
-                      "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000\n"
-                      "folder name=\"Team Calendar\" rows=0 flags=0x68 rect=60,40,560,900\n"
-                      "event calendar=\"Team Calendar\" title=Planning start=" + Day(0) + "1000 minutes=60 own=1\n"
-                      "resource type=QVuf id=161 data=" + ItemFormFile(fixtures, "Meeting", 161) + "\n"
-                      "resource type=QVuf id=163 data=" + ItemFormFile(fixtures, "To Do", 163) + "\n");
+    why = shown.Start(CalendarWorld(6200, " privileges=0x10000000",
+                                    "event calendar=\"Team Calendar\" title=Planning start=" + Day(0) +
+                                        "1000 minutes=60 own=1\n"
+                                        "resource type=QVuf id=161 data=" + ItemFormFile(fixtures, "Meeting", 161) +
+                                        "\n"
+                                        "resource type=QVuf id=163 data=" + ItemFormFile(fixtures, "To Do", 163) +
+                                        "\n"));
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     Client& client = *shown.client;
     const Geometry d = shown.geometry;
-    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
-    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Team Calendar\" opened with 1 row(s)")) << peer.Text();
-    ASSERT_FALSE(FindWindow("Team Calendar").empty());
-    Pause(1500);
+    Geometry view;
+    why = OpenCalendar(shown, 1, &view);
+    ASSERT_TRUE(why.empty()) << why;
 
     struct Case {
         const char* what;
@@ -479,25 +497,15 @@ TEST(DisplayCalendar, DeletingTodaysOccurrenceOfADailyMeetingSendsWhatTheAnswerA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         ShownDesktop shown;
-        why = shown.Start("server version=6200\n"
-                          "user name=demo password=Secret\n"
-                          "row type=2 sub=21 name=\"Team Calendar\"\n"
-                          "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000\n"
-                          "folder name=\"Team Calendar\" rows=0 flags=0x68 rect=60,40,560,900\n"
-                          "event calendar=\"Team Calendar\" title=Standup start=" + Day(-2) +
-                          "0800 minutes=30 repeat=1 colour=0xC0400000 own=1\n");
+        why = shown.Start(CalendarWorld(6200, "",
+                                        "event calendar=\"Team Calendar\" title=Standup start=" + Day(-2) +
+                                            "0800 minutes=30 repeat=1 colour=0xC0400000 own=1\n"));
         ASSERT_TRUE(why.empty()) << why;
         WorldPeer& peer = shown.peer;
         Client& client = *shown.client;
-        const Geometry d = shown.geometry;
-        Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
-        ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Team Calendar\" opened with 1 row(s)")) << peer.Text();
-        const std::string calendar = FindWindow("Team Calendar");
-        ASSERT_FALSE(calendar.empty());
-        Pause(2000);
-        Geometry week = GeometryOf(calendar);
-        week.y += 40;
-        week.h -= 40;
+        Geometry week;
+        why = OpenCalendar(shown, 1, &week);
+        ASSERT_TRUE(why.empty()) << why;
         const std::string dir = shown.home.Path();
         // Today's list is the leftmost column of stand-ups.
         ASSERT_FALSE(Settled(week, dir + "/standups.png", "#C04000", [](const Shot& s) {
