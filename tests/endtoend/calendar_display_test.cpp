@@ -23,6 +23,7 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/reference_picture.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/framework/form_fixtures.h"
 #include "tests/support/command_output.h"
@@ -103,6 +104,10 @@ std::string OpenCalendar(ShownDesktop& shown, int rows, Geometry* view) {
     view->h -= 40;
     return "";
 }
+
+// Where the rows of today's list stand in the calendar window's area below
+// its title and menu bars.
+constexpr int kTodayRowsLeft = 8, kTodayRowsTop = 42, kTodayRowsWidth = 400, kTodayRowsHeight = 90;
 
 // A picture of an area of the screen: its pixels' hash, and where the
 // rightmost patch of a colour stands in it ("WxH+X+Y", empty when the colour
@@ -550,6 +555,44 @@ TEST(DisplayCalendar, DeletingTodaysOccurrenceOfADailyMeetingSendsWhatTheAnswerA
         EXPECT_EQ(client.Wait(), 0) << client.ErrText();
         EXPECT_EQ(peer.Stop(), 0);
     }
+}
+
+// Today's list with a meeting that runs on from yesterday into tomorrow (a
+// whole-day piece that shows no time), a daily stand-up with its repeat icon,
+// and two meetings that overlap, each with its red conflict bar: the list's
+// rows against the reference picture drawn with the pinned fonts. Nothing in
+// the rows depends on today's date.
+TEST(DisplayCalendar, TodaysListDrawsPiecesOfLongMeetingsRepeatsAndConflictsAsTheReference) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert", "compare"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(CalendarWorld(
+        6200, "",
+        "event calendar=\"Team Calendar\" title=Offsite start=" + Day(-1) + "0900 minutes=3000 own=1\n"
+        "event calendar=\"Team Calendar\" title=Standup start=" + Day(-3) +
+            "0800 minutes=15 repeat=1 colour=0xC0400000 own=1\n"
+            "event calendar=\"Team Calendar\" title=Planning start=" + Day(0) +
+            "1000 minutes=60 colour=0x00C08040 own=1\n"
+            "event calendar=\"Team Calendar\" title=Review start=" + Day(0) + "1030 minutes=60 own=1\n"));
+    ASSERT_TRUE(why.empty()) << why;
+    Geometry view;
+    why = OpenCalendar(shown, 4, &view);
+    ASSERT_TRUE(why.empty()) << why;
+    // The rows of today's list, below its heading.
+    Geometry rows = view;
+    rows.x = view.x + kTodayRowsLeft;
+    rows.y = view.y + kTodayRowsTop;
+    rows.w = kTodayRowsWidth;
+    rows.h = kTodayRowsHeight;
+    const std::string dir = shown.home.Path();
+    Settled(rows, dir + "/today.png", "#00C080", [](const Shot& s) { return !s.colourBox.empty(); });
+    const std::string shot = dir + "/today_rows.png";
+    ASSERT_EQ(std::system(("convert '" + dir + "/today.png' " + CropOf(rows) + " '" + shot + "'").c_str()), 0);
+    EXPECT_EQ(DifferingFromReference(shot, "calendar_today_rows.png"), 0) << shot;
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(shown.peer.Stop(), 0);
 }
 
 }  // namespace
