@@ -399,7 +399,8 @@ std::string WrittenValue(const std::string& transcript, int item, int field) {
 // window in that calendar (its object, any type); each opens in its window on
 // its form, fetched from the server, and starts today at 9:00 (the day start
 // when the server names none) and lasts an hour (none for a task, which is
-// not busy); the window writes what it was filled with back to the server.
+// not busy); the window writes what it was filled with back to the server. A
+// double click on an empty day makes an event at that day's first free slot.
 TEST(DisplayCalendar, NewEventsAndTasksFromTheFileMenuStartTodayAtTheDayStart) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
@@ -421,30 +422,46 @@ TEST(DisplayCalendar, NewEventsAndTasksFromTheFileMenuStartTodayAtTheDayStart) {
     why = OpenCalendar(shown, 1, &view);
     ASSERT_TRUE(why.empty()) << why;
 
+    // Sunday's cell is the week's bottom right; the bottom of it stays clear
+    // of the item windows opened before.
+    const uint32_t sunday = TodayAt(9, 0) + static_cast<uint32_t>((6 - Weekday()) * 86400);
     struct Case {
         const char* what;
         bool fromDesktop;
-        int downs;  // from New Message, the File menu's first item
+        int downs;  // from New Message, the File menu's first item; -1: a double click on Sunday's cell
         int form;
         const char* title;
         const char* where;
+        uint32_t start;
         int length;
         bool task;
     } cases[] = {
-        {"a new event in the calendar's window", false, 1, 161, "Meeting", "container=51 type=255", 3600, false},
-        {"a new event from the desktop", true, 1, 161, "Meeting", "container=1 type=21", 3600, false},
-        {"a new task from the desktop", true, 2, 163, "To Do", "container=1 type=21", 0, true},
+        {"a new event in the calendar's window", false, 1, 161, "Meeting", "container=51 type=255", TodayAt(9, 0), 3600,
+         false},
+        {"a new event from the desktop", true, 1, 161, "Meeting", "container=1 type=21", TodayAt(9, 0), 3600, false},
+        {"a new task from the desktop", true, 2, 163, "To Do", "container=1 type=21", TodayAt(9, 0), 0, true},
+        // The day's first free slot; on a Sunday today's new items may have
+        // taken it.
+        {"a new event by a double click on Sunday", false, -1, 161, "Meeting", "container=51 type=255",
+         Weekday() == 6 ? 0 : sunday, 3600, false},
     };
     int row = 1, item = 52;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // The File menu, opened from the keyboard in the active window.
-        if (c.fromDesktop) Xdo("mousemove " + Pt(d.x + 300, d.y + 200) + " click 1");
-        Pause(500);
-        Xdo("key alt+f");
-        Pause(500);
-        for (int i = 0; i < c.downs; ++i) Xdo("key Down");
-        Xdo("key Return");
+        if (c.downs < 0) {
+            // A first click brings the calendar's window to the front.
+            Xdo("mousemove " + Pt(view.x + view.w - 120, view.y + view.h - 45) + " click 1");
+            Pause(800);
+            Xdo("click --repeat 2 --delay 80 1");
+        } else {
+            // The File menu, opened from the keyboard in the active window.
+            if (c.fromDesktop) Xdo("mousemove " + Pt(d.x + 300, d.y + 200) + " click 1");
+            Pause(500);
+            Xdo("key alt+f");
+            Pause(500);
+            for (int i = 0; i < c.downs; ++i) Xdo("key Down");
+            Xdo("key Return");
+        }
         ASSERT_TRUE(WaitUntil([&] { return Count(peer.Text(), "[1] calendar create ") == static_cast<size_t>(row); },
                               10000))
             << peer.Text();
@@ -460,9 +477,11 @@ TEST(DisplayCalendar, NewEventsAndTasksFromTheFileMenuStartTodayAtTheDayStart) {
         ASSERT_TRUE(WaitUntil([&] { return !WrittenValue(peer.Text(), item, 8030).empty(); })) << peer.Text();
         const std::string written = peer.Text();
         EXPECT_NE(written.find("type=QVuf id=" + std::to_string(c.form)), std::string::npos) << written;
-        EXPECT_EQ(WrittenValue(written, item, 1001), std::to_string(TodayAt(9, 0))) << written;
+        if (c.start) {
+            EXPECT_EQ(WrittenValue(written, item, 1001), std::to_string(c.start)) << written;
+            EXPECT_EQ(WrittenValue(written, item, 8032), c.task ? "0" : std::to_string(c.start + 3600)) << written;
+        }
         EXPECT_EQ(WrittenValue(written, item, 1002), std::to_string(c.length)) << written;
-        EXPECT_EQ(WrittenValue(written, item, 8032), c.task ? "0" : std::to_string(TodayAt(10, 0))) << written;
         EXPECT_EQ(WrittenValue(written, item, 1011), c.task ? "1" : "0") << written;
         EXPECT_EQ(WrittenValue(written, item, 1010), c.task ? "10" : "") << written;
         EXPECT_FALSE(FindWindow(c.title).empty()) << c.title;
