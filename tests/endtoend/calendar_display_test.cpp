@@ -109,6 +109,9 @@ std::string OpenCalendar(ShownDesktop& shown, int rows, Geometry* view) {
 // its title and menu bars.
 constexpr int kTodayRowsLeft = 8, kTodayRowsTop = 42, kTodayRowsWidth = 400, kTodayRowsHeight = 90;
 
+// Where the print layout dialog has its Print button.
+constexpr int kPrintButtonX = 359, kPrintButtonY = 237;
+
 // A picture of an area of the screen: its pixels' hash, and where the
 // rightmost patch of a colour stands in it ("WxH+X+Y", empty when the colour
 // is not there).
@@ -609,6 +612,59 @@ TEST(DisplayCalendar, TodaysListDrawsPiecesOfLongMeetingsRepeatsAndConflictsAsTh
     const std::string shot = dir + "/today_rows.png";
     ASSERT_EQ(std::system(("convert '" + dir + "/today.png' " + CropOf(rows) + " '" + shot + "'").c_str()), 0);
     EXPECT_EQ(DifferingFromReference(shot, "calendar_today_rows.png"), 0) << shot;
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(shown.peer.Stop(), 0);
+}
+
+// The PDF files in a folder.
+std::vector<std::string> Pdfs(const std::string& dir) {
+    std::vector<std::string> out;
+    std::istringstream list(qvtest::CommandOutput("ls -1 '" + dir + "' 2>/dev/null"));
+    for (std::string line; std::getline(list, line);)
+        if (line.size() > 4 && line.substr(line.size() - 4) == ".pdf") out.push_back(dir + "/" + line);
+    return out;
+}
+
+// Print (Ctrl+P) in the calendar's window opens the print layout dialog on
+// its calendar page, set to the week shown and today as the range; its Print
+// button prints that week on one page, into a PDF of the print folder, with
+// the week's meeting on it.
+TEST(DisplayCalendar, PrintingTheWeekFromItsWindowGivesOnePageWithItsMeeting) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(CalendarWorld(6200, "",
+                                    "event calendar=\"Team Calendar\" title=Planning start=" + Day(0) +
+                                        "1000 minutes=60 colour=0x00C08040 own=1\n"));
+    ASSERT_TRUE(why.empty()) << why;
+    Geometry view;
+    why = OpenCalendar(shown, 1, &view);
+    ASSERT_TRUE(why.empty()) << why;
+    // The week has the focus.
+    Xdo("mousemove " + Pt(view.x + view.w - 120, view.y + view.h - 45) + " click 1");
+    Pause(500);
+    Xdo("key ctrl+p");
+    const std::string dialog = FindWindow("Print Layout");
+    ASSERT_FALSE(dialog.empty()) << "no print layout dialog";
+    Pause(1000);
+    const Geometry g = GeometryOf(dialog);
+    const std::string folder = shown.home.Path() + "/print";
+    EXPECT_TRUE(Pdfs(folder).empty());
+    Xdo("mousemove " + Pt(g.x + kPrintButtonX, g.y + kPrintButtonY) + " click 1");
+    ASSERT_TRUE(WaitUntil([&] { return !Pdfs(folder).empty(); }, 15000)) << "nothing printed";
+    Pause(1000);
+    EXPECT_TRUE(qvtest::CommandOutput("xdotool search --onlyvisible --name '^Print Layout$' 2>/dev/null").empty())
+        << "the dialog stays";
+    const std::vector<std::string> pdfs = Pdfs(folder);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const std::string info = qvtest::CommandOutput("pdfinfo '" + pdfs[0] + "' 2>/dev/null");
+    const size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::atoi(info.c_str() + at + 6), 1) << info;
+    const std::string text = qvtest::CommandOutput("pdftotext '" + pdfs[0] + "' - 2>/dev/null");
+    EXPECT_NE(text.find("Planning"), std::string::npos) << text;
     shown.client->Signal(SIGTERM);
     EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
     EXPECT_EQ(shown.peer.Stop(), 0);
