@@ -8,11 +8,13 @@
 #include "client/mlitem.h"
 #include "folders/calendarlayout.h"
 #include "folders/calendarpane.h"
+#include "folders/tablerules.h"
 #include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
 #include "framework/forms/form.h"
 #include "framework/graphics/drawing.h"
+#include "framework/graphics/icons.h"
 #include "framework/windows/win.h"
 #include "platform/winuser.h"
 
@@ -41,6 +43,10 @@ constexpr uint32_t kSpanColour = 0xE6E6E600u;
 constexpr uint32_t kWhite = 0xFFFFFF00u;
 constexpr uint32_t kRed = 0xFF000000u;
 constexpr uint8_t kTaskCompleted = 1;
+constexpr int kIconSize = 16;
+constexpr int kOwnIconGap = 2;
+constexpr int kIconGap = 3;
+constexpr int16_t kFieldFlagged = 1008;
 
 std::string ListString(int16_t list, int16_t entry) {
     char text[256];
@@ -199,6 +205,27 @@ std::string CCalendarItem::TaggedDetail(int n) const {
     return tag + ": " + text + " ";
 }
 
+tEventBoxIcons EventBoxIcons(const tMLItem& item, int32_t format, TQTimeZone storedZone, TQTimeZone displayZone) {
+    tEventBoxIcons icons;
+    tMeetingInfo m;
+    GetMeetingInfo(item, &m, 0);
+    if (format != kFormatCompact) {
+        icons.own = SubstituteIconID(item.fEntry.icon);
+        RECT probe;
+        if (!TQGetResourceIconRect(&probe, icons.own)) icons.own = ObjTypeToIcon(item.fEntry.objType);
+    }
+    const uint16_t status = item.Status();
+    if ((status & kStatusOwnItem) && m.notScheduled && !(status & kStatusAnswered))
+        icons.status = kIconOwnItem;
+    else if ((status & kStatusUnread) && !(status & kStatusOwnItem))
+        icons.status = kIconUnread;
+    const TQTimeZone own = m.timeZone ? static_cast<TQTimeZone>(m.timeZone) : storedZone;
+    if (own != displayZone) icons.zone = kIconOtherZone;
+    if (MeetingHasRepeats(m, storedZone)) icons.repeats = kIconRepeats;
+    if (item.GetMLLong(kFieldFlagged) != 0) icons.flagged = kIconFlagged;
+    return icons;
+}
+
 void CCalendarItem::Draw(int flags) {
     if ((flags & kDrawContents) == 0 && (flags & kDrawFrame) == 0) return;
     const bool selected = (fAttributes & kBoxSelected) != 0;
@@ -227,9 +254,27 @@ void CCalendarItem::Draw(int flags) {
         }
         x += column + 2;
     }
+    const tMLItem* item = GetMLItemPtr();
+    const tEventBoxIcons icons = item && fPane ? EventBoxIcons(*item, fFormat, fPane->StoredZone(), fPane->DisplayZone())
+                                               : tEventBoxIcons{};
+    // An icon `gap` pixels on, centred on the line; false when it does not fit.
+    auto icon = [&](int16_t id, int gap) {
+        if (id == 0 || x + gap + kIconSize > box.right) return false;
+        const int top = line.top + (line.bottom - line.top - kIconSize) / 2;
+        const RECT r{x + gap, top, x + gap + kIconSize, top + kIconSize};
+        TQDrawIcon(&r, id, kIconStretch);
+        x += gap + kIconSize;
+        return true;
+    };
+    if (icon(icons.own, kOwnIconGap)) ++x;
+    icon(icons.status, kIconGap);
+    icon(icons.zone, kIconGap);
     const std::string subject = SubjectText();
     const int subjectWidth = TQTextWidth(subject.data(), static_cast<long>(subject.size()));
     draw(subject, RECT{x, line.top, std::min<int>(line.right, x + subjectWidth + 1), line.bottom});
+    x = std::min<int>(line.right, x + subjectWidth) + kGap;
+    icon(icons.repeats, 0);
+    icon(icons.flagged, icons.repeats ? kIconGap : 0);
     if (fFormat == kFormatTwoLines) {
         RECT second{line.left, line.bottom, box.right, box.bottom};
         int at = second.left;

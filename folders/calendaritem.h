@@ -1,9 +1,10 @@
 // The event box of the calendar pane: one displayed piece of one occurrence of
 // a meeting or task, standing as a row of a day's list. It draws its time
 // column, subject and marks in one of three formats (compact, one line, two
-// lines with details), shows overlapping busy time as a red bar, strikes
-// completed tasks through, and reacts to the mouse near its left edge:
-// ticking a task off, or dragging an event's start by quarter hours.
+// lines with details) with the item's icons, shows overlapping busy time as a
+// red bar, strikes completed tasks through, and reacts to the mouse near its
+// left edge: ticking a task off, or dragging an event's start by quarter
+// hours.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,30 @@ enum : uint16_t {
 
 // Formats of an event box.
 enum tCalItemFormat : int32_t { kFormatCompact = 0, kFormatOneLine = 1, kFormatTwoLines = 2 };
+
+// Colour icons of an event box.
+enum : int16_t {
+    kIconUnread = 7016,
+    kIconOwnItem = 7017,
+    kIconFlagged = 23036,
+    kIconRepeats = 23039,
+    kIconOtherZone = 23042,
+};
+
+// The icons an event box shows (0: none). Before the subject: the item's own
+// icon (not in the compact format), its status (kIconOwnItem for an item of
+// the user's own that has no task field and was not answered, kIconUnread for
+// an unread item of someone else's) and kIconOtherZone when the meeting's zone
+// (the stored zone when it names none) is not the display zone. After it:
+// kIconRepeats for a repeating meeting and kIconFlagged when field 1008 is set.
+struct tEventBoxIcons {
+    int16_t own = 0;
+    int16_t status = 0;
+    int16_t zone = 0;
+    int16_t repeats = 0;
+    int16_t flagged = 0;
+};
+tEventBoxIcons EventBoxIcons(const tMLItem& item, int32_t format, TQTimeZone storedZone, TQTimeZone displayZone);
 
 class CCalendarItem : public CBox {
 public:

@@ -22,9 +22,12 @@ namespace {
 
 constexpr long kCmdNewTask = 358;
 constexpr long kCmdNewEvent = 376;
+constexpr long kCmdNewGreeting = 375;
 constexpr int kCalendarItemType = 12;
+constexpr int kGreetingItemType = 17;
 constexpr int16_t kOwnCalendar = 1;
 constexpr int16_t kCalendarContainer = 21;
+constexpr int16_t kGreetingsContainer = 20;
 constexpr int16_t kPrefDayStart = 1152;
 constexpr int16_t kPrefEventLength = 1155;
 constexpr int32_t kDefaultDayStart = 32400;
@@ -63,10 +66,10 @@ void tCalFormData::DoAllDataIn(CEnvelope* form) const {
     if (CBox* focus = form->GetFocus()) form->SelectField(focus);
 }
 
-CCalendarEventMessage::CCalendarEventMessage(CQVConnObject* conn, const tCalFormData& data, int16_t formID,
-                                             int16_t containerID, int16_t containerType)
-    : CMessage(conn), fData(data) {
-    // The form's name and first value, when the form is known here.
+namespace {
+
+// The name and first value of a form, when the settings document knows it.
+tFormInfo CreateFormInfo(CQVConnObject* conn, int16_t formID) {
     tFormInfo info{};
     int found = -1;
     auto* client = dynamic_cast<CQVClientConnObj*>(conn);
@@ -76,17 +79,27 @@ CCalendarEventMessage::CCalendarEventMessage(CQVConnObject* conn, const tCalForm
         found = CForm::GetFormInfoRec(formID < kFirstServerForm ? kFormKindProgram : kFormKindServer, formID, &info);
         TQSetCurrentResFile(previous);
     }
-    if (found != 0) info = tFormInfo{};
-    // The link translates the name into the server's charset.
-    fCreateError = SendObjCreate(kCalendarItemType, 0, formID, info.title[0] ? info.title : nullptr, info.formValue,
-                                 nullptr, nullptr, containerID, containerType);
+    return found == 0 ? info : tFormInfo{};
 }
 
-void CCalendarEventMessage::HandleReply(int code, tReplyData* reply) {
-    AutoCreateHandleReply(code, reply, GetCQVConnObj(), this, this);
+}  // namespace
+
+template <class Window>
+CCalendarEntry<Window>::CCalendarEntry(CQVConnObject* conn, const tCalFormData& data, int objectType, int16_t formID,
+                                       int16_t containerID, int16_t containerType)
+    : Window(conn), fData(data) {
+    const tFormInfo info = CreateFormInfo(conn, formID);
+    // The link translates the name into the server's charset.
+    fCreateError = this->SendObjCreate(objectType, 0, formID, info.title[0] ? info.title : nullptr, info.formValue,
+                                       nullptr, nullptr, containerID, containerType);
+}
+
+template <class Window>
+void CCalendarEntry<Window>::HandleReply(int code, tReplyData* reply) {
+    AutoCreateHandleReply(code, reply, this->GetCQVConnObj(), this, this);
     if (code != kReplyObjData || !reply) return;
     // The new row shows as a task or not at once, before the item is saved.
-    CQVConnObject* conn = GetCQVConnObj();
+    CQVConnObject* conn = this->GetCQVConnObj();
     CQVServObject* container = conn ? conn->ObjIDToCQVServObject(HostGet16(reply->bytes)) : nullptr;
     if (!CQVObject::IsClientObject(container)) return;
     auto* folder = static_cast<CQVObject*>(container);
@@ -99,33 +112,57 @@ void CCalendarEventMessage::HandleReply(int code, tReplyData* reply) {
     folder->BroadcastItemHasChanged(row, 1, nullptr);
 }
 
-void CCalendarEventMessage::HandleObjData(tReplyData* reply) {
-    CMessage::HandleObjData(reply);
+template <class Window>
+void CCalendarEntry<Window>::HandleObjData(tReplyData* reply) {
+    Window::HandleObjData(reply);
     if (HostGet16(reply->bytes + 2) != kODEndOfData || fFilled) return;
     fFilled = true;
-    if (IsRetrievingForm())
+    if (this->IsRetrievingForm())
         fFillWaiting = true;
     else
         AllDataIn();
 }
 
-void CCalendarEventMessage::FormArrived() {
+template <class Window>
+void CCalendarEntry<Window>::FormArrived() {
     if (!fFillWaiting) return;
     fFillWaiting = false;
     AllDataIn();
 }
 
-void CCalendarEventMessage::AllDataIn() { fData.DoAllDataIn(GetForm()); }
+template <class Window>
+void CCalendarEntry<Window>::AllDataIn() {
+    fData.DoAllDataIn(this->GetForm());
+}
 
-CCalendarEventMessage* CreateCalendarEvent(CQVConnObject* conn, uint32_t start, uint32_t length, long command,
-                                           int16_t containerID, int16_t containerType) {
-    if (!conn || (command != kCmdNewEvent && command != kCmdNewTask)) return nullptr;
+template class CCalendarEntry<CMessage>;
+template class CCalendarEntry<CFormDoc>;
+
+CCalendarEventMessage::CCalendarEventMessage(CQVConnObject* conn, const tCalFormData& data, int16_t formID,
+                                             int16_t containerID, int16_t containerType)
+    : CCalendarEntry<CMessage>(conn, data, kCalendarItemType, formID, containerID, containerType) {}
+
+CCalendarEventFormDoc::CCalendarEventFormDoc(CQVConnObject* conn, const tCalFormData& data, int16_t containerID,
+                                             int16_t containerType)
+    : CCalendarEntry<CFormDoc>(conn, data, kGreetingItemType, kFormVoiceGreeting, containerID, containerType) {}
+
+CQVObject* CreateCalendarEvent(CQVConnObject* conn, uint32_t start, uint32_t length, long command, int16_t containerID,
+                               int16_t containerType) {
+    if (!conn || (command != kCmdNewEvent && command != kCmdNewTask && command != kCmdNewGreeting)) return nullptr;
     auto* client = dynamic_cast<CQVClientConnObj*>(conn);
     tCalFormData data;
     data.start = start;
     data.duration = length;
     data.isTask = command == kCmdNewTask ? 1 : 0;
     data.timeZone = client ? client->GetTimeZoneDispPref() : 0;
+    if (command == kCmdNewGreeting) {
+        auto* greeting = new (std::nothrow) CCalendarEventFormDoc(conn, data, containerID, containerType);
+        if (greeting && greeting->GetCreateError()) {
+            greeting->SafeDisposeMe();
+            return nullptr;
+        }
+        return greeting;
+    }
     const int16_t form = data.isTask ? kFormCalendarTask : kFormCalendarEvent;
     auto* item = new (std::nothrow) CCalendarEventMessage(conn, data, form, containerID, containerType);
     if (item && item->GetCreateError()) {
@@ -135,8 +172,11 @@ CCalendarEventMessage* CreateCalendarEvent(CQVConnObject* conn, uint32_t start, 
     return item;
 }
 
-CCalendarEventMessage* NewCalendarEvent(CQVConnObject* conn, long command, int16_t containerID) {
-    if (!conn || (command != kCmdNewEvent && command != kCmdNewTask)) return nullptr;
+CQVObject* NewCalendarEvent(CQVConnObject* conn, long command, int16_t containerID) {
+    if (!conn || (command != kCmdNewEvent && command != kCmdNewTask && command != kCmdNewGreeting)) return nullptr;
+    if (command == kCmdNewGreeting)
+        return CreateCalendarEvent(conn, 0, 0, command, containerID,
+                                   containerID == kOwnCalendar ? kGreetingsContainer : -1);
     unsigned long now = 0;
     TQGetDateTime(&now);
     const uint32_t start = static_cast<uint32_t>(BeginningOfDay(static_cast<DWORD>(now)) +

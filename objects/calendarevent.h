@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "client/autocreate.h"
+#include "objects/formdoc.h"
 #include "objects/message.h"
 
 class CEnvelope;
@@ -28,11 +29,14 @@ struct tCalFormData {
 // When the form has the field: sets it and forces its validation.
 void SetAndValidateLong(CEnvelope* form, int16_t fieldID, int32_t value);
 
-class CCalendarEventMessage : public CMessage, public CAutoCreateHelper {
+// A new calendar item in the window that shows it (a message window for
+// events and tasks, a form document for voice greetings): the create request
+// goes at once; GetCreateError tells how it went.
+template <class Window>
+class CCalendarEntry : public Window, public CAutoCreateHelper {
 public:
-    // Sends the create request at once; GetCreateError tells how it went.
-    CCalendarEventMessage(CQVConnObject* conn, const tCalFormData& data, int16_t formID, int16_t containerID,
-                          int16_t containerType);
+    CCalendarEntry(CQVConnObject* conn, const tCalFormData& data, int objectType, int16_t formID, int16_t containerID,
+                   int16_t containerType);
 
     int GetCreateError() const { return fCreateError; }
     const tCalFormData& GetCalFormData() const { return fData; }
@@ -49,14 +53,30 @@ private:
     bool fFillWaiting = false;
 };
 
-// A new event (376) or task (358) with the start (stored zone) and length in
-// the container; the item's display zone is the connection's. Answers the
-// new object, or none for another command or when it cannot be made.
-CCalendarEventMessage* CreateCalendarEvent(CQVConnObject* conn, uint32_t start, uint32_t length, long command,
+// New events and tasks (object type 12).
+class CCalendarEventMessage : public CCalendarEntry<CMessage> {
+public:
+    CCalendarEventMessage(CQVConnObject* conn, const tCalFormData& data, int16_t formID, int16_t containerID,
+                          int16_t containerType);
+};
+
+// New voice greetings (object type 17, form 71).
+class CCalendarEventFormDoc : public CCalendarEntry<CFormDoc> {
+public:
+    CCalendarEventFormDoc(CQVConnObject* conn, const tCalFormData& data, int16_t containerID, int16_t containerType);
+};
+
+// A new event (376), task (358) or voice greeting (375) with the start
+// (stored zone) and length in the container; the item's display zone is the
+// connection's. Answers the new object, or none for another command or when
+// it cannot be made.
+CQVObject* CreateCalendarEvent(CQVConnObject* conn, uint32_t start, uint32_t length, long command,
                                            int16_t containerID, int16_t containerType);
 
-// The new event (376) or task (358) of the application's commands in the
-// container (1 is the user's own calendar): it starts today at the day start
-// of preference 1152 and lasts preference 1155 (a task lasts 0). Answers the
-// new object, or none for another command or when it cannot be made.
-CCalendarEventMessage* NewCalendarEvent(CQVConnObject* conn, long command, int16_t containerID);
+// The new event (376), task (358) or voice greeting (375) of the
+// application's commands in the container (1 is the user's own calendar, or
+// for a greeting the voice greetings folder): an event or task starts today
+// at the day start of preference 1152 and an event lasts preference 1155; a
+// task or greeting lasts 0, and a greeting has no start. Answers the new
+// object, or none for another command or when it cannot be made.
+CQVObject* NewCalendarEvent(CQVConnObject* conn, long command, int16_t containerID);

@@ -20,8 +20,10 @@
 #include "framework/windows/app.h"
 #include "framework/windows/commands.h"
 #include "framework/windows/splitbar.h"
+#include "objects/addrbookform.h"
 #include "objects/caleventform.h"
 #include "objects/envelope.h"
+#include "objects/searchform.h"
 #include "objects/voicepane.h"
 #include "platform/winuser.h"
 
@@ -388,6 +390,10 @@ int CFormDoc::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
         fForm = new CVoiceForm(this);
     else if (IsCalEventFormID(formId))
         fForm = new CCalEventForm(this);
+    else if (formId == kFormAddressEntry)
+        fForm = new CAddrBookForm(this);
+    else if (formId == kFormSearch)
+        fForm = new CSearchForm;
     else
         fForm = NewEnvelope();
     fFormID = formId;

@@ -74,7 +74,9 @@ def circle(size, edge, fill, dot=None, shade=None):
     return rows
 
 
-def icon_bytes(rows):
+def icon_bytes(rows, colours=None, chars=None):
+    colours = COLOURS if colours is None else colours
+    chars = CHARS if chars is None else chars
     height = len(rows)
     width = len(rows[0])
     row_bytes = (width + 1) & ~1
@@ -92,14 +94,14 @@ def icon_bytes(rows):
     pixels = bytearray(row_bytes * height)
     for y, row in enumerate(rows):
         for x, ch in enumerate(row):
-            index = CHARS[ch]
+            index = chars[ch]
             if index is None:
                 continue
             mask[y * mask_row_bytes + x // 8] |= 0x80 >> (x % 8)
             pixels[y * row_bytes + x] = index
-    table = bytearray(struct.pack(">IHH", 0, 0, len(COLOURS) - 1))
-    for index in sorted(COLOURS):
-        r, g, b = COLOURS[index]
+    table = bytearray(struct.pack(">IHH", 0, 0, len(colours) - 1))
+    for index in sorted(colours):
+        r, g, b = colours[index]
         table += struct.pack(">HHHH", index, r * 257, g * 257, b * 257)
     return bytes(header + mask + table + pixels)
 

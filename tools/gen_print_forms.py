@@ -124,11 +124,12 @@ def calendar():
     out = choice(4548, 30, 10, "Print:", "Today list=0;Day=1;Week=2;Month=3", 2, 120)
     out += picture(1001, 30, 320, 1032)
     # The three ranges share their place; the form shows the one of the kind
-    # (the week's to begin with).
-    out += group(10400, 60, 100, date(4549, 60, 10, "From:") + date(4550, 80, 10, "To:"), HIDDEN)
-    out += group(10403, 60, 100, date(4551, 60, 10, "From:") + date(4552, 80, 10, "To:"))
-    months = choice(4553, 60, 10, "From month:", MONTHS, 1, 100) + number(4555, 60, 210, "Year:", 2000, 1904, 2039)
-    months += choice(4554, 80, 10, "To month:", MONTHS, 1, 100) + number(4556, 80, 210, "Year:", 2000, 1904, 2039)
+    # (the week's to begin with). A group's boxes stand in its own
+    # coordinates: its first line is at 0.
+    out += group(10400, 60, 100, date(4549, 0, 10, "From:") + date(4550, 20, 10, "To:"), HIDDEN)
+    out += group(10403, 60, 100, date(4551, 0, 10, "From:") + date(4552, 20, 10, "To:"))
+    months = choice(4553, 0, 10, "From month:", MONTHS, 1, 100) + number(4555, 0, 210, "Year:", 2000, 1904, 2039)
+    months += choice(4554, 20, 10, "To month:", MONTHS, 1, 100) + number(4556, 20, 210, "Year:", 2000, 1904, 2039)
     return out + group(10406, 60, 100, months, HIDDEN)
 
 
@@ -136,10 +137,10 @@ def labels():
     out = choice(4568, 30, 10, "Layout:", LAYOUTS, 2, 230)
     out += picture(1048, 30, 330, SHEETS[2][8])
     out += label(54, 10, 390, "Measures of custom labels are in millimetres.", 1063)
-    custom = text_field(4569, 76, 10, "Left margin:", "0") + text_field(4570, 96, 10, "Top margin:", "0")
-    custom += text_field(4571, 116, 10, "Across gap:", "0") + text_field(4572, 136, 10, "Down gap:", "0")
-    custom += text_field(4573, 76, 200, "Width:", "0") + text_field(4574, 96, 200, "Height:", "0")
-    custom += number(4575, 116, 200, "Rows:", 1, 1, 100) + number(4576, 136, 200, "Columns:", 1, 1, 100)
+    custom = text_field(4569, 0, 10, "Left margin:", "0") + text_field(4570, 20, 10, "Top margin:", "0")
+    custom += text_field(4571, 40, 10, "Across gap:", "0") + text_field(4572, 60, 10, "Down gap:", "0")
+    custom += text_field(4573, 0, 200, "Width:", "0") + text_field(4574, 20, 200, "Height:", "0")
+    custom += number(4575, 40, 200, "Rows:", 1, 1, 100) + number(4576, 60, 200, "Columns:", 1, 1, 100)
     return out + group(4561, 76, 156, custom)
 
 

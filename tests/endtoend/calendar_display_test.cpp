@@ -4,7 +4,9 @@
 // next week and Home back; dragging a meeting's time handle down moves it by
 // quarter hours and sends its new start (field 1001 of its row) to the
 // server, which the peer records byte for byte; a double click opens the
-// meeting's window.
+// meeting's window. New events and tasks come from the File menu, and today's
+// occurrence of a repeating meeting is deleted as the current one, the future
+// ones or all of them.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -20,7 +23,9 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/reference_picture.h"
 #include "tests/endtoend/window_geometry.h"
+#include "tests/framework/form_fixtures.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
@@ -69,6 +74,43 @@ std::string World() {
            "message folder=\"Team Calendar\" row=0 from=\"Demo User\" to=\"Team\" subject=\"Planning\" "
            "body=\"Agenda for the planning meeting\"\n";
 }
+
+// A world whose desktop has one row, the calendar "Team Calendar", on a
+// server of `version`; `user` adds words to the user's line and `rest` holds
+// the calendar's events and anything else.
+std::string CalendarWorld(int version, const std::string& user, const std::string& rest) {
+    return "server version=" + std::to_string(version) + "\nuser name=demo password=Secret" + user +
+           "\n"
+           "row type=2 sub=21 name=\"Team Calendar\"\n"
+           "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000\n"
+           "folder name=\"Team Calendar\" rows=0 flags=0x68 rect=60,40,560,900\n" +
+           rest;
+}
+
+// Opens the calendar by a double click on its desktop row and waits for its
+// window, which must have come with `rows` rows; `view` becomes the window's
+// area below its title and menu bars. Empty, else what went wrong.
+std::string OpenCalendar(ShownDesktop& shown, int rows, Geometry* view) {
+    const Geometry d = shown.geometry;
+    if (std::system(("xdotool mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1").c_str()) != 0)
+        return "the desktop row was not double-clicked";
+    if (!shown.peer.WaitFor("[1] folder obj=51 \"Team Calendar\" opened with " + std::to_string(rows) + " row(s)"))
+        return shown.peer.Text();
+    const std::string calendar = FindWindow("Team Calendar");
+    if (calendar.empty()) return "no calendar window";
+    Pause(2000);
+    *view = GeometryOf(calendar);
+    view->y += 40;
+    view->h -= 40;
+    return "";
+}
+
+// Where the rows of today's list stand in the calendar window's area below
+// its title and menu bars.
+constexpr int kTodayRowsLeft = 8, kTodayRowsTop = 42, kTodayRowsWidth = 400, kTodayRowsHeight = 90;
+
+// Where the print layout dialog has its Print button.
+constexpr int kPrintButtonX = 359, kPrintButtonY = 237;
 
 // A picture of an area of the screen: its pixels' hash, and where the
 // rightmost patch of a colour stands in it ("WxH+X+Y", empty when the colour
@@ -129,6 +171,13 @@ Shot Settled(const Geometry& g, const std::string& path, const std::string& colo
         },
         15000);
     return now;
+}
+
+// How many pixels of a colour an area of a picture holds.
+long ColourPixels(const std::string& path, const std::string& crop, const std::string& colour) {
+    return std::atol(qvtest::CommandOutput("convert '" + path + "' " + crop + " -fill black +opaque '" + colour +
+                                           "' -fill white -opaque '" + colour + "' -format '%[fx:mean*w*h]' info:")
+                         .c_str());
 }
 
 // "WxH+X+Y".
@@ -235,29 +284,19 @@ TEST(DisplayCalendar, AMeetingDraggedToAnotherDayKeepsItsTimeAndAnOccurrenceOpen
     ShownDesktop shown;
     // A daily stand-up since yesterday, before today's planning: one box in
     // every day of the week.
-    why = shown.Start("server version=6200\n"
-                      "user name=demo password=Secret\n"
-                      "row type=2 sub=21 name=\"Team Calendar\"\n"
-                      "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000\n"
-                      "folder name=\"Team Calendar\" rows=0 flags=0x68 rect=60,40,560,900\n"
-                      "event calendar=\"Team Calendar\" title=Planning start=" + Day(0) +
-                      "1000 minutes=60 colour=0x00C08040 own=1\n"
-                      "event calendar=\"Team Calendar\" title=Standup start=" + Day(-1) +
-                      "0800 minutes=15 repeat=1 colour=0xC0400000 own=1\n"
-                      "message folder=\"Team Calendar\" row=1 from=\"Demo User\" to=\"Team\" subject=\"Standup\" "
-                      "body=\"Daily\"\n");
+    why = shown.Start(CalendarWorld(6200, "",
+                                    "event calendar=\"Team Calendar\" title=Planning start=" + Day(0) +
+                                        "1000 minutes=60 colour=0x00C08040 own=1\n"
+                                        "event calendar=\"Team Calendar\" title=Standup start=" + Day(-1) +
+                                        "0800 minutes=15 repeat=1 colour=0xC0400000 own=1\n"
+                                        "message folder=\"Team Calendar\" row=1 from=\"Demo User\" to=\"Team\" "
+                                        "subject=\"Standup\" body=\"Daily\"\n"));
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     Client& client = *shown.client;
-    const Geometry d = shown.geometry;
-    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
-    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Team Calendar\" opened with 2 row(s)")) << peer.Text();
-    const std::string calendar = FindWindow("Team Calendar");
-    ASSERT_FALSE(calendar.empty());
-    Pause(2000);
-    Geometry week = GeometryOf(calendar);
-    week.y += 40;
-    week.h -= 40;
+    Geometry week;
+    why = OpenCalendar(shown, 2, &week);
+    ASSERT_TRUE(why.empty()) << why;
     const std::string dir = shown.home.Path();
     const Shot first = Settled(week, dir + "/before.png", "#00C080", [](const Shot& s) { return !s.colourBox.empty(); });
     int px = 0, py = 0, pw = 0, ph = 0;
@@ -323,6 +362,312 @@ TEST(DisplayCalendar, AMeetingDraggedToAnotherDayKeepsItsTimeAndAnOccurrenceOpen
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
+}
+
+// The event form as the server's resource file holds it: a window titled
+// `title` with a number box for each field a new item is filled with.
+std::string ItemFormFile(const std::string& dir, const std::string& title, int id) {
+    formfixtures::PropStream s;
+    s.Class(13).Rect(2, 0, 0, 240, 360).PString(25, title).Int16(77, 0x548);
+    s.Begin();
+    int top = 10;
+    for (int16_t field : {1001, 1002, 8032, 1011, 8030, 1010, 1005}) {
+        s.Class(21).Int16(1, field).Rect(2, top, 10, top + 20, 200).Int32(3, 0x800);
+        top += 26;
+    }
+    s.End();
+    const formfixtures::Bytes bytes = s.Finish();
+    const std::string path = dir + "/form" + std::to_string(id);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// The number the last transcript line "... id=F type=T value=V" of item
+// `item` wrote into field `field`; empty when there is none.
+std::string WrittenValue(const std::string& transcript, int item, int field) {
+    const std::string head = "calendar item field obj=" + std::to_string(item) + " id=" + std::to_string(field) + " ";
+    // The form keeps its times consistent as it is filled: the last write
+    // is what the item keeps.
+    const size_t at = transcript.rfind(head);
+    if (at == std::string::npos) return "";
+    const size_t value = transcript.find("value=", at);
+    const size_t end = transcript.find('\n', at);
+    if (value == std::string::npos || value > end) return "";
+    return transcript.substr(value + 6, end - value - 6);
+}
+
+// File > New Event and New Task: from the desktop each item is made in the
+// user's own calendar (container 1, a calendar, type 21), from the calendar's
+// window in that calendar (its object, any type); each opens in its window on
+// its form, fetched from the server, and starts today at 9:00 (the day start
+// when the server names none) and lasts an hour (none for a task, which is
+// not busy); the window writes what it was filled with back to the server. A
+// double click on an empty day makes an event at that day's first free slot.
+TEST(DisplayCalendar, NewEventsAndTasksFromTheFileMenuStartTodayAtTheDayStart) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string fixtures = NewFolder("forms");
+    ShownDesktop shown;
+    why = shown.Start(CalendarWorld(6200, " privileges=0x10000000",
+                                    "event calendar=\"Team Calendar\" title=Planning start=" + Day(0) +
+                                        "1000 minutes=60 own=1\n"
+                                        "resource type=QVuf id=161 data=" + ItemFormFile(fixtures, "Meeting", 161) +
+                                        "\n"
+                                        "resource type=QVuf id=163 data=" + ItemFormFile(fixtures, "To Do", 163) +
+                                        "\n"));
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Client& client = *shown.client;
+    const Geometry d = shown.geometry;
+    Geometry view;
+    why = OpenCalendar(shown, 1, &view);
+    ASSERT_TRUE(why.empty()) << why;
+
+    // Sunday's cell is the week's bottom right; the bottom of it stays clear
+    // of the item windows opened before.
+    const uint32_t sunday = TodayAt(9, 0) + static_cast<uint32_t>((6 - Weekday()) * 86400);
+    struct Case {
+        const char* what;
+        bool fromDesktop;
+        int downs;  // from New Message, the File menu's first item; -1: a double click on Sunday's cell
+        int form;
+        const char* title;
+        const char* where;
+        uint32_t start;
+        int length;
+        bool task;
+    } cases[] = {
+        {"a new event in the calendar's window", false, 1, 161, "Meeting", "container=51 type=255", TodayAt(9, 0), 3600,
+         false},
+        {"a new event from the desktop", true, 1, 161, "Meeting", "container=1 type=21", TodayAt(9, 0), 3600, false},
+        {"a new task from the desktop", true, 2, 163, "To Do", "container=1 type=21", TodayAt(9, 0), 0, true},
+        // The day's first free slot; on a Sunday today's new items may have
+        // taken it.
+        {"a new event by a double click on Sunday", false, -1, 161, "Meeting", "container=51 type=255",
+         Weekday() == 6 ? 0 : sunday, 3600, false},
+    };
+    int row = 1, item = 52;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.downs < 0) {
+            // A first click brings the calendar's window to the front.
+            Xdo("mousemove " + Pt(view.x + view.w - 120, view.y + view.h - 45) + " click 1");
+            Pause(800);
+            Xdo("click --repeat 2 --delay 80 1");
+        } else {
+            // The File menu, opened from the keyboard in the active window.
+            if (c.fromDesktop) Xdo("mousemove " + Pt(d.x + 300, d.y + 200) + " click 1");
+            Pause(500);
+            Xdo("key alt+f");
+            Pause(500);
+            for (int i = 0; i < c.downs; ++i) Xdo("key Down");
+            Xdo("key Return");
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Count(peer.Text(), "[1] calendar create ") == static_cast<size_t>(row); },
+                              10000))
+            << peer.Text();
+        // The form's own value is 0: the template names none.
+        const std::string created = "[1] calendar create form=" + std::to_string(c.form) + " value=0 " + c.where +
+                                    " row=" + std::to_string(row) + "\n";
+        EXPECT_NE(peer.Text().find(created), std::string::npos) << created << peer.Text();
+        ASSERT_TRUE(peer.WaitFor("[1] calendar item obj=" + std::to_string(item) + " opened row=" +
+                                 std::to_string(row) + " form=" + std::to_string(c.form)))
+            << peer.Text();
+        // The form came from the server; once the item is filled the window
+        // writes its start and length back.
+        ASSERT_TRUE(WaitUntil([&] { return !WrittenValue(peer.Text(), item, 8030).empty(); })) << peer.Text();
+        const std::string written = peer.Text();
+        EXPECT_NE(written.find("type=QVuf id=" + std::to_string(c.form)), std::string::npos) << written;
+        if (c.start) {
+            EXPECT_EQ(WrittenValue(written, item, 1001), std::to_string(c.start)) << written;
+            EXPECT_EQ(WrittenValue(written, item, 8032), c.task ? "0" : std::to_string(c.start + 3600)) << written;
+        }
+        EXPECT_EQ(WrittenValue(written, item, 1002), std::to_string(c.length)) << written;
+        EXPECT_EQ(WrittenValue(written, item, 1011), c.task ? "1" : "0") << written;
+        EXPECT_EQ(WrittenValue(written, item, 1010), c.task ? "10" : "") << written;
+        EXPECT_FALSE(FindWindow(c.title).empty()) << c.title;
+        ++row;
+        ++item;
+    }
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+// A daily stand-up of the user's own since the day before yesterday: today's
+// occurrence, picked in today's list and deleted with the Delete key, asks
+// which repeats go. "Current" has the server cut today out of the series
+// (the row opened specially, the first occurrence removed and the first one
+// kept written, then closed with the option that splits it); "Future" ends
+// the series on the day before; "All" deletes the item.
+TEST(DisplayCalendar, DeletingTodaysOccurrenceOfADailyMeetingSendsWhatTheAnswerAsks) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    const uint32_t today = TodayAt(8, 0);
+    const std::string t0 = std::to_string(today), before = std::to_string(today - 86400),
+                      next = std::to_string(today + 86400);
+    struct Case {
+        const char* answer;
+        const char* keys;  // in the question's box: the focus starts on Cancel, Tab goes leftwards
+        std::vector<std::string> lines;  // in this order
+    } cases[] = {
+        {"Current", "Tab Tab Tab Return",
+         {"[1] calendar special-open obj=51 row=0 flags=8 item=52",
+          "[1] calendar item field obj=52 id=1047 type=14 value=" + t0,
+          "[1] calendar item field obj=52 id=1001 type=14 value=" + next, "[1] calendar item close obj=52 option=3"}},
+        {"Future", "Tab Tab Return", {"[1] calendar field obj=51 row=0 id=1004 value=" + before + " "}},
+        {"All", "Tab Return", {"[1] calendar delete obj=51 row=0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ShownDesktop shown;
+        why = shown.Start(CalendarWorld(6200, "",
+                                        "event calendar=\"Team Calendar\" title=Standup start=" + Day(-2) +
+                                            "0800 minutes=30 repeat=1 colour=0xC0400000 own=1\n"));
+        ASSERT_TRUE(why.empty()) << why;
+        WorldPeer& peer = shown.peer;
+        Client& client = *shown.client;
+        Geometry week;
+        why = OpenCalendar(shown, 1, &week);
+        ASSERT_TRUE(why.empty()) << why;
+        const std::string dir = shown.home.Path();
+        // Today's list is the leftmost column of stand-ups.
+        ASSERT_FALSE(Settled(week, dir + "/standups.png", "#C04000", [](const Shot& s) {
+                         return !s.colourBox.empty();
+                     }).colourBox.empty());
+        int tx = 1 << 30, ty = 0, tw = 0, th = 0;
+        for (const std::string& box : Patches(dir + "/standups.png", CropOf(week), "#C04000")) {
+            int x = 0, y = 0, w = 0, h = 0;
+            if (ParseBox(box, &x, &y, &w, &h) && x < tx) {
+                tx = x;
+                ty = y;
+                tw = w;
+                th = h;
+            }
+        }
+        ASSERT_GT(tw, 0) << "no stand-up is drawn";
+        // The box shows the repeat icon (green arrows) after the subject.
+        Geometry standup{week.x + tx, week.y + ty, tw, th};
+        EXPECT_GT(ColourPixels(dir + "/standups.png", CropOf(standup), "#009040"), 30) << "no repeat icon";
+        Xdo("mousemove " + Pt(week.x + tx + tw - 10, week.y + ty + th / 2) + " click 1");
+        Pause(500);
+        Xdo("key Delete");
+        const std::string question = FindWindow("Repeating Event");
+        ASSERT_FALSE(question.empty()) << "no question about the repeats";
+        Pause(500);
+        // The question has the focus (the keys go to the focused window: the
+        // last one closes the question).
+        Xdo("key " + std::string(c.keys));
+        size_t after = 0;
+        for (const std::string& line : c.lines) {
+            ASSERT_TRUE(peer.WaitFor(line)) << line << "\n" << peer.Text();
+            const size_t at = peer.Text().find(line);
+            EXPECT_GE(at, after) << line << " comes too early";
+            after = at;
+        }
+        // Nothing else was deleted or changed.
+        const std::string t = peer.Text();
+        EXPECT_EQ(Count(t, "calendar delete"), std::string(c.answer) == "All" ? 1u : 0u) << t;
+        EXPECT_EQ(Count(t, "calendar field obj=51"), std::string(c.answer) == "Future" ? 1u : 0u) << t;
+        EXPECT_EQ(Count(t, "calendar special-open"), std::string(c.answer) == "Current" ? 1u : 0u) << t;
+        client.Signal(SIGTERM);
+        EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+        EXPECT_EQ(peer.Stop(), 0);
+    }
+}
+
+// Today's list with a meeting that runs on from yesterday into tomorrow (a
+// whole-day piece that shows no time), a daily stand-up with its repeat icon,
+// and two meetings that overlap, each with its red conflict bar: the list's
+// rows against the reference picture drawn with the pinned fonts. Nothing in
+// the rows depends on today's date.
+TEST(DisplayCalendar, TodaysListDrawsPiecesOfLongMeetingsRepeatsAndConflictsAsTheReference) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert", "compare"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(CalendarWorld(
+        6200, "",
+        "event calendar=\"Team Calendar\" title=Offsite start=" + Day(-1) + "0900 minutes=3000 own=1\n"
+        "event calendar=\"Team Calendar\" title=Standup start=" + Day(-3) +
+            "0800 minutes=15 repeat=1 colour=0xC0400000 own=1\n"
+            "event calendar=\"Team Calendar\" title=Planning start=" + Day(0) +
+            "1000 minutes=60 colour=0x00C08040 own=1\n"
+            "event calendar=\"Team Calendar\" title=Review start=" + Day(0) + "1030 minutes=60 own=1\n"));
+    ASSERT_TRUE(why.empty()) << why;
+    Geometry view;
+    why = OpenCalendar(shown, 4, &view);
+    ASSERT_TRUE(why.empty()) << why;
+    // The rows of today's list, below its heading.
+    Geometry rows = view;
+    rows.x = view.x + kTodayRowsLeft;
+    rows.y = view.y + kTodayRowsTop;
+    rows.w = kTodayRowsWidth;
+    rows.h = kTodayRowsHeight;
+    const std::string dir = shown.home.Path();
+    Settled(rows, dir + "/today.png", "#00C080", [](const Shot& s) { return !s.colourBox.empty(); });
+    const std::string shot = dir + "/today_rows.png";
+    ASSERT_EQ(std::system(("convert '" + dir + "/today.png' " + CropOf(rows) + " '" + shot + "'").c_str()), 0);
+    EXPECT_EQ(DifferingFromReference(shot, "calendar_today_rows.png"), 0) << shot;
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(shown.peer.Stop(), 0);
+}
+
+// The PDF files in a folder.
+std::vector<std::string> Pdfs(const std::string& dir) {
+    std::vector<std::string> out;
+    std::istringstream list(qvtest::CommandOutput("ls -1 '" + dir + "' 2>/dev/null"));
+    for (std::string line; std::getline(list, line);)
+        if (line.size() > 4 && line.substr(line.size() - 4) == ".pdf") out.push_back(dir + "/" + line);
+    return out;
+}
+
+// Print (Ctrl+P) in the calendar's window opens the print layout dialog on
+// its calendar page, set to the week shown and today as the range; its Print
+// button prints that week on one page, into a PDF of the print folder, with
+// the week's meeting on it.
+TEST(DisplayCalendar, PrintingTheWeekFromItsWindowGivesOnePageWithItsMeeting) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(CalendarWorld(6200, "",
+                                    "event calendar=\"Team Calendar\" title=Planning start=" + Day(0) +
+                                        "1000 minutes=60 colour=0x00C08040 own=1\n"));
+    ASSERT_TRUE(why.empty()) << why;
+    Geometry view;
+    why = OpenCalendar(shown, 1, &view);
+    ASSERT_TRUE(why.empty()) << why;
+    // The week has the focus.
+    Xdo("mousemove " + Pt(view.x + view.w - 120, view.y + view.h - 45) + " click 1");
+    Pause(500);
+    Xdo("key ctrl+p");
+    const std::string dialog = FindWindow("Print Layout");
+    ASSERT_FALSE(dialog.empty()) << "no print layout dialog";
+    Pause(1000);
+    const Geometry g = GeometryOf(dialog);
+    const std::string folder = shown.home.Path() + "/print";
+    EXPECT_TRUE(Pdfs(folder).empty());
+    Xdo("mousemove " + Pt(g.x + kPrintButtonX, g.y + kPrintButtonY) + " click 1");
+    ASSERT_TRUE(WaitUntil([&] { return !Pdfs(folder).empty(); }, 15000)) << "nothing printed";
+    Pause(1000);
+    EXPECT_TRUE(qvtest::CommandOutput("xdotool search --onlyvisible --name '^Print Layout$' 2>/dev/null").empty())
+        << "the dialog stays";
+    const std::vector<std::string> pdfs = Pdfs(folder);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const std::string info = qvtest::CommandOutput("pdfinfo '" + pdfs[0] + "' 2>/dev/null");
+    const size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::atoi(info.c_str() + at + 6), 1) << info;
+    const std::string text = qvtest::CommandOutput("pdftotext '" + pdfs[0] + "' - 2>/dev/null");
+    EXPECT_NE(text.find("Planning"), std::string::npos) << text;
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(shown.peer.Stop(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "folders/calendaritem.h"
 #include "folders/recurrence.h"
 #include "foundation/calendar.h"
 #include "tests/client/list_test_support.h"
@@ -122,6 +123,56 @@ TEST_F(CalendarRows, AMonthOfTheTeamCalendar) {
     ASSERT_EQ(close.size(), 2u);
     EXPECT_EQ(close[0].start, At(2026, 11, 30, 16));
     EXPECT_EQ(close[1].start, At(2026, 12, 31, 16));
+}
+
+// The icons beside an event box's subject, from the row as the server sends
+// it: who owns it and whether it was read or answered, its zone against the
+// display zone, its repeats and field 1008.
+TEST_F(CalendarRows, EventBoxIconsFollowOwnerReadStateZoneRepeatsAndFlag) {
+    constexpr TQTimeZone kBerlin = 0x00020104, kLondon = 0x00010100;
+    const struct Case {
+        const char* what;
+        const char* line;
+        uint16_t status;  // added to the row's own status
+        bool flagged;     // field 1008 set
+        TQTimeZone stored, display;
+        int16_t status_icon, zone, repeats;
+    } cases[] = {
+        {"own, no task field", "task=-1 own=1", 0, false, 0, 0, kIconOwnItem, 0, 0},
+        {"own with a task field", "task=0 own=1", 0, false, 0, 0, 0, 0, 0},
+        {"own but answered", "task=-1 own=1", kStatusAnswered, false, 0, 0, 0, 0, 0},
+        {"unread, someone else's", "task=0", folders::kStatusUnread, false, 0, 0, kIconUnread, 0, 0},
+        {"unread but own", "task=0 own=1", folders::kStatusUnread, false, 0, 0, 0, 0, 0},
+        {"its own zone is not the display zone", "zone=0x00020104", 0, false, kBerlin, kLondon, 0,
+         kIconOtherZone, 0},
+        {"its own zone is the display zone", "zone=0x00020104", 0, false, kLondon, kBerlin, 0, 0, 0},
+        {"no zone: the stored zone, shown elsewhere", "task=0", 0, false, kBerlin, kLondon, 0, kIconOtherZone, 0},
+        {"no zone: the stored zone, shown there", "task=0", 0, false, kBerlin, kBerlin, 0, 0, 0},
+        {"repeating daily", "repeat=1", 0, false, 0, 0, 0, 0, kIconRepeats},
+        {"flagged", "task=0", 0, true, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<peer::WorldEvent> events;
+        std::string why;
+        ASSERT_TRUE(peer::ParseEventLine(Words(std::string("calendar=C title=T start=202612160900 ") + c.line),
+                                         &events, &why))
+            << c.what << ": " << why;
+        peer::ListEntry entry = peer::EventEntry(events[0]);
+        entry.status |= c.status;
+        std::vector<peer::FieldRecord> fields = peer::EventFields(events[0]);
+        if (c.flagged) fields.push_back(peer::LongField(1008, 1));
+        const tMLItem item = FatItem(entry, fields);
+        const tEventBoxIcons icons = EventBoxIcons(item, kFormatOneLine, c.stored, c.display);
+        EXPECT_EQ(icons.status, c.status_icon) << c.what;
+        EXPECT_EQ(icons.zone, c.zone) << c.what;
+        EXPECT_EQ(icons.repeats, c.repeats) << c.what;
+        EXPECT_EQ(icons.flagged, c.flagged ? kIconFlagged : 0) << c.what;
+        // The item's own icon in the one- and two-line formats, not in the
+        // compact one.
+        EXPECT_NE(icons.own, 0) << c.what;
+        EXPECT_EQ(EventBoxIcons(item, kFormatTwoLines, c.stored, c.display).own, icons.own) << c.what;
+        EXPECT_EQ(EventBoxIcons(item, kFormatCompact, c.stored, c.display).own, 0) << c.what;
+    }
 }
 
 TEST(CalendarRowsParsing, BadEventLinesAreRefused) {

@@ -110,8 +110,9 @@ TEST_F(DeleteSplitterTest, EachStretchIsWrittenIntoItsItemAndClosedForTheSplitLa
         EXPECT_EQ(closes[i][2], 3);
     }
     EXPECT_TRUE(conn->reported.empty());
-    // Done, it leaves the folder to its window.
-    EXPECT_EQ(folder->CountListeners(), 1);
+    // Done, it leaves the folder to its window (it goes at the idle pass
+    // after its last close).
+    EXPECT_TRUE(Drive([&] { return folder->CountListeners() == 1; })) << folder->CountListeners();
 }
 
 TEST_F(DeleteSplitterTest, ARefusedOpenIsReportedAndDropsTheRecordsNotYetDone) {

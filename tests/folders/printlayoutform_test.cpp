@@ -185,6 +185,36 @@ TEST_F(PrintLayout, TheLabelLayoutShowsItsSheetAndTheCustomFieldsOnlyForCustomLa
     }
 }
 
+// A group's boxes stand in the group's own coordinates: the date ranges and
+// the custom label measures lie inside their groups, where the mouse finds
+// them (a box outside its group is drawn below it and never hit).
+TEST_F(PrintLayout, TheRangeAndCustomLabelFieldsLieInsideTheirGroups) {
+    for (int tab : {-3, 4}) {
+        PrintLayoutForm* form = OpenOn(tab < 0 ? CalendarWindow() : nullptr, tab < 0 ? kWeekForm : 0, At(2027, 3, 9), tab);
+        ASSERT_NE(form, nullptr);
+        const std::vector<int16_t> ids = tab < 0 ? std::vector<int16_t>{4549, 4550, 4551, 4552, 4553, 4554, 4555, 4556}
+                                                 : std::vector<int16_t>{4569, 4570, 4571, 4572, 4573, 4574, 4575, 4576};
+        for (int16_t id : ids) {
+            CBox* box = form->GetBoxPtr(id);
+            ASSERT_NE(box, nullptr) << id;
+            CGroup* group = box->GetOwner();
+            ASSERT_NE(group, nullptr) << id;
+            const RECT& b = box->GetBounds();
+            const RECT& g = group->GetBounds();
+            EXPECT_GE(b.top, 0) << id;
+            EXPECT_GE(b.left, 0) << id;
+            EXPECT_LE(b.bottom, g.bottom - g.top) << id;
+            EXPECT_LE(b.right, g.right - g.left) << id;
+            // The group hands a point in the middle of the box to the box.
+            const TQPoint middle{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+            EXPECT_EQ(group->HitChild(middle, nullptr, nullptr), box) << id;
+        }
+        dialog->Dispose();
+        dialog = nullptr;
+        qvharness::DrainMessages();
+    }
+}
+
 TEST_F(PrintLayout, EnvelopeAndDocumentChoicesPickTheirPictures) {
     PrintLayoutForm* form = OpenOn(nullptr, 0, 0, 1);
     ASSERT_NE(form, nullptr);

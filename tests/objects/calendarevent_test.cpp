@@ -15,9 +15,11 @@
 #include "client/settingsfile.h"
 #include "foundation/calendar.h"
 #include "foundation/sysservices.h"
+#include "objects/addrbookform.h"
 #include "objects/caleventform.h"
 #include "objects/calendarevent.h"
 #include "objects/registerobjects.h"
+#include "objects/searchform.h"
 #include "platform/display_driver.h"
 #include "tests/client/server_forms_fixture.h"
 #include "tests/endtoend/client_fixture.h"
@@ -40,6 +42,21 @@ Bytes ItemForm(const std::string& title, int formValue) {
     const int16_t ids[] = {kCalFieldStart, kCalFieldDuration, kCalFieldEnd, kCalFieldIsTask, kCalFieldZone, 1010, 1005};
     for (int16_t id : ids) {
         s.Class(21).Int16(1, id).Rect(2, top, 10, top + 20, 200).Int32(3, 0x800);
+        top += 24;
+    }
+    s.End();
+    return s.Finish();
+}
+
+// An address entry's form: a string box for each part of the name and one
+// for the display name.
+Bytes NameForm() {
+    formfixtures::PropStream s;
+    s.Class(13).Rect(2, 0, 0, 200, 300).PString(25, "Address Entry").Int16(77, 0x548);
+    s.Begin();
+    int top = 10;
+    for (int16_t id : {1006, 1008, 1014, 8010}) {
+        s.Class(17).Int16(1, id).Rect(2, top, 10, top + 20, 200);
         top += 24;
     }
     s.End();
@@ -88,7 +105,10 @@ protected:
         client_->UseSettingsDoc(serverforms::MakeSettingsDoc(
             "calendar.qv", "GUEST = 0\r",
             {{kFormKindServer, kFormCalendarEvent, ItemForm("Meeting", 7), "Meeting"},
-             {kFormKindServer, kFormCalendarTask, ItemForm("To Do", 9), "To Do"}}));
+             {kFormKindServer, kFormCalendarTask, ItemForm("To Do", 9), "To Do"},
+             {kFormKindProgram, kFormVoiceGreeting, ItemForm("Greeting", 5), "Greeting"},
+             {kFormKindProgram, kFormAddressEntry, NameForm(), "Address Entry"},
+             {kFormKindProgram, kFormSearch, serverforms::FormTemplate("Search"), "Search"}}));
         client_->IQVConnObject(7008, 1252, 3 | 0x20 | 0x80, [] { cliente2e::StepClock(); }, nullptr);
         const std::string where = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer.Port()) + "\n";
         ASSERT_EQ(client_->UseConnectionText(kPortTCPStream, where.c_str()), 0);
@@ -107,13 +127,13 @@ protected:
         return false;
     }
     // The server's answers to a create: the new item is row 4 of the
-    // calendar (object 21), and opens as object 60 with the form.
-    static std::string Served(int form) {
+    // calendar (object 21), and opens as object 60 (of `type`) with the form.
+    static std::string Served(int form, int type = 12) {
         std::vector<uint8_t> created(10, 0);
         created[3] = 21;
         created[7] = 4;
         return "take 13\nsend 141 " + Hex(created) + "\nend-of-data 21\n" +
-               "open-reply id=60 type=12 form=" + std::to_string(form) + " flags=32 charset=1252\nend-of-data 60\n";
+               "open-reply id=60 type=" + std::to_string(type) + " form=" + std::to_string(form) + " flags=32 charset=1252\nend-of-data 60\n";
     }
     // The create request as the peer took it.
     std::vector<uint8_t> Create() {
@@ -198,6 +218,91 @@ TEST_F(CalendarEventTest, ANewTaskHasNoLengthIsNotBusyAndTakesTheDefaultDayStart
     EXPECT_EQ(form->GetLong(kCalFieldDuration), 0);
     EXPECT_EQ(form->GetLong(kCalFieldIsTask), 1);
     EXPECT_EQ(form->GetLong(1010), 10);
+}
+
+TEST_F(CalendarEventTest, ANewVoiceGreetingIsAFormDocumentMadeInTheGreetingsFolder) {
+    ASSERT_NO_FATAL_FAILURE(Start(28800, 1800, Served(kFormVoiceGreeting, 17)));
+    ObjectCommandHooks().newCalendarEntry(client_, 375, 1);
+    auto greeting = [&] { return dynamic_cast<CCalendarEventFormDoc*>(client_->ObjIDToCQVServObject(kItemID)); };
+    auto form = [&]() -> CCalEventForm* { return greeting() ? dynamic_cast<CCalEventForm*>(greeting()->GetForm()) : nullptr; };
+    ASSERT_TRUE(Run([&] { return form() && form()->GetLoadedFormID() == kFormVoiceGreeting; })) << peer.TranscriptText();
+    // A form document of type 17 on the program's form 71, in the user's
+    // voice greetings folder (container 1 of type 20).
+    const std::vector<uint8_t> r = Create();
+    ASSERT_GE(r.size(), 50u) << peer.TranscriptText();
+    EXPECT_EQ(r[0], 17);
+    EXPECT_EQ(std::string(r.begin() + 3, r.begin() + 3 + r[2]), "Greeting");
+    EXPECT_EQ(Be16At(r, 28), kFormVoiceGreeting);
+    EXPECT_EQ(Be16At(r, 30), 5);
+    EXPECT_EQ(Be16At(r, 46), 1);
+    EXPECT_EQ(Be16At(r, 48), 20);
+}
+
+// An address entry opened on its form (105): each part of the name the user
+// changes rebuilds the display name from the first, middle and last names,
+// blanks only between the parts there are, and both go to the server.
+TEST_F(CalendarEventTest, AnAddressEntryBuildsItsDisplayNameFromItsNameParts) {
+    ASSERT_NO_FATAL_FAILURE(
+        Start(-1, -1, "open-reply id=60 type=17 form=105 flags=32 charset=1252\nend-of-data 60\ntake 9 count=6\n"));
+    auto* doc = new CFormDoc(client_);
+    ASSERT_EQ(doc->SendObjOpen(60, 0, 0), 0);
+    auto form = [&] { return dynamic_cast<CAddrBookForm*>(doc->GetForm()); };
+    ASSERT_TRUE(Run([&] { return form() != nullptr; })) << peer.TranscriptText();
+    auto type = [&](int16_t field, const std::string& text) {
+        CBox* box = form()->GetBoxPtr(field);
+        ASSERT_NE(box, nullptr) << field;
+        form()->SetText(box, text.data(), static_cast<int32_t>(text.size()));
+        form()->SetDirtyFlag(1);
+        form()->Validate(box);
+    };
+    auto shown = [&] {
+        char text[64] = {};
+        int32_t length = sizeof text - 1;
+        form()->GetText(form()->GetBoxPtr(8010), text, &length);
+        return std::string(text, static_cast<size_t>(std::max<int32_t>(length, 0)));
+    };
+    const struct {
+        int16_t field;
+        const char* text;
+        const char* name;
+    } steps[] = {
+        {1014, "Lee", "Lee"},
+        {1006, "Ann", "Ann Lee"},
+        {1008, "B.", "Ann B. Lee"},
+    };
+    for (const auto& step : steps) {
+        type(step.field, step.text);
+        EXPECT_EQ(shown(), step.name) << step.text;
+    }
+    // The last display name went to the server as field 8010.
+    std::string hexName;
+    for (char c : std::string("Ann B. Lee")) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+        hexName += two;
+    }
+    ASSERT_TRUE(Run([&] { return CountLines("take 9 ") == 6; })) << peer.TranscriptText();
+    bool sent = false;
+    for (const std::string& l : peer.Transcript())
+        sent = sent || (l.rfind("take 9 003c1f4a", 0) == 0 && l.find(hexName) != std::string::npos);
+    EXPECT_TRUE(sent) << peer.TranscriptText();
+    doc->SafeDisposeMe();
+}
+
+// The search form (8000) closes its window, and with it the object, on
+// Escape.
+TEST_F(CalendarEventTest, TheSearchFormClosesOnEscape) {
+    ASSERT_NO_FATAL_FAILURE(
+        Start(-1, -1, "open-reply id=61 type=17 form=8000 flags=0 charset=1252\nend-of-data 61\n"));
+    auto* doc = new CFormDoc(client_);
+    ASSERT_EQ(doc->SendObjOpen(61, 0, 0), 0);
+    ASSERT_TRUE(Run([&] { return dynamic_cast<CSearchForm*>(doc->GetForm()) != nullptr; })) << peer.TranscriptText();
+    // Another key stays with the form.
+    doc->GetForm()->DoKeyDown('a', 'A');
+    EXPECT_TRUE(Run([&] { return true; }));
+    ASSERT_EQ(client_->ObjIDToCQVServObject(61), doc);
+    doc->GetForm()->DoKeyDown(0, static_cast<char>(VK_ESCAPE));
+    EXPECT_TRUE(Run([&] { return client_->ObjIDToCQVServObject(61) == nullptr; })) << peer.TranscriptText();
 }
 
 }  // namespace

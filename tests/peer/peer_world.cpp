@@ -21,6 +21,7 @@
 
 #include "client/protocol_shapes.h"
 #include "tests/peer/peer_calendar.h"
+#include "tests/peer/peer_calendaritems.h"
 #include "tests/peer/peer_chat.h"
 #include "tests/peer/peer_core.h"
 #include "tests/peer/peer_drag.h"
@@ -228,6 +229,7 @@ private:
             } else if (urlItems_.TakeInfo(cmd, p, &nextObject_, desktopID_, world_.desktop, world_.folders.urls)) {
             } else if (TakeDragRequest(cmd, p, out_)) {
             } else if (folderRequests_.Take(cmd, p, desktopID_)) {
+            } else if (calendarItems_.Take(cmd, p, &nextObject_)) {
             } else if (chat_.Take(cmd, p, user_, desktopID_, &nextObject_)) {
             } else if (messages_.Take(cmd, p, &nextObject_)) {
             } else if (robots_.Take(cmd, p, desktopID_, &nextObject_)) {
@@ -354,6 +356,7 @@ private:
         }
         messages_.FolderOpened(nextObject_, row.name);
         folderRequests_.FolderOpened(nextObject_, row.name);
+        calendarItems_.FolderOpened(nextObject_, row.name);
         ++nextObject_;
     }
 
@@ -410,6 +413,7 @@ private:
     URLItemServer urlItems_{&peer_, out_};
     FolderRequests folderRequests_{world_.folders, &peer_, out_};
     VoiceServer voice_{world_.voices, &peer_, out_, world_.server.charset};
+    CalendarItemServer calendarItems_{world_.folders, world_.desktop, &peer_, out_, world_.server.charset};
     std::string challenge_, response_, user_;
 };
 

@@ -1,0 +1,72 @@
+// What a server does with the items of the world's calendar folders once such
+// a folder is open (a desktop row of a calendar sub type, 21, 22, 23 or 28):
+//
+// - A new item (request 13 for object type 12 in the open folder, or in
+//   container 1 of type 21, the user's own calendar, which is the first
+//   calendar folder opened): the create is answered with the folder and the
+//   new row, then the row comes as fat list info (type 12, the user's own);
+//   the row's open (request 7) answers an editable item on the form the
+//   create named, with no data.
+// - A special open (request 63) of a row, which the client uses to write
+//   fields of an item it does not show: answered with a new object.
+// - The deletion of a row (request 11, kind 1): taken, no answer.
+//
+// Field writes (request 9) to an item opened either way, and its close, go to
+// the transcript:
+//   calendar create form=F value=V container=C type=T row=R
+//   calendar item obj=N opened row=R form=F
+//   calendar special-open obj=O row=R flags=F item=N
+//   calendar item field obj=N id=F type=T value=V     (a long, unsigned, or a short)
+//   calendar item field obj=N id=F bytes=HEX          (anything else)
+//   calendar item close obj=N option=O
+//   calendar delete obj=O row=R
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/peer/peer_folders.h"
+#include "tests/peer/peer_runner.h"
+
+namespace peer {
+
+struct WorldRow;
+
+class CalendarItemServer {
+public:
+    CalendarItemServer(const WorldFolders& folders, const std::vector<WorldRow>& desktop, Peer* peer, Transcript* out,
+                       int charset)
+        : folders_(folders), desktop_(desktop), peer_(peer), out_(out), charset_(charset) {}
+
+    // The world's folder `name` opened as object `id`: remembered when it is
+    // a calendar.
+    void FolderOpened(int16_t id, const std::string& name);
+    // True when the request was one of an open calendar or its items.
+    bool Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject);
+
+private:
+    struct Calendar {
+        std::string name;
+        int16_t nextRow = 0;
+    };
+    void Create(const std::vector<uint8_t>& p, int16_t folder);
+    void OpenCreated(int16_t folder, int16_t row, int form, int16_t id);
+    void OpenSpecial(const std::vector<uint8_t>& p, int16_t id);
+    void TakeItemRecord(int cmd, const std::vector<uint8_t>& p);
+    bool Xmit(int code, const std::vector<uint8_t>& bytes);
+
+    const WorldFolders& folders_;
+    const std::vector<WorldRow>& desktop_;
+    Peer* peer_;
+    Transcript* out_;
+    int charset_;
+    std::map<int16_t, Calendar> calendars_;            // by folder object id
+    int16_t ownCalendar_ = -1;                         // the first calendar opened
+    std::map<std::pair<int16_t, int16_t>, int> made_;  // (folder, row) of a new item -> its form
+    std::map<int16_t, bool> items_;                    // items open on the client
+};
+
+}  // namespace peer
