@@ -12,7 +12,11 @@
 #include "foundation/handles.h"
 #include "foundation/sysservices.h"
 #include "framework/windows/undo.h"
+#include "client/enclosingwind.h"
+#include "client/transferhooks.h"
 #include "link/byteorder.h"
+#include "objects/attachedimage.h"
+#include "objects/bodyattach.h"
 #include "objects/formdoc.h"
 #include "objects/message.h"
 
@@ -77,7 +81,10 @@ void CBodyPane::DoKeyDown(char ch, char key) {
 // ---------------------------------------------------------------------------
 // Setting up.
 
-CBody::~CBody() = default;
+CBody::~CBody() {
+    DeleteBodyAttachQueue();
+    ShowDownloadIndicator(false);
+}
 
 int CBody::IBody(RECT* bounds, CView* parent, CCommandHandler* boss, CMessage* message, bool editable) {
     fMessage = message;
@@ -211,6 +218,7 @@ void CBody::RestoreEditorStyles() {
     fStylesRestored = 1;
     fOldStyles.clear();
     fNewStyles.clear();
+    if (fPane->ImagesEnabled()) fPane->LoadImages();
 }
 
 void CBody::FlushToEditor(bool force) {
@@ -353,4 +361,134 @@ void CBody::FlushToServerEar(int reason) {
     }
     if (fPane) fPane->ResetDirty();
     fFlushing = false;
+}
+
+// ---------------------------------------------------------------------------
+// Pictures.
+
+CDocImage* CBody::CreateDocImage() { return new CDocAttachedImage(this); }
+
+void CBody::EmbeddedAttachmentArrived(const tMLItem& item) {
+    constexpr uint16_t kEmbedded = 0x0004;
+    ConstStringPtr name = item.GetObjName();
+    if (!fPane || !fStylesRestored || !(item.Status() & kEmbedded) || !name) return;
+    fPane->NewEmbeddedAttachment(item.fIndex, name);
+}
+
+bool CBody::IsValidImage(const CDocImage* image) const { return fPane && image && fPane->IsValidImage(image); }
+
+void CBody::UpdateImageViews(CDocImage* image) {
+    if (!fPane || !IsValidImage(image)) return;
+    const auto length = static_cast<int32_t>(fPane->HowMuchData());
+    fPane->SetRecalc(0, length);
+    fPane->SetUpdate(0, length);
+    fPane->CalcLines(1);
+    fPane->Inval();
+    fPane->AdjustBounds();
+    fPane->AdjustScroll();
+}
+
+void CBody::SetStatusString(const unsigned char* text, int kind) {
+    if (fPane) fPane->SetStatusString(text, kind);
+}
+
+void CBody::ClearStatusMsg() {
+    if (fPane) fPane->ClearStatusMsg();
+}
+
+int CBody::RequestAttachmentByName(CDocImage* image, int external) {
+    if (!image || !fPane || !fMessage) return -1;
+    const std::string name = image->AttachName().value_or(std::string());
+    if (name.empty()) return -1;
+    bool incomplete = false;
+    int32_t size = 0;
+    const int32_t index = fMessage->GetEmbeddedAttachmentIndexByName(name, true, &incomplete, &size);
+    if (index < 0) return -1;
+    if (incomplete) {
+        // Its upload never finished: there is nothing to fetch.
+        fMessage->DeleteAttachment(index);
+        return -1;
+    }
+    if (external) {
+        if (!LoggedIn() || !TransferHooks().downloadOrView) return -1;
+        int prompt = 1, ask = 1, result = -1;
+        TransferHooks().downloadOrView(fMessage->GetAttachments()[static_cast<size_t>(index)],
+                                       fMessage->GetCQVConnObj(), 0, &prompt, &ask, &result, nullptr, 6);
+        return result;
+    }
+    fBytesExpected += size;
+    auto* attach = new CBodyAttach(fMessage->GetCQVConnObj(), this, image, size, fMessage->GetObjID(), index);
+    image->SetViewState(kViewDownloading);
+    UpdateImageViews(image);
+    QueueBodyAttachDownload(&attach);
+    return 0;
+}
+
+void CBody::QueueBodyAttachDownload(CBodyAttach** attach) {
+    if (fQueueDeleting || !attach || !*attach) return;
+    CBodyAttach* added = *attach;
+    *attach = nullptr;
+    added->next = nullptr;
+    CBodyAttach** tail = &fQueueHead;
+    while (*tail) tail = &(*tail)->next;
+    *tail = added;
+    if (fQueueHead != added) return;
+    ShowDownloadIndicator(true);
+    const bool loading = fMessage && (fMessage->GetOpenState() & CFormDoc::kOpenDataExpected);
+    if (!loading)
+        if (CQVEnclosingWind* wind = fMessage ? fMessage->GetDirectedWind() : nullptr) wind->SetFillIndicator(1, 1);
+    if (added->Download() != 0) DeleteBodyAttachQueue();
+}
+
+CBodyAttach* CBody::DeQueueBodyAttachDownload(CBodyAttach* attach) {
+    if (fQueueDeleting) return fQueueHead;
+    for (CBodyAttach** at = &fQueueHead; *at; at = &(*at)->next)
+        if (*at == attach) {
+            *at = attach->next;
+            attach->next = nullptr;
+            break;
+        }
+    return fQueueHead;
+}
+
+void CBody::TriggerBodyAttachDownload() {
+    if (fQueueDeleting) return;
+    if (!fQueueHead) {
+        ShowDownloadIndicator(false);
+        return;
+    }
+    if (!fQueueHead->Requested() && fQueueHead->Download() != 0) DeleteBodyAttachQueue();
+}
+
+void CBody::DeleteBodyAttachQueue() {
+    if (fQueueDeleting) return;
+    fQueueDeleting = true;
+    for (CBodyAttach* attach = fQueueHead; attach;) {
+        CBodyAttach* following = attach->next;
+        attach->BodyDying();
+        attach = following;
+    }
+    fQueueHead = nullptr;
+    fQueueDeleting = false;
+    ShowDownloadIndicator(false);
+}
+
+void CBody::ShowDownloadIndicator(bool on) {
+    if (fIndicatorOn == on) return;
+    fIndicatorOn = on;
+    CQVEnclosingWind* wind = fMessage ? fMessage->GetDirectedWind() : nullptr;
+    if (!wind) return;
+    if (!on) wind->SetFillIndicator(0, 0);
+    wind->SetFillEnable(on ? 1 : 0);
+}
+
+void CBody::ShowDownloadProgress() {
+    CQVEnclosingWind* wind = fMessage ? fMessage->GetDirectedWind() : nullptr;
+    if (!wind || (fMessage->GetOpenState() & CFormDoc::kOpenDataExpected)) return;
+    if (fBytesExpected < kMaxProgress) {
+        wind->SetFillIndicator(static_cast<int16_t>(fBytesReceived), static_cast<int16_t>(fBytesExpected));
+        return;
+    }
+    const int32_t unit = fBytesExpected / kMaxProgress + 1;
+    wind->SetFillIndicator(static_cast<int16_t>(fBytesReceived / unit), kMaxProgress);
 }

@@ -14,8 +14,10 @@
 #include "framework/windows/timer.h"
 
 class CBody;
+class CBodyAttach;
 class CMessage;
 union tReplyData;
+struct tMLItem;
 
 // Ticks of quiet after an edit before the style streams go.
 inline constexpr unsigned long kStyleFlushTicks = 480;
@@ -69,7 +71,7 @@ public:
     // Object data 6 (text), 32 and 42 (styles) and 24 (end of data).
     void HandleObjData(tReplyData* reply);
     void FlushToServerEar(int reason);
-    void TimedFlush() { FlushToServerEar(3); }
+    void TimedFlush() override { FlushToServerEar(3); }
     // A key reached the pane.
     void KeyDown();
     // The pane changed: the flush timer restarts, except for the changes the
@@ -77,8 +79,15 @@ public:
     void PaneChanged() {
         if (!fFlushing) SetFlushTimer();
     }
-    // The pane is going with its window.
+    // The pane is being handed over (it stays alive).
     void ReleasePane() { fPane = nullptr; }
+    // The pane is going with its window: the pictures it asked for are no
+    // longer wanted.
+    void PaneClosing() {
+        fIndicatorOn = false;  // its window goes with it
+        DeleteBodyAttachQueue();
+        fPane = nullptr;
+    }
     // A pane released while the form above it was replaced comes back, with
     // its text.
     void RetakePane(CBodyPane* pane) { fPane = pane; }
@@ -95,6 +104,45 @@ public:
     void SetFlushTimer() override;
     long MyObjID() override;
     long MyIndex() override { return 0; }
+    // Pictures of the body are attachments of the message.
+    CDocImage* CreateDocImage() override;
+    // Fetches a picture's data: queued for the body's download queue (0),
+    // or, with `external`, downloaded as a file; -1 when the message has no
+    // such attachment.
+    int RequestAttachmentByName(CDocImage* image, int external) override;
+
+    // ---- Picture downloads, one at a time ----
+    // Takes the download over (the caller's pointer is cleared) and appends
+    // it; the first one starts at once.
+    void QueueBodyAttachDownload(CBodyAttach** attach);
+    // Unlinks the download wherever it is; the new head.
+    CBodyAttach* DeQueueBodyAttachDownload(CBodyAttach* attach);
+    // The head starts; with an empty queue the window's progress goes off.
+    void TriggerBodyAttachDownload();
+    // Every queued download forgets the body and disposes of itself.
+    void DeleteBodyAttachQueue();
+    // The download in progress; null while the queue is torn down.
+    CBodyAttach* GetCurrentDownload() const { return fQueueDeleting ? nullptr : fQueueHead; }
+    // An attachment of the message arrived: a picture waiting for it is
+    // fetched.
+    void EmbeddedAttachmentArrived(const tMLItem& item);
+    // Whether the image is one of the pane's.
+    bool IsValidImage(const CDocImage* image) const;
+    // Redraws the picture's places in the pane.
+    void UpdateImageViews(CDocImage* image);
+    void SetStatusString(const unsigned char* text, int kind);
+    void ClearStatusMsg();
+    // The progress of the picture downloads.
+    void ResetDownload() { fBytesReceived = fBytesExpected = 0; }
+    void AddExpected(int32_t bytes) { fBytesExpected += bytes; }
+    void AddReceived(int32_t bytes) { fBytesReceived += bytes; }
+    int32_t BytesExpected() const { return fBytesExpected; }
+    int32_t BytesReceived() const { return fBytesReceived; }
+    // The message window's progress indicator, switched on or off once.
+    void ShowDownloadIndicator(bool on);
+    // Shows the progress of the downloads (received of expected) unless the
+    // message itself is still loading.
+    void ShowDownloadProgress();
 
 private:
     bool LoggedIn() const;
@@ -124,4 +172,9 @@ private:
     int fServerVersion = 0;
     bool fEditable = false;
     bool fFlushing = false;
+    CBodyAttach* fQueueHead = nullptr;
+    bool fQueueDeleting = false;
+    bool fIndicatorOn = false;
+    int32_t fBytesReceived = 0;
+    int32_t fBytesExpected = 0;
 };

@@ -152,6 +152,15 @@ public:
     void DeletePartialEmbeddedAttachments();
     // Request 11: the server deletes attachment n; the list forgets it.
     void DeleteAttachment(int32_t n);
+    // The index of the attachment embedded in the body (flag 0x4) of that
+    // name, or with `alsoPlain` of any attachment of that name; -1 for none.
+    // `incomplete` gets whether its upload never finished, `size` its size.
+    int32_t GetEmbeddedAttachmentIndexByName(const std::string& name, bool alsoPlain, bool* incomplete,
+                                             int32_t* size) const;
+    // Downloads the embedded attachment of that name into the download
+    // folder, or with `view` fetches it to be shown; an incomplete one is left
+    // alone. 0, or -1 when there is none or it cannot be fetched.
+    int SaveEmbeddedAttachmentByName(const std::string& name, bool view);
 
     // ---- The voice pane ----
     // The server announced voice (bit 0x8 of the login reply's flags word).

@@ -7,6 +7,7 @@
 #include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
+#include "client/transferhooks.h"
 #include "foundation/dialogs.h"
 #include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
@@ -24,6 +25,8 @@ constexpr int kReqSendItem = 26;
 constexpr int16_t kTransferWarningList = 162;
 
 std::string PString(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string(); }
+
+std::string ItemName(const tMLItem& item) { return PString(item.GetObjName()); }
 
 bool Embedded(const tMLItem& item) { return (item.Status() & (kAttachEmbedded | kAttachAlsoEmbedded)) != 0; }
 
@@ -109,3 +112,32 @@ void CFormDoc::DecrementCommon() {
     SafeDisposeMe();
 }
 
+
+int32_t CFormDoc::GetEmbeddedAttachmentIndexByName(const std::string& name, bool alsoPlain, bool* incomplete,
+                                                   int32_t* size) const {
+    auto found = [&](size_t i) {
+        const tMLItem& item = fAttachments[i];
+        if (incomplete) *incomplete = (item.Status() & kAttachIncomplete) != 0;
+        if (size) *size = static_cast<int32_t>(item.fSize);
+        return static_cast<int32_t>(i);
+    };
+    for (size_t i = 0; i < fAttachments.size(); ++i)
+        if ((fAttachments[i].Status() & kAttachEmbedded) && ItemName(fAttachments[i]) == name) return found(i);
+    if (alsoPlain)
+        for (size_t i = 0; i < fAttachments.size(); ++i)
+            if (ItemName(fAttachments[i]) == name) return found(i);
+    return -1;
+}
+
+int CFormDoc::SaveEmbeddedAttachmentByName(const std::string& name, bool view) {
+    for (const tMLItem& item : fAttachments) {
+        if (!Embedded(item) || ItemName(item) != name) continue;
+        if (item.Status() & kAttachIncomplete) return -1;
+        auto download = TransferHooks().downloadOrView;
+        if (!download) return -1;
+        int prompt = view ? 0 : 1, ask = 0, result = -1;
+        download(item, GetCQVConnObj(), view ? 1 : 0, &prompt, &ask, &result, nullptr, item.fEntry.objType);
+        return result == 0 ? 0 : -1;
+    }
+    return -1;
+}

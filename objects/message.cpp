@@ -33,7 +33,7 @@ void CMessage::ReleaseViewPointers() {
 }
 
 void CMessage::ReleaseDirectedView() {
-    if (fBody) fBody->ReleasePane();
+    if (fBody) fBody->PaneClosing();
     fSplitBar = nullptr;
     CFormDoc::ReleaseDirectedView();
 }
@@ -71,7 +71,9 @@ int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
     CBodyPane* kept = fBody ? fBody->GetPane() : nullptr;
     if (fBody) fBody->ReleasePane();
     if (!keepWindow) {
-        // A new layout replaces the window's panes, the body's too.
+        // A new layout replaces the window's panes, the body's too, and the
+        // pictures it waited for with it.
+        if (fBody) fBody->DeleteBodyAttachQueue();
         delete kept;
         kept = nullptr;
     }
@@ -133,6 +135,13 @@ void CMessage::HandleObjData(tReplyData* reply) {
             if (fBody) fBody->HandleObjData(reply);
             if (fQuotation) InsertQuotation();
             return;
+        case kODAttachment: {
+            const size_t before = fAttachments.size();
+            CFormDoc::HandleObjData(reply);
+            // A picture of the body that waited for its attachment asks for it.
+            if (fAttachments.size() > before && fBody) fBody->EmbeddedAttachmentArrived(fAttachments.back());
+            return;
+        }
         default:
             CFormDoc::HandleObjData(reply);
     }

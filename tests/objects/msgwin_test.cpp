@@ -10,12 +10,14 @@
 // goes back (request 9, attribute 3) when an option changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 
 #include "client/clientconn.h"
 #include "client/clientobject.h"
+#include "client/enclosingwind.h"
 #include "client/connobject.h"
 #include "client/settingsfile.h"
 #include "client/openrequest.h"
@@ -46,6 +48,9 @@
 #include "tests/framework/fw_fixture.h"
 #include "tests/harness/recording_app.h"
 #include "tests/objects/msgwin_fixtures.h"
+#include "tests/peer/peer_bodypictures.h"
+#include "objects/bodyattach.h"
+#include "document/docimage.h"
 
 namespace {
 
@@ -910,6 +915,156 @@ TEST_F(DirListPickTest, ThePatternTypedInTheListSearchesAgainAndFewerNamesReplac
     // The typed line is left as it was, unvalidated; nothing is looked up again.
     form->SetText(typed, "", 0);
     form->SetDirtyFlag(0);
+}
+
+// A received message whose body holds three pictures, each an embedded
+// attachment named in the native style stream: the server sends the
+// attachment records, the text and the styles, and the pictures are then
+// fetched by request 68 one at a time, the next only once the one before has
+// ended and been closed (request 12). With `partial` the second picture stops
+// after its first chunk and the script goes on from there.
+class BodyPicturesTest : public MessagePeerTest {
+protected:
+    static constexpr int kPictures = 3;
+
+    // The message's data: its attachments, its text and its styles in pieces,
+    // the end.
+    static std::string MessageData(const peer::PictureBody& body) {
+        std::string lines;
+        for (std::vector<uint8_t> a : body.attachments) {
+            PutBe(&a, 0, 33, 2);
+            lines += "send 136 " + HexOf(a) + "\n";
+        }
+        lines += ObjDataLine(33, 6, {body.text.begin(), body.text.end()});
+        for (size_t at = 0; at < body.styles.size(); at += 400) {
+            const size_t n = std::min<size_t>(400, body.styles.size() - at);
+            std::vector<uint8_t> r(10 + n);
+            PutBe(&r, 0, 33, 2);
+            PutBe(&r, 2, 42, 2);
+            PutBe(&r, 8, static_cast<uint16_t>(n | (at + n >= body.styles.size() ? 0x8000 : 0)), 2);
+            std::copy(body.styles.begin() + static_cast<long>(at), body.styles.begin() + static_cast<long>(at + n),
+                      r.begin() + 10);
+            lines += "send 136 " + HexOf(r) + "\n";
+        }
+        return lines + ObjDataLine(33, 24, {});
+    }
+    // The pictures in the order the body names them.
+    std::vector<CDocImage*> Images() {
+        std::vector<CDocImage*> out;
+        CDocEditPane* pane = message && message->GetBody() ? message->GetBody()->GetPane() : nullptr;
+        for (CDocImage* i = pane ? pane->FirstImage() : nullptr; i; i = i->next) out.insert(out.begin(), i);
+        return out;
+    }
+    // The objects closed (request 12), by their ids.
+    std::vector<std::string> Closed() {
+        std::vector<std::string> ids;
+        for (const std::string& r : Taken(12)) ids.push_back(r.substr(0, 4));
+        return ids;
+    }
+    // The hex of request 68 for attachment `index` of object 33.
+    static std::string Reference(int index) {
+        std::vector<uint8_t> r = {0x00, 0x18, 0x00, 0x01, 0x03, 0xe8, 0x00, 0x04, 0x00, 0x07, 0x00, 0x21,
+                                  0x03, 0xe9, 0x00, 0x04, 0x00, 0x07, 0xff, 0xff, 0x03, 0xf1, 0x00, 0x04,
+                                  0x00, 0x07, 0x00, static_cast<uint8_t>(index)};
+        return HexOf(r);
+    }
+
+    peer::PictureBody body_ = peer::MakePictureBody("Three pictures follow.", kPictures, 1252);
+};
+
+TEST_F(BodyPicturesTest, ThreePicturesAreFetchedOneAtATimeAndShown) {
+    std::string rest = MessageData(body_);
+    // Each picture's end starts the next request; the finished picture's
+    // object closes after it.
+    for (int i = 0; i < kPictures; ++i) {
+        rest += ServeFetch(static_cast<int16_t>(40 + i), peer::PicturePng(i));
+        if (i > 0) rest += "take 12\n";
+    }
+    rest += "take 12\nlogoff\n";
+    Open(5910, 0, rest);
+    ASSERT_TRUE(Drive([&] {
+        const std::vector<CDocImage*> images = Images();
+        return images.size() == kPictures &&
+               std::all_of(images.begin(), images.end(), [](CDocImage* i) { return i->GetViewState() == kViewReadyToView; }) &&
+               Taken(12).size() == kPictures;
+    })) << peer.TranscriptText();
+    const std::vector<std::string> asked = Taken(68);
+    ASSERT_EQ(asked.size(), static_cast<size_t>(kPictures)) << peer.TranscriptText();
+    for (int i = 0; i < kPictures; ++i) {
+        EXPECT_EQ(asked[static_cast<size_t>(i)].substr(0, 56), Reference(i)) << i;
+        CDocImage* image = Images()[static_cast<size_t>(i)];
+        EXPECT_EQ(image->AttachName().value_or(""), peer::PictureName(i));
+        TQPoint size{};
+        image->GetSize(&size);
+        EXPECT_EQ(size.x, 96) << i;
+        EXPECT_EQ(size.y, 64) << i;
+    }
+    // The three downloads closed their objects, 40 to 42, in turn.
+    EXPECT_EQ(Closed(), (std::vector<std::string>{"0028", "0029", "002a"}));
+    // The text is all there around the pictures, and nothing waits.
+    CBody* body = message->GetBody();
+    EXPECT_EQ(body->GetCurrentDownload(), nullptr);
+    EXPECT_EQ(body->GetPane()->HowMuchData(), static_cast<long>(body_.text.size()));
+    EXPECT_EQ(body->BytesReceived(), body->BytesExpected());
+}
+
+// The window closes while the second picture is arriving: every download in
+// the queue goes, the third is never asked for, and the rest of the second
+// picture that still comes touches nothing of the closed body (the address
+// sanitizer would see it).
+TEST_F(BodyPicturesTest, ClosingTheWindowDuringTheFetchDisposesOfTheQueue) {
+    const std::vector<uint8_t> second = peer::PicturePng(1);
+    ASSERT_GT(second.size(), 40u);
+    const std::vector<uint8_t> head(second.begin(), second.begin() + 40), tail(second.begin() + 40, second.end());
+    std::vector<uint8_t> reply(44), info(152);
+    PutBe(&reply, 12, 41, 2);
+    PutBe(&info, 0, 41, 2);
+    PutBe(&info, 2, 43, 2);
+    PutBe(&info, 136, static_cast<uint32_t>(second.size()), 4);
+    std::vector<uint8_t> firstChunk(10 + head.size());
+    PutBe(&firstChunk, 0, 41, 2);
+    PutBe(&firstChunk, 2, 12, 2);
+    PutBe(&firstChunk, 8, static_cast<uint16_t>(head.size()), 2);
+    std::copy(head.begin(), head.end(), firstChunk.begin() + 10);
+    // After the window closed: the message and the second download close
+    // (in either order), then the rest of the picture comes anyway.
+    const std::string rest = MessageData(body_) + ServeFetch(40, peer::PicturePng(0)) + "take 68\ntake 12\n" +
+                             "send 196 " + HexOf(reply) + "\nsend 136 " + HexOf(info) + "\nsend 136 " +
+                             HexOf(firstChunk) + "\n" + "take 12 count=2\n" + ObjDataLine(41, 12, tail) +
+                             ObjDataLine(41, 24, {}) + "logoff\n";
+    Open(5910, 0, rest);
+    CBody* body = message->GetBody();
+    ASSERT_TRUE(Drive([&] {
+        CBodyAttach* current = body->GetCurrentDownload();
+        return current && current->AttachmentIndex() == 1 && current->Received() == 40;
+    })) << peer.TranscriptText();
+    EXPECT_EQ(Images()[0]->GetViewState(), kViewReadyToView);
+    EXPECT_EQ(Images()[1]->GetViewState(), kViewDownloading);
+    message->GetDirectedWind()->Close();
+    EXPECT_EQ(body->GetCurrentDownload(), nullptr);
+    ASSERT_TRUE(Drive([&] { return Taken(12).size() == 3; })) << peer.TranscriptText();
+    // Let the rest of the picture arrive and the idle pass delete what went.
+    Drive([] { return false; }, 500);
+    std::vector<std::string> closed = Closed();
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, (std::vector<std::string>{"0021", "0028", "0029"}));
+    EXPECT_EQ(Taken(68).size(), 2u) << "the third picture was asked for";
+    if (!conn->IsValidCQVServObject(message)) message = nullptr;
+}
+
+// A picture's request: {items' length 24, 1, item 1000 the message, item
+// 1001 -1 for the body, item 1009 the attachment index}, each item a short.
+TEST(BodyAttachRecord, TheReferenceOfAnAttachmentPacksThreeShortItems) {
+    tReqData record{};
+    ASSERT_EQ(PackAttachmentOOQ(&record, 0x1234, -1, 7), 0);
+    int16_t length = 0, count = 0;
+    std::memcpy(&length, record.bytes, 2);
+    std::memcpy(&count, record.bytes + 2, 2);
+    EXPECT_EQ(length, 24);
+    EXPECT_EQ(count, 1);
+    const uint8_t items[24] = {0x03, 0xe8, 0, 4, 0, 7, 0x12, 0x34, 0x03, 0xe9, 0, 4, 0, 7, 0xff, 0xff,
+                               0x03, 0xf1, 0, 4, 0, 7, 0, 7};
+    EXPECT_EQ(std::memcmp(record.bytes + 4, items, sizeof items), 0);
 }
 
 }  // namespace
