@@ -181,6 +181,12 @@ public:
     // for it while the data still come) when the pane holds nothing yet.
     void VoiceAttachmentArrived(int32_t index);
 
+    // Save Attachment (161, viewing with Control held), View File (339) when
+    // the voice pane declines it, the first attachment's line opened (166)
+    // and the deletion of attachment gCmdArg (386); 0 for other commands.
+    long DoAttachmentCommand(long command);
+    void UpdateMenus() override;
+
     // ---- The director ----
     // Save (5) on the account form stores the user ID and the password's
     // digest in the connection's settings document and closes.

@@ -9,6 +9,9 @@
 #include "client/hostorder.h"
 #include "client/transferhooks.h"
 #include "foundation/dialogs.h"
+#include "framework/forms/group.h"
+#include "framework/windows/app.h"
+#include "framework/windows/commandhandler.h"
 #include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
@@ -30,16 +33,6 @@ std::string ItemName(const tMLItem& item) { return PString(item.GetObjName()); }
 
 bool Embedded(const tMLItem& item) { return (item.Status() & (kAttachEmbedded | kAttachAlsoEmbedded)) != 0; }
 
-// "name  12K": the attachment's line in the envelope.
-std::string AttachmentLine(const tMLItem& item) {
-    std::string text = PString(item.GetObjName());
-    const std::string subject = PString(item.GetSubject());
-    if (!subject.empty()) text += " / " + subject;
-    const int32_t size = ItemSizeToLong(item.fEntry.sizeWord);
-    text += "  " + std::to_string(size) + "K";
-    return text;
-}
-
 }  // namespace
 
 void CFormDoc::TakeAttachment(tReplyData* reply) {
@@ -50,7 +43,7 @@ void CFormDoc::TakeAttachment(tReplyData* reply) {
     const bool known = static_cast<size_t>(index) < fAttachments.size();
     if (!known) fAttachments.resize(static_cast<size_t>(index) + 1);
     fAttachments[static_cast<size_t>(index)] = item;
-    if (!known && fForm && !Embedded(item)) fForm->NewAttach(index, AttachmentLine(item));
+    if (!known && fForm && !Embedded(item)) fForm->NewAttach(index);
     if (!known) VoiceAttachmentArrived(index);
 }
 
@@ -140,4 +133,34 @@ int CFormDoc::SaveEmbeddedAttachmentByName(const std::string& name, bool view) {
         return result == 0 ? 0 : -1;
     }
     return -1;
+}
+
+long CFormDoc::DoAttachmentCommand(long command) {
+    constexpr long kCmdSaveAttachment = 161, kCmdOpenFirstAttachment = 166, kCmdViewFile = 339,
+                   kCmdDeleteAttachment = 386;
+    switch (command) {
+        case kCmdSaveAttachment:
+            if (fForm) fForm->SaveFormAttachment(gEvent.control != 0);
+            return 1;
+        case kCmdViewFile:
+            if (fForm) fForm->SaveFormAttachment(true);
+            return 1;
+        case kCmdOpenFirstAttachment: {
+            CGroup* group = fForm ? fForm->GetGroupPtr(kEnvAttachments) : nullptr;
+            if (!group || group->GetNumChildren() == 0) return 0;
+            for (int32_t i = 0; i < group->GetNumChildren(); ++i) group->GetNthChild(i)->SetSelect(i == 0);
+            fForm->SaveFormAttachment(true);
+            return 1;
+        }
+        case kCmdDeleteAttachment:
+            DeleteAttachment(static_cast<int32_t>(gCmdArg));
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void CFormDoc::UpdateMenus() {
+    if (fForm) fForm->EnableSaveAttachemtInMenu();
+    CViewDirector::UpdateMenus();
 }

@@ -225,5 +225,5 @@ void CMessage::UpdateMenus() {
         }
         OfferOptions();
     }
-    CViewDirector::UpdateMenus();
+    CFormDoc::UpdateMenus();
 }

@@ -121,7 +121,7 @@ const char kPicturesWorld[] =
     "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
     "folder name=Mailbox rows=2 rect=60,120,300,700\n"
     "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Pictures from the trip\" "
-    "body=\"Three pictures:\" pictures=3 rect=40,360,640,900\n"
+    "body=\"Three pictures:\" pictures=3 attachments=2 rect=40,360,640,900\n"
     "message folder=Mailbox row=1 from=\"Bo Chen\" to=\"Demo User\" subject=\"Slow pictures\" "
     "body=\"These come slowly.\" pictures=3 picture-stall-ms=4000 rect=40,360,640,900\n";
 

@@ -49,7 +49,11 @@
 #include "tests/harness/recording_app.h"
 #include "tests/objects/msgwin_fixtures.h"
 #include "tests/peer/peer_bodypictures.h"
+#include "objects/attachbox.h"
 #include "objects/bodyattach.h"
+#include "client/transferhooks.h"
+#include "framework/forms/group.h"
+#include "framework/windows/textoutstream.h"
 #include "document/docimage.h"
 
 namespace {
@@ -1050,6 +1054,121 @@ TEST_F(BodyPicturesTest, ClosingTheWindowDuringTheFetchDisposesOfTheQueue) {
     EXPECT_EQ(closed, (std::vector<std::string>{"0021", "0028", "0029"}));
     EXPECT_EQ(Taken(68).size(), 2u) << "the third picture was asked for";
     if (!conn->IsValidCQVServObject(message)) message = nullptr;
+}
+
+// A received message with two files attached: each has its own line in the
+// envelope, which draws the document's record (name and size, written out
+// as "name, tab, subject, tab, size"). Save Attachment downloads the selected
+// files, View File fetches only the first of them to be opened, and a line is
+// picked for the user when none is selected; a deleted attachment's line goes
+// and the lines after it follow their records' new indexes.
+class AttachmentLinesTest : public MessagePeerTest {
+protected:
+    struct Fetch {
+        int16_t index;
+        int32_t options;
+    };
+    static std::vector<Fetch>& Fetches() {
+        static std::vector<Fetch> fetches;
+        return fetches;
+    }
+    static int Record(const tMLItem& item, CQVConnObject*, int32_t options, int*, int*, int* result, CDirectedView*,
+                      uint16_t) {
+        Fetches().push_back({item.fIndex, options});
+        *result = 0;
+        return 3;
+    }
+    void SetUp() override {
+        MessagePeerTest::SetUp();
+        saved_ = TransferHooks().downloadOrView;
+        TransferHooks().downloadOrView = Record;
+        Fetches().clear();
+    }
+    void TearDown() override {
+        TransferHooks().downloadOrView = saved_;
+        MessagePeerTest::TearDown();
+    }
+    std::vector<CAttachBox*> Lines() {
+        std::vector<CAttachBox*> out;
+        CGroup* group = message->GetForm()->GetGroupPtr(kEnvAttachments);
+        for (int32_t i = 0; group && i < group->GetNumChildren(); ++i)
+            out.push_back(dynamic_cast<CAttachBox*>(group->GetNthChild(i)));
+        return out;
+    }
+    void Select(std::initializer_list<int> lines) {
+        std::vector<CAttachBox*> all = Lines();
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i]->SetSelect(std::find(lines.begin(), lines.end(), static_cast<int>(i)) != lines.end());
+    }
+
+    decltype(TransferHooks().downloadOrView) saved_ = nullptr;
+};
+
+TEST_F(AttachmentLinesTest, EachFileHasALineThatSavesViewsAndFollowsDeletions) {
+    std::string rest;
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint8_t> a =
+            peer::AttachmentRecord(i, "file" + std::to_string(i + 1) + ".txt", false, 12 * (i + 1), 0x54455854u, 0);
+        PutBe(&a, 0, 33, 2);
+        rest += "send 136 " + HexOf(a) + "\n";
+    }
+    rest += ObjDataLine(33, 24, {}) + "take 11\nlogoff\n";
+    Open(5910, 0x20, rest);
+    ASSERT_TRUE(Drive([&] { return Lines().size() == 2; })) << peer.TranscriptText();
+    class Out : public CTextOutStream {
+    public:
+        int Write(const unsigned char* text, long length) override {
+            s.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+            return 0;
+        }
+        std::string s;
+    };
+    const char* const kWritten[] = {"file1.txt\t\t12K", "file2.txt\t\t24K"};
+    for (int i = 0; i < 2; ++i) {
+        CAttachBox* line = Lines()[static_cast<size_t>(i)];
+        ASSERT_NE(line, nullptr);
+        int32_t index = -1;
+        EXPECT_TRUE(line->GetLong(&index));
+        EXPECT_EQ(index, i);
+        Out out;
+        line->SaveToStream(&out);
+        EXPECT_EQ(out.s, kWritten[i]);
+    }
+
+    struct Case {
+        const char* what;
+        std::initializer_list<int> selected;
+        long command;
+        std::vector<std::pair<int16_t, int32_t>> fetched;  // index, options
+    };
+    const Case cases[] = {
+        {"save both", {0, 1}, 161, {{0, 0}, {1, 0}}},
+        {"view the first of both", {0, 1}, 339, {{0, 1}}},
+        {"view the second", {1}, 339, {{1, 1}}},
+        {"nothing selected: the first line", {}, 161, {{0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Select(c.selected);
+        Fetches().clear();
+        EXPECT_EQ(message->DoCommand(c.command), 1);
+        std::vector<std::pair<int16_t, int32_t>> got;
+        for (const Fetch& f : Fetches()) got.emplace_back(f.index, f.options);
+        EXPECT_EQ(got, c.fetched);
+    }
+
+    // The first attachment goes (request 11: the object, part 7, index 0);
+    // the second's line now shows record 0.
+    message->DeleteAttachment(0);
+    ASSERT_TRUE(Drive([&] { return Taken(11).size() == 1; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(11)[0].substr(0, 12), "002100070000");
+    ASSERT_EQ(Lines().size(), 1u);
+    int32_t index = -1;
+    Lines()[0]->GetLong(&index);
+    EXPECT_EQ(index, 0);
+    Out out;
+    Lines()[0]->SaveToStream(&out);
+    EXPECT_EQ(out.s, "file2.txt\t\t24K");
 }
 
 // A picture's request: {items' length 24, 1, item 1000 the message, item

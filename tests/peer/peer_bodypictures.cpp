@@ -85,25 +85,33 @@ PictureBody MakePictureBody(const std::string& text, int count, int charset) {
             AppendRun(&x, "\r", plain, nullptr, nullptr);
             body.text += "\r";
         }
-        // The attachment's record (object data 7, its object id left for the
-        // server to fill): the index, the list entry (type 6, a file;
-        // embedded; 1 KB), the name and the Mac type and creator.
-        std::vector<uint8_t> a(72);
-        PutBe16(&a[2], 7);
-        PutBe16(&a[4], static_cast<uint16_t>(i));
-        a[8] = 6;
-        PutBe32(&a[10], 0xE1000000u);
-        a[14] = static_cast<uint8_t>(kEmbedded);
-        a[15] = static_cast<uint8_t>(kEmbedded >> 8);
-        PutBe16(&a[22], 1);
-        a[24] = static_cast<uint8_t>(name.size());
-        std::memcpy(&a[25], name.data(), name.size());
-        PutBe32(&a[64], 0x504E4766u);  // 'PNGf'
-        PutBe32(&a[68], 0x6F676C65u);  // 'ogle'
+        std::vector<uint8_t> a = AttachmentRecord(i, name, true, 1, 0x504E4766u, 0x6F676C65u);
         body.attachments.push_back(a);
     }
     x.ExportTQContent(&body.styles, static_cast<uint16_t>(charset), false);
     return body;
+}
+
+std::vector<uint8_t> AttachmentRecord(int index, const std::string& name, bool embedded, int kilobytes, uint32_t type,
+                                      uint32_t creator) {
+    // Object data 7, the object id left for the server to fill: the index,
+    // the list entry (type 6, a file; its status; its size in kilobytes), the
+    // name (40 bytes from 24, its length first) and the Mac type and creator.
+    std::vector<uint8_t> a(72);
+    PutBe16(&a[2], 7);
+    PutBe16(&a[4], static_cast<uint16_t>(index));
+    a[8] = 6;
+    PutBe32(&a[10], 0xE1000000u);
+    const uint16_t status = embedded ? kEmbedded : 0;
+    a[14] = static_cast<uint8_t>(status);
+    a[15] = static_cast<uint8_t>(status >> 8);
+    PutBe16(&a[22], static_cast<uint16_t>(kilobytes));
+    const std::string n = name.substr(0, 39);
+    a[24] = static_cast<uint8_t>(n.size());
+    std::memcpy(&a[25], n.data(), n.size());
+    PutBe32(&a[64], type);
+    PutBe32(&a[68], creator);
+    return a;
 }
 
 bool ReadPictureRequest(const std::vector<uint8_t>& p, int16_t* obj, int16_t* sub, int16_t* index) {

@@ -36,6 +36,11 @@ std::vector<uint8_t> PicturePng(int index);
 // The attachment name of picture `index`.
 std::string PictureName(int index);
 
+// The record of attachment `index` (object data 7, the message's id to be put
+// at byte 0): a file named `name` of that many kilobytes, embedded in the
+// body or not, with its Mac type and creator.
+std::vector<uint8_t> AttachmentRecord(int index, const std::string& name, bool embedded, int kilobytes, uint32_t type,
+                                      uint32_t creator);
 // Reads a request 68 of an attachment reference: false when it is not one.
 bool ReadPictureRequest(const std::vector<uint8_t>& p, int16_t* obj, int16_t* sub, int16_t* index);
 

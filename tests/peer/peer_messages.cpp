@@ -256,6 +256,13 @@ void MessageServer::Open(int16_t folder, int row, int16_t id) {
         if (!Send(a)) return;
     }
     if (m.pictures > 0) withPictures_[id] = m;
+    // The files attached to the message, each with a line in the envelope.
+    for (int i = 0; i < m.attachments; ++i) {
+        std::vector<uint8_t> a = AttachmentRecord(m.pictures + i, "file" + std::to_string(i + 1) + ".txt", false,
+                                                  12 * (i + 1), 0x54455854u, 0x74747874u);
+        PutBe16(&a[0], static_cast<uint16_t>(id));
+        if (!Send(a)) return;
+    }
     size_t pieces = 0;
     for (size_t at = 0; at < body.size(); at += static_cast<size_t>(m.piece), ++pieces) {
         const size_t n = std::min<size_t>(static_cast<size_t>(m.piece), body.size() - at);

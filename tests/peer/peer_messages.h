@@ -12,7 +12,8 @@
 // split between two pieces); `styles=old` sends a compact style stream
 // (object data 32) that sets the first line bold and the second red; `draft`
 // sets the editable flag (0x20) of the open reply; `form` is the form id of
-// the open record (0: the server's message form, 141); `pictures` puts that
+// the open record (0: the server's message form, 141); `attachments` attaches
+// that many text files "file1.txt", ... of 12, 24, ... KB; `pictures` puts that
 // many pictures after the text, each an embedded attachment the client fetches
 // by request 68 (tests/peer/peer_bodypictures.h), and sends the styles as the
 // native stream (object data 42); the second picture pauses `picture-stall-ms`
