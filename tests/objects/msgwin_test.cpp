@@ -49,6 +49,8 @@
 #include "tests/harness/recording_app.h"
 #include "tests/objects/msgwin_fixtures.h"
 #include "tests/peer/peer_bodypictures.h"
+#include "tests/peer/peer_records.h"
+#include "document/docexchange.h"
 #include "objects/attachbox.h"
 #include "objects/bodyattach.h"
 #include "client/transferhooks.h"
@@ -427,6 +429,26 @@ TEST_F(MessagePeerTest, FromVersion5565TheNewFormatStylesFollowTheCompactOnes) {
     EXPECT_EQ(Taken(10)[0], "00210006" "0000" "00000000" "0005" "48656c6c6f");
     EXPECT_EQ(Taken(10)[1].substr(0, 20), "00210020000000000000") << Taken(10)[1];
     EXPECT_EQ(Taken(10)[2].substr(0, 20), "0021002a000000000000") << Taken(10)[2];
+    // What the server keeps is a native stream of its own: its runs dress the
+    // five characters typed, and it carries no text (that went as kind 6).
+    std::vector<uint8_t> record;
+    ASSERT_TRUE(peer::FromHex(Taken(10)[2], &record));
+    ASSERT_GE(record.size(), 12u);
+    const size_t count = ((record[10] << 8) | record[11]) & 0x7FFF;
+    ASSERT_EQ(record.size(), 12 + count);
+    CDocExchange stream;
+    ASSERT_EQ(stream.ImportTQContent(record.data() + 12, count, 1252), 1);
+    tCmpHeader header;
+    stream.GetHeader(&header);
+    EXPECT_EQ(header.textLength, 0);
+    ASSERT_GE(header.runCount, 1);
+    int32_t dressed = 0;
+    for (int32_t i = 0; i < header.runCount; ++i) {
+        tCmpRunRec run;
+        ASSERT_EQ(stream.GetRun(i, &run), 1);
+        dressed += run.length;
+    }
+    EXPECT_EQ(dressed, 5);
 }
 
 TEST_F(MessagePeerTest, ABodyClearedWholeDeletesTheServersStyleStreamInsteadOfSendingOne) {
