@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "document/docimage.h"
 
@@ -29,6 +30,15 @@ public:
     // Data at hand are offered for saving; otherwise the attachment is
     // downloaded into the download folder.
     int Save(CFile* file, int launch) override;
+    // A picture put into an editable body goes to the server as an
+    // attachment of the message under the image's name: its bytes are staged
+    // in a file of the program's private temporary folder, which the upload
+    // deletes once its last packet is sent. 0, -1 when there is nothing to
+    // upload (no message, no name, no data), or the upload's error.
+    int AttachImage() override;
+    // Where pictures wait for their upload (a folder of the private
+    // temporary folder); empty when it cannot be had.
+    static std::string StagingFolder();
 
 private:
     CBody* fBody;

@@ -10,7 +10,11 @@
 // goes back (request 9, attribute 3) when an option changes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -52,6 +56,9 @@
 #include "tests/peer/peer_records.h"
 #include "document/docexchange.h"
 #include "objects/attachbox.h"
+#include "platform/locations.h"
+#include "foundation/handles.h"
+#include "framework/exchange/parceltypes.h"
 #include "objects/bodyattach.h"
 #include "client/transferhooks.h"
 #include "framework/forms/group.h"
@@ -1191,6 +1198,66 @@ TEST_F(AttachmentLinesTest, EachFileHasALineThatSavesViewsAndFollowsDeletions) {
     Out out;
     Lines()[0]->SaveToStream(&out);
     EXPECT_EQ(out.s, "file2.txt\t\t24K");
+}
+
+// A picture put into a draft's body goes to the server as an attachment of
+// the message under the picture's name: its bytes wait in a file of the
+// program's private temporary folder, and the upload deletes that file once
+// it is sent.
+class PictureUploadTest : public MessagePeerTest {
+protected:
+    struct Upload {
+        int16_t object;
+        std::string path, bytes;
+        bool deleteAfter;
+    };
+    static std::vector<Upload>& Uploads() {
+        static std::vector<Upload> uploads;
+        return uploads;
+    }
+    static int Record(CQVConnObject*, int16_t objectID, const std::string& path, bool deleteAfter) {
+        std::ifstream in(path, std::ios::binary);
+        Uploads().push_back({objectID, path, std::string(std::istreambuf_iterator<char>(in), {}), deleteAfter});
+        return 0;
+    }
+    void SetUp() override {
+        MessagePeerTest::SetUp();
+        saved_ = TransferHooks().uploadAttachment;
+        TransferHooks().uploadAttachment = Record;
+        Uploads().clear();
+    }
+    void TearDown() override {
+        TransferHooks().uploadAttachment = saved_;
+        MessagePeerTest::TearDown();
+    }
+    decltype(TransferHooks().uploadAttachment) saved_ = nullptr;
+};
+
+TEST_F(PictureUploadTest, APictureInsertedIntoADraftIsUploadedUnderItsNameFromAPrivateFile) {
+    Open(5910, 0x20, ObjDataLine(33, 24, {}) + "logoff\n");
+    CDocEditPane* pane = message->GetBody()->GetPane();
+    const std::vector<uint8_t> png = peer::PicturePng(2);
+    TQHandle data = 0;
+    ASSERT_EQ(TQPtrToHandle(png.data(), &data, static_cast<uint32_t>(png.size())), 0);
+    ASSERT_EQ(pane->InsertImage(&data, dtPNG, 0, 0), 1);
+    if (data) TQDispose(&data);
+    ASSERT_NE(pane->FirstImage(), nullptr);
+    const std::string name = pane->FirstImage()->AttachName().value_or("");
+    ASSERT_FALSE(name.empty());
+    ASSERT_EQ(Uploads().size(), 1u);
+    const Upload& u = Uploads()[0];
+    EXPECT_EQ(u.object, 33);
+    EXPECT_TRUE(u.deleteAfter);
+    EXPECT_EQ(std::filesystem::path(u.path).filename().string(), name);
+    EXPECT_EQ(u.bytes, std::string(png.begin(), png.end()));
+    // The file waits where only this user can reach it.
+    const std::string temp = QvTempFolder();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(u.path.rfind(temp + "/", 0), 0u) << u.path;
+    struct stat st {};
+    ASSERT_EQ(stat(temp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    std::filesystem::remove(u.path);
 }
 
 // A picture's request: {items' length 24, 1, item 1000 the message, item
