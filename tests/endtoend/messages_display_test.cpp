@@ -50,6 +50,20 @@ int Colours(const Geometry& g, const std::string& path) {
     return std::atoi(n.c_str());
 }
 
+// A double click on the desktop's Mailbox row opens the folder of two rows;
+// empty when its window is on the screen, else what went wrong.
+std::string OpenMailbox(ShownDesktop& shown, std::string* mailbox, Geometry* geometry) {
+    const Geometry d = shown.geometry;
+    if (std::system(("xdotool mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1").c_str()) != 0)
+        return "xdotool failed";
+    if (!shown.peer.WaitFor("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)")) return shown.peer.Text();
+    *mailbox = FindWindow("Mailbox");
+    if (mailbox->empty()) return "no Mailbox window";
+    Pause(1500);
+    *geometry = GeometryOf(*mailbox);
+    return {};
+}
+
 TEST(DisplayMessages, AMailboxRowOpensItsMessageAndADraftSendsItsTyping) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "import", "convert"});
@@ -60,13 +74,10 @@ TEST(DisplayMessages, AMailboxRowOpensItsMessageAndADraftSendsItsTyping) {
     WorldPeer& peer = shown.peer;
     ClientHome& home = shown.home;
     Client& client = *shown.client;
-    const Geometry d = shown.geometry;
-    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
-    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)")) << peer.Text();
-    const std::string mailbox = FindWindow("Mailbox");
-    ASSERT_FALSE(mailbox.empty());
-    Pause(1500);
-    const Geometry m = GeometryOf(mailbox);
+    std::string mailbox;
+    Geometry m;
+    why = OpenMailbox(shown, &mailbox, &m);
+    ASSERT_TRUE(why.empty()) << why;
     // The received message: its window is titled with its subject and shows
     // the envelope and the styled body, as tests/reference/message_window.png
     // shows it (drawn with the pinned fonts).
@@ -161,13 +172,10 @@ TEST(DisplayMessages, ThreePicturesOfABodyComeOneAtATimeAndAMessageClosedMeanwhi
     WorldPeer& peer = shown.peer;
     ClientHome& home = shown.home;
     Client& client = *shown.client;
-    const Geometry d = shown.geometry;
-    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
-    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)")) << peer.Text();
-    const std::string mailbox = FindWindow("Mailbox");
-    ASSERT_FALSE(mailbox.empty());
-    Pause(1500);
-    const Geometry m = GeometryOf(mailbox);
+    std::string mailbox;
+    Geometry m;
+    why = OpenMailbox(shown, &mailbox, &m);
+    ASSERT_TRUE(why.empty()) << why;
 
     // The first message: its pictures are asked for in the body's order, each
     // once (that the next is asked for only after the one before ended is
