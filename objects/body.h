@@ -1,5 +1,7 @@
 // The body of a message window: the rich text below the envelope. The body
-// hosts an editing pane: it fills the pane from the body text and style
+// is the editor host of the window (view 2, a child view the window owns)
+// and holds the editing pane, with the edit bar and the ruler above it while
+// a new message is written: it fills the pane from the body text and style
 // streams the server sends, reports every insertion and deletion to the
 // server as it happens, and sends the style streams once the user has been
 // quiet for a while or when the message flushes.
@@ -9,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "editor/doceditor.h"
 #include "editor/doceditpane.h"
 #include "editor/edithost.h"
 #include "framework/windows/timer.h"
@@ -61,13 +64,24 @@ private:
     CBody* fBody;
 };
 
-class CBody : public CDocEditHost {
+class CBody : public CDocEditor {
 public:
-    CBody() = default;
+    CBody();
     ~CBody() override;
 
-    // Makes the pane (view 2 of the window) in the rectangle. 0 or an error.
+    // Makes the body (view 2 of the window) in the rectangle with its
+    // editing pane, and for a message being written its edit bar and ruler.
+    // 0 or an error.
     int IBody(RECT* bounds, CView* parent, CCommandHandler* boss, CMessage* message, bool editable);
+    // The body's own kind of editing pane.
+    CDocEditPane* NewEditPane() override;
+    // The message is going: the body forgets it and the pictures it waited
+    // for (the window deletes the body with its other views).
+    void MessageGone() {
+        fIndicatorOn = false;
+        DeleteBodyAttachQueue();
+        fMessage = nullptr;
+    }
     // Object data 6 (text), 32 and 42 (styles) and 24 (end of data).
     void HandleObjData(tReplyData* reply);
     void FlushToServerEar(int reason);
@@ -79,20 +93,7 @@ public:
     void PaneChanged() {
         if (!fFlushing) SetFlushTimer();
     }
-    // The pane is being handed over (it stays alive).
-    void ReleasePane() { fPane = nullptr; }
-    // The pane is going with its window: the pictures it asked for are no
-    // longer wanted.
-    void PaneClosing() {
-        fIndicatorOn = false;  // its window goes with it
-        DeleteBodyAttachQueue();
-        fPane = nullptr;
-    }
-    // A pane released while the form above it was replaced comes back, with
-    // its text.
-    void RetakePane(CBodyPane* pane) { fPane = pane; }
-
-    CBodyPane* GetPane() const { return fPane; }
+    CBodyPane* GetPane() const { return static_cast<CBodyPane*>(GetEditPane()); }
     CMessage* GetMessage() const { return fMessage; }
     bool StylesRestored() const { return fStylesRestored != 0; }
     const std::string& PendingText() const { return fPending; }
@@ -157,7 +158,6 @@ private:
     void SendPriorityHint();
 
     CMessage* fMessage = nullptr;
-    CBodyPane* fPane = nullptr;
     std::string fPending;
     uint8_t fPendingLead = 0;
     uint32_t fLastFill = 0;

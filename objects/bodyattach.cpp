@@ -172,6 +172,9 @@ void CBodyAttach::TakeChunk(const uint8_t* record, int32_t room) {
 void CBodyAttach::TakeEnd() {
     CBody* body = fBody;
     CDocImage* image = fImage;
+    // The attachment's object is done with: it closes on the server before
+    // the next picture is asked for.
+    CloseObjectOnServer();
     TriggerNextDownload();
     if (fData && fReceived == fDataLength) {
         int32_t type = 0;

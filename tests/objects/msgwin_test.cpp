@@ -954,8 +954,7 @@ TEST_F(DirListPickTest, ThePatternTypedInTheListSearchesAgainAndFewerNamesReplac
 // attachment named in the native style stream: the server sends the
 // attachment records, the text and the styles, and the pictures are then
 // fetched by request 68 one at a time, the next only once the one before has
-// ended and been closed (request 12). With `partial` the second picture stops
-// after its first chunk and the script goes on from there.
+// ended and been closed (request 12).
 class BodyPicturesTest : public MessagePeerTest {
 protected:
     static constexpr int kPictures = 3;
@@ -1007,13 +1006,10 @@ protected:
 
 TEST_F(BodyPicturesTest, ThreePicturesAreFetchedOneAtATimeAndShown) {
     std::string rest = MessageData(body_);
-    // Each picture's end starts the next request; the finished picture's
-    // object closes after it.
-    for (int i = 0; i < kPictures; ++i) {
-        rest += ServeFetch(static_cast<int16_t>(40 + i), peer::PicturePng(i));
-        if (i > 0) rest += "take 12\n";
-    }
-    rest += "take 12\nlogoff\n";
+    // Each picture's object closes once its end came, and only then is the
+    // next picture asked for.
+    for (int i = 0; i < kPictures; ++i) rest += ServeFetch(static_cast<int16_t>(40 + i), peer::PicturePng(i)) + "take 12\n";
+    rest += "logoff\n";
     Open(5910, 0, rest);
     ASSERT_TRUE(Drive([&] {
         const std::vector<CDocImage*> images = Images();
@@ -1041,10 +1037,10 @@ TEST_F(BodyPicturesTest, ThreePicturesAreFetchedOneAtATimeAndShown) {
     EXPECT_EQ(body->BytesReceived(), body->BytesExpected());
 }
 
-// The window closes while the second picture is arriving: every download in
-// the queue goes, the third is never asked for, and the rest of the second
-// picture that still comes touches nothing of the closed body (the address
-// sanitizer would see it).
+// The window closes while the second picture is arriving: the body goes with
+// it and every download in its queue goes, the third is never asked for, and
+// the rest of the second picture that still comes touches nothing of the
+// closed body (the address sanitizer would see it).
 TEST_F(BodyPicturesTest, ClosingTheWindowDuringTheFetchDisposesOfTheQueue) {
     const std::vector<uint8_t> second = peer::PicturePng(1);
     ASSERT_GT(second.size(), 40u);
@@ -1061,7 +1057,7 @@ TEST_F(BodyPicturesTest, ClosingTheWindowDuringTheFetchDisposesOfTheQueue) {
     std::copy(head.begin(), head.end(), firstChunk.begin() + 10);
     // After the window closed: the message and the second download close
     // (in either order), then the rest of the picture comes anyway.
-    const std::string rest = MessageData(body_) + ServeFetch(40, peer::PicturePng(0)) + "take 68\ntake 12\n" +
+    const std::string rest = MessageData(body_) + ServeFetch(40, peer::PicturePng(0)) + "take 12\ntake 68\n" +
                              "send 196 " + HexOf(reply) + "\nsend 136 " + HexOf(info) + "\nsend 136 " +
                              HexOf(firstChunk) + "\n" + "take 12 count=2\n" + ObjDataLine(41, 12, tail) +
                              ObjDataLine(41, 24, {}) + "logoff\n";
@@ -1073,8 +1069,11 @@ TEST_F(BodyPicturesTest, ClosingTheWindowDuringTheFetchDisposesOfTheQueue) {
     })) << peer.TranscriptText();
     EXPECT_EQ(Images()[0]->GetViewState(), kViewReadyToView);
     EXPECT_EQ(Images()[1]->GetViewState(), kViewDownloading);
+    // The body goes with its window; the downloads it queued must not
+    // reach it afterwards.
     message->GetDirectedWind()->Close();
-    EXPECT_EQ(body->GetCurrentDownload(), nullptr);
+    body = nullptr;
+    EXPECT_EQ(message->GetBody(), nullptr);
     ASSERT_TRUE(Drive([&] { return Taken(12).size() == 3; })) << peer.TranscriptText();
     // Let the rest of the picture arrive and the idle pass delete what went.
     Drive([] { return false; }, 500);
