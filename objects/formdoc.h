@@ -81,6 +81,13 @@ enum : int16_t {
     kODFatList = 44,
 };
 
+// What may be done with an address a server form carries: opened at once
+// (the server's own), opened once the user agrees (a web page, a plain mail
+// address), or refused (any other scheme, a mail address that would attach
+// or delete a file).
+enum class tFormURLUse { kOpen, kAskFirst, kRefused };
+tFormURLUse FormURLUse(const std::string& url);
+
 // The error of an index beyond what a list takes.
 inline constexpr int32_t kErrTooManyItems = 4051;
 inline constexpr int32_t kMaxFieldIndex = 1024;
@@ -185,6 +192,15 @@ public:
     // the voice pane declines it, the first attachment's line opened (166)
     // and the deletion of attachment gCmdArg (386); 0 for other commands.
     long DoAttachmentCommand(long command);
+    // Next and Previous Help Document (388, 389) and a dynamic button (390):
+    // the address of field 8023, 8024 or 13302 is opened as FormURLUse
+    // allows; 0 for other commands.
+    long DoURLCommand(long command);
+    // The address in the field (at most 499 bytes, blanks trimmed); empty
+    // when there is none.
+    std::string FormURLText(int16_t field) const;
+    // Offers 388 to 390 when their fields hold an address.
+    void EnableURLCommands();
     void UpdateMenus() override;
 
     // ---- The director ----

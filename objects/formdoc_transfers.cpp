@@ -162,5 +162,6 @@ long CFormDoc::DoAttachmentCommand(long command) {
 
 void CFormDoc::UpdateMenus() {
     if (fForm) fForm->EnableSaveAttachemtInMenu();
+    EnableURLCommands();
     CViewDirector::UpdateMenus();
 }

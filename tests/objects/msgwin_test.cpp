@@ -1259,6 +1259,42 @@ TEST_F(PictureUploadTest, APictureInsertedIntoADraftIsUploadedUnderItsNameFromAP
     std::filesystem::remove(u.path);
 }
 
+// The addresses of a server form's help and button fields: the server's own
+// open at once, web pages and plain mail addresses only once the user agrees,
+// and everything else (other schemes, an address naming another host without
+// a scheme, a mail address that would attach or delete a file, however it is
+// spelled or escaped) never.
+TEST(FormURLs, OnlyTheServersOwnWebPagesAndPlainMailAddressesOpen) {
+    struct Case {
+        const char* url;
+        tFormURLUse use;
+    };
+    const Case cases[] = {
+        {"zov://server/Help/Index", tFormURLUse::kOpen},
+        {"ZOV://server/Help", tFormURLUse::kOpen},
+        {"Help/Next", tFormURLUse::kOpen},
+        {"#section-2", tFormURLUse::kOpen},
+        {"/Help/page:2", tFormURLUse::kOpen},
+        {"http://example.com/help", tFormURLUse::kAskFirst},
+        {"HTTPS://example.com/help", tFormURLUse::kAskFirst},
+        {"mailto:ann@example.com", tFormURLUse::kAskFirst},
+        {"mailto:ann@example.com?subject=Hello&body=Hi", tFormURLUse::kAskFirst},
+        {"mailto:ann@example.com?attach=/etc/passwd", tFormURLUse::kRefused},
+        {"mailto:ann@example.com?subject=x&Attach=/etc/passwd", tFormURLUse::kRefused},
+        {"mailto:ann@example.com?subject=x%26attach%3D%2Fetc%2Fpasswd", tFormURLUse::kRefused},
+        {"mailto:ann@example.com?subject=x%2526attach%253D%252Fetc", tFormURLUse::kRefused},
+        {"mailto:ann@example.com?deletefile=1", tFormURLUse::kRefused},
+        {"file:///etc/passwd", tFormURLUse::kRefused},
+        {"javascript:alert(1)", tFormURLUse::kRefused},
+        {"data:text/html,hello", tFormURLUse::kRefused},
+        {"ftp://example.com/x", tFormURLUse::kRefused},
+        {"//other.example.com/Help", tFormURLUse::kRefused},
+        {"", tFormURLUse::kRefused},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormURLUse(c.url), c.use) << c.url;
+}
+
+
 // A picture's request: {items' length 24, 1, item 1000 the message, item
 // 1001 -1 for the body, item 1009 the attachment index}, each item a short.
 TEST(BodyAttachRecord, TheReferenceOfAnAttachmentPacksThreeShortItems) {
