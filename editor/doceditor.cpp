@@ -89,9 +89,11 @@ int CDocEditor::IDocEditor(int id, RECT* rect, CView* view, CCommandHandler* han
     return 0;
 }
 
+CDocEditPane* CDocEditor::NewEditPane() { return new CDocEditPane(prefs); }
+
 void CDocEditor::InstallEditPane() {
     if (editPane) return;
-    auto* pane = new CDocEditPane(prefs);
+    CDocEditPane* pane = NewEditPane();
     if (!pane) return;
     pane->SetHost(this);
     pane->SetEditPrivs(editPrivs);

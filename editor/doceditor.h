@@ -54,6 +54,9 @@ public:
     // the editing pane and shows the bars as the flags and settings say.
     int IDocEditor(int id, RECT* rect, CView* view, CCommandHandler* handler, uint16_t flags);
     void InstallEditPane();
+    // The editing pane InstallEditPane makes; hosts that watch their pane's
+    // keys make their own kind.
+    virtual CDocEditPane* NewEditPane();
 
     // ---- Framework overrides ----
     void Flush() override;

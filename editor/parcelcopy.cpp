@@ -404,7 +404,9 @@ int CDocEditPane::InsertParcelRun(CDocExchange* content, int32_t n, int32_t* off
                                 image = i;
                     }
                     if (!image) {
-                        image = new CDocImage;
+                        // The host's kind of image: a message's pictures
+                        // know their attachments.
+                        image = CreateDocImage();
                         if (object->attachName)
                             image->SetAttachName(object->attachName->data(), int32_t(object->attachName->size()), 0);
                         TQHandle h = 0;

@@ -12,7 +12,11 @@
 #include "foundation/handles.h"
 #include "foundation/sysservices.h"
 #include "framework/windows/undo.h"
+#include "client/enclosingwind.h"
+#include "client/transferhooks.h"
 #include "link/byteorder.h"
+#include "objects/attachedimage.h"
+#include "objects/bodyattach.h"
 #include "objects/formdoc.h"
 #include "objects/message.h"
 
@@ -22,6 +26,8 @@ constexpr int kRecordBytes = 10;
 constexpr int kReqDelete = 11;
 constexpr int kReqPriorityHint = 18;
 constexpr int kBodyTextKind = 6;
+constexpr int kBodyViewID = 2;
+constexpr int kErrNoBodyPane = 6001;
 
 std::string HandleBytes(TQHandle h) {
     if (!h) return {};
@@ -77,7 +83,14 @@ void CBodyPane::DoKeyDown(char ch, char key) {
 // ---------------------------------------------------------------------------
 // Setting up.
 
-CBody::~CBody() = default;
+CBody::CBody() : CDocEditor(TQGetLocalPrefs()) {}
+
+CBody::~CBody() {
+    DeleteBodyAttachQueue();
+    ShowDownloadIndicator(false);
+}
+
+CDocEditPane* CBody::NewEditPane() { return new CBodyPane(this); }
 
 int CBody::IBody(RECT* bounds, CView* parent, CCommandHandler* boss, CMessage* message, bool editable) {
     fMessage = message;
@@ -88,14 +101,13 @@ int CBody::IBody(RECT* bounds, CView* parent, CCommandHandler* boss, CMessage* m
         fClientCharset = BestCharsetTranslation(fServerCharset);
         if (CQVConnObject* conn = message->GetCQVConnObj()) fServerVersion = conn->GetServerVersion();
     }
-    auto* pane = new CBodyPane(this);
-    if (int e = pane->IDocEditPane(2, bounds, parent, boss)) {
-        delete pane;
-        return e;
-    }
-    fPane = pane;
-    fPane->SetHost(this);
-    fPane->SetEditable(editable ? 1 : 0);
+    // A message being written shows the edit bar and the ruler.
+    const uint16_t flags = editable ? (kShowEditBar | kShowRuler) : 0;
+    if (int e = IDocEditor(kBodyViewID, bounds, parent, boss, flags)) return e;
+    InstallEditPane();
+    CBodyPane* pane = GetPane();
+    if (!pane) return kErrNoBodyPane;
+    pane->SetEditable(editable ? 1 : 0);
     return 0;
 }
 
@@ -104,7 +116,7 @@ bool CBody::LoggedIn() const {
     return conn && conn->GetSessionState() == kStateLoggedIn && conn->GetLCB();
 }
 
-bool CBody::Editable() const { return fEditable && fPane; }
+bool CBody::Editable() const { return fEditable && GetPane(); }
 
 long CBody::MyObjID() { return fMessage ? fMessage->GetObjID() : -1; }
 
@@ -183,40 +195,41 @@ void CBody::TakeStyles(int16_t type, const uint8_t* bytes, int32_t length, bool 
 }
 
 void CBody::RestoreEditorStyles() {
-    if (!fStylesPending || !fPane) return;
+    if (!fStylesPending || !GetPane()) return;
     bool ok = true;
     if (fNewStylesPresent) {
-        ok = fPane->RestoreStyles(fNewStyles.data(), static_cast<long>(fNewStyles.size()), fServerCharset,
+        ok = GetPane()->RestoreStyles(fNewStyles.data(), static_cast<long>(fNewStyles.size()), fServerCharset,
                                   fClientCharset) != 0;
         if (!ok) TQprintf("Corrupt dDocEditData stream deleted.\n");
     } else if (fOldStyles.size() >= 4 && (static_cast<uint8_t>(fOldStyles[2]) | static_cast<uint8_t>(fOldStyles[3]))) {
         const size_t header =
             CmpStyleDataLen(reinterpret_cast<const uint8_t*>(fOldStyles.data()), fOldStyles.size());
         ok = header > 0 && header < fOldStyles.size() &&
-             fPane->RestoreStyles(fOldStyles.data() + header, static_cast<long>(fOldStyles.size() - header),
+             GetPane()->RestoreStyles(fOldStyles.data() + header, static_cast<long>(fOldStyles.size() - header),
                                   fServerCharset, fClientCharset) != 0;
         if (!ok) TQprintf("Corrupt compund style stream deleted.\n");
     } else {
         const long textLength = fMessage && fMessage->GetOpenRecord().dataLength > 0
                                     ? static_cast<long>(fMessage->GetOpenRecord().dataLength)
                                     : -1;
-        ok = fPane->RestoreStylesOld(fOldStyles.data(), static_cast<long>(fOldStyles.size()), textLength) != 0;
+        ok = GetPane()->RestoreStylesOld(fOldStyles.data(), static_cast<long>(fOldStyles.size()), textLength) != 0;
         if (!ok) TQprintf("Corrupt dStyleData stream deleted.\n");
     }
     if (!ok) {
         fStylesPending = 0;
         fNewStylesPresent = 0;
-        if (fEditable) fPane->SetDirty();
+        if (fEditable) GetPane()->SetDirty();
     }
     fStylesRestored = 1;
     fOldStyles.clear();
     fNewStyles.clear();
+    if (GetPane()->ImagesEnabled()) GetPane()->LoadImages();
 }
 
 void CBody::FlushToEditor(bool force) {
     fLastFill = static_cast<uint32_t>(TQTickCount());
-    if (!fPane || fPending.empty()) return;
-    const int32_t before = static_cast<int32_t>(fPane->HowMuchData());
+    if (!GetPane() || fPending.empty()) return;
+    const int32_t before = static_cast<int32_t>(GetPane()->HowMuchData());
     long placed = 0;
     if (fStylesPending && fStylesRestored) {
         // While the text still comes, the runs the styles prepared keep their
@@ -226,28 +239,28 @@ void CBody::FlushToEditor(bool force) {
         // they still refuse (a hostile object run) goes in plainly, so that
         // the styles give way and the text is kept.
         const long wanted = before + static_cast<long>(fPending.size());
-        if (force || RunsLength(fPane) < wanted) fPane->SetFinalRunLength(wanted);
-        placed = fPane->AppendTextRaw(fPending.data(), static_cast<int32_t>(fPending.size()));
+        if (force || RunsLength(GetPane()) < wanted) GetPane()->SetFinalRunLength(wanted);
+        placed = GetPane()->AppendTextRaw(fPending.data(), static_cast<int32_t>(fPending.size()));
         if (force && placed < static_cast<long>(fPending.size())) {
             const auto rest = static_cast<int32_t>(fPending.size() - static_cast<size_t>(std::max(placed, 0L)));
-            fPane->Append(fPending.data() + fPending.size() - static_cast<size_t>(rest), rest);
-            placed = fPane->HowMuchData() - before;
+            GetPane()->Append(fPending.data() + fPending.size() - static_cast<size_t>(rest), rest);
+            placed = GetPane()->HowMuchData() - before;
         }
     } else {
-        fPane->Append(fPending.data(), static_cast<int32_t>(fPending.size()));
-        placed = fPane->HowMuchData() - before;
+        GetPane()->Append(fPending.data(), static_cast<int32_t>(fPending.size()));
+        placed = GetPane()->HowMuchData() - before;
     }
     // What the pane did not take waits for more text (a run an object fills
     // takes its text whole); the end of the data places everything.
     if (placed > 0)
         fPending.erase(0, static_cast<size_t>(std::min<long>(placed, static_cast<long>(fPending.size()))));
-    const int32_t after = static_cast<int32_t>(fPane->HowMuchData());
-    fPane->SetRecalc(before, after);
-    fPane->SetUpdate(before, after);
-    fPane->CalcLines(1);
-    fPane->Inval();
-    fPane->AdjustBounds();
-    fPane->AdjustScroll();
+    const int32_t after = static_cast<int32_t>(GetPane()->HowMuchData());
+    GetPane()->SetRecalc(before, after);
+    GetPane()->SetUpdate(before, after);
+    GetPane()->CalcLines(1);
+    GetPane()->Inval();
+    GetPane()->AdjustBounds();
+    GetPane()->AdjustScroll();
 }
 
 void CBody::EndOfData() {
@@ -257,10 +270,10 @@ void CBody::EndOfData() {
     }
     if (fStylesPending && !fStylesRestored) RestoreEditorStyles();
     FlushToEditor(true);
-    if (fPane && fPane->HowMuchData() == 0) fPane->ResetText();
+    if (GetPane() && GetPane()->HowMuchData() == 0) GetPane()->ResetText();
     fPending.clear();
     fPending.shrink_to_fit();
-    if (fPane) fPane->ResetDirty();
+    if (GetPane()) GetPane()->ResetDirty();
 }
 
 // ---------------------------------------------------------------------------
@@ -341,16 +354,146 @@ void CBody::SendStyles(int16_t kind, TQHandle styles) {
 void CBody::FlushToServerEar(int reason) {
     fFlushing = true;
     if (Editable()) {
-        if (fPane->IsDirty()) fPane->Flush();
-        if (fPane->HowMuchData() == 0) {
+        if (GetPane()->IsDirty()) GetPane()->Flush();
+        if (GetPane()->HowMuchData() == 0) {
             ClearServerStyleStream(kODOldStyles);
         } else {
-            SendStyles(kODOldStyles, fPane->BuildStylesOld(0));
+            SendStyles(kODOldStyles, GetPane()->BuildStylesOld(0));
             if (fServerVersion >= kNewStylesVersion)
-                SendStyles(kODNewStyles, fPane->BuildStyles(fClientCharset, fServerCharset));
+                SendStyles(kODNewStyles, GetPane()->BuildStyles(fClientCharset, fServerCharset));
         }
-        if (reason == 0 || reason == 1) fPane->DisposeUndoChain();
+        if (reason == 0 || reason == 1) GetPane()->DisposeUndoChain();
     }
-    if (fPane) fPane->ResetDirty();
+    if (GetPane()) GetPane()->ResetDirty();
     fFlushing = false;
+}
+
+// ---------------------------------------------------------------------------
+// Pictures.
+
+CDocImage* CBody::CreateDocImage() { return new CDocAttachedImage(this); }
+
+void CBody::EmbeddedAttachmentArrived(const tMLItem& item) {
+    constexpr uint16_t kEmbedded = 0x0004;
+    ConstStringPtr name = item.GetObjName();
+    if (!GetPane() || !fStylesRestored || !(item.Status() & kEmbedded) || !name) return;
+    GetPane()->NewEmbeddedAttachment(item.fIndex, name);
+}
+
+bool CBody::IsValidImage(const CDocImage* image) const { return GetPane() && image && GetPane()->IsValidImage(image); }
+
+void CBody::UpdateImageViews(CDocImage* image) {
+    if (!GetPane() || !IsValidImage(image)) return;
+    const auto length = static_cast<int32_t>(GetPane()->HowMuchData());
+    GetPane()->SetRecalc(0, length);
+    GetPane()->SetUpdate(0, length);
+    GetPane()->CalcLines(1);
+    GetPane()->Inval();
+    GetPane()->AdjustBounds();
+    GetPane()->AdjustScroll();
+}
+
+void CBody::SetStatusString(const unsigned char* text, int kind) {
+    if (GetPane()) GetPane()->SetStatusString(text, kind);
+}
+
+void CBody::ClearStatusMsg() {
+    if (GetPane()) GetPane()->ClearStatusMsg();
+}
+
+int CBody::RequestAttachmentByName(CDocImage* image, int external) {
+    if (!image || !GetPane() || !fMessage) return -1;
+    const std::string name = image->AttachName().value_or(std::string());
+    if (name.empty()) return -1;
+    bool incomplete = false;
+    int32_t size = 0;
+    const int32_t index = fMessage->GetEmbeddedAttachmentIndexByName(name, true, &incomplete, &size);
+    if (index < 0) return -1;
+    if (incomplete) {
+        // Its upload never finished: there is nothing to fetch.
+        fMessage->DeleteAttachment(index);
+        return -1;
+    }
+    if (external) {
+        if (!LoggedIn() || !TransferHooks().downloadOrView) return -1;
+        int prompt = 1, ask = 1, result = -1;
+        TransferHooks().downloadOrView(fMessage->GetAttachments()[static_cast<size_t>(index)],
+                                       fMessage->GetCQVConnObj(), 0, &prompt, &ask, &result, nullptr, 6);
+        return result;
+    }
+    fBytesExpected += size;
+    auto* attach = new CBodyAttach(fMessage->GetCQVConnObj(), this, image, size, fMessage->GetObjID(), index);
+    image->SetViewState(kViewDownloading);
+    UpdateImageViews(image);
+    QueueBodyAttachDownload(&attach);
+    return 0;
+}
+
+void CBody::QueueBodyAttachDownload(CBodyAttach** attach) {
+    if (fQueueDeleting || !attach || !*attach) return;
+    CBodyAttach* added = *attach;
+    *attach = nullptr;
+    added->next = nullptr;
+    CBodyAttach** tail = &fQueueHead;
+    while (*tail) tail = &(*tail)->next;
+    *tail = added;
+    if (fQueueHead != added) return;
+    ShowDownloadIndicator(true);
+    const bool loading = fMessage && (fMessage->GetOpenState() & CFormDoc::kOpenDataExpected);
+    if (!loading)
+        if (CQVEnclosingWind* wind = fMessage ? fMessage->GetDirectedWind() : nullptr) wind->SetFillIndicator(1, 1);
+    if (added->Download() != 0) DeleteBodyAttachQueue();
+}
+
+CBodyAttach* CBody::DeQueueBodyAttachDownload(CBodyAttach* attach) {
+    if (fQueueDeleting) return fQueueHead;
+    for (CBodyAttach** at = &fQueueHead; *at; at = &(*at)->next)
+        if (*at == attach) {
+            *at = attach->next;
+            attach->next = nullptr;
+            break;
+        }
+    return fQueueHead;
+}
+
+void CBody::TriggerBodyAttachDownload() {
+    if (fQueueDeleting) return;
+    if (!fQueueHead) {
+        ShowDownloadIndicator(false);
+        return;
+    }
+    if (!fQueueHead->Requested() && fQueueHead->Download() != 0) DeleteBodyAttachQueue();
+}
+
+void CBody::DeleteBodyAttachQueue() {
+    if (fQueueDeleting) return;
+    fQueueDeleting = true;
+    for (CBodyAttach* attach = fQueueHead; attach;) {
+        CBodyAttach* following = attach->next;
+        attach->BodyDying();
+        attach = following;
+    }
+    fQueueHead = nullptr;
+    fQueueDeleting = false;
+    ShowDownloadIndicator(false);
+}
+
+void CBody::ShowDownloadIndicator(bool on) {
+    if (fIndicatorOn == on) return;
+    fIndicatorOn = on;
+    CQVEnclosingWind* wind = fMessage ? fMessage->GetDirectedWind() : nullptr;
+    if (!wind) return;
+    if (!on) wind->SetFillIndicator(0, 0);
+    wind->SetFillEnable(on ? 1 : 0);
+}
+
+void CBody::ShowDownloadProgress() {
+    CQVEnclosingWind* wind = fMessage ? fMessage->GetDirectedWind() : nullptr;
+    if (!wind || (fMessage->GetOpenState() & CFormDoc::kOpenDataExpected)) return;
+    if (fBytesExpected < kMaxProgress) {
+        wind->SetFillIndicator(static_cast<int16_t>(fBytesReceived), static_cast<int16_t>(fBytesExpected));
+        return;
+    }
+    const int32_t unit = fBytesExpected / kMaxProgress + 1;
+    wind->SetFillIndicator(static_cast<int16_t>(fBytesReceived / unit), kMaxProgress);
 }

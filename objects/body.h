@@ -1,5 +1,7 @@
 // The body of a message window: the rich text below the envelope. The body
-// hosts an editing pane: it fills the pane from the body text and style
+// is the editor host of the window (view 2, a child view the window owns)
+// and holds the editing pane, with the edit bar and the ruler above it while
+// a new message is written: it fills the pane from the body text and style
 // streams the server sends, reports every insertion and deletion to the
 // server as it happens, and sends the style streams once the user has been
 // quiet for a while or when the message flushes.
@@ -9,13 +11,16 @@
 #include <memory>
 #include <string>
 
+#include "editor/doceditor.h"
 #include "editor/doceditpane.h"
 #include "editor/edithost.h"
 #include "framework/windows/timer.h"
 
 class CBody;
+class CBodyAttach;
 class CMessage;
 union tReplyData;
+struct tMLItem;
 
 // Ticks of quiet after an edit before the style streams go.
 inline constexpr unsigned long kStyleFlushTicks = 480;
@@ -59,17 +64,28 @@ private:
     CBody* fBody;
 };
 
-class CBody : public CDocEditHost {
+class CBody : public CDocEditor {
 public:
-    CBody() = default;
+    CBody();
     ~CBody() override;
 
-    // Makes the pane (view 2 of the window) in the rectangle. 0 or an error.
+    // Makes the body (view 2 of the window) in the rectangle with its
+    // editing pane, and for a message being written its edit bar and ruler.
+    // 0 or an error.
     int IBody(RECT* bounds, CView* parent, CCommandHandler* boss, CMessage* message, bool editable);
+    // The body's own kind of editing pane.
+    CDocEditPane* NewEditPane() override;
+    // The message is going: the body forgets it and the pictures it waited
+    // for (the window deletes the body with its other views).
+    void MessageGone() {
+        fIndicatorOn = false;
+        DeleteBodyAttachQueue();
+        fMessage = nullptr;
+    }
     // Object data 6 (text), 32 and 42 (styles) and 24 (end of data).
     void HandleObjData(tReplyData* reply);
     void FlushToServerEar(int reason);
-    void TimedFlush() { FlushToServerEar(3); }
+    void TimedFlush() override { FlushToServerEar(3); }
     // A key reached the pane.
     void KeyDown();
     // The pane changed: the flush timer restarts, except for the changes the
@@ -77,13 +93,7 @@ public:
     void PaneChanged() {
         if (!fFlushing) SetFlushTimer();
     }
-    // The pane is going with its window.
-    void ReleasePane() { fPane = nullptr; }
-    // A pane released while the form above it was replaced comes back, with
-    // its text.
-    void RetakePane(CBodyPane* pane) { fPane = pane; }
-
-    CBodyPane* GetPane() const { return fPane; }
+    CBodyPane* GetPane() const { return static_cast<CBodyPane*>(GetEditPane()); }
     CMessage* GetMessage() const { return fMessage; }
     bool StylesRestored() const { return fStylesRestored != 0; }
     const std::string& PendingText() const { return fPending; }
@@ -95,6 +105,45 @@ public:
     void SetFlushTimer() override;
     long MyObjID() override;
     long MyIndex() override { return 0; }
+    // Pictures of the body are attachments of the message.
+    CDocImage* CreateDocImage() override;
+    // Fetches a picture's data: queued for the body's download queue (0),
+    // or, with `external`, downloaded as a file; -1 when the message has no
+    // such attachment.
+    int RequestAttachmentByName(CDocImage* image, int external) override;
+
+    // ---- Picture downloads, one at a time ----
+    // Takes the download over (the caller's pointer is cleared) and appends
+    // it; the first one starts at once.
+    void QueueBodyAttachDownload(CBodyAttach** attach);
+    // Unlinks the download wherever it is; the new head.
+    CBodyAttach* DeQueueBodyAttachDownload(CBodyAttach* attach);
+    // The head starts; with an empty queue the window's progress goes off.
+    void TriggerBodyAttachDownload();
+    // Every queued download forgets the body and disposes of itself.
+    void DeleteBodyAttachQueue();
+    // The download in progress; null while the queue is torn down.
+    CBodyAttach* GetCurrentDownload() const { return fQueueDeleting ? nullptr : fQueueHead; }
+    // An attachment of the message arrived: a picture waiting for it is
+    // fetched.
+    void EmbeddedAttachmentArrived(const tMLItem& item);
+    // Whether the image is one of the pane's.
+    bool IsValidImage(const CDocImage* image) const;
+    // Redraws the picture's places in the pane.
+    void UpdateImageViews(CDocImage* image);
+    void SetStatusString(const unsigned char* text, int kind);
+    void ClearStatusMsg();
+    // The progress of the picture downloads.
+    void ResetDownload() { fBytesReceived = fBytesExpected = 0; }
+    void AddExpected(int32_t bytes) { fBytesExpected += bytes; }
+    void AddReceived(int32_t bytes) { fBytesReceived += bytes; }
+    int32_t BytesExpected() const { return fBytesExpected; }
+    int32_t BytesReceived() const { return fBytesReceived; }
+    // The message window's progress indicator, switched on or off once.
+    void ShowDownloadIndicator(bool on);
+    // Shows the progress of the downloads (received of expected) unless the
+    // message itself is still loading.
+    void ShowDownloadProgress();
 
 private:
     bool LoggedIn() const;
@@ -109,7 +158,6 @@ private:
     void SendPriorityHint();
 
     CMessage* fMessage = nullptr;
-    CBodyPane* fPane = nullptr;
     std::string fPending;
     uint8_t fPendingLead = 0;
     uint32_t fLastFill = 0;
@@ -124,4 +172,9 @@ private:
     int fServerVersion = 0;
     bool fEditable = false;
     bool fFlushing = false;
+    CBodyAttach* fQueueHead = nullptr;
+    bool fQueueDeleting = false;
+    bool fIndicatorOn = false;
+    int32_t fBytesReceived = 0;
+    int32_t fBytesExpected = 0;
 };

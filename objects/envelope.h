@@ -137,7 +137,17 @@ public:
 
     // ---- Attachments ----
     // A line for an attachment of the object's list (not for embedded ones).
-    void NewAttach(int32_t index, const std::string& text);
+    // A line for attachment `index` of the document's list.
+    void NewAttach(int32_t index);
+    // The document's indexes of the selected attachment lines (at most 99).
+    std::vector<int32_t> SelectedAttachments();
+    // Save Attachment (161) and View File (339): the selected files are
+    // downloaded; with `view` the first that can be fetched is opened
+    // instead. Line 0 is selected when none is.
+    void SaveFormAttachment(bool view);
+    // Offers View File for a selection, and Save Attachment when it holds a
+    // file.
+    void EnableSaveAttachemtInMenu();
     void RemoveAttach(int32_t index);
     // Uploads the file as a new attachment of the object; 0 or the error.
     int AttachByPath(const std::string& path);

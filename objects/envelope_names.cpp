@@ -13,6 +13,7 @@
 #include "framework/forms/fixedlist.h"
 #include "framework/forms/iconstring.h"
 #include "framework/windows/editor.h"
+#include "objects/attachbox.h"
 #include "objects/envelope.h"
 #include "objects/formdoc.h"
 #include "objects/namevalidate.h"
@@ -314,12 +315,16 @@ int CEnvelope::AttachByPath(const std::string& path) {
     return upload(conn, fObject->GetObjID(), path.substr(0, 299), fDeleteAfterAttach);
 }
 
-void CEnvelope::NewAttach(int32_t index, const std::string& text) {
-    if (!GetGroupPtr(kEnvAttachments)) return;
+void CEnvelope::NewAttach(int32_t index) {
+    CGroup* group = GetGroupPtr(kEnvAttachments);
+    if (!group) return;
     ShowHideField(kEnvAttachLabel, 1);
     ShowHideField(kEnvAttachments, 1);
-    if (CBox* box = InsertSubField(kEnvAttachments, -1, text.data(), static_cast<int32_t>(text.size())))
-        box->SetLong(index);
+    // The line draws the document's record of the attachment.
+    auto* line = new CAttachBox(dynamic_cast<CFormDoc*>(fObject), index);
+    const RECT empty{};
+    line->IBox(group->GetAttrs(), static_cast<int16_t>(index), &empty);
+    InsertSubField(kEnvAttachments, -1, static_cast<CBox*>(line));
     AdjustBounds();
 }
 

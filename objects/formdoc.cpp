@@ -705,6 +705,8 @@ void CFormDoc::AccountFields(Str255 userID, unsigned char* password) const {
 
 long CFormDoc::DoCommand(long command) {
     if (long handled = DoVoiceCommand(command)) return handled;
+    if (long handled = DoAttachmentCommand(command)) return handled;
+    if (long handled = DoURLCommand(command)) return handled;
     if (command == kCmdSaveAs && fFormID == kAccountFormID) {
         Str255 user = {0};
         unsigned char password[kAccountPasswordMax + 1] = {0};

@@ -81,6 +81,13 @@ enum : int16_t {
     kODFatList = 44,
 };
 
+// What may be done with an address a server form carries: opened at once
+// (the server's own), opened once the user agrees (a web page, a plain mail
+// address), or refused (any other scheme, a mail address that would attach
+// or delete a file).
+enum class tFormURLUse { kOpen, kAskFirst, kRefused };
+tFormURLUse FormURLUse(const std::string& url);
+
 // The error of an index beyond what a list takes.
 inline constexpr int32_t kErrTooManyItems = 4051;
 inline constexpr int32_t kMaxFieldIndex = 1024;
@@ -152,6 +159,15 @@ public:
     void DeletePartialEmbeddedAttachments();
     // Request 11: the server deletes attachment n; the list forgets it.
     void DeleteAttachment(int32_t n);
+    // The index of the attachment embedded in the body (flag 0x4) of that
+    // name, or with `alsoPlain` of any attachment of that name; -1 for none.
+    // `incomplete` gets whether its upload never finished, `size` its size.
+    int32_t GetEmbeddedAttachmentIndexByName(const std::string& name, bool alsoPlain, bool* incomplete,
+                                             int32_t* size) const;
+    // Downloads the embedded attachment of that name into the download
+    // folder, or with `view` fetches it to be shown; an incomplete one is left
+    // alone. 0, or -1 when there is none or it cannot be fetched.
+    int SaveEmbeddedAttachmentByName(const std::string& name, bool view);
 
     // ---- The voice pane ----
     // The server announced voice (bit 0x8 of the login reply's flags word).
@@ -171,6 +187,21 @@ public:
     // A new attachment that is a voice file plays in the voice pane (added
     // for it while the data still come) when the pane holds nothing yet.
     void VoiceAttachmentArrived(int32_t index);
+
+    // Save Attachment (161, viewing with Control held), View File (339) when
+    // the voice pane declines it, the first attachment's line opened (166)
+    // and the deletion of attachment gCmdArg (386); 0 for other commands.
+    long DoAttachmentCommand(long command);
+    // Next and Previous Help Document (388, 389) and a dynamic button (390):
+    // the address of field 8023, 8024 or 13302 is opened as FormURLUse
+    // allows; 0 for other commands.
+    long DoURLCommand(long command);
+    // The address in the field (at most 499 bytes, blanks trimmed); empty
+    // when there is none.
+    std::string FormURLText(int16_t field) const;
+    // Offers 388 to 390 when their fields hold an address.
+    void EnableURLCommands();
+    void UpdateMenus() override;
 
     // ---- The director ----
     // Save (5) on the account form stores the user ID and the password's

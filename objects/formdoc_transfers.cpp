@@ -7,7 +7,11 @@
 #include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
+#include "client/transferhooks.h"
 #include "foundation/dialogs.h"
+#include "framework/forms/group.h"
+#include "framework/windows/app.h"
+#include "framework/windows/commandhandler.h"
 #include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
@@ -25,17 +29,9 @@ constexpr int16_t kTransferWarningList = 162;
 
 std::string PString(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string(); }
 
-bool Embedded(const tMLItem& item) { return (item.Status() & (kAttachEmbedded | kAttachAlsoEmbedded)) != 0; }
+std::string ItemName(const tMLItem& item) { return PString(item.GetObjName()); }
 
-// "name  12K": the attachment's line in the envelope.
-std::string AttachmentLine(const tMLItem& item) {
-    std::string text = PString(item.GetObjName());
-    const std::string subject = PString(item.GetSubject());
-    if (!subject.empty()) text += " / " + subject;
-    const int32_t size = ItemSizeToLong(item.fEntry.sizeWord);
-    text += "  " + std::to_string(size) + "K";
-    return text;
-}
+bool Embedded(const tMLItem& item) { return (item.Status() & (kAttachEmbedded | kAttachAlsoEmbedded)) != 0; }
 
 }  // namespace
 
@@ -47,7 +43,7 @@ void CFormDoc::TakeAttachment(tReplyData* reply) {
     const bool known = static_cast<size_t>(index) < fAttachments.size();
     if (!known) fAttachments.resize(static_cast<size_t>(index) + 1);
     fAttachments[static_cast<size_t>(index)] = item;
-    if (!known && fForm && !Embedded(item)) fForm->NewAttach(index, AttachmentLine(item));
+    if (!known && fForm && !Embedded(item)) fForm->NewAttach(index);
     if (!known) VoiceAttachmentArrived(index);
 }
 
@@ -109,3 +105,63 @@ void CFormDoc::DecrementCommon() {
     SafeDisposeMe();
 }
 
+
+int32_t CFormDoc::GetEmbeddedAttachmentIndexByName(const std::string& name, bool alsoPlain, bool* incomplete,
+                                                   int32_t* size) const {
+    auto found = [&](size_t i) {
+        const tMLItem& item = fAttachments[i];
+        if (incomplete) *incomplete = (item.Status() & kAttachIncomplete) != 0;
+        if (size) *size = static_cast<int32_t>(item.fSize);
+        return static_cast<int32_t>(i);
+    };
+    for (size_t i = 0; i < fAttachments.size(); ++i)
+        if ((fAttachments[i].Status() & kAttachEmbedded) && ItemName(fAttachments[i]) == name) return found(i);
+    if (alsoPlain)
+        for (size_t i = 0; i < fAttachments.size(); ++i)
+            if (ItemName(fAttachments[i]) == name) return found(i);
+    return -1;
+}
+
+int CFormDoc::SaveEmbeddedAttachmentByName(const std::string& name, bool view) {
+    for (const tMLItem& item : fAttachments) {
+        if (!Embedded(item) || ItemName(item) != name) continue;
+        if (item.Status() & kAttachIncomplete) return -1;
+        auto download = TransferHooks().downloadOrView;
+        if (!download) return -1;
+        int prompt = view ? 0 : 1, ask = 0, result = -1;
+        download(item, GetCQVConnObj(), view ? 1 : 0, &prompt, &ask, &result, nullptr, item.fEntry.objType);
+        return result == 0 ? 0 : -1;
+    }
+    return -1;
+}
+
+long CFormDoc::DoAttachmentCommand(long command) {
+    constexpr long kCmdSaveAttachment = 161, kCmdOpenFirstAttachment = 166, kCmdViewFile = 339,
+                   kCmdDeleteAttachment = 386;
+    switch (command) {
+        case kCmdSaveAttachment:
+            if (fForm) fForm->SaveFormAttachment(gEvent.control != 0);
+            return 1;
+        case kCmdViewFile:
+            if (fForm) fForm->SaveFormAttachment(true);
+            return 1;
+        case kCmdOpenFirstAttachment: {
+            CGroup* group = fForm ? fForm->GetGroupPtr(kEnvAttachments) : nullptr;
+            if (!group || group->GetNumChildren() == 0) return 0;
+            for (int32_t i = 0; i < group->GetNumChildren(); ++i) group->GetNthChild(i)->SetSelect(i == 0);
+            fForm->SaveFormAttachment(true);
+            return 1;
+        }
+        case kCmdDeleteAttachment:
+            DeleteAttachment(static_cast<int32_t>(gCmdArg));
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void CFormDoc::UpdateMenus() {
+    if (fForm) fForm->EnableSaveAttachemtInMenu();
+    EnableURLCommands();
+    CViewDirector::UpdateMenus();
+}

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kBodyViewID = 2;
 constexpr int kSplitBarID = 2001;
 constexpr int kSplitBarHeight = 4;
 constexpr int kNameLineHeight = 18;
@@ -21,19 +20,18 @@ constexpr int kAttachLineHeight = 18;
 CMessage::CMessage(CQVConnObject* conn) : CFormDoc(conn) {}
 
 CMessage::~CMessage() {
-    // The window (and the body's pane with it) goes before the body.
+    // The window goes, and the body with it.
     ReleaseDirectedView();
-    fBody.reset();
 }
 
 void CMessage::ReleaseViewPointers() {
-    if (fBody) fBody->ReleasePane();
     fSplitBar = nullptr;
     CFormDoc::ReleaseViewPointers();
 }
 
 void CMessage::ReleaseDirectedView() {
-    if (fBody) fBody->ReleasePane();
+    if (fBody) fBody->MessageGone();
+    fBody = nullptr;
     fSplitBar = nullptr;
     CFormDoc::ReleaseDirectedView();
 }
@@ -68,12 +66,12 @@ int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
     // The split bar joins the old form to the body: it goes with the form.
     delete fSplitBar;
     fSplitBar = nullptr;
-    CBodyPane* kept = fBody ? fBody->GetPane() : nullptr;
-    if (fBody) fBody->ReleasePane();
-    if (!keepWindow) {
-        // A new layout replaces the window's panes, the body's too.
-        delete kept;
-        kept = nullptr;
+    if (!keepWindow && fBody) {
+        // A new layout replaces the window's panes, the body's too, and the
+        // pictures it waited for with it.
+        fBody->MessageGone();
+        fBody->Dispose();
+        fBody = nullptr;
     }
     if (int e = CFormDoc::LoadLayout(kind, formId, keepWindow)) return e;
     CQVEnclosingWind* wind = GetDirectedWind();
@@ -88,18 +86,20 @@ int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
     lower.top = std::min<LONG>(bar.bottom, usable.bottom);
     fForm->SetExteriorRect(&upper);
     fForm->SetSizing(0, 3);
-    if (!fBody) fBody = std::make_unique<CBody>();
-    if (kept) {
-        // The form above changed; the body keeps its pane and text.
-        fBody->RetakePane(kept);
-        kept->SetExteriorRect(&lower);
-    } else if (int e = fBody->IBody(&lower, wind, wind, this, IsEditable())) {
-        return e;
+    if (fBody) {
+        // The form above changed; the body keeps its place and its text.
+        fBody->SetExteriorRect(&lower);
+    } else {
+        auto* body = new CBody;
+        if (int e = body->IBody(&lower, wind, wind, this, IsEditable())) {
+            body->Dispose();
+            return e;
+        }
+        fBody = body;
     }
-    CDocEditPane* pane = fBody->GetPane();
-    pane->SetSizing(0, 0);
+    fBody->SetSizing(0, 0);
     auto* splitBar = new CSplitBar;
-    if (splitBar->ISplitBar(kSplitBarID, &bar, wind, fForm, pane, 0) != 0)
+    if (splitBar->ISplitBar(kSplitBarID, &bar, wind, fForm, fBody, 0) != 0)
         delete splitBar;
     else
         fSplitBar = splitBar;
@@ -109,7 +109,7 @@ int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
     if (header)
         wind->SetCurrentSubView(fForm);
     else
-        wind->SetCurrentSubView(pane);
+        wind->SetCurrentSubView(fBody);
     return 0;
 }
 
@@ -133,6 +133,13 @@ void CMessage::HandleObjData(tReplyData* reply) {
             if (fBody) fBody->HandleObjData(reply);
             if (fQuotation) InsertQuotation();
             return;
+        case kODAttachment: {
+            const size_t before = fAttachments.size();
+            CFormDoc::HandleObjData(reply);
+            // A picture of the body that waited for its attachment asks for it.
+            if (fAttachments.size() > before && fBody) fBody->EmbeddedAttachmentArrived(fAttachments.back());
+            return;
+        }
         default:
             CFormDoc::HandleObjData(reply);
     }
@@ -154,7 +161,7 @@ int CMessage::AddVoicePane() {
         delete pane;
         return e;
     }
-    CWin* below = fBody ? fBody->GetPane() : nullptr;
+    CWin* below = fBody;
     fVoiceSplitBar = InsertPaneBetween(pane, fForm, below, fSplitBar);
     fVoicePane = pane;
     fOwnItem.SetStatus(fOwnItem.Status() | kStateVoicePane);

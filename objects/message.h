@@ -39,7 +39,7 @@ public:
     // Asks for the path of a file and uploads it as an attachment.
     void AskAndAttach();
 
-    CBody* GetBody() const { return fBody.get(); }
+    CBody* GetBody() const { return fBody; }
 
     // Takes over the text quoted into this new reply (the caller's pointer
     // is cleared) and the name of its author; the quotation goes into the
@@ -55,7 +55,8 @@ private:
     // body; the quotation is gone afterwards.
     void InsertQuotation();
 
-    std::unique_ptr<CBody> fBody;
+    // A child view of the window, which deletes it.
+    CBody* fBody = nullptr;
     std::unique_ptr<CDocParcel> fQuotation;
     std::string fQuotedAuthor;
     CSplitBar* fSplitBar = nullptr;

@@ -156,7 +156,8 @@ bool CMessage::Send(bool close) {
         fForm->SetMode(kFormReadOnly);
         fForm->Inval();
     }
-    if (fBody && fBody->GetPane()) fBody->GetPane()->SetEditable(0);
+    // The body is read only now, and its edit bar and ruler go.
+    if (fBody && fBody->GetPane()) fBody->SetEditable(0, 1);
     if (!close) return true;
     CQVEnclosingWind* wind = GetDirectedWind();
     if (deferred && wind)
@@ -225,5 +226,5 @@ void CMessage::UpdateMenus() {
         }
         OfferOptions();
     }
-    CViewDirector::UpdateMenus();
+    CFormDoc::UpdateMenus();
 }

@@ -4,12 +4,15 @@
 // the body with its text; in a draft, the subject typed and completed goes
 // back as attribute 9, and typed body text goes as request 10 at its offset,
 // followed after the quiet time by the compact and the new-format style
-// streams, all as the peer records them.
+// streams, all as the peer records them. A message whose body holds three
+// pictures fetches them one at a time and shows them; closing a message while
+// its pictures arrive leaves the program running.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "tests/endtoend/app_process.h"
@@ -47,6 +50,20 @@ int Colours(const Geometry& g, const std::string& path) {
     return std::atoi(n.c_str());
 }
 
+// A double click on the desktop's Mailbox row opens the folder of two rows;
+// empty when its window is on the screen, else what went wrong.
+std::string OpenMailbox(ShownDesktop& shown, std::string* mailbox, Geometry* geometry) {
+    const Geometry d = shown.geometry;
+    if (std::system(("xdotool mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1").c_str()) != 0)
+        return "xdotool failed";
+    if (!shown.peer.WaitFor("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)")) return shown.peer.Text();
+    *mailbox = FindWindow("Mailbox");
+    if (mailbox->empty()) return "no Mailbox window";
+    Pause(1500);
+    *geometry = GeometryOf(*mailbox);
+    return {};
+}
+
 TEST(DisplayMessages, AMailboxRowOpensItsMessageAndADraftSendsItsTyping) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "import", "convert"});
@@ -57,13 +74,10 @@ TEST(DisplayMessages, AMailboxRowOpensItsMessageAndADraftSendsItsTyping) {
     WorldPeer& peer = shown.peer;
     ClientHome& home = shown.home;
     Client& client = *shown.client;
-    const Geometry d = shown.geometry;
-    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
-    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)")) << peer.Text();
-    const std::string mailbox = FindWindow("Mailbox");
-    ASSERT_FALSE(mailbox.empty());
-    Pause(1500);
-    const Geometry m = GeometryOf(mailbox);
+    std::string mailbox;
+    Geometry m;
+    why = OpenMailbox(shown, &mailbox, &m);
+    ASSERT_TRUE(why.empty()) << why;
     // The received message: its window is titled with its subject and shows
     // the envelope and the styled body, as tests/reference/message_window.png
     // shows it (drawn with the pinned fonts).
@@ -106,6 +120,104 @@ TEST(DisplayMessages, AMailboxRowOpensItsMessageAndADraftSendsItsTyping) {
     EXPECT_TRUE(peer.WaitFor("[1] insert obj=" + obj + " kind=6 offset=5 count=2 bytes=2121")) << peer.Text();
     EXPECT_TRUE(peer.WaitFor("[1] insert obj=" + obj + " kind=32 offset=0")) << peer.Text();
     EXPECT_TRUE(peer.WaitFor("[1] insert obj=" + obj + " kind=42 offset=0")) << peer.Text();
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+const char kPicturesWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret\n"
+    "row type=24 name=Mailbox\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+    "folder name=Mailbox rows=2 rect=60,120,300,700\n"
+    "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Pictures from the trip\" "
+    "body=\"Three pictures:\" pictures=3 attachments=2 rect=40,360,640,900\n"
+    "message folder=Mailbox row=1 from=\"Bo Chen\" to=\"Demo User\" subject=\"Slow pictures\" "
+    "body=\"These come slowly.\" pictures=3 picture-stall-ms=4000 rect=40,360,640,900\n";
+
+// The number of pixels of the colour in the window's part of the shot.
+long PixelsOf(const std::string& shot, const Geometry& g, const std::string& colour) {
+    const std::string n = qvtest::CommandOutput(
+        "convert '" + shot + "' -crop " + std::to_string(g.w) + "x" + std::to_string(g.h) + "+" +
+        std::to_string(g.x) + "+" + std::to_string(g.y) + " +repage -fill black +opaque '" + colour +
+        "' -fill white -opaque '" + colour + "' -format '%[fx:round(mean*w*h)]' info:");
+    return std::atol(n.c_str());
+}
+
+// How often `part` occurs in the text.
+size_t LinesWith(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The pictures the server sent whole ("picture obj=N sent").
+size_t PicturesSent(const std::string& text) {
+    size_t n = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("] picture obj=") != std::string::npos && line.size() > 5 && line.substr(line.size() - 5) == " sent")
+            ++n;
+    return n;
+}
+
+TEST(DisplayMessages, ThreePicturesOfABodyComeOneAtATimeAndAMessageClosedMeanwhileLetsThemGo) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(kPicturesWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    ClientHome& home = shown.home;
+    Client& client = *shown.client;
+    std::string mailbox;
+    Geometry m;
+    why = OpenMailbox(shown, &mailbox, &m);
+    ASSERT_TRUE(why.empty()) << why;
+
+    // The first message: its pictures are asked for in the body's order, each
+    // once (that the next is asked for only after the one before ended is
+    // checked against the scripted server in the objects' tests).
+    Xdo("mousemove " + Pt(m.x + 120, m.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("has 3 picture(s)")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([&] { return PicturesSent(peer.Text()) == 3; })) << peer.Text();
+    const std::string t = peer.Text();
+    EXPECT_EQ(LinesWith(t, "index="), 3u) << t;
+    size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        at = t.find(" index=" + std::to_string(i) + " ", at);
+        ASSERT_NE(at, std::string::npos) << i << "\n" << t;
+    }
+    const std::string pictures = FindWindow("Pictures from the trip");
+    ASSERT_FALSE(pictures.empty()) << peer.Text();
+    Pause(1500);
+    const Geometry g = GeometryOf(pictures);
+    const std::string shot = home.Path() + "/pictures.png";
+    ASSERT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
+    // Each picture is an 88 x 56 block of its colour inside a white frame.
+    for (const char* colour : {"rgb(200,30,30)", "rgb(30,160,40)", "rgb(40,60,210)"})
+        EXPECT_GE(PixelsOf(shot, g, colour), 88 * 56) << colour << ", see " << shot;
+    const long off = qvtest::PixelsOffReference(pictures, home.Path() + "/pictures-window.png", "message_pictures.png");
+    EXPECT_GE(off, 0);
+    EXPECT_LE(off, 400) << "see " << home.Path() << "/pictures-window.png";
+    Xdo("windowfocus --sync " + pictures + " key ctrl+w");
+    ASSERT_TRUE(WaitUntil([&] { return FindWindow("Pictures from the trip").empty(); }));
+
+    // The second message is closed while its second picture stalls: the
+    // third is never asked for, the rest of the second still comes, and the
+    // program goes on unharmed.
+    Xdo("windowfocus --sync " + mailbox);
+    Xdo("mousemove " + Pt(m.x + 120, m.y + 61 + 13) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("stalled at 0")) << peer.Text();
+    const std::string slow = FindWindow("Slow pictures");
+    ASSERT_FALSE(slow.empty()) << peer.Text();
+    Xdo("windowfocus --sync " + slow + " key ctrl+w");
+    ASSERT_TRUE(WaitUntil([&] { return PicturesSent(peer.Text()) == 5; }, 10000)) << peer.Text();
+    Pause(1500);
+    EXPECT_EQ(LinesWith(peer.Text(), "index="), 5u) << peer.Text();
+    EXPECT_TRUE(FindWindow("Slow pictures").empty());
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);

@@ -16,6 +16,10 @@ constexpr int kTextField = 17;
 constexpr int32_t kEditable = 0x800;
 // A label never takes the focus.
 constexpr int32_t kProtected = 0x80;
+constexpr int32_t kHidden = 0x100;
+constexpr int32_t kSelectableLines = 0x200;
+// A list of lines of one kind, each as high as the list's pitch.
+constexpr int kFixedList = 37;
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -39,6 +43,14 @@ Bytes FallbackEnvelopeTemplate() {
     Row(s, 4004, "Subject:", 7, 72, 510, true);
     Row(s, 4005, "Date:", 3, 94, 300, false);
     s.Class(kStaticText).Int16(1, 2).Rect(2, 96, 310, 112, 510);
+    // The attached files: a label and a list of lines, both hidden until the
+    // message has a file to show.
+    s.Class(kStaticText).Int16(1, 12).Rect(2, 118, 8, 134, 68).Raw(9, kText, Text("Files:"));
+    s.Int32(3, kProtected | kHidden);
+    s.Class(kFixedList).Int16(1, 13).Rect(2, 116, 72, 152, 510).Int32(3, kSelectableLines | kHidden);
+    s.Int16(4, kTextField).Int16(8, 18);
+    s.Begin();
+    s.End();
     s.End();
     return s.Finish();
 }

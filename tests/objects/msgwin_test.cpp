@@ -10,12 +10,18 @@
 // goes back (request 9, attribute 3) when an option changes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <functional>
 #include <string>
 
 #include "client/clientconn.h"
 #include "client/clientobject.h"
+#include "client/enclosingwind.h"
 #include "client/connobject.h"
 #include "client/settingsfile.h"
 #include "client/openrequest.h"
@@ -46,6 +52,18 @@
 #include "tests/framework/fw_fixture.h"
 #include "tests/harness/recording_app.h"
 #include "tests/objects/msgwin_fixtures.h"
+#include "tests/peer/peer_bodypictures.h"
+#include "tests/peer/peer_records.h"
+#include "document/docexchange.h"
+#include "objects/attachbox.h"
+#include "platform/locations.h"
+#include "foundation/handles.h"
+#include "framework/exchange/parceltypes.h"
+#include "objects/bodyattach.h"
+#include "client/transferhooks.h"
+#include "framework/forms/group.h"
+#include "framework/windows/textoutstream.h"
+#include "document/docimage.h"
 
 namespace {
 
@@ -418,6 +436,26 @@ TEST_F(MessagePeerTest, FromVersion5565TheNewFormatStylesFollowTheCompactOnes) {
     EXPECT_EQ(Taken(10)[0], "00210006" "0000" "00000000" "0005" "48656c6c6f");
     EXPECT_EQ(Taken(10)[1].substr(0, 20), "00210020000000000000") << Taken(10)[1];
     EXPECT_EQ(Taken(10)[2].substr(0, 20), "0021002a000000000000") << Taken(10)[2];
+    // What the server keeps is a native stream of its own: its runs dress the
+    // five characters typed, and it carries no text (that went as kind 6).
+    std::vector<uint8_t> record;
+    ASSERT_TRUE(peer::FromHex(Taken(10)[2], &record));
+    ASSERT_GE(record.size(), 12u);
+    const size_t count = ((record[10] << 8) | record[11]) & 0x7FFF;
+    ASSERT_EQ(record.size(), 12 + count);
+    CDocExchange stream;
+    ASSERT_EQ(stream.ImportTQContent(record.data() + 12, count, 1252), 1);
+    tCmpHeader header;
+    stream.GetHeader(&header);
+    EXPECT_EQ(header.textLength, 0);
+    ASSERT_GE(header.runCount, 1);
+    int32_t dressed = 0;
+    for (int32_t i = 0; i < header.runCount; ++i) {
+        tCmpRunRec run;
+        ASSERT_EQ(stream.GetRun(i, &run), 1);
+        dressed += run.length;
+    }
+    EXPECT_EQ(dressed, 5);
 }
 
 TEST_F(MessagePeerTest, ABodyClearedWholeDeletesTheServersStyleStreamInsteadOfSendingOne) {
@@ -910,6 +948,366 @@ TEST_F(DirListPickTest, ThePatternTypedInTheListSearchesAgainAndFewerNamesReplac
     // The typed line is left as it was, unvalidated; nothing is looked up again.
     form->SetText(typed, "", 0);
     form->SetDirtyFlag(0);
+}
+
+// A received message whose body holds three pictures, each an embedded
+// attachment named in the native style stream: the server sends the
+// attachment records, the text and the styles, and the pictures are then
+// fetched by request 68 one at a time, the next only once the one before has
+// ended and been closed (request 12).
+class BodyPicturesTest : public MessagePeerTest {
+protected:
+    static constexpr int kPictures = 3;
+
+    // The message's data: its attachments, its text and its styles in pieces,
+    // the end.
+    static std::string MessageData(const peer::PictureBody& body) {
+        std::string lines;
+        for (std::vector<uint8_t> a : body.attachments) {
+            PutBe(&a, 0, 33, 2);
+            lines += "send 136 " + HexOf(a) + "\n";
+        }
+        lines += ObjDataLine(33, 6, {body.text.begin(), body.text.end()});
+        for (size_t at = 0; at < body.styles.size(); at += 400) {
+            const size_t n = std::min<size_t>(400, body.styles.size() - at);
+            std::vector<uint8_t> r(10 + n);
+            PutBe(&r, 0, 33, 2);
+            PutBe(&r, 2, 42, 2);
+            PutBe(&r, 8, static_cast<uint16_t>(n | (at + n >= body.styles.size() ? 0x8000 : 0)), 2);
+            std::copy(body.styles.begin() + static_cast<long>(at), body.styles.begin() + static_cast<long>(at + n),
+                      r.begin() + 10);
+            lines += "send 136 " + HexOf(r) + "\n";
+        }
+        return lines + ObjDataLine(33, 24, {});
+    }
+    // The pictures in the order the body names them.
+    std::vector<CDocImage*> Images() {
+        std::vector<CDocImage*> out;
+        CDocEditPane* pane = message && message->GetBody() ? message->GetBody()->GetPane() : nullptr;
+        for (CDocImage* i = pane ? pane->FirstImage() : nullptr; i; i = i->next) out.insert(out.begin(), i);
+        return out;
+    }
+    // The objects closed (request 12), by their ids.
+    std::vector<std::string> Closed() {
+        std::vector<std::string> ids;
+        for (const std::string& r : Taken(12)) ids.push_back(r.substr(0, 4));
+        return ids;
+    }
+    // The hex of request 68 for attachment `index` of object 33.
+    static std::string Reference(int index) {
+        std::vector<uint8_t> r = {0x00, 0x18, 0x00, 0x01, 0x03, 0xe8, 0x00, 0x04, 0x00, 0x07, 0x00, 0x21,
+                                  0x03, 0xe9, 0x00, 0x04, 0x00, 0x07, 0xff, 0xff, 0x03, 0xf1, 0x00, 0x04,
+                                  0x00, 0x07, 0x00, static_cast<uint8_t>(index)};
+        return HexOf(r);
+    }
+
+    peer::PictureBody body_ = peer::MakePictureBody("Three pictures follow.", kPictures, 1252);
+};
+
+TEST_F(BodyPicturesTest, ThreePicturesAreFetchedOneAtATimeAndShown) {
+    std::string rest = MessageData(body_);
+    // Each picture's object closes once its end came, and only then is the
+    // next picture asked for.
+    for (int i = 0; i < kPictures; ++i) rest += ServeFetch(static_cast<int16_t>(40 + i), peer::PicturePng(i)) + "take 12\n";
+    rest += "logoff\n";
+    Open(5910, 0, rest);
+    ASSERT_TRUE(Drive([&] {
+        const std::vector<CDocImage*> images = Images();
+        return images.size() == kPictures &&
+               std::all_of(images.begin(), images.end(), [](CDocImage* i) { return i->GetViewState() == kViewReadyToView; }) &&
+               Taken(12).size() == kPictures;
+    })) << peer.TranscriptText();
+    const std::vector<std::string> asked = Taken(68);
+    ASSERT_EQ(asked.size(), static_cast<size_t>(kPictures)) << peer.TranscriptText();
+    for (int i = 0; i < kPictures; ++i) {
+        EXPECT_EQ(asked[static_cast<size_t>(i)].substr(0, 56), Reference(i)) << i;
+        CDocImage* image = Images()[static_cast<size_t>(i)];
+        EXPECT_EQ(image->AttachName().value_or(""), peer::PictureName(i));
+        TQPoint size{};
+        image->GetSize(&size);
+        EXPECT_EQ(size.x, 96) << i;
+        EXPECT_EQ(size.y, 64) << i;
+    }
+    // The three downloads closed their objects, 40 to 42, in turn.
+    EXPECT_EQ(Closed(), (std::vector<std::string>{"0028", "0029", "002a"}));
+    // The text is all there around the pictures, and nothing waits.
+    CBody* body = message->GetBody();
+    EXPECT_EQ(body->GetCurrentDownload(), nullptr);
+    EXPECT_EQ(body->GetPane()->HowMuchData(), static_cast<long>(body_.text.size()));
+    EXPECT_EQ(body->BytesReceived(), body->BytesExpected());
+}
+
+// The window closes while the second picture is arriving: the body goes with
+// it and every download in its queue goes, the third is never asked for, and
+// the rest of the second picture that still comes touches nothing of the
+// closed body (the address sanitizer would see it).
+TEST_F(BodyPicturesTest, ClosingTheWindowDuringTheFetchDisposesOfTheQueue) {
+    const std::vector<uint8_t> second = peer::PicturePng(1);
+    ASSERT_GT(second.size(), 40u);
+    const std::vector<uint8_t> head(second.begin(), second.begin() + 40), tail(second.begin() + 40, second.end());
+    std::vector<uint8_t> reply(44), info(152);
+    PutBe(&reply, 12, 41, 2);
+    PutBe(&info, 0, 41, 2);
+    PutBe(&info, 2, 43, 2);
+    PutBe(&info, 136, static_cast<uint32_t>(second.size()), 4);
+    std::vector<uint8_t> firstChunk(10 + head.size());
+    PutBe(&firstChunk, 0, 41, 2);
+    PutBe(&firstChunk, 2, 12, 2);
+    PutBe(&firstChunk, 8, static_cast<uint16_t>(head.size()), 2);
+    std::copy(head.begin(), head.end(), firstChunk.begin() + 10);
+    // After the window closed: the message and the second download close
+    // (in either order), then the rest of the picture comes anyway.
+    const std::string rest = MessageData(body_) + ServeFetch(40, peer::PicturePng(0)) + "take 12\ntake 68\n" +
+                             "send 196 " + HexOf(reply) + "\nsend 136 " + HexOf(info) + "\nsend 136 " +
+                             HexOf(firstChunk) + "\n" + "take 12 count=2\n" + ObjDataLine(41, 12, tail) +
+                             ObjDataLine(41, 24, {}) + "logoff\n";
+    Open(5910, 0, rest);
+    CBody* body = message->GetBody();
+    ASSERT_TRUE(Drive([&] {
+        CBodyAttach* current = body->GetCurrentDownload();
+        return current && current->AttachmentIndex() == 1 && current->Received() == 40;
+    })) << peer.TranscriptText();
+    EXPECT_EQ(Images()[0]->GetViewState(), kViewReadyToView);
+    EXPECT_EQ(Images()[1]->GetViewState(), kViewDownloading);
+    // The body goes with its window; the downloads it queued must not
+    // reach it afterwards.
+    message->GetDirectedWind()->Close();
+    body = nullptr;
+    EXPECT_EQ(message->GetBody(), nullptr);
+    ASSERT_TRUE(Drive([&] { return Taken(12).size() == 3; })) << peer.TranscriptText();
+    // Let the rest of the picture arrive and the idle pass delete what went.
+    Drive([] { return false; }, 500);
+    std::vector<std::string> closed = Closed();
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, (std::vector<std::string>{"0021", "0028", "0029"}));
+    EXPECT_EQ(Taken(68).size(), 2u) << "the third picture was asked for";
+    if (!conn->IsValidCQVServObject(message)) message = nullptr;
+}
+
+// A received message with two files attached: each has its own line in the
+// envelope, which draws the document's record (name and size, written out
+// as "name, tab, subject, tab, size"). Save Attachment downloads the selected
+// files, View File fetches only the first of them to be opened, and a line is
+// picked for the user when none is selected; a deleted attachment's line goes
+// and the lines after it follow their records' new indexes.
+class AttachmentLinesTest : public MessagePeerTest {
+protected:
+    struct Fetch {
+        int16_t index;
+        int32_t options;
+    };
+    static std::vector<Fetch>& Fetches() {
+        static std::vector<Fetch> fetches;
+        return fetches;
+    }
+    static int Record(const tMLItem& item, CQVConnObject*, int32_t options, int*, int*, int* result, CDirectedView*,
+                      uint16_t) {
+        Fetches().push_back({item.fIndex, options});
+        *result = 0;
+        return 3;
+    }
+    void SetUp() override {
+        MessagePeerTest::SetUp();
+        saved_ = TransferHooks().downloadOrView;
+        TransferHooks().downloadOrView = Record;
+        Fetches().clear();
+    }
+    void TearDown() override {
+        TransferHooks().downloadOrView = saved_;
+        MessagePeerTest::TearDown();
+    }
+    std::vector<CAttachBox*> Lines() {
+        std::vector<CAttachBox*> out;
+        CGroup* group = message->GetForm()->GetGroupPtr(kEnvAttachments);
+        for (int32_t i = 0; group && i < group->GetNumChildren(); ++i)
+            out.push_back(dynamic_cast<CAttachBox*>(group->GetNthChild(i)));
+        return out;
+    }
+    void Select(std::initializer_list<int> lines) {
+        std::vector<CAttachBox*> all = Lines();
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i]->SetSelect(std::find(lines.begin(), lines.end(), static_cast<int>(i)) != lines.end());
+    }
+
+    decltype(TransferHooks().downloadOrView) saved_ = nullptr;
+};
+
+TEST_F(AttachmentLinesTest, EachFileHasALineThatSavesViewsAndFollowsDeletions) {
+    std::string rest;
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint8_t> a =
+            peer::AttachmentRecord(i, "file" + std::to_string(i + 1) + ".txt", false, 12 * (i + 1), 0x54455854u, 0);
+        PutBe(&a, 0, 33, 2);
+        rest += "send 136 " + HexOf(a) + "\n";
+    }
+    rest += ObjDataLine(33, 24, {}) + "take 11\nlogoff\n";
+    Open(5910, 0x20, rest);
+    ASSERT_TRUE(Drive([&] { return Lines().size() == 2; })) << peer.TranscriptText();
+    class Out : public CTextOutStream {
+    public:
+        int Write(const unsigned char* text, long length) override {
+            s.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+            return 0;
+        }
+        std::string s;
+    };
+    const char* const kWritten[] = {"file1.txt\t\t12K", "file2.txt\t\t24K"};
+    for (int i = 0; i < 2; ++i) {
+        CAttachBox* line = Lines()[static_cast<size_t>(i)];
+        ASSERT_NE(line, nullptr);
+        int32_t index = -1;
+        EXPECT_TRUE(line->GetLong(&index));
+        EXPECT_EQ(index, i);
+        Out out;
+        line->SaveToStream(&out);
+        EXPECT_EQ(out.s, kWritten[i]);
+    }
+
+    struct Case {
+        const char* what;
+        std::initializer_list<int> selected;
+        long command;
+        std::vector<std::pair<int16_t, int32_t>> fetched;  // index, options
+    };
+    const Case cases[] = {
+        {"save both", {0, 1}, 161, {{0, 0}, {1, 0}}},
+        {"view the first of both", {0, 1}, 339, {{0, 1}}},
+        {"view the second", {1}, 339, {{1, 1}}},
+        {"nothing selected: the first line", {}, 161, {{0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Select(c.selected);
+        Fetches().clear();
+        EXPECT_EQ(message->DoCommand(c.command), 1);
+        std::vector<std::pair<int16_t, int32_t>> got;
+        for (const Fetch& f : Fetches()) got.emplace_back(f.index, f.options);
+        EXPECT_EQ(got, c.fetched);
+    }
+
+    // The first attachment goes (request 11: the object, part 7, index 0);
+    // the second's line now shows record 0.
+    message->DeleteAttachment(0);
+    ASSERT_TRUE(Drive([&] { return Taken(11).size() == 1; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(11)[0].substr(0, 12), "002100070000");
+    ASSERT_EQ(Lines().size(), 1u);
+    int32_t index = -1;
+    Lines()[0]->GetLong(&index);
+    EXPECT_EQ(index, 0);
+    Out out;
+    Lines()[0]->SaveToStream(&out);
+    EXPECT_EQ(out.s, "file2.txt\t\t24K");
+}
+
+// A picture put into a draft's body goes to the server as an attachment of
+// the message under the picture's name: its bytes wait in a file of the
+// program's private temporary folder, and the upload deletes that file once
+// it is sent.
+class PictureUploadTest : public MessagePeerTest {
+protected:
+    struct Upload {
+        int16_t object;
+        std::string path, bytes;
+        bool deleteAfter;
+    };
+    static std::vector<Upload>& Uploads() {
+        static std::vector<Upload> uploads;
+        return uploads;
+    }
+    static int Record(CQVConnObject*, int16_t objectID, const std::string& path, bool deleteAfter) {
+        std::ifstream in(path, std::ios::binary);
+        Uploads().push_back({objectID, path, std::string(std::istreambuf_iterator<char>(in), {}), deleteAfter});
+        return 0;
+    }
+    void SetUp() override {
+        MessagePeerTest::SetUp();
+        saved_ = TransferHooks().uploadAttachment;
+        TransferHooks().uploadAttachment = Record;
+        Uploads().clear();
+    }
+    void TearDown() override {
+        TransferHooks().uploadAttachment = saved_;
+        MessagePeerTest::TearDown();
+    }
+    decltype(TransferHooks().uploadAttachment) saved_ = nullptr;
+};
+
+TEST_F(PictureUploadTest, APictureInsertedIntoADraftIsUploadedUnderItsNameFromAPrivateFile) {
+    Open(5910, 0x20, ObjDataLine(33, 24, {}) + "logoff\n");
+    CDocEditPane* pane = message->GetBody()->GetPane();
+    const std::vector<uint8_t> png = peer::PicturePng(2);
+    TQHandle data = 0;
+    ASSERT_EQ(TQPtrToHandle(png.data(), &data, static_cast<uint32_t>(png.size())), 0);
+    ASSERT_EQ(pane->InsertImage(&data, dtPNG, 0, 0), 1);
+    if (data) TQDispose(&data);
+    ASSERT_NE(pane->FirstImage(), nullptr);
+    const std::string name = pane->FirstImage()->AttachName().value_or("");
+    ASSERT_FALSE(name.empty());
+    ASSERT_EQ(Uploads().size(), 1u);
+    const Upload& u = Uploads()[0];
+    EXPECT_EQ(u.object, 33);
+    EXPECT_TRUE(u.deleteAfter);
+    EXPECT_EQ(std::filesystem::path(u.path).filename().string(), name);
+    EXPECT_EQ(u.bytes, std::string(png.begin(), png.end()));
+    // The file waits where only this user can reach it.
+    const std::string temp = QvTempFolder();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(u.path.rfind(temp + "/", 0), 0u) << u.path;
+    struct stat st {};
+    ASSERT_EQ(stat(temp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    std::filesystem::remove(u.path);
+}
+
+// The addresses of a server form's help and button fields: the server's own
+// open at once, web pages and plain mail addresses only once the user agrees,
+// and everything else (other schemes, an address naming another host without
+// a scheme, a mail address that would attach or delete a file, however it is
+// spelled or escaped) never.
+TEST(FormURLs, OnlyTheServersOwnWebPagesAndPlainMailAddressesOpen) {
+    struct Case {
+        const char* url;
+        tFormURLUse use;
+    };
+    const Case cases[] = {
+        {"zov://server/Help/Index", tFormURLUse::kOpen},
+        {"ZOV://server/Help", tFormURLUse::kOpen},
+        {"Help/Next", tFormURLUse::kOpen},
+        {"#section-2", tFormURLUse::kOpen},
+        {"/Help/page:2", tFormURLUse::kOpen},
+        {"http://example.com/help", tFormURLUse::kAskFirst},
+        {"HTTPS://example.com/help", tFormURLUse::kAskFirst},
+        {"mailto:ann@example.com", tFormURLUse::kAskFirst},
+        {"mailto:ann@example.com?subject=Hello&body=Hi", tFormURLUse::kAskFirst},
+        {"mailto:ann@example.com?attach=/etc/passwd", tFormURLUse::kRefused},
+        {"mailto:ann@example.com?subject=x&Attach=/etc/passwd", tFormURLUse::kRefused},
+        {"mailto:ann@example.com?subject=x%26attach%3D%2Fetc%2Fpasswd", tFormURLUse::kRefused},
+        {"mailto:ann@example.com?subject=x%2526attach%253D%252Fetc", tFormURLUse::kRefused},
+        {"mailto:ann@example.com?deletefile=1", tFormURLUse::kRefused},
+        {"file:///etc/passwd", tFormURLUse::kRefused},
+        {"javascript:alert(1)", tFormURLUse::kRefused},
+        {"data:text/html,hello", tFormURLUse::kRefused},
+        {"ftp://example.com/x", tFormURLUse::kRefused},
+        {"//other.example.com/Help", tFormURLUse::kRefused},
+        {"", tFormURLUse::kRefused},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormURLUse(c.url), c.use) << c.url;
+}
+
+
+// A picture's request: {items' length 24, 1, item 1000 the message, item
+// 1001 -1 for the body, item 1009 the attachment index}, each item a short.
+TEST(BodyAttachRecord, TheReferenceOfAnAttachmentPacksThreeShortItems) {
+    tReqData record{};
+    ASSERT_EQ(PackAttachmentOOQ(&record, 0x1234, -1, 7), 0);
+    int16_t length = 0, count = 0;
+    std::memcpy(&length, record.bytes, 2);
+    std::memcpy(&count, record.bytes + 2, 2);
+    EXPECT_EQ(length, 24);
+    EXPECT_EQ(count, 1);
+    const uint8_t items[24] = {0x03, 0xe8, 0, 4, 0, 7, 0x12, 0x34, 0x03, 0xe9, 0, 4, 0, 7, 0xff, 0xff,
+                               0x03, 0xf1, 0, 4, 0, 7, 0, 7};
+    EXPECT_EQ(std::memcmp(record.bytes + 4, items, sizeof items), 0);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include <poll.h>
+
+#include "tests/peer/peer_bodypictures.h"
 #include "tests/peer/peer_listrecords.h"
 #include "tests/peer/peer_records.h"
 
@@ -13,6 +17,7 @@ namespace {
 constexpr int kReplyBit = 0x80;
 constexpr int kObjData = 8;
 constexpr uint16_t kLast = 0x8000;
+constexpr size_t kPictureChunk = 512;
 
 bool Number(const std::string& s, long long* out) {
     if (s.empty()) return false;
@@ -82,6 +87,11 @@ bool ParseMessageLine(const std::vector<std::string>& words, std::vector<WorldMe
         else if (key == "form" && Number(value, &n) && n >= 0 && n < 32768) m.form = static_cast<int>(n);
         else if (key == "piece" && Number(value, &n) && n >= 1 && n <= 900) m.piece = static_cast<int>(n);
         else if (key == "attachments" && Number(value, &n) && n >= 0 && n <= 100) m.attachments = static_cast<int>(n);
+        else if (key == "pictures" && Number(value, &n) && n >= 0 && n <= 8) m.pictures = static_cast<int>(n);
+        else if (key == "picture-stall-at" && Number(value, &n) && n >= 0 && n < 1000000)
+            m.pictureStallAt = static_cast<uint32_t>(n);
+        else if (key == "picture-stall-ms" && Number(value, &n) && n >= 0 && n <= 60000)
+            m.pictureStallMs = static_cast<uint32_t>(n);
         else if (key == "rect") {
             int v[4];
             ok = std::sscanf(value.c_str(), "%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3]) == 4;
@@ -154,6 +164,23 @@ bool MessageServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextOb
         Open(obj, row, (*nextObject)++);
         return true;
     }
+    int16_t message = 0, sub = 0, index = 0;
+    if (cmd == 68 && ReadPictureRequest(p, &message, &sub, &index) && withPictures_.count(message)) {
+        const WorldMessage& m = withPictures_[message];
+        if (sub != -1 || index < 0 || index >= m.pictures) {
+            out_->Log("picture request unreadable %s", HexOf(p.data(), p.size()).c_str());
+            uint8_t r[44] = {};
+            PutBe16(r, 1081);
+            peer_->Xmit(68 | kReplyBit, r, sizeof r);
+            return true;
+        }
+        // Only the second picture pauses, so that a window closed then has
+        // one picture shown, one arriving and one waiting.
+        const bool stalls = index == 1;
+        ServePicture(message, index, (*nextObject)++, stalls ? m.pictureStallAt : 0,
+                     stalls ? m.pictureStallMs : 0);
+        return true;
+    }
     if (!open_.count(obj)) return false;
     if (cmd == 9 && p.size() >= 7 && Be16(&p[2]) == 9) {
         const size_t n = std::min<size_t>(p[6], p.size() - 7);
@@ -172,6 +199,7 @@ bool MessageServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextOb
     } else if (cmd == 12) {
         out_->Log("close obj=%d", obj);
         open_.erase(obj);
+        withPictures_.erase(obj);
     } else {
         return false;
     }
@@ -194,8 +222,12 @@ void MessageServer::Open(int16_t folder, int row, int16_t id) {
     WorldMessage m = Generated(name, row);
     for (const WorldMessage& w : messages_)
         if (w.folder == name && w.row == row) m = w;
-    const std::string body = MessageBodyBytes(m);
-    const std::vector<uint8_t> styles = m.oldStyles ? CompactStyles(body) : std::vector<uint8_t>();
+    PictureBody pictured;
+    if (m.pictures > 0) pictured = MakePictureBody(MessageBodyBytes(m), m.pictures, charset_);
+    const std::string body = m.pictures > 0 ? pictured.text : MessageBodyBytes(m);
+    const std::vector<uint8_t> styles =
+        m.pictures > 0 ? pictured.styles : m.oldStyles ? CompactStyles(body) : std::vector<uint8_t>();
+    const uint16_t styleKind = m.pictures > 0 ? 42 : 32;
     uint8_t r[36] = {};
     r[2] = 4;  // a message
     PutBe16(r + 4, static_cast<uint16_t>(id));
@@ -219,20 +251,69 @@ void MessageServer::Open(int16_t folder, int row, int16_t id) {
     std::vector<uint8_t> s = {static_cast<uint8_t>(subject.size())};
     s.insert(s.end(), subject.begin(), subject.end());
     if (!Send(ObjData(id, 9, 0, s.data(), s.size(), true))) return;
+    for (std::vector<uint8_t> a : pictured.attachments) {
+        PutBe16(&a[0], static_cast<uint16_t>(id));
+        if (!Send(a)) return;
+    }
+    if (m.pictures > 0) withPictures_[id] = m;
+    // The files attached to the message, each with a line in the envelope.
+    for (int i = 0; i < m.attachments; ++i) {
+        std::vector<uint8_t> a = AttachmentRecord(m.pictures + i, "file" + std::to_string(i + 1) + ".txt", false,
+                                                  12 * (i + 1), 0x54455854u, 0x74747874u);
+        PutBe16(&a[0], static_cast<uint16_t>(id));
+        if (!Send(a)) return;
+    }
     size_t pieces = 0;
     for (size_t at = 0; at < body.size(); at += static_cast<size_t>(m.piece), ++pieces) {
         const size_t n = std::min<size_t>(static_cast<size_t>(m.piece), body.size() - at);
         const auto* bytes = reinterpret_cast<const uint8_t*>(body.data() + at);
         if (!Send(ObjData(id, 6, 0, bytes, n, at + n >= body.size()))) return;
     }
-    if (!styles.empty() && !Send(ObjData(id, 32, 0, styles.data(), styles.size(), true))) return;
+    for (size_t at = 0; at < styles.size(); at += static_cast<size_t>(m.piece)) {
+        const size_t n = std::min<size_t>(static_cast<size_t>(m.piece), styles.size() - at);
+        if (!Send(ObjData(id, styleKind, 0, styles.data() + at, n, at + n >= styles.size()))) return;
+    }
     uint8_t end[10] = {};
     PutBe16(end, static_cast<uint16_t>(id));
     PutBe16(end + 2, 24);
     PutBe16(end + 8, kLast);
     if (!peer_->Xmit(kObjData | kReplyBit, end, sizeof end)) return;
     out_->Log("message obj=%d \"%s\" opened with %zu body byte(s) in %zu piece(s)%s%s", id, m.subject.c_str(),
-              body.size(), pieces, styles.empty() ? "" : ", old styles", m.draft ? ", editable" : "");
+              body.size(), pieces,
+              styles.empty() ? "" : styleKind == 42 ? ", native styles" : ", old styles", m.draft ? ", editable" : "");
+    if (m.pictures > 0) out_->Log("message obj=%d has %d picture(s)", id, m.pictures);
+}
+
+bool MessageServer::ServePicture(int16_t obj, int index, int16_t attachObj, uint32_t stallAfter, uint32_t stallMs) {
+    const std::vector<uint8_t> png = PicturePng(index);
+    out_->Log("picture obj=%d index=%d as obj=%d bytes=%zu", obj, index, attachObj, png.size());
+    uint8_t reply[44] = {};
+    reply[10] = 6;
+    PutBe16(reply + 12, static_cast<uint16_t>(attachObj));
+    if (!peer_->Xmit(68 | kReplyBit, reply, sizeof reply)) return false;
+    // The file information: the server's (86 bytes) and the Mac one at 94,
+    // with the type, the creator, the name and the data fork's length.
+    std::vector<uint8_t> info(152 - 10);
+    const std::string name = PictureName(index);
+    PutBe32(&info[84], 0x504E4766u);
+    PutBe32(&info[88], 0x6F676C65u);
+    info[94] = static_cast<uint8_t>(name.size());
+    std::memcpy(&info[95], name.data(), name.size());
+    PutBe32(&info[126], static_cast<uint32_t>(png.size()));
+    if (!Send(ObjData(attachObj, 43, 0, info.data(), info.size(), true))) return false;
+    bool stalled = false;
+    for (size_t at = 0; at < png.size(); at += kPictureChunk) {
+        if (!stalled && stallMs && at >= stallAfter) {
+            stalled = true;
+            out_->Log("picture obj=%d stalled at %zu", attachObj, at);
+            poll(nullptr, 0, static_cast<int>(stallMs));
+        }
+        const size_t n = std::min(kPictureChunk, png.size() - at);
+        if (!Send(ObjData(attachObj, 12, 0, png.data() + at, n, at + n >= png.size()))) return false;
+    }
+    if (!Send(ObjData(attachObj, 24, 0, nullptr, 0, true))) return false;
+    out_->Log("picture obj=%d sent", attachObj);
+    return true;
 }
 
 }  // namespace peer

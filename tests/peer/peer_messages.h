@@ -5,13 +5,19 @@
 //   message folder=TEXT row=N [from=TEXT] [to=TEXT] [cc=TEXT] [subject=TEXT]
 //           [body=TEXT] [repeat=N] [styles=old|none] [draft] [form=N]
 //           [rect=T,L,B,R] [piece=N] [attachments=N]
+//           [pictures=N] [picture-stall-at=B] [picture-stall-ms=MS]
 //
 // `body` ("\n" within it is a line break) is repeated `repeat` times and sent
 // as object data 6 in pieces of `piece` bytes (a two-byte character may be
 // split between two pieces); `styles=old` sends a compact style stream
 // (object data 32) that sets the first line bold and the second red; `draft`
 // sets the editable flag (0x20) of the open reply; `form` is the form id of
-// the open record (0: the server's message form, 141).
+// the open record (0: the server's message form, 141); `attachments` attaches
+// that many text files "file1.txt", ... of 12, 24, ... KB; `pictures` puts that
+// many pictures after the text, each an embedded attachment the client fetches
+// by request 68 (tests/peer/peer_bodypictures.h), and sends the styles as the
+// native stream (object data 42); the second picture pauses `picture-stall-ms`
+// before its chunk at `picture-stall-at` bytes (0: before its first chunk).
 //
 // Everything the client sends for an opened message goes to the transcript:
 //   subject obj=N "TEXT"                      request 9, attribute 9
@@ -45,6 +51,9 @@ struct WorldMessage {
     int16_t rect[4] = {60, 80, 420, 600};
     int piece = 200;
     int attachments = 0;
+    int pictures = 0;
+    uint32_t pictureStallAt = 0;
+    uint32_t pictureStallMs = 0;
 };
 
 // Takes a "message" line (its words after the first); false with a reason.
@@ -70,6 +79,9 @@ private:
     void Open(int16_t folder, int row, int16_t id);
     void TakeField(const std::vector<uint8_t>& p);
     bool Send(const std::vector<uint8_t>& record);
+    // Serves picture `index` of message `obj` as object `attachObj`; with
+    // `stallMs` it pauses that long before the chunk at `stallAfter` bytes.
+    bool ServePicture(int16_t obj, int index, int16_t attachObj, uint32_t stallAfter, uint32_t stallMs);
 
     const std::vector<WorldMessage>& messages_;
     Peer* peer_;
@@ -77,6 +89,8 @@ private:
     int charset_;
     std::map<int16_t, std::string> folders_;
     std::map<int16_t, bool> open_;
+    // The open messages with pictures.
+    std::map<int16_t, WorldMessage> withPictures_;
 };
 
 }  // namespace peer

@@ -1,0 +1,100 @@
+#include "objects/attachbox.h"
+
+#include <algorithm>
+
+#include "client/mlitem.h"
+#include "foundation/formatting.h"
+#include "framework/graphics/drawing.h"
+#include "framework/graphics/icons.h"
+#include "framework/windows/textoutstream.h"
+#include "objects/formdoc.h"
+
+namespace {
+
+constexpr uint16_t kAttachIncomplete = 0x0400;
+
+std::string PString(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string(); }
+
+TQRGBColour SysColour(int index) {
+    const COLORREF c = GetSysColor(index);
+    return TQRGBColour{GetRValue(c), GetGValue(c), GetBValue(c), 0};
+}
+
+}  // namespace
+
+std::string FormatObjNameSubject(const tMLItem& item) {
+    std::string text = PString(item.GetObjName());
+    const std::string subject = PString(item.GetSubject());
+    if (!subject.empty()) text += " / " + subject;
+    return text;
+}
+
+std::string AttachSizeText(const tMLItem& item) {
+    Str255 size = {0};
+    TQNumToStringMetric(ItemSizeToLong(item.fEntry.sizeWord), 1, size);
+    return PString(size);
+}
+
+const tMLItem* CAttachBox::Record() const {
+    if (!fDocument || fIndex < 0) return nullptr;
+    const std::vector<tMLItem>& list = fDocument->GetAttachments();
+    return static_cast<size_t>(fIndex) < list.size() ? &list[static_cast<size_t>(fIndex)] : nullptr;
+}
+
+int16_t CAttachBox::IconID() const {
+    const tMLItem* item = Record();
+    if (!item) return kDefaultAttachIcon;
+    if (item->Status() & kAttachIncomplete) return kIncompleteAttachIcon;
+    RECT probe{};
+    if (item->fEntry.icon > 0 && TQGetResourceIconRect(&probe, item->fEntry.icon)) return item->fEntry.icon;
+    return kDefaultAttachIcon;
+}
+
+int CAttachBox::GetLong(int32_t* value) {
+    if (value) *value = fIndex;
+    return 1;
+}
+
+int CAttachBox::SetLong(int32_t value) {
+    fIndex = value;
+    return 1;
+}
+
+void CAttachBox::Draw(int flags) {
+    const tMLItem* item = Record();
+    if (!item || !GetForm()) return;
+    if (flags & kDrawFrame) DrawFrame();
+    FillContents();
+    SetFont();
+    const RECT r = fContents;
+    const int baseline = gFUFontInfo.ascent + 1;
+    const RECT icon{r.left, r.top + baseline + 4 - kAttachIconSide, r.left + kAttachIconSide, r.top + baseline + 4};
+    TQDrawIcon(&icon, IconID(), 0);
+    const TQRGBColour oldFore = gForeColour;
+    if (fAttributes & kBoxSelected) TQRGBForeColour(SysColour(COLOR_HIGHLIGHTTEXT));
+    const std::string size = AttachSizeText(*item);
+    const int sizeWidth = TQTextWidth(size.data(), static_cast<long>(size.size()));
+    const RECT sizeRect{std::max<LONG>(r.left, r.right - kAttachRightGap - sizeWidth), r.top,
+                        r.right - kAttachRightGap, r.bottom};
+    TQDrawBoundedText(&sizeRect, baseline, size.data(), static_cast<long>(size.size()), kJustLeft);
+    const std::string text = FormatObjNameSubject(*item);
+    const RECT textRect{r.left + kAttachTextLeft, r.top, std::max<LONG>(r.left + kAttachTextLeft, sizeRect.left - kAttachRightGap),
+                        r.bottom};
+    TQDrawBoundedText(&textRect, baseline, text.data(), static_cast<long>(text.size()), kJustLeft);
+    TQRGBForeColour(oldFore);
+    DrawFocus();
+}
+
+int CAttachBox::SaveToStream(CTextOutStream* stream) {
+    const tMLItem* item = Record();
+    if (!stream || !item) return 0;
+    auto write = [&](const std::string& s) {
+        return stream->Write(reinterpret_cast<const unsigned char*>(s.data()), static_cast<long>(s.size()));
+    };
+    int e = write(PString(item->GetObjName()));
+    if (!e) e = stream->WriteTab();
+    if (!e) e = write(PString(item->GetSubject()));
+    if (!e) e = stream->WriteTab();
+    if (!e) e = write(AttachSizeText(*item));
+    return e;
+}
