@@ -191,13 +191,6 @@ void BM_ClientObjectRowsOverLoopback(benchmark::State& state) {
     tReqData open{};
     HostPut16(open.bytes, kContainer);
     uint8_t rec[kZOVMaxRecord] = {};
-    // The object here has the one counting listener and no window: with the
-    // program's folder windows registered, opening it would try to make one,
-    // fail without a display, drop the window's listener and so dispose of the
-    // object on the next idle pass while the loop below still uses it.
-    auto& views = ClientObjectViews();
-    const auto makeMessageList = views.makeMessageList;
-    views.makeMessageList = nullptr;
     qvbench::SideBySide(
         state, bytes,
         [&] {
@@ -233,7 +226,6 @@ void BM_ClientObjectRowsOverLoopback(benchmark::State& state) {
                 }
             }
         });
-    views.makeMessageList = makeMessageList;
     if (!ok) state.SkipWithError("the rows did not all come");
     ClientObjectViews() = views;
     conn->DeleteMe(&conn);

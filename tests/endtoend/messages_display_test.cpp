@@ -199,7 +199,7 @@ TEST(DisplayMessages, ThreePicturesOfABodyComeOneAtATimeAndAMessageClosedMeanwhi
     // Each picture is an 88 x 56 block of its colour inside a white frame.
     for (const char* colour : {"rgb(200,30,30)", "rgb(30,160,40)", "rgb(40,60,210)"})
         EXPECT_GE(PixelsOf(shot, g, colour), 88 * 56) << colour << ", see " << shot;
-    const long off = qvtest::PixelsOffReference(pictures, home.Path() + "/pictures-window.png", "message_pictures.png");
+    const long off = DifferingPixels(pictures, home.Path() + "/pictures-window.png", "message_pictures.png");
     EXPECT_GE(off, 0);
     EXPECT_LE(off, 400) << "see " << home.Path() << "/pictures-window.png";
     Xdo("windowfocus --sync " + pictures + " key ctrl+w");
