@@ -14,6 +14,7 @@ struct PopupItem {
     UINT id = 0;
     std::string label;  // without mnemonic marks
     std::string keys;   // the shortcut shown right-aligned (after a tab)
+    HMENU sub = nullptr;  // the sub-menu an item opens, null for a command
     bool separator = false;
     bool enabled = false;
     int top = 0;
@@ -27,6 +28,8 @@ struct Popup {
     int width = 0;
     int hot = -1;
     bool buttonsDown = false;  // a button was already down when the menu opened
+    HWND parent = nullptr;     // the menu window whose item opened this one
+    HWND child = nullptr;      // the sub-menu window open from this one
 };
 
 constexpr int kPopupBorder = 1;
@@ -34,6 +37,7 @@ constexpr int kPopupPadY = 2;
 constexpr int kPopupTextPadX = 20;
 constexpr int kPopupKeysGap = 24;
 constexpr int kPopupSeparatorH = 7;
+constexpr int kPopupArrowW = 4;  // the half-height of the sub-menu mark
 
 Popup* PopupOf(HWND hwnd) { return reinterpret_cast<Popup*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)); }
 
@@ -66,9 +70,14 @@ std::vector<PopupItem> ItemsOf(HMENU menu) {
             size_t tab = text.find('\t');
             item.label = WithoutMnemonics(text.substr(0, tab));
             if (tab != std::string::npos) item.keys = text.substr(tab + 1);
-            // Sub-menus open no further here: only commands can be chosen.
-            item.id = GetMenuItemID(menu, i);
-            item.enabled = !(state & (MF_GRAYED | MF_DISABLED | MF_POPUP)) && item.id != static_cast<UINT>(-1);
+            // An item that holds a sub-menu opens it; only commands are chosen.
+            if (state & MF_POPUP) {
+                item.sub = GetSubMenu(menu, i);
+                item.enabled = !(state & (MF_GRAYED | MF_DISABLED)) && item.sub;
+            } else {
+                item.id = GetMenuItemID(menu, i);
+                item.enabled = !(state & (MF_GRAYED | MF_DISABLED)) && item.id != static_cast<UINT>(-1);
+            }
         }
         items.push_back(std::move(item));
     }
@@ -94,7 +103,7 @@ SIZE Layout(std::vector<PopupItem>& items) {
                     GetTextExtentPoint32A(dc, it.keys.c_str(), static_cast<int>(it.keys.size()), &ks);
             }
             labelW = std::max<int>(labelW, sz.cx);
-            keysW = std::max<int>(keysW, ks.cx);
+            keysW = std::max<int>(keysW, it.sub ? 2 * kPopupArrowW : ks.cx);
             y += std::max<int>(sz.cy, 12) + 6;
         }
         it.bottom = y;
@@ -130,7 +139,17 @@ void Draw(HDC dc, const Popup& p, int w, int h) {
         GetTextExtentPoint32A(dc, "X", 1, &sz);
         int ty = it.top + (it.bottom - it.top - sz.cy) / 2;
         TextOutA(dc, kPopupTextPadX, ty, it.label.c_str(), static_cast<int>(it.label.size()));
-        if (!it.keys.empty()) {
+        if (it.sub) {
+            // A small triangle pointing right marks an item that opens a sub-menu.
+            const COLORREF ink = GetSysColor(!it.enabled ? COLOR_GRAYTEXT : isHot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+            HBRUSH brush = CreateSolidBrush(ink);
+            const int mid = (it.top + it.bottom) / 2, x = w - kPopupBorder - kPopupTextPadX / 2 - kPopupArrowW;
+            for (int k = 0; k < kPopupArrowW; ++k) {
+                RECT col{x + k, mid - kPopupArrowW + k, x + k + 1, mid + kPopupArrowW - k};
+                FillRect(dc, &col, brush);
+            }
+            DeleteObject(brush);
+        } else if (!it.keys.empty()) {
             SIZE ks{};
             GetTextExtentPoint32A(dc, it.keys.c_str(), static_cast<int>(it.keys.size()), &ks);
             TextOutA(dc, w - kPopupBorder - kPopupTextPadX / 2 - ks.cx, ty, it.keys.c_str(),
@@ -158,6 +177,44 @@ void End(Popup& p, UINT chosen) {
     if (!p.run || p.run->ended) return;
     p.run->ended = true;
     p.run->code = static_cast<int>(chosen);
+}
+
+// Opens the sub-menu of item `at` beside it; keys then go to the new window,
+// which takes the mouse capture while it is up.
+void OpenSub(HWND hwnd, Popup& p, int at) {
+    if (p.child || !p.run || p.run->ended) return;
+    const PopupItem& it = p.items[at];
+    if (!it.sub || !it.enabled) return;
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    HWND owner = GetWindow(hwnd, GW_OWNER);
+    if (owner && IsWindow(owner)) SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(it.sub), at);
+    if (!p.run || p.run->ended || !IsWindow(hwnd)) return;
+    HWND child = qvwin::CreatePopupMenuWindow(it.sub, r.right - kPopupBorder, r.top + it.top - kPopupBorder - kPopupPadY,
+                                              owner, p.run);
+    if (!child) {
+        p.run->window = hwnd;
+        return;
+    }
+    p.child = child;
+    if (Popup* c = PopupOf(child)) {
+        c->parent = hwnd;
+        c->buttonsDown = false;
+    }
+    SendMessageA(child, WM_KEYDOWN, VK_DOWN, 0);
+}
+
+// Closes a sub-menu window: its parent gets the keys and the capture back.
+void CloseSub(HWND hwnd, Popup& p) {
+    HWND parent = p.parent;
+    if (!parent || !IsWindow(parent)) return;
+    // The capture goes back first, so that this window losing it is not taken
+    // for a dismissal.
+    SetCapture(parent);
+    if (Popup* pp = PopupOf(parent)) pp->child = nullptr;
+    if (p.run && !p.run->ended) p.run->window = parent;
+    p.parent = nullptr;
+    DestroyWindow(hwnd);
 }
 
 void MoveHot(HWND hwnd, Popup& p, int step) {
@@ -212,20 +269,43 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             // The release of the press that opened the menu chooses nothing
             // unless the pointer was moved onto a command meanwhile.
             int at = ItemAt(*p, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-            if (at >= 0 && p->items[at].enabled && (!p->buttonsDown || at == p->hot)) End(*p, p->items[at].id);
+            if (at >= 0 && p->items[at].enabled && (!p->buttonsDown || at == p->hot)) {
+                if (p->items[at].sub) {
+                    SetHot(hwnd, *p, at);
+                    p->buttonsDown = false;
+                    OpenSub(hwnd, *p, at);
+                    return 0;
+                }
+                End(*p, p->items[at].id);
+            }
             p->buttonsDown = false;
             return 0;
         }
         case WM_KEYDOWN:
             switch (wParam) {
-                case VK_ESCAPE: End(*p, 0); break;
+                case VK_ESCAPE:
+                    // Escape in a sub-menu goes back to the menu it came from.
+                    if (p->parent) CloseSub(hwnd, *p);
+                    else End(*p, 0);
+                    break;
                 case VK_UP: MoveHot(hwnd, *p, -1); break;
                 case VK_DOWN: MoveHot(hwnd, *p, 1); break;
                 case VK_RETURN:
-                    if (p->hot >= 0 && p->items[p->hot].enabled) End(*p, p->items[p->hot].id);
+                    if (p->hot >= 0 && p->items[p->hot].enabled) {
+                        if (p->items[p->hot].sub) OpenSub(hwnd, *p, p->hot);
+                        else End(*p, p->items[p->hot].id);
+                    }
                     break;
                 case VK_LEFT:
                 case VK_RIGHT:
+                    if (wParam == VK_RIGHT && p->hot >= 0 && p->items[p->hot].sub && p->items[p->hot].enabled) {
+                        OpenSub(hwnd, *p, p->hot);
+                        break;
+                    }
+                    if (wParam == VK_LEFT && p->parent) {
+                        CloseSub(hwnd, *p);
+                        break;
+                    }
                     if (p->run && p->run->id == kQvMenuBarRunId && !p->run->ended) {
                         p->run->ended = true;
                         p->run->code = wParam == VK_LEFT ? kQvPopupMenuLeft : kQvPopupMenuRight;
@@ -236,8 +316,30 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_CANCELMODE:
         case WM_CAPTURECHANGED:
-            if (msg == WM_CANCELMODE || reinterpret_cast<HWND>(lParam) != hwnd) End(*p, 0);
+            // The capture moving to a sub-menu of this one, or back to the
+            // menu this one came from, is part of working the menu.
+            if (msg == WM_CAPTURECHANGED) {
+                HWND to = reinterpret_cast<HWND>(lParam);
+                if (to == hwnd) return 0;
+                if (to && QvPopupMenuOf(to)) {
+                    Popup* other = PopupOf(to);
+                    if (other && other->run == p->run) return 0;
+                }
+            }
+            End(*p, 0);
             return 0;
+        case WM_DESTROY:
+            // A sub-menu goes with the menu that opened it.
+            if (p->child && IsWindow(p->child)) {
+                HWND child = p->child;
+                p->child = nullptr;
+                if (Popup* c = PopupOf(child)) c->parent = nullptr;
+                if (GetCapture() == child) ReleaseCapture();
+                DestroyWindow(child);
+            }
+            if (p->parent && IsWindow(p->parent))
+                if (Popup* pp = PopupOf(p->parent)) pp->child = nullptr;
+            break;
         case WM_NCDESTROY:
             SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
             delete p;

@@ -209,4 +209,137 @@ TEST_F(PopupMenuTest, WithNobodyToWorkItTheMenuIsDismissedAndTheLogSaysSo) {
     EXPECT_EQ(FindWindowA(kQvPopupMenuClass, nullptr), nullptr);
 }
 
+// An item that holds a sub-menu opens it beside itself, by click, Return or
+// Right; the sub-menu's commands are chosen like any other, Escape and Left go
+// back to the first menu, and both windows go when the run ends.
+TEST_F(PopupMenuTest, AnItemWithASubMenuOpensItAndItsCommandsCanBeChosen) {
+    HMENU sub = CreatePopupMenu();
+    AppendMenuA(sub, MF_STRING, 401, "&Message");
+    AppendMenuA(sub, MF_STRING | MF_GRAYED, 402, "Folder");
+    AppendMenuA(sub, MF_STRING, 403, "&Event");
+    // The sub-menu takes the separator's place, so the rows keep their places.
+    DeleteMenu(menu_, 2, MF_BYPOSITION);
+    InsertMenuA(menu_, 2, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "&New");
+    auto click = [](QvModalRun& run, POINT p) {
+        QvInjectMouse(p.x, p.y, 0);
+        QvInjectMouse(p.x, p.y, QV_MOUSE_LEFT);
+        QvInjectMouse(p.x, p.y, 0);
+        Pump(run);
+    };
+    auto key = [](QvModalRun& run, int vk) {
+        QvInjectKey(vk, true);
+        QvInjectKey(vk, false);
+        Pump(run);
+    };
+    // The middle of row `row` of a menu window of `rows` commands and no
+    // separator (border and padding: 3 pixels at the top and the bottom).
+    auto rowOf = [](HWND popup, int rows, int row) {
+        RECT r{};
+        GetWindowRect(popup, &r);
+        const int rowH = (r.bottom - r.top - 6) / rows;
+        return POINT{(r.left + r.right) / 2, r.top + 3 + row * rowH + rowH / 2};
+    };
+    auto subRow = [&](HWND child, int row) { return rowOf(child, 3, row); };
+    struct Case {
+        const char* name;
+        std::function<void(QvModalRun&, HWND first)> steps;
+        UINT chosen;
+    };
+    const Case cases[] = {
+        {"Down to New, Right, Down past the greyed item, Return",
+         [&](QvModalRun& r, HWND first) {
+             key(r, VK_DOWN);
+             key(r, VK_DOWN);
+             key(r, VK_RIGHT);
+             ASSERT_NE(r.window, first) << "no sub-menu opened";
+             EXPECT_EQ(QvPopupMenuOf(r.window), sub);
+             EXPECT_EQ(GetCapture(), r.window);
+             RECT a{}, b{};
+             GetWindowRect(first, &a);
+             GetWindowRect(r.window, &b);
+             EXPECT_GE(b.left, a.right - 2) << "the sub-menu covers the menu it came from";
+             // The sub-menu opens with its first command lit.
+             key(r, VK_DOWN);
+             key(r, VK_RETURN);
+         },
+         403},
+        {"Return on New, then Escape back and Escape out",
+         [&](QvModalRun& r, HWND first) {
+             key(r, VK_DOWN);
+             key(r, VK_DOWN);
+             key(r, VK_RETURN);
+             HWND child = r.window;
+             ASSERT_NE(child, first);
+             key(r, VK_ESCAPE);
+             EXPECT_FALSE(r.ended) << "Escape in the sub-menu closed the whole menu";
+             EXPECT_EQ(r.window, first);
+             EXPECT_FALSE(IsWindow(child));
+             EXPECT_EQ(GetCapture(), first);
+             key(r, VK_ESCAPE);
+         },
+         0},
+        {"Left closes the sub-menu; the first menu's commands still work",
+         [&](QvModalRun& r, HWND first) {
+             key(r, VK_DOWN);
+             key(r, VK_DOWN);
+             key(r, VK_RIGHT);
+             key(r, VK_LEFT);
+             EXPECT_EQ(r.window, first);
+             key(r, VK_DOWN);
+             key(r, VK_RETURN);
+         },
+         303},
+        {"a click on New, then a click on the sub-menu's first command",
+         [&](QvModalRun& r, HWND first) {
+             click(r, rowOf(first, 4, 2));
+             ASSERT_NE(r.window, first) << "the click opened nothing";
+             EXPECT_FALSE(r.ended);
+             click(r, subRow(r.window, 1));
+             EXPECT_FALSE(r.ended) << "the greyed command was chosen";
+             click(r, subRow(r.window, 0));
+         },
+         401},
+        {"a press outside the open sub-menu dismisses both",
+         [&](QvModalRun& r, HWND first) {
+             click(r, rowOf(first, 4, 2));
+             click(r, POINT{5, 5});
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetActiveWindow(frame_);
+        SetFocus(frame_);
+        Drain();
+        Log().clear();
+        HWND first = nullptr, last = nullptr;
+        CurrentSteps() = [&](QvModalRun& run) {
+            first = run.window;
+            c.steps(run, first);
+            last = run.window;
+        };
+        EXPECT_EQ(static_cast<UINT>(TrackPopupMenu(menu_, TPM_RETURNCMD, 100, 100, 0, frame_, nullptr)), c.chosen);
+        EXPECT_FALSE(IsWindow(first));
+        EXPECT_FALSE(IsWindow(last)) << "the sub-menu outlived the run";
+        EXPECT_EQ(FindWindowA(kQvPopupMenuClass, nullptr), nullptr);
+        EXPECT_EQ(Find(WM_KEYDOWN, frame_), nullptr);
+        ReleaseCapture();
+    }
+    // The owner is asked to bring the sub-menu up to date before it shows.
+    Log().clear();
+    CurrentSteps() = [&](QvModalRun& r) {
+        key(r, VK_DOWN);
+        key(r, VK_DOWN);
+        key(r, VK_RIGHT);
+        key(r, VK_ESCAPE);
+        key(r, VK_ESCAPE);
+    };
+    TrackPopupMenu(menu_, TPM_RETURNCMD, 100, 100, 0, frame_, nullptr);
+    bool initSub = false;
+    for (const auto& rec : Log())
+        if (rec.msg == WM_INITMENUPOPUP && rec.hwnd == frame_ && rec.wParam == reinterpret_cast<WPARAM>(sub))
+            initSub = true;
+    EXPECT_TRUE(initSub);
+}
+
 }  // namespace
