@@ -10,6 +10,7 @@
 #include "client/viewdirector.h"
 #include "document/docparcel.h"
 #include "document/doctypes.h"
+#include "editor/doceditor.h"
 #include "editor/doceditpane.h"
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
@@ -154,10 +155,16 @@ void CSummarizeWindow::SummarizeQVObject(CQVObject* object, CView* view) {
         skipB = reinterpret_cast<CView*>(bars->GetStatusBar());
     }
     for (CView* child = view->GetFirstSubView(); child; child = child->GetNextSibling()) {
-        if (child == skipA || child == skipB || !child->IsSavedAsText()) continue;
+        if (child == skipA || child == skipB) continue;
+        // A body is an editing pane, on its own or inside the editor that
+        // holds it with its edit bar and ruler.
+        auto* body = dynamic_cast<CDocEditPane*>(child);
+        if (!body)
+            if (auto* editor = dynamic_cast<CDocEditor*>(child)) body = editor->GetEditPane();
+        if (!body && !child->IsSavedAsText()) continue;
         const int look = g3DLook;
         g3DLook = 0;
-        if (auto* body = dynamic_cast<CDocEditPane*>(child)) {
+        if (body) {
             // A body keeps its styles: it goes over as a document parcel.
             CDocParcel parcel;
             if (body->CopyToParcel(0, static_cast<int32_t>(body->HowMuchData()), &parcel, kContentRunsOnly)) {

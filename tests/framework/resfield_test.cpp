@@ -473,21 +473,32 @@ TEST(IconChooser, TheFilterListsTheProgramsIconRanges) {
     }
 }
 
+namespace {
+
+// The icons of a chooser's list that the test's resources hold rather than
+// the program's own.
+std::vector<int16_t> FixtureIcons(const std::vector<int16_t>& ids) {
+    std::vector<int16_t> fixture;
+    std::copy_if(ids.begin(), ids.end(), std::back_inserter(fixture), [](int16_t id) {
+        return !FindResourceA(QvProgramInstance(), MAKEINTRESOURCEA(id), "cicn");
+    });
+    return fixture;
+}
+
+}  // namespace
+
 TEST_F(ResFieldTest, TheChooserListsEachIconOnceInOrder) {
     const int control = gEvent.control;
     gEvent.control = 0;
-    EXPECT_EQ(CollectChooserIconIDs(), (std::vector<int16_t>{1, kIconID, 7500, 8786}));
+    // The fixture's icons, among those the program ships in the same ranges.
+    EXPECT_EQ(FixtureIcons(CollectChooserIconIDs()), (std::vector<int16_t>{1, kIconID, 7500, 8786}));
     gEvent.control = 1;
     // With Control the program's own icons (its marks, the edit toolbar's
     // buttons) are listed too.
     const std::vector<int16_t> all = CollectChooserIconIDs();
     EXPECT_TRUE(std::adjacent_find(all.begin(), all.end(), std::greater_equal<int16_t>()) == all.end())
         << "ascending, each once";
-    std::vector<int16_t> fixture;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(fixture), [](int16_t id) {
-        return !FindResourceA(QvProgramInstance(), MAKEINTRESOURCEA(id), "cicn");
-    });
-    EXPECT_EQ(fixture, (std::vector<int16_t>{1, kIconID, 6999, 7500, 8786}));
+    EXPECT_EQ(FixtureIcons(all), (std::vector<int16_t>{1, kIconID, 6999, 7500, 8786}));
     gEvent.control = control;
 }
 
@@ -504,10 +515,13 @@ TEST_F(ResFieldTest, ASpaceOpensTheChooserAndTheChosenIconBecomesTheFieldsId) {
     auto* list = dynamic_cast<CIconList*>(form->GetEditor());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetID(), 32001);
-    ASSERT_EQ(list->GetCount(), 4);
-    std::vector<int32_t> rows;
-    for (int i = 0; i < 4; ++i) rows.push_back(int32_t(reinterpret_cast<uintptr_t>(list->GetItemData(i))));
-    EXPECT_EQ(rows, (std::vector<int32_t>{1, kIconID, 7500, 8786}));
+    const std::vector<int16_t> listed = CollectChooserIconIDs();
+    ASSERT_EQ(list->GetCount(), static_cast<int>(listed.size()));
+    std::vector<int16_t> rows;
+    for (int i = 0; i < list->GetCount(); ++i)
+        rows.push_back(static_cast<int16_t>(reinterpret_cast<uintptr_t>(list->GetItemData(i))));
+    EXPECT_EQ(rows, listed);
+    ASSERT_EQ(FixtureIcons(rows), (std::vector<int16_t>{1, kIconID, 7500, 8786}));
     int32_t selected = 0;
     ASSERT_EQ(list->GetData(reinterpret_cast<unsigned char*>(&selected), 4), 4);
     EXPECT_EQ(selected, kIconID) << "the field's icon is selected";
@@ -525,7 +539,7 @@ TEST_F(ResFieldTest, ASpaceOpensTheChooserAndTheChosenIconBecomesTheFieldsId) {
     ASSERT_EQ(list->GetData(reinterpret_cast<unsigned char*>(&selected), 4), 4);
     EXPECT_EQ(selected, 7500);
 
-    list->SelectIndex(3, 1);
+    list->SelectIndex(static_cast<int>(std::find(rows.begin(), rows.end(), 8786) - rows.begin()), 1);
     list->DoValidate();
     Drain();
     EXPECT_EQ(icon->GetResourceID(), 8786);
@@ -547,5 +561,5 @@ TEST_F(ResFieldTest, AClickOnTheEditableIconFieldOpensTheChooser) {
     EXPECT_EQ(form->GetFocus(), icon);
     auto* list = dynamic_cast<CIconList*>(form->GetEditor());
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->GetCount(), 4);
+    EXPECT_EQ(list->GetCount(), static_cast<int>(CollectChooserIconIDs().size()));
 }
