@@ -15,6 +15,7 @@
 
 #include <poll.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -382,6 +383,65 @@ TEST(DisplayFolders, TheSummaryStripCountsTheRowsAndARowRenamedInPlaceSendsItsNa
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
+}
+
+// The colour of one pixel of a picture file, as red, green and blue.
+std::vector<int> PixelOf(const std::string& path, int x, int y) {
+    const std::string text = qvtest::CommandOutput("convert '" + path + "' -format '%[fx:int(255*p{" +
+                                                   std::to_string(x) + "," + std::to_string(y) + "}.r)],%[fx:int(255*p{" +
+                                                   std::to_string(x) + "," + std::to_string(y) + "}.g)],%[fx:int(255*p{" +
+                                                   std::to_string(x) + "," + std::to_string(y) + "}.b)]' info:");
+    std::vector<int> rgb(3, -1);
+    std::sscanf(text.c_str(), "%d,%d,%d", &rgb[0], &rgb[1], &rgb[2]);
+    return rgb;
+}
+
+// A desktop whose stored properties name a background picture the program
+// does not have: the table asks the server for it once, and the picture,
+// smaller than the pane, is tiled behind the rows.
+TEST(DisplayFolders, TheDesktopTilesTheBackgroundPictureItAsksTheServerFor) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string fixtures = NewFolder("picture");
+    const std::string png = fixtures + "/back.png";
+    ASSERT_EQ(std::system(("convert -size 6x6 'xc:#c828a0' 'PNG24:" + png + "'").c_str()), 0);
+    const std::string world =
+        "server version=5910\n"
+        "user name=demo password=Secret\n"
+        "row type=1 name=Announcements\n"
+        "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180 paneattrs=0x42 "
+        "background=back.png\n"
+        "resource file=back.png name=back.png data=" + png + "\n";
+    ShownDesktop shown;
+    why = shown.Start(world);
+    ASSERT_TRUE(why.empty()) << why;
+    ASSERT_TRUE(shown.peer.WaitFor("fetch served")) << shown.peer.Text();
+    const Geometry& d = shown.geometry;
+    const std::string shot = shown.home.Path() + "/background.png";
+    // Two places below the only row, far apart: both show the picture's colour.
+    const std::vector<int> wanted{200, 40, 160};
+    std::vector<int> left, right;
+    WaitUntil(
+        [&] {
+            Shot(d, shot);
+            left = PixelOf(shot, d.w / 4, d.h / 2 + 30);
+            right = PixelOf(shot, 3 * d.w / 4 + 3, d.h / 2 + 47);
+            if (left == wanted && right == wanted) return true;
+            Pause(300);
+            return false;
+        },
+        15000);
+    EXPECT_EQ(left, wanted) << "see " << shot;
+    EXPECT_EQ(right, wanted) << "see " << shot;
+    // The picture was asked for once.
+    const std::string t = shown.peer.Text();
+    size_t asked = 0;
+    for (size_t at = t.find("file=back.png"); at != std::string::npos; at = t.find("file=back.png", at + 1)) ++asked;
+    EXPECT_EQ(asked, 1u) << t;
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(shown.peer.Stop(), 0);
 }
 
 // A mailbox of two messages from Ann Lee; a reply to either becomes row 2,

@@ -5,10 +5,12 @@
 // the open road's answers for rows that cannot be opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "client/clientobject.h"
+#include "client/imagehooks.h"
 #include "client/mldatasource.h"
 #include "client/transferhooks.h"
 #include "folders/itemcallback.h"
@@ -20,7 +22,9 @@
 #include "platform/resources.h"
 #include "foundation/byteorder.h"
 #include "foundation/charsets.h"
+#include "framework/graphics/image.h"
 #include "framework/windows/splitbar.h"
+#include "framework/windows/wind.h"
 #include "link/records.h"
 #include "tests/client/conn_test_support.h"
 #include "tests/folders/folder_window_fixture.h"
@@ -259,6 +263,94 @@ TEST_F(FolderWindowTest, TheSummaryStripCountsWhatTheFolderHolds) {
     EXPECT_EQ(texts(gMade->GetSummary())[3], "1 Deleted");
     gpAppResFile = saved;
     program->Dispose();
+}
+
+
+// Pictures the fake cache has, what was asked of it, and how many it gave out
+// that were not given back.
+struct FakePictures {
+    static inline std::vector<std::string> have;
+    static inline std::vector<std::string> asked;
+    static inline int out = 0;
+    static CImage* Make(ConstStringPtr name, int option) {
+        const std::string n(reinterpret_cast<const char*>(name + 1), name[0]);
+        asked.push_back(n + "/" + std::to_string(option));
+        if (std::find(have.begin(), have.end(), n) == have.end()) return nullptr;
+        auto* image = new CImage;
+        const RECT r{0, 0, 8, 8};
+        image->IImage(&r);
+        ++out;
+        return image;
+    }
+    static void Release(CImage** image) {
+        delete *image;
+        *image = nullptr;
+        --out;
+    }
+};
+
+TEST_F(FolderWindowTest, TheBackgroundPictureIsTheNamedOneOrTheWindowsOwnAndNeverLeavesThePicturesFolder) {
+    const tImageHooks saved = ImageHooks();
+    ImageHooks().makeImage = FakePictures::Make;
+    ImageHooks().releaseImage = FakePictures::Release;
+    struct Case {
+        const char* what;
+        int16_t attrs;
+        const char* name;
+        bool lower;
+        std::vector<std::string> have;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {"the named picture, shared", 0x40, "paper.png", false, {"paper.png"}, {"paper.png/0"}},
+        {"a name climbing out is never looked up", 0x40, "../../secret", false, {"../../secret"}, {}},
+        {"a name with a separator is never looked up", 0x40, "sub/paper.png", false, {"sub/paper.png"}, {}},
+        {"an absolute name is never looked up", 0x40, "/etc/paper.png", false, {"/etc/paper.png"}, {}},
+        {"the upper pane's own picture", 0x00, "paper.png", false, {"cucInbox"}, {"cucInbox/1"}},
+        {"the lower pane tries the colour picture, then the other", 0x00, "", true, {"clbInbox"},
+         {"clcInbox/1", "clbInbox/1"}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        FakePictures::have = c.have;
+        FakePictures::asked.clear();
+        FakePictures::out = 0;
+        Open(1, 0, 1, 1, 0x0033);
+        object->GotAllFieldData();
+        CMessageListTable* table = c.lower ? Lower() : Upper();
+        ASSERT_NE(table, nullptr) << c.what;
+        unsigned char title[] = "\x05Inbox";
+        table->GetWind()->SetTitle(title);
+        table->SetFLAttrs(c.attrs);
+        table->SetProperty(83, reinterpret_cast<const uint8_t*>(c.name), std::strlen(c.name));
+        FakePictures::asked.clear();
+        table->LoadBackgroundPicture();
+        EXPECT_EQ(FakePictures::asked, c.asked) << c.what;
+        EXPECT_EQ(table->GetBackgroundImage() != nullptr, !c.asked.empty()) << c.what;
+        // Loading again gives the first picture back before taking the next.
+        table->LoadBackgroundPicture();
+        EXPECT_EQ(FakePictures::out, c.asked.empty() ? 0 : 1) << c.what;
+    }
+    // Dropped when memory runs short, and back when the table is activated.
+    CMessageListTable* table = Lower();
+    ASSERT_NE(table->GetBackgroundImage(), nullptr);
+    table->DoCommand(kCmdDropBackgrounds);
+    EXPECT_EQ(table->GetBackgroundImage(), nullptr);
+    EXPECT_EQ(FakePictures::out, 0);
+    table->Activate();
+    EXPECT_NE(table->GetBackgroundImage(), nullptr);
+    EXPECT_EQ(FakePictures::out, 1);
+    // A rebuilt cache has dropped the old picture itself: the table forgets
+    // it without giving it back, and takes the new one.
+    CImage* old = table->GetBackgroundImage();
+    table->DoCommand(kCmdRebuildBackgrounds);
+    EXPECT_EQ(FakePictures::out, 2);
+    FakePictures::Release(&old);
+    // The window's close gives the picture back.
+    TearDown();
+    EXPECT_EQ(FakePictures::out, 0);
+    SetUp();
+    ImageHooks() = saved;
 }
 
 }  // namespace
