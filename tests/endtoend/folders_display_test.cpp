@@ -444,6 +444,43 @@ TEST(DisplayFolders, TheDesktopTilesTheBackgroundPictureItAsksTheServerFor) {
     EXPECT_EQ(shown.peer.Stop(), 0);
 }
 
+// File > Add to Bookmarks with a row selected makes a bookmark of that row;
+// File > New Bookmark makes an empty one. The server is asked to
+// create each URL item, and the row's bookmark gets the row's address.
+TEST(DisplayFolders, BookmarksAreMadeFromTheFileMenu) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(
+        "server version=5910\n"
+        "user name=demo password=Secret\n"
+        "row type=1 name=Announcements\n"
+        "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n");
+    ASSERT_TRUE(why.empty()) << why;
+    const Geometry& d = shown.geometry;
+    WorldPeer& peer = shown.peer;
+    // The File menu's items above Exit, reached by Up from the menu's top.
+    auto fileMenu = [&](const std::string& keys) {
+        Xdo("mousemove " + Pt(d.x + 21, d.y + 32) + " click 1");
+        Pause(500);
+        Xdo("key " + keys);
+    };
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click 1");
+    Pause(500);
+    fileMenu("Up Up Return");
+    ASSERT_TRUE(peer.WaitFor("url-item create sub=69 form=70 name=Announcements row=0")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("text=zov://")) << peer.Text();
+    const std::string t = peer.Text();
+    const size_t at = t.find("text=zov://");
+    EXPECT_NE(t.substr(at, t.find('\n', at) - at).find("Announcements"), std::string::npos) << t;
+    fileMenu("Up Up Up Return");
+    EXPECT_TRUE(peer.WaitFor("url-item create sub=69 form=70 name= row=1")) << peer.Text();
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
 // A mailbox of two messages from Ann Lee; a reply to either becomes row 2,
 // a message being written to her.
 const char kReplyWorld[] =
