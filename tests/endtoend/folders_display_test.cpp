@@ -481,6 +481,65 @@ TEST(DisplayFolders, BookmarksAreMadeFromTheFileMenu) {
     EXPECT_EQ(peer.Stop(), 0);
 }
 
+// A row dragged over a folder row and held there opens that folder; when the
+// drag ends the window opened on the way closes again, and the server hears
+// the folder close.
+TEST(DisplayFolders, AFolderOpenedByHoveringDuringADragClosesWhenTheDragEnds) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(peer.Start(
+        "server version=5910\n"
+        "user name=demo password=Secret\n"
+        "row type=1 name=Announcements\n"
+        "row type=2 name=Projects\n"
+        "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n"
+        "folder name=Projects rows=3 rect=60,560,300,900\n",
+        &why))
+        << why;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
+    Client client(home, "client");
+    ASSERT_TRUE(client.StartOnDisplay());
+    ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 2 row(s)")) << peer.Text();
+    const std::string desktop = FindWindow("Desktop");
+    ASSERT_FALSE(desktop.empty());
+    Pause(1500);
+    const Geometry d = GeometryOf(desktop);
+    // Announcements (the first row by name) is dragged onto the name of
+    // Projects (the second): past the distance that starts a drag, then back;
+    // and held there past the hover time.
+    Xdo("mousemove " + Pt(d.x + 50, d.y + 61) + " mousedown 1");
+    Pause(300);
+    Xdo("mousemove_relative -- 0 20");
+    Pause(400);
+    Xdo("mousemove_relative -- 0 -7");
+    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Projects\" opened with 3 row(s)", 15000)) << peer.Text() << client.ErrText();
+    EXPECT_NE(peer.Text().find("[1] request 7 obj=50 sub=1"), std::string::npos) << peer.Text();
+    EXPECT_TRUE(WaitUntil([] { return !FindWindow("Projects").empty(); }, 10000));
+    // Escape ends the drag without a drop: the folder window goes, and
+    // nothing was moved.
+    Xdo("key Escape");
+    Pause(200);
+    Xdo("mouseup 1");
+    EXPECT_TRUE(peer.WaitFor("[1] close obj=51")) << peer.Text();
+    EXPECT_TRUE(WaitUntil([] { return FindWindow("Projects").empty(); }, 10000));
+    EXPECT_EQ(peer.Text().find("move"), std::string::npos) << peer.Text();
+    // The desktop stays.
+    EXPECT_FALSE(FindWindow("Desktop").empty());
+    // The pointer resting on the row opened it once.
+    const std::string t = peer.Text();
+    size_t opens = 0;
+    for (size_t at = t.find("request 7 obj=50 sub=1"); at != std::string::npos; at = t.find("request 7 obj=50 sub=1", at + 1))
+        ++opens;
+    EXPECT_EQ(opens, 1u) << t;
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
 // A mailbox of two messages from Ann Lee; a reply to either becomes row 2,
 // a message being written to her.
 const char kReplyWorld[] =

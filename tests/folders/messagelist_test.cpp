@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "client/clientobject.h"
+#include "client/enclosingwind.h"
 #include "client/imagehooks.h"
 #include "client/mldatasource.h"
 #include "client/transferhooks.h"
+#include "folders/drilledwindows.h"
 #include "folders/itemcallback.h"
 #include "folders/messagelist.h"
 #include "folders/messagelisttable.h"
@@ -23,6 +26,7 @@
 #include "foundation/byteorder.h"
 #include "foundation/charsets.h"
 #include "framework/graphics/image.h"
+#include "framework/windows/app.h"
 #include "framework/windows/splitbar.h"
 #include "framework/windows/wind.h"
 #include "link/records.h"
@@ -351,6 +355,69 @@ TEST_F(FolderWindowTest, TheBackgroundPictureIsTheNamedOneOrTheWindowsOwnAndNeve
     EXPECT_EQ(FakePictures::out, 0);
     SetUp();
     ImageHooks() = saved;
+}
+
+// The visible folder windows: how many there are.
+int FolderWindows() {
+    int n = 0;
+    CWind::ForEach([](CWind*, void* count) { return ++*static_cast<int*>(count), 0; }, &n);
+    return n;
+}
+
+TEST_F(FolderWindowTest, FoldersOpenedByHoveringCloseFromTheWindowTheyCameFromAndAllWhenTheDragEnds) {
+    Open(0, 0, 3, 0, 0);
+    CWind* desktop = gMade->GetDirectedWind();
+    ASSERT_NE(desktop, nullptr);
+    const int before = FolderWindows();
+    std::vector<std::unique_ptr<CQVObject>> others;
+    // Opens row `row` as the pointer resting on it in `from` opens it (or as
+    // the user opens it, without `from`); its window.
+    auto arrive = [&](CQVOpenSendReply* request) {
+        others.push_back(std::make_unique<CQVObject>(&conn));
+        Open(2, 0, 0, 1, 0, 0x40, others.back().get(), request);
+        delete request;
+        return gMade;
+    };
+    auto open = [&](CWind* from, int16_t row) {
+        return arrive(from ? new CDrillOpenSendReply(&conn, from, kFolderID, row) : nullptr);
+    };
+    CMessageList* first = open(desktop, 0);
+    CMessageList* second = open(first->GetDirectedWind(), 1);
+    CMessageList* own = open(nullptr, 2);
+    EXPECT_EQ(DrilledFrom(first), desktop);
+    EXPECT_EQ(DrilledFrom(second), first->GetDirectedWind());
+    EXPECT_EQ(DrilledFrom(own), nullptr);
+    EXPECT_TRUE(IsDrilledFrom(desktop, kFolderID, 0));
+    EXPECT_FALSE(IsDrilledFrom(desktop, kFolderID, 1));
+    EXPECT_EQ(DrilledWindowCount(), 2u);
+    EXPECT_EQ(FolderWindows(), before + 3);
+    // The pointer opens another folder from the desktop: the one it opened
+    // there before goes, and with it the one opened from that in turn.
+    CloseDrilledWindows(desktop);
+    EXPECT_EQ(DrilledWindowCount(), 0u);
+    EXPECT_FALSE(IsDrilledFrom(desktop, kFolderID, 0));
+    EXPECT_EQ(FolderWindows(), before + 1);
+    // The drag ends: every window opened on its way goes; the user's stay.
+    open(desktop, 0);
+    open(desktop, 1);
+    EXPECT_EQ(FolderWindows(), before + 3);
+    gCmdArg = 0;
+    own->DoCommand(kCmdCloseDrilledWindows);
+    EXPECT_EQ(DrilledWindowCount(), 0u);
+    EXPECT_EQ(FolderWindows(), before + 1);
+    // An open still on its way when the drag ends: its window closes as soon
+    // as it is made.
+    auto* late = new CDrillOpenSendReply(&conn, desktop, kFolderID, 0);
+    EXPECT_TRUE(IsDrilledFrom(desktop, kFolderID, 0));
+    CloseDrilledWindows(nullptr);
+    EXPECT_FALSE(IsDrilledFrom(desktop, kFolderID, 0));
+    CMessageList* stale = arrive(late);
+    EXPECT_EQ(DrilledFrom(stale), nullptr);
+    EXPECT_EQ(DrilledWindowCount(), 0u);
+    EXPECT_EQ(FolderWindows(), before + 2);
+    RunPostedCommands();
+    EXPECT_EQ(FolderWindows(), before + 1);
+    others.clear();
 }
 
 }  // namespace
