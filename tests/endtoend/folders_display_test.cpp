@@ -540,6 +540,36 @@ TEST(DisplayFolders, AFolderOpenedByHoveringDuringADragClosesWhenTheDragEnds) {
     EXPECT_EQ(peer.Stop(), 0);
 }
 
+// Rows copied (Ctrl+C) reach the desktop's clipboard: another program
+// reading it gets the text the rows offer, their names.
+TEST(DisplayFolders, CopiedRowsReachTheDesktopClipboard) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "xclip"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(
+        "server version=5910\n"
+        "user name=demo password=Secret\n"
+        "row type=1 name=Announcements\n"
+        "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n");
+    ASSERT_TRUE(why.empty()) << why;
+    const Geometry& d = shown.geometry;
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click 1");
+    Pause(500);
+    Xdo("key ctrl+c");
+    std::string text;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            text = qvtest::CommandOutput("timeout 5 xclip -selection clipboard -o 2>/dev/null");
+            return text == "Announcements";
+        },
+        10000))
+        << "the clipboard holds \"" << text << "\"" << shown.client->ErrText();
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(shown.peer.Stop(), 0);
+}
+
 // A mailbox of two messages from Ann Lee; a reply to either becomes row 2,
 // a message being written to her.
 const char kReplyWorld[] =
