@@ -21,8 +21,9 @@ struct ShownDesktop {
     Geometry geometry;
 
     // Empty when the desktop is on the screen and settled, else what went wrong.
-    // `program`, when given, is the program file to run.
-    std::string Start(const std::string& world, const std::string& program = {}) {
+    // `program`, when given, is the program file to run; `rows` the desktop's
+    // rows in the world.
+    std::string Start(const std::string& world, const std::string& program = {}, int rows = 1) {
         std::string why;
         if (!peer.Start(world, &why)) return why;
         if (!home.Make(peer.Port())) return "the home was not made";
@@ -30,7 +31,7 @@ struct ShownDesktop {
         client = std::make_unique<Client>(home, "client");
         if (!program.empty()) client->UseProgram(program);
         if (!client->StartOnDisplay()) return "the program did not start";
-        if (!peer.WaitFor("[1] desktop obj=50 opened with 1 row(s)")) return peer.Text();
+        if (!peer.WaitFor("[1] desktop obj=50 opened with " + std::to_string(rows) + " row(s)")) return peer.Text();
         window = FindWindow("Desktop");
         if (window.empty()) return "no desktop window";
         poll(nullptr, 0, 1500);

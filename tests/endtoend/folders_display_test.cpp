@@ -385,6 +385,13 @@ TEST(DisplayFolders, TheSummaryStripCountsTheRowsAndARowRenamedInPlaceSendsItsNa
     EXPECT_EQ(peer.Stop(), 0);
 }
 
+// How often `needle` occurs in the text.
+size_t Occurrences(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
 // The colour of one pixel of a picture file, as red, green and blue.
 std::vector<int> PixelOf(const std::string& path, int x, int y) {
     const std::string text = qvtest::CommandOutput("convert '" + path + "' -format '%[fx:int(255*p{" +
@@ -435,10 +442,7 @@ TEST(DisplayFolders, TheDesktopTilesTheBackgroundPictureItAsksTheServerFor) {
     EXPECT_EQ(left, wanted) << "see " << shot;
     EXPECT_EQ(right, wanted) << "see " << shot;
     // The picture was asked for once.
-    const std::string t = shown.peer.Text();
-    size_t asked = 0;
-    for (size_t at = t.find("file=back.png"); at != std::string::npos; at = t.find("file=back.png", at + 1)) ++asked;
-    EXPECT_EQ(asked, 1u) << t;
+    EXPECT_EQ(Occurrences(shown.peer.Text(), "file=back.png"), 1u) << shown.peer.Text();
     shown.client->Signal(SIGTERM);
     EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
     EXPECT_EQ(shown.peer.Stop(), 0);
@@ -474,6 +478,10 @@ TEST(DisplayFolders, BookmarksAreMadeFromTheFileMenu) {
     const std::string t = peer.Text();
     const size_t at = t.find("text=zov://");
     EXPECT_NE(t.substr(at, t.find('\n', at) - at).find("Announcements"), std::string::npos) << t;
+    // The new bookmark shows its URL Information window (beside the desktop);
+    // the next command waits for it.
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("URL Information").empty(); }, 15000)) << peer.Text();
+    Pause(1000);
     fileMenu("Up Up Up Return");
     EXPECT_TRUE(peer.WaitFor("url-item create sub=69 form=70 name= row=1")) << peer.Text();
     shown.client->Signal(SIGTERM);
@@ -488,26 +496,18 @@ TEST(DisplayFolders, AFolderOpenedByHoveringDuringADragClosesWhenTheDragEnds) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
-    WorldPeer peer;
-    ClientHome home;
-    ASSERT_TRUE(peer.Start(
+    ShownDesktop shown;
+    why = shown.Start(
         "server version=5910\n"
         "user name=demo password=Secret\n"
         "row type=1 name=Announcements\n"
         "row type=2 name=Projects\n"
         "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n"
         "folder name=Projects rows=3 rect=60,560,300,900\n",
-        &why))
-        << why;
-    ASSERT_TRUE(home.Make(peer.Port()));
-    ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
-    Client client(home, "client");
-    ASSERT_TRUE(client.StartOnDisplay());
-    ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 2 row(s)")) << peer.Text();
-    const std::string desktop = FindWindow("Desktop");
-    ASSERT_FALSE(desktop.empty());
-    Pause(1500);
-    const Geometry d = GeometryOf(desktop);
+        {}, 2);
+    ASSERT_TRUE(why.empty()) << why;
+    const Geometry& d = shown.geometry;
+    WorldPeer& peer = shown.peer;
     // Announcements (the first row by name) is dragged onto the name of
     // Projects (the second): past the distance that starts a drag, then back;
     // and held there past the hover time.
@@ -516,7 +516,7 @@ TEST(DisplayFolders, AFolderOpenedByHoveringDuringADragClosesWhenTheDragEnds) {
     Xdo("mousemove_relative -- 0 20");
     Pause(400);
     Xdo("mousemove_relative -- 0 -7");
-    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Projects\" opened with 3 row(s)", 15000)) << peer.Text() << client.ErrText();
+    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Projects\" opened with 3 row(s)", 15000)) << peer.Text() << shown.client->ErrText();
     EXPECT_NE(peer.Text().find("[1] request 7 obj=50 sub=1"), std::string::npos) << peer.Text();
     EXPECT_TRUE(WaitUntil([] { return !FindWindow("Projects").empty(); }, 10000));
     // Escape ends the drag without a drop: the folder window goes, and
@@ -530,13 +530,9 @@ TEST(DisplayFolders, AFolderOpenedByHoveringDuringADragClosesWhenTheDragEnds) {
     // The desktop stays.
     EXPECT_FALSE(FindWindow("Desktop").empty());
     // The pointer resting on the row opened it once.
-    const std::string t = peer.Text();
-    size_t opens = 0;
-    for (size_t at = t.find("request 7 obj=50 sub=1"); at != std::string::npos; at = t.find("request 7 obj=50 sub=1", at + 1))
-        ++opens;
-    EXPECT_EQ(opens, 1u) << t;
-    client.Signal(SIGTERM);
-    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(Occurrences(peer.Text(), "request 7 obj=50 sub=1"), 1u) << peer.Text();
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
     EXPECT_EQ(peer.Stop(), 0);
 }
 
