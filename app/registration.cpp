@@ -3,13 +3,16 @@
 #include "client/clientconn.h"
 #include "client/enclosingwind.h"
 #include "client/objectcommandhooks.h"
+#include "client/imagehooks.h"
 #include "client/registries.h"
 #include "folders/registerfolders.h"
 #include "folders/dirlist.h"
 #include "folders/printlayoutcommand.h"
 #include "folders/replyquote.h"
 #include "foundation/property.h"
+#include "framework/graphics/image.h"
 #include "framework/frameworkclasses.h"
+#include "objects/extension.h"
 #include "objects/message.h"
 #include "objects/newmessage.h"
 #include "objects/registerobjects.h"
@@ -23,6 +26,20 @@ CQVServObject* MakeAddressedMessage(CQVConnObject* conn, const std::vector<std::
     tNewMessage content;
     content.to = to;
     return new CNewMessage(conn, content, tMailToOrigin{});
+}
+
+// Folder lists take their background pictures from the engine's cache.
+CImage* EngineMakeImage(ConstStringPtr name, int option) {
+    return gpCXEngine ? gpCXEngine->MakeImage(name, option) : nullptr;
+}
+
+void EngineReleaseImage(CImage** image) {
+    if (gpCXEngine) {
+        gpCXEngine->ReleaseImage(image);
+    } else if (image) {
+        delete *image;
+        *image = nullptr;
+    }
 }
 
 }  // namespace
@@ -46,5 +63,7 @@ bool RegisterSubsystems() {
     folders::QuoteHooks().heresAQuote = GiveMessageAQuote;
     // Print Layout in an object's window opens the print layout preferences.
     ObjectCommandHooks().editPrefs = folders::EditPrintLayout;
+    ImageHooks().makeImage = EngineMakeImage;
+    ImageHooks().releaseImage = EngineReleaseImage;
     return ok;
 }

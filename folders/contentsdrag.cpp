@@ -10,6 +10,7 @@
 #include "client/objparcel.h"
 #include "client/qvurl.h"
 #include "client/urlrequests.h"
+#include "folders/drilledwindows.h"
 #include "folders/messagelisttable.h"
 #include "foundation/byteorder.h"
 #include "framework/windows/app.h"
@@ -134,6 +135,8 @@ void CMessageListTable::DragObjects(TQPoint pt) {
     CParcel* held = parcel;
     DoDrag(&held, kDragMove | kDragCopy | kDragLink);
     delete held;
+    // The windows the pointer opened on its way close with the drag.
+    CloseDrilledWindows(nullptr);
 }
 
 long CMessageListTable::DragAction(tDragDropActions action, long flags, TQPoint where, CParcel* parcel) {
@@ -191,7 +194,14 @@ void CMessageListTable::SelectSubObject(int16_t, int16_t subRow, int on) {
 }
 
 void CMessageListTable::DrillIntSubObject(int16_t, int16_t subRow) {
-    if (CWind* wind = GetWind()) wind->Select();
+    CWind* here = GetWind();
+    const int16_t container = GetObject() ? GetObject()->GetObjID() : fTarget;
+    // A row opened from here already stays open while the pointer rests on it;
+    // windows opened from here before give way to the next one.
+    const bool opened = subRow >= 0 && IsDrilledFrom(here, container, subRow);
+    if (!opened) CloseDrilledWindows(here);
+    if (here) here->Select();
+    if (opened) return;
     if (subRow < 0 || Dragged(fDrag, subRow)) return;
     tMLItem* item = Item(subRow);
     if (!item) return;
@@ -199,7 +209,8 @@ void CMessageListTable::DrillIntSubObject(int16_t, int16_t subRow) {
     if (CQVObject::IsDir(item->fEntry.objType) || ((status & kStatusOutgoing) && !(status & kStatusSent))) {
         tMLItem copy;
         copy.CopyFrom(*item);
-        OpenTheItem(copy, fConn, nullptr, GetObject(), GetWind(), kOpenNoWait, nullptr, 0, 0, this, nullptr, nullptr);
+        OpenTheItem(copy, fConn, nullptr, GetObject(), GetWind(), kOpenNoWait, nullptr, 0, 0, this, nullptr,
+                    new CDrillOpenSendReply(fConn, here, container, subRow));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "folders/foldercommands.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <cstring>
 #include <vector>
@@ -386,6 +385,8 @@ void CFLCommandHandler::DoUpdateMyMenus(bool popup, int32_t* count) {
     if (s[kSumSelected] > 0) {
         if (s[kSumSelected] == 1 && s[kSumFiles] == 1 && GetPreviewPane()) Enable(kCmdPreview);
         for (long c : {608L, long{kCmdOpenSelected}, long{kCmdGetInfo}}) Enable(c);
+        // Copy, which the item commands handle, is offered for any selection.
+        Enable(kCmdCopy);
         if (creation && !popup && type != kTypeSearchResults) Enable(276);
         if (s[kSumSendable] > 0) Enable(kCmdSend);
         if ((P & kPrivUnsend) && s[kSumUnsendable] > 0) Enable(kCmdUnsend);

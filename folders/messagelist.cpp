@@ -14,6 +14,7 @@
 #include "client/openrequest.h"
 #include "client/protocol_shapes.h"
 #include "folders/calendarpane.h"
+#include "folders/drilledwindows.h"
 #include "folders/flisten.h"
 #include "folders/itemcallback.h"
 #include "folders/messagelisttable.h"
@@ -78,6 +79,7 @@ int Height(const RECT& r) { return r.bottom - r.top; }
 }  // namespace
 
 CMessageList::~CMessageList() {
+    ForgetDrilled(this);
     DeleteList(&fUpper);
     DeleteList(&fLower);
 }
@@ -92,10 +94,17 @@ void CMessageList::DeleteList(CFLListen** list) {
 int CMessageList::IMessageList(CQVObject* object, CQVSendReply* request, tReplyData*) {
     auto* open = dynamic_cast<CQVOpenSendReply*>(request);
     fOpenedIntoView = open && open->GetMode() == kOpenIntoTarget && open->GetTargetView();
+    // A window the pointer opened during a drag that has ended since closes
+    // once made.
+    auto* drill = dynamic_cast<CDrillOpenSendReply*>(request);
+    const bool stale = drill && !MarkDrilled(this, drill);
     object->AddListener(this, object);
     fWinfo = ReadWindowInfo(object->GetWindowInfo());
     fExpectedItems = fWinfo.containers + fWinfo.others;
-    return CreateFileListViewAndPanes(request);
+    const int result = CreateFileListViewAndPanes(request);
+    if (stale && gApp)
+        if (CQVEnclosingWind* wind = GetDirectedWind()) gApp->PostCommandToView(wind, kCmdClose, 0);
+    return result;
 }
 
 namespace {
@@ -511,6 +520,9 @@ int CMessageList::GetActiveList() const {
 
 long CMessageList::DoCommand(long command) {
     switch (command) {
+        case kCmdCloseDrilledWindows:
+            CloseDrilledWindows(reinterpret_cast<CWind*>(gCmdArg));
+            return 1;
         case kCmdNextItem:
         case kCmdPreviousItem: {
             const int downward = command == kCmdPreviousItem || (GetKeyState(VK_CONTROL) & 0x8000) ? 1 : 0;
@@ -588,6 +600,7 @@ int CMessageList::GetStdRect(RECT* r) {
 }
 
 void CMessageList::ReleaseDirectedView() {
+    ForgetDrilled(this);
     // The panes and the split bar belong to the window.
     fUpper = nullptr;
     fLower = nullptr;

@@ -35,6 +35,7 @@ namespace {
 const long kIconComponents[] = {kColIcon, kColUnreadFlag, kColAttachFlag, kColIconTitle, -1};
 constexpr int kTableAttributes = kTableColTitles | kTableLiveResize;
 constexpr int kFirstSortRows = 100;
+constexpr int kPictureByNameVersion = 5300;
 constexpr int kLocalBlobMax = 512;
 constexpr int kKeyReturn = 13;
 constexpr int kKeyBack = 8;
@@ -72,6 +73,8 @@ int16_t DataTypeOfKind(int kind) {
 CMessageListTable::CMessageListTable(CMessageList* window, CQVObject* object)
     : fWindow(window), fConn(object ? object->GetCQVConnObj() : nullptr) {
     fObject = object;
+    // Older servers cannot be asked for pictures by name.
+    fImageRequested = fConn && fConn->GetServerVersion() < kPictureByNameVersion;
 }
 
 CMessageListTable::~CMessageListTable() {
@@ -82,6 +85,8 @@ CMessageListTable::~CMessageListTable() {
         fPropDlg = nullptr;
         dialog->Close();
     }
+    if (fSelf) *fSelf = nullptr;
+    ReleaseBackground();
     if (fBackgroundName) TQDispose(&fBackgroundName);
     RemoveMeFromList();
 }
@@ -145,8 +150,10 @@ void CMessageListTable::RemoveAllColumns() {
 
 void CMessageListTable::Redisplay() {
     SetDisplayMode(static_cast<tDisplayMode>(mDisplayMode));
+    LoadBackgroundPicture();
     ReCalcLayout();
     ReBuildReSort(0, 1);
+    Inval();
 }
 
 CMessageListData* CMessageListTable::Data() const { return fObject ? fObject->GetListData() : nullptr; }
@@ -255,6 +262,7 @@ void CMessageListTable::ConstructViewFromFieldData(CFieldStore* fields) {
         SetGroupSortDSCol(type == 1 || type == 24 ? kColSubject : -1);
     }
     if (fields) LoadPropertiesFromFieldData(fields);
+    LoadBackgroundPicture();
     ReCalcLayout();
 }
 
@@ -886,6 +894,12 @@ long CMessageListTable::DoCommand(long cmd) {
         }
         case kCmdViewProperties:
             OpenViewPropertiesDialog(this);
+            return 1;
+        case kCmdRebuildBackgrounds:
+            ReloadBackground(true);
+            return 1;
+        case kCmdDropBackgrounds:
+            PurgeImage();
             return 1;
         case kCmdSelectCurrent:
             if (GetRows() > 0 && CountRowMapSelections() == 0) {

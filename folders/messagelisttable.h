@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "framework/tables/vexpane.h"
 
 class CEditPane;
+class CImage;
 class QVObjParcel;
 class CMessageListData;
 class CPropEditDlg;
@@ -40,7 +42,9 @@ enum : long {
     kCmdViewIcons = 181,
     kCmdViewList = 183,
     kCmdViewSmallIcons = 188,
+    kCmdRebuildBackgrounds = 287,
     kCmdSelectCurrent = 289,
+    kCmdDropBackgrounds = 403,
     kCmdColumnFirst = 7100,
     kCmdColumnLast = 7999,
 };
@@ -170,6 +174,22 @@ public:
     // its properties were edited.
     void Redisplay();
 
+    // The background picture (listbackground.cpp): the named one when pane
+    // attribute 0x40 is set (asked of the server once when missing), else
+    // the window's default picture.
+    void LoadBackgroundPicture();
+    void EraseBackground(RECT* r) override;
+    // Command 403: the picture goes until the table is next activated.
+    void PurgeImage();
+    void ReLoadPurgedImage();
+    // Command 287: loads the picture again; `forget` drops the current one
+    // without giving it back to a cache that no longer holds it.
+    void ReloadBackground(bool forget);
+    void Activate() override;
+    int32_t PropertiesAllIn(CPropertyRoot* parent, int32_t reason) override;
+    CImage* GetBackgroundImage() const { return fImage; }
+    bool BackgroundRequested() const { return fImageRequested; }
+
 private:
     std::pair<void*, size_t> NumberProperty(int id);
     CMessageListData* Data() const;
@@ -190,12 +210,22 @@ private:
     bool Shown(long dsRow) const;
     void MarkShown(long dsRow, bool shown);
     void MarkAllShown();
+    void ReleaseBackground();
+    void AskForBackground(const std::string& name);
+    std::string WindowPictureTitle();
 
     CMessageList* fWindow;
     CQVConnObject* fConn;
     int16_t fPaneAttrs = 0;
     // The background picture's name (property 83), a text handle; 0 for none.
     TQHandle fBackgroundName = 0;
+    CImage* fImage = nullptr;
+    bool fImagePurged = false;
+    // The server was asked for the named picture (from the start on servers
+    // that cannot be asked).
+    bool fImageRequested = false;
+    // The handle a retriever holds, cleared when the table goes.
+    std::shared_ptr<CMessageListTable*> fSelf;
     int fFieldBase = kUpperFieldBase;
     bool fAllItemsIn = false;
     bool fShowDeleted = false;

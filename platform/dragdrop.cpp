@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/clipboard.h"
+#include "platform/clock.h"
 #include "platform/display_driver.h"
 #include "platform/paths.h"
 #include "platform/wingdi.h"
@@ -46,6 +47,10 @@ uint32_t GetLE32(const uint8_t* p) {
 }
 
 constexpr size_t kDropFilesHeader = 20;
+// How often a target hears of a pointer resting over it during a drag.
+constexpr DWORD kRestingOverMs = 250;
+// Timer and paint messages dispatched on each pass of the drag loop.
+constexpr int kDispatchedPerPass = 16;
 
 // A data object holding ready blocks, one per format (what another program
 // dropped). Every read gets a copy.
@@ -217,6 +222,10 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
     POINT last{};
     DWORD lastKeys = 0;
     bool first = true;
+    // A pointer at rest is still reported to the target a few times a
+    // second, as desktops do, so that a target can act on a pointer held
+    // still over it (opening a folder it rests on).
+    DWORD lastOver = GetTickCount();
     auto leave = [&]() {
         if (!current) return;
         current->DragLeave();
@@ -233,6 +242,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
             return DRAGDROP_S_CANCEL;
         }
         IDropTarget* under = QvDropTargetAt(WindowFromPoint(at));
+        const DWORD now = GetTickCount();
         if (under != current) {
             leave();
             answer = DROPEFFECT_NONE;
@@ -242,11 +252,14 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
                 answer = okEffects;
                 current->DragEnter(data, keys, at, &answer);
                 answer &= okEffects;
+                lastOver = now;
             }
-        } else if (current && go == S_OK && (first || at.x != last.x || at.y != last.y || keys != lastKeys)) {
+        } else if (current && go == S_OK &&
+                   (first || at.x != last.x || at.y != last.y || keys != lastKeys || now - lastOver >= kRestingOverMs)) {
             answer = okEffects;
             current->DragOver(keys, at, &answer);
             answer &= okEffects;
+            lastOver = now;
         }
         if (go == DRAGDROP_S_DROP) {
             if (current && answer != DROPEFFECT_NONE) {
@@ -267,6 +280,12 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
         // A look at the queue lets the display (or the test script) deliver input.
         MSG m;
         PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+        // Timers and drawing go on during the drag, as on desktops: the
+        // program's idle work keeps its connections answering, and a window
+        // opened meanwhile is drawn. Input stays with the drag.
+        for (UINT kind : {UINT{WM_TIMER}, UINT{WM_PAINT}})
+            for (int n = 0; n < kDispatchedPerPass && PeekMessageA(&m, nullptr, kind, kind, PM_REMOVE); ++n)
+                DispatchMessageA(&m);
     }
 }
 

@@ -77,6 +77,13 @@ HGLOBAL GlobalCopyOf(TQHandle handle) {
 
 bool ParcelHas(CParcel* parcel, int32_t item, int32_t type) { return parcel && parcel->GetData(item, 0, type) == 0; }
 
+// The kind of text a parcel gives as CF_TEXT: its PC text, else its plain
+// text (names of server objects, for one); 0 for none.
+int32_t TextTypeOf(CParcel* parcel, int32_t item) {
+    if (ParcelHas(parcel, item, dtPCText)) return dtPCText;
+    return ParcelHas(parcel, item, dtText) ? dtText : 0;
+}
+
 }  // namespace
 
 // ---- Formats ----
@@ -187,7 +194,10 @@ HRESULT CDataObject::GetGlobal(const FORMATETC* format, STGMEDIUM* medium, int32
     UINT f = format->cfFormat;
     int rc = -1;
     if (f == CF_TEXT) {
-        rc = mParcel->GetData(item, work, dtPCText);
+        const int32_t text = TextTypeOf(mParcel, item);
+        rc = text ? mParcel->GetData(item, work, text) : -1;
+        // Plain text has bare line ends; other programs read CR LF.
+        if (rc == 0 && text == dtText && !ConvertLineEnds(work, true)) rc = -1;
     } else if (f == CF_DIB) {
         rc = mParcel->GetData(item, work, dtMSWDIB);
         if (rc == 0) GenerateOrStripPlatformNativeImageHeader(work, dtMSWDIB, 0);
@@ -293,10 +303,10 @@ HRESULT CDataObject::QueryGetData(const FORMATETC* format) {
             bool itemZero;
         } order[] = {
             {gQVParcelFormat, dtTQStyledText, false}, {gFileGroupDescriptor, dtGenericFileInfo, false},
-            {CF_TEXT, dtPCText, false},               {CF_DIB, dtMSWDIB, false},
-            {gCFRTF, dtRTF, false},                   {gURL, dtURL, false},
-            {gFileContents, dtFileContents, true},
+            {CF_DIB, dtMSWDIB, false},                {gCFRTF, dtRTF, false},
+            {gURL, dtURL, false},                     {gFileContents, dtFileContents, true},
         };
+        if (f == CF_TEXT) return TextTypeOf(mParcel, item) ? S_OK : DV_E_FORMATETC;
         for (const auto& o : order)
             if (f == o.format) return ParcelHas(mParcel, o.itemZero ? 0 : item, o.type) ? S_OK : DV_E_FORMATETC;
         if (f == gQVDescriptor) return S_OK;
@@ -321,7 +331,7 @@ HRESULT CDataObject::EnumFormatEtc(DWORD direction, std::vector<FORMATETC>* form
     formats->clear();
     auto add = [&](UINT f, DWORD tymed) { formats->push_back(FORMATETC{f, nullptr, DVASPECT_CONTENT, -1, tymed}); };
     if (ParcelHas(mParcel, 0, dtTQStyledText)) add(gQVParcelFormat, TYMED_HGLOBAL);
-    if (ParcelHas(mParcel, 0, dtPCText)) add(CF_TEXT, TYMED_HGLOBAL);
+    if (TextTypeOf(mParcel, 0)) add(CF_TEXT, TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtRTF)) add(gCFRTF, TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtURL)) add(gURL, TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtMSWDIB)) add(CF_DIB, TYMED_HGLOBAL);

@@ -10,6 +10,7 @@
 #include "foundation/reslookup.h"
 #include "foundation/startup.h"
 #include "foundation/sysservices.h"
+#include "framework/exchange/clipboard.h"
 #include "framework/exchange/datatransfer.h"
 #include "framework/globals.h"
 #include "framework/graphics/drawing.h"
@@ -37,6 +38,10 @@ int LowIdleCount = 0;
 int CApp::RightMouseMenuDisplayed = 0;
 
 namespace {
+
+// The program's clipboard for parcels (copies of rows, pictures and fields),
+// made with the application unless one is already in place.
+CParcelClipboard* gAppClipboard = nullptr;
 
 // The ring of posted commands. It never overwrites a waiting command: a post
 // that finds it full makes it twice as large, keeping the order.
@@ -141,6 +146,12 @@ CApp::~CApp() {
     delete gpInputMethod;
     gpInputMethod = nullptr;
     gQVUsingIME = 0;
+    // What was copied stays on the clipboard after the program ends.
+    if (gAppClipboard) {
+        if (gpClipboard == gAppClipboard) gpClipboard = nullptr;
+        delete gAppClipboard;
+        gAppClipboard = nullptr;
+    }
     if (mClassRegistered) UnregisterClassA(kFrameworkWindowClass, mInstance);
     ClearPostedCommands();
     if (gGrunt == this) gGrunt = nullptr;
@@ -174,6 +185,7 @@ int CApp::IApp(int openPrefs) {
     mClassRegistered = true;
     // Clipboard data objects and drops; without them copies and drags stay inside.
     DoOleInit();
+    if (!gpClipboard) gpClipboard = gAppClipboard = new (std::nothrow) CParcelClipboard;
 
     mInstance = instance;
     gGrunt = this;

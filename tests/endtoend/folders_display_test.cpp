@@ -15,6 +15,7 @@
 
 #include <poll.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -382,6 +383,190 @@ TEST(DisplayFolders, TheSummaryStripCountsTheRowsAndARowRenamedInPlaceSendsItsNa
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
+}
+
+// How often `needle` occurs in the text.
+size_t Occurrences(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// The colour of one pixel of a picture file, as red, green and blue.
+std::vector<int> PixelOf(const std::string& path, int x, int y) {
+    const std::string text = qvtest::CommandOutput("convert '" + path + "' -format '%[fx:int(255*p{" +
+                                                   std::to_string(x) + "," + std::to_string(y) + "}.r)],%[fx:int(255*p{" +
+                                                   std::to_string(x) + "," + std::to_string(y) + "}.g)],%[fx:int(255*p{" +
+                                                   std::to_string(x) + "," + std::to_string(y) + "}.b)]' info:");
+    std::vector<int> rgb(3, -1);
+    std::sscanf(text.c_str(), "%d,%d,%d", &rgb[0], &rgb[1], &rgb[2]);
+    return rgb;
+}
+
+// A desktop whose stored properties name a background picture the program
+// does not have: the table asks the server for it once, and the picture,
+// smaller than the pane, is tiled behind the rows.
+TEST(DisplayFolders, TheDesktopTilesTheBackgroundPictureItAsksTheServerFor) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string fixtures = NewFolder("picture");
+    const std::string png = fixtures + "/back.png";
+    ASSERT_EQ(std::system(("convert -size 6x6 'xc:#c828a0' 'PNG24:" + png + "'").c_str()), 0);
+    const std::string world =
+        "server version=5910\n"
+        "user name=demo password=Secret\n"
+        "row type=1 name=Announcements\n"
+        "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180 paneattrs=0x42 "
+        "background=back.png\n"
+        "resource file=back.png name=back.png data=" + png + "\n";
+    ShownDesktop shown;
+    why = shown.Start(world);
+    ASSERT_TRUE(why.empty()) << why;
+    ASSERT_TRUE(shown.peer.WaitFor("fetch served")) << shown.peer.Text();
+    const Geometry& d = shown.geometry;
+    const std::string shot = shown.home.Path() + "/background.png";
+    // Two places below the only row, far apart: both show the picture's colour.
+    const std::vector<int> wanted{200, 40, 160};
+    std::vector<int> left, right;
+    WaitUntil(
+        [&] {
+            Shot(d, shot);
+            left = PixelOf(shot, d.w / 4, d.h / 2 + 30);
+            right = PixelOf(shot, 3 * d.w / 4 + 3, d.h / 2 + 47);
+            if (left == wanted && right == wanted) return true;
+            Pause(300);
+            return false;
+        },
+        15000);
+    EXPECT_EQ(left, wanted) << "see " << shot;
+    EXPECT_EQ(right, wanted) << "see " << shot;
+    // The picture was asked for once.
+    EXPECT_EQ(Occurrences(shown.peer.Text(), "file=back.png"), 1u) << shown.peer.Text();
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(shown.peer.Stop(), 0);
+}
+
+// File > Add to Bookmarks with a row selected makes a bookmark of that row;
+// File > New Bookmark makes an empty one. The server is asked to
+// create each URL item, and the row's bookmark gets the row's address.
+TEST(DisplayFolders, BookmarksAreMadeFromTheFileMenu) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(
+        "server version=5910\n"
+        "user name=demo password=Secret\n"
+        "row type=1 name=Announcements\n"
+        "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n");
+    ASSERT_TRUE(why.empty()) << why;
+    const Geometry& d = shown.geometry;
+    WorldPeer& peer = shown.peer;
+    // The File menu's items above Exit, reached by Up from the menu's top.
+    auto fileMenu = [&](const std::string& keys) {
+        Xdo("mousemove " + Pt(d.x + 21, d.y + 32) + " click 1");
+        Pause(500);
+        Xdo("key " + keys);
+    };
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click 1");
+    Pause(500);
+    fileMenu("Up Up Return");
+    ASSERT_TRUE(peer.WaitFor("url-item create sub=69 form=70 name=Announcements row=0")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("text=zov://")) << peer.Text();
+    const std::string t = peer.Text();
+    const size_t at = t.find("text=zov://");
+    EXPECT_NE(t.substr(at, t.find('\n', at) - at).find("Announcements"), std::string::npos) << t;
+    // The new bookmark shows its URL Information window (beside the desktop);
+    // the next command waits for it.
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("URL Information").empty(); }, 15000)) << peer.Text();
+    Pause(1000);
+    fileMenu("Up Up Up Return");
+    EXPECT_TRUE(peer.WaitFor("url-item create sub=69 form=70 name= row=1")) << peer.Text();
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+// A row dragged over a folder row and held there opens that folder once;
+// when the drag ends the window opened on the way closes again.
+TEST(DisplayFolders, AFolderOpenedByHoveringDuringADragClosesWhenTheDragEnds) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(
+        "server version=5910\n"
+        "user name=demo password=Secret\n"
+        "row type=1 name=Announcements\n"
+        "row type=2 name=Projects\n"
+        "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n"
+        "folder name=Projects rows=3 rect=60,560,300,900\n",
+        {}, 2);
+    ASSERT_TRUE(why.empty()) << why;
+    const Geometry& d = shown.geometry;
+    WorldPeer& peer = shown.peer;
+    // Announcements (the first row by name) is dragged onto the name of
+    // Projects (the second): past the distance that starts a drag, then back;
+    // and held there past the hover time.
+    Xdo("mousemove " + Pt(d.x + 50, d.y + 61) + " mousedown 1");
+    Pause(300);
+    Xdo("mousemove_relative -- 0 20");
+    Pause(400);
+    Xdo("mousemove_relative -- 0 -7");
+    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Projects\" opened with 3 row(s)", 15000)) << peer.Text() << shown.client->ErrText();
+    EXPECT_NE(peer.Text().find("[1] request 7 obj=50 sub=1"), std::string::npos) << peer.Text();
+    EXPECT_TRUE(WaitUntil([] { return !FindWindow("Projects").empty(); }, 10000));
+    // Escape ends the drag without a drop: the folder window goes, and
+    // nothing was moved.
+    // (Held long enough for the drag to see it.)
+    Xdo("keydown Escape");
+    Pause(300);
+    Xdo("keyup Escape");
+    Pause(200);
+    Xdo("mouseup 1");
+    EXPECT_TRUE(WaitUntil(
+        [] { return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Projects$' 2>/dev/null").empty(); },
+        10000));
+    EXPECT_EQ(peer.Text().find("move"), std::string::npos) << peer.Text();
+    // The desktop stays.
+    EXPECT_FALSE(FindWindow("Desktop").empty());
+    // The pointer resting on the row opened it once.
+    EXPECT_EQ(Occurrences(peer.Text(), "request 7 obj=50 sub=1"), 1u) << peer.Text();
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+// Rows copied (Ctrl+C) reach the desktop's clipboard: another program
+// reading it gets the text the rows offer, their names.
+TEST(DisplayFolders, CopiedRowsReachTheDesktopClipboard) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "xclip"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(
+        "server version=5910\n"
+        "user name=demo password=Secret\n"
+        "row type=1 name=Announcements\n"
+        "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n");
+    ASSERT_TRUE(why.empty()) << why;
+    const Geometry& d = shown.geometry;
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click 1");
+    Pause(500);
+    Xdo("key ctrl+c");
+    std::string text;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            text = qvtest::CommandOutput("timeout 5 xclip -selection clipboard -o 2>/dev/null");
+            return text == "Announcements";
+        },
+        10000))
+        << "the clipboard holds \"" << text << "\"" << shown.client->ErrText();
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(shown.peer.Stop(), 0);
 }
 
 // A mailbox of two messages from Ann Lee; a reply to either becomes row 2,

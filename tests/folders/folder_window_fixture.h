@@ -55,8 +55,10 @@ protected:
         FrameworkTest::TearDown();
     }
 
-    // The open reply of a folder of `type` with the window information.
-    void Open(int type, int sub, uint16_t containers, uint16_t others, uint16_t sortWord, uint32_t flags = 0x40) {
+    // The open reply of a folder of `type` with the window information, to
+    // `target` (the fixture's object when null) for the open `request`.
+    void Open(int type, int sub, uint16_t containers, uint16_t others, uint16_t sortWord, uint32_t flags = 0x40,
+              CQVObject* target = nullptr, CQVSendReply* request = nullptr) {
         uint8_t open[36] = {};
         open[2] = static_cast<uint8_t>(type);
         open[3] = static_cast<uint8_t>(sub);
@@ -72,7 +74,7 @@ protected:
         PutBE32(open + 30, flags);
         tReplyData reply;
         UnpackReply(7, open, &reply, sizeof open, kServerVersion);
-        object->RequestMatch(7, &reply, nullptr);
+        (target ? target : object)->RequestMatch(7, &reply, request);
         ASSERT_NE(gMade, nullptr);
     }
     void Field(int id, int16_t type, const void* value, int32_t length) {

@@ -5,12 +5,17 @@
 // the open road's answers for rows that cannot be opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "client/clientobject.h"
+#include "client/enclosingwind.h"
+#include "client/imagehooks.h"
 #include "client/mldatasource.h"
 #include "client/transferhooks.h"
+#include "folders/drilledwindows.h"
 #include "folders/itemcallback.h"
 #include "folders/messagelist.h"
 #include "folders/messagelisttable.h"
@@ -20,7 +25,10 @@
 #include "platform/resources.h"
 #include "foundation/byteorder.h"
 #include "foundation/charsets.h"
+#include "framework/graphics/image.h"
+#include "framework/windows/app.h"
 #include "framework/windows/splitbar.h"
+#include "framework/windows/wind.h"
 #include "link/records.h"
 #include "tests/client/conn_test_support.h"
 #include "tests/folders/folder_window_fixture.h"
@@ -259,6 +267,157 @@ TEST_F(FolderWindowTest, TheSummaryStripCountsWhatTheFolderHolds) {
     EXPECT_EQ(texts(gMade->GetSummary())[3], "1 Deleted");
     gpAppResFile = saved;
     program->Dispose();
+}
+
+
+// Pictures the fake cache has, what was asked of it, and how many it gave out
+// that were not given back.
+struct FakePictures {
+    static inline std::vector<std::string> have;
+    static inline std::vector<std::string> asked;
+    static inline int out = 0;
+    static CImage* Make(ConstStringPtr name, int option) {
+        const std::string n(reinterpret_cast<const char*>(name + 1), name[0]);
+        asked.push_back(n + "/" + std::to_string(option));
+        if (std::find(have.begin(), have.end(), n) == have.end()) return nullptr;
+        auto* image = new CImage;
+        const RECT r{0, 0, 8, 8};
+        image->IImage(&r);
+        ++out;
+        return image;
+    }
+    static void Release(CImage** image) {
+        delete *image;
+        *image = nullptr;
+        --out;
+    }
+};
+
+TEST_F(FolderWindowTest, TheBackgroundPictureIsTheNamedOneOrTheWindowsOwnAndNeverLeavesThePicturesFolder) {
+    const tImageHooks saved = ImageHooks();
+    ImageHooks().makeImage = FakePictures::Make;
+    ImageHooks().releaseImage = FakePictures::Release;
+    struct Case {
+        const char* what;
+        int16_t attrs;
+        const char* name;
+        bool lower;
+        std::vector<std::string> have;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {"the named picture, shared", 0x40, "paper.png", false, {"paper.png"}, {"paper.png/0"}},
+        {"a name climbing out is never looked up", 0x40, "../../secret", false, {"../../secret"}, {}},
+        {"a name with a separator is never looked up", 0x40, "sub/paper.png", false, {"sub/paper.png"}, {}},
+        {"an absolute name is never looked up", 0x40, "/etc/paper.png", false, {"/etc/paper.png"}, {}},
+        {"the upper pane's own picture", 0x00, "paper.png", false, {"cucInbox"}, {"cucInbox/1"}},
+        {"the lower pane tries the colour picture, then the other", 0x00, "", true, {"clbInbox"},
+         {"clcInbox/1", "clbInbox/1"}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        FakePictures::have = c.have;
+        FakePictures::asked.clear();
+        FakePictures::out = 0;
+        Open(1, 0, 1, 1, 0x0033);
+        object->GotAllFieldData();
+        CMessageListTable* table = c.lower ? Lower() : Upper();
+        ASSERT_NE(table, nullptr) << c.what;
+        unsigned char title[] = "\x05Inbox";
+        table->GetWind()->SetTitle(title);
+        table->SetFLAttrs(c.attrs);
+        table->SetProperty(83, reinterpret_cast<const uint8_t*>(c.name), std::strlen(c.name));
+        FakePictures::asked.clear();
+        table->LoadBackgroundPicture();
+        EXPECT_EQ(FakePictures::asked, c.asked) << c.what;
+        EXPECT_EQ(table->GetBackgroundImage() != nullptr, !c.asked.empty()) << c.what;
+        // Loading again gives the first picture back before taking the next.
+        table->LoadBackgroundPicture();
+        EXPECT_EQ(FakePictures::out, c.asked.empty() ? 0 : 1) << c.what;
+    }
+    // Dropped when memory runs short, and back when the table is activated.
+    CMessageListTable* table = Lower();
+    ASSERT_NE(table->GetBackgroundImage(), nullptr);
+    table->DoCommand(kCmdDropBackgrounds);
+    EXPECT_EQ(table->GetBackgroundImage(), nullptr);
+    EXPECT_EQ(FakePictures::out, 0);
+    table->Activate();
+    EXPECT_NE(table->GetBackgroundImage(), nullptr);
+    EXPECT_EQ(FakePictures::out, 1);
+    // A rebuilt cache has dropped the old picture itself: the table forgets
+    // it without giving it back, and takes the new one.
+    CImage* old = table->GetBackgroundImage();
+    table->DoCommand(kCmdRebuildBackgrounds);
+    EXPECT_EQ(FakePictures::out, 2);
+    FakePictures::Release(&old);
+    // The window's close gives the picture back.
+    TearDown();
+    EXPECT_EQ(FakePictures::out, 0);
+    SetUp();
+    ImageHooks() = saved;
+}
+
+// The visible folder windows: how many there are.
+int FolderWindows() {
+    int n = 0;
+    CWind::ForEach([](CWind*, void* count) { return ++*static_cast<int*>(count), 0; }, &n);
+    return n;
+}
+
+TEST_F(FolderWindowTest, FoldersOpenedByHoveringCloseFromTheWindowTheyCameFromAndAllWhenTheDragEnds) {
+    Open(0, 0, 3, 0, 0);
+    CWind* desktop = gMade->GetDirectedWind();
+    ASSERT_NE(desktop, nullptr);
+    const int before = FolderWindows();
+    std::vector<std::unique_ptr<CQVObject>> others;
+    // Opens row `row` as the pointer resting on it in `from` opens it (or as
+    // the user opens it, without `from`); its window.
+    auto arrive = [&](CQVOpenSendReply* request) {
+        others.push_back(std::make_unique<CQVObject>(&conn));
+        Open(2, 0, 0, 1, 0, 0x40, others.back().get(), request);
+        delete request;
+        return gMade;
+    };
+    auto open = [&](CWind* from, int16_t row) {
+        return arrive(from ? new CDrillOpenSendReply(&conn, from, kFolderID, row) : nullptr);
+    };
+    CMessageList* first = open(desktop, 0);
+    CMessageList* second = open(first->GetDirectedWind(), 1);
+    CMessageList* own = open(nullptr, 2);
+    EXPECT_EQ(DrilledFrom(first), desktop);
+    EXPECT_EQ(DrilledFrom(second), first->GetDirectedWind());
+    EXPECT_EQ(DrilledFrom(own), nullptr);
+    EXPECT_TRUE(IsDrilledFrom(desktop, kFolderID, 0));
+    EXPECT_FALSE(IsDrilledFrom(desktop, kFolderID, 1));
+    EXPECT_EQ(DrilledWindowCount(), 2u);
+    EXPECT_EQ(FolderWindows(), before + 3);
+    // The pointer opens another folder from the desktop: the one it opened
+    // there before goes, and with it the one opened from that in turn.
+    CloseDrilledWindows(desktop);
+    EXPECT_EQ(DrilledWindowCount(), 0u);
+    EXPECT_FALSE(IsDrilledFrom(desktop, kFolderID, 0));
+    EXPECT_EQ(FolderWindows(), before + 1);
+    // The drag ends: every window opened on its way goes; the user's stay.
+    open(desktop, 0);
+    open(desktop, 1);
+    EXPECT_EQ(FolderWindows(), before + 3);
+    gCmdArg = 0;
+    own->DoCommand(kCmdCloseDrilledWindows);
+    EXPECT_EQ(DrilledWindowCount(), 0u);
+    EXPECT_EQ(FolderWindows(), before + 1);
+    // An open still on its way when the drag ends: its window closes as soon
+    // as it is made.
+    auto* late = new CDrillOpenSendReply(&conn, desktop, kFolderID, 0);
+    EXPECT_TRUE(IsDrilledFrom(desktop, kFolderID, 0));
+    CloseDrilledWindows(nullptr);
+    EXPECT_FALSE(IsDrilledFrom(desktop, kFolderID, 0));
+    CMessageList* stale = arrive(late);
+    EXPECT_EQ(DrilledFrom(stale), nullptr);
+    EXPECT_EQ(DrilledWindowCount(), 0u);
+    EXPECT_EQ(FolderWindows(), before + 2);
+    RunPostedCommands();
+    EXPECT_EQ(FolderWindows(), before + 1);
+    others.clear();
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // foreign), the file group descriptor and the stream over a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -105,6 +107,37 @@ TEST_F(DataTransfer, AParcelOfTextOffersExactlyCF_TEXTAndGivesTheTextWithAZero) 
     EXPECT_EQ(data->QueryGetData(&dib), DV_E_FORMATETC);
     EXPECT_EQ(data->GetDataHere(&text, &m), DV_E_FORMATETC);
     data->Release();
+}
+
+TEST_F(DataTransfer, PlainTextStandsInForPCTextAsCF_TEXTWithCRLFLineEnds) {
+    struct Case {
+        const char* what;
+        std::map<int32_t, std::string> types;
+        const char* text;  // CF_TEXT's bytes, or null when it is not offered
+    } cases[] = {
+        {"plain text only (names of server rows)", {{dtText, "Announcements"}}, "Announcements"},
+        {"plain text gets CR LF", {{dtText, "one\ntwo\rthree"}}, "one\r\ntwo\r\nthree"},
+        {"PC text wins over plain text", {{dtText, "plain"}, {dtPCText, "pc\r\n"}}, "pc\r\n"},
+        {"no text at all", {{dtURL, "zov://x/y"}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        CDataObject* data = Over({c.types});
+        std::vector<FORMATETC> formats;
+        ASSERT_EQ(data->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+        const bool listed = std::any_of(formats.begin(), formats.end(),
+                                        [](const FORMATETC& f) { return f.cfFormat == CF_TEXT; });
+        FORMATETC text = Fmt(CF_TEXT);
+        EXPECT_EQ(listed, c.text != nullptr) << c.what;
+        EXPECT_EQ(data->QueryGetData(&text), c.text ? S_OK : DV_E_FORMATETC) << c.what;
+        STGMEDIUM m{};
+        const HRESULT got = data->GetData(&text, &m);
+        EXPECT_EQ(got, c.text ? S_OK : DV_E_FORMATETC) << c.what;
+        if (got == S_OK) {
+            EXPECT_EQ(BlockBytes(m.hGlobal), std::string(c.text) + std::string(1, '\0')) << c.what;
+            ReleaseStgMedium(&m);
+        }
+        data->Release();
+    }
 }
 
 TEST_F(DataTransfer, EnumerationOrderAndQueriesFollowTheParcelsTypes) {

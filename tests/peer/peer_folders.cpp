@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kReplyBit = 0x80;
 constexpr int kObjData = 8;
+constexpr uint16_t kFieldStreamData = 20;  // object data: a stream of field records
 
 bool Number(const std::string& text, long long* out) {
     char* end = nullptr;
@@ -59,6 +60,10 @@ bool ParseLayoutKey(const std::string& key, const std::string& value, WorldLayou
         l->split = static_cast<int32_t>(n);
     } else if (key == "layout") {
         return ParseColumns(value, &l->columns);
+    } else if (key == "paneattrs" && numeric && n >= 0 && n <= 0xFFFF) {
+        l->paneAttrs = static_cast<int>(n);
+    } else if (key == "background" && !value.empty()) {
+        l->background = value;
     } else {
         return false;
     }
@@ -206,7 +211,8 @@ void PutWindowInfo(uint8_t* at, const WorldLayout& l, uint16_t containers, uint1
 }
 
 bool SendLayoutFields(Peer* peer, int16_t id, const WorldLayout& l) {
-    if (l.hasSplit && !SendField(peer, id, LongField(1101, l.split))) return false;
+    std::vector<FieldRecord> fields;
+    if (l.hasSplit) fields.push_back(LongField(1101, l.split));
     if (!l.columns.empty()) {
         std::vector<uint8_t> blob(2);
         PutBe16(blob.data(), static_cast<uint16_t>(l.columns.size()));
@@ -216,9 +222,20 @@ bool SendLayoutFields(Peer* peer, int16_t id, const WorldLayout& l) {
             PutBe16(pair + 2, static_cast<uint16_t>(c.second));
             blob.insert(blob.end(), pair, pair + 4);
         }
-        if (!SendField(peer, id, BytesField(13000, blob))) return false;
+        fields.push_back(BytesField(13000, blob));
     }
-    return true;
+    if (l.paneAttrs >= 0) fields.push_back(ShortField(13082, static_cast<int16_t>(l.paneAttrs)));
+    if (!l.background.empty()) fields.push_back(TextField(13083, l.background));
+    if (fields.empty()) return true;
+    // One stream of field records (data type 20), ended by its last part:
+    // the client builds the window's panes once all of them are in.
+    const std::vector<uint8_t> stream = EncodeFields(fields);
+    std::vector<uint8_t> r(10);
+    PutBe16(&r[0], static_cast<uint16_t>(id));
+    PutBe16(&r[2], kFieldStreamData);
+    PutBe16(&r[8], static_cast<uint16_t>(stream.size() | 0x8000));
+    r.insert(r.end(), stream.begin(), stream.end());
+    return peer->Xmit(kObjData | kReplyBit, r.data(), static_cast<uint32_t>(r.size()));
 }
 
 bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const std::string& rowName, int rowType,

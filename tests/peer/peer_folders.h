@@ -50,6 +50,10 @@ struct WorldLayout {
     bool hasSplit = false;
     int32_t split = 0;
     std::vector<std::pair<int16_t, int16_t>> columns;
+    // The upper list's pane attributes (field 13082) and background picture
+    // name (13083), sent when set.
+    int paneAttrs = -1;
+    std::string background;
 };
 
 struct WorldFolder {

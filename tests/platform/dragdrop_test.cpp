@@ -2,6 +2,7 @@
 // blocks and drops from other programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,6 +143,51 @@ TEST_F(DragDrop, TheLoopFollowsTheScriptedMouseAcrossTargetsAndDropsWhereTheButt
     EXPECT_EQ(tb.seen, &data);
     EXPECT_EQ(ta.refs, 2u);  // the loop gave back every reference it took
     EXPECT_EQ(tb.refs, 2u);
+}
+
+TEST_F(DragDrop, APointerRestingOverATargetIsReportedAFewTimesASecond) {
+    HWND a = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 200, 200});
+    RegisterDragDrop(a, &ta);
+    QvInjectMouse(50, 50, QV_MOUSE_LEFT);
+    QvInputScriptBegin(1);
+    QvInputScriptMouse(100, 60, 60, QV_MOUSE_LEFT);
+    // Held still for a second and a half, then released.
+    QvInputScriptMouse(1600, 60, 60, 0);
+    NoData data;
+    Source source;
+    DWORD effect = 99;
+    EXPECT_EQ(DoDragDrop(&data, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
+    const auto overs = std::count(ta.log.begin(), ta.log.end(), std::string("over 60,60"));
+    // One for the move, then one each quarter of a second at rest.
+    EXPECT_GE(overs, 6);
+    EXPECT_LE(overs, 8);
+    EXPECT_EQ(ta.log.back(), "drop 60,60");
+}
+
+TEST_F(DragDrop, TimersKeepRunningDuringTheDragAndInputStaysWithIt) {
+    HWND a = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 200, 200});
+    RegisterDragDrop(a, &ta);
+    ASSERT_NE(SetTimer(a, 7, 100, nullptr), 0u);
+    QvInjectMouse(50, 50, QV_MOUSE_LEFT);
+    QvInputScriptBegin(1);
+    QvInputScriptMouse(100, 60, 60, QV_MOUSE_LEFT);
+    QvInputScriptMouse(1000, 60, 60, 0);
+    wintest::Log().clear();
+    NoData data;
+    Source source;
+    DWORD effect = 99;
+    EXPECT_EQ(DoDragDrop(&data, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
+    KillTimer(a, 7);
+    int timers = 0, mouse = 0;
+    for (const wintest::Rec& r : wintest::Log()) {
+        if (r.hwnd == a && r.msg == WM_TIMER && r.wParam == 7) ++timers;
+        if (r.msg >= WM_MOUSEFIRST && r.msg <= WM_MOUSELAST) ++mouse;
+    }
+    // A second at a tenth of a second each.
+    EXPECT_GE(timers, 8);
+    EXPECT_LE(timers, 10);
+    // The pointer's moves and the release were the drag's, not the window's.
+    EXPECT_EQ(mouse, 0);
 }
 
 TEST_F(DragDrop, EscapeCancelsAndATargetThatRefusesGetsLeaveNotDrop) {
