@@ -397,14 +397,14 @@ std::string WrittenValue(const std::string& transcript, int item, int field) {
     return transcript.substr(value + 6, end - value - 6);
 }
 
-// File > New Event and New Task: from the desktop each item is made in the
+// File > New > New Event and New Task: from the desktop each item is made in the
 // user's own calendar (container 1, a calendar, type 21), from the calendar's
 // window in that calendar (its object, any type); each opens in its window on
 // its form, fetched from the server, and starts today at 9:00 (the day start
 // when the server names none) and lasts an hour (none for a task, which is
 // not busy); the window writes what it was filled with back to the server. A
 // double click on an empty day makes an event at that day's first free slot.
-TEST(DisplayCalendar, NewEventsAndTasksFromTheFileMenuStartTodayAtTheDayStart) {
+TEST(DisplayCalendar, NewEventsAndTasksFromFileNewStartTodayAtTheDayStart) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
@@ -431,7 +431,7 @@ TEST(DisplayCalendar, NewEventsAndTasksFromTheFileMenuStartTodayAtTheDayStart) {
     struct Case {
         const char* what;
         bool fromDesktop;
-        int downs;  // from New Message, the File menu's first item; -1: a double click on Sunday's cell
+        int item;  // the command of File > New (0: New Event, 1: New Task); -1: a double click on Sunday's cell
         int form;
         const char* title;
         const char* where;
@@ -439,10 +439,10 @@ TEST(DisplayCalendar, NewEventsAndTasksFromTheFileMenuStartTodayAtTheDayStart) {
         int length;
         bool task;
     } cases[] = {
-        {"a new event in the calendar's window", false, 1, 161, "Meeting", "container=51 type=255", TodayAt(9, 0), 3600,
+        {"a new event in the calendar's window", false, 0, 161, "Meeting", "container=51 type=255", TodayAt(9, 0), 3600,
          false},
-        {"a new event from the desktop", true, 1, 161, "Meeting", "container=1 type=21", TodayAt(9, 0), 3600, false},
-        {"a new task from the desktop", true, 2, 163, "To Do", "container=1 type=21", TodayAt(9, 0), 0, true},
+        {"a new event from the desktop", true, 0, 161, "Meeting", "container=1 type=21", TodayAt(9, 0), 3600, false},
+        {"a new task from the desktop", true, 1, 163, "To Do", "container=1 type=21", TodayAt(9, 0), 0, true},
         // The day's first free slot; on a Sunday today's new items may have
         // taken it.
         {"a new event by a double click on Sunday", false, -1, 161, "Meeting", "container=51 type=255",
@@ -451,19 +451,18 @@ TEST(DisplayCalendar, NewEventsAndTasksFromTheFileMenuStartTodayAtTheDayStart) {
     int row = 1, item = 52;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.downs < 0) {
+        if (c.item < 0) {
             // A first click brings the calendar's window to the front.
             Xdo("mousemove " + Pt(view.x + view.w - 120, view.y + view.h - 45) + " click 1");
             Pause(800);
             Xdo("click --repeat 2 --delay 80 1");
         } else {
-            // The File menu, opened from the keyboard in the active window.
-            if (c.fromDesktop) Xdo("mousemove " + Pt(d.x + 300, d.y + 200) + " click 1");
-            Pause(500);
-            Xdo("key alt+f");
-            Pause(500);
-            for (int i = 0; i < c.downs; ++i) Xdo("key Down");
-            Xdo("key Return");
+            // File > New in the desktop's or the calendar's window.
+            Geometry window = view;
+            window.y -= 40;  // the window's own top, above its title and menu bars
+            const auto item = FileNewItem(c.fromDesktop ? d : window, c.item, 6);
+            ASSERT_GE(item.first, 0) << "File > New did not open";
+            Xdo("mousemove " + Pt(item.first, item.second) + " click 1");
         }
         ASSERT_TRUE(WaitUntil([&] { return Count(peer.Text(), "[1] calendar create ") == static_cast<size_t>(row); },
                               10000))

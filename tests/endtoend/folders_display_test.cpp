@@ -449,7 +449,7 @@ TEST(DisplayFolders, TheDesktopTilesTheBackgroundPictureItAsksTheServerFor) {
 }
 
 // File > Add to Bookmarks with a row selected makes a bookmark of that row;
-// File > New Bookmark makes an empty one. The server is asked to
+// File > New > New Bookmark makes an empty one. The server is asked to
 // create each URL item, and the row's bookmark gets the row's address.
 TEST(DisplayFolders, BookmarksAreMadeFromTheFileMenu) {
     qvtest::DisplaySession display;
@@ -464,7 +464,7 @@ TEST(DisplayFolders, BookmarksAreMadeFromTheFileMenu) {
     ASSERT_TRUE(why.empty()) << why;
     const Geometry& d = shown.geometry;
     WorldPeer& peer = shown.peer;
-    // The File menu's items above Exit, reached by Up from the menu's top.
+    // The File menu's item above Exit, reached by Up from the menu's top.
     auto fileMenu = [&](const std::string& keys) {
         Xdo("mousemove " + Pt(d.x + 21, d.y + 32) + " click 1");
         Pause(500);
@@ -482,7 +482,10 @@ TEST(DisplayFolders, BookmarksAreMadeFromTheFileMenu) {
     // the next command waits for it.
     ASSERT_TRUE(WaitUntil([] { return !FindWindow("URL Information").empty(); }, 15000)) << peer.Text();
     Pause(1000);
-    fileMenu("Up Up Up Return");
+    // File > New > New Bookmark, the sub-menu's fourth command of six.
+    const auto bookmark = FileNewItem(d, 3, 6);
+    ASSERT_GE(bookmark.first, 0) << "File > New did not open";
+    Xdo("mousemove " + Pt(bookmark.first, bookmark.second) + " click 1");
     EXPECT_TRUE(peer.WaitFor("url-item create sub=69 form=70 name= row=1")) << peer.Text();
     shown.client->Signal(SIGTERM);
     EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();

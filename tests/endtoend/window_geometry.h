@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "tests/endtoend/app_process.h"
 #include "tests/support/command_output.h"
@@ -40,6 +41,39 @@ inline Geometry GeometryOf(const std::string& window) {
     g.w = value("WIDTH");
     g.h = value("HEIGHT");
     return g;
+}
+
+// The screen point of command `index` of the File menu's New sub-menu, which
+// holds `items` commands and no separator, after opening it in the window at
+// `w`: a click on its title bar, on File in its menu bar, then on New, the File
+// menu's fourth item. {-1, -1} when the sub-menu did not open. A sub-menu opens beside the
+// menu it came from: it is the pop-up menu furthest right.
+inline std::pair<int, int> FileNewItem(const Geometry& w, int index, int items) {
+    auto click = [](int x, int y) {
+        return std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1").c_str());
+    };
+    // A click on its title bar brings the window to the front first.
+    if (click(w.x + 60, w.y + 10) != 0) return {-1, -1};
+    std::system("sleep 0.5");
+    if (click(w.x + 21, w.y + 32) != 0) return {-1, -1};
+    std::system("sleep 0.5");
+    if (click(w.x + 44, w.y + 108) != 0) return {-1, -1};
+    Geometry sub;
+    const bool opened = WaitUntil([&] {
+        std::istringstream list(
+            qvtest::CommandOutput("xdotool search --onlyvisible --name '^Pop-up menu$' 2>/dev/null"));
+        std::string window;
+        int menus = 0;
+        while (std::getline(list, window)) {
+            const Geometry g = GeometryOf(window);
+            if (menus++ == 0 || g.x > sub.x) sub = g;
+        }
+        return menus >= 2;
+    });
+    if (!opened || items <= 0 || sub.h <= 6) return {-1, -1};
+    // Border and padding: three pixels at the top and at the bottom.
+    const int row = (sub.h - 6) / items;
+    return {sub.x + 30, sub.y + 3 + index * row + row / 2};
 }
 
 }  // namespace appe2e
