@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
@@ -37,18 +38,13 @@ TEST(DisplayPreferences, AChangedPreferenceGoesBackToTheServer) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
-    WorldPeer peer;
-    ClientHome home;
-    ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
-    ASSERT_TRUE(home.Make(peer.Port()));
-    ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
-    Client client(home, "client");
-    ASSERT_TRUE(client.StartOnDisplay());
-    ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened")) << peer.Text();
-    const std::string desktop = FindWindow("Desktop");
-    ASSERT_FALSE(desktop.empty());
-    Pause(1500);
-    const Geometry g = GeometryOf(desktop);
+    ShownDesktop shown;
+    why = shown.Start(kWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Client& client = *shown.client;
+    const std::string& desktop = shown.window;
+    const Geometry& g = shown.geometry;
     Xdo("windowfocus --sync " + desktop);
     Xdo("mousemove " + Pt(g.x + kFileX, g.y + kFileY) + " click 1");
     Pause(500);

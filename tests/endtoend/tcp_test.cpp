@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/debug_out.h"
@@ -471,13 +472,16 @@ struct StreamPair {
     ~StreamPair() {
         if (other >= 0) close(other);
     }
-    // Waits (at most 2 s) until `done` holds, running the stream's Idle.
+    // Waits (at most 2 s) until `done` holds, running the stream's Idle. The
+    // limit is one of time: while bytes wait to be read, poll returns at once,
+    // and a count of rounds would run out before a late segment came.
     template <class F>
     bool Until(F done) {
-        for (int i = 0; i < 2000 && !done(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
             stream.Idle();
             pollfd p{stream.sock, POLLIN, 0};
-            poll(&p, 1, 1);
+            if (poll(&p, 1, 1) > 0) std::this_thread::yield();
         }
         return done();
     }

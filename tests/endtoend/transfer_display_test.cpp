@@ -112,8 +112,8 @@ TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     const std::string desktop = StartAndFindDesktop(client, home, peer, &why);
     ASSERT_FALSE(desktop.empty()) << why;
     const Geometry top = GeometryOf(desktop);
-    // The row's pop-up menu: its fifth item is the download (labelled as on
-    // a message's menu, "Save Attachment..."). On a loaded machine the pop-up
+    // The row's pop-up menu: its sixth item is the download (after Copy;
+    // labelled as on a message's menu, "Save Attachment..."). On a loaded machine the pop-up
     // can come after the keys meant for it: it is dismissed and asked for
     // again.
     Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 1");
@@ -122,7 +122,7 @@ TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
         Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 3");
         Pause(800 + 700 * attempt);
-        Xdo("key Down Down Down Down Down Return");
+        Xdo("key Down Down Down Down Down Down Return");
         if (WaitUntil([&] { return peer.Text().find("tree open path=Tree ") != std::string::npos; }, 3000)) {
             window = FindWindow("File Transfer : Completed");
         } else {
