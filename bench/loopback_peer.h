@@ -15,6 +15,7 @@
 #include "link/transports/ports_tcp.h"
 #include "link/transports/tcp.h"
 #include "link/zov.h"
+#include "platform/clock.h"
 #include "platform/eventloop.h"
 #include "tests/endtoend/peer_process.h"
 
@@ -72,10 +73,19 @@ inline bool OpenRaw(LoopbackPeer& s, tLinkCB** link) {
 }
 
 // A connection logged in to the peer (whose script logs it in), with no delay
-// on its link; null when it is not logged in within 10 seconds.
+// on its link; null when it is not logged in within 10 seconds. The
+// connection's own waits (the login, the logoff's answer, the link's close)
+// count clock ticks; under the headless benchmarks' fake clock no tick would
+// ever pass and a peer that does not answer would hold them for ever, so
+// there every pause of theirs moves the clock by the time it waited.
 inline CQVConnObject* LoggedInConnection(LoopbackPeer& peer) {
     auto* conn = new CQVConnObject;
-    conn->IQVConnObject(7008, 1252, 0xA3, [] { QvPollDescriptors(1); }, nullptr);
+    conn->IQVConnObject(7008, 1252, 0xA3,
+                        [] {
+                            QvPollDescriptors(1);
+                            if (QvClockIsFake()) QvClockAdvance(1);
+                        },
+                        nullptr);
     std::string text = peer.ConnText();
     conn->UseConnectionText(kPortTCPStream, text.c_str());
     conn->UseSettingsText("USERID bench\nPASSWORD pw\nLEGACYLOGIN 1\n");
