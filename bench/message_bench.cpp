@@ -206,10 +206,42 @@ long TakenByPeer(const qvbench::LoopbackPeer& peer, int code) {
 
 int64_t PeerRuns() { return qvbench::Smoke() ? 1 : 5; }
 
+// Two peers of the same kind, one with `ours` the connection logs in to and
+// one with `raw` a bare link speaks to; `error` says what did not start.
+struct PeerPair {
+    qvbench::LoopbackPeer oursPeer, rawPeer;
+    tLinkCB* link = nullptr;
+    CQVConnObject* conn = nullptr;
+    const char* error = nullptr;
+    PeerPair(const std::string& ours, const std::string& raw) {
+        ZOVRegisterTCPPorts();
+        CQVConnObject::Initialize(10);
+        if (!oursPeer.Start(ours) || !rawPeer.Start(raw)) {
+            error = "cannot start qvpeer beside qvbench";
+        } else if (!qvbench::OpenRaw(rawPeer, &link)) {
+            error = "the bare link did not connect";
+        } else if (!(conn = qvbench::LoggedInConnection(oursPeer))) {
+            error = "the connection did not log in";
+        }
+    }
+    ~PeerPair() {
+        if (conn) conn->DeleteMe(&conn);
+        if (link) {
+            ZOVClose(link);
+            ZOVDispose(link);
+        }
+    }
+    PeerPair(const PeerPair&) = delete;
+    PeerPair& operator=(const PeerPair&) = delete;
+    // Shows what the connection's peer saw, for a benchmark that went wrong.
+    void Fail(benchmark::State& state, const char* fault) {
+        std::fprintf(stderr, "%s\n", oursPeer.process.TranscriptText().c_str());
+        state.SkipWithError(fault);
+    }
+};
+
 void BM_MessageBodyFromPeer1MiB(benchmark::State& state) {
     MessageStage stage;
-    ZOVRegisterTCPPorts();
-    CQVConnObject::Initialize(10);
     const std::string text = qvbench::MakeText(static_cast<size_t>(qvbench::Size(1 << 20, 1 << 14)));
     const auto wire = BodyRecords(text, kPeerObject);
     const std::string sends = SendLines(wire);
@@ -219,22 +251,13 @@ void BM_MessageBodyFromPeer1MiB(benchmark::State& state) {
         raw += "expect 7\n" + sends;
     }
     ours += "logoff\n";
-    qvbench::LoopbackPeer oursPeer, rawPeer;
-    if (!oursPeer.Start(ours) || !rawPeer.Start(raw)) {
-        state.SkipWithError("cannot start qvpeer beside qvbench");
+    PeerPair pair(ours, raw);
+    if (pair.error) {
+        state.SkipWithError(pair.error);
         return;
     }
-    tLinkCB* link = nullptr;
-    if (!qvbench::OpenRaw(rawPeer, &link)) {
-        state.SkipWithError("the bare link did not connect");
-        return;
-    }
-    CQVConnObject* conn = qvbench::LoggedInConnection(oursPeer);
-    if (!conn) {
-        ZOVDispose(link);
-        state.SkipWithError("the connection did not log in");
-        return;
-    }
+    CQVConnObject* conn = pair.conn;
+    tLinkCB* link = pair.link;
     int64_t bytes = 0;
     for (const auto& w : wire) bytes += static_cast<int64_t>(w.size());
     const auto most = std::chrono::seconds(qvbench::Smoke() ? 30 : 120);
@@ -276,13 +299,7 @@ void BM_MessageBodyFromPeer1MiB(benchmark::State& state) {
                 }
             }
         });
-    if (fault) {
-        std::fprintf(stderr, "%s\n", oursPeer.process.TranscriptText().c_str());
-        state.SkipWithError(fault);
-    }
-    conn->DeleteMe(&conn);
-    ZOVClose(link);
-    ZOVDispose(link);
+    if (fault) pair.Fail(state, fault);
 }
 BENCHMARK(BM_MessageBodyFromPeer1MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PeerRuns());
 
@@ -290,27 +307,16 @@ int64_t KeyRuns() { return qvbench::Smoke() ? 3 : 200; }
 
 void BM_KeystrokeToRequest(benchmark::State& state) {
     MessageStage stage;
-    ZOVRegisterTCPPorts();
-    CQVConnObject::Initialize(10);
     const std::string keys = std::to_string(state.max_iterations);
-    qvbench::LoopbackPeer oursPeer, rawPeer;
-    if (!oursPeer.Start(LoginLines() + "open-reply id=" + std::to_string(kPeerObject) +
-                        " type=4 flags=32 charset=1252\ntake 18\ntake 10 count=" + keys + "\ntake 12\nlogoff\n") ||
-        !rawPeer.Start("handshake\ntake 10 count=" + keys + "\n")) {
-        state.SkipWithError("cannot start qvpeer beside qvbench");
+    PeerPair pair(LoginLines() + "open-reply id=" + std::to_string(kPeerObject) +
+                      " type=4 flags=32 charset=1252\ntake 18\ntake 10 count=" + keys + "\ntake 12\nlogoff\n",
+                  "handshake\ntake 10 count=" + keys + "\n");
+    if (pair.error) {
+        state.SkipWithError(pair.error);
         return;
     }
-    tLinkCB* link = nullptr;
-    if (!qvbench::OpenRaw(rawPeer, &link)) {
-        state.SkipWithError("the bare link did not connect");
-        return;
-    }
-    CQVConnObject* conn = qvbench::LoggedInConnection(oursPeer);
-    if (!conn) {
-        ZOVDispose(link);
-        state.SkipWithError("the connection did not log in");
-        return;
-    }
+    CQVConnObject* conn = pair.conn;
+    tLinkCB* link = pair.link;
     const auto most = std::chrono::seconds(10);
     auto* message = new CMessage(conn);
     const char* fault = nullptr;
@@ -328,7 +334,7 @@ void BM_KeystrokeToRequest(benchmark::State& state) {
             pane->DoKeyDown('a', 0);
             pane->Flush();
             ++typed;
-            if (!DriveConn([&] { return TakenByPeer(oursPeer, 10) >= typed; }, most))
+            if (!DriveConn([&] { return TakenByPeer(pair.oursPeer, 10) >= typed; }, most))
                 fault = "the typed key did not reach the peer";
         },
         [&] {
@@ -346,7 +352,7 @@ void BM_KeystrokeToRequest(benchmark::State& state) {
                 return;
             }
             const auto deadline = Clock::now() + most;
-            for (int idle = 0; TakenByPeer(rawPeer, 10) < sent;) {
+            for (int idle = 0; TakenByPeer(pair.rawPeer, 10) < sent;) {
                 if (ZOVIdle(link) || Clock::now() > deadline) {
                     fault = "the bare link's record did not reach the peer";
                     return;
@@ -357,7 +363,7 @@ void BM_KeystrokeToRequest(benchmark::State& state) {
     // Each key went alone, as the typing record of one character at its place.
     if (!fault) {
         long at = 0;
-        for (const std::string& l : oursPeer.process.Transcript()) {
+        for (const std::string& l : pair.oursPeer.process.Transcript()) {
             if (l.rfind("take 10 ", 0) != 0) continue;
             char want[64];
             std::snprintf(want, sizeof want, "take 10 00210006" "0000" "%08lx" "0001" "61", at++);
@@ -367,14 +373,8 @@ void BM_KeystrokeToRequest(benchmark::State& state) {
             }
         }
     }
-    if (fault) {
-        std::fprintf(stderr, "%s\n", oursPeer.process.TranscriptText().c_str());
-        state.SkipWithError(fault);
-    }
+    if (fault) pair.Fail(state, fault);
     delete message;
-    conn->DeleteMe(&conn);
-    ZOVClose(link);
-    ZOVDispose(link);
 }
 BENCHMARK(BM_KeystrokeToRequest)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(KeyRuns());
 
