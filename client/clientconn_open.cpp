@@ -10,6 +10,7 @@
 #include "client/clientconn.h"
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
+#include "client/exploreropener.h"
 #include "client/hostorder.h"
 #include "client/messagelistwind.h"
 #include "client/openrequest.h"
@@ -236,7 +237,20 @@ void CQVClientConnObj::FinishLogin(int result) {
     if (result == 0) CSessionStatus::ConnectionLoggedIn(this);
 }
 
-void CQVClientConnObj::OpenTheDesktop() { OpenByObjType(kTypeDesktop); }
+TRegistry<int, tExplorerOpener>& ExplorerOpeners() {
+    static TRegistry<int, tExplorerOpener> openers{"explorer opener"};
+    return openers;
+}
+
+// The desktop, or in its place the explorer when the session's desktop style
+// asks for it; should the explorer not open, the desktop still does.
+void CQVClientConnObj::OpenTheDesktop() {
+    CQVSessionData* session = GetConnSessData();
+    int32_t style = 0;
+    if (session && session->GetLong(kSessionDesktopStyle, &style) && style == kDesktopStyleExplorer)
+        if (tExplorerOpener open = ExplorerOpeners().Find(0); open && open(this)) return;
+    OpenByObjType(kTypeDesktop);
+}
 
 int CQVClientConnObj::OpenByObjType(int type) {
     unsigned char name[256] = {0};

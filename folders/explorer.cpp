@@ -7,11 +7,11 @@
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
 #include "client/connobject.h"
+#include "client/exploreropener.h"
 #include "client/hostorder.h"
 #include "client/mldatasource.h"
 #include "client/qvapp.h"
 #include "client/registries.h"
-#include "client/sessiondata.h"
 #include "folders/itemcallback.h"
 #include "folders/summarize.h"
 #include "folders/tablerules.h"
@@ -724,17 +724,9 @@ int QVExplorerWind::IQVExplorerWind(CQVConnObject* conn, CQVObject* start) {
 namespace {
 
 constexpr int kExplorerService = 12;
-constexpr int32_t kDesktopStyleExplorer = 2;
-
-// A connection whose session asks for the explorer style gets the explorer
-// at login.
-void ExplorerAtLogin(CQVConnObject* conn) {
-    auto* client = dynamic_cast<CQVClientConnObj*>(conn);
-    CQVSessionData* session = client ? client->GetConnSessData() : nullptr;
-    int32_t style = 0;
-    if (session && session->GetLong(kSessionDesktopStyle, &style) && style == kDesktopStyleExplorer)
-        QVExplorer(conn, nullptr);
-}
+// A session whose desktop style asks for the explorer gets it in the
+// desktop's place at login.
+bool ExplorerInPlaceOfDesktop(CQVConnObject* conn) { return QVExplorer(conn, nullptr) != nullptr; }
 
 // The explorers and summaries are windows of their own: they go when the
 // program ends.
@@ -750,11 +742,14 @@ void CloseOwnWindows() {
     for (CWind* w : windows) w->Dispose();
 }
 
-const tAppService kExplorerAppService = {nullptr, nullptr, ExplorerAtLogin, CloseOwnWindows};
+const tAppService kExplorerAppService = {nullptr, nullptr, nullptr, CloseOwnWindows};
 
 }  // namespace
 
-bool RegisterExplorer() { return ClientRegistries().appServices.Register(kExplorerService, &kExplorerAppService); }
+bool RegisterExplorer() {
+    const bool service = ClientRegistries().appServices.Register(kExplorerService, &kExplorerAppService);
+    return ExplorerOpeners().Register(0, ExplorerInPlaceOfDesktop) && service;
+}
 
 QVExplorerWind* QVExplorer(CQVConnObject* conn, CQVObject* start) {
     if (!CQVConnObject::IsValidConObj(conn)) return nullptr;

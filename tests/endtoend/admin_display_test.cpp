@@ -5,6 +5,9 @@
 // Users searches for the pattern typed (request 41), shows the users found in
 // its columns (a reference picture) and, from the rows' pop-up menu, deletes
 // the selected users after one question, the last row first (request 65).
+// History in a message row's pop-up menu asks for the row's history (request
+// 57) and shows the records the server sends (object data 21) as rows of a
+// window of its own (a reference picture).
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -129,6 +132,52 @@ TEST(DisplayAdmin, TheDirectoryListSearchesAndDeletesTheLastSelectedRowFirst) {
     // The last row (Ann Ross) went first.
     const std::string t = peer.Text();
     EXPECT_LT(t.find("delete user cid=1002 id=ann"), t.find("delete user cid=1000 id=ann")) << t;
+
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+const char kHistoryWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret\n"
+    "row type=24 name=Mailbox\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+    "folder name=Mailbox rows=2 rect=60,120,300,700\n"
+    "message folder=Mailbox row=0 from=\"Ann Lee\" subject=\"Release plan\" body=\"Green by Thursday.\"\n"
+    "message folder=Mailbox row=1 from=\"Bo Chen\" subject=\"Review notes\" body=\"Draft notes.\"\n"
+    "history kind=1 date=3000000000 name=\"Ann Lee\"\n"
+    "history kind=2 date=3000000100 name=\"Bo Chen\"\n";
+
+TEST(DisplayAdmin, HistoryOnAMessageRowShowsTheServersRecordsInItsOwnWindow) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert", "compare"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(kHistoryWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Client& client = *shown.client;
+    Geometry m;
+    why = shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)", "Mailbox", &m);
+    ASSERT_TRUE(why.empty()) << why;
+    // The second message, then History from its pop-up menu.
+    Xdo("mousemove " + Pt(m.x + 120, m.y + 61 + kRowStep) + " click 1");
+    Pause(300);
+    Xdo("click 3");
+    Pause(500);
+    // History is the pop-up's eighth item (after Select All, Open,
+    // Properties, Copy, Add to Bookmarks, Print and Summarize Selected).
+    Xdo("key Down Down Down Down Down Down Down Down Return");
+    ASSERT_TRUE(peer.WaitFor("[1] history obj=51 sub=1")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("[1] history obj=52 sent 2 record(s)")) << peer.Text();
+    const std::string history = FindWindow("History: .*");
+    ASSERT_FALSE(history.empty()) << client.ErrText() << peer.Text();
+    // The window shows the two records as rows (a reference picture).
+    Pause(1500);
+    const long diff = DifferingPixels(history, shown.home.Path() + "/history.png", "history_window.png");
+    EXPECT_GE(diff, 0);
+    EXPECT_LE(diff, 60) << "see " << shown.home.Path() << "/history.png";
 
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();

@@ -5,6 +5,7 @@
 
 #include <poll.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,21 @@ struct ShownDesktop {
         if (window.empty()) return "no desktop window";
         poll(nullptr, 0, 1500);
         geometry = GeometryOf(window);
+        return {};
+    }
+
+    // Double-clicks the desktop's first row, waits for the server's `opened`
+    // line and the window titled `title`, and gives that window's geometry in
+    // `g` once it settled. Empty, else what went wrong.
+    std::string OpenFirstRow(const std::string& opened, const std::string& title, Geometry* g) {
+        const std::string at = std::to_string(geometry.x + 80) + " " + std::to_string(geometry.y + 61);
+        if (std::system(("xdotool mousemove " + at + " click --repeat 2 --delay 80 1").c_str()) != 0)
+            return "xdotool failed";
+        if (!peer.WaitFor(opened)) return peer.Text();
+        const std::string w = FindWindow(title);
+        if (w.empty()) return "no window titled " + title;
+        poll(nullptr, 0, 1500);
+        *g = GeometryOf(w);
         return {};
     }
 };

@@ -130,13 +130,9 @@ TEST(DisplayExplorer, SummarizeSelectedMakesOneWindowOfTheSelectedMessages) {
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     Client& client = *shown.client;
-    const Geometry d = shown.geometry;
-    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
-    ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)")) << peer.Text();
-    const std::string mailbox = FindWindow("Mailbox");
-    ASSERT_FALSE(mailbox.empty());
-    Pause(1500);
-    const Geometry m = GeometryOf(mailbox);
+    Geometry m;
+    why = shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)", "Mailbox", &m);
+    ASSERT_TRUE(why.empty()) << why;
     // Both rows selected, then View > Summarize Selected.
     Xdo("mousemove " + Pt(m.x + 120, m.y + 61) + " click 1");
     Pause(300);

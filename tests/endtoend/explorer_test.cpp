@@ -21,6 +21,7 @@
 #include "editor/doceditpane.h"
 #include "folders/explorer.h"
 #include "folders/foldercommands.h"
+#include "folders/history.h"
 #include "folders/messagelist.h"
 #include "folders/messagelisttable.h"
 #include "folders/summarize.h"
@@ -52,7 +53,9 @@ const char kWorld[] =
     "message folder=Mailbox row=0 from=\"Ann Lee\" subject=\"Release plan\" "
     "body=\"All builds must be green by Thursday noon.\\nThe demo runs at ten.\"\n"
     "message folder=Mailbox row=1 from=\"Bo Chen\" subject=\"Review notes\" "
-    "body=\"Draft notes for the review meeting.\"\n";
+    "body=\"Draft notes for the review meeting.\"\n"
+    "history kind=1 date=3000000000 name=\"Ann Lee\"\n"
+    "history kind=2 date=3000000100 name=\"Bo Chen\"\n";
 
 // The desktop rows' indexes on the server.
 enum : int16_t { kZeta = 0, kProjects = 1, kChat = 2, kMailbox = 3, kCalendar = 4, kAnnouncements = 5, kShared = 6 };
@@ -327,6 +330,46 @@ TEST_F(ExplorerAndSummary, SummarizeCopiesTheSelectedMessagesWithARuleEachIntoOn
     EXPECT_EQ(Words(back), Words(text)) << back << "\n----\n" << text;
 }
 
+// History on a message row asks the server by request 57; the history object
+// it answers shows each record (object data 21) as a row, in a window titled
+// after the message.
+TEST_F(ExplorerAndSummary, HistoryOfAMessageShowsTheServersRecordsAsRows) {
+    folders::CMessageListTable* mailbox = OpenMailbox();
+    ASSERT_NE(mailbox, nullptr) << session.peer.Text();
+    mailbox->DeSelectAll();
+    mailbox->ModifySelections(mailbox->DSRowToVexRow(1), mailbox->DSRowToVexRow(1), kSelSelect, nullptr);
+    EXPECT_EQ(mailbox->DoCommand(folders::kCmdHistory), 1);
+    ASSERT_TRUE(Saw("sent 2 record(s)")) << session.peer.Text();
+    EXPECT_NE(session.peer.Text().find("history obj=" + std::to_string(FolderWindow(24)->GetObject()->GetObjID()) + " sub=1\n"),
+              std::string::npos)
+        << session.peer.Text();
+    folders::CHistory* history = nullptr;
+    ASSERT_TRUE(session.PassUntil([&] {
+        for (int16_t id = 50; id < 90 && !history; ++id)
+            history = dynamic_cast<folders::CHistory*>(conn->ObjIDToCQVServObject(id));
+        return history && history->GetTable() && history->GetTable()->GetRows() == 2;
+    })) << session.peer.Text();
+    const struct {
+        int32_t row;
+        const char* name;
+        uint32_t date;
+    } kRows[] = {{0, "Ann Lee", 3000000000u}, {1, "Bo Chen", 3000000100u}};
+    for (const auto& r : kRows) {
+        const tMLItem* item = history->GetRows()->GetMLItemPtr(r.row);
+        ASSERT_NE(item, nullptr) << r.row;
+        ConstStringPtr n = item->GetObjName();
+        ASSERT_NE(n, nullptr) << r.row;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(n + 1), n[0]), r.name);
+        const uint32_t date = item->fEntry.date;  // the row record is packed
+        EXPECT_EQ(date, r.date) << r.row;
+    }
+    char title[256] = {0};
+    GetWindowTextA(history->GetDirectedWind()->GetWindHnd(), title, sizeof title);
+    EXPECT_EQ(std::string(title).rfind("History: ", 0), 0u) << title;
+    history->GetDirectedWind()->DoCommand(kCmdClose);
+    for (int i = 0; i < 10; ++i) session.Pass();
+}
+
 TEST_F(ExplorerAndSummary, AMessageAlreadyOpenIsCopiedFromItsWindowWhichStaysOpen) {
     folders::CMessageListTable* mailbox = OpenMailbox();
     ASSERT_NE(mailbox, nullptr) << session.peer.Text();
@@ -356,9 +399,10 @@ TEST_F(ExplorerAndSummary, AMessageAlreadyOpenIsCopiedFromItsWindowWhichStaysOpe
     EXPECT_EQ(Windows<CQVEnclosingWind>().size(), windows);
 }
 
-// A session whose desktop style is the explorer's gets the explorer at login:
-// its root is the desktop, named "Desktop", which it asks for by request 7
-// with no row.
+// A session whose desktop style is the explorer's gets the explorer at login
+// in the desktop window's place: its root is the desktop, named "Desktop",
+// which it asks for by request 7 with no row, and the desktop itself is never
+// opened by request 63.
 TEST(ExplorerAtLogin, TheExplorerStyleOpensTheExplorerOnTheDesktop) {
     HomeSession session;
     std::string why;
@@ -375,6 +419,9 @@ TEST(ExplorerAtLogin, TheExplorerStyleOpensTheExplorerOnTheDesktop) {
     ASSERT_TRUE(session.PassUntil(
         [&] { return session.peer.Text().find("request 7 obj=321 sub=-1\n") != std::string::npos; }))
         << session.peer.Text();
+    for (int i = 0; i < 30; ++i) session.Pass();
+    EXPECT_EQ(session.peer.Text().find("request 63 obj=321"), std::string::npos) << session.peer.Text();
+    EXPECT_EQ(Windows<folders::QVExplorerWind>().size(), 1u);
     for (CWind* w : Windows<folders::QVExplorerWind>()) w->DoCommand(kCmdClose);
     for (int i = 0; i < 10; ++i) session.Pass();
     EXPECT_TRUE(session.End()) << session.peer.Text();

@@ -225,6 +225,7 @@ private:
             if (voice_.Take(cmd, p, desktopID_, world_.desktop, &nextObject_)) {
             } else if (admin_.Take(cmd, p, Find() ? Find()->privileges : 0, user_, &nextObject_)) {
             } else if (compose_.Take(cmd, p, &nextObject_)) {
+            } else if (history_.Take(cmd, p, &nextObject_)) {
             } else if (urlItems_.Take(cmd, p, &nextObject_)) {
             } else if (urlItems_.TakeInfo(cmd, p, &nextObject_, desktopID_, world_.desktop, world_.folders.urls)) {
             } else if (TakeDragRequest(cmd, p, out_)) {
@@ -414,6 +415,7 @@ private:
     FolderRequests folderRequests_{world_.folders, &peer_, out_};
     VoiceServer voice_{world_.voices, &peer_, out_, world_.server.charset};
     CalendarItemServer calendarItems_{world_.folders, world_.desktop, &peer_, out_, world_.server.charset};
+    HistoryServer history_{world_.history, &peer_, out_};
     std::string challenge_, response_, user_;
 };
 
@@ -469,6 +471,12 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
         if (words[0] == "session") {
             std::string why;
             if (!ParseSessionLine(std::vector<std::string>(words.begin() + 1, words.end()), &world->sessions, &why))
+                return fail(why);
+            continue;
+        }
+        if (words[0] == "history") {
+            std::string why;
+            if (!ParseHistoryLine(std::vector<std::string>(words.begin() + 1, words.end()), &world->history, &why))
                 return fail(why);
             continue;
         }

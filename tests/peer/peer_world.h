@@ -38,6 +38,8 @@
 //                     a port of the server's session monitor (see peer_admin.h)
 //   voice name=TEXT from=PATH ...
 //                     a desktop row that opens as a voice message (see peer_voice.h)
+//   history name=TEXT ...
+//                     a record of every item's history (see peer_history.h)
 // The server line's packet=N and window=N cap the link's packet size and send
 // window that the handshake grants.
 #pragma once
@@ -51,6 +53,7 @@
 #include "tests/peer/peer_compose.h"
 #include "tests/peer/peer_session.h"
 #include "tests/peer/peer_files.h"
+#include "tests/peer/peer_history.h"
 #include "tests/peer/peer_folders.h"
 #include "tests/peer/peer_messages.h"
 #include "tests/peer/peer_robots.h"
@@ -120,6 +123,7 @@ struct World {
     std::vector<WorldResource> resources;
     std::vector<WorldSession> sessions;
     std::vector<WorldVoice> voices;
+    std::vector<WorldHistory> history;
 };
 
 // Parses a world file's text; on a line it does not understand answers false
