@@ -76,18 +76,21 @@ enum : int16_t {
     kFieldAutoSpeed = 1135,
     kFieldModemName = 1159,
     kFieldModemComments = 1161,
+    kButtonModemSetup = 2233,
+    kButtonDialSetup = 2234,
 };
 constexpr int16_t kLabelOffset = 10000;
 constexpr int16_t kTransportFields[] = {kFieldServer,   kFieldNetwork,  kFieldRemotePort, kFieldTapiLine,
                                         kFieldTapiID,   kFieldLineAddress, kFieldCapiPort, kFieldSerialPort,
                                         kFieldSpeed,    kFieldModemFile, kFieldPhone, kFieldAutoSpeed,
-                                        kFieldModemName, kFieldModemComments};
+                                        kFieldModemName, kFieldModemComments, kButtonModemSetup, kButtonDialSetup};
 constexpr int kTypeTapi = 16, kTypeCapi = 18, kTypeSerialModem = 4, kTypeSerial = 3;
 constexpr int16_t kConnTypeStrings = 510;
 constexpr int16_t kAllConnTypes = 3;
 constexpr int kErrNoProtocol = 4055;
 constexpr int kErrNoModem = 4056;
 constexpr long kCmdNewModem = 284;
+constexpr long kCmdLineModemSetup = 491, kCmdLineDialSetup = 492;
 constexpr char kModemFilesFolder[] = "Modems";
 constexpr char kModemSuffix[] = ".MDM";
 constexpr char kScriptFilesFolder[] = "scripts";
@@ -104,7 +107,7 @@ std::vector<int16_t> FieldsOfType(int type) {
     switch (type) {
         case 1: case 5: case 15: return {kFieldServer, kFieldNetwork};
         case 8: case 19: return {kFieldServer, kFieldRemotePort};
-        case kTypeTapi: return {kFieldTapiLine, kFieldTapiID, kFieldPhone};
+        case kTypeTapi: return {kFieldTapiLine, kFieldTapiID, kFieldPhone, kButtonModemSetup, kButtonDialSetup};
         case kTypeCapi: return {kFieldCapiPort, kFieldPhone};
         case kTypeSerial: return {kFieldSerialPort, kFieldSpeed, kFieldModemFile, kFieldPhone};
         case kTypeSerialModem:
@@ -634,6 +637,21 @@ int CCommSetup::KeepAsWritten(int fieldId, int16_t kind, void* value) const {
     }
 }
 
+bool CCommSetup::ChosenLineID(uint32_t* id) const {
+    if (!mForm || !fEditingFile) return false;
+    CBox* box = mForm->GetBoxPtr(kFieldTapiID, 0, 1);
+    if (!box || (box->GetAttrs() & kBoxHidden)) return false;
+    unsigned char text[32] = {0};
+    mForm->GetString(box, text, 16);
+    if (text[0] == 0) return false;
+    const std::string hex(reinterpret_cast<char*>(text + 1), text[0]);
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(hex.c_str(), &end, 16);
+    if (!end || *end != 0 || value > UINT32_MAX) return false;
+    *id = static_cast<uint32_t>(value);
+    return true;
+}
+
 bool CCommSetup::NoModemChosen(int type) const {
     // Only the serial modems dial through a modem file.
     if (type != kTypeSerialModem && type != kTypeSerial) return false;
@@ -661,6 +679,11 @@ void CCommSetup::UpdateMenus() {
     CKWForm::UpdateMenus();
     if (gMenuBar && fDoc && OKtoEnableFlush()) gMenuBar->EnableCmd(kCmdFlushCache);
     if (gMenuBar && fDoc) gMenuBar->EnableCmd(kCmdEditConnectionFile);
+    uint32_t line = 0;
+    if (gMenuBar && ChosenLineID(&line)) {
+        gMenuBar->EnableCmd(kCmdLineModemSetup);
+        gMenuBar->EnableCmd(kCmdLineDialSetup);
+    }
 }
 
 int CCommSetup::FlushCache() {
@@ -729,6 +752,17 @@ long CCommSetup::DoCommand(long cmd) {
             return 1;
         }
         if (gApp) gApp->PostCommand(kCmdReloadSettings, 0);
+    }
+    if (cmd == kCmdLineModemSetup || cmd == kCmdLineDialSetup) {
+        uint32_t line = 0;
+        if (ChosenLineID(&line)) {
+            if (cmd == kCmdLineModemSetup) {
+                ZOVModemSetup(line);
+            } else {
+                ZOVDialSetup(line);
+            }
+        }
+        return 1;
     }
     if (cmd == kCmdNewModem) {
         LoadModemInfo(true);

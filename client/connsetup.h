@@ -125,6 +125,8 @@ private:
     // Lists the files of that suffix in the user's folder of that name and
     // the program's as the field's choices.
     void BuildFolderList(int16_t fieldID, const char* folderName, const char* suffix);
+    // The permanent id of the modem line chosen (shown in field 1710).
+    bool ChosenLineID(uint32_t* id) const;
     // A serial modem connection without a modem description to dial with.
     bool NoModemChosen(int type) const;
 

@@ -19,7 +19,8 @@
   (1707), the serial port (1121) and speed (1123), the modem file (4494, a
   pop-up of the "Modems" folder's descriptions), the phone number (1131), and
   the modem's automatic speed (1135), name (1159) and comments (1161); each
-  field's label is the field id + 10000. The
+  field's label is the field id + 10000; with the modem lines, "Modem
+  Settings..." (491) and "Dialing..." (492) open the line's own dialogs. The
   dialog shows only the fields of the chosen connection type. "Cancel" (101)
   and "OK" (5, the default).
 - 'QVft' 139, "Change Password": the user ID (1002, shown only), the old
@@ -172,6 +173,9 @@ def connection_file_137():
         if cls == CHOICE and not size:
             out += res.i32(11, -1)  # nothing chosen yet
         top += 26
+    # The modem line's own settings (shown with the modem lines).
+    out += button(2233, 130, 265, top, 491, "Modem Settings...")
+    out += button(2234, 275, 410, top, 492, "Dialing...")
     out += button(2231, 230, 310, 440, 101, "Cancel")
     out += button(2232, 320, 410, 440, 5, "OK", DEFAULT)
     return out + res.END + res.FINISH

@@ -304,6 +304,12 @@ public:
         }
         return 0;
     }
+    // The line's own dialogs: which line device each one was opened on.
+    int32_t lineConfigDialog(uint32_t dev, HWND, const char*) override { return opened.push_back({491, dev}), 0; }
+    int32_t lineTranslateDialog(HLINEAPP, uint32_t dev, uint32_t, HWND, const char*) override {
+        return opened.push_back({492, dev}), 0;
+    }
+    std::vector<std::pair<long, uint32_t>> opened;
 };
 
 class ConnectionFileTest : public CommSetupTest {
@@ -527,6 +533,25 @@ TEST_F(ConnectionFileTest, ASerialModemConnectionWithoutAModemStaysOpenOnOK) {
         EXPECT_EQ(KW(saved, "SCRIPT"), "plain.MDM") << saved;
         EXPECT_EQ(KW(saved, "PHONE"), typed);
     }
+}
+
+TEST_F(ConnectionFileTest, TheModemLineSettingsOpenOnTheChosenLine) {
+    Write("Office.zov", "CONNTYPE = 16\rTAPIPORT = \"Modem B\"\r");
+    dialog = CCommSetup::EditZOVFile("Office");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Visible(2233));
+    EXPECT_TRUE(Visible(2234));
+    dialog->DoCommand(491);
+    dialog->DoCommand(492);
+    Choose(1703, 0);
+    dialog->DoCommand(491);
+    using Opened = std::vector<std::pair<long, uint32_t>>;
+    EXPECT_EQ(lines_.opened, (Opened{{491, 1}, {492, 1}, {491, 0}}));
+    // Another connection type has no modem line: nothing opens.
+    Choose(1201, 8);
+    EXPECT_FALSE(Visible(2233));
+    dialog->DoCommand(491);
+    EXPECT_EQ(lines_.opened.size(), 3u);
 }
 
 }  // namespace
