@@ -27,6 +27,7 @@
 #include "client/connsetup.h"
 #include "client/settingsfile.h"
 #include "foundation/charsets.h"
+#include "foundation/dialogs.h"
 #include "framework/forms/choice.h"
 #include "framework/windows/app.h"
 #include "link/kwparams.h"
@@ -518,7 +519,12 @@ TEST_F(ConnectionFileTest, ASerialModemConnectionWithoutAModemStaysOpenOnOK) {
         CForm* form = dialog->GetForm();
         form->SetText(form->GetBoxPtr(c.typedField), typed.data(), static_cast<int32_t>(typed.size()));
         form->SetDirtyFlag(1);
+        GlobErrCode = 0;
+        GlobErrReported = 0;
         dialog->DoCommand(5);  // the dialog's OK button
+        EXPECT_EQ(GlobErrCode, c.refused ? 4056 : 0);
+        GlobErrCode = 0;
+        GlobErrReported = 0;  // not shown by a later idle pass
         Drain();
         const std::string after = Read("Dial.zov");
         if (!c.refused) {
