@@ -72,15 +72,30 @@ enum : int16_t {
     kFieldSpeed = 1123,
     kFieldModemFile = 4494,
     kFieldPhone = 1131,
+    kFieldHandshake = 1125,
+    kFieldAutoSpeed = 1135,
+    kFieldModemName = 1159,
+    kFieldModemComments = 1161,
+    kButtonModemSetup = 2233,
+    kButtonDialSetup = 2234,
 };
 constexpr int16_t kLabelOffset = 10000;
 constexpr int16_t kTransportFields[] = {kFieldServer,   kFieldNetwork,  kFieldRemotePort, kFieldTapiLine,
                                         kFieldTapiID,   kFieldLineAddress, kFieldCapiPort, kFieldSerialPort,
-                                        kFieldSpeed,    kFieldModemFile, kFieldPhone};
+                                        kFieldSpeed,    kFieldModemFile, kFieldPhone, kFieldAutoSpeed,
+                                        kFieldModemName, kFieldModemComments, kButtonModemSetup, kButtonDialSetup};
 constexpr int kTypeTapi = 16, kTypeCapi = 18, kTypeSerialModem = 4, kTypeSerial = 3;
 constexpr int16_t kConnTypeStrings = 510;
 constexpr int16_t kAllConnTypes = 3;
 constexpr int kErrNoProtocol = 4055;
+constexpr int kErrNoModem = 4056;
+constexpr long kCmdNewModem = 284;
+constexpr long kCmdLineModemSetup = 491, kCmdLineDialSetup = 492;
+constexpr char kModemFilesFolder[] = "Modems";
+constexpr char kModemSuffix[] = ".MDM";
+constexpr char kScriptFilesFolder[] = "scripts";
+constexpr int16_t kFieldLoginScript = 4496, kFieldConnectionFile = 1175;
+constexpr int kModemTextMax = 10000;
 constexpr long kCmdSetupOK = 5;
 constexpr long kCmdEditConnectionFile = 195;
 constexpr int kConnectionFileNameMax = 39;
@@ -92,9 +107,13 @@ std::vector<int16_t> FieldsOfType(int type) {
     switch (type) {
         case 1: case 5: case 15: return {kFieldServer, kFieldNetwork};
         case 8: case 19: return {kFieldServer, kFieldRemotePort};
-        case kTypeTapi: return {kFieldTapiLine, kFieldTapiID, kFieldPhone};
+        case kTypeTapi: return {kFieldTapiLine, kFieldTapiID, kFieldPhone, kButtonModemSetup, kButtonDialSetup};
         case kTypeCapi: return {kFieldCapiPort, kFieldPhone};
-        case kTypeSerial: case kTypeSerialModem: return {kFieldSerialPort, kFieldSpeed, kFieldModemFile, kFieldPhone};
+        case kTypeSerial: return {kFieldSerialPort, kFieldSpeed, kFieldModemFile, kFieldPhone};
+        case kTypeSerialModem:
+            // Only the program's own modems have a description to show.
+            return {kFieldSerialPort, kFieldSpeed,       kFieldModemFile,    kFieldPhone,
+                    kFieldAutoSpeed,  kFieldModemName,   kFieldModemComments};
         default: return {};
     }
 }
@@ -126,21 +145,22 @@ void CollectPort(const char* name, int portType, int, void* user, uint32_t perma
     list->records.push_back({permanentID, count});
 }
 
-// The connection file of that name (any case of the extension) in the "ZOV"
-// folder below home or the program's folder; null when there is none.
-CFile* FindConnectionFile(const std::string& stem, bool home) {
+// The file of that name and suffix (any case of the suffix) in the folder of
+// that name below home or the program's folder; null when there is none.
+CFile* FindFolderFile(const char* folderName, const std::string& stem, const char* suffix, bool home) {
     CFile* folder = NewDiskFile();
     if (!folder) return nullptr;
     int e = home ? SpecifyFile(folder, nullptr, nullptr) : folder->IAppRelative();
-    if (!e) e = folder->IRelative(kConnectionFilesFolder);
+    if (!e) e = folder->IRelative(folderName);
     std::string found;
+    const size_t suffixLength = std::strlen(suffix);
     if (!e && folder->Exists() && folder->IsDirectory()) {
         tFindResultsC r;
         for (tFileErrors f = folder->FindFirst(&r, 0); f == 0; f = folder->FindNext(&r)) {
             if (r.flags & kFindDirectory) continue;
             const std::string name = r.name;
-            if (name.size() != stem.size() + 4 || name.compare(0, stem.size(), stem) != 0) continue;
-            if (strcasecmp(name.c_str() + stem.size(), ".zov") == 0) {
+            if (name.size() != stem.size() + suffixLength || name.compare(0, stem.size(), stem) != 0) continue;
+            if (strcasecmp(name.c_str() + stem.size(), suffix) == 0) {
                 found = name;
                 break;
             }
@@ -152,6 +172,61 @@ CFile* FindConnectionFile(const std::string& stem, bool home) {
         return nullptr;
     }
     return folder;
+}
+
+// The names of the files with that suffix (any case) in the folder of that
+// name below home and in the program's, once each, sorted without regard to case.
+std::vector<std::string> FolderFileNames(const char* folderName, const char* suffix) {
+    std::vector<std::string> names;
+    const size_t suffixLength = std::strlen(suffix);
+    for (bool home : {true, false}) {
+        CFile* folder = NewDiskFile();
+        if (!folder) continue;
+        int e = home ? SpecifyFile(folder, nullptr, nullptr) : folder->IAppRelative();
+        if (!e) e = folder->IRelative(folderName);
+        if (!e && folder->Exists() && folder->IsDirectory()) {
+            tFindResultsC r;
+            for (tFileErrors f = folder->FindFirst(&r, 0); f == 0; f = folder->FindNext(&r)) {
+                const std::string name = r.name;
+                if ((r.flags & kFindDirectory) || name.size() <= suffixLength ||
+                    strcasecmp(name.c_str() + name.size() - suffixLength, suffix) != 0)
+                    continue;
+                const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+                    return strcasecmp(n.c_str(), name.c_str()) == 0;
+                });
+                if (!known) names.push_back(name);
+            }
+            folder->FindClose();
+        }
+        folder->Dispose();
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+    return names;
+}
+
+// A name as a list or a settings text gives it, without its suffix.
+std::string WithoutSuffix(std::string name, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    if (name.size() > n && strcasecmp(name.c_str() + name.size() - n, suffix) == 0) name.resize(name.size() - n);
+    return name;
+}
+
+// The file's text, at most `max` bytes; empty when it cannot be read.
+std::string ReadText(CFile* file, int max) {
+    std::string text;
+    if (file->Open(fsRead, shareDenyWrite) != 0) return text;
+    text.resize(static_cast<size_t>(max));
+    LONG got = 0;
+    while (got < max) {
+        LONG count = max - got;
+        const tFileErrors rc = file->Read(text.data() + got, &count);
+        got += count;
+        if (rc || count == 0) break;
+    }
+    file->Close();
+    text.resize(static_cast<size_t>(got));
+    return text;
 }
 
 bool EqualNoCase(ConstStringPtr a, ConstStringPtr b) {
@@ -215,6 +290,9 @@ int CCommSetupForm::Validate(CBox* box) {
     if (!box || !fOwner) return result;
     if (box->GetID() == kFieldConnType) fOwner->EnableItems();
     if (box->GetID() == kFieldTapiLine) fOwner->UpdatePortInfo();
+    // Another modem (or port) takes that modem's own speeds and name.
+    if (box->GetID() == kFieldModemFile || box->GetID() == kFieldSerialPort || box->GetID() == kFieldHandshake)
+        fOwner->DoCommand(kCmdNewModem);
     return result;
 }
 
@@ -267,10 +345,9 @@ int CCommSetup::ICommSetup(CSettingsFile* doc) {
 
 CCommSetup* CCommSetup::EditZOVFile(const std::string& name) {
     // A settings document names the file with its extension.
-    std::string stem = name.substr(0, kConnectionFileNameMax);
-    if (stem.size() > 4 && strcasecmp(stem.c_str() + stem.size() - 4, ".zov") == 0) stem.resize(stem.size() - 4);
-    CFile* file = FindConnectionFile(stem, true);
-    if (!file) file = FindConnectionFile(stem, false);
+    const std::string stem = WithoutSuffix(name.substr(0, kConnectionFileNameMax), ".zov");
+    CFile* file = FindFolderFile(kConnectionFilesFolder, stem, ".zov", true);
+    if (!file) file = FindFolderFile(kConnectionFilesFolder, stem, ".zov", false);
     const unsigned char empty[1] = {0};
     if (!file) {
         ReportError(kErrNoZOVFiles, empty);
@@ -293,8 +370,84 @@ int CCommSetup::ICommSetupFile(CFile* file) {
     int32_t type = -1;
     mForm->GetLong(mForm->GetBoxPtr(kFieldConnType), &type);
     if (type == -1) mForm->SetLong(mForm->GetBoxPtr(kFieldConnType), kTypeTapi);
+    LoadModemInfo(false);
     EnableItems();
     return 0;
+}
+
+void CCommSetup::BuildFolderList(int16_t fieldID, const char* folderName, const char* suffix) {
+    if (!mForm || !mForm->GetBoxPtr(fieldID, 0, 1)) return;
+    const std::vector<std::string> names = FolderFileNames(folderName, suffix);
+    std::string choices;
+    for (const std::string& name : names) choices += (choices.empty() ? "" : ";") + ChoiceLabel(name.c_str());
+    if (choices.empty()) return;
+    // The list alone chooses nothing: the field keeps the name it has (none
+    // before the document is read), listed or not.
+    CBox* box = mForm->GetBoxPtr(fieldID, 0, 1);
+    unsigned char kept[256] = {0};
+    mForm->GetString(box, kept, 255);
+    SetChoices(fieldID, choices);
+    mForm->SetText(box, kept + 1, kept[0]);
+}
+
+CCommSetup::tModemInfo CCommSetup::ReadModemInfo(const std::string& name) {
+    tModemInfo info;
+    const std::string stem = WithoutSuffix(name, kModemSuffix);
+    if (stem.empty()) return info;
+    CFile* file = FindFolderFile(kModemFilesFolder, stem, kModemSuffix, true);
+    if (!file) file = FindFolderFile(kModemFilesFolder, stem, kModemSuffix, false);
+    if (!file) return info;
+    const std::string text = ReadText(file, kModemTextMax);
+    file->Dispose();
+    info.found = true;
+    unsigned char value[256];
+    auto number = [&](const char* keyword, int32_t* out) {
+        Keyword(text.c_str(), keyword, value, 255);
+        if (value[0]) *out = static_cast<int32_t>(std::atol(std::string(reinterpret_cast<char*>(value + 1), value[0]).c_str()));
+    };
+    number("MBAUD", &info.baud);
+    number("MHWHSBAUD", &info.handshakeBaud);
+    number("MAUTOSPEED", &info.autoSpeed);
+    Keyword(text.c_str(), "MNAME", value, 255);
+    info.name.assign(reinterpret_cast<char*>(value + 1), value[0]);
+    Keyword(text.c_str(), "MCOMMENTS", value, 255);
+    info.comments.assign(reinterpret_cast<char*>(value + 1), value[0]);
+    return info;
+}
+
+void CCommSetup::LoadModemInfo(bool newModem) {
+    if (!mForm || !fEditingFile) return;
+    CBox* modemBox = mForm->GetBoxPtr(kFieldModemFile, 0, 1);
+    if (!modemBox) return;
+    unsigned char chosen[128] = {0};
+    mForm->GetString(modemBox, chosen, 127);
+    const std::string name(reinterpret_cast<char*>(chosen + 1), chosen[0]);
+    const tModemInfo info = ReadModemInfo(name);
+    auto setText = [&](int16_t id, const std::string& text) {
+        if (CBox* b = mForm->GetBoxPtr(id, 0, 1)) mForm->SetText(b, text.data(), static_cast<int32_t>(text.size()));
+    };
+    if (newModem) {
+        TQDebugStr("New Modem %s\n", name.c_str());
+        // Without a hardware handshake the line runs at the modem's plain
+        // speed and the modem finds it itself; with one, at the handshake speed.
+        int32_t handshake = 0;
+        CBox* hwhs = mForm->GetBoxPtr(kFieldHandshake, 0, 1);
+        if (hwhs) {
+            mForm->GetLong(hwhs, &handshake);
+        } else {
+            int16_t kept = 0;
+            if (KeepAsWritten(kFieldHandshake, kKWShort, &kept) == 0) handshake = kept;
+        }
+        if (handshake <= 0) {
+            mForm->SetLong(mForm->GetBoxPtr(kFieldAutoSpeed, 0, 1), 1);
+            mForm->SetLong(mForm->GetBoxPtr(kFieldSpeed, 0, 1), info.baud);
+        } else {
+            mForm->SetLong(mForm->GetBoxPtr(kFieldAutoSpeed, 0, 1), info.autoSpeed);
+            mForm->SetLong(mForm->GetBoxPtr(kFieldSpeed, 0, 1), info.handshakeBaud);
+        }
+        setText(kFieldModemName, info.name);
+    }
+    setText(kFieldModemComments, info.comments);
 }
 
 void CCommSetup::SetChoices(int16_t fieldID, const std::string& choices) {
@@ -390,6 +543,7 @@ int CCommSetup::GetSetItems(int intoForm) {
         if (!intoForm) return CKWForm::GetSetItems(0);
         BuildProtocolList();
         for (int type : {kTypeTapi, kTypeCapi, kTypeSerialModem}) BuildPortList(type);
+        BuildFolderList(kFieldModemFile, kModemFilesFolder, kModemSuffix);
         ShowHideItems();
         fFileText = HandleText(GetConfigHandleRef());
         const int r = CKWForm::GetSetItems(1);
@@ -398,6 +552,9 @@ int CCommSetup::GetSetItems(int intoForm) {
         return r;
     }
     if (intoForm) {
+        BuildFolderList(kFieldModemFile, kModemFilesFolder, kModemSuffix);
+        BuildFolderList(kFieldLoginScript, kScriptFilesFolder, ".QVL");
+        BuildFolderList(kFieldConnectionFile, kConnectionFilesFolder, ".ZOV");
         const int r = CKWForm::GetSetItems(1);
         const std::string text = HandleText(GetConfigHandleRef());
         unsigned char user[16], password[13], digest[33];
@@ -480,6 +637,31 @@ int CCommSetup::KeepAsWritten(int fieldId, int16_t kind, void* value) const {
     }
 }
 
+bool CCommSetup::ChosenLineID(uint32_t* id) const {
+    if (!mForm || !fEditingFile) return false;
+    CBox* box = mForm->GetBoxPtr(kFieldTapiID, 0, 1);
+    if (!box || (box->GetAttrs() & kBoxHidden)) return false;
+    unsigned char text[32] = {0};
+    mForm->GetString(box, text, 16);
+    if (text[0] == 0) return false;
+    const std::string hex(reinterpret_cast<char*>(text + 1), text[0]);
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(hex.c_str(), &end, 16);
+    if (!end || *end != 0 || value > UINT32_MAX) return false;
+    *id = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool CCommSetup::NoModemChosen(int type) const {
+    // Only the serial modems dial through a modem file.
+    if (type != kTypeSerialModem && type != kTypeSerial) return false;
+    CBox* box = mForm->GetBoxPtr(kFieldModemFile, 0, 1);
+    if (!box) return false;
+    unsigned char chosen[128] = {0};
+    mForm->GetString(box, chosen, 127);
+    return chosen[0] == 0 || !ReadModemInfo(std::string(reinterpret_cast<char*>(chosen + 1), chosen[0])).found;
+}
+
 bool CCommSetup::OKtoEnableFlush() const {
     for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next()) {
         if (c->IsClosed()) continue;
@@ -497,6 +679,11 @@ void CCommSetup::UpdateMenus() {
     CKWForm::UpdateMenus();
     if (gMenuBar && fDoc && OKtoEnableFlush()) gMenuBar->EnableCmd(kCmdFlushCache);
     if (gMenuBar && fDoc) gMenuBar->EnableCmd(kCmdEditConnectionFile);
+    uint32_t line = 0;
+    if (gMenuBar && ChosenLineID(&line)) {
+        gMenuBar->EnableCmd(kCmdLineModemSetup);
+        gMenuBar->EnableCmd(kCmdLineDialSetup);
+    }
 }
 
 int CCommSetup::FlushCache() {
@@ -559,11 +746,31 @@ long CCommSetup::DoCommand(long cmd) {
             ReportError(kErrNoProtocol, empty);
             return 1;
         }
+        if (NoModemChosen(type)) {
+            const unsigned char empty[1] = {0};
+            ReportError(kErrNoModem, empty);
+            return 1;
+        }
         if (gApp) gApp->PostCommand(kCmdReloadSettings, 0);
+    }
+    if (cmd == kCmdLineModemSetup || cmd == kCmdLineDialSetup) {
+        uint32_t line = 0;
+        if (ChosenLineID(&line)) {
+            if (cmd == kCmdLineModemSetup) {
+                ZOVModemSetup(line);
+            } else {
+                ZOVDialSetup(line);
+            }
+        }
+        return 1;
+    }
+    if (cmd == kCmdNewModem) {
+        LoadModemInfo(true);
+        return 1;
     }
     if (cmd == kCmdEditConnectionFile && mForm && !fEditingFile) {
         unsigned char name[64] = {0};
-        mForm->GetString(mForm->GetBoxPtr(1175), name, kConnectionFileNameMax);
+        mForm->GetString(mForm->GetBoxPtr(kFieldConnectionFile), name, kConnectionFileNameMax);
         if (name[0]) EditZOVFile(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
         return 1;
     }

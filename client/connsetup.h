@@ -105,10 +105,30 @@ public:
     // shows with a choice per address when the line has more than one.
     void UpdatePortInfo();
     uint32_t AddressCount() const { return fAddressCount; }
+    // The modem description named in the modem file field (from the user's
+    // "Modems" folder, else the program's): its comments show; for a newly
+    // chosen modem its name and speeds are taken too (by the hardware
+    // handshake: the plain speed with automatic speed, or the handshake
+    // speed with the modem's own automatic speed setting).
+    void LoadModemInfo(bool newModem);
     const std::vector<tPortRecord>& Ports() const { return fPorts; }
 
 private:
     CPasswordForm* PasswordForm() const { return static_cast<CPasswordForm*>(mForm); }
+
+    struct tModemInfo {
+        bool found = false;
+        int32_t baud = -1, handshakeBaud = -1, autoSpeed = -1;
+        std::string name, comments;
+    };
+    static tModemInfo ReadModemInfo(const std::string& name);
+    // Lists the files of that suffix in the user's folder of that name and
+    // the program's as the field's choices.
+    void BuildFolderList(int16_t fieldID, const char* folderName, const char* suffix);
+    // The permanent id of the modem line chosen (shown in field 1710).
+    bool ChosenLineID(uint32_t* id) const;
+    // A serial modem connection without a modem description to dial with.
+    bool NoModemChosen(int type) const;
 
     static CCommSetup* sCurrent;
     void BuildProtocolList();

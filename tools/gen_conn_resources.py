@@ -6,7 +6,8 @@
   "Update" (command 100, the default) and "Cancel" (101).
 - 'QVft' 136, "Service Setup": the settings document's keywords (user ID
   1004, masked password or digest 1006, server 1101, zone 1103, phone 1131,
-  URL path 1107, connection file 1175, modem file 4494, login script 4496,
+  URL path 1107, and pop-ups of the files of the "ZOV", "Modems" and
+  "scripts" folders: connection file 1175, modem file 4494, login script 4496,
   retries 1181, retry delay 1185, guest 1108, automatic login 1177, debug
   1191), with "Edit..." (195) beside the connection file, "Flush Cache"
   (367), "Cancel" (101) and "OK" (5, the default);
@@ -15,8 +16,11 @@
   connection type (1201, a pop-up filled from string list 510), the server
   (1101) and network (1103), the TCP remote port (1503), the TAPI line (1703),
   its permanent id (1710) and address (LINE, 1709), the ISDN controller
-  (1707), the serial port (1121) and speed (1123), the modem file (4494) and
-  the phone number (1131); each field's label is the field id + 10000. The
+  (1707), the serial port (1121) and speed (1123), the modem file (4494, a
+  pop-up of the "Modems" folder's descriptions), the phone number (1131), and
+  the modem's automatic speed (1135), name (1159) and comments (1161); each
+  field's label is the field id + 10000; with the modem lines, "Modem
+  Settings..." (491) and "Dialing..." (492) open the line's own dialogs. The
   dialog shows only the fields of the chosen connection type. "Cancel" (101)
   and "OK" (5, the default).
 - 'QVft' 139, "Change Password": the user ID (1002, shown only), the old
@@ -101,6 +105,8 @@ SETUP_TEXT_FIELDS = [
     (4494, "Modem file:", 127, EDITABLE),
     (4496, "Login script:", 127, EDITABLE),
 ]
+CHOICE = 28
+FOLDER_CHOICES = (1175, 4494, 4496)
 SETUP_NUMBER_FIELDS = [
     (1181, "Retries:"),
     (1185, "Retry delay:"),
@@ -115,12 +121,14 @@ def service_setup_136():
     top = 10
     for n, (bid, text, size, attrs) in enumerate(SETUP_TEXT_FIELDS):
         out += label(2100 + n, top, text, 120)
+        # The files of the "ZOV", "Modems" and "scripts" folders are offered.
+        cls = CHOICE if bid in FOLDER_CHOICES else STRING
         if bid == 1175:
             # The connection file opens in a set-up dialog of its own.
-            out += box(STRING, bid, top, 130, top + 20, 330, attrs) + res.i32(26, size)
+            out += box(cls, bid, top, 130, top + 20, 330, attrs) + res.i32(26, size)
             out += button(2133, 336, 410, top - 2, 195, "Edit...")
         else:
-            out += box(STRING, bid, top, 130, top + 20, 410, attrs) + res.i32(26, size)
+            out += box(cls, bid, top, 130, top + 20, 410, attrs) + res.i32(26, size)
         top += 26
     for n, (bid, text) in enumerate(SETUP_NUMBER_FIELDS):
         out += label(2120 + n, top, text, 120)
@@ -145,25 +153,31 @@ ZOV_FIELDS = [
     (1707, "ISDN adapter:", CHOICE, 0),
     (1121, "Serial port:", CHOICE, 0),
     (1123, "Speed:", NUMBER, 0),
-    (4494, "Modem file:", STRING, 127),
+    (4494, "Modem file:", CHOICE, 127),
     (1131, "Phone:", STRING, 127),
+    (1135, "Automatic speed:", NUMBER, 0),
+    (1159, "Modem:", STRING, 255),
+    (1161, "Comments:", STRING, 255),
 ]
 LABEL_OFFSET = 10000
 
 
 def connection_file_137():
-    out = window("Connection File", 400, 420)
+    out = window("Connection File", 480, 420)
     top = 10
     for bid, text, cls, size in ZOV_FIELDS:
         out += label(bid + LABEL_OFFSET, top, text, 120)
         out += box(cls, bid, top, 130, top + 20, 410, EDITABLE)
         if size:
             out += res.i32(26, size)
-        if cls == CHOICE:
+        if cls == CHOICE and not size:
             out += res.i32(11, -1)  # nothing chosen yet
         top += 26
-    out += button(2231, 230, 310, 360, 101, "Cancel")
-    out += button(2232, 320, 410, 360, 5, "OK", DEFAULT)
+    # The modem line's own settings (shown with the modem lines).
+    out += button(2233, 130, 265, top, 491, "Modem Settings...")
+    out += button(2234, 275, 410, top, 492, "Dialing...")
+    out += button(2231, 230, 310, 440, 101, "Cancel")
+    out += button(2232, 320, 410, 440, 5, "OK", DEFAULT)
     return out + res.END + res.FINISH
 
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include "client/connsetup.h"
 #include "client/settingsfile.h"
 #include "foundation/charsets.h"
+#include "foundation/dialogs.h"
 #include "framework/forms/choice.h"
 #include "framework/windows/app.h"
 #include "link/kwparams.h"
@@ -144,6 +146,49 @@ TEST_F(CommSetupTest, PasswordsAreStoredOnlyAsTheWholeDigest) {
     }
 }
 
+TEST_F(CommSetupTest, TheFileFieldsOfferTheirFoldersFilesAndKeepTheChosenName) {
+    const std::string home = qvtest::Home();
+    const struct {
+        const char* folder;
+        std::vector<const char*> files;
+    } folders[] = {
+        {"/ZOV", {"Office.zov", "Dial.ZOV", "readme.txt"}},
+        {"/Modems", {"Hayes.MDM"}},
+        {"/scripts", {"login.qvl", "Other.QVL", "login.qvl~"}},
+    };
+    for (const auto& f : folders) {
+        std::filesystem::remove_all(home + f.folder);  // only these files
+        mkdir((home + f.folder).c_str(), 0700);
+        for (const char* name : f.files) std::ofstream(home + f.folder + "/" + name) << "X 1\r";
+    }
+    CSettingsFile* doc = serverforms::MakeSettingsDoc(
+        "lists.qv", "USERID = \"ann\"\rCONNVIA = \"Office.zov\"\rSCRIPT2 = \"Gone.QVL\"\r", {});
+    doc->AddReference();
+    auto* dialog = new CCommSetup;
+    ASSERT_EQ(dialog->ICommSetup(doc), 0);
+    CForm* form = dialog->GetForm();
+    auto choices = [&](int16_t id) {
+        const char* list = nullptr;
+        auto* box = dynamic_cast<CFieldWithChoices*>(form->GetBoxPtr(id));
+        const int32_t n = box ? box->GetDropDownData(&list) : 0;
+        return n > 0 && list ? std::string(list, strnlen(list, static_cast<size_t>(n))) : "";
+    };
+    EXPECT_EQ(choices(1175), "Dial.ZOV;Office.zov");
+    EXPECT_EQ(choices(4494), "Hayes.MDM");
+    EXPECT_EQ(choices(4496), "login.qvl;Other.QVL");
+    // The document's names show, one no longer in the folder too.
+    EXPECT_EQ(Shown(form, 1175), "Office.zov");
+    EXPECT_EQ(Shown(form, 4496), "Gone.QVL");
+    Type(form, 4494, "Hayes.MDM");
+    dialog->DoCommand(kCmdDialogOK);
+    Drain();
+    const std::string saved = SavedText("lists.qv");
+    EXPECT_EQ(KW(saved, "CONNVIA"), "Office.zov") << saved;
+    EXPECT_EQ(KW(saved, "SCRIPT"), "Hayes.MDM");
+    EXPECT_EQ(KW(saved, "SCRIPT2"), "Gone.QVL");
+    doc->DecrementReference();
+}
+
 TEST_F(CommSetupTest, TheFlushKeepsTheTextAndStringListAndWaitsForConnectionsToClose) {
     const std::string text = "USERID = \"ann\"\rSERVER = \"qv.example.org\"\r";
     CSettingsFile* doc = serverforms::MakeSettingsDoc(
@@ -260,6 +305,12 @@ public:
         }
         return 0;
     }
+    // The line's own dialogs: which line device each one was opened on.
+    int32_t lineConfigDialog(uint32_t dev, HWND, const char*) override { return opened.push_back({491, dev}), 0; }
+    int32_t lineTranslateDialog(HLINEAPP, uint32_t dev, uint32_t, HWND, const char*) override {
+        return opened.push_back({492, dev}), 0;
+    }
+    std::vector<std::pair<long, uint32_t>> opened;
 };
 
 class ConnectionFileTest : public CommSetupTest {
@@ -270,6 +321,14 @@ protected:
         previous_ = TapiSetProvider(&lines_);
         folder_ = qvtest::Home() + "/ZOV";
         mkdir(folder_.c_str(), 0700);
+        // Modem descriptions in the user's "Modems" folder.
+        const std::string modems = qvtest::Home() + "/Modems";
+        std::filesystem::remove_all(modems);
+        mkdir(modems.c_str(), 0700);
+        std::ofstream(modems + "/Hayes.MDM") << "MBAUD = 9600\rMHWHSBAUD = 57600\rMAUTOSPEED = 0\r"
+                                                "MNAME = \"Hayes Optima\"\rMCOMMENTS = \"Dials fast\"\r";
+        std::ofstream(modems + "/plain.mdm") << "MBAUD 2400\rMHWHSBAUD 19200\rMAUTOSPEED 1\rMNAME \"Plain\"\r";
+        std::ofstream(modems + "/notes.txt") << "MBAUD 1\r";
     }
     void TearDown() override {
         if (dialog) dialog->Dispose();
@@ -305,6 +364,13 @@ protected:
         auto* box = dynamic_cast<CFieldWithChoices*>(dialog->GetForm()->GetBoxPtr(id));
         const int32_t n = box ? box->GetDropDownData(&list) : 0;
         return n > 0 && list ? std::string(list, strnlen(list, static_cast<size_t>(n))) : "";
+    }
+
+    void ChooseModem(const std::string& name) {
+        CForm* form = dialog->GetForm();
+        CBox* box = form->GetBoxPtr(4494);
+        form->SetText(box, name.data(), static_cast<int32_t>(name.size()));
+        form->Validate(box);
     }
 
     FakeLines lines_;
@@ -392,6 +458,106 @@ TEST_F(ConnectionFileTest, AFileWithoutATypeOpensOnTheModemLinesAndAMissingFileI
     EXPECT_EQ(Shown(dialog->GetForm(), 1703), "Modem A");
     EXPECT_FALSE(Visible(1709));
     EXPECT_EQ(CCommSetup::EditZOVFile("Nowhere"), nullptr);
+}
+
+TEST_F(ConnectionFileTest, ChoosingAModemTakesItsSpeedsByTheHandshakeAndShowsItsComments) {
+    struct {
+        const char* handshake;  // the file's HWHS line
+        const char* modem;
+        const char* speed, *autoSpeed, *name, *comments;
+    } cases[] = {
+        {"HWHS = 1\r", "Hayes.MDM", "57600", "0", "Hayes Optima", "Dials fast"},
+        {"HWHS = 0\r", "Hayes.MDM", "9600", "1", "Hayes Optima", "Dials fast"},
+        {"", "plain.mdm", "2400", "1", "Plain", ""},
+        {"HWHS = 1\r", "plain.MDM", "19200", "1", "Plain", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.handshake) + c.modem);
+        Write("Dial.zov", std::string("CONNTYPE = 4\rPORT = 1\rCONFIG = 300\rSCRIPT = \"Hayes.MDM\"\r") + c.handshake);
+        dialog = CCommSetup::EditZOVFile("Dial");
+        ASSERT_NE(dialog, nullptr);
+        CForm* form = dialog->GetForm();
+        // Opening shows the chosen modem's comments and keeps the file's speed.
+        EXPECT_EQ(Choices(4494), "Hayes.MDM;plain.mdm") << "notes.txt is no modem";
+        EXPECT_EQ(Shown(form, 1161), "Dials fast");
+        EXPECT_EQ(Shown(form, 1123), "300");
+        EXPECT_EQ(Shown(form, 1159), "");
+        for (int16_t id : {4494, 1135, 1159, 1161}) EXPECT_TRUE(Visible(id)) << id;
+
+        ChooseModem(c.modem);
+        EXPECT_EQ(Shown(form, 1123), c.speed);
+        EXPECT_EQ(Shown(form, 1135), c.autoSpeed);
+        EXPECT_EQ(Shown(form, 1159), c.name);
+        EXPECT_EQ(Shown(form, 1161), c.comments);
+
+        const std::string saved = PressOKAndRead("Dial.zov");
+        EXPECT_EQ(KW(saved, "SCRIPT"), c.modem) << saved;
+        EXPECT_EQ(KW(saved, "CONFIG"), c.speed) << saved;
+        EXPECT_EQ(KW(saved, "AUTOSPEED"), c.autoSpeed) << saved;
+        EXPECT_NE(saved.find(c.handshake), std::string::npos) << "the handshake stays as written";
+    }
+}
+
+TEST_F(ConnectionFileTest, ASerialModemConnectionWithoutAModemStaysOpenOnOK) {
+    struct {
+        const char* text;
+        int16_t typedField;  // a field the type shows, typed into before OK
+        const char* keyword;
+        bool refused;
+    } cases[] = {
+        {"CONNTYPE = 4\rPORT = 1\r", 1131, "PHONE", true},                          // no modem named
+        {"CONNTYPE = 4\rPORT = 1\rSCRIPT = \"Gone.MDM\"\r", 1131, "PHONE", true},   // no such description
+        {"CONNTYPE = 4\rPORT = 1\rSCRIPT = \"plain.MDM\"\r", 1131, "PHONE", false},
+        {"CONNTYPE = 8\rSERVER = \"qv.example.org\"\r", 1101, "SERVER", false},      // no modem needed
+    };
+    const std::string typed = "5551234";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Write("Dial.zov", c.text);
+        dialog = CCommSetup::EditZOVFile("Dial");
+        ASSERT_NE(dialog, nullptr);
+        CForm* form = dialog->GetForm();
+        form->SetText(form->GetBoxPtr(c.typedField), typed.data(), static_cast<int32_t>(typed.size()));
+        form->SetDirtyFlag(1);
+        GlobErrCode = 0;
+        GlobErrReported = 0;
+        dialog->DoCommand(5);  // the dialog's OK button
+        EXPECT_EQ(GlobErrCode, c.refused ? 4056 : 0);
+        GlobErrCode = 0;
+        GlobErrReported = 0;  // not shown by a later idle pass
+        Drain();
+        const std::string after = Read("Dial.zov");
+        if (!c.refused) {
+            EXPECT_EQ(KW(after, c.keyword), typed) << after;
+            dialog = nullptr;  // closed
+            continue;
+        }
+        EXPECT_EQ(after, c.text) << "nothing is written";
+        // The dialog is still open: a modem can be chosen and the file saved.
+        ChooseModem("plain.MDM");
+        const std::string saved = PressOKAndRead("Dial.zov");
+        EXPECT_EQ(KW(saved, "SCRIPT"), "plain.MDM") << saved;
+        EXPECT_EQ(KW(saved, "PHONE"), typed);
+    }
+}
+
+TEST_F(ConnectionFileTest, TheModemLineSettingsOpenOnTheChosenLine) {
+    Write("Office.zov", "CONNTYPE = 16\rTAPIPORT = \"Modem B\"\r");
+    dialog = CCommSetup::EditZOVFile("Office");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Visible(2233));
+    EXPECT_TRUE(Visible(2234));
+    dialog->DoCommand(491);
+    dialog->DoCommand(492);
+    Choose(1703, 0);
+    dialog->DoCommand(491);
+    using Opened = std::vector<std::pair<long, uint32_t>>;
+    EXPECT_EQ(lines_.opened, (Opened{{491, 1}, {492, 1}, {491, 0}}));
+    // Another connection type has no modem line: nothing opens.
+    Choose(1201, 8);
+    EXPECT_FALSE(Visible(2233));
+    dialog->DoCommand(491);
+    EXPECT_EQ(lines_.opened.size(), 3u);
 }
 
 }  // namespace
