@@ -268,13 +268,27 @@ int CDownloadManager::Start(const std::vector<tMLItem>& rows) {
         TQGetDateTime(&now);
         fStartTime = static_cast<uint32_t>(now);
     }
-    const int e = StartZOVWalk();
+    const int e = EndIfCancelled(StartZOVWalk());
     if (e == kErrOnlyPartialFiles) {
         // Nothing given can be taken: the robot ends with the reason.
         LogError(e, "\r");
         SetStatusString(kStatusCompleted);
         fFinished = 1;
     }
+    return e;
+}
+
+int CDownloadManager::EndIfCancelled(int e) {
+    if (e != kErrRobotCancelled) return e;
+    // The user cancelled the save dialog: the walk stops there, and the robot
+    // ends as if asked to stop, its window closing at the next tick.
+    SetWindowField(kRobotItemField, "");
+    SetStatusString(kStatusCompleted);
+    fFinished = 1;
+    SetProcessed(0);
+    RequestAbort();
+    if (fWindow) fWindow->ShowFinished();
+    CalcAndSendStatus(true);
     return e;
 }
 
@@ -573,7 +587,7 @@ int CDownloadManager::RobotStatus(CRoboticSerObj* obj, int event, const std::str
                 fPhase = kDownloading;
                 SetStatusString(kStatusDownloading);
                 SetProcessed(0);
-                return StartZOVWalk();
+                return EndIfCancelled(StartZOVWalk());
             }
             SetStatusString(kStatusCompleted);
             if (fTotals.filesCounted == 0 && fTotals.filesDone == 0)

@@ -95,6 +95,8 @@ protected:
     // suggested name in the current folder); `*partial` when it is a partial
     // download of ours, which resumes.
     int ChooseItemFile(const std::string& name, CFile** out, bool* partial);
+    // Ends the robot when the walk stopped because the user cancelled; `e`.
+    int EndIfCancelled(int e);
     int WriteText(const uint8_t* data, int32_t count);
     int FinishItem();
 

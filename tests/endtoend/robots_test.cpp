@@ -204,23 +204,25 @@ TEST_F(RobotWindows, DownloadingASingleFileAsksWhereToSaveIt) {
         QvScriptFileDialogAnswers({c.answer});
         const std::string before = session.peer.Text();
         Command(161, 3);
-        CRobotWindow* window = Completed();
-        ASSERT_NE(window, nullptr) << session.peer.Text();
-        // The save dialog offered the server's name in the download folder.
+        // The save dialog offered the server's name.
         ASSERT_EQ(QvRecordedFileDialogs().size(), 1u);
         EXPECT_EQ(QvRecordedFileDialogs()[0].pick, pickSave);
         EXPECT_EQ(QvRecordedFileDialogs()[0].initialName, "single.bin");
-        // Never into the download folder behind the user's back.
-        EXPECT_FALSE(fs::exists(PrivateDownloadFolder() + "/single.bin"));
         if (c.expectAt.empty()) {
+            // Cancelled: nothing is fetched, the robot ends and its window
+            // closes by itself.
+            EXPECT_TRUE(session.PassUntil([] { return FindView<CRobotWindow>() == nullptr; }, 10000));
             EXPECT_EQ(session.peer.Text().find("download obj=", before.size()), std::string::npos);
-            EXPECT_EQ(window->GetFieldText(kRobotDoneField), "0");
         } else {
+            CRobotWindow* window = Completed();
+            ASSERT_NE(window, nullptr) << session.peer.Text();
             EXPECT_EQ(xfrtest::FileSize(c.expectAt), 700);
             EXPECT_EQ(window->GetFieldText(kRobotDoneField), "1");
+            window->DoCommand(4);
+            ASSERT_TRUE(session.PassUntil([] { return FindView<CRobotWindow>() == nullptr; }));
         }
-        window->DoCommand(4);
-        ASSERT_TRUE(session.PassUntil([] { return FindView<CRobotWindow>() == nullptr; }));
+        // Never into the download folder behind the user's back.
+        EXPECT_FALSE(fs::exists(PrivateDownloadFolder() + "/single.bin"));
     }
 }
 
