@@ -245,6 +245,9 @@ bool CDownloadManager::SessionEnded() const {
 }
 
 unsigned long CDownloadManager::Slice() {
+    // A session that ended under a robot still under way sends nothing more:
+    // the robot stops there, keeping what it wrote for a later resume.
+    if (!fFinished && SessionEnded()) AbortMFxfer();
     if (fFinished && fWindow && (fWindow->CloseWhenFinished() || AbortRequested() || SessionEnded()) &&
         CountMonitoredObjects() <= 1)
         CloseRobotWindow();
@@ -535,7 +538,7 @@ void CDownloadManager::AbortMFxfer() {
     RequestAbort();
     // The partial file stays marked, for a later resume.
     CloseCurrentFile(false);
-    if (fCurrentObjID > 0 && fConn) {
+    if (fCurrentObjID > 0 && !SessionEnded()) {
         tReqData record{};
         HostPut16(record.bytes, fCurrentObjID);
         record.bytes[2] = 1;

@@ -46,7 +46,8 @@ const char kWorld[] =
     "tree path=Tree/Other/c.bin kind=file size=10 seed=0 date=106\n"
     "row type=6 name=half.bin status=0x400\n"
     "file name=half.bin size=3000 seed=0 resume-at=1000\n"
-    "file name=single.bin size=700 seed=1\n";
+    "file name=single.bin size=700 seed=1\n"
+    "file name=stall.bin size=5000 seed=2 cut-at=1000\n";
 
 // The first view of type T in any window.
 template <class T>
@@ -183,6 +184,22 @@ TEST_F(RobotWindows, AFinishedDownloadsWindowClosesWhenTheSessionLogsOff) {
     EXPECT_TRUE(session.PassUntil([] { return FindView<CRobotWindow>() == nullptr; }, 10000));
     // What was downloaded stays.
     EXPECT_EQ(xfrtest::FileSize(PrivateDownloadFolder() + "/Tree/a.bin"), 5000);
+}
+
+TEST_F(RobotWindows, ADownloadUnderWayStopsAndClosesItsWindowWhenTheSessionLogsOff) {
+    // The server stops sending after 1000 of 5000 bytes; the user logs off.
+    const std::string target = qvtest::Home() + "/stall.bin";
+    QvScriptFileDialogAnswers({WinPath(target)});
+    Command(161, 4);
+    ASSERT_TRUE(Saw("download sent 1000 bytes")) << session.peer.Text();
+    CRobotWindow* window = nullptr;
+    ASSERT_TRUE(session.PassUntil([&] { return (window = FindView<CRobotWindow>()) != nullptr; }));
+    EXPECT_EQ(window->GetFieldText(kRobotStatusField), "Downloading");
+
+    session.app->Disconnect(LoggedInClient(), 0, 0);
+    EXPECT_TRUE(session.PassUntil([] { return FindView<CRobotWindow>() == nullptr; }, 10000));
+    // What arrived stays, marked partial, for a later resume.
+    EXPECT_EQ(xfrtest::FileSize(target), 1000);
 }
 
 TEST_F(RobotWindows, DownloadingASingleFileAsksWhereToSaveIt) {
