@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <signal.h>
 
 #include "foundation/sidecar.h"
@@ -95,6 +96,24 @@ std::string StartAndFindDesktop(Client& client, ClientHome& home, WorldPeer& pee
     return desktop;
 }
 
+// Picks the sixth item (the download) of the pop-up menu of the desktop's
+// first row (`top`: the desktop's geometry) until `arrived` answers a window.
+// On a loaded machine the pop-up can come after the keys meant for it: it is
+// dismissed and asked for again. The window, or empty.
+std::string DownloadFirstRow(const Geometry& top, const std::function<std::string()>& arrived) {
+    Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 1");
+    Pause(500);
+    std::string window;
+    for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
+        Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 3");
+        Pause(800 + 700 * attempt);
+        Xdo("key Down Down Down Down Down Down Return");
+        window = arrived();
+        if (window.empty()) Xdo("key Escape");
+    }
+    return window;
+}
+
 TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
@@ -115,22 +134,12 @@ TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     ASSERT_FALSE(desktop.empty()) << why;
     const Geometry top = GeometryOf(desktop);
     // The row's pop-up menu: its sixth item is the download (after Copy;
-    // labelled as on a message's menu, "Save Attachment..."). On a loaded machine the pop-up
-    // can come after the keys meant for it: it is dismissed and asked for
-    // again.
-    Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 1");
-    Pause(500);
-    std::string window;
-    for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
-        Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 3");
-        Pause(800 + 700 * attempt);
-        Xdo("key Down Down Down Down Down Down Return");
-        if (WaitUntil([&] { return peer.Text().find("tree open path=Tree ") != std::string::npos; }, 3000)) {
-            window = FindWindow("File Transfer : Completed");
-        } else {
-            Xdo("key Escape");
-        }
-    }
+    // labelled as on a message's menu, "Save Attachment...").
+    const std::string window = DownloadFirstRow(top, [&] {
+        return WaitUntil([&] { return peer.Text().find("tree open path=Tree ") != std::string::npos; }, 3000)
+                   ? FindWindow("File Transfer : Completed")
+                   : std::string();
+    });
     ASSERT_FALSE(window.empty()) << peer.Text() << home.Log();
     const Geometry g = GeometryOf(window);
     EXPECT_GT(g.w, 300) << g.text;
@@ -169,16 +178,7 @@ TEST(DisplayTransfer, DownloadingOneFileAsksWhereToSaveIt) {
     const Geometry top = GeometryOf(desktop);
     // The row's pop-up menu, its sixth item (as for a folder); without a
     // desktop save dialog the path is asked for in a box.
-    Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 1");
-    Pause(500);
-    std::string box;
-    for (int attempt = 0; attempt < 3 && box.empty(); ++attempt) {
-        Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 3");
-        Pause(800 + 700 * attempt);
-        Xdo("key Down Down Down Down Down Down Return");
-        box = FindWindow("Save File");
-        if (box.empty()) Xdo("key Escape");
-    }
+    const std::string box = DownloadFirstRow(top, [] { return FindWindow("Save File"); });
     ASSERT_FALSE(box.empty()) << peer.Text() << home.Log();
     Pause(500);
     Xdo("key ctrl+a");
