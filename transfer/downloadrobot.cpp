@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "client/connobject.h"
 #include "client/hostorder.h"
 #include "document/docexchange.h"
+#include "editor/filechoice.h"
 #include "document/rtftranslator.h"
 #include "foundation/debug_out.h"
 #include "foundation/errors.h"
@@ -20,11 +22,14 @@
 #include "framework/exchange/soundchannel.h"
 #include "framework/windows/app.h"
 #include "framework/windows/timer.h"
+#include "platform/locations.h"
 #include "platform/paths.h"
 #include "tqfile/cfile.h"
 #include "transfer/docxfr.h"
+#include "transfer/macfileinfo.h"
 #include "transfer/robotreplies.h"
 #include "transfer/robotwindow.h"
+#include "transfer/xfrnames.h"
 
 namespace {
 
@@ -54,6 +59,8 @@ constexpr int kErrUninterpretable = 4086;
 constexpr uint32_t kStatusTicks = 60;
 constexpr unsigned long kSliceTicks = 60;
 constexpr int16_t kRobotDoneSound = 134;
+// The save dialog of a single file: ask before replacing, and so on.
+constexpr unsigned short kSaveDialogFlags = 13;
 
 uint32_t Ticks() { return static_cast<uint32_t>(TQTickCount()); }
 
@@ -142,11 +149,7 @@ CDownloadManager::CDownloadManager(CQVConnObject* conn, int32_t options)
 
 CDownloadManager::~CDownloadManager() {
     fTimer.reset();
-    if (CRobotWindow* window = fWindow) {
-        fWindow = nullptr;
-        window->Detach();
-        window->Close();
-    }
+    CloseRobotWindow();
     CloseMonitoredObjects();
     CloseCurrentFile(false);
 }
@@ -229,14 +232,25 @@ void CDownloadManager::OpenRootFolder() {
     folder->Dispose();
 }
 
+void CDownloadManager::CloseRobotWindow() {
+    CRobotWindow* window = fWindow;
+    if (!window) return;
+    fWindow = nullptr;
+    window->Detach();
+    window->Close();
+}
+
+bool CDownloadManager::SessionEnded() const {
+    return !fConn || !CQVConnObject::IsValidConObj(fConn) || fConn->GetSessionState() != kStateLoggedIn;
+}
+
 unsigned long CDownloadManager::Slice() {
-    if (fFinished && fWindow && (fWindow->CloseWhenFinished() || AbortRequested()) &&
-        CountMonitoredObjects() <= 1) {
-        CRobotWindow* window = fWindow;
-        fWindow = nullptr;
-        window->Detach();
-        window->Close();
-    }
+    // A session that ended under a robot still under way sends nothing more:
+    // the robot stops there, keeping what it wrote for a later resume.
+    if (!fFinished && SessionEnded()) AbortMFxfer();
+    if (fFinished && fWindow && (fWindow->CloseWhenFinished() || AbortRequested() || SessionEnded()) &&
+        CountMonitoredObjects() <= 1)
+        CloseRobotWindow();
     return kSliceTicks;
 }
 
@@ -257,13 +271,27 @@ int CDownloadManager::Start(const std::vector<tMLItem>& rows) {
         TQGetDateTime(&now);
         fStartTime = static_cast<uint32_t>(now);
     }
-    const int e = StartZOVWalk();
+    const int e = EndIfCancelled(StartZOVWalk());
     if (e == kErrOnlyPartialFiles) {
         // Nothing given can be taken: the robot ends with the reason.
         LogError(e, "\r");
         SetStatusString(kStatusCompleted);
         fFinished = 1;
     }
+    return e;
+}
+
+int CDownloadManager::EndIfCancelled(int e) {
+    if (e != kErrRobotCancelled) return e;
+    // The user cancelled the save dialog: the walk stops there, and the robot
+    // ends as if asked to stop, its window closing at the next tick.
+    SetWindowField(kRobotItemField, "");
+    SetStatusString(kStatusCompleted);
+    fFinished = 1;
+    SetProcessed(0);
+    RequestAbort();
+    if (fWindow) fWindow->ShowFinished();
+    CalcAndSendStatus(true);
     return e;
 }
 
@@ -333,7 +361,8 @@ int CDownloadManager::DownloadHook(CDownloadObj* obj, int16_t* fork, int32_t* of
     CloseCurrentFile(false);
     bool partial = false;
     CFile* file = nullptr;
-    int e = fLocal.CreateItemFile(local.name, &file, &partial);
+    int e = (fOptions & kRobotAskEachFile) ? ChooseItemFile(local.name, &file, &partial)
+                                           : fLocal.CreateItemFile(local.name, &file, &partial);
     if (!e && partial && fItemIsFile) {
         // A partial download of ours under that name: go on where it stopped.
         TQprintf("Detected partial file:%s\n", local.name.c_str());
@@ -361,6 +390,53 @@ int CDownloadManager::DownloadHook(CDownloadObj* obj, int16_t* fork, int32_t* of
         return e;
     }
     fCurrentFile = file;
+    return 0;
+}
+
+int CDownloadManager::ChooseItemFile(const std::string& name, CFile** out, bool* partial) {
+    *out = nullptr;
+    *partial = false;
+    CFile* file = CFile::NewDiskFile();
+    if (!file) return kErrRobotNoMemory;
+    // The dialog offers the cleaned name in the current folder.
+    std::string win;
+    int e = QvWinFolder(fLocal.CurrentPath(), win) ? 0 : kFileBadPath;
+    if (!e) {
+        if (win.empty() || win.back() != '\\') win += '\\';
+        e = file->IByPath((win + CleanServerName(name)).c_str());
+    }
+    if (!e) {
+        // Nothing arrives for the robot while the user chooses; the time
+        // spent choosing does not count against the rate.
+        const uint32_t asked = Now();
+        fConn->IncrementBlockZOV();
+        e = ChooseFileToWrite(file, kSaveDialogFlags, kSaveFilePathList);
+        fConn->DecrementBlockZOV();
+        if (fStartTime) fStartTime += Now() - asked;
+    }
+    char path[520] = {};
+    std::string native;
+    if (!e && (file->GetPath(path, short(sizeof path)) != 0 || !QvPathToNative(path, native))) e = kFileBadPath;
+    if (!e) {
+        // The chosen file's folder is where the robot writes from now on,
+        // and where downloads go next.
+        const std::filesystem::path chosen(native);
+        e = fLocal.OpenRoot(chosen.parent_path().string());
+        if (!e && gApp) gApp->SetDownloadFileRef(file);
+    }
+    if (!e && file->Exists()) {
+        // The user chose to replace it: a partial download of ours goes on,
+        // anything else is made again.
+        tGenericFileInfo info{};
+        *partial = fItemIsFile && ReadFullFileInfo(file, &info) == kFileNoErr && IsPartialFileInfo(info);
+        if (!*partial) e = file->Delete();
+    }
+    if (!e && !*partial) e = file->Create();
+    if (e) {
+        file->Dispose();
+        return e;
+    }
+    *out = file;
     return 0;
 }
 
@@ -462,7 +538,7 @@ void CDownloadManager::AbortMFxfer() {
     RequestAbort();
     // The partial file stays marked, for a later resume.
     CloseCurrentFile(false);
-    if (fCurrentObjID > 0 && fConn) {
+    if (fCurrentObjID > 0 && !SessionEnded()) {
         tReqData record{};
         HostPut16(record.bytes, fCurrentObjID);
         record.bytes[2] = 1;
@@ -514,7 +590,7 @@ int CDownloadManager::RobotStatus(CRoboticSerObj* obj, int event, const std::str
                 fPhase = kDownloading;
                 SetStatusString(kStatusDownloading);
                 SetProcessed(0);
-                return StartZOVWalk();
+                return EndIfCancelled(StartZOVWalk());
             }
             SetStatusString(kStatusCompleted);
             if (fTotals.filesCounted == 0 && fTotals.filesDone == 0)
@@ -524,6 +600,12 @@ int CDownloadManager::RobotStatus(CRoboticSerObj* obj, int event, const std::str
             if (fWindow) fWindow->ShowFinished();
             CalcAndSendStatus(true);
             if (fTotals.filesDone > 0) TQPlaySound(kRobotDoneSound);
+            break;
+        case kRobotObjectGone:
+            // The session ended under the robot (a logoff): its window goes
+            // with the objects it was showing.
+            if (fConn && CQVConnObject::IsValidConObj(fConn) && fConn->GetSessionState() != kStateLoggedIn)
+                CloseRobotWindow();
             break;
         default:
             break;

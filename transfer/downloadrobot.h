@@ -67,9 +67,13 @@ public:
     // "Open Folder": the root folder in the desktop's file manager.
     void OpenRootFolder();
     // Every second: a finished robot closes its window when "Close when
-    // finished" is checked or the user asked it to stop, once at most one of
-    // its objects is left. The ticks until the next call.
+    // finished" is checked, the user asked it to stop or the session ended,
+    // once at most one of its objects is left. The ticks until the next call.
     unsigned long Slice();
+    // Closes the window (if open) without asking the robot.
+    void CloseRobotWindow();
+    // The connection is gone or no longer logged in.
+    bool SessionEnded() const;
     // The robot may be let go: it has finished and its window (if it ever
     // had one) is closed.
     bool MayBeDeleted() const { return fFinished != 0 && fWindow == nullptr; }
@@ -87,6 +91,12 @@ protected:
     void SetStatusString(int entry);
     void SetWindowField(int16_t field, const std::string& text);
     void CloseCurrentFile(bool deleteIt);
+    // The file for an item, named by the user in the save dialog (the
+    // suggested name in the current folder); `*partial` when it is a partial
+    // download of ours, which resumes.
+    int ChooseItemFile(const std::string& name, CFile** out, bool* partial);
+    // Ends the robot when the walk stopped because the user cancelled; `e`.
+    int EndIfCancelled(int e);
     int WriteText(const uint8_t* data, int32_t count);
     int FinishItem();
 

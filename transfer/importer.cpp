@@ -3,8 +3,11 @@
 #include <cstring>
 #include <new>
 
+#include "client/conn_codes.h"
 #include "client/connobject.h"
+#include "client/hostorder.h"
 #include "editor/filechoice.h"
+#include "foundation/charsets.h"
 #include "foundation/debug_out.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
@@ -133,8 +136,17 @@ int CImporter::DriveUpload(CUploadObj* obj) {
     TQprintf("DriveUpload ObjID:%d\n", obj->GetTargetID());
     for (const auto& [field, text] : ImportFieldValues(*fReader, fMap)) {
         if (field == kFieldEmail) {
+            // The address goes out in the character set the server named
+            // at login.
+            std::string address = text.substr(0, kAddressMax);
+            if (fConn) {
+                const auto loginCharset =
+                    static_cast<uint16_t>(HostGet16(fConn->GetLoginReplyPtr()->bytes + kLoginReplyCharset));
+                TQTranslate(address.data(), obj->GetLocalCharset(), loginCharset);
+                address.resize(std::strlen(address.c_str()));
+            }
             tReqData record{};
-            BuildAddressRecord(obj->GetTargetID(), text, record.bytes);
+            BuildAddressRecord(obj->GetTargetID(), address, record.bytes);
             if (fConn) fConn->SendZOV(kReqAddress, &record, false);
         } else {
             // A long value (the whole line) follows in pieces.

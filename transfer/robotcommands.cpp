@@ -137,6 +137,8 @@ int CreateUploadRobot(CQVServObject* container, CFilePicker* picker, int32_t fla
 
 int StartTreeDownload(CQVConnObject* conn, const std::vector<tMLItem>& rows, int32_t options) {
     if (!conn || rows.empty()) return kNoMemory;
+    // A single file is named by the user in the save dialog.
+    if (rows.size() == 1 && !IsRobotFolderType(rows.front().fEntry.objType)) options |= kRobotAskEachFile;
     auto* robot = new (std::nothrow) CDownloadManager(conn, options);
     if (!robot) return kNoMemory;
     int e = robot->SetRootFolder(PrivateDownloadFolder());

@@ -4,7 +4,9 @@
 // what could not be written; Import Files and Folders uploads a picked folder
 // (text and RTF files as documents); Import Address Book asks for the file,
 // shows the columns with the fields they fill, and creates the entries as the
-// rows say once OK is pressed (Cancel creates nothing); Upload on the row of
+// rows say once OK is pressed (Cancel creates nothing); a finished robot's
+// window closes when the session logs off; a single file is saved where the
+// user says; Upload on the row of
 // a partly uploaded file goes on where the server left off. Where the desktop
 // offers no open dialog, the path is typed in a box instead.
 #include <filesystem>
@@ -43,7 +45,9 @@ const char kWorld[] =
     "tree path=Tree/Other kind=folder date=105\n"
     "tree path=Tree/Other/c.bin kind=file size=10 seed=0 date=106\n"
     "row type=6 name=half.bin status=0x400\n"
-    "file name=half.bin size=3000 seed=0 resume-at=1000\n";
+    "file name=half.bin size=3000 seed=0 resume-at=1000\n"
+    "file name=single.bin size=700 seed=1\n"
+    "file name=stall.bin size=5000 seed=2 cut-at=1000\n";
 
 // The first view of type T in any window.
 template <class T>
@@ -162,6 +166,81 @@ TEST_F(RobotWindows, DownloadShowsTheFileTransferWindowWithItsCountsAndLog) {
     // The choice is kept as the server preference 1130.
     EXPECT_TRUE(Saw("pref id=1130 index=0 value=")) << session.peer.Text();
     EXPECT_EQ(session.peer.Text().find("tree ", before.size()), std::string::npos) << session.peer.Text().substr(before.size());
+}
+
+TEST_F(RobotWindows, AFinishedDownloadsWindowClosesWhenTheSessionLogsOff) {
+    Command(161, 0);
+    CRobotWindow* window = Completed();
+    ASSERT_NE(window, nullptr) << session.peer.Text();
+    // "Close when finished" stays unchecked: only the logoff closes it.
+    ASSERT_EQ(window->GetForm()->GetLong(kRobotCloseWhenDoneField), 0);
+    for (int i = 0; i < 10; ++i) session.Pass();
+    ASSERT_EQ(FindView<CRobotWindow>(), window);
+
+    CQVClientConnObj* conn = LoggedInClient();
+    ASSERT_NE(conn, nullptr);
+    session.app->Disconnect(conn, 0, 0);
+    EXPECT_TRUE(Saw("[1] logoff answered")) << session.peer.Text();
+    EXPECT_TRUE(session.PassUntil([] { return FindView<CRobotWindow>() == nullptr; }, 10000));
+    // What was downloaded stays.
+    EXPECT_EQ(xfrtest::FileSize(PrivateDownloadFolder() + "/Tree/a.bin"), 5000);
+}
+
+TEST_F(RobotWindows, ADownloadUnderWayStopsAndClosesItsWindowWhenTheSessionLogsOff) {
+    // The server stops sending after 1000 of 5000 bytes; the user logs off.
+    const std::string target = qvtest::Home() + "/stall.bin";
+    QvScriptFileDialogAnswers({WinPath(target)});
+    Command(161, 4);
+    ASSERT_TRUE(Saw("download sent 1000 bytes")) << session.peer.Text();
+    CRobotWindow* window = nullptr;
+    ASSERT_TRUE(session.PassUntil([&] { return (window = FindView<CRobotWindow>()) != nullptr; }));
+    EXPECT_EQ(window->GetFieldText(kRobotStatusField), "Downloading");
+
+    session.app->Disconnect(LoggedInClient(), 0, 0);
+    EXPECT_TRUE(session.PassUntil([] { return FindView<CRobotWindow>() == nullptr; }, 10000));
+    // What arrived stays, marked partial, for a later resume.
+    EXPECT_EQ(xfrtest::FileSize(target), 1000);
+}
+
+TEST_F(RobotWindows, DownloadingASingleFileAsksWhereToSaveIt) {
+    const std::string chosenDir = qvtest::Home() + "/chosen";
+    fs::create_directories(chosenDir);
+    struct Case {
+        const char* what;
+        std::string answer;  // empty: Cancel
+        std::string expectAt;
+    } const cases[] = {
+        {"a new name elsewhere", WinPath(chosenDir) + "\\picked.bin", chosenDir + "/picked.bin"},
+        {"an existing file, replaced", WinPath(chosenDir) + "\\old.bin", chosenDir + "/old.bin"},
+        {"cancelled", "", ""},
+    };
+    std::ofstream(chosenDir + "/old.bin", std::ios::binary) << std::string(2000, 'o');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QvClearRecordedFileDialogs();
+        QvScriptFileDialogAnswers({c.answer});
+        const std::string before = session.peer.Text();
+        Command(161, 3);
+        // The save dialog offered the server's name.
+        ASSERT_EQ(QvRecordedFileDialogs().size(), 1u);
+        EXPECT_EQ(QvRecordedFileDialogs()[0].pick, pickSave);
+        EXPECT_EQ(QvRecordedFileDialogs()[0].initialName, "single.bin");
+        if (c.expectAt.empty()) {
+            // Cancelled: nothing is fetched, the robot ends and its window
+            // closes by itself.
+            EXPECT_TRUE(session.PassUntil([] { return FindView<CRobotWindow>() == nullptr; }, 10000));
+            EXPECT_EQ(session.peer.Text().find("download obj=", before.size()), std::string::npos);
+        } else {
+            CRobotWindow* window = Completed();
+            ASSERT_NE(window, nullptr) << session.peer.Text();
+            EXPECT_EQ(xfrtest::FileSize(c.expectAt), 700);
+            EXPECT_EQ(window->GetFieldText(kRobotDoneField), "1");
+            window->DoCommand(4);
+            ASSERT_TRUE(session.PassUntil([] { return FindView<CRobotWindow>() == nullptr; }));
+        }
+        // Never into the download folder behind the user's back.
+        EXPECT_FALSE(fs::exists(PrivateDownloadFolder() + "/single.bin"));
+    }
 }
 
 TEST_F(RobotWindows, ImportFilesAndFoldersUploadsThePickedFolderWithDocuments) {

@@ -6,12 +6,15 @@
 // stops the transfer: the server object is closed, the window goes, and the
 // local file keeps the partial marker for a later resume. A folder tree
 // downloaded from the desktop's pop-up menu shows the File Transfer window,
-// which says "Completed" in its title and closes with Return.
+// which says "Completed" in its title and closes with Return; a single file
+// is saved where the user says (a path box, as the program has no save
+// dialog).
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <signal.h>
 
 #include "foundation/sidecar.h"
@@ -93,6 +96,24 @@ std::string StartAndFindDesktop(Client& client, ClientHome& home, WorldPeer& pee
     return desktop;
 }
 
+// Picks the sixth item (the download) of the pop-up menu of the desktop's
+// first row (`top`: the desktop's geometry) until `arrived` answers a window.
+// On a loaded machine the pop-up can come after the keys meant for it: it is
+// dismissed and asked for again. The window, or empty.
+std::string DownloadFirstRow(const Geometry& top, const std::function<std::string()>& arrived) {
+    Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 1");
+    Pause(500);
+    std::string window;
+    for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
+        Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 3");
+        Pause(800 + 700 * attempt);
+        Xdo("key Down Down Down Down Down Down Return");
+        window = arrived();
+        if (window.empty()) Xdo("key Escape");
+    }
+    return window;
+}
+
 TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
@@ -113,22 +134,12 @@ TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     ASSERT_FALSE(desktop.empty()) << why;
     const Geometry top = GeometryOf(desktop);
     // The row's pop-up menu: its sixth item is the download (after Copy;
-    // labelled as on a message's menu, "Save Attachment..."). On a loaded machine the pop-up
-    // can come after the keys meant for it: it is dismissed and asked for
-    // again.
-    Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 1");
-    Pause(500);
-    std::string window;
-    for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
-        Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 3");
-        Pause(800 + 700 * attempt);
-        Xdo("key Down Down Down Down Down Down Return");
-        if (WaitUntil([&] { return peer.Text().find("tree open path=Tree ") != std::string::npos; }, 3000)) {
-            window = FindWindow("File Transfer : Completed");
-        } else {
-            Xdo("key Escape");
-        }
-    }
+    // labelled as on a message's menu, "Save Attachment...").
+    const std::string window = DownloadFirstRow(top, [&] {
+        return WaitUntil([&] { return peer.Text().find("tree open path=Tree ") != std::string::npos; }, 3000)
+                   ? FindWindow("File Transfer : Completed")
+                   : std::string();
+    });
     ASSERT_FALSE(window.empty()) << peer.Text() << home.Log();
     const Geometry g = GeometryOf(window);
     EXPECT_GT(g.w, 300) << g.text;
@@ -142,6 +153,40 @@ TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     EXPECT_TRUE(WaitUntil([&] {
         return qvtest::CommandOutput("xdotool search --onlyvisible --name '^File Transfer' 2>/dev/null").empty();
     }));
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+TEST(DisplayTransfer, DownloadingOneFileAsksWhereToSaveIt) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(ServeAndWriteHome("server version=5910\n"
+                                  "user name=demo password=Secret\n"
+                                  "file name=single.bin size=900 seed=4\n"
+                                  "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n",
+                                  peer, home, &why))
+        << why;
+    const std::string saved = home.Path() + "/Saved";
+    std::filesystem::create_directories(saved);
+    Client client(home, "client");
+    const std::string desktop = StartAndFindDesktop(client, home, peer, &why);
+    ASSERT_FALSE(desktop.empty()) << why;
+    const Geometry top = GeometryOf(desktop);
+    // The row's pop-up menu, its sixth item (as for a folder); without a
+    // desktop save dialog the path is asked for in a box.
+    const std::string box = DownloadFirstRow(top, [] { return FindWindow("Save File"); });
+    ASSERT_FALSE(box.empty()) << peer.Text() << home.Log();
+    Pause(500);
+    Xdo("key ctrl+a");
+    Xdo("type --delay 20 '" + saved + "/picked.bin'");
+    Xdo("key Return");
+    ASSERT_FALSE(FindWindow("File Transfer : Completed").empty()) << peer.Text() << home.Log();
+    EXPECT_EQ(xfrtest::FileSize(saved + "/picked.bin"), 900);
+    EXPECT_FALSE(std::filesystem::exists(home.Path() + "/tmp/qvctemp/single.bin"));
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);

@@ -1,6 +1,7 @@
 // The address-book importer against the test peer: a file written by Python's
 // csv writer becomes one entry per line with its mapped fields, the whole line
-// (long ones in pieces) and its electronic-mail address; a file whose first
+// (long ones in pieces) and its electronic-mail address (in the server's
+// character set); a file whose first
 // line never ends is refused with a message before anything is created.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <regex>
 
 #include "client/clientobject.h"
+#include "foundation/charsets.h"
 #include "platform/paths.h"
 #include "tests/foundation/program_chain.h"
 #include "tests/support/test_home.h"
@@ -118,6 +120,28 @@ TEST_F(Importer, ACsvWrittenByPythonBecomesEntriesWithTheirFieldsAndAddresses) {
             << a.entry << "\n" << t;
     EXPECT_EQ(importer->GetTotals().filesDone, 3u);
     EXPECT_EQ(importer->GetStatusText(), "Completed");
+}
+
+TEST_F(Importer, TheAddressGoesOutInTheCharacterSetTheServerNamedAtLogin) {
+    // The file is in the desktop's character set (1252); the server said 10000
+    // at login, where e-diaeresis is 0x91 and o-slash 0xbf.
+    ASSERT_EQ(TQInitTranslators(), 0);
+    struct Restore {
+        uint16_t charset;
+        ~Restore() {
+            SetSystemCharset(charset);
+            TQDestroyTranslators();
+        }
+    } restore{SetSystemCharset(kCharsetWinLatin1)};
+    ASSERT_NO_FATAL_FAILURE(LogIn("server version=5910 charset=10000\nuser name=demo password=demo\n"));
+    const std::string path = qvtest::Home() + "/accents.csv";
+    std::ofstream(path, std::ios::binary) << "First Name,Last Name,Email Address\r\nZo\xeb,Ng,zo\xeb@tromso\xf8.no\r\n";
+    std::vector<std::string> header;
+    ASSERT_EQ(Open(path, &header), 0);
+    ASSERT_EQ(importer->BeginImport(), 0);
+    ASSERT_TRUE(Drive([&] { return Peer().find("lookup obj=") != std::string::npos; })) << Peer() << importer->GetLog();
+    const std::string t = Peer();
+    EXPECT_NE(t.find(" mode=15 name=\"zo\x91@tromso\xbf.no\""), std::string::npos) << t;
 }
 
 TEST_F(Importer, AFileOfOneEndlessLineIsRefusedWithAMessage) {
