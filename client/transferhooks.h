@@ -14,6 +14,7 @@ class CQVServObject;
 class CDirectedView;
 class CFile;
 class CParcel;
+class CAttachUploadSite;
 struct tMLItem;
 
 struct tTransferHooks {
@@ -62,6 +63,13 @@ struct tTransferHooks {
     // Imports an address book into `container`: the user picks a delimited
     // text file and says which column fills which field. 0 or an error.
     int (*importAddressBook)(CQVServObject* container) = nullptr;
+    // Uploads the bytes of `*data` as a new attachment named `name` of
+    // object `objectID` (request 27 with the memory option), reporting to
+    // `site`. On success the transfer takes the handle over (*data becomes
+    // 0) and the site is linked to it. 0 or an error (1209 for a missing
+    // name or an empty handle; nothing is then sent).
+    int (*uploadAttachmentFromMemory)(CQVConnObject* conn, int16_t objectID, const std::string& name, TQHandle* data,
+                                      CAttachUploadSite* site) = nullptr;
 };
 tTransferHooks& TransferHooks();
 

@@ -1,18 +1,14 @@
 #include "objects/attachedimage.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "client/connobject.h"
 #include "client/qvapp.h"
 #include "client/transferhooks.h"
-#include "platform/locations.h"
 
 #include "foundation/handles.h"
 #include "objects/body.h"
+#include "objects/imageuploadsite.h"
 #include "objects/message.h"
 
 namespace {
@@ -20,6 +16,11 @@ namespace {
 std::string NameOf(const CDocImage& image) { return image.AttachName().value_or(std::string()); }
 
 }  // namespace
+
+CDocAttachedImage::CDocAttachedImage(CBody* body) : fBody(body) {}
+
+// The site tells a running upload that the picture is gone.
+CDocAttachedImage::~CDocAttachedImage() = default;
 
 int32_t CDocAttachedImage::GetAttachIndex() const {
     CMessage* message = fBody ? fBody->GetMessage() : nullptr;
@@ -66,48 +67,27 @@ int CDocAttachedImage::Save(CFile* file, int launch) {
     return 0;
 }
 
-std::string CDocAttachedImage::StagingFolder() {
-    const std::string temp = QvTempFolder();
-    if (temp.empty()) return {};
-    std::error_code e;
-    const std::filesystem::path folder = std::filesystem::path(temp) / kClientTempFolder;
-    std::filesystem::create_directories(folder, e);
-    // Folders of uploads that ended are empty by now.
-    for (const auto& entry : std::filesystem::directory_iterator(folder, e))
-        if (entry.is_directory(e) && entry.path().filename().string().rfind("picture-", 0) == 0)
-            std::filesystem::remove(entry.path(), e);
-    std::string made = (folder / "picture-XXXXXX").string();
-    if (!mkdtemp(made.data())) return {};
-    return made;
-}
-
 int CDocAttachedImage::AttachImage() {
     CMessage* message = fBody ? fBody->GetMessage() : nullptr;
     const std::string name = NameOf(*this);
-    auto upload = TransferHooks().uploadAttachment;
-    if (!message || !message->IsEditable() || name.empty() || !upload) return -1;
+    auto upload = TransferHooks().uploadAttachmentFromMemory;
+    if (!message || !message->IsEditable() || name.empty() || !upload || IsUploading()) return -1;
     TQHandle data = 0;
     if (GetData(&data, nullptr, nullptr) != 0 || !data) return -1;
-    const auto* bytes = static_cast<const char*>(TQLock(data, nullptr));
-    const std::string content(bytes, TQGetHandleSize(data));
-    TQUnLock(data, 0);
-    TQDispose(&data);
-    if (content.empty()) return -1;
-    // The name is one path component: it cannot leave the staging folder.
-    const std::filesystem::path leaf = std::filesystem::path(name).filename();
-    if (leaf.empty() || leaf == "." || leaf == ".." || leaf.string() != name) return -1;
-    const std::string folder = StagingFolder();
-    if (folder.empty()) return -1;
-    const std::string path = (std::filesystem::path(folder) / leaf).string();
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        if (!out) return -1;
+    if (TQGetHandleSize(data) == 0) {
+        TQDispose(&data);
+        return -1;
     }
-    const int e = upload(message->GetCQVConnObj(), message->GetObjID(), path, true);
-    if (e) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
+    fUploadSite = std::make_unique<CBodyImageUploadSite>(fBody, this);
+    const int e = upload(message->GetCQVConnObj(), message->GetObjID(), name, &data, fUploadSite.get());
+    // The transfer took the bytes over when it started.
+    if (data) TQDispose(&data);
+    if (e) fUploadSite.reset();
     return e;
 }
+
+void CDocAttachedImage::AbortAttachImage() {
+    if (IsUploading()) fUploadSite->Link()->StopUpload();
+}
+
+bool CDocAttachedImage::IsUploading() const { return fUploadSite && fUploadSite->Link(); }

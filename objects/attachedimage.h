@@ -6,15 +6,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "document/docimage.h"
 
 class CBody;
+class CBodyImageUploadSite;
 
 class CDocAttachedImage : public CDocImage {
 public:
-    explicit CDocAttachedImage(CBody* body) : fBody(body) {}
+    explicit CDocAttachedImage(CBody* body);
+    ~CDocAttachedImage() override;
 
     // The stored length when there is one, else the size of the embedded
     // attachment of the image's name; -1 (as unsigned) for none.
@@ -31,15 +34,17 @@ public:
     // downloaded into the download folder.
     int Save(CFile* file, int launch) override;
     // A picture put into an editable body goes to the server as an
-    // attachment of the message under the image's name: its bytes are staged
-    // in a file of the program's private temporary folder, which the upload
-    // deletes once its last packet is sent. 0, -1 when there is nothing to
-    // upload (no message, no name, no data), or the upload's error.
+    // attachment of the message under the image's name, its bytes straight
+    // from memory; the body's status line and the window's fill bar follow
+    // the upload. 0, -1 when there is nothing to upload (no message, no
+    // name, no data), or the upload's error.
     int AttachImage() override;
-    // Where pictures wait for their upload (a folder of the private
-    // temporary folder); empty when it cannot be had.
-    static std::string StagingFolder();
+    // The picture left the text: its upload, if one runs, stops.
+    void AbortAttachImage() override;
+    // Whether the picture's upload is under way.
+    bool IsUploading() const;
 
 private:
     CBody* fBody;
+    std::unique_ptr<CBodyImageUploadSite> fUploadSite;
 };

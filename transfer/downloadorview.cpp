@@ -6,6 +6,7 @@
 #include "client/registries.h"
 #include "client/transferhooks.h"
 #include "transfer/attachupload.h"
+#include "transfer/memfilexfr.h"
 #include "transfer/parceltransfers.h"
 #include "transfer/robotcommands.h"
 #include "foundation/reslookup.h"
@@ -70,6 +71,7 @@ bool RegisterTransferClasses() {
     TransferHooks().unsolicitedDownload = TakeUnsolicitedDownload;
     TransferHooks().uploadFile = UploadFileHook;
     TransferHooks().uploadAttachment = UploadAttachmentByPath;
+    TransferHooks().uploadAttachmentFromMemory = UploadAttachmentFromMemory;
     RegisterParcelTransfers();
     RegisterRobotTransfers();
     return ok;

@@ -138,14 +138,27 @@ int CFileXfr::StartUploadReply(tReplyData* reply) {
         if (resumeFork != fXfr.fork) {
             EndOfFork();
             fXfr.done += fXfr.info.dataLength;
-        } else if (fXfr.file->Seek(static_cast<LONG>(offset), seekFromStart) != static_cast<LONG>(offset)) {
-            return kFileSeekError;
+        } else if (int e = SeekSource(offset)) {
+            return e;
         }
     }
     fObjID = HostGet16(r + 2);
     fObjType = kTransferObjectType;
     fXfr.state = kXfrTransferring;
     return CreateProgressWindow();
+}
+
+int CFileXfr::ReadStaging(LONG* got, bool* last) {
+    *got = kStagingSize;
+    const int e = fXfr.file->Read(fXfr.staging, got);
+    *last = e == kFileEOF || (e == 0 && *got == 0);
+    return e == kFileEOF ? 0 : e;
+}
+
+int CFileXfr::SeekSource(uint32_t offset) {
+    if (!fXfr.file || fXfr.file->Seek(static_cast<LONG>(offset), seekFromStart) != static_cast<LONG>(offset))
+        return kFileSeekError;
+    return 0;
 }
 
 void CFileXfr::DriveUpload() {
@@ -178,16 +191,16 @@ void CFileXfr::DriveUpload() {
                 EndOfFork();
                 break;
             } else {
-                LONG got = kStagingSize;
-                const int e = fXfr.file->Read(fXfr.staging, &got);
+                LONG got = 0;
+                bool last = false;
+                const int e = ReadStaging(&got, &last);
                 fXfr.stagingCount = static_cast<int32_t>(std::max<LONG>(got, 0));
                 fXfr.stagingPosition = 0;
-                if (e == kFileEOF || (e == 0 && got == 0)) {
-                    fXfr.endOfFork = 1;
-                } else if (e) {
+                if (e) {
                     readError = e;
                     break;
                 }
+                if (last) fXfr.endOfFork = 1;
             }
         }
         if (readError) break;

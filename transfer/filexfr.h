@@ -133,9 +133,9 @@ public:
     virtual int HandleUnsolicitedDownload(const tMacFileInfo& info);
 
     // ---- Progress ----
-    int CreateProgressWindow();
-    void UpdateProgressWindow(bool force);
-    void CloseProgressWindow();
+    virtual int CreateProgressWindow();
+    virtual void UpdateProgressWindow(bool force);
+    virtual void CloseProgressWindow();
     // The progress line: the percentage, "% " and the file's name.
     const std::string& GetProgressTitle() const { return fProgressTitle; }
 
@@ -156,6 +156,12 @@ protected:
     CQVObject* UploadTarget() const;
     int StartDownloadReply(tReplyData* reply);
     int StartUploadReply(tReplyData* reply);
+    // The next bytes of an upload's source into the staging buffer: `*got`
+    // of them, `*last` when the fork has no more. 0 or the read's error.
+    virtual int ReadStaging(LONG* got, bool* last);
+    // Moves an upload's source to `offset` of its data fork (the server asked
+    // to resume there). 0 or an error.
+    virtual int SeekSource(uint32_t offset);
     int FirstDataPacket(tReplyData* reply);
     // Hands the download to the viewer the file's name and type choose: true
     // when a viewer took it (or failed to start, which is reported).

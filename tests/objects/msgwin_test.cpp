@@ -60,6 +60,7 @@
 #include "foundation/handles.h"
 #include "framework/exchange/parceltypes.h"
 #include "objects/bodyattach.h"
+#include "client/attachuploadsite.h"
 #include "client/transferhooks.h"
 #include "framework/forms/group.h"
 #include "framework/windows/textoutstream.h"
@@ -1200,39 +1201,42 @@ TEST_F(AttachmentLinesTest, EachFileHasALineThatSavesViewsAndFollowsDeletions) {
 }
 
 // A picture put into a draft's body goes to the server as an attachment of
-// the message under the picture's name: its bytes wait in a file of the
-// program's private temporary folder, and the upload deletes that file once
-// it is sent.
+// the message under the picture's name, its bytes straight from memory, with
+// a site reporting to the body.
 class PictureUploadTest : public MessagePeerTest {
 protected:
     struct Upload {
         int16_t object;
-        std::string path, bytes;
-        bool deleteAfter;
+        std::string name, bytes;
+        CAttachUploadSite* site;
     };
     static std::vector<Upload>& Uploads() {
         static std::vector<Upload> uploads;
         return uploads;
     }
-    static int Record(CQVConnObject*, int16_t objectID, const std::string& path, bool deleteAfter) {
-        std::ifstream in(path, std::ios::binary);
-        Uploads().push_back({objectID, path, std::string(std::istreambuf_iterator<char>(in), {}), deleteAfter});
+    static int Record(CQVConnObject*, int16_t objectID, const std::string& name, TQHandle* data,
+                      CAttachUploadSite* site) {
+        const auto* bytes = static_cast<const char*>(TQLock(*data, nullptr));
+        Uploads().push_back({objectID, name, std::string(bytes, TQGetHandleSize(*data)), site});
+        TQUnLock(*data, 0);
+        // The transfer takes the handle over.
+        TQDispose(data);
         return 0;
     }
     void SetUp() override {
         MessagePeerTest::SetUp();
-        saved_ = TransferHooks().uploadAttachment;
-        TransferHooks().uploadAttachment = Record;
+        saved_ = TransferHooks().uploadAttachmentFromMemory;
+        TransferHooks().uploadAttachmentFromMemory = Record;
         Uploads().clear();
     }
     void TearDown() override {
-        TransferHooks().uploadAttachment = saved_;
+        TransferHooks().uploadAttachmentFromMemory = saved_;
         MessagePeerTest::TearDown();
     }
-    decltype(TransferHooks().uploadAttachment) saved_ = nullptr;
+    decltype(TransferHooks().uploadAttachmentFromMemory) saved_ = nullptr;
 };
 
-TEST_F(PictureUploadTest, APictureInsertedIntoADraftIsUploadedUnderItsNameFromAPrivateFile) {
+TEST_F(PictureUploadTest, APictureInsertedIntoADraftIsUploadedUnderItsNameFromMemory) {
     Open(5910, 0x20, ObjDataLine(33, 24, {}) + "logoff\n");
     CDocEditPane* pane = message->GetBody()->GetPane();
     const std::vector<uint8_t> png = peer::PicturePng(2);
@@ -1246,17 +1250,11 @@ TEST_F(PictureUploadTest, APictureInsertedIntoADraftIsUploadedUnderItsNameFromAP
     ASSERT_EQ(Uploads().size(), 1u);
     const Upload& u = Uploads()[0];
     EXPECT_EQ(u.object, 33);
-    EXPECT_TRUE(u.deleteAfter);
-    EXPECT_EQ(std::filesystem::path(u.path).filename().string(), name);
+    EXPECT_EQ(u.name, name);
     EXPECT_EQ(u.bytes, std::string(png.begin(), png.end()));
-    // The file waits where only this user can reach it.
-    const std::string temp = QvTempFolder();
-    ASSERT_FALSE(temp.empty());
-    EXPECT_EQ(u.path.rfind(temp + "/", 0), 0u) << u.path;
-    struct stat st {};
-    ASSERT_EQ(stat(temp.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 077, 0u);
-    std::filesystem::remove(u.path);
+    // The site speaks for the body that holds the picture.
+    ASSERT_NE(u.site, nullptr);
+    EXPECT_TRUE(u.site->BodyHoldsImage());
 }
 
 // The addresses of a server form's help and button fields: the server's own

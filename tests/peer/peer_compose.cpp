@@ -122,6 +122,10 @@ bool ComposeServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextOb
         Upload(p, nextObject);
     } else if (cmd == 10 && uploads_.count(obj) && p.size() >= 8) {
         Packet(p);
+    } else if (cmd == 12 && uploads_.count(obj)) {
+        // An attachment upload stopped part-way.
+        out_->Log("attach-stop obj=%d flag=%d", obj, p.size() > 2 ? p[2] : -1);
+        uploads_.erase(obj);
     } else if (cmd == 26 && p.size() >= 6) {
         Sent(p);
     } else if (!drafts_.count(obj)) {
@@ -272,6 +276,9 @@ void ComposeServer::Upload(const std::vector<uint8_t>& p, int16_t* nextObject) {
     const std::string name(reinterpret_cast<const char*>(&p[17]), std::min<size_t>(p[16], 31));
     const int16_t id = (*nextObject)++;
     out_->Log("attach-upload obj=%d into=%d name=%s size=%u", id, into, name.c_str(), Be32(&p[6 + 42]));
+    out_->Log("attach-record obj=%d options=%d index=%d type=%08x creator=%08x flags=%d rsize=%u dates=%u,%u", id,
+              Be16(&p[0]), static_cast<int16_t>(Be16(&p[4])), Be32(&p[6]), Be32(&p[10]), Be16(&p[14]), Be32(&p[6 + 46]),
+              Be32(&p[6 + 50]), Be32(&p[6 + 54]));
     auto draft = drafts_.find(into);
     std::vector<uint8_t> r(10, 0);
     if (draft == drafts_.end()) {
@@ -294,6 +301,7 @@ void ComposeServer::Packet(const std::vector<uint8_t>& p) {
     const int kind = Be16(&p[2]);
     const uint16_t word = Be16(&p[6]);
     const size_t count = std::min<size_t>(word & 0x7FFF, p.size() - 8);
+    out_->Log("attach-packet obj=%d kind=%d count=%zu last=%d", id, kind, count, (word & kLast) ? 1 : 0);
     if (kind == 12) a.bytes.insert(a.bytes.end(), p.begin() + 8, p.begin() + 8 + static_cast<long>(count));
     if (kind != 13 || !(word & kLast)) return;
     a.done = true;
