@@ -77,12 +77,6 @@ std::string Metric(double bytes) {
     return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
 }
 
-std::string RobotText(int16_t entry) {
-    unsigned char s[256] = {0};
-    TQGetIndString(s, kRobotStrings, entry);
-    return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
-}
-
 std::string PString(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : ""; }
 
 bool IsFileObject(int type) { return type == 6 || type == 35; }
@@ -97,6 +91,12 @@ TQHandle HandleOf(const std::string& bytes) {
 }
 
 }  // namespace
+
+std::string RobotText(int16_t entry) {
+    unsigned char s[256] = {0};
+    TQGetIndString(s, kRobotStrings, entry);
+    return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
 
 std::string DocumentToRTF(const std::string& text, const std::string& styles) {
     CDocExchange exchange;

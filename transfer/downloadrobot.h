@@ -28,6 +28,9 @@ class CRobotTimer;
 // its styles in the native styled-text form; empty when none can be made.
 std::string DocumentToRTF(const std::string& text, const std::string& styles);
 
+// Entry `entry` of the robots' texts (string list 167).
+std::string RobotText(int16_t entry);
+
 class CDownloadManager : public CRobotManager {
 public:
     enum tPhase : int32_t { kCounting = 1, kDownloading = 2 };

@@ -1,14 +1,20 @@
 #include "transfer/robotcommands.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <new>
 
 #include "client/connobject.h"
 #include "client/transferhooks.h"
+#include "framework/exchange/folderpicker.h"
 #include "framework/exchange/parcel.h"
 #include "framework/exchange/parceltypes.h"
 #include "foundation/handles.h"
+#include "foundation/tqstrings.h"
+#include "platform/locations.h"
 #include "platform/paths.h"
 #include "editor/filechoice.h"
 #include "foundation/debug_out.h"
@@ -27,6 +33,10 @@ constexpr int kPathMax = 299;
 constexpr short kUploadPickerStrings = 242;
 // The box asking for the path where there is no open dialog.
 constexpr int16_t kUploadPathList = 244;
+// The box asking for the download folder where there is no folder browser.
+constexpr int16_t kDownloadFolderPathList = 253;
+// Entry of string list 167 that asks for the download folder.
+constexpr int16_t kTextChooseDownloadFolder = 8;
 
 // Without an open dialog the user types the path of a file or folder: the
 // picker takes it whole. 4109 when nothing was typed.
@@ -37,6 +47,66 @@ tFileErrors PickTypedPath(CFilePicker* picker) {
     if (path.empty()) return kFileCanceled;
     if (tFileErrors e = picker->AddPath(path.c_str())) return e;
     return picker->AddPath("");
+}
+
+// The folder a download of several rows or of a folder went to last: where
+// the next choice starts.
+std::string& LastDownloadFolder() {
+    static std::string folder;
+    return folder;
+}
+
+bool HaveFolderBrowser() {
+    const tFolderBrowser browser = SetFolderBrowser(nullptr);
+    SetFolderBrowser(browser);
+    return browser != nullptr;
+}
+
+// The desktop's folder browser, starting at `start`.
+int BrowseForFolder(const std::string& start, std::string* chosen) {
+    CFile* folder = CFile::NewDiskFile();
+    if (!folder) return kNoMemory;
+    std::string win;
+    if (QvWinFolder(start, win)) folder->IByPath(win.c_str());
+    char path[kPathMax + 1] = {};
+    int e = TQFolderPicker(folder, RobotText(kTextChooseDownloadFolder).c_str()) == 1 ? 0 : kFileCanceled;
+    if (!e && (folder->GetPath(path, kPathMax) != 0 || !QvPathToNative(path, *chosen))) e = kFileBadPath;
+    folder->Dispose();
+    return e;
+}
+
+// The box asking for the folder's path, offering `start`. A folder that does
+// not exist yet is made when the folder it goes in exists; a path naming
+// anything but a folder is refused.
+int TypeFolderPath(const std::string& start, std::string* chosen) {
+    Str255 typed = {0};
+    CtoPstrncpy(typed, start.c_str(), 255);
+    if (TQGetStringBox(kDownloadFolderPathList, typed, 255) != 1 || typed[0] == 0) return kFileCanceled;
+    std::string path(reinterpret_cast<const char*>(typed + 1), typed[0]);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path.empty() || path.front() != '/') return kFileBadPath;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) return kFileNotDirectory;
+    } else if (errno != ENOENT) {
+        return kFileAccessDenied;
+    } else if (::mkdir(path.c_str(), 0700) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? kFileNotFound : kFileAccessDenied;
+    }
+    *chosen = path;
+    return 0;
+}
+
+// Where several rows or a folder are downloaded: the folder the user
+// chooses. Nothing arrives for the connection while the user chooses. 0,
+// 4109 when the user cancelled, or the error.
+int ChooseDownloadFolder(CQVConnObject* conn, std::string* chosen) {
+    const std::string start = LastDownloadFolder().empty() ? PrivateDownloadFolder() : LastDownloadFolder();
+    conn->IncrementBlockZOV();
+    const int e = HaveFolderBrowser() ? BrowseForFolder(start, chosen) : TypeFolderPath(start, chosen);
+    conn->DecrementBlockZOV();
+    if (!e) LastDownloadFolder() = *chosen;
+    return e;
 }
 
 std::vector<std::unique_ptr<CDownloadManager>>& Robots() {
@@ -137,13 +207,21 @@ int CreateUploadRobot(CQVServObject* container, CFilePicker* picker, int32_t fla
 
 int StartTreeDownload(CQVConnObject* conn, const std::vector<tMLItem>& rows, int32_t options) {
     if (!conn || rows.empty()) return kNoMemory;
-    // A single file is named by the user in the save dialog.
-    if (rows.size() == 1 && !IsRobotFolderType(rows.front().fEntry.objType)) options |= kRobotAskEachFile;
+    // A single file is named by the user in the save dialog; anything more
+    // goes into the folder the user chooses first.
+    std::string root = PrivateDownloadFolder();
+    if (rows.size() == 1 && !IsRobotFolderType(rows.front().fEntry.objType)) {
+        options |= kRobotAskEachFile;
+    } else if (int e = ChooseDownloadFolder(conn, &root)) {
+        if (e != kFileCanceled) ErrorDialog(e, reinterpret_cast<ConstStringPtr>(""));
+        return e;
+    }
     auto* robot = new (std::nothrow) CDownloadManager(conn, options);
     if (!robot) return kNoMemory;
-    int e = robot->SetRootFolder(PrivateDownloadFolder());
+    int e = robot->SetRootFolder(root);
     if (!e) e = robot->Start(rows);
     Keep(robot);
+    if (e && e != kFileCanceled) ErrorDialog(e, reinterpret_cast<ConstStringPtr>(""));
     return e;
 }
 

@@ -106,6 +106,12 @@ protected:
         });
         return window;
     }
+    // The answer to the box asking where a folder is downloaded (the
+    // program has no folder browser): `path` typed, then the button
+    // (1001 Download, 1002 Cancel).
+    static void AnswerFolderBox(const std::string& path, int button = 1001) {
+        TQScriptDialogAnswers({{button, {{1007, path}}}});
+    }
     // Runs a folder-window command on the desktop with row `row` selected
     // (-1: none).
     void Command(long command, int32_t row) {
@@ -125,6 +131,7 @@ TEST_F(RobotWindows, DownloadShowsTheFileTransferWindowWithItsCountsAndLog) {
     fs::create_directories(qvtest::Home() + "/elsewhere");
     fs::create_directory_symlink(qvtest::Home() + "/elsewhere", root + "/Tree/Other");
 
+    AnswerFolderBox(root);
     Command(161, 0);
     CRobotWindow* window = Completed();
     ASSERT_NE(window, nullptr) << session.peer.Text();
@@ -169,6 +176,7 @@ TEST_F(RobotWindows, DownloadShowsTheFileTransferWindowWithItsCountsAndLog) {
 }
 
 TEST_F(RobotWindows, AFinishedDownloadsWindowClosesWhenTheSessionLogsOff) {
+    AnswerFolderBox(PrivateDownloadFolder());
     Command(161, 0);
     CRobotWindow* window = Completed();
     ASSERT_NE(window, nullptr) << session.peer.Text();
@@ -240,6 +248,73 @@ TEST_F(RobotWindows, DownloadingASingleFileAsksWhereToSaveIt) {
         }
         // Never into the download folder behind the user's back.
         EXPECT_FALSE(fs::exists(PrivateDownloadFolder() + "/single.bin"));
+    }
+}
+
+TEST_F(RobotWindows, DownloadingAFolderAsksForTheDestinationFolder) {
+    const std::string base = qvtest::Home() + "/dest";
+    fs::remove_all(base);
+    fs::create_directories(base + "/existing");
+    std::ofstream(base + "/plain.txt") << "a file, not a folder";
+    fs::remove_all(PrivateDownloadFolder() + "/Tree");
+    struct Case {
+        const char* what;
+        std::string typed;
+        int button;
+        bool downloads;
+        std::string error;  // the error box's text, empty for none
+    } const cases[] = {
+        {"a new folder", base + "/new", 1001, true, ""},
+        {"an existing folder", base + "/existing", 1001, true, ""},
+        {"a path that is a file", base + "/plain.txt", 1001, false, "Not a directory"},
+        {"a folder inside a missing one", base + "/missing/inner", 1001, false, "File not found"},
+        {"cancelled", base + "/never", 1002, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TQClearRecordedDialogs();
+        QvClearRecordedMessageBoxes();
+        const std::string before = session.peer.Text();
+        AnswerFolderBox(c.typed, c.button);
+        Command(161, 0);
+        const std::vector<TQRecordedDialog> asked = TQRecordedDialogs();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.front().title, "Download Folder");
+        if (c.downloads) {
+            CRobotWindow* window = Completed();
+            ASSERT_NE(window, nullptr) << session.peer.Text();
+            EXPECT_EQ(xfrtest::FileSize(c.typed + "/Tree/a.bin"), 5000);
+            EXPECT_EQ(xfrtest::FileSize(c.typed + "/Tree/Sub/b.bin"), 300);
+            EXPECT_EQ(ReadFile(c.typed + "/Tree/notes.txt"), "one\r\ntwo");
+            window->DoCommand(4);
+            ASSERT_TRUE(session.PassUntil([] { return FindView<CRobotWindow>() == nullptr; }));
+            // The next choice starts where this one ended.
+            TQClearRecordedDialogs();
+            TQScriptDialogAnswers({{1002}});
+            Command(161, 0);
+            const std::vector<TQRecordedDialog> again = TQRecordedDialogs();
+            ASSERT_FALSE(again.empty());
+            const TQRecordedControl* field = again.front().Control(1007);
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->text, c.typed);
+        } else {
+            // Nothing is asked of the server and no robot window is left
+            // saying "Downloading".
+            for (int i = 0; i < 20; ++i) session.Pass();
+            EXPECT_EQ(FindView<CRobotWindow>(), nullptr);
+            EXPECT_EQ(session.peer.Text().find("tree open", before.size()), std::string::npos)
+                << session.peer.Text().substr(before.size());
+            EXPECT_FALSE(fs::exists(c.typed + "/Tree"));
+            const std::vector<QvRecordedBox> boxes = QvRecordedMessageBoxes();
+            if (c.error.empty()) {
+                EXPECT_TRUE(boxes.empty());
+            } else {
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_NE(boxes[0].text.find(c.error), std::string::npos) << boxes[0].text;
+            }
+        }
+        // Never into the private download folder behind the user's back.
+        EXPECT_FALSE(fs::exists(PrivateDownloadFolder() + "/Tree"));
     }
 }
 
