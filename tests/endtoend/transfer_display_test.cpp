@@ -5,7 +5,9 @@
 // stops sending at 40 %, and Cancel (the default button, Return)
 // stops the transfer: the server object is closed, the window goes, and the
 // local file keeps the partial marker for a later resume. A folder tree
-// downloaded from the desktop's pop-up menu shows the File Transfer window,
+// downloaded from the desktop's pop-up menu asks for the destination folder
+// (a path box, as the program has no folder browser; Cancel fetches nothing)
+// and shows the File Transfer window,
 // which says "Completed" in its title and closes with Return; a single file
 // is saved where the user says (a path box, as the program has no save
 // dialog).
@@ -134,19 +136,40 @@ TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     ASSERT_FALSE(desktop.empty()) << why;
     const Geometry top = GeometryOf(desktop);
     // The row's pop-up menu: its sixth item is the download (after Copy;
-    // labelled as on a message's menu, "Save Attachment...").
-    const std::string window = DownloadFirstRow(top, [&] {
-        return WaitUntil([&] { return peer.Text().find("tree open path=Tree ") != std::string::npos; }, 3000)
-                   ? FindWindow("File Transfer : Completed")
-                   : std::string();
-    });
+    // labelled as on a message's menu, "Save Attachment..."). Without a
+    // desktop folder browser the destination is asked for in a box.
+    const auto folderBox = [] { return FindWindow("Download Folder"); };
+    std::string box = DownloadFirstRow(top, folderBox);
+    ASSERT_FALSE(box.empty()) << peer.Text() << home.Log();
+    // Cancel: nothing is fetched and no window says "Downloading".
+    Pause(500);
+    Xdo("key Escape");
+    EXPECT_TRUE(WaitUntil([] {
+        return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Download Folder$' 2>/dev/null").empty();
+    }));
+    Pause(1000);
+    EXPECT_TRUE(qvtest::CommandOutput("xdotool search --onlyvisible --name '^File Transfer' 2>/dev/null").empty());
+    EXPECT_TRUE(qvtest::CommandOutput("xdotool search --onlyvisible --name 'Downloading' 2>/dev/null").empty());
+    EXPECT_EQ(peer.Text().find("tree open"), std::string::npos) << peer.Text();
+
+    // A folder that does not exist yet: made, and the tree goes into it.
+    const std::string chosen = home.Path() + "/Chosen";
+    box = DownloadFirstRow(top, folderBox);
+    ASSERT_FALSE(box.empty()) << peer.Text() << home.Log();
+    Pause(500);
+    Xdo("key ctrl+a");
+    Xdo("type --delay 20 '" + chosen + "'");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitUntil([&] { return peer.Text().find("tree open path=Tree ") != std::string::npos; }))
+        << peer.Text() << home.Log();
+    const std::string window = FindWindow("File Transfer : Completed");
     ASSERT_FALSE(window.empty()) << peer.Text() << home.Log();
     const Geometry g = GeometryOf(window);
     EXPECT_GT(g.w, 300) << g.text;
     EXPECT_GT(g.h, 200) << g.text;
-    const std::string root = home.Path() + "/tmp/qvctemp/Tree";
-    EXPECT_EQ(xfrtest::FileSize(root + "/a.bin"), 5000);
-    EXPECT_EQ(xfrtest::FileSize(root + "/Sub/b.bin"), 300);
+    EXPECT_EQ(xfrtest::FileSize(chosen + "/Tree/a.bin"), 5000);
+    EXPECT_EQ(xfrtest::FileSize(chosen + "/Tree/Sub/b.bin"), 300);
+    EXPECT_FALSE(std::filesystem::exists(home.Path() + "/tmp/qvctemp/Tree"));
 
     // Return presses the default button, which now reads "Close".
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window + " key Return").c_str()), 0);
