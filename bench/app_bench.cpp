@@ -93,19 +93,8 @@ public:
         fs::permissions(home, fs::perms::owner_all);
         setenv("QV_HOME", home.c_str(), 1);
         std::ofstream(home + "/ZOV/TCP-IP.ZOV") << "CONNTYPE 8\rTCPREMPORT " << port_ << "\r";
-        unsigned char user[16], password[16], digest[34] = {};
-        CtoPstrncpy(user, "bench", 15);
-        CtoPstrncpy(password, "bench", 12);
-        MD5User(user, password, digest);
-        char hex[33];
-        PtoCstrncpy(hex, digest, 32);
-        settingsText_ = std::string("AUTOLOGIN = 1\rUSERID = \"bench\"\rMD5DIGEST = \"") + hex +
-                        "\"\rSERVER = \"127.0.0.1\"\rCONNVIA = \"TCP-IP.ZOV\"\r";
-        CFile* doc = NewDiskFile();
-        bool made = SpecifyFile(doc, kSettingsFolder, "bench.qv") == 0 &&
-                    CreateDefualtSettingsFile(doc, settingsText_.c_str(), kSettingsFileType, kSettingsCreator) == 0;
-        doc->Dispose();
-        if (!made) return false;
+        settingsText_ = SettingsText("bench");
+        if (!WriteDocument("bench")) return false;
 
         app = appstage::NewApp();
         std::string line2 = "\"" + home + "/settings/bench.qv\"";
@@ -160,6 +149,17 @@ public:
         app->DoCommand(kCmdConnect);
         return Drive([&] { return LoggedIn() == before + 1; });
     }
+    // A login through the application as `user` (password "bench"), from
+    // that user's own settings document.
+    bool AppLoginAs(const std::string& user) {
+        if (!Drive([&] { return app->GetLogin() == nullptr; })) return false;
+        if (!WriteDocument(user)) return false;
+        CFile* doc = NewDiskFile();
+        const bool opened = SpecifyFile(doc, kSettingsFolder, (user + ".qv").c_str()) == 0 &&
+                            app->OpenSettingsFile(doc, false) == 0;
+        doc->Dispose();
+        return opened && AppLogin();
+    }
     // The same login on a bare connection.
     CQVConnObject* BareLogin() {
         auto* conn = new CQVConnObject;
@@ -181,6 +181,28 @@ public:
     CQVApp* app = nullptr;
 
 private:
+    // The settings of an automatic login as `name` with password "bench".
+    static std::string SettingsText(const std::string& name) {
+        unsigned char user[16], password[16], digest[34] = {};
+        CtoPstrncpy(user, name.c_str(), 15);
+        CtoPstrncpy(password, "bench", 12);
+        MD5User(user, password, digest);
+        char hex[33];
+        PtoCstrncpy(hex, digest, 32);
+        return "AUTOLOGIN = 1\rUSERID = \"" + name + "\"\rMD5DIGEST = \"" + hex +
+               "\"\rSERVER = \"127.0.0.1\"\rCONNVIA = \"TCP-IP.ZOV\"\r";
+    }
+    // The settings document "<name>.qv" logging in as `name`.
+    static bool WriteDocument(const std::string& name) {
+        CFile* doc = NewDiskFile();
+        const bool made =
+            SpecifyFile(doc, kSettingsFolder, (name + ".qv").c_str()) == 0 &&
+            (doc->Exists() ||
+             CreateDefualtSettingsFile(doc, SettingsText(name).c_str(), kSettingsFileType, kSettingsCreator) == 0);
+        doc->Dispose();
+        return made;
+    }
+
     std::string dir_, oldHome_, settingsText_;
     bool hadHome_ = false;
     pid_t peer_ = -1;
@@ -219,16 +241,24 @@ void BM_LoginThroughTheApplication(benchmark::State& state) {
 }
 
 void BM_AppIdlePass(benchmark::State& state) {
+    // One user for each connection: the server lets a user in only once.
+    std::string world = "server version=5910\nuser name=bench password=bench\n";
+    for (int i = 1; i < state.range(0); ++i) world += "user name=bench" + std::to_string(i) + " password=bench\n";
     Stage stage;
-    if (!stage.Start()) {
+    if (!stage.Start(world)) {
         state.SkipWithError("the application did not log in to qvpeer");
         return;
     }
     for (int i = 0; i < state.range(0); ++i) {
-        if (!stage.AppLogin()) {
+        if (!stage.AppLoginAs(i ? "bench" + std::to_string(i) : "bench")) {
             state.SkipWithError("a login failed");
             return;
         }
+    }
+    // Every session stays in: none was pushed out by a later login.
+    if (!stage.Drive([&] { return Stage::LoggedIn() == state.range(0); })) {
+        state.SkipWithError("a session was lost");
+        return;
     }
     CQVApp* app = stage.app;
     qvbench::SideBySide(
