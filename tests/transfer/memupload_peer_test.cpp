@@ -104,6 +104,15 @@ protected:
         gpAppResFile = savedResources_;
     }
 
+    // Starts the upload of `bytes` named `name` into `draft`; the transfer
+    // takes the bytes over and reports to `site`.
+    void StartUpload(int draft, const std::string& bytes, const char* name, RecordingSite* site) {
+        TQHandle data = HandleOf(bytes);
+        ASSERT_EQ(UploadAttachmentFromMemory(conn, static_cast<int16_t>(draft), name, &data, site), 0);
+        EXPECT_EQ(data, TQHandle(0)) << "the transfer takes the bytes over";
+        ASSERT_NE(site->Link(), nullptr);
+    }
+
 private:
     std::unique_ptr<CQVServObject> draft_;
     decltype(gpAppResFile) savedResources_ = nullptr;
@@ -113,11 +122,8 @@ TEST_F(MemoryUploads, TheBytesGoAsTheDataForkAndTheBodyFollowsTheProgress) {
     const int draft = OpenDraft(" packet=256 window=2");
     ASSERT_GT(draft, 0);
     const std::string bytes = Pattern(5000);
-    TQHandle data = HandleOf(bytes);
     RecordingSite site;
-    ASSERT_EQ(UploadAttachmentFromMemory(conn, static_cast<int16_t>(draft), "trip.png", &data, &site), 0);
-    EXPECT_EQ(data, TQHandle(0)) << "the transfer takes the bytes over";
-    ASSERT_NE(site.Link(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartUpload(draft, bytes, "trip.png", &site));
     ASSERT_TRUE(DriveTransfers()) << Peer();
     ASSERT_TRUE(Drive([&] { return Peer().find("attachment obj=" + std::to_string(draft)) != std::string::npos; }))
         << Peer();
@@ -170,9 +176,8 @@ TEST_F(MemoryUploads, APictureThatFitsOnePacketGoesInOnePacketThenTheEmptyResour
     ASSERT_GT(draft, 0);
     ASSERT_GE(ZOVPacketSize(conn->GetLCB()), 1000 + 8);
     const std::string bytes = Pattern(1000);
-    TQHandle data = HandleOf(bytes);
     RecordingSite site;
-    ASSERT_EQ(UploadAttachmentFromMemory(conn, static_cast<int16_t>(draft), "one.gif", &data, &site), 0);
+    ASSERT_NO_FATAL_FAILURE(StartUpload(draft, bytes, "one.gif", &site));
     ASSERT_TRUE(DriveTransfers()) << Peer();
     ASSERT_TRUE(Drive([&] { return Peer().find("attachment obj=" + std::to_string(draft)) != std::string::npos; }))
         << Peer();
@@ -190,9 +195,8 @@ TEST_F(MemoryUploads, AStopPartWayTellsTheServerSendsNothingMoreAndTakesThePictu
     const int draft = OpenDraft(" packet=256 window=2");
     ASSERT_GT(draft, 0);
     const std::string bytes = Pattern(400000);
-    TQHandle data = HandleOf(bytes);
     RecordingSite site;
-    ASSERT_EQ(UploadAttachmentFromMemory(conn, static_cast<int16_t>(draft), "big.png", &data, &site), 0);
+    ASSERT_NO_FATAL_FAILURE(StartUpload(draft, bytes, "big.png", &site));
     ASSERT_TRUE(Drive([&] { return PeerPackets(Peer(), UploadObject(draft)).size() >= 10; })) << Peer();
     ASSERT_NE(site.Link(), nullptr);
     site.Link()->StopUpload();
@@ -251,10 +255,9 @@ TEST_F(MemoryUploads, NothingIsSentWithoutANameOrBytes) {
 TEST_F(MemoryUploads, WithoutAMessageWindowTheUploadFailsAndTheBodyIsToldNothingMore) {
     const int draft = OpenDraft();
     ASSERT_GT(draft, 0);
-    TQHandle data = HandleOf(Pattern(3000));
     RecordingSite site;
     site.hasWindow = false;
-    ASSERT_EQ(UploadAttachmentFromMemory(conn, static_cast<int16_t>(draft), "gone.png", &data, &site), 0);
+    ASSERT_NO_FATAL_FAILURE(StartUpload(draft, Pattern(3000), "gone.png", &site));
     ASSERT_TRUE(DriveTransfers()) << Peer();
     EXPECT_EQ(conn->reported, std::vector<int32_t>{kErrCannotOpenFile});
     const int up = UploadObject(draft);
