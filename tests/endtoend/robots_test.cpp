@@ -17,6 +17,7 @@
 
 #include "folders/messagelisttable.h"
 #include "foundation/tqstrings.h"
+#include "framework/exchange/folderpicker.h"
 #include "framework/forms/form.h"
 #include "framework/windows/wind.h"
 #include "platform/paths.h"
@@ -316,6 +317,55 @@ TEST_F(RobotWindows, DownloadingAFolderAsksForTheDestinationFolder) {
         // Never into the private download folder behind the user's back.
         EXPECT_FALSE(fs::exists(PrivateDownloadFolder() + "/Tree"));
     }
+}
+
+// Where the desktop has a folder browser, it asks instead of the box.
+struct ScriptedBrowser {
+    static ScriptedBrowser& Get() {
+        static ScriptedBrowser browser;
+        return browser;
+    }
+    static bool Browse(HWND, const char* title, const std::string& start, std::string* chosen) {
+        ScriptedBrowser& b = Get();
+        b.titles.push_back(title);
+        b.starts.push_back(start);
+        if (b.answer.empty()) return false;
+        *chosen = b.answer;
+        return true;
+    }
+    std::string answer;  // a program path; empty: Cancel
+    std::vector<std::string> titles, starts;
+};
+
+TEST_F(RobotWindows, WithAFolderBrowserTheDownloadGoesIntoTheFolderPickedThere) {
+    const std::string picked = qvtest::Home() + "/browsed";
+    fs::remove_all(picked);
+    fs::create_directories(picked);
+    ScriptedBrowser& browser = ScriptedBrowser::Get();
+    browser = ScriptedBrowser{};
+    const tFolderBrowser old = SetFolderBrowser(ScriptedBrowser::Browse);
+    struct Restore {
+        tFolderBrowser b;
+        ~Restore() { SetFolderBrowser(b); }
+    } restore{old};
+    TQClearRecordedDialogs();
+
+    // Cancel in the browser: nothing is fetched.
+    const std::string before = session.peer.Text();
+    Command(161, 0);
+    for (int i = 0; i < 20; ++i) session.Pass();
+    EXPECT_EQ(FindView<CRobotWindow>(), nullptr);
+    EXPECT_EQ(session.peer.Text().find("tree open", before.size()), std::string::npos);
+
+    browser.answer = WinPath(picked);
+    Command(161, 0);
+    CRobotWindow* window = Completed();
+    ASSERT_NE(window, nullptr) << session.peer.Text();
+    EXPECT_EQ(xfrtest::FileSize(picked + "/Tree/a.bin"), 5000);
+    ASSERT_EQ(browser.titles.size(), 2u);
+    EXPECT_EQ(browser.titles[0], "Please choose a destination folder to download into.");
+    // No path box was shown.
+    EXPECT_TRUE(TQRecordedDialogs().empty());
 }
 
 TEST_F(RobotWindows, ImportFilesAndFoldersUploadsThePickedFolderWithDocuments) {
