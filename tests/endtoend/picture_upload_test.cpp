@@ -12,12 +12,11 @@
 #include "document/docimage.h"
 #include "editor/doceditpane.h"
 #include "foundation/handles.h"
-#include "framework/graphics/dibitmap.h"
-#include "framework/graphics/pngcodec.h"
 #include "objects/attachedimage.h"
 #include "objects/body.h"
 #include "objects/message.h"
 #include "tests/endtoend/home_session.h"
+#include "tests/endtoend/noise_picture.h"
 #include "tests/transfer/xfr_test_support.h"
 
 namespace {
@@ -28,27 +27,6 @@ const char kWorld[] =
     "server version=5910 packet=256 window=2\n"
     "user name=demo password=Secret privileges=0x40\n"
     "row type=24 name=Mailbox\n";
-
-// A picture of `side` x `side` pixels of noise (so that it hardly shrinks).
-std::string NoisePng(int side) {
-    CDIBitmap bitmap;
-    if (!bitmap.AllocatePixels(side, side, kTQPixel8Bit)) return {};
-    bitmap.SetColourCount(256);
-    for (int i = 0; i < 256; ++i) bitmap.SetColourEntry(i, i, 255 - i, (i * 7) & 0xFF);
-    uint32_t seed = 12345;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            bitmap.SetPixel(x, y, static_cast<uint8_t>(seed >> 16));
-        }
-    TQHandle h = Image2PNG(&bitmap);
-    if (!h) return {};
-    const auto* p = static_cast<const char*>(TQLock(h, nullptr));
-    std::string out(p, TQGetHandleSize(h));
-    TQUnLock(h, 0);
-    TQDispose(&h);
-    return out;
-}
 
 class PictureUploads : public ::testing::Test {
 protected:

@@ -21,6 +21,7 @@
 
 #include "foundation/sidecar.h"
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/noise_picture.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
@@ -248,6 +249,58 @@ TEST(DisplayTransfer, UploadFromTheFileMenuAsksForThePathAndShowsTheFileTransfer
     const std::string window = FindWindow("File Transfer : Completed");
     ASSERT_FALSE(window.empty()) << peer.Text() << home.Log();
     EXPECT_TRUE(peer.WaitFor("tree stored path=Outbox/one.bin bytes=1500 ")) << peer.Text();
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+TEST(DisplayTransfer, APictureInsertedIntoANewMessageGoesToTheServer) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(ServeAndWriteHome("server version=5910\n"
+                                  "user name=demo password=Secret privileges=0x40\n"
+                                  "row type=24 name=Mailbox\n"
+                                  "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n",
+                                  peer, home, &why))
+        << why;
+    const std::string png = NoisePng(120);
+    ASSERT_FALSE(png.empty());
+    const std::string picture = home.Path() + "/trip.png";
+    std::ofstream(picture, std::ios::binary) << png;
+    Client client(home, "client");
+    const std::string desktop = StartAndFindDesktop(client, home, peer, &why);
+    ASSERT_FALSE(desktop.empty()) << why;
+    Xdo("windowfocus --sync " + desktop);
+    Xdo("key ctrl+n");
+    ASSERT_TRUE(peer.WaitFor("[1] compose obj=")) << peer.Text();
+    const std::string message = FindWindow("New Message");
+    ASSERT_FALSE(message.empty()) << peer.Text();
+    Pause(1500);
+    const Geometry g = GeometryOf(message);
+    // Into the body, then the control bar's Insert box: Image. Without a
+    // desktop open dialog the picture's path is asked for in a box.
+    Xdo("mousemove " + Pt(g.x + 250, g.y + 300) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(g.x + 399, g.y + 203) + " click 1");
+    Pause(1000);
+    Xdo("mousemove " + Pt(g.x + 330, g.y + 230) + " click 1");
+    const std::string box = FindWindow("Insert Image");
+    ASSERT_FALSE(box.empty()) << client.ErrText();
+    Pause(500);
+    Xdo("key ctrl+a");
+    Xdo("type --delay 20 '" + picture + "'");
+    Xdo("key Return");
+    // The picture's bytes arrive whole as an attachment of the new message,
+    // sent from memory.
+    const std::string sha = xfrtest::Sha256OfBytes(png);
+    ASSERT_TRUE(peer.WaitFor(" bytes=" + std::to_string(png.size()) + " sha256=" + sha, 60000))
+        << peer.Text() << client.ErrText();
+    const std::string t = peer.Text();
+    EXPECT_NE(t.find("attachment obj=51 index=0 name="), std::string::npos) << t;
+    EXPECT_NE(t.find("options=2 index=-1"), std::string::npos) << t;
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
