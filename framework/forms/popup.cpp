@@ -42,10 +42,13 @@ CPopUpContent::CPopUpContent(CCommandHandler* notify) : mNotify(notify) {
 CPopUpContent::~CPopUpContent() {
     CWind::DontActivate = 0;
     if (mValidated || mNotify == nullptr || gApp == nullptr) return;
-    if (mNotify->IsA(CView::kClassID))
-        gApp->PostCommandToView(static_cast<CView*>(mNotify), kCmdPopUpCancelled, 0);
-    else if (mNotify == gApp)
+    // The view told may already be gone (a window closed, or the program
+    // quitting, while its pop-up was open): it is looked up among the live views
+    // by address, never asked for its class.
+    if (mNotify == gApp)
         gApp->PostCommand(kCmdPopUpCancelled, 0);
+    else if (CView* view = FindLiveView(mNotify))
+        gApp->PostCommandToView(view, kCmdPopUpCancelled, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -263,6 +263,29 @@ TEST_F(ChoiceFormTest, ReleasingOutsideTheListCancelsAndPostsTheCancelToTheFocus
     EXPECT_TRUE(form->Got(kCmdPopUpCancelled));
 }
 
+// A pop-up whose view went first (the window closed, or the program quit, while
+// it was open) tells nobody when it goes, and never touches the freed view.
+TEST_F(ChoiceFormTest, APopUpThatOutlivesTheViewItTellsPostsNothingWhenItGoes) {
+    struct CBarePopUp : CPopUpContent {
+        using CPopUpContent::CPopUpContent;
+        void SetSourceFieldsData() override {}
+    };
+    auto* other = new CCommandForm;
+    RECT r{0, 0, 40, 20};
+    TQHandle h = formfixtures::ToHandle(ChoiceFieldsTemplate());
+    ASSERT_EQ(other->IByHandle(1002, kWFChildPane, &r, win, win, h, 400), 0);
+    TQDispose(&h);
+    auto* live = new CBarePopUp(form);
+    auto* orphan = new CBarePopUp(other);
+    EXPECT_TRUE(other->Got(kCmdPopUpOpened));
+    delete other;
+    delete orphan;  // reading the freed view's class here is a use after free
+    delete live;
+    form->commands.clear();
+    RunPostedCommands();
+    EXPECT_TRUE(form->Got(kCmdPopUpCancelled)) << "the live view still hears its pop-up go";
+}
+
 TEST_F(ChoiceFormTest, EscapeClosesTheListAndTheButtonFoldsItAwayOrTheTextTakesOver) {
     CFieldWithChoices* f = Field(kChoiceField);
     f->SetLong(6);
