@@ -117,7 +117,13 @@ std::string Utf16LE(const std::string& utf8) {
     return out;
 }
 
+// The first item's file contents: a shortcut's text where the item is a
+// shortcut (a block), else what its stream reads (a download on its way).
 bool Contents(IDataObject* data, std::string* out) {
+    if (BlockBytes(data, ContentsFormat(), 0, out)) {
+        out->resize(std::min(out->size(), out->find('\0')));
+        return true;
+    }
     FORMATETC fe{ContentsFormat(), nullptr, DVASPECT_CONTENT, 0, TYMED_ISTREAM};
     STGMEDIUM medium{};
     if (FAILED(data->GetData(&fe, &medium)) || medium.tymed != TYMED_ISTREAM || !medium.pstm) {
@@ -151,15 +157,17 @@ std::vector<std::string> QvDragOutTypes(IDataObject* data) {
         types = {kPlainUtf8, kUtf8String, kPlain};
     }
     if (Has(data, Global(DescriptorFormat(), 0))) types.push_back(kDescriptor);
-    if (Has(data, FORMATETC{ContentsFormat(), nullptr, DVASPECT_CONTENT, 0, TYMED_ISTREAM})) types.push_back(kContents);
+    if (Has(data, Global(ContentsFormat(), 0)) ||
+        Has(data, FORMATETC{ContentsFormat(), nullptr, DVASPECT_CONTENT, 0, TYMED_ISTREAM}))
+        types.push_back(kContents);
     return types;
 }
 
 bool QvDragOutBytes(IDataObject* data, const std::string& type, std::string* bytes) {
     if (!data || !bytes) return false;
     bytes->clear();
-    const std::vector<std::string> offered = QvDragOutTypes(data);
-    if (std::find(offered.begin(), offered.end(), type) == offered.end()) return false;
+    // Each kind is asked of the data object as it is wanted: what it offered
+    // when the drag began may no longer be there (one file pipe at a time).
     if (type == kDescriptor) {
         if (!BlockBytes(data, DescriptorFormat(), 0, bytes) || bytes->size() < 4) return false;
         // The block may carry a zero more than its entries.
@@ -171,6 +179,8 @@ bool QvDragOutBytes(IDataObject* data, const std::string& type, std::string* byt
         return true;
     }
     if (type == kContents) return Contents(data, bytes);
+    const bool plain = type == kPlainUtf8 || type == kUtf8String || type == kPlain;
+    if (!plain && type != kUriList && type != kMozUrl) return false;
     const std::vector<Link> links = Links(data);
     if (type == kUriList) {
         for (const Link& l : links) *bytes += l.url + "\r\n";

@@ -19,8 +19,9 @@
 //                            the URLs one a line; without URLs the text
 //   FileGroupDescriptor      the items' file descriptors as the program has
 //                            them (a count, then 332 bytes an item)
-//   application/octet-stream the first item's file contents, read through the
-//                            data object's stream (a download on its way)
+//   application/octet-stream the first item's file contents: a shortcut's
+//                            text, or what the data object's stream reads (a
+//                            download on its way)
 // each only when the data object has what it is made from. A drag that leaves
 // the program copies or links, never moves: what the other program does with
 // the data never takes the items away here.

@@ -25,8 +25,9 @@
 #include "platform/globalmem.h"
 #include "platform/xdnd.h"
 #include "tests/support/display_session.h"
+#include "tests/support/drop_target.h"
 
-extern char** environ;
+using qvtest::DropTarget;
 
 namespace {
 
@@ -170,6 +171,15 @@ TEST(DragOutData, TextWithoutURLsIsPlainUtf8AndNothingElse) {
     empty->Release();
 }
 
+TEST(DragOutData, AShortcutsContentsAreItsTextBeforeAnyDownload) {
+    Blocks* data = TwoRows();
+    data->blocks[{RegisterClipboardFormatA("FileContents"), 0}] = "[InternetShortcut]\r\nURL=zov://host/Projects/Plan";
+    EXPECT_EQ(BytesOf(data, "application/octet-stream"), "[InternetShortcut]\r\nURL=zov://host/Projects/Plan");
+    data->hasContents = false;
+    EXPECT_EQ(QvDragOutTypes(data).back(), "application/octet-stream");
+    data->Release();
+}
+
 TEST(DragOutData, ContentsThatFailAndDescriptorsCutShortGiveNothing) {
     Blocks* data = TwoRows();
     data->contentsFail = true;
@@ -182,47 +192,6 @@ TEST(DragOutData, ContentsThatFailAndDescriptorsCutShortGiveNothing) {
 }
 
 // ---- On the X display, with the drop target program ----
-
-struct DropTarget {
-    std::string dir;
-    pid_t pid = -1;
-
-    ~DropTarget() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        if (!dir.empty()) std::filesystem::remove_all(dir);
-    }
-    // Starts the target at (x, y), 200 x 150, asking for `types` on a drop.
-    bool Start(int x, int y, const std::vector<std::string>& types) {
-        char tmpl[] = "/tmp/qvxdnd-XXXXXX";
-        if (!mkdtemp(tmpl)) return false;
-        dir = tmpl;
-        std::vector<std::string> args = {XDND_TARGET_PATH, dir, std::to_string(x), std::to_string(y), "200", "150",
-                                          "Drop Here"};
-        args.insert(args.end(), types.begin(), types.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, XDND_TARGET_PATH, nullptr, nullptr, argv.data(), environ) != 0) return false;
-        return Wait([&] { return std::filesystem::exists(dir + "/ready"); });
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    bool Finished() { return Wait([&] { return std::filesystem::exists(dir + "/done"); }); }
-
-    template <typename F>
-    static bool Wait(F done, int ms = 10000) {
-        for (int waited = 0; waited < ms; waited += 20) {
-            if (done()) return true;
-            poll(nullptr, 0, 20);
-        }
-        return done();
-    }
-};
 
 void MovePointer(int x, int y) {
     ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)).c_str()), 0);
