@@ -30,7 +30,7 @@ const char kWorld[] =
     "user name=demo password=Secret\n"
     "row type=1 name=Announcements\n"
     "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n"
-    "file name=notes.bin size=3000 seed=5\n";
+    "file name=notes.bin size=300000 seed=5\n";
 
 // Where the drop target stands: right of the desktop window.
 constexpr int kTargetX = 700, kTargetY = 300;
@@ -96,7 +96,7 @@ TEST(DisplayDragOut, RowsDraggedOntoAnotherProgramArriveAsURLsDescriptorsAndCont
     EXPECT_EQ(peer.Text().find("move"), std::string::npos) << peer.Text();
 
     // The file: its descriptor names it, its contents come through the pipe
-    // while they are downloaded.
+    // while they are downloaded, and go to the other program piece by piece.
     {
         DropTarget target;
         ASSERT_TRUE(target.Start(kTargetX, kTargetY, {"text/uri-list", "FileGroupDescriptor", "application/octet-stream"}));
@@ -110,7 +110,8 @@ TEST(DisplayDragOut, RowsDraggedOntoAnotherProgramArriveAsURLsDescriptorsAndCont
         EXPECT_EQ(descriptor[0], 1);
         EXPECT_EQ(std::string(descriptor.c_str() + 4 + 72), "notes.bin");
         const std::string contents = target.Read("application_octet-stream");
-        EXPECT_EQ(contents.size(), 3000u);
+        EXPECT_EQ(contents.size(), 300000u);
+        EXPECT_NE(target.Read("log").find("pieces application/octet-stream\n"), std::string::npos);
         ASSERT_TRUE(peer.WaitFor("sha256=")) << peer.Text();
         const std::string t = peer.Text();
         const size_t at = t.find("sha256=") + 7;

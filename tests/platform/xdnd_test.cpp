@@ -304,6 +304,28 @@ TEST_F(XdndDragOut, ContentsThatAbortReachTheWindowAsAFailure) {
     data->Release();
 }
 
+TEST_F(XdndDragOut, ContentsLargerThanOnePieceArriveWhole) {
+    DropTarget target;
+    ASSERT_TRUE(target.Start(300, 200, {"application/octet-stream"}));
+    Blocks* data = TwoRows();
+    // A megabyte and a few bytes more: pieces, and a last one cut short.
+    data->contents.resize((1 << 20) + 7);
+    uint32_t x = 12345;
+    for (char& c : data->contents) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 23);
+    {
+        QvXdndDrag drag(data, DROPEFFECT_COPY);
+        MovePointer(350, 260);
+        EXPECT_EQ(OverUntilAnswered(drag), DWORD{DROPEFFECT_COPY});
+        EXPECT_EQ(drag.Drop(nullptr, 10000), DWORD{DROPEFFECT_COPY});
+    }
+    ASSERT_TRUE(target.Finished());
+    EXPECT_EQ(target.Read("done"), "ok");
+    EXPECT_NE(target.Read("log").find("pieces application/octet-stream\n"), std::string::npos) << target.Read("log");
+    EXPECT_TRUE(target.Read("application_octet-stream") == data->contents)
+        << target.Read("application_octet-stream").size() << " bytes came";
+    data->Release();
+}
+
 // The drag loop hands the drag to the desktop where no window of the program
 // is, and the drop there is the loop's result.
 class DropAfter : public IDropSource {

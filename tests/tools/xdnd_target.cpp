@@ -6,11 +6,13 @@
 // The window stands at X,Y with size WxH and the title TITLE. Into DIR go:
 //   ready          once the window is up (its id in decimal)
 //   log            a line a message: "enter V TYPE...", "position X Y ACTION",
-//                  "leave", "drop"
+//                  "leave", "drop"; "pieces TYPE" for data that came piece
+//                  by piece
 //   <type>         the bytes received for each TYPE asked for on the drop
 //                  ('/' and ';' in the name become '_')
 //   done           after a drop: "ok" when every TYPE asked for came, else
 //                  "failed TYPE" for the first that did not
+// Data sent piece by piece (INCR) is put together.
 // Without TYPEs it refuses every drag (its status says so). It ends after one
 // drop, or after 120 s.
 #include <X11/Xatom.h>
@@ -65,6 +67,20 @@ bool WaitEvent(int type, Window w, XEvent* e, int ms) {
     return false;
 }
 
+// A property's bytes, deleted as they are read.
+std::string TakeProperty(Window w, Atom property, Atom* type) {
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    std::string bytes;
+    if (XGetWindowProperty(gDpy, w, property, 0, 0x4000000, True, AnyPropertyType, type, &format, &count, &after,
+                           &value) == Success &&
+        value)
+        bytes.assign(reinterpret_cast<const char*>(value), count * (format == 32 ? sizeof(long) : format / 8));
+    if (value) XFree(value);
+    return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,7 +99,7 @@ int main(int argc, char** argv) {
     const Atom aware = atom("XdndAware"), enter = atom("XdndEnter"), position = atom("XdndPosition"),
                status = atom("XdndStatus"), leave = atom("XdndLeave"), drop = atom("XdndDrop"),
                finished = atom("XdndFinished"), selection = atom("XdndSelection"), typeList = atom("XdndTypeList"),
-               received = atom("QV_TARGET_DATA");
+               received = atom("QV_TARGET_DATA"), incr = atom("INCR");
     Window w = XCreateSimpleWindow(gDpy, DefaultRootWindow(gDpy), std::atoi(argv[2]), std::atoi(argv[3]),
                                    static_cast<unsigned>(std::atoi(argv[4])), static_cast<unsigned>(std::atoi(argv[5])),
                                    0, 0, WhitePixel(gDpy, DefaultScreen(gDpy)));
@@ -183,15 +199,25 @@ int main(int argc, char** argv) {
                     break;
                 }
                 Atom type = 0;
-                int format = 0;
-                unsigned long count = 0, after = 0;
-                unsigned char* value = nullptr;
-                std::string bytes;
-                if (XGetWindowProperty(gDpy, w, received, 0, 0x4000000, True, AnyPropertyType, &type, &format, &count,
-                                       &after, &value) == Success &&
-                    value)
-                    bytes.assign(reinterpret_cast<const char*>(value), count * (format / 8));
-                if (value) XFree(value);
+                std::string bytes = TakeProperty(w, received, &type);
+                if (type == incr) {
+                    // Piece by piece: each piece taken asks for the next,
+                    // an empty one ends it.
+                    Log("pieces " + t);
+                    bytes.clear();
+                    for (;;) {
+                        XEvent p;
+                        if (!WaitEvent(PropertyNotify, w, &p, 60000)) {
+                            result = "failed " + t;
+                            break;
+                        }
+                        if (p.xproperty.atom != received || p.xproperty.state != PropertyNewValue) continue;
+                        const std::string piece = TakeProperty(w, received, &type);
+                        if (piece.empty()) break;
+                        bytes += piece;
+                    }
+                    if (result != "ok") break;
+                }
                 Put(FileName(t), bytes);
             }
             reply(finished, result == "ok" ? 1 : 0, result == "ok" ? static_cast<long>(atom("XdndActionCopy")) : 0,
