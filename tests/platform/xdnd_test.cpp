@@ -213,6 +213,15 @@ protected:
         return effect;
     }
 
+    // A copy dragged onto the point, where the window takes it, and dropped:
+    // the effect the window reports.
+    static DWORD CopyOnto(IDataObject* data, int x, int y) {
+        QvXdndDrag drag(data, DROPEFFECT_COPY);
+        MovePointer(x, y);
+        EXPECT_EQ(OverUntilAnswered(drag), DWORD{DROPEFFECT_COPY});
+        return drag.Drop(nullptr, 10000);
+    }
+
     qvtest::DisplaySession session_;
 };
 
@@ -292,13 +301,8 @@ TEST_F(XdndDragOut, ContentsThatAbortReachTheWindowAsAFailure) {
     ASSERT_TRUE(target.Start(300, 200, {"application/octet-stream"}));
     Blocks* data = TwoRows();
     data->contentsFail = true;
-    {
-        QvXdndDrag drag(data, DROPEFFECT_COPY);
-        MovePointer(350, 260);
-        EXPECT_EQ(OverUntilAnswered(drag), DWORD{DROPEFFECT_COPY});
-        // The window finishes without success: nothing was copied.
-        EXPECT_EQ(drag.Drop(nullptr, 10000), DWORD{DROPEFFECT_NONE});
-    }
+    // The window finishes without success: nothing was copied.
+    EXPECT_EQ(CopyOnto(data, 350, 260), DWORD{DROPEFFECT_NONE});
     ASSERT_TRUE(target.Finished());
     EXPECT_EQ(target.Read("done"), "failed application/octet-stream");
     data->Release();
@@ -312,12 +316,7 @@ TEST_F(XdndDragOut, ContentsLargerThanOnePieceArriveWhole) {
     data->contents.resize((1 << 20) + 7);
     uint32_t x = 12345;
     for (char& c : data->contents) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 23);
-    {
-        QvXdndDrag drag(data, DROPEFFECT_COPY);
-        MovePointer(350, 260);
-        EXPECT_EQ(OverUntilAnswered(drag), DWORD{DROPEFFECT_COPY});
-        EXPECT_EQ(drag.Drop(nullptr, 10000), DWORD{DROPEFFECT_COPY});
-    }
+    EXPECT_EQ(CopyOnto(data, 350, 260), DWORD{DROPEFFECT_COPY});
     ASSERT_TRUE(target.Finished());
     EXPECT_EQ(target.Read("done"), "ok");
     EXPECT_NE(target.Read("log").find("pieces application/octet-stream\n"), std::string::npos) << target.Read("log");
