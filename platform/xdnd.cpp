@@ -204,7 +204,7 @@ namespace {
 
 struct Atoms {
     Atom aware, proxy, enter, position, status, leave, drop, finished, selection, typeList;
-    Atom copy, move, link, pid, targets, atom, stamp, incr;
+    Atom copy, link, pid, targets, stamp, incr;
 };
 
 struct Connection {
@@ -293,11 +293,9 @@ bool QvXdndStart(const char* displayName) {
     a.selection = Intern("XdndSelection");
     a.typeList = Intern("XdndTypeList");
     a.copy = Intern("XdndActionCopy");
-    a.move = Intern("XdndActionMove");
     a.link = Intern("XdndActionLink");
     a.pid = Intern("_NET_WM_PID");
     a.targets = Intern("TARGETS");
-    a.atom = XA_ATOM;
     a.stamp = Intern("_QV_DRAG_TIME");
     a.incr = Intern("INCR");
     XSetWindowAttributes attributes{};
