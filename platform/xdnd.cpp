@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/clipboard.h"
-#include "platform/clock.h"
 #include "platform/display_sdl.h"
 #include "platform/globalmem.h"
 #include "platform/textconv.h"
@@ -612,8 +612,12 @@ DWORD QvXdndDrag::Drop(const std::function<void()>& pump, DWORD waitMs) {
     State& s = *mState;
     if (!s.target) return DROPEFFECT_NONE;
     // The answer to the last position tells whether the window takes it.
-    const DWORD start = GetTickCount();
-    while (s.waitingStatus && GetTickCount() - start < waitMs) {
+    // Another program's answers are waited for in real time, whatever clock
+    // the program runs on.
+    using Clock = std::chrono::steady_clock;
+    const Clock::duration wait = std::chrono::milliseconds(waitMs);
+    const Clock::time_point start = Clock::now();
+    while (s.waitingStatus && Clock::now() - start < wait) {
         s.Pump();
         if (!s.waitingStatus) break;
         pollfd fd{ConnectionNumber(gX.dpy), POLLIN, 0};
@@ -625,11 +629,11 @@ DWORD QvXdndDrag::Drop(const std::function<void()>& pump, DWORD waitMs) {
         return DROPEFFECT_NONE;
     }
     s.Send(gX.a.drop, 0, static_cast<long>(s.time), 0, 0);
-    DWORD quiet = GetTickCount();
-    while (!s.finished && GetTickCount() - quiet < waitMs) {
+    Clock::time_point quiet = Clock::now();
+    while (!s.finished && Clock::now() - quiet < wait) {
         if (XPending(gX.dpy)) {
             s.Pump();
-            quiet = GetTickCount();  // the target is at work: its time starts again
+            quiet = Clock::now();  // the target is at work: its time starts again
         } else {
             pollfd fd{ConnectionNumber(gX.dpy), POLLIN, 0};
             poll(&fd, 1, 20);

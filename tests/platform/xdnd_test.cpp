@@ -24,6 +24,7 @@
 #include "platform/dragdrop.h"
 #include "platform/globalmem.h"
 #include "platform/xdnd.h"
+#include "tests/platform/win_fixture.h"
 #include "tests/support/display_session.h"
 #include "tests/support/drop_target.h"
 
@@ -353,6 +354,78 @@ TEST_F(XdndDragOut, TheDragLoopDropsOnAnotherProgramOutsideItsWindows) {
     EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY});
     ASSERT_TRUE(target.Finished());
     EXPECT_EQ(target.Read("text_plain_charset=utf-8"), "zov://host/Projects/Plan\nzov://host/Projects/Caf%E9");
+    data->Release();
+}
+
+// A window of the program with a drop target that takes copies.
+class CopyTarget : public IDropTarget {
+public:
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT DragEnter(IDataObject*, DWORD, POINT, DWORD* effect) override { return Note("enter", effect); }
+    HRESULT DragOver(DWORD, POINT, DWORD* effect) override { return Note("over", effect); }
+    HRESULT DragLeave() override { return Note("leave", nullptr); }
+    HRESULT Drop(IDataObject*, DWORD, POINT, DWORD* effect) override { return Note("drop", effect); }
+    HRESULT Note(const char* what, DWORD* effect) {
+        if (log.empty() || log.back() != what) log.push_back(what);
+        if (effect) *effect &= DROPEFFECT_COPY;
+        return S_OK;
+    }
+    ULONG refs = 1;
+    std::vector<std::string> log;
+};
+
+class XdndDragBack : public wintest::WinTest {
+protected:
+    void SetUp() override {
+        WinTest::SetUp();
+        // The other program answers in real time.
+        QvClockUseFake(false);
+        const std::string why = session_.Open({"xdotool"});
+        if (!why.empty()) GTEST_SKIP() << why;
+        ASSERT_TRUE(QvXdndStart());
+    }
+    void TearDown() override {
+        QvXdndStop();
+        QvResetDragDrop();
+        WinTest::TearDown();
+    }
+    qvtest::DisplaySession session_;
+    CopyTarget inside;
+};
+
+// Out over the other program, then back over a window of the program: the
+// other program is told the drag left, and the drop lands inside.
+TEST_F(XdndDragBack, APointerBackInTheProgramLeavesTheOtherProgramAndDropsInside) {
+    HWND window = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 200, 200});
+    ASSERT_EQ(RegisterDragDrop(window, &inside), S_OK);
+    DropTarget target;
+    ASSERT_TRUE(target.Start(300, 200, {"text/uri-list"}));
+    MovePointer(350, 260);
+    struct Steps : IDropSource {
+        DropTarget& target;
+        CopyTarget& inside;
+        bool back = false;
+        Steps(DropTarget& t, CopyTarget& i) : target(t), inside(i) {}
+        ULONG AddRef() override { return 2; }
+        ULONG Release() override { return 1; }
+        HRESULT QueryContinueDrag(BOOL, DWORD) override {
+            if (!back && target.Read("log").find("position") != std::string::npos) {
+                MovePointer(100, 100);
+                back = true;
+            }
+            return back && !inside.log.empty() ? DRAGDROP_S_DROP : S_OK;
+        }
+        HRESULT GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+    } source(target, inside);
+    Blocks* data = TwoRows();
+    DWORD effect = 99;
+    EXPECT_EQ(DoDragDrop(data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect), DRAGDROP_S_DROP);
+    EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY});
+    EXPECT_EQ(inside.log, (std::vector<std::string>{"enter", "drop"}));
+    EXPECT_TRUE(DropTarget::Wait([&] { return target.Read("log").find("leave\n") != std::string::npos; }))
+        << target.Read("log");
+    EXPECT_EQ(target.Read("log").find("drop"), std::string::npos) << target.Read("log");
     data->Release();
 }
 
