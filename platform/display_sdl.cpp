@@ -33,6 +33,7 @@
 #include "platform/wingdi.h"
 #include "platform/window_display.h"
 #include "platform/winuser.h"
+#include "platform/xdnd.h"
 
 // SDL's video start-up asks D-Bus for the session bus (input methods, screen
 // saver); libdbus keeps a block from that for the life of the process, which
@@ -761,6 +762,8 @@ bool QvDisplayStart() {
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     d.useGlobalMouse = driver && std::strcmp(driver, "x11") == 0;
+    // Drags out of the program reach the other programs of an X desktop.
+    if (d.useGlobalMouse) QvXdndStart();
     d.running = true;
     d.cursorId = ~0u;
     d.cursorVisible = true;
@@ -796,6 +799,7 @@ void QvDisplayStop() {
     d.buttons = 0;
     d.dropFiles.clear();
     d.order.clear();
+    QvXdndStop();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
 }

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
+#include "platform/xdnd.h"
 
 namespace {
 
@@ -51,6 +52,18 @@ constexpr size_t kDropFilesHeader = 20;
 constexpr DWORD kRestingOverMs = 250;
 // Timer and paint messages dispatched on each pass of the drag loop.
 constexpr int kDispatchedPerPass = 16;
+// How long a program we dropped on may stay silent before the drop is over.
+constexpr DWORD kDropOutWaitMs = 30000;
+
+// Timers and drawing go on during a drag, as on desktops: the program's idle
+// work keeps its connections answering, and a window opened meanwhile is
+// drawn. Input stays with the drag.
+void KeepProgramGoing() {
+    MSG m;
+    for (UINT kind : {UINT{WM_TIMER}, UINT{WM_PAINT}})
+        for (int n = 0; n < kDispatchedPerPass && PeekMessageA(&m, nullptr, kind, kind, PM_REMOVE); ++n)
+            DispatchMessageA(&m);
+}
 
 // A data object holding ready blocks, one per format (what another program
 // dropped). Every read gets a copy.
@@ -232,18 +245,35 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
         current->Release();
         current = nullptr;
     };
+    // Over no window of ours the drag goes on to the desktop's programs.
+    QvXdndDrag out(data, okEffects);
+    bool outside = false;
     for (;;) {
         DWORD keys = KeyState();
         HRESULT go = source->QueryContinueDrag(Down(VK_ESCAPE), keys);
         POINT at{};
         GetCursorPos(&at);
+        out.PointerAt(&at);
         if (go == DRAGDROP_S_CANCEL || (go != S_OK && go != DRAGDROP_S_DROP)) {
             leave();
             return DRAGDROP_S_CANCEL;
         }
-        IDropTarget* under = QvDropTargetAt(WindowFromPoint(at));
+        HWND hit = WindowFromPoint(at);
+        IDropTarget* under = QvDropTargetAt(hit);
         const DWORD now = GetTickCount();
-        if (under != current) {
+        if (outside && hit) {
+            out.Leave();
+            outside = false;
+        }
+        if (!hit && out.Active()) {
+            leave();
+            outside = true;
+            answer = out.Over(keys) & okEffects;
+            if (go == DRAGDROP_S_DROP) {
+                *effect = out.Drop(KeepProgramGoing, kDropOutWaitMs) & okEffects;
+                return DRAGDROP_S_DROP;
+            }
+        } else if (under != current) {
             leave();
             answer = DROPEFFECT_NONE;
             if (under) {
@@ -280,12 +310,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
         // A look at the queue lets the display (or the test script) deliver input.
         MSG m;
         PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
-        // Timers and drawing go on during the drag, as on desktops: the
-        // program's idle work keeps its connections answering, and a window
-        // opened meanwhile is drawn. Input stays with the drag.
-        for (UINT kind : {UINT{WM_TIMER}, UINT{WM_PAINT}})
-            for (int n = 0; n < kDispatchedPerPass && PeekMessageA(&m, nullptr, kind, kind, PM_REMOVE); ++n)
-                DispatchMessageA(&m);
+        KeepProgramGoing();
     }
 }
 

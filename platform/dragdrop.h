@@ -10,7 +10,8 @@
 // - RegisterDragDrop keeps one drop target per window. DoDragDrop runs the drag
 //   loop inside the program: it polls the mouse and keys (so that the scripted
 //   input of the tests drives it exactly) and calls the targets of the windows
-//   under the mouse. Nothing leaves the program by dragging.
+//   under the mouse. Over no window of the program, on an X desktop, the drag
+//   goes on to other programs over XDND (platform/xdnd.h).
 // - Files and text dropped from other programs (the display driver reports them)
 //   reach the drop target of the window under the drop point as a data object
 //   offering CF_HDROP, or CF_TEXT, with copy, move and link allowed.
