@@ -80,10 +80,15 @@ void PlayChatSound(int16_t id) { TQPlaySound(id); }
 // The form.
 
 void CChatForm::UpdateMenus() {
-    if (gMenuBar && gEvent.rightButton && fChat && !fChat->Participant(fChat->ParticipantLine(fFocus)).empty()) {
-        gMenuBar->EnableCmd(kCmdChatResume);
-        gMenuBar->EnableCmd(kCmdChatCalendar);
-        gMenuBar->EnableCmd(0);
+    if (gMenuBar && gEvent.rightButton && fChat) {
+        if (!fChat->Participant(fChat->ParticipantLine(fFocus)).empty()) {
+            gMenuBar->EnableCmd(kCmdChatResume);
+            gMenuBar->EnableCmd(kCmdChatCalendar);
+            gMenuBar->EnableCmd(0);
+        }
+        // The program's menus hold no Who's Online item: the form's own menu
+        // offers it, as inviting.
+        gMenuBar->EnableCmd(kCmdChatInvite);
     }
     CForm::UpdateMenus();
 }
@@ -291,7 +296,9 @@ void CChat::AskWhomToInvite() {
 void CChat::TakeParticipant(const uint8_t* record) {
     const uint8_t* name = record + chatrecords::kParticipantName;
     const std::string text = FromServer(name + 1, name[0]);
-    fForm->InsertSubField(kChatPeopleField, -1, text.data(), static_cast<int32_t>(text.size()));
+    CBox* row = fForm->InsertSubField(kChatPeopleField, -1, text.data(), static_cast<int32_t>(text.size()));
+    // A double click on the line reaches the form (the user's résumé).
+    if (row) row->SetAttrs(row->GetAttrs() | kBoxDoubleClickCommand);
 }
 
 void CChat::TakeEvent(const uint8_t* record) {
@@ -411,8 +418,6 @@ long CChat::DoCommand(long command) {
 void CChat::UpdateMenus() {
     if (gMenuBar) {
         gMenuBar->EnableCmd(kCmdChatSend);
-        // The program's menus hold no Who's Online item: the chat window
-        // offers it itself, as inviting.
         gMenuBar->EnableCmd(kCmdChatInvite);
     }
     CViewDirector::UpdateMenus();
