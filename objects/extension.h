@@ -254,6 +254,12 @@ extern tCXPlatformData CXPlatformData;
 // nothing.
 extern int gCXOffscreenDrawing;
 
+// The engine's share of rebuilding the pictures (command 287): every cached
+// picture goes; and of a memory purge: the folder lists drop their pictures
+// and the cached pictures nobody holds go. Nothing without an engine.
+void ClearEngineImages();
+void PurgeEngineImages();
+
 // Starts, runs and ends the program's engine with the application
 // (registered with the client core by RegisterExtensionHost).
 bool RegisterExtensionHost();
