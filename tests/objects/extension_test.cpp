@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -648,6 +649,39 @@ TEST_F(ExtensionTest, NamedPicturesAreSharedAndCountedUntilTheCacheIsCleared) {
     const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
     EXPECT_EQ(engine.MakeImage(gif.data(), 8, FourCC('G', 'I', 'F', 'f'), nullptr), nullptr);
     EXPECT_EQ(GlobErrReported, 0);
+}
+
+TEST_F(ExtensionTest, AnExtensionsIdleCallPollsExceptDuringOffScreenDrawingOrACopyOfRecords) {
+    CCXEngine engine;
+    CCXExt* viewer = StartWithViewer(engine);
+    ASSERT_NE(viewer, nullptr);
+    const Bytes data = ViewerData(8, 6, 1, 2, 3);
+    // The viewer polls at the end of its data and again while it draws.
+    // Made into a picture off-screen, only the first poll runs.
+    int before = app->passes;
+    CImage* image = engine.MakeImage(data.data(), static_cast<int32_t>(data.size()), 0, nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(app->passes - before, 1);
+    engine.ReleaseImage(&image);
+
+    // The end of its data with and without a form document copying records.
+    for (const bool copying : {false, true}) {
+        SCOPED_TRACE(copying ? "while records are copied" : "at any other time");
+        int32_t error = 0;
+        auto* instance = new CCXInstance(viewer, kCXKindViewer, nullptr, &error, 11, 0);
+        ASSERT_EQ(error, 0);
+        ASSERT_EQ(instance->HandlePart(kCXDataFork, 0, data.data(), 11, true), 0);
+        before = app->passes;
+        {
+            std::optional<CCopyingRecords> guard;
+            if (copying) guard.emplace();
+            EXPECT_EQ(instance->HandlePart(kCXEndOfData, 1, nullptr, 0, false), 0);
+        }
+        EXPECT_EQ(app->passes - before, copying ? 0 : 1);
+        delete instance;
+    }
+    EXPECT_EQ(gInCopyRec, 0);
+    EXPECT_EQ(gCXOffscreenDrawing, 0);
 }
 
 // A pane that notes the picture commands it is sent.
