@@ -104,25 +104,25 @@ TEST(DisplayChat, TwoUsersChatThroughThePeerAndTheWindowShowsIt) {
     // line's right-click menu offers Résumé and Open User Calendar first.
     // This server keeps no résumés: each answer is a message to close.
     constexpr int kAnnLineX = 40, kAnnLineY = 89;
+    // Chooses from the line's right-click menu with the keys.
+    auto fromLineMenu = [&](const std::string& keys) {
+        Xdo("mousemove " + Pt(g.x + kAnnLineX, g.y + kAnnLineY) + " click 3");
+        Pause(500);
+        Xdo("key " + keys);
+    };
     Xdo("mousemove " + Pt(g.x + kAnnLineX, g.y + kAnnLineY) + " click --repeat 2 --delay 80 1");
     EXPECT_TRUE(peer.WaitFor("[1] resume obj=51 sub=1 kind=0")) << peer.Text();
     CloseMessageBox();
-    Xdo("mousemove " + Pt(g.x + kAnnLineX, g.y + kAnnLineY) + " click 3");
-    Pause(500);
-    Xdo("key Down Return");
+    fromLineMenu("Down Return");
     EXPECT_TRUE(peer.WaitFor("[1] resume obj=51 sub=1 kind=3")) << peer.Text();
     CloseMessageBox();
-    Xdo("mousemove " + Pt(g.x + kAnnLineX, g.y + kAnnLineY) + " click 3");
-    Pause(500);
-    Xdo("key Down Down Return");
+    fromLineMenu("Down Down Return");
     EXPECT_TRUE(peer.WaitFor("[1] resume obj=51 sub=1 kind=9")) << peer.Text();
     CloseMessageBox();
     // Who's Online, the item after the participant's, asks for the users
     // online for the chat and lists them under "Invite"; the one picked is
     // invited with the list's row (request 34).
-    Xdo("mousemove " + Pt(g.x + kAnnLineX, g.y + kAnnLineY) + " click 3");
-    Pause(500);
-    Xdo("key Down Down Down Return");
+    fromLineMenu("Down Down Down Return");
     ASSERT_TRUE(peer.WaitFor("[1] online list=")) << peer.Text();
     ASSERT_TRUE(WaitUntil([] { return !FindWindow("Invite").empty(); })) << client.ErrText() << peer.Text();
     Pause(1000);

@@ -95,6 +95,14 @@ private:
 };
 
 // ---- Data ----
+// A length-prefixed copy of the text.
+std::vector<unsigned char> PName(const std::string& text) {
+    std::vector<unsigned char> p(text.size() + 1);
+    p[0] = static_cast<unsigned char>(text.size());
+    std::memcpy(p.data() + 1, text.data(), text.size());
+    return p;
+}
+
 // "?TPX" data the test viewer draws: width and height, then a colour.
 Bytes ViewerData(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
     return {'x', 'T', 'P', 'X', static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
@@ -614,16 +622,10 @@ TEST_F(ExtensionTest, NamedPicturesAreSharedAndCountedUntilTheCacheIsCleared) {
 
     CCXEngine engine;
     ASSERT_EQ(engine.ICXEngine({}), 0);
-    auto pname = [](const std::string& s) {
-        std::vector<unsigned char> p(s.size() + 1);
-        p[0] = static_cast<unsigned char>(s.size());
-        std::memcpy(p.data() + 1, s.data(), s.size());
-        return p;
-    };
-    const auto asked = pname(name);
+    const auto asked = PName(name);
     std::string upper = name;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const auto askedUpper = pname(upper);
+    const auto askedUpper = PName(upper);
     CImage* first = engine.MakeImage(asked.data(), kImageCacheAllowed);
     ASSERT_NE(first, nullptr);
     CImage* second = engine.MakeImage(askedUpper.data(), kImageCacheAllowed);
@@ -643,7 +645,7 @@ TEST_F(ExtensionTest, NamedPicturesAreSharedAndCountedUntilTheCacheIsCleared) {
     EXPECT_EQ(engine.FirstCachedImage(), nullptr);
 
     // A name leaving the folder finds nothing, even when the file exists.
-    const auto escape = pname("../Images/" + name);
+    const auto escape = PName("../Images/" + name);
     EXPECT_EQ(engine.MakeImage(escape.data(), kImageCacheAllowed), nullptr);
     // Data no extension claims: no picture and no message.
     const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
@@ -725,21 +727,15 @@ TEST_F(ExtensionTest, AMemoryPurgeKeepsPicturesInUseAndRebuildingDropsThemAll) {
 
     CCXEngine engine;
     ASSERT_EQ(engine.ICXEngine({}), 0);
-    auto pname = [](const std::string& t) {
-        std::vector<unsigned char> p(t.size() + 1);
-        p[0] = static_cast<unsigned char>(t.size());
-        std::memcpy(p.data() + 1, t.data(), t.size());
-        return p;
-    };
     auto cached = [&] {
         std::vector<std::string> names;
         for (CCachedImage* c = engine.FirstCachedImage(); c; c = c->fNext)
             names.emplace_back(reinterpret_cast<const char*>(c->GetName() + 1), c->GetName()[0]);
         return names;
     };
-    CImage* inUse = engine.MakeImage(pname(held).data(), kImageCacheAllowed);
+    CImage* inUse = engine.MakeImage(PName(held).data(), kImageCacheAllowed);
     ASSERT_NE(inUse, nullptr);
-    CImage* given = engine.MakeImage(pname(unused).data(), kImageCacheAllowed);
+    CImage* given = engine.MakeImage(PName(unused).data(), kImageCacheAllowed);
     ASSERT_NE(given, nullptr);
     engine.ReleaseImage(&given);
     ASSERT_EQ(cached().size(), 2u);
