@@ -12,6 +12,7 @@
 
 #include "client/clientconn.h"
 #include "objects/chatinvite.h"
+#include "objects/extchat.h"
 #include "platform/display_driver.h"
 #include "tests/endtoend/app_process.h"
 #include "tests/objects/chat_session.h"
@@ -186,6 +187,24 @@ TEST_F(ChatWorldTest, AParticipantsResumeOrCalendarIsAskedForWithTheChatAndTheLi
     ann->DoCommand(kCmdChatResume);
     Drive([] { return false; }, 500);
     EXPECT_EQ(appe2e::Count(peer.Text(), "resume obj="), 3u) << peer.Text();
+    conn->Disconnect(false);
+}
+
+TEST_F(ChatWorldTest, AnExtensionChatAsksForTheResumeItsExtensionNames) {
+    auto conn = std::make_unique<ClientConn>();
+    LogInAsAnn(conn.get(), peer);
+    auto chat = std::make_unique<CCXChat>(conn.get());
+    // A name without characters asks for nothing; a name asks for what the
+    // value says (here the calendar), the chat marked as asking.
+    chat->DoResume(reinterpret_cast<const unsigned char*>("\0"), 3);
+    chat->DoResume(reinterpret_cast<const unsigned char*>("\4demo"), 9);
+    EXPECT_NE(chat->GetOwnItem().Status() & 0x20, 0);
+    ASSERT_TRUE(Drive([&] { return peer.Text().find("resume obj=") != std::string::npos; })) << peer.Text();
+    Drive([] { return false; }, 300);
+    EXPECT_EQ(appe2e::Count(peer.Text(), "resume obj="), 1u) << peer.Text();
+    const std::string asked = "resume obj=" + std::to_string(chat->GetObjID()) + " sub=-1 kind=9";
+    EXPECT_NE(peer.Text().find(asked), std::string::npos) << asked << peer.Text();
+    chat.reset();
     conn->Disconnect(false);
 }
 
