@@ -65,5 +65,7 @@ bool RegisterSubsystems() {
     ObjectCommandHooks().editPrefs = folders::EditPrintLayout;
     ImageHooks().makeImage = EngineMakeImage;
     ImageHooks().releaseImage = EngineReleaseImage;
+    ImageHooks().clearImages = ClearEngineImages;
+    ImageHooks().purgeImages = PurgeEngineImages;
     return ok;
 }

@@ -1,6 +1,8 @@
 #include "client/imagehooks.h"
 
+#include "client/resourcemerge.h"
 #include "framework/graphics/image.h"
+#include "framework/windows/wind.h"
 
 tImageHooks& ImageHooks() {
     static tImageHooks hooks;
@@ -20,4 +22,33 @@ void ReleaseSharedImage(CImage** image) {
     }
     delete *image;
     *image = nullptr;
+}
+
+namespace {
+
+void SendToViews(CView* first, long command) {
+    for (CView* v = first; v; v = v->GetNextSibling()) {
+        v->DoCommand(command);
+        SendToViews(v->GetFirstSubView(), command);
+    }
+}
+
+int SendRebuild(CWind* wind, void*) {
+    if (wind) SendToViews(wind->GetFirstSubView(), kCmdRebuildBackgrounds);
+    return 0;
+}
+
+}  // namespace
+
+void RebuildSharedImages() {
+    static bool running = false;
+    if (running) return;
+    running = true;
+    if (ImageHooks().clearImages) ImageHooks().clearImages();
+    CWind::ForEach(SendRebuild, nullptr);
+    running = false;
+}
+
+void PurgeSharedImages() {
+    if (ImageHooks().purgeImages) ImageHooks().purgeImages();
 }

@@ -15,6 +15,12 @@ struct tImageHooks {
     // Gives a picture back (a cached one loses a reference, any other is
     // deleted) and clears the pointer.
     void (*releaseImage)(CImage** image) = nullptr;
+    // Deletes every shared picture, in use or not (the pictures are being
+    // rebuilt: their holders are told to forget them).
+    void (*clearImages)() = nullptr;
+    // Frees memory: the folder lists drop their pictures, and the shared
+    // pictures nobody holds go.
+    void (*purgeImages)() = nullptr;
 };
 tImageHooks& ImageHooks();
 
@@ -22,3 +28,10 @@ tImageHooks& ImageHooks();
 CImage* MakeSharedImage(ConstStringPtr name, int option);
 // Gives the picture back through the hooks (deletes it without them).
 void ReleaseSharedImage(CImage** image);
+
+// Command 287: every shared picture goes, and every view of every window is
+// sent 287 so that its holder forgets its picture unreleased and makes it
+// again. Does nothing while it already runs.
+void RebuildSharedImages();
+// The memory purge's share: pictures nobody needs go.
+void PurgeSharedImages();

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "client/imagehooks.h"
 #include "foundation/handles.h"
 
 namespace {
@@ -142,7 +143,11 @@ int CMemRez::ReleaseAResource(TQHandle* handle) {
     return kErrResNotFound;
 }
 
-void CMemRez::PurgeAllResources() {}
+void CMemRez::PurgeAllResources() {
+    // The resources have no other copy and stay; the pictures made from them
+    // that nobody holds go.
+    PurgeSharedImages();
+}
 
 int CMemRez::LoadAResource(TQHandle handle) {
     for (const auto& [key, entry] : fRez)

@@ -12,9 +12,11 @@
 #include "client/localprefs.h"
 #include "client/errdialog.h"
 #include "client/hostorder.h"
+#include "client/imagehooks.h"
 #include "client/login.h"
 #include "client/logoffnotice.h"
 #include "client/registries.h"
+#include "client/resourcemerge.h"
 #include "client/sessiondata.h"
 #include "client/sessionstatus.h"
 #include "client/settingsfile.h"
@@ -255,6 +257,9 @@ long CQVApp::DoCommand(long cmd) {
             return 1;
         case kCmdReloadSettings:
             ReLoadSettings();
+            return 1;
+        case kCmdRebuildBackgrounds:
+            RebuildSharedImages();
             return 1;
         case kCmdRefreshConnectMenu:
             ModifyConnectMenu(true);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "client/clientconn.h"
+#include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/enclosingwind.h"
 #include "client/hostorder.h"
@@ -23,6 +24,7 @@
 #include "framework/windows/undo.h"
 #include "link/byteorder.h"
 #include "objects/chatinvite.h"
+#include "objects/chatpicker.h"
 #include "objects/chatrecords.h"
 #include "objects/envelope.h"
 #include "objects/extchat.h"
@@ -44,6 +46,17 @@ constexpr int kFieldTextMax = 231;
 constexpr uint32_t kObjFlagServerForms = 0x40000;
 constexpr uint16_t kLoginFlagChatSounds = 0x80;
 constexpr int kErrNoFormMemory = 6001;
+constexpr int kResumeNameMax = 79;
+// The look-up of the users online (request 59) for the chat: the chat's id
+// at 0, the focused participant line at 4, the list's mode at 6 (2: for an object) and
+// every name (14) at 7; its answer opens as the users online for a field.
+constexpr int kReqUsersOnline = 59;
+constexpr int kLookUpLine = 4;
+constexpr int kLookUpListMode = 6;
+constexpr int kLookUpNames = 7;
+constexpr uint8_t kLookUpOnlineForObject = 2;
+constexpr uint8_t kLookUpEveryName = 14;
+constexpr int kDirListOnlineForChat = 2;
 
 std::string Text(ConstStringPtr s) { return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : std::string(); }
 
@@ -66,7 +79,26 @@ void PlayChatSound(int16_t id) { TQPlaySound(id); }
 // ---------------------------------------------------------------------------
 // The form.
 
-void CChatForm::UpdateMenus() { CForm::UpdateMenus(); }
+void CChatForm::UpdateMenus() {
+    if (gMenuBar && gEvent.rightButton && fChat) {
+        if (!fChat->Participant(fChat->ParticipantLine(fFocus)).empty()) {
+            gMenuBar->EnableCmd(kCmdChatResume);
+            gMenuBar->EnableCmd(kCmdChatCalendar);
+            gMenuBar->EnableCmd(0);
+        }
+        // The program's menus hold no Who's Online item: the form's own menu
+        // offers it, as inviting.
+        gMenuBar->EnableCmd(kCmdChatInvite);
+    }
+    CForm::UpdateMenus();
+}
+
+int CChatForm::DblClick(TQPoint where, CBox* box) {
+    const int32_t line = fChat ? fChat->ParticipantLine(box) : -1;
+    if (line < 0) return CForm::DblClick(where, box);
+    fChat->ShowParticipant(line, kResumeOfUser);
+    return 1;
+}
 
 int CChatForm::Validate(CBox* box) {
     int32_t value = 0;
@@ -232,10 +264,41 @@ std::string CChat::Participant(int32_t line) const {
     return std::string(text, static_cast<size_t>(std::clamp<int32_t>(length, 0, sizeof text - 1)));
 }
 
+int32_t CChat::ParticipantLine(const CBox* box) const {
+    CGroup* list = fForm ? fForm->GetGroupPtr(kChatPeopleField) : nullptr;
+    if (!list || !box) return -1;
+    for (const CBox* b = box; b; b = b->GetOwner())
+        if (b->GetOwner() == list) return list->IndexOf(b);
+    return -1;
+}
+
+void CChat::ShowParticipant(int32_t line, int16_t option) {
+    const std::string name = Participant(line).substr(0, kResumeNameMax);
+    auto* conn = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
+    if (name.empty() || !conn) return;
+    unsigned char pName[kResumeNameMax + 1] = {static_cast<unsigned char>(name.size())};
+    std::memcpy(pName + 1, name.data(), name.size());
+    conn->ShowResume(GetObjID(), static_cast<int16_t>(line), pName, false, option);
+}
+
+void CChat::AskWhomToInvite() {
+    CQVConnObject* conn = GetCQVConnObj();
+    if (!conn || conn->GetSessionState() != kStateLoggedIn) return;
+    const int32_t line = fForm ? ParticipantLine(fForm->GetFocus()) : -1;
+    tReqData record{};
+    HostPut16(record.bytes, GetObjID());
+    HostPut16(record.bytes + kLookUpLine, static_cast<int16_t>(std::max(line, 0)));
+    record.bytes[kLookUpListMode] = kLookUpOnlineForObject;
+    record.bytes[kLookUpNames] = kLookUpEveryName;
+    ::AskWhomToInvite(this, kReqUsersOnline, record.bytes, kDirListOnlineForChat);
+}
+
 void CChat::TakeParticipant(const uint8_t* record) {
     const uint8_t* name = record + chatrecords::kParticipantName;
     const std::string text = FromServer(name + 1, name[0]);
-    fForm->InsertSubField(kChatPeopleField, -1, text.data(), static_cast<int32_t>(text.size()));
+    CBox* row = fForm->InsertSubField(kChatPeopleField, -1, text.data(), static_cast<int32_t>(text.size()));
+    // A double click on the line reaches the form (the user's résumé).
+    if (row) row->SetAttrs(row->GetAttrs() | kBoxDoubleClickCommand);
 }
 
 void CChat::TakeEvent(const uint8_t* record) {
@@ -332,16 +395,31 @@ void CChat::SendLine() {
 }
 
 long CChat::DoCommand(long command) {
-    if (command == kCmdChatSend) {
-        SendLine();
-        SelectChatField();
-        return 1;
+    switch (command) {
+        case kCmdChatSend:
+            SendLine();
+            SelectChatField();
+            return 1;
+        case kCmdChatInvite:
+            AskWhomToInvite();
+            SelectChatField();
+            return 1;
+        case kCmdChatResume:
+        case kCmdChatCalendar:
+            if (fForm) ShowParticipant(ParticipantLine(fForm->GetFocus()),
+                                       command == kCmdChatResume ? kResumeCommand : kResumeCalendar);
+            return 1;
+        default:
+            break;
     }
     return CViewDirector::DoCommand(command);
 }
 
 void CChat::UpdateMenus() {
-    if (gMenuBar) gMenuBar->EnableCmd(kCmdChatSend);
+    if (gMenuBar) {
+        gMenuBar->EnableCmd(kCmdChatSend);
+        gMenuBar->EnableCmd(kCmdChatInvite);
+    }
     CViewDirector::UpdateMenus();
 }
 

@@ -33,6 +33,14 @@ inline constexpr int32_t kTranscriptCap = 32000;
 inline constexpr int32_t kTranscriptDrop = 5000;
 // Commands of the chat window.
 inline constexpr long kCmdChatSend = 152;
+inline constexpr long kCmdChatResume = 150;
+inline constexpr long kCmdChatInvite = 174;
+inline constexpr long kCmdChatCalendar = 377;
+// What a participant's résumé request shows: the résumé (a double click, or
+// the Résumé command) or the calendar.
+inline constexpr int16_t kResumeOfUser = 0;
+inline constexpr int16_t kResumeCommand = 3;
+inline constexpr int16_t kResumeCalendar = 9;
 
 // The login reply's word at 24: bit 0x80, the user wants chat sounds.
 bool ChatSoundsWanted(CQVConnObject* conn);
@@ -42,7 +50,10 @@ void PlayChatSound(int16_t id);
 class CChatForm : public CForm {
 public:
     explicit CChatForm(CChat* chat) : fChat(chat) {}
+    // A right-click menu on a participant offers the résumé and the calendar.
     void UpdateMenus() override;
+    // A double click on a participant shows the user's résumé.
+    int DblClick(TQPoint where, CBox* box) override;
     // The sound switch sets the chat's sound flag; every box is valid.
     int Validate(CBox* box) override;
     // The line field's editor ends on Tab, Return, the program's key 145 and
@@ -88,6 +99,13 @@ public:
     std::string TranscriptText() const;
     // The name on line n of the participant list; empty when none.
     std::string Participant(int32_t line) const;
+    // The participant line the box is, or -1.
+    int32_t ParticipantLine(const CBox* box) const;
+    // Asks the server for the résumé (or calendar) of the user on the
+    // participant line; nothing for a line without a name.
+    void ShowParticipant(int32_t line, int16_t option);
+    // Asks the server for the users online, to pick whom to invite.
+    void AskWhomToInvite();
 
 private:
     void TakeEvent(const uint8_t* record);

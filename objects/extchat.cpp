@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "client/clientconn.h"
+#include "client/conn_codes.h"
 #include "client/hostorder.h"
 #include "client/protocol_shapes.h"
 #include "client/registries.h"
@@ -14,6 +15,7 @@
 #include "link/byteorder.h"
 #include "link/zov.h"
 #include "objects/chat.h"
+#include "objects/chatpicker.h"
 #include "objects/chatrecords.h"
 
 namespace {
@@ -36,23 +38,9 @@ constexpr int kLookUpMode = 7;
 // The directory list hands picked names to its requester.
 constexpr int kDirListPicksForRequester = 0;
 
-// The directory's answer to an invitation: the list opens with the chat as
-// the asking object, so that a picked name becomes an invitation.
-class CInvitePickerReply : public CQVSendReply {
-public:
-    CInvitePickerReply(CQVConnObject* conn, CCXChat* chat) : CQVSendReply(conn), fChat(chat) {}
-    void HandleReply(int, tReplyData* reply) override {
-        CQVConnObject* conn = GetCQVConnObj();
-        // The chat may have closed while the server answered.
-        if (conn && conn->IsValidCQVServObject(fChat) && HostGet16(reply->bytes) == 0)
-            if (tDirListOpener open = ClientRegistries().dirListOpen.Find(0))
-                open(conn, reply, kDirListPicksForRequester, fChat, -1, std::string());
-        SetDispose();
-    }
-
-private:
-    CCXChat* fChat;
-};
+// The client connection's directory commands.
+constexpr long kCmdDirectory = 162;
+constexpr long kCmdUsersOnline = 174;
 constexpr int kDataFork = 12;
 constexpr int kResourceFork = 13;
 constexpr int kBodyText = 6;
@@ -125,6 +113,12 @@ void CCXObject::HandleObjData(tReplyData* reply) {
     }
     if (result == 0 && last && type == kResourceFork) result = SendPart(kCXEndOfData, nullptr, 0, false);
     if (result) PartFailed(result);
+}
+
+void CCXObject::DoDirectory(int16_t kind) {
+    const long command = kind ? kCmdUsersOnline : kCmdDirectory;
+    CQVConnObject* conn = GetCQVConnObj();
+    if (tCommandHandler open = ClientRegistries().commands.Find(command); open && conn) open(conn, command);
 }
 
 int32_t CCXObject::DoSetBounds(int16_t width, int16_t height) {
@@ -228,11 +222,10 @@ int32_t CCXChat::DoInviteChat() {
     fOwnItem.SetStatus(static_cast<uint16_t>(fOwnItem.Status() | kStatusAsked));
     CQVConnObject* conn = GetCQVConnObj();
     if (!conn) return 0;
-    auto* request = new CInvitePickerReply(conn, this);
     tReqData record{};
     HostPut16(record.bytes, -1);
     record.bytes[kLookUpMode] = kLookUpEveryName;
-    if (request->SendNameValidate(record.bytes) != 0) delete request;
+    AskWhomToInvite(this, kReqNameValidate, record.bytes, kDirListPicksForRequester);
     return 0;
 }
 
@@ -250,6 +243,9 @@ void CCXChat::ReceiveNameFromDirList(int, const tMLItem& item) {
     conn->SendZOV(chatrecords::kInviteRequest, &record, false);
 }
 
-void CCXChat::DoResume(ConstStringPtr, int16_t) {
+void CCXChat::DoResume(ConstStringPtr name, int16_t value) {
     fOwnItem.SetStatus(static_cast<uint16_t>(fOwnItem.Status() | kStatusAsked));
+    if (!name || name[0] == 0) return;
+    if (auto* conn = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj()))
+        conn->ShowResume(GetObjID(), -1, name, false, value);
 }

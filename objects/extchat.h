@@ -35,7 +35,10 @@ public:
     // Kind 8: the chat extension of the object's chat code, without a pane.
     virtual int ICCXObject(tReplyData* reply, int16_t kind);
 
-    void DoDirectory(int16_t kind) override {}
+    // The server's directory on the object's connection: the users online
+    // for a kind other than 0, else the whole directory; nothing of the
+    // object goes with it.
+    void DoDirectory(int16_t kind) override;
     int32_t DoSetBounds(int16_t width, int16_t height) override;
     bool IsaCCXObject() const override { return true; }
     // The instance goes at once, the object at the connection's next idle pass.
@@ -75,6 +78,8 @@ public:
     // A name picked in the directory: invited (request 34 with the entry's
     // ids) when its user has this chat's extension, else error 4062.
     void ReceiveNameFromDirList(int kind, const tMLItem& item);
+    // The résumé of the named user, the value as what to show (the résumé
+    // options of the client connection).
     void DoResume(ConstStringPtr name, int16_t value) override;
 
     int16_t ChatCode() const { return fChatCode; }

@@ -28,6 +28,7 @@
 
 CCXEngine* gpCXEngine = nullptr;
 int gCXOffscreenDrawing = 0;
+int gInCopyRec = 0;
 tCXPlatformData CXPlatformData{};
 
 namespace {
@@ -159,8 +160,9 @@ int32_t CXSetBounds(tCXParamBlock* block, int16_t width, int16_t height) {
 }
 
 void CXIdle(tCXParamBlock*) {
-    // Polling must not run into the off-screen drawing it interrupted.
-    if (gCXOffscreenDrawing > 0 || !gApp) return;
+    // Polling must not run into the off-screen drawing or the copying of a
+    // form document's records it interrupted.
+    if (gCXOffscreenDrawing > 0 || gInCopyRec > 0 || !gApp) return;
     gApp->Idle();
 }
 

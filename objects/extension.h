@@ -253,6 +253,23 @@ extern tCXPlatformData CXPlatformData;
 // Raised while the host draws an extension off-screen: CXIdle then does
 // nothing.
 extern int gCXOffscreenDrawing;
+// Raised while a form document hands the records of its data to its fields:
+// CXIdle then does nothing either, so that polling cannot run into the
+// half-copied form.
+extern int gInCopyRec;
+class CCopyingRecords {
+public:
+    CCopyingRecords() { ++gInCopyRec; }
+    ~CCopyingRecords() { --gInCopyRec; }
+    CCopyingRecords(const CCopyingRecords&) = delete;
+    CCopyingRecords& operator=(const CCopyingRecords&) = delete;
+};
+
+// The engine's share of rebuilding the pictures (command 287): every cached
+// picture goes; and of a memory purge: the folder lists drop their pictures
+// and the cached pictures nobody holds go. Nothing without an engine.
+void ClearEngineImages();
+void PurgeEngineImages();
 
 // Starts, runs and ends the program's engine with the application
 // (registered with the client core by RegisterExtensionHost).

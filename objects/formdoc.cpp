@@ -23,6 +23,7 @@
 #include "objects/addrbookform.h"
 #include "objects/caleventform.h"
 #include "objects/envelope.h"
+#include "objects/extension.h"
 #include "objects/searchform.h"
 #include "objects/voicepane.h"
 #include "platform/winuser.h"
@@ -490,8 +491,12 @@ void CFormDoc::HandleObjData(tReplyData* reply) {
             // converted to host order.
             TakeSubject(r + kRecordBytes, static_cast<int32_t>(sizeof reply->bytes) - kRecordBytes);
             return;
-        case kODFieldData:
+        case kODFieldData: {
+            // The fields take their values: an extension showing one must
+            // not poll meanwhile.
+            const CCopyingRecords copying;
             CQVObject::HandleObjData(reply);
+        }
             fFillCounter += length;
             ShowFill();
             AdjustFormBounds();
@@ -506,8 +511,10 @@ void CFormDoc::HandleObjData(tReplyData* reply) {
         case kODStatus:
             TakeStatus(reply);
             return;
-        default:
+        default: {
+            const CCopyingRecords copying;
             CQVObject::HandleObjData(reply);
+        }
     }
 }
 

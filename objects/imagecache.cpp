@@ -268,3 +268,13 @@ void CCXEngine::ClearImageList() {
 }
 
 void CCXEngine::PurgeImagesFromFileLists() { CWind::ForEach(PurgePanes, nullptr); }
+
+void ClearEngineImages() {
+    if (gpCXEngine) gpCXEngine->ClearImageList();
+}
+
+void PurgeEngineImages() {
+    if (!gpCXEngine) return;
+    gpCXEngine->PurgeImagesFromFileLists();
+    gpCXEngine->ClearImageCache();
+}

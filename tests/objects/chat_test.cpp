@@ -228,6 +228,20 @@ TEST_F(ChatPeerTest, AnExtensionChatInvitesOnlyUsersWhoHaveItsExtension) {
     EXPECT_EQ(Taken(34).size(), 1u) << "only the entry with the extension was invited";
 }
 
+TEST_F(ChatPeerTest, WhosOnlineAsksForTheUsersOnlineForTheChat) {
+    Open("take 59\nlogoff\n");
+    Feed(Participant(kChatID, "ivy"));
+    Feed(Participant(kChatID, "ann"));
+    chat->GetForm()->SelectField(kChatPeopleField, 1);
+    EXPECT_EQ(chat->DoCommand(kCmdChatInvite), 1);
+    ASSERT_TRUE(Drive([&] { return Taken(59).size() == 1; })) << peer.TranscriptText();
+    // The chat's id, the focused participant line, mode 2 (for an object)
+    // and every name.
+    EXPECT_EQ(Taken(59)[0].substr(0, 16), "0028" "0000" "0001" "02" "0e");
+    EXPECT_EQ(chat->GetForm()->GetFocus(), chat->GetForm()->GetBoxPtr(kChatLineField))
+        << "the line field is selected again";
+}
+
 TEST_F(ChatPeerTest, TheSoundSwitchSetsTheChatsSoundFlag) {
     Open("logoff\n");
     EXPECT_FALSE(chat->SoundOn()) << "the login reply asks for no chat sounds";

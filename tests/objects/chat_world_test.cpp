@@ -12,6 +12,7 @@
 
 #include "client/clientconn.h"
 #include "objects/chatinvite.h"
+#include "objects/extchat.h"
 #include "platform/display_driver.h"
 #include "tests/endtoend/app_process.h"
 #include "tests/objects/chat_session.h"
@@ -104,14 +105,19 @@ public:
     void ConnectingState(int, int, int, int, const char*) override {}
 };
 
-TEST_F(ChatWorldTest, JoiningFromAnInvitationOpensTheChatByItsName) {
-    auto conn = std::make_unique<ClientConn>();
+// Logs the program's connection in as ann.
+void LogInAsAnn(ClientConn* conn, appe2e::WorldPeer& peer) {
     conn->IQVConnObject(7008, 1252, 3 | 0x20 | 0x80, [] { QvPollDescriptors(1); }, nullptr);
     const std::string text = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer.Port()) + "\n";
     ASSERT_EQ(conn->UseConnectionText(kPortTCPStream, text.c_str()), 0);
     ASSERT_EQ(conn->UseSettingsText("USERID ann\nPASSWORD apple\n"), 0);
     ASSERT_EQ(conn->Connect(false), 0);
     ASSERT_TRUE(Drive([&] { return peer.Text().find("desktop obj=") != std::string::npos; })) << peer.Text();
+}
+
+TEST_F(ChatWorldTest, JoiningFromAnInvitationOpensTheChatByItsName) {
+    auto conn = std::make_unique<ClientConn>();
+    LogInAsAnn(conn.get(), peer);
 
     // The invitation as the server would open it, with its data; the
     // connection's idle pass deletes it once it is done.
@@ -135,6 +141,70 @@ TEST_F(ChatWorldTest, JoiningFromAnInvitationOpensTheChatByItsName) {
     EXPECT_TRUE(invite.GetIdleDelete()) << "the invitation goes once the chat is joined";
     ASSERT_TRUE(Drive([&] { return peer.Text().find("joined by ann") != std::string::npos; })) << peer.Text();
     EXPECT_NE(peer.Text().find("request 63 join \"Lobby Chat\""), std::string::npos) << peer.Text();
+    conn->Disconnect(false);
+}
+
+TEST_F(ChatWorldTest, AParticipantsResumeOrCalendarIsAskedForWithTheChatAndTheLine) {
+    CChat* demo = Join("demo", "demo");
+    ASSERT_NE(demo, nullptr) << peer.Text();
+    auto conn = std::make_unique<ClientConn>();
+    LogInAsAnn(conn.get(), peer);
+    // Goes before the connection does.
+    std::unique_ptr<CChat> owned(chatsession::JoinByName(conn.get(), "Lobby Chat"));
+    CChat* ann = owned.get();
+    ASSERT_NE(ann, nullptr) << peer.Text();
+    ASSERT_TRUE(Drive([&] { return ann->Participant(1) == "ann"; })) << peer.Text();
+    const int16_t id = ann->GetObjID();
+    CChatForm* form = ann->GetForm();
+    // What to show: the résumé (3), the calendar (9) or, for a double click
+    // on the line, the plain résumé (0).
+    struct Ask {
+        const char* what;
+        int16_t line;
+        long command;  // 0: a double click on the line
+        int kind;
+    } const asks[] = {
+        {"Résumé on demo", 0, kCmdChatResume, 3},
+        {"Open User Calendar on ann", 1, kCmdChatCalendar, 9},
+        {"a double click on demo", 0, 0, 0},
+    };
+    for (const Ask& a : asks) {
+        SCOPED_TRACE(a.what);
+        CBox* row = form->GetBoxPtr(kChatPeopleField, a.line);
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(ann->ParticipantLine(row), a.line);
+        form->SelectField(row);
+        if (a.command)
+            EXPECT_EQ(ann->DoCommand(a.command), 1);
+        else
+            EXPECT_EQ(form->DblClick(TQPoint{0, 0}, row), 1);
+        const std::string asked = "resume obj=" + std::to_string(id) + " sub=" + std::to_string(a.line) +
+                                  " kind=" + std::to_string(a.kind);
+        EXPECT_TRUE(Drive([&] { return peer.Text().find(asked) != std::string::npos; })) << asked << peer.Text();
+    }
+    // The line field is no participant line: nothing is asked for.
+    form->SelectField(kChatLineField);
+    ann->DoCommand(kCmdChatResume);
+    Drive([] { return false; }, 500);
+    EXPECT_EQ(appe2e::Count(peer.Text(), "resume obj="), 3u) << peer.Text();
+    conn->Disconnect(false);
+}
+
+TEST_F(ChatWorldTest, AnExtensionChatAsksForTheResumeItsExtensionNames) {
+    auto conn = std::make_unique<ClientConn>();
+    LogInAsAnn(conn.get(), peer);
+    auto chat = std::make_unique<CCXChat>(conn.get());
+    // A name without characters asks for nothing; a name asks for what the
+    // value says (here the calendar), the chat marked as asking.
+    chat->DoResume(reinterpret_cast<const unsigned char*>("\0"), 3);
+    chat->DoResume(reinterpret_cast<const unsigned char*>("\4demo"), 9);
+    EXPECT_NE(chat->GetOwnItem().Status() & 0x20, 0);
+    ASSERT_TRUE(Drive([&] { return peer.Text().find("resume obj=") != std::string::npos; })) << peer.Text();
+    Drive([] { return false; }, 300);
+    EXPECT_EQ(appe2e::Count(peer.Text(), "resume obj="), 1u) << peer.Text();
+    const std::string asked = "resume obj=" + std::to_string(chat->GetObjID()) + " sub=-1 kind=9";
+    EXPECT_NE(peer.Text().find(asked), std::string::npos) << asked << peer.Text();
+    chat.reset();
     conn->Disconnect(false);
 }
 

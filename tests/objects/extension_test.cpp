@@ -11,13 +11,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client/connobject.h"
+#include "client/imagehooks.h"
+#include "client/memrez.h"
+#include "client/resourcemerge.h"
 #include "foundation/debug_out.h"
 #include "foundation/dialogs.h"
 #include "foundation/handles.h"
@@ -32,6 +37,8 @@
 #include "platform/locations.h"
 #include "platform/wingdi.h"
 #include "framework/windows/commands.h"
+#include "framework/windows/pane.h"
+#include "framework/windows/wind.h"
 #include "platform/paths.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/support/scripted_file_dialogs.h"
@@ -88,6 +95,14 @@ private:
 };
 
 // ---- Data ----
+// A length-prefixed copy of the text.
+std::vector<unsigned char> PName(const std::string& text) {
+    std::vector<unsigned char> p(text.size() + 1);
+    p[0] = static_cast<unsigned char>(text.size());
+    std::memcpy(p.data() + 1, text.data(), text.size());
+    return p;
+}
+
 // "?TPX" data the test viewer draws: width and height, then a colour.
 Bytes ViewerData(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
     return {'x', 'T', 'P', 'X', static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
@@ -607,16 +622,10 @@ TEST_F(ExtensionTest, NamedPicturesAreSharedAndCountedUntilTheCacheIsCleared) {
 
     CCXEngine engine;
     ASSERT_EQ(engine.ICXEngine({}), 0);
-    auto pname = [](const std::string& s) {
-        std::vector<unsigned char> p(s.size() + 1);
-        p[0] = static_cast<unsigned char>(s.size());
-        std::memcpy(p.data() + 1, s.data(), s.size());
-        return p;
-    };
-    const auto asked = pname(name);
+    const auto asked = PName(name);
     std::string upper = name;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const auto askedUpper = pname(upper);
+    const auto askedUpper = PName(upper);
     CImage* first = engine.MakeImage(asked.data(), kImageCacheAllowed);
     ASSERT_NE(first, nullptr);
     CImage* second = engine.MakeImage(askedUpper.data(), kImageCacheAllowed);
@@ -636,12 +645,133 @@ TEST_F(ExtensionTest, NamedPicturesAreSharedAndCountedUntilTheCacheIsCleared) {
     EXPECT_EQ(engine.FirstCachedImage(), nullptr);
 
     // A name leaving the folder finds nothing, even when the file exists.
-    const auto escape = pname("../Images/" + name);
+    const auto escape = PName("../Images/" + name);
     EXPECT_EQ(engine.MakeImage(escape.data(), kImageCacheAllowed), nullptr);
     // Data no extension claims: no picture and no message.
     const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
     EXPECT_EQ(engine.MakeImage(gif.data(), 8, FourCC('G', 'I', 'F', 'f'), nullptr), nullptr);
     EXPECT_EQ(GlobErrReported, 0);
+}
+
+TEST_F(ExtensionTest, AnExtensionsIdleCallPollsExceptDuringOffScreenDrawingOrACopyOfRecords) {
+    CCXEngine engine;
+    CCXExt* viewer = StartWithViewer(engine);
+    ASSERT_NE(viewer, nullptr);
+    const Bytes data = ViewerData(8, 6, 1, 2, 3);
+    // The viewer polls at the end of its data and again while it draws.
+    // Made into a picture off-screen, only the first poll runs.
+    int before = app->passes;
+    CImage* image = engine.MakeImage(data.data(), static_cast<int32_t>(data.size()), 0, nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(app->passes - before, 1);
+    engine.ReleaseImage(&image);
+
+    // The end of its data with and without a form document copying records.
+    for (const bool copying : {false, true}) {
+        SCOPED_TRACE(copying ? "while records are copied" : "at any other time");
+        int32_t error = 0;
+        auto* instance = new CCXInstance(viewer, kCXKindViewer, nullptr, &error, 11, 0);
+        ASSERT_EQ(error, 0);
+        ASSERT_EQ(instance->HandlePart(kCXDataFork, 0, data.data(), 11, true), 0);
+        before = app->passes;
+        {
+            std::optional<CCopyingRecords> guard;
+            if (copying) guard.emplace();
+            EXPECT_EQ(instance->HandlePart(kCXEndOfData, 1, nullptr, 0, false), 0);
+        }
+        EXPECT_EQ(app->passes - before, copying ? 0 : 1);
+        delete instance;
+    }
+    EXPECT_EQ(gInCopyRec, 0);
+    EXPECT_EQ(gCXOffscreenDrawing, 0);
+}
+
+// A pane that notes the picture commands it is sent.
+class PictureHolderPane : public CPane {
+public:
+    explicit PictureHolderPane(std::vector<long>* heard) : heard_(heard) {}
+    long DoCommand(long command) override {
+        if (command == kCmdDropBackgroundPictures || command == kCmdRebuildBackgrounds) {
+            heard_->push_back(command);
+            return 1;
+        }
+        return CPane::DoCommand(command);
+    }
+
+private:
+    std::vector<long>* heard_;
+};
+
+TEST_F(ExtensionTest, AMemoryPurgeKeepsPicturesInUseAndRebuildingDropsThemAll) {
+    const std::string folder = QvDataFolders().front() + "/Images";
+    fs::create_directories(folder);
+    const std::string held = "qvheld-" + std::to_string(getpid()) + ".png";
+    const std::string unused = "qvunused-" + std::to_string(getpid()) + ".png";
+    const Bytes png = Picture(kTQGraphicsPNG, 4, 4);
+    for (const std::string& n : {held, unused})
+        std::ofstream(folder + "/" + n, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    struct Remove {
+        std::vector<std::string> paths;
+        ~Remove() {
+            for (const std::string& p : paths) fs::remove(p);
+        }
+    } remove{{folder + "/" + held, folder + "/" + unused}};
+    // The program's wiring of the engine to the client's picture hooks.
+    const tImageHooks saved = ImageHooks();
+    ImageHooks().clearImages = ClearEngineImages;
+    ImageHooks().purgeImages = PurgeEngineImages;
+    struct Restore {
+        tImageHooks hooks;
+        ~Restore() { ImageHooks() = hooks; }
+    } restore{saved};
+
+    CCXEngine engine;
+    ASSERT_EQ(engine.ICXEngine({}), 0);
+    auto cached = [&] {
+        std::vector<std::string> names;
+        for (CCachedImage* c = engine.FirstCachedImage(); c; c = c->fNext)
+            names.emplace_back(reinterpret_cast<const char*>(c->GetName() + 1), c->GetName()[0]);
+        return names;
+    };
+    CImage* inUse = engine.MakeImage(PName(held).data(), kImageCacheAllowed);
+    ASSERT_NE(inUse, nullptr);
+    CImage* given = engine.MakeImage(PName(unused).data(), kImageCacheAllowed);
+    ASSERT_NE(given, nullptr);
+    engine.ReleaseImage(&given);
+    ASSERT_EQ(cached().size(), 2u);
+
+    // Two panes of a program window, one inside the other.
+    std::vector<long> heard;
+    auto* win = new CWind;
+    struct Close {
+        CWind* w;
+        ~Close() { delete w; }
+    } close{win};
+    RECT bounds{60, 60, 360, 300};
+    ASSERT_EQ(win->IWind(kWFCaption | kWFSysMenu | kWFBorder | kWFResizable | kWFTopLevel, &bounds, nullptr, 300, 0), 0);
+    auto* outer = new PictureHolderPane(&heard);
+    RECT r{0, 0, 200, 150};
+    ASSERT_EQ(outer->IPane(1, &r, win, win), 0);
+    auto* inner = new PictureHolderPane(&heard);
+    RECT ri{10, 10, 100, 100};
+    ASSERT_EQ(inner->IPane(2, &ri, outer, outer), 0);
+
+    // The memory purge (the client's own resources purged): the folder lists
+    // are told to drop their pictures, and the one nobody holds goes.
+    CMemRez memory;
+    memory.PurgeAllResources();
+    EXPECT_EQ(cached(), std::vector<std::string>{held});
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), kCmdDropBackgroundPictures), 1) << "the window's own panes are told";
+    EXPECT_EQ(engine.FirstCachedImage()->GetImage(), inUse) << "the picture in use stays valid";
+
+    // Command 287: every picture goes, in use or not, and every view of every
+    // window is told to make its picture again.
+    heard.clear();
+    RebuildSharedImages();
+    EXPECT_TRUE(cached().empty());
+    EXPECT_EQ(heard, (std::vector<long>{kCmdRebuildBackgrounds, kCmdRebuildBackgrounds}));
+    // The holder forgets its picture unreleased, as command 287 asks.
+    inUse = nullptr;
 }
 
 }  // namespace

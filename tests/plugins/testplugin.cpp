@@ -3,8 +3,9 @@
 //   qvtestviewer   a viewer of "?TPX" data (width, height and a colour after
 //                  the four signature bytes): matches, collects, answers its
 //                  size, fills its rectangle with the colour, counts idle
-//                  calls, and on a click calls back: its owner's bounds, a
-//                  kill of its own instance, and the bounds again.
+//                  calls, lets the host poll (CXIdle) at the end of the data
+//                  and while drawing, and on a click calls back: its owner's
+//                  bounds, a kill of its own instance, and the bounds again.
 //   qvtestnewer    the same viewer claiming interface version 5501.
 //   qvtestforeign  the same viewer without the block layout marker.
 //   qvtestchat     a chat extension (code 77) that sends 1,200 bytes of chat
@@ -90,6 +91,8 @@ void Part(tCXParamBlock* b, Instance* in) {
     if (p.type == kCXDataFork) {
         in->data.insert(in->data.end(), p.bytes, p.bytes + p.length);
     } else if (p.type == kCXEndOfData) {
+        // Lets the host poll while the picture is being made.
+        b->jumpTable->idle(b);
         if (in->data.size() < 11) {
             b->result = kCXErrBadData;
             return;
@@ -162,6 +165,7 @@ void CXEntry(tCXParamBlock* b) {
             return;
         case kCXDrawSel: {
             if (!in) return;
+            b->jumpTable->idle(b);
             const RECT r{b->f.draw.dest[0], b->f.draw.dest[1], b->f.draw.dest[2], b->f.draw.dest[3]};
             HBRUSH brush = CreateSolidBrush(in->colour);
             FillRect(static_cast<HDC>(b->f.draw.dc), &r, brush);
