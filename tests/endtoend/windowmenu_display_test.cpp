@@ -1,0 +1,67 @@
+// The Window menu of the real program on the X display (Xvfb under
+// tools/test): its Directory... and Who's Online... items ask the server of
+// the newest connection for its directory (request 30) and its users online
+// (request 59) and open the list each answer names.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+const char kWorld[] =
+    "server version=5910 number=1\n"
+    "user name=demo password=Secret desktop=321\n"
+    "row type=2 name=Projects\n"
+    "person name=\"Ann Lee\" class=1\n"
+    "person name=\"Bob Dale\" class=1\n";
+
+void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+void Pause(int ms) { poll(nullptr, 0, ms); }
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// In the desktop window: the Window menu and its Directory... and Who's
+// Online... items.
+constexpr int kWindowX = 175, kWindowY = 32, kItemX = 208, kDirectoryY = 159, kOnlineY = 176;
+
+TEST(DisplayWindowMenu, DirectoryAndWhosOnlineOpenTheirLists) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(kWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Client& client = *shown.client;
+    const Geometry& g = shown.geometry;
+    const auto choose = [&](int itemY) {
+        Xdo("windowfocus --sync " + shown.window);
+        Xdo("mousemove " + Pt(g.x + kWindowX, g.y + kWindowY) + " click 1");
+        Pause(500);
+        Xdo("mousemove " + Pt(g.x + kItemX, g.y + itemY) + " click 1");
+    };
+    // Directory...: a directory look-up with no name (request 30) for no object.
+    choose(kDirectoryY);
+    EXPECT_TRUE(peer.WaitFor("lookup obj=-1 kind=0 pos=0 mode=14 name=\"\" matches=2")) << peer.Text();
+    EXPECT_TRUE(WaitUntil([] { return !FindWindow("Directory").empty(); })) << client.ErrText();
+    // Who's Online...: the users online (request 59), in a list of their own.
+    // (The title is matched as a pattern: its apostrophe cannot pass the shell.)
+    choose(kOnlineY);
+    EXPECT_TRUE(peer.WaitFor("online list=")) << peer.Text();
+    EXPECT_TRUE(WaitUntil([] { return !FindWindow("Who.s Online").empty(); })) << client.ErrText();
+
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+}  // namespace
