@@ -18,6 +18,9 @@
 #include "objects/registerobjects.h"
 #include "objects/viewerregistry.h"
 #include "transfer/downloadorview.h"
+#include "client/documenthooks.h"
+#include "transfer/attachupload.h"
+#include "folders/itemcommands.h"
 
 namespace {
 
@@ -42,6 +45,18 @@ void EngineReleaseImage(CImage** image) {
     }
 }
 
+// An object window deletes or shows the history of its own row with the
+// folder views' item commands.
+void DeleteRow(CQVConnObject* conn, tMLItem& item) {
+    folders::CDeleteItem(conn).DoItemCB(item);
+}
+
+void OpenRowHistory(CQVConnObject* conn, tMLItem& item) {
+    folders::CHistoryItem(conn).DoItemCB(item);
+}
+
+void SetReUseView(void* view) { folders::gpReUseView = view; }
+
 }  // namespace
 
 bool RegisterSubsystems() {
@@ -65,5 +80,9 @@ bool RegisterSubsystems() {
     ObjectCommandHooks().editPrefs = folders::EditPrintLayout;
     ImageHooks().makeImage = EngineMakeImage;
     ImageHooks().releaseImage = EngineReleaseImage;
+    DocumentHooks().deleteItem = DeleteRow;
+    DocumentHooks().openHistory = OpenRowHistory;
+    DocumentHooks().setReUseView = SetReUseView;
+    DocumentHooks().resumeAttachment = ResumeAttachmentUpload;
     return ok;
 }

@@ -149,6 +149,16 @@ public:
     // file.
     void EnableSaveAttachemtInMenu();
     void RemoveAttach(int32_t index);
+    // Delete (144, or Delete or Backspace on a line) in a new document: once
+    // the user agrees, each selected line's attachment is deleted on the
+    // server by the document (command 386) and its line goes. False when no
+    // line is selected or the document is not new, so that the command goes
+    // on to the document.
+    bool DeleteSelectedAttachments();
+    // The commands of the selected attachment lines, offered on the menus
+    // and on a line's right-click menu: View File and Save Attachment, Delete
+    // in a new document, Upload to go on with a partial attachment.
+    void OfferAttachmentCommands();
     // Uploads the file as a new attachment of the object; 0 or the error.
     int AttachByPath(const std::string& path);
     void DeleteFileAfterAttach(bool on) { fDeleteAfterAttach = on; }
