@@ -159,6 +159,10 @@ public:
     // and on a line's right-click menu: View File and Save Attachment, Delete
     // in a new document, Upload to go on with a partial attachment.
     void OfferAttachmentCommands();
+    // Files dropped at `where` onto the line of a partial attachment of a new
+    // document: the first of them goes on with that attachment's upload.
+    // False when no such line is there (the files become new attachments).
+    bool ResumeOntoAttachLine(TQPoint where, CParcel* parcel);
     // Uploads the file as a new attachment of the object; 0 or the error.
     int AttachByPath(const std::string& path);
     void DeleteFileAfterAttach(bool on) { fDeleteAfterAttach = on; }

@@ -11,6 +11,10 @@
 #include "client/transferhooks.h"
 #include "foundation/dialogs.h"
 #include "foundation/errors.h"
+#include "foundation/handles.h"
+#include "framework/exchange/parcel.h"
+#include "framework/exchange/parceltypes.h"
+#include "platform/paths.h"
 #include "foundation/menubar.h"
 #include "framework/forms/group.h"
 #include "framework/windows/app.h"
@@ -101,6 +105,8 @@ constexpr int16_t kDeleteAttachmentBox = 1107;
 constexpr int kButtonDelete = 1;
 // The form that keeps its attachments field when it has no line.
 constexpr int16_t kFormKeepsAttachField = 105;
+// The longest path of a dropped file that is taken.
+constexpr short kPathMax = 299;
 
 bool NewAndLoggedIn(const CFormDoc* document) {
     const CQVConnObject* conn = document ? document->GetCQVConnObj() : nullptr;
@@ -147,4 +153,32 @@ void CEnvelope::OfferAttachmentCommands() {
     if (SelectedAttachments().empty() || !NewAndLoggedIn(document)) return;
     gMenuBar->EnableCmd(kCmdDelete);
     if (document->SelectedPartialAttachment() >= 0) gMenuBar->EnableCmd(kCmdUpload);
+}
+
+bool CEnvelope::ResumeOntoAttachLine(TQPoint where, CParcel* parcel) {
+    // The lines take no drops of their own: the line is found by its bounds.
+    CGroup* group = GetGroupPtr(kEnvAttachments);
+    CAttachBox* line = nullptr;
+    for (int32_t i = 0; group && !(group->GetAttrs() & kBoxHidden) && i < group->GetNumChildren() && !line; ++i) {
+        auto* box = dynamic_cast<CAttachBox*>(group->GetNthChild(i));
+        const RECT* b = box ? &box->GetBounds() : nullptr;
+        if (b && where.x >= b->left && where.x < b->right && where.y >= b->top && where.y < b->bottom) line = box;
+    }
+    auto* document = dynamic_cast<CFormDoc*>(fObject);
+    const tMLItem* item = line ? line->Record() : nullptr;
+    if (!item || !parcel || !(item->Status() & kAttachIncomplete) || !NewAndLoggedIn(document)) return false;
+    int32_t index = -1;
+    line->GetLong(&index);
+    for (int32_t i = 0; i < parcel->GetItemCount(); ++i) {
+        TQHandle h = TQNewHandle(4);
+        if (!h) break;
+        CFile* file = parcel->GetData(i, h, dtCFile) == 0 ? PeekParcelFile(ParcelFileRefOf(h)) : nullptr;
+        TQDispose(&h);
+        char path[kPathMax + 1] = {};
+        std::string native;
+        if (!file || file->GetPath(path, kPathMax) != 0 || !QvPathToNative(path, native)) continue;
+        document->ResumeAttachment(index, native);
+        break;
+    }
+    return true;
 }

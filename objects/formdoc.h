@@ -198,6 +198,10 @@ public:
     // its upload where the server left off; true when the command was taken
     // (a partial attachment was selected).
     bool ResumeSelectedUpload();
+    // Goes on with the partial upload of attachment `index` from the file at
+    // the path (of this system), which must carry the attachment's name; 0
+    // when the upload started, else the error.
+    int ResumeAttachment(int32_t index, const std::string& path);
     // Removes attachment n from the list and the envelope (nothing is sent);
     // the attachments after it move down by one.
     void RemoveAttachFromList(int32_t n);

@@ -133,19 +133,24 @@ int32_t CFormDoc::SelectedPartialAttachment() const {
 }
 
 bool CFormDoc::ResumeSelectedUpload() {
-    CQVConnObject* conn = GetCQVConnObj();
-    if (!LoggedIn(conn) || !fForm) return false;
+    if (!LoggedIn(GetCQVConnObj()) || !fForm) return false;
     const int32_t index = SelectedPartialAttachment();
     if (index < 0) return false;
-    const std::string name = PString(fAttachments[static_cast<size_t>(index)].GetObjName());
-    auto resume = DocumentHooks().resumeAttachment;
-    if (!resume || name.empty()) return true;
     Str255 path = {0};
     if (TQGetStringBox(kResumeFileBox, path, 255) != 1 || path[0] == 0) return true;
-    const std::string text(reinterpret_cast<const char*>(path + 1), path[0]);
-    if (int e = resume(conn, GetObjID(), static_cast<int16_t>(index), name, fServerCharset, text))
-        TQprintf("Resume %s: error %d\n", name.c_str(), e);
+    ResumeAttachment(index, std::string(reinterpret_cast<const char*>(path + 1), path[0]));
     return true;
+}
+
+int CFormDoc::ResumeAttachment(int32_t index, const std::string& path) {
+    CQVConnObject* conn = GetCQVConnObj();
+    auto resume = DocumentHooks().resumeAttachment;
+    if (!LoggedIn(conn) || !resume || index < 0 || static_cast<size_t>(index) >= fAttachments.size()) return -1;
+    const std::string name = PString(fAttachments[static_cast<size_t>(index)].GetObjName());
+    if (name.empty()) return -1;
+    const int e = resume(conn, GetObjID(), static_cast<int16_t>(index), name, fServerCharset, path);
+    if (e) TQprintf("Resume %s: error %d\n", name.c_str(), e);
+    return e;
 }
 
 void CFormDoc::RemoveAttachFromList(int32_t n) {

@@ -60,6 +60,8 @@
 #include "platform/locations.h"
 #include "foundation/handles.h"
 #include "framework/exchange/parceltypes.h"
+#include "framework/exchange/parcel.h"
+#include "platform/paths.h"
 #include "objects/bodyattach.h"
 #include "client/transferhooks.h"
 #include "client/documenthooks.h"
@@ -1600,6 +1602,68 @@ TEST_F(DocumentCommandsTest, NextAndPreviousGoThroughTheListTheDocumentCameFrom)
     EXPECT_EQ(message->DoCommand(141), 1);
     EXPECT_EQ(QvMessageBeepCount(), beeps + 1);
     EXPECT_EQ(Offered(false, {141, 641}), std::vector<long>{});
+}
+
+// A file dropped onto the line of a partial attachment goes on with that
+// attachment (its index and name, the file's own path); onto the line of a
+// complete one it becomes a new attachment.
+TEST_F(DocumentCommandsTest, AFileDroppedOntoAPartialAttachmentsLineGoesOnWithItsUpload) {
+    OpenWithFiles(0x20, {"done.txt", "half.bin"}, "", {1});
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "qvdrop";
+    std::filesystem::create_directories(folder);
+    const std::string native = (folder / "half.bin").string();
+    std::ofstream(native) << "the whole file";
+    class FileParcel : public CParcel {
+    public:
+        explicit FileParcel(uint32_t ref) : ref_(ref) {}
+        int GetData(int32_t item, TQHandle handle, int32_t type) override {
+            if (item != 0) return kParcelNoSuchItem;
+            if (type != dtCFile) return kParcelNoSuchKind;
+            return !handle || PutParcelFileRef(handle, ref_) ? 0 : kParcelNoSuchKind;
+        }
+
+    private:
+        uint32_t ref_;
+    };
+    std::string win;
+    ASSERT_TRUE(QvPathFromNative(native, win));
+    CFile* file = CFile::NewDiskFile();
+    const uint32_t ref = ParcelFileRef(file);
+    struct Release {
+        uint32_t ref;
+        ~Release() {
+            if (CFile* taken = TakeParcelFile(ref)) taken->Dispose();
+        }
+    } release{ref};
+    ASSERT_EQ(file->IByPath(win.c_str()), 0);
+    FileParcel parcel(ref);
+    static int plainUploads;
+    plainUploads = 0;
+    TransferHooks().uploadFilesFromParcel = [](CQVConnObject*, CParcel*, int16_t, const unsigned char*, int16_t,
+                                               int) {
+        ++plainUploads;
+        return 0;
+    };
+    CEnvelope* form = message->GetForm();
+    auto drop = [&](int line) {
+        const RECT& b = Lines()[static_cast<size_t>(line)]->GetBounds();
+        const TQPoint at{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+        form->DragAction(kDragEnter, kDragCopy, at, &parcel);
+        form->DragAction(kDragOver, kDragCopy, at, &parcel);
+        form->DragAction(kDragDrop, kDragCopy, at, &parcel);
+        RunPostedCommands();
+    };
+    drop(1);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].what, "resume");
+    EXPECT_EQ(Calls()[0].index, 1);
+    EXPECT_EQ(Calls()[0].name, "half.bin");
+    EXPECT_EQ(Calls()[0].path, native);
+    EXPECT_EQ(plainUploads, 0);
+    drop(0);
+    EXPECT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(plainUploads, 1);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
