@@ -315,7 +315,8 @@ void ComposeServer::Upload(const std::vector<uint8_t>& p, int16_t* nextObject) {
     const auto into = static_cast<int16_t>(Be16(&p[2]));
     const std::string name(reinterpret_cast<const char*>(&p[17]), std::min<size_t>(p[16], 31));
     const int16_t id = (*nextObject)++;
-    out_->Log("attach-upload obj=%d into=%d name=%s size=%u", id, into, name.c_str(), Be32(&p[6 + 42]));
+    out_->Log("attach-upload obj=%d into=%d name=%s size=%u options=%d index=%d", id, into, name.c_str(),
+              Be32(&p[6 + 42]), Be16(&p[0]), static_cast<int16_t>(Be16(&p[4])));
     auto draft = drafts_.find(into);
     std::vector<uint8_t> r(10, 0);
     if (draft == drafts_.end()) {

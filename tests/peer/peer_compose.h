@@ -32,7 +32,7 @@
 //   online list=L matches=C                    request 59
 //   list-closed id=L
 //   compose-subject obj=N "TEXT"
-//   attach-upload obj=U into=N name=NAME size=S
+//   attach-upload obj=U into=N name=NAME size=S options=O index=I
 //   attachment obj=N index=I name=NAME bytes=B sha256=HEX
 //   attach-resume obj=U into=N index=I name=NAME from=B
 //   attachment-delete obj=N index=I name=NAME   request 11, part 7
