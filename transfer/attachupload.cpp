@@ -29,10 +29,12 @@ CFile* FileAtPath(const std::string& path) {
     return file;
 }
 
-}  // namespace
-
-int UploadAttachmentByPath(CQVConnObject* conn, int16_t objectID, const std::string& path, bool deleteAfter) {
-    if (!conn || !conn->CheckLogin() || path.empty()) return -1;
+// Uploads the file at the path as attachment `index` of the object (-1: a
+// new one), under `serverName` when given, resuming when asked; `setUp`
+// prepares the transfer first. 0 when the upload started, else the error.
+template <class SetUp>
+int StartAttachmentUpload(CQVConnObject* conn, int16_t objectID, int16_t index, const std::string& path,
+                          ConstStringPtr serverName, int resume, SetUp setUp) {
     CFile* file = FileAtPath(path);
     if (!file) return kErrCannotOpenFile;
     auto* xfr = new (std::nothrow) CFileXfr(conn, objectID);
@@ -40,13 +42,21 @@ int UploadAttachmentByPath(CQVConnObject* conn, int16_t objectID, const std::str
         file->Dispose();
         return kErrCannotOpenFile;
     }
-    xfr->DeleteSourceWhenSent(deleteAfter);
-    const int e = xfr->UploadAsNamedFile(xfrAttachment, objectID, -1, file, nullptr, 0, 0);
+    setUp(xfr);
+    const int e = xfr->UploadAsNamedFile(xfrAttachment, objectID, index, file, serverName, resume, 0);
     if (e) {
         delete xfr;
         file->Dispose();
     }
     return e;
+}
+
+}  // namespace
+
+int UploadAttachmentByPath(CQVConnObject* conn, int16_t objectID, const std::string& path, bool deleteAfter) {
+    if (!conn || !conn->CheckLogin() || path.empty()) return -1;
+    return StartAttachmentUpload(conn, objectID, -1, path, nullptr, 0,
+                                 [&](CFileXfr* xfr) { xfr->DeleteSourceWhenSent(deleteAfter); });
 }
 
 int ResumeAttachmentUpload(CQVConnObject* conn, int16_t objectID, int16_t index, const std::string& name,
@@ -61,21 +71,10 @@ int ResumeAttachmentUpload(CQVConnObject* conn, int16_t objectID, int16_t index,
         conn->ReportAnError(0, kErrResumeNameMismatch, text);
         return kErrResumeNameMismatch;
     }
-    CFile* file = FileAtPath(path);
-    if (!file) return kErrCannotOpenFile;
-    auto* xfr = new (std::nothrow) CFileXfr(conn, objectID);
-    if (!xfr) {
-        file->Dispose();
-        return kErrCannotOpenFile;
-    }
-    if (charset) xfr->SetServerCharset(charset);
     unsigned char serverName[256];
     CtoPstrncpy(serverName, name.c_str(), 255);
     // The server answers where the upload left off; the packets go on from there.
-    const int e = xfr->UploadAsNamedFile(xfrAttachment, objectID, index, file, serverName, 1, 0);
-    if (e) {
-        delete xfr;
-        file->Dispose();
-    }
-    return e;
+    return StartAttachmentUpload(conn, objectID, index, path, serverName, 1, [&](CFileXfr* xfr) {
+        if (charset) xfr->SetServerCharset(charset);
+    });
 }

@@ -166,8 +166,8 @@ TEST(DisplayCompose, AnAmbiguousNameIsPickedFromTheDirectoryList) {
 
 // A new message whose server holds the first part of an attachment's upload:
 // the world starts every new message with "half.bin", of which it has the
-// first 100,000 bytes of the file the test writes. Ctrl+N opens it; the
-// window's geometry once it settled.
+// first 100,000 bytes of the file the test writes. Ctrl+N opens it and a
+// click selects the attachment's line; the window's geometry once it settled.
 class PartialAttachment {
 public:
     std::string Start(Geometry* g) {
@@ -189,7 +189,15 @@ public:
         if (window.empty()) return "no message window";
         Pause(1500);
         *g = GeometryOf(window);
+        Xdo("mousemove " + Pt(g->x + 110, g->y + 163) + " click 1");
+        Pause(300);
         return {};
+    }
+    // The program ends cleanly, and so does the server.
+    void End() {
+        desktop.client->Signal(SIGTERM);
+        EXPECT_EQ(desktop.client->Wait(), 0) << desktop.client->ErrText();
+        EXPECT_EQ(desktop.peer.Stop(), 0);
     }
     ~PartialAttachment() {
         if (!folder_.empty()) std::filesystem::remove_all(folder_);
@@ -202,18 +210,23 @@ private:
     std::string folder_;
 };
 
-// Delete on the attachment's line asks, and its Delete button has the server
-// delete the attachment (request 11, part 7, index 0).
-TEST(DisplayCompose, DeletingAnAttachmentLineAsksAndTellsTheServer) {
+// A new message with a partial attachment, its line selected, on the display.
+class DisplayComposeAttachments : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = display.Open({"xdotool", "sha256sum"});
+        if (!why.empty()) GTEST_SKIP() << why;
+        ASSERT_EQ(m.Start(&g), "");
+    }
     qvtest::DisplaySession display;
-    std::string why = display.Open({"xdotool", "sha256sum"});
-    if (!why.empty()) GTEST_SKIP() << why;
     PartialAttachment m;
     Geometry g;
-    ASSERT_EQ(m.Start(&g), "");
+};
+
+// Delete on the attachment's line asks, and its Delete button has the server
+// delete the attachment (request 11, part 7, index 0).
+TEST_F(DisplayComposeAttachments, DeletingAnAttachmentLineAsksAndTellsTheServer) {
     Client& client = *m.desktop.client;
-    Xdo("mousemove " + Pt(g.x + 110, g.y + 163) + " click 1");
-    Pause(300);
     Xdo("key Delete");
     const std::string box = FindWindow("Delete Attachment");
     ASSERT_FALSE(box.empty()) << client.ErrText();
@@ -223,24 +236,14 @@ TEST(DisplayCompose, DeletingAnAttachmentLineAsksAndTellsTheServer) {
     ASSERT_TRUE(m.desktop.peer.WaitFor("attachment-delete obj=51 index=0 name=half.bin"))
         << m.desktop.peer.Text() << client.ErrText();
     EXPECT_TRUE(WaitUntil([] { return FindWindow("Delete Attachment").empty(); }));
-    client.Signal(SIGTERM);
-    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
-    EXPECT_EQ(m.desktop.peer.Stop(), 0);
+    m.End();
 }
 
 // File > Attach on the partial attachment's line asks for its file and goes
 // on from where the server stopped: the server ends with the whole file, of
 // which the program sent only what the server lacked.
-TEST(DisplayCompose, AttachOnAPartialAttachmentGoesOnWithItsUpload) {
-    qvtest::DisplaySession display;
-    std::string why = display.Open({"xdotool", "sha256sum"});
-    if (!why.empty()) GTEST_SKIP() << why;
-    PartialAttachment m;
-    Geometry g;
-    ASSERT_EQ(m.Start(&g), "");
+TEST_F(DisplayComposeAttachments, AttachOnAPartialAttachmentGoesOnWithItsUpload) {
     Client& client = *m.desktop.client;
-    Xdo("mousemove " + Pt(g.x + 110, g.y + 163) + " click 1");
-    Pause(300);
     // File > Attach...
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
     Pause(500);
@@ -255,9 +258,7 @@ TEST(DisplayCompose, AttachOnAPartialAttachmentGoesOnWithItsUpload) {
         << m.desktop.peer.Text() << client.ErrText();
     ASSERT_TRUE(m.desktop.peer.WaitFor("attachment obj=51 index=0 name=half.bin bytes=300000 sha256=" + m.sha, 120000))
         << m.desktop.peer.Text() << client.ErrText();
-    client.Signal(SIGTERM);
-    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
-    EXPECT_EQ(m.desktop.peer.Stop(), 0);
+    m.End();
 }
 
 }  // namespace

@@ -887,6 +887,24 @@ TEST_F(DirListPickTest, APickAfterTheAskingMessageClosedDoesNothing) {
     EXPECT_TRUE(Taken(34).empty()) << peer.TranscriptText();
 }
 
+// The right-click menu of the form, built as a right click builds it: only
+// the pane answers, its boss detached. Null when the menu cannot be made.
+CRightMouseMenuBar* BuildRightClickMenu(CEnvelope* form) {
+    CMenuBar* real = gMenuBar;
+    auto* bar = new CRightMouseMenuBar;
+    if (bar->IRightMouseMenuBar(real) != 0) {
+        bar->Dispose();
+        return nullptr;
+    }
+    CCommandHandler* boss = form->GetBoss();
+    form->ICommandHandler(nullptr);
+    gMenuBar = bar;
+    form->DoCommand(kCmdBuildWindowMenu);
+    gMenuBar = real;
+    form->ICommandHandler(boss);
+    return bar;
+}
+
 // The right-click menu of a message being written offers its options as the
 // status record has them: the priorities where the server has them (feature
 // 0x800000), the sensitivities always, the receipts only with feature
@@ -895,18 +913,8 @@ TEST_F(MessagePeerTest, TheRightClickMenuOffersTheOptionsTheServerHasCheckedAsTh
     Open(5910, 0x20, "take 9\nlogoff\n", 0x800000);
     message->DoCommand(310);  // Private
     ASSERT_TRUE(Drive([&] { return Taken(9).size() == 1; })) << peer.TranscriptText();
-    CMenuBar* real = gMenuBar;
-    auto* bar = new CRightMouseMenuBar;
-    ASSERT_EQ(bar->IRightMouseMenuBar(real), 0);
-    // Built as a right click builds it: only the pane answers, its boss
-    // detached.
-    CEnvelope* form = message->GetForm();
-    CCommandHandler* boss = form->GetBoss();
-    form->ICommandHandler(nullptr);
-    gMenuBar = bar;
-    form->DoCommand(kCmdBuildWindowMenu);
-    gMenuBar = real;
-    form->ICommandHandler(boss);
+    CRightMouseMenuBar* bar = BuildRightClickMenu(message->GetForm());
+    ASSERT_NE(bar, nullptr);
     HMENU popup = bar->GetPopup();
     auto has = [&](UINT command) { return GetMenuState(popup, command, MF_BYCOMMAND) != static_cast<UINT>(-1); };
     auto checked = [&](UINT command) { return (GetMenuState(popup, command, MF_BYCOMMAND) & MF_CHECKED) != 0; };
@@ -1423,16 +1431,9 @@ protected:
         CEnvelope* form = message->GetForm();
         Select({line});
         form->ChangeFocus(Lines()[static_cast<size_t>(line)], 0);
-        CMenuBar* real = gMenuBar;
-        auto* bar = new CRightMouseMenuBar;
-        EXPECT_EQ(bar->IRightMouseMenuBar(real), 0);
-        CCommandHandler* boss = form->GetBoss();
-        form->ICommandHandler(nullptr);
-        gMenuBar = bar;
-        form->DoCommand(kCmdBuildWindowMenu);
-        gMenuBar = real;
-        form->ICommandHandler(boss);
+        CRightMouseMenuBar* bar = BuildRightClickMenu(form);
         std::vector<long> out;
+        if (!bar) return out;
         for (long c : asked)
             if (GetMenuState(bar->GetPopup(), static_cast<UINT>(c), MF_BYCOMMAND) != static_cast<UINT>(-1))
                 out.push_back(c);
