@@ -211,6 +211,8 @@ long CEnvelope::DoCommand(long cmd) {
         // The right-click menu of a message being written also offers its
         // options.
         const long handled = CForm::DoCommand(cmd);
+        // The document's own commands (Delete, History, Next and Previous).
+        if (fDoc) fDoc->EnableDocumentCommands();
         if (auto* message = dynamic_cast<CMessage*>(fDoc); message && message->IsEditable() && gMenuBar) {
             gMenuBar->EnableCmd(0);
             message->OfferOptions();

@@ -1521,6 +1521,17 @@ TEST_F(DocumentCommandsTest, DeleteAndHistoryAreOfferedWithTheObjectsFlags) {
     OpenWithFiles(0x10004, {}, "");
     EXPECT_EQ(Offered(false, {144, 163, 396}), (std::vector<long>{144, 163, 396}));
     EXPECT_EQ(Offered(true, {144, 163, 396}), (std::vector<long>{144, 163}));
+    // The envelope's right-click menu carries them, with their labels.
+    CApp::RightMouseMenuDisplayed = 1;
+    CRightMouseMenuBar* bar = BuildRightClickMenu(message->GetForm());
+    CApp::RightMouseMenuDisplayed = 0;
+    ASSERT_NE(bar, nullptr);
+    char label[64] = {};
+    GetMenuStringA(bar->GetPopup(), 163, label, sizeof label, MF_BYCOMMAND);
+    EXPECT_EQ(std::string(label), "&History");
+    EXPECT_NE(GetMenuState(bar->GetPopup(), 144, MF_BYCOMMAND), static_cast<UINT>(-1));
+    EXPECT_EQ(GetMenuState(bar->GetPopup(), 396, MF_BYCOMMAND), static_cast<UINT>(-1));
+    bar->Dispose();
     EXPECT_EQ(message->DoCommand(163), 1);
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0].what, "history");
@@ -1534,12 +1545,12 @@ TEST_F(DocumentCommandsTest, DeleteAndHistoryAreNotOfferedWithoutTheObjectsFlags
 
 // Upload (160) on a partial attachment selected alone asks for its file and
 // goes on with its upload under its name and index; on a complete one, or
-// with two lines selected, it attaches a new file. The line's right-click
-// menu offers it only for the partial one, and Delete for both.
+// with two lines selected, it attaches a new file. A line's right-click menu
+// offers it, Delete and Save Attachment.
 TEST_F(DocumentCommandsTest, UploadOnAPartialAttachmentGoesOnWithItsUpload) {
     OpenWithFiles(0x20, {"done.txt", "half.bin"}, "", {1});
     EXPECT_EQ(LinePopup(1, {144, 160, 161}), (std::vector<long>{144, 160, 161}));
-    EXPECT_EQ(LinePopup(0, {144, 160, 161}), (std::vector<long>{144, 161}));
+    EXPECT_EQ(LinePopup(0, {144, 160, 161}), (std::vector<long>{144, 160, 161}));
 
     Select({1});
     TQScriptDialogAnswers({{1001, {{1007, "/home/ann/half.bin"}}}});
