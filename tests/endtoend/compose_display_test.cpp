@@ -224,7 +224,7 @@ protected:
 };
 
 // Delete on the attachment's line asks, and its Delete button has the server
-// delete the attachment (request 11, part 7, index 0).
+// delete the attachment (request 11, kind 7, index 0).
 TEST_F(DisplayComposeAttachments, DeletingAnAttachmentLineAsksAndTellsTheServer) {
     Client& client = *m.desktop.client;
     Xdo("key Delete");

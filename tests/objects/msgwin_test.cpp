@@ -1325,7 +1325,7 @@ TEST(BodyAttachRecord, TheReferenceOfAnAttachmentPacksThreeShortItems) {
 
 // The commands a message window answers for its own document and for its
 // attachment lines: Delete on selected lines of a new message deletes those
-// attachments on the server (request 11, part 7, each at its index as it
+// attachments on the server (request 11, kind 7, each at its index as it
 // stands once the ones before it went) after asking, else Delete deletes the
 // document; History opens the row's history; Upload on a partial attachment
 // selected alone goes on with it; Next and Previous go through the list the

@@ -35,7 +35,7 @@
 //   attach-upload obj=U into=N name=NAME size=S options=O index=I
 //   attachment obj=N index=I name=NAME bytes=B sha256=HEX
 //   attach-resume obj=U into=N index=I name=NAME from=B
-//   attachment-delete obj=N index=I name=NAME   request 11, part 7
+//   attachment-delete obj=N index=I name=NAME   request 11, kind 7
 //   filling obj=N mode=M                       request 66: an object's data stopped (0) or resumed (1)
 //   sent obj=N to=[A;B] cc=[..] bcc=[..] subject="TEXT" body="TEXT" attachments=[NAME:SHA;..] pending=P
 #pragma once
@@ -103,7 +103,7 @@ private:
     void Upload(const std::vector<uint8_t>& p, int16_t* nextObject);
     void Packet(const std::vector<uint8_t>& p);
     void Sent(const std::vector<uint8_t>& p);
-    // Request 11 for part 7: the attachment at the index goes.
+    // Request 11 for kind 7: the attachment at the index goes.
     void DeleteAttachment(int16_t obj, int index);
     // The attachment's record (object data 7) as the draft holds it.
     bool SendAttachmentRecord(int16_t obj, int index);
