@@ -1678,4 +1678,39 @@ TEST_F(DocumentCommandsTest, AFileDroppedOntoAPartialAttachmentsLineGoesOnWithIt
     std::filesystem::remove_all(folder);
 }
 
+// Before a send, embedded attachments whose upload stopped part way leave the
+// list without a word to the server; two of them in a row both go, and the
+// attachments after them follow with their indexes.
+TEST_F(DocumentCommandsTest, PartialEmbeddedAttachmentsInARowAllLeaveTheList) {
+    struct Entry {
+        const char* name;
+        bool embedded, partial;
+    };
+    const Entry entries[] = {
+        {"a.txt", false, false}, {"p1.png", true, true}, {"p2.png", true, true},
+        {"b.bin", false, true},  {"p3.png", true, false},
+    };
+    std::string rest;
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        std::vector<uint8_t> a = peer::AttachmentRecord(static_cast<int>(i), entries[i].name, entries[i].embedded, 4, 0, 0);
+        PutBe(&a, 0, 33, 2);
+        if (entries[i].partial) a[15] |= 0x04;
+        rest += "send 136 " + HexOf(a) + "\n";
+    }
+    // A request 11 would be taken and seen.
+    Open(5910, 0x20, rest + ObjDataLine(33, 24, {}) + "take 11\nlogoff\n", 0x40);
+    ASSERT_TRUE(Drive([&] { return message->GetAttachments().size() == std::size(entries); })) << peer.TranscriptText();
+    message->DeletePartialEmbeddedAttachments();
+    std::vector<std::string> left;
+    for (size_t i = 0; i < message->GetAttachments().size(); ++i) {
+        EXPECT_EQ(message->GetAttachments()[i].fIndex, static_cast<int16_t>(i));
+        left.push_back(Name(message->GetAttachments()[i]));
+    }
+    // A partial file that is not embedded stays: the user may go on with it.
+    EXPECT_EQ(left, (std::vector<std::string>{"a.txt", "b.bin", "p3.png"}));
+    EXPECT_EQ(LineNames(), (std::vector<std::string>{"a.txt", "b.bin"}));
+    Drive([] { return false; }, 200);
+    EXPECT_TRUE(Taken(11).empty());
+}
+
 }  // namespace
