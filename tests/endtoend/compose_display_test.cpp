@@ -235,7 +235,7 @@ TEST_F(DisplayComposeAttachments, DeletingAnAttachmentLineAsksAndTellsTheServer)
     Xdo("mousemove " + Pt(b.x + 358, b.y + 61) + " click 1");
     ASSERT_TRUE(m.desktop.peer.WaitFor("attachment-delete obj=51 index=0 name=half.bin"))
         << m.desktop.peer.Text() << client.ErrText();
-    EXPECT_TRUE(WaitUntil([] { return FindWindow("Delete Attachment").empty(); }));
+    EXPECT_TRUE(WaitUntil([] { return !WindowShown("Delete Attachment"); }));
     m.End();
 }
 
