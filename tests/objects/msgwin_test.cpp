@@ -1713,4 +1713,20 @@ TEST_F(DocumentCommandsTest, PartialEmbeddedAttachmentsInARowAllLeaveTheList) {
     EXPECT_TRUE(Taken(11).empty());
 }
 
+// About this Window names the window's form when no argument is given; the
+// form's Cancel button (101) closes the document with close options 1.
+TEST_F(DocumentCommandsTest, AboutThisWindowNamesTheFormAndCancelClosesTheDocument) {
+    OpenWithFiles(0x20, {}, "");
+    for (long given : {0L, 7L}) {
+        gCmdArg = given;
+        EXPECT_EQ(message->DoDocumentCommand(278), 0) << "the command goes on";
+        EXPECT_EQ(gCmdArg, given ? given : message->GetFormID());
+    }
+    gCmdArg = 0;
+    EXPECT_FALSE(message->GetIdleDelete());
+    EXPECT_EQ(message->DoCommand(101), 1);
+    EXPECT_EQ(message->GetCloseOptions(), 1u);
+    EXPECT_TRUE(message->GetIdleDelete());
+}
+
 }  // namespace
