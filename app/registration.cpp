@@ -18,6 +18,9 @@
 #include "objects/registerobjects.h"
 #include "objects/viewerregistry.h"
 #include "transfer/downloadorview.h"
+#include "client/documenthooks.h"
+#include "transfer/attachupload.h"
+#include "folders/itemcommands.h"
 
 namespace {
 
@@ -41,6 +44,18 @@ void EngineReleaseImage(CImage** image) {
         *image = nullptr;
     }
 }
+
+// An object window deletes or shows the history of its own row with the
+// folder views' item commands.
+void DeleteRow(CQVConnObject* conn, tMLItem& item) {
+    folders::CDeleteItem(conn).DoItemCB(item);
+}
+
+void OpenRowHistory(CQVConnObject* conn, tMLItem& item) {
+    folders::CHistoryItem(conn).DoItemCB(item);
+}
+
+void SetReUseView(void* view) { folders::gpReUseView = view; }
 
 }  // namespace
 
@@ -67,5 +82,9 @@ bool RegisterSubsystems() {
     ImageHooks().releaseImage = EngineReleaseImage;
     ImageHooks().clearImages = ClearEngineImages;
     ImageHooks().purgeImages = PurgeEngineImages;
+    DocumentHooks().deleteItem = DeleteRow;
+    DocumentHooks().openHistory = OpenRowHistory;
+    DocumentHooks().setReUseView = SetReUseView;
+    DocumentHooks().resumeAttachment = ResumeAttachmentUpload;
     return ok;
 }

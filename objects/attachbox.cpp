@@ -7,6 +7,7 @@
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/icons.h"
 #include "framework/windows/textoutstream.h"
+#include "objects/envelope.h"
 #include "objects/formdoc.h"
 
 namespace {
@@ -97,4 +98,15 @@ int CAttachBox::SaveToStream(CTextOutStream* stream) {
     if (!e) e = stream->WriteTab();
     if (!e) e = write(AttachSizeText(*item));
     return e;
+}
+
+int CAttachBox::DoKeyDownExtra(int16_t, int16_t key) {
+    constexpr int16_t kKeyBackspace = 8, kKeyDelete = 0x2E;
+    if (key != kKeyBackspace && key != kKeyDelete) return 0;
+    auto* envelope = dynamic_cast<CEnvelope*>(GetForm());
+    return envelope && envelope->DeleteSelectedAttachments() ? 1 : 0;
+}
+
+void CAttachBox::UpdateMenus() {
+    if (auto* envelope = dynamic_cast<CEnvelope*>(GetForm())) envelope->OfferAttachmentCommands();
 }

@@ -37,6 +37,11 @@ public:
     // Name, a tab, the subject, a tab and the size.
     int SaveToStream(CTextOutStream* stream) override;
 
+    // Delete and Backspace delete the selected lines' attachments.
+    int DoKeyDownExtra(int16_t character, int16_t key) override;
+    // The selected lines' commands (the envelope offers them).
+    void UpdateMenus() override;
+
     // The record the line shows; null when the list has none at its index.
     const tMLItem* Record() const;
     // The icon the line draws.

@@ -149,6 +149,20 @@ public:
     // file.
     void EnableSaveAttachemtInMenu();
     void RemoveAttach(int32_t index);
+    // Delete (144, or Delete or Backspace on a line) in a new document: once
+    // the user agrees, each selected line's attachment is deleted on the
+    // server by the document (command 386) and its line goes. False when no
+    // line is selected or the document is not new, so that the command goes
+    // on to the document.
+    bool DeleteSelectedAttachments();
+    // The commands of the selected attachment lines, offered on the menus
+    // and on a line's right-click menu: View File and Save Attachment, Delete
+    // in a new document, Upload to go on with a partial attachment.
+    void OfferAttachmentCommands();
+    // Files dropped at `where` onto the line of a partial attachment of a new
+    // document: the first of them goes on with that attachment's upload.
+    // False when no such line is there (the files become new attachments).
+    bool ResumeOntoAttachLine(TQPoint where, CParcel* parcel);
     // Uploads the file as a new attachment of the object; 0 or the error.
     int AttachByPath(const std::string& path);
     void DeleteFileAfterAttach(bool on) { fDeleteAfterAttach = on; }

@@ -9,9 +9,15 @@
 #include "client/connobject.h"
 #include "client/mlitem.h"
 #include "client/transferhooks.h"
+#include "foundation/dialogs.h"
 #include "foundation/errors.h"
+#include "foundation/handles.h"
+#include "framework/exchange/parcel.h"
+#include "framework/exchange/parceltypes.h"
+#include "platform/paths.h"
 #include "foundation/menubar.h"
 #include "framework/forms/group.h"
+#include "framework/windows/app.h"
 #include "objects/attachbox.h"
 #include "objects/envelope.h"
 #include "objects/formdoc.h"
@@ -87,4 +93,92 @@ void CEnvelope::EnableSaveAttachemtInMenu() {
             gMenuBar->EnableCmd(kCmdSaveAttachment);
             return;
         }
+}
+
+namespace {
+
+constexpr long kCmdDelete = 144;
+constexpr long kCmdUpload = 160;
+constexpr long kCmdDeleteAttachment = 386;
+// Message box list 1107: the question before attachments are deleted.
+constexpr int16_t kDeleteAttachmentBox = 1107;
+constexpr int kButtonDelete = 1;
+// The form that keeps its attachments field when it has no line.
+constexpr int16_t kFormKeepsAttachField = 105;
+// The longest path of a dropped file that is taken.
+constexpr short kPathMax = 299;
+
+bool NewAndLoggedIn(const CFormDoc* document) {
+    const CQVConnObject* conn = document ? document->GetCQVConnObj() : nullptr;
+    return document && document->IsEditable() && conn && conn->GetSessionState() == kStateLoggedIn;
+}
+
+}  // namespace
+
+bool CEnvelope::DeleteSelectedAttachments() {
+    auto* document = dynamic_cast<CFormDoc*>(fObject);
+    CGroup* group = GetGroupPtr(kEnvAttachments);
+    if (!group || !NewAndLoggedIn(document) || SelectedAttachments().empty()) return false;
+    if (TQMessageBoxWithParameters(kDeleteAttachmentBox) != kButtonDelete) return true;
+    // One line at a time: the document renumbers the lines after each.
+    for (int32_t i = 0; i < group->GetNumChildren();) {
+        CBox* line = group->GetNthChild(i);
+        int32_t index = -1;
+        if (!line || !line->GetSelect() || !line->GetLong(&index)) {
+            ++i;
+            continue;
+        }
+        const int32_t before = group->GetNumChildren();
+        gCmdArg = index;
+        document->DoCommand(kCmdDeleteAttachment);
+        gCmdArg = 0;
+        // A line whose record the list no longer had goes all the same.
+        if (group->GetNumChildren() == before) DelSubField(kEnvAttachments, static_cast<int16_t>(i));
+    }
+    if (group->GetNumChildren() > 0) {
+        group->GetNthChild(0)->SetSelect(1);
+    } else if (fLoadedID != kFormKeepsAttachField) {
+        ShowHideField(kEnvAttachLabel, 0);
+        ShowHideField(kEnvAttachments, 0);
+    }
+    AdjustBounds();
+    Inval();
+    return true;
+}
+
+void CEnvelope::OfferAttachmentCommands() {
+    auto* document = dynamic_cast<CFormDoc*>(fObject);
+    if (!gMenuBar || !document) return;
+    EnableSaveAttachemtInMenu();
+    if (SelectedAttachments().empty() || !NewAndLoggedIn(document)) return;
+    gMenuBar->EnableCmd(kCmdDelete);
+    if (document->SelectedPartialAttachment() >= 0) gMenuBar->EnableCmd(kCmdUpload);
+}
+
+bool CEnvelope::ResumeOntoAttachLine(TQPoint where, CParcel* parcel) {
+    // The lines take no drops of their own: the line is found by its bounds.
+    CGroup* group = GetGroupPtr(kEnvAttachments);
+    CAttachBox* line = nullptr;
+    for (int32_t i = 0; group && !(group->GetAttrs() & kBoxHidden) && i < group->GetNumChildren() && !line; ++i) {
+        auto* box = dynamic_cast<CAttachBox*>(group->GetNthChild(i));
+        const RECT* b = box ? &box->GetBounds() : nullptr;
+        if (b && where.x >= b->left && where.x < b->right && where.y >= b->top && where.y < b->bottom) line = box;
+    }
+    auto* document = dynamic_cast<CFormDoc*>(fObject);
+    const tMLItem* item = line ? line->Record() : nullptr;
+    if (!item || !parcel || !(item->Status() & kAttachIncomplete) || !NewAndLoggedIn(document)) return false;
+    int32_t index = -1;
+    line->GetLong(&index);
+    for (int32_t i = 0; i < parcel->GetItemCount(); ++i) {
+        TQHandle h = TQNewHandle(4);
+        if (!h) break;
+        CFile* file = parcel->GetData(i, h, dtCFile) == 0 ? PeekParcelFile(ParcelFileRefOf(h)) : nullptr;
+        TQDispose(&h);
+        char path[kPathMax + 1] = {};
+        std::string native;
+        if (!file || file->GetPath(path, kPathMax) != 0 || !QvPathToNative(path, native)) continue;
+        document->ResumeAttachment(index, native);
+        break;
+    }
+    return true;
 }

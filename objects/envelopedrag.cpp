@@ -181,6 +181,8 @@ long CEnvelope::DragAction(tDragDropActions action, long flags, TQPoint where, C
                 SetBinary(box, data.data(), static_cast<int32_t>(data.size()));
                 finish->boxes.push_back(box);
             } else if (Offers(parcel, i, dtCFile)) {
+                // Onto the line of a partial attachment, its upload goes on.
+                if (ResumeOntoAttachLine(where, parcel)) break;
                 // Files become attachments of the envelope's object.
                 CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
                 auto upload = TransferHooks().uploadFilesFromParcel;
@@ -209,6 +211,8 @@ long CEnvelope::DoCommand(long cmd) {
         // The right-click menu of a message being written also offers its
         // options.
         const long handled = CForm::DoCommand(cmd);
+        // The document's own commands (Delete, History, Next and Previous).
+        if (fDoc) fDoc->EnableDocumentCommands();
         if (auto* message = dynamic_cast<CMessage*>(fDoc); message && message->IsEditable() && gMenuBar) {
             gMenuBar->EnableCmd(0);
             message->OfferOptions();

@@ -714,6 +714,7 @@ long CFormDoc::DoCommand(long command) {
     if (long handled = DoVoiceCommand(command)) return handled;
     if (long handled = DoAttachmentCommand(command)) return handled;
     if (long handled = DoURLCommand(command)) return handled;
+    if (long handled = DoDocumentCommand(command)) return handled;
     if (command == kCmdSaveAs && fFormID == kAccountFormID) {
         Str255 user = {0};
         unsigned char password[kAccountPasswordMax + 1] = {0};
@@ -732,17 +733,14 @@ long CFormDoc::DoCommand(long command) {
 }
 
 int CFormDoc::CanClose() {
-    if (fFormID == kAccountFormID)
-        if (CQVConnObject* conn = GetCQVConnObj()) {
-            Str255 user = {0};
-            unsigned char password[kAccountPasswordMax + 1] = {0};
-            AccountFields(user, password);
-            ConstStringPtr have = conn->GetUserID();
-            if (!have || have[0] == 0) conn->SetUserID(user);
-            if (!conn->HasPassword()) conn->SetPassword(password);
-            explicit_bzero(password, sizeof password);
-        }
-    return CViewDirector::CanClose();
+    if (fFormID == kAccountFormID) DoSpecialCaseFormClose();
+    if (!CViewDirector::CanClose()) return 0;
+    if (GetUploads() == 0 && GetDownloads() == 0) return 1;
+    // Transfers of the object are running: the window goes out of sight and
+    // the object goes once the last of them ends.
+    fCloseWhenTransfersEnd = true;
+    if (CQVEnclosingWind* wind = GetDirectedWind()) wind->Hide();
+    return 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -169,6 +169,48 @@ public:
     // alone. 0, or -1 when there is none or it cannot be fetched.
     int SaveEmbeddedAttachmentByName(const std::string& name, bool view);
 
+    // ---- The document's own commands ----
+    // Close (4; passed on), the form's buttons (100, 101), Next and Previous
+    // (141, 641) and Next and Previous Unread (169, 669) through the list the
+    // document came from, Delete (144 asking, 396 not), History (163), About
+    // this Window (278; passed on) and Attach or Upload (160: resumes the
+    // selected partial attachment, else lets the user pick what to upload).
+    // Attachment lines selected in the envelope take Delete themselves. 0
+    // for other commands and for those passed on.
+    long DoDocumentCommand(long command);
+    // Offers the commands above as the object's flags and the login allow.
+    void EnableDocumentCommands();
+    // What closing a few program forms does first: the logon form checks
+    // its fields, the account form hands the connection what it lacks, the
+    // connecting form disconnects.
+    void DoSpecialCaseFormClose();
+    // Deletes the document on the server, with `ask` after the user agreed;
+    // true when it was deleted.
+    bool DeleteDocument(bool ask);
+    // Sends the command to the list the document was opened from, this
+    // window taking what the list opens; a beep when the list is gone or
+    // does not take it.
+    void GoToNeighbour(long command);
+    // The document's attachment selected alone in the envelope whose upload
+    // stopped part way; -1 when none.
+    int32_t SelectedPartialAttachment() const;
+    // Asks for the file of the selected partial attachment and goes on with
+    // its upload where the server left off; true when the command was taken
+    // (a partial attachment was selected).
+    bool ResumeSelectedUpload();
+    // Goes on with the partial upload of attachment `index` from the file at
+    // the path (of this system), which must carry the attachment's name; 0
+    // when the upload started, else the error.
+    int ResumeAttachment(int32_t index, const std::string& path);
+    // Removes attachment n from the list and the envelope (nothing is sent);
+    // the attachments after it move down by one.
+    void RemoveAttachFromList(int32_t n);
+
+    static constexpr uint32_t kObjFlagMayDelete = 0x4;
+    static constexpr uint32_t kObjFlagHistory = 0x10000;
+    static constexpr uint32_t kObjFlagCloseView = 0x20000;
+    static constexpr uint32_t kObjFlagProperties = 0x80000;
+
     // ---- The voice pane ----
     // The server announced voice (bit 0x8 of the login reply's flags word).
     bool VoiceAllowed() const;

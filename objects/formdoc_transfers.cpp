@@ -48,12 +48,10 @@ void CFormDoc::TakeAttachment(tReplyData* reply) {
 }
 
 void CFormDoc::DeletePartialEmbeddedAttachments() {
+    // From the last to the first, so that renumbering skips none.
     for (size_t i = fAttachments.size(); i-- > 0;) {
         const tMLItem& item = fAttachments[i];
-        if (!Embedded(item) || !(item.Status() & kAttachIncomplete)) continue;
-        if (fForm) fForm->RemoveAttach(static_cast<int32_t>(i));
-        fAttachments.erase(fAttachments.begin() + static_cast<long>(i));
-        for (size_t j = i; j < fAttachments.size(); ++j) --fAttachments[j].fIndex;
+        if (Embedded(item) && (item.Status() & kAttachIncomplete)) RemoveAttachFromList(static_cast<int32_t>(i));
     }
 }
 
@@ -161,7 +159,8 @@ long CFormDoc::DoAttachmentCommand(long command) {
 }
 
 void CFormDoc::UpdateMenus() {
-    if (fForm) fForm->EnableSaveAttachemtInMenu();
+    if (fForm) fForm->OfferAttachmentCommands();
+    EnableDocumentCommands();
     EnableURLCommands();
     CViewDirector::UpdateMenus();
 }

@@ -134,7 +134,5 @@ void CFormDoc::DeleteAttachment(int32_t n) {
         HostPut16(record.bytes + 4, static_cast<int16_t>(n));
         conn->SendZOV(kReqDeletePart, &record, false);
     }
-    if (fForm) fForm->RemoveAttach(n);
-    fAttachments.erase(fAttachments.begin() + n);
-    for (size_t j = static_cast<size_t>(n); j < fAttachments.size(); ++j) --fAttachments[j].fIndex;
+    RemoveAttachFromList(n);
 }

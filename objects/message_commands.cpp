@@ -93,7 +93,8 @@ long CMessage::DoCommand(long command) {
             Send(command == kCmdSendAndClose);
             return 1;
         case kCmdAttach:
-            AskAndAttach();
+            // A partial attachment selected alone goes on; else a new file.
+            if (!ResumeSelectedUpload()) AskAndAttach();
             return 1;
         case kCmdAddToAddressBook: {
             // The name at the focus of an address field becomes a new entry.

@@ -11,10 +11,12 @@
 #include <poll.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
@@ -160,6 +162,103 @@ TEST(DisplayCompose, AnAmbiguousNameIsPickedFromTheDirectoryList) {
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
+}
+
+// A new message whose server holds the first part of an attachment's upload:
+// the world starts every new message with "half.bin", of which it has the
+// first 100,000 bytes of the file the test writes. Ctrl+N opens it and a
+// click selects the attachment's line; the window's geometry once it settled.
+class PartialAttachment {
+public:
+    std::string Start(Geometry* g) {
+        char dir[] = "/tmp/qvpartialXXXXXX";
+        if (!mkdtemp(dir)) return "no temporary folder";
+        folder_ = dir;
+        file = folder_ + "/half.bin";
+        {
+            std::ofstream out(file, std::ios::binary);
+            for (int i = 0; i < 300000; ++i) out.put(static_cast<char>((i * 13 + i / 977) & 0xFF));
+        }
+        sha = qvtest::CommandOutput("sha256sum '" + file + "' | cut -c1-64").substr(0, 64);
+        const std::string world = std::string(kWorld) + "draft-attachment name=half.bin from=" + file + " held=100000\n";
+        if (std::string why = desktop.Start(world); !why.empty()) return why;
+        Xdo("windowfocus --sync " + desktop.window);
+        Xdo("key ctrl+n");
+        if (!desktop.peer.WaitFor("[1] compose obj=")) return desktop.peer.Text();
+        window = FindWindow("New Message");
+        if (window.empty()) return "no message window";
+        Pause(1500);
+        *g = GeometryOf(window);
+        Xdo("mousemove " + Pt(g->x + 110, g->y + 163) + " click 1");
+        Pause(300);
+        return {};
+    }
+    // The program ends cleanly, and so does the server.
+    void End() {
+        desktop.client->Signal(SIGTERM);
+        EXPECT_EQ(desktop.client->Wait(), 0) << desktop.client->ErrText();
+        EXPECT_EQ(desktop.peer.Stop(), 0);
+    }
+    ~PartialAttachment() {
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+
+    ShownDesktop desktop;
+    std::string window, file, sha;
+
+private:
+    std::string folder_;
+};
+
+// A new message with a partial attachment, its line selected, on the display.
+class DisplayComposeAttachments : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = display.Open({"xdotool", "sha256sum"});
+        if (!why.empty()) GTEST_SKIP() << why;
+        ASSERT_EQ(m.Start(&g), "");
+    }
+    qvtest::DisplaySession display;
+    PartialAttachment m;
+    Geometry g;
+};
+
+// Delete on the attachment's line asks, and its Delete button has the server
+// delete the attachment (request 11, kind 7, index 0).
+TEST_F(DisplayComposeAttachments, DeletingAnAttachmentLineAsksAndTellsTheServer) {
+    Client& client = *m.desktop.client;
+    Xdo("key Delete");
+    const std::string box = FindWindow("Delete Attachment");
+    ASSERT_FALSE(box.empty()) << client.ErrText();
+    Pause(500);
+    const Geometry b = GeometryOf(box);
+    Xdo("mousemove " + Pt(b.x + 358, b.y + 61) + " click 1");
+    ASSERT_TRUE(m.desktop.peer.WaitFor("attachment-delete obj=51 index=0 name=half.bin"))
+        << m.desktop.peer.Text() << client.ErrText();
+    EXPECT_TRUE(WaitUntil([] { return !WindowShown("Delete Attachment"); }));
+    m.End();
+}
+
+// File > Attach on the partial attachment's line asks for its file and goes
+// on from where the server stopped: the server ends with the whole file, of
+// which the program sent only what the server lacked.
+TEST_F(DisplayComposeAttachments, AttachOnAPartialAttachmentGoesOnWithItsUpload) {
+    Client& client = *m.desktop.client;
+    // File > Attach...
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(g.x + 44, g.y + 90) + " click 1");
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Resume Upload").empty(); })) << client.ErrText();
+    const Geometry box = GeometryOf(FindWindow("Resume Upload"));
+    Xdo("mousemove " + Pt(box.x + 201, box.y + 71) + " click 1");
+    Pause(300);
+    Xdo("type --delay 20 '" + m.file + "'");
+    Xdo("key Return");
+    ASSERT_TRUE(m.desktop.peer.WaitFor("into=51 index=0 name=half.bin from=100000"))
+        << m.desktop.peer.Text() << client.ErrText();
+    ASSERT_TRUE(m.desktop.peer.WaitFor("attachment obj=51 index=0 name=half.bin bytes=300000 sha256=" + m.sha, 120000))
+        << m.desktop.peer.Text() << client.ErrText();
+    m.End();
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // followed after the quiet time by the compact and the new-format style
 // streams, all as the peer records them. A message whose body holds three
 // pictures fetches them one at a time and shows them; closing a message while
-// its pictures arrive leaves the program running.
+// its pictures arrive leaves the program running. The message window's
+// right-click menu moves to the next message of the list it came from, and
+// deletes the message after asking.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -33,7 +35,7 @@ const char kWorld[] =
     "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
     "folder name=Mailbox rows=2 rect=60,120,300,700\n"
     "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Release plan\" "
-    "body=\"Release plan for Friday\\nAll builds green by Thursday.\\nThanks\" styles=old rect=40,360,400,900\n"
+    "body=\"Release plan for Friday\\nAll builds green by Thursday.\\nThanks\" styles=old rect=40,360,400,900 flags=4\n"
     "message folder=Mailbox row=1 draft from=\"Demo User\" to=\"Bo Chen\" subject=\"Review notes\" "
     "body=\"Notes\" styles=old rect=320,360,600,900\n";
 
@@ -221,6 +223,61 @@ TEST(DisplayMessages, ThreePicturesOfABodyComeOneAtATimeAndAMessageClosedMeanwhi
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
+}
+
+// The mailbox's first message open in its own window, on the display.
+class DisplayMessageCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = display.Open({"xdotool"});
+        if (!why.empty()) GTEST_SKIP() << why;
+        ASSERT_EQ(shown.Start(kWorld), "");
+        Geometry list;
+        ASSERT_EQ(shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)", "Mailbox", &list), "");
+        Xdo("mousemove " + Pt(list.x + 120, list.y + 61) + " click --repeat 2 --delay 80 1");
+        ASSERT_TRUE(shown.peer.WaitFor("\"Release plan\" opened")) << shown.peer.Text();
+        const std::string message = FindWindow("Release plan");
+        ASSERT_FALSE(message.empty()) << shown.client->ErrText();
+        Pause(1500);
+        g = GeometryOf(message);
+    }
+    // Opens the envelope's right-click menu and works it with the keys.
+    void ChooseFromMenu(const std::string& keys) {
+        Xdo("mousemove " + Pt(g.x + 300, g.y + 60) + " click 3");
+        Pause(800);
+        Xdo("key " + keys);
+    }
+    // The program ends cleanly, and so does the server.
+    void End() {
+        shown.client->Signal(SIGTERM);
+        EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+        EXPECT_EQ(shown.peer.Stop(), 0);
+    }
+    qvtest::DisplaySession display;
+    ShownDesktop shown;
+    Geometry g;
+};
+
+TEST_F(DisplayMessageCommands, NextItemFromTheMessagesMenuOpensTheListsNextMessage) {
+    // Copy, Delete, Next Item, Previous Item.
+    ChooseFromMenu("Down Down Down Return");
+    ASSERT_TRUE(shown.peer.WaitFor("\"Review notes\" opened")) << shown.peer.Text() << shown.client->ErrText();
+    EXPECT_FALSE(FindWindow("Review notes").empty()) << shown.client->ErrText();
+    End();
+}
+
+TEST_F(DisplayMessageCommands, DeleteFromTheMessagesMenuAsksThenDeletesItsRow) {
+    ChooseFromMenu("Down Down Return");
+    const std::string box = FindWindow("Delete Document");
+    ASSERT_FALSE(box.empty()) << shown.client->ErrText();
+    Pause(500);
+    const Geometry b = GeometryOf(box);
+    Xdo("mousemove " + Pt(b.x + 358, b.y + 73) + " click 1");
+    ASSERT_TRUE(shown.peer.WaitFor("row-delete obj=51 row=0")) << shown.peer.Text() << shown.client->ErrText();
+    // The window goes with its object.
+    EXPECT_TRUE(shown.peer.WaitFor("close obj=52")) << shown.peer.Text();
+    EXPECT_TRUE(WaitUntil([] { return !WindowShown("Release plan"); })) << "the window stays";
+    End();
 }
 
 }  // namespace

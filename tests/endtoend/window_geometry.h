@@ -29,6 +29,11 @@ inline std::string FindWindow(const std::string& title) {
     return window;
 }
 
+// Whether a visible window titled exactly `title` is there now (no waiting).
+inline bool WindowShown(const std::string& title) {
+    return !qvtest::CommandOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null").empty();
+}
+
 inline Geometry GeometryOf(const std::string& window) {
     Geometry g;
     g.text = qvtest::CommandOutput("xdotool getwindowgeometry --shell " + window);

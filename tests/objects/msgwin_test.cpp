@@ -29,6 +29,7 @@
 #include "framework/windows/app.h"
 #include "framework/windows/commands.h"
 #include "framework/windows/contextmenu.h"
+#include "framework/windows/menubarmemory.h"
 #include "framework/windows/prefs.h"
 #include "framework/windows/timer.h"
 #include "framework/windows/undo.h"
@@ -59,9 +60,13 @@
 #include "platform/locations.h"
 #include "foundation/handles.h"
 #include "framework/exchange/parceltypes.h"
+#include "framework/exchange/parcel.h"
+#include "platform/paths.h"
 #include "objects/bodyattach.h"
 #include "client/attachuploadsite.h"
 #include "client/transferhooks.h"
+#include "client/documenthooks.h"
+#include "tests/support/scripted_display.h"
 #include "framework/forms/group.h"
 #include "framework/windows/textoutstream.h"
 #include "document/docimage.h"
@@ -883,6 +888,24 @@ TEST_F(DirListPickTest, APickAfterTheAskingMessageClosedDoesNothing) {
     EXPECT_TRUE(Taken(34).empty()) << peer.TranscriptText();
 }
 
+// The right-click menu of the form, built as a right click builds it: only
+// the pane answers, its boss detached. Null when the menu cannot be made.
+CRightMouseMenuBar* BuildRightClickMenu(CEnvelope* form) {
+    CMenuBar* real = gMenuBar;
+    auto* bar = new CRightMouseMenuBar;
+    if (bar->IRightMouseMenuBar(real) != 0) {
+        bar->Dispose();
+        return nullptr;
+    }
+    CCommandHandler* boss = form->GetBoss();
+    form->ICommandHandler(nullptr);
+    gMenuBar = bar;
+    form->DoCommand(kCmdBuildWindowMenu);
+    gMenuBar = real;
+    form->ICommandHandler(boss);
+    return bar;
+}
+
 // The right-click menu of a message being written offers its options as the
 // status record has them: the priorities where the server has them (feature
 // 0x800000), the sensitivities always, the receipts only with feature
@@ -891,18 +914,8 @@ TEST_F(MessagePeerTest, TheRightClickMenuOffersTheOptionsTheServerHasCheckedAsTh
     Open(5910, 0x20, "take 9\nlogoff\n", 0x800000);
     message->DoCommand(310);  // Private
     ASSERT_TRUE(Drive([&] { return Taken(9).size() == 1; })) << peer.TranscriptText();
-    CMenuBar* real = gMenuBar;
-    auto* bar = new CRightMouseMenuBar;
-    ASSERT_EQ(bar->IRightMouseMenuBar(real), 0);
-    // Built as a right click builds it: only the pane answers, its boss
-    // detached.
-    CEnvelope* form = message->GetForm();
-    CCommandHandler* boss = form->GetBoss();
-    form->ICommandHandler(nullptr);
-    gMenuBar = bar;
-    form->DoCommand(kCmdBuildWindowMenu);
-    gMenuBar = real;
-    form->ICommandHandler(boss);
+    CRightMouseMenuBar* bar = BuildRightClickMenu(message->GetForm());
+    ASSERT_NE(bar, nullptr);
     HMENU popup = bar->GetPopup();
     auto has = [&](UINT command) { return GetMenuState(popup, command, MF_BYCOMMAND) != static_cast<UINT>(-1); };
     auto checked = [&](UINT command) { return (GetMenuState(popup, command, MF_BYCOMMAND) & MF_CHECKED) != 0; };
@@ -1306,6 +1319,412 @@ TEST(BodyAttachRecord, TheReferenceOfAnAttachmentPacksThreeShortItems) {
     const uint8_t items[24] = {0x03, 0xe8, 0, 4, 0, 7, 0x12, 0x34, 0x03, 0xe9, 0, 4, 0, 7, 0xff, 0xff,
                                0x03, 0xf1, 0, 4, 0, 7, 0, 7};
     EXPECT_EQ(std::memcmp(record.bytes + 4, items, sizeof items), 0);
+}
+
+// The commands a message window answers for its own document and for its
+// attachment lines: Delete on selected lines of a new message deletes those
+// attachments on the server (request 11, kind 7, each at its index as it
+// stands once the ones before it went) after asking, else Delete deletes the
+// document; History opens the row's history; Upload on a partial attachment
+// selected alone goes on with it; Next and Previous go through the list the
+// document came from. The folder views and transfers are stood in for by
+// recording hooks.
+class DocumentCommandsTest : public AttachmentLinesTest {
+protected:
+    struct Call {
+        std::string what;
+        int16_t container = 0, index = 0;
+        std::string name, path;
+    };
+    static std::vector<Call>& Calls() {
+        static std::vector<Call> calls;
+        return calls;
+    }
+    static std::string Name(const tMLItem& item) {
+        ConstStringPtr n = item.GetObjName();
+        return n ? std::string(reinterpret_cast<const char*>(n + 1), n[0]) : std::string();
+    }
+    void SetUp() override {
+        AttachmentLinesTest::SetUp();
+        // Questions are answered as each test says.
+        QvInstallDisplayDriver(&QvScriptedDisplayDriver());
+        QvClearRecordedMessageBoxes();
+        saved_ = DocumentHooks();
+        DocumentHooks().deleteItem = [](CQVConnObject*, tMLItem& item) {
+            Calls().push_back({"delete", item.fContainerID, item.fIndex});
+        };
+        DocumentHooks().openHistory = [](CQVConnObject*, tMLItem& item) {
+            Calls().push_back({"history", item.fContainerID, item.fIndex});
+        };
+        DocumentHooks().setReUseView = [](void* view) { Calls().push_back({view ? "reuse" : "reuse-none"}); };
+        DocumentHooks().resumeAttachment = [](CQVConnObject*, int16_t object, int16_t index, const std::string& name,
+                                              uint16_t, const std::string& path) {
+            Calls().push_back({"resume", object, index, name, path});
+            return 0;
+        };
+        Calls().clear();
+        TQClearRecordedDialogs();
+    }
+    void TearDown() override {
+        TQScriptDialogAnswers({});
+        DocumentHooks() = saved_;
+        AttachmentLinesTest::TearDown();
+    }
+    // A new message (or with `flags` another) holding files named as given,
+    // those in `partial` with an upload that stopped part way.
+    void OpenWithFiles(uint32_t flags, const std::vector<std::string>& names, const std::string& takes,
+                       std::initializer_list<int> partial = {}) {
+        std::string rest;
+        for (size_t i = 0; i < names.size(); ++i) {
+            std::vector<uint8_t> a = peer::AttachmentRecord(static_cast<int>(i), names[i], false, 4, 0x54455854u, 0);
+            PutBe(&a, 0, 33, 2);
+            if (std::find(partial.begin(), partial.end(), static_cast<int>(i)) != partial.end()) a[15] |= 0x04;
+            rest += "send 136 " + HexOf(a) + "\n";
+        }
+        rest += ObjDataLine(33, 24, {}) + takes + "logoff\n";
+        Open(5910, flags, rest, 0x40);
+        ASSERT_TRUE(Drive([&] { return Lines().size() == names.size(); })) << peer.TranscriptText();
+    }
+    std::vector<std::string> LineNames() {
+        std::vector<std::string> out;
+        for (CAttachBox* line : Lines())
+            if (const tMLItem* item = line ? line->Record() : nullptr) out.push_back(Name(*item));
+        return out;
+    }
+    bool Hidden(int16_t field) {
+        CBox* box = field == kEnvAttachments ? message->GetForm()->GetGroupPtr(field) : message->GetForm()->GetBoxPtr(field);
+        return box && (box->GetAttrs() & kBoxHidden);
+    }
+    // The texts of the dialogs shown since the last look.
+    std::vector<std::string> DialogTexts() {
+        std::vector<std::string> out;
+        for (const TQRecordedDialog& d : TQRecordedDialogs()) {
+            std::string text = d.title;
+            // The message of a message box, the prompt of a string box.
+            if (const TQRecordedControl* c = d.Control(d.templateId == 2 ? 1005 : 1006)) text += " | " + c->text;
+            out.push_back(text);
+        }
+        TQClearRecordedDialogs();
+        return out;
+    }
+    // Which of the commands the window's menus offer (as a right-click menu
+    // builds them when `rightClick`).
+    std::vector<long> Offered(bool rightClick, std::initializer_list<long> asked) {
+        CMenuBar* real = gMenuBar;
+        MemoryMenuBar memory(real);
+        memory.TurnOffAll();
+        gMenuBar = &memory;
+        CApp::RightMouseMenuDisplayed = rightClick ? 1 : 0;
+        message->UpdateMenus();
+        CApp::RightMouseMenuDisplayed = 0;
+        gMenuBar = real;
+        std::vector<long> out;
+        for (long c : asked)
+            if (memory.IsEnabled(static_cast<int32_t>(c))) out.push_back(c);
+        return out;
+    }
+    // The commands the right-click menu of the envelope offers with `line`
+    // focused and selected alone.
+    std::vector<long> LinePopup(int line, std::initializer_list<long> asked) {
+        CEnvelope* form = message->GetForm();
+        Select({line});
+        form->ChangeFocus(Lines()[static_cast<size_t>(line)], 0);
+        CRightMouseMenuBar* bar = BuildRightClickMenu(form);
+        std::vector<long> out;
+        if (!bar) return out;
+        for (long c : asked)
+            if (GetMenuState(bar->GetPopup(), static_cast<UINT>(c), MF_BYCOMMAND) != static_cast<UINT>(-1))
+                out.push_back(c);
+        bar->Dispose();
+        return out;
+    }
+
+    tDocumentHooks saved_;
+};
+
+TEST_F(DocumentCommandsTest, DeletingSelectedLinesAsksThenDeletesEachAttachmentAtItsIndexAsItStands) {
+    OpenWithFiles(0x24, {"a.txt", "b.txt", "c.txt"}, "take 11\ntake 11\ntake 11\n");
+    // Cancel: nothing goes, every line stays.
+    Select({0, 2});
+    TQScriptDialogAnswers({{1002}});
+    EXPECT_EQ(message->DoCommand(144), 1);
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{
+                                 "Delete Attachment | Are you sure you want to delete the selected attachment(s) ?"});
+    Drive([] { return false; }, 200);
+    EXPECT_TRUE(Taken(11).empty()) << peer.TranscriptText();
+    EXPECT_EQ(LineNames(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+
+    // Delete: a.txt at 0, then c.txt, which is at 1 once a.txt has gone. The
+    // document itself is not deleted.
+    TQScriptDialogAnswers({{1001}});
+    EXPECT_EQ(message->DoCommand(144), 1);
+    ASSERT_TRUE(Drive([&] { return Taken(11).size() == 2; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(11)[0].substr(0, 12), "002100070000");
+    EXPECT_EQ(Taken(11)[1].substr(0, 12), "002100070001");
+    EXPECT_EQ(LineNames(), std::vector<std::string>{"b.txt"});
+    ASSERT_EQ(message->GetAttachments().size(), 1u);
+    EXPECT_EQ(message->GetAttachments()[0].fIndex, 0);
+    EXPECT_TRUE(Lines()[0]->GetSelect()) << "the first line is selected again";
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_FALSE(Hidden(kEnvAttachments));
+
+    // The Delete key on the last line: it goes, and so do the field and its
+    // label.
+    TQScriptDialogAnswers({{1001}});
+    EXPECT_EQ(Lines()[0]->DoKeyDownExtra(0, 0x2E), 1);
+    ASSERT_TRUE(Drive([&] { return Taken(11).size() == 3; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(11)[2].substr(0, 12), "002100070000");
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(Hidden(kEnvAttachments));
+    EXPECT_TRUE(Hidden(kEnvAttachLabel));
+    EXPECT_TRUE(Calls().empty());
+}
+
+// In a message that is no longer new, Delete leaves the attachments alone and
+// deletes the document, after asking with its title; 396 does without asking;
+// the window goes with it.
+TEST_F(DocumentCommandsTest, DeleteInAReceivedMessageDeletesTheDocumentAfterAskingAnd396WithoutAsking) {
+    OpenWithFiles(0x4, {"a.txt"}, "");
+    Select({0});
+    EXPECT_FALSE(message->GetForm()->DeleteSelectedAttachments());
+    EXPECT_EQ(Lines()[0]->DoKeyDownExtra(0, 0x2E), 0) << "the key goes on";
+    Str255 title = {0};
+    message->GetDirectedWind()->GetTitle(title);
+    const std::string shown(reinterpret_cast<const char*>(title + 1), title[0]);
+    TQScriptDialogAnswers({{1002}});
+    EXPECT_EQ(message->DoCommand(144), 1);
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{"Delete Document | Are you sure you want to delete the "
+                                                      "Quenvar Document \"" + shown + "\"?"});
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_FALSE(message->GetIdleDelete());
+    TQScriptDialogAnswers({{1001}});
+    EXPECT_EQ(message->DoCommand(144), 1);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].what, "delete");
+    EXPECT_EQ(Calls()[0].container, message->GetOwnItem().fContainerID);
+    EXPECT_EQ(Calls()[0].index, message->GetOwnItem().fIndex);
+    EXPECT_TRUE(message->GetIdleDelete());
+    EXPECT_TRUE(Taken(11).empty()) << "no attachment was deleted";
+    Calls().clear();
+    DialogTexts();
+    EXPECT_EQ(message->DoCommand(396), 1);
+    EXPECT_EQ(Calls().size(), 1u);
+    EXPECT_TRUE(DialogTexts().empty());
+}
+
+// The menus offer Delete only with the object's flag 0x4 (396 never on a
+// right-click menu) and History only with 0x10000; History opens the row's
+// history.
+TEST_F(DocumentCommandsTest, DeleteAndHistoryAreOfferedWithTheObjectsFlags) {
+    OpenWithFiles(0x10004, {}, "");
+    EXPECT_EQ(Offered(false, {144, 163, 396}), (std::vector<long>{144, 163, 396}));
+    EXPECT_EQ(Offered(true, {144, 163, 396}), (std::vector<long>{144, 163}));
+    // The envelope's right-click menu carries them, with their labels.
+    CApp::RightMouseMenuDisplayed = 1;
+    CRightMouseMenuBar* bar = BuildRightClickMenu(message->GetForm());
+    CApp::RightMouseMenuDisplayed = 0;
+    ASSERT_NE(bar, nullptr);
+    char label[64] = {};
+    GetMenuStringA(bar->GetPopup(), 163, label, sizeof label, MF_BYCOMMAND);
+    EXPECT_EQ(std::string(label), "&History");
+    EXPECT_NE(GetMenuState(bar->GetPopup(), 144, MF_BYCOMMAND), static_cast<UINT>(-1));
+    EXPECT_EQ(GetMenuState(bar->GetPopup(), 396, MF_BYCOMMAND), static_cast<UINT>(-1));
+    bar->Dispose();
+    EXPECT_EQ(message->DoCommand(163), 1);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].what, "history");
+    EXPECT_EQ(Calls()[0].index, message->GetOwnItem().fIndex);
+}
+
+TEST_F(DocumentCommandsTest, DeleteAndHistoryAreNotOfferedWithoutTheObjectsFlags) {
+    OpenWithFiles(0x20, {}, "");
+    EXPECT_EQ(Offered(false, {144, 163, 396}), std::vector<long>{});
+}
+
+// Upload (160) on a partial attachment selected alone asks for its file and
+// goes on with its upload under its name and index; on a complete one, or
+// with two lines selected, it attaches a new file. A line's right-click menu
+// offers it, Delete and Save Attachment.
+TEST_F(DocumentCommandsTest, UploadOnAPartialAttachmentGoesOnWithItsUpload) {
+    OpenWithFiles(0x20, {"done.txt", "half.bin"}, "", {1});
+    EXPECT_EQ(LinePopup(1, {144, 160, 161}), (std::vector<long>{144, 160, 161}));
+    EXPECT_EQ(LinePopup(0, {144, 160, 161}), (std::vector<long>{144, 160, 161}));
+
+    Select({1});
+    TQScriptDialogAnswers({{1001, {{1007, "/home/ann/half.bin"}}}});
+    EXPECT_EQ(message->DoCommand(160), 1);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].what, "resume");
+    EXPECT_EQ(Calls()[0].container, 33);
+    EXPECT_EQ(Calls()[0].index, 1);
+    EXPECT_EQ(Calls()[0].name, "half.bin");
+    EXPECT_EQ(Calls()[0].path, "/home/ann/half.bin");
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{
+                                 "Resume Upload | The path of the file whose upload into this message stopped part way."});
+
+    for (std::initializer_list<int> selected : {std::initializer_list<int>{0}, std::initializer_list<int>{0, 1}}) {
+        Calls().clear();
+        Select(selected);
+        TQScriptDialogAnswers({{1002}});
+        EXPECT_EQ(message->DoCommand(160), 1);
+        EXPECT_TRUE(Calls().empty());
+        EXPECT_EQ(DialogTexts(),
+                  std::vector<std::string>{"Attach File | The path of the file to attach to this message."});
+    }
+}
+
+// Closing while an upload of the document runs hides the window instead; the
+// document goes once the upload ends.
+TEST_F(DocumentCommandsTest, ClosingDuringAnUploadHidesTheWindowUntilTheUploadEnds) {
+    OpenWithFiles(0x20, {}, "");
+    message->IncrementUploads();
+    EXPECT_EQ(message->CanClose(), 0);
+    EXPECT_FALSE(message->GetDirectedWind()->IsVisible());
+    EXPECT_FALSE(message->GetIdleDelete());
+    message->DecrementUploads();
+    EXPECT_TRUE(message->GetIdleDelete());
+}
+
+// Next and Previous go to the list the document was opened from, with this
+// window offered for what it opens; a list that is gone gets a beep.
+TEST_F(DocumentCommandsTest, NextAndPreviousGoThroughTheListTheDocumentCameFrom) {
+    OpenWithFiles(0x20, {}, "");
+    class List : public CView {
+    public:
+        long DoCommand(long command) override {
+            commands.push_back(command);
+            reuseSet = !Calls().empty() && Calls().back().what == "reuse";
+            return 1;
+        }
+        std::vector<long> commands;
+        bool reuseSet = false;
+    };
+    auto* list = new List;
+    list->IView(77, message->GetDirectedWind(), message->GetDirectedWind());
+    message->SetSourceWindow(list);
+    EXPECT_EQ(Offered(false, {141, 641}), (std::vector<long>{141, 641}));
+    for (long command : {141L, 169L, 641L, 669L}) EXPECT_EQ(message->DoCommand(command), 1);
+    EXPECT_EQ(list->commands, (std::vector<long>{141, 169, 641, 669}));
+    EXPECT_TRUE(list->reuseSet);
+    EXPECT_EQ(Calls().back().what, "reuse-none") << "the window is offered only during the call";
+    delete list;
+    const int beeps = QvMessageBeepCount();
+    EXPECT_EQ(message->DoCommand(141), 1);
+    EXPECT_EQ(QvMessageBeepCount(), beeps + 1);
+    EXPECT_EQ(Offered(false, {141, 641}), std::vector<long>{});
+}
+
+// A file dropped onto the line of a partial attachment goes on with that
+// attachment (its index and name, the file's own path); onto the line of a
+// complete one it becomes a new attachment.
+TEST_F(DocumentCommandsTest, AFileDroppedOntoAPartialAttachmentsLineGoesOnWithItsUpload) {
+    OpenWithFiles(0x20, {"done.txt", "half.bin"}, "", {1});
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "qvdrop";
+    std::filesystem::create_directories(folder);
+    const std::string native = (folder / "half.bin").string();
+    std::ofstream(native) << "the whole file";
+    class FileParcel : public CParcel {
+    public:
+        explicit FileParcel(uint32_t ref) : ref_(ref) {}
+        int GetData(int32_t item, TQHandle handle, int32_t type) override {
+            if (item != 0) return kParcelNoSuchItem;
+            if (type != dtCFile) return kParcelNoSuchKind;
+            return !handle || PutParcelFileRef(handle, ref_) ? 0 : kParcelNoSuchKind;
+        }
+
+    private:
+        uint32_t ref_;
+    };
+    std::string win;
+    ASSERT_TRUE(QvPathFromNative(native, win));
+    CFile* file = CFile::NewDiskFile();
+    const uint32_t ref = ParcelFileRef(file);
+    struct Release {
+        uint32_t ref;
+        ~Release() {
+            if (CFile* taken = TakeParcelFile(ref)) taken->Dispose();
+        }
+    } release{ref};
+    ASSERT_EQ(file->IByPath(win.c_str()), 0);
+    FileParcel parcel(ref);
+    static int plainUploads;
+    plainUploads = 0;
+    TransferHooks().uploadFilesFromParcel = [](CQVConnObject*, CParcel*, int16_t, const unsigned char*, int16_t,
+                                               int) {
+        ++plainUploads;
+        return 0;
+    };
+    CEnvelope* form = message->GetForm();
+    auto drop = [&](int line) {
+        const RECT& b = Lines()[static_cast<size_t>(line)]->GetBounds();
+        const TQPoint at{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+        form->DragAction(kDragEnter, kDragCopy, at, &parcel);
+        form->DragAction(kDragOver, kDragCopy, at, &parcel);
+        form->DragAction(kDragDrop, kDragCopy, at, &parcel);
+        RunPostedCommands();
+    };
+    drop(1);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].what, "resume");
+    EXPECT_EQ(Calls()[0].index, 1);
+    EXPECT_EQ(Calls()[0].name, "half.bin");
+    EXPECT_EQ(Calls()[0].path, native);
+    EXPECT_EQ(plainUploads, 0);
+    drop(0);
+    EXPECT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(plainUploads, 1);
+    std::filesystem::remove_all(folder);
+}
+
+// Before a send, embedded attachments whose upload stopped part way leave the
+// list without a word to the server; two of them in a row both go, and the
+// attachments after them follow with their indexes.
+TEST_F(DocumentCommandsTest, PartialEmbeddedAttachmentsInARowAllLeaveTheList) {
+    struct Entry {
+        const char* name;
+        bool embedded, partial;
+    };
+    const Entry entries[] = {
+        {"a.txt", false, false}, {"p1.png", true, true}, {"p2.png", true, true},
+        {"b.bin", false, true},  {"p3.png", true, false},
+    };
+    std::string rest;
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        std::vector<uint8_t> a = peer::AttachmentRecord(static_cast<int>(i), entries[i].name, entries[i].embedded, 4, 0, 0);
+        PutBe(&a, 0, 33, 2);
+        if (entries[i].partial) a[15] |= 0x04;
+        rest += "send 136 " + HexOf(a) + "\n";
+    }
+    // A request 11 would be taken and seen.
+    Open(5910, 0x20, rest + ObjDataLine(33, 24, {}) + "take 11\nlogoff\n", 0x40);
+    ASSERT_TRUE(Drive([&] { return message->GetAttachments().size() == std::size(entries); })) << peer.TranscriptText();
+    message->DeletePartialEmbeddedAttachments();
+    std::vector<std::string> left;
+    for (size_t i = 0; i < message->GetAttachments().size(); ++i) {
+        EXPECT_EQ(message->GetAttachments()[i].fIndex, static_cast<int16_t>(i));
+        left.push_back(Name(message->GetAttachments()[i]));
+    }
+    // A partial file that is not embedded stays: the user may go on with it.
+    EXPECT_EQ(left, (std::vector<std::string>{"a.txt", "b.bin", "p3.png"}));
+    EXPECT_EQ(LineNames(), (std::vector<std::string>{"a.txt", "b.bin"}));
+    Drive([] { return false; }, 200);
+    EXPECT_TRUE(Taken(11).empty());
+}
+
+// About this Window names the window's form when no argument is given; the
+// form's Cancel button (101) closes the document with close options 1.
+TEST_F(DocumentCommandsTest, AboutThisWindowNamesTheFormAndCancelClosesTheDocument) {
+    OpenWithFiles(0x20, {}, "");
+    for (long given : {0L, 7L}) {
+        gCmdArg = given;
+        EXPECT_EQ(message->DoDocumentCommand(278), 0) << "the command goes on";
+        EXPECT_EQ(gCmdArg, given ? given : message->GetFormID());
+    }
+    gCmdArg = 0;
+    EXPECT_FALSE(message->GetIdleDelete());
+    EXPECT_EQ(message->DoCommand(101), 1);
+    EXPECT_EQ(message->GetCloseOptions(), 1u);
+    EXPECT_TRUE(message->GetIdleDelete());
 }
 
 }  // namespace

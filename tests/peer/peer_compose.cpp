@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "tests/peer/peer_files.h"
 #include "tests/peer/peer_listrecords.h"
@@ -16,6 +18,11 @@ namespace {
 constexpr int kReplyBit = 0x80;
 constexpr uint16_t kLast = 0x8000;
 constexpr int kKindBody = 6;
+// Request 11's part word for an attachment; request 27's resume option; the
+// status of an attachment whose upload stopped part way.
+constexpr int kPartAttachment = 7;
+constexpr uint16_t kOptionResume = 0x1;
+constexpr uint16_t kStatusIncomplete = 0x0400;
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -45,6 +52,36 @@ std::string Printable(const std::string& body) {
 }
 
 }  // namespace
+
+bool ParseDraftAttachmentLine(const std::vector<std::string>& words, std::vector<DraftAttachment>* out,
+                              std::string* error) {
+    DraftAttachment a;
+    std::string from;
+    long held = -1;
+    for (const std::string& w : words) {
+        const size_t eq = w.find('=');
+        const std::string key = w.substr(0, eq), value = eq == std::string::npos ? "" : w.substr(eq + 1);
+        if (key == "name" && !value.empty() && value.size() <= 31) {
+            a.name = value;
+        } else if (key == "from" && !value.empty()) {
+            from = value;
+        } else if (key == "held" && !value.empty() && value.find_first_not_of("0123456789") == std::string::npos) {
+            held = std::atol(value.c_str());
+        } else {
+            *error = "bad draft-attachment word: " + w;
+            return false;
+        }
+    }
+    std::ifstream in(from, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (a.name.empty() || !in.is_open() || held < 0 || static_cast<size_t>(held) > bytes.size()) {
+        *error = "a draft-attachment needs a name, a readable file and at most its size held";
+        return false;
+    }
+    a.held.assign(bytes.begin(), bytes.begin() + held);
+    out->push_back(a);
+    return true;
+}
 
 bool ParsePersonLine(const std::vector<std::string>& words, std::vector<WorldPerson>* out, std::string* error) {
     WorldPerson person;
@@ -145,6 +182,8 @@ bool ComposeServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextOb
         const uint32_t n32 = Be32(&p[10]);
         const size_t n = n32 ? n32 : Be16(&p[8]);
         d.body.erase(offset, n);
+    } else if (cmd == 11 && p.size() >= 6 && Be16(&p[2]) == kPartAttachment) {
+        DeleteAttachment(obj, static_cast<int16_t>(Be16(&p[4])));
     } else if (cmd == 12) {
         out_->Log("close obj=%d", obj);
         drafts_.erase(obj);
@@ -172,8 +211,9 @@ void ComposeServer::Open(int row, int16_t id) {
     uint8_t r[36] = {};
     r[2] = 4;
     PutBe16(r + 4, static_cast<uint16_t>(id));
-    // The open record: no names yet, the message form, no data, no
-    // attachments; an editable new object.
+    // The open record: no names yet, the message form, no data, the
+    // partial attachments a new message starts with; an editable new object.
+    PutBe16(r + 16, static_cast<uint16_t>(partials_.size()));
     const int16_t rect[4] = {60, 400, 420, 940};
     for (int i = 0; i < 4; ++i) PutBe16(r + 18 + 2 * i, static_cast<uint16_t>(rect[i]));
     PutBe32(r + 30, 0x20u);
@@ -184,6 +224,10 @@ void ComposeServer::Open(int row, int16_t id) {
     const std::vector<uint8_t> stream = EncodeFields({TextField(5, sender_)});
     std::vector<uint8_t> fields = ObjData(id, 20, stream.data(), stream.size());
     if (!Xmit(8, fields)) return;
+    for (const DraftAttachment& partial : partials_) {
+        drafts_[id].attachments.push_back({partial.name, partial.held, false});
+        if (!SendAttachmentRecord(id, static_cast<int>(drafts_[id].attachments.size() - 1))) return;
+    }
     uint8_t end[10] = {};
     PutBe16(end, static_cast<uint16_t>(id));
     PutBe16(end + 2, 24);
@@ -275,7 +319,8 @@ void ComposeServer::Upload(const std::vector<uint8_t>& p, int16_t* nextObject) {
     const auto into = static_cast<int16_t>(Be16(&p[2]));
     const std::string name(reinterpret_cast<const char*>(&p[17]), std::min<size_t>(p[16], 31));
     const int16_t id = (*nextObject)++;
-    out_->Log("attach-upload obj=%d into=%d name=%s size=%u", id, into, name.c_str(), Be32(&p[6 + 42]));
+    out_->Log("attach-upload obj=%d into=%d name=%s size=%u options=%d index=%d", id, into, name.c_str(),
+              Be32(&p[6 + 42]), Be16(&p[0]), static_cast<int16_t>(Be16(&p[4])));
     out_->Log("attach-record obj=%d options=%d index=%d type=%08x creator=%08x flags=%d rsize=%u dates=%u,%u", id,
               Be16(&p[0]), static_cast<int16_t>(Be16(&p[4])), Be32(&p[6]), Be32(&p[10]), Be16(&p[14]), Be32(&p[6 + 46]),
               Be32(&p[6 + 50]), Be32(&p[6 + 54]));
@@ -286,9 +331,24 @@ void ComposeServer::Upload(const std::vector<uint8_t>& p, int16_t* nextObject) {
         Xmit(27, r);
         return;
     }
-    draft->second.attachments.push_back({name, {}, false});
-    uploads_[id] = {into, static_cast<int>(draft->second.attachments.size() - 1)};
+    std::vector<Attachment>& list = draft->second.attachments;
+    const bool resume = (Be16(&p[0]) & kOptionResume) != 0;
+    const auto index = static_cast<int16_t>(Be16(&p[4]));
     PutBe16(&r[2], static_cast<uint16_t>(id));
+    if (resume && index >= 0 && static_cast<size_t>(index) < list.size() && !list[static_cast<size_t>(index)].done &&
+        list[static_cast<size_t>(index)].name == name) {
+        // The server already holds the first part: the client goes on from there.
+        Attachment& a = list[static_cast<size_t>(index)];
+        uploads_[id] = {into, index};
+        out_->Log("attach-resume obj=%d into=%d index=%d name=%s from=%zu", id, into, index, name.c_str(),
+                  a.bytes.size());
+        PutBe16(&r[4], 12);
+        PutBe32(&r[6], static_cast<uint32_t>(a.bytes.size()));
+        Xmit(27, r);
+        return;
+    }
+    list.push_back({name, {}, false});
+    uploads_[id] = {into, static_cast<int>(list.size() - 1)};
     Xmit(27, r);
 }
 
@@ -309,11 +369,37 @@ void ComposeServer::Packet(const std::vector<uint8_t>& p) {
     const std::string sha = Sha256Hex(a.bytes.data(), a.bytes.size());
     out_->Log("attachment obj=%d index=%d name=%s bytes=%zu sha256=%s", into, index, a.name.c_str(), a.bytes.size(),
               sha.c_str());
+    SendAttachmentRecord(into, index);
+}
+
+bool ComposeServer::SendAttachmentRecord(int16_t obj, int index) {
+    const Attachment& a = drafts_[obj].attachments[static_cast<size_t>(index)];
     ListEntry e;
     e.type = 6;
     e.icon = 6;
+    e.status = a.done ? 0 : kStatusIncomplete;
     e.sizeWord = static_cast<int16_t>((a.bytes.size() + 1023) / 1024);
-    Xmit(8, EncodeAttachment({into, static_cast<int16_t>(index)}, e, a.name, 0, 0));
+    return Xmit(8, EncodeAttachment({obj, static_cast<int16_t>(index)}, e, a.name, 0, 0));
+}
+
+void ComposeServer::DeleteAttachment(int16_t obj, int index) {
+    std::vector<Attachment>& list = drafts_[obj].attachments;
+    if (index < 0 || static_cast<size_t>(index) >= list.size()) {
+        out_->Log("attachment-delete obj=%d index=%d unknown", obj, index);
+        return;
+    }
+    out_->Log("attachment-delete obj=%d index=%d name=%s", obj, index, list[static_cast<size_t>(index)].name.c_str());
+    list.erase(list.begin() + index);
+    // Uploads still under way into later attachments follow their indexes.
+    for (auto it = uploads_.begin(); it != uploads_.end();) {
+        auto& [draft, at] = it->second;
+        if (draft == obj && at == index) {
+            it = uploads_.erase(it);
+            continue;
+        }
+        if (draft == obj && at > index) --at;
+        ++it;
+    }
 }
 
 void ComposeServer::Sent(const std::vector<uint8_t>& p) {

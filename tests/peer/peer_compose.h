@@ -5,6 +5,13 @@
 // which reports what the server would deliver.
 //
 //   person name=TEXT [class=N]      a person of the directory (class: 1 user)
+//   draft-attachment name=TEXT from=PATH held=N
+//                                   every new message starts with this
+//                                   attachment, its upload stopped after the
+//                                   first N bytes of the file at PATH; an
+//                                   upload into it with the resume option
+//                                   (request 27 naming its index) goes on
+//                                   from there
 //
 // A look-up matches the persons whose name, or a word of it, begins with the
 // typed text (any case). The answer carries the first match; when several
@@ -25,8 +32,10 @@
 //   online list=L matches=C                    request 59
 //   list-closed id=L
 //   compose-subject obj=N "TEXT"
-//   attach-upload obj=U into=N name=NAME size=S
+//   attach-upload obj=U into=N name=NAME size=S options=O index=I
 //   attachment obj=N index=I name=NAME bytes=B sha256=HEX
+//   attach-resume obj=U into=N index=I name=NAME from=B
+//   attachment-delete obj=N index=I name=NAME   request 11, kind 7
 //   filling obj=N mode=M                       request 66: an object's data stopped (0) or resumed (1)
 //   sent obj=N to=[A;B] cc=[..] bcc=[..] subject="TEXT" body="TEXT" attachments=[NAME:SHA;..] pending=P
 #pragma once
@@ -45,6 +54,16 @@ struct WorldPerson {
     int userClass = 1;
 };
 
+struct DraftAttachment {
+    std::string name;
+    std::vector<uint8_t> held;  // the bytes the server has
+};
+
+// Takes a "draft-attachment" line (its words after the first); false with a
+// reason.
+bool ParseDraftAttachmentLine(const std::vector<std::string>& words, std::vector<DraftAttachment>* out,
+                              std::string* error);
+
 // Takes a "person" line (its words after the first); false with a reason.
 bool ParsePersonLine(const std::vector<std::string>& words, std::vector<WorldPerson>* out, std::string* error);
 
@@ -54,8 +73,9 @@ std::vector<const WorldPerson*> MatchPersons(const std::vector<WorldPerson>& per
 class ComposeServer {
 public:
     ComposeServer(const std::vector<WorldPerson>& persons, Peer* peer, Transcript* out, int charset,
-                  std::string sender)
-        : persons_(persons), peer_(peer), out_(out), charset_(charset), sender_(std::move(sender)) {}
+                  std::string sender, const std::vector<DraftAttachment>& partials)
+        : persons_(persons), peer_(peer), out_(out), charset_(charset), sender_(std::move(sender)),
+          partials_(partials) {}
     // True when the request was one of a message being written.
     bool Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject);
 
@@ -83,6 +103,10 @@ private:
     void Upload(const std::vector<uint8_t>& p, int16_t* nextObject);
     void Packet(const std::vector<uint8_t>& p);
     void Sent(const std::vector<uint8_t>& p);
+    // Request 11 for kind 7: the attachment at the index goes.
+    void DeleteAttachment(int16_t obj, int index);
+    // The attachment's record (object data 7) as the draft holds it.
+    bool SendAttachmentRecord(int16_t obj, int index);
     bool Xmit(int code, const std::vector<uint8_t>& bytes);
 
     const std::vector<WorldPerson>& persons_;
@@ -90,6 +114,7 @@ private:
     Transcript* out_;
     int charset_;
     std::string sender_;
+    const std::vector<DraftAttachment>& partials_;
     int nextRow_ = 1;
     std::map<int16_t, Draft> drafts_;              // by object id
     std::map<int16_t, std::pair<int16_t, int>> uploads_;  // upload id -> draft, attachment

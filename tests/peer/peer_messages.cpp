@@ -92,6 +92,7 @@ bool ParseMessageLine(const std::vector<std::string>& words, std::vector<WorldMe
             m.pictureStallAt = static_cast<uint32_t>(n);
         else if (key == "picture-stall-ms" && Number(value, &n) && n >= 0 && n <= 60000)
             m.pictureStallMs = static_cast<uint32_t>(n);
+        else if (key == "flags" && Number(value, &n) && n >= 0 && n <= 0x7FFFFFFF) m.flags = static_cast<uint32_t>(n);
         else if (key == "rect") {
             int v[4];
             ok = std::sscanf(value.c_str(), "%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3]) == 4;
@@ -158,6 +159,13 @@ bool MessageServer::Send(const std::vector<uint8_t>& record) {
 bool MessageServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject) {
     if (p.size() < 2) return false;
     const auto obj = static_cast<int16_t>(Be16(&p[0]));
+    if (cmd == 11 && p.size() >= 6 && Be16(&p[2]) == 1 && folders_.count(obj)) {
+        // A message row deleted from its folder (or from its own window).
+        out_->Log("row-delete obj=%d row=%d", obj, static_cast<int16_t>(Be16(&p[4])));
+        const uint8_t ok[10] = {};
+        peer_->Xmit(11 | kReplyBit, ok, sizeof ok);
+        return true;
+    }
     if (cmd == 7 && p.size() >= 4 && folders_.count(obj)) {
         const int row = static_cast<int16_t>(Be16(&p[2]));
         out_->Log("request 7 obj=%d sub=%d", obj, row);
@@ -238,7 +246,7 @@ void MessageServer::Open(int16_t folder, int row, int16_t id) {
     PutBe32(r + 12, static_cast<uint32_t>(body.size()));
     PutBe16(r + 16, static_cast<uint16_t>(m.attachments));
     for (int i = 0; i < 4; ++i) PutBe16(r + 18 + 2 * i, static_cast<uint16_t>(m.rect[i]));
-    PutBe32(r + 30, m.draft ? 0x20u : 0u);
+    PutBe32(r + 30, (m.draft ? 0x20u : 0u) | m.flags);
     PutBe16(r + 34, static_cast<uint16_t>(charset_));
     if (!peer_->Xmit(7 | kReplyBit, r, sizeof r)) return;
     open_[id] = true;

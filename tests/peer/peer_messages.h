@@ -6,6 +6,11 @@
 //           [body=TEXT] [repeat=N] [styles=old|none] [draft] [form=N]
 //           [rect=T,L,B,R] [piece=N] [attachments=N]
 //           [pictures=N] [picture-stall-at=B] [picture-stall-ms=MS]
+//           [flags=N]
+//
+// `flags` adds object flags to the open reply (0x4 the user may delete the
+// message, 0x10000 it has a history). A row of a folder deleted by request 11
+// is logged as "row-delete obj=FOLDER row=N".
 //
 // `body` ("\n" within it is a line break) is repeated `repeat` times and sent
 // as object data 6 in pieces of `piece` bytes (a two-byte character may be
@@ -54,6 +59,7 @@ struct WorldMessage {
     int pictures = 0;
     uint32_t pictureStallAt = 0;
     uint32_t pictureStallMs = 0;
+    uint32_t flags = 0;
 };
 
 // Takes a "message" line (its words after the first); false with a reason.

@@ -409,7 +409,8 @@ private:
     MessageServer messages_{world_.messages, &peer_, out_, world_.server.charset};
     AdminServer admin_{world_.sessions, world_.persons, &peer_, out_};
     ComposeServer compose_{world_.persons, &peer_, out_, world_.server.charset,
-                           world_.users.empty() ? std::string() : world_.users.front().name};
+                           world_.users.empty() ? std::string() : world_.users.front().name,
+                           world_.draftAttachments};
     ChatServer chat_{world_.desktop, &peer_, out_, world_.server.charset};
     URLItemServer urlItems_{&peer_, out_};
     FolderRequests folderRequests_{world_.folders, &peer_, out_};
@@ -460,6 +461,13 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
         if (words[0] == "resource") {
             std::string why;
             if (!ParseResourceDirective(words, world, &why)) return fail(why);
+            continue;
+        }
+        if (words[0] == "draft-attachment") {
+            std::string why;
+            if (!ParseDraftAttachmentLine(std::vector<std::string>(words.begin() + 1, words.end()),
+                                          &world->draftAttachments, &why))
+                return fail(why);
             continue;
         }
         if (words[0] == "person") {

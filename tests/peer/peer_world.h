@@ -34,6 +34,9 @@
 //                     the message behind a folder's row (see peer_messages.h)
 //   person name=TEXT [class=N]
 //                     a person of the directory (see peer_compose.h)
+//   draft-attachment name=TEXT from=PATH held=N
+//                     every new message starts with this partial attachment
+//                     (see peer_compose.h)
 //   session port=N ...
 //                     a port of the server's session monitor (see peer_admin.h)
 //   voice name=TEXT from=PATH ...
@@ -117,6 +120,7 @@ struct World {
     WorldFolders folders;
     std::vector<WorldMessage> messages;
     std::vector<WorldPerson> persons;
+    std::vector<DraftAttachment> draftAttachments;
     std::vector<WorldDocument> documents;
     std::vector<WorldTreeNode> tree;
     std::map<std::vector<std::string>, size_t> treeIndex;  // a tree node by its path

@@ -1,0 +1,6 @@
+#include "client/documenthooks.h"
+
+tDocumentHooks& DocumentHooks() {
+    static tDocumentHooks hooks;
+    return hooks;
+}
