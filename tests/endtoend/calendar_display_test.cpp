@@ -700,6 +700,89 @@ TEST(DisplayCalendar, TheMonthWeekDayAndTodayViewsOfAPinnedDayDrawAsTheReference
     EXPECT_EQ(shown.peer.Stop(), 0);
 }
 
+// In the desktop window: the File menu and its Preferences... item; in the
+// preferences dialog: the Calendaring tab, the fields of the working day's
+// start and of a new event's length on it, and OK.
+constexpr int kFileX = 21, kFileY = 32, kPreferencesX = 54, kPreferencesY = 352;
+constexpr int kCalendarTabX = 67, kCalendarTabY = 35, kDayStartX = 117, kDayStartY = 111, kDurationX = 117,
+              kDurationY = 168, kPrefsOKX = 50, kPrefsOKY = 248;
+
+// The user sets the working day to start at 8:30 and new events to last 45
+// minutes in the preferences (File > Preferences..., Calendaring), which go to
+// the server; a new event made afterwards by File > New > New Event in the
+// calendar's window starts at 8:30 today and lasts 45 minutes.
+TEST(DisplayCalendar, ANewEventStartsAndLastsAsThePreferencesSay) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "faketime"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string fixtures = NewFolder("forms");
+    const std::string bin = NewFolder("pinned");
+    ShownDesktop shown;
+    why = shown.Start(CalendarWorld(6200, " privileges=0x10000000",
+                                    "resource type=QVuf id=161 data=" + ItemFormFile(fixtures, "Meeting", 161) + "\n"),
+                      PinnedClockProgram(bin, "2027-03-10 07:00:00"));
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Client& client = *shown.client;
+    const Geometry& d = shown.geometry;
+    Xdo("windowfocus --sync " + shown.window);
+    Xdo("mousemove " + Pt(d.x + kFileX, d.y + kFileY) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(d.x + kPreferencesX, d.y + kPreferencesY) + " click 1");
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Preferences").empty(); })) << client.ErrText();
+    Pause(1000);
+    const std::string prefs = FindWindow("Preferences");
+    const Geometry p = GeometryOf(prefs);
+    Xdo("mousemove " + Pt(p.x + kCalendarTabX, p.y + kCalendarTabY) + " click 1");
+    Pause(500);
+    // The start is a list of choices, which drops down on a click with the
+    // value's own choice picked; 8:30 is the one above 9:00.
+    Xdo("mousemove " + Pt(p.x + kDayStartX, p.y + kDayStartY) + " click 1");
+    Pause(600);
+    Xdo("key Up Return");
+    Pause(300);
+    // The length is typed, as hours and minutes, once the dialog has the
+    // keyboard (the display's focus, which the test tool may report as not
+    // taken even when it is).
+    std::system(("xdotool windowfocus " + prefs + " 2>/dev/null").c_str());
+    Pause(300);
+    Xdo("mousemove " + Pt(p.x + kDurationX, p.y + kDurationY) + " click 1");
+    Pause(300);
+    Xdo("key ctrl+a");
+    Xdo("type --delay 60 '0:45'");
+    Xdo("key Tab");
+    Pause(300);
+    Xdo("mousemove " + Pt(p.x + kPrefsOKX, p.y + kPrefsOKY) + " click 1");
+    // 8:30 is 30,600 seconds (0x7788), 45 minutes 2,700 (0x0A8C): both fit
+    // a short (type 7).
+    EXPECT_TRUE(peer.WaitFor("pref-edit obj=40 id=1152 type=7 value=7788")) << peer.Text();
+    EXPECT_TRUE(peer.WaitFor("pref-edit obj=40 id=1155 type=7 value=0a8c")) << peer.Text();
+    ASSERT_TRUE(WaitUntil(
+        [] { return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Preferences$' 2>/dev/null").empty(); },
+        5000));
+
+    Geometry view;
+    why = OpenCalendar(shown, 0, &view);
+    ASSERT_TRUE(why.empty()) << why;
+    Geometry window = view;
+    window.y -= 40;  // the window's own top, above its title and menu bars
+    const auto item = FileNewItem(window, 0, 6);
+    ASSERT_GE(item.first, 0) << "File > New did not open";
+    Xdo("mousemove " + Pt(item.first, item.second) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("[1] calendar create form=161 value=0 container=51 type=255 row=0\n")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("[1] calendar item obj=52 opened row=0 form=161")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([&] { return !WrittenValue(peer.Text(), 52, 8030).empty(); })) << peer.Text();
+    // Wednesday, 10 March 2027 (day 44,994 since 1904), 8:30.
+    const uint32_t start = 44994u * 86400u + 30600u;
+    const std::string written = peer.Text();
+    EXPECT_EQ(WrittenValue(written, 52, 1001), std::to_string(start)) << written;
+    EXPECT_EQ(WrittenValue(written, 52, 1002), "2700") << written;
+    EXPECT_EQ(WrittenValue(written, 52, 8032), std::to_string(start + 2700)) << written;
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
 // The PDF files in a folder.
 std::vector<std::string> Pdfs(const std::string& dir) {
     std::vector<std::string> out;
