@@ -148,13 +148,7 @@ std::vector<std::vector<uint8_t>> CalendarRows(const std::vector<tMeetingInfo>& 
         qvbench::AppendField(&f, 1002, 14, Be32(m.duration));
         qvbench::AppendField(&f, 1007, 7, {0, static_cast<uint8_t>(m.repeatKind)});
         qvbench::AppendField(&f, 1011, 7, {0, 0});  // scheduled, not a task
-        std::vector<uint8_t> r(10);
-        PutBE16(r.data(), static_cast<uint16_t>(kCalendarID));
-        PutBE16(r.data() + 2, 44);
-        PutBE16(r.data() + 4, static_cast<uint16_t>(i));
-        PutBE16(r.data() + 8, static_cast<uint16_t>(f.size() | 0x8000));
-        r.insert(r.end(), f.begin(), f.end());
-        all.push_back(std::move(r));
+        all.push_back(qvbench::ListRowRecord(kCalendarID, static_cast<int>(i), f));
     }
     return all;
 }
