@@ -635,69 +635,97 @@ std::string PinnedClockProgram(const std::string& dir, const std::string& moment
     return path;
 }
 
-// The calendar of a Wednesday, 10 March 2027, at 9:00 (the program's clock
-// pinned to it): a conference from Tuesday into Thursday, an offsite from
-// Friday into next Monday (across the end of a week), a daily stand-up since
-// the first of the month with its repeat icon, and two meetings on Wednesday
-// that overlap, each with its red conflict bar. The pane opens on the week;
-// its pop-up menu turns it to the month, the day and today's view, each
-// drawn as its reference picture with the pinned fonts.
+// The event lines of the demo world's team calendar.
+std::string DemoCalendarEvents(int* count) {
+    std::istringstream world(ReadFile(qvtest::SourceDir() + "/tests/peer/worlds/demo.world"));
+    std::string out;
+    *count = 0;
+    for (std::string line; std::getline(world, line);)
+        if (line.rfind("event calendar=\"Team Calendar\" ", 0) == 0) {
+            out += line + "\n";
+            ++*count;
+        }
+    return out;
+}
+
+// The views of two calendars, each on a Wednesday at 9:00 (the program's clock
+// pinned to it), drawn as their reference pictures with the pinned fonts:
+// - 10 March 2027: a conference from Tuesday into Thursday, an offsite from
+//   Friday into next Monday (across the end of a week), a daily stand-up
+//   since the first of the month with its repeat icon, and two meetings on
+//   Wednesday that overlap, each with its red conflict bar;
+// - 16 December 2026 in the demo world's team calendar: repeating meetings of
+//   every kind, the offsite ending that day, a weekly course over two days,
+//   an on-call week, tasks.
+// The pane opens on the week; its pop-up menu turns it to the day, the month
+// and today's view.
 TEST(DisplayCalendar, TheMonthWeekDayAndTodayViewsOfAPinnedDayDrawAsTheReferences) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "import", "convert", "compare", "faketime"});
     if (!why.empty()) GTEST_SKIP() << why;
-    const std::string bin = NewFolder("pinned");
-    ShownDesktop shown;
-    why = shown.Start(CalendarWorld(6200, "",
-                                    "event calendar=\"Team Calendar\" title=Conference start=202703091300 "
-                                    "minutes=2820 colour=0x4060C000 own=1\n"
-                                    "event calendar=\"Team Calendar\" title=Offsite start=202703120900 "
-                                    "minutes=4800 own=1\n"
-                                    "event calendar=\"Team Calendar\" title=Standup start=202703010800 "
-                                    "minutes=15 repeat=1 colour=0xC0400000 own=1\n"
-                                    "event calendar=\"Team Calendar\" title=Planning start=202703101000 "
-                                    "minutes=60 colour=0x00C08040 own=1\n"
-                                    "event calendar=\"Team Calendar\" title=Review start=202703101030 "
-                                    "minutes=60 own=1\n"),
-                      PinnedClockProgram(bin, "2027-03-10 09:00:00"));
-    ASSERT_TRUE(why.empty()) << why;
-    Geometry view;
-    why = OpenCalendar(shown, 5, &view);
-    ASSERT_TRUE(why.empty()) << why;
-    const std::string dir = shown.home.Path();
-    // Each view is chosen from the main pane's pop-up menu, opened on an empty
-    // place of the view before: the day view shows the day clicked in the
-    // week (Wednesday's cell is the left column's last). The views (Today,
-    // Month, Week, Day) come before the menu's last eight commands (Icons to
-    // Import Address Book...).
+    int demoRows = 0;
+    const std::string demo = DemoCalendarEvents(&demoRows);
+    ASSERT_GT(demoRows, 0) << "the demo world has no team calendar";
+    struct Calendar {
+        const char* name;  // the reference pictures' prefix
+        std::string events;
+        int rows;
+        const char* moment;
+    } calendars[] = {
+        {"calendar_",
+         "event calendar=\"Team Calendar\" title=Conference start=202703091300 minutes=2820 colour=0x4060C000 own=1\n"
+         "event calendar=\"Team Calendar\" title=Offsite start=202703120900 minutes=4800 own=1\n"
+         "event calendar=\"Team Calendar\" title=Standup start=202703010800 minutes=15 repeat=1 colour=0xC0400000 "
+         "own=1\n"
+         "event calendar=\"Team Calendar\" title=Planning start=202703101000 minutes=60 colour=0x00C08040 own=1\n"
+         "event calendar=\"Team Calendar\" title=Review start=202703101030 minutes=60 own=1\n",
+         5, "2027-03-10 09:00:00"},
+        {"calendar_demo_", demo, demoRows, "2026-12-16 09:00:00"},
+    };
+    // Each view is chosen from the main pane's pop-up menu, opened on a place
+    // of the view before: the day view shows the day clicked in the week
+    // (Wednesday's cell is the left column's last). The views (Today, Month,
+    // Week, Day) come before the menu's last eight commands (Icons to Import
+    // Address Book...).
     struct View {
         const char* name;
         int ups;  // the view's place in the pop-up menu, counted from its end
         int clickX, clickY;  // where the menu was opened, in the view before
     } views[] = {{"week", 0, 0, 0}, {"day", 8, 545, 455}, {"month", 10, 650, 300}, {"today", 11, 650, 300}};
-    std::string before;
-    for (const View& v : views) {
-        SCOPED_TRACE(v.name);
-        if (v.ups > 0) {
-            Xdo("mousemove " + Pt(view.x + v.clickX, view.y + v.clickY) + " click 1");
-            Pause(500);
-            Xdo("click 3");
-            Pause(800);
-            std::string keys;
-            for (int i = 0; i < v.ups; ++i) keys += " Up";
-            Xdo("key" + keys + " Return");
+    for (const Calendar& c : calendars) {
+        SCOPED_TRACE(c.name);
+        const std::string bin = NewFolder("pinned");
+        ShownDesktop shown;
+        why = shown.Start(CalendarWorld(6200, "", c.events), PinnedClockProgram(bin, c.moment));
+        ASSERT_TRUE(why.empty()) << why;
+        Geometry view;
+        why = OpenCalendar(shown, c.rows, &view);
+        ASSERT_TRUE(why.empty()) << why;
+        const std::string dir = shown.home.Path();
+        std::string before;
+        for (const View& v : views) {
+            SCOPED_TRACE(v.name);
+            if (v.ups > 0) {
+                Xdo("mousemove " + Pt(view.x + v.clickX, view.y + v.clickY) + " click 1");
+                Pause(500);
+                Xdo("click 3");
+                Pause(800);
+                std::string keys;
+                for (int i = 0; i < v.ups; ++i) keys += " Up";
+                Xdo("key" + keys + " Return");
+            }
+            const std::string path = dir + "/" + v.name + ".png";
+            const Shot shot = Settled(view, path, "#00C080", [&](const Shot& s) { return s.hash != before; });
+            ASSERT_NE(shot.hash, before) << "the view did not change";
+            before = shot.hash;
+            const std::string cropped = dir + "/" + v.name + "_view.png";
+            ASSERT_EQ(std::system(("convert '" + path + "' " + CropOf(view) + " '" + cropped + "'").c_str()), 0);
+            EXPECT_EQ(DifferingFromReference(cropped, c.name + std::string(v.name) + "_view.png"), 0) << cropped;
         }
-        const std::string path = dir + "/" + v.name + ".png";
-        const Shot shot = Settled(view, path, "#00C080", [&](const Shot& s) { return s.hash != before; });
-        ASSERT_NE(shot.hash, before) << "the view did not change";
-        before = shot.hash;
-        const std::string cropped = dir + "/" + v.name + "_view.png";
-        ASSERT_EQ(std::system(("convert '" + path + "' " + CropOf(view) + " '" + cropped + "'").c_str()), 0);
-        EXPECT_EQ(DifferingFromReference(cropped, std::string("calendar_") + v.name + "_view.png"), 0) << cropped;
+        shown.client->Signal(SIGTERM);
+        EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+        EXPECT_EQ(shown.peer.Stop(), 0);
     }
-    shown.client->Signal(SIGTERM);
-    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
-    EXPECT_EQ(shown.peer.Stop(), 0);
 }
 
 // In the desktop window: the File menu and its Preferences... item; in the
