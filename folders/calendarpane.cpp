@@ -5,6 +5,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "client/calendarexception.h"
 #include "client/clientconn.h"
@@ -479,16 +480,42 @@ void CCalendarPane::FillRange(uint32_t from, uint32_t to, bool listMode, uint32_
     if (ItemsMayChange()) attrs |= kBoxEditable;
     int32_t count = 0;
     const tCalcdMeeting* e = sorter.GetElements(&count);
+    // Each day's list takes its boxes while it is out of the form: a box added
+    // to a list of the form numbers the tab stops of the whole form again,
+    // which would make a refill grow with the square of its boxes. The lists
+    // go back to their places and the form's tab stops are numbered once, in
+    // the form's order (each list's boxes after it, in the list's order).
+    struct tOut {
+        CGroup* list;
+        CGroup* owner;
+        int32_t index;
+    };
+    std::vector<tOut> out;
+    auto listOf = [&](int16_t id) -> CGroup* {
+        for (const tOut& o : out)
+            if (o.list->GetID() == id) return o.list;
+        CGroup* list = GetGroupPtr(id);
+        if (!list || list == fPaneBox || !list->GetOwner()) return nullptr;
+        out.push_back({list, list->GetOwner(), list->GetOwner()->IndexOf(list)});
+        list->GetOwner()->DetachChild(list);
+        return list;
+    };
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t day = e[i].dayKey ? e[i].dayKey : today;
         if (!listMode && hasTodayList && (e[i].isTask || e[i].notScheduled) && day == today) continue;
         if (!listMode && (day < fRangeFirst || day > fRangeLast)) continue;
         const int16_t group = listMode ? kTodayList : static_cast<int16_t>(2000 + (day - fRangeFirst) / kDay);
+        CGroup* list = listOf(group);
+        if (!list || list->GetNumChildren() > kMaxFormRows) continue;
         auto* box = new CCalendarItem(this, format, e[i], data);
         RECT none{};
         box->IBox(box->GetAttrs() | attrs | (e[i].priority == 1 ? 0x01u : 0u), 0, &none);
-        InsertSubField(group, -1, box);
+        list->InsertChild(box, -1, 1);  // a list that refuses the box disposes of it
     }
+    for (auto o = out.rbegin(); o != out.rend(); ++o) o->owner->InsertChild(o->list, o->index, 0);
+    if (out.empty()) return;
+    if (fDefaultTabOrder) SetTabOrder();
+    for (const tOut& o : out) o.list->Inval(kDrawAll);
 }
 
 void CCalendarPane::Navigate(int control, int32_t value) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -614,6 +615,200 @@ TEST(DisplayCalendar, TodaysListDrawsPiecesOfLongMeetingsRepeatsAndConflictsAsTh
     shown.client->Signal(SIGTERM);
     EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
     EXPECT_EQ(shown.peer.Stop(), 0);
+}
+
+// The build's program with its clock pinned from outside: a script in `dir`
+// that runs it with libfaketime preloaded, the clock starting at `moment` ("YYYY-MM-DD
+// hh:mm:ss") in UTC and running on from there. The monotonic clocks stay true,
+// so that timers keep their pace; the sanitizer's runtime lets the preloaded
+// library come first.
+std::string PinnedClockProgram(const std::string& dir, const std::string& moment) {
+    const std::string path = dir + "/qvclient";
+    // The library itself rather than the faketime command, which would stay
+    // between the test and the program as its parent.
+    std::ofstream(path) << "#!/bin/sh\n"
+                           "for lib in /usr/lib/*/faketime/libfaketime.so.1; do :; done\n"
+                           "export LD_PRELOAD=\"$lib\" FAKETIME='@" + moment + "' FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC\n"
+                           "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"\n"
+                           "exec '" + BinaryDir() + "/bin/qvclient' \"$@\"\n";
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+// The event lines of the demo world's team calendar.
+std::string DemoCalendarEvents(int* count) {
+    std::istringstream world(ReadFile(qvtest::SourceDir() + "/tests/peer/worlds/demo.world"));
+    std::string out;
+    *count = 0;
+    for (std::string line; std::getline(world, line);)
+        if (line.rfind("event calendar=\"Team Calendar\" ", 0) == 0) {
+            out += line + "\n";
+            ++*count;
+        }
+    return out;
+}
+
+// The views of two calendars, each on a Wednesday at 9:00 (the program's clock
+// pinned to it), drawn as their reference pictures with the pinned fonts:
+// - 10 March 2027: a conference from Tuesday into Thursday, an offsite from
+//   Friday into next Monday (across the end of a week), a daily stand-up
+//   since the first of the month with its repeat icon, and two meetings on
+//   Wednesday that overlap, each with its red conflict bar;
+// - 16 December 2026 in the demo world's team calendar: repeating meetings of
+//   every kind, the offsite ending that day, a weekly course over two days,
+//   an on-call week, tasks.
+// The pane opens on the week; its pop-up menu turns it to the day, the month
+// and today's view.
+TEST(DisplayCalendar, TheMonthWeekDayAndTodayViewsOfAPinnedDayDrawAsTheReferences) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert", "compare", "faketime"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    int demoRows = 0;
+    const std::string demo = DemoCalendarEvents(&demoRows);
+    ASSERT_GT(demoRows, 0) << "the demo world has no team calendar";
+    struct Calendar {
+        const char* name;  // the reference pictures' prefix
+        std::string events;
+        int rows;
+        const char* moment;
+    } calendars[] = {
+        {"calendar_",
+         "event calendar=\"Team Calendar\" title=Conference start=202703091300 minutes=2820 colour=0x4060C000 own=1\n"
+         "event calendar=\"Team Calendar\" title=Offsite start=202703120900 minutes=4800 own=1\n"
+         "event calendar=\"Team Calendar\" title=Standup start=202703010800 minutes=15 repeat=1 colour=0xC0400000 "
+         "own=1\n"
+         "event calendar=\"Team Calendar\" title=Planning start=202703101000 minutes=60 colour=0x00C08040 own=1\n"
+         "event calendar=\"Team Calendar\" title=Review start=202703101030 minutes=60 own=1\n",
+         5, "2027-03-10 09:00:00"},
+        {"calendar_demo_", demo, demoRows, "2026-12-16 09:00:00"},
+    };
+    // Each view is chosen from the main pane's pop-up menu, opened on a place
+    // of the view before: the day view shows the day clicked in the week
+    // (Wednesday's cell is the left column's last). The views (Today, Month,
+    // Week, Day) come before the menu's last eight commands (Icons to Import
+    // Address Book...).
+    struct View {
+        const char* name;
+        int ups;  // the view's place in the pop-up menu, counted from its end
+        int clickX, clickY;  // where the menu was opened, in the view before
+    } views[] = {{"week", 0, 0, 0}, {"day", 8, 545, 455}, {"month", 10, 650, 300}, {"today", 11, 650, 300}};
+    for (const Calendar& c : calendars) {
+        SCOPED_TRACE(c.name);
+        const std::string bin = NewFolder("pinned");
+        ShownDesktop shown;
+        why = shown.Start(CalendarWorld(6200, "", c.events), PinnedClockProgram(bin, c.moment));
+        ASSERT_TRUE(why.empty()) << why;
+        Geometry view;
+        why = OpenCalendar(shown, c.rows, &view);
+        ASSERT_TRUE(why.empty()) << why;
+        const std::string dir = shown.home.Path();
+        std::string before;
+        for (const View& v : views) {
+            SCOPED_TRACE(v.name);
+            if (v.ups > 0) {
+                Xdo("mousemove " + Pt(view.x + v.clickX, view.y + v.clickY) + " click 1");
+                Pause(500);
+                Xdo("click 3");
+                Pause(800);
+                std::string keys;
+                for (int i = 0; i < v.ups; ++i) keys += " Up";
+                Xdo("key" + keys + " Return");
+            }
+            const std::string path = dir + "/" + v.name + ".png";
+            const Shot shot = Settled(view, path, "#00C080", [&](const Shot& s) { return s.hash != before; });
+            ASSERT_NE(shot.hash, before) << "the view did not change";
+            before = shot.hash;
+            const std::string cropped = dir + "/" + v.name + "_view.png";
+            ASSERT_EQ(std::system(("convert '" + path + "' " + CropOf(view) + " '" + cropped + "'").c_str()), 0);
+            EXPECT_EQ(DifferingFromReference(cropped, c.name + std::string(v.name) + "_view.png"), 0) << cropped;
+        }
+        shown.client->Signal(SIGTERM);
+        EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+        EXPECT_EQ(shown.peer.Stop(), 0);
+    }
+}
+
+// In the desktop window: the File menu and its Preferences... item; in the
+// preferences dialog: the Calendaring tab, the fields of the working day's
+// start and of a new event's length on it, and OK.
+constexpr int kFileX = 21, kFileY = 32, kPreferencesX = 54, kPreferencesY = 352;
+constexpr int kCalendarTabX = 67, kCalendarTabY = 35, kDayStartX = 117, kDayStartY = 111, kDurationX = 117,
+              kDurationY = 168, kPrefsOKX = 50, kPrefsOKY = 248;
+
+// The user sets the working day to start at 8:30 and new events to last 45
+// minutes in the preferences (File > Preferences..., Calendaring), which go to
+// the server; a new event made afterwards by File > New > New Event in the
+// calendar's window starts at 8:30 today and lasts 45 minutes.
+TEST(DisplayCalendar, ANewEventStartsAndLastsAsThePreferencesSay) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "faketime"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string fixtures = NewFolder("forms");
+    const std::string bin = NewFolder("pinned");
+    ShownDesktop shown;
+    why = shown.Start(CalendarWorld(6200, " privileges=0x10000000",
+                                    "resource type=QVuf id=161 data=" + ItemFormFile(fixtures, "Meeting", 161) + "\n"),
+                      PinnedClockProgram(bin, "2027-03-10 07:00:00"));
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Client& client = *shown.client;
+    const Geometry& d = shown.geometry;
+    Xdo("windowfocus --sync " + shown.window);
+    Xdo("mousemove " + Pt(d.x + kFileX, d.y + kFileY) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(d.x + kPreferencesX, d.y + kPreferencesY) + " click 1");
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Preferences").empty(); })) << client.ErrText();
+    Pause(1000);
+    const std::string prefs = FindWindow("Preferences");
+    const Geometry p = GeometryOf(prefs);
+    Xdo("mousemove " + Pt(p.x + kCalendarTabX, p.y + kCalendarTabY) + " click 1");
+    Pause(500);
+    // The start is a list of choices, which drops down on a click with the
+    // value's own choice picked; 8:30 is the one above 9:00.
+    Xdo("mousemove " + Pt(p.x + kDayStartX, p.y + kDayStartY) + " click 1");
+    Pause(600);
+    Xdo("key Up Return");
+    Pause(300);
+    // The length is typed, as hours and minutes, once the dialog has the
+    // keyboard (the display's focus, which the test tool may report as not
+    // taken even when it is).
+    std::system(("xdotool windowfocus " + prefs + " 2>/dev/null").c_str());
+    Pause(300);
+    Xdo("mousemove " + Pt(p.x + kDurationX, p.y + kDurationY) + " click 1");
+    Pause(300);
+    Xdo("key ctrl+a");
+    Xdo("type --delay 60 '0:45'");
+    Xdo("key Tab");
+    Pause(300);
+    Xdo("mousemove " + Pt(p.x + kPrefsOKX, p.y + kPrefsOKY) + " click 1");
+    // 8:30 is 30,600 seconds (0x7788), 45 minutes 2,700 (0x0A8C): both fit
+    // a short (type 7).
+    EXPECT_TRUE(peer.WaitFor("pref-edit obj=40 id=1152 type=7 value=7788")) << peer.Text();
+    EXPECT_TRUE(peer.WaitFor("pref-edit obj=40 id=1155 type=7 value=0a8c")) << peer.Text();
+    ASSERT_TRUE(WaitUntil(
+        [] { return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Preferences$' 2>/dev/null").empty(); },
+        5000));
+
+    Geometry view;
+    why = OpenCalendar(shown, 0, &view);
+    ASSERT_TRUE(why.empty()) << why;
+    Geometry window = view;
+    window.y -= 40;  // the window's own top, above its title and menu bars
+    const auto item = FileNewItem(window, 0, 6);
+    ASSERT_GE(item.first, 0) << "File > New did not open";
+    Xdo("mousemove " + Pt(item.first, item.second) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("[1] calendar create form=161 value=0 container=51 type=255 row=0\n")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("[1] calendar item obj=52 opened row=0 form=161")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([&] { return !WrittenValue(peer.Text(), 52, 8030).empty(); })) << peer.Text();
+    // Wednesday, 10 March 2027 (day 44,994 since 1904), 8:30.
+    const uint32_t start = 44994u * 86400u + 30600u;
+    const std::string written = peer.Text();
+    EXPECT_EQ(WrittenValue(written, 52, 1001), std::to_string(start)) << written;
+    EXPECT_EQ(WrittenValue(written, 52, 1002), "2700") << written;
+    EXPECT_EQ(WrittenValue(written, 52, 8032), std::to_string(start + 2700)) << written;
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
 }
 
 // The PDF files in a folder.

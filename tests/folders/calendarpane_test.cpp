@@ -109,6 +109,34 @@ TEST_F(CalendarPane, AThreeDayEventFillsThreeCellsOfTheMonthAndOfTheWeekThatStar
     EXPECT_EQ(pane->EventBoxes(2000)[1]->GetFormat(), kFormatTwoLines);
 }
 
+// After a refill every tab stop of the view has a place of its own, each day's
+// boxes follow one another in their list's order, and Tab goes from a day's
+// first box to its second.
+TEST_F(CalendarPane, AfterARefillTabGoesThroughADaysBoxesInTheirOrder) {
+    OpenCalendar({"title=Standup start=202612140800 minutes=15 repeat=1", "title=Review start=202612161000 minutes=60",
+                  "title=Planning start=202612161100 minutes=60"});
+    CCalendarPane* pane = Main();
+    for (long view : {kCmdWeekView, kCmdMonthView}) {
+        SCOPED_TRACE(view);
+        pane->DoCommand(view);
+        pane->TurnTo(At(2026, 12, 16));
+        pane->ReBuildReSort(1, 1);
+        std::vector<int16_t> places;
+        pane->GetPaneBox()->ForEachChild(-1, kForEachAll, [](CBox* b, void* user) -> int32_t {
+            if (b->GetTabPos() != 0) static_cast<std::vector<int16_t>*>(user)->push_back(b->GetTabPos());
+            return kForEachGoOn;
+        }, &places);
+        EXPECT_EQ(std::set<int16_t>(places.begin(), places.end()).size(), places.size()) << "two stops share a place";
+        const int16_t wednesday = static_cast<int16_t>(2000 + (At(2026, 12, 16) - pane->GetRangeFirst()) / 86400);
+        const std::vector<CCalendarItem*> boxes = pane->EventBoxes(wednesday);
+        ASSERT_EQ(boxes.size(), 3u);
+        EXPECT_LT(boxes[0]->GetTabPos(), boxes[1]->GetTabPos());
+        EXPECT_LT(boxes[1]->GetTabPos(), boxes[2]->GetTabPos());
+        int wrapped = 0;
+        EXPECT_EQ(pane->TabNextField(boxes[0], 0, &wrapped, VK_TAB), boxes[1]);
+    }
+}
+
 TEST_F(CalendarPane, TodaysListShowsTodaysMeetingsAndTasksOnly) {
     unsigned long now = 0;
     TQGetDateTime(&now);
