@@ -691,7 +691,7 @@ TEST(DisplayCalendar, TheMonthWeekDayAndTodayViewsOfAPinnedDayDrawAsTheReference
         const char* name;
         int ups;  // the view's place in the pop-up menu, counted from its end
         int clickX, clickY;  // where the menu was opened, in the view before
-    } views[] = {{"week", 0, 0, 0}, {"day", 8, 545, 455}, {"month", 10, 650, 300}, {"today", 11, 650, 300}};
+    } views[] = {{"week", 0, 0, 0}, {"day", 10, 545, 455}, {"month", 12, 650, 300}, {"today", 13, 650, 300}};
     for (const Calendar& c : calendars) {
         SCOPED_TRACE(c.name);
         const std::string bin = NewFolder("pinned");
