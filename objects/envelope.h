@@ -162,6 +162,10 @@ public:
     long DragOver(int16_t target, int16_t subRow, long flags, int hasObjects) override;
     // Selected names, attachments or a picture leave as a drag.
     int DragBox(CBox* box) override;
+    // A press on a name that moves beyond the drag threshold drags the name
+    // (with the other selected names); a press that does not move is the
+    // form's click, which edits the line.
+    void Click(TQPoint where) override;
     long DoCommand(long cmd) override;
     // Shows or removes the drop target (field and line; -1 a whole field).
     void HiLiteDrop(int16_t field, int16_t line, bool on);

@@ -17,6 +17,7 @@
 #include "framework/forms/resfield.h"
 #include "framework/windows/app.h"
 #include "framework/windows/commands.h"
+#include "framework/windows/win.h"
 #include "framework/windows/wind.h"
 #include "objects/blobfield.h"
 #include "objects/envelope.h"
@@ -60,6 +61,26 @@ std::string ReadData(CParcel* parcel, int32_t item, int32_t type) {
     }
     TQDispose(&h);
     return out;
+}
+
+// The distance the pointer moves, with the button held, before a press
+// becomes a drag (as the form's own drags).
+constexpr int kNameDragSlop = 8;
+
+// Waits while the button is held: true once the pointer went farther than
+// the drag threshold from where the button went down, false when it is
+// released first.
+bool PressBecomesDrag() {
+    const POINT press{gEvent.where.x, gEvent.where.y};
+    while (TQButton()) {
+        POINT now{};
+        GetCursorPos(&now);
+        if (std::abs(now.x - press.x) > kNameDragSlop || std::abs(now.y - press.y) > kNameDragSlop) return true;
+        // A look at the queue lets the display deliver the next input.
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+    }
+    return false;
 }
 
 bool DropTargetFilter(CBox* box, void*) {
@@ -235,6 +256,31 @@ long CEnvelope::DoCommand(long cmd) {
         return 1;
     }
     return CForm::DoCommand(cmd);
+}
+
+void CEnvelope::Click(TQPoint where) {
+    CBox* box = gEvent.rightButton ? nullptr : HitChild(where, DropTargetFilter, nullptr);
+    int16_t field = -1, line = -1;
+    if (box && !box->IsAGroup()) GetFldIdAndSubFld(box, &field, &line);
+    const bool nameLine = line >= 0 && (IsNameField(field) || field == kEnvSender) && !LineText(field, line).empty();
+    // A line whose typed text is being edited keeps the editor's own
+    // selection by dragging.
+    const bool typing = box == fFocus && fEditor && !IsValidated(box);
+    if (!nameLine || typing || !PressBecomesDrag()) {
+        CForm::Click(where);
+        return;
+    }
+    fLastClick = where;
+    // The editor's text goes into its line first, so what is dragged is
+    // what the lines show.
+    if (fEditor) ValidateEditorIntoFocus();
+    if (!IsValidBox(box)) return;
+    if (!box->GetSelect()) {
+        if (!gEvent.shift && !gEvent.control) DeSelectAll();
+        box->SetSelect(1);
+    }
+    Update();
+    DragBox(box);
 }
 
 int CEnvelope::DragBox(CBox* box) {
