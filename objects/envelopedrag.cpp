@@ -22,6 +22,7 @@
 #include "objects/blobfield.h"
 #include "objects/envelope.h"
 #include "objects/message.h"
+#include "objects/pictfieldparcel.h"
 #include "platform/clock.h"
 
 namespace {
@@ -30,6 +31,8 @@ constexpr long kCmdFinishDrop = 251;
 constexpr int kObjDirectoryList = 7;
 constexpr int kContextTransferFailed = 1210;
 constexpr int kHoverMove = 2;
+// The header a picture file starts with, ahead of the picture itself.
+constexpr size_t kPictFileHeader = 512;
 
 // What a drop leaves for command 251: boxes to complete (mode 0) or names to
 // validate (mode 1).
@@ -81,6 +84,18 @@ bool PressBecomesDrag() {
         PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
     }
     return false;
+}
+
+// A picture as blob data: a 'PICT' file whose data are an empty 512-byte
+// picture-file header and the picture.
+std::vector<uint8_t> PictureFileBlob(const std::string& picture) {
+    tBlobFile file;
+    file.type = FourCC('P', 'I', 'C', 'T');
+    file.dataLength = static_cast<uint32_t>(picture.size() + kPictFileHeader);
+    std::vector<uint8_t> blob = MakeBlobHeader(file);
+    blob.resize(blob.size() + kPictFileHeader, 0);
+    blob.insert(blob.end(), picture.begin(), picture.end());
+    return blob;
 }
 
 bool DropTargetFilter(CBox* box, void*) {
@@ -197,9 +212,14 @@ long CEnvelope::DragAction(tDragDropActions action, long flags, TQPoint where, C
                 const std::string data = ReadData(parcel, i, dtQVBlobData);
                 SetBinary(box, data.data(), static_cast<int32_t>(data.size()));
                 finish->boxes.push_back(box);
-            } else if (takesPicture && Offers(parcel, i, dtMacPICT) && box->IsA(CPictField::kClassID)) {
+            } else if (takesPicture && Offers(parcel, i, dtMacPICT)) {
                 const std::string data = ReadData(parcel, i, dtMacPICT);
-                SetBinary(box, data.data(), static_cast<int32_t>(data.size()));
+                if (box->IsA(CPictField::kClassID)) {
+                    SetBinary(box, data.data(), static_cast<int32_t>(data.size()));
+                } else {
+                    const std::vector<uint8_t> blob = PictureFileBlob(data);
+                    SetBinary(box, blob.data(), static_cast<int32_t>(blob.size()));
+                }
                 finish->boxes.push_back(box);
             } else if (Offers(parcel, i, dtCFile)) {
                 // Files become attachments of the envelope's object.
@@ -284,6 +304,13 @@ void CEnvelope::Click(TQPoint where) {
 }
 
 int CEnvelope::DragBox(CBox* box) {
+    if (box && box->IsA(CPictField::kClassID)) {
+        // The field's picture leaves as a copy.
+        CParcel* held = new CPictFieldParcel(static_cast<CPictField*>(box));
+        const long result = DoDrag(&held, kDragCopy);
+        delete held;
+        return result == kDragResultCopy || result == kDragResultMove;
+    }
     int16_t field = -1, line = -1;
     GetFldIdAndSubFld(box, &field, &line);
     if (!fObject || !(IsNameField(field) || field == kEnvSender)) return 0;
