@@ -16,6 +16,7 @@
 
 class CFormDoc;
 class CQVObject;
+class QVObjParcel;
 
 // Field ids of the header.
 enum : int16_t {
@@ -166,6 +167,9 @@ public:
     // (with the other selected names); a press that does not move is the
     // form's click, which edits the line.
     void Click(TQPoint where) override;
+    // The selected attachments that are complete, as the parcel a drag out
+    // of the envelope offers; null when there is none.
+    QVObjParcel* MakeAttachmentParcel();
     long DoCommand(long cmd) override;
     // Shows or removes the drop target (field and line; -1 a whole field).
     void HiLiteDrop(int16_t field, int16_t line, bool on);

@@ -21,6 +21,7 @@
 #include "framework/windows/wind.h"
 #include "objects/blobfield.h"
 #include "objects/envelope.h"
+#include "objects/formdoc.h"
 #include "objects/message.h"
 #include "objects/pictfieldparcel.h"
 #include "platform/clock.h"
@@ -31,6 +32,8 @@ constexpr long kCmdFinishDrop = 251;
 constexpr int kObjDirectoryList = 7;
 constexpr int kContextTransferFailed = 1210;
 constexpr int kHoverMove = 2;
+constexpr int kObjAttachedFile = 6;
+constexpr uint16_t kAttachIncompleteFlag = 0x0400;
 // The header a picture file starts with, ahead of the picture itself.
 constexpr size_t kPictFileHeader = 512;
 
@@ -313,6 +316,15 @@ int CEnvelope::DragBox(CBox* box) {
     }
     int16_t field = -1, line = -1;
     GetFldIdAndSubFld(box, &field, &line);
+    if (field == kEnvAttachments && fObject) {
+        // The selected attachments leave as copies.
+        QVObjParcel* parcel = MakeAttachmentParcel();
+        if (!parcel) return 1;
+        CParcel* held = parcel;
+        DoDrag(&held, kDragCopy);
+        delete held;
+        return 1;
+    }
     if (!fObject || !(IsNameField(field) || field == kEnvSender)) return 0;
     CQVConnObject* conn = fObject->GetCQVConnObj();
     auto* parcel = new QVObjParcel(conn);
@@ -350,4 +362,39 @@ int CEnvelope::DragBox(CBox* box) {
     }
     fNamesMoved = false;
     return 1;
+}
+
+QVObjParcel* CEnvelope::MakeAttachmentParcel() {
+    auto* document = dynamic_cast<CFormDoc*>(fObject);
+    CGroup* group = GetGroupPtr(kEnvAttachments);
+    if (!document || !group) return nullptr;
+    auto* parcel = new QVObjParcel(fObject->GetCQVConnObj());
+    for (int32_t i = 0; i < group->GetNumChildren(); ++i) {
+        CBox* lineBox = group->GetNthChild(i);
+        int32_t index = -1;
+        if (!lineBox || !lineBox->GetSelect() || !lineBox->GetLong(&index) || index < 0 ||
+            static_cast<size_t>(index) >= document->GetAttachments().size())
+            continue;
+        const tMLItem& item = document->GetAttachments()[static_cast<size_t>(index)];
+        // A file still on its way up cannot be fetched.
+        if (item.Status() & kAttachIncompleteFlag) continue;
+        tQVPrclData entry;
+        static_cast<tMLItem&>(entry) = item;
+        entry.fEntry.objType = static_cast<uint8_t>(kObjAttachedFile);
+        entry.fContainerID = fObject->GetObjID();
+        entry.fIndex = static_cast<int16_t>(index);
+        const RECT& b = lineBox->GetBounds();
+        entry.fRect[0] = b.left;
+        entry.fRect[1] = b.top;
+        entry.fRect[2] = b.right;
+        entry.fRect[3] = b.bottom;
+        entry.fSourceObj = fObject;
+        entry.fSourceView = this;
+        parcel->AddQVObject(entry);
+    }
+    if (parcel->GetItemCount() == 0) {
+        delete parcel;
+        return nullptr;
+    }
+    return parcel;
 }

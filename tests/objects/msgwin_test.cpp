@@ -58,6 +58,7 @@
 #include "objects/attachbox.h"
 #include "platform/locations.h"
 #include "foundation/handles.h"
+#include "client/objparcel.h"
 #include "framework/exchange/parceltypes.h"
 #include "objects/bodyattach.h"
 #include "client/transferhooks.h"
@@ -1308,6 +1309,64 @@ TEST(BodyAttachRecord, TheReferenceOfAnAttachmentPacksThreeShortItems) {
     const uint8_t items[24] = {0x03, 0xe8, 0, 4, 0, 7, 0x12, 0x34, 0x03, 0xe9, 0, 4, 0, 7, 0xff, 0xff,
                                0x03, 0xf1, 0, 4, 0, 7, 0, 7};
     EXPECT_EQ(std::memcmp(record.bytes + 4, items, sizeof items), 0);
+}
+
+// Dragged out of the envelope, the selected attachments that are complete
+// leave as files of the message: server objects (type 6 in the message's
+// list at their index) with a file description by name, but no URL, which
+// only a container's rows have. A file still on its way up stays behind.
+TEST_F(AttachmentLinesTest, SelectedCompleteAttachmentsLeaveAsFilesOfTheMessage) {
+    std::string rest;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<uint8_t> a =
+            peer::AttachmentRecord(i, "file" + std::to_string(i + 1) + ".txt", false, 1, 0x54455854u, 0);
+        PutBe(&a, 0, 33, 2);
+        if (i == 2) a[15] |= 0x04;  // incomplete
+        rest += "send 136 " + HexOf(a) + "\n";
+    }
+    rest += ObjDataLine(33, 24, {}) + "take 11\nlogoff\n";
+    Open(5910, 0x20, rest);
+    ASSERT_TRUE(Drive([&] { return Lines().size() == 3; })) << peer.TranscriptText();
+    CEnvelope* form = message->GetForm();
+    Select({});
+    EXPECT_EQ(form->MakeAttachmentParcel(), nullptr) << "nothing selected, nothing to drag";
+    Select({2});
+    EXPECT_EQ(form->MakeAttachmentParcel(), nullptr) << "only an incomplete file selected";
+
+    Select({1, 2});
+    QVObjParcel* parcel = form->MakeAttachmentParcel();
+    ASSERT_NE(parcel, nullptr);
+    ASSERT_EQ(parcel->GetItemCount(), 1);
+    TQHandle h = TQNewHandle(0);
+    ASSERT_EQ(parcel->GetData(0, h, dtQVObject), 0);
+    ASSERT_EQ(TQGetHandleSize(h), sizeof(tQVPrclData));
+    tQVPrclData entry;
+    uint8_t state = 0;
+    std::memcpy(static_cast<void*>(&entry), TQLock(h, &state), sizeof entry);
+    TQUnLock(h, state);
+    EXPECT_EQ(entry.fEntry.objType, 6);
+    EXPECT_EQ(entry.fContainerID, 33);
+    EXPECT_EQ(entry.fIndex, 1);
+    EXPECT_EQ(entry.fSourceObj, static_cast<CQVObject*>(message));
+    const ConstStringPtr name = entry.GetObjName();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "file2.txt");
+    // A file of a message: described for the desktop, but no URL.
+    ASSERT_EQ(parcel->GetData(0, h, dtGenericFileInfo), 0);
+    ASSERT_EQ(TQGetHandleSize(h), 90u);
+    const auto* info = static_cast<const uint8_t*>(TQLock(h, &state));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info), 4), "QVpf");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info + 11), info[10]), "file2.txt");
+    TQUnLock(h, state);
+    EXPECT_EQ(parcel->GetData(0, 0, dtURL), kParcelNoSuchKind);
+    TQDispose(&h);
+    delete parcel;
+
+    Select({0, 1, 2});
+    parcel = form->MakeAttachmentParcel();
+    ASSERT_NE(parcel, nullptr);
+    EXPECT_EQ(parcel->GetItemCount(), 2);
+    delete parcel;
 }
 
 }  // namespace
