@@ -9,6 +9,7 @@
 #include "client/connobject.h"
 #include "client/objparcel.h"
 #include "client/transferhooks.h"
+#include "foundation/cfile.h"
 #include "foundation/handles.h"
 #include "foundation/menubar.h"
 #include "foundation/tqstrings.h"
@@ -225,10 +226,27 @@ long CEnvelope::DragAction(tDragDropActions action, long flags, TQPoint where, C
                 }
                 finish->boxes.push_back(box);
             } else if (Offers(parcel, i, dtCFile)) {
-                // Files become attachments of the envelope's object.
+                if (box && (box->IsA(CPictField::kClassID) || box->IsA(CBlobField::kClassID))) {
+                    // A picture or blob field takes the file's data itself.
+                    TQHandle h = TQNewHandle(4);
+                    CFile* file = h && parcel->GetData(i, h, dtCFile) == 0 ? TakeParcelFile(ParcelFileRefOf(h)) : nullptr;
+                    TQDispose(&h);
+                    if (finish->mode == 0 && DropFileOnBox(file, box)) finish->boxes.push_back(box);
+                    else result = kDragResultNone;
+                    if (file) file->Dispose();
+                    continue;
+                }
+                // Files become attachments of the envelope's object; onto
+                // the line of a file whose upload broke off they finish it.
                 CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
+                std::string resumeName;
+                int16_t resumeIndex = -1;
+                if (field == kEnvAttachments && box) IncompleteAttachment(box, &resumeName, &resumeIndex);
+                unsigned char name[256] = {};
+                CtoPstrncpy(name, resumeName.c_str(), 255);
                 auto upload = TransferHooks().uploadFilesFromParcel;
-                const int err = upload && conn ? upload(conn, parcel, fObject->GetObjID(), nullptr, -1, 0)
+                const int err = upload && conn ? upload(conn, parcel, fObject->GetObjID(), resumeIndex >= 0 ? name : nullptr, resumeIndex,
+                                                        resumeIndex >= 0 ? 1 : 0)
                                                : kFileNotImplemented;
                 if (err && conn) {
                     unsigned char message[64];
@@ -397,4 +415,43 @@ QVObjParcel* CEnvelope::MakeAttachmentParcel() {
         return nullptr;
     }
     return parcel;
+}
+
+int CEnvelope::DropFileOnBox(CFile* file, CBox* box) {
+    if (!file || !box) return 0;
+    const bool picture = box->IsA(CPictField::kClassID);
+    if (!picture && !box->IsA(CBlobField::kClassID)) return 0;
+    std::vector<uint8_t> data;
+    if (picture) {
+        // A picture file: its picture follows the picture-file header.
+        tGenericFileInfo info{};
+        if (file->GetFileInfo(&info, kFindWithAFPInfo) != 0 || info.type != FourCC('P', 'I', 'C', 'T') ||
+            info.dataLength <= kPictFileHeader)
+            return 0;
+        data.resize(info.dataLength);
+        file->SetFork(forkData);
+        if (file->Open(fsRead, shareDenyWrite) != 0) return 0;
+        LONG got = static_cast<LONG>(data.size());
+        const int e = file->Read(data.data(), &got);
+        file->Close();
+        if ((e && e != kFileEOF) || got <= static_cast<LONG>(kPictFileHeader)) return 0;
+        data.erase(data.begin(), data.begin() + kPictFileHeader);
+        data.resize(static_cast<size_t>(got) - kPictFileHeader);
+    } else if (GetBlobDataFromFile(file, &data) != 0 || data.empty()) {
+        return 0;
+    }
+    return SetBinary(box, data.data(), static_cast<int32_t>(data.size())) ? 1 : 0;
+}
+
+bool CEnvelope::IncompleteAttachment(CBox* line, std::string* name, int16_t* index) {
+    auto* document = dynamic_cast<CFormDoc*>(fObject);
+    int32_t at = -1;
+    if (!document || !line->GetLong(&at) || at < 0 || static_cast<size_t>(at) >= document->GetAttachments().size())
+        return false;
+    const tMLItem& item = document->GetAttachments()[static_cast<size_t>(at)];
+    if (!(item.Status() & kAttachIncompleteFlag)) return false;
+    const ConstStringPtr text = item.GetObjName();
+    name->assign(text ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string());
+    *index = static_cast<int16_t>(at);
+    return true;
 }

@@ -1369,4 +1369,65 @@ TEST_F(AttachmentLinesTest, SelectedCompleteAttachmentsLeaveAsFilesOfTheMessage)
     delete parcel;
 }
 
+// Files dropped on the line of an attachment whose upload broke off finish
+// that attachment (its name and index, resuming); dropped anywhere else on
+// the envelope, even on a complete attachment, they become new attachments.
+TEST_F(AttachmentLinesTest, FilesDroppedOnAnIncompleteAttachmentResumeItsUpload) {
+    std::string rest;
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint8_t> a =
+            peer::AttachmentRecord(i, "file" + std::to_string(i + 1) + ".txt", false, 1, 0x54455854u, 0);
+        PutBe(&a, 0, 33, 2);
+        if (i == 1) a[15] |= 0x04;  // incomplete
+        rest += "send 136 " + HexOf(a) + "\n";
+    }
+    rest += ObjDataLine(33, 24, {}) + "take 11\nlogoff\n";
+    Open(5910, 0x20, rest);
+    ASSERT_TRUE(Drive([&] { return Lines().size() == 2; })) << peer.TranscriptText();
+    struct Upload {
+        std::string name;
+        int16_t index;
+        int resume;
+    };
+    static std::vector<Upload> uploads;
+    uploads.clear();
+    auto saved = TransferHooks().uploadFilesFromParcel;
+    TransferHooks().uploadFilesFromParcel = [](CQVConnObject*, CParcel*, int16_t target, const unsigned char* name,
+                                               int16_t index, int resume) {
+        EXPECT_EQ(target, 33);
+        uploads.push_back({name ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : "(none)", index,
+                           resume});
+        return 0;
+    };
+    class FilesParcel : public CParcel {
+    public:
+        int GetData(int32_t item, TQHandle handle, int32_t type) override {
+            if (item != 0) return kParcelNoSuchItem;
+            return type == dtCFile && !handle ? 0 : kParcelNoSuchKind;
+        }
+    } files;
+    CEnvelope* form = message->GetForm();
+    auto dropAt = [&](int16_t field, int16_t line) {
+        RECT r{};
+        ASSERT_TRUE(form->GetFieldBounds(field, line, &r)) << field << " " << line;
+        const TQPoint at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        form->DragAction(kDragEnter, kDragCopy, at, &files);
+        form->DragAction(kDragDrop, kDragCopy, at, &files);
+        RunPostedCommands();
+    };
+    dropAt(kEnvAttachments, 1);
+    dropAt(kEnvAttachments, 0);
+    dropAt(kEnvSubject, 0);
+    TransferHooks().uploadFilesFromParcel = saved;
+    ASSERT_EQ(uploads.size(), 3u);
+    EXPECT_EQ(uploads[0].name, "file2.txt");
+    EXPECT_EQ(uploads[0].index, 1);
+    EXPECT_EQ(uploads[0].resume, 1);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(uploads[i].name, "(none)") << i;
+        EXPECT_EQ(uploads[i].index, -1) << i;
+        EXPECT_EQ(uploads[i].resume, 0) << i;
+    }
+}
+
 }  // namespace

@@ -4,10 +4,13 @@
 // the picture.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "foundation/cfile.h"
 #include "foundation/handles.h"
+#include "foundation/sidecar.h"
 #include "foundation/property.h"
 #include "framework/exchange/dragdroptypes.h"
 #include "framework/forms/resfield.h"
@@ -15,8 +18,10 @@
 #include "objects/blobfield.h"
 #include "objects/envelope.h"
 #include "objects/pictfieldparcel.h"
+#include "platform/paths.h"
 #include "tests/framework/form_fixtures.h"
 #include "tests/framework/fw_fixture.h"
+#include "tests/support/test_home.h"
 
 namespace {
 
@@ -31,6 +36,43 @@ std::string Value(CBox* box) {
     std::string s(static_cast<size_t>(std::max(0, box->HowMuchBinary())), '\0');
     if (!s.empty()) s.resize(static_cast<size_t>(box->GetBinary(s.data(), static_cast<int32_t>(s.size()))));
     return s;
+}
+
+// A parcel of files on disk, each item a file reference.
+class FileParcel : public CParcel {
+public:
+    explicit FileParcel(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+    int32_t GetItemCount() override { return static_cast<int32_t>(paths_.size()); }
+    int GetData(int32_t item, TQHandle handle, int32_t type) override {
+        if (item < 0 || item >= GetItemCount()) return kParcelNoSuchItem;
+        if (type != dtCFile) return kParcelNoSuchKind;
+        if (!handle) return 0;
+        CFile* file = CFile::NewDiskFile();
+        const uint32_t ref = ParcelFileRef(file);
+        if (file->IByPath(paths_[static_cast<size_t>(item)].c_str()) != 0 || !PutParcelFileRef(handle, ref)) {
+            TakeParcelFile(ref);
+            file->Dispose();
+            return kParcelNoSuchKind;
+        }
+        return 0;
+    }
+
+private:
+    std::vector<std::string> paths_;
+};
+
+// Writes a file in the test's home and gives its path in the program's form;
+// a file type other than 0 is stored beside it.
+std::string WriteFile(const std::string& name, const std::string& bytes, TQOSType type) {
+    const std::string native = qvtest::Home() + "/" + name;
+    FILE* f = std::fopen(native.c_str(), "wb");
+    if (!f) return {};
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    if (type && QvSetTypeCreator(native, type, 0) != 0) return {};
+    std::string path;
+    if (!QvPathFromNative(native, path)) return {};
+    return path;
 }
 
 class PictFieldParcelTest : public fwtest::FrameworkTest {
@@ -132,6 +174,37 @@ TEST_F(PictFieldParcelTest, APictureDroppedOnAPictureFieldIsItsPictureAndOnABlob
     ASSERT_EQ(blob.size(), static_cast<size_t>(at) + 512 + picture.size());
     EXPECT_EQ(blob.substr(static_cast<size_t>(at), 512), std::string(512, '\0'));
     EXPECT_EQ(blob.substr(static_cast<size_t>(at) + 512), picture);
+}
+
+// Files dropped on the fields: a picture file gives a picture field the
+// picture after its 512-byte header, a file of another type leaves the field
+// as it was and the drop answers none; a blob field takes any file whole, as
+// blob data with the file's name and type.
+TEST_F(PictFieldParcelTest, DroppedFilesSetPictureFieldsOnlyFromPictureFilesAndBlobFieldsFromAny) {
+    const std::string pictFile = WriteFile("photo.pct", std::string(512, 'h') + picture, FourCC('P', 'I', 'C', 'T'));
+    const std::string textFile = WriteFile("notes.txt", "plain words", FourCC('T', 'E', 'X', 'T'));
+    ASSERT_FALSE(pictFile.empty());
+    ASSERT_FALSE(textFile.empty());
+    CBox* target = form->GetBoxPtr(kPictID);
+
+    FileParcel text({textFile});
+    EXPECT_EQ(Drop(&text, Centre(kPictID)), kDragResultNone);
+    EXPECT_EQ(Value(target), "");
+
+    FileParcel pict({pictFile});
+    EXPECT_EQ(Drop(&pict, Centre(kPictID)), kDragResultCopy);
+    EXPECT_EQ(Value(target), picture);
+
+    EXPECT_EQ(Drop(&text, Centre(kBlobID)), kDragResultCopy);
+    const std::string blob = Value(form->GetBoxPtr(kBlobID));
+    tBlobFile file;
+    int32_t at = 0;
+    ASSERT_EQ(ReadBlobHeader(reinterpret_cast<const uint8_t*>(blob.data()), static_cast<int32_t>(blob.size()), &file,
+                             &at),
+              1);
+    EXPECT_EQ(file.name, "notes.txt");
+    EXPECT_EQ(file.type, FourCC('T', 'E', 'X', 'T'));
+    EXPECT_EQ(blob.substr(static_cast<size_t>(at)), "plain words");
 }
 
 }  // namespace
