@@ -33,6 +33,8 @@ constexpr long kCmdFinishDrop = 251;
 constexpr int kObjDirectoryList = 7;
 constexpr int kContextTransferFailed = 1210;
 constexpr int kHoverMove = 2;
+// The validation mode under which a completed name line is not looked up.
+constexpr int32_t kValidationSuppressed = 1;
 constexpr int kObjAttachedFile = 6;
 constexpr uint16_t kAttachIncompleteFlag = 0x0400;
 // The header a picture file starts with, ahead of the picture itself.
@@ -145,6 +147,16 @@ long CEnvelope::DragAction(tDragDropActions action, long flags, TQPoint where, C
     if (action == kDragEnter) {
         fDragHasName = false;
         fHoverTick = Ticks();
+        // Text being typed into an address line goes into its line, not yet
+        // looked up, so that dropped names do not land in an open editor.
+        int16_t focusField = -1, focusLine = -1;
+        GetFldIdAndSubFld(fFocus, &focusField, &focusLine);
+        if (fEditor && IsNameField(focusField)) {
+            const int32_t mode = fValidationMode;
+            fValidationMode = kValidationSuppressed;
+            ValidateEditorIntoFocus();
+            fValidationMode = mode;
+        }
         if (Offers(parcel, 0, dtQVObject)) {
             const std::string entry = ReadData(parcel, 0, dtQVObject);
             if (entry.size() == sizeof(tQVPrclData)) {
