@@ -104,6 +104,18 @@ std::vector<uint8_t> PictureFileBlob(const std::string& picture) {
     return blob;
 }
 
+// Where a parcel entry comes from: the line's bounds, the object and the
+// envelope.
+void SetEntrySource(tQVPrclData* entry, CBox* line, CQVObject* object, CView* view) {
+    const RECT& b = line->GetBounds();
+    entry->fRect[0] = b.left;
+    entry->fRect[1] = b.top;
+    entry->fRect[2] = b.right;
+    entry->fRect[3] = b.bottom;
+    entry->fSourceObj = object;
+    entry->fSourceView = view;
+}
+
 bool DropTargetFilter(CBox* box, void*) {
     return !box->IsProtected() && !(box->GetAttrs() & kBoxHidden);
 }
@@ -370,13 +382,7 @@ int CEnvelope::DragBox(CBox* box) {
             entry.SetMaxFormsData(kMLMaxFormsData);
             std::string name = LineText(f, l).substr(0, 256);
             entry.SetMLStr(kFieldObjName, name.data(), static_cast<int32_t>(name.size()));
-            const RECT& b = lineBox->GetBounds();
-            entry.fRect[0] = b.left;
-            entry.fRect[1] = b.top;
-            entry.fRect[2] = b.right;
-            entry.fRect[3] = b.bottom;
-            entry.fSourceObj = fObject;
-            entry.fSourceView = this;
+            SetEntrySource(&entry, lineBox, fObject, this);
             parcel->AddQVObject(entry);
         }
     }
@@ -413,13 +419,7 @@ QVObjParcel* CEnvelope::MakeAttachmentParcel() {
         entry.fEntry.objType = static_cast<uint8_t>(kObjAttachedFile);
         entry.fContainerID = fObject->GetObjID();
         entry.fIndex = static_cast<int16_t>(index);
-        const RECT& b = lineBox->GetBounds();
-        entry.fRect[0] = b.left;
-        entry.fRect[1] = b.top;
-        entry.fRect[2] = b.right;
-        entry.fRect[3] = b.bottom;
-        entry.fSourceObj = fObject;
-        entry.fSourceView = this;
+        SetEntrySource(&entry, lineBox, fObject, this);
         parcel->AddQVObject(entry);
     }
     if (parcel->GetItemCount() == 0) {

@@ -1311,22 +1311,31 @@ TEST(BodyAttachRecord, TheReferenceOfAnAttachmentPacksThreeShortItems) {
     EXPECT_EQ(std::memcmp(record.bytes + 4, items, sizeof items), 0);
 }
 
+// Opens object 33 as an editable message with `count` attached files of
+// 1K, "file1.txt" and on; the file at `incomplete` is still being uploaded.
+class AttachmentDragTest : public AttachmentLinesTest {
+protected:
+    void OpenWithFiles(int count, int incomplete) {
+        std::string rest;
+        for (int i = 0; i < count; ++i) {
+            std::vector<uint8_t> a =
+                peer::AttachmentRecord(i, "file" + std::to_string(i + 1) + ".txt", false, 1, 0x54455854u, 0);
+            PutBe(&a, 0, 33, 2);
+            if (i == incomplete) a[15] |= 0x04;
+            rest += "send 136 " + HexOf(a) + "\n";
+        }
+        rest += ObjDataLine(33, 24, {}) + "take 11\nlogoff\n";
+        Open(5910, 0x20, rest);
+        ASSERT_TRUE(Drive([&] { return Lines().size() == static_cast<size_t>(count); })) << peer.TranscriptText();
+    }
+};
+
 // Dragged out of the envelope, the selected attachments that are complete
 // leave as files of the message: server objects (type 6 in the message's
 // list at their index) with a file description by name, but no URL, which
 // only a container's rows have. A file still on its way up stays behind.
-TEST_F(AttachmentLinesTest, SelectedCompleteAttachmentsLeaveAsFilesOfTheMessage) {
-    std::string rest;
-    for (int i = 0; i < 3; ++i) {
-        std::vector<uint8_t> a =
-            peer::AttachmentRecord(i, "file" + std::to_string(i + 1) + ".txt", false, 1, 0x54455854u, 0);
-        PutBe(&a, 0, 33, 2);
-        if (i == 2) a[15] |= 0x04;  // incomplete
-        rest += "send 136 " + HexOf(a) + "\n";
-    }
-    rest += ObjDataLine(33, 24, {}) + "take 11\nlogoff\n";
-    Open(5910, 0x20, rest);
-    ASSERT_TRUE(Drive([&] { return Lines().size() == 3; })) << peer.TranscriptText();
+TEST_F(AttachmentDragTest, SelectedCompleteAttachmentsLeaveAsFilesOfTheMessage) {
+    ASSERT_NO_FATAL_FAILURE(OpenWithFiles(3, 2));
     CEnvelope* form = message->GetForm();
     Select({});
     EXPECT_EQ(form->MakeAttachmentParcel(), nullptr) << "nothing selected, nothing to drag";
@@ -1372,18 +1381,8 @@ TEST_F(AttachmentLinesTest, SelectedCompleteAttachmentsLeaveAsFilesOfTheMessage)
 // Files dropped on the line of an attachment whose upload broke off finish
 // that attachment (its name and index, resuming); dropped anywhere else on
 // the envelope, even on a complete attachment, they become new attachments.
-TEST_F(AttachmentLinesTest, FilesDroppedOnAnIncompleteAttachmentResumeItsUpload) {
-    std::string rest;
-    for (int i = 0; i < 2; ++i) {
-        std::vector<uint8_t> a =
-            peer::AttachmentRecord(i, "file" + std::to_string(i + 1) + ".txt", false, 1, 0x54455854u, 0);
-        PutBe(&a, 0, 33, 2);
-        if (i == 1) a[15] |= 0x04;  // incomplete
-        rest += "send 136 " + HexOf(a) + "\n";
-    }
-    rest += ObjDataLine(33, 24, {}) + "take 11\nlogoff\n";
-    Open(5910, 0x20, rest);
-    ASSERT_TRUE(Drive([&] { return Lines().size() == 2; })) << peer.TranscriptText();
+TEST_F(AttachmentDragTest, FilesDroppedOnAnIncompleteAttachmentResumeItsUpload) {
+    ASSERT_NO_FATAL_FAILURE(OpenWithFiles(2, 1));
     struct Upload {
         std::string name;
         int16_t index;

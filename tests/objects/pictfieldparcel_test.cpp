@@ -38,6 +38,10 @@ std::string Value(CBox* box) {
     return s;
 }
 
+int ReadHeader(const std::string& blob, tBlobFile* file, int32_t* at) {
+    return ReadBlobHeader(reinterpret_cast<const uint8_t*>(blob.data()), static_cast<int32_t>(blob.size()), file, at);
+}
+
 // A parcel of files on disk, each item a file reference.
 class FileParcel : public CParcel {
 public:
@@ -166,9 +170,7 @@ TEST_F(PictFieldParcelTest, APictureDroppedOnAPictureFieldIsItsPictureAndOnABlob
     const std::string blob = Value(form->GetBoxPtr(kBlobID));
     tBlobFile file;
     int32_t at = 0;
-    ASSERT_EQ(ReadBlobHeader(reinterpret_cast<const uint8_t*>(blob.data()), static_cast<int32_t>(blob.size()), &file,
-                             &at),
-              1);
+    ASSERT_EQ(ReadHeader(blob, &file, &at), 1);
     EXPECT_EQ(file.type, FourCC('P', 'I', 'C', 'T'));
     EXPECT_EQ(file.dataLength, picture.size() + 512);
     ASSERT_EQ(blob.size(), static_cast<size_t>(at) + 512 + picture.size());
@@ -199,9 +201,7 @@ TEST_F(PictFieldParcelTest, DroppedFilesSetPictureFieldsOnlyFromPictureFilesAndB
     const std::string blob = Value(form->GetBoxPtr(kBlobID));
     tBlobFile file;
     int32_t at = 0;
-    ASSERT_EQ(ReadBlobHeader(reinterpret_cast<const uint8_t*>(blob.data()), static_cast<int32_t>(blob.size()), &file,
-                             &at),
-              1);
+    ASSERT_EQ(ReadHeader(blob, &file, &at), 1);
     EXPECT_EQ(file.name, "notes.txt");
     EXPECT_EQ(file.type, FourCC('T', 'E', 'X', 'T'));
     EXPECT_EQ(blob.substr(static_cast<size_t>(at)), "plain words");
