@@ -16,6 +16,8 @@
 
 class CFormDoc;
 class CQVObject;
+class QVObjParcel;
+class CFile;
 
 // Field ids of the header.
 enum : int16_t {
@@ -176,6 +178,17 @@ public:
     long DragOver(int16_t target, int16_t subRow, long flags, int hasObjects) override;
     // Selected names, attachments or a picture leave as a drag.
     int DragBox(CBox* box) override;
+    // A press on a name that moves beyond the drag threshold drags the name
+    // (with the other selected names); a press that does not move is the
+    // form's click, which edits the line.
+    void Click(TQPoint where) override;
+    // The selected attachments that are complete, as the parcel a drag out
+    // of the envelope offers; null when there is none.
+    QVObjParcel* MakeAttachmentParcel();
+    // A file dropped on a picture field (a 'PICT' file, its picture after
+    // the 512-byte file header) or a blob field (the file as blob data)
+    // becomes the field's value: 1 when the field took it.
+    int DropFileOnBox(CFile* file, CBox* box);
     long DoCommand(long cmd) override;
     // Shows or removes the drop target (field and line; -1 a whole field).
     void HiLiteDrop(int16_t field, int16_t line, bool on);
@@ -192,6 +205,9 @@ private:
     // Whether the options let the action on the box (of the field) go to the
     // server.
     bool ReportsAction(CBox* box, int16_t action, int16_t field);
+    // The name and index of the attachment on the line when its upload broke
+    // off; false for a complete one.
+    bool IncompleteAttachment(CBox* line, std::string* name, int16_t* index);
 
     CQVObject* fObject = nullptr;
     CFormDoc* fDoc = nullptr;

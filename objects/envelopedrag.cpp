@@ -9,6 +9,7 @@
 #include "client/connobject.h"
 #include "client/objparcel.h"
 #include "client/transferhooks.h"
+#include "foundation/cfile.h"
 #include "foundation/handles.h"
 #include "foundation/menubar.h"
 #include "foundation/tqstrings.h"
@@ -17,10 +18,13 @@
 #include "framework/forms/resfield.h"
 #include "framework/windows/app.h"
 #include "framework/windows/commands.h"
+#include "framework/windows/win.h"
 #include "framework/windows/wind.h"
 #include "objects/blobfield.h"
 #include "objects/envelope.h"
+#include "objects/formdoc.h"
 #include "objects/message.h"
+#include "objects/pictfieldparcel.h"
 #include "platform/clock.h"
 
 namespace {
@@ -29,6 +33,12 @@ constexpr long kCmdFinishDrop = 251;
 constexpr int kObjDirectoryList = 7;
 constexpr int kContextTransferFailed = 1210;
 constexpr int kHoverMove = 2;
+// The validation mode under which a completed name line is not looked up.
+constexpr int32_t kValidationSuppressed = 1;
+constexpr int kObjAttachedFile = 6;
+constexpr uint16_t kAttachIncompleteFlag = 0x0400;
+// The header a picture file starts with, ahead of the picture itself.
+constexpr size_t kPictFileHeader = 512;
 
 // What a drop leaves for command 251: boxes to complete (mode 0) or names to
 // validate (mode 1).
@@ -60,6 +70,50 @@ std::string ReadData(CParcel* parcel, int32_t item, int32_t type) {
     }
     TQDispose(&h);
     return out;
+}
+
+// The distance the pointer moves, with the button held, before a press
+// becomes a drag (as the form's own drags).
+constexpr int kNameDragSlop = 8;
+
+// Waits while the button is held: true once the pointer went farther than
+// the drag threshold from where the button went down, false when it is
+// released first.
+bool PressBecomesDrag() {
+    const POINT press{gEvent.where.x, gEvent.where.y};
+    while (TQButton()) {
+        POINT now{};
+        GetCursorPos(&now);
+        if (std::abs(now.x - press.x) > kNameDragSlop || std::abs(now.y - press.y) > kNameDragSlop) return true;
+        // A look at the queue lets the display deliver the next input.
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+    }
+    return false;
+}
+
+// A picture as blob data: a 'PICT' file whose data are an empty 512-byte
+// picture-file header and the picture.
+std::vector<uint8_t> PictureFileBlob(const std::string& picture) {
+    tBlobFile file;
+    file.type = FourCC('P', 'I', 'C', 'T');
+    file.dataLength = static_cast<uint32_t>(picture.size() + kPictFileHeader);
+    std::vector<uint8_t> blob = MakeBlobHeader(file);
+    blob.resize(blob.size() + kPictFileHeader, 0);
+    blob.insert(blob.end(), picture.begin(), picture.end());
+    return blob;
+}
+
+// Where a parcel entry comes from: the line's bounds, the object and the
+// envelope.
+void SetEntrySource(tQVPrclData* entry, CBox* line, CQVObject* object, CView* view) {
+    const RECT& b = line->GetBounds();
+    entry->fRect[0] = b.left;
+    entry->fRect[1] = b.top;
+    entry->fRect[2] = b.right;
+    entry->fRect[3] = b.bottom;
+    entry->fSourceObj = object;
+    entry->fSourceView = view;
 }
 
 bool DropTargetFilter(CBox* box, void*) {
@@ -105,6 +159,16 @@ long CEnvelope::DragAction(tDragDropActions action, long flags, TQPoint where, C
     if (action == kDragEnter) {
         fDragHasName = false;
         fHoverTick = Ticks();
+        // Text being typed into an address line goes into its line, not yet
+        // looked up, so that dropped names do not land in an open editor.
+        int16_t focusField = -1, focusLine = -1;
+        GetFldIdAndSubFld(fFocus, &focusField, &focusLine);
+        if (fEditor && IsNameField(focusField)) {
+            const int32_t mode = fValidationMode;
+            fValidationMode = kValidationSuppressed;
+            ValidateEditorIntoFocus();
+            fValidationMode = mode;
+        }
         if (Offers(parcel, 0, dtQVObject)) {
             const std::string entry = ReadData(parcel, 0, dtQVObject);
             if (entry.size() == sizeof(tQVPrclData)) {
@@ -176,17 +240,39 @@ long CEnvelope::DragAction(tDragDropActions action, long flags, TQPoint where, C
                 const std::string data = ReadData(parcel, i, dtQVBlobData);
                 SetBinary(box, data.data(), static_cast<int32_t>(data.size()));
                 finish->boxes.push_back(box);
-            } else if (takesPicture && Offers(parcel, i, dtMacPICT) && box->IsA(CPictField::kClassID)) {
+            } else if (takesPicture && Offers(parcel, i, dtMacPICT)) {
                 const std::string data = ReadData(parcel, i, dtMacPICT);
-                SetBinary(box, data.data(), static_cast<int32_t>(data.size()));
+                if (box->IsA(CPictField::kClassID)) {
+                    SetBinary(box, data.data(), static_cast<int32_t>(data.size()));
+                } else {
+                    const std::vector<uint8_t> blob = PictureFileBlob(data);
+                    SetBinary(box, blob.data(), static_cast<int32_t>(blob.size()));
+                }
                 finish->boxes.push_back(box);
             } else if (Offers(parcel, i, dtCFile)) {
+                if (box && (box->IsA(CPictField::kClassID) || box->IsA(CBlobField::kClassID))) {
+                    // A picture or blob field takes the file's data itself.
+                    TQHandle h = TQNewHandle(4);
+                    CFile* file = h && parcel->GetData(i, h, dtCFile) == 0 ? TakeParcelFile(ParcelFileRefOf(h)) : nullptr;
+                    TQDispose(&h);
+                    if (finish->mode == 0 && DropFileOnBox(file, box)) finish->boxes.push_back(box);
+                    else result = kDragResultNone;
+                    if (file) file->Dispose();
+                    continue;
+                }
                 // Onto the line of a partial attachment, its upload goes on.
                 if (ResumeOntoAttachLine(where, parcel)) break;
-                // Files become attachments of the envelope's object.
+                // Files become attachments of the envelope's object; onto
+                // the line of a file whose upload broke off they finish it.
                 CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
+                std::string resumeName;
+                int16_t resumeIndex = -1;
+                if (field == kEnvAttachments && box) IncompleteAttachment(box, &resumeName, &resumeIndex);
+                unsigned char name[256] = {};
+                CtoPstrncpy(name, resumeName.c_str(), 255);
                 auto upload = TransferHooks().uploadFilesFromParcel;
-                const int err = upload && conn ? upload(conn, parcel, fObject->GetObjID(), nullptr, -1, 0)
+                const int err = upload && conn ? upload(conn, parcel, fObject->GetObjID(), resumeIndex >= 0 ? name : nullptr, resumeIndex,
+                                                        resumeIndex >= 0 ? 1 : 0)
                                                : kFileNotImplemented;
                 if (err && conn) {
                     unsigned char message[64];
@@ -241,9 +327,50 @@ long CEnvelope::DoCommand(long cmd) {
     return CForm::DoCommand(cmd);
 }
 
+void CEnvelope::Click(TQPoint where) {
+    CBox* box = gEvent.rightButton ? nullptr : HitChild(where, DropTargetFilter, nullptr);
+    int16_t field = -1, line = -1;
+    if (box && !box->IsAGroup()) GetFldIdAndSubFld(box, &field, &line);
+    const bool nameLine = line >= 0 && (IsNameField(field) || field == kEnvSender) && !LineText(field, line).empty();
+    // A line whose typed text is being edited keeps the editor's own
+    // selection by dragging.
+    const bool typing = box == fFocus && fEditor && !IsValidated(box);
+    if (!nameLine || typing || !PressBecomesDrag()) {
+        CForm::Click(where);
+        return;
+    }
+    fLastClick = where;
+    // The editor's text goes into its line first, so what is dragged is
+    // what the lines show.
+    if (fEditor) ValidateEditorIntoFocus();
+    if (!IsValidBox(box)) return;
+    if (!box->GetSelect()) {
+        if (!gEvent.shift && !gEvent.control) DeSelectAll();
+        box->SetSelect(1);
+    }
+    Update();
+    DragBox(box);
+}
+
 int CEnvelope::DragBox(CBox* box) {
+    if (box && box->IsA(CPictField::kClassID)) {
+        // The field's picture leaves as a copy.
+        CParcel* held = new CPictFieldParcel(static_cast<CPictField*>(box));
+        const long result = DoDrag(&held, kDragCopy);
+        delete held;
+        return result == kDragResultCopy || result == kDragResultMove;
+    }
     int16_t field = -1, line = -1;
     GetFldIdAndSubFld(box, &field, &line);
+    if (field == kEnvAttachments && fObject) {
+        // The selected attachments leave as copies.
+        QVObjParcel* parcel = MakeAttachmentParcel();
+        if (!parcel) return 1;
+        CParcel* held = parcel;
+        DoDrag(&held, kDragCopy);
+        delete held;
+        return 1;
+    }
     if (!fObject || !(IsNameField(field) || field == kEnvSender)) return 0;
     CQVConnObject* conn = fObject->GetCQVConnObj();
     auto* parcel = new QVObjParcel(conn);
@@ -259,13 +386,7 @@ int CEnvelope::DragBox(CBox* box) {
             entry.SetMaxFormsData(kMLMaxFormsData);
             std::string name = LineText(f, l).substr(0, 256);
             entry.SetMLStr(kFieldObjName, name.data(), static_cast<int32_t>(name.size()));
-            const RECT& b = lineBox->GetBounds();
-            entry.fRect[0] = b.left;
-            entry.fRect[1] = b.top;
-            entry.fRect[2] = b.right;
-            entry.fRect[3] = b.bottom;
-            entry.fSourceObj = fObject;
-            entry.fSourceView = this;
+            SetEntrySource(&entry, lineBox, fObject, this);
             parcel->AddQVObject(entry);
         }
     }
@@ -281,4 +402,72 @@ int CEnvelope::DragBox(CBox* box) {
     }
     fNamesMoved = false;
     return 1;
+}
+
+QVObjParcel* CEnvelope::MakeAttachmentParcel() {
+    auto* document = dynamic_cast<CFormDoc*>(fObject);
+    CGroup* group = GetGroupPtr(kEnvAttachments);
+    if (!document || !group) return nullptr;
+    auto* parcel = new QVObjParcel(fObject->GetCQVConnObj());
+    for (int32_t i = 0; i < group->GetNumChildren(); ++i) {
+        CBox* lineBox = group->GetNthChild(i);
+        int32_t index = -1;
+        if (!lineBox || !lineBox->GetSelect() || !lineBox->GetLong(&index) || index < 0 ||
+            static_cast<size_t>(index) >= document->GetAttachments().size())
+            continue;
+        const tMLItem& item = document->GetAttachments()[static_cast<size_t>(index)];
+        // A file still on its way up cannot be fetched.
+        if (item.Status() & kAttachIncompleteFlag) continue;
+        tQVPrclData entry;
+        static_cast<tMLItem&>(entry) = item;
+        entry.fEntry.objType = static_cast<uint8_t>(kObjAttachedFile);
+        entry.fContainerID = fObject->GetObjID();
+        entry.fIndex = static_cast<int16_t>(index);
+        SetEntrySource(&entry, lineBox, fObject, this);
+        parcel->AddQVObject(entry);
+    }
+    if (parcel->GetItemCount() == 0) {
+        delete parcel;
+        return nullptr;
+    }
+    return parcel;
+}
+
+int CEnvelope::DropFileOnBox(CFile* file, CBox* box) {
+    if (!file || !box) return 0;
+    const bool picture = box->IsA(CPictField::kClassID);
+    if (!picture && !box->IsA(CBlobField::kClassID)) return 0;
+    std::vector<uint8_t> data;
+    if (picture) {
+        // A picture file: its picture follows the picture-file header.
+        tGenericFileInfo info{};
+        if (file->GetFileInfo(&info, kFindWithAFPInfo) != 0 || info.type != FourCC('P', 'I', 'C', 'T') ||
+            info.dataLength <= kPictFileHeader)
+            return 0;
+        data.resize(info.dataLength);
+        file->SetFork(forkData);
+        if (file->Open(fsRead, shareDenyWrite) != 0) return 0;
+        LONG got = static_cast<LONG>(data.size());
+        const int e = file->Read(data.data(), &got);
+        file->Close();
+        if ((e && e != kFileEOF) || got <= static_cast<LONG>(kPictFileHeader)) return 0;
+        data.erase(data.begin(), data.begin() + kPictFileHeader);
+        data.resize(static_cast<size_t>(got) - kPictFileHeader);
+    } else if (GetBlobDataFromFile(file, &data) != 0 || data.empty()) {
+        return 0;
+    }
+    return SetBinary(box, data.data(), static_cast<int32_t>(data.size())) ? 1 : 0;
+}
+
+bool CEnvelope::IncompleteAttachment(CBox* line, std::string* name, int16_t* index) {
+    auto* document = dynamic_cast<CFormDoc*>(fObject);
+    int32_t at = -1;
+    if (!document || !line->GetLong(&at) || at < 0 || static_cast<size_t>(at) >= document->GetAttachments().size())
+        return false;
+    const tMLItem& item = document->GetAttachments()[static_cast<size_t>(at)];
+    if (!(item.Status() & kAttachIncompleteFlag)) return false;
+    const ConstStringPtr text = item.GetObjName();
+    name->assign(text ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string());
+    *index = static_cast<int16_t>(at);
+    return true;
 }

@@ -130,4 +130,24 @@ TEST_F(EnvelopeDropTest, DroppedFilesAnswerAnErrorWhileNoUploadRobotTakesThem) {
     EXPECT_EQ(conn->reported, std::vector<int32_t>{1210});
 }
 
+// A drag entering the envelope while a name is being typed puts the typed
+// text into its line without looking it up, so that the names dropped
+// afterwards do not land in an open editor.
+TEST_F(EnvelopeDropTest, ADragEnteringPutsTheTypedNameIntoItsLineUnvalidated) {
+    ASSERT_NO_FATAL_FAILURE(Open(0x20, "logoff\n"));
+    form->SelectField(kEnvTo, 0);
+    ASSERT_NE(form->GetEditor(), nullptr);
+    // Keys go to the open editor.
+    for (char c : std::string("ann")) form->GetEditor()->DoKeyDown(c, 0);
+    TextParcel names("Bob", dtText);
+    form->DragAction(kDragEnter, kDragCopy | kDragMove, Inside(kEnvCc), &names);
+    EXPECT_EQ(form->GetEditor(), nullptr);
+    // (An editor left open would ask about its name when the window closes.)
+    if (form->GetEditor()) form->ChuckEdit();
+    EXPECT_EQ(form->LineText(kEnvTo, 0), "ann");
+    EXPECT_FALSE(CEnvelope::IsValidated(form->NameLine(kEnvTo, 0)));
+    EXPECT_EQ(form->GetLastValidation(), 0) << "no look-up ran";
+    form->DragAction(kDragLeave, kDragCopy | kDragMove, Inside(kEnvCc), &names);
+}
+
 }  // namespace

@@ -59,6 +59,7 @@
 #include "objects/attachbox.h"
 #include "platform/locations.h"
 #include "foundation/handles.h"
+#include "client/objparcel.h"
 #include "framework/exchange/parceltypes.h"
 #include "framework/exchange/parcel.h"
 #include "platform/paths.h"
@@ -1725,6 +1726,124 @@ TEST_F(DocumentCommandsTest, AboutThisWindowNamesTheFormAndCancelClosesTheDocume
     EXPECT_EQ(message->DoCommand(101), 1);
     EXPECT_EQ(message->GetCloseOptions(), 1u);
     EXPECT_TRUE(message->GetIdleDelete());
+}
+
+// Opens object 33 as an editable message with `count` attached files of
+// 1K, "file1.txt" and on; the file at `incomplete` is still being uploaded.
+class AttachmentDragTest : public AttachmentLinesTest {
+protected:
+    void OpenWithFiles(int count, int incomplete) {
+        std::string rest;
+        for (int i = 0; i < count; ++i) {
+            std::vector<uint8_t> a =
+                peer::AttachmentRecord(i, "file" + std::to_string(i + 1) + ".txt", false, 1, 0x54455854u, 0);
+            PutBe(&a, 0, 33, 2);
+            if (i == incomplete) a[15] |= 0x04;
+            rest += "send 136 " + HexOf(a) + "\n";
+        }
+        rest += ObjDataLine(33, 24, {}) + "take 11\nlogoff\n";
+        Open(5910, 0x20, rest);
+        ASSERT_TRUE(Drive([&] { return Lines().size() == static_cast<size_t>(count); })) << peer.TranscriptText();
+    }
+};
+
+// Dragged out of the envelope, the selected attachments that are complete
+// leave as files of the message: server objects (type 6 in the message's
+// list at their index) with a file description by name, but no URL, which
+// only a container's rows have. A file still on its way up stays behind.
+TEST_F(AttachmentDragTest, SelectedCompleteAttachmentsLeaveAsFilesOfTheMessage) {
+    ASSERT_NO_FATAL_FAILURE(OpenWithFiles(3, 2));
+    CEnvelope* form = message->GetForm();
+    Select({});
+    EXPECT_EQ(form->MakeAttachmentParcel(), nullptr) << "nothing selected, nothing to drag";
+    Select({2});
+    EXPECT_EQ(form->MakeAttachmentParcel(), nullptr) << "only an incomplete file selected";
+
+    Select({1, 2});
+    QVObjParcel* parcel = form->MakeAttachmentParcel();
+    ASSERT_NE(parcel, nullptr);
+    ASSERT_EQ(parcel->GetItemCount(), 1);
+    TQHandle h = TQNewHandle(0);
+    ASSERT_EQ(parcel->GetData(0, h, dtQVObject), 0);
+    ASSERT_EQ(TQGetHandleSize(h), sizeof(tQVPrclData));
+    tQVPrclData entry;
+    uint8_t state = 0;
+    std::memcpy(static_cast<void*>(&entry), TQLock(h, &state), sizeof entry);
+    TQUnLock(h, state);
+    EXPECT_EQ(entry.fEntry.objType, 6);
+    EXPECT_EQ(entry.fContainerID, 33);
+    EXPECT_EQ(entry.fIndex, 1);
+    EXPECT_EQ(entry.fSourceObj, static_cast<CQVObject*>(message));
+    const ConstStringPtr name = entry.GetObjName();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "file2.txt");
+    // A file of a message: described for the desktop, but no URL.
+    ASSERT_EQ(parcel->GetData(0, h, dtGenericFileInfo), 0);
+    ASSERT_EQ(TQGetHandleSize(h), 90u);
+    const auto* info = static_cast<const uint8_t*>(TQLock(h, &state));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info), 4), "QVpf");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info + 11), info[10]), "file2.txt");
+    TQUnLock(h, state);
+    EXPECT_EQ(parcel->GetData(0, 0, dtURL), kParcelNoSuchKind);
+    TQDispose(&h);
+    delete parcel;
+
+    Select({0, 1, 2});
+    parcel = form->MakeAttachmentParcel();
+    ASSERT_NE(parcel, nullptr);
+    EXPECT_EQ(parcel->GetItemCount(), 2);
+    delete parcel;
+}
+
+// Files dropped on the line of an attachment whose upload broke off finish
+// that attachment (its name and index, resuming); dropped anywhere else on
+// the envelope, even on a complete attachment, they become new attachments.
+TEST_F(AttachmentDragTest, FilesDroppedOnAnIncompleteAttachmentResumeItsUpload) {
+    ASSERT_NO_FATAL_FAILURE(OpenWithFiles(2, 1));
+    struct Upload {
+        std::string name;
+        int16_t index;
+        int resume;
+    };
+    static std::vector<Upload> uploads;
+    uploads.clear();
+    auto saved = TransferHooks().uploadFilesFromParcel;
+    TransferHooks().uploadFilesFromParcel = [](CQVConnObject*, CParcel*, int16_t target, const unsigned char* name,
+                                               int16_t index, int resume) {
+        EXPECT_EQ(target, 33);
+        uploads.push_back({name ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : "(none)", index,
+                           resume});
+        return 0;
+    };
+    class FilesParcel : public CParcel {
+    public:
+        int GetData(int32_t item, TQHandle handle, int32_t type) override {
+            if (item != 0) return kParcelNoSuchItem;
+            return type == dtCFile && !handle ? 0 : kParcelNoSuchKind;
+        }
+    } files;
+    CEnvelope* form = message->GetForm();
+    auto dropAt = [&](int16_t field, int16_t line) {
+        RECT r{};
+        ASSERT_TRUE(form->GetFieldBounds(field, line, &r)) << field << " " << line;
+        const TQPoint at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        form->DragAction(kDragEnter, kDragCopy, at, &files);
+        form->DragAction(kDragDrop, kDragCopy, at, &files);
+        RunPostedCommands();
+    };
+    dropAt(kEnvAttachments, 1);
+    dropAt(kEnvAttachments, 0);
+    dropAt(kEnvSubject, 0);
+    TransferHooks().uploadFilesFromParcel = saved;
+    ASSERT_EQ(uploads.size(), 3u);
+    EXPECT_EQ(uploads[0].name, "file2.txt");
+    EXPECT_EQ(uploads[0].index, 1);
+    EXPECT_EQ(uploads[0].resume, 1);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(uploads[i].name, "(none)") << i;
+        EXPECT_EQ(uploads[i].index, -1) << i;
+        EXPECT_EQ(uploads[i].resume, 0) << i;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+// The real program on the X display: a name in the To field of a message
+// being written is held and dragged onto the Cc field. The name leaves To
+// (the server is told to delete it) and joins Cc, looked up again; a plain
+// click on it afterwards still edits its line, and the sent message carries
+// the edited name in Cc only.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/endtoend/desktop_start.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+const char kWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret privileges=0x40\n"
+    "row type=24 name=Mailbox\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+    "person name=\"Ann Lee\" class=1\n"
+    "person name=\"Bo Chen\" class=5\n";
+
+void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+void Pause(int ms) { poll(nullptr, 0, ms); }
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// Presses at (x, y), moves in steps to (tx, ty) with the button held, and
+// releases there.
+void DragWithMouse(int x, int y, int tx, int ty) {
+    Xdo("mousemove " + Pt(x, y) + " mousedown 1");
+    Pause(300);
+    int atX = x, atY = y;
+    for (int step = 1; step <= 6; ++step) {
+        const int nx = x + (tx - x) * step / 6, ny = y + (ty - y) * step / 6;
+        Xdo("mousemove_relative -- " + Pt(nx - atX, ny - atY));
+        atX = nx;
+        atY = ny;
+        Pause(150);
+    }
+    Pause(400);
+    Xdo("mouseup 1");
+}
+
+TEST(DisplayEnvelope, ANameDraggedFromToOntoCcMovesThere) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop desk;
+    why = desk.Start(kWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = desk.peer;
+    Xdo("windowfocus --sync " + desk.window);
+    Xdo("key ctrl+n");
+    ASSERT_TRUE(peer.WaitFor("[1] compose obj=")) << peer.Text();
+    const std::string message = FindWindow("New Message");
+    ASSERT_FALSE(message.empty()) << peer.Text();
+    Pause(1500);
+    const Geometry g = GeometryOf(message);
+    // A name in To: typed, then completed by a click into the subject.
+    Xdo("windowfocus --sync " + message);
+    Xdo("type --delay 60 'bo c'");
+    Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo c\" matches=1")) << peer.Text();
+    Pause(800);
+    // The name is held and dragged onto the Cc line.
+    DragWithMouse(g.x + 115, g.y + 78, g.x + 200, g.y + 101);
+    // Cc looks the name up (kind 5) and To deletes its name (kind 4, its
+    // first validated name).
+    ASSERT_TRUE(peer.WaitFor("lookup obj=51 kind=5 pos=0 mode=15 name=\"Bo Chen\" matches=1"))
+        << peer.Text() << desk.client->ErrText();
+    ASSERT_TRUE(peer.WaitFor("name-delete obj=51 kind=4 pos=0")) << peer.Text();
+    Pause(800);
+    // A click on the name without moving edits its line: the end of the name
+    // is changed and completed by a click into the subject.
+    Xdo("mousemove " + Pt(g.x + 115, g.y + 101) + " click 1");
+    Pause(300);
+    Xdo("key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+    Xdo("type --delay 60 'ann'");
+    Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
+    EXPECT_TRUE(peer.WaitFor("lookup obj=51 kind=5 pos=0 mode=14 name=\"ann\" matches=1")) << peer.Text();
+    Pause(800);
+    // File > Send: To is empty, Cc holds the edited name.
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    Pause(300);
+    Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("] sent obj=51")) << peer.Text() << desk.client->ErrText();
+    EXPECT_NE(peer.Text().find("sent obj=51 to=[] cc=[Ann Lee] bcc=[]"), std::string::npos) << peer.Text();
+    desk.client->Signal(SIGTERM);
+    EXPECT_EQ(desk.client->Wait(), 0) << desk.client->ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+}  // namespace
