@@ -1310,4 +1310,63 @@ TEST(BodyAttachRecord, TheReferenceOfAnAttachmentPacksThreeShortItems) {
     EXPECT_EQ(std::memcmp(record.bytes + 4, items, sizeof items), 0);
 }
 
+// Attachments that are not files: View File asks for an attached message by
+// request 68 with the attachment's reference (the window it opens in is
+// checked in the real program); a line of
+// an attached object offers View File but not Save Attachment, and saving it
+// fetches nothing.
+TEST_F(AttachmentLinesTest, AnAttachedMessageOpensByItsReferenceInAWindowOfItsOwn) {
+    std::vector<uint8_t> file = peer::AttachmentRecord(0, "notes.txt", false, 12, 0x54455854u, 0);
+    std::vector<uint8_t> note = peer::AttachmentRecord(1, "Budget figures", false, 1, 0, 0);
+    note[8] = 4;  // a message
+    PutBe(&file, 0, 33, 2);
+    PutBe(&note, 0, 33, 2);
+    // The open of the attached message: reply 7 of a message (type 4, object
+    // 34) with no body, then its end of data.
+    std::vector<uint8_t> opened(36);
+    opened[2] = 4;
+    PutBe(&opened, 4, 34, 2);
+    std::string rest = "send 136 " + HexOf(file) + "\nsend 136 " + HexOf(note) + "\n" + ObjDataLine(33, 24, {}) +
+                       "take 68\nsend 135 " + HexOf(opened) + "\n" + ObjDataLine(34, 24, {}) + "logoff\n";
+    Open(5910, 0, rest);
+    ASSERT_TRUE(Drive([&] { return Lines().size() == 2; })) << peer.TranscriptText();
+
+    // The attached message's line alone: View File, but no Save Attachment.
+    struct Enabled : CMenuBar {
+        bool EnableCmd(int32_t command) override {
+            on.push_back(command);
+            return true;
+        }
+        std::vector<int32_t> on;
+    } menus;
+    CMenuBar* real = gMenuBar;
+    gMenuBar = &menus;
+    Select({1});
+    message->GetForm()->EnableSaveAttachemtInMenu();
+    gMenuBar = real;
+    EXPECT_EQ(menus.on, std::vector<int32_t>{339});
+
+    // Viewing the file and the message: the file is viewed and ends the
+    // walk, as only the first viewable line opens.
+    Select({0, 1});
+    Fetches().clear();
+    EXPECT_EQ(message->DoCommand(339), 1);
+    ASSERT_EQ(Fetches().size(), 1u);
+    EXPECT_EQ(Fetches()[0].index, 0);
+    // The message's line: asked for by its reference {1000 message 33, 1001
+    // -1, 1009 index 1}, and nothing is downloaded.
+    Select({1});
+    Fetches().clear();
+    EXPECT_EQ(message->DoCommand(339), 1);
+    EXPECT_TRUE(Fetches().empty());
+    ASSERT_TRUE(Drive([&] { return !Taken(68).empty(); })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(68)[0].substr(0, 56), "0018000103e80004000700210" "3e900040007ffff03f1000400070001");
+    // Saving the message's line alone fetches nothing and asks for nothing.
+    Select({1});
+    Fetches().clear();
+    EXPECT_EQ(message->DoCommand(161), 1);
+    EXPECT_TRUE(Fetches().empty());
+    EXPECT_EQ(Taken(68).size(), 1u);
+}
+
 }  // namespace

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,6 +75,9 @@ public:
     // Takes the opening of a folder's row and the requests for an opened
     // message; true when the request was one.
     bool Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject);
+    // Called with each opened message's id, folder and row after its own
+    // attachments went, before its text: more attachment records may follow.
+    std::function<void(int16_t id, const std::string& folder, int row)> moreAttachments;
 
 private:
     void Open(int16_t folder, int row, int16_t id);

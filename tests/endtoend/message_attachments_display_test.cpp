@@ -1,0 +1,108 @@
+// The real program on the X display against the peer's world: a message that
+// carries another message as an attachment shows it as a line of its
+// envelope, and a double click on that line opens the attached message in a
+// window of its own (request 68 with the attachment's reference); a user
+// whose preferences say pictures are not to be shown gets a message's text
+// without its pictures, which are never asked for.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+const char kWorldStart[] =
+    "server version=5910\n"
+    "user name=demo password=Secret\n"
+    "row type=24 name=Mailbox\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+    "folder name=Mailbox rows=1 rect=60,120,300,700\n";
+
+void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// The desktop's Mailbox opened and its first row double-clicked: the window
+// titled `title` is on the screen; empty, else what went wrong.
+std::string OpenFirstMessage(ShownDesktop& shown, const std::string& title, std::string* window) {
+    Geometry m;
+    std::string why = shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 1 row(s)", "Mailbox", &m);
+    if (!why.empty()) return why;
+    if (std::system(("xdotool mousemove " + Pt(m.x + 120, m.y + 61) + " click --repeat 2 --delay 80 1").c_str()) != 0)
+        return "xdotool failed";
+    if (!shown.peer.WaitFor("[1] message obj=52")) return shown.peer.Text();
+    if (!WaitUntil([&] { return !FindWindow(title).empty(); })) return "no window titled " + title;
+    *window = FindWindow(title);
+    poll(nullptr, 0, 1500);
+    return {};
+}
+
+TEST(DisplayMessageAttachments, ADoubleClickOnAnAttachedMessagesLineOpensItInItsOwnWindow) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(std::string(kWorldStart) +
+                      "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Note forwarded\" "
+                      "body=\"The note is attached.\" rect=40,360,400,900\n"
+                      "attached folder=Mailbox row=0 index=0 name=\"Budget figures\" subject=\"Budget figures\" "
+                      "from=\"Cy Diaz\" body=\"Figures for the budget.\"\n");
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    std::string message;
+    why = OpenFirstMessage(shown, "Note forwarded", &message);
+    ASSERT_TRUE(why.empty()) << why;
+    ASSERT_TRUE(peer.WaitFor("[1] attached obj=52 index=0 name=\"Budget figures\"")) << peer.Text();
+
+    // The envelope's attachments field (form 95: from 72,116 in the form,
+    // below the window's frame and menu bar) has the one line at its top.
+    const Geometry g = GeometryOf(message);
+    Xdo("windowfocus --sync " + message);
+    std::system("import -window root /tmp/attach_dbg.png");
+    Xdo("mousemove " + Pt(g.x + 72 + 60, g.y + 116 + 7) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] attached obj=52 index=0 opened as obj=53")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([&] { return !FindWindow("Budget figures").empty(); })) << peer.Text();
+    // Opened once, and not as a file.
+    poll(nullptr, 0, 1000);
+    const std::string t = peer.Text();
+    EXPECT_EQ(t.find("opened as obj="), t.rfind("opened as obj=")) << t;
+    EXPECT_EQ(t.find("request 22"), std::string::npos) << t;
+
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+TEST(DisplayMessageAttachments, WithPicturesOffInThePreferencesAMessageShowsItsTextAndAsksForNoPicture) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(std::string(kWorldStart) + "pref id=2098 value=0\n" +
+                      "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Pictures from the trip\" "
+                      "body=\"Three pictures:\" pictures=3 rect=40,360,640,900\n");
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    std::string message;
+    why = OpenFirstMessage(shown, "Pictures from the trip", &message);
+    ASSERT_TRUE(why.empty()) << why;
+    ASSERT_TRUE(peer.WaitFor("has 3 picture(s)")) << peer.Text();
+    // Given time in which the pictures would all have come, none is asked for.
+    poll(nullptr, 0, 4000);
+    EXPECT_EQ(peer.Text().find(" index="), std::string::npos) << peer.Text();
+    EXPECT_FALSE(FindWindow("Pictures from the trip").empty());
+
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+}  // namespace
