@@ -52,23 +52,22 @@ TEST(DisplayMessageAttachments, ADoubleClickOnAnAttachedMessagesLineOpensItInIts
     ShownDesktop shown;
     why = shown.Start(std::string(kWorldStart) +
                       "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Note forwarded\" "
-                      "body=\"The note is attached.\" rect=40,360,400,900\n"
-                      "attached folder=Mailbox row=0 index=0 name=\"Budget figures\" subject=\"Budget figures\" "
+                      "body=\"The note is attached.\" attachments=1 rect=40,360,640,900\n"
+                      "attached folder=Mailbox row=0 index=1 name=\"Budget figures\" subject=\"Budget figures\" "
                       "from=\"Cy Diaz\" body=\"Figures for the budget.\"\n");
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     std::string message;
     why = OpenFirstMessage(shown, "Note forwarded", &message);
     ASSERT_TRUE(why.empty()) << why;
-    ASSERT_TRUE(peer.WaitFor("[1] attached obj=52 index=0 name=\"Budget figures\"")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("[1] attached obj=52 index=1 name=\"Budget figures\"")) << peer.Text();
 
-    // The envelope's attachments field (form 95: from 72,116 in the form,
-    // below the window's frame and menu bar) has the one line at its top.
+    // The envelope's attachments field lists the file, then the message, one
+    // line each under the date (below the window's title and menu bars).
     const Geometry g = GeometryOf(message);
     Xdo("windowfocus --sync " + message);
-    std::system("import -window root /tmp/attach_dbg.png");
-    Xdo("mousemove " + Pt(g.x + 72 + 60, g.y + 116 + 7) + " click --repeat 2 --delay 80 1");
-    ASSERT_TRUE(peer.WaitFor("[1] attached obj=52 index=0 opened as obj=53")) << peer.Text();
+    Xdo("mousemove " + Pt(g.x + 120, g.y + 182) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] attached obj=52 index=1 opened as obj=53")) << peer.Text();
     ASSERT_TRUE(WaitUntil([&] { return !FindWindow("Budget figures").empty(); })) << peer.Text();
     // Opened once, and not as a file.
     poll(nullptr, 0, 1000);
