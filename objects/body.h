@@ -18,6 +18,7 @@
 
 class CBody;
 class CBodyAttach;
+class CGlobalPrefs;
 class CQVConnObject;
 class CMessage;
 union tReplyData;
@@ -68,6 +69,11 @@ private:
 // Whether the user's preferences on the server say pictures are not to be
 // shown ("Always show images" off).
 bool PicturesOffByPreference(CQVConnObject* conn);
+
+// The user's signature as the body pastes it (preference 1109, line feeds
+// dropped): on its own lines after two line breaks when `automatic`, where
+// preference 1108 at 0 means none; empty when there is nothing to paste.
+std::string SignatureText(CGlobalPrefs* prefs, bool automatic);
 
 class CBody : public CDocEditor {
 public:

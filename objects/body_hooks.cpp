@@ -33,22 +33,6 @@ constexpr uint16_t kItemEmbedded = 0x0004;
 constexpr size_t kMaxAttachName = 31;
 constexpr size_t kMaxSignature = 32000;
 
-// The signature as the user's preferences hold it, line feeds dropped; empty
-// when there is none.
-std::string SignatureOf(CGlobalPrefs* prefs) {
-    if (!prefs) return {};
-    const int32_t length = prefs->GetStringLen(kPrefSignature, 0);
-    if (length <= 0) return {};
-    std::string text(std::min<size_t>(static_cast<size_t>(length), kMaxSignature), '\0');
-    auto n = static_cast<int32_t>(text.size());
-    if (!prefs->GetString(kPrefSignature, 0, text.data(), &n)) return {};
-    text.resize(static_cast<size_t>(std::clamp<int32_t>(n, 0, static_cast<int32_t>(text.size()))));
-    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
-    // A C string stored with its terminator ends there.
-    if (size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
-    return text;
-}
-
 }  // namespace
 
 bool PicturesOffByPreference(CQVConnObject* conn) {
@@ -65,21 +49,31 @@ int CBody::NewEmbeddedAttachment(int index, const unsigned char* name) {
     return CDocEditor::NewEmbeddedAttachment(index, name);
 }
 
+std::string SignatureText(CGlobalPrefs* prefs, bool automatic) {
+    if (!prefs) return {};
+    int32_t wanted = 1;
+    if (automatic && prefs->GetLong(kPrefAutoSignature, 0, &wanted) && wanted == 0) return {};
+    const int32_t length = prefs->GetStringLen(kPrefSignature, 0);
+    if (length <= 0) return {};
+    std::string text(std::min<size_t>(static_cast<size_t>(length), kMaxSignature), '\0');
+    auto n = static_cast<int32_t>(text.size());
+    if (!prefs->GetString(kPrefSignature, 0, text.data(), &n)) return {};
+    text.resize(static_cast<size_t>(std::clamp<int32_t>(n, 0, static_cast<int32_t>(text.size()))));
+    // A C string stored with its terminator ends there.
+    if (size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    if (text.empty()) return {};
+    return automatic ? "\r\r" + text + "\r" : text;
+}
+
 void CBody::InsertSignature(bool automatic) {
     CDocEditPane* pane = GetPane();
     auto* client = fMessage ? dynamic_cast<CQVClientConnObj*>(fMessage->GetCQVConnObj()) : nullptr;
-    CGlobalPrefs* prefs = client ? client->GetConnPrefs() : nullptr;
-    if (!pane || !prefs) return;
-    int32_t wanted = 1;
-    if (automatic && prefs->GetLong(kPrefAutoSignature, 0, &wanted) && wanted == 0) return;
-    const std::string signature = SignatureOf(prefs);
-    if (signature.empty()) return;
-    if (automatic) {
-        const std::string text = "\r\r" + signature + "\r";
-        pane->PasteStyledText(text.data(), static_cast<int32_t>(text.size()), nullptr, 1, kActionNone);
-        return;
-    }
-    pane->PasteStyledText(signature.data(), static_cast<int32_t>(signature.size()), nullptr, 1, kActionInsert);
+    const std::string text = SignatureText(client ? client->GetConnPrefs() : nullptr, automatic);
+    if (!pane || text.empty()) return;
+    // Pasted automatically it is not the user's own edit to undo.
+    pane->PasteStyledText(text.data(), static_cast<int32_t>(text.size()), nullptr, 1,
+                          automatic ? kActionNone : kActionInsert);
 }
 
 void CBody::AuditEmbeddedAttachments() {

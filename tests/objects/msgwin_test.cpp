@@ -1369,4 +1369,58 @@ TEST_F(AttachmentLinesTest, AnAttachedMessageOpensByItsReferenceInAWindowOfItsOw
     EXPECT_EQ(Taken(68).size(), 1u);
 }
 
+// Pictures the text no longer holds lose their embedded attachments when the
+// body flushes: in a draft whose second picture was deleted, only that
+// attachment goes (request 11 for part 7, index 1) once the deletion can no
+// longer be undone; a received message's flush deletes nothing.
+TEST_F(BodyPicturesTest, AFlushLetsThePictureTheTextLostGoAndNoOther) {
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        int reason;  // of the flush: 0 the window closes, 3 the quiet time passed
+        // What the server takes after the pictures: the deletion of the
+        // picture's place in the text (11), for a draft the style streams
+        // (10) and the attachment's deletion.
+        std::string requests;
+        std::vector<std::string> deleted;  // request 11 for part 7: object, part, index
+    };
+    const Case cases[] = {
+        {"a draft closing", 0x20, 0, "take 11\ntake 10 count=2\ntake 11\n", {"002100070001"}},
+        {"a draft after a pause: the deletion can still be undone", 0x20, 3, "take 11\ntake 10 count=2\n", {}},
+        {"a received message closing", 0, 0, "take 11\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string rest = MessageData(body_);
+        for (int i = 0; i < kPictures; ++i)
+            rest += ServeFetch(static_cast<int16_t>(40 + i), peer::PicturePng(i)) + "take 12\n";
+        Open(5910, c.flags, rest + c.requests + "logoff\n");
+        ASSERT_TRUE(Drive([&] { return Taken(12).size() == kPictures; })) << peer.TranscriptText();
+        CBody* body = message->GetBody();
+        CDocEditPane* pane = body->GetPane();
+        // The second picture's place in the text.
+        int32_t from = -1, to = -1;
+        for (int32_t at = 0; at < pane->HowMuchData() && from < 0; ++at) {
+            int32_t start = 0, end = 0;
+            auto* picture = dynamic_cast<CBodyPicture*>(pane->ObjectFromOffset(at, &start, &end));
+            if (picture && picture->GetImage() && picture->GetImage()->AttachName().value_or("") == peer::PictureName(1))
+                from = start, to = end;
+        }
+        ASSERT_GE(from, 0);
+        pane->SetEditable(1);
+        pane->SetSelection(from, to);
+        pane->Clear();
+        body->FlushToServerEar(c.reason);
+        Drive([&] { return Taken(11).size() == 1 + c.deleted.size(); }, 3000);
+        Drive([] { return false; }, 300);
+        std::vector<std::string> deleted;
+        for (const std::string& r : Taken(11))
+            if (r.substr(4, 4) == "0007") deleted.push_back(r.substr(0, 12));
+        EXPECT_EQ(deleted, c.deleted) << peer.TranscriptText();
+        EXPECT_EQ(message->GetAttachments().size(), static_cast<size_t>(kPictures) - c.deleted.size());
+        TearDown();
+        SetUp();
+    }
+}
+
 }  // namespace
