@@ -1423,4 +1423,30 @@ TEST_F(BodyPicturesTest, AFlushLetsThePictureTheTextLostGoAndNoOther) {
     }
 }
 
+// The editor's saved defaults go to the user's preference object on the
+// server: opened for the update (request 63 for object 6 with the flag 0x08
+// in the client's byte order), and once its data are in, every value as
+// field data {object, field, line}.
+TEST_F(MessagePeerTest, TheBodysSavedDefaultsGoToTheServersPreferenceObjectValueByValue) {
+    std::vector<uint8_t> opened(44);
+    opened[10] = 23;
+    PutBe(&opened, 12, 60, 2);
+    PutBe(&opened, 42, 1252, 2);
+    Open(5910, 0, ObjDataLine(33, 24, {}) + "take 63\nsend 191 " + HexOf(opened) + "\n" + ObjDataLine(60, 24, {}) +
+                      "take 9 count=2\nlogoff\n");
+    CPrefsGroup* group = message->GetBody()->CreatePrefObj();
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->SetLong(2090, 0, 150));
+    ASSERT_TRUE(group->SetLong(2001, 3, 14));
+    group->SaveAndDispose();
+    ASSERT_TRUE(Drive([&] { return Taken(9).size() == 2; })) << peer.TranscriptText();
+    const std::vector<std::string> open = Taken(63);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].substr(0, 16), "0006000000000800");
+    std::vector<std::string> fields;
+    for (const std::string& r : Taken(9)) fields.push_back(r.substr(0, 12));
+    std::sort(fields.begin(), fields.end());
+    EXPECT_EQ(fields, (std::vector<std::string>{"003c07d10003", "003c082a0000"}));
+}
+
 }  // namespace
