@@ -104,4 +104,42 @@ TEST(DisplayMessageAttachments, WithPicturesOffInThePreferencesAMessageShowsItsT
     EXPECT_EQ(peer.Stop(), 0);
 }
 
+// A new message starts with the user's signature from the preferences, on
+// lines of its own after two empty ones, and it goes with the body.
+TEST(DisplayMessageAttachments, ANewMessageStartsWithTheUsersSignature) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    std::string world = kWorldStart;
+    // The user may send mail (privilege 0x40).
+    world.replace(world.find("password=Secret"), 15, "password=Secret privileges=0x40");
+    why = shown.Start(world + "person name=\"Ann Lee\" class=1\npref id=1109 text=\"Ann Lee, Sales\"\n");
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Xdo("windowfocus --sync " + shown.window);
+    Xdo("key ctrl+n");
+    ASSERT_TRUE(peer.WaitFor("[1] compose obj=")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("New Message").empty(); })) << peer.Text();
+    const std::string message = FindWindow("New Message");
+    poll(nullptr, 0, 1500);
+    const Geometry g = GeometryOf(message);
+    // A recipient, completed against the directory; then File > Send.
+    Xdo("windowfocus --sync " + message);
+    Xdo("type --delay 60 'Ann Lee'");
+    Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("name=\"Ann Lee\" matches=1")) << peer.Text();
+    poll(nullptr, 0, 500);
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    poll(nullptr, 0, 300);
+    Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("] sent obj=51")) << peer.Text() << shown.client->ErrText();
+    // (The server writes line breaks as "\n".)
+    EXPECT_NE(peer.Text().find("body=\"\\n\\nAnn Lee, Sales\\n\""), std::string::npos) << peer.Text();
+
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
 }  // namespace
