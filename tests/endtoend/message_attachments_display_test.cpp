@@ -45,6 +45,14 @@ std::string OpenFirstMessage(ShownDesktop& shown, const std::string& title, std:
     return {};
 }
 
+// The program ends on SIGTERM with status 0 (under the sanitizers) and the
+// server stops cleanly.
+void ExpectCleanExit(ShownDesktop& shown) {
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(shown.peer.Stop(), 0);
+}
+
 TEST(DisplayMessageAttachments, ADoubleClickOnAnAttachedMessagesLineOpensItInItsOwnWindow) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
@@ -75,9 +83,7 @@ TEST(DisplayMessageAttachments, ADoubleClickOnAnAttachedMessagesLineOpensItInIts
     EXPECT_EQ(t.find("opened as obj="), t.rfind("opened as obj=")) << t;
     EXPECT_EQ(t.find("request 22"), std::string::npos) << t;
 
-    shown.client->Signal(SIGTERM);
-    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
-    EXPECT_EQ(peer.Stop(), 0);
+    ExpectCleanExit(shown);
 }
 
 TEST(DisplayMessageAttachments, WithPicturesOffInThePreferencesAMessageShowsItsTextAndAsksForNoPicture) {
@@ -99,9 +105,7 @@ TEST(DisplayMessageAttachments, WithPicturesOffInThePreferencesAMessageShowsItsT
     EXPECT_EQ(peer.Text().find(" index="), std::string::npos) << peer.Text();
     EXPECT_FALSE(FindWindow("Pictures from the trip").empty());
 
-    shown.client->Signal(SIGTERM);
-    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
-    EXPECT_EQ(peer.Stop(), 0);
+    ExpectCleanExit(shown);
 }
 
 // A new message starts with the user's signature from the preferences, on
@@ -137,9 +141,7 @@ TEST(DisplayMessageAttachments, ANewMessageStartsWithTheUsersSignature) {
     // (The server writes line breaks as "\n".)
     EXPECT_NE(peer.Text().find("body=\"\\n\\nAnn Lee, Sales\\n\""), std::string::npos) << peer.Text();
 
-    shown.client->Signal(SIGTERM);
-    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
-    EXPECT_EQ(peer.Stop(), 0);
+    ExpectCleanExit(shown);
 }
 
 }  // namespace
