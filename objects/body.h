@@ -174,6 +174,13 @@ public:
     int IndexOfNamedAttachment(const unsigned char* name, int embeddedOnly) override;
     // The editor's saved defaults go to the user's preferences on the server.
     CPrefsGroup* CreatePrefObj() override;
+    // Links of the text are the message's: a "#name" is a place in it,
+    // relative addresses are read against the message's own, and the
+    // message opens them (in the named window when the link names one).
+    int OpenURL(const char* url, const char* target, unsigned short word) override;
+    std::string GetDocumentURL() override;
+    char* MakeURLAbsolute(const char* url) override;
+    char* MakeURLRelative(const char* url) override;
     // Save Attachment (161) of the picture at the selection's start, Insert
     // Signature (355) and the page scroll (395).
     long DoCommand(long command) override;

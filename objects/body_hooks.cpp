@@ -103,6 +103,40 @@ CPrefsGroup* CBody::CreatePrefObj() {
     return new CBodyPrefs(conn);
 }
 
+namespace {
+
+// A copy the editor frees with delete[].
+char* CopyOut(const std::string& text) {
+    auto* out = new char[text.size() + 1];
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+// The message opens a link in the window the link names (flag 2), else in
+// place.
+constexpr int kOpenInNamedWindow = 2;
+
+}  // namespace
+
+int CBody::OpenURL(const char* url, const char* target, unsigned short) {
+    if (!fMessage || !url) return CDocEditor::OpenURL(url, target, 0);
+    const bool named = target && *target;
+    return fMessage->OpenURL(url, -1, named ? target : nullptr, named ? kOpenInNamedWindow : 0);
+}
+
+std::string CBody::GetDocumentURL() { return fMessage ? fMessage->GetURL() : std::string(); }
+
+char* CBody::MakeURLAbsolute(const char* url) {
+    if (!fMessage) return CDocEditor::MakeURLAbsolute(url);
+    const std::string out = url ? fMessage->MakeAbsoluteURL(url) : fMessage->GetURL();
+    return out.empty() ? nullptr : CopyOut(out);
+}
+
+char* CBody::MakeURLRelative(const char* url) {
+    if (!fMessage || !url) return CDocEditor::MakeURLRelative(url);
+    return CopyOut(fMessage->MakeRelativeURL(url));
+}
+
 long CBody::DoCommand(long command) {
     CDocEditPane* pane = GetPane();
     if (!pane) return command == kCmdPageScroll ? 0 : CDocEditor::DoCommand(command);

@@ -1449,4 +1449,24 @@ TEST_F(MessagePeerTest, TheBodysSavedDefaultsGoToTheServersPreferenceObjectValue
     EXPECT_EQ(fields, (std::vector<std::string>{"003c07d10003", "003c082a0000"}));
 }
 
+// Links in a message's text belong to the message: a "#name" link stays in
+// the message (its path records the place; nothing is opened outside), and
+// the editor reads addresses against the message's own.
+TEST_F(MessagePeerTest, TheBodysLinksAreReadAgainstTheMessage) {
+    Open(5910, 0, ObjDataLine(33, 24, {}) + "logoff\n");
+    message->SetFullPath("zov://example/Mailbox/Release plan", 0);
+    CBody* body = message->GetBody();
+    auto take = [](char* copy) {
+        std::string s = copy ? copy : "(none)";
+        delete[] copy;
+        return s;
+    };
+    EXPECT_EQ(take(body->MakeURLAbsolute(nullptr)), message->GetURL());
+    EXPECT_EQ(take(body->MakeURLRelative((message->GetURL() + "#later").c_str())), "#later");
+    EXPECT_EQ(body->GetDocumentURL(), message->GetURL());
+    EXPECT_EQ(body->GetEditPane()->GetHost()->GetDocumentURL(), message->GetURL());
+    body->OpenURL("#later", nullptr, 0);
+    EXPECT_EQ(message->GetFullPath(), "zov://example/Mailbox/Release plan#later");
+}
+
 }  // namespace
