@@ -1469,4 +1469,41 @@ TEST_F(MessagePeerTest, TheBodysLinksAreReadAgainstTheMessage) {
     EXPECT_EQ(message->GetFullPath(), "zov://example/Mailbox/Release plan#later");
 }
 
+// Save Attachment in the body saves the picture at the start of the
+// selection (by its attachment's name); with text there it saves nothing,
+// and the command is the body's either way.
+TEST_F(BodyPicturesTest, SaveAttachmentInTheBodySavesThePictureAtTheSelection) {
+    static std::vector<int16_t> saved;
+    saved.clear();
+    auto record = [](const tMLItem& item, CQVConnObject*, int32_t options, int*, int*, int* result, CDirectedView*,
+                     uint16_t) {
+        if (options == 0) saved.push_back(item.fIndex);
+        *result = 0;
+        return 3;
+    };
+    const auto savedHook = TransferHooks().downloadOrView;
+    TransferHooks().downloadOrView = record;
+    std::string rest = MessageData(body_);
+    for (int i = 0; i < kPictures; ++i)
+        rest += ServeFetch(static_cast<int16_t>(40 + i), peer::PicturePng(i)) + "take 12\n";
+    Open(5910, 0, rest + "logoff\n");
+    ASSERT_TRUE(Drive([&] { return Taken(12).size() == kPictures; })) << peer.TranscriptText();
+    CBody* body = message->GetBody();
+    CDocEditPane* pane = body->GetPane();
+    int32_t third = -1;
+    for (int32_t at = 0; at < pane->HowMuchData() && third < 0; ++at) {
+        int32_t start = 0, end = 0;
+        auto* picture = dynamic_cast<CBodyPicture*>(pane->ObjectFromOffset(at, &start, &end));
+        if (picture && picture->GetImage() && picture->GetImage()->AttachName().value_or("") == peer::PictureName(2))
+            third = start;
+    }
+    ASSERT_GE(third, 0);
+    pane->SetSelection(third, third + 1);
+    EXPECT_EQ(body->DoCommand(161), 1);
+    pane->SetSelection(0, 3);
+    EXPECT_EQ(body->DoCommand(161), 1);
+    TransferHooks().downloadOrView = savedHook;
+    EXPECT_EQ(saved, std::vector<int16_t>{2});
+}
+
 }  // namespace
