@@ -1315,7 +1315,7 @@ TEST(BodyAttachRecord, TheReferenceOfAnAttachmentPacksThreeShortItems) {
 // checked in the real program); a line of
 // an attached object offers View File but not Save Attachment, and saving it
 // fetches nothing.
-TEST_F(AttachmentLinesTest, AnAttachedMessageOpensByItsReferenceInAWindowOfItsOwn) {
+TEST_F(AttachmentLinesTest, ViewFileAsksForAnAttachedMessageByItsReference) {
     std::vector<uint8_t> file = peer::AttachmentRecord(0, "notes.txt", false, 12, 0x54455854u, 0);
     std::vector<uint8_t> note = peer::AttachmentRecord(1, "Budget figures", false, 1, 0, 0);
     note[8] = 4;  // a message
