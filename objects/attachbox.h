@@ -46,6 +46,9 @@ public:
     const tMLItem* Record() const;
     // The icon the line draws.
     int16_t IconID() const;
+    // A double click views the attachment, or opens an attached object in
+    // its own window (View File).
+    int DblClick(TQPoint where) override;
 
 private:
     const CFormDoc* fDocument;

@@ -108,6 +108,7 @@ int CBody::IBody(RECT* bounds, CView* parent, CCommandHandler* boss, CMessage* m
     CBodyPane* pane = GetPane();
     if (!pane) return kErrNoBodyPane;
     pane->SetEditable(editable ? 1 : 0);
+    if (ImagesOff()) pane->EnableImages(0);
     return 0;
 }
 
@@ -273,6 +274,10 @@ void CBody::EndOfData() {
     if (GetPane() && GetPane()->HowMuchData() == 0) GetPane()->ResetText();
     fPending.clear();
     fPending.shrink_to_fit();
+    // A document written as a slideshow is shown as one, unless the body is
+    // being edited.
+    if (GetPane() && GetPane()->GetViewMode() == kViewSlideshow && !(CreationFlags() & kShowEditBar))
+        GetPane()->OpenSlideshow();
     if (GetPane()) GetPane()->ResetDirty();
 }
 
@@ -363,6 +368,7 @@ void CBody::FlushToServerEar(int reason) {
                 SendStyles(kODNewStyles, GetPane()->BuildStyles(fClientCharset, fServerCharset));
         }
         if (reason == 0 || reason == 1) GetPane()->DisposeUndoChain();
+        AuditEmbeddedAttachments();
     }
     if (GetPane()) GetPane()->ResetDirty();
     fFlushing = false;
@@ -377,7 +383,7 @@ void CBody::EmbeddedAttachmentArrived(const tMLItem& item) {
     constexpr uint16_t kEmbedded = 0x0004;
     ConstStringPtr name = item.GetObjName();
     if (!GetPane() || !fStylesRestored || !(item.Status() & kEmbedded) || !name) return;
-    GetPane()->NewEmbeddedAttachment(item.fIndex, name);
+    NewEmbeddedAttachment(item.fIndex, name);
 }
 
 bool CBody::IsValidImage(const CDocImage* image) const { return GetPane() && image && GetPane()->IsValidImage(image); }

@@ -18,6 +18,8 @@
 
 class CBody;
 class CBodyAttach;
+class CGlobalPrefs;
+class CQVConnObject;
 class CMessage;
 union tReplyData;
 struct tMLItem;
@@ -63,6 +65,15 @@ public:
 private:
     CBody* fBody;
 };
+
+// Whether the user's preferences on the server say pictures are not to be
+// shown ("Always show images" off).
+bool PicturesOffByPreference(CQVConnObject* conn);
+
+// The user's signature as the body pastes it (preference 1109, line feeds
+// dropped): on its own lines after two line breaks when `automatic`, where
+// preference 1108 at 0 means none; empty when there is nothing to paste.
+std::string SignatureText(CGlobalPrefs* prefs, bool automatic);
 
 class CBody : public CDocEditor {
 public:
@@ -144,6 +155,36 @@ public:
     // Shows the progress of the downloads (received of expected) unless the
     // message itself is still loading.
     void ShowDownloadProgress();
+
+    // ---- Pictures off, the signature and the body's attachments ----
+    // The message opened with its pictures off: none is fetched or shown.
+    bool ImagesOff() const;
+    // A picture's attachment arrived: fetched unless the pictures are off.
+    int NewEmbeddedAttachment(int index, const unsigned char* name) override;
+    // Pastes the user's signature (the connection's preference 1109, line
+    // feeds dropped) at the insertion point: on its own lines after two line
+    // breaks when `automatic` (and only when preference 1108 does not say
+    // 0), as the user's own insertion otherwise.
+    void InsertSignature(bool automatic);
+    // Pictures the text no longer holds lose their embedded attachments, on
+    // the server and in the message's list.
+    void AuditEmbeddedAttachments();
+    // The embedded attachment of that name (any attachment of that name too
+    // unless `embeddedOnly`); -1 for none.
+    int IndexOfNamedAttachment(const unsigned char* name, int embeddedOnly) override;
+    // The editor's saved defaults go to the user's preferences on the server.
+    CPrefsGroup* CreatePrefObj() override;
+    // Links of the text are the message's: a "#name" is a place in it,
+    // relative addresses are read against the message's own, and the
+    // message opens them (in the named window when the link names one).
+    int OpenURL(const char* url, const char* target, unsigned short word) override;
+    std::string GetDocumentURL() override;
+    char* MakeURLAbsolute(const char* url) override;
+    char* MakeURLRelative(const char* url) override;
+    // Save Attachment (161) of the picture at the selection's start, Insert
+    // Signature (355) and the page scroll (395).
+    long DoCommand(long command) override;
+    void UpdateMenus() override;
 
 private:
     bool LoggedIn() const;

@@ -19,6 +19,7 @@
 #include "framework/forms/group.h"
 #include "framework/windows/app.h"
 #include "objects/attachbox.h"
+#include "objects/attachedobject.h"
 #include "objects/envelope.h"
 #include "objects/formdoc.h"
 
@@ -67,7 +68,11 @@ void CEnvelope::SaveFormAttachment(bool view) {
     for (int32_t index : selected) {
         if (static_cast<size_t>(index) >= document->GetAttachments().size()) continue;
         const tMLItem& item = document->GetAttachments()[static_cast<size_t>(index)];
-        if (!IsFile(item)) continue;
+        if (!IsFile(item)) {
+            // An attached server object opens in its own window.
+            if (view) OpenAttachedObject(conn, document->GetObjID(), item, index);
+            continue;
+        }
         if (view && (item.Status() & kAttachIncomplete)) {
             const ConstStringPtr name = item.GetObjName();
             const std::string text = name ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : "";

@@ -270,11 +270,15 @@ public:
     // The user changed the object here (open-state bit 1).
     void MarkChanged() { fOpenState |= kOpenChangedLocally; }
     bool IsChangedLocally() const { return (fOpenState & kOpenChangedLocally) != 0; }
+    // The object opens without its pictures (open-state bit 2).
+    void SetImagesOff() { fOpenState |= kOpenImagesOff; }
 
     static constexpr uint32_t kObjFlagEditable = 0x20;
     static constexpr uint32_t kObjFlagPlacement = 0x40;
     static constexpr uint32_t kOpenDataExpected = 0x1;
     static constexpr uint32_t kOpenChangedLocally = 0x2;
+    // The message shows no pictures (they are neither fetched nor drawn).
+    static constexpr uint32_t kOpenImagesOff = 0x4;
     // The state word: a voice pane was added.
     static constexpr uint16_t kStateVoicePane = 0x100;
 

@@ -91,6 +91,8 @@ int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
         fBody->SetExteriorRect(&lower);
     } else {
         auto* body = new CBody;
+        // A user who does not want pictures shown gets the message without them.
+        if (PicturesOffByPreference(GetCQVConnObj())) SetImagesOff();
         if (int e = body->IBody(&lower, wind, wind, this, IsEditable())) {
             body->Dispose();
             return e;
@@ -131,6 +133,12 @@ void CMessage::HandleObjData(tReplyData* reply) {
         case kODEndOfData:
             CFormDoc::HandleObjData(reply);
             if (fBody) fBody->HandleObjData(reply);
+            // A new message with an empty body starts with the user's
+            // signature, the cursor before it.
+            if (fBody && IsEditable() && fBody->HowMuchData() == 0 && TakesSignature()) {
+                fBody->InsertSignature(true);
+                fBody->SetSelection(0, 0);
+            }
             if (fQuotation) InsertQuotation();
             return;
         case kODAttachment: {
@@ -143,6 +151,11 @@ void CMessage::HandleObjData(tReplyData* reply) {
         default:
             CFormDoc::HandleObjData(reply);
     }
+}
+
+bool CMessage::TakesSignature() const {
+    const int type = fOwnItem.fEntry.objType;
+    return type == 4 || (type == 12 && fFormID != 161 && fFormID != 163);
 }
 
 void CMessage::FlushToServerEar(int reason) {

@@ -23,6 +23,9 @@ public:
     void ReleaseViewPointers() override;
     void ReleaseDirectedView() override;
     void FlushToServerEar(int reason) override;
+    // A new message of this kind gets the user's signature (messages, and
+    // forms other than the two that never take one).
+    bool TakesSignature() const;
     long DoCommand(long command) override;
     void UpdateMenus() override;
     // The options of a message being written (priority 300-302, sensitivity

@@ -1846,4 +1846,200 @@ TEST_F(AttachmentDragTest, FilesDroppedOnAnIncompleteAttachmentResumeItsUpload) 
     }
 }
 
+// Attachments that are not files: View File asks for an attached message by
+// request 68 with the attachment's reference (the window it opens in is
+// checked in the real program); a line of
+// an attached object offers View File but not Save Attachment, and saving it
+// fetches nothing.
+TEST_F(AttachmentLinesTest, ViewFileAsksForAnAttachedMessageByItsReference) {
+    std::vector<uint8_t> file = peer::AttachmentRecord(0, "notes.txt", false, 12, 0x54455854u, 0);
+    std::vector<uint8_t> note = peer::AttachmentRecord(1, "Budget figures", false, 1, 0, 0);
+    note[8] = 4;  // a message
+    PutBe(&file, 0, 33, 2);
+    PutBe(&note, 0, 33, 2);
+    // The open of the attached message: reply 7 of a message (type 4, object
+    // 34) with no body, then its end of data.
+    std::vector<uint8_t> opened(36);
+    opened[2] = 4;
+    PutBe(&opened, 4, 34, 2);
+    std::string rest = "send 136 " + HexOf(file) + "\nsend 136 " + HexOf(note) + "\n" + ObjDataLine(33, 24, {}) +
+                       "take 68\nsend 135 " + HexOf(opened) + "\n" + ObjDataLine(34, 24, {}) + "logoff\n";
+    Open(5910, 0, rest);
+    ASSERT_TRUE(Drive([&] { return Lines().size() == 2; })) << peer.TranscriptText();
+
+    // The attached message's line alone: View File, but no Save Attachment.
+    struct Enabled : CMenuBar {
+        bool EnableCmd(int32_t command) override {
+            on.push_back(command);
+            return true;
+        }
+        std::vector<int32_t> on;
+    } menus;
+    CMenuBar* real = gMenuBar;
+    gMenuBar = &menus;
+    Select({1});
+    message->GetForm()->EnableSaveAttachemtInMenu();
+    gMenuBar = real;
+    EXPECT_EQ(menus.on, std::vector<int32_t>{339});
+
+    // Viewing the file and the message: the file is viewed and ends the
+    // walk, as only the first viewable line opens.
+    Select({0, 1});
+    Fetches().clear();
+    EXPECT_EQ(message->DoCommand(339), 1);
+    ASSERT_EQ(Fetches().size(), 1u);
+    EXPECT_EQ(Fetches()[0].index, 0);
+    // The message's line: asked for by its reference {1000 message 33, 1001
+    // -1, 1009 index 1}, and nothing is downloaded.
+    Select({1});
+    Fetches().clear();
+    EXPECT_EQ(message->DoCommand(339), 1);
+    EXPECT_TRUE(Fetches().empty());
+    ASSERT_TRUE(Drive([&] { return !Taken(68).empty(); })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(68)[0].substr(0, 56), "0018000103e80004000700210" "3e900040007ffff03f1000400070001");
+    // Saving the message's line alone fetches nothing and asks for nothing.
+    Select({1});
+    Fetches().clear();
+    EXPECT_EQ(message->DoCommand(161), 1);
+    EXPECT_TRUE(Fetches().empty());
+    EXPECT_EQ(Taken(68).size(), 1u);
+}
+
+// Pictures the text no longer holds lose their embedded attachments when the
+// body flushes: in a draft whose second picture was deleted, only that
+// attachment goes (request 11 for part 7, index 1) once the deletion can no
+// longer be undone; a received message's flush deletes nothing.
+TEST_F(BodyPicturesTest, AFlushLetsThePictureTheTextLostGoAndNoOther) {
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        int reason;  // of the flush: 0 the window closes, 3 the quiet time passed
+        // What the server takes after the pictures: the deletion of the
+        // picture's place in the text (11), for a draft the style streams
+        // (10) and the attachment's deletion.
+        std::string requests;
+        std::vector<std::string> deleted;  // request 11 for part 7: object, part, index
+    };
+    const Case cases[] = {
+        {"a draft closing", 0x20, 0, "take 11\ntake 10 count=2\ntake 11\n", {"002100070001"}},
+        {"a draft after a pause: the deletion can still be undone", 0x20, 3, "take 11\ntake 10 count=2\n", {}},
+        {"a received message closing", 0, 0, "take 11\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string rest = MessageData(body_);
+        for (int i = 0; i < kPictures; ++i)
+            rest += ServeFetch(static_cast<int16_t>(40 + i), peer::PicturePng(i)) + "take 12\n";
+        Open(5910, c.flags, rest + c.requests + "logoff\n");
+        ASSERT_TRUE(Drive([&] { return Taken(12).size() == kPictures; })) << peer.TranscriptText();
+        CBody* body = message->GetBody();
+        CDocEditPane* pane = body->GetPane();
+        // The second picture's place in the text.
+        int32_t from = -1, to = -1;
+        for (int32_t at = 0; at < pane->HowMuchData() && from < 0; ++at) {
+            int32_t start = 0, end = 0;
+            auto* picture = dynamic_cast<CBodyPicture*>(pane->ObjectFromOffset(at, &start, &end));
+            if (picture && picture->GetImage() && picture->GetImage()->AttachName().value_or("") == peer::PictureName(1))
+                from = start, to = end;
+        }
+        ASSERT_GE(from, 0);
+        pane->SetEditable(1);
+        pane->SetSelection(from, to);
+        pane->Clear();
+        body->FlushToServerEar(c.reason);
+        Drive([&] { return Taken(11).size() == 1 + c.deleted.size(); }, 3000);
+        Drive([] { return false; }, 300);
+        std::vector<std::string> deleted;
+        for (const std::string& r : Taken(11))
+            if (r.substr(4, 4) == "0007") deleted.push_back(r.substr(0, 12));
+        EXPECT_EQ(deleted, c.deleted) << peer.TranscriptText();
+        EXPECT_EQ(message->GetAttachments().size(), static_cast<size_t>(kPictures) - c.deleted.size());
+        TearDown();
+        SetUp();
+    }
+}
+
+// The editor's saved defaults go to the user's preference object on the
+// server: opened for the update (request 63 for object 6 with the flag 0x08
+// in the client's byte order), and once its data are in, every value as
+// field data {object, field, line}.
+TEST_F(MessagePeerTest, TheBodysSavedDefaultsGoToTheServersPreferenceObjectValueByValue) {
+    std::vector<uint8_t> opened(44);
+    opened[10] = 23;
+    PutBe(&opened, 12, 60, 2);
+    PutBe(&opened, 42, 1252, 2);
+    Open(5910, 0, ObjDataLine(33, 24, {}) + "take 63\nsend 191 " + HexOf(opened) + "\n" + ObjDataLine(60, 24, {}) +
+                      "take 9 count=2\nlogoff\n");
+    CPrefsGroup* group = message->GetBody()->CreatePrefObj();
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->SetLong(2090, 0, 150));
+    ASSERT_TRUE(group->SetLong(2001, 3, 14));
+    group->SaveAndDispose();
+    ASSERT_TRUE(Drive([&] { return Taken(9).size() == 2; })) << peer.TranscriptText();
+    const std::vector<std::string> open = Taken(63);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].substr(0, 16), "0006000000000800");
+    std::vector<std::string> fields;
+    for (const std::string& r : Taken(9)) fields.push_back(r.substr(0, 12));
+    std::sort(fields.begin(), fields.end());
+    EXPECT_EQ(fields, (std::vector<std::string>{"003c07d10003", "003c082a0000"}));
+}
+
+// Links in a message's text belong to the message: a "#name" link stays in
+// the message (its path records the place; nothing is opened outside), and
+// the editor reads addresses against the message's own.
+TEST_F(MessagePeerTest, TheBodysLinksAreReadAgainstTheMessage) {
+    Open(5910, 0, ObjDataLine(33, 24, {}) + "logoff\n");
+    message->SetFullPath("zov://example/Mailbox/Release plan", 0);
+    CBody* body = message->GetBody();
+    auto take = [](char* copy) {
+        std::string s = copy ? copy : "(none)";
+        delete[] copy;
+        return s;
+    };
+    EXPECT_EQ(take(body->MakeURLAbsolute(nullptr)), message->GetURL());
+    EXPECT_EQ(take(body->MakeURLRelative((message->GetURL() + "#later").c_str())), "#later");
+    EXPECT_EQ(body->GetDocumentURL(), message->GetURL());
+    EXPECT_EQ(body->GetEditPane()->GetHost()->GetDocumentURL(), message->GetURL());
+    body->OpenURL("#later", nullptr, 0);
+    EXPECT_EQ(message->GetFullPath(), "zov://example/Mailbox/Release plan#later");
+}
+
+// Save Attachment in the body saves the picture at the start of the
+// selection (by its attachment's name); with text there it saves nothing,
+// and the command is the body's either way.
+TEST_F(BodyPicturesTest, SaveAttachmentInTheBodySavesThePictureAtTheSelection) {
+    static std::vector<int16_t> saved;
+    saved.clear();
+    auto record = [](const tMLItem& item, CQVConnObject*, int32_t options, int*, int*, int* result, CDirectedView*,
+                     uint16_t) {
+        if (options == 0) saved.push_back(item.fIndex);
+        *result = 0;
+        return 3;
+    };
+    const auto savedHook = TransferHooks().downloadOrView;
+    TransferHooks().downloadOrView = record;
+    std::string rest = MessageData(body_);
+    for (int i = 0; i < kPictures; ++i)
+        rest += ServeFetch(static_cast<int16_t>(40 + i), peer::PicturePng(i)) + "take 12\n";
+    Open(5910, 0, rest + "logoff\n");
+    ASSERT_TRUE(Drive([&] { return Taken(12).size() == kPictures; })) << peer.TranscriptText();
+    CBody* body = message->GetBody();
+    CDocEditPane* pane = body->GetPane();
+    int32_t third = -1;
+    for (int32_t at = 0; at < pane->HowMuchData() && third < 0; ++at) {
+        int32_t start = 0, end = 0;
+        auto* picture = dynamic_cast<CBodyPicture*>(pane->ObjectFromOffset(at, &start, &end));
+        if (picture && picture->GetImage() && picture->GetImage()->AttachName().value_or("") == peer::PictureName(2))
+            third = start;
+    }
+    ASSERT_GE(third, 0);
+    pane->SetSelection(third, third + 1);
+    EXPECT_EQ(body->DoCommand(161), 1);
+    pane->SetSelection(0, 3);
+    EXPECT_EQ(body->DoCommand(161), 1);
+    TransferHooks().downloadOrView = savedHook;
+    EXPECT_EQ(saved, std::vector<int16_t>{2});
+}
+
 }  // namespace

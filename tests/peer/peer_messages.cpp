@@ -271,6 +271,7 @@ void MessageServer::Open(int16_t folder, int row, int16_t id) {
         PutBe16(&a[0], static_cast<uint16_t>(id));
         if (!Send(a)) return;
     }
+    if (moreAttachments) moreAttachments(id, m.folder, m.row);
     size_t pieces = 0;
     for (size_t at = 0; at < body.size(); at += static_cast<size_t>(m.piece), ++pieces) {
         const size_t n = std::min<size_t>(static_cast<size_t>(m.piece), body.size() - at);

@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -80,6 +81,9 @@ public:
     // Takes the opening of a folder's row and the requests for an opened
     // message; true when the request was one.
     bool Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject);
+    // Called with each opened message's id, folder and row after its own
+    // attachments went, before its text: more attachment records may follow.
+    std::function<void(int16_t id, const std::string& folder, int row)> moreAttachments;
 
 private:
     void Open(int16_t folder, int row, int16_t id);

@@ -232,6 +232,7 @@ private:
             } else if (folderRequests_.Take(cmd, p, desktopID_)) {
             } else if (calendarItems_.Take(cmd, p, &nextObject_)) {
             } else if (chat_.Take(cmd, p, user_, desktopID_, &nextObject_)) {
+            } else if (attached_.Take(cmd, p, &nextObject_)) {
             } else if (messages_.Take(cmd, p, &nextObject_)) {
             } else if (robots_.Take(cmd, p, desktopID_, &nextObject_)) {
             } else if (connCommands_.Take(cmd, p)) {
@@ -248,12 +249,13 @@ private:
                        static_cast<int16_t>(Be16(&p[2])) == -1) {
                 out_->Log("request 7 obj=%d sub=%d mode=%d", kPrefsObject, static_cast<int16_t>(Be16(&p[2])),
                           static_cast<int16_t>(Be16(&p[4])));
-                for (const PeerReply& r : PrefsObjectReplies(kPrefsOpenID, world_.server.charset))
+                for (const PeerReply& r : WithWorldPrefs(PrefsObjectReplies(kPrefsOpenID, world_.server.charset)))
                     if (!peer_.Xmit(r.code | kReplyBit, r.bytes.data(), static_cast<uint32_t>(r.bytes.size()))) return;
             } else if (cmd == 63 && p.size() >= 8 && static_cast<int16_t>(Be16(&p[0])) == kPrefsObject) {
                 // The flags word travels in the client's byte order.
                 out_->Log("request 63 obj=%d flags=%d", kPrefsObject, p[6] | p[7] << 8);
-                for (const PeerReply& r : PrefsSpecialOpenReplies(kPrefsOneValueID, world_.server.charset))
+                for (const PeerReply& r :
+                     WithWorldPrefs(PrefsSpecialOpenReplies(kPrefsOneValueID, world_.server.charset), kPrefsOneValueID))
                     if (!peer_.Xmit(r.code | kReplyBit, r.bytes.data(), static_cast<uint32_t>(r.bytes.size()))) return;
             } else if (resources_.Take(cmd, p, Find())) {
             } else if (files_.Take(cmd, p, &nextObject_)) {
@@ -417,6 +419,15 @@ private:
     VoiceServer voice_{world_.voices, &peer_, out_, world_.server.charset};
     CalendarItemServer calendarItems_{world_.folders, world_.desktop, &peer_, out_, world_.server.charset};
     HistoryServer history_{world_.history, &peer_, out_};
+    AttachedObjectServer attached_{world_.attached, &peer_, out_, world_.server.charset, &messages_};
+
+    // The preference object's records with the world's own values before
+    // its end.
+    std::vector<PeerReply> WithWorldPrefs(std::vector<PeerReply> replies, int16_t id = kPrefsOpenID) const {
+        const std::vector<PeerReply> extra = PrefRecords(id, world_.prefs);
+        replies.insert(replies.empty() ? replies.end() : replies.end() - 1, extra.begin(), extra.end());
+        return replies;
+    }
     std::string challenge_, response_, user_;
 };
 
@@ -501,6 +512,14 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
         if (words[0] == "document") {
             std::string why;
             if (!ParseDocumentDirective(words, world, &why)) return fail(why);
+            continue;
+        }
+        if (words[0] == "attached" || words[0] == "pref") {
+            std::string why;
+            const std::vector<std::string> rest(words.begin() + 1, words.end());
+            const bool ok = words[0] == "attached" ? ParseAttachedLine(rest, &world->attached, &why)
+                                                   : ParsePrefLine(rest, &world->prefs, &why);
+            if (!ok) return fail(why);
             continue;
         }
         if (words[0] == "message") {

@@ -52,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/peer/peer_attached.h"
 #include "tests/peer/peer_admin.h"
 #include "tests/peer/peer_compose.h"
 #include "tests/peer/peer_session.h"
@@ -128,6 +129,8 @@ struct World {
     std::vector<WorldSession> sessions;
     std::vector<WorldVoice> voices;
     std::vector<WorldHistory> history;
+    std::vector<WorldAttached> attached;
+    std::vector<WorldPref> prefs;
 };
 
 // Parses a world file's text; on a line it does not understand answers false

@@ -1,0 +1,147 @@
+// The real program on the X display against the peer's world: a message that
+// carries another message as an attachment shows it as a line of its
+// envelope, and a double click on that line opens the attached message in a
+// window of its own (request 68 with the attachment's reference); a user
+// whose preferences say pictures are not to be shown gets a message's text
+// without its pictures, which are never asked for.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+const char kWorldStart[] =
+    "server version=5910\n"
+    "user name=demo password=Secret\n"
+    "row type=24 name=Mailbox\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+    "folder name=Mailbox rows=1 rect=60,120,300,700\n";
+
+void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// The desktop's Mailbox opened and its first row double-clicked: the window
+// titled `title` is on the screen; empty, else what went wrong.
+std::string OpenFirstMessage(ShownDesktop& shown, const std::string& title, std::string* window) {
+    Geometry m;
+    std::string why = shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 1 row(s)", "Mailbox", &m);
+    if (!why.empty()) return why;
+    if (std::system(("xdotool mousemove " + Pt(m.x + 120, m.y + 61) + " click --repeat 2 --delay 80 1").c_str()) != 0)
+        return "xdotool failed";
+    if (!shown.peer.WaitFor("[1] message obj=52")) return shown.peer.Text();
+    if (!WaitUntil([&] { return !FindWindow(title).empty(); })) return "no window titled " + title;
+    *window = FindWindow(title);
+    poll(nullptr, 0, 1500);
+    return {};
+}
+
+// The program ends on SIGTERM with status 0 (under the sanitizers) and the
+// server stops cleanly.
+void ExpectCleanExit(ShownDesktop& shown) {
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(shown.peer.Stop(), 0);
+}
+
+TEST(DisplayMessageAttachments, ADoubleClickOnAnAttachedMessagesLineOpensItInItsOwnWindow) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(std::string(kWorldStart) +
+                      "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Note forwarded\" "
+                      "body=\"The note is attached.\" attachments=1 rect=40,360,640,900\n"
+                      "attached folder=Mailbox row=0 index=1 name=\"Budget figures\" subject=\"Budget figures\" "
+                      "from=\"Cy Diaz\" body=\"Figures for the budget.\"\n");
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    std::string message;
+    why = OpenFirstMessage(shown, "Note forwarded", &message);
+    ASSERT_TRUE(why.empty()) << why;
+    ASSERT_TRUE(peer.WaitFor("[1] attached obj=52 index=1 name=\"Budget figures\"")) << peer.Text();
+
+    // The envelope's attachments field lists the file, then the message, one
+    // line each under the date (below the window's title and menu bars).
+    const Geometry g = GeometryOf(message);
+    Xdo("windowfocus --sync " + message);
+    Xdo("mousemove " + Pt(g.x + 120, g.y + 182) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] attached obj=52 index=1 opened as obj=53")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([&] { return !FindWindow("Budget figures").empty(); })) << peer.Text();
+    // Opened once, and not as a file.
+    poll(nullptr, 0, 1000);
+    const std::string t = peer.Text();
+    EXPECT_EQ(t.find("opened as obj="), t.rfind("opened as obj=")) << t;
+    EXPECT_EQ(t.find("request 22"), std::string::npos) << t;
+
+    ExpectCleanExit(shown);
+}
+
+TEST(DisplayMessageAttachments, WithPicturesOffInThePreferencesAMessageShowsItsTextAndAsksForNoPicture) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(std::string(kWorldStart) + "pref id=2098 value=0\n" +
+                      "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Pictures from the trip\" "
+                      "body=\"Three pictures:\" pictures=3 rect=40,360,640,900\n");
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    std::string message;
+    why = OpenFirstMessage(shown, "Pictures from the trip", &message);
+    ASSERT_TRUE(why.empty()) << why;
+    ASSERT_TRUE(peer.WaitFor("has 3 picture(s)")) << peer.Text();
+    // Given time in which the pictures would all have come, none is asked for.
+    poll(nullptr, 0, 4000);
+    EXPECT_EQ(peer.Text().find(" index="), std::string::npos) << peer.Text();
+    EXPECT_FALSE(FindWindow("Pictures from the trip").empty());
+
+    ExpectCleanExit(shown);
+}
+
+// A new message starts with the user's signature from the preferences, on
+// lines of its own after two empty ones, and it goes with the body.
+TEST(DisplayMessageAttachments, ANewMessageStartsWithTheUsersSignature) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    std::string world = kWorldStart;
+    // The user may send mail (privilege 0x40).
+    world.replace(world.find("password=Secret"), 15, "password=Secret privileges=0x40");
+    why = shown.Start(world + "person name=\"Ann Lee\" class=1\npref id=1109 text=\"Ann Lee, Sales\"\n");
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Xdo("windowfocus --sync " + shown.window);
+    Xdo("key ctrl+n");
+    ASSERT_TRUE(peer.WaitFor("[1] compose obj=")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("New Message").empty(); })) << peer.Text();
+    const std::string message = FindWindow("New Message");
+    poll(nullptr, 0, 1500);
+    const Geometry g = GeometryOf(message);
+    // A recipient, completed against the directory; then File > Send.
+    Xdo("windowfocus --sync " + message);
+    Xdo("type --delay 60 'Ann Lee'");
+    Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("name=\"Ann Lee\" matches=1")) << peer.Text();
+    poll(nullptr, 0, 500);
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    poll(nullptr, 0, 300);
+    Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("] sent obj=51")) << peer.Text() << shown.client->ErrText();
+    // (The server writes line breaks as "\n".)
+    EXPECT_NE(peer.Text().find("body=\"\\n\\nAnn Lee, Sales\\n\""), std::string::npos) << peer.Text();
+
+    ExpectCleanExit(shown);
+}
+
+}  // namespace
