@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,9 +19,15 @@ namespace folders {
 namespace {
 
 // The lists waiting for an icon, by connection and icon: one fetch serves
-// every list that showed the icon while it was on its way.
-std::map<std::pair<const CQVConnObject*, int16_t>, std::vector<tViewHandle>>& Waiting() {
-    static std::map<std::pair<const CQVConnObject*, int16_t>, std::vector<tViewHandle>> waiting;
+// every list that showed the icon while it was on its way. The fetch holds
+// the token; a fetch dropped unfinished (its connection gone) lets it expire.
+struct tWaiting {
+    std::weak_ptr<int> fetch;
+    std::vector<tViewHandle> lists;
+};
+
+std::map<std::pair<const CQVConnObject*, int16_t>, tWaiting>& Waiting() {
+    static std::map<std::pair<const CQVConnObject*, int16_t>, tWaiting> waiting;
     return waiting;
 }
 
@@ -43,18 +50,19 @@ bool IconCellIsMissing(CVexPane* table, CQVConnObject* conn, long dsRow, long ve
     const auto key = std::make_pair(static_cast<const CQVConnObject*>(conn), icon);
     const tViewHandle self = table->GetHandle();
     auto waiting = Waiting().find(key);
-    if (waiting != Waiting().end()) {
+    if (waiting != Waiting().end() && !waiting->second.fetch.expired()) {
         // On its way: this list is drawn again with the others.
-        if (std::find(waiting->second.begin(), waiting->second.end(), self) == waiting->second.end())
-            waiting->second.push_back(self);
+        std::vector<tViewHandle>& lists = waiting->second.lists;
+        if (std::find(lists.begin(), lists.end(), self) == lists.end()) lists.push_back(self);
         return true;
     }
     // Waiting before the fetch starts: a fetch that cannot be sent ends at once.
-    Waiting()[key].push_back(self);
-    const bool asked = FetchServerIcon(conn, icon, [key](int error, TQOSType) {
+    auto token = std::make_shared<int>(0);
+    Waiting()[key] = tWaiting{token, {self}};
+    const bool asked = FetchServerIcon(conn, icon, [key, token](int error, TQOSType) {
         auto done = Waiting().find(key);
         if (done == Waiting().end()) return;
-        const std::vector<tViewHandle> lists = std::move(done->second);
+        const std::vector<tViewHandle> lists = std::move(done->second.lists);
         Waiting().erase(done);
         if (error) return;
         for (const tViewHandle& h : lists)
