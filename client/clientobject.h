@@ -155,6 +155,9 @@ public:
     int32_t LoadDefaultColumnData(CVexPane* pane);
     // A new column as the schema (or the type's default) describes it.
     CVexColumn* CreateColumnFromSchema(int16_t columnID);
+    // Makes the object's schema when it has none (with the type's default
+    // columns when the server sent none), then the default layout's columns.
+    int32_t CreateSchemaFillColumnsIntoVexPane(CVexPane* pane);
     // The commands every object window shares (after the connection's own):
     // 1 handled, 0 not.
     long DoDoCommand(long command);

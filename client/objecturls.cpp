@@ -258,6 +258,13 @@ int32_t CQVObject::LoadDefaultColumnData(CVexPane* pane) {
     return result;
 }
 
+int32_t CQVObject::CreateSchemaFillColumnsIntoVexPane(CVexPane* pane) {
+    const tShortInfo type{fOwnItem.fEntry.objType, fOwnItem.fEntry.subType};
+    if (!fSchema && CanCreateSchemaObject(type)) fSchema.reset(CreateSchemaObject(type));
+    if (fSchema && fSchema->GetNCols() == 0) fSchema->CreateDefaultSchema(type.objType, type.subType);
+    return LoadDefaultColumnData(pane);
+}
+
 CVexColumn* CQVObject::CreateColumnFromSchema(int16_t columnID) {
     tStdColSchema entry{};
     bool found = fSchema && fSchema->GetColumn(columnID, &entry) == 0;
@@ -267,8 +274,11 @@ CVexColumn* CQVObject::CreateColumnFromSchema(int16_t columnID) {
     }
     if (!found) return nullptr;
     const tColSortDefault sort = (entry.flags & 1) ? kColSortDescending : kColSortAscending;
-    return new CVexColumn(columnID, entry.width, entry.title[0] ? entry.title : nullptr, kColFormatText,
-                          JustFromFlags(entry.flags), sort, entry.icon, entry.titleList, entry.titleEntry);
+    // The column draws its cells as the schema's data kind says: the kinds are
+    // the table's cell formats (text, icon, value-list text, number, date).
+    return new CVexColumn(columnID, entry.width, entry.title[0] ? entry.title : nullptr,
+                          static_cast<int16_t>(entry.dataKind), JustFromFlags(entry.flags), sort, entry.icon,
+                          entry.titleList, entry.titleEntry);
 }
 
 long CQVObject::DoDoCommand(long command) {

@@ -14,6 +14,7 @@
 #include "client/qvapp.h"
 #include "client/registries.h"
 #include "folders/formtablewindow.h"
+#include "folders/servericons.h"
 #include "folders/tablerules.h"
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
@@ -197,6 +198,8 @@ void CDirListTable::DrawCell(long dsRow, long dsCol, RECT* r, int selected, long
     CMessageListData* rows = fList ? fList->GetRows() : nullptr;
     const tMLItem* item = rows && dsRow >= 0 ? rows->GetMLItemPtr(static_cast<int32_t>(dsRow)) : nullptr;
     if (!item || dsCol != kNameColumn) {
+        // A person's icon the program lacks is fetched; its cell stays empty until then.
+        if (item && TableMode() && IconCellIsMissing(this, fList->GetCQVConnObj(), dsRow, vexCol)) return;
         CVexPane::DrawCell(dsRow, dsCol, r, selected, vexRow, vexCol);
         return;
     }
@@ -301,7 +304,7 @@ int CDirList::IDirList(const tReplyData* reply, int kind, CQVObject* requester, 
         return e;
     }
     table->SetCols(0);
-    LoadDefaultColumnData(table);
+    CreateSchemaFillColumnsIntoVexPane(table);
     table->SetSizing(kSizeStretch, kSizeStretch);
     if (online) table->SetSortDSCol(kNameColumn, 0);
     fTable = table;

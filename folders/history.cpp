@@ -14,6 +14,7 @@
 #include "client/qvapp.h"
 #include "client/registries.h"
 #include "client/schema.h"
+#include "folders/servericons.h"
 #include "folders/tablerules.h"
 #include "foundation/datasource.h"
 #include "foundation/menubar.h"
@@ -47,6 +48,11 @@ CHistoryTable::~CHistoryTable() {
 int CHistoryTable::DblClick(TQPoint, long, long, long, long) {
     if (fHistory) fHistory->DoCommand(kCmdHistoryResume);
     return 1;
+}
+
+void CHistoryTable::DrawCell(long dsRow, long dsCol, RECT* r, int selected, long vexRow, long vexCol) {
+    if (TableMode() && IconCellIsMissing(this, fConn, dsRow, vexCol)) return;
+    CVexPane::DrawCell(dsRow, dsCol, r, selected, vexRow, vexCol);
 }
 
 void CHistoryTable::ReCalcLayout() {
@@ -117,7 +123,7 @@ int CHistory::MakeTable() {
         return kErrNoTable;
     }
     table->SetCols(0);
-    LoadDefaultColumnData(table);
+    CreateSchemaFillColumnsIntoVexPane(table);
     table->SetSizing(kSizeStretch, kSizeStretch);
     fTable = table;
     wind->SetCurrentSubView(table);

@@ -28,6 +28,8 @@ public:
 
     int DblClick(TQPoint pt, long vexRow, long vexCol, long dsRow, long dsCol) override;
     void ReCalcLayout() override;
+    // An event's icon the program lacks is fetched; its cell stays empty until then.
+    void DrawCell(long dsRow, long dsCol, RECT* r, int selected, long vexRow, long vexCol) override;
 
     void ForgetHistory() { fHistory = nullptr; }
 

@@ -77,6 +77,13 @@ HGLOBAL GlobalCopyOf(TQHandle handle) {
 
 bool ParcelHas(CParcel* parcel, int32_t item, int32_t type) { return parcel && parcel->GetData(item, 0, type) == 0; }
 
+// An item whose file stands for it as a stream: it has a file record and is no
+// shortcut. A shortcut's file (a conference's, a message's) is its shortcut
+// text, given whole; asking its parcel for a file would download the object.
+bool StreamsItsFile(CParcel* parcel, int32_t item) {
+    return ParcelHas(parcel, item, dtGenericFileInfo) && !ParcelHas(parcel, item, dtFileContents);
+}
+
 // The kind of text a parcel gives as CF_TEXT: its PC text, else its plain
 // text (names of server objects, for one); 0 for none.
 int32_t TextTypeOf(CParcel* parcel, int32_t item) {
@@ -268,6 +275,7 @@ HRESULT CDataObject::GetData(const FORMATETC* format, STGMEDIUM* medium) {
     if (format->cfFormat == CF_BITMAP && (format->tymed & TYMED_GDI)) return GetFramesBitmap(medium);
     if (format->cfFormat == gFileContents && (format->tymed & TYMED_ISTREAM)) {
         int32_t item = format->lindex <= 0 ? 0 : format->lindex;
+        if (!StreamsItsFile(mParcel, item)) return DV_E_FORMATETC;
         TQHandle work = TQNewHandle(0);
         if (!work) return E_OUTOFMEMORY;
         int rc = mParcel->GetData(item, work, dtCreateCFile);
@@ -314,7 +322,7 @@ HRESULT CDataObject::QueryGetData(const FORMATETC* format) {
         return DV_E_FORMATETC;
     }
     if ((format->tymed & TYMED_ISTREAM) && f == gFileContents)
-        return ParcelHas(mParcel, 0, dtGenericFileInfo) ? S_OK : DV_E_FORMATETC;
+        return StreamsItsFile(mParcel, 0) ? S_OK : DV_E_FORMATETC;
     return DV_E_FORMATETC;
 }
 
@@ -336,7 +344,8 @@ HRESULT CDataObject::EnumFormatEtc(DWORD direction, std::vector<FORMATETC>* form
     if (ParcelHas(mParcel, 0, dtURL)) add(gURL, TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtMSWDIB)) add(CF_DIB, TYMED_HGLOBAL);
     if (ParcelHas(mParcel, 0, dtGenericFileInfo)) {
-        add(gFileContents, TYMED_ISTREAM);
+        // A shortcut's file is offered where it is: as a block.
+        add(gFileContents, ParcelHas(mParcel, 0, dtFileContents) ? TYMED_HGLOBAL : TYMED_ISTREAM);
         add(gFileGroupDescriptor, TYMED_HGLOBAL);
     }
     return S_OK;

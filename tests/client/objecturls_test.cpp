@@ -160,6 +160,30 @@ TEST_F(ObjectURLTest, StoredColumnLayoutsFillThePane) {
     delete pane;
 }
 
+// The directory and the history take their columns from their type's schema,
+// and each column draws its cells as the schema's data kind says: an icon
+// column draws icons (never their numbers as text), a date column dates.
+TEST_F(ObjectURLTest, SchemaColumnsDrawTheirCellsAsTheirDataKindSays) {
+    struct Case {
+        int type;
+        std::vector<std::pair<int, int16_t>> columns;  // column id and format, left to right
+    } cases[] = {
+        {7, {{5, kColFormatIcon}, {7, kColFormatText}, {5004, kColFormatText}}},
+        {13, {{5, kColFormatIcon}, {26, kColFormatText}, {2, kColFormatDate}, {7, kColFormatText}}},
+    };
+    for (const Case& c : cases) {
+        CQVObject obj(&conn);
+        obj.IQVObject(c.type, 40, 0, 0);
+        auto* pane = new CVexPane;
+        EXPECT_EQ(obj.CreateSchemaFillColumnsIntoVexPane(pane), 0) << c.type;
+        std::vector<std::pair<int, int16_t>> got;
+        for (long i = 0; i < pane->GetCols(); ++i)
+            got.emplace_back(pane->GetColumnPtr(i)->GetDSCol(), pane->GetColumnPtr(i)->GetFormat());
+        EXPECT_EQ(got, c.columns) << "type " << c.type;
+        delete pane;
+    }
+}
+
 // The print layout form opens at the section of the object's printing kind,
 // else of its sub type.
 TEST(ObjectCommandRules, ThePrintLayoutSectionFollowsThePrintingKindThenTheSubType) {

@@ -138,7 +138,10 @@ TEST(DisplayAdmin, TheDirectoryListSearchesAndDeletesTheLastSelectedRowFirst) {
     EXPECT_EQ(peer.Stop(), 0);
 }
 
-const char kHistoryWorld[] =
+// The records' icons: the server has the first record's (9241), not the
+// second's (9242).
+std::string HistoryWorld() {
+    return std::string(
     "server version=5910\n"
     "user name=demo password=Secret\n"
     "row type=24 name=Mailbox\n"
@@ -147,14 +150,16 @@ const char kHistoryWorld[] =
     "message folder=Mailbox row=0 from=\"Ann Lee\" subject=\"Release plan\" body=\"Green by Thursday.\"\n"
     "message folder=Mailbox row=1 from=\"Bo Chen\" subject=\"Review notes\" body=\"Draft notes.\"\n"
     "history kind=1 date=3000000000 name=\"Ann Lee\"\n"
-    "history kind=2 date=3000000100 name=\"Bo Chen\"\n";
+    "history kind=2 date=3000000100 name=\"Bo Chen\"\n") +
+           "resource type=cicn id=9241 sub=-9241 data=" + qvtest::SourceDir() + "/resources/marks/15000.cicn\n";
+}
 
 TEST(DisplayAdmin, HistoryOnAMessageRowShowsTheServersRecordsInItsOwnWindow) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "import", "convert", "compare"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(kHistoryWorld);
+    why = shown.Start(HistoryWorld());
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     Client& client = *shown.client;
@@ -173,7 +178,11 @@ TEST(DisplayAdmin, HistoryOnAMessageRowShowsTheServersRecordsInItsOwnWindow) {
     ASSERT_TRUE(peer.WaitFor("[1] history obj=52 sent 2 record(s)")) << peer.Text();
     const std::string history = FindWindow("History: .*");
     ASSERT_FALSE(history.empty()) << client.ErrText() << peer.Text();
-    // The window shows the two records as rows (a reference picture).
+    // Each record's icon is asked for once; the one the server has is shown.
+    ASSERT_TRUE(peer.WaitFor("type=cicn id=9242 sub=-9242")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("fetch refused")) << peer.Text();
+    // The window shows the two records as rows: the first one's icon, no icon
+    // for the second, what was done and when, and by whom (a reference picture).
     Pause(1500);
     const long diff = DifferingPixels(history, shown.home.Path() + "/history.png", "history_window.png");
     EXPECT_GE(diff, 0);
@@ -182,6 +191,9 @@ TEST(DisplayAdmin, HistoryOnAMessageRowShowsTheServersRecordsInItsOwnWindow) {
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
+    const std::string text = peer.Text();
+    EXPECT_EQ(Count(text, "type=cicn id=9241"), 1u) << text;
+    EXPECT_EQ(Count(text, "type=cicn id=9242"), 1u) << text;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The Window menu of the real program on the X display (Xvfb under
 // tools/test): its Directory... and Who's Online... items ask the server of
 // the newest connection for its directory (request 30) and its users online
-// (request 59) and open the list each answer names.
+// (request 59) and open the list each answer names. The lists' first column
+// shows each person's icon, which the program fetches from the server once.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -11,6 +12,7 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/reference_picture.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/display_session.h"
 
@@ -18,12 +20,17 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
-    "server version=5910 number=1\n"
-    "user name=demo password=Secret desktop=321\n"
-    "row type=2 name=Projects\n"
-    "person name=\"Ann Lee\" class=1\n"
-    "person name=\"Bob Dale\" class=1\n";
+// Both persons are regular users: their rows name icon 9201, which the
+// program has not got and the server has.
+std::string World() {
+    return "server version=5910 number=1\n"
+           "user name=demo password=Secret desktop=321\n"
+           "row type=2 name=Projects\n"
+           "person name=\"Ann Lee\" class=1\n"
+           "person name=\"Bob Dale\" class=1\n"
+           "resource type=cicn id=9201 sub=-9201 data=" +
+           qvtest::SourceDir() + "/resources/calendaricons/7016.cicn\n";
+}
 
 void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 void Pause(int ms) { poll(nullptr, 0, ms); }
@@ -35,10 +42,10 @@ constexpr int kWindowX = 175, kWindowY = 32, kItemX = 208, kDirectoryY = 159, kO
 
 TEST(DisplayWindowMenu, DirectoryAndWhosOnlineOpenTheirLists) {
     qvtest::DisplaySession display;
-    std::string why = display.Open({"xdotool"});
+    std::string why = display.Open({"xdotool", "import", "compare"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(kWorld);
+    why = shown.Start(World());
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     Client& client = *shown.client;
@@ -58,10 +65,21 @@ TEST(DisplayWindowMenu, DirectoryAndWhosOnlineOpenTheirLists) {
     choose(kOnlineY);
     EXPECT_TRUE(peer.WaitFor("online list=")) << peer.Text();
     EXPECT_TRUE(WaitUntil([] { return !FindWindow("Who.s Online").empty(); })) << client.ErrText();
+    // The persons' icon is fetched, and the list shows it (not its number).
+    ASSERT_TRUE(peer.WaitFor("type=cicn id=9201 sub=-9201")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("fetch served")) << peer.Text();
+    Pause(1000);
+    const std::string online = FindWindow("Who.s Online");
+    ASSERT_FALSE(online.empty());
+    const long diff = DifferingPixels(online, shown.home.Path() + "/online.png", "whos_online.png");
+    EXPECT_GE(diff, 0);
+    EXPECT_LE(diff, 60) << "see " << shown.home.Path() << "/online.png";
 
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
+    // Both lists and both rows shared one fetch.
+    EXPECT_EQ(Count(peer.Text(), "type=cicn id=9201"), 1u) << peer.Text();
 }
 
 }  // namespace

@@ -237,6 +237,82 @@ TEST_F(DataTransfer, FileContentsAsAStreamReadTheFileTheParcelNames) {
     data->Release();
 }
 
+// A parcel that counts the files it is asked to make for an item (for a
+// server row, each one starts a download).
+class CountingFiles : public TableParcel {
+public:
+    int GetData(int32_t item, TQHandle handle, int32_t type) override {
+        if (type == dtCreateCFile && handle) ++filesMade;
+        return TableParcel::GetData(item, handle, type);
+    }
+    int filesMade = 0;
+};
+
+TEST_F(DataTransfer, AShortcutsContentsAreItsTextAndOnlyRealFilesAreStreamed) {
+    std::string native = qvtest::Home() + "/notes.bin";
+    std::ofstream(native, std::ios::binary) << "file bytes";
+    std::string path;
+    ASSERT_TRUE(QvPathFromNative(native, path));
+    const std::string shortcut = "[InternetShortcut]\r\nURL=zov://host/Announcements\r\n";
+    const std::map<int32_t, std::string> conference{{dtGenericFileInfo, FileInfo("Announcements.URL")},
+                                                    {dtFileContents, shortcut}};
+    const std::map<int32_t, std::string> file{{dtGenericFileInfo, FileInfo("notes.bin")}};
+    auto make = [&](std::vector<std::map<int32_t, std::string>> items, CountingFiles** out) {
+        auto* p = new CountingFiles;
+        p->items = std::move(items);
+        p->fileForType3 = path;
+        *out = p;
+        CParcel* parcel = p;
+        return new CDataObject(&parcel);
+    };
+    struct Case {
+        const char* what;
+        bool conferenceFirst;
+        DWORD listedAs;  // how the enumeration offers "FileContents"
+        HRESULT queryStream;
+    } cases[] = {
+        {"a conference first: its contents are a block", true, TYMED_HGLOBAL, DV_E_FORMATETC},
+        {"a file first: its contents are a stream", false, TYMED_ISTREAM, S_OK},
+    };
+    for (const Case& c : cases) {
+        CountingFiles* p = nullptr;
+        CDataObject* data = make(c.conferenceFirst ? std::vector{conference, file} : std::vector{file, conference}, &p);
+        const LONG conferenceAt = c.conferenceFirst ? 0 : 1, fileAt = 1 - conferenceAt;
+        std::vector<FORMATETC> formats;
+        ASSERT_EQ(data->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+        const auto listed = std::find_if(formats.begin(), formats.end(),
+                                         [](const FORMATETC& f) { return f.cfFormat == gFileContents; });
+        ASSERT_NE(listed, formats.end()) << c.what;
+        EXPECT_EQ(listed->tymed, c.listedAs) << c.what;
+        FORMATETC stream = Fmt(gFileContents, TYMED_ISTREAM);
+        EXPECT_EQ(data->QueryGetData(&stream), c.queryStream) << c.what;
+
+        // The conference asked for as a stream: refused, and nothing downloads.
+        STGMEDIUM m{};
+        stream.lindex = conferenceAt;
+        EXPECT_EQ(data->GetData(&stream, &m), DV_E_FORMATETC) << c.what;
+        EXPECT_EQ(p->filesMade, 0) << c.what;
+        // Asked for as either: the shortcut text, still without a download.
+        FORMATETC either = Fmt(gFileContents, TYMED_HGLOBAL | TYMED_ISTREAM, conferenceAt);
+        ASSERT_EQ(data->GetData(&either, &m), S_OK) << c.what;
+        EXPECT_EQ(m.tymed, static_cast<DWORD>(TYMED_HGLOBAL));
+        EXPECT_EQ(BlockBytes(m.hGlobal), shortcut + std::string(1, '\0')) << c.what;
+        ReleaseStgMedium(&m);
+        EXPECT_EQ(p->filesMade, 0) << c.what;
+        // The file as either: its stream.
+        either.lindex = fileAt;
+        ASSERT_EQ(data->GetData(&either, &m), S_OK) << c.what;
+        EXPECT_EQ(m.tymed, static_cast<DWORD>(TYMED_ISTREAM));
+        char buffer[32] = {};
+        ULONG got = 0;
+        EXPECT_EQ(m.pstm->Read(buffer, sizeof buffer, &got), S_OK);
+        EXPECT_EQ(std::string(buffer, got), "file bytes") << c.what;
+        ReleaseStgMedium(&m);
+        EXPECT_EQ(p->filesMade, 1) << c.what;
+        data->Release();
+    }
+}
+
 TEST_F(DataTransfer, OurOwnDataIsReadThroughItsParcelAndAForgedDescriptorIsIgnored) {
     ghMainWindow = reinterpret_cast<HWND>(0x5000);
     TableParcel* p = nullptr;
