@@ -23,6 +23,7 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/pdf_files.h"
 #include "tests/endtoend/reference_picture.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/framework/form_fixtures.h"
@@ -614,15 +615,6 @@ TEST(DisplayCalendar, TodaysListDrawsPiecesOfLongMeetingsRepeatsAndConflictsAsTh
     shown.client->Signal(SIGTERM);
     EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
     EXPECT_EQ(shown.peer.Stop(), 0);
-}
-
-// The PDF files in a folder.
-std::vector<std::string> Pdfs(const std::string& dir) {
-    std::vector<std::string> out;
-    std::istringstream list(qvtest::CommandOutput("ls -1 '" + dir + "' 2>/dev/null"));
-    for (std::string line; std::getline(list, line);)
-        if (line.size() > 4 && line.substr(line.size() - 4) == ".pdf") out.push_back(dir + "/" + line);
-    return out;
 }
 
 // Print (Ctrl+P) in the calendar's window opens the print layout dialog on
