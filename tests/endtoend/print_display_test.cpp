@@ -7,6 +7,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -53,6 +55,10 @@ std::string World() {
 // range's From and To date fields (on their date part) and the Print button.
 constexpr int kFromX = 80, kFromY = 110;
 constexpr int kToX = 80, kToY = 130;
+constexpr int kToButtonX = 181;
+// In the calendar pop-up below the To field: its next month and OK buttons.
+constexpr int kNextMonthX = 191, kNextMonthY = 148;
+constexpr int kCalendarOKX = 145, kCalendarOKY = 295;
 constexpr int kPrintX = 359, kPrintY = 237;
 
 class DisplayPrint : public ::testing::Test {
@@ -161,6 +167,50 @@ TEST_F(DisplayPrint, DraggingTheStartDateAWeekOnPrintsOneWeekLess) {
     const std::string text = PdfText(pdfs[0]);
     EXPECT_EQ(text.find("Planning"), std::string::npos) << "the first week is still printed";
     EXPECT_NE(text.find("Retrospective"), std::string::npos) << text;
+}
+
+// The To field's button opens the calendar pop-up below the field on the
+// field's month; its next month button and OK take the same day a month on
+// (or the month's last day), and the weeks up to it print a page each.
+TEST_F(DisplayPrint, TheCalendarPopUpOfTheEndDatePicksTheSameDayAMonthOn) {
+    std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    why = OpenDialog();
+    ASSERT_TRUE(why.empty()) << why;
+    Xdo("mousemove " + Pt(dialog.x + kToButtonX, dialog.y + kToY) + " click 1");
+    Pause(1000);
+    Xdo("mousemove " + Pt(dialog.x + kNextMonthX, dialog.y + kNextMonthY) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(dialog.x + kCalendarOKX, dialog.y + kCalendarOKY) + " click 1");
+    Pause(500);
+    Print();
+    ASSERT_TRUE(WaitUntil([&] { return !Pdfs(folder).empty(); }, 15000)) << "nothing printed";
+    Pause(1000);
+    // Today and the same day next month, local time; weeks begin on Monday.
+    std::time_t now = std::time(nullptr);
+    std::tm from{};
+    localtime_r(&now, &from);
+    std::tm to = from;
+    to.tm_mon += 1;
+    std::tm first = to;
+    first.tm_mday = 1;
+    first.tm_mon += 1;
+    first.tm_hour = 12;
+    first.tm_isdst = -1;
+    std::mktime(&first);  // the 1st of the month after: a day back is the month's last
+    std::tm last = first;
+    last.tm_mday -= 1;
+    std::mktime(&last);
+    to.tm_mday = std::min(from.tm_mday, last.tm_mday);
+    to.tm_hour = from.tm_hour = 12;
+    to.tm_isdst = from.tm_isdst = -1;
+    const long days = std::lround(std::difftime(std::mktime(&to), std::mktime(&from)) / 86400.0);
+    const int mondayOffset = (from.tm_wday + 6) % 7;
+    const long weeks = (mondayOffset + days) / 7 + 1;
+    const std::vector<std::string> pdfs = Pdfs(folder);
+    ASSERT_EQ(pdfs.size(), 1u);
+    WaitUntil([&] { return PdfPages(pdfs[0]) > 0; }, 15000);
+    EXPECT_EQ(PdfPages(pdfs[0]), weeks) << days << " days on";
 }
 
 }  // namespace
