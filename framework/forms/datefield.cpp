@@ -15,6 +15,7 @@
 #include "framework/forms/numeric.h"
 #include "framework/forms/numeric_rows.h"
 #include "framework/graphics/drawing.h"
+#include "framework/windows/app.h"
 #include "framework/windows/commandhandler.h"
 #include "framework/windows/pane.h"
 #include "framework/windows/win.h"
@@ -217,6 +218,9 @@ CEditor* CDateField::CreateChoicesEditor() {
             if (TrackDateTime(900, 1)) return nullptr;
         }
     }
+    // A click on the text that did not drag edits the text; the button, and
+    // Space without a click, open the calendar.
+    if (x >= 0 && x < fContents.right) return CreateEditPane();
     auto* calendar = new CCalendarForm(gGrunt, IncludeTime != 0);
     if (calendar == nullptr) return nullptr;
     SetFont();
@@ -251,11 +255,13 @@ int CDateField::StartEditor(int16_t character, int16_t key) {
 }
 
 CEditor* CDateField::CreateEditor() {
-    if (!fTyping) return CFieldWithChoices::CreateEditor();
+    const int typing = fTyping;
     fTyping = 0;
     if ((fAttributes & kBoxEditable) == 0) return nullptr;
-    CEditor* editor = CreateEditPane();
-    fOpenEditor = editor != nullptr ? kTextEditor : kNoEditor;
+    CEditor* editor = typing ? CreateEditPane() : CFieldWithChoices::CreateEditor();
+    // A click on the text opens the text editor too (CreateChoicesEditor).
+    if (dynamic_cast<CDateEdit*>(editor) != nullptr) fOpenEditor = kTextEditor;
+    SetLastClick(TQPoint{-1, -1});
     return editor;
 }
 

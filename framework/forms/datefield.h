@@ -1,8 +1,10 @@
 // Date fields: a date, or a date and a time of day, held as seconds since 1904
 // in the server's time zone and shown in the user's display zone. Dragging the
 // mouse up or down over the date part moves it a day per 3 pixels, over the time
-// part 15 minutes; a click on the button opens the calendar pop-up. Typing a
-// character into the focused field opens a text editor that replaces the text;
+// part 15 minutes; a click on the button (or Space) opens the calendar pop-up.
+// Typing a
+// character into the focused field, or a click on its text that does not
+// drag, opens a text editor over the text;
 // what is typed is read as a date (ReadTypedDate) when the editor closes, and
 // a text that is no date keeps the editor open. CDate always shows the time,
 // with seconds.

@@ -1,8 +1,8 @@
 // The real program on the X display printing a calendar through its print
 // layout dialog: the week range's dates are typed into the dialog's date fields
-// (and one is dragged), a range that ends before it starts brings the
-// "Printing Calendar" message and prints nothing, and a good range prints a
-// page for each week into a PDF of the print folder.
+// (one is dragged, one picked in the calendar pop-up), a range that ends
+// before it starts brings the "Printing Calendar" message and prints nothing,
+// and a good range prints a page for each week into a PDF of the print folder.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -84,8 +84,9 @@ protected:
         folder = shown.home.Path() + "/print";
         return {};
     }
-    // Clicks a date field of the dialog, types a date and leaves the field by
-    // Tab (Return would press the default button, Print).
+    // Clicks the text of a date field of the dialog (which selects it), types
+    // a date over it and leaves the field by Tab (Return would press the
+    // default button, Print).
     void TypeDate(int x, int y, const std::string& text) {
         Xdo("mousemove " + Pt(dialog.x + x, dialog.y + y) + " click 1");
         Pause(300);

@@ -390,6 +390,24 @@ TEST_F(TypedDateForm, ATextThatIsNoDateBeepsKeepsTheValueAndTheEditorStaysOpen) 
     EXPECT_EQ(form->GetEditor(), nullptr);
 }
 
+// A click on the text that does not drag edits the text, all of it selected;
+// the button still opens the calendar.
+TEST_F(TypedDateForm, AClickOnTheTextOpensTheTextEditorAndTheButtonTheCalendar) {
+    auto* field = Ready(kDateID, Seconds(2004, 3, 10));
+    const RECT c = field->GetContentsRect();
+    const POINT at = Screen(c.left + 3, (c.top + c.bottom) / 2);
+    Press(at, 10, at);
+    CEditor* editor = form->GetEditor();
+    ASSERT_NE(dynamic_cast<CDateEdit*>(editor), nullptr);
+    long start = -1, end = -1;
+    editor->GetSelection(&start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, static_cast<long>(TextOf(field).size()));
+    Type("7/4/26");
+    EXPECT_EQ(ValueOf(field), Seconds(2026, 7, 4));
+    EXPECT_NE(OpenCalendar(field), nullptr);
+}
+
 TEST_F(TypedDateForm, AnEmptyTextClearsOnlyAFieldThatAllowsNoDate) {
     auto* clearable = Ready(kDateID, Seconds(2004, 3, 10));
     form->SelectField(clearable);
