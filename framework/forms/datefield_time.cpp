@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -286,7 +287,20 @@ tTypedDate ReadTypedDate(const char* text, size_t length, int withTime, uint32_t
         unsigned char timeText[256];
         DatatoPstrncpy(timeText, text + i, static_cast<long>(length - i), 255);
         if (ParseTimeString(timeText, &hours, &minutes, 0, -1) != kParseTimeValid) return kTypedDateInvalid;
+        // Seconds after the minutes ("9:15:30", as a field with seconds shows
+        // its time) are kept.
         secs = 0;
+        const std::string rest(text + i, length - i);
+        const size_t first = rest.find_first_of(":.");
+        const size_t second = first == std::string::npos ? first : rest.find_first_of(":.", first + 1);
+        if (second != std::string::npos && second + 1 < rest.size() &&
+            std::isdigit(static_cast<unsigned char>(rest[second + 1]))) {
+            int n = 0;
+            for (size_t k = second + 1; k < rest.size() && std::isdigit(static_cast<unsigned char>(rest[k])); ++k)
+                n = std::min(n * 10 + (rest[k] - '0'), 99);
+            if (n > 59) return kTypedDateInvalid;
+            secs = static_cast<int16_t>(n);
+        }
     } else if (!withTime) {
         hours = minutes = secs = 0;
     }

@@ -188,6 +188,8 @@ TEST(ReadTypedDate, DatesInTheShortDateOrderAndInYearMonthDay) {
         {"12/25/26", 1, kTypedDateValid, At(2026, 12, 25, 10, 45, 30)},
         {"2026-12-25 14:30", 1, kTypedDateValid, At(2026, 12, 25, 14, 30)},
         {"12/25/26   2:30 pm", 1, kTypedDateValid, At(2026, 12, 25, 14, 30)},
+        {"12/25/26 09:15:30", 1, kTypedDateValid, At(2026, 12, 25, 9, 15, 30)},
+        {"12/25/26 09:15:75", 1, kTypedDateInvalid, 0},
         {"", 0, kTypedDateEmpty, 0},
         {"   ", 1, kTypedDateEmpty, 0},
         {"2/29/2027", 0, kTypedDateInvalid, 0},
