@@ -95,6 +95,13 @@ protected:
         Pause(300);
     }
     void Print() { Xdo("mousemove " + Pt(dialog.x + kPrintX, dialog.y + kPrintY) + " click 1"); }
+    // The PDFs of the print folder once the first is complete (the job has
+    // ended: quitting in the middle of one is not what these tests are about).
+    std::vector<std::string> PrintedPdfs() {
+        if (!WaitUntil([&] { return !Pdfs(folder).empty() && PdfPages(Pdfs(folder)[0]) > 0; }, 20000)) return {};
+        Pause(1000);
+        return Pdfs(folder);
+    }
     void TearDown() override {
         if (shown.client) {
             shown.client->Signal(SIGTERM);
@@ -134,9 +141,7 @@ TEST_F(DisplayPrint, ATypedWeekRangeThatEndsBeforeItStartsIsRefusedAndAGoodOnePr
     // the last in order.
     TypeDate(kToX, kToY, Day(14, "%Y-%m-%d"));
     Print();
-    ASSERT_TRUE(WaitUntil([&] { return !Pdfs(folder).empty(); }, 15000)) << "nothing printed";
-    Pause(1000);
-    const std::vector<std::string> pdfs = Pdfs(folder);
+    const std::vector<std::string> pdfs = PrintedPdfs();
     ASSERT_EQ(pdfs.size(), 1u);
     EXPECT_EQ(PdfPages(pdfs[0]), 3);
     const std::string text = PdfText(pdfs[0]);
@@ -160,9 +165,7 @@ TEST_F(DisplayPrint, DraggingTheStartDateAWeekOnPrintsOneWeekLess) {
         Pt(x, y + 21) + " sleep 0.3 mouseup 1");
     Pause(500);
     Print();
-    ASSERT_TRUE(WaitUntil([&] { return !Pdfs(folder).empty(); }, 15000)) << "nothing printed";
-    Pause(1000);
-    const std::vector<std::string> pdfs = Pdfs(folder);
+    const std::vector<std::string> pdfs = PrintedPdfs();
     ASSERT_EQ(pdfs.size(), 1u);
     EXPECT_EQ(PdfPages(pdfs[0]), 2);
     const std::string text = PdfText(pdfs[0]);
@@ -185,8 +188,8 @@ TEST_F(DisplayPrint, TheCalendarPopUpOfTheEndDatePicksTheSameDayAMonthOn) {
     Xdo("mousemove " + Pt(dialog.x + kCalendarOKX, dialog.y + kCalendarOKY) + " click 1");
     Pause(500);
     Print();
-    ASSERT_TRUE(WaitUntil([&] { return !Pdfs(folder).empty(); }, 15000)) << "nothing printed";
-    Pause(1000);
+    const std::vector<std::string> pdfs = PrintedPdfs();
+    ASSERT_EQ(pdfs.size(), 1u);
     // Today and the same day next month, local time; weeks begin on Monday.
     std::time_t now = std::time(nullptr);
     std::tm from{};
@@ -208,9 +211,6 @@ TEST_F(DisplayPrint, TheCalendarPopUpOfTheEndDatePicksTheSameDayAMonthOn) {
     const long days = std::lround(std::difftime(std::mktime(&to), std::mktime(&from)) / 86400.0);
     const int mondayOffset = (from.tm_wday + 6) % 7;
     const long weeks = (mondayOffset + days) / 7 + 1;
-    const std::vector<std::string> pdfs = Pdfs(folder);
-    ASSERT_EQ(pdfs.size(), 1u);
-    WaitUntil([&] { return PdfPages(pdfs[0]) > 0; }, 15000);
     EXPECT_EQ(PdfPages(pdfs[0]), weeks) << days << " days on";
 }
 
