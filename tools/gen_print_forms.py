@@ -95,7 +95,8 @@ def picture(fid, top, left, value):
 
 
 def group(gid, top, bottom, body, attrs=0):
-    out = ed.klass(11) + ed.i16(1, gid) + ed.rect(2, top, 0, bottom, WIDTH) + (ed.i32(3, attrs) if attrs else b"")
+    # A field is editable only when every group holding it is.
+    out = ed.klass(11) + ed.i16(1, gid) + ed.rect(2, top, 0, bottom, WIDTH) + ed.i32(3, EDITABLE | attrs)
     return out + ed.BEGIN + body + ed.END
 
 

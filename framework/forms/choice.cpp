@@ -477,8 +477,9 @@ int CFieldWithChoices::ClickWithEditor(CForm* form, CEditor* editor, TQPoint whe
     return 1;
 }
 
-CEditor* CFieldWithChoices::CreateEditPane() {
-    auto* pane = new CEditPane;
+CEditor* CFieldWithChoices::CreateEditPane() { return SetUpEditPane(new CEditPane); }
+
+CEditor* CFieldWithChoices::SetUpEditPane(CEditPane* pane) {
     if (pane == nullptr) return nullptr;
     pane->SetMultiLine(0);
     pane->SetPassword(0);

@@ -18,6 +18,7 @@
 #include "foundation/handles.h"
 #include "framework/forms/field.h"
 
+class CEditPane;
 class CListEditor;
 
 // Property ids.
@@ -175,6 +176,9 @@ public:
     // The label of the choice whose value is Value: 1 when there is one.
     int FindSubstitute(unsigned char* label);
     void DrawDropDown();
+    // Sets a new text editor up over the field with the field's text: the
+    // editor, or null (the pane disposed) when it cannot be opened.
+    CEditor* SetUpEditPane(CEditPane* pane);
 
     const RECT& GetDropDownRect() const { return fDropDown; }
     TQPoint GetLastClick() const { return fLastClick; }

@@ -1,17 +1,21 @@
 // Date fields.
 #include "framework/forms/datefield.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
 #include "framework/forms/calendar.h"
 #include "framework/forms/datefield_drag.h"
+#include "framework/forms/datefield_time.h"
 #include "framework/forms/form.h"
 #include "framework/forms/numeric.h"
 #include "framework/forms/numeric_rows.h"
 #include "framework/graphics/drawing.h"
+#include "framework/windows/app.h"
 #include "framework/windows/commandhandler.h"
 #include "framework/windows/pane.h"
 #include "framework/windows/win.h"
@@ -25,6 +29,26 @@ CPropertyRoot* ClassRegCDate() { return new CDate; }
     {"AllowNoTime", kPropInt16, QV_PROPERTY_OFFSET(Class, AllowNoTime), 0, kDatePropAllowNoTime},
 
 CDateField::CDateField() { ChoiceAttrs = kChoiceListOnly; }
+
+bool CDateEdit::ReadDate(uint32_t* seconds) {
+    std::vector<unsigned char> text(static_cast<size_t>(std::max<long>(HowMuchData(), 0)) + 1);
+    const long got = std::max<long>(GetData(text.data(), static_cast<long>(text.size()) - 1), 0);
+    const tTypedDate read =
+        ReadTypedDate(reinterpret_cast<const char*>(text.data()), static_cast<size_t>(got), fWithTime, fCurrent, seconds);
+    if (read == kTypedDateEmpty) {
+        *seconds = 0;
+        return fAllowNone != 0;
+    }
+    return read == kTypedDateValid;
+}
+
+int CDateEdit::ValidateData() {
+    uint32_t seconds = 0;
+    if (!IsDirty() || ReadDate(&seconds)) return 1;
+    TQBeep();
+    DoCommand(kCmdSelectAll);
+    return 0;
+}
 
 const tPropListItem* CDateField::GetPropertyTablePtr() const {
     static const tPropListItem table[] = {
@@ -159,6 +183,9 @@ int CDateField::TrackDateTime(uint32_t step, int snap) {
     const HWND hwnd = pane->GetWindHnd();
     while (TQButton()) {
         if (hwnd != nullptr && WindowObject(hwnd) != pane) return drag.Changed();
+        // A look at the queue lets the display deliver the next input.
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
         TQPoint now{};
         pane->GetMousePos(&now);
         uint32_t candidate = 0;
@@ -191,6 +218,9 @@ CEditor* CDateField::CreateChoicesEditor() {
             if (TrackDateTime(900, 1)) return nullptr;
         }
     }
+    // A click on the text that did not drag edits the text; the button, and
+    // Space without a click, open the calendar.
+    if (x >= 0 && x < fContents.right) return CreateEditPane();
     auto* calendar = new CCalendarForm(gGrunt, IncludeTime != 0);
     if (calendar == nullptr) return nullptr;
     SetFont();
@@ -215,9 +245,47 @@ CEditor* CDateField::CreateChoicesEditor() {
     return calendar;
 }
 
+int CDateField::StartEditor(int16_t character, int16_t key) {
+    fTyping = 0;
+    const auto c = static_cast<unsigned char>(character);
+    if (c <= ' ' || c == 0x7F) return CFieldWithChoices::StartEditor(character, key);
+    if (!IsEditable() || IsProtected()) return 0;
+    fTyping = 1;
+    return 1;
+}
+
+CEditor* CDateField::CreateEditor() {
+    const int typing = fTyping;
+    fTyping = 0;
+    if ((fAttributes & kBoxEditable) == 0) return nullptr;
+    CEditor* editor = typing ? CreateEditPane() : CFieldWithChoices::CreateEditor();
+    // A click on the text opens the text editor too (CreateChoicesEditor).
+    if (dynamic_cast<CDateEdit*>(editor) != nullptr) fOpenEditor = kTextEditor;
+    SetLastClick(TQPoint{-1, -1});
+    return editor;
+}
+
+CEditor* CDateField::CreateEditPane() {
+    TQTimeZone server, display;
+    GetZones(&server, &display);
+    const uint32_t v = static_cast<uint32_t>(Value);
+    const uint32_t current = v == 0 ? 0 : TQConvertTime(v, server, display);
+    return SetUpEditPane(new CDateEdit(IncludeTime, AllowNoTime, current));
+}
+
 int32_t CDateField::GetDataFromEditor(CEditor* editor) {
     if (editor == nullptr) return -1;
+    const int opened = fOpenEditor;
     fOpenEditor = kNoEditor;
+    if (opened == kTextEditor) {
+        auto* typed = static_cast<CDateEdit*>(editor);
+        uint32_t value = 0;
+        if (!typed->IsDirty() || !typed->ReadDate(&value)) return 0;
+        TQTimeZone server, display;
+        GetZones(&server, &display);
+        SetLong(static_cast<int32_t>(value == 0 ? 0 : TQConvertTime(value, display, server)));
+        return 0;
+    }
     if (!editor->IsDirty()) return 0;
     uint32_t value = 0;
     if (editor->GetData(reinterpret_cast<unsigned char*>(&value), 4) != 4) return 0;

@@ -5,11 +5,13 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "foundation/calendar.h"
 #include "foundation/dates.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
@@ -184,4 +186,128 @@ uint32_t DateToSeconds(int16_t year, int16_t month, int16_t day, ConstStringPtr 
     DWORD seconds = 0;
     if (!TQDateToSeconds(&rec, &seconds)) return 0;
     return seconds;
+}
+
+namespace {
+
+// The order in which the user's short date shows day, month and year, as the
+// letters 'd', 'm' and 'y': read from the short date of 1 February 2003, whose
+// three numbers differ. Month-day-year when that date shows fewer numbers.
+std::string ShortDateOrder() {
+    TQDateTimeRec probe{2003, 2, 1, 0, 0, 0, 0};
+    DWORD seconds = 0;
+    if (!TQDateToSeconds(&probe, &seconds)) return "mdy";
+    unsigned char shown[256];
+    TQDateString(seconds, 0, shown);
+    std::string order;
+    for (int i = 1; i <= shown[0];) {
+        if (!std::isdigit(shown[i])) {
+            ++i;
+            continue;
+        }
+        long n = 0;
+        for (; i <= shown[0] && std::isdigit(shown[i]); ++i) n = n * 10 + (shown[i] - '0');
+        if (n == 1) order += 'd';
+        else if (n == 2) order += 'm';
+        else if (n == 3 || n == 2003) order += 'y';
+    }
+    if (order.size() != 3 || order.find('d') == std::string::npos || order.find('m') == std::string::npos)
+        return "mdy";
+    return order;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+tTypedDate ReadTypedDate(const char* text, size_t length, int withTime, uint32_t current, uint32_t* seconds) {
+    if (seconds) *seconds = 0;
+    size_t i = 0;
+    while (i < length && IsBlank(text[i])) ++i;
+    if (i == length) return kTypedDateEmpty;
+
+    // Up to three numbers joined by one separator each.
+    long numbers[3] = {0, 0, 0};
+    size_t digits[3] = {0, 0, 0};
+    int count = 0;
+    for (;;) {
+        const size_t start = i;
+        long n = 0;
+        while (i < length && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            if (i - start < 5) n = n * 10 + (text[i] - '0');
+            ++i;
+        }
+        if (i == start || i - start > 4) return kTypedDateInvalid;
+        numbers[count] = n;
+        digits[count] = i - start;
+        ++count;
+        if (count == 3 || i + 1 >= length || (text[i] != '/' && text[i] != '-' && text[i] != '.') ||
+            !std::isdigit(static_cast<unsigned char>(text[i + 1])))
+            break;
+        ++i;
+    }
+    if (count < 2) return kTypedDateInvalid;
+
+    unsigned long base = current;
+    if (base == 0) TQGetDateTime(&base);
+    TQDateTimeRec now{};
+    TQSecondsToDate(static_cast<DWORD>(base), &now);
+
+    long year = now.year, month = 0, day = 0;
+    size_t yearDigits = 4;
+    if (digits[0] == 4) {
+        if (count != 3) return kTypedDateInvalid;
+        year = numbers[0];
+        month = numbers[1];
+        day = numbers[2];
+    } else {
+        std::string order = ShortDateOrder();
+        if (count == 2) order.erase(order.find('y'), 1);
+        for (int k = 0; k < count; ++k) {
+            if (order[static_cast<size_t>(k)] == 'd') day = numbers[k];
+            else if (order[static_cast<size_t>(k)] == 'm') month = numbers[k];
+            else {
+                year = numbers[k];
+                yearDigits = digits[k];
+            }
+        }
+    }
+    if (yearDigits <= 2) year += year < 40 ? 2000 : 1900;
+    else if (yearDigits == 3) return kTypedDateInvalid;
+    if (year < 1904 || year > 2039 || month < 1 || month > 12) return kTypedDateInvalid;
+    if (day < 1 || day > TQDaysInMonth(static_cast<int16_t>(month), static_cast<int16_t>(year)))
+        return kTypedDateInvalid;
+
+    // The time of day: typed after the date, or kept from the current value.
+    int16_t hours = current != 0 ? now.hour : 0, minutes = current != 0 ? now.minute : 0;
+    int16_t secs = current != 0 ? now.second : 0;
+    while (i < length && IsBlank(text[i])) ++i;
+    if (i < length) {
+        if (!withTime || length - i > 255) return kTypedDateInvalid;
+        unsigned char timeText[256];
+        DatatoPstrncpy(timeText, text + i, static_cast<long>(length - i), 255);
+        if (ParseTimeString(timeText, &hours, &minutes, 0, -1) != kParseTimeValid) return kTypedDateInvalid;
+        // Seconds after the minutes ("9:15:30", as a field with seconds shows
+        // its time) are kept.
+        secs = 0;
+        const std::string rest(text + i, length - i);
+        const size_t first = rest.find_first_of(":.");
+        const size_t second = first == std::string::npos ? first : rest.find_first_of(":.", first + 1);
+        if (second != std::string::npos && second + 1 < rest.size() &&
+            std::isdigit(static_cast<unsigned char>(rest[second + 1]))) {
+            int n = 0;
+            for (size_t k = second + 1; k < rest.size() && std::isdigit(static_cast<unsigned char>(rest[k])); ++k)
+                n = std::min(n * 10 + (rest[k] - '0'), 99);
+            if (n > 59) return kTypedDateInvalid;
+            secs = static_cast<int16_t>(n);
+        }
+    } else if (!withTime) {
+        hours = minutes = secs = 0;
+    }
+    TQDateTimeRec rec{static_cast<int16_t>(year), static_cast<int16_t>(month), static_cast<int16_t>(day),
+                      hours, minutes, secs, 0};
+    DWORD out = 0;
+    if (!TQDateToSeconds(&rec, &out) || out == 0 || out > 4291055999u) return kTypedDateInvalid;
+    if (seconds) *seconds = out;
+    return kTypedDateValid;
 }

@@ -4,6 +4,7 @@
 // 1 January 1904.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/tqtypes.h"
@@ -36,3 +37,21 @@ void SetHourFormatForTesting(int form);
 // Seconds since 1904 of that day at the typed time (midnight without a text);
 // 0 when the time cannot be read or the date does not exist.
 uint32_t DateToSeconds(int16_t year, int16_t month, int16_t day, ConstStringPtr timeText);
+
+// Answers of ReadTypedDate.
+enum tTypedDate : int {
+    kTypedDateInvalid = 0,  // no date that exists, or text after it that is no time
+    kTypedDateEmpty = 1,    // only blanks
+    kTypedDateValid = 2,
+};
+
+// Reads a date typed into a date field: day, month and year as numbers in the
+// order of the user's short date format, separated by "/", "-" or "."; a year
+// of one or two digits lies in 1940-2039; a first number of four digits is the
+// year of a year-month-day date; without a year, the year of `current` (today
+// when `current` is 0). With `withTime`, a time of day may follow after blanks
+// (as ParseTimeString reads it); without one the time of day of `current` is
+// kept (midnight when `current` is 0). `current` and `seconds` count seconds
+// since 1904 in the zone the text is shown in. Dates past 22 December 2039 and
+// before 1904 are invalid.
+tTypedDate ReadTypedDate(const char* text, size_t length, int withTime, uint32_t current, uint32_t* seconds);

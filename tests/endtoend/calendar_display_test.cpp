@@ -24,6 +24,7 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/pdf_files.h"
 #include "tests/endtoend/reference_picture.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/framework/form_fixtures.h"
@@ -809,15 +810,6 @@ TEST(DisplayCalendar, ANewEventStartsAndLastsAsThePreferencesSay) {
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
-}
-
-// The PDF files in a folder.
-std::vector<std::string> Pdfs(const std::string& dir) {
-    std::vector<std::string> out;
-    std::istringstream list(qvtest::CommandOutput("ls -1 '" + dir + "' 2>/dev/null"));
-    for (std::string line; std::getline(list, line);)
-        if (line.size() > 4 && line.substr(line.size() - 4) == ".pdf") out.push_back(dir + "/" + line);
-    return out;
 }
 
 // Print (Ctrl+P) in the calendar's window opens the print layout dialog on

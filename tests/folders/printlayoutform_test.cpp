@@ -187,8 +187,9 @@ TEST_F(PrintLayout, TheLabelLayoutShowsItsSheetAndTheCustomFieldsOnlyForCustomLa
 
 // A group's boxes stand in the group's own coordinates: the date ranges and
 // the custom label measures lie inside their groups, where the mouse finds
-// them (a box outside its group is drawn below it and never hit).
-TEST_F(PrintLayout, TheRangeAndCustomLabelFieldsLieInsideTheirGroups) {
+// them (a box outside its group is drawn below it and never hit), and they
+// can be edited (a field is editable only inside editable groups).
+TEST_F(PrintLayout, TheRangeAndCustomLabelFieldsLieInsideTheirGroupsAndCanBeEdited) {
     for (int tab : {-3, 4}) {
         PrintLayoutForm* form = OpenOn(tab < 0 ? CalendarWindow() : nullptr, tab < 0 ? kWeekForm : 0, At(2027, 3, 9), tab);
         ASSERT_NE(form, nullptr);
@@ -208,6 +209,7 @@ TEST_F(PrintLayout, TheRangeAndCustomLabelFieldsLieInsideTheirGroups) {
             // The group hands a point in the middle of the box to the box.
             const TQPoint middle{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
             EXPECT_EQ(group->HitChild(middle, nullptr, nullptr), box) << id;
+            EXPECT_TRUE(box->IsEditable()) << id;
         }
         dialog->Dispose();
         dialog = nullptr;

@@ -1,12 +1,14 @@
 // Typed times of the calendar's time box and the date fields: the 12-hour and
-// 24-hour readings, the normal form written back, and dates with a time as
-// seconds.
+// 24-hour readings, the normal form written back, dates with a time as
+// seconds, and dates typed into a date field.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "foundation/dates.h"
+#include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
 #include "framework/forms/datefield_time.h"
 
@@ -156,6 +158,76 @@ TEST(DateToSeconds, DateWithTypedTime) {
     EXPECT_EQ(DateToSeconds(2004, 2, 29, nullptr), expected);
     CtoPstrncpy(text, "13:00 AM", 255);
     EXPECT_EQ(DateToSeconds(2004, 2, 29, text), 0u) << "an unreadable time gives no date";
+}
+
+DWORD At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    TQDateTimeRec rec{int16_t(year), int16_t(month), int16_t(day), int16_t(hour), int16_t(minute), int16_t(second), 0};
+    DWORD s = 0;
+    return TQDateToSeconds(&rec, &s) ? s : 0;
+}
+
+// The C locale's short date is month/day/two-digit year.
+TEST(ReadTypedDate, DatesInTheShortDateOrderAndInYearMonthDay) {
+    CLocale c;
+    const DWORD current = At(2026, 6, 15, 10, 45, 30);
+    struct Row {
+        const char* text;
+        int withTime;
+        tTypedDate answer;
+        DWORD seconds;
+    } rows[] = {
+        {"12/25/2026", 0, kTypedDateValid, At(2026, 12, 25)},
+        {" 12/25/26 ", 0, kTypedDateValid, At(2026, 12, 25)},
+        {"3/4/50", 0, kTypedDateValid, At(1950, 3, 4)},
+        {"12-22-39", 0, kTypedDateValid, At(2039, 12, 22)},
+        {"1.2.40", 0, kTypedDateValid, At(1940, 1, 2)},
+        {"2026-12-25", 0, kTypedDateValid, At(2026, 12, 25)},
+        {"2/29/2028", 0, kTypedDateValid, At(2028, 2, 29)},
+        {"7/4", 0, kTypedDateValid, At(2026, 7, 4)},
+        // A date field with a time keeps the time of day unless one is typed.
+        {"12/25/26", 1, kTypedDateValid, At(2026, 12, 25, 10, 45, 30)},
+        {"2026-12-25 14:30", 1, kTypedDateValid, At(2026, 12, 25, 14, 30)},
+        {"12/25/26   2:30 pm", 1, kTypedDateValid, At(2026, 12, 25, 14, 30)},
+        {"12/25/26 09:15:30", 1, kTypedDateValid, At(2026, 12, 25, 9, 15, 30)},
+        {"12/25/26 09:15:75", 1, kTypedDateInvalid, 0},
+        {"", 0, kTypedDateEmpty, 0},
+        {"   ", 1, kTypedDateEmpty, 0},
+        {"2/29/2027", 0, kTypedDateInvalid, 0},
+        {"13/1/26", 0, kTypedDateInvalid, 0},
+        {"0/1/26", 0, kTypedDateInvalid, 0},
+        {"4/31/26", 0, kTypedDateInvalid, 0},
+        {"12/23/2039", 0, kTypedDateInvalid, 0},
+        {"12/31/1903", 0, kTypedDateInvalid, 0},
+        {"1/1/202", 0, kTypedDateInvalid, 0},
+        {"12", 0, kTypedDateInvalid, 0},
+        {"tomorrow", 0, kTypedDateInvalid, 0},
+        {"2026-12", 0, kTypedDateInvalid, 0},
+        {"12/25/26x", 0, kTypedDateInvalid, 0},
+        {"12/25/26 14:30", 0, kTypedDateInvalid, 0},
+        {"12/25/26 25:00", 1, kTypedDateInvalid, 0},
+        {"123456/1/1", 0, kTypedDateInvalid, 0},
+    };
+    for (const Row& row : rows) {
+        uint32_t seconds = 77;
+        EXPECT_EQ(ReadTypedDate(row.text, std::strlen(row.text), row.withTime, current, &seconds), row.answer)
+            << row.text;
+        EXPECT_EQ(seconds, row.seconds) << row.text;
+    }
+}
+
+// What a date field shows reads back as the same day, on both sides of the
+// two-digit year's turn.
+TEST(ReadTypedDate, TheShortDateShownReadsBackToItsDay) {
+    CLocale c;
+    for (DWORD day : {At(2038, 1, 19), At(1940, 1, 1), At(1999, 11, 30), At(2000, 2, 29),
+                      At(2039, 12, 22)}) {
+        unsigned char shown[256];
+        TQDateString(day, 0, shown);
+        const std::string text(reinterpret_cast<char*>(shown + 1), shown[0]);
+        uint32_t seconds = 0;
+        EXPECT_EQ(ReadTypedDate(text.data(), text.size(), 0, 0, &seconds), kTypedDateValid) << text;
+        EXPECT_EQ(seconds, day) << text;
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The numeric, period, gauge, colour and date fields in a form: the spinner held
 // on the fake clock, the numeric pane's scaling, keys and limit message, period
-// texts, the gauge's fill, the colour swatch and chooser, date dragging and the
-// calendar pop-up.
+// texts, the gauge's fill, the colour swatch and chooser, date dragging, typed
+// dates and the calendar pop-up.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -310,6 +312,123 @@ protected:
         return dynamic_cast<CCalendarForm*>(form->GetEditor());
     }
 };
+
+// Typing into a focused date field: keys as the window receives them, each
+// character with its key code, the last one Return.
+class TypedDateForm : public DateFieldForm {
+protected:
+    void SetUp() override {
+        DateFieldForm::SetUp();
+        const char* old = std::getenv("LC_ALL");
+        hadLocale = old != nullptr;
+        savedLocale = old ? old : "";
+        setenv("LC_ALL", "C", 1);  // month/day/year
+    }
+    void TearDown() override {
+        if (hadLocale) setenv("LC_ALL", savedLocale.c_str(), 1);
+        else unsetenv("LC_ALL");
+        DateFieldForm::TearDown();
+    }
+    void Type(const std::string& text, bool thenReturn = true) {
+        QvInputScriptBegin(1);
+        DWORD t = 0;
+        auto key = [&](int vk, char ch) {
+            QvInputScriptKey(t += 5, vk, true, ch);
+            QvInputScriptKey(t += 5, vk, false);
+        };
+        for (char c : text) {
+            int vk = std::toupper(static_cast<unsigned char>(c));
+            if (c == '/') vk = 0xBF;
+            else if (c == '-') vk = 0xBD;
+            else if (c == ':') vk = 0xBA;
+            key(vk, c);
+        }
+        if (thenReturn) key(0x0D, 13);
+        Play();
+    }
+    uint32_t ValueOf(CDateField* field) {
+        int32_t v = 0;
+        field->GetLong(&v);
+        return static_cast<uint32_t>(v);
+    }
+    bool hadLocale = false;
+    std::string savedLocale;
+};
+
+TEST_F(TypedDateForm, ATypedDateReplacesTheTextAndReturnTakesIt) {
+    auto* field = Ready(kDateID, Seconds(2004, 3, 10));
+    form->SelectField(field);
+    Settle();
+    Type("12/25/26");
+    EXPECT_EQ(ValueOf(field), Seconds(2026, 12, 25));
+    EXPECT_EQ(TextOf(field), "12/25/26");
+    EXPECT_EQ(form->GetEditor(), nullptr);
+    // The year-month-day form, into a field with a time: the time typed after it.
+    auto* both = Ready(kDateTimeID, Seconds(2004, 3, 10, 9, 0));
+    form->SelectField(both);
+    Settle();
+    Type("2027-01-31 14:30");
+    EXPECT_EQ(ValueOf(both), Seconds(2027, 1, 31, 14, 30));
+}
+
+TEST_F(TypedDateForm, ATextThatIsNoDateBeepsKeepsTheValueAndTheEditorStaysOpen) {
+    auto* field = Ready(kDateTimeID, Seconds(2004, 3, 10, 9, 0));
+    form->SelectField(field);
+    Settle();
+    const int beeps = QvMessageBeepCount();
+    Type("2/30/26");
+    EXPECT_EQ(QvMessageBeepCount(), beeps + 1);
+    EXPECT_EQ(ValueOf(field), Seconds(2004, 3, 10, 9, 0));
+    CEditor* editor = form->GetEditor();
+    ASSERT_NE(editor, nullptr) << "the typed text stays for mending";
+    unsigned char text[64];
+    const long n = editor->GetData(text, 63);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text), static_cast<size_t>(n)), "2/30/26");
+    // The whole text is selected: the next characters replace it.
+    Type("3/1/26");
+    EXPECT_EQ(ValueOf(field), Seconds(2026, 3, 1, 9, 0)) << "the time of day is kept";
+    EXPECT_EQ(form->GetEditor(), nullptr);
+}
+
+// A click on the text that does not drag edits the text, all of it selected;
+// the button still opens the calendar.
+TEST_F(TypedDateForm, AClickOnTheTextOpensTheTextEditorAndTheButtonTheCalendar) {
+    auto* field = Ready(kDateID, Seconds(2004, 3, 10));
+    const RECT c = field->GetContentsRect();
+    const POINT at = Screen(c.left + 3, (c.top + c.bottom) / 2);
+    Press(at, 10, at);
+    CEditor* editor = form->GetEditor();
+    ASSERT_NE(dynamic_cast<CDateEdit*>(editor), nullptr);
+    long start = -1, end = -1;
+    editor->GetSelection(&start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, static_cast<long>(TextOf(field).size()));
+    Type("7/4/26");
+    EXPECT_EQ(ValueOf(field), Seconds(2026, 7, 4));
+    EXPECT_NE(OpenCalendar(field), nullptr);
+}
+
+TEST_F(TypedDateForm, AnEmptyTextClearsOnlyAFieldThatAllowsNoDate) {
+    auto* clearable = Ready(kDateID, Seconds(2004, 3, 10));
+    form->SelectField(clearable);
+    Settle();
+    Type("1", false);
+    ASSERT_NE(form->GetEditor(), nullptr);
+    Type("\b");
+    EXPECT_EQ(ValueOf(clearable), 0u);
+    EXPECT_EQ(TextOf(clearable), "");
+    EXPECT_EQ(form->GetEditor(), nullptr);
+
+    auto* needed = Ready(kDateTimeID, Seconds(2004, 3, 10, 9, 0));
+    form->SelectField(needed);
+    Settle();
+    const int beeps = QvMessageBeepCount();
+    Type("1", false);
+    Type("\b");
+    EXPECT_EQ(QvMessageBeepCount(), beeps + 1);
+    EXPECT_EQ(ValueOf(needed), Seconds(2004, 3, 10, 9, 0));
+    EXPECT_NE(form->GetEditor(), nullptr);
+}
 
 TEST_F(DateFieldForm, DatesPastDecember2039AreRefused) {
     auto* field = Ready(kDateID, Seconds(2004, 3, 10, 12, 0));

@@ -1,0 +1,217 @@
+// The real program on the X display printing a calendar through its print
+// layout dialog: the week range's dates are typed into the dialog's date fields
+// (one is dragged, one picked in the calendar pop-up), a range that ends
+// before it starts brings the "Printing Calendar" message and prints nothing,
+// and a good range prints a page for each week into a PDF of the print folder.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/pdf_files.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/command_output.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+void Pause(int ms) { poll(nullptr, 0, ms); }
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// Today plus some days, local time, in the form `format` (strftime).
+std::string Day(int plus, const char* format) {
+    std::time_t t = std::time(nullptr) + plus * 86400;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char out[32];
+    std::strftime(out, sizeof out, format, &tm);
+    return out;
+}
+
+// A calendar on the desktop with a meeting today and one two weeks on.
+std::string World() {
+    return "server version=6200\nuser name=demo password=Secret\n"
+           "row type=2 sub=21 name=\"Team Calendar\"\n"
+           "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000\n"
+           "folder name=\"Team Calendar\" rows=0 flags=0x68 rect=60,40,560,900\n"
+           "event calendar=\"Team Calendar\" title=Planning start=" +
+           Day(0, "%Y%m%d") + "1000 minutes=60 own=1\n"
+                              "event calendar=\"Team Calendar\" title=Retrospective start=" +
+           Day(14, "%Y%m%d") + "1000 minutes=60 own=1\n";
+}
+
+// Points of the print layout dialog, from its top left corner: the week
+// range's From and To date fields (on their date part) and the Print button.
+constexpr int kFromX = 80, kFromY = 110;
+constexpr int kToX = 80, kToY = 130;
+constexpr int kToButtonX = 181;
+// In the calendar pop-up below the To field: its next month and OK buttons.
+constexpr int kNextMonthX = 191, kNextMonthY = 148;
+constexpr int kCalendarOKX = 145, kCalendarOKY = 295;
+constexpr int kPrintX = 359, kPrintY = 237;
+
+class DisplayPrint : public ::testing::Test {
+protected:
+    // On the display opened: starts the program, opens the calendar and its
+    // print layout dialog (Ctrl+P in the week). Empty, else what went wrong.
+    std::string OpenDialog() {
+        std::string why = shown.Start(World());
+        if (!why.empty()) return why;
+        Geometry calendar;
+        why = shown.OpenFirstRow("[1] folder obj=51 \"Team Calendar\" opened with 2 row(s)", "Team Calendar",
+                                 &calendar);
+        if (!why.empty()) return why;
+        // The week takes the focus.
+        if (std::system(("xdotool mousemove " + Pt(calendar.x + calendar.w - 120, calendar.y + calendar.h - 45) +
+                         " click 1 sleep 0.5 key ctrl+p")
+                            .c_str()) != 0)
+            return "xdotool failed";
+        const std::string window = FindWindow("Print Layout");
+        if (window.empty()) return "no print layout dialog";
+        Pause(1000);
+        dialog = GeometryOf(window);
+        folder = shown.home.Path() + "/print";
+        return {};
+    }
+    // Clicks the text of a date field of the dialog (which selects it), types
+    // a date over it and leaves the field by Tab (Return would press the
+    // default button, Print).
+    void TypeDate(int x, int y, const std::string& text) {
+        Xdo("mousemove " + Pt(dialog.x + x, dialog.y + y) + " click 1");
+        Pause(300);
+        Xdo("type --delay 40 '" + text + "'");
+        Xdo("key Tab");
+        Pause(300);
+    }
+    void Print() { Xdo("mousemove " + Pt(dialog.x + kPrintX, dialog.y + kPrintY) + " click 1"); }
+    // The PDFs of the print folder once the first is complete (the job has
+    // ended: quitting in the middle of one is not what these tests are about).
+    std::vector<std::string> PrintedPdfs() {
+        if (!WaitUntil([&] { return !Pdfs(folder).empty() && PdfPages(Pdfs(folder)[0]) > 0; }, 20000)) return {};
+        Pause(1000);
+        return Pdfs(folder);
+    }
+    void TearDown() override {
+        if (shown.client) {
+            shown.client->Signal(SIGTERM);
+            EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+            EXPECT_EQ(shown.peer.Stop(), 0);
+        }
+    }
+
+    qvtest::DisplaySession display;
+    ShownDesktop shown;
+    Geometry dialog;
+    std::string folder;
+};
+
+TEST_F(DisplayPrint, ATypedWeekRangeThatEndsBeforeItStartsIsRefusedAndAGoodOnePrintsAPagePerWeek) {
+    std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    why = OpenDialog();
+    ASSERT_TRUE(why.empty()) << why;
+    // Typed as year-month-day, which reads the same in every locale.
+    TypeDate(kFromX, kFromY, Day(0, "%Y-%m-%d"));
+    TypeDate(kToX, kToY, Day(-7, "%Y-%m-%d"));
+    Print();
+    ASSERT_TRUE(WaitUntil([&] {
+        return shown.client->ErrText().find("[message box] Printing Calendar: The selected range of dates is not "
+                                            "valid. Please ensure that the start date occurs on or before the end "
+                                            "date.") != std::string::npos;
+    }, 10000)) << shown.client->ErrText();
+    // Its OK button: the box sits across the middle of the screen.
+    Pause(500);
+    Xdo("mousemove 637 380 click 1");
+    Pause(500);
+    EXPECT_FALSE(FindWindow("Print Layout").empty()) << "the dialog went";
+    EXPECT_TRUE(Pdfs(folder).empty()) << "a backward range printed";
+
+    // Two weeks on: three weeks, three pages, the meetings of the first and
+    // the last in order.
+    TypeDate(kToX, kToY, Day(14, "%Y-%m-%d"));
+    Print();
+    const std::vector<std::string> pdfs = PrintedPdfs();
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(PdfPages(pdfs[0]), 3);
+    const std::string text = PdfText(pdfs[0]);
+    const size_t planning = text.find("Planning"), retro = text.find("Retrospective");
+    EXPECT_NE(planning, std::string::npos) << text;
+    EXPECT_NE(retro, std::string::npos) << text;
+    EXPECT_LT(planning, retro) << text;
+}
+
+// Dragging down over the From field's date moves it a day per 3 pixels: a
+// week later, the range of three weeks becomes two.
+TEST_F(DisplayPrint, DraggingTheStartDateAWeekOnPrintsOneWeekLess) {
+    std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    why = OpenDialog();
+    ASSERT_TRUE(why.empty()) << why;
+    TypeDate(kFromX, kFromY, Day(0, "%Y-%m-%d"));
+    TypeDate(kToX, kToY, Day(14, "%Y-%m-%d"));
+    const int x = dialog.x + kFromX, y = dialog.y + kFromY;
+    Xdo("mousemove " + Pt(x, y) + " mousedown 1 sleep 0.3 mousemove " + Pt(x, y + 10) + " sleep 0.2 mousemove " +
+        Pt(x, y + 21) + " sleep 0.3 mouseup 1");
+    Pause(500);
+    Print();
+    const std::vector<std::string> pdfs = PrintedPdfs();
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(PdfPages(pdfs[0]), 2);
+    const std::string text = PdfText(pdfs[0]);
+    EXPECT_EQ(text.find("Planning"), std::string::npos) << "the first week is still printed";
+    EXPECT_NE(text.find("Retrospective"), std::string::npos) << text;
+}
+
+// The To field's button opens the calendar pop-up below the field on the
+// field's month; its next month button and OK take the same day a month on
+// (or the month's last day), and the weeks up to it print a page each.
+TEST_F(DisplayPrint, TheCalendarPopUpOfTheEndDatePicksTheSameDayAMonthOn) {
+    std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    why = OpenDialog();
+    ASSERT_TRUE(why.empty()) << why;
+    Xdo("mousemove " + Pt(dialog.x + kToButtonX, dialog.y + kToY) + " click 1");
+    Pause(1000);
+    Xdo("mousemove " + Pt(dialog.x + kNextMonthX, dialog.y + kNextMonthY) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(dialog.x + kCalendarOKX, dialog.y + kCalendarOKY) + " click 1");
+    Pause(500);
+    Print();
+    const std::vector<std::string> pdfs = PrintedPdfs();
+    ASSERT_EQ(pdfs.size(), 1u);
+    // Today and the same day next month, local time; weeks begin on Monday.
+    std::time_t now = std::time(nullptr);
+    std::tm from{};
+    localtime_r(&now, &from);
+    std::tm to = from;
+    to.tm_mon += 1;
+    std::tm first = to;
+    first.tm_mday = 1;
+    first.tm_mon += 1;
+    first.tm_hour = 12;
+    first.tm_isdst = -1;
+    std::mktime(&first);  // the 1st of the month after: a day back is the month's last
+    std::tm last = first;
+    last.tm_mday -= 1;
+    std::mktime(&last);
+    to.tm_mday = std::min(from.tm_mday, last.tm_mday);
+    to.tm_hour = from.tm_hour = 12;
+    to.tm_isdst = from.tm_isdst = -1;
+    const long days = std::lround(std::difftime(std::mktime(&to), std::mktime(&from)) / 86400.0);
+    const int mondayOffset = (from.tm_wday + 6) % 7;
+    const long weeks = (mondayOffset + days) / 7 + 1;
+    EXPECT_EQ(PdfPages(pdfs[0]), weeks) << days << " days on";
+}
+
+}  // namespace

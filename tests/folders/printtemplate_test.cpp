@@ -1,0 +1,132 @@
+// Label sheets of print templates: the measures of the program's sheets and of
+// custom labels in page pixels, the place of every label sheet after sheet,
+// and the factor that fits a form into a label.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "folders/printtemplate.h"
+#include "framework/windows/prefs.h"
+#include "tests/foundation/program_chain.h"
+
+using namespace folders;
+
+namespace {
+
+// 300 pixels per inch across, 600 down; the printer cannot print the
+// outermost 30 and 40 pixels.
+constexpr double kPerInchX = 300, kPerInchY = 600;
+constexpr long kBorderX = 30, kBorderY = 40;
+
+TEST(LabelSheet, TheProgramsSheetsInPagePixels) {
+    ProgramResourceChain program;
+    struct Row {
+        int layout;
+        int32_t left, gapX, top, gapY, width, height, rows, columns;
+    } rows[] = {
+        // 2 x 5 labels of 4 x 2 inches: left 230 twips = 47.9 pixels, less the border.
+        {2, 47 - 30, 47, 300 - 40, 0, 1200, 1200, 5, 2},
+        {3, 206 - 30, 112, 337 - 40, 95, 1012, 1400, 4, 2},
+        // Margins of 0 stay 0 inside the border.
+        {4, 0, 0, 0, 0, 1275, 1650, 4, 2},
+        {7, 75 - 30, 0, 300 - 40, 0, 787, 600, 10, 3},
+    };
+    for (const Row& r : rows) {
+        const tLabelMeasures m =
+            LabelMeasures(r.layout, ReadLabelSource(nullptr, r.layout), kPerInchX, kPerInchY, kBorderX, kBorderY);
+        EXPECT_FALSE(m.wholeForms) << r.layout;
+        EXPECT_EQ(m.leftMargin, r.left) << r.layout;
+        EXPECT_EQ(m.horizontalGap, r.gapX) << r.layout;
+        EXPECT_EQ(m.topMargin, r.top) << r.layout;
+        EXPECT_EQ(m.verticalGap, r.gapY) << r.layout;
+        EXPECT_EQ(m.labelWidth, r.width) << r.layout;
+        EXPECT_EQ(m.labelHeight, r.height) << r.layout;
+        EXPECT_EQ(m.rows, r.rows) << r.layout;
+        EXPECT_EQ(m.columns, r.columns) << r.layout;
+    }
+    for (int layout : {1, 8, -1})
+        EXPECT_TRUE(LabelMeasures(layout, ReadLabelSource(nullptr, layout), kPerInchX, kPerInchY, 0, 0).wholeForms)
+            << layout;
+}
+
+// Custom labels come from the preferences in millimetres; margins smaller than
+// the unprintable border start at the border.
+TEST(LabelSheet, CustomLabelsInMillimetresStartAtTheBorder) {
+    CGlobalPrefs prefs;
+    auto text = [&](int16_t id, const std::string& v) {
+        prefs.SetString(id, 0, v.data(), static_cast<int32_t>(v.size()));
+    };
+    text(kPrefLabelLeftMargin, "2");
+    text(kPrefLabelTopMargin, "1.5");
+    text(kPrefLabelAcrossGap, "3");
+    text(kPrefLabelDownGap, "0");
+    text(kPrefLabelWidth, "63.5");
+    text(kPrefLabelHeight, "38.1");
+    prefs.SetLong(kPrefLabelRows, 0, 7);
+    prefs.SetLong(kPrefLabelColumns, 0, 3);
+    // 10 pixels per millimetre.
+    const tLabelMeasures m = LabelMeasures(kLabelLayoutCustom, ReadLabelSource(&prefs, kLabelLayoutCustom), 10, 10,
+                                           kBorderX, kBorderY);
+    EXPECT_EQ(m.leftMargin, 0);
+    EXPECT_EQ(m.topMargin, 0);
+    EXPECT_EQ(m.horizontalGap, 30);
+    EXPECT_EQ(m.labelWidth, 635);
+    EXPECT_EQ(m.labelHeight, 381);
+    EXPECT_EQ(m.rows, 7);
+    EXPECT_EQ(m.columns, 3);
+    // Unset or unreadable measures give empty labels, at least one of them.
+    const tLabelMeasures none =
+        LabelMeasures(kLabelLayoutCustom, ReadLabelSource(nullptr, kLabelLayoutCustom), 10, 10, 0, 0);
+    EXPECT_EQ(none.labelWidth, 0);
+    EXPECT_EQ(none.rows, 1);
+    EXPECT_EQ(none.columns, 1);
+}
+
+// Eleven entries on 2 x 5 labels: ten on the first sheet, left to right and
+// down, and the eleventh at the top left of a second page.
+TEST(LabelSheet, ElevenLabelsFillOneSheetAndStartASecond) {
+    ProgramResourceChain program;
+    const tLabelMeasures m = LabelMeasures(2, ReadLabelSource(nullptr, 2), kPerInchX, kPerInchY, kBorderX, kBorderY);
+    CLabelSheet sheet(m);
+    sheet.Reset();
+    const int32_t header = 25;
+    std::vector<int> turns;
+    for (int i = 0; i < 11; ++i) {
+        bool newPage = false;
+        const RECT r = sheet.Next(header, &newPage);
+        if (newPage) turns.push_back(i);
+        const int column = i % 2, row = (i / 2) % 5;
+        EXPECT_EQ(r.left, 17 + column * (1200 + 47)) << i;
+        EXPECT_EQ(r.top, header + 260 + row * 1200) << i;
+        EXPECT_EQ(r.right - r.left, 1200) << i;
+        EXPECT_EQ(r.bottom - r.top, 1200) << i;
+    }
+    EXPECT_EQ(turns, std::vector<int>{10});
+    // Reset begins the first sheet again: no page turn.
+    sheet.Reset();
+    bool newPage = true;
+    sheet.Next(header, &newPage);
+    EXPECT_FALSE(newPage);
+}
+
+TEST(LabelSheet, AFormIsScaledByTheSideThatFillsTheLabelFirst) {
+    struct Row {
+        int32_t w, h, labelW, labelH, num, den;
+    } rows[] = {
+        // Twice as wide as high on a 4 x 2 inch label (1200 x 600): by the width.
+        {800, 400, 1200, 600, 1200, 800},
+        {900, 400, 1200, 600, 1200, 900},
+        // Taller than the label's shape: by the height.
+        {400, 400, 1200, 600, 600, 400},
+        {0, 400, 1200, 600, 1, 1},
+    };
+    for (const Row& r : rows) {
+        int32_t num = 0, den = 0;
+        LabelScale(r.w, r.h, r.labelW, r.labelH, &num, &den);
+        EXPECT_EQ(num, r.num) << r.w << "x" << r.h;
+        EXPECT_EQ(den, r.den) << r.w << "x" << r.h;
+    }
+}
+
+}  // namespace
