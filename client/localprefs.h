@@ -36,6 +36,8 @@ public:
     // Reads 10000, 10101 (registering when it is on), 10004, 10102 and
     // 10103 into their globals, and makes the background image when it is on.
     explicit CLocalPrefsListener(CGlobalPrefs* prefs);
+    // Gives the background image back.
+    ~CLocalPrefsListener() override;
     void PreferenceChanged(int16_t fieldId, int16_t index, int32_t kind, const void* data, int32_t length) override;
     // How many times the registration ran (once per turning on), and the
     // taking off (once per turning off).
@@ -51,8 +53,11 @@ private:
 };
 
 // The form background image made again from the name in 10002 while 10004 is
-// on (none otherwise); every window is redrawn.
+// on (none otherwise), through the shared picture cache (client/imagehooks.h):
+// the old one is given back first. Every window is redrawn.
 void MakeBackGroundImages();
+// Gives the form background image back to the picture cache and forgets it.
+void DropBackGroundImages();
 // Points the download folder at the path; an empty path or one that names no
 // folder gives the "Download" folder of the program's home folder.
 void SetDownloadFolder(const std::string& path);

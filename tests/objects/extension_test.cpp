@@ -21,6 +21,7 @@
 
 #include "client/connobject.h"
 #include "client/imagehooks.h"
+#include "client/localprefs.h"
 #include "client/memrez.h"
 #include "client/resourcemerge.h"
 #include "foundation/debug_out.h"
@@ -28,6 +29,7 @@
 #include "foundation/handles.h"
 #include "framework/graphics/dibitmap.h"
 #include "framework/graphics/drawstate.h"
+#include "framework/graphics/frames.h"
 #include "framework/graphics/graphicsconv.h"
 #include "framework/graphics/image.h"
 #include "framework/graphics/pngcodec.h"
@@ -40,6 +42,7 @@
 #include "framework/windows/pane.h"
 #include "framework/windows/wind.h"
 #include "platform/paths.h"
+#include "tests/foundation/program_chain.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/test_home.h"
@@ -702,35 +705,61 @@ private:
     std::vector<long>* heard_;
 };
 
+// Small PNG files of these names in the "Images" folder beside the program,
+// removed again at the end.
+struct ImageFiles {
+    explicit ImageFiles(const std::vector<std::string>& names) {
+        const std::string folder = QvDataFolders().front() + "/Images";
+        fs::create_directories(folder);
+        const Bytes png = Picture(kTQGraphicsPNG, 4, 4);
+        for (const std::string& n : names) {
+            paths.push_back(folder + "/" + n);
+            std::ofstream(paths.back(), std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+        }
+    }
+    ~ImageFiles() {
+        for (const std::string& p : paths) fs::remove(p);
+    }
+    std::vector<std::string> paths;
+};
+
+// The program's wiring of the engine to the client's picture hooks, undone
+// at the end.
+struct EngineImageHooks {
+    EngineImageHooks() {
+        ImageHooks().makeImage = [](ConstStringPtr name, int option) {
+            return gpCXEngine ? gpCXEngine->MakeImage(name, option) : nullptr;
+        };
+        ImageHooks().releaseImage = [](CImage** image) {
+            if (gpCXEngine) gpCXEngine->ReleaseImage(image);
+        };
+        ImageHooks().clearImages = ClearEngineImages;
+        ImageHooks().purgeImages = PurgeEngineImages;
+    }
+    ~EngineImageHooks() { ImageHooks() = saved; }
+    tImageHooks saved = ImageHooks();
+};
+
+// The names in the engine's picture cache, oldest first, with their counts.
+std::vector<std::pair<std::string, int32_t>> CacheOf(CCXEngine& engine) {
+    std::vector<std::pair<std::string, int32_t>> entries;
+    for (CCachedImage* c = engine.FirstCachedImage(); c; c = c->fNext)
+        entries.emplace_back(std::string(reinterpret_cast<const char*>(c->GetName() + 1), c->GetName()[0]),
+                             c->GetRefCount());
+    return entries;
+}
+
 TEST_F(ExtensionTest, AMemoryPurgeKeepsPicturesInUseAndRebuildingDropsThemAll) {
-    const std::string folder = QvDataFolders().front() + "/Images";
-    fs::create_directories(folder);
     const std::string held = "qvheld-" + std::to_string(getpid()) + ".png";
     const std::string unused = "qvunused-" + std::to_string(getpid()) + ".png";
-    const Bytes png = Picture(kTQGraphicsPNG, 4, 4);
-    for (const std::string& n : {held, unused})
-        std::ofstream(folder + "/" + n, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
-    struct Remove {
-        std::vector<std::string> paths;
-        ~Remove() {
-            for (const std::string& p : paths) fs::remove(p);
-        }
-    } remove{{folder + "/" + held, folder + "/" + unused}};
-    // The program's wiring of the engine to the client's picture hooks.
-    const tImageHooks saved = ImageHooks();
-    ImageHooks().clearImages = ClearEngineImages;
-    ImageHooks().purgeImages = PurgeEngineImages;
-    struct Restore {
-        tImageHooks hooks;
-        ~Restore() { ImageHooks() = hooks; }
-    } restore{saved};
+    ImageFiles files({held, unused});
+    EngineImageHooks hooks;
 
     CCXEngine engine;
     ASSERT_EQ(engine.ICXEngine({}), 0);
     auto cached = [&] {
         std::vector<std::string> names;
-        for (CCachedImage* c = engine.FirstCachedImage(); c; c = c->fNext)
-            names.emplace_back(reinterpret_cast<const char*>(c->GetName() + 1), c->GetName()[0]);
+        for (const auto& entry : CacheOf(engine)) names.push_back(entry.first);
         return names;
     };
     CImage* inUse = engine.MakeImage(PName(held).data(), kImageCacheAllowed);
@@ -772,6 +801,65 @@ TEST_F(ExtensionTest, AMemoryPurgeKeepsPicturesInUseAndRebuildingDropsThemAll) {
     EXPECT_EQ(heard, (std::vector<long>{kCmdRebuildBackgrounds, kCmdRebuildBackgrounds}));
     // The holder forgets its picture unreleased, as command 287 asks.
     inUse = nullptr;
+}
+
+// The form background image (local preferences 10002 and 10004) is a picture
+// of the shared cache: the listener makes it at its start, a new name gives
+// the old one back, command 287 makes it again after the cache is emptied
+// (the old one given back before the cache deletes it, not after), turning it
+// off gives it back, and so does the listener's end.
+TEST_F(ExtensionTest, TheFormBackgroundIsASharedPictureMadeAgainByCommand287) {
+    const std::string marble = "qvmarble-" + std::to_string(getpid()) + ".png";
+    const std::string slate = "qvslate-" + std::to_string(getpid()) + ".png";
+    ImageFiles files({marble, slate});
+    EngineImageHooks hooks;
+    CCXEngine engine;
+    ASSERT_EQ(engine.ICXEngine({}), 0);
+    // The local preferences take their form from the program's resources.
+    ProgramResourceChain programResources;
+    ASSERT_EQ(TQCreateLocalPrefs(), 0);
+    struct DestroyPrefs {
+        ~DestroyPrefs() { TQDestroyLocalPrefs(); }
+    } destroyPrefs;
+    CGlobalPrefs* prefs = TQGetLocalPrefs();
+    ASSERT_NE(prefs, nullptr);
+    using Cache = std::vector<std::pair<std::string, int32_t>>;
+    auto cachedImage = [&](const std::string& name) -> CImage* {
+        for (CCachedImage* c = engine.FirstCachedImage(); c; c = c->fNext)
+            if (std::string(reinterpret_cast<const char*>(c->GetName() + 1), c->GetName()[0]) == name)
+                return c->GetImage();
+        return nullptr;
+    };
+    prefs->SetString(kPrefBackgroundImageName, 0, marble.data(), static_cast<int32_t>(marble.size()));
+    prefs->SetLong(kPrefBackgroundImageOn, 0, 1);
+    {
+        CLocalPrefsListener listener(prefs);
+        ASSERT_NE(gFormBackgroundImage, nullptr) << "a file of \"Images\" is a background image";
+        EXPECT_EQ(gFormBackgroundImage, cachedImage(marble));
+        EXPECT_EQ(CacheOf(engine), (Cache{{marble, 1}}));
+
+        prefs->SetString(kPrefBackgroundImageName, 0, slate.data(), static_cast<int32_t>(slate.size()));
+        EXPECT_EQ(gFormBackgroundImage, cachedImage(slate));
+        EXPECT_EQ(CacheOf(engine), (Cache{{marble, 0}, {slate, 1}})) << "the old picture was given back";
+
+        // Command 287: the cache empties and the background is made anew,
+        // the only picture left and held once.
+        RebuildSharedImages();
+        EXPECT_EQ(CacheOf(engine), (Cache{{slate, 1}}));
+        ASSERT_NE(gFormBackgroundImage, nullptr);
+        EXPECT_EQ(gFormBackgroundImage, cachedImage(slate));
+        // A second rebuild finds the same state again.
+        RebuildSharedImages();
+        EXPECT_EQ(CacheOf(engine), (Cache{{slate, 1}}));
+
+        prefs->SetLong(kPrefBackgroundImageOn, 0, 0);
+        EXPECT_EQ(gFormBackgroundImage, nullptr);
+        EXPECT_EQ(CacheOf(engine), (Cache{{slate, 0}}));
+        prefs->SetLong(kPrefBackgroundImageOn, 0, 1);
+        EXPECT_EQ(CacheOf(engine), (Cache{{slate, 1}}));
+    }
+    EXPECT_EQ(gFormBackgroundImage, nullptr) << "the listener's end gives the picture back";
+    EXPECT_EQ(CacheOf(engine), (Cache{{slate, 0}}));
 }
 
 }  // namespace
