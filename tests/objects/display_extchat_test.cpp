@@ -4,7 +4,8 @@
 // open reply carries the extension's chat code (77) opens a chat run by the
 // extension, and the 1,200 bytes the extension sends when the first chat
 // event arrives reach the peer as request 9 pieces of the link's packet size:
-// 512, 512 and 176 bytes.
+// 512, 512 and 176 bytes. The extension then asks whom to invite, and the
+// users online for the chat open under "Invite".
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -17,6 +18,8 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
 namespace {
@@ -28,10 +31,13 @@ const char kWorld[] =
     "server version=5910 packet=512\n"
     "user name=demo password=Secret\n"
     "row type=14 sub=77 name=\"Sketch Chat\"\n"
+    "person name=ann\n"
+    "person name=bob\n"
     "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n";
 
 void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+void Pause(int ms) { poll(nullptr, 0, ms); }
 
 // The program file in a folder of its own with a "Plugins" folder holding the
 // test chat extension; the program's path, or empty.
@@ -80,6 +86,30 @@ TEST(DisplayExtensionChat, AnExtensionsChatDataGoesInPacketSizedPieces) {
     EXPECT_EQ(Count(text, "chat data obj=51"), 3u) << text;
     EXPECT_TRUE(WaitUntil([&] { return shown.home.Log().find("test chat: sent 1200 bytes, result 0") != std::string::npos; }))
         << shown.home.Log();
+
+    // Then the extension asks whom to invite: the users online for the chat
+    // are listed under "Invite". This server marks nobody as having the
+    // extension, so the one picked is refused with a message and not invited.
+    ASSERT_TRUE(peer.WaitFor("[1] online list=")) << peer.Text();
+    EXPECT_TRUE(WaitUntil([&] { return shown.home.Log().find("test chat: invite, result 0") != std::string::npos; }))
+        << shown.home.Log();
+    const std::string list = FindWindow("Invite");
+    ASSERT_FALSE(list.empty()) << client.ErrText() << peer.Text();
+    Pause(1000);
+    Xdo("windowfocus --sync " + list);
+    Xdo("key Down Return");
+    ASSERT_TRUE(WaitUntil([&] {
+        return client.ErrText().find("Sorry, that user does not have this type of Chat plugin.") != std::string::npos;
+    })) << client.ErrText();
+    // The message box is the newest window without a name; its default
+    // button closes it.
+    Pause(1000);
+    std::string box = qvtest::CommandOutput("xdotool search --onlyvisible --name '^$' 2>/dev/null | tail -1");
+    while (!box.empty() && (box.back() == '\n' || box.back() == ' ')) box.pop_back();
+    ASSERT_FALSE(box.empty());
+    Xdo("windowfocus --sync " + box + " key Return");
+    Pause(500);
+    EXPECT_EQ(Count(peer.Text(), "chat invite obj="), 0u) << peer.Text();
 
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();

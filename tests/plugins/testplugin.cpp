@@ -9,8 +9,8 @@
 //   qvtestnewer    the same viewer claiming interface version 5501.
 //   qvtestforeign  the same viewer without the block layout marker.
 //   qvtestchat     a chat extension (code 77) that sends 1,200 bytes of chat
-//                  data when the first chat event arrives, and says so in the
-//                  debug log.
+//                  data when the first chat event arrives and then asks whom
+//                  to invite, and says so in the debug log.
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -83,6 +83,9 @@ void Part(tCXParamBlock* b, Instance* in) {
             b->jumpTable->sendData(b, 58, bytes.data(), kChatBytes, 0, 0);
             in->sendResult = b->result;
             std::snprintf(line, sizeof line, "test chat: sent %d bytes, result %d", kChatBytes, in->sendResult);
+            b->jumpTable->debugStr(b, line);
+            // Then asks whom to invite, as its Invite button would.
+            std::snprintf(line, sizeof line, "test chat: invite, result %d", b->jumpTable->inviteChat(b));
             b->jumpTable->debugStr(b, line);
             b->result = 0;
         }
