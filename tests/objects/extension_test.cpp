@@ -749,6 +749,30 @@ std::vector<std::pair<std::string, int32_t>> CacheOf(CCXEngine& engine) {
     return entries;
 }
 
+// A program window with two picture holders, one inside the other, that note
+// the commands they hear.
+class HolderWindow {
+public:
+    explicit HolderWindow(std::vector<long>* heard) : heard_(heard) {}
+    ~HolderWindow() { delete win_; }
+    bool Open() {
+        win_ = new CWind;
+        RECT bounds{60, 60, 360, 300};
+        if (win_->IWind(kWFCaption | kWFSysMenu | kWFBorder | kWFResizable | kWFTopLevel, &bounds, nullptr, 300, 0))
+            return false;
+        auto* outer = new PictureHolderPane(heard_);
+        RECT r{0, 0, 200, 150};
+        if (outer->IPane(1, &r, win_, win_)) return false;
+        auto* inner = new PictureHolderPane(heard_);
+        RECT ri{10, 10, 100, 100};
+        return inner->IPane(2, &ri, outer, outer) == 0;
+    }
+
+private:
+    std::vector<long>* heard_;
+    CWind* win_ = nullptr;
+};
+
 TEST_F(ExtensionTest, AMemoryPurgeKeepsPicturesInUseAndRebuildingDropsThemAll) {
     const std::string held = "qvheld-" + std::to_string(getpid()) + ".png";
     const std::string unused = "qvunused-" + std::to_string(getpid()) + ".png";
@@ -771,19 +795,8 @@ TEST_F(ExtensionTest, AMemoryPurgeKeepsPicturesInUseAndRebuildingDropsThemAll) {
 
     // Two panes of a program window, one inside the other.
     std::vector<long> heard;
-    auto* win = new CWind;
-    struct Close {
-        CWind* w;
-        ~Close() { delete w; }
-    } close{win};
-    RECT bounds{60, 60, 360, 300};
-    ASSERT_EQ(win->IWind(kWFCaption | kWFSysMenu | kWFBorder | kWFResizable | kWFTopLevel, &bounds, nullptr, 300, 0), 0);
-    auto* outer = new PictureHolderPane(&heard);
-    RECT r{0, 0, 200, 150};
-    ASSERT_EQ(outer->IPane(1, &r, win, win), 0);
-    auto* inner = new PictureHolderPane(&heard);
-    RECT ri{10, 10, 100, 100};
-    ASSERT_EQ(inner->IPane(2, &ri, outer, outer), 0);
+    HolderWindow window(&heard);
+    ASSERT_TRUE(window.Open());
 
     // The memory purge (the client's own resources purged): the folder lists
     // are told to drop their pictures, and the one nobody holds goes.
@@ -860,6 +873,38 @@ TEST_F(ExtensionTest, TheFormBackgroundIsASharedPictureMadeAgainByCommand287) {
     }
     EXPECT_EQ(gFormBackgroundImage, nullptr) << "the listener's end gives the picture back";
     EXPECT_EQ(CacheOf(engine), (Cache{{slate, 0}}));
+}
+
+// An extension that lacks memory to draw a picture: the picture is tried three
+// times, the first retry after the cache lets go of the pictures nobody holds,
+// the second after the folder lists are told to drop theirs (command 403 to
+// every pane); then "The image could not be created." with the extension's
+// "Not enough memory.". An extension's verdict on the data is tried once (see
+// APluginMatchesItsDataAndDrawsItOffScreen).
+TEST_F(ExtensionTest, APictureTheExtensionLacksMemoryForIsTriedThreeTimesWithPurgesBetween) {
+    const std::string unused = "qvspare-" + std::to_string(getpid()) + ".png";
+    ImageFiles files({unused});
+    CCXEngine engine;
+    CCXExt* viewer = StartWithViewer(engine);
+    ASSERT_NE(viewer, nullptr);
+    CImage* spare = engine.MakeImage(PName(unused).data(), kImageCacheAllowed);
+    ASSERT_NE(spare, nullptr);
+    engine.ReleaseImage(&spare);
+    ASSERT_EQ(CacheOf(engine).size(), 1u);
+    std::vector<long> heard;
+    HolderWindow window(&heard);
+    ASSERT_TRUE(window.Open());
+
+    Bytes tooBig = ViewerData(20, 10, 1, 2, 3);
+    tooBig[0] = '!';
+    const int matches = viewer->Descriptor().matchState[0];
+    EXPECT_EQ(engine.MakeImage(tooBig.data(), static_cast<int32_t>(tooBig.size()), 0, nullptr), nullptr);
+    EXPECT_EQ(viewer->Descriptor().matchState[0], matches + 3) << "three attempts";
+    EXPECT_TRUE(CacheOf(engine).empty()) << "the picture nobody held went before a retry";
+    EXPECT_EQ(heard, std::vector<long>{kCmdDropBackgroundPictures}) << "the window's own pane was told, once";
+    EXPECT_EQ(GlobMsgCode, kErrImageNotCreated);
+    EXPECT_EQ(GlobErrCode, 4067);
+    EXPECT_EQ(viewer->FirstInstance(), nullptr) << "every attempt's instance went";
 }
 
 }  // namespace
