@@ -19,7 +19,6 @@
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/window_geometry.h"
-#include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
 namespace {
@@ -104,8 +103,7 @@ TEST(DisplayExtensionChat, AnExtensionsChatDataGoesInPacketSizedPieces) {
     // The message box is the newest window without a name; its default
     // button closes it.
     Pause(1000);
-    std::string box = qvtest::CommandOutput("xdotool search --onlyvisible --name '^$' 2>/dev/null | tail -1");
-    while (!box.empty() && (box.back() == '\n' || box.back() == ' ')) box.pop_back();
+    const std::string box = NewestNamelessWindow();
     ASSERT_FALSE(box.empty());
     Xdo("windowfocus --sync " + box + " key Return");
     Pause(500);
