@@ -2,7 +2,10 @@
 // ("make this the mail program") registers the program as the desktop's
 // handler of "mailto" URLs and asks the mail shim, when it is installed
 // beside the program, to make the client the default mail program; turning
-// it off takes the program off as the handler.
+// it off takes the program off as the handler. It also keeps the 3-D look,
+// the form background image (a picture of the shared cache, made again when
+// its preferences change and by command 287), the download folder and the
+// voice volume in their globals.
 #pragma once
 
 #include <cstdint>
