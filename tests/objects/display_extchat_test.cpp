@@ -98,7 +98,14 @@ TEST(DisplayExtensionChat, AnExtensionsChatDataGoesInPacketSizedPieces) {
     ASSERT_FALSE(list.empty()) << client.ErrText() << peer.Text();
     Pause(1000);
     Xdo("windowfocus --sync " + list);
-    Xdo("key shift+Down Return");
+    // Shift stays down until the program has taken the Down: it reads the
+    // key's state when it handles the key.
+    Xdo("keydown shift");
+    Pause(300);
+    Xdo("key Down");
+    Pause(700);
+    Xdo("keyup shift");
+    Xdo("key Return");
     EXPECT_TRUE(peer.WaitFor("[1] pick obj=-1 list=")) << peer.Text();
     EXPECT_NE(peer.Text().find("index=1 kind=0 pos=0 name=\"bob\""), std::string::npos) << peer.Text();
     ASSERT_TRUE(WaitUntil([&] {
