@@ -1,5 +1,6 @@
 #include "client/imagehooks.h"
 
+#include "client/localprefs.h"
 #include "client/resourcemerge.h"
 #include "framework/graphics/image.h"
 #include "framework/windows/wind.h"
@@ -44,7 +45,12 @@ void RebuildSharedImages() {
     static bool running = false;
     if (running) return;
     running = true;
+    // The form background goes back before the cache is cleared (a picture
+    // given back after that would be deleted twice), and is made again once
+    // the cache is empty.
+    DropBackGroundImages();
     if (ImageHooks().clearImages) ImageHooks().clearImages();
+    MakeBackGroundImages();
     CWind::ForEach(SendRebuild, nullptr);
     running = false;
 }

@@ -29,9 +29,10 @@ CImage* MakeSharedImage(ConstStringPtr name, int option);
 // Gives the picture back through the hooks (deletes it without them).
 void ReleaseSharedImage(CImage** image);
 
-// Command 287: every shared picture goes, and every view of every window is
-// sent 287 so that its holder forgets its picture unreleased and makes it
-// again. Does nothing while it already runs.
+// Command 287: every shared picture goes, the form background image is made
+// again, and every view of every window is sent 287 so that its holder
+// forgets its picture unreleased and makes it again. Does nothing while it
+// already runs.
 void RebuildSharedImages();
 // The memory purge's share: pictures nobody needs go.
 void PurgeSharedImages();

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string>
 
+#include "client/imagehooks.h"
 #include "client/settingsfile.h"
 #include "framework/exchange/desktopentry.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/frames.h"
-#include "framework/graphics/pictimage.h"
 #include "foundation/resource_chain.h"
 #include "foundation/tqstrings.h"
 #include "platform/locations.h"
@@ -62,6 +62,11 @@ CLocalPrefsListener::CLocalPrefsListener(CGlobalPrefs* prefs) : CRegisteredPref(
     if (gFormBGImageOn) MakeBackGroundImages();
 }
 
+CLocalPrefsListener::~CLocalPrefsListener() {
+    // The picture is the shared cache's: it goes back before the cache goes.
+    DropBackGroundImages();
+}
+
 void CLocalPrefsListener::PreferenceChanged(int16_t fieldId, int16_t index, int32_t, const void*, int32_t) {
     CGlobalPrefs* prefs = GetPrefObj();
     if (!prefs || index != 0) return;
@@ -88,18 +93,17 @@ void CLocalPrefsListener::PreferenceChanged(int16_t fieldId, int16_t index, int3
     }
 }
 
+void DropBackGroundImages() { ReleaseSharedImage(&gFormBackgroundImage); }
+
 void MakeBackGroundImages() {
-    delete gFormBackgroundImage;
-    gFormBackgroundImage = nullptr;
+    DropBackGroundImages();
     const std::string name = LocalText(TQGetLocalPrefs(), kPrefBackgroundImageName);
     if (gFormBGImageOn && !name.empty()) {
-        auto* image = new CPictImage;
         unsigned char pname[kLocalPrefPathMax + 1];
         CtoPstrncpy(pname, name.c_str(), kLocalPrefPathMax);
-        if (image->IImageByResName(pname) == 0)
-            gFormBackgroundImage = image;
-        else
-            delete image;
+        // A file of that name in "Images", else a picture resource, shared
+        // through the program's picture cache.
+        gFormBackgroundImage = MakeSharedImage(pname, 0);
     }
     RedrawEveryWindow();
 }

@@ -2,7 +2,10 @@
 // ("make this the mail program") registers the program as the desktop's
 // handler of "mailto" URLs and asks the mail shim, when it is installed
 // beside the program, to make the client the default mail program; turning
-// it off takes the program off as the handler.
+// it off takes the program off as the handler. It also keeps the 3-D look,
+// the form background image (a picture of the shared cache, made again when
+// its preferences change and by command 287), the download folder and the
+// voice volume in their globals.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +39,8 @@ public:
     // Reads 10000, 10101 (registering when it is on), 10004, 10102 and
     // 10103 into their globals, and makes the background image when it is on.
     explicit CLocalPrefsListener(CGlobalPrefs* prefs);
+    // Gives the background image back.
+    ~CLocalPrefsListener() override;
     void PreferenceChanged(int16_t fieldId, int16_t index, int32_t kind, const void* data, int32_t length) override;
     // How many times the registration ran (once per turning on), and the
     // taking off (once per turning off).
@@ -51,8 +56,11 @@ private:
 };
 
 // The form background image made again from the name in 10002 while 10004 is
-// on (none otherwise); every window is redrawn.
+// on (none otherwise), through the shared picture cache (client/imagehooks.h):
+// the old one is given back first. Every window is redrawn.
 void MakeBackGroundImages();
+// Gives the form background image back to the picture cache and forgets it.
+void DropBackGroundImages();
 // Points the download folder at the path; an empty path or one that names no
 // folder gives the "Download" folder of the program's home folder.
 void SetDownloadFolder(const std::string& path);

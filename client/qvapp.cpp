@@ -125,7 +125,6 @@ CQVApp::~CQVApp() {
 
 int CQVApp::IQVApp(const char* commandLine) {
     if (int e = ITBApp()) return e;
-    if (!fLocalPrefsListener && TQGetLocalPrefs()) fLocalPrefsListener = new CLocalPrefsListener(TQGetLocalPrefs());
     gStartUpTicks = TQTickCount();
     AnchorMenus();
     gpSettingsFile = NewDiskFile();
@@ -150,6 +149,9 @@ int CQVApp::IQVApp(const char* commandLine) {
     ClientRegistries().appServices.ForEach([](int, const tAppService* s) {
         if (s->start) s->start();
     });
+    // After the extension host: the form background image comes from its
+    // picture cache.
+    if (!fLocalPrefsListener && TQGetLocalPrefs()) fLocalPrefsListener = new CLocalPrefsListener(TQGetLocalPrefs());
     return 0;
 }
 

@@ -47,16 +47,6 @@ constexpr uint32_t kObjFlagServerForms = 0x40000;
 constexpr uint16_t kLoginFlagChatSounds = 0x80;
 constexpr int kErrNoFormMemory = 6001;
 constexpr int kResumeNameMax = 79;
-// The look-up of the users online (request 59) for the chat: the chat's id
-// at 0, the focused participant line at 4, the list's mode at 6 (2: for an object) and
-// every name (14) at 7; its answer opens as the users online for a field.
-constexpr int kReqUsersOnline = 59;
-constexpr int kLookUpLine = 4;
-constexpr int kLookUpListMode = 6;
-constexpr int kLookUpNames = 7;
-constexpr uint8_t kLookUpOnlineForObject = 2;
-constexpr uint8_t kLookUpEveryName = 14;
-constexpr int kDirListOnlineForChat = 2;
 
 std::string Text(ConstStringPtr s) { return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : std::string(); }
 
@@ -285,12 +275,8 @@ void CChat::AskWhomToInvite() {
     CQVConnObject* conn = GetCQVConnObj();
     if (!conn || conn->GetSessionState() != kStateLoggedIn) return;
     const int32_t line = fForm ? ParticipantLine(fForm->GetFocus()) : -1;
-    tReqData record{};
-    HostPut16(record.bytes, GetObjID());
-    HostPut16(record.bytes + kLookUpLine, static_cast<int16_t>(std::max(line, 0)));
-    record.bytes[kLookUpListMode] = kLookUpOnlineForObject;
-    record.bytes[kLookUpNames] = kLookUpEveryName;
-    ::AskWhomToInvite(this, kReqUsersOnline, record.bytes, kDirListOnlineForChat);
+    // The program's own chat asks for every kind of name, with no chat code.
+    ::AskWhomToInvite(this, 0, static_cast<int16_t>(std::max(line, 0)), 0);
 }
 
 void CChat::TakeParticipant(const uint8_t* record) {

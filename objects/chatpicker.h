@@ -1,13 +1,14 @@
-// Picking whom to invite to a chat: the server is asked for names, and its
-// answer opens as a directory list titled "Invite" whose picked names go back
-// to the chat (ReceiveNameFromDirList), which invites them.
+// Picking whom to invite to a chat: the server is asked for the users online
+// for the chat, and its answer opens as a list titled "Invite" whose picked
+// names go back to the chat (ReceiveNameFromDirList), which invites them.
 #pragma once
 
 #include <cstdint>
 
 class CQVObject;
 
-// Request 30 (the directory) or 59 (the users online) with the look-up record;
-// the answer opens as a list of that kind (client/registries.h) for the chat.
+// Request 59 for the chat (the record in objects/chatrecords.h): the kind of
+// names wanted, the chat's line and its chat code. The answer opens as the
+// users online for a requester, with the kind of names as the list's field.
 // 0 when the request went out.
-int AskWhomToInvite(CQVObject* chat, int request, const uint8_t* record, int listKind);
+int AskWhomToInvite(CQVObject* chat, int16_t nameKind, int16_t line, int16_t chatCode);

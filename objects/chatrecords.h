@@ -19,6 +19,13 @@
 //   name                       length-prefixed at 14
 //   open reply of a chat       the chat's extension code at 6 (0: the
 //                              program's own chat window)
+//   request 59, the users      the chat's id, the kind of names wanted at 2
+//   online to invite           (23, participants, for a chat run by an
+//                              extension; else 0), the chat's line at 4,
+//                              mode 2 (for an object) at 6, every name (14)
+//                              at 7, the chat code at 8 (big-endian
+//                              already: the link turns only the words at 0,
+//                              2 and 4)
 #pragma once
 
 #include <cstdint>
@@ -51,6 +58,16 @@ inline constexpr int kInviteSize = 8;
 inline constexpr int kJoinName = 14;
 
 inline constexpr int kOpenExtensionCode = 6;
+
+inline constexpr int kOnlineRequest = 59;
+inline constexpr int kOnlineNameKind = 2;
+inline constexpr int kOnlineLine = 4;
+inline constexpr int kOnlineMode = 6;
+inline constexpr int kOnlineNames = 7;
+inline constexpr int kOnlineChatCode = 8;
+inline constexpr uint8_t kOnlineForObject = 2;
+inline constexpr uint8_t kOnlineEveryName = 14;
+inline constexpr int16_t kOnlineParticipantKind = 23;
 
 inline constexpr uint8_t kChatObjectType = 14;
 inline constexpr uint8_t kInvitationObjectType = 15;

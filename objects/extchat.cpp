@@ -32,11 +32,6 @@ constexpr uint16_t kStatusAsked = 0x20;
 // A directory entry whose user has the chat's extension (its name field's
 // flag).
 constexpr uint32_t kNameHasChatPlugin = 0x20;
-// The directory look-up of the invitation picker: every name (mode 14).
-constexpr uint8_t kLookUpEveryName = 14;
-constexpr int kLookUpMode = 7;
-// The directory list hands picked names to its requester.
-constexpr int kDirListPicksForRequester = 0;
 
 // The client connection's directory commands.
 constexpr long kCmdDirectory = 162;
@@ -217,15 +212,10 @@ int32_t CCXChat::DoSendData(int16_t kind, const void* bytes, int32_t length, int
 }
 
 int32_t CCXChat::DoInviteChat() {
-    // The object is marked as asking, and the directory is asked for the
-    // names to pick from.
+    // The object is marked as asking, and the server is asked for the users
+    // online who can take part: participants of this chat's kind.
     fOwnItem.SetStatus(static_cast<uint16_t>(fOwnItem.Status() | kStatusAsked));
-    CQVConnObject* conn = GetCQVConnObj();
-    if (!conn) return 0;
-    tReqData record{};
-    HostPut16(record.bytes, -1);
-    record.bytes[kLookUpMode] = kLookUpEveryName;
-    AskWhomToInvite(this, kReqNameValidate, record.bytes, kDirListPicksForRequester);
+    AskWhomToInvite(this, chatrecords::kOnlineParticipantKind, 0, fChatCode);
     return 0;
 }
 

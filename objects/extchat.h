@@ -73,7 +73,8 @@ public:
     // The extension's chat data: request 9 pieces of the link's packet size
     // (flag 0x80) or one request 58 of at most 231 bytes.
     int32_t DoSendData(int16_t kind, const void* bytes, int32_t length, int32_t value1, int32_t value2) override;
-    // Opens the directory to pick whom to invite.
+    // Asks for the users online who can join a chat of this kind, to pick
+    // whom to invite.
     int32_t DoInviteChat() override;
     // A name picked in the directory: invited (request 34 with the entry's
     // ids) when its user has this chat's extension, else error 4062.

@@ -81,4 +81,12 @@ inline std::pair<int, int> FileNewItem(const Geometry& w, int index, int items) 
     return {sub.x + 30, sub.y + 3 + index * row + row / 2};
 }
 
+// The newest visible window without a name (a message box of the program),
+// or empty.
+inline std::string NewestNamelessWindow() {
+    std::string box = qvtest::CommandOutput("xdotool search --onlyvisible --name '^$' 2>/dev/null | tail -1");
+    while (!box.empty() && (box.back() == '\n' || box.back() == ' ')) box.pop_back();
+    return box;
+}
+
 }  // namespace appe2e

@@ -194,9 +194,18 @@ TEST_F(ChatPeerTest, APickedUserIsInvitedByRequest34WithTheRowsIds) {
     EXPECT_EQ(Taken(34)[0], "0007012c00000000");
 }
 
+// A chat run by the extension of a chat code, as its open made it.
+class ExtensionChat : public CCXChat {
+public:
+    ExtensionChat(CQVConnObject* conn, int16_t id, int16_t code) : CCXChat(conn) {
+        SetObjID(id);
+        fChatCode = code;
+    }
+};
+
 TEST_F(ChatPeerTest, AnExtensionChatInvitesOnlyUsersWhoHaveItsExtension) {
-    Open("take 34\ntake 30\nlogoff\n");
-    auto owned = std::make_unique<CCXChat>(conn);
+    Open("take 34\ntake 59\nlogoff\n");
+    auto owned = std::make_unique<ExtensionChat>(conn, 51, 77);
     CCXChat* xchat = owned.get();
     struct Entry {
         std::string what;
@@ -219,11 +228,12 @@ TEST_F(ChatPeerTest, AnExtensionChatInvitesOnlyUsersWhoHaveItsExtension) {
         EXPECT_EQ(Taken(34).back(), "0007012c00000000");
         EXPECT_TRUE(conn->reported.empty());
     }
-    // Invite asks the directory for every name (mode 14) and marks the chat
-    // as asking.
+    // Invite asks for the users online for the chat: its id, participants
+    // (23), line 0, mode 2 (for an object), every name (14) and the chat's
+    // code, and marks the chat as asking.
     EXPECT_EQ(xchat->DoInviteChat(), 0);
-    ASSERT_TRUE(Drive([&] { return Taken(30).size() == 1; })) << peer.TranscriptText();
-    EXPECT_EQ(Taken(30)[0].substr(0, 16), "ffff0000000000" "0e");
+    ASSERT_TRUE(Drive([&] { return Taken(59).size() == 1; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(59)[0].substr(0, 20), "0033" "0017" "0000" "02" "0e" "004d");
     EXPECT_NE(xchat->GetOwnItem().Status() & 0x20, 0);
     EXPECT_EQ(Taken(34).size(), 1u) << "only the entry with the extension was invited";
 }
@@ -235,9 +245,9 @@ TEST_F(ChatPeerTest, WhosOnlineAsksForTheUsersOnlineForTheChat) {
     chat->GetForm()->SelectField(kChatPeopleField, 1);
     EXPECT_EQ(chat->DoCommand(kCmdChatInvite), 1);
     ASSERT_TRUE(Drive([&] { return Taken(59).size() == 1; })) << peer.TranscriptText();
-    // The chat's id, the focused participant line, mode 2 (for an object)
-    // and every name.
-    EXPECT_EQ(Taken(59)[0].substr(0, 16), "0028" "0000" "0001" "02" "0e");
+    // The chat's id, any kind of name, the focused participant line, mode 2
+    // (for an object), every name and no chat code.
+    EXPECT_EQ(Taken(59)[0].substr(0, 20), "0028" "0000" "0001" "02" "0e" "0000");
     EXPECT_EQ(chat->GetForm()->GetFocus(), chat->GetForm()->GetBoxPtr(kChatLineField))
         << "the line field is selected again";
 }

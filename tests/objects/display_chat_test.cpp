@@ -46,8 +46,7 @@ std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y
 // name) with its default button.
 void CloseMessageBox() {
     Pause(1000);
-    std::string box = qvtest::CommandOutput("xdotool search --onlyvisible --name '^$' | tail -1");
-    while (!box.empty() && (box.back() == '\n' || box.back() == ' ')) box.pop_back();
+    const std::string box = NewestNamelessWindow();
     ASSERT_FALSE(box.empty());
     Xdo("windowfocus --sync " + box + " key Return");
     Pause(500);

@@ -21,6 +21,7 @@
 
 #include "client/connobject.h"
 #include "client/imagehooks.h"
+#include "client/localprefs.h"
 #include "client/memrez.h"
 #include "client/resourcemerge.h"
 #include "foundation/debug_out.h"
@@ -28,6 +29,7 @@
 #include "foundation/handles.h"
 #include "framework/graphics/dibitmap.h"
 #include "framework/graphics/drawstate.h"
+#include "framework/graphics/frames.h"
 #include "framework/graphics/graphicsconv.h"
 #include "framework/graphics/image.h"
 #include "framework/graphics/pngcodec.h"
@@ -40,6 +42,7 @@
 #include "framework/windows/pane.h"
 #include "framework/windows/wind.h"
 #include "platform/paths.h"
+#include "tests/foundation/program_chain.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/test_home.h"
@@ -702,35 +705,85 @@ private:
     std::vector<long>* heard_;
 };
 
+// Small PNG files of these names in the "Images" folder beside the program,
+// removed again at the end.
+struct ImageFiles {
+    explicit ImageFiles(const std::vector<std::string>& names) {
+        const std::string folder = QvDataFolders().front() + "/Images";
+        fs::create_directories(folder);
+        const Bytes png = Picture(kTQGraphicsPNG, 4, 4);
+        for (const std::string& n : names) {
+            paths.push_back(folder + "/" + n);
+            std::ofstream(paths.back(), std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+        }
+    }
+    ~ImageFiles() {
+        for (const std::string& p : paths) fs::remove(p);
+    }
+    std::vector<std::string> paths;
+};
+
+// The program's wiring of the engine to the client's picture hooks, undone
+// at the end.
+struct EngineImageHooks {
+    EngineImageHooks() {
+        ImageHooks().makeImage = [](ConstStringPtr name, int option) {
+            return gpCXEngine ? gpCXEngine->MakeImage(name, option) : nullptr;
+        };
+        ImageHooks().releaseImage = [](CImage** image) {
+            if (gpCXEngine) gpCXEngine->ReleaseImage(image);
+        };
+        ImageHooks().clearImages = ClearEngineImages;
+        ImageHooks().purgeImages = PurgeEngineImages;
+    }
+    ~EngineImageHooks() { ImageHooks() = saved; }
+    tImageHooks saved = ImageHooks();
+};
+
+// The names in the engine's picture cache, oldest first, with their counts.
+std::vector<std::pair<std::string, int32_t>> CacheOf(CCXEngine& engine) {
+    std::vector<std::pair<std::string, int32_t>> entries;
+    for (CCachedImage* c = engine.FirstCachedImage(); c; c = c->fNext)
+        entries.emplace_back(std::string(reinterpret_cast<const char*>(c->GetName() + 1), c->GetName()[0]),
+                             c->GetRefCount());
+    return entries;
+}
+
+// A program window with two picture holders, one inside the other, that note
+// the commands they hear.
+class HolderWindow {
+public:
+    explicit HolderWindow(std::vector<long>* heard) : heard_(heard) {}
+    ~HolderWindow() { delete win_; }
+    bool Open() {
+        win_ = new CWind;
+        RECT bounds{60, 60, 360, 300};
+        if (win_->IWind(kWFCaption | kWFSysMenu | kWFBorder | kWFResizable | kWFTopLevel, &bounds, nullptr, 300, 0))
+            return false;
+        auto* outer = new PictureHolderPane(heard_);
+        RECT r{0, 0, 200, 150};
+        if (outer->IPane(1, &r, win_, win_)) return false;
+        auto* inner = new PictureHolderPane(heard_);
+        RECT ri{10, 10, 100, 100};
+        return inner->IPane(2, &ri, outer, outer) == 0;
+    }
+
+private:
+    std::vector<long>* heard_;
+    CWind* win_ = nullptr;
+};
+
 TEST_F(ExtensionTest, AMemoryPurgeKeepsPicturesInUseAndRebuildingDropsThemAll) {
-    const std::string folder = QvDataFolders().front() + "/Images";
-    fs::create_directories(folder);
     const std::string held = "qvheld-" + std::to_string(getpid()) + ".png";
     const std::string unused = "qvunused-" + std::to_string(getpid()) + ".png";
-    const Bytes png = Picture(kTQGraphicsPNG, 4, 4);
-    for (const std::string& n : {held, unused})
-        std::ofstream(folder + "/" + n, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
-    struct Remove {
-        std::vector<std::string> paths;
-        ~Remove() {
-            for (const std::string& p : paths) fs::remove(p);
-        }
-    } remove{{folder + "/" + held, folder + "/" + unused}};
-    // The program's wiring of the engine to the client's picture hooks.
-    const tImageHooks saved = ImageHooks();
-    ImageHooks().clearImages = ClearEngineImages;
-    ImageHooks().purgeImages = PurgeEngineImages;
-    struct Restore {
-        tImageHooks hooks;
-        ~Restore() { ImageHooks() = hooks; }
-    } restore{saved};
+    ImageFiles files({held, unused});
+    EngineImageHooks hooks;
 
     CCXEngine engine;
     ASSERT_EQ(engine.ICXEngine({}), 0);
     auto cached = [&] {
         std::vector<std::string> names;
-        for (CCachedImage* c = engine.FirstCachedImage(); c; c = c->fNext)
-            names.emplace_back(reinterpret_cast<const char*>(c->GetName() + 1), c->GetName()[0]);
+        for (const auto& entry : CacheOf(engine)) names.push_back(entry.first);
         return names;
     };
     CImage* inUse = engine.MakeImage(PName(held).data(), kImageCacheAllowed);
@@ -742,19 +795,8 @@ TEST_F(ExtensionTest, AMemoryPurgeKeepsPicturesInUseAndRebuildingDropsThemAll) {
 
     // Two panes of a program window, one inside the other.
     std::vector<long> heard;
-    auto* win = new CWind;
-    struct Close {
-        CWind* w;
-        ~Close() { delete w; }
-    } close{win};
-    RECT bounds{60, 60, 360, 300};
-    ASSERT_EQ(win->IWind(kWFCaption | kWFSysMenu | kWFBorder | kWFResizable | kWFTopLevel, &bounds, nullptr, 300, 0), 0);
-    auto* outer = new PictureHolderPane(&heard);
-    RECT r{0, 0, 200, 150};
-    ASSERT_EQ(outer->IPane(1, &r, win, win), 0);
-    auto* inner = new PictureHolderPane(&heard);
-    RECT ri{10, 10, 100, 100};
-    ASSERT_EQ(inner->IPane(2, &ri, outer, outer), 0);
+    HolderWindow window(&heard);
+    ASSERT_TRUE(window.Open());
 
     // The memory purge (the client's own resources purged): the folder lists
     // are told to drop their pictures, and the one nobody holds goes.
@@ -772,6 +814,97 @@ TEST_F(ExtensionTest, AMemoryPurgeKeepsPicturesInUseAndRebuildingDropsThemAll) {
     EXPECT_EQ(heard, (std::vector<long>{kCmdRebuildBackgrounds, kCmdRebuildBackgrounds}));
     // The holder forgets its picture unreleased, as command 287 asks.
     inUse = nullptr;
+}
+
+// The form background image (local preferences 10002 and 10004) is a picture
+// of the shared cache: the listener makes it at its start, a new name gives
+// the old one back, command 287 makes it again after the cache is emptied
+// (the old one given back before the cache deletes it, not after), turning it
+// off gives it back, and so does the listener's end.
+TEST_F(ExtensionTest, TheFormBackgroundIsASharedPictureMadeAgainByCommand287) {
+    const std::string marble = "qvmarble-" + std::to_string(getpid()) + ".png";
+    const std::string slate = "qvslate-" + std::to_string(getpid()) + ".png";
+    ImageFiles files({marble, slate});
+    EngineImageHooks hooks;
+    CCXEngine engine;
+    ASSERT_EQ(engine.ICXEngine({}), 0);
+    // The local preferences take their form from the program's resources.
+    ProgramResourceChain programResources;
+    ASSERT_EQ(TQCreateLocalPrefs(), 0);
+    struct DestroyPrefs {
+        ~DestroyPrefs() { TQDestroyLocalPrefs(); }
+    } destroyPrefs;
+    CGlobalPrefs* prefs = TQGetLocalPrefs();
+    ASSERT_NE(prefs, nullptr);
+    using Cache = std::vector<std::pair<std::string, int32_t>>;
+    auto cachedImage = [&](const std::string& name) -> CImage* {
+        for (CCachedImage* c = engine.FirstCachedImage(); c; c = c->fNext)
+            if (std::string(reinterpret_cast<const char*>(c->GetName() + 1), c->GetName()[0]) == name)
+                return c->GetImage();
+        return nullptr;
+    };
+    prefs->SetString(kPrefBackgroundImageName, 0, marble.data(), static_cast<int32_t>(marble.size()));
+    prefs->SetLong(kPrefBackgroundImageOn, 0, 1);
+    {
+        CLocalPrefsListener listener(prefs);
+        ASSERT_NE(gFormBackgroundImage, nullptr) << "a file of \"Images\" is a background image";
+        EXPECT_EQ(gFormBackgroundImage, cachedImage(marble));
+        EXPECT_EQ(CacheOf(engine), (Cache{{marble, 1}}));
+
+        prefs->SetString(kPrefBackgroundImageName, 0, slate.data(), static_cast<int32_t>(slate.size()));
+        EXPECT_EQ(gFormBackgroundImage, cachedImage(slate));
+        EXPECT_EQ(CacheOf(engine), (Cache{{marble, 0}, {slate, 1}})) << "the old picture was given back";
+
+        // Command 287: the cache empties and the background is made anew,
+        // the only picture left and held once.
+        RebuildSharedImages();
+        EXPECT_EQ(CacheOf(engine), (Cache{{slate, 1}}));
+        ASSERT_NE(gFormBackgroundImage, nullptr);
+        EXPECT_EQ(gFormBackgroundImage, cachedImage(slate));
+        // A second rebuild finds the same state again.
+        RebuildSharedImages();
+        EXPECT_EQ(CacheOf(engine), (Cache{{slate, 1}}));
+
+        prefs->SetLong(kPrefBackgroundImageOn, 0, 0);
+        EXPECT_EQ(gFormBackgroundImage, nullptr);
+        EXPECT_EQ(CacheOf(engine), (Cache{{slate, 0}}));
+        prefs->SetLong(kPrefBackgroundImageOn, 0, 1);
+        EXPECT_EQ(CacheOf(engine), (Cache{{slate, 1}}));
+    }
+    EXPECT_EQ(gFormBackgroundImage, nullptr) << "the listener's end gives the picture back";
+    EXPECT_EQ(CacheOf(engine), (Cache{{slate, 0}}));
+}
+
+// An extension that lacks memory to draw a picture: the picture is tried three
+// times, the first retry after the cache lets go of the pictures nobody holds,
+// the second after the folder lists are told to drop theirs (command 403 to
+// every pane); then "The image could not be created." with the extension's
+// "Not enough memory.". An extension's verdict on the data is tried once (see
+// APluginMatchesItsDataAndDrawsItOffScreen).
+TEST_F(ExtensionTest, APictureTheExtensionLacksMemoryForIsTriedThreeTimesWithPurgesBetween) {
+    const std::string unused = "qvspare-" + std::to_string(getpid()) + ".png";
+    ImageFiles files({unused});
+    CCXEngine engine;
+    CCXExt* viewer = StartWithViewer(engine);
+    ASSERT_NE(viewer, nullptr);
+    CImage* spare = engine.MakeImage(PName(unused).data(), kImageCacheAllowed);
+    ASSERT_NE(spare, nullptr);
+    engine.ReleaseImage(&spare);
+    ASSERT_EQ(CacheOf(engine).size(), 1u);
+    std::vector<long> heard;
+    HolderWindow window(&heard);
+    ASSERT_TRUE(window.Open());
+
+    Bytes tooBig = ViewerData(20, 10, 1, 2, 3);
+    tooBig[0] = '!';
+    const int matches = viewer->Descriptor().matchState[0];
+    EXPECT_EQ(engine.MakeImage(tooBig.data(), static_cast<int32_t>(tooBig.size()), 0, nullptr), nullptr);
+    EXPECT_EQ(viewer->Descriptor().matchState[0], matches + 3) << "three attempts";
+    EXPECT_TRUE(CacheOf(engine).empty()) << "the picture nobody held went before a retry";
+    EXPECT_EQ(heard, std::vector<long>{kCmdDropBackgroundPictures}) << "the window's own pane was told, once";
+    EXPECT_EQ(GlobMsgCode, kErrImageNotCreated);
+    EXPECT_EQ(GlobErrCode, 4067);
+    EXPECT_EQ(viewer->FirstInstance(), nullptr) << "every attempt's instance went";
 }
 
 }  // namespace

@@ -17,6 +17,10 @@ namespace {
 
 constexpr int kReplyBit = 0x80;
 constexpr uint16_t kLast = 0x8000;
+// Who is online for the participants of a chat, and the flag of the names
+// of the persons who have its extension.
+constexpr int kChatParticipants = 23;
+constexpr uint32_t kHasChatExtension = 0x20;
 constexpr int kKindBody = 6;
 // Request 11's part word for an attachment; request 27's resume option; the
 // status of an attachment whose upload stopped part way.
@@ -93,6 +97,9 @@ bool ParsePersonLine(const std::vector<std::string>& words, std::vector<WorldPer
         } else if (key == "class" && !value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
                    std::atoi(value.c_str()) < 256) {
             person.userClass = std::atoi(value.c_str());
+        } else if (key == "chat" && !value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
+                   std::atoi(value.c_str()) < 65536) {
+            person.chatCode = std::atoi(value.c_str());
         } else {
             *error = "bad person word: " + w;
             return false;
@@ -144,10 +151,17 @@ bool ComposeServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextOb
         ResultList& l = lists_[list];
         l.names = MatchPersons(persons_, std::string());
         out_->Log("online list=%d matches=%zu", list, l.names.size());
+        // Asked for a chat's participants: the chat code follows the mode.
+        if (Be16(&p[2]) == kChatParticipants) {
+            l.chatCode = Be16(&p[8]);
+            out_->Log("online for obj=%d kind=%d code=%d", obj, Be16(&p[2]), l.chatCode);
+        }
         const std::string first = l.names.empty() ? std::string() : l.names[0]->name.substr(0, 200);
         std::vector<uint8_t> r(10 + first.size(), 0);
         PutBe16(&r[2], static_cast<uint16_t>(list));
-        if (!l.names.empty()) PutBe16(&r[4], static_cast<uint16_t>(l.names[0]->userClass << 8));
+        if (!l.names.empty())
+            PutBe16(&r[4], static_cast<uint16_t>((l.names[0]->userClass << 8) |
+                                                 (l.chatCode && l.names[0]->chatCode == l.chatCode ? kHasChatExtension : 0)));
         r[8] = static_cast<uint8_t>(l.names.empty() ? 0 : l.names.size() == 1 ? 1 : 2);
         r[9] = static_cast<uint8_t>(first.size());
         std::copy(first.begin(), first.end(), r.begin() + 10);
@@ -286,7 +300,9 @@ void ComposeServer::SendListNames(int16_t list, size_t first) {
     const std::vector<const WorldPerson*>& names = lists_[list].names;
     for (size_t i = first; i < names.size(); ++i) {
         // The class in the name word's high byte; a match flag beside it.
-        const uint32_t word = (static_cast<uint32_t>(names[i]->userClass) << 8) | 0x010000u;
+        uint32_t word = (static_cast<uint32_t>(names[i]->userClass) << 8) | 0x010000u;
+        // A person who has the chat extension asked about.
+        if (lists_[list].chatCode && names[i]->chatCode == lists_[list].chatCode) word |= kHasChatExtension;
         if (!Xmit(8, EncodeDirName({list, static_cast<int16_t>(i)}, word, names[i]->name.substr(0, 200)))) return;
     }
     std::vector<uint8_t> end(10, 0);

@@ -4,7 +4,9 @@
 // uploaded into a new message (27, then its packets), and the send (26),
 // which reports what the server would deliver.
 //
-//   person name=TEXT [class=N]      a person of the directory (class: 1 user)
+//   person name=TEXT [class=N] [chat=CODE]
+//                                   a person of the directory (class: 1 user);
+//                                   chat: a chat extension the person has
 //   draft-attachment name=TEXT from=PATH held=N
 //                                   every new message starts with this
 //                                   attachment, its upload stopped after the
@@ -20,7 +22,9 @@
 // 1), then the end of its data. A look-up for a result list (request 30 with
 // the list's id) searches it again: every match comes as a name from index 0.
 // The directory (request 30 for object -1) and who is online (request 59)
-// list everybody who matches, the same way.
+// list everybody who matches, the same way. Who is online asked for the
+// participants (kind 23) of a chat code marks the names of the persons who
+// have that chat extension (flag 0x20 of the name word).
 //
 // Transcript lines:
 //   create type=T row=R                        request 13
@@ -30,6 +34,7 @@
 //   pick obj=N list=L index=I kind=K pos=P name="TEXT"   the name joins the message
 //   list-reload list=L name="TEXT" show=F matches=C
 //   online list=L matches=C                    request 59
+//   online for obj=N kind=K code=C             request 59 for a chat
 //   list-closed id=L
 //   compose-subject obj=N "TEXT"
 //   attach-upload obj=U into=N name=NAME size=S options=O index=I
@@ -52,6 +57,7 @@ namespace peer {
 struct WorldPerson {
     std::string name;
     int userClass = 1;
+    int chatCode = 0;  // the chat extension the person has; 0 none
 };
 
 struct DraftAttachment {
@@ -122,6 +128,7 @@ private:
         int16_t obj = -1;  // the message it was made for; -1 none
         int kind = 0;
         std::vector<const WorldPerson*> names;
+        int chatCode = 0;  // who is online for a chat's participants: its code
     };
     std::map<int16_t, ResultList> lists_;
 };

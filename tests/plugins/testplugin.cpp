@@ -6,11 +6,13 @@
 //                  calls, lets the host poll (CXIdle) at the end of the data
 //                  and while drawing, and on a click calls back: its owner's
 //                  bounds, a kill of its own instance, and the bounds again.
+//                  Data whose first byte is '!' fails to draw for lack of
+//                  memory.
 //   qvtestnewer    the same viewer claiming interface version 5501.
 //   qvtestforeign  the same viewer without the block layout marker.
 //   qvtestchat     a chat extension (code 77) that sends 1,200 bytes of chat
-//                  data when the first chat event arrives, and says so in the
-//                  debug log.
+//                  data when the first chat event arrives and then asks whom
+//                  to invite, and says so in the debug log.
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -83,6 +85,9 @@ void Part(tCXParamBlock* b, Instance* in) {
             b->jumpTable->sendData(b, 58, bytes.data(), kChatBytes, 0, 0);
             in->sendResult = b->result;
             std::snprintf(line, sizeof line, "test chat: sent %d bytes, result %d", kChatBytes, in->sendResult);
+            b->jumpTable->debugStr(b, line);
+            // Then asks whom to invite, as its Invite button would.
+            std::snprintf(line, sizeof line, "test chat: invite, result %d", b->jumpTable->inviteChat(b));
             b->jumpTable->debugStr(b, line);
             b->result = 0;
         }
@@ -165,6 +170,11 @@ void CXEntry(tCXParamBlock* b) {
             return;
         case kCXDrawSel: {
             if (!in) return;
+            // Data starting with '!' stands for a picture too big to draw.
+            if (!in->data.empty() && in->data[0] == '!') {
+                b->result = kCXErrMemory;
+                return;
+            }
             b->jumpTable->idle(b);
             const RECT r{b->f.draw.dest[0], b->f.draw.dest[1], b->f.draw.dest[2], b->f.draw.dest[3]};
             HBRUSH brush = CreateSolidBrush(in->colour);
