@@ -48,6 +48,23 @@ void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_
 void Pause(int ms) { poll(nullptr, 0, ms); }
 std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
+// One conference on the desktop.
+const char kOneRowWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret\n"
+    "row type=1 name=Announcements\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n";
+
+// Selects the desktop's first row and chooses File > Add to Bookmarks, the
+// File menu's item above Exit, reached by Up from the menu's top.
+void AddFirstRowToBookmarks(const Geometry& d) {
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(d.x + 21, d.y + 32) + " click 1");
+    Pause(500);
+    Xdo("key Up Up Return");
+}
+
 // A picture of the window's area, as a hash of its pixels.
 std::string Shot(const Geometry& g, const std::string& path) {
     if (std::system(("import -window root '" + path + "'").c_str()) != 0) return "";
@@ -442,23 +459,11 @@ TEST(DisplayFolders, BookmarksAreMadeFromTheFileMenu) {
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(
-        "server version=5910\n"
-        "user name=demo password=Secret\n"
-        "row type=1 name=Announcements\n"
-        "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n");
+    why = shown.Start(kOneRowWorld);
     ASSERT_TRUE(why.empty()) << why;
     const Geometry& d = shown.geometry;
     WorldPeer& peer = shown.peer;
-    // The File menu's item above Exit, reached by Up from the menu's top.
-    auto fileMenu = [&](const std::string& keys) {
-        Xdo("mousemove " + Pt(d.x + 21, d.y + 32) + " click 1");
-        Pause(500);
-        Xdo("key " + keys);
-    };
-    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click 1");
-    Pause(500);
-    fileMenu("Up Up Return");
+    AddFirstRowToBookmarks(d);
     ASSERT_TRUE(peer.WaitFor("url-item create sub=69 form=70 name=Announcements row=0")) << peer.Text();
     ASSERT_TRUE(peer.WaitFor("text=zov://")) << peer.Text();
     const std::string t = peer.Text();
@@ -537,11 +542,7 @@ TEST(DisplayFolders, CopiedRowsReachTheDesktopClipboard) {
     std::string why = display.Open({"xdotool", "xclip"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(
-        "server version=5910\n"
-        "user name=demo password=Secret\n"
-        "row type=1 name=Announcements\n"
-        "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n");
+    why = shown.Start(kOneRowWorld);
     ASSERT_TRUE(why.empty()) << why;
     const Geometry& d = shown.geometry;
     Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click 1");
@@ -636,11 +637,7 @@ TEST(DisplayFolders, ANewBookmarksInformationWindowClosesAtOnce) {
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(
-        "server version=5910\n"
-        "user name=demo password=Secret\n"
-        "row type=1 name=Announcements\n"
-        "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n");
+    why = shown.Start(kOneRowWorld);
     ASSERT_TRUE(why.empty()) << why;
     const Geometry& d = shown.geometry;
     WorldPeer& peer = shown.peer;
@@ -657,12 +654,7 @@ TEST(DisplayFolders, ANewBookmarksInformationWindowClosesAtOnce) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clicked)
             .count();
     };
-    // File > Add to Bookmarks (above Exit) with the row selected.
-    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click 1");
-    Pause(500);
-    Xdo("mousemove " + Pt(d.x + 21, d.y + 32) + " click 1");
-    Pause(500);
-    Xdo("key Up Up Return");
+    AddFirstRowToBookmarks(d);
     ASSERT_TRUE(peer.WaitFor("url-item create sub=69 form=70 name=Announcements row=0")) << peer.Text();
     long ms = closeInformation();
     EXPECT_GE(ms, 0) << peer.Text();
