@@ -190,7 +190,16 @@ int CKWForm::GetSetItems(int intoForm) {
                 if (mIniFile->GetIniKWValue(mSection, keyword, text, kMaxValue) != 0) continue;
                 switch (e->kind) {
                     case kKWShort: {
-                        int16_t v = static_cast<int16_t>(std::atoi(text));
+                        const long n = std::strtol(text, nullptr, 10);
+                        // A negative one is the same 16 bits written signed
+                        // (-25536 for 40000); one beyond both ranges is shown as
+                        // written, not as the number it would wrap to.
+                        if (UnsignedShort(e->id) && (n < -0x8000 || n > 0xFFFF)) {
+                            if (CBox* box = mForm ? mForm->GetBoxPtr(static_cast<int16_t>(e->id), 0, 1) : nullptr)
+                                mForm->SetText(box, text, static_cast<int32_t>(std::strlen(text)));
+                            break;
+                        }
+                        int16_t v = static_cast<int16_t>(n);
                         SetFld(e->id, e->kind, &v);
                         break;
                     }

@@ -467,6 +467,8 @@ TEST_F(ConnectionFileTest, TheRemotePortIsShownAndWrittenFrom0To65535) {
         // As an earlier version wrote 40000: written again as the number it is.
         {"TCPREMPORT = -25536", "40000", nullptr, "TCPREMPORT = 40000"},
         {"TCPREMPORT = 2001", "2001", "65536", nullptr},
+        // Out of range in the file: shown as written, and refused until mended.
+        {"TCPREMPORT = 70000", "70000", nullptr, nullptr},
         {"TCPREMPORT = 2001", "2001", "-5", nullptr},
         {"TCPREMPORT = 2001", "2001", "99999999999", nullptr},
     };
