@@ -31,6 +31,7 @@
 #include "link/transports/tapi_stream.h"
 #include "link/transports/tcp.h"
 #include "link/zov.h"
+#include "platform/msgbox.h"
 #include "platform/winuser.h"
 #include "tqfile/cfile.h"
 
@@ -89,6 +90,7 @@ constexpr int16_t kConnTypeStrings = 510;
 constexpr int16_t kAllConnTypes = 3;
 constexpr int kErrNoProtocol = 4055;
 constexpr int kErrNoModem = 4056;
+constexpr char kRemotePortRangeText[] = "The remote port must be a number from 0 to 65535.";
 constexpr long kCmdNewModem = 284;
 constexpr long kCmdLineModemSetup = 491, kCmdLineDialSetup = 492;
 constexpr char kModemFilesFolder[] = "Modems";
@@ -605,6 +607,23 @@ int CCommSetup::GetFld(int fieldId, int16_t kind, void* value) {
     return CKWForm::GetFld(fieldId, kind, value);
 }
 
+bool CCommSetup::UnsignedShort(int fieldId) const { return fieldId == kFieldRemotePort; }
+
+bool CCommSetup::RemotePortInRange() const {
+    CBox* box = mForm ? mForm->GetBoxPtr(kFieldRemotePort, 0, 1) : nullptr;
+    if (!box || (box->GetAttrs() & kBoxHidden)) return true;
+    unsigned char text[64] = {0};
+    mForm->GetString(box, text, 63);
+    std::string typed(reinterpret_cast<const char*>(text + 1), text[0]);
+    typed.erase(0, typed.find_first_not_of(' '));
+    typed.erase(typed.find_last_not_of(' ') + 1);
+    // Empty: the file names no port and the default is used.
+    if (typed.empty()) return true;
+    if (typed.size() > 10 || !std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return std::strtoul(typed.c_str(), nullptr, 10) <= 0xFFFF;
+}
+
 int CCommSetup::KeepAsWritten(int fieldId, int16_t kind, void* value) const {
     // The dialog shows some of a connection file's keywords: the others keep
     // the value the file has (an absent one stays absent).
@@ -749,6 +768,10 @@ long CCommSetup::DoCommand(long cmd) {
         if (NoModemChosen(type)) {
             const unsigned char empty[1] = {0};
             ReportError(kErrNoModem, empty);
+            return 1;
+        }
+        if (!RemotePortInRange()) {
+            MessageBoxA(nullptr, kRemotePortRangeText, "Connection File", MB_OK | MB_ICONWARNING);
             return 1;
         }
         if (gApp) gApp->PostCommand(kCmdReloadSettings, 0);

@@ -85,6 +85,8 @@ public:
     int SaveHandle(TQHandle text) override;
     // A field the form lacks, or a hidden one, removes its keyword.
     int GetFld(int fieldId, int16_t kind, void* value) override;
+    // The remote port is a number from 0 to 65535.
+    bool UnsignedShort(int fieldId) const override;
     long DoCommand(long cmd) override;
     void UpdateMenus() override;
 
@@ -129,6 +131,9 @@ private:
     bool ChosenLineID(uint32_t* id) const;
     // A serial modem connection without a modem description to dial with.
     bool NoModemChosen(int type) const;
+    // The remote port field, when shown, is empty or holds a number from 0
+    // to 65535.
+    bool RemotePortInRange() const;
 
     static CCommSetup* sCurrent;
     void BuildProtocolList();

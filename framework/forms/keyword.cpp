@@ -137,8 +137,10 @@ int CKWForm::SetFld(int fieldId, int16_t kind, void* value) {
     CBox* box = mForm->GetBoxPtr(static_cast<int16_t>(fieldId), 0, 1);
     if (box == nullptr) return 1;
     switch (kind) {
-        case kKWShort:
-            return mForm->SetLong(box, *static_cast<int16_t*>(value)) ? 0 : 1;
+        case kKWShort: {
+            const int16_t v = *static_cast<int16_t*>(value);
+            return mForm->SetLong(box, UnsignedShort(fieldId) ? int32_t{static_cast<uint16_t>(v)} : v) ? 0 : 1;
+        }
         case kKWLong:
             return mForm->SetLong(box, *static_cast<int32_t*>(value)) ? 0 : 1;
         case kKWString: {
@@ -158,6 +160,7 @@ int CKWForm::GetFld(int fieldId, int16_t kind, void* value) {
         case kKWLong: {
             int32_t v = 0;
             if (!mForm->GetLong(box, &v) || v == -1) return 1;
+            if (kind == kKWShort && UnsignedShort(fieldId) && (v < 0 || v > 0xFFFF)) return -1;
             if (kind == kKWShort) *static_cast<int16_t*>(value) = static_cast<int16_t>(v);
             else *static_cast<int32_t*>(value) = v;
             return 0;
@@ -187,7 +190,16 @@ int CKWForm::GetSetItems(int intoForm) {
                 if (mIniFile->GetIniKWValue(mSection, keyword, text, kMaxValue) != 0) continue;
                 switch (e->kind) {
                     case kKWShort: {
-                        int16_t v = static_cast<int16_t>(std::atoi(text));
+                        const long n = std::strtol(text, nullptr, 10);
+                        // A negative one is the same 16 bits written signed
+                        // (-25536 for 40000); one beyond both ranges is shown as
+                        // written, not as the number it would wrap to.
+                        if (UnsignedShort(e->id) && (n < -0x8000 || n > 0xFFFF)) {
+                            if (CBox* box = mForm ? mForm->GetBoxPtr(static_cast<int16_t>(e->id), 0, 1) : nullptr)
+                                mForm->SetText(box, text, static_cast<int32_t>(std::strlen(text)));
+                            break;
+                        }
+                        int16_t v = static_cast<int16_t>(n);
                         SetFld(e->id, e->kind, &v);
                         break;
                     }
@@ -225,13 +237,16 @@ int CKWForm::GetSetItems(int intoForm) {
                 int32_t l;
                 unsigned char p[kMaxValue + 1];
             } value{};
-            if (GetFld(e->id, e->kind, &value) == 1) {
+            const bool asUnsigned = e->kind == kKWShort && UnsignedShort(e->id);
+            const int got = GetFld(e->id, e->kind, &value);
+            if (got == 1) {
                 last = mIniFile->DeleteIniKW(section, keyword);
-            } else if (SameAsText(keyword, e->kind, &value)) {
-                // The text already says this: its line stays exactly as written.
+            } else if (got < 0 || SameAsText(keyword, e->kind, &value, asUnsigned)) {
+                // The text already says this (or is to stay): its line stays
+                // exactly as written.
                 last = 0;
             } else if (e->kind == kKWShort) {
-                last = mIniFile->SetIniKWInt(section, keyword, value.s);
+                last = mIniFile->SetIniKWInt(section, keyword, asUnsigned ? int{static_cast<uint16_t>(value.s)} : value.s);
             } else if (e->kind == kKWLong) {
                 last = mIniFile->SetIniKWLong(section, keyword, value.l);
             } else if (e->kind == kKWString) {
@@ -260,11 +275,14 @@ int CKWForm::GetSetItems(int intoForm) {
     return 1;
 }
 
-bool CKWForm::SameAsText(const char* keyword, int16_t kind, const void* value) {
+bool CKWForm::SameAsText(const char* keyword, int16_t kind, const void* value, bool unsignedShort) {
     char text[kMaxValue + 1];
     if (mIniFile->GetIniKWValue(mSection, keyword, text, kMaxValue) != 0) return false;
     switch (kind) {
         case kKWShort:
+            // An unsigned one written signed (-25536 for 40000) is written again.
+            if (unsignedShort)
+                return std::strtol(text, nullptr, 10) == static_cast<uint16_t>(*static_cast<const int16_t*>(value));
             return static_cast<int16_t>(std::atoi(text)) == *static_cast<const int16_t*>(value);
         case kKWLong:
             return static_cast<int32_t>(std::strtol(text, nullptr, 10)) == *static_cast<const int32_t*>(value);

@@ -58,7 +58,8 @@ public:
     int GetSetItems(int intoForm) override;
     // Stores the text: into the file when one is edited (0 without one).
     virtual int SaveHandle(TQHandle text);
-    // Reads the field into *value by kind: 1 when the keyword is to be removed.
+    // Reads the field into *value by kind: 1 when the keyword is to be
+    // removed, -1 when it is to stay as the text has it.
     virtual int GetFld(int fieldId, int16_t kind, void* value);
     // Puts the value into the field: 0 when the field took it, else 1.
     virtual int SetFld(int fieldId, int16_t kind, void* value);
@@ -69,7 +70,12 @@ public:
 protected:
     // Whether the text already holds this value for the keyword (in the
     // form's section), so that writing it would change nothing but its spelling.
-    bool SameAsText(const char* keyword, int16_t kind, const void* value);
+    bool SameAsText(const char* keyword, int16_t kind, const void* value, bool unsignedShort = false);
+    // Whether the short keyword this field shows holds a number from 0 to
+    // 65535 (a port) rather than one from -32768 to 32767: it is shown and
+    // written unsigned, and GetFld leaves the keyword as written (-1) when
+    // the field holds a number outside that range.
+    virtual bool UnsignedShort(int) const { return false; }
 
     CFile* mFile = nullptr;
     TQHandle mText = 0;

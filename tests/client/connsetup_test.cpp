@@ -36,6 +36,7 @@
 #include "tests/foundation/program_chain.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/support/command_output.h"
+#include "tests/support/scripted_display.h"
 #include "tests/support/test_home.h"
 
 namespace {
@@ -447,6 +448,59 @@ TEST_F(ConnectionFileTest, TheConnectionTypeShowsItsOwnFields) {
     EXPECT_EQ(KW(saved, "SERVER"), "qv.example.org") << saved;
     EXPECT_EQ(KW(saved, "TCPREMPORT"), "2001");
     EXPECT_EQ(KW(saved, "CONNTYPE"), "8");
+}
+
+// The remote port is a number from 0 to 65535: shown and written unsigned,
+// a line the dialog did not change stays as written, and a port out of range
+// is refused with a message while the dialog stays open and the file whole.
+TEST_F(ConnectionFileTest, TheRemotePortIsShownAndWrittenFrom0To65535) {
+    struct {
+        const char* written;  // the file's TCPREMPORT line
+        const char* shown;
+        const char* typed;    // null: left as shown
+        const char* saved;    // the line after OK; null: refused
+    } cases[] = {
+        {"TCPREMPORT = 40000", "40000", nullptr, "TCPREMPORT = 40000"},
+        {"TCPREMPORT = 2001", "2001", "65535", "TCPREMPORT = 65535"},
+        {"TCPREMPORT = 2001", "2001", "32768", "TCPREMPORT = 32768"},
+        {"TCPREMPORT = 2001", "2001", "0", "TCPREMPORT = 0"},
+        // As an earlier version wrote 40000: written again as the number it is.
+        {"TCPREMPORT = -25536", "40000", nullptr, "TCPREMPORT = 40000"},
+        {"TCPREMPORT = 2001", "2001", "65536", nullptr},
+        // Out of range in the file: shown as written, and refused until mended.
+        {"TCPREMPORT = 70000", "70000", nullptr, nullptr},
+        {"TCPREMPORT = 2001", "2001", "-5", nullptr},
+        {"TCPREMPORT = 2001", "2001", "99999999999", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.written) + " / " + (c.typed ? c.typed : "unchanged"));
+        const std::string text = std::string("CONNTYPE = 8\rSERVER = \"qv.example.org\"\r") + c.written + "\r";
+        Write("Port.ZOV", text);
+        dialog = CCommSetup::EditZOVFile("Port");
+        ASSERT_NE(dialog, nullptr);
+        CForm* form = dialog->GetForm();
+        EXPECT_EQ(Shown(form, 1503), c.shown);
+        if (c.typed) form->SetText(form->GetBoxPtr(1503), c.typed, static_cast<int32_t>(std::strlen(c.typed)));
+        form->SetDirtyFlag(1);
+        QvClearRecordedMessageBoxes();
+        dialog->DoCommand(5);  // the dialog's OK button
+        Drain();
+        const std::vector<QvRecordedBox> boxes = QvRecordedMessageBoxes();
+        if (c.saved) {
+            EXPECT_TRUE(boxes.empty());
+            const std::string saved = Read("Port.ZOV");
+            EXPECT_NE(saved.find(std::string(c.saved) + "\r"), std::string::npos) << saved;
+            EXPECT_EQ(KW(saved, "SERVER"), "qv.example.org");
+            dialog = nullptr;  // closed
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "The remote port must be a number from 0 to 65535.");
+        EXPECT_EQ(Read("Port.ZOV"), text) << "nothing is written";
+        // Still open: a port in range is saved.
+        form->SetText(form->GetBoxPtr(1503), "2999", 4);
+        EXPECT_EQ(KW(PressOKAndRead("Port.ZOV"), "TCPREMPORT"), "2999");
+    }
 }
 
 TEST_F(ConnectionFileTest, AFileWithoutATypeOpensOnTheModemLinesAndAMissingFileIsReported) {

@@ -15,6 +15,7 @@
 
 #include <poll.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -46,6 +47,23 @@ const char kWorld[] =
 void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 void Pause(int ms) { poll(nullptr, 0, ms); }
 std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// One conference on the desktop.
+const char kOneRowWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret\n"
+    "row type=1 name=Announcements\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n";
+
+// Selects the desktop's first row and chooses File > Add to Bookmarks, the
+// File menu's item above Exit, reached by Up from the menu's top.
+void AddFirstRowToBookmarks(const Geometry& d) {
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(d.x + 21, d.y + 32) + " click 1");
+    Pause(500);
+    Xdo("key Up Up Return");
+}
 
 // A picture of the window's area, as a hash of its pixels.
 std::string Shot(const Geometry& g, const std::string& path) {
@@ -441,23 +459,11 @@ TEST(DisplayFolders, BookmarksAreMadeFromTheFileMenu) {
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(
-        "server version=5910\n"
-        "user name=demo password=Secret\n"
-        "row type=1 name=Announcements\n"
-        "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n");
+    why = shown.Start(kOneRowWorld);
     ASSERT_TRUE(why.empty()) << why;
     const Geometry& d = shown.geometry;
     WorldPeer& peer = shown.peer;
-    // The File menu's item above Exit, reached by Up from the menu's top.
-    auto fileMenu = [&](const std::string& keys) {
-        Xdo("mousemove " + Pt(d.x + 21, d.y + 32) + " click 1");
-        Pause(500);
-        Xdo("key " + keys);
-    };
-    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click 1");
-    Pause(500);
-    fileMenu("Up Up Return");
+    AddFirstRowToBookmarks(d);
     ASSERT_TRUE(peer.WaitFor("url-item create sub=69 form=70 name=Announcements row=0")) << peer.Text();
     ASSERT_TRUE(peer.WaitFor("text=zov://")) << peer.Text();
     const std::string t = peer.Text();
@@ -518,6 +524,8 @@ TEST(DisplayFolders, AFolderOpenedByHoveringDuringADragClosesWhenTheDragEnds) {
         [] { return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Projects$' 2>/dev/null").empty(); },
         10000));
     EXPECT_EQ(peer.Text().find("move"), std::string::npos) << peer.Text();
+    // The server hears the folder closed with its window, not later.
+    EXPECT_TRUE(peer.WaitFor("[1] close obj=51", 3000)) << peer.Text();
     // The desktop stays.
     EXPECT_FALSE(FindWindow("Desktop").empty());
     // The pointer resting on the row opened it once.
@@ -534,11 +542,7 @@ TEST(DisplayFolders, CopiedRowsReachTheDesktopClipboard) {
     std::string why = display.Open({"xdotool", "xclip"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(
-        "server version=5910\n"
-        "user name=demo password=Secret\n"
-        "row type=1 name=Announcements\n"
-        "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n");
+    why = shown.Start(kOneRowWorld);
     ASSERT_TRUE(why.empty()) << why;
     const Geometry& d = shown.geometry;
     Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click 1");
@@ -622,6 +626,53 @@ TEST(DisplayFolders, ReplyWithQuoteOpensTheReplyWithTheAuthorLineAndTheQuotedTex
     EXPECT_FALSE(FindWindow("Re: Release plan").empty());
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+// A new bookmark's URL Information window, made by File > Add to Bookmarks
+// and by File > New > New Bookmark, closes from its close box at once, and
+// the server hears the form and the item closed.
+TEST(DisplayFolders, ANewBookmarksInformationWindowClosesAtOnce) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(kOneRowWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    const Geometry& d = shown.geometry;
+    WorldPeer& peer = shown.peer;
+    // Waits for the information window, clicks its close box and gives the
+    // milliseconds until it went (-1: it did not come or did not go).
+    auto closeInformation = [&]() -> long {
+        const std::string info = FindWindow("URL Information");
+        if (info.empty()) return -1;
+        Pause(1000);
+        const Geometry g = GeometryOf(info);
+        const auto clicked = std::chrono::steady_clock::now();
+        Xdo("mousemove " + Pt(g.x + g.w - 13, g.y + 12) + " click 1");
+        if (!WaitUntil([] { return !WindowShown("URL Information"); }, 60000)) return -1;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clicked)
+            .count();
+    };
+    AddFirstRowToBookmarks(d);
+    ASSERT_TRUE(peer.WaitFor("url-item create sub=69 form=70 name=Announcements row=0")) << peer.Text();
+    long ms = closeInformation();
+    EXPECT_GE(ms, 0) << peer.Text();
+    EXPECT_LT(ms, 3000);
+    EXPECT_TRUE(peer.WaitFor("[1] close obj=53", 3000)) << peer.Text();
+    EXPECT_TRUE(peer.WaitFor("[1] url-item closed obj=52", 3000)) << peer.Text();
+    // File > New > New Bookmark, the sub-menu's fourth command of six.
+    const auto bookmark = FileNewItem(d, 3, 6);
+    ASSERT_GE(bookmark.first, 0) << "File > New did not open";
+    Xdo("mousemove " + Pt(bookmark.first, bookmark.second) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("url-item create sub=69 form=70 name= row=1")) << peer.Text();
+    ms = closeInformation();
+    EXPECT_GE(ms, 0) << peer.Text();
+    EXPECT_LT(ms, 3000);
+    EXPECT_TRUE(peer.WaitFor("[1] close obj=56", 3000)) << peer.Text();
+    EXPECT_TRUE(peer.WaitFor("[1] url-item closed obj=55", 3000)) << peer.Text();
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
     EXPECT_EQ(peer.Stop(), 0);
 }
 

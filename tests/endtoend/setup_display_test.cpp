@@ -197,10 +197,11 @@ TEST(DisplayConnectionFile, EditInServiceSetupOpensTheFileAndSavesAChangedRemote
               0);
     Pause(300);
     ASSERT_EQ(Xdo("key --window " + edit + " End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace"), 0);
-    ASSERT_EQ(Xdo("type --window " + edit + " --delay 30 2999"), 0);
+    // A port above 32767 is written as the number it is.
+    ASSERT_EQ(Xdo("type --window " + edit + " --delay 30 40000"), 0);
     ASSERT_EQ(Xdo("key --window " + edit + " Return"), 0);
 
-    ASSERT_TRUE(WaitUntil([&] { return FileValue(file, "TCPREMPORT") == "2999"; }))
+    ASSERT_TRUE(WaitUntil([&] { return FileValue(file, "TCPREMPORT") == "40000"; }))
         << FileValue(file, "TCPREMPORT") << client.ErrText();
     EXPECT_TRUE(WaitUntil([&] { return Visible("TCP-IP.ZOV").empty(); }));
     EXPECT_EQ(FileValue(file, "CONNTYPE"), "8");

@@ -3,7 +3,15 @@
 // every request the world does not serve, each in a reply of its own code.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "client/connobject.h"
 #include "client/sendreply.h"
@@ -117,6 +125,60 @@ TEST_F(WorldLogin, RequestsTheWorldDoesNotServeFailWith1212InTheirOwnCode) {
     EXPECT_EQ(a.answers, std::vector<std::string>{"7:1212"});
     EXPECT_EQ(b.answers, std::vector<std::string>{"7:1212"});
     EXPECT_EQ(Count(peer.Text(), "reply 7 error=1212"), 2u) << peer.Text();
+}
+
+// The processor time (user and system, ms) of the peer's process serving the
+// connection: the one of the processes started for this transcript whose
+// parent is one of them too. -1 when there is none.
+long ConnectionProcessCpuMs(const std::string& transcript) {
+    std::set<int> mine;
+    std::map<int, int> parents;
+    std::map<int, long> cpu;
+    DIR* proc = opendir("/proc");
+    if (!proc) return -1;
+    while (dirent* e = readdir(proc)) {
+        const int pid = std::atoi(e->d_name);
+        if (pid <= 0) continue;
+        std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+        const std::string args((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+        if (args.find(std::string("--transcript") + '\0' + transcript + '\0') == std::string::npos) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // Past the command's name in parentheses: state, parent, then the
+        // user and system times as fields 14 and 15 of the whole line.
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        std::string field;
+        std::vector<std::string> f;
+        while (rest >> field) f.push_back(field);
+        if (f.size() < 13) continue;
+        mine.insert(pid);
+        parents[pid] = std::atoi(f[1].c_str());
+        cpu[pid] = (std::atol(f[11].c_str()) + std::atol(f[12].c_str())) * 1000 / sysconf(_SC_CLK_TCK);
+    }
+    closedir(proc);
+    for (int pid : mine)
+        if (mine.count(parents[pid])) return cpu[pid];
+    return -1;
+}
+
+// A logged-in connection that sends nothing leaves the peer waiting for it,
+// not spinning: a second of quiet costs its process a small part of a second.
+TEST_F(WorldLogin, AQuietConnectionLeavesThePeerWaiting) {
+    ASSERT_EQ(Login("server version=5910\nuser name=ann password=apple\n", "USERID \"ann\"\nPASSWORD \"apple\"\n"),
+              kStateLoggedIn)
+        << peer.Text();
+    const long before = ConnectionProcessCpuMs(peer.Transcript());
+    ASSERT_GE(before, 0) << "no process serves the connection";
+    const auto start = std::chrono::steady_clock::now();
+    WaitUntil([&] {
+        CQVConnObject::Idle(3);
+        QvPollDescriptors(1);
+        return std::chrono::steady_clock::now() - start > std::chrono::seconds(2);
+    });
+    const long used = ConnectionProcessCpuMs(peer.Transcript()) - before;
+    EXPECT_LT(used, 400) << "ms of processor time in 2 s of quiet";
+    EXPECT_EQ(conn->GetSessionState(), kStateLoggedIn);
 }
 
 }  // namespace

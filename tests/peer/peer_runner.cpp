@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "link/byteorder.h"
+#include "link/framing.h"
 #include "link/zoverrors.h"
 #include "platform/clock.h"
 #include "tests/peer/peer_records.h"
@@ -19,6 +20,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kStepTime = std::chrono::seconds(30);
 constexpr long kDatagramQuietMs = 2000;
+
+// Whether the data link has packets it can write at once. A stream link
+// writes every queued packet in one look and never clears its transmit
+// service flag (the stream below delivers and acknowledges nothing of its
+// own), so only its queue tells; the other links clear the flag once nothing
+// is due, acknowledgements and resends included.
+bool MoreToSendNow(const CDLink& link) {
+    if (!dynamic_cast<const CDLStrm*>(&link)) return link.txService != 0;
+    // The socket has not taken the last write yet: waiting costs nothing.
+    if (link.writingFlag && *link.writingFlag == 1) return false;
+    for (int i = 0; i < link.tx.n; ++i)
+        if (link.tx.slots[i].state == kTxQueued) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -73,9 +88,9 @@ bool Peer::Pump(bool looked) {
         return false;
     }
     if (transport_->PeerGoneQuick()) return Closed();
-    // The data link sends one packet per look: while it has more to send, look
-    // again at once.
-    if (transport_->Link()->txService) return true;
+    // While the data link has more to send, look again at once; otherwise
+    // wait for the client.
+    if (MoreToSendNow(*transport_->Link())) return true;
     bool arrived = transport_->Wait(1);
     quietMs_ = arrived ? 0 : quietMs_ + 1;
     if (fakeClock_) clock_.Look(*transport_->Link());
