@@ -133,6 +133,9 @@ public:
     // Completes the focused name line before a send; false when the send
     // must wait (the user declined, or the name is ambiguous).
     bool ValidateNamesForSending();
+    // Completes the focused name line before the window closes, looking the
+    // name up without a list; false when the window is to stay open.
+    bool ValidateNamesForClosing();
     int32_t GetLastValidation() const { return fLastValidation; }
 
     // ---- Attachments ----
@@ -189,6 +192,9 @@ public:
 private:
     // Sends the subject as the object's subject attribute.
     void SendSubject();
+    // Completes the focused name line in the validation mode (0 sending, 1
+    // closing); the line, or null when no name line has the focus.
+    CBox* CompleteFocusedName(int32_t mode);
     // Whether the options let the action on the box (of the field) go to the
     // server.
     bool ReportsAction(CBox* box, int16_t action, int16_t field);

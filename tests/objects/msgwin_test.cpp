@@ -1727,4 +1727,98 @@ TEST_F(DocumentCommandsTest, AboutThisWindowNamesTheFormAndCancelClosesTheDocume
     EXPECT_TRUE(message->GetIdleDelete());
 }
 
+// A name typed in the To line and not yet looked up when the user sends or
+// closes: the line is looked up first (request 30; a close asks for a unique
+// match only, mode 15, so that no list opens) and the user is asked as the
+// answer says. Each case opens a new message whose server answers the
+// look-up with the match class given.
+struct NameCheckCase {
+    const char* label;
+    bool closing;
+    int matchClass;
+    int answer;  // the button pressed on the question; 0 when none comes
+    const char* question;  // the question's title and text, "" for none
+    bool goesOn;
+    bool validated;  // the line holds the directory's name, validated
+};
+
+class NameCheckTest : public DocumentCommandsTest, public testing::WithParamInterface<NameCheckCase> {
+protected:
+    // Types "bo" into the To line of a new message, leaving its editor open
+    // with the change.
+    CBox* TypeName(const NameCheckCase& c) {
+        const std::string sent = c.closing || !c.goesOn ? "" : "take 11\ntake 26\n";
+        Open(5910, 0x20, "take 30\n" + LookUpReply(-1, 5, c.matchClass, c.matchClass ? "Bo Chen" : "") + sent +
+                             "logoff\n");
+        CEnvelope* form = message->GetForm();
+        CBox* line = form->NameLine(kEnvTo, 0);
+        form->SelectField(line);
+        EXPECT_NE(form->GetEditor(), nullptr);
+        if (!form->GetEditor()) return line;
+        unsigned char typed[] = "bo";
+        form->GetEditor()->SetData(typed, 2);
+        form->GetEditor()->SetDirty();
+        return line;
+    }
+};
+
+TEST_P(NameCheckTest, TheNameBeingTypedIsLookedUpAndTheUserDecides) {
+    const NameCheckCase& c = GetParam();
+    CBox* line = TypeName(c);
+    CEnvelope* form = message->GetForm();
+    ASSERT_FALSE(message->AreNamesValidated());
+    if (c.answer) TQScriptDialogAnswers({{c.answer}});
+    bool wentOn = false;
+    if (c.closing) {
+        wentOn = message->CanClose() == 1;
+    } else {
+        message->DoCommand(152);
+        wentOn = !message->IsEditable();
+    }
+    EXPECT_EQ(wentOn, c.goesOn);
+    std::vector<std::string> asked = DialogTexts();
+    EXPECT_EQ(asked, std::string(c.question).empty() ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{c.question});
+    ASSERT_TRUE(Drive([&] { return Taken(30).size() == 1; })) << peer.TranscriptText();
+    // Object 33, To (kind 4), position 0, look up, the mode, "bo".
+    EXPECT_EQ(Taken(30)[0].substr(0, 26), std::string("00210004000000") + (c.closing ? "0f" : "0e") + "000002626f");
+    EXPECT_EQ(CEnvelope::IsValidated(form->NameLine(kEnvTo, 0)), c.validated);
+    if (c.validated) EXPECT_EQ(form->LineText(kEnvTo, 0), "Bo Chen");
+    if (c.goesOn && !c.closing) {
+        EXPECT_TRUE(Drive([&] { return Taken(26).size() == 1; })) << peer.TranscriptText();
+        if (!c.validated) EXPECT_EQ(form->LineText(kEnvTo, 0), "") << "the name that matched nobody is dropped";
+    }
+    if (!c.goesOn) {
+        // The line is selected again, with its editor open.
+        EXPECT_EQ(form->GetFocus(), line);
+        EXPECT_NE(form->GetEditor(), nullptr);
+    }
+    EXPECT_EQ(message->GetIdleDelete(), false) << "the check alone never disposes of the message";
+    // The message goes before the connection, with no editor left to be
+    // looked up again on the way.
+    form->ChuckEdit();
+    delete message;
+    message = nullptr;
+}
+
+const char kNoMatchToSend[] =
+    "Send | No matching name was found for your last entry. Do you still wish to send the message?";
+const char kMatchToSend[] =
+    "Send | A match was found for 'Bo Chen' and will be added as a recipient. Do you still wish to send message?";
+const char kUnresolvedOnClose[] =
+    "Close | The last name you typed could not be matched to a single name in the directory and will not be added "
+    "to the recipient list. Do you want to close the window anyway?";
+
+INSTANTIATE_TEST_SUITE_P(
+    SendOrClose, NameCheckTest,
+    testing::Values(NameCheckCase{"CloseWithOneMatch", true, 1, 0, "", true, true},
+                    NameCheckCase{"CloseWithNoMatchAnyway", true, 0, 1001, kUnresolvedOnClose, true, false},
+                    NameCheckCase{"CloseWithNoMatchLeftOpen", true, 0, 1002, kUnresolvedOnClose, false, false},
+                    NameCheckCase{"CloseWithSeveralMatchesStays", true, 2, 0, "", false, false},
+                    NameCheckCase{"SendWithOneMatch", false, 1, 1001, kMatchToSend, true, true},
+                    NameCheckCase{"SendWithOneMatchCancelled", false, 1, 1002, kMatchToSend, false, true},
+                    NameCheckCase{"SendWithNoMatchDropsTheName", false, 0, 1001, kNoMatchToSend, true, false},
+                    NameCheckCase{"SendWithNoMatchCancelled", false, 0, 1002, kNoMatchToSend, false, false}),
+    [](const testing::TestParamInfo<NameCheckCase>& info) { return std::string(info.param.label); });
+
 }  // namespace
