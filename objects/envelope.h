@@ -139,9 +139,11 @@ public:
     int32_t GetLastValidation() const { return fLastValidation; }
 
     // ---- Attachments ----
-    // A line for an attachment of the object's list (not for embedded ones).
-    // A line for attachment `index` of the document's list.
-    void NewAttach(int32_t index);
+    // A line for attachment `index` of the document's list (not for
+    // embedded ones); with `scroll` the form scrolls to show it.
+    void NewAttach(int32_t index, bool scroll = false);
+    // Scrolls the form so that the last attachment line shows.
+    void ShiftAttachmentIntoView();
     // The document's indexes of the selected attachment lines (at most 99).
     std::vector<int32_t> SelectedAttachments();
     // Save Attachment (161) and View File (339): the selected files are

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr uint32_t kValidatedAttr = 0x40000000;
-constexpr int16_t kNameLineHeight = 18;
+constexpr int32_t kDefaultAttachLineHeight = 20;
 // "No matching names were found in the directory. ..."
 constexpr int32_t kErrNoMatchingName = 4016;
 // Message boxes before a send or a close with a name line just completed:
@@ -362,7 +362,7 @@ int CEnvelope::AttachByPath(const std::string& path) {
     return upload(conn, fObject->GetObjID(), path.substr(0, 299), fDeleteAfterAttach);
 }
 
-void CEnvelope::NewAttach(int32_t index) {
+void CEnvelope::NewAttach(int32_t index, bool scroll) {
     CGroup* group = GetGroupPtr(kEnvAttachments);
     if (!group) return;
     ShowHideField(kEnvAttachLabel, 1);
@@ -373,6 +373,19 @@ void CEnvelope::NewAttach(int32_t index) {
     line->IBox(group->GetAttrs(), static_cast<int16_t>(index), &empty);
     InsertSubField(kEnvAttachments, -1, static_cast<CBox*>(line));
     AdjustBounds();
+    if (scroll) ShiftAttachmentIntoView();
+}
+
+void CEnvelope::ShiftAttachmentIntoView() {
+    CGroup* group = GetGroupPtr(kEnvAttachments);
+    if (!group) return;
+    const RECT field = group->GetBounds();
+    const int32_t count = group->GetNumChildren();
+    int32_t lineHeight = count > 0 ? (field.bottom - field.top) / count : 0;
+    if (lineHeight <= 0) lineHeight = kDefaultAttachLineHeight;
+    // A sliver of the bottom line: the form scrolls only up and down.
+    RECT last{field.left, field.bottom - lineHeight, field.left + 1, field.bottom};
+    ShiftIntoView(&last);
 }
 
 void CEnvelope::RemoveAttach(int32_t index) {

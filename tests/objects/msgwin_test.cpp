@@ -1821,4 +1821,34 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCheckCase{"SendWithNoMatchCancelled", false, 0, 1002, kNoMatchToSend, false, false}),
     [](const testing::TestParamInfo<NameCheckCase>& info) { return std::string(info.param.label); });
 
+// Files attached once the new message's window is filled get their lines
+// below the part of the header the split leaves visible: the header scrolls
+// so that the newest line shows. The lines the server sent while the window
+// filled move nothing.
+TEST_F(AttachmentLinesTest, AFileAttachedAfterTheWindowFilledScrollsItsLineIntoSight) {
+    std::string rest;
+    for (int i = 0; i < 4; ++i) {
+        std::vector<uint8_t> a = peer::AttachmentRecord(i, "file" + std::to_string(i) + ".txt", false, 4, 0x54455854u, 0);
+        PutBe(&a, 0, 33, 2);
+        rest += "send 136 " + HexOf(a) + "\n";
+    }
+    Open(5910, 0x20, ObjDataLine(33, 24, {}) + "take 9\n" + rest + "logoff\n", 0x40);
+    CEnvelope* form = message->GetForm();
+    ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+    const RECT before = form->GetPaneRect();
+    // A subject typed releases the server's four attachment records.
+    form->SetText(kEnvSubject, "x", 1);
+    form->SetDirtyFlag(1);
+    form->Validate(form->GetBoxPtr(kEnvSubject));
+    ASSERT_TRUE(Drive([&] { return Lines().size() == 4; })) << peer.TranscriptText();
+    const RECT pane = form->GetPaneRect();
+    // The lines stack in the field; the last one is at its bottom.
+    const RECT field = form->GetGroupPtr(kEnvAttachments)->GetBounds();
+    const long lineHeight = (field.bottom - field.top) / 4;
+    ASSERT_GT(lineHeight, 0);
+    EXPECT_GT(pane.top, before.top) << "the header scrolled";
+    EXPECT_GE(field.bottom - lineHeight, pane.top);
+    EXPECT_LE(field.bottom, pane.bottom) << "the last line shows";
+}
+
 }  // namespace
