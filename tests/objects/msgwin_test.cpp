@@ -631,6 +631,54 @@ TEST_F(MessageBodyTest, TheAccountFormKeepsAPasswordOfTheFullTwelveCharacters) {
     TQSetCurrentResMem(nullptr);
 }
 
+// OK (100) and Cancel (101) of the program's connecting form (110): OK lets
+// go of the connection's hold on its last open object and the form goes;
+// Cancel disconnects. That form closes at once, even while transfers run.
+// OK on any other form closes its window with close options 0.
+TEST_F(MessageBodyTest, TheConnectingFormsButtonsAndOKOnOtherFormsCloseTheirOwnWay) {
+    auto* client = new CQVClientConnObj;
+    auto open = [&](int16_t formId, int16_t id) {
+        auto* doc = new CFormDoc(client);
+        tReplyData r{};
+        r.bytes[2] = 12;
+        std::memcpy(r.bytes + 4, &id, 2);
+        std::memcpy(r.bytes + 10, &formId, 2);
+        EXPECT_EQ(doc->RequestMatch(7, &r, nullptr), 0);
+        EXPECT_EQ(doc->GetFormID(), formId);
+        return doc;
+    };
+    CFormDoc* connecting = open(kConnectingFormID, 43);
+    ASSERT_EQ(client->GetMinimumOpenObjects(), 1);
+    connecting->DoCommand(100);
+    EXPECT_EQ(client->GetMinimumOpenObjects(), 0);
+    EXPECT_TRUE(connecting->GetIdleDelete());
+
+    CFormDoc* again = open(kConnectingFormID, 44);
+    again->IncrementUploads();
+    EXPECT_EQ(again->CanClose(), 1) << "the connecting form does not wait for transfers";
+    EXPECT_EQ(again->GetCloseOptions(), 1u);
+    EXPECT_TRUE(again->GetDirectedWind()->IsVisible());
+    again->SetCloseOptions(0);
+    ClearPostedCommands();
+    EXPECT_EQ(again->DoCommand(101), 1);
+    EXPECT_EQ(again->GetCloseOptions(), 1u);
+    EXPECT_EQ(PostedCommandCount(), 1) << "Cancel posts the disconnect";
+    ClearPostedCommands();
+    again->DecrementUploads();
+
+    CFormDoc* plain = open(kFallbackFormID, 45);
+    plain->SetCloseOptions(1);
+    CQVEnclosingWind* wind = plain->GetDirectedWind();
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(plain->DoCommand(100), 1);
+    EXPECT_EQ(plain->GetCloseOptions(), 0u);
+    EXPECT_EQ(plain->GetObjFlags() & 0x20000u, 0u) << "the view is not closed by the object";
+    EXPECT_NE(plain->GetDirectedWind(), nullptr) << "the window closes after the button's command";
+    app->Idle();
+    EXPECT_EQ(plain->GetDirectedWind(), nullptr);
+    client->DeleteMe(nullptr);
+}
+
 TEST_F(MessageBodyTest, TextBeforeTheStylesWaitsForTheEndOfDataAndIsDressedByThem) {
     const std::string text = "First line\rSecond line\rThird";
     Open(1252, static_cast<int32_t>(text.size()));
