@@ -36,6 +36,9 @@ const char kWorld[] =
 
 void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 void Pause(int ms) { poll(nullptr, 0, ms); }
+// The height in the new message's window of the last line above its split
+// bar.
+constexpr int kLineY = 130;
 std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 TEST(DisplayCompose, ANewMessageIsAddressedWrittenAttachedAndSent) {
@@ -259,6 +262,56 @@ TEST_F(DisplayComposeAttachments, AttachOnAPartialAttachmentGoesOnWithItsUpload)
     ASSERT_TRUE(m.desktop.peer.WaitFor("attachment obj=51 index=0 name=half.bin bytes=300000 sha256=" + m.sha, 120000))
         << m.desktop.peer.Text() << client.ErrText();
     m.End();
+}
+
+// A file attached to a new message once its window is open: the window's
+// split leaves room for the header only, so the header scrolls to show the
+// file's line above the split bar. A click there selects the line, and Delete
+// asks about deleting the attachment.
+TEST(DisplayComposeAttachLater, TheLineOfAFileAttachedLaterShowsAboveTheSplitBar) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    char dir[] = "/tmp/qvattachXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/notes.bin";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 5000; ++i) out.put(static_cast<char>(i & 0xFF));
+    }
+    ShownDesktop desktop;
+    ASSERT_EQ(desktop.Start(kWorld), "");
+    Client& client = *desktop.client;
+    Xdo("windowfocus --sync " + desktop.window);
+    Xdo("key ctrl+n");
+    ASSERT_TRUE(desktop.peer.WaitFor("[1] compose obj=")) << desktop.peer.Text();
+    const std::string message = FindWindow("New Message");
+    ASSERT_FALSE(message.empty());
+    Pause(1500);
+    const Geometry g = GeometryOf(message);
+    // File > Attach...: the path, then Return.
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(g.x + 44, g.y + 90) + " click 1");
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Attach File").empty(); })) << client.ErrText();
+    const Geometry box = GeometryOf(FindWindow("Attach File"));
+    Xdo("mousemove " + Pt(box.x + 201, box.y + 71) + " click 1");
+    Pause(300);
+    Xdo("type --delay 20 '" + file + "'");
+    Xdo("key Return");
+    ASSERT_TRUE(desktop.peer.WaitFor("attachment obj=51 index=0 name=notes.bin bytes=5000"))
+        << desktop.peer.Text() << client.ErrText();
+    Pause(1000);
+    // The line is the last thing above the split bar.
+    Xdo("windowfocus --sync " + message);
+    Xdo("mousemove " + Pt(g.x + 110, g.y + kLineY) + " click 1");
+    Pause(300);
+    Xdo("key Delete");
+    EXPECT_TRUE(WaitUntil([] { return !FindWindow("Delete Attachment").empty(); })) << client.ErrText();
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(desktop.peer.Stop(), 0);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
