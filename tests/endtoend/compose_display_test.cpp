@@ -167,6 +167,55 @@ TEST(DisplayCompose, AnAmbiguousNameIsPickedFromTheDirectoryList) {
     EXPECT_EQ(peer.Stop(), 0);
 }
 
+// A name typed in the To line and not completed when the window closes is
+// looked up first, for a unique match only (mode 15): "bo c" matches one
+// person and the window closes; "zz" matches nobody, and the program asks
+// whether to close without it; its Close button closes the window.
+TEST(DisplayCompose, ANameTypedWhenTheWindowClosesIsLookedUpFirst) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop desktop;
+    ASSERT_EQ(desktop.Start(kWorld), "");
+    Client& client = *desktop.client;
+    struct Typed {
+        const char* name;
+        int object;
+        const char* lookup;
+        bool asks;
+    };
+    const Typed cases[] = {{"bo c", 51, "lookup obj=51 kind=4 pos=0 mode=15 name=\"bo c\" matches=1", false},
+                           {"zz", 52, "lookup obj=52 kind=4 pos=0 mode=15 name=\"zz\" matches=0", true}};
+    for (const Typed& c : cases) {
+        SCOPED_TRACE(c.name);
+        Xdo("windowfocus --sync " + desktop.window);
+        Xdo("key ctrl+n");
+        const std::string compose = "[1] compose obj=" + std::to_string(c.object);
+        ASSERT_TRUE(desktop.peer.WaitFor(compose)) << desktop.peer.Text();
+        const std::string message = FindWindow("New Message");
+        ASSERT_FALSE(message.empty());
+        Pause(1500);
+        Xdo("windowfocus --sync " + message);
+        Xdo(std::string("type --delay 60 '") + c.name + "'");
+        Xdo("key ctrl+w");
+        EXPECT_TRUE(desktop.peer.WaitFor(c.lookup)) << desktop.peer.Text();
+        if (c.asks) {
+            const std::string box = FindWindow("Close");
+            ASSERT_FALSE(box.empty()) << client.ErrText();
+            EXPECT_TRUE(WindowShown("New Message")) << "the window waits for the answer";
+            Pause(500);
+            // Its Close button, at the right of the bottom row.
+            const Geometry b = GeometryOf(box);
+            Xdo("mousemove " + Pt(b.x + b.w - 52, b.y + b.h - 17) + " click 1");
+        }
+        EXPECT_TRUE(desktop.peer.WaitFor("close obj=" + std::to_string(c.object))) << desktop.peer.Text();
+        EXPECT_TRUE(WaitUntil([] { return !WindowShown("New Message"); })) << client.ErrText();
+    }
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(desktop.peer.Stop(), 0);
+}
+
 // A new message whose server holds the first part of an attachment's upload:
 // the world starts every new message with "half.bin", of which it has the
 // first 100,000 bytes of the file the test writes. Ctrl+N opens it and a
