@@ -41,6 +41,21 @@ void Pause(int ms) { poll(nullptr, 0, ms); }
 constexpr int kLineY = 130;
 std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
+// File > Attach... in the window at `g`: the box titled `title` takes the
+// path, then Return. False when the box did not come.
+bool AttachByFileMenu(const Geometry& g, const std::string& title, const std::string& path) {
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(g.x + 44, g.y + 90) + " click 1");
+    if (!WaitUntil([&] { return !FindWindow(title).empty(); })) return false;
+    const Geometry box = GeometryOf(FindWindow(title));
+    Xdo("mousemove " + Pt(box.x + 201, box.y + 71) + " click 1");
+    Pause(300);
+    Xdo("type --delay 20 '" + path + "'");
+    Xdo("key Return");
+    return true;
+}
+
 TEST(DisplayCompose, ANewMessageIsAddressedWrittenAttachedAndSent) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "sha256sum"});
@@ -85,15 +100,7 @@ TEST(DisplayCompose, ANewMessageIsAddressedWrittenAttachedAndSent) {
     Pause(500);
     Xdo("type --delay 60 'Here they are.'");
     // File > Attach...: the path of the file, then Return.
-    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    Pause(500);
-    Xdo("mousemove " + Pt(g.x + 44, g.y + 90) + " click 1");
-    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Attach File").empty(); }));
-    const Geometry box = GeometryOf(FindWindow("Attach File"));
-    Xdo("mousemove " + Pt(box.x + 201, box.y + 71) + " click 1");
-    Pause(300);
-    Xdo("type --delay 20 '" + file + "'");
-    Xdo("key Return");
+    ASSERT_TRUE(AttachByFileMenu(g, "Attach File", file));
     ASSERT_TRUE(peer.WaitFor("attach-upload obj=")) << peer.Text() << client.ErrText();
     // File > Send while the file is on its way: the question, then OK.
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
@@ -297,15 +304,7 @@ TEST_F(DisplayComposeAttachments, DeletingAnAttachmentLineAsksAndTellsTheServer)
 TEST_F(DisplayComposeAttachments, AttachOnAPartialAttachmentGoesOnWithItsUpload) {
     Client& client = *m.desktop.client;
     // File > Attach...
-    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    Pause(500);
-    Xdo("mousemove " + Pt(g.x + 44, g.y + 90) + " click 1");
-    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Resume Upload").empty(); })) << client.ErrText();
-    const Geometry box = GeometryOf(FindWindow("Resume Upload"));
-    Xdo("mousemove " + Pt(box.x + 201, box.y + 71) + " click 1");
-    Pause(300);
-    Xdo("type --delay 20 '" + m.file + "'");
-    Xdo("key Return");
+    ASSERT_TRUE(AttachByFileMenu(g, "Resume Upload", m.file)) << client.ErrText();
     ASSERT_TRUE(m.desktop.peer.WaitFor("into=51 index=0 name=half.bin from=100000"))
         << m.desktop.peer.Text() << client.ErrText();
     ASSERT_TRUE(m.desktop.peer.WaitFor("attachment obj=51 index=0 name=half.bin bytes=300000 sha256=" + m.sha, 120000))
@@ -338,16 +337,7 @@ TEST(DisplayComposeAttachLater, TheLineOfAFileAttachedLaterShowsAboveTheSplitBar
     ASSERT_FALSE(message.empty());
     Pause(1500);
     const Geometry g = GeometryOf(message);
-    // File > Attach...: the path, then Return.
-    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    Pause(500);
-    Xdo("mousemove " + Pt(g.x + 44, g.y + 90) + " click 1");
-    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Attach File").empty(); })) << client.ErrText();
-    const Geometry box = GeometryOf(FindWindow("Attach File"));
-    Xdo("mousemove " + Pt(box.x + 201, box.y + 71) + " click 1");
-    Pause(300);
-    Xdo("type --delay 20 '" + file + "'");
-    Xdo("key Return");
+    ASSERT_TRUE(AttachByFileMenu(g, "Attach File", file)) << client.ErrText();
     ASSERT_TRUE(desktop.peer.WaitFor("attachment obj=51 index=0 name=notes.bin bytes=5000"))
         << desktop.peer.Text() << client.ErrText();
     Pause(1000);
