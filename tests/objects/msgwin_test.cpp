@@ -634,7 +634,8 @@ TEST_F(MessageBodyTest, TheAccountFormKeepsAPasswordOfTheFullTwelveCharacters) {
 // OK (100) and Cancel (101) of the program's connecting form (110): OK lets
 // go of the connection's hold on its last open object and the form goes;
 // Cancel disconnects. That form closes at once, even while transfers run.
-// OK on any other form closes its window with close options 0.
+// OK on any other form closes its window with close options 0. Closing the
+// logon form lets go of the hold too.
 TEST_F(MessageBodyTest, TheConnectingFormsButtonsAndOKOnOtherFormsCloseTheirOwnWay) {
     auto* client = new CQVClientConnObj;
     auto open = [&](int16_t formId, int16_t id) {
@@ -676,6 +677,14 @@ TEST_F(MessageBodyTest, TheConnectingFormsButtonsAndOKOnOtherFormsCloseTheirOwnW
     EXPECT_NE(plain->GetDirectedWind(), nullptr) << "the window closes after the button's command";
     app->Idle();
     EXPECT_EQ(plain->GetDirectedWind(), nullptr);
+    client->DeleteMe(nullptr);
+
+    // Closing the logon form (90) also lets go of that hold.
+    client = new CQVClientConnObj;
+    CFormDoc* logon = open(90, 46);
+    ASSERT_EQ(client->GetMinimumOpenObjects(), 1);
+    logon->DoCommand(kCmdClose);
+    EXPECT_EQ(client->GetMinimumOpenObjects(), 0);
     client->DeleteMe(nullptr);
 }
 
