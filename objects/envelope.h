@@ -135,12 +135,17 @@ public:
     // Completes the focused name line before a send; false when the send
     // must wait (the user declined, or the name is ambiguous).
     bool ValidateNamesForSending();
+    // Completes the focused name line before the window closes, looking the
+    // name up without a list; false when the window is to stay open.
+    bool ValidateNamesForClosing();
     int32_t GetLastValidation() const { return fLastValidation; }
 
     // ---- Attachments ----
-    // A line for an attachment of the object's list (not for embedded ones).
-    // A line for attachment `index` of the document's list.
-    void NewAttach(int32_t index);
+    // A line for attachment `index` of the document's list (not for
+    // embedded ones); with `scroll` the form scrolls to show it.
+    void NewAttach(int32_t index, bool scroll = false);
+    // Scrolls the form so that the last attachment line shows.
+    void ShiftAttachmentIntoView();
     // The document's indexes of the selected attachment lines (at most 99).
     std::vector<int32_t> SelectedAttachments();
     // Save Attachment (161) and View File (339): the selected files are
@@ -202,6 +207,9 @@ public:
 private:
     // Sends the subject as the object's subject attribute.
     void SendSubject();
+    // Completes the focused name line in the validation mode (0 sending, 1
+    // closing); the line, or null when no name line has the focus.
+    CBox* CompleteFocusedName(int32_t mode);
     // Whether the options let the action on the box (of the field) go to the
     // server.
     bool ReportsAction(CBox* box, int16_t action, int16_t field);

@@ -9,7 +9,9 @@
 #include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/transferhooks.h"
+#include "foundation/dialogs.h"
 #include "foundation/sysservices.h"
+#include "foundation/tqstrings.h"
 #include "framework/forms/fixedlist.h"
 #include "framework/forms/iconstring.h"
 #include "framework/windows/editor.h"
@@ -21,9 +23,16 @@
 namespace {
 
 constexpr uint32_t kValidatedAttr = 0x40000000;
-constexpr int16_t kNameLineHeight = 18;
+constexpr int32_t kDefaultAttachLineHeight = 20;
 // "No matching names were found in the directory. ..."
 constexpr int32_t kErrNoMatchingName = 4016;
+// Message boxes before a send or a close with a name line just completed:
+// 1121 the name matched nobody, 1122 it matched one person, 1123 it was not
+// resolved and the window is to close. The first button goes on.
+constexpr int16_t kNoMatchBox = 1121;
+constexpr int16_t kMatchFoundBox = 1122;
+constexpr int16_t kCloseUnresolvedBox = 1123;
+constexpr int kButtonGoOn = 1;
 
 bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn && conn->GetLCB(); }
 
@@ -135,7 +144,6 @@ int CEnvelope::NameListComplete(CBox* box, int16_t field, int16_t line) {
     } else {
         ++position;
     }
-    if (fValidationMode == 1) return 0;
     char buffer[256] = {};
     int32_t length = sizeof buffer - 1;
     if (!GetText(box, buffer, &length)) length = 0;
@@ -292,18 +300,57 @@ void CEnvelope::DeleteNames(int16_t field, bool selectedOnly) {
     }
 }
 
-bool CEnvelope::ValidateNamesForSending() {
+CBox* CEnvelope::CompleteFocusedName(int32_t mode) {
     CBox* focus = GetFocus();
     int16_t field = -1, line = -1;
     GetFldIdAndSubFld(focus, &field, &line);
-    if (!focus || !IsNameField(field)) return true;
-    fValidationMode = 0;
+    if (!focus || !IsNameField(field)) return nullptr;
+    fValidationMode = mode;
     fLastValidation = kNameResolved;
-    const bool accepted = ValidateEditorIntoFocus() != 0;
+    ValidateEditorIntoFocus();
     fValidationMode = 2;
-    if (fLastValidation == kNameResolved) return accepted;
-    // Several matches, no match or no answer: the line stays for the user.
-    TQBeep();
+    return focus;
+}
+
+bool CEnvelope::ValidateNamesForSending() {
+    CBox* focus = CompleteFocusedName(0);
+    if (!focus) return false;
+    int16_t field = -1, line = -1;
+    GetFldIdAndSubFld(focus, &field, &line);
+    const std::string text = LineText(field, line);
+    bool send = false;
+    if (fLastValidation == kNameResolved) {
+        Str255 name = {0};
+        CtoPstrncpy(name, text.c_str(), 255);
+        send = text.empty() || TQMessageBoxWithParameters(kMatchFoundBox, name) == kButtonGoOn;
+    } else if (fLastValidation == kNameNotFound) {
+        // The name that matched nobody is dropped from the message.
+        send = TQMessageBoxWithParameters(kNoMatchBox) == kButtonGoOn;
+        if (send) {
+            ChuckEdit();
+            Delete1Name(field, line);
+        }
+    } else if (fLastValidation != kNameSeveral) {
+        // No answer from the directory: nothing tells whether the name is
+        // right, so the message waits.
+        TQBeep();
+    }
+    if (!send) SelectField(focus);
+    return send;
+}
+
+bool CEnvelope::ValidateNamesForClosing() {
+    CBox* focus = CompleteFocusedName(1);
+    if (!focus) return false;
+    if (fLastValidation == kNameResolved) return true;
+    // Any name that was not resolved is not added; the user decides whether
+    // the window goes without it. Several matches cannot be chosen from
+    // here: the window stays so that the user finishes the line.
+    if (fLastValidation != kNameSeveral && TQMessageBoxWithParameters(kCloseUnresolvedBox) == kButtonGoOn) {
+        ChuckEdit();
+        return true;
+    }
+    if (fLastValidation == kNameSeveral) TQBeep();
     SelectField(focus);
     return false;
 }
@@ -315,7 +362,7 @@ int CEnvelope::AttachByPath(const std::string& path) {
     return upload(conn, fObject->GetObjID(), path.substr(0, 299), fDeleteAfterAttach);
 }
 
-void CEnvelope::NewAttach(int32_t index) {
+void CEnvelope::NewAttach(int32_t index, bool scroll) {
     CGroup* group = GetGroupPtr(kEnvAttachments);
     if (!group) return;
     ShowHideField(kEnvAttachLabel, 1);
@@ -326,6 +373,19 @@ void CEnvelope::NewAttach(int32_t index) {
     line->IBox(group->GetAttrs(), static_cast<int16_t>(index), &empty);
     InsertSubField(kEnvAttachments, -1, static_cast<CBox*>(line));
     AdjustBounds();
+    if (scroll) ShiftAttachmentIntoView();
+}
+
+void CEnvelope::ShiftAttachmentIntoView() {
+    CGroup* group = GetGroupPtr(kEnvAttachments);
+    if (!group) return;
+    const RECT field = group->GetBounds();
+    const int32_t count = group->GetNumChildren();
+    int32_t lineHeight = count > 0 ? (field.bottom - field.top) / count : 0;
+    if (lineHeight <= 0) lineHeight = kDefaultAttachLineHeight;
+    // A sliver of the bottom line: the form scrolls only up and down.
+    RECT last{field.left, field.bottom - lineHeight, field.left + 1, field.bottom};
+    ShiftIntoView(&last);
 }
 
 void CEnvelope::RemoveAttach(int32_t index) {

@@ -19,6 +19,7 @@
 #include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
 #include "framework/windows/commands.h"
+#include "framework/windows/editor.h"
 #include "framework/windows/splitbar.h"
 #include "objects/addrbookform.h"
 #include "objects/caleventform.h"
@@ -732,8 +733,29 @@ long CFormDoc::DoCommand(long command) {
     return CViewDirector::DoCommand(command);
 }
 
+bool CFormDoc::AreNamesValidated() const {
+    if (!fForm || !fForm->GetEditor() || !fForm->GetEditor()->IsDirty()) return true;
+    int16_t field = -1, line = -1;
+    GetFldIdAndSubFld(fForm->GetFocus(), &field, &line);
+    return !CEnvelope::IsNameField(field);
+}
+
 int CFormDoc::CanClose() {
+    if (fForm) {
+        // A name being typed is looked up first; the user may keep the
+        // window open to finish it.
+        if (AreNamesValidated())
+            fForm->FldComplete();
+        else if (!fForm->ValidateNamesForClosing())
+            return 0;
+        if (!fForm->CanClose()) return 0;
+    }
     if (fFormID == kAccountFormID) DoSpecialCaseFormClose();
+    if (fFormID == kConnectingFormID) {
+        FlushToServerEar(1);
+        SetCloseOptions(1);
+        return 1;
+    }
     if (!CViewDirector::CanClose()) return 0;
     if (GetUploads() == 0 && GetDownloads() == 0) return 1;
     // Transfers of the object are running: the window goes out of sight and

@@ -49,6 +49,8 @@ tOpenRecord ReadOpenRecord(const uint8_t* reply);
 // The form that asks for the account (its user ID and password fields,
 // the most each holds).
 inline constexpr int16_t kAccountFormID = 109;
+// The program form shown while a connection is made.
+inline constexpr int16_t kConnectingFormID = 110;
 inline constexpr int16_t kAccountUserField = 1029;
 inline constexpr int16_t kAccountPasswordField = 1031;
 inline constexpr int kAccountUserMax = 15;
@@ -249,9 +251,14 @@ public:
     // Save (5) on the account form stores the user ID and the password's
     // digest in the connection's settings document and closes.
     long DoCommand(long command) override;
-    // Closing the account form hands a user ID or password the connection
-    // lacks to it.
+    // Closing completes the field being edited; a name being typed is
+    // looked up, and the user may keep the window open when it does not
+    // resolve. Closing the account form hands a user ID or password the
+    // connection lacks to it; the connecting form closes at once. While
+    // transfers run the window only hides.
     int CanClose() override;
+    // False while a name line is being edited with changes not yet looked up.
+    bool AreNamesValidated() const;
     void FlushToServerEar(int reason) override;
     void ReleaseDirectedView() override;
     int GetStdRect(RECT* r) override;

@@ -44,7 +44,6 @@ enum : long {
 
 // Program forms with something to do when they close.
 constexpr int16_t kLogonForm = 90;
-constexpr int16_t kConnectingForm = 110;
 constexpr int16_t kLogonFields[] = {1000, 1001, 1002};
 
 // Message box list 1108: the question before the document is deleted.
@@ -79,7 +78,7 @@ void CFormDoc::DoSpecialCaseFormClose() {
         if (!have || have[0] == 0) conn->SetUserID(user);
         if (!conn->HasPassword()) conn->SetPassword(password);
         explicit_bzero(password, sizeof password);
-    } else if (fFormID == kConnectingForm) {
+    } else if (fFormID == kConnectingFormID) {
         SetCloseOptions(1);
         if (gApp) gApp->PostCommand(kCmdDisconnect, 0);
     }
@@ -166,7 +165,7 @@ long CFormDoc::DoDocumentCommand(long command) {
             DoSpecialCaseFormClose();
             return 0;
         case kCmdFormOK:
-            if (fFormID == kConnectingForm) {
+            if (fFormID == kConnectingFormID) {
                 if (auto* client = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj()))
                     client->DecrementMinimumOpenObjects();
                 SafeDisposeMe();
@@ -179,7 +178,7 @@ long CFormDoc::DoDocumentCommand(long command) {
                 gApp->PostCommandToView(wind, kCmdClose, 0);
             return 1;
         case kCmdFormCancel:
-            if (fFormID == kConnectingForm) {
+            if (fFormID == kConnectingFormID) {
                 DoSpecialCaseFormClose();
                 return 1;
             }

@@ -43,7 +43,8 @@ void CFormDoc::TakeAttachment(tReplyData* reply) {
     const bool known = static_cast<size_t>(index) < fAttachments.size();
     if (!known) fAttachments.resize(static_cast<size_t>(index) + 1);
     fAttachments[static_cast<size_t>(index)] = item;
-    if (!known && fForm && !Embedded(item)) fForm->NewAttach(index);
+    // A file attached once the window is filled scrolls into sight.
+    if (!known && fForm && !Embedded(item)) fForm->NewAttach(index, fAllDataIn != 0);
     if (!known) VoiceAttachmentArrived(index);
 }
 

@@ -141,7 +141,7 @@ bool CMessage::Send(bool close) {
     // the check completes.
     if (fBody && fBody->GetPane() && fBody->GetPane()->PostProcessRequired(close ? kCmdSendAndClose : kCmdSend))
         return false;
-    if (fForm && !fForm->ValidateNamesForSending()) return false;
+    if (fForm && !AreNamesValidated() && !fForm->ValidateNamesForSending()) return false;
     bool deferred = false;
     if (GetUploads() == 0) {
         DeletePartialEmbeddedAttachments();

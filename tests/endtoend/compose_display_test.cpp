@@ -36,7 +36,25 @@ const char kWorld[] =
 
 void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 void Pause(int ms) { poll(nullptr, 0, ms); }
+// The height in the new message's window of the last line above its split
+// bar.
+constexpr int kLineY = 130;
 std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// File > Attach... in the window at `g`: the box titled `title` takes the
+// path, then Return. False when the box did not come.
+bool AttachByFileMenu(const Geometry& g, const std::string& title, const std::string& path) {
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(g.x + 44, g.y + 90) + " click 1");
+    if (!WaitUntil([&] { return !FindWindow(title).empty(); })) return false;
+    const Geometry box = GeometryOf(FindWindow(title));
+    Xdo("mousemove " + Pt(box.x + 201, box.y + 71) + " click 1");
+    Pause(300);
+    Xdo("type --delay 20 '" + path + "'");
+    Xdo("key Return");
+    return true;
+}
 
 TEST(DisplayCompose, ANewMessageIsAddressedWrittenAttachedAndSent) {
     qvtest::DisplaySession display;
@@ -82,15 +100,7 @@ TEST(DisplayCompose, ANewMessageIsAddressedWrittenAttachedAndSent) {
     Pause(500);
     Xdo("type --delay 60 'Here they are.'");
     // File > Attach...: the path of the file, then Return.
-    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    Pause(500);
-    Xdo("mousemove " + Pt(g.x + 44, g.y + 90) + " click 1");
-    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Attach File").empty(); }));
-    const Geometry box = GeometryOf(FindWindow("Attach File"));
-    Xdo("mousemove " + Pt(box.x + 201, box.y + 71) + " click 1");
-    Pause(300);
-    Xdo("type --delay 20 '" + file + "'");
-    Xdo("key Return");
+    ASSERT_TRUE(AttachByFileMenu(g, "Attach File", file));
     ASSERT_TRUE(peer.WaitFor("attach-upload obj=")) << peer.Text() << client.ErrText();
     // File > Send while the file is on its way: the question, then OK.
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
@@ -162,6 +172,55 @@ TEST(DisplayCompose, AnAmbiguousNameIsPickedFromTheDirectoryList) {
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
+}
+
+// A name typed in the To line and not completed when the window closes is
+// looked up first, for a unique match only (mode 15): "bo c" matches one
+// person and the window closes; "zz" matches nobody, and the program asks
+// whether to close without it; its Close button closes the window.
+TEST(DisplayCompose, ANameTypedWhenTheWindowClosesIsLookedUpFirst) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop desktop;
+    ASSERT_EQ(desktop.Start(kWorld), "");
+    Client& client = *desktop.client;
+    struct Typed {
+        const char* name;
+        int object;
+        const char* lookup;
+        bool asks;
+    };
+    const Typed cases[] = {{"bo c", 51, "lookup obj=51 kind=4 pos=0 mode=15 name=\"bo c\" matches=1", false},
+                           {"zz", 52, "lookup obj=52 kind=4 pos=0 mode=15 name=\"zz\" matches=0", true}};
+    for (const Typed& c : cases) {
+        SCOPED_TRACE(c.name);
+        Xdo("windowfocus --sync " + desktop.window);
+        Xdo("key ctrl+n");
+        const std::string compose = "[1] compose obj=" + std::to_string(c.object);
+        ASSERT_TRUE(desktop.peer.WaitFor(compose)) << desktop.peer.Text();
+        const std::string message = FindWindow("New Message");
+        ASSERT_FALSE(message.empty());
+        Pause(1500);
+        Xdo("windowfocus --sync " + message);
+        Xdo(std::string("type --delay 60 '") + c.name + "'");
+        Xdo("key ctrl+w");
+        EXPECT_TRUE(desktop.peer.WaitFor(c.lookup)) << desktop.peer.Text();
+        if (c.asks) {
+            const std::string box = FindWindow("Close");
+            ASSERT_FALSE(box.empty()) << client.ErrText();
+            EXPECT_TRUE(WindowShown("New Message")) << "the window waits for the answer";
+            Pause(500);
+            // Its Close button, at the right of the bottom row.
+            const Geometry b = GeometryOf(box);
+            Xdo("mousemove " + Pt(b.x + b.w - 52, b.y + b.h - 17) + " click 1");
+        }
+        EXPECT_TRUE(desktop.peer.WaitFor("close obj=" + std::to_string(c.object))) << desktop.peer.Text();
+        EXPECT_TRUE(WaitUntil([] { return !WindowShown("New Message"); })) << client.ErrText();
+    }
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(desktop.peer.Stop(), 0);
 }
 
 // A new message whose server holds the first part of an attachment's upload:
@@ -245,20 +304,53 @@ TEST_F(DisplayComposeAttachments, DeletingAnAttachmentLineAsksAndTellsTheServer)
 TEST_F(DisplayComposeAttachments, AttachOnAPartialAttachmentGoesOnWithItsUpload) {
     Client& client = *m.desktop.client;
     // File > Attach...
-    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    Pause(500);
-    Xdo("mousemove " + Pt(g.x + 44, g.y + 90) + " click 1");
-    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Resume Upload").empty(); })) << client.ErrText();
-    const Geometry box = GeometryOf(FindWindow("Resume Upload"));
-    Xdo("mousemove " + Pt(box.x + 201, box.y + 71) + " click 1");
-    Pause(300);
-    Xdo("type --delay 20 '" + m.file + "'");
-    Xdo("key Return");
+    ASSERT_TRUE(AttachByFileMenu(g, "Resume Upload", m.file)) << client.ErrText();
     ASSERT_TRUE(m.desktop.peer.WaitFor("into=51 index=0 name=half.bin from=100000"))
         << m.desktop.peer.Text() << client.ErrText();
     ASSERT_TRUE(m.desktop.peer.WaitFor("attachment obj=51 index=0 name=half.bin bytes=300000 sha256=" + m.sha, 120000))
         << m.desktop.peer.Text() << client.ErrText();
     m.End();
+}
+
+// A file attached to a new message once its window is open: the window's
+// split leaves room for the header only, so the header scrolls to show the
+// file's line above the split bar. A click there selects the line, and Delete
+// asks about deleting the attachment.
+TEST(DisplayComposeAttachLater, TheLineOfAFileAttachedLaterShowsAboveTheSplitBar) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    char dir[] = "/tmp/qvattachXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/notes.bin";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 5000; ++i) out.put(static_cast<char>(i & 0xFF));
+    }
+    ShownDesktop desktop;
+    ASSERT_EQ(desktop.Start(kWorld), "");
+    Client& client = *desktop.client;
+    Xdo("windowfocus --sync " + desktop.window);
+    Xdo("key ctrl+n");
+    ASSERT_TRUE(desktop.peer.WaitFor("[1] compose obj=")) << desktop.peer.Text();
+    const std::string message = FindWindow("New Message");
+    ASSERT_FALSE(message.empty());
+    Pause(1500);
+    const Geometry g = GeometryOf(message);
+    ASSERT_TRUE(AttachByFileMenu(g, "Attach File", file)) << client.ErrText();
+    ASSERT_TRUE(desktop.peer.WaitFor("attachment obj=51 index=0 name=notes.bin bytes=5000"))
+        << desktop.peer.Text() << client.ErrText();
+    Pause(1000);
+    // The line is the last thing above the split bar.
+    Xdo("windowfocus --sync " + message);
+    Xdo("mousemove " + Pt(g.x + 110, g.y + kLineY) + " click 1");
+    Pause(300);
+    Xdo("key Delete");
+    EXPECT_TRUE(WaitUntil([] { return !FindWindow("Delete Attachment").empty(); })) << client.ErrText();
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(desktop.peer.Stop(), 0);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

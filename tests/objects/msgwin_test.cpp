@@ -632,6 +632,63 @@ TEST_F(MessageBodyTest, TheAccountFormKeepsAPasswordOfTheFullTwelveCharacters) {
     TQSetCurrentResMem(nullptr);
 }
 
+// OK (100) and Cancel (101) of the program's connecting form (110): OK lets
+// go of the connection's hold on its last open object and the form goes;
+// Cancel disconnects. That form closes at once, even while transfers run.
+// OK on any other form closes its window with close options 0. Closing the
+// logon form lets go of the hold too.
+TEST_F(MessageBodyTest, TheConnectingFormsButtonsAndOKOnOtherFormsCloseTheirOwnWay) {
+    auto* client = new CQVClientConnObj;
+    auto open = [&](int16_t formId, int16_t id) {
+        auto* doc = new CFormDoc(client);
+        tReplyData r{};
+        r.bytes[2] = 12;
+        std::memcpy(r.bytes + 4, &id, 2);
+        std::memcpy(r.bytes + 10, &formId, 2);
+        EXPECT_EQ(doc->RequestMatch(7, &r, nullptr), 0);
+        EXPECT_EQ(doc->GetFormID(), formId);
+        return doc;
+    };
+    CFormDoc* connecting = open(kConnectingFormID, 43);
+    ASSERT_EQ(client->GetMinimumOpenObjects(), 1);
+    connecting->DoCommand(100);
+    EXPECT_EQ(client->GetMinimumOpenObjects(), 0);
+    EXPECT_TRUE(connecting->GetIdleDelete());
+
+    CFormDoc* again = open(kConnectingFormID, 44);
+    again->IncrementUploads();
+    EXPECT_EQ(again->CanClose(), 1) << "the connecting form does not wait for transfers";
+    EXPECT_EQ(again->GetCloseOptions(), 1u);
+    EXPECT_TRUE(again->GetDirectedWind()->IsVisible());
+    again->SetCloseOptions(0);
+    ClearPostedCommands();
+    EXPECT_EQ(again->DoCommand(101), 1);
+    EXPECT_EQ(again->GetCloseOptions(), 1u);
+    EXPECT_EQ(PostedCommandCount(), 1) << "Cancel posts the disconnect";
+    ClearPostedCommands();
+    again->DecrementUploads();
+
+    CFormDoc* plain = open(kFallbackFormID, 45);
+    plain->SetCloseOptions(1);
+    CQVEnclosingWind* wind = plain->GetDirectedWind();
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(plain->DoCommand(100), 1);
+    EXPECT_EQ(plain->GetCloseOptions(), 0u);
+    EXPECT_EQ(plain->GetObjFlags() & 0x20000u, 0u) << "the view is not closed by the object";
+    EXPECT_NE(plain->GetDirectedWind(), nullptr) << "the window closes after the button's command";
+    app->Idle();
+    EXPECT_EQ(plain->GetDirectedWind(), nullptr);
+    client->DeleteMe(nullptr);
+
+    // Closing the logon form (90) also lets go of that hold.
+    client = new CQVClientConnObj;
+    CFormDoc* logon = open(90, 46);
+    ASSERT_EQ(client->GetMinimumOpenObjects(), 1);
+    logon->DoCommand(kCmdClose);
+    EXPECT_EQ(client->GetMinimumOpenObjects(), 0);
+    client->DeleteMe(nullptr);
+}
+
 TEST_F(MessageBodyTest, TextBeforeTheStylesWaitsForTheEndOfDataAndIsDressedByThem) {
     const std::string text = "First line\rSecond line\rThird";
     Open(1252, static_cast<int32_t>(text.size()));
@@ -2040,6 +2097,130 @@ TEST_F(BodyPicturesTest, SaveAttachmentInTheBodySavesThePictureAtTheSelection) {
     EXPECT_EQ(body->DoCommand(161), 1);
     TransferHooks().downloadOrView = savedHook;
     EXPECT_EQ(saved, std::vector<int16_t>{2});
+}
+
+// A name typed in the To line and not yet looked up when the user sends or
+// closes: the line is looked up first (request 30; a close asks for a unique
+// match only, mode 15, so that no list opens) and the user is asked as the
+// answer says. Each case opens a new message whose server answers the
+// look-up with the match class given.
+struct NameCheckCase {
+    const char* label;
+    bool closing;
+    int matchClass;
+    int answer;  // the button pressed on the question; 0 when none comes
+    const char* question;  // the question's title and text, "" for none
+    bool goesOn;
+    bool validated;  // the line holds the directory's name, validated
+};
+
+class NameCheckTest : public DocumentCommandsTest, public testing::WithParamInterface<NameCheckCase> {
+protected:
+    // Types "bo" into the To line of a new message, leaving its editor open
+    // with the change.
+    CBox* TypeName(const NameCheckCase& c) {
+        const std::string sent = c.closing || !c.goesOn ? "" : "take 11\ntake 26\n";
+        Open(5910, 0x20, "take 30\n" + LookUpReply(-1, 5, c.matchClass, c.matchClass ? "Bo Chen" : "") + sent +
+                             "logoff\n");
+        CEnvelope* form = message->GetForm();
+        CBox* line = form->NameLine(kEnvTo, 0);
+        form->SelectField(line);
+        EXPECT_NE(form->GetEditor(), nullptr);
+        if (!form->GetEditor()) return line;
+        unsigned char typed[] = "bo";
+        form->GetEditor()->SetData(typed, 2);
+        form->GetEditor()->SetDirty();
+        return line;
+    }
+};
+
+TEST_P(NameCheckTest, TheNameBeingTypedIsLookedUpAndTheUserDecides) {
+    const NameCheckCase& c = GetParam();
+    CBox* line = TypeName(c);
+    CEnvelope* form = message->GetForm();
+    ASSERT_FALSE(message->AreNamesValidated());
+    if (c.answer) TQScriptDialogAnswers({{c.answer}});
+    bool wentOn = false;
+    if (c.closing) {
+        wentOn = message->CanClose() == 1;
+    } else {
+        message->DoCommand(152);
+        wentOn = !message->IsEditable();
+    }
+    EXPECT_EQ(wentOn, c.goesOn);
+    std::vector<std::string> asked = DialogTexts();
+    EXPECT_EQ(asked, std::string(c.question).empty() ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{c.question});
+    ASSERT_TRUE(Drive([&] { return Taken(30).size() == 1; })) << peer.TranscriptText();
+    // Object 33, To (kind 4), position 0, look up, the mode, "bo".
+    EXPECT_EQ(Taken(30)[0].substr(0, 26), std::string("00210004000000") + (c.closing ? "0f" : "0e") + "000002626f");
+    EXPECT_EQ(CEnvelope::IsValidated(form->NameLine(kEnvTo, 0)), c.validated);
+    if (c.validated) EXPECT_EQ(form->LineText(kEnvTo, 0), "Bo Chen");
+    if (c.goesOn && !c.closing) {
+        EXPECT_TRUE(Drive([&] { return Taken(26).size() == 1; })) << peer.TranscriptText();
+        if (!c.validated) EXPECT_EQ(form->LineText(kEnvTo, 0), "") << "the name that matched nobody is dropped";
+    }
+    if (!c.goesOn) {
+        // The line is selected again, with its editor open.
+        EXPECT_EQ(form->GetFocus(), line);
+        EXPECT_NE(form->GetEditor(), nullptr);
+    }
+    EXPECT_EQ(message->GetIdleDelete(), false) << "the check alone never disposes of the message";
+    // The message goes before the connection, with no editor left to be
+    // looked up again on the way.
+    form->ChuckEdit();
+    delete message;
+    message = nullptr;
+}
+
+const char kNoMatchToSend[] =
+    "Send | No matching name was found for your last entry. Do you still wish to send the message?";
+const char kMatchToSend[] =
+    "Send | A match was found for 'Bo Chen' and will be added as a recipient. Do you still wish to send message?";
+const char kUnresolvedOnClose[] =
+    "Close | The last name you typed could not be matched to a single name in the directory and will not be added "
+    "to the recipient list. Do you want to close the window anyway?";
+
+INSTANTIATE_TEST_SUITE_P(
+    SendOrClose, NameCheckTest,
+    testing::Values(NameCheckCase{"CloseWithOneMatch", true, 1, 0, "", true, true},
+                    NameCheckCase{"CloseWithNoMatchAnyway", true, 0, 1001, kUnresolvedOnClose, true, false},
+                    NameCheckCase{"CloseWithNoMatchLeftOpen", true, 0, 1002, kUnresolvedOnClose, false, false},
+                    NameCheckCase{"CloseWithSeveralMatchesStays", true, 2, 0, "", false, false},
+                    NameCheckCase{"SendWithOneMatch", false, 1, 1001, kMatchToSend, true, true},
+                    NameCheckCase{"SendWithOneMatchCancelled", false, 1, 1002, kMatchToSend, false, true},
+                    NameCheckCase{"SendWithNoMatchDropsTheName", false, 0, 1001, kNoMatchToSend, true, false},
+                    NameCheckCase{"SendWithNoMatchCancelled", false, 0, 1002, kNoMatchToSend, false, false}),
+    [](const testing::TestParamInfo<NameCheckCase>& info) { return std::string(info.param.label); });
+
+// Files attached once the new message's window is filled get their lines
+// below the part of the header the split leaves visible: the header scrolls
+// so that the newest line shows. The lines the server sent while the window
+// filled move nothing.
+TEST_F(AttachmentLinesTest, AFileAttachedAfterTheWindowFilledScrollsItsLineIntoSight) {
+    std::string rest;
+    for (int i = 0; i < 4; ++i) {
+        std::vector<uint8_t> a = peer::AttachmentRecord(i, "file" + std::to_string(i) + ".txt", false, 4, 0x54455854u, 0);
+        PutBe(&a, 0, 33, 2);
+        rest += "send 136 " + HexOf(a) + "\n";
+    }
+    Open(5910, 0x20, ObjDataLine(33, 24, {}) + "take 9\n" + rest + "logoff\n", 0x40);
+    CEnvelope* form = message->GetForm();
+    ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+    const RECT before = form->GetPaneRect();
+    // A subject typed releases the server's four attachment records.
+    form->SetText(kEnvSubject, "x", 1);
+    form->SetDirtyFlag(1);
+    form->Validate(form->GetBoxPtr(kEnvSubject));
+    ASSERT_TRUE(Drive([&] { return Lines().size() == 4; })) << peer.TranscriptText();
+    const RECT pane = form->GetPaneRect();
+    // The lines stack in the field; the last one is at its bottom.
+    const RECT field = form->GetGroupPtr(kEnvAttachments)->GetBounds();
+    const long lineHeight = (field.bottom - field.top) / 4;
+    ASSERT_GT(lineHeight, 0);
+    EXPECT_GT(pane.top, before.top) << "the header scrolled";
+    EXPECT_GE(field.bottom - lineHeight, pane.top);
+    EXPECT_LE(field.bottom, pane.bottom) << "the last line shows";
 }
 
 }  // namespace
