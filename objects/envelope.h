@@ -219,7 +219,8 @@ private:
 
     CQVObject* fObject = nullptr;
     CFormDoc* fDoc = nullptr;
-    // 0 sending, 1 closing, 2 editing.
+    // 0 sending, 1 closing, 2 editing, kValidationSuppressed not looked up.
+    static constexpr int32_t kValidationSuppressed = 3;
     int32_t fValidationMode = 2;
     int32_t fLastValidation = 0;
     bool fDeleteAfterAttach = false;

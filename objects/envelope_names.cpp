@@ -144,6 +144,8 @@ int CEnvelope::NameListComplete(CBox* box, int16_t field, int16_t line) {
     } else {
         ++position;
     }
+    // Suppressed (a drag entering): the typed text stays in its line unchecked.
+    if (fValidationMode == kValidationSuppressed) return 0;
     char buffer[256] = {};
     int32_t length = sizeof buffer - 1;
     if (!GetText(box, buffer, &length)) length = 0;

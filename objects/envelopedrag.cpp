@@ -33,8 +33,6 @@ constexpr long kCmdFinishDrop = 251;
 constexpr int kObjDirectoryList = 7;
 constexpr int kContextTransferFailed = 1210;
 constexpr int kHoverMove = 2;
-// The validation mode under which a completed name line is not looked up.
-constexpr int32_t kValidationSuppressed = 1;
 constexpr int kObjAttachedFile = 6;
 constexpr uint16_t kAttachIncompleteFlag = 0x0400;
 // The header a picture file starts with, ahead of the picture itself.
