@@ -58,7 +58,9 @@ private:
 // The editing pane of a body: keys pass by the body first.
 class CBodyPane : public CDocEditPane {
 public:
-    explicit CBodyPane(CBody* body) : fBody(body) {}
+    // The pane prints through its body, which decides whether the text
+    // prints at all; printed on its own as well the text would show twice.
+    explicit CBodyPane(CBody* body) : fBody(body) { SetPrintable(0); }
     void DoKeyDown(char ch, char key) override;
     // Every change of the text or its styles restarts the body's flush timer.
     void SetDirty() override;

@@ -36,6 +36,11 @@
 #include "document/bodyobjects.h"
 #include "objects/addtoaddressbook.h"
 #include "objects/body.h"
+#include "document/textmeasure.h"
+#include "framework/graphics/print.h"
+#include "platform/printdlg.h"
+#include "tests/support/command_output.h"
+#include "tests/support/test_home.h"
 #include "client/urlrequests.h"
 #include "platform/clock.h"
 #include "objects/envelope.h"
@@ -2107,6 +2112,40 @@ TEST_F(MessagePeerTest, APictureFromAnOpenObjectOfTheSameConnectionIsCopiedByThe
     EXPECT_EQ(body->CopyAttachmentFromSource(33, 0, own, 2), 0);
     ASSERT_TRUE(Drive([&] { return Taken(16).size() == 1; })) << peer.TranscriptText();
     EXPECT_EQ(Taken(16)[0], "0021ffff0021ffff000000000000" "0007" "00000000" "0002" "ffff");
+}
+
+// The print layout's choice for messages (4509) decides whether a message's
+// text prints below its envelope.
+TEST_F(MessagePeerTest, TheBodyPrintsWithTheEnvelopeOnlyWhenThePrintLayoutSaysSo) {
+    if (qvtest::CommandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils are not installed";
+    const std::string text = "Quarterly figures follow\r";
+    Open(5910, 0, ObjDataLine(33, 6, {text.begin(), text.end()}) + ObjDataLine(33, 24, {}) + "logoff\n");
+    ASSERT_TRUE(Drive([&] { return message->GetBody()->GetPane()->HowMuchData() >= int32_t(text.size()); }));
+    ASSERT_EQ(message->GetForm()->GetPrintType(), 6);
+    const std::unique_ptr<CDocTextMeasurer> gdi = NewGdiTextMeasurer();
+    CDocTextMeasurer* const oldMeasurer = gpDocTextMeasurer;
+    gpDocTextMeasurer = gdi.get();
+    CGlobalPrefs* prefs = TQGetLocalPrefs();
+    ASSERT_NE(prefs, nullptr);
+    auto printed = [&](const std::string& name) {
+        const std::string pdf = qvtest::Home() + "/" + name;
+        std::remove(pdf.c_str());
+        CPrint::InitPrint();
+        QvPrintAnswer answer;
+        answer.outputFile = pdf;
+        QvSetPrintAnswer(answer);
+        (new CPrint)->PrintAView(message->GetDirectedWind(), 0, 1);
+        QvClearPrintAnswer();
+        return qvtest::CommandOutput("pdftotext '" + pdf + "' - 2>/dev/null");
+    };
+    ASSERT_TRUE(prefs->SetLong(4509, 0, 0));
+    const std::string without = printed("envelope-only.pdf");
+    ASSERT_TRUE(prefs->SetLong(4509, 0, 1));
+    const std::string with = printed("envelope-and-body.pdf");
+    gpDocTextMeasurer = oldMeasurer;
+    EXPECT_EQ(without.find("Quarterly figures"), std::string::npos) << without;
+    EXPECT_NE(with.find("Quarterly figures"), std::string::npos) << with;
+    EXPECT_EQ(with.find("Quarterly figures", with.find("Quarterly figures") + 1), std::string::npos) << with;
 }
 
 TEST_F(MessagePeerTest, AServerOf5609CopiesNoAttachment) {
