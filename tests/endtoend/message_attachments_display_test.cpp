@@ -14,6 +14,7 @@
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/window_geometry.h"
+#include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
 namespace {
@@ -82,6 +83,46 @@ TEST(DisplayMessageAttachments, ADoubleClickOnAnAttachedMessagesLineOpensItInIts
     const std::string t = peer.Text();
     EXPECT_EQ(t.find("opened as obj="), t.rfind("opened as obj=")) << t;
     EXPECT_EQ(t.find("request 22"), std::string::npos) << t;
+
+    ExpectCleanExit(shown);
+}
+
+// The line's right-click menu offers View File first; choosing it opens the
+// attached message as the double click does.
+TEST(DisplayMessageAttachments, ViewFileFromAnAttachmentLinesRightClickMenuOpensTheAttachedMessage) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(std::string(kWorldStart) +
+                      "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Note forwarded\" "
+                      "body=\"The note is attached.\" attachments=1 rect=40,360,640,900\n"
+                      "attached folder=Mailbox row=0 index=1 name=\"Budget figures\" subject=\"Budget figures\" "
+                      "from=\"Cy Diaz\" body=\"Figures for the budget.\"\n");
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    std::string message;
+    why = OpenFirstMessage(shown, "Note forwarded", &message);
+    ASSERT_TRUE(why.empty()) << why;
+    ASSERT_TRUE(peer.WaitFor("[1] attached obj=52 index=1 name=\"Budget figures\"")) << peer.Text();
+    const Geometry g = GeometryOf(message);
+    Xdo("windowfocus --sync " + message);
+    // The attached message's line is selected first, then its menu asked for.
+    Xdo("mousemove " + Pt(g.x + 120, g.y + 182) + " click 1");
+    poll(nullptr, 0, 500);
+    Xdo("click 3");
+    // The pop-up's first item is chosen with the mouse (Return alone in the
+    // attachments field would view the line too).
+    std::string popup;
+    ASSERT_TRUE(WaitUntil([&] {
+        popup = qvtest::CommandOutput("xdotool search --onlyvisible --name '^Pop-up menu$' 2>/dev/null");
+        return !popup.empty();
+    })) << shown.client->ErrText();
+    const Geometry p = GeometryOf(popup.substr(0, popup.find('\n')));
+    Xdo("mousemove " + Pt(p.x + 30, p.y + 10) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("[1] attached obj=52 index=1 opened as obj=53")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([&] { return !FindWindow("Budget figures").empty(); })) << peer.Text();
+    EXPECT_EQ(peer.Text().find("request 22"), std::string::npos) << peer.Text();
 
     ExpectCleanExit(shown);
 }
