@@ -46,6 +46,23 @@ std::string OpenFirstMessage(ShownDesktop& shown, const std::string& title, std:
     return {};
 }
 
+// The world's message "Note forwarded" carries a file and, at index 1, the
+// message "Budget figures"; it is opened and its envelope lists both. Empty,
+// else what went wrong.
+std::string OpenForwardedNote(ShownDesktop& shown, std::string* window) {
+    std::string why = shown.Start(std::string(kWorldStart) +
+                                  "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" "
+                                  "subject=\"Note forwarded\" body=\"The note is attached.\" attachments=1 "
+                                  "rect=40,360,640,900\n"
+                                  "attached folder=Mailbox row=0 index=1 name=\"Budget figures\" "
+                                  "subject=\"Budget figures\" from=\"Cy Diaz\" body=\"Figures for the budget.\"\n");
+    if (!why.empty()) return why;
+    why = OpenFirstMessage(shown, "Note forwarded", window);
+    if (!why.empty()) return why;
+    if (!shown.peer.WaitFor("[1] attached obj=52 index=1 name=\"Budget figures\"")) return shown.peer.Text();
+    return {};
+}
+
 // The program ends on SIGTERM with status 0 (under the sanitizers) and the
 // server stops cleanly.
 void ExpectCleanExit(ShownDesktop& shown) {
@@ -59,17 +76,10 @@ TEST(DisplayMessageAttachments, ADoubleClickOnAnAttachedMessagesLineOpensItInIts
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(std::string(kWorldStart) +
-                      "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Note forwarded\" "
-                      "body=\"The note is attached.\" attachments=1 rect=40,360,640,900\n"
-                      "attached folder=Mailbox row=0 index=1 name=\"Budget figures\" subject=\"Budget figures\" "
-                      "from=\"Cy Diaz\" body=\"Figures for the budget.\"\n");
+    std::string message;
+    why = OpenForwardedNote(shown, &message);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
-    std::string message;
-    why = OpenFirstMessage(shown, "Note forwarded", &message);
-    ASSERT_TRUE(why.empty()) << why;
-    ASSERT_TRUE(peer.WaitFor("[1] attached obj=52 index=1 name=\"Budget figures\"")) << peer.Text();
 
     // The envelope's attachments field lists the file, then the message, one
     // line each under the date (below the window's title and menu bars).
@@ -94,17 +104,10 @@ TEST(DisplayMessageAttachments, ViewFileFromAnAttachmentLinesRightClickMenuOpens
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(std::string(kWorldStart) +
-                      "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Note forwarded\" "
-                      "body=\"The note is attached.\" attachments=1 rect=40,360,640,900\n"
-                      "attached folder=Mailbox row=0 index=1 name=\"Budget figures\" subject=\"Budget figures\" "
-                      "from=\"Cy Diaz\" body=\"Figures for the budget.\"\n");
+    std::string message;
+    why = OpenForwardedNote(shown, &message);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
-    std::string message;
-    why = OpenFirstMessage(shown, "Note forwarded", &message);
-    ASSERT_TRUE(why.empty()) << why;
-    ASSERT_TRUE(peer.WaitFor("[1] attached obj=52 index=1 name=\"Budget figures\"")) << peer.Text();
     const Geometry g = GeometryOf(message);
     Xdo("windowfocus --sync " + message);
     // The attached message's line is selected first, then its menu asked for.

@@ -37,10 +37,8 @@
 #include "objects/addtoaddressbook.h"
 #include "objects/body.h"
 #include "document/textmeasure.h"
-#include "framework/graphics/print.h"
-#include "platform/printdlg.h"
 #include "tests/support/command_output.h"
-#include "tests/support/test_home.h"
+#include "tests/support/pdf_print_answer.h"
 #include "client/urlrequests.h"
 #include "platform/clock.h"
 #include "objects/envelope.h"
@@ -2128,12 +2126,7 @@ TEST_F(MessagePeerTest, TheBodyPrintsWithTheEnvelopeOnlyWhenThePrintLayoutSaysSo
     CGlobalPrefs* prefs = TQGetLocalPrefs();
     ASSERT_NE(prefs, nullptr);
     auto printed = [&](const std::string& name) {
-        const std::string pdf = qvtest::Home() + "/" + name;
-        std::remove(pdf.c_str());
-        CPrint::InitPrint();
-        QvPrintAnswer answer;
-        answer.outputFile = pdf;
-        QvSetPrintAnswer(answer);
+        const std::string pdf = qvtest::AnswerPrintWithPdf(name);
         (new CPrint)->PrintAView(message->GetDirectedWind(), 0, 1);
         QvClearPrintAnswer();
         return qvtest::CommandOutput("pdftotext '" + pdf + "' - 2>/dev/null");
