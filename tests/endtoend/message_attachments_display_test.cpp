@@ -3,7 +3,8 @@
 // envelope, and a double click on that line opens the attached message in a
 // window of its own (request 68 with the attachment's reference); a user
 // whose preferences say pictures are not to be shown gets a message's text
-// without its pictures, which are never asked for.
+// without its pictures, which are never asked for; a link of a message's text
+// becomes a bookmark from the File menu.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -126,6 +127,38 @@ TEST(DisplayMessageAttachments, ViewFileFromAnAttachmentLinesRightClickMenuOpens
     ASSERT_TRUE(peer.WaitFor("[1] attached obj=52 index=1 opened as obj=53")) << peer.Text();
     ASSERT_TRUE(WaitUntil([&] { return !FindWindow("Budget figures").empty(); })) << peer.Text();
     EXPECT_EQ(peer.Text().find("request 22"), std::string::npos) << peer.Text();
+
+    ExpectCleanExit(shown);
+}
+
+// With the caret in a link of a message's text, File > Add to Bookmarks (the
+// item above Exit) makes a bookmark of that link.
+TEST(DisplayMessageAttachments, AddToBookmarksMakesABookmarkOfTheLinkAtTheCaret) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(std::string(kWorldStart) +
+                      "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Plans\" "
+                      "body=\"See http://quenvar.example/plans/q3.html today.\" rect=40,360,640,900\n");
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    std::string message;
+    why = OpenFirstMessage(shown, "Plans", &message);
+    ASSERT_TRUE(why.empty()) << why;
+    const Geometry g = GeometryOf(message);
+    Xdo("windowfocus --sync " + message);
+    // A click on "See" at the start of the text, then the caret moves into
+    // the link.
+    Xdo("mousemove " + Pt(g.x + 16, g.y + 172) + " click 1");
+    poll(nullptr, 0, 300);
+    Xdo("key --delay 60 Right Right Right Right Right Right");
+    poll(nullptr, 0, 300);
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    poll(nullptr, 0, 500);
+    Xdo("key Up Up Return");
+    ASSERT_TRUE(peer.WaitFor("url-item create sub=69 form=69 name=q3.html")) << peer.Text() << shown.client->ErrText();
+    EXPECT_TRUE(peer.WaitFor("text=http://quenvar.example/plans/q3.html")) << peer.Text();
 
     ExpectCleanExit(shown);
 }
