@@ -18,6 +18,7 @@
 
 class CBody;
 class CBodyAttach;
+class CPrint;
 class CGlobalPrefs;
 class CQVConnObject;
 class CMessage;
@@ -57,7 +58,9 @@ private:
 // The editing pane of a body: keys pass by the body first.
 class CBodyPane : public CDocEditPane {
 public:
-    explicit CBodyPane(CBody* body) : fBody(body) {}
+    // The pane prints through its body, which decides whether the text
+    // prints at all; printed on its own as well the text would show twice.
+    explicit CBodyPane(CBody* body) : fBody(body) { SetPrintable(0); }
     void DoKeyDown(char ch, char key) override;
     // Every change of the text or its styles restarts the body's flush timer.
     void SetDirty() override;
@@ -74,6 +77,16 @@ bool PicturesOffByPreference(CQVConnObject* conn);
 // dropped): on its own lines after two line breaks when `automatic`, where
 // preference 1108 at 0 means none; empty when there is nothing to paste.
 std::string SignatureText(CGlobalPrefs* prefs, bool automatic);
+
+// Whether a message's body prints with its envelope: the print layout's
+// choice for messages (4509, print type 6) or for documents (4529, print
+// type 7) at 0 leaves it out; without a choice, or for another print type,
+// it prints.
+bool BodyPrintsWith(CGlobalPrefs* prefs, int printType);
+
+// The record of request 16 that copies attachment `attachIndex` of the open
+// object `sourceID` into the message `targetID` (24 bytes, 16-bit values).
+void PackAttachmentCopy(uint8_t* record, int16_t sourceID, int16_t targetID, int16_t attachIndex);
 
 class CBody : public CDocEditor {
 public:
@@ -181,10 +194,35 @@ public:
     std::string GetDocumentURL() override;
     char* MakeURLAbsolute(const char* url) override;
     char* MakeURLRelative(const char* url) override;
-    // Save Attachment (161) of the picture at the selection's start, Insert
-    // Signature (355) and the page scroll (395).
+    // Save Attachment (161) of the picture at the selection's start, Add to
+    // Address Book and Add to Bookmarks (275, 276) of the selected links,
+    // Insert Signature (355) and the page scroll (395).
     long DoCommand(long command) override;
     void UpdateMenus() override;
+
+    // ---- Links to the address book and the bookmarks ----
+    // The pane passes Add to Address Book and Add to Bookmarks on.
+    long HostCommand(long command) override;
+    // A selected link becomes a bookmark (a mail address under Add to
+    // Address Book becomes an address book entry instead).
+    void AddURLToMenu(const char* url) override;
+    // A selected mail address becomes a new address book entry.
+    void AddMailtoToMenu(const char* address) override;
+
+    // ---- The message's connection, printing and the zoom control ----
+    // The message's connection, by its link id (0 without one).
+    uint32_t MyConnectPtr() override;
+    // A picture copied from another open object of the same connection has
+    // the server copy its attachment (request 16) instead of uploading it: the
+    // send's result, or -1 when the server, the connection or the source do
+    // not allow it.
+    int CopyAttachmentFromSource(long srcObjId, long srcIndex, uint32_t connection, long attachIndex) override;
+    // Prints unless the print layout leaves the body out (BodyPrintsWith).
+    void PrintPane(CPrint* job) override;
+    // The zoom control (715) of the message window's toolbar, else of its
+    // status bar.
+    void UpdateZoomControl(int percent) override;
+    void EnableScaleControl(int on) override;
 
 private:
     bool LoggedIn() const;

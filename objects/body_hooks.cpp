@@ -23,6 +23,8 @@
 namespace {
 
 constexpr long kCmdSaveAttachment = 161;
+constexpr long kCmdAddToAddressBook = 275;
+constexpr long kCmdAddToBookmarks = 276;
 constexpr long kCmdInsertSignature = 355;
 constexpr long kCmdPageScroll = 395;
 constexpr int16_t kPrefAutoSignature = 1108;
@@ -154,6 +156,9 @@ long CBody::DoCommand(long command) {
                     }
             return 1;
         }
+        case kCmdAddToAddressBook:
+        case kCmdAddToBookmarks:
+            return HostCommand(command);
         case kCmdInsertSignature:
             InsertSignature(false);
             return 1;

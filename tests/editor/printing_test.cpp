@@ -8,6 +8,7 @@
 #include "framework/graphics/print.h"
 #include "platform/printdlg.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/pdf_print_answer.h"
 #include "tests/support/test_home.h"
 
 namespace edtest {
@@ -39,12 +40,7 @@ protected:
         EditorTest::TearDown();
     }
     std::string Print(const std::string& name) {
-        const std::string pdf = qvtest::Home() + "/" + name;
-        std::remove(pdf.c_str());
-        CPrint::InitPrint();
-        QvPrintAnswer answer;
-        answer.outputFile = pdf;
-        QvSetPrintAnswer(answer);
+        const std::string pdf = qvtest::AnswerPrintWithPdf(name);
         (new CPrint)->PrintAView(win, 0, 1);
         return pdf;
     }

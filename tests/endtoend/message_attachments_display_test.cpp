@@ -3,7 +3,8 @@
 // envelope, and a double click on that line opens the attached message in a
 // window of its own (request 68 with the attachment's reference); a user
 // whose preferences say pictures are not to be shown gets a message's text
-// without its pictures, which are never asked for.
+// without its pictures, which are never asked for; a link of a message's text
+// becomes a bookmark from the File menu.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/window_geometry.h"
+#include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
 namespace {
@@ -45,6 +47,23 @@ std::string OpenFirstMessage(ShownDesktop& shown, const std::string& title, std:
     return {};
 }
 
+// The world's message "Note forwarded" carries a file and, at index 1, the
+// message "Budget figures"; it is opened and its envelope lists both. Empty,
+// else what went wrong.
+std::string OpenForwardedNote(ShownDesktop& shown, std::string* window) {
+    std::string why = shown.Start(std::string(kWorldStart) +
+                                  "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" "
+                                  "subject=\"Note forwarded\" body=\"The note is attached.\" attachments=1 "
+                                  "rect=40,360,640,900\n"
+                                  "attached folder=Mailbox row=0 index=1 name=\"Budget figures\" "
+                                  "subject=\"Budget figures\" from=\"Cy Diaz\" body=\"Figures for the budget.\"\n");
+    if (!why.empty()) return why;
+    why = OpenFirstMessage(shown, "Note forwarded", window);
+    if (!why.empty()) return why;
+    if (!shown.peer.WaitFor("[1] attached obj=52 index=1 name=\"Budget figures\"")) return shown.peer.Text();
+    return {};
+}
+
 // The program ends on SIGTERM with status 0 (under the sanitizers) and the
 // server stops cleanly.
 void ExpectCleanExit(ShownDesktop& shown) {
@@ -58,17 +77,10 @@ TEST(DisplayMessageAttachments, ADoubleClickOnAnAttachedMessagesLineOpensItInIts
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(std::string(kWorldStart) +
-                      "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Note forwarded\" "
-                      "body=\"The note is attached.\" attachments=1 rect=40,360,640,900\n"
-                      "attached folder=Mailbox row=0 index=1 name=\"Budget figures\" subject=\"Budget figures\" "
-                      "from=\"Cy Diaz\" body=\"Figures for the budget.\"\n");
+    std::string message;
+    why = OpenForwardedNote(shown, &message);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
-    std::string message;
-    why = OpenFirstMessage(shown, "Note forwarded", &message);
-    ASSERT_TRUE(why.empty()) << why;
-    ASSERT_TRUE(peer.WaitFor("[1] attached obj=52 index=1 name=\"Budget figures\"")) << peer.Text();
 
     // The envelope's attachments field lists the file, then the message, one
     // line each under the date (below the window's title and menu bars).
@@ -82,6 +94,71 @@ TEST(DisplayMessageAttachments, ADoubleClickOnAnAttachedMessagesLineOpensItInIts
     const std::string t = peer.Text();
     EXPECT_EQ(t.find("opened as obj="), t.rfind("opened as obj=")) << t;
     EXPECT_EQ(t.find("request 22"), std::string::npos) << t;
+
+    ExpectCleanExit(shown);
+}
+
+// The line's right-click menu offers View File first; choosing it opens the
+// attached message as the double click does.
+TEST(DisplayMessageAttachments, ViewFileFromAnAttachmentLinesRightClickMenuOpensTheAttachedMessage) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    std::string message;
+    why = OpenForwardedNote(shown, &message);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    const Geometry g = GeometryOf(message);
+    Xdo("windowfocus --sync " + message);
+    // The attached message's line is selected first, then its menu asked for.
+    Xdo("mousemove " + Pt(g.x + 120, g.y + 182) + " click 1");
+    poll(nullptr, 0, 500);
+    Xdo("click 3");
+    // The pop-up's first item is chosen with the mouse (Return alone in the
+    // attachments field would view the line too).
+    std::string popup;
+    ASSERT_TRUE(WaitUntil([&] {
+        popup = qvtest::CommandOutput("xdotool search --onlyvisible --name '^Pop-up menu$' 2>/dev/null");
+        return !popup.empty();
+    })) << shown.client->ErrText();
+    const Geometry p = GeometryOf(popup.substr(0, popup.find('\n')));
+    Xdo("mousemove " + Pt(p.x + 30, p.y + 10) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("[1] attached obj=52 index=1 opened as obj=53")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([&] { return !FindWindow("Budget figures").empty(); })) << peer.Text();
+    EXPECT_EQ(peer.Text().find("request 22"), std::string::npos) << peer.Text();
+
+    ExpectCleanExit(shown);
+}
+
+// With the caret in a link of a message's text, File > Add to Bookmarks (the
+// item above Exit) makes a bookmark of that link.
+TEST(DisplayMessageAttachments, AddToBookmarksMakesABookmarkOfTheLinkAtTheCaret) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(std::string(kWorldStart) +
+                      "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Plans\" "
+                      "body=\"See http://quenvar.example/plans/q3.html today.\" rect=40,360,640,900\n");
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    std::string message;
+    why = OpenFirstMessage(shown, "Plans", &message);
+    ASSERT_TRUE(why.empty()) << why;
+    const Geometry g = GeometryOf(message);
+    Xdo("windowfocus --sync " + message);
+    // A click on "See" at the start of the text, then the caret moves into
+    // the link.
+    Xdo("mousemove " + Pt(g.x + 16, g.y + 172) + " click 1");
+    poll(nullptr, 0, 300);
+    Xdo("key --delay 60 Right Right Right Right Right Right");
+    poll(nullptr, 0, 300);
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    poll(nullptr, 0, 500);
+    Xdo("key Up Up Return");
+    ASSERT_TRUE(peer.WaitFor("url-item create sub=69 form=69 name=q3.html")) << peer.Text() << shown.client->ErrText();
+    EXPECT_TRUE(peer.WaitFor("text=http://quenvar.example/plans/q3.html")) << peer.Text();
 
     ExpectCleanExit(shown);
 }

@@ -1,5 +1,5 @@
-// The message body's signature text and the preference values its editor
-// saves for the server, from the preferences alone.
+// The message body's signature text, the preference values its editor saves
+// for the server and whether it prints, from the preferences alone.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -69,6 +69,33 @@ TEST(BodyPreferences, EachValueOfTheGroupGoesWithItsFieldLineAndKind) {
     }
     // Without a connection nothing goes anywhere; the group is disposed of.
     group->SaveAndDispose();
+}
+
+// The print layout's choices: 4509 for messages (print type 6), 4529 for
+// documents (7); only a choice of 0 leaves the body out, and another print
+// type always prints it.
+TEST(BodyPrinting, ThePrintLayoutChoiceOfTheMessagesKindDecides) {
+    struct Case {
+        const char* what;
+        std::optional<int32_t> messages, documents;  // preferences 4509, 4529
+        int printType;
+        bool prints;
+    };
+    const Case cases[] = {
+        {"message, no choice", std::nullopt, std::nullopt, 6, true},
+        {"message, envelope only", 0, 1, 6, false},
+        {"message, with its text", 1, 0, 6, true},
+        {"document, envelope only", 1, 0, 7, false},
+        {"document, with its text", 0, 2, 7, true},
+        {"another print type", 0, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        CGlobalPrefs prefs;
+        if (c.messages) ASSERT_TRUE(prefs.SetLong(4509, 0, *c.messages));
+        if (c.documents) ASSERT_TRUE(prefs.SetLong(4529, 0, *c.documents));
+        EXPECT_EQ(BodyPrintsWith(&prefs, c.printType), c.prints) << c.what;
+    }
+    EXPECT_TRUE(BodyPrintsWith(nullptr, 6)) << "no preferences";
 }
 
 }  // namespace

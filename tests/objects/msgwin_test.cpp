@@ -34,7 +34,12 @@
 #include "framework/windows/timer.h"
 #include "framework/windows/undo.h"
 #include "document/bodyobjects.h"
+#include "objects/addtoaddressbook.h"
 #include "objects/body.h"
+#include "document/textmeasure.h"
+#include "tests/support/command_output.h"
+#include "tests/support/pdf_print_answer.h"
+#include "client/urlrequests.h"
 #include "platform/clock.h"
 #include "objects/envelope.h"
 #include "objects/message.h"
@@ -2060,6 +2065,143 @@ TEST_F(MessagePeerTest, TheBodysLinksAreReadAgainstTheMessage) {
     EXPECT_EQ(body->GetEditPane()->GetHost()->GetDocumentURL(), message->GetURL());
     body->OpenURL("#later", nullptr, 0);
     EXPECT_EQ(message->GetFullPath(), "zov://example/Mailbox/Release plan#later");
+}
+
+// Add to Bookmarks and Add to Address Book on the body's selection: the
+// selected link becomes a bookmark (a server link one of the server's kind),
+// the selected mail address an address book entry, each created with the
+// window flags the server's version takes.
+class BodyLinksTest : public MessagePeerTest {
+protected:
+    static constexpr const char* kText = "See http://quenvar.example/plans/q3.html, ZOV://quenvar.example/Bookmarks/Team "
+                                         "or write to ann.lee@example.com\r";
+
+    // The new bookmarks and entries wait for create replies the script never
+    // sends: they go with the test.
+    void TearDown() override {
+        std::vector<CQVServObject*> waiting;
+        if (conn)
+            conn->EnumCQVServObjects([&](CQVServObject* obj) {
+                if (dynamic_cast<CQVCreateURL*>(obj) || dynamic_cast<CAddToAddressBook*>(obj)) waiting.push_back(obj);
+                return 0;
+            });
+        for (CQVServObject* obj : waiting) delete obj;
+        MessagePeerTest::TearDown();
+    }
+    // Opens the message with the text on a server of that version; the peer
+    // takes `creates` object creations.
+    void OpenWithLinks(int version, int creates) {
+        const std::string text = kText;
+        Open(version, 0, ObjDataLine(33, 6, {text.begin(), text.end()}) + ObjDataLine(33, 24, {}) + "take 13 count=" +
+                             std::to_string(creates) + "\nlogoff\n");
+        ASSERT_TRUE(Drive([&] { return message->GetBody()->GetPane()->HowMuchData() >= int32_t(text.size()); }));
+    }
+    // Runs the command as the pane gets it, with the caret inside `word`.
+    void RunOn(const std::string& word, long command) {
+        const auto at = static_cast<int32_t>(std::string(kText).find(word));
+        ASSERT_GE(at, 0);
+        CDocEditPane* pane = message->GetBody()->GetPane();
+        pane->SetSelection(at + 3, at + 3);
+        EXPECT_EQ(pane->DoCommand(command), 1) << command;
+    }
+    // The create record's name, sub id, form and window flags (Taken(13) hex).
+    struct Created {
+        std::string name;
+        int subID, form, flag1, flag2;
+    };
+    static Created Decode(const std::string& hex) {
+        std::vector<uint8_t> b;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        auto be = [&](size_t at) { return int(int16_t(uint16_t(b.at(at) << 8 | b.at(at + 1)))); };
+        return {std::string(b.begin() + 3, b.begin() + 3 + b.at(2)), be(28), be(30), be(46), be(48)};
+    }
+};
+
+TEST_F(BodyLinksTest, ANewServerGetsBookmarksOfTheLinksKindAndAnEntryWithTheEntryForm) {
+    OpenWithLinks(5910, 3);
+    RunOn("http://", 276);
+    RunOn("ZOV://", 276);
+    RunOn("ann.lee@", 275);
+    ASSERT_TRUE(Drive([&] { return Taken(13).size() == 3; })) << peer.TranscriptText();
+    const struct {
+        std::string name;
+        int subID, form, flag1, flag2;
+    } want[] = {{"q3.html", 69, 69, 1, 16}, {"Team", 69, 70, 1, 16}, {"", 105, 23023, 1, 7}};
+    for (size_t i = 0; i < 3; ++i) {
+        const Created got = Decode(Taken(13)[i]);
+        EXPECT_EQ(got.name, want[i].name) << i;
+        EXPECT_EQ(got.subID, want[i].subID) << i;
+        EXPECT_EQ(got.form, want[i].form) << i;
+        EXPECT_EQ(got.flag1, want[i].flag1) << i;
+        EXPECT_EQ(got.flag2, want[i].flag2) << i;
+    }
+    // The command is remembered only while the selection is offered.
+    EXPECT_EQ(message->GetBody()->URLCommand(), 0);
+}
+
+TEST_F(BodyLinksTest, AnOldServerGetsTheOlderWindowFlags) {
+    OpenWithLinks(5340, 2);
+    RunOn("http://", 276);
+    RunOn("ann.lee@", 275);
+    ASSERT_TRUE(Drive([&] { return Taken(13).size() == 2; })) << peer.TranscriptText();
+    const Created bookmark = Decode(Taken(13)[0]), entry = Decode(Taken(13)[1]);
+    EXPECT_EQ(bookmark.form, 69);
+    EXPECT_EQ(bookmark.flag1, 0);
+    EXPECT_EQ(bookmark.flag2, 255);
+    EXPECT_EQ(entry.form, 23023);
+    EXPECT_EQ(entry.flag1, 0);
+    EXPECT_EQ(entry.flag2, -1);
+}
+
+// A picture copied from an object open on the same connection is copied by
+// the server (request 16) on servers after 5609; otherwise it is refused and
+// the picture is uploaded as usual.
+TEST_F(MessagePeerTest, APictureFromAnOpenObjectOfTheSameConnectionIsCopiedByTheServer) {
+    Open(5610, 0x20, "take 16\nlogoff\n");
+    CBody* body = message->GetBody();
+    const uint32_t own = body->MyConnectPtr();
+    EXPECT_EQ(own, conn->GetLinkID());
+    EXPECT_NE(own, 0u);
+    EXPECT_EQ(body->CopyAttachmentFromSource(34, 0, own, 2), -1) << "object 34 is not open";
+    EXPECT_EQ(body->CopyAttachmentFromSource(33, 0, own + 1, 2), -1) << "another connection";
+    EXPECT_EQ(body->CopyAttachmentFromSource(33, 0, own, 2), 0);
+    ASSERT_TRUE(Drive([&] { return Taken(16).size() == 1; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(16)[0], "0021ffff0021ffff000000000000" "0007" "00000000" "0002" "ffff");
+}
+
+// The print layout's choice for messages (4509) decides whether a message's
+// text prints below its envelope.
+TEST_F(MessagePeerTest, TheBodyPrintsWithTheEnvelopeOnlyWhenThePrintLayoutSaysSo) {
+    if (qvtest::CommandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils are not installed";
+    const std::string text = "Quarterly figures follow\r";
+    Open(5910, 0, ObjDataLine(33, 6, {text.begin(), text.end()}) + ObjDataLine(33, 24, {}) + "logoff\n");
+    ASSERT_TRUE(Drive([&] { return message->GetBody()->GetPane()->HowMuchData() >= int32_t(text.size()); }));
+    ASSERT_EQ(message->GetForm()->GetPrintType(), 6);
+    const std::unique_ptr<CDocTextMeasurer> gdi = NewGdiTextMeasurer();
+    CDocTextMeasurer* const oldMeasurer = gpDocTextMeasurer;
+    gpDocTextMeasurer = gdi.get();
+    CGlobalPrefs* prefs = TQGetLocalPrefs();
+    ASSERT_NE(prefs, nullptr);
+    auto printed = [&](const std::string& name) {
+        const std::string pdf = qvtest::AnswerPrintWithPdf(name);
+        (new CPrint)->PrintAView(message->GetDirectedWind(), 0, 1);
+        QvClearPrintAnswer();
+        return qvtest::CommandOutput("pdftotext '" + pdf + "' - 2>/dev/null");
+    };
+    ASSERT_TRUE(prefs->SetLong(4509, 0, 0));
+    const std::string without = printed("envelope-only.pdf");
+    ASSERT_TRUE(prefs->SetLong(4509, 0, 1));
+    const std::string with = printed("envelope-and-body.pdf");
+    gpDocTextMeasurer = oldMeasurer;
+    EXPECT_EQ(without.find("Quarterly figures"), std::string::npos) << without;
+    EXPECT_NE(with.find("Quarterly figures"), std::string::npos) << with;
+    EXPECT_EQ(with.find("Quarterly figures", with.find("Quarterly figures") + 1), std::string::npos) << with;
+}
+
+TEST_F(MessagePeerTest, AServerOf5609CopiesNoAttachment) {
+    Open(5609, 0x20, "logoff\n");
+    CBody* body = message->GetBody();
+    EXPECT_EQ(body->CopyAttachmentFromSource(33, 0, body->MyConnectPtr(), 2), -1);
 }
 
 // Save Attachment in the body saves the picture at the start of the
