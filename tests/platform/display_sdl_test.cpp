@@ -28,6 +28,7 @@
 #include "platform/winuser.h"
 #include "tests/platform/gdi_test_util.h"
 #include "tests/platform/win_fixture.h"
+#include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 #include "tests/support/scripted_display.h"
 #include "tests/support/test_home.h"
@@ -551,6 +552,58 @@ TEST_F(DisplaySdlTest, PopupMenuShowsOnTheScreenAndTakesAClick) {
         }
     EXPECT_EQ(differ, 0) << "the menu on the screen differs from the menu drawn headless";
     DestroyMenu(menu);
+}
+
+// A pop-up menu takes the desktop's keyboard while it is up (Escape closes
+// it); once it is gone the keyboard is back with the window it came from, and
+// a key typed then reaches that window.
+TEST_F(DisplaySdlTest, TheKeyboardComesBackAfterAPopUpMenuCloses) {
+    HWND top = CreateWindowExA(0, "DispTop", "Keyboard owner", WS_OVERLAPPEDWINDOW, 80, 80, 300, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+    ASSERT_TRUE(top);
+    ShowWindow(top, SW_SHOW);
+    UpdateWindow(top);
+    SetFocus(top);
+    Run(300);
+    const std::string native = qvtest::CommandOutput("xdotool search --onlyvisible --name '^Keyboard owner$' 2>/dev/null");
+    ASSERT_FALSE(native.empty()) << "the window is not on the screen";
+    const std::string id = native.substr(0, native.find('\n'));
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id).c_str()), 0);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 501, "&One");
+    AppendMenuA(menu, MF_STRING, 502, "&Two");
+    // A helper waits for the menu on the screen and presses Escape in it; should
+    // it still be open later it clicks far outside it, so the test cannot hang.
+    const std::string script = qvtest::Home() + "/escape-popup.sh";
+    {
+        std::ofstream f(script);
+        f << "for i in $(seq 100); do\n"
+             "  id=$(xwininfo -root -tree | grep -F '\"Pop-up menu\"' | awk '{print $1}' | head -n1)\n"
+             "  [ -n \"$id\" ] && xwininfo -id \"$id\" | grep -q IsViewable && break\n"
+             "  id=\n"
+             "  sleep 0.1\n"
+             "done\n"
+             "[ -z \"$id\" ] && exit 0\n"
+             "sleep 0.3\n"
+             "xdotool key Escape\n"
+             "sleep 10\n"
+             "xdotool mousemove 1 1 sleep 0.2 click 1\n";
+    }
+    ASSERT_EQ(std::system(("timeout 30 sh '" + script + "' >/dev/null 2>&1 &").c_str()), 0);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 200, 150, 0, top, nullptr), 0) << "Escape chooses nothing";
+    DestroyMenu(menu);
+    std::string focus;
+    RunUntil([&] {
+        focus = qvtest::CommandOutput("xdotool getwindowfocus 2>/dev/null");
+        return focus.substr(0, focus.find('\n')) == id;
+    }, 3000);
+    EXPECT_EQ(focus.substr(0, focus.find('\n')), id) << "the keyboard did not come back to the window";
+    Seen_().clear();
+    ASSERT_EQ(std::system("xdotool key --delay 20 k"), 0);
+    EXPECT_TRUE(RunUntil([&] { return Find(WM_KEYUP, top) != nullptr; }, 3000)) << "the key was lost";
+    const Seen* down = Find(WM_KEYDOWN, top);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(down->wParam, static_cast<WPARAM>('K'));
 }
 
 }  // namespace
