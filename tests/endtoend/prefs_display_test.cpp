@@ -53,29 +53,43 @@ Geometry OpenCalendaringPreferences(const ShownDesktop& shown) {
     return p;
 }
 
-TEST(DisplayPreferences, AChangedPreferenceGoesBackToTheServer) {
+// The program on the display with its preferences dialog open on the
+// Calendaring tab, at `p`.
+class DisplayPreferences : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why = display.Open({"xdotool"});
+        if (!why.empty()) GTEST_SKIP() << why;
+        why = shown.Start(kWorld);
+        ASSERT_TRUE(why.empty()) << why;
+        p = OpenCalendaringPreferences(shown);
+        ASSERT_GE(p.x, 0) << "no preferences dialog\n" << client().ErrText();
+    }
+    WorldPeer& peer() { return shown.peer; }
+    Client& client() { return *shown.client; }
+    // Told to stop, the program ends cleanly, and so does the server.
+    void Stop() {
+        client().Signal(SIGTERM);
+        EXPECT_EQ(client().Wait(), 0) << client().ErrText();
+        EXPECT_EQ(peer().Stop(), 0);
+    }
+
     qvtest::DisplaySession display;
-    std::string why = display.Open({"xdotool"});
-    if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(kWorld);
-    ASSERT_TRUE(why.empty()) << why;
-    WorldPeer& peer = shown.peer;
-    Client& client = *shown.client;
-    const Geometry p = OpenCalendaringPreferences(shown);
-    ASSERT_GE(p.x, 0) << "no preferences dialog\n" << client.ErrText();
+    Geometry p;
+};
+
+TEST_F(DisplayPreferences, AChangedPreferenceGoesBackToTheServer) {
     Xdo("mousemove " + Pt(p.x + kWeekNumbersX, p.y + kWeekNumbersY) + " click 1");
     Pause(300);
     Xdo("mousemove " + Pt(p.x + kOKX, p.y + kOKY) + " click 1");
     // Week numbers (preference 1150) were on; now they are off.
-    EXPECT_TRUE(peer.WaitFor("pref-edit obj=40 id=1150 type=7 value=0000")) << peer.Text() << client.ErrText();
+    EXPECT_TRUE(peer().WaitFor("pref-edit obj=40 id=1150 type=7 value=0000")) << peer().Text() << client().ErrText();
     EXPECT_TRUE(WaitUntil(
         [] { return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Preferences$' 2>/dev/null").empty(); },
         5000));
 
-    client.Signal(SIGTERM);
-    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
-    EXPECT_EQ(peer.Stop(), 0);
+    Stop();
 }
 
 // On the Calendaring tab: the "Week starts on" choice, Tuesday in its
@@ -86,17 +100,7 @@ constexpr int kDurationX = 134, kDurationY = 169;
 // The pop-down list of a choice field takes the keyboard while it is open;
 // once a day is chosen from it, what the user types goes to the dialog again:
 // a new event duration typed into its field, and Return for OK.
-TEST(DisplayPreferences, KeysTypedAfterAChoiceFromAPopDownListReachTheDialog) {
-    qvtest::DisplaySession display;
-    std::string why = display.Open({"xdotool"});
-    if (!why.empty()) GTEST_SKIP() << why;
-    ShownDesktop shown;
-    why = shown.Start(kWorld);
-    ASSERT_TRUE(why.empty()) << why;
-    WorldPeer& peer = shown.peer;
-    Client& client = *shown.client;
-    const Geometry p = OpenCalendaringPreferences(shown);
-    ASSERT_GE(p.x, 0) << "no preferences dialog\n" << client.ErrText();
+TEST_F(DisplayPreferences, KeysTypedAfterAChoiceFromAPopDownListReachTheDialog) {
     Xdo("mousemove " + Pt(p.x + kWeekStartX, p.y + kWeekStartY) + " click 1");
     Pause(800);
     Xdo("mousemove " + Pt(p.x + kTuesdayX, p.y + kTuesdayY) + " click 1");
@@ -110,13 +114,11 @@ TEST(DisplayPreferences, KeysTypedAfterAChoiceFromAPopDownListReachTheDialog) {
     Xdo("key Return");
     // The week starts on Tuesday (preference 1151, Sunday being 1); events
     // last 7200 seconds (preference 1155).
-    EXPECT_TRUE(peer.WaitFor("pref-edit obj=40 id=1151 type=7 value=0003", 10000)) << peer.Text() << client.ErrText();
-    EXPECT_TRUE(peer.WaitFor("pref-edit obj=40 id=1155 type=7 value=1c20", 5000)) << peer.Text();
+    EXPECT_TRUE(peer().WaitFor("pref-edit obj=40 id=1151 type=7 value=0003", 10000)) << peer().Text() << client().ErrText();
+    EXPECT_TRUE(peer().WaitFor("pref-edit obj=40 id=1155 type=7 value=1c20", 5000)) << peer().Text();
     EXPECT_TRUE(WaitUntil([] { return !WindowShown("Preferences"); }, 5000)) << "Return did not reach the dialog";
 
-    client.Signal(SIGTERM);
-    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
-    EXPECT_EQ(peer.Stop(), 0);
+    Stop();
 }
 
 }  // namespace
