@@ -23,6 +23,7 @@
 
 #include "platform/dialog.h"
 #include "platform/display_driver.h"
+#include "platform/display_sdl_x11.h"
 #include "platform/eventloop.h"
 #include "platform/imm.h"
 #include "platform/input.h"
@@ -67,6 +68,7 @@ struct Display {
     std::map<HWND, NativeWindow> windows;
     std::vector<HWND> order;  // front to back, as last put on the desktop
     bool orderChanged = false;
+    bool giveBackKeyboard = false;  // a window that had the keyboard left the screen
     unsigned buttons = 0;
     std::set<int> keysDown;
     double wheelRest = 0;
@@ -162,6 +164,46 @@ NativeWindow* EnsureNative(HWND hwnd) {
     return &nw;
 }
 
+// Whether the native window has the desktop's keyboard: asked of the X server
+// where there is one, else as SDL last heard.
+bool HoldsKeyboard(const NativeWindow& nw) {
+    switch (QvX11KeyboardHolder(nw.window)) {
+        case QvDesktopKeyboard::kWindow: return true;
+        case QvDesktopKeyboard::kUnknown: return SDL_GetKeyboardFocus() == nw.window;
+        default: return false;
+    }
+}
+
+// Called before a shown native window is hidden or destroyed.
+void NoteLeaving(const NativeWindow& nw) {
+    if (nw.window && nw.shown && HoldsKeyboard(nw)) D().giveBackKeyboard = true;
+}
+
+// When the window that had the keyboard goes (a pop-down list, a pop-up menu,
+// a calendar, a dialog), a desktop without a window manager hands it to
+// nobody, and every key typed afterwards would be lost. It goes back to the
+// program's active window, else to its front-most window that is no pop-up; not
+// when another window has taken it meanwhile (a window manager's choice, or
+// another program's).
+void GiveBackKeyboard() {
+    Display& d = D();
+    if (!d.giveBackKeyboard) return;
+    d.giveBackKeyboard = false;
+    auto shownNative = [&](HWND hwnd) -> NativeWindow* {
+        auto it = d.windows.find(hwnd);
+        if (it == d.windows.end() || !it->second.shown || !it->second.wantShown) return nullptr;
+        if (SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_POPUP_MENU) return nullptr;
+        return &it->second;
+    };
+    NativeWindow* target = shownNative(TopLevelOf(GetActiveWindow()));
+    for (size_t i = 0; !target && i < d.order.size(); ++i) target = shownNative(d.order[i]);
+    if (!target) return;
+    const QvDesktopKeyboard now = QvX11KeyboardHolder(target->window);
+    if (now == QvDesktopKeyboard::kWindow || now == QvDesktopKeyboard::kOther) return;
+    if (now == QvDesktopKeyboard::kUnknown && SDL_GetKeyboardFocus()) return;
+    SDL_SetWindowInputFocus(target->window);
+}
+
 bool EnsureTexture(NativeWindow& nw, QvSurface* surface) {
     int w = QvSurfaceWidth(surface), h = QvSurfaceHeight(surface);
     if (nw.texture && nw.textureW == w && nw.textureH == h) return true;
@@ -181,7 +223,10 @@ bool EnsureTexture(NativeWindow& nw, QvSurface* surface) {
 void FlushWindow(HWND hwnd, NativeWindow& nw) {
     if (!nw.window) return;
     if (!nw.wantShown) {
-        if (nw.shown) SDL_HideWindow(nw.window);
+        if (nw.shown) {
+            NoteLeaving(nw);
+            SDL_HideWindow(nw.window);
+        }
         nw.shown = false;
         return;
     }
@@ -515,6 +560,7 @@ void Pump() {
         SyncCursor();
         for (auto& [hwnd, nw] : d.windows) FlushWindow(hwnd, nw);
         SyncOrder();
+        GiveBackKeyboard();
     }
     d.pumping = false;
 }
@@ -548,6 +594,7 @@ void Observe(HWND top, QvWindowChange change, const RECT* area) {
             break;
         case QV_WINDOW_DESTROYED:
             if (nw) {
+                NoteLeaving(*nw);
                 DestroyNative(*nw);
                 d.windows.erase(it);
             }
@@ -799,6 +846,7 @@ void QvDisplayStop() {
     d.buttons = 0;
     d.dropFiles.clear();
     d.order.clear();
+    d.giveBackKeyboard = false;
     QvXdndStop();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();

@@ -31,6 +31,13 @@ struct WndClass {
 };
 
 struct Window {
+    Window() = default;
+    // A window still there when the window layer's state goes (at the program's
+    // end, with windows that nothing closed) takes its pixels with it.
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
     HWND handle = nullptr;
     WndClass* cls = nullptr;
     WNDPROC proc = nullptr;

@@ -194,6 +194,8 @@ void DropSurface(Window* top) {
     top->surface = nullptr;
 }
 
+Window::~Window() { DropSurface(this); }
+
 void SetUpdateParts(Window* w, std::vector<RECT> parts) {
     RECT box{0, 0, 0, 0};
     for (const RECT& r : parts) box = Union(box, r);

@@ -2,8 +2,10 @@
 // always-open list of combo boxes.
 #include "framework/forms/popup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "framework/forms/box.h"
 #include "framework/forms/combo.h"
@@ -23,6 +25,12 @@ constexpr char kKeyTab = 9;
 constexpr char kKeyUp = 0x26;
 constexpr char kKeyDown = 0x28;
 
+// The pop-ups open now, oldest first.
+std::vector<CPopUpContent*>& OpenPopUps() {
+    static std::vector<CPopUpContent*> open;
+    return open;
+}
+
 bool InsideClient(HWND hwnd, int x, int y) {
     RECT client{};
     GetClientRect(hwnd, &client);
@@ -35,11 +43,14 @@ bool InsideClient(HWND hwnd, int x, int y) {
 // CPopUpContent
 // ---------------------------------------------------------------------------
 CPopUpContent::CPopUpContent(CCommandHandler* notify) : mNotify(notify) {
+    OpenPopUps().push_back(this);
     CWind::DontActivate = 1;
     if (mNotify != nullptr) mNotify->DoCommand(kCmdPopUpOpened);
 }
 
 CPopUpContent::~CPopUpContent() {
+    auto& open = OpenPopUps();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
     CWind::DontActivate = 0;
     if (mValidated || mNotify == nullptr || gApp == nullptr) return;
     // The view told may already be gone (a window closed, or the program
@@ -49,6 +60,24 @@ CPopUpContent::~CPopUpContent() {
         gApp->PostCommand(kCmdPopUpCancelled, 0);
     else if (CView* view = FindLiveView(mNotify))
         gApp->PostCommandToView(view, kCmdPopUpCancelled, 0);
+}
+
+int CPopUpContent::OpenCount() { return static_cast<int>(OpenPopUps().size()); }
+
+void CPopUpContent::CloseAll() {
+    auto& open = OpenPopUps();
+    while (!open.empty()) {
+        CPopUpContent* popUp = open.back();
+        // The form that opened it lets go of it (its editor), else it goes alone.
+        CForm* form = popUp->mSource != nullptr ? popUp->mSource->GetForm() : nullptr;
+        auto* editor = dynamic_cast<CEditor*>(popUp);
+        if (form != nullptr && editor != nullptr && form->GetEditor() == editor)
+            form->ChuckEdit();
+        else if (auto* view = dynamic_cast<CView*>(popUp))
+            view->Dispose();
+        // One that would not go is left alone rather than asked again.
+        if (!open.empty() && open.back() == popUp) open.pop_back();
+    }
 }
 
 // ---------------------------------------------------------------------------

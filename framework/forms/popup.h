@@ -45,6 +45,12 @@ public:
     CCommandHandler* GetNotifyHandler() const { return mNotify; }
     int IsValidated() const { return mValidated; }
 
+    // Closes every pop-up still open, without a choice, as the form would: for
+    // the program's end, when nothing else closes them and their windows would
+    // outlive the program's state.
+    static void CloseAll();
+    static int OpenCount();
+
 protected:
     CBox* mSource = nullptr;
     int mDirectApply = 0;

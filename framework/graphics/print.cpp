@@ -16,6 +16,7 @@
 #include "framework/graphics/drawstate.h"
 #include "framework/windows/view.h"
 #include "framework/windows/win.h"
+#include "framework/windows/wind.h"
 #include "platform/dialog.h"
 #include "platform/errors.h"
 #include "platform/msgbox.h"
@@ -70,14 +71,13 @@ SIZE TextSize(const std::string& text) {
 
 // Pages of a pane in screen order: top, then left.
 struct PaneOrder {
-    CView* pane;
+    tViewHandle pane;
     TQPoint corner;
 };
 
-HWND WindowHandle(CWind* wind) {
-    auto* view = reinterpret_cast<CView*>(wind);
-    return view && view->IsA(76) ? static_cast<CWin*>(view)->GetWindHnd() : nullptr;
-}
+HWND WindowHandle(CView* view) { return view && view->IsA(76) ? static_cast<CWin*>(view)->GetWindHnd() : nullptr; }
+
+tViewHandle HandleOf(CView* view) { return view ? view->GetHandle() : tViewHandle{}; }
 
 uint8_t PrintableFilter(CView* v) { return v->IsPrintable() ? 1 : 0; }
 
@@ -170,9 +170,9 @@ void CPrint::PostPrintingErrors(int16_t code) {
 }
 
 void CPrint::PrintAView(CView* view, int option, int withDialog) {
-    mView = view;
+    mView = HandleOf(view);
     mOption = option;
-    mWindow = view ? view->GetWind() : nullptr;
+    mWindow = HandleOf(view ? view->GetWind() : nullptr);
     if (view && PrintingSetup(view, false)) {
         view->PrePrintActions(this);
         mPageCount = CountPages();
@@ -181,13 +181,20 @@ void CPrint::PrintAView(CView* view, int option, int withDialog) {
             StartPrinting();
             CleanUp();
         }
-        view->PostPrintActions(this);
+        if (CView* live = LiveView()) live->PostPrintActions(this);
     }
     Dispose();
 }
 
+bool CPrint::ViewLost() {
+    if (LiveView()) return false;
+    // Pages still to come print nothing; the printer drops the document.
+    bUserAbort = 1;
+    return true;
+}
+
 bool CPrint::PrintingSetup(CView* view, bool quiet) {
-    mView = view;
+    mView = HandleOf(view);
     bUserAbort = 0;
     return SetPrintingStructure(false, quiet);
 }
@@ -206,7 +213,7 @@ bool CPrint::SetPrintingStructure(bool withDialog, bool quiet) {
         DeleteDC(pd.hDC);
         pd.hDC = nullptr;
     }
-    pd.hwndOwner = mWindow ? WindowHandle(mWindow) : nullptr;
+    pd.hwndOwner = WindowHandle(LiveWindow());
     pd.nFromPage = 1;
     pd.nToPage = static_cast<WORD>(mPageCount);
     pd.nMinPage = 1;
@@ -265,6 +272,8 @@ int16_t CPrint::CountPages() {
 
 bool CPrint::InitPrintingInfo(bool withDialog) {
     if (!SetPrintingStructure(withDialog, false)) return false;
+    // The print dialog ran the program's messages: the view may be gone.
+    if (ViewLost()) return false;
     mCopies = static_cast<int16_t>(std::max<int>(1, pd.nCopies));
     int first = 1, last = mPageCount;
     if (pd.Flags & PD_PAGENUMS) {
@@ -276,7 +285,7 @@ bool CPrint::InitPrintingInfo(bool withDialog) {
     if (last < first) last = first;
     mFirstPage = static_cast<int16_t>(first);
     mLastPage = static_cast<int16_t>(last);
-    if (mWindow) EnableWindow(WindowHandle(mWindow), FALSE);
+    if (HWND window = WindowHandle(LiveWindow())) EnableWindow(window, FALSE);
     HWND dialog = CreateDialogParamA(ProgramModule(), kProgressTemplate, pd.hwndOwner, PrintDlgProc, 0);
     if (dialog) {
         char caption[256];
@@ -294,7 +303,7 @@ void CPrint::StartPrinting() {
     TQSetCursor(4);
     BeginPass();
     // Every copy is a document of its own; a copy that cannot start is skipped.
-    for (int copy = 1; copy <= mCopies; ++copy) {
+    for (int copy = 1; copy <= mCopies && !ViewLost(); ++copy) {
         mReallyPrinting = 1;
         mCurrentPage = 0;
         if (OpenDoc() == 0) {
@@ -308,7 +317,7 @@ void CPrint::StartPrinting() {
 
 int16_t CPrint::OpenDoc() {
     unsigned char title[256] = {0};
-    if (mView) mView->GetTitle(title);
+    if (CView* view = LiveView()) view->GetTitle(title);
     std::string name(reinterpret_cast<const char*>(title + 1), title[0]);
     if (gPrintStatusDialog && !name.empty()) SetDlgItemTextA(gPrintStatusDialog, kProgressTitle, name.c_str());
     DOCINFOA di{sizeof(DOCINFOA), name.c_str(), nullptr, nullptr, 0};
@@ -320,33 +329,41 @@ int16_t CPrint::OpenDoc() {
 
 void CPrint::CleanUp() {
     if (DWORD err = CommDlgExtendedError()) TQprintf("Print Error %lx\n", static_cast<unsigned long>(err));
-    if (mWindow) EnableWindow(WindowHandle(mWindow), TRUE);
+    if (HWND window = WindowHandle(LiveWindow())) EnableWindow(window, TRUE);
     if (gPrintStatusDialog && IsWindow(gPrintStatusDialog)) DestroyWindow(gPrintStatusDialog);
     gPrintStatusDialog = nullptr;
 }
 
 void CPrint::RenderPanes() {
-    if (!mView) return;
+    CView* view = LiveView();
+    if (!view) return;
     CView* panes[kMaxPanes];
     int count = 0;
-    if (CView* first = mView->GetFirstSubView()) first->EnumViews(panes, kMaxPanes, &count, PrintableFilter);
+    if (CView* first = view->GetFirstSubView()) first->EnumViews(panes, kMaxPanes, &count, PrintableFilter);
     std::vector<PaneOrder> order;
     for (int i = 0; i < count; ++i) {
         RECT r{0, 0, 0, 0};
         panes[i]->GetExteriorRect(&r);
         TQPoint corner{r.left, r.top};
         panes[i]->LocalToGlobal(&corner);
-        order.push_back({panes[i], corner});
+        order.push_back({panes[i]->GetHandle(), corner});
     }
     std::stable_sort(order.begin(), order.end(), [](const PaneOrder& a, const PaneOrder& b) {
         return a.corner.y != b.corner.y ? a.corner.y < b.corner.y : a.corner.x < b.corner.x;
     });
     OpenPage();
+    // Each page opened or closed lets the program's messages run: a pane is
+    // looked up again before every call.
     for (const PaneOrder& p : order) {
+        if (ViewLost()) break;
+        CView* pane = ViewFromHandle(p.pane);
+        if (!pane) break;
         MakePrinterCoordSystem(&mFreeArea, TQPoint{0, 0});
-        p.pane->PrePrintActions(this);
-        p.pane->PrintPane(this);
-        p.pane->PostPrintActions(this);
+        pane->PrePrintActions(this);
+        if ((pane = ViewFromHandle(p.pane)) == nullptr) break;
+        pane->PrintPane(this);
+        if ((pane = ViewFromHandle(p.pane)) == nullptr) break;
+        pane->PostPrintActions(this);
     }
     ClosePage();
 }
@@ -379,6 +396,8 @@ void CPrint::ClosePage() {
 int CPrint::NextPage() {
     ClosePage();
     OpenPage();
+    // A window closed meanwhile ends the job: its panes print no more.
+    if (mReallyPrinting && ViewLost()) return 0;
     return mReallyPrinting && mCurrentPage > mLastPage ? 0 : 1;
 }
 
@@ -446,7 +465,7 @@ int CPrint::PrintBannerType(int32_t type, TQPoint point, int* penEnd, bool right
         break;
     case kBannerTitle: {
         unsigned char title[256] = {0};
-        if (mView) mView->GetTitle(title);
+        if (CView* view = LiveView()) view->GetTitle(title);
         label = ListItem(4);
         value.assign(reinterpret_cast<const char*>(title + 1), title[0]);
         break;
@@ -556,7 +575,7 @@ int CPrint::CalcFooterHeight() {
 
 bool CPrint::GetPrintableArea(RECT* r, CView* view, bool quiet) {
     if (!view || !r) return false;
-    CView* savedView = mView;
+    const tViewHandle savedView = mView;
     RECT savedArea = mFreeArea;
     bool ok = PrintingSetup(view, quiet);
     if (ok) {

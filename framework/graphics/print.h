@@ -16,6 +16,7 @@
 #include "foundation/resfile.h"
 #include "foundation/tqtypes.h"
 #include "framework/windows/fwtypes.h"
+#include "framework/windows/viewhandle.h"
 #include "platform/printdlg.h"
 #include "platform/wingdi.h"
 
@@ -110,8 +111,16 @@ private:
     void BeginPass();
     void EndPass();
 
-    CWind* mWindow = nullptr;
-    CView* mView = nullptr;
+    // The printed view and its window, by handle: while the job waits for the
+    // printer the program's messages run, and the window may be closed then (the
+    // program told to quit). Every use after the start looks them up again.
+    CView* LiveView() const { return ViewFromHandle(mView); }
+    CView* LiveWindow() const { return ViewFromHandle(mWindow); }
+    // The view went while the job ran: the job is abandoned.
+    bool ViewLost();
+
+    tViewHandle mWindow;
+    tViewHandle mView;
     int mOption = 0;
     int mReallyPrinting = 0;
     int16_t mFirstPage = 0, mLastPage = 0, mCurrentPage = 0, mPageCount = 0, mCopies = 0;

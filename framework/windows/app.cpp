@@ -12,6 +12,7 @@
 #include "foundation/sysservices.h"
 #include "framework/exchange/clipboard.h"
 #include "framework/exchange/datatransfer.h"
+#include "framework/forms/popup.h"
 #include "framework/globals.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/splash.h"
@@ -132,6 +133,8 @@ CApp::CApp() : mSDI(0) {}
 CApp::~CApp() {
     // The loop is over: disposing the frame below must not post another quit.
     mRunning = 0;
+    // Pop-ups still open (a list dropped down, a calendar) close with their windows.
+    CPopUpContent::CloseAll();
     if (gpSplash) gpSplash->Dispose();
     if (CMdiFrame* frame = mMainFrame) {
         if (HWND hwnd = frame->GetWindHnd()) KillTimer(hwnd, kFrameTimerID);

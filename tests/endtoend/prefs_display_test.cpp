@@ -2,7 +2,8 @@
 // tools/test): File > Preferences... in the desktop window opens the user's
 // preferences as the server keeps them; on the Calendaring tab the user
 // clears "Show week numbers" and presses OK, and the server is told the new
-// value of that preference.
+// value of that preference. Keys typed after a choice from a pop-down list
+// reach the dialog.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -34,40 +35,90 @@ std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y
 constexpr int kFileX = 21, kFileY = 32, kPreferencesX = 54, kPreferencesY = 352;
 constexpr int kCalendarTabX = 67, kCalendarTabY = 35, kWeekNumbersX = 20, kWeekNumbersY = 73, kOKX = 50, kOKY = 248;
 
-TEST(DisplayPreferences, AChangedPreferenceGoesBackToTheServer) {
-    qvtest::DisplaySession display;
-    std::string why = display.Open({"xdotool"});
-    if (!why.empty()) GTEST_SKIP() << why;
-    ShownDesktop shown;
-    why = shown.Start(kWorld);
-    ASSERT_TRUE(why.empty()) << why;
-    WorldPeer& peer = shown.peer;
-    Client& client = *shown.client;
-    const std::string& desktop = shown.window;
+// File > Preferences... in the desktop window, then the Calendaring tab: the
+// dialog's geometry once it shows.
+Geometry OpenCalendaringPreferences(const ShownDesktop& shown) {
     const Geometry& g = shown.geometry;
-    Xdo("windowfocus --sync " + desktop);
+    Xdo("windowfocus --sync " + shown.window);
     Xdo("mousemove " + Pt(g.x + kFileX, g.y + kFileY) + " click 1");
     Pause(500);
     Xdo("mousemove " + Pt(g.x + kPreferencesX, g.y + kPreferencesY) + " click 1");
     // The preferences are read from the server before the dialog shows.
-    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Preferences").empty(); })) << client.ErrText();
     const std::string prefs = FindWindow("Preferences");
+    if (prefs.empty()) return Geometry{};
     Pause(1000);
     const Geometry p = GeometryOf(prefs);
     Xdo("mousemove " + Pt(p.x + kCalendarTabX, p.y + kCalendarTabY) + " click 1");
     Pause(500);
+    return p;
+}
+
+// The program on the display with its preferences dialog open on the
+// Calendaring tab, at `p`.
+class DisplayPreferences : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why = display.Open({"xdotool"});
+        if (!why.empty()) GTEST_SKIP() << why;
+        why = shown.Start(kWorld);
+        ASSERT_TRUE(why.empty()) << why;
+        p = OpenCalendaringPreferences(shown);
+        ASSERT_GE(p.x, 0) << "no preferences dialog\n" << client().ErrText();
+    }
+    WorldPeer& peer() { return shown.peer; }
+    Client& client() { return *shown.client; }
+    // Told to stop, the program ends cleanly, and so does the server.
+    void Stop() {
+        client().Signal(SIGTERM);
+        EXPECT_EQ(client().Wait(), 0) << client().ErrText();
+        EXPECT_EQ(peer().Stop(), 0);
+    }
+
+    qvtest::DisplaySession display;
+    ShownDesktop shown;
+    Geometry p;
+};
+
+TEST_F(DisplayPreferences, AChangedPreferenceGoesBackToTheServer) {
     Xdo("mousemove " + Pt(p.x + kWeekNumbersX, p.y + kWeekNumbersY) + " click 1");
     Pause(300);
     Xdo("mousemove " + Pt(p.x + kOKX, p.y + kOKY) + " click 1");
     // Week numbers (preference 1150) were on; now they are off.
-    EXPECT_TRUE(peer.WaitFor("pref-edit obj=40 id=1150 type=7 value=0000")) << peer.Text() << client.ErrText();
+    EXPECT_TRUE(peer().WaitFor("pref-edit obj=40 id=1150 type=7 value=0000")) << peer().Text() << client().ErrText();
     EXPECT_TRUE(WaitUntil(
         [] { return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Preferences$' 2>/dev/null").empty(); },
         5000));
 
-    client.Signal(SIGTERM);
-    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
-    EXPECT_EQ(peer.Stop(), 0);
+    Stop();
+}
+
+// On the Calendaring tab: the "Week starts on" choice, Tuesday in its
+// pop-down list, and the "Event duration" field.
+constexpr int kWeekStartX = 134, kWeekStartY = 93, kTuesdayX = 119, kTuesdayY = 130;
+constexpr int kDurationX = 134, kDurationY = 169;
+
+// The pop-down list of a choice field takes the keyboard while it is open;
+// once a day is chosen from it, what the user types goes to the dialog again:
+// a new event duration typed into its field, and Return for OK.
+TEST_F(DisplayPreferences, KeysTypedAfterAChoiceFromAPopDownListReachTheDialog) {
+    Xdo("mousemove " + Pt(p.x + kWeekStartX, p.y + kWeekStartY) + " click 1");
+    Pause(800);
+    Xdo("mousemove " + Pt(p.x + kTuesdayX, p.y + kTuesdayY) + " click 1");
+    Pause(800);
+    // A click puts the caret into the duration field ("1 hour"); the keys
+    // replace its text by 2 (hours), and Return presses OK.
+    Xdo("mousemove " + Pt(p.x + kDurationX, p.y + kDurationY) + " click 1");
+    Pause(300);
+    Xdo("key --delay 50 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace 2");
+    Pause(300);
+    Xdo("key Return");
+    // The week starts on Tuesday (preference 1151, Sunday being 1); events
+    // last 7200 seconds (preference 1155).
+    EXPECT_TRUE(peer().WaitFor("pref-edit obj=40 id=1151 type=7 value=0003", 10000)) << peer().Text() << client().ErrText();
+    EXPECT_TRUE(peer().WaitFor("pref-edit obj=40 id=1155 type=7 value=1c20", 5000)) << peer().Text();
+    EXPECT_TRUE(WaitUntil([] { return !WindowShown("Preferences"); }, 5000)) << "Return did not reach the dialog";
+
+    Stop();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "framework/forms/form.h"
 #include "framework/forms/gauge.h"
 #include "framework/forms/numeric.h"
+#include "framework/forms/popup.h"
 #include "framework/forms/period.h"
 #include "framework/graphics/drawing.h"
 #include "platform/clock.h"
@@ -503,6 +504,34 @@ TEST_F(DateFieldForm, TheButtonOpensTheCalendarOnTheMonthOfTheValue) {
     int32_t v = 0;
     field->GetLong(&v);
     EXPECT_EQ(static_cast<uint32_t>(v), Seconds(2004, 6, 30, 0, 0));
+}
+
+// At the program's end a calendar still open closes with all its windows,
+// through the form, which lets go of it; the field keeps its value.
+TEST_F(DateFieldForm, ACalendarStillOpenAtTheEndClosesWithItsWindows) {
+    for (int16_t id : {kDateID, kDateTimeID}) {
+        SCOPED_TRACE(testing::Message() << "field " << id);
+        auto* field = Ready(id, Seconds(2004, 5, 31, 12, 0));
+        CCalendarForm* calendar = OpenCalendar(field);
+        ASSERT_NE(calendar, nullptr);
+        const HWND popUp = calendar->GetWindHnd();
+        ASSERT_TRUE(IsWindow(popUp));
+        std::vector<HWND> children;
+        for (HWND c = GetWindow(popUp, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
+        EXPECT_EQ(CPopUpContent::OpenCount(), 1);
+
+        CPopUpContent::CloseAll();
+        EXPECT_EQ(CPopUpContent::OpenCount(), 0);
+        EXPECT_EQ(form->GetEditor(), nullptr);
+        EXPECT_FALSE(IsWindow(popUp));
+        for (HWND c : children) EXPECT_FALSE(IsWindow(c));
+        int32_t v = 0;
+        field->GetLong(&v);
+        EXPECT_EQ(static_cast<uint32_t>(v), Seconds(2004, 5, 31, 12, 0));
+        Settle();
+    }
+    CPopUpContent::CloseAll();  // none open: nothing happens
+    EXPECT_EQ(CPopUpContent::OpenCount(), 0);
 }
 
 TEST_F(DateFieldForm, NoneClearsTheFieldAndDecember2039IsTheLastMonth) {

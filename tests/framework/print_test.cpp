@@ -436,3 +436,96 @@ TEST(PrintVerb, AFormPrintsWithItsBannersOnOnePage) {
 
 }  // namespace
 }  // namespace fwtest
+
+namespace fwtest {
+namespace {
+
+// What a closing pane saw; kept outside it, since the pane goes with its window.
+struct ClosingRecord {
+    int passes = 0;
+    int printingPasses = 0;
+};
+
+// Disposes a view when its message arrives: the program closing a window from
+// its messages, as it does when told to quit while a job waits for the printer.
+constexpr UINT kCloseViewMsg = WM_USER + 71;
+LRESULT CALLBACK ViewCloserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kCloseViewMsg) {
+        auto* view = reinterpret_cast<CView*>(lParam);
+        if (IsValidView(view)) view->Dispose();
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// A pane that, after the pass numbered `closeAfterPass` (1: counting), posts
+// the message that closes `window`.
+class ClosingPane : public CPrintedTextPane {
+public:
+    using CPrintedTextPane::CPrintedTextPane;
+    void PrintPane(CPrint* job) override {
+        CPrintedTextPane::PrintPane(job);
+        ++record->passes;
+        if (job->PrintingNotCounting()) ++record->printingPasses;
+        if (record->passes == closeAfterPass)
+            PostMessageA(closer, kCloseViewMsg, 0, reinterpret_cast<LPARAM>(window));
+    }
+    ClosingRecord* record = nullptr;
+    int closeAfterPass = 0;
+    HWND closer = nullptr;
+    CView* window = nullptr;
+};
+
+// The printed window is closed while its job runs, once as the first page
+// starts and once as the first of two copies ends: the job gives up what is
+// left, leaves no progress dialog behind, and asks nothing more of the window
+// or its panes.
+TEST_F(Printing, AWindowClosedWhileItPrintsEndsItsJob) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ViewCloserProc;
+    wc.lpszClassName = "PrintViewCloser";
+    RegisterClassA(&wc);
+    struct Case {
+        int closeAfterPass;
+        int printingPasses;  // passes that really printed
+        bool pdfKept;        // the first copy was done before the window went
+        int pdfPages;
+    };
+    const Case cases[] = {{1, 0, false, 0}, {2, 1, true, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "closed after pass " << c.closeAfterPass);
+        fs::remove(pdf);
+        auto* doc = new CPrintedWindow("closing");
+        RECT bounds{100, 100, 600, 500};
+        ASSERT_EQ(doc->IWin("Closing", &bounds, 1, kWFCaption | kWFSysMenu | kWFBorder | kWFTopLevel, nullptr, gApp), 0);
+        roots.push_back(doc);
+        const HWND docWindow = doc->GetWindHnd();
+        auto* closing = new ClosingPane("closing text");
+        RECT paneBounds{10, 10, 400, 300};
+        ASSERT_EQ(closing->IWin("closing text", &paneBounds, 2, kWFChildPane, doc, doc), 0);
+        for (int i = 1; i <= 150; ++i) closing->lines.push_back("Line " + std::to_string(i));  // three pages
+        ClosingRecord record;
+        closing->record = &record;
+        closing->closeAfterPass = c.closeAfterPass;
+        closing->window = doc;
+        closing->closer = CreateWindowExA(0, "PrintViewCloser", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                          nullptr, nullptr);
+        ASSERT_TRUE(closing->closer);
+        const HWND closer = closing->closer;
+        answer.copies = 2;
+        QvSetPrintAnswer(answer);
+        (new CPrint)->PrintAView(doc, 0, 1);
+
+        EXPECT_FALSE(IsValidView(doc)) << "the window was not closed during the job";
+        EXPECT_FALSE(IsWindow(docWindow));
+        EXPECT_EQ(record.printingPasses, c.printingPasses);
+        EXPECT_EQ(CPrint::bUserAbort, 1);
+        EXPECT_EQ(gPrintStatusDialog, nullptr);
+        EXPECT_EQ(fs::exists(pdf), c.pdfKept);
+        if (c.pdfKept) EXPECT_EQ(PdfPages(pdf), c.pdfPages);
+        DestroyWindow(closer);
+    }
+}
+
+}  // namespace
+}  // namespace fwtest

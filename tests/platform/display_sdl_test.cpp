@@ -28,6 +28,7 @@
 #include "platform/winuser.h"
 #include "tests/platform/gdi_test_util.h"
 #include "tests/platform/win_fixture.h"
+#include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 #include "tests/support/scripted_display.h"
 #include "tests/support/test_home.h"
@@ -454,6 +455,27 @@ TEST_F(DisplaySdlTest, DesktopTextPastesInInTheSystemCharset) {
     QvResetClipboard();
 }
 
+// Starts a helper in the background that waits for a pop-up menu on the
+// screen (its X window in $id) and then runs the shell lines `then`; should
+// the menu still be open later it clicks far outside it, so the test cannot
+// hang. 0 when the helper started.
+int ActOnPopupMenu(const std::string& script, const std::string& then) {
+    {
+        std::ofstream f(script);
+        f << "for i in $(seq 100); do\n"
+             "  id=$(xwininfo -root -tree | grep -F '\"Pop-up menu\"' | awk '{print $1}' | head -n1)\n"
+             "  [ -n \"$id\" ] && xwininfo -id \"$id\" | grep -q IsViewable && break\n"
+             "  id=\n"
+             "  sleep 0.1\n"
+             "done\n"
+             "[ -z \"$id\" ] && exit 0\n"
+             "sleep 0.3\n"
+          << then << "sleep 10\n"
+                      "xdotool mousemove 1 1 sleep 0.2 click 1\n";
+    }
+    return std::system(("timeout 30 sh '" + script + "' >/dev/null 2>&1 &").c_str());
+}
+
 TEST_F(DisplaySdlTest, PopupMenuShowsOnTheScreenAndTakesAClick) {
     HWND top = CreateWindowExA(0, "DispTop", "Popup owner", WS_OVERLAPPEDWINDOW, 60, 60, 300, 200, nullptr, nullptr,
                                nullptr, nullptr);
@@ -503,30 +525,18 @@ TEST_F(DisplaySdlTest, PopupMenuShowsOnTheScreenAndTakesAClick) {
     // The pointer stays off the menu until the helper moves it, so no item is lit.
     std::system("xdotool mousemove 1 1 >/dev/null 2>&1");
     Run(100);
-    {
-        std::ofstream f(script);
-        f << "for i in $(seq 100); do\n"
-             "  id=$(xwininfo -root -tree | grep -F '\"Pop-up menu\"' | awk '{print $1}' | head -n1)\n"
-             "  [ -n \"$id\" ] && xwininfo -id \"$id\" | grep -q IsViewable && break\n"
-             "  id=\n"
-             "  sleep 0.1\n"
-             "done\n"
-             "[ -z \"$id\" ] && exit 0\n"
-             "sleep 0.3\n"
-             "info=$(xwininfo -id \"$id\")\n"
-             "x=$(echo \"$info\" | awk '/Absolute upper-left X/ {print $4}')\n"
-             "y=$(echo \"$info\" | awk '/Absolute upper-left Y/ {print $4}')\n"
-             "w=$(echo \"$info\" | awk '/Width:/ {print $2}')\n"
-             "h=$(echo \"$info\" | awk '/Height:/ {print $2}')\n"
-             "import -window root -depth 8 'rgb:" << shot << "'\n"
-             "echo \"$x $y $w $h\" > '" << geometry << "'\n"
-             "cx=$((x + w / 2))\n"
-             "xdotool mousemove $cx $((y + h / 2)) sleep 0.2 click 1 sleep 0.5\n"
-             "xdotool mousemove $cx $((y + h * 5 / 6)) sleep 0.2 click 1\n"
-             "sleep 10\n"
-             "xdotool mousemove 1 1 sleep 0.2 click 1\n";
-    }
-    ASSERT_EQ(std::system(("timeout 30 sh '" + script + "' >/dev/null 2>&1 &").c_str()), 0);
+    ASSERT_EQ(ActOnPopupMenu(script,
+                             "info=$(xwininfo -id \"$id\")\n"
+                             "x=$(echo \"$info\" | awk '/Absolute upper-left X/ {print $4}')\n"
+                             "y=$(echo \"$info\" | awk '/Absolute upper-left Y/ {print $4}')\n"
+                             "w=$(echo \"$info\" | awk '/Width:/ {print $2}')\n"
+                             "h=$(echo \"$info\" | awk '/Height:/ {print $2}')\n"
+                             "import -window root -depth 8 'rgb:" + shot + "'\n"
+                             "echo \"$x $y $w $h\" > '" + geometry + "'\n"
+                             "cx=$((x + w / 2))\n"
+                             "xdotool mousemove $cx $((y + h / 2)) sleep 0.2 click 1 sleep 0.5\n"
+                             "xdotool mousemove $cx $((y + h * 5 / 6)) sleep 0.2 click 1\n"),
+              0);
     UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, 400, 300, 0, top, nullptr));
     EXPECT_EQ(chosen, 403u) << "the click on the last item did not choose it";
 
@@ -551,6 +561,42 @@ TEST_F(DisplaySdlTest, PopupMenuShowsOnTheScreenAndTakesAClick) {
         }
     EXPECT_EQ(differ, 0) << "the menu on the screen differs from the menu drawn headless";
     DestroyMenu(menu);
+}
+
+// A pop-up menu takes the desktop's keyboard while it is up (Escape closes
+// it); once it is gone the keyboard is back with the window it came from, and
+// a key typed then reaches that window.
+TEST_F(DisplaySdlTest, TheKeyboardComesBackAfterAPopUpMenuCloses) {
+    HWND top = CreateWindowExA(0, "DispTop", "Keyboard owner", WS_OVERLAPPEDWINDOW, 80, 80, 300, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+    ASSERT_TRUE(top);
+    ShowWindow(top, SW_SHOW);
+    UpdateWindow(top);
+    SetFocus(top);
+    Run(300);
+    const std::string native = qvtest::CommandOutput("xdotool search --onlyvisible --name '^Keyboard owner$' 2>/dev/null");
+    ASSERT_FALSE(native.empty()) << "the window is not on the screen";
+    const std::string id = native.substr(0, native.find('\n'));
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id).c_str()), 0);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 501, "&One");
+    AppendMenuA(menu, MF_STRING, 502, "&Two");
+    // A helper waits for the menu on the screen and presses Escape in it.
+    ASSERT_EQ(ActOnPopupMenu(qvtest::Home() + "/escape-popup.sh", "xdotool key Escape\n"), 0);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 200, 150, 0, top, nullptr), 0) << "Escape chooses nothing";
+    DestroyMenu(menu);
+    std::string focus;
+    RunUntil([&] {
+        focus = qvtest::CommandOutput("xdotool getwindowfocus 2>/dev/null");
+        return focus.substr(0, focus.find('\n')) == id;
+    }, 3000);
+    EXPECT_EQ(focus.substr(0, focus.find('\n')), id) << "the keyboard did not come back to the window";
+    Seen_().clear();
+    ASSERT_EQ(std::system("xdotool key --delay 20 k"), 0);
+    EXPECT_TRUE(RunUntil([&] { return Find(WM_KEYUP, top) != nullptr; }, 3000)) << "the key was lost";
+    const Seen* down = Find(WM_KEYDOWN, top);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(down->wParam, static_cast<WPARAM>('K'));
 }
 
 }  // namespace
