@@ -3,6 +3,7 @@
 // (one is dragged, one picked in the calendar pop-up), a range that ends
 // before it starts brings the "Printing Calendar" message and prints nothing,
 // and a good range prints a page for each week into a PDF of the print folder.
+// And an address book's selected entries printed as labels, ten to a sheet.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -212,6 +213,59 @@ TEST_F(DisplayPrint, TheCalendarPopUpOfTheEndDatePicksTheSameDayAMonthOn) {
     const int mondayOffset = (from.tm_wday + 6) % 7;
     const long weeks = (mondayOffset + days) / 7 + 1;
     EXPECT_EQ(PdfPages(pdfs[0]), weeks) << days << " days on";
+}
+
+// An address book of twelve entries, in the order of their last names.
+const char* const kEntries[][2] = {{"Ada", "Abbott"}, {"Ben", "Baker"},   {"Cy", "Carter"},  {"Di", "Dalton"},
+                                   {"Ed", "Evans"},   {"Flo", "Fisher"},  {"Gus", "Garcia"}, {"Hal", "Hughes"},
+                                   {"Ivy", "Ingram"}, {"Jo", "Jensen"},   {"Kim", "Keller"}, {"Lu", "Lambert"}};
+constexpr int kEntryCount = 12;
+
+std::string BookWorld() {
+    std::string w = "server version=6200\nuser name=demo password=Secret\n"
+                    "row type=2 sub=7 name=Contacts\n"
+                    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000\n"
+                    "folder name=Contacts rows=0 rect=60,120,460,700\n";
+    for (const auto& e : kEntries)
+        w += std::string("entry book=Contacts first=") + e[0] + " last=" + e[1] + " title=\"Title of " + e[1] + "\"\n";
+    return w;
+}
+
+// The first 11 entries selected, File > Print (Ctrl+P) and "Selections" in
+// the question that follows: the labels of layout 2 (2 x 5 to a sheet) fill
+// one sheet and start a second, and the names come in the order of the rows.
+TEST_F(DisplayPrint, ElevenSelectedAddressEntriesPrintAsLabelsOnTwoSheets) {
+    std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    why = shown.Start(BookWorld());
+    ASSERT_TRUE(why.empty()) << why;
+    Geometry book;
+    why = shown.OpenFirstRow("[1] folder obj=51 \"Contacts\" opened with 12 row(s)", "Contacts", &book);
+    ASSERT_TRUE(why.empty()) << why;
+    folder = shown.home.Path() + "/print";
+    constexpr int kFirstRowY = 61, kRowStep = 13;
+    Xdo("mousemove " + Pt(book.x + 120, book.y + kFirstRowY) + " click 1");
+    Pause(300);
+    Xdo("keydown shift mousemove " + Pt(book.x + 120, book.y + kFirstRowY + 10 * kRowStep) + " click 1 keyup shift");
+    Pause(300);
+    Xdo("key ctrl+p");
+    const std::string question = FindWindow("Print");
+    ASSERT_FALSE(question.empty()) << shown.client->ErrText() << shown.peer.Text();
+    Pause(800);
+    // Its buttons stand at its right: Cancel, Selections, Window.
+    const Geometry q = GeometryOf(question);
+    Xdo("mousemove " + Pt(q.x + q.w - 143, q.y + 61) + " click 1");
+    const std::vector<std::string> pdfs = PrintedPdfs();
+    ASSERT_EQ(pdfs.size(), 1u) << shown.client->ErrText() << shown.peer.Text();
+    EXPECT_EQ(PdfPages(pdfs[0]), 2);
+    const std::string text = PdfText(pdfs[0]);
+    size_t at = 0;
+    for (int i = 0; i < 11; ++i) {
+        const size_t found = text.find(kEntries[i][1], at);
+        ASSERT_NE(found, std::string::npos) << kEntries[i][1] << " missing or out of order in\n" << text;
+        at = found;
+    }
+    EXPECT_EQ(text.find(kEntries[11][1]), std::string::npos) << "an entry that was not selected printed";
 }
 
 }  // namespace

@@ -232,6 +232,7 @@ private:
             } else if (folderRequests_.Take(cmd, p, desktopID_)) {
             } else if (calendarItems_.Take(cmd, p, &nextObject_)) {
             } else if (chat_.Take(cmd, p, user_, desktopID_, &nextObject_)) {
+            } else if (addressBook_.Take(cmd, p, &nextObject_)) {
             } else if (messages_.Take(cmd, p, &nextObject_)) {
             } else if (robots_.Take(cmd, p, desktopID_, &nextObject_)) {
             } else if (connCommands_.Take(cmd, p)) {
@@ -358,6 +359,7 @@ private:
         messages_.FolderOpened(nextObject_, row.name);
         folderRequests_.FolderOpened(nextObject_, row.name);
         calendarItems_.FolderOpened(nextObject_, row.name);
+        addressBook_.FolderOpened(nextObject_, row.name, RowsBeforeEntries(world_.folders, row.name));
         ++nextObject_;
     }
 
@@ -416,6 +418,7 @@ private:
     VoiceServer voice_{world_.voices, &peer_, out_, world_.server.charset};
     CalendarItemServer calendarItems_{world_.folders, world_.desktop, &peer_, out_, world_.server.charset};
     HistoryServer history_{world_.history, &peer_, out_};
+    AddressBookServer addressBook_{world_.folders.entries, &peer_, out_, world_.server.charset};
     std::string challenge_, response_, user_;
 };
 
@@ -504,6 +507,12 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
         if (words[0] == "event") {
             std::string why;
             if (!ParseEventLine(std::vector<std::string>(words.begin() + 1, words.end()), &world->folders.events, &why))
+                return fail(why);
+            continue;
+        }
+        if (words[0] == "entry") {
+            std::string why;
+            if (!ParseEntryLine(std::vector<std::string>(words.begin() + 1, words.end()), &world->folders.entries, &why))
                 return fail(why);
             continue;
         }
