@@ -12,7 +12,9 @@
 #include "folders/foldercommands.h"
 #include "folders/printlayoutform.h"
 #include "foundation/reslookup.h"
+#include "framework/forms/box.h"
 #include "framework/forms/form.h"
+#include "framework/forms/group.h"
 #include "framework/windows/prefs.h"
 #include "framework/windows/view.h"
 
@@ -163,7 +165,50 @@ CForm* FormOf(CView* window) {
     return nullptr;
 }
 
+struct tFraction {
+    int32_t numerator, denominator;
+    int32_t Of(int32_t v) const { return static_cast<int32_t>(int64_t{v} * numerator / denominator); }
+};
+
+int16_t OwnTextSize(CBox* box) {
+    int16_t size = 0;
+    int32_t length = sizeof size;
+    return box->GetProperty(kBoxPropFontSize, &size, &length, kPropInt16) == 0 ? size : 0;
+}
+
+void SetTextSize(CBox* box, int32_t size) {
+    const auto v = static_cast<int16_t>(std::clamp<int32_t>(size, 1, 0x7FFF));
+    box->SetProperty(kBoxPropFontSize, &v, sizeof v, kPropInt16);
+}
+
+void ScaleBounds(CBox* box, const tFraction& f) {
+    const RECT& b = box->GetBounds();
+    const RECT scaled{f.Of(b.left), f.Of(b.top), f.Of(b.right), f.Of(b.bottom)};
+    box->SetBounds(&scaled);
+}
+
+int32_t ScaleBox(CBox* box, void* user) {
+    const auto& f = *static_cast<const tFraction*>(user);
+    ScaleBounds(box, f);
+    // A box without a text size of its own takes its owner's, already scaled.
+    if (const int16_t own = OwnTextSize(box); own > 0) SetTextSize(box, f.Of(own));
+    return kForEachGoOn;
+}
+
 }  // namespace
+
+void ScaleForm(CForm* form, int32_t numerator, int32_t denominator) {
+    CPaneBox* top = form ? form->GetFormBox() : nullptr;
+    if (!top || numerator <= 0 || denominator <= 0 || numerator == denominator) return;
+    tFraction f{numerator, denominator};
+    int16_t size = 0;
+    top->GetFontAndSize(nullptr, &size, 0, 1);
+    ScaleBounds(top, f);
+    SetTextSize(top, f.Of(size));
+    top->ForEachChild(-1, kForEachAll, ScaleBox, &f);
+    top->CalcAreas();
+    form->Inval();
+}
 
 CPrintTemplateItem::CPrintTemplateItem(CQVConnObject* conn, CPrintTemplate* print)
     : CMLItemCallBack(conn), fPrint(print) {}
@@ -231,6 +276,12 @@ int CPrintTemplateItem::DoItemCB(tMLItem& item) {
             RECT doc{};
             printed->GetDocBounds(&doc);
             Place(doc);
+            if (!fMeasures.wholeForms) {
+                int32_t numerator = 1, denominator = 1;
+                LabelScale(doc.right - doc.left, doc.bottom - doc.top, fMeasures.labelWidth, fMeasures.labelHeight,
+                           &numerator, &denominator);
+                ScaleForm(printed, numerator, denominator);
+            }
             printed->PrintPane(fPrint);
             fPrinted = true;
         }

@@ -13,6 +13,7 @@
 #include "framework/graphics/print.h"
 #include "platform/wintypes.h"
 
+class CForm;
 class CGlobalPrefs;
 
 namespace folders {
@@ -147,5 +148,10 @@ private:
 // Prints the handler's selection through a print template over `view` (the
 // folder window), with the print dialog.
 void PrintSelectedEntries(CFLCommandHandler* handler, CQVConnObject* conn, CView* view, CGlobalPrefs* prefs);
+
+// Scales every box of the form by numerator/denominator, its edges and text
+// sizes (a box without a size of its own takes its owner's); the form then
+// lays its boxes out again.
+void ScaleForm(CForm* form, int32_t numerator, int32_t denominator);
 
 }  // namespace folders
