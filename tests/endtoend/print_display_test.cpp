@@ -17,6 +17,7 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/menu_keys.h"
 #include "tests/endtoend/pdf_files.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
@@ -318,6 +319,53 @@ TEST_F(DisplayPrint, RowsThatAreNoAddressEntriesPrintNothing) {
     EXPECT_NE(text.find("Abbott"), std::string::npos) << text;
     EXPECT_NE(text.find("Baker"), std::string::npos) << text;
     EXPECT_EQ(text.find("Ann Lee"), std::string::npos) << "the message printed\n" << text;
+}
+
+// Whole forms chosen on the label tab of Print Layout (File menu): eleven
+// entries stack down the pages, nine to a page, each with its captions.
+TEST_F(DisplayPrint, WholeFormsChosenInPrintLayoutStackDownThePages) {
+    std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    why = OpenBook(BookWorld(0, 11), 11);
+    ASSERT_TRUE(why.empty()) << why;
+    Xdo("mousemove " + Pt(book.x + book.w / 2, book.y + book.h - 60) + " click 1");
+    Pause(300);
+    Xdo("key alt+f");
+    Pause(800);
+    // Print Layout, the File menu's sixteenth item.
+    Xdo("mousemove " + Pt(book.x + 51, book.y + 332) + " click 1");
+    const std::string layout = FindWindow("Print Layout");
+    ASSERT_FALSE(layout.empty()) << shown.client->ErrText();
+    Pause(1000);
+    const Geometry d = GeometryOf(layout);
+    // The label layout's pop-down, on the Labels tab it opened on.
+    Xdo("mousemove " + Pt(d.x + 328, d.y + 77) + " click 1");
+    Pause(800);
+    // Its second choice, Whole forms, then OK.
+    Xdo("mousemove " + Pt(d.x + 141, d.y + 103) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(d.x + 44, d.y + 237) + " click 1");
+    Pause(800);
+    ASSERT_TRUE(WaitUntil([] { return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Print Layout$'").empty(); }))
+        << "the dialog stayed";
+    // The book's window does not get the keyboard back when the dialog
+    // closes: it is given it.
+    Xdo("windowfocus --sync " + FindWindow("Contacts"));
+    SelectRows(0, 10);
+    why = PrintSelections();
+    ASSERT_TRUE(why.empty()) << why;
+    const std::vector<std::string> pdfs = PrintedPdfs();
+    ASSERT_EQ(pdfs.size(), 1u) << shown.client->ErrText() << shown.peer.Text();
+    EXPECT_EQ(PdfPages(pdfs[0]), 2);
+    const std::string text = PdfText(pdfs[0]);
+    size_t at = 0;
+    for (int i = 0; i < 11; ++i) {
+        const size_t found = text.find(kEntries[i][1], at);
+        ASSERT_NE(found, std::string::npos) << kEntries[i][1] << " missing or out of order in\n" << text;
+        at = found;
+    }
+    // Whole forms carry their captions; labels do not.
+    EXPECT_NE(text.find("Last name:"), std::string::npos) << text;
 }
 
 }  // namespace
