@@ -72,6 +72,10 @@ public:
     void SetThread(bool on) { fThread = on; }
     void* GetOpenedDirector() const { return fOpenedDirector; }
     void SetOpenedDirector(void* director) { fOpenedDirector = director; }
+    // The form the object is to show in place of the one its open record
+    // names (0: the record's).
+    int16_t GetFormID() const { return fFormID; }
+    void SetFormID(int16_t formID) { fFormID = formID; }
 
 private:
     void EndFailed();
@@ -91,4 +95,5 @@ private:
     CQVServObject* fOpened = nullptr;
     void* fTargetView = nullptr;
     int fLinkFlag = 0;
+    int16_t fFormID = 0;
 };

@@ -14,6 +14,8 @@
 #include "client/transferhooks.h"
 #include "folders/explorer.h"
 #include "folders/itemcommands.h"
+#include "folders/printlayoutform.h"
+#include "folders/printtemplate.h"
 #include "folders/replyquote.h"
 #include "folders/summarize.h"
 #include "foundation/dialogs.h"
@@ -140,7 +142,7 @@ bool CFLCommandHandler::HandleDoCommand(long command, long* result) {
                                      kCmdDeleteNoAsk, kCmdUndelete, kCmdShowDeleted, kCmdMarkRead,
                                      kCmdAddToDesktop, kCmdGiveAlias, kCmdPermissions, kCmdApprove, kCmdCut,
                                      kCmdDownload, kCmdCopy, kCmdFind, kCmdUpload, kCmdImportFiles,
-                                     kCmdImportAddressBook, kCmdSummarize, kCmdExplore};
+                                     kCmdImportAddressBook, kCmdSummarize, kCmdExplore, kCmdPrint};
     if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands)) return false;
     int32_t row = -1;
     CQVObject* folder = GetFLCmdHdlrQVObject(&row);
@@ -209,6 +211,17 @@ bool CFLCommandHandler::HandleDoCommand(long command, long* result) {
         case kCmdForward: {
             CForwardItem forward(conn, nullptr);
             asked(kLotsForward, &forward, 0);
+            break;
+        }
+        case kCmdPrint: {
+            // The selected entries of an address book print through a print
+            // template; everything else prints the window itself.
+            if (s.c[kSumSelected] == 0 || folder->GetOwnItem().fEntry.subType != kSubAddressBook) return false;
+            const int which = TQMessageBoxWithParameters(kBoxPrint);
+            if (which == kPrintWindow) return false;
+            if (which == kPrintSelections)
+                PrintSelectedEntries(this, conn, fView ? static_cast<CView*>(fView->GetWind()) : nullptr,
+                                     PrintLayoutForm::LayoutPrefs());
             break;
         }
         case kCmdHistory: {

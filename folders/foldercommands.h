@@ -106,6 +106,9 @@ inline constexpr int16_t kBoxDeleteSelected = 1104;
 inline constexpr int16_t kBoxDeleteOriginal = 1111;
 inline constexpr int16_t kBoxGiveAlias = 1153;
 inline constexpr int16_t kListLotsVerbs = 1154;
+// Print the window or the selected items: its buttons.
+inline constexpr int16_t kBoxPrint = 1118;
+enum : int { kPrintWindow = 1, kPrintSelections = 2, kPrintCancel = 3 };
 
 // Privilege bits of the login reply that the menus read.
 enum : uint32_t {

@@ -11,6 +11,9 @@
 #include "client/openrequest.h"
 #include "client/openurl.h"
 #include "client/transferhooks.h"
+#include "platform/eventloop.h"
+#include "platform/winuser.h"
+#include "task/timers.h"
 
 namespace folders {
 
@@ -103,7 +106,6 @@ int DownloadOrView(tMLItem& item, CQVConnObject* conn, int options, int* prompt,
 int OpenTheItem(tMLItem& item, CQVConnObject* conn, void* targetView, CQVObject* container, void* sourceWindow,
                 tOpenWaitMode wait, CQVServObject** opened, int parentFlag, int formID, void* sourceView,
                 void** director, CQVOpenSendReply* request) {
-    (void)formID;
     (void)sourceView;
     if (opened) *opened = nullptr;
     const uint32_t containerFlags = container ? container->GetObjFlags() : 0;
@@ -140,6 +142,7 @@ int OpenTheItem(tMLItem& item, CQVConnObject* conn, void* targetView, CQVObject*
     request->IOpenSendReply(type, item.GetObjName(), target, nullptr, parentFlag, nullptr,
                             target ? kOpenIntoTarget : kOpenNewWindow, container ? container->GetPathServer() : 0);
     if (container) request->SetSourceWindow(sourceWindow);
+    if (formID != 0) request->SetFormID(static_cast<int16_t>(formID));
     if (wait == kOpenWait) request->ClearDispose();
     if (request->OpenMLItem(item, kReqObjOpen) != 0) {
         delete request;
@@ -151,6 +154,43 @@ int OpenTheItem(tMLItem& item, CQVConnObject* conn, void* targetView, CQVObject*
     if (director) *director = request->GetOpenedDirector();
     delete request;
     return kCBDone | kCBGoOn | kCBChanged;
+}
+
+bool LiveObject(CQVConnObject* conn, CQVServObject* object) {
+    if (!CQVConnObject::IsValidConObj(conn)) return false;
+    bool found = false;
+    conn->EnumCQVServObjects([&](CQVServObject* o) {
+        if (o == object) found = true;
+        return 0;
+    });
+    return found;
+}
+
+// One turn of waiting: the connection is read and the windows' messages go
+// out, so that the other windows stay alive.
+void PollAndPump(CQVConnObject* conn) {
+    QvPollDescriptors(1);
+    if (CQVConnObject::IsValidConObj(conn)) conn->PollZOV();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+// Waits until the object has all its data: true when it came in time.
+bool WaitUntilFilled(CQVConnObject* conn, CQVObject* object, uint32_t ticks) {
+    auto filled = [&] { return !object->IsFilling() && object->HasAllFieldData(); };
+    TQTimer timer(ticks, 0);
+    while (!filled() && !timer.IsExpired()) {
+        PollAndPump(conn);
+        if (!LiveObject(conn, object)) return false;
+    }
+    return filled();
 }
 
 }  // namespace folders

@@ -94,6 +94,14 @@ int OpenTheItem(tMLItem& item, CQVConnObject* conn, void* targetView, CQVObject*
 int DownloadOrView(tMLItem& item, CQVConnObject* conn, int options, int* prompt, int* ask, void* targetView,
                    uint16_t type);
 
+// Whether the object is still one of the connection's.
+bool LiveObject(CQVConnObject* conn, CQVServObject* object);
+// One turn of waiting: the connection is read and the windows' messages go
+// out, so that the other windows stay alive.
+void PollAndPump(CQVConnObject* conn);
+// Waits until the object has all its data: true when it came in time.
+bool WaitUntilFilled(CQVConnObject* conn, CQVObject* object, uint32_t ticks);
+
 bool IsFolder(int objType);
 // Whether the name ends in ".exe", ".bat", ".com" or ".scr" (any case).
 bool IsRunable(const char* name);

@@ -1,12 +1,22 @@
-// Label sheets of print templates: measures and the place of each label.
+// Print templates: label measures, the place of each label, and the print job
+// that prints each selected address entry through a hidden form.
 #include "folders/printtemplate.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "foundation/reslookup.h"
+#include "client/clientobject.h"
+#include "client/connobject.h"
+#include "client/openrequest.h"
+#include "client/viewdirector.h"
+#include "folders/foldercommands.h"
 #include "folders/printlayoutform.h"
+#include "foundation/reslookup.h"
+#include "framework/forms/box.h"
+#include "framework/forms/form.h"
+#include "framework/forms/group.h"
 #include "framework/windows/prefs.h"
+#include "framework/windows/view.h"
 
 namespace folders {
 
@@ -24,6 +34,8 @@ enum : int16_t {
     kSheetColumns = 8,
 };
 constexpr int kLastSheetLayout = 7;
+constexpr int kTypeAddressEntry = 17;
+constexpr int kMaxViews = 64;
 constexpr double kTwipsPerInch = 1440.0;
 
 std::string SheetItem(int layout, int16_t item) {
@@ -137,6 +149,176 @@ void LabelScale(int32_t w, int32_t h, int32_t labelWidth, int32_t labelHeight, i
         *numerator = labelWidth;
         *denominator = w;
     }
+}
+
+namespace {
+
+uint8_t AnyView(CView*) { return 1; }
+
+// The form among the views of an entry's window.
+CForm* FormOf(CView* window) {
+    CView* views[kMaxViews];
+    int count = 0;
+    if (CView* first = window ? window->GetFirstSubView() : nullptr) first->EnumViews(views, kMaxViews, &count, AnyView);
+    for (int i = 0; i < count; ++i)
+        if (auto* form = dynamic_cast<CForm*>(views[i])) return form;
+    return nullptr;
+}
+
+struct tFraction {
+    int32_t numerator, denominator;
+    int32_t Of(int32_t v) const { return static_cast<int32_t>(int64_t{v} * numerator / denominator); }
+};
+
+int16_t OwnTextSize(CBox* box) {
+    int16_t size = 0;
+    int32_t length = sizeof size;
+    return box->GetProperty(kBoxPropFontSize, &size, &length, kPropInt16) == 0 ? size : 0;
+}
+
+void SetTextSize(CBox* box, int32_t size) {
+    const auto v = static_cast<int16_t>(std::clamp<int32_t>(size, 1, 0x7FFF));
+    box->SetProperty(kBoxPropFontSize, &v, sizeof v, kPropInt16);
+}
+
+void ScaleBounds(CBox* box, const tFraction& f) {
+    const RECT& b = box->GetBounds();
+    const RECT scaled{f.Of(b.left), f.Of(b.top), f.Of(b.right), f.Of(b.bottom)};
+    box->SetBounds(&scaled);
+}
+
+int32_t ScaleBox(CBox* box, void* user) {
+    const auto& f = *static_cast<const tFraction*>(user);
+    ScaleBounds(box, f);
+    // A box without a text size of its own takes its owner's, already scaled.
+    if (const int16_t own = OwnTextSize(box); own > 0) SetTextSize(box, f.Of(own));
+    return kForEachGoOn;
+}
+
+}  // namespace
+
+void ScaleForm(CForm* form, int32_t numerator, int32_t denominator) {
+    CPaneBox* top = form ? form->GetFormBox() : nullptr;
+    if (!top || numerator <= 0 || denominator <= 0 || numerator == denominator) return;
+    tFraction f{numerator, denominator};
+    int16_t size = 0;
+    top->GetFontAndSize(nullptr, &size, 0, 1);
+    ScaleBounds(top, f);
+    SetTextSize(top, f.Of(size));
+    top->ForEachChild(-1, kForEachAll, ScaleBox, &f);
+    top->CalcAreas();
+    form->Inval();
+}
+
+CPrintTemplateItem::CPrintTemplateItem(CQVConnObject* conn, CPrintTemplate* print)
+    : CMLItemCallBack(conn), fPrint(print) {}
+
+void CPrintTemplateItem::Reset(CGlobalPrefs* prefs) {
+    fPrinted = false;
+    fHeaderTop = 0;
+    int32_t layout = kDefaultLabelLayout;
+    if (int32_t stored = 0; prefs && prefs->GetLong(kPrefLabelLayout, 0, &stored)) layout = stored;
+    double x = 0, y = 0;
+    long borderX = 0, borderY = 0;
+    if (fPrint) {
+        fPrint->GetPageRectPixelsPerUnit(layout == kLabelLayoutCustom ? kUnitMillimetre : kUnitInch, &x, &y);
+        fPrint->GetPrintBorders(&borderX, &borderY);
+    }
+    fMeasures = LabelMeasures(layout, ReadLabelSource(prefs, layout), x, y, borderX, borderY);
+    fSheet = CLabelSheet(fMeasures);
+}
+
+void CPrintTemplateItem::SetHeaderFooterSize(int32_t top, int32_t bottom) {
+    fHeaderTop = top;
+    fFooterBottom = bottom;
+}
+
+void CPrintTemplateItem::Place(const RECT& doc) {
+    if (!fPrint) return;
+    RECT area{};
+    if (fMeasures.wholeForms) {
+        fPrint->GetUnusedPrintArea(&area);
+        if (area.top + (doc.bottom - doc.top) > fFooterBottom) {
+            fPrint->NextPage();
+            fPrint->GetUnusedPrintArea(&area);
+        }
+    } else {
+        bool newPage = false;
+        area = fSheet.Next(fHeaderTop, &newPage);
+        if (newPage) fPrint->NextPage();
+    }
+    fPrint->SetUnusedPrintArea(&area);
+}
+
+int CPrintTemplateItem::DoItemCB(tMLItem& item) {
+    // Rows of other kinds are counted and passed over.
+    if (item.fEntry.objType != kTypeAddressEntry) return kCBGoOn | kCBDone;
+    CQVConnObject* conn = GetClientConnObj();
+    if (!CQVConnObject::IsValidConObj(conn) || !fPrint || CPrint::bUserAbort) return kCBStop;
+    auto* request = new CQVOpenSendReply(conn);
+    request->SetWaitYield([conn](CQVSendReply*) { PollAndPump(conn); });
+    CQVServObject* opened = nullptr;
+    void* director = nullptr;
+    const int form = fMeasures.wholeForms ? kFormPrintWhole : kFormPrintLabel;
+    const int result =
+        OpenTheItem(item, conn, nullptr, nullptr, nullptr, kOpenWait, &opened, 0, form, nullptr, &director, request);
+    auto* viewDirector = static_cast<CViewDirector*>(director);
+    CView* window = viewDirector ? viewDirector->GetDirectedView() : nullptr;
+    if (!opened || !window) {
+        if (opened && LiveObject(conn, opened)) opened->SafeDisposeMe();
+        return result;
+    }
+    // The form is only the means of printing: it stays out of sight.
+    window->Hide();
+    if ((result & (kCBGoOn | kCBDone)) && CQVObject::IsClientObject(opened) &&
+        WaitUntilFilled(conn, static_cast<CQVObject*>(opened), kPrintFillTicks) && LiveObject(conn, opened)) {
+        if (CForm* printed = FormOf(window)) {
+            RECT doc{};
+            printed->GetDocBounds(&doc);
+            Place(doc);
+            if (!fMeasures.wholeForms) {
+                int32_t numerator = 1, denominator = 1;
+                LabelScale(doc.right - doc.left, doc.bottom - doc.top, fMeasures.labelWidth, fMeasures.labelHeight,
+                           &numerator, &denominator);
+                ScaleForm(printed, numerator, denominator);
+            }
+            printed->PrintPane(fPrint);
+            fPrinted = true;
+        }
+    }
+    if (LiveObject(conn, opened)) opened->SafeDisposeMe();
+    PollAndPump(conn);
+    return result;
+}
+
+int CPrintTemplate::IPrintTemplate(CFLCommandHandler* handler, CPrintTemplateItem* item, CGlobalPrefs* prefs) {
+    fHandler = handler;
+    fItem = item;
+    fPrefs = prefs;
+    return 0;
+}
+
+void CPrintTemplate::RenderPanes() {
+    if (!fHandler || !fItem) return;
+    fItem->Reset(fPrefs);
+    OpenPage();
+    RECT free{};
+    GetUnusedPrintArea(&free);
+    fItem->SetHeaderFooterSize(free.top, free.bottom);
+    fHandler->ForItems(fItem, 0, 0);
+    ClosePage();
+    if (!fItem->AnythingPrinted()) ForgetPages();
+}
+
+void PrintSelectedEntries(CFLCommandHandler* handler, CQVConnObject* conn, CView* view, CGlobalPrefs* prefs) {
+    auto* job = new CPrintTemplate;
+    CPrintTemplateItem item(conn, job);
+    job->IPrintTemplate(handler, &item, prefs);
+    const uint8_t before = CPrint::PrintingSelections;
+    CPrint::PrintingSelections = 1;
+    // The job disposes of itself at its end.
+    job->PrintAView(view, 0, 1);
+    CPrint::PrintingSelections = before;
 }
 
 }  // namespace folders

@@ -1,15 +1,19 @@
 // Print templates: the selected entries of an address book printed as address
 // labels on a sheet, or as whole forms one below the other. This file holds
-// the sheet's measures (the label layout of the print preferences) and where
-// each label goes on the page; the label layouts are those of the print layout
-// dialog's label tab.
+// the sheet's measures (the label layout of the print preferences), where
+// each label goes on the page, and the print job that opens each selected
+// entry into a hidden form and prints the form into its place; the label
+// layouts are those of the print layout dialog's label tab.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "folders/itemcallback.h"
+#include "framework/graphics/print.h"
 #include "platform/wintypes.h"
 
+class CForm;
 class CGlobalPrefs;
 
 namespace folders {
@@ -79,5 +83,75 @@ private:
 // else by the width.
 void LabelScale(int32_t w, int32_t h, int32_t labelWidth, int32_t labelHeight, int32_t* numerator,
                 int32_t* denominator);
+
+// The forms an address entry opens into for printing: whole and as a label.
+inline constexpr int16_t kFormPrintWhole = 11200;
+inline constexpr int16_t kFormPrintLabel = 11201;
+// How long an entry's data may take to arrive (ticks).
+inline constexpr uint32_t kPrintFillTicks = 10800;
+// The layout printed when the preferences name none: the one the print
+// layout dialog shows then.
+inline constexpr int kDefaultLabelLayout = 2;
+
+class CFLCommandHandler;
+class CPrintTemplate;
+
+// The item callback of a print template: each selected address entry is
+// opened into a hidden form, placed (stacked, or fitted into the next label)
+// and printed into the template's job.
+class CPrintTemplateItem : public CMLItemCallBack {
+public:
+    CPrintTemplateItem(CQVConnObject* conn, CPrintTemplate* print);
+
+    int DoItemCB(tMLItem& item) override;
+
+    // Back to the first label of the first sheet, the layout read anew from
+    // the preferences (none: the default layout) and the page's pixels.
+    void Reset(CGlobalPrefs* prefs);
+    // The first and last usable line of the current page.
+    void SetHeaderFooterSize(int32_t top, int32_t bottom);
+    bool AnythingPrinted() const { return fPrinted; }
+
+    // Places a form of the document rectangle `doc` for printing: whole
+    // forms stack down the page (a form that does not fit below the last one
+    // starts a page), labels take the next label of the sheet (its first
+    // label turns the page). The print area becomes the form's.
+    void Place(const RECT& doc);
+    const tLabelMeasures& Measures() const { return fMeasures; }
+
+private:
+    CPrintTemplate* fPrint;
+    int32_t fHeaderTop = 0, fFooterBottom = 0;
+    tLabelMeasures fMeasures;
+    CLabelSheet fSheet{tLabelMeasures{}};
+    bool fPrinted = false;
+};
+
+// The print job of an address book's selected entries. Each pass (the page
+// count and the printing) runs the item over the selection; a pass in which
+// nothing printed has no page, so the job prints nothing.
+class CPrintTemplate : public CPrint {
+public:
+    // The handler whose selection is printed, the item that prints it (both
+    // not owned), and the preferences that hold the label layout.
+    int IPrintTemplate(CFLCommandHandler* handler, CPrintTemplateItem* item, CGlobalPrefs* prefs);
+
+protected:
+    void RenderPanes() override;
+
+private:
+    CFLCommandHandler* fHandler = nullptr;
+    CPrintTemplateItem* fItem = nullptr;
+    CGlobalPrefs* fPrefs = nullptr;
+};
+
+// Prints the handler's selection through a print template over `view` (the
+// folder window), with the print dialog.
+void PrintSelectedEntries(CFLCommandHandler* handler, CQVConnObject* conn, CView* view, CGlobalPrefs* prefs);
+
+// Scales every box of the form by numerator/denominator, its edges and text
+// sizes (a box without a size of its own takes its owner's); the form then
+// lays its boxes out again.
+void ScaleForm(CForm* form, int32_t numerator, int32_t denominator);
 
 }  // namespace folders

@@ -43,43 +43,6 @@ constexpr long kCmdNew = 2;
 constexpr long kCmdNewMessage = 168;
 constexpr long kCmdDesktop = 196;
 
-bool LiveObject(CQVConnObject* conn, CQVServObject* object) {
-    if (!CQVConnObject::IsValidConObj(conn)) return false;
-    bool found = false;
-    conn->EnumCQVServObjects([&](CQVServObject* o) {
-        if (o == object) found = true;
-        return 0;
-    });
-    return found;
-}
-
-// One turn of waiting: the connection is read and the windows' messages go
-// out, so that the other windows stay alive.
-void PollAndPump(CQVConnObject* conn) {
-    QvPollDescriptors(1);
-    if (CQVConnObject::IsValidConObj(conn)) conn->PollZOV();
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
-// Waits until the object has all its data: true when it came in time.
-bool WaitUntilFilled(CQVConnObject* conn, CQVObject* object, uint32_t ticks) {
-    auto filled = [&] { return !object->IsFilling() && object->HasAllFieldData(); };
-    TQTimer timer(ticks, 0);
-    while (!filled() && !timer.IsExpired()) {
-        PollAndPump(conn);
-        if (!LiveObject(conn, object)) return false;
-    }
-    return filled();
-}
-
 }  // namespace
 
 CSummarizeWindow::CSummarizeWindow(CQVConnObject* conn) : fConn(conn) {}

@@ -121,7 +121,7 @@ int CFormDoc::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReques
     auto* open = dynamic_cast<CQVOpenSendReply*>(openRequest);
     AddListener(this, this);
     fOpenRecord = ReadOpenRecord(reply->bytes + (code == kReplyOpenSpecial ? 8 : 0));
-    fFormID = fOpenRecord.formId;
+    fFormID = open && open->GetFormID() != 0 ? open->GetFormID() : fOpenRecord.formId;
     fStyle = 0;
     long statusBar = kStatusBarPlain;
     const int type = GetObjType();

@@ -21,6 +21,12 @@ ties the two by id.
   gap, top margin, vertical gap, width, height, rows, columns, picture).
 - Strings 126 and 127: the calendar's invalid-range message and its title.
 
+It also writes resources/printforms.rc: the forms an address entry opens into
+when it is printed, 'QVft' 11200 (the whole entry, a caption before each
+value) and 11201 (a label: the name on one line, the title below it, sized to
+the 4 x 2 inch label). Their boxes show the entry's first name (1006), last
+name (1014) and title (1015).
+
 Run once; the output is kept in the repository:
     python3 tools/gen_print_forms.py
 """
@@ -165,7 +171,48 @@ def form_180():
     return out + ed.END + ed.FINISH
 
 
+PROTECTED = 0x80
+ENTRY_FIELDS = ((1006, "First name:"), (1014, "Last name:"), (1015, "Title:"))
+
+
+def value(fid, top, left, right, size=0):
+    out = ed.klass(17) + ed.i16(1, fid) + ed.rect(2, top, left, top + 18, right) + ed.i32(3, PROTECTED)
+    return out + (ed.i16(16, size) if size else b"")
+
+
+def entry_form(title, width, height, body):
+    out = ed.VERSION + ed.klass(13) + ed.rect(2, 0, 0, height, width) + ed.pstring(25, title)
+    return out + ed.BEGIN + body + ed.END + ed.FINISH
+
+
+def form_11200():
+    body = b""
+    for row, (fid, caption) in enumerate(ENTRY_FIELDS):
+        body += label(10 + 22 * row, 10, 100, caption) + value(fid, 10 + 22 * row, 105, 390)
+    return entry_form("Address Entry", 400, 80, body)
+
+
+def form_11201():
+    body = value(1006, 20, 16, 140, 12) + value(1014, 20, 144, 290, 12) + value(1015, 46, 16, 290)
+    return entry_form("Address Label", 300, 140, body)
+
+
+def write_entry_forms():
+    out = [
+        "// The forms an address entry opens into when it is printed: 'QVft' 11200,",
+        "// the whole entry, and 11201, a label; written by tools/gen_print_forms.py.",
+        "// Each is a property stream: each record is its length, id, kind and data,",
+        "// numbers big-endian.",
+        "",
+    ]
+    for rid, form in ((11200, form_11200()), (11201, form_11201())):
+        out += ["%d QVft" % rid, "BEGIN", ed.rc_bytes(form), "END", ""]
+    with open(os.path.join(ROOT, "resources", "printforms.rc"), "w") as f:
+        f.write("\n".join(out))
+
+
 def main():
+    write_entry_forms()
     out = [
         "// The print layout form ('QVft' 180), the label sheets (string lists",
         "// 1200-1207) and the calendar's range message (strings 126 and 127), written",

@@ -97,6 +97,9 @@ protected:
     // The layout of one pass: the printable panes in screen order, each printing
     // on from where the one before left the page.
     virtual void RenderPanes();
+    // Forgets the pages the pass opened: a job whose pass placed nothing
+    // prints no page.
+    void ForgetPages() { mCurrentPage = 0; }
 
 private:
     bool PrintingSetup(CView* view, bool quiet);

@@ -8,6 +8,7 @@
 #include "foundation/hashtable.h"
 #include "framework/globals.h"
 #include "foundation/startup.h"
+#include "framework/graphics/print.h"
 #include "framework/windows/app.h"
 #include "framework/windows/contextmenu.h"
 #include "framework/windows/mdiframe.h"
@@ -279,7 +280,13 @@ void CWin::WindowCreated() {
 // ---------------------------------------------------------------------------
 // View operations
 
-int CWin::IsVisible() { return mHwnd && IsWindowVisible(mHwnd); }
+int CWin::IsVisible() {
+    if (!mHwnd) return 0;
+    // On paper a shown pane prints whether or not its window is on the
+    // screen: the forms of a print job live in hidden windows.
+    if (DrawingToPrinter()) return (GetWindowLongA(mHwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    return IsWindowVisible(mHwnd);
+}
 
 void CWin::Inval() {
     if (mHwnd) InvalidateRect(mHwnd, nullptr, !mDoubleBuffered);

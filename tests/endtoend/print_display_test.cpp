@@ -3,6 +3,7 @@
 // (one is dragged, one picked in the calendar pop-up), a range that ends
 // before it starts brings the "Printing Calendar" message and prints nothing,
 // and a good range prints a page for each week into a PDF of the print folder.
+// And an address book's selected entries printed as labels, ten to a sheet.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -16,6 +17,7 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/menu_keys.h"
 #include "tests/endtoend/pdf_files.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
@@ -102,6 +104,40 @@ protected:
         Pause(1000);
         return Pdfs(folder);
     }
+    // On the display opened: starts the program on `world` and opens the
+    // address book of its first desktop row, which has `rows` rows. Empty,
+    // else what went wrong.
+    std::string OpenBook(const std::string& world, int rows) {
+        std::string why = shown.Start(world);
+        if (!why.empty()) return why;
+        why = shown.OpenFirstRow("[1] folder obj=51 \"Contacts\" opened with " + std::to_string(rows) + " row(s)",
+                                 "Contacts", &book);
+        folder = shown.home.Path() + "/print";
+        return why;
+    }
+    // Selects the book's rows `first` to `last` (a click, then a click with
+    // Shift on another row: two clicks on one row would open it).
+    void SelectRows(int first, int last) {
+        constexpr int kFirstRowY = 61, kRowStep = 13;
+        Xdo("mousemove " + Pt(book.x + 120, book.y + kFirstRowY + first * kRowStep) + " click 1");
+        Pause(600);
+        if (last == first) return;
+        Xdo("keydown shift mousemove " + Pt(book.x + 120, book.y + kFirstRowY + last * kRowStep) +
+            " click 1 keyup shift");
+        Pause(300);
+    }
+    // File > Print (Ctrl+P), then "Selections" in the question that follows.
+    // Empty, else what went wrong.
+    std::string PrintSelections() {
+        Xdo("key ctrl+p");
+        const std::string question = FindWindow("Print");
+        if (question.empty()) return "no question\n" + shown.client->ErrText() + shown.peer.Text();
+        Pause(800);
+        // Its buttons stand at its right: Cancel, Selections, Window.
+        const Geometry q = GeometryOf(question);
+        Xdo("mousemove " + Pt(q.x + q.w - 143, q.y + 61) + " click 1");
+        return {};
+    }
     void TearDown() override {
         if (shown.client) {
             shown.client->Signal(SIGTERM);
@@ -113,6 +149,7 @@ protected:
     qvtest::DisplaySession display;
     ShownDesktop shown;
     Geometry dialog;
+    Geometry book;
     std::string folder;
 };
 
@@ -212,6 +249,123 @@ TEST_F(DisplayPrint, TheCalendarPopUpOfTheEndDatePicksTheSameDayAMonthOn) {
     const int mondayOffset = (from.tm_wday + 6) % 7;
     const long weeks = (mondayOffset + days) / 7 + 1;
     EXPECT_EQ(PdfPages(pdfs[0]), weeks) << days << " days on";
+}// An address book of twelve entries, in the order of their last names.
+const char* const kEntries[][2] = {{"Ada", "Abbott"}, {"Ben", "Baker"},   {"Cy", "Carter"},  {"Di", "Dalton"},
+                                   {"Ed", "Evans"},   {"Flo", "Fisher"},  {"Gus", "Garcia"}, {"Hal", "Hughes"},
+                                   {"Ivy", "Ingram"}, {"Jo", "Jensen"},   {"Kim", "Keller"}, {"Lu", "Lambert"}};
+
+// A desktop with the address book "Contacts": `generated` rows that are no
+// entries (messages), then the first `entries` entries.
+std::string BookWorld(int generated, int entries) {
+    std::string w = "server version=6200\nuser name=demo password=Secret\n"
+                    "row type=2 sub=7 name=Contacts\n"
+                    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000\n"
+                    "folder name=Contacts rows=" + std::to_string(generated) + " rect=60,120,460,700\n";
+    for (int i = 0; i < entries; ++i)
+        w += std::string("entry book=Contacts first=") + kEntries[i][0] + " last=" + kEntries[i][1] +
+             " title=\"Title of " + kEntries[i][1] + "\"\n";
+    return w;
+}
+
+// The first 11 of 12 entries selected and printed as selections: the labels
+// of layout 2 (2 x 5 to a sheet) fill one sheet and start a second, and the
+// names come in the order of the rows.
+TEST_F(DisplayPrint, ElevenSelectedAddressEntriesPrintAsLabelsOnTwoSheets) {
+    std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    why = OpenBook(BookWorld(0, 12), 12);
+    ASSERT_TRUE(why.empty()) << why;
+    SelectRows(0, 10);
+    why = PrintSelections();
+    ASSERT_TRUE(why.empty()) << why;
+    const std::vector<std::string> pdfs = PrintedPdfs();
+    ASSERT_EQ(pdfs.size(), 1u) << shown.client->ErrText() << shown.peer.Text();
+    EXPECT_EQ(PdfPages(pdfs[0]), 2);
+    const std::string text = PdfText(pdfs[0]);
+    size_t at = 0;
+    for (int i = 0; i < 11; ++i) {
+        const size_t found = text.find(kEntries[i][1], at);
+        ASSERT_NE(found, std::string::npos) << kEntries[i][1] << " missing or out of order in\n" << text;
+        at = found;
+    }
+    EXPECT_EQ(text.find(kEntries[11][1]), std::string::npos) << "an entry that was not selected printed";
+}
+
+// Rows of a book that are no address entries are passed over: with only such
+// a row selected the job prints nothing at all; beside entries, only the
+// entries print.
+TEST_F(DisplayPrint, RowsThatAreNoAddressEntriesPrintNothing) {
+    std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    why = OpenBook(BookWorld(1, 2), 3);
+    ASSERT_TRUE(why.empty()) << why;
+    SelectRows(0, 0);
+    why = PrintSelections();
+    ASSERT_TRUE(why.empty()) << why;
+    Pause(3000);
+    EXPECT_TRUE(Pdfs(folder).empty()) << "a job without entries printed";
+    EXPECT_EQ(shown.peer.Text().find("entry obj="), std::string::npos) << shown.peer.Text();
+
+    // The book's window does not get the keyboard back when the question
+    // closes: it is given it, so that Shift and Ctrl+P reach it.
+    Xdo("windowfocus --sync " + FindWindow("Contacts"));
+    SelectRows(0, 2);
+    why = PrintSelections();
+    ASSERT_TRUE(why.empty()) << why;
+    const std::vector<std::string> pdfs = PrintedPdfs();
+    ASSERT_EQ(pdfs.size(), 1u) << shown.client->ErrText() << shown.peer.Text();
+    EXPECT_EQ(PdfPages(pdfs[0]), 1);
+    const std::string text = PdfText(pdfs[0]);
+    EXPECT_NE(text.find("Abbott"), std::string::npos) << text;
+    EXPECT_NE(text.find("Baker"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Ann Lee"), std::string::npos) << "the message printed\n" << text;
+}
+
+// Whole forms chosen on the label tab of Print Layout (File menu): eleven
+// entries stack down the pages, nine to a page, each with its captions.
+TEST_F(DisplayPrint, WholeFormsChosenInPrintLayoutStackDownThePages) {
+    std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    why = OpenBook(BookWorld(0, 11), 11);
+    ASSERT_TRUE(why.empty()) << why;
+    Xdo("mousemove " + Pt(book.x + book.w / 2, book.y + book.h - 60) + " click 1");
+    Pause(300);
+    Xdo("key alt+f");
+    Pause(800);
+    // Print Layout, the File menu's sixteenth item.
+    Xdo("mousemove " + Pt(book.x + 51, book.y + 332) + " click 1");
+    const std::string layout = FindWindow("Print Layout");
+    ASSERT_FALSE(layout.empty()) << shown.client->ErrText();
+    Pause(1000);
+    const Geometry d = GeometryOf(layout);
+    // The label layout's pop-down, on the Labels tab it opened on.
+    Xdo("mousemove " + Pt(d.x + 328, d.y + 77) + " click 1");
+    Pause(800);
+    // Its second choice, Whole forms, then OK.
+    Xdo("mousemove " + Pt(d.x + 141, d.y + 103) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(d.x + 44, d.y + 237) + " click 1");
+    Pause(800);
+    ASSERT_TRUE(WaitUntil([] { return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Print Layout$'").empty(); }))
+        << "the dialog stayed";
+    // The book's window does not get the keyboard back when the dialog
+    // closes: it is given it.
+    Xdo("windowfocus --sync " + FindWindow("Contacts"));
+    SelectRows(0, 10);
+    why = PrintSelections();
+    ASSERT_TRUE(why.empty()) << why;
+    const std::vector<std::string> pdfs = PrintedPdfs();
+    ASSERT_EQ(pdfs.size(), 1u) << shown.client->ErrText() << shown.peer.Text();
+    EXPECT_EQ(PdfPages(pdfs[0]), 2);
+    const std::string text = PdfText(pdfs[0]);
+    size_t at = 0;
+    for (int i = 0; i < 11; ++i) {
+        const size_t found = text.find(kEntries[i][1], at);
+        ASSERT_NE(found, std::string::npos) << kEntries[i][1] << " missing or out of order in\n" << text;
+        at = found;
+    }
+    // Whole forms carry their captions; labels do not.
+    EXPECT_NE(text.find("Last name:"), std::string::npos) << text;
 }
 
 }  // namespace

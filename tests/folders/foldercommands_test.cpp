@@ -459,5 +459,36 @@ TEST_F(FolderCommandTest, CopyPutsTheSelectedRowsOnTheClipboard) {
     Finish();
 }
 
+// Print in an address book with a selection asks whether to print the window
+// or the selected entries: "Window" leaves the command to the window, which
+// prints itself; "Cancel" takes it and opens no entry. Without a selection it
+// does not ask.
+TEST_F(FolderCommandTest, PrintInAnAddressBookAsksWindowOrSelections) {
+    ASSERT_NO_FATAL_FAILURE(Start(Login(5600, 0), Folder(2, 7, 0, {{17, 0}, {17, 0}, {4, 0}}), ""));
+    EXPECT_EQ(Run(kCmdPrint, {}), -100);
+    EXPECT_TRUE(TQRecordedDialogs().empty());
+    TQScriptDialogAnswers({{1001}});
+    EXPECT_EQ(Run(kCmdPrint, {0, 1}), -100);
+    TQScriptDialogAnswers({{1003}});
+    EXPECT_EQ(Run(kCmdPrint, {0, 2}), 0);
+    const std::vector<TQRecordedDialog> asked = TQRecordedDialogs();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].title, "Print");
+    std::vector<std::string> texts;
+    for (const TQRecordedControl& c : asked[0].controls) texts.push_back(c.text);
+    for (const char* text : {"Do you want to print this window or the selected item(s)?", "Window", "Selections", "Cancel"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+    EXPECT_FALSE(Drive([&] { return CountLines("recv 7") > 0; }, 500)) << peer.TranscriptText();
+    Finish();
+}
+
+// In any other folder the window prints itself, selection or not.
+TEST_F(FolderCommandTest, PrintInAConferenceIsTheWindows) {
+    ASSERT_NO_FATAL_FAILURE(Start(Login(5600, 0), Folder(1, 0, 0, kRows), ""));
+    EXPECT_EQ(Run(kCmdPrint, {0, 1}), -100);
+    EXPECT_TRUE(TQRecordedDialogs().empty());
+    Finish();
+}
+
 }  // namespace
 }  // namespace folders

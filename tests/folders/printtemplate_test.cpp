@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "folders/printtemplate.h"
+#include "framework/forms/box.h"
+#include "framework/forms/form.h"
 #include "framework/windows/prefs.h"
+#include "tests/folders/folder_window_fixture.h"
 #include "tests/foundation/program_chain.h"
 
 using namespace folders;
@@ -127,6 +130,71 @@ TEST(LabelSheet, AFormIsScaledByTheSideThatFillsTheLabelFirst) {
         EXPECT_EQ(num, r.num) << r.w << "x" << r.h;
         EXPECT_EQ(den, r.den) << r.w << "x" << r.h;
     }
+}
+
+// The forms an address entry prints through, loaded from the program.
+class EntryPrintForm : public windowtest::FolderWindowTest {
+protected:
+    CForm* Load(int16_t id) {
+        fwtest::CRecordingWin* win = Window("Entry", RECT{50, 50, 750, 550});
+        auto* form = new CForm;
+        RECT r{0, 0, 680, 480};
+        if (form->IGetForm(1001, kWFChildPane, &r, win, win, FourCC('Q', 'V', 'f', 't'), id, nullptr, 0) != 0)
+            return nullptr;
+        return form;
+    }
+    static int16_t TextSize(CBox* box) {
+        int16_t size = 0;
+        box->GetFontAndSize(nullptr, &size, 0, 1);
+        return size;
+    }
+};
+
+TEST_F(EntryPrintForm, BothFormsShowTheEntrysNamesAndTitle) {
+    for (int16_t id : {kFormPrintWhole, kFormPrintLabel}) {
+        CForm* form = Load(id);
+        ASSERT_NE(form, nullptr) << id;
+        for (int16_t field : {1006, 1014, 1015}) EXPECT_NE(form->GetBoxPtr(field), nullptr) << id << " " << field;
+    }
+}
+
+// Scaled by two, every edge and every text size doubles once: a box without
+// a text size of its own (the title) follows its form's, and does not double
+// twice; scaled back by a half, the form is as it was.
+TEST_F(EntryPrintForm, ALabelScaledByTwoDoublesItsEdgesAndTextSizesOnce) {
+    CForm* form = Load(kFormPrintLabel);
+    ASSERT_NE(form, nullptr);
+    CBox* name = form->GetBoxPtr(1006);
+    CBox* title = form->GetBoxPtr(1015);
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(title, nullptr);
+    RECT doc{};
+    form->GetDocBounds(&doc);
+    const RECT nameBounds = name->GetBounds(), titleBounds = title->GetBounds();
+    const int16_t nameSize = TextSize(name), titleSize = TextSize(title);
+    ASSERT_NE(nameSize, titleSize) << "the template gives the name a size of its own";
+
+    ScaleForm(form, 2, 1);
+    RECT scaled{};
+    form->GetDocBounds(&scaled);
+    EXPECT_EQ(scaled.right, doc.right * 2);
+    EXPECT_EQ(scaled.bottom, doc.bottom * 2);
+    for (const auto& [box, before] : {std::pair{name, nameBounds}, std::pair{title, titleBounds}}) {
+        const RECT& b = box->GetBounds();
+        EXPECT_EQ(b.left, before.left * 2);
+        EXPECT_EQ(b.top, before.top * 2);
+        EXPECT_EQ(b.right, before.right * 2);
+        EXPECT_EQ(b.bottom, before.bottom * 2);
+    }
+    EXPECT_EQ(TextSize(name), nameSize * 2);
+    EXPECT_EQ(TextSize(title), titleSize * 2);
+
+    ScaleForm(form, 1, 2);
+    form->GetDocBounds(&scaled);
+    EXPECT_EQ(scaled.right, doc.right);
+    EXPECT_EQ(name->GetBounds().right, nameBounds.right);
+    EXPECT_EQ(TextSize(name), nameSize);
+    EXPECT_EQ(TextSize(title), titleSize);
 }
 
 }  // namespace

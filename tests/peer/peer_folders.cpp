@@ -262,6 +262,7 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
         PutBe16(r + 4, static_cast<uint16_t>(id));
         int events = 0;
         for (const WorldEvent& ev : world.events) events += ev.calendar == f.name ? 1 : 0;
+        for (const WorldEntry& en : world.entries) events += en.book == f.name ? 1 : 0;
         PutWindowInfo(r + 8, f.layout, 0, static_cast<uint16_t>(f.rows + events + f.hidden));
         PutBe32(r + 30, f.layout.flags);
         PutBe16(r + 34, static_cast<uint16_t>(charset));
@@ -288,11 +289,24 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
             std::vector<uint8_t> rec = EncodeFatListInfo({id, row++}, EventEntry(ev), EventFields(ev));
             if (!peer->Xmit(kObjData | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return true;
         }
+        for (const WorldEntry& en : world.entries) {
+            if (en.book != f.name) continue;
+            std::vector<uint8_t> rec = EncodeFatListInfo({id, row++}, EntryRow(en), EntryRowFields(en));
+            if (!peer->Xmit(kObjData | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return true;
+        }
         SendEnd(peer, id);
         out->Log("folder obj=%d \"%s\" opened with %d row(s)", id, f.name.c_str(), f.rows + events);
         return true;
     }
     return false;
+}
+
+int RowsBeforeEntries(const WorldFolders& world, const std::string& name) {
+    int rows = 0;
+    for (const WorldFolder& f : world.folders)
+        if (f.name == name) rows = f.rows;
+    for (const WorldEvent& ev : world.events) rows += ev.calendar == name ? 1 : 0;
+    return rows;
 }
 
 void FolderRequests::FolderOpened(int16_t id, const std::string& name) { folders_[id] = name; }

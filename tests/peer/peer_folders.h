@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/peer/peer_addressbook.h"
 #include "tests/peer/peer_calendar.h"
 #include "tests/peer/peer_runner.h"
 
@@ -83,7 +84,12 @@ struct WorldFolders {
     std::vector<WorldURL> urls;
     std::vector<WorldEvent> events;  // rows of calendar folders, after their generated rows
     std::vector<WorldReply> replies;
+    std::vector<WorldEntry> entries;  // rows of address books, after their events
 };
+
+// The rows of the world's folder `name` before its address entries: the
+// generated rows and the calendar events.
+int RowsBeforeEntries(const WorldFolders& world, const std::string& name);
 
 // Takes a "desktop", "folder", "url" or "reply" line (its words after the first);
 // false with a reason for a bad value.

@@ -233,6 +233,7 @@ private:
             } else if (calendarItems_.Take(cmd, p, &nextObject_)) {
             } else if (chat_.Take(cmd, p, user_, desktopID_, &nextObject_)) {
             } else if (attached_.Take(cmd, p, &nextObject_)) {
+            } else if (addressBook_.Take(cmd, p, &nextObject_)) {
             } else if (messages_.Take(cmd, p, &nextObject_)) {
             } else if (robots_.Take(cmd, p, desktopID_, &nextObject_)) {
             } else if (connCommands_.Take(cmd, p)) {
@@ -360,6 +361,7 @@ private:
         messages_.FolderOpened(nextObject_, row.name);
         folderRequests_.FolderOpened(nextObject_, row.name);
         calendarItems_.FolderOpened(nextObject_, row.name);
+        addressBook_.FolderOpened(nextObject_, row.name, RowsBeforeEntries(world_.folders, row.name));
         ++nextObject_;
     }
 
@@ -428,6 +430,7 @@ private:
         replies.insert(replies.empty() ? replies.end() : replies.end() - 1, extra.begin(), extra.end());
         return replies;
     }
+    AddressBookServer addressBook_{world_.folders.entries, &peer_, out_, world_.server.charset};
     std::string challenge_, response_, user_;
 };
 
@@ -531,6 +534,12 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
         if (words[0] == "event") {
             std::string why;
             if (!ParseEventLine(std::vector<std::string>(words.begin() + 1, words.end()), &world->folders.events, &why))
+                return fail(why);
+            continue;
+        }
+        if (words[0] == "entry") {
+            std::string why;
+            if (!ParseEntryLine(std::vector<std::string>(words.begin() + 1, words.end()), &world->folders.entries, &why))
                 return fail(why);
             continue;
         }

@@ -43,6 +43,8 @@
 //                     a desktop row that opens as a voice message (see peer_voice.h)
 //   history name=TEXT ...
 //                     a record of every item's history (see peer_history.h)
+//   entry book=TEXT first=TEXT ...
+//                     an address entry of an address book (see peer_addressbook.h)
 // The server line's packet=N and window=N cap the link's packet size and send
 // window that the handshake grants.
 #pragma once
