@@ -11,6 +11,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -33,6 +34,11 @@ const char kWorld[] =
 void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 void Pause(int ms) { poll(nullptr, 0, ms); }
 std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// The directory list windows on the screen, one line each (no wait).
+std::string DirectoryWindows() {
+    return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Directory$' 2>/dev/null");
+}
 
 // Presses at (x, y), moves in steps to (tx, ty) with the button held, and
 // releases there.
@@ -134,13 +140,14 @@ TEST(DisplayEnvelope, ClicksWaitForThePickInTheOpenDirectoryList) {
     Pause(2000);
     std::string t = peer.Text();
     EXPECT_EQ(t.find("lookup obj=51"), t.rfind("lookup obj=51")) << t;
-    EXPECT_EQ(qvtest::CommandOutput("xdotool search --onlyvisible --name '^Directory$' 2>/dev/null | wc -l"), "1\n");
+    const std::string lists = DirectoryWindows();
+    EXPECT_EQ(std::count(lists.begin(), lists.end(), '\n'), 1) << lists;
     // The pick fills To and closes the list; then the click on Cc edits it.
     Xdo("windowraise " + list);
     Xdo("windowfocus --sync " + list);
     Xdo("key Down Return");
     ASSERT_TRUE(peer.WaitFor("pick obj=51 list=52 index=1 kind=0 pos=0 name=\"Bob Dale\"")) << peer.Text();
-    ASSERT_TRUE(WaitUntil([] { return FindWindow("Directory").empty(); })) << "the list stays open";
+    ASSERT_TRUE(WaitUntil([] { return DirectoryWindows().empty(); })) << "the list stays open";
     Xdo("windowfocus --sync " + message);
     Pause(300);
     Xdo("mousemove " + Pt(g.x + 200, g.y + 101) + " click 1");
