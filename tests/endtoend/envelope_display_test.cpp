@@ -35,6 +35,31 @@ void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_
 void Pause(int ms) { poll(nullptr, 0, ms); }
 std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
+// Ctrl+N on the desktop opens a new message; `typed` goes into its To line
+// and a click into the subject completes it. The window and its settled
+// geometry; empty, else what went wrong.
+std::string NewMessageWithName(ShownDesktop& desk, const std::string& typed, std::string* window, Geometry* g) {
+    if (std::system(("xdotool windowfocus --sync " + desk.window + " key ctrl+n").c_str()) != 0)
+        return "xdotool failed";
+    if (!desk.peer.WaitFor("[1] compose obj=")) return desk.peer.Text();
+    *window = FindWindow("New Message");
+    if (window->empty()) return "no new message";
+    Pause(1500);
+    *g = GeometryOf(*window);
+    const std::string keys = "xdotool windowfocus --sync " + *window + " type --delay 60 '" + typed + "'";
+    const std::string click = "xdotool mousemove " + Pt(g->x + 294, g->y + 123) + " click 1";
+    if (std::system(keys.c_str()) != 0 || std::system(click.c_str()) != 0) return "xdotool failed";
+    return {};
+}
+
+// The program ends on SIGTERM with status 0 (under the sanitizers) and the
+// server stops cleanly.
+void ExpectCleanExit(ShownDesktop& desk) {
+    desk.client->Signal(SIGTERM);
+    EXPECT_EQ(desk.client->Wait(), 0) << desk.client->ErrText();
+    EXPECT_EQ(desk.peer.Stop(), 0);
+}
+
 // The directory list windows on the screen, one line each (no wait).
 std::string DirectoryWindows() {
     return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Directory$' 2>/dev/null");
@@ -65,17 +90,11 @@ TEST(DisplayEnvelope, ANameDraggedFromToOntoCcMovesThere) {
     why = desk.Start(kWorld);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = desk.peer;
-    Xdo("windowfocus --sync " + desk.window);
-    Xdo("key ctrl+n");
-    ASSERT_TRUE(peer.WaitFor("[1] compose obj=")) << peer.Text();
-    const std::string message = FindWindow("New Message");
-    ASSERT_FALSE(message.empty()) << peer.Text();
-    Pause(1500);
-    const Geometry g = GeometryOf(message);
     // A name in To: typed, then completed by a click into the subject.
-    Xdo("windowfocus --sync " + message);
-    Xdo("type --delay 60 'bo c'");
-    Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
+    std::string message;
+    Geometry g;
+    why = NewMessageWithName(desk, "bo c", &message, &g);
+    ASSERT_TRUE(why.empty()) << why;
     ASSERT_TRUE(peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo c\" matches=1")) << peer.Text();
     Pause(800);
     // The name is held and dragged onto the Cc line.
@@ -101,9 +120,7 @@ TEST(DisplayEnvelope, ANameDraggedFromToOntoCcMovesThere) {
     Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
     ASSERT_TRUE(peer.WaitFor("] sent obj=51")) << peer.Text() << desk.client->ErrText();
     EXPECT_NE(peer.Text().find("sent obj=51 to=[] cc=[Ann Lee] bcc=[]"), std::string::npos) << peer.Text();
-    desk.client->Signal(SIGTERM);
-    EXPECT_EQ(desk.client->Wait(), 0) << desk.client->ErrText();
-    EXPECT_EQ(peer.Stop(), 0);
+    ExpectCleanExit(desk);
 }
 
 // A name that matches several people opens the directory list for the To
@@ -118,16 +135,10 @@ TEST(DisplayEnvelope, ClicksWaitForThePickInTheOpenDirectoryList) {
     why = desk.Start(std::string(kWorld) + "person name=\"Bob Dale\" class=1\n");
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = desk.peer;
-    Xdo("windowfocus --sync " + desk.window);
-    Xdo("key ctrl+n");
-    ASSERT_TRUE(peer.WaitFor("[1] compose obj=")) << peer.Text();
-    const std::string message = FindWindow("New Message");
-    ASSERT_FALSE(message.empty()) << peer.Text();
-    Pause(1500);
-    const Geometry g = GeometryOf(message);
-    Xdo("windowfocus --sync " + message);
-    Xdo("type --delay 60 'bo'");
-    Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
+    std::string message;
+    Geometry g;
+    why = NewMessageWithName(desk, "bo", &message, &g);
+    ASSERT_TRUE(why.empty()) << why;
     ASSERT_TRUE(peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo\" matches=2")) << peer.Text();
     ASSERT_TRUE(WaitUntil([] { return !FindWindow("Directory").empty(); })) << desk.client->ErrText();
     const std::string list = FindWindow("Directory");
@@ -155,9 +166,7 @@ TEST(DisplayEnvelope, ClicksWaitForThePickInTheOpenDirectoryList) {
     Xdo("type --delay 60 'ann'");
     Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
     EXPECT_TRUE(peer.WaitFor("lookup obj=51 kind=5 pos=0 mode=14 name=\"ann\" matches=1")) << peer.Text();
-    desk.client->Signal(SIGTERM);
-    EXPECT_EQ(desk.client->Wait(), 0) << desk.client->ErrText();
-    EXPECT_EQ(peer.Stop(), 0);
+    ExpectCleanExit(desk);
 }
 
 // The file of a received message, dragged from its envelope line onto its
@@ -203,9 +212,7 @@ TEST(DisplayEnvelope, AnAttachmentDraggedOntoTheMailboxIsCopiedThere) {
     EXPECT_EQ(record.substr(28), "0007000000000000ffff") << t;
     // Copied once; nothing was moved or linked.
     EXPECT_EQ(t.find("drag request="), t.rfind("drag request=")) << t;
-    desk.client->Signal(SIGTERM);
-    EXPECT_EQ(desk.client->Wait(), 0) << desk.client->ErrText();
-    EXPECT_EQ(peer.Stop(), 0);
+    ExpectCleanExit(desk);
 }
 
 }  // namespace
