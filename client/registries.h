@@ -140,6 +140,9 @@ using tDirListOpener = CQVObject* (*)(CQVConnObject* conn, const tReplyData* rep
 // for its name kind (-1: the field with the focus); false when the object
 // takes no names.
 using tDirListNameTaker = bool (*)(CQVObject* requester, int kind, const tMLItem& item);
+// The directory list whose window is still open for the user to pick names
+// for the object (the object's open chooser); null when there is none.
+using tOpenChooserFinder = CQVObject* (*)(const CQVObject* object);
 
 // A service of a subsystem that lives with the application: started once the
 // application's menus are built, given idle time every few ticks, told of each
@@ -172,6 +175,8 @@ struct CClientRegistries {
     TRegistry<int, tDirListNameTaker> dirListNames{"directory list names"};
     // The services that live with the application (the extension host).
     TRegistry<int, const tAppService*> appServices{"application service"};
+    // The one finder of an object's open chooser (key 0).
+    TRegistry<int, tOpenChooserFinder> openChooser{"open chooser"};
 };
 
 // The program's registries, filled at start-up.

@@ -217,7 +217,29 @@ void CDirListTable::DrawCell(long dsRow, long dsCol, RECT* r, int selected, long
 // ---------------------------------------------------------------------------
 // The list.
 
-CDirList::~CDirList() { CDirList::ReleaseDirectedView(); }
+namespace {
+
+// The lists opened for an asking object, so that the object can find the one
+// chosen for it.
+std::vector<CDirList*>& ListsForObjects() {
+    static std::vector<CDirList*> lists;
+    return lists;
+}
+
+}  // namespace
+
+CDirList::~CDirList() {
+    CDirList::ReleaseDirectedView();
+    auto& lists = ListsForObjects();
+    lists.erase(std::remove(lists.begin(), lists.end(), this), lists.end());
+}
+
+CQVObject* OpenChooserOf(const CQVObject* object) {
+    if (!object) return nullptr;
+    for (CDirList* list : ListsForObjects())
+        if (list->GetRequester() == object && list->GetTable()) return list;
+    return nullptr;
+}
 
 void CDirList::ReleaseDirectedView() {
     if (fTable) {
@@ -240,6 +262,7 @@ int CDirList::IDirList(const tReplyData* reply, int kind, CQVObject* requester, 
     IQVObject(kObjTypeDirList, static_cast<int16_t>(HostGet16(r + kReplyListAt)), 0, kDirListCharset);
     fKind = kind;
     fRequester = requester;
+    if (requester) ListsForObjects().push_back(this);
     fNameKind = nameKind;
     const bool online = IsWhoIsOnline();
     unsigned char title[256] = {0};
@@ -575,7 +598,7 @@ bool DirectoryCommand(CQVConnObject* conn, long command) {
 bool RegisterDirectoryList() {
     auto& r = ClientRegistries();
     return r.commands.Register(162, DirectoryCommand) && r.commands.Register(174, DirectoryCommand) &&
-           r.dirListOpen.Register(0, DirListOpen);
+           r.dirListOpen.Register(0, DirListOpen) && r.openChooser.Register(0, OpenChooserOf);
 }
 
 }  // namespace folders

@@ -186,6 +186,9 @@ private:
 // could not be made.
 CQVObject* DirListOpen(CQVConnObject* conn, const tReplyData* reply, int kind, CQVObject* requester,
                        int16_t nameKind, const std::string& typed);
+// The list still showing that was opened for `object` to pick names (the
+// object's open chooser); null when there is none.
+CQVObject* OpenChooserOf(const CQVObject* object);
 // Asks the server for its directory (request 30) or who is online (59).
 bool DoDirectory(CQVConnObject* conn, bool online);
 

@@ -8,6 +8,7 @@
 #include "client/clientobject.h"
 #include "client/connobject.h"
 #include "client/objparcel.h"
+#include "client/registries.h"
 #include "client/transferhooks.h"
 #include "foundation/cfile.h"
 #include "foundation/handles.h"
@@ -88,6 +89,13 @@ bool PressBecomesDrag() {
         PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
     }
     return false;
+}
+
+// A directory list opened for the object is still waiting for the user to
+// pick names.
+bool ChooserOpen(const CQVObject* object) {
+    tOpenChooserFinder find = ClientRegistries().openChooser.Find(0);
+    return object && find && find(object);
 }
 
 // A picture as blob data: a 'PICT' file whose data are an empty 512-byte
@@ -326,6 +334,9 @@ long CEnvelope::DoCommand(long cmd) {
 }
 
 void CEnvelope::Click(TQPoint where) {
+    // The names of the open directory list go to the line that asked for
+    // them: until the user picked or closed the list, clicks change nothing.
+    if (ChooserOpen(fObject)) return;
     CBox* box = gEvent.rightButton ? nullptr : HitChild(where, DropTargetFilter, nullptr);
     int16_t field = -1, line = -1;
     if (box && !box->IsAGroup()) GetFldIdAndSubFld(box, &field, &line);

@@ -2,15 +2,21 @@
 // being written is held and dragged onto the Cc field. The name leaves To
 // (the server is told to delete it) and joins Cc, looked up again; a plain
 // click on it afterwards still edits its line, and the sent message carries
-// the edited name in Cc only.
+// the edited name in Cc only. The file attached to a received message is
+// dragged from its line onto the Mailbox: the server is asked to copy it
+// there (request 16). While the directory list opened for a name that
+// matches several people waits for the pick, clicks on the envelope are not
+// taken.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "tests/endtoend/desktop_start.h"
+#include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
 namespace {
@@ -28,6 +34,36 @@ const char kWorld[] =
 void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 void Pause(int ms) { poll(nullptr, 0, ms); }
 std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// Ctrl+N on the desktop opens a new message; `typed` goes into its To line
+// and a click into the subject completes it. The window and its settled
+// geometry; empty, else what went wrong.
+std::string NewMessageWithName(ShownDesktop& desk, const std::string& typed, std::string* window, Geometry* g) {
+    if (std::system(("xdotool windowfocus --sync " + desk.window + " key ctrl+n").c_str()) != 0)
+        return "xdotool failed";
+    if (!desk.peer.WaitFor("[1] compose obj=")) return desk.peer.Text();
+    *window = FindWindow("New Message");
+    if (window->empty()) return "no new message";
+    Pause(1500);
+    *g = GeometryOf(*window);
+    const std::string keys = "xdotool windowfocus --sync " + *window + " type --delay 60 '" + typed + "'";
+    const std::string click = "xdotool mousemove " + Pt(g->x + 294, g->y + 123) + " click 1";
+    if (std::system(keys.c_str()) != 0 || std::system(click.c_str()) != 0) return "xdotool failed";
+    return {};
+}
+
+// The program ends on SIGTERM with status 0 (under the sanitizers) and the
+// server stops cleanly.
+void ExpectCleanExit(ShownDesktop& desk) {
+    desk.client->Signal(SIGTERM);
+    EXPECT_EQ(desk.client->Wait(), 0) << desk.client->ErrText();
+    EXPECT_EQ(desk.peer.Stop(), 0);
+}
+
+// The directory list windows on the screen, one line each (no wait).
+std::string DirectoryWindows() {
+    return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Directory$' 2>/dev/null");
+}
 
 // Presses at (x, y), moves in steps to (tx, ty) with the button held, and
 // releases there.
@@ -54,17 +90,11 @@ TEST(DisplayEnvelope, ANameDraggedFromToOntoCcMovesThere) {
     why = desk.Start(kWorld);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = desk.peer;
-    Xdo("windowfocus --sync " + desk.window);
-    Xdo("key ctrl+n");
-    ASSERT_TRUE(peer.WaitFor("[1] compose obj=")) << peer.Text();
-    const std::string message = FindWindow("New Message");
-    ASSERT_FALSE(message.empty()) << peer.Text();
-    Pause(1500);
-    const Geometry g = GeometryOf(message);
     // A name in To: typed, then completed by a click into the subject.
-    Xdo("windowfocus --sync " + message);
-    Xdo("type --delay 60 'bo c'");
-    Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
+    std::string message;
+    Geometry g;
+    why = NewMessageWithName(desk, "bo c", &message, &g);
+    ASSERT_TRUE(why.empty()) << why;
     ASSERT_TRUE(peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo c\" matches=1")) << peer.Text();
     Pause(800);
     // The name is held and dragged onto the Cc line.
@@ -90,9 +120,99 @@ TEST(DisplayEnvelope, ANameDraggedFromToOntoCcMovesThere) {
     Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
     ASSERT_TRUE(peer.WaitFor("] sent obj=51")) << peer.Text() << desk.client->ErrText();
     EXPECT_NE(peer.Text().find("sent obj=51 to=[] cc=[Ann Lee] bcc=[]"), std::string::npos) << peer.Text();
-    desk.client->Signal(SIGTERM);
-    EXPECT_EQ(desk.client->Wait(), 0) << desk.client->ErrText();
-    EXPECT_EQ(peer.Stop(), 0);
+    ExpectCleanExit(desk);
+}
+
+// A name that matches several people opens the directory list for the To
+// line. Until a name is picked there, a click on the Cc line is not taken:
+// the To line is not looked up again and no second list opens. After the
+// pick, the same click edits Cc.
+TEST(DisplayEnvelope, ClicksWaitForThePickInTheOpenDirectoryList) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop desk;
+    why = desk.Start(std::string(kWorld) + "person name=\"Bob Dale\" class=1\n");
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = desk.peer;
+    std::string message;
+    Geometry g;
+    why = NewMessageWithName(desk, "bo", &message, &g);
+    ASSERT_TRUE(why.empty()) << why;
+    ASSERT_TRUE(peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo\" matches=2")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Directory").empty(); })) << desk.client->ErrText();
+    const std::string list = FindWindow("Directory");
+    Pause(1000);
+    // The message comes above the list and its Cc line is clicked.
+    Xdo("windowraise " + message);
+    Xdo("windowfocus --sync " + message);
+    Pause(300);
+    Xdo("mousemove " + Pt(g.x + 200, g.y + 101) + " click 1");
+    Pause(2000);
+    std::string t = peer.Text();
+    EXPECT_EQ(t.find("lookup obj=51"), t.rfind("lookup obj=51")) << t;
+    const std::string lists = DirectoryWindows();
+    EXPECT_EQ(std::count(lists.begin(), lists.end(), '\n'), 1) << lists;
+    // The pick fills To and closes the list; then the click on Cc edits it.
+    Xdo("windowraise " + list);
+    Xdo("windowfocus --sync " + list);
+    Xdo("key Down Return");
+    ASSERT_TRUE(peer.WaitFor("pick obj=51 list=52 index=1 kind=0 pos=0 name=\"Bob Dale\"")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([] { return DirectoryWindows().empty(); })) << "the list stays open";
+    Xdo("windowfocus --sync " + message);
+    Pause(300);
+    Xdo("mousemove " + Pt(g.x + 200, g.y + 101) + " click 1");
+    Pause(300);
+    Xdo("type --delay 60 'ann'");
+    Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
+    EXPECT_TRUE(peer.WaitFor("lookup obj=51 kind=5 pos=0 mode=14 name=\"ann\" matches=1")) << peer.Text();
+    ExpectCleanExit(desk);
+}
+
+// The file of a received message, dragged from its envelope line onto its
+// own Mailbox's window, is copied there: a server that moves attachments
+// (version 6122 on) and a Mailbox that takes items (right 0x08) get request
+// 16 with the attachment as the source (7 and its index) and the Mailbox as
+// the target.
+TEST(DisplayEnvelope, AnAttachmentDraggedOntoTheMailboxIsCopiedThere) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop desk;
+    why = desk.Start(
+        "server version=6200\n"
+        "user name=demo password=Secret\n"
+        "row type=24 name=Mailbox\n"
+        "desktop flags=0x48 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+        "folder name=Mailbox rows=1 flags=0x08 rect=360,40,620,340\n"
+        "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Figures\" "
+        "body=\"The figures are attached.\" attachments=1 rect=40,360,640,900\n");
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = desk.peer;
+    Geometry m;
+    why = desk.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 1 row(s)", "Mailbox", &m);
+    ASSERT_TRUE(why.empty()) << why;
+    Xdo("mousemove " + Pt(m.x + 120, m.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] message obj=52")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Figures").empty(); })) << peer.Text();
+    const std::string message = FindWindow("Figures");
+    Pause(1500);
+    const Geometry g = GeometryOf(message);
+    // The attachment's line (the first line of the attachments field, under
+    // the date) is held and dragged into the Mailbox, below its row.
+    Xdo("windowfocus --sync " + message);
+    DragWithMouse(g.x + 120, g.y + 167, m.x + 150, m.y + 160);
+    ASSERT_TRUE(peer.WaitFor("] drag request=16 len=24 ")) << peer.Text() << desk.client->ErrText();
+    // Source: the message (52), no sub row; target: the Mailbox (51) itself;
+    // then the position, 7 for an attachment, 4 zero bytes, the attachment's
+    // index (0) and -1.
+    const std::string t = peer.Text();
+    const std::string record = t.substr(t.find("drag request=16 len=24 ") + 23, 48);
+    EXPECT_EQ(record.substr(0, 20), "0034ffff0033ffff0000") << t;
+    EXPECT_EQ(record.substr(28), "0007000000000000ffff") << t;
+    // Copied once; nothing was moved or linked.
+    EXPECT_EQ(t.find("drag request="), t.rfind("drag request=")) << t;
+    ExpectCleanExit(desk);
 }
 
 }  // namespace

@@ -2315,6 +2315,43 @@ TEST_P(NameCheckTest, TheNameBeingTypedIsLookedUpAndTheUserDecides) {
     message = nullptr;
 }
 
+// While the directory list opened for the To line waits for the user's pick,
+// clicks on the envelope change nothing: the To line keeps its editor and the
+// Cc line opens none. Once a name was picked and the list's window closed,
+// a click on Cc edits it.
+TEST_F(DirListPickTest, TheEnvelopeIgnoresClicksWhileItsDirectoryListIsOpen) {
+    OpenList(1, "take 34\nlogoff\n");
+    RECT r{};
+    ASSERT_TRUE(form->GetFieldBounds(kEnvCc, 0, &r));
+    const TQPoint cc{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    CBox* ccLine = form->NameLine(kEnvCc, 0);
+    ASSERT_NE(ccLine, nullptr);
+    ASSERT_EQ(form->GetFocus(), typed);
+    // Were the click taken, leaving the line would not look the name up
+    // again (this script answers no second look-up).
+    form->SetDirtyFlag(0);
+    gEvent.rightButton = false;
+    form->Click(cc);
+    EXPECT_EQ(form->GetFocus(), typed);
+    EXPECT_NE(form->GetEditor(), nullptr);
+
+    list->GetTable()->SetCurrentItem(0, 1, 1, 1);
+    list->DoCommand(folders::kCmdDirListSelect);
+    ASSERT_TRUE(Drive([&] {
+        RunPostedCommands();
+        auto* open = dynamic_cast<folders::CDirList*>(conn->ObjIDToCQVServObject(kList));
+        return Taken(34).size() == 1 && (!open || !open->GetTable());
+    })) << peer.TranscriptText();
+    EXPECT_EQ(form->LineText(kEnvTo, 0), "Bo Chen");
+    form->Click(cc);
+    EXPECT_EQ(form->GetFocus(), ccLine);
+    EXPECT_NE(form->GetEditor(), nullptr);
+    form->ChuckEdit();
+    // (As above: the message goes before the connection.)
+    delete message;
+    message = nullptr;
+}
+
 const char kNoMatchToSend[] =
     "Send | No matching name was found for your last entry. Do you still wish to send the message?";
 const char kMatchToSend[] =
