@@ -51,14 +51,6 @@ protected:
     bool Shown(const std::string& text) {
         return WaitUntil([&] { return shown.client->ErrText().find(text) != std::string::npos; }, 10000);
     }
-    // Presses the default button of the message box `box` (a window without
-    // a name, which does not take the keys by itself: it is given them).
-    static std::string PressDefault(const std::string& box) {
-        if (box.empty()) return "no message box window";
-        if (std::system(("xdotool windowfocus --sync " + box + " key Return").c_str()) != 0) return "xdotool failed";
-        Pause(800);
-        return {};
-    }
     void TearDown() override {
         if (shown.client) {
             shown.client->Signal(SIGTERM);
@@ -104,9 +96,13 @@ TEST_F(DisplayQvml, FilesDeclaringEntitiesAreRefusedWithAMessageAndCreateNothing
             ++count;
         EXPECT_EQ(count, ++boxes) << c.file << "\n" << err;
         EXPECT_EQ(err.find("Create a new"), std::string::npos) << c.file;
+        // Closed by its default button, OK: the box is the newest window
+        // without a name, and it is given the keys.
         Pause(1000);
-        why = PressDefault(NewestNamelessWindow());
-        ASSERT_TRUE(why.empty()) << why;
+        const std::string box = NewestNamelessWindow();
+        ASSERT_FALSE(box.empty());
+        ASSERT_EQ(std::system(("xdotool windowfocus --sync " + box + " key Return").c_str()), 0);
+        Pause(800);
     }
     EXPECT_EQ(shown.peer.Text().find("create type="), std::string::npos) << shown.peer.Text();
 }
@@ -125,11 +121,12 @@ TEST_F(DisplayQvml, AGoodFileShowsWhatItWillCreateAndCreatesItOnceAgreed) {
     ASSERT_TRUE(why.empty()) << why;
     ASSERT_TRUE(Shown("[message box] Import QVML: Create a new message \"Plan\" with 2 field values from this file?"))
         << shown.client->ErrText();
-    // Nothing is created before the answer; Yes is the default button.
+    // Nothing is created before the answer.
     Pause(1000);
     EXPECT_EQ(shown.peer.Text().find("create type="), std::string::npos) << shown.peer.Text();
-    why = PressDefault(NewestNamelessWindow());
-    ASSERT_TRUE(why.empty()) << why;
+    // Its Yes button: the box stands across the middle of the screen, and
+    // Return is not taken by a box of two buttons.
+    ASSERT_EQ(std::system("xdotool mousemove 593 381 click 1"), 0);
     EXPECT_TRUE(shown.peer.WaitFor("create type=4 ", 15000)) << shown.peer.Text() << shown.client->ErrText();
 }
 
