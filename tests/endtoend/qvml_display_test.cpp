@@ -96,12 +96,10 @@ TEST_F(DisplayQvml, FilesDeclaringEntitiesAreRefusedWithAMessageAndCreateNothing
             ++count;
         EXPECT_EQ(count, ++boxes) << c.file << "\n" << err;
         EXPECT_EQ(err.find("Create a new"), std::string::npos) << c.file;
-        // Closed by its default button, OK: the box is the newest window
-        // without a name, and it is given the keys.
+        // Its OK button, below the message, the file's name and the error
+        // number: the box stands across the middle of the screen.
         Pause(1000);
-        const std::string box = NewestNamelessWindow();
-        ASSERT_FALSE(box.empty());
-        ASSERT_EQ(std::system(("xdotool windowfocus --sync " + box + " key Return").c_str()), 0);
+        ASSERT_EQ(std::system("xdotool mousemove 638 420 click 1"), 0);
         Pause(800);
     }
     EXPECT_EQ(shown.peer.Text().find("create type="), std::string::npos) << shown.peer.Text();
