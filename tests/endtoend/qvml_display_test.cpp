@@ -52,11 +52,8 @@ protected:
         return WaitUntil([&] { return shown.client->ErrText().find(text) != std::string::npos; }, 10000);
     }
     void TearDown() override {
-        if (shown.client) {
-            shown.client->Signal(SIGTERM);
-            EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
-            EXPECT_EQ(shown.peer.Stop(), 0);
-        }
+        const std::string why = shown.Stop();
+        EXPECT_TRUE(why.empty()) << why;
     }
 
     qvtest::DisplaySession display;
