@@ -8,6 +8,7 @@
 #include "folders/registerfolders.h"
 #include "folders/dirlist.h"
 #include "folders/printlayoutcommand.h"
+#include "objects/qvmlcommand.h"
 #include "folders/replyquote.h"
 #include "foundation/property.h"
 #include "framework/graphics/image.h"
@@ -86,5 +87,7 @@ bool RegisterSubsystems() {
     DocumentHooks().openHistory = OpenRowHistory;
     DocumentHooks().setReUseView = SetReUseView;
     DocumentHooks().resumeAttachment = ResumeAttachmentUpload;
+    // File > Import QVML makes a new object from a file.
+    ok = objects::RegisterQVMLImport() && ok;
     return ok;
 }

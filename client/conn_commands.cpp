@@ -117,8 +117,11 @@ enum : long {
 
 // Commands whose windows belong to the folder views and object windows; they
 // run through the handlers those subsystems register.
+// File > Import QVML (a new object from a file), served by the object windows.
+constexpr long kCmdImportQVML = 399;
 constexpr long kRegisteredCommands[] = {kCmdDirectory, kCmdUsersOnline, kCmdListUsers,    kCmdAddUser,
-                                        kCmdAddUser2,  kCmdMonitor,     kCmdAddRoute,     kCmdAddRemoteName};
+                                        kCmdAddUser2,  kCmdMonitor,     kCmdAddRoute,     kCmdAddRemoteName,
+                                        kCmdImportQVML};
 
 bool RunRegistered(CQVConnObject* conn, long command) {
     tCommandHandler handler = ClientRegistries().commands.Find(command);
@@ -253,6 +256,7 @@ void CQVClientConnObj::UpdateMenus() {
         enable(365);
     }
     if (version > 3432) enable(338);
+    if (ClientRegistries().commands.Find(kCmdImportQVML)) enable(kCmdImportQVML);
     if (version > 5329) enable(363);
     if (voice && version > 5539) enable(344);
     if (calendar && version > 5549) enable(354);

@@ -302,13 +302,17 @@ std::string CQVMLImporter::Describe() const {
            (fFields == 1 ? "" : "s") + " from this file?";
 }
 
+namespace {
+constexpr const char* kBoxCaption = "Import QVML";
+}  // namespace
+
 int CQVMLImporter::CreateQVObjectFromStream() {
     if (!fStream) return kErrQVMLUnreadable;
     if (!AllowedObjectType(fObjectType)) {
-        TQMessageBox("This file describes an object of a kind that cannot be imported.", nullptr, 0);
+        TQMessageBox("This file describes an object of a kind that cannot be imported.", kBoxCaption, 0);
         return kErrQVMLRefused;
     }
-    if (TQMessageBox(Describe().c_str(), nullptr, 2) != 2) return kErrQVMLRefused;
+    if (TQMessageBox(Describe().c_str(), kBoxCaption, 2) != 2) return kErrQVMLRefused;
     auto* message = new CNewMessage(fConn, std::move(fStream));
     return message->GetCreateError();
 }

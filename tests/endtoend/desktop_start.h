@@ -5,6 +5,7 @@
 
 #include <poll.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -53,6 +54,19 @@ struct ShownDesktop {
         poll(nullptr, 0, 1500);
         *g = GeometryOf(w);
         return {};
+    }
+
+    // Ends the program (SIGTERM) and then the server, when the program was
+    // started. Empty when both ended cleanly, else what went wrong.
+    std::string Stop() {
+        if (!client) return {};
+        client->Signal(SIGTERM);
+        std::string why;
+        if (const int status = client->Wait(); status != 0)
+            why = "the program ended with " + std::to_string(status) + "\n" + client->ErrText();
+        if (const int status = peer.Stop(); status != 0) why += "the server ended with " + std::to_string(status);
+        client.reset();
+        return why;
     }
 };
 

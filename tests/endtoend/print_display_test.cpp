@@ -2,7 +2,8 @@
 // layout dialog: the week range's dates are typed into the dialog's date fields
 // (one is dragged, one picked in the calendar pop-up), a range that ends
 // before it starts brings the "Printing Calendar" message and prints nothing,
-// and a good range prints a page for each week into a PDF of the print folder.
+// and a good range prints a page for each week into a PDF of the print folder;
+// with Day or Month chosen instead, a page for each day or month of the range.
 // And an address book's selected entries printed as labels, ten to a sheet.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/endtoend/app_process.h"
@@ -139,11 +141,8 @@ protected:
         return {};
     }
     void TearDown() override {
-        if (shown.client) {
-            shown.client->Signal(SIGTERM);
-            EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
-            EXPECT_EQ(shown.peer.Stop(), 0);
-        }
+        const std::string why = shown.Stop();
+        EXPECT_TRUE(why.empty()) << why;
     }
 
     qvtest::DisplaySession display;
@@ -249,6 +248,65 @@ TEST_F(DisplayPrint, TheCalendarPopUpOfTheEndDatePicksTheSameDayAMonthOn) {
     const int mondayOffset = (from.tm_wday + 6) % 7;
     const long weeks = (mondayOffset + days) / 7 + 1;
     EXPECT_EQ(PdfPages(pdfs[0]), weeks) << days << " days on";
+}
+
+// The Print pop-down of the calendar tab, and the place of its n-th choice
+// (from 1) in the list that drops below it.
+constexpr int kKindX = 200, kKindY = 78;
+constexpr int kChoiceX = 141, kFirstChoiceY = 91, kChoiceStep = 12;
+// The month range's From and To month pop-downs and their Year fields.
+constexpr int kFromMonthX = 150, kFromMonthY = 110, kToMonthX = 150, kToMonthY = 130;
+constexpr int kFromYearX = 335, kFromYearY = 110, kToYearX = 335, kToYearY = 130;
+
+// Picks the `n`-th choice of the pop-down at (x, y) of the dialog.
+void ChooseInPopDown(const Geometry& dialog, int x, int y, int n) {
+    Xdo("mousemove " + Pt(dialog.x + x, dialog.y + y) + " click 1");
+    Pause(800);
+    Xdo("mousemove " + Pt(dialog.x + kChoiceX, dialog.y + y + kFirstChoiceY - kKindY + (n - 1) * kChoiceStep) +
+        " click 1");
+    Pause(500);
+}
+
+// Day chosen in the Print pop-down: its From and To days, typed, give a page
+// a day.
+TEST_F(DisplayPrint, ADayRangeOfThreeDaysPrintsThreePages) {
+    std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    why = OpenDialog();
+    ASSERT_TRUE(why.empty()) << why;
+    ChooseInPopDown(dialog, kKindX, kKindY, 2);
+    TypeDate(kFromX, kFromY, Day(0, "%Y-%m-%d"));
+    TypeDate(kToX, kToY, Day(2, "%Y-%m-%d"));
+    Print();
+    const std::vector<std::string> pdfs = PrintedPdfs();
+    ASSERT_EQ(pdfs.size(), 1u) << shown.client->ErrText();
+    EXPECT_EQ(PdfPages(pdfs[0]), 3);
+    // Today's meeting is on the first day's page.
+    EXPECT_NE(PdfText(pdfs[0]).find("Planning"), std::string::npos) << PdfText(pdfs[0]);
+}
+
+// Month chosen in the Print pop-down: November of one year to February of
+// the next (months chosen, years typed) is four month pages.
+TEST_F(DisplayPrint, AMonthRangeFromNovemberToFebruaryPrintsFourPages) {
+    std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    why = OpenDialog();
+    ASSERT_TRUE(why.empty()) << why;
+    ChooseInPopDown(dialog, kKindX, kKindY, 4);
+    ChooseInPopDown(dialog, kFromMonthX, kFromMonthY, 11);
+    ChooseInPopDown(dialog, kToMonthX, kToMonthY, 2);
+    for (const auto& [x, y, year] : {std::tuple{kFromYearX, kFromYearY, "2026"}, std::tuple{kToYearX, kToYearY, "2027"}}) {
+        Xdo("mousemove " + Pt(dialog.x + x, dialog.y + y) + " click 1");
+        Pause(300);
+        Xdo("key ctrl+a BackSpace");
+        Xdo(std::string("type --delay 40 '") + year + "'");
+        Xdo("key Tab");
+        Pause(300);
+    }
+    Print();
+    const std::vector<std::string> pdfs = PrintedPdfs();
+    ASSERT_EQ(pdfs.size(), 1u) << shown.client->ErrText();
+    EXPECT_EQ(PdfPages(pdfs[0]), 4);
 }// An address book of twelve entries, in the order of their last names.
 const char* const kEntries[][2] = {{"Ada", "Abbott"}, {"Ben", "Baker"},   {"Cy", "Carter"},  {"Di", "Dalton"},
                                    {"Ed", "Evans"},   {"Flo", "Fisher"},  {"Gus", "Garcia"}, {"Hal", "Hughes"},
