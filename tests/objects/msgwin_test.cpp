@@ -57,6 +57,7 @@
 #include "tests/foundation/program_chain.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/harness/recording_app.h"
+#include "tests/harness/toolbar_app.h"
 #include "tests/objects/msgwin_fixtures.h"
 #include "tests/peer/peer_bodypictures.h"
 #include "tests/peer/peer_records.h"
@@ -74,6 +75,7 @@
 #include "client/documenthooks.h"
 #include "tests/support/scripted_display.h"
 #include "framework/forms/group.h"
+#include "framework/windows/statusbar.h"
 #include "framework/windows/textoutstream.h"
 #include "document/docimage.h"
 
@@ -2403,3 +2405,57 @@ TEST_F(AttachmentLinesTest, AFileAttachedAfterTheWindowFilledScrollsItsLineIntoS
 }
 
 }  // namespace
+
+// Message windows under a toolbar application, as the program's, which shows
+// the windows' toolbars and status bars.
+class MessageBarsTest : public MessagePeerTest {
+protected:
+    void SetUp() override {
+        MessagePeerTest::SetUp();
+        gApp->Dispose();
+        auto* app = new qvharness::CToolbarTestApp;
+        gApp = app;
+        ASSERT_EQ(app->ITBApp(), 0);
+    }
+};
+
+// A message window carries the message status bar: its view-scale box zooms
+// the body to the chosen percentage and hands the body the focus, and the
+// body's own scale shows in the box.
+TEST_F(MessageBarsTest, TheStatusBarsViewScaleBoxZoomsTheBody) {
+    Open(5910, 0x20, "logoff\n");
+    CQVEnclosingWind* wind = message->GetDirectedWind();
+    ASSERT_NE(wind, nullptr);
+    ASSERT_NE(wind->GetStatusBar(), nullptr);
+    EXPECT_EQ(wind->GetStatusBarID(), 759);
+    CBox* box = message->GetTBControl(715);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box, message->GetSBControl(715));
+    CForm* form = box->GetForm();
+    ASSERT_EQ(form, wind->GetStatusBar()->GetForm());
+    int32_t shown = 0;
+    ASSERT_TRUE(form->GetLong(box, &shown));
+    EXPECT_EQ(shown, 100);
+    CDocEditPane* pane = message->GetBody()->GetPane();
+    const struct {
+        int32_t chosen;
+        int32_t scale;
+    } cases[] = {{150, 150}, {50, 50}, {300, 300}, {100, 100}};
+    for (const auto& c : cases) {
+        form->BecomeFocus();
+        ASSERT_TRUE(form->SetLong(box, c.chosen));
+        EXPECT_EQ(form->Validate(box), 1);
+        EXPECT_EQ(pane->GetScale(), c.scale) << c.chosen;
+        EXPECT_TRUE(pane->IAmFocus()) << c.chosen;
+    }
+    // A scale the body takes by itself comes back into the box.
+    pane->SetViewScaling(75);
+    pane->UpdateEditorControls();
+    ASSERT_TRUE(form->GetLong(box, &shown));
+    EXPECT_EQ(shown, 75);
+    // Another box of the bar leaves the body alone.
+    CBox* text = form->GetBoxPtr(3);
+    ASSERT_NE(text, nullptr);
+    form->Validate(text);
+    EXPECT_EQ(pane->GetScale(), 75);
+}
