@@ -2459,3 +2459,41 @@ TEST_F(MessageBarsTest, TheStatusBarsViewScaleBoxZoomsTheBody) {
     form->Validate(text);
     EXPECT_EQ(pane->GetScale(), 75);
 }
+
+// Pictures copied from one message and pasted into a draft on the same
+// connection are copied by the server from their attachments in the source
+// (request 16), one request per picture, rather than sent again.
+TEST_F(BodyPicturesTest, PicturesPastedIntoADraftAreCopiedFromTheSourceMessagesAttachments) {
+    std::string rest = MessageData(body_);
+    for (int i = 0; i < kPictures; ++i) rest += ServeFetch(static_cast<int16_t>(40 + i), peer::PicturePng(i)) + "take 12\n";
+    rest += "open-reply id=34 type=4 flags=32 charset=1252\n" + ObjDataLine(34, 24, {});
+    for (int i = 0; i < kPictures; ++i) rest += "take 16\n";
+    Open(5910, 0, rest + "logoff\n");
+    ASSERT_TRUE(Drive([&] {
+        const std::vector<CDocImage*> images = Images();
+        return images.size() == kPictures && Taken(12).size() == kPictures;
+    })) << peer.TranscriptText();
+    CDocEditPane* source = message->GetBody()->GetPane();
+    CDocParcel parcel;
+    ASSERT_EQ(source->CopyToParcel(0, int32_t(source->HowMuchData()), &parcel, kContentWithSource), 1);
+
+    auto* draft = new CMessage(conn);
+    ASSERT_EQ(draft->SendObjOpen(34, 0, 0), 0);
+    ASSERT_TRUE(Drive([&] { return draft->GetObjID() == 34 && draft->GetBody() && draft->GetBody()->GetPane(); }))
+        << peer.TranscriptText();
+    CDocEditPane* pane = draft->GetBody()->GetPane();
+    ASSERT_EQ(pane->PasteDocParcel(&parcel, kActionPaste, nullptr, 1, 0), 1);
+    ASSERT_TRUE(Drive([&] { return Taken(16).size() == kPictures; })) << peer.TranscriptText();
+    std::vector<std::string> copies = Taken(16);
+    std::sort(copies.begin(), copies.end());
+    for (int i = 0; i < kPictures; ++i)
+        EXPECT_EQ(copies[static_cast<size_t>(i)],
+                  "0021ffff0022ffff000000000000" "0007" "00000000" "000" + std::to_string(i) + "ffff")
+            << i;
+    // The draft holds the three pictures under their own names.
+    int pictures = 0;
+    for (CDocImage* i = pane->FirstImage(); i; i = i->next) ++pictures;
+    EXPECT_EQ(pictures, kPictures);
+    conn->Disconnect(false);
+    delete draft;
+}
