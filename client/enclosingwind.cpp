@@ -81,6 +81,11 @@ int CQVEnclosingWind::HandleCommandTitleBarClick(TQPoint where) {
     return CTBWind::HandleCommandTitleBarClick(where);
 }
 
+bool CQVEnclosingWind::ValidateTBControl(CBox* box) {
+    if (CViewDirector* d = GetViewDirector()) return d->ValidateTBControl(box);
+    return CTBWind::ValidateTBControl(box);
+}
+
 int CQVEnclosingWind::GetStdRect(RECT* r) {
     if (CViewDirector* d = GetViewDirector())
         if (d->GetStdRect(r)) return 1;

@@ -25,6 +25,8 @@ public:
     void WindowChanged(tWindowChanged kind) override;
     int HandleCommandTitleBarClick(TQPoint where) override;
     int GetStdRect(RECT* r) override;
+    // A changed toolbar or status-bar box goes to the director.
+    bool ValidateTBControl(CBox* box) override;
     // The split bar places itself again after the zoom.
     void Zoom(tZoomCodes code) override;
     // Drawing runs with the object's settings document current; the files

@@ -306,7 +306,8 @@ void CViewDirector::ReusePane(CQVEnclosingPane* pane, int16_t viewId) {
 }
 
 int CViewDirector::CreateView(uint16_t windowKind, const RECT* bounds, CCommandHandler* boss, int16_t viewId,
-                              CQVOpenSendReply* openRequest, ConstStringPtr title, int placementKey, long toolbarId) {
+                              CQVOpenSendReply* openRequest, ConstStringPtr title, int placementKey, long toolbarId,
+                              long statusBarId) {
     if (openRequest) {
         auto* target = static_cast<CDirectedView*>(openRequest->GetTargetView());
         // A pane is taken alone: the window around it stays its own
@@ -327,7 +328,7 @@ int CViewDirector::CreateView(uint16_t windowKind, const RECT* bounds, CCommandH
     }
     auto* wind = new CQVEnclosingWind(this);
     if (!wind) return kErrWindowMemory;
-    if (int e = wind->ITBWind(windowKind, bounds, boss, placementKey, toolbarId, 0, 0)) {
+    if (int e = wind->ITBWind(windowKind, bounds, boss, placementKey, toolbarId, statusBarId, 0)) {
         wind->SetViewDirector(nullptr);
         delete wind;
         return e;
@@ -339,6 +340,8 @@ int CViewDirector::CreateView(uint16_t windowKind, const RECT* bounds, CCommandH
     fWind = wind;
     return 0;
 }
+
+bool CViewDirector::ValidateTBControl(CBox* box) { return fWind ? fWind->CTBWind::ValidateTBControl(box) : true; }
 
 void CViewDirector::WindowCreated() {
     if (fPane)

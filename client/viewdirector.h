@@ -15,6 +15,7 @@
 #include "foundation/tqtypes.h"
 #include "platform/wintypes.h"
 
+class CBox;
 class CCommandHandler;
 class CParcel;
 class CResFile;
@@ -124,12 +125,16 @@ public:
     // Lets go of the view, leaves the object and deletes itself.
     virtual void Destroy();
     virtual void DoSafeDelete();
+    // A box of the window's toolbar or status bar was changed: true when it
+    // was handled here. Without a window nothing is left to handle it.
+    virtual bool ValidateTBControl(CBox* box);
 
     // Makes the view of the object: the open request's target (its pane, else
     // its window) when it is still a directed view, else a new
     // CQVEnclosingWind. 0 or an error.
     int CreateView(uint16_t windowKind, const RECT* bounds, CCommandHandler* boss, int16_t viewId,
-                   CQVOpenSendReply* openRequest, ConstStringPtr title, int placementKey, long toolbarId);
+                   CQVOpenSendReply* openRequest, ConstStringPtr title, int placementKey, long toolbarId,
+                   long statusBarId = 0);
     void WindowCreated();
     // The title-bar menu: the title, the path's components from the innermost
     // out, and "Desktop"; 1 when something was opened.

@@ -354,6 +354,41 @@ void CDocEditPane::FinishSplice() {
     splice = tSplice{};
 }
 
+namespace {
+
+// The object a parcel was copied from: its id, index and connection; -1 ids
+// when the parcel does not say.
+struct tPastedSource {
+    long objectID = -1;
+    long index = -1;
+    uint32_t connection = 0;
+};
+
+tPastedSource PastedSource(const CDocExchange* content) {
+    tPastedSource source;
+    std::string url;
+    int16_t objectID = 0, index = 0;
+    if (content->GetSourceInfo(&url, &objectID, &index, &source.connection)) {
+        source.objectID = objectID;
+        source.index = index;
+    }
+    return source;
+}
+
+// Puts a pasted picture's new image into the pane's document and attaches
+// it; false when the pane did not take it.
+bool AddPastedImage(CDocEditPane* pane, CDocImage** image, const CDocExchange* content, long attachIndex) {
+    // A picture without a name cannot be an attachment: it stays in the
+    // document only.
+    if (!(*image)->AttachName() || (*image)->AttachName()->empty()) return false;
+    // With the source, a picture copied from an object of the same
+    // connection has its attachment copied there rather than sent again.
+    const tPastedSource source = PastedSource(content);
+    return pane->AddImage(image, 1, source.objectID, source.index, attachIndex, source.connection) == 0;
+}
+
+}  // namespace
+
 int CDocEditPane::InsertParcelRun(CDocExchange* content, int32_t n, int32_t* offset, const tStyleModeSet& modes,
                                   const CTextStyle& base, int quoted, int withSource,
                                   tParcelContentType contentType, uint16_t charset, const std::string& sourceURL) {
@@ -417,8 +452,14 @@ int CDocEditPane::InsertParcelRun(CDocExchange* content, int32_t n, int32_t* off
                             if (image->SetData(&h, orec.dataType, nullptr) != 0 && h) TQDispose(&h);
                         }
                         if (orec.crc) image->SetImageCRC(orec.crc);
-                        image->next = images;
-                        images = image;
+                        // A copied picture becomes one of this document's
+                        // attachments; the server's own style storage names
+                        // pictures that are already attached.
+                        if (contentType != kContentWithSource ||
+                            !AddPastedImage(this, &image, content, object->attachIndex)) {
+                            image->next = images;
+                            images = image;
+                        }
                     }
                 }
                 if (image) {

@@ -133,12 +133,11 @@ void CBody::PrintPane(CPrint* job) {
 
 namespace {
 
-// The zoom control of the message window's toolbar, with the toolbar's form.
+// The zoom control of the message window's toolbar or status bar, with the
+// form that holds it.
 CBox* MessageZoomControl(CMessage* message, CForm** form) {
-    CQVEnclosingWind* wind = message ? message->GetDirectedWind() : nullptr;
-    ToolBar* bar = wind ? wind->GetToolbar() : nullptr;
-    CBox* box = wind ? wind->GetTBControl(kZoomControl) : nullptr;
-    *form = bar ? bar->GetView() : nullptr;
+    CBox* box = message ? message->GetTBControl(kZoomControl) : nullptr;
+    *form = box ? box->GetForm() : nullptr;
     return *form ? box : nullptr;
 }
 

@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include "client/enclosingwind.h"
+#include "editor/doceditpane.h"
+#include "framework/forms/box.h"
+#include "framework/forms/form.h"
 #include "framework/windows/splitbar.h"
+#include "framework/windows/statusbar.h"
 #include "objects/envelope.h"
 #include "objects/voicepane.h"
 
@@ -179,4 +183,41 @@ int CMessage::AddVoicePane() {
     fVoicePane = pane;
     fOwnItem.SetStatus(fOwnItem.Status() | kStateVoicePane);
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The window's bars.
+
+namespace {
+
+// The command of the view-scale box of the message status bar.
+constexpr long kViewScaleCommand = 1024;
+constexpr int32_t kDefaultScale = 100;
+
+}  // namespace
+
+CBox* CMessage::GetTBControl(long id) const {
+    CQVEnclosingWind* wind = GetDirectedWind();
+    if (!wind) return nullptr;
+    if (CBox* box = wind->GetTBControl(id)) return box;
+    return GetSBControl(id);
+}
+
+CBox* CMessage::GetSBControl(long id) const {
+    CQVEnclosingWind* wind = GetDirectedWind();
+    CStatusBar* status = wind ? wind->GetStatusBar() : nullptr;
+    CForm* form = status ? status->GetForm() : nullptr;
+    return form ? form->GetBoxPtr(static_cast<int16_t>(id)) : nullptr;
+}
+
+bool CMessage::ValidateTBControl(CBox* box) {
+    if (!box || box->GetCommand() != kViewScaleCommand) return CFormDoc::ValidateTBControl(box);
+    CDocEditPane* pane = fBody ? fBody->GetPane() : nullptr;
+    if (!pane) return CFormDoc::ValidateTBControl(box);
+    int32_t percent = 0;
+    CForm* form = box->GetForm();
+    if (!form || !form->GetLong(box, &percent) || percent <= 0) percent = kDefaultScale;
+    pane->SetViewScaling(static_cast<int16_t>(std::clamp<int32_t>(percent, 20, 500)));
+    pane->BecomeFocus();
+    return true;
 }

@@ -44,6 +44,15 @@ public:
 
     CBody* GetBody() const { return fBody; }
 
+    // The box of that id in the window's toolbar, or in its status bar; null
+    // without a window or such a box.
+    CBox* GetTBControl(long id) const;
+    CBox* GetSBControl(long id) const;
+    // The view-scale box (command 1024) zooms the body to its value in
+    // percent (100 when it has none) and gives the body the focus; other
+    // boxes are the form document's.
+    bool ValidateTBControl(CBox* box) override;
+
     // Takes over the text quoted into this new reply (the caller's pointer
     // is cleared) and the name of its author; the quotation goes into the
     // body once all data are in.

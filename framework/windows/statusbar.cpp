@@ -201,6 +201,17 @@ void StatusBarForm::Draw(RECT* r) {
             DeleteObject(b);
         }
     }
+    // Any other box of the bar (a message's view-scale box) draws itself.
+    if (TBFormBox* root = GetRoot()) {
+        TQTextFont(1);
+        TQTextSize(gDefaultFontSize);
+        TQTextFace(0);
+        for (int i = 0; i < root->GetNumChildren(); ++i) {
+            CBox* box = root->GetNthChild(i);
+            if (box == mTextBox || box == mGauge || (box->GetAttrs() & kBoxHiddenBit)) continue;
+            box->Draw(kDrawAll);
+        }
+    }
     COLORREF c = GetSysColor(COLOR_BTNHIGHLIGHT);
     TQRGBForeColour(TQRGBColour{GetRValue(c), GetGValue(c), GetBValue(c), 0});
     PaintLine(pane.left, pane.top + 1, pane.right - pane.left, 1);

@@ -8,7 +8,8 @@
 // pictures fetches them one at a time and shows them; closing a message while
 // its pictures arrive leaves the program running. The message window's
 // right-click menu moves to the next message of the list it came from, and
-// deletes the message after asking.
+// deletes the message after asking. The view-scale box of its status bar
+// zooms the body.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -281,3 +282,32 @@ TEST_F(DisplayMessageCommands, DeleteFromTheMessagesMenuAsksThenDeletesItsRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels of the message body that are not white: how much its text
+// covers.
+long BodyInk(const std::string& window, const Geometry& g, const std::string& shot) {
+    if (std::system(("import -window " + window + " '" + shot + "'").c_str()) != 0) return -1;
+    const Geometry body{8, 170, g.w - 16, g.h - 200, {}};
+    return long(body.w) * body.h - PixelsOf(shot, body, "#FFFFFF");
+}
+
+}  // namespace
+
+// The view-scale box of the message's status bar zooms the body: 200 %
+// chosen from its list makes the text far larger.
+TEST_F(DisplayMessageCommands, TheStatusBarsScaleBoxZoomsTheBody) {
+    const std::string message = FindWindow("Release plan");
+    const std::string dir = shown.home.Path();
+    const long before = BodyInk(message, g, dir + "/zoom-before.png");
+    ASSERT_GT(before, 0);
+    Xdo("mousemove " + Pt(g.x + 62, g.y + g.h - 13) + " click 1");
+    Pause(800);
+    // The box's list: 50, 75, 100 (chosen), 125, 150, 200 and 300 %.
+    Xdo("key Down Down Down Return");
+    Pause(800);
+    const long after = BodyInk(message, g, dir + "/zoom-after.png");
+    EXPECT_GT(after, before * 3 / 2) << "see " << dir << "/zoom-before.png and zoom-after.png";
+    End();
+}

@@ -57,6 +57,7 @@
 #include "tests/foundation/program_chain.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/harness/recording_app.h"
+#include "tests/harness/toolbar_app.h"
 #include "tests/objects/msgwin_fixtures.h"
 #include "tests/peer/peer_bodypictures.h"
 #include "tests/peer/peer_records.h"
@@ -74,6 +75,7 @@
 #include "client/documenthooks.h"
 #include "tests/support/scripted_display.h"
 #include "framework/forms/group.h"
+#include "framework/windows/statusbar.h"
 #include "framework/windows/textoutstream.h"
 #include "document/docimage.h"
 
@@ -2403,3 +2405,95 @@ TEST_F(AttachmentLinesTest, AFileAttachedAfterTheWindowFilledScrollsItsLineIntoS
 }
 
 }  // namespace
+
+// Message windows under a toolbar application, as the program's, which shows
+// the windows' toolbars and status bars.
+class MessageBarsTest : public MessagePeerTest {
+protected:
+    void SetUp() override {
+        MessagePeerTest::SetUp();
+        gApp->Dispose();
+        auto* app = new qvharness::CToolbarTestApp;
+        gApp = app;
+        ASSERT_EQ(app->ITBApp(), 0);
+    }
+};
+
+// A message window carries the message status bar: its view-scale box zooms
+// the body to the chosen percentage and hands the body the focus, and the
+// body's own scale shows in the box.
+TEST_F(MessageBarsTest, TheStatusBarsViewScaleBoxZoomsTheBody) {
+    Open(5910, 0x20, "logoff\n");
+    CQVEnclosingWind* wind = message->GetDirectedWind();
+    ASSERT_NE(wind, nullptr);
+    ASSERT_NE(wind->GetStatusBar(), nullptr);
+    EXPECT_EQ(wind->GetStatusBarID(), 759);
+    CBox* box = message->GetTBControl(715);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box, message->GetSBControl(715));
+    CForm* form = box->GetForm();
+    ASSERT_EQ(form, wind->GetStatusBar()->GetForm());
+    int32_t shown = 0;
+    ASSERT_TRUE(form->GetLong(box, &shown));
+    EXPECT_EQ(shown, 100);
+    CDocEditPane* pane = message->GetBody()->GetPane();
+    const struct {
+        int32_t chosen;
+        int32_t scale;
+    } cases[] = {{150, 150}, {50, 50}, {300, 300}, {100, 100}};
+    for (const auto& c : cases) {
+        form->BecomeFocus();
+        ASSERT_TRUE(form->SetLong(box, c.chosen));
+        EXPECT_EQ(form->Validate(box), 1);
+        EXPECT_EQ(pane->GetScale(), c.scale) << c.chosen;
+        EXPECT_TRUE(pane->IAmFocus()) << c.chosen;
+    }
+    // A scale the body takes by itself comes back into the box.
+    pane->SetViewScaling(75);
+    pane->UpdateEditorControls();
+    ASSERT_TRUE(form->GetLong(box, &shown));
+    EXPECT_EQ(shown, 75);
+    // Another box of the bar leaves the body alone.
+    CBox* text = form->GetBoxPtr(3);
+    ASSERT_NE(text, nullptr);
+    form->Validate(text);
+    EXPECT_EQ(pane->GetScale(), 75);
+}
+
+// Pictures copied from one message and pasted into a draft on the same
+// connection are copied by the server from their attachments in the source
+// (request 16), one request per picture, rather than sent again.
+TEST_F(BodyPicturesTest, PicturesPastedIntoADraftAreCopiedFromTheSourceMessagesAttachments) {
+    std::string rest = MessageData(body_);
+    for (int i = 0; i < kPictures; ++i) rest += ServeFetch(static_cast<int16_t>(40 + i), peer::PicturePng(i)) + "take 12\n";
+    rest += "open-reply id=34 type=4 flags=32 charset=1252\n" + ObjDataLine(34, 24, {});
+    for (int i = 0; i < kPictures; ++i) rest += "take 16\n";
+    Open(5910, 0, rest + "logoff\n");
+    ASSERT_TRUE(Drive([&] {
+        const std::vector<CDocImage*> images = Images();
+        return images.size() == kPictures && Taken(12).size() == kPictures;
+    })) << peer.TranscriptText();
+    CDocEditPane* source = message->GetBody()->GetPane();
+    CDocParcel parcel;
+    ASSERT_EQ(source->CopyToParcel(0, int32_t(source->HowMuchData()), &parcel, kContentWithSource), 1);
+
+    auto* draft = new CMessage(conn);
+    ASSERT_EQ(draft->SendObjOpen(34, 0, 0), 0);
+    ASSERT_TRUE(Drive([&] { return draft->GetObjID() == 34 && draft->GetBody() && draft->GetBody()->GetPane(); }))
+        << peer.TranscriptText();
+    CDocEditPane* pane = draft->GetBody()->GetPane();
+    ASSERT_EQ(pane->PasteDocParcel(&parcel, kActionPaste, nullptr, 1, 0), 1);
+    ASSERT_TRUE(Drive([&] { return Taken(16).size() == kPictures; })) << peer.TranscriptText();
+    std::vector<std::string> copies = Taken(16);
+    std::sort(copies.begin(), copies.end());
+    for (int i = 0; i < kPictures; ++i)
+        EXPECT_EQ(copies[static_cast<size_t>(i)],
+                  "0021ffff0022ffff000000000000" "0007" "00000000" "000" + std::to_string(i) + "ffff")
+            << i;
+    // The draft holds the three pictures under their own names.
+    int pictures = 0;
+    for (CDocImage* i = pane->FirstImage(); i; i = i->next) ++pictures;
+    EXPECT_EQ(pictures, kPictures);
+    conn->Disconnect(false);
+    delete draft;
+}
