@@ -325,6 +325,17 @@ std::string BookWorld(int generated, int entries) {
     return w;
 }
 
+// The last names of the first `count` entries appear in the printed text, in
+// the order of the rows.
+void ExpectFirstLastNamesInOrder(const std::string& text, int count) {
+    size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t found = text.find(kEntries[i][1], at);
+        ASSERT_NE(found, std::string::npos) << kEntries[i][1] << " missing or out of order in\n" << text;
+        at = found;
+    }
+}
+
 // The first 11 of 12 entries selected and printed as selections: the labels
 // of layout 2 (2 x 5 to a sheet) fill one sheet and start a second, and the
 // names come in the order of the rows.
@@ -340,12 +351,7 @@ TEST_F(DisplayPrint, ElevenSelectedAddressEntriesPrintAsLabelsOnTwoSheets) {
     ASSERT_EQ(pdfs.size(), 1u) << shown.client->ErrText() << shown.peer.Text();
     EXPECT_EQ(PdfPages(pdfs[0]), 2);
     const std::string text = PdfText(pdfs[0]);
-    size_t at = 0;
-    for (int i = 0; i < 11; ++i) {
-        const size_t found = text.find(kEntries[i][1], at);
-        ASSERT_NE(found, std::string::npos) << kEntries[i][1] << " missing or out of order in\n" << text;
-        at = found;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectFirstLastNamesInOrder(text, 11));
     EXPECT_EQ(text.find(kEntries[11][1]), std::string::npos) << "an entry that was not selected printed";
 }
 
@@ -416,12 +422,7 @@ TEST_F(DisplayPrint, WholeFormsChosenInPrintLayoutStackDownThePages) {
     ASSERT_EQ(pdfs.size(), 1u) << shown.client->ErrText() << shown.peer.Text();
     EXPECT_EQ(PdfPages(pdfs[0]), 2);
     const std::string text = PdfText(pdfs[0]);
-    size_t at = 0;
-    for (int i = 0; i < 11; ++i) {
-        const size_t found = text.find(kEntries[i][1], at);
-        ASSERT_NE(found, std::string::npos) << kEntries[i][1] << " missing or out of order in\n" << text;
-        at = found;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectFirstLastNamesInOrder(text, 11));
     // Whole forms carry their captions; labels do not.
     EXPECT_NE(text.find("Last name:"), std::string::npos) << text;
 }
