@@ -86,6 +86,14 @@ void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_
 void Pause(int ms) { poll(nullptr, 0, ms); }
 std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
+// Answers a path box that just opened: its text replaced by `path`, then Return.
+void AnswerPathBox(const std::string& path) {
+    Pause(500);
+    Xdo("key ctrl+a");
+    Xdo("type --delay 20 '" + path + "'");
+    Xdo("key Return");
+}
+
 // Starts the program on the display and waits for its desktop window: the
 // window's id, or empty with the reason.
 std::string StartAndFindDesktop(Client& client, ClientHome& home, WorldPeer& peer, std::string* why) {
@@ -157,10 +165,7 @@ TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     const std::string chosen = home.Path() + "/Chosen";
     box = DownloadFirstRow(top, folderBox);
     ASSERT_FALSE(box.empty()) << peer.Text() << home.Log();
-    Pause(500);
-    Xdo("key ctrl+a");
-    Xdo("type --delay 20 '" + chosen + "'");
-    Xdo("key Return");
+    ASSERT_NO_FATAL_FAILURE(AnswerPathBox(chosen));
     ASSERT_TRUE(WaitUntil([&] { return peer.Text().find("tree open path=Tree ") != std::string::npos; }))
         << peer.Text() << home.Log();
     const std::string window = FindWindow("File Transfer : Completed");
@@ -204,10 +209,7 @@ TEST(DisplayTransfer, DownloadingOneFileAsksWhereToSaveIt) {
     // desktop save dialog the path is asked for in a box.
     const std::string box = DownloadFirstRow(top, [] { return FindWindow("Save File"); });
     ASSERT_FALSE(box.empty()) << peer.Text() << home.Log();
-    Pause(500);
-    Xdo("key ctrl+a");
-    Xdo("type --delay 20 '" + saved + "/picked.bin'");
-    Xdo("key Return");
+    ASSERT_NO_FATAL_FAILURE(AnswerPathBox(saved + "/picked.bin"));
     ASSERT_FALSE(FindWindow("File Transfer : Completed").empty()) << peer.Text() << home.Log();
     EXPECT_EQ(xfrtest::FileSize(saved + "/picked.bin"), 900);
     EXPECT_FALSE(std::filesystem::exists(home.Path() + "/tmp/qvctemp/single.bin"));
@@ -289,10 +291,7 @@ TEST(DisplayTransfer, APictureInsertedIntoANewMessageGoesToTheServer) {
     Xdo("mousemove " + Pt(g.x + 330, g.y + 230) + " click 1");
     const std::string box = FindWindow("Insert Image");
     ASSERT_FALSE(box.empty()) << client.ErrText();
-    Pause(500);
-    Xdo("key ctrl+a");
-    Xdo("type --delay 20 '" + picture + "'");
-    Xdo("key Return");
+    ASSERT_NO_FATAL_FAILURE(AnswerPathBox(picture));
     // The picture's bytes arrive whole as an attachment of the new message,
     // sent from memory.
     const std::string sha = xfrtest::Sha256OfBytes(png);
