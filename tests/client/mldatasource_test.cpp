@@ -11,6 +11,7 @@
 #include "client/mldatasource.h"
 #include "client/schema.h"
 #include "foundation/calendar.h"
+#include "framework/graphics/icons.h"
 #include "framework/tables/rowmap.h"
 #include "tests/client/list_test_support.h"
 
@@ -223,6 +224,11 @@ TEST_F(ListData, FixedCells) {
         Add(FatItem(Entry(f.type, f.status), {}));
         EXPECT_EQ(CellText(row, 9), std::to_string(f.flagIcon)) << std::hex << f.status;
         EXPECT_EQ(CellText(row, 10), std::to_string(f.attachIcon)) << std::hex << f.status;
+        // The program carries every icon these columns name, so the cell shows one.
+        for (int32_t icon : {f.flagIcon, f.attachIcon}) {
+            RECT bounds{};
+            if (icon) EXPECT_TRUE(TQGetResourceIconRect(&bounds, static_cast<int16_t>(icon))) << icon;
+        }
     }
 }
 

@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Writes the icons of the message list's Flag and Attachments columns ('cicn'
+resources, 16 x 16) that the calendar's icons do not already give:
+
+  7015  a deleted item (a red cross)
+  7019  an unread chat (a speech bubble with a red dot)
+  7021  an item with attachments (a paper clip)
+  1054  an item with attachments and status bit 0x100 (a blue paper clip)
+
+Each is an 8-bit colour icon in the layout tools/gen_mark_icons.py writes.
+
+Run once; the output is kept in the repository:
+    python3 tools/gen_table_icons.py [output-folder]
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_mark_icons import icon_bytes  # noqa: E402
+
+COLOURS = {
+    0: (255, 255, 255),  # white
+    1: (0, 0, 0),        # black
+    2: (208, 32, 32),    # red
+    3: (32, 64, 160),    # blue
+    4: (112, 112, 112),  # steel grey
+}
+CHARS = {".": None, "w": 0, "k": 1, "r": 2, "b": 3, "s": 4}
+
+DELETED = [
+    "................",
+    "................",
+    "..rr........rr..",
+    "..rrr......rrr..",
+    "...rrr....rrr...",
+    "....rrr..rrr....",
+    ".....rrrrrr.....",
+    "......rrrr......",
+    "......rrrr......",
+    ".....rrrrrr.....",
+    "....rrr..rrr....",
+    "...rrr....rrr...",
+    "..rrr......rrr..",
+    "..rr........rr..",
+    "................",
+    "................",
+]
+
+CHAT = [
+    "................",
+    "..kkkkkkkkkkkk..",
+    ".kwwwwwwwwwwwwk.",
+    ".kwwwwwwwwwwwwk.",
+    ".kwwwwwrrwwwwwk.",
+    ".kwwwwrrrrwwwwk.",
+    ".kwwwwrrrrwwwwk.",
+    ".kwwwwwrrwwwwwk.",
+    ".kwwwwwwwwwwwwk.",
+    "..kkkkwwkkkkkk..",
+    ".....kwk........",
+    "....kwk.........",
+    "...kk...........",
+    "................",
+    "................",
+    "................",
+]
+
+
+def clip(c):
+    """A paper clip drawn with the letter c."""
+    rows = [
+        "................",
+        ".......cccc.....",
+        "......c....c....",
+        "......c....c....",
+        "......c.cc.c....",
+        "......c.c..c....",
+        "......c.c..c....",
+        "......c.c..c....",
+        "......c.c..c....",
+        "......c.c..c....",
+        "......c.c..c....",
+        "......c.c.c.....",
+        "......c...c.....",
+        ".......ccc......",
+        "................",
+        "................",
+    ]
+    return [r.replace("c", c) for r in rows]
+
+
+def icons():
+    return {7015: DELETED, 7019: CHAT, 7021: clip("s"), 1054: clip("b")}
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "tableicons")
+    os.makedirs(out, exist_ok=True)
+    for number, rows in icons().items():
+        assert len(rows) == 16 and all(len(r) == 16 for r in rows), number
+        with open(os.path.join(out, "%d.cicn" % number), "wb") as f:
+            f.write(icon_bytes(rows, COLOURS, CHARS))
+
+
+if __name__ == "__main__":
+    main()
