@@ -175,6 +175,24 @@ TEST_F(AclTest, CalendarListsKeepTheirOwnIconsAndTheLastIsOpenCalendar) {
     EXPECT_EQ(Taken("take 9"), (std::vector<std::string>{Rights(0, 1u << 21)}));
 }
 
+// The record sent back on closing carries the list's form id the way the open
+// reply brought it, most significant byte first, next to the value.
+TEST_F(AclTest, AChangedCalendarListSendsItsFormIdBackInWireOrder) {
+    ASSERT_NO_FATAL_FAILURE(Open(OpenReply(0, 0x01020304, 63, 0x1), Entry(0, "cy", 0), 1, "take 9\n"));
+    Form()->SetLong(kAclSettingC, 1);
+    Form()->SetDirtyFlag(1);
+    EXPECT_NE(acl->CanClose(), 0);
+    ASSERT_TRUE(Drive([&] { return Taken("take 9").size() == 1; })) << peer.TranscriptText();
+    std::vector<uint8_t> record(412, 0);
+    peer::PutBe16(record.data(), kAclID);
+    peer::PutBe16(record.data() + 2, 18);
+    const uint16_t flags = 0x0002;  // setting C, in the client's order
+    std::memcpy(record.data() + 6, &flags, 2);
+    peer::PutBe32(record.data() + 12, 0x01020304);
+    peer::PutBe16(record.data() + 16, 63);
+    EXPECT_EQ(Taken("take 9"), (std::vector<std::string>{"take 9 " + Hex(record)}));
+}
+
 TEST_F(AclTest, AListTheUserMayNotEditTakesNoChangeAndSendsNothing) {
     ASSERT_NO_FATAL_FAILURE(Open(OpenReply(0x0080, 0, 0, 0), Entry(0, "ann", 0x208), 1, ""));
     ClickIcon(0, 12);
