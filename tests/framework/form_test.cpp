@@ -209,6 +209,48 @@ TEST_F(FormTest, TabPositionOfANewBoxFollowsItsRow) {
     }
 }
 
+// Boxes added one at a time, out of place order, each take their place in
+// the tab order: rows from the top (tops within four pixels are one row), left
+// to right in a row, two boxes in one place in the order they came; Tab walks
+// them so and wraps once.
+TEST_F(FormTest, BoxesAddedOneAtATimeTabInPlaceOrder) {
+    PropStream s;
+    s.Class(13).Rect(2, 0, 0, 300, 300).Begin();
+    s.Class(11).Int16(1, 50).Rect(2, 0, 0, 300, 300).Begin();
+    s.Class(10).Int16(1, 1).Rect(2, 10, 10, 20, 60).Int32(3, 0x800);
+    s.Class(10).Int16(1, 2).Rect(2, 10, 200, 20, 260).Int32(3, 0x800);
+    s.End().End();
+    Open(s.Finish());
+    struct Added {
+        int16_t id;
+        int top, left;
+    };
+    // Added in this order; the tab order is 1, 13, 2, 40, 41, 42, 70, 100.
+    const Added added[] = {{100, 100, 10}, {40, 40, 10}, {70, 70, 10}, {42, 40, 200},
+                           {13, 13, 100}, {41, 40, 100}, {43, 40, 200}};
+    for (const Added& a : added) {
+        auto* box = new CBox;
+        RECT r{a.left, a.top, a.left + 40, a.top + 10};
+        box->IBox(0x800, a.id, &r);
+        ASSERT_EQ(form->InsertSubField(50, -1, box), box) << a.id;
+    }
+    const std::vector<int16_t> order = {1, 13, 2, 40, 41, 42, 43, 70, 100};
+    CBox* at = form->GetBoxPtr(1);
+    ASSERT_NE(at, nullptr);
+    int wrapped = 0;
+    for (size_t i = 1; i <= order.size(); ++i) {
+        at = form->TabNextField(at, 0, &wrapped, 9);
+        ASSERT_NE(at, nullptr);
+        EXPECT_EQ(at->GetID(), order[i % order.size()]) << "step " << i;
+        EXPECT_EQ(wrapped, i == order.size() ? 1 : 0) << "step " << i;
+    }
+    // Every stop has a position of its own.
+    std::vector<int16_t> positions;
+    for (int16_t id : order) positions.push_back(form->GetBoxPtr(id)->GetTabPos());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end());
+}
+
 TEST_F(FormTest, TabAndShiftTabWalkTheTabOrderAndWrap) {
     Open(FocusTemplate());
     const std::vector<std::pair<bool, int16_t>> steps = {
