@@ -181,6 +181,18 @@ TEST_F(FormTest, AnAddedRowPushesTheBoxesBelowUnlessTheArrayMayNot) {
     }
 }
 
+// A form whose group 50 (as high as `height`) holds boxes 1 and 2 side by
+// side in one row at the top, numbered 1 and 2.
+Bytes TwoBoxesInGroup50(int height) {
+    PropStream s;
+    s.Class(13).Rect(2, 0, 0, height, 300).Begin();
+    s.Class(11).Int16(1, 50).Rect(2, 0, 0, height, 300).Begin();
+    s.Class(10).Int16(1, 1).Rect(2, 10, 10, 20, 60).Int32(3, 0x800);
+    s.Class(10).Int16(1, 2).Rect(2, 10, 200, 20, 260).Int32(3, 0x800);
+    s.End().End();
+    return s.Finish();
+}
+
 TEST_F(FormTest, TabPositionOfANewBoxFollowsItsRow) {
     // Tops within four pixels are one row (ordered by left edge); five apart
     // start a new row.
@@ -191,13 +203,7 @@ TEST_F(FormTest, TabPositionOfANewBoxFollowsItsRow) {
     };
     for (const Case c : {Case{14, 2, 3}, Case{6, 2, 3}, Case{15, 3, 2}, Case{5, 1, 3}}) {
         SCOPED_TRACE(c.top);
-        PropStream s;
-        s.Class(13).Rect(2, 0, 0, 100, 300).Begin();
-        s.Class(11).Int16(1, 50).Rect(2, 0, 0, 100, 300).Begin();
-        s.Class(10).Int16(1, 1).Rect(2, 10, 10, 20, 60).Int32(3, 0x800);
-        s.Class(10).Int16(1, 2).Rect(2, 10, 200, 20, 260).Int32(3, 0x800);
-        s.End().End();
-        Open(s.Finish());
+        Open(TwoBoxesInGroup50(100));
         ASSERT_EQ(form->GetBoxPtr(1)->GetTabPos(), 1);
         ASSERT_EQ(form->GetBoxPtr(2)->GetTabPos(), 2);
         auto* box = new CBox;
@@ -214,13 +220,7 @@ TEST_F(FormTest, TabPositionOfANewBoxFollowsItsRow) {
 // to right in a row, two boxes in one place in the order they came; Tab walks
 // them so and wraps once.
 TEST_F(FormTest, BoxesAddedOneAtATimeTabInPlaceOrder) {
-    PropStream s;
-    s.Class(13).Rect(2, 0, 0, 300, 300).Begin();
-    s.Class(11).Int16(1, 50).Rect(2, 0, 0, 300, 300).Begin();
-    s.Class(10).Int16(1, 1).Rect(2, 10, 10, 20, 60).Int32(3, 0x800);
-    s.Class(10).Int16(1, 2).Rect(2, 10, 200, 20, 260).Int32(3, 0x800);
-    s.End().End();
-    Open(s.Finish());
+    Open(TwoBoxesInGroup50(300));
     struct Added {
         int16_t id;
         int top, left;
