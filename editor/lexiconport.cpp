@@ -187,7 +187,7 @@ int32_t Port_FilePos(CFile* file) {
     return at < 0 ? 0 : at;
 }
 
-int32_t Port_FileModTime(const char* name) {
+int64_t Port_FileModTime(const char* name) {
     std::string path = LexiconFindFile(name);
     if (path.empty()) return kPortNoModTime;
     CFile* file = FileIn(path.substr(0, path.size() - strlen(name) - 1), name, false);
@@ -195,7 +195,7 @@ int32_t Port_FileModTime(const char* name) {
     tGenericFileInfo info{};
     tFileErrors e = file->GetFileInfo(&info, 0);
     file->Dispose();
-    return e ? kPortNoModTime : static_cast<int32_t>(info.modified);
+    return e ? kPortNoModTime : static_cast<int64_t>(info.modified);
 }
 
 int32_t Port_FileRename(const char* name, const char* newName) {

@@ -52,7 +52,11 @@ int32_t Port_FileWrite(CFile* file, const void* data, int32_t count);
 int32_t Port_FileWriteLine(CFile* file, const char* text);
 int32_t Port_FileSeek(CFile* file, int32_t offset, int origin);
 int32_t Port_FilePos(CFile* file);
-int32_t Port_FileModTime(const char* name);
+// Seconds since 1904 (local time, as the file information gives them, so
+// 0 to 0xFFFFFFFF and never negative), or kPortNoModTime. Wider than the other
+// answers so that dates after 1972 are not read as negative numbers and stamps
+// keep comparing in date order.
+int64_t Port_FileModTime(const char* name);
 int32_t Port_FileRename(const char* name, const char* newName);
 int32_t Port_FileDelete(const char* name);
 int32_t Port_LockFile(const char* name);

@@ -457,8 +457,12 @@ int CDocEditPane::InsertParcelRun(CDocExchange* content, int32_t n, int32_t* off
                         // pictures that are already attached.
                         if (contentType != kContentWithSource ||
                             !AddPastedImage(this, &image, content, object->attachIndex)) {
+                            // Kept without an attachment, but one of the
+                            // document's images all the same: counted as
+                            // AddImage counts the others.
                             image->next = images;
                             images = image;
+                            ++imageCount;
                         }
                     }
                 }

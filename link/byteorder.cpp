@@ -73,7 +73,9 @@ void RequestSubtypeFields(uint8_t* r, int code, int sub) {
         } else if (sub == 17) {
             S16(r, {6, 8, 10, 12});
         } else if (sub == 18) {
-            S16(r, {8, 10});
+            // The access-list record from 6: its words at 2 and 4, its value
+            // at 6 and its form id at 10, as the open reply delivers them.
+            S16(r, {8, 10, 16});
             S32(r, {12});
         } else if (sub == 29) {
             S32(r, {6});
@@ -402,7 +404,8 @@ void QVConvertReply(void* record, int code) {
                 S16(r, {16, 18, 24, 26, 28, 30, 32});
                 S32(r, {20});
             } else if (kind == 11) {
-                S16(r, {18, 20});
+                // The access-list record from 16, as in the plain open reply.
+                S16(r, {18, 20, 26});
                 S32(r, {22});
             } else if (kind == 13) {
                 S16(r, {16});

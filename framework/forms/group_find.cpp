@@ -24,12 +24,11 @@ constexpr int32_t kRowSlack = 4;
 
 bool Inside(TQPoint p, const RECT& r) { return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom; }
 
-// The chain from the root down to the box.
-std::vector<const CBox*> Chain(const CBox* box) {
-    std::vector<const CBox*> chain;
-    for (const CBox* b = box; b != nullptr; b = b->GetOwner()) chain.push_back(b);
-    std::reverse(chain.begin(), chain.end());
-    return chain;
+// The chain from the root down to the box, into `chain` (its room is reused).
+void ChainInto(const CBox* box, std::vector<const CBox*>* chain) {
+    chain->clear();
+    for (const CBox* b = box; b != nullptr; b = b->GetOwner()) chain->push_back(b);
+    std::reverse(chain->begin(), chain->end());
 }
 
 // Place order of two boxes, given their chains from the root: lifted to
@@ -206,21 +205,38 @@ int16_t CGroup::SortTabsByPos(CBox* box, int32_t, int32_t* count) {
         g->ForEachChild(-1, kForEachAll, CollectTabStops, &stops);
         if (stops.size() >= 2) break;
     }
-    // Each box's chain is made once; the sort compares the chains.
-    std::vector<std::vector<const CBox*>> chains;
-    chains.reserve(stops.size());
-    for (CBox* stop : stops) chains.push_back(Chain(stop));
-    std::vector<size_t> order(stops.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&chains](size_t a, size_t b) { return PlaceBefore(chains[a], chains[b]); });
     if (count != nullptr) *count = static_cast<int32_t>(stops.size());
-    size_t at = order.size();
-    for (size_t k = 0; k < order.size(); ++k)
-        if (stops[order[k]] == box) at = k;
-    if (at == order.size()) return 1;
-    if (at == 0) return stops.size() >= 2 ? stops[order[1]]->GetTabPos() : 1;
-    return static_cast<int16_t>(stops[order[at - 1]]->GetTabPos() + 1);
+    // The box's neighbours in place order, stops of equal place keeping their
+    // tree order: the stop just before it and the first stop after it, found
+    // in one pass (a box added to a long form costs one look at each stop, not
+    // a sort of them all).
+    std::vector<const CBox*> boxChain, chain, before, after;
+    ChainInto(box, &boxChain);
+    CBox* previous = nullptr;
+    CBox* next = nullptr;
+    bool found = false;
+    for (CBox* stop : stops) {
+        if (stop == box) {
+            found = true;
+            continue;
+        }
+        ChainInto(stop, &chain);
+        const bool comesBefore = found ? PlaceBefore(chain, boxChain) : !PlaceBefore(boxChain, chain);
+        if (comesBefore) {
+            // Of the stops before the box, the last in place order; a later
+            // stop of equal place is the later one.
+            if (previous == nullptr || !PlaceBefore(chain, before)) {
+                previous = stop;
+                before.swap(chain);
+            }
+        } else if (next == nullptr || PlaceBefore(chain, after)) {
+            next = stop;
+            after.swap(chain);
+        }
+    }
+    if (!found) return 1;
+    if (previous == nullptr) return next != nullptr ? next->GetTabPos() : 1;
+    return static_cast<int16_t>(previous->GetTabPos() + 1);
 }
 
 CBox* CGroup::FindNear(int16_t key, const RECT* from) {

@@ -362,6 +362,53 @@ TEST_F(Offsets, CharacterStepsKeepDoubleByteCharactersWhole) {
     SetSystemCharset(saved);
 }
 
+// Word breaks at the start of the document and around a paragraph break, both
+// ways, with and without skipping spaces; offsets outside the text are taken
+// as its ends. Nothing is read before the first byte (the sanitizer watches).
+TEST_F(Offsets, WordBreaksStopAtTheStartAndAtParagraphs) {
+    MakePane(300);
+    // o0 n1 e2 _3 t4 w5 o6 CR7 t8 h9 r10 e11 e12 _13 _14 f15 o16 u17 r18
+    SetText("one two\rthree  four");
+    struct Case {
+        int32_t offset;
+        int backwards, skipSpaces;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 0},   {0, 1, 0, 0},   {1, 1, 1, 0},   {1, 1, 0, 0},   {2, 1, 1, 0},
+        {-5, 1, 1, 0},  {0, 0, 1, 3},   {0, 0, 0, 3},   {1, 0, 0, 3},   {8, 1, 0, 8},
+        {8, 1, 1, 7},   {7, 1, 1, 4},   {10, 1, 1, 8},  {9, 1, 0, 8},   {15, 1, 1, 8},
+        {15, 1, 0, 15}, {16, 1, 0, 15}, {7, 0, 0, 8},   {8, 0, 1, 13},  {13, 0, 1, 19},
+        {13, 0, 0, 15}, {18, 0, 0, 19}, {19, 1, 1, 15}, {99, 1, 1, 15}, {99, 0, 0, 19},
+    };
+    for (const Case& c : cases) {
+        int32_t o = c.offset;
+        pane->FindWordBreak(&o, c.backwards, c.skipSpaces, 1);
+        EXPECT_EQ(o, c.expected) << "from " << c.offset << (c.backwards ? " backwards" : " forwards")
+                                 << (c.skipSpaces ? " skipping spaces" : "");
+    }
+    int32_t* none = nullptr;
+    pane->FindWordBreak(none, 1, 1, 1);
+}
+
+TEST_F(Offsets, WordBreaksBackwardsKeepDoubleByteCharactersWhole) {
+    const uint16_t saved = SetSystemCharset(932);
+    MakePane(300);
+    // Two two-byte characters, a space, "x", a return, one two-byte character:
+    // the walk back never splits a character nor passes the start.
+    SetText(std::string("\x82\xa0\x82\xa0 x\r\x82\xa0"));
+    struct Case {
+        int32_t offset, expected;
+    };
+    const Case cases[] = {{0, 0}, {1, 0}, {2, 0}, {4, 0}, {6, 5}, {7, 6}, {9, 7}};
+    for (const Case& c : cases) {
+        int32_t o = c.offset;
+        pane->FindWordBreak(&o, 1, 1, 1);
+        EXPECT_EQ(o, c.expected) << "from " << c.offset;
+    }
+    SetSystemCharset(saved);
+}
+
 // A length-prefixed search pattern.
 std::basic_string<unsigned char> Pattern(const std::string& text) {
     std::basic_string<unsigned char> p(1, static_cast<unsigned char>(text.size()));

@@ -3,9 +3,11 @@
 // and whole sessions through the spelling dialog.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -122,6 +124,39 @@ TEST_F(LexiconPort, RenamesDeletesAndDatesFiles) {
     EXPECT_EQ(Port_FileDelete("new.qvt"), -1);
     EXPECT_EQ(Port_LockFile("x"), 0);
     EXPECT_EQ(Port_UnlockFile("x"), 0);
+}
+
+// A file's date is its seconds since 1904 in local time, exactly, for dates
+// whose count no longer fits a signed 32-bit number (every date after January
+// 1972) too, and later files always date later.
+TEST_F(LexiconPort, DatesFilesInSecondsSince1904AndInOrder) {
+    struct Case {
+        const char* what;
+        time_t unix;
+    };
+    const Case cases[] = {
+        {"1971, still below 2^31 s after 1904", 31536000},
+        {"1999", 946000000},
+        {"2026", 1797000000},
+        {"2037, before the 32-bit Unix wrap", 2140000000},
+        {"2039, after the 32-bit Unix wrap", 2200000000},
+        {"2040, a day before the 1904 count ends", 2212000000},
+    };
+    const std::string path = Tools() + "/dated.qvt";
+    WriteFile(path, "word\n");
+    int64_t previous = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct timespec times[2] = {{c.unix, 0}, {c.unix, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        struct tm local {};
+        ASSERT_NE(localtime_r(&c.unix, &local), nullptr);
+        const int64_t expected = int64_t(c.unix) + local.tm_gmtoff + INT64_C(2082844800);
+        const int64_t stamp = Port_FileModTime("dated.qvt");
+        EXPECT_EQ(stamp, expected);
+        EXPECT_GT(stamp, previous);
+        previous = stamp;
+    }
 }
 
 // ---- The main lexicon's layout ----

@@ -3,9 +3,11 @@
 // edge cases, an independent decoder of it, and hostile style data.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "document/docimage.h"
 #include "tests/editor/edit_fixture.h"
 #include "tests/support/test_home.h"
 
@@ -184,6 +186,37 @@ TEST_F(StyleStorageTest, BothFieldsOfTheCorpusRoundTripByteForByte) {
         pane->SetFinalRunLength(long(text.size()));
         EXPECT_EQ(TakeBytes(pane->BuildStylesOld(0)), compact);
     }
+}
+
+// Pictures restored from stored styles are the document's images and are
+// counted as such, so that taking one away again leaves the count right.
+TEST_F(StyleStorageTest, RestoredPicturesAreCountedAsTheDocumentsImages) {
+    MakeEditPane("ab");
+    for (const char* bytes : {"first picture's bytes", "second picture's bytes"}) {
+        pane->SetSelect(1, 1, 0, 0, 0);
+        TQHandle h = 0;
+        TQPtrToHandle(bytes, &h, uint32_t(std::strlen(bytes)));
+        ASSERT_EQ(pane->InsertImage(&h, dtPNG, 0, 0), 1);
+    }
+    ASSERT_EQ(pane->ImageCount(), 2);
+    const std::string text = Text();
+    const std::string native = TakeBytes(pane->BuildStyles(1252, 1252));
+    ASSERT_FALSE(native.empty());
+
+    FreshPane(text);
+    ASSERT_EQ(pane->RestoreStyles(native.data(), long(native.size()), 1252, 1252), 1);
+    std::vector<CDocImage*> images;
+    for (CStyleRun* r = pane->GetStyleManager().FirstRun(); r; r = r->next)
+        if (r->object && r->object->ClassID() == kClassBodyPicture)
+            images.push_back(static_cast<CBodyPicture*>(r->object)->GetImage());
+    ASSERT_EQ(images.size(), 2u);
+    ASSERT_NE(images[0], images[1]);
+    for (CDocImage* image : images) EXPECT_TRUE(pane->IsValidImage(image));
+    EXPECT_EQ(pane->ImageCount(), 2);
+    EXPECT_EQ(pane->DeleteImage(images[0]), 1);
+    EXPECT_EQ(pane->ImageCount(), 1);
+    EXPECT_EQ(pane->DeleteImage(images[1]), 1);
+    EXPECT_EQ(pane->ImageCount(), 0);
 }
 
 TEST_F(StyleStorageTest, AnIndependentDecoderListsTheSameRunsAndStyles) {

@@ -173,6 +173,38 @@ TEST(ConnCommands, EditedPreferencesGoBackToTheServerByTheirKinds) {
     EXPECT_EQ(l.session.peer.Stop(), 0);
 }
 
+// OK on the preferences sends a preference the server holds only when the
+// user changed it: untouched, none of them goes; after one field is edited,
+// that one alone (as the server's recorded requests show).
+TEST(ConnCommands, PreferencesOkSendsOnlyTheHeldPreferencesTheUserChanged) {
+    Logged l;
+    ASSERT_NO_FATAL_FAILURE(l.Start("server version=5910\nuser name=demo password=Secret desktop=321\n"
+                                    "pref id=1152 value=32400\npref id=1153 value=5\npref id=5510 value=20\n"
+                                    "pref id=1106 text=rules\n"));
+    const auto sent = [&](const char* id) { return Count(l.session.peer.Text(), std::string("pref-edit obj=40 id=") + id + " "); };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "one field edited" : "untouched");
+        l.conn->EditPrefs(149);
+        ASSERT_TRUE(l.session.PassUntil([&] { return gpPrefDlg != nullptr; }, 15000)) << l.session.peer.Text();
+        CForm* form = gpPrefDlg->GetForm();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->GetLong(1153), 5) << "the form shows what the server holds";
+        if (round == 1) {
+            ASSERT_TRUE(form->SetLong(1153, 6));
+            form->SetDirtyFlag(1);
+        }
+        gpPrefDlg->DoCommand(100);
+        ASSERT_TRUE(l.session.PassUntil([] { return gpPrefDlg == nullptr; }, 15000));
+        if (round == 1) ASSERT_TRUE(l.Saw("pref-edit obj=40 id=1153 ")) << l.session.peer.Text();
+        EXPECT_EQ(sent("1152"), 0u) << l.session.peer.Text();
+        EXPECT_EQ(sent("1153"), size_t(round)) << l.session.peer.Text();
+        EXPECT_EQ(sent("5510"), 0u) << l.session.peer.Text();
+        EXPECT_EQ(sent("1106"), 0u) << l.session.peer.Text();
+    }
+    EXPECT_TRUE(l.session.End()) << l.session.peer.Text();
+    EXPECT_EQ(l.session.peer.Stop(), 0);
+}
+
 // A guest login carries bit 0x2000 of the login bits; the user's own does not.
 TEST(ConnCommands, AGuestLoginCarriesTheGuestBit) {
     Logged l;

@@ -181,6 +181,18 @@ TEST_F(FormTest, AnAddedRowPushesTheBoxesBelowUnlessTheArrayMayNot) {
     }
 }
 
+// A form whose group 50 (as high as `height`) holds boxes 1 and 2 side by
+// side in one row at the top, numbered 1 and 2.
+Bytes TwoBoxesInGroup50(int height) {
+    PropStream s;
+    s.Class(13).Rect(2, 0, 0, height, 300).Begin();
+    s.Class(11).Int16(1, 50).Rect(2, 0, 0, height, 300).Begin();
+    s.Class(10).Int16(1, 1).Rect(2, 10, 10, 20, 60).Int32(3, 0x800);
+    s.Class(10).Int16(1, 2).Rect(2, 10, 200, 20, 260).Int32(3, 0x800);
+    s.End().End();
+    return s.Finish();
+}
+
 TEST_F(FormTest, TabPositionOfANewBoxFollowsItsRow) {
     // Tops within four pixels are one row (ordered by left edge); five apart
     // start a new row.
@@ -191,13 +203,7 @@ TEST_F(FormTest, TabPositionOfANewBoxFollowsItsRow) {
     };
     for (const Case c : {Case{14, 2, 3}, Case{6, 2, 3}, Case{15, 3, 2}, Case{5, 1, 3}}) {
         SCOPED_TRACE(c.top);
-        PropStream s;
-        s.Class(13).Rect(2, 0, 0, 100, 300).Begin();
-        s.Class(11).Int16(1, 50).Rect(2, 0, 0, 100, 300).Begin();
-        s.Class(10).Int16(1, 1).Rect(2, 10, 10, 20, 60).Int32(3, 0x800);
-        s.Class(10).Int16(1, 2).Rect(2, 10, 200, 20, 260).Int32(3, 0x800);
-        s.End().End();
-        Open(s.Finish());
+        Open(TwoBoxesInGroup50(100));
         ASSERT_EQ(form->GetBoxPtr(1)->GetTabPos(), 1);
         ASSERT_EQ(form->GetBoxPtr(2)->GetTabPos(), 2);
         auto* box = new CBox;
@@ -207,6 +213,42 @@ TEST_F(FormTest, TabPositionOfANewBoxFollowsItsRow) {
         EXPECT_EQ(box->GetTabPos(), c.newPosition);
         EXPECT_EQ(form->GetBoxPtr(2)->GetTabPos(), c.rightPosition);
     }
+}
+
+// Boxes added one at a time, out of place order, each take their place in
+// the tab order: rows from the top (tops within four pixels are one row), left
+// to right in a row, two boxes in one place in the order they came; Tab walks
+// them so and wraps once.
+TEST_F(FormTest, BoxesAddedOneAtATimeTabInPlaceOrder) {
+    Open(TwoBoxesInGroup50(300));
+    struct Added {
+        int16_t id;
+        int top, left;
+    };
+    // Added in this order; the tab order is 1, 13, 2, 40, 41, 42, 70, 100.
+    const Added added[] = {{100, 100, 10}, {40, 40, 10}, {70, 70, 10}, {42, 40, 200},
+                           {13, 13, 100}, {41, 40, 100}, {43, 40, 200}};
+    for (const Added& a : added) {
+        auto* box = new CBox;
+        RECT r{a.left, a.top, a.left + 40, a.top + 10};
+        box->IBox(0x800, a.id, &r);
+        ASSERT_EQ(form->InsertSubField(50, -1, box), box) << a.id;
+    }
+    const std::vector<int16_t> order = {1, 13, 2, 40, 41, 42, 43, 70, 100};
+    CBox* at = form->GetBoxPtr(1);
+    ASSERT_NE(at, nullptr);
+    int wrapped = 0;
+    for (size_t i = 1; i <= order.size(); ++i) {
+        at = form->TabNextField(at, 0, &wrapped, 9);
+        ASSERT_NE(at, nullptr);
+        EXPECT_EQ(at->GetID(), order[i % order.size()]) << "step " << i;
+        EXPECT_EQ(wrapped, i == order.size() ? 1 : 0) << "step " << i;
+    }
+    // Every stop has a position of its own.
+    std::vector<int16_t> positions;
+    for (int16_t id : order) positions.push_back(form->GetBoxPtr(id)->GetTabPos());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end());
 }
 
 TEST_F(FormTest, TabAndShiftTabWalkTheTabOrderAndWrap) {

@@ -107,7 +107,7 @@ std::string RequestFields(int code, int sub) {
             if (sub == 8) return base + "s6";
             if (InList(sub, {15, 16, 48})) return base + "6/2";
             if (sub == 17) return base + "6/2 8/2 10/2 12/2";
-            if (sub == 18) return base + "8/2 10/2 12/4";
+            if (sub == 18) return base + "8/2 10/2 12/4 16/2";
             if (sub == 29) return base + "6/4";
             if (InList(sub, {6, 12, 20, 32, 36, 41, 42, 44})) return base + "6/4 10/2";
             if (sub >= 1000) return base + "6/2 8/2";
@@ -201,7 +201,7 @@ std::string ReplyFields(int code, int sub, int version) {
             std::string base = "0/2 2/2 4/2 6/2 8/2 12/2 14/2 38/4 42/2 ";
             if (InList(sub, {0, 1, 2, 10, 19, 24})) return base + "16/2 18/2 20/2 22/2 24/2 26/2 32/2";
             if (InList(sub, {3, 4, 5, 12, 16, 17, 22, 29, 31, 32})) return base + "16/2 18/2 20/4 24/2 26/2 28/2 30/2 32/2";
-            if (sub == 11) return base + "18/2 20/2 22/4";
+            if (sub == 11) return base + "18/2 20/2 22/4 26/2";
             if (sub == 13) return base + "16/2";
             return base;
         }

@@ -65,6 +65,18 @@ std::string Rights(int16_t line, uint32_t mask) {
     return "take 9 " + Hex(r);
 }
 
+// What the peer receives for the list's record on closing: the flags word as
+// the client keeps it, the value and the form id most significant byte first.
+std::string ListRecord(uint16_t hostFlags, int32_t value, int16_t form) {
+    std::vector<uint8_t> record(412, 0);
+    peer::PutBe16(record.data(), kAclID);
+    peer::PutBe16(record.data() + 2, 18);
+    std::memcpy(record.data() + 6, &hostFlags, 2);
+    peer::PutBe32(record.data() + 12, static_cast<uint32_t>(value));
+    peer::PutBe16(record.data() + 16, static_cast<uint16_t>(form));
+    return "take 9 " + Hex(record);
+}
+
 class AclTest : public ClientPeerTest {
 protected:
     void SetUp() override {
@@ -153,15 +165,10 @@ TEST_F(AclTest, RightsChangesGoAtOnceAndAChangedListSendsItsRecordOnce) {
     Form()->SetDirtyFlag(1);
     EXPECT_NE(acl->CanClose(), 0);
     ASSERT_TRUE(Drive([&] { return Taken("take 9").size() == 3; })) << peer.TranscriptText();
-    std::vector<uint8_t> record(412, 0);
-    peer::PutBe16(record.data(), kAclID);
-    peer::PutBe16(record.data() + 2, 18);
-    const uint16_t flags = 0x00C0;  // settings A and B, in the client's order as it came
-    std::memcpy(record.data() + 6, &flags, 2);
-    peer::PutBe32(record.data() + 12, 7);
+    // Settings A and B, the flags in the client's order as they came.
     EXPECT_EQ(Taken("take 9"),
               (std::vector<std::string>{Rights(1, 1u << 12), Rights(0, static_cast<uint32_t>(read)),
-                                        "take 9 " + Hex(record)}));
+                                        ListRecord(0x00C0, 7, 0)}));
 }
 
 TEST_F(AclTest, CalendarListsKeepTheirOwnIconsAndTheLastIsOpenCalendar) {
@@ -173,6 +180,17 @@ TEST_F(AclTest, CalendarListsKeepTheirOwnIconsAndTheLastIsOpenCalendar) {
     EXPECT_EQ(Form()->RightsBox(0)->Record().mask, 1u << 21);
     ASSERT_TRUE(Drive([&] { return Taken("take 9").size() == 1; })) << peer.TranscriptText();
     EXPECT_EQ(Taken("take 9"), (std::vector<std::string>{Rights(0, 1u << 21)}));
+}
+
+// The record sent back on closing carries the list's form id the way the open
+// reply brought it, most significant byte first, next to the value.
+TEST_F(AclTest, AChangedCalendarListSendsItsFormIdBackInWireOrder) {
+    ASSERT_NO_FATAL_FAILURE(Open(OpenReply(0, 0x01020304, 63, 0x1), Entry(0, "cy", 0), 1, "take 9\n"));
+    Form()->SetLong(kAclSettingC, 1);
+    Form()->SetDirtyFlag(1);
+    EXPECT_NE(acl->CanClose(), 0);
+    ASSERT_TRUE(Drive([&] { return Taken("take 9").size() == 1; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken("take 9"), (std::vector<std::string>{ListRecord(0x0002, 0x01020304, 63)}));
 }
 
 TEST_F(AclTest, AListTheUserMayNotEditTakesNoChangeAndSendsNothing) {
