@@ -202,6 +202,9 @@ private:
     void ReadColours();
     void StretchToFit();
     void Stretch(int32_t dx, int32_t dy);
+    // Gives the title the text size of the view's design, or the largest
+    // smaller size at which its whole text fits its box.
+    void FitTitle();
     void FillRange(uint32_t from, uint32_t to, bool listMode, uint32_t today, bool hasTodayList);
     void FillInDayNumbers(uint32_t today);
     void SetListAttributes(int16_t groupId, int16_t rowHeight);
@@ -233,6 +236,7 @@ private:
     uint32_t fCurrentTime = 0;
     int fViewForm = 0;
     tStretchCursors fCursors;
+    int16_t fTitleSize = 0;  // the title's text size in the loaded view's design
     uint32_t fDayTextColour = 0;  // long colours
     uint32_t fDayBackColour = 0;
     uint32_t fClockMinute = 0;
