@@ -469,7 +469,7 @@ void CCalendarPane::FillInDayNumbers(uint32_t today) {
         SetText(static_cast<int16_t>(1000 + n), fViewForm == kMonthForm ? std::to_string(d.day) : DateText(t, 1));
         number->SetAttrs(number->GetAttrs() & ~(kBoxEditable | kBoxProtected));
         const int16_t groupId = static_cast<int16_t>(2000 + n);
-        if (fViewForm == kMonthForm) SetText(groupId, neighbour ? "" : std::to_string(d.day));
+        if (fViewForm == kMonthForm) SetText(groupId, neighbour || fDrawsPrintedPages ? "" : std::to_string(d.day));
         SetListAttributes(groupId, rowHeight);
         if (fViewForm == kMonthForm) SetColours(FindBox(groupId), kBlack, neighbour ? SysLongColour(COLOR_BTNFACE) : kMonthGrey);
     }

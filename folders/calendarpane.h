@@ -123,6 +123,9 @@ public:
     int GetPaneID() const { return fPaneID; }
     CMessageList* FolderWindow() const { return fWindow; }
     CCalendarPrint& Printing() { return fPrint; }
+    // The pane draws printed pages: its month's day lists carry no day
+    // numbers behind their events (the printed month has none).
+    void SetDrawsPrintedPages() { fDrawsPrintedPages = true; }
     const tCalendarPrefs& Prefs() const { return fPrefs; }
     // The event boxes of a day group (2000 + n) or of the today list (4000).
     std::vector<CCalendarItem*> EventBoxes(int16_t groupId) const;
@@ -246,6 +249,7 @@ private:
     int fTodayCell = -1;
     int fPaneID = kMainCalendarPaneID;
     bool fShowDeleted = false;
+    bool fDrawsPrintedPages = false;
     tCalendarPrefs fPrefs;
     TQTimeZone fStoredZone = kTQNoTimeZone;
     TQTimeZone fDisplayZone = kTQNoTimeZone;
