@@ -11,6 +11,7 @@
 #include "folders/calendarprint.h"
 #include "folders/printlayoutform.h"
 #include "framework/forms/box.h"
+#include "framework/forms/calendar.h"
 #include "framework/forms/choice.h"
 #include "framework/forms/popup.h"
 #include "framework/forms/propeditor.h"
@@ -340,19 +341,37 @@ void PressKey(int vk, char ch) {
 
 }  // namespace
 
-// From the keyboard: Tab goes from the kind straight to the first month (the
-// layout's picture is no stop), and Space drops its months.
-TEST_F(PrintLayout, TabFromTheKindReachesTheFirstMonthAndSpaceDropsItsMonths) {
-    PrintLayoutForm* form = OpenOn(CalendarWindow(), kMonthForm, At(2026, 12, 16), -3);
-    ASSERT_NE(form, nullptr);
-    form->BecomeFocus();
-    form->SelectField(form->GetBoxPtr(kPrefCalendarKind));
-    qvharness::DrainMessages();
-    PressKey(VK_TAB, '\t');
-    ASSERT_NE(form->GetFocus(), nullptr);
-    EXPECT_EQ(form->GetFocus()->GetID(), kPrefFirstMonth);
-    PressKey(VK_SPACE, ' ');
-    auto* list = dynamic_cast<CListEditor*>(form->GetEditor());
-    ASSERT_NE(list, nullptr) << "Space opened nothing";
-    EXPECT_EQ(list->GetCount(), 12);
+// From the keyboard: Tab goes from the kind straight to the range's first
+// field (the captions and the layout's picture are no stops), and Space opens
+// it: the twelve months of a month field, the calendar of a date field.
+TEST_F(PrintLayout, TabFromTheKindReachesTheRangeAndSpaceOpensItsField) {
+    struct Case {
+        int viewForm;
+        int16_t first;
+        bool months;  // else dates
+    } cases[] = {{kMonthForm, kPrefFirstMonth, true}, {kWeekForm, kPrefFirstWeek, false}, {kDayForm, kPrefFirstDay, false}};
+    CView* view = CalendarWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.viewForm);
+        PrintLayoutForm* form = OpenOn(view, c.viewForm, At(2026, 12, 16), -3);
+        ASSERT_NE(form, nullptr);
+        form->BecomeFocus();
+        form->SelectField(form->GetBoxPtr(kPrefCalendarKind));
+        qvharness::DrainMessages();
+        PressKey(VK_TAB, '\t');
+        ASSERT_NE(form->GetFocus(), nullptr);
+        EXPECT_EQ(form->GetFocus()->GetID(), c.first);
+        PressKey(VK_SPACE, ' ');
+        if (c.months) {
+            auto* list = dynamic_cast<CListEditor*>(form->GetEditor());
+            ASSERT_NE(list, nullptr) << "Space opened nothing";
+            EXPECT_EQ(list->GetCount(), 12);
+        } else {
+            EXPECT_NE(dynamic_cast<CCalendarForm*>(form->GetEditor()), nullptr) << "Space opened no calendar";
+        }
+        form->ChuckEdit();
+        dialog->Dispose();
+        dialog = nullptr;
+        qvharness::DrainMessages();
+    }
 }
