@@ -48,6 +48,9 @@ constexpr int16_t kListWeekdays = 602;
 constexpr int16_t kListTexts = 217;
 constexpr int16_t kTextToday = 6;
 constexpr int16_t kTodayList = 4000;
+constexpr int16_t kTitleBox = 3008;
+// The smallest text size a title is given to make it fit.
+constexpr int16_t kSmallestTitleSize = 6;
 constexpr int16_t kFirstYear = 1904;
 constexpr int16_t kLastYear = 2039;
 constexpr int kViewFieldOffset = 87;
@@ -198,6 +201,7 @@ int CCalendarPane::ICalendarPane(int viewId, RECT* rect, CView* parent, int pane
         return e;
     }
     fViewForm = form;
+    fTitleSize = 0;
     fTimer = new CCalendarTimer(this);
     InitFLCommandHandler(this);
     ReadColours();
@@ -217,6 +221,7 @@ int CCalendarPane::LoadView(int form) {
     const int e = IGetForm(GetID(), kWFChildPane, &r, GetParent(), GetBoss(), kFormType, static_cast<int16_t>(form),
                            nullptr, 0);
     fViewForm = e == 0 ? form : before;
+    if (e == 0) fTitleSize = 0;
     return e;
 }
 
@@ -290,7 +295,27 @@ void CCalendarPane::Stretch(int32_t dx, int32_t dy) {
                 if (CBox* g = FindBox(static_cast<int16_t>(2000 + n))) g->SetProperty(CFixedList::kPropBackFontSize, &size, 2, kPropInt16);
         }
     }
+    FitTitle();
     Inval();
+}
+
+void CCalendarPane::FitTitle() {
+    CBox* title = FindBox(kTitleBox);
+    if (!title) return;
+    int16_t font = 0, size = 0;
+    title->GetFontAndSize(&font, &size, 1, 1);
+    // The size the view was designed with, read once after it was loaded.
+    if (fTitleSize <= 0) fTitleSize = size;
+    char text[256];
+    const int32_t n = title->GetText(text, sizeof text - 1);
+    int16_t wanted = fTitleSize;
+    if (n > 0) {
+        const int16_t largest = title->GetLargestFontSize(text, n);
+        wanted = std::max(std::min(largest, fTitleSize), std::min(kSmallestTitleSize, fTitleSize));
+    }
+    if (wanted == size) return;
+    title->SetProperty(kBoxPropFontSize, &wanted, 2, kPropInt16);
+    title->Inval(kDrawAll);
 }
 
 void CCalendarPane::SetExteriorRect(RECT* r) {
@@ -419,7 +444,8 @@ void CCalendarPane::FillInDayNumbers(uint32_t today) {
             title = DateText(today, 1);
             break;
     }
-    SetText(3008, title);
+    SetText(kTitleBox, title);
+    FitTitle();
     if (fViewForm == kMonthForm) {
         for (int c = 0; c < 7; ++c)
             SetText(static_cast<int16_t>(3016 + c), ListString(kListWeekdays, static_cast<int16_t>((fWeekStart - 1 + c) % 7 + 1)));
@@ -443,7 +469,7 @@ void CCalendarPane::FillInDayNumbers(uint32_t today) {
         SetText(static_cast<int16_t>(1000 + n), fViewForm == kMonthForm ? std::to_string(d.day) : DateText(t, 1));
         number->SetAttrs(number->GetAttrs() & ~(kBoxEditable | kBoxProtected));
         const int16_t groupId = static_cast<int16_t>(2000 + n);
-        if (fViewForm == kMonthForm) SetText(groupId, neighbour ? "" : std::to_string(d.day));
+        if (fViewForm == kMonthForm) SetText(groupId, neighbour || fDrawsPrintedPages ? "" : std::to_string(d.day));
         SetListAttributes(groupId, rowHeight);
         if (fViewForm == kMonthForm) SetColours(FindBox(groupId), kBlack, neighbour ? SysLongColour(COLOR_BTNFACE) : kMonthGrey);
     }

@@ -123,6 +123,9 @@ public:
     int GetPaneID() const { return fPaneID; }
     CMessageList* FolderWindow() const { return fWindow; }
     CCalendarPrint& Printing() { return fPrint; }
+    // The pane draws printed pages: its month's day lists carry no day
+    // numbers behind their events (the printed month has none).
+    void SetDrawsPrintedPages() { fDrawsPrintedPages = true; }
     const tCalendarPrefs& Prefs() const { return fPrefs; }
     // The event boxes of a day group (2000 + n) or of the today list (4000).
     std::vector<CCalendarItem*> EventBoxes(int16_t groupId) const;
@@ -202,6 +205,9 @@ private:
     void ReadColours();
     void StretchToFit();
     void Stretch(int32_t dx, int32_t dy);
+    // Gives the title the text size of the view's design, or the largest
+    // smaller size at which its whole text fits its box.
+    void FitTitle();
     void FillRange(uint32_t from, uint32_t to, bool listMode, uint32_t today, bool hasTodayList);
     void FillInDayNumbers(uint32_t today);
     void SetListAttributes(int16_t groupId, int16_t rowHeight);
@@ -233,6 +239,7 @@ private:
     uint32_t fCurrentTime = 0;
     int fViewForm = 0;
     tStretchCursors fCursors;
+    int16_t fTitleSize = 0;  // the title's text size in the loaded view's design
     uint32_t fDayTextColour = 0;  // long colours
     uint32_t fDayBackColour = 0;
     uint32_t fClockMinute = 0;
@@ -242,6 +249,7 @@ private:
     int fTodayCell = -1;
     int fPaneID = kMainCalendarPaneID;
     bool fShowDeleted = false;
+    bool fDrawsPrintedPages = false;
     tCalendarPrefs fPrefs;
     TQTimeZone fStoredZone = kTQNoTimeZone;
     TQTimeZone fDisplayZone = kTQNoTimeZone;

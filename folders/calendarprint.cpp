@@ -218,6 +218,7 @@ bool CCalendarPrint::ShowPage(int32_t index) {
         }
         fPrintPane->Hide();
         fPrintPane->SetPrintable(0);
+        fPrintPane->SetDrawsPrintedPages();
         fPrintPane->DoCommand(fPlan.view);
         fPrintPaneDate = fPlan.from;
         fPrintPaneIndex = 0;

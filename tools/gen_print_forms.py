@@ -42,13 +42,16 @@ ff = importlib.util.module_from_spec(module_found)
 module_found.loader.exec_module(ff)
 ed = ff.ed
 
-EDITABLE = ff.EDITABLE
+# Editable, not selectable: Space on a selectable field only selects it, where
+# it should open the field's list or calendar.
+EDITABLE = 0x800
 DEFAULT_BUTTON = ff.DEFAULT_BUTTON
 WIDTH = 400
 HEIGHT = 236
 PAGE_BOTTOM = 200
 NO_PICTURE = 0x7FFF
 HIDDEN = 0x100
+PROTECTED = 0x80
 
 LAYOUTS = "Custom labels=0;Whole forms=1;2 x 5 labels, 4 x 2 in=2;2 x 4 labels, 3.375 x 2.333 in=3;" \
           "2 x 4 labels, 4.25 x 2.75 in=4;2 x 4 labels, 4 x 2.16 in=5;2 x 15 labels, 3.4375 x 0.667 in=6;" \
@@ -68,9 +71,11 @@ SHEETS = [
 
 
 def label(top, left, right, caption, fid=0):
+    # Captions are protected: the keyboard's Tab passes them by.
     if not fid:
-        return ff.label(top, left, right, caption)
-    return ed.klass(17) + ed.i16(1, fid) + ed.rect(2, top, left, top + 16, right) + ed.text(9, caption)
+        return ff.label(top, left, right, caption) + ed.i32(3, PROTECTED)
+    out = ed.klass(17) + ed.i16(1, fid) + ed.rect(2, top, left, top + 16, right) + ed.i32(3, PROTECTED)
+    return out + ed.text(9, caption)
 
 
 def choice(fid, top, left, caption, choices, value, width=200):
@@ -97,7 +102,9 @@ def date(fid, top, left, caption):
 
 
 def picture(fid, top, left, value):
-    return ed.klass(34) + ed.i16(1, fid) + ed.rect(2, top, left, top + 64, left + 64) + ed.i32(11, value)
+    # The pictures only show the choices: protected, they are no tab stops.
+    out = ed.klass(34) + ed.i16(1, fid) + ed.rect(2, top, left, top + 64, left + 64) + ed.i32(3, PROTECTED)
+    return out + ed.i32(11, value)
 
 
 def group(gid, top, bottom, body, attrs=0):
@@ -171,7 +178,6 @@ def form_180():
     return out + ed.END + ed.FINISH
 
 
-PROTECTED = 0x80
 ENTRY_FIELDS = ((1006, "First name:"), (1014, "Last name:"), (1015, "Title:"))
 
 

@@ -3,7 +3,8 @@
 // (one is dragged, one picked in the calendar pop-up), a range that ends
 // before it starts brings the "Printing Calendar" message and prints nothing,
 // and a good range prints a page for each week into a PDF of the print folder;
-// with Day or Month chosen instead, a page for each day or month of the range.
+// with Day or Month chosen instead, a page for each day or month of the range
+// (the months picked by a click or from the keyboard).
 // And an address book's selected entries printed as labels, ten to a sheet.
 #include <gtest/gtest.h>
 
@@ -68,18 +69,23 @@ constexpr int kPrintX = 359, kPrintY = 237;
 class DisplayPrint : public ::testing::Test {
 protected:
     // On the display opened: starts the program, opens the calendar and its
-    // print layout dialog (Ctrl+P in the week). Empty, else what went wrong.
-    std::string OpenDialog() {
+    // print layout dialog (Ctrl+P in the week, or in the month the pane's
+    // pop-up menu turns it to). Empty, else what went wrong.
+    std::string OpenDialog(bool fromMonth = false) {
         std::string why = shown.Start(World());
         if (!why.empty()) return why;
         Geometry calendar;
         why = shown.OpenFirstRow("[1] folder obj=51 \"Team Calendar\" opened with 2 row(s)", "Team Calendar",
                                  &calendar);
         if (!why.empty()) return why;
-        // The week takes the focus.
-        if (std::system(("xdotool mousemove " + Pt(calendar.x + calendar.w - 120, calendar.y + calendar.h - 45) +
-                         " click 1 sleep 0.5 key ctrl+p")
-                            .c_str()) != 0)
+        // The week takes the focus; Month is the pop-up menu's twelfth item
+        // from its end.
+        const std::string inPane = "mousemove " + Pt(calendar.x + calendar.w - 120, calendar.y + calendar.h - 45);
+        if (fromMonth && std::system(("xdotool " + inPane + " click 1 sleep 0.5 click 3 sleep 0.8 key Up Up Up Up Up "
+                                      "Up Up Up Up Up Up Up Return sleep 1.5")
+                                         .c_str()) != 0)
+            return "xdotool failed";
+        if (std::system(("xdotool " + inPane + " click 1 sleep 0.5 key ctrl+p").c_str()) != 0)
             return "xdotool failed";
         const std::string window = FindWindow("Print Layout");
         if (window.empty()) return "no print layout dialog";
@@ -267,6 +273,18 @@ void ChooseInPopDown(const Geometry& dialog, int x, int y, int n) {
     Pause(500);
 }
 
+// Types the years of the month range over the From and To Year fields.
+void TypeYears(const Geometry& dialog, const char* from, const char* to) {
+    for (const auto& [x, y, year] : {std::tuple{kFromYearX, kFromYearY, from}, std::tuple{kToYearX, kToYearY, to}}) {
+        Xdo("mousemove " + Pt(dialog.x + x, dialog.y + y) + " click 1");
+        Pause(300);
+        Xdo("key ctrl+a BackSpace");
+        Xdo(std::string("type --delay 40 '") + year + "'");
+        Xdo("key Tab");
+        Pause(300);
+    }
+}
+
 // Day chosen in the Print pop-down: its From and To days, typed, give a page
 // a day.
 TEST_F(DisplayPrint, ADayRangeOfThreeDaysPrintsThreePages) {
@@ -295,14 +313,34 @@ TEST_F(DisplayPrint, AMonthRangeFromNovemberToFebruaryPrintsFourPages) {
     ChooseInPopDown(dialog, kKindX, kKindY, 4);
     ChooseInPopDown(dialog, kFromMonthX, kFromMonthY, 11);
     ChooseInPopDown(dialog, kToMonthX, kToMonthY, 2);
-    for (const auto& [x, y, year] : {std::tuple{kFromYearX, kFromYearY, "2026"}, std::tuple{kToYearX, kToYearY, "2027"}}) {
-        Xdo("mousemove " + Pt(dialog.x + x, dialog.y + y) + " click 1");
-        Pause(300);
-        Xdo("key ctrl+a BackSpace");
-        Xdo(std::string("type --delay 40 '") + year + "'");
-        Xdo("key Tab");
-        Pause(300);
-    }
+    TypeYears(dialog, "2026", "2027");
+    Print();
+    const std::vector<std::string> pdfs = PrintedPdfs();
+    ASSERT_EQ(pdfs.size(), 1u) << shown.client->ErrText();
+    EXPECT_EQ(PdfPages(pdfs[0]), 4);
+}
+
+// Printing from the month view, the dialog opens on the month range: a click
+// on the From month's text drops the months (November is taken), and from
+// the keyboard Tab leads on to the To month, whose months Space drops
+// (February is taken); November to February prints four month pages.
+TEST_F(DisplayPrint, FromTheMonthViewTheMonthsDropOnAClickAndOnSpace) {
+    std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    why = OpenDialog(true);
+    ASSERT_TRUE(why.empty()) << why;
+    ChooseInPopDown(dialog, kFromMonthX, kFromMonthY, 11);
+    // From the From month past its year to the To month.
+    Xdo("key Tab");
+    Pause(300);
+    Xdo("key Tab");
+    Pause(300);
+    Xdo("key space");
+    Pause(800);
+    Xdo("mousemove " + Pt(dialog.x + kChoiceX, dialog.y + kToMonthY + kFirstChoiceY - kKindY + kChoiceStep) +
+        " click 1");
+    Pause(500);
+    TypeYears(dialog, "2026", "2027");
     Print();
     const std::vector<std::string> pdfs = PrintedPdfs();
     ASSERT_EQ(pdfs.size(), 1u) << shown.client->ErrText();

@@ -17,6 +17,7 @@
 #include "folders/calendarpane.h"
 #include "foundation/calendar.h"
 #include "foundation/sysservices.h"
+#include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
 #include "framework/windows/commandhandler.h"
 #include "framework/windows/contextmenu.h"
@@ -509,3 +510,69 @@ TEST_F(CalendarPane, ADoubleClickOnAnEmptyPlaceMakesAnEventAtTheDaysNextFreeSlot
 }
 
 }  // namespace
+
+namespace {
+
+// The width of a box's text at the size it draws with.
+int TextWidthOf(CCalendarPane* pane, CBox* box) {
+    char text[256];
+    const int32_t n = box->GetText(text, sizeof text - 1);
+    pane->Prepare();
+    box->SetFont();
+    const int width = TQTextWidth(text, n);
+    pane->UnPrepare();
+    return width;
+}
+
+int16_t SizeOf(CBox* box) {
+    int16_t font = 0, size = 0;
+    box->GetFontAndSize(&font, &size, 1, 1);
+    return size;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+// The day view's title ("Today, " and a long date) shows whole beside its
+// buttons at the width of its design and around it: its box stays left of the buttons and
+// its text takes a smaller size where the design's does not fit, never a
+// larger one than the design's.
+TEST_F(CalendarPane, TheDayViewsTitleShowsWholeLeftOfItsButtonsAtEveryWidth) {
+    OpenCalendar({"title=Anything start=202612160900"});
+    CCalendarPane* pane = Main();
+    pane->DoCommand(kCmdDayView);
+    ASSERT_EQ(pane->GetViewForm(), kDayForm);
+    CBox* title = pane->GetBoxPtr(3008);
+    ASSERT_NE(title, nullptr);
+    // The day view's design gives its title 14 points.
+    constexpr int16_t design = 14;
+    // Widths from the design's (453 pixels inside) less 60 to more 300.
+    RECT original, inside;
+    pane->GetExteriorRect(&original);
+    pane->GetInteriorRect(&inside);
+    original.right += 453 - (inside.right - inside.left);
+    for (int dx : {-60, -23, 0, 40, 300}) {
+        for (uint32_t day : {pane->GetCurrentServerTime(), At(2027, 9, 29, 10)}) {
+            SCOPED_TRACE(std::to_string(dx) + " pixels, day " + std::to_string(day));
+            RECT r = original;
+            r.right += dx;
+            pane->SetExteriorRect(&r);
+            pane->TurnTo(day);
+            const RECT& t = title->GetBounds();
+            for (int16_t button : {3010, 3011, 3012}) {
+                CBox* b = pane->GetBoxPtr(button);
+                ASSERT_NE(b, nullptr) << button;
+                EXPECT_FALSE(Overlap(t, b->GetBounds())) << button;
+                EXPECT_LE(t.right, b->GetBounds().left) << button;
+            }
+            const RECT& c = title->GetContentsRect();
+            EXPECT_LT(TextWidthOf(pane, title), c.right - c.left);
+            EXPECT_LE(SizeOf(title), design);
+        }
+    }
+    // Wide enough, the title keeps the design's size.
+    EXPECT_EQ(SizeOf(title), design);
+}

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -271,3 +272,23 @@ TEST_F(CalendarPrint, ThePrintCommandOpensTheLayoutDialogWhosePrintButtonPrintsT
 }
 
 }  // namespace
+
+// The printed month shows each day's number once, in its number box: the day
+// lists, which show it large behind their events on the screen, carry none.
+TEST_F(CalendarPrint, APrintedMonthShowsEachDaysNumberOnce) {
+    if (!HavePoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+    Layout(Months(12, 2026, 12, 2026));
+    const std::string pdf = Print("month.pdf", kPrintLayoutRange);
+    ASSERT_EQ(Pages(pdf), 1);
+    std::istringstream words(PageText(pdf, 1));
+    int seventeens = 0;
+    for (std::string w; words >> w;) seventeens += w == "17";
+    EXPECT_EQ(seventeens, 1) << PageText(pdf, 1);
+    // The window's own month keeps its numbers.
+    Main()->DoCommand(kCmdMonthView);
+    Main()->TurnTo(At(2026, 12, 16));
+    char text[8] = {};
+    ASSERT_NE(Main()->GetGroupPtr(2018), nullptr);
+    Main()->GetGroupPtr(2018)->GetText(text, 7);
+    EXPECT_STREQ(text, "17");
+}

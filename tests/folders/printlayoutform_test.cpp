@@ -11,6 +11,9 @@
 #include "folders/calendarprint.h"
 #include "folders/printlayoutform.h"
 #include "framework/forms/box.h"
+#include "framework/forms/calendar.h"
+#include "framework/forms/choice.h"
+#include "framework/forms/popup.h"
 #include "framework/forms/propeditor.h"
 #include "framework/forms/tabgroup.h"
 #include "framework/windows/app.h"
@@ -20,7 +23,10 @@
 #include "framework/windows/prefs.h"
 #include "tests/folders/calendar_times.h"
 #include "tests/folders/folder_window_fixture.h"
+#include "tests/harness/choice_harness.h"
 #include "tests/harness/recording_app.h"
+#include "platform/input.h"
+#include "tests/scripting/scripted_input.h"
 #include "tests/support/scripted_display.h"
 
 using namespace folders;
@@ -31,6 +37,8 @@ namespace {
 class PrintLayout : public windowtest::FolderWindowTest {
 protected:
     void TearDown() override {
+        QvInputScriptEnd();
+        QvResetInput();
         if (dialog) dialog->Dispose();
         qvharness::DrainMessages();
         FolderWindowTest::TearDown();
@@ -265,3 +273,105 @@ TEST_F(PrintLayout, AsAPlainPreferencesFormItShowsNoPrintButtonAndOneRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A click of the left button at a point of the screen, played as the user's.
+void ClickOnScreen(POINT p) {
+    QvInjectMouse(p.x, p.y, 0);
+    qvharness::PlayMouseSteps({{1, p, QV_MOUSE_LEFT}, {2, p, 0}});
+}
+
+}  // namespace
+
+// Printing from the month view opens the dialog with its month range shown;
+// a click on a month field drops the twelve months under it, with the field's
+// month selected, and a click on one of them makes it the field's month. The
+// months chosen so (November to February) are what the print job reads: four
+// month pages.
+TEST_F(PrintLayout, AClickOnAMonthFieldDropsTheTwelveMonthsAndTheOneChosenIsPrinted) {
+    CView* view = CalendarWindow();
+    PrintLayoutForm* form = OpenOn(view, kMonthForm, At(2026, 12, 16), -3);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(Shown(form, kGroupMonthRange));
+    form->SetLong(kPrefFirstYear, 2026);
+    form->SetLong(kPrefLastYear, 2027);
+    struct Pick {
+        int16_t field;
+        int month;
+    } picks[] = {{kPrefFirstMonth, 11}, {kPrefLastMonth, 2}};
+    for (const Pick& pick : picks) {
+        SCOPED_TRACE(pick.field);
+        auto* field = dynamic_cast<CFieldWithChoices*>(form->GetBoxPtr(pick.field));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(form->GetLong(pick.field), 12);
+        const RECT& c = field->GetContentsRect();
+        ClickOnScreen(qvharness::FormToScreen(form, (c.left + c.right) / 2, (c.top + c.bottom) / 2));
+        auto* list = dynamic_cast<CListEditor*>(form->GetEditor());
+        ASSERT_NE(list, nullptr) << "the click opened nothing";
+        EXPECT_EQ(list->GetCount(), 12);
+        int32_t selected = -1;
+        EXPECT_EQ(list->GetData(reinterpret_cast<unsigned char*>(&selected), 4), 4);
+        EXPECT_EQ(selected, 11) << "December, the field's month";
+        const int h = list->GetCellHeight();
+        POINT row{10, (pick.month - 1) * h + h / 2};
+        ClientToScreen(list->GetWindHnd(), &row);
+        ClickOnScreen(row);
+        EXPECT_EQ(form->GetEditor(), nullptr);
+        EXPECT_EQ(form->GetLong(pick.field), pick.month);
+    }
+    form->DoCommand(folders::kCmdPrint);
+    const tCalendarPrintRange range = ReadCalendarPrintRange(&prefs);
+    EXPECT_EQ(range.firstMonth, 11);
+    EXPECT_EQ(range.lastMonth, 2);
+    EXPECT_EQ(PlanCalendarPrint(kPrintLayoutRange, range, kMonthForm, 0, 0, 1).pages, 4);
+    view->SetPrintingPrefs(nullptr);
+}
+
+namespace {
+
+void PressKey(int vk, char ch) {
+    QvInjectKey(vk, true, ch);
+    qvharness::DrainMessages();
+    QvInjectKey(vk, false, ch);
+    qvharness::DrainMessages();
+    RunPostedCommands();
+    qvharness::DrainMessages();
+}
+
+}  // namespace
+
+// From the keyboard: Tab goes from the kind straight to the range's first
+// field (the captions and the layout's picture are no stops), and Space opens
+// it: the twelve months of a month field, the calendar of a date field.
+TEST_F(PrintLayout, TabFromTheKindReachesTheRangeAndSpaceOpensItsField) {
+    struct Case {
+        int viewForm;
+        int16_t first;
+        bool months;  // else dates
+    } cases[] = {{kMonthForm, kPrefFirstMonth, true}, {kWeekForm, kPrefFirstWeek, false}, {kDayForm, kPrefFirstDay, false}};
+    CView* view = CalendarWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.viewForm);
+        PrintLayoutForm* form = OpenOn(view, c.viewForm, At(2026, 12, 16), -3);
+        ASSERT_NE(form, nullptr);
+        form->BecomeFocus();
+        form->SelectField(form->GetBoxPtr(kPrefCalendarKind));
+        qvharness::DrainMessages();
+        PressKey(VK_TAB, '\t');
+        ASSERT_NE(form->GetFocus(), nullptr);
+        EXPECT_EQ(form->GetFocus()->GetID(), c.first);
+        PressKey(VK_SPACE, ' ');
+        if (c.months) {
+            auto* list = dynamic_cast<CListEditor*>(form->GetEditor());
+            ASSERT_NE(list, nullptr) << "Space opened nothing";
+            EXPECT_EQ(list->GetCount(), 12);
+        } else {
+            EXPECT_NE(dynamic_cast<CCalendarForm*>(form->GetEditor()), nullptr) << "Space opened no calendar";
+        }
+        form->ChuckEdit();
+        dialog->Dispose();
+        dialog = nullptr;
+        qvharness::DrainMessages();
+    }
+}
