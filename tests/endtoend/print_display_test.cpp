@@ -444,4 +444,23 @@ TEST_F(DisplayPrint, StoppedWithPrintLayoutOpenTheProgramEndsCleanly) {
     // TearDown stops the program and expects it to end with status 0.
 }
 
+// Told to stop while it prints the selected entries of a book as labels (a
+// hidden form for each entry, opened from the server while the job runs), the
+// program stops the job and ends cleanly once the job has unwound.
+TEST_F(DisplayPrint, StoppedWhileLabelsPrintTheJobStopsAndTheProgramEndsCleanly) {
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    why = OpenBook(BookWorld(0, 12), 12);
+    ASSERT_TRUE(why.empty()) << why;
+    SelectRows(0, 11);
+    why = PrintSelections();
+    ASSERT_TRUE(why.empty()) << why;
+    ASSERT_TRUE(shown.peer.WaitFor("row=0 opened \"Ada Abbott\"")) << shown.peer.Text();
+    why = shown.Stop();
+    EXPECT_TRUE(why.empty()) << why;
+    const std::string text = shown.peer.Text();
+    EXPECT_NE(text.find("[1] logoff answered"), std::string::npos) << text;
+    EXPECT_EQ(text.find("row=11 opened"), std::string::npos) << "the job went on after the stop\n" << text;
+}
+
 }  // namespace
