@@ -29,6 +29,12 @@ CQVClientConnObj::~CQVClientConnObj() {
     CSessionStatus::ConnectionLoggedOff(this);
     if (fSettingsDoc) fSettingsDoc->DecrementReference();
     fSettingsDoc = nullptr;
+    // A preferences dialog over this connection's preferences outlives them:
+    // it lets go of them and closes at the next pass, applying nothing.
+    if (gpPrefDlg && fServerPrefs && gpPrefDlg->GetObjectToEdit() == fServerPrefs) {
+        gpPrefDlg->SetObjectToEdit(nullptr);
+        if (gApp) gApp->PostCommandToView(gpPrefDlg, kCmdDialogCancel, 0);
+    }
     if (fServerPrefs) fServerPrefs->Dispose();
     fServerPrefs = nullptr;
     if (fMemRez && GetCurrentResMem() == fMemRez.get()) TQSetCurrentResMem(nullptr);

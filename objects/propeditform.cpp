@@ -40,16 +40,21 @@ CForm* MakePrefsForm(CConnPrefsServObj* object, bool adminMode) {
 
 }  // namespace
 
-CQVCPropEditForm::CQVCPropEditForm(CConnPrefsServObj* object) : fObject(object) {}
+CQVCPropEditForm::CQVCPropEditForm(CConnPrefsServObj* object) : fObject(object), fServObject(object) {}
 
 CQVCPropEditForm::~CQVCPropEditForm() {
     if (CConnPrefsServObj* object = LiveObject()) object->FormClosed(fCloseAsCancelled);
 }
 
 CConnPrefsServObj* CQVCPropEditForm::LiveObject() const {
+    // The object goes with its connection (the program quitting, the server
+    // ending the session) while the dialog may stay open: it is looked for by
+    // its address among the live connections' objects, and only touched once
+    // found there.
     if (!fObject) return nullptr;
-    CQVClientConnObj* conn = fObject->GetClientConn();
-    return conn && CQVConnObject::IsValidConObj(conn) && conn->IsValidCQVServObject(fObject) ? fObject : nullptr;
+    for (CQVConnObject* conn = CQVConnObject::First(); conn; conn = conn->Next())
+        if (conn->IsValidCQVServObject(fServObject)) return fObject;
+    return nullptr;
 }
 
 void CQVCPropEditForm::FormCreated() {

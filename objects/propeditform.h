@@ -11,6 +11,7 @@
 #include "objects/envelope.h"
 
 class CConnPrefsServObj;
+class CQVServObject;
 
 class CQVCPropEditForm : public CEnvelope {
 public:
@@ -35,6 +36,9 @@ private:
     CConnPrefsServObj* LiveObject() const;
 
     CConnPrefsServObj* fObject;
+    // The same object as its connection registers it, taken while it lived:
+    // the check for it never converts a pointer to an object that went.
+    const CQVServObject* fServObject;
     bool fResetRequested = false;
     bool fAdminMode = false;
     bool fCloseAsCancelled = true;

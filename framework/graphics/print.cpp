@@ -14,6 +14,7 @@
 #include "foundation/sysservices.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/drawstate.h"
+#include "framework/windows/app.h"
 #include "framework/windows/view.h"
 #include "framework/windows/win.h"
 #include "framework/windows/wind.h"
@@ -33,6 +34,11 @@ int NumPrinterObjects = 0;
 HWND gPrintStatusDialog = nullptr;
 
 namespace {
+
+// Jobs on the stack (a job's page may start another), and whether a quit
+// waits for them.
+int gJobsRunning = 0;
+bool gQuitAfterJobs = false;
 
 constexpr int kDefaultMargin = 36;
 constexpr int kMaxPanes = 100;
@@ -169,7 +175,15 @@ void CPrint::PostPrintingErrors(int16_t code) {
     if (code != 128) ReportError(code, reinterpret_cast<ConstStringPtr>("\0"));
 }
 
+bool CPrint::DeferQuit() {
+    if (gJobsRunning == 0) return false;
+    bUserAbort = 1;
+    gQuitAfterJobs = true;
+    return true;
+}
+
 void CPrint::PrintAView(CView* view, int option, int withDialog) {
+    ++gJobsRunning;
     mView = HandleOf(view);
     mOption = option;
     mWindow = HandleOf(view ? view->GetWind() : nullptr);
@@ -184,6 +198,10 @@ void CPrint::PrintAView(CView* view, int option, int withDialog) {
         if (CView* live = LiveView()) live->PostPrintActions(this);
     }
     Dispose();
+    if (--gJobsRunning == 0 && gQuitAfterJobs) {
+        gQuitAfterJobs = false;
+        if (gApp) gApp->PostCommand(kCmdQuit, 0);
+    }
 }
 
 bool CPrint::ViewLost() {
@@ -303,7 +321,7 @@ void CPrint::StartPrinting() {
     TQSetCursor(4);
     BeginPass();
     // Every copy is a document of its own; a copy that cannot start is skipped.
-    for (int copy = 1; copy <= mCopies && !ViewLost(); ++copy) {
+    for (int copy = 1; copy <= mCopies && !bUserAbort && !ViewLost(); ++copy) {
         mReallyPrinting = 1;
         mCurrentPage = 0;
         if (OpenDoc() == 0) {
@@ -355,7 +373,7 @@ void CPrint::RenderPanes() {
     // Each page opened or closed lets the program's messages run: a pane is
     // looked up again before every call.
     for (const PaneOrder& p : order) {
-        if (ViewLost()) break;
+        if (bUserAbort || ViewLost()) break;
         CView* pane = ViewFromHandle(p.pane);
         if (!pane) break;
         MakePrinterCoordSystem(&mFreeArea, TQPoint{0, 0});
@@ -396,8 +414,9 @@ void CPrint::ClosePage() {
 int CPrint::NextPage() {
     ClosePage();
     OpenPage();
-    // A window closed meanwhile ends the job: its panes print no more.
-    if (mReallyPrinting && ViewLost()) return 0;
+    // A window closed meanwhile, or the job stopped (cancelled, the program
+    // told to quit), ends the job: its panes print no more.
+    if (mReallyPrinting && (bUserAbort || ViewLost())) return 0;
     return mReallyPrinting && mCurrentPage > mLastPage ? 0 : 1;
 }
 

@@ -86,6 +86,11 @@ public:
     static void PrinterSetup();
     static bool DrawingToPrinter();
     static void PostPrintingErrors(int16_t code);
+    // A quit asked for while a job runs (its pages let the program's messages
+    // run): quitting closes the windows whose panes are being printed, so the
+    // job is stopped instead and the quit is posted again once the outermost
+    // job has unwound. False, and nothing done, when no job runs.
+    static bool DeferQuit();
     static int IdleProc() { return 0; }
 
     static PRINTDLGA pd;

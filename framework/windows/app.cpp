@@ -19,6 +19,7 @@
 #include "framework/windows/texteditime.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/wind.h"
+#include "framework/forms/propeditor.h"
 #include "framework/windows/prefs.h"
 #include "framework/windows/prefsfile.h"
 #include "framework/windows/timer.h"
@@ -135,6 +136,11 @@ CApp::~CApp() {
     mRunning = 0;
     // Pop-ups still open (a list dropped down, a calendar) close with their windows.
     CPopUpContent::CloseAll();
+    // An open preferences dialog (Preferences, Print Layout) belongs to no
+    // document and no connection: nothing else closes it, so it goes here,
+    // before the frame and the preferences it edits. Closing clears
+    // gpPrefDlg, so a dialog closed before is not disposed again.
+    if (gpPrefDlg) gpPrefDlg->Dispose();
     if (gpSplash) gpSplash->Dispose();
     if (CMdiFrame* frame = mMainFrame) {
         if (HWND hwnd = frame->GetWindHnd()) KillTimer(hwnd, kFrameTimerID);

@@ -7,6 +7,7 @@
 #include "foundation/menubar.h"
 #include "foundation/sysservices.h"
 #include "framework/globals.h"
+#include "framework/graphics/print.h"
 #include "framework/windows/app.h"
 #include "framework/windows/contextmenu.h"
 #include "platform/winuser.h"
@@ -180,6 +181,9 @@ long DoTheCommand(long cmd) {
         }
         if (!gMenuBar->IsEnabled(static_cast<int32_t>(cmd))) return 0;
     }
+    // Quitting closes the windows: while a print job runs, its panes must
+    // stay until it has unwound, so the job stops and the quit waits for it.
+    if (gCmd == kCmdQuit && CPrint::DeferQuit()) return 0;
     long result;
     if (gGrunt->DoCommandPreflight(gCmd)) {
         result = 1;

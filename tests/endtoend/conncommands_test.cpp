@@ -205,6 +205,30 @@ TEST(ConnCommands, PreferencesOkSendsOnlyTheHeldPreferencesTheUserChanged) {
     EXPECT_EQ(l.session.peer.Stop(), 0);
 }
 
+// The program quits with the preferences dialog open: the connection, its
+// preferences and its preferences object go first. The dialog, still asked
+// for its menus and its buttons meanwhile, touches nothing of what went,
+// applies nothing, and closes at the next pass.
+TEST(ConnCommands, QuittingWithThePreferencesDialogOpenLeavesWhatWentAlone) {
+    Logged l;
+    ASSERT_NO_FATAL_FAILURE(l.Start("server version=5910\nuser name=demo password=Secret desktop=321\n"));
+    l.conn->EditPrefs(149);
+    ASSERT_TRUE(l.session.PassUntil([&] { return gpPrefDlg != nullptr; }, 15000)) << l.session.peer.Text();
+    auto* form = dynamic_cast<CQVCPropEditForm*>(gpPrefDlg->GetForm());
+    ASSERT_NE(form, nullptr);
+    l.session.app->DoCommand(kCmdAppQuit);
+    ASSERT_EQ(CQVConnObject::First(), nullptr) << "the connection did not go with the quit";
+    ASSERT_NE(gpPrefDlg, nullptr);
+    EXPECT_EQ(gpPrefDlg->GetObjectToEdit(), nullptr);
+    form->UpdateMenus();
+    form->DoCommand(kCmdDialogReset);
+    form->DoCommand(kCmdDialogApply);
+    EXPECT_TRUE(l.session.PassUntil([] { return gpPrefDlg == nullptr; }, 5000)) << "the dialog stayed open";
+    EXPECT_TRUE(l.session.End()) << l.session.peer.Text();
+    EXPECT_EQ(Count(l.session.peer.Text(), "clear layout"), 0u) << l.session.peer.Text();
+    EXPECT_EQ(l.session.peer.Stop(), 0);
+}
+
 // A guest login carries bit 0x2000 of the login bits; the user's own does not.
 TEST(ConnCommands, AGuestLoginCarriesTheGuestBit) {
     Logged l;

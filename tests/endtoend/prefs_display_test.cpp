@@ -122,3 +122,17 @@ TEST_F(DisplayPreferences, KeysTypedAfterAChoiceFromAPopDownListReachTheDialog) 
 }
 
 }  // namespace
+
+namespace {
+
+using namespace appe2e;
+
+// Told to stop while the preferences dialog is open, the program ends
+// cleanly: the connection, its preferences and its preferences object go
+// first, and the dialog, asked for its menus and closed after them, touches
+// nothing of what went.
+TEST_F(DisplayPreferences, StoppedWithTheDialogOpenTheProgramEndsCleanly) {
+    Stop();
+}
+
+}  // namespace

@@ -123,6 +123,16 @@ protected:
         folder = shown.home.Path() + "/print";
         return why;
     }
+    // Print Layout from the open book's File menu (its sixteenth item): the
+    // dialog's window, empty when it did not show.
+    std::string OpenPrintLayout() {
+        Xdo("mousemove " + Pt(book.x + book.w / 2, book.y + book.h - 60) + " click 1");
+        Pause(300);
+        Xdo("key alt+f");
+        Pause(800);
+        Xdo("mousemove " + Pt(book.x + 51, book.y + 332) + " click 1");
+        return FindWindow("Print Layout");
+    }
     // Selects the book's rows `first` to `last` (a click, then a click with
     // Shift on another row: two clicks on one row would open it).
     void SelectRows(int first, int last) {
@@ -430,13 +440,7 @@ TEST_F(DisplayPrint, WholeFormsChosenInPrintLayoutStackDownThePages) {
     if (!why.empty()) GTEST_SKIP() << why;
     why = OpenBook(BookWorld(0, 11), 11);
     ASSERT_TRUE(why.empty()) << why;
-    Xdo("mousemove " + Pt(book.x + book.w / 2, book.y + book.h - 60) + " click 1");
-    Pause(300);
-    Xdo("key alt+f");
-    Pause(800);
-    // Print Layout, the File menu's sixteenth item.
-    Xdo("mousemove " + Pt(book.x + 51, book.y + 332) + " click 1");
-    const std::string layout = FindWindow("Print Layout");
+    const std::string layout = OpenPrintLayout();
     ASSERT_FALSE(layout.empty()) << shown.client->ErrText();
     Pause(1000);
     const Geometry d = GeometryOf(layout);
@@ -463,6 +467,38 @@ TEST_F(DisplayPrint, WholeFormsChosenInPrintLayoutStackDownThePages) {
     ASSERT_NO_FATAL_FAILURE(ExpectFirstLastNamesInOrder(text, 11));
     // Whole forms carry their captions; labels do not.
     EXPECT_NE(text.find("Last name:"), std::string::npos) << text;
+}
+
+// Told to stop while Print Layout (File menu) is open, the program ends
+// cleanly: the dialog goes with the program's windows, and nothing of it is
+// left behind (LeakSanitizer would fail the program's exit otherwise).
+TEST_F(DisplayPrint, StoppedWithPrintLayoutOpenTheProgramEndsCleanly) {
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    why = OpenBook(BookWorld(0, 2), 2);
+    ASSERT_TRUE(why.empty()) << why;
+    ASSERT_FALSE(OpenPrintLayout().empty()) << shown.client->ErrText();
+    Pause(1000);
+    // TearDown stops the program and expects it to end with status 0.
+}
+
+// Told to stop while it prints the selected entries of a book as labels (a
+// hidden form for each entry, opened from the server while the job runs), the
+// program stops the job and ends cleanly once the job has unwound.
+TEST_F(DisplayPrint, StoppedWhileLabelsPrintTheJobStopsAndTheProgramEndsCleanly) {
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    why = OpenBook(BookWorld(0, 12), 12);
+    ASSERT_TRUE(why.empty()) << why;
+    SelectRows(0, 11);
+    why = PrintSelections();
+    ASSERT_TRUE(why.empty()) << why;
+    ASSERT_TRUE(shown.peer.WaitFor("row=0 opened \"Ada Abbott\"")) << shown.peer.Text();
+    why = shown.Stop();
+    EXPECT_TRUE(why.empty()) << why;
+    const std::string text = shown.peer.Text();
+    EXPECT_NE(text.find("[1] logoff answered"), std::string::npos) << text;
+    EXPECT_EQ(text.find("row=11 opened"), std::string::npos) << "the job went on after the stop\n" << text;
 }
 
 }  // namespace

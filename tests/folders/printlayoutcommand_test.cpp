@@ -78,4 +78,23 @@ TEST_F(PrintLayoutCommand, AnOpenDialogIsBroughtForwardNotReplaced) {
     EXPECT_EQ(SelectedTab(), 2);
 }
 
+// The program ends with the dialog open: the dialog goes with it, before the
+// print layout preferences it edits.
+TEST_F(PrintLayoutCommand, AnOpenDialogGoesWithTheProgram) {
+    object->OwnItem().fEntry.subType = 7;
+    object->DoDoCommand(kCmdPrintLayout);
+    CPropEditDlg* dialog = gpPrefDlg;
+    ASSERT_NE(dialog, nullptr);
+    const HWND window = dialog->GetWindHnd();
+    delete object;  // the folder's window goes first, as its connection does
+    object = nullptr;
+    windowtest::gMade = nullptr;
+    ASSERT_EQ(gpPrefDlg, dialog) << "the dialog went with the folder";
+    gApp->Dispose();
+    gApp = nullptr;
+    EXPECT_EQ(gpPrefDlg, nullptr);
+    EXPECT_FALSE(IsValidView(dialog));
+    EXPECT_FALSE(IsWindow(window));
+}
+
 }  // namespace

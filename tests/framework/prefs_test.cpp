@@ -334,6 +334,27 @@ TEST_F(PrefsTest, AnAppliedEditSavesAndEndsWithFinishedBroadcast) {
     EXPECT_TRUE(heard1152);
 }
 
+// A preferences dialog still open when the program ends goes with the
+// program (its window and all it holds); one closed before is not disposed
+// again.
+TEST_F(PrefsTest, AnOpenPreferencesDialogGoesWithTheProgram) {
+    TemplateModule module({{501, prefsfixtures::DefaultsTemplate()}});
+    CGlobalPrefs prefs;
+    CPropEditDlg* closed = TQUserEditThesePrefs(&prefs, 501, nullptr);
+    ASSERT_NE(closed, nullptr);
+    closed->DoCommand(kCmdDialogCancel);
+    ASSERT_EQ(gpPrefDlg, nullptr);
+    CPropEditDlg* dialog = TQUserEditThesePrefs(&prefs, 501, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    const HWND window = dialog->GetWindHnd();
+    ASSERT_TRUE(IsWindow(window));
+    gApp->Dispose();
+    gApp = nullptr;
+    EXPECT_EQ(gpPrefDlg, nullptr);
+    EXPECT_FALSE(IsValidView(dialog));
+    EXPECT_FALSE(IsWindow(window));
+}
+
 TEST_F(PrefsTest, ListenersOutliveTheirSettingsObject) {
     auto* prefs = new CGlobalPrefs;
     CLogListener listener(0, 10, prefs);

@@ -9,6 +9,7 @@
 #include "foundation/resfile.h"
 #include "foundation/resource_chain.h"
 #include "framework/graphics/print.h"
+#include "framework/windows/mdiframe.h"
 #include "framework/windows/wind.h"
 #include "platform/dialog.h"
 #include "platform/resources.h"
@@ -525,6 +526,77 @@ TEST_F(Printing, AWindowClosedWhileItPrintsEndsItsJob) {
         if (c.pdfKept) EXPECT_EQ(PdfPages(pdf), c.pdfPages);
         DestroyWindow(closer);
     }
+}
+
+// The quit's own handler: as the program's quit does, it closes the printed
+// window (its objects go with their connections).
+class QuitCloser : public CCommandHandler {
+public:
+    long DoCommand(long cmd) override {
+        if (cmd != kCmdQuit) return CCommandHandler::DoCommand(cmd);
+        ++quits;
+        if (IsValidView(window)) window->Dispose();
+        return 1;
+    }
+    CView* window = nullptr;
+    int quits = 0;
+};
+
+// A pane that asks the program to quit (the main window closed, as File >
+// Exit or the desktop does) as its printing pass starts, and notes, after its
+// own PrintPane, that it was still there to do so.
+class QuitAskingPane : public CPrintedTextPane {
+public:
+    using CPrintedTextPane::CPrintedTextPane;
+    void PrintPane(CPrint* job) override {
+        if (job->PrintingNotCounting() && gApp && gApp->GetMainFrame())
+            PostMessageA(gApp->GetMainFrame()->GetWindHnd(), WM_CLOSE, 0, 0);
+        CPrintedTextPane::PrintPane(job);
+        ++*returned;
+    }
+    int* returned = nullptr;
+};
+
+// The program is told to quit while a pane prints the first of its three
+// pages: the job stops at that page's end, the pane is not closed under its
+// own PrintPane, and the quit runs once the job has unwound, closing the
+// window then.
+TEST_F(Printing, AQuitDuringAJobWaitsUntilTheJobHasUnwound) {
+    ASSERT_NE(gApp->GetMainFrame(), nullptr);
+    pane->Dispose();
+    pane = nullptr;
+    auto* asking = new QuitAskingPane("asking");
+    RECT paneBounds{10, 10, 400, 300};
+    ASSERT_EQ(asking->IWin("asking", &paneBounds, 2, kWFChildPane, window, window), 0);
+    for (int i = 1; i <= 150; ++i) asking->lines.push_back("Line " + std::to_string(i));  // three pages
+    int returned = 0;
+    asking->returned = &returned;
+    QuitCloser closer;
+    closer.ICommandHandler(gApp);
+    closer.window = window;
+    CCommandHandler* savedGrunt = gGrunt;
+    gGrunt = &closer;
+    answer.copies = 2;
+    Print();
+
+    EXPECT_EQ(returned, 2) << "counting and one printing pass, each returning to a live pane";
+    EXPECT_EQ(closer.quits, 0) << "the quit ran while the job was printing";
+    EXPECT_TRUE(IsValidView(window));
+    EXPECT_EQ(CPrint::bUserAbort, 1);
+    EXPECT_EQ(gPrintStatusDialog, nullptr);
+    EXPECT_EQ(window->post, 1);
+    if (fs::exists(pdf)) EXPECT_LT(PdfPages(pdf), 3) << "the job went on after the quit";
+
+    // The quit waits in the posted commands and closes the window now (the
+    // job's end gave the focus back to the window: the quit's handler takes
+    // it again).
+    EXPECT_EQ(PostedCommandCount(), 1);
+    gGrunt = &closer;
+    RunPostedCommands();
+    EXPECT_EQ(closer.quits, 1);
+    EXPECT_FALSE(IsValidView(window));
+    gGrunt = savedGrunt;
+    window = nullptr;
 }
 
 }  // namespace
