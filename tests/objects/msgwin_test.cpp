@@ -2354,6 +2354,42 @@ TEST_F(DirListPickTest, TheEnvelopeIgnoresClicksWhileItsDirectoryListIsOpen) {
     message = nullptr;
 }
 
+// A name line emptied in the editor stays (the field's one line, or its last,
+// is the line to type into), and the server deletes the name that was there
+// (request 30, operation 2). The message's changed mark, set when a name was
+// looked up, goes once no name is left, and stays while a recipient remains.
+TEST_F(MessagePeerTest, AnEmptiedNameLineStaysAndTheChangedMarkGoesWithTheLastName) {
+    Open(5910, 0x20,
+         "take 30\n" + LookUpReply(-1, 5, 1, "Bo Chen") + "take 30\n" + LookUpReply(-1, 1, 1, "Ann Lee") +
+             "take 30\ntake 30\n");
+    CEnvelope* form = message->GetForm();
+    auto complete = [&](int16_t field, const std::string& text) {
+        CBox* box = form->NameLine(field, 0);
+        form->SetText(box, text.data(), static_cast<int32_t>(text.size()));
+        form->SetDirtyFlag(1);
+        return form->Validate(box);
+    };
+    ASSERT_NE(complete(kEnvTo, "bo"), 0);
+    ASSERT_NE(complete(kEnvCc, "ann"), 0);
+    ASSERT_EQ(form->LineText(kEnvCc, 0), "Ann Lee");
+    ASSERT_TRUE(message->IsChangedLocally());
+
+    // Cc emptied: its line stays, unvalidated; To still has Bo Chen.
+    EXPECT_NE(complete(kEnvCc, ""), 0);
+    EXPECT_EQ(form->CountLines(kEnvCc), 1);
+    EXPECT_FALSE(CEnvelope::IsValidated(form->NameLine(kEnvCc, 0)));
+    EXPECT_TRUE(message->IsChangedLocally());
+    // To emptied: nothing is left to send to.
+    EXPECT_NE(complete(kEnvTo, ""), 0);
+    EXPECT_EQ(form->CountLines(kEnvTo), 1);
+    EXPECT_FALSE(message->IsChangedLocally());
+    EXPECT_EQ(form->GetLastValidation(), 0);
+    ASSERT_TRUE(Drive([&] { return Taken(30).size() == 4; })) << peer.TranscriptText();
+    // Object 33, Cc (kind 5) then To (kind 4), position 0, delete, no name.
+    EXPECT_EQ(Taken(30)[2].substr(0, 22), "0021" "0005" "0000" "02" "00" "0000" "00");
+    EXPECT_EQ(Taken(30)[3].substr(0, 22), "0021" "0004" "0000" "02" "00" "0000" "00");
+}
+
 const char kNoMatchToSend[] =
     "Send | No matching name was found for your last entry. Do you still wish to send the message?";
 const char kMatchToSend[] =
