@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "client/clientconn.h"
+#include "client/registries.h"
 #include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
@@ -96,6 +97,9 @@ CFormDoc::CFormDoc(CQVConnObject* conn) : CQVObject(conn) {}
 CFormDoc::~CFormDoc() {
     fDeleting = true;
     *fSelf = nullptr;
+    // A directory list still open to pick names for this document lets go
+    // of it: a pick there afterwards must not reach it.
+    if (tChooserForgetter forget = ClientRegistries().forgetChooser.Find(0)) forget(this);
     ReleaseViewPointers();
     CViewDirector::ReleaseDirectedView();
     RemoveMeFromList();

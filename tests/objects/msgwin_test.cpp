@@ -941,11 +941,14 @@ TEST_F(DirListPickTest, SeveralMatchesOpenTheDirectoryListAndThePickedNameFillsT
     message = nullptr;
 }
 
-// A pick once the asking message is gone reaches nothing and sends nothing.
+// A pick once the asking message is gone reaches nothing and sends nothing:
+// the list forgot the message when it closed, so that no object made later at
+// its address is taken for it.
 TEST_F(DirListPickTest, APickAfterTheAskingMessageClosedDoesNothing) {
     OpenList(1, "logoff\n");
     delete message;
     message = nullptr;
+    EXPECT_EQ(list->GetRequester(), nullptr);
     list->GetTable()->SetCurrentItem(0, 1, 1, 1);
     list->DoCommand(folders::kCmdDirListTo);
     list->DoCommand(folders::kCmdDirListSelect);
