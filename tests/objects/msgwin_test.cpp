@@ -2458,6 +2458,34 @@ protected:
     }
 };
 
+// A form document's window (a form, type 17) carries the plain status bar
+// (758): the status text and the fill bar that shows the form filling, and no
+// view-scale box. A message's window carries the message status bar.
+TEST_F(MessageBarsTest, AFormWindowCarriesThePlainStatusBar) {
+    Open(5910, 0x20, "logoff\n");
+    EXPECT_EQ(message->GetDirectedWind()->GetStatusBarID(), 759);
+    auto* doc = new CFormDoc(conn);
+    tReplyData r{};
+    r.bytes[2] = 17;
+    const int16_t id = 45, formId = 95;
+    std::memcpy(r.bytes + 4, &id, 2);
+    std::memcpy(r.bytes + 10, &formId, 2);
+    ASSERT_EQ(doc->RequestMatch(7, &r, nullptr), 0);
+    CQVEnclosingWind* wind = doc->GetDirectedWind();
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(wind->GetStatusBarID(), 758);
+    ASSERT_NE(wind->GetStatusBar(), nullptr);
+    StatusBarForm* bar = wind->GetStatusBar()->GetForm();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(bar->GetTextBox(), nullptr);
+    ASSERT_NE(bar->GetGauge(), nullptr);
+    EXPECT_EQ(bar->GetBoxPtr(715), nullptr);
+    wind->SetFillIndicator(250, 1000);
+    EXPECT_EQ(bar->GetGaugeValue(), 250);
+    EXPECT_EQ(bar->GetGaugeMax(), 1000);
+    delete doc;
+}
+
 // A message window carries the message status bar: its view-scale box zooms
 // the body to the chosen percentage and hands the body the focus, and the
 // body's own scale shows in the box.
