@@ -143,6 +143,9 @@ using tDirListNameTaker = bool (*)(CQVObject* requester, int kind, const tMLItem
 // The directory list whose window is still open for the user to pick names
 // for the object (the object's open chooser); null when there is none.
 using tOpenChooserFinder = CQVObject* (*)(const CQVObject* object);
+// Tells the directory lists opened for an object that goes away to forget it,
+// so that no later pick reaches it (or an object made at its address).
+using tChooserForgetter = void (*)(const CQVObject* object);
 
 // A service of a subsystem that lives with the application: started once the
 // application's menus are built, given idle time every few ticks, told of each
@@ -177,6 +180,8 @@ struct CClientRegistries {
     TRegistry<int, const tAppService*> appServices{"application service"};
     // The one finder of an object's open chooser (key 0).
     TRegistry<int, tOpenChooserFinder> openChooser{"open chooser"};
+    // The one forgetter of an object that goes away by its choosers (key 0).
+    TRegistry<int, tChooserForgetter> forgetChooser{"chooser forgetter"};
 };
 
 // The program's registries, filled at start-up.

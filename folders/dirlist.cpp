@@ -241,6 +241,12 @@ CQVObject* OpenChooserOf(const CQVObject* object) {
     return nullptr;
 }
 
+void ForgetRequesterOfLists(const CQVObject* object) {
+    if (!object) return;
+    for (CDirList* list : ListsForObjects())
+        if (list->GetRequester() == object) list->ForgetRequester();
+}
+
 void CDirList::ReleaseDirectedView() {
     if (fTable) {
         fTable->ForgetList();
@@ -598,7 +604,8 @@ bool DirectoryCommand(CQVConnObject* conn, long command) {
 bool RegisterDirectoryList() {
     auto& r = ClientRegistries();
     return r.commands.Register(162, DirectoryCommand) && r.commands.Register(174, DirectoryCommand) &&
-           r.dirListOpen.Register(0, DirListOpen) && r.openChooser.Register(0, OpenChooserOf);
+           r.dirListOpen.Register(0, DirListOpen) && r.openChooser.Register(0, OpenChooserOf) &&
+           r.forgetChooser.Register(0, ForgetRequesterOfLists);
 }
 
 }  // namespace folders

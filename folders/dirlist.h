@@ -189,6 +189,9 @@ CQVObject* DirListOpen(CQVConnObject* conn, const tReplyData* reply, int kind, C
 // The list still showing that was opened for `object` to pick names (the
 // object's open chooser); null when there is none.
 CQVObject* OpenChooserOf(const CQVObject* object);
+// The object that asked for lists goes away: every list opened for it forgets
+// it, and a pick there reaches nothing.
+void ForgetRequesterOfLists(const CQVObject* object);
 // Asks the server for its directory (request 30) or who is online (59).
 bool DoDirectory(CQVConnObject* conn, bool online);
 

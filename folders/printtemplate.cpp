@@ -16,6 +16,7 @@
 #include "framework/forms/form.h"
 #include "framework/forms/group.h"
 #include "framework/windows/prefs.h"
+#include "framework/windows/toolbarform.h"
 #include "framework/windows/view.h"
 
 namespace folders {
@@ -155,13 +156,14 @@ namespace {
 
 uint8_t AnyView(CView*) { return 1; }
 
-// The form among the views of an entry's window.
+// The entry's form among the views of its window. The window's toolbar and
+// status bar are forms too, and come first: they are passed over.
 CForm* FormOf(CView* window) {
     CView* views[kMaxViews];
     int count = 0;
     if (CView* first = window ? window->GetFirstSubView() : nullptr) first->EnumViews(views, kMaxViews, &count, AnyView);
     for (int i = 0; i < count; ++i)
-        if (auto* form = dynamic_cast<CForm*>(views[i])) return form;
+        if (auto* form = dynamic_cast<CForm*>(views[i]); form && !dynamic_cast<ToolBarForm*>(form)) return form;
     return nullptr;
 }
 

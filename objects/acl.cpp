@@ -180,7 +180,11 @@ void CAclForm::SendRights(int16_t line, uint32_t mask) {
 int CAclForm::ValidateName(CBox* box, int16_t field, int16_t line) {
     // A line the user did not edit keeps its name and its rights.
     if (!IsDirty()) return 1;
-    if (NameListComplete(box, field, line) != 0 && !LineText(field, line).empty()) return 0;
+    const int16_t lines = CountLines(field);
+    const int answer = NameListComplete(box, field, line);
+    // An emptied entry went with its rights and presets.
+    if (CountLines(field) < lines) return 1;
+    if (answer != 0 && !LineText(field, line).empty()) return 0;
     if (field != kAclEntries) return 1;
     const std::string text = LineText(field, line);
     if (CRightsIcons* rights = RightsBox(line)) {

@@ -108,6 +108,8 @@ CChat::CChat(CQVConnObject* conn) : CQVObject(conn) {}
 
 CChat::~CChat() {
     fDeleting = true;
+    // A list of users still open to invite from lets go of the chat.
+    if (tChooserForgetter forget = ClientRegistries().forgetChooser.Find(0)) forget(this);
     CChat::ReleaseDirectedView();
     CViewDirector::ReleaseDirectedView();
     RemoveMeFromList();

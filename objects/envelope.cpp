@@ -158,7 +158,10 @@ int CEnvelope::Validate(CBox* box) {
     if (field < 0 && box) field = box->GetID();
     const bool dirty = IsDirty() != 0;
     if (IsNameField(field) && box && NameLine(field, line) == box) {
+        const int16_t lines = CountLines(field);
         const int answer = NameListComplete(box, field, line);
+        // An emptied line went with its box.
+        if (CountLines(field) < lines) return 1;
         if (answer == 0 && dirty && fDoc) fDoc->MarkChanged();
         return answer == 0 || answer == 4 ? CForm::Validate(box) : 0;
     }

@@ -207,9 +207,13 @@ public:
 private:
     // Sends the subject as the object's subject attribute.
     void SendSubject();
+    // An emptied name line goes unless it is the field's last; the
+    // document's changed mark goes when no name is left.
+    void RemoveEmptiedLine(CBox* box, int16_t field, int16_t line);
     // Completes the focused name line in the validation mode (0 sending, 1
-    // closing); the line, or null when no name line has the focus.
-    CBox* CompleteFocusedName(int32_t mode);
+    // closing); the line, or null when no name line has the focus. `gone`
+    // tells that the line was emptied and went (its box is no more).
+    CBox* CompleteFocusedName(int32_t mode, bool* gone);
     // Whether the options let the action on the box (of the field) go to the
     // server.
     bool ReportsAction(CBox* box, int16_t action, int16_t field);

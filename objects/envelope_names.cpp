@@ -14,6 +14,7 @@
 #include "foundation/tqstrings.h"
 #include "framework/forms/fixedlist.h"
 #include "framework/forms/iconstring.h"
+#include "framework/windows/commandhandler.h"
 #include "framework/windows/editor.h"
 #include "objects/attachbox.h"
 #include "objects/envelope.h"
@@ -33,6 +34,8 @@ constexpr int16_t kNoMatchBox = 1121;
 constexpr int16_t kMatchFoundBox = 1122;
 constexpr int16_t kCloseUnresolvedBox = 1123;
 constexpr int kButtonGoOn = 1;
+// The keys that end an editor and move the focus.
+constexpr int16_t kKeyTab = 9, kKeyReturn = 13, kKeyUp = 38;
 
 bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn && conn->GetLCB(); }
 
@@ -152,6 +155,7 @@ int CEnvelope::NameListComplete(CBox* box, int16_t field, int16_t line) {
     std::string text(buffer, static_cast<size_t>(std::clamp<int32_t>(length, 0, 255)));
     if (text.empty()) {
         fLastValidation = kNameResolved;
+        RemoveEmptiedLine(box, field, line);
         return 4;
     }
     if (!changed) return 0;
@@ -170,6 +174,30 @@ int CEnvelope::NameListComplete(CBox* box, int16_t field, int16_t line) {
     SetText(box, text.data(), static_cast<int32_t>(text.size()));
     SetBoxValidated(box, userClass, true);
     return 0;
+}
+
+void CEnvelope::RemoveEmptiedLine(CBox* box, int16_t field, int16_t line) {
+    // The field's last line stays: it is the line to type the next name into.
+    if (NameList(this, field) && line < CountLines(field) - 1) {
+        if (box == GetFocus()) {
+            // The key that ended the editing moves the focus on from where
+            // this leaves it: a move back from the line below (where the
+            // deletion puts it), a move on from the place before the line, so
+            // that either lands on the line next to the one that went.
+            const bool back = fLastKey == kKeyUp || (gEvent.shift && (fLastKey == kKeyTab || fLastKey == kKeyReturn));
+            int wrapped = 0;
+            CBox* before = back ? nullptr : TabNextField(box, 1, &wrapped, 0);
+            if (before && before != box && !wrapped) ChangeFocus(before, kActionFocusByProgram);
+        }
+        DelSubField(field, line);
+        AdjustBounds();
+    }
+    // With the To field back to its one line and no name left in the
+    // message, the message is as it was before any name was typed. While a
+    // name stays, the mark stays: a message with a recipient can still be sent.
+    if (fDoc && CountLines(kEnvTo) <= 1 &&
+        CountValidatedNames(kEnvTo) + CountValidatedNames(kEnvCc) + CountValidatedNames(kEnvBcc) == 0)
+        fDoc->ClearChanged();
 }
 
 void CEnvelope::Validate1Name(int16_t field, int16_t line, const std::string& name) {
@@ -302,21 +330,27 @@ void CEnvelope::DeleteNames(int16_t field, bool selectedOnly) {
     }
 }
 
-CBox* CEnvelope::CompleteFocusedName(int32_t mode) {
+CBox* CEnvelope::CompleteFocusedName(int32_t mode, bool* gone) {
+    *gone = false;
     CBox* focus = GetFocus();
     int16_t field = -1, line = -1;
     GetFldIdAndSubFld(focus, &field, &line);
     if (!focus || !IsNameField(field)) return nullptr;
+    const int16_t lines = CountLines(field);
     fValidationMode = mode;
     fLastValidation = kNameResolved;
     ValidateEditorIntoFocus();
     fValidationMode = 2;
+    // An emptied line went with its box: nothing of it is left to ask about.
+    *gone = CountLines(field) < lines;
     return focus;
 }
 
 bool CEnvelope::ValidateNamesForSending() {
-    CBox* focus = CompleteFocusedName(0);
+    bool gone = false;
+    CBox* focus = CompleteFocusedName(0, &gone);
     if (!focus) return false;
+    if (gone) return true;
     int16_t field = -1, line = -1;
     GetFldIdAndSubFld(focus, &field, &line);
     const std::string text = LineText(field, line);
@@ -342,9 +376,10 @@ bool CEnvelope::ValidateNamesForSending() {
 }
 
 bool CEnvelope::ValidateNamesForClosing() {
-    CBox* focus = CompleteFocusedName(1);
+    bool gone = false;
+    CBox* focus = CompleteFocusedName(1, &gone);
     if (!focus) return false;
-    if (fLastValidation == kNameResolved) return true;
+    if (gone || fLastValidation == kNameResolved) return true;
     // Any name that was not resolved is not added; the user decides whether
     // the window goes without it. Several matches cannot be chosen from
     // here: the window stays so that the user finishes the line.

@@ -323,7 +323,8 @@ long CEnvelope::DoCommand(long cmd) {
         for (CBox* box : finish->boxes) {
             if (!IsValidBox(box)) continue;
             ForceValidate(box);
-            box->Inval(0);
+            // An emptied name line goes when it is completed.
+            if (IsValidBox(box)) box->Inval(0);
         }
         for (const tEnvDropFinish::Name& n : finish->names)
             ValidateNamesFromText(n.field, n.line, n.text.data(), static_cast<int32_t>(n.text.size()));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "client/clientconn.h"
+#include "client/registries.h"
 #include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
@@ -96,6 +97,9 @@ CFormDoc::CFormDoc(CQVConnObject* conn) : CQVObject(conn) {}
 CFormDoc::~CFormDoc() {
     fDeleting = true;
     *fSelf = nullptr;
+    // A directory list still open to pick names for this document lets go
+    // of it: a pick there afterwards must not reach it.
+    if (tChooserForgetter forget = ClientRegistries().forgetChooser.Find(0)) forget(this);
     ReleaseViewPointers();
     CViewDirector::ReleaseDirectedView();
     RemoveMeFromList();
@@ -170,9 +174,6 @@ int CFormDoc::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReques
     fFillTotal = fOpenRecord.nameCount * 20 + fOpenRecord.dataLength + fOpenRecord.attachCount * 50;
     const long toolbar = CalculateToolbarID();
     if (!(fStyle & 0x300)) statusBar = 0;
-    // Only message windows show their status bar so far: with the plain one,
-    // address entries printed as labels or whole forms lose their text.
-    if (statusBar != kStatusBarMessage) statusBar = 0;
     unsigned char title[256] = {0};
     if (int e = CreateView(static_cast<uint16_t>(fStyle ? fStyle : kDefaultFormStyle), &rect, gApp,
                            static_cast<int16_t>(fFormID + 10000), open, title, 0, toolbar, statusBar))

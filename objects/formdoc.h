@@ -276,6 +276,7 @@ public:
     int32_t GetFillTotal() const { return fFillTotal; }
     // The user changed the object here (open-state bit 1).
     void MarkChanged() { fOpenState |= kOpenChangedLocally; }
+    void ClearChanged() { fOpenState &= ~kOpenChangedLocally; }
     bool IsChangedLocally() const { return (fOpenState & kOpenChangedLocally) != 0; }
     // The object opens without its pictures (open-state bit 2).
     void SetImagesOff() { fOpenState |= kOpenImagesOff; }

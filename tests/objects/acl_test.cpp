@@ -8,9 +8,13 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/hostorder.h"
+#include "framework/windows/commandhandler.h"
+#include "framework/windows/commands.h"
+#include "framework/windows/editor.h"
 #include "objects/acl.h"
 #include "platform/display_driver.h"
 #include "tests/endtoend/client_fixture.h"
@@ -202,6 +206,44 @@ TEST_F(AclTest, AListTheUserMayNotEditTakesNoChangeAndSendsNothing) {
     EXPECT_NE(acl->CanClose(), 0);
     for (int i = 0; i < 30; ++i) Drive([] { return true; });
     EXPECT_TRUE(Taken("take 9").empty()) << peer.TranscriptText();
+}
+
+// An entry whose name is emptied goes with its rights icons and preset, the
+// server deletes the name (request 30, operation 2, at its position), and Tab
+// goes on to the entry that took its place. The last line, the one to type a
+// new entry into, stays when it is emptied.
+TEST_F(AclTest, AnEmptiedEntryGoesWithItsRightsAndTheLastLineStays) {
+    const std::string entries = Entry(0, "ann", 0x208) + Entry(1, "bo", 0x1000);
+    ASSERT_NO_FATAL_FAILURE(Open(OpenReply(0x0080, 7, 0, 0x1), entries, 2, "take 30\n"));
+    auto empty = [&](int16_t line) {
+        Form()->SelectField(kAclEntries, line);
+        ASSERT_NE(Form()->GetEditor(), nullptr);
+        Form()->GetEditor()->DoKeyDown('x', 0);
+        Form()->GetEditor()->DoCommand(kCmdSelectAll);
+        Form()->GetEditor()->DoKeyDown(8, 8);
+        gEvent.shift = false;
+        Form()->HandleKey(9, 9);
+    };
+    auto focused = [&] {
+        int16_t field = -1, line = -1;
+        GetFldIdAndSubFld(Form()->GetFocus(), &field, &line);
+        return std::pair<int16_t, int16_t>(field, line);
+    };
+    ASSERT_NO_FATAL_FAILURE(empty(0));
+    ASSERT_EQ(Lines(), 2);
+    EXPECT_EQ(Form()->LineText(kAclEntries, 0), "bo");
+    EXPECT_EQ(Form()->LineText(kAclEntries, 1), "");
+    ASSERT_NE(Form()->RightsBox(0), nullptr);
+    EXPECT_EQ(Form()->RightsBox(0)->Record().mask, 0x1000u);
+    EXPECT_EQ(focused(), std::make_pair(int16_t{kAclEntries}, int16_t{0}));
+    ASSERT_TRUE(Drive([&] { return Taken("take 30").size() == 1; })) << peer.TranscriptText();
+    // The list (44), entries (kind 29), position 0, delete, no name.
+    EXPECT_EQ(Taken("take 30")[0].substr(8, 22), "002c" "001d" "0000" "02" "00" "0000" "00");
+
+    ASSERT_NO_FATAL_FAILURE(empty(1));
+    EXPECT_EQ(Lines(), 2);
+    EXPECT_EQ(Form()->LineText(kAclEntries, 0), "bo");
+    EXPECT_EQ(Taken("take 30").size(), 1u) << "an unvalidated line deletes nothing on the server";
 }
 
 // Conference and calendar lists: which rights bit, icon and tooltip each

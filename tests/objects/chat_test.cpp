@@ -11,6 +11,8 @@
 #include <string>
 
 #include "client/hostorder.h"
+#include "client/registries.h"
+#include "client/viewdirector.h"
 #include "document/styles.h"
 #include "editor/doceditpane.h"
 #include "objects/chat.h"
@@ -250,6 +252,30 @@ TEST_F(ChatPeerTest, WhosOnlineAsksForTheUsersOnlineForTheChat) {
     EXPECT_EQ(Taken(59)[0].substr(0, 20), "0028" "0000" "0001" "02" "0e" "0000");
     EXPECT_EQ(chat->GetForm()->GetFocus(), chat->GetForm()->GetBoxPtr(kChatLineField))
         << "the line field is selected again";
+}
+
+// The list of users online opened to invite from lets go of the chat when
+// the chat closes: a pick there afterwards reaches nothing and sends nothing.
+TEST_F(ChatPeerTest, TheListToInviteFromForgetsAChatThatClosed) {
+    // The answer: no error, list 70, its first name "bo".
+    Open("take 59\nsend 187 00000046010000000202626f\nlogoff\n");
+    Feed(Participant(kChatID, "ivy"));
+    EXPECT_EQ(chat->DoCommand(kCmdChatInvite), 1);
+    CQVObject* list = nullptr;
+    ASSERT_TRUE(Drive([&] { return (list = dynamic_cast<CQVObject*>(conn->ObjIDToCQVServObject(70))) != nullptr; }))
+        << peer.TranscriptText();
+    tOpenChooserFinder find = ClientRegistries().openChooser.Find(0);
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find(chat), list);
+    CChat* closed = chat;
+    delete chat;
+    chat = nullptr;
+    EXPECT_EQ(find(closed), nullptr) << "the list still holds the closed chat";
+    auto* director = dynamic_cast<CViewDirector*>(list);
+    ASSERT_NE(director, nullptr);
+    director->DoCommand(100);  // Select
+    Drive([] { return false; }, 200);
+    EXPECT_TRUE(Taken(34).empty()) << peer.TranscriptText();
 }
 
 TEST_F(ChatPeerTest, TheSoundSwitchSetsTheChatsSoundFlag) {

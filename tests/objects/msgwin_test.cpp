@@ -941,11 +941,14 @@ TEST_F(DirListPickTest, SeveralMatchesOpenTheDirectoryListAndThePickedNameFillsT
     message = nullptr;
 }
 
-// A pick once the asking message is gone reaches nothing and sends nothing.
+// A pick once the asking message is gone reaches nothing and sends nothing:
+// the list forgot the message when it closed, so that no object made later at
+// its address is taken for it.
 TEST_F(DirListPickTest, APickAfterTheAskingMessageClosedDoesNothing) {
     OpenList(1, "logoff\n");
     delete message;
     message = nullptr;
+    EXPECT_EQ(list->GetRequester(), nullptr);
     list->GetTable()->SetCurrentItem(0, 1, 1, 1);
     list->DoCommand(folders::kCmdDirListTo);
     list->DoCommand(folders::kCmdDirListSelect);
@@ -2354,6 +2357,42 @@ TEST_F(DirListPickTest, TheEnvelopeIgnoresClicksWhileItsDirectoryListIsOpen) {
     message = nullptr;
 }
 
+// A name line emptied in the editor stays (the field's one line, or its last,
+// is the line to type into), and the server deletes the name that was there
+// (request 30, operation 2). The message's changed mark, set when a name was
+// looked up, goes once no name is left, and stays while a recipient remains.
+TEST_F(MessagePeerTest, AnEmptiedNameLineStaysAndTheChangedMarkGoesWithTheLastName) {
+    Open(5910, 0x20,
+         "take 30\n" + LookUpReply(-1, 5, 1, "Bo Chen") + "take 30\n" + LookUpReply(-1, 1, 1, "Ann Lee") +
+             "take 30\ntake 30\n");
+    CEnvelope* form = message->GetForm();
+    auto complete = [&](int16_t field, const std::string& text) {
+        CBox* box = form->NameLine(field, 0);
+        form->SetText(box, text.data(), static_cast<int32_t>(text.size()));
+        form->SetDirtyFlag(1);
+        return form->Validate(box);
+    };
+    ASSERT_NE(complete(kEnvTo, "bo"), 0);
+    ASSERT_NE(complete(kEnvCc, "ann"), 0);
+    ASSERT_EQ(form->LineText(kEnvCc, 0), "Ann Lee");
+    ASSERT_TRUE(message->IsChangedLocally());
+
+    // Cc emptied: its line stays, unvalidated; To still has Bo Chen.
+    EXPECT_NE(complete(kEnvCc, ""), 0);
+    EXPECT_EQ(form->CountLines(kEnvCc), 1);
+    EXPECT_FALSE(CEnvelope::IsValidated(form->NameLine(kEnvCc, 0)));
+    EXPECT_TRUE(message->IsChangedLocally());
+    // To emptied: nothing is left to send to.
+    EXPECT_NE(complete(kEnvTo, ""), 0);
+    EXPECT_EQ(form->CountLines(kEnvTo), 1);
+    EXPECT_FALSE(message->IsChangedLocally());
+    EXPECT_EQ(form->GetLastValidation(), 0);
+    ASSERT_TRUE(Drive([&] { return Taken(30).size() == 4; })) << peer.TranscriptText();
+    // Object 33, Cc (kind 5) then To (kind 4), position 0, delete, no name.
+    EXPECT_EQ(Taken(30)[2].substr(0, 22), "0021" "0005" "0000" "02" "00" "0000" "00");
+    EXPECT_EQ(Taken(30)[3].substr(0, 22), "0021" "0004" "0000" "02" "00" "0000" "00");
+}
+
 const char kNoMatchToSend[] =
     "Send | No matching name was found for your last entry. Do you still wish to send the message?";
 const char kMatchToSend[] =
@@ -2418,6 +2457,34 @@ protected:
         ASSERT_EQ(app->ITBApp(), 0);
     }
 };
+
+// A form document's window (a form, type 17) carries the plain status bar
+// (758): the status text and the fill bar that shows the form filling, and no
+// view-scale box. A message's window carries the message status bar.
+TEST_F(MessageBarsTest, AFormWindowCarriesThePlainStatusBar) {
+    Open(5910, 0x20, "logoff\n");
+    EXPECT_EQ(message->GetDirectedWind()->GetStatusBarID(), 759);
+    auto* doc = new CFormDoc(conn);
+    tReplyData r{};
+    r.bytes[2] = 17;
+    const int16_t id = 45, formId = 95;
+    std::memcpy(r.bytes + 4, &id, 2);
+    std::memcpy(r.bytes + 10, &formId, 2);
+    ASSERT_EQ(doc->RequestMatch(7, &r, nullptr), 0);
+    CQVEnclosingWind* wind = doc->GetDirectedWind();
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(wind->GetStatusBarID(), 758);
+    ASSERT_NE(wind->GetStatusBar(), nullptr);
+    StatusBarForm* bar = wind->GetStatusBar()->GetForm();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(bar->GetTextBox(), nullptr);
+    ASSERT_NE(bar->GetGauge(), nullptr);
+    EXPECT_EQ(bar->GetBoxPtr(715), nullptr);
+    wind->SetFillIndicator(250, 1000);
+    EXPECT_EQ(bar->GetGaugeValue(), 250);
+    EXPECT_EQ(bar->GetGaugeMax(), 1000);
+    delete doc;
+}
 
 // A message window carries the message status bar: its view-scale box zooms
 // the body to the chosen percentage and hands the body the focus, and the
