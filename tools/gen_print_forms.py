@@ -153,7 +153,8 @@ MONTHS = "January=1;February=2;March=3;April=4;May=5;June=6;July=7;August=8;Sept
 
 def calendar():
     out = choice(4548, 30, 10, "Print:", "Today list=0;Day=1;Week=2;Month=3", 2, 120)
-    out += picture(1001, 30, 320, 1032)
+    # Below the ranges, which would cover it where they stand.
+    out += picture(1001, 110, 320, 1032)
     # The three ranges share their place; the form shows the one of the kind
     # (the week's to begin with). A group's boxes stand in its own
     # coordinates: its first line is at 0.
@@ -165,14 +166,15 @@ def calendar():
 
 
 def labels():
-    out = choice(4568, 30, 10, "Layout:", LAYOUTS, 2, 230)
-    out += picture(1048, 30, 330, SHEETS[2][8])
-    out += label(54, 10, 390, "Measures of custom labels are in millimetres.", 1063)
+    # The picture stands at the right, clear of the note and the measures.
+    out = choice(4568, 30, 10, "Layout:", LAYOUTS, 2, 228)
+    out += picture(1048, 30, 334, SHEETS[2][8])
+    out += label(54, 10, 328, "Measures of custom labels are in millimetres.", 1063)
     custom = text_field(4569, 0, 10, "Left margin:", "0") + text_field(4570, 20, 10, "Top margin:", "0")
     custom += text_field(4571, 40, 10, "Across gap:", "0") + text_field(4572, 60, 10, "Down gap:", "0")
     custom += text_field(4573, 0, 200, "Width:", "0") + text_field(4574, 20, 200, "Height:", "0")
     custom += number(4575, 40, 200, "Rows:", 1, 1, 100) + number(4576, 60, 200, "Columns:", 1, 1, 100)
-    return out + group(4561, 76, 156, custom)
+    return out + group(4561, 100, 180, custom)
 
 
 def other():

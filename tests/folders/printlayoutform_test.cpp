@@ -434,3 +434,36 @@ TEST_F(PrintLayout, EveryPictureAChoiceNamesLoads) {
         EXPECT_EQ(colours.count(0xFFFFFF), 1u) << id;
     }
 }
+
+// No other box of a page lies over a picture (a box drawn after it would hide
+// it): for every label layout and calendar kind, each picture is clear of the
+// page's other shown boxes.
+TEST_F(PrintLayout, NoShownBoxCoversAPicture) {
+    PrintLayoutForm* form = OpenOn(nullptr, 0, 0, 1);
+    ASSERT_NE(form, nullptr);
+    auto clear = [&](int16_t id, const std::string& state) {
+        CBox* picture = form->GetBoxPtr(id);
+        ASSERT_NE(picture, nullptr) << id;
+        CGroup* page = picture->GetOwner();
+        ASSERT_NE(page, nullptr) << id;
+        const RECT& p = picture->GetBounds();
+        for (int i = 0; i < page->GetNumChildren(); ++i) {
+            CBox* other = page->GetNthChild(i);
+            // Shown on its page, whichever page is in front.
+            if (other == picture || (other->GetAttrs() & kBoxHidden)) continue;
+            const RECT& o = other->GetBounds();
+            const bool overlap = o.left < p.right && p.left < o.right && o.top < p.bottom && p.top < o.bottom;
+            EXPECT_FALSE(overlap) << "box " << other->GetID() << " over picture " << id << " (" << state << ")";
+        }
+    };
+    for (int16_t id : {kFieldEnvelopePicture, kFieldEnvelopePicture2, kFieldDocumentPicture, kFieldDocumentPicture2})
+        clear(id, "");
+    for (int layout = 0; layout < 8; ++layout) {
+        Choose(form, kFieldLabelLayout, layout);
+        clear(kFieldLabelPicture, "layout " + std::to_string(layout));
+    }
+    for (int kind = 0; kind < 4; ++kind) {
+        Choose(form, kPrefCalendarKind, kind);
+        clear(kFieldCalendarPicture, "kind " + std::to_string(kind));
+    }
+}
