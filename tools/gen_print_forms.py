@@ -328,7 +328,8 @@ CALENDAR_PRINT_FORMS = ((11202, month_11202), (11203, week_11203), (11204, day_1
 def write_entry_forms():
     out = [
         "// The forms an address entry opens into when it is printed: 'QVft' 11200,",
-        "// the whole entry, and 11201, a label; written by tools/gen_print_forms.py.",
+        "// the whole entry, and 11201, a label; then the calendar's printed views",
+        "// 11202-11205; written by tools/gen_print_forms.py.",
         "// Each is a property stream: each record is its length, id, kind and data,",
         "// numbers big-endian.",
         "",
