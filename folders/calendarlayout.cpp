@@ -26,7 +26,7 @@ void MoveRight(std::vector<tBoxChange>* plan, std::initializer_list<int> ids, in
     for (int id : ids) Add(plan, id, dx, 0, 0, 0);
 }
 
-void StretchMonth(int32_t dx, int32_t dy, tStretchCursors* cursors, std::vector<tBoxChange>* plan) {
+void StretchMonth(int32_t dx, int32_t dy, bool printed, tStretchCursors* cursors, std::vector<tBoxChange>* plan) {
     const std::vector<int32_t> rows = ShareOut(dy, kMonthRows, &cursors->row);
     const std::vector<int32_t> columns = ShareOut(dx, kMonthColumns, &cursors->column);
     Add(plan, 4000, 0, 0, 0, dy);
@@ -34,7 +34,7 @@ void StretchMonth(int32_t dx, int32_t dy, tStretchCursors* cursors, std::vector<
     Add(plan, 1043, 0, 0, dx, 0);
     Add(plan, 1045, 0, 0, dx, dy);
     MoveRight(plan, {3015, 3002, 3001, 3010, 3013}, dx);
-    Add(plan, 3008, 0, 0, dx, 0);
+    if (!printed) Add(plan, 3008, 0, 0, dx, 0);
     int32_t y = 0;
     for (int r = 0; r < kMonthRows; ++r) {
         int32_t x = 0;
@@ -52,7 +52,7 @@ void StretchMonth(int32_t dx, int32_t dy, tStretchCursors* cursors, std::vector<
     }
 }
 
-void StretchWeek(int32_t dx, int32_t dy, std::vector<tBoxChange>* plan) {
+void StretchWeek(int32_t dx, int32_t dy, bool printed, std::vector<tBoxChange>* plan) {
     const int32_t left = dx / 2, right = dx - left;
     int32_t rows[kWeekRows] = {dy / kWeekRows, dy / kWeekRows, dy / kWeekRows};
     const int32_t rest = dy % kWeekRows;
@@ -80,7 +80,7 @@ void StretchWeek(int32_t dx, int32_t dy, std::vector<tBoxChange>* plan) {
     Add(plan, 1045, 0, 0, dx, dy);
     Add(plan, 1043, 0, 0, dx, 0);
     Add(plan, 1057, left, 0, 0, dy);
-    if (dx != 0) {
+    if (dx != 0 && !printed) {
         MoveRight(plan, {3006, 3007, 3013, 3015, 3010}, dx);
         Add(plan, 3008, 0, 0, dx, 0);
     }
@@ -105,26 +105,71 @@ std::vector<int32_t> ShareOut(int32_t total, int parts, int* cursor) {
     return out;
 }
 
+int PrintFormOf(int viewForm) {
+    switch (viewForm) {
+        case kMonthForm:
+            return kMonthPrintForm;
+        case kWeekForm:
+            return kWeekPrintForm;
+        case kDayForm:
+            return kDayPrintForm;
+        case kTodayForm:
+            return kTodayPrintForm;
+        default:
+            return 0;
+    }
+}
+
+int ViewOfForm(int form) {
+    switch (form) {
+        case kMonthForm:
+        case kMonthPrintForm:
+            return kMonthForm;
+        case kWeekForm:
+        case kWeekPrintForm:
+            return kWeekForm;
+        case kDayForm:
+        case kDayPrintForm:
+            return kDayForm;
+        case kTodayForm:
+        case kTodayPrintForm:
+            return kTodayForm;
+        default:
+            return 0;
+    }
+}
+
 std::vector<tBoxChange> StretchPlan(int form, int32_t dx, int32_t dy, tStretchCursors* cursors) {
     std::vector<tBoxChange> plan;
     tStretchCursors fresh;
     if (!cursors) cursors = &fresh;
     if (dx == 0 && dy == 0) return plan;
-    switch (form) {
+    const bool printed = IsPrintForm(form);
+    switch (ViewOfForm(form)) {
         case kMonthForm:
-            StretchMonth(dx, dy, cursors, &plan);
+            StretchMonth(dx, dy, printed, cursors, &plan);
             break;
         case kWeekForm:
-            StretchWeek(dx, dy, &plan);
+            StretchWeek(dx, dy, printed, &plan);
             break;
         case kDayForm:
             Add(&plan, 1000, 0, 0, dx, 0);
             Add(&plan, 2000, 0, 0, dx, dy);
-            Add(&plan, 3008, 0, 0, dx, 0);
-            MoveRight(&plan, {3015, 3011, 3012, 3013, 3010}, dx);
+            if (printed) {
+                Add(&plan, 1043, 0, 0, dx, 0);
+                Add(&plan, 1045, 0, 0, dx, dy);
+            } else {
+                Add(&plan, 3008, 0, 0, dx, 0);
+                MoveRight(&plan, {3015, 3011, 3012, 3013, 3010}, dx);
+            }
             break;
         case kTodayForm:
-            Add(&plan, 3008, 0, 0, dx, 0);
+            if (printed) {
+                Add(&plan, 1043, 0, 0, dx, 0);
+                Add(&plan, 1045, 0, 0, dx, dy);
+            } else {
+                Add(&plan, 3008, 0, 0, dx, 0);
+            }
             Add(&plan, 4001, 0, 0, dx, 0);
             Add(&plan, 4000, 0, 0, dx, dy);
             break;
@@ -132,6 +177,22 @@ std::vector<tBoxChange> StretchPlan(int form, int32_t dx, int32_t dy, tStretchCu
             break;
     }
     return plan;
+}
+
+void SmallCalendarRects(const RECT& band, RECT* left, RECT* right) {
+    *left = *right = RECT{0, 0, 0, 0};
+    const int32_t h = band.bottom - band.top - 4;
+    if (h <= 0 || band.right <= band.left) return;
+    const int32_t w = h * 10 / 7 + 1;
+    *left = RECT{band.left + 10, band.top + 2, band.left + 10 + w, band.bottom - 2};
+    *right = RECT{band.right - 10 - w, band.top + 2, band.right - 10, band.top + 2 + h};
+}
+
+void TitleSpan(const RECT& band, int32_t* left, int32_t* right) {
+    RECT l, r;
+    SmallCalendarRects(band, &l, &r);
+    *left = l.right + 15;
+    *right = r.left - 15;
 }
 
 void TrimTimeColumn(char* text, int format) {

@@ -29,6 +29,7 @@
 #include "framework/exchange/dragdrop.h"
 #include "framework/forms/fixedlist.h"
 #include "framework/graphics/drawing.h"
+#include "framework/graphics/frames.h"
 #include "framework/graphics/print.h"
 #include "framework/windows/app.h"
 #include "framework/windows/prefs.h"
@@ -49,6 +50,11 @@ constexpr int16_t kListTexts = 217;
 constexpr int16_t kTextToday = 6;
 constexpr int16_t kTodayList = 4000;
 constexpr int16_t kTitleBox = 3008;
+// The printed forms' header band and the titles in it (the week's two lines
+// are 1046 and 1047).
+constexpr int16_t kHeaderBand = 1043;
+constexpr int16_t kWeekTitleFirst = 1046;
+constexpr int16_t kWeekTitleRest = 1047;
 // The smallest text size a title is given to make it fit.
 constexpr int16_t kSmallestTitleSize = 6;
 constexpr int16_t kFirstYear = 1904;
@@ -85,6 +91,7 @@ uint32_t SysLongColour(int index) {
 }
 constexpr uint32_t kBlack = 0;
 constexpr uint32_t kMonthGrey = 0xE6E6E600u;
+constexpr uint32_t kWhite = 0xFFFFFF00u;
 
 void SetColours(CBox* box, uint32_t fore, uint32_t back) {
     if (!box) return;
@@ -196,11 +203,13 @@ int CCalendarPane::ICalendarPane(int viewId, RECT* rect, CView* parent, int pane
     CQVObject* folder = fObject;
     fObject = nullptr;
     fPaneID = paneId;
-    if (int e = IGetForm(viewId, kWFChildPane, rect, parent, parent, kFormType, static_cast<int16_t>(form), nullptr, 0)) {
+    if (int e = IGetForm(viewId, kWFChildPane, rect, parent, parent, kFormType, static_cast<int16_t>(FormToLoad(form)),
+                         nullptr, 0)) {
         fObject = folder;
         return e;
     }
     fViewForm = form;
+    fLoadedForm = FormToLoad(form);
     fTitleSize = 0;
     fTimer = new CCalendarTimer(this);
     InitFLCommandHandler(this);
@@ -212,16 +221,22 @@ int CCalendarPane::ICalendarPane(int viewId, RECT* rect, CView* parent, int pane
     return 0;
 }
 
+int CCalendarPane::FormToLoad(int viewForm) { return gPrinting ? PrintFormOf(viewForm) : viewForm; }
+
 int CCalendarPane::LoadView(int form) {
     RECT r;
     GetExteriorRect(&r);
     // No stretching while the new form comes in: it arrives at its design size.
     const int before = fViewForm;
     fViewForm = 0;
-    const int e = IGetForm(GetID(), kWFChildPane, &r, GetParent(), GetBoss(), kFormType, static_cast<int16_t>(form),
+    const int loaded = FormToLoad(form);
+    const int e = IGetForm(GetID(), kWFChildPane, &r, GetParent(), GetBoss(), kFormType, static_cast<int16_t>(loaded),
                            nullptr, 0);
     fViewForm = e == 0 ? form : before;
-    if (e == 0) fTitleSize = 0;
+    if (e == 0) {
+        fLoadedForm = loaded;
+        fTitleSize = 0;
+    }
     return e;
 }
 
@@ -275,13 +290,14 @@ void CCalendarPane::StretchToFit() {
 }
 
 void CCalendarPane::Stretch(int32_t dx, int32_t dy) {
-    if (dx == 0 && dy == 0) return;
+    // A printed form places its titles even at its design size.
+    if (dx == 0 && dy == 0 && !ShowsPrintForm()) return;
     RECT doc;
     GetDocBounds(&doc);
     doc.right += dx;
     doc.bottom += dy;
     SetDocBounds(&doc);
-    for (const tBoxChange& c : StretchPlan(fViewForm, dx, dy, &fCursors)) {
+    for (const tBoxChange& c : StretchPlan(fLoadedForm, dx, dy, &fCursors)) {
         CBox* box = FindBox(c.id);
         if (!box) continue;
         const RECT& b = box->GetBounds();
@@ -295,11 +311,70 @@ void CCalendarPane::Stretch(int32_t dx, int32_t dy) {
                 if (CBox* g = FindBox(static_cast<int16_t>(2000 + n))) g->SetProperty(CFixedList::kPropBackFontSize, &size, 2, kPropInt16);
         }
     }
+    PlaceHeading();
     FitTitle();
     Inval();
 }
 
+std::vector<int16_t> CCalendarPane::PrintTitles() const {
+    // In the month, 1047 is a column line.
+    if (fViewForm == kWeekForm) return {kWeekTitleFirst, kWeekTitleRest};
+    return {kTitleBox};
+}
+
+void CCalendarPane::PlaceHeading() {
+    CBox* band = ShowsPrintForm() ? FindBox(kHeaderBand) : nullptr;
+    if (!band) return;
+    int32_t left = 0, right = 0;
+    TitleSpan(band->GetBounds(), &left, &right);
+    for (int16_t id : PrintTitles()) {
+        CBox* title = FindBox(id);
+        if (!title) continue;
+        const RECT& b = title->GetBounds();
+        PlaceBox(title, RECT{left, b.top, std::max(left, right), b.bottom});
+    }
+}
+
+void CCalendarPane::GetSmallCalendars(tSmallCalendar* left, tSmallCalendar* right) const {
+    *left = *right = tSmallCalendar{};
+    CBox* band = ShowsPrintForm() ? FindBox(kHeaderBand) : nullptr;
+    if (!band) return;
+    SmallCalendarRects(band->GetFullBounds(), &left->rect, &right->rect);
+    // The left one shows the month before in the month, the shown month in
+    // the others; the right one the month after the shown month.
+    TQDateTimeRec before = fShownDate, after = fShownDate;
+    if (fViewForm == kMonthForm && !PrevMonth(&before)) before.month = 0;
+    if (!NextMonth(&after)) after.month = 0;
+    left->month = before.month;
+    left->year = before.year;
+    right->month = after.month;
+    right->year = after.year;
+}
+
+void CCalendarPane::Draw(RECT* r) {
+    CForm::Draw(r);
+    tSmallCalendar left, right;
+    GetSmallCalendars(&left, &right);
+    if (!IsVisible() || left.month + right.month == 0) return;
+    TQTextFont(1);
+    TQTextFace(0);
+    const TQRGBColour old = TQRGBForeColour(LongToTQColour(kBlack));
+    for (const tSmallCalendar* c : {&left, &right})
+        if (c->month) DrawSmallCalendar(&c->rect, c->month, c->year, fPrefs.firstWeekday);
+    TQRGBForeColour(old);
+}
+
 void CCalendarPane::FitTitle() {
+    if (ShowsPrintForm()) {
+        // Printed titles take the largest size their boxes hold.
+        for (int16_t id : PrintTitles()) {
+            CBox* title = FindBox(id);
+            char text[256];
+            const int32_t n = title ? title->GetText(text, sizeof text - 1) : 0;
+            if (n > 0) title->SetLargestFontSize(text, n);
+        }
+        return;
+    }
     CBox* title = FindBox(kTitleBox);
     if (!title) return;
     int16_t font = 0, size = 0;
@@ -430,16 +505,26 @@ void CCalendarPane::FillInDayNumbers(uint32_t today) {
             break;
         case kWeekForm: {
             const uint32_t last = fRangeFirst + 6 * kDay;
-            title = DateText(fRangeFirst, 0) + " - " + DateText(last, 0);
+            const std::string first = DateText(fRangeFirst, 0) + " - ";
+            title = DateText(last, 0);
             if (weekNumbers) {
                 const int w = CalcISOWeekNumber(last);
                 title += std::string("  W") + (w < 10 ? "0" : "") + std::to_string(w);
             }
+            // The printed week has the first date on a line of its own.
+            if (ShowsPrintForm()) {
+                SetText(kWeekTitleFirst, first);
+                SetText(kWeekTitleRest, title);
+            } else {
+                title = first + title;
+            }
             break;
         }
-        case kDayForm:
-            title = (BeginningOfDay(fCurrentTime) == today ? ListString(kListTexts, kTextToday) : "") + DateText(fCurrentTime, 1);
+        case kDayForm: {
+            const bool isToday = BeginningOfDay(fCurrentTime) == today && !ShowsPrintForm();
+            title = (isToday ? ListString(kListTexts, kTextToday) : "") + DateText(fCurrentTime, 1);
             break;
+        }
         default:
             title = DateText(today, 1);
             break;
@@ -469,9 +554,12 @@ void CCalendarPane::FillInDayNumbers(uint32_t today) {
         SetText(static_cast<int16_t>(1000 + n), fViewForm == kMonthForm ? std::to_string(d.day) : DateText(t, 1));
         number->SetAttrs(number->GetAttrs() & ~(kBoxEditable | kBoxProtected));
         const int16_t groupId = static_cast<int16_t>(2000 + n);
-        if (fViewForm == kMonthForm) SetText(groupId, neighbour || fDrawsPrintedPages ? "" : std::to_string(d.day));
+        // Only the screen's month shows the day's number behind its events;
+        // the printed month has its days on white.
+        if (fViewForm == kMonthForm) SetText(groupId, neighbour || ShowsPrintForm() ? "" : std::to_string(d.day));
         SetListAttributes(groupId, rowHeight);
-        if (fViewForm == kMonthForm) SetColours(FindBox(groupId), kBlack, neighbour ? SysLongColour(COLOR_BTNFACE) : kMonthGrey);
+        const uint32_t inMonth = ShowsPrintForm() ? kWhite : kMonthGrey;
+        if (fViewForm == kMonthForm) SetColours(FindBox(groupId), kBlack, neighbour ? SysLongColour(COLOR_BTNFACE) : inMonth);
     }
     if (fTodayCell >= 0) SetColours(FindBox(static_cast<int16_t>(1000 + fTodayCell)), fDayTextColour, fDayBackColour);
     fTodayCell = -1;

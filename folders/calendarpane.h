@@ -123,9 +123,18 @@ public:
     int GetPaneID() const { return fPaneID; }
     CMessageList* FolderWindow() const { return fWindow; }
     CCalendarPrint& Printing() { return fPrint; }
-    // The pane draws printed pages: its month's day lists carry no day
-    // numbers behind their events (the printed month has none).
-    void SetDrawsPrintedPages() { fDrawsPrintedPages = true; }
+    // The form loaded for the view: the view's own, or its printed form when
+    // the pane was loaded while the print layer was printing.
+    int GetLoadedForm() const { return fLoadedForm; }
+    bool ShowsPrintForm() const { return IsPrintForm(fLoadedForm); }
+    // The printed header band's small calendars (empty without the band) and
+    // the months they show (month 1-12 and year).
+    struct tSmallCalendar {
+        RECT rect{0, 0, 0, 0};
+        int month = 0;
+        int year = 0;
+    };
+    void GetSmallCalendars(tSmallCalendar* left, tSmallCalendar* right) const;
     const tCalendarPrefs& Prefs() const { return fPrefs; }
     // The event boxes of a day group (2000 + n) or of the today list (4000).
     std::vector<CCalendarItem*> EventBoxes(int16_t groupId) const;
@@ -193,6 +202,8 @@ public:
     long DragAction(tDragDropActions action, long flags, TQPoint where, CParcel* parcel) override;
     void SetExteriorRect(RECT* r) override;
     void AdjustSize(int dx, int dy) override;
+    // Draws the form, then the printed form's small calendars.
+    void Draw(RECT* r) override;
     void TimeZoneChanged() override;
     // Printing (one page per day, week or month of a range).
     void PrePrintActions(CPrint* job) override { fPrint.PrePrintActions(job); }
@@ -200,6 +211,8 @@ public:
 
 private:
     int LoadView(int form);
+    // The form to load for a view: its printed form while printing.
+    static int FormToLoad(int viewForm);
     void RebuildWithNewForm(int form);
     void ReadPrefs();
     void ReadColours();
@@ -208,6 +221,10 @@ private:
     // Gives the title the text size of the view's design, or the largest
     // smaller size at which its whole text fits its box.
     void FitTitle();
+    // Places the printed form's titles between its small calendars.
+    void PlaceHeading();
+    // The printed form's title boxes.
+    std::vector<int16_t> PrintTitles() const;
     void FillRange(uint32_t from, uint32_t to, bool listMode, uint32_t today, bool hasTodayList);
     void FillInDayNumbers(uint32_t today);
     void SetListAttributes(int16_t groupId, int16_t rowHeight);
@@ -237,7 +254,8 @@ private:
     uint32_t fRangeLast = 0;
     TQDateTimeRec fShownDate{};
     uint32_t fCurrentTime = 0;
-    int fViewForm = 0;
+    int fViewForm = 0;    // the view (a screen form's id)
+    int fLoadedForm = 0;  // the form loaded for it
     tStretchCursors fCursors;
     int16_t fTitleSize = 0;  // the title's text size in the loaded view's design
     uint32_t fDayTextColour = 0;  // long colours
@@ -249,7 +267,6 @@ private:
     int fTodayCell = -1;
     int fPaneID = kMainCalendarPaneID;
     bool fShowDeleted = false;
-    bool fDrawsPrintedPages = false;
     tCalendarPrefs fPrefs;
     TQTimeZone fStoredZone = kTQNoTimeZone;
     TQTimeZone fDisplayZone = kTQNoTimeZone;

@@ -13,7 +13,6 @@
 #include "foundation/calendar.h"
 #include "foundation/dates.h"
 #include "foundation/sysservices.h"
-#include "framework/forms/box.h"
 #include "framework/graphics/print.h"
 #include "framework/windows/prefs.h"
 #include "framework/windows/wind.h"
@@ -24,7 +23,6 @@ namespace {
 
 constexpr uint32_t kDay = 86400;
 constexpr uint32_t kWeek = 7 * kDay;
-constexpr int16_t kTitleBox = 3008;
 // The print layout dialog opened on its calendar tab, the other tabs disabled.
 constexpr int kCalendarTabOnly = -3;
 
@@ -218,7 +216,6 @@ bool CCalendarPrint::ShowPage(int32_t index) {
         }
         fPrintPane->Hide();
         fPrintPane->SetPrintable(0);
-        fPrintPane->SetDrawsPrintedPages();
         fPrintPane->DoCommand(fPlan.view);
         fPrintPaneDate = fPlan.from;
         fPrintPaneIndex = 0;
@@ -229,13 +226,9 @@ bool CCalendarPrint::ShowPage(int32_t index) {
         if (!NextPrintPageDate(fPlan.view, &fPrintPaneDate)) return false;
         ++fPrintPaneIndex;
     }
+    // The pane, made while printing, shows the printed form of the view:
+    // turning it fits its titles to their boxes.
     fPrintPane->TurnTo(fPrintPaneDate);
-    // The title takes the largest size its box holds.
-    if (CBox* title = fPrintPane->GetBoxPtr(kTitleBox)) {
-        char text[256];
-        const int32_t n = title->GetText(text, sizeof text);
-        if (n > 0) title->SetLargestFontSize(text, n);
-    }
     return true;
 }
 

@@ -27,6 +27,18 @@ value) and 11201 (a label: the name on one line, the title below it, sized to
 the 4 x 2 inch label). Their boxes show the entry's first name (1006), last
 name (1014) and title (1015).
 
+The same file holds the calendar's printed views, which the calendar loads
+in place of its screen views while it prints: 'QVft' 11202 month (513 x 462),
+11203 week (532 x 399), 11204 day and 11205 today list (448 x 330). They have
+no buttons; a header band 1043 across the top holds the title (3008, or 1046
+and 1047 in the week), which the calendar places between the two small month
+calendars it draws in the band. Below it: frame 1045; the month's weekday
+band 1042 with its headings 3016-3022, vertical lines 1047-1052 between the
+columns and grey bands 1053-1058 behind the rows' day numbers; the week's
+column line 1057 and grey bands 1053-1056 behind the day headings. The day
+cells have the ids of the screen views (number boxes 1000-1041, day lists
+2000-2041, the today list 4000).
+
 Run once; the output is kept in the repository:
     python3 tools/gen_print_forms.py
 """
@@ -41,6 +53,11 @@ module_found = importlib.util.spec_from_file_location("folder_forms", os.path.jo
 ff = importlib.util.module_from_spec(module_found)
 module_found.loader.exec_module(ff)
 ed = ff.ed
+
+# The calendar's screen views' writer: its boxes, lists and colours.
+module_found = importlib.util.spec_from_file_location("calendar_forms", os.path.join(HERE, "gen_calendar_forms.py"))
+cf = importlib.util.module_from_spec(module_found)
+module_found.loader.exec_module(cf)
 
 # Editable, not selectable: Space on a selectable field only selects it, where
 # it should open the field's list or calendar.
@@ -136,7 +153,8 @@ MONTHS = "January=1;February=2;March=3;April=4;May=5;June=6;July=7;August=8;Sept
 
 def calendar():
     out = choice(4548, 30, 10, "Print:", "Today list=0;Day=1;Week=2;Month=3", 2, 120)
-    out += picture(1001, 30, 320, 1032)
+    # Below the ranges, which would cover it where they stand.
+    out += picture(1001, 110, 320, 1032)
     # The three ranges share their place; the form shows the one of the kind
     # (the week's to begin with). A group's boxes stand in its own
     # coordinates: its first line is at 0.
@@ -148,14 +166,15 @@ def calendar():
 
 
 def labels():
-    out = choice(4568, 30, 10, "Layout:", LAYOUTS, 2, 230)
-    out += picture(1048, 30, 330, SHEETS[2][8])
-    out += label(54, 10, 390, "Measures of custom labels are in millimetres.", 1063)
+    # The picture stands at the right, clear of the note and the measures.
+    out = choice(4568, 30, 10, "Layout:", LAYOUTS, 2, 228)
+    out += picture(1048, 30, 334, SHEETS[2][8])
+    out += label(54, 10, 328, "Measures of custom labels are in millimetres.", 1063)
     custom = text_field(4569, 0, 10, "Left margin:", "0") + text_field(4570, 20, 10, "Top margin:", "0")
     custom += text_field(4571, 40, 10, "Across gap:", "0") + text_field(4572, 60, 10, "Down gap:", "0")
     custom += text_field(4573, 0, 200, "Width:", "0") + text_field(4574, 20, 200, "Height:", "0")
     custom += number(4575, 40, 200, "Rows:", 1, 1, 100) + number(4576, 60, 200, "Columns:", 1, 1, 100)
-    return out + group(4561, 76, 156, custom)
+    return out + group(4561, 100, 180, custom)
 
 
 def other():
@@ -203,16 +222,127 @@ def form_11201():
     return entry_form("Address Label", 300, 140, body)
 
 
+# The calendar's printed views. Paper is white; the bands behind headings and
+# day numbers are light grey, frames and lines black.
+PRINT_GREY = 0xE6E6E600
+TRANSPARENT = 0x8000000
+
+
+def frame(fid, left, top, right, bottom, back=None):
+    # A rectangle field: a black frame, filled when it has a colour.
+    extra = b""
+    attrs = 0
+    if back is not None:
+        attrs = cf.OWN_COLOURS
+        extra = cf.colour(40, 0) + cf.colour(41, back)
+    return cf.box(24, fid, left, top, right, bottom, attrs, extra)
+
+
+def line(fid, left, top, right, bottom):
+    return cf.box(23, fid, left, top, right, bottom, cf.OWN_COLOURS, cf.colour(40, 0) + ed.i16(5, 1))
+
+
+def heading_span(left, right, height):
+    # Where the title stands between the two small calendars the calendar
+    # draws in the header band (it places it so again after every stretch).
+    width = (height - 4) * 10 // 7 + 1
+    return left + 10 + width + 15, right - 10 - width - 15
+
+
+def header(left, right, height, titles):
+    # The band, then its titles: (id, top, bottom, size) each.
+    out = frame(1043, left, 0, right, height, cf.WHITE)
+    first, last = heading_span(left, right, height)
+    for fid, top, bottom, size in titles:
+        out += cf.label(fid, first, top, last, bottom, "", size, cf.BOLD | cf.CENTRED)
+    return out
+
+
+def day_number(fid, left, top, right, bottom, hidden=False):
+    # Day numbers stand on the grey band behind them.
+    attrs = cf.CENTRED | cf.BOLD | TRANSPARENT | (cf.HIDDEN if hidden else 0)
+    return cf.label(fid, left, top, right, bottom, "", 9, attrs)
+
+
+def month_11202():
+    out = header(1, 512, 73, [(3008, 14, 59, 25)])
+    out += frame(1042, 1, 75, 512, 94, PRINT_GREY)
+    for c in range(7):
+        out += cf.label(3016 + c, 1 + 73 * c, 76, 74 + 73 * c, 93, "", 9, cf.BOLD | cf.CENTRED | TRANSPARENT)
+    for r in range(6):
+        out += frame(1053 + r, 1, 95 + 61 * r, 512, 110 + 61 * r, PRINT_GREY)
+    out += frame(1045, 1, 75, 513, 462)
+    for r in range(6):
+        for c in range(7):
+            n = 7 * r + c
+            out += day_number(1000 + n, 1 + 73 * c, 95 + 61 * r, 74 + 73 * c, 110 + 61 * r)
+            out += cf.day_list(2000 + n, 2 + 73 * c, 111 + 61 * r, 74 + 73 * c, 155 + 61 * r)
+    # The column lines come last: the day numbers' band runs under them.
+    for c in range(6):
+        out += line(1047 + c, 74 + 73 * c, 75, 74 + 73 * c, 461)
+    return cf.form(513, 462, "Month", out)
+
+
+def week_11203():
+    out = header(0, 532, 80, [(1046, 8, 40, 18), (1047, 40, 72, 18)])
+    numbers = (82, 188, 292)
+    groups = (101, 205, 310)
+    for slot in range(3):
+        out += frame(1053 + slot, 1, numbers[slot], 531, numbers[slot] + 17, PRINT_GREY)
+    out += frame(1056, 266, 345, 531, 362, PRINT_GREY)
+    out += frame(1045, 0, 81, 532, 399)
+    columns = ((2, 264), (268, 530))
+    for day in range(7):
+        left, right = columns[0 if day < 3 else 1]
+        if day == 6:
+            out += day_number(1006, left, 345, right, 362)
+            out += cf.day_list(2006, left, 362, right, 396)
+            continue
+        slot = day % 3
+        out += day_number(1000 + day, left, numbers[slot], right, numbers[slot] + 17)
+        out += cf.day_list(2000 + day, left, groups[slot], right, groups[slot] + (34 if day == 5 else 86))
+    out += line(1057, 265, 81, 265, 398)
+    return cf.form(532, 399, "Week", out)
+
+
+def day_11204():
+    out = header(1, 448, 73, [(3008, 14, 59, 25)])
+    out += frame(1045, 1, 75, 448, 330)
+    # The day's number box is there for the calendar to fill; the title
+    # shows the date.
+    out += day_number(1000, 3, 76, 100, 90, hidden=True)
+    out += cf.day_list(2000, 3, 76, 446, 328)
+    return cf.form(448, 330, "Day", out)
+
+
+def today_11205():
+    out = header(1, 448, 73, [(3008, 14, 59, 25)])
+    out += frame(1045, 1, 75, 448, 330)
+    out += cf.day_list(4000, 3, 76, 446, 328)
+    return cf.form(448, 330, "Today", out)
+
+
+CALENDAR_PRINT_FORMS = ((11202, month_11202), (11203, week_11203), (11204, day_11204), (11205, today_11205))
+
+
 def write_entry_forms():
     out = [
         "// The forms an address entry opens into when it is printed: 'QVft' 11200,",
-        "// the whole entry, and 11201, a label; written by tools/gen_print_forms.py.",
+        "// the whole entry, and 11201, a label; then the calendar's printed views",
+        "// 11202-11205; written by tools/gen_print_forms.py.",
         "// Each is a property stream: each record is its length, id, kind and data,",
         "// numbers big-endian.",
         "",
     ]
     for rid, form in ((11200, form_11200()), (11201, form_11201())):
         out += ["%d QVft" % rid, "BEGIN", ed.rc_bytes(form), "END", ""]
+    out += [
+        "// The calendar's printed views, loaded in place of its screen views while",
+        "// it prints: 11202 month, 11203 week, 11204 day, 11205 today list.",
+        "",
+    ]
+    for rid, make in CALENDAR_PRINT_FORMS:
+        out += ["%d QVft" % rid, "BEGIN", ed.rc_bytes(make()), "END", ""]
     with open(os.path.join(ROOT, "resources", "printforms.rc"), "w") as f:
         f.write("\n".join(out))
 

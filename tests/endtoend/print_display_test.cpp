@@ -13,9 +13,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <climits>
 #include <ctime>
+#include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/endtoend/app_process.h"
@@ -328,6 +331,13 @@ TEST_F(DisplayPrint, AMonthRangeFromNovemberToFebruaryPrintsFourPages) {
     const std::vector<std::string> pdfs = PrintedPdfs();
     ASSERT_EQ(pdfs.size(), 1u) << shown.client->ErrText();
     EXPECT_EQ(PdfPages(pdfs[0]), 4);
+    // Printed months carry no buttons; each title stands in the header band
+    // with the small months before and after it.
+    const std::string text = PdfText(pdfs[0]);
+    EXPECT_EQ(text.find("This Month"), std::string::npos) << text;
+    EXPECT_EQ(text.find_first_of("<>"), std::string::npos) << text;
+    for (const char* heading : {"November 2026", "February 2027", "Oct 2026", "Mar 2027"})
+        EXPECT_NE(text.find(heading), std::string::npos) << heading << " in " << text;
 }
 
 // Printing from the month view, the dialog opens on the month range: a click
@@ -502,3 +512,45 @@ TEST_F(DisplayPrint, StoppedWhileLabelsPrintTheJobStopsAndTheProgramEndsCleanly)
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels of the dialog in the blue the print layout's pictures draw
+// their lines with, as a set of points; empty when the screen cannot be read.
+std::set<std::pair<int, int>> PictureBlue(const Geometry& dialog) {
+    std::vector<uint32_t> screen;
+    int w = 0, h = 0;
+    std::set<std::pair<int, int>> out;
+    if (!qvtest::GrabScreen(screen, w, h)) return out;
+    for (int y = std::max(dialog.y, 0); y < std::min(dialog.y + dialog.h, h); ++y)
+        for (int x = std::max(dialog.x, 0); x < std::min(dialog.x + dialog.w, w); ++x)
+            if (screen[static_cast<size_t>(y) * w + x] == 0x2040A0) out.insert({x, y});
+    return out;
+}
+
+}  // namespace
+
+// The calendar tab's picture box shows the picture of the kind chosen: the
+// week's (printing from the week) within a 64-pixel box, and another one once
+// Month is chosen.
+TEST_F(DisplayPrint, TheCalendarTabShowsThePictureOfTheKindChosen) {
+    std::string why = display.Open({"xdotool", "import"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    why = OpenDialog();
+    ASSERT_TRUE(why.empty()) << why;
+    const std::set<std::pair<int, int>> week = PictureBlue(dialog);
+    ASSERT_FALSE(week.empty()) << "no picture in the dialog at " << dialog.text;
+    int left = INT32_MAX, top = INT32_MAX, right = 0, bottom = 0;
+    for (const auto& [x, y] : week) {
+        left = std::min(left, x), top = std::min(top, y);
+        right = std::max(right, x), bottom = std::max(bottom, y);
+    }
+    EXPECT_LT(right - left, 64);
+    EXPECT_LT(bottom - top, 64);
+    ChooseInPopDown(dialog, kKindX, kKindY, 4);
+    Pause(500);
+    const std::set<std::pair<int, int>> month = PictureBlue(dialog);
+    EXPECT_FALSE(month.empty());
+    EXPECT_NE(month, week);
+    Xdo("key Escape");
+}

@@ -117,7 +117,79 @@ TEST(CalendarLayout, TheDayAndTodayViewsGiveEverythingToTheirList) {
     EXPECT_EQ(today.at(4000).dw, -10);
     EXPECT_EQ(today.at(4000).dh, 7);
     EXPECT_EQ(today.at(4001).dw, -10);
-    EXPECT_TRUE(StretchPlan(11205, 5, 5, nullptr).empty());
+    // A form that is no calendar view is left alone.
+    EXPECT_TRUE(StretchPlan(11200, 5, 5, nullptr).empty());
+}
+
+// The printed forms stretch their cells as their views do, and their header
+// band and frame with them; their titles are not grown, but placed between
+// the small calendars afterwards.
+TEST(CalendarLayout, ThePrintedFormsStretchTheirBandAndFrameAndLeaveTheirTitlesToThePlacing) {
+    struct Case {
+        int form;
+        int cellGroup;  // a day list that grows by the whole change
+    } cases[] = {{kDayPrintForm, 2000}, {kTodayPrintForm, 4000}};
+    for (const Case& c : cases) {
+        const std::map<int, tBoxChange> plan = ById(StretchPlan(c.form, 30, 20, nullptr));
+        EXPECT_EQ(plan.at(c.cellGroup).dw, 30) << c.form;
+        EXPECT_EQ(plan.at(c.cellGroup).dh, 20) << c.form;
+        EXPECT_EQ(plan.at(1043).dw, 30) << c.form;
+        EXPECT_EQ(plan.at(1043).dh, 0) << c.form;
+        EXPECT_EQ(plan.at(1045).dw, 30) << c.form;
+        EXPECT_EQ(plan.at(1045).dh, 20) << c.form;
+        EXPECT_EQ(plan.count(3008), 0u) << c.form;
+    }
+    // The month and week grids share out the change as on the screen.
+    for (int view : {kMonthForm, kWeekForm}) {
+        tStretchCursors screen{5, 0}, printed{5, 0};
+        const std::map<int, tBoxChange> a = ById(StretchPlan(view, 45, 33, &screen));
+        const std::map<int, tBoxChange> b = ById(StretchPlan(PrintFormOf(view), 45, 33, &printed));
+        for (int id = 1000; id < 1042; ++id) {
+            if (!a.count(id)) continue;
+            EXPECT_EQ(b.at(id).dx, a.at(id).dx) << view << " " << id;
+            EXPECT_EQ(b.at(id).dy, a.at(id).dy) << view << " " << id;
+            EXPECT_EQ(b.at(2000 + id - 1000).dh, a.at(2000 + id - 1000).dh) << view << " " << id;
+        }
+        EXPECT_EQ(b.at(1043).dw, 45) << view;
+        EXPECT_EQ(b.at(1045).dh, 33) << view;
+        EXPECT_EQ(b.count(3008), 0u) << view;
+        EXPECT_EQ(a.at(3008).dw, 45) << view;
+    }
+    EXPECT_EQ(ViewOfForm(kMonthPrintForm), kMonthForm);
+    EXPECT_EQ(ViewOfForm(kTodayForm), kTodayForm);
+    EXPECT_EQ(ViewOfForm(11200), 0);
+}
+
+TEST(CalendarLayout, TheSmallCalendarsSitInTheHeaderBandWithTheTitlesBetween) {
+    struct Case {
+        RECT band;
+        RECT left, right;
+        int32_t titleLeft, titleRight;
+    } cases[] = {
+        // The month's band at its design size: h = 69, w = 99.
+        {{1, 0, 512, 73}, {11, 2, 110, 71}, {403, 2, 502, 71}, 125, 388},
+        // The week's, stretched to a page: h = 76, w = 109.
+        {{0, 0, 1000, 80}, {10, 2, 119, 78}, {881, 2, 990, 78}, 134, 866},
+        // A band that is not at the top.
+        {{5, 20, 305, 48}, {15, 22, 50, 46}, {260, 22, 295, 46}, 65, 245},
+    };
+    for (const Case& c : cases) {
+        RECT left, right;
+        SmallCalendarRects(c.band, &left, &right);
+        EXPECT_EQ(std::vector<LONG>({left.left, left.top, left.right, left.bottom}),
+                  std::vector<LONG>({c.left.left, c.left.top, c.left.right, c.left.bottom}));
+        EXPECT_EQ(std::vector<LONG>({right.left, right.top, right.right, right.bottom}),
+                  std::vector<LONG>({c.right.left, c.right.top, c.right.right, c.right.bottom}));
+        int32_t from = 0, to = 0;
+        TitleSpan(c.band, &from, &to);
+        EXPECT_EQ(from, c.titleLeft);
+        EXPECT_EQ(to, c.titleRight);
+    }
+    // A band without height has no calendars.
+    RECT left, right;
+    SmallCalendarRects(RECT{0, 10, 100, 12}, &left, &right);
+    EXPECT_EQ(left.right - left.left, 0);
+    EXPECT_EQ(right.right - right.left, 0);
 }
 
 TEST(CalendarLayout, TheCompactTimeColumnDropsTheLastTwoCharacters) {

@@ -18,6 +18,7 @@
 #include "foundation/calendar.h"
 #include "foundation/sysservices.h"
 #include "framework/graphics/drawing.h"
+#include "framework/graphics/print.h"
 #include "framework/windows/app.h"
 #include "framework/windows/commandhandler.h"
 #include "framework/windows/contextmenu.h"
@@ -575,4 +576,106 @@ TEST_F(CalendarPane, TheDayViewsTitleShowsWholeLeftOfItsButtonsAtEveryWidth) {
     }
     // Wide enough, the title keeps the design's size.
     EXPECT_EQ(SizeOf(title), design);
+}
+
+namespace {
+
+// Sets the print layer's printing flag for a scope.
+struct PrintingFlag {
+    PrintingFlag() { gPrinting = 1; }
+    ~PrintingFlag() { gPrinting = 0; }
+};
+
+std::string TextOf(CBox* box) {
+    char text[256] = {};
+    const int32_t n = box ? box->GetText(text, sizeof text - 1) : 0;
+    return std::string(text, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+std::string DateOf(uint32_t t, int form) {
+    char d[256];
+    TQDateString(t, form, d);
+    return d;
+}
+
+}  // namespace
+
+// While the print layer prints, every view loads its printed form: no
+// buttons, and a header band whose small calendars keep the title between
+// them as the pane grows. The week's first date stands on its own line, the
+// printed month shows no day numbers behind its events, and a printed today
+// is not called "Today, ".
+TEST_F(CalendarPane, WhilePrintingEachViewLoadsItsPrintedFormWithTheTitleBetweenTheSmallCalendars) {
+    OpenCalendar({"title=Review start=202612161000 minutes=60"});
+    CCalendarPane* pane = Main();
+    const uint32_t now = pane->GetCurrentServerTime();
+    TQDateTimeRec today;
+    TQSecondsToDate(now, &today);
+    TQDateTimeRec next = today;
+    ASSERT_TRUE(NextMonth(&next));
+    struct Case {
+        long command;
+        int view, form;
+        uint32_t shown;
+        std::vector<int16_t> titles;
+        int leftMonth, leftYear, rightMonth, rightYear;
+    } cases[] = {
+        {kCmdMonthView, kMonthForm, kMonthPrintForm, At(2026, 12, 16), {3008}, 11, 2026, 1, 2027},
+        {kCmdDayView, kDayForm, kDayPrintForm, now, {3008}, today.month, today.year, next.month, next.year},
+        {kCmdTodayView, kTodayForm, kTodayPrintForm, now, {3008}, today.month, today.year, next.month, next.year},
+        {kCmdWeekView, kWeekForm, kWeekPrintForm, At(2026, 12, 16), {1046, 1047}, 12, 2026, 1, 2027},
+    };
+    {
+        PrintingFlag printing;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.form);
+            pane->DoCommand(c.command);
+            ASSERT_EQ(pane->GetViewForm(), c.view);
+            ASSERT_EQ(pane->GetLoadedForm(), c.form);
+            pane->TurnTo(c.shown);
+            for (int16_t button : {3001, 3002, 3006, 3007, 3010, 3011, 3012, 3013}) EXPECT_EQ(pane->GetBoxPtr(button), nullptr);
+            ASSERT_NE(pane->GetBoxPtr(1043), nullptr);
+            for (int grow : {0, 260}) {
+                RECT outside;
+                pane->GetExteriorRect(&outside);
+                outside.right += grow;
+                outside.bottom += grow / 2;
+                pane->SetExteriorRect(&outside);
+                CCalendarPane::tSmallCalendar left, right;
+                pane->GetSmallCalendars(&left, &right);
+                EXPECT_EQ(std::vector<int>({left.month, left.year, right.month, right.year}),
+                          std::vector<int>({c.leftMonth, c.leftYear, c.rightMonth, c.rightYear}));
+                const RECT& band = pane->GetBoxPtr(1043)->GetFullBounds();
+                EXPECT_GE(left.rect.left, band.left);
+                EXPECT_LE(right.rect.right, band.right);
+                EXPECT_LT(left.rect.right, right.rect.left);
+                for (int16_t id : c.titles) {
+                    CBox* title = pane->GetBoxPtr(id);
+                    ASSERT_NE(title, nullptr) << id;
+                    const RECT& t = title->GetFullBounds();
+                    EXPECT_EQ(t.left, left.rect.right + 15) << id << " grown by " << grow;
+                    EXPECT_EQ(t.right, right.rect.left - 15) << id << " grown by " << grow;
+                    EXPECT_FALSE(TextOf(title).empty()) << id;
+                }
+            }
+        }
+        // The week's first date and its dash on the first line, the rest below.
+        EXPECT_EQ(TextOf(pane->GetBoxPtr(1046)), DateOf(At(2026, 12, 14), 0) + " - ");
+        EXPECT_EQ(TextOf(pane->GetBoxPtr(1047)), DateOf(At(2026, 12, 20), 0));
+        pane->DoCommand(kCmdDayView);
+        pane->TurnTo(now);
+        EXPECT_EQ(TextOf(pane->GetBoxPtr(3008)), DateOf(now, 1));
+        pane->DoCommand(kCmdMonthView);
+        pane->TurnTo(At(2026, 12, 16));
+        EXPECT_EQ(Rows(pane, 2000 + 17), std::vector<int>{0});
+        EXPECT_EQ(TextOf(pane->GetGroupPtr(2000 + 17)), "");
+    }
+    // Printing done, a view loads its screen form again.
+    pane->DoCommand(kCmdDayView);
+    EXPECT_EQ(pane->GetLoadedForm(), kDayForm);
+    EXPECT_NE(pane->GetBoxPtr(3010), nullptr);
+    EXPECT_EQ(pane->GetBoxPtr(1043), nullptr);
+    CCalendarPane::tSmallCalendar left, right;
+    pane->GetSmallCalendars(&left, &right);
+    EXPECT_EQ(left.month + right.month, 0);
 }

@@ -4,6 +4,7 @@
 // pdftotext, one page per day, week or month in order.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include "folders/messagelist.h"
 #include "folders/printlayoutform.h"
 #include "framework/forms/propeditor.h"
+#include "foundation/calendar.h"
+#include "foundation/reslookup.h"
 #include "foundation/sysservices.h"
 #include "framework/graphics/print.h"
 #include "framework/windows/app.h"
@@ -183,6 +186,40 @@ protected:
         TQDateString(t, form, d);
         return d;
     }
+    // The words of a page with their boxes (points, from the page's top left).
+    struct Word {
+        std::string text;
+        double left, top, right, bottom;
+    };
+    static std::vector<Word> Words(const std::string& pdf, int page) {
+        const std::string n = std::to_string(page);
+        const std::string out = qvtest::CommandOutput("pdftotext -bbox -f " + n + " -l " + n + " '" + pdf + "' - 2>/dev/null");
+        std::vector<Word> words;
+        for (size_t at = out.find("<word "); at != std::string::npos; at = out.find("<word ", at + 1)) {
+            Word w{};
+            const size_t open = out.find('>', at), close = out.find("</word>", at);
+            if (open == std::string::npos || close == std::string::npos) break;
+            if (std::sscanf(out.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &w.left, &w.top,
+                            &w.right, &w.bottom) != 4)
+                continue;
+            w.text = out.substr(open + 1, close - open - 1);
+            words.push_back(w);
+        }
+        return words;
+    }
+    // The first place where the words of `phrase` follow one another; null
+    // when they do not.
+    static const Word* Find(const std::vector<Word>& words, const std::string& phrase) {
+        std::istringstream in(phrase);
+        std::vector<std::string> parts;
+        for (std::string p; in >> p;) parts.push_back(p);
+        for (size_t i = 0; i + parts.size() <= words.size(); ++i) {
+            size_t k = 0;
+            while (k < parts.size() && words[i + k].text == parts[k]) ++k;
+            if (k == parts.size()) return &words[i];
+        }
+        return nullptr;
+    }
 
     CGlobalPrefs layout;
 };
@@ -280,9 +317,13 @@ TEST_F(CalendarPrint, APrintedMonthShowsEachDaysNumberOnce) {
     Layout(Months(12, 2026, 12, 2026));
     const std::string pdf = Print("month.pdf", kPrintLayoutRange);
     ASSERT_EQ(Pages(pdf), 1);
-    std::istringstream words(PageText(pdf, 1));
+    // The grid lies below the weekday headings (the small calendars in the
+    // header above it have their own 17ths).
+    const std::vector<Word> words = Words(pdf, 1);
+    const Word* sunday = Find(words, "Sunday");
+    ASSERT_NE(sunday, nullptr) << PageText(pdf, 1);
     int seventeens = 0;
-    for (std::string w; words >> w;) seventeens += w == "17";
+    for (const Word& w : words) seventeens += w.text == "17" && w.top > sunday->top;
     EXPECT_EQ(seventeens, 1) << PageText(pdf, 1);
     // The window's own month keeps its numbers.
     Main()->DoCommand(kCmdMonthView);
@@ -291,4 +332,60 @@ TEST_F(CalendarPrint, APrintedMonthShowsEachDaysNumberOnce) {
     ASSERT_NE(Main()->GetGroupPtr(2018), nullptr);
     Main()->GetGroupPtr(2018)->GetText(text, 7);
     EXPECT_STREQ(text, "17");
+}
+
+// A printed page is the view's printed form: no buttons, and a header band
+// holding the title between two small month calendars (in the month the one
+// before and the one after; elsewhere the shown month and the next).
+TEST_F(CalendarPrint, APrintedPageHasItsTitleBetweenTwoSmallMonthsAndNoButtons) {
+    if (!HavePoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+    // Today's list shows today's date between this month and the next.
+    unsigned long now = 0;
+    TQGetDateTime(&now);
+    TQDateTimeRec today, next;
+    TQSecondsToDate(static_cast<uint32_t>(now), &today);
+    next = today;
+    ASSERT_TRUE(NextMonth(&next));
+    const auto month = [](const TQDateTimeRec& d) {
+        char name[32] = {};
+        TQGetIndString(name, 603, d.month);
+        return std::string(name) + " " + std::to_string(d.year);
+    };
+    struct Case {
+        const char* name;
+        tCalendarPrintRange range;
+        std::string left, title, right;
+    } cases[] = {
+        {"today.pdf", tCalendarPrintRange{}, month(today), DateText(static_cast<uint32_t>(now), 1), month(next)},
+        {"month.pdf", Months(12, 2026, 12, 2026), "Nov 2026", "December 2026", "Jan 2027"},
+        {"week.pdf", Weeks(At(2026, 12, 16), At(2026, 12, 16)), "Dec 2026", DateText(At(2026, 12, 20), 0), "Jan 2027"},
+        {"day.pdf", Days(At(2027, 3, 1), At(2027, 3, 1)), "Mar 2027", DateText(At(2027, 3, 1), 1), "Apr 2027"},
+    };
+    for (const Case& c : cases) {
+        Layout(c.range);
+        const std::string pdf = Print(c.name, kPrintLayoutRange);
+        ASSERT_EQ(Pages(pdf), 1) << c.name;
+        const std::vector<Word> words = Words(pdf, 1);
+        for (const Word& w : words)
+            for (const char* button : {"<", ">", "This", "Today"}) EXPECT_NE(w.text, button) << c.name;
+        const Word* left = Find(words, c.left);
+        const Word* title = Find(words, c.title);
+        const Word* right = Find(words, c.right);
+        ASSERT_TRUE(left && title && right) << c.name << ": " << PageText(pdf, 1);
+        // One band across the top of the page: the left month, the title and
+        // the right month side by side, the title beside the calendars' days.
+        EXPECT_LT(left->right, title->left) << c.name;
+        EXPECT_LT(title->right, right->left) << c.name;
+        const double middle = (title->top + title->bottom) / 2;
+        for (const Word* month : {left, right}) {
+            double top = month->top, bottom = month->bottom;
+            for (const Word& w : words)
+                if (w.top >= month->top && w.top < title->bottom + 2 * (title->bottom - title->top) &&
+                    (w.right < title->left || w.left > title->right) && w.left >= month->left - 40 &&
+                    w.right <= month->right + 40)
+                    bottom = std::max(bottom, w.bottom);
+            EXPECT_GT(middle, top) << c.name;
+            EXPECT_LT(middle, bottom) << c.name;
+        }
+    }
 }

@@ -4,6 +4,8 @@
 // view that is to print.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "framework/forms/popup.h"
 #include "framework/forms/propeditor.h"
 #include "framework/forms/tabgroup.h"
+#include "framework/graphics/dibitmap.h"
+#include "framework/graphics/pictimage.h"
 #include "framework/windows/app.h"
 #include "framework/windows/commands.h"
 #include "client/enclosingwind.h"
@@ -373,5 +377,93 @@ TEST_F(PrintLayout, TabFromTheKindReachesTheRangeAndSpaceOpensItsField) {
         dialog->Dispose();
         dialog = nullptr;
         qvharness::DrainMessages();
+    }
+}
+
+// Every picture a choice of the dialog names is one of the program's own: the
+// envelope's and document's layouts, each label sheet and each calendar kind
+// show a 64 x 64 picture that loads and is not blank.
+TEST_F(PrintLayout, EveryPictureAChoiceNamesLoads) {
+    PrintLayoutForm* form = OpenOn(nullptr, 0, 0, 1);
+    ASSERT_NE(form, nullptr);
+    std::set<int32_t> named;
+    for (int first : {0, 1})
+        for (int kind : {0, 1}) {
+            Choose(form, kFieldEnvelopeReturn, first);
+            Choose(form, kFieldEnvelopeKind, kind);
+            Choose(form, kFieldDocumentHeader, first);
+            Choose(form, kFieldDocumentKind, kind);
+            for (int16_t box : {kFieldEnvelopePicture, kFieldEnvelopePicture2, kFieldDocumentPicture, kFieldDocumentPicture2})
+                named.insert(form->GetLong(box));
+        }
+    for (int layout = 0; layout < 8; ++layout) {
+        Choose(form, kFieldLabelLayout, layout);
+        named.insert(form->GetLong(kFieldLabelPicture));
+    }
+    for (int kind = 0; kind < 4; ++kind) {
+        Choose(form, kPrefCalendarKind, kind);
+        named.insert(form->GetLong(kFieldCalendarPicture));
+    }
+    named.erase(kNoPicture);
+    // 1010 and 1034-1037 for envelopes and documents, 1011-1018 for the label
+    // sheets, 1030-1033 for the calendar's kinds.
+    EXPECT_EQ(named.size(), 16u);
+    for (int32_t id : named) {
+        CPictImage image;
+        ASSERT_EQ(image.IImageByResID(static_cast<int16_t>(id)), 0) << id;
+        RECT bounds;
+        image.GetBounds(&bounds);
+        EXPECT_EQ(bounds.right - bounds.left, 64) << id;
+        EXPECT_EQ(bounds.bottom - bounds.top, 64) << id;
+        std::unique_ptr<CDIBitmap> bitmap(image.RenderToTQDIBitmap());
+        ASSERT_NE(bitmap, nullptr) << id;
+        std::set<uint32_t> colours;
+        for (int y = 0; y < bitmap->GetHeight(); ++y)
+            for (int x = 0; x < bitmap->GetWidth(); ++x) {
+                uint8_t r = 0, g = 0, b = 0, a = 0, index = 0;
+                if (bitmap->GetPixel(x, y, index)) {
+                    const _RGBColorTable& c = bitmap->GetColourTable()[index];
+                    r = c.red, g = c.green, b = c.blue;
+                } else {
+                    bitmap->GetPixel(x, y, r, g, b, a);
+                }
+                colours.insert(uint32_t(r) << 16 | uint32_t(g) << 8 | b);
+            }
+        // White paper with black and coloured lines on it.
+        EXPECT_GE(colours.size(), 3u) << id;
+        EXPECT_EQ(colours.count(0xFFFFFF), 1u) << id;
+    }
+}
+
+// No other box of a page lies over a picture (a box drawn after it would hide
+// it): for every label layout and calendar kind, each picture is clear of the
+// page's other shown boxes.
+TEST_F(PrintLayout, NoShownBoxCoversAPicture) {
+    PrintLayoutForm* form = OpenOn(nullptr, 0, 0, 1);
+    ASSERT_NE(form, nullptr);
+    auto clear = [&](int16_t id, const std::string& state) {
+        CBox* picture = form->GetBoxPtr(id);
+        ASSERT_NE(picture, nullptr) << id;
+        CGroup* page = picture->GetOwner();
+        ASSERT_NE(page, nullptr) << id;
+        const RECT& p = picture->GetBounds();
+        for (int i = 0; i < page->GetNumChildren(); ++i) {
+            CBox* other = page->GetNthChild(i);
+            // Shown on its page, whichever page is in front.
+            if (other == picture || (other->GetAttrs() & kBoxHidden)) continue;
+            const RECT& o = other->GetBounds();
+            const bool overlap = o.left < p.right && p.left < o.right && o.top < p.bottom && p.top < o.bottom;
+            EXPECT_FALSE(overlap) << "box " << other->GetID() << " over picture " << id << " (" << state << ")";
+        }
+    };
+    for (int16_t id : {kFieldEnvelopePicture, kFieldEnvelopePicture2, kFieldDocumentPicture, kFieldDocumentPicture2})
+        clear(id, "");
+    for (int layout = 0; layout < 8; ++layout) {
+        Choose(form, kFieldLabelLayout, layout);
+        clear(kFieldLabelPicture, "layout " + std::to_string(layout));
+    }
+    for (int kind = 0; kind < 4; ++kind) {
+        Choose(form, kPrefCalendarKind, kind);
+        clear(kFieldCalendarPicture, "kind " + std::to_string(kind));
     }
 }
