@@ -210,6 +210,9 @@ public:
     int GetPrintType() const { return fPrintType; }
 
 private:
+    // The directory list opened for the object that still waits for the
+    // user to pick names; null when none is open.
+    CQVObject* OpenChooser() const;
     // Sends the subject as the object's subject attribute.
     void SendSubject();
     // An emptied name line goes unless it is the field's last; the

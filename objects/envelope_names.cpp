@@ -386,7 +386,9 @@ CBox* CEnvelope::CompleteFocusedName(int32_t mode, bool* gone) {
     if (!focus || !IsNameField(field)) return nullptr;
     const int16_t lines = CountLines(field);
     fValidationMode = mode;
-    fLastValidation = kNameResolved;
+    // With the list opened for a name still waiting, the name is not
+    // resolved, whether or not its line is being edited.
+    fLastValidation = OpenChooser() ? kNameSeveral : kNameResolved;
     ValidateEditorIntoFocus();
     fValidationMode = 2;
     // An emptied line went with its box: nothing of it is left to ask about.
