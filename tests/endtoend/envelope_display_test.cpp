@@ -12,6 +12,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -166,6 +167,60 @@ TEST(DisplayEnvelope, ClicksWaitForThePickInTheOpenDirectoryList) {
     Xdo("type --delay 60 'ann'");
     Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
     EXPECT_TRUE(peer.WaitFor("lookup obj=51 kind=5 pos=0 mode=14 name=\"ann\" matches=1")) << peer.Text();
+    ExpectCleanExit(desk);
+}
+
+// Where the window stands among the screen's windows as the X server stacks
+// them (xwininfo lists them in one direction); -1 when it is not listed.
+long StackPlace(const std::string& window) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx ", std::strtoul(window.c_str(), nullptr, 10));
+    const std::string tree = qvtest::CommandOutput("xwininfo -root -children 2>/dev/null");
+    const size_t at = tree.find(id);
+    return at == std::string::npos ? -1 : static_cast<long>(at);
+}
+
+// While the directory list opened for a name that matches several people
+// waits for the pick, Tab out of the To line does not look the name up again
+// and opens no second list: the waiting list comes in front of the message.
+// The pick there then goes on as usual.
+TEST(DisplayEnvelope, LeavingTheWaitingLineBringsTheDirectoryListToTheFront) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "xwininfo"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop desk;
+    why = desk.Start(std::string(kWorld) + "person name=\"Bob Dale\" class=1\n");
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = desk.peer;
+    std::string message;
+    Geometry g;
+    why = NewMessageWithName(desk, "bo", &message, &g);
+    ASSERT_TRUE(why.empty()) << why;
+    ASSERT_TRUE(peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo\" matches=2")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Directory").empty(); })) << desk.client->ErrText();
+    const std::string list = FindWindow("Directory");
+    Pause(1000);
+    // The message comes above the list, with its To line still being edited.
+    Xdo("windowraise " + message);
+    Xdo("windowfocus --sync " + message);
+    Pause(500);
+    const long messageBefore = StackPlace(message), listBefore = StackPlace(list);
+    ASSERT_GE(messageBefore, 0);
+    ASSERT_GE(listBefore, 0);
+    Xdo("key Tab");
+    // The two change places: the list is in front now.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return (StackPlace(message) < StackPlace(list)) != (messageBefore < listBefore); }, 10000))
+        << qvtest::CommandOutput("xwininfo -root -children");
+    Pause(1000);
+    std::string t = peer.Text();
+    EXPECT_EQ(t.find("lookup obj=51"), t.rfind("lookup obj=51")) << t;
+    const std::string lists = DirectoryWindows();
+    EXPECT_EQ(std::count(lists.begin(), lists.end(), '\n'), 1) << lists;
+    Xdo("windowfocus --sync " + list);
+    Xdo("key Down Return");
+    ASSERT_TRUE(peer.WaitFor("pick obj=51 list=52 index=1 kind=0 pos=0 name=\"Bob Dale\"")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([] { return DirectoryWindows().empty(); })) << "the list stays open";
     ExpectCleanExit(desk);
 }
 
