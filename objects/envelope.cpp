@@ -162,8 +162,10 @@ int CEnvelope::Validate(CBox* box) {
     if (IsNameField(field) && box && NameLine(field, line) == box) {
         // The name waits for the user's pick in the list opened for it: the
         // list comes to the front instead of a second look-up, and the line
-        // is left as typed (the pick fills it).
-        if (CQVObject* chooser = OpenChooser()) {
+        // is left as typed (the pick fills it). A drag entering the envelope
+        // (validation suppressed) brings nothing forward.
+        CQVObject* chooser = fValidationMode != kValidationSuppressed ? OpenChooser() : nullptr;
+        if (chooser) {
             fLastValidation = kNameSeveral;
             chooser->Select();
             return 1;
