@@ -7,6 +7,7 @@
 #include "client/clientobject.h"
 #include "client/conn_codes.h"
 #include "client/connobject.h"
+#include "client/registries.h"
 #include "client/rezretriever.h"
 #include "foundation/debug_out.h"
 #include "foundation/timezones.h"
@@ -18,6 +19,7 @@
 #include "framework/windows/wind.h"
 #include "link/byteorder.h"
 #include "objects/formdoc.h"
+#include "objects/namevalidate.h"
 
 namespace {
 
@@ -158,6 +160,16 @@ int CEnvelope::Validate(CBox* box) {
     if (field < 0 && box) field = box->GetID();
     const bool dirty = IsDirty() != 0;
     if (IsNameField(field) && box && NameLine(field, line) == box) {
+        // The name waits for the user's pick in the list opened for it: the
+        // list comes to the front instead of a second look-up, and the line
+        // is left as typed (the pick fills it). A drag entering the envelope
+        // (validation suppressed) brings nothing forward.
+        CQVObject* chooser = fValidationMode != kValidationSuppressed ? OpenChooser() : nullptr;
+        if (chooser) {
+            fLastValidation = kNameSeveral;
+            chooser->Select();
+            return 1;
+        }
         const int16_t lines = CountLines(field);
         const int answer = NameListComplete(box, field, line);
         // An emptied line went with its box.
@@ -177,6 +189,11 @@ int CEnvelope::Validate(CBox* box) {
     CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
     if (LoggedIn(conn) && dirty && field >= 1000) SendBoxDataToServer(box, field, line);
     return CForm::Validate(box);
+}
+
+CQVObject* CEnvelope::OpenChooser() const {
+    tOpenChooserFinder find = ClientRegistries().openChooser.Find(0);
+    return fObject && find ? find(fObject) : nullptr;
 }
 
 void CEnvelope::SendSubject() {

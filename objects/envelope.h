@@ -88,6 +88,11 @@ public:
     void SendPrefilledFieldsToServer() {}
 
     int Validate(CBox* box) override;
+    // Enter (13, or the key code 145) in the editor of a line of a list of
+    // names completes the line first; when the line took the key (an
+    // accepted name, with a new empty line opened after it) the key goes no
+    // further, else it goes on to the form (default button, next field).
+    void DoKeyDown(char ch, char key) override;
     // A picture or colour icon a box lacks is fetched from the server; the
     // box is drawn again when it came, if the form and box are still there.
     void BoxIsMissingResource(CBox* box, TQOSType type, int16_t id) override;
@@ -205,11 +210,18 @@ public:
     int GetPrintType() const { return fPrintType; }
 
 private:
+    // The directory list opened for the object that still waits for the
+    // user to pick names; null when none is open.
+    CQVObject* OpenChooser() const;
     // Sends the subject as the object's subject attribute.
     void SendSubject();
     // An emptied name line goes unless it is the field's last; the
     // document's changed mark goes when no name is left.
     void RemoveEmptiedLine(CBox* box, int16_t field, int16_t line);
+    // After a name accepted by Enter: an empty line after it in its list
+    // takes the focus, the key is forgotten, and command 250 opens the new
+    // line's editor. Nothing in a field of one line.
+    void OpenLineAfterName(CBox* box, int16_t field, int16_t line);
     // Completes the focused name line in the validation mode (0 sending, 1
     // closing); the line, or null when no name line has the focus. `gone`
     // tells that the line was emptied and went (its box is no more).
@@ -228,6 +240,8 @@ private:
     int32_t fValidationMode = 2;
     int32_t fLastValidation = 0;
     bool fDeleteAfterAttach = false;
+    // Set while Enter completes the focused line (DoKeyDown).
+    bool fEnterEnding = false;
     uint32_t fOptions = 0;
     int fPrintType = 0;
     int16_t fLoadedID = 0;

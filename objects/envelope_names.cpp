@@ -14,6 +14,7 @@
 #include "foundation/tqstrings.h"
 #include "framework/forms/fixedlist.h"
 #include "framework/forms/iconstring.h"
+#include "framework/windows/app.h"
 #include "framework/windows/commandhandler.h"
 #include "framework/windows/editor.h"
 #include "objects/attachbox.h"
@@ -36,6 +37,10 @@ constexpr int16_t kCloseUnresolvedBox = 1123;
 constexpr int kButtonGoOn = 1;
 // The keys that end an editor and move the focus.
 constexpr int16_t kKeyTab = 9, kKeyReturn = 13, kKeyUp = 38;
+// The program's own code of the Enter key.
+constexpr int16_t kKeyEnter = 145;
+// The form's command that opens the editor of the focused line.
+constexpr long kCmdOpenFieldEditor = 250;
 
 bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn && conn->GetLCB(); }
 
@@ -158,7 +163,10 @@ int CEnvelope::NameListComplete(CBox* box, int16_t field, int16_t line) {
         RemoveEmptiedLine(box, field, line);
         return 4;
     }
-    if (!changed) return 0;
+    if (!changed) {
+        OpenLineAfterName(box, field, line);
+        return 0;
+    }
     int userClass = 0;
     const auto result = LoggedIn(conn) ? ValidateName(fObject, &text, kind, position, fValidationMode != 1, &userClass)
                                        : kNameQueryFailed;
@@ -173,7 +181,47 @@ int CEnvelope::NameListComplete(CBox* box, int16_t field, int16_t line) {
     if (GetFocus() == box) ChuckEdit();
     SetText(box, text.data(), static_cast<int32_t>(text.size()));
     SetBoxValidated(box, userClass, true);
+    OpenLineAfterName(box, field, line);
     return 0;
+}
+
+void CEnvelope::OpenLineAfterName(CBox* box, int16_t field, int16_t line) {
+    if (!fEnterEnding || !NameList(this, field)) return;
+    const bool focused = GetFocus() == box;
+    // The line's editor goes before the focus leaves it: it holds nothing
+    // the line has not taken.
+    if (focused) ChuckEdit();
+    static const unsigned char kNoText[1] = {0};
+    CBox* added = InsertSubField(field, line + 1, kNoText);
+    if (!added) return;
+    AdjustBounds();
+    fLastKey = 0;
+    if (focused) {
+        DeSelectAll();
+        ChangeFocus(added, kActionFocusByProgram);
+    }
+    if (gApp) gApp->PostCommandToView(this, kCmdOpenFieldEditor, 0);
+}
+
+void CEnvelope::DoKeyDown(char ch, char key) {
+    const auto k = static_cast<uint8_t>(key);
+    int16_t field = -1, line = -1;
+    GetFldIdAndSubFld(GetFocus(), &field, &line);
+    if ((k == kKeyReturn || k == kKeyEnter) && GetEditor() && FldIdToObjData(field) != 0 && NameList(this, field)) {
+        fLastChar = static_cast<uint8_t>(ch);
+        fLastKey = k;
+        fEnterEnding = true;
+        const int accepted = ValidateEditorIntoFocus();
+        fEnterEnding = false;
+        // A line kept open (its name not resolved yet) or one that took the
+        // key ends the key here; an accepted line that did not (an empty
+        // one) lets Enter go on as the form has it.
+        if (!accepted || fLastKey == 0) {
+            CallActionHook(kActionKey, GetFocus());
+            return;
+        }
+    }
+    CForm::DoKeyDown(ch, key);
 }
 
 void CEnvelope::RemoveEmptiedLine(CBox* box, int16_t field, int16_t line) {
@@ -338,7 +386,9 @@ CBox* CEnvelope::CompleteFocusedName(int32_t mode, bool* gone) {
     if (!focus || !IsNameField(field)) return nullptr;
     const int16_t lines = CountLines(field);
     fValidationMode = mode;
-    fLastValidation = kNameResolved;
+    // With the list opened for a name still waiting, the name is not
+    // resolved, whether or not its line is being edited.
+    fLastValidation = OpenChooser() ? kNameSeveral : kNameResolved;
     ValidateEditorIntoFocus();
     fValidationMode = 2;
     // An emptied line went with its box: nothing of it is left to ask about.

@@ -91,13 +91,6 @@ bool PressBecomesDrag() {
     return false;
 }
 
-// A directory list opened for the object is still waiting for the user to
-// pick names.
-bool ChooserOpen(const CQVObject* object) {
-    tOpenChooserFinder find = ClientRegistries().openChooser.Find(0);
-    return object && find && find(object);
-}
-
 // A picture as blob data: a 'PICT' file whose data are an empty 512-byte
 // picture-file header and the picture.
 std::vector<uint8_t> PictureFileBlob(const std::string& picture) {
@@ -337,7 +330,7 @@ long CEnvelope::DoCommand(long cmd) {
 void CEnvelope::Click(TQPoint where) {
     // The names of the open directory list go to the line that asked for
     // them: until the user picked or closed the list, clicks change nothing.
-    if (ChooserOpen(fObject)) return;
+    if (OpenChooser()) return;
     CBox* box = gEvent.rightButton ? nullptr : HitChild(where, DropTargetFilter, nullptr);
     int16_t field = -1, line = -1;
     if (box && !box->IsAGroup()) GetFldIdAndSubFld(box, &field, &line);

@@ -12,6 +12,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -63,6 +64,43 @@ void ExpectCleanExit(ShownDesktop& desk) {
 // The directory list windows on the screen, one line each (no wait).
 std::string DirectoryWindows() {
     return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Directory$' 2>/dev/null");
+}
+
+// The desktop of a world where "bo" matches two people, and a new message
+// whose To line holds "bo": the directory list opens for it and waits for the
+// pick; then the message comes above the list, its To line still being
+// edited. The message, its geometry and the list's window; empty, else what
+// went wrong.
+std::string MessageWaitingForAPick(ShownDesktop& desk, std::string* message, Geometry* g, std::string* list) {
+    std::string why = desk.Start(std::string(kWorld) + "person name=\"Bob Dale\" class=1\n");
+    if (why.empty()) why = NewMessageWithName(desk, "bo", message, g);
+    if (!why.empty()) return why;
+    if (!desk.peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo\" matches=2")) return desk.peer.Text();
+    if (!WaitUntil([] { return !FindWindow("Directory").empty(); })) return desk.client->ErrText();
+    *list = FindWindow("Directory");
+    Pause(1000);
+    const std::string raise = "xdotool windowraise " + *message + " windowfocus --sync " + *message;
+    if (std::system(raise.c_str()) != 0) return "xdotool failed";
+    Pause(300);
+    return {};
+}
+
+// The name was looked up once, and one directory list is on the screen.
+void ExpectOneLookUpAndOneList(WorldPeer& peer) {
+    std::string t = peer.Text();
+    EXPECT_EQ(t.find("lookup obj=51"), t.rfind("lookup obj=51")) << t;
+    const std::string lists = DirectoryWindows();
+    EXPECT_EQ(std::count(lists.begin(), lists.end(), '\n'), 1) << lists;
+}
+
+// The second name of the waiting list is picked there: the server is told,
+// and the list closes.
+void PickBobDale(WorldPeer& peer, const std::string& list) {
+    Xdo("windowraise " + list);
+    Xdo("windowfocus --sync " + list);
+    Xdo("key Down Return");
+    ASSERT_TRUE(peer.WaitFor("pick obj=51 list=52 index=1 kind=0 pos=0 name=\"Bob Dale\"")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([] { return DirectoryWindows().empty(); })) << "the list stays open";
 }
 
 // Presses at (x, y), moves in steps to (tx, ty) with the button held, and
@@ -132,33 +170,17 @@ TEST(DisplayEnvelope, ClicksWaitForThePickInTheOpenDirectoryList) {
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop desk;
-    why = desk.Start(std::string(kWorld) + "person name=\"Bob Dale\" class=1\n");
+    std::string message, list;
+    Geometry g;
+    why = MessageWaitingForAPick(desk, &message, &g, &list);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = desk.peer;
-    std::string message;
-    Geometry g;
-    why = NewMessageWithName(desk, "bo", &message, &g);
-    ASSERT_TRUE(why.empty()) << why;
-    ASSERT_TRUE(peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo\" matches=2")) << peer.Text();
-    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Directory").empty(); })) << desk.client->ErrText();
-    const std::string list = FindWindow("Directory");
-    Pause(1000);
-    // The message comes above the list and its Cc line is clicked.
-    Xdo("windowraise " + message);
-    Xdo("windowfocus --sync " + message);
-    Pause(300);
+    // The Cc line is clicked.
     Xdo("mousemove " + Pt(g.x + 200, g.y + 101) + " click 1");
     Pause(2000);
-    std::string t = peer.Text();
-    EXPECT_EQ(t.find("lookup obj=51"), t.rfind("lookup obj=51")) << t;
-    const std::string lists = DirectoryWindows();
-    EXPECT_EQ(std::count(lists.begin(), lists.end(), '\n'), 1) << lists;
+    ExpectOneLookUpAndOneList(peer);
     // The pick fills To and closes the list; then the click on Cc edits it.
-    Xdo("windowraise " + list);
-    Xdo("windowfocus --sync " + list);
-    Xdo("key Down Return");
-    ASSERT_TRUE(peer.WaitFor("pick obj=51 list=52 index=1 kind=0 pos=0 name=\"Bob Dale\"")) << peer.Text();
-    ASSERT_TRUE(WaitUntil([] { return DirectoryWindows().empty(); })) << "the list stays open";
+    ASSERT_NO_FATAL_FAILURE(PickBobDale(peer, list));
     Xdo("windowfocus --sync " + message);
     Pause(300);
     Xdo("mousemove " + Pt(g.x + 200, g.y + 101) + " click 1");
@@ -166,6 +188,45 @@ TEST(DisplayEnvelope, ClicksWaitForThePickInTheOpenDirectoryList) {
     Xdo("type --delay 60 'ann'");
     Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
     EXPECT_TRUE(peer.WaitFor("lookup obj=51 kind=5 pos=0 mode=14 name=\"ann\" matches=1")) << peer.Text();
+    ExpectCleanExit(desk);
+}
+
+// Where the window stands among the screen's windows as the X server stacks
+// them (xwininfo lists them in one direction); -1 when it is not listed.
+long StackPlace(const std::string& window) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx ", std::strtoul(window.c_str(), nullptr, 10));
+    const std::string tree = qvtest::CommandOutput("xwininfo -root -children 2>/dev/null");
+    const size_t at = tree.find(id);
+    return at == std::string::npos ? -1 : static_cast<long>(at);
+}
+
+// While the directory list opened for a name that matches several people
+// waits for the pick, Tab out of the To line does not look the name up again
+// and opens no second list: the waiting list comes in front of the message.
+// The pick there then goes on as usual.
+TEST(DisplayEnvelope, LeavingTheWaitingLineBringsTheDirectoryListToTheFront) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "xwininfo"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    std::string message, list;
+    Geometry g;
+    ShownDesktop desk;
+    why = MessageWaitingForAPick(desk, &message, &g, &list);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = desk.peer;
+    Pause(200);
+    const long messageBefore = StackPlace(message), listBefore = StackPlace(list);
+    ASSERT_GE(messageBefore, 0);
+    ASSERT_GE(listBefore, 0);
+    Xdo("key Tab");
+    // The two change places: the list is in front now.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return (StackPlace(message) < StackPlace(list)) != (messageBefore < listBefore); }, 10000))
+        << qvtest::CommandOutput("xwininfo -root -children");
+    Pause(1000);
+    ExpectOneLookUpAndOneList(peer);
+    ASSERT_NO_FATAL_FAILURE(PickBobDale(peer, list));
     ExpectCleanExit(desk);
 }
 

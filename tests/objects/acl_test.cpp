@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/hostorder.h"
+#include "framework/windows/app.h"
 #include "framework/windows/commandhandler.h"
 #include "framework/windows/commands.h"
 #include "framework/windows/editor.h"
@@ -244,6 +245,56 @@ TEST_F(AclTest, AnEmptiedEntryGoesWithItsRightsAndTheLastLineStays) {
     EXPECT_EQ(Lines(), 2);
     EXPECT_EQ(Form()->LineText(kAclEntries, 0), "bo");
     EXPECT_EQ(Taken("take 30").size(), 1u) << "an unvalidated line deletes nothing on the server";
+}
+
+// Enter on a name the directory accepts, typed into the list's last line:
+// the line takes the directory's spelling, a new empty line (with its rights
+// icons) opens after it with the focus and, once the posted command runs, its
+// editor; the key opens no more than that. Enter on that empty last line then
+// makes no further line: the key goes on to the next field.
+TEST_F(AclTest, EnterOnAnAcceptedNameOpensAnEmptyLineAfterItToTypeTheNextInto) {
+    // The look-up's answer: no error, no result list, class 1 in the name
+    // word's high byte, one match, its name.
+    const std::string match = "Cy Dunn";
+    std::vector<uint8_t> answer(10 + match.size(), 0);
+    peer::PutBe16(answer.data() + 4, 1 << 8);
+    answer[8] = 1;
+    answer[9] = static_cast<uint8_t>(match.size());
+    std::memcpy(answer.data() + 10, match.data(), match.size());
+    ASSERT_NO_FATAL_FAILURE(Open(OpenReply(0x0080, 7, 0, 0x1), Entry(0, "ann", 0x208) + Entry(1, "bo", 0), 2,
+                                 "take 30\nsend 158 " + Hex(answer) + "\n"));
+    auto focused = [&] {
+        int16_t field = -1, line = -1;
+        GetFldIdAndSubFld(Form()->GetFocus(), &field, &line);
+        return std::pair<int16_t, int16_t>(field, line);
+    };
+    Form()->SelectField(kAclEntries, 2);
+    ASSERT_NE(Form()->GetEditor(), nullptr);
+    Form()->GetEditor()->DoKeyDown('c', 0);
+    Form()->GetEditor()->DoKeyDown('y', 0);
+    gEvent.shift = false;
+    Form()->GetEditor()->DoKeyDown(13, 13);
+    ASSERT_EQ(Lines(), 4) << peer.TranscriptText();
+    EXPECT_EQ(Form()->LineText(kAclEntries, 2), match);
+    EXPECT_TRUE(CEnvelope::IsValidated(Form()->NameLine(kAclEntries, 2)));
+    EXPECT_EQ(Form()->LineText(kAclEntries, 3), "");
+    EXPECT_FALSE(CEnvelope::IsValidated(Form()->NameLine(kAclEntries, 3)));
+    EXPECT_NE(Form()->RightsBox(3), nullptr) << "the new line has its rights like any entry";
+    EXPECT_EQ(focused(), std::make_pair(int16_t{kAclEntries}, int16_t{3}));
+    EXPECT_EQ(Form()->GetEditor(), nullptr) << "the editor opens by the posted command";
+    RunPostedCommands();
+    ASSERT_NE(Form()->GetEditor(), nullptr);
+    EXPECT_EQ(focused(), std::make_pair(int16_t{kAclEntries}, int16_t{3}));
+    // The list (44), entries (kind 29), after the two names, look up, a list
+    // may come, "cy".
+    ASSERT_EQ(Taken("take 30").size(), 1u) << peer.TranscriptText();
+    EXPECT_EQ(Taken("take 30")[0].substr(8, 26), "002c" "001d" "0002" "00" "0e" "0000" "02" "6379");
+
+    // Enter on the empty last line: no line more, and the focus leaves the list.
+    Form()->GetEditor()->DoKeyDown(13, 13);
+    EXPECT_EQ(Lines(), 4);
+    EXPECT_NE(focused().first, kAclEntries);
+    EXPECT_EQ(Taken("take 30").size(), 1u);
 }
 
 // Conference and calendar lists: which rights bit, icon and tooltip each

@@ -27,6 +27,7 @@
 #include "client/openrequest.h"
 #include "editor/spellcheck.h"
 #include "framework/windows/app.h"
+#include "platform/eventloop.h"
 #include "framework/windows/commands.h"
 #include "framework/windows/contextmenu.h"
 #include "framework/windows/menubarmemory.h"
@@ -2351,6 +2352,59 @@ TEST_F(DirListPickTest, TheEnvelopeIgnoresClicksWhileItsDirectoryListIsOpen) {
     form->Click(cc);
     EXPECT_EQ(form->GetFocus(), ccLine);
     EXPECT_NE(form->GetEditor(), nullptr);
+    form->ChuckEdit();
+    // (As above: the message goes before the connection.)
+    delete message;
+    message = nullptr;
+}
+
+// Leaving the line whose name waits for the pick in the open directory list
+// looks nothing up again and opens no second list: Tab brings the list to the
+// front and moves on, the line keeps what was typed, and a send waits for the
+// pick. The pick then fills the line the focus is on.
+TEST_F(DirListPickTest, LeavingTheWaitingLineBringsTheListForwardInsteadOfAnotherLookUp) {
+    OpenList(1, "take 34\nlogoff\n");
+    ASSERT_EQ(form->GetFocus(), typed);
+    ASSERT_NE(form->GetEditor(), nullptr);
+    CWind* listWind = list->GetDirectedWind();
+    CWind* mine = form->GetWind();
+    ASSERT_TRUE(listWind && mine && hWndMDIClient);
+    // The windows are children of the program's frame: the one in front is
+    // the frame's active child. The message's own comes in front first.
+    auto active = [] { return reinterpret_cast<HWND>(SendMessageA(hWndMDIClient, WM_MDIGETACTIVE, 0, 0)); };
+    SendMessageA(hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(mine->GetWindHnd()), 0);
+    ASSERT_EQ(active(), mine->GetWindHnd());
+    gEvent.shift = false;
+    form->GetEditor()->DoKeyDown(9, 9);
+    // The frame takes what was posted to it.
+    EXPECT_TRUE(Drive(
+        [&] {
+            MSG m;
+            while (PeekMessageA(&m, hWndMDIClient, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+            return active() == listWind->GetWindHnd();
+        },
+        2000))
+        << "the list did not come to the front";
+    Drive([] { return false; }, 300);
+    EXPECT_EQ(Taken(30).size(), 1u) << peer.TranscriptText();
+    EXPECT_EQ(conn->ObjIDToCQVServObject(kList), list) << "the same list stays open";
+    EXPECT_EQ(form->LineText(kEnvTo, 0), "bo");
+    EXPECT_FALSE(CEnvelope::IsValidated(form->NameLine(kEnvTo, 0)));
+    int16_t field = -1, line = -1;
+    GetFldIdAndSubFld(form->GetFocus(), &field, &line);
+    EXPECT_EQ(field, kEnvCc);
+
+    // Back on the line, a send waits for the pick, and asks nothing more.
+    form->SelectField(typed);
+    ASSERT_NE(form->GetEditor(), nullptr);
+    EXPECT_FALSE(form->ValidateNamesForSending());
+    EXPECT_EQ(Taken(30).size(), 1u) << peer.TranscriptText();
+
+    list->GetTable()->SetCurrentItem(0, 1, 1, 1);
+    list->DoCommand(folders::kCmdDirListSelect);
+    ASSERT_TRUE(Drive([&] { return Taken(34).size() == 1; })) << peer.TranscriptText();
+    EXPECT_EQ(form->LineText(kEnvTo, 0), "Bo Chen");
+    EXPECT_TRUE(CEnvelope::IsValidated(form->NameLine(kEnvTo, 0)));
     form->ChuckEdit();
     // (As above: the message goes before the connection.)
     delete message;
