@@ -106,6 +106,18 @@ def icon_bytes(rows, colours=None, chars=None):
     return bytes(header + mask + table + pixels)
 
 
+def write_icons(folder, icons, colours=None, chars=None):
+    """Writes each 16-row icon of `icons` (id -> rows) as <id>.cicn into the
+    folder named on the command line, else into resources/<folder>."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", folder)
+    os.makedirs(out, exist_ok=True)
+    for number, rows in icons.items():
+        assert all(len(r) == len(rows[0]) for r in rows), number
+        with open(os.path.join(out, "%d.cicn" % number), "wb") as f:
+            f.write(icon_bytes(rows, colours, chars))
+
+
 def icons():
     flat_off = circle(12, "k", "w")
     flat_off_pressed = circle(12, "k", "f")
@@ -134,11 +146,7 @@ def icons():
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "resources", "marks")
-    os.makedirs(out, exist_ok=True)
-    for number, rows in icons().items():
-        with open(os.path.join(out, "%d.cicn" % number), "wb") as f:
-            f.write(icon_bytes(rows))
+    write_icons("marks", icons())
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gen_mark_icons import icon_bytes  # noqa: E402
+from gen_mark_icons import write_icons  # noqa: E402
 
 COLOURS = {
     0: (255, 255, 255),  # white
@@ -94,13 +94,7 @@ def icons():
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "tableicons")
-    os.makedirs(out, exist_ok=True)
-    for number, rows in icons().items():
-        assert len(rows) == 16 and all(len(r) == 16 for r in rows), number
-        with open(os.path.join(out, "%d.cicn" % number), "wb") as f:
-            f.write(icon_bytes(rows, COLOURS, CHARS))
+    write_icons("tableicons", icons(), COLOURS, CHARS)
 
 
 if __name__ == "__main__":
