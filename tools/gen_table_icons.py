@@ -16,16 +16,12 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_calendar_icons import CHARS as CALENDAR_CHARS, COLOURS as CALENDAR_COLOURS  # noqa: E402
 from gen_mark_icons import write_icons  # noqa: E402
 
-COLOURS = {
-    0: (255, 255, 255),  # white
-    1: (0, 0, 0),        # black
-    2: (208, 32, 32),    # red
-    3: (32, 64, 160),    # blue
-    4: (112, 112, 112),  # steel grey
-}
-CHARS = {".": None, "w": 0, "k": 1, "r": 2, "b": 3, "s": 4}
+# The calendar icons' colours, and a steel grey for the plain paper clip.
+COLOURS = {**CALENDAR_COLOURS, 6: (112, 112, 112)}
+CHARS = dict(CALENDAR_CHARS, s=6)
 
 DELETED = [
     "................",
