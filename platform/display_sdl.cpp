@@ -676,8 +676,19 @@ int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT ty
     std::string body = QvClipboardTextToDesktop(text ? text : "");
     SDL_MessageBoxData box{flags, parent, title.c_str(), body.c_str(), static_cast<int>(data.size()), data.data(),
                            nullptr};
+    // The box takes the keyboard when it opens (its Return and Escape answer it
+    // at once), and gives it back to the program's window when it closes.
+    std::vector<unsigned long> ours;
+    for (auto& [hwnd, nw] : D().windows)
+        if (unsigned long id = QvX11WindowOf(nw.window)) ours.push_back(id);
+    QvX11BoxKeyboard keyboard(title, std::move(ours));
     int hit = -1;
-    if (SDL_ShowMessageBox(&box, &hit) != 0) {
+    const int shown = SDL_ShowMessageBox(&box, &hit);
+    if (keyboard.Finish()) {
+        D().giveBackKeyboard = true;
+        GiveBackKeyboard();
+    }
+    if (shown != 0) {
         int answer = QvMessageBoxCancelAnswer(type);
         std::fprintf(stderr, "display: cannot show a message box (%s); it takes its Cancel path\n", SDL_GetError());
         return answer;

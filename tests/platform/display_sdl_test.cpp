@@ -599,4 +599,77 @@ TEST_F(DisplaySdlTest, TheKeyboardComesBackAfterAPopUpMenuCloses) {
     EXPECT_EQ(down->wParam, static_cast<WPARAM>('K'));
 }
 
+// A message box takes the keyboard when it opens: nobody clicks into it or
+// hands it the keys, and the pointer rests away from it, yet Return or Escape
+// typed at once answer it. When it is gone the keys are back with the window
+// that had them, and a key typed then reaches that window (none typed at the
+// box comes out there afterwards).
+TEST_F(DisplaySdlTest, AMessageBoxTakesTheKeysAndGivesThemBack) {
+    HWND top = CreateWindowExA(0, "DispTop", "Box owner", WS_OVERLAPPEDWINDOW, 80, 80, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+    ASSERT_TRUE(top);
+    ShowWindow(top, SW_SHOW);
+    UpdateWindow(top);
+    SetFocus(top);
+    Run(300);
+    const std::string native = qvtest::CommandOutput("xdotool search --onlyvisible --name '^Box owner$' 2>/dev/null");
+    ASSERT_FALSE(native.empty()) << "the window is not on the screen";
+    const std::string id = native.substr(0, native.find('\n'));
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id).c_str()), 0);
+    struct Case {
+        UINT type;
+        const char* keys;
+        int answer;
+    } cases[] = {
+        {MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, "Return", IDNO},
+        {MB_YESNO | MB_ICONWARNING, "Return", IDYES},
+        {MB_OKCANCEL, "Escape", IDCANCEL},
+        {MB_OK | MB_ICONERROR, "Escape", IDOK},
+    };
+    int n = 0;
+    Seen_().clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const std::string caption = "Keys box " + std::to_string(++n) + " " + std::to_string(getpid());
+        const std::string missed = qvtest::Home() + "/box-missed";
+        std::remove(missed.c_str());
+        // A helper waits for the box, moves the pointer away and types. Should
+        // the keys not get through, it hands the box the keyboard and answers
+        // it itself after a while, and says so, so the test cannot hang.
+        std::string script = qvtest::Home() + "/keys-box.sh";
+        {
+            std::ofstream f(script);
+            f << "for i in $(seq 100); do\n"
+                 "  id=$(xwininfo -root -tree | grep -F '\"" << caption << "\"' | awk '{print $1}' | head -n1)\n"
+                 "  [ -n \"$id\" ] && xwininfo -id \"$id\" | grep -q IsViewable && break\n"
+                 "  id=\n"
+                 "  sleep 0.1\n"
+                 "done\n"
+                 "[ -z \"$id\" ] && exit 0\n"
+                 "xdotool mousemove 2 2 sleep 0.5 key " << c.keys << "\n"
+                 "sleep 8\n"
+                 "xwininfo -id \"$id\" | grep -q IsViewable || exit 0\n"
+                 "echo missed > '" << missed << "'\n"
+                 "xdotool windowfocus --sync \"$id\" key Return\n";
+        }
+        ASSERT_EQ(std::system(("timeout 30 sh '" + script + "' >/dev/null 2>&1 &").c_str()), 0);
+        EXPECT_EQ(MessageBoxA(top, "Go on?", caption.c_str(), c.type), c.answer);
+        EXPECT_NE(access(missed.c_str(), F_OK), 0) << "the keys did not reach the box";
+        std::string focus;
+        RunUntil([&] {
+            focus = qvtest::CommandOutput("xdotool getwindowfocus 2>/dev/null");
+            return focus.substr(0, focus.find('\n')) == id;
+        }, 3000);
+        EXPECT_EQ(focus.substr(0, focus.find('\n')), id) << "the keyboard did not come back to the window";
+    }
+    Run(300);
+    EXPECT_EQ(Find(WM_KEYDOWN, top), nullptr) << "a key typed at a box came out in the window";
+    Seen_().clear();
+    ASSERT_EQ(std::system("xdotool key --delay 20 k"), 0);
+    EXPECT_TRUE(RunUntil([&] { return Find(WM_KEYUP, top) != nullptr; }, 3000)) << "the key was lost";
+    const Seen* down = Find(WM_KEYDOWN, top);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(down->wParam, static_cast<WPARAM>('K'));
+}
+
 }  // namespace
