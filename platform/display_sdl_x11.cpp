@@ -2,15 +2,18 @@
 // and the keyboard for SDL's message boxes, given on a connection of our own.
 #include "platform/display_sdl_x11.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <set>
-#include <thread>
 
 // Xlib (through SDL's window-system header) last: its macros stay out of the
 // header above. The box watcher speaks XCB, whose errors come back as values
@@ -96,71 +99,93 @@ xcb_window_t Focus(xcb_connection_t* c) {
 
 }  // namespace
 
+// What the watcher knows, and its process. The watcher is a process of its own,
+// not a thread: SDL may fork to show the box, and a thread that holds a lock
+// of the memory allocator at that moment would leave the box's process stuck.
 struct QvX11BoxKeyboard::Watch {
-    xcb_connection_t* c = nullptr;
-    xcb_window_t root = XCB_NONE;
-    std::string title;
-    std::set<xcb_window_t> ours;
-    std::set<xcb_window_t> before;  // top-level windows there before the box
-    xcb_atom_t netName = XCB_ATOM_NONE;
-    std::atomic<bool> stop{false};
-    xcb_window_t box = XCB_NONE;  // set by the watcher when it gave the box the keyboard
-    std::thread thread;
-
-    // The box's window once it is on the screen, or none yet.
-    xcb_window_t FindBox() {
-        for (xcb_window_t w : TopLevelWindows(c, root)) {
-            if (before.count(w)) continue;
-            if (!Viewable(c, w)) continue;
-            if (TextProperty(c, w, netName) == title || TextProperty(c, w, XCB_ATOM_WM_NAME) == title) return w;
-        }
-        return XCB_NONE;
-    }
-
-    void Run() {
-        const auto end = std::chrono::steady_clock::now() + kWatchFor;
-        while (!stop && std::chrono::steady_clock::now() < end) {
-            if (xcb_window_t w = FindBox()) {
-                // The keyboard is the program's to pass on when one of its
-                // windows has it, or nobody (or the pointer) does.
-                const xcb_window_t focus = Focus(c);
-                const bool unheld = focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root;
-                if (!unheld && !ours.count(focus)) return;
-                // When the box goes the keyboard goes to nobody, for the
-                // program to give back to the window it came from.
-                xcb_generic_error_t* error = xcb_request_check(
-                    c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_NONE, w, XCB_CURRENT_TIME));
-                if (!error) box = w;
-                std::free(error);
-                return;
-            }
-            poll(nullptr, 0, kWatchEveryMs);
-        }
-    }
+    pid_t pid = -1;
+    int pipe = -1;  // the watcher writes the box's window here once it gave it the keyboard
 };
 
-QvX11BoxKeyboard::QvX11BoxKeyboard(const std::string& title, std::vector<unsigned long> ours) {
+namespace {
+
+// Connects to the display; null when it cannot. `root` gets the root window.
+xcb_connection_t* Connect(xcb_window_t* root) {
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
     if (!c || xcb_connection_has_error(c)) {
         if (c) xcb_disconnect(c);
-        return;
+        return nullptr;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
     if (!screens.rem) {
         xcb_disconnect(c);
+        return nullptr;
+    }
+    *root = screens.data->root;
+    return c;
+}
+
+// The watcher's work: finds the box's window, a new top-level window titled
+// `title`, once it is on the screen, and gives it the keyboard; the window
+// goes to `out`. Gives up after a while.
+void WatchForBox(const std::string& title, const std::set<xcb_window_t>& ours, const std::set<xcb_window_t>& before,
+                 int out) {
+    xcb_window_t root = XCB_NONE;
+    xcb_connection_t* c = Connect(&root);
+    if (!c) return;
+    const xcb_atom_t netName = InternAtom(c, "_NET_WM_NAME");
+    const auto end = std::chrono::steady_clock::now() + kWatchFor;
+    while (std::chrono::steady_clock::now() < end) {
+        for (xcb_window_t w : TopLevelWindows(c, root)) {
+            if (before.count(w) || !Viewable(c, w)) continue;
+            if (TextProperty(c, w, netName) != title && TextProperty(c, w, XCB_ATOM_WM_NAME) != title) continue;
+            // The keyboard is the program's to pass on when one of its windows
+            // has it, or nobody (or the pointer) does.
+            const xcb_window_t focus = Focus(c);
+            const bool unheld = focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root;
+            if (!unheld && !ours.count(focus)) return;
+            // When the box goes the keyboard goes to nobody, for the program
+            // to give back to the window it came from.
+            xcb_generic_error_t* error =
+                xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_NONE, w, XCB_CURRENT_TIME));
+            if (!error && write(out, &w, sizeof w) != static_cast<ssize_t>(sizeof w)) return;
+            std::free(error);
+            return;
+        }
+        poll(nullptr, 0, kWatchEveryMs);
+    }
+}
+
+}  // namespace
+
+QvX11BoxKeyboard::QvX11BoxKeyboard(const std::string& title, std::vector<unsigned long> ours) {
+    // The windows already there are noted first: the box is none of them.
+    xcb_window_t root = XCB_NONE;
+    xcb_connection_t* c = Connect(&root);
+    if (!c) return;
+    std::set<xcb_window_t> before;
+    for (xcb_window_t top : TopLevelWindows(c, root)) before.insert(top);
+    xcb_disconnect(c);
+    std::set<xcb_window_t> own;
+    for (unsigned long id : ours) own.insert(static_cast<xcb_window_t>(id));
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        WatchForBox(title, own, before, fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
         return;
     }
     watch_ = std::make_unique<Watch>();
-    Watch& w = *watch_;
-    w.c = c;
-    w.root = screens.data->root;
-    w.title = title;
-    for (unsigned long id : ours) w.ours.insert(static_cast<xcb_window_t>(id));
-    for (xcb_window_t top : TopLevelWindows(c, w.root)) w.before.insert(top);
-    w.netName = InternAtom(c, "_NET_WM_NAME");
-    w.thread = std::thread([&w] { w.Run(); });
+    watch_->pid = pid;
+    watch_->pipe = fds[0];
 }
 
 QvX11BoxKeyboard::~QvX11BoxKeyboard() { Finish(); }
@@ -168,16 +193,25 @@ QvX11BoxKeyboard::~QvX11BoxKeyboard() { Finish(); }
 bool QvX11BoxKeyboard::Finish() {
     if (!watch_) return false;
     Watch& w = *watch_;
-    w.stop = true;
-    if (w.thread.joinable()) w.thread.join();
-    const bool took = w.box != XCB_NONE;
-    if (took) {
-        // The box's window goes away on SDL's connection; the keyboard follows
-        // once the server has seen that.
-        const auto end = std::chrono::steady_clock::now() + kReleaseWithin;
-        while (Focus(w.c) == w.box && std::chrono::steady_clock::now() < end) poll(nullptr, 0, 10);
+    // A watcher still looking (the box was answered before it saw it) stops.
+    int status = 0;
+    if (waitpid(w.pid, &status, WNOHANG) == 0) {
+        kill(w.pid, SIGKILL);
+        while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
-    xcb_disconnect(w.c);
+    xcb_window_t box = XCB_NONE;
+    const bool took = read(w.pipe, &box, sizeof box) == static_cast<ssize_t>(sizeof box) && box != XCB_NONE;
+    close(w.pipe);
     watch_.reset();
-    return took;
+    if (!took) return false;
+    // The box's window goes away on a connection of its own; the keyboard
+    // follows once the server has seen that.
+    xcb_window_t root = XCB_NONE;
+    if (xcb_connection_t* c = Connect(&root)) {
+        const auto end = std::chrono::steady_clock::now() + kReleaseWithin;
+        while (Focus(c) == box && std::chrono::steady_clock::now() < end) poll(nullptr, 0, 10);
+        xcb_disconnect(c);
+    }
+    return true;
 }

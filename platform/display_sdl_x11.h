@@ -27,9 +27,9 @@ QvDesktopKeyboard QvX11KeyboardHolder(SDL_Window* window);
 unsigned long QvX11WindowOf(SDL_Window* window);
 
 // Gives a message box that is about to open the keyboard: made before SDL shows
-// the box, it notes the top-level windows already there and then watches, on a
-// connection of its own, for a new one titled `title` (UTF-8) to come on the
-// screen. That window gets the keyboard, unless by then a window that is not
+// the box, it notes the top-level windows already there and then watches, in a
+// short-lived process of its own, for a new one titled `title` (UTF-8) to come
+// on the screen. That window gets the keyboard, unless by then a window that is not
 // among `ours` (the program's own X windows) has it: another program's keyboard
 // is not taken. Does nothing off X.
 class QvX11BoxKeyboard {

@@ -8,15 +8,19 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 #include "platform/display_driver.h"
 #include "platform/display_sdl.h"
@@ -670,6 +674,104 @@ TEST_F(DisplaySdlTest, AMessageBoxTakesTheKeysAndGivesThemBack) {
     const Seen* down = Find(WM_KEYDOWN, top);
     ASSERT_NE(down, nullptr);
     EXPECT_EQ(down->wParam, static_cast<WPARAM>('K'));
+}
+
+// Closes the desktop's window titled `title` as a window manager's close button
+// does (the WM_DELETE_WINDOW message), once it is on the screen; gives up
+// after a few seconds. True when the message went out.
+bool CloseLikeAWindowManager(const std::string& title) {
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+    const xcb_window_t root = screens.data->root;
+    auto atom = [&](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+        xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS"), remove = atom("WM_DELETE_WINDOW");
+    xcb_window_t box = XCB_NONE;
+    for (int attempt = 0; attempt < 250 && box == XCB_NONE; ++attempt) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+        for (int i = 0; tree && i < xcb_query_tree_children_length(tree) && box == XCB_NONE; ++i) {
+            const xcb_window_t w = xcb_query_tree_children(tree)[i];
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+            if (name && a && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+                std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                            xcb_get_property_value_length(name)) == title)
+                box = w;
+            free(name);
+            free(a);
+        }
+        free(tree);
+        if (box == XCB_NONE) usleep(20000);
+    }
+    // Sent again while the box stays: a box that has not yet begun to read its
+    // messages may miss the first.
+    for (int sent = 0; box != XCB_NONE && sent < 20; ++sent) {
+        usleep(300000);
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, box), nullptr);
+        const bool still = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(a);
+        if (!still) break;
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = box;
+        m.type = protocols;
+        m.data.data32[0] = remove;
+        m.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, box, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+        xcb_flush(c);
+    }
+    xcb_disconnect(c);
+    return box != XCB_NONE;
+}
+
+// A box closed without a button (the close button a window manager draws)
+// answers as Escape would: Cancel where the box has one, No on a Yes/No box,
+// OK on a lone OK, Abort on Abort/Retry/Ignore. Never its default button.
+TEST_F(DisplaySdlTest, AMessageBoxClosedWithoutAnAnswerTakesItsCancelAnswer) {
+    struct Case {
+        UINT type;
+        int answer;
+    } cases[] = {
+        {MB_OK, IDOK},
+        {MB_OKCANCEL, IDCANCEL},
+        {MB_YESNO, IDNO},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_YESNOCANCEL, IDCANCEL},
+        {MB_RETRYCANCEL, IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDABORT},
+        {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, IDCANCEL},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type 0x" << std::hex << c.type);
+        const std::string caption = "Closed box " + std::to_string(++n) + " " + std::to_string(getpid());
+        // The closer is a process: SDL may fork to show the box, and a thread
+        // of ours busy at that moment could leave the box's process stuck.
+        const pid_t closer = fork();
+        if (closer == 0) _exit(CloseLikeAWindowManager(caption) ? 0 : 1);
+        ASSERT_GT(closer, 0);
+        const int answer = MessageBoxA(nullptr, "Go on?", caption.c_str(), c.type);
+        int status = -1;
+        waitpid(closer, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no box came on the screen";
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(answer, QvMessageBoxCancelAnswer(c.type));
+    }
 }
 
 }  // namespace
