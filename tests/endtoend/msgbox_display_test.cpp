@@ -24,16 +24,15 @@ namespace {
 
 using namespace appe2e;
 
+// One message in the mailbox, which its window can delete.
 const char kWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret\n"
     "row type=24 name=Mailbox\n"
     "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
-    "folder name=Mailbox rows=2 rect=60,120,300,700\n"
+    "folder name=Mailbox rows=1 rect=60,120,300,700\n"
     "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Release plan\" "
-    "body=\"Green by Thursday.\" styles=old rect=40,360,400,900 flags=4\n"
-    "message folder=Mailbox row=1 from=\"Bo Chen\" to=\"Demo User\" subject=\"Review notes\" "
-    "body=\"Notes\" styles=old rect=320,360,600,900\n";
+    "body=\"Green by Thursday.\" styles=old rect=40,360,400,900 flags=4\n";
 
 void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 void Pause(int ms) { poll(nullptr, 0, ms); }
@@ -51,7 +50,7 @@ TEST(DisplayMessageBoxKeys, TheDeleteQuestionIsAnsweredByKeysAlone) {
     ShownDesktop shown;
     ASSERT_EQ(shown.Start(kWorld), "");
     Geometry list;
-    ASSERT_EQ(shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)", "Mailbox", &list), "");
+    ASSERT_EQ(shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 1 row(s)", "Mailbox", &list), "");
     Xdo("mousemove " + Pt(list.x + 120, list.y + 61) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(shown.peer.WaitFor("\"Release plan\" opened")) << shown.peer.Text();
     ASSERT_FALSE(FindWindow("Release plan").empty()) << shown.client->ErrText();

@@ -228,6 +228,18 @@ void OnDrop(HWND target, POINT at, const std::vector<std::string>& files, void* 
     ++d->calls;
 }
 
+// The start of a helper script: waits for the desktop's window titled `title`
+// to be on the screen, with its id in $id; the script ends when none came.
+std::string WaitForWindowScript(const std::string& title) {
+    return "for i in $(seq 100); do\n"
+           "  id=$(xwininfo -root -tree | grep -F '\"" + title + "\"' | awk '{print $1}' | head -n1)\n"
+           "  [ -n \"$id\" ] && xwininfo -id \"$id\" | grep -q IsViewable && break\n"
+           "  id=\n"
+           "  sleep 0.1\n"
+           "done\n"
+           "[ -z \"$id\" ] && exit 0\n";
+}
+
 class DisplaySdlTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -285,6 +297,44 @@ protected:
         for (const Seen& s : Seen_())
             if (s.msg == msg && s.hwnd == hwnd) return &s;
         return nullptr;
+    }
+
+    // A shown top-level window titled `title` that has the desktop's keyboard;
+    // `native` gets its X window's id. Null when it did not come on the screen.
+    HWND ShowKeyboardOwner(const char* title, std::string* native) {
+        HWND top = CreateWindowExA(0, "DispTop", title, WS_OVERLAPPEDWINDOW, 80, 80, 300, 200, nullptr, nullptr,
+                                   nullptr, nullptr);
+        if (!top) return nullptr;
+        ShowWindow(top, SW_SHOW);
+        UpdateWindow(top);
+        SetFocus(top);
+        Run(300);
+        const std::string found = qvtest::CommandOutput("xdotool search --onlyvisible --name '^" + std::string(title) +
+                                                        "$' 2>/dev/null");
+        if (found.empty()) return nullptr;
+        *native = found.substr(0, found.find('\n'));
+        if (std::system(("xdotool windowfocus --sync " + *native).c_str()) != 0) return nullptr;
+        return top;
+    }
+
+    // The desktop's keyboard is back with the X window `native`, waited for a while.
+    static void ExpectKeyboardWith(const std::string& native) {
+        std::string focus;
+        RunUntil([&] {
+            focus = qvtest::CommandOutput("xdotool getwindowfocus 2>/dev/null");
+            return focus.substr(0, focus.find('\n')) == native;
+        }, 3000);
+        EXPECT_EQ(focus.substr(0, focus.find('\n')), native) << "the keyboard did not come back to the window";
+    }
+
+    // A key typed now reaches `top`.
+    static void ExpectTypedKeyReaches(HWND top) {
+        Seen_().clear();
+        ASSERT_EQ(std::system("xdotool key --delay 20 k"), 0);
+        EXPECT_TRUE(RunUntil([&] { return Find(WM_KEYUP, top) != nullptr; }, 3000)) << "the key was lost";
+        const Seen* down = Find(WM_KEYDOWN, top);
+        ASSERT_NE(down, nullptr);
+        EXPECT_EQ(down->wParam, static_cast<WPARAM>('K'));
     }
 
     qvtest::DisplaySession session_;
@@ -414,13 +464,8 @@ TEST_F(DisplaySdlTest, WindowShowsAtItsPlaceAndTakesClicksKeysAndDrops) {
     std::string script = qvtest::Home() + "/answer-box.sh";
     {
         std::ofstream f(script);
-        f << "for i in $(seq 100); do\n"
-             "  id=$(xwininfo -root -tree | grep -F '\"" << caption << "\"' | awk '{print $1}')\n"
-             "  [ -n \"$id\" ] && break\n"
-             "  sleep 0.1\n"
-             "done\n"
-             "[ -z \"$id\" ] && exit 0\n"
-             "echo seen > '" << seenMark << "'\n"
+        f << WaitForWindowScript(caption)
+          << "echo seen > '" << seenMark << "'\n"
              "xdotool windowfocus --sync \"$id\" key --delay 50 Return\n"
              "sleep 10\n"
              "xwininfo -id \"$id\" && xdotool windowkill \"$id\"\n";
@@ -466,14 +511,7 @@ TEST_F(DisplaySdlTest, DesktopTextPastesInInTheSystemCharset) {
 int ActOnPopupMenu(const std::string& script, const std::string& then) {
     {
         std::ofstream f(script);
-        f << "for i in $(seq 100); do\n"
-             "  id=$(xwininfo -root -tree | grep -F '\"Pop-up menu\"' | awk '{print $1}' | head -n1)\n"
-             "  [ -n \"$id\" ] && xwininfo -id \"$id\" | grep -q IsViewable && break\n"
-             "  id=\n"
-             "  sleep 0.1\n"
-             "done\n"
-             "[ -z \"$id\" ] && exit 0\n"
-             "sleep 0.3\n"
+        f << WaitForWindowScript("Pop-up menu") << "sleep 0.3\n"
           << then << "sleep 10\n"
                       "xdotool mousemove 1 1 sleep 0.2 click 1\n";
     }
@@ -571,17 +609,9 @@ TEST_F(DisplaySdlTest, PopupMenuShowsOnTheScreenAndTakesAClick) {
 // it); once it is gone the keyboard is back with the window it came from, and
 // a key typed then reaches that window.
 TEST_F(DisplaySdlTest, TheKeyboardComesBackAfterAPopUpMenuCloses) {
-    HWND top = CreateWindowExA(0, "DispTop", "Keyboard owner", WS_OVERLAPPEDWINDOW, 80, 80, 300, 200, nullptr,
-                               nullptr, nullptr, nullptr);
-    ASSERT_TRUE(top);
-    ShowWindow(top, SW_SHOW);
-    UpdateWindow(top);
-    SetFocus(top);
-    Run(300);
-    const std::string native = qvtest::CommandOutput("xdotool search --onlyvisible --name '^Keyboard owner$' 2>/dev/null");
-    ASSERT_FALSE(native.empty()) << "the window is not on the screen";
-    const std::string id = native.substr(0, native.find('\n'));
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id).c_str()), 0);
+    std::string id;
+    HWND top = ShowKeyboardOwner("Keyboard owner", &id);
+    ASSERT_TRUE(top) << "the window is not on the screen with the keyboard";
     HMENU menu = CreatePopupMenu();
     AppendMenuA(menu, MF_STRING, 501, "&One");
     AppendMenuA(menu, MF_STRING, 502, "&Two");
@@ -589,18 +619,8 @@ TEST_F(DisplaySdlTest, TheKeyboardComesBackAfterAPopUpMenuCloses) {
     ASSERT_EQ(ActOnPopupMenu(qvtest::Home() + "/escape-popup.sh", "xdotool key Escape\n"), 0);
     EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 200, 150, 0, top, nullptr), 0) << "Escape chooses nothing";
     DestroyMenu(menu);
-    std::string focus;
-    RunUntil([&] {
-        focus = qvtest::CommandOutput("xdotool getwindowfocus 2>/dev/null");
-        return focus.substr(0, focus.find('\n')) == id;
-    }, 3000);
-    EXPECT_EQ(focus.substr(0, focus.find('\n')), id) << "the keyboard did not come back to the window";
-    Seen_().clear();
-    ASSERT_EQ(std::system("xdotool key --delay 20 k"), 0);
-    EXPECT_TRUE(RunUntil([&] { return Find(WM_KEYUP, top) != nullptr; }, 3000)) << "the key was lost";
-    const Seen* down = Find(WM_KEYDOWN, top);
-    ASSERT_NE(down, nullptr);
-    EXPECT_EQ(down->wParam, static_cast<WPARAM>('K'));
+    ExpectKeyboardWith(id);
+    ExpectTypedKeyReaches(top);
 }
 
 // A message box takes the keyboard when it opens: nobody clicks into it or
@@ -609,17 +629,9 @@ TEST_F(DisplaySdlTest, TheKeyboardComesBackAfterAPopUpMenuCloses) {
 // that had them, and a key typed then reaches that window (none typed at the
 // box comes out there afterwards).
 TEST_F(DisplaySdlTest, AMessageBoxTakesTheKeysAndGivesThemBack) {
-    HWND top = CreateWindowExA(0, "DispTop", "Box owner", WS_OVERLAPPEDWINDOW, 80, 80, 300, 200, nullptr, nullptr,
-                               nullptr, nullptr);
-    ASSERT_TRUE(top);
-    ShowWindow(top, SW_SHOW);
-    UpdateWindow(top);
-    SetFocus(top);
-    Run(300);
-    const std::string native = qvtest::CommandOutput("xdotool search --onlyvisible --name '^Box owner$' 2>/dev/null");
-    ASSERT_FALSE(native.empty()) << "the window is not on the screen";
-    const std::string id = native.substr(0, native.find('\n'));
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id).c_str()), 0);
+    std::string id;
+    HWND top = ShowKeyboardOwner("Box owner", &id);
+    ASSERT_TRUE(top) << "the window is not on the screen with the keyboard";
     struct Case {
         UINT type;
         const char* keys;
@@ -643,14 +655,8 @@ TEST_F(DisplaySdlTest, AMessageBoxTakesTheKeysAndGivesThemBack) {
         std::string script = qvtest::Home() + "/keys-box.sh";
         {
             std::ofstream f(script);
-            f << "for i in $(seq 100); do\n"
-                 "  id=$(xwininfo -root -tree | grep -F '\"" << caption << "\"' | awk '{print $1}' | head -n1)\n"
-                 "  [ -n \"$id\" ] && xwininfo -id \"$id\" | grep -q IsViewable && break\n"
-                 "  id=\n"
-                 "  sleep 0.1\n"
-                 "done\n"
-                 "[ -z \"$id\" ] && exit 0\n"
-                 "xdotool mousemove 2 2 sleep 0.5 key " << c.keys << "\n"
+            f << WaitForWindowScript(caption)
+              << "xdotool mousemove 2 2 sleep 0.5 key " << c.keys << "\n"
                  "sleep 8\n"
                  "xwininfo -id \"$id\" | grep -q IsViewable || exit 0\n"
                  "echo missed > '" << missed << "'\n"
@@ -659,21 +665,11 @@ TEST_F(DisplaySdlTest, AMessageBoxTakesTheKeysAndGivesThemBack) {
         ASSERT_EQ(std::system(("timeout 30 sh '" + script + "' >/dev/null 2>&1 &").c_str()), 0);
         EXPECT_EQ(MessageBoxA(top, "Go on?", caption.c_str(), c.type), c.answer);
         EXPECT_NE(access(missed.c_str(), F_OK), 0) << "the keys did not reach the box";
-        std::string focus;
-        RunUntil([&] {
-            focus = qvtest::CommandOutput("xdotool getwindowfocus 2>/dev/null");
-            return focus.substr(0, focus.find('\n')) == id;
-        }, 3000);
-        EXPECT_EQ(focus.substr(0, focus.find('\n')), id) << "the keyboard did not come back to the window";
+        ExpectKeyboardWith(id);
     }
     Run(300);
     EXPECT_EQ(Find(WM_KEYDOWN, top), nullptr) << "a key typed at a box came out in the window";
-    Seen_().clear();
-    ASSERT_EQ(std::system("xdotool key --delay 20 k"), 0);
-    EXPECT_TRUE(RunUntil([&] { return Find(WM_KEYUP, top) != nullptr; }, 3000)) << "the key was lost";
-    const Seen* down = Find(WM_KEYDOWN, top);
-    ASSERT_NE(down, nullptr);
-    EXPECT_EQ(down->wParam, static_cast<WPARAM>('K'));
+    ExpectTypedKeyReaches(top);
 }
 
 // Closes the desktop's window titled `title` as a window manager's close button
