@@ -651,14 +651,10 @@ int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT ty
     std::vector<QvBoxButton> buttons = QvMessageBoxButtons(type);
     if (buttons.empty()) return 0;
     std::vector<SDL_MessageBoxButtonData> data;
-    int escapeAnswer = 0;
     for (const QvBoxButton& b : buttons) {
         Uint32 flags = 0;
         if (b.isDefault) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (b.isEscape) {
-            flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-            escapeAnswer = b.answer;
-        }
+        if (b.isEscape) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         data.push_back(SDL_MessageBoxButtonData{flags, b.answer, b.label});
     }
     Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
@@ -693,8 +689,10 @@ int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT ty
         std::fprintf(stderr, "display: cannot show a message box (%s); it takes its Cancel path\n", SDL_GetError());
         return answer;
     }
-    // Closed without a button: as Escape, else its Cancel path.
-    if (hit < 0) return escapeAnswer ? escapeAnswer : QvMessageBoxCancelAnswer(type);
+    // Closed without a button (a window manager's close button): the answer that
+    // backs out, which is also Escape's wherever Escape answers, and never the
+    // default button.
+    if (hit < 0) return QvMessageBoxCancelAnswer(type);
     return hit;
 }
 

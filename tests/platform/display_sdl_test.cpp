@@ -120,6 +120,8 @@ TEST(DisplaySdlHeadless, MessageBoxButtonSets) {
         EXPECT_EQ(def, c.defaultAnswer);
         EXPECT_EQ(escapes, c.escapeAnswer ? 1 : 0);
         EXPECT_EQ(esc, c.escapeAnswer);
+        // Where Escape answers, closing the box answers the same.
+        if (c.escapeAnswer) EXPECT_EQ(QvMessageBoxCancelAnswer(c.type), c.escapeAnswer);
         // Return on the real box answers what the headless box answers.
         EXPECT_EQ(def, QvMessageBoxDefaultAnswer(c.type));
     }
