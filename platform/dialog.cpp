@@ -544,9 +544,15 @@ HWND QvCreateDialogFromTemplate(HINSTANCE instance, const void* bytes, DWORD siz
     if (after && focus && IsChild(dialog, focus)) {
         after->lastFocus = focus;
         ShowDefault(dialog, focus);
-    } else if (after && setFocus && first) {
-        after->lastFocus = first;
-        FocusControl(dialog, first);
+    } else if (after && setFocus) {
+        // The procedure may have hidden or disabled controls (a message box hides
+        // the buttons its question does not use): the focus goes to the first tab
+        // stop still usable, never to a hidden button that Return would press.
+        if (first && !Usable(first)) first = GetNextDlgTabItem(dialog, nullptr, FALSE);
+        if (first) {
+            after->lastFocus = first;
+            FocusControl(dialog, first);
+        }
     }
     if (t.style & WS_VISIBLE) ShowWindow(dialog, SW_SHOW);
     return dialog;

@@ -651,14 +651,10 @@ int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT ty
     std::vector<QvBoxButton> buttons = QvMessageBoxButtons(type);
     if (buttons.empty()) return 0;
     std::vector<SDL_MessageBoxButtonData> data;
-    int escapeAnswer = 0;
     for (const QvBoxButton& b : buttons) {
         Uint32 flags = 0;
         if (b.isDefault) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (b.isEscape) {
-            flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-            escapeAnswer = b.answer;
-        }
+        if (b.isEscape) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         data.push_back(SDL_MessageBoxButtonData{flags, b.answer, b.label});
     }
     Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
@@ -676,14 +672,27 @@ int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT ty
     std::string body = QvClipboardTextToDesktop(text ? text : "");
     SDL_MessageBoxData box{flags, parent, title.c_str(), body.c_str(), static_cast<int>(data.size()), data.data(),
                            nullptr};
+    // The box takes the keyboard when it opens (its Return and Escape answer it
+    // at once), and gives it back to the program's window when it closes.
+    std::vector<unsigned long> ours;
+    for (auto& [hwnd, nw] : D().windows)
+        if (unsigned long id = QvX11WindowOf(nw.window)) ours.push_back(id);
+    QvX11BoxKeyboard keyboard(title, std::move(ours));
     int hit = -1;
-    if (SDL_ShowMessageBox(&box, &hit) != 0) {
+    const int shown = SDL_ShowMessageBox(&box, &hit);
+    if (keyboard.Finish()) {
+        D().giveBackKeyboard = true;
+        GiveBackKeyboard();
+    }
+    if (shown != 0) {
         int answer = QvMessageBoxCancelAnswer(type);
         std::fprintf(stderr, "display: cannot show a message box (%s); it takes its Cancel path\n", SDL_GetError());
         return answer;
     }
-    // Closed without a button: as Escape, else its Cancel path.
-    if (hit < 0) return escapeAnswer ? escapeAnswer : QvMessageBoxCancelAnswer(type);
+    // Closed without a button (a window manager's close button): the answer that
+    // backs out, which is also Escape's wherever Escape answers, and never the
+    // default button.
+    if (hit < 0) return QvMessageBoxCancelAnswer(type);
     return hit;
 }
 

@@ -64,15 +64,16 @@ protected:
 
     // Starts a helper that waits for the places file, then runs `actions` (shell,
     // with $1..$n the x and y of each control asked for); should the dialog still
-    // be up long after, it closes it with Escape so the test cannot hang.
-    void Drive(const std::string& title, const std::string& actions) {
+    // be up long after, it closes it with Escape so the test cannot hang. With
+    // `activate` false nothing hands the dialog the keys: it must take them itself.
+    void Drive(const std::string& title, const std::string& actions, bool activate = true) {
         std::string script = qvtest::Home() + "/drive-dialog.sh";
         std::ofstream f(script);
         f << "for i in $(seq 200); do [ -s '" << gPlaces << "' ] && break; sleep 0.05; done\n"
              "set -- $(cat '" << gPlaces << "')\n"
              "id=$(xdotool search --sync --name '^" << title << "$' | head -n1)\n"
-             "xdotool windowactivate --sync \"$id\" >/dev/null 2>&1\n"
-             "sleep 0.3\n"
+          << (activate ? "xdotool windowactivate --sync \"$id\" >/dev/null 2>&1\n" : "")
+          << "sleep 0.3\n"
           << actions
           << "\nsleep 10\n"
              "xdotool search --name '^" << title << "$' key Escape >/dev/null 2>&1\n";
@@ -93,6 +94,17 @@ TEST_F(DisplayDialogs, MessageBoxWithFourButtonsTakesAClick) {
     Str255 name;
     CtoPstrcpy(name, "REPORT.TXT");
     EXPECT_EQ(TQMessageBoxWithParameters(1116, name), 3) << "the click on \"No\" did not answer the box";
+}
+
+// Nobody clicks into the box or hands it the keys, and the pointer rests
+// outside it: the box takes the keyboard when it opens. Its focus starts on
+// the leftmost button (Cancel); Tab moves to "No", which Return presses.
+TEST_F(DisplayDialogs, MessageBoxTakesTheKeysWhenItOpens) {
+    gPlaceIds = {1003};
+    Drive("Confirm File Replace", "xdotool mousemove 2 2 sleep 0.3 key --delay 150 Tab Return", false);
+    Str255 name;
+    CtoPstrcpy(name, "REPORT.TXT");
+    EXPECT_EQ(TQMessageBoxWithParameters(1116, name), 3) << "the keys did not reach the box";
 }
 
 TEST_F(DisplayDialogs, TextEntryBoxTakesTypedTextAndAClick) {

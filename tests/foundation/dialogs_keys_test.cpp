@@ -253,4 +253,53 @@ TEST_F(FormKeysTest, PlainLettersActOnButtonsButTypeIntoEdits) {
     EXPECT_TRUE(d.Control(20)->checked);  // was checked by the set-up (0 -> toggled to 1)
 }
 
+
+// Boxes that show fewer than four buttons hide the others: the focus starts on
+// the leftmost button shown (drawn as the default, pressed by Return), never on
+// a hidden one; Tab goes round the shown buttons only; Escape and the window's
+// close box answer the last button.
+TEST_F(DialogKeysTest, BoxesWithFewerButtonsFocusTheLeftmostShown) {
+    struct Case {
+        int16_t list;
+        int leftmost;  // the id of the leftmost shown button
+        int buttons;   // 1001..1000+buttons are shown
+    } cases[] = {
+        {1104, 1002, 2},  // "Delete Selected": Cancel, Delete
+        {1102, 1002, 2},  // "Open Many": No, Yes
+        {1118, 1003, 3},  // "Print": Cancel, Selections, Window
+        {620, 1001, 1},   // "Invalid Time Format": OK
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        int focusSeen = -1;
+        std::vector<int> framed;
+        std::vector<int> tabbed;
+        Work([&](QvModalRun& run) {
+            focusSeen = FocusId();
+            for (int id = 1001; id <= 1004; ++id)
+                if (SendDlgItemMessageA(run.window, id, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)
+                    framed.push_back(id);
+            for (int i = 0; i < c.buttons; ++i) {
+                Key(run, VK_TAB);
+                tabbed.push_back(FocusId());
+            }
+            Key(run, VK_RETURN);  // the focus is back on the leftmost button
+        });
+        EXPECT_EQ(TQMessageBoxWithParameters(c.list), c.leftmost - 1000) << "Return at once";
+        EXPECT_EQ(focusSeen, c.leftmost);
+        EXPECT_EQ(framed, std::vector<int>{c.leftmost}) << "the button Return presses is the one framed";
+        std::vector<int> round;
+        for (int i = 1; i <= c.buttons; ++i) round.push_back(c.leftmost - i >= 1001 ? c.leftmost - i : c.leftmost);
+        EXPECT_EQ(tabbed, round) << "Tab goes round the shown buttons";
+
+        Work([&](QvModalRun& run) { Key(run, VK_ESCAPE); });
+        EXPECT_EQ(TQMessageBoxWithParameters(c.list), c.buttons) << "Escape";
+        Work([&](QvModalRun& run) {
+            PostMessageA(run.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            QvPumpDialogMessages(run);
+        });
+        EXPECT_EQ(TQMessageBoxWithParameters(c.list), c.buttons) << "the close box";
+    }
+}
+
 }  // namespace

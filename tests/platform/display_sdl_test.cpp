@@ -8,15 +8,19 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 #include "platform/display_driver.h"
 #include "platform/display_sdl.h"
@@ -116,6 +120,8 @@ TEST(DisplaySdlHeadless, MessageBoxButtonSets) {
         EXPECT_EQ(def, c.defaultAnswer);
         EXPECT_EQ(escapes, c.escapeAnswer ? 1 : 0);
         EXPECT_EQ(esc, c.escapeAnswer);
+        // Where Escape answers, closing the box answers the same.
+        if (c.escapeAnswer) EXPECT_EQ(QvMessageBoxCancelAnswer(c.type), c.escapeAnswer);
         // Return on the real box answers what the headless box answers.
         EXPECT_EQ(def, QvMessageBoxDefaultAnswer(c.type));
     }
@@ -224,6 +230,18 @@ void OnDrop(HWND target, POINT at, const std::vector<std::string>& files, void* 
     ++d->calls;
 }
 
+// The start of a helper script: waits for the desktop's window titled `title`
+// to be on the screen, with its id in $id; the script ends when none came.
+std::string WaitForWindowScript(const std::string& title) {
+    return "for i in $(seq 100); do\n"
+           "  id=$(xwininfo -root -tree | grep -F '\"" + title + "\"' | awk '{print $1}' | head -n1)\n"
+           "  [ -n \"$id\" ] && xwininfo -id \"$id\" | grep -q IsViewable && break\n"
+           "  id=\n"
+           "  sleep 0.1\n"
+           "done\n"
+           "[ -z \"$id\" ] && exit 0\n";
+}
+
 class DisplaySdlTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -281,6 +299,44 @@ protected:
         for (const Seen& s : Seen_())
             if (s.msg == msg && s.hwnd == hwnd) return &s;
         return nullptr;
+    }
+
+    // A shown top-level window titled `title` that has the desktop's keyboard;
+    // `native` gets its X window's id. Null when it did not come on the screen.
+    HWND ShowKeyboardOwner(const char* title, std::string* native) {
+        HWND top = CreateWindowExA(0, "DispTop", title, WS_OVERLAPPEDWINDOW, 80, 80, 300, 200, nullptr, nullptr,
+                                   nullptr, nullptr);
+        if (!top) return nullptr;
+        ShowWindow(top, SW_SHOW);
+        UpdateWindow(top);
+        SetFocus(top);
+        Run(300);
+        const std::string found = qvtest::CommandOutput("xdotool search --onlyvisible --name '^" + std::string(title) +
+                                                        "$' 2>/dev/null");
+        if (found.empty()) return nullptr;
+        *native = found.substr(0, found.find('\n'));
+        if (std::system(("xdotool windowfocus --sync " + *native).c_str()) != 0) return nullptr;
+        return top;
+    }
+
+    // The desktop's keyboard is back with the X window `native`, waited for a while.
+    static void ExpectKeyboardWith(const std::string& native) {
+        std::string focus;
+        RunUntil([&] {
+            focus = qvtest::CommandOutput("xdotool getwindowfocus 2>/dev/null");
+            return focus.substr(0, focus.find('\n')) == native;
+        }, 3000);
+        EXPECT_EQ(focus.substr(0, focus.find('\n')), native) << "the keyboard did not come back to the window";
+    }
+
+    // A key typed now reaches `top`.
+    static void ExpectTypedKeyReaches(HWND top) {
+        Seen_().clear();
+        ASSERT_EQ(std::system("xdotool key --delay 20 k"), 0);
+        EXPECT_TRUE(RunUntil([&] { return Find(WM_KEYUP, top) != nullptr; }, 3000)) << "the key was lost";
+        const Seen* down = Find(WM_KEYDOWN, top);
+        ASSERT_NE(down, nullptr);
+        EXPECT_EQ(down->wParam, static_cast<WPARAM>('K'));
     }
 
     qvtest::DisplaySession session_;
@@ -410,13 +466,8 @@ TEST_F(DisplaySdlTest, WindowShowsAtItsPlaceAndTakesClicksKeysAndDrops) {
     std::string script = qvtest::Home() + "/answer-box.sh";
     {
         std::ofstream f(script);
-        f << "for i in $(seq 100); do\n"
-             "  id=$(xwininfo -root -tree | grep -F '\"" << caption << "\"' | awk '{print $1}')\n"
-             "  [ -n \"$id\" ] && break\n"
-             "  sleep 0.1\n"
-             "done\n"
-             "[ -z \"$id\" ] && exit 0\n"
-             "echo seen > '" << seenMark << "'\n"
+        f << WaitForWindowScript(caption)
+          << "echo seen > '" << seenMark << "'\n"
              "xdotool windowfocus --sync \"$id\" key --delay 50 Return\n"
              "sleep 10\n"
              "xwininfo -id \"$id\" && xdotool windowkill \"$id\"\n";
@@ -462,14 +513,7 @@ TEST_F(DisplaySdlTest, DesktopTextPastesInInTheSystemCharset) {
 int ActOnPopupMenu(const std::string& script, const std::string& then) {
     {
         std::ofstream f(script);
-        f << "for i in $(seq 100); do\n"
-             "  id=$(xwininfo -root -tree | grep -F '\"Pop-up menu\"' | awk '{print $1}' | head -n1)\n"
-             "  [ -n \"$id\" ] && xwininfo -id \"$id\" | grep -q IsViewable && break\n"
-             "  id=\n"
-             "  sleep 0.1\n"
-             "done\n"
-             "[ -z \"$id\" ] && exit 0\n"
-             "sleep 0.3\n"
+        f << WaitForWindowScript("Pop-up menu") << "sleep 0.3\n"
           << then << "sleep 10\n"
                       "xdotool mousemove 1 1 sleep 0.2 click 1\n";
     }
@@ -567,17 +611,9 @@ TEST_F(DisplaySdlTest, PopupMenuShowsOnTheScreenAndTakesAClick) {
 // it); once it is gone the keyboard is back with the window it came from, and
 // a key typed then reaches that window.
 TEST_F(DisplaySdlTest, TheKeyboardComesBackAfterAPopUpMenuCloses) {
-    HWND top = CreateWindowExA(0, "DispTop", "Keyboard owner", WS_OVERLAPPEDWINDOW, 80, 80, 300, 200, nullptr,
-                               nullptr, nullptr, nullptr);
-    ASSERT_TRUE(top);
-    ShowWindow(top, SW_SHOW);
-    UpdateWindow(top);
-    SetFocus(top);
-    Run(300);
-    const std::string native = qvtest::CommandOutput("xdotool search --onlyvisible --name '^Keyboard owner$' 2>/dev/null");
-    ASSERT_FALSE(native.empty()) << "the window is not on the screen";
-    const std::string id = native.substr(0, native.find('\n'));
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id).c_str()), 0);
+    std::string id;
+    HWND top = ShowKeyboardOwner("Keyboard owner", &id);
+    ASSERT_TRUE(top) << "the window is not on the screen with the keyboard";
     HMENU menu = CreatePopupMenu();
     AppendMenuA(menu, MF_STRING, 501, "&One");
     AppendMenuA(menu, MF_STRING, 502, "&Two");
@@ -585,18 +621,155 @@ TEST_F(DisplaySdlTest, TheKeyboardComesBackAfterAPopUpMenuCloses) {
     ASSERT_EQ(ActOnPopupMenu(qvtest::Home() + "/escape-popup.sh", "xdotool key Escape\n"), 0);
     EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 200, 150, 0, top, nullptr), 0) << "Escape chooses nothing";
     DestroyMenu(menu);
-    std::string focus;
-    RunUntil([&] {
-        focus = qvtest::CommandOutput("xdotool getwindowfocus 2>/dev/null");
-        return focus.substr(0, focus.find('\n')) == id;
-    }, 3000);
-    EXPECT_EQ(focus.substr(0, focus.find('\n')), id) << "the keyboard did not come back to the window";
+    ExpectKeyboardWith(id);
+    ExpectTypedKeyReaches(top);
+}
+
+// A message box takes the keyboard when it opens: nobody clicks into it or
+// hands it the keys, and the pointer rests away from it, yet Return or Escape
+// typed at once answer it. When it is gone the keys are back with the window
+// that had them, and a key typed then reaches that window (none typed at the
+// box comes out there afterwards).
+TEST_F(DisplaySdlTest, AMessageBoxTakesTheKeysAndGivesThemBack) {
+    std::string id;
+    HWND top = ShowKeyboardOwner("Box owner", &id);
+    ASSERT_TRUE(top) << "the window is not on the screen with the keyboard";
+    struct Case {
+        UINT type;
+        const char* keys;
+        int answer;
+    } cases[] = {
+        {MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, "Return", IDNO},
+        {MB_YESNO | MB_ICONWARNING, "Return", IDYES},
+        {MB_OKCANCEL, "Escape", IDCANCEL},
+        {MB_OK | MB_ICONERROR, "Escape", IDOK},
+    };
+    int n = 0;
     Seen_().clear();
-    ASSERT_EQ(std::system("xdotool key --delay 20 k"), 0);
-    EXPECT_TRUE(RunUntil([&] { return Find(WM_KEYUP, top) != nullptr; }, 3000)) << "the key was lost";
-    const Seen* down = Find(WM_KEYDOWN, top);
-    ASSERT_NE(down, nullptr);
-    EXPECT_EQ(down->wParam, static_cast<WPARAM>('K'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const std::string caption = "Keys box " + std::to_string(++n) + " " + std::to_string(getpid());
+        const std::string missed = qvtest::Home() + "/box-missed";
+        std::remove(missed.c_str());
+        // A helper waits for the box, moves the pointer away and types. Should
+        // the keys not get through, it hands the box the keyboard and answers
+        // it itself after a while, and says so, so the test cannot hang.
+        std::string script = qvtest::Home() + "/keys-box.sh";
+        {
+            std::ofstream f(script);
+            f << WaitForWindowScript(caption)
+              << "xdotool mousemove 2 2 sleep 0.5 key " << c.keys << "\n"
+                 "sleep 8\n"
+                 "xwininfo -id \"$id\" | grep -q IsViewable || exit 0\n"
+                 "echo missed > '" << missed << "'\n"
+                 "xdotool windowfocus --sync \"$id\" key Return\n";
+        }
+        ASSERT_EQ(std::system(("timeout 30 sh '" + script + "' >/dev/null 2>&1 &").c_str()), 0);
+        EXPECT_EQ(MessageBoxA(top, "Go on?", caption.c_str(), c.type), c.answer);
+        EXPECT_NE(access(missed.c_str(), F_OK), 0) << "the keys did not reach the box";
+        ExpectKeyboardWith(id);
+    }
+    Run(300);
+    EXPECT_EQ(Find(WM_KEYDOWN, top), nullptr) << "a key typed at a box came out in the window";
+    ExpectTypedKeyReaches(top);
+}
+
+// Closes the desktop's window titled `title` as a window manager's close button
+// does (the WM_DELETE_WINDOW message), once it is on the screen; gives up
+// after a few seconds. True when the message went out.
+bool CloseLikeAWindowManager(const std::string& title) {
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+    const xcb_window_t root = screens.data->root;
+    auto atom = [&](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+        xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS"), remove = atom("WM_DELETE_WINDOW");
+    xcb_window_t box = XCB_NONE;
+    for (int attempt = 0; attempt < 250 && box == XCB_NONE; ++attempt) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+        for (int i = 0; tree && i < xcb_query_tree_children_length(tree) && box == XCB_NONE; ++i) {
+            const xcb_window_t w = xcb_query_tree_children(tree)[i];
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+            if (name && a && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+                std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                            xcb_get_property_value_length(name)) == title)
+                box = w;
+            free(name);
+            free(a);
+        }
+        free(tree);
+        if (box == XCB_NONE) usleep(20000);
+    }
+    // Sent again while the box stays: a box that has not yet begun to read its
+    // messages may miss the first.
+    for (int sent = 0; box != XCB_NONE && sent < 20; ++sent) {
+        usleep(300000);
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, box), nullptr);
+        const bool still = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(a);
+        if (!still) break;
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = box;
+        m.type = protocols;
+        m.data.data32[0] = remove;
+        m.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, box, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+        xcb_flush(c);
+    }
+    xcb_disconnect(c);
+    return box != XCB_NONE;
+}
+
+// A box closed without a button (the close button a window manager draws)
+// answers as Escape would: Cancel where the box has one, No on a Yes/No box,
+// OK on a lone OK, Abort on Abort/Retry/Ignore. Never its default button.
+TEST_F(DisplaySdlTest, AMessageBoxClosedWithoutAnAnswerTakesItsCancelAnswer) {
+    struct Case {
+        UINT type;
+        int answer;
+    } cases[] = {
+        {MB_OK, IDOK},
+        {MB_OKCANCEL, IDCANCEL},
+        {MB_YESNO, IDNO},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_YESNOCANCEL, IDCANCEL},
+        {MB_RETRYCANCEL, IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDABORT},
+        {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, IDCANCEL},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type 0x" << std::hex << c.type);
+        const std::string caption = "Closed box " + std::to_string(++n) + " " + std::to_string(getpid());
+        // The closer is a process: SDL may fork to show the box, and a thread
+        // of ours busy at that moment could leave the box's process stuck.
+        const pid_t closer = fork();
+        if (closer == 0) _exit(CloseLikeAWindowManager(caption) ? 0 : 1);
+        ASSERT_GT(closer, 0);
+        const int answer = MessageBoxA(nullptr, "Go on?", caption.c_str(), c.type);
+        int status = -1;
+        waitpid(closer, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no box came on the screen";
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(answer, QvMessageBoxCancelAnswer(c.type));
+    }
 }
 
 }  // namespace

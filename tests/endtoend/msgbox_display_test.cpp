@@ -1,0 +1,145 @@
+// The real program on the X display answers its questions from the keyboard
+// alone: a message box that opens takes the keys (no click into it first),
+// Return presses the button with the focus (the leftmost shown, Cancel in a
+// Delete question), Escape cancels, Tab moves to the next button, and once the
+// box is gone the keys are back with the window that asked. The same holds for
+// the desktop's own message boxes (the question before a QVML file is
+// imported): Return presses the default button.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/menu_keys.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/command_output.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+// One message in the mailbox, which its window can delete.
+const char kWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret\n"
+    "row type=24 name=Mailbox\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+    "folder name=Mailbox rows=1 rect=60,120,300,700\n"
+    "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Release plan\" "
+    "body=\"Green by Thursday.\" styles=old rect=40,360,400,900 flags=4\n";
+
+void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+void Pause(int ms) { poll(nullptr, 0, ms); }
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+// Whether a window titled `title` is on the screen, message boxes included
+// (their windows are not the program's, and xdotool's search passes them by).
+bool BoxShown(const std::string& title) {
+    return !qvtest::CommandOutput("xwininfo -root -tree | grep -F '\"" + title + "\": '").empty();
+}
+
+TEST(DisplayMessageBoxKeys, TheDeleteQuestionIsAnsweredByKeysAlone) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    ASSERT_EQ(shown.Start(kWorld), "");
+    Geometry list;
+    ASSERT_EQ(shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 1 row(s)", "Mailbox", &list), "");
+    Xdo("mousemove " + Pt(list.x + 120, list.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(shown.peer.WaitFor("\"Release plan\" opened")) << shown.peer.Text();
+    ASSERT_FALSE(FindWindow("Release plan").empty()) << shown.client->ErrText();
+    Pause(1500);
+    const Geometry g = GeometryOf(FindWindow("Release plan"));
+    // The pointer rests on the message, away from where the box opens, so the
+    // keys cannot reach the box by following the pointer.
+    const std::string rest = Pt(g.x + 30, g.y + g.h - 30);
+
+    // Delete from the message's right-click menu (Copy, Delete, ...) asks;
+    // the box is answered by `keys` alone, typed once it is on the screen.
+    // True when the box went away.
+    auto ask = [&](const std::string& keys) {
+        Xdo("mousemove " + Pt(g.x + 300, g.y + 60) + " click 3");
+        Pause(800);
+        Xdo("key Down Down Return");
+        Xdo("mousemove " + rest);
+        if (FindWindow("Delete Document").empty()) return false;
+        Pause(700);
+        Xdo("key --delay 150 " + keys);
+        return WaitUntil([] { return !WindowShown("Delete Document"); }, 5000);
+    };
+    // Return at once presses Cancel, where the box puts the focus.
+    ASSERT_TRUE(ask("Return")) << "Return did not answer the box\n" << shown.client->ErrText();
+    Pause(500);
+    // Escape cancels.
+    ASSERT_TRUE(ask("Escape")) << "Escape did not close the box\n" << shown.client->ErrText();
+    Pause(500);
+    EXPECT_EQ(Count(shown.peer.Text(), "row-delete"), 0u) << shown.peer.Text();
+    EXPECT_TRUE(WindowShown("Release plan"));
+    // Tab moves to Delete, whose Return deletes the message.
+    ASSERT_TRUE(ask("Tab Return")) << "Tab and Return did not answer the box\n" << shown.client->ErrText();
+    EXPECT_TRUE(shown.peer.WaitFor("row-delete obj=51 row=0")) << shown.peer.Text() << shown.client->ErrText();
+    EXPECT_TRUE(WaitUntil([] { return !WindowShown("Release plan"); })) << "the window stays";
+    EXPECT_EQ(shown.Stop(), "");
+}
+
+// File > Import QVML (the File menu's fourth item from the bottom) asks for
+// the path in a box of its own, then shows a message box: a file of a kind
+// that cannot be imported is refused with an OK box, a message file asks
+// whether to create it with Yes (the default) and No. The pointer rests in a
+// corner, away from every window, while keys answer the boxes.
+TEST(DisplayMessageBoxKeys, TheImportBoxesTakeTheKeysAndGiveThemBack) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    ASSERT_EQ(shown.Start("server version=6200\nuser name=demo password=Secret\nrow type=24 name=Mailbox\n"
+                          "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n"),
+              "");
+    auto write = [&](const std::string& name, const std::string& type) {
+        std::ofstream(shown.home.Path() + "/" + name, std::ios::binary)
+            << "<?xml version=\"1.0\"?>\n<quenvar><qvobject objtype=\"" << type << "\" objname=\"Plan\">"
+            << "<subject index=\"0\">Figures for May</subject></qvobject></quenvar>\n";
+        return shown.home.Path() + "/" + name;
+    };
+    // Types the path into the path box and waits for the message box saying `said`.
+    auto import = [&](const std::string& path, const std::string& said) {
+        if (FindWindow("Import QVML").empty()) return false;
+        Pause(500);
+        Xdo("key ctrl+a type --delay 20 '" + path + "'");
+        Xdo("key Return");
+        const bool asked = WaitUntil([&] { return shown.client->ErrText().find(said) != std::string::npos; }, 10000);
+        Xdo("mousemove 2 2");
+        Pause(1000);
+        return asked;
+    };
+
+    ASSERT_TRUE(ChooseByKeys(shown.geometry, 'f', "Up Up Up Up Return"));
+    ASSERT_TRUE(import(write("folder.qvml", "oFolder"), "[message box] Import QVML: This file describes"))
+        << shown.client->ErrText();
+    // Escape answers the OK box.
+    ASSERT_TRUE(BoxShown("Import QVML"));
+    Xdo("key Escape");
+    ASSERT_TRUE(WaitUntil([] { return !BoxShown("Import QVML"); }, 5000)) << "Escape did not close the box";
+    // The keys are back with the desktop: its File menu opens by Alt+F, with
+    // no click first.
+    Pause(1000);
+    ASSERT_TRUE(MenuByKeys('f', "Up Up Up Up Return"));
+    ASSERT_TRUE(import(write("plan.qvml", "oMessage"), "[message box] Import QVML: Create a new message"))
+        << "the keys did not come back to the desktop\n" << shown.client->ErrText();
+    EXPECT_EQ(shown.peer.Text().find("create type="), std::string::npos) << "created before the answer";
+    // Return alone says Yes.
+    Xdo("key Return");
+    EXPECT_TRUE(shown.peer.WaitFor("create type=4 ", 15000)) << shown.peer.Text() << shown.client->ErrText();
+    // The new message opens in its window and fills before the program ends.
+    EXPECT_TRUE(shown.peer.WaitFor("compose-subject obj=", 15000)) << shown.peer.Text();
+    Pause(500);
+    EXPECT_EQ(shown.Stop(), "");
+}
+
+}  // namespace
