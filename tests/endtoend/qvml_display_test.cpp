@@ -85,13 +85,21 @@ TEST_F(DisplayQvml, FilesDeclaringEntitiesAreRefusedWithAMessageAndCreateNothing
     for (const Case& c : cases) {
         why = Import(c.file, c.xml);
         ASSERT_TRUE(why.empty()) << c.file << ": " << why;
+        // Each file's own refusal box: the text of the one before is already in
+        // the program's output, so the boxes are counted.
+        const auto Boxes = [&] {
+            const std::string err = shown.client->ErrText();
+            size_t count = 0;
+            for (size_t at = err.find("[message box]"); at != std::string::npos; at = err.find("[message box]", at + 1))
+                ++count;
+            return count;
+        };
+        ++boxes;
+        ASSERT_TRUE(WaitUntil([&] { return Boxes() >= boxes; }, 10000)) << c.file << "\n" << shown.client->ErrText();
         ASSERT_TRUE(Shown("Unable to interpret file data.")) << c.file << "\n" << shown.client->ErrText();
         // The refusal is the only box: nothing asked to create anything.
         const std::string err = shown.client->ErrText();
-        size_t count = 0;
-        for (size_t at = err.find("[message box]"); at != std::string::npos; at = err.find("[message box]", at + 1))
-            ++count;
-        EXPECT_EQ(count, ++boxes) << c.file << "\n" << err;
+        EXPECT_EQ(Boxes(), boxes) << c.file << "\n" << err;
         EXPECT_EQ(err.find("Create a new"), std::string::npos) << c.file;
         // Its OK button, below the message, the file's name and the error
         // number: the box stands across the middle of the screen.
