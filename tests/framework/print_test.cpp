@@ -9,6 +9,7 @@
 #include "foundation/resfile.h"
 #include "foundation/resource_chain.h"
 #include "framework/graphics/print.h"
+#include "framework/windows/listpane.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/wind.h"
 #include "platform/dialog.h"
@@ -242,16 +243,19 @@ TEST_F(Printing, BannersAreReadableInThePdf) {
     EXPECT_NE(info.out.find("(A4)"), std::string::npos) << info.out;
 }
 
+// A pane that notes, as each of its passes starts, whether drawing goes to
+// the printer.
+struct Probe : CPrintedTextPane {
+    using CPrintedTextPane::CPrintedTextPane;
+    void PrintPane(CPrint* job) override {
+        seen.push_back(DrawingToPrinter());
+        CPrintedTextPane::PrintPane(job);
+    }
+    std::vector<bool> seen;
+};
+
 TEST_F(Printing, DrawingToPrinterOnlyWhileAPassDraws) {
     EXPECT_FALSE(DrawingToPrinter());
-    struct Probe : CPrintedTextPane {
-        using CPrintedTextPane::CPrintedTextPane;
-        void PrintPane(CPrint* job) override {
-            seen.push_back(DrawingToPrinter());
-            CPrintedTextPane::PrintPane(job);
-        }
-        std::vector<bool> seen;
-    };
     pane->SetPrintable(0);
     auto* probe = new Probe("probe");
     RECT b{10, 320, 400, 360};
@@ -260,6 +264,31 @@ TEST_F(Printing, DrawingToPrinterOnlyWhileAPassDraws) {
     Print();
     EXPECT_EQ(probe->seen, (std::vector<bool>{true, true}));
     EXPECT_FALSE(DrawingToPrinter());
+}
+
+// A list printed above another pane, short and then over two pages, leaves
+// the pass as it found it: the pane below it still draws into the printer,
+// and nothing does once the job is over.
+TEST_F(Printing, APaneBelowAListStillDrawsToThePrinter) {
+    pane->SetPrintable(0);
+    auto* list = new CListPane;
+    RECT lb{10, 10, 200, 100};
+    ASSERT_EQ(list->IListPane(7, kListStrings, &lb, window, window), 0);
+    auto* probe = new Probe("probe");
+    RECT b{10, 320, 400, 360};
+    ASSERT_EQ(probe->IWin("probe", &b, 3, kWFChildPane, window, window), 0);
+    probe->lines = {"x"};
+    for (int rows : {3, 200}) {
+        SCOPED_TRACE(testing::Message() << rows << " rows");
+        while (list->GetCount() < rows) list->AppendItem("Row");
+        probe->seen.clear();
+        fs::remove(pdf);
+        Print();
+        EXPECT_EQ(probe->seen, (std::vector<bool>{true, true}));
+        EXPECT_FALSE(DrawingToPrinter());
+        EXPECT_EQ(gPrinting, 0);
+    }
+    EXPECT_GE(PdfPages(pdf), 2) << "the long list did not go on to a second page";
 }
 
 }  // namespace
