@@ -116,5 +116,66 @@ TEST_F(Printing, PageLayoutPrintsWithoutItsDottedSeparators) {
     }
 }
 
+// Disposes the view named in its message: the program closing a window from
+// its messages (the server closing the object) while a page is printed.
+constexpr UINT kCloseViewMsg = WM_USER + 72;
+LRESULT CALLBACK ViewCloserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kCloseViewMsg) {
+        auto* view = reinterpret_cast<CView*>(lParam);
+        if (IsValidView(view)) view->Dispose();
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// A pane that, as its printing pass starts, asks for its window to be closed;
+// the close comes at the first page turn.
+class ClosingDocPane : public CDocEditPane {
+public:
+    void PrintPane(CPrint* job) override {
+        if (job->PrintingNotCounting()) PostMessageA(closer, kCloseViewMsg, 0, reinterpret_cast<LPARAM>(window));
+        CDocEditPane::PrintPane(job);
+    }
+    HWND closer = nullptr;
+    CView* window = nullptr;
+};
+
+// The window is closed at the first page turn of a three-page document, in
+// the normal and in the page layout view: the job ends, and nothing of the
+// pane is touched once it has gone (the address sanitizer watches).
+TEST_F(Printing, AWindowClosedAtAPageTurnEndsTheJobWithoutTouchingThePane) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ViewCloserProc;
+    wc.lpszClassName = "EditorPrintCloser";
+    RegisterClassA(&wc);
+    const HWND closer = CreateWindowExA(0, "EditorPrintCloser", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                        nullptr, nullptr);
+    ASSERT_TRUE(closer);
+    for (int mode : {int(kViewNormal), int(kViewPageLayout)}) {
+        SCOPED_TRACE(testing::Message() << "view mode " << mode);
+        win = Window("Doc", RECT{50, 50, 550, 450});
+        auto* closing = new ClosingDocPane;
+        pane = closing;
+        const int32_t bar = GetSystemMetrics(SM_CXVSCROLL);
+        RECT r{0, 0, 300 + bar, 200};
+        ASSERT_EQ(pane->IDocEditPane(5, &r, win, win), 0);
+        win->Show();
+        Drain();
+        closing->closer = closer;
+        closing->window = win;
+        std::string text;
+        for (int i = 1; i <= 150; ++i) text += "Line number " + std::to_string(i) + "\r";
+        SetText(text);
+        if (mode != kViewNormal) pane->SetViewMode(kViewPageLayout);
+        Print("closed.pdf");
+        EXPECT_FALSE(IsValidView(win)) << "the window was not closed during the job";
+        EXPECT_EQ(CPrint::bUserAbort, 1);
+        EXPECT_EQ(gPrintStatusDialog, nullptr);
+        pane = nullptr;
+        win = nullptr;
+    }
+    DestroyWindow(closer);
+}
+
 }  // namespace
 }  // namespace edtest
