@@ -649,6 +649,68 @@ TEST_F(Viewers, PrintingPutsEachDCXPageOnAPageOfItsOwnAtItsSizeCentredAndKeepsTh
     EXPECT_EQ(pane->GetSourceBitmap()->GetWidth(), 20);
 }
 
+// Disposes the view named in its message: the program closing a window from
+// its messages (the server closing the object) while a page is printed.
+constexpr UINT kCloseViewMsg = WM_USER + 73;
+LRESULT CALLBACK ViewCloserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kCloseViewMsg) {
+        auto* view = reinterpret_cast<CView*>(lParam);
+        if (IsValidView(view)) view->Dispose();
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// A picture pane that, as its printing pass starts, asks for its window to be
+// closed; the close comes at the first page turn.
+class ClosingDIBPane : public CDIBViewPane {
+public:
+    using CDIBViewPane::CDIBViewPane;
+    void PrintPane(CPrint* job) override {
+        if (job->PrintingNotCounting()) PostMessageA(closer, kCloseViewMsg, 0, reinterpret_cast<LPARAM>(window));
+        CDIBViewPane::PrintPane(job);
+    }
+    HWND closer = nullptr;
+    CView* window = nullptr;
+};
+
+// The window of a three-page DCX is closed at the first page turn: the job
+// ends after the first page, and the pane that went is not touched (no page
+// put back; the address sanitizer watches).
+TEST_F(Viewers, AWindowClosedAtAPageTurnOfADCXEndsTheJobWithoutTouchingThePane) {
+    if (!HaveTools()) GTEST_SKIP() << "poppler-utils or ImageMagick are not installed";
+    const std::string dcx =
+        MadeBy("closing.dcx", "convert -size 40x30 xc:red -size 20x10 xc:blue -size 7x5 xc:green \"dcx:$OUT\"");
+    ASSERT_FALSE(dcx.empty());
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ViewCloserProc;
+    wc.lpszClassName = "ViewerPrintCloser";
+    RegisterClassA(&wc);
+    const HWND closer = CreateWindowExA(0, "ViewerPrintCloser", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                        nullptr, nullptr);
+    ASSERT_TRUE(closer);
+    CGlobalPrefs prefs;
+    fwtest::CRecordingWin* win = Window("closing");
+    auto* pane = new ClosingDIBPane(&prefs);
+    RECT r{0, 0, 300, 200};
+    ASSERT_EQ(pane->IPane(CDIBViewPane::kPaneID, &r, win, win), 0);
+    TQHandle data = TQNewHandle(static_cast<uint32_t>(dcx.size()));
+    std::memcpy(TQLock(data, nullptr), dcx.data(), dcx.size());
+    TQUnLock(data, 0);
+    ASSERT_EQ(pane->SetSourceHandle(&data, kTQGraphicsDCX), 1);
+    ASSERT_EQ(pane->GetNumberOfPages(), 3);
+    pane->SetPageTo(2);
+    pane->closer = closer;
+    pane->window = win;
+    const std::string pdf = PrintToPdf(win, "closing.pdf");
+    EXPECT_FALSE(IsValidView(win)) << "the window was not closed during the job";
+    EXPECT_EQ(CPrint::bUserAbort, 1);
+    EXPECT_EQ(gPrintStatusDialog, nullptr);
+    EXPECT_LT(PdfPages(pdf), 3) << "the job went on after the window went";
+    roots.pop_back();
+    DestroyWindow(closer);
+}
+
 TEST_F(Viewers, APictureLargerThanThePageShrinksInProportionAndAutoRotateTurnsItToThePage) {
     if (!HaveTools()) GTEST_SKIP() << "poppler-utils or ImageMagick are not installed";
     const std::string wide = MadeBy("wide.png", "convert -size 1600x400 xc:red \"png:$OUT\"");
