@@ -10,6 +10,7 @@
 #include "tests/editor/editor_fixture.h"
 #include "tests/support/pdf_print_answer.h"
 #include "tests/support/test_home.h"
+#include "tests/support/view_closer.h"
 
 namespace edtest {
 namespace {
@@ -116,27 +117,15 @@ TEST_F(Printing, PageLayoutPrintsWithoutItsDottedSeparators) {
     }
 }
 
-// Disposes the view named in its message: the program closing a window from
-// its messages (the server closing the object) while a page is printed.
-constexpr UINT kCloseViewMsg = WM_USER + 72;
-LRESULT CALLBACK ViewCloserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == kCloseViewMsg) {
-        auto* view = reinterpret_cast<CView*>(lParam);
-        if (IsValidView(view)) view->Dispose();
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
 // A pane that, as its printing pass starts, asks for its window to be closed;
 // the close comes at the first page turn.
 class ClosingDocPane : public CDocEditPane {
 public:
     void PrintPane(CPrint* job) override {
-        if (job->PrintingNotCounting()) PostMessageA(closer, kCloseViewMsg, 0, reinterpret_cast<LPARAM>(window));
+        if (job->PrintingNotCounting()) closer->PostClose(window);
         CDocEditPane::PrintPane(job);
     }
-    HWND closer = nullptr;
+    const qvtest::ViewCloser* closer = nullptr;
     CView* window = nullptr;
 };
 
@@ -144,13 +133,8 @@ public:
 // the normal and in the page layout view: the job ends, and nothing of the
 // pane is touched once it has gone (the address sanitizer watches).
 TEST_F(Printing, AWindowClosedAtAPageTurnEndsTheJobWithoutTouchingThePane) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = ViewCloserProc;
-    wc.lpszClassName = "EditorPrintCloser";
-    RegisterClassA(&wc);
-    const HWND closer = CreateWindowExA(0, "EditorPrintCloser", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                        nullptr, nullptr);
-    ASSERT_TRUE(closer);
+    qvtest::ViewCloser closer;
+    ASSERT_TRUE(closer.Window());
     for (int mode : {int(kViewNormal), int(kViewPageLayout)}) {
         SCOPED_TRACE(testing::Message() << "view mode " << mode);
         win = Window("Doc", RECT{50, 50, 550, 450});
@@ -161,7 +145,7 @@ TEST_F(Printing, AWindowClosedAtAPageTurnEndsTheJobWithoutTouchingThePane) {
         ASSERT_EQ(pane->IDocEditPane(5, &r, win, win), 0);
         win->Show();
         Drain();
-        closing->closer = closer;
+        closing->closer = &closer;
         closing->window = win;
         std::string text;
         for (int i = 1; i <= 150; ++i) text += "Line number " + std::to_string(i) + "\r";
@@ -174,7 +158,6 @@ TEST_F(Printing, AWindowClosedAtAPageTurnEndsTheJobWithoutTouchingThePane) {
         pane = nullptr;
         win = nullptr;
     }
-    DestroyWindow(closer);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "tests/harness/print_pane.h"
 #include "tests/support/scripted_display.h"
 #include "tests/support/test_home.h"
+#include "tests/support/view_closer.h"
 
 namespace fwtest {
 namespace {
@@ -476,18 +477,6 @@ struct ClosingRecord {
     int printingPasses = 0;
 };
 
-// Disposes a view when its message arrives: the program closing a window from
-// its messages, as it does when told to quit while a job waits for the printer.
-constexpr UINT kCloseViewMsg = WM_USER + 71;
-LRESULT CALLBACK ViewCloserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == kCloseViewMsg) {
-        auto* view = reinterpret_cast<CView*>(lParam);
-        if (IsValidView(view)) view->Dispose();
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
 // A pane that, after the pass numbered `closeAfterPass` (1: counting), posts
 // the message that closes `window`.
 class ClosingPane : public CPrintedTextPane {
@@ -497,12 +486,11 @@ public:
         CPrintedTextPane::PrintPane(job);
         ++record->passes;
         if (job->PrintingNotCounting()) ++record->printingPasses;
-        if (record->passes == closeAfterPass)
-            PostMessageA(closer, kCloseViewMsg, 0, reinterpret_cast<LPARAM>(window));
+        if (record->passes == closeAfterPass) closer->PostClose(window);
     }
     ClosingRecord* record = nullptr;
     int closeAfterPass = 0;
-    HWND closer = nullptr;
+    const qvtest::ViewCloser* closer = nullptr;
     CView* window = nullptr;
 };
 
@@ -511,10 +499,6 @@ public:
 // left, leaves no progress dialog behind, and asks nothing more of the window
 // or its panes.
 TEST_F(Printing, AWindowClosedWhileItPrintsEndsItsJob) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = ViewCloserProc;
-    wc.lpszClassName = "PrintViewCloser";
-    RegisterClassA(&wc);
     struct Case {
         int closeAfterPass;
         int printingPasses;  // passes that really printed
@@ -538,10 +522,9 @@ TEST_F(Printing, AWindowClosedWhileItPrintsEndsItsJob) {
         closing->record = &record;
         closing->closeAfterPass = c.closeAfterPass;
         closing->window = doc;
-        closing->closer = CreateWindowExA(0, "PrintViewCloser", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                          nullptr, nullptr);
-        ASSERT_TRUE(closing->closer);
-        const HWND closer = closing->closer;
+        qvtest::ViewCloser closer;
+        ASSERT_TRUE(closer.Window());
+        closing->closer = &closer;
         answer.copies = 2;
         QvSetPrintAnswer(answer);
         (new CPrint)->PrintAView(doc, 0, 1);
@@ -553,7 +536,6 @@ TEST_F(Printing, AWindowClosedWhileItPrintsEndsItsJob) {
         EXPECT_EQ(gPrintStatusDialog, nullptr);
         EXPECT_EQ(fs::exists(pdf), c.pdfKept);
         if (c.pdfKept) EXPECT_EQ(PdfPages(pdf), c.pdfPages);
-        DestroyWindow(closer);
     }
 }
 

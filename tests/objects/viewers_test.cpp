@@ -46,6 +46,7 @@
 #include "tests/objects/viewer_fixtures.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/scripted_display.h"
+#include "tests/support/view_closer.h"
 #include "tests/harness/form_harness.h"
 #include "framework/windows/statusbar.h"
 #include "framework/windows/toolbar.h"
@@ -649,28 +650,16 @@ TEST_F(Viewers, PrintingPutsEachDCXPageOnAPageOfItsOwnAtItsSizeCentredAndKeepsTh
     EXPECT_EQ(pane->GetSourceBitmap()->GetWidth(), 20);
 }
 
-// Disposes the view named in its message: the program closing a window from
-// its messages (the server closing the object) while a page is printed.
-constexpr UINT kCloseViewMsg = WM_USER + 73;
-LRESULT CALLBACK ViewCloserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == kCloseViewMsg) {
-        auto* view = reinterpret_cast<CView*>(lParam);
-        if (IsValidView(view)) view->Dispose();
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
 // A picture pane that, as its printing pass starts, asks for its window to be
 // closed; the close comes at the first page turn.
 class ClosingDIBPane : public CDIBViewPane {
 public:
     using CDIBViewPane::CDIBViewPane;
     void PrintPane(CPrint* job) override {
-        if (job->PrintingNotCounting()) PostMessageA(closer, kCloseViewMsg, 0, reinterpret_cast<LPARAM>(window));
+        if (job->PrintingNotCounting()) closer->PostClose(window);
         CDIBViewPane::PrintPane(job);
     }
-    HWND closer = nullptr;
+    const qvtest::ViewCloser* closer = nullptr;
     CView* window = nullptr;
 };
 
@@ -682,13 +671,8 @@ TEST_F(Viewers, AWindowClosedAtAPageTurnOfADCXEndsTheJobWithoutTouchingThePane) 
     const std::string dcx =
         MadeBy("closing.dcx", "convert -size 40x30 xc:red -size 20x10 xc:blue -size 7x5 xc:green \"dcx:$OUT\"");
     ASSERT_FALSE(dcx.empty());
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = ViewCloserProc;
-    wc.lpszClassName = "ViewerPrintCloser";
-    RegisterClassA(&wc);
-    const HWND closer = CreateWindowExA(0, "ViewerPrintCloser", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                        nullptr, nullptr);
-    ASSERT_TRUE(closer);
+    qvtest::ViewCloser closer;
+    ASSERT_TRUE(closer.Window());
     CGlobalPrefs prefs;
     fwtest::CRecordingWin* win = Window("closing");
     auto* pane = new ClosingDIBPane(&prefs);
@@ -700,7 +684,7 @@ TEST_F(Viewers, AWindowClosedAtAPageTurnOfADCXEndsTheJobWithoutTouchingThePane) 
     ASSERT_EQ(pane->SetSourceHandle(&data, kTQGraphicsDCX), 1);
     ASSERT_EQ(pane->GetNumberOfPages(), 3);
     pane->SetPageTo(2);
-    pane->closer = closer;
+    pane->closer = &closer;
     pane->window = win;
     const std::string pdf = PrintToPdf(win, "closing.pdf");
     EXPECT_FALSE(IsValidView(win)) << "the window was not closed during the job";
@@ -708,7 +692,6 @@ TEST_F(Viewers, AWindowClosedAtAPageTurnOfADCXEndsTheJobWithoutTouchingThePane) 
     EXPECT_EQ(gPrintStatusDialog, nullptr);
     EXPECT_LT(PdfPages(pdf), 3) << "the job went on after the window went";
     roots.pop_back();
-    DestroyWindow(closer);
 }
 
 TEST_F(Viewers, APictureLargerThanThePageShrinksInProportionAndAutoRotateTurnsItToThePage) {
