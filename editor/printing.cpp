@@ -73,6 +73,12 @@ void CDocEditPane::PrintPane(CPrint* job) {
     if (!job) return;
     if (!printLayout) PrePrintActions(job);
     if (!printLayout) return;
+    // A page turn runs the program's messages: the window may be closed then
+    // and this pane go with it. A pane that was in a live window is looked up
+    // again after every page turn, and left alone once it has gone.
+    const tViewHandle self = GetHandle();
+    const bool tracked = ViewFromHandle(self) == this;
+    auto gone = [&] { return tracked && ViewFromHandle(self) == nullptr; };
     offscreen = 1;
     RestoreLayout(printLayout.get());
     const bool pageModes = viewMode != kViewNormal;
@@ -81,7 +87,7 @@ void CDocEditPane::PrintPane(CPrint* job) {
         job->GetUnusedPrintArea(&pageRect);
         if (pageModes && pageRect.bottom - pageRect.top < pageHeight && pageRect.top > 0) {
             // A page of the document starts on a fresh sheet.
-            if (!job->NextPage()) break;
+            if (!job->NextPage() || gone()) break;
             job->GetUnusedPrintArea(&pageRect);
         }
         const int32_t b = docOrigin.v;
@@ -129,8 +135,9 @@ void CDocEditPane::PrintPane(CPrint* job) {
             break;
         }
         docOrigin.v = end;
-        if (newPage && !job->NextPage()) break;
+        if (newPage && (!job->NextPage() || gone())) break;
     }
+    if (gone()) return;
     RestoreLayout(screenLayout.get());
     offscreen = 0;
 }

@@ -167,6 +167,20 @@ CForm* FormOf(CView* window) {
     return nullptr;
 }
 
+// The window of an opened entry's hidden form, looked up from the entry
+// itself: only while the entry is still one of the connection's and is the
+// director the open named. Every wait runs the connection and the program's
+// messages, and the entry may go meanwhile (closed by the server, the
+// connection lost), its director and window with it; what the open handed
+// back is only compared, never followed.
+CView* EntryWindow(CQVConnObject* conn, CQVServObject* opened, const void* director) {
+    if (!opened || !director || !LiveObject(conn, opened) || !CQVObject::IsClientObject(opened)) return nullptr;
+    auto* own = dynamic_cast<CViewDirector*>(static_cast<CQVObject*>(opened));
+    if (!own || static_cast<const void*>(own) != director) return nullptr;
+    CView* window = own->GetDirectedView();
+    return IsValidView(window) ? window : nullptr;
+}
+
 struct tFraction {
     int32_t numerator, denominator;
     int32_t Of(int32_t v) const { return static_cast<int32_t>(int64_t{v} * numerator / denominator); }
@@ -264,8 +278,7 @@ int CPrintTemplateItem::DoItemCB(tMLItem& item) {
     const int form = fMeasures.wholeForms ? kFormPrintWhole : kFormPrintLabel;
     const int result =
         OpenTheItem(item, conn, nullptr, nullptr, nullptr, kOpenWait, &opened, 0, form, nullptr, &director, request);
-    auto* viewDirector = static_cast<CViewDirector*>(director);
-    CView* window = viewDirector ? viewDirector->GetDirectedView() : nullptr;
+    CView* window = EntryWindow(conn, opened, director);
     if (!opened || !window) {
         if (opened && LiveObject(conn, opened)) opened->SafeDisposeMe();
         return result;
@@ -273,7 +286,8 @@ int CPrintTemplateItem::DoItemCB(tMLItem& item) {
     // The form is only the means of printing: it stays out of sight.
     window->Hide();
     if ((result & (kCBGoOn | kCBDone)) && CQVObject::IsClientObject(opened) &&
-        WaitUntilFilled(conn, static_cast<CQVObject*>(opened), kPrintFillTicks) && LiveObject(conn, opened)) {
+        WaitUntilFilled(conn, static_cast<CQVObject*>(opened), kPrintFillTicks) &&
+        (window = EntryWindow(conn, opened, director)) != nullptr) {
         if (CForm* printed = FormOf(window)) {
             RECT doc{};
             printed->GetDocBounds(&doc);

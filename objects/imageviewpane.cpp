@@ -738,6 +738,12 @@ void CDIBViewPane::PrintPane(CPrint* job) {
         fPageBeforePrinting = fCurrentPage;
         fPrintingPage = 0;
     }
+    // A page turn runs the program's messages: the window may be closed then
+    // and this pane go with it. A pane that was in a live window is looked up
+    // again after every page turn, and left alone once it has gone.
+    const tViewHandle self = GetHandle();
+    const bool tracked = ViewFromHandle(self) == this;
+    auto gone = [&] { return tracked && ViewFromHandle(self) == nullptr; };
     while (!CPrint::bUserAbort) {
         const bool printed = job->ReallyPrintThisPage();
         if (dcx) {
@@ -745,8 +751,9 @@ void CDIBViewPane::PrintPane(CPrint* job) {
             ++fPrintingPage;
         }
         const bool failed = printed && fSource && !PrintOnePage(job);
-        if (!dcx || fPrintingPage >= fPageCount || failed || !job->NextPage()) break;
+        if (!dcx || fPrintingPage >= fPageCount || failed || !job->NextPage() || gone()) break;
     }
+    if (gone()) return;
     if (dcx && job->PrintingNotCounting() && fCurrentPage != fPageBeforePrinting) {
         if (LoadPage(fPageBeforePrinting)) fCurrentPage = fPageBeforePrinting;
         Inval();

@@ -449,6 +449,9 @@ void CListPane::PrintPane(CPrint* job) {
     RECT page{};
     job->GetUnusedPrintArea(&page);
     long index = 0;
+    // The pass has the flag set already; the panes printed after this one
+    // draw into the printer too, so it is given back as it was.
+    const uint8_t wasPrinting = gPrinting;
     gPrinting = 1;
     while (index < count) {
         HDC dc = gDC;
@@ -483,5 +486,5 @@ void CListPane::PrintPane(CPrint* job) {
         if (!job->NextPage()) break;
         job->GetUnusedPrintArea(&page);
     }
-    gPrinting = 0;
+    gPrinting = wasPrinting;
 }

@@ -10,6 +10,7 @@
 #include "tests/editor/editor_fixture.h"
 #include "tests/support/pdf_print_answer.h"
 #include "tests/support/test_home.h"
+#include "tests/support/view_closer.h"
 
 namespace edtest {
 namespace {
@@ -113,6 +114,49 @@ TEST_F(Printing, PageLayoutPrintsWithoutItsDottedSeparators) {
             }
             EXPECT_LT(dots, 40) << suffix << " row " << y;
         }
+    }
+}
+
+// A pane that, as its printing pass starts, asks for its window to be closed;
+// the close comes at the first page turn.
+class ClosingDocPane : public CDocEditPane {
+public:
+    void PrintPane(CPrint* job) override {
+        if (job->PrintingNotCounting()) closer->PostClose(window);
+        CDocEditPane::PrintPane(job);
+    }
+    const qvtest::ViewCloser* closer = nullptr;
+    CView* window = nullptr;
+};
+
+// The window is closed at the first page turn of a three-page document, in
+// the normal and in the page layout view: the job ends, and nothing of the
+// pane is touched once it has gone (the address sanitizer watches).
+TEST_F(Printing, AWindowClosedAtAPageTurnEndsTheJobWithoutTouchingThePane) {
+    qvtest::ViewCloser closer;
+    ASSERT_TRUE(closer.Window());
+    for (int mode : {int(kViewNormal), int(kViewPageLayout)}) {
+        SCOPED_TRACE(testing::Message() << "view mode " << mode);
+        win = Window("Doc", RECT{50, 50, 550, 450});
+        auto* closing = new ClosingDocPane;
+        pane = closing;
+        const int32_t bar = GetSystemMetrics(SM_CXVSCROLL);
+        RECT r{0, 0, 300 + bar, 200};
+        ASSERT_EQ(pane->IDocEditPane(5, &r, win, win), 0);
+        win->Show();
+        Drain();
+        closing->closer = &closer;
+        closing->window = win;
+        std::string text;
+        for (int i = 1; i <= 150; ++i) text += "Line number " + std::to_string(i) + "\r";
+        SetText(text);
+        if (mode != kViewNormal) pane->SetViewMode(kViewPageLayout);
+        Print("closed.pdf");
+        EXPECT_FALSE(IsValidView(win)) << "the window was not closed during the job";
+        EXPECT_EQ(CPrint::bUserAbort, 1);
+        EXPECT_EQ(gPrintStatusDialog, nullptr);
+        pane = nullptr;
+        win = nullptr;
     }
 }
 

@@ -29,6 +29,7 @@
 #include "foundation/dialogs.h"
 #include "foundation/handles.h"
 #include "framework/windows/commands.h"
+#include "tests/endtoend/folder_windows.h"
 #include "tests/endtoend/home_session.h"
 #include "tests/support/command_output.h"
 #include "tests/support/scripted_display.h"
@@ -59,32 +60,6 @@ const char kWorld[] =
 
 // The desktop rows' indexes on the server.
 enum : int16_t { kZeta = 0, kProjects = 1, kChat = 2, kMailbox = 3, kCalendar = 4, kAnnouncements = 5, kShared = 6 };
-
-template <class T>
-std::vector<T*> Windows() {
-    std::vector<T*> found;
-    EnumWindows(
-        [](HWND hwnd, LPARAM p) -> BOOL {
-            if (auto* w = dynamic_cast<T*>(WindowObject(hwnd))) reinterpret_cast<std::vector<T*>*>(p)->push_back(w);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-// The folder window of the object type.
-folders::CMessageList* FolderWindow(int objType) {
-    for (CQVEnclosingWind* wind : Windows<CQVEnclosingWind>()) {
-        auto* list = dynamic_cast<folders::CMessageList*>(wind->GetViewDirector());
-        if (list && list->GetObject() && list->GetObject()->GetObjType() == objType) return list;
-    }
-    return nullptr;
-}
-
-folders::CMessageListTable* TableOf(folders::CMessageList* list) {
-    if (!list || !list->GetUpperList()) return nullptr;
-    return dynamic_cast<folders::CMessageListTable*>(list->GetUpperList()->GetPane());
-}
 
 std::string CellText(CDataSource* ds, long row, int column) {
     char text[256] = {};

@@ -9,6 +9,7 @@
 #include "foundation/resfile.h"
 #include "foundation/resource_chain.h"
 #include "framework/graphics/print.h"
+#include "framework/windows/listpane.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/wind.h"
 #include "platform/dialog.h"
@@ -22,6 +23,7 @@
 #include "tests/harness/print_pane.h"
 #include "tests/support/scripted_display.h"
 #include "tests/support/test_home.h"
+#include "tests/support/view_closer.h"
 
 namespace fwtest {
 namespace {
@@ -242,16 +244,19 @@ TEST_F(Printing, BannersAreReadableInThePdf) {
     EXPECT_NE(info.out.find("(A4)"), std::string::npos) << info.out;
 }
 
+// A pane that notes, as each of its passes starts, whether drawing goes to
+// the printer.
+struct Probe : CPrintedTextPane {
+    using CPrintedTextPane::CPrintedTextPane;
+    void PrintPane(CPrint* job) override {
+        seen.push_back(DrawingToPrinter());
+        CPrintedTextPane::PrintPane(job);
+    }
+    std::vector<bool> seen;
+};
+
 TEST_F(Printing, DrawingToPrinterOnlyWhileAPassDraws) {
     EXPECT_FALSE(DrawingToPrinter());
-    struct Probe : CPrintedTextPane {
-        using CPrintedTextPane::CPrintedTextPane;
-        void PrintPane(CPrint* job) override {
-            seen.push_back(DrawingToPrinter());
-            CPrintedTextPane::PrintPane(job);
-        }
-        std::vector<bool> seen;
-    };
     pane->SetPrintable(0);
     auto* probe = new Probe("probe");
     RECT b{10, 320, 400, 360};
@@ -260,6 +265,31 @@ TEST_F(Printing, DrawingToPrinterOnlyWhileAPassDraws) {
     Print();
     EXPECT_EQ(probe->seen, (std::vector<bool>{true, true}));
     EXPECT_FALSE(DrawingToPrinter());
+}
+
+// A list printed above another pane, short and then over two pages, leaves
+// the pass as it found it: the pane below it still draws into the printer,
+// and nothing does once the job is over.
+TEST_F(Printing, APaneBelowAListStillDrawsToThePrinter) {
+    pane->SetPrintable(0);
+    auto* list = new CListPane;
+    RECT lb{10, 10, 200, 100};
+    ASSERT_EQ(list->IListPane(7, kListStrings, &lb, window, window), 0);
+    auto* probe = new Probe("probe");
+    RECT b{10, 320, 400, 360};
+    ASSERT_EQ(probe->IWin("probe", &b, 3, kWFChildPane, window, window), 0);
+    probe->lines = {"x"};
+    for (int rows : {3, 200}) {
+        SCOPED_TRACE(testing::Message() << rows << " rows");
+        while (list->GetCount() < rows) list->AppendItem("Row");
+        probe->seen.clear();
+        fs::remove(pdf);
+        Print();
+        EXPECT_EQ(probe->seen, (std::vector<bool>{true, true}));
+        EXPECT_FALSE(DrawingToPrinter());
+        EXPECT_EQ(gPrinting, 0);
+    }
+    EXPECT_GE(PdfPages(pdf), 2) << "the long list did not go on to a second page";
 }
 
 }  // namespace
@@ -447,18 +477,6 @@ struct ClosingRecord {
     int printingPasses = 0;
 };
 
-// Disposes a view when its message arrives: the program closing a window from
-// its messages, as it does when told to quit while a job waits for the printer.
-constexpr UINT kCloseViewMsg = WM_USER + 71;
-LRESULT CALLBACK ViewCloserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == kCloseViewMsg) {
-        auto* view = reinterpret_cast<CView*>(lParam);
-        if (IsValidView(view)) view->Dispose();
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
 // A pane that, after the pass numbered `closeAfterPass` (1: counting), posts
 // the message that closes `window`.
 class ClosingPane : public CPrintedTextPane {
@@ -468,12 +486,11 @@ public:
         CPrintedTextPane::PrintPane(job);
         ++record->passes;
         if (job->PrintingNotCounting()) ++record->printingPasses;
-        if (record->passes == closeAfterPass)
-            PostMessageA(closer, kCloseViewMsg, 0, reinterpret_cast<LPARAM>(window));
+        if (record->passes == closeAfterPass) closer->PostClose(window);
     }
     ClosingRecord* record = nullptr;
     int closeAfterPass = 0;
-    HWND closer = nullptr;
+    const qvtest::ViewCloser* closer = nullptr;
     CView* window = nullptr;
 };
 
@@ -482,10 +499,6 @@ public:
 // left, leaves no progress dialog behind, and asks nothing more of the window
 // or its panes.
 TEST_F(Printing, AWindowClosedWhileItPrintsEndsItsJob) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = ViewCloserProc;
-    wc.lpszClassName = "PrintViewCloser";
-    RegisterClassA(&wc);
     struct Case {
         int closeAfterPass;
         int printingPasses;  // passes that really printed
@@ -509,10 +522,9 @@ TEST_F(Printing, AWindowClosedWhileItPrintsEndsItsJob) {
         closing->record = &record;
         closing->closeAfterPass = c.closeAfterPass;
         closing->window = doc;
-        closing->closer = CreateWindowExA(0, "PrintViewCloser", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                          nullptr, nullptr);
-        ASSERT_TRUE(closing->closer);
-        const HWND closer = closing->closer;
+        qvtest::ViewCloser closer;
+        ASSERT_TRUE(closer.Window());
+        closing->closer = &closer;
         answer.copies = 2;
         QvSetPrintAnswer(answer);
         (new CPrint)->PrintAView(doc, 0, 1);
@@ -524,7 +536,6 @@ TEST_F(Printing, AWindowClosedWhileItPrintsEndsItsJob) {
         EXPECT_EQ(gPrintStatusDialog, nullptr);
         EXPECT_EQ(fs::exists(pdf), c.pdfKept);
         if (c.pdfKept) EXPECT_EQ(PdfPages(pdf), c.pdfPages);
-        DestroyWindow(closer);
     }
 }
 

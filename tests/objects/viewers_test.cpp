@@ -46,6 +46,7 @@
 #include "tests/objects/viewer_fixtures.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/scripted_display.h"
+#include "tests/support/view_closer.h"
 #include "tests/harness/form_harness.h"
 #include "framework/windows/statusbar.h"
 #include "framework/windows/toolbar.h"
@@ -647,6 +648,50 @@ TEST_F(Viewers, PrintingPutsEachDCXPageOnAPageOfItsOwnAtItsSizeCentredAndKeepsTh
     // The window shows the page it showed before.
     EXPECT_EQ(pane->GetCurrentPage(), 2);
     EXPECT_EQ(pane->GetSourceBitmap()->GetWidth(), 20);
+}
+
+// A picture pane that, as its printing pass starts, asks for its window to be
+// closed; the close comes at the first page turn.
+class ClosingDIBPane : public CDIBViewPane {
+public:
+    using CDIBViewPane::CDIBViewPane;
+    void PrintPane(CPrint* job) override {
+        if (job->PrintingNotCounting()) closer->PostClose(window);
+        CDIBViewPane::PrintPane(job);
+    }
+    const qvtest::ViewCloser* closer = nullptr;
+    CView* window = nullptr;
+};
+
+// The window of a three-page DCX is closed at the first page turn: the job
+// ends after the first page, and the pane that went is not touched (no page
+// put back; the address sanitizer watches).
+TEST_F(Viewers, AWindowClosedAtAPageTurnOfADCXEndsTheJobWithoutTouchingThePane) {
+    if (!HaveTools()) GTEST_SKIP() << "poppler-utils or ImageMagick are not installed";
+    const std::string dcx =
+        MadeBy("closing.dcx", "convert -size 40x30 xc:red -size 20x10 xc:blue -size 7x5 xc:green \"dcx:$OUT\"");
+    ASSERT_FALSE(dcx.empty());
+    qvtest::ViewCloser closer;
+    ASSERT_TRUE(closer.Window());
+    CGlobalPrefs prefs;
+    fwtest::CRecordingWin* win = Window("closing");
+    auto* pane = new ClosingDIBPane(&prefs);
+    RECT r{0, 0, 300, 200};
+    ASSERT_EQ(pane->IPane(CDIBViewPane::kPaneID, &r, win, win), 0);
+    TQHandle data = TQNewHandle(static_cast<uint32_t>(dcx.size()));
+    std::memcpy(TQLock(data, nullptr), dcx.data(), dcx.size());
+    TQUnLock(data, 0);
+    ASSERT_EQ(pane->SetSourceHandle(&data, kTQGraphicsDCX), 1);
+    ASSERT_EQ(pane->GetNumberOfPages(), 3);
+    pane->SetPageTo(2);
+    pane->closer = &closer;
+    pane->window = win;
+    const std::string pdf = PrintToPdf(win, "closing.pdf");
+    EXPECT_FALSE(IsValidView(win)) << "the window was not closed during the job";
+    EXPECT_EQ(CPrint::bUserAbort, 1);
+    EXPECT_EQ(gPrintStatusDialog, nullptr);
+    EXPECT_LT(PdfPages(pdf), 3) << "the job went on after the window went";
+    roots.pop_back();
 }
 
 TEST_F(Viewers, APictureLargerThanThePageShrinksInProportionAndAutoRotateTurnsItToThePage) {
