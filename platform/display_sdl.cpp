@@ -24,6 +24,7 @@
 #include "platform/dialog.h"
 #include "platform/display_driver.h"
 #include "platform/display_sdl_x11.h"
+#include "platform/forkties.h"
 #include "platform/eventloop.h"
 #include "platform/imm.h"
 #include "platform/input.h"
@@ -801,6 +802,8 @@ bool QvDisplayStart() {
     // Pixels go to the desktop through its own image calls, not through an OpenGL
     // stack (which a machine without a graphics card emulates slowly, leaking).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Message boxes run in forked copies of the program: they go with it.
+    QvTieForksToTheProgram();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "display: no display (%s); running without one\n", SDL_GetError());
         return false;

@@ -13,6 +13,16 @@ namespace {
 
 using namespace appe2e;
 
+// The dialog window on the screen (a message box), empty when there is none.
+std::string ShownDialog() {
+    std::istringstream list(qvtest::CommandOutput("xdotool search --onlyvisible --name '.*' 2>/dev/null"));
+    for (std::string w; std::getline(list, w);)
+        if (qvtest::CommandOutput("xprop -id " + w + " _NET_WM_WINDOW_TYPE 2>/dev/null").find("_NET_WM_WINDOW_TYPE_DIALOG") !=
+            std::string::npos)
+            return w;
+    return {};
+}
+
 TEST(DisplayApp, TheErrorBoxOfADamagedHomeDocumentIsOnTheScreenAndReturnClosesIt) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "xprop", "import", "convert"});
@@ -29,17 +39,7 @@ TEST(DisplayApp, TheErrorBoxOfADamagedHomeDocumentIsOnTheScreenAndReturnClosesIt
     // The box is the dialog window on the screen; its part of the screen shows
     // more than a plain background (frame, text, button).
     std::string box;
-    ASSERT_TRUE(WaitUntil([&] {
-        std::istringstream list(qvtest::CommandOutput("xdotool search --onlyvisible --name '.*' 2>/dev/null"));
-        for (std::string w; std::getline(list, w);) {
-            if (qvtest::CommandOutput("xprop -id " + w + " _NET_WM_WINDOW_TYPE 2>/dev/null").find("_NET_WM_WINDOW_TYPE_DIALOG") !=
-                std::string::npos) {
-                box = w;
-                return true;
-            }
-        }
-        return false;
-    }));
+    ASSERT_TRUE(WaitUntil([&] { return !(box = ShownDialog()).empty(); }));
     // "--shell" prints one NAME=value line each.
     std::string geometry = qvtest::CommandOutput("xdotool getwindowgeometry --shell " + box);
     auto value = [&](const std::string& name) {
@@ -65,6 +65,25 @@ TEST(DisplayApp, TheErrorBoxOfADamagedHomeDocumentIsOnTheScreenAndReturnClosesIt
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(Count(client.ErrText(), "[message box]"), 1u) << client.ErrText();
     EXPECT_EQ(ReadFile(home.Doc("home.qv")), damaged);
+}
+
+// The box runs in a process of its own that the display library forks: a
+// program killed outright while the box is up takes the box with it, rather
+// than leaving it on the screen for ever, answering nobody.
+TEST(DisplayApp, AProgramKilledWhileItsBoxIsUpTakesTheBoxWithIt) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "xprop"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ClientHome home;
+    ASSERT_TRUE(home.Make(1));
+    { std::ofstream(home.Doc("home.qv"), std::ios::binary) << "damaged"; }
+    Client client(home, "client");
+    ASSERT_TRUE(client.StartOnDisplay());
+    std::string box;
+    ASSERT_TRUE(WaitUntil([&] { return !(box = ShownDialog()).empty(); })) << client.ErrText();
+    client.Signal(SIGKILL);
+    EXPECT_EQ(client.Wait(), -1);
+    EXPECT_TRUE(WaitUntil([] { return ShownDialog().empty(); }, 5000)) << "the box stayed on the screen";
 }
 
 }  // namespace
