@@ -901,6 +901,21 @@ protected:
         return std::string(reinterpret_cast<const char*>(n + 1), n[0]);
     }
 
+    // The row picked in the list fills the To line, validated (request 34
+    // tells the server); then the message closes, before the connection: a
+    // disconnect flushes the To line and may look its name up again, which
+    // these scripts do not answer.
+    void PickIntoToAndClose(int32_t row, const std::string& name) {
+        list->GetTable()->SetCurrentItem(row, 1, 1, 1);
+        list->DoCommand(folders::kCmdDirListSelect);
+        ASSERT_TRUE(Drive([&] { return Taken(34).size() == 1; })) << peer.TranscriptText();
+        EXPECT_EQ(form->LineText(kEnvTo, 0), name);
+        EXPECT_TRUE(CEnvelope::IsValidated(form->NameLine(kEnvTo, 0)));
+        form->ChuckEdit();
+        delete message;
+        message = nullptr;
+    }
+
     CEnvelope* form = nullptr;
     CBox* typed = nullptr;
     folders::CDirList* list = nullptr;
@@ -2409,15 +2424,7 @@ TEST_F(DirListPickTest, DirectoryFromTheSubjectOpensTheListForTheToLine) {
     ASSERT_NE(form->GetEditor(), nullptr);
     EXPECT_EQ(form->GetEditor()->HowMuchData(), 0);
 
-    list->GetTable()->SetCurrentItem(1, 1, 1, 1);
-    list->DoCommand(folders::kCmdDirListSelect);
-    ASSERT_TRUE(Drive([&] { return Taken(34).size() == 1; })) << peer.TranscriptText();
-    EXPECT_EQ(form->LineText(kEnvTo, 0), "Bob Dale");
-    EXPECT_TRUE(CEnvelope::IsValidated(form->NameLine(kEnvTo, 0)));
-    form->ChuckEdit();
-    // (As above: the message goes before the connection.)
-    delete message;
-    message = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PickIntoToAndClose(1, "Bob Dale"));
 }
 
 TEST_F(DirListPickTest, LeavingTheWaitingLineBringsTheListForwardInsteadOfAnotherLookUp) {
@@ -2458,15 +2465,7 @@ TEST_F(DirListPickTest, LeavingTheWaitingLineBringsTheListForwardInsteadOfAnothe
     EXPECT_FALSE(form->ValidateNamesForSending());
     EXPECT_EQ(Taken(30).size(), 1u) << peer.TranscriptText();
 
-    list->GetTable()->SetCurrentItem(0, 1, 1, 1);
-    list->DoCommand(folders::kCmdDirListSelect);
-    ASSERT_TRUE(Drive([&] { return Taken(34).size() == 1; })) << peer.TranscriptText();
-    EXPECT_EQ(form->LineText(kEnvTo, 0), "Bo Chen");
-    EXPECT_TRUE(CEnvelope::IsValidated(form->NameLine(kEnvTo, 0)));
-    form->ChuckEdit();
-    // (As above: the message goes before the connection.)
-    delete message;
-    message = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PickIntoToAndClose(0, "Bo Chen"));
 }
 
 // A name line emptied in the editor stays (the field's one line, or its last,
