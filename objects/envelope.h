@@ -222,6 +222,16 @@ private:
     // takes the focus, the key is forgotten, and command 250 opens the new
     // line's editor. Nothing in a field of one line.
     void OpenLineAfterName(CBox* box, int16_t field, int16_t line);
+    // Opens the editor on the focused box; false when none opens.
+    bool OpenEditorOnFocus();
+    // An empty line after the line of the address list takes the focus and
+    // its editor opens; false for a field of one line.
+    bool EditLineAfter(int16_t field, int16_t line);
+    // Directory... from the envelope: the directory list for the address
+    // line in use (the last line of To when no address field has the focus).
+    // False when the command is not the envelope's (the plain directory
+    // search then runs).
+    bool DirectoryForAddressField();
     // Completes the focused name line in the validation mode (0 sending, 1
     // closing); the line, or null when no name line has the focus. `gone`
     // tells that the line was emptied and went (its box is no more).

@@ -41,6 +41,7 @@ constexpr int16_t kKeyTab = 9, kKeyReturn = 13, kKeyUp = 38;
 constexpr int16_t kKeyEnter = 145;
 // The form's command that opens the editor of the focused line.
 constexpr long kCmdOpenFieldEditor = 250;
+constexpr long kCmdViewFile = 339;
 
 bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn && conn->GetLCB(); }
 
@@ -220,8 +221,80 @@ void CEnvelope::DoKeyDown(char ch, char key) {
             CallActionHook(kActionKey, GetFocus());
             return;
         }
+    } else if ((k == kKeyReturn || k == kKeyEnter) && GetFocus() && !GetEditor() && line >= 0) {
+        // Enter on a line that is not being edited.
+        bool taken = field == kEnvSender || field == kEnvSubject;
+        if (field == kEnvAttachments) {
+            if (gApp) gApp->PostCommandToView(this, kCmdViewFile, 0);
+            taken = true;
+        } else if (IsNameField(field) && IsEditable()) {
+            const bool lastAndEmpty = line == CountLines(field) - 1 && LineText(field, line).empty();
+            taken = lastAndEmpty ? OpenEditorOnFocus() : EditLineAfter(field, line);
+        }
+        if (taken) {
+            CallActionHook(kActionKey, GetFocus());
+            return;
+        }
     }
     CForm::DoKeyDown(ch, key);
+}
+
+bool CEnvelope::OpenEditorOnFocus() {
+    if (!GetEditor()) CreateEdit();
+    return GetEditor() != nullptr;
+}
+
+bool CEnvelope::EditLineAfter(int16_t field, int16_t line) {
+    // Only a list of lines grows; a field of one line keeps its one name.
+    if (!NameList(this, field)) return false;
+    static const unsigned char kNoText[1] = {0};
+    CBox* added = InsertSubField(field, line + 1, kNoText);
+    if (!added) return false;
+    AdjustBounds();
+    DeSelectAll();
+    ChangeFocus(added, kActionFocusByProgram);
+    return OpenEditorOnFocus();
+}
+
+bool CEnvelope::DirectoryForAddressField() {
+    if (!fObject || !IsEditable()) return false;
+    int16_t field = -1, line = -1;
+    GetFldIdAndSubFld(GetFocus(), &field, &line);
+    if (!IsNameField(field) || line < 0) {
+        // The field being left is completed first; one that keeps its
+        // editor (its text refused) keeps the focus too.
+        if (GetEditor() && !ValidateEditorIntoFocus()) return true;
+        field = kEnvTo;
+        line = static_cast<int16_t>(CountLines(kEnvTo) - 1);
+        CBox* last = NameLine(kEnvTo, line);
+        if (!last) return false;
+        DeSelectAll();
+        ChangeFocus(last, kActionFocusByProgram);
+    }
+    if (!GetEditor()) {
+        const bool opened = LineText(field, line).empty() ? OpenEditorOnFocus() : EditLineAfter(field, line);
+        // A field of one line holding a name: the plain directory search.
+        if (!opened) return false;
+    }
+    CEditor* editor = GetEditor();
+    const bool empty = editor->HowMuchData() == 0;
+    if (empty) {
+        // A blank asks the directory for all its names: the list opens for
+        // the line.
+        unsigned char blank[1] = {' '};
+        editor->SetData(blank, 1);
+        editor->SetDirty();
+    }
+    // Completed as Enter completes it.
+    fLastKey = kKeyReturn;
+    fEnterEnding = true;
+    ValidateEditorIntoFocus();
+    fEnterEnding = false;
+    if (empty && GetEditor()) {
+        unsigned char none[1] = {0};
+        GetEditor()->SetData(none, 0);
+    }
+    return true;
 }
 
 void CEnvelope::RemoveEmptiedLine(CBox* box, int16_t field, int16_t line) {

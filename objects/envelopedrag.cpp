@@ -31,6 +31,7 @@
 namespace {
 
 constexpr long kCmdFinishDrop = 251;
+constexpr long kCmdDirectory = 162;
 constexpr int kObjDirectoryList = 7;
 constexpr int kContextTransferFailed = 1210;
 constexpr int kHoverMove = 2;
@@ -324,6 +325,7 @@ long CEnvelope::DoCommand(long cmd) {
         delete finish;
         return 1;
     }
+    if (cmd == kCmdDirectory && DirectoryForAddressField()) return 1;
     return CForm::DoCommand(cmd);
 }
 

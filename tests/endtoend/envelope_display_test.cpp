@@ -17,6 +17,7 @@
 #include <string>
 
 #include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/menu_keys.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
@@ -224,6 +225,35 @@ TEST(DisplayEnvelope, LeavingTheWaitingLineBringsTheDirectoryListToTheFront) {
     EXPECT_TRUE(WaitUntil(
         [&] { return (StackPlace(message) < StackPlace(list)) != (messageBefore < listBefore); }, 10000))
         << qvtest::CommandOutput("xwininfo -root -children");
+    Pause(1000);
+    ExpectOneLookUpAndOneList(peer);
+    ASSERT_NO_FATAL_FAILURE(PickBobDale(peer, list));
+    ExpectCleanExit(desk);
+}
+
+// Directory... from the Window menu of a message being written, with the
+// subject in use: the message's To line asks the directory for all its names
+// (a blank) and the list that opens fills that line with the name picked.
+TEST(DisplayEnvelope, DirectoryInAMessageOpensTheListForItsToLine) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop desk;
+    // Everyone in the directory: Bo Chen and Bob Dale.
+    std::string world = std::string(kWorld) + "person name=\"Bob Dale\" class=1\n";
+    world.erase(world.find("person name=\"Ann Lee\""), std::string("person name=\"Ann Lee\" class=1\n").size());
+    why = desk.Start(world);
+    std::string message;
+    Geometry g;
+    if (why.empty()) why = NewMessageWithName(desk, "", &message, &g);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = desk.peer;
+    Pause(300);
+    // Window: Tile, Cascade, Arrange, the next item, Desktop, Directory...
+    ASSERT_TRUE(MenuByKeys('w', "Down Down Down Down Down Return"));
+    ASSERT_TRUE(peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\" \" matches=2")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Directory").empty(); })) << desk.client->ErrText();
+    const std::string list = FindWindow("Directory");
     Pause(1000);
     ExpectOneLookUpAndOneList(peer);
     ASSERT_NO_FATAL_FAILURE(PickBobDale(peer, list));

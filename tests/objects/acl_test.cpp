@@ -297,6 +297,40 @@ TEST_F(AclTest, EnterOnAnAcceptedNameOpensAnEmptyLineAfterItToTypeTheNextInto) {
     EXPECT_EQ(Taken("take 30").size(), 1u);
 }
 
+// Enter on a line that is not being edited: after a name, an empty line
+// opens after it with the focus and its editor; on the empty last line its
+// own editor opens and no line is added. Nothing is looked up.
+TEST_F(AclTest, EnterOnALineNotBeingEditedOpensTheLineAfterAName) {
+    ASSERT_NO_FATAL_FAILURE(Open(OpenReply(0x0080, 7, 0, 0x1), Entry(0, "ann", 0x208) + Entry(1, "bo", 0), 2, ""));
+    auto focused = [&] {
+        int16_t field = -1, line = -1;
+        GetFldIdAndSubFld(Form()->GetFocus(), &field, &line);
+        return std::pair<int16_t, int16_t>(field, line);
+    };
+    Form()->SelectField(kAclEntries, 0);
+    Form()->ChuckEdit();
+    ASSERT_EQ(Form()->GetEditor(), nullptr);
+    gEvent.shift = false;
+    Form()->DoKeyDown(13, 13);
+    ASSERT_EQ(Lines(), 4) << peer.TranscriptText();
+    EXPECT_EQ(Form()->LineText(kAclEntries, 0), "ann");
+    EXPECT_EQ(Form()->LineText(kAclEntries, 1), "");
+    EXPECT_EQ(Form()->LineText(kAclEntries, 2), "bo");
+    EXPECT_NE(Form()->RightsBox(1), nullptr);
+    EXPECT_EQ(focused(), std::make_pair(int16_t{kAclEntries}, int16_t{1}));
+    EXPECT_NE(Form()->GetEditor(), nullptr);
+
+    // The empty last line: its editor, no new line.
+    Form()->SelectField(kAclEntries, 3);
+    Form()->ChuckEdit();
+    Form()->DoKeyDown(13, 13);
+    EXPECT_EQ(Lines(), 4);
+    EXPECT_EQ(focused(), std::make_pair(int16_t{kAclEntries}, int16_t{3}));
+    EXPECT_NE(Form()->GetEditor(), nullptr);
+    Form()->ChuckEdit();
+    EXPECT_TRUE(Taken("take 30").empty()) << peer.TranscriptText();
+}
+
 // Conference and calendar lists: which rights bit, icon and tooltip each
 // position has.
 TEST(AclRights, PositionsMapToBitsIconsAndTooltipsByListKind) {

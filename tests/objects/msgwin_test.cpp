@@ -28,6 +28,7 @@
 #include "editor/spellcheck.h"
 #include "framework/windows/app.h"
 #include "platform/eventloop.h"
+#include "framework/windows/commandhandler.h"
 #include "framework/windows/commands.h"
 #include "framework/windows/contextmenu.h"
 #include "framework/windows/menubarmemory.h"
@@ -900,6 +901,21 @@ protected:
         return std::string(reinterpret_cast<const char*>(n + 1), n[0]);
     }
 
+    // The row picked in the list fills the To line, validated (request 34
+    // tells the server); then the message closes, before the connection: a
+    // disconnect flushes the To line and may look its name up again, which
+    // these scripts do not answer.
+    void PickIntoToAndClose(int32_t row, const std::string& name) {
+        list->GetTable()->SetCurrentItem(row, 1, 1, 1);
+        list->DoCommand(folders::kCmdDirListSelect);
+        ASSERT_TRUE(Drive([&] { return Taken(34).size() == 1; })) << peer.TranscriptText();
+        EXPECT_EQ(form->LineText(kEnvTo, 0), name);
+        EXPECT_TRUE(CEnvelope::IsValidated(form->NameLine(kEnvTo, 0)));
+        form->ChuckEdit();
+        delete message;
+        message = nullptr;
+    }
+
     CEnvelope* form = nullptr;
     CBox* typed = nullptr;
     folders::CDirList* list = nullptr;
@@ -1280,6 +1296,27 @@ TEST_F(AttachmentLinesTest, EachFileHasALineThatSavesViewsAndFollowsDeletions) {
     Out out;
     Lines()[0]->SaveToStream(&out);
     EXPECT_EQ(out.s, "file2.txt\t\t24K");
+}
+
+// Enter on an attachment line, no editor open, views the selected file as
+// View File does.
+TEST_F(AttachmentLinesTest, EnterOnTheAttachmentsViewsTheSelectedFile) {
+    std::vector<uint8_t> a = peer::AttachmentRecord(0, "file1.txt", false, 12, 0x54455854u, 0);
+    PutBe(&a, 0, 33, 2);
+    Open(5910, 0x20, "send 136 " + HexOf(a) + "\n" + ObjDataLine(33, 24, {}) + "logoff\n");
+    ASSERT_TRUE(Drive([&] { return Lines().size() == 1; })) << peer.TranscriptText();
+    CEnvelope* form = message->GetForm();
+    form->SelectField(Lines()[0]);
+    form->ChuckEdit();
+    Select({0});
+    Fetches().clear();
+    form->DoKeyDown(13, 13);
+    EXPECT_TRUE(Fetches().empty()) << "the view is posted, not run in the key";
+    RunPostedCommands();
+    ASSERT_EQ(Fetches().size(), 1u);
+    EXPECT_EQ(Fetches()[0].index, 0);
+    EXPECT_EQ(Fetches()[0].options, 1);
+    EXPECT_EQ(Lines().size(), 1u);
 }
 
 // A picture put into a draft's body goes to the server as an attachment of
@@ -2362,6 +2399,34 @@ TEST_F(DirListPickTest, TheEnvelopeIgnoresClicksWhileItsDirectoryListIsOpen) {
 // looks nothing up again and opens no second list: Tab brings the list to the
 // front and moves on, the line keeps what was typed, and a send waits for the
 // pick. The pick then fills the line the focus is on.
+// Directory... with a message in front: from the subject, the To line is
+// completed as Enter completes it with a blank, which asks the directory for
+// every name (request 30 for the message's To, position 0, " "); the list opens
+// for the line, whose editor is left empty, and the name picked fills it.
+TEST_F(DirListPickTest, DirectoryFromTheSubjectOpensTheListForTheToLine) {
+    Open(5910, 0x20,
+         "take 30\n" + LookUpReply(kList, 1, 2, "Bo Chen") + DirNameLine(kList, 1, 5, "Bob Dale") +
+             ObjDataLine(kList, 24, {}) + "take 34\nlogoff\n");
+    form = message->GetForm();
+    form->SelectField(kEnvSubject);
+    CCommandHandler* grunt = gGrunt;
+    gGrunt = form;
+    DoTheCommand(162);
+    gGrunt = grunt;
+    ASSERT_TRUE(Drive([&] {
+        list = dynamic_cast<folders::CDirList*>(conn->ObjIDToCQVServObject(kList));
+        return list && list->GetTable() && list->GetTable()->GetRows() == 2;
+    })) << peer.TranscriptText();
+    ASSERT_EQ(Taken(30).size(), 1u);
+    EXPECT_EQ(Taken(30)[0].substr(0, 28), "002100040000000e0000" "0120") << peer.TranscriptText();
+    EXPECT_EQ(list->GetRequester(), message);
+    EXPECT_EQ(form->GetFocus(), form->NameLine(kEnvTo, 0));
+    ASSERT_NE(form->GetEditor(), nullptr);
+    EXPECT_EQ(form->GetEditor()->HowMuchData(), 0);
+
+    ASSERT_NO_FATAL_FAILURE(PickIntoToAndClose(1, "Bob Dale"));
+}
+
 TEST_F(DirListPickTest, LeavingTheWaitingLineBringsTheListForwardInsteadOfAnotherLookUp) {
     OpenList(1, "take 34\nlogoff\n");
     ASSERT_EQ(form->GetFocus(), typed);
@@ -2400,15 +2465,7 @@ TEST_F(DirListPickTest, LeavingTheWaitingLineBringsTheListForwardInsteadOfAnothe
     EXPECT_FALSE(form->ValidateNamesForSending());
     EXPECT_EQ(Taken(30).size(), 1u) << peer.TranscriptText();
 
-    list->GetTable()->SetCurrentItem(0, 1, 1, 1);
-    list->DoCommand(folders::kCmdDirListSelect);
-    ASSERT_TRUE(Drive([&] { return Taken(34).size() == 1; })) << peer.TranscriptText();
-    EXPECT_EQ(form->LineText(kEnvTo, 0), "Bo Chen");
-    EXPECT_TRUE(CEnvelope::IsValidated(form->NameLine(kEnvTo, 0)));
-    form->ChuckEdit();
-    // (As above: the message goes before the connection.)
-    delete message;
-    message = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PickIntoToAndClose(0, "Bo Chen"));
 }
 
 // A name line emptied in the editor stays (the field's one line, or its last,

@@ -115,7 +115,8 @@ bool ParsePersonLine(const std::vector<std::string>& words, std::vector<WorldPer
 
 std::vector<const WorldPerson*> MatchPersons(const std::vector<WorldPerson>& persons, const std::string& typed) {
     std::vector<const WorldPerson*> found;
-    const std::string want = Lower(typed);
+    // Blanks alone ask for everyone, as an empty name does.
+    const std::string want = typed.find_first_not_of(' ') == std::string::npos ? std::string() : Lower(typed);
     for (const WorldPerson& p : persons) {
         const std::string name = Lower(p.name);
         bool hit = want.empty() || name.rfind(want, 0) == 0;
