@@ -26,10 +26,12 @@ enum Fate { kKilled = 10, kLivedOn = 11, kOther = 12 };
         QvTieForksToTheProgram();
         const pid_t child = fork();
         if (child == 0) {
-            // The message box's process: waits for an answer that never comes.
+            // The message box's process, once its fork has returned (tied by
+            // then): says so, and waits for an answer that never comes.
+            const pid_t self = getpid();
+            if (write(fds[1], &self, sizeof self) != static_cast<ssize_t>(sizeof self)) _exit(kOther);
             for (;;) pause();
         }
-        if (write(fds[1], &child, sizeof child) != static_cast<ssize_t>(sizeof child)) _exit(kOther);
         for (;;) pause();  // killed from outside, as a program can be
     }
     pid_t child = 0;
