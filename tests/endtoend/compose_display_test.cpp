@@ -102,14 +102,12 @@ TEST(DisplayCompose, ANewMessageIsAddressedWrittenAttachedAndSent) {
     // File > Attach...: the path of the file, then Return.
     ASSERT_TRUE(AttachByFileMenu(g, "Attach File", file));
     ASSERT_TRUE(peer.WaitFor("attach-upload obj=")) << peer.Text() << client.ErrText();
-    // File > Send while the file is on its way: the question, then OK. The
-    // menu is given a second to come up on a busy machine; a click before it
-    // is there lands in the envelope below.
+    // File > Send while the file is on its way: the question, then OK.
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    Pause(1000);
+    Pause(300);
     Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
     ASSERT_TRUE(WaitUntil([&] { return client.ErrText().find("[message box] Warning: File Transfer") != std::string::npos; }))
-        << client.ErrText() << peer.Text();
+        << client.ErrText();
     Pause(1000);
     // Its OK button (the box sits across the middle of the message window).
     Xdo("mousemove 593 381 click 1");
