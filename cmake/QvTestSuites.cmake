@@ -3,7 +3,8 @@
 # qv_add_test_suites in QvTargets.cmake includes this one), and again only when
 # the executable is newer than the list it wrote.
 # In: QV_EXE, QV_OUT (the ctest file to write), QV_LABEL, QV_TIMEOUT, QV_DIR
-# (the tests' working folder), QV_DISCOVERY_TIMEOUT.
+# (the tests' working folder), QV_DISCOVERY_TIMEOUT, QV_OWN_DISPLAY (the launcher
+# that gives a display suite an X server of its own).
 execute_process(COMMAND "${QV_EXE}" --gtest_list_tests
                 WORKING_DIRECTORY "${QV_DIR}"
                 TIMEOUT ${QV_DISCOVERY_TIMEOUT}
@@ -35,19 +36,21 @@ macro(close_suite)
   # same name, and ctest needs one name per entry.
   if(suite AND enabled)
     set(name "${QV_LABEL}.${suite}")
-    string(APPEND content
-      "add_test([==[${name}]==] [==[${QV_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-      "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${QV_LABEL}]==] "
-      "TIMEOUT ${QV_TIMEOUT} WORKING_DIRECTORY [==[${QV_DIR}]==])\n")
-    # The end-to-end display suites run the real program on the one X display
-    # the tests share and find its windows by their titles: two at once would
-    # find each other's windows, so they take turns.
+    # The display suites (named Display...) drive a real X display with
+    # synthetic keys and clicks and find the program's windows by their titles.
+    # Each runs on a virtual server of its own (tools/own_display), so several
+    # can run at once without taking each other's input or windows.
     # (No regular expression here: a match would overwrite CMAKE_MATCH_1, which
     # the caller reads after this macro.)
     string(FIND "${suite}" "Display" display_at)
-    if(QV_LABEL STREQUAL "endtoend" AND display_at EQUAL 0)
-      string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK qvclient_on_display)\n")
+    set(launcher "")
+    if(display_at EQUAL 0 AND QV_OWN_DISPLAY)
+      set(launcher "[==[${QV_OWN_DISPLAY}]==] ")
     endif()
+    string(APPEND content
+      "add_test([==[${name}]==] ${launcher}[==[${QV_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+      "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${QV_LABEL}]==] "
+      "TIMEOUT ${QV_TIMEOUT} WORKING_DIRECTORY [==[${QV_DIR}]==])\n")
   endif()
 endmacro()
 foreach(line IN LISTS lines)

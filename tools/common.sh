@@ -11,10 +11,21 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 jobs="${QV_JOBS:-$(nproc)}"
 
+# Precompiled headers speed up a cold build by about a third, but a header
+# precompiled in one checkout names that checkout's paths, so the cache shares
+# nothing compiled with it between checkouts. QV_SHARE_CACHE=1 builds without
+# them: then every checkout below the same parent folder (see CCACHE_BASEDIR)
+# finds what any other one compiled. It takes effect when a build folder is
+# first configured.
+pch=()
+if [ "${QV_SHARE_CACHE:-0}" = 1 ]; then
+  pch=(-DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON)
+fi
+
 # configure <build-dir> <cmake args...>
 configure() {
   local dir="$1"; shift
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$top" -B "$dir" -G Ninja "$@"
+    cmake -S "$top" -B "$dir" -G Ninja "$@" "${pch[@]}"
   fi
 }
