@@ -14,10 +14,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/window_geometry.h"
+#include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
 namespace {
@@ -74,6 +76,19 @@ protected:
         Xdo("key --delay 150 " + keys);
     }
     std::string Launched() const { return ReadFile(launches); }
+    // Clicks the left one (Yes) of the two buttons of the box titled "Quenvar"
+    // on the screen: the desktop's boxes take no Tab, so Yes, which is not the
+    // default, is clicked. The buttons are centred side by side at the bottom.
+    bool ClickYes() {
+        Pause(1000);
+        const std::string line = qvtest::CommandOutput("xwininfo -root -tree | grep -F '\"Quenvar\": ' | tail -n 1");
+        // "... 312x150+0+0  +484+437": the size, then the place on the screen.
+        std::smatch m;
+        if (!std::regex_search(line, m, std::regex(R"((\d+)x(\d+)[-+]\d+[-+]\d+\s+\+(-?\d+)\+(-?\d+))"))) return false;
+        const int w = std::stoi(m[1]), h = std::stoi(m[2]), x = std::stoi(m[3]), y = std::stoi(m[4]);
+        const std::string where = std::to_string(x + w / 2 - 40) + " " + std::to_string(y + h - 22);
+        return std::system(("xdotool mousemove " + where + " click 1").c_str()) == 0;
+    }
 
     qvtest::DisplaySession display;
     std::string why;
@@ -116,10 +131,10 @@ TEST_F(DisplayServerURLs, RowsThatOpenThemselvesLaunchNothingAndAsk) {
 TEST_F(DisplayServerURLs, AnAllowedServerIsNotAskedAgainAndAMailtoKeepsOnlyItsHeaders) {
     ASSERT_TRUE(Asked(kQuestion, 1)) << client->ErrText();
     EXPECT_EQ(Launched(), "");
-    // Tab moves from No to Yes; then Yes to "don't ask again".
-    Answer("Tab Return");
-    ASSERT_TRUE(Asked(kAgain, 1)) << client->ErrText();
-    Answer("Tab Return");
+    // Yes to the address, then Yes to "don't ask again".
+    ASSERT_TRUE(ClickYes());
+    ASSERT_TRUE(Asked(kAgain, 1)) << client->ErrText() << qvtest::CommandOutput("xwininfo -root -tree | grep Quenvar");
+    ASSERT_TRUE(ClickYes());
     // The first address opens, and the second without a question.
     ASSERT_TRUE(WaitUntil([&] { return Count(Launched(), "\n") >= 2; })) << Launched() << client->ErrText();
     EXPECT_EQ(Launched(), "http://www.example.com/news\nmailto:ann@example.com?subject=Hi\n");
