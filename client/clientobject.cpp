@@ -7,6 +7,8 @@
 #include "client/hostorder.h"
 #include "client/mldatasource.h"
 #include "client/openrequest.h"
+#include "client/openurl.h"
+#include "client/serverurlconsent.h"
 #include "client/qvurl.h"
 #include "client/rezretriever.h"
 #include "client/schema.h"
@@ -331,7 +333,20 @@ void CQVObject::TakeRow(int16_t index, bool fat, tReplyData* reply, const uint8_
     if (isNew && (item.Status() & kAutoOpenBit)) OpenAutoRow(item);
 }
 
+namespace {
+constexpr uint16_t kStatusAwaitingApproval = 0x0002;
+constexpr uint16_t kStatusURLItem = 0x0200;  // a URL item: opening it opens its URL
+}  // namespace
+
 void CQVObject::OpenAutoRow(const tMLItem& item) {
+    // A URL row the server marks to open itself is opened here, so that its
+    // URL is only shown until the user allows it; other rows open as a click
+    // on them would.
+    if (item.Status() & kStatusURLItem) {
+        if (CQVConnObject* conn = GetCQVConnObj(); conn && !(item.Status() & kStatusAwaitingApproval))
+            new CQVOpenURL(conn, item.fContainerID, item.fIndex, CQVOpenURL::kServerAsked);
+        return;
+    }
     if (auto open = ClientObjectViews().openItem) open(this, item);
 }
 
@@ -472,7 +487,7 @@ int CQVObject::GetTypeForPrinting() const {
 }
 
 // A URL the server asks to open: only a web address, and only when the user
-// agrees to the question that names it. Anything else is not opened.
+// allows it (client/serverurlconsent.h). Anything else is not opened.
 void CQVObject::ServerURL(const uint8_t* value, int32_t length) {
     std::string url = ValueText(value, length);
     url.erase(std::find(url.begin(), url.end(), '\0'), url.end());
@@ -482,11 +497,7 @@ void CQVObject::ServerURL(const uint8_t* value, int32_t length) {
         TQprintf("Server URL not opened: %s\n", shown.c_str());
         return;
     }
-    std::string question = "The server asks to open this address:\n\n" + shown + "\n\nOpen it?";
-    if (MessageBoxA(nullptr, question.c_str(), "Quenvar", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
-        TQOpenURL(url.c_str());
-    else
-        TQprintf("Server URL not opened: %s\n", shown.c_str());
+    if (ServerMayOpenURL(GetCQVConnObj(), url)) TQOpenURL(url.c_str());
 }
 
 // A server message box comes in three values: the text, the caption and the

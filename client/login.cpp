@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/autologincheck.h"
 #include "client/clientconn.h"
 #include "client/qvapp.h"
 #include "client/settingsfile.h"
@@ -246,7 +247,8 @@ int CLogin::GetSetItems(int load) {
         Keyword(text, "MD5DIGEST", form->fDigest, 32);
         gQVApp->SetUserInfo(form->fUserID, form->fPassword[0] ? form->fPassword : nullptr,
                             form->fPassword[0] ? nullptr : form->fDigest, nullptr);
-        if (std::atol(Keyword(text, "AUTOLOGIN", 9).c_str()) != 0 && !(GetAsyncKeyState(VK_CONTROL) & 0x8000))
+        if (std::atol(Keyword(text, "AUTOLOGIN", 9).c_str()) != 0 && !(GetAsyncKeyState(VK_CONTROL) & 0x8000) &&
+            DocumentMayLogInByItself(gpSettingsFile, text))
             gApp->PostCommandToView(this, gQVApp->IsOffline() ? kCmdConnectOffline : kCmdConnect, 0);
         PutSettingsNameInPopupList();
         if (CurrentDocumentName().empty() || !fURL.empty())

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "client/conn_codes.h"
+#include "client/serverurlconsent.h"
 #include "foundation/debug_out.h"
 #include "framework/exchange/urlprotocol.h"
 
-CQVOpenURL::CQVOpenURL(CQVConnObject* conn, int16_t objID, int16_t subID)
-    : CQVObject(conn), fContainer(objID), fRow(subID) {
+CQVOpenURL::CQVOpenURL(CQVConnObject* conn, int16_t objID, int16_t subID, tOpenedBy by)
+    : CQVObject(conn), fContainer(objID), fRow(subID), fOpenedBy(by) {
     fSendError = SendObjOpen(objID, subID, 0);
     if (fSendError) SafeDisposeMe();
 }
@@ -21,7 +22,9 @@ void CQVOpenURL::HandleFieldData(int fieldID, int32_t index, const uint8_t* valu
             std::string url(reinterpret_cast<const char*>(value + 2), static_cast<size_t>(length - 2));
             url.erase(url.find('\0') == std::string::npos ? url.size() : url.find('\0'));
             fOpened = true;
-            if (TQOpenURL(url.c_str()) != 0) TQprintf("URL item not opened: %s\n", URLWithoutUserInfo(url).c_str());
+            const bool allowed = fOpenedBy == kUserAsked || ServerMayOpenURL(GetCQVConnObj(), url);
+            if (allowed && TQOpenURL(url.c_str()) != 0)
+                TQprintf("URL item not opened: %s\n", URLWithoutUserInfo(url).c_str());
             LinkToParent({fContainer, fRow, nullptr}, 0);
             SafeDisposeMe();
             return;

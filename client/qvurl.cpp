@@ -151,7 +151,9 @@ int TQDecomposeQVURL(const char* url, tQVURLComponents* parts) {
 
 std::string TQComposeQVURL(const tQVURLComponents& parts, int32_t capacity) {
     std::string text = kQVURLScheme;
-    if (!parts.userID.empty()) {
+    // A password (or an empty user ID read from a URL) keeps the user part even
+    // without a user ID, so that "zov://:pw@srv" is written back with its password.
+    if (!parts.userID.empty() || !parts.password.empty() || parts.emptyUserID) {
         text += EscapePart(parts.userID);
         if (!parts.password.empty() || parts.emptyPassword) text += ':' + EscapePart(parts.password);
         text += '@';

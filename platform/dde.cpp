@@ -433,6 +433,55 @@ bool AwaitFrame(Conv* c, std::vector<BYTE>& body, DWORD timeoutMs) {
 
 void QvSetDdePeerUid(QvDdePeerUidFn fn) { gPeerUid = fn; }
 
+namespace {
+
+bool LiveListener(const Listener* l) {
+    for (auto& [id, inst] : gInstances)
+        for (auto& mine : inst->listeners)
+            if (mine.get() == l) return true;
+    return false;
+}
+
+}  // namespace
+
+int QvDdeServe(int timeoutMs) {
+    // What the main loop would watch: every listener (unless resting) and every
+    // server conversation, with the events each waits for.
+    struct Watched {
+        int fd;
+        short events;
+        void (*ready)(int, short, void*);
+        void* ctx;
+    };
+    std::vector<Watched> watched;
+    for (auto& [id, inst] : gInstances)
+        for (auto& l : inst->listeners) {
+            if (l->pollId > 0) watched.push_back({l->fd, POLLIN, ListenerReady, l.get()});
+            if (l->timerPollId > 0) watched.push_back({l->timerFd, POLLIN, ListenerRested, l.get()});
+        }
+    for (Conv* c : gConvs)
+        if (c->server && c->pollId > 0) watched.push_back({c->fd, c->events, ConvReady, c});
+    if (watched.empty()) {
+        if (timeoutMs > 0) poll(nullptr, 0, timeoutMs);
+        return 0;
+    }
+    std::vector<pollfd> fds;
+    for (const Watched& w : watched) fds.push_back({w.fd, w.events, 0});
+    int r = poll(fds.data(), fds.size(), timeoutMs);
+    if (r <= 0) return 0;
+    int served = 0;
+    for (size_t i = 0; i < fds.size(); ++i) {
+        if (!fds[i].revents) continue;
+        // An earlier callback may have ended this conversation or service.
+        if (watched[i].ready == ConvReady ? !gConvs.count(static_cast<Conv*>(watched[i].ctx))
+                                          : !LiveListener(static_cast<Listener*>(watched[i].ctx)))
+            continue;
+        watched[i].ready(fds[i].fd, fds[i].revents, watched[i].ctx);
+        ++served;
+    }
+    return served;
+}
+
 std::string QvDdeServicePath(const char* service) {
     if (!ValidServiceName(service)) return "";
     std::string folder = QvTempFolder();
@@ -579,8 +628,11 @@ HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, void* context) {
     PutU16(body, static_cast<uint32_t>(topic->text.size()));
     body.insert(body.end(), topic->text.begin(), topic->text.end());
     std::vector<BYTE> answer;
-    if (!SendFrame(fd, body) || !AwaitFrame(c, answer, 5000) || answer.size() != 2 || answer[0] != kConnectAnswer ||
-        answer[1] != 1) {
+    bool answered = false;
+    if (!SendFrame(fd, body) || !(answered = AwaitFrame(c, answer, 5000)) || answer.size() != 2 ||
+        answer[0] != kConnectAnswer || answer[1] != 1) {
+        // A server that is there but never answered is busy, not absent.
+        if (!answered && gConvs.count(c)) inst->lastError = DMLERR_REQUEST_TIMEOUT;
         EndConv(c);
         return nullptr;
     }

@@ -100,6 +100,9 @@ int DdeCmpStringHandles(HSZ a, HSZ b);
 // stops every service of the instance).
 HDDEDATA DdeNameService(DWORD instance, HSZ service, HSZ reserved, UINT command);
 
+// Null when no conversation could be made: DdeGetLastError tells
+// DMLERR_REQUEST_TIMEOUT when a server of the service is there but did not
+// answer in time (it may be busy), DMLERR_NO_CONV_ESTABLISHED otherwise.
 HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, void* context);
 BOOL DdeDisconnect(HCONV conv);
 // XTYP_REQUEST answers a data handle the caller frees; XTYP_EXECUTE answers
@@ -113,6 +116,13 @@ HDDEDATA DdeCreateDataHandle(DWORD instance, const BYTE* source, DWORD length, D
 // Copies at most max bytes from offset; with a null buffer the data's size.
 DWORD DdeGetData(HDDEDATA data, BYTE* buffer, DWORD max, DWORD offset);
 BOOL DdeFreeDataHandle(HDDEDATA data);
+
+// Serves the services' listeners and conversations of this process, and nothing
+// else of the main loop, for at most `timeoutMs` (0: what is ready now). For a
+// modal run that does not go through the main loop (a message box the desktop
+// shows), so that other programs are still answered while it is up. Returns the
+// number of descriptors served.
+int QvDdeServe(int timeoutMs);
 
 // The socket path of a service, the same for any case of its name ("" when the folder cannot be made or the name
 // holds anything but letters, digits, '.', '_' and '-').

@@ -17,6 +17,7 @@
 
 #include "platform/button.h"
 #include "platform/icons.h"
+#include "platform/modaldepth.h"
 #include "platform/msgbox.h"
 #include "platform/static.h"
 #include "platform/wingdi.h"
@@ -625,6 +626,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC pro
         SetActiveWindow(dialog);
         if (DialogInfo* i = Info(dialog); i && i->lastFocus && IsChild(dialog, i->lastFocus)) SetFocus(i->lastFocus);
         auto runDialog = QvDisplay().runDialog ? QvDisplay().runDialog : QvNullDisplayDriver().runDialog;
+        QvModalScope modal;
         if (!runDialog(run) && !run.ended && IsWindow(dialog)) {
             // Nobody can answer: closed as a user closing its window would.
             SendMessageA(dialog, WM_CLOSE, 0, 0);

@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +20,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/dde.h"
 #include "platform/dialog.h"
 #include "platform/display_driver.h"
 #include "platform/display_sdl_x11.h"
@@ -28,6 +31,7 @@
 #include "platform/eventloop.h"
 #include "platform/imm.h"
 #include "platform/input.h"
+#include "platform/instancelink.h"
 #include "platform/msgbox.h"
 #include "platform/popupmenu.h"
 #include "platform/surface.h"
@@ -648,6 +652,10 @@ void Observe(HWND top, QvWindowChange change, const RECT* area) {
 
 // --- Message boxes -------------------------------------------------------------
 
+// How long the wait for a box's answer serves the local services before it looks
+// again whether the box was answered.
+constexpr int kBoxServeSliceMs = 20;
+
 int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     std::vector<QvBoxButton> buttons = QvMessageBoxButtons(type);
     if (buttons.empty()) return 0;
@@ -679,8 +687,24 @@ int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT ty
     for (auto& [hwnd, nw] : D().windows)
         if (unsigned long id = QvX11WindowOf(nw.window)) ours.push_back(id);
     QvX11BoxKeyboard keyboard(title, std::move(ours));
+    // The box runs on a thread of its own (the display library forks a copy of
+    // the program to show it and waits for its answer) while this thread keeps
+    // the local services answering (the DDE service, which holds hand-overs
+    // until the box is closed, and the lookups of a second start): another
+    // program is not left waiting until somebody answers the box. Nothing else
+    // of the program runs meanwhile.
     int hit = -1;
-    const int shown = SDL_ShowMessageBox(&box, &hit);
+    int shown = -1;
+    std::atomic<bool> answered{false};
+    std::thread asker([&] {
+        shown = SDL_ShowMessageBox(&box, &hit);
+        answered = true;
+    });
+    while (!answered) {
+        QvDdeServe(kBoxServeSliceMs);
+        QvServePublishedWindows(0);
+    }
+    asker.join();
     if (keyboard.Finish()) {
         D().giveBackKeyboard = true;
         GiveBackKeyboard();

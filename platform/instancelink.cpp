@@ -162,6 +162,17 @@ bool QvPublishWindows() {
     return true;
 }
 
+int QvServePublishedWindows(int timeoutMs) {
+    if (gListener.fd < 0) {
+        if (timeoutMs > 0) poll(nullptr, 0, timeoutMs);
+        return 0;
+    }
+    pollfd p{gListener.fd, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0 || !(p.revents & POLLIN)) return 0;
+    ListenerReady(gListener.fd, p.revents, nullptr);
+    return 1;
+}
+
 void QvUnpublishWindows() {
     if (gListener.fd < 0) return;
     if (gListener.pollId > 0) QvRemovePollDescriptor(gListener.pollId);

@@ -17,6 +17,10 @@
 // Starts answering the other instances' lookups (once; later calls do nothing).
 // False when the socket cannot be made or another instance already listens.
 bool QvPublishWindows();
+// Answers the lookups already waiting (or coming within `timeoutMs`), and
+// nothing else of the main loop: for a modal run that does not go through the
+// main loop (a message box the desktop shows). Returns the number answered.
+int QvServePublishedWindows(int timeoutMs);
 // Stops answering and removes the socket.
 void QvUnpublishWindows();
 

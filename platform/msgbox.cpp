@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/display_driver.h"
+#include "platform/modaldepth.h"
 #include "platform/textconv.h"
 
 namespace {
@@ -43,6 +44,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     }
     auto show = QvDisplay().messageBox;
     if (!show) show = QvNullDisplayDriver().messageBox;
+    QvModalScope modal;
     return show(owner, textS.c_str(), captionS.c_str(), type);
 }
 

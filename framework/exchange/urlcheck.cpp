@@ -58,6 +58,51 @@ bool TQCheckURL(std::string_view url, std::initializer_list<std::string_view> sc
     return true;
 }
 
+namespace {
+
+// A mailto field's name with its escapes undone, in lower case.
+std::string MailtoFieldName(std::string_view name) {
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c == '%' && i + 2 < name.size() && hex(name[i + 1]) >= 0 && hex(name[i + 2]) >= 0) {
+            c = static_cast<char>(hex(name[i + 1]) * 16 + hex(name[i + 2]));
+            i += 2;
+        }
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string TQMailtoForOtherProgram(std::string_view url) {
+    if (TQURLScheme(url) != "mailto") return std::string(url);
+    std::string_view head = url.substr(0, url.find_first_of("?#"));
+    std::string out(head);
+    if (head.size() == url.size() || url[head.size()] == '#') return out;
+    std::string_view query = url.substr(head.size() + 1);
+    query = query.substr(0, query.find('#'));
+    char separator = '?';
+    while (!query.empty()) {
+        const size_t amp = query.find('&');
+        const std::string_view field = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        const std::string name = MailtoFieldName(field.substr(0, field.find('=')));
+        if (name != "to" && name != "cc" && name != "bcc" && name != "subject" && name != "body") continue;
+        out += separator;
+        out += field;
+        separator = '&';
+    }
+    return out;
+}
+
 bool TQURLMayBeOpened(std::string_view url) { return TQCheckURL(url, {"http", "https", "mailto"}); }
 
 bool TQURLMayBeHandedIn(std::string_view url) { return TQCheckURL(url, {"zov", "mailto", "http", "https"}); }

@@ -24,6 +24,12 @@ bool TQURLMayBeOpened(std::string_view url);
 // The schemes the application takes from other programs (its own, mail, web).
 bool TQURLMayBeHandedIn(std::string_view url);
 
+// A mailto URL as another program (the desktop's mail handler) may get it: the
+// address and only the header fields to, cc, bcc, subject and body (names in any
+// case, escaped or not); every other field ("attach", "deletefile", other
+// headers) and a fragment are left out. Any other URL is returned unchanged.
+std::string TQMailtoForOtherProgram(std::string_view url);
+
 // The URL as it may appear in the log: user information ("user:password@", with
 // or without "//") and the query and fragment are left out, and control
 // characters are escaped (TQEscapeForLog).

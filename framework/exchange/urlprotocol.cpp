@@ -1,18 +1,27 @@
 #include "framework/exchange/urlprotocol.h"
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "foundation/debug_out.h"
 #include "foundation/reslookup.h"
 #include "framework/exchange/desktopentry.h"
 #include "framework/exchange/urlcheck.h"
 #include "framework/windows/app.h"
+#include "platform/eventloop.h"
 #include "platform/locations.h"
+#include "platform/modaldepth.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/shellopen.h"
@@ -83,6 +92,90 @@ bool HandURLToApp(const std::string& url, const char* said) {
         TQprintf("%s is %s\n", said, TQRedactURL(url).c_str());
     std::string copy = url;
     return Drop(15, copy.data(), static_cast<long>(copy.size())) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Hand-overs while a modal box is up
+//
+// A URL or document handed over while a message box or modal dialog waits for
+// the user is answered at once (taken) and carried out once no modal box is
+// left: the caller is never kept waiting, and nothing starts in the middle of
+// an unanswered question. A timer looks every kHeldLookMs whether the boxes are
+// gone.
+
+struct HeldHandOver {
+    bool document = false;   // the "open" topic: a settings document
+    bool byRequest = false;  // handed in by XTYP_REQUEST (the mail shim's road)
+    std::string text;
+};
+
+constexpr size_t kMaxHeld = 64;
+constexpr long kHeldLookMs = 100;
+std::vector<HeldHandOver> gHeld;
+int gHeldTimer = -1;
+int gHeldPollId = 0;
+
+CFile* SettingsFileFor(const std::string& path);
+
+// Opens a settings document named by another program; true when it was taken.
+bool OpenDocumentFor(const std::string& path) {
+    TQprintf("XTYP_EXECUTE: open - The settings file is %s\n", TQEscapeForLog(path).c_str());
+    CFile* file = SettingsFileFor(path);
+    if (!file) return false;
+    if (Drop(1, file, 4) != 0) {
+        file->Dispose();
+        return false;
+    }
+    return true;
+}
+
+void StopHeldTimer() {
+    if (gHeldPollId > 0) QvRemovePollDescriptor(gHeldPollId);
+    gHeldPollId = 0;
+    if (gHeldTimer >= 0) {
+        itimerspec off{};
+        timerfd_settime(gHeldTimer, 0, &off, nullptr);
+    }
+}
+
+void CarryOutHeld(int fd, short, void*) {
+    uint64_t expirations = 0;
+    (void)!read(fd, &expirations, sizeof expirations);
+    if (QvModalDepth() > 0) return;
+    StopHeldTimer();
+    // Hand-overs that come while these are carried out wait for the next turn.
+    std::vector<HeldHandOver> held;
+    held.swap(gHeld);
+    for (const HeldHandOver& h : held) {
+        if (h.document) {
+            OpenDocumentFor(h.text);
+        } else {
+            gHandingInByRequest = h.byRequest;
+            HandURLToApp(h.text, "Held WWW_OpenURL - The URL");
+            gHandingInByRequest = false;
+        }
+    }
+}
+
+// Queues a hand-over while a modal box is up; false when it cannot be queued.
+bool Hold(HeldHandOver h) {
+    if (gHeld.size() >= kMaxHeld) {
+        TQprintf("Hand-over refused: too many wait for a box to close\n");
+        return false;
+    }
+    if (gHeldTimer < 0) gHeldTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (gHeldTimer < 0) return false;
+    if (gHeldPollId <= 0) {
+        itimerspec look{};
+        look.it_value.tv_nsec = kHeldLookMs * 1000000;
+        look.it_interval.tv_nsec = kHeldLookMs * 1000000;
+        if (timerfd_settime(gHeldTimer, 0, &look, nullptr) != 0) return false;
+        gHeldPollId = QvAddPollDescriptor(gHeldTimer, POLLIN, CarryOutHeld, nullptr);
+        if (gHeldPollId <= 0) return false;
+    }
+    TQprintf("Hand-over held until the open box is closed\n");
+    gHeld.push_back(std::move(h));
+    return true;
 }
 
 // A settings document named by another program: only an existing regular file,
@@ -263,6 +356,11 @@ int TQUnRegisterProtocols() {
         DdeUninitialize(gIdInst);
     }
     gIdInst = 0;
+    // Hand-overs still waiting for a box go with the service.
+    StopHeldTimer();
+    gHeld.clear();
+    if (gHeldTimer >= 0) close(gHeldTimer);
+    gHeldTimer = -1;
     return 0;
 }
 
@@ -299,9 +397,14 @@ HDDEDATA DDECallback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDD
         if (item.size() + 1 > 255) return nullptr;
         std::string url = item.size() > 1 ? item.substr(1) : "";
         if (size_t q = url.find('"'); q != std::string::npos) url.resize(q);
-        gHandingInByRequest = true;
-        const bool taken = HandURLToApp(url, "XTYP_REQUEST: WWW_OpenURL - The URL");
-        gHandingInByRequest = false;
+        bool taken = false;
+        if (QvModalDepth() > 0) {
+            taken = TQURLMayBeHandedIn(url) && Hold({false, true, url});
+        } else {
+            gHandingInByRequest = true;
+            taken = HandURLToApp(url, "XTYP_REQUEST: WWW_OpenURL - The URL");
+            gHandingInByRequest = false;
+        }
         if (!taken) return nullptr;
         const BYTE one[4] = {1, 0, 0, 0};
         return DdeCreateDataHandle(gIdInst, one, 4, 0, hsz2, CF_TEXT, 0);
@@ -311,18 +414,13 @@ HDDEDATA DDECallback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDD
         DWORD n = DdeGetData(data, reinterpret_cast<BYTE*>(text), sizeof text - 1, 0);
         text[n] = 0;
         std::string value(text, strnlen(text, n));
-        if (DdeCmpStringHandles(hsz1, ghszOpenURLTopic) == 0)
+        const bool held = QvModalDepth() > 0;
+        if (DdeCmpStringHandles(hsz1, ghszOpenURLTopic) == 0) {
+            if (held) return ExecuteAnswer(TQURLMayBeHandedIn(value) && Hold({false, false, value}));
             return ExecuteAnswer(HandURLToApp(value, "XTYP_EXECUTE: WWW_OpenURL - The URL"));
-        if (DdeCmpStringHandles(hsz1, ghszOpenTopic) == 0) {
-            TQprintf("XTYP_EXECUTE: open - The settings file is %s\n", TQEscapeForLog(value).c_str());
-            CFile* file = SettingsFileFor(value);
-            if (!file) return ExecuteAnswer(false);
-            if (Drop(1, file, 4) != 0) {
-                file->Dispose();
-                return ExecuteAnswer(false);
-            }
-            return ExecuteAnswer(true);
         }
+        if (DdeCmpStringHandles(hsz1, ghszOpenTopic) == 0)
+            return ExecuteAnswer(held ? !value.empty() && Hold({true, false, value}) : OpenDocumentFor(value));
         return nullptr;
     }
     default:
@@ -333,7 +431,9 @@ HDDEDATA DDECallback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDD
 bool TQURLHandedInByRequest() { return gHandingInByRequest; }
 
 int TQOpenURL(const char* url) {
-    std::string text = url ? url : "";
+    // The desktop's mail handler gets the address and the plain header fields
+    // only: a field naming a file to attach or delete is never passed on.
+    std::string text = TQMailtoForOtherProgram(url ? url : "");
     std::string utf8;
     if (!TQURLMayBeOpened(text) || !QvToUtf8Checked(text, utf8)) {
         TQprintf("Refused URL %s\n", TQRedactURL(text).c_str());
@@ -353,13 +453,28 @@ int TQHandURLToRunningInstance(const char* url) {
     HSZ service = DdeCreateStringHandleA(inst, "QUENVAR", CP_WINANSI);
     HSZ topic = DdeCreateStringHandleA(inst, "WWW_OpenURL", CP_WINANSI);
     int result = 0;
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    bool late = false;
     if (HCONV conv = DdeConnect(inst, service, topic, nullptr)) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
         DWORD flags = 0;
         HDDEDATA ok = DdeClientTransaction(reinterpret_cast<const BYTE*>(url), static_cast<DWORD>(std::strlen(url) + 1),
-                                           conv, nullptr, CF_TEXT, XTYP_EXECUTE, 5000, &flags);
+                                           conv, nullptr, CF_TEXT, XTYP_EXECUTE,
+                                           static_cast<DWORD>(std::max(kHandOverWaitMs - spent, 1L)), &flags);
         result = ok ? 1 : -1;
+        late = !ok && DdeGetLastError(inst) == DMLERR_REQUEST_TIMEOUT;
         DdeDisconnect(conv);
+    } else if (DdeGetLastError(inst) == DMLERR_REQUEST_TIMEOUT) {
+        // It runs but does not answer: a second instance must not start instead.
+        result = -1;
+        late = true;
     }
+    if (late)
+        std::fprintf(stderr, "The running program did not answer within %ld seconds; the URL was not handed over.\n",
+                     kHandOverWaitMs / 1000);
     DdeUninitialize(inst);
     return result;
 }

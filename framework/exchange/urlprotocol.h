@@ -57,5 +57,7 @@ std::string TQProgramPathForRegistry();
 bool TQURLHandedInByRequest();
 
 // A second start hands its URL to the instance already running: 1 when a running
-// instance took it, -1 when one runs but refused it, 0 when none answers.
+// instance took it, -1 when one runs but refused it or did not answer within
+// kHandOverWaitMs (the caller is told so on standard error), 0 when none runs.
+inline constexpr long kHandOverWaitMs = 5000;
 int TQHandURLToRunningInstance(const char* url);

@@ -103,7 +103,7 @@ TEST(QVURLDecompose, PartsAreCutAtTheirCapacity) {
 TEST(QVURLCompose, WritesWhatWasRead) {
     // Each text reads and composes back to itself.
     for (const char* url : {"zov://srv", "zov://@srv", "zov://bob:@srv", "zov://srv,addr:9000,%2377;home/Folder",
-                            "zov://@Main%20Office,%231234/Mailbox/%234711", "zov://a%40b:p%3Aq%3Br@srv/x"}) {
+                            "zov://@Main%20Office,%231234/Mailbox/%234711", "zov://a%40b:p%3Aq%3Br@srv/x", "zov://:pw@srv/x", "zov://:@srv"}) {
         SCOPED_TRACE(url);
         tQVURLComponents parts;
         ASSERT_EQ(TQDecomposeQVURL(url, &parts), 1);
@@ -127,6 +127,19 @@ TEST(QVURLCompose, UserAndPasswordWithDelimitersRoundTrip) {
     EXPECT_EQ(in.settingsFile, "my;doc.qv");
     EXPECT_EQ(in.address, "");
     EXPECT_EQ(in.path, "Mailbox/#4711");
+}
+
+TEST(QVURLCompose, APasswordWithoutAUserIDIsWritten) {
+    tQVURLComponents parts;
+    parts.password = "pw";
+    parts.server = "srv";
+    const std::string url = TQComposeQVURL(parts);
+    EXPECT_EQ(url, "zov://:pw@srv");
+    tQVURLComponents back;
+    ASSERT_EQ(TQDecomposeQVURL(url.c_str(), &back), 1);
+    EXPECT_EQ(back.userID, "");
+    EXPECT_EQ(back.password, "pw");
+    EXPECT_EQ(back.server, "srv");
 }
 
 TEST(QVURLCompose, NeverWritesATicketAndCutsAtTheCapacity) {

@@ -221,16 +221,20 @@ public:
     // Runs this program file instead of the build's (a copy in a folder of
     // its own, with files beside it).
     void UseProgram(const std::string& path) { program_ = path; }
+    // Adds "NAME=value" to the environment of the next start (a PATH whose first
+    // folder holds a logging xdg-open, for instance).
+    void AddEnv(const std::string& entry) { env_.push_back(entry); }
     bool Start(const std::vector<std::string>& args = {}) {
         std::vector<std::string> argv = {Program()};
         argv.insert(argv.end(), args.begin(), args.end());
-        return proc_.Start(argv, {"QV_HOME=" + home_.Path(), "QV_DISPLAY=headless"}, Out(), Err());
+        return proc_.Start(argv, Env({"QV_HOME=" + home_.Path(), "QV_DISPLAY=headless"}), Out(), Err());
     }
     // On the X display, every message box also written to standard error.
     bool StartOnDisplay(const std::vector<std::string>& args = {}) {
         std::vector<std::string> argv = {Program()};
         argv.insert(argv.end(), args.begin(), args.end());
-        return proc_.Start(argv, {"QV_HOME=" + home_.Path(), "QV_DISPLAY=sdl", "QV_TRACE_BOXES=1"}, Out(), Err());
+        return proc_.Start(argv, Env({"QV_HOME=" + home_.Path(), "QV_DISPLAY=sdl", "QV_TRACE_BOXES=1"}), Out(),
+                           Err());
     }
     pid_t Pid() const { return proc_.Pid(); }
     std::string Out() const { return home_.Path() + "/" + name_ + ".out"; }
@@ -245,10 +249,15 @@ public:
 
 private:
     std::string Program() const { return program_.empty() ? BinaryDir() + "/bin/qvclient" : program_; }
+    std::vector<std::string> Env(std::vector<std::string> env) const {
+        env.insert(env.end(), env_.begin(), env_.end());
+        return env;
+    }
 
     const ClientHome& home_;
     std::string name_;
     std::string program_;
+    std::vector<std::string> env_;
     Process proc_;
 };
 

@@ -12,6 +12,8 @@
 #include "framework/exchange/urlcheck.h"
 #include "framework/exchange/urlprotocol.h"
 #include "platform/dde.h"
+#include "platform/eventloop.h"
+#include "platform/modaldepth.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/shellopen.h"
@@ -241,6 +243,43 @@ TEST_F(UrlService, ExecutesOpenURLsAndSettingsDocuments) {
     EXPECT_EQ(Transact("open", XTYP_EXECUTE, winDir + "\\office.qv"), nullptr);
 }
 
+// While a modal box waits for the user, hand-overs are answered at once and
+// carried out, in order and on their own road, once no box is left.
+TEST_F(UrlService, HandOversWhileABoxIsUpAreAnsweredAndCarriedOutWhenItCloses) {
+    app->dropAnswer = 0;
+    TQRegisterProtocol("zov");
+    fs::path dir = fs::path(qvtest::Home()) / "held";
+    fs::create_directories(dir);
+    { std::ofstream(dir / "office.qv") << "settings"; }
+    std::string winDir;
+    ASSERT_TRUE(QvPathFromNative(dir.string(), winDir));
+    {
+        QvModalScope box;
+        DWORD flags = 0;
+        EXPECT_NE(Transact("WWW_OpenURL", XTYP_EXECUTE, "zov://server/x", &flags), nullptr);
+        EXPECT_EQ(flags, DDE_FACK);
+        EXPECT_NE(Transact("WWW_OpenURL", XTYP_REQUEST, "\"mailto:?attach=/x\""), nullptr);
+        EXPECT_EQ(answer, (std::vector<BYTE>{1, 0, 0, 0}));
+        flags = 0;
+        EXPECT_NE(Transact("open", XTYP_EXECUTE, winDir + "\\office.qv", &flags), nullptr);
+        EXPECT_EQ(flags, DDE_FACK);
+        // A URL refused anyway is refused at once, not held.
+        flags = 1;
+        EXPECT_EQ(Transact("WWW_OpenURL", XTYP_EXECUTE, "file:///etc/passwd", &flags), nullptr);
+        EXPECT_EQ(flags, 0u);
+        // Nothing reaches the application while the box is up.
+        for (int i = 0; i < 3; ++i) QvPollDescriptors(150);
+        EXPECT_TRUE(LinesWith("DropData").empty());
+    }
+    // The program's loop carries them out on its next turns.
+    for (int i = 0; i < 50 && LinesWith("DropData").size() < 3; ++i) QvPollDescriptors(100);
+    EXPECT_EQ(LinesWith("DropData"),
+              (std::vector<std::string>{"DropData (15, \"zov://server/x\", 14)", "DropData (15, \"mailto:?attach=/x\", 17)",
+                                        "DropData (1, file " + winDir + "\\office.qv, 4)"}));
+    // Each went on its own road: only the request is the mail library's.
+    EXPECT_EQ(app->dropsByRequest, (std::vector<bool>{false, true}));
+}
+
 TEST_F(UrlService, ConnectsOnlyToItsTopicsAndUser) {
     TQRegisterProtocol("zov");
     Transact("WWW_RegisterProtocol", XTYP_REQUEST, "\"mailto:?\"");
@@ -365,6 +404,7 @@ TEST_F(UrlService, OpensOnlyAllowedURLsThroughTheDesktopHandler) {
         {"http://www.example.com/a?b=1", 0},
         {"https://example.com/", 0},
         {"mailto:ann@example.com", 0},
+        {"mailto:a@b?attach=/etc/passwd&subject=Hi&deletefile=1", 0},
         {"file:///etc/passwd", 4127},
         {"zov://server/x", 4127},
         {"javascript:alert(1)", 4127},
@@ -376,12 +416,35 @@ TEST_F(UrlService, OpensOnlyAllowedURLsThroughTheDesktopHandler) {
         {"", 4127},
     };
     for (const Case& c : cases) EXPECT_EQ(TQOpenURL(c.url), c.result) << c.url;
-    EXPECT_EQ(ReadFile(record.string()), "http://www.example.com/a?b=1\nhttps://example.com/\nmailto:ann@example.com\n");
+    EXPECT_EQ(ReadFile(record.string()), "http://www.example.com/a?b=1\nhttps://example.com/\nmailto:ann@example.com\nmailto:a@b?subject=Hi\n");
     EXPECT_TRUE(DebugHas("TQOpenURL, 32bit registry: http://www.example.com/a\n"));
     // A handler that reports failure (xdg-open's "no handler") is a launch error.
     setenv("OPENER_EXIT", "3", 1);
     EXPECT_EQ(TQOpenURL("http://www.example.com/"), 4127);
     unsetenv("OPENER_EXIT");
+}
+
+TEST(UrlChecks, AMailtoForAnotherProgramKeepsOnlyPlainHeaderFields) {
+    struct {
+        const char* url;
+        const char* handed;
+    } cases[] = {
+        {"mailto:a@b?attach=/etc/passwd", "mailto:a@b"},
+        {"mailto:a@b?subject=Hi&attach=/etc/passwd&body=x", "mailto:a@b?subject=Hi&body=x"},
+        {"mailto:a@b?deletefile=1&ATTACH=/x&To=c@d", "mailto:a@b?To=c@d"},
+        // Escaped names are what the mail handler reads after unescaping.
+        {"mailto:a@b?%61ttach=/etc/passwd&%73ubject=s", "mailto:a@b?%73ubject=s"},
+        {"mailto:a@b?cc=c@d&bcc=e@f&X-Header=1&in-reply-to=%3Cm%3E", "mailto:a@b?cc=c@d&bcc=e@f"},
+        {"mailto:a@b?attach", "mailto:a@b"},
+        {"mailto:a@b?&&subject=s&", "mailto:a@b?subject=s"},
+        {"mailto:a@b#frag", "mailto:a@b"},
+        {"mailto:a@b?subject=s#attach=/x", "mailto:a@b?subject=s"},
+        {"MAILTO:a@b?body=x&attach=y", "MAILTO:a@b?body=x"},
+        {"mailto:a@b", "mailto:a@b"},
+        // Other URLs pass unchanged.
+        {"http://x/?attach=/etc/passwd", "http://x/?attach=/etc/passwd"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TQMailtoForOtherProgram(c.url), c.handed) << c.url;
 }
 
 TEST(UrlChecks, SchemesRedactionAndWideText) {

@@ -1,0 +1,85 @@
+#include "client/serverurlconsent.h"
+
+#include <set>
+#include <string>
+
+#include "client/clientobject.h"
+#include "client/connobject.h"
+#include "foundation/debug_out.h"
+#include "foundation/sysservices.h"
+#include "foundation/tqstrings.h"
+#include "framework/exchange/urlcheck.h"
+#include "link/kwparams.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+constexpr char kSection[] = "ServerURLs";
+constexpr size_t kShownMax = 200;
+
+// Servers allowed in this run whose name cannot be an INI key.
+std::set<std::string>& AllowedThisRun() {
+    static std::set<std::string> servers;
+    return servers;
+}
+
+// The server as the connection's settings name it, in lower case.
+std::string ServerOf(const CQVConnObject* conn) {
+    if (!conn) return "";
+    unsigned char value[256];
+    ZOVGetKWParm("SERVER", conn->GetSettingsText().c_str(), value, 255);
+    std::string server = PtoCString(value);
+    for (char& c : server) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return server;
+}
+
+// Whether the name can stand as a key of the INI file.
+bool UsableAsKey(const std::string& server) {
+    if (server.empty()) return false;
+    for (char c : server) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == ':';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool NotAskedFor(const std::string& server) {
+    if (server.empty()) return false;
+    if (AllowedThisRun().count(server)) return true;
+    return UsableAsKey(server) && TQGetPrivateProfileInt(kSection, server.c_str(), 0) == 1;
+}
+
+void StopAsking(const std::string& server) {
+    if (server.empty()) return;
+    if (!UsableAsKey(server) || !TQWritePrivateProfileString(kSection, server.c_str(), "1"))
+        AllowedThisRun().insert(server);
+}
+
+// The address as the question shows it: without user information, control
+// characters escaped, a long one cut.
+std::string Shown(const std::string& url) {
+    std::string shown = TQEscapeForLog(URLWithoutUserInfo(url));
+    if (shown.size() > kShownMax) shown = shown.substr(0, kShownMax) + "...";
+    return shown;
+}
+
+}  // namespace
+
+bool ServerMayOpenURL(const CQVConnObject* conn, const std::string& url) {
+    const std::string server = ServerOf(conn);
+    const std::string shown = Shown(url);
+    if (NotAskedFor(server)) return true;
+    const std::string named = server.empty() ? "The server" : "The server \"" + TQEscapeForLog(server) + "\"";
+    const std::string question = named + " asks to open this address:\n\n" + shown + "\n\nOpen it?";
+    if (MessageBoxA(nullptr, question.c_str(), "Quenvar", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+        TQprintf("Server URL not opened: %s\n", shown.c_str());
+        return false;
+    }
+    if (!server.empty()) {
+        const std::string again = "Don't ask again for the server \"" + TQEscapeForLog(server) +
+                                  "\"?\n\nAddresses it asks to open will then be opened at once.";
+        if (MessageBoxA(nullptr, again.c_str(), "Quenvar", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+            StopAsking(server);
+    }
+    return true;
+}
