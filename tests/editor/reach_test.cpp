@@ -5,6 +5,7 @@
 // ends in the editor, never falling through to the window around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -21,22 +22,11 @@
 #include "framework/windows/toolbar.h"
 #include "framework/windows/toolbarform.h"
 #include "tests/support/scripted_file_dialogs.h"
+#include "tests/editor/command_reach.h"
 #include "tests/editor/host_fixture.h"
 
 namespace edtest {
 namespace {
-
-// The end of the chain above the editor: records what reaches it.
-class Recorder : public CCommandHandler {
-public:
-    long DoCommand(long cmd) override {
-        reached.push_back(cmd);
-        return 0;
-    }
-    void DoStyle(int, TQTextStyle*) override { styled = true; }
-    std::vector<long> reached;
-    bool styled = false;
-};
 
 // An editor host whose addresses are recorded instead of handed to the desktop.
 class QuietEditor : public CDocEditor {
@@ -48,24 +38,6 @@ public:
     }
     std::vector<std::string> opened;
 };
-
-// The control bar's fields turn their values into these commands: alignment
-// (field 1012) and the insert box (field 1060: signature, image, page break,
-// horizontal line, marker, background image).
-const std::set<int32_t> kControlBarCommands = {558, 559, 560, 355, 540, 555, 501, 700, 709};
-// The find dialog's buttons.
-const std::set<int32_t> kFindDialogCommands = {146, 527, 522, 524, 525};
-
-void MenuCommands(HMENU menu, std::set<int32_t>* out) {
-    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
-        if (HMENU sub = GetSubMenu(menu, i)) {
-            MenuCommands(sub, out);
-            continue;
-        }
-        if (!(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR))
-            out->insert(int32_t(GetMenuItemID(menu, static_cast<UINT>(i))));
-    }
-}
 
 class CommandReach : public HostTest {
 protected:
@@ -107,11 +79,17 @@ protected:
         picture->SetWidth(10);
         auto* link = new CBodyLink;
         link->SetTargetURL("https://example.org/", 20);
+        auto* marker = new CBodyLabel;
+        marker->SetName("top", 3);
         Build({{"one two ", nullptr},
                {"P", new CPictureStyle(&pane->GetDefaultStyle()), picture},
                {"L", new CMarkerStyle(&pane->GetDefaultStyle()), link},
-               {" see http://example.com/page now\r", nullptr}});
+               {" see http://example.com/page now\r", nullptr},
+               {"M", new CMarkerStyle(&pane->GetDefaultStyle()), marker}});
         pane->SetEditable(s.editable);
+        // Styled text on the clipboard, in more than one form.
+        pane->SetSelect(0, 3, 0, 0, 0);
+        pane->Copy();
         switch (s.select) {
             case 0: pane->SetSelect(2, 2, 0, 0, 0); break;
             case 1: pane->SetSelect(0, 3, 0, 0, 0); break;
@@ -142,38 +120,10 @@ protected:
     }
 
     // What the pane alone enables (its boss detached, as for a context menu).
-    std::set<int32_t> Enabled(int rightButton) {
-        MemoryMenuBar memory(&real);
-        gMenuBar = &memory;
-        memory.TurnOffAll();
-        gEvent.rightButton = rightButton;
-        pane->ICommandHandler(nullptr);
-        pane->UpdateMenus();
-        pane->ICommandHandler(editor);
-        gEvent.rightButton = 0;
-        gMenuBar = &real;
-        std::set<int32_t> on;
-        for (int32_t c = 1; c <= MemoryMenuBar::kLastCommand; ++c)
-            if (memory.IsEnabled(c)) on.insert(c);
-        return on;
+    std::set<int32_t> Enabled(int rightButton, std::set<int32_t>* peers = nullptr) {
+        return EnabledBy(pane, pane, &real, rightButton, peers);
     }
-
-    // The right-click menu the pane builds: its commands, and the labels of
-    // the commands it enables there.
-    std::set<int32_t> Popup() {
-        CRightMouseMenuBar popup;
-        EXPECT_EQ(popup.IRightMouseMenuBar(&real), 0);
-        gMenuBar = &popup;
-        gEvent.rightButton = 1;
-        pane->ICommandHandler(nullptr);
-        pane->UpdateMenus();
-        pane->ICommandHandler(editor);
-        gEvent.rightButton = 0;
-        gMenuBar = &real;
-        std::set<int32_t> items;
-        MenuCommands(popup.GetPopup(), &items);
-        return items;
-    }
+    std::set<int32_t> Popup() { return RightClickMenu(pane, pane, &real); }
 
     std::set<int32_t> ToolbarCommands() {
         std::set<int32_t> out;
@@ -182,12 +132,6 @@ protected:
         CGroup* root = bar->GetView()->GetRoot();
         for (int i = 0; root && i < root->GetNumChildren(); ++i) out.insert(root->GetNthChild(i)->GetCommand());
         return out;
-    }
-
-    static std::string Label(int32_t c) {
-        Str255 label{};
-        if (!TQGetMenuString(label, 255, c, 0, 0, 0)) return {};
-        return std::string(reinterpret_cast<const char*>(label + 1), label[0]);
     }
 
     const std::vector<State> States() const {
@@ -218,10 +162,16 @@ TEST_F(CommandReach, EveryCommandTheEditorEnablesHasAWayInAndALabelOnTheRightCli
         ways.insert(kFindDialogCommands.begin(), kFindDialogCommands.end());
         const std::set<int32_t> popup = Popup();
         ways.insert(popup.begin(), popup.end());
-        for (int32_t c : Enabled(0)) EXPECT_TRUE(ways.count(c)) << "command " << c << " has no way in";
+        std::set<int32_t> peers;
+        for (int32_t c : Enabled(0, &peers)) EXPECT_TRUE(ways.count(c)) << "command " << c << " has no way in";
+        // A group enabled as peers is a menu: its first command is on one
+        // (the fonts' menu is made from the system's fonts, and the control
+        // bar's font box offers them).
+        for (int32_t c : peers)
+            if (c != kCmdFirstFont) EXPECT_TRUE(menus.count(c)) << "the peers of " << c << " are on no menu";
         // On the right-click menu every command shows its label (a command
         // without one would be drawn as a separator).
-        for (int32_t c : Enabled(1)) EXPECT_FALSE(Label(c).empty()) << "command " << c << " has no label";
+        for (int32_t c : Enabled(1)) EXPECT_FALSE(MenuLabel(c).empty()) << "command " << c << " has no label";
         Close();
     }
     // While the slideshow runs, its right-click menu offers the slide commands.
@@ -230,7 +180,7 @@ TEST_F(CommandReach, EveryCommandTheEditorEnablesHasAWayInAndALabelOnTheRightCli
     const std::set<int32_t> slides = Enabled(1);
     for (int32_t c = 720; c <= 724; ++c) {
         EXPECT_TRUE(slides.count(c)) << c;
-        EXPECT_FALSE(Label(c).empty()) << "command " << c << " has no label";
+        EXPECT_FALSE(MenuLabel(c).empty()) << "command " << c << " has no label";
     }
 }
 
@@ -250,7 +200,10 @@ TEST_F(CommandReach, EveryCommandTheEditorEnablesIsCarriedOutByTheEditor) {
             QvScriptFileDialogAnswers({""});
             gGrunt = pane;
             EXPECT_NE(pane->DoCommand(c), 0);
-            EXPECT_EQ(recorder.reached, std::vector<long>{}) << "command " << c << " fell through the editor";
+            // Commands it sends on to the window (to open a folder first, say)
+            // are its own doing; the command itself must not arrive there.
+            EXPECT_EQ(std::count(recorder.reached.begin(), recorder.reached.end(), long(c)), 0)
+                << "command " << c << " fell through the editor";
             EXPECT_FALSE(recorder.styled) << "style command " << c << " fell through the editor";
             gGrunt = nullptr;
             Close();
