@@ -606,6 +606,9 @@ public:
 
     // ---- Styles and document properties ----
     void DoStyle(long flags, const TQTextStyle* style);
+    // The framework's style commands (faces, sizes, colours, fonts chosen from
+    // the menus) end here with the parts of the style they set.
+    void DoStyle(int kindMask, TQTextStyle* style);
     void ApplyStyle(CStyle* style, const tStyleModeSet* modes, int record);
     void ApplyStyle(int32_t start, int32_t end, CStyle* style, const tStyleModeSet* modes, int record);
     void SetStyle(CStyle* style, const tStyleModeSet* modes);
@@ -677,6 +680,8 @@ public:
     // Whether [start, end) may become a link: no hidden text, no body object.
     int IsValidMatch(int32_t start, int32_t end);
     void StylizeURLs(int32_t start, int32_t length);
+    // The address at an offset and its kind; `buffer` (bufferLength bytes, null
+    // allowed) receives it with a terminating zero when both fit.
     int32_t GetURLFromOffset(int32_t offset, char* buffer, int32_t bufferLength, tLongRect* rect, int32_t* start,
                              int32_t* end, int offerToMenus);
     int32_t EnumerateSelectedURLs(int offer);

@@ -338,23 +338,29 @@ void CDocEditPane::UpdateMenus() {
     const int32_t selClass = selObject ? selObject->ClassID() : kClassBodyText;
     const bool inLinkStyle = selStyle && (selStyle->attributes & kAttrHyperlinkText);
 
-    // 1. Links and URLs.
+    // 1. Links and URLs. An address goes to the address book or the
+    // bookmarks on the server the host is connected to: without one nothing
+    // could keep it, and the two commands stay off.
+    const bool hostKeepsAddresses = host && host->MyConnectPtr() != 0;
+    auto enableAdd = [&](int32_t command) {
+        if (hostKeepsAddresses) bar->EnableCmd(command);
+    };
     if (selClass == kClassBodyText) {
         char url[2048] = {};
         const int32_t kind = GetURLFromOffset(lo, url, sizeof url, nullptr, nullptr, nullptr, 0);
         if (kind) {
             bar->EnableCmd(600);
-            bar->EnableCmd(kind == 2 ? 275 : 276);
+            enableAdd(kind == 2 ? 275 : 276);
         }
         if (!empty) {
             const int32_t found = EnumerateSelectedURLs(0);
-            if (found) bar->EnableCmd(found == 1 ? 276 : 275);
+            if (found) enableAdd(found == 1 ? 276 : 275);
         }
     }
     if (selClass == kClassBodyLink || inLinkStyle) {
         bar->EnableCmd(600);
-        bar->EnableCmd(276);
-        bar->EnableCmd(275);
+        enableAdd(276);
+        enableAdd(275);
     }
     // 2. Editing.
     if (!empty) {
@@ -455,7 +461,6 @@ void CDocEditPane::UpdateMenus() {
     }
     // 10. The view modes.
     bar->EnablePeers(710, 2);
-    for (int32_t c = 710; c <= 712; ++c) bar->EnableCmd(c);
     if (viewMode <= 2) bar->CheckCmd(710 + int32_t(viewMode));
     bar->EnableCmd(713);
     if (!right) CEditor::UpdateMenus();

@@ -8,6 +8,7 @@
 #include "document/styles.h"
 #include "editor/doceditpane.h"
 #include "editor/editorurldetector.h"
+#include "foundation/charsets.h"
 #include "foundation/dialogs.h"
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
@@ -375,35 +376,85 @@ long CDocEditPane::DoSearch(const char* pattern, int32_t n, long from, long limi
     const auto* text = reinterpret_cast<const unsigned char*>(t);
     const auto* want = reinterpret_cast<const unsigned char*>(folded.data());
 
+    // Inside runs whose font writes a two-byte charset (while the system's is
+    // one too) the search steps whole characters and matches bytes exactly, so
+    // that no match starts on the second byte of a character.
+    const bool systemMultiByte = IsMultiByte(GetSystemCharset());
+    struct Span {
+        long start = 0, end = -1;
+        uint16_t charset = 0;  // the run's two-byte charset, 0 for single bytes
+    } span;
+    auto spanAt = [&](long at) -> const Span& {
+        if (at >= span.start && at < span.end) return span;
+        span = Span{at, at + 1, 0};
+        int32_t runStart = 0;
+        const CStyleRun* run = styleManager.RunFromOffset(int32_t(at), 1, &runStart);
+        if (!run || run->length <= 0 || at < runStart || at >= long(runStart) + run->length) return span;
+        span.start = runStart;
+        span.end = long(runStart) + run->length;
+        if (run->style && run->style->ClassID() == kClassTextStyle) {
+            const CFontDef* font = static_cast<const CTextStyle*>(run->style)->font;
+            if (font && IsMultiByte(font->charset)) span.charset = font->charset;
+        }
+        return span;
+    };
+    auto charsetAt = [&](long at) -> uint16_t { return systemMultiByte && at < textLength ? spanAt(at).charset : 0; };
+    auto charLength = [&](long at, uint16_t charset) -> long {
+        return charset && at + 1 < textLength && IsDoubleByteChar(text + at, charset) ? 2 : 1;
+    };
+    // The start of the character that holds `at`: counted from the start of
+    // its line (or of its run, when that is later).
+    auto charStart = [&](long at) -> long {
+        const uint16_t charset = charsetAt(at);
+        if (!charset) return at;
+        long base = spanAt(at).start;
+        const auto line = std::upper_bound(lineArray.begin(), lineArray.end(), at,
+                                           [](long v, const tLineRec& l) { return v < l.start; });
+        if (line != lineArray.begin() && std::prev(line)->start > base && std::prev(line)->start <= at)
+            base = std::prev(line)->start;
+        for (long p = base;;) {
+            const long next = p + charLength(p, charset);
+            if (next > at) return p;
+            p = next;
+        }
+    };
+
     bool stopped = false;
-    auto matchesAt = [&](long at) {
+    auto matchesAt = [&](long at, bool exact) {
         for (int32_t i = 1; i < n; ++i)
             if (upper[text[at + i]] != want[i]) return false;
-        if ((flags & kSearchMatchCase) && std::memcmp(text + at, pattern, size_t(n)) != 0) return false;
+        if ((exact || (flags & kSearchMatchCase)) && std::memcmp(text + at, pattern, size_t(n)) != 0) return false;
         if (unsure && (*unsure)(at)) {
             stopped = true;
             return true;
         }
-        return IsValidFindMatch(t, int32_t(at), n, flags) != 0;
+        return IsValidFindMatch(t, int32_t(at), n, exact ? flags | kSearchMatchCase : flags) != 0;
     };
     long found = -1;
     if (!backward) {
         const long last = std::min<long>(limit, textLength) - n;
-        for (long at = std::max<long>(from, 0); at <= last; ++at) {
-            if (upper[text[at]] != first) continue;
-            if (matchesAt(at)) {
+        long at = std::max<long>(from, 0);
+        // A start inside a character begins with the next one.
+        if (at <= last && charStart(at) != at) at = charStart(at) + charLength(charStart(at), charsetAt(at));
+        while (at <= last) {
+            const uint16_t charset = charsetAt(at);
+            if (upper[text[at]] == first && matchesAt(at, charset != 0)) {
                 found = at;
                 break;
             }
+            at += charLength(at, charset);
         }
     } else {
         const long lowest = std::max<long>(limit, 0);
-        for (long at = std::min<long>(from, textLength) - n; at >= lowest; --at) {
-            if (upper[text[at]] != first) continue;
-            if (matchesAt(at)) {
+        long at = std::min<long>(from, textLength) - n;
+        if (at >= lowest) at = charStart(at);
+        while (at >= lowest) {
+            if (upper[text[at]] == first && matchesAt(at, charsetAt(at) != 0)) {
                 found = at;
                 break;
             }
+            if (at == 0) break;
+            at = charStart(at - 1);
         }
     }
     if (stopped) found = -2;

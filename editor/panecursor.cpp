@@ -104,11 +104,11 @@ void CDocEditPane::UpdateCursorFromInfo(TQPoint where, tSelectInfo* info, int32_
                 SetPaneCursor(kCursorLink);
                 return;
             }
-            char url[kURLBuffer + 1];
+            char url[kURLBuffer + 1] = {};
             int32_t urlStart = -1;
             tLongRect urlRect{};
             const int32_t kind =
-                GetURLFromOffset(info->offset, url, kURLBuffer, &urlRect, &urlStart, nullptr, 0);
+                GetURLFromOffset(info->offset, url, int32_t(sizeof url), &urlRect, &urlStart, nullptr, 0);
             if (kind != kDetectedNothing && (urlStart < info->offset || urlRect.left < doc.h)) {
                 Str255 status;
                 ToPascal(url, status);

@@ -33,6 +33,8 @@ void CDocEditPane::DoStyle(long flags, const TQTextStyle* tq) {
     FixParagraphStyles(lo, hi, 0);
 }
 
+void CDocEditPane::DoStyle(int kindMask, TQTextStyle* style) { DoStyle(long(kindMask), static_cast<const TQTextStyle*>(style)); }
+
 void CDocEditPane::ApplyStyle(CStyle* style, const tStyleModeSet* modes, int record) {
     int32_t lo = 0, hi = 0;
     GetSelection(&lo, &hi);

@@ -65,7 +65,9 @@ int32_t CDocEditPane::GetURLFromOffset(int32_t offset, char* buffer, int32_t buf
     if (kind == kDetectedURL && bytes.substr(size_t(s - spanStart), size_t(e - s)).find("mailto:") != std::string::npos)
         kind = kDetectedMail;
     if (offset < s || offset > e || e <= s) return answerSpan();
-    if (buffer && bufferLength >= e - s) {
+    // The buffer holds bufferLength bytes: the address goes in only with room
+    // for its terminating zero.
+    if (buffer && bufferLength > e - s) {
         std::memcpy(buffer, bytes.data() + (s - spanStart), size_t(e - s));
         buffer[e - s] = 0;
     }

@@ -217,6 +217,9 @@ void CBody::RestoreEditorStyles() {
         if (!ok) TQprintf("Corrupt dStyleData stream deleted.\n");
     }
     if (!ok) {
+        // The stored field that could not be read is deleted on the server; a
+        // draft is marked dirty so that its next flush writes its styles again.
+        ClearServerStyleStream(fNewStylesPresent ? kODNewStyles : kODOldStyles);
         fStylesPending = 0;
         fNewStylesPresent = 0;
         if (fEditable) GetPane()->SetDirty();
@@ -247,6 +250,10 @@ void CBody::FlushToEditor(bool force) {
             GetPane()->Append(fPending.data() + fPending.size() - static_cast<size_t>(rest), rest);
             placed = GetPane()->HowMuchData() - before;
         }
+        // The compact styles carry no page breaks: the text's form feeds
+        // become them.
+        if (!fNewStylesPresent && placed > 0)
+            GetPane()->ConvertFormFeeds(before, static_cast<int32_t>(GetPane()->HowMuchData()));
     } else {
         GetPane()->Append(fPending.data(), static_cast<int32_t>(fPending.size()));
         placed = GetPane()->HowMuchData() - before;

@@ -174,6 +174,7 @@ MENU_LABELS = {
     501: "Insert Ho&rizontal Line",
     504: "Open...",
     505: "Show Ima&ges",
+    506: "Past&e Special...",
     510: "Format Mar&gins...",
     511: "Format &Paragraphs...",
     514: "Format &Link...",
@@ -199,6 +200,41 @@ MENU_LABELS = {
     710: "&Normal View",
     711: "Page &Width View",
     712: "&Presentation View",
+    720: "&Next Slide",
+    721: "&Previous Slide",
+    722: "&First Slide",
+    723: "&Last Slide",
+    724: "&Close Presentation",
+    # Titles of the editor's submenus in the program's menu bar.
+    423: "&Document View",
+    424: "Ali&gnment",
+}
+
+
+# Help texts of the editing commands the program's menus hold: command n is
+# string 22400 + n.
+HELP_TEXTS = {
+    38: "Raise the selection above the line",
+    39: "Lower the selection below the line",
+    40: "Strike through the selection",
+    54: "Make the selection's text smaller",
+    55: "Make the selection's text larger",
+    506: "Choose the form in which the clipboard is pasted",
+    510: "Set the margins of the document",
+    511: "Set the spacing and indents of the selected paragraphs",
+    548: "Show or hide the ruler",
+    549: "Show or hide the edit toolbar and the control bar",
+    558: "Align the selected paragraphs on the left",
+    559: "Align the selected paragraphs on the right",
+    560: "Centre the selected paragraphs",
+    562: "Move the selected paragraphs to the previous tab stop",
+    563: "Move the selected paragraphs to the next tab stop",
+    705: "List the markers of the document and go to one",
+    706: "List the links of the document and open one",
+    708: "Set the background colour or picture of the document",
+    710: "Show the document as one long page",
+    711: "Show the document in pages of the printed width",
+    712: "Show the document a page at a time, fitted to the window",
 }
 
 
@@ -352,6 +388,10 @@ def main():
     out += ["END", "", "// Menu labels of the editing commands: command n is string 12800 + n - 1.", "STRINGTABLE", "BEGIN"]
     for command, label in sorted(MENU_LABELS.items()):
         out.append("    %d, %s" % (12800 + command - 1, rc_string(label)))
+    out += ["END", "", "// Help texts of the editing commands: command n is string 22400 + n.", "STRINGTABLE",
+            "BEGIN"]
+    for command, text in sorted(HELP_TEXTS.items()):
+        out.append("    %d, %s" % (22400 + command, rc_string(text)))
     out += ["END", ""]
     for number in sorted(icons):
         out.append('%d cicn "editor/%d.cicn"' % (number, number))

@@ -51,12 +51,15 @@ struct MenuCase {
 
 TEST_F(CommandsTest, MenuStateFollowsTheSelectionEditingAndTheRightButton) {
     const MenuCase cases[] = {
-        {"caret", 1, 0, 0, {23, 511, 510, 708, 540, 709, 501, 555, 700, 710, 711, 712, 713}, {19, 18, 21, 105, 703}, 1},
+        {"caret", 1, 0, 0, {23, 511, 510, 708, 540, 709, 501, 555, 700, 713}, {19, 18, 21, 105, 703}, 1},
         {"text", 1, 0, 1, {19, 18, 21, 23, 105, 703, 530}, {161, 504, 600}, 1},
         {"read-only text", 0, 0, 1, {19, 23, 105}, {18, 21, 703, 540, 501, 555, 700}, 1},
         {"right button", 1, 1, 1, {19, 18, 21, 511}, {510, 708}, 1},
         {"picture", 1, 0, 2, {530, 161, 504, 703}, {600}, 2},
         {"link", 1, 0, 3, {600, 275, 276, 530}, {703}, 5},
+        // Without a server to keep them, addresses are not offered for the
+        // address book or the bookmarks.
+        {"link, host without a connection", 1, 0, 3, {600, 530}, {275, 276, 703}, 5},
     };
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,6 +69,7 @@ TEST_F(CommandsTest, MenuStateFollowsTheSelectionEditingAndTheRightButton) {
         auto* link = new CBodyLink;
         link->SetTargetURL("https://example.org/", 20);
         MakeBare("");
+        hooks.connection = std::string(c.name).find("without a connection") == std::string::npos ? 7 : 0;
         Build({{"one two", nullptr},
                {"P", new CPictureStyle(&pane->GetDefaultStyle()), picture},
                {"L", new CMarkerStyle(&pane->GetDefaultStyle()), link},
@@ -87,6 +91,8 @@ TEST_F(CommandsTest, MenuStateFollowsTheSelectionEditingAndTheRightButton) {
         for (int32_t on : c.on) EXPECT_TRUE(bar.On(on)) << on;
         for (int32_t off : c.off) EXPECT_FALSE(bar.On(off)) << off;
         EXPECT_TRUE(bar.checked.count(710)) << "the normal view is checked";
+        // The view modes are enabled as the peers of the first.
+        EXPECT_TRUE(bar.peers.count(710));
         pane->SetHost(nullptr);
         win->Dispose();
         roots.clear();

@@ -3,12 +3,14 @@
 // step, and the reports in the status lines.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "editor/findreplace.h"
+#include "foundation/charsets.h"
 #include "framework/windows/prefs.h"
 #include "platform/resources.h"
 #include "tests/editor/edit_fixture.h"
@@ -150,6 +152,52 @@ TEST_F(FindReplace, QuotedAndHiddenTextAreSkipped) {
     // Backwards from the end: the last word, then before the hidden one.
     CDocEditPane::FindOptions.ignoreQuoted = 1;
     EXPECT_EQ(pane->DoSearch("word", 4, 15, 0, 1), 0);
+}
+
+// In a run whose font writes Shift-JIS on a Shift-JIS system the search
+// steps whole characters: "A" is not found on the second byte of katakana A
+// (0x83 0x41), and matching there is exact whatever the options say. The same
+// bytes in a single-byte run are searched a byte at a time.
+TEST_F(FindReplace, InADoubleByteFontNoMatchStartsOnASecondByteAndCaseCounts) {
+    const uint16_t system = SetSystemCharset(932);
+    auto inFont = [&](const char* name, uint16_t charset) {
+        CTextStyle* s = Plain();
+        auto* f = new CFontDef;
+        f->SetName(name, int32_t(std::strlen(name)));
+        f->charset = charset;
+        s->SetFont(&f);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        bool doubleByte;
+        std::string pattern;
+        long from;
+        int backward;
+        long found;
+    } cases[] = {
+        {"forward, two-byte run", true, "A", 0, 0, 6},
+        {"backward, two-byte run", true, "A", 9, 1, 6},
+        {"forward, single-byte run", false, "A", 0, 0, 1},
+        {"backward, single-byte run", false, "A", 9, 1, 8},
+        {"lower case, two-byte run", true, "a", 0, 0, -1},
+        {"lower case, single-byte run", false, "a", 0, 0, 1},
+        {"a two-byte pattern from a second byte", true, "\x83\x41", 1, 0, 3},
+        {"a two-byte pattern backward", true, "\x83\x41", 8, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakePane();
+        // katakana A, "x", katakana A, "yA", katakana A
+        const std::string text = "\x83\x41x\x83\x41yA\x83\x41";
+        Build({{text, c.doubleByte ? inFont("MS Mincho", 932) : inFont("Arial", 1252)}});
+        CDocEditPane::FindOptions = tFindOptions{0, 0, 1, 1, 1};  // match case off
+        const long limit = c.backward ? 0 : pane->HowMuchData();
+        EXPECT_EQ(pane->DoSearch(c.pattern.data(), int32_t(c.pattern.size()), c.from, limit, c.backward), c.found);
+        win->Dispose();
+        win = nullptr;
+    }
+    SetSystemCharset(system);
 }
 
 TEST_F(FindReplace, ReplaceAllIsOneUndoStepAndReportsTheCount) {

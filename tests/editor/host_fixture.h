@@ -31,8 +31,11 @@ public:
         requested.push_back(forSave);
         return 0;
     }
+    // The server connection the host is tied to (0: none).
+    uint32_t MyConnectPtr() override { return connection; }
     std::vector<std::string> opened;
     std::vector<int> requested;
+    uint32_t connection = 0;
 };
 
 // The states the pane sets, by command.

@@ -158,6 +158,35 @@ TEST_F(Layout, FloatingPicturesNarrowTheLinesBesideThem) {
     }
 }
 
+// The free width of a line moves it: all of it for a right-aligned line, half
+// of it for a centred one, where an odd free width gives the extra pixel to
+// the left side (the line sits half a pixel right of the middle).
+TEST_F(Layout, RightAndCentredLinesAreShiftedByTheirFreeWidthRoundedUp) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int16_t alignment;
+        int32_t shift;
+    } cases[] = {
+        // 276 pixels between the margins: one character leaves 271, two 266.
+        {"centred, odd free width", "a", 1, 136},
+        {"centred, even free width", "ab", 1, 133},
+        {"right, odd free width", "a", -1, 271},
+        {"left", "a", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakePane();
+        CTextStyle* style = Plain();
+        style->alignment = c.alignment;
+        Build({{c.text, style}});
+        ASSERT_EQ(pane->Lines().size(), 1u);
+        EXPECT_EQ(pane->Lines()[0].shift, c.shift);
+        win->Dispose();
+        win = nullptr;
+    }
+}
+
 TEST_F(Layout, RulesTakeALineOfTheirOwn) {
     MakePane(300);
     auto* rule = new CBodyRule;

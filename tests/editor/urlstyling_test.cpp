@@ -45,6 +45,27 @@ TEST_F(URLTest, ProbingFindsTheAddressAndCallsMailtoAMailAddress) {
     EXPECT_EQ(e, 2);
 }
 
+// The buffer's length is its whole size: an address exactly that long has no
+// room for its terminating zero and is not copied; one byte more and it is.
+TEST_F(URLTest, AnAddressIsCopiedOnlyWhenItsTerminatingZeroFitsTheBuffer) {
+    const std::string url = "http://host.example/page";
+    MakeEditPane("go to " + url + " now");
+    const int32_t n = int32_t(url.size());
+    for (int32_t room : {n, n + 1}) {
+        SCOPED_TRACE(room);
+        // On the heap, so that a byte written past the end is caught.
+        std::vector<char> buffer(size_t(room), 'x');
+        int32_t s = 0, e = 0;
+        EXPECT_EQ(pane->GetURLFromOffset(10, buffer.data(), room, nullptr, &s, &e, 0), kDetectedURL);
+        EXPECT_EQ(s, 6);
+        EXPECT_EQ(e, 6 + n);
+        if (room == n)
+            EXPECT_EQ(std::string(buffer.data(), buffer.size()), std::string(size_t(n), 'x'));
+        else
+            EXPECT_STREQ(buffer.data(), url.c_str());
+    }
+}
+
 TEST_F(URLTest, ALongWordIsProbedOnlyInItsLast2047Bytes) {
     const std::string word = "http://early.example/" + std::string(2100, 'a');
     MakeEditPane(word + " http://late.example/" + " end");

@@ -349,9 +349,11 @@ TEST_F(MenuEntryTest, ColourAndSubmenuOptions) {
     HMENU sizes = GetSubMenu(menu_, 1);
     ASSERT_NE(sizes, nullptr);
     EXPECT_EQ(ItemText(menu_, 1), "&Size");
-    ASSERT_EQ(GetMenuItemCount(sizes), 13);
-    EXPECT_EQ(GetMenuItemID(sizes, 0), 460u);
-    EXPECT_EQ(ItemText(sizes, 12), "&Other...");
+    // Smaller and Larger, a separator, the eleven sizes and Other.
+    ASSERT_EQ(GetMenuItemCount(sizes), 15);
+    EXPECT_EQ(GetMenuItemID(sizes, 0), 54u);
+    EXPECT_EQ(GetMenuItemID(sizes, 3), 460u);
+    EXPECT_EQ(ItemText(sizes, 14), "&Other...");
     // The parser closed the submenu: the next item goes back to this menu.
     Parse("2");
     EXPECT_EQ(GetMenuItemCount(menu_), 3);

@@ -490,6 +490,22 @@ TEST_F(MessagePeerTest, ABodyClearedWholeDeletesTheServersStyleStreamInsteadOfSe
     EXPECT_EQ(Taken(11)[1], "00210020" "00000000" "0000" "ffffffff");
 }
 
+// A style field the body cannot read is deleted on the server (request 11,
+// offset 0, length -1), the compact one (32) and the native one (42) alike.
+TEST_F(MessagePeerTest, AStyleFieldThatCannotBeReadIsDeletedOnTheServer) {
+    Open(5910, 0x20, "take 11 count=2\nlogoff\n");
+    // Compact styles of a version the reader refuses.
+    tReplyData compact = ObjData(33, kODOldStyles, std::string("\1\0\0\0\0\0\0\1\0\1" "\0\0\0" "\2\0\x0c", 16), true);
+    message->HandleObjData(&compact);
+    ASSERT_TRUE(Drive([&] { return Taken(11).size() == 1; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(11)[0], "00210020" "00000000" "0000" "ffffffff");
+    // A native stream that holds nothing.
+    tReplyData native = ObjData(33, kODNewStyles, "", true);
+    message->HandleObjData(&native);
+    ASSERT_TRUE(Drive([&] { return Taken(11).size() == 2; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(11)[1], "0021002a" "00000000" "0000" "ffffffff");
+}
+
 TEST_F(MessagePeerTest, WithCheckingOnSendTheMessageIsSentOnlyWhenTheBodysCheckCompletes) {
     spelltest::ToolsWithEnglish();
     // Flushed for sending, the typing and the two style streams go first.
@@ -800,6 +816,27 @@ TEST_F(MessageBodyTest, ADoubleByteCharacterSplitBetweenTwoRecordsIsKeptWhole) {
     EXPECT_EQ(pending.front(), 'A');
     EXPECT_EQ(pending.back(), 'B');
     EXPECT_EQ(pending.find('?'), std::string::npos) << pending;
+}
+
+// A body dressed by compact styles, which have no page breaks of their own:
+// each form feed of its text becomes a page break object.
+TEST_F(MessageBodyTest, FormFeedsOfATextDressedByCompactStylesBecomePageBreaks) {
+    const std::string text = "one\ftwo\fthree";
+    Open(1252, static_cast<int32_t>(text.size()));
+    // One run over the whole text, in Arial 12.
+    const std::string styles("\0\0\0\0\0\0\0\1\0\1" "\0\0\0" "\2\0\x0c", 16);
+    Feed(kODOldStyles, styles, true);
+    ASSERT_TRUE(message->GetBody()->StylesRestored());
+    Feed(kODBodyText, text, true);
+    Feed(kODEndOfData, "", true);
+    ASSERT_EQ(PaneText(), text);
+    std::vector<int32_t> breaks;
+    int32_t at = 0;
+    for (CStyleRun* run = message->GetBody()->GetPane()->GetStyleManager().FirstRun(); run; run = run->next) {
+        if (run->object && run->object->ClassID() == kClassBodyPageBreak) breaks.push_back(at);
+        at += run->length;
+    }
+    EXPECT_EQ(breaks, (std::vector<int32_t>{3, 7}));
 }
 
 TEST_F(MessageBodyTest, FieldDataFillsTheEnvelopeAndAnUnknownLineIsRefusedPastTheListLimit) {
