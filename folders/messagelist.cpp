@@ -632,6 +632,15 @@ void CMessageList::UpdateMenus() {
         const long current = fUpper && fLower ? (fSplitType == kSplitVertical ? kCmdSplitVertical : kCmdSplitHorizontal)
                                               : kCmdNoSplit;
         gMenuBar->CheckCmd(static_cast<int32_t>(current));
+        // The active list's display mode (the upper list's when neither is
+        // active): the menu may be opened before a list has the keys.
+        CFLListen* list = GetActiveList() == 1 ? fLower : fUpper ? fUpper : fLower;
+        if (auto* table = list ? dynamic_cast<CMessageListTable*>(list->GetPane()) : nullptr) {
+            const tDisplayMode mode = table->GetDisplayMode();
+            gMenuBar->CheckCmd(static_cast<int32_t>(mode == kDisplayTable        ? kCmdViewList
+                                                    : mode == kDisplaySmallIcons ? kCmdViewSmallIcons
+                                                                                 : kCmdViewIcons));
+        }
     }
     CViewDirector::UpdateMenus();
 }
