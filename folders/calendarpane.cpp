@@ -1,6 +1,7 @@
 #include "folders/calendarpane.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <new>
 #include <set>
@@ -864,6 +865,18 @@ int CCalendarPane::OpenNext(int, int) {
 // ---------------------------------------------------------------------------
 // Commands, keys and the mouse
 
+namespace {
+// The commands the calendar pane carries out itself.
+constexpr long kCalendarCommands[] = {kCmdMonthView, kCmdWeekView, kCmdDayView, kCmdDayView2, kCmdTodayView,
+                                      kCmdPrint, kCmdNewTask, kCmdNewEvent};
+}  // namespace
+
+bool CCalendarPane::PaneCarriesOut(long command) {
+    if (std::find(std::begin(kCalendarCommands), std::end(kCalendarCommands), command) != std::end(kCalendarCommands))
+        return true;
+    return CMessageList::Carries(command);
+}
+
 long CCalendarPane::DoCommand(long command) {
     switch (command) {
         case kCmdMonthView:
@@ -1022,7 +1035,8 @@ void CCalendarPane::UpdateMenus() {
     CForm::UpdateMenus();
     if (!gMenuBar) return;
     DoUpdateMyMenus(false, nullptr);
-    for (long c : {kCmdMonthView, kCmdWeekView, kCmdDayView, kCmdTodayView}) gMenuBar->EnableCmd(static_cast<int32_t>(c));
+    for (long c : {kCmdMonthView, kCmdWeekView, kCmdDayView, kCmdTodayView})
+        if (PaneCarriesOut(c)) gMenuBar->EnableCmd(static_cast<int32_t>(c));
     gMenuBar->CheckCmd(static_cast<int32_t>(CommandOfViewForm(fViewForm)));
 }
 

@@ -72,6 +72,7 @@ long CommandOfViewForm(int form);
 
 class CCalendarPane : public CForm, public CFLCommandHandler, public CFLListen {
 public:
+    bool PaneCarriesOut(long command) override;
     static constexpr int32_t kClassID = 173;
 
     CCalendarPane(CMessageList* window, CQVObject* folder);

@@ -558,6 +558,9 @@ void QVExplorerPane::UpdateMenus() {
     CTreePane::UpdateMenus();
 }
 
+// The tree carries out the drop of dragged rows itself.
+bool QVExplorerPane::PaneCarriesOut(long command) { return command == kCmdDropMove; }
+
 long QVExplorerPane::DoCommand(long cmd) {
     long result = 0;
     if (HandleDoCommand(cmd, &result)) return result;

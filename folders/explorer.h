@@ -156,6 +156,7 @@ private:
 
 class QVExplorerPane : public CTreePane, public CFLCommandHandler, public CDragRedirector {
 public:
+    bool PaneCarriesOut(long command) override;
     // With a start object its rows are the tree's first level at once;
     // without one the root row is the desktop, opened with the mailbox row
     // to be selected.

@@ -82,6 +82,32 @@ enum : long {
     kCmdExport = 391,
     kCmdDeleteNoAsk = 396,
     kCmdPreviousInThread = 642,
+    // Creation.
+    kCmdNewMessage = 2,
+    kCmdNewMessageAlso = 168,
+    kCmdNewDocument = 128,
+    kCmdNewPresentation = 714,
+    kCmdNewFolder = 140,
+    kCmdNewConference = 171,
+    kCmdNewGroupCalendar = 383,
+    kCmdNewResourceCalendar = 384,
+    kCmdNewLocationCalendar = 385,
+    kCmdChatFile = 233,
+    kCmdGatewaySettings = 234,
+    kCmdUserGroup = 235,
+    kCmdConferenceGroup = 236,
+    kCmdMailList = 237,
+    kCmdCalendarGroup = 238,
+    kCmdNewAddress = 364,
+    kCmdNewMailList = 365,
+    kCmdNewCalendarTask = 358,
+    kCmdNewVoiceGreeting = 375,
+    kCmdNewCalendarEvent = 376,
+    // The first items of the menus of server forms and of stationery.
+    kCmdServerFormsFirst = 11100,
+    kCmdServerFormsLast = 11199,
+    kCmdStationeryFirst = 8000,
+    kCmdStationeryLast = 8999,
 };
 
 // Verbs of the question before acting on many items (string list 1154).
@@ -152,6 +178,17 @@ public:
     // Puts the selected rows (opcode 0) or all (1) into the parcel, the point
     // being where the pointer is in the pane: true when rows were put in.
     virtual bool BundleParcel(QVObjParcel* parcel, TQPoint pt, int opcode) { return false; }
+    // Whether the pane (or its window) carries out the command itself, from
+    // its own command table: the menu state offers a command only when this
+    // handler or the pane carries it out.
+    virtual bool PaneCarriesOut(long command) { return false; }
+
+    // Whether the handler itself carries out the command (its command table,
+    // which both the dispatch and the menu state read).
+    static bool Carries(long command);
+    // Shows the row in the preview pane: a text, or a file for the explicit
+    // preview command, through the file viewer; anything else opened into it.
+    void DoPreview(CQVObject* folder, tMLItem* item, void* previewPane, long command);
 
     void InitFLCommandHandler(CView* view) { fView = view; }
     CView* GetHandlerView() const { return fView; }
@@ -168,8 +205,14 @@ public:
     bool OKtoOpenLots(tOKLots verb);
     bool ShowsDeleted() const { return fShowDeleted != 0; }
 
+    // The context one command runs in (the folder, its connection, the
+    // summary, the answer).
+    struct tRun;
+
 private:
     int32_t Selection(CMLItemCallBack* callback, int flags) { return ForItems(callback, 0, flags); }
+    // Enables the command when this handler or the pane carries it out.
+    void Offer(long command);
 
     CView* fView = nullptr;
     int32_t fShowDeleted = 0;

@@ -46,8 +46,12 @@ void CMessageListTable::StartEditTimer(long dsRow, long dsCol) {
 long CMessageListTable::Idle() {
     if (fRenameRow >= 0 && !fEditor &&
         static_cast<int32_t>(static_cast<uint32_t>(TQTickCount()) - fRenameDeadline) >= 0) {
+        // The editor is made and measured in the table's drawing context,
+        // which is given back at once: a context left prepared would be the
+        // one every later drawing of the table goes to.
         Prepare();
         CreateEditor();
+        UnPrepare();
     }
     return CVexPane::Idle();
 }

@@ -8,6 +8,9 @@
 #include "client/connobject.h"
 #include "client/openrequest.h"
 #include "client/urlrequests.h"
+#include "client/clientconn.h"
+#include "client/viewdirector.h"
+#include "framework/windows/view.h"
 #include "folders/replyquote.h"
 #include "platform/winuser.h"
 
@@ -16,6 +19,8 @@ namespace folders {
 namespace {
 
 constexpr int kGoOnDone = kCBGoOn | kCBDone;
+// How long a row to print may take to fill (three minutes).
+constexpr uint32_t kPrintFillTicks = 10800;
 constexpr int kTypeConference = 1;
 constexpr int kTypeFolder = 2;
 constexpr int kTypeMailbox = 24;
@@ -209,6 +214,30 @@ int COpenThreadItem::DoItemCB(tMLItem& item) {
 
 int CSummaryItem::DoItemCB(tMLItem& item) {
     if (fSummary) item.Summarize(fSummary, fSelected, 1);
+    return kGoOnDone;
+}
+
+int CConfInfoItem::DoItemCB(tMLItem& item) {
+    auto* client = dynamic_cast<CQVClientConnObj*>(fConn);
+    if (!client) return kCBStop;
+    client->ShowResume(item.fContainerID, item.fIndex, item.GetObjName(), true, 0);
+    return kGoOnDone;
+}
+
+int CPrintItem::DoItemCB(tMLItem& item) {
+    CQVServObject* opened = nullptr;
+    void* director = nullptr;
+    OpenTheItem(item, fConn, nullptr, fContainer, nullptr, kOpenWait, &opened, 0, 0, nullptr, &director, nullptr);
+    if (!opened) return kCBStop;
+    auto* object = dynamic_cast<CQVObject*>(opened);
+    if (director && object && WaitUntilFilled(fConn, object, kPrintFillTicks)) {
+        if (CView* pane = static_cast<CViewDirector*>(director)->GetDirectedView()) {
+            // The print dialog comes up for the first row only.
+            pane->Print(fAsked ? 0 : 1);
+            fAsked = true;
+        }
+    }
+    if (LiveObject(fConn, opened)) opened->SafeDisposeMe();
     return kGoOnDone;
 }
 

@@ -150,6 +150,26 @@ private:
     void* fSourceView;
 };
 
+// Opens the conference's information in a window of its own (request 52,
+// titled "Conference Info for " and the name).
+class CConfInfoItem : public CMLItemCallBack {
+public:
+    using CMLItemCallBack::CMLItemCallBack;
+    int DoItemCB(tMLItem& item) override;
+};
+
+// Prints each row: the row opens, its data come in, its window's pane
+// prints, and the object closes again.
+class CPrintItem : public CMLItemCallBack {
+public:
+    CPrintItem(CQVConnObject* conn, CQVObject* container) : CMLItemCallBack(conn), fContainer(container) {}
+    int DoItemCB(tMLItem& item) override;
+
+private:
+    CQVObject* fContainer;
+    bool fAsked = false;
+};
+
 class CSummaryItem : public CMLItemCallBack {
 public:
     CSummaryItem(CQVConnObject* conn, tMLSummary* summary, int32_t selected)

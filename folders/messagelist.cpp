@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "client/clientconn.h"
 #include "client/clientobject.h"
@@ -11,6 +12,7 @@
 #include "client/enclosingpane.h"
 #include "client/enclosingwind.h"
 #include "client/hostorder.h"
+#include "client/mldatasource.h"
 #include "client/openrequest.h"
 #include "client/protocol_shapes.h"
 #include "folders/calendarpane.h"
@@ -19,9 +21,11 @@
 #include "folders/itemcallback.h"
 #include "folders/messagelisttable.h"
 #include "folders/summarystrip.h"
+#include "foundation/charsets.h"
 #include "foundation/dialogs.h"
 #include "foundation/menubar.h"
 #include "foundation/reslookup.h"
+#include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
@@ -53,7 +57,6 @@ constexpr int kObjDataEnd = 24;
 constexpr int kObjDataFolderComment = 1900;
 constexpr long kCmdNoSplit = 177, kCmdSplitHorizontal = 178, kCmdSplitVertical = 179;
 constexpr long kCmdNextItem = 141, kCmdPreviousItem = 641, kCmdNextUnread = 169, kCmdPreviousUnread = 669;
-constexpr long kCmdPreviewPane = 361;
 
 // The split bar of a folder window: it tells the window when the user moved it.
 class CQVSplitBar : public CSplitBar {
@@ -79,6 +82,7 @@ int Height(const RECT& r) { return r.bottom - r.top; }
 }  // namespace
 
 CMessageList::~CMessageList() {
+    fGreetingsTimer.reset();
     ForgetDrilled(this);
     DeleteList(&fUpper);
     DeleteList(&fLower);
@@ -91,6 +95,41 @@ void CMessageList::DeleteList(CFLListen** list) {
     delete l->GetPane();
 }
 
+namespace {
+
+constexpr int kSubVoiceGreetings = 20;
+constexpr int kTypeSearchResults = 19;
+// Played when a search has found all it will.
+constexpr int16_t kSoundSearchDone = 136;
+constexpr unsigned long kGreetingsTicks = 60;
+
+class CGreetingsTimer : public CTimer {
+public:
+    explicit CGreetingsTimer(CMessageList* list) : fList(list) {}
+
+protected:
+    unsigned long Slice() override {
+        fList->VoiceGreetingsRecalc();
+        return kGreetingsTicks;
+    }
+
+private:
+    CMessageList* fList;
+};
+
+}  // namespace
+
+void CMessageList::VoiceGreetingsRecalc() {
+    if (!fObject || fObject->GetOwnItem().fEntry.subType != kSubVoiceGreetings) return;
+    CMessageListData* data = fObject->GetListData();
+    if (!data) return;
+    unsigned long now = 0;
+    TQGetDateTime(&now);
+    if (data->CalcActiveMeetings(static_cast<uint32_t>(now)) == 0) return;
+    for (CFLListen* l : {fLower, fUpper})
+        if (l) l->ReBuildReSort(0, 1);
+}
+
 int CMessageList::IMessageList(CQVObject* object, CQVSendReply* request, tReplyData*) {
     auto* open = dynamic_cast<CQVOpenSendReply*>(request);
     fOpenedIntoView = open && open->GetMode() == kOpenIntoTarget && open->GetTargetView();
@@ -99,6 +138,7 @@ int CMessageList::IMessageList(CQVObject* object, CQVSendReply* request, tReplyD
     auto* drill = dynamic_cast<CDrillOpenSendReply*>(request);
     const bool stale = drill && !MarkDrilled(this, drill);
     object->AddListener(this, object);
+    if (object->GetOwnItem().fEntry.subType == kSubVoiceGreetings) fGreetingsTimer = std::make_unique<CGreetingsTimer>(this);
     fWinfo = ReadWindowInfo(object->GetWindowInfo());
     fExpectedItems = fWinfo.containers + fWinfo.others;
     const int result = CreateFileListViewAndPanes(request);
@@ -402,6 +442,7 @@ void CMessageList::HandleEOF() {
     // Items the folder announced and did not send are hidden from this user.
     if (fSummary && fObject) fSummary->SetHidden(std::max<int32_t>(0, fExpectedItems - fObject->GetItemsReceived()));
     if (fSplitBar) fSplitBar->AutoPosition(kSplitKeep);
+    if (fObject && fObject->GetObjType() == kTypeSearchResults) fObject->PlaySound(kSoundSearchDone);
 }
 
 // ---------------------------------------------------------------------------
@@ -495,11 +536,19 @@ void CMessageList::ObjDataEar(tReplyData* reply) {
     } else if (type == kObjDataFolderComment) {
         const int count = static_cast<uint16_t>(HostGet16(r + 8)) & 0x7FFF;
         const int n = std::min(count, static_cast<int>(sizeof reply->bytes) - 10);
-        if (fComment.empty() && n > 0) {
-            std::string text(reinterpret_cast<const char*>(r + 10), static_cast<size_t>(n));
-            text.erase(std::min(text.find('\0'), text.size()));
-            fComment = text.substr(0, kCommentMax);
-            if (fSummary) fSummary->SetComment(fComment);
+        if (n > 0) {
+            // The comment comes in the server's character set.
+            std::string raw(reinterpret_cast<const char*>(r + 10), static_cast<size_t>(n));
+            raw.erase(std::min(raw.find('\0'), raw.size()));
+            std::string text(raw.size() * 4 + 4, '\0');
+            uint16_t written = static_cast<uint16_t>(std::min<size_t>(text.size(), 65535));
+            TQTranslate(raw.data(), static_cast<uint16_t>(raw.size()), fObject ? fObject->GetServerCharset() : 0,
+                        text.data(), &written, GetSystemCharset(), kEOLUntouched);
+            text.resize(written);
+            if (written == 0 && !raw.empty()) text = raw;
+            if (fComment.empty()) fComment = text.substr(0, kCommentMax);
+            // The strip gets the whole text and keeps what it shows.
+            if (fSummary) fSummary->SetComment(text);
         }
         if (CQVEnclosingWind* wind = GetDirectedWind()) wind->SetFillIndicator(0, 0);
     } else {
@@ -509,6 +558,18 @@ void CMessageList::ObjDataEar(tReplyData* reply) {
 
 // ---------------------------------------------------------------------------
 // Commands.
+
+namespace {
+// The commands the window itself carries out, read by its dispatch and by the
+// menu state of its lists.
+constexpr long kWindowCommands[] = {kCmdCloseDrilledWindows, kCmdNextItem, kCmdPreviousItem, kCmdNextUnread,
+                                    kCmdPreviousUnread, kCmdNoSplit, kCmdSplitHorizontal, kCmdSplitVertical,
+                                    kCmdViewIcons, kCmdViewList, kCmdViewSmallIcons};
+}  // namespace
+
+bool CMessageList::Carries(long command) {
+    return std::find(std::begin(kWindowCommands), std::end(kWindowCommands), command) != std::end(kWindowCommands);
+}
 
 int CMessageList::GetActiveList() const {
     CQVEnclosingWind* wind = GetDirectedWind();
@@ -565,12 +626,21 @@ long CMessageList::DoCommand(long command) {
 
 void CMessageList::UpdateMenus() {
     if (gMenuBar) {
-        for (long c : std::initializer_list<long>{kCmdNoSplit, kCmdSplitHorizontal, kCmdSplitVertical, kCmdPreviewPane, kCmdViewIcons,
-                       kCmdViewList, kCmdViewSmallIcons})
-            gMenuBar->EnableCmd(static_cast<int32_t>(c));
+        for (long c : std::initializer_list<long>{kCmdNoSplit, kCmdSplitHorizontal, kCmdSplitVertical, kCmdViewIcons, kCmdViewList,
+                       kCmdViewSmallIcons})
+            if (Carries(c)) gMenuBar->EnableCmd(static_cast<int32_t>(c));
         const long current = fUpper && fLower ? (fSplitType == kSplitVertical ? kCmdSplitVertical : kCmdSplitHorizontal)
                                               : kCmdNoSplit;
         gMenuBar->CheckCmd(static_cast<int32_t>(current));
+        // The active list's display mode (the upper list's when neither is
+        // active): the menu may be opened before a list has the keys.
+        CFLListen* list = GetActiveList() == 1 ? fLower : fUpper ? fUpper : fLower;
+        if (auto* table = list ? dynamic_cast<CMessageListTable*>(list->GetPane()) : nullptr) {
+            const tDisplayMode mode = table->GetDisplayMode();
+            gMenuBar->CheckCmd(static_cast<int32_t>(mode == kDisplayTable        ? kCmdViewList
+                                                    : mode == kDisplaySmallIcons ? kCmdViewSmallIcons
+                                                                                 : kCmdViewIcons));
+        }
     }
     CViewDirector::UpdateMenus();
 }
@@ -581,19 +651,23 @@ int CMessageList::GetStdRect(RECT* r) {
     if (fUpper) fUpper->GetPane()->GetOptimalPaneRect(&r1);
     if (fLower) fLower->GetPane()->GetOptimalPaneRect(&r2);
     if (fSplitBar) fSplitBar->GetExteriorRect(&rb);
+    // The summary strip lies below the lists.
+    RECT rs{};
+    if (fSummary) fSummary->GetOptimalPaneRect(&rs);
+    const int hs = fSummary ? Height(rs) : 0;
     *r = r1;
     switch (fSplitType) {
         case kSplitHorizontal:
-            r->bottom = r1.bottom + Height(rb) + 2 + Height(r2);
+            r->bottom = r1.bottom + Height(rb) + 2 + Height(r2) + hs;
             r->right = std::max(r1.right, r2.right) + 2;
             break;
         case kSplitVertical:
             r->right = (rb.right - rb.left) + r1.right + 2 + (r2.right - r2.left);
-            r->bottom = std::max(r1.bottom, r2.bottom) + 2;
+            r->bottom = std::max(r1.bottom, r2.bottom) + 2 + hs;
             break;
         default:
             r->right = r1.right + 2 + (r2.right - r2.left);
-            r->bottom = std::max(r1.bottom, r2.bottom) + 2;
+            r->bottom = std::max(r1.bottom, r2.bottom) + 2 + hs;
             break;
     }
     return 1;

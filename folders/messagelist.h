@@ -6,11 +6,14 @@
 // field 1101) when the folder allows it.
 #pragma once
 
+#include <memory>
+
 #include <cstdint>
 #include <string>
 
 #include "client/viewdirector.h"
 #include "folders/fieldstore.h"
+#include "framework/windows/timer.h"
 #include "folders/winfo.h"
 
 class CQVObject;
@@ -45,6 +48,9 @@ public:
     void SendWinfoToServer();
     void SendSplitToServer();
     void SendLongToServer(int fieldID, int32_t value);
+    // A voice-greetings folder (sub type 20): which greeting is active now is
+    // worked out again; the lists re-sort when that changed.
+    void VoiceGreetingsRecalc();
     int32_t GetOriginalFkSplit() const;
     bool UseLayout() const;
     // 0 upper pane current, 1 lower pane, -1 neither.
@@ -58,6 +64,8 @@ public:
     void FieldDataEar(int fieldID, int32_t index, const uint8_t* value, int32_t length, int last) override;
     void FlushToServerEar(int reason) override;
     long DoCommand(long command) override;
+    // Whether the window carries out the command itself.
+    static bool Carries(long command);
     void UpdateMenus() override;
     int CanClose() override;
     void PlaceWindowOnServer(const RECT& placement) override;
@@ -89,6 +97,8 @@ private:
     CSplitBar* fSplitBar = nullptr;
     CFLSummary* fSummary = nullptr;
     std::string fComment;
+    // Runs VoiceGreetingsRecalc every second in a voice-greetings folder.
+    std::unique_ptr<CTimer> fGreetingsTimer;
     bool fOpenedIntoView = false;
     bool fPanesBuilt = false;
     tWindowInfo fWinfo;

@@ -1,6 +1,7 @@
 #include "folders/messagelisttable.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "client/clientobject.h"
@@ -10,6 +11,7 @@
 #include "client/rezretriever.h"
 #include "client/schema.h"
 #include "folders/collayout.h"
+#include "folders/contentsdrag.h"
 #include "folders/fieldstore.h"
 #include "folders/itemcallback.h"
 #include "folders/itemcommands.h"
@@ -870,6 +872,22 @@ void CMessageListTable::ToggleColumn(int32_t dsCol) {
     Inval();
 }
 
+namespace {
+// The commands the table itself carries out (its dispatch below and the drag
+// commands), read by the menu state.
+constexpr long kTableCommands[] = {kCmdViewIcons, kCmdViewList, kCmdViewSmallIcons, kCmdViewProperties,
+                                   kCmdRebuildBackgrounds, kCmdDropBackgrounds, kCmdSelectCurrent,
+                                   kCmdAddToBookmarks, kCmdNewBookmark};
+}  // namespace
+
+bool CMessageListTable::PaneCarriesOut(long command) {
+    if (std::find(std::begin(kTableCommands), std::end(kTableCommands), command) != std::end(kTableCommands))
+        return true;
+    if (command >= kCmdColumnFirst && command <= kCmdColumnLast) return true;
+    // The window's own commands (next item, split, views).
+    return CMessageList::Carries(command);
+}
+
 long CMessageListTable::DoCommand(long cmd) {
     if ((fEditor || fRenameRow >= 0) && cmd != 249 && cmd != 258 && cmd != 263 && cmd != 337 && cmd != kCmdSelectCurrent) {
         fLastClickCol = -1;
@@ -924,7 +942,8 @@ void CMessageListTable::UpdateMenus() {
     if (!gMenuBar) return;
     DoUpdateMyMenus(false, nullptr);
     UpdateStatusText();
-    for (long c : {kCmdViewIcons, kCmdViewList, kCmdViewSmallIcons}) gMenuBar->EnableCmd(static_cast<int32_t>(c));
+    for (long c : {kCmdViewIcons, kCmdViewList, kCmdViewSmallIcons})
+        if (PaneCarriesOut(c)) gMenuBar->EnableCmd(static_cast<int32_t>(c));
     // The pop-up menu offers the view properties only over no selection.
     if (!gEvent.rightButton || CountRowMapSelections() == 0)
         gMenuBar->EnableCmd(static_cast<int32_t>(kCmdViewProperties));

@@ -56,6 +56,7 @@ inline constexpr int kLayoutProperties[] = {75, 16, 15, 65, 62, 63, 64};
 
 class CMessageListTable : public CVexPane, public CFLCommandHandler, public CFLListen, public CDragRedirector {
 public:
+    bool PaneCarriesOut(long command) override;
     CMessageListTable(CMessageList* window, CQVObject* object);
     ~CMessageListTable() override;
 

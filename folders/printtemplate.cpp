@@ -122,13 +122,24 @@ void CLabelSheet::Reset() {
     fFirstSheet = true;
 }
 
+namespace {
+// The layout comes with the server's print preferences: its measures may be
+// anything, and no label may lie beyond what the drawing layer can address.
+constexpr int64_t kLabelCoordLimit = int64_t{1} << 28;
+int64_t BoundCoord(int64_t v) { return std::clamp(v, -kLabelCoordLimit, kLabelCoordLimit); }
+}  // namespace
+
 RECT CLabelSheet::Next(int32_t headerTop, bool* newPage) {
     const tLabelMeasures& m = fMeasures;
-    const int64_t x = int64_t{m.labelWidth + m.horizontalGap} * fColumn + m.leftMargin;
-    const int64_t y = int64_t{headerTop} + m.topMargin + int64_t{m.labelHeight + m.verticalGap} * fRow;
+    // No measure is below 0: labels never overlap or run left of the margin.
+    auto atLeast0 = [](int32_t v) { return std::max<int64_t>(0, v); };
+    const int64_t width = atLeast0(m.labelWidth), height = atLeast0(m.labelHeight);
+    const int64_t x = BoundCoord(BoundCoord(width + atLeast0(m.horizontalGap)) * fColumn + atLeast0(m.leftMargin));
+    const int64_t y = BoundCoord(int64_t{headerTop} + atLeast0(m.topMargin) +
+                                 BoundCoord(height + atLeast0(m.verticalGap)) * fRow);
     if (newPage) *newPage = fColumn == 0 && fRow == 0 && !fFirstSheet;
-    RECT r{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + m.labelWidth),
-           static_cast<LONG>(y + m.labelHeight)};
+    RECT r{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(BoundCoord(x + width)),
+           static_cast<LONG>(BoundCoord(y + height))};
     if (++fColumn >= m.columns) {
         fColumn = 0;
         if (++fRow >= m.rows) fRow = 0;

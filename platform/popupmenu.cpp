@@ -17,8 +17,11 @@ struct PopupItem {
     HMENU sub = nullptr;  // the sub-menu an item opens, null for a command
     bool separator = false;
     bool enabled = false;
+    bool checked = false;
     int top = 0;
     int bottom = 0;
+    int left = 0;   // the column the item is in
+    int right = 0;
 };
 
 struct Popup {
@@ -70,6 +73,7 @@ std::vector<PopupItem> ItemsOf(HMENU menu) {
             size_t tab = text.find('\t');
             item.label = WithoutMnemonics(text.substr(0, tab));
             if (tab != std::string::npos) item.keys = text.substr(tab + 1);
+            item.checked = (state & MF_CHECKED) != 0;
             // An item that holds a sub-menu opens it; only commands are chosen.
             if (state & MF_POPUP) {
                 item.sub = GetSubMenu(menu, i);
@@ -84,36 +88,68 @@ std::vector<PopupItem> ItemsOf(HMENU menu) {
     return items;
 }
 
-// Lays the items out; returns the menu's size.
-SIZE Layout(std::vector<PopupItem>& items) {
+// Lays the items out in columns no taller than `maxHeight` (none when it is
+// 0 or less); returns the menu's size.
+SIZE Layout(std::vector<PopupItem>& items, int maxHeight) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ oldFont = dc ? SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT)) : nullptr;
-    int labelW = 0, keysW = 0, y = kPopupBorder + kPopupPadY;
+    int labelW = 0, keysW = 0;
+    std::vector<int> heights;
     for (PopupItem& it : items) {
-        it.top = y;
         if (it.separator) {
-            y += kPopupSeparatorH;
-        } else {
-            SIZE sz{8, 16}, ks{0, 0};
-            if (dc) {
-                GetTextExtentPoint32A(dc, it.label.empty() ? "X" : it.label.c_str(),
-                                      it.label.empty() ? 1 : static_cast<int>(it.label.size()), &sz);
-                if (it.label.empty()) sz.cx = 0;
-                if (!it.keys.empty())
-                    GetTextExtentPoint32A(dc, it.keys.c_str(), static_cast<int>(it.keys.size()), &ks);
-            }
-            labelW = std::max<int>(labelW, sz.cx);
-            keysW = std::max<int>(keysW, it.sub ? 2 * kPopupArrowW : ks.cx);
-            y += std::max<int>(sz.cy, 12) + 6;
+            heights.push_back(kPopupSeparatorH);
+            continue;
         }
-        it.bottom = y;
+        SIZE sz{8, 16}, ks{0, 0};
+        if (dc) {
+            GetTextExtentPoint32A(dc, it.label.empty() ? "X" : it.label.c_str(),
+                                  it.label.empty() ? 1 : static_cast<int>(it.label.size()), &sz);
+            if (it.label.empty()) sz.cx = 0;
+            if (!it.keys.empty()) GetTextExtentPoint32A(dc, it.keys.c_str(), static_cast<int>(it.keys.size()), &ks);
+        }
+        labelW = std::max<int>(labelW, sz.cx);
+        keysW = std::max<int>(keysW, it.sub ? 2 * kPopupArrowW : ks.cx);
+        heights.push_back(std::max<int>(sz.cy, 12) + 6);
     }
     if (dc) {
         SelectObject(dc, oldFont);
         DeleteDC(dc);
     }
-    int w = 2 * kPopupBorder + kPopupTextPadX + labelW + (keysW ? kPopupKeysGap + keysW : 0) + kPopupTextPadX;
-    return SIZE{std::max(w, 80), y + kPopupPadY + kPopupBorder};
+    const int columnW = std::max(80 - 2 * kPopupBorder,
+                                 kPopupTextPadX + labelW + (keysW ? kPopupKeysGap + keysW : 0) + kPopupTextPadX);
+    const int top = kPopupBorder + kPopupPadY, end = kPopupPadY + kPopupBorder;
+    int y = top, column = 0, tallest = top;
+    for (size_t i = 0; i < items.size(); ++i) {
+        // A menu longer than the screen goes on in a further column.
+        if (maxHeight > 0 && y > top && y + heights[i] + end > maxHeight) {
+            ++column;
+            y = top;
+        }
+        PopupItem& it = items[i];
+        it.top = y;
+        y += heights[i];
+        it.bottom = y;
+        it.left = kPopupBorder + column * columnW;
+        it.right = it.left + columnW;
+        tallest = std::max(tallest, y);
+    }
+    return SIZE{2 * kPopupBorder + (column + 1) * columnW, tallest + end};
+}
+
+// The check mark of a checked item, in the space left of its label.
+void DrawCheck(HDC dc, int left, int top, int bottom, COLORREF ink) {
+    HBRUSH brush = CreateSolidBrush(ink);
+    const int mid = (top + bottom) / 2, x = left + 5;
+    // A short stroke down to the right, then a long one up.
+    for (int k = 0; k < 3; ++k) {
+        RECT dot{x + k, mid + k - 1, x + k + 2, mid + k + 1};
+        FillRect(dc, &dot, brush);
+    }
+    for (int k = 0; k < 6; ++k) {
+        RECT dot{x + 3 + k, mid + 1 - k, x + 5 + k, mid + 3 - k};
+        FillRect(dc, &dot, brush);
+    }
+    DeleteObject(brush);
 }
 
 void Draw(HDC dc, const Popup& p, int w, int h) {
@@ -127,23 +163,25 @@ void Draw(HDC dc, const Popup& p, int w, int h) {
         const PopupItem& it = p.items[i];
         if (it.separator) {
             int mid = (it.top + it.bottom) / 2;
-            RECT line{kPopupBorder + 2, mid, w - kPopupBorder - 2, mid + 1};
+            RECT line{it.left + 2, mid, it.right - 2, mid + 1};
             FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
             continue;
         }
-        RECT row{kPopupBorder, it.top, w - kPopupBorder, it.bottom};
+        RECT row{it.left, it.top, it.right, it.bottom};
         bool isHot = static_cast<int>(i) == p.hot;
         if (isHot) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(!it.enabled ? COLOR_GRAYTEXT : isHot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
         SIZE sz{};
         GetTextExtentPoint32A(dc, "X", 1, &sz);
         int ty = it.top + (it.bottom - it.top - sz.cy) / 2;
-        TextOutA(dc, kPopupTextPadX, ty, it.label.c_str(), static_cast<int>(it.label.size()));
+        const COLORREF text = GetSysColor(!it.enabled ? COLOR_GRAYTEXT : isHot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+        if (it.checked) DrawCheck(dc, it.left, it.top, it.bottom, text);
+        TextOutA(dc, it.left - kPopupBorder + kPopupTextPadX, ty, it.label.c_str(), static_cast<int>(it.label.size()));
         if (it.sub) {
             // A small triangle pointing right marks an item that opens a sub-menu.
             const COLORREF ink = GetSysColor(!it.enabled ? COLOR_GRAYTEXT : isHot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
             HBRUSH brush = CreateSolidBrush(ink);
-            const int mid = (it.top + it.bottom) / 2, x = w - kPopupBorder - kPopupTextPadX / 2 - kPopupArrowW;
+            const int mid = (it.top + it.bottom) / 2, x = it.right - kPopupTextPadX / 2 - kPopupArrowW;
             for (int k = 0; k < kPopupArrowW; ++k) {
                 RECT col{x + k, mid - kPopupArrowW + k, x + k + 1, mid + kPopupArrowW - k};
                 FillRect(dc, &col, brush);
@@ -152,7 +190,7 @@ void Draw(HDC dc, const Popup& p, int w, int h) {
         } else if (!it.keys.empty()) {
             SIZE ks{};
             GetTextExtentPoint32A(dc, it.keys.c_str(), static_cast<int>(it.keys.size()), &ks);
-            TextOutA(dc, w - kPopupBorder - kPopupTextPadX / 2 - ks.cx, ty, it.keys.c_str(),
+            TextOutA(dc, it.right - kPopupTextPadX / 2 - ks.cx, ty, it.keys.c_str(),
                      static_cast<int>(it.keys.size()));
         }
     }
@@ -163,7 +201,8 @@ void Draw(HDC dc, const Popup& p, int w, int h) {
 int ItemAt(const Popup& p, int x, int y) {
     if (x < kPopupBorder || x >= p.width - kPopupBorder) return -1;
     for (size_t i = 0; i < p.items.size(); ++i)
-        if (y >= p.items[i].top && y < p.items[i].bottom) return static_cast<int>(i);
+        if (x >= p.items[i].left && x < p.items[i].right && y >= p.items[i].top && y < p.items[i].bottom)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -387,9 +426,9 @@ HWND CreatePopupMenuWindow(HMENU menu, int x, int y, HWND owner, QvModalRun* run
         delete p;
         return nullptr;
     }
-    SIZE size = Layout(p->items);
-    p->width = size.cx;
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    SIZE size = Layout(p->items, sh);
+    p->width = size.cx;
     if (sw > 0 && x + size.cx > sw) x = std::max(0, sw - static_cast<int>(size.cx));
     if (sh > 0 && y + size.cy > sh) y = std::max(0, sh - static_cast<int>(size.cy));
     RegisterPopupClass();

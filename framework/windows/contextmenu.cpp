@@ -191,6 +191,15 @@ void CRightMouseMenuBar::GetMenuLabel(int32_t command, StringPtr label, int16_t 
         label[0] = 0;
 }
 
+void CRightMouseMenuBar::SetMenuLabel(int32_t command, ConstStringPtr label) {
+    if (!mPopup || !label || !HasCommand(mPopup, static_cast<UINT>(command))) return;
+    char text[kLabelMax + 1];
+    PtoCstrcpy(text, label);
+    const UINT state = GetMenuState(mPopup, static_cast<UINT>(command), MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+    ModifyMenuA(mPopup, static_cast<UINT>(command), MF_BYCOMMAND | MF_STRING | state, static_cast<UINT_PTR>(command),
+                text);
+}
+
 long CRightMouseMenuBar::TrackMenu(int x, int y) {
     HWND frame = FrameWindow();
     if (!mPopup || !frame || GetMenuItemCount(mPopup) <= 0) return 0;

@@ -141,9 +141,10 @@ TEST(DesktopOpen, OnTheDisplayTheDesktopWindowShowsTheRowsAsIcons) {
     ASSERT_GT(h, 100) << geometry;
     const std::string shot = home.Path() + "/desktop.png";
     ASSERT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
-    // Without a stored layout the desktop opens in icon mode: the rows' titles
-    // stand at their icon positions, five to a line in this world.
-    EXPECT_EQ(PaneTextLines(shot, x, y, w, h), (Count(kWorld, "\nrow ") + 4) / 5) << geometry;
+    // Without a stored layout the desktop opens in icon mode: the rows' icons
+    // with their titles below them, five to a line in this world; each line
+    // is a band of icons and a band of titles.
+    EXPECT_EQ(PaneTextLines(shot, x, y, w, h), 2 * ((Count(kWorld, "\nrow ") + 4) / 5)) << geometry;
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);

@@ -9,7 +9,9 @@
 
 #include "client/clientobject.h"
 #include "client/mldatasource.h"
+#include "client/objectcommandhooks.h"
 #include "client/openrequest.h"
+#include "client/transferhooks.h"
 #include "folders/foldercommands.h"
 #include "folders/itemcommands.h"
 #include "folders/messagelist.h"
@@ -70,7 +72,11 @@ public:
         if (row) *row = selected.size() == 1 ? selected[0] : -1;
         return folder_;
     }
+    // The commands a folder window's list and the window carry out
+    // themselves: views, next and previous, bookmarks.
+    bool PaneCarriesOut(long command) override { return paneCommands.count(command) != 0; }
     std::vector<int32_t> selected;
+    std::set<long> paneCommands = {141, 169, 181, 182, 183, 184, 185, 187, 188, 276, 397, 641, 669};
 
 private:
     std::vector<int32_t> All() const {
@@ -482,13 +488,124 @@ TEST_F(FolderCommandTest, PrintInAnAddressBookAsksWindowOrSelections) {
     Finish();
 }
 
-// In any other folder the window prints itself, selection or not.
-TEST_F(FolderCommandTest, PrintInAConferenceIsTheWindows) {
+// In any other folder Print asks too: "Window" lets the window print itself,
+// "Cancel" prints nothing.
+TEST_F(FolderCommandTest, PrintInAConferenceAsksWindowOrSelections) {
     ASSERT_NO_FATAL_FAILURE(Start(Login(5600, 0), Folder(1, 0, 0, kRows), ""));
-    EXPECT_EQ(Run(kCmdPrint, {0, 1}), -100);
+    EXPECT_EQ(Run(kCmdPrint, {}), -100);
     EXPECT_TRUE(TQRecordedDialogs().empty());
+    TQScriptDialogAnswers({{1001}});
+    EXPECT_EQ(Run(kCmdPrint, {0, 1}), -100);
+    TQScriptDialogAnswers({{1003}});
+    EXPECT_EQ(Run(kCmdPrint, {0, 1}), 0);
+    const std::vector<TQRecordedDialog> asked = TQRecordedDialogs();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].title, "Print");
+    EXPECT_FALSE(Drive([&] { return CountLines("recv 7") > 0; }, 500)) << peer.TranscriptText();
     Finish();
 }
+
+// What the commands hand on to the file transfers and the object windows.
+std::vector<std::string> gHandedOn;
+
+int FakeDownloadTree(CQVConnObject*, const std::vector<tMLItem>& rows, int32_t options) {
+    gHandedOn.push_back("download " + std::to_string(rows.size()) + " options " + std::to_string(options));
+    return 0;
+}
+int FakeUpload(CQVServObject*, int32_t flags) {
+    gHandedOn.push_back("upload flags " + std::to_string(flags));
+    return 0;
+}
+int FakeImport(CQVServObject*) {
+    gHandedOn.push_back("import");
+    return 0;
+}
+int FakeView(const tMLItem& item, CQVConnObject*, int32_t, int*, int*, int* result, CDirectedView*, uint16_t type) {
+    gHandedOn.push_back("view type " + std::to_string(type) + " row " + std::to_string(item.fIndex));
+    *result = 0;
+    return 3;
+}
+void FakeCalendarEntry(CQVConnObject*, long command, int16_t container) {
+    gHandedOn.push_back("calendar " + std::to_string(command) + " in " + std::to_string(container));
+}
+
+struct KindCase {
+    const char* what;
+    int type, sub;
+    uint32_t flags;
+};
+
+class FolderWalkTest : public FolderCommandTest, public ::testing::WithParamInterface<KindCase> {};
+
+// Every command the menus offer over a folder of each kind, with each kind of
+// selection, in the menu bar and the pop-up menu, is carried out: the handler
+// takes each command it enables, and the others are the pane's own. The only
+// commands left untaken are those the handler's rules name: deleting an
+// original folder or conference when its question is not answered "Delete".
+TEST_P(FolderWalkTest, EveryCommandTheMenusOfferIsTaken) {
+    const KindCase& k = GetParam();
+    gHandedOn.clear();
+    // The hooks are put back as they were at the end.
+    struct Restore {
+        tTransferHooks transfers = TransferHooks();
+        tObjectCommandHooks objects = ObjectCommandHooks();
+        ~Restore() {
+            TransferHooks() = transfers;
+            ObjectCommandHooks() = objects;
+        }
+    } restore;
+    TransferHooks().downloadTree = FakeDownloadTree;
+    TransferHooks().uploadFilesAndFolders = FakeUpload;
+    TransferHooks().importAddressBook = FakeImport;
+    TransferHooks().downloadOrView = FakeView;
+    ObjectCommandHooks().newCalendarEntry = FakeCalendarEntry;
+    // Rows: a message, a text, a file, a document, a folder, a conference that
+    // is no original, a mailbox.
+    const std::vector<Row> rows = {{4, 0x80}, {5, 0}, {6, 0}, {22, 0}, {2, 0x1000}, {1, 0x1000}, {24, 0x1000}};
+    ASSERT_NO_FATAL_FAILURE(Start(Login(6200, 0xFFFFFFFFu & ~0x80u), Folder(k.type, k.sub, k.flags, rows), ""));
+    const std::vector<std::vector<int32_t>> selections = {{}, {0}, {1}, {2}, {3}, {4}, {5}, {6}, {0, 1, 2, 3}};
+    std::set<int32_t> offered;
+    for (bool popup : {false, true}) {
+        for (const std::vector<int32_t>& selection : selections) {
+            const std::set<int32_t> on = Menus(selection, popup);
+            for (int32_t c : on) {
+                const bool handler = CFLCommandHandler::Carries(c), byPane = pane->PaneCarriesOut(c);
+                EXPECT_TRUE(handler || byPane) << k.what << ": " << c << " offered that nobody carries out";
+                if (!handler) continue;
+                offered.insert(c);
+                // New messages and forms are made by the client's connection,
+                // which this test's connection is not.
+                if (c == kCmdNewMessage || c == kCmdNewMessageAlso || (c >= kCmdGatewaySettings && c <= kCmdCalendarGroup))
+                    continue;
+                // Summarize waits for each row to open, which this peer does
+                // not answer.
+                if (c == kCmdSummarize) continue;
+                // Print asks: "Cancel".
+                if (c == kCmdPrint) TQScriptDialogAnswers({{1003}});
+                EXPECT_NE(Run(c, selection), -100)
+                    << k.what << ": " << c << (popup ? " in the pop-up menu" : " in the menu bar") << " over "
+                    << selection.size() << " rows, the first " << (selection.empty() ? -1 : selection[0]);
+                TQClearRecordedDialogs();
+            }
+        }
+    }
+    EXPECT_FALSE(offered.empty());
+    Finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FolderWalkTest,
+    ::testing::Values(KindCase{"desktop", 0, 0, 0x0008 | 0x0100 | 0x2000 | 0x0400},
+                      KindCase{"conference", 1, 0, 0x0008 | 0x0080 | 0x0100 | 0x2000 | 0x0400},
+                      KindCase{"mailbox", 24, 0, 0x0008 | 0x0100},
+                      KindCase{"folder", 2, 0, 0x0008 | 0x0100},
+                      KindCase{"gateway folder", 2, 6, 0x0008},
+                      KindCase{"group folder", 2, 9, 0x0008},
+                      KindCase{"mail list folder", 2, 10, 0x0008},
+                      KindCase{"voice greetings", 2, 20, 0x0008},
+                      KindCase{"address book", 2, 7, 0x0008},
+                      KindCase{"calendar", 1, 21, 0x0008 | 0x2000},
+                      KindCase{"search results", 19, 0, 0}));
 
 }  // namespace
 }  // namespace folders

@@ -133,6 +133,24 @@ TEST(FolderRows, WhichPaneShowsWhichRows) {
         {19, 0, kPaneShowNonFolders, false, 0, false},     // a search list is a folder
         {19, 0, kPaneShowOthers, false, 0, true},
         {4, 0, 0, false, 21, true},                        // sub type 21 shows all
+        // Mailboxes and the further folder kinds 24-28, model folders (30) and
+        // stationery (31, 32) belong to the upper pane; 23, 29 and 33 do not.
+        {24, 0, kPaneShowContainers, false, 0, true},
+        {24, 0, kPaneShowOthers, false, 0, false},
+        {28, 0, kPaneShowContainers, false, 0, true},
+        {28, 0, kPaneShowOthers, false, 0, false},
+        {28, 0, kPaneShowNonFolders, false, 0, false},     // a folder kind
+        {30, 0, kPaneShowContainers, false, 0, true},
+        {30, 0, kPaneShowOthers, false, 0, false},
+        {30, 0, kPaneShowNonFolders, false, 0, true},      // no folder
+        {32, 0, kPaneShowContainers, false, 0, true},
+        {32, 0, kPaneShowOthers, false, 0, false},
+        {23, 0, kPaneShowContainers, false, 0, false},
+        {23, 0, kPaneShowOthers, false, 0, true},
+        {29, 0, kPaneShowContainers, false, 0, false},
+        {29, 0, kPaneShowOthers, false, 0, true},
+        {33, 0, kPaneShowContainers, false, 0, false},
+        {33, 0, kPaneShowOthers, false, 0, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AllowMLItem(Row(c.type, c.status), c.attrs, c.showDeleted, c.folderSub), c.shown)

@@ -17,6 +17,7 @@
 #include "client/transferhooks.h"
 #include "folders/drilledwindows.h"
 #include "folders/itemcallback.h"
+#include "folders/collayout.h"
 #include "folders/messagelist.h"
 #include "folders/messagelisttable.h"
 #include "folders/summarystrip.h"
@@ -139,6 +140,22 @@ TEST_F(FolderWindowTest, TheStoredColumnLayoutBuildsTheColumnsAndABadOneIsRefuse
     const uint8_t bad[] = {0, 3, 0, 9, 0, 20, 0, 6, 0, 40};
     EXPECT_FALSE(Upper()->LoadColumnData(bad, sizeof bad));
     EXPECT_EQ(Upper()->MakeNewColLayout(), std::vector<uint8_t>(blob, blob + sizeof blob));
+    // Two columns need 4 x 2 + 2 bytes: 8 (4n) and 9 (4n + 1) are one and
+    // two bytes short and refused; 10 is read.
+    const uint8_t two[] = {0, 2, 0, 7, 0, 90, 0, 8, 0, 150};
+    const std::vector<uint8_t> twoRead(two, two + sizeof two);
+    struct Case {
+        int32_t length;
+        bool read;
+    } cases[] = {{8, false}, {9, false}, {10, true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Upper()->LoadColumnData(blob, sizeof blob));
+        std::vector<tColumnSpec> columns;
+        EXPECT_EQ(ReadColLayout(two, c.length, &columns), c.read ? tBlobRead::kRead : tBlobRead::kRefused) << c.length;
+        EXPECT_EQ(Upper()->LoadColumnData(two, c.length), c.read) << c.length;
+        EXPECT_EQ(Upper()->MakeNewColLayout(), c.read ? twoRead : std::vector<uint8_t>(blob, blob + sizeof blob))
+            << c.length;
+    }
 }
 
 TEST_F(FolderWindowTest, TheViewCommandsSwitchTheDisplayMode) {

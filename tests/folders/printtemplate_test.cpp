@@ -113,6 +113,34 @@ TEST(LabelSheet, ElevenLabelsFillOneSheetAndStartASecond) {
     EXPECT_FALSE(newPage);
 }
 
+// The server's print preferences may name any measures: sizes and gaps whose
+// sum passes the 32-bit range, and margins that would push the rectangle past
+// it. Every label stays a rectangle with its corners in order.
+TEST(LabelSheet, HugeMeasuresFromTheServerGiveOrderedBoundedRectangles) {
+    constexpr int32_t kMax = 2147483647;
+    struct Case {
+        const char* what;
+        tLabelMeasures m;
+    } cases[] = {
+        {"width and gap sum past the range", {false, 3, 3, 0, 0, kMax, kMax, kMax, kMax}},
+        {"huge margins", {false, 2, 2, kMax, kMax, 0, 0, 100, 100}},
+        {"huge labels below huge margins", {false, 2, 2, kMax, kMax, 10, 10, kMax, kMax}},
+        {"negative sizes", {false, 2, 2, 0, 0, -5, -5, -kMax, -kMax}},
+    };
+    for (const Case& c : cases) {
+        CLabelSheet sheet(c.m);
+        sheet.Reset();
+        for (int i = 0; i < 6; ++i) {
+            bool newPage = false;
+            const RECT r = sheet.Next(kMax, &newPage);
+            EXPECT_LE(r.left, r.right) << c.what << " label " << i;
+            EXPECT_LE(r.top, r.bottom) << c.what << " label " << i;
+            EXPECT_GE(r.left, 0) << c.what << " label " << i;
+            EXPECT_GE(r.top, 0) << c.what << " label " << i;
+        }
+    }
+}
+
 TEST(LabelSheet, AFormIsScaledByTheSideThatFillsTheLabelFirst) {
     struct Row {
         int32_t w, h, labelW, labelH, num, den;

@@ -145,6 +145,10 @@ TEST(Recurrence, EveryRepeatKindAgreesWithRrule) {
          At(2023, 4, 1), At(2024, 4, 30)},
         {"last Monday from the 29th", kRepeatMonthlyWeekday, At(2023, 5, 29, 13), 0, At(2023, 5, 1),
          At(2024, 5, 31)},
+        // 24 January 2023 is day last - 7 of its month: the fourth Tuesday, which
+        // in May 2023 falls on the 23rd, a week before the last.
+        {"fourth Tuesday from day last - 7", kRepeatMonthlyWeekday, At(2023, 1, 24, 13), 0, At(2023, 1, 1),
+         At(2023, 12, 31)},
         {"first Thursday reached later", kRepeatMonthlyWeekday, At(2022, 2, 3, 13), 0, At(2024, 2, 1),
          At(2024, 9, 30)},
         {"until before the start", kRepeatDaily, At(2024, 6, 10, 9), At(2024, 6, 1), At(2024, 6, 1),
@@ -158,6 +162,26 @@ TEST(Recurrence, EveryRepeatKindAgreesWithRrule) {
         ASSERT_FALSE(expected[i].empty()) << cases[i].what;
         EXPECT_EQ(ShowAll(Stepped(cases[i])), ShowAll(expected[i])) << cases[i].what;
         EXPECT_EQ(ShowAll(Sorted(cases[i])), ShowAll(expected[i])) << cases[i].what;
+    }
+}
+
+TEST(Recurrence, TheLastWeekStartsTheDayAfterDayLastMinusSeven) {
+    struct Case {
+        int year, month, day, index;
+    } cases[] = {
+        {2023, 1, 24, 4},  // 31 days: the 24th is the fourth Tuesday
+        {2023, 1, 25, 0},  // the 25th is in the last seven days
+        {2023, 4, 23, 4},  // 30 days: the 23rd
+        {2023, 4, 24, 0},
+        {2023, 2, 21, 3},  // 28 days: the 21st
+        {2023, 2, 22, 0},
+        {2024, 2, 22, 4},  // 29 days: the 22nd
+        {2024, 2, 23, 0},
+    };
+    for (const Case& c : cases) {
+        TQDateTimeRec d{};
+        TQSecondsToDate(At(c.year, c.month, c.day, 13), &d);
+        EXPECT_EQ(SameWeekdayIndex(d), c.index) << c.year << "-" << c.month << "-" << c.day;
     }
 }
 

@@ -96,9 +96,18 @@ protected:
 
     struct Builder : CCommandHandler {
         std::vector<long> commands;
+        // Labels the handler sets after enabling (command, text).
+        std::vector<std::pair<long, std::string>> labels;
         long DoCommand(long cmd) override {
-            if (cmd == kCmdBuildWindowMenu)
+            if (cmd == kCmdBuildWindowMenu) {
                 for (long c : commands) gMenuBar->EnableCmd(static_cast<int32_t>(c));
+                for (const auto& [c, text] : labels) {
+                    unsigned char label[256];
+                    label[0] = static_cast<unsigned char>(text.size());
+                    std::memcpy(label + 1, text.data(), text.size());
+                    gMenuBar->SetMenuLabel(static_cast<int32_t>(c), label);
+                }
+            }
             return 1;
         }
     } builder;
@@ -117,6 +126,31 @@ TEST_F(ContextMenus, ComposeFromWhatTheHandlerEnables) {
         SCOPED_TRACE(c.items.size());
         EXPECT_EQ(Compose(c.enabled), c.items);
     }
+}
+
+// A handler that picks one of its command's labels sees it in the context
+// menu too; a label for a command the menu lacks adds nothing.
+TEST_F(ContextMenus, TheLabelTheHandlerChoosesIsTheItemsText) {
+    std::vector<std::string> texts;
+    QvSetPopupMenuHandler(
+        [](QvModalRun& run, void* ctx) {
+            HMENU m = QvPopupMenuOf(run.window);
+            auto* out = static_cast<std::vector<std::string>*>(ctx);
+            for (int i = 0; i < GetMenuItemCount(m); ++i) {
+                char text[256] = {};
+                GetMenuStringA(m, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+                out->push_back(text);
+            }
+            run.ended = true;
+            run.code = 0;
+        },
+        &texts);
+    builder.commands = {20, 21};
+    builder.labels = {{21, "Do&wnload..."}, {31, "Not here"}};
+    builder.ICommandHandler(app);
+    BuildAndTrackRightMouseMenu(10, 10, &builder);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1], "Do&wnload...");
 }
 
 TEST_F(ContextMenus, TheChosenCommandRunsThroughTheChainWithTheBossRestored) {

@@ -121,6 +121,53 @@ TEST_F(PopupMenuTest, TheMenuIsAWindowThatDrawsItsItemsAndLightsTheOneUnderThePo
     EXPECT_GT(rect.right - rect.left, 80);
 }
 
+// A menu longer than the screen is tall goes on in further columns and stays
+// on the screen; its every item can still be chosen. A checked item shows its
+// mark left of its label.
+TEST_F(PopupMenuTest, ALongMenuGoesOnInColumnsAndACheckedItemShowsItsMark) {
+    HMENU longMenu = CreatePopupMenu();
+    const int screenH = GetSystemMetrics(SM_CYSCREEN);
+    const int count = screenH / 10;  // items are at least 18 pixels high
+    for (int i = 0; i < count; ++i)
+        AppendMenuA(longMenu, MF_STRING | (i == 0 ? MF_CHECKED : 0u), static_cast<UINT_PTR>(400 + i),
+                    ("Item " + std::to_string(i)).c_str());
+    RECT rect{};
+    COLORREF markGap = 0, plainGap = 0;
+    CurrentSteps() = [&](QvModalRun& run) {
+        GetWindowRect(run.window, &rect);
+        UpdateWindow(run.window);
+        // Rows of 18 or more pixels from the top padding: the middle of the
+        // first two rows, 7 pixels in from the left edge.
+        for (int y = 4; y < 20; ++y)
+            if (PixelAt(run.window, 7, y) != GetSysColor(COLOR_MENU)) markGap = PixelAt(run.window, 7, y);
+        plainGap = GetSysColor(COLOR_MENU);
+        for (int y = 24; y < 40; ++y)
+            if (PixelAt(run.window, 7, y) != GetSysColor(COLOR_MENU)) plainGap = PixelAt(run.window, 7, y);
+        // The last item: near the bottom of the last column.
+        QvInjectMouse(rect.right - 20, rect.top + 3, 0);
+        Pump(run);
+        run.ended = true;
+    };
+    TrackPopupMenu(longMenu, TPM_RETURNCMD, 100, 100, 0, frame_, nullptr);
+    EXPECT_GE(rect.top, 0);
+    EXPECT_LE(rect.bottom, screenH);
+    EXPECT_GT(rect.right - rect.left, 160) << "one column only";
+    EXPECT_NE(markGap, static_cast<COLORREF>(GetSysColor(COLOR_MENU))) << "no check mark";
+    EXPECT_EQ(plainGap, static_cast<COLORREF>(GetSysColor(COLOR_MENU))) << "a mark on an unchecked item";
+    // A press on an item of the last column chooses it.
+    CurrentSteps() = [&](QvModalRun& run) {
+        GetWindowRect(run.window, &rect);
+        const int x = rect.right - 30, y = rect.top + 3 + 9;
+        QvInjectMouse(x, y, MK_LBUTTON);
+        Pump(run);
+        QvInjectMouse(x, y, 0);
+        Pump(run);
+    };
+    const int chosen = TrackPopupMenu(longMenu, TPM_RETURNCMD, 100, 100, 0, frame_, nullptr);
+    EXPECT_GT(chosen, 400) << "nothing chosen in the last column";
+    DestroyMenu(longMenu);
+}
+
 TEST_F(PopupMenuTest, MouseAndKeysChooseOnlyEnabledCommands) {
     struct Case {
         const char* name;
