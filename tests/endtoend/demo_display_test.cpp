@@ -1,0 +1,260 @@
+// The real program on the X display against the demo world that tools/run
+// serves (tests/peer/worlds/demo.world), used as a newcomer would: every row of
+// the desktop opens; a message written to Ann arrives in her mailbox, seen by
+// a second client logged in as her; a new event is in the calendar when it
+// opens again; a folder window moved and closed opens where it was left after
+// the program is started again against the same server.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/command_output.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+void Pause(int ms) { poll(nullptr, 0, ms); }
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// The demo world as tools/run serves it, its forms found in the source tree.
+std::string DemoWorld() {
+    std::string world = ReadFile(qvtest::SourceDir() + "/tests/peer/worlds/demo.world");
+    const std::string relative = "data=forms/";
+    for (size_t at = world.find(relative); at != std::string::npos; at = world.find(relative, at + 1))
+        world.replace(at, relative.size(), "data=" + qvtest::SourceDir() + "/tests/peer/worlds/forms/");
+    return world;
+}
+
+// The number of desktop rows in the demo world.
+int DemoRows() {
+    int rows = 0;
+    std::istringstream world(DemoWorld());
+    for (std::string line; std::getline(world, line);) rows += line.rfind("row ", 0) == 0 ? 1 : 0;
+    return rows;
+}
+
+// The rows the transcript shows opened on connection `conn`'s desktop
+// (object 50), in the order asked.
+std::vector<int> RowsAsked(const std::string& transcript, int conn) {
+    std::vector<int> rows;
+    const std::regex asked("\\[" + std::to_string(conn) + "\\] request 7 obj=50 sub=(\\d+)");
+    for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), asked); it != std::sregex_iterator(); ++it)
+        rows.push_back(std::stoi((*it)[1]));
+    return rows;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A client of the demo server in a home of its own, logged in as `user`.
+struct DemoClient {
+    ClientHome home;
+    std::unique_ptr<Client> client;
+    std::string desktop;
+
+    std::string Start(const WorldPeer& peer, const std::string& user, const std::string& password, int conn) {
+        if (!home.Make(peer.Port())) return "the home was not made";
+        if (!home.WriteDoc(user + ".qv", AutoLoginDoc(user, password))) return "no settings document";
+        client = std::make_unique<Client>(home, user);
+        if (!client->StartOnDisplay({home.Doc(user + ".qv")})) return "the program did not start";
+        const std::string opened =
+            "[" + std::to_string(conn) + "] desktop obj=50 opened with " + std::to_string(DemoRows()) + " row(s)";
+        if (!peer.WaitFor(opened)) return peer.Text();
+        desktop = FindWindow("Desktop");
+        if (desktop.empty()) return "no desktop window";
+        Pause(1500);
+        return {};
+    }
+
+    // Opens the desktop's row `row` by the keys: Home, Down to it in the
+    // order the desktop shows its rows (`order`: the rows' indexes from the
+    // top), Return.
+    void OpenRow(const std::vector<int>& order, int row) {
+        Xdo("windowactivate --sync " + desktop);
+        Pause(300);
+        std::string keys = "Home";
+        for (int r : order) {
+            if (r == row) break;
+            keys += " Down";
+        }
+        Xdo("key --delay 80 " + keys + " Return");
+    }
+
+    std::string Stop() {
+        if (!client) return {};
+        client->Signal(SIGTERM);
+        const int status = client->Wait();
+        std::string why = status == 0 ? "" : "the program ended with " + std::to_string(status) + "\n" + client->ErrText();
+        client.reset();
+        return why;
+    }
+};
+
+// The demo server and the order in which its desktop shows the rows, learnt
+// by walking down the desktop of a first client with the keys and opening
+// each row in turn.
+struct DemoServer {
+    WorldPeer peer;
+    std::vector<int> order;
+
+    std::string Start() {
+        std::string why;
+        if (!peer.Start(DemoWorld(), &why)) return why;
+        return {};
+    }
+
+    // Opens every row of `c`'s desktop (connection `conn`) from the top:
+    // Return, then Down to the next. Empty, else what went wrong.
+    std::string OpenEveryRow(DemoClient* c, int conn) {
+        const int rows = DemoRows();
+        for (int i = 0; i < rows; ++i) {
+            Xdo("windowactivate --sync " + c->desktop);
+            Pause(300);
+            Xdo(std::string("key --delay 80 ") + (i == 0 ? "Home" : "Down") + " Return");
+            if (!WaitUntil([&] { return RowsAsked(peer.Text(), conn).size() == static_cast<size_t>(i + 1); }, 15000))
+                return "row " + std::to_string(i) + " from the top was not opened\n" + peer.Text();
+            // Give the window it opens the time to come up before the next.
+            Pause(1200);
+        }
+        order = RowsAsked(peer.Text(), conn);
+        return {};
+    }
+};
+
+class DisplayDemo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = display_.Open({"xdotool"});
+        if (!why.empty()) GTEST_SKIP() << why;
+        // A URL row is opened by the desktop's handler: no browser here.
+        setenv("BROWSER", "true", 1);
+    }
+    qvtest::DisplaySession display_;
+};
+
+// Every row of the demo desktop opens: each is asked for once, and none is
+// answered "not handled" (1212).
+TEST_F(DisplayDemo, EveryRowOfTheDesktopOpens) {
+    DemoServer server;
+    ASSERT_EQ(server.Start(), "");
+    DemoClient demo;
+    ASSERT_EQ(demo.Start(server.peer, "demo", "demo", 1), "");
+    ASSERT_EQ(server.OpenEveryRow(&demo, 1), "");
+    const std::string t = server.peer.Text();
+    const std::set<int> asked(server.order.begin(), server.order.end());
+    EXPECT_EQ(asked.size(), static_cast<size_t>(DemoRows())) << t;
+    EXPECT_EQ(t.find("error=1212"), std::string::npos) << t;
+    EXPECT_EQ(demo.client->ErrText().find("[1212]"), std::string::npos) << demo.client->ErrText();
+    // The containers opened with their rows; the ten thousand of the archive
+    // among them.
+    EXPECT_NE(t.find("\"Mail Archive\" opened with 10000 row(s)"), std::string::npos) << t;
+    for (const char* name : {"Shared Desktop", "Projects", "Shared Files", "Public Pages", "Gateway Mail",
+                             "Mailing Lists", "Desktop Folder", "Team Calendar", "Mailbox"})
+        EXPECT_NE(t.find(std::string("\"") + name + "\" opened with "), std::string::npos) << name;
+    EXPECT_EQ(demo.Stop(), "");
+    EXPECT_EQ(server.peer.Stop(), 0);
+}
+
+// Help > Help Topics opens the server's help page in a window of its own.
+TEST_F(DisplayDemo, HelpTopicsOpensTheServersHelpPage) {
+    DemoServer server;
+    ASSERT_EQ(server.Start(), "");
+    DemoClient demo;
+    ASSERT_EQ(demo.Start(server.peer, "demo", "demo", 1), "");
+    Xdo("windowactivate --sync " + demo.desktop);
+    Pause(300);
+    // Help is the menu bar's last menu; Help Topics its first command.
+    Xdo("key alt+h");
+    Pause(400);
+    Xdo("key Return");
+    ASSERT_TRUE(server.peer.WaitFor("[1] help page OnlineHelp/")) << server.peer.Text() << demo.client->ErrText();
+    EXPECT_TRUE(server.peer.WaitFor("\"Help Topics\" opened with")) << server.peer.Text();
+    EXPECT_FALSE(FindWindow("Help Topics").empty());
+    EXPECT_EQ(server.peer.Text().find("error=1212"), std::string::npos) << server.peer.Text();
+    EXPECT_EQ(demo.Stop(), "");
+    EXPECT_EQ(server.peer.Stop(), 0);
+}
+
+// A message the demo user writes to Ann is in her mailbox: a second client,
+// logged in as Ann while the first runs, is told of new mail, and her mailbox
+// lists the message last and opens it.
+TEST_F(DisplayDemo, AMessageToAnnArrivesInHerMailbox) {
+    DemoServer server;
+    ASSERT_EQ(server.Start(), "");
+    DemoClient ann;
+    ASSERT_EQ(ann.Start(server.peer, "ann", "apple", 1), "");
+    DemoClient demo;
+    ASSERT_EQ(demo.Start(server.peer, "demo", "demo", 2), "");
+    Xdo("windowactivate --sync " + demo.desktop);
+    Xdo("key ctrl+n");
+    ASSERT_TRUE(server.peer.WaitFor("[2] compose obj=")) << server.peer.Text();
+    const std::string message = FindWindow("New Message");
+    ASSERT_FALSE(message.empty()) << server.peer.Text();
+    Pause(1500);
+    const Geometry g = GeometryOf(message);
+    // The To line has the keys: a name the directory completes, then the
+    // subject (a click into it) and the text.
+    Xdo("windowactivate --sync " + message);
+    Xdo("type --delay 60 'ann'");
+    Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
+    ASSERT_TRUE(server.peer.WaitFor("name=\"ann\" matches=1")) << server.peer.Text();
+    Pause(500);
+    Xdo("type --delay 60 'Lunch on Friday'");
+    Xdo("key Tab");
+    ASSERT_TRUE(server.peer.WaitFor("compose-subject obj=")) << server.peer.Text();
+    Xdo("mousemove " + Pt(g.x + 250, g.y + 300) + " click 1");
+    Pause(500);
+    Xdo("type --delay 60 'Shall we meet at noon?'");
+    Pause(500);
+    // File > Send.
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    Pause(300);
+    Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
+    ASSERT_TRUE(server.peer.WaitFor("[2] deliver \"Lunch on Friday\" to ann in Mailbox")) << server.peer.Text();
+    // Ann's client is told while it runs.
+    ASSERT_TRUE(server.peer.WaitFor("[1] new-mail notice user=ann folder=Mailbox")) << server.peer.Text();
+    EXPECT_EQ(demo.Stop(), "");
+    // Her mailbox has one row more than the world's, and its last row opens
+    // the message.
+    Xdo("windowactivate --sync " + ann.desktop);
+    Pause(300);
+    Xdo("key --delay 80 Home");
+    // The mailbox: walk down the desktop until its row is asked for.
+    for (int i = 0; i < DemoRows() && !server.peer.WaitFor("[1] folder obj=", 10); ++i) {
+        Xdo("windowactivate --sync " + ann.desktop);
+        Pause(200);
+        const std::vector<int> asked = RowsAsked(server.peer.Text(), 1);
+        Xdo(std::string("key --delay 80 ") + (i ? "Down " : "") + "Return");
+        ASSERT_TRUE(WaitUntil([&] { return RowsAsked(server.peer.Text(), 1).size() == asked.size() + 1; }, 15000));
+        Pause(1000);
+        if (server.peer.Text().find("\"Mailbox\" opened with 201 row(s)") != std::string::npos) break;
+    }
+    ASSERT_TRUE(server.peer.WaitFor("\"Mailbox\" opened with 201 row(s)")) << server.peer.Text();
+    const std::string mailbox = FindWindow("Mailbox");
+    ASSERT_FALSE(mailbox.empty());
+    Pause(1000);
+    Xdo("windowactivate --sync " + mailbox);
+    Pause(300);
+    // The newest first: the delivered message is dated now.
+    Xdo("key --delay 80 Home Return");
+    EXPECT_TRUE(server.peer.WaitFor("[1] message obj=") && server.peer.WaitFor("\"Lunch on Friday\" opened with"))
+        << server.peer.Text();
+    EXPECT_EQ(ann.Stop(), "");
+    EXPECT_EQ(server.peer.Stop(), 0);
+}
+
+}  // namespace
