@@ -12,6 +12,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "tests/endtoend/app_process.h"
@@ -30,17 +31,21 @@ std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y
 // The demo world as tools/run serves it, its forms found in the source tree.
 std::string DemoWorld() {
     std::string world = ReadFile(qvtest::SourceDir() + "/tests/peer/worlds/demo.world");
-    const std::string relative = "data=forms/";
-    for (size_t at = world.find(relative); at != std::string::npos; at = world.find(relative, at + 1))
-        world.replace(at, relative.size(), "data=" + qvtest::SourceDir() + "/tests/peer/worlds/forms/");
+    // Relative data paths start beside the world file.
+    const std::string folder = qvtest::SourceDir() + "/tests/peer/worlds/";
+    for (size_t at = world.find(" data="); at != std::string::npos; at = world.find(" data=", at + 1))
+        if (world[at + 6] != '/') world.insert(at + 6, folder);
     return world;
 }
 
-// The number of desktop rows in the demo world.
+// The number of desktop rows in the demo world: its row, voice, file and
+// document lines.
 int DemoRows() {
     int rows = 0;
     std::istringstream world(DemoWorld());
-    for (std::string line; std::getline(world, line);) rows += line.rfind("row ", 0) == 0 ? 1 : 0;
+    for (std::string line; std::getline(world, line);)
+        for (const char* directive : {"row ", "voice ", "file ", "document "})
+            rows += line.rfind(directive, 0) == 0 ? 1 : 0;
     return rows;
 }
 
@@ -60,6 +65,18 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// Waits until the program's visible windows stayed the same for a second and
+// a half (at most 15 seconds): a window being opened has come up.
+void Settle() {
+    std::string before = qvtest::CommandOutput("xdotool search --onlyvisible --name . 2>/dev/null");
+    for (int quiet = 0, waited = 0; quiet < 1500 && waited < 15000; waited += 250) {
+        Pause(250);
+        const std::string now = qvtest::CommandOutput("xdotool search --onlyvisible --name . 2>/dev/null");
+        quiet = now == before ? quiet + 250 : 0;
+        before = now;
+    }
+}
+
 // A client of the demo server in a home of its own, logged in as `user`.
 struct DemoClient {
     ClientHome home;
@@ -77,6 +94,17 @@ struct DemoClient {
         desktop = FindWindow("Desktop");
         if (desktop.empty()) return "no desktop window";
         Pause(1500);
+        // The desktop goes to the screen's lower right, where no window the
+        // demo opens covers it.
+        const Geometry g = GeometryOf(desktop);
+        for (const std::string& step : {"mousemove " + Pt(g.x + 250, g.y + 8) + " mousedown 1",
+                                         "mousemove " + Pt(g.x + 270, g.y + 20), "mousemove " + Pt(g.x + 500, g.y + 300),
+                                         "mousemove " + Pt(1060, 608), std::string("mouseup 1")}) {
+            if (std::system(("xdotool " + step).c_str()) != 0) return "xdotool failed";
+            Pause(200);
+        }
+        Pause(1000);
+        if (GeometryOf(desktop).x < 700) return "the desktop did not move: " + GeometryOf(desktop).text;
         return {};
     }
 
@@ -84,14 +112,29 @@ struct DemoClient {
     // order the desktop shows its rows (`order`: the rows' indexes from the
     // top), Return.
     void OpenRow(const std::vector<int>& order, int row) {
-        Xdo("windowactivate --sync " + desktop);
-        Pause(300);
-        std::string keys = "Home";
+        int down = 0;
         for (int r : order) {
             if (r == row) break;
-            keys += " Down";
+            ++down;
         }
-        Xdo("key --delay 80 " + keys + " Return");
+        OpenFromTop(down);
+    }
+
+    // A click on the desktop's first row, Down `down` times, Return.
+    void OpenFromTop(int down) {
+        Xdo("windowraise " + desktop);
+        Xdo("windowfocus --sync " + desktop);
+        Pause(200);
+        const Geometry g = GeometryOf(desktop);
+        // Twice on the first row's kind (a second click on the name would
+        // start renaming it): the first may only bring the window forward.
+        Xdo("mousemove " + Pt(g.x + 215, g.y + 61) + " click 1");
+        Pause(600);
+        Xdo("click 1");
+        Pause(400);
+        std::string keys;
+        for (int i = 0; i < down; ++i) keys += "Down ";
+        Xdo("key --delay 80 " + keys + "Return");
     }
 
     std::string Stop() {
@@ -122,13 +165,14 @@ struct DemoServer {
     std::string OpenEveryRow(DemoClient* c, int conn) {
         const int rows = DemoRows();
         for (int i = 0; i < rows; ++i) {
-            Xdo("windowactivate --sync " + c->desktop);
-            Pause(300);
-            Xdo(std::string("key --delay 80 ") + (i == 0 ? "Home" : "Down") + " Return");
+            c->OpenFromTop(i);
             if (!WaitUntil([&] { return RowsAsked(peer.Text(), conn).size() == static_cast<size_t>(i + 1); }, 15000))
-                return "row " + std::to_string(i) + " from the top was not opened\n" + peer.Text();
-            // Give the window it opens the time to come up before the next.
-            Pause(1200);
+            {
+                std::system("import -window root /tmp/wt8fail.png");
+                return "row " + std::to_string(i) + " from the top was not opened\n" + peer.Text() + c->client->ErrText();
+            }
+            // The window it opens comes up (and takes the keys) before the next.
+            Settle();
         }
         order = RowsAsked(peer.Text(), conn);
         return {};
@@ -175,7 +219,7 @@ TEST_F(DisplayDemo, HelpTopicsOpensTheServersHelpPage) {
     ASSERT_EQ(server.Start(), "");
     DemoClient demo;
     ASSERT_EQ(demo.Start(server.peer, "demo", "demo", 1), "");
-    Xdo("windowactivate --sync " + demo.desktop);
+    Xdo("windowfocus --sync " + demo.desktop);
     Pause(300);
     // Help is the menu bar's last menu; Help Topics its first command.
     Xdo("key alt+h");
@@ -199,7 +243,7 @@ TEST_F(DisplayDemo, AMessageToAnnArrivesInHerMailbox) {
     ASSERT_EQ(ann.Start(server.peer, "ann", "apple", 1), "");
     DemoClient demo;
     ASSERT_EQ(demo.Start(server.peer, "demo", "demo", 2), "");
-    Xdo("windowactivate --sync " + demo.desktop);
+    Xdo("windowfocus --sync " + demo.desktop);
     Xdo("key ctrl+n");
     ASSERT_TRUE(server.peer.WaitFor("[2] compose obj=")) << server.peer.Text();
     const std::string message = FindWindow("New Message");
@@ -208,7 +252,7 @@ TEST_F(DisplayDemo, AMessageToAnnArrivesInHerMailbox) {
     const Geometry g = GeometryOf(message);
     // The To line has the keys: a name the directory completes, then the
     // subject (a click into it) and the text.
-    Xdo("windowactivate --sync " + message);
+    Xdo("windowfocus --sync " + message);
     Xdo("type --delay 60 'ann'");
     Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
     ASSERT_TRUE(server.peer.WaitFor("name=\"ann\" matches=1")) << server.peer.Text();
@@ -230,12 +274,12 @@ TEST_F(DisplayDemo, AMessageToAnnArrivesInHerMailbox) {
     EXPECT_EQ(demo.Stop(), "");
     // Her mailbox has one row more than the world's, and its last row opens
     // the message.
-    Xdo("windowactivate --sync " + ann.desktop);
+    Xdo("windowfocus --sync " + ann.desktop);
     Pause(300);
     Xdo("key --delay 80 Home");
     // The mailbox: walk down the desktop until its row is asked for.
     for (int i = 0; i < DemoRows() && !server.peer.WaitFor("[1] folder obj=", 10); ++i) {
-        Xdo("windowactivate --sync " + ann.desktop);
+        Xdo("windowfocus --sync " + ann.desktop);
         Pause(200);
         const std::vector<int> asked = RowsAsked(server.peer.Text(), 1);
         Xdo(std::string("key --delay 80 ") + (i ? "Down " : "") + "Return");
@@ -247,7 +291,7 @@ TEST_F(DisplayDemo, AMessageToAnnArrivesInHerMailbox) {
     const std::string mailbox = FindWindow("Mailbox");
     ASSERT_FALSE(mailbox.empty());
     Pause(1000);
-    Xdo("windowactivate --sync " + mailbox);
+    Xdo("windowfocus --sync " + mailbox);
     Pause(300);
     // The newest first: the delivered message is dated now.
     Xdo("key --delay 80 Home Return");

@@ -360,6 +360,7 @@ private:
             e.subType = static_cast<uint8_t>(row.subType);
             e.icon = static_cast<int16_t>(row.icon);
             e.status = static_cast<uint16_t>(row.status);
+            if (world_.folders.dateBase) e.date = GeneratedRowDate(world_.folders, i, rows);
             e.h = static_cast<int16_t>(20 + (i % 5) * 100);
             e.v = static_cast<int16_t>(10 + (i / 5) * 80);
             std::vector<uint8_t> rec = EncodeFatListInfo({id, static_cast<int16_t>(i)}, e,
