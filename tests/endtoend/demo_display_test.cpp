@@ -187,12 +187,23 @@ struct DemoServer {
 class DisplayDemo : public ::testing::Test {
 protected:
     void SetUp() override {
+        const char* browser = std::getenv("BROWSER");
+        hadBrowser_ = browser != nullptr;
+        if (browser) browser_ = browser;
         const std::string why = display_.Open({"xdotool"});
         if (!why.empty()) GTEST_SKIP() << why;
         // A URL row is opened by the desktop's handler: no browser here.
         setenv("BROWSER", "true", 1);
     }
+    void TearDown() override {
+        if (hadBrowser_)
+            setenv("BROWSER", browser_.c_str(), 1);
+        else
+            unsetenv("BROWSER");
+    }
     qvtest::DisplaySession display_;
+    bool hadBrowser_ = false;
+    std::string browser_;
 };
 
 // Every row of the demo desktop opens: each is asked for once, and none is
