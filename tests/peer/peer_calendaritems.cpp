@@ -1,5 +1,7 @@
 #include "tests/peer/peer_calendaritems.h"
 
+#include <algorithm>
+
 #include "client/protocol_shapes.h"
 #include "tests/peer/peer_listrecords.h"
 #include "tests/peer/peer_records.h"
@@ -125,6 +127,7 @@ void CalendarItemServer::OpenCreated(int16_t folder, int16_t row, int form, int1
     PutBe16(&r[34], static_cast<uint16_t>(charset_));
     if (!Xmit(7, r)) return;
     items_[id] = true;
+    newItems_[id].calendar = calendars_[folder].name;
     out_->Log("calendar item obj=%d opened row=%d form=%d", id, row, form);
     SendEnd(peer_, id);
 }
@@ -149,6 +152,10 @@ void CalendarItemServer::TakeItemRecord(int cmd, const std::vector<uint8_t>& p) 
     if (cmd == 12) {
         out_->Log("calendar item close obj=%d option=%d", obj, p.size() > 2 ? p[2] : 0);
         items_.erase(obj);
+        if (auto item = newItems_.find(obj); item != newItems_.end()) {
+            if (made && item->second.fields.count(1001)) made(item->second.calendar, item->second.title, item->second.fields);
+            newItems_.erase(item);
+        }
         return;
     }
     if (cmd != 9 || p.size() < 4) {
@@ -156,6 +163,12 @@ void CalendarItemServer::TakeItemRecord(int cmd, const std::vector<uint8_t>& p) 
         return;
     }
     const int field = Be16(&p[2]);
+    if (field == 9 && p.size() >= 7 && newItems_.count(obj)) {
+        // The title: {id, 9, row, the text with its length byte}.
+        newItems_[obj].title.assign(reinterpret_cast<const char*>(&p[7]), std::min<size_t>(p[6], p.size() - 7));
+        out_->Log("calendar item title obj=%d \"%s\"", obj, newItems_[obj].title.c_str());
+        return;
+    }
     const tReq9Layout l = Req9LayoutOf(field);
     if (l.shape == tReq9Shape::kHead10 && p.size() >= static_cast<size_t>(l.valueOffset) + 2) {
         const size_t length = Be16(&p[l.lengthOffset]);
@@ -164,10 +177,12 @@ void CalendarItemServer::TakeItemRecord(int cmd, const std::vector<uint8_t>& p) 
         if (length == 6 && p.size() >= static_cast<size_t>(l.valueOffset) + 6) {
             // Times since 1904 do not fit a signed long: longs go unsigned.
             out_->Log("calendar item field obj=%d id=%d type=%d value=%u", obj, field, type, Be32(v));
+            if (newItems_.count(obj)) newItems_[obj].fields[field] = Be32(v);
             return;
         }
         if (length == 4 && p.size() >= static_cast<size_t>(l.valueOffset) + 4) {
             out_->Log("calendar item field obj=%d id=%d type=%d value=%d", obj, field, type, S16(v));
+            if (newItems_.count(obj)) newItems_[obj].fields[field] = static_cast<uint32_t>(S16(v));
             return;
         }
     }

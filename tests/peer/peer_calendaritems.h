@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -46,6 +47,10 @@ public:
     void FolderOpened(int16_t id, const std::string& name);
     // True when the request was one of an open calendar or its items.
     bool Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject);
+    // Called when a new item's window closes, with its calendar, its title
+    // and the last value written to each of its number fields.
+    std::function<void(const std::string& calendar, const std::string& title, const std::map<int, uint32_t>& fields)>
+        made;
 
 private:
     struct Calendar {
@@ -67,6 +72,12 @@ private:
     int16_t ownCalendar_ = -1;                         // the first calendar opened
     std::map<std::pair<int16_t, int16_t>, int> made_;  // (folder, row) of a new item -> its form
     std::map<int16_t, bool> items_;                    // items open on the client
+    struct NewItem {
+        std::string calendar;
+        std::string title;
+        std::map<int, uint32_t> fields;
+    };
+    std::map<int16_t, NewItem> newItems_;              // new items open on the client, by object id
 };
 
 }  // namespace peer

@@ -151,6 +151,7 @@ bool ComposeServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextOb
         const int16_t list = (*nextObject)++;
         ResultList& l = lists_[list];
         l.names = MatchPersons(persons_, std::string());
+        if (online) std::erase_if(l.names, [this](const WorldPerson* person) { return !online(*person); });
         out_->Log("online list=%d matches=%zu", list, l.names.size());
         // Asked for a chat's participants: the chat code follows the mode.
         if (Be16(&p[2]) == kChatParticipants) {
@@ -442,6 +443,12 @@ void ComposeServer::Sent(const std::vector<uint8_t>& p) {
         out_->Log("sent obj=%d to=[%s] cc=[%s] bcc=[%s] subject=\"%s\" body=\"%s\" attachments=[%s] pending=%d", id,
                   names(4).c_str(), names(5).c_str(), names(14).c_str(), d.subject.c_str(), Printable(d.body).c_str(),
                   attachments.c_str(), pending);
+        if (delivered && !pending) {
+            std::vector<std::string> all;
+            for (int kind : {4, 5, 14})
+                if (auto it = d.names.find(kind); it != d.names.end()) all.insert(all.end(), it->second.begin(), it->second.end());
+            delivered(all, d.subject, d.body);
+        }
         return;
     }
     out_->Log("send obj=%d row=%d unknown", container, row);

@@ -46,6 +46,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,6 +85,12 @@ public:
           partials_(partials) {}
     // True when the request was one of a message being written.
     bool Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject);
+    // Called with the names of the To, Cc and Bcc lines, the subject and the
+    // body (CR line ends) of each message sent with its uploads done.
+    std::function<void(const std::vector<std::string>& names, const std::string& subject, const std::string& body)>
+        delivered;
+    // When set, who is online lists only the persons it answers true for.
+    std::function<bool(const WorldPerson& person)> online;
 
     static constexpr int16_t kOutbox = 900;
 

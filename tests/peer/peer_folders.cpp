@@ -96,10 +96,10 @@ namespace {
 
 // Row r of a generated folder: messages with subjects, every third unread,
 // a few awaiting approval in a conference, icon positions on a grid.
-ListEntry RowEntry(int r, int folderType) {
+ListEntry RowEntry(const WorldFolders& world, int r, int rows, int folderType) {
     ListEntry e;
     e.type = 4;
-    e.date = 0xD0000000u + static_cast<uint32_t>((r * 7919) % 100000) * 60u;
+    e.date = GeneratedRowDate(world, r, rows);
     uint16_t status = 0;
     if (r % 3 == 0) status |= 0x0080;
     if (folderType == 1 && r % 50 == 7) status |= 0x0002;
@@ -124,6 +124,21 @@ std::string RowAuthor(int r) {
 }
 
 }  // namespace
+
+uint32_t GeneratedRowDate(const WorldFolders& world, int r, int rows) {
+    if (!world.dateBase) return 0xD0000000u + static_cast<uint32_t>((r * 7919) % 100000) * 60u;
+    // Row 0 is the newest; the rows reach six weeks back at most, each an
+    // hour or less after the one below it.
+    constexpr uint32_t kSpan = 42u * 86400u;
+    const uint32_t step = std::min<uint32_t>(3600u, kSpan / static_cast<uint32_t>(std::max(rows, 1)));
+    return world.dateBase - static_cast<uint32_t>(r) * step - static_cast<uint32_t>((r * 7919) % 97) * 7u;
+}
+
+WorldFolder* FindFolder(WorldFolders* world, const std::string& name) {
+    for (WorldFolder& f : world->folders)
+        if (f.name == name) return &f;
+    return nullptr;
+}
 
 bool ParseFolderLine(const std::string& directive, const std::vector<std::string>& words, WorldFolders* out,
                      std::string* error) {
@@ -263,7 +278,9 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
         int events = 0;
         for (const WorldEvent& ev : world.events) events += ev.calendar == f.name ? 1 : 0;
         for (const WorldEntry& en : world.entries) events += en.book == f.name ? 1 : 0;
-        PutWindowInfo(r + 8, f.layout, 0, static_cast<uint16_t>(f.rows + events + f.hidden));
+        int gone = 0;
+        for (const auto& [row, text] : f.rowTexts) gone += text.deleted && row < f.rows ? 1 : 0;
+        PutWindowInfo(r + 8, f.layout, 0, static_cast<uint16_t>(f.rows - gone + events + f.hidden));
         PutBe32(r + 30, f.layout.flags);
         PutBe16(r + 34, static_cast<uint16_t>(charset));
         if (!peer->Xmit(7 | kReplyBit, r, sizeof r)) return true;
@@ -277,9 +294,20 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
             c.insert(c.end(), f.comment.begin(), f.comment.end());
             if (!peer->Xmit(kObjData | kReplyBit, c.data(), static_cast<uint32_t>(c.size()))) return true;
         }
+        int deleted = 0;
         for (int i = 0; i < f.rows; ++i) {
-            ListEntry e = RowEntry(i, rowType);
+            ListEntry e = RowEntry(world, i, f.rows, rowType);
             std::vector<FieldRecord> fields = {TextField(8010, RowAuthor(i)), TextField(9, RowSubject(i))};
+            if (auto t = f.rowTexts.find(i); t != f.rowTexts.end()) {
+                if (t->second.deleted) {
+                    ++deleted;
+                    continue;
+                }
+                if (!t->second.author.empty()) fields[0] = TextField(8010, t->second.author);
+                if (!t->second.subject.empty()) fields[1] = TextField(9, t->second.subject);
+                if (t->second.date) e.date = t->second.date;
+                e.status |= t->second.status;
+            }
             std::vector<uint8_t> rec = EncodeFatListInfo({id, static_cast<int16_t>(i)}, e, fields);
             if (!peer->Xmit(kObjData | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return true;
         }
@@ -295,7 +323,7 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
             if (!peer->Xmit(kObjData | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return true;
         }
         SendEnd(peer, id);
-        out->Log("folder obj=%d \"%s\" opened with %d row(s)", id, f.name.c_str(), f.rows + events);
+        out->Log("folder obj=%d \"%s\" opened with %d row(s)", id, f.name.c_str(), f.rows - deleted + events);
         return true;
     }
     return false;

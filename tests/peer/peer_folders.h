@@ -57,9 +57,20 @@ struct WorldLayout {
     std::string background;
 };
 
+// What the list shows of one row when it is not generated: the row of a
+// message line, a message delivered to the folder, or a renamed row.
+struct WorldRowText {
+    std::string author;
+    std::string subject;
+    uint32_t date = 0;       // seconds since 1904; 0: the generated row's
+    uint16_t status = 0;     // added to the generated row's status bits
+    bool deleted = false;    // no longer sent
+};
+
 struct WorldFolder {
     std::string name;
     int rows = 0;
+    std::map<int, WorldRowText> rowTexts;  // rows whose text is not generated
     std::string comment;
     std::string title;  // sent as object data 8000 when the folder opens
     int hidden = 0;     // rows announced but never sent
@@ -79,6 +90,10 @@ struct WorldURL {
 };
 
 struct WorldFolders {
+    // Seconds since 1904 of the newest generated row; 0 dates the rows at a
+    // fixed time in the past (the fixtures' reference pictures show them).
+    // Generated rows are spread over the weeks before this time.
+    uint32_t dateBase = 0;
     WorldLayout desktop;
     std::vector<WorldFolder> folders;
     std::vector<WorldURL> urls;
@@ -90,6 +105,12 @@ struct WorldFolders {
 // The rows of the world's folder `name` before its address entries: the
 // generated rows and the calendar events.
 int RowsBeforeEntries(const WorldFolders& world, const std::string& name);
+
+// The date of generated row `row` of a folder of `rows` rows.
+uint32_t GeneratedRowDate(const WorldFolders& world, int row, int rows);
+
+// The world's folder of that name, or null.
+WorldFolder* FindFolder(WorldFolders* world, const std::string& name);
 
 // Takes a "desktop", "folder", "url" or "reply" line (its words after the first);
 // false with a reason for a bad value.

@@ -1,7 +1,7 @@
 // qvpeer: a scriptable server for the link protocol, for the end-to-end tests.
 //
 //   qvpeer --port-type 8|9|15|19 --script FILE --transcript FILE [options]
-//   qvpeer --world FILE --transcript FILE [--port N]   (tests/peer/peer_world.h)
+//   qvpeer --world FILE --transcript FILE [--port N] [--state FILE]   (tests/peer/peer_world.h)
 //
 //   --clock fake|FILE     time moves only while the link makes no progress;
 //                         with a file, the clock word in it is shared with
@@ -51,14 +51,14 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: qvpeer --port-type 8|9|15|19 --script FILE --transcript FILE [--clock fake|FILE]\n"
                  "              [--reply-from listener] [--server NAME] [--free-slots N] [--refuse-users]\n"
-                 "       qvpeer --world FILE --transcript FILE [--port N]\n");
+                 "       qvpeer --world FILE --transcript FILE [--port N] [--state FILE]\n");
     return 2;
 }
 
 int Main(int argc, char** argv) {
     PeerOptions options;
     options.portType = kPortTCPStream;
-    std::string scriptPath, transcriptPath, worldPath;
+    std::string scriptPath, transcriptPath, worldPath, statePath;
     int worldPort = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -69,6 +69,8 @@ int Main(int argc, char** argv) {
             return Usage();
         } else if (a == "--port-type") {
             options.portType = std::atoi(argv[++i]);
+        } else if (a == "--state") {
+            statePath = argv[++i];
         } else if (a == "--world") {
             worldPath = argv[++i];
         } else if (a == "--port") {
@@ -91,7 +93,8 @@ int Main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (!worldPath.empty()) return transcriptPath.empty() ? Usage() : RunWorld(worldPath, transcriptPath, worldPort);
+    if (!worldPath.empty())
+        return transcriptPath.empty() ? Usage() : RunWorld(worldPath, transcriptPath, worldPort, statePath);
     bool known = options.portType == kPortTCPStream || options.portType == kPortTCPSerial ||
                  options.portType == kUDPPortType || options.portType == kPipePortType;
     if (!known || scriptPath.empty() || transcriptPath.empty()) return Usage();

@@ -51,7 +51,8 @@ WorldMessage Generated(const std::string& folder, int row) {
     std::snprintf(subject, sizeof subject, "%s %03d", kTopics[(row * 5) % 8], row);
     m.subject = subject;
     m.from = kNames[(row * 3) % 6];
-    m.body = "Hello,\nthis is message " + std::to_string(row) + " of " + folder + ".\nRegards";
+    // Line breaks as the world file writes them: MessageBodyBytes makes them CR.
+    m.body = "Hello,\\nthis is message " + std::to_string(row) + " of " + folder + ".\\nRegards";
     return m;
 }
 
@@ -230,6 +231,12 @@ void MessageServer::Open(int16_t folder, int row, int16_t id) {
     WorldMessage m = Generated(name, row);
     for (const WorldMessage& w : messages_)
         if (w.folder == name && w.row == row) m = w;
+    OpenMessage(m, id);
+}
+
+void MessageServer::OpenMessage(const WorldMessage& m, int16_t id) {
+    const std::string& name = m.folder;
+    const int row = m.row;
     PictureBody pictured;
     if (m.pictures > 0) pictured = MakePictureBody(MessageBodyBytes(m), m.pictures, charset_);
     const std::string body = m.pictures > 0 ? pictured.text : MessageBodyBytes(m);
@@ -251,7 +258,7 @@ void MessageServer::Open(int16_t folder, int row, int16_t id) {
     if (!peer_->Xmit(7 | kReplyBit, r, sizeof r)) return;
     open_[id] = true;
     // The header fields in one stream record.
-    std::vector<FieldRecord> fields = {Text(5, m.from), Text(9, m.to), Text(3, "Tue, 15 Dec 2026 09:30")};
+    std::vector<FieldRecord> fields = {Text(5, m.from), Text(9, m.to), Text(3, dateText ? dateText(name, row) : "Tue, 15 Dec 2026 09:30")};
     if (!m.cc.empty()) fields.push_back(Text(11, m.cc));
     const std::vector<uint8_t> stream = EncodeFields(fields);
     if (!Send(ObjData(id, 20, 0, stream.data(), stream.size(), true))) return;

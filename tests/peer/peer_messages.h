@@ -81,9 +81,14 @@ public:
     // Takes the opening of a folder's row and the requests for an opened
     // message; true when the request was one.
     bool Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject);
+    // Answers an open (reply 7) with message `m` as object `id`.
+    void OpenMessage(const WorldMessage& m, int16_t id);
     // Called with each opened message's id, folder and row after its own
     // attachments went, before its text: more attachment records may follow.
     std::function<void(int16_t id, const std::string& folder, int row)> moreAttachments;
+    // The sent date of row `row` of the folder as the envelope shows it; when
+    // unset every message says "Tue, 15 Dec 2026 09:30".
+    std::function<std::string(const std::string& folder, int row)> dateText;
 
 private:
     void Open(int16_t folder, int row, int16_t id);

@@ -131,9 +131,11 @@ bool ParseResourceDirective(const std::vector<std::string>& words, World* world,
         } else if (key == "file") {
             r.file = value;
         } else if (key == "data") {
-            std::ifstream in(value, std::ios::binary);
+            // A relative path is found beside the world file.
+            const std::string path = value.empty() || value[0] == '/' || world->folder.empty() ? value : world->folder + "/" + value;
+            std::ifstream in(path, std::ios::binary);
             if (!in) {
-                *why = "cannot read " + value;
+                *why = "cannot read " + path;
                 return false;
             }
             r.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

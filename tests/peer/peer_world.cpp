@@ -28,6 +28,7 @@
 #include "tests/peer/peer_listrecords.h"
 #include "tests/peer/peer_records.h"
 #include "tests/peer/peer_resources.h"
+#include "tests/peer/peer_store.h"
 #include "tests/peer/peer_conncommands.h"
 #include "tests/peer/peer_urls.h"
 #include "tests/peer/peer_runner.h"
@@ -37,6 +38,10 @@ namespace peer {
 namespace {
 
 constexpr int kReplyBit = 0x80;
+constexpr int kNewNotify = 54;  // the server's notice of something new in a container
+constexpr int kMailboxType = 24;
+constexpr int kBodyKind = 6;
+constexpr const char* kHelpFolder = "OnlineHelp";    // the text of a message in requests 10 and 11
 constexpr int kErrBadLogin = 1003;
 constexpr int kErrNotServed = 1212;
 constexpr int kLastClearPasswordServer = 5909;
@@ -109,9 +114,28 @@ std::string PString(const std::vector<uint8_t>& p, size_t at, size_t room) {
 // One connection of the world, in its own process.
 class Session {
 public:
-    Session(const World& world, PeerTransport* transport, Transcript* out)
-        : world_(world), out_(out), peer_(transport, out, false) {
+    Session(World& world, const WorldStore& store, PeerTransport* transport, Transcript* out)
+        : pristine_(world), world_(world), store_(store), out_(out), peer_(transport, out, false) {
         AddCoreVerbs(&peer_, out);
+        if (world_.folders.dateBase)
+            messages_.dateText = [this](const std::string& folder, int row) {
+                const WorldFolder* f = FindFolder(&world_.folders, folder);
+                uint32_t date = f ? GeneratedRowDate(world_.folders, row, f->rows) : world_.folders.dateBase;
+                if (f)
+                    if (auto t = f->rowTexts.find(row); t != f->rowTexts.end() && t->second.date) date = t->second.date;
+                return EnvelopeDate(date);
+            };
+        if (world_.server.live) compose_.online = [this](const WorldPerson& person) { return Online(person); };
+        calendarItems_.made = [this](const std::string& calendar, const std::string& title,
+                                     const std::map<int, uint32_t>& fields) {
+            auto field = [&](int id) { return fields.count(id) ? fields.at(id) : 0u; };
+            if (store_.Active())
+                store_.Append({"event", calendar, title, std::to_string(field(1001)), std::to_string(field(1002)),
+                               std::to_string(static_cast<int16_t>(field(1011)))});
+            out_->Log("calendar item kept in %s start=%u", calendar.c_str(), field(1001));
+        };
+        compose_.delivered = [this](const std::vector<std::string>& names, const std::string& subject,
+                                    const std::string& body) { Deliver(names, subject, body); };
     }
 
     int Run() {
@@ -130,9 +154,16 @@ public:
             if (!peer_.Do(s)) return 1;
         }
         if (!Login()) return 1;
-        peer_.SetIdle([this] { return chat_.Relay(); });
+        if (store_.Active() && Find()) {
+            store_.Append({"online", Find()->name, std::to_string(getpid())});
+            Refresh();
+            seenStore_ = store_.Length();
+            seenMail_ = MailCount();
+        }
+        peer_.SetIdle([this] { return chat_.Relay() && WatchStore(); });
         Serve();
         chat_.Leave();
+        if (store_.Active() && Find()) store_.Append({"offline", Find()->name, std::to_string(getpid())});
         return 0;
     }
 
@@ -222,6 +253,7 @@ private:
             int cmd = 0;
             std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
+            Keep(cmd, p);
             if (voice_.Take(cmd, p, desktopID_, world_.desktop, &nextObject_)) {
             } else if (admin_.Take(cmd, p, Find() ? Find()->privileges : 0, user_, &nextObject_)) {
             } else if (compose_.Take(cmd, p, &nextObject_)) {
@@ -231,6 +263,7 @@ private:
             } else if (TakeDragRequest(cmd, p, out_)) {
             } else if (folderRequests_.Take(cmd, p, desktopID_)) {
             } else if (calendarItems_.Take(cmd, p, &nextObject_)) {
+            } else if (OpenEventRow(cmd, p)) {
             } else if (chat_.Take(cmd, p, user_, desktopID_, &nextObject_)) {
             } else if (attached_.Take(cmd, p, &nextObject_)) {
             } else if (addressBook_.Take(cmd, p, &nextObject_)) {
@@ -239,8 +272,10 @@ private:
             } else if (connCommands_.Take(cmd, p)) {
             } else if (cmd == 9 && p.size() == 16 && Be16(&p[2]) == 17) {
                 out_->Log("winfo obj=%d %s", static_cast<int16_t>(Be16(&p[0])), Hex(p.data(), p.size()).c_str());
+                KeepWindowInfo(p);
             } else if (cmd == 9 && !CalendarFieldWrite(p).empty()) {
                 out_->Log("%s", CalendarFieldWrite(p).c_str());
+                KeepCalendarField(p);
             } else if (cmd == 9) {
                 TakeField(p);
             } else if (cmd == 11 && p.size() >= 4 && Be16(&p[2]) == 20) {
@@ -302,8 +337,10 @@ private:
             Refuse(63);
             return;
         }
+        Refresh();
         const int16_t id = nextObject_++;
         desktopID_ = id;
+        openFolders_[id] = "";
         const auto rows = static_cast<uint16_t>(world_.desktop.size());
         // The open record follows the row and container words at offset 8.
         uint8_t r[44] = {};
@@ -323,10 +360,11 @@ private:
             e.subType = static_cast<uint8_t>(row.subType);
             e.icon = static_cast<int16_t>(row.icon);
             e.status = static_cast<uint16_t>(row.status);
+            if (world_.folders.dateBase) e.date = GeneratedRowDate(world_.folders, i, rows);
             e.h = static_cast<int16_t>(20 + (i % 5) * 100);
             e.v = static_cast<int16_t>(10 + (i / 5) * 80);
-            std::vector<uint8_t> rec =
-                EncodeFatListInfo({id, static_cast<int16_t>(i)}, e, {TextField(8010, row.name)});
+            std::vector<uint8_t> rec = EncodeFatListInfo({id, static_cast<int16_t>(i)}, e,
+                                                         {TextField(8010, row.shown.empty() ? row.name : row.shown)});
             if (!peer_.Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return;
         }
         uint8_t end[10] = {};
@@ -353,6 +391,7 @@ private:
             Refuse(7);
             return;
         }
+        Refresh();
         const WorldRow& row = world_.desktop[static_cast<size_t>(sub)];
         if (!ServeRowOpen(&peer_, out_, world_.folders, row.name, row.type, nextObject_, world_.server.charset)) {
             Refuse(7);
@@ -362,6 +401,7 @@ private:
         folderRequests_.FolderOpened(nextObject_, row.name);
         calendarItems_.FolderOpened(nextObject_, row.name);
         addressBook_.FolderOpened(nextObject_, row.name, RowsBeforeEntries(world_.folders, row.name));
+        openFolders_[nextObject_] = row.name;
         ++nextObject_;
     }
 
@@ -375,6 +415,11 @@ private:
             return;
         }
         out_->Log("path %s", DescribePath(path).c_str());
+        if (const WorldMessage* page = HelpPage(path)) {
+            out_->Log("help page %s", page->folder.c_str());
+            messages_.OpenMessage(*page, nextObject_++);
+            return;
+        }
         if (path.size() == 1 && path[0].field == 1003) {
             for (const WorldRow& row : world_.desktop) {
                 if (row.name != path[0].name) continue;
@@ -393,6 +438,219 @@ private:
         RefuseOpen();
     }
 
+    // The help page a path names: the components after "OnlineHelp" (the
+    // language before it), or the page of the first of them alone ("form"
+    // for the help of every form).
+    const WorldMessage* HelpPage(const std::vector<PathComponent>& path) const {
+        size_t at = 0;
+        while (at < path.size() && path[at].name != kHelpFolder) ++at;
+        if (at + 1 >= path.size()) return nullptr;
+        std::string whole, first = std::string(kHelpFolder) + "/" + path[at + 1].name;
+        for (size_t i = at + 1; i < path.size(); ++i) whole += "/" + path[i].name;
+        whole = kHelpFolder + whole;
+        const WorldMessage* found = nullptr;
+        for (const WorldMessage& m : world_.messages)
+            if (m.folder == whole || (!found && m.folder == first)) found = &m;
+        return found;
+    }
+
+    // Request 7 for an event's row of an open calendar: the event as a
+    // message with its title as the subject and its time in the text.
+    bool OpenEventRow(int cmd, const std::vector<uint8_t>& p) {
+        if (cmd != 7 || p.size() < 4) return false;
+        auto folder = openFolders_.find(static_cast<int16_t>(Be16(&p[0])));
+        if (folder == openFolders_.end() || folder->second.empty()) return false;
+        const WorldFolder* f = FindFolder(&world_.folders, folder->second);
+        int at = static_cast<int16_t>(Be16(&p[2])) - (f ? f->rows : 0);
+        if (at < 0) return false;
+        for (const WorldEvent& e : world_.folders.events) {
+            if (e.calendar != folder->second || at-- != 0) continue;
+            WorldMessage m;
+            m.folder = folder->second;
+            m.row = static_cast<int16_t>(Be16(&p[2]));
+            m.from = folder->second;
+            m.to = DisplayName();
+            m.subject = e.title;
+            m.body = std::string(e.task > 0 ? "Due " : "Starts ") + EnvelopeDate(e.start) + "\\n" +
+                     (e.task > 0 ? std::string("A task") : "Lasts " + std::to_string(e.minutes) + " minutes") +
+                     (e.repeat ? "\\nRepeats" : "");
+            out_->Log("request 7 obj=%d sub=%d", folder->first, m.row);
+            out_->Log("event row opened as a message \"%s\"", e.title.c_str());
+            messages_.OpenMessage(m, nextObject_++);
+            return true;
+        }
+        return false;
+    }
+
+    // ---- What the clients store ----
+
+    // The world with every stored record applied, read again before each
+    // open so that what other clients stored shows.
+    void Refresh() {
+        if (!store_.Active()) return;
+        ApplyStore(store_.Read(), user_, pristine_, &world_);
+    }
+
+    // The display name of the logged-in user: first and last name, or the ID.
+    std::string DisplayName() const {
+        const WorldUser* u = Find();
+        if (!u) return user_;
+        const std::string full = u->first + (u->first.empty() || u->last.empty() ? "" : " ") + u->last;
+        return full.empty() ? u->name : full;
+    }
+
+    // The user a directory name stands for: by ID or by first and last name.
+    const WorldUser* UserNamed(const std::string& name) const {
+        for (const WorldUser& u : world_.users) {
+            const std::string full = u.first + (u.first.empty() || u.last.empty() ? "" : " ") + u.last;
+            if (Lower(u.name) == Lower(name) || (!full.empty() && Lower(full) == Lower(name))) return &u;
+        }
+        return nullptr;
+    }
+
+    // The folder mail is delivered to: the world's folder behind the first
+    // mailbox row of the desktop.
+    std::string MailFolder() const {
+        for (const WorldRow& row : world_.desktop)
+            if (row.type == kMailboxType)
+                for (const WorldFolder& f : pristine_.folders.folders)
+                    if (f.name == row.name) return f.name;
+        return "";
+    }
+
+    size_t MailCount() const {
+        size_t n = 0;
+        for (const std::vector<std::string>& r : store_.Read()) n += r[0] == "mail" && r.size() > 1 && Lower(r[1]) == Lower(user_);
+        return n;
+    }
+
+    // A message sent: each recipient who is a user of the world finds it in
+    // the mailbox.
+    void Deliver(const std::vector<std::string>& names, const std::string& subject, const std::string& body) {
+        const std::string folder = MailFolder();
+        std::string to;
+        for (const std::string& n : names) to += (to.empty() ? "" : "; ") + n;
+        for (const std::string& n : names) {
+            const WorldUser* u = UserNamed(n);
+            if (!u || folder.empty() || !store_.Active()) {
+                out_->Log("deliver \"%s\" to %s: no mailbox", subject.c_str(), n.c_str());
+                continue;
+            }
+            store_.Append({"mail", u->name, folder, DisplayName(), to, "", subject, body, std::to_string(Now1904())});
+            out_->Log("deliver \"%s\" to %s in %s", subject.c_str(), u->name.c_str(), folder.c_str());
+        }
+    }
+
+    // Who is online: the users with a session now.
+    bool Online(const WorldPerson& person) const {
+        const WorldUser* u = UserNamed(person.name);
+        if (!u) return false;
+        int sessions = 0;
+        for (const std::vector<std::string>& r : store_.Read())
+            if (r.size() >= 2 && Lower(r[1]) == Lower(u->name)) sessions += r[0] == "online" ? 1 : r[0] == "offline" ? -1 : 0;
+        return sessions > 0;
+    }
+
+    // Between requests: new mail for this user raises the client's notice.
+    bool WatchStore() {
+        if (!store_.Active() || !Find()) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < nextWatch_) return true;
+        nextWatch_ = now + std::chrono::milliseconds(250);
+        const long long length = store_.Length();
+        if (length == seenStore_) return true;
+        seenStore_ = length;
+        const size_t mail = MailCount();
+        if (mail <= seenMail_) return true;
+        seenMail_ = mail;
+        // The notice names the container with something new.
+        const std::string name = MailFolder().substr(0, 25);
+        std::vector<uint8_t> r(4 + 1 + name.size(), 0);
+        r[4] = static_cast<uint8_t>(name.size());
+        std::copy(name.begin(), name.end(), r.begin() + 5);
+        out_->Log("new-mail notice user=%s folder=%s", user_.c_str(), name.c_str());
+        return peer_.Xmit(kNewNotify | kReplyBit, r.data(), static_cast<uint32_t>(r.size()));
+    }
+
+    // A folder window's place and sort word (request 9, attribute 17).
+    void KeepWindowInfo(const std::vector<uint8_t>& p) {
+        auto folder = openFolders_.find(static_cast<int16_t>(Be16(&p[0])));
+        if (folder == openFolders_.end() || !store_.Active()) return;
+        store_.Append({"layout", user_, folder->second, std::to_string(static_cast<int16_t>(Be16(&p[6]))),
+                       std::to_string(static_cast<int16_t>(Be16(&p[8]))), std::to_string(static_cast<int16_t>(Be16(&p[10]))),
+                       std::to_string(static_cast<int16_t>(Be16(&p[12]))), std::to_string(p[14] | p[15] << 8)});
+    }
+
+    // A calendar item changed in its calendar's window.
+    void KeepCalendarField(const std::vector<uint8_t>& p) {
+        auto folder = openFolders_.find(static_cast<int16_t>(Be16(&p[0])));
+        if (folder == openFolders_.end() || !store_.Active() || p.size() < 10) return;
+        const int field = Be16(&p[2]);
+        const tReq9Layout l = Req9LayoutOf(field);
+        if (l.shape != tReq9Shape::kHead10 || p.size() < static_cast<size_t>(l.valueOffset) + 6) return;
+        const size_t length = Be16(&p[l.lengthOffset]);
+        const uint8_t* v = &p[l.valueOffset + 2];
+        const long long value = length == 6 ? static_cast<long long>(Be32(v)) : static_cast<int16_t>(Be16(v));
+        store_.Append({"event-field", folder->second, std::to_string(static_cast<int16_t>(Be16(&p[4]))),
+                       std::to_string(field), std::to_string(value)});
+    }
+
+    // The requests whose effect is stored, seen before they are served.
+    void Keep(int cmd, const std::vector<uint8_t>& p) {
+        if (!store_.Active() || p.size() < 4) return;
+        const auto obj = static_cast<int16_t>(Be16(&p[0]));
+        auto folder = openFolders_.find(obj);
+        if (cmd == 7 && folder != openFolders_.end() && !folder->second.empty()) {
+            // The message of a folder's row opens as the next object.
+            openRows_[nextObject_] = {folder->second, static_cast<int16_t>(Be16(&p[2]))};
+            return;
+        }
+        if (cmd == 9 && folder != openFolders_.end() && (Be16(&p[2]) == 8010 || Be16(&p[2]) == 9)) {
+            const int field = Be16(&p[2]);
+            const size_t at = field == 8010 ? 12 : 6;
+            if (p.size() <= at) return;
+            const size_t n = std::min<size_t>(p[at], p.size() - at - 1);
+            store_.Append({"rename", folder->second, std::to_string(static_cast<int16_t>(Be16(&p[4]))),
+                           std::to_string(field), std::string(p.begin() + static_cast<long>(at) + 1,
+                                                              p.begin() + static_cast<long>(at + 1 + n))});
+            return;
+        }
+        if (cmd == 11 && p.size() >= 6 && Be16(&p[2]) == 1 && folder != openFolders_.end() && !folder->second.empty()) {
+            store_.Append({"delete", user_, folder->second, std::to_string(static_cast<int16_t>(Be16(&p[4])))});
+            return;
+        }
+        auto message = openRows_.find(obj);
+        if (message == openRows_.end()) return;
+        if (cmd == 12) {
+            openRows_.erase(message);
+            return;
+        }
+        // A draft's text edited: the whole text as it now stands is kept.
+        const bool insert = cmd == 10 && p.size() >= 12 && Be16(&p[2]) == kBodyKind;
+        const bool erase = cmd == 11 && p.size() >= 14 && Be16(&p[2]) == kBodyKind;
+        if (!insert && !erase) return;
+        const WorldMessage* m = nullptr;
+        for (const WorldMessage& w : world_.messages)
+            if (w.folder == message->second.first && w.row == message->second.second) m = &w;
+        if (!m || !m->draft) return;
+        std::string body = MessageBodyBytes(*m);
+        if (insert) {
+            const size_t offset = std::min<size_t>(Be32(&p[6]), body.size());
+            body.insert(offset, reinterpret_cast<const char*>(&p[12]), std::min<size_t>(Be16(&p[10]), p.size() - 12));
+        } else {
+            const size_t offset = std::min<size_t>(Be32(&p[4]), body.size());
+            const uint32_t n32 = Be32(&p[10]);
+            body.erase(offset, n32 ? n32 : Be16(&p[8]));
+        }
+        store_.Append({"body", m->folder, std::to_string(m->row), body});
+        // This session's copy follows at once: the next edit counts from here.
+        for (WorldMessage& w : world_.messages)
+            if (w.folder == m->folder && w.row == m->row) {
+                w.body = body;
+                w.repeat = 1;
+            }
+    }
+
     // An open (request 7 or 68) that names nothing the world serves.
     void RefuseOpen() {
         uint8_t r[36] = {};
@@ -401,8 +659,15 @@ private:
         peer_.Xmit(7 | kReplyBit, r, sizeof r);
     }
 
-    const World& world_;
+    const World pristine_;  // the world as the file describes it
+    World& world_;          // with what the clients stored
+    const WorldStore& store_;
     Transcript* out_;
+    std::map<int16_t, std::string> openFolders_;  // open folder objects by id: their names ("" the desktop)
+    std::map<int16_t, std::pair<std::string, int16_t>> openRows_;  // opened messages: their folder and row
+    long long seenStore_ = 0;
+    size_t seenMail_ = 0;
+    std::chrono::steady_clock::time_point nextWatch_;
     int16_t desktopID_ = -1;
     int16_t nextObject_ = 50;
     Peer peer_;
@@ -525,6 +790,18 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
             if (!ok) return fail(why);
             continue;
         }
+        if (words[0] == "help") {
+            // A help page: a message in the folder "OnlineHelp/PAGE".
+            std::vector<std::string> rest = {"row=0"};
+            for (size_t i = 1; i < words.size(); ++i)
+                rest.push_back(words[i].rfind("page=", 0) == 0 ? std::string(kHelpFolder) + "/" + words[i].substr(5)
+                                                                : words[i]);
+            for (std::string& w : rest)
+                if (w.rfind(kHelpFolder, 0) == 0) w = "folder=" + w;
+            std::string why;
+            if (!ParseMessageLine(rest, &world->messages, &why)) return fail(why);
+            continue;
+        }
         if (words[0] == "message") {
             std::string why;
             if (!ParseMessageLine(std::vector<std::string>(words.begin() + 1, words.end()), &world->messages, &why))
@@ -606,6 +883,8 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
                 server.packet = static_cast<int>(n);
             } else if (!isUser && key == "window" && numeric && n > 0) {
                 server.window = static_cast<int>(n);
+            } else if (!isUser && key == "live" && numeric) {
+                server.live = n != 0;
             } else if (!isUser && key == "site") {
                 server.site = value;
             } else {
@@ -655,18 +934,44 @@ int CheckWorldLogin(const World& world, const std::string& user, const std::stri
     return kErrBadLogin;
 }
 
-int RunWorld(const std::string& worldPath, const std::string& transcriptPath, int port) {
+// A live world: rows dated in the weeks before today, and each message line's
+// row shows that message's author and subject.
+void MakeLive(World* world) {
+    world->folders.dateBase = static_cast<uint32_t>(Now1904() / 3600 * 3600);
+    for (const WorldMessage& m : world->messages) {
+        WorldFolder* f = FindFolder(&world->folders, m.folder);
+        if (!f) continue;
+        WorldRowText& text = f->rowTexts[m.row];
+        text.author = m.from;
+        text.subject = m.subject;
+        if (m.draft) text.author = m.to.empty() ? m.from : m.to;
+    }
+}
+
+int RunWorld(const std::string& worldPath, const std::string& transcriptPath, int port, const std::string& statePath) {
     std::ifstream in(worldPath);
     std::stringstream text;
     text << in.rdbuf();
     World world;
+    world.folder = worldPath.find('/') == std::string::npos ? "." : worldPath.substr(0, worldPath.rfind('/'));
     std::string error;
     if (!in || !ParseWorld(text.str(), &world, &error)) {
         std::fprintf(stderr, "qvpeer: %s\n", error.empty() ? "cannot read the world" : error.c_str());
         return 2;
     }
+    if (world.server.live) MakeLive(&world);
     FILE* file = std::fopen(transcriptPath.c_str(), "a");
     if (!file) return 2;
+    // What the clients store: kept across runs in the file --state names,
+    // otherwise for this run only.
+    const WorldStore store(statePath.empty() ? transcriptPath + ".state" : statePath);
+    if (statePath.empty()) {
+        if (FILE* fresh = std::fopen(store.Path().c_str(), "w")) std::fclose(fresh);
+    } else {
+        // Sessions a server that stopped left open are over.
+        for (const std::vector<std::string>& r : store.Read())
+            if (r.size() >= 3 && r[0] == "online") store.Append({"offline", r[1], r[2]});
+    }
     int bound = 0;
     int listener = Listen(port, &bound);
     if (listener < 0) {
@@ -711,7 +1016,7 @@ int RunWorld(const std::string& worldPath, const std::string& transcriptPath, in
             std::unique_ptr<PeerTransport> transport = MakeTcpTransportOnSocket(options, fd);
             transport->log = &out;
             int rc = 1;
-            if (transport->Accept(0)) rc = Session(world, transport.get(), &out).Run();
+            if (transport->Accept(0)) rc = Session(world, store, transport.get(), &out).Run();
             out.Log("end %d", rc);
             transport.reset();
             std::fflush(file);

@@ -1,6 +1,6 @@
 // The peer serving a described world until it is stopped (SIGTERM or SIGINT):
 //
-//   qvpeer --world FILE --transcript FILE [--port N]
+//   qvpeer --world FILE --transcript FILE [--port N] [--state FILE]
 //
 // It listens on a TCP port of 127.0.0.1 (a free one unless --port names it),
 // prints "PORT n", and serves every client that comes, in turn and at once
@@ -43,8 +43,20 @@
 //                     a desktop row that opens as a voice message (see peer_voice.h)
 //   history name=TEXT ...
 //                     a record of every item's history (see peer_history.h)
+//   help page=PATH subject=TEXT body=TEXT ...
+//                     a help page: an open by path (request 68) whose names
+//                     after "OnlineHelp" are PATH (W0, A0, form/141), or
+//                     whose first name after it is PATH (form), opens this
+//                     message (the keys of a message line)
 //   entry book=TEXT first=TEXT ...
 //                     an address entry of an address book (see peer_addressbook.h)
+// The server line's live=1 makes the world behave as a server in use: the
+// generated rows of folders are dated in the weeks before the server started
+// (otherwise at a fixed time years ago), a message line's row shows that
+// message's author and subject, and who is online lists only the users logged
+// in now. In every world, what the clients store (mail sent to a user of the
+// world, window places, new calendar items, draft texts, renames, deletions)
+// is kept for the server's life and seen by every client (peer_store.h).
 // The server line's packet=N and window=N cap the link's packet size and send
 // window that the handshake grants.
 #pragma once
@@ -76,6 +88,7 @@ struct WorldServer {
     int packet = 0;  // 0: the link's own
     int window = 0;
     uint16_t flags = 0;  // the login reply's flags word
+    bool live = false;   // see "live" above
 };
 
 struct WorldUser {
@@ -98,6 +111,7 @@ struct WorldRow {
     int status = 0;
     std::string name;
     int icon = 0;  // the row's own icon id (0: the type's)
+    std::string shown;  // the name a user gave the row, when renamed
 };
 
 // A resource the server's resource files hold: asked for by type and id (and
@@ -116,6 +130,7 @@ struct WorldResource {
 };
 
 struct World {
+    std::string folder;  // the world file's folder: relative data= paths start there
     WorldServer server;
     std::vector<WorldUser> users;
     std::vector<WorldRow> desktop;
@@ -149,7 +164,10 @@ int CheckWorldLogin(const World& world, const std::string& user, const std::stri
 // password cut to 12 characters and upper-cased, 32 lower-case hex characters.
 std::string WorldUserDigest(const std::string& user, const std::string& password);
 
-// Serves the world until stopped; the process's exit code.
-int RunWorld(const std::string& worldPath, const std::string& transcriptPath, int port);
+// Serves the world until stopped; the process's exit code. What clients store
+// goes to `statePath` and is kept there across runs; without one it lasts
+// as long as the server (peer_store.h).
+int RunWorld(const std::string& worldPath, const std::string& transcriptPath, int port,
+             const std::string& statePath = "");
 
 }  // namespace peer

@@ -1,0 +1,227 @@
+#include "tests/peer/peer_store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+
+#include "tests/peer/peer_world.h"
+
+namespace peer {
+namespace {
+
+constexpr unsigned long long kSecondsTo1970 = 2082844800ull;  // 1 January 1904 to 1 January 1970
+
+std::string Escaped(const std::string& field) {
+    std::string out;
+    for (char c : field) {
+        switch (c) {
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\\': out += "\\\\"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> SplitRecord(const std::string& line) {
+    std::vector<std::string> fields(1);
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\t') {
+            fields.emplace_back();
+        } else if (c == '\\' && i + 1 < line.size()) {
+            const char n = line[++i];
+            fields.back() += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// A file descriptor closed at the end of its scope, its lock with it.
+class Locked {
+public:
+    Locked(const std::string& path, int flags, int lock) : fd_(open(path.c_str(), flags | O_CLOEXEC, 0600)) {
+        if (fd_ >= 0 && flock(fd_, lock) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Locked() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+long long Int(const std::string& s) { return std::strtoll(s.c_str(), nullptr, 0); }
+
+WorldLayout* LayoutOf(World* world, const std::string& folder) {
+    if (folder.empty()) return &world->folders.desktop;
+    WorldFolder* f = FindFolder(&world->folders, folder);
+    return f ? &f->layout : nullptr;
+}
+
+// The index in world->folders.events of row `row` of the calendar `name`.
+WorldEvent* EventAt(World* world, const std::string& name, int row) {
+    const WorldFolder* f = FindFolder(&world->folders, name);
+    int at = row - (f ? f->rows : 0);
+    for (WorldEvent& e : world->folders.events) {
+        if (e.calendar != name) continue;
+        if (at-- == 0) return &e;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool WorldStore::Append(const std::vector<std::string>& record) const {
+    if (path_.empty()) return false;
+    Locked file(path_, O_WRONLY | O_APPEND | O_CREAT, LOCK_EX);
+    if (file.fd() < 0) return false;
+    std::string line;
+    for (size_t i = 0; i < record.size(); ++i) line += (i ? "\t" : "") + Escaped(record[i]);
+    line += '\n';
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = write(file.fd(), line.data() + done, line.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::vector<std::vector<std::string>> WorldStore::Read() const {
+    std::vector<std::vector<std::string>> out;
+    if (path_.empty()) return out;
+    Locked file(path_, O_RDONLY, LOCK_SH);
+    if (file.fd() < 0) return out;
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; (n = read(file.fd(), buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    std::istringstream in(text);
+    std::string line;
+    // A line without its end was cut short by a writer that died: left out.
+    while (std::getline(in, line))
+        if (!in.eof() && !line.empty()) out.push_back(SplitRecord(line));
+    return out;
+}
+
+long long WorldStore::Length() const {
+    struct stat st {};
+    return !path_.empty() && stat(path_.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+}
+
+unsigned long long Now1904() { return static_cast<unsigned long long>(std::time(nullptr)) + kSecondsTo1970; }
+
+std::string EnvelopeDate(unsigned long long seconds1904) {
+    const time_t t = static_cast<time_t>(seconds1904 - kSecondsTo1970);
+    struct tm tm {};
+    gmtime_r(&t, &tm);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M", &tm);
+    return text;
+}
+
+void ApplyStore(const std::vector<std::vector<std::string>>& records, const std::string& user, const World& pristine,
+                World* world) {
+    world->folders.desktop = pristine.folders.desktop;
+    world->folders.folders = pristine.folders.folders;
+    world->folders.events = pristine.folders.events;
+    world->messages = pristine.messages;
+    world->desktop = pristine.desktop;
+    const std::string me = Lower(user);
+    for (const std::vector<std::string>& r : records) {
+        const std::string& kind = r[0];
+        if (kind == "mail" && r.size() >= 9 && Lower(r[1]) == me) {
+            WorldFolder* f = FindFolder(&world->folders, r[2]);
+            if (!f) continue;
+            const int row = f->rows++;
+            WorldRowText& text = f->rowTexts[row];
+            text.author = r[3];
+            text.subject = r[6];
+            text.date = static_cast<uint32_t>(Int(r[8]));
+            text.status = 0x0080;  // unread
+            WorldMessage m;
+            m.folder = r[2];
+            m.row = row;
+            m.from = r[3];
+            m.to = r[4];
+            m.cc = r[5];
+            m.subject = r[6];
+            m.body = r[7];
+            world->messages.push_back(m);
+        } else if (kind == "layout" && r.size() >= 8 && Lower(r[1]) == me) {
+            if (WorldLayout* l = LayoutOf(world, r[2])) {
+                for (int i = 0; i < 4; ++i) l->rect[i] = static_cast<int16_t>(Int(r[3 + static_cast<size_t>(i)]));
+                l->sortWord = static_cast<uint16_t>(Int(r[7]));
+            }
+        } else if (kind == "split" && r.size() >= 4 && Lower(r[1]) == me) {
+            if (WorldLayout* l = LayoutOf(world, r[2])) {
+                l->hasSplit = true;
+                l->split = static_cast<int32_t>(Int(r[3]));
+            }
+        } else if (kind == "event" && r.size() >= 6) {
+            WorldEvent e;
+            e.calendar = r[1];
+            e.title = r[2];
+            e.start = static_cast<uint32_t>(Int(r[3]));
+            e.minutes = static_cast<uint32_t>(Int(r[4]) / 60);
+            e.task = static_cast<int>(Int(r[5]));
+            e.busy = e.task ? 10 : 0;
+            e.own = true;
+            world->folders.events.push_back(e);
+        } else if (kind == "event-field" && r.size() >= 5) {
+            WorldEvent* e = EventAt(world, r[1], static_cast<int>(Int(r[2])));
+            if (!e) continue;
+            const long long field = Int(r[3]), value = Int(r[4]);
+            if (field == 1001) e->start = static_cast<uint32_t>(value);
+            if (field == 1002) e->minutes = static_cast<uint32_t>(value / 60);
+            if (field == 1004) e->until = static_cast<uint32_t>(value);
+        } else if (kind == "body" && r.size() >= 4) {
+            const int row = static_cast<int>(Int(r[2]));
+            for (WorldMessage& m : world->messages)
+                if (m.folder == r[1] && m.row == row) {
+                    m.body = r[3];
+                    m.repeat = 1;
+                    m.oldStyles = false;
+                }
+        } else if (kind == "rename" && r.size() >= 5) {
+            const int row = static_cast<int>(Int(r[2]));
+            const long long field = Int(r[3]);
+            if (r[1].empty()) {
+                if (row >= 0 && static_cast<size_t>(row) < world->desktop.size())
+                    world->desktop[static_cast<size_t>(row)].shown = r[4];
+                continue;
+            }
+            WorldFolder* f = FindFolder(&world->folders, r[1]);
+            if (!f) continue;
+            (field == 9 ? f->rowTexts[row].subject : f->rowTexts[row].author) = r[4];
+            for (WorldMessage& m : world->messages)
+                if (m.folder == r[1] && m.row == row && field == 9) m.subject = r[4];
+        } else if (kind == "delete" && r.size() >= 4 && Lower(r[1]) == me) {
+            if (WorldFolder* f = FindFolder(&world->folders, r[2])) f->rowTexts[static_cast<int>(Int(r[3]))].deleted = true;
+        }
+    }
+}
+
+}  // namespace peer

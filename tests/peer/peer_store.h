@@ -1,0 +1,69 @@
+// What the clients of a world server store on it: one file of records, shared
+// by the processes that serve the connections. Each record is a line of
+// fields separated by tabs (a tab, line feed, carriage return or backslash in
+// a field is written as \t, \n, \r or \\); a writer appends whole lines under
+// an exclusive lock, a reader takes a shared one. The server empties the file
+// at its start unless it was given it with --state, which keeps what the
+// clients stored across runs.
+//
+// Records (the first field names the kind):
+//   mail USER FOLDER FROM TO CC SUBJECT BODY DATE
+//                     a message delivered to USER's folder FOLDER (its list
+//                     row and its open); DATE in seconds since 1904
+//   layout USER FOLDER TOP LEFT BOTTOM RIGHT SORTWORD
+//                     a folder window's place and sort word as USER's client
+//                     stored it (FOLDER empty: the desktop)
+//   split USER FOLDER VALUE
+//                     the folder window's split (field 1101)
+//   event CALENDAR TITLE START SECONDS TASK
+//                     a calendar item a client made (START since 1904)
+//   event-field CALENDAR ROW FIELD VALUE
+//                     an item of a calendar changed (1001 start, 1002 length,
+//                     1004 repeat until)
+//   body FOLDER ROW TEXT
+//                     a draft's text as its last edit left it
+//   rename FOLDER ROW FIELD TEXT
+//                     a row renamed (FOLDER empty: the desktop; FIELD 9 the
+//                     subject, 8010 the name)
+//   delete USER FOLDER ROW
+//                     a row deleted from USER's folder
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace peer {
+
+struct World;
+
+class WorldStore {
+public:
+    WorldStore() = default;
+    explicit WorldStore(std::string path) : path_(std::move(path)) {}
+    bool Active() const { return !path_.empty(); }
+    const std::string& Path() const { return path_; }
+    // Appends one record; false when the file cannot be written.
+    bool Append(const std::vector<std::string>& record) const;
+    // Every record, in the order written.
+    std::vector<std::vector<std::string>> Read() const;
+    // The file's length now: grows with every record.
+    long long Length() const;
+
+private:
+    std::string path_;
+};
+
+// The world as `pristine` with the stored records applied for a client logged
+// in as `user`: delivered mail, layouts, calendar items, draft texts, renames
+// and deletions. `world`'s vectors stay the same objects (their contents are
+// replaced), so references into it held by the servers stay valid.
+void ApplyStore(const std::vector<std::vector<std::string>>& records, const std::string& user, const World& pristine,
+                World* world);
+
+// "Tue, 15 Dec 2026 09:30" for a time in seconds since 1904.
+std::string EnvelopeDate(unsigned long long seconds1904);
+
+// Now in seconds since 1904.
+unsigned long long Now1904();
+
+}  // namespace peer

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Writes the forms of the demo server's calendar items, which the program
+fetches from the server when File > New > New Event or New Task (or a double
+click on an empty day) makes an item ('QVuf' resources served by the demo
+world, tests/peer/worlds/demo.world):
+
+  161  a meeting: title (9), start (1001, a date with its time), length in
+       seconds (1002), task flag (1011), busy kind (1010)
+  163  a task: title (9), due (1001), task flag (1011), task status (1012)
+
+Templates are property streams (the record helpers of gen_editor_resources.py).
+
+Run once; the output is kept in the repository:
+    python3 tools/gen_item_forms.py [output-folder]
+"""
+import importlib.util
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..")
+
+module_found = importlib.util.spec_from_file_location("editor_resources", os.path.join(HERE, "gen_editor_resources.py"))
+ed = importlib.util.module_from_spec(module_found)
+module_found.loader.exec_module(ed)
+
+STRING, NUMBER, DATE = 17, 21, 29
+EDITABLE = 0x800
+WIDTH = 360
+
+
+def label(top, caption):
+    return ed.klass(STRING) + ed.rect(2, top, 10, top + 18, 110) + ed.text(9, caption)
+
+
+def field(cls, fid, top):
+    return ed.klass(cls) + ed.i16(1, fid) + ed.rect(2, top, 115, top + 20, WIDTH - 10) + ed.i32(3, EDITABLE)
+
+
+def item_form(title, rows):
+    height = 20 + 28 * len(rows)
+    out = ed.VERSION + ed.klass(13) + ed.rect(2, 0, 0, height, WIDTH) + ed.pstring(25, title) + ed.i16(77, 0x548)
+    out += ed.BEGIN
+    top = 10
+    for caption, cls, fid in rows:
+        out += label(top, caption) + field(cls, fid, top)
+        top += 28
+    return out + ed.END + ed.FINISH
+
+
+def main():
+    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "tests", "peer", "worlds", "forms")
+    os.makedirs(out_dir, exist_ok=True)
+    forms = {
+        161: item_form("Meeting", [("Title", STRING, 9), ("Starts", DATE, 1001), ("Length (s)", NUMBER, 1002),
+                                   ("Task", NUMBER, 1011), ("Busy", NUMBER, 1010)]),
+        163: item_form("To Do", [("Title", STRING, 9), ("Due", DATE, 1001), ("Task", NUMBER, 1011),
+                                 ("Status", NUMBER, 1012)]),
+    }
+    for number, data in forms.items():
+        with open(os.path.join(out_dir, "item%d.qvuf" % number), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
