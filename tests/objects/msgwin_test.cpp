@@ -36,6 +36,7 @@
 #include "framework/windows/timer.h"
 #include "framework/windows/undo.h"
 #include "document/bodyobjects.h"
+#include "foundation/handles.h"
 #include "objects/addtoaddressbook.h"
 #include "objects/body.h"
 #include "document/textmeasure.h"
@@ -1181,6 +1182,37 @@ TEST_F(BodyPicturesTest, ClosingTheWindowDuringTheFetchDisposesOfTheQueue) {
     EXPECT_EQ(closed, (std::vector<std::string>{"0021", "0028", "0029"}));
     EXPECT_EQ(Taken(68).size(), 2u) << "the third picture was asked for";
     if (!conn->IsValidCQVServObject(message)) message = nullptr;
+}
+
+// The largest block any handle holds now.
+uint32_t LargestHandleBlock() {
+    uint32_t largest = 0;
+    for (uint32_t i = 0; i < gNumTableEntries; ++i)
+        if (!(gpTagTable[i].flags & kTQTagFree)) largest = std::max(largest, gpTagTable[i].allocSize);
+    return largest;
+}
+
+// A picture whose size the server announces as 2 GiB, of which 10 bytes come:
+// the body holds what came, not what was announced.
+TEST_F(BodyPicturesTest, AnAnnouncedSizeCostsNothingUntilTheDataComes) {
+    std::vector<uint8_t> reply(44), info(152), chunk(20);
+    PutBe(&reply, 12, 40, 2);
+    PutBe(&info, 0, 40, 2);
+    PutBe(&info, 2, 43, 2);
+    PutBe(&info, 136, 0x7FFFFFFFu, 4);
+    PutBe(&chunk, 0, 40, 2);
+    PutBe(&chunk, 2, 12, 2);
+    PutBe(&chunk, 8, 10, 2);
+    for (int i = 0; i < 10; ++i) chunk[static_cast<size_t>(10 + i)] = static_cast<uint8_t>(i);
+    Open(5910, 0,
+         MessageData(body_) + "take 68\nsend 196 " + HexOf(reply) + "\nsend 136 " + HexOf(info) + "\nsend 136 " +
+             HexOf(chunk) + "\nlogoff\n");
+    CBody* body = message->GetBody();
+    ASSERT_TRUE(Drive([&] {
+        CBodyAttach* current = body->GetCurrentDownload();
+        return current && current->AttachmentIndex() == 0 && current->Received() == 10;
+    })) << peer.TranscriptText();
+    EXPECT_LT(LargestHandleBlock(), 1u << 20);
 }
 
 // A received message with two files attached: each has its own line in the
