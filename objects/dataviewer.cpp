@@ -197,10 +197,10 @@ void CViewer::ShowProgress() {
 }
 
 void ScaleProgress(uint64_t received, uint64_t expected, int16_t* done, int16_t* total) {
-    // The gauge counts in 16-bit units: sizes are divided down until the
-    // larger of the two fits, so no size wraps the gauge around.
-    uint64_t top = std::max(received, expected);
-    int shift = 0;
+    // The gauge counts in 16-bit units of 256 bytes, larger ones where the
+    // larger of the two sizes needs them, so no size wraps the gauge around.
+    const uint64_t top = std::max(received, expected);
+    int shift = 8;
     while ((top >> shift) > static_cast<uint64_t>(INT16_MAX)) ++shift;
     *done = static_cast<int16_t>(received >> shift);
     *total = static_cast<int16_t>(expected >> shift);

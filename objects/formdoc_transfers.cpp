@@ -17,8 +17,13 @@
 #include "foundation/tqstrings.h"
 #include "objects/envelope.h"
 #include "objects/formdoc.h"
+#include "editor/filechoice.h"
+#include "tqfile/cfile.h"
 
 namespace {
+
+// The save dialog of an attachment: as the other saves of the program.
+constexpr unsigned short kSaveAttachmentDialogFlags = 5;
 
 constexpr uint16_t kAttachEmbedded = 0x0004;
 constexpr uint16_t kAttachAlsoEmbedded = 0x8000;
@@ -121,10 +126,35 @@ int32_t CFormDoc::GetEmbeddedAttachmentIndexByName(const std::string& name, bool
     return -1;
 }
 
+int SaveAttachmentAsUserChooses(CQVConnObject* conn, const tMLItem& item) {
+    auto download = TransferHooks().downloadIntoFile;
+    if (!conn || !download) return -1;
+    CFile* file = NewDiskFile();
+    if (!file) return kFileNoMemory;
+    if (int e = file->IHomeRelative()) {
+        file->Dispose();
+        return e;
+    }
+    // The attachment's name comes from the server: one valid file name.
+    if (ConstStringPtr name = item.GetObjName(); name && name[0]) file->ILastComponent(name, 1);
+    if (int e = ChooseFileToWrite(file, kSaveAttachmentDialogFlags, kSaveFilePathList)) {
+        file->Dispose();
+        return e;
+    }
+    // The transfer takes the file over, whatever it answers.
+    return download(conn, item, file);
+}
+
 int CFormDoc::SaveEmbeddedAttachmentByName(const std::string& name, bool view) {
     for (const tMLItem& item : fAttachments) {
         if (!Embedded(item) || ItemName(item) != name) continue;
         if (item.Status() & kAttachIncomplete) return -1;
+        if (!view) {
+            // Saving asks where the file goes.
+            const int e = SaveAttachmentAsUserChooses(GetCQVConnObj(), item);
+            if (e != 0 && e != kFileCanceled) ErrorDialog(e, nullptr);
+            return e == 0 ? 0 : -1;
+        }
         auto download = TransferHooks().downloadOrView;
         if (!download) return -1;
         int prompt = view ? 0 : 1, ask = 0, result = -1;

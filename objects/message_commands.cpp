@@ -71,6 +71,7 @@ uint32_t LoginPrivileges(CQVConnObject* conn) {
 }  // namespace
 
 long CMessage::DoCommand(long command) {
+    if (DoItemCommand(command)) return 1;
     switch (command) {
         case kCmdReply:
         case kCmdReplyWithQuote:
@@ -205,7 +206,7 @@ void CMessage::OfferOptions() {
     }
 }
 
-void CMessage::UpdateMenus() {
+void CMessage::OfferMessageCommands() {
     CQVConnObject* conn = GetCQVConnObj();
     const int16_t type = GetObjType();
     if (LoggedIn(conn) && gMenuBar && (type == 3 || type == 4 || type == 12)) {
@@ -216,6 +217,12 @@ void CMessage::UpdateMenus() {
         gMenuBar->EnableCmd(kCmdReplySender);
         gMenuBar->EnableCmd(kCmdReplyOriginalAuthor);
     }
+    UpdateItemMenus();
+}
+
+void CMessage::UpdateMenus() {
+    CQVConnObject* conn = GetCQVConnObj();
+    OfferMessageCommands();
     if (LoggedIn(conn) && gMenuBar && IsEditable()) {
         const uint32_t privileges = LoginPrivileges(conn);
         if (privileges & kPrivilegeAttach) gMenuBar->EnableCmd(kCmdAttach);

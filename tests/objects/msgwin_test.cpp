@@ -17,6 +17,7 @@
 #include <fstream>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "client/clientconn.h"
@@ -2584,6 +2585,149 @@ TEST_F(AttachmentLinesTest, AFileAttachedAfterTheWindowFilledScrollsItsLineIntoS
     EXPECT_GT(pane.top, before.top) << "the header scrolled";
     EXPECT_GE(field.bottom - lineHeight, pane.top);
     EXPECT_LE(field.bottom, pane.bottom) << "the last line shows";
+}
+
+// ---------------------------------------------------------------------------
+// Every command the message, envelope and body of a window offer: each has a
+// handler that takes it, and each has a way in for the user (an item of the
+// program's menu bar, of the window's right-click menus or of its toolbar).
+
+// Records what the handlers enable, as the menus update.
+class RecordingMenuBar : public CMenuBar {
+public:
+    explicit RecordingMenuBar(CMenuBar* real) : real_(real) {}
+    bool EnableCmd(int32_t command) override {
+        enabled.insert(command);
+        return true;
+    }
+    bool DisableCmd(int32_t) override { return true; }
+    bool IsEnabled(int32_t command) override { return enabled.count(command) != 0; }
+    void EnablePeers(int32_t, int) override {}
+    bool CheckCmd(int32_t) override { return true; }
+    bool UnCheckCmd(int32_t) override { return true; }
+    void SetMenuLabel(int32_t, ConstStringPtr) override {}
+    void GetMenuLabel(int32_t command, StringPtr label, int16_t max) override {
+        if (real_) real_->GetMenuLabel(command, label, max);
+    }
+    void TurnOffAll() override { enabled.clear(); }
+    std::set<int32_t> enabled;
+
+private:
+    CMenuBar* real_;
+};
+
+// The commands a handler enables on its own (its boss detached).
+std::set<int32_t> EnabledBy(CCommandHandler* handler, long build = 0) {
+    CMenuBar* real = gMenuBar;
+    RecordingMenuBar bar(real);
+    CCommandHandler* boss = handler->GetBoss();
+    handler->ICommandHandler(nullptr);
+    gMenuBar = &bar;
+    if (build)
+        handler->DoCommand(build);
+    else
+        handler->UpdateMenus();
+    gMenuBar = real;
+    handler->ICommandHandler(boss);
+    bar.enabled.erase(0);
+    return bar.enabled;
+}
+
+// The commands of a handler's right-click menu.
+std::set<int32_t> PopupCommands(CCommandHandler* handler) {
+    CMenuBar* real = gMenuBar;
+    auto* bar = new CRightMouseMenuBar;
+    std::set<int32_t> out;
+    if (bar->IRightMouseMenuBar(real) == 0) {
+        CCommandHandler* boss = handler->GetBoss();
+        handler->ICommandHandler(nullptr);
+        gMenuBar = bar;
+        handler->DoCommand(kCmdBuildWindowMenu);
+        gMenuBar = real;
+        handler->ICommandHandler(boss);
+        HMENU popup = bar->GetPopup();
+        for (int i = 0, n = GetMenuItemCount(popup); i < n; ++i)
+            if (UINT id = GetMenuItemID(popup, i); id != 0 && id != static_cast<UINT>(-1)) out.insert(int32_t(id));
+    }
+    bar->Dispose();
+    return out;
+}
+
+// Every box of a message box is answered with its last button, every dialog
+// closed unanswered: nothing a command asks goes ahead.
+int AnswerCancel(HWND, const char*, const char*, UINT type) {
+    switch (type & 0xF) {
+        case MB_OK: return IDOK;
+        case MB_YESNO: return IDNO;
+        default: return IDCANCEL;
+    }
+}
+
+class CommandWalkTest : public MessagePeerTest {
+protected:
+    void Walk() {
+        ASSERT_NE(gMenuBar, nullptr);
+        // The program's menu bar holds the items its resources describe.
+        Str255 label = {0};
+        gMenuBar->GetMenuLabel(kCmdSend, label, 255);
+        ASSERT_GT(label[0], 0) << "the program's menu bar";
+        QvSetMessageBoxPresenter(AnswerCancel);
+        TQSetDialogHandler([](QvModalRun&, void*) {}, nullptr);
+        CEnvelope* form = message->GetForm();
+        CBodyPane* body = message->GetBody()->GetPane();
+        std::set<int32_t> popups = PopupCommands(form);
+        for (int32_t c : PopupCommands(body)) popups.insert(c);
+        struct Handler {
+            const char* name;
+            CCommandHandler* handler;
+        };
+        const Handler handlers[] = {{"message", message}, {"envelope", form}, {"body", body}};
+        // Commands the walk leaves alone: they end the window.
+        const std::set<int32_t> closing = {4, 369, 396};
+        // Commands other code sends to the window, never the user.
+        const std::set<int32_t> internal = {kCmdPageScroll};
+        std::vector<std::pair<std::string, int32_t>> offered;
+        for (const Handler& h : handlers)
+            for (int32_t c : EnabledBy(h.handler)) offered.emplace_back(h.name, c);
+        // Sending changes what the window offers: it goes last.
+        std::stable_partition(offered.begin(), offered.end(), [](const auto& o) { return o.second != kCmdSend; });
+        ASSERT_FALSE(offered.empty());
+        for (const auto& [name, command] : offered) {
+            SCOPED_TRACE(std::string(name) + " command " + std::to_string(command));
+            if (internal.count(command)) continue;
+            Str255 item = {0};
+            gMenuBar->GetMenuLabel(command, item, 255);
+            EXPECT_TRUE(item[0] > 0 || popups.count(command)) << "enabled but on no menu";
+            if (closing.count(command)) continue;
+            const Handler* h = std::find_if(std::begin(handlers), std::end(handlers),
+                                            [&](const Handler& x) { return name == x.name; });
+            CCommandHandler* boss = h->handler->GetBoss();
+            h->handler->ICommandHandler(nullptr);
+            const long handled = h->handler->DoCommand(command);
+            h->handler->ICommandHandler(boss);
+            EXPECT_NE(handled, 0) << "enabled but not handled";
+        }
+        QvSetMessageBoxPresenter(nullptr);
+        TQSetDialogHandler(nullptr, nullptr);
+    }
+    static constexpr long kCmdSend = 152;
+    static constexpr long kCmdPageScroll = 395;
+};
+
+TEST_F(CommandWalkTest, AReceivedMessageOffersOnlyCommandsItHandlesAndTheMenusHold) {
+    // May be approved, deleted, shown with its history and properties; a
+    // server with every feature.
+    Open(5910, 0x80 | 0x4 | 0x10000 | 0x80000, ObjDataLine(33, 24, {}) + "logoff\n", 0xFFFFFFFF);
+    ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+    Walk();
+}
+
+TEST_F(CommandWalkTest, AMessageBeingWrittenOffersOnlyCommandsItHandlesAndTheMenusHold) {
+    Open(5910, 0x20, ObjDataLine(33, 24, {}) + "logoff\n", 0xFFFFFFFF);
+    ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+    message->GetBody()->GetPane()->InsertPlain(0, "text", 4);
+    message->GetBody()->GetPane()->SetDirty();
+    Walk();
 }
 
 }  // namespace
