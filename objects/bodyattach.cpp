@@ -141,7 +141,7 @@ void CBodyAttach::TakeInfo(const uint8_t* record) {
     }
     fDataLength = length;
     fBody->ShowDownloadIndicator(true);
-    fBody->AddExpected(length - fExpected);
+    fBody->AddExpected(static_cast<int64_t>(length) - fExpected);
     fExpected = length;
     Str255 status = {0};
     std::string text;

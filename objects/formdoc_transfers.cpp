@@ -149,12 +149,6 @@ int CFormDoc::SaveEmbeddedAttachmentByName(const std::string& name, bool view) {
     for (const tMLItem& item : fAttachments) {
         if (!Embedded(item) || ItemName(item) != name) continue;
         if (item.Status() & kAttachIncomplete) return -1;
-        if (!view) {
-            // Saving asks where the file goes.
-            const int e = SaveAttachmentAsUserChooses(GetCQVConnObj(), item);
-            if (e != 0 && e != kFileCanceled) ErrorDialog(e, nullptr);
-            return e == 0 ? 0 : -1;
-        }
         auto download = TransferHooks().downloadOrView;
         if (!download) return -1;
         int prompt = view ? 0 : 1, ask = 0, result = -1;

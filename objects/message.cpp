@@ -145,7 +145,8 @@ void CMessage::HandleObjData(tReplyData* reply) {
             if (fBody) fBody->HandleObjData(reply);
             return;
         }
-        case kODEndOfData:
+        case kODEndOfData: {
+            const int32_t filled = fFillCounter;
             CFormDoc::HandleObjData(reply);
             if (fBody) fBody->HandleObjData(reply);
             // A new message with an empty body starts with the user's
@@ -155,8 +156,9 @@ void CMessage::HandleObjData(tReplyData* reply) {
                 fBody->SetSelection(0, 0);
             }
             if (fQuotation) InsertQuotation();
-            AllDataArrived();
+            AllDataArrived(filled);
             return;
+        }
         case kODAttachment: {
             const size_t before = fAttachments.size();
             CFormDoc::HandleObjData(reply);

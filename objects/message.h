@@ -111,8 +111,9 @@ private:
     void Approve(long command);
     void ToggleInternetHeader(long command);
     // What follows the end of the data: links styled, the jump to where the
-    // item says, the character set of a new message, the header pane.
-    void AllDataArrived();
+    // item says, the character set of a new message (`filled`: the bytes of
+    // body that came), the header pane.
+    void AllDataArrived(int32_t filled);
 
     // The author line, the quotation and an empty line at the start of the
     // body; the quotation is gone afterwards.

@@ -31,6 +31,8 @@ enum : long {
     kCmdSensitivityNormal = 308,
     kCmdSensitivityCompany = 311,
     kCmdReceiptOnRead = 316,
+    kCmdFirstUnnamedSwitch = 319,
+    kCmdLastUnnamedSwitch = 321,
     kCmdSuppressNDN = 322,
     // Replies: Reply, Reply All, Reply Sender, Reply Conference, Reply with
     // Quote, Reply Original Author.
@@ -197,6 +199,9 @@ void CMessage::OfferOptions() {
     offer(kCmdSensitivityNormal, kCmdSensitivityCompany, kCmdSensitivityNormal + ((options & kSensitivityMask) >> 2));
     if ((privileges & kFeatureReceipts) && fFormID != 161 && fFormID != 163) {
         for (long c = kCmdReceiptOnRead; c <= kCmdSuppressNDN; ++c) {
+            // The three switches between the receipts and 322 have no text a
+            // menu could show: they are not offered.
+            if (c >= kCmdFirstUnnamedSwitch && c <= kCmdLastUnnamedSwitch) continue;
             gMenuBar->EnableCmd(c);
             if (options & kOptionToggles[c - kCmdReceiptOnRead])
                 gMenuBar->CheckCmd(c);

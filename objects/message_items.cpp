@@ -20,10 +20,12 @@
 #include "framework/windows/splitbar.h"
 #include "objects/envelope.h"
 #include "objects/message.h"
+#include "objects/voicepane.h"
 
 namespace {
 
 enum : long {
+    kCmdOpenItem = 3,
     kCmdRevert = 7,
     kCmdNextInThread = 142,
     kCmdForward = 154,
@@ -170,9 +172,9 @@ void CMessage::Revert(long) {
     const bool fromFolder = GetCQVConnObj()->ObjIDToCQVServObject(row.fContainerID) != nullptr;
     if (fBody && fBody->GetPane()) fBody->GetPane()->ResetDirty();
     ClearChanged();
-    if (fForm) fForm->SetDirty(0);
+    if (fForm) fForm->SetDirtyFlag(0);
     SafeDisposeMe();
-    if (reopen && fromFolder) reopen(this, kCmdOpen, row, nullptr);
+    if (reopen && fromFolder) reopen(this, kCmdOpenItem, row, nullptr);
 }
 
 void CMessage::FollowThread(long command) {
@@ -288,7 +290,7 @@ void CMessage::DoShowInternetHeader() {
     wind->Inval();
 }
 
-void CMessage::AllDataArrived() {
+void CMessage::AllDataArrived(int32_t filled) {
     CQVEnclosingWind* wind = GetDirectedWind();
     // A received message shows its links as links.
     if (fBody && !IsEditable()) fBody->StylizeURLs();
@@ -311,11 +313,12 @@ void CMessage::AllDataArrived() {
     }
     if (!fQuotation && fBody && fBody->GetPane()) fBody->GetPane()->SetSelection(start, end);
     // A new message written here takes the character set in use.
-    if (IsEditable() && target == 0 && !fQuotation && fFillCounter == 0) {
+    if (IsEditable() && target == 0 && !fQuotation && filled == 0) {
         const uint16_t current = GetCurrentCharset();
         uint16_t charset = 0;
         std::memcpy(&charset, fStatusRecord + kStatusCharsetAt, 2);
-        if (current != 0 && charset != current) {
+        // Only a status record the server sent is sent back changed.
+        if (current != 0 && charset != 0 && charset != current) {
             std::memcpy(fStatusRecord + kStatusCharsetAt, &current, 2);
             SendStatusRecord();
         }

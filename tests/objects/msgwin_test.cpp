@@ -2616,19 +2616,13 @@ private:
     CMenuBar* real_;
 };
 
-// The commands a handler enables on its own (its boss detached).
-std::set<int32_t> EnabledBy(CCommandHandler* handler, long build = 0) {
+// The commands enabled while `update` runs.
+std::set<int32_t> Recorded(const std::function<void()>& update) {
     CMenuBar* real = gMenuBar;
     RecordingMenuBar bar(real);
-    CCommandHandler* boss = handler->GetBoss();
-    handler->ICommandHandler(nullptr);
     gMenuBar = &bar;
-    if (build)
-        handler->DoCommand(build);
-    else
-        handler->UpdateMenus();
+    update();
     gMenuBar = real;
-    handler->ICommandHandler(boss);
     bar.enabled.erase(0);
     return bar.enabled;
 }
@@ -2677,35 +2671,52 @@ protected:
         CBodyPane* body = message->GetBody()->GetPane();
         std::set<int32_t> popups = PopupCommands(form);
         for (int32_t c : PopupCommands(body)) popups.insert(c);
+        // The handlers of the window, each on its own: what it enables as the
+        // menus update, and whether it takes a command.
         struct Handler {
-            const char* name;
-            CCommandHandler* handler;
+            std::string name;
+            std::function<void()> update;
+            std::function<long(long)> run;
         };
-        const Handler handlers[] = {{"message", message}, {"envelope", form}, {"body", body}};
+        auto alone = [](CCommandHandler* h, const std::function<long()>& what) {
+            CCommandHandler* boss = h->GetBoss();
+            h->ICommandHandler(nullptr);
+            const long r = what();
+            h->ICommandHandler(boss);
+            return r;
+        };
+        const std::vector<Handler> handlers = {
+            {"message", [&] { message->UpdateMenus(); }, [&](long c) { return message->DoCommand(c); }},
+            {"envelope", [&] { alone(form, [&] { form->UpdateMenus(); return 0L; }); },
+             [&](long c) { return alone(form, [&] { return form->DoCommand(c); }); }},
+            {"body", [&] { alone(body, [&] { body->UpdateMenus(); return 0L; }); },
+             [&](long c) { return alone(body, [&] { return body->DoCommand(c); }); }},
+        };
         // Commands the walk leaves alone: they end the window.
         const std::set<int32_t> closing = {4, 369, 396};
-        // Commands other code sends to the window, never the user.
-        const std::set<int32_t> internal = {kCmdPageScroll};
-        std::vector<std::pair<std::string, int32_t>> offered;
-        for (const Handler& h : handlers)
-            for (int32_t c : EnabledBy(h.handler)) offered.emplace_back(h.name, c);
+        // Commands other code sends to the window, never the user: the page
+        // turn of the folder's preview, the bracket of left-out context menu
+        // items, and the document's Delete without a question, which the
+        // list it came from sends.
+        const std::set<int32_t> internal = {kCmdPageScroll, 260, 396};
+        // What every object of the connection offers (the connection's own
+        // commands) is the connection's, not the window's.
+        const std::set<int32_t> connection = Recorded([&] { message->CQVObject::DoUpdateMenus(); });
+        std::vector<std::pair<size_t, int32_t>> offered;
+        for (size_t i = 0; i < handlers.size(); ++i)
+            for (int32_t c : Recorded(handlers[i].update))
+                if (!connection.count(c)) offered.emplace_back(i, c);
         // Sending changes what the window offers: it goes last.
         std::stable_partition(offered.begin(), offered.end(), [](const auto& o) { return o.second != kCmdSend; });
         ASSERT_FALSE(offered.empty());
-        for (const auto& [name, command] : offered) {
-            SCOPED_TRACE(std::string(name) + " command " + std::to_string(command));
+        for (const auto& [which, command] : offered) {
+            SCOPED_TRACE(handlers[which].name + " command " + std::to_string(command));
             if (internal.count(command)) continue;
             Str255 item = {0};
             gMenuBar->GetMenuLabel(command, item, 255);
             EXPECT_TRUE(item[0] > 0 || popups.count(command)) << "enabled but on no menu";
             if (closing.count(command)) continue;
-            const Handler* h = std::find_if(std::begin(handlers), std::end(handlers),
-                                            [&](const Handler& x) { return name == x.name; });
-            CCommandHandler* boss = h->handler->GetBoss();
-            h->handler->ICommandHandler(nullptr);
-            const long handled = h->handler->DoCommand(command);
-            h->handler->ICommandHandler(boss);
-            EXPECT_NE(handled, 0) << "enabled but not handled";
+            EXPECT_NE(handlers[which].run(command), 0) << "enabled but not handled";
         }
         QvSetMessageBoxPresenter(nullptr);
         TQSetDialogHandler(nullptr, nullptr);
