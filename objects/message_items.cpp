@@ -345,7 +345,10 @@ int32_t StripLineFeeds(char* bytes, int32_t length) {
 int CMessage::CanClose() {
     CBodyPane* pane = fBody ? fBody->GetPane() : nullptr;
     if (pane && pane->IsDirty()) MarkChanged();
-    const bool typed = IsChangedLocally() || (fForm && fForm->IsDirty());
+    // Text typed into it may have gone to the server already, as it does
+    // while the user types: what counts is that the message holds a subject
+    // or a body (addresses alone are not asked about).
+    const bool typed = (pane && pane->HowMuchData() > 0) || (fForm && !fForm->LineText(kEnvSubject, 0).empty());
     if (IsEditable() && !IsSent() && typed && !fAsked) {
         Str255 title = {0};
         if (CQVEnclosingWind* wind = GetDirectedWind()) wind->GetTitle(title);
