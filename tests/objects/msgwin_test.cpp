@@ -27,6 +27,7 @@
 #include "client/settingsfile.h"
 #include "client/openrequest.h"
 #include "editor/spellcheck.h"
+#include "framework/forms/fixedlist.h"
 #include "framework/windows/app.h"
 #include "platform/eventloop.h"
 #include "framework/windows/commandhandler.h"
@@ -46,6 +47,7 @@
 #include "client/urlrequests.h"
 #include "platform/clock.h"
 #include "objects/envelope.h"
+#include "objects/namevalidate.h"
 #include "objects/message.h"
 #include "platform/display_driver.h"
 #include "platform/resources.h"
@@ -418,6 +420,28 @@ TEST_F(MessagePeerTest, FormActionsGoAsTheOptionsAskAndNeverAPasswordBoxsKeystro
     }
     ASSERT_TRUE(Drive([&] { return Taken(9).size() == want.size(); })) << peer.TranscriptText();
     EXPECT_EQ(Taken(9), want) << peer.TranscriptText();
+}
+
+// With clicks reported, a double click on a list of lines (a fixed list) is
+// the list's own business and does not go; one on any other box does.
+TEST_F(MessagePeerTest, ADoubleClickOnAFixedListIsNotReported) {
+    Open(5910, 0x20, "take 9\nlogoff\n");
+    CEnvelope* form = message->GetForm();
+    form->SetFormOptions(kOptionReportClicks);
+    CGroup* list = form->GetGroupPtr(kEnvAttachments);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->IsA(CFixedList::kClassID));
+    // The list as a server field of its own.
+    const int16_t id = list->GetID();
+    list->SetID(4006);
+    tFormActionInfo info{kActionDoubleClick, 10, 20, 0, 0, 0, 0x01020304};
+    form->FormActionHook(list, &info);
+    list->SetID(id);
+    CBox* box = form->GetBoxPtr(4005);
+    ASSERT_NE(box, nullptr);
+    form->FormActionHook(box, &info);
+    ASSERT_TRUE(Drive([&] { return Taken(9).size() == 1; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(9)[0].substr(0, 8), "00210fa5") << "only the plain box's double click";
 }
 
 TEST_F(MessagePeerTest, TypingGoesAtItsOffsetAndTheCompactStylesFollowAfterFourHundredEightyQuietTicks) {
@@ -2585,6 +2609,50 @@ TEST_F(AttachmentLinesTest, AFileAttachedAfterTheWindowFilledScrollsItsLineIntoS
     EXPECT_GT(pane.top, before.top) << "the header scrolled";
     EXPECT_GE(field.bottom - lineHeight, pane.top);
     EXPECT_LE(field.bottom, pane.bottom) << "the last line shows";
+}
+
+// A message whose open record names no form shows the program's message form
+// (141); a name picked for a kind the envelope does not know (negative) goes
+// to the server as kind 0; Approve (175) turns the approval buttons: box 37
+// is protected while the approved bit (0x2) is clear and box 38 while it is
+// set, and each Approve flips the bit.
+TEST_F(MessagePeerTest, TheMessageFormNameKindsAndApprovalButtonsAreAsTheServerNeedsThem) {
+    Open(5910, 0x80, ObjDataLine(33, 24, {}) + "take 34\nlogoff\n");
+    ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+    EXPECT_EQ(message->GetFormID(), 141);
+    tMLItem picked;
+    picked.Init();
+    picked.fContainerID = 7;
+    picked.fIndex = 3;
+    ASSERT_EQ(SendNamePick(message, picked, -5, 2), 0);
+    ASSERT_TRUE(Drive([&] { return Taken(34).size() == 1; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(34)[0].substr(0, 16), "0007000300000002");
+    // The test's form has no approval buttons: two boxes join it, set as
+    // the envelope sets them when it is filled.
+    CEnvelope* form = message->GetForm();
+    for (int16_t id : {37, 38}) {
+        auto* button = new CBox;
+        const RECT r{6, int16_t(420 + 45 * (id - 37)), 22, int16_t(460 + 45 * (id - 37))};
+        button->IBox(0, id, &r);
+        form->GetPaneBox()->InsertChild(button, -1, 0);
+    }
+    CBox* approve = form->GetBoxPtr(37);
+    CBox* disapprove = form->GetBoxPtr(38);
+    ASSERT_NE(approve, nullptr);
+    ASSERT_NE(disapprove, nullptr);
+    form->SetApproveButtons(true);
+    auto isProtected = [](CBox* b) { return (b->GetAttrs() & kBoxProtected) != 0; };
+    struct Step {
+        bool approveProtected, disapproveProtected;
+    };
+    // Not approved, approved, not approved again.
+    const Step steps[] = {{true, false}, {false, true}, {true, false}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0) EXPECT_EQ(message->DoCommand(175), 1);
+        EXPECT_EQ(isProtected(approve), steps[i].approveProtected);
+        EXPECT_EQ(isProtected(disapprove), steps[i].disapproveProtected);
+    }
 }
 
 // ---------------------------------------------------------------------------
