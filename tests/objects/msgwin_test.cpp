@@ -80,6 +80,8 @@
 #include "client/transferhooks.h"
 #include "client/documenthooks.h"
 #include "tests/support/scripted_display.h"
+#include "tqfile/cfile.h"
+#include "tests/support/scripted_file_dialogs.h"
 #include "framework/forms/group.h"
 #include "framework/windows/statusbar.h"
 #include "framework/windows/textoutstream.h"
@@ -1262,14 +1264,32 @@ protected:
         *result = 0;
         return 3;
     }
+    // A save: the file the user named, which the transfer takes over.
+    static int RecordSave(CQVConnObject*, const tMLItem& item, CFile* file) {
+        char name[256] = {0};
+        file->GetFileName(name);
+        Fetches().push_back({item.fIndex, 0});
+        SavedNames().push_back(name);
+        file->Dispose();
+        return 0;
+    }
+    static std::vector<std::string>& SavedNames() {
+        static std::vector<std::string> names;
+        return names;
+    }
     void SetUp() override {
         MessagePeerTest::SetUp();
         saved_ = TransferHooks().downloadOrView;
+        savedInto_ = TransferHooks().downloadIntoFile;
         TransferHooks().downloadOrView = Record;
+        TransferHooks().downloadIntoFile = RecordSave;
         Fetches().clear();
+        SavedNames().clear();
     }
     void TearDown() override {
         TransferHooks().downloadOrView = saved_;
+        TransferHooks().downloadIntoFile = savedInto_;
+        QvClearRecordedFileDialogs();
         MessagePeerTest::TearDown();
     }
     std::vector<CAttachBox*> Lines() {
@@ -1286,6 +1306,7 @@ protected:
     }
 
     decltype(TransferHooks().downloadOrView) saved_ = nullptr;
+    decltype(TransferHooks().downloadIntoFile) savedInto_ = nullptr;
 };
 
 TEST_F(AttachmentLinesTest, EachFileHasALineThatSavesViewsAndFollowsDeletions) {
@@ -1325,6 +1346,10 @@ TEST_F(AttachmentLinesTest, EachFileHasALineThatSavesViewsAndFollowsDeletions) {
         long command;
         std::vector<std::pair<int16_t, int32_t>> fetched;  // index, options
     };
+    // Saving asks where each file goes (offering its own name); viewing
+    // fetches the file to be shown.
+    std::string folder;
+    ASSERT_TRUE(QvPathFromNative(std::filesystem::temp_directory_path().string(), folder));
     const Case cases[] = {
         {"save both", {0, 1}, 161, {{0, 0}, {1, 0}}},
         {"view the first of both", {0, 1}, 339, {{0, 1}}},
@@ -1335,11 +1360,33 @@ TEST_F(AttachmentLinesTest, EachFileHasALineThatSavesViewsAndFollowsDeletions) {
         SCOPED_TRACE(c.what);
         Select(c.selected);
         Fetches().clear();
+        SavedNames().clear();
+        QvClearRecordedFileDialogs();
+        std::vector<std::string> answers, names;
+        for (const auto& f : c.fetched)
+            if (f.second == 0) {
+                names.push_back("saved" + std::to_string(f.first) + ".txt");
+                answers.push_back(folder + "\\" + names.back());
+            }
+        QvScriptFileDialogAnswers(answers);
         EXPECT_EQ(message->DoCommand(c.command), 1);
         std::vector<std::pair<int16_t, int32_t>> got;
         for (const Fetch& f : Fetches()) got.emplace_back(f.index, f.options);
         EXPECT_EQ(got, c.fetched);
+        EXPECT_EQ(SavedNames(), names);
+        ASSERT_EQ(QvRecordedFileDialogs().size(), names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(QvRecordedFileDialogs()[i].initialName,
+                      "file" + std::to_string(c.fetched[i].first + 1) + ".txt");
     }
+    // A save the user cancels fetches nothing, and asks no more.
+    Select({0, 1});
+    Fetches().clear();
+    QvClearRecordedFileDialogs();
+    QvScriptFileDialogAnswers({""});
+    EXPECT_EQ(message->DoCommand(161), 1);
+    EXPECT_TRUE(Fetches().empty());
+    EXPECT_EQ(QvRecordedFileDialogs().size(), 1u);
 
     // The first attachment goes (request 11: the object, part 7, index 0);
     // the second's line now shows record 0.
