@@ -1,5 +1,5 @@
 // The real program on the X display, logged in to a world whose user has the
-// demo's features: a received message's Message menu replies (request 25,
+// demo's features: a received message's File > Message menu replies (request 25,
 // the reply opening in a window of its own) and forwards (request 24); a new message with text typed in asks before it closes,
 // and Cancel keeps it with its text; once sent, its Message menu takes it
 // back (request 26 with 1).
@@ -13,7 +13,6 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
-#include "tests/endtoend/menu_keys.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/display_session.h"
 
@@ -36,6 +35,19 @@ const char kWorld[] =
 void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 void Pause(int ms) { poll(nullptr, 0, ms); }
 std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// File > Message in the window at `g`: the pointer on the submenu's item (the
+// one below Print Layout), Right opens it with its first enabled command
+// chosen, then `keys`.
+void MessageMenu(const Geometry& g, const std::string& keys) {
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    Pause(500);
+    Xdo("mousemove " + Pt(g.x + 51, g.y + 350));
+    Pause(500);
+    Xdo("key Right");
+    Pause(500);
+    Xdo("key " + keys);
+}
 
 TEST(DisplayMessageMenus, AReceivedMessageRepliesAndForwardsFromItsMessageMenu) {
     qvtest::DisplaySession display;
@@ -60,14 +72,16 @@ TEST(DisplayMessageMenus, AReceivedMessageRepliesAndForwardsFromItsMessageMenu) 
     Pause(1500);
     // Message: Next in Thread, then Reply.
     Xdo("windowfocus --sync " + received);
-    ASSERT_TRUE(ChooseByKeys(GeometryOf(received), 'm', "Down Return"));
+    MessageMenu(GeometryOf(received), "Down Return");
     ASSERT_TRUE(peer.WaitFor("[1] reply request obj=")) << peer.Text() << client.ErrText();
     EXPECT_NE(peer.Text().find("mode=0"), std::string::npos) << peer.Text();
-    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Re: Release plan").empty(); })) << peer.Text() << client.ErrText();
+    // The reply is a new row of the mailbox, which opens by itself.
+    ASSERT_TRUE(peer.WaitFor("[1] reply row obj=51 row=1")) << peer.Text() << client.ErrText();
+    ASSERT_TRUE(peer.WaitFor("[1] request 7 obj=51 sub=1")) << peer.Text() << client.ErrText();
     // Back in the received message: Message, then Forward, after Reply.
     Pause(1000);
     Xdo("windowfocus --sync " + received);
-    ASSERT_TRUE(ChooseByKeys(GeometryOf(received), 'm', "Down Down Return"));
+    MessageMenu(GeometryOf(received), "Down Down Return");
     ASSERT_TRUE(peer.WaitFor("[1] request 24 len=")) << peer.Text() << client.ErrText();
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
@@ -123,7 +137,7 @@ TEST(DisplayMessageMenus, AWrittenMessageAsksBeforeItClosesAndIsTakenBackAfterIt
     // Message: Next in Thread, Reply, Forward, then Unsend.
     Pause(1000);
     Xdo("windowfocus --sync " + message);
-    ASSERT_TRUE(ChooseByKeys(g, 'm', "Down Down Down Return"));
+    MessageMenu(g, "Down Down Down Return");
     ASSERT_TRUE(peer.WaitFor("] unsend obj=")) << peer.Text() << client.ErrText();
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();

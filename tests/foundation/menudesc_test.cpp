@@ -442,9 +442,9 @@ TEST_F(MenuDescTest, ProgramBarAndAccelerators) {
     HMENU menu = bar.GetMenuHandle();
     ASSERT_NE(menu, nullptr);
     // The other platform's first menu is left out; Help is last.
-    const char* titles[] = {"&File", "&Edit", "&View", "F&ormat", "&Message", "&Window", "&Help"};
-    ASSERT_EQ(GetMenuItemCount(menu), 7);
-    for (int i = 0; i < 7; ++i) {
+    const char* titles[] = {"&File", "&Edit", "&View", "F&ormat", "&Window", "&Help"};
+    ASSERT_EQ(GetMenuItemCount(menu), 6);
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(ItemText(menu, i), titles[i]);
         EXPECT_NE(GetSubMenu(menu, i), nullptr);
     }
@@ -511,20 +511,20 @@ TEST_F(MenuDescTest, AddAndRemoveTheAdministrationMenu) {
     LoadMenuFromRezFile(&bar);
     HMENU menu = bar.GetMenuHandle();
     EXPECT_EQ(bar.AddMenuByCmd(418, 417, 914), 0);
-    ASSERT_EQ(GetMenuItemCount(menu), 8);
-    EXPECT_EQ(bar.GetAddedMenuPosition(), 6);
-    EXPECT_EQ(ItemText(menu, 6), "&Administration");
-    EXPECT_EQ(ItemText(menu, 7), "&Help");
-    HMENU admin = GetSubMenu(menu, 6);
+    ASSERT_EQ(GetMenuItemCount(menu), 7);
+    EXPECT_EQ(bar.GetAddedMenuPosition(), 5);
+    EXPECT_EQ(ItemText(menu, 5), "&Administration");
+    EXPECT_EQ(ItemText(menu, 6), "&Help");
+    HMENU admin = GetSubMenu(menu, 5);
     ASSERT_NE(admin, nullptr);
     EXPECT_EQ(GetMenuItemID(admin, 0), 200u);
     // Only one menu is added at a time.
     EXPECT_EQ(bar.AddMenuByCmd(418, 417, 914), 0);
-    EXPECT_EQ(GetMenuItemCount(menu), 8);
+    EXPECT_EQ(GetMenuItemCount(menu), 7);
 
     EXPECT_EQ(bar.RemoveMenuByCmd(418), 0);
-    EXPECT_EQ(GetMenuItemCount(menu), 7);
-    EXPECT_EQ(ItemText(menu, 6), "&Help");
+    EXPECT_EQ(GetMenuItemCount(menu), 6);
+    EXPECT_EQ(ItemText(menu, 5), "&Help");
     EXPECT_EQ(bar.GetAddedMenuPosition(), 0);
     EXPECT_EQ(bar.RemoveMenuByCmd(418), -1);
 }
