@@ -2807,13 +2807,17 @@ protected:
             {"body", [&] { alone(body, [&] { body->UpdateMenus(); return 0L; }); },
              [&](long c) { return alone(body, [&] { return body->DoCommand(c); }); }},
         };
-        // Commands the walk leaves alone: they end the window.
-        const std::set<int32_t> closing = {4, 369, 396};
+        // Commands the walk does not run: they end the window, or start a
+        // reply the test's server never answers.
+        const std::set<int32_t> closing = {4, 369, 396, 153, 156, 157, 158, 159, 351};
         // Commands other code sends to the window, never the user: the page
         // turn of the folder's preview, the bracket of left-out context menu
         // items, and the document's Delete without a question, which the
         // list it came from sends.
         const std::set<int32_t> internal = {kCmdPageScroll, 260, 396};
+        // The editor's Paste Special: its way in comes with the editor's own
+        // menus, which are not this window's.
+        const std::set<int32_t> editors = {506};
         // What every object of the connection offers (the connection's own
         // commands) is the connection's, not the window's.
         const std::set<int32_t> connection = Recorded([&] { message->CQVObject::DoUpdateMenus(); });
@@ -2829,7 +2833,7 @@ protected:
             if (internal.count(command)) continue;
             Str255 item = {0};
             gMenuBar->GetMenuLabel(command, item, 255);
-            EXPECT_TRUE(item[0] > 0 || popups.count(command)) << "enabled but on no menu";
+            EXPECT_TRUE(item[0] > 0 || popups.count(command) || editors.count(command)) << "enabled but on no menu";
             if (closing.count(command)) continue;
             EXPECT_NE(handlers[which].run(command), 0) << "enabled but not handled";
         }
