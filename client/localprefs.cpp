@@ -1,5 +1,7 @@
 #include "client/localprefs.h"
 
+#include "platform/paths.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -121,7 +123,10 @@ std::string HomeDownloadFolder() {
 }
 
 void SetDownloadFolder(const std::string& path) {
-    const std::string wanted = path.substr(0, kLocalPrefPathMax);
+    std::string wanted = path.substr(0, kLocalPrefPathMax);
+    // The preferences show (and take) a path of this system.
+    if (std::string windows; !wanted.empty() && wanted[0] == '/' && QvPathFromNative(wanted, windows))
+        wanted = windows;
     bool isFolder = false;
     if (!wanted.empty())
         if (CFile* f = NewDiskFile()) {

@@ -10,6 +10,7 @@
 class CDocParcel;
 class CQVConnObject;
 class CQVObject;
+struct tMLItem;
 
 struct tObjectCommandHooks {
     // Get Info on the object itself, as on its own row.
@@ -29,6 +30,12 @@ struct tObjectCommandHooks {
     // caller's pointer cleared) and the quoted author's name. 0 or an error.
     int16_t (*replyToMessage)(CQVConnObject* conn, int16_t objectID, int16_t subID, int16_t mode,
                               CDocParcel** quotation, const unsigned char* author) = nullptr;
+    // A command of an object window on the row the object was opened from
+    // (`item`: its container and index), as the folder's own commands act on
+    // a selected row: Forward (154), Approve (175), Next and Previous in
+    // Thread (142, 642) opening beside `view`, and Open (3) opening the row
+    // again. True when it was carried out.
+    bool (*itemCommand)(CQVObject* object, long command, const tMLItem& item, void* view) = nullptr;
 };
 tObjectCommandHooks& ObjectCommandHooks();
 

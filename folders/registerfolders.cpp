@@ -1,8 +1,10 @@
 #include "folders/registerfolders.h"
 
 #include "client/clientobject.h"
+#include "client/connobject.h"
 #include "client/objectcommandhooks.h"
 #include "folders/calendaritem.h"
+#include "folders/itemcallback.h"
 #include "folders/itemcommands.h"
 #include "folders/diradmin.h"
 #include "folders/explorer.h"
@@ -28,6 +30,39 @@ int16_t ReplyIntoNewWindow(CQVConnObject* conn, int16_t objectID, int16_t subID,
     return ReplyToMessageWithQuote(nullptr, conn, objectID, subID, mode, quotation, author);
 }
 
+// An object window's command on the row it was opened from.
+bool ItemCommandOfWindow(CQVObject* object, long command, const tMLItem& row, void* view) {
+    CQVConnObject* conn = object ? object->GetCQVConnObj() : nullptr;
+    if (!conn || conn->WaitForZOVBuffer() != 0) return false;
+    tMLItem item;
+    item.CopyFrom(row);
+    switch (command) {
+        case 154: {
+            CForwardItem forward(conn, nullptr);
+            forward.DoItemCB(item);
+            return true;
+        }
+        case 175: {
+            CApproveItem approve(conn);
+            approve.DoItemCB(item);
+            return true;
+        }
+        case 142:
+        case 642: {
+            COpenThreadItem thread(conn, nullptr, command == 642 ? 1 : 0, view);
+            thread.DoItemCB(item);
+            return true;
+        }
+        case 3: {
+            auto* container = dynamic_cast<CQVObject*>(conn->ObjIDToCQVServObject(item.fContainerID));
+            OpenTheItem(item, conn, nullptr, container, nullptr, kOpenNoWait, nullptr, 0, 0, nullptr, nullptr, nullptr);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 bool RegisterFolders() {
@@ -35,6 +70,7 @@ bool RegisterFolders() {
     ClientObjectViews().openItem = OpenRowOfFolder;
     ObjectCommandHooks().getInfo = GetInfoOnObject;
     ObjectCommandHooks().replyToMessage = ReplyIntoNewWindow;
+    ObjectCommandHooks().itemCommand = ItemCommandOfWindow;
     bool ok = RegisterSysMonitor();
     ok = RegisterHistoryView() && ok;
     ok = RegisterDirectoryAdmin() && ok;

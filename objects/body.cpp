@@ -507,6 +507,6 @@ void CBody::ShowDownloadProgress() {
         wind->SetFillIndicator(static_cast<int16_t>(fBytesReceived), static_cast<int16_t>(fBytesExpected));
         return;
     }
-    const int32_t unit = fBytesExpected / kMaxProgress + 1;
+    const int64_t unit = fBytesExpected / kMaxProgress + 1;
     wind->SetFillIndicator(static_cast<int16_t>(fBytesReceived / unit), kMaxProgress);
 }

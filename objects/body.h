@@ -156,13 +156,15 @@ public:
     // Redraws the picture's places in the pane.
     void UpdateImageViews(CDocImage* image);
     void SetStatusString(const unsigned char* text, int kind);
+    // The status line says where the picture of that name is being saved.
+    void SaidWhereSaved(const std::string& name);
     void ClearStatusMsg();
     // The progress of the picture downloads.
     void ResetDownload() { fBytesReceived = fBytesExpected = 0; }
-    void AddExpected(int32_t bytes) { fBytesExpected += bytes; }
+    void AddExpected(int64_t bytes) { fBytesExpected += bytes; }
     void AddReceived(int32_t bytes) { fBytesReceived += bytes; }
-    int32_t BytesExpected() const { return fBytesExpected; }
-    int32_t BytesReceived() const { return fBytesReceived; }
+    int64_t BytesExpected() const { return fBytesExpected; }
+    int64_t BytesReceived() const { return fBytesReceived; }
     // The message window's progress indicator, switched on or off once.
     void ShowDownloadIndicator(bool on);
     // Shows the progress of the downloads (received of expected) unless the
@@ -254,6 +256,6 @@ private:
     CBodyAttach* fQueueHead = nullptr;
     bool fQueueDeleting = false;
     bool fIndicatorOn = false;
-    int32_t fBytesReceived = 0;
-    int32_t fBytesExpected = 0;
+    int64_t fBytesReceived = 0;
+    int64_t fBytesExpected = 0;
 };

@@ -17,10 +17,15 @@
 #include "framework/windows/prefs.h"
 #include "framework/windows/undo.h"
 #include "objects/body.h"
+#include "client/localprefs.h"
+#include "platform/paths.h"
 #include "objects/bodyprefs.h"
 #include "objects/message.h"
 
 namespace {
+
+// The kind of the status message that says where a saved picture went.
+constexpr int kStatusSaved = 4;
 
 constexpr long kCmdSaveAttachment = 161;
 constexpr long kCmdAddToAddressBook = 275;
@@ -139,6 +144,19 @@ char* CBody::MakeURLRelative(const char* url) {
     return CopyOut(fMessage->MakeRelativeURL(url));
 }
 
+void CBody::SaidWhereSaved(const std::string& name) {
+    // The picture goes to the download folder: the status line says where,
+    // as a path of this system.
+    std::string folder = gDownloadFolder;
+    if (std::string native; QvPathToNative(folder.c_str(), native)) folder = native;
+    std::string text = "Saving \"" + name + "\" in " + folder;
+    if (text.size() > 255) text.resize(255);
+    Str255 status = {0};
+    status[0] = static_cast<unsigned char>(text.size());
+    std::memcpy(status + 1, text.data(), text.size());
+    SetStatusString(status, kStatusSaved);
+}
+
 long CBody::DoCommand(long command) {
     CDocEditPane* pane = GetPane();
     if (!pane) return command == kCmdPageScroll ? 0 : CDocEditor::DoCommand(command);
@@ -152,7 +170,8 @@ long CBody::DoCommand(long command) {
                     if (CDocImage* image = picture->GetImage(); image && fMessage) {
                         std::string name = image->AttachName().value_or(std::string());
                         if (name.size() > kMaxAttachName) name.resize(kMaxAttachName);
-                        if (!name.empty()) fMessage->SaveEmbeddedAttachmentByName(name, false);
+                        if (!name.empty() && fMessage->SaveEmbeddedAttachmentByName(name, false) == 0)
+                            SaidWhereSaved(name);
                     }
             return 1;
         }

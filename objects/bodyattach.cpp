@@ -10,6 +10,7 @@
 #include "document/docimage.h"
 #include "foundation/handles.h"
 #include "foundation/reslookup.h"
+#include "foundation/tqstrings.h"
 #include "framework/exchange/parcel.h"
 #include "link/records.h"
 #include "objects/body.h"
@@ -131,14 +132,16 @@ void CBodyAttach::TakeInfo(const uint8_t* record) {
         if (!fData) SafeDisposeMe();
         return;
     }
-    fData = TQNewHandleClr(static_cast<uint32_t>(length));
+    // The picture's buffer grows as its data comes: the announced size only
+    // bounds it.
+    fData = TQNewHandle(0);
     if (!fData) {
         SafeDisposeMe();
         return;
     }
     fDataLength = length;
     fBody->ShowDownloadIndicator(true);
-    fBody->AddExpected(length - fExpected);
+    fBody->AddExpected(static_cast<int64_t>(length) - fExpected);
     fExpected = length;
     Str255 status = {0};
     std::string text;
@@ -160,9 +163,25 @@ void CBodyAttach::TakeChunk(const uint8_t* record, int32_t room) {
     // A chunk that would pass the announced size is dropped; the picture
     // then never gets data of the wrong size.
     if (length > 0 && fReceived + length <= fDataLength) {
-        auto* p = static_cast<uint8_t*>(TQLock(fData, nullptr));
-        std::memcpy(p + fReceived, record + kObjDataBytes, static_cast<size_t>(length));
-        TQUnLock(fData, 0);
+        if (static_cast<int64_t>(fReceived) + length > kMaxBodyPictureBytes) {
+            // Too large to show in the message: the picture stays its icon,
+            // and the user is told why.
+            TQDispose(&fData);
+            Str255 text;
+            CtoPstrcpy(text, kBodyPictureTooLargeText);
+            ReportAnError(0, kErrPictureTooLarge, text);
+            CloseObjectOnServer();
+            TriggerNextDownload();
+            SafeDisposeMe();
+            return;
+        }
+        if (TQPtrAndHandle(record + kObjDataBytes, fData, static_cast<uint32_t>(length)) != 0) {
+            TQDispose(&fData);
+            CloseObjectOnServer();
+            TriggerNextDownload();
+            SafeDisposeMe();
+            return;
+        }
     }
     fReceived += length;
     fBody->AddReceived(length);

@@ -31,6 +31,12 @@ inline constexpr int16_t kODAttachEnd = 24;
 inline constexpr int kAttachInfoAt = 94;
 inline constexpr int kAttachInfoSize = 58;
 inline constexpr int kAttachInfoForkLength = 42;
+// The most a picture in a message body may hold, and what the user is told
+// (with error 4084) when one passes it.
+inline constexpr int64_t kMaxBodyPictureBytes = 64ll << 20;
+inline constexpr int32_t kErrPictureTooLarge = 4084;
+inline constexpr const char* kBodyPictureTooLargeText =
+    "A picture larger than 64 MB is not shown in the message; save the attachment to see it.";
 // Progress is shown in units that keep the maximum within 32767.
 inline constexpr int32_t kMaxProgress = 32767;
 // String list 613, item 6: the status message while a picture downloads.

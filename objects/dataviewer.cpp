@@ -8,6 +8,7 @@
 #include "client/hostorder.h"
 #include "client/openrequest.h"
 #include "foundation/handles.h"
+#include "foundation/tqstrings.h"
 #include "framework/windows/app.h"
 #include "framework/windows/pane.h"
 
@@ -84,8 +85,10 @@ int CViewer::IViewer(uint16_t kind, int16_t id, const tGenericFileInfo* info, CV
     if (fBufferFlag) {
         TQDispose(&fResFork);
         TQDispose(&fDataFork);
-        fResFork = TQNewHandle(fFileInfo.resourceLength);
-        fDataFork = TQNewHandle(fFileInfo.dataLength);
+        // The forks grow as their data comes: the sizes the server announces
+        // only bound them.
+        fResFork = TQNewHandle(0);
+        fDataFork = TQNewHandle(0);
         fResPos = fDataPos = 0;
         if (!fResFork || !fDataFork) return kErrViewNoMemory;
     }
@@ -111,16 +114,15 @@ int CViewer::RequestMatch(int code, tReplyData* reply, CQVSendReply* sendReply) 
 int CViewer::AppendToFork(int fork, const uint8_t* bytes, int32_t count, int last) {
     TQHandle& buffer = fork == 0 ? fDataFork : fResFork;
     int32_t& position = fork == 0 ? fDataPos : fResPos;
+    const uint32_t announced = fork == 0 ? fFileInfo.dataLength : fFileInfo.resourceLength;
     if (!buffer) return 0;
-    const uint32_t size = TQGetHandleSize(buffer);
-    if (count < 0 || static_cast<uint64_t>(position) + static_cast<uint32_t>(count) > size)
+    if (count < 0 || static_cast<uint64_t>(position) + static_cast<uint32_t>(count) > announced)
         return kErrViewIncomplete;
+    if (static_cast<uint64_t>(fDataPos) + static_cast<uint64_t>(fResPos) + static_cast<uint32_t>(count) >
+        kMaxViewerBytes)
+        return kErrViewTooLarge;
     if (count > 0) {
-        uint8_t state = 0;
-        auto* p = static_cast<uint8_t*>(TQLock(buffer, &state));
-        if (!p) return kErrViewNoMemory;
-        std::memcpy(p + position, bytes, static_cast<size_t>(count));
-        TQUnLock(buffer, state);
+        if (TQPtrAndHandle(bytes, buffer, static_cast<uint32_t>(count)) != 0) return kErrViewNoMemory;
         position += count;
     }
     if (last) TQSetHandleSize(buffer, static_cast<uint32_t>(position));
@@ -165,10 +167,17 @@ void CViewer::HandleObjData(tReplyData* reply) {
             break;
     }
     if (error) {
-        // The file is larger than announced, or memory ran out: the object
-        // takes no more data, which the user is told once.
+        // The file is larger than announced, larger than a viewer holds, or
+        // memory ran out: the object takes no more data, which the user is
+        // told once.
         fRefusing = 1;
-        ReportAnError(0, kErrViewLowMemory, nullptr);
+        if (error == kErrViewTooLarge) {
+            Str255 text;
+            CtoPstrcpy(text, kViewerTooLargeText);
+            ReportAnError(0, kErrViewLowMemory, text);
+        } else {
+            ReportAnError(0, kErrViewLowMemory, nullptr);
+        }
         ProgressOff();
     }
 }
@@ -180,8 +189,21 @@ void CViewer::Completed() {
 }
 
 void CViewer::ShowProgress() {
-    if (CQVEnclosingWind* wind = GetWind())
-        wind->SetFillIndicator(static_cast<int16_t>(fReceived / 256), static_cast<int16_t>(fExpected / 256));
+    if (CQVEnclosingWind* wind = GetWind()) {
+        int16_t done = 0, total = 0;
+        ScaleProgress(fReceived, fExpected, &done, &total);
+        wind->SetFillIndicator(done, total);
+    }
+}
+
+void ScaleProgress(uint64_t received, uint64_t expected, int16_t* done, int16_t* total) {
+    // The gauge counts in 16-bit units of 256 bytes, larger ones where the
+    // larger of the two sizes needs them, so no size wraps the gauge around.
+    const uint64_t top = std::max(received, expected);
+    int shift = 8;
+    while ((top >> shift) > static_cast<uint64_t>(INT16_MAX)) ++shift;
+    *done = static_cast<int16_t>(received >> shift);
+    *total = static_cast<int16_t>(expected >> shift);
 }
 
 void CViewer::ProgressOff() {

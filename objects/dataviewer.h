@@ -22,7 +22,16 @@ enum : int32_t {
     kErrViewIncomplete = 4057,  // more data than the file announced
     kErrViewLowMemory = 4084,   // data for the object is ignored from now on
     kErrViewNoMemory = 6001,
+    kErrViewTooLarge = -4084,   // more data than a viewer holds (reported as 4084 with its text)
 };
+
+// The most a viewer keeps in memory of one file, and what the user is told
+// when a file passes it.
+inline constexpr uint64_t kMaxViewerBytes = 256ull << 20;
+inline constexpr const char* kViewerTooLargeText = "A viewer holds at most 256 MB of a file; the rest is not shown.";
+
+// The values a 16-bit progress gauge shows for `received` of `expected` bytes.
+void ScaleProgress(uint64_t received, uint64_t expected, int16_t* done, int16_t* total);
 
 // Object-data types a viewer takes.
 enum : int16_t { kViewBodyText = 6, kViewDataFork = 12, kViewResourceFork = 13, kViewEndOfData = 24 };

@@ -25,6 +25,7 @@ enum : int16_t {
     kEnvDate = 3,
     kEnvSender = 5,
     kEnvSubject = 7,
+    kEnvToLabel = 8,
     kEnvTo = 9,
     kEnvCcLabel = 10,
     kEnvCc = 11,

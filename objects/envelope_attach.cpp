@@ -79,6 +79,14 @@ void CEnvelope::SaveFormAttachment(bool view) {
             TQReport(kErrIncompleteView, 0, 0, "%s", text.c_str());
             continue;
         }
+        if (!view) {
+            // Saving asks where each file goes; a file the user does not
+            // place is skipped, and no more are asked for.
+            const int e = SaveAttachmentAsUserChooses(conn, item);
+            if (e == kFileCanceled) return;
+            if (e != 0) ErrorDialog(e, nullptr);
+            continue;
+        }
         int result = -1;
         download(item, conn, view ? 1 : 0, &prompt, &ask, &result, nullptr, item.fEntry.objType);
         // Only the first file that could be fetched is viewed.

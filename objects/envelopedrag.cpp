@@ -299,6 +299,8 @@ long CEnvelope::DoCommand(long cmd) {
         const long handled = CForm::DoCommand(cmd);
         // The document's own commands (Delete, History, Next and Previous).
         if (fDoc) fDoc->EnableDocumentCommands();
+        // The message's own commands: replies, forward, unsend and the rest.
+        if (auto* message = dynamic_cast<CMessage*>(fDoc)) message->OfferMessageCommands();
         if (auto* message = dynamic_cast<CMessage*>(fDoc); message && message->IsEditable() && gMenuBar) {
             gMenuBar->EnableCmd(0);
             message->OfferOptions();

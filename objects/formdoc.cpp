@@ -207,18 +207,21 @@ uint16_t CFormDoc::GetStatusOptions() const {
 bool CFormDoc::SetStatusOptions(uint16_t options) {
     if (options == GetStatusOptions()) return false;
     std::memcpy(fStatusRecord + kStatusOptionsAt, &options, 2);
-    CQVConnObject* conn = GetCQVConnObj();
-    if (conn && conn->GetSessionState() == kStateLoggedIn) {
-        // The record goes as the object keeps it: the link converts only the
-        // request's own words.
-        tReqData record{};
-        HostPut16(record.bytes, GetObjID());
-        HostPut16(record.bytes + 2, kAttrStatus);
-        std::memcpy(record.bytes + kAttrDataAt, fStatusRecord, sizeof fStatusRecord);
-        conn->SendZOV(kReqFieldData, &record, false);
-    }
+    SendStatusRecord();
     MessageFormStatus();
     return true;
+}
+
+void CFormDoc::SendStatusRecord() {
+    CQVConnObject* conn = GetCQVConnObj();
+    if (!conn || conn->GetSessionState() != kStateLoggedIn) return;
+    // The record goes as the object keeps it: the link converts only the
+    // request's own words.
+    tReqData record{};
+    HostPut16(record.bytes, GetObjID());
+    HostPut16(record.bytes + 2, kAttrStatus);
+    std::memcpy(record.bytes + kAttrDataAt, fStatusRecord, sizeof fStatusRecord);
+    conn->SendZOV(kReqFieldData, &record, false);
 }
 
 void CFormDoc::TakeStatus(tReplyData* reply) {

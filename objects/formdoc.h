@@ -90,6 +90,11 @@ enum : int16_t {
 enum class tFormURLUse { kOpen, kAskFirst, kRefused };
 tFormURLUse FormURLUse(const std::string& url);
 
+// Asks the user where the attachment (a file of an object's attachment
+// list) goes and starts its download there: 0 when it started, 4109 when the
+// user chose nothing, else the error.
+int SaveAttachmentAsUserChooses(CQVConnObject* conn, const tMLItem& item);
+
 // The error of an index beyond what a list takes.
 inline constexpr int32_t kErrTooManyItems = 4051;
 inline constexpr int32_t kMaxFieldIndex = 1024;
@@ -142,6 +147,10 @@ public:
     // Sets the options word and, when it changed, sends the record (request
     // 9, attribute 3). True when it changed.
     bool SetStatusOptions(uint16_t options);
+    // Sends the status record as it stands (request 9, attribute 3).
+    void SendStatusRecord();
+    // Where the message's character set lies in the status record.
+    static constexpr int kStatusCharsetAt = 38;
     // The status line (field 2) and the fields that follow the status.
     void MessageFormStatus();
 

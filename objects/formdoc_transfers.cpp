@@ -17,8 +17,13 @@
 #include "foundation/tqstrings.h"
 #include "objects/envelope.h"
 #include "objects/formdoc.h"
+#include "editor/filechoice.h"
+#include "tqfile/cfile.h"
 
 namespace {
+
+// The save dialog of an attachment: as the other saves of the program.
+constexpr unsigned short kSaveAttachmentDialogFlags = 5;
 
 constexpr uint16_t kAttachEmbedded = 0x0004;
 constexpr uint16_t kAttachAlsoEmbedded = 0x8000;
@@ -119,6 +124,25 @@ int32_t CFormDoc::GetEmbeddedAttachmentIndexByName(const std::string& name, bool
         for (size_t i = 0; i < fAttachments.size(); ++i)
             if (ItemName(fAttachments[i]) == name) return found(i);
     return -1;
+}
+
+int SaveAttachmentAsUserChooses(CQVConnObject* conn, const tMLItem& item) {
+    auto download = TransferHooks().downloadIntoFile;
+    if (!conn || !download) return -1;
+    CFile* file = NewDiskFile();
+    if (!file) return kFileNoMemory;
+    if (int e = file->IHomeRelative()) {
+        file->Dispose();
+        return e;
+    }
+    // The attachment's name comes from the server: one valid file name.
+    if (ConstStringPtr name = item.GetObjName(); name && name[0]) file->ILastComponent(name, 1);
+    if (int e = ChooseFileToWrite(file, kSaveAttachmentDialogFlags, kSaveFilePathList)) {
+        file->Dispose();
+        return e;
+    }
+    // The transfer takes the file over, whatever it answers.
+    return download(conn, item, file);
 }
 
 int CFormDoc::SaveEmbeddedAttachmentByName(const std::string& name, bool view) {

@@ -20,6 +20,7 @@
 #include "platform/winuser.h"
 #include "editor/filechoice.h"
 #include "tqfile/cfile.h"
+#include "tqfile/replacefile.h"
 
 namespace {
 
@@ -767,32 +768,16 @@ int CDIBViewPane::DoSave() {
     if (!fSourceHandle) return -1;
     CFile* file = NewDiskFile();
     if (!file) return kErrImageNoMemory;
-    bool created = false;
-    int error = [&]() -> int {
+    const int error = [&]() -> int {
         if (int e = file->IHomeRelative()) return e;
         // The name comes from the server: one valid file-name component.
         if (fFileInfo.name[0]) file->ILastComponent(fFileInfo.name, 1);
         if (int e = ChooseFileToWrite(file, kSaveDialogFlags, kSaveFilePathList)) return e;
-        file->Delete();
-        if (int e = file->Create(); e != 0 && e != kFileExists) return e;
-        created = true;
-        if (int e = file->Open(fsWrite, shareDenyAll)) return e;
-        tGenericFileInfo info{};
-        if (file->GetFileInfo(&info, 0) == 0) {
-            info.type = fFileInfo.type;
-            info.creator = fFileInfo.creator;
-            if (fFileInfo.created) info.created = fFileInfo.created;
-            if (fFileInfo.modified) info.modified = fFileInfo.modified;
-            file->SetFileInfo(&info);
-        }
         CLockedBytes data(fSourceHandle);
         if (!data.Bytes() && TQGetHandleSize(fSourceHandle) != 0) return kErrImageNoMemory;
-        int e = data.Size() ? file->Write(data.Bytes(), static_cast<LONG>(data.Size())) : 0;
-        if (e == 0) e = file->SetEOF(static_cast<LONG>(data.Size()));
-        const int closed = file->Close();
-        return e ? e : closed;
+        // A file already there is replaced only once the new one is written.
+        return TQReplaceFileData(file, data.Bytes(), data.Size(), &fFileInfo);
     }();
-    if (error != 0 && created) file->Delete();
     file->Dispose();
     return error;
 }

@@ -30,6 +30,8 @@ CMessage::~CMessage() {
 
 void CMessage::ReleaseViewPointers() {
     fSplitBar = nullptr;
+    fHeaderPane = nullptr;
+    fHeaderBar = nullptr;
     CFormDoc::ReleaseViewPointers();
 }
 
@@ -37,6 +39,8 @@ void CMessage::ReleaseDirectedView() {
     if (fBody) fBody->MessageGone();
     fBody = nullptr;
     fSplitBar = nullptr;
+    fHeaderPane = nullptr;
+    fHeaderBar = nullptr;
     CFormDoc::ReleaseDirectedView();
 }
 
@@ -70,6 +74,11 @@ int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
     // The split bar joins the old form to the body: it goes with the form.
     delete fSplitBar;
     fSplitBar = nullptr;
+    // So do the header pane and its bar.
+    delete fHeaderBar;
+    fHeaderBar = nullptr;
+    if (fHeaderPane) fHeaderPane->Dispose();
+    fHeaderPane = nullptr;
     if (!keepWindow && fBody) {
         // A new layout replaces the window's panes, the body's too, and the
         // pictures it waited for with it.
@@ -78,6 +87,8 @@ int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
         fBody = nullptr;
     }
     if (int e = CFormDoc::LoadLayout(kind, formId, keepWindow)) return e;
+    // A message written here stays outgoing after it is sent.
+    if (IsEditable()) fWrittenHere = true;
     CQVEnclosingWind* wind = GetDirectedWind();
     if (!wind || !fForm) return 6001;
     RECT usable{};
@@ -134,7 +145,8 @@ void CMessage::HandleObjData(tReplyData* reply) {
             if (fBody) fBody->HandleObjData(reply);
             return;
         }
-        case kODEndOfData:
+        case kODEndOfData: {
+            const int32_t filled = fFillCounter;
             CFormDoc::HandleObjData(reply);
             if (fBody) fBody->HandleObjData(reply);
             // A new message with an empty body starts with the user's
@@ -144,7 +156,9 @@ void CMessage::HandleObjData(tReplyData* reply) {
                 fBody->SetSelection(0, 0);
             }
             if (fQuotation) InsertQuotation();
+            AllDataArrived(filled);
             return;
+        }
         case kODAttachment: {
             const size_t before = fAttachments.size();
             CFormDoc::HandleObjData(reply);

@@ -9,7 +9,9 @@
 #include "objects/body.h"
 #include "objects/formdoc.h"
 
+class CDocEditPane;
 class CDocParcel;
+class CEnvelope;
 class CSplitBar;
 
 class CMessage : public CFormDoc {
@@ -23,6 +25,9 @@ public:
     void ReleaseViewPointers() override;
     void ReleaseDirectedView() override;
     void FlushToServerEar(int reason) override;
+    // A dirty body marks the message changed; a message being written whose
+    // text was not sent asks whether to keep it (Cancel keeps the window).
+    int CanClose() override;
     // A new message of this kind gets the user's signature (messages, and
     // forms other than the two that never take one).
     bool TakesSignature() const;
@@ -62,7 +67,54 @@ public:
     // or with `quote` and no selection the whole body.
     void DoReply(int16_t mode, bool quote);
 
+    // Unsend (155): the sent message comes back to be written again, its
+    // name lines open. False when it may not be unsent.
+    bool Unsend();
+    // Shows the Internet header in a pane between the envelope and the body,
+    // or takes that pane away; the choice carries over to messages opened
+    // later.
+    void DoShowInternetHeader();
+    bool IsInternetHeaderShown() const { return fHeaderPane != nullptr; }
+    CDocEditPane* GetInternetHeaderPane() const { return fHeaderPane; }
+    bool IsBccShown() const { return fBccShown; }
+    // The commands on the message as an item and on what the window shows,
+    // enabled as the table says; the reply commands where the server has
+    // them.
+    void OfferMessageCommands();
+
 private:
+    struct tItemCommand {
+        long command;
+        bool (CMessage::*offered)() const;
+        void (CMessage::*run)(long command);
+    };
+    static const tItemCommand* ItemCommands(size_t* count);
+    // Runs a command of the table (when it is offered): true when the
+    // command is one of them.
+    bool DoItemCommand(long command);
+    void UpdateItemMenus();
+    bool IsOutgoing() const;
+    bool IsSent() const;
+    bool IsMessageKind() const;
+    bool MayRevert() const;
+    bool MayFollowThread() const;
+    bool MayForward() const;
+    bool MayUnsend() const;
+    bool MayToggleBcc() const;
+    bool MayApprove() const;
+    bool MayShowInternetHeader() const;
+    void Revert(long command);
+    void FollowThread(long command);
+    void Forward(long command);
+    void UnsendCommand(long command);
+    void ToggleBcc(long command);
+    void Approve(long command);
+    void ToggleInternetHeader(long command);
+    // What follows the end of the data: links styled, the jump to where the
+    // item says, the character set of a new message (`filled`: the bytes of
+    // body that came), the header pane.
+    void AllDataArrived(int32_t filled);
+
     // The author line, the quotation and an empty line at the start of the
     // body; the quotation is gone afterwards.
     void InsertQuotation();
@@ -72,7 +124,23 @@ private:
     std::unique_ptr<CDocParcel> fQuotation;
     std::string fQuotedAuthor;
     CSplitBar* fSplitBar = nullptr;
+    // The Internet header pane and the bar above it, children of the window.
+    CDocEditPane* fHeaderPane = nullptr;
+    CSplitBar* fHeaderBar = nullptr;
+    bool fBccShown = false;
+    // The message was written in this window (it is outgoing).
+    bool fWrittenHere = false;
+    // The user answered whether to keep the unsent text of this close.
+    bool fAsked = false;
+    // Whether messages show their Internet header.
+    static bool sShowInternetHeader;
 };
+
+// Shows the label and the name field and gives the field an empty line when
+// it has none.
+void ShowNameField(CEnvelope* envelope, int16_t field, int16_t label);
+// Removes the LF bytes in place; the new length.
+int32_t StripLineFeeds(char* bytes, int32_t length);
 
 // Hands a quotation to a freshly opened message: true when the object is a
 // message window, which then owns the parcel.

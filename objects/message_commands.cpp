@@ -31,6 +31,8 @@ enum : long {
     kCmdSensitivityNormal = 308,
     kCmdSensitivityCompany = 311,
     kCmdReceiptOnRead = 316,
+    kCmdFirstUnnamedSwitch = 319,
+    kCmdLastUnnamedSwitch = 321,
     kCmdSuppressNDN = 322,
     // Replies: Reply, Reply All, Reply Sender, Reply Conference, Reply with
     // Quote, Reply Original Author.
@@ -71,6 +73,7 @@ uint32_t LoginPrivileges(CQVConnObject* conn) {
 }  // namespace
 
 long CMessage::DoCommand(long command) {
+    if (DoItemCommand(command)) return 1;
     switch (command) {
         case kCmdReply:
         case kCmdReplyWithQuote:
@@ -196,6 +199,9 @@ void CMessage::OfferOptions() {
     offer(kCmdSensitivityNormal, kCmdSensitivityCompany, kCmdSensitivityNormal + ((options & kSensitivityMask) >> 2));
     if ((privileges & kFeatureReceipts) && fFormID != 161 && fFormID != 163) {
         for (long c = kCmdReceiptOnRead; c <= kCmdSuppressNDN; ++c) {
+            // The three switches between the receipts and 322 have no text a
+            // menu could show: they are not offered.
+            if (c >= kCmdFirstUnnamedSwitch && c <= kCmdLastUnnamedSwitch) continue;
             gMenuBar->EnableCmd(c);
             if (options & kOptionToggles[c - kCmdReceiptOnRead])
                 gMenuBar->CheckCmd(c);
@@ -205,7 +211,7 @@ void CMessage::OfferOptions() {
     }
 }
 
-void CMessage::UpdateMenus() {
+void CMessage::OfferMessageCommands() {
     CQVConnObject* conn = GetCQVConnObj();
     const int16_t type = GetObjType();
     if (LoggedIn(conn) && gMenuBar && (type == 3 || type == 4 || type == 12)) {
@@ -216,6 +222,12 @@ void CMessage::UpdateMenus() {
         gMenuBar->EnableCmd(kCmdReplySender);
         gMenuBar->EnableCmd(kCmdReplyOriginalAuthor);
     }
+    UpdateItemMenus();
+}
+
+void CMessage::UpdateMenus() {
+    CQVConnObject* conn = GetCQVConnObj();
+    OfferMessageCommands();
     if (LoggedIn(conn) && gMenuBar && IsEditable()) {
         const uint32_t privileges = LoginPrivileges(conn);
         if (privileges & kPrivilegeAttach) gMenuBar->EnableCmd(kCmdAttach);

@@ -8,6 +8,7 @@
 #include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
+#include "client/mlitem.h"
 #include "client/registries.h"
 #include "objects/chat.h"
 #include "objects/extchat.h"
@@ -106,9 +107,14 @@ void CNameValSendReply::HandleReply(int, tReplyData* reply) {
         if (tDirListOpener open = ClientRegistries().dirListOpen.Find(0))
             fListOpened = open(conn, reply, 0, fRequester, fNameKind, fTyped) != nullptr;
     }
-    // Only short records are taken; a full record (its flag in the byte the
-    // link reads it from) gives no usable name here.
-    if (r[kReplyFlagsAt] & kFullRecordFlag) return;
+    if (r[kReplyFlagsAt] & kFullRecordFlag) {
+        // The first match came as a full name record: its name and class.
+        tMLItem match;
+        if (!match.InitFromODNameRec(reply, 0, 1, 0)) return;
+        fUserClass = static_cast<int>((match.GetODNameFld() >> 8) & 0xFF);
+        if (ConstStringPtr name = match.GetObjName()) fMatch.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+        return;
+    }
     fUserClass = r[kReplyNameWordAt];
     fMatch.assign(reinterpret_cast<const char*>(r + kReplyNameAt + 1), r[kReplyNameAt]);
 }

@@ -9,6 +9,7 @@
 #include "foundation/menubar.h"
 #include "framework/forms/box.h"
 #include "framework/windows/commands.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -75,10 +76,13 @@ void CQVCPropEditForm::FormCreated() {
     if (CBox* download = GetBoxPtr(kPrefDownloadFolder)) {
         unsigned char text[256] = {0};
         GetString(download, text, 255);
-        if (text[0] == 0) {
-            const std::string folder = HomeDownloadFolder();
+        std::string folder(reinterpret_cast<const char*>(text + 1), text[0]);
+        if (folder.empty()) folder = HomeDownloadFolder();
+        // The folder is shown as a path of this system, as the user knows it.
+        std::string native;
+        if (!folder.empty() && folder[0] != '/' && QvPathToNative(folder.c_str(), native)) folder = native;
+        if (folder != std::string(reinterpret_cast<const char*>(text + 1), text[0]))
             SetText(download, folder.data(), static_cast<int32_t>(folder.size()));
-        }
     }
     ShowHideField(kFieldScrolling, 0);
     if (!object) {

@@ -15,6 +15,7 @@
 #include "framework/forms/form.h"
 #include "framework/forms/group.h"
 #include "objects/body.h"
+#include "objects/dataviewer.h"
 #include "objects/envelope.h"
 #include "objects/message.h"
 #include "objects/qvmltables.h"
@@ -22,6 +23,7 @@
 #include "framework/windows/wind.h"
 #include "platform/textconv.h"
 #include "tqfile/cfile.h"
+#include "tqfile/replacefile.h"
 
 namespace {
 
@@ -138,7 +140,14 @@ std::string QVMLDocument(const tQVMLObjectInfo& object, CForm* form, const std::
         tWriteContext context{&out};
         form->GetFormBox()->ForEachChild(-1, kForEachAll, WriteQVMLCallBack, &context);
     }
-    if (body) {
+    if (body && HasNonXMLBytes(body->data(), body->size())) {
+        // Control bytes XML cannot hold: the text goes as its bytes.
+        AppendXML(&out, Format("\t\t<%s id=\"%d\" index=\"0\" type=\"%s\">", MapIntToStr(kQVMLTagField, QVMLTagMap),
+                               kQVMLBodyField, MapIntToStr(kQVMLBinary, QVMLFldTypeMap))
+                            .c_str());
+        AppendBase64(&out, body->data(), body->size());
+        AppendXML(&out, Format("</%s>\r", MapIntToStr(kQVMLTagField, QVMLTagMap)).c_str());
+    } else if (body) {
         // The end tag follows the text at once, so that the text reads back
         // without the layout's indent.
         AppendXML(&out, "\t\t<body>\r");
@@ -169,9 +178,12 @@ void AppendXMLCharacterData(std::string* out, const char* bytes, size_t length) 
             case '<': out->append("&lt;"); break;
             case '>': out->append("&gt;"); break;
             default:
-                if (b < 32 || b == 127)
+                // XML has no way to write the other control bytes, not even
+                // as references: they are left out (a field holding them is
+                // written as base64 instead).
+                if (b == '\t' || b == '\n' || b == 127)
                     out->append("&#" + std::to_string(b) + ";");
-                else
+                else if (b >= 32)
                     out->push_back(static_cast<char>(b));
                 break;
         }
@@ -247,7 +259,6 @@ int DoSaveAsQVML(CMessage* message) {
 
     CFile* file = NewDiskFile();
     if (!file) return kErrNoMemory;
-    bool created = false;
     const int error = [&]() -> int {
         if (int e = file->IHomeRelative()) return e;
         const std::string suggested = QVMLDefaultFileName(subject, object.name);
@@ -260,33 +271,22 @@ int DoSaveAsQVML(CMessage* message) {
         file->GetFileName(chosen);
         const std::string chosenName(chosen);
         const bool rtf = chosenName.size() >= 4 && strcasecmp(chosenName.c_str() + chosenName.size() - 4, ".rtf") == 0;
-        file->Delete();
-        if (int e = file->Create(); e != 0 && e != kFileExists) return e;
-        created = true;
-        if (int e = file->Open(fsWrite, shareDenyAll)) return e;
-        tGenericFileInfo info{};
-        if (file->GetFileInfo(&info, 0) == 0) {
-            info.type = kTextType;
-            info.creator = kCreator;
-            file->SetFileInfo(&info);
-        }
         TQHandle data = TQNewHandle(0);
         if (!data) return kErrNoMemory;
         int e = rtf ? WriteRTFIntoHandle(data, object, form, body)
                     : WriteQVMLIntoHandle(data, object, form, hasBody ? &body : nullptr);
         if (e == 0) {
-            const uint32_t size = TQGetHandleSize(data);
-            uint8_t state = 0;
-            const void* bytes = TQLock(data, &state);
-            e = size ? file->Write(bytes, static_cast<LONG>(size)) : 0;
-            TQUnLock(data, state);
-            if (e == 0) e = file->SetEOF(static_cast<LONG>(size));
+            tGenericFileInfo info{};
+            info.type = kTextType;
+            info.creator = kCreator;
+            CLockedBytes bytes(data);
+            // A file already there is replaced only once the new one is written.
+            e = bytes.Bytes() || bytes.Size() == 0 ? TQReplaceFileData(file, bytes.Bytes(), bytes.Size(), &info)
+                                                   : kErrNoMemory;
         }
         TQDispose(&data);
-        const int closed = file->Close();
-        return e ? e : closed;
+        return e;
     }();
-    if (error != 0 && created) file->Delete();
     file->Dispose();
     // A failed export is said so; a cancelled one is not a failure.
     if (error != 0 && error != kFileCanceled) ErrorDialog(error, nullptr);

@@ -28,8 +28,9 @@ int WriteQVMLIntoHandle(TQHandle handle, const tQVMLObjectInfo& object, CForm* f
 int WriteRTFIntoHandle(TQHandle handle, const tQVMLObjectInfo& object, CForm* form, const std::string& body);
 
 // Bytes as XML character data: entities for the markup characters, "&#13;"
-// and CR LF for a CR, references for the other control characters; other
-// bytes unchanged (the text is UTF-8 by then).
+// and CR LF for a CR, references for TAB, LF and DEL; the control bytes XML
+// cannot carry at all are left out; other bytes unchanged (the text is UTF-8
+// by then).
 void AppendXMLCharacterData(std::string* out, const char* bytes, size_t length);
 // True when the bytes hold a control character XML 1.0 cannot carry even as a
 // reference (everything below 32 but TAB, LF and CR).

@@ -88,10 +88,19 @@ void CXMLParser::OnCharacterData(void* user, const char* bytes, int length) {
 }
 
 void CXMLParser::OnStart(void* user, const char* name, const char** attributes) {
-    static_cast<CXMLParser*>(user)->StartElement(name, attributes);
+    auto* self = static_cast<CXMLParser*>(user);
+    if (++self->fDepth > kQVMLMaxDepth) {
+        self->Refuse("the elements nest too deep");
+        return;
+    }
+    self->StartElement(name, attributes);
 }
 
-void CXMLParser::OnEnd(void* user, const char* name) { static_cast<CXMLParser*>(user)->EndElement(name); }
+void CXMLParser::OnEnd(void* user, const char* name) {
+    auto* self = static_cast<CXMLParser*>(user);
+    --self->fDepth;
+    self->EndElement(name);
+}
 
 void CXMLParser::OnDoctype(void* user, const char*, const char*, const char*, int internalSubset) {
     // A document type that only names its DTD is the format's own header;
@@ -220,7 +229,15 @@ void CQVMLParser::StartElement(const char* name, const char** attributes) {
                             fObjectType = type;
                         break;
                     }
-                    case kQVMLAttrObjName: fString = ToSystem(a[1]); break;
+                    case kQVMLAttrObjName:
+                        // Measured in the system charset, where a character
+                        // takes one byte (up to four in the file).
+                        if (std::strlen(a[1]) > 4 * kQVMLMaxNameBytes ||
+                            (fString = ToSystem(a[1])).size() > kQVMLMaxNameBytes) {
+                            Refuse("the object's name is too long");
+                            return;
+                        }
+                        break;
                     case kQVMLAttrFormID: fFormID = std::max(0, Decimal(a[1])); break;
                     default: break;
                 }
@@ -257,7 +274,9 @@ void CQVMLParser::EndElement(const char* name) {
         }
         default: value = ToSystem(fData); break;
     }
-    HandleField(fFieldID, fType, fLine, value.data(), static_cast<int32_t>(value.size()));
+    // The body is text however the file carried it.
+    const int32_t type = fFieldID == kQVMLBodyField && fType == kQVMLBinary ? kQVMLText : fType;
+    HandleField(fFieldID, type, fLine, value.data(), static_cast<int32_t>(value.size()));
     fData.clear();
     fFieldOpen = false;
     fFieldID = -1;

@@ -27,6 +27,10 @@ inline constexpr int kErrQVMLRefused = 4087;     // the user or the allow-list s
 inline constexpr size_t kQVMLMaxFileBytes = 16u << 20;
 inline constexpr size_t kQVMLMaxFieldBytes = 4u << 20;
 inline constexpr int32_t kQVMLMaxFields = 4096;
+// An object's name is a window title: longer ones are not taken.
+inline constexpr size_t kQVMLMaxNameBytes = 255;
+// The format nests three deep; a file nesting deeper than this is refused.
+inline constexpr int kQVMLMaxDepth = 16;
 // Field ids from here on are requests to the program, not fields.
 inline constexpr int32_t kQVMLFirstSpecialField = 8000;
 
@@ -61,6 +65,7 @@ private:
 
     XML_ParserStruct* fParser = nullptr;
     size_t fParsed = 0;
+    int fDepth = 0;
     bool fRefused = false;
 };
 

@@ -19,6 +19,10 @@ enum : int32_t {
 enum : int32_t { kQVMLAttrObjType = 1, kQVMLAttrObjName = 2, kQVMLAttrFormID = 3, kQVMLAttrID = 4, kQVMLAttrName = 5,
                  kQVMLAttrType = 6, kQVMLAttrIndex = 7 };
 
+// The message body's field: text, which a file may carry as base64 when it
+// holds control bytes XML cannot.
+inline constexpr int32_t kQVMLBodyField = 43;
+
 // Field value types (also the data types of the records an import yields).
 enum : int32_t { kQVMLText = 1, kQVMLNumber = 2, kQVMLBinary = 3 };
 

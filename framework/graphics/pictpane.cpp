@@ -2,6 +2,7 @@
 #include "framework/graphics/pictpane.h"
 
 #include <cstring>
+#include <string>
 
 #include "foundation/cfile.h"
 #include "foundation/handles.h"
@@ -16,6 +17,7 @@
 #include "framework/windows/wind.h"
 #include "platform/winuser.h"
 #include "tqfile/cfile.h"
+#include "tqfile/replacefile.h"
 
 namespace {
 
@@ -211,27 +213,19 @@ int CPictPane::SavePicture() {
         if (CWind* wind = GetWind()) wind->GetTitle(title);
         if (title[0]) file->ILastComponent(title, 1);
         if (int e = file->IByDialog(0, pickSave, kSaveDialogFlags, nullptr)) return e;
-        int e = file->Create();
-        if (e != 0 && e != kErrFileExists) return e;
         tGenericFileInfo info{};
-        if (file->GetFileInfo(&info, 0) == 0) {
-            info.type = kPICT;
-            info.creator = kCreator;
-            file->SetFileInfo(&info);
-        }
-        if ((e = file->Open(fsWrite, shareDenyAll)) != 0) return e;
+        info.type = kPICT;
+        info.creator = kCreator;
         uint8_t state = 0;
         const void* data = TQLock(mPict, &state);
         if (!data) return -1;
-        static const uint8_t kHeader[kPictFileHeader] = {};
-        const LONG length = LONG(TQGetHandleSize(mPict));
-        e = file->Write(kHeader, LONG(kPictFileHeader));
-        if (e == 0) e = file->Write(data, length);
+        // The file is the empty header and the picture; one already there is
+        // replaced only once the new one is written.
+        const size_t length = TQGetHandleSize(mPict);
+        std::string bytes(kPictFileHeader, '\0');
+        bytes.append(static_cast<const char*>(data), length);
         TQUnLock(mPict, state);
-        // A longer file written over ends with the new data.
-        if (e == 0) e = file->SetEOF(LONG(kPictFileHeader) + length);
-        file->Close();
-        return e;
+        return TQReplaceFileData(file, bytes.data(), bytes.size(), &info);
     }();
     file->Dispose();
     return error;

@@ -21,6 +21,8 @@ void ReadBack(CRecordStream* stream) {
     int32_t id = 0, index = 0, type = 0, length = 0, records = 0;
     while (const uint8_t* data = stream->ReadRecord(&id, &index, &type, &length)) {
         if (length < 0 || static_cast<size_t>(length) > kQVMLMaxFieldBytes) std::abort();
+        // The first record is the object's name, bounded as a title.
+        if (records == 0 && static_cast<size_t>(length) > kQVMLMaxNameBytes) std::abort();
         volatile uint8_t sink = length ? data[length - 1] : 0;
         (void)sink;
         if (records++ > 0 && (id <= 0 || id >= kQVMLFirstSpecialField)) std::abort();

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "client/clientconn.h"
@@ -26,6 +27,7 @@
 #include "client/settingsfile.h"
 #include "client/openrequest.h"
 #include "editor/spellcheck.h"
+#include "framework/forms/fixedlist.h"
 #include "framework/windows/app.h"
 #include "platform/eventloop.h"
 #include "framework/windows/commandhandler.h"
@@ -36,6 +38,7 @@
 #include "framework/windows/timer.h"
 #include "framework/windows/undo.h"
 #include "document/bodyobjects.h"
+#include "foundation/handles.h"
 #include "objects/addtoaddressbook.h"
 #include "objects/body.h"
 #include "document/textmeasure.h"
@@ -44,6 +47,7 @@
 #include "client/urlrequests.h"
 #include "platform/clock.h"
 #include "objects/envelope.h"
+#include "objects/namevalidate.h"
 #include "objects/message.h"
 #include "platform/display_driver.h"
 #include "platform/resources.h"
@@ -76,6 +80,8 @@
 #include "client/transferhooks.h"
 #include "client/documenthooks.h"
 #include "tests/support/scripted_display.h"
+#include "tqfile/cfile.h"
+#include "tests/support/scripted_file_dialogs.h"
 #include "framework/forms/group.h"
 #include "framework/windows/statusbar.h"
 #include "framework/windows/textoutstream.h"
@@ -416,6 +422,28 @@ TEST_F(MessagePeerTest, FormActionsGoAsTheOptionsAskAndNeverAPasswordBoxsKeystro
     }
     ASSERT_TRUE(Drive([&] { return Taken(9).size() == want.size(); })) << peer.TranscriptText();
     EXPECT_EQ(Taken(9), want) << peer.TranscriptText();
+}
+
+// With clicks reported, a double click on a list of lines (a fixed list) is
+// the list's own business and does not go; one on any other box does.
+TEST_F(MessagePeerTest, ADoubleClickOnAFixedListIsNotReported) {
+    Open(5910, 0x20, "take 9\nlogoff\n");
+    CEnvelope* form = message->GetForm();
+    form->SetFormOptions(kOptionReportClicks);
+    CGroup* list = form->GetGroupPtr(kEnvAttachments);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->IsA(CFixedList::kClassID));
+    // The list as a server field of its own.
+    const int16_t id = list->GetID();
+    list->SetID(4006);
+    tFormActionInfo info{kActionDoubleClick, 10, 20, 0, 0, 0, 0x01020304};
+    form->FormActionHook(list, &info);
+    list->SetID(id);
+    CBox* box = form->GetBoxPtr(4005);
+    ASSERT_NE(box, nullptr);
+    form->FormActionHook(box, &info);
+    ASSERT_TRUE(Drive([&] { return Taken(9).size() == 1; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(9)[0].substr(0, 8), "00210fa5") << "only the plain box's double click";
 }
 
 TEST_F(MessagePeerTest, TypingGoesAtItsOffsetAndTheCompactStylesFollowAfterFourHundredEightyQuietTicks) {
@@ -1220,6 +1248,37 @@ TEST_F(BodyPicturesTest, ClosingTheWindowDuringTheFetchDisposesOfTheQueue) {
     if (!conn->IsValidCQVServObject(message)) message = nullptr;
 }
 
+// The largest block any handle holds now.
+uint32_t LargestHandleBlock() {
+    uint32_t largest = 0;
+    for (uint32_t i = 0; i < gNumTableEntries; ++i)
+        if (!(gpTagTable[i].flags & kTQTagFree)) largest = std::max(largest, gpTagTable[i].allocSize);
+    return largest;
+}
+
+// A picture whose size the server announces as 2 GiB, of which 10 bytes come:
+// the body holds what came, not what was announced.
+TEST_F(BodyPicturesTest, AnAnnouncedSizeCostsNothingUntilTheDataComes) {
+    std::vector<uint8_t> reply(44), info(152), chunk(20);
+    PutBe(&reply, 12, 40, 2);
+    PutBe(&info, 0, 40, 2);
+    PutBe(&info, 2, 43, 2);
+    PutBe(&info, 136, 0x7FFFFFFFu, 4);
+    PutBe(&chunk, 0, 40, 2);
+    PutBe(&chunk, 2, 12, 2);
+    PutBe(&chunk, 8, 10, 2);
+    for (int i = 0; i < 10; ++i) chunk[static_cast<size_t>(10 + i)] = static_cast<uint8_t>(i);
+    Open(5910, 0,
+         MessageData(body_) + "take 68\nsend 196 " + HexOf(reply) + "\nsend 136 " + HexOf(info) + "\nsend 136 " +
+             HexOf(chunk) + "\nlogoff\n");
+    CBody* body = message->GetBody();
+    ASSERT_TRUE(Drive([&] {
+        CBodyAttach* current = body->GetCurrentDownload();
+        return current && current->AttachmentIndex() == 0 && current->Received() == 10;
+    })) << peer.TranscriptText();
+    EXPECT_LT(LargestHandleBlock(), 1u << 20);
+}
+
 // A received message with two files attached: each has its own line in the
 // envelope, which draws the document's record (name and size, written out
 // as "name, tab, subject, tab, size"). Save Attachment downloads the selected
@@ -1242,14 +1301,32 @@ protected:
         *result = 0;
         return 3;
     }
+    // A save: the file the user named, which the transfer takes over.
+    static int RecordSave(CQVConnObject*, const tMLItem& item, CFile* file) {
+        char name[256] = {0};
+        file->GetFileName(name);
+        Fetches().push_back({item.fIndex, 0});
+        SavedNames().push_back(name);
+        file->Dispose();
+        return 0;
+    }
+    static std::vector<std::string>& SavedNames() {
+        static std::vector<std::string> names;
+        return names;
+    }
     void SetUp() override {
         MessagePeerTest::SetUp();
         saved_ = TransferHooks().downloadOrView;
+        savedInto_ = TransferHooks().downloadIntoFile;
         TransferHooks().downloadOrView = Record;
+        TransferHooks().downloadIntoFile = RecordSave;
         Fetches().clear();
+        SavedNames().clear();
     }
     void TearDown() override {
         TransferHooks().downloadOrView = saved_;
+        TransferHooks().downloadIntoFile = savedInto_;
+        QvClearRecordedFileDialogs();
         MessagePeerTest::TearDown();
     }
     std::vector<CAttachBox*> Lines() {
@@ -1266,6 +1343,7 @@ protected:
     }
 
     decltype(TransferHooks().downloadOrView) saved_ = nullptr;
+    decltype(TransferHooks().downloadIntoFile) savedInto_ = nullptr;
 };
 
 TEST_F(AttachmentLinesTest, EachFileHasALineThatSavesViewsAndFollowsDeletions) {
@@ -1305,6 +1383,10 @@ TEST_F(AttachmentLinesTest, EachFileHasALineThatSavesViewsAndFollowsDeletions) {
         long command;
         std::vector<std::pair<int16_t, int32_t>> fetched;  // index, options
     };
+    // Saving asks where each file goes (offering its own name); viewing
+    // fetches the file to be shown.
+    std::string folder;
+    ASSERT_TRUE(QvPathFromNative(std::filesystem::temp_directory_path().string(), folder));
     const Case cases[] = {
         {"save both", {0, 1}, 161, {{0, 0}, {1, 0}}},
         {"view the first of both", {0, 1}, 339, {{0, 1}}},
@@ -1315,11 +1397,33 @@ TEST_F(AttachmentLinesTest, EachFileHasALineThatSavesViewsAndFollowsDeletions) {
         SCOPED_TRACE(c.what);
         Select(c.selected);
         Fetches().clear();
+        SavedNames().clear();
+        QvClearRecordedFileDialogs();
+        std::vector<std::string> answers, names;
+        for (const auto& f : c.fetched)
+            if (f.second == 0) {
+                names.push_back("saved" + std::to_string(f.first) + ".txt");
+                answers.push_back(folder + "\\" + names.back());
+            }
+        QvScriptFileDialogAnswers(answers);
         EXPECT_EQ(message->DoCommand(c.command), 1);
         std::vector<std::pair<int16_t, int32_t>> got;
         for (const Fetch& f : Fetches()) got.emplace_back(f.index, f.options);
         EXPECT_EQ(got, c.fetched);
+        EXPECT_EQ(SavedNames(), names);
+        ASSERT_EQ(QvRecordedFileDialogs().size(), names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(QvRecordedFileDialogs()[i].initialName,
+                      "file" + std::to_string(c.fetched[i].first + 1) + ".txt");
     }
+    // A save the user cancels fetches nothing, and asks no more.
+    Select({0, 1});
+    Fetches().clear();
+    QvClearRecordedFileDialogs();
+    QvScriptFileDialogAnswers({""});
+    EXPECT_EQ(message->DoCommand(161), 1);
+    EXPECT_TRUE(Fetches().empty());
+    EXPECT_EQ(QvRecordedFileDialogs().size(), 1u);
 
     // The first attachment goes (request 11: the object, part 7, index 0);
     // the second's line now shows record 0.
@@ -2589,6 +2693,208 @@ TEST_F(AttachmentLinesTest, AFileAttachedAfterTheWindowFilledScrollsItsLineIntoS
     EXPECT_GT(pane.top, before.top) << "the header scrolled";
     EXPECT_GE(field.bottom - lineHeight, pane.top);
     EXPECT_LE(field.bottom, pane.bottom) << "the last line shows";
+}
+
+// A message whose open record names no form shows the program's message form
+// (141); a name picked for a kind the envelope does not know (negative) goes
+// to the server as kind 0; Approve (175) turns the approval buttons: box 37
+// is protected while the approved bit (0x2) is clear and box 38 while it is
+// set, and each Approve flips the bit.
+TEST_F(MessagePeerTest, TheMessageFormNameKindsAndApprovalButtonsAreAsTheServerNeedsThem) {
+    Open(5910, 0x80, ObjDataLine(33, 24, {}) + "take 34\nlogoff\n");
+    ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+    EXPECT_EQ(message->GetFormID(), 141);
+    tMLItem picked;
+    picked.Init();
+    picked.fContainerID = 7;
+    picked.fIndex = 3;
+    ASSERT_EQ(SendNamePick(message, picked, -5, 2), 0);
+    ASSERT_TRUE(Drive([&] { return Taken(34).size() == 1; })) << peer.TranscriptText();
+    EXPECT_EQ(Taken(34)[0].substr(0, 16), "0007000300000002");
+    // The test's form has no approval buttons: two boxes join it, set as
+    // the envelope sets them when it is filled.
+    CEnvelope* form = message->GetForm();
+    for (int16_t id : {37, 38}) {
+        auto* button = new CBox;
+        const RECT r{6, int16_t(420 + 45 * (id - 37)), 22, int16_t(460 + 45 * (id - 37))};
+        button->IBox(0, id, &r);
+        form->GetPaneBox()->InsertChild(button, -1, 0);
+    }
+    CBox* approve = form->GetBoxPtr(37);
+    CBox* disapprove = form->GetBoxPtr(38);
+    ASSERT_NE(approve, nullptr);
+    ASSERT_NE(disapprove, nullptr);
+    form->SetApproveButtons(true);
+    auto isProtected = [](CBox* b) { return (b->GetAttrs() & kBoxProtected) != 0; };
+    struct Step {
+        bool approveProtected, disapproveProtected;
+    };
+    // Not approved, approved, not approved again.
+    const Step steps[] = {{true, false}, {false, true}, {true, false}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0) EXPECT_EQ(message->DoCommand(175), 1);
+        EXPECT_EQ(isProtected(approve), steps[i].approveProtected);
+        EXPECT_EQ(isProtected(disapprove), steps[i].disapproveProtected);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Every command the message, envelope and body of a window offer: each has a
+// handler that takes it, and each has a way in for the user (an item of the
+// program's menu bar, of the window's right-click menus or of its toolbar).
+
+// Records what the handlers enable, as the menus update.
+class RecordingMenuBar : public CMenuBar {
+public:
+    explicit RecordingMenuBar(CMenuBar* real) : real_(real) {}
+    bool EnableCmd(int32_t command) override {
+        enabled.insert(command);
+        return true;
+    }
+    bool DisableCmd(int32_t) override { return true; }
+    bool IsEnabled(int32_t command) override { return enabled.count(command) != 0; }
+    void EnablePeers(int32_t, int) override {}
+    bool CheckCmd(int32_t) override { return true; }
+    bool UnCheckCmd(int32_t) override { return true; }
+    void SetMenuLabel(int32_t, ConstStringPtr) override {}
+    void GetMenuLabel(int32_t command, StringPtr label, int16_t max) override {
+        if (real_) real_->GetMenuLabel(command, label, max);
+    }
+    void TurnOffAll() override { enabled.clear(); }
+    std::set<int32_t> enabled;
+
+private:
+    CMenuBar* real_;
+};
+
+// The commands enabled while `update` runs.
+std::set<int32_t> Recorded(const std::function<void()>& update) {
+    CMenuBar* real = gMenuBar;
+    RecordingMenuBar bar(real);
+    gMenuBar = &bar;
+    update();
+    gMenuBar = real;
+    bar.enabled.erase(0);
+    return bar.enabled;
+}
+
+// The commands of a handler's right-click menu.
+std::set<int32_t> PopupCommands(CCommandHandler* handler) {
+    CMenuBar* real = gMenuBar;
+    auto* bar = new CRightMouseMenuBar;
+    std::set<int32_t> out;
+    if (bar->IRightMouseMenuBar(real) == 0) {
+        CCommandHandler* boss = handler->GetBoss();
+        handler->ICommandHandler(nullptr);
+        gMenuBar = bar;
+        handler->DoCommand(kCmdBuildWindowMenu);
+        gMenuBar = real;
+        handler->ICommandHandler(boss);
+        HMENU popup = bar->GetPopup();
+        for (int i = 0, n = GetMenuItemCount(popup); i < n; ++i)
+            if (UINT id = GetMenuItemID(popup, i); id != 0 && id != static_cast<UINT>(-1)) out.insert(int32_t(id));
+    }
+    bar->Dispose();
+    return out;
+}
+
+// Every box of a message box is answered with its last button, every dialog
+// closed unanswered: nothing a command asks goes ahead.
+int AnswerCancel(HWND, const char*, const char*, UINT type) {
+    switch (type & 0xF) {
+        case MB_OK: return IDOK;
+        case MB_YESNO: return IDNO;
+        default: return IDCANCEL;
+    }
+}
+
+class CommandWalkTest : public MessagePeerTest {
+protected:
+    void Walk() {
+        ASSERT_NE(gMenuBar, nullptr);
+        // The program's menu bar holds the items its resources describe.
+        Str255 label = {0};
+        gMenuBar->GetMenuLabel(kCmdSend, label, 255);
+        ASSERT_GT(label[0], 0) << "the program's menu bar";
+        QvSetMessageBoxPresenter(AnswerCancel);
+        TQSetDialogHandler([](QvModalRun&, void*) {}, nullptr);
+        CEnvelope* form = message->GetForm();
+        CBodyPane* body = message->GetBody()->GetPane();
+        std::set<int32_t> popups = PopupCommands(form);
+        for (int32_t c : PopupCommands(body)) popups.insert(c);
+        // The handlers of the window, each on its own: what it enables as the
+        // menus update, and whether it takes a command.
+        struct Handler {
+            std::string name;
+            std::function<void()> update;
+            std::function<long(long)> run;
+        };
+        auto alone = [](CCommandHandler* h, const std::function<long()>& what) {
+            CCommandHandler* boss = h->GetBoss();
+            h->ICommandHandler(nullptr);
+            const long r = what();
+            h->ICommandHandler(boss);
+            return r;
+        };
+        const std::vector<Handler> handlers = {
+            {"message", [&] { message->UpdateMenus(); }, [&](long c) { return message->DoCommand(c); }},
+            {"envelope", [&] { alone(form, [&] { form->UpdateMenus(); return 0L; }); },
+             [&](long c) { return alone(form, [&] { return form->DoCommand(c); }); }},
+            {"body", [&] { alone(body, [&] { body->UpdateMenus(); return 0L; }); },
+             [&](long c) { return alone(body, [&] { return body->DoCommand(c); }); }},
+        };
+        // Commands the walk does not run: they end the window, or start a
+        // reply the test's server never answers.
+        const std::set<int32_t> closing = {4, 369, 396, 153, 156, 157, 158, 159, 351};
+        // Commands other code sends to the window, never the user: the page
+        // turn of the folder's preview, the bracket of left-out context menu
+        // items, and the document's Delete without a question, which the
+        // list it came from sends.
+        const std::set<int32_t> internal = {kCmdPageScroll, 260, 396};
+        // The editor's Paste Special: its way in comes with the editor's own
+        // menus, which are not this window's.
+        const std::set<int32_t> editors = {506};
+        // What every object of the connection offers (the connection's own
+        // commands) is the connection's, not the window's.
+        const std::set<int32_t> connection = Recorded([&] { message->CQVObject::DoUpdateMenus(); });
+        std::vector<std::pair<size_t, int32_t>> offered;
+        for (size_t i = 0; i < handlers.size(); ++i)
+            for (int32_t c : Recorded(handlers[i].update))
+                if (!connection.count(c)) offered.emplace_back(i, c);
+        // Sending changes what the window offers: it goes last.
+        std::stable_partition(offered.begin(), offered.end(), [](const auto& o) { return o.second != kCmdSend; });
+        ASSERT_FALSE(offered.empty());
+        for (const auto& [which, command] : offered) {
+            SCOPED_TRACE(handlers[which].name + " command " + std::to_string(command));
+            if (internal.count(command)) continue;
+            Str255 item = {0};
+            gMenuBar->GetMenuLabel(command, item, 255);
+            EXPECT_TRUE(item[0] > 0 || popups.count(command) || editors.count(command)) << "enabled but on no menu";
+            if (closing.count(command)) continue;
+            EXPECT_NE(handlers[which].run(command), 0) << "enabled but not handled";
+        }
+        QvSetMessageBoxPresenter(nullptr);
+        TQSetDialogHandler(nullptr, nullptr);
+    }
+    static constexpr long kCmdSend = 152;
+    static constexpr long kCmdPageScroll = 395;
+};
+
+TEST_F(CommandWalkTest, AReceivedMessageOffersOnlyCommandsItHandlesAndTheMenusHold) {
+    // May be approved, deleted, shown with its history and properties; a
+    // server with every feature.
+    Open(5910, 0x80 | 0x4 | 0x10000 | 0x80000, ObjDataLine(33, 24, {}) + "logoff\n", 0xFFFFFFFF);
+    ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+    Walk();
+}
+
+TEST_F(CommandWalkTest, AMessageBeingWrittenOffersOnlyCommandsItHandlesAndTheMenusHold) {
+    Open(5910, 0x20, ObjDataLine(33, 24, {}) + "logoff\n", 0xFFFFFFFF);
+    ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+    message->GetBody()->GetPane()->InsertPlain(0, "text", 4);
+    message->GetBody()->GetPane()->SetDirty();
+    Walk();
 }
 
 }  // namespace

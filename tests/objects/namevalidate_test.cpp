@@ -65,8 +65,6 @@ TEST(NameLookUp, TheAnswerGivesTheResultTheMatchAndItsClass) {
         // An unknown class or an error reply fails the query.
         {0, 3, 0, kNameQueryFailed, ""},
         {1107, 1, 0, kNameQueryFailed, ""},
-        // A full record carries no short name to take.
-        {0, 1, 0x80, kNameResolved, ""},
     };
     for (const Case& c : cases) {
         CNameValSendReply query(nullptr);
@@ -78,6 +76,23 @@ TEST(NameLookUp, TheAnswerGivesTheResultTheMatchAndItsClass) {
         if (c.error == 0 && c.result != kNameQueryFailed) EXPECT_EQ(query.fResultList, 77);
         if (*c.match) EXPECT_EQ(query.fUserClass, 5);
     }
+}
+
+// Flag 0x80: the first match comes as a full name record (the name word at
+// 8, whose second byte is the user's class, and the name at 11); the name a
+// server resolved is taken from it at once.
+TEST(NameLookUp, AFullNameRecordGivesItsNameAndClass) {
+    CNameValSendReply query(nullptr);
+    tReplyData r = Reply(0, 77, 0, 0x80, 1, "");
+    r.bytes[8] = 1;
+    r.bytes[9] = 5;
+    const std::string name = "Ann Lee";
+    r.bytes[11] = static_cast<uint8_t>(name.size());
+    std::memcpy(r.bytes + 12, name.data(), name.size());
+    query.HandleReply(30, &r);
+    EXPECT_EQ(query.fResult, kNameResolved);
+    EXPECT_EQ(query.fMatch, name);
+    EXPECT_EQ(query.fUserClass, 5);
 }
 
 TEST(NameLookUp, AFailedRequestLeavesTheQueryFailedAndKeepsItForItsCaller) {

@@ -204,6 +204,33 @@ TEST_F(Qvml, AnExportReadsBackToTheSameRecordsControlBytesAnd1252CharactersInclu
     EXPECT_EQ(importer.Describe(), "Create a new message \"Figures \xE9t\xE9\" with 6 field values from this file?");
 }
 
+// Control bytes in the object's name and in the body: the file is still one
+// that xmllint and the program's own reader take, the body reads back as it
+// was and the name without the bytes no XML can hold.
+TEST_F(Qvml, ControlBytesInTheNameAndTheBodyStillMakeAFileBothReadersTake) {
+    Fill();
+    const tQVMLObjectInfo named{4, 95, std::string("Mi\x01nutes\x1F", 9)};
+    const std::string controlBody = std::string("first\x01line\r\x0Bsecond", 18);
+    object = named;
+    const std::string qvml = Export(&controlBody);
+    EXPECT_EQ(qvml.find("&#1;"), std::string::npos) << qvml;
+    EXPECT_EQ(qvml.find("&#11;"), std::string::npos) << qvml;
+    EXPECT_EQ(qvml.find("&#31;"), std::string::npos) << qvml;
+    const std::string path = Home() + "/control.qvml";
+    WriteAll(path, qvml);
+    ASSERT_TRUE(Have("xmllint"));
+    int status = -1;
+    const std::string out = CommandOutput("xmllint --noout --nonet '" + path + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    int error = -1;
+    CQVMLImporter importer(&error, nullptr);
+    ASSERT_EQ(importer.Parse(qvml.data(), int32_t(qvml.size()), true), 0) << qvml;
+    const std::vector<Record> records = Records(importer.GetStream());
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front(), (Record{4, 95, 4, "Minutes"}));
+    EXPECT_EQ(records.back(), (Record{43, 0, kQVMLText, controlBody}));
+}
+
 TEST_F(Qvml, TheRtfVariantCarriesTheFormsQvmlAsItsHeaderText) {
     Fill();
     TQHandle h = TQNewHandle(0);
@@ -285,6 +312,7 @@ TEST(QvmlText, CharacterDataEscapesTheMarkupAndControlCharacters) {
         {"one\rtwo", "one&#13;\r\ntwo"},
         {"tab\tlf\n", "tab&#9;lf&#10;"},
         {"del\x7F", "del&#127;"},
+        {"bell\x07 vt\x0B us\x1F", "bell vt us"},  // no reference XML forbids
         {"\xC3\xA9", "\xC3\xA9"},  // UTF-8 passes unchanged
         {"it's", "it's"},
     };
@@ -369,6 +397,36 @@ TEST(QvmlReader, FieldsAreTakenAsWrittenButRequestIdsAndNestingAreNot) {
         {9, 0, kQVMLText, "Ann"},
     };
     EXPECT_EQ(Records(importer.GetStream()), expected);
+}
+
+// A name longer than a title and elements nested past the format's depth are
+// refused before they cost anything; a name at the limit is taken.
+TEST(QvmlReader, ALongNameAndDeepNestingAreRefused) {
+    auto parse = [](const std::string& xml) {
+        int error = -1;
+        CQVMLImporter importer(&error, nullptr);
+        EXPECT_EQ(error, 0);
+        return importer.Parse(xml.data(), int32_t(xml.size()), true);
+    };
+    auto withName = [](const std::string& name) {
+        return "<quenvar><qvobject objtype=\"oMessage\" objname=\"" + name + "\"></qvobject></quenvar>";
+    };
+    EXPECT_EQ(parse(withName(std::string(kQVMLMaxNameBytes, 'n'))), 0);
+    EXPECT_EQ(parse(withName(std::string(kQVMLMaxNameBytes + 1, 'n'))), kErrQVMLUnreadable);
+    EXPECT_EQ(parse(withName(std::string(8u << 20, 'n'))), kErrQVMLUnreadable);
+    // Two-byte characters count once each.
+    std::string accents;
+    for (size_t i = 0; i < kQVMLMaxNameBytes; ++i) accents += "\xC3\xA9";
+    EXPECT_EQ(parse(withName(accents)), 0);
+    auto nested = [](int depth) {
+        std::string xml = "<quenvar><qvobject objtype=\"oMessage\">";
+        for (int i = 0; i < depth; ++i) xml += "<a>";
+        for (int i = 0; i < depth; ++i) xml += "</a>";
+        return xml + "</qvobject></quenvar>";
+    };
+    EXPECT_EQ(parse(nested(kQVMLMaxDepth - 2)), 0);
+    EXPECT_EQ(parse(nested(kQVMLMaxDepth - 1)), kErrQVMLUnreadable);
+    EXPECT_EQ(parse(nested(1000000)), kErrQVMLUnreadable);
 }
 
 TEST_F(Qvml, OnlyMessagesAndDocumentsAreCreatedAndOnlyWhenTheUserAgrees) {

@@ -6,7 +6,11 @@
 // of more data than the file announced.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -980,6 +984,98 @@ TEST_F(Viewers, TheBaseCompletesOnTheLastResourcePacketAndRefusesMoreDataThanAnn
     EXPECT_TRUE(over->IsRefusingData());
     EXPECT_EQ(std::count(conn.reported.begin(), conn.reported.end(), kErrViewLowMemory), 1);
     EXPECT_EQ(over->AppendToFork(0, reinterpret_cast<const uint8_t*>("abcd"), 4, 0), kErrViewIncomplete);
+}
+
+// The largest block any handle holds now.
+uint32_t LargestHandleBlock() {
+    uint32_t largest = 0;
+    for (uint32_t i = 0; i < gNumTableEntries; ++i)
+        if (!(gpTagTable[i].flags & kTQTagFree)) largest = std::max(largest, gpTagTable[i].allocSize);
+    return largest;
+}
+
+// A file announced at almost 4 GiB of which a few bytes come: the viewer
+// holds what came, and takes the rest as it comes.
+TEST_F(Viewers, AnAnnouncedSizeCostsNothingUntilItsDataComes) {
+    auto* viewer = new CountingViewer(&conn);
+    viewers.push_back(viewer);
+    const tGenericFileInfo info = Info("huge.bin", 0, 0xFFFFFFF0u, 0xF);
+    ASSERT_EQ(viewer->IViewer(6, kViewedID, &info, nullptr), 0);
+    EXPECT_LT(LargestHandleBlock(), 1u << 20);
+    std::string sent;
+    for (int i = 0; i < 40; ++i) {
+        const std::string piece(700, static_cast<char>('a' + i % 26));
+        tReplyData r = Packet(kViewedID, 12, piece, false);
+        viewer->HandleObjData(&r);
+        sent += piece;
+    }
+    EXPECT_FALSE(viewer->IsRefusingData());
+    ASSERT_EQ(viewer->GetDataPosition(), static_cast<int32_t>(sent.size()));
+    EXPECT_LT(LargestHandleBlock(), 1u << 20);
+    CLockedBytes held(viewer->GetDataFork());
+    ASSERT_GE(held.Size(), sent.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(held.Bytes()), sent.size()), sent);
+}
+
+// The 16-bit gauge: small files count in 256-byte steps as before, large ones
+// in steps large enough that neither value passes 32767 or turns negative.
+TEST(ViewerGauge, LargeSizesScaleDownWithoutWrapping) {
+    struct Case {
+        uint64_t received, expected;
+        int16_t done, total;
+    };
+    const Case cases[] = {
+        {2800, 5000, 10, 19},
+        {0, 8388352, 0, 32767},                        // the last size 256-byte steps hold
+        {4u << 20, 10u << 20, 8192, 20480},            // 10 MB wrapped before
+        {0xFFFFFFFFull, 0xFFFFFFFFull, 32767, 32767},  // the largest a file announces
+        {1u << 30, 0xFFFFFFFFull, 8192, 32767},
+    };
+    for (const Case& c : cases) {
+        int16_t done = -1, total = -1;
+        ScaleProgress(c.received, c.expected, &done, &total);
+        EXPECT_EQ(done, c.done) << c.expected;
+        EXPECT_EQ(total, c.total) << c.expected;
+    }
+}
+
+// Save writes the new file beside the old and renames it over: a write that
+// fails (here the file-size limit, as a full disk would) leaves the file that
+// was there as it was, and no temporary file behind.
+TEST_F(Viewers, AFailedSaveLeavesTheFileThatWasThere) {
+    const std::string png = MadeBy("pic.png", "convert -size 64x48 gradient:red-blue \"png:$OUT\"");
+    ASSERT_GT(png.size(), 200u);
+    auto* viewer = static_cast<CImageViewer*>(Open("pic.png", 0, png));
+    CDIBViewPane* pane = viewer->GetPane();
+    const std::string folder = Home() + "/kept";
+    std::filesystem::create_directories(folder);
+    WriteAll(folder + "/old.png", "the user's own file");
+    std::string win;
+    ASSERT_TRUE(QvPathFromNative(folder, win));
+    int result = 0;
+    {
+        struct rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QvScriptFileDialogAnswers({win + "\\old.png"});
+        result = pane->DoSave();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        QvClearRecordedFileDialogs();
+    }
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(ReadAll(folder + "/old.png"), "the user's own file");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"old.png"});
+    // Without the limit the same save replaces it.
+    QvScriptFileDialogAnswers({win + "\\old.png"});
+    EXPECT_EQ(pane->DoSave(), 0);
+    QvClearRecordedFileDialogs();
+    EXPECT_EQ(ReadAll(folder + "/old.png"), png);
 }
 
 }  // namespace

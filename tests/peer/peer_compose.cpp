@@ -423,6 +423,11 @@ void ComposeServer::DeleteAttachment(int16_t obj, int index) {
 void ComposeServer::Sent(const std::vector<uint8_t>& p) {
     const auto container = static_cast<int16_t>(Be16(&p[0]));
     const int row = static_cast<int16_t>(Be16(&p[2]));
+    // Request 26 with 1 takes a sent message back.
+    if (Be16(&p[4]) == 1) {
+        out_->Log("unsend obj=%d row=%d", container, row);
+        return;
+    }
     for (const auto& entry : drafts_) {
         const int16_t id = entry.first;
         const Draft& d = entry.second;

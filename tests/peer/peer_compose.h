@@ -42,6 +42,7 @@
 //   attach-resume obj=U into=N index=I name=NAME from=B
 //   attachment-delete obj=N index=I name=NAME   request 11, kind 7
 //   filling obj=N mode=M                       request 66: an object's data stopped (0) or resumed (1)
+//   unsend obj=C row=R                         request 26 taking back the row of container C
 //   sent obj=N to=[A;B] cc=[..] bcc=[..] subject="TEXT" body="TEXT" attachments=[NAME:SHA;..] pending=P
 #pragma once
 
