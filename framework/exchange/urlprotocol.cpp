@@ -33,6 +33,7 @@ constexpr char kNetscapeProtocols[] = "Software\\Netscape\\Netscape Navigator\\A
 constexpr char kAutomationProgID[] = "Quenvar.Protocol.1";
 constexpr DWORD kRequestTimeout = 1000;
 bool gHandingInByRequest = false;
+bool gWithdrawing = false;
 
 LONG SetString(HKEY key, const char* subKey, const char* valueName, const std::string& data) {
     HKEY k = nullptr;
@@ -72,18 +73,20 @@ long Drop(long type, void* data, long length) { return gApp ? gApp->DropData(typ
 
 // A URL handed in: checked first, then logged (after `said`) without its
 // private parts, and given to the application. True when the application took it.
-bool HandURLToApp(const std::string& url, const char* said) {
+long HandURLToAppFor(const std::string& url, const char* said) {
     if (!TQURLMayBeHandedIn(url)) {
         TQprintf("Refused URL %s\n", TQRedactURL(url).c_str());
-        return false;
+        return -1;
     }
     if (url.size() >= 256)
         TQprintf("%s was very long.\n", said);
     else
         TQprintf("%s is %s\n", said, TQRedactURL(url).c_str());
     std::string copy = url;
-    return Drop(15, copy.data(), static_cast<long>(copy.size())) == 0;
+    return Drop(15, copy.data(), static_cast<long>(copy.size()));
 }
+
+bool HandURLToApp(const std::string& url, const char* said) { return HandURLToAppFor(url, said) == 0; }
 
 // A settings document named by another program: only an existing regular file,
 // by its canonical path, becomes a file object.
@@ -298,13 +301,21 @@ HDDEDATA DDECallback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDD
         std::string item = Query(hsz2);
         if (item.size() + 1 > 255) return nullptr;
         std::string url = item.size() > 1 ? item.substr(1) : "";
-        if (size_t q = url.find('"'); q != std::string::npos) url.resize(q);
+        std::string rest;
+        if (size_t q = url.find('"'); q != std::string::npos) {
+            rest = url.substr(q + 1);
+            url.resize(q);
+        }
         gHandingInByRequest = true;
-        const bool taken = HandURLToApp(url, "XTYP_REQUEST: WWW_OpenURL - The URL");
+        gWithdrawing = rest == " withdraw";
+        const long result = HandURLToAppFor(url, "XTYP_REQUEST: WWW_OpenURL - The URL");
         gHandingInByRequest = false;
-        if (!taken) return nullptr;
-        const BYTE one[4] = {1, 0, 0, 0};
-        return DdeCreateDataHandle(gIdInst, one, 4, 0, hsz2, CF_TEXT, 0);
+        gWithdrawing = false;
+        // The first byte of the answer: 1 taken (a message made), 2 kept
+        // waiting (the caller asks again).
+        if (result != 0 && result != kURLKeptWaiting) return nullptr;
+        const BYTE answer[4] = {static_cast<BYTE>(result == kURLKeptWaiting ? 2 : 1), 0, 0, 0};
+        return DdeCreateDataHandle(gIdInst, answer, 4, 0, hsz2, CF_TEXT, 0);
     }
     case XTYP_EXECUTE: {
         char text[1024];
@@ -331,6 +342,7 @@ HDDEDATA DDECallback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDD
 }
 
 bool TQURLHandedInByRequest() { return gHandingInByRequest; }
+bool TQURLHandedInToWithdraw() { return gWithdrawing; }
 
 int TQOpenURL(const char* url) {
     std::string text = url ? url : "";
