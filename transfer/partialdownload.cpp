@@ -1,5 +1,6 @@
 #include "transfer/partialdownload.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -167,6 +168,32 @@ tFileErrors WritePartialRecord(int dirFd, const std::string& partialLeaf, const 
 tFileErrors OpenPartialDownload(int dirFd, const std::string& finalLeaf, const tPartialRecord& want, bool mayResume,
                                 std::string* partialLeaf, tPartialRecord* found, bool* resume) {
     *resume = false;
+    // The partial file of this request, whatever final name it was meant for
+    // (that name may have been taken since).
+    if (mayResume) {
+        const int listFd = dup(dirFd);
+        DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+        if (!dir && listFd >= 0) close(listFd);
+        while (dir) {
+            const dirent* entry = readdir(dir);
+            if (!entry) break;
+            const std::string leaf = entry->d_name;
+            const size_t suffix = std::strlen(kPartialSuffix);
+            if (leaf.size() <= suffix || leaf.compare(leaf.size() - suffix, suffix, kPartialSuffix) != 0) continue;
+            if (leaf[0] == '.') continue;
+            struct stat st {};
+            tPartialRecord rec;
+            if (IsOwnRegularFile(dirFd, leaf, &st) && ReadPartialRecord(dirFd, leaf, &rec) == kFileNoErr &&
+                SameRequest(rec, want)) {
+                *partialLeaf = leaf;
+                *found = rec;
+                *resume = true;
+                break;
+            }
+        }
+        if (dir) closedir(dir);
+        if (*resume) return kFileNoErr;
+    }
     std::string fresh;
     for (int n = 1; n <= kPartialNamesMax; ++n) {
         const std::string leaf =
@@ -174,16 +201,8 @@ tFileErrors OpenPartialDownload(int dirFd, const std::string& finalLeaf, const t
         struct stat st {};
         if (fstatat(dirFd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) return ErrnoError();
-            if (fresh.empty()) fresh = leaf;
-            continue;
-        }
-        tPartialRecord rec;
-        if (mayResume && S_ISREG(st.st_mode) && st.st_uid == geteuid() && ReadPartialRecord(dirFd, leaf, &rec) == kFileNoErr &&
-            SameRequest(rec, want)) {
-            *partialLeaf = leaf;
-            *found = rec;
-            *resume = true;
-            return kFileNoErr;
+            fresh = leaf;
+            break;
         }
     }
     if (fresh.empty()) return kFileExists;

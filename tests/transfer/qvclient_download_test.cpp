@@ -67,11 +67,14 @@ TEST(ProgramDownload, AProgramKilledDuringADownloadLeavesAPartialFile) {
     ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
     Client client(home, "client");
     ASSERT_TRUE(client.Start({home.Doc("test.qv")}));
-    const std::string path = home.Path() + "/tmp/qvctemp/Big.bin";
+    const std::string path = home.Path() + "/tmp/qvctemp/Big.bin.qvpart";
     ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path) == 2000000; })) << peer.Text() << home.Log();
     client.Signal(SIGKILL);
     client.Wait();
     EXPECT_TRUE(IsPartial(path));
+    // Nothing incomplete is under the file's own name.
+    struct stat st {};
+    EXPECT_NE(stat((home.Path() + "/tmp/qvctemp/Big.bin").c_str(), &st), 0);
     EXPECT_EQ(peer.Stop(), 0);
 }
 
