@@ -9,6 +9,8 @@ tMailToOrigin MailToOriginFor(bool fromMailShim) {
     // Without a private spool folder no file qualifies.
     origin.fromMailShim = !spool.empty();
     origin.spoolFolder = spool;
+    const std::string userSpool = QvUserMailSpoolFolder();
+    if (userSpool != spool) origin.userSpoolFolder = userSpool;
     return origin;
 }
 

@@ -183,7 +183,12 @@ int RequestItem(const std::string& item) {
     HSZ topic = DdeCreateStringHandleA(inst, "WWW_OpenURL", CP_WINANSI);
     HSZ hszItem = DdeCreateStringHandleA(inst, item.c_str(), CP_WINANSI);
     if (service && topic && hszItem) {
-        if (HCONV conv = DdeConnect(inst, service, topic, nullptr)) {
+        // The client of this environment, else the user's client whatever
+        // its QV_HOME.
+        HCONV conv = DdeConnect(inst, service, topic, nullptr);
+        if (!conv && QvDdeUserServicePath("QUENVAR") != QvDdeServicePath("QUENVAR"))
+            conv = DdeConnectUser(inst, service, topic);
+        if (conv) {
             // Only an answer with data means the client took the URL; a
             // time-out may mean it never saw it.
             if (HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, hszItem, CF_TEXT, XTYP_REQUEST,
