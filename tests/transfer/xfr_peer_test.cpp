@@ -228,6 +228,41 @@ TEST_F(Transfers, AnUploadResumesWhereTheServerAsksAndTheServerHoldsTheFile) {
     EXPECT_TRUE(conn->reported.empty());
 }
 
+TEST_F(Transfers, TheUploadRecordAndResumeFollowTheServersVersion) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=up.bin size=300000 resume-at=100000\n"));
+    Download(0, "up.bin");
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    const std::string path = folder + "/up.bin";
+    const std::string sha = Sha256OfFile(path);
+    ASSERT_EQ(sha, PeerFileSha(Peer(), 51));
+    struct Case {
+        int16_t version;
+        bool newerRecord;  // options, container, index, then the file's information
+        bool resumes;      // the server's offset is honoured
+    } cases[] = {{1626, false, false}, {1627, true, false}, {1900, true, false}, {1901, true, true}};
+    int obj = 52;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        ServerVersionIs(c.version);
+        ASSERT_NO_FATAL_FAILURE(Upload(path, -1));
+        ASSERT_TRUE(DriveTransfers()) << Peer();
+        const std::string done = "upload obj=" + std::to_string(obj) + " done bytes=";
+        ASSERT_TRUE(Drive([&] { return Peer().find(done) != std::string::npos; })) << Peer();
+        const std::string t = Peer();
+        EXPECT_EQ(t.find("upload obj=" + std::to_string(obj) + " name=up.bin options=0 container=100") !=
+                      std::string::npos,
+                  c.newerRecord)
+            << t;
+        if (c.newerRecord) {
+            // The server held the first 100,000 bytes: resumed, it gets the
+            // rest; otherwise the whole file again after them.
+            const std::string bytes = c.resumes ? "300000 sha256=" + sha : "400000 sha256=";
+            EXPECT_NE(t.find(done + bytes), std::string::npos) << t;
+        }
+        ++obj;
+    }
+}
+
 TEST_F(Transfers, UploadPacketsKeepToTheLinksPacketSizeAndEndWithAnEmptyResourceFork) {
     ASSERT_NO_FATAL_FAILURE(LogIn("server version=5910 packet=256 window=2\nuser name=demo password=demo\n"
                                   "file name=small.txt size=5000 chunk=200\n"));
