@@ -95,7 +95,9 @@ void PutTextIntoMessage(int fieldID, int32_t index, const char* text, int32_t le
             return;
         case kMailFieldAttach: {
             const std::string path = value.substr(0, kMailToPathMax);
-            if (!origin || !origin->fromMailShim || !IsFileInFolder(path, origin->spoolFolder)) {
+            if (!origin || !origin->fromMailShim ||
+                (!IsFileInFolder(path, origin->spoolFolder) &&
+                 (origin->userSpoolFolder.empty() || !IsFileInFolder(path, origin->userSpoolFolder)))) {
                 TQprintf("Attachment refused: not a file of the mail program's spool folder\n");
                 return;
             }

@@ -62,6 +62,8 @@ public:
 struct tMailToOrigin {
     bool fromMailShim = false;
     std::filesystem::path spoolFolder;
+    // The user's own spool folder, for a mail program whose QV_HOME differs.
+    std::filesystem::path userSpoolFolder;
 };
 
 // Stores one value in the message. Attachments are taken only from `origin`'s

@@ -242,7 +242,8 @@ long CQVApp::DoCommand(long cmd) {
             if (!fPostedMailTo.empty()) {
                 const tPendingMailTo text = fPostedMailTo.front();
                 fPostedMailTo.erase(fPostedMailTo.begin());
-                CreateNewMessageOnHomeServer(text.text, text.fromMailShim);
+                const int made = CreateNewMessageOnHomeServer(text.text, text.fromMailShim);
+                if (text.fromMailShim && made != 0) fMailShim.Settle(text.text, made > 0);
             }
             return 1;
         case kCmdDisconnectAll:
@@ -474,8 +475,9 @@ void CQVApp::DoHandleLogin(CQVClientConnObj* conn, int result) {
         PostCommand(kCmdCloseLogin, 0);
         if (fHaveMailToName) {
             fHaveMailToName = false;
-            if (tMailToMaker make = ClientRegistries().mailTo.Find(0))
-                make(conn, fMailToName.text.c_str(), MailToOriginFor(fMailToName.fromMailShim));
+            tMailToMaker make = ClientRegistries().mailTo.Find(0);
+            const bool made = make && make(conn, fMailToName.text.c_str(), MailToOriginFor(fMailToName.fromMailShim));
+            if (fMailToName.fromMailShim) fMailShim.Settle(fMailToName.text, made);
             fMailToName = {};
         }
         TQprintf("Logged in: %s\n", TQEscapeForLog(conn->GetName()).c_str());

@@ -88,6 +88,11 @@ public:
     long Idle() override;
     long SlowIdle() override;
     long DoCommand(long cmd) override;
+    // The user's download folder (preference 10102): a file bound to it, kept
+    // by the application (none when it cannot be had); a file saved through
+    // it makes its folder the one offered next.
+    CFile* GetDownloadFileRef() override;
+    void SetDownloadFileRef(CFile* file) override;
     void UpdateMenus() override;
     long DropData(long type, void* data, long length, long, int) override;
     // The toolbar templates to hide: a count and that many ids (owned by the
@@ -124,7 +129,12 @@ public:
     // A new message to the mail text (the part after "mailto:"): on the newest
     // logged-in connection, else on the home server once it is logged in.
     // Only a text from the mail library may attach files (client/mailshim.h).
-    void CreateNewMessageOnHomeServer(const std::string& mailto, bool fromMailShim = false);
+    // 1 when the message was made, 0 when it waits for the home server's
+    // login, -1 when it could not be made.
+    int CreateNewMessageOnHomeServer(const std::string& mailto, bool fromMailShim = false);
+    // A mail text the mail library requested (or withdraws): 0 its message
+    // exists, kURLKeptWaiting it waits, -1 refused.
+    long MailShimRequest(const std::string& mailto, bool withdraw);
     // Queues a mail text for command 352.
     void PostMailTo(const std::string& mailto, bool fromMailShim = false);
     // A login found a connection to the same server and user already logged
@@ -223,6 +233,8 @@ private:
     bool fHaveMailToName = false;
     // Mail texts waiting for their command 352.
     std::vector<tPendingMailTo> fPostedMailTo;
+    // The mail library's texts and what became of them.
+    CMailShimHandOvers fMailShim;
     std::vector<std::string> fConnectionFiles;
     CLocalPrefsListener* fLocalPrefsListener = nullptr;
     std::string fNoConnectionFilesLabel;

@@ -167,7 +167,10 @@ long CQVApp::DropData(long type, void* data, long length, long, int) {
             ReportError(e, empty);
         }
     } else if (strncasecmp(text.c_str(), "mailto:", 7) == 0) {
-        PostMailTo(text.substr(7), TQURLHandedInByRequest());
+        if (TQURLHandedInByRequest())
+            result = MailShimRequest(text.substr(7), TQURLHandedInToWithdraw());
+        else
+            PostMailTo(text.substr(7), false);
     } else {
         // Other schemes are the desktop's, through its list of allowed kinds.
         result = TQOpenURL(text.c_str()) == 0 ? 0 : -1;
@@ -181,18 +184,44 @@ void CQVApp::PostMailTo(const std::string& mailto, bool fromMailShim) {
     PostCommand(kCmdNewMailTo, 0);
 }
 
-void CQVApp::CreateNewMessageOnHomeServer(const std::string& mailto, bool fromMailShim) {
+int CQVApp::CreateNewMessageOnHomeServer(const std::string& mailto, bool fromMailShim) {
     tMailToMaker make = ClientRegistries().mailTo.Find(0);
     for (CQVConnObject* conn = CQVConnObject::First(); conn; conn = conn->Next()) {
         if (conn->GetSessionState() != kStateLoggedIn) continue;
         if (auto* client = dynamic_cast<CQVClientConnObj*>(conn); client && client->IsMarkedForDeletion()) continue;
-        if (auto* client = dynamic_cast<CQVClientConnObj*>(conn))
-            client->NewMessageTo(mailto, MailToOriginFor(fromMailShim));
-        else if (make)
-            make(conn, mailto.c_str(), MailToOriginFor(fromMailShim));
-        return;
+        if (!make) return -1;
+        return make(conn, mailto.c_str(), MailToOriginFor(fromMailShim)) ? 1 : -1;
     }
+    if (fromMailShim)
+        TQprintf("A mail from another program waits for a login to the home server\n");
     fMailToName = {mailto, fromMailShim};
     fHaveMailToName = true;
     ConnectToHome();
+    return 0;
+}
+
+long CQVApp::MailShimRequest(const std::string& mailto, bool withdraw) {
+    if (withdraw) {
+        if (fMailShim.Withdraw(mailto)) return 0;
+        // Nothing of it is carried out any more.
+        for (auto it = fPostedMailTo.begin(); it != fPostedMailTo.end();)
+            it = it->fromMailShim && it->text == mailto ? fPostedMailTo.erase(it) : it + 1;
+        if (fHaveMailToName && fMailToName.fromMailShim && fMailToName.text == mailto) {
+            fHaveMailToName = false;
+            fMailToName = {};
+        }
+        TQprintf("A mail from another program was withdrawn\n");
+        return -1;
+    }
+    bool isNew = false;
+    switch (fMailShim.Ask(mailto, &isNew)) {
+        case CMailShimHandOvers::tAnswer::kMade:
+            return 0;
+        case CMailShimHandOvers::tAnswer::kRefused:
+            return -1;
+        case CMailShimHandOvers::tAnswer::kWaiting:
+            break;
+    }
+    if (isNew) PostMailTo(mailto, true);
+    return kURLKeptWaiting;
 }

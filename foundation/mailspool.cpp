@@ -7,8 +7,9 @@
 
 #include "platform/locations.h"
 
-std::string QvMailSpoolFolder() {
-    const std::string temp = QvTempFolder();
+namespace {
+
+std::string SpoolIn(const std::string& temp) {
     if (temp.empty()) return "";
     const std::string path = temp + "/mapi";
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return "";
@@ -17,3 +18,9 @@ std::string QvMailSpoolFolder() {
     if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) return "";
     return path;
 }
+
+}  // namespace
+
+std::string QvMailSpoolFolder() { return SpoolIn(QvTempFolder()); }
+
+std::string QvUserMailSpoolFolder() { return SpoolIn(QvUserTempFolder()); }

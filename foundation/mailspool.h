@@ -10,3 +10,6 @@
 // The folder's native path, made when missing; "" when it cannot be made
 // private.
 std::string QvMailSpoolFolder();
+// The spool folder in the user's own temporary folder (QvUserTempFolder): where
+// the mail library stages copies for a client whose QV_HOME is not its own.
+std::string QvUserMailSpoolFolder();

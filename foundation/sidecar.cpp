@@ -168,7 +168,7 @@ tFileErrors QvSetTypeCreator(const std::string& nativeFile, TQOSType type, TQOST
     if (side.empty()) return kFileBadPath;
     struct stat st {};
     if (stat(nativeFile.c_str(), &st) != 0) return kFileNotFound;
-    int fd = ::open(side.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    int fd = ::open(side.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return kFileWriteError;
     QvSidecarInfo info;
     tFileErrors e = kFileNoErr;

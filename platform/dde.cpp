@@ -482,6 +482,16 @@ int QvDdeServe(int timeoutMs) {
     return served;
 }
 
+std::string QvDdeUserServicePath(const char* service) {
+    if (!ValidServiceName(service)) return "";
+    const std::string folder = QvUserTempFolder();
+    if (folder.empty()) return "";
+    std::string name = service;
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return folder + "/dde-" + name;
+}
+
 std::string QvDdeServicePath(const char* service) {
     if (!ValidServiceName(service)) return "";
     std::string folder = QvTempFolder();
@@ -601,16 +611,39 @@ HDDEDATA DdeNameService(DWORD instance, HSZ service, HSZ reserved, UINT command)
         return nullptr;
     }
     inst->listeners.push_back(std::move(l));
+    // Programs of the user whose QV_HOME differs find the service in the
+    // user's own folder, while no other program serves the name there.
+    const std::string userPath = QvDdeUserServicePath(service->text.c_str());
+    if (!userPath.empty() && userPath != path) {
+        const int userFd = QvListenUserSocket(userPath, 0);
+        if (userFd >= 0) {
+            auto u = std::make_unique<Listener>();
+            u->service = service->text;
+            u->path = userPath;
+            u->fd = userFd;
+            u->owner = inst;
+            u->timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+            u->pollId = u->timerFd >= 0 ? QvAddPollDescriptor(userFd, POLLIN, ListenerReady, u.get()) : -1;
+            if (u->pollId <= 0)
+                StopListener(u.get());
+            else
+                inst->listeners.push_back(std::move(u));
+        }
+    }
     return reinterpret_cast<HDDEDATA>(1);
 }
 
-HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, void* context) {
+namespace {
+
+HCONV ConnectAt(DWORD instance, HSZ service, HSZ topic, bool userFolder) {
     Instance* inst = Find(instance);
     if (!inst) return nullptr;
     inst->lastError = DMLERR_NO_CONV_ESTABLISHED;
     if (!service || !topic) return nullptr;
     sockaddr_un addr{};
-    if (!Address(QvDdeServicePath(service->text.c_str()), &addr)) return nullptr;
+    const std::string path =
+        userFolder ? QvDdeUserServicePath(service->text.c_str()) : QvDdeServicePath(service->text.c_str());
+    if (!Address(path, &addr)) return nullptr;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return nullptr;
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || !PeerIsOwnUser(fd)) {
@@ -639,6 +672,12 @@ HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, void* context) {
     inst->lastError = DMLERR_NO_ERROR;
     return reinterpret_cast<HCONV>(c);
 }
+
+}  // namespace
+
+HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, void*) { return ConnectAt(instance, service, topic, false); }
+
+HCONV DdeConnectUser(DWORD instance, HSZ service, HSZ topic) { return ConnectAt(instance, service, topic, true); }
 
 BOOL DdeDisconnect(HCONV conv) {
     Conv* c = LiveConv(conv);

@@ -104,6 +104,9 @@ HDDEDATA DdeNameService(DWORD instance, HSZ service, HSZ reserved, UINT command)
 // DMLERR_REQUEST_TIMEOUT when a server of the service is there but did not
 // answer in time (it may be busy), DMLERR_NO_CONV_ESTABLISHED otherwise.
 HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, void* context);
+// The same at the service's socket in the user's own folder (see
+// QvDdeUserServicePath): a program of the user whatever its QV_HOME.
+HCONV DdeConnectUser(DWORD instance, HSZ service, HSZ topic);
 BOOL DdeDisconnect(HCONV conv);
 // XTYP_REQUEST answers a data handle the caller frees; XTYP_EXECUTE answers
 // (HDDEDATA)1 when the server processed the data. Null on failure, with *result
@@ -127,6 +130,10 @@ int QvDdeServe(int timeoutMs);
 // The socket path of a service, the same for any case of its name ("" when the folder cannot be made or the name
 // holds anything but letters, digits, '.', '_' and '-').
 std::string QvDdeServicePath(const char* service);
+// The socket of the service in the user's own folder (QvUserTempFolder), where
+// a server also listens when its QV_HOME puts its own socket elsewhere and no
+// other program serves the name there.
+std::string QvDdeUserServicePath(const char* service);
 
 // The user of the process at the other end of a connected socket. Every peer check
 // goes through it; tests replace it (null restores the SO_PEERCRED reader).

@@ -114,7 +114,18 @@ void DestroyTexture(NativeWindow& nw) {
     nw.textureW = nw.textureH = 0;
 }
 
+// Set once the X server is found gone: SDL is asked nothing more.
+bool gServerGone = false;
+
 void DestroyNative(NativeWindow& nw) {
+    if (!gServerGone && QvX11ConnectionLost(nw.window)) {
+        gServerGone = true;
+        std::fprintf(stderr, "display: the X server has gone\n");
+    }
+    if (gServerGone) {
+        nw = NativeWindow{};
+        return;
+    }
     DestroyTexture(nw);
     if (nw.renderer) SDL_DestroyRenderer(nw.renderer);
     if (nw.window) SDL_DestroyWindow(nw.window);
@@ -555,7 +566,7 @@ void HandleEvent(const SDL_Event& e) {
 
 void Pump() {
     Display& d = D();
-    if (!d.running || d.pumping) return;
+    if (!d.running || d.pumping || gServerGone) return;
     d.pumping = true;
     SDL_Event e;
     while (d.running && SDL_PollEvent(&e)) HandleEvent(e);
@@ -869,6 +880,15 @@ void QvDisplayStop() {
     // Back to the driver that was there before (the null driver in the program).
     if (&QvDisplay() == &kSdlDriver) QvInstallDisplayDriver(gBeforeSdl);
     gBeforeSdl = nullptr;
+    for (auto& [hwnd, nw] : d.windows)
+        if (!gServerGone && QvX11ConnectionLost(nw.window)) gServerGone = true;
+    if (gServerGone) {
+        // Nothing of a desktop that has gone is let go: SDL would wait for its
+        // answers for ever. The process ends without it.
+        d.windows.clear();
+        d.running = false;
+        return;
+    }
     ReleaseHeldKeys();
     for (auto& [hwnd, nw] : d.windows) DestroyNative(nw);
     d.windows.clear();

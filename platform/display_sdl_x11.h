@@ -26,6 +26,11 @@ QvDesktopKeyboard QvX11KeyboardHolder(SDL_Window* window);
 // The X window of an SDL window (0 when it is none or not on X).
 unsigned long QvX11WindowOf(SDL_Window* window);
 
+// True when the X server of the window's connection has gone (the connection
+// was closed at its end): nothing more may be asked of it, since Xlib would
+// wait for answers that never come. False off X.
+bool QvX11ConnectionLost(SDL_Window* window);
+
 // Gives a message box that is about to open the keyboard: made before SDL shows
 // the box, it notes the top-level windows already there and then watches, in a
 // short-lived process of its own, for a new one titled `title` (UTF-8) to come

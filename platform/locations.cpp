@@ -130,11 +130,15 @@ std::string QvCacheFolder() {
 
 std::string QvTempFolder() {
     std::string home = QvHome();
+    if (home.empty()) return QvUserTempFolder();
+    if (Made(home).empty()) return "";
+    const std::string path = home + "/tmp";
+    return MakePrivate(path) ? path : "";
+}
+
+std::string QvUserTempFolder() {
     std::string path;
-    if (!home.empty()) {
-        if (Made(home).empty()) return "";
-        path = home + "/tmp";
-    } else {
+    {
         std::string runtime = Env("XDG_RUNTIME_DIR");
         struct stat st{};
         if (IsAbsolute(runtime) && stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()) {

@@ -35,6 +35,10 @@ std::string QvCacheFolder();
 // mode found on an existing folder is narrowed; a folder owned by another user or
 // a symbolic link is refused and the result is empty).
 std::string QvTempFolder();
+// The same folder as a program without QV_HOME has it: the user's own, shared
+// by every program of the user whatever their QV_HOME (under XDG_RUNTIME_DIR
+// when set, else the cache folder). "" when it cannot be made private.
+std::string QvUserTempFolder();
 // The folder holding the running executable (from /proc/self/exe).
 std::string QvProgramFolder();
 // The full native path of the running executable.

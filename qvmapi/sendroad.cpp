@@ -109,10 +109,12 @@ std::string MapiCopyName(const char* copyName, size_t maxBytes) {
 
 std::string MapiStageCopy(const char* source, const char* copyName, const std::string& folder) {
     if (!source || !*source || folder.empty()) return "";
-    const int from = open(source, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Opened without waiting: a FIFO or a device would hold the caller up
+    // before it could be refused.
+    const int from = open(source, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (from < 0) return "";
     struct stat st{};
-    if (fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(from, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(from, F_SETFL, 0) != 0) {
         close(from);
         return "";
     }
@@ -166,32 +168,54 @@ std::string MapiMailtoText(const std::string& copyPath) {
     return url.size() <= kMapiMaxItem ? url : "";
 }
 
-bool MapiDeliver(const std::string& quotedURL) {
+namespace {
+
+// One request of `item` on the client's URL service: the first byte of its
+// answer, 0 when there was none.
+int RequestItem(const std::string& item) {
     DWORD inst = 0;
     PFNCALLBACK answerNothing = [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, uintptr_t, uintptr_t) -> HDDEDATA {
         return nullptr;
     };
-    if (DdeInitializeA(&inst, answerNothing, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) return false;
-    bool taken = false;
+    if (DdeInitializeA(&inst, answerNothing, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) return 0;
+    int answer = 0;
     HSZ service = DdeCreateStringHandleA(inst, "QUENVAR", CP_WINANSI);
     HSZ topic = DdeCreateStringHandleA(inst, "WWW_OpenURL", CP_WINANSI);
-    HSZ item = DdeCreateStringHandleA(inst, quotedURL.c_str(), CP_WINANSI);
-    if (service && topic && item) {
-        if (HCONV conv = DdeConnect(inst, service, topic, nullptr)) {
+    HSZ hszItem = DdeCreateStringHandleA(inst, item.c_str(), CP_WINANSI);
+    if (service && topic && hszItem) {
+        // The client of this environment, else the user's client whatever
+        // its QV_HOME.
+        HCONV conv = DdeConnect(inst, service, topic, nullptr);
+        if (!conv && QvDdeUserServicePath("QUENVAR") != QvDdeServicePath("QUENVAR"))
+            conv = DdeConnectUser(inst, service, topic);
+        if (conv) {
             // Only an answer with data means the client took the URL; a
             // time-out may mean it never saw it.
-            if (HDDEDATA data =
-                    DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, kRequestTimeoutMs, nullptr)) {
-                taken = true;
+            if (HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, hszItem, CF_TEXT, XTYP_REQUEST,
+                                                     kRequestTimeoutMs, nullptr)) {
+                unsigned char first = 0;
+                answer = DdeGetData(data, &first, 1, 0) == 1 && first ? first : kMapiAnswerMade;
                 DdeFreeDataHandle(data);
             }
             DdeDisconnect(conv);
         }
     }
-    for (HSZ h : {item, topic, service})
+    for (HSZ h : {hszItem, topic, service})
         if (h) DdeFreeStringHandle(inst, h);
     DdeUninitialize(inst);
-    return taken;
+    return answer;
+}
+
+}  // namespace
+
+tMapiDelivery MapiDeliver(const std::string& quotedURL) {
+    const int answer = RequestItem(quotedURL);
+    if (answer == 0) return tMapiDelivery::kNotTaken;
+    return answer == kMapiAnswerWaiting ? tMapiDelivery::kWaiting : tMapiDelivery::kMade;
+}
+
+bool MapiWithdraw(const std::string& quotedURL) {
+    return RequestItem(quotedURL + kMapiWithdrawSuffix) == kMapiAnswerMade;
 }
 
 std::string MapiFindClient(const std::string& libraryPath) {
@@ -269,13 +293,24 @@ tMapiSendResult MapiSendRoad(const char* source, const char* copyName, const std
         return tMapiSendResult::kFailed;
     };
     if (url.empty()) return fail();
-    if (MapiDeliver(url)) return tMapiSendResult::kSent;
-    if (!MapiStartClient(MapiFindClient(libraryPath))) return fail();
     const long start = NowMs();
-    while (NowMs() - start <= kStartUpWaitMs) {
-        if (MapiDeliver(url)) return tMapiSendResult::kSent;
-        PauseMs(kRetryPauseMs);
+    tMapiDelivery answer = MapiDeliver(url);
+    if (answer == tMapiDelivery::kNotTaken) {
+        if (!MapiStartClient(MapiFindClient(libraryPath))) return fail();
+        while (answer == tMapiDelivery::kNotTaken && NowMs() - start <= kStartUpWaitMs) {
+            PauseMs(kRetryPauseMs);
+            answer = MapiDeliver(url);
+        }
     }
+    // The client keeps the mail until a message can be made (a login): it is
+    // asked again until then, within the same time.
+    while (answer == tMapiDelivery::kWaiting && NowMs() - start <= kStartUpWaitMs) {
+        PauseMs(kRetryPauseMs);
+        answer = MapiDeliver(url);
+    }
+    if (answer == tMapiDelivery::kMade) return tMapiSendResult::kSent;
+    // Made at the last moment, the message counts.
+    if (answer == tMapiDelivery::kWaiting && MapiWithdraw(url)) return tMapiSendResult::kSent;
     return fail();
 }
 

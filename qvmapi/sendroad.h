@@ -32,9 +32,24 @@ std::string MapiMailtoText(const std::string& copyPath);
 // The longest item (quotes included) the client's URL service takes.
 inline constexpr size_t kMapiMaxItem = 254;
 
-// One delivery: connects to the client's URL service and requests the text.
-// True only when the client answered that it took the URL.
-bool MapiDeliver(const std::string& quotedURL);
+// The client's answer to a mail text: the new message exists; the mail waits
+// in the client (for a login) and is to be asked about again; or nothing
+// took it (no client, a refusal, no answer in time).
+enum class tMapiDelivery { kMade, kWaiting, kNotTaken };
+
+// One delivery: connects to the client's URL service and requests the text
+// (the same text again asks how the mail it made is doing).
+tMapiDelivery MapiDeliver(const std::string& quotedURL);
+// Tells the client to drop the mail text it keeps waiting (the caller is then
+// told that the send failed); true when the message had been made meanwhile.
+bool MapiWithdraw(const std::string& quotedURL);
+
+// The answer data of the URL service: its first byte 1 a message was made,
+// 2 the mail waits (any other data counts as made, as older clients answered).
+inline constexpr unsigned char kMapiAnswerMade = 1;
+inline constexpr unsigned char kMapiAnswerWaiting = 2;
+// A request item "<quoted text> withdraw" withdraws the text.
+inline constexpr char kMapiWithdrawSuffix[] = " withdraw";
 
 // The client program this library starts: "qvclient" in the library's own
 // folder, else in the "bin" folder of the installation the library belongs to
@@ -49,7 +64,10 @@ std::string MapiFindClient(const std::string& libraryPath);
 bool MapiStartClient(const std::string& program);
 
 // The whole road: source and copy name of the first attachment (either may be
-// null). `libraryPath` is this library's own file.
+// null). `libraryPath` is this library's own file. A send succeeds only once
+// the client says the new message exists; a mail still waiting in the client
+// when the time is up is withdrawn, and the staged copy of a failed send is
+// removed.
 tMapiSendResult MapiSendRoad(const char* source, const char* copyName, const std::string& libraryPath);
 
 // This library's own file (native path), "" when unknown.

@@ -210,6 +210,11 @@ int CDocumentFileXfr::DriveDownload(tReplyData* reply) {
     const uint16_t word = static_cast<uint16_t>(HostGet16(r + kObjDataCount));
     const int32_t count = std::min<int32_t>(word & ~kLastPacketBit, kZOVMaxRecord - kObjDataBytes);
     const uint8_t* text = r + kObjDataBytes;
+    // Never more than the document's announced length: the rest is refused.
+    if (fXfr.done + static_cast<uint32_t>(count) > fXfr.total) {
+        EndOfDownloadPiece(kFileBadData, true);
+        return -1;
+    }
     // The text keeps its charset; its line ends become CR LF.
     std::string converted;
     ConvertLineEndsToCRLF(text, count, &fPendingCR, &converted);

@@ -23,7 +23,8 @@ int UploadFileHook(CQVConnObject* conn, int16_t containerID, int16_t index, cons
     auto* xfr = new (std::nothrow) CFileXfr(conn, containerID);
     if (!xfr) return kErrNoMemoryForTransfer;
     const int e = xfr->UploadFile(xfrNormal, containerID, index, expectedName, resume);
-    if (e) delete xfr;
+    // A failed transfer may already wait for the idle pass: it goes there.
+    if (e) xfr->SafeDisposeMe();
     return e;
 }
 
@@ -50,7 +51,9 @@ int DownloadOrViewIndex(CQVConnObject* conn, int16_t objID, int16_t subID, Const
                                     options ? kDownloadView : kDownloadSaveOnly, containerID);
     if (prompt) *prompt = 0;
     (void)ask;
-    if (e) delete xfr;
+    // A failed transfer may already wait for the idle pass (its progress
+    // window closed): it goes there, never twice.
+    if (e) xfr->SafeDisposeMe();
     return e;
 }
 
@@ -58,7 +61,7 @@ bool TakeUnsolicitedDownload(CQVConnObject* conn, tReplyData* reply) {
     auto* xfr = new (std::nothrow) CFileXfr(conn);
     if (!xfr) return false;
     if (xfr->RequestMatch(kReqDownload, reply, nullptr) != 0) {
-        delete xfr;
+        xfr->SafeDisposeMe();
         return false;
     }
     return true;

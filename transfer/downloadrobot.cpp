@@ -52,6 +52,10 @@ enum : int16_t {
     kKindFileInfo = 43,
 };
 constexpr int kFileInfoInRecord = 94 - 10;  // after the object-data header
+// In an open record: a document's text length, a file's data length.
+constexpr int kOpenDocumentLengthAt = 12;
+constexpr int kOpenFileLengthAt = 30;
+constexpr int kDocumentObjType = 22;
 constexpr int kErrNothingToMove = 4035;
 constexpr int kErrUninterpretable = 4086;
 // Figures are brought up to date at most once a second; the robot's timer
@@ -350,6 +354,7 @@ int CDownloadManager::DownloadHook(CDownloadObj* obj, int16_t* fork, int32_t* of
     fItemIsFile = IsFileObject(type);
     fItemDate = row.fEntry.date;
     fItemInfo = tMacFileInfo{};
+    fAnnounced = -1;
     fLastKind = 0;
     fPendingCR = 0;
     fText.clear();
@@ -443,9 +448,20 @@ int CDownloadManager::ChooseItemFile(const std::string& name, CFile** out, bool*
 int CDownloadManager::DownloadRequestMatch(CDownloadObj*, int code, const tReplyData* reply) {
     if (code == 22) {
         ReadMacFileInfo(reply->bytes + kRobotDownloadReplyInfo, &fItemInfo);
+        fAnnounced = fItemInfo.dataLength;
         CalcAndSendStatus(true);
     } else {
         fItemInfo = tMacFileInfo{};
+        // An opened document or file says how long its data is (the open
+        // record starts at byte 0 of reply 7 and 62, at byte 8 of reply 63).
+        const int base = RobotOpenReplyTypeOffset(code) - 2;
+        if (base >= 0 && base + kOpenFileLengthAt + 4 <= static_cast<int>(sizeof reply->bytes)) {
+            const int type = reply->bytes[base + 2];
+            if (type == kDocumentObjType)
+                fAnnounced = static_cast<uint32_t>(HostGet32(reply->bytes + base + kOpenDocumentLengthAt));
+            else if (IsObjTypeAFile(type))
+                fAnnounced = static_cast<uint32_t>(HostGet32(reply->bytes + base + kOpenFileLengthAt));
+        }
     }
     return 0;
 }
@@ -464,6 +480,11 @@ int CDownloadManager::HandleObjData(CRoboticSerObj*, int16_t kind, const uint8_t
         if (kind == kKindResourceFork) CloseCurrentFile(false);
         fLastKind = kind;
     }
+    // Never more than the server announced: a hostile server cannot fill
+    // the disk.
+    if ((kind == kKindText || kind == kKindDataFork) && fAnnounced >= 0 &&
+        fTotals.currentBytes + count > static_cast<double>(fAnnounced))
+        return kFileBadData;
     int e = 0;
     switch (kind) {
         case kKindText:
@@ -486,7 +507,10 @@ int CDownloadManager::HandleObjData(CRoboticSerObj*, int16_t kind, const uint8_t
             }
             break;
         case kKindFileInfo:
-            if (count >= kFileInfoInRecord + kMacFileInfoSize) ReadMacFileInfo(data + kFileInfoInRecord, &fItemInfo);
+            if (count >= kFileInfoInRecord + kMacFileInfoSize) {
+                ReadMacFileInfo(data + kFileInfoInRecord, &fItemInfo);
+                fAnnounced = fItemInfo.dataLength;
+            }
             break;
         case kKindEndOfData:
             e = FinishItem();
@@ -562,6 +586,7 @@ int CDownloadManager::RobotStatus(CRoboticSerObj* obj, int event, const std::str
             break;
         case kRobotUploadFailed:
             fTotals.currentBytes = 0;
+            ++fTotals.filesFailed;
             CalcAndSendStatus(true);
             break;
         case kRobotFolderEntered:

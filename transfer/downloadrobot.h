@@ -72,7 +72,7 @@ public:
     // Every second: a finished robot closes its window when "Close when
     // finished" is checked, the user asked it to stop or the session ended,
     // once at most one of its objects is left. The ticks until the next call.
-    unsigned long Slice();
+    virtual unsigned long Slice();
     // Closes the window (if open) without asking the robot.
     void CloseRobotWindow();
     // The connection is gone or no longer logged in.
@@ -107,6 +107,8 @@ protected:
     CRobotLocalTree fLocal;
     CFile* fCurrentFile = nullptr;
     tMacFileInfo fItemInfo;
+    // The length of the item's data the server announced; -1 until known.
+    int64_t fAnnounced = -1;
     int16_t fLastKind = 0;
     int32_t fOptions;
     int32_t fPhase = kCounting;

@@ -1,5 +1,6 @@
 #include "transfer/filepicker.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/debug_out.h"
@@ -167,25 +168,43 @@ tFileErrors CFilePicker::DoDialog(CFile* folder, tPickType pick, int, short stri
     std::string chosen;
     if (!CallOpenSaveModally(request, chosen) || chosen.empty()) return kFileCanceled;
 
-    // The chosen item is picked in its folder; "*.*" (or a folder) picks the
-    // folder itself.
-    std::string chosenFolder, leaf;
-    SplitLast(chosen, &chosenFolder, &leaf);
-    if (leaf == "*.*") {
-        std::string parent, self;
-        SplitLast(chosenFolder, &parent, &self);
-        chosenFolder = parent;
-        leaf = self;
+    // Each chosen item is picked in its folder; "*.*" picks the folder
+    // itself. Items of one folder are picked by name in it (the folder the
+    // dialog ended in); items of several folders by their full paths.
+    std::vector<std::pair<std::string, std::string>> picks;  // (folder, leaf)
+    for (size_t at = 0; at <= chosen.size();) {
+        size_t end = chosen.find(kPickedItemsSeparator, at);
+        if (end == std::string::npos) end = chosen.size();
+        const std::string item = chosen.substr(at, end - at);
+        at = end + 1;
+        if (item.empty()) continue;
+        std::string chosenFolder, leaf;
+        SplitLast(item, &chosenFolder, &leaf);
+        if (leaf == "*.*") {
+            std::string parent, self;
+            SplitLast(chosenFolder, &parent, &self);
+            chosenFolder = parent;
+            leaf = self;
+        }
+        if (chosenFolder.empty() || leaf.empty()) continue;
+        picks.emplace_back(chosenFolder, leaf);
     }
-    if (chosenFolder.empty() || leaf.empty()) return kFileCanceled;
-    tFileErrors e = SetRootPath(chosenFolder.c_str());
+    if (picks.empty()) return kFileCanceled;
+    const std::string& first = picks.front().first;
+    const bool oneFolder =
+        std::all_of(picks.begin(), picks.end(), [&](const auto& p) { return p.first == first; });
+    tFileErrors e = SetRootPath(first.c_str());
     if (e) return e;
-    if (folder) folder->IByPath(chosenFolder.c_str());
-    fFullPaths = false;
+    if (folder) folder->IByPath(first.c_str());
     fHaveNames = true;
     fRooted = true;
     fNames.clear();
-    fNames.push_back(leaf);
+    fFullPaths = !oneFolder;
+    for (const auto& [itemFolder, leaf] : picks) {
+        std::string full = itemFolder;
+        if (!full.empty() && full.back() != '\\') full += '\\';
+        fNames.push_back(oneFolder ? leaf : full + leaf);
+    }
     fNames.emplace_back();
     return kFileNoErr;
 }

@@ -10,6 +10,9 @@
 
 #include "transfer/filetreewalker.h"
 
+// Between the full paths of a dialog that picked several items.
+inline constexpr char kPickedItemsSeparator = '\n';
+
 class CFilePicker : public CFileTreeWalker {
 public:
     explicit CFilePicker(tFileErrors* error);
@@ -29,7 +32,8 @@ public:
 
     // The open dialog over `folder` with the entries of string list
     // `stringList` (1 filter, 2 custom filter, 3 file name, 4 title, 5 default
-    // suffix): files and folders can be picked together. The picker's root
+    // suffix): files and folders can be picked together, several at once (the
+    // dialog answers their full paths, separated by kPickedItemsSeparator). The picker's root
     // becomes the folder the dialog ended in, and `folder` is bound to it.
     // 4109 when nothing was picked.
     tFileErrors DoDialog(CFile* folder, tPickType pick, int ignored, short stringList);

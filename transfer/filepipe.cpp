@@ -78,8 +78,10 @@ tFileErrors CFilePipe::Open(tAccessBits access, tShareBits) {
 
 tFileErrors CFilePipe::Read(void* buffer, LONG* count) {
     ++gReads;
-    const LONG wanted = count ? *count : 0;
-    if (count) *count = 0;
+    // Without a count there is nowhere to say what was read: nothing is.
+    if (!count) return kFileProgramError;
+    const LONG wanted = *count;
+    *count = 0;
     if (!fRing) return kFileNoMemory;
     auto* out = static_cast<uint8_t*>(buffer);
     LONG delivered = 0;

@@ -1,5 +1,8 @@
 #include "transfer/filexfr.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,6 +18,7 @@
 #include "framework/exchange/soundchannel.h"
 #include "framework/windows/app.h"
 #include "framework/windows/commandhandler.h"
+#include "platform/locations.h"
 #include "platform/paths.h"
 #include "transfer/filepipe.h"
 #include "transfer/openpolicy.h"
@@ -39,6 +43,8 @@ constexpr uint32_t kTicksPerSecond = 60;
 // The sound a finished transfer plays as its window closes.
 constexpr int16_t kXfrDoneSound = 134;
 constexpr int32_t kCanceled = 4109;
+// StartDownloadReply asked for the file again: the next reply starts it.
+constexpr int kRestarted = -2;
 constexpr TQOSType kSettingsType = FourCC('Q', 'V', 's', 'f');
 constexpr TQOSType kSettingsDocType = FourCC('Q', 'V', 'd', 'f');
 
@@ -163,11 +169,21 @@ int CFileXfr::DownloadAFile(int16_t objID, int16_t index, tXfrType kind, tDownlo
     fXfr.file = file;
     fXfr.parentID = parentID;
     fIndex = index;
+    fRequestObjID = objID;
     fXfr.fork = kDataFork;
     RememberLocalPath();
+    if (!Pipe() && (file->ObjType() & kFileKindDisk)) {
+        if (const int e = PreparePartial(objID, index, true, false)) {
+            ReportFileError(kErrCannotOpenFile, e);
+            return e;
+        }
+    }
     tGenericFileInfo local{};
     const int version = GetCQVConnObj() ? GetCQVConnObj()->GetServerVersion() : 0;
-    if (version >= kDownloadResumeVersion && !Pipe() && ReadFullFileInfo(file, &local) == 0 &&
+    // A partial file of another request is never resumed: only the one found
+    // for this request (its record) may be.
+    const bool mayResume = fPartialLeaf.empty() ? !Pipe() : fRecord.known;
+    if (version >= kDownloadResumeVersion && mayResume && ReadFullFileInfo(file, &local) == 0 &&
         IsPartialFileInfo(local)) {
         if (local.resourceLength > 0) {
             fXfr.fork = kResourceFork;
@@ -178,13 +194,124 @@ int CFileXfr::DownloadAFile(int16_t objID, int16_t index, tXfrType kind, tDownlo
         fXfr.done = local.dataLength + local.resourceLength;
     }
     if (kind == xfrPrepare) return 0;
+    return RestartDownloadRequest();
+}
+
+int CFileXfr::RestartDownloadRequest() {
     tReqData record{};
-    HostPut16(record.bytes, objID);
-    HostPut16(record.bytes + 2, index);
+    HostPut16(record.bytes, fRequestObjID);
+    HostPut16(record.bytes + 2, static_cast<int16_t>(fIndex));
     const bool resuming = fXfr.resumeOffset > 0 || fXfr.fork == kResourceFork;
     HostPut16(record.bytes + 6, static_cast<int16_t>(resuming ? fXfr.fork : 0));
     HostPut32(record.bytes + 8, static_cast<int32_t>(resuming ? fXfr.resumeOffset : 0));
     return SendRequest(kReqDownload, &record, kReplyDownloadOther, 0);
+}
+
+int CFileXfr::OpenFolder() const {
+    return open(fFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int CFileXfr::PreparePartial(int16_t objID, int16_t index, bool mayResume, bool replaceFinal) {
+    fReplaceFinal = replaceFinal;
+    const size_t slash = fLocalPath.rfind('/');
+    if (slash == std::string::npos) return kFileBadPath;
+    fFolder = slash == 0 ? "/" : fLocalPath.substr(0, slash);
+    fFinalLeaf = fLocalPath.substr(slash + 1);
+    tPartialRecord want;
+    if (CQVConnObject* conn = GetCQVConnObj()) want.server = conn->GetName();
+    want.container = objID;
+    want.index = index;
+    const int dirFd = OpenFolder();
+    if (dirFd < 0) return kFileNotFound;
+    bool resume = false;
+    std::string leaf;
+    tFileErrors e = OpenPartialDownload(dirFd, fFinalLeaf, want, mayResume, &leaf, &fRecord, &resume);
+    if (!e && resume && !fRecord.known) e = ResetPartialFile(dirFd, leaf);
+    close(dirFd);
+    if (e) return e;
+    fPartialLeaf = leaf;
+    std::string win;
+    if (!QvWinFolder(fFolder + "/" + fPartialLeaf, win)) return kFileBadPath;
+    if (tFileErrors b = fXfr.file->IByPath(win.c_str())) return b;
+    RememberLocalPath();
+    return 0;
+}
+
+bool CFileXfr::PartialIsStale(const tMacFileInfo& info) {
+    if (fPartialLeaf.empty()) return false;
+    const bool resuming = fXfr.resumeOffset > 0 || fXfr.fork == kResourceFork;
+    const bool stale = resuming && !SameServerFile(fRecord, info);
+    fRecord.known = true;
+    fRecord.dataLength = info.dataLength;
+    fRecord.resourceLength = info.resourceLength;
+    fRecord.created = info.created;
+    fRecord.modified = info.modified;
+    fRecord.name.assign(reinterpret_cast<const char*>(info.name + 1), info.name[0]);
+    const int dirFd = OpenFolder();
+    if (dirFd >= 0) {
+        if (WritePartialRecord(dirFd, fPartialLeaf, fRecord) != 0)
+            TQprintf("Partial download record not written: %s\n", fPartialLeaf.c_str());
+        close(dirFd);
+    }
+    return stale;
+}
+
+int CFileXfr::RestartDownload() {
+    TQprintf("Partial file %s holds other contents than the server now sends: downloading again\n",
+             fPartialLeaf.c_str());
+    CloseLocalFile();
+    const int dirFd = OpenFolder();
+    if (dirFd < 0) return kFileNotFound;
+    const tFileErrors e = ResetPartialFile(dirFd, fPartialLeaf);
+    close(dirFd);
+    if (e) return e;
+    fXfr.fork = kDataFork;
+    fXfr.resumeOffset = 0;
+    fXfr.done = 0;
+    fXfr.forkPosition = 0;
+    return RestartDownloadRequest();
+}
+
+int CFileXfr::FinishPartial() {
+    if (fPartialLeaf.empty()) return 0;
+    const int dirFd = OpenFolder();
+    if (dirFd < 0) return kFileNotFound;
+    std::string chosen;
+    const tFileErrors e = FinishPartialDownload(dirFd, fPartialLeaf, fFinalLeaf, fReplaceFinal, &chosen);
+    close(dirFd);
+    if (e) return e;
+    fPartialLeaf.clear();
+    std::string win;
+    if (QvWinFolder(fFolder + "/" + chosen, win)) fXfr.file->IByPath(win.c_str());
+    RememberLocalPath();
+    return 0;
+}
+
+void CFileXfr::DiscardPartial() {
+    if (fPartialLeaf.empty()) return;
+    const int dirFd = OpenFolder();
+    if (dirFd >= 0) {
+        unlinkat(dirFd, PartialRecordLeaf(fPartialLeaf).c_str(), 0);
+        close(dirFd);
+    }
+    fPartialLeaf.clear();
+}
+
+void CFileXfr::ReportPartialKept(int32_t error) {
+    fQuiet = true;
+    std::string text = error ? "(" + std::to_string(error) + ") " : std::string();
+    text += fName.empty() ? fFinalLeaf : fName;
+    text += fLocalPath.empty() ? std::string(" is incomplete")
+                               : " is incomplete: the bytes received so far are in " + fLocalPath;
+    TQprintf("File Transfer Failed because %s\n", text.c_str());
+    unsigned char ptext[256];
+    CtoPstrncpy(ptext, text.c_str(), 255);
+    ReportAnError(0, kErrTransferFailed, ptext);
+}
+
+void CFileXfr::CancelByUser() {
+    fQuiet = true;
+    AbortXfr();
 }
 
 void CFileXfr::IByObjOpen(const tReplyData* reply) {
@@ -230,6 +357,7 @@ int CFileXfr::RequestMatch(int code, tReplyData* reply, CQVSendReply* sendReply)
             // Saved, not viewed: the data goes to the file.
             fViewerDecided = 1;
             const int e = error ? error : StartDownloadReply(reply);
+            if (e == kRestarted) return 0;
             if (e != 0) {
                 if (e != kCanceled) ReportFileError(kErrCannotOpenFile, e);
                 AbortXfr();
@@ -277,12 +405,24 @@ int CFileXfr::StartDownloadReply(tReplyData* reply) {
             // The user opened the file: it goes to the private download folder.
             e = CreateRefToTempFolder(name, info.creator, info.type, &fXfr.file);
             RememberLocalPath();
+            if (!e) e = PreparePartial(fObjID, static_cast<int16_t>(fIndex), false, false);
         } else {
             fXfr.downloadOptions = kDownloadSaveOnly;
             std::memcpy(info.name, name, name[0] + 1u);
             e = HandleUnsolicitedDownload(info);
+            // The user chose the place (and confirmed replacing a file there).
+            if (!e && (fXfr.file->ObjType() & kFileKindDisk))
+                e = PreparePartial(HostGet16(reply->bytes + kXfrReplyObjectID), -1, false, true);
         }
         if (e) return e;
+    }
+    // A resumed download goes on only when the server still sends the
+    // contents the partial file holds; other contents start again at byte 0.
+    if (PartialIsStale(info)) {
+        SendStop(HostGet16(reply->bytes + kXfrReplyObjectID));
+        fObjID = -1;
+        if (const int e = RestartDownload()) return e;
+        return kRestarted;
     }
     fXfr.total = info.dataLength + info.resourceLength;
     MacFileInfoToGenericFileInfo(info, &fXfr.info);
@@ -357,6 +497,8 @@ int CFileXfr::FirstDataPacket(tReplyData* reply) {
         SafeDisposeMe();
         return e;
     }
+    // Asked again from the start: this packet belongs to the old answer.
+    if (fXfr.state != kXfrTransferring) return 0;
     return DriveDownload(reply);
 }
 
@@ -386,6 +528,7 @@ bool CFileXfr::OfferToViewer(tReplyData* reply, const tMacFileInfo& saved) {
     // The empty file made for the download is not needed.
     if (fXfr.file && !Pipe()) {
         CloseLocalFile();
+        DiscardPartial();
         fXfr.file->Delete();
         fXfr.file->Dispose();
         fXfr.file = nullptr;
@@ -422,6 +565,10 @@ int CFileXfr::DriveDownload(tReplyData* reply) {
     WriteTypeCreatorAndDates(fXfr.file, fXfr.info);
     fXfr.state = kXfrIdle;
     CloseProgressWindow();
+    if (const int e = FinishPartial()) {
+        ReportPartialKept(e);
+        return -1;
+    }
     DownloadSuccess();
     return 0;
 }
@@ -430,7 +577,11 @@ int CFileXfr::EndOfDownloadPiece(int error, bool last) {
     if (!error && !last) return 0;
     if (!error) error = fXfr.file->SetEOF(static_cast<LONG>(fXfr.forkPosition));
     if (error) {
-        ReportFileError(kErrTransferFailed, error);
+        if (fPartialLeaf.empty())
+            ReportFileError(kErrTransferFailed, error);
+        else
+            ReportPartialKept(error);
+        fQuiet = true;
         AbortXfr();
         return -1;
     }
@@ -474,10 +625,13 @@ void CFileXfr::AbortXfr() {
             pipe->Abort();
         } else if (fXfr.file) {
             CloseLocalFile();
-            if (fXfr.deleteWhenAborted)
+            if (fXfr.deleteWhenAborted) {
+                DiscardPartial();
                 fXfr.file->Delete();
-            else
+            } else {
                 ::MarkFileAsPartial(fXfr.file);
+                if (!fQuiet && !fPartialLeaf.empty()) ReportPartialKept(0);
+            }
         }
     } else {
         CloseLocalFile();
@@ -513,7 +667,7 @@ int CFileXfr::CreateProgressWindow() {
         fXfr.direction == kXfrDownload && fXfr.downloadOptions == kDownloadView && !fViewerDecided;
     if (gApp && !fProgressWind && !mayGoToViewer) {
         const int16_t form = fXfr.direction == kXfrDownload ? kDownloadProgressFormID : kUploadProgressFormID;
-        auto* wind = new CXfrProgressWind([this] { AbortXfr(); }, [this] { fProgressWind = nullptr; });
+        auto* wind = new CXfrProgressWind([this] { CancelByUser(); }, [this] { fProgressWind = nullptr; });
         fProgressWind = wind;
         if (const int e = wind->IXfrProgressWind(form, fName, fXfr.launchState == 1)) {
             wind->Detach();

@@ -19,6 +19,7 @@
 #include "client/servobject.h"
 #include "foundation/cfile.h"
 #include "transfer/macfileinfo.h"
+#include "transfer/partialdownload.h"
 
 class CFilePipe;
 
@@ -142,8 +143,11 @@ public:
     void SetServerCharset(uint16_t charset) { fServerCharset = charset; }
     const tFileXfrRec& GetXfr() const { return fXfr; }
     bool IsFinished() const { return fFinished != 0; }
-    // The local file's native path (empty for a pipe).
+    // The local file's native path (empty for a pipe): while a download runs
+    // or after it failed, its partial file.
     const std::string& GetLocalPath() const { return fLocalPath; }
+    // Stops the transfer at the user's request (nothing more is reported).
+    void CancelByUser();
 
     static void MacFileInfoToGenericFileInfo(const tMacFileInfo& mac, tGenericFileInfo* g) {
         ::MacFileInfoToGenericFileInfo(mac, g);
@@ -178,6 +182,24 @@ protected:
     void RememberLocalPath();
     // What happens to a finished download (destruction).
     void FinishedFile();
+    // A disk download writes to a partial file beside its final name (see
+    // partialdownload.h): found again for the same request, else made.
+    // `mayResume`: a request that can ask for the rest of the file;
+    // `replaceFinal`: the user chose to replace the file of the final name.
+    int PreparePartial(int16_t objID, int16_t index, bool mayResume, bool replaceFinal);
+    // The server's answer to a resumed download: true when it is for other
+    // contents than the partial file holds; the record is brought up to date.
+    bool PartialIsStale(const tMacFileInfo& info);
+    // Starts the download again from its first byte (request 22, no resume).
+    int RestartDownload();
+    int RestartDownloadRequest();
+    // The complete partial file takes its final name.
+    int FinishPartial();
+    // The partial file and its record are removed (the data went elsewhere).
+    void DiscardPartial();
+    // Tells the user which download failed and where its bytes are.
+    void ReportPartialKept(int32_t error);
+    int OpenFolder() const;
 
     tFileXfrRec fXfr;
     uint8_t fSavedReply[kSavedReplySize] = {};
@@ -195,4 +217,13 @@ protected:
     bool fDeleteSourceWhenSent = false;
     std::string fName;  // the file's name for messages (local charset)
     std::string fLocalPath;
+    // A disk download's partial file: its folder and leaf, the final leaf it
+    // is to have, and the record of the server object it holds.
+    std::string fFolder;
+    std::string fPartialLeaf;
+    std::string fFinalLeaf;
+    tPartialRecord fRecord;
+    int16_t fRequestObjID = -1;
+    bool fReplaceFinal = false;
+    bool fQuiet = false;  // the end of the transfer needs no further message
 };

@@ -122,10 +122,15 @@ void Keep(CDownloadManager* robot) {
     robots.emplace_back(robot);
 }
 
-int UploadParcel(CQVConnObject* conn, CParcel* parcel, int16_t target, const unsigned char*, int16_t subRow, int) {
+int UploadParcel(CQVConnObject* conn, CParcel* parcel, int16_t target, const unsigned char* name, int16_t subRow,
+                 int resume) {
     if (!conn || !parcel) return kNoMemory;
-    // Into the container itself; a drop onto one of its rows is not taken.
-    if (subRow != -1) return kNotHere;
+    // Into the container, or into the row of it the files were dropped on (a
+    // folder, or a partial upload to continue under its name).
+    CRobotManager::tUploadPlace place;
+    place.subIndex = subRow;
+    place.resume = resume != 0 && subRow != -1;
+    if (name && name[0]) place.resumeName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
     CQVServObject* container = conn->ObjIDToCQVServObject(target);
     if (!container) return kNotHere;
     tFileErrors e = 0;
@@ -147,7 +152,7 @@ int UploadParcel(CQVConnObject* conn, CParcel* parcel, int16_t target, const uns
         TQDispose(&h);
     }
     picker->AddPath("");
-    return CreateUploadRobot(container, picker, 0);
+    return CreateUploadRobot(container, picker, 0, place);
 }
 
 // The folder the upload picker starts in: where the previous pick ended, at
@@ -189,9 +194,10 @@ int ImportAddresses(CQVServObject* container) {
 
 }  // namespace
 
-int CreateUploadRobot(CQVServObject* container, CFilePicker* picker, int32_t flags) {
+int CreateUploadRobot(CQVServObject* container, CFilePicker* picker, int32_t flags,
+                      const CRobotManager::tUploadPlace& place) {
     CQVConnObject* conn = container ? container->GetCQVConnObj() : nullptr;
-    auto* robot = conn ? new (std::nothrow) CUploadManager(conn, container, flags) : nullptr;
+    auto* robot = conn ? new (std::nothrow) CUploadManager(conn, container, flags, place) : nullptr;
     if (!robot) {
         delete picker;
         return kNoMemory;
@@ -203,6 +209,21 @@ int CreateUploadRobot(CQVServObject* container, CFilePicker* picker, int32_t fla
     Keep(robot);
     if (started) TQprintf("TestUploadFolder Fails with rc:%d\n", started);
     return started;
+}
+
+int UploadOneFile(CQVServObject* container, const char* path, int32_t flags) {
+    if (!container || !path || !*path) return kNoMemory;
+    tFileErrors e = 0;
+    auto* picker = new (std::nothrow) CFilePicker(&e);
+    if (!picker) return kNoMemory;
+    if (!e) e = picker->AddPath(path);
+    if (!e) e = picker->AddPath("");
+    if (e) {
+        TQprintf("TestUploadFolder Fails with rc:%d\n", e);
+        delete picker;
+        return e;
+    }
+    return CreateUploadRobot(container, picker, flags);
 }
 
 int StartTreeDownload(CQVConnObject* conn, const std::vector<tMLItem>& rows, int32_t options) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/mlitem.h"
+#include "transfer/robotmanager.h"
 
 class CQVConnObject;
 class CQVServObject;
@@ -22,6 +23,10 @@ void RegisterRobotTransfers();
 int StartTreeDownload(CQVConnObject* conn, const std::vector<tMLItem>& rows, int32_t options);
 // Uploads what `picker` holds into `container` through a new upload robot
 // (`flags`: its upload flags); takes the picker. 0 or the error.
-int CreateUploadRobot(CQVServObject* container, CFilePicker* picker, int32_t flags);
+int CreateUploadRobot(CQVServObject* container, CFilePicker* picker, int32_t flags,
+                      const CRobotManager::tUploadPlace& place = CRobotManager::tUploadPlace());
+// Uploads the one file at `path` (Windows form) into `container` through a
+// new upload robot. 0 or the error.
+int UploadOneFile(CQVServObject* container, const char* path, int32_t flags);
 // The robots not yet finished.
 int32_t LiveRobotCount();

@@ -109,7 +109,7 @@ tFileErrors CRobotLocalTree::CreateItemFile(const std::string& serverName, CFile
     tFileErrors e = file->IByPath(win.c_str());
     unsigned char name[256];
     CtoPstrncpy(name, CleanServerName(serverName).c_str(), 255);
-    if (!e) e = CreateFileWithRename(file, name, 1);
+    if (!e) e = CreateFileWithRename(file, name, 1, true);
     if (e) {
         file->Dispose();
         return e;

@@ -1,5 +1,7 @@
 #include "transfer/robotmanager.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -19,6 +21,10 @@ enum : int {
     kReqUpload = 21,
     kReqUploadAttachment = 27,
     kUploadRecordVersion = 1627,
+    // Servers above this version answer an upload with where to resume it.
+    kUploadResumeVersion = 1900,
+    kUploadReplyResumeFork = 4,
+    kUploadReplyResumeOffset = 6,
     kReqStop = 12,
     kReqDownload = 22,
     kReplyRefused = 62,
@@ -90,6 +96,7 @@ int CRobotManager::DownloadRequestMatch(CDownloadObj*, int, const tReplyData*) {
 
 int CRobotManager::GetNextWorkItem(std::string*, tMacFileInfo*, int16_t*, int32_t*) { return kWorkEnd; }
 int CRobotManager::DriveUpload(CUploadObj*) { return 0; }
+void CRobotManager::UploadResumesAt(int16_t, uint32_t) {}
 
 CDownloadObj* CRobotManager::NewDownloadObj() { return new (std::nothrow) CDownloadObj(fConn, this); }
 CFolderObj* CRobotManager::NewFolderObj() { return new (std::nothrow) CFolderObj(fConn, this); }
@@ -631,15 +638,24 @@ int CUploadObj::ObjCreate(const std::string& name, int16_t objType, int32_t valu
 int CUploadObj::UploadFile(const tMacFileInfo& info) {
     fJob = kJobFile;
     fItem.fEntry.objType = 6;
-    SetObjName(std::string(reinterpret_cast<const char*>(info.name + 1), info.name[0]));
+    const std::string name(reinterpret_cast<const char*>(info.name + 1), info.name[0]);
+    SetObjName(name);
     tReqData record{};
     uint8_t* r = record.bytes;
     uint8_t mac[kMacFileInfoSize];
     WriteMacFileInfo(info, mac);
     const int version = GetCQVConnObj() ? GetCQVConnObj()->GetServerVersion() : 0;
-    const int16_t index = fIsFolder ? -1 : 0;
+    // The robot's place holds for the items it was given, not for what goes
+    // into the folders it makes.
+    CRobotManager::tUploadPlace place;
+    if (fManager && fDepth <= 1) place = fManager->GetUploadPlace();
+    const bool resumeThis = place.resume && strcasecmp(name.c_str(), place.resumeName.c_str()) == 0;
+    int16_t index = place.subIndex;
+    if (place.resume && !resumeThis) index = -1;
+    if (!fIsFolder && !place.resume) index = 0;
+    const int16_t options = resumeThis ? 1 : 0;
     if (version >= kUploadRecordVersion) {
-        HostPut16(r, 0);
+        HostPut16(r, options);
         HostPut16(r + 2, fContainerID);
         HostPut16(r + 4, index);
         std::memcpy(r + 6, mac, kMacFileInfoSize);
@@ -675,11 +691,17 @@ int CUploadObj::RequestMatch(int code, tReplyData* reply, CQVSendReply* sendRepl
             break;
         }
         case kReqUpload:
-        case kReqUploadAttachment:
+        case kReqUploadAttachment: {
             fTargetID = HostGet16(r + 2);
             SetObjID(fTargetID);
             fUploader = 1;
+            // Servers above this version may hold part of the file already.
+            const int16_t fork = HostGet16(r + kUploadReplyResumeFork);
+            const int version = GetCQVConnObj() ? GetCQVConnObj()->GetServerVersion() : 0;
+            if (version > kUploadResumeVersion && fork != 0 && fManager)
+                fManager->UploadResumesAt(fork, static_cast<uint32_t>(HostGet32(r + kUploadReplyResumeOffset)));
             break;
+        }
         case kRobotOpenRequest:
             fTargetID = GetObjID();
             TQprintf("Got cObjOpenSpecial reply\n");
@@ -710,7 +732,11 @@ void CUploadObj::HandleObjData(tReplyData* reply) {
 
 void CUploadObj::DriveUpload() {
     if (!IsUploader()) return;
-    if (!fManager || fManager->DriveUpload(this) == 0) FinishedNotifyParent(0);
+    const int more = fManager ? fManager->DriveUpload(this) : 0;
+    if (more > 0) return;
+    // A local file that could not be read is a failed upload, not a done one.
+    if (more < 0) fState = 0;
+    FinishedNotifyParent(0);
 }
 
 int CUploadObj::Notify(CRoboticSerObj*, int event, int32_t) {

@@ -72,8 +72,12 @@ public:
     // The next thing to create: its name, file information, object type and
     // value (preset 22 and 0).
     virtual int GetNextWorkItem(std::string* name, tMacFileInfo* info, int16_t* objType, int32_t* value);
-    // Sends some of an upload's data: 1 while more remains, 0 when it is over.
+    // Sends some of an upload's data: 1 while more remains, 0 when it is
+    // over, -1 when the item failed (its local file could not be read).
     virtual int DriveUpload(CUploadObj* obj);
+    // The server wants the upload under way resumed in `fork` (12 or 13) at
+    // `offset`.
+    virtual void UploadResumesAt(int16_t fork, uint32_t offset);
     // A line for the robot's log: the error's number (when not 0) and the text.
     virtual void LogError(int32_t code, const std::string& text);
 
@@ -101,6 +105,15 @@ public:
     bool AbortRequested() const { return fAbortRequested != 0; }
     void RequestAbort() { fAbortRequested = 1; }
     uint32_t GetTag() const { return fTag; }
+    // Where uploads go: the sub-item index for the items of the top level
+    // (-1 none), and the name of a partial upload to continue.
+    struct tUploadPlace {
+        int16_t subIndex = -1;
+        bool resume = false;
+        std::string resumeName;
+    };
+    const tUploadPlace& GetUploadPlace() const { return fPlace; }
+    void SetUploadPlace(const tUploadPlace& place) { fPlace = place; }
 
 protected:
     CQVConnObject* fConn;
@@ -108,6 +121,7 @@ protected:
     int16_t fCurrentObjID = 0;
     int32_t fAbortRequested = 0;
     int32_t fProcessed = 0;
+    tUploadPlace fPlace;
 
 private:
     uint32_t fTag;

@@ -18,6 +18,7 @@
 #include "link/zov.h"
 #include "transfer/docxfr.h"
 #include "transfer/filexfr.h"
+#include "transfer/robotwindow.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ constexpr int kErrUninterpretable = 4086;
 constexpr int32_t kFilePacketHeader = 8;
 constexpr int32_t kFieldPacketHeader = 12;
 constexpr int16_t kStatusUploading = 1;
+constexpr int16_t kStatusCountingFiles = 3;
+// The longest slice of counting, in ticks.
+constexpr uint32_t kCountTicks = 30;
 constexpr int16_t kDocumentType = 22;
 
 // The name cut to 31 characters, its suffix kept.
@@ -87,8 +91,10 @@ bool RTFToTextAndStyles(const std::string& rtf, std::string* text, std::string* 
     return ok;
 }
 
-CUploadManager::CUploadManager(CQVConnObject* conn, CQVServObject* container, int32_t flags)
+CUploadManager::CUploadManager(CQVConnObject* conn, CQVServObject* container, int32_t flags,
+                               const tUploadPlace& place)
     : CDownloadManager(conn, kRobotReceivedBytes), fContainer(container), fFlags(flags) {
+    SetUploadPlace(place);
     fPhase = kDownloading;
     SetStatusString(kStatusUploading);
 }
@@ -102,23 +108,57 @@ int CUploadManager::BeginUploading(CFileTreeWalker** walker) {
     if (!walker || !*walker || !fContainer) return kErrRobotNoMemory;
     fWalker.reset(*walker);
     *walker = nullptr;
-    // Counting: every file and its size.
-    tFindResults entry{};
-    while (fWalker->FindNext(&entry) == kFileNoErr) {
-        if (entry.flags & kFindDirectory) continue;
-        ++fTotals.filesCounted;
-        fTotals.totalBytes += entry.dataSize;
-    }
-    fWalker->Reset();
-    SetStatusString(kStatusUploading);
+    fRootObj = new (std::nothrow) CUploadObj(fConn, this, fContainer, fContainer->GetObjID(), 0);
+    if (!fRootObj) return kErrRobotNoMemory;
+    fPhase = kCounting;
+    SetStatusString(kStatusCountingFiles);
     ShowRobotWindow();
+    // A large tree is counted in slices, so that the program stays with the
+    // user meanwhile.
+    if (!CountSomeFiles(kCountTicks)) return 0;
+    return StartSending();
+}
+
+bool CUploadManager::CountSomeFiles(uint32_t ticks) {
+    const uint32_t start = static_cast<uint32_t>(TQTickCount());
+    tFindResults entry{};
+    for (;;) {
+        if (!fWalker || fWalker->FindNext(&entry) != kFileNoErr) break;
+        if (!(entry.flags & kFindDirectory)) {
+            ++fTotals.filesCounted;
+            fTotals.totalBytes += entry.dataSize;
+        }
+        if (static_cast<uint32_t>(TQTickCount()) - start >= ticks) {
+            SetWindowField(kRobotCountedField, std::to_string(fTotals.filesCounted));
+            return false;
+        }
+    }
+    SetWindowField(kRobotCountedField, std::to_string(fTotals.filesCounted));
+    return true;
+}
+
+int CUploadManager::StartSending() {
+    if (fWalker) fWalker->Reset();
+    fPhase = kDownloading;
+    SetStatusString(kStatusUploading);
     unsigned long now = 0;
     TQGetDateTime(&now);
     fStartTime = static_cast<uint32_t>(now);
-    fRootObj = new (std::nothrow) CUploadObj(fConn, this, fContainer, fContainer->GetObjID(), 0);
-    if (!fRootObj) return kErrRobotNoMemory;
     fRootObj->ExistingObject(fContainer->GetObjID(), fContainer->GetObjType(), "", 0);
     return fRootObj->DoSomeWork();
+}
+
+unsigned long CUploadManager::Slice() {
+    if (fPhase == kCounting && !AbortRequested()) {
+        if (!CountSomeFiles(kCountTicks)) return 1;
+        if (const int e = StartSending()) TQprintf("TestUploadFolder Fails with rc:%d\n", e);
+    }
+    return CDownloadManager::Slice();
+}
+
+void CUploadManager::UploadResumesAt(int16_t fork, uint32_t offset) {
+    fResumeFork = fork;
+    fResumeOffset = offset;
 }
 
 int CUploadManager::GetNextWorkItem(std::string* name, tMacFileInfo* info, int16_t* objType, int32_t* value) {
@@ -192,7 +232,7 @@ int CUploadManager::DriveUpload(CUploadObj* obj) {
     const int more = fConversionMode == kConvertKeepText ? TextDriveUpload(obj)
                      : fConversionMode == kConvertToRTF  ? RTFDriveUpload(obj)
                                                          : FileDriveUpload(obj);
-    CalcAndSendStatus(more == 0);
+    CalcAndSendStatus(more <= 0);
     return more;
 }
 
@@ -201,7 +241,9 @@ int CUploadManager::EndItem(bool sent) {
     if (sent && (fFlags & kUploadDeleteAfter) && fCurrentFile) fCurrentFile->Delete();
     fStarted = false;
     fStage.clear();
-    return 0;
+    fResumeFork = 0;
+    fResumeOffset = 0;
+    return sent ? 0 : -1;
 }
 
 bool CUploadManager::OpenItemFile(CUploadObj* obj) {
@@ -219,7 +261,22 @@ bool CUploadManager::OpenItemFile(CUploadObj* obj) {
 }
 
 int CUploadManager::FileDriveUpload(CUploadObj* obj) {
-    if (!fStarted && !OpenItemFile(obj)) return EndItem(false);
+    if (!fStarted) {
+        if (!OpenItemFile(obj)) return EndItem(false);
+        // The server holds the first part already: the rest goes from there;
+        // asked for the resource fork, the data fork counts as sent.
+        if (fResumeFork == kKindDataFork && fResumeOffset > 0) {
+            const LONG at = static_cast<LONG>(fResumeOffset);
+            if (fCurrentFile->Seek(at, seekFromStart) != at) {
+                LogError(kFileSeekError, obj->GetObjName() + "\r");
+                return EndItem(false);
+            }
+            fTotals.currentBytes += fResumeOffset;
+        } else if (fResumeFork == kKindResourceFork) {
+            fTotals.currentBytes += fCurrentFile->Size();
+            fReadAll = fLastSent = true;
+        }
+    }
     for (int i = 0; i < kPacketsPerPass; ++i) {
         const int32_t room = PacketRoom(kFilePacketHeader);
         if (room <= 0) break;

@@ -22,17 +22,30 @@ inline constexpr int32_t kUploadDeleteAfter = 0x400;
 
 class CUploadManager : public CDownloadManager {
 public:
-    CUploadManager(CQVConnObject* conn, CQVServObject* container, int32_t flags);
+    // `place`: the sub-item index of the uploads and the partial upload to
+    // continue (a file of that name, compared without regard to case, asks
+    // the server to resume it).
+    CUploadManager(CQVConnObject* conn, CQVServObject* container, int32_t flags,
+                   const tUploadPlace& place = tUploadPlace());
     ~CUploadManager() override;
 
-    // Takes the walker (the caller's pointer is cleared), counts what it will
-    // send and starts the transfer. 0 or the error.
+    // Takes the walker (the caller's pointer is cleared) and starts counting
+    // what it will send, in slices of the robot's timer (the first one now);
+    // the transfer starts when the count is done. 0 or the error.
     int BeginUploading(CFileTreeWalker** walker);
+    // Still counting.
+    bool IsCounting() const { return fPhase == kCounting; }
 
     int GetNextWorkItem(std::string* name, tMacFileInfo* info, int16_t* objType, int32_t* value) override;
     int DriveUpload(CUploadObj* obj) override;
+    void UploadResumesAt(int16_t fork, uint32_t offset) override;
+    unsigned long Slice() override;
 
 private:
+    // Counts entries for at most `ticks`; true when the walk is over.
+    bool CountSomeFiles(uint32_t ticks);
+    // The count is done: the walk starts again from the top and sends.
+    int StartSending();
     int FileDriveUpload(CUploadObj* obj);
     int TextDriveUpload(CUploadObj* obj);
     // An RTF file as a document: its text (kind 6), then its styles (kind
@@ -62,6 +75,9 @@ private:
     uint32_t fStreamOffset = 0;
     bool fReadAll = false;
     bool fLastSent = false;
+    // Where the server wants the item under way resumed (0: from the start).
+    int16_t fResumeFork = 0;
+    uint32_t fResumeOffset = 0;
     // An RTF file converted: what is being sent (6 the text, 42 the styles)
     // and the two parts.
     int16_t fStreamKind = 0;

@@ -49,6 +49,28 @@ void SplitSuffix(const std::string& name, std::string* stem, std::string* suffix
 
 int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
+bool IsValidUtf8(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) return false;
+        for (size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += len;
+    }
+    return true;
+}
+
+// The first `n` bytes of `s`, one character less when the cut would fall
+// inside a UTF-8 sequence (names in other charsets are cut where asked).
+std::string CutName(const std::string& s, size_t n) {
+    if (n >= s.size()) return s;
+    if (IsValidUtf8(s))
+        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n);
+}
+
 // Candidate `n` (1 the plain name, 2..100 the numbered ones), at most 31
 // characters. A suffix that leaves no room for the stem keeps the stem empty
 // and is itself cut to fit.
@@ -56,12 +78,12 @@ std::string Candidate(const std::string& stem, const std::string& suffix, int n)
     const int sfx = static_cast<int>(suffix.size());
     std::string out;
     if (n == 1) {
-        out = stem.substr(0, static_cast<size_t>(std::max(0, kServerNameMax - sfx))) + suffix;
+        out = CutName(stem, static_cast<size_t>(std::max(0, kServerNameMax - sfx))) + suffix;
     } else {
         const int room = std::max(0, kServerNameMax - 1 - sfx - Digits(n));
-        out = stem.substr(0, static_cast<size_t>(room)) + " " + std::to_string(n) + suffix;
+        out = CutName(stem, static_cast<size_t>(room)) + " " + std::to_string(n) + suffix;
     }
-    return out.substr(0, kServerNameMax);
+    return CutName(out, kServerNameMax);
 }
 
 // The native form of a name in a Windows-form folder (the path edge converts
@@ -154,7 +176,7 @@ std::string CleanServerName(const std::string& name) {
         std::string stem, suffix;
         SplitSuffix(out, &stem, &suffix);
         const size_t kept = std::min<size_t>(suffix.size(), kServerNameMax);
-        out = (stem.substr(0, kServerNameMax - kept) + suffix).substr(0, kServerNameMax);
+        out = CutName(CutName(stem, kServerNameMax - kept) + suffix, kServerNameMax);
     }
     return out;
 }
@@ -181,7 +203,13 @@ std::string PrivateDownloadFolder() {
     return EnsurePrivateFolder(folder) ? folder : "";
 }
 
-tFileErrors CreateFileWithRename(CFile* file, ConstStringPtr name, int create) {
+std::string FreeNameCandidate(const std::string& name, int n) {
+    std::string stem, suffix;
+    SplitSuffix(name.substr(0, kNameCMax), &stem, &suffix);
+    return Candidate(stem, suffix, n);
+}
+
+tFileErrors CreateFileWithRename(CFile* file, ConstStringPtr name, int create, bool reusePartial) {
     if (!file || !name) return kFileProgramError;
     char winFolder[300];
     if (tFileErrors e = file->GetPath(winFolder, sizeof winFolder - 1)) return e;
@@ -200,7 +228,7 @@ tFileErrors CreateFileWithRename(CFile* file, ConstStringPtr name, int create) {
         }
         const std::string leaf = NativeLeaf(winFolder, candidate);
         if (leaf.empty() || QvIsSidecarName(leaf.c_str())) continue;
-        if (IsOurPartialFile(dirFd, nativeFolder, leaf)) {
+        if (reusePartial && IsOurPartialFile(dirFd, nativeFolder, leaf)) {
             result = 0;
             break;
         }
@@ -244,7 +272,9 @@ tFileErrors CreateRefToTempFolder(ConstStringPtr name, TQOSType creator, TQOSTyp
     }
     unsigned char leaf[256];
     DownloadName(leaf, name, type);
-    tFileErrors e = CreateFileWithRename(file, leaf, 1);
+    // Only a free name is chosen: the download writes beside it and takes it
+    // once the file is complete.
+    tFileErrors e = CreateFileWithRename(file, leaf, 0);
     if (e) {
         file->Dispose();
         return e;

@@ -55,13 +55,19 @@ std::string PrivateDownloadFolder();
 // Binds the disk file `file` (bound to a folder) to a name in that folder
 // that no file holds, from the name shortened to 31 characters and then its
 // numbered variants "stem 2.sfx" .. "stem 100.sfx"; with `create`, the file
-// is made there at once (exclusively, never through a link). A candidate that
-// is a regular file carrying the partial-download marker is taken as it is,
-// so that its download can resume. 4106 when every candidate is taken.
-tFileErrors CreateFileWithRename(CFile* file, ConstStringPtr name, int create);
+// is made there at once (exclusively, never through a link). With
+// `reusePartial`, a candidate that is a regular file carrying the
+// partial-download marker is taken as it is, so that its download can resume
+// (a robot mirroring one server folder). 4106 when every candidate is taken.
+tFileErrors CreateFileWithRename(CFile* file, ConstStringPtr name, int create, bool reusePartial = false);
+// Candidate `n` of the free names for `name` (1 the name itself shortened to
+// 31 characters with its suffix kept, 2..100 "stem n.sfx"); a cut never
+// splits a UTF-8 character.
+std::string FreeNameCandidate(const std::string& name, int n);
 
 // A new disk file for the name (cleaned; the type's suffix added when it has
-// none) in the private download folder, bound to a free name there, created.
+// none) in the private download folder, bound to a free name there (not
+// created: a download writes to a partial name beside it).
 // 1002 when no file object can be made.
 tFileErrors CreateRefToTempFolder(ConstStringPtr name, TQOSType creator, TQOSType type, CFile** out);
 

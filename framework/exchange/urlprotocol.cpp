@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/stat.h>
+#include <strings.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@ constexpr char kNetscapeProtocols[] = "Software\\Netscape\\Netscape Navigator\\A
 constexpr char kAutomationProgID[] = "Quenvar.Protocol.1";
 constexpr DWORD kRequestTimeout = 1000;
 bool gHandingInByRequest = false;
+bool gWithdrawing = false;
 
 LONG SetString(HKEY key, const char* subKey, const char* valueName, const std::string& data) {
     HKEY k = nullptr;
@@ -80,19 +82,22 @@ std::string Query(HSZ hsz) {
 long Drop(long type, void* data, long length) { return gApp ? gApp->DropData(type, data, length, 0, 0) : -1; }
 
 // A URL handed in: checked first, then logged (after `said`) without its
-// private parts, and given to the application. True when the application took it.
-bool HandURLToApp(const std::string& url, const char* said) {
+// private parts, and given to the application. The application's answer: 0
+// taken, kURLKeptWaiting kept to be asked about again, else refused.
+long HandURLToAppFor(const std::string& url, const char* said) {
     if (!TQURLMayBeHandedIn(url)) {
         TQprintf("Refused URL %s\n", TQRedactURL(url).c_str());
-        return false;
+        return -1;
     }
     if (url.size() >= 256)
         TQprintf("%s was very long.\n", said);
     else
         TQprintf("%s is %s\n", said, TQRedactURL(url).c_str());
     std::string copy = url;
-    return Drop(15, copy.data(), static_cast<long>(copy.size())) == 0;
+    return Drop(15, copy.data(), static_cast<long>(copy.size()));
 }
+
+bool HandURLToApp(const std::string& url, const char* said) { return HandURLToAppFor(url, said) == 0; }
 
 // ---------------------------------------------------------------------------
 // Hand-overs while a modal box is up
@@ -396,18 +401,29 @@ HDDEDATA DDECallback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDD
         std::string item = Query(hsz2);
         if (item.size() + 1 > 255) return nullptr;
         std::string url = item.size() > 1 ? item.substr(1) : "";
-        if (size_t q = url.find('"'); q != std::string::npos) url.resize(q);
-        bool taken = false;
-        if (QvModalDepth() > 0) {
-            taken = TQURLMayBeHandedIn(url) && Hold({false, true, url});
+        std::string rest;
+        if (size_t q = url.find('"'); q != std::string::npos) {
+            rest = url.substr(q + 1);
+            url.resize(q);
+        }
+        long result = -1;
+        if (QvModalDepth() > 0 && strncasecmp(url.c_str(), "mailto:", 7) != 0) {
+            // Held until the box closes. A mail text is never held: the
+            // application only queues it and answers at once whether the
+            // message exists yet.
+            result = TQURLMayBeHandedIn(url) && Hold({false, true, url}) ? 0 : -1;
         } else {
             gHandingInByRequest = true;
-            taken = HandURLToApp(url, "XTYP_REQUEST: WWW_OpenURL - The URL");
+            gWithdrawing = rest == " withdraw";
+            result = HandURLToAppFor(url, "XTYP_REQUEST: WWW_OpenURL - The URL");
             gHandingInByRequest = false;
+            gWithdrawing = false;
         }
-        if (!taken) return nullptr;
-        const BYTE one[4] = {1, 0, 0, 0};
-        return DdeCreateDataHandle(gIdInst, one, 4, 0, hsz2, CF_TEXT, 0);
+        // The first byte of the answer: 1 taken (a message made), 2 kept
+        // waiting (the caller asks again).
+        if (result != 0 && result != kURLKeptWaiting) return nullptr;
+        const BYTE answer[4] = {static_cast<BYTE>(result == kURLKeptWaiting ? 2 : 1), 0, 0, 0};
+        return DdeCreateDataHandle(gIdInst, answer, 4, 0, hsz2, CF_TEXT, 0);
     }
     case XTYP_EXECUTE: {
         char text[1024];
@@ -429,6 +445,7 @@ HDDEDATA DDECallback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDD
 }
 
 bool TQURLHandedInByRequest() { return gHandingInByRequest; }
+bool TQURLHandedInToWithdraw() { return gWithdrawing; }
 
 int TQOpenURL(const char* url) {
     // The desktop's mail handler gets the address and the plain header fields

@@ -55,6 +55,12 @@ std::string TQProgramPathForRegistry();
 // "WWW_OpenURL" topic (the mail library's road); false for URLs executed there
 // (a second start, the desktop's links) and for everything else.
 bool TQURLHandedInByRequest();
+// True while the requesting program withdraws a URL it handed in before (the
+// request's item is the quoted URL followed by " withdraw").
+bool TQURLHandedInToWithdraw();
+// What the application answers (DropData) for a requested URL it keeps
+// until it can act on it: the caller is told to ask again.
+inline constexpr long kURLKeptWaiting = 2;
 
 // A second start hands its URL to the instance already running: 1 when a running
 // instance took it, -1 when one runs but refused it or did not answer within

@@ -184,6 +184,8 @@ bool ParseDocumentDirective(const std::vector<std::string>& words, World* world,
             }
         } else if (key == "end" && value == "24") {
             d.endByData24 = true;
+        } else if (key == "announce") {
+            d.announce = static_cast<int64_t>(std::strtoul(value.c_str(), nullptr, 10));
         } else {
             *why = "unknown document key " + key;
             return false;
@@ -222,7 +224,8 @@ bool RobotServer::SendEndOfData(int16_t id) {
 bool RobotServer::OpenDocumentRow(const WorldDocument& d, int16_t* nextObject) {
     const int16_t id = (*nextObject)++;
     out_->Log("document open obj=%d name=%s", id, d.name.c_str());
-    if (!SendOpenReply(id, static_cast<uint32_t>(d.text.size()))) return false;
+    const uint32_t announced = d.announce >= 0 ? static_cast<uint32_t>(d.announce) : static_cast<uint32_t>(d.text.size());
+    if (!SendOpenReply(id, announced)) return false;
     size_t at = 0;
     do {
         const size_t n = std::min<size_t>(d.chunk, d.text.size() - at);

@@ -7,7 +7,8 @@
 // opens by request 7: the open reply and object data 24), sends its text as
 // field data 6 (request 10 at offsets) and closes it by request 12.
 //
-//   document name=NAME text=TEXT [chunk=N] [end=24]
+//   document name=NAME text=TEXT [chunk=N] [end=24] [announce=N]
+//        (announce: the length the open reply gives, when not the text's)
 //        NAME and TEXT may hold %XX escapes (any byte); chunk is the bytes of
 //        one piece (at most 1000); end=24 leaves bit 15 off the last piece,
 //        so that only object data 24 ends the text.
@@ -80,6 +81,7 @@ struct WorldDocument {
     std::string text;
     uint32_t chunk = 200;
     bool endByData24 = false;
+    int64_t announce = -1;  // the length the open reply gives; -1 the text's
     int row = -1;  // the document's row on the desktop
 };
 

@@ -66,6 +66,12 @@ protected:
         spool = home + "/tmp/mapi";
         library = QVMAPI_PATH;
         source = home + "/source.bin";
+        // The user's own folder (where a client of any QV_HOME is found) is
+        // this test's alone; the programs started here inherit it.
+        runtime = home + "/run";
+        fs::create_directories(runtime);
+        chmod(runtime.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         for (int i = 0; i < 70000; ++i) sourceBytes += static_cast<char>(i * 7 + i / 256);
         WriteFile(source, sourceBytes);
     }
@@ -85,7 +91,8 @@ protected:
         RunResult r;
         const std::string out = home + "/sender.out", err = home + "/sender.err";
         std::vector<std::string> env = Env();
-        if (!programHome.empty()) env[0] = "QV_HOME=" + programHome;
+        // "-" runs the mail program without a QV_HOME of its own.
+        if (!programHome.empty()) env[0] = programHome == "-" ? "QV_HOME=" : "QV_HOME=" + programHome;
         if (!p.Start(args, env, out, err)) return r;
         r.status = p.Wait(60000);
         r.out = ReadFile(out);
@@ -129,7 +136,7 @@ protected:
         return texts;
     }
 
-    std::string home, spool, library, source, sourceBytes, serverOut;
+    std::string home, spool, library, source, sourceBytes, serverOut, runtime;
     std::unique_ptr<Process> server;
 };
 
@@ -337,26 +344,46 @@ pid_t StartedClient(const std::string& program, const std::string& home) {
     return found;
 }
 
-TEST_F(MailShim, TheClientBesideTheLibraryIsStartedAndTakesTheMail) {
+TEST_F(MailShim, AClientStartedWithoutALoginMakesNoMessageAndTheSendFails) {
     appe2e::ClientHome clientHome;
     ASSERT_TRUE(clientHome.Use(home, 1));
     const std::string program = fs::canonical(fs::path(library).parent_path() / "qvclient").string();
     ASSERT_EQ(StartedClient(program, home), 0);
     SendResult s = Send({"mapi-send", source, "notes.txt"});
     const pid_t started = StartedClient(program, home);
-    EXPECT_EQ(s.result, "0") << s.out << clientHome.Log();
+    // The client started and took the mail text, but with no settings
+    // document nothing logs in: no message exists, and the caller is told.
+    EXPECT_EQ(s.result, "80004005") << s.out << clientHome.Log();
     EXPECT_NE(started, 0);
-    EXPECT_LE(s.wallMs, 11000) << s.out;
+    EXPECT_LE(s.wallMs, 12000) << s.out;
     // The wait sleeps between attempts: far less than a tenth of a processor.
     EXPECT_LT(s.cpuMs * 10, s.wallMs + 100) << s.out;
     EXPECT_TRUE(WaitUntil([&] {
         return clientHome.Log().find("XTYP_REQUEST: WWW_OpenURL - The URL is mailto:\n") != std::string::npos;
     }, 20000)) << clientHome.Log();
-    EXPECT_EQ(FolderNames(spool), std::vector<std::string>{"notes.txt"});
+    // The user was told that the mail waits for a login; when the caller
+    // gave up, the client let it go, and the staged copy went.
+    EXPECT_NE(clientHome.Log().find("A mail from another program waits for a login"), std::string::npos)
+        << clientHome.Log();
+    EXPECT_TRUE(WaitUntil([&] {
+        return clientHome.Log().find("A mail from another program was withdrawn") != std::string::npos;
+    }, 20000)) << clientHome.Log();
+    EXPECT_TRUE(FolderNames(spool).empty());
     if (started > 0) {
         kill(started, SIGTERM);
         if (!WaitUntil([&] { return kill(started, 0) != 0; }, 20000)) kill(started, SIGKILL);
     }
+}
+
+TEST_F(MailShim, AFileThatIsNoRegularFileIsRefusedAtOnce) {
+    // A FIFO nobody writes would hold an open for ever.
+    const std::string fifo = home + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string lib = LibraryCopy(home + "/lib");
+    EXPECT_EQ(Send({"mapi-send", fifo, "pipe.txt"}, lib).result, "80004005");
+    EXPECT_EQ(Send({"cmc-send", "1000", fifo, "pipe.txt"}, lib).result, "15");
+    EXPECT_EQ(Send({"mapi-send", "/dev/zero", "zero.bin"}, lib).result, "80004005");
+    EXPECT_TRUE(FolderNames(spool).empty());
 }
 
 TEST_F(MailShim, MakeDefaultNamesTheLibraryWhereTheMailProgramsAreListed) {
@@ -421,6 +448,40 @@ TEST_F(MailShim, AMailReachesTheClientLoggedInToThePeer) {
     // Neither the mail text's query nor a password reaches the log.
     EXPECT_EQ(clientHome.Log().find("attach="), std::string::npos) << clientHome.Log();
     EXPECT_EQ(clientHome.Log().find("Secret"), std::string::npos) << clientHome.Log();
+
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+TEST_F(MailShim, AMailReachesTheUsersClientWhateverItsHome) {
+    appe2e::WorldPeer peer;
+    std::string why;
+    ASSERT_TRUE(peer.Start("server version=5910 number=7\nuser name=demo password=Secret desktop=321\n"
+                           "row type=24 name=Mailbox\nfolder name=Mailbox rows=3\n",
+                           &why))
+        << why;
+    // The client runs with a QV_HOME of its own; the mail program has none.
+    appe2e::ClientHome clientHome;
+    ASSERT_TRUE(clientHome.Make(peer.Port()));
+    ASSERT_TRUE(clientHome.WriteDoc("demo.qv", appe2e::AutoLoginDoc("demo", "Secret")));
+    appe2e::Client client(clientHome, "client");
+    ASSERT_TRUE(client.Start({clientHome.Doc("demo.qv")}));
+    ASSERT_TRUE(client.WaitRunning());
+    ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened")) << peer.Text();
+
+    const std::string lib = LibraryCopy(home + "/lib");
+    SendResult s = Send({"mapi-send", source, "agenda.txt"}, lib, "-");
+    EXPECT_EQ(s.result, "0") << s.out << clientHome.Log();
+    // The message exists: it was made on the server, with the file attached.
+    EXPECT_TRUE(peer.WaitFor("] create type=4", 20000)) << peer.Text() << client.ErrText();
+    const std::string sha = qvtest::CommandOutput("sha256sum '" + source + "' | cut -c1-64").substr(0, 64);
+    EXPECT_TRUE(peer.WaitFor("name=agenda.txt bytes=" + std::to_string(sourceBytes.size()) + " sha256=" + sha, 30000))
+        << peer.Text() << client.ErrText() << clientHome.Log();
+    // No client was started beside the library, and the staged copy went.
+    EXPECT_FALSE(fs::exists(home + "/lib/qvclient"));
+    const std::string userSpool = runtime + "/qvclient/mapi";
+    EXPECT_TRUE(WaitUntil([&] { return FolderNames(userSpool).empty(); }, 10000)) << clientHome.Log();
 
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();

@@ -108,6 +108,19 @@ TEST_F(Documents, ADownloadedDocumentHasLocalLineEndsAndNothingCut) {
     EXPECT_TRUE(conn->reported.empty());
 }
 
+TEST_F(Documents, TextPastTheAnnouncedLengthIsRefusedAndNothingStays) {
+    // The server announces 10 bytes and sends 4,000.
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "document name=Flood text=" +
+                                  Escaped(std::string(4000, 'f')) + " chunk=500 announce=10\n"));
+    auto* xfr = new CDocumentFileXfr(conn);
+    ASSERT_EQ(xfr->DownloadAsFile(100, 0, PName("Flood"), 0), 0);
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    EXPECT_EQ(conn->reported, std::vector<int32_t>{kErrTransferFailed});
+    // An aborted document leaves no file.
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        ADD_FAILURE() << entry.path() << " " << entry.file_size();
+}
+
 TEST_F(Documents, AnUploadedTextFileBecomesADocumentWithCRLineEnds) {
     ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "row type=2 name=Folder\n"));
     // Long enough for several idle passes of 8 pieces of 232 bytes.

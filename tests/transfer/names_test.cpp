@@ -13,6 +13,7 @@
 
 #include "foundation/sidecar.h"
 #include "foundation/tqstrings.h"
+#include "platform/locations.h"
 #include "tqfile/cfile.h"
 #include "transfer/macfileinfo.h"
 #include "transfer/xfrnames.h"
@@ -49,12 +50,16 @@ protected:
         ASSERT_FALSE(folder.empty());
         for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
     }
-    // A new disk file in the private download folder for `name`; its leaf.
+    // A free name in the private download folder for `name`, where a
+    // finished download then lands (made here); its leaf.
     std::string Download(const std::string& name) {
         CFile* file = nullptr;
         EXPECT_EQ(CreateRefToTempFolder(PName(name), 0, 0, &file), 0) << name;
         if (!file) return "";
         std::string leaf = LeafOf(file);
+        // Only a name is chosen: nothing is there yet.
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/" + leaf))) << leaf;
+        EXPECT_EQ(file->Create(), 0) << leaf;
         file->Dispose();
         return leaf;
     }
@@ -159,18 +164,42 @@ TEST_F(DownloadFolder, APlantedLinkIsNeverFollowed) {
     EXPECT_EQ(st.st_mode & 0111, 0u);
 }
 
-TEST_F(DownloadFolder, APartialDownloadIsTakenAgainSoThatItResumes) {
+TEST_F(DownloadFolder, APartialFileUnderTheNameIsTakenOnlyWhenAskedFor) {
     Touch("big.bin");
     ASSERT_EQ(QvSetTypeCreator(folder + "/big.bin", kPartialFileType, kPartialFileCreator), 0);
-    EXPECT_EQ(Download("big.bin"), "big.bin");
+    // A robot mirroring one server folder takes it again, to resume it.
+    CFile* file = CFile::NewDiskFile();
+    std::string win;
+    ASSERT_TRUE(QvWinFolder(folder, win));
+    ASSERT_EQ(file->IByPath(win.c_str()), 0);
+    EXPECT_EQ(CreateFileWithRename(file, PName("big.bin"), 1, true), 0);
+    EXPECT_EQ(LeafOf(file), "big.bin");
+    file->Dispose();
+    // Anything else never writes into a file it did not make.
+    EXPECT_EQ(Download("big.bin"), "big 2.bin");
     // A finished file of that name is left alone.
     Touch("done.bin");
     EXPECT_EQ(Download("done.bin"), "done 2.bin");
 }
 
+TEST(TransferNames, CutsNeverSplitAUtf8Character) {
+    // "é" is two bytes: a cut after 31 bytes would fall inside one.
+    std::string stem;
+    for (int i = 0; i < 20; ++i) stem += "\xC3\xA9";
+    const std::string cleaned = CleanServerName(stem);
+    EXPECT_EQ(cleaned.size(), 30u);
+    EXPECT_EQ(cleaned, stem.substr(0, 30));
+    const std::string withSuffix = CleanServerName(stem + ".txt");
+    EXPECT_EQ(withSuffix, stem.substr(0, 26) + ".txt");
+    EXPECT_EQ(FreeNameCandidate(stem + ".txt", 2), stem.substr(0, 24) + " 2.txt");
+    // Bytes of another charset are cut where asked.
+    EXPECT_EQ(CleanServerName(std::string(40, '\xE9')).size(), 31u);
+}
+
 TEST_F(DownloadFolder, AFinishedDownloadIsReadOnlyAndNeverExecutable) {
     CFile* file = nullptr;
     ASSERT_EQ(CreateRefToTempFolder(PName("tool.sh"), 0, 0, &file), 0);
+    ASSERT_EQ(file->Create(), 0);
     ASSERT_EQ(MakeFileReadOnly(file, 1), 0);
     struct stat st {};
     ASSERT_EQ(stat((folder + "/tool.sh").c_str(), &st), 0);
@@ -185,7 +214,12 @@ TEST_F(DownloadFolder, AFinishedDownloadIsReadOnlyAndNeverExecutable) {
 TEST_F(DownloadFolder, ThePartialMarkerIsWrittenAndReadBack) {
     CFile* file = nullptr;
     ASSERT_EQ(CreateRefToTempFolder(PName("part.dat"), 0, 0, &file), 0);
+    ASSERT_EQ(file->Create(), 0);
     ASSERT_EQ(MarkFileAsPartial(file), 0);
+    // Its companion is as private as the file.
+    struct stat st {};
+    ASSERT_EQ(stat(QvSidecarPath(folder + "/part.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     tGenericFileInfo info{};
     ASSERT_EQ(ReadFullFileInfo(file, &info), 0);
     EXPECT_EQ(info.type, kPartialFileType);

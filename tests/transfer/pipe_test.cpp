@@ -45,6 +45,15 @@ TEST(FilePipe, HoldsAtMostOneByteLessThanItsSize) {
     p.pipe->AddRef();
 }
 
+TEST(FilePipe, AReadWithoutACountIsRefusedAndTakesNothing) {
+    OpenPipe p;
+    const std::vector<uint8_t> sent = Bytes(100, 3);
+    ASSERT_EQ(p.pipe->Write(sent.data(), static_cast<LONG>(sent.size())), 0);
+    uint8_t buffer[100];
+    EXPECT_EQ(p.pipe->Read(buffer, nullptr), kFileProgramError);
+    EXPECT_EQ(p.pipe->GetCount(), 100);
+}
+
 TEST(FilePipe, ReadsAndWritesThatStraddleTheEndKeepTheOrder) {
     OpenPipe p;
     std::vector<uint8_t> got;

@@ -9,6 +9,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+
 #include "foundation/sidecar.h"
 #include "tests/endtoend/app_process.h"
 #include "tests/transfer/xfr_test_support.h"
@@ -67,12 +72,85 @@ TEST(ProgramDownload, AProgramKilledDuringADownloadLeavesAPartialFile) {
     ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
     Client client(home, "client");
     ASSERT_TRUE(client.Start({home.Doc("test.qv")}));
-    const std::string path = home.Path() + "/tmp/qvctemp/Big.bin";
+    const std::string path = home.Path() + "/tmp/qvctemp/Big.bin.qvpart";
     ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path) == 2000000; })) << peer.Text() << home.Log();
     client.Signal(SIGKILL);
     client.Wait();
     EXPECT_TRUE(IsPartial(path));
+    // Nothing incomplete is under the file's own name.
+    struct stat st {};
+    EXPECT_NE(stat((home.Path() + "/tmp/qvctemp/Big.bin").c_str(), &st), 0);
     EXPECT_EQ(peer.Stop(), 0);
+}
+
+// The files in the download folder under their final names (no partial
+// files, records or companions), by their SHA-256.
+std::map<std::string, std::string> FinishedFiles(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string leaf = entry.path().filename().string();
+        if (leaf[0] == '.' || leaf.find(".qvpart") != std::string::npos) continue;
+        out[xfrtest::Sha256OfFile(entry.path().string())] = leaf;
+    }
+    return out;
+}
+
+TEST(ProgramDownload, TwoFilesOfOneNameNeverShareAPartialFile) {
+    WorldPeer peer;
+    ClientHome home;
+    std::string why;
+    ASSERT_TRUE(peer.Start(std::string(kWorld) +
+                               "file name=report.bin size=100000 seed=1 cut-at=40000 auto-open=1\n"
+                               "file name=report.bin size=100000 seed=2 auto-open=1\n",
+                           &why))
+        << why;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
+    const std::string folder = home.Path() + "/tmp/qvctemp";
+    // Both start at the login: the first is cut short, the second arrives
+    // whole under the name, and the first's bytes stay apart from it.
+    Client client(home, "client");
+    ASSERT_TRUE(client.Start({home.Doc("test.qv")}));
+    ASSERT_TRUE(peer.WaitFor("[1] download sent 40000 bytes")) << peer.Text() << client.ErrText();
+    ASSERT_TRUE(peer.WaitFor("[1] download sent 100000 bytes")) << peer.Text() << client.ErrText();
+    ASSERT_TRUE(WaitUntil([&] { return FinishedFiles(folder).size() == 1; })) << home.Log();
+    ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(folder + "/report.bin.qvpart") == 40000; })) << home.Log();
+    const std::string t = peer.Text();
+    std::smatch whole;
+    ASSERT_TRUE(std::regex_search(t, whole, std::regex("sub=2 fork=0 offset=0\n\\[1\\] file obj=([0-9]+)"))) << t;
+    const std::map<std::string, std::string> finished = FinishedFiles(folder);
+    ASSERT_EQ(finished.count(xfrtest::PeerFileSha(t, std::stoi(whole[1].str()))), 1u) << t;
+    EXPECT_EQ(finished.begin()->second, "report.bin");
+    client.Signal(SIGKILL);
+    client.Wait();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+TEST(ProgramDownload, ADownloadCutByTheServersEndLeavesNoFileUnderItsName) {
+    WorldPeer peer;
+    ClientHome home;
+    std::string why;
+    ASSERT_TRUE(peer.Start(std::string(kWorld) + "file name=Cut.bin size=5000000 cut-at=1000000 auto-open=1\n", &why))
+        << why;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
+    Client client(home, "client");
+    ASSERT_TRUE(client.Start({home.Doc("test.qv")}));
+    const std::string folder = home.Path() + "/tmp/qvctemp";
+    const std::string partial = folder + "/Cut.bin.qvpart";
+    ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(partial) == 1000000; })) << peer.Text() << home.Log();
+    // The server goes.
+    peer.Stop();
+    // The user is told which file failed and where its bytes are.
+    ASSERT_TRUE(WaitUntil([&] {
+        return home.Log().find("Cut.bin is incomplete: the bytes received so far are in " + partial) !=
+               std::string::npos;
+    })) << home.Log();
+    struct stat st {};
+    EXPECT_NE(stat((folder + "/Cut.bin").c_str(), &st), 0);
+    EXPECT_TRUE(IsPartial(partial));
+    client.Signal(SIGKILL);
+    client.Wait();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "client/clientobject.h"
@@ -25,6 +26,7 @@
 namespace {
 
 using namespace xfrtest;
+namespace fs = std::filesystem;
 
 bool IsPartial(const std::string& path) {
     QvSidecarInfo info;
@@ -61,15 +63,25 @@ TEST_F(Transfers, ADownloadShowsProgressAndResumesAfterAnInterruption) {
     ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) +
                                   "file name=big.bin size=20000000 cut-at=8000000\n"));
     const std::string path = folder + "/big.bin";
+    const std::string partial = folder + "/big.bin.qvpart";
     CFileXfr* first = Download(0, "big.bin");
     ASSERT_TRUE(Drive([&] { return first->GetXfr().done == 8000000u; })) << Peer();
     EXPECT_EQ(first->GetProgressTitle().rfind("% big.bin"), first->GetProgressTitle().size() - 9);
-    // Interrupted here: the local file carries the partial marker.
-    EXPECT_TRUE(IsPartial(path));
-    EXPECT_EQ(FileSize(path), 8000000);
+    // Interrupted here: the bytes are in the partial file, which carries the
+    // partial marker; nothing is under the final name.
+    EXPECT_EQ(first->GetLocalPath(), partial);
+    EXPECT_TRUE(IsPartial(partial));
+    EXPECT_EQ(FileSize(partial), 8000000);
+    EXPECT_FALSE(fs::exists(path));
     first->AbortXfr();
     ASSERT_TRUE(DriveTransfers()) << Peer();
-    EXPECT_TRUE(IsPartial(path));
+    EXPECT_TRUE(IsPartial(partial));
+    EXPECT_FALSE(fs::exists(path));
+    // The user is told which file failed and where its bytes are.
+    EXPECT_NE(gOutput.find("big.bin is incomplete: the bytes received so far are in " + partial), std::string::npos)
+        << gOutput;
+    EXPECT_EQ(conn->reported, std::vector<int32_t>{kErrTransferFailed});
+    conn->reported.clear();
     EXPECT_TRUE(Drive([&] { return Peer().find("close obj=51") != std::string::npos; })) << Peer();
 
     // Downloading again resumes the data fork where the local file ends.
@@ -81,6 +93,9 @@ TEST_F(Transfers, ADownloadShowsProgressAndResumesAfterAnInterruption) {
     EXPECT_EQ(FileSize(path), 20000000);
     EXPECT_EQ(Sha256OfFile(path), PeerFileSha(t, 52));
     EXPECT_FALSE(IsPartial(path));
+    // The partial file and its record are gone with the rename.
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_FALSE(fs::exists(folder + "/.big.bin.qvpart.rec"));
     // The progress line ran with the download, from 0 to 100 %.
     std::vector<int> shown;
     const std::regex line("Download ([0-9]+)% big\\.bin: ([0-9]+) of 20000000 bytes");
@@ -94,6 +109,97 @@ TEST_F(Transfers, ADownloadShowsProgressAndResumesAfterAnInterruption) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0333, 0u) << "read-only, never executable";
     EXPECT_TRUE(conn->reported.empty());
+}
+
+TEST_F(Transfers, TwoFilesOfOneNameNeverShareAPartialFile) {
+    // Two different files named alike; the first is cut short.
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) +
+                                  "file name=report.bin size=100000 seed=1 cut-at=40000\n"
+                                  "file name=report.bin size=100000 seed=2\n"));
+    CFileXfr* first = Download(0, "report.bin");
+    ASSERT_TRUE(Drive([&] { return first->GetXfr().done == 40000u; })) << Peer();
+    first->AbortXfr();
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    // The second starts from its first byte, into a partial file of its own,
+    // and arrives whole.
+    Download(1, "report.bin");
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    EXPECT_NE(Peer().find("download obj=100 sub=1 fork=0 offset=0"), std::string::npos) << Peer();
+    EXPECT_EQ(Sha256OfFile(folder + "/report.bin"), PeerFileSha(Peer(), 52));
+    // The first resumes from its own partial file and arrives whole under a
+    // name of its own.
+    Download(0, "report.bin");
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    const std::string t = Peer();
+    EXPECT_NE(t.find("download obj=100 sub=0 fork=12 offset=40000"), std::string::npos) << t;
+    EXPECT_EQ(Sha256OfFile(folder + "/report 2.bin"), PeerFileSha(t, 53));
+    EXPECT_NE(PeerFileSha(t, 52), PeerFileSha(t, 53));
+    EXPECT_EQ(Sha256OfFile(folder + "/report.bin"), PeerFileSha(t, 52));
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().string().find(".qvpart"), std::string::npos) << entry.path();
+}
+
+TEST_F(Transfers, APartialFileOfOtherContentsIsDownloadedAgainFromTheStart) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=data.bin size=300000 cut-at=120000\n"));
+    CFileXfr* first = Download(0, "data.bin");
+    ASSERT_TRUE(Drive([&] { return first->GetXfr().done == 120000u; })) << Peer();
+    first->AbortXfr();
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    // The server's file has changed since: its dates differ from the record.
+    const std::string record = folder + "/.data.bin.qvpart.rec";
+    std::string text = appe2e::ReadFile(record);
+    const size_t at = text.find("modified=");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, text.find('\n', at) - at, "modified=12345");
+    std::ofstream(record, std::ios::trunc) << text;
+
+    CFileXfr* again = Download(0, "data.bin");
+    // Asked to resume, the server's answer shows other contents: the rest is
+    // not appended; the file is asked for again from its first byte.
+    ASSERT_TRUE(Drive([&] { return Peer().find("sub=0 fork=0 offset=0", Peer().find("fork=12 offset=120000")) !=
+                                   std::string::npos; }))
+        << Peer();
+    ASSERT_TRUE(Drive([&] { return again->GetXfr().done == 120000u && again->GetXfr().resumeOffset == 0; }))
+        << Peer();
+    EXPECT_EQ(FileSize(folder + "/data.bin.qvpart"), 120000);
+    again->AbortXfr();
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+}
+
+TEST_F(Transfers, OnlyServersFromVersion1700ResumeADownload) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=v.bin size=200000 cut-at=50000\n"));
+    struct Case {
+        int16_t version;
+        const char* request;
+    } cases[] = {{1700, "sub=0 fork=12 offset=50000"}, {1699, "sub=0 fork=0 offset=0"}};
+    int downloads = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        folder = EmptyDownloadFolder();
+        ServerVersionIs(c.version);
+        CFileXfr* first = Download(0, "v.bin");
+        ASSERT_TRUE(Drive([&] { return first->GetXfr().done == 50000u; })) << Peer();
+        first->AbortXfr();
+        ASSERT_TRUE(DriveTransfers()) << Peer();
+        Download(0, "v.bin");
+        downloads += 2;
+        auto nth = [](const std::string& t, const std::string& what, int n) {
+            size_t at = std::string::npos;
+            for (int i = 0; i < n; ++i) {
+                at = t.find(what, at == std::string::npos ? 0 : at + 1);
+                if (at == std::string::npos) break;
+            }
+            return at;
+        };
+        ASSERT_TRUE(Drive([&] { return nth(Peer(), "download obj=100", downloads) != std::string::npos; })) << Peer();
+        const std::string t = Peer();
+        EXPECT_EQ(t.find(c.request, nth(t, "download obj=100", downloads)), nth(t, "download obj=100", downloads) + 17)
+            << t;
+        // Whatever is still under way (the second download of a server that
+        // cannot resume is cut again) stops here.
+        conn->AbortAllTransfers();
+        ASSERT_TRUE(DriveTransfers()) << Peer();
+    }
 }
 
 TEST_F(Transfers, AnUploadResumesWhereTheServerAsksAndTheServerHoldsTheFile) {
@@ -122,6 +228,41 @@ TEST_F(Transfers, AnUploadResumesWhereTheServerAsksAndTheServerHoldsTheFile) {
     EXPECT_TRUE(conn->reported.empty());
 }
 
+TEST_F(Transfers, TheUploadRecordAndResumeFollowTheServersVersion) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=up.bin size=300000 resume-at=100000\n"));
+    Download(0, "up.bin");
+    ASSERT_TRUE(DriveTransfers()) << Peer();
+    const std::string path = folder + "/up.bin";
+    const std::string sha = Sha256OfFile(path);
+    ASSERT_EQ(sha, PeerFileSha(Peer(), 51));
+    struct Case {
+        int16_t version;
+        bool newerRecord;  // options, container, index, then the file's information
+        bool resumes;      // the server's offset is honoured
+    } cases[] = {{1626, false, false}, {1627, true, false}, {1900, true, false}, {1901, true, true}};
+    int obj = 52;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        ServerVersionIs(c.version);
+        ASSERT_NO_FATAL_FAILURE(Upload(path, -1));
+        ASSERT_TRUE(DriveTransfers()) << Peer();
+        const std::string done = "upload obj=" + std::to_string(obj) + " done bytes=";
+        ASSERT_TRUE(Drive([&] { return Peer().find(done) != std::string::npos; })) << Peer();
+        const std::string t = Peer();
+        EXPECT_EQ(t.find("upload obj=" + std::to_string(obj) + " name=up.bin options=0 container=100") !=
+                      std::string::npos,
+                  c.newerRecord)
+            << t;
+        if (c.newerRecord) {
+            // The server held the first 100,000 bytes: resumed, it gets the
+            // rest; otherwise the whole file again after them.
+            const std::string bytes = c.resumes ? "300000 sha256=" + sha : "400000 sha256=";
+            EXPECT_NE(t.find(done + bytes), std::string::npos) << t;
+        }
+        ++obj;
+    }
+}
+
 TEST_F(Transfers, UploadPacketsKeepToTheLinksPacketSizeAndEndWithAnEmptyResourceFork) {
     ASSERT_NO_FATAL_FAILURE(LogIn("server version=5910 packet=256 window=2\nuser name=demo password=demo\n"
                                   "file name=small.txt size=5000 chunk=200\n"));
@@ -146,9 +287,10 @@ TEST_F(Transfers, MoreDataThanAnnouncedIsRefusedAndTheFileStaysPartial) {
     ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=over.bin size=10500 extra=3000\n"));
     Download(0, "over.bin");
     ASSERT_TRUE(DriveTransfers()) << Peer();
-    const std::string path = folder + "/over.bin";
+    const std::string path = folder + "/over.bin.qvpart";
     EXPECT_LE(FileSize(path), 10500);
     EXPECT_TRUE(IsPartial(path));
+    EXPECT_FALSE(fs::exists(folder + "/over.bin"));
     EXPECT_EQ(conn->reported, std::vector<int32_t>{kErrTransferFailed});
     EXPECT_TRUE(Drive([&] { return Peer().find("close obj=51") != std::string::npos; })) << Peer();
 }

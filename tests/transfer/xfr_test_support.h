@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/clientconn.h"
+#include "client/conn_codes.h"
 #include "foundation/debug_out.h"
 #include "foundation/errors.h"
 #include "foundation/tqstrings.h"
@@ -129,6 +130,12 @@ protected:
         return Drive([&] { return conn->GetTransferCount() == 0; }, limitMs);
     }
     std::string Peer() const { return peer.Text(); }
+    // Has the connection take the server for one of `version` (the peer
+    // serves every version's transfers alike).
+    void ServerVersionIs(int16_t version) {
+        auto* reply = const_cast<tLoginReply*>(conn->GetLoginReplyPtr());
+        std::memcpy(reply->bytes + kLoginReplyVersion, &version, sizeof version);
+    }
     // The private download folder, emptied.
     static std::string EmptyDownloadFolder() {
         const std::string folder = PrivateDownloadFolder();

@@ -266,7 +266,7 @@ tFileErrors CDiskFile::Open(tAccessBits access, tShareBits share) {
             if (fd < 0 && errno == ENOENT && mode != O_RDONLY) {
                 // Every file has a resource fork, empty until written: a writer gets
                 // a sidecar for it.
-                fd = ::open(side.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+                fd = ::open(side.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
                 if (fd >= 0 && !QvWriteFreshSidecar(fd, 0, 0, nullptr, 0)) {
                     ::close(fd);
                     ::unlink(side.c_str());

@@ -456,7 +456,7 @@ tFileErrors CDiskFile::Create() {
             rc = ERROR_INVALID_NAME;
         } else {
             std::string side = QvSidecarPath(native);
-            int fd = ::open(side.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+            int fd = ::open(side.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (fd < 0 || !QvWriteFreshSidecar(fd, 0, 0, nullptr, 0)) rc = QvWin32ErrorFromErrno(errno);
             if (fd >= 0) ::close(fd);
             if (rc) unlink(native.c_str());
@@ -651,7 +651,7 @@ tFileErrors CDiskFile::CopyTo(CFile* destination) {
         return kFileNoErr;
     }
     QvAtomicFile copy;
-    bool ok = copy.Begin(sideD, 0644) == 0;
+    bool ok = copy.Begin(sideD, 0600) == 0;
     char buf[8192];
     while (ok) {
         ssize_t n = read(in, buf, sizeof buf);
