@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "client/clientconn.h"
@@ -16,12 +17,17 @@
 #include "client/hostorder.h"
 #include "client/qvapp.h"
 #include "client/xfersfinishdlg.h"
+#include "foundation/tqstrings.h"
 #include "framework/windows/app.h"
 #include "tests/client/object_test_support.h"
+#include "tests/foundation/program_chain.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/support/test_home.h"
 
 namespace {
+
+// Where the login reply holds the server's number.
+constexpr int kServerNumberAt = 42;
 
 // A connection logged in as far as these checks look: its state, server
 // number, user and settings text.
@@ -29,11 +35,12 @@ class LoggedInConn : public CQVClientConnObj {
 public:
     LoggedInConn(int32_t serverNumber, const char* user, const char* server = "srv") {
         SetSessionState(kStateLoggedIn);
-        HostPut32(MutableLoginReply()->bytes + kLoginReplyServerNumber, serverNumber);
+        HostPut32(MutableLoginReply()->bytes + kServerNumberAt, serverNumber);
+        // The settings text first: it sets the user ID it holds (none).
+        UseSettingsText(("SERVER = \"" + std::string(server) + "\"\rCONNVIA = \"TCP-IP.ZOV\"\r").c_str());
         unsigned char id[16];
         CtoPstrncpy(id, user, 15);
         SetUserID(id);
-        UseSettingsText(("SERVER = \"" + std::string(server) + "\"\rCONNVIA = \"TCP-IP.ZOV\"\r").c_str());
     }
     ~LoggedInConn() override { SetSessionState(kStateNone); }
 };
@@ -88,6 +95,7 @@ class TransfersDialogTest : public fwtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
+        chain_ = std::make_unique<ProgramResourceChain>();
         ClearPostedCommands();
         app = new CQVApp;
         gQVApp = app;
@@ -97,11 +105,14 @@ protected:
         delete app;
         gQVApp = nullptr;
         ClearPostedCommands();
+        chain_.reset();
         FrameworkTest::TearDown();
     }
     // The quit command is the only one these paths post.
     static bool QuitPosted() { return PostedCommandCount() > 0; }
     CQVApp* app = nullptr;
+    // The program's forms (the transfers dialog's among them).
+    std::unique_ptr<ProgramResourceChain> chain_;
 };
 
 TEST_F(TransfersDialogTest, QuittingWithATransferAsksAndTheLastTransferEndsIt) {

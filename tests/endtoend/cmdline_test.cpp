@@ -180,7 +180,7 @@ TEST(DisplayCommandLine, CancelInTheLoginWindowEndsTheProgram) {
     Client client(home, "client");
     ASSERT_TRUE(client.StartOnDisplay({home.Doc("ask.qv")}));
     std::string login;
-    ASSERT_TRUE(WaitUntil([&] { return !(login = FindWindow("Log In|Login|ask")).empty(); })) << client.ErrText();
+    ASSERT_TRUE(WaitUntil([&] { return !(login = FindWindow("Quenvar Login")).empty(); })) << client.ErrText();
     poll(nullptr, 0, 1000);
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + login + " key Escape").c_str()), 0);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText() << home.Log();

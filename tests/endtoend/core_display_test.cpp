@@ -28,7 +28,7 @@ void Pause(int ms) { poll(nullptr, 0, ms); }
 
 // The URL Make Link writes for the folder "Announcements" of the server
 // logged in as 127.0.0.1.
-constexpr char kMadeLink[] = "zov://127.0.0.1/Announcements";
+constexpr char kMadeLink[] = "zov://@127.0.0.1,%233/Announcements";
 
 // A download the server opens at login and stops sending halfway: it runs
 // until it is stopped.
