@@ -27,8 +27,8 @@ using namespace appe2e;
 void Pause(int ms) { poll(nullptr, 0, ms); }
 
 // The URL Make Link writes for the folder "Announcements" of the server
-// logged in as 127.0.0.1.
-constexpr char kMadeLink[] = "zov://@127.0.0.1,%233/Announcements";
+// logged in as 127.0.0.1 (server number 1).
+constexpr char kMadeLink[] = "zov://@127.0.0.1,%231/Announcements";
 
 // A download the server opens at login and stops sending halfway: it runs
 // until it is stopped.
@@ -43,7 +43,8 @@ TEST(DisplayClientCore, ExitWithADownloadRunningAsksAndDisconnectNowEndsBoth) {
     const std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    ASSERT_EQ(shown.Start(kStalledDownload), "");
+    // The file is a row of the desktop too.
+    ASSERT_EQ(shown.Start(kStalledDownload, {}, 2), "");
     const std::string path = shown.home.Path() + "/tmp/qvctemp/Big.bin";
     ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path) >= 2000000; })) << shown.peer.Text();
 
@@ -76,7 +77,8 @@ TEST(DisplayClientCore, ExitWithADownloadRunningCancelKeepsTheConnection) {
     const std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    ASSERT_EQ(shown.Start(kStalledDownload), "");
+    // The file is a row of the desktop too.
+    ASSERT_EQ(shown.Start(kStalledDownload, {}, 2), "");
     const std::string path = shown.home.Path() + "/tmp/qvctemp/Big.bin";
     ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path) >= 2000000; })) << shown.peer.Text();
     ASSERT_TRUE(ChooseByKeys(shown.geometry, 'f', "Up Return"));
@@ -116,14 +118,20 @@ TEST(DisplayClientCore, AWindowBroughtToTheFrontIsHintedToTheServer) {
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
     ASSERT_EQ(shown.Start("server version=5910\nuser name=demo password=Secret\n"
-                          "row type=24 name=Mailbox\nfolder name=Mailbox rows=0 rect=60,120,300,700\n"),
+                          "row type=24 name=Mailbox\n"
+                          "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+                          "folder name=Mailbox rows=1 rect=60,560,300,1100\n"
+                          "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Plan\" "
+                          "body=\"Soon.\" styles=old rect=40,360,400,900 flags=4\n"),
               "");
     Geometry folder;
-    ASSERT_EQ(shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened", "Mailbox", &folder), "");
+    ASSERT_EQ(shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 1 row(s)", "Mailbox", &folder), "");
     // The folder window just made is served anyway: no hint for it.
     EXPECT_EQ(shown.peer.Text().find("hint obj=51"), std::string::npos) << shown.peer.Text();
     // The desktop clicked to the front: its object is hinted.
-    ASSERT_EQ(std::system(("xdotool windowactivate --sync " + shown.window).c_str()), 0);
+    const std::string at = std::to_string(shown.geometry.x + shown.geometry.w / 2) + " " +
+                           std::to_string(shown.geometry.y + shown.geometry.h - 60);
+    ASSERT_EQ(std::system(("xdotool mousemove " + at + " click 1").c_str()), 0);
     EXPECT_TRUE(shown.peer.WaitFor("hint obj=50")) << shown.peer.Text() << shown.home.Log();
     EXPECT_EQ(shown.Stop(), "");
 }
