@@ -2,6 +2,7 @@
 
 #include "client/connobject.h"
 #include "client/servobject.h"
+#include "foundation/debug_out.h"
 #include "client/hostorder.h"
 
 namespace {
@@ -19,6 +20,7 @@ void CheckForObjPrio(CQVServObject* obj) {
     if (conn->GetSessionState() != kStateLoggedIn) return;
     tReqData record{};
     HostPut16(record.bytes, id);
+    TQprintf("Priority to object %d\n", id);
     conn->SendZOV(kReqObjPriority, &record, false);
 }
 

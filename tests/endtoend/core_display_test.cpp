@@ -118,21 +118,35 @@ TEST(DisplayClientCore, AWindowBroughtToTheFrontIsHintedToTheServer) {
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
     ASSERT_EQ(shown.Start("server version=5910\nuser name=demo password=Secret\n"
-                          "row type=24 name=Mailbox\n"
+                          "row type=2 name=Alpha\nrow type=2 name=Beta\n"
                           "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
-                          "folder name=Mailbox rows=1 rect=60,560,300,1100\n"
-                          "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Plan\" "
-                          "body=\"Soon.\" styles=old rect=40,360,400,900 flags=4\n"),
+                          "folder name=Alpha rows=0 rect=60,560,300,1000\n"
+                          "folder name=Beta rows=0 rect=400,560,640,1000\n",
+                          {}, 2),
               "");
-    Geometry folder;
-    ASSERT_EQ(shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 1 row(s)", "Mailbox", &folder), "");
-    // The folder window just made is served anyway: no hint for it.
-    EXPECT_EQ(shown.peer.Text().find("hint obj=51"), std::string::npos) << shown.peer.Text();
-    // The desktop clicked to the front: its object is hinted.
-    const std::string at = std::to_string(shown.geometry.x + shown.geometry.w / 2) + " " +
-                           std::to_string(shown.geometry.y + shown.geometry.h - 60);
+    // Both folders opened from the desktop, Alpha first.
+    Geometry alpha, beta;
+    ASSERT_EQ(shown.OpenFirstRow("[1] folder obj=51 \"Alpha\" opened", "Alpha", &alpha), "");
+    const std::string second = std::to_string(shown.geometry.x + 80) + " " + std::to_string(shown.geometry.y + 61 + 18);
+    ASSERT_EQ(std::system(("xdotool mousemove " + second + " click --repeat 2 --delay 80 1").c_str()), 0);
+    ASSERT_TRUE(shown.peer.WaitFor("[1] folder obj=52 \"Beta\" opened")) << shown.peer.Text();
+    ASSERT_FALSE(FindWindow("Beta").empty());
+    Pause(1500);
+    // Windows just made are served anyway: Beta, made last, is not hinted.
+    EXPECT_EQ(shown.home.Log().find("Priority to object 52\n"), std::string::npos) << shown.home.Log();
+    const size_t before = Count(shown.peer.Text(), "request 18 ");
+    // Alpha clicked to the front: its object is hinted, once however often
+    // it is clicked. (The test server names a request it does not serve by
+    // its code.)
+    const std::string at = std::to_string(alpha.x + alpha.w / 2) + " " + std::to_string(alpha.y + alpha.h - 40);
     ASSERT_EQ(std::system(("xdotool mousemove " + at + " click 1").c_str()), 0);
-    EXPECT_TRUE(shown.peer.WaitFor("hint obj=50")) << shown.peer.Text() << shown.home.Log();
+    EXPECT_TRUE(WaitUntil([&] { return Count(shown.peer.Text(), "request 18 len=2") == before + 1; }))
+        << shown.peer.Text() << shown.home.Log();
+    EXPECT_NE(shown.home.Log().find("Priority to object 51\n"), std::string::npos) << shown.home.Log();
+    Pause(500);
+    ASSERT_EQ(std::system(("xdotool mousemove " + at + " click 1").c_str()), 0);
+    Pause(1000);
+    EXPECT_EQ(Count(shown.peer.Text(), "request 18 "), before + 1) << shown.peer.Text();
     EXPECT_EQ(shown.Stop(), "");
 }
 
