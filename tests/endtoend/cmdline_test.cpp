@@ -59,18 +59,15 @@ const std::vector<CommandLineCase>& Cases() {
     return cases;
 }
 
-// Whether a window titled `title` is on the screen, message boxes included
-// (their windows are not the program's, and xdotool's search passes them by).
-bool BoxShown(const std::string& title) {
-    return !qvtest::CommandOutput("xwininfo -root -tree | grep -F '\"" + title + "\": '").empty();
-}
-
-// Answers an error box on the screen with Return.
-void AnswerBox() {
-    if (BoxShown("Error")) {
-        poll(nullptr, 0, 300);
-        std::system("xdotool key Return");
-    }
+// Answers each message box the program opened (its text is copied to
+// standard error as it opens; the box takes the keyboard) with Return.
+// `answered` counts the boxes answered so far.
+void AnswerBoxes(const std::string& err, size_t* answered) {
+    const size_t shown = Count(ReadFile(err), "[message box] ");
+    if (shown <= *answered) return;
+    poll(nullptr, 0, 700);
+    std::system("xdotool key Return");
+    ++*answered;
 }
 
 std::string Replace(std::string text, const std::string& what, const std::string& with) {
@@ -115,6 +112,8 @@ void RunCases(bool display) {
                                    "QV_TRACE_BOXES=1"},
                                   out, err));
         int status = -2;
+        size_t answered = 0;
+        auto AnswerBox = [&] { AnswerBoxes(err, &answered); };
         if (c.ends == Ends::kRunsUntilStopped) {
             // Running with its set-up form: the box that says why comes first.
             ASSERT_TRUE(WaitUntil([&] {
@@ -163,7 +162,7 @@ TEST(CommandLine, EveryStartAnswersHeadless) { RunCases(false); }
 
 TEST(DisplayCommandLine, EveryStartAnswersOnTheDisplay) {
     qvtest::DisplaySession display;
-    const std::string why = display.Open({"xdotool", "xwininfo"});
+    const std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     RunCases(true);
 }
