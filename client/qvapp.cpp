@@ -612,12 +612,13 @@ void CQVApp::CheckOnlyObject(CQVClientConnObj* conn) {
     if (fLoggingOff == conn) fLoggingOff = previous;
 }
 
-void CQVApp::StartDocumentFailed(const std::string& name, int error) {
+void CQVApp::StartDocumentFailed(const std::string& name, int error, bool box) {
     char reason[256];
     TQFormatErrStr(1, 0, error, static_cast<const char*>(nullptr), reason);
     const std::string shown = QvToUtf8(name);
     std::fprintf(stderr, "qvclient: %s: %s\n", shown.c_str(), QvToUtf8(reason).c_str());
     fStartFailed = 1;
+    if (!box) return;
     unsigned char text[256];
     CtoPstrncpy(text, name.c_str(), 255);
     ReportError(error, text);
@@ -784,7 +785,9 @@ void CQVApp::ConnectToHome() {
     // A home document that is there but cannot be read is left as it is: its
     // error is shown once and nothing is written over it.
     if (exists) {
-        OpenSettings(false, found, false, nullptr, true);
+        // Its box names it; standard error says so too, and with nothing
+        // else open the program ends as for a document it was started with.
+        if (int e = OpenSettings(false, found, false, nullptr, true)) StartDocumentFailed(found, e, false);
         return;
     }
     if (OpenSettings(true, name, false, "", false) == 0) PostCommand(kCmdServiceSetup, kCmdConnectToHome);

@@ -205,9 +205,10 @@ public:
 
 private:
     CSettingsFile* ReuseSettingsFile(CFile* file);
-    // The document named on the command line could not be read: the file and
-    // the reason go to standard error and, from the slow idle, to a box.
-    void StartDocumentFailed(const std::string& name, int error);
+    // The document named on the command line (or the home document) could
+    // not be read: the file and the reason go to standard error and, unless
+    // one was shown already, from the slow idle to a box.
+    void StartDocumentFailed(const std::string& name, int error, bool box = true);
     // Ends the program once nothing has been open for a while.
     void CheckNothingOpen();
     void ReleaseSettings();
