@@ -7,13 +7,15 @@
 // the default in mimeapps.list, see framework/exchange/desktopentry.h), says
 // where, and ends. "--voice <file>" opens a voice file (a WAVE, AIFF or 'QVvf'
 // file) in the voice player's own window, plays it, and ends when the window is
-// closed.
+// closed. "--help" (or "-h") prints the switches and "--version" the
+// version, and both end at once.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/registration.h"
+#include "client/applmain.h"
 #include "client/startup.h"
 #include "foundation/charsets.h"
 #include "foundation/menubar.h"
@@ -169,6 +171,26 @@ int PlayVoiceFile(const char* path) {
     return result;
 }
 
+void PrintUsage() {
+    std::printf(
+        "Usage: qvclient [SETTINGS-DOCUMENT | zov://URL]\n"
+        "       qvclient --voice FILE | --print-menus | --register-desktop | --help | --version\n"
+        "\n"
+        "Starts the Quenvar client. Without an argument it offers the login of the\n"
+        "home settings document (settings/home.qv in the home folder).\n"
+        "\n"
+        "  SETTINGS-DOCUMENT   log in with this settings document\n"
+        "  zov://URL           open a server URL (handed to a running client when there is one)\n"
+        "  --voice FILE        play a voice file (WAVE, AIFF or voice document) and end\n"
+        "  --print-menus       print the menus and keyboard accelerators and end\n"
+        "  --register-desktop  make this program the desktop's handler of zov: URLs and end\n"
+        "  -h, --help          print this help and end\n"
+        "  --version           print the version and end\n"
+        "\n"
+        "Environment: QV_HOME (home folder instead of the XDG folders), QV_DISPLAY\n"
+        "(headless: no windows on a display).\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,6 +199,14 @@ int main(int argc, char** argv) {
     if (!RegisterSubsystems()) {
         std::fprintf(stderr, "qvclient: a class or handler was registered twice\n");
         return 1;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        PrintUsage();
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("qvclient %s\n", ClientVersionText());
+        return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--print-menus") == 0) return PrintMenus();
     if (argc == 2 && std::strcmp(argv[1], "--register-desktop") == 0) return RegisterDesktop();
@@ -187,6 +217,5 @@ int main(int argc, char** argv) {
     QvDisplayStart();
     WinMain(QvProgramInstance(), nullptr, commandLine.data(), SW_SHOWNORMAL);
     QvDisplayStop();
-    // The start-up code ends with the quit message's exit code 0.
-    return 0;
+    return ClientExitStatus();
 }

@@ -36,11 +36,13 @@ namespace {
 constexpr long kDiskBufferLimit = 655360;
 constexpr long kDiskBufferSize = 16324;
 constexpr char kVersion[] = "0.1";
+int gExitStatus = 0;
 constexpr int32_t kUploadIdler = 10;
 
-// SIGTERM, SIGINT and SIGHUP end the program as the Exit command does: every
-// connection logs off first. The handler only writes to a pipe; the main loop
-// reads it and posts the command.
+// SIGTERM, SIGINT and SIGHUP end the program as the Exit command does, without
+// asking: running transfers stop and every connection logs off (waiting at
+// most a second for each server). The handler only writes to a pipe; the main
+// loop reads it and posts the command.
 int gSignalPipe[2] = {-1, -1};
 
 void OnStopSignal(int) {
@@ -53,7 +55,7 @@ void StopSignalReady(int fd, short, void*) {
     char buf[16];
     while (read(fd, buf, sizeof buf) > 0) {
     }
-    if (gApp) gApp->PostCommand(kCmdQuit, 0);
+    if (gQVApp) gQVApp->StopNow();
 }
 
 class StopSignalsPostQuit {
@@ -149,6 +151,10 @@ std::string CommandLineURL(const char* line) {
     return TQURLScheme(args[0]).size() > 1 ? args[0] : "";
 }
 }  // namespace
+
+const char* ClientVersionText() { return kVersion; }
+int ClientExitStatus() { return gExitStatus; }
+void SetClientExitStatus(int status) { gExitStatus = status; }
 
 void ApplMain() {
     char title[256];

@@ -9,6 +9,7 @@
 #include "client/qvapp.h"
 #include "client/registries.h"
 #include "client/rezretriever.h"
+#include "client/xfersfinishdlg.h"
 #include "client/sessiondata.h"
 #include "client/sessionstatus.h"
 #include "client/settingsfile.h"
@@ -23,6 +24,10 @@
 CQVClientConnObj::CQVClientConnObj() : fServerPrefs(new CGlobalPrefs) { SetDeleteOnDestroy(true); }
 
 CQVClientConnObj::~CQVClientConnObj() {
+    if (CXfersFinishDlg* dialog = fXfersDialog) {
+        fXfersDialog = nullptr;
+        dialog->ForgetConnection();
+    }
     // The hooks run while this object is still whole.
     Close();
     if (gQVApp) gQVApp->ConnectionGone(this);

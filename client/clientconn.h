@@ -19,6 +19,7 @@ class CSettingsFile;
 class CQVOpenSendReply;
 class CQVPictAndIconRetriever;
 class CQVServObject;
+class CXfersFinishDlg;
 struct tMailToOrigin;
 
 // The résumé kind a user command asks for (150 résumé, 206 desktop, 377
@@ -82,6 +83,24 @@ public:
     // The link status record's confirm word (byte 129): non-zero for lines
     // that are hung up rather than left; 0 without a link.
     virtual int32_t LinkConfirmWord() const;
+
+    // ---- Disconnection ----
+    // Asked to end: while file transfers run (and the transfers dialog is not
+    // already open) the dialog opens, `quitAfter` is remembered and 0 is
+    // answered; otherwise the connection disconnects, the files viewed from
+    // the temporary folder go, and 1.
+    int StartDisconnect(bool quitAfter);
+    // A transfer of this connection ended: while the transfers dialog is open
+    // and no transfer is left, the connection ends (and the program, when
+    // quitting asked for it).
+    void TransferFinished();
+    // Told by the transfers dialog: "Disconnect Now" / "Cancel" / it went.
+    void DisconnectNow(CXfersFinishDlg* dialog);
+    void StayConnected(CXfersFinishDlg* dialog);
+    void NullXfersFinishDlg(CXfersFinishDlg* dialog);
+    CXfersFinishDlg* GetXfersDialog() const { return fXfersDialog; }
+    // The program quits once this connection ends.
+    bool QuitsAfterDisconnect() const { return fQuitAfter != 0; }
 
     // ---- Icons from the server ----
     // Whether colour icon `id` may be asked of the server: true once, false
@@ -218,6 +237,12 @@ private:
     int32_t fEditPrefs = 0;
     int32_t fTimeZoneDisp = 0;
     CConnPrefsServObj* fPrefsEditor = nullptr;
+    CXfersFinishDlg* fXfersDialog = nullptr;
+    int32_t fQuitAfter = 0;
+    int32_t fEnding = 0;
+    // Ends the connection at once: disconnected, marked for deletion, the
+    // program told to quit when that was asked.
+    void EndNow();
     // Starts the first queued icon fetch.
     void StartNextIcon();
     std::vector<int16_t> fIconIDs;
@@ -229,6 +254,10 @@ private:
 // slash inside it travels as "/". The bytes written, or -1 when the field
 // does not fit in `room`.
 int PackURLComponent(uint8_t* out, const std::string& component, int room);
+
+// Deletes the files of the temporary folder that were downloaded for viewing
+// (read-only ones); partial downloads stay for a resume.
+void DeleteViewedTempFiles();
 
 // Fills the hooks of the server objects, open requests and view directors
 // with this connection's operations.

@@ -15,6 +15,7 @@
 #include "foundation/byteorder.h"
 #include "foundation/charsets.h"
 #include "foundation/debug_out.h"
+#include "foundation/dialogs.h"
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
 #include "framework/exchange/soundchannel.h"
@@ -280,7 +281,23 @@ void CQVObject::ReportAnError(int kind, int32_t code, const unsigned char* text)
 // ---------------------------------------------------------------------------
 // Object data.
 
+int gLowMemState = 0;
+
+bool CQVObject::ObjectIsInLowMemState() {
+    constexpr int kErrIgnoringData = 4084;
+    constexpr int kErrMemory = 6001;
+    if (!gLowMemState) return false;
+    if (!fLowMemory) {
+        fLowMemory = 1;
+        fState &= ~kStateFilling;
+        const unsigned char empty[1] = {0};
+        SuperReportError(kErrIgnoringData, kErrMemory, empty);
+    }
+    return true;
+}
+
 void CQVObject::HandleObjData(tReplyData* reply) {
+    if (ObjectIsInLowMemState()) return;
     BroadcastObjData(reply);
     const uint8_t* r = reply->bytes;
     const int16_t type = HostGet16(r + kObjDataType);

@@ -177,6 +177,9 @@ public:
         return obj && obj->GetUserData() == kClientObjectTag;
     }
     bool IsFilling() const { return (fState & kStateFilling) != 0; }
+    // True while the client is short of memory (gLowMemState); the first time
+    // for this object its filling stops and error 4084 is recorded once.
+    bool ObjectIsInLowMemState();
     int32_t GetItemsReceived() const { return fItemsReceived; }
     int32_t GetPendingNewItems() const { return fNewCount; }
     CMessageListData* GetListData() const { return fListData.get(); }
@@ -233,3 +236,7 @@ private:
     int32_t fMsgBoxPart = kMsgBoxText;
     std::string fMsgText, fMsgCaption;
 };
+
+// Set while the client is short of memory: the objects ignore the data that
+// arrives for them (each reports it once).
+extern int gLowMemState;

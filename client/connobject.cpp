@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kInitialQueueSize = 16;
 constexpr uint32_t kLogoffWaitTicks = 300;
+static_assert(kLogoffWaitTicks == kDefaultLogoffWaitTicks);
 constexpr uint32_t kCloseWaitTicks = 600;
 constexpr uint32_t kTicksPerSecond = 60;
 constexpr int32_t kRetireQuietID = 32000;
@@ -488,7 +489,7 @@ void CQVConnObject::Disconnect(bool quick) {
         tReqData logoff{};
         SendZOV(kReqLogoff, &logoff, false);
         uint32_t start = Now();
-        while (fState == kStateLoggedIn && Now() - start < kLogoffWaitTicks && !TQAbortInQueue()) {
+        while (fState == kStateLoggedIn && Now() - start < fLogoffWait && !TQAbortInQueue()) {
             PollZOV();
             Yield();
         }

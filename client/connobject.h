@@ -45,6 +45,9 @@ struct tLoginReply {
     uint8_t bytes[kLoginReplySize];
 };
 
+// Ticks a disconnection waits for the logoff reply by default (5 seconds).
+inline constexpr uint32_t kDefaultLogoffWaitTicks = 300;
+
 class CQVConnObject {
 public:
     CQVConnObject();
@@ -140,6 +143,9 @@ public:
     int Connect(bool reuse);
     int DoConnect();
     void Disconnect(bool quick);
+    // Ticks a disconnection waits for the server's logoff reply (5 seconds
+    // unless the program is being stopped).
+    void SetLogoffWait(uint32_t ticks) { fLogoffWait = ticks; }
     void DoPreDisconnect();
     void DoPostDisconnect();
     bool RetryConnect();
@@ -313,6 +319,7 @@ private:
     int32_t fDeleteMe = 0;
     int32_t fPaused = 0;
     int32_t fDisconnecting = 0;
+    uint32_t fLogoffWait = kDefaultLogoffWaitTicks;
     uint32_t fPauseExpires = 0;
     std::vector<tSRQueue> fQueue;
     int32_t fQueueSize = 0;

@@ -278,10 +278,10 @@ int CPasswordForm::Validate(CBox* box) {
             }
         }
     } else if (box->GetID() == kFieldPassword) {
+        // The field starts empty: only a typed password changes the stored one.
         unsigned char typed[kDigestLength + 1];
         GetString(box, typed, kDigestLength);
-        const bool sameAsOld = EqualNoCase(typed, fOldPassword) && !(typed[0] == 0 && fDigest[0] != 0);
-        if (!sameAsOld && !EqualNoCase(typed, fDigest)) fPasswordChanged = true;
+        if (typed[0] != 0 && !EqualNoCase(typed, fOldPassword) && !EqualNoCase(typed, fDigest)) fPasswordChanged = true;
         explicit_bzero(typed, sizeof typed);
     }
     return result;
@@ -567,7 +567,11 @@ int CCommSetup::GetSetItems(int intoForm) {
         pstrncpy(fUserID, user, 15);
         PasswordForm()->SetStored(user, password, digest);
         mForm->SetString(mForm->GetBoxPtr(kFieldUserID), user);
-        mForm->SetString(mForm->GetBoxPtr(kFieldPassword), digest[0] ? digest : password);
+        // The stored digest (or password) never shows: it would log in as
+        // the user for anyone who copied it. The field stays empty until a
+        // new password is typed; left empty, the stored one is kept.
+        const unsigned char empty[1] = {0};
+        mForm->SetString(mForm->GetBoxPtr(kFieldPassword), empty);
         explicit_bzero(password, sizeof password);
         explicit_bzero(digest, sizeof digest);
         return r;
@@ -601,6 +605,9 @@ int CCommSetup::GetFld(int fieldId, int16_t kind, void* value) {
     if (fieldId == kFieldPassword && kind == kKWString) {
         // The digest is written whole, 32 characters.
         auto* s = static_cast<unsigned char*>(value);
+        // Unchanged: the stored digest stays as written. Changed to nothing
+        // (the user ID changed and no password was typed): no digest.
+        if (!PasswordForm()->PasswordChanged()) return -1;
         if (!mForm->GetString(box, s, kDigestLength) || s[0] == 0) return 1;
         return 0;
     }

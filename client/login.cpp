@@ -166,7 +166,7 @@ void ExecuteLocationField(CForm* form, bool complete, bool tryCurrent) {
             char name[256] = "";
             const std::string url = text.substr(0, 299);
             const int e = gQVApp->ExecuteURL(url.c_str(), 0, tryCurrent, name, 255, nullptr, nullptr);
-            if (e > 0) CQVApp::CheckFileResult(e);
+            if (e > 0) CQVApp::CheckFileResult(e, name);
             if (!e && name[0] && strcasecmp(name, text.c_str()) != 0) RenameAConnection(text, name);
         }
         CreateEnumList(form);
@@ -184,7 +184,7 @@ void ExecuteLocationField(CForm* form, bool complete, bool tryCurrent) {
         e = gQVApp->OpenSettings(true, name, true, server.c_str(), false);
         if (!e) SetLoginKind(form, kGuestValue);
     }
-    CQVApp::CheckFileResult(e);
+    CQVApp::CheckFileResult(e, name);
     CreateEnumList(form);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/clientconn.h"
+#include "client/objprio.h"
 #include "client/clientobject.h"
 #include "client/connsetup.h"
 #include "client/meetinginfo.h"
@@ -372,5 +373,8 @@ void CQVObject::DoActivate() {
     // The administration menu follows the login of the active window's
     // connection.
     if (conn) conn->UpdateAdminMenu();
-    if (conn && fObjID > 0) conn->UpdateVariableMenus();
+    if (conn && fObjID > 0) {
+        CheckForObjPrio(this);
+        conn->UpdateVariableMenus();
+    }
 }

@@ -1,12 +1,33 @@
 #include "client/openurl.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 
+#include "client/clientconn.h"
 #include "client/conn_codes.h"
+#include "client/qvapp.h"
 #include "client/serverurlconsent.h"
+#include "foundation/dialogs.h"
 #include "foundation/debug_out.h"
 #include "framework/exchange/urlprotocol.h"
+
+void OpenItemURL(const std::string& url, CQVClientConnObj* conn) {
+    // A server URL takes the application's own road (this connection first,
+    // when it serves the URL's server and user); the desktop opens the others.
+    if (strncasecmp(url.c_str(), "zov://", 6) == 0 && gQVApp) {
+        char name[256] = "";
+        const int e = gQVApp->ExecuteURL(url.c_str(), 0, true, name, 255, nullptr, conn);
+        if (e > 0) {
+            TQprintf("URL item not opened: %s\n", URLWithoutUserInfo(url).c_str());
+            const unsigned char empty[1] = {0};
+            ReportError(e, empty);
+        }
+        return;
+    }
+    if (TQOpenURL(url.c_str()) != 0) TQprintf("URL item not opened: %s\n", URLWithoutUserInfo(url).c_str());
+}
 
 CQVOpenURL::CQVOpenURL(CQVConnObject* conn, int16_t objID, int16_t subID, tOpenedBy by)
     : CQVObject(conn), fContainer(objID), fRow(subID), fOpenedBy(by) {
@@ -23,8 +44,7 @@ void CQVOpenURL::HandleFieldData(int fieldID, int32_t index, const uint8_t* valu
             url.erase(url.find('\0') == std::string::npos ? url.size() : url.find('\0'));
             fOpened = true;
             const bool allowed = fOpenedBy == kUserAsked || ServerMayOpenURL(GetCQVConnObj(), url);
-            if (allowed && TQOpenURL(url.c_str()) != 0)
-                TQprintf("URL item not opened: %s\n", URLWithoutUserInfo(url).c_str());
+            if (allowed) OpenItemURL(url, dynamic_cast<CQVClientConnObj*>(GetCQVConnObj()));
             LinkToParent({fContainer, fRow, nullptr}, 0);
             SafeDisposeMe();
             return;

@@ -6,10 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "client/clientobject.h"
 
 inline constexpr int kFieldURLText = 8012;
+
+class CQVClientConnObj;
+
+// Opens the text of a URL item: a "zov://" URL through the application's URL
+// execution (`conn` tried first), any other through the desktop's opener.
+void OpenItemURL(const std::string& url, CQVClientConnObj* conn);
 
 class CQVOpenURL : public CQVObject {
 public:

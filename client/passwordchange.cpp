@@ -8,6 +8,7 @@
 #include "client/clientconn.h"
 #include "client/conn_codes.h"
 #include "client/hostorder.h"
+#include "client/qvapp.h"
 #include "foundation/charsets.h"
 #include "foundation/dialogs.h"
 #include "foundation/lptranslate.h"
@@ -103,10 +104,19 @@ int CChgPassword::GetSetItems(int intoForm) {
     mForm->GetString(mForm->GetBoxPtr(kFieldNew), typed, kPasswordFieldMax);
     mForm->GetString(mForm->GetBoxPtr(kFieldRepeat), again, kPasswordFieldMax);
     CQVClientConnObj* conn = fConn && CQVConnObject::IsValidConObj(fConn) ? fConn : nullptr;
-    const int e = SendPasswordChange(conn, old, typed, again, GetSystemCharset());
+    // No link of this client is encrypted: the user hears so before the
+    // passwords go, and may keep them.
+    constexpr int16_t kClearLinkQuestion = 1117;
+    constexpr int kChangeAnyway = 1;
+    int e = 0;
+    if (conn && typed[0] == again[0] && std::memcmp(typed, again, typed[0] + 1u) == 0 &&
+        TQMessageBoxWithParameters(kClearLinkQuestion) != kChangeAnyway)
+        e = kErrCanceled;
+    if (!e) e = SendPasswordChange(conn, old, typed, again, GetSystemCharset());
     explicit_bzero(old, sizeof old);
     explicit_bzero(typed, sizeof typed);
     explicit_bzero(again, sizeof again);
+    if (e == kErrCanceled) return 0;
     if (e) {
         const unsigned char empty[1] = {0};
         ReportError(e, empty);

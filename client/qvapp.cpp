@@ -4,10 +4,15 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "client/about.h"
+#include "client/applmain.h"
 #include "client/clientconn.h"
+#include "client/conn_codes.h"
 #include "client/connsetup.h"
 #include "client/localprefs.h"
 #include "client/errdialog.h"
@@ -15,12 +20,15 @@
 #include "client/imagehooks.h"
 #include "client/login.h"
 #include "client/logoffnotice.h"
+#include "client/objprio.h"
 #include "client/registries.h"
 #include "client/resourcemerge.h"
 #include "client/sessiondata.h"
 #include "client/sessionstatus.h"
 #include "client/settingsfile.h"
 #include "foundation/dialogs.h"
+#include "foundation/errors.h"
+#include "foundation/charsets.h"
 #include "foundation/debug_out.h"
 #include "foundation/formatting.h"
 #include "foundation/menubar.h"
@@ -60,6 +68,8 @@ constexpr int16_t kRedialCountdown = 1;
 constexpr int kStatusServerBusy = 24;
 constexpr int kStatusStartingOffline = 34;
 constexpr unsigned long kSanityTicks = 300;
+// A stopped program waits this long (one second) for each logoff reply.
+constexpr uint32_t kStopLogoffWaitTicks = 60;
 // The services of the subsystems get idle time when more ticks than this passed.
 constexpr unsigned long kServiceIdleTicks = 2;
 // The link ended while connecting: the login window says "Not connected".
@@ -132,9 +142,18 @@ int CQVApp::IQVApp(const char* commandLine) {
     std::string name = ParseCmdLine(commandLine);
     if (!name.empty()) {
         TQprintf("CmdLine: '%s'\n", TQEscapeForLog(name).c_str());
-        if (gpSettingsFile->IByPath(CommandLinePath(name).c_str()) == 0 && gpSettingsFile->Exists()) {
-            LoadSettings();
-            PostCommand(kCmdConnect, 0);
+        if (TQURLScheme(name).size() > 1) {
+            // A URL the desktop started the program with runs once the loop does.
+            fStartURL = name;
+        } else if (gpSettingsFile->IByPath(CommandLinePath(name).c_str()) == 0 && gpSettingsFile->Exists() &&
+                   !gpSettingsFile->IsDirectory()) {
+            if (int e = LoadSettings()) {
+                StartDocumentFailed(name, e);
+            } else {
+                PostCommand(kCmdConnect, 0);
+            }
+        } else {
+            StartDocumentFailed(name, kErrSettingsMissing);
         }
         gShowedLogin = 1;
     }
@@ -174,12 +193,25 @@ long CQVApp::SlowIdle() {
         gShowedLogin = 1;
         ConnectToHome();
     }
+    if (!fStartURL.empty()) {
+        std::string url = std::move(fStartURL);
+        fStartURL.clear();
+        DropData(kDropURLText, url.data(), static_cast<long>(url.size()), 0, 0);
+    }
     if (gQuitting && !CQVConnObject::First()) DoCommand(kCmdAppQuit);
     if (fLoggingOff) DoHandleLogoff(fLoggingOff, nullptr);
     if (GlobErrReported) {
         GlobErrReported = 0;
         SuperErrorDialog(GlobMsgCode, GlobErrCode, GlobErrStr);
     }
+    // A connection that waits for its transfers ends once the last is done.
+    for (CQVConnObject* c = CQVConnObject::First(); c;) {
+        CQVConnObject* next = c->Next();
+        if (auto* client = dynamic_cast<CQVClientConnObj*>(c); client && client->GetXfersDialog())
+            client->TransferFinished();
+        c = next;
+    }
+    CheckNothingOpen();
     const unsigned long sinceSanity = (static_cast<unsigned long>(TQTickCount()) - fLastSanity) & kTQTickMask;
     if (sinceSanity > kSanityTicks) {
         fLastSanity = TQTickCount();
@@ -217,6 +249,9 @@ long CQVApp::DoCommand(long cmd) {
         }
         case kCmdListConnections:
             CSessionStatus::GlobCmd();
+            return 1;
+        case kCmdAbout:
+            CAbout::GlobCmd();
             return 1;
         case kCmdConnect:
             Login(false);
@@ -257,6 +292,14 @@ long CQVApp::DoCommand(long cmd) {
         }
         case kCmdServiceSetup:
             CCommSetup::GlobCmd(fSettings);
+            if (gCmdArg == kCmdConnectToHome && CCommSetup::Current()) {
+                // A home made just now: the server is what is missing.
+                constexpr int16_t kFieldServer = 1101;
+                constexpr int kErrCompleteSetup = 4085;
+                if (CForm* form = CCommSetup::Current()->GetForm()) form->SelectField(kFieldServer);
+                const unsigned char empty[1] = {0};
+                ReportError(kErrCompleteSetup, empty);
+            }
             return 1;
         case kCmdReloadSettings:
             ReLoadSettings();
@@ -290,7 +333,7 @@ long CQVApp::DoCommand(long cmd) {
 
 void CQVApp::UpdateMenus() {
     if (gMenuBar) {
-        for (long cmd : {10L, 168L, 2L, long{kCmdConnect}, 191L, long{kCmdDesktop}, long{kCmdChooseSettings}, long{kCmdAppQuit}})
+        for (long cmd : {kCmdAbout, 168L, 2L, long{kCmdConnect}, 191L, long{kCmdDesktop}, long{kCmdChooseSettings}, long{kCmdAppQuit}})
             gMenuBar->EnableCmd(cmd);
         if (fHaveORV) gMenuBar->EnableCmd(kCmdConnectOffline);
         // Service set-up works on the open settings document.
@@ -412,18 +455,32 @@ int CQVApp::Connect(const char* url, bool guest) {
 }
 
 int CQVApp::Disconnect(CQVClientConnObj* conn, int quitAfterwards, int quick) {
-    (void)quitAfterwards;  // no transfer can defer the disconnection yet
     fConnectPending = 0;
+    int done = 1;
     if (conn->GetSessionState() == kStateLoggedIn) {
         CWind::WritePlacementTable();
-        conn->Disconnect(false);
+        if (fStopping) {
+            // The program is being stopped: nobody is asked, and the link
+            // is not waited for long.
+            conn->SetLogoffWait(kStopLogoffWaitTicks);
+            conn->Disconnect(true);
+        } else {
+            // Running transfers make it ask first; it ends later.
+            done = conn->StartDisconnect(quitAfterwards != 0);
+        }
     } else {
         if (fConnecting == conn) fConnecting = nullptr;
         conn->Disconnect(quick != 0);
     }
-    conn->MarkForDeletion();
+    if (done) conn->MarkForDeletion();
     ShowLoginStatus(0, "");
-    return 1;
+    return done;
+}
+
+void CQVApp::StopNow() {
+    TQprintf("Stopping\n");
+    fStopping = 1;
+    PostCommand(kCmdAppQuit, 0);
 }
 
 void CQVApp::ConnectingState(CQVClientConnObj*, int state, int status, int retriesLeft, int seconds,
@@ -513,8 +570,7 @@ void CQVApp::DoHandleLogoff(CQVClientConnObj* conn, tReplyData* reply) {
     // A logoff ends what a warning announced.
     DisplayError(0, nullptr);
     if (!fLogoffNotice) return;
-    unsigned char site[64];
-    pstrncpy(site, conn->GetLoginReplyPtr()->bytes + kLoginReplySiteOffset, 63);
+    const std::string site = TranslateSiteName(conn);
     unsigned long now = 0;
     TQGetDateTime(&now);
     int32_t values[3] = {0, 0, 0};
@@ -522,7 +578,7 @@ void CQVApp::DoHandleLogoff(CQVClientConnObj* conn, tReplyData* reply) {
         constexpr int kOffsets[3] = {2, 10, 6};
         for (int i = 0; i < 3; ++i) values[i] = HostGet32(reply->bytes + kOffsets[i]);
     }
-    fLogoffNotice->Fill(PtoCString(site), PtoCString(conn->GetUserID()), static_cast<uint32_t>(now), values);
+    fLogoffNotice->Fill(site, PtoCString(conn->GetUserID()), static_cast<uint32_t>(now), values);
     fLogoffNotice->Select();
 }
 
@@ -537,6 +593,7 @@ bool CQVApp::KillAllConnections() {
 }
 
 void CQVApp::ConnectionGone(CQVClientConnObj* conn) {
+    ForgetObjPrio(conn);
     if (fConnecting == conn) fConnecting = nullptr;
     if (fLoggingOff == conn) fLoggingOff = nullptr;
 }
@@ -557,6 +614,55 @@ void CQVApp::CheckOnlyObject(CQVClientConnObj* conn) {
     if (fLoggingOff == conn) fLoggingOff = previous;
 }
 
+void CQVApp::StartDocumentFailed(const std::string& name, int error, bool box) {
+    char reason[256];
+    TQFormatErrStr(1, 0, error, static_cast<const char*>(nullptr), reason);
+    const std::string shown = QvToUtf8(name);
+    std::fprintf(stderr, "qvclient: %s: %s\n", shown.c_str(), QvToUtf8(reason).c_str());
+    fStartFailed = 1;
+    if (!box) return;
+    unsigned char text[256];
+    CtoPstrncpy(text, name.c_str(), 255);
+    ReportError(error, text);
+}
+
+namespace {
+
+int CountShownWindow(CWind* w, void* data) {
+    if (w && w->GetWindHnd() && IsWindowVisible(w->GetWindHnd())) {
+        ++*static_cast<int*>(data);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool CQVApp::NothingOpen() const {
+    if (!gShowedLogin || fLogin || fConnectPending || fConnecting || !fStartURL.empty() || GlobErrReported)
+        return false;
+    // A connection, even one that is only logging off, keeps the program.
+    if (CQVConnObject::First()) return false;
+    int shown = 0;
+    CWind::ForEach(CountShownWindow, &shown);
+    return shown == 0;
+}
+
+void CQVApp::CheckNothingOpen() {
+    // Two slow idles in a row (about a second) with nothing open: a window
+    // that is on its way (a posted login) has come by then.
+    constexpr int kQuietPasses = 2;
+    if (gQuitting || !NothingOpen()) {
+        fQuietPasses = 0;
+        return;
+    }
+    if (++fQuietPasses < kQuietPasses) return;
+    TQprintf("Nothing open: the program ends\n");
+    if (fStartFailed) SetClientExitStatus(1);
+    fQuietPasses = 0;
+    DoCommand(kCmdAppQuit);
+}
+
 void CQVApp::CheckLastObject(CQVClientConnObj* conn) {
     if (fInCheckLastObject || !conn) return;
     // Only a logged-in connection that is not on its way out ends with its
@@ -566,6 +672,24 @@ void CQVApp::CheckLastObject(CQVClientConnObj* conn) {
     if (conn->GetNumServObjects() <= conn->GetMinimumOpenObjects())
         PostCommand(kCmdDisconnectConn, reinterpret_cast<long>(conn));
     fInCheckLastObject = 0;
+}
+
+std::string CQVApp::TranslateSiteName(const CQVClientConnObj* conn) {
+    return SiteNameOfLoginReply(conn->GetLoginReplyPtr()->bytes, GetSystemCharset());
+}
+
+std::string SiteNameOfLoginReply(const uint8_t* reply, uint16_t systemCharset) {
+    // The name's length byte is the server's: the name never reaches past
+    // the record.
+    constexpr size_t kRoom = kLoginReplySize - kLoginReplySiteOffset - 1;
+    const size_t length = std::min<size_t>(reply[kLoginReplySiteOffset], kRoom);
+    const auto charset = static_cast<uint16_t>(HostGet16(reply + kLoginReplyCharset));
+    uint8_t out[4 * kRoom + 1];
+    uint16_t outLength = sizeof out - 1;
+    if (length == 0) return std::string();
+    TQTranslate(reply + kLoginReplySiteOffset + 1, static_cast<uint16_t>(length), charset, out, &outLength,
+                systemCharset, kEOLUntouched);
+    return std::string(reinterpret_cast<const char*>(out), outLength);
 }
 
 std::string LogoffWarningText(int reason, const std::string& site, int seconds, const std::string& user) {
@@ -586,11 +710,10 @@ void CQVApp::ShowLogoffWarning(CQVClientConnObj* conn) {
         return 0;
     });
     const uint8_t* warning = conn->GetWarnLogoff();
-    unsigned char site[64];
-    pstrncpy(site, conn->GetLoginReplyPtr()->bytes + kLoginReplySiteOffset, 63);
-    const std::string text = LogoffWarningText(warning[2], PtoCString(site), HostGet16(warning + 4),
+    const std::string text = LogoffWarningText(warning[2], TranslateSiteName(conn), HostGet16(warning + 4),
                                                PtoCString(conn->GetUserID()));
     TQprintf("Logoff warning: %s\n", TQEscapeForLog(text).c_str());
+    ResetObjPrio();
     DisplayError(kLogoffWarningList, text.c_str());
 }
 
@@ -664,8 +787,10 @@ void CQVApp::ConnectToHome() {
     // A home document that is there but cannot be read is left as it is: its
     // error is shown once and nothing is written over it.
     if (exists) {
-        OpenSettings(false, found, false, nullptr, true);
+        // Its box names it; standard error says so too, and with nothing
+        // else open the program ends as for a document it was started with.
+        if (int e = OpenSettings(false, found, false, nullptr, true)) StartDocumentFailed(found, e, false);
         return;
     }
-    OpenSettings(true, name, false, "", false);
+    if (OpenSettings(true, name, false, "", false) == 0) PostCommand(kCmdServiceSetup, kCmdConnectToHome);
 }

@@ -119,7 +119,13 @@ public:
 
     // ---- Logins ----
     int Connect(const char* url, bool guest);
+    // Ends the connection: 1 done (it is marked for deletion); 0 when its
+    // running transfers made it ask the user first (it ends later, and the
+    // program quits then when `quitAfterwards`).
     int Disconnect(CQVClientConnObj* conn, int quitAfterwards, int quick);
+    // The program was told to stop (a signal): it quits without asking,
+    // stopping running transfers and not waiting long for the server.
+    void StopNow();
     void ConnectingState(CQVClientConnObj* conn, int state, int status, int retriesLeft, int seconds,
                          const char* text);
     void HandleConnectError(CQVClientConnObj* conn, int32_t error);
@@ -161,6 +167,8 @@ public:
     // is shown in the message dialog.
     void ShowLogoffWarning(CQVClientConnObj* conn);
     bool KillAllConnections();
+    // The site name of the connection's login reply, in the system charset.
+    static std::string TranslateSiteName(const CQVClientConnObj* conn);
     // Told by a connection as it is deleted.
     void ConnectionGone(CQVClientConnObj* conn);
     // A connection left without any object (its only open failed) is
@@ -190,7 +198,9 @@ public:
     int OpenSettings(bool isNew, const char* name, bool quiet, const char* server, bool showLogin);
     void CloseSettings();
     bool CanSettingsClose();
-    static void CheckFileResult(int error);
+    // Shows a file error (nothing for 0 or Canceled); `name` names the file
+    // in the message.
+    static void CheckFileResult(int error, const std::string& name = std::string());
     void SetUserInfo(ConstStringPtr userID, ConstStringPtr password, ConstStringPtr digest, const char* ticket);
     void GetUserInfo(StringPtr userID, StringPtr password, StringPtr digest) const;
 
@@ -200,8 +210,17 @@ public:
     CQVClientConnObj* Connecting() const { return fConnecting; }
     bool ConnectPending() const { return fConnectPending != 0; }
 
+    // No window, login or connection is left (after the login was offered).
+    bool NothingOpen() const;
+
 private:
     CSettingsFile* ReuseSettingsFile(CFile* file);
+    // The document named on the command line (or the home document) could
+    // not be read: the file and the reason go to standard error and, unless
+    // one was shown already, from the slow idle to a box.
+    void StartDocumentFailed(const std::string& name, int error, bool box = true);
+    // Ends the program once nothing has been open for a while.
+    void CheckNothingOpen();
     void ReleaseSettings();
     void Login(bool offline);
     void OpenLoginWindow();
@@ -223,6 +242,10 @@ private:
     int32_t fResetOffline = 1;
     int32_t fInCheckLastObject = 0;
     int32_t fInDropData = 0;
+    int32_t fStartFailed = 0;
+    int32_t fStopping = 0;
+    int32_t fQuietPasses = 0;
+    std::string fStartURL;
     long fLastSanity = 0;
     unsigned char fUserID[16] = {};
     unsigned char fPassword[13] = {};
@@ -252,6 +275,11 @@ extern int gQuitting;
 // 2 plain, 3 server shut-down): item reason + 1 of list 140 with ^1 the site,
 // ^2 the time left as a period, ^3 the user ID. Empty for another reason.
 std::string LogoffWarningText(int reason, const std::string& site, int seconds, const std::string& user);
+
+// The site name of a 78-byte login reply (length-prefixed at offset 46, in
+// the server charset at offset 32) in `systemCharset`; at most the 31 bytes
+// the record holds are read whatever the length byte says.
+std::string SiteNameOfLoginReply(const uint8_t* reply, uint16_t systemCharset);
 
 // The document name a command line gives: up to the second double quote, the
 // quotes removed, at most 255 characters.

@@ -92,8 +92,13 @@ void CheckFolderExists(int kind, const char* name) {
     CFile* folder = NewDiskFile();
     if (!folder) return;
     int e = kind == kFolderInTemp ? folder->ITempFolder() : SpecifyFile(folder, nullptr, nullptr);
+    // Named, not looked up: in an empty home the folder is not there yet.
+    if (!e) e = folder->ILastComponent(name, 0);
+    const bool existed = !e && folder->CreateDir() == kFileExists;
+    // Bound as a folder again, to search it.
+    if (!e) e = kind == kFolderInTemp ? folder->ITempFolder() : SpecifyFile(folder, nullptr, nullptr);
     if (!e) e = folder->IRelative(name);
-    if (!e && folder->CreateDir() == kFileExists && kind == kFolderInTemp) {
+    if (!e && existed && kind == kFolderInTemp) {
         // What an earlier run left in the scratch folder is gone at start-up.
         std::vector<std::string> files;
         tFindResultsC r;

@@ -144,7 +144,12 @@ int CQVApp::OpenSettings(bool isNew, const char* name, bool quiet, const char* s
         if (!e) e = CreateDefualtSettingsFile(file, text.c_str(), kSettingsFileType, kSettingsCreator);
     }
     if (!e) e = OpenSettingsFile(file, showLogin);
-    if (!quiet) CheckFileResult(e);
+    if (!quiet && e) {
+        char shown[256] = "";
+        if (file) file->GetFileName(shown);
+        if (!shown[0] && name) std::snprintf(shown, sizeof shown, "%s", name);
+        CheckFileResult(e, shown);
+    }
     if (file) file->Dispose();
     return e;
 }
@@ -161,10 +166,11 @@ bool CQVApp::CanSettingsClose() {
     return false;
 }
 
-void CQVApp::CheckFileResult(int error) {
+void CQVApp::CheckFileResult(int error, const std::string& name) {
     if (error == 0 || error == kErrCanceled) return;
-    const unsigned char empty[1] = {0};
-    ErrorDialog(error, empty);
+    unsigned char text[256];
+    CtoPstrncpy(text, name.c_str(), 255);
+    ErrorDialog(error, text);
 }
 
 void CQVApp::SetUserInfo(ConstStringPtr userID, ConstStringPtr password, ConstStringPtr digest, const char* ticket) {

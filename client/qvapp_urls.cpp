@@ -3,6 +3,7 @@
 // login), and URLs and documents dropped on or handed to the application.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -86,10 +87,39 @@ int CQVApp::ExecuteURL(const char* url, int32_t kind, bool tryCurrent, char* nam
     if (!file) return kAppErrOutOfMemory;
     int e = SpecifyFile(file, kSettingsFolder, nullptr);
     bool created = false;
+    // The home document while it names no server yet takes the URL's server
+    // instead of a new document being made.
+    char home[256];
+    std::snprintf(home, sizeof home, "%s", kHomeSettingsName);
+    AddQVSuffix(home, 255);
+    bool rewrite = false;
     if (!e) {
-        if (FindSettingsFile(file, found, false) == 0) {
+        const bool foundDoc = FindSettingsFile(file, found, false) == 0;
+        if (foundDoc) {
             e = OpenSettingsFile(file, false);
-        } else {
+            rewrite = !e && strcasecmp(found, home) == 0 && KeywordText("SERVER", fSettingsText, 255).empty();
+        } else if (CFile* homeFile = NewDiskFile()) {
+            char homeFound[256];
+            std::snprintf(homeFound, sizeof homeFound, "%s", home);
+            if (SpecifyFile(homeFile, kSettingsFolder, nullptr) == 0 && FindSettingsFile(homeFile, homeFound, false) == 0 &&
+                OpenSettingsFile(homeFile, false) == 0) {
+                if (KeywordText("SERVER", fSettingsText, 255).empty()) {
+                    rewrite = true;
+                    std::snprintf(found, sizeof found, "%s", homeFound);
+                } else {
+                    CloseSettings();
+                }
+            }
+            homeFile->Dispose();
+        }
+        if (rewrite) {
+            std::string text;
+            e = URLSettingsText(guest, parts.userID, parts.server, parts.address, &text) ? 0 : kErrSettingsValue;
+            if (!e) e = SaveSettingsDataHandle(fSettings, text.c_str());
+            if (!e) e = ReLoadSettings();
+            std::fill(text.begin(), text.end(), '\0');
+            created = e == 0;
+        } else if (!foundDoc) {
             // A server first seen in a URL gets a document of its own; the
             // login it makes always shows the login window first.
             std::string text;
@@ -148,7 +178,11 @@ long CQVApp::DropData(long type, void* data, long length, long, int) {
     if (fInDropData || !data) return -1;
     if (type == kDropSettingsFile) {
         CFile* file = static_cast<CFile*>(data);
-        CheckFileResult(OpenSettingsFile(file, true));
+        if (int e = OpenSettingsFile(file, true)) {
+            char shown[256] = "";
+            file->GetFileName(shown);
+            CheckFileResult(e, shown);
+        }
         file->Dispose();
         return 0;
     }

@@ -29,7 +29,6 @@ constexpr int kTableAttrs = 27;
 constexpr int kColumnWidths[kSessionColumns] = {12, 80, 80, 70, 70, 40};
 constexpr RECT kDefaultBounds{60, 60, 560, 260};
 constexpr int kLoginReplyLimit = 14;
-constexpr int kLoginReplySite = 46;
 constexpr int32_t kNoLimit = 86400;
 constexpr int32_t kStateIconBase = 800;
 constexpr long kCmdDisconnectSelected = 341;
@@ -91,7 +90,7 @@ int32_t CSessionStatusDataStore::GetCellData(int32_t row, int32_t column, tDSDat
             data->Number(kStateIconBase + conn->GetLastZOVState());
             return 0;
         case 1:
-            if (loggedIn) PtoCstrncpy(text, reply + kLoginReplySite, 255);
+            if (loggedIn) std::snprintf(text, sizeof text, "%s", CQVApp::TranslateSiteName(conn).c_str());
             break;
         case 2:
             PtoCstrncpy(text, conn->GetUserID(), 255);

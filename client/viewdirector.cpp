@@ -7,6 +7,7 @@
 
 #include "client/clientconn.h"
 #include "client/clientobject.h"
+#include "client/objprio.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
 #include "client/enclosingpane.h"
@@ -337,6 +338,8 @@ int CViewDirector::CreateView(uint16_t windowKind, const RECT* bounds, CCommandH
     if (title && title[0]) wind->SetTitle(title);
     // The new window's menu bar gets the application's variable menus.
     if (toolbarId != -1 && gQVApp) gQVApp->ModifyNewMenu();
+    // The server serves the object it just opened: no hint for this window.
+    if (fObject) SetObjPrio(fObject->GetCQVConnObj(), fObject->GetObjID());
     fWind = wind;
     return 0;
 }

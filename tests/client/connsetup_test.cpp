@@ -103,16 +103,24 @@ TEST_F(CommSetupTest, PasswordsAreStoredOnlyAsTheWholeDigest) {
         std::vector<std::pair<int16_t, std::string>> typed;
         std::string digest;  // MD5DIGEST afterwards, "" when none
     } cases[] = {
-        // A clear password shows; a new user ID empties it; the new password
-        // becomes the digest of the new user ID; the PASSWORD line stays.
-        {"clear.qv", "USERID = \"ann\"\rPASSWORD = \"oldpw\"\rSERVER = \"qv.example.org\"\rRETRIES = 3\r", "oldpw",
+        // Neither a clear password nor a digest ever shows (either logs in
+        // as the user for whoever copies it). A new user ID with a new
+        // password becomes the digest of the new user ID; the PASSWORD line
+        // stays.
+        {"clear.qv", "USERID = \"ann\"\rPASSWORD = \"oldpw\"\rSERVER = \"qv.example.org\"\rRETRIES = 3\r", "",
          {{1004, "bob"}, {1006, "harbour-pass-1"}}, HashlibDigest("bob", "harbour-pass-1")},
         // A stored digest stays whole when nothing is typed.
-        {"kept.qv", "USERID = \"ann\"\rMD5DIGEST = \"" + stored + "\"\rSERVER = \"qv.example.org\"\r", stored, {},
+        {"kept.qv", "USERID = \"ann\"\rMD5DIGEST = \"" + stored + "\"\rSERVER = \"qv.example.org\"\r", "", {},
          stored},
-        // An emptied field removes the digest.
-        {"emptied.qv", "USERID = \"ann\"\rMD5DIGEST = \"" + stored + "\"\rSERVER = \"qv.example.org\"\r", stored,
-         {{1006, ""}}, ""},
+        // The field left empty keeps it too.
+        {"emptied.qv", "USERID = \"ann\"\rMD5DIGEST = \"" + stored + "\"\rSERVER = \"qv.example.org\"\r", "",
+         {{1006, ""}}, stored},
+        // A new password typed replaces it.
+        {"typed.qv", "USERID = \"ann\"\rMD5DIGEST = \"" + stored + "\"\rSERVER = \"qv.example.org\"\r", "",
+         {{1006, "harbour-pass-1"}}, HashlibDigest("ann", "harbour-pass-1")},
+        // Another user without a password: the old user's digest goes.
+        {"other.qv", "USERID = \"ann\"\rMD5DIGEST = \"" + stored + "\"\rSERVER = \"qv.example.org\"\r", "",
+         {{1004, "bob"}}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

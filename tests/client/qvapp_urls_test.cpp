@@ -55,6 +55,10 @@ TEST_F(AppURLTest, UnsafeOrForeignURLsMakeNoDocument) {
         {"mailto:a@b", -1},
         {"zov://@..%2F..%2Fevil", kErrSettingsMissing},
         {"zov://@srv;..%2Fother.qv", kErrSettingsMissing},
+        // A folder below "settings", or a drive, is no bare name either.
+        {"zov://@srv;sub%2Fother.qv", kErrSettingsMissing},
+        {"zov://@srv;c:other.qv", kErrSettingsMissing},
+        {"zov://@srv;sub%5Cother.qv", kErrSettingsMissing},
         {"zov://@a%22b", kErrSettingsValue},
         {"zov://@a%0DCONNVIA", kErrSettingsValue},
     };

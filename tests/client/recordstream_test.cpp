@@ -94,6 +94,29 @@ TEST(RecordStream, ALastRecordClaimingTooMuchEndsReadingUntilRewound) {
     EXPECT_TRUE(stream.IsBad());
 }
 
+// A last record may use its padding and no byte more: a length that runs a
+// byte or a few past what was written makes the stream bad.
+TEST(RecordStream, ALastRecordsLengthIsCheckedToTheByte) {
+    struct Case {
+        int32_t claimed;
+        bool readable;
+    } cases[] = {{8, true}, {11, true}, {12, false}, {13, false}, {15, false}, {19, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.claimed);
+        CRecordStream stream;
+        ASSERT_EQ(stream.WriteRecord(1, 0, 1, 2, "ok"), 1);
+        // 8 bytes of data and 3 of padding: 11 bytes after its header.
+        ASSERT_EQ(stream.WriteRecord(2, 0, 1, 8, "12345678"), 1);
+        std::memcpy(stream.Bytes() + 19 + 12, &c.claimed, 4);
+        ASSERT_NE(stream.ReadRecord(nullptr, nullptr, nullptr, nullptr), nullptr);
+        int32_t length = -1;
+        const uint8_t* data = stream.ReadRecord(nullptr, nullptr, nullptr, &length);
+        EXPECT_EQ(data != nullptr, c.readable);
+        EXPECT_EQ(stream.IsBad(), !c.readable);
+        if (c.readable) EXPECT_EQ(length, c.claimed);
+    }
+}
+
 TEST(RecordStream, GrowsForLargeRecords) {
     CRecordStream stream;
     const std::string big(100000, 'z');

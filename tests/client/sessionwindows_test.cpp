@@ -5,10 +5,15 @@
 // when the window opens again).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "client/about.h"
+#include "client/applmain.h"
 #include "client/clientconn.h"
+#include "client/conn_codes.h"
+#include "client/hostorder.h"
 #include "client/errdialog.h"
 #include "client/login.h"
 #include "client/logoffnotice.h"
@@ -186,6 +191,104 @@ TEST(SessionPeriod, NegativeIsADashZeroIsEmptyElseHoursMinutesSeconds) {
         SessionPeriodText(c.seconds, out, 63);
         EXPECT_STREQ(out, c.text) << c.seconds;
     }
+}
+
+// A connection whose login reply a test writes.
+class ReplyConn : public CQVClientConnObj {
+public:
+    uint8_t* Reply() { return MutableLoginReply()->bytes; }
+};
+
+// The site name's length byte is the server's: whatever it says, no more
+// than the 31 bytes the 78-byte record holds after it are read, in the
+// session list as in the logoff texts.
+TEST_F(ClientWindowsTest, TheSiteNameIsReadWithinTheLoginReply) {
+    struct Case {
+        uint8_t length;
+        std::string expected;
+    } cases[] = {
+        {0, ""},
+        {7, "Harbour"},
+        {31, "Harbour" + std::string(24, 'x')},
+        {32, "Harbour" + std::string(24, 'x')},
+        {255, "Harbour" + std::string(24, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.length});
+        // The record is followed by bytes that must never show.
+        uint8_t reply[kLoginReplySize + 64];
+        std::memset(reply, '#', sizeof reply);
+        HostPut16(reply + kLoginReplyCharset, static_cast<int16_t>(GetSystemCharset()));
+        reply[46] = c.length;
+        std::memcpy(reply + 47, ("Harbour" + std::string(24, 'x')).data(), 31);
+        EXPECT_EQ(SiteNameOfLoginReply(reply, GetSystemCharset()), c.expected);
+    }
+    ReplyConn conn;
+    conn.SetSessionState(kStateLoggedIn);
+    HostPut16(conn.Reply() + kLoginReplyCharset, static_cast<int16_t>(GetSystemCharset()));
+    conn.Reply()[46] = 255;
+    std::memset(conn.Reply() + 47, 'y', kLoginReplySize - 47);
+    EXPECT_EQ(CQVApp::TranslateSiteName(&conn), std::string(31, 'y'));
+    CSessionStatus::GlobCmd();
+    CSessionStatus* wind = CSessionStatus::Get();
+    ASSERT_NE(wind, nullptr);
+    char buf[256];
+    tDSData d;
+    d.kind = tDSData::kText;
+    d.text = buf;
+    d.length = 255;
+    ASSERT_EQ(wind->Pane()->Store()->GetCellData(1, 1, &d), 0);
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(d.length)), std::string(31, 'y'));
+    conn.SetSessionState(kStateNone);
+    wind->Dispose();
+    Drain();
+}
+
+// The time left of a session: a daily limit of a whole day (86400 seconds)
+// or more, or none, is no limit; below it the rest is shown.
+TEST_F(ClientWindowsTest, TheTimeLeftCountsOnlyLimitsBelowADay) {
+    struct Case {
+        int32_t limit;
+        bool shown;
+    } cases[] = {{86399, true}, {86400, false}, {86401, false}, {0, false}, {-1, false}, {3600, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        ReplyConn conn;
+        conn.SetSessionState(kStateLoggedIn);
+        HostPut32(conn.Reply() + 14, c.limit);
+        CSessionStatus::GlobCmd();
+        CSessionStatus* wind = CSessionStatus::Get();
+        ASSERT_NE(wind, nullptr);
+        char buf[256];
+        tDSData d;
+        d.kind = tDSData::kText;
+        d.text = buf;
+        d.length = 255;
+        ASSERT_EQ(wind->Pane()->Store()->GetCellData(1, 4, &d), 0);
+        const std::string text(buf, static_cast<size_t>(d.length));
+        if (c.shown)
+            EXPECT_NE(text, "-");
+        else
+            EXPECT_EQ(text, "-");
+        conn.SetSessionState(kStateNone);
+        wind->Dispose();
+        Drain();
+    }
+}
+
+// Help > About: one about box with the version in its second line; asked
+// again, the same box.
+TEST_F(ClientWindowsTest, AboutShowsTheVersionOnce) {
+    CAbout::GlobCmd();
+    CAbout* about = CAbout::gAbout;
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(fwtest::TitleOf(about), "About Quenvar Client");
+    EXPECT_EQ(fwtest::BoxText(about->GetForm(), 1002), std::string("Version ") + ClientVersionText());
+    CAbout::GlobCmd();
+    EXPECT_EQ(CAbout::gAbout, about);
+    about->Dispose();
+    Drain();
+    EXPECT_EQ(CAbout::gAbout, nullptr);
 }
 
 }  // namespace

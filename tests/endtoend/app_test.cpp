@@ -104,22 +104,16 @@ TEST_F(AppRun, ADamagedHomeDocumentIsReportedOnceAndLeftAsItIs) {
     Serve("server version=5910\nuser name=demo password=Secret\n");
     const std::string damaged = "this is not a settings document\r\n";
     { std::ofstream(home_.Doc("home.qv"), std::ios::binary) << damaged; }
-    Client first(home_, "first");
-    ASSERT_TRUE(first.Start());
-    ASSERT_TRUE(WaitUntil([&] { return first.ErrText().find("message box") != std::string::npos; }))
-        << first.ErrText();
-
-    // A second start makes the first ask for a document; with nobody to answer,
-    // the open dialog is cancelled, silently.
-    Client second(home_, "second");
-    ASSERT_TRUE(second.Start());
-    EXPECT_EQ(second.Wait(), 0) << second.ErrText();
-    ASSERT_TRUE(WaitUntil([&] { return home_.Log().find("Creating new settings") != std::string::npos; }))
-        << home_.Log();
-    first.Signal(SIGTERM);
-    EXPECT_EQ(first.Wait(), 0);
-
-    EXPECT_EQ(Count(first.ErrText(), "message box"), 1u) << first.ErrText();
+    // Each start says once what is wrong with which file and, with nothing
+    // else open, ends by itself with 1.
+    for (const char* name : {"first", "second"}) {
+        SCOPED_TRACE(name);
+        Client run(home_, name);
+        ASSERT_TRUE(run.Start());
+        EXPECT_EQ(run.Wait(), 1) << run.ErrText();
+        EXPECT_EQ(Count(run.ErrText(), "message box"), 1u) << run.ErrText();
+        EXPECT_NE(run.ErrText().find("home.qv: "), std::string::npos) << run.ErrText();
+    }
     EXPECT_EQ(ReadFile(home_.Doc("home.qv")), damaged);
     EXPECT_NE(access((home_.Path() + "/settings/._home.qv").c_str(), F_OK), 0);
     EXPECT_EQ(Count(peer_.Text(), "accepted"), 0u);

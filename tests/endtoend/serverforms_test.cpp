@@ -109,12 +109,13 @@ TEST(ServerForms, AFormOfTheDocumentMakesANewObjectAndThePasswordChangesOnce) {
     EXPECT_EQ(CChgPassword::Current(), nullptr);
 
     // The set-up dialog opens on the document the login used, with its user ID
-    // and its digest (masked), and its Cancel leaves the document alone.
+    // and an empty password field (the stored digest never shows), and its
+    // Cancel leaves the document alone.
     EXPECT_EQ(app->DoCommand(kCmdServiceSetup), 1);
     CCommSetup* setup = CCommSetup::Current();
     ASSERT_NE(setup, nullptr);
     EXPECT_EQ(FieldText(setup->GetForm(), 1004), "demo");
-    EXPECT_EQ(FieldText(setup->GetForm(), 1006), Digest("demo", "Secret"));
+    EXPECT_EQ(FieldText(setup->GetForm(), 1006), "");
     EXPECT_EQ(FieldText(setup->GetForm(), 1101), "127.0.0.1");
     setup->DoCommand(101);
     pass();

@@ -1,0 +1,181 @@
+// The client core in the real program on the X display: Exit while a download
+// runs asks first (the transfers dialog) and, answered with Disconnect Now,
+// stops the download and ends the program; Help > About shows the about box
+// with the version (once, however often it is chosen); a window brought to
+// the front tells the server which object to serve first (request 18).
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "foundation/sidecar.h"
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/menu_keys.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/command_output.h"
+#include "tests/support/display_session.h"
+#include "tests/transfer/xfr_test_support.h"
+
+namespace {
+
+using namespace appe2e;
+
+void Pause(int ms) { poll(nullptr, 0, ms); }
+
+// The URL Make Link writes for the folder "Announcements" of the server
+// logged in as 127.0.0.1 (server number 1).
+constexpr char kMadeLink[] = "zov://@127.0.0.1,%231/Announcements";
+
+// A download the server opens at login and stops sending halfway: it runs
+// until it is stopped.
+const char kStalledDownload[] =
+    "server version=5910\n"
+    "user name=demo password=Secret\n"
+    "row type=2 name=Projects\n"
+    "file name=Big.bin size=5000000 cut-at=2000000 auto-open=1\n";
+
+TEST(DisplayClientCore, ExitWithADownloadRunningAsksAndDisconnectNowEndsBoth) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    // The file is a row of the desktop too.
+    ASSERT_EQ(shown.Start(kStalledDownload, {}, 2), "");
+    const std::string path = shown.home.Path() + "/tmp/qvctemp/Big.bin";
+    ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path) >= 2000000; })) << shown.peer.Text();
+
+    // File > Exit (the last item): the transfers dialog instead of the end.
+    ASSERT_TRUE(ChooseByKeys(shown.geometry, 'f', "Up Return"));
+    const std::string dialog = FindWindow("Transfers in Progress");
+    ASSERT_FALSE(dialog.empty()) << shown.client->ErrText() << shown.home.Log();
+    EXPECT_EQ(shown.client->Wait(500), -2) << "the program ended without asking";
+    EXPECT_NE(shown.home.Log().find("Transfers running: the connection waits"), std::string::npos);
+
+    // Disconnect Now (the default button): the download stops and the
+    // program ends.
+    Pause(500);
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + dialog + " key Return").c_str()), 0);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText() << shown.home.Log();
+    EXPECT_NE(shown.home.Log().find("Disconnect now: the transfers stop"), std::string::npos) << shown.home.Log();
+    EXPECT_TRUE(shown.peer.WaitFor("logoff")) << shown.peer.Text();
+    // What was fetched is not left as if it were the whole file.
+    QvSidecarInfo info;
+    if (access(path.c_str(), F_OK) == 0) {
+        ASSERT_EQ(QvReadSidecar(path, info), 0);
+        EXPECT_TRUE(info.present && info.type == FourCC('Q', 'V', 'p', 'f'));
+    }
+    shown.client.reset();
+    EXPECT_EQ(shown.peer.Stop(), 0);
+}
+
+TEST(DisplayClientCore, ExitWithADownloadRunningCancelKeepsTheConnection) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    // The file is a row of the desktop too.
+    ASSERT_EQ(shown.Start(kStalledDownload, {}, 2), "");
+    const std::string path = shown.home.Path() + "/tmp/qvctemp/Big.bin";
+    ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path) >= 2000000; })) << shown.peer.Text();
+    ASSERT_TRUE(ChooseByKeys(shown.geometry, 'f', "Up Return"));
+    const std::string dialog = FindWindow("Transfers in Progress");
+    ASSERT_FALSE(dialog.empty()) << shown.client->ErrText();
+    Pause(500);
+    // Escape is Cancel: the dialog goes, the connection and program stay.
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + dialog + " key Escape").c_str()), 0);
+    EXPECT_TRUE(WaitUntil([] { return !WindowShown("Transfers in Progress"); }, 10000));
+    EXPECT_EQ(shown.client->Wait(1000), -2);
+    EXPECT_EQ(shown.peer.Text().find("logoff"), std::string::npos) << shown.peer.Text();
+    EXPECT_EQ(shown.Stop(), "");
+}
+
+TEST(DisplayClientCore, AboutFromTheHelpMenuShowsTheVersionOnce) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    ASSERT_EQ(shown.Start("server version=5910\nuser name=demo password=Secret\nrow type=2 name=Projects\n"), "");
+    // Help > About (the last item).
+    ASSERT_TRUE(ChooseByKeys(shown.geometry, 'h', "Up Return"));
+    const std::string about = FindWindow("About Quenvar Client");
+    ASSERT_FALSE(about.empty()) << shown.client->ErrText();
+    // Chosen again, the same box comes forward.
+    Pause(800);
+    ASSERT_TRUE(ChooseByKeys(shown.geometry, 'h', "Up Return"));
+    Pause(1000);
+    const std::string all = qvtest::CommandOutput("xdotool search --onlyvisible --name '^About Quenvar Client$'");
+    EXPECT_EQ(Count(all, "\n"), 1u) << all;
+    EXPECT_EQ(shown.Stop(), "");
+}
+
+TEST(DisplayClientCore, AWindowBroughtToTheFrontIsHintedToTheServer) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    ASSERT_EQ(shown.Start("server version=5910\nuser name=demo password=Secret\n"
+                          "row type=2 name=Alpha\nrow type=2 name=Beta\n"
+                          "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+                          "folder name=Alpha rows=0 rect=60,560,300,1000\n"
+                          "folder name=Beta rows=0 rect=400,560,640,1000\n",
+                          {}, 2),
+              "");
+    // Both folders opened from the desktop, Alpha first.
+    Geometry alpha, beta;
+    ASSERT_EQ(shown.OpenFirstRow("[1] folder obj=51 \"Alpha\" opened", "Alpha", &alpha), "");
+    const std::string second = std::to_string(shown.geometry.x + 80) + " " + std::to_string(shown.geometry.y + 61 + 18);
+    ASSERT_EQ(std::system(("xdotool mousemove " + second + " click --repeat 2 --delay 80 1").c_str()), 0);
+    ASSERT_TRUE(shown.peer.WaitFor("[1] folder obj=52 \"Beta\" opened")) << shown.peer.Text();
+    ASSERT_FALSE(FindWindow("Beta").empty());
+    Pause(1500);
+    // Windows just made are served anyway: Beta, made last, is not hinted.
+    EXPECT_EQ(shown.home.Log().find("Priority to object 52\n"), std::string::npos) << shown.home.Log();
+    const size_t before = Count(shown.peer.Text(), "request 18 ");
+    // Alpha clicked to the front: its object is hinted, once however often
+    // it is clicked. (The test server names a request it does not serve by
+    // its code.)
+    const std::string at = std::to_string(alpha.x + alpha.w / 2) + " " + std::to_string(alpha.y + alpha.h - 40);
+    ASSERT_EQ(std::system(("xdotool mousemove " + at + " click 1").c_str()), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Count(shown.peer.Text(), "request 18 len=2") == before + 1; }))
+        << shown.peer.Text() << shown.home.Log();
+    EXPECT_NE(shown.home.Log().find("Priority to object 51\n"), std::string::npos) << shown.home.Log();
+    Pause(500);
+    ASSERT_EQ(std::system(("xdotool mousemove " + at + " click 1").c_str()), 0);
+    Pause(1000);
+    EXPECT_EQ(Count(shown.peer.Text(), "request 18 "), before + 1) << shown.peer.Text();
+    EXPECT_EQ(shown.Stop(), "");
+}
+
+// A URL item holding a server URL as Make Link writes it (no user part, the
+// connection's server and the folder's path) opens its folder on the
+// connection already logged in, through the program's own URL road.
+TEST(DisplayClientCore, AMakeLinkURLItemOpensItsObject) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    ASSERT_EQ(shown.Start("server version=5910\nuser name=demo password=Secret\n"
+                          "row type=17 name=\"Link\" status=0x200\n"
+                          "row type=1 name=Announcements\n"
+                          "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+                          "folder name=Announcements rows=2 rect=60,120,420,700\n"
+                          "url name=\"Link\" address=" + std::string(kMadeLink) + "\n",
+                          {}, 2),
+              "");
+    Geometry unused;
+    // The rows are sorted by name: the link is the second.
+    const std::string at = std::to_string(shown.geometry.x + 80) + " " + std::to_string(shown.geometry.y + 61 + 18);
+    ASSERT_EQ(std::system(("xdotool mousemove " + at + " click --repeat 2 --delay 80 1").c_str()), 0);
+    ASSERT_TRUE(shown.peer.WaitFor("url obj=")) << shown.peer.Text();
+    EXPECT_TRUE(shown.peer.WaitFor("\"Announcements\" opened")) << shown.peer.Text() << shown.home.Log();
+    // On the same connection: no second login.
+    EXPECT_EQ(Count(shown.peer.Text(), "login user="), 1u) << shown.peer.Text();
+    (void)unused;
+    EXPECT_EQ(shown.Stop(), "");
+}
+
+}  // namespace
