@@ -119,6 +119,8 @@ STRINGS_613 = {
     2: "Spelling check complete.  Words checked: ^1     Unknown words: ^2",
     3: "Replaced ^1 occurrence(s)",
     4: "None found.",
+    5: "Uploading file: ",
+    6: "Downloading file: ",
     9: "Page ^0 of ^1",
     10: "Insert...",
 }

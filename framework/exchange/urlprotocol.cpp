@@ -407,11 +407,20 @@ HDDEDATA DDECallback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDD
             url.resize(q);
         }
         long result = -1;
-        if (QvModalDepth() > 0 && strncasecmp(url.c_str(), "mailto:", 7) != 0) {
-            // Held until the box closes. A mail text is never held: the
-            // application only queues it and answers at once whether the
-            // message exists yet.
-            result = TQURLMayBeHandedIn(url) && Hold({false, true, url}) ? 0 : -1;
+        if (QvModalDepth() > 0) {
+            // Held until the box closes. A mail text is kept waiting: the mail
+            // library asks again (once for each text held) until its message
+            // exists, or withdraws it, which takes it out of the queue.
+            const bool mail = strncasecmp(url.c_str(), "mailto:", 7) == 0;
+            auto same = std::find_if(gHeld.begin(), gHeld.end(),
+                                     [&](const HeldHandOver& h) { return h.byRequest && !h.document && h.text == url; });
+            if (rest == " withdraw") {
+                if (same != gHeld.end()) gHeld.erase(same);
+            } else if (same != gHeld.end()) {
+                result = mail ? kURLKeptWaiting : 0;
+            } else if (TQURLMayBeHandedIn(url) && Hold({false, true, url})) {
+                result = mail ? kURLKeptWaiting : 0;
+            }
         } else {
             gHandingInByRequest = true;
             gWithdrawing = rest == " withdraw";

@@ -1,7 +1,7 @@
 // The real program stopped by a signal while a download runs: it does not
 // ask (nobody could answer), stops the download, logs off without waiting
 // long for the server, and ends within 5 seconds; what it fetched is not left
-// looking like the whole file.
+// under the name of the whole file.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -31,19 +31,18 @@ TEST(ClientStop, SIGTERMWithADownloadRunningEndsWithinFiveSeconds) {
     ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
     Client client(home, "client");
     ASSERT_TRUE(client.Start({home.Doc("test.qv")}));
+    // The bytes go to a partial file until the whole file is in.
     const std::string path = home.Path() + "/tmp/qvctemp/Big.bin";
-    ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path) >= 3000000; })) << peer.Text() << home.Log();
+    const std::string partial = path + ".qvpart";
+    ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(partial) >= 3000000; })) << peer.Text() << home.Log();
 
     client.Signal(SIGTERM);
     // The issue this guards against: the program took 15 seconds and more.
     EXPECT_EQ(client.Wait(5000), 0) << client.ErrText() << home.Log();
     EXPECT_NE(home.Log().find("Stopping"), std::string::npos) << home.Log();
     EXPECT_EQ(home.Log().find("Transfers running"), std::string::npos) << home.Log();
-    if (access(path.c_str(), F_OK) == 0) {
-        QvSidecarInfo info;
-        ASSERT_EQ(QvReadSidecar(path, info), 0);
-        EXPECT_TRUE(info.present && info.type == FourCC('Q', 'V', 'p', 'f'));
-    }
+    // Nothing unfinished under the file's own name.
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << path;
     EXPECT_EQ(peer.Stop(), 0);
 }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/xfersfinishdlg.h"
 #include "folders/messagelisttable.h"
 #include "foundation/tqstrings.h"
 #include "framework/exchange/folderpicker.h"
@@ -205,7 +206,13 @@ TEST_F(RobotWindows, ADownloadUnderWayStopsAndClosesItsWindowWhenTheSessionLogsO
     ASSERT_TRUE(session.PassUntil([&] { return (window = FindView<CRobotWindow>()) != nullptr; }));
     EXPECT_EQ(window->GetFieldText(kRobotStatusField), "Downloading");
 
-    session.app->Disconnect(LoggedInClient(), 0, 0);
+    // With a transfer running the program asks first; the user disconnects now.
+    CQVClientConnObj* conn = LoggedInClient();
+    ASSERT_NE(conn, nullptr);
+    EXPECT_EQ(session.app->Disconnect(conn, 0, 0), 0);
+    CXfersFinishDlg* dialog = conn->GetXfersDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->DoCommand(kCmdDialogOK);
     EXPECT_TRUE(session.PassUntil([] { return FindView<CRobotWindow>() == nullptr; }, 10000));
     // What arrived stays, marked partial, for a later resume.
     EXPECT_EQ(xfrtest::FileSize(target), 1000);

@@ -363,11 +363,11 @@ TEST_F(MenuEntryTest, ListsEndAtTheFirstMissingItemAndMayRunLong) {
     CStringMenuParser parser(&bar_);
     EXPECT_EQ(parser.ParseMenuFromResource(899), -1);
     EXPECT_EQ(GetMenuItemCount(menu_), 0);
-    // List 902 has 27 items: it runs on into the string numbers of list 903.
+    // List 902 has 28 items: it runs on into the string numbers of list 903.
     EXPECT_EQ(parser.ParseMenuFromResource(902), 0);
-    ASSERT_EQ(GetMenuItemCount(menu_), 27);
+    ASSERT_EQ(GetMenuItemCount(menu_), 28);
     EXPECT_EQ(GetMenuItemID(menu_, 0), 2u);
-    EXPECT_EQ(GetMenuItemID(menu_, 26), 1u);
+    EXPECT_EQ(GetMenuItemID(menu_, 27), 1u);
 }
 
 TEST_F(MenuEntryTest, BootStrapMakesOneSubmenu) {

@@ -527,12 +527,18 @@ TEST_F(ResFieldTest, ASpaceOpensTheChooserAndTheChosenIconBecomesTheFieldsId) {
     EXPECT_EQ(selected, kIconID) << "the field's icon is selected";
     // Cells of 40 x 40: each icon centred from (4, 4) of its cell; the
     // selected one darkened in a double frame.
+    // The program's own icons may come between the fixture's: the cells are
+    // found by where the list put each icon.
     list->Update();
-    EXPECT_EQ(Pixel(list, 22, 22), 0x00A000u) << "icon 1";
-    EXPECT_EQ(Pixel(list, 22, 40 + 22), 0x007800u) << "icon 128, selected";
-    EXPECT_EQ(Pixel(list, 0, 40), 0x000000u);
-    EXPECT_EQ(Pixel(list, 1, 41), 0x000000u);
-    EXPECT_EQ(Pixel(list, 2, 42), 0xFFFFFFu);
+    const auto cellOf = [&](int16_t id) {
+        return static_cast<int>(std::find(rows.begin(), rows.end(), id) - rows.begin()) * 40;
+    };
+    const int first = cellOf(1), chosen = cellOf(kIconID);
+    EXPECT_EQ(Pixel(list, 22, first + 22), 0x00A000u) << "icon 1";
+    EXPECT_EQ(Pixel(list, 22, chosen + 22), 0x007800u) << "icon 128, selected";
+    EXPECT_EQ(Pixel(list, 0, chosen), 0x000000u);
+    EXPECT_EQ(Pixel(list, 1, chosen + 1), 0x000000u);
+    EXPECT_EQ(Pixel(list, 2, chosen + 2), 0xFFFFFFu);
     // Negative ids select their icon too; an unknown length selects icon 0.
     int16_t negative = -7500;
     list->SetData(reinterpret_cast<unsigned char*>(&negative), 2);

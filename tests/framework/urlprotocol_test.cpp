@@ -258,8 +258,15 @@ TEST_F(UrlService, HandOversWhileABoxIsUpAreAnsweredAndCarriedOutWhenItCloses) {
         DWORD flags = 0;
         EXPECT_NE(Transact("WWW_OpenURL", XTYP_EXECUTE, "zov://server/x", &flags), nullptr);
         EXPECT_EQ(flags, DDE_FACK);
+        // A mail text is kept waiting (2): its message does not exist yet, and
+        // the mail library asking again holds it only once.
         EXPECT_NE(Transact("WWW_OpenURL", XTYP_REQUEST, "\"mailto:?attach=/x\""), nullptr);
-        EXPECT_EQ(answer, (std::vector<BYTE>{1, 0, 0, 0}));
+        EXPECT_EQ(answer, (std::vector<BYTE>{2, 0, 0, 0}));
+        EXPECT_NE(Transact("WWW_OpenURL", XTYP_REQUEST, "\"mailto:?attach=/x\""), nullptr);
+        EXPECT_EQ(answer, (std::vector<BYTE>{2, 0, 0, 0}));
+        // A text withdrawn while held is never carried out.
+        EXPECT_NE(Transact("WWW_OpenURL", XTYP_REQUEST, "\"mailto:?subject=gone\""), nullptr);
+        EXPECT_EQ(Transact("WWW_OpenURL", XTYP_REQUEST, "\"mailto:?subject=gone\" withdraw"), nullptr);
         flags = 0;
         EXPECT_NE(Transact("open", XTYP_EXECUTE, winDir + "\\office.qv", &flags), nullptr);
         EXPECT_EQ(flags, DDE_FACK);
