@@ -87,6 +87,7 @@ public:
 
     long Idle() override;
     long SlowIdle() override;
+    bool IdleWorkPending() override;
     long DoCommand(long cmd) override;
     void UpdateMenus() override;
     long DropData(long type, void* data, long length, long, int) override;
