@@ -247,16 +247,18 @@ namespace {
 // screen-sized picture filled for every GetDC(nullptr). A screen of an earlier
 // size stays, for contexts that may still draw on it.
 QvSurface* ScreenSurface() {
-    static std::vector<QvSurface*> made;
+    // Kept for the life of the program (never destroyed at exit, when a
+    // context may still be open).
+    static auto* made = new std::vector<QvSurface*>;
     static int width = -1, height = -1;
-    if (made.empty() || width != gScreenW || height != gScreenH) {
+    if (made->empty() || width != gScreenW || height != gScreenH) {
         QvSurface* s = QvSurfaceCreate(gScreenW, gScreenH);
         if (!s) return nullptr;
-        made.push_back(s);
+        made->push_back(s);
         width = gScreenW;
         height = gScreenH;
     }
-    return made.back();
+    return made->back();
 }
 
 }  // namespace
