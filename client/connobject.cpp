@@ -12,6 +12,7 @@
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
 #include "link/kwparams.h"
+#include "link/zov.h"
 #include "platform/eventloop.h"
 #include "platform/winuser.h"
 #include "tqfile/loadfile.h"
@@ -598,11 +599,16 @@ int CQVConnObject::PollZOV() {
     if (fPollBlock > 0) return 0;
     ++fPollDepth;
     int result = 0;
+    // Set when this poll stops before the link said it had nothing more: a
+    // record the link has already taken from the socket then makes the loop
+    // come round again without sleeping, for the socket no longer shows it.
+    bool more = false;
     if (fState == kStateNone) {
         result = kErrNotConnected;
     } else if (fState == kStateLinkFailed) {
         result = kErrLinkFailed;
     } else if (ReceivesInState(fState)) {
+        more = true;
         for (int i = 0; i < fPollLoopCount; ++i) {
             if (!fLink) {
                 result = -1;
@@ -613,6 +619,7 @@ int CQVConnObject::PollZOV() {
             int error = ZOVReceive(fLink, &code, &record, &isReply);
             if (!error && code == kCodeNone) {
                 result = 0;
+                more = false;
                 break;
             }
             if (!error && fPaused) {
@@ -635,6 +642,7 @@ int CQVConnObject::PollZOV() {
                 break;
             }
             if (error) {
+                more = false;
                 int16_t e = static_cast<int16_t>(error);
                 std::memcpy(record.bytes, &e, 2);
                 fState = error == kErrNotConnected ? kStateNone : kStateLinkFailed;
@@ -653,6 +661,8 @@ int CQVConnObject::PollZOV() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, kWakeUpMessage, kWakeUpMessage, PM_REMOVE)) {
     }
+    if (more && fLink && fState != kStateLinkFailed && fState != kStateNone && ZOVRecordWaiting(fLink))
+        ZOVPostWakeUp();
     return result;
 }
 

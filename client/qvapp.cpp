@@ -36,6 +36,7 @@
 #include "foundation/sysservices.h"
 #include "foundation/tqstrings.h"
 #include "framework/exchange/urlcheck.h"
+#include "framework/windows/app.h"
 #include "framework/windows/mdiframe.h"
 #include "framework/windows/splash.h"
 #include "framework/windows/wind.h"
@@ -131,10 +132,15 @@ CQVApp::~CQVApp() {
     if (gpSettingsFile) gpSettingsFile->Dispose();
     gpSettingsFile = nullptr;
     if (gQVApp == this) gQVApp = nullptr;
+    CQVConnObject::SetPriorityHook(nullptr);
+    gSystemPriority = 0;
 }
 
 int CQVApp::IQVApp(const char* commandLine) {
     if (int e = ITBApp()) return e;
+    // While replies arrive or uploads run, the main loop polls instead of
+    // sleeping for the next passes.
+    CQVConnObject::SetPriorityHook([] { gSystemPriority = gMaxSystemPriority; });
     gStartUpTicks = TQTickCount();
     AnchorMenus();
     gpSettingsFile = NewDiskFile();
@@ -185,6 +191,28 @@ long CQVApp::Idle() {
     }
     ToolBarApp::Idle();
     return 0;
+}
+
+// Work the idle passes carry out at their quick pace though no message comes:
+// the login offered after start-up, the splash window's end, a quit or logoff
+// under way, an error to show, and connections being set up (their steps wait
+// on time and on sockets becoming writable), uploading or going away.
+bool CQVApp::IdleWorkPending() {
+    if (ToolBarApp::IdleWorkPending()) return true;
+    if (!gShowedLogin || gQuitting || fLoggingOff || GlobErrReported || gpSplash) return true;
+    for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next()) {
+        switch (c->GetSessionState()) {
+            case kStateConnecting:
+            case kStateWaitChallenge:
+            case kStateLoginSent:
+            case kStateRedialWait:
+                return true;
+            default:
+                break;
+        }
+        if (c->GetTransferCount() > 0 || c->IsMarkedForDeletion()) return true;
+    }
+    return false;
 }
 
 long CQVApp::SlowIdle() {

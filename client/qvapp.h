@@ -87,6 +87,7 @@ public:
 
     long Idle() override;
     long SlowIdle() override;
+    bool IdleWorkPending() override;
     long DoCommand(long cmd) override;
     // The user's download folder (preference 10102): a file bound to it, kept
     // by the application (none when it cannot be had); a file saved through

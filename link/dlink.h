@@ -153,6 +153,10 @@ public:
                            int immediate);
     // Takes the next record in sequence: code 0 when none is waiting.
     virtual int RcvPacket(int* code, void* buffer, int* isReply);
+    // Whether the next record in sequence has arrived and waits for RcvPacket.
+    bool RecordWaiting() const {
+        return rx.slots && rx.n > 0 && rx.slots[rx.nextExpected & rx.mask].state == kRxReceived;
+    }
     virtual int ResetTxRx(int clear);
     virtual int DLStatus(uint32_t* state, tZOVStatus* status);
     virtual int Idle();

@@ -397,6 +397,11 @@ extern "C" int ZOVReceive(tLinkCB* block, int* code, void* reply, int* isReply) 
     return block->dataLink->RcvPacket(code, reply, isReply);
 }
 
+extern "C" int ZOVRecordWaiting(tLinkCB* block) {
+    if (!ZOVIsValid(block) || block->phase != kZOVPhaseData || !block->dataLink) return 0;
+    return block->dataLink->RecordWaiting() ? 1 : 0;
+}
+
 extern "C" int ZOVSendPacket(tLinkCB* block, int code, const void* record, int length, int isReply) {
     if (!ZOVIsValid(block)) return kZOVErrLinkFailed;
     if (length < 0 || length > 255) return kZOVErrTooLarge;  // one length byte

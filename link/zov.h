@@ -98,6 +98,9 @@ int ZOVStatus(tLinkCB* block, uint32_t* state, tZOVStatus* status);
 int ZOVSend(tLinkCB* block, int code, const void* record, int isReply);
 int ZOVSendPacked(tLinkCB* block, int code, const void* record, int length, int isReply);
 int ZOVReceive(tLinkCB* block, int* code, void* reply, int* isReply);
+// 1 when the next record in sequence has arrived and waits to be taken: the
+// link holds it, and the socket no longer shows it to a wait on the socket.
+int ZOVRecordWaiting(tLinkCB* block);
 int ZOVClose(tLinkCB* block);
 int ZOVDispose(tLinkCB* block);
 void ZOVDebug(tLinkCB* block, const char* text);

@@ -48,7 +48,8 @@ struct QvDisplayDriver {
     // retitled or is about to be destroyed (platform/window_display.h).
     void (*windowChanged)(HWND topLevel, QvWindowChange change, const RECT* area);
     // Runs at every look at the message queue; while a driver has one, a waiting
-    // GetMessageA sleeps at most `idleSleepMs` at a time.
+    // GetMessageA sleeps at most `idleSleepMs` at a time (negative: no bound, the
+    // driver's events wake the loop through a descriptor it watches).
     void (*idle)();
     int idleSleepMs;
 

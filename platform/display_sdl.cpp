@@ -10,6 +10,7 @@
 #include "platform/display_sdl.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,8 +50,11 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { ret
 
 namespace {
 
-// How long GetMessageA may sleep before it looks at the desktop's events again.
+// How long GetMessageA may sleep before it looks at the desktop's events again,
+// while the desktop's events come through no descriptor the loop watches.
 constexpr int kPumpSleepMs = 10;
+// How often one pump goes back for events that came in while it drew.
+constexpr int kPumpRounds = 3;
 
 struct NativeWindow {
     SDL_Window* window = nullptr;
@@ -82,7 +86,11 @@ struct Display {
     unsigned cursorId = ~0u;
     bool cursorVisible = true;
     SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
+    int xPollId = 0;  // the X connection's watch in the main loop; 0 when not watched
 };
+
+void Pump();
+void WatchDesktop(SDL_Window* window);
 
 Display& D() {
     static Display d;
@@ -169,6 +177,7 @@ NativeWindow* EnsureNative(HWND hwnd) {
         return nullptr;
     }
     nw.placed.push_back(POINT{r.left, r.top});
+    WatchDesktop(nw.window);
     nw.renderer = SDL_CreateRenderer(nw.window, -1, SDL_RENDERER_SOFTWARE);
     if (!nw.renderer) {
         std::fprintf(stderr, "display: cannot draw into a window: %s\n", SDL_GetError());
@@ -568,15 +577,26 @@ void Pump() {
     Display& d = D();
     if (!d.running || d.pumping || gServerGone) return;
     d.pumping = true;
-    SDL_Event e;
-    while (d.running && SDL_PollEvent(&e)) HandleEvent(e);
-    // Files dropped without the end-of-drop event (older desktops) still arrive.
-    if (!d.dropFiles.empty()) DeliverDrop();
-    if (d.running) {
-        SyncCursor();
-        for (auto& [hwnd, nw] : d.windows) FlushWindow(hwnd, nw);
-        SyncOrder();
-        GiveBackKeyboard();
+    // Drawing and asking the server take replies from the X connection, and
+    // the events that came with them wait in SDL's queue where the watched
+    // descriptor no longer shows them: the pump goes back for them, so that
+    // none waits while the loop sleeps.
+    for (int round = 0; round < kPumpRounds && d.running; ++round) {
+        SDL_Event e;
+        bool any = false;
+        while (d.running && SDL_PollEvent(&e)) {
+            HandleEvent(e);
+            any = true;
+        }
+        if (round > 0 && !any) break;
+        // Files dropped without the end-of-drop event (older desktops) still arrive.
+        if (!d.dropFiles.empty()) DeliverDrop();
+        if (d.running) {
+            SyncCursor();
+            for (auto& [hwnd, nw] : d.windows) FlushWindow(hwnd, nw);
+            SyncOrder();
+            GiveBackKeyboard();
+        }
     }
     d.pumping = false;
 }
@@ -810,6 +830,38 @@ const QvDisplayDriver kSdlDriver = {
     true,
 };
 
+// The same driver once the X connection wakes the main loop: GetMessageA then
+// sleeps until an event, a descriptor or a timer comes.
+const QvDisplayDriver kSdlDriverWatched = [] {
+    QvDisplayDriver driver = kSdlDriver;
+    driver.idleSleepMs = -1;
+    return driver;
+}();
+
+void DesktopReadable(int, short revents, void*) {
+    if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        // The X server has gone: the connection would stay readable for ever,
+        // and nothing more may be asked of it.
+        gServerGone = true;
+        Display& d = D();
+        if (d.xPollId > 0) QvRemovePollDescriptor(d.xPollId);
+        d.xPollId = 0;
+        return;
+    }
+    Pump();
+}
+
+// The X connection is watched by the main loop from the first native window on
+// (SDL opens it with the video subsystem but names it only through a window).
+void WatchDesktop(SDL_Window* window) {
+    Display& d = D();
+    if (d.xPollId > 0) return;
+    const int fd = QvX11ConnectionFd(window);
+    if (fd < 0) return;
+    d.xPollId = QvAddPollDescriptor(fd, POLLIN, DesktopReadable, nullptr);
+    if (d.xPollId > 0 && &QvDisplay() == &kSdlDriver) QvInstallDisplayDriver(&kSdlDriverWatched);
+}
+
 const QvDisplayDriver* gBeforeSdl = nullptr;
 
 bool DisplayWanted() {
@@ -878,7 +930,9 @@ void QvDisplayStop() {
     Display& d = D();
     if (!d.running) return;
     // Back to the driver that was there before (the null driver in the program).
-    if (&QvDisplay() == &kSdlDriver) QvInstallDisplayDriver(gBeforeSdl);
+    if (&QvDisplay() == &kSdlDriver || &QvDisplay() == &kSdlDriverWatched) QvInstallDisplayDriver(gBeforeSdl);
+    if (d.xPollId > 0) QvRemovePollDescriptor(d.xPollId);
+    d.xPollId = 0;
     gBeforeSdl = nullptr;
     for (auto& [hwnd, nw] : d.windows)
         if (!gServerGone && QvX11ConnectionLost(nw.window)) gServerGone = true;

@@ -58,6 +58,14 @@ bool QvX11ConnectionLost(SDL_Window* window) {
     return recv(p.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
+int QvX11ConnectionFd(SDL_Window* window) {
+    if (!window) return -1;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return -1;
+    return ConnectionNumber(info.info.x11.display);
+}
+
 namespace {
 
 // How long the watcher looks for the box, and how often.

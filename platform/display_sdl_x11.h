@@ -31,6 +31,10 @@ unsigned long QvX11WindowOf(SDL_Window* window);
 // wait for answers that never come. False off X.
 bool QvX11ConnectionLost(SDL_Window* window);
 
+// The descriptor of the X connection an SDL window is on (-1 when it is none or
+// not on X): readable when the X server has sent events.
+int QvX11ConnectionFd(SDL_Window* window);
+
 // Gives a message box that is about to open the keyboard: made before SDL shows
 // the box, it notes the top-level windows already there and then watches, in a
 // short-lived process of its own, for a new one titled `title` (UTF-8) to come

@@ -1,5 +1,6 @@
 // Device contexts: creation, attributes, saved states, mapping modes, clipping and
 // device capabilities.
+#include <vector>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -239,17 +240,40 @@ void QvSetReportedScreenSize(int width, int height) {
     }
 }
 
+namespace {
+
+// The one screen every display context draws on, as the desktop's screen
+// contexts share the screen: made once per screen size instead of a
+// screen-sized picture filled for every GetDC(nullptr). A screen of an earlier
+// size stays, for contexts that may still draw on it.
+QvSurface* ScreenSurface() {
+    // Kept for the life of the program (never destroyed at exit, when a
+    // context may still be open).
+    static auto* made = new std::vector<QvSurface*>;
+    static int width = -1, height = -1;
+    if (made->empty() || width != gScreenW || height != gScreenH) {
+        QvSurface* s = QvSurfaceCreate(gScreenW, gScreenH);
+        if (!s) return nullptr;
+        made->push_back(s);
+        width = gScreenW;
+        height = gScreenH;
+    }
+    return made->back();
+}
+
+}  // namespace
+
 HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void*) {
     const char* name = device && *device ? device : driver;
     if (name && (strcasecmp(name, "DISPLAY") == 0)) {
         auto* dc = new DC;
         dc->kind = DCKind::Display;
-        dc->surface = QvSurfaceCreate(gScreenW, gScreenH);
+        dc->surface = ScreenSurface();
         if (!dc->surface) {
             delete dc;
             return nullptr;
         }
-        dc->ownsSurface = true;
+        dc->ownsSurface = false;
         dc->system = RegionData::FromRect(0, 0, gScreenW, gScreenH);
         InitState(dc);
         return RegisterDC(dc);

@@ -209,9 +209,10 @@ bool WaitForSomething() {
     int timeout = -1;
     if (haveTimer) timeout = std::max<int32_t>(0, static_cast<int32_t>(timerDue - now));
     // A driver whose events come through no descriptor is looked at every
-    // idleSleepMs while the loop waits.
+    // idleSleepMs while the loop waits (none when it is negative: its events
+    // wake the loop through a watched descriptor).
     const QvDisplayDriver& display = QvDisplay();
-    if (display.idle) {
+    if (display.idle && display.idleSleepMs >= 0) {
         int most = std::max(0, display.idleSleepMs);
         timeout = timeout < 0 ? most : std::min(timeout, most);
     }

@@ -241,6 +241,7 @@ void CApp::MainEvent() {
         --gSystemPriority;
         if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             Idle();
+            NoteLoopPass(true);
             return;
         }
         if (msg.message == WM_QUIT) {
@@ -258,6 +259,25 @@ void CApp::MainEvent() {
         }
     }
     Idle();
+    NoteLoopPass(msg.message != WM_TIMER);
+}
+
+bool CApp::IdleWorkPending() { return PostedCommandCount() > 0; }
+
+void CApp::NoteLoopPass(bool active) {
+    HWND frame = ghMainWindow;
+    if (!frame || !mRunning) return;
+    if (active || IdleWorkPending()) {
+        mQuietTicks = 0;
+        if (mResting) {
+            mResting = false;
+            SetTimer(frame, kFrameTimerID, kFrameTimerMs, nullptr);
+        }
+        return;
+    }
+    if (mResting || ++mQuietTicks < kQuietTicksBeforeRest) return;
+    mResting = true;
+    SetTimer(frame, kFrameTimerID, kRestingTimerMs, nullptr);
 }
 
 long CApp::Idle() {

@@ -35,6 +35,11 @@ public:
     virtual void SetHelpText(const unsigned char* text, TQPoint* where) {}
     virtual void SetHelpText(long cmd, TQPoint* where, unsigned char* text) {}
     virtual long SlowIdle();
+    // Whether idle work waits that needs the frame timer's quick pace though no
+    // message comes (here: posted commands). While none does and nothing has
+    // happened for a while, the loop rests: the frame timer comes round at the
+    // slow pass's pace, and the program sleeps in between.
+    virtual bool IdleWorkPending();
     virtual void UpdateStatusBar(int slot, void* data) {}
     virtual long DropData(long type, void* data, long length, long, int) { return -1; }
     virtual int OKtoDrop(long, long, int) { return 0; }
@@ -71,6 +76,13 @@ protected:
     int mRunning = 0;
     int mSDI = 0;
     bool mClassRegistered = false;
+
+private:
+    // After each pass of the loop: `active` when a message other than a timer's
+    // came or the pass polled for arriving data.
+    void NoteLoopPass(bool active);
+    int mQuietTicks = 0;   // timer-only passes since the last activity
+    bool mResting = false; // the frame timer runs at the resting pace
 };
 
 extern CApp* gApp;
@@ -109,3 +121,7 @@ enum : long {
 // The frame timer's id and period.
 inline constexpr UINT_PTR kFrameTimerID = 0;
 inline constexpr UINT kFrameTimerMs = 20;
+// The frame timer's period while the loop rests (the slow pass's pace), and the
+// timer-only passes with nothing pending after which it rests.
+inline constexpr UINT kRestingTimerMs = 500;
+inline constexpr int kQuietTicksBeforeRest = 30;

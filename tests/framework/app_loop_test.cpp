@@ -340,6 +340,39 @@ TEST_F(AppLoop, TheFrameTimerRunsTheIdleWorkAndTheWakeUpMessageOnlyWakes) {
     EXPECT_EQ(app->passes, before + 1);
 }
 
+// On the fake clock the loop's wait moves the clock to the next timer: the
+// step a pass takes shows the frame timer's period.
+TEST_F(AppLoop, WithNothingHappeningTheLoopRestsAndAnyMessageWakesItToTheQuickPace) {
+    HWND frame = ghMainWindow;
+    ASSERT_NE(frame, nullptr);
+    gSystemPriority = 0;
+    auto step = [] {
+        const DWORD before = GetTickCount();
+        gApp->MainEvent();
+        return GetTickCount() - before;
+    };
+    // What the fixture left waiting (paints) goes first.
+    DWORD first = 0;
+    for (int i = 0; i < 100 && (first = step()) == 0; ++i) {
+    }
+    EXPECT_EQ(first, kFrameTimerMs);
+    // Quiet passes at the quick pace, until the loop rests.
+    int quick = 1;
+    while (step() == kFrameTimerMs && quick < 1000) ++quick;
+    EXPECT_GE(quick, kQuietTicksBeforeRest - 1);
+    EXPECT_LE(quick, kQuietTicksBeforeRest + 1);
+    // Resting: the idle work still runs, at the slow pass's pace.
+    int before = app->passes;
+    EXPECT_EQ(step(), kRestingTimerMs);
+    EXPECT_EQ(step(), kRestingTimerMs);
+    EXPECT_GT(app->passes, before);
+
+    // A message wakes the loop: it is taken at once, and the quick pace is back.
+    PostMessageA(frame, WM_NULL, 0, 0);
+    EXPECT_EQ(step(), 0u);
+    EXPECT_EQ(step(), kFrameTimerMs);
+}
+
 TEST_F(AppLoop, HelpCommandsOpenTheHelpFileOfTheProgramFolder) {
     QvClearHelpRequests();
     struct Case {
