@@ -839,16 +839,15 @@ const QvDisplayDriver kSdlDriverWatched = [] {
 }();
 
 void DesktopReadable(int, short revents, void*) {
-    if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    if (revents & (POLLHUP | POLLERR | POLLNVAL)) gServerGone = true;
+    if (!gServerGone) Pump();
+    if (gServerGone) {
         // The X server has gone: the connection would stay readable for ever,
         // and nothing more may be asked of it.
-        gServerGone = true;
         Display& d = D();
         if (d.xPollId > 0) QvRemovePollDescriptor(d.xPollId);
         d.xPollId = 0;
-        return;
     }
-    Pump();
 }
 
 // The X connection is watched by the main loop from the first native window on
