@@ -111,6 +111,16 @@ protected:
         TQDispose(&h);
         return bytes;
     }
+    // Every QVML a test exports is written to a file that xmllint (installed
+    // by tools/bootstrap) reads without a complaint.
+    void ExpectXmllintReads(const std::string& qvml, const std::string& name) {
+        const std::string path = Home() + "/" + name;
+        WriteAll(path, qvml);
+        ASSERT_TRUE(Have("xmllint"));
+        int status = -1;
+        const std::string out = CommandOutput("xmllint --noout --nonet '" + path + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << name << ": " << out;
+    }
 
     fwtest::CRecordingWin* win = nullptr;
     CForm* form = nullptr;
@@ -129,10 +139,8 @@ TEST_F(Qvml, AnExportIsWellFormedUtf8ThatXmlToolsReadAsTheIntendedFields) {
     WriteAll(path, qvml);
     EXPECT_EQ(qvml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", 0), 0u) << qvml;
     // Both readers are installed by tools/bootstrap.
-    ASSERT_TRUE(Have("xmllint") && Have("python3"));
-    int status = -1;
-    const std::string out = CommandOutput("xmllint --noout --nonet '" + path + "' 2>&1", &status);
-    EXPECT_EQ(status, 0) << out;
+    ExpectXmllintReads(qvml, "export.qvml");
+    ASSERT_TRUE(Have("python3"));
     // Each element as tag, attributes and the text's code points.
     const std::string script =
         "import sys, xml.etree.ElementTree as E\n"
@@ -185,6 +193,7 @@ TEST_F(Qvml, AnExportIsWellFormedUtf8ThatXmlToolsReadAsTheIntendedFields) {
 TEST_F(Qvml, AnExportReadsBackToTheSameRecordsControlBytesAnd1252CharactersIncluded) {
     Fill();
     const std::string qvml = Export(&body);
+    ExpectXmllintReads(qvml, "readback.qvml");
     int error = -1;
     CQVMLImporter importer(&error, nullptr);
     ASSERT_EQ(error, 0);
@@ -216,12 +225,7 @@ TEST_F(Qvml, ControlBytesInTheNameAndTheBodyStillMakeAFileBothReadersTake) {
     EXPECT_EQ(qvml.find("&#1;"), std::string::npos) << qvml;
     EXPECT_EQ(qvml.find("&#11;"), std::string::npos) << qvml;
     EXPECT_EQ(qvml.find("&#31;"), std::string::npos) << qvml;
-    const std::string path = Home() + "/control.qvml";
-    WriteAll(path, qvml);
-    ASSERT_TRUE(Have("xmllint"));
-    int status = -1;
-    const std::string out = CommandOutput("xmllint --noout --nonet '" + path + "' 2>&1", &status);
-    EXPECT_EQ(status, 0) << out;
+    ExpectXmllintReads(qvml, "control.qvml");
     int error = -1;
     CQVMLImporter importer(&error, nullptr);
     ASSERT_EQ(importer.Parse(qvml.data(), int32_t(qvml.size()), true), 0) << qvml;
@@ -245,11 +249,15 @@ TEST_F(Qvml, TheRtfVariantCarriesTheFormsQvmlAsItsHeaderText) {
     TQHandle header = 0;
     ASSERT_TRUE(parcel.GetHeaderText(&header));
     ASSERT_NE(header, 0u);
+    const std::string withoutBody = Export(nullptr);
+    ExpectXmllintReads(withoutBody, "nobody.qvml");
     std::string expected;
-    for (char c : Export(nullptr))
+    for (char c : withoutBody)
         if (c != '\n') expected.push_back(c);
     const std::string qvml = HandleBytes(header);
     EXPECT_EQ(qvml, expected);
+    // The header text as it comes out of the RTF file.
+    ExpectXmllintReads(qvml, "header.qvml");
     TQDispose(&header);
     // The header reads back to the form's fields.
     int error = -1;
