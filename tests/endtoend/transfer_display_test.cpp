@@ -10,7 +10,8 @@
 // and shows the File Transfer window,
 // which says "Completed" in its title and closes with Return; a single file
 // is saved where the user says (a path box, as the program has no save
-// dialog).
+// dialog). A download cut short by the server leaves nothing under the file's
+// own name, and a message box names the file and where its bytes are.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -18,6 +19,8 @@
 #include <fstream>
 #include <functional>
 #include <signal.h>
+#include <sstream>
+#include <sys/stat.h>
 
 #include "foundation/sidecar.h"
 #include "tests/endtoend/app_process.h"
@@ -80,6 +83,60 @@ TEST(DisplayTransfer, TheProgressWindowShowsTheDownloadAndCancelStopsIt) {
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
+}
+
+// The dialog window on the screen (a message box), empty when there is none.
+std::string ShownDialog() {
+    std::istringstream list(qvtest::CommandOutput("xdotool search --onlyvisible --name '.*' 2>/dev/null"));
+    for (std::string w; std::getline(list, w);)
+        if (qvtest::CommandOutput("xprop -id " + w + " _NET_WM_WINDOW_TYPE 2>/dev/null").find("_NET_WM_WINDOW_TYPE_DIALOG") !=
+            std::string::npos)
+            return w;
+    return {};
+}
+
+// The server goes in the middle of a download: no file is left under the
+// download's own name, its bytes stay in the partial file, and a message box
+// on the screen names the file and where those bytes are.
+TEST(DisplayTransfer, ADownloadCutByTheServersEndLeavesNoFileUnderItsNameAndABoxNamesIt) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "xprop"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(ServeAndWriteHome("server version=5910\n"
+                                  "user name=demo password=Secret\n"
+                                  "row type=2 name=Projects\n"
+                                  "file name=Cut.bin size=5000000 cut-at=1000000 auto-open=1\n",
+                                  peer, home, &why))
+        << why;
+    Client client(home, "client");
+    ASSERT_TRUE(client.StartOnDisplay({home.Doc("test.qv")}));
+    const std::string folder = home.Path() + "/tmp/qvctemp";
+    const std::string partial = folder + "/Cut.bin.qvpart";
+    ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(partial) == 1000000; }))
+        << peer.Text() << home.Log() << client.ErrText();
+    // The server goes.
+    peer.Stop();
+    const std::string named = "Cut.bin is incomplete: the bytes received so far are in " + partial;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string err = client.ErrText();
+        const size_t box = err.find("[message box] ");
+        return box != std::string::npos && err.find(named, box) != std::string::npos;
+    })) << client.ErrText();
+    // The box is a dialog window on the screen, and Return closes it.
+    std::string box;
+    ASSERT_TRUE(WaitUntil([&] { return !(box = ShownDialog()).empty(); })) << client.ErrText();
+    ASSERT_EQ(std::system(("xdotool key --window " + box + " Return").c_str()), 0);
+    EXPECT_TRUE(WaitUntil([&] { return ShownDialog().empty(); }));
+    struct stat st {};
+    EXPECT_NE(stat((folder + "/Cut.bin").c_str(), &st), 0);
+    QvSidecarInfo info;
+    ASSERT_EQ(QvReadSidecar(partial, info), 0);
+    EXPECT_TRUE(info.present && info.type == FourCC('Q', 'V', 'p', 'f'));
+    EXPECT_EQ(xfrtest::FileSize(partial), 1000000);
+    client.Signal(SIGKILL);
+    client.Wait();
 }
 
 void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
