@@ -60,8 +60,9 @@ TEST(DisplayTransfer, TheProgressWindowShowsTheDownloadAndCancelStopsIt) {
     Client client(home, "client");
     ASSERT_TRUE(client.StartOnDisplay({home.Doc("test.qv")}));
 
-    // The server stops at 2,000,000 of 5,000,000 bytes.
-    const std::string path = home.Path() + "/tmp/qvctemp/Big.bin";
+    // The server stops at 2,000,000 of 5,000,000 bytes, which go to the
+    // download's partial file.
+    const std::string path = home.Path() + "/tmp/qvctemp/Big.bin.qvpart";
     ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path) == 2000000; })) << peer.Text() << home.Log();
     const std::string window = FindWindow("[0-9]+% Big.bin");
     ASSERT_FALSE(window.empty()) << peer.Text() << home.Log() << client.ErrText();
@@ -79,6 +80,7 @@ TEST(DisplayTransfer, TheProgressWindowShowsTheDownloadAndCancelStopsIt) {
     QvSidecarInfo info;
     ASSERT_EQ(QvReadSidecar(path, info), 0);
     EXPECT_TRUE(info.present && info.type == FourCC('Q', 'V', 'p', 'f'));
+    EXPECT_FALSE(std::filesystem::exists(home.Path() + "/tmp/qvctemp/Big.bin"));
 
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
