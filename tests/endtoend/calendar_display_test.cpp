@@ -732,7 +732,7 @@ TEST(DisplayCalendar, TheMonthWeekDayAndTodayViewsOfAPinnedDayDrawAsTheReference
 // In the desktop window: the File menu and its Preferences... item; in the
 // preferences dialog: the Calendaring tab, the fields of the working day's
 // start and of a new event's length on it, and OK.
-constexpr int kFileX = 21, kFileY = 32, kPreferencesX = 54, kPreferencesY = 352;
+constexpr int kFileX = 21, kFileY = 32, kPreferencesX = 54, kPreferencesY = 370;
 constexpr int kCalendarTabX = 67, kCalendarTabY = 35, kDayStartX = 117, kDayStartY = 111, kDurationX = 117,
               kDurationY = 168, kPrefsOKX = 50, kPrefsOKY = 248;
 

@@ -32,7 +32,7 @@ std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y
 
 // In the desktop window: the File menu and its Preferences... item; in the
 // preferences dialog: the Calendaring tab, its first check box and OK.
-constexpr int kFileX = 21, kFileY = 32, kPreferencesX = 54, kPreferencesY = 352;
+constexpr int kFileX = 21, kFileY = 32, kPreferencesX = 54, kPreferencesY = 370;
 constexpr int kCalendarTabX = 67, kCalendarTabY = 35, kWeekNumbersX = 20, kWeekNumbersY = 73, kOKX = 50, kOKY = 248;
 
 // File > Preferences... in the desktop window, then the Calendaring tab: the

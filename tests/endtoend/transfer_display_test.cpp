@@ -166,8 +166,9 @@ std::string StartAndFindDesktop(Client& client, ClientHome& home, WorldPeer& pee
     return desktop;
 }
 
-// Picks the sixth item (the download) of the pop-up menu of the desktop's
-// first row (`top`: the desktop's geometry) until `arrived` answers a window.
+// Picks the seventh item (the download, after the list's Size submenu) of the
+// pop-up menu of the desktop's first row (`top`: the desktop's geometry) until
+// `arrived` answers a window.
 // On a loaded machine the pop-up can come after the keys meant for it: it is
 // dismissed and asked for again. The window, or empty.
 std::string DownloadFirstRow(const Geometry& top, const std::function<std::string()>& arrived) {
@@ -177,7 +178,7 @@ std::string DownloadFirstRow(const Geometry& top, const std::function<std::strin
     for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
         Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 3");
         Pause(800 + 700 * attempt);
-        Xdo("key Down Down Down Down Down Down Return");
+        Xdo("key Down Down Down Down Down Down Down Return");
         window = arrived();
         if (window.empty()) Xdo("key Escape");
     }
