@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "foundation/sidecar.h"
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/menu_keys.h"
@@ -45,8 +44,9 @@ TEST(DisplayClientCore, ExitWithADownloadRunningAsksAndDisconnectNowEndsBoth) {
     ShownDesktop shown;
     // The file is a row of the desktop too.
     ASSERT_EQ(shown.Start(kStalledDownload, {}, 2), "");
+    // The bytes go to a partial file until the whole file is in.
     const std::string path = shown.home.Path() + "/tmp/qvctemp/Big.bin";
-    ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path) >= 2000000; })) << shown.peer.Text();
+    ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path + ".qvpart") >= 2000000; })) << shown.peer.Text();
 
     // File > Exit (the last item): the transfers dialog instead of the end.
     ASSERT_TRUE(ChooseByKeys(shown.geometry, 'f', "Up Return"));
@@ -55,19 +55,22 @@ TEST(DisplayClientCore, ExitWithADownloadRunningAsksAndDisconnectNowEndsBoth) {
     EXPECT_EQ(shown.client->Wait(500), -2) << "the program ended without asking";
     EXPECT_NE(shown.home.Log().find("Transfers running: the connection waits"), std::string::npos);
 
-    // Disconnect Now (the default button): the download stops and the
+    // Disconnect Now (the default button): the download stops, the user is
+    // told where its partial bytes are, and once that box is answered the
     // program ends.
     Pause(500);
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + dialog + " key Return").c_str()), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        return shown.client->ErrText().find("Big.bin is incomplete: the bytes received so far are in") !=
+               std::string::npos;
+    })) << shown.client->ErrText();
+    Pause(500);
+    ASSERT_EQ(std::system("xdotool key Return"), 0);
     EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText() << shown.home.Log();
     EXPECT_NE(shown.home.Log().find("Disconnect now: the transfers stop"), std::string::npos) << shown.home.Log();
     EXPECT_TRUE(shown.peer.WaitFor("logoff")) << shown.peer.Text();
-    // What was fetched is not left as if it were the whole file.
-    QvSidecarInfo info;
-    if (access(path.c_str(), F_OK) == 0) {
-        ASSERT_EQ(QvReadSidecar(path, info), 0);
-        EXPECT_TRUE(info.present && info.type == FourCC('Q', 'V', 'p', 'f'));
-    }
+    // Nothing unfinished under the file's own name.
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << path;
     shown.client.reset();
     EXPECT_EQ(shown.peer.Stop(), 0);
 }
@@ -79,8 +82,9 @@ TEST(DisplayClientCore, ExitWithADownloadRunningCancelKeepsTheConnection) {
     ShownDesktop shown;
     // The file is a row of the desktop too.
     ASSERT_EQ(shown.Start(kStalledDownload, {}, 2), "");
+    // The bytes go to a partial file until the whole file is in.
     const std::string path = shown.home.Path() + "/tmp/qvctemp/Big.bin";
-    ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path) >= 2000000; })) << shown.peer.Text();
+    ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path + ".qvpart") >= 2000000; })) << shown.peer.Text();
     ASSERT_TRUE(ChooseByKeys(shown.geometry, 'f', "Up Return"));
     const std::string dialog = FindWindow("Transfers in Progress");
     ASSERT_FALSE(dialog.empty()) << shown.client->ErrText();
@@ -134,19 +138,18 @@ TEST(DisplayClientCore, AWindowBroughtToTheFrontIsHintedToTheServer) {
     Pause(1500);
     // Windows just made are served anyway: Beta, made last, is not hinted.
     EXPECT_EQ(shown.home.Log().find("Priority to object 52\n"), std::string::npos) << shown.home.Log();
-    const size_t before = Count(shown.peer.Text(), "request 18 ");
+    const size_t before = Count(shown.peer.Text(), "hint obj=");
     // Alpha clicked to the front: its object is hinted, once however often
-    // it is clicked. (The test server names a request it does not serve by
-    // its code.)
+    // it is clicked.
     const std::string at = std::to_string(alpha.x + alpha.w / 2) + " " + std::to_string(alpha.y + alpha.h - 40);
     ASSERT_EQ(std::system(("xdotool mousemove " + at + " click 1").c_str()), 0);
-    EXPECT_TRUE(WaitUntil([&] { return Count(shown.peer.Text(), "request 18 len=2") == before + 1; }))
+    EXPECT_TRUE(WaitUntil([&] { return Count(shown.peer.Text(), "hint obj=51\n") == 1; }))
         << shown.peer.Text() << shown.home.Log();
     EXPECT_NE(shown.home.Log().find("Priority to object 51\n"), std::string::npos) << shown.home.Log();
     Pause(500);
     ASSERT_EQ(std::system(("xdotool mousemove " + at + " click 1").c_str()), 0);
     Pause(1000);
-    EXPECT_EQ(Count(shown.peer.Text(), "request 18 "), before + 1) << shown.peer.Text();
+    EXPECT_EQ(Count(shown.peer.Text(), "hint obj="), before + 1) << shown.peer.Text();
     EXPECT_EQ(shown.Stop(), "");
 }
 

@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "foundation/sidecar.h"
 #include "tests/endtoend/app_process.h"
 #include "tests/transfer/xfr_test_support.h"
 

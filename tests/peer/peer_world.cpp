@@ -307,6 +307,10 @@ private:
                 OpenPath(p);
             } else if (cmd == 12 && p.size() >= 2) {
                 out_->Log("close obj=%d", static_cast<int16_t>(Be16(&p[0])));
+            } else if (cmd == 18 && p.size() >= 2) {
+                // Which object the user works in: a hint, taken and never
+                // answered.
+                out_->Log("hint obj=%d", static_cast<int16_t>(Be16(&p[0])));
             } else if (cmd == 5) {
                 out_->Log("logoff user=%s", user_.c_str());
                 chat_.Leave();
