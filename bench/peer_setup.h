@@ -66,7 +66,13 @@ struct PeerSetup {
         mkdir(folder.c_str(), 0700);
     }
     ~PeerSetup() {
-        delete conn;
+        // Another benchmark's application may have ended every connection
+        // already: only one still listed is deleted here.
+        for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next())
+            if (c == conn) {
+                delete conn;
+                break;
+            }
         peer.Stop();
     }
     bool Drive(const std::function<bool()>& done) {

@@ -195,10 +195,9 @@ void Transfer(benchmark::State& state, bool download) {
             ok = false;
             break;
         }
-        if (download) {
-            fs::remove(ours);
-            std::ofstream(ours).close();
-        }
+        // A download takes its final name only when it is whole, and never
+        // over a file that is there.
+        if (download) fs::remove(ours);
         const double c0 = CpuSeconds();
         const auto t0 = Clock::now();
         auto* xfr = new CFileXfr(conn);

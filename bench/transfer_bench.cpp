@@ -73,8 +73,9 @@ void BM_TransferDownload50MB(benchmark::State& state) {
     qvbench::SideBySide(
         state, kBytes,
         [&] {
+            // The download takes this name only when whole, and never over a
+            // file that is there.
             std::filesystem::remove(ours);
-            std::ofstream(ours).close();
             auto* xfr = new CFileXfr(s.conn);
             xfr->DownloadAFile(100, 0, xfrNormal, kDownloadSaveOnly, -1, s.FileAt(ours));
             s.Drive([&] { return s.conn->GetTransferCount() == 0; });
