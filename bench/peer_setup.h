@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_length.h"
 #include "client/connobject.h"
+#include "framework/windows/timer.h"
 #include "link/framing.h"
 #include "link/transports/ports_tcp.h"
 #include "link/transports/tcp.h"
@@ -75,10 +77,14 @@ struct PeerSetup {
             }
         peer.Stop();
     }
+    // The connection's idle pass and the timers (the robots count and send in
+    // slices run by their timers), as the application's loop runs them, until
+    // `done`; false after ten minutes, or one in a smoke run.
     bool Drive(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Smoke() ? 60 : 600);
         while (std::chrono::steady_clock::now() < end) {
             CQVConnObject::Idle(3);
+            CTimer::gSanity();
             if (done()) return true;
             QvPollDescriptors(0);
         }

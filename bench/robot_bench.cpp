@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/peer_setup.h"
+#include "bench/run_length.h"
 #include "client/clientconn.h"
 #include "client/clientobject.h"
 #include "tests/support/test_home.h"
@@ -24,11 +25,12 @@
 
 namespace {
 
-constexpr int kFolders = 500;
+// 500 folders of 20 files, or 10 in a smoke run.
+const int kFolders = static_cast<int>(qvbench::Size(500, 10));
 constexpr int kFilesPerFolder = 20;
 constexpr int kFileBytes = 512;
-constexpr int kItems = kFolders * kFilesPerFolder;
-constexpr uint64_t kTreeBytes = static_cast<uint64_t>(kItems) * kFileBytes;
+const int kItems = kFolders * kFilesPerFolder;
+const uint64_t kTreeBytes = static_cast<uint64_t>(kItems) * kFileBytes;
 
 std::string TreeWorld() {
     std::string w = "server version=5910\nuser name=demo password=demo\ntree path=Tree kind=folder\n";
@@ -59,11 +61,6 @@ struct RobotSetup : qvbench::PeerSetup<CQVClientConnObj> {
     int16_t desktop = 0;
 };
 
-RobotSetup& TheSetup() {
-    static RobotSetup setup;
-    return setup;
-}
-
 double Seconds(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
@@ -90,7 +87,9 @@ void Report(benchmark::State& state, double ours, double copy, double tcp) {
 }
 
 void BM_RobotDownloadTree(benchmark::State& state) {
-    RobotSetup& s = TheSetup();
+    // A setup of each benchmark's own: a connection left logged in would be
+    // taken for the application's by the benchmarks that follow.
+    RobotSetup s;
     if (!s.ok) {
         state.SkipWithError("no peer");
         return;
@@ -121,7 +120,7 @@ void BM_RobotDownloadTree(benchmark::State& state) {
 BENCHMARK(BM_RobotDownloadTree)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_RobotUploadTree(benchmark::State& state) {
-    RobotSetup& s = TheSetup();
+    RobotSetup s;
     if (!s.ok) {
         state.SkipWithError("no peer");
         return;
