@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/object_views.h"
 #include "bench/fieldrecords.h"
 #include "bench/headless_app.h"
 #include "bench/side_by_side.h"
@@ -165,6 +166,7 @@ void BM_CalendarPaneRefill(benchmark::State& state) {
     qvbench::HeadlessApp app;
     ProgramResourceChain resources;
     const std::vector<tMeetingInfo> meetings = DailyMeetings(static_cast<int>(state.range(0)));
+    qvbench::ScopedObjectViews views;
     ClientObjectViews().makeMessageList = MakeCalendarWindow;
     CQVObject object(nullptr);
     {
@@ -196,7 +198,6 @@ void BM_CalendarPaneRefill(benchmark::State& state) {
     auto* pane = gCalendarWindow ? dynamic_cast<folders::CCalendarPane*>(gCalendarWindow->GetLowerList()) : nullptr;
     if (!pane) {
         state.SkipWithError("no calendar pane");
-        ClientObjectViews().makeMessageList = nullptr;
         return;
     }
     pane->TurnTo(Date(2024, 5, 15));
@@ -225,7 +226,6 @@ void BM_CalendarPaneRefill(benchmark::State& state) {
     state.counters["refill_ms"] = 1000 * refilling / runs;
     state.counters["switch_ms"] = 1000 * switching / runs;
     if (pieces) state.counters["refill_per_piece_us"] = 1e6 * refilling / runs / static_cast<double>(pieces);
-    ClientObjectViews().makeMessageList = nullptr;
 }
 BENCHMARK(BM_CalendarPaneRefill)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 

@@ -129,7 +129,7 @@ TQHandle HandleOf(const std::string& bytes) {
 
 void BM_EditorPasteOneMegabyteOfRtf(benchmark::State& state) {
     PaneStage stage("");
-    const std::string rtf = MakeRtf(1 << 20);
+    const std::string rtf = MakeRtf(static_cast<size_t>(qvbench::Size(1 << 20, 128 << 10)));
     int32_t pasted = 0;
     qvbench::SideBySide(
         state, int64_t(rtf.size()),

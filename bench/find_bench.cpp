@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/run_length.h"
 #include "bench/editor_stage.h"
 #include "bench/side_by_side.h"
 #include "editor/doceditpane.h"
@@ -44,7 +45,7 @@ void BM_FindOneMegabyteCaseInsensitive(benchmark::State& state) {
     if (ours != reference || ours != length - long(needle.size())) state.SkipWithError("the searches disagree");
     CDocEditPane::DisposeFindLists();
 }
-BENCHMARK(BM_FindOneMegabyteCaseInsensitive)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_FindOneMegabyteCaseInsensitive)->Unit(benchmark::kMicrosecond)->MinTime(qvbench::MinTime(2.0));
 
 // Text with `matches` occurrences of "cat", one in every 40 bytes or so.
 std::string MatchesText(int matches) {
@@ -88,6 +89,6 @@ void BM_ReplaceAllTimePerReplacement(benchmark::State& state) {
     state.counters["us_per_replacement_1000"] = perSmall * 1e6;
     CDocEditPane::DisposeFindLists();
 }
-BENCHMARK(BM_ReplaceAllTimePerReplacement)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReplaceAllTimePerReplacement)->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(2.0));
 
 }  // namespace

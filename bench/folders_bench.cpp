@@ -26,6 +26,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/object_views.h"
 #include "bench/fieldrecords.h"
 #include "bench/headless_app.h"
 #include "client/clientobject.h"
@@ -97,6 +98,7 @@ void BM_FolderFill(benchmark::State& state) {
     const auto wire = Wire(rows);
     std::vector<uint32_t> keys(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i) keys[static_cast<size_t>(i)] = DateOf(i);
+    qvbench::ScopedObjectViews views;
     ClientObjectViews().makeMessageList = MakeWindow;
     using Clock = std::chrono::steady_clock;
     double firstPaint = 0, allIn = 0, sortTime = 0, reference = 0, bytesPerRow = 0;
@@ -150,7 +152,6 @@ void BM_FolderFill(benchmark::State& state) {
         benchmark::DoNotOptimize(order.data());
         reference += std::chrono::duration<double>(Clock::now() - refStart).count();
     }
-    ClientObjectViews().makeMessageList = nullptr;
     const double runs = static_cast<double>(state.iterations());
     state.counters["first_paint_ms"] = 1000 * firstPaint / runs;
     state.counters["all_in_ms"] = 1000 * allIn / runs;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/object_views.h"
+#include "bench/run_length.h"
 #include "bench/fieldrecords.h"
 #include "bench/loopback_peer.h"
 #include "bench/side_by_side.h"
@@ -29,7 +31,7 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = static_cast<int>(qvbench::Size(100000, 10000));
 constexpr int kRowBytes = 200;
 constexpr int kServerVersion = 5600;
 
@@ -186,7 +188,7 @@ void BM_ClientObjectRowsOverLoopback(benchmark::State& state) {
     // The rows go to the object's one listener here, not into a window: a
     // folder window that cannot open on this headless run would let the
     // object go on a later idle pass while the run still fills it.
-    const tClientObjectViews views = ClientObjectViews();
+    qvbench::ScopedObjectViews views;
     ClientObjectViews() = {};
     tReqData open{};
     HostPut16(open.bytes, kContainer);
@@ -227,7 +229,6 @@ void BM_ClientObjectRowsOverLoopback(benchmark::State& state) {
             }
         });
     if (!ok) state.SkipWithError("the rows did not all come");
-    ClientObjectViews() = views;
     conn->DeleteMe(&conn);
     ZOVClose(raw);
     ZOVDispose(raw);

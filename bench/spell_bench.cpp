@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_length.h"
 #include "bench/editor_stage.h"
 #include "bench/side_by_side.h"
 #include "editor/doceditpane.h"
@@ -54,7 +55,7 @@ void BM_SpellCheckOneMegabyte(benchmark::State& state) {
     resources.IByInstance(QvProgramInstance());
     CResFile* savedResources = gpAppResFile;
     gpAppResFile = &resources;
-    const std::string text = SpellingText(1 << 20);
+    const std::string text = SpellingText(static_cast<size_t>(qvbench::Size(1 << 20, 64 << 10)));
     qvbench::PaneStage stage(text);
     CDocEditPane* pane = stage.pane;
     Hunspell reference("/usr/share/hunspell/en_US.aff", "/usr/share/hunspell/en_US.dic");
@@ -77,6 +78,6 @@ void BM_SpellCheckOneMegabyte(benchmark::State& state) {
     pane->CloseSpellSession(0);
     gpAppResFile = savedResources;
 }
-BENCHMARK(BM_SpellCheckOneMegabyte)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SpellCheckOneMegabyte)->Unit(benchmark::kMillisecond)->MinTime(qvbench::MinTime(2.0));
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/run_length.h"
 #include "bench/peer_setup.h"
 #include "bench/side_by_side.h"
 #include "client/connobject.h"
@@ -45,7 +46,8 @@ const std::string& Home() {
 
 namespace {
 
-constexpr uint32_t kBytes = 50u * 1000u * 1000u;
+// 50 MB, or 2 MB in a smoke run.
+const uint32_t kBytes = static_cast<uint32_t>(qvbench::Size(50'000'000, 2'000'000));
 
 // One logged-in connection to a peer serving one 50 MB file, for the whole run.
 struct Setup : qvbench::PeerSetup<> {

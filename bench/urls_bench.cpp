@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_length.h"
 #include "bench/side_by_side.h"
 #include "client/qvurl.h"
 #include "client/recordstream.h"
@@ -20,8 +21,9 @@ namespace {
 
 std::vector<std::string> SampleURLs() {
     std::vector<std::string> urls;
-    urls.reserve(100000);
-    for (int i = 0; i < 100000; ++i) {
+    const int count = static_cast<int>(qvbench::Size(100000, 10000));
+    urls.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
         tQVURLComponents parts;
         parts.userID = i % 3 ? "user" + std::to_string(i % 97) : "";
         parts.noUserPart = i % 5 == 0;

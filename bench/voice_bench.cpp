@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/run_length.h"
 #include "bench/side_by_side.h"
 #include "objects/imaadpcm.h"
 #include "objects/okiadpcm.h"
@@ -22,7 +23,8 @@
 namespace {
 
 constexpr int32_t kRate = 8000;
-constexpr int32_t kSeconds = 3600;
+// An hour, or two minutes in a smoke run.
+const int32_t kSeconds = static_cast<int32_t>(qvbench::Size(3600, 120));
 
 // A voiced buzz at a wandering pitch, with syllable-like loudness and breath
 // noise: the kind of signal a speech codec meets.
