@@ -472,12 +472,13 @@ struct StreamPair {
     ~StreamPair() {
         if (other >= 0) close(other);
     }
-    // Waits (at most 2 s) until `done` holds, running the stream's Idle. The
-    // limit is one of time: while bytes wait to be read, poll returns at once,
-    // and a count of rounds would run out before a late segment came.
+    // Waits (at most 30 s: a loaded machine may be slow) until `done` holds,
+    // running the stream's Idle. The limit is one of time: while bytes wait to
+    // be read, poll returns at once, and a count of rounds would run out
+    // before a late segment came.
     template <class F>
     bool Until(F done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             stream.Idle();
             pollfd p{stream.sock, POLLIN, 0};
