@@ -213,7 +213,6 @@ public:
     // Tells the session object the codes of the installed chat extensions.
     int SendChatPluginCodesToServer();
     // The login reply's privilege word.
-    uint32_t GetPrivileges() const;
     bool IsAdministrator() const;
     // The administration menu is on the bar while an administrator is logged in.
     void UpdateAdminMenu();

@@ -130,12 +130,6 @@ bool RunRegistered(CQVConnObject* conn, long command) {
 
 }  // namespace
 
-uint32_t CQVClientConnObj::GetPrivileges() const {
-    // The privilege word travels in the client's own (little-endian) order.
-    const uint8_t* p = GetLoginReplyPtr()->bytes + kLoginReplyPrivileges;
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 bool CQVClientConnObj::IsAdministrator() const { return (GetPrivileges() & kPrivilegeAdministrator) != 0; }
 
 void CQVClientConnObj::UpdateAdminMenu() {

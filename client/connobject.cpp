@@ -1,5 +1,7 @@
 #include "client/connobject.h"
 
+#include "client/protocol_shapes.h"
+
 #include <string.h>  // explicit_bzero
 
 #include <cstdlib>
@@ -89,6 +91,11 @@ CQVConnObject::CQVConnObject() {
     gpLastQVConnObj = this;
     fLinkID = NewLinkID();
     LiveConnections()[fLinkID] = this;
+}
+
+uint32_t CQVConnObject::GetPrivileges() const {
+    const uint8_t* p = fLoginReply.bytes + kLoginReplyPrivileges;
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
 CQVConnObject::~CQVConnObject() {

@@ -222,6 +222,10 @@ public:
 
     // ---- Values ----
     tSessionState GetSessionState() const { return fState; }
+    bool IsLoggedIn() const { return fState == kStateLoggedIn; }
+    // The login reply's privilege and feature word, in the client's own
+    // (little-endian) order.
+    uint32_t GetPrivileges() const;
     uint16_t GetLoginBits() const { return fLogBits; }
     // The link status shown last (-1 before any).
     int16_t GetLastStatus() const { return fLastStatus; }
@@ -372,6 +376,11 @@ private:
     bool fClosed = false;
     int32_t fRegistryShuffle = 0;
 };
+
+// For code that may hold no connection: logged in, and the privilege word (0
+// without a connection).
+inline bool LoggedIn(const CQVConnObject* conn) { return conn && conn->IsLoggedIn(); }
+inline uint32_t LoginPrivileges(const CQVConnObject* conn) { return conn ? conn->GetPrivileges() : 0; }
 
 // MD5 over the user ID followed by the password cut to 12 characters with its
 // ASCII letters upper-cased: 32 lower-case hexadecimal characters, stored as a

@@ -25,22 +25,24 @@ void CQVDirectedObject::Select() {
     if (CQVEnclosingWind* wind = GetDirectedWind()) wind->Select();
 }
 
+bool AskToSaveChanges(CQVServObject* object, CQVEnclosingWind* wind) {
+    unsigned char title[256] = {0};
+    if (wind) wind->GetTitle(title);
+    switch (TQMessageBoxWithParameters(kSaveChangesBox, title)) {
+        case kButtonSave:
+            object->SetCloseOptions(kCloseSaving);
+            return true;
+        case kButtonDontSave:
+            object->SetCloseOptions(kCloseDropping);
+            return true;
+        default:
+            return false;
+    }
+}
+
 int CQVDirectedObject::CanClose() {
     CQVEnclosingWind* wind = GetDirectedWind();
-    if (wind && (GetObjFlags() & kObjFlagAsksToSave) && IsChanged()) {
-        unsigned char title[256];
-        wind->GetTitle(title);
-        switch (TQMessageBoxWithParameters(kSaveChangesBox, title)) {
-            case kButtonSave:
-                SetCloseOptions(kCloseSaving);
-                break;
-            case kButtonDontSave:
-                SetCloseOptions(kCloseDropping);
-                break;
-            default:
-                return 0;
-        }
-    }
+    if (wind && (GetObjFlags() & kObjFlagAsksToSave) && IsChanged() && !AskToSaveChanges(this, wind)) return 0;
     auto* conn = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
     if (!conn) return 1;
     int32_t open = 0;

@@ -31,5 +31,9 @@ public:
     // confirmation the connection is disconnected (command 370) instead.
     int CanClose() override;
     // The whole object goes at the connection's next idle pass.
-    void DoSafeDelete() override;
-};
+    void DoSafeDelete() override;};
+
+// Asks whether to save the changes of `object`, whose window is `wind` (its
+// title names it in the box): Save sets close option 0, Don't Save option 1;
+// false when the user keeps the window (Cancel, or the box closed unanswered).
+bool AskToSaveChanges(CQVServObject* object, CQVEnclosingWind* wind);

@@ -71,8 +71,6 @@ void AppendCString(std::vector<uint8_t>* out, const std::string& text) {
     out->push_back(0);
 }
 
-bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn; }
-
 int16_t ToPoints(int32_t pixels, int perInch) {
     return static_cast<int16_t>(perInch > 0 ? pixels * 72 / perInch : pixels);
 }

@@ -92,12 +92,6 @@ TQJust JustFromFlags(uint32_t flags) {
     return static_cast<TQJust>(0);
 }
 
-uint32_t LoginPrivileges(const CQVConnObject* conn) {
-    uint32_t p = 0;
-    if (conn) std::memcpy(&p, conn->GetLoginReplyPtr()->bytes + kLoginReplyPrivileges, 4);
-    return p;
-}
-
 }  // namespace
 
 tObjectCommandHooks& ObjectCommandHooks() {

@@ -206,12 +206,8 @@ void CQVApp::BringConnectionForward(long command) {
 }
 
 int32_t* CQVApp::GetTBExclusions() {
-    for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next()) {
-        const uint8_t* reply = c->GetLoginReplyPtr()->bytes;
-        uint32_t privileges = 0;
-        for (int i = 0; i < 4; ++i) privileges |= uint32_t{reply[kLoginReplyPrivileges + i]} << (8 * i);
-        if (c->GetSessionState() == kStateLoggedIn && (privileges & kPrivilegeAdministrator)) return nullptr;
-    }
+    for (CQVConnObject* c = CQVConnObject::First(); c; c = c->Next())
+        if (c->IsLoggedIn() && (c->GetPrivileges() & kPrivilegeAdministrator)) return nullptr;
     auto* list = static_cast<int32_t*>(TQNewPtr(2 * sizeof(int32_t)));
     if (!list) return nullptr;
     list[0] = 1;

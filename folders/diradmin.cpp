@@ -72,14 +72,6 @@ constexpr tShowBox kShowBoxes[] = {{1011, 0x02}, {1009, 0x08}, {1008, 0x10}, {10
 
 std::string PText(ConstStringPtr s) { return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : std::string(); }
 
-uint32_t Privileges(CQVConnObject* conn) {
-    uint32_t p = 0;
-    if (conn) std::memcpy(&p, conn->GetLoginReplyPtr()->bytes + kLoginReplyPrivileges, 4);
-    return p;
-}
-
-bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -651,7 +643,7 @@ bool AddUser(CQVConnObject* conn, int16_t formId) {
 }
 
 bool ListUsers(CQVConnObject* conn) {
-    if (!conn || !(Privileges(conn) & kPrivAdministrator)) return false;
+    if (!conn || !(LoginPrivileges(conn) & kPrivAdministrator)) return false;
     auto* list = new CUserList(conn);
     if (list->IUserList() != 0) {
         delete list;

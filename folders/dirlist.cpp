@@ -162,11 +162,8 @@ void CDirListTable::UpdateMenus() {
 long CDirListTable::DoCommand(long command) {
     if (command == kCmdBuildWindowMenu && fList && gMenuBar && CountRowMapSelections() > 0) {
         gMenuBar->EnableCmd(kCmdDirListMailTo);
-        if (fList->GetKind() == kDirListOnline && fList->GetCQVConnObj()) {
-            uint32_t privileges = 0;
-            std::memcpy(&privileges, fList->GetCQVConnObj()->GetLoginReplyPtr()->bytes + kLoginReplyPrivileges, 4);
-            if (privileges & kPrivAdministrator) gMenuBar->EnableCmd(kCmdDirListLogoff);
-        }
+        if (fList->GetKind() == kDirListOnline && (LoginPrivileges(fList->GetCQVConnObj()) & kPrivAdministrator))
+            gMenuBar->EnableCmd(kCmdDirListLogoff);
         return 1;
     }
     return CVexPane::DoCommand(command);

@@ -73,8 +73,6 @@ void SendShowDeleted(CQVConnObject* conn, int16_t folderID) {
     conn->SendZOV(kReqShowDeleted, &r, false);
 }
 
-bool LoggedIn(const CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn; }
-
 // A tree download from the folder windows: count first, merge into existing
 // folders, documents as text or RTF, files by request 22.
 constexpr int32_t kTreeDownloadOptions = 459;
@@ -121,12 +119,6 @@ private:
 }  // namespace
 
 bool IsCalendarFolder(int sub) { return sub == 21 || sub == 22 || sub == 23 || sub == 28; }
-
-uint32_t ConnPrivileges(const CQVConnObject* conn) {
-    uint32_t p = 0;
-    if (conn) std::memcpy(&p, conn->GetLoginReplyPtr()->bytes + kLoginReplyPrivileges, 4);
-    return p;
-}
 
 bool CFLCommandHandler::OKtoOpenLots(tOKLots verb) {
     tMLSummary s{};
@@ -679,7 +671,7 @@ void CFLCommandHandler::DoUpdateMyMenus(bool popup, int32_t* count) {
     Summary(&sum);
     const uint32_t* s = sum.c;
     if (count) *count = static_cast<int32_t>(s[kSumSelected] + s[kSumDeletedSelected]);
-    const uint32_t P = ConnPrivileges(conn), F = folder->GetObjFlags();
+    const uint32_t P = LoginPrivileges(conn), F = folder->GetObjFlags();
     const int sv = conn->GetServerVersion();
     const int type = folder->GetObjType();
     const int sub = folder->GetOwnItem().fEntry.subType;

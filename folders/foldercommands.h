@@ -156,8 +156,6 @@ enum : uint32_t {
 };
 
 bool IsCalendarFolder(int subType);
-// The login reply's privilege word.
-uint32_t ConnPrivileges(const CQVConnObject* conn);
 
 class CFLCommandHandler {
 public:

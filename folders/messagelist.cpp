@@ -71,12 +71,6 @@ private:
     CMessageList* fWindow;
 };
 
-uint32_t LoginPrivileges(const CQVConnObject* conn) {
-    uint32_t p = 0;
-    if (conn) std::memcpy(&p, conn->GetLoginReplyPtr()->bytes + kLoginReplyPrivileges, 4);
-    return p;
-}
-
 int Height(const RECT& r) { return r.bottom - r.top; }
 
 }  // namespace

@@ -46,13 +46,6 @@ constexpr int kKeySpace = 32;
 constexpr uint32_t kFolderUnderlines = 0x04;
 constexpr uint32_t kPrivilegeReadState = 0x200;
 
-// The privilege word of the login reply (in the client's own byte order).
-uint32_t Privileges(const CQVConnObject* conn) {
-    uint32_t p = 0;
-    std::memcpy(&p, conn->GetLoginReplyPtr()->bytes + kLoginReplyPrivileges, 4);
-    return p;
-}
-
 int KindOf(int id) {
     switch (id) {
         case 75: case 65: case 53: case 3: return 3;
@@ -823,7 +816,7 @@ void CMessageListTable::CellClick(TQPoint pt, int part, long vexRow, long vexCol
                 put(2, 48);
                 if (fConn) fConn->SendZOV(9, &record, false);
             } else if (!(item->Status() & kStOutgoing) && fConn &&
-                       (Privileges(fConn) & kPrivilegeReadState)) {
+                       (LoginPrivileges(fConn) & kPrivilegeReadState)) {
                 const bool unread = (item->Status() & kStUnread) != 0;
                 fObject->SetItemStatus(static_cast<int32_t>(dsRow), nullptr, -3, unread ? 2 : 1, 0);
                 put(2, 15);

@@ -48,8 +48,6 @@ constexpr uint32_t kProtectedAttr = 0x80;
 constexpr uint32_t kHiddenAttr = 0x100;
 constexpr uint32_t kUserFormKind = FourCC('Q', 'V', 'u', 'f');
 
-bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn; }
-
 uint16_t RecordFlags(const uint8_t* record) {
     uint16_t flags;
     std::memcpy(&flags, record, 2);

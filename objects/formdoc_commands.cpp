@@ -56,8 +56,6 @@ constexpr uint16_t kAttachIncomplete = 0x0400;
 // Bit of the login reply's privilege word: attachments and uploads allowed.
 constexpr uint16_t kPrivilegeUpload = 0x40;
 
-bool LoggedIn(const CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn; }
-
 std::string PString(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string(); }
 
 }  // namespace
@@ -235,7 +233,7 @@ void CFormDoc::EnableDocumentCommands() {
         gMenuBar->EnableCmd(kCmdNextItem);
         gMenuBar->EnableCmd(kCmdPreviousItem);
     }
-    const auto privileges = static_cast<uint16_t>(HostGet16(conn->GetLoginReplyPtr()->bytes + kLoginReplyPrivileges));
+    const auto privileges = static_cast<uint16_t>(conn->GetPrivileges());
     if (IsEditable() && (privileges & kPrivilegeUpload) && fForm && fForm->GetGroupPtr(kEnvAttachments))
         gMenuBar->EnableCmd(kCmdUpload);
 }

@@ -60,16 +60,6 @@ constexpr uint16_t kStatusSent = 0x20;
 // Privilege bit of the login reply: attachments may be added.
 constexpr uint32_t kPrivilegeAttach = 0x40;
 
-bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn; }
-
-// The privilege and feature word of the login reply, in the client's order.
-uint32_t LoginPrivileges(CQVConnObject* conn) {
-    uint32_t privileges = 0;
-    const uint8_t* reply = conn->GetLoginReplyPtr()->bytes;
-    for (int i = 0; i < 4; ++i) privileges |= static_cast<uint32_t>(reply[kLoginReplyPrivileges + i]) << (8 * i);
-    return privileges;
-}
-
 }  // namespace
 
 long CMessage::DoCommand(long command) {

@@ -8,6 +8,7 @@
 
 #include "client/conn_codes.h"
 #include "client/connobject.h"
+#include "client/directedobject.h"
 #include "client/enclosingwind.h"
 #include "client/objectcommandhooks.h"
 #include "client/protocol_shapes.h"
@@ -46,10 +47,6 @@ constexpr uint32_t kObjFlagMayApprove = 0x80;
 constexpr uint16_t kStateOutgoing = 0x8;
 constexpr uint16_t kStateSent = 0x20;
 constexpr uint16_t kStateApproved = 0x2;
-// Message box list 1109: Save, Don't Save, Cancel (closed unanswered).
-constexpr int16_t kSaveChangesBox = 1109;
-enum : int { kButtonSave = 1, kButtonDontSave = 2 };
-enum : uint32_t { kCloseKeeping = 0, kCloseDropping = 1 };
 // Message box list 1115: before the document is reverted.
 constexpr int16_t kRevertBox = 1115;
 constexpr int kButtonRevert = 1;
@@ -61,15 +58,6 @@ constexpr int kHeaderPaneHeight = 120;
 constexpr int kFieldJumpTarget = 8025;
 constexpr int kFieldJumpOffset = 8026;
 constexpr int32_t kJumpToBody = 6;
-
-bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn; }
-
-uint32_t Features(CQVConnObject* conn) {
-    uint32_t features = 0;
-    const uint8_t* reply = conn->GetLoginReplyPtr()->bytes;
-    for (int i = 0; i < 4; ++i) features |= static_cast<uint32_t>(reply[kLoginReplyPrivileges + i]) << (8 * i);
-    return features;
-}
 
 void SetLabelVariant(long command, int variant) {
     Str255 label = {0};
@@ -143,12 +131,12 @@ bool CMessage::MayFollowThread() const { return LoggedIn(GetCQVConnObj()) && IsM
 
 bool CMessage::MayForward() const {
     CQVConnObject* conn = GetCQVConnObj();
-    return LoggedIn(conn) && IsMessageKind() && (Features(conn) & kFeatureForward) && !IsEditable();
+    return LoggedIn(conn) && IsMessageKind() && (LoginPrivileges(conn) & kFeatureForward) && !IsEditable();
 }
 
 bool CMessage::MayUnsend() const {
     CQVConnObject* conn = GetCQVConnObj();
-    return LoggedIn(conn) && IsOutgoing() && IsSent() && (Features(conn) & kFeatureUnsend) && !IsSendWaiting();
+    return LoggedIn(conn) && IsOutgoing() && IsSent() && (LoginPrivileges(conn) & kFeatureUnsend) && !IsSendWaiting();
 }
 
 bool CMessage::MayToggleBcc() const {
@@ -350,18 +338,7 @@ int CMessage::CanClose() {
     // or a body (addresses alone are not asked about).
     const bool typed = (pane && pane->HowMuchData() > 0) || (fForm && !fForm->LineText(kEnvSubject, 0).empty());
     if (IsEditable() && !IsSent() && typed && !fAsked) {
-        Str255 title = {0};
-        if (CQVEnclosingWind* wind = GetDirectedWind()) wind->GetTitle(title);
-        switch (TQMessageBoxWithParameters(kSaveChangesBox, title)) {
-            case kButtonSave:
-                SetCloseOptions(kCloseKeeping);
-                break;
-            case kButtonDontSave:
-                SetCloseOptions(kCloseDropping);
-                break;
-            default:
-                return 0;
-        }
+        if (!AskToSaveChanges(this, GetDirectedWind())) return 0;
         fAsked = true;
     }
     const int close = CFormDoc::CanClose();

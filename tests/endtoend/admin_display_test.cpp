@@ -36,9 +36,6 @@ const char kWorld[] =
     "person name=\"Bo Chen\"\n"
     "person name=\"Ann Ross\"\n";
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 TEST(DisplayAdmin, TheSessionMonitorShowsTheSessionsAndLogsTheChosenUserOff) {
     qvtest::DisplaySession display;

@@ -6,22 +6,13 @@
 #include <sstream>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
 namespace {
 
 using namespace appe2e;
-
-// The dialog window on the screen (a message box), empty when there is none.
-std::string ShownDialog() {
-    std::istringstream list(qvtest::CommandOutput("xdotool search --onlyvisible --name '.*' 2>/dev/null"));
-    for (std::string w; std::getline(list, w);)
-        if (qvtest::CommandOutput("xprop -id " + w + " _NET_WM_WINDOW_TYPE 2>/dev/null").find("_NET_WM_WINDOW_TYPE_DIALOG") !=
-            std::string::npos)
-            return w;
-    return {};
-}
 
 TEST(DisplayApp, TheErrorBoxOfADamagedHomeDocumentIsOnTheScreenAndReturnClosesIt) {
     qvtest::DisplaySession display;

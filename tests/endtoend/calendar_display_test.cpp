@@ -35,10 +35,6 @@ namespace {
 
 using namespace appe2e;
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
-
 // "YYYYMMDD" of today plus some days, in local time as the program reads it.
 std::string Day(int plus) {
     std::time_t t = std::time(nullptr) + plus * 86400;

@@ -34,12 +34,9 @@ const char kWorld[] =
     "person name=\"Bo Chen\" class=5\n"
     "person name=\"Bob Dale\" class=1\n";
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
 // The height in the new message's window of the last line above its split
 // bar.
 constexpr int kLineY = 130;
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 // File > Attach... in the window at `g`: the box titled `title` takes the
 // path, then Return. False when the box did not come.

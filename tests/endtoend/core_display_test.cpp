@@ -23,8 +23,6 @@ namespace {
 
 using namespace appe2e;
 
-void Pause(int ms) { poll(nullptr, 0, ms); }
-
 // The URL Make Link writes for the folder "Announcements" of the server
 // logged in as 127.0.0.1 (server number 1).
 constexpr char kMadeLink[] = "zov://@127.0.0.1,%231/Announcements";

@@ -24,10 +24,6 @@ namespace {
 
 using namespace appe2e;
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
-
 // The demo world as tools/run serves it, its forms found in the source tree.
 std::string DemoWorld() {
     std::string world = ReadFile(qvtest::SourceDir() + "/tests/peer/worlds/demo.world");

@@ -34,9 +34,6 @@ std::string World() {
            body + "\" styles=old rect=300,360,700,900\n";
 }
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 int Count(const std::string& text, const std::string& what) {
     int n = 0;

@@ -33,9 +33,6 @@ const char kWorld[] =
     "person name=\"Ann Lee\" class=1\n"
     "person name=\"Bo Chen\" class=5\n";
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 // Ctrl+N on the desktop opens a new message; `typed` goes into its To line
 // and a click into the subject completes it. The window and its settled

@@ -38,9 +38,6 @@ const char kWorld[] =
     "folder name=Announcements rows=4\n"
     "folder name=Zeta rows=2\n";
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 // The visible windows titled exactly `title`.
 size_t WindowsTitled(const std::string& title) {

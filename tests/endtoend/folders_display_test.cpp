@@ -44,9 +44,6 @@ const char kWorld[] =
     "folder name=Announcements rows=300 flags=0x40 rect=60,120,420,700 sortword=0x0300\n"
     "url name=\"Web Site\" address=http://quenvar.example/\n";
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 // One conference on the desktop.
 const char kOneRowWorld[] =

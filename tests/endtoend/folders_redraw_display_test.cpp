@@ -32,9 +32,6 @@ const char kWorld[] =
     "folder name=Mailbox rows=20 flags=0x40 rect=70,140,430,720\n"
     "folder name=\"Public Pages\" rows=3 flags=0x40 rect=90,180,450,760\n";
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 // The first row's middle lies 61 pixels below the window's top; rows are 13
 // pixels apart.

@@ -29,8 +29,6 @@ const char kWorldStart[] =
     "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
     "folder name=Mailbox rows=1 rect=60,120,300,700\n";
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 // The desktop's Mailbox opened and its first row double-clicked: the window
 // titled `title` is on the screen; empty, else what went wrong.

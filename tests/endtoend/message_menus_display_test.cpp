@@ -32,9 +32,6 @@ const char kWorld[] =
     "reply folder=Mailbox row=1 subject=\"Re: Release plan\"\n"
     "person name=\"Bo Chen\" class=5\n";
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 // File > Message in the window at `g`: the pointer on the submenu's item (the
 // one below Print Layout), Right opens it with its first enabled command

@@ -40,9 +40,6 @@ const char kWorld[] =
     "message folder=Mailbox row=1 draft from=\"Demo User\" to=\"Bo Chen\" subject=\"Review notes\" "
     "body=\"Notes\" styles=old rect=320,360,600,900\n";
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 // The number of distinct colours in the window's area of the screen.
 int Colours(const Geometry& g, const std::string& path) {

@@ -34,9 +34,6 @@ const char kWorld[] =
     "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Release plan\" "
     "body=\"Green by Thursday.\" styles=old rect=40,360,400,900 flags=4\n";
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 // Whether a window titled `title` is on the screen, message boxes included
 // (their windows are not the program's, and xdotool's search passes them by).
 bool BoxShown(const std::string& title) {

@@ -26,9 +26,6 @@ const char kWorld[] =
     "user name=demo password=Secret desktop=321\n"
     "row type=2 name=Projects\n";
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 // In the desktop window: the File menu and its Preferences... item; in the
 // preferences dialog: the Calendaring tab, its first check box and OK.

@@ -22,8 +22,6 @@ namespace {
 
 using namespace appe2e;
 
-void Pause(int ms) { poll(nullptr, 0, ms); }
-
 const char* kWorld =
     "server version=6200\nuser name=demo password=Secret\n"
     "row type=24 name=Mailbox\n"

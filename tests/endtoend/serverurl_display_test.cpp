@@ -40,8 +40,6 @@ const char kWorld[] =
 const char kQuestion[] = "[message box] Quenvar: The server \"127.0.0.1\" asks to open this address:";
 const char kAgain[] = "[message box] Quenvar: Don't ask again for the server \"127.0.0.1\"?";
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
 
 class DisplayServerURLs : public ::testing::Test {
 protected:

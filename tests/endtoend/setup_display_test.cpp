@@ -32,7 +32,6 @@ const char kWorld[] =
     "user name=demo password=Secret desktop=321\n"
     "row type=2 name=Projects\n";
 
-void Pause(int ms) { poll(nullptr, 0, ms); }
 int Xdo(const std::string& args) { return std::system(("xdotool " + args).c_str()); }
 
 // The document's keyword text as a reader of the resource file finds it

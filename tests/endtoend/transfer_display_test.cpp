@@ -87,16 +87,6 @@ TEST(DisplayTransfer, TheProgressWindowShowsTheDownloadAndCancelStopsIt) {
     EXPECT_EQ(peer.Stop(), 0);
 }
 
-// The dialog window on the screen (a message box), empty when there is none.
-std::string ShownDialog() {
-    std::istringstream list(qvtest::CommandOutput("xdotool search --onlyvisible --name '.*' 2>/dev/null"));
-    for (std::string w; std::getline(list, w);)
-        if (qvtest::CommandOutput("xprop -id " + w + " _NET_WM_WINDOW_TYPE 2>/dev/null").find("_NET_WM_WINDOW_TYPE_DIALOG") !=
-            std::string::npos)
-            return w;
-    return {};
-}
-
 // The server goes in the middle of a download: no file is left under the
 // download's own name, its bytes stay in the partial file, and a message box
 // on the screen names the file and where those bytes are.
@@ -141,9 +131,6 @@ TEST(DisplayTransfer, ADownloadCutByTheServersEndLeavesNoFileUnderItsNameAndABox
     client.Wait();
 }
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 // Answers a path box that just opened: its text replaced by `path`, then Return.
 void AnswerPathBox(const std::string& path) {

@@ -29,9 +29,6 @@ const char kWorld[] =
     "folder name=Announcements rows=3 title=\"Company News\" rect=60,120,420,700\n"
     "url name=\"Mail Link\" address=zov://demo@127.0.0.1,%233/Announcements\n";
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 // Where the rows begin below the desktop's corner, one row's height, and the
 // URL page's tab and its "Server address" choice in the information form.

@@ -23,9 +23,6 @@ namespace {
 
 using namespace appe2e;
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
-
 // The window's pixels on the screen, as rows of RGB.
 struct Shot {
     int w = 0, h = 0;

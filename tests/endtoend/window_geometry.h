@@ -2,6 +2,9 @@
 // xdotool.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <poll.h>
+
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -11,6 +14,13 @@
 #include "tests/support/command_output.h"
 
 namespace appe2e {
+
+// One xdotool command; a failing one fails the test.
+inline void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+// Lets the program draw what the last input asked for.
+inline void Pause(int ms) { poll(nullptr, 0, ms); }
+// A point as xdotool takes it.
+inline std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 struct Geometry {
     int x = -1, y = -1, w = -1, h = -1;
@@ -27,6 +37,16 @@ inline std::string FindWindow(const std::string& title) {
         return static_cast<bool>(std::getline(list, window));
     });
     return window;
+}
+
+// The dialog window on the screen (a message box), empty when there is none.
+inline std::string ShownDialog() {
+    std::istringstream list(qvtest::CommandOutput("xdotool search --onlyvisible --name '.*' 2>/dev/null"));
+    for (std::string w; std::getline(list, w);)
+        if (qvtest::CommandOutput("xprop -id " + w + " _NET_WM_WINDOW_TYPE 2>/dev/null").find("_NET_WM_WINDOW_TYPE_DIALOG") !=
+            std::string::npos)
+            return w;
+    return {};
 }
 
 // Whether a visible window titled exactly `title` is there now (no waiting).

@@ -32,9 +32,6 @@ std::string World() {
            qvtest::SourceDir() + "/resources/calendaricons/7016.cicn\n";
 }
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-void Pause(int ms) { poll(nullptr, 0, ms); }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 // In the desktop window: the Window menu and its Directory... and Who's
 // Online... items.

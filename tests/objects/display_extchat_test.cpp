@@ -35,9 +35,6 @@ const char kWorld[] =
     "person name=bob chat=77\n"
     "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n";
 
-void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
-void Pause(int ms) { poll(nullptr, 0, ms); }
 
 // The program file in a folder of its own with a "Plugins" folder holding the
 // test chat extension; the program's path, or empty.
