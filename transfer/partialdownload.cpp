@@ -269,3 +269,21 @@ tFileErrors FinishPartialDownload(int dirFd, const std::string& partialLeaf, con
     }
     return kFileExists;
 }
+
+bool IsResumablePartialDownloadFile(int dirFd, const std::string& leaf) {
+    const std::string suffix = kPartialSuffix;
+    const auto endsWith = [](const std::string& text, const std::string& end) {
+        return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+    std::string partial = leaf;
+    const std::string recordEnd = suffix + ".rec";
+    if (endsWith(leaf, recordEnd) && leaf[0] == '.') {
+        partial = leaf.substr(1, leaf.size() - 1 - std::strlen(".rec"));
+    } else if (leaf.compare(0, 2, "._") == 0) {
+        partial = leaf.substr(2);
+    }
+    if (partial.empty() || partial[0] == '.' || !endsWith(partial, suffix)) return false;
+    struct stat st {};
+    tPartialRecord rec;
+    return IsOwnRegularFile(dirFd, partial, &st) && ReadPartialRecord(dirFd, partial, &rec) == kFileNoErr;
+}
