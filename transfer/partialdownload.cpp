@@ -11,6 +11,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "foundation/digests.h"
 #include "foundation/sidecar.h"
 #include "transfer/xfrnames.h"
 
@@ -21,11 +22,10 @@ constexpr size_t kRecordMax = 4096;
 constexpr char kRecordMagic[] = "qvclient partial download 1";
 
 std::string Hex(const std::string& text) {
-    static const char digits[] = "0123456789abcdef";
     std::string out;
     for (unsigned char c : text) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
+        out += HEX1(c);
+        out += HEX2(c);
     }
     return out;
 }
