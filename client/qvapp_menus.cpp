@@ -14,6 +14,7 @@
 #include "client/registries.h"
 #include "client/servobject.h"
 #include "client/settingsfile.h"
+#include "client/transferhooks.h"
 #include "foundation/handles.h"
 #include "foundation/menubar.h"
 #include "foundation/tqstrings.h"
@@ -99,11 +100,13 @@ void CheckFolderExists(int kind, const char* name) {
     if (!e) e = kind == kFolderInTemp ? folder->ITempFolder() : SpecifyFile(folder, nullptr, nullptr);
     if (!e) e = folder->IRelative(name);
     if (!e && existed && kind == kFolderInTemp) {
-        // What an earlier run left in the scratch folder is gone at start-up.
+        // What an earlier run left in the scratch folder is gone at start-up,
+        // but for the downloads that can still resume.
         std::vector<std::string> files;
         tFindResultsC r;
+        const auto keep = TransferHooks().keepInScratchFolder;
         for (tFileErrors f = folder->FindFirst(&r, 0); f == 0; f = folder->FindNext(&r))
-            if (!(r.flags & kFindDirectory)) files.push_back(r.name);
+            if (!(r.flags & kFindDirectory) && !(keep && keep(folder, r.name))) files.push_back(r.name);
         folder->FindClose();
         for (const std::string& n : files) {
             CFile* file = NewDiskFile();

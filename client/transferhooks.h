@@ -70,6 +70,10 @@ struct tTransferHooks {
     // name or an empty handle; nothing is then sent).
     int (*uploadAttachmentFromMemory)(CQVConnObject* conn, int16_t objectID, const std::string& name, TQHandle* data,
                                       CAttachUploadSite* site) = nullptr;
+    // True for a file of the scratch folder `folder` that start-up keeps
+    // while it empties the folder: an unfinished download's partial file,
+    // its record and its companion, so that the download resumes.
+    bool (*keepInScratchFolder)(CFile* folder, const std::string& name) = nullptr;
 };
 tTransferHooks& TransferHooks();
 

@@ -1,6 +1,10 @@
 #include "transfer/downloadorview.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <new>
+#include <string>
 
 #include "client/connobject.h"
 #include "client/registries.h"
@@ -10,11 +14,27 @@
 #include "transfer/parceltransfers.h"
 #include "transfer/robotcommands.h"
 #include "foundation/reslookup.h"
+#include "platform/paths.h"
+#include "transfer/partialdownload.h"
 
 namespace {
 
 constexpr int kErrNoMemoryForTransfer = 6001;
 constexpr int kStarted = 3;
+
+// A download cut short in an earlier run resumes from its partial file in
+// the scratch folder: start-up leaves the file, its record and companion.
+bool KeepInScratchFolder(CFile* folder, const std::string& name) {
+    char winFolder[300];
+    std::string native;
+    if (!folder || folder->GetPath(winFolder, sizeof winFolder - 1) != 0 || !QvPathToNative(winFolder, native))
+        return false;
+    const int dirFd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) return false;
+    const bool keep = IsResumablePartialDownloadFile(dirFd, name);
+    close(dirFd);
+    return keep;
+}
 
 CQVServObject* MakeFileObject(CQVConnObject* conn, const tReplyData*) { return new (std::nothrow) CFileXfr(conn); }
 
@@ -72,6 +92,7 @@ bool RegisterTransferClasses() {
     ok = ClientRegistries().objectTypes.Register(35, MakeFileObject) && ok;
     TransferHooks().downloadOrView = DownloadOrView;
     TransferHooks().unsolicitedDownload = TakeUnsolicitedDownload;
+    TransferHooks().keepInScratchFolder = KeepInScratchFolder;
     TransferHooks().uploadFile = UploadFileHook;
     TransferHooks().uploadAttachment = UploadAttachmentByPath;
     TransferHooks().uploadAttachmentFromMemory = UploadAttachmentFromMemory;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "foundation/digests.h"
 #include "foundation/sidecar.h"
 #include "transfer/xfrnames.h"
 
@@ -21,11 +22,10 @@ constexpr size_t kRecordMax = 4096;
 constexpr char kRecordMagic[] = "qvclient partial download 1";
 
 std::string Hex(const std::string& text) {
-    static const char digits[] = "0123456789abcdef";
     std::string out;
     for (unsigned char c : text) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
+        out += HEX1(c);
+        out += HEX2(c);
     }
     return out;
 }
@@ -268,4 +268,22 @@ tFileErrors FinishPartialDownload(int dirFd, const std::string& partialLeaf, con
         return kFileNoErr;
     }
     return kFileExists;
+}
+
+bool IsResumablePartialDownloadFile(int dirFd, const std::string& leaf) {
+    const std::string suffix = kPartialSuffix;
+    const auto endsWith = [](const std::string& text, const std::string& end) {
+        return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+    std::string partial = leaf;
+    const std::string recordEnd = suffix + ".rec";
+    if (endsWith(leaf, recordEnd) && leaf[0] == '.') {
+        partial = leaf.substr(1, leaf.size() - 1 - std::strlen(".rec"));
+    } else if (leaf.compare(0, 2, "._") == 0) {
+        partial = leaf.substr(2);
+    }
+    if (partial.empty() || partial[0] == '.' || !endsWith(partial, suffix)) return false;
+    struct stat st {};
+    tPartialRecord rec;
+    return IsOwnRegularFile(dirFd, partial, &st) && ReadPartialRecord(dirFd, partial, &rec) == kFileNoErr;
 }

@@ -57,3 +57,7 @@ tFileErrors ResetPartialFile(int dirFd, const std::string& partialLeaf);
 // follows and its record goes. *chosen is the leaf it now has.
 tFileErrors FinishPartialDownload(int dirFd, const std::string& partialLeaf, const std::string& finalLeaf,
                                   bool replace, std::string* chosen);
+// True for a leaf of the folder that belongs to a download that can resume:
+// a partial file with its record, that record, or the partial file's
+// companion. Emptying the scratch folder keeps these.
+bool IsResumablePartialDownloadFile(int dirFd, const std::string& leaf);

@@ -11,7 +11,9 @@
 // which says "Completed" in its title and closes with Return; a single file
 // is saved where the user says (a path box, as the program has no save
 // dialog). A download cut short by the server leaves nothing under the file's
-// own name, and a message box names the file and where its bytes are.
+// own name, and a message box names the file and where its bytes are. A
+// document sent past its announced length is refused: nothing of it is
+// written, and the File Transfer window opens its log.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -29,6 +31,7 @@
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 #include "tests/transfer/xfr_test_support.h"
+#include "transfer/robotwindow.h"
 
 namespace {
 
@@ -153,19 +156,22 @@ std::string StartAndFindDesktop(Client& client, ClientHome& home, WorldPeer& pee
     return desktop;
 }
 
-// Picks the seventh item (the download, after the list's Size submenu) of the
-// pop-up menu of the desktop's first row (`top`: the desktop's geometry) until
-// `arrived` answers a window.
+// Picks the seventh item (the download of a file or folder, after the list's
+// Size submenu; `downs` other than 7 for a row whose menu has more items
+// before it) of the pop-up menu of the desktop's first row (`top`: the
+// desktop's geometry) until `arrived` answers a window.
 // On a loaded machine the pop-up can come after the keys meant for it: it is
 // dismissed and asked for again. The window, or empty.
-std::string DownloadFirstRow(const Geometry& top, const std::function<std::string()>& arrived) {
+std::string DownloadFirstRow(const Geometry& top, const std::function<std::string()>& arrived, int downs = 7) {
     Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 1");
     Pause(500);
     std::string window;
     for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
         Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 3");
         Pause(800 + 700 * attempt);
-        Xdo("key Down Down Down Down Down Down Down Return");
+        std::string keys = "key";
+        for (int i = 0; i < downs; ++i) keys += " Down";
+        Xdo(keys + " Return");
         window = arrived();
         if (window.empty()) Xdo("key Escape");
     }
@@ -260,6 +266,47 @@ TEST(DisplayTransfer, DownloadingOneFileAsksWhereToSaveIt) {
     ASSERT_FALSE(FindWindow("File Transfer : Completed").empty()) << peer.Text() << home.Log();
     EXPECT_EQ(xfrtest::FileSize(saved + "/picked.bin"), 900);
     EXPECT_FALSE(std::filesystem::exists(home.Path() + "/tmp/qvctemp/single.bin"));
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+// A document whose server sends more text than it announced is refused: the
+// File Transfer window says an item failed, its log names it, and no file is
+// left under its name where the user said to download the folder.
+TEST(DisplayTransfer, ADocumentSentPastItsAnnouncedLengthIsRefused) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ClientHome home;
+    ASSERT_TRUE(ServeAndWriteHome("server version=5910\n"
+                                  "user name=demo password=Secret\n"
+                                  "tree path=Tree kind=folder date=100\n"
+                                  "tree path=Tree/flood.txt kind=doc text=" + std::string(4000, 'f') +
+                                      " announce=10 date=101\n"
+                                  "tree path=Tree/fine.txt kind=doc text=fine date=102\n"
+                                  "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n",
+                                  peer, home, &why))
+        << why;
+    Client client(home, "client");
+    const std::string desktop = StartAndFindDesktop(client, home, peer, &why);
+    ASSERT_FALSE(desktop.empty()) << why;
+    const Geometry top = GeometryOf(desktop);
+    const std::string chosen = home.Path() + "/Chosen";
+    const std::string box = DownloadFirstRow(top, [] { return FindWindow("Download Folder"); });
+    ASSERT_FALSE(box.empty()) << peer.Text() << home.Log();
+    ASSERT_NO_FATAL_FAILURE(AnswerPathBox(chosen));
+    ASSERT_TRUE(peer.WaitFor("tree download path=Tree/flood.txt ")) << peer.Text() << home.Log();
+    ASSERT_TRUE(peer.WaitFor("tree download path=Tree/fine.txt ")) << peer.Text() << home.Log();
+    const std::string window = FindWindow("File Transfer : Completed");
+    ASSERT_FALSE(window.empty()) << peer.Text() << home.Log();
+    // The window grew by its log pane, which names what could not be written
+    // (the form alone is above 200 pixels high, as a robot's window is).
+    EXPECT_TRUE(WaitUntil([&] { return GeometryOf(window).h > 200 + kRobotLogHeight; }))
+        << GeometryOf(window).text;
+    EXPECT_FALSE(std::filesystem::exists(chosen + "/Tree/flood.txt"));
+    EXPECT_EQ(ReadFile(chosen + "/Tree/fine.txt"), "fine");
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);

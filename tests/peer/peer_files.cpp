@@ -271,9 +271,18 @@ void FileServer::Upload(const std::vector<uint8_t>& p, int16_t* nextObject) {
     out_->Log("upload obj=%d name=%s options=%d container=%d size=%u", id, name.c_str(), options,
               static_cast<int16_t>(Be16(&p[2])), Be32(&p[6 + 42]));
     UploadState& u = uploads_[id];
+    u.name = name;
     uint8_t r[10] = {};
     PutBe16(r + 2, static_cast<uint16_t>(id));
-    if (const WorldFile* f = FileNamed(name)) {
+    const auto kept = kept_.find(name);
+    if ((options & 1) && kept != kept_.end()) {
+        // What an earlier upload of this name left: it goes on from there.
+        u.held = kept->second;
+        kept_.erase(kept);
+        out_->Log("upload obj=%d resumes at %zu", id, u.held.size());
+        PutBe16(r + 4, 12);
+        PutBe32(r + 6, static_cast<uint32_t>(u.held.size()));
+    } else if (const WorldFile* f = FileNamed(name)) {
         u.failAt = f->failAt;
         if (f->resumeAt) {
             // The server already holds the first part of this file.
@@ -295,9 +304,13 @@ void FileServer::Packet(const std::vector<uint8_t>& p) {
     if (u.failed) return;
     ++u.packets;
     u.largest = std::max(u.largest, count);
-    if (kind == 12) u.held.insert(u.held.end(), p.begin() + 8, p.begin() + 8 + static_cast<long>(count));
+    if (kind == 12) {
+        u.held.insert(u.held.end(), p.begin() + 8, p.begin() + 8 + static_cast<long>(count));
+        u.received += count;
+    }
     if (u.failAt && u.held.size() >= u.failAt) {
         u.failed = true;
+        kept_[u.name] = u.held;
         out_->Log("upload obj=%d failed at %zu", id, u.held.size());
         uint8_t r[6] = {};
         PutBe16(r, kErrRestricted);
@@ -306,8 +319,8 @@ void FileServer::Packet(const std::vector<uint8_t>& p) {
         return;
     }
     if (kind == 13 && (word & kLastPacket))
-        out_->Log("upload obj=%d done bytes=%zu sha256=%s packets=%d largest=%zu", id, u.held.size(),
-                  Sha256Hex(u.held.data(), u.held.size()).c_str(), u.packets, u.largest);
+        out_->Log("upload obj=%d done bytes=%zu sha256=%s packets=%d largest=%zu received=%zu", id, u.held.size(),
+                  Sha256Hex(u.held.data(), u.held.size()).c_str(), u.packets, u.largest, u.received);
 }
 
 }  // namespace peer

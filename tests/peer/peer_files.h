@@ -14,13 +14,17 @@
 //        open; an upload of a file of this name is asked to resume at
 //        resume-at (the server holds that much of this file's contents
 //        already), and answered with error 1107 for its packets once fail-at
-//        bytes have come; auto-open marks the row to be opened at once; text
-//        makes the contents lines of letters.
+//        bytes have come (only an upload that does not resume: the bytes
+//        received until then are kept, and a later upload of the name with
+//        the resume option is asked to resume after them); auto-open marks
+//        the row to be opened at once; text makes the contents lines of
+//        letters.
 //
 // Transcript lines: "file obj=O size=N sha256=HEX" before a file's data,
 // "download obj=O sub=S fork=F offset=N", "download sent
 // N bytes", "open file sub=S obj=O", "upload obj=O name=NAME options=N",
-// "upload obj=O done bytes=N sha256=HEX packets=P largest=L",
+// "upload obj=O resumes at N", "upload obj=O done bytes=N sha256=HEX
+// packets=P largest=L received=R" (R: the data bytes of this upload),
 // "upload obj=O failed at N".
 #pragma once
 
@@ -82,7 +86,9 @@ private:
     void EncodeInfo(const WorldFile& f, uint8_t out[58]) const;
 
     struct UploadState {
+        std::string name;
         std::vector<uint8_t> held;
+        size_t received = 0;
         uint32_t failAt = 0;
         int packets = 0;
         size_t largest = 0;
@@ -92,6 +98,8 @@ private:
     Peer* peer_;
     Transcript* out_;
     std::map<int16_t, UploadState> uploads_;
+    // The bytes of failed uploads, by name, for an upload that resumes.
+    std::map<std::string, std::vector<uint8_t>> kept_;
     bool pushed_ = false;
 };
 

@@ -114,6 +114,8 @@ bool ParseTreeDirective(const std::vector<std::string>& words, World* world, std
             n.date = number;
         } else if (key == "partial-upload") {
             n.partialUpload = value == "1";
+        } else if (key == "announce") {
+            n.announce = number;
         } else {
             *why = "unknown tree key " + key;
             return false;
@@ -505,7 +507,8 @@ bool RobotServer::TakeTree(int cmd, const std::vector<uint8_t>& p, int16_t deskt
         const size_t nameLength = std::min<size_t>(n.path.back().size(), 31);
         info[10] = static_cast<uint8_t>(nameLength);
         std::memcpy(info + 11, n.path.back().data(), nameLength);
-        PutBe32(info + 42, static_cast<uint32_t>(TreeItemBytes(n).size()));
+        PutBe32(info + 42, n.announce >= 0 ? static_cast<uint32_t>(n.announce)
+                                           : static_cast<uint32_t>(TreeItemBytes(n).size()));
         if (peer_->Xmit(22 | kReplyBit, r, sizeof r)) SendTreeItem(static_cast<size_t>(node), id, offset, false);
         return true;
     }

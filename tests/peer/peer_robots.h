@@ -20,11 +20,12 @@
 // asked for) or opened by request 63 (reply 63, then the data).
 //
 //   tree path=A/B/C kind=folder|file|doc|link [size=N] [seed=N] [text=TEXT]
-//        [to=PATH] [date=N] [partial-upload=1]
+//        [to=PATH] [date=N] [partial-upload=1] [announce=N]
 //        Each part of PATH may hold %XX escapes (a "/" in a name is %2F); a
 //        link is a folder row that opens the folder `to` and carries its
 //        message id; partial-upload marks the row as a partially uploaded
-//        file; a file of seed 0 holds byte i % 251 at i. Each row carries
+//        file; announce is the length a download's reply gives, when not
+//        the item's; a file of seed 0 holds byte i % 251 at i. Each row carries
 //        the message id 0 0 0 7 0 1 followed by the 16-bit number of its
 //        node (a link: of its folder), counted from 0 in the order the tree
 //        lines come, the folders made on the way included. Folders on the way are made as needed.
@@ -69,6 +70,7 @@ struct WorldTreeNode {
     std::vector<std::string> to;
     uint32_t date = 0;
     bool partialUpload = false;
+    int64_t announce = -1;  // the length a download's reply gives; -1 the item's
     int desktopRow = -1;  // a tree's top folder: its desktop row
 };
 

@@ -10,9 +10,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
+#include <vector>
 
 #include "foundation/sidecar.h"
 #include "tests/endtoend/app_process.h"
@@ -121,6 +123,55 @@ TEST(ProgramDownload, TwoFilesOfOneNameNeverShareAPartialFile) {
     const std::map<std::string, std::string> finished = FinishedFiles(folder);
     ASSERT_EQ(finished.count(xfrtest::PeerFileSha(t, std::stoi(whole[1].str()))), 1u) << t;
     EXPECT_EQ(finished.begin()->second, "report.bin");
+    client.Signal(SIGKILL);
+    client.Wait();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+TEST(ProgramDownload, ADownloadCutInOneRunResumesInTheNextFromItsPartialFile) {
+    const std::string world = std::string(kWorld) + "file name=Resume.bin size=300000 seed=7 cut-at=120000 auto-open=1\n";
+    ClientHome home;
+    std::string why;
+    std::string folder, partial;
+    {
+        // The first run gets the file's first bytes, then the program is
+        // killed while the rest never comes.
+        WorldPeer peer;
+        ASSERT_TRUE(peer.Start(world, &why)) << why;
+        ASSERT_TRUE(home.Make(peer.Port()));
+        ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
+        folder = home.Path() + "/tmp/qvctemp";
+        partial = folder + "/Resume.bin.qvpart";
+        Client client(home, "first");
+        ASSERT_TRUE(client.Start({home.Doc("test.qv")}));
+        ASSERT_TRUE(peer.WaitFor("[1] download sent 120000 bytes")) << peer.Text() << client.ErrText();
+        ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(partial) == 120000; })) << home.Log();
+        client.Signal(SIGKILL);
+        client.Wait();
+        EXPECT_EQ(peer.Stop(), 0);
+    }
+    // Start-up still empties the scratch folder of everything else: files,
+    // a partial file without its record, a record without its partial file.
+    const std::vector<std::string> stale = {"left.tmp", "Orphan.bin.qvpart", ".Gone.bin.qvpart.rec"};
+    for (const std::string& leaf : stale) std::ofstream(folder + "/" + leaf) << "old";
+    // A second run of the program with the same home, against a server that
+    // now sends the whole file, asks only for the bytes it lacks.
+    WorldPeer peer;
+    ASSERT_TRUE(peer.Start(world, &why)) << why;
+    ASSERT_TRUE(home.Use(home.Path(), peer.Port()));
+    Client client(home, "second");
+    ASSERT_TRUE(client.Start({home.Doc("test.qv")}));
+    ASSERT_TRUE(peer.WaitFor("[1] download sent 180000 bytes")) << peer.Text() << client.ErrText() << home.Log();
+    EXPECT_NE(peer.Text().find("[1] download obj=50 sub=1 fork=12 offset=120000"), std::string::npos) << peer.Text();
+    const std::string path = folder + "/Resume.bin";
+    ASSERT_TRUE(WaitUntil([&] { return xfrtest::FileSize(path) == 300000 && !IsPartial(path); })) << home.Log();
+    const std::string t = peer.Text();
+    std::smatch file;
+    ASSERT_TRUE(std::regex_search(t, file, std::regex("\\[1\\] file obj=([0-9]+)"))) << t;
+    EXPECT_EQ(xfrtest::Sha256OfFile(path), xfrtest::PeerFileSha(t, std::stoi(file[1].str())));
+    struct stat st {};
+    EXPECT_NE(stat(partial.c_str(), &st), 0);
+    for (const std::string& leaf : stale) EXPECT_NE(stat((folder + "/" + leaf).c_str(), &st), 0) << leaf;
     client.Signal(SIGKILL);
     client.Wait();
     EXPECT_EQ(peer.Stop(), 0);

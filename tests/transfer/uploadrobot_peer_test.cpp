@@ -1,7 +1,8 @@
 // The upload robot against the test peer: a local tree recreated on the
 // server in the order "the folder's files, then each subfolder followed by its
 // contents", text files becoming documents with CR line ends, every other file
-// arriving byte for byte.
+// arriving byte for byte; a robot whose upload of a file stopped part way
+// goes on with that file where the server holds it, the rest sent once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,6 +29,12 @@ std::string Pattern(size_t n, int step) {
     return out;
 }
 
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 std::string Win(const std::string& native) {
     std::string win;
     EXPECT_TRUE(QvPathFromNative(native, win)) << native;
@@ -46,6 +53,24 @@ protected:
     void Put(const std::string& rel, const std::string& bytes) {
         fs::create_directories(fs::path(base + "/" + rel).parent_path());
         std::ofstream(base + "/" + rel, std::ios::binary) << bytes;
+    }
+
+    // A robot of its own uploading the paths into the desktop, driven to its
+    // end.
+    void UploadPaths(const std::vector<std::string>& paths, const CRobotManager::tUploadPlace& place) {
+        if (!container) {
+            container = new CQVObject(conn);
+            container->IQVObject(0, static_cast<int16_t>(PeerNumber(Peer(), "desktop obj=")), 0, 1252);
+        }
+        tFileErrors err = -1;
+        CFileTreeWalker* picker = new CFilePicker(&err);
+        ASSERT_EQ(err, 0);
+        for (const std::string& path : paths) ASSERT_EQ(static_cast<CFilePicker*>(picker)->AddPath(Win(path).c_str()), 0);
+        ASSERT_EQ(static_cast<CFilePicker*>(picker)->AddPath(""), 0);
+        delete robot;
+        robot = new CUploadManager(conn, container, 0, place);
+        ASSERT_EQ(robot->BeginUploading(&picker), 0);
+        ASSERT_TRUE(Drive([&] { return robot->IsFinished(); })) << Peer() << robot->GetLog();
     }
 
     ProgramResourceChain chain_;
@@ -151,6 +176,56 @@ TEST_F(UploadRobot, ALocalTreeIsRecreatedFilesFirstWithTextAsDocuments) {
     EXPECT_EQ(robot->GetTotals().filesDone, files.size());
     EXPECT_EQ(robot->GetStatusText(), "Completed");
     EXPECT_TRUE(conn->reported.empty()) << ::testing::PrintToString(conn->reported);
+}
+
+TEST_F(UploadRobot, AnUploadStoppedPartWayGoesOnWhereTheServerHoldsIt) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) +
+                                  "row type=6 name=big.bin status=0x400\n"
+                                  "file name=big.bin size=100000 fail-at=40000\n"));
+    base = qvtest::Home() + "/upload-resume";
+    fs::remove_all(base);
+    const std::string big = Pattern(100000, 13), other = Pattern(5000, 7);
+    Put("big.bin", big);
+    Put("other.bin", other);
+
+    // The server stops taking the file part way.
+    ASSERT_NO_FATAL_FAILURE(UploadPaths({base + "/big.bin"}, {}));
+    std::smatch m;
+    std::string t = Peer();
+    ASSERT_TRUE(std::regex_search(t, m, std::regex("upload obj=([0-9]+) name=big.bin options=0 "))) << t;
+    const std::string first = m[1].str();
+    ASSERT_TRUE(std::regex_search(t, m, std::regex("upload obj=" + first + " failed at ([0-9]+)"))) << t;
+    const size_t held = std::stoul(m[1].str());
+    ASSERT_GT(held, 0u);
+    ASSERT_LT(held, big.size());
+    EXPECT_EQ(t.find(" done bytes="), std::string::npos) << t;
+
+    // Dropped again onto the partial row with another file: the partial
+    // file is asked to resume and goes on after the bytes the server holds;
+    // the other file is a new upload of its own.
+    CRobotManager::tUploadPlace place;
+    place.subIndex = 0;
+    place.resume = true;
+    place.resumeName = "big.bin";
+    ASSERT_NO_FATAL_FAILURE(UploadPaths({base + "/big.bin", base + "/other.bin"}, place));
+    ASSERT_TRUE(Drive([&] { return Occurrences(Peer(), " done bytes=") == 2; })) << Peer();
+    t = Peer();
+    ASSERT_TRUE(std::regex_search(t, m, std::regex("upload obj=([0-9]+) name=big.bin options=1 "))) << t;
+    const std::string second = m[1].str();
+    EXPECT_NE(t.find("upload obj=" + second + " resumes at " + std::to_string(held) + "\n"), std::string::npos) << t;
+    ASSERT_TRUE(std::regex_search(
+        t, m, std::regex("upload obj=" + second + " done bytes=([0-9]+) sha256=([0-9a-f]+) .* received=([0-9]+)")))
+        << t;
+    EXPECT_EQ(std::stoul(m[1].str()), big.size());
+    EXPECT_EQ(m[2].str(), Sha256OfBytes(big));
+    // Only the bytes the server lacked were sent again.
+    EXPECT_EQ(std::stoul(m[3].str()), big.size() - held);
+    ASSERT_TRUE(std::regex_search(t, m, std::regex("upload obj=([0-9]+) name=other.bin options=0 "))) << t;
+    ASSERT_TRUE(std::regex_search(
+        t, m, std::regex("upload obj=" + m[1].str() + " done bytes=5000 sha256=([0-9a-f]+) .* received=5000")))
+        << t;
+    EXPECT_EQ(m[1].str(), Sha256OfBytes(other));
+    EXPECT_EQ(robot->GetStatusText(), "Completed");
 }
 
 }  // namespace
