@@ -11,6 +11,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "tests/peer/peer_records.h"
 #include "tests/peer/peer_world.h"
 
 namespace peer {
@@ -221,6 +222,30 @@ void ApplyStore(const std::vector<std::vector<std::string>>& records, const std:
         } else if (kind == "delete" && r.size() >= 4 && Lower(r[1]) == me) {
             if (WorldFolder* f = FindFolder(&world->folders, r[2])) f->rowTexts[static_cast<int>(Int(r[3]))].deleted = true;
         }
+    }
+    ApplyStoredPrefs(records, user, pristine, world);
+}
+
+void ApplyStoredPrefs(const std::vector<std::vector<std::string>>& records, const std::string& user,
+                      const World& pristine, World* world) {
+    world->prefs = pristine.prefs;
+    const std::string me = Lower(user);
+    for (const std::vector<std::string>& r : records) {
+        if (r.size() >= 2 && r[0] == "pref-reset" && Lower(r[1]) == me) world->prefs = pristine.prefs;
+        if (r.size() < 6 || r[0] != "pref" || Lower(r[1]) != me) continue;
+        WorldPref set;
+        set.id = static_cast<int>(Int(r[2]));
+        set.index = static_cast<int>(Int(r[3]));
+        set.type = static_cast<int>(Int(r[4]));
+        if (set.type < 0 || !FromHex(r[5], &set.raw)) continue;
+        // A later value replaces the one before for the same id and line.
+        bool replaced = false;
+        for (WorldPref& held : world->prefs)
+            if (held.id == set.id && held.index == set.index) {
+                held = set;
+                replaced = true;
+            }
+        if (!replaced) world->prefs.push_back(set);
     }
 }
 
