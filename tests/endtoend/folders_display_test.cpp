@@ -199,6 +199,11 @@ TEST(DisplayFolders, TheDesktopOpensAConferenceThatSortsSplitsAndSavesItsWindow)
     EXPECT_TRUE(peer.WaitFor("[1] url obj=52 sent http://quenvar.example/")) << peer.Text();
     EXPECT_TRUE(WaitUntil([&] { return client.ErrText().find("quenvar.example") != std::string::npos; }, 10000))
         << client.ErrText();
+    // Opened again, the conference is sent the split its window stored.
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click 1");
+    Pause(500);
+    Xdo("click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(peer.WaitFor("[1] folder obj=53 split=")) << peer.Text();
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);

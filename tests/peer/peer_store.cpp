@@ -224,6 +224,36 @@ void ApplyStore(const std::vector<std::vector<std::string>>& records, const std:
         }
     }
     ApplyStoredPrefs(records, user, pristine, world);
+    ApplyStoredColumns(records, user, pristine, world);
+}
+
+void ApplyStoredColumns(const std::vector<std::vector<std::string>>& records, const std::string& user,
+                        const World& pristine, World* world) {
+    const std::string me = Lower(user);
+    for (const std::vector<std::string>& r : records) {
+        if (r.size() < 3 || Lower(r[1]) != me) continue;
+        const std::string& kind = r[0];
+        if (kind != "columns" && kind != "paneattrs" && kind != "layout-reset") continue;
+        WorldLayout* l = LayoutOf(world, r[2]);
+        if (!l) continue;
+        if (kind == "layout-reset") {
+            if (const WorldLayout* first = LayoutOf(const_cast<World*>(&pristine), r[2])) {
+                l->columns = first->columns;
+                l->paneAttrs = first->paneAttrs;
+            }
+        } else if (kind == "paneattrs" && r.size() >= 4) {
+            l->paneAttrs = static_cast<int>(Int(r[3]));
+        } else if (kind == "columns" && r.size() >= 4) {
+            std::vector<uint8_t> blob;
+            if (!FromHex(r[3], &blob) || blob.size() < 2) continue;
+            const size_t count = Be16(blob.data());
+            if (blob.size() < 2 + 4 * count) continue;
+            l->columns.clear();
+            for (size_t i = 0; i < count; ++i)
+                l->columns.push_back({static_cast<int16_t>(Be16(&blob[2 + 4 * i])),
+                                      static_cast<int16_t>(Be16(&blob[4 + 4 * i]))});
+        }
+    }
 }
 
 void ApplyStoredPrefs(const std::vector<std::vector<std::string>>& records, const std::string& user,

@@ -255,6 +255,7 @@ private:
             if (!peer_.Next(&cmd, &p, true)) return;
             Keep(cmd, p);
             KeepPreference(cmd, p);
+            KeepFolderLayoutField(cmd, p);
             if (voice_.Take(cmd, p, desktopID_, world_.desktop, &nextObject_)) {
             } else if (admin_.Take(cmd, p, Find() ? Find()->privileges : 0, user_, &nextObject_)) {
             } else if (compose_.Take(cmd, p, &nextObject_)) {
@@ -676,6 +677,33 @@ private:
         if (length < 2 || l.valueOffset + length > p.size()) return;
         store_.Append({"pref", user_, std::to_string(field), std::to_string(Be16(&p[4])),
                        std::to_string(Be16(&p[l.valueOffset])), Hex(&p[l.valueOffset + 2], length - 2)});
+    }
+
+    // A folder window's split (field 1101), its columns (13000) or its
+    // upper list's pane attributes (13082) as its window stores them, or its
+    // stored column layout cleared (request 11, kind 20): kept for the user.
+    void KeepFolderLayoutField(int cmd, const std::vector<uint8_t>& p) {
+        if (!store_.Active() || p.size() < 4) return;
+        auto folder = openFolders_.find(static_cast<int16_t>(Be16(&p[0])));
+        if (folder == openFolders_.end()) return;
+        const int field = Be16(&p[2]);
+        if (cmd == 11 && field == 20) {
+            store_.Append({"layout-reset", user_, folder->second});
+            return;
+        }
+        if (cmd != 9 || (field != 1101 && field != 13000 && field != 13082)) return;
+        const tReq9Layout l = Req9LayoutOf(field);
+        if (p.size() < static_cast<size_t>(l.valueOffset) + 2) return;
+        const size_t length = Be16(&p[l.lengthOffset]);
+        if (length < 2 || l.valueOffset + length > p.size()) return;
+        const uint8_t* v = &p[l.valueOffset + 2];
+        const size_t n = length - 2;
+        if (field == 1101 && n == 4)
+            store_.Append({"split", user_, folder->second, std::to_string(static_cast<int32_t>(Be32(v)))});
+        else if (field == 13082 && n == 2)
+            store_.Append({"paneattrs", user_, folder->second, std::to_string(Be16(v))});
+        else if (field == 13000)
+            store_.Append({"columns", user_, folder->second, Hex(v, n)});
     }
 
     // The preferences as the user's clients left them, read again before
