@@ -458,9 +458,10 @@ void CMessageList::SendWinfoToServer() {
     CQVEnclosingWind* wind = GetDirectedWind();
     if (!fObject || !(fObject->GetObjFlags() & kObjSaveLayoutOnServer) || !wind) return;
     // The window is made from this rectangle when the folder opens again, so
-    // it is the window's own (outer) rectangle.
+    // it is the window's placement, the rectangle a window is made around:
+    // the inside of its frame, less its tool and status bars.
     RECT placement{};
-    GetWindowRect(wind->GetWindHnd(), &placement);
+    wind->GetPlacementRect(&placement);
     TQMapRectTo72(&placement);
     const bool split = fSplitType != kNoSplit;
     RECT r1{}, r2{};

@@ -205,6 +205,52 @@ TEST(ConnCommands, PreferencesOkSendsOnlyTheHeldPreferencesTheUserChanged) {
     EXPECT_EQ(l.session.peer.Stop(), 0);
 }
 
+// What a user sets in the preferences stays on the server: the program
+// started again against it shows the value set, not the server's first one.
+TEST(ConnCommands, PreferencesSetAreShownAgainAfterARestart) {
+    Logged l;
+    ASSERT_NO_FATAL_FAILURE(l.Start("server version=5910\nuser name=demo password=Secret desktop=321\n"
+                                    "pref id=1153 value=5\n"));
+    // The value the preferences form shows when opened, closed again with OK
+    // after `change` (when given) set field 1153.
+    const auto shown = [&](int change) {
+        l.conn->EditPrefs(149);
+        if (!l.session.PassUntil([&] { return gpPrefDlg != nullptr; }, 15000)) return -1L;
+        CForm* form = gpPrefDlg->GetForm();
+        if (!form) return -1L;
+        const long value = form->GetLong(1153);
+        if (change >= 0) {
+            form->SetLong(1153, change);
+            form->SetDirtyFlag(1);
+        }
+        gpPrefDlg->DoCommand(100);
+        if (!l.session.PassUntil([] { return gpPrefDlg == nullptr; }, 15000)) return -1L;
+        return value;
+    };
+    // Started again against the same server: the second session logs in.
+    const auto restart = [&](int session) {
+        if (!l.session.End()) return false;
+        QvClockUseFake(true);
+        l.session.app = appstage::NewApp();
+        if (l.session.app->IQVApp("") != 0) return false;
+        l.session.app->DoCommand(kCmdConnectToHome);
+        l.conn = nullptr;
+        return l.session.PassUntil([&] { return (l.conn = LoggedInClient()) != nullptr; }) &&
+               l.Saw("[" + std::to_string(session) + "] ");
+    };
+    EXPECT_EQ(shown(6), 5);
+    ASSERT_TRUE(l.Saw("pref-edit obj=40 id=1153 ")) << l.session.peer.Text();
+    ASSERT_TRUE(restart(2)) << l.session.peer.Text();
+    EXPECT_EQ(shown(-1), 6) << l.session.peer.Text();
+
+    l.session.app->DoCommand(kCmdAppQuit);
+    appstage::EndApp(l.session.app);
+    l.session.app = nullptr;
+    QvClockUseFake(false);
+    EXPECT_TRUE(l.session.peer.WaitFor("[2] logoff answered")) << l.session.peer.Text();
+    EXPECT_EQ(l.session.peer.Stop(), 0);
+}
+
 // The program quits with the preferences dialog open: the connection, its
 // preferences and its preferences object go first. The dialog, still asked
 // for its menus and its buttons meanwhile, touches nothing of what went,

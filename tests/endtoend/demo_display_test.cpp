@@ -384,11 +384,11 @@ TEST_F(DisplayDemo, AMovedFolderWindowOpensWhereItWasLeftAfterARestart) {
     Settle();
     const Geometry g = GeometryOf(projects);
     // The window stands where it was left, not where the world first put it
-    // (150 higher). The program makes the window from the stored rectangle as
-    // if it were the inside of the frame, so its top lies a title and menu
-    // bar higher.
-    EXPECT_NEAR(g.x, moved.x, 8) << g.text << moved.text;
-    EXPECT_NEAR(g.y, moved.y, 50) << g.text << moved.text;
+    // (150 higher), nor a title and menu bar off, and keeps its size.
+    EXPECT_NEAR(g.x, moved.x, 2) << g.text << moved.text;
+    EXPECT_NEAR(g.y, moved.y, 2) << g.text << moved.text;
+    EXPECT_NEAR(g.w, moved.w, 2) << g.text << moved.text;
+    EXPECT_NEAR(g.h, moved.h, 2) << g.text << moved.text;
     EXPECT_EQ(again.Stop(), "");
     EXPECT_EQ(server.peer.Stop(), 0);
 }

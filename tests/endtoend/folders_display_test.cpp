@@ -169,15 +169,19 @@ TEST(DisplayFolders, TheDesktopOpensAConferenceThatSortsSplitsAndSavesItsWindow)
     const int top = w[6] << 8 | w[7], left = w[8] << 8 | w[9], bottom = w[10] << 8 | w[11], right = w[12] << 8 | w[13];
     const std::string where = "window " + std::to_string(c.x) + "," + std::to_string(c.y) + " " + std::to_string(c.w) +
                               "x" + std::to_string(c.h);
-    // The window's outer rectangle, scaled from the screen's resolution to 72
-    // dots per inch by one factor on both axes.
+    // The window's placement, the rectangle the window is made around when
+    // it opens again: the inside of its frame, below the title and menu bars
+    // and above the status bar, scaled from the screen's resolution to 72
+    // dots per inch by one factor on both axes (taken from the widths, which
+    // differ by the frame's sides: hence the few points of slack).
     ASSERT_GT(c.w, 0);
     const double scale = static_cast<double>(right - left) / c.w;
     EXPECT_GT(scale, 0.5) << where;
     EXPECT_LT(scale, 1.01) << where;
-    EXPECT_NEAR(left, c.x * scale, 3) << where;
-    EXPECT_NEAR(top, c.y * scale, 3) << where;
-    EXPECT_NEAR(bottom - top, c.h * scale, 3) << where;
+    EXPECT_NEAR(left, c.x * scale, 8) << where;
+    EXPECT_GT(top, (c.y + 20) * scale) << where;
+    EXPECT_LT(top, (c.y + 120) * scale) << where;
+    EXPECT_LT(bottom, (c.y + c.h) * scale + 8) << where;
     EXPECT_GT(bottom, top);
     // The sort word, least significant byte first: the upper pane's share of
     // the split + 1, then the upper pane sorted by subject (4) and the lower
@@ -192,6 +196,11 @@ TEST(DisplayFolders, TheDesktopOpensAConferenceThatSortsSplitsAndSavesItsWindow)
     EXPECT_TRUE(peer.WaitFor("[1] url obj=52 sent http://quenvar.example/")) << peer.Text();
     EXPECT_TRUE(WaitUntil([&] { return client.ErrText().find("quenvar.example") != std::string::npos; }, 10000))
         << client.ErrText();
+    // Opened again, the conference is sent the split its window stored.
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click 1");
+    Pause(500);
+    Xdo("click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(peer.WaitFor("[1] folder obj=53 split=")) << peer.Text();
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);

@@ -1,5 +1,6 @@
 #include "tests/peer/peer_attached.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -105,7 +106,12 @@ std::vector<PeerReply> PrefRecords(int16_t id, const std::vector<WorldPref>& pre
         PutBe16(&r[0], static_cast<uint16_t>(id));
         PutBe16(&r[2], static_cast<uint16_t>(p.id));
         PutBe16(&r[4], static_cast<uint16_t>(p.index));
-        if (p.isText) {
+        if (p.type >= 0) {
+            const std::vector<uint8_t> raw(p.raw.begin(), p.raw.begin() + static_cast<long>(std::min<size_t>(p.raw.size(), 1000)));
+            PutBe16(&r[8], static_cast<uint16_t>(kLast | (2 + raw.size())));
+            PutBe16(&r[10], static_cast<uint16_t>(p.type));
+            r.insert(r.end(), raw.begin(), raw.end());
+        } else if (p.isText) {
             const std::string t = p.text.substr(0, 255);
             PutBe16(&r[8], static_cast<uint16_t>(kLast | (2 + 1 + t.size())));
             PutBe16(&r[10], 0);

@@ -50,6 +50,10 @@ struct WorldPref {
     bool isText = false;
     int32_t value = 0;
     std::string text;
+    // A value as a client stored it: its type word (-1: none) and the bytes
+    // after it, sent back as they came.
+    int type = -1;
+    std::vector<uint8_t> raw;
 };
 
 // Take an "attached" or a "pref" line (its words after the first); false with

@@ -285,6 +285,7 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
         PutBe16(r + 34, static_cast<uint16_t>(charset));
         if (!peer->Xmit(7 | kReplyBit, r, sizeof r)) return true;
         if (!SendLayoutFields(peer, id, f.layout)) return true;
+        if (f.layout.hasSplit) out->Log("folder obj=%d split=%d", id, f.layout.split);
         if (!f.title.empty() && !SendField(peer, id, TextField(8000, f.title))) return true;
         if (!f.comment.empty()) {
             std::vector<uint8_t> c(10);

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "tests/peer/peer_records.h"
 #include "tests/peer/peer_world.h"
 
 namespace peer {
@@ -221,6 +222,60 @@ void ApplyStore(const std::vector<std::vector<std::string>>& records, const std:
         } else if (kind == "delete" && r.size() >= 4 && Lower(r[1]) == me) {
             if (WorldFolder* f = FindFolder(&world->folders, r[2])) f->rowTexts[static_cast<int>(Int(r[3]))].deleted = true;
         }
+    }
+    ApplyStoredPrefs(records, user, pristine, world);
+    ApplyStoredColumns(records, user, pristine, world);
+}
+
+void ApplyStoredColumns(const std::vector<std::vector<std::string>>& records, const std::string& user,
+                        const World& pristine, World* world) {
+    const std::string me = Lower(user);
+    for (const std::vector<std::string>& r : records) {
+        if (r.size() < 3 || Lower(r[1]) != me) continue;
+        const std::string& kind = r[0];
+        if (kind != "columns" && kind != "paneattrs" && kind != "layout-reset") continue;
+        WorldLayout* l = LayoutOf(world, r[2]);
+        if (!l) continue;
+        if (kind == "layout-reset") {
+            if (const WorldLayout* first = LayoutOf(const_cast<World*>(&pristine), r[2])) {
+                l->columns = first->columns;
+                l->paneAttrs = first->paneAttrs;
+            }
+        } else if (kind == "paneattrs" && r.size() >= 4) {
+            l->paneAttrs = static_cast<int>(Int(r[3]));
+        } else if (kind == "columns" && r.size() >= 4) {
+            std::vector<uint8_t> blob;
+            if (!FromHex(r[3], &blob) || blob.size() < 2) continue;
+            const size_t count = Be16(blob.data());
+            if (blob.size() < 2 + 4 * count) continue;
+            l->columns.clear();
+            for (size_t i = 0; i < count; ++i)
+                l->columns.push_back({static_cast<int16_t>(Be16(&blob[2 + 4 * i])),
+                                      static_cast<int16_t>(Be16(&blob[4 + 4 * i]))});
+        }
+    }
+}
+
+void ApplyStoredPrefs(const std::vector<std::vector<std::string>>& records, const std::string& user,
+                      const World& pristine, World* world) {
+    world->prefs = pristine.prefs;
+    const std::string me = Lower(user);
+    for (const std::vector<std::string>& r : records) {
+        if (r.size() >= 2 && r[0] == "pref-reset" && Lower(r[1]) == me) world->prefs = pristine.prefs;
+        if (r.size() < 6 || r[0] != "pref" || Lower(r[1]) != me) continue;
+        WorldPref set;
+        set.id = static_cast<int>(Int(r[2]));
+        set.index = static_cast<int>(Int(r[3]));
+        set.type = static_cast<int>(Int(r[4]));
+        if (set.type < 0 || !FromHex(r[5], &set.raw)) continue;
+        // A later value replaces the one before for the same id and line.
+        bool replaced = false;
+        for (WorldPref& held : world->prefs)
+            if (held.id == set.id && held.index == set.index) {
+                held = set;
+                replaced = true;
+            }
+        if (!replaced) world->prefs.push_back(set);
     }
 }
 

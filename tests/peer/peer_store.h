@@ -27,6 +27,18 @@
 //                     subject, 8010 the name)
 //   delete USER FOLDER ROW
 //                     a row deleted from USER's folder
+//   columns USER FOLDER BLOB
+//                     the folder window's columns (field 13000: a count,
+//                     then each column's id and width) in hex
+//   paneattrs USER FOLDER VALUE
+//                     the folder window's upper list's attributes (13082)
+//   layout-reset USER FOLDER
+//                     the folder's stored columns and pane attributes back
+//                     to the world's own
+//   pref USER ID INDEX TYPE VALUE
+//                     a preference USER's client set: its type word and its
+//                     value's bytes in hex, as they came
+//   pref-reset USER   USER's preferences back to the world's own
 #pragma once
 
 #include <string>
@@ -59,6 +71,16 @@ private:
 // replaced), so references into it held by the servers stay valid.
 void ApplyStore(const std::vector<std::vector<std::string>>& records, const std::string& user, const World& pristine,
                 World* world);
+
+// The preferences of `world` as `pristine` with what `user`'s clients set
+// since (the pref and pref-reset records); ApplyStore does this too.
+void ApplyStoredPrefs(const std::vector<std::vector<std::string>>& records, const std::string& user,
+                      const World& pristine, World* world);
+
+// The folder windows' columns and pane attributes of `world` as `pristine`
+// with what `user`'s clients stored since; ApplyStore does this too.
+void ApplyStoredColumns(const std::vector<std::vector<std::string>>& records, const std::string& user,
+                        const World& pristine, World* world);
 
 // "Tue, 15 Dec 2026 09:30" for a time in seconds since 1904.
 std::string EnvelopeDate(unsigned long long seconds1904);

@@ -254,6 +254,8 @@ private:
             std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
             Keep(cmd, p);
+            KeepPreference(cmd, p);
+            KeepFolderLayoutField(cmd, p);
             if (voice_.Take(cmd, p, desktopID_, world_.desktop, &nextObject_)) {
             } else if (admin_.Take(cmd, p, Find() ? Find()->privileges : 0, user_, &nextObject_)) {
             } else if (compose_.Take(cmd, p, &nextObject_)) {
@@ -285,11 +287,13 @@ private:
                        static_cast<int16_t>(Be16(&p[2])) == -1) {
                 out_->Log("request 7 obj=%d sub=%d mode=%d", kPrefsObject, static_cast<int16_t>(Be16(&p[2])),
                           static_cast<int16_t>(Be16(&p[4])));
+                RefreshPrefs();
                 for (const PeerReply& r : WithWorldPrefs(PrefsObjectReplies(kPrefsOpenID, world_.server.charset)))
                     if (!peer_.Xmit(r.code | kReplyBit, r.bytes.data(), static_cast<uint32_t>(r.bytes.size()))) return;
             } else if (cmd == 63 && p.size() >= 8 && static_cast<int16_t>(Be16(&p[0])) == kPrefsObject) {
                 // The flags word travels in the client's byte order.
                 out_->Log("request 63 obj=%d flags=%d", kPrefsObject, p[6] | p[7] << 8);
+                RefreshPrefs();
                 for (const PeerReply& r :
                      WithWorldPrefs(PrefsSpecialOpenReplies(kPrefsOneValueID, world_.server.charset), kPrefsOneValueID))
                     if (!peer_.Xmit(r.code | kReplyBit, r.bytes.data(), static_cast<uint32_t>(r.bytes.size()))) return;
@@ -653,6 +657,59 @@ private:
                 w.body = body;
                 w.repeat = 1;
             }
+    }
+
+    // A preference set (request 9 on the preference object, or on its one
+    // value opened alone) or all of them reset to the server's own (request
+    // 11, kind 20): kept for the user, seen by the user's every client.
+    void KeepPreference(int cmd, const std::vector<uint8_t>& p) {
+        if (!store_.Active() || p.size() < 4) return;
+        const auto obj = static_cast<int16_t>(Be16(&p[0]));
+        if (cmd == 11 && obj == kPrefsOpenID && Be16(&p[2]) == 20) {
+            store_.Append({"pref-reset", user_});
+            return;
+        }
+        if (cmd != 9 || (obj != kPrefsOpenID && obj != kPrefsOneValueID) || p.size() < 6) return;
+        const int field = Be16(&p[2]);
+        const tReq9Layout l = Req9LayoutOf(field);
+        if (l.shape == tReq9Shape::kOwn || p.size() < static_cast<size_t>(l.valueOffset) + 2) return;
+        const size_t length = Be16(&p[l.lengthOffset]);
+        if (length < 2 || l.valueOffset + length > p.size()) return;
+        store_.Append({"pref", user_, std::to_string(field), std::to_string(Be16(&p[4])),
+                       std::to_string(Be16(&p[l.valueOffset])), Hex(&p[l.valueOffset + 2], length - 2)});
+    }
+
+    // A folder window's split (field 1101), its columns (13000) or its
+    // upper list's pane attributes (13082) as its window stores them, or its
+    // stored column layout cleared (request 11, kind 20): kept for the user.
+    void KeepFolderLayoutField(int cmd, const std::vector<uint8_t>& p) {
+        if (!store_.Active() || p.size() < 4) return;
+        auto folder = openFolders_.find(static_cast<int16_t>(Be16(&p[0])));
+        if (folder == openFolders_.end()) return;
+        const int field = Be16(&p[2]);
+        if (cmd == 11 && field == 20) {
+            store_.Append({"layout-reset", user_, folder->second});
+            return;
+        }
+        if (cmd != 9 || (field != 1101 && field != 13000 && field != 13082)) return;
+        const tReq9Layout l = Req9LayoutOf(field);
+        if (p.size() < static_cast<size_t>(l.valueOffset) + 2) return;
+        const size_t length = Be16(&p[l.lengthOffset]);
+        if (length < 2 || l.valueOffset + length > p.size()) return;
+        const uint8_t* v = &p[l.valueOffset + 2];
+        const size_t n = length - 2;
+        if (field == 1101 && n == 4)
+            store_.Append({"split", user_, folder->second, std::to_string(static_cast<int32_t>(Be32(v)))});
+        else if (field == 13082 && n == 2)
+            store_.Append({"paneattrs", user_, folder->second, std::to_string(Be16(v))});
+        else if (field == 13000)
+            store_.Append({"columns", user_, folder->second, Hex(v, n)});
+    }
+
+    // The preferences as the user's clients left them, read again before
+    // the preference object is sent.
+    void RefreshPrefs() {
+        if (store_.Active()) ApplyStoredPrefs(store_.Read(), user_, pristine_, &world_);
     }
 
     // An open (request 7 or 68) that names nothing the world serves.
