@@ -7,6 +7,11 @@
 //   new row, then the row comes as fat list info (type 12, the user's own);
 //   the row's open (request 7) answers an editable item on the form the
 //   create named, with no data.
+// - The open (request 7) of an event's row (the world's events, and those
+//   kept by earlier sessions, follow the folder's generated rows): the event
+//   as a calendar item (object type 12) on the form of its kind (161 for a
+//   meeting, 163 for a task), with its title and calendar fields as data;
+//   editable when it is the user's own.
 // - A special open (request 63) of a row, which the client uses to write
 //   fields of an item it does not show: answered with a new object.
 // - The deletion of a row (request 11, kind 1): taken, no answer.
@@ -15,6 +20,7 @@
 // the transcript:
 //   calendar create form=F value=V container=C type=T row=R
 //   calendar item obj=N opened row=R form=F
+//   calendar event obj=N opened row=R form=F start=S minutes=M "TITLE"
 //   calendar special-open obj=O row=R flags=F item=N
 //   calendar item field obj=N id=F type=T value=V     (a long, unsigned, or a short)
 //   calendar item field obj=N id=F bytes=HEX          (anything else)
@@ -35,6 +41,7 @@
 namespace peer {
 
 struct WorldRow;
+struct WorldEvent;
 
 class CalendarItemServer {
 public:
@@ -59,6 +66,9 @@ private:
     };
     void Create(const std::vector<uint8_t>& p, int16_t folder);
     void OpenCreated(int16_t folder, int16_t row, int form, int16_t id);
+    // The world's event behind row `row` of calendar `folder`, or none.
+    const WorldEvent* EventOfRow(int16_t folder, int16_t row) const;
+    void OpenEvent(const WorldEvent& e, int16_t row, int16_t id);
     void OpenSpecial(const std::vector<uint8_t>& p, int16_t id);
     void TakeItemRecord(int cmd, const std::vector<uint8_t>& p);
     bool Xmit(int code, const std::vector<uint8_t>& bytes);
