@@ -921,8 +921,43 @@ TEST(DisplayCalendar, AMeetingMadeByADoubleClickOnAnEmptyDayIsKeptShownAndOpensA
     ASSERT_TRUE(peer.WaitFor("[1] calendar item close obj=52")) << peer.Text();
     ASSERT_TRUE(peer.WaitFor("[1] calendar item kept in Team Calendar start=" + std::to_string(sunday))) << peer.Text();
 
+    // Each row is drawn with the program's stand-in icon: the planning
+    // meeting's in today's list and in Thursday's cell before, and one more
+    // once the meeting is kept, the lowest in the window: in the last day's
+    // cell, Sunday's. Where its text starts, or none.
+    const std::string icon = "#3060C0";
+    const size_t rowsBefore = Patches(dir + "/before.png", CropOf(view), icon, 60).size();
+    auto newRow = [&](const std::string& shot, std::pair<int, int>* at) {
+        Geometry g = GeometryOf(FindWindow("Team Calendar"));
+        g.y += 40;
+        g.h -= 40;
+        std::vector<std::string> icons;
+        const bool drawn = WaitUntil([&] {
+            if (std::system(("import -window root '" + dir + "/" + shot + "'").c_str()) != 0) return false;
+            icons = Patches(dir + "/" + shot, CropOf(g), icon, 60);
+            return icons.size() == rowsBefore + 1;
+        }, 15000);
+        EXPECT_TRUE(drawn) << shot << ": " << icons.size() << " row icon(s) where there were " << rowsBefore;
+        int lowestX = 0, lowestY = -1;
+        for (const std::string& box : icons) {
+            int x = 0, y = 0, w = 0, h = 0;
+            if (ParseBox(box, &x, &y, &w, &h) && y > lowestY) {
+                *at = {g.x + x + w + 30, g.y + y + h / 2};
+                lowestX = x;
+                lowestY = y;
+            }
+        }
+        EXPECT_GT(lowestX, g.w / 2) << shot << ": the new row is not in the right-hand column of days";
+        return drawn;
+    };
+    // The server gives the open calendar the kept meeting's row at once.
+    ASSERT_TRUE(peer.WaitFor("[1] calendar row obj=51 row=1 start=" + std::to_string(sunday) + " minutes=60"))
+        << peer.Text();
+    std::pair<int, int> row;
+    ASSERT_TRUE(newRow("kept.png", &row));
+
     // The calendar closed and opened again comes with the meeting as its
-    // second row, drawn in Sunday's cell where the double click was.
+    // second row, in Sunday's cell.
     Xdo("mousemove " + Pt(view.x + view.w / 2, view.y - 30) + " click 1");
     Pause(300);
     Xdo("key ctrl+w");
@@ -932,35 +967,12 @@ TEST(DisplayCalendar, AMeetingMadeByADoubleClickOnAnEmptyDayIsKeptShownAndOpensA
     ASSERT_TRUE(peer.WaitFor("\"Team Calendar\" opened with 2 row(s)")) << peer.Text();
     ASSERT_FALSE(FindWindow("Team Calendar").empty());
     Pause(2000);
-    // Each row is drawn with the program's stand-in icon: the planning
-    // meeting's in today's list and in Thursday's cell before, and one more
-    // now, the lowest in the window: the last day's cell, Sunday's.
-    const std::string icon = "#3060C0";
-    const size_t rowsBefore = Patches(dir + "/before.png", CropOf(view), icon, 60).size();
-    Geometry again = GeometryOf(FindWindow("Team Calendar"));
-    again.y += 40;
-    again.h -= 40;
-    std::vector<std::string> icons;
-    ASSERT_TRUE(WaitUntil([&] {
-        if (std::system(("import -window root '" + dir + "/again.png'").c_str()) != 0) return false;
-        icons = Patches(dir + "/again.png", CropOf(again), icon, 60);
-        return icons.size() == rowsBefore + 1;
-    }, 15000)) << icons.size() << " row icon(s) where there were " << rowsBefore;
-    int rowX = 0, rowY = -1, lowestX = 0;
-    for (const std::string& box : icons) {
-        int x = 0, y = 0, w = 0, h = 0;
-        if (ParseBox(box, &x, &y, &w, &h) && y > rowY) {
-            rowX = again.x + x + w + 30;
-            rowY = again.y + y + h / 2;
-            lowestX = x;
-        }
-    }
-    EXPECT_GT(lowestX, again.w / 2) << "the new row is not in the right-hand column of days";
+    ASSERT_TRUE(newRow("again.png", &row));
 
     // A double click on it opens the meeting itself: the server's row, on the
     // meeting form, with its start and length; no new item is made.
     const size_t creates = Count(peer.Text(), "calendar create ");
-    Xdo("mousemove " + Pt(rowX, rowY) + " click --repeat 2 --delay 80 1");
+    Xdo("mousemove " + Pt(row.first, row.second) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(WaitUntil([&] { return peer.Text().find("\"Budget talk\"\n", peer.Text().find("calendar event obj=")) !=
                                        std::string::npos; }))
         << peer.Text();

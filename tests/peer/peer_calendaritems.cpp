@@ -29,6 +29,11 @@ constexpr uint16_t kFieldStreamData = 20;
 constexpr uint16_t kSubjectData = 9;
 constexpr size_t kSubjectMax = 81;
 constexpr int16_t kTitleField = 9;
+// A calendar item's start, length, task flag, and the busy kind of a task.
+constexpr int kStartField = 1001;
+constexpr int kLengthField = 1002;
+constexpr int kTaskField = 1011;
+constexpr int kNotBusy = 10;
 constexpr uint16_t kLastPiece = 0x8000;
 // Where the create request keeps the form, its value and the container.
 constexpr size_t kCreateFormAt = 28;
@@ -145,7 +150,10 @@ void CalendarItemServer::OpenCreated(int16_t folder, int16_t row, int form, int1
     PutBe16(&r[34], static_cast<uint16_t>(charset_));
     if (!Xmit(7, r)) return;
     items_[id] = true;
-    newItems_[id].calendar = calendars_[folder].name;
+    NewItem& made = newItems_[id];
+    made.folder = folder;
+    made.row = row;
+    made.calendar = calendars_[folder].name;
     out_->Log("calendar item obj=%d opened row=%d form=%d", id, row, form);
     SendEnd(peer_, id);
 }
@@ -218,13 +226,30 @@ void CalendarItemServer::OpenSpecial(const std::vector<uint8_t>& p, int16_t id) 
     SendEnd(peer_, id);
 }
 
+void CalendarItemServer::UpdateNewRow(const NewItem& item) {
+    auto field = [&](int id) { return item.fields.count(id) ? item.fields.at(id) : 0u; };
+    WorldEvent e;
+    e.calendar = item.calendar;
+    e.title = item.title;
+    e.start = field(kStartField);
+    e.minutes = field(kLengthField) / 60;
+    e.task = static_cast<int16_t>(field(kTaskField));
+    e.busy = e.task ? kNotBusy : 0;
+    e.own = true;
+    if (!Xmit(8, EncodeFatListInfo({item.folder, item.row}, EventEntry(e), EventFields(e)))) return;
+    out_->Log("calendar row obj=%d row=%d start=%u minutes=%u", item.folder, item.row, e.start, e.minutes);
+}
+
 void CalendarItemServer::TakeItemRecord(int cmd, const std::vector<uint8_t>& p) {
     const int16_t obj = S16(&p[0]);
     if (cmd == 12) {
         out_->Log("calendar item close obj=%d option=%d", obj, p.size() > 2 ? p[2] : 0);
         items_.erase(obj);
         if (auto item = newItems_.find(obj); item != newItems_.end()) {
-            if (made && item->second.fields.count(1001)) made(item->second.calendar, item->second.title, item->second.fields);
+            if (item->second.fields.count(kStartField)) {
+                UpdateNewRow(item->second);
+                if (made) made(item->second.calendar, item->second.title, item->second.fields);
+            }
             newItems_.erase(item);
         }
         return;

@@ -17,7 +17,9 @@
 // - The deletion of a row (request 11, kind 1): taken, no answer.
 //
 // Field writes (request 9) to an item opened either way, and its close, go to
-// the transcript:
+// the transcript; when a new item's window closes with a start written, its
+// row comes again as fat list info with the title, start, length and task
+// flag written, and `made` hears of it.
 //   calendar create form=F value=V container=C type=T row=R
 //   calendar item obj=N opened row=R form=F
 //   calendar event obj=N opened row=R form=F start=S minutes=M "TITLE"
@@ -25,6 +27,7 @@
 //   calendar item field obj=N id=F type=T value=V     (a long, unsigned, or a short)
 //   calendar item field obj=N id=F bytes=HEX          (anything else)
 //   calendar item close obj=N option=O
+//   calendar row obj=O row=R start=S minutes=M
 //   calendar delete obj=O row=R
 #pragma once
 
@@ -83,11 +86,16 @@ private:
     std::map<std::pair<int16_t, int16_t>, int> made_;  // (folder, row) of a new item -> its form
     std::map<int16_t, bool> items_;                    // items open on the client
     struct NewItem {
+        int16_t folder = 0;
+        int16_t row = 0;
         std::string calendar;
         std::string title;
         std::map<int, uint32_t> fields;
     };
     std::map<int16_t, NewItem> newItems_;              // new items open on the client, by object id
+    // A new item's window closed: its row in the calendar takes what the
+    // window wrote, so that the calendar shows it at once.
+    void UpdateNewRow(const NewItem& item);
 };
 
 }  // namespace peer
