@@ -60,7 +60,7 @@ void CalendarItemServer::FolderOpened(int16_t id, const std::string& name) {
     for (const WorldFolder& f : folders_.folders)
         if (f.name == name) rows = f.rows;
     for (const WorldEvent& e : folders_.events) rows += e.calendar == name ? 1 : 0;
-    calendars_[id] = {name, static_cast<int16_t>(rows)};
+    calendars_[id] = {name, static_cast<int16_t>(rows), true};
     if (ownCalendar_ < 0) ownCalendar_ = id;
 }
 
@@ -82,6 +82,12 @@ bool CalendarItemServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* n
             Create(p, ownCalendar_);
             return true;
         }
+        return false;
+    }
+    if (cmd == 12 && calendars_.count(obj)) {
+        // The calendar's window closed: its rows are no longer on the
+        // client. The close itself is left to the rest of the server.
+        calendars_[obj].open = false;
         return false;
     }
     if (!calendars_.count(obj) || p.size() < 4) return false;
@@ -227,6 +233,8 @@ void CalendarItemServer::OpenSpecial(const std::vector<uint8_t>& p, int16_t id) 
 }
 
 void CalendarItemServer::UpdateNewRow(const NewItem& item) {
+    auto calendar = calendars_.find(item.folder);
+    if (calendar == calendars_.end() || !calendar->second.open) return;  // its calendar was closed first
     auto field = [&](int id) { return item.fields.count(id) ? item.fields.at(id) : 0u; };
     WorldEvent e;
     e.calendar = item.calendar;

@@ -17,8 +17,8 @@
 // - The deletion of a row (request 11, kind 1): taken, no answer.
 //
 // Field writes (request 9) to an item opened either way, and its close, go to
-// the transcript; when a new item's window closes with a start written, its
-// row comes again as fat list info with the title, start, length and task
+// the transcript; when a new item's window closes with a start written while
+// its calendar is open, its row comes again as fat list info with the title, start, length and task
 // flag written, and `made` hears of it.
 //   calendar create form=F value=V container=C type=T row=R
 //   calendar item obj=N opened row=R form=F
@@ -66,6 +66,7 @@ private:
     struct Calendar {
         std::string name;
         int16_t nextRow = 0;
+        bool open = true;  // false once the client closed its window
     };
     void Create(const std::vector<uint8_t>& p, int16_t folder);
     void OpenCreated(int16_t folder, int16_t row, int form, int16_t id);
