@@ -841,8 +841,9 @@ TEST(DisplayCalendar, PrintingTheWeekFromItsWindowGivesOnePageWithItsMeeting) {
     const std::string folder = shown.home.Path() + "/print";
     EXPECT_TRUE(Pdfs(folder).empty());
     Xdo("mousemove " + Pt(g.x + kPrintButtonX, g.y + kPrintButtonY) + " click 1");
+    // The file is there once the job starts and whole when the job ends.
     ASSERT_TRUE(WaitUntil([&] { return !Pdfs(folder).empty(); }, 15000)) << "nothing printed";
-    Pause(1000);
+    WaitUntil([&] { return PdfPages(Pdfs(folder)[0]) > 0; }, 15000);
     EXPECT_TRUE(qvtest::CommandOutput("xdotool search --onlyvisible --name '^Print Layout$' 2>/dev/null").empty())
         << "the dialog stays";
     const std::vector<std::string> pdfs = Pdfs(folder);
