@@ -70,6 +70,8 @@ constexpr int16_t kBoxRepeatingEvent = 1120;
 constexpr int16_t kAnyContainerType = 255;
 constexpr int16_t kOwnCalendarID = 1;
 constexpr int16_t kCalendarContainerType = 21;
+// The voice greetings folder: a calendar whose new items are greetings.
+constexpr int16_t kGreetingsSubType = 20;
 
 std::string ListString(int16_t list, int16_t entry) {
     char text[256];
@@ -1047,13 +1049,16 @@ void CCalendarPane::FormActionHook(CBox* box, tFormActionInfo* info) {
         return;
     }
     // A double click on an empty place makes a new item there: a task from
-    // today's list, else an event.
+    // today's list, a voice greeting in the voice greetings folder, else an
+    // event.
     bool inTodayList = false;
     for (CBox* b = box; b; b = b->GetOwner())
         if (b->GetID() == kTodayList) inTodayList = true;
     const uint32_t at = TQConvertTime(BoxToTime(box), fDisplayZone, fStoredZone);
     if (inTodayList)
         NewCalendarEvent(at, 0, kCmdNewTask);
+    else if (FolderSubType() == kGreetingsSubType)
+        NewCalendarEvent(at, 0, kCmdNewGreeting);
     else
         NewCalendarEvent(at, fPrefs.defaultDuration, kCmdNewEvent);
 }
@@ -1061,12 +1066,17 @@ void CCalendarPane::FormActionHook(CBox* box, tFormActionInfo* info) {
 void CCalendarPane::NewCalendarEvent(uint32_t start, uint32_t length, long command) {
     auto create = ObjectCommandHooks().createCalendarEntry;
     if (!create || !fConn) return;
-    const int sub = fObject ? fObject->GetOwnItem().fEntry.subType : 0;
-    const bool calendar = sub == 21 || sub == 22 || sub == 23 || sub == 28;
+    const int sub = FolderSubType();
+    const bool calendar = sub == kGreetingsSubType || sub == 21 || sub == 22 || sub == 23 || sub == 28;
     const int16_t container = calendar ? fObject->GetObjID() : kOwnCalendarID;
-    const int16_t type = calendar ? kAnyContainerType : kCalendarContainerType;
+    // A voice greeting always goes to a voice greetings folder.
+    const int16_t type = command == kCmdNewGreeting ? kGreetingsSubType
+                         : calendar                  ? kAnyContainerType
+                                                     : kCalendarContainerType;
     create(fConn, start, length, command, container, type);
 }
+
+int CCalendarPane::FolderSubType() const { return fObject ? fObject->GetOwnItem().fEntry.subType : 0; }
 
 }  // namespace folders
 

@@ -106,10 +106,14 @@ public:
     void RowChanged(int32_t row);
     void SetNeedsRefill() { fNeedsRefill = true; }
 
-    // A new event (376) or task (358) of this calendar, starting at `start`
-    // (stored zone) and lasting `length`: in the pane's folder when it is a
-    // calendar folder, else in the user's own calendar.
+    // A new event (376), task (358) or voice greeting (375) of this
+    // calendar, starting at `start` (stored zone) and lasting `length`: in
+    // the pane's folder when it is a calendar folder (the voice greetings
+    // folder is one), else in the user's own calendar; a greeting's container
+    // type is always the voice greetings folder's.
     void NewCalendarEvent(uint32_t start, uint32_t length, long command);
+    // The sub type of the pane's folder, 0 without one.
+    int FolderSubType() const;
 
     // Every tick: refills when asked or when the day changed.
     void TimerUpdate();

@@ -4,9 +4,10 @@ fetches from the server when File > New > New Event or New Task (or a double
 click on an empty day) makes an item ('QVuf' resources served by the demo
 world, tests/peer/worlds/demo.world):
 
-  161  a meeting: title (9), start (1001, a date with its time), length in
+  161  a meeting: title (7, the subject box; 9 would be the To names), start
+       (1001, a date with its time), length in
        seconds (1002), task flag (1011), busy kind (1010)
-  163  a task: title (9), due (1001), task flag (1011), task status (1012)
+  163  a task: title (7), due (1001), task flag (1011), task status (1012)
 
 Templates are property streams (the record helpers of gen_editor_resources.py).
 
@@ -52,9 +53,9 @@ def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "tests", "peer", "worlds", "forms")
     os.makedirs(out_dir, exist_ok=True)
     forms = {
-        161: item_form("Meeting", [("Title", STRING, 9), ("Starts", DATE, 1001), ("Length (s)", NUMBER, 1002),
+        161: item_form("Meeting", [("Title", STRING, 7), ("Starts", DATE, 1001), ("Length (s)", NUMBER, 1002),
                                    ("Task", NUMBER, 1011), ("Busy", NUMBER, 1010)]),
-        163: item_form("To Do", [("Title", STRING, 9), ("Due", DATE, 1001), ("Task", NUMBER, 1011),
+        163: item_form("To Do", [("Title", STRING, 7), ("Due", DATE, 1001), ("Task", NUMBER, 1011),
                                  ("Status", NUMBER, 1012)]),
     }
     for number, data in forms.items():

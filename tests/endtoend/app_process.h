@@ -150,12 +150,16 @@ private:
 // qvpeer serving a world described by the text.
 class WorldPeer {
 public:
+    // What clients store is kept in the file `path` (qvpeer --state), as the
+    // demo server keeps it; call before Start.
+    void KeepState(const std::string& path) { state_ = path; }
     bool Start(const std::string& world, std::string* why) {
         dir_ = NewFolder("world");
         std::ofstream(dir_ + "/test.world") << world;
-        if (!proc_.Start({BinaryDir() + "/bin/qvpeer", "--world", dir_ + "/test.world", "--transcript",
-                          Transcript()},
-                         {}, dir_ + "/port.txt", dir_ + "/peer.err")) {
+        std::vector<std::string> argv = {BinaryDir() + "/bin/qvpeer", "--world", dir_ + "/test.world", "--transcript",
+                                         Transcript()};
+        if (!state_.empty()) argv.insert(argv.end(), {"--state", state_});
+        if (!proc_.Start(argv, {}, dir_ + "/port.txt", dir_ + "/peer.err")) {
             *why = "cannot start the peer";
             return false;
         }
@@ -180,6 +184,7 @@ public:
 private:
     Process proc_;
     std::string dir_;
+    std::string state_;
     int port_ = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,8 +120,9 @@ struct Shot {
 };
 
 // The patches of a colour in an area of a picture (white on black), as
-// bounding boxes "WxH+X+Y" of at least 200 pixels.
-std::vector<std::string> Patches(const std::string& path, const std::string& crop, const std::string& colour) {
+// bounding boxes "WxH+X+Y" of at least `least` pixels.
+std::vector<std::string> Patches(const std::string& path, const std::string& crop, const std::string& colour,
+                                 int least = 200) {
     std::vector<std::string> out;
     std::istringstream parts(qvtest::CommandOutput(
         "convert '" + path + "' " + crop + " -fuzz 2% -fill black +opaque '" + colour + "' -fill white -opaque '" +
@@ -128,7 +130,7 @@ std::vector<std::string> Patches(const std::string& path, const std::string& cro
     for (std::string line; std::getline(parts, line);) {
         int id = 0, w = 0, h = 0, x = 0, y = 0;
         if (line.find("srgb(255,255,255)") == std::string::npos) continue;
-        if (std::sscanf(line.c_str(), " %d: %dx%d+%d+%d", &id, &w, &h, &x, &y) != 5 || w * h < 200) continue;
+        if (std::sscanf(line.c_str(), " %d: %dx%d+%d+%d", &id, &w, &h, &x, &y) != 5 || w * h < least) continue;
         out.push_back(std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y));
     }
     return out;
@@ -835,8 +837,9 @@ TEST(DisplayCalendar, PrintingTheWeekFromItsWindowGivesOnePageWithItsMeeting) {
     const std::string folder = shown.home.Path() + "/print";
     EXPECT_TRUE(Pdfs(folder).empty());
     Xdo("mousemove " + Pt(g.x + kPrintButtonX, g.y + kPrintButtonY) + " click 1");
+    // The file is there once the job starts and whole when the job ends.
     ASSERT_TRUE(WaitUntil([&] { return !Pdfs(folder).empty(); }, 15000)) << "nothing printed";
-    Pause(1000);
+    WaitUntil([&] { return PdfPages(Pdfs(folder)[0]) > 0; }, 15000);
     EXPECT_TRUE(qvtest::CommandOutput("xdotool search --onlyvisible --name '^Print Layout$' 2>/dev/null").empty())
         << "the dialog stays";
     const std::vector<std::string> pdfs = Pdfs(folder);
@@ -850,6 +853,136 @@ TEST(DisplayCalendar, PrintingTheWeekFromItsWindowGivesOnePageWithItsMeeting) {
     shown.client->Signal(SIGTERM);
     EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
     EXPECT_EQ(shown.peer.Stop(), 0);
+}
+
+// The demo's forms of new calendar items, as its world serves them.
+std::string DemoItemForm(int id) {
+    return qvtest::SourceDir() + "/tests/peer/worlds/forms/item" + std::to_string(id) + ".qvuf";
+}
+
+// A double click on Sunday's empty cell makes a meeting there, on the demo's
+// meeting form, starting at the day's first free slot and lasting the default
+// hour; the user titles it and closes its window, and the server keeps it.
+// The calendar opened again shows it in Sunday's cell, and a double click on
+// it there opens it as that meeting: on the meeting form, with its title,
+// start and length, not as a new item or a message.
+TEST(DisplayCalendar, AMeetingMadeByADoubleClickOnAnEmptyDayIsKeptShownAndOpensAsAMeeting) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    const std::string state = NewFolder("state") + "/store";
+    shown.peer.KeepState(state);
+    // Today's planning meeting is in the afternoon, so that Sunday's first
+    // free slot is 9:00 even when today is a Sunday.
+    why = shown.Start(CalendarWorld(6200, "",
+                                    "event calendar=\"Team Calendar\" title=Planning start=" + Day(0) +
+                                        "1500 minutes=60 colour=0x00C08040 own=1\n"
+                                        "resource type=QVuf id=161 data=" + DemoItemForm(161) + "\n"
+                                        "resource type=QVuf id=163 data=" + DemoItemForm(163) + "\n"));
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    const std::string dir = shown.home.Path();
+    Geometry view;
+    why = OpenCalendar(shown, 1, &view);
+    ASSERT_TRUE(why.empty()) << why;
+    const uint32_t sunday = TodayAt(9, 0) + static_cast<uint32_t>((6 - Weekday()) * 86400);
+    ASSERT_EQ(std::system(("import -window root '" + dir + "/before.png'").c_str()), 0);
+
+    // A first click brings the calendar's window to the front.
+    Xdo("mousemove " + Pt(view.x + view.w - 120, view.y + view.h - 45) + " click 1");
+    Pause(800);
+    Xdo("click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("[1] calendar create form=161 value=0 container=51 type=255 row=1\n")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("[1] calendar item obj=52 opened row=1 form=161")) << peer.Text();
+    // The demo's form has no zone box: the task flag is the last field filled.
+    ASSERT_TRUE(WaitUntil([&] { return !WrittenValue(peer.Text(), 52, 1011).empty(); })) << peer.Text();
+    EXPECT_EQ(WrittenValue(peer.Text(), 52, 1001), std::to_string(sunday)) << peer.Text();
+    EXPECT_EQ(WrittenValue(peer.Text(), 52, 1002), "3600") << peer.Text();
+    const std::string meeting = FindWindow("Meeting");
+    ASSERT_FALSE(meeting.empty()) << "the new item is not on the meeting form";
+    Pause(1000);
+    // The title goes in the form's first box.
+    const Geometry m = GeometryOf(meeting);
+    Xdo("mousemove " + Pt(m.x + 200, m.y + 40 + 20) + " click 1");
+    Pause(300);
+    Xdo("type --delay 60 'Budget talk'");
+    Xdo("key Tab");
+    ASSERT_TRUE(peer.WaitFor("[1] calendar item title obj=52 \"Budget talk\"")) << peer.Text();
+    // Closing asks whether to save: Save, the box's rightmost button.
+    Xdo("key ctrl+w");
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Save Changes").empty(); })) << "closing did not ask";
+    Pause(500);
+    const Geometry ask = GeometryOf(FindWindow("Save Changes"));
+    Xdo("mousemove " + Pt(ask.x + ask.w - 52, ask.y + ask.h - 17) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("[1] calendar item close obj=52")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("[1] calendar item kept in Team Calendar start=" + std::to_string(sunday))) << peer.Text();
+
+    // Each row is drawn with the program's stand-in icon: the planning
+    // meeting's in today's list and in Thursday's cell before, and one more
+    // once the meeting is kept, the lowest in the window: in the last day's
+    // cell, Sunday's. Where its text starts, or none.
+    const std::string icon = "#3060C0";
+    const size_t rowsBefore = Patches(dir + "/before.png", CropOf(view), icon, 60).size();
+    auto newRow = [&](const std::string& shot, std::pair<int, int>* at) {
+        Geometry g = GeometryOf(FindWindow("Team Calendar"));
+        g.y += 40;
+        g.h -= 40;
+        std::vector<std::string> icons;
+        const bool drawn = WaitUntil([&] {
+            if (std::system(("import -window root '" + dir + "/" + shot + "'").c_str()) != 0) return false;
+            icons = Patches(dir + "/" + shot, CropOf(g), icon, 60);
+            return icons.size() == rowsBefore + 1;
+        }, 15000);
+        EXPECT_TRUE(drawn) << shot << ": " << icons.size() << " row icon(s) where there were " << rowsBefore;
+        int lowestX = 0, lowestY = -1;
+        for (const std::string& box : icons) {
+            int x = 0, y = 0, w = 0, h = 0;
+            if (ParseBox(box, &x, &y, &w, &h) && y > lowestY) {
+                *at = {g.x + x + w + 30, g.y + y + h / 2};
+                lowestX = x;
+                lowestY = y;
+            }
+        }
+        EXPECT_GT(lowestX, g.w / 2) << shot << ": the new row is not in the right-hand column of days";
+        return drawn;
+    };
+    // The server gives the open calendar the kept meeting's row at once.
+    ASSERT_TRUE(peer.WaitFor("[1] calendar row obj=51 row=1 start=" + std::to_string(sunday) + " minutes=60"))
+        << peer.Text();
+    std::pair<int, int> row;
+    ASSERT_TRUE(newRow("kept.png", &row));
+
+    // The calendar closed and opened again comes with the meeting as its
+    // second row, in Sunday's cell.
+    Xdo("mousemove " + Pt(view.x + view.w / 2, view.y - 30) + " click 1");
+    Pause(300);
+    Xdo("key ctrl+w");
+    ASSERT_TRUE(WaitUntil([] { return FindWindow("Team Calendar").empty(); })) << "the calendar stays open";
+    const Geometry d = shown.geometry;
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("\"Team Calendar\" opened with 2 row(s)")) << peer.Text();
+    ASSERT_FALSE(FindWindow("Team Calendar").empty());
+    Pause(2000);
+    ASSERT_TRUE(newRow("again.png", &row));
+
+    // A double click on it opens the meeting itself: the server's row, on the
+    // meeting form, with its start and length; no new item is made.
+    const size_t creates = Count(peer.Text(), "calendar create ");
+    Xdo("mousemove " + Pt(row.first, row.second) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(WaitUntil([&] { return peer.Text().find("\"Budget talk\"\n", peer.Text().find("calendar event obj=")) !=
+                                       std::string::npos; }))
+        << peer.Text();
+    const std::string t = peer.Text();
+    EXPECT_NE(t.find("opened row=1 form=161 start=" + std::to_string(sunday) + " minutes=60 \"Budget talk\"\n"),
+              std::string::npos)
+        << t;
+    EXPECT_EQ(Count(t, "calendar create "), creates) << t;
+    EXPECT_EQ(t.find("opened as a message"), std::string::npos) << t;
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Budget talk").empty(); })) << "the meeting's window is not shown";
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <poll.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <regex>
@@ -338,6 +339,64 @@ TEST_F(DisplayDemo, ANewEventIsInTheCalendarWhenItOpensAgain) {
     ASSERT_TRUE(WaitUntil([&] { return !WindowShown("Team Calendar"); })) << server.peer.Text();
     demo.OpenFromTop(13);
     EXPECT_TRUE(server.peer.WaitFor("\"Team Calendar\" opened with 15 row(s)")) << server.peer.Text();
+    EXPECT_EQ(demo.Stop(), "");
+    EXPECT_EQ(server.peer.Stop(), 0);
+}
+
+// A double click on a meeting drawn in the team calendar opens it as that
+// calendar item: the server's row on the form of its kind, titled with its
+// title, never as a message.
+TEST_F(DisplayDemo, ADoubleClickOnAMeetingOfTheTeamCalendarOpensItAsThatMeeting) {
+    DemoServer server;
+    ASSERT_EQ(server.Start(), "");
+    DemoClient demo;
+    ASSERT_EQ(demo.Start(server.peer, "demo", "demo", 1), "");
+    // The team calendar is the desktop's fourteenth row by name.
+    demo.OpenFromTop(13);
+    ASSERT_TRUE(server.peer.WaitFor("\"Team Calendar\" opened with 14 row(s)")) << server.peer.Text();
+    const std::string calendar = FindWindow("Team Calendar");
+    ASSERT_FALSE(calendar.empty());
+    Settle();
+    // Each row is drawn with the program's stand-in icon; the rightmost one
+    // is a meeting of the week's right-hand column of days.
+    Geometry view = GeometryOf(calendar);
+    view.y += 40;
+    view.h -= 40;
+    const std::string shot = demo.home.Path() + "/calendar.png";
+    int iconX = -1, iconY = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return false;
+        std::istringstream parts(qvtest::CommandOutput(
+            "convert '" + shot + "' -crop " + std::to_string(view.w) + "x" + std::to_string(view.h) + "+" +
+            std::to_string(view.x) + "+" + std::to_string(view.y) +
+            " +repage -fill black +opaque '#3060C0' -fill white -opaque '#3060C0' "
+            "-define connected-components:verbose=true -connected-components 8 null: 2>&1"));
+        for (std::string line; std::getline(parts, line);) {
+            int id = 0, w = 0, h = 0, x = 0, y = 0;
+            if (line.find("srgb(255,255,255)") == std::string::npos ||
+                std::sscanf(line.c_str(), " %d: %dx%d+%d+%d", &id, &w, &h, &x, &y) != 5 || w * h < 60)
+                continue;
+            if (x > iconX) {
+                iconX = view.x + x + w + 30;
+                iconY = view.y + y + h / 2;
+            }
+        }
+        return iconX >= 0;
+    }, 15000)) << "no row drawn in the calendar";
+    Xdo("mousemove " + Pt(iconX, iconY) + " click 1");
+    Pause(600);
+    Xdo("click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(server.peer.WaitFor("[1] calendar event obj=")) << server.peer.Text();
+    const std::string t = server.peer.Text();
+    std::smatch opened;
+    ASSERT_TRUE(std::regex_search(t, opened, std::regex("calendar event obj=\\d+ opened row=\\d+ form=(\\d+) start=\\d+ "
+                                                         "minutes=\\d+ \"([^\"]+)\"")))
+        << t;
+    EXPECT_TRUE(opened[1] == "161" || opened[1] == "163") << opened[0];
+    EXPECT_EQ(t.find("opened as a message"), std::string::npos) << t;
+    EXPECT_EQ(t.find("calendar create"), std::string::npos) << t;
+    const std::string title = opened[2];
+    EXPECT_TRUE(WaitUntil([&] { return WindowShown(title); })) << title;
     EXPECT_EQ(demo.Stop(), "");
     EXPECT_EQ(server.peer.Stop(), 0);
 }

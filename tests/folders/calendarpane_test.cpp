@@ -510,6 +510,35 @@ TEST_F(CalendarPane, ADoubleClickOnAnEmptyPlaceMakesAnEventAtTheDaysNextFreeSlot
     }
 }
 
+// The voice greetings folder shown as a calendar: a double click on an empty
+// day makes a voice greeting (no length) on that day, in that folder as a
+// voice greetings folder (container type 20).
+TEST_F(CalendarPane, ADoubleClickOnAnEmptyDayOfTheVoiceGreetingsFolderMakesAGreetingThere) {
+    gMadeEntries.clear();
+    ObjectCommandHooks().createCalendarEntry = [](CQVConnObject*, uint32_t start, uint32_t length, long command,
+                                                  int16_t container, int16_t type) {
+        gMadeEntries.push_back({start, length, command, container, type});
+    };
+    Open(2, 20, 0, 0, 0, 0x68);
+    object->GotAllFieldData();
+    End();
+    CFLListen* made = gMade->MakePane(nullptr, kCalendarKind, kLowerView, 0, RECT{0, 0, 640, 400}, 0, 0, 0);
+    auto* pane = dynamic_cast<CCalendarPane*>(made);
+    ASSERT_NE(pane, nullptr);
+    pane->TurnTo(At(2026, 12, 16));
+    ASSERT_EQ(pane->GetRangeFirst(), At(2026, 12, 14));
+    tFormActionInfo dbl{};
+    dbl.action = kActionDoubleClick;
+    pane->FormActionHook(pane->GetGroupPtr(2002), &dbl);
+    ObjectCommandHooks().createCalendarEntry = nullptr;
+    ASSERT_EQ(gMadeEntries.size(), 1u);
+    EXPECT_EQ(gMadeEntries[0].command, kCmdNewGreeting);
+    EXPECT_EQ(BeginningOfDay(static_cast<DWORD>(gMadeEntries[0].start)), At(2026, 12, 16));
+    EXPECT_EQ(gMadeEntries[0].length, 0u);
+    EXPECT_EQ(gMadeEntries[0].container, windowtest::kFolderID);
+    EXPECT_EQ(gMadeEntries[0].type, 20);
+}
+
 }  // namespace
 
 namespace {

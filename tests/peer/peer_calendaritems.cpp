@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/protocol_shapes.h"
+#include "tests/peer/peer_calendar.h"
 #include "tests/peer/peer_listrecords.h"
 #include "tests/peer/peer_records.h"
 #include "tests/peer/peer_world.h"
@@ -18,6 +19,22 @@ constexpr int16_t kOwnCalendarType = 21;
 constexpr uint16_t kErrNotServed = 1212;
 constexpr uint16_t kOwnItem = 0x08;
 constexpr uint32_t kEditable = 0x20;
+// The forms of a meeting and of a task.
+constexpr int kMeetingForm = 161;
+constexpr int kTaskForm = 163;
+// Object data: its reply code, the kinds of a field stream and of a subject,
+// the subject's longest text and the bit of a record's last piece.
+constexpr int kObjData = 8;
+constexpr uint16_t kFieldStreamData = 20;
+constexpr uint16_t kSubjectData = 9;
+constexpr size_t kSubjectMax = 81;
+constexpr int16_t kTitleField = 9;
+// A calendar item's start, length, task flag, and the busy kind of a task.
+constexpr int kStartField = 1001;
+constexpr int kLengthField = 1002;
+constexpr int kTaskField = 1011;
+constexpr int kNotBusy = 10;
+constexpr uint16_t kLastPiece = 0x8000;
 // Where the create request keeps the form, its value and the container.
 constexpr size_t kCreateFormAt = 28;
 constexpr size_t kCreateValueAt = 30;
@@ -43,7 +60,7 @@ void CalendarItemServer::FolderOpened(int16_t id, const std::string& name) {
     for (const WorldFolder& f : folders_.folders)
         if (f.name == name) rows = f.rows;
     for (const WorldEvent& e : folders_.events) rows += e.calendar == name ? 1 : 0;
-    calendars_[id] = {name, static_cast<int16_t>(rows)};
+    calendars_[id] = {name, static_cast<int16_t>(rows), true};
     if (ownCalendar_ < 0) ownCalendar_ = id;
 }
 
@@ -67,12 +84,24 @@ bool CalendarItemServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* n
         }
         return false;
     }
+    if (cmd == 12 && calendars_.count(obj)) {
+        // The calendar's window closed: its rows are no longer on the
+        // client. The close itself is left to the rest of the server.
+        calendars_[obj].open = false;
+        return false;
+    }
     if (!calendars_.count(obj) || p.size() < 4) return false;
     const int16_t row = S16(&p[2]);
     if (cmd == 7) {
         auto made = made_.find({obj, row});
-        if (made == made_.end()) return false;
-        OpenCreated(obj, row, made->second, (*nextObject)++);
+        if (made != made_.end()) {
+            OpenCreated(obj, row, made->second, (*nextObject)++);
+            return true;
+        }
+        const WorldEvent* e = EventOfRow(obj, row);
+        if (!e) return false;
+        out_->Log("request 7 obj=%d sub=%d", obj, row);
+        OpenEvent(*e, row, (*nextObject)++);
         return true;
     }
     if (cmd == 63 && p.size() >= 8) {
@@ -127,8 +156,64 @@ void CalendarItemServer::OpenCreated(int16_t folder, int16_t row, int form, int1
     PutBe16(&r[34], static_cast<uint16_t>(charset_));
     if (!Xmit(7, r)) return;
     items_[id] = true;
-    newItems_[id].calendar = calendars_[folder].name;
+    NewItem& made = newItems_[id];
+    made.folder = folder;
+    made.row = row;
+    made.calendar = calendars_[folder].name;
     out_->Log("calendar item obj=%d opened row=%d form=%d", id, row, form);
+    SendEnd(peer_, id);
+}
+
+const WorldEvent* CalendarItemServer::EventOfRow(int16_t folder, int16_t row) const {
+    auto calendar = calendars_.find(folder);
+    if (calendar == calendars_.end()) return nullptr;
+    const std::string& name = calendar->second.name;
+    int at = row;
+    for (const WorldFolder& f : folders_.folders)
+        if (f.name == name) at -= f.rows;
+    if (at < 0) return nullptr;
+    for (const WorldEvent& e : folders_.events)
+        if (e.calendar == name && at-- == 0) return &e;
+    return nullptr;
+}
+
+void CalendarItemServer::OpenEvent(const WorldEvent& e, int16_t row, int16_t id) {
+    const int form = e.task > 0 ? kTaskForm : kMeetingForm;
+    std::vector<uint8_t> r(36, 0);
+    r[2] = kCalendarItemType;
+    PutBe16(&r[4], static_cast<uint16_t>(id));
+    // The open record: no names, the item's form, no body, no attachments,
+    // the window's rectangle; the user's own items may be changed.
+    PutBe16(&r[10], static_cast<uint16_t>(form));
+    const int16_t rect[4] = {60, 300, 460, 800};
+    for (int i = 0; i < 4; ++i) PutBe16(&r[18 + 2 * i], static_cast<uint16_t>(rect[i]));
+    PutBe32(&r[30], e.own ? kEditable : 0);
+    PutBe16(&r[34], static_cast<uint16_t>(charset_));
+    if (!Xmit(7, r)) return;
+    items_[id] = true;
+    // The calendar fields in one stream record, then the title as the subject
+    // (a form's field 9 is the To names).
+    std::vector<FieldRecord> calendarFields = EventFields(e);
+    calendarFields.erase(std::remove_if(calendarFields.begin(), calendarFields.end(),
+                                        [](const FieldRecord& f) { return f.id == kTitleField; }),
+                         calendarFields.end());
+    const std::vector<uint8_t> stream = EncodeFields(calendarFields);
+    std::vector<uint8_t> fields(10, 0);
+    PutBe16(&fields[0], static_cast<uint16_t>(id));
+    PutBe16(&fields[2], kFieldStreamData);
+    PutBe16(&fields[8], static_cast<uint16_t>(stream.size() | kLastPiece));
+    fields.insert(fields.end(), stream.begin(), stream.end());
+    if (!Xmit(kObjData, fields)) return;
+    const std::string title = e.title.substr(0, kSubjectMax);
+    std::vector<uint8_t> subject(10, 0);
+    PutBe16(&subject[0], static_cast<uint16_t>(id));
+    PutBe16(&subject[2], kSubjectData);
+    PutBe16(&subject[8], static_cast<uint16_t>((title.size() + 1) | kLastPiece));
+    subject.push_back(static_cast<uint8_t>(title.size()));
+    subject.insert(subject.end(), title.begin(), title.end());
+    if (!Xmit(kObjData, subject)) return;
+    out_->Log("calendar event obj=%d opened row=%d form=%d start=%u minutes=%u \"%s\"", id, row, form, e.start,
+              e.minutes, e.title.c_str());
     SendEnd(peer_, id);
 }
 
@@ -147,13 +232,32 @@ void CalendarItemServer::OpenSpecial(const std::vector<uint8_t>& p, int16_t id) 
     SendEnd(peer_, id);
 }
 
+void CalendarItemServer::UpdateNewRow(const NewItem& item) {
+    auto calendar = calendars_.find(item.folder);
+    if (calendar == calendars_.end() || !calendar->second.open) return;  // its calendar was closed first
+    auto field = [&](int id) { return item.fields.count(id) ? item.fields.at(id) : 0u; };
+    WorldEvent e;
+    e.calendar = item.calendar;
+    e.title = item.title;
+    e.start = field(kStartField);
+    e.minutes = field(kLengthField) / 60;
+    e.task = static_cast<int16_t>(field(kTaskField));
+    e.busy = e.task ? kNotBusy : 0;
+    e.own = true;
+    if (!Xmit(8, EncodeFatListInfo({item.folder, item.row}, EventEntry(e), EventFields(e)))) return;
+    out_->Log("calendar row obj=%d row=%d start=%u minutes=%u", item.folder, item.row, e.start, e.minutes);
+}
+
 void CalendarItemServer::TakeItemRecord(int cmd, const std::vector<uint8_t>& p) {
     const int16_t obj = S16(&p[0]);
     if (cmd == 12) {
         out_->Log("calendar item close obj=%d option=%d", obj, p.size() > 2 ? p[2] : 0);
         items_.erase(obj);
         if (auto item = newItems_.find(obj); item != newItems_.end()) {
-            if (made && item->second.fields.count(1001)) made(item->second.calendar, item->second.title, item->second.fields);
+            if (item->second.fields.count(kStartField)) {
+                UpdateNewRow(item->second);
+                if (made) made(item->second.calendar, item->second.title, item->second.fields);
+            }
             newItems_.erase(item);
         }
         return;

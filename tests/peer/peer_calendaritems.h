@@ -7,18 +7,27 @@
 //   new row, then the row comes as fat list info (type 12, the user's own);
 //   the row's open (request 7) answers an editable item on the form the
 //   create named, with no data.
+// - The open (request 7) of an event's row (the world's events, and those
+//   kept by earlier sessions, follow the folder's generated rows): the event
+//   as a calendar item (object type 12) on the form of its kind (161 for a
+//   meeting, 163 for a task), with its title and calendar fields as data;
+//   editable when it is the user's own.
 // - A special open (request 63) of a row, which the client uses to write
 //   fields of an item it does not show: answered with a new object.
 // - The deletion of a row (request 11, kind 1): taken, no answer.
 //
 // Field writes (request 9) to an item opened either way, and its close, go to
-// the transcript:
+// the transcript; when a new item's window closes with a start written while
+// its calendar is open, its row comes again as fat list info with the title, start, length and task
+// flag written, and `made` hears of it.
 //   calendar create form=F value=V container=C type=T row=R
 //   calendar item obj=N opened row=R form=F
+//   calendar event obj=N opened row=R form=F start=S minutes=M "TITLE"
 //   calendar special-open obj=O row=R flags=F item=N
 //   calendar item field obj=N id=F type=T value=V     (a long, unsigned, or a short)
 //   calendar item field obj=N id=F bytes=HEX          (anything else)
 //   calendar item close obj=N option=O
+//   calendar row obj=O row=R start=S minutes=M
 //   calendar delete obj=O row=R
 #pragma once
 
@@ -35,6 +44,7 @@
 namespace peer {
 
 struct WorldRow;
+struct WorldEvent;
 
 class CalendarItemServer {
 public:
@@ -56,9 +66,13 @@ private:
     struct Calendar {
         std::string name;
         int16_t nextRow = 0;
+        bool open = true;  // false once the client closed its window
     };
     void Create(const std::vector<uint8_t>& p, int16_t folder);
     void OpenCreated(int16_t folder, int16_t row, int form, int16_t id);
+    // The world's event behind row `row` of calendar `folder`, or none.
+    const WorldEvent* EventOfRow(int16_t folder, int16_t row) const;
+    void OpenEvent(const WorldEvent& e, int16_t row, int16_t id);
     void OpenSpecial(const std::vector<uint8_t>& p, int16_t id);
     void TakeItemRecord(int cmd, const std::vector<uint8_t>& p);
     bool Xmit(int code, const std::vector<uint8_t>& bytes);
@@ -73,11 +87,16 @@ private:
     std::map<std::pair<int16_t, int16_t>, int> made_;  // (folder, row) of a new item -> its form
     std::map<int16_t, bool> items_;                    // items open on the client
     struct NewItem {
+        int16_t folder = 0;
+        int16_t row = 0;
         std::string calendar;
         std::string title;
         std::map<int, uint32_t> fields;
     };
     std::map<int16_t, NewItem> newItems_;              // new items open on the client, by object id
+    // A new item's window closed: its row in the calendar takes what the
+    // window wrote, so that the calendar shows it at once.
+    void UpdateNewRow(const NewItem& item);
 };
 
 }  // namespace peer
