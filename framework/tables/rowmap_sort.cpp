@@ -214,16 +214,16 @@ public:
     void Apply(F&& f) const {
         switch (mHow) {
             case kHook:
-                f(Way<kHook>{*this});
+                f(Way<kHook, false>{mMap, mSource, mColumn, &mValues});
                 break;
             case kRows:
-                f(Way<kRows>{*this});
+                ApplyDirection<kRows>(f);
                 break;
             case kSource:
-                f(Way<kSource>{*this});
+                ApplyDirection<kSource>(f);
                 break;
             case kValues:
-                f(Way<kValues>{*this});
+                ApplyDirection<kValues>(f);
                 break;
         }
     }
@@ -237,22 +237,36 @@ private:
     How mHow = kRows;
     ColumnValues mValues;
 
-    template <How how>
+    // The comparison holds its own copies of what it reads, and the direction
+    // is part of its type: a comparison that calls out then reloads nothing
+    // and tests nothing but the outcome after each call.
+    template <How how, bool descending>
     struct Way {
-        const RowOrder& o;
+        CRowMap* map;
+        CDataSource* source;
+        int32_t column;
+        const ColumnValues* values;
         int Compare(const SortItem& a, const SortItem& b) const {
             if constexpr (how == kHook) {
-                return o.mMap->SortRowMapCompare(a.dsRow, b.dsRow);
+                return map->SortRowMapCompare(a.dsRow, b.dsRow);
             } else {
                 int c = 0;
-                if constexpr (how == kSource) c = o.mSource->CompareCellData(a.dsRow, b.dsRow, o.mColumn, kCompareSort);
-                if constexpr (how == kValues) c = o.mValues.Compare(a.index, b.index);
+                if constexpr (how == kSource) c = source->CompareCellData(a.dsRow, b.dsRow, column, kCompareSort);
+                if constexpr (how == kValues) c = values->Compare(a.index, b.index);
                 if (c == 0) c = ByRowNumber(a.dsRow, b.dsRow);
-                return o.mDescending ? -c : c;
+                return descending ? -c : c;
             }
         }
         bool Less(const SortItem& a, const SortItem& b) const { return Compare(a, b) < 0; }
     };
+
+    template <How how, class F>
+    void ApplyDirection(F& f) const {
+        if (mDescending)
+            f(Way<how, true>{mMap, mSource, mColumn, &mValues});
+        else
+            f(Way<how, false>{mMap, mSource, mColumn, &mValues});
+    }
 };
 
 // The group order (purpose 2) of the group column, settled for one sort.
@@ -399,8 +413,8 @@ void CRowMap::SortEntries(tRowMapEntry* first, tRowMapEntry* last) {
     } else {
         SortItem* buffer = Sized(ws->itemBuffer, n);
         order.Apply([&](auto way) {
-            tables::StableMergeSort(items, items + n, buffer,
-                                    [&way](const SortItem& a, const SortItem& b) { return way.Less(a, b); });
+            tables::StableMergeSortCalls(items, items + n, buffer,
+                                    [way](const SortItem& a, const SortItem& b) { return way.Less(a, b); });
         });
     }
     tRowMapEntry* sorted = Sized(ws->entries, n);
@@ -447,7 +461,7 @@ int CRowMap::GroupSortRowMap(long sortColumn, long groupColumn, int expanded) {
         } else {
             SortItem* buffer = Sized(ws->itemBuffer, n);
             order.Apply([&](auto way) {
-                tables::StableMergeSort(items.data(), items.data() + n, buffer,
+                tables::StableMergeSortCalls(items.data(), items.data() + n, buffer,
                                         [&](const SortItem& a, const SortItem& b) {
                                             const int c = groups.Compare(a, b);
                                             return c != 0 ? c < 0 : way.Less(a, b);
@@ -476,7 +490,7 @@ int CRowMap::GroupSortRowMap(long sortColumn, long groupColumn, int expanded) {
         }
         std::vector<size_t> runBuffer(runs.size());
         order.Apply([&](auto way) {
-            tables::StableMergeSort(runs.data(), runs.data() + runs.size(), runBuffer.data(),
+            tables::StableMergeSortCalls(runs.data(), runs.data() + runs.size(), runBuffer.data(),
                                     [&](size_t a, size_t b) { return way.Less(items[a], items[b]); });
         });
 

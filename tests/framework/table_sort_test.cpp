@@ -219,6 +219,40 @@ TEST(TableSort, GroupedSortsAgreeAcrossTheWaysOfComparing) {
     }
 }
 
+// Longer maps of several shapes (rows already in order, in reverse, in sorted
+// runs, random with many equal cells) and of sizes that are no power of two,
+// so that runs of every length meet, some already in order and some not.
+TEST(TableSort, LongMapsOfEveryShapeGiveTheRulesOrder) {
+    struct Shape {
+        const char* name;
+        int (*cell)(int row, int rows);
+    } shapes[] = {
+        {"in order", [](int row, int) { return row / 3; }},
+        {"reversed", [](int row, int rows) { return rows - row; }},
+        {"sorted runs", [](int row, int) { return (row % 97) * 5 - (row / 97); }},
+        {"random with ties", [](int row, int) { return static_cast<int>((row * 2654435761u) % 41u); }},
+    };
+    for (const Shape& shape : shapes) {
+        for (int rows : {2, 3, 129, 1537, 4099}) {
+            std::vector<std::string> cells;
+            for (int r = 0; r < rows; ++r) cells.push_back(std::to_string(shape.cell(r, rows)));
+            for (uint32_t column : {0u, 0u | kSortDescending}) {
+                SCOPED_TRACE(std::string(shape.name) + " rows " + std::to_string(rows) + " column " +
+                             std::to_string(column));
+                ThreeWays ways({cells});
+                std::vector<int32_t> identity(static_cast<size_t>(rows));
+                for (int r = 0; r < rows; ++r) identity[static_cast<size_t>(r)] = r;
+                const std::vector<int32_t> expected = ByTheRule(&ways.values, column, identity);
+                for (CRowMap* m : ways.Maps()) {
+                    m->ResizeRowMap(rows);
+                    ASSERT_EQ(m->SimpleSortRowMap(static_cast<long>(column)), 1);
+                    EXPECT_EQ(Rows(*m), expected);
+                }
+            }
+        }
+    }
+}
+
 // A comparison that sorts another map the first time it is asked.
 class NestingMap : public CRowMap {
 public:
