@@ -44,22 +44,26 @@ bool DefaultCellCompare(CDataSource* source) {
 }
 #pragma GCC diagnostic pop
 #elif defined(__clang__) && defined(__x86_64__)
-// The function in the object's virtual table slot of CompareCellData. In the
-// Itanium C++ ABI as x86-64 has it (clang on Linux) a pointer to a virtual
-// member function holds one more than the byte offset of its slot, and the
-// this-adjustment. (Other processors encode it otherwise: they take the
-// general path below.)
-const void* CompareCellDataSlot(const CDataSource* source) {
-    const auto member = &CDataSource::CompareCellData;
+// The function in an object's virtual table slot of a virtual member
+// function. In the Itanium C++ ABI as x86-64 has it (clang on Linux) a pointer
+// to a virtual member function holds one more than the byte offset of its
+// slot, and the this-adjustment. (Other processors encode it otherwise: they
+// take the general path below.)
+template <class C, class Member>
+const void* VirtualSlot(const C* object, Member member) {
     struct {
         uintptr_t slot;
         ptrdiff_t adjust;
     } rep;
     static_assert(sizeof rep == sizeof member);
     std::memcpy(&rep, &member, sizeof rep);
-    const auto* object = reinterpret_cast<const char*>(source) + rep.adjust;
-    const void* const* table = *reinterpret_cast<const void* const* const*>(object);
+    const auto* at = reinterpret_cast<const char*>(object) + rep.adjust;
+    const void* const* table = *reinterpret_cast<const void* const* const*>(at);
     return table[(rep.slot - 1) / sizeof(void*)];
+}
+
+const void* CompareCellDataSlot(const CDataSource* source) {
+    return VirtualSlot(source, &CDataSource::CompareCellData);
 }
 
 // A data source that keeps the default CompareCellData.
@@ -395,6 +399,14 @@ bool CRowMap::HasOwnSortCompare() {
     return reinterpret_cast<Fn>(this->*(&CRowMap::SortRowMapCompare)) !=
            reinterpret_cast<Fn>(&CRowMap::SortRowMapCompare);
 #pragma GCC diagnostic pop
+#elif defined(__clang__) && defined(__x86_64__)
+    // A subclass that keeps the row map's SortRowMapCompare (a list, a table)
+    // sorts by the default order directly.
+    static const void* const plain = [] {
+        CRowMap map;
+        return VirtualSlot(&map, &CRowMap::SortRowMapCompare);
+    }();
+    return VirtualSlot(this, &CRowMap::SortRowMapCompare) != plain;
 #else
     return typeid(*this) != typeid(CRowMap);
 #endif

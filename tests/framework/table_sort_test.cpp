@@ -172,6 +172,42 @@ TEST(TableSort, ValuesAreReadOncePerRowAndViewStateTravelsWithItsRow) {
     }
 }
 
+// A row map subclass that replaces other hooks but keeps SortRowMapCompare
+// (as lists and tables do).
+class PlainSubclassMap : public CRowMap {
+public:
+    int AllowDSRow(long) override { return 1; }
+};
+
+TEST(TableSort, ASubclassKeepingTheComparisonReadsEachCellOnce) {
+    std::vector<std::string> cells;
+    for (int i = 0; i < 300; ++i) cells.push_back(std::to_string((i * 53) % 71));
+    std::vector<int32_t> identity(300);
+    for (int i = 0; i < 300; ++i) identity[static_cast<size_t>(i)] = i;
+    CRowMap plain;
+    PlainSubclassMap subclass;
+    HookMap hooked;
+    struct Case {
+        const char* name;
+        CRowMap* map;
+        bool once;  // whether each cell is read once, or per comparison
+    } cases[] = {{"row map", &plain, true}, {"subclass", &subclass, true}, {"own comparison", &hooked, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CellSource source({cells});
+        c.map->SetDataSource(&source);
+        c.map->ResizeRowMap(300);
+        ASSERT_EQ(c.map->SimpleSortRowMap(0), 1);
+        const long read = source.cellsRead;
+        EXPECT_EQ(Rows(*c.map), ByTheRule(&source, 0, identity));
+        if (c.once)
+            EXPECT_EQ(read, 300);
+        else
+            EXPECT_GT(read, 300);
+        c.map->SetDataSource(nullptr);
+    }
+}
+
 TEST(TableSort, GroupedSortsAgreeAcrossTheWaysOfComparing) {
     // Groups with numbers, missing and empty cells among them.
     const std::vector<std::string> groups = {"b", "a", "-", "b", "", "a", "c", "-", "b", "",
