@@ -165,6 +165,9 @@ void BM_CalendarPaneRefill(benchmark::State& state) {
     qvbench::HeadlessApp app;
     ProgramResourceChain resources;
     const std::vector<tMeetingInfo> meetings = DailyMeetings(static_cast<int>(state.range(0)));
+    // The program's own window maker comes back afterwards: benchmarks that
+    // run the program in this process later open folders through it.
+    const auto programsMaker = ClientObjectViews().makeMessageList;
     ClientObjectViews().makeMessageList = MakeCalendarWindow;
     CQVObject object(nullptr);
     {
@@ -196,7 +199,7 @@ void BM_CalendarPaneRefill(benchmark::State& state) {
     auto* pane = gCalendarWindow ? dynamic_cast<folders::CCalendarPane*>(gCalendarWindow->GetLowerList()) : nullptr;
     if (!pane) {
         state.SkipWithError("no calendar pane");
-        ClientObjectViews().makeMessageList = nullptr;
+        ClientObjectViews().makeMessageList = programsMaker;
         return;
     }
     pane->TurnTo(Date(2024, 5, 15));
@@ -225,7 +228,7 @@ void BM_CalendarPaneRefill(benchmark::State& state) {
     state.counters["refill_ms"] = 1000 * refilling / runs;
     state.counters["switch_ms"] = 1000 * switching / runs;
     if (pieces) state.counters["refill_per_piece_us"] = 1e6 * refilling / runs / static_cast<double>(pieces);
-    ClientObjectViews().makeMessageList = nullptr;
+    ClientObjectViews().makeMessageList = programsMaker;
 }
 BENCHMARK(BM_CalendarPaneRefill)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 

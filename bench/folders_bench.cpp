@@ -97,6 +97,9 @@ void BM_FolderFill(benchmark::State& state) {
     const auto wire = Wire(rows);
     std::vector<uint32_t> keys(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i) keys[static_cast<size_t>(i)] = DateOf(i);
+    // The program's own window maker comes back afterwards: benchmarks that
+    // run the program in this process later open folders through it.
+    const auto programsMaker = ClientObjectViews().makeMessageList;
     ClientObjectViews().makeMessageList = MakeWindow;
     using Clock = std::chrono::steady_clock;
     double firstPaint = 0, allIn = 0, sortTime = 0, reference = 0, bytesPerRow = 0;
@@ -150,7 +153,7 @@ void BM_FolderFill(benchmark::State& state) {
         benchmark::DoNotOptimize(order.data());
         reference += std::chrono::duration<double>(Clock::now() - refStart).count();
     }
-    ClientObjectViews().makeMessageList = nullptr;
+    ClientObjectViews().makeMessageList = programsMaker;
     const double runs = static_cast<double>(state.iterations());
     state.counters["first_paint_ms"] = 1000 * firstPaint / runs;
     state.counters["all_in_ms"] = 1000 * allIn / runs;
