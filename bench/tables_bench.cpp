@@ -12,6 +12,13 @@
 //                        source has its own comparison, which our sort calls for
 //                        every comparison; arg 2 = 1: the source answers cell
 //                        values only, and both sides read them once per row.
+//   BM_RowMapSortSameComparison  ours: the row map's sort of N rows by a
+//                        source with its own comparison, as BM_RowMapSort with
+//                        arg 1 = 0 and arg 2 = 0; reference: std::stable_sort
+//                        of the row numbers calling the same comparison through
+//                        the data source (ties by row number), so that the
+//                        ratio shows the sort's own work apart from the cost of
+//                        the calls.
 //   BM_DisplayListSort   ours: a display list's sort of N rows by the list's sort
 //                        column (arg 1 = 0) or grouped by a second column
 //                        (arg 1 = 1, groups expanded); reference and arg 2 as
@@ -164,6 +171,32 @@ BENCHMARK(BM_RowMapSort)
     ->Args({100000, 0, 1})
     ->Args({100000, 1, 1})
     ->Unit(benchmark::kMillisecond);
+
+void BM_RowMapSortSameComparison(benchmark::State& state) {
+    const auto rows = static_cast<int32_t>(state.range(0));
+    KeySource keys(rows);
+    CDataSource* source = &keys;
+    CRowMap map;
+    map.SetDataSource(source);
+    std::vector<int32_t> order(static_cast<size_t>(rows));
+    qvbench::SideBySide(
+        state, 0,
+        [&] {
+            map.ResizeRowMap(0);
+            map.ResizeRowMap(rows);
+            map.SimpleSortRowMap(0);
+            benchmark::DoNotOptimize(map.VexRowToDSRow(0));
+        },
+        [&] {
+            for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
+            std::stable_sort(order.begin(), order.end(), [source](int32_t a, int32_t b) {
+                const int32_t c = source->CompareCellData(a, b, 0, kCompareSort);
+                return c != 0 ? c < 0 : a < b;
+            });
+            benchmark::DoNotOptimize(order.data());
+        });
+}
+BENCHMARK(BM_RowMapSortSameComparison)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_DisplayListSort(benchmark::State& state) {
     const auto rows = static_cast<int32_t>(state.range(0));

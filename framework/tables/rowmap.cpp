@@ -39,7 +39,8 @@ int CRowMap::ResizeRowMap(long rows) {
     } catch (const std::length_error&) {
         return 0;
     }
-    for (size_t i = old; i < mEntries.size(); ++i) mEntries[i] = tRowMapEntry{static_cast<int32_t>(i)};
+    // New entries are cleared by the resize; each maps to its own row.
+    for (size_t i = old; i < mEntries.size(); ++i) mEntries[i].dsRow = static_cast<int32_t>(i);
     return 1;
 }
 

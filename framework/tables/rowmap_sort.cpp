@@ -44,22 +44,26 @@ bool DefaultCellCompare(CDataSource* source) {
 }
 #pragma GCC diagnostic pop
 #elif defined(__clang__) && defined(__x86_64__)
-// The function in the object's virtual table slot of CompareCellData. In the
-// Itanium C++ ABI as x86-64 has it (clang on Linux) a pointer to a virtual
-// member function holds one more than the byte offset of its slot, and the
-// this-adjustment. (Other processors encode it otherwise: they take the
-// general path below.)
-const void* CompareCellDataSlot(const CDataSource* source) {
-    const auto member = &CDataSource::CompareCellData;
+// The function in an object's virtual table slot of a virtual member
+// function. In the Itanium C++ ABI as x86-64 has it (clang on Linux) a pointer
+// to a virtual member function holds one more than the byte offset of its
+// slot, and the this-adjustment. (Other processors encode it otherwise: they
+// take the general path below.)
+template <class C, class Member>
+const void* VirtualSlot(const C* object, Member member) {
     struct {
         uintptr_t slot;
         ptrdiff_t adjust;
     } rep;
     static_assert(sizeof rep == sizeof member);
     std::memcpy(&rep, &member, sizeof rep);
-    const auto* object = reinterpret_cast<const char*>(source) + rep.adjust;
-    const void* const* table = *reinterpret_cast<const void* const* const*>(object);
+    const auto* at = reinterpret_cast<const char*>(object) + rep.adjust;
+    const void* const* table = *reinterpret_cast<const void* const* const*>(at);
     return table[(rep.slot - 1) / sizeof(void*)];
+}
+
+const void* CompareCellDataSlot(const CDataSource* source) {
+    return VirtualSlot(source, &CDataSource::CompareCellData);
 }
 
 // A data source that keeps the default CompareCellData.
@@ -214,16 +218,16 @@ public:
     void Apply(F&& f) const {
         switch (mHow) {
             case kHook:
-                f(Way<kHook>{*this});
+                f(Way<kHook, false>{mMap, mSource, mColumn, &mValues});
                 break;
             case kRows:
-                f(Way<kRows>{*this});
+                ApplyDirection<kRows>(f);
                 break;
             case kSource:
-                f(Way<kSource>{*this});
+                ApplyDirection<kSource>(f);
                 break;
             case kValues:
-                f(Way<kValues>{*this});
+                ApplyDirection<kValues>(f);
                 break;
         }
     }
@@ -237,22 +241,36 @@ private:
     How mHow = kRows;
     ColumnValues mValues;
 
-    template <How how>
+    // The comparison holds its own copies of what it reads, and the direction
+    // is part of its type: a comparison that calls out then reloads nothing
+    // and tests nothing but the outcome after each call.
+    template <How how, bool descending>
     struct Way {
-        const RowOrder& o;
+        CRowMap* map;
+        CDataSource* source;
+        int32_t column;
+        const ColumnValues* values;
         int Compare(const SortItem& a, const SortItem& b) const {
             if constexpr (how == kHook) {
-                return o.mMap->SortRowMapCompare(a.dsRow, b.dsRow);
+                return map->SortRowMapCompare(a.dsRow, b.dsRow);
             } else {
                 int c = 0;
-                if constexpr (how == kSource) c = o.mSource->CompareCellData(a.dsRow, b.dsRow, o.mColumn, kCompareSort);
-                if constexpr (how == kValues) c = o.mValues.Compare(a.index, b.index);
+                if constexpr (how == kSource) c = source->CompareCellData(a.dsRow, b.dsRow, column, kCompareSort);
+                if constexpr (how == kValues) c = values->Compare(a.index, b.index);
                 if (c == 0) c = ByRowNumber(a.dsRow, b.dsRow);
-                return o.mDescending ? -c : c;
+                return descending ? -c : c;
             }
         }
         bool Less(const SortItem& a, const SortItem& b) const { return Compare(a, b) < 0; }
     };
+
+    template <How how, class F>
+    void ApplyDirection(F& f) const {
+        if (mDescending)
+            f(Way<how, true>{mMap, mSource, mColumn, &mValues});
+        else
+            f(Way<how, false>{mMap, mSource, mColumn, &mValues});
+    }
 };
 
 // The group order (purpose 2) of the group column, settled for one sort.
@@ -381,6 +399,14 @@ bool CRowMap::HasOwnSortCompare() {
     return reinterpret_cast<Fn>(this->*(&CRowMap::SortRowMapCompare)) !=
            reinterpret_cast<Fn>(&CRowMap::SortRowMapCompare);
 #pragma GCC diagnostic pop
+#elif defined(__clang__) && defined(__x86_64__)
+    // A subclass that keeps the row map's SortRowMapCompare (a list, a table)
+    // sorts by the default order directly.
+    static const void* const plain = [] {
+        CRowMap map;
+        return VirtualSlot(&map, &CRowMap::SortRowMapCompare);
+    }();
+    return VirtualSlot(this, &CRowMap::SortRowMapCompare) != plain;
 #else
     return typeid(*this) != typeid(CRowMap);
 #endif
@@ -399,8 +425,8 @@ void CRowMap::SortEntries(tRowMapEntry* first, tRowMapEntry* last) {
     } else {
         SortItem* buffer = Sized(ws->itemBuffer, n);
         order.Apply([&](auto way) {
-            tables::StableMergeSort(items, items + n, buffer,
-                                    [&way](const SortItem& a, const SortItem& b) { return way.Less(a, b); });
+            tables::StableMergeSortCalls(items, items + n, buffer,
+                                    [way](const SortItem& a, const SortItem& b) { return way.Less(a, b); });
         });
     }
     tRowMapEntry* sorted = Sized(ws->entries, n);
@@ -447,7 +473,7 @@ int CRowMap::GroupSortRowMap(long sortColumn, long groupColumn, int expanded) {
         } else {
             SortItem* buffer = Sized(ws->itemBuffer, n);
             order.Apply([&](auto way) {
-                tables::StableMergeSort(items.data(), items.data() + n, buffer,
+                tables::StableMergeSortCalls(items.data(), items.data() + n, buffer,
                                         [&](const SortItem& a, const SortItem& b) {
                                             const int c = groups.Compare(a, b);
                                             return c != 0 ? c < 0 : way.Less(a, b);
@@ -476,7 +502,7 @@ int CRowMap::GroupSortRowMap(long sortColumn, long groupColumn, int expanded) {
         }
         std::vector<size_t> runBuffer(runs.size());
         order.Apply([&](auto way) {
-            tables::StableMergeSort(runs.data(), runs.data() + runs.size(), runBuffer.data(),
+            tables::StableMergeSortCalls(runs.data(), runs.data() + runs.size(), runBuffer.data(),
                                     [&](size_t a, size_t b) { return way.Less(items[a], items[b]); });
         });
 

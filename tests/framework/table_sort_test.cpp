@@ -172,6 +172,42 @@ TEST(TableSort, ValuesAreReadOncePerRowAndViewStateTravelsWithItsRow) {
     }
 }
 
+// A row map subclass that replaces other hooks but keeps SortRowMapCompare
+// (as lists and tables do).
+class PlainSubclassMap : public CRowMap {
+public:
+    int AllowDSRow(long) override { return 1; }
+};
+
+TEST(TableSort, ASubclassKeepingTheComparisonReadsEachCellOnce) {
+    std::vector<std::string> cells;
+    for (int i = 0; i < 300; ++i) cells.push_back(std::to_string((i * 53) % 71));
+    std::vector<int32_t> identity(300);
+    for (int i = 0; i < 300; ++i) identity[static_cast<size_t>(i)] = i;
+    CRowMap plain;
+    PlainSubclassMap subclass;
+    HookMap hooked;
+    struct Case {
+        const char* name;
+        CRowMap* map;
+        bool once;  // whether each cell is read once, or per comparison
+    } cases[] = {{"row map", &plain, true}, {"subclass", &subclass, true}, {"own comparison", &hooked, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CellSource source({cells});
+        c.map->SetDataSource(&source);
+        c.map->ResizeRowMap(300);
+        ASSERT_EQ(c.map->SimpleSortRowMap(0), 1);
+        const long read = source.cellsRead;
+        EXPECT_EQ(Rows(*c.map), ByTheRule(&source, 0, identity));
+        if (c.once)
+            EXPECT_EQ(read, 300);
+        else
+            EXPECT_GT(read, 300);
+        c.map->SetDataSource(nullptr);
+    }
+}
+
 TEST(TableSort, GroupedSortsAgreeAcrossTheWaysOfComparing) {
     // Groups with numbers, missing and empty cells among them.
     const std::vector<std::string> groups = {"b", "a", "-", "b", "", "a", "c", "-", "b", "",
@@ -215,6 +251,40 @@ TEST(TableSort, GroupedSortsAgreeAcrossTheWaysOfComparing) {
                                results[0][i - 1].dsRow);
             }
             EXPECT_EQ(ByTheRule(&ways.values, column, heads), heads);
+        }
+    }
+}
+
+// Longer maps of several shapes (rows already in order, in reverse, in sorted
+// runs, random with many equal cells) and of sizes that are no power of two,
+// so that runs of every length meet, some already in order and some not.
+TEST(TableSort, LongMapsOfEveryShapeGiveTheRulesOrder) {
+    struct Shape {
+        const char* name;
+        int (*cell)(int row, int rows);
+    } shapes[] = {
+        {"in order", [](int row, int) { return row / 3; }},
+        {"reversed", [](int row, int rows) { return rows - row; }},
+        {"sorted runs", [](int row, int) { return (row % 97) * 5 - (row / 97); }},
+        {"random with ties", [](int row, int) { return static_cast<int>((row * 2654435761u) % 41u); }},
+    };
+    for (const Shape& shape : shapes) {
+        for (int rows : {2, 3, 129, 1537, 4099}) {
+            std::vector<std::string> cells;
+            for (int r = 0; r < rows; ++r) cells.push_back(std::to_string(shape.cell(r, rows)));
+            for (uint32_t column : {0u, 0u | kSortDescending}) {
+                SCOPED_TRACE(std::string(shape.name) + " rows " + std::to_string(rows) + " column " +
+                             std::to_string(column));
+                ThreeWays ways({cells});
+                std::vector<int32_t> identity(static_cast<size_t>(rows));
+                for (int r = 0; r < rows; ++r) identity[static_cast<size_t>(r)] = r;
+                const std::vector<int32_t> expected = ByTheRule(&ways.values, column, identity);
+                for (CRowMap* m : ways.Maps()) {
+                    m->ResizeRowMap(rows);
+                    ASSERT_EQ(m->SimpleSortRowMap(static_cast<long>(column)), 1);
+                    EXPECT_EQ(Rows(*m), expected);
+                }
+            }
         }
     }
 }
