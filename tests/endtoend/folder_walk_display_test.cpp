@@ -314,10 +314,13 @@ protected:
         EXPECT_EQ(err.find("[1212]", std::min(errSeen_, err.size())), std::string::npos);
     }
 
-    // Requests the demo server does not answer yet, by the command that
-    // sends them and the request's code, with the reason: these are gaps of
-    // the test server, not of the program, and are listed at the end of the
-    // walk rather than failing it.
+    // Requests the demo server answered with 1212 in the walks so far, by
+    // the command that sent them and the request's code: listed at the end
+    // of the walk rather than failing it. They came after the program had
+    // warned that the connection's request queue was out of sync (first
+    // after File > New > New Bookmark), so each still has to be checked
+    // against the test server once that is mended; the reasons below are
+    // what the test server lacks if the request reached it as sent.
     static const char* KnownGap(long command, int request) {
         static const struct {
             long command;
@@ -598,6 +601,8 @@ protected:
 // - by the time the conference window is closed after the walk of its
 //   menus, the program shows "Sorry, that request was not handled." and
 //   then warns that the connection's request queue is out of sync;
+// - after File > New > New Bookmark in the conference the program warns
+//   that the connection's request queue is out of sync;
 // - the test server answers the requests of the known gaps below with 1212.
 // The address book (the demo world has none) and search results (no search
 // in the test server) are not walked yet.
