@@ -743,7 +743,11 @@ void CFLCommandHandler::DoUpdateMyMenus(bool popup, int32_t* count) {
         for (long c : {168L, 128L, 714L, 140L}) Offer(c);
         if (!popup) {
             for (long c : {2L, 276L, 397L}) Offer(c);
-            if (Carries(kCmdServerFormsFirst)) gMenuBar->EnablePeers(kCmdServerFormsFirst, 0);
+            // The server's forms, when it has any: without them the first
+            // item only says "(No Server Forms)" and carries out nothing.
+            auto* client = dynamic_cast<CQVClientConnObj*>(conn);
+            if (Carries(kCmdServerFormsFirst) && client && client->GetFormMap().CmdToFormID(kCmdServerFormsFirst) >= 0)
+                gMenuBar->EnablePeers(kCmdServerFormsFirst, 0);
         }
         if (F & kFolderNewConference) {
             Offer(171);

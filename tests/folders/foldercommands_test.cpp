@@ -223,6 +223,10 @@ TEST_F(FolderCommandTest, TheMenusFollowTheSelectionThePrivilegesAndTheServerVer
     EXPECT_EQ(menus.labels[160], "&Upload...");
     EXPECT_EQ(menus.labels[161], "Do&wnload...");
     EXPECT_EQ(menus.labels[357], "Show &Deleted Items");
+    // The server has no forms: the first forms item only says "(No Server
+    // Forms)", and none of the server forms' items is turned on.
+    Menus({});
+    EXPECT_FALSE(menus.peers.count(11100));
     Finish();
 }
 

@@ -55,13 +55,30 @@ void CalendarItemServer::FolderOpened(int16_t id, const std::string& name) {
     bool calendar = false;
     for (const WorldRow& row : desktop_) calendar = calendar || (row.name == name && IsCalendarSubType(row.subType));
     if (!calendar) return;
+    calendars_[id] = {name, RowsOf(name), true};
+    if (ownCalendar_ < 0) ownCalendar_ = id;
+}
+
+int16_t CalendarItemServer::RowsOf(const std::string& name) const {
     // New rows follow the folder's generated rows and its events.
     int rows = 0;
     for (const WorldFolder& f : folders_.folders)
         if (f.name == name) rows = f.rows;
     for (const WorldEvent& e : folders_.events) rows += e.calendar == name ? 1 : 0;
-    calendars_[id] = {name, static_cast<int16_t>(rows), true};
-    if (ownCalendar_ < 0) ownCalendar_ = id;
+    return static_cast<int16_t>(rows);
+}
+
+void CalendarItemServer::AdoptOwnCalendar(int16_t* nextObject) {
+    // The server always has the user's calendar, opened in a window or not:
+    // a new event or task made from elsewhere goes into it.
+    for (const WorldRow& row : desktop_) {
+        if (!IsCalendarSubType(row.subType)) continue;
+        const int16_t id = (*nextObject)++;
+        // No window shows it: new rows are not sent to the client.
+        calendars_[id] = {row.name, RowsOf(row.name), false};
+        ownCalendar_ = id;
+        return;
+    }
 }
 
 bool CalendarItemServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject) {
@@ -79,6 +96,7 @@ bool CalendarItemServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* n
             return true;
         }
         if (container == kOwnCalendarID && type == kOwnCalendarType) {
+            if (ownCalendar_ < 0) AdoptOwnCalendar(nextObject);
             Create(p, ownCalendar_);
             return true;
         }
@@ -121,7 +139,7 @@ void CalendarItemServer::Create(const std::vector<uint8_t>& p, int16_t folder) {
     const int16_t type = S16(&p[kCreateContainerTypeAt]);
     auto calendar = calendars_.find(folder);
     if (calendar == calendars_.end()) {
-        // The user's own calendar was never opened: there is nowhere to put it.
+        // The world has no calendar: there is nowhere to put it.
         out_->Log("calendar create form=%d container=%d type=%d refused", form, container, type);
         std::vector<uint8_t> r(36, 0);
         PutBe16(&r[0], kErrNotServed);

@@ -69,6 +69,12 @@ private:
         bool open = true;  // false once the client closed its window
     };
     void Create(const std::vector<uint8_t>& p, int16_t folder);
+    // Rows of the world's calendar `name` before any new item: its generated
+    // rows and its events.
+    int16_t RowsOf(const std::string& name) const;
+    // The user's own calendar when the client never opened one: the world's
+    // first calendar, kept under an object id of its own.
+    void AdoptOwnCalendar(int16_t* nextObject);
     void OpenCreated(int16_t folder, int16_t row, int form, int16_t id);
     // The world's event behind row `row` of calendar `folder`, or none.
     const WorldEvent* EventOfRow(int16_t folder, int16_t row) const;
@@ -83,7 +89,7 @@ private:
     Transcript* out_;
     int charset_;
     std::map<int16_t, Calendar> calendars_;            // by folder object id
-    int16_t ownCalendar_ = -1;                         // the first calendar opened
+    int16_t ownCalendar_ = -1;                         // the first calendar opened or adopted
     std::map<std::pair<int16_t, int16_t>, int> made_;  // (folder, row) of a new item -> its form
     std::map<int16_t, bool> items_;                    // items open on the client
     struct NewItem {

@@ -1,0 +1,640 @@
+// The real program on the X display against the demo world, walked as a
+// thorough user would: every kind of folder window is opened, and every
+// enabled item of its menu bar and of its rows' pop-up menu is chosen, one at
+// a time, by the keys. A menu is opened, Down is pressed as many times as the
+// item's place among the enabled items, and Return chooses it; the program's
+// log ("Cmd Msg N") tells which command that was, so that the walk needs no
+// positions of its own and stops where the menu comes round to its first item
+// again. Whatever window or box a command opens is closed before the next.
+// The walk fails on a command answered "not handled" (1212) by the server or
+// the program, on a window it cannot close and on a window that a command
+// closes while it is walked.
+//
+// Close, Disconnect and Exit end what is walked: the walk learns where they
+// stand from the program's own menu descriptions and chooses them last.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/command_output.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+void Pause(int ms) { poll(nullptr, 0, ms); }
+bool Xdo(const std::string& args) { return std::system(("xdotool " + args + " 2>/dev/null").c_str()) == 0; }
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+std::string Repeat(const std::string& key, int n) {
+    std::string keys;
+    for (int i = 0; i < n; ++i) keys += key + " ";
+    return keys;
+}
+
+// The demo world as tools/run serves it, its forms found in the source tree.
+std::string DemoWorld() {
+    std::string world = ReadFile(qvtest::SourceDir() + "/tests/peer/worlds/demo.world");
+    const std::string folder = qvtest::SourceDir() + "/tests/peer/worlds/";
+    for (size_t at = world.find(" data="); at != std::string::npos; at = world.find(" data=", at + 1))
+        if (world[at + 6] != '/') world.insert(at + 6, folder);
+    return world;
+}
+
+// The names of the demo desktop's rows in the order the desktop shows them:
+// by name, as the world's desktop layout sorts them.
+std::vector<std::string> DesktopRows() {
+    std::vector<std::string> rows;
+    std::istringstream world(DemoWorld());
+    const std::regex name("name=\"([^\"]+)\"");
+    for (std::string line; std::getline(world, line);) {
+        bool row = false;
+        for (const char* directive : {"row ", "voice ", "file ", "document "}) row |= line.rfind(directive, 0) == 0;
+        std::smatch m;
+        if (row && std::regex_search(line, m, name)) rows.push_back(m[1]);
+    }
+    std::sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) { return std::tolower(x) < std::tolower(y); });
+    });
+    return rows;
+}
+
+// The program's menu descriptions (resources/menus.rc): the labels of the
+// commands, the menu bar's list and each menu's list of entries.
+struct MenuText {
+    std::map<int, std::string> strings;  // string number -> text
+
+    bool Load() {
+        std::ifstream in(qvtest::SourceDir() + "/resources/menus.rc");
+        const std::regex entry("^\\s*(\\d+),\\s*\"((?:[^\"\\\\]|\\\\.)*)\"");
+        for (std::string line; std::getline(in, line);) {
+            std::smatch m;
+            if (std::regex_search(line, m, entry)) strings[std::stoi(m[1])] = m[2];
+        }
+        return !strings.empty();
+    }
+    // The entries of list `list`: command numbers, "-" or "nnnSlist".
+    std::vector<std::string> List(int list) const {
+        std::vector<std::string> items;
+        for (int n = list * 16; strings.count(n); ++n) {
+            const std::string& e = strings.at(n);
+            if (e[0] == 'm' || e[0] == 'u') continue;  // another platform's
+            items.push_back(e[0] == 'w' ? e.substr(1) : e);
+        }
+        return items;
+    }
+    std::string Label(int command) const {
+        auto it = strings.find(12800 + command - 1);
+        if (it == strings.end()) return {};
+        std::string label = it->second;
+        // "$w...$m..." keeps the part for this platform.
+        if (size_t w = label.find("$w"); w != std::string::npos) {
+            label = label.substr(w + 2);
+            label = label.substr(0, label.find('$'));
+        }
+        return label;
+    }
+    // The key that opens a menu: its title's mnemonic.
+    char Mnemonic(int command) const {
+        const std::string label = Label(command);
+        size_t amp = label.find('&');
+        return amp == std::string::npos || amp + 1 >= label.size()
+                   ? 0
+                   : static_cast<char>(std::tolower(static_cast<unsigned char>(label[amp + 1])));
+    }
+    // The titles' mnemonics of the menu bar, the Administration menu (which
+    // the program adds after login, before Help) among them.
+    std::vector<char> BarKeys() const {
+        std::vector<char> keys;
+        for (const std::string& e : List(900)) {
+            const int command = std::atoi(e.c_str());
+            if (command == 419) keys.push_back(Mnemonic(418));
+            if (char k = Mnemonic(command)) keys.push_back(k);
+        }
+        return keys;
+    }
+    // The command that follows `command` in the menus (separators skipped),
+    // 0 when none or a submenu.
+    int Next(int command) const {
+        for (int list = 900; list < 1000; ++list) {
+            const std::vector<std::string> items = List(list);
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (items[i].find('S') != std::string::npos || std::atoi(items[i].c_str()) != command) continue;
+                for (size_t j = i + 1; j < items.size(); ++j)
+                    if (items[j] != "-") return items[j].find('S') == std::string::npos ? std::atoi(items[j].c_str()) : 0;
+            }
+        }
+        return 0;
+    }
+};
+
+constexpr int kCmdExit = 1;
+constexpr int kCmdClose = 4;
+constexpr int kCmdDisconnect = 331;
+
+// What one choice did.
+struct Choice {
+    std::string where;  // the window and menu path, for messages
+    long command = 0;   // 0: the item opened nothing the log names
+};
+
+// Every visible window, the untitled ones among them (a message box).
+std::vector<std::string> VisibleWindows() {
+    std::istringstream list(qvtest::CommandOutput("xdotool search --onlyvisible --classname '.*' 2>/dev/null"));
+    std::vector<std::string> ids;
+    for (std::string id; std::getline(list, id);)
+        if (!id.empty()) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::string NameOf(const std::string& window) {
+    std::string name = qvtest::CommandOutput("xdotool getwindowname " + window + " 2>/dev/null");
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    return name;
+}
+
+bool PopupShown() { return !qvtest::CommandOutput("xdotool search --onlyvisible --name '^Pop-up menu$' 2>/dev/null").empty(); }
+
+class DisplayFolderWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = display_.Open({"xdotool"});
+        if (!why.empty()) GTEST_SKIP() << why;
+        // A URL row is opened by the desktop's handler: no browser here.
+        const char* browser = std::getenv("BROWSER");
+        hadBrowser_ = browser != nullptr;
+        if (browser) browser_ = browser;
+        setenv("BROWSER", "true", 1);
+        ASSERT_TRUE(text_.Load());
+        std::string failed;
+        ASSERT_TRUE(peer_.Start(DemoWorld(), &failed)) << failed;
+        ASSERT_TRUE(home_.Make(peer_.Port()));
+        ASSERT_TRUE(home_.WriteDoc("demo.qv", AutoLoginDoc("demo", "demo")));
+        client_ = std::make_unique<Client>(home_, "demo");
+        ASSERT_TRUE(client_->StartOnDisplay({home_.Doc("demo.qv")}));
+        rows_ = DesktopRows();
+        ASSERT_TRUE(peer_.WaitFor("[1] desktop obj=50 opened with " + std::to_string(rows_.size()) + " row(s)"))
+            << peer_.Text() << client_->ErrText();
+        desktop_ = FindWindow("Desktop");
+        ASSERT_FALSE(desktop_.empty());
+        Settle();
+        base_ = VisibleWindows();
+        held_ = base_;
+    }
+    void TearDown() override {
+        if (client_) {
+            client_->Signal(SIGTERM);
+            client_->Wait();
+        }
+        peer_.Stop();
+        if (hadBrowser_)
+            setenv("BROWSER", browser_.c_str(), 1);
+        else
+            unsetenv("BROWSER");
+    }
+
+    // The commands the log names after what was read of it before.
+    std::vector<long> NewCommands() {
+        const std::string log = home_.Log();
+        std::vector<long> found;
+        const std::string mark = "Cmd Msg ";
+        for (size_t at = log.find(mark, logSeen_); at != std::string::npos; at = log.find(mark, at + 1))
+            found.push_back(std::atol(log.c_str() + at + mark.size()));
+        logSeen_ = log.size();
+        return found;
+    }
+
+    // Waits until the windows, the log and the server's transcript stayed the
+    // same for a while: what a command started has come to rest.
+    void Settle(int quietMs = 300) {
+        auto size = [](const std::string& path) {
+            std::error_code ec;
+            const auto n = std::filesystem::file_size(path, ec);
+            return ec ? 0 : static_cast<size_t>(n);
+        };
+        auto state = [&] {
+            return std::make_tuple(VisibleWindows(), size(home_.Path() + "/state/QVIC.LOG"),
+                                   size(peer_.Transcript()), size(client_->Err()));
+        };
+        auto before = state();
+        for (int quiet = 0, waited = 0; quiet < quietMs && waited < 8000; waited += 100) {
+            Pause(100);
+            auto now = state();
+            quiet = now == before ? quiet + 100 : 0;
+            before = now;
+        }
+    }
+
+    // Closes every visible window that is not one of `keep`: Escape answers a
+    // box or a dialog, the close box or Ctrl+F4 closes a window.
+    void CloseOthers(const std::vector<std::string>& keep, const std::string& where) {
+        for (int round = 0; round < 12; ++round) {
+            std::vector<std::string> extra;
+            for (const std::string& w : VisibleWindows())
+                if (!std::binary_search(keep.begin(), keep.end(), w)) extra.push_back(w);
+            if (extra.empty()) return;
+            // A box is answered first: it holds the windows behind it.
+            std::string w = extra.back();
+            for (const std::string& e : extra)
+                if (NameOf(e).empty()) w = e;
+            const std::string name = NameOf(w);
+            // Escape answers a box or a dialog, Return a box without a
+            // Cancel; a window goes by its close box or Ctrl+F4.
+            if (name == "Pop-up menu") {
+                Xdo("key Escape Escape Escape");
+            } else if (round % 4 == 0) {
+                Xdo("windowfocus --sync " + w);
+                Xdo("key Escape");
+            } else if (round % 4 == 1) {
+                Xdo("windowfocus --sync " + w);
+                Xdo("key Return");
+            } else if (round % 4 == 2) {
+                const Geometry g = GeometryOf(w);
+                Xdo("mousemove " + Pt(g.x + g.w - 13, g.y + 12) + " click 1");
+            } else {
+                Xdo("windowfocus --sync " + w);
+                Xdo("key ctrl+F4");
+            }
+            Settle(250);
+        }
+        std::string left;
+        for (const std::string& w : VisibleWindows())
+            if (!std::binary_search(keep.begin(), keep.end(), w)) left += "\"" + NameOf(w) + "\" ";
+        if (!left.empty()) ADD_FAILURE() << where << " left windows it could not close: " << left;
+    }
+
+    // Boxes and server errors since the last look, after `command`: a "not
+    // handled" answer fails the walk unless the table of known gaps names it.
+    void CheckAnswers(const std::string& where, long command) {
+        const std::string t = peer_.Text();
+        std::istringstream replies(t.substr(std::min(peerSeen_, t.size())));
+        peerSeen_ = t.size();
+        bool known = false, unknown = false;
+        const std::regex refused("reply (\\d+) error=1212");
+        for (std::string line; std::getline(replies, line);) {
+            std::smatch m;
+            if (!std::regex_search(line, m, refused)) continue;
+            const char* why = KnownGap(command, std::stoi(m[1]));
+            if (why) {
+                known = true;
+                known_.insert(where + ": " + line + " (" + why + ")");
+            } else {
+                unknown = true;
+                ADD_FAILURE() << where << ": the server answered " << line;
+            }
+        }
+        const std::string err = ReadFile(client_->Err());
+        std::istringstream lines(err.substr(std::min(errSeen_, err.size())));
+        errSeen_ = err.size();
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("[message box]", 0) != 0) continue;
+            boxes_.push_back(where + ": " + line);
+            // The box of a known gap says 1212 on the next lines.
+            if (known && !unknown) continue;
+            EXPECT_EQ(line.find("not handled"), std::string::npos) << where << ": " << line;
+        }
+        EXPECT_EQ(err.find("[1212]", std::min(errSeen_, err.size())), std::string::npos);
+    }
+
+    // Requests the demo server answered with 1212 in the walks so far, by
+    // the command that sent them and the request's code: listed at the end
+    // of the walk rather than failing it. They came after the program had
+    // warned that the connection's request queue was out of sync (first
+    // after File > New > New Bookmark), so each still has to be checked
+    // against the test server once that is mended; the reasons below are
+    // what the test server lacks if the request reached it as sent.
+    static const char* KnownGap(long command, int request) {
+        static const struct {
+            long command;
+            int request;
+            const char* why;
+        } kGaps[] = {
+            // Properties and Add to Bookmarks of a generated row, and Open
+            // from its pop-up menu: the test server answers the row's
+            // properties request (19) with 1212.
+            {143, 19, "the test server has no properties of a generated row"},
+            {276, 19, "the test server has no properties of a generated row"},
+            {3, 19, "the test server has no properties of a generated row"},
+            // The Message submenu on a generated row of a conference: the
+            // test server answers reply and forward (25, 24) only for the
+            // world's written messages, and has no threads to follow (63).
+            {153, 25, "no reply to a generated row in the test server"},
+            {156, 25, "no reply to a generated row in the test server"},
+            {157, 25, "no reply to a generated row in the test server"},
+            {158, 25, "no reply to a generated row in the test server"},
+            {351, 25, "no reply to a generated row in the test server"},
+            {154, 24, "no forward of a generated row in the test server"},
+            {142, 63, "no threads in the test server"},
+            {642, 63, "no threads in the test server"},
+            // Add to Desktop (170, request 29) and Permissions (172, request
+            // 55) on a generated row of a conference.
+            {170, 29, "the test server does not add a generated row to the desktop"},
+            {172, 55, "the test server has no access list of a generated row"},
+            // File > Address Book: the demo world keeps no address book.
+            {338, 63, "the demo world has no address book"},
+        };
+        for (const auto& g : kGaps)
+            if (g.why && g.command == command && g.request == request) return g.why;
+        return nullptr;
+    }
+
+    // Gives `window` the keys: a click on its title bar, left of the boxes.
+    void Focus(const std::string& window) {
+        Xdo("windowraise " + window);
+        Xdo("windowfocus --sync " + window);
+        const Geometry g = GeometryOf(window);
+        Xdo("mousemove " + Pt(g.x + g.w / 2, g.y + 10) + " click 1");
+        Pause(80);
+    }
+
+    // One choice: `open` shows the menu with its first enabled item hot,
+    // `keys` move and choose. The command the log names, 0 when none, and
+    // whether a submenu was left open instead.
+    long ChooseOnce(const std::function<void()>& open, const std::string& keys, bool* submenu) {
+        NewCommands();
+        open();
+        Xdo("key --delay 40 " + keys);
+        long command = 0;
+        WaitUntil(
+            [&] {
+                for (long c : NewCommands()) command = c;
+                return command != 0;
+            },
+            400);
+        *submenu = command == 0 && PopupShown();
+        return command;
+    }
+
+    // Walks the menu that `open` shows: item k is Down k times, then Return;
+    // `prefix` reaches a submenu. Each command chosen goes into `chosen`.
+    // Close, Disconnect and Exit are not chosen; their keys go to `later`.
+    void WalkMenu(const std::string& where, const std::string& window, const std::function<void()>& open,
+                  const std::string& prefix, int depth, std::vector<Choice>* chosen,
+                  std::map<int, std::string>* later, std::string* first) {
+        std::vector<std::string> seen;
+        int nothing = 0;
+        bool skipNext = false;
+        int skipped = 0;
+        for (int k = 0; k < 48; ++k) {
+            const std::string keys = prefix + Repeat("Down", k);
+            if (skipNext) {
+                skipNext = false;
+                (*later)[skipped] = keys + "Return";
+                seen.push_back("#" + std::to_string(skipped));
+                continue;
+            }
+            bool submenu = false;
+            const long command = ChooseOnce(open, keys + "Return", &submenu);
+            std::string id;
+            if (command != 0) {
+                id = std::to_string(command);
+            } else if (submenu && depth == 0) {
+                Xdo("key Escape Escape Escape");
+                Pause(100);
+                std::string subFirst;
+                WalkMenu(where + " > submenu " + std::to_string(k), window, open, keys + "Return ", depth + 1,
+                         chosen, later, &subFirst);
+                id = "sub:" + subFirst;
+            } else {
+                if (submenu) Xdo("key Escape Escape Escape Escape");
+                id = "none";
+            }
+            if (k == 0 && first) *first = id;
+            if (std::find(seen.begin(), seen.end(), id) != seen.end() && id != "none") {
+                // Come round again: this was the first item once more.
+                AfterChoice(where, command);
+                break;
+            }
+            if (id == "none" && ++nothing >= 2) break;
+            if (id == "none" && k == 0) break;  // no enabled item at all
+            seen.push_back(id);
+            if (command != 0) {
+                chosen->push_back({where + " item " + std::to_string(k), command});
+                AfterChoice(where + " command " + id, command);
+                const std::vector<std::string> shown = VisibleWindows();
+                if (!std::binary_search(shown.begin(), shown.end(), window)) {
+                    ADD_FAILURE() << where << ": command " << command << " closed the window being walked";
+                    return;
+                }
+                const int next = text_.Next(static_cast<int>(command));
+                if (next == kCmdClose || next == kCmdDisconnect || next == kCmdExit) {
+                    skipNext = true;
+                    skipped = next;
+                }
+            }
+        }
+    }
+
+    // After a command: what it started comes to rest, its answers are
+    // checked, and every window it opened is closed. A command that opens
+    // another kind of folder window (the explorer, a directory list) has that
+    // window walked first.
+    void AfterChoice(const std::string& where, long command) {
+        Settle();
+        CheckAnswers(where, command);
+        for (const auto& opens : kOpensAWindow) {
+            if (opens.command != command || nested_) continue;
+            std::string opened;
+            for (const std::string& w : VisibleWindows())
+                if (!std::binary_search(held_.begin(), held_.end(), w) && NameOf(w) != "Pop-up menu")
+                    opened = w;
+            walked_.insert(opens.kind);
+            nested_ = true;
+            WalkAndClose(opens.kind, opened, 120, 61);
+            nested_ = false;
+        }
+        CloseOthers(held_, where);
+        CheckAnswers(where, command);
+    }
+
+    // The commands that open a kind of folder window the rows of the
+    // desktop do not: View > Explore and Administration > List Users.
+    struct Opens {
+        long command;
+        const char* kind;
+    };
+    static constexpr Opens kOpensAWindow[] = {{198, "Explorer"}, {200, "User directory list"}};
+
+    // Walks the menu bar of `window` and the pop-up menu of the row at `row`
+    // (a point inside the window, from its top left). The commands chosen.
+    std::vector<Choice> WalkWindow(const std::string& name, const std::string& window, int rowX, int rowY,
+                                   const std::vector<char>& menus, std::map<int, std::string>* later) {
+        std::vector<Choice> chosen;
+        Hold(window);
+        for (char key : menus) {
+            auto open = [&, key] {
+                Focus(window);
+                Xdo(std::string("key alt+") + key);
+                Pause(120);
+            };
+            WalkMenu(name + " menu alt+" + std::string(1, key), window, open, "", 0, &chosen, later, nullptr);
+        }
+        auto popup = [&] {
+            Focus(window);
+            const Geometry g = GeometryOf(window);
+            Xdo("mousemove " + Pt(g.x + rowX, g.y + rowY) + " click 1");
+            Pause(80);
+            Xdo("click 3");
+            Pause(200);
+            Xdo("key Down");
+        };
+        WalkMenu(name + " row pop-up", window, popup, "", 0, &chosen, later, nullptr);
+        return chosen;
+    }
+
+    // Double-clicks the desktop's row `name` and waits for the window it
+    // opens. Empty when none came.
+    std::string OpenRow(const std::string& name) {
+        const auto at = std::find(rows_.begin(), rows_.end(), name);
+        if (at == rows_.end()) return {};
+        const int index = static_cast<int>(at - rows_.begin());
+        const std::vector<std::string> before = VisibleWindows();
+        Focus(desktop_);
+        const Geometry g = GeometryOf(desktop_);
+        Xdo("mousemove " + Pt(g.x + 215, g.y + 61 + 13 * index) + " click --repeat 2 --delay 80 1");
+        return NewWindow(before);
+    }
+
+    // The window that came up after `before`, waited for.
+    std::string NewWindow(const std::vector<std::string>& before) {
+        std::string found;
+        WaitUntil(
+            [&] {
+                for (const std::string& w : VisibleWindows())
+                    if (!std::binary_search(before.begin(), before.end(), w) && NameOf(w) != "Pop-up menu") found = w;
+                return !found.empty();
+            },
+            15000);
+        Settle();
+        return found;
+    }
+
+    // Windows the walk keeps open: the program's own, the desktop and the
+    // folder windows being walked.
+    void Hold(const std::string& window) {
+        if (std::binary_search(held_.begin(), held_.end(), window)) return;
+        held_.push_back(window);
+        std::sort(held_.begin(), held_.end());
+    }
+    void Release(const std::string& window) { held_.erase(std::remove(held_.begin(), held_.end(), window), held_.end()); }
+
+    // The menus a folder window adds its commands to: File, Edit and View.
+    // The others carry the application's and the connection's commands,
+    // the same in every window: the desktop's walk chooses them.
+    std::vector<char> FolderMenus() const { return {text_.Mnemonic(412), text_.Mnemonic(413), text_.Mnemonic(415)}; }
+
+    // Walks a folder window, then chooses its Close last: the window goes.
+    void WalkAndClose(const std::string& name, const std::string& window, int rowX, int rowY) {
+        ASSERT_FALSE(window.empty()) << name << " did not open\n" << peer_.Text() << client_->ErrText();
+        std::map<int, std::string> later;
+        const std::vector<Choice> chosen = WalkWindow(name, window, rowX, rowY, FolderMenus(), &later);
+        for (const Choice& c : chosen) std::printf("%s: %ld\n", c.where.c_str(), c.command);
+        EXPECT_FALSE(chosen.empty()) << name;
+        // Close by its key (Ctrl+F4, the program's own accelerator).
+        NewCommands();
+        Focus(window);
+        Xdo("key ctrl+F4");
+        long closed = 0;
+        WaitUntil([&] {
+            for (long c : NewCommands()) closed = c == kCmdClose ? c : closed;
+            return closed != 0;
+        }, 3000);
+        EXPECT_EQ(closed, kCmdClose) << name;
+        Settle();
+        CheckAnswers(name + " Close", kCmdClose);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const std::vector<std::string> shown = VisibleWindows();
+                return !std::binary_search(shown.begin(), shown.end(), window);
+            },
+            5000))
+            << name << " stayed after Close";
+        Release(window);
+        CloseOthers(held_, name + " Close");
+    }
+
+    qvtest::DisplaySession display_;
+    bool hadBrowser_ = false;
+    std::string browser_;
+    MenuText text_;
+    WorldPeer peer_;
+    ClientHome home_;
+    std::unique_ptr<Client> client_;
+    std::vector<std::string> rows_;
+    std::string desktop_;
+    std::vector<std::string> base_;
+    std::vector<std::string> held_;
+    bool nested_ = false;
+    std::set<std::string> walked_;
+    std::vector<std::string> boxes_;
+    std::set<std::string> known_;
+    size_t logSeen_ = 0, errSeen_ = 0, peerSeen_ = 0;
+};
+
+// Every kind of folder window the demo opens: a conference, a mailbox, a
+// folder and a calendar from the desktop's rows, the explorer and a
+// directory list from the desktop's menus, and the desktop itself, whose
+// walk ends with Disconnect and Exit.
+//
+// Off until the faults the walk meets are mended; each stops the walk of the
+// windows after it:
+// - a folder window closed while its row pop-up menu is up leaves the menu
+//   code calling the freed handler (the sanitizer stops the program there);
+// - by the time the conference window is closed after the walk of its
+//   menus, the program shows "Sorry, that request was not handled." and
+//   then warns that the connection's request queue is out of sync;
+// - after File > New > New Bookmark in the conference the program warns
+//   that the connection's request queue is out of sync;
+// - the test server answers the requests of the known gaps below with 1212.
+// The address book (the demo world has none) and search results (no search
+// in the test server) are not walked yet.
+TEST_F(DisplayFolderWalk, DISABLED_EveryEnabledItemOfEveryFolderWindowIsCarriedOut) {
+    for (const char* row : {"Announcements", "Mailbox", "Projects", "Team Calendar"}) {
+        SCOPED_TRACE(row);
+        WalkAndClose(row, OpenRow(row), 120, 61);
+        walked_.insert(row);
+    }
+    std::map<int, std::string> later;
+    const std::vector<Choice> chosen = WalkWindow("Desktop", desktop_, 120, 61, text_.BarKeys(), &later);
+    for (const Choice& c : chosen) std::printf("%s: %ld\n", c.where.c_str(), c.command);
+    for (const Opens& opens : kOpensAWindow) EXPECT_TRUE(walked_.count(opens.kind)) << opens.kind << " was not walked";
+    for (const std::string& b : boxes_) std::printf("box: %s\n", b.c_str());
+    for (const std::string& k : known_) std::printf("known gap: %s\n", k.c_str());
+    // Disconnect, then Exit: the program ends by itself, cleanly.
+    ASSERT_TRUE(later.count(kCmdDisconnect)) << "no Disconnect on the desktop's File menu";
+    ASSERT_TRUE(later.count(kCmdExit)) << "no Exit on the desktop's File menu";
+    auto file = [&] {
+        Focus(desktop_);
+        Xdo(std::string("key alt+") + text_.Mnemonic(412));
+        Pause(120);
+    };
+    bool submenu = false;
+    EXPECT_EQ(ChooseOnce(file, later[kCmdDisconnect], &submenu), kCmdDisconnect);
+    AfterChoice("Desktop Disconnect", kCmdDisconnect);
+    Xdo("windowfocus --sync " + desktop_);
+    Xdo(std::string("key alt+") + text_.Mnemonic(412));
+    Pause(120);
+    Xdo("key Up Return");
+    EXPECT_EQ(client_->Wait(), 0) << client_->ErrText();
+    client_.reset();
+}
+
+}  // namespace
