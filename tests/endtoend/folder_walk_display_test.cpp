@@ -39,9 +39,8 @@ namespace {
 
 using namespace appe2e;
 
-void Pause(int ms) { poll(nullptr, 0, ms); }
+// An xdotool command whose failure the walk handles itself.
 bool Xdo(const std::string& args) { return std::system(("xdotool " + args + " 2>/dev/null").c_str()) == 0; }
-std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 std::string Repeat(const std::string& key, int n) {
     std::string keys;
     for (int i = 0; i < n; ++i) keys += key + " ";
