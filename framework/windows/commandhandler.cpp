@@ -23,6 +23,20 @@ TQTextStyle CCommandHandler::gStyleRecord = {0, 0, 12, {0, 0, 0, 0}};
 CCommandHandler::~CCommandHandler() {
     if (gGrunt == this) gGrunt = mBoss ? mBoss : static_cast<CCommandHandler*>(gApp);
     if (gGrunt == this) gGrunt = nullptr;
+    for (CHandlerWatch* w = CHandlerWatch::sFirst; w; w = w->mNext)
+        if (w->mHandler == this) w->mHandler = nullptr;
+}
+
+CHandlerWatch* CHandlerWatch::sFirst = nullptr;
+
+CHandlerWatch::CHandlerWatch(CCommandHandler* handler) : mHandler(handler), mNext(sFirst) { sFirst = this; }
+
+CHandlerWatch::~CHandlerWatch() {
+    for (CHandlerWatch** at = &sFirst; *at; at = &(*at)->mNext)
+        if (*at == this) {
+            *at = mNext;
+            break;
+        }
 }
 
 bool CCommandHandler::IAmFocus() const { return this == gGrunt; }

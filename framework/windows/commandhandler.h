@@ -48,6 +48,24 @@ protected:
     CCommandHandler* mBoss = nullptr;
 };
 
+// A handler watched across a modal loop (a tracked pop-up menu), in which its
+// window may be closed: Get() turns null once the handler is destroyed.
+class CHandlerWatch {
+public:
+    explicit CHandlerWatch(CCommandHandler* handler);
+    ~CHandlerWatch();
+    CHandlerWatch(const CHandlerWatch&) = delete;
+    CHandlerWatch& operator=(const CHandlerWatch&) = delete;
+
+    CCommandHandler* Get() const { return mHandler; }
+
+private:
+    friend class CCommandHandler;
+    CCommandHandler* mHandler;
+    CHandlerWatch* mNext;
+    static CHandlerWatch* sFirst;
+};
+
 // Bits of a command number.
 inline constexpr uint32_t kCmdControlBit = 0x80000000u;
 inline constexpr uint32_t kCmdShiftBit = 0x40000000u;

@@ -229,11 +229,16 @@ void BuildAndTrackMenu(int x, int y, CCommandHandler* handler, long command) {
         handler->DoCommand(command);
         gMenusUpToDate = 1;
         gMenuBar = real;
+        // The menu's window may close while the menu is up (the server, or
+        // the user through the keyboard): the handler and its boss are
+        // watched, and a handler gone meanwhile gets nothing more.
+        CHandlerWatch watched(handler), watchedBoss(boss);
         chosen = bar->TrackMenu(x, y);
-        handler->ICommandHandler(boss);
+        if (CCommandHandler* still = watched.Get()) still->ICommandHandler(watchedBoss.Get());
         CApp::RightMouseMenuDisplayed = 0;
-        // A dismissed menu runs nothing (command 0 means no choice).
-        if (chosen) DoTheCommand(chosen);
+        // A dismissed menu runs nothing (command 0 means no choice), nor
+        // does the menu of a window that is gone.
+        if (chosen && watched.Get()) DoTheCommand(chosen);
     }
     bar->Dispose();
 }

@@ -189,6 +189,40 @@ TEST_F(ContextMenus, TheChosenCommandRunsThroughTheChainWithTheBossRestored) {
     gGrunt = app;
 }
 
+// The window of the menu closes while the menu is up: the chosen command
+// runs nowhere, and nothing touches the handler that is gone.
+TEST_F(ContextMenus, AHandlerDestroyedWhileItsMenuIsUpGetsNothingMore) {
+    struct Handler : CCommandHandler {
+        std::vector<long>* ran = nullptr;
+        long DoCommand(long cmd) override {
+            if (cmd == kCmdBuildWindowMenu) gMenuBar->EnableCmd(21);
+            else ran->push_back(cmd);
+            return 1;
+        }
+    };
+    struct Stage {
+        Handler* handler;
+        std::vector<long> ran;
+    } stage{new Handler, {}};
+    stage.handler->ran = &stage.ran;
+    stage.handler->ICommandHandler(app);
+    QvSetPopupMenuHandler(
+        [](QvModalRun& run, void* ctx) {
+            auto* s = static_cast<Stage*>(ctx);
+            delete s->handler;
+            s->handler = nullptr;
+            run.code = 21;
+            run.ended = true;
+        },
+        &stage);
+    CMenuBar* real = gMenuBar;
+    BuildAndTrackRightMouseMenu(5, 5, stage.handler);
+    EXPECT_EQ(stage.handler, nullptr);
+    EXPECT_TRUE(stage.ran.empty());
+    EXPECT_EQ(gMenuBar, real);
+    EXPECT_FALSE(CApp::RightMouseMenuDisplayed);
+}
+
 TEST_F(ContextMenus, APopupMenuOfThirtyItemsHasTwoColumnsAndAnswersPositions) {
     int error = -1;
     CPopupMenu menu(&error);
