@@ -346,6 +346,24 @@ void CFileXfr::HandleReply(int code, tReplyData* reply) {
 int CFileXfr::RequestMatch(int code, tReplyData* reply, CQVSendReply* sendReply) {
     switch (code) {
         case kReqDownload:
+        case kReplyDownloadOther:
+        case kReqUpload:
+        case kReqUploadAttachment:
+        case kReplyUploadOther:
+            if (fAbortPending) {
+                // Aborted while the request was on its way: the transfer the
+                // server began is stopped at once, and this one ends.
+                if (HostGet16(reply->bytes + kXfrReplyError) == 0)
+                    SendStop(HostGet16(reply->bytes + kXfrReplyObjectID));
+                fObjID = -1;
+                return kCanceled;
+            }
+            break;
+        default:
+            break;
+    }
+    switch (code) {
+        case kReqDownload:
         case kReplyDownloadOther: {
             const int16_t error = HostGet16(reply->bytes + kXfrReplyError);
             if (error == 0 && fXfr.downloadOptions == kDownloadView && !fViewerDecided) {
@@ -484,6 +502,12 @@ int CFileXfr::FirstDataPacket(tReplyData* reply) {
         TQGetCreatorAndFileType(saved.name, &saved.creator, &saved.type);
         WriteMacFileInfo(saved, fSavedReply + kXfrReplyFileInfo);
     }
+    if (fAbortPending) {
+        SendStop(HostGet16(fSavedReply + kXfrReplyObjectID));
+        fObjID = -1;
+        SafeDisposeMe();
+        return kCanceled;
+    }
     if (OfferToViewer(reply, saved)) return 0;
     // No viewer takes the data: it goes to a file.
     fViewerDecided = 1;
@@ -617,7 +641,10 @@ int CFileXfr::EndOfFork() {
 void CFileXfr::MarkFileAsPartial() { ::MarkFileAsPartial(fXfr.file); }
 
 void CFileXfr::AbortXfr() {
-    if (fXfr.state == kXfrIdle) return;
+    if (fXfr.state == kXfrIdle) {
+        if (!fFinished) fAbortPending = true;
+        return;
+    }
     const int16_t id = fObjID;
     fXfr.state = kXfrIdle;
     if (fXfr.direction == kXfrDownload) {

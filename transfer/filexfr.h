@@ -204,6 +204,9 @@ protected:
     tFileXfrRec fXfr;
     uint8_t fSavedReply[kSavedReplySize] = {};
     int32_t fViewerDecided = 0;
+    // Aborted before the server's answer came (or, for a file to view, before
+    // its first data): the answer stops the server's transfer and ends this one.
+    bool fAbortPending = false;
     int32_t fOpenedByOpen = 0;
     int32_t fUploadTarget = -1;
     uint32_t fStartTime = 0;

@@ -166,6 +166,27 @@ TEST_F(Transfers, APartialFileOfOtherContentsIsDownloadedAgainFromTheStart) {
     ASSERT_TRUE(DriveTransfers()) << Peer();
 }
 
+// Cancelled while its request is on the way: the transfer the server answers
+// with is stopped at once and nothing goes on running or lands on disk.
+TEST_F(Transfers, ADownloadAbortedBeforeTheServersAnswerEndsWhenTheAnswerComes) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=v.bin size=200000 cut-at=50000\n"));
+    folder = EmptyDownloadFolder();
+    CFileXfr* xfr = Download(0, "v.bin");
+    xfr->AbortXfr();
+    // The server's answer begins a transfer, which is closed at once (the
+    // server stops at 50,000 bytes: one left running would never end).
+    auto stopped = [&] {
+        const std::string t = Peer();
+        const size_t at = t.find("file obj=");
+        if (at == std::string::npos) return false;
+        const std::string obj = t.substr(at + 9, t.find(' ', at + 9) - at - 9);
+        return t.find("close obj=" + obj, at) != std::string::npos;
+    };
+    ASSERT_TRUE(Drive(stopped, 30000)) << Peer();
+    ASSERT_TRUE(DriveTransfers(30000)) << Peer();
+    EXPECT_FALSE(fs::exists(folder + "/v.bin"));
+}
+
 TEST_F(Transfers, OnlyServersFromVersion1700ResumeADownload) {
     ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=v.bin size=200000 cut-at=50000\n"));
     struct Case {
@@ -376,7 +397,8 @@ TEST_F(Transfers, AnUnaskedDownloadTheUserCancelsIsRefused) {
     ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=push.bin size=4000 push=1\n"));
     ASSERT_TRUE(Drive([&] { return Peer().find("close obj=51") != std::string::npos; })) << Peer();
     EXPECT_EQ(QvRecordedFileDialogs().size(), 1u);
-    EXPECT_EQ(conn->GetTransferCount(), 0);
+    // The refused transfer goes at the next idle pass.
+    EXPECT_TRUE(DriveTransfers(10000)) << conn->GetTransferCount();
 }
 
 std::vector<std::string> gLaunched;
