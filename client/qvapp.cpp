@@ -228,10 +228,7 @@ long CQVApp::SlowIdle() {
     }
     if (gQuitting && !CQVConnObject::First()) DoCommand(kCmdAppQuit);
     if (fLoggingOff) DoHandleLogoff(fLoggingOff, nullptr);
-    if (GlobErrReported) {
-        GlobErrReported = 0;
-        SuperErrorDialog(GlobMsgCode, GlobErrCode, GlobErrStr);
-    }
+    ShowRecordedError();
     // A connection that waits for its transfers ends once the last is done.
     for (CQVConnObject* c = CQVConnObject::First(); c;) {
         CQVConnObject* next = c->Next();
@@ -249,6 +246,17 @@ long CQVApp::SlowIdle() {
     return ToolBarApp::SlowIdle();
 }
 
+void CQVApp::ShowRecordedError() {
+    if (!GlobErrReported) return;
+    GlobErrReported = 0;
+    // A program stopped by a signal asks nothing and holds its end for no
+    // box: the error goes to the log only.
+    if (fStopping)
+        TQprintf("Not shown while stopping: error %d (message %d)\n", GlobErrCode, GlobMsgCode);
+    else
+        SuperErrorDialog(GlobMsgCode, GlobErrCode, GlobErrStr);
+}
+
 long CQVApp::DoCommand(long cmd) {
     if (gpSplash && cmd != 109 && cmd != kCmdPeriodic && cmd != 650 && cmd != 655) gpSplash->Dispose();
     switch (cmd) {
@@ -260,6 +268,10 @@ long CQVApp::DoCommand(long cmd) {
             }
             if (CQVConnObject::First()) return 1;  // the slow idle asks again
             gQuitting = 0;
+            // An error recorded on the way out (the partial file of a download
+            // the quit stopped) is shown before the program ends, unless a
+            // signal stops it.
+            ShowRecordedError();
             return ToolBarApp::DoCommand(cmd);
         case kCmdOpenSelected:
         case kCmdChooseSettings:

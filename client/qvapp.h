@@ -127,6 +127,9 @@ public:
     // The program was told to stop (a signal): it quits without asking,
     // stopping running transfers and not waiting long for the server.
     void StopNow();
+    // Shows the error recorded for later display (only logged once a signal
+    // stops the program).
+    void ShowRecordedError();
     void ConnectingState(CQVClientConnObj* conn, int state, int status, int retriesLeft, int seconds,
                          const char* text);
     void HandleConnectError(CQVClientConnObj* conn, int32_t error);

@@ -61,7 +61,7 @@ TEST(DisplayClientCore, ExitWithADownloadRunningAsksAndDisconnectNowEndsBoth) {
     ASSERT_TRUE(WaitUntil([&] {
         return shown.client->ErrText().find("Big.bin is incomplete: the bytes received so far are in") !=
                std::string::npos;
-    })) << shown.client->ErrText();
+    })) << shown.client->ErrText() << shown.home.Log();
     Pause(500);
     ASSERT_EQ(std::system("xdotool key Return"), 0);
     EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText() << shown.home.Log();
