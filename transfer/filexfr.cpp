@@ -329,38 +329,39 @@ void CFileXfr::IByObjOpen(const tReplyData* reply) {
     WriteMacFileInfo(info, fSavedReply + kXfrReplyFileInfo);
 }
 
-void CFileXfr::HandleReply(int code, tReplyData* reply) {
+namespace {
+
+// The server's answers that begin a download or an upload.
+bool BeginsATransfer(int code) {
     switch (code) {
         case kReqDownload:
         case kReplyDownloadOther:
         case kReqUpload:
         case kReqUploadAttachment:
         case kReplyUploadOther:
-            if (RequestMatch(code, reply, nullptr) != 0) SafeDisposeMe();
-            return;
+            return true;
         default:
-            CQVServObject::HandleReply(code, reply);
+            return false;
     }
 }
 
+}  // namespace
+
+void CFileXfr::HandleReply(int code, tReplyData* reply) {
+    if (!BeginsATransfer(code)) {
+        CQVServObject::HandleReply(code, reply);
+        return;
+    }
+    if (RequestMatch(code, reply, nullptr) != 0) SafeDisposeMe();
+}
+
 int CFileXfr::RequestMatch(int code, tReplyData* reply, CQVSendReply* sendReply) {
-    switch (code) {
-        case kReqDownload:
-        case kReplyDownloadOther:
-        case kReqUpload:
-        case kReqUploadAttachment:
-        case kReplyUploadOther:
-            if (fAbortPending) {
-                // Aborted while the request was on its way: the transfer the
-                // server began is stopped at once, and this one ends.
-                if (HostGet16(reply->bytes + kXfrReplyError) == 0)
-                    SendStop(HostGet16(reply->bytes + kXfrReplyObjectID));
-                fObjID = -1;
-                return kCanceled;
-            }
-            break;
-        default:
-            break;
+    if (fAbortPending && BeginsATransfer(code)) {
+        // Aborted while the request was on its way: the transfer the server
+        // began is stopped at once, and this one ends.
+        if (HostGet16(reply->bytes + kXfrReplyError) == 0) SendStop(HostGet16(reply->bytes + kXfrReplyObjectID));
+        fObjID = -1;
+        return kCanceled;
     }
     switch (code) {
         case kReqDownload:
