@@ -148,6 +148,16 @@ private:
 };
 
 // qvpeer serving a world described by the text.
+// The demo world as tools/run serves it, its data files (forms, icons) found
+// beside the world file in the source tree.
+inline std::string DemoWorld() {
+    std::string world = ReadFile(qvtest::SourceDir() + "/tests/peer/worlds/demo.world");
+    const std::string folder = qvtest::SourceDir() + "/tests/peer/worlds/";
+    for (size_t at = world.find(" data="); at != std::string::npos; at = world.find(" data=", at + 1))
+        if (world[at + 6] != '/') world.insert(at + 6, folder);
+    return world;
+}
+
 class WorldPeer {
 public:
     // What clients store is kept in the file `path` (qvpeer --state), as the

@@ -25,16 +25,6 @@ namespace {
 
 using namespace appe2e;
 
-// The demo world as tools/run serves it, its forms found in the source tree.
-std::string DemoWorld() {
-    std::string world = ReadFile(qvtest::SourceDir() + "/tests/peer/worlds/demo.world");
-    // Relative data paths start beside the world file.
-    const std::string folder = qvtest::SourceDir() + "/tests/peer/worlds/";
-    for (size_t at = world.find(" data="); at != std::string::npos; at = world.find(" data=", at + 1))
-        if (world[at + 6] != '/') world.insert(at + 6, folder);
-    return world;
-}
-
 // The number of desktop rows in the demo world: its row, voice, file and
 // document lines.
 int DemoRows() {

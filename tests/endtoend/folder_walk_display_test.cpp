@@ -47,15 +47,6 @@ std::string Repeat(const std::string& key, int n) {
     return keys;
 }
 
-// The demo world as tools/run serves it, its forms found in the source tree.
-std::string DemoWorld() {
-    std::string world = ReadFile(qvtest::SourceDir() + "/tests/peer/worlds/demo.world");
-    const std::string folder = qvtest::SourceDir() + "/tests/peer/worlds/";
-    for (size_t at = world.find(" data="); at != std::string::npos; at = world.find(" data=", at + 1))
-        if (world[at + 6] != '/') world.insert(at + 6, folder);
-    return world;
-}
-
 // The names of the demo desktop's rows in the order the desktop shows them:
 // by name, as the world's desktop layout sorts them.
 std::vector<std::string> DesktopRows() {

@@ -161,18 +161,23 @@ void CalendarItemServer::Create(const std::vector<uint8_t>& p, int16_t folder) {
     Xmit(8, EncodeFatListInfo({folder, row}, e, {}));
 }
 
-void CalendarItemServer::OpenCreated(int16_t folder, int16_t row, int form, int16_t id) {
+std::vector<uint8_t> CalendarItemServer::OpenRecord(int16_t id, int form, bool editable) const {
     std::vector<uint8_t> r(36, 0);
     r[2] = kCalendarItemType;
     PutBe16(&r[4], static_cast<uint16_t>(id));
-    // The open record: no names, the form, no data, no attachments, the
-    // window's rectangle; an editable new item.
+    // No names, the item's form, no body, no attachments, the window's
+    // rectangle, whether the user may change it, the charset.
     PutBe16(&r[10], static_cast<uint16_t>(form));
     const int16_t rect[4] = {60, 300, 460, 800};
     for (int i = 0; i < 4; ++i) PutBe16(&r[18 + 2 * i], static_cast<uint16_t>(rect[i]));
-    PutBe32(&r[30], kEditable);
+    PutBe32(&r[30], editable ? kEditable : 0);
     PutBe16(&r[34], static_cast<uint16_t>(charset_));
-    if (!Xmit(7, r)) return;
+    return r;
+}
+
+void CalendarItemServer::OpenCreated(int16_t folder, int16_t row, int form, int16_t id) {
+    // An editable new item.
+    if (!Xmit(7, OpenRecord(id, form, true))) return;
     items_[id] = true;
     NewItem& made = newItems_[id];
     made.folder = folder;
@@ -197,17 +202,8 @@ const WorldEvent* CalendarItemServer::EventOfRow(int16_t folder, int16_t row) co
 
 void CalendarItemServer::OpenEvent(const WorldEvent& e, int16_t row, int16_t id) {
     const int form = e.task > 0 ? kTaskForm : kMeetingForm;
-    std::vector<uint8_t> r(36, 0);
-    r[2] = kCalendarItemType;
-    PutBe16(&r[4], static_cast<uint16_t>(id));
-    // The open record: no names, the item's form, no body, no attachments,
-    // the window's rectangle; the user's own items may be changed.
-    PutBe16(&r[10], static_cast<uint16_t>(form));
-    const int16_t rect[4] = {60, 300, 460, 800};
-    for (int i = 0; i < 4; ++i) PutBe16(&r[18 + 2 * i], static_cast<uint16_t>(rect[i]));
-    PutBe32(&r[30], e.own ? kEditable : 0);
-    PutBe16(&r[34], static_cast<uint16_t>(charset_));
-    if (!Xmit(7, r)) return;
+    // The user's own items may be changed.
+    if (!Xmit(7, OpenRecord(id, form, e.own))) return;
     items_[id] = true;
     // The calendar fields in one stream record, then the title as the subject
     // (a form's field 9 is the To names).

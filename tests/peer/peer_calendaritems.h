@@ -75,6 +75,8 @@ private:
     // The user's own calendar when the client never opened one: the world's
     // first calendar, kept under an object id of its own.
     void AdoptOwnCalendar(int16_t* nextObject);
+    // The open reply of item `id` on `form`.
+    std::vector<uint8_t> OpenRecord(int16_t id, int form, bool editable) const;
     void OpenCreated(int16_t folder, int16_t row, int form, int16_t id);
     // The world's event behind row `row` of calendar `folder`, or none.
     const WorldEvent* EventOfRow(int16_t folder, int16_t row) const;
