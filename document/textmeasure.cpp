@@ -57,8 +57,22 @@ public:
 
     bool FitText(const char* text, int32_t length, int32_t maxExtent, int32_t* fit, int32_t* width) override {
         if (!dc || !text || !fit || !width) return false;
-        // Widths grow with the count of bytes: search for the longest prefix that fits.
-        int32_t lo = 0, hi = length, best = 0;
+        // Widths grow with the count of bytes: search for the longest prefix that
+        // fits. Prefixes doubling from a line's worth bound it first, so that a
+        // long paragraph is not measured whole for every line taken off it.
+        int32_t best = 0, bestWidth = 0, hi = length;
+        for (int32_t probe = std::min<int32_t>(length, 64); probe > best;) {
+            const int32_t w = TextWidth(text, probe);
+            if (w > maxExtent) {
+                hi = probe - 1;
+                break;
+            }
+            best = probe;
+            bestWidth = w;
+            probe = probe > length / 2 ? length : probe * 2;
+        }
+        *width = bestWidth;
+        int32_t lo = best + 1;
         while (lo <= hi) {
             int32_t mid = lo + (hi - lo) / 2;
             int32_t w = TextWidth(text, mid);

@@ -601,19 +601,25 @@ int CDocEditPane::RepairOrphanedLinks(int32_t start, int32_t end) {
     const int pending = pendingStyleSet;
     int changed = 0;
     int32_t pos = s;
+    // The run at pos: the one after the run just looked at while the run list
+    // is unchanged and that run has text (the run a look-up from the list's
+    // head finds there); looked up again otherwise.
+    CStyleRun* next = nullptr;
     while (pos < textLength) {
-        int32_t rs = 0;
-        CStyleRun* run = styleManager.RunFromOffset(pos, 1, &rs);
+        int32_t rs = pos;
+        CStyleRun* run = next && next->length > 0 ? next : styleManager.RunFromOffset(pos, 1, &rs);
         if (!run || run->length <= 0) break;
         const bool link = run->style && (run->style->attributes & kAttrHyperlinkText);
         if (rs > end && !link) break;
         const int32_t re = rs + run->length;
+        next = run->next;
         if (link && !EnclosingLink(rs, nullptr, nullptr)) {
             LinkNextAction();
             CTextStyle remove;
             remove.attributes = kAttrHyperlinkText;
             ApplyStyle(rs, re, &remove, &kRemoveAttrModes, 1);
             changed = 1;
+            next = nullptr;
         }
         pos = re;
     }

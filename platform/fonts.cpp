@@ -147,19 +147,70 @@ const uint16_t k1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x20
 }  // namespace
 
 int Realized::Advance(uint32_t cp) {
+    if (cp < kLatinAdvances && latinAdvances[cp] >= 0) return latinAdvances[cp];
     auto it = advances.find(cp);
     if (it != advances.end()) return it->second;
     auto face = static_cast<FT_Face>(ftFace);
     int adv = 0;
     if (FT_Load_Glyph(face, Glyph(cp), FT_LOAD_DEFAULT | (antialias ? 0 : FT_LOAD_TARGET_MONO)) == 0)
         adv = static_cast<int>((face->glyph->advance.x + 32) >> 6);
-    advances.emplace(cp, adv);
+    if (cp < kLatinAdvances)
+        latinAdvances[cp] = adv;
+    else
+        advances.emplace(cp, adv);
     return adv;
 }
 
 uint32_t Realized::Glyph(uint32_t cp) { return FT_Get_Char_Index(static_cast<FT_Face>(ftFace), cp); }
 
+namespace {
+
+// What of a request tells realised fonts apart: the fields of the cache's key.
+struct RequestKey {
+    char face[LF_FACESIZE] = {};
+    LONG height = 0, width = 0, weight = 0;
+    BYTE italic = 0, underline = 0, strikeOut = 0, quality = 0, pitchAndFamily = 0;
+
+    explicit RequestKey(const LOGFONTA& lf)
+        : height(lf.lfHeight), width(lf.lfWidth), weight(lf.lfWeight), italic(lf.lfItalic),
+          underline(lf.lfUnderline), strikeOut(lf.lfStrikeOut), quality(lf.lfQuality),
+          pitchAndFamily(lf.lfPitchAndFamily) {
+        std::memcpy(face, lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+    }
+    RequestKey() = default;
+    bool operator==(const RequestKey& o) const {
+        return std::memcmp(face, o.face, sizeof face) == 0 && height == o.height && width == o.width &&
+               weight == o.weight && italic == o.italic && underline == o.underline && strikeOut == o.strikeOut &&
+               quality == o.quality && pitchAndFamily == o.pitchAndFamily;
+    }
+};
+
+// The fonts asked for last. Text is measured run by run with the same few
+// fonts again and again; these answer without formatting the cache's key.
+struct RecentFont {
+    RequestKey key;
+    Realized* font = nullptr;
+};
+RecentFont gRecent[8];
+unsigned gRecentNext = 0;
+
+Realized* RealizeNew(const LOGFONTA& lf);
+
+}  // namespace
+
 Realized* Realize(const LOGFONTA& lf) {
+    const RequestKey key(lf);
+    for (const RecentFont& r : gRecent)
+        if (r.font && r.key == key) return r.font;
+    Realized* f = RealizeNew(lf);
+    gRecent[gRecentNext] = RecentFont{key, f};
+    gRecentNext = (gRecentNext + 1) % (sizeof gRecent / sizeof gRecent[0]);
+    return f;
+}
+
+namespace {
+
+Realized* RealizeNew(const LOGFONTA& lf) {
     EnsureInit();
     char key[160];
     std::snprintf(key, sizeof key, "%s|%d|%d|%d|%d|%d|%d|%d|%d", lf.lfFaceName, lf.lfHeight, lf.lfWidth, lf.lfWeight,
@@ -263,6 +314,8 @@ Realized* Realize(const LOGFONTA& lf) {
     cache.emplace(key, std::move(f));
     return out;
 }
+
+}  // namespace
 
 std::vector<uint32_t> Decode(const char* text, int count) {
     std::vector<uint32_t> out;

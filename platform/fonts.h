@@ -4,7 +4,9 @@
 // rasterised through cairo-ft with grayscale antialiasing.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,7 +35,11 @@ struct Realized {
     uint32_t Glyph(uint32_t cp);
     void* ftFace = nullptr;      // FT_Face
     void* cairoFace = nullptr;   // cairo_font_face_t*
+    // Advances of the first code points in a table (-1: not yet measured), of the others in a map.
+    static constexpr uint32_t kLatinAdvances = 256;
+    int latinAdvances[kLatinAdvances];
     std::unordered_map<uint32_t, int> advances;
+    Realized() { std::fill(std::begin(latinAdvances), std::end(latinAdvances), -1); }
 };
 
 // The realised font for a request at a device pixel scale (lfHeight and lfWidth

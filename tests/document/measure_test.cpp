@@ -360,4 +360,36 @@ TEST(GdiMeasurer, MeasuresWithThePinnedFonts) {
     EXPECT_GT(m->TextWidth("abcdefgh", 8), word) << "a larger bold font is wider";
 }
 
+// The longest prefix that fits, found by measuring every prefix; the widths
+// of the fonts' prefixes never shrink as bytes are added.
+TEST(GdiMeasurer, FitTextFindsTheLongestPrefixThatFitsInTextOfAnyLength) {
+    auto m = NewGdiTextMeasurer();
+    m->SelectFont(-1, 0, 10);
+    std::string text;
+    for (int i = 0; text.size() < 3000; ++i) text += (i % 7 == 0) ? "mW " : "il a ";
+    const int32_t whole = m->TextWidth(text.data(), int32_t(text.size()));
+    struct Case {
+        int32_t length;
+        int32_t maxExtent;
+    };
+    const Case cases[] = {
+        {0, 100},    {1, 0},      {1, 1000},     {63, 5},      {64, 200},  {65, 200},
+        {200, 1},    {200, 90},   {200, 100000}, {3000, 0},    {3000, 7},  {3000, 450},
+        {3000, 451}, {3000, 2999}, {3000, whole - 1}, {3000, whole}, {129, 10000},
+    };
+    for (const Case& c : cases) {
+        int32_t expected = 0, expectedWidth = 0;
+        for (int32_t n = 1; n <= c.length; ++n) {
+            const int32_t w = m->TextWidth(text.data(), n);
+            if (w > c.maxExtent) break;
+            expected = n;
+            expectedWidth = w;
+        }
+        int32_t fit = -1, width = -1;
+        ASSERT_TRUE(m->FitText(text.data(), c.length, c.maxExtent, &fit, &width));
+        EXPECT_EQ(fit, expected) << c.length << " bytes in " << c.maxExtent;
+        EXPECT_EQ(width, expectedWidth) << c.length << " bytes in " << c.maxExtent;
+    }
+}
+
 }  // namespace

@@ -130,6 +130,35 @@ TEST_F(InsertDeleteTest, ALinkStyledRunLeftWithoutItsLinkLosesTheAttribute) {
     EXPECT_TRUE(pane->GetStyleManager().StyleFromOffset(3, 1)->attributes & kAttrHyperlinkText);
 }
 
+// The repair walks every run of the range, on past the runs it changed: each
+// link-styled run without its link loses the attribute, the one after a link
+// keeps it.
+TEST_F(InsertDeleteTest, EveryOrphanedLinkRunOfARangeLosesTheAttributeAndALinkedOneKeepsIt) {
+    MakeEditPane();
+    auto* link = new CBodyLink;
+    auto* marker = new CMarkerStyle(&pane->GetDefaultStyle());
+    auto* linkText = Plain();
+    linkText->attributes = kAttrHyperlinkText;
+    auto* orphan = Plain();
+    orphan->attributes = kAttrHyperlinkText;
+    orphan->face = 1;
+    Build({{"a ", nullptr}, {"xx", orphan}, {" b ", nullptr}, {"L", marker, link}, {"in", linkText},
+           {" c ", nullptr}, {"yy", orphan}, {"zz", linkText}, {" end", nullptr}});
+    ASSERT_EQ(Text(), "a xx b Lin c yyzz end");
+    EXPECT_EQ(pane->RepairOrphanedLinks(0, int32_t(Text().size())), 1);
+    EXPECT_EQ(Text(), "a xx b Lin c yyzz end");
+    struct Case {
+        int32_t offset;
+        bool link;
+    };
+    const Case cases[] = {{2, false}, {3, false}, {8, true}, {9, true}, {13, false}, {14, false}, {15, false}, {16, false}};
+    for (const Case& c : cases) {
+        CStyle* s = pane->GetStyleManager().StyleFromOffset(c.offset, 1);
+        ASSERT_NE(s, nullptr) << c.offset;
+        EXPECT_EQ((s->attributes & kAttrHyperlinkText) != 0, c.link) << "at " << c.offset;
+    }
+}
+
 TEST_F(InsertDeleteTest, CutWidensOverTheSpacesAsTheCaseAsks) {
     struct Case {
         const char* text;
