@@ -11,7 +11,10 @@
 //                        row numbers by the same key or key pair. Arg 2 = 0: the
 //                        source has its own comparison, which our sort calls for
 //                        every comparison; arg 2 = 1: the source answers cell
-//                        values only, and both sides read them once per row.
+//                        values only, and both sides read them once per row;
+//                        arg 2 = 2: the source has its own comparison and
+//                        offers its numbers as sort keys, which our sort reads
+//                        once per row instead of calling the comparison.
 //   BM_RowMapSortSameComparison  ours: the row map's sort of N rows by a
 //                        source with its own comparison, as BM_RowMapSort with
 //                        arg 1 = 0 and arg 2 = 0; reference: std::stable_sort
@@ -86,6 +89,20 @@ public:
     }
 };
 
+// The same offering its numbers as sort keys, as the message list does.
+class KeysOfferingSource : public KeySource {
+public:
+    using KeySource::KeySource;
+    bool GetSortKeys(int32_t column, const int32_t* rows, size_t n, tDSSortKeys* out) override {
+        const std::vector<int32_t>& v = column == 0 ? keys : groups;
+        out->text = false;
+        out->numbers.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            out->numbers[i] = static_cast<uint32_t>(v[static_cast<size_t>(rows[i])]) ^ 0x80000000u;
+        return true;
+    }
+};
+
 // The reference: the row numbers in order, stably sorted by the key (and the
 // group before it when grouped). For a source without a comparison of its own
 // the keys are first read through GetCellData, one call per row and column, as
@@ -134,9 +151,11 @@ private:
 };
 
 // arg 2: 0 the source compares its cells itself, 1 the source answers cell values
-// and the data source's default comparison orders them.
+// and the data source's default comparison orders them, 2 the source compares
+// its cells itself and offers sort keys.
 std::unique_ptr<ValueSource> MakeSource(benchmark::State& state, int32_t rows) {
-    if (state.range(2) != 0) return std::make_unique<ValueSource>(rows);
+    if (state.range(2) == 1) return std::make_unique<ValueSource>(rows);
+    if (state.range(2) == 2) return std::make_unique<KeysOfferingSource>(rows);
     return std::make_unique<KeySource>(rows);
 }
 
@@ -144,7 +163,7 @@ void BM_RowMapSort(benchmark::State& state) {
     const auto rows = static_cast<int32_t>(state.range(0));
     const bool grouped = state.range(1) != 0;
     auto source = MakeSource(state, rows);
-    Reference reference(*source, grouped, state.range(2) != 0);
+    Reference reference(*source, grouped, state.range(2) == 1);
     CRowMap map;
     map.SetDataSource(source.get());
     qvbench::SideBySide(
@@ -170,6 +189,9 @@ BENCHMARK(BM_RowMapSort)
     ->Args({1000, 0, 1})
     ->Args({100000, 0, 1})
     ->Args({100000, 1, 1})
+    ->Args({100000, 0, 2})
+    ->Args({1000000, 0, 2})
+    ->Args({100000, 1, 2})
     ->Unit(benchmark::kMillisecond);
 
 void BM_RowMapSortSameComparison(benchmark::State& state) {
@@ -202,7 +224,7 @@ void BM_DisplayListSort(benchmark::State& state) {
     const auto rows = static_cast<int32_t>(state.range(0));
     const bool grouped = state.range(1) != 0;
     auto source = MakeSource(state, rows);
-    Reference reference(*source, grouped, state.range(2) != 0);
+    Reference reference(*source, grouped, state.range(2) == 1);
     CDisplayList list;
     list.SetDataSource(source.get());
     list.SetSortDSCol(0);

@@ -414,6 +414,94 @@ int32_t CMessageListData::CompareCellData(int32_t rowA, int32_t rowB, int32_t co
     return CRecordDataStore::CompareCellData(rowA, rowB, column, purpose);
 }
 
+bool CMessageListData::GetSortKeys(int32_t column, const int32_t* rows, size_t n, tDSSortKeys* keys) {
+    // How CompareCellData orders the column for sorting; the size column (a
+    // difference that may overflow) and the record store's own order have no keys.
+    enum Kind { kNoKeys, kEntryDate, kSubject, kStatus, kFieldText, kFieldNumber, kFieldDate };
+    Kind kind = kNoKeys;
+    switch (column) {
+        case 2:
+            kind = kEntryDate;
+            break;
+        case 6:
+            return false;
+        case 8:
+            kind = kSubject;
+            break;
+        case 9:
+            kind = kStatus;
+            break;
+        default:
+            if (column > 27 && column <= 0x7FFF && fSchema) {
+                switch (fSchema->GetColumnDataKind(static_cast<int16_t>(column))) {
+                    case kCompareText:
+                        kind = kFieldText;
+                        break;
+                    case kCompareNumber:
+                        kind = kFieldNumber;
+                        break;
+                    case kCompareDate:
+                        kind = kFieldDate;
+                        break;
+                    default:
+                        break;
+                }
+            }
+            break;
+    }
+    if (kind == kNoKeys) return false;
+    // A row without an item compares first whichever side it is on: no keys.
+    for (size_t i = 0; i < n; ++i)
+        if (!GetMLItemPtr(rows[i])) return false;
+
+    const int16_t field = static_cast<int16_t>(column);
+    keys->Clear();
+    keys->text = kind == kSubject || kind == kFieldText;
+    if (keys->text) {
+        // TQApproxCompString's order: bytes compared as capitals, a text that
+        // begins another first.
+        keys->ends.reserve(n);
+        Str255 trimmed;
+        for (size_t i = 0; i < n; ++i) {
+            const tMLItem* item = GetMLItemPtr(rows[i]);
+            ConstStringPtr text = item->GetMLStr(field);
+            if (kind == kSubject) {
+                TrimSubj(item->GetSubject(), trimmed);
+                text = trimmed;
+            }
+            for (int k = 1; k <= text[0]; ++k) {
+                const unsigned char c = text[k];
+                keys->bytes.push_back((c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c);
+            }
+            keys->ends.push_back(static_cast<uint32_t>(keys->bytes.size()));
+        }
+        return true;
+    }
+    keys->numbers.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const tMLItem* item = GetMLItemPtr(rows[i]);
+        uint64_t key = 0;
+        switch (kind) {
+            case kEntryDate:
+                key = item->fEntry.date;
+                break;
+            case kStatus:
+                key = static_cast<uint64_t>(static_cast<uint32_t>(CalcStatusWeight(*item)) ^ 0x80000000u);
+                break;
+            case kFieldNumber:
+                key = static_cast<uint32_t>(item->GetMLLong(field)) ^ 0x80000000u;
+                break;
+            case kFieldDate:
+                key = static_cast<uint32_t>(item->GetMLLong(field));
+                break;
+            default:
+                break;
+        }
+        keys->numbers[i] = key;
+    }
+    return true;
+}
+
 int32_t CMessageListData::UnReadMsgCount() {
     int32_t count = 0;
     for (int32_t r = 0; r < GetRows(); ++r) {
@@ -463,6 +551,11 @@ int CCalendarMLData::ActiveAtSortStart(const tMLItem& item, uint32_t* time) cons
     tMeetingInfo info;
     GetMeetingInfo(item, &info, 0);
     return IsMeetingActiveNow(info, fSortStartTime, time, fTimeZone, fSubType);
+}
+
+bool CCalendarMLData::GetSortKeys(int32_t column, const int32_t* rows, size_t n, tDSSortKeys* keys) {
+    if (column != kFieldEnabled) return CMessageListData::GetSortKeys(column, rows, n, keys);
+    return false;
 }
 
 int32_t CCalendarMLData::CompareCellData(int32_t rowA, int32_t rowB, int32_t column, tComparePurpose purpose) {

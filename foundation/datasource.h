@@ -2,7 +2,9 @@
 // client draws from, with a default comparison for sorting and grouping.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/resfile.h"
 #include "foundation/tqtypes.h"
@@ -32,6 +34,22 @@ struct tDSData {
 // What CompareCellData is asked: sort order, or whether two rows share a group.
 enum tComparePurpose : int32_t { kCompareSort = 0, kCompareGroup = 1 };
 
+// The sort keys of one column, one for each of the rows asked about: numbers,
+// or texts that order byte by byte (a text that begins another first).
+struct tDSSortKeys {
+    bool text = false;
+    std::vector<uint64_t> numbers;    // numbers: the key of each row
+    std::vector<unsigned char> bytes;  // texts: the rows' texts, one after another
+    std::vector<uint32_t> ends;        // texts: where each row's text ends in bytes
+
+    void Clear() {
+        text = false;
+        numbers.clear();
+        bytes.clear();
+        ends.clear();
+    }
+};
+
 class CDataSource : public CRoot {
 public:
     CDataSource() = default;
@@ -43,6 +61,10 @@ public:
     virtual int32_t SetCellData(int32_t row, int32_t column, const tDSData* data) { return -1; }
     // -1, 0 or 1; missing values and empty texts order after present ones.
     virtual int32_t CompareCellData(int32_t rowA, int32_t rowB, int32_t column, tComparePurpose purpose);
+    // Fills keys with one key for each of rows[0..n) when the keys order the
+    // rows of the column as CompareCellData(kCompareSort) does, ties included;
+    // false when the column has no such keys (then CompareCellData orders them).
+    virtual bool GetSortKeys(int32_t column, const int32_t* rows, size_t n, tDSSortKeys* keys) { return false; }
     virtual int32_t InsertRows(int32_t row, int32_t count) { return -1; }
     virtual int32_t DeleteRow(int32_t row, int32_t count) { return -1; }
 };

@@ -184,12 +184,24 @@ private:
     std::vector<unsigned char> mText;
 };
 
+// Texts of a source's sort keys compared as the source's comparison compares
+// them: byte by byte, a text that begins another first.
+inline int CompareKeyTexts(const tDSSortKeys& keys, uint32_t a, uint32_t b) {
+    const uint32_t startA = a ? keys.ends[a - 1] : 0, endA = keys.ends[a];
+    const uint32_t startB = b ? keys.ends[b - 1] : 0, endB = keys.ends[b];
+    const uint32_t lengthA = endA - startA, lengthB = endB - startB;
+    const int c = std::memcmp(keys.bytes.data() + startA, keys.bytes.data() + startB, std::min(lengthA, lengthB));
+    if (c != 0) return (c > 0) - (c < 0);
+    return (lengthA > lengthB) - (lengthA < lengthB);
+}
+
 // The row map's default order of two rows, settled for one sort.
 class RowOrder {
 public:
     // ownCompare: the map's class has its own SortRowMapCompare.
-    RowOrder(CRowMap* map, bool ownCompare, CDataSource* source, uint32_t sortColumn, std::vector<uint64_t>& numbers)
-        : mMap(map), mSource(source), mDescending((sortColumn & kSortDescending) != 0), mValues(numbers) {
+    RowOrder(CRowMap* map, bool ownCompare, CDataSource* source, uint32_t sortColumn, std::vector<uint64_t>& numbers,
+             tDSSortKeys& keys)
+        : mMap(map), mSource(source), mDescending((sortColumn & kSortDescending) != 0), mValues(numbers), mKeys(keys) {
         const uint32_t column = sortColumn & ~kSortDescending;
         mColumn = static_cast<int32_t>(column);
         if (ownCompare)
@@ -203,13 +215,27 @@ public:
     // Reads what the order needs of the rows.
     void Prepare(const SortItem* items, size_t n) {
         if (mHow == kValues) mValues.Read(mSource, mColumn, items, n);
+        if (mHow == kSource) {
+            // A source with its own comparison whose column has keys: the keys,
+            // read once per row, stand for the comparison.
+            std::vector<int32_t>& rows = mKeyRows;
+            rows.resize(n);
+            for (size_t i = 0; i < n; ++i) rows[i] = items[i].dsRow;
+            mKeys.Clear();
+            if (mSource->GetSortKeys(mColumn, rows.data(), n, &mKeys) &&
+                (mKeys.text ? mKeys.ends.size() : mKeys.numbers.size()) == n)
+                mHow = kKeys;
+        }
     }
 
-    // Whether the order is that of numeric cell values, with the row numbers
-    // breaking ties.
-    bool NumericValues() const { return mHow == kValues && mValues.Numeric(); }
+    // Whether the order is that of numeric cell values or keys, with the row
+    // numbers breaking ties.
+    bool NumericValues() const {
+        return (mHow == kValues && mValues.Numeric()) || (mHow == kKeys && !mKeys.text);
+    }
     bool Descending() const { return mDescending; }
-    const ColumnValues& Values() const { return mValues; }
+    // The numeric key of the i-th row when NumericValues.
+    uint64_t Number(size_t i) const { return mHow == kKeys ? mKeys.numbers[i] : mValues.Number(i); }
 
     // Calls f with a comparison object whose Less(a, b) is SortRowMapCompare
     // (a, b) < 0, made for the way this sort compares, so that the sort's loop
@@ -218,7 +244,7 @@ public:
     void Apply(F&& f) const {
         switch (mHow) {
             case kHook:
-                f(Way<kHook, false>{mMap, mSource, mColumn, &mValues});
+                f(Way<kHook, false>{mMap, mSource, mColumn, &mValues, &mKeys});
                 break;
             case kRows:
                 ApplyDirection<kRows>(f);
@@ -229,17 +255,22 @@ public:
             case kValues:
                 ApplyDirection<kValues>(f);
                 break;
+            case kKeys:
+                ApplyDirection<kKeys>(f);
+                break;
         }
     }
 
 private:
-    enum How { kHook, kRows, kSource, kValues };
+    enum How { kHook, kRows, kSource, kValues, kKeys };
     CRowMap* mMap;
     CDataSource* mSource;
     int32_t mColumn = 0;
     bool mDescending;
     How mHow = kRows;
     ColumnValues mValues;
+    tDSSortKeys& mKeys;
+    std::vector<int32_t> mKeyRows;
 
     // The comparison holds its own copies of what it reads, and the direction
     // is part of its type: a comparison that calls out then reloads nothing
@@ -250,6 +281,7 @@ private:
         CDataSource* source;
         int32_t column;
         const ColumnValues* values;
+        const tDSSortKeys* keys;
         int Compare(const SortItem& a, const SortItem& b) const {
             if constexpr (how == kHook) {
                 return map->SortRowMapCompare(a.dsRow, b.dsRow);
@@ -257,6 +289,14 @@ private:
                 int c = 0;
                 if constexpr (how == kSource) c = source->CompareCellData(a.dsRow, b.dsRow, column, kCompareSort);
                 if constexpr (how == kValues) c = values->Compare(a.index, b.index);
+                if constexpr (how == kKeys) {
+                    if (keys->text) {
+                        c = CompareKeyTexts(*keys, a.index, b.index);
+                    } else {
+                        const uint64_t ka = keys->numbers[a.index], kb = keys->numbers[b.index];
+                        c = (ka > kb) - (ka < kb);
+                    }
+                }
                 if (c == 0) c = ByRowNumber(a.dsRow, b.dsRow);
                 return descending ? -c : c;
             }
@@ -267,9 +307,9 @@ private:
     template <How how, class F>
     void ApplyDirection(F& f) const {
         if (mDescending)
-            f(Way<how, true>{mMap, mSource, mColumn, &mValues});
+            f(Way<how, true>{mMap, mSource, mColumn, &mValues, &mKeys});
         else
-            f(Way<how, false>{mMap, mSource, mColumn, &mValues});
+            f(Way<how, false>{mMap, mSource, mColumn, &mValues, &mKeys});
     }
 };
 
@@ -322,6 +362,7 @@ struct Workspace {
     std::vector<KeyedItem> keyed, keyedBuffer;
     std::vector<GroupKeyedItem> grouped, groupedBuffer;
     std::vector<uint64_t> sortNumbers, groupNumbers;
+    tDSSortKeys sortKeys;
     std::vector<tRowMapEntry> entries, result;
     std::vector<char> selected;
 };
@@ -360,7 +401,7 @@ inline bool KeyLess(const KeyedItem& a, const KeyedItem& b) {
 // Sorts the items by their numeric values and leaves their order in items.
 void SortByNumbers(Workspace& ws, SortItem* items, size_t n, const RowOrder& order) {
     KeyedItem* keyed = Sized(ws.keyed, n);
-    for (size_t i = 0; i < n; ++i) keyed[i] = KeyedItem{order.Values().Number(i), items[i].dsRow, items[i].index};
+    for (size_t i = 0; i < n; ++i) keyed[i] = KeyedItem{order.Number(i), items[i].dsRow, items[i].index};
     KeyedItem* buffer = Sized(ws.keyedBuffer, n);
     if (!order.Descending())
         tables::StableMergeSort(keyed, keyed + n, buffer,
@@ -376,7 +417,7 @@ void SortByNumbers(Workspace& ws, SortItem* items, size_t n, const RowOrder& ord
     GroupKeyedItem* keyed = Sized(ws.grouped, n);
     for (size_t i = 0; i < n; ++i)
         keyed[i] = GroupKeyedItem{groups.Values().Number(i),
-                                  KeyedItem{order.Values().Number(i), items[i].dsRow, items[i].index}};
+                                  KeyedItem{order.Number(i), items[i].dsRow, items[i].index}};
     GroupKeyedItem* buffer = Sized(ws.groupedBuffer, n);
     if (!order.Descending())
         tables::StableMergeSort(keyed, keyed + n, buffer, [](const GroupKeyedItem& a, const GroupKeyedItem& b) {
@@ -418,7 +459,7 @@ void CRowMap::SortEntries(tRowMapEntry* first, tRowMapEntry* last) {
     WorkspaceLease ws;
     SortItem* items = Sized(ws->items, n);
     for (size_t i = 0; i < n; ++i) items[i] = SortItem{static_cast<uint32_t>(i), first[i].dsRow};
-    RowOrder order(this, HasOwnSortCompare(), mDataSource, mSortColumn, ws->sortNumbers);
+    RowOrder order(this, HasOwnSortCompare(), mDataSource, mSortColumn, ws->sortNumbers, ws->sortKeys);
     order.Prepare(items, n);
     if (order.NumericValues()) {
         SortByNumbers(*ws, items, n, order);
@@ -465,7 +506,7 @@ int CRowMap::GroupSortRowMap(long sortColumn, long groupColumn, int expanded) {
         const size_t n = items.size();
 
         // By group, then by the sort column and direction.
-        RowOrder order(this, HasOwnSortCompare(), mDataSource, mSortColumn, ws->sortNumbers);
+        RowOrder order(this, HasOwnSortCompare(), mDataSource, mSortColumn, ws->sortNumbers, ws->sortKeys);
         order.Prepare(items.data(), n);
         GroupOrder groups(mDataSource, group, items.data(), n, ws->groupNumbers);
         if (order.NumericValues() && groups.NumericValues()) {

@@ -3,6 +3,8 @@
 // calendar's list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -285,6 +287,90 @@ TEST_F(ListData, SchemaKindsDecideComparisonsOfFieldColumns) {
     EXPECT_EQ(Compare(0, 1, 1009), -1);
     EXPECT_EQ(Compare(0, 1, 1001), -1);
     EXPECT_EQ(Compare(0, 1, 1001, kCompareGroup), 0);  // the same day
+}
+
+// A sort reads the keys once per row instead of calling the comparison for
+// every pair: the keys must order every pair as the comparison does, ties
+// included, and the sorted lists must come out the same.
+TEST_F(ListData, SortKeysOrderEveryPairAsTheComparisonDoes) {
+    CSchema schema;
+    tStdColSchema col{};
+    col.dataKind = kColNumber;
+    ASSERT_EQ(schema.SetColumn(&col, 1002), 0);
+    col.dataKind = kColText;
+    ASSERT_EQ(schema.SetColumn(&col, 1009), 0);
+    col.dataKind = kColDate;
+    ASSERT_EQ(schema.SetColumn(&col, 1001), 0);
+    data_.reset(new CMessageListData(kMLDefaultRoom, &schema));
+    struct Row {
+        const char* subject;
+        uint16_t status;
+        uint32_t date;
+        int32_t number;
+        const char* text;
+        uint32_t fieldDate;
+    };
+    const Row rows[] = {
+        {"word", 0x0000, 1000, -5, "abc", 86400},
+        {"Re: word", 0x0020, 0xFFFFFFF0u, 10, "ABD", 0x80000001u},
+        {"Re:word", 0x0080, 1000, INT32_MIN, "ab", 5},
+        {"Fwd[2]: WORD", 0x00B8, 0, INT32_MAX, "", 0},
+        {"", 0x0028, 7, 0, "_under", 0xFFFFFFFFu},
+        {"wor", 0x0010, 0x80000000u, -1, "Under", 86400},
+        {"Re: ", 0x0020, 999, 10, "ab\xe9", 86399},
+        {"\xe9t\xe9", 0x0000, 1000, -5, "AB\xc9", 1},
+        {"re: Word", 0x0080, 12, 1, "abc ", 86400},
+        {"_x", 0x0020, 1000, 2, "ABC", 2},
+        {"Ax", 0x0000, 3, -2, "zz", 3},
+    };
+    for (const Row& r : rows)
+        Add(FatItem(Entry(4, r.status, r.date),
+                    {peer::TextField(9, r.subject), peer::LongField(1002, r.number), peer::TextField(1009, r.text),
+                     peer::LongField(1001, static_cast<int32_t>(r.fieldDate))},
+                    static_cast<int16_t>(data_->GetRows())));
+    const int32_t n = data_->GetRows();
+    std::vector<int32_t> all(static_cast<size_t>(n));
+    for (int32_t r = 0; r < n; ++r) all[static_cast<size_t>(r)] = r;
+    auto keyCompare = [](const tDSSortKeys& k, size_t a, size_t b) {
+        if (!k.text) return (k.numbers[a] > k.numbers[b]) - (k.numbers[a] < k.numbers[b]);
+        const std::string ta(k.bytes.begin() + (a ? k.ends[a - 1] : 0), k.bytes.begin() + k.ends[a]);
+        const std::string tb(k.bytes.begin() + (b ? k.ends[b - 1] : 0), k.bytes.begin() + k.ends[b]);
+        const int c = ta.compare(tb);
+        return (c > 0) - (c < 0);
+    };
+    for (const int32_t column : {2, 8, 9, 1002, 1009, 1001}) {
+        tDSSortKeys keys;
+        ASSERT_TRUE(data_->GetSortKeys(column, all.data(), all.size(), &keys)) << column;
+        for (int32_t a = 0; a < n; ++a)
+            for (int32_t b = 0; b < n; ++b) {
+                const int32_t c = Compare(a, b, column);
+                EXPECT_EQ(keyCompare(keys, size_t(a), size_t(b)), (c > 0) - (c < 0))
+                    << "column " << column << " rows " << a << " and " << b;
+            }
+        // The row map's sort through the keys, beside a stable sort by the comparison.
+        for (const bool descending : {false, true}) {
+            std::vector<long> expected(all.begin(), all.end());
+            std::stable_sort(expected.begin(), expected.end(), [&](long a, long b) {
+                int c = Compare(int32_t(a), int32_t(b), column);
+                if (c == 0) c = (a > b) - (a < b);
+                return descending ? c > 0 : c < 0;
+            });
+            EXPECT_EQ(Sorted(column | (descending ? kSortDescending : 0)), expected)
+                << "column " << column << (descending ? " descending" : "");
+        }
+    }
+    // Sizes, the calendar's own order and columns of no kind have no keys.
+    tDSSortKeys keys;
+    EXPECT_FALSE(data_->GetSortKeys(6, all.data(), all.size(), &keys));
+    EXPECT_FALSE(data_->GetSortKeys(1, all.data(), all.size(), &keys));
+    std::unique_ptr<CMessageListData> calendar(CreateMLDS(tShortInfo{2, 21}, 1024, nullptr, 0));
+    ASSERT_NE(dynamic_cast<CCalendarMLData*>(calendar.get()), nullptr);
+    ASSERT_EQ(calendar->SetMLItem(0, FatItem(Entry(4), {peer::LongField(8200, 1)})), 0);
+    const int32_t first = 0;
+    EXPECT_FALSE(calendar->GetSortKeys(8200, &first, 1, &keys));
+    // A row without an item: the comparison's own answers stand.
+    const int32_t missing[] = {0, n + 3};
+    EXPECT_FALSE(data_->GetSortKeys(8, missing, 2, &keys));
 }
 
 TEST_F(ListData, SetCellDataWritesTextFields) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
@@ -284,6 +285,82 @@ TEST(TableSort, LongMapsOfEveryShapeGiveTheRulesOrder) {
                     ASSERT_EQ(m->SimpleSortRowMap(static_cast<long>(column)), 1);
                     EXPECT_EQ(Rows(*m), expected);
                 }
+            }
+        }
+    }
+}
+
+// A source with its own comparison, numbers in column 0 and texts compared
+// without regard to case in column 1; with keys it offers them for a sort.
+class KeyedSource : public CDataSource {
+public:
+    KeyedSource(std::vector<int32_t> numbers, std::vector<std::string> texts, bool keys)
+        : numbers(std::move(numbers)), texts(std::move(texts)), offersKeys(keys) {}
+    int32_t GetRows() override { return static_cast<int32_t>(numbers.size()); }
+    int32_t GetCols() override { return 2; }
+    int32_t GetCellData(int32_t, int32_t, tDSData*) override { return 1; }
+    int32_t CompareCellData(int32_t a, int32_t b, int32_t column, tComparePurpose) override {
+        ++compared;
+        if (column == 0) return (numbers[size_t(a)] > numbers[size_t(b)]) - (numbers[size_t(a)] < numbers[size_t(b)]);
+        const std::string ta = Upper(texts[size_t(a)]), tb = Upper(texts[size_t(b)]);
+        return (ta > tb) - (ta < tb);
+    }
+    bool GetSortKeys(int32_t column, const int32_t* rows, size_t n, tDSSortKeys* keys) override {
+        if (!offersKeys) return false;
+        keys->text = column == 1;
+        for (size_t i = 0; i < n; ++i) {
+            if (column == 0) {
+                keys->numbers.push_back(static_cast<uint32_t>(numbers[size_t(rows[i])]) ^ 0x80000000u);
+            } else {
+                const std::string t = Upper(texts[size_t(rows[i])]);
+                keys->bytes.insert(keys->bytes.end(), t.begin(), t.end());
+                keys->ends.push_back(static_cast<uint32_t>(keys->bytes.size()));
+            }
+        }
+        return true;
+    }
+    static std::string Upper(std::string t) {
+        for (char& c : t)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        return t;
+    }
+    std::vector<int32_t> numbers;
+    std::vector<std::string> texts;
+    bool offersKeys;
+    long compared = 0;
+};
+
+// Keys a source offers order the rows as its comparison does: plain and
+// grouped sorts of numbers and texts, both directions, give the order of the
+// same source without keys, and a plain sort then calls no comparison.
+TEST(TableSort, KeysASourceOffersGiveTheOrderOfItsComparison) {
+    std::vector<int32_t> numbers;
+    std::vector<std::string> texts;
+    const char* const words[] = {"pear", "Apple", "", "apple", "PEAR", "ap", "b", "Zeta", "_x", "a\xe9", "A\xc9"};
+    for (int r = 0; r < 1537; ++r) {
+        numbers.push_back(r % 5 == 0 ? INT32_MIN + r : static_cast<int32_t>((r * 2654435761u) % 83u) - 40);
+        texts.push_back(words[(r * 7 + r / 11) % 11]);
+    }
+    for (uint32_t column : {0u, 1u, 0u | kSortDescending, 1u | kSortDescending}) {
+        SCOPED_TRACE("column " + std::to_string(column));
+        KeyedSource keyed(numbers, texts, true), plain(numbers, texts, false);
+        CRowMap byKeys, byComparison;
+        byKeys.SetDataSource(&keyed);
+        byComparison.SetDataSource(&plain);
+        byKeys.ResizeRowMap(keyed.GetRows());
+        byComparison.ResizeRowMap(plain.GetRows());
+        ASSERT_EQ(byKeys.SimpleSortRowMap(static_cast<long>(column)), 1);
+        ASSERT_EQ(byComparison.SimpleSortRowMap(static_cast<long>(column)), 1);
+        EXPECT_EQ(Rows(byKeys), Rows(byComparison));
+        EXPECT_EQ(keyed.compared, 0) << "the keys stand for the comparison";
+        EXPECT_GT(plain.compared, 0);
+        // Grouped by the other column, which has keys too, and by a column
+        // whose groups the comparison alone decides.
+        for (long group : {static_cast<long>((column & ~kSortDescending) ^ 1u), 5L}) {
+            for (int expanded : {0, 1}) {
+                ASSERT_EQ(byKeys.GroupSortRowMap(static_cast<long>(column), group, expanded), 1);
+                ASSERT_EQ(byComparison.GroupSortRowMap(static_cast<long>(column), group, expanded), 1);
+                EXPECT_EQ(Rows(byKeys), Rows(byComparison)) << "group " << group << " expanded " << expanded;
             }
         }
     }
