@@ -350,6 +350,14 @@ int CQVConnObject::UseConnectionText(int32_t connType, const char* text) {
     return connType ? 0 : kErrZOVFileBad;
 }
 
+void CQVConnObject::UseOfflineServer() {
+    constexpr int32_t kLocalPipeTransport = 15;
+    Wipe(&fSettingsText);
+    fSettingsText = "SERVER = !QVpr\r";
+    fScriptText.clear();
+    fConnType = kLocalPipeTransport;
+}
+
 void CQVConnObject::SetUserID(ConstStringPtr userID) { pstrncpy(fUserID, userID, 15); }
 void CQVConnObject::SetPassword(ConstStringPtr password) {
     explicit_bzero(fPassword, sizeof fPassword);

@@ -117,6 +117,10 @@ public:
     int UseSettingsText(const char* text);
     // The connection file's text and transport, as UseZOVFile would leave them.
     int UseConnectionText(int32_t connType, const char* text);
+    // Points the link at the local offline server: the settings text becomes
+    // "SERVER = !QVpr", the login script none and the transport the local
+    // pipe. The credentials already taken from the settings stay.
+    void UseOfflineServer();
     void SetUserID(ConstStringPtr userID);
     void SetPassword(ConstStringPtr password);
     void SetDigest(ConstStringPtr digest);

@@ -41,8 +41,10 @@
 #include "framework/windows/splash.h"
 #include "framework/windows/wind.h"
 #include "link/kwparams.h"
+#include "link/zoverrors.h"
 #include "platform/locations.h"
 #include "platform/paths.h"
+#include "platform/shellopen.h"
 #include "platform/textconv.h"
 #include "platform/winuser.h"
 #include "tqfile/cfile.h"
@@ -68,6 +70,12 @@ constexpr int16_t kRedialList = 220;
 constexpr int16_t kRedialCountdown = 1;
 constexpr int kStatusServerBusy = 24;
 constexpr int kStatusStartingOffline = 34;
+constexpr int16_t kOfflineRedials = 25;
+constexpr int16_t kOfflineRedialDelay = 2;
+constexpr int32_t kOfflineServerNumber = 3;
+constexpr int16_t kControlPoliteShutdown = 2;
+constexpr int kErrOfflineNotInstalled = 4077;  // "Tessaly is not installed properly."
+constexpr int kErrCannotStartOffline = 4078;   // "Could not start Tessaly."
 constexpr unsigned long kSanityTicks = 300;
 // A stopped program waits this long (one second) for each logoff reply.
 constexpr uint32_t kStopLogoffWaitTicks = 60;
@@ -169,6 +177,9 @@ int CQVApp::IQVApp(const char* commandLine) {
     CheckFolderExists(kFolderInTemp, kClientTempFolder);
     // The offline server is looked up in the program's own folder only.
     fHaveORV = access((QvProgramFolder() + "/" + kOfflineServerProgram).c_str(), X_OK) == 0;
+    if (!fHaveORV)
+        TQprintf("No offline server (%s/%s): Connect Offline is not available\n", QvProgramFolder().c_str(),
+                 kOfflineServerProgram);
     // The services of the subsystems above (the extension host) start now
     // that the menus they add to exist.
     ClientRegistries().appServices.ForEach([](int, const tAppService* s) {
@@ -297,7 +308,12 @@ long CQVApp::DoCommand(long cmd) {
             Login(false);
             return 1;
         case kCmdConnectOffline:
-            if (fHaveORV) Login(true);
+            // Reached without the offline server (a document left in offline
+            // mode, a key): the user is told, never left without an answer.
+            if (fHaveORV)
+                Login(true);
+            else
+                ReportNoOfflineServer(kErrSettingsMissing);
             return 1;
         case kCmdBringForward:
             if (GetMainFrame()) SetForegroundWindow(GetMainFrame()->GetWindHnd());
@@ -482,9 +498,18 @@ int CQVApp::Connect(const char* url, bool guest) {
         }
         fConnecting = conn;
         fConnectPending = 1;
-        if (url && *url) conn->UseURL(url, 0);
+        if (fOffline) {
+            // The link goes to the local offline server, for the redials
+            // too (they may wait for it to start).
+            conn->UseOfflineServer();
+            fORVTried = 0;
+        } else if (url && *url) {
+            conn->UseURL(url, 0);
+        }
         conn->RebuildVariableMenus();
         e = conn->Connect(false);
+        // The offline server was started and is dialled again shortly.
+        if (e && fConnecting == conn && conn->GetSessionState() == kStateRedialWait) e = 0;
     }
     if (e) {
         if (fConnecting == conn) fConnecting = nullptr;
@@ -498,6 +523,13 @@ int CQVApp::Disconnect(CQVClientConnObj* conn, int quitAfterwards, int quick) {
     fConnectPending = 0;
     int done = 1;
     if (conn->GetSessionState() == kStateLoggedIn) {
+        // The offline server this program started is asked to end.
+        const int32_t server =
+            static_cast<int32_t>(HostGet32(conn->GetLoginReplyPtr()->bytes + kLoginReplyServerNumberOffset));
+        if (server == kOfflineServerNumber && fLaunchedORV) {
+            conn->SendServerControl(kControlPoliteShutdown);
+            fLaunchedORV = 0;
+        }
         CWind::WritePlacementTable();
         if (fStopping) {
             // The program is being stopped: nobody is asked, and the link
@@ -546,9 +578,53 @@ void CQVApp::ConnectingState(CQVClientConnObj*, int state, int status, int retri
     }
 }
 
+int CQVApp::LaunchORV() {
+    const std::string program = QvProgramFolder() + "/" + kOfflineServerProgram;
+    int e = 0;
+    if (access(program.c_str(), X_OK) != 0) {
+        e = kErrSettingsMissing;
+    } else {
+        // Started with no arguments; it keeps running on its own.
+        const int status = QvRunProgram(program, {}, 0);
+        if (status != 0 && status != kQvProgramStillRunning) e = kErrCannotStartOffline;
+    }
+    TQprintf("LaunchORV %d\n", e);
+    return e;
+}
+
+void CQVApp::ReportNoOfflineServer(int error) {
+    const std::string program = QvProgramFolder() + "/" + kOfflineServerProgram;
+    TQprintf("Offline server missing or not started: %s\n", program.c_str());
+    unsigned char name[256];
+    CtoPstrncpy(name, program.c_str(), 255);
+    ReportError(error == kErrSettingsMissing ? kErrOfflineNotInstalled : kErrCannotStartOffline, name);
+}
+
 void CQVApp::HandleConnectError(CQVClientConnObj* conn, int32_t error) {
+    const bool unreachable = error == kErrLinkFailed || error == kZOVErrUnreachable || error == kErrLineBusy ||
+                             error == kErrNoAnswer;
+    if (fOffline && unreachable && conn == fConnecting && !fORVTried) {
+        // The offline server is not running yet: start it and dial again
+        // while it comes up.
+        fORVTried = 1;
+        const int e = LaunchORV();
+        if (e) {
+            ReportNoOfflineServer(e);
+        } else {
+            fLaunchedORV = 1;
+            conn->SetRetries(kOfflineRedials, kOfflineRedialDelay);
+            conn->SetRetryAttemptsLeft(kOfflineRedials);
+            ShowLoginStatus(kStatusStartingOffline, "");
+            TQprintf("Attempting Retry\n");
+            if (conn->RetryConnect()) return;
+        }
+        error = 0;
+    } else if (fOffline && unreachable && conn == fConnecting && fLaunchedORV && conn->RetryConnect()) {
+        // The offline server started is not listening yet: its redials go on.
+        return;
+    }
     const unsigned char empty[1] = {0};
-    ReportError(error, empty);
+    if (error) ReportError(error, empty);
     if (conn == fConnecting) {
         fConnecting = nullptr;
         conn->MarkForDeletion();
@@ -562,6 +638,7 @@ void CQVApp::HandleConnectError(CQVClientConnObj* conn, int32_t error) {
 
 void CQVApp::DoHandleLogin(CQVClientConnObj* conn, int result) {
     fConnectPending = 0;
+    fORVTried = 0;
     fConnecting = nullptr;
     fOffline = 0;
     const uint8_t* reply = conn->GetLoginReplyPtr()->bytes;
@@ -772,7 +849,6 @@ void CQVApp::ReusingConnection(CQVClientConnObj* conn) {
 
 bool CQVApp::UseConnection(CQVClientConnObj* conn, const std::string& path, int32_t serverNumber,
                            const std::string& server, bool guest, ConstStringPtr userID) {
-    constexpr int32_t kOfflineServerNumber = 3;
     constexpr uint16_t kGuestLoginBit = 0x2000;
     if (!server.empty()) {
         const uint8_t* reply = conn->GetLoginReplyPtr()->bytes;

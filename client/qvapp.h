@@ -227,6 +227,12 @@ private:
     void CheckNothingOpen();
     void ReleaseSettings();
     void Login(bool offline);
+    // Starts the offline server beside the program: 0, 4105 when it is not
+    // there, else the start's failure.
+    int LaunchORV();
+    // Tells the user that offline login needs the offline server, naming the
+    // program it looks for.
+    void ReportNoOfflineServer(int error);
     void OpenLoginWindow();
     void AnchorMenus();
     void BringConnectionForward(long command);
@@ -239,6 +245,8 @@ private:
     int32_t fRetryDelay = 0;
     int32_t fOffline = 0;
     int32_t fHaveORV = 0;
+    int32_t fLaunchedORV = 0;  // this program started the offline server
+    int32_t fORVTried = 0;     // starting it was tried for this login
     CQVClientConnObj* fConnecting = nullptr;
     CQVClientConnObj* fLoggingOff = nullptr;
     int32_t fNumLoggedIn = 0;

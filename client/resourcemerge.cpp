@@ -124,11 +124,19 @@ int CRezUpdt::IRezUpdt(CFile* downloaded, CQVClientConnObj* conn) {
     fDoc = conn ? conn->GetSettingsDoc() : nullptr;
     if (!fDoc) return kErrNoSettingsOpen;
     fDoc->AddReference();
-    fFile->SetFork(forkResource);
     fRez = new CRezFmt;
     CFile* reader = NewDiskFile();
     if (!reader) return kRezErrNoMemory;
     int e = reader->IByFile(fFile);
+    // The resources are in the file's resource part when it has one. A file
+    // the transfer downloaded has only its data part (the resource part is
+    // never fetched), and there, as in a settings document, they are kept in
+    // the same layout.
+    if (!e) {
+        reader->SetFork(forkResource);
+        if (reader->Size() <= 0) reader->SetFork(forkData);
+        fFile->SetFork(reader->GetFork());
+    }
     if (!e) e = fRez->IByFile(&reader, 1);
     if (reader) reader->Dispose();
     if (e) return e;

@@ -45,7 +45,9 @@ int StartAttachmentUpload(CQVConnObject* conn, int16_t objectID, int16_t index, 
     setUp(xfr);
     const int e = xfr->UploadAsNamedFile(xfrAttachment, objectID, index, file, serverName, resume, 0);
     if (e) {
-        delete xfr;
+        // A failed transfer may already wait for the idle pass: it goes
+        // there, never twice.
+        xfr->SafeDisposeMe();
         file->Dispose();
     }
     return e;

@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "client/clientobject.h"
+#include "client/clientconn.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
+#include "client/resourcemerge.h"
 #include "client/transferhooks.h"
 #include "foundation/debug_out.h"
 #include "foundation/lptranslate.h"
@@ -745,18 +747,43 @@ void CFileXfr::CloseProgressWindow() {
     SafeDisposeMe();
 }
 
-// A finished download that was to be opened: opened only when its content is
-// of a kind a viewer shows safely; settings documents are never merged from
-// a download, and nothing else is ever run.
+// A finished download that was to be opened. A settings document or resource
+// file is offered for merging into the connection's settings document: the
+// merge dialog checks the file and shows what it holds, and nothing is merged
+// until the user chooses Update. Anything else is opened only when its
+// content is of a kind a viewer shows safely; nothing is ever run.
 void CFileXfr::FinishedFile() {
     const bool settings = fXfr.info.type == kSettingsType || fXfr.info.type == kSettingsDocType ||
                           HasSuffix(fXfr.info.name, ".qv") || HasSuffix(fXfr.info.name, ".rez");
     unsigned char name[256];
     CtoPstrncpy(name, fName.c_str(), 255);
-    if (settings || fLocalPath.empty() || !MayOpenDownloadedFile(fLocalPath)) {
+    if (settings) {
+        OfferSettingsUpdate(name);
+        return;
+    }
+    if (fLocalPath.empty() || !MayOpenDownloadedFile(fLocalPath)) {
         TQprintf("Download saved, not opened: %s\n", fLocalPath.c_str());
         ReportAnError(0, kErrNoViewer, name);
         return;
     }
     if (fXfr.file->Launch(nullptr, 0) != 0) ReportAnError(0, kErrNoViewer, name);
+}
+
+// The merge dialog takes the downloaded file over and deletes it when it
+// closes. When the dialog cannot be opened (no settings document, a file
+// that is not a sound resource file) it goes at once, and the user is told
+// why with the file's name.
+void CFileXfr::OfferSettingsUpdate(const unsigned char* name) {
+    CloseLocalFile();
+    CFile* file = fXfr.file;
+    fXfr.file = nullptr;
+    auto* conn = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj());
+    if (conn && !CQVConnObject::IsValidConObj(conn)) conn = nullptr;
+    TQprintf("Settings update offered: %s\n", fLocalPath.c_str());
+    auto* dialog = new CRezUpdt;
+    if (const int e = dialog->IRezUpdt(file, conn)) {
+        dialog->Dispose();
+        TQprintf("Settings update refused (%d): %s\n", e, fLocalPath.c_str());
+        ReportAnError(0, e, name);
+    }
 }

@@ -182,6 +182,7 @@ protected:
     void RememberLocalPath();
     // What happens to a finished download (destruction).
     void FinishedFile();
+    void OfferSettingsUpdate(const unsigned char* name);
     // A disk download writes to a partial file beside its final name (see
     // partialdownload.h): found again for the same request, else made.
     // `mayResume`: a request that can ask for the rest of the file;

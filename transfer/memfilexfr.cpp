@@ -171,6 +171,8 @@ int UploadAttachmentFromMemory(CQVConnObject* conn, int16_t objectID, const std:
     auto* xfr = new (std::nothrow) CQVMemFileXfr(conn, objectID, site);
     if (!xfr) return kErrCannotOpenFile;
     const int e = xfr->UploadMemoryAsAFile(objectID, name.c_str(), data, 1, 0, 0);
-    if (e) delete xfr;
+    // A failed transfer may already wait for the idle pass: it goes there,
+    // never twice.
+    if (e) xfr->SafeDisposeMe();
     return e;
 }

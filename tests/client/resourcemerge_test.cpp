@@ -252,6 +252,43 @@ TEST_F(RezUpdtTest, TheDialogShowsTheCountsAndUpdateMergesAndRebuildsTheFormMap)
     EXPECT_NE(access(downloadPath.c_str(), F_OK), 0);
 }
 
+// A file the transfer downloaded has only its data part: the resources are
+// read from there, and the file goes when the dialog closes (Cancel merges
+// nothing).
+TEST_F(RezUpdtTest, ADownloadWithOnlyItsDataPartIsOfferedAndCancelMergesNothing) {
+    CSettingsFile* doc = serverforms::MakeSettingsDoc("datapart.qv", kText, {});
+    const std::string before = ReadAll(serverforms::SettingsPath("datapart.qv"));
+    CQVClientConnObj conn;
+    conn.UseSettingsDoc(doc);
+    CFile* file = serverforms::SettingsFileNamed("Update.rez");
+    {
+        CRezFmt rez;
+        CFile* data = NewDiskFile();
+        ASSERT_EQ(data->IByFile(file), 0);
+        ASSERT_EQ(rez.CreateFile(&data, 0, 0), 0);
+        serverforms::AddResources(&rez, {{T("QVuf"), 2001, FormTemplate("Expense"), ""},
+                                         {T("cicn"), 300, Bytes(20, 1), ""},
+                                         {T("PNGf"), 400, Bytes(30, 2), ""}});
+    }
+    const std::string path = serverforms::SettingsPath("Update.rez");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    ASSERT_GT(st.st_size, 0);
+    auto* dialog = new CRezUpdt;
+    ASSERT_EQ(dialog->IRezUpdt(file, &conn), 0);
+    CForm* form = dialog->GetForm();
+    ASSERT_NE(form, nullptr);
+    const int32_t offered[4] = {1, 1, 1, 0};
+    for (int16_t i = 0; i < 4; ++i) EXPECT_EQ(form->GetLong(static_cast<int16_t>(1000 + i)), offered[i]) << i;
+    ClearPostedCommands();
+    dialog->DoCommand(kCmdDialogCancel);
+    Drain();
+    EXPECT_EQ(PostedCommandCount(), 0);
+    EXPECT_FALSE(conn.GetFormMap().EntryExists(T("QVuf"), 2001));
+    EXPECT_EQ(ReadAll(serverforms::SettingsPath("datapart.qv")), before);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
 TEST_F(RezUpdtTest, NoSettingsDocumentOrADamagedFileIsRefused) {
     {
         CQVClientConnObj conn;

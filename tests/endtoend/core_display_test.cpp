@@ -8,7 +8,10 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "tests/endtoend/app_process.h"
@@ -26,6 +29,9 @@ using namespace appe2e;
 // The URL Make Link writes for the folder "Announcements" of the server
 // logged in as 127.0.0.1 (server number 1).
 constexpr char kMadeLink[] = "zov://@127.0.0.1,%231/Announcements";
+
+// The desktop window's place and columns, its rows sorted by name.
+constexpr char kDesktopLayout[] = "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n";
 
 // A download the server opens at login and stops sending halfway: it runs
 // until it is stopped.
@@ -176,6 +182,160 @@ TEST(DisplayClientCore, AMakeLinkURLItemOpensItsObject) {
     // On the same connection: no second login.
     EXPECT_EQ(Count(shown.peer.Text(), "login user="), 1u) << shown.peer.Text();
     (void)unused;
+    EXPECT_EQ(shown.Stop(), "");
+}
+
+// Make Link on a row of the desktop (File > Add to Bookmarks...) makes a URL
+// item of the row's URL; the server puts it on the desktop, and opening that
+// item opens the row's folder on the connection already logged in.
+TEST(DisplayClientCore, MakeLinkOnARowMakesAURLItemThatOpensTheRow) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    ASSERT_EQ(shown.Start("server version=5910 new-urls=desktop\nuser name=demo password=Secret\n"
+                          "row type=1 name=Announcements\n"
+                          "folder name=Announcements rows=2 rect=60,120,420,700\n" +
+                          std::string(kDesktopLayout)),
+              "");
+    // The row selected, then File > Add to Bookmarks... (above the last
+    // separator and Exit).
+    const std::string first = std::to_string(shown.geometry.x + 80) + " " + std::to_string(shown.geometry.y + 61);
+    ASSERT_EQ(std::system(("xdotool mousemove " + first + " click 1").c_str()), 0);
+    Pause(500);
+    ASSERT_TRUE(MenuByKeys('f', "Up Up Return"));
+    const std::string made = std::string("text=") + kMadeLink + "\n";
+    ASSERT_TRUE(shown.peer.WaitFor("url-item create sub=69 form=70 name=Announcements row=1"))
+        << shown.peer.Text() << shown.home.Log();
+    ASSERT_TRUE(shown.peer.WaitFor(made)) << shown.peer.Text();
+    // The information form of the new item comes up; it is closed.
+    ASSERT_TRUE(shown.peer.WaitFor("url-info form obj=")) << shown.peer.Text();
+    Pause(1500);
+    ASSERT_EQ(std::system("xdotool key ctrl+w"), 0);
+    Pause(1000);
+    ASSERT_TRUE(WaitUntil([&] { return WindowShown("Desktop"); }));
+
+    // The new row, second on the desktop, opened with a double click.
+    const std::string second = std::to_string(shown.geometry.x + 80) + " " + std::to_string(shown.geometry.y + 61 + 18);
+    ASSERT_EQ(std::system(("xdotool mousemove " + second + " click --repeat 2 --delay 80 1").c_str()), 0);
+    ASSERT_TRUE(shown.peer.WaitFor(std::string("opened row=1 with ") + kMadeLink)) << shown.peer.Text();
+    EXPECT_TRUE(shown.peer.WaitFor("path 1003=Announcements")) << shown.peer.Text() << shown.home.Log();
+    EXPECT_TRUE(shown.peer.WaitFor("\"Announcements\" opened")) << shown.peer.Text() << shown.home.Log();
+    EXPECT_EQ(Count(shown.peer.Text(), "login user="), 1u) << shown.peer.Text();
+    EXPECT_EQ(shown.Stop(), "");
+}
+
+// A resource file the server offers as a file row: opened, it is downloaded,
+// checked and offered for merging into the settings document. Update takes
+// its forms, pictures, icons and sounds (never its string lists), Cancel
+// takes nothing; the downloaded file goes either way. A file that is no
+// resource file is refused with its name.
+struct MergeCase {
+    const char* key;  // the key that answers the dialog
+    bool merged;
+};
+
+// The resources of the served file, as the independent writer takes them.
+constexpr char kServedResources[] =
+    "[{\"type\": \"cicn\", \"id\": 300, \"data\": \"0102030405\"},"
+    " {\"type\": \"PNGf\", \"id\": 400, \"data\": \"89504e470d0a1a0a\"},"
+    " {\"type\": \"snd \", \"id\": 5301, \"data\": \"00010203\"},"
+    " {\"type\": \"STR#\", \"id\": 128, \"data\": \"0001035a5a5a\"}]";
+
+std::string ResourceLines(const std::string& path) {
+    int status = -1;
+    const std::string out = qvtest::CommandOutput(
+        "python3 '" + qvtest::SourceDir() + "/tests/tools/rezdump.py' list '" + path + "'", &status);
+    return status == 0 ? out : "unreadable: " + out;
+}
+
+TEST(DisplayClientCore, AServedResourceFileIsOfferedAndMergedOnlyWhenTheUserUpdates) {
+    const MergeCase cases[] = {
+        {"Return", true},   // Update, the default button
+        {"Escape", false},  // Cancel
+    };
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        qvtest::DisplaySession display;
+        const std::string why = display.Open({"xdotool"});
+        if (!why.empty()) GTEST_SKIP() << why;
+        const std::string spec = testing::TempDir() + "/served_resources.json";
+        const std::string served = testing::TempDir() + "/served.rez";
+        std::ofstream(spec) << kServedResources;
+        ASSERT_EQ(std::system(("python3 '" + qvtest::SourceDir() + "/tests/tools/rezdump.py' write '" + served +
+                               "' '" + spec + "'").c_str()),
+                  0);
+        ShownDesktop shown;
+        ASSERT_EQ(shown.Start(std::string("server version=5910\nuser name=demo password=Secret\n") +
+                              "file name=Update.rez from=" + served + "\n" + kDesktopLayout),
+                  "");
+        const std::string doc = shown.home.Doc("home.qv");
+        const std::string before = ReadFile(doc);
+        // The file row opened with a double click.
+        const std::string at = std::to_string(shown.geometry.x + 80) + " " + std::to_string(shown.geometry.y + 61);
+        ASSERT_EQ(std::system(("xdotool mousemove " + at + " click --repeat 2 --delay 80 1").c_str()), 0);
+        ASSERT_TRUE(shown.peer.WaitFor("download sent")) << shown.peer.Text();
+        const std::string dialog = FindWindow("Update Settings");
+        ASSERT_FALSE(dialog.empty()) << shown.client->ErrText() << shown.home.Log();
+        const std::string log = shown.home.Log();
+        const size_t offered = log.find("Settings update offered: ");
+        ASSERT_NE(offered, std::string::npos) << log;
+        const std::string download = log.substr(offered + 25, log.find('\n', offered) - offered - 25);
+        EXPECT_NE(download.find("Update.rez"), std::string::npos) << download;
+        // Nothing is merged before the user answers.
+        EXPECT_EQ(ReadFile(doc), before);
+        Pause(500);
+        ASSERT_EQ(std::system(("xdotool windowfocus --sync " + dialog + " key " + c.key).c_str()), 0);
+        EXPECT_TRUE(WaitUntil([] { return !WindowShown("Update Settings"); }, 10000));
+        // The downloaded file goes with the dialog.
+        EXPECT_TRUE(WaitUntil([&] { return access(download.c_str(), F_OK) != 0; }, 10000)) << download;
+        const std::string lines = ResourceLines(doc);
+        if (c.merged) {
+            EXPECT_TRUE(WaitUntil([&] { return ResourceLines(doc).find("snd \t5301") != std::string::npos; }, 10000))
+                << ResourceLines(doc);
+            const std::string after = ResourceLines(doc);
+            EXPECT_NE(after.find("cicn\t300\t\t5\t0102030405\n"), std::string::npos) << after;
+            EXPECT_NE(after.find("PNGf\t400\t\t8\t89504e470d0a1a0a\n"), std::string::npos) << after;
+            EXPECT_NE(after.find("snd \t5301\t\t4\t00010203\n"), std::string::npos) << after;
+            EXPECT_EQ(after.find("0001035a5a5a"), std::string::npos) << after;
+            // The settings text is still there.
+            EXPECT_NE(after.find("QVSD\t128"), std::string::npos) << after;
+        } else {
+            Pause(1000);
+            EXPECT_EQ(ReadFile(doc), before) << lines;
+        }
+        EXPECT_EQ(shown.Stop(), "");
+    }
+}
+
+// A file named as a resource file whose contents are not one: the user is
+// told which file, and the settings document stays as it was.
+TEST(DisplayClientCore, AServedFileThatIsNoResourceFileIsRefusedWithItsName) {
+    qvtest::DisplaySession display;
+    const std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string served = testing::TempDir() + "/damaged.rez";
+    // A header that puts the map far past the end of the file.
+    std::ofstream(served, std::ios::binary) << std::string("\0\0\1\0\x7F\xFF\xFF\0\0\0\0\0\0\0\0\x1E", 16)
+                                            << std::string(300, 'x');
+    ShownDesktop shown;
+    ASSERT_EQ(shown.Start("server version=5910\nuser name=demo password=Secret\nfile name=Damaged.rez from=" + served +
+                          "\n" + kDesktopLayout),
+              "");
+    const std::string doc = shown.home.Doc("home.qv");
+    const std::string before = ReadFile(doc);
+    const std::string at = std::to_string(shown.geometry.x + 80) + " " + std::to_string(shown.geometry.y + 61);
+    ASSERT_EQ(std::system(("xdotool mousemove " + at + " click --repeat 2 --delay 80 1").c_str()), 0);
+    ASSERT_TRUE(shown.peer.WaitFor("download sent")) << shown.peer.Text();
+    EXPECT_TRUE(WaitUntil([&] { return shown.home.Log().find("Settings update refused (") != std::string::npos; }))
+        << shown.home.Log();
+    // The box names the file.
+    EXPECT_TRUE(WaitUntil([&] { return shown.client->ErrText().find("Damaged.rez") != std::string::npos; }, 10000))
+        << shown.client->ErrText() << shown.home.Log();
+    EXPECT_FALSE(WindowShown("Update Settings"));
+    EXPECT_EQ(ReadFile(doc), before);
+    Pause(500);
+    ASSERT_EQ(std::system("xdotool key Return"), 0);
     EXPECT_EQ(shown.Stop(), "");
 }
 

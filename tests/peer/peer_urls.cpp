@@ -67,8 +67,9 @@ bool URLItemServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextOb
     }
     if (p.size() < 4) return false;
     const auto obj = static_cast<int16_t>(Be16(&p[0]));
-    if (cmd == 7 && obj == kNewItems) {
-        Open(static_cast<int16_t>(Be16(&p[2])), (*nextObject)++);
+    const int row = static_cast<int16_t>(Be16(&p[2]));
+    if (cmd == 7 && obj == container_ && (container_ == kNewItems || rows_.count(row))) {
+        Open(row, (*nextObject)++);
         return true;
     }
     auto item = items_.find(obj);
@@ -97,7 +98,7 @@ bool URLItemServer::FindItem(int16_t container, int row, int16_t desktopID, cons
                              const std::vector<WorldURL>& urls, std::string* name, std::string* text,
                              bool* readOnly) const {
     *readOnly = false;
-    if (container == kNewItems) {
+    if (container == container_ && (container_ == kNewItems || rows_.count(row))) {
         auto c = created_.find(row);
         if (c == created_.end()) return false;
         *name = "new item";
@@ -151,15 +152,16 @@ void URLItemServer::Create(const std::vector<uint8_t>& p) {
     const int row = nextRow_++;
     const std::string name(reinterpret_cast<const char*>(&p[3]), std::min<size_t>(p[2], 23));
     out_->Log("url-item create sub=%d form=%d name=%s row=%d", Be16(&p[28]), Be16(&p[30]), name.c_str(), row);
+    rows_.insert(row);
     std::vector<uint8_t> r(10, 0);
-    PutBe16(&r[2], static_cast<uint16_t>(kNewItems));
+    PutBe16(&r[2], static_cast<uint16_t>(container_));
     PutBe16(&r[6], static_cast<uint16_t>(row));
     if (!peer_->Xmit(13 | kReplyBit, r.data(), static_cast<uint32_t>(r.size()))) return;
     ListEntry e;
     e.type = kURLItemType;
     e.subType = 69;
     e.status = 0x0208;
-    const std::vector<uint8_t> rec = EncodeFatListInfo({kNewItems, static_cast<int16_t>(row)}, e, {TextField(8010, name)});
+    const std::vector<uint8_t> rec = EncodeFatListInfo({container_, static_cast<int16_t>(row)}, e, {TextField(8010, name)});
     peer_->Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()));
 }
 
@@ -171,7 +173,15 @@ void URLItemServer::Open(int row, int16_t id) {
     PutBe32(r + 30, 0x20u);
     if (!peer_->Xmit(7 | kReplyBit, r, sizeof r)) return;
     items_[id].row = row;
-    out_->Log("url-item obj=%d opened row=%d", id, row);
+    auto kept = created_.find(row);
+    if (kept == created_.end()) {
+        out_->Log("url-item obj=%d opened row=%d", id, row);
+    } else {
+        out_->Log("url-item obj=%d opened row=%d with %s", id, row, kept->second.c_str());
+        std::vector<uint8_t> text(kept->second.begin(), kept->second.end());
+        text.push_back(0);
+        SendField(peer_, id, BytesField(kFieldURLText, text));
+    }
     uint8_t end[10] = {};
     PutBe16(end, static_cast<uint16_t>(id));
     PutBe16(end + 2, 24);

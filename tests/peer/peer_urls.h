@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,14 @@ bool ReadOpenPath(const std::vector<uint8_t>& record, std::vector<PathComponent>
 std::string DescribePath(const std::vector<PathComponent>& path);
 
 // New URL items (request 13 for type 17, sub id 69 or 70): the create reply
-// names row n of container kNewItems, the row follows as fat list info, the
+// names row n of container kNewItems (or of the desktop, rows after the
+// world's, with `PutNewItemsIn`), the row follows as fat list info, the
 // open of that row is answered with a new object and the end of its data, and
 // the URL text written to it (field 8012) is kept and logged as
 //   "url-item obj=ID row=N text=TEXT"
-// and its close as "url-item closed obj=ID".
+// and its close as "url-item closed obj=ID". An item opened again once its
+// text is kept is answered with that text (field 8012), logged as
+//   "url-item obj=ID opened row=N with TEXT".
 //
 // The information form of a URL item (a new one, or a desktop row that is a
 // URL item of the world): request 63 with option 4 opens the item (reply 7,
@@ -53,6 +57,12 @@ public:
                   const std::vector<WorldRow>& desktop, const std::vector<WorldURL>& urls);
 
     static constexpr int16_t kNewItems = 910;
+    // New items become rows `firstRow`, ... of the container `id` (the
+    // desktop) instead.
+    void PutNewItemsIn(int16_t id, int firstRow) {
+        container_ = id;
+        nextRow_ = firstRow;
+    }
 
 private:
     struct Item {
@@ -68,9 +78,11 @@ private:
 
     Peer* peer_;
     Transcript* out_;
+    int16_t container_ = kNewItems;
     int nextRow_ = 0;
     std::map<int16_t, Item> items_;  // by object id
     std::map<int, std::string> created_;  // texts of new items by row
+    std::set<int> rows_;                  // the rows of new items
 };
 
 }  // namespace peer

@@ -348,6 +348,8 @@ private:
         Refresh();
         const int16_t id = nextObject_++;
         desktopID_ = id;
+        if (world_.server.newURLsOnDesktop)
+            urlItems_.PutNewItemsIn(id, static_cast<int>(world_.desktop.size()));
         openFolders_[id] = "";
         const auto rows = static_cast<uint16_t>(world_.desktop.size());
         // The open record follows the row and container words at offset 8.
@@ -930,6 +932,8 @@ bool ParseWorld(const std::string& text, World* world, std::string* error) {
                 user.style = static_cast<int>(n);
             } else if (isUser && (key == "first" || key == "last")) {
                 (key == "first" ? user.first : user.last) = value;
+            } else if (!isUser && key == "new-urls" && value == "desktop") {
+                server.newURLsOnDesktop = true;
             } else if (!isUser && key == "display") {
                 server.display = value;
             } else if (isUser && key == "open" && (value == "serve" || value == "refuse")) {

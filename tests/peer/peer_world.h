@@ -11,9 +11,11 @@
 //
 // The world file: one directive per line, "#" starts a comment, values with
 // blanks in double quotes.
-//   server [version=N] [number=N] [site=TEXT] [charset=N]
+//   server [version=N] [number=N] [site=TEXT] [charset=N] [new-urls=desktop]
 //                     version above 5909 sends a login challenge; 5909 and
-//                     below take the password in the clear (legacy login)
+//                     below take the password in the clear (legacy login);
+//                     new-urls=desktop makes new URL items rows of the desktop
+//                     (peer_urls.h)
 //   user name=ID password=PW [login=challenge|legacy|any] [privileges=N]
 //        [limit=SECONDS] [desktop=N] [logoff=answer|silent] [open=serve|refuse]
 //                     a user the server knows; `login` limits the methods it
@@ -89,6 +91,7 @@ struct WorldServer {
     int window = 0;
     uint16_t flags = 0;  // the login reply's flags word
     bool live = false;   // see "live" above
+    bool newURLsOnDesktop = false;
 };
 
 struct WorldUser {

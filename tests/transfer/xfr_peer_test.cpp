@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "client/clientobject.h"
+#include "client/settingsfile.h"
 #include "foundation/sidecar.h"
 #include "foundation/tqstrings.h"
 #include "platform/paths.h"
@@ -418,7 +419,8 @@ TEST_F(Transfers, AViewedDownloadOpensOnlyContentAViewerShowsSafely) {
     Download(0, "notes.txt", kDownloadView);
     Download(1, "run.sh", kDownloadView);
     Download(2, "fake.txt", kDownloadView);
-    // A settings document is never opened or merged from a download.
+    // A settings document is never opened: it is offered for merging, which
+    // this connection, without a settings document of its own, refuses.
     Download(3, "prefs.txt", kDownloadView);
     const bool done = DriveTransfers();
     TQSetLaunchHook(nullptr);
@@ -428,7 +430,9 @@ TEST_F(Transfers, AViewedDownloadOpensOnlyContentAViewerShowsSafely) {
     // The others are saved whole and reported as having no viewer.
     EXPECT_EQ(Sha256OfFile(folder + "/run.sh"), PeerFileSha(Peer(), 52));
     EXPECT_EQ(Sha256OfFile(folder + "/fake.txt"), PeerFileSha(Peer(), 53));
-    EXPECT_EQ(conn->reported, (std::vector<int32_t>{kErrNoViewer, kErrNoViewer, kErrNoViewer}));
+    std::vector<int32_t> reported = conn->reported;
+    std::sort(reported.begin(), reported.end());
+    EXPECT_EQ(reported, (std::vector<int32_t>{kErrNoViewer, kErrNoViewer, kErrNoSettingsOpen}));
 }
 
 }  // namespace
