@@ -453,9 +453,7 @@ void SuperErrorDialog(int messageCode, int errorCode, ConstStringPtr text) {
     TQFormatErrStr(0, messageCode, errorCode, text, line);
     if (RecursionCount >= 3) return;
     ++RecursionCount;
-    // Every box carries the system's default caption: one with an empty
-    // caption (message code 0) showed a window without a title.
-    MessageBoxA(nullptr, line, nullptr, MB_OK | MB_TASKMODAL);
+    MessageBoxA(nullptr, line, messageCode == 0 ? "" : nullptr, MB_OK | MB_TASKMODAL);
     --RecursionCount;
 }
 

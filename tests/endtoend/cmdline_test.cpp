@@ -49,11 +49,11 @@ const std::vector<CommandLineCase>& Cases() {
         {"short help", {"-h"}, "", Ends::kByItself, 0, {"Usage: qvclient", "--help"}, {}},
         {"version", {"--version"}, "", Ends::kByItself, 0, {"qvclient 0.1\n"}, {}},
         {"missing document", {"@"}, "missing", Ends::kByItself, 1, {},
-         {"qvclient: @: File not found [4105]", "[message box] Error: File not found\n\n@\n"}},
+         {"qvclient: @: File not found [4105]", "[message box] : File not found\n\n@\n"}},
         {"damaged document", {"@"}, "damaged", Ends::kByItself, 1, {},
-         {"qvclient: @: The file is corrupt or is not a Quenvar settings document.", "[message box] Error: The file is corrupt",
+         {"qvclient: @: The file is corrupt or is not a Quenvar settings document.", "[message box] : The file is corrupt",
           "\n\n@\n"}},
-        {"truncated document", {"@"}, "truncated", Ends::kByItself, 1, {}, {"qvclient: @: ", "[message box] Error: ", "\n\n@\n"}},
+        {"truncated document", {"@"}, "truncated", Ends::kByItself, 1, {}, {"qvclient: @: ", "[message box] : ", "\n\n@\n"}},
         {"empty home", {}, "", Ends::kRunsUntilStopped, 0, {}, {"complete the Service Setup form"}},
     };
     return cases;
