@@ -1,7 +1,8 @@
 // The running program's own main loop (CApp::MainEvent: GetMessage, its wait in
 // poll, the idle passes) against the test peer serving a world on loopback,
 // each beside a reference in the same run:
-//  - a download and an upload of a file through the logged-in application,
+//  - a download and an upload of a file of 10 MB and of 100 MB through the
+//    logged-in application,
 //    beside plain TCP moving the same bytes over loopback (a forked process
 //    sends or takes them); "ratio" is the plain TCP time over ours, "cpu_ratio"
 //    this process's CPU per byte in ours over the receiving socket's in the
@@ -10,7 +11,7 @@
 //    the open road (the row selected, Open), until every row is in and the
 //    window drawn, beside a minimal program that parses, sorts and formats the
 //    same rows ("ratio": its time over ours; "us_per_row" ours per row);
-//  - the program itself (bin/qvclient, headless, logged in) resting for 5 s,
+//  - the program itself (bin/qvclient, headless, logged in) resting for 10 s,
 //    beside a process blocked in poll for the same time: the CPU each used, in
 //    milliseconds per second.
 #include <benchmark/benchmark.h>
@@ -168,7 +169,8 @@ public:
 // Transfers.
 
 void Transfer(benchmark::State& state, bool download) {
-    const uint32_t bytes = static_cast<uint32_t>(qvbench::Size(100'000'000, 1'000'000));
+    // The argument is the size in megabytes; a smoke run moves one.
+    const uint32_t bytes = static_cast<uint32_t>(qvbench::Size(state.range(0) * 1'000'000, 1'000'000));
     Stage stage;
     if (!stage.Start("server version=5910\nuser name=demo password=demo\nfile name=b.bin size=" +
                      std::to_string(bytes) + " chunk=1016\n")) {
@@ -385,7 +387,9 @@ double ProcessCpu(pid_t pid) {
 }
 
 void BM_RunningProgramIdleCpu(benchmark::State& state) {
-    const double seconds = qvbench::Smoke() ? 0.2 : 5.0;
+    // Long enough for the slow timers (the half-second pass, the link's
+    // status look) to come round many times.
+    const double seconds = qvbench::Smoke() ? 0.2 : 10.0;
     Home home;
     if (!home.Start("server version=6200\nuser name=demo password=demo\nrow type=1 name=News\n"
                     "folder name=News rows=20\n")) {
@@ -427,8 +431,18 @@ void BM_RunningProgramIdleCpu(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RunningProgramDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(qvbench::Size(3, 1));
-BENCHMARK(BM_RunningProgramUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(qvbench::Size(3, 1));
+BENCHMARK(BM_RunningProgramDownload)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(qvbench::Size(3, 1));
+BENCHMARK(BM_RunningProgramUpload)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(qvbench::Size(3, 1));
 BENCHMARK(BM_RunningProgramFolderOpen)
     ->Arg(1000)
     ->Arg(10000)

@@ -24,6 +24,7 @@
 #include "bench/side_by_side.h"
 #include "client/connobject.h"
 #include "link/framing.h"
+#include "link/zov.h"
 #include "link/transports/ports_tcp.h"
 #include "link/transports/tcp.h"
 #include "platform/eventloop.h"
@@ -64,12 +65,32 @@ Setup& TheSetup() {
 
 void PlainTcp(const std::string& path, bool download) { qvbench::PlainTcp(path, download, kBytes); }
 
+// The link's own counts over the run: packets sent again, and packets the
+// peer had already (copies that cost a round trip each).
+void LinkCounters(benchmark::State& state, tLinkCB* link, const tZOVStatus& before) {
+    tZOVStatus after{};
+    uint32_t flags = 0;
+    if (!link || ZOVStatus(link, &flags, &after) != 0) return;
+    state.counters["resent"] = after.resent - before.resent;
+    state.counters["nacks"] = after.nacks - before.nacks;
+    state.counters["duplicates"] = after.duplicates - before.duplicates;
+    state.counters["out_of_seq"] = after.outOfSeq - before.outOfSeq;
+}
+
+tZOVStatus LinkNow(tLinkCB* link) {
+    tZOVStatus now{};
+    uint32_t flags = 0;
+    if (link) ZOVStatus(link, &flags, &now);
+    return now;
+}
+
 void BM_TransferDownload50MB(benchmark::State& state) {
     Setup& s = TheSetup();
     if (!s.ok) {
         state.SkipWithError("no peer");
         return;
     }
+    const tZOVStatus before = LinkNow(s.conn->GetLCB());
     const std::string ours = s.folder + "/down.bin";
     const std::string reference = s.folder + "/down-ref.bin";
     qvbench::SideBySide(
@@ -83,6 +104,7 @@ void BM_TransferDownload50MB(benchmark::State& state) {
             s.Drive([&] { return s.conn->GetTransferCount() == 0; });
         },
         [&] { PlainTcp(reference, true); });
+    LinkCounters(state, s.conn->GetLCB(), before);
 }
 BENCHMARK(BM_TransferDownload50MB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -99,6 +121,7 @@ void BM_TransferUpload50MB(benchmark::State& state) {
         for (uint32_t i = 0; i < kBytes / block.size(); ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
         out.write(block.data(), kBytes % block.size());
     }
+    const tZOVStatus before = LinkNow(s.conn->GetLCB());
     qvbench::SideBySide(
         state, kBytes,
         [&] {
@@ -107,6 +130,7 @@ void BM_TransferUpload50MB(benchmark::State& state) {
             s.Drive([&] { return s.conn->GetTransferCount() == 0; });
         },
         [&] { PlainTcp(source, false); });
+    LinkCounters(state, s.conn->GetLCB(), before);
 }
 BENCHMARK(BM_TransferUpload50MB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

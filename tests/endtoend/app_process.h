@@ -41,6 +41,14 @@ inline std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
+// The file's text up to its last line end: a line the writer has not ended
+// yet is left out, so that a reader never takes part of a line for all of it.
+inline std::string ReadWholeLines(const std::string& path) {
+    std::string text = ReadFile(path);
+    text.resize(text.rfind('\n') + 1);  // npos + 1 is 0
+    return text;
+}
+
 inline size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
@@ -182,7 +190,8 @@ public:
     }
     int Port() const { return port_; }
     std::string Transcript() const { return dir_ + "/transcript.txt"; }
-    std::string Text() const { return ReadFile(Transcript()); }
+    // The lines the peer has written whole.
+    std::string Text() const { return ReadWholeLines(Transcript()); }
     bool WaitFor(const std::string& line, int ms = 30000) const {
         return WaitUntil([&] { return Text().find(line) != std::string::npos; }, ms);
     }

@@ -126,7 +126,8 @@ public:
         std::vector<std::string> lines;
         std::ifstream in(transcriptPath_);
         std::string l;
-        while (std::getline(in, l)) lines.push_back(l);
+        // A last line without its line end is still being written: left out.
+        while (std::getline(in, l) && !in.eof()) lines.push_back(l);
         return lines;
     }
 

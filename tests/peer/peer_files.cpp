@@ -178,8 +178,24 @@ bool FileServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObjec
 // The data fork from `offset`, in packets of the file's chunk; a download
 // from the start stops at cut-at; `extra` bytes go past the announced size.
 bool FileServer::SendFile(const WorldFile& f, int16_t id, uint32_t offset, bool fromStart) {
-    const std::vector<uint8_t> data = WorldFileContents(f);
-    out_->Log("file obj=%d size=%u sha256=%s", id, f.size, Sha256Hex(data.data(), data.size()).c_str());
+    // A generated file and its digest are made once per session: a client
+    // fetching a large file again (the transfer benchmarks) should not wait
+    // for the server to make it anew.
+    const std::vector<uint8_t>* bytes = &f.contents;
+    std::string digest;
+    if (f.contents.empty()) {
+        Generated& g = generated_[{f.seed, f.size, f.text}];
+        if (g.sha.empty()) {
+            g.bytes = WorldFileContents(f);
+            g.sha = Sha256Hex(g.bytes.data(), g.bytes.size());
+        }
+        bytes = &g.bytes;
+        digest = g.sha;
+    } else {
+        digest = Sha256Hex(f.contents.data(), f.contents.size());
+    }
+    const std::vector<uint8_t>& data = *bytes;
+    out_->Log("file obj=%d size=%u sha256=%s", id, f.size, digest.c_str());
     const uint32_t end = fromStart && f.cutAt ? std::min(f.cutAt, f.size) : f.size + f.extra;
     uint32_t at = std::min(offset, f.size);
     uint32_t sent = 0;

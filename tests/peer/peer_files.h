@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/peer/peer_runner.h"
@@ -100,6 +101,12 @@ private:
     std::map<int16_t, UploadState> uploads_;
     // The bytes of failed uploads, by name, for an upload that resumes.
     std::map<std::string, std::vector<uint8_t>> kept_;
+    // The generated files sent in this session, by seed, size and kind.
+    struct Generated {
+        std::vector<uint8_t> bytes;
+        std::string sha;
+    };
+    std::map<std::tuple<uint32_t, uint32_t, bool>, Generated> generated_;
     bool pushed_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
@@ -40,13 +41,33 @@ bool MoreToSendNow(const CDLink& link) {
 void Transcript::Log(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    // One write per line: the connections of a served world share the file.
-    char line[8192];
-    int n = std::vsnprintf(line, sizeof line, fmt, ap);
+    va_list again;
+    va_copy(again, ap);
+    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
     va_end(ap);
-    if (n < 0) return;
-    std::fprintf(out_, "%s%s\n", prefix_.c_str(), line);
+    if (n < 0) {
+        va_end(again);
+        return;
+    }
+    // The whole line, however long (a document's text in hex runs to many
+    // kilobytes).
+    std::string line = prefix_;
+    const size_t at = line.size();
+    line.resize(at + static_cast<size_t>(n) + 1);
+    std::vsnprintf(line.data() + at, static_cast<size_t>(n) + 1, fmt, again);
+    va_end(again);
+    line.back() = '\n';
+    // One write per line, not the stream's blocks: the connections of a
+    // served world share the file, and a test reading it while a long line
+    // is half written would take the half for the whole.
     std::fflush(out_);
+    const int fd = fileno(out_);
+    for (size_t done = 0; fd >= 0 && done < line.size();) {
+        const ssize_t w = ::write(fd, line.data() + done, line.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<size_t>(w);
+    }
 }
 
 Peer::Peer(PeerTransport* transport, Transcript* out, bool fakeClock, std::atomic<uint32_t>* clockWord)

@@ -154,6 +154,32 @@ TEST_F(Documents, AnUploadedTextFileBecomesADocumentWithCRLineEnds) {
     delete target;
 }
 
+// The peer's transcript as the tests read it while the peer writes it: a
+// line the peer has begun and not ended (a document's text in hex runs to
+// kilobytes, and the peer may be stopped half-way through writing it) is not
+// read, so that a test never takes part of a line for all of it.
+TEST(PeerTranscript, ALineNotYetEndedIsNotRead) {
+    const std::string path = qvtest::Home() + "/transcript-part.txt";
+    const std::string hex(4000, 'a');
+    struct Case {
+        const char* name;
+        std::string written, read;
+    } cases[] = {
+        {"nothing yet", "", ""},
+        {"half of the first line", "document obj=3 clo", ""},
+        {"whole lines", "one\ntwo\n", "one\ntwo\n"},
+        {"a long line half written", "one\ndocument obj=3 closed flag=0 bytes=4000 hex=" + hex.substr(0, 2000),
+         "one\n"},
+        {"the long line ended", "one\ndocument obj=3 closed flag=0 bytes=4000 hex=" + hex + "\n",
+         "one\ndocument obj=3 closed flag=0 bytes=4000 hex=" + hex + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.written;
+        EXPECT_EQ(appe2e::ReadWholeLines(path), c.read);
+    }
+}
+
 // A document upload whose link turns pieces away: every third piece offered
 // is refused (nothing sent), as when the link's window stays full.
 class RefusedPieces : public CDocumentFileXfr {
