@@ -84,6 +84,17 @@ std::vector<uint8_t> MakeBlobHeader(const tBlobFile& file) {
     return h;
 }
 
+std::vector<uint8_t> PictureFileBlob(const uint8_t* picture, size_t length) {
+    constexpr size_t kPictFileHeader = 512;
+    tBlobFile file;
+    file.type = FourCC('P', 'I', 'C', 'T');
+    file.dataLength = static_cast<uint32_t>(length + kPictFileHeader);
+    std::vector<uint8_t> blob = MakeBlobHeader(file);
+    blob.resize(blob.size() + kPictFileHeader, 0);
+    if (length) blob.insert(blob.end(), picture, picture + length);
+    return blob;
+}
+
 int ReadBlobHeader(const uint8_t* data, int32_t length, tBlobFile* file, int32_t* dataAt) {
     *file = tBlobFile{};
     *dataAt = 0;

@@ -35,6 +35,9 @@ struct tBlobFile {
 
 // The header for the file (74 bytes).
 std::vector<uint8_t> MakeBlobHeader(const tBlobFile& file);
+// A picture as blob data: a 'PICT' file whose data fork is an empty 512-byte
+// picture-file header and the picture.
+std::vector<uint8_t> PictureFileBlob(const uint8_t* picture, size_t length);
 // Reads a header: 1 with the file and where its data start (the header length
 // of offset 10); 0 for data without the magic (plain data of unknown type and
 // name); -1 for a header whose length or data fork length does not fit the

@@ -92,18 +92,6 @@ bool PressBecomesDrag() {
     return false;
 }
 
-// A picture as blob data: a 'PICT' file whose data are an empty 512-byte
-// picture-file header and the picture.
-std::vector<uint8_t> PictureFileBlob(const std::string& picture) {
-    tBlobFile file;
-    file.type = FourCC('P', 'I', 'C', 'T');
-    file.dataLength = static_cast<uint32_t>(picture.size() + kPictFileHeader);
-    std::vector<uint8_t> blob = MakeBlobHeader(file);
-    blob.resize(blob.size() + kPictFileHeader, 0);
-    blob.insert(blob.end(), picture.begin(), picture.end());
-    return blob;
-}
-
 // Where a parcel entry comes from: the line's bounds, the object and the
 // envelope.
 void SetEntrySource(tQVPrclData* entry, CBox* line, CQVObject* object, CView* view) {
@@ -245,7 +233,7 @@ long CEnvelope::DragAction(tDragDropActions action, long flags, TQPoint where, C
                 if (box->IsA(CPictField::kClassID)) {
                     SetBinary(box, data.data(), static_cast<int32_t>(data.size()));
                 } else {
-                    const std::vector<uint8_t> blob = PictureFileBlob(data);
+                    const std::vector<uint8_t> blob = PictureFileBlob(reinterpret_cast<const uint8_t*>(data.data()), data.size());
                     SetBinary(box, blob.data(), static_cast<int32_t>(blob.size()));
                 }
                 finish->boxes.push_back(box);

@@ -25,7 +25,9 @@
 #include "objects/addrbookform.h"
 #include "objects/caleventform.h"
 #include "objects/envelope.h"
+#include "objects/blobfield.h"
 #include "objects/extension.h"
+#include "framework/forms/fixedlist.h"
 #include "objects/searchform.h"
 #include "objects/voicepane.h"
 #include "platform/winuser.h"
@@ -143,8 +145,8 @@ int CFormDoc::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReques
         fFormKind = kServerFormKind;
         fFormID = 141;
     }
-    if (fFormKind == kServerFormKind && fFormID == 140) {
-        fFormID = 136;
+    if (fFormKind == kServerFormKind && fFormID == kLegacyFormID) {
+        fFormID = kLegacyReplacementFormID;
         fLegacyForm = 1;
     }
     if (auto* client = dynamic_cast<CQVClientConnObj*>(GetCQVConnObj())) client->MakeSettingsFileCurrent();
@@ -175,8 +177,9 @@ int CFormDoc::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReques
     const long toolbar = CalculateToolbarID();
     if (!(fStyle & 0x300)) statusBar = 0;
     unsigned char title[256] = {0};
-    if (int e = CreateView(static_cast<uint16_t>(fStyle ? fStyle : kDefaultFormStyle), &rect, gApp,
-                           static_cast<int16_t>(fFormID + 10000), open, title, 0, toolbar, statusBar))
+    fWindowStyle = static_cast<int16_t>(fStyle ? fStyle : kDefaultFormStyle);
+    if (int e = CreateView(static_cast<uint16_t>(fWindowStyle), &rect, gApp, static_cast<int16_t>(fFormID + 10000),
+                           open, title, 0, toolbar, statusBar))
         return e;
     if (open) open->SetOpenedDirector(static_cast<CViewDirector*>(this));
     if (retriever) {
@@ -343,15 +346,27 @@ void CFormDoc::FormRetrieverCompleted(bool failed, uint32_t kind) {
             wind->SetExteriorRect(&r);
         }
         const uint32_t options = fForm ? fForm->GetFormOptions() : 0;
-        // The body keeps what it already shows when the data were not stopped.
-        if (LoadLayout(kind, formId, true) == 0 && fForm) {
+        const auto style = static_cast<int16_t>(info.frameAttrs ? info.frameAttrs : kDefaultFormStyle);
+        if (style != fWindowStyle && !GetDirectedPane()) {
+            // The template needs another kind of window: it is made again.
+            fStyle = style;
+            fFormID = formId;
+            fFormKind = kind;
+            ReCreateWindow();
+            if (fForm) {
+                fForm->SetFormOptions(options);
+                AdjustFormBounds();
+            }
+        } else if (LoadLayout(kind, formId, true) == 0 && fForm) {
             fForm->SetFormOptions(options);
             AdjustFormBounds();
             ReTitleWindow(nullptr);
         }
         // The new layout's current pane takes the keys the old one had.
-        if (CView* current = wind->GetCurrentSubView()) current->BecomeFocus();
-        wind->Inval();
+        if (CQVEnclosingWind* now = GetDirectedWind()) {
+            if (CView* current = now->GetCurrentSubView()) current->BecomeFocus();
+            now->Inval();
+        }
     }
     // The data that came while the template was on its way fill the form.
     std::vector<tReplyData> held;
@@ -551,6 +566,9 @@ void CFormDoc::EndOfData() {
         fForm->ShowHideField(kEnvTo, 0);
         fForm->ShowHideField(8, 0);
     }
+    DoSpecialCaseFormInitialize();
+    AddDynamicButtons();
+    if (!fForm) return;
     if (IsEditable()) fForm->SendPrefilledFieldsToServer();
     fForm->AllFieldDataIn();
 }
@@ -589,8 +607,13 @@ void CFormDoc::HandleFieldData(int fieldID, int32_t index, const uint8_t* value,
             break;
         case 110:
             return;
-        case 113:
-            return;  // fixed lists keep the lines their template gives
+        case 113: {
+            // The number of lines of a fixed list.
+            const int32_t count = NumberOf(kind, bytes, n);
+            CGroup* list = fForm->GetGroupPtr(field);
+            if (count >= 0 && list && list->IsA(CFixedList::kClassID)) static_cast<CFixedList*>(list)->SetListCount(count);
+            return;
+        }
         case 114: {
             CBox* box = fForm->GetBoxPtr(field, line);
             if (!box) return;
@@ -604,10 +627,17 @@ void CFormDoc::HandleFieldData(int fieldID, int32_t index, const uint8_t* value,
         case 115:
         case 124:
             fForm->SelectField(field, line);
+            if (CEditor* edit = fForm->GetEditor()) {
+                // The whole text, or the range the two numbers give.
+                if (kind == 124 && n >= 8)
+                    edit->SetSelection(HostGet32(bytes), HostGet32(bytes + 4));
+                else
+                    edit->SetSelection(0, -1);
+            }
             return;
         case 123:
             if (fieldID == kFieldTemplate) {
-                TQprintf("Form property stream asked for; not sent\n");
+                SendPropStreamToServer();
                 return;
             }
             as = kText;
@@ -639,7 +669,9 @@ void CFormDoc::HandleFieldData(int fieldID, int32_t index, const uint8_t* value,
             if (fForm) fForm->Inval();
             return;
         case kFieldTemplate:
-            if (as == kNumber && GetDirectedWind()) {
+            if (kind == 118 && GetDirectedWind()) {
+                RebuildFormFromStream(bytes, n);
+            } else if (as == kNumber && GetDirectedWind()) {
                 const auto id = static_cast<int16_t>(NumberOf(kind, bytes, n));
                 fOpenRecord.formId = id;
                 fFormID = id;
@@ -690,8 +722,35 @@ void CFormDoc::HandleFieldData(int fieldID, int32_t index, const uint8_t* value,
     } else {
         CBox* box = fForm->GetBoxPtr(field, line);
         if (!box && line != 0) box = fForm->InsertSubField(field, line, bytes, n);
-        if (box) box->SetExtraData(kind, bytes, n);
+        if (!box) return;
+        // The old picture forms send a bare picture: their blob fields take
+        // it as a picture file.
+        if ((kind == 101 || kind == 122) && fLegacyForm && box->IsA(CBlobField::kClassID)) {
+            const std::vector<uint8_t> blob = PictureFileBlob(bytes, static_cast<size_t>(n));
+            box->SetExtraData(kind, blob.data(), static_cast<int32_t>(blob.size()));
+            return;
+        }
+        box->SetExtraData(kind, bytes, n);
     }
+}
+
+void CFormDoc::RebuildFormFromStream(const uint8_t* bytes, int32_t length) {
+    CQVEnclosingWind* wind = GetDirectedWind();
+    if (!fForm || !wind || length <= 0) return;
+    TQHandle handle = TQNewHandle(static_cast<uint32_t>(length));
+    if (!handle) return;
+    if (void* p = TQLock(handle, nullptr)) {
+        std::memcpy(p, bytes, static_cast<size_t>(length));
+        TQUnLock(handle, 0);
+        RECT r{};
+        fForm->GetExteriorRect(&r);
+        // A template from the server: its boxes may not act on the program.
+        fForm->SetServerTemplate(1);
+        if (fForm->IByHandle(fForm->GetID(), kWFChildPane, &r, wind, wind, handle, fFormID) != 0)
+            TQprintf("The form the server sent cannot be read\n");
+        fForm->Inval();
+    }
+    TQDispose(&handle);
 }
 
 // ---------------------------------------------------------------------------

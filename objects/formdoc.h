@@ -68,7 +68,20 @@ enum : int {
     kFieldObjectData2 = 8013,
     kFieldInternetHeader = 8014,
     kFieldURL = 8016,
+    // The form's toolbar buttons, one line each: command, title, address
+    // (the second text), icon and tooltip.
+    kFieldButtonCommand = 13300,
+    kFieldButtonTitle = 13301,
+    kFieldButtonURL = 13302,
+    kFieldButtonIcon = 13303,
+    kFieldButtonText = 13304,
+    // The settings form shows the settings document's path in this field.
+    kFieldSettingsPath = 1000,
 };
+inline constexpr int16_t kSettingsPathFormID = 90;
+// A server form of the old picture forms, shown with the form that replaced it.
+inline constexpr int16_t kLegacyFormID = 140;
+inline constexpr int16_t kLegacyReplacementFormID = 136;
 
 // Object data types a form document reads.
 enum : int16_t {
@@ -122,6 +135,20 @@ public:
     virtual long CalculateToolbarID();
     virtual void ReleaseViewPointers();
     void ReTitleWindow(ConstStringPtr name);
+    // Closes the window and makes it again with the template's style, size
+    // and toolbar, keeping its place and title; 0 or the error (reported).
+    int ReCreateWindow();
+    // The form's properties go to the server as field 8008, kind 118 (the
+    // server asked with kind 123); 0 or the error.
+    int SendPropStreamToServer();
+    // The toolbar buttons the form's lines of fields 13300 to 13304 define
+    // (at most ten) replace the ones added before.
+    void AddDynamicButtons();
+    bool HasDynamicButtons() const { return fHasDynamicButtons; }
+    // The settings form (90) shows the settings document's path.
+    void DoSpecialCaseFormInitialize();
+    bool IsLegacyForm() const { return fLegacyForm != 0; }
+    int16_t GetWindowStyle() const { return fWindowStyle; }
 
     // ---- Template retrieval ----
     // Starts fetching the document's template when it is found neither in
@@ -300,6 +327,9 @@ public:
     static constexpr uint16_t kStateVoicePane = 0x100;
 
 protected:
+    // Field 8008 of kind 118: the form is built again from the template the
+    // server sent.
+    void RebuildFormFromStream(const uint8_t* bytes, int32_t length);
     // Updates the progress indicator from the fill counter.
     void ShowFill();
     void AdjustFormBounds();
@@ -333,6 +363,9 @@ protected:
     bool fSendAfterUploads = false;
     bool fCloseWhenTransfersEnd = false;
     int16_t fStyle = 0;
+    // The style word the window was made with.
+    int16_t fWindowStyle = 0;
+    bool fHasDynamicButtons = false;
     bool fDeleting = false;
     uint8_t fStatusRecord[40] = {};
     CQVFormRetriever* fRetriever = nullptr;

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "foundation/debug_out.h"
+#include "foundation/dialogs.h"
 #include "foundation/menubar.h"
 #include "foundation/sysservices.h"
 #include "framework/globals.h"
+#include "framework/graphics/drawing.h"
 #include "framework/graphics/print.h"
 #include "framework/windows/app.h"
 #include "framework/windows/contextmenu.h"
@@ -18,6 +20,8 @@ int gMenusUpToDate = 0;
 tTQEvent gEvent = {};
 int gMultiWindowOperation = 0;
 TQTextStyle CCommandHandler::gStyleRecord = {0, 0, 12, {0, 0, 0, 0}};
+
+int GetOtherSize(int current);
 
 
 CCommandHandler::~CCommandHandler() {
@@ -83,6 +87,16 @@ long CCommandHandler::DoCommand(long cmd) {
         case kCmdLarger:
             style.size = cmd == kCmdSmaller ? -1 : 1;
             mask = kStyleSizeStep;
+            break;
+        case kCmdOtherSize: {
+            // A size typed by the user is carried out as the size command.
+            const int size = GetOtherSize(gStyleRecord.size);
+            if (size >= 1 && size <= 999) DoCommand(kCmdFirstPointSize + size);
+            return 1;
+        }
+        case kCmdOtherColour:
+            if (!TQColourPicker(&style.colour)) return 1;
+            mask = kStyleColour;
             break;
         case kCmdColourByArg:
             style.colour = LongToTQColour(static_cast<uint32_t>(gCmdArg));
@@ -166,6 +180,31 @@ void CCommandHandler::UpdateStyleMenus(TQTextStyle style) {
     long colourCmd = RGBToColourCmd(style.colour);
     gMenuBar->CheckCmd(static_cast<int32_t>(colourCmd ? colourCmd : kCmdOtherColour));
     gMenuBar->SetSelectedColour(TQColourToLong(style.colour));
+}
+
+namespace {
+
+// The dialog that asks for a size (item 3; 1 OK, 2 Cancel).
+constexpr int16_t kOtherSizeDialog = 133;
+constexpr int kOtherSizeItem = 3;
+
+struct tOtherSize {
+    long size;
+};
+
+void GetSetOtherSize(HWND dialog, void* data, int set) {
+    auto* size = static_cast<tOtherSize*>(data);
+    size->size = GetSetDItemNum(dialog, kOtherSizeItem, size->size, set);
+}
+
+}  // namespace
+
+// Asks for a font size, showing `current`: the size typed, or 0 when the
+// user cancels.
+int GetOtherSize(int current) {
+    tOtherSize size{current};
+    if (DoGenericDialog(kOtherSizeDialog, GetSetOtherSize, &size, 2) == 2) return 0;
+    return static_cast<int16_t>(size.size);
 }
 
 long DoTheCommand(long cmd) {

@@ -185,6 +185,75 @@ TEST(DisplayMessageAttachments, WithPicturesOffInThePreferencesAMessageShowsItsT
 
 // A new message starts with the user's signature from the preferences, on
 // lines of its own after two empty ones, and it goes with the body.
+// A message's file saved from its line's right-click menu: Save Attachment
+// asks where the file goes (a path box, as the program has no save dialog),
+// and the file is there with the bytes the server sent.
+TEST(DisplayMessageAttachments, SaveAttachmentAsksWhereAndTheFileIsThereWithItsBytes) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "sha256sum"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    // The server's file of the world's first row is the one it sends for
+    // the message's first attachment; the mailbox is shown first.
+    why = shown.Start("server version=5910\n"
+                      "user name=demo password=Secret\n"
+                      "file name=zz.txt size=12 seed=6\n"
+                      "row type=24 name=Mailbox\n"
+                      "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+                      "folder name=Mailbox rows=1 rect=60,120,300,700\n"
+                      "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"The file\" "
+                      "body=\"The file is attached.\" attachments=1 rect=40,360,640,900\n",
+                      {}, 2);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    const Geometry d = shown.geometry;
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("\"Mailbox\" opened with 1 row(s)")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Mailbox").empty(); })) << peer.Text();
+    Pause(1500);
+    const Geometry m = GeometryOf(FindWindow("Mailbox"));
+    Xdo("mousemove " + Pt(m.x + 120, m.y + 61) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("The file").empty(); })) << peer.Text();
+    const std::string message = FindWindow("The file");
+    Pause(1500);
+    const Geometry g = GeometryOf(message);
+    Xdo("windowfocus --sync " + message);
+    // The file's line is selected, then its menu asked for; its second item
+    // is Save Attachment (View File comes first).
+    Xdo("mousemove " + Pt(g.x + 120, g.y + 163) + " click 1");
+    Pause(500);
+    Xdo("click 3");
+    std::string popup;
+    ASSERT_TRUE(WaitUntil([&] {
+        popup = qvtest::CommandOutput("xdotool search --onlyvisible --name '^Pop-up menu$' 2>/dev/null");
+        return !popup.empty();
+    })) << shown.client->ErrText();
+    const Geometry p = GeometryOf(popup.substr(0, popup.find('\n')));
+    Xdo("mousemove " + Pt(p.x + 30, p.y + 32) + " click 1");
+    // Where it goes is asked for; the name the server gave is offered.
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Save File").empty(); })) << shown.client->ErrText();
+    const std::string saved = shown.home.Path() + "/Saved";
+    ASSERT_EQ(std::system(("mkdir -p '" + saved + "'").c_str()), 0);
+    Pause(500);
+    Xdo("key ctrl+a");
+    Xdo("type --delay 20 '" + saved + "/kept.txt'");
+    Xdo("key Return");
+    ASSERT_TRUE(peer.WaitFor("download sent 12 bytes")) << peer.Text();
+    const std::string file = saved + "/kept.txt";
+    ASSERT_TRUE(WaitUntil([&] {
+        return qvtest::CommandOutput("stat -c %s '" + file + "' 2>/dev/null") == "12\n";
+    })) << peer.Text() << shown.home.Log();
+    // The bytes are those the server sent (its log names their digest).
+    const std::string sum = qvtest::CommandOutput("sha256sum '" + file + "'");
+    ASSERT_GE(sum.size(), 64u);
+    EXPECT_NE(peer.Text().find("size=12 sha256=" + sum.substr(0, 64)), std::string::npos) << peer.Text() << sum;
+    // Nothing went to the private download folder.
+    EXPECT_TRUE(qvtest::CommandOutput("ls '" + shown.home.Path() + "/tmp/qvctemp' 2>/dev/null").find("file1.txt") ==
+                std::string::npos);
+
+    ExpectCleanExit(shown);
+}
+
 TEST(DisplayMessageAttachments, ANewMessageStartsWithTheUsersSignature) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});

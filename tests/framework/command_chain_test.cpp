@@ -3,6 +3,10 @@
 // the scroll keys.
 #include "tests/framework/fw_fixture.h"
 
+#include "platform/colordialog.h"
+#include "platform/display_driver.h"
+#include "tests/support/scripted_display.h"
+
 namespace fwtest {
 namespace {
 
@@ -180,6 +184,82 @@ TEST_F(CommandChain, StyleCommandsChangeTheStyleWithTheirMask) {
     h.DoCommand(5000);
     h.DoCommand(5999);
     EXPECT_EQ(h.lastMask, -1);
+    gGrunt = gApp;
+}
+
+// What the user does in the size dialog: the size shown, then a size typed
+// over it and OK, or Cancel.
+struct SizeDialogWork {
+    std::string typed;  // empty: Cancel
+    std::string caption;
+    std::string shown;
+};
+
+void WorkSizeDialog(QvModalRun& run, void* ctx) {
+    auto* w = static_cast<SizeDialogWork*>(ctx);
+    char text[64] = {};
+    GetWindowTextA(run.window, text, sizeof text);
+    w->caption = text;
+    HWND edit = GetDlgItem(run.window, 3);
+    if (!edit) return;
+    GetWindowTextA(edit, text, sizeof text);
+    w->shown = text;
+    if (w->typed.empty()) {
+        SendMessageA(run.window, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    SetWindowTextA(edit, w->typed.c_str());
+    SendMessageA(run.window, WM_COMMAND, IDOK, 0);
+}
+
+// "Other..." (56) asks for a size, showing the current one; a size of 1 to
+// 999 is carried out as a size command, Cancel or another number changes
+// nothing. Both answer that the command was taken.
+TEST_F(CommandChain, OtherSizeAsksForTheSizeAndSetsWhatTheUserTypes) {
+    Handler h("h");
+    gGrunt = &h;
+    struct Case {
+        std::string typed;
+        int mask;
+        int size;
+    } const cases[] = {{"17", 4, 17}, {"", -1, 0}, {"1200", -1, 0}, {"0", -1, 0}, {"998", 4, 998}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CCommandHandler::gStyleRecord.size = 11;
+        SizeDialogWork work{c.typed, "", ""};
+        TQSetDialogHandler(WorkSizeDialog, &work);
+        h.lastMask = -1;
+        EXPECT_EQ(h.DoCommand(56), 1);
+        TQSetDialogHandler(nullptr, nullptr);
+        EXPECT_EQ(work.caption, "Other Size");
+        EXPECT_EQ(work.shown, "11");
+        EXPECT_EQ(h.lastMask, c.mask);
+        if (c.mask != -1) {
+            EXPECT_EQ(h.lastStyle.size, c.size);
+        }
+    }
+    gGrunt = gApp;
+}
+
+// "Other Color..." (57) asks for a colour, starting from the current one; a
+// colour chosen is the new colour, a cancelled choice changes nothing.
+TEST_F(CommandChain, OtherColourAsksForTheColourAndSetsTheOneChosen) {
+    Handler h("h");
+    gGrunt = &h;
+    CCommandHandler::gStyleRecord.colour = TQRGBColour{10, 20, 30, 0};
+    QvSetColorDialogAnswer(false, 0);
+    h.lastMask = -1;
+    EXPECT_EQ(h.DoCommand(57), 1);
+    EXPECT_EQ(h.lastMask, -1);
+    EXPECT_EQ(QvLastColorDialogStart(), RGB(10, 20, 30));
+    QvSetColorDialogAnswer(true, RGB(200, 100, 50));
+    EXPECT_EQ(h.DoCommand(57), 1);
+    EXPECT_EQ(h.lastMask, 8);
+    EXPECT_EQ(h.lastStyle.colour.red, 200);
+    EXPECT_EQ(h.lastStyle.colour.green, 100);
+    EXPECT_EQ(h.lastStyle.colour.blue, 50);
+    QvClearColorDialogAnswer();
+    CCommandHandler::gStyleRecord.colour = TQRGBColour{0, 0, 0, 0};
     gGrunt = gApp;
 }
 

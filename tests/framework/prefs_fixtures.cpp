@@ -149,7 +149,7 @@ const std::vector<PrefPage>& Pages() {
     return pages;
 }
 
-constexpr int kPageTop = 0, kPageBottom = 200, kFormWidth = 360;
+constexpr int kPageTop = 0, kPageBottom = 200, kFormWidth = 660;
 
 void AddField(PropStream& s, const PrefField& f, int top, int left) {
     constexpr int width = 165, labelWidth = 85;

@@ -4,6 +4,7 @@
 // preferences file and the broadcast after an edit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "foundation/handles.h"
 #include "foundation/rezfmt.h"
 #include "framework/forms/propeditor.h"
+#include "framework/forms/tabgroup.h"
 #include "framework/windows/prefs.h"
 #include "platform/locations.h"
 #include "platform/resources.h"
@@ -353,6 +355,48 @@ TEST_F(PrefsTest, AnOpenPreferencesDialogGoesWithTheProgram) {
     EXPECT_EQ(gpPrefDlg, nullptr);
     EXPECT_FALSE(IsValidView(dialog));
     EXPECT_FALSE(IsWindow(window));
+}
+
+// The preferences dialog as the program ships it: every tab of its strip
+// shows its whole label (no tab is shrunk to fit), and the fields of each page
+// lie inside the dialog.
+TEST_F(PrefsTest, ThePreferencesTabsShowTheirWholeLabelsAndThePagesFitTheDialog) {
+    TemplateModule module({{127, prefsfixtures::PrefsFormTemplate()}});
+    CGlobalPrefs prefs;
+    CPropEditDlg* dialog = TQUserEditThesePrefs(&prefs, 127, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    CForm* form = dialog->GetForm();
+    ASSERT_NE(form, nullptr);
+    auto* tabs = dynamic_cast<CMainTabGroup*>(form->GetBoxPtr(9000, static_cast<int16_t>(0x8000)));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->GetNumChildren(), 11);
+    const RECT& abs = tabs->GetFullBounds();
+    form->Prepare();
+    tabs->SetFont();
+    std::vector<int> natural;
+    for (int32_t i = 0; i < tabs->GetNumChildren(); ++i) {
+        char title[256];
+        const int32_t length = tabs->GetTab(i)->GetText(title, sizeof title);
+        // The label, the padding, less the room of a missing icon.
+        natural.push_back(TQTextWidth(title, std::max<int32_t>(length, 0)) + 12 - 3);
+    }
+    form->UnPrepare();
+    for (int32_t i = 0; i < tabs->GetNumChildren(); ++i) {
+        SCOPED_TRACE(i);
+        const RECT r = tabs->GetTabRect(i);
+        EXPECT_EQ(r.right - r.left, natural[static_cast<size_t>(i)]) << "the tab is shrunk";
+        EXPECT_LE(r.right, abs.right);
+    }
+    RECT bounds{};
+    form->GetDocBounds(&bounds);
+    for (int32_t i = 0; i < tabs->GetNumChildren(); ++i) {
+        CGroup* page = tabs->GetTab(i);
+        for (int32_t j = 0; j < page->GetNumChildren(); ++j) {
+            const RECT& b = page->GetNthChild(j)->GetBounds();
+            EXPECT_LE(b.right, abs.right - abs.left) << "page " << i << ", box " << page->GetNthChild(j)->GetID();
+        }
+    }
+    dialog->DoCommand(kCmdDialogCancel);
 }
 
 TEST_F(PrefsTest, ListenersOutliveTheirSettingsObject) {

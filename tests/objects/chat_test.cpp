@@ -6,7 +6,11 @@
 // its data and refused for a chat code no extension knows.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -20,6 +24,9 @@
 #include "objects/chatrecords.h"
 #include "objects/envelope.h"
 #include "objects/extchat.h"
+#include "objects/extension.h"
+#include "objects/extensionblock.h"
+#include "link/zov.h"
 #include "platform/display_driver.h"
 #include "platform/resources.h"
 #include "tests/endtoend/client_fixture.h"
@@ -238,6 +245,51 @@ TEST_F(ChatPeerTest, AnExtensionChatInvitesOnlyUsersWhoHaveItsExtension) {
     EXPECT_EQ(Taken(59)[0].substr(0, 20), "0033" "0017" "0000" "02" "0e" "004d");
     EXPECT_NE(xchat->GetOwnItem().Status() & 0x20, 0);
     EXPECT_EQ(Taken(34).size(), 1u) << "only the entry with the extension was invited";
+}
+
+// The chat extension sends its data in pieces of the link's packet size.
+// Data that fit one packet and cannot go are refused (5005), so that the
+// extension does not take them for sent; data that went are answered with 0.
+TEST_F(ChatPeerTest, AnExtensionsDataThatFitsOnePacketAndCannotGoIsRefused) {
+    Open("take 9\nlogoff\n");
+    // The test chat extension (code 77) alone in a plug-in folder.
+    std::string pattern = (std::filesystem::temp_directory_path() / "qvchatext-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string plugins = pattern + "/Plugins";
+    ASSERT_EQ(mkdir(plugins.c_str(), 0755), 0);
+    chmod(plugins.c_str(), 0755);
+    std::filesystem::copy_file(std::string(QV_TEST_PLUGINS) + "/qvtestchat.so", plugins + "/testchat.so");
+    chmod((plugins + "/testchat.so").c_str(), 0644);
+    {
+        CCXEngine engine;
+        ASSERT_EQ(engine.ICXEngine({pattern}), 0);
+        ASSERT_NE(engine.SelectChatExt(77), nullptr);
+        auto owned = std::make_unique<ExtensionChat>(conn, 51, 77);
+        ASSERT_EQ(owned->ICCXObject(nullptr, kCXKindChat), 0);
+        const int32_t packet = ZOVPacketSize(conn->GetLCB());
+        ASSERT_GT(packet, 20);
+        const std::string few(20, 'a');
+        const std::string many(static_cast<size_t>(packet) * 2 + 5, 'b');
+        EXPECT_EQ(owned->DoSendData(58, few.data(), 20, 0, 0), 0);
+        ASSERT_TRUE(Drive([&] { return Taken(9).size() == 1; })) << peer.TranscriptText();
+        // The connection is no longer logged in while its link stays up:
+        // nothing can be sent.
+        conn->SetSessionState(kStateNone);
+        struct Case {
+            const char* what;
+            const std::string* data;
+            int32_t result;
+        } const cases[] = {{"one packet", &few, kCXErrBadData}, {"several packets", &many, 0}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(owned->DoSendData(58, c.data->data(), static_cast<int32_t>(c.data->size()), 0, 0), c.result);
+        }
+        conn->SetSessionState(kStateLoggedIn);
+        EXPECT_EQ(Taken(9).size(), 1u) << peer.TranscriptText();
+        owned.reset();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
 }
 
 TEST_F(ChatPeerTest, WhosOnlineAsksForTheUsersOnlineForTheChat) {

@@ -33,9 +33,10 @@ void Row(PropStream& s, int label, const std::string& name, int field, int top, 
 
 }  // namespace
 
-Bytes FallbackEnvelopeTemplate() {
+Bytes FallbackEnvelopeTemplate(int16_t style) {
     PropStream s;
     s.Class(13).Rect(2, 0, 0, 120, 520).PString(25, "Message");
+    if (style) s.Int16(77, style);
     s.Begin();
     Row(s, 4001, "From:", 5, 6, 510, false);
     Row(s, 4002, "To:", 9, 28, 510, true);

@@ -7,7 +7,8 @@
 
 namespace msgwinfixtures {
 
-formfixtures::Bytes FallbackEnvelopeTemplate();
+// With a nonzero `style` the template names that window style word.
+formfixtures::Bytes FallbackEnvelopeTemplate(int16_t style = 0);
 formfixtures::Bytes PlaceholderTemplate();
 // The account form: the user ID (1029) and the password (1031), both
 // editable.

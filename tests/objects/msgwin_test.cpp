@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -28,6 +29,7 @@
 #include "client/openrequest.h"
 #include "editor/spellcheck.h"
 #include "framework/forms/fixedlist.h"
+#include "framework/graphics/fontpropertystream.h"
 #include "framework/windows/app.h"
 #include "platform/eventloop.h"
 #include "framework/windows/commandhandler.h"
@@ -317,6 +319,23 @@ TEST_F(TemplateFetchTest, ATemplateFoundNowhereFallsBackToTheProgramsMessageForm
     Check(2002, RefuseFetch() + RefuseFetch(), kProgramFormKind, kFallbackFormID);
 }
 
+// A served template that asks for another window style: the window is made
+// again with it, keeps its title, and the held data fill the new form.
+TEST_F(TemplateFetchTest, ATemplateOfAnotherWindowStyleGetsAWindowOfThatStyle) {
+    constexpr int16_t kStyle = 0x0379;
+    Check(2003, ServeFetch(700, msgwinfixtures::FallbackEnvelopeTemplate(kStyle)), kServerFormKind, 2003);
+    EXPECT_EQ(message->GetWindowStyle(), kStyle);
+    ASSERT_NE(message->GetDirectedWind(), nullptr);
+    unsigned char title[256] = {0};
+    message->GetDirectedWind()->GetTitle(title);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), "Quarterly plan");
+}
+
+TEST_F(TemplateFetchTest, ATemplateOfTheSameWindowStyleKeepsTheWindow) {
+    Check(2004, ServeFetch(700, msgwinfixtures::FallbackEnvelopeTemplate()), kServerFormKind, 2004);
+    EXPECT_EQ(message->GetWindowStyle(), kDefaultFormStyle);
+}
+
 // The options of a message being written live in its status record: a
 // change sends the whole 40-byte record (request 9, attribute 3) once; a
 // choice that changes nothing sends nothing; the status line follows.
@@ -426,6 +445,41 @@ TEST_F(MessagePeerTest, FormActionsGoAsTheOptionsAskAndNeverAPasswordBoxsKeystro
 
 // With clicks reported, a double click on a list of lines (a fixed list) is
 // the list's own business and does not go; one on any other box does.
+// The server asks for the form's properties (field 8008, kind 123): they go
+// back as field 8008 of kind 118, the property stream of the form shown.
+TEST_F(MessagePeerTest, AskedForItsFormTheDocumentSendsTheFormsPropertyStream) {
+    Open(5910, 0x20, "take 9\ntake 10 count=200\nlogoff\n");
+    FontPropertyStream stream;
+    ASSERT_EQ(message->GetForm()->GetPaneBox()->SaveProperties(&stream), 0);
+    ASSERT_EQ(stream.WriteEnd(), 0);
+    TQHandle handle = TQNewHandle(0);
+    ASSERT_EQ(stream.WriteToHandle(handle), 0);
+    const std::vector<uint8_t> expected = formfixtures::FromHandle(handle);
+    TQDispose(&handle);
+    ASSERT_GT(expected.size(), 20u);
+    const uint8_t ask[2] = {123, 0};
+    message->HandleFieldData(8008, 0, ask, 2, 0);
+    // The stream follows its request 9 in request-10 packets: object, field,
+    // index, offset, length, then the bytes.
+    auto received = [&] {
+        std::string hex;
+        for (const std::string& p : Taken(10)) hex += p.size() > 24 ? p.substr(24) : std::string();
+        return hex;
+    };
+    std::string want;
+    for (uint8_t b : expected) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", b);
+        want += two;
+    }
+    ASSERT_TRUE(Drive([&] { return received().size() >= want.size(); })) << peer.TranscriptText();
+    ASSERT_EQ(Taken(9).size(), 1u);
+    EXPECT_EQ(Taken(9)[0].substr(0, 12), "0021" "1f48" "0000") << "object 33, field 8008, index 0";
+    EXPECT_NE(Taken(9)[0].find("0076"), std::string::npos) << "kind 118: " << Taken(9)[0];
+    EXPECT_EQ(received(), want);
+    for (const std::string& p : Taken(10)) EXPECT_EQ(p.substr(0, 12), "0021" "1f48" "0000");
+}
+
 TEST_F(MessagePeerTest, ADoubleClickOnAFixedListIsNotReported) {
     Open(5910, 0x20, "take 9\nlogoff\n");
     CEnvelope* form = message->GetForm();
