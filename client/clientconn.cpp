@@ -15,6 +15,7 @@
 #include "client/settingsfile.h"
 #include "foundation/dialogs.h"
 #include "foundation/reslookup.h"
+#include "foundation/sysservices.h"
 #include "foundation/resource_chain.h"
 #include "framework/exchange/soundchannel.h"
 #include "framework/exchange/dragdrop.h"
@@ -201,6 +202,28 @@ void CQVClientConnObj::PrefsActionFailed(CConnPrefsServObj*) {
 
 CQVSessionData* CQVClientConnObj::GetConnSessData() const {
     return dynamic_cast<CQVSessionData*>(ObjIDToCQVServObject(kSessionObjectID));
+}
+
+uint32_t CQVClientConnObj::GetCurrentServerTime() const {
+    unsigned long now = 0;
+    TQGetDateTime(&now);
+    uint32_t server = 0;
+    std::memcpy(&server, GetLoginReplyPtr()->bytes + kLoginReplyServerTime, 4);
+    if (server == 0) return static_cast<uint32_t>(now);
+    return static_cast<uint32_t>(now) + (server - GetLocalTimeOfLogin());
+}
+
+void CQVClientConnObj::GetTimeZonePrefs(TQTimeZone* stored, TQTimeZone* display) const {
+    *stored = *display = kTQNoTimeZone;
+    CQVSessionData* session = GetConnSessData();
+    if (!session) return;
+    int32_t server = 0, shown = fTimeZoneDisp;
+    session->GetLong(kSessionServerZone, &server);
+    if (shown == 0) session->GetLong(kSessionDisplayZone, &shown);
+    const auto s = static_cast<TQTimeZone>(server), d = static_cast<TQTimeZone>(shown);
+    if (s == kTQNoTimeZone || d == kTQNoTimeZone || !TQIsValidTimeZone(s) || !TQIsValidTimeZone(d)) return;
+    *stored = s;
+    *display = d;
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/connobject.h"
+#include "foundation/timezones.h"
 #include "client/formmap.h"
 
 class CConnPrefsServObj;
@@ -131,6 +132,14 @@ public:
     // Sets or clears a bit of the login reply's flags word (offset 24, in the
     // client's own byte order).
     void SetLoginFlag(uint16_t bit, bool on);
+    // The server's clock: the local date and time moved by the difference
+    // between the server's time in the login reply and the local time then
+    // (the local clock when the reply carries no server time).
+    uint32_t GetCurrentServerTime() const;
+    // The zone times are stored in (session value 7008) and the zone they
+    // are shown in (the one chosen for display, else session value 7007);
+    // both no zone when either is missing or not a valid zone.
+    void GetTimeZonePrefs(TQTimeZone* stored, TQTimeZone* display) const;
     // The time zone chosen for display (0: the session's); true when changed.
     bool SetTimeZoneDispPref(int32_t zone);
     int32_t GetTimeZoneDispPref() const { return fTimeZoneDisp; }

@@ -165,6 +165,8 @@ inline constexpr int kLoginReplyError = 0;
 inline constexpr int kLoginReplyStands = 18;   // non-zero: a 1003 lets the login stand
 inline constexpr int kLoginReplyVersion = 22;
 inline constexpr int kLoginReplyCharset = 32;
+// The server's date and time when it answered (seconds since 1904; 0: none).
+inline constexpr int kLoginReplyServerTime = 34;
 inline constexpr uint16_t kLoginFlagReenter = 0x10;  // the credentials may be entered again
 inline constexpr int16_t kDefaultServerCharset = 10000;
 

@@ -321,6 +321,9 @@ int CQVConnObject::HandleLogin(tReplyData* reply) {
 void CQVConnObject::HandleLoginReply(tReplyData* reply) {
     if (fState != kStateLoginSent) return;  // no login is waiting for it
     fConnectTime = Now();
+    unsigned long local = 0;
+    TQGetDateTime(&local);
+    fLocalLoginTime = static_cast<uint32_t>(local);
     std::memcpy(fLoginReply.bytes, reply->bytes, sizeof fLoginReply.bytes);
     if (Get16(fLoginReply.bytes + kLoginReplyCharset) == 0)
         Put16(fLoginReply.bytes + kLoginReplyCharset, kDefaultServerCharset);

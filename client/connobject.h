@@ -249,6 +249,8 @@ public:
     CQVServObject* GetPendingCreation() const { return fPendingCreation; }
     void SetPendingCreation(CQVServObject* obj) { fPendingCreation = obj; }
     uint32_t GetConnectTime() const { return fConnectTime; }
+    // The local date and time (seconds since 1904) when the login reply came.
+    uint32_t GetLocalTimeOfLogin() const { return fLocalLoginTime; }
     int32_t GetLastErrorCode() const { return fLastError; }
     tLoginMethod GetLoginMethod() const { return fLoginMethod; }
     ConstStringPtr GetUserID() const { return fUserID; }
@@ -353,6 +355,7 @@ private:
     int32_t fMaxObjID = 0;
     int32_t fPollLoopCount = 8;
     uint32_t fConnectTime = 0;
+    uint32_t fLocalLoginTime = 0;
     tLinkCB* fLink = nullptr;
     tSessionState fState = kStateNone;
     tLoginReply fLoginReply = {};

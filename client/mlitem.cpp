@@ -514,3 +514,11 @@ int tMLItem::InitFromUserRec(const uint8_t* user, int16_t containerID, int16_t i
         if (!SetTranslatedName(kFields[i], user + kAt[i], translate)) return 0;
     return 1;
 }
+
+std::string FormatObjNameSubject(const tMLItem& item) {
+    auto text = [](ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string(); };
+    std::string out = text(item.GetObjName());
+    const std::string subject = text(item.GetSubject());
+    if (!subject.empty()) out += " / " + subject;
+    return out;
+}

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "foundation/tqtypes.h"
 #include "link/records.h"
@@ -222,6 +223,9 @@ static_assert(offsetof(tMLItem, fFormsMax) == 56);
 static_assert(offsetof(tMLItem, fFormsData) == 58);
 static_assert(sizeof(tMLItem) == kMLItemMaxSize, "a whole item is 1084 bytes");
 static_assert(sizeof(tMLSummary) == 80);
+
+// The item's name, then " / " and its subject when it has one.
+std::string FormatObjNameSubject(const tMLItem& item);
 
 // Big-endian 16-bit read and write.
 int16_t GetMotShort(const void* p);

@@ -77,6 +77,7 @@ int Height(const RECT& r) { return r.bottom - r.top; }
 
 CMessageList::~CMessageList() {
     fGreetingsTimer.reset();
+    fFillBarTimer.reset();
     ForgetDrilled(this);
     DeleteList(&fUpper);
     DeleteList(&fLower);
@@ -96,6 +97,7 @@ constexpr int kTypeSearchResults = 19;
 // Played when a search has found all it will.
 constexpr int16_t kSoundSearchDone = 136;
 constexpr unsigned long kGreetingsTicks = 60;
+constexpr unsigned long kFillBarTicks = 30;
 
 class CGreetingsTimer : public CTimer {
 public:
@@ -109,6 +111,22 @@ protected:
 
 private:
     CMessageList* fList;
+};
+
+// While a search runs its window's fill indicator steps on: a total it does
+// not know moves the indicator along at each call.
+class CFillBarTimer : public CTimer {
+public:
+    explicit CFillBarTimer(CView* view) : fView(view) {}
+
+protected:
+    unsigned long Slice() override {
+        fView->SetFillIndicator(0, 0);
+        return kFillBarTicks;
+    }
+
+private:
+    CView* fView;
 };
 
 }  // namespace
@@ -165,10 +183,15 @@ int CMessageList::CreateFileListViewAndPanes(CQVSendReply* request) {
     const bool offline = serverNumber == kOfflineServerNumber;
     const long toolbar = FolderToolbarID(own.fEntry.objType, own.fEntry.subType, offline,
                                          (LoginPrivileges(conn) & kPrivilegeAdministrator) != 0);
+    // The title: the name the folder was opened by, else its own name.
     unsigned char title[256] = {0};
-    if (ConstStringPtr name = own.GetObjName()) std::memcpy(title, name, name[0] + 1u);
+    if (open && open->GetName()[0])
+        std::memcpy(title, open->GetName(), open->GetName()[0] + 1u);
+    else if (ConstStringPtr name = own.GetObjName())
+        std::memcpy(title, name, name[0] + 1u);
     if (int e = CreateView(kObjectWindowKind, &rect, gApp, own.fEntry.objType, open, title, 0, toolbar)) return e;
     if (open) open->SetOpenedDirector(this);
+    if (own.fEntry.objType == kTypeSearchResults) fFillBarTimer = std::make_unique<CFillBarTimer>(HostOf(this));
     if (GetDirectedPane()) {
         // Opened into a pane: the pane shows the rows, the window around it
         // stays its own.
@@ -436,7 +459,11 @@ void CMessageList::HandleEOF() {
     // Items the folder announced and did not send are hidden from this user.
     if (fSummary && fObject) fSummary->SetHidden(std::max<int32_t>(0, fExpectedItems - fObject->GetItemsReceived()));
     if (fSplitBar) fSplitBar->AutoPosition(kSplitKeep);
-    if (fObject && fObject->GetObjType() == kTypeSearchResults) fObject->PlaySound(kSoundSearchDone);
+    if (fObject && fObject->GetObjType() == kTypeSearchResults) {
+        fObject->PlaySound(kSoundSearchDone);
+        fFillBarTimer.reset();
+        if (CQVEnclosingWind* wind = GetDirectedWind()) wind->EraseFillBar();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -528,6 +555,20 @@ void CMessageList::ObjDataEar(tReplyData* reply) {
     const int type = static_cast<uint16_t>(HostGet16(r + 2));
     if (type == kObjDataEnd) {
         HandleEOF();
+    } else if (type == kObjDataFatList) {
+        // The folder's own entry names the window: its name and subject.
+        if (HostGet16(r + kObjDataIndex) >= 0) return;
+        CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
+        CQVEnclosingWind* wind = GetDirectedWind();
+        if (!conn || !wind) return;
+        uint16_t charset = 0;
+        std::memcpy(&charset, conn->GetLoginReplyPtr()->bytes + kLoginReplyCharset, 2);
+        tMLItem own;
+        if (!own.InitFromFatListInfo(reply, charset, 1, 1)) return;
+        const std::string text = FormatObjNameSubject(own);
+        unsigned char title[256] = {0};
+        CtoPstrncpy(title, text.c_str(), 255);
+        wind->SetTitle(title);
     } else if (type == kObjDataFolderComment) {
         const int count = static_cast<uint16_t>(HostGet16(r + 8)) & 0x7FFF;
         const int n = std::min(count, static_cast<int>(sizeof reply->bytes) - 10);
@@ -670,6 +711,7 @@ int CMessageList::GetStdRect(RECT* r) {
 
 void CMessageList::ReleaseDirectedView() {
     ForgetDrilled(this);
+    fFillBarTimer.reset();
     // The panes and the split bar belong to the window.
     fUpper = nullptr;
     fLower = nullptr;

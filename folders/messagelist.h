@@ -99,6 +99,8 @@ private:
     std::string fComment;
     // Runs VoiceGreetingsRecalc every second in a voice-greetings folder.
     std::unique_ptr<CTimer> fGreetingsTimer;
+    // Steps the window's fill indicator while a search result list fills.
+    std::unique_ptr<CTimer> fFillBarTimer;
     bool fOpenedIntoView = false;
     bool fPanesBuilt = false;
     tWindowInfo fWinfo;

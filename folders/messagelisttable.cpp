@@ -747,6 +747,18 @@ void CMessageListTable::DrawCell(long dsRow, long dsCol, RECT* r, int selected, 
         TQDrawIcon(&ir, icon, transform | kIconStretch);
         return;
     }
+    if ((dsCol == kColUnreadFlag || dsCol == kColAttachFlag) && mDisplayMode != kDisplayTable) {
+        // The flags' cells hold icon ids (the list column's own format draws
+        // them in list mode); here they are drawn as the icons they name, not
+        // as their numbers.
+        tDSData data;
+        data.kind = tDSData::kNumber;
+        if (!mDataSource || mDataSource->GetCellData(static_cast<int32_t>(dsRow), static_cast<int32_t>(dsCol), &data) != 0 ||
+            data.value == 0)
+            return;
+        TQDrawIcon(r, static_cast<int16_t>(data.value), selected ? kDrawSelected : 0);
+        return;
+    }
     const uint16_t status = item->Status();
     int face = 0;
     std::string prefix;

@@ -23,13 +23,6 @@ TQRGBColour SysColour(int index) {
 
 }  // namespace
 
-std::string FormatObjNameSubject(const tMLItem& item) {
-    std::string text = PString(item.GetObjName());
-    const std::string subject = PString(item.GetSubject());
-    if (!subject.empty()) text += " / " + subject;
-    return text;
-}
-
 std::string AttachSizeText(const tMLItem& item) {
     Str255 size = {0};
     TQNumToStringMetric(ItemSizeToLong(item.fEntry.sizeWord), 1, size);

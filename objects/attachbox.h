@@ -22,8 +22,6 @@ inline constexpr int kAttachIconSide = 16;
 inline constexpr int kAttachTextLeft = 20;
 inline constexpr int kAttachRightGap = 5;
 
-// The name, then " / " and the subject when there is one.
-std::string FormatObjNameSubject(const tMLItem& item);
 // The size of the record as a short number with its unit ("12K", "1.5M").
 std::string AttachSizeText(const tMLItem& item);
 

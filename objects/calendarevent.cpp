@@ -154,7 +154,11 @@ CQVObject* CreateCalendarEvent(CQVConnObject* conn, uint32_t start, uint32_t len
     data.start = start;
     data.duration = length;
     data.isTask = command == kCmdNewTask ? 1 : 0;
-    data.timeZone = client ? client->GetTimeZoneDispPref() : 0;
+    if (client) {
+        TQTimeZone stored = kTQNoTimeZone, display = kTQNoTimeZone;
+        client->GetTimeZonePrefs(&stored, &display);
+        data.timeZone = static_cast<int32_t>(display);
+    }
     if (command == kCmdNewGreeting) {
         auto* greeting = new (std::nothrow) CCalendarEventFormDoc(conn, data, containerID, containerType);
         if (greeting && greeting->GetCreateError()) {
@@ -177,10 +181,21 @@ CQVObject* NewCalendarEvent(CQVConnObject* conn, long command, int16_t container
     if (command == kCmdNewGreeting)
         return CreateCalendarEvent(conn, 0, 0, command, containerID,
                                    containerID == kOwnCalendar ? kGreetingsContainer : -1);
-    unsigned long now = 0;
-    TQGetDateTime(&now);
-    const uint32_t start = static_cast<uint32_t>(BeginningOfDay(static_cast<DWORD>(now)) +
-                                                 static_cast<uint32_t>(LongPref(conn, kPrefDayStart, kDefaultDayStart)));
+    // Today is the server's today in the zone the user sees; the item starts
+    // at the day start there, stored in the server's zone.
+    auto* client = dynamic_cast<CQVClientConnObj*>(conn);
+    TQTimeZone stored = kTQNoTimeZone, display = kTQNoTimeZone;
+    unsigned long local = 0;
+    TQGetDateTime(&local);
+    uint32_t now = static_cast<uint32_t>(local);
+    if (client) {
+        client->GetTimeZonePrefs(&stored, &display);
+        now = TQConvertTime(client->GetCurrentServerTime(), stored, display);
+    }
+    const uint32_t start = TQConvertTime(
+        static_cast<uint32_t>(BeginningOfDay(static_cast<DWORD>(now)) +
+                              static_cast<uint32_t>(LongPref(conn, kPrefDayStart, kDefaultDayStart))),
+        display, stored);
     const uint32_t length =
         command == kCmdNewTask ? 0 : static_cast<uint32_t>(LongPref(conn, kPrefEventLength, kDefaultLength));
     return CreateCalendarEvent(conn, start, length, command, containerID,

@@ -29,6 +29,10 @@
 #include "framework/graphics/image.h"
 #include "framework/windows/app.h"
 #include "framework/windows/splitbar.h"
+#include "framework/windows/timer.h"
+#include "platform/clock.h"
+#include "platform/winuser.h"
+#include "client/openrequest.h"
 #include "framework/windows/wind.h"
 #include "link/records.h"
 #include "tests/client/conn_test_support.h"
@@ -156,6 +160,91 @@ TEST_F(FolderWindowTest, TheStoredColumnLayoutBuildsTheColumnsAndABadOneIsRefuse
         EXPECT_EQ(Upper()->MakeNewColLayout(), c.read ? twoRead : std::vector<uint8_t>(blob, blob + sizeof blob))
             << c.length;
     }
+}
+
+// The folder's own entry (row index -1) as the server sends it: its name and
+// subject.
+void OwnEntry(CQVObject* object, const std::string& name, const std::string& subject) {
+    std::vector<uint8_t> f;
+    AppendField(&f, 2, 121, std::vector<uint8_t>(16, 0));
+    for (const auto& [id, text] : {std::pair<int, std::string>{8010, name}, {9, subject}}) {
+        std::vector<uint8_t> v(1, static_cast<uint8_t>(text.size()));
+        v.insert(v.end(), text.begin(), text.end());
+        AppendField(&f, id, 0, v);
+    }
+    std::vector<uint8_t> r(10);
+    PutBE16(r.data(), static_cast<uint16_t>(kFolderID));
+    PutBE16(r.data() + 2, 44);
+    PutBE16(r.data() + 4, 0xFFFF);
+    PutBE16(r.data() + 8, static_cast<uint16_t>(f.size() | 0x8000));
+    r.insert(r.end(), f.begin(), f.end());
+    tReplyData reply;
+    UnpackReply(8, r.data(), &reply, static_cast<uint32_t>(r.size()), kServerVersion);
+    object->HandleObjData(&reply);
+}
+
+std::string TitleOf(CMessageList* list) {
+    char title[256] = {0};
+    GetWindowTextA(list->GetDirectedWind()->GetWindHnd(), title, sizeof title);
+    return title;
+}
+
+TEST_F(FolderWindowTest, TheTitleIsTheNameOpenedByThenTheFoldersOwnNameAndSubject) {
+    // Opened by a name: the window carries it, not the folder's empty own name.
+    auto* open = new CQVOpenSendReply(&conn);
+    const unsigned char name[] = "\x0fWeekly Reports";
+    open->IOpenSendReply(2, name, nullptr, nullptr, 0, nullptr, kOpenNewWindow, 0);
+    Open(2, 0, 0, 2, 0, 0x40, nullptr, open);
+    EXPECT_EQ(TitleOf(gMade), "Weekly Reports");
+    // The folder's own entry names it again: name and subject; a row's entry
+    // leaves the title alone.
+    OwnEntry(object, "Reports", "Week 12");
+    EXPECT_EQ(TitleOf(gMade), "Reports / Week 12");
+    Row(0, 4, 1, "Row zero");
+    EXPECT_EQ(TitleOf(gMade), "Reports / Week 12");
+    OwnEntry(object, "Archive", "");
+    EXPECT_EQ(TitleOf(gMade), "Archive");
+    End();
+    delete open;
+}
+
+int RunningTimers() {
+    int n = 0;
+    for (CTimer* t = CTimer::gTimerList; t; t = t->Next()) ++n;
+    return n;
+}
+
+TEST_F(FolderWindowTest, ASearchResultListKeepsAFillBarTimerUntilAllItsRowsAreIn) {
+    struct Case {
+        const char* what;
+        int type;
+        int timers;  // the window's own while its rows are awaited
+    } cases[] = {{"search results", 19, 1}, {"a folder", 2, 0}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        const int before = RunningTimers();
+        Open(c.type, 0, 0, 5, 0);
+        ASSERT_NE(gMade->GetDirectedWind(), nullptr) << c.what;
+        // It runs every 30 ticks while the rows are awaited.
+        for (int i = 0; i < 4; ++i) {
+            QvClockAdvance(31 * 16);
+            CTimer::gSanity();
+        }
+        EXPECT_EQ(RunningTimers(), before + c.timers) << c.what;
+        // All rows in: the timer goes.
+        End();
+        EXPECT_EQ(RunningTimers(), before) << c.what;
+    }
+    // A window closed while its search still fills takes its timer along.
+    TearDown();
+    SetUp();
+    const int before = RunningTimers();
+    Open(19, 0, 0, 5, 0);
+    EXPECT_EQ(RunningTimers(), before + 1);
+    delete object;
+    object = nullptr;
+    EXPECT_EQ(RunningTimers(), before);
 }
 
 TEST_F(FolderWindowTest, TheViewCommandsSwitchTheDisplayMode) {

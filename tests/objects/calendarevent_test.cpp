@@ -94,12 +94,12 @@ protected:
     // Logs in with the day start and length preferences given (none when
     // negative) and the event and task forms in the settings document; the
     // script goes on with `rest`.
-    void Start(int32_t dayStart, int32_t length, const std::string& rest) {
+    void Start(int32_t dayStart, int32_t length, const std::string& rest, const std::string& login = "") {
         std::string prefs = "open-reply id=40 type=23 charset=1252\n";
         if (dayStart >= 0) prefs += "field 40 1152 long=" + std::to_string(dayStart) + "\n";
         if (length >= 0) prefs += "field 40 1155 long=" + std::to_string(length) + "\n";
         prefs += "end-of-data 40\n";
-        StartPeer("handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=6200\n" + prefs +
+        StartPeer("handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=6200" + login + "\n" + prefs +
                   "open-reply id=0 error=1081 reply=63\ntake 12\n" + rest);
         client_ = new CQVClientConnObj;
         client_->UseSettingsDoc(serverforms::MakeSettingsDoc(
@@ -161,6 +161,32 @@ protected:
 };
 
 uint16_t Be16At(const std::vector<uint8_t>& v, size_t at) { return static_cast<uint16_t>(v[at] << 8 | v[at + 1]); }
+
+// The server's clock runs days ahead of this machine's, its times are
+// stored in one zone and the user sees them ten hours east: a new event
+// starts at the day start of the server's today as the user sees it, stored
+// in the server's zone.
+TEST_F(CalendarEventTest, ANewEventStartsAtTheDayStartOfTheServersTodayInTheDisplayZone) {
+    constexpr uint32_t kHour = 3600, kDay = 86400;
+    const TQTimeZone stored = TQMakeTimeZone(2, kDSTNone, 0);
+    const TQTimeZone display = TQMakeTimeZone(4, kDSTNone, 40);
+    // Midnight, five days ahead, in the display zone; the server's clock
+    // stands at noon of that day there, which is 02:00 in its own zone.
+    const uint32_t midnight = Today() + 5 * kDay;
+    const uint32_t serverNow = midnight + 12 * kHour - 10 * kHour;
+    const std::string login = " time=" + std::to_string(serverNow) + "\nfield -3 7008 long=" + std::to_string(stored) +
+                              "\nfield -3 7007 long=" + std::to_string(display);
+    ASSERT_NO_FATAL_FAILURE(Start(28800, 1800, Served(kFormCalendarEvent), login));
+    TQTimeZone s = 0, d = 0;
+    client_->GetTimeZonePrefs(&s, &d);
+    EXPECT_EQ(s, stored);
+    EXPECT_EQ(d, display);
+    ObjectCommandHooks().newCalendarEntry(client_, 376, 1);
+    ASSERT_TRUE(Run([&] { return OpenedForm() && OpenedForm()->GetLong(kCalFieldStart) != 0; })) << peer.TranscriptText();
+    // 08:00 in the display zone is 22:00 of the day before in the stored one.
+    EXPECT_EQ(static_cast<uint32_t>(OpenedForm()->GetLong(kCalFieldStart)), midnight + 8 * kHour - 10 * kHour);
+    EXPECT_EQ(OpenedForm()->GetLong(kCalFieldZone), static_cast<int32_t>(display));
+}
 
 TEST_F(CalendarEventTest, ANewEventStartsTodayAtTheDayStartAndLastsThePreferredLength) {
     ASSERT_NO_FATAL_FAILURE(Start(28800, 1800, Served(kFormCalendarEvent)));

@@ -136,6 +136,8 @@ public:
         uint32_t privileges = static_cast<uint32_t>(s.Number("privileges", 0));
         for (int i = 0; i < 4; ++i) r[kLoginReplyPrivileges + i] = static_cast<uint8_t>(privileges >> (8 * i));
         PutBe16(r + 32, static_cast<uint16_t>(s.Number("charset", 1252)));
+        // The server's date and time (seconds since 1904), when given.
+        PutBe32(r + 34, static_cast<uint32_t>(s.Number("time", 0)));
         PutBe32(r + 42, static_cast<uint32_t>(s.Number("server", 1)));
         r[46] = static_cast<uint8_t>(site.size());
         std::memcpy(r + 47, site.data(), site.size());

@@ -92,6 +92,21 @@ bool SendEnd(Peer* peer, int16_t id) {
     return peer->Xmit(kObjData | kReplyBit, end, sizeof end);
 }
 
+int16_t TypeIcon(int type) {
+    switch (type) {
+        case 0: return 6;
+        case 1: return 8;
+        case 2: return 26093;
+        case 3:
+        case 4: return 23032;
+        case 5: return 7004;
+        case 6: return 17044;
+        case 7: return 2004;
+        case 12: return 7014;
+        default: return static_cast<int16_t>(9260 + type);
+    }
+}
+
 namespace {
 
 // Row r of a generated folder: messages with subjects, every third unread,
@@ -107,6 +122,7 @@ ListEntry RowEntry(const WorldFolders& world, int r, int rows, int folderType) {
     e.h = static_cast<int16_t>(20 + (r % 6) * 90);
     e.v = static_cast<int16_t>(10 + (r / 6) * 70);
     e.sizeWord = static_cast<int16_t>(1 + (r * 37) % 200);
+    if (world.typeIcons) e.icon = TypeIcon(e.type);
     return e;
 }
 

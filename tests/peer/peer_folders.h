@@ -94,6 +94,9 @@ struct WorldFolders {
     // fixed time in the past (the fixtures' reference pictures show them).
     // Generated rows are spread over the weeks before this time.
     uint32_t dateBase = 0;
+    // Every row names the icon of its object type, as a real server's rows
+    // do (a row's own icon wins); else rows without one send icon 0.
+    bool typeIcons = false;
     WorldLayout desktop;
     std::vector<WorldFolder> folders;
     std::vector<WorldURL> urls;
@@ -105,6 +108,11 @@ struct WorldFolders {
 // The rows of the world's folder `name` before its address entries: the
 // generated rows and the calendar events.
 int RowsBeforeEntries(const WorldFolders& world, const std::string& name);
+
+// The icon a server names for a row of object type `type`: the ids the
+// program looks up for that type, which the demo world serves
+// (tools/gen_world_icons.py).
+int16_t TypeIcon(int type);
 
 // The date of generated row `row` of a folder of `rows` rows.
 uint32_t GeneratedRowDate(const WorldFolders& world, int row, int rows);

@@ -1003,6 +1003,9 @@ int CheckWorldLogin(const World& world, const std::string& user, const std::stri
 // row shows that message's author and subject.
 void MakeLive(World* world) {
     world->folders.dateBase = static_cast<uint32_t>(Now1904() / 3600 * 3600);
+    world->folders.typeIcons = true;
+    for (WorldRow& row : world->desktop)
+        if (row.icon == 0) row.icon = TypeIcon(row.type);
     for (const WorldMessage& m : world->messages) {
         WorldFolder* f = FindFolder(&world->folders, m.folder);
         if (!f) continue;

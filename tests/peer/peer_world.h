@@ -54,7 +54,8 @@
 //                     an address entry of an address book (see peer_addressbook.h)
 // The server line's live=1 makes the world behave as a server in use: the
 // generated rows of folders are dated in the weeks before the server started
-// (otherwise at a fixed time years ago), a message line's row shows that
+// (otherwise at a fixed time years ago), every row without an icon= of its
+// own names its object type's icon (otherwise icon 0), a message line's row shows that
 // message's author and subject, and who is online lists only the users logged
 // in now. In every world, what the clients store (mail sent to a user of the
 // world, window places, new calendar items, draft texts, renames, deletions)
