@@ -8,7 +8,8 @@ with, by the folder's kind:
   16, 664 address book, 672 desktop of an administrator, 673 voice greetings,
   675 calendar.
 Each holds the window's own commands in the order of the menus (File, then
-View, then the item stepping commands), in groups parted by spacers. A
+View, then the item stepping commands), in groups parted by spacers, and
+docks at the window's bottom edge (the user may drag it elsewhere). A
 button shows icon 11000 + its command; the icons the program lacks are made
 here as small labelled pictures (resources/foldertoolbar/).
 
@@ -26,6 +27,9 @@ import struct
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 SPACER = 999
+# The bars dock along the window's bottom edge: the window grows below its
+# rows, which keep their place.
+BOTTOM = 1
 
 # Command groups shared by the toolbars.
 NEW_MESSAGE = [2]
@@ -98,7 +102,7 @@ def pstring(rid, s):
 
 
 def toolbar(title, groups):
-    out = i16(253, 2) + i16(29, 0) + i16(31, 4)
+    out = i16(253, 2) + i16(29, BOTTOM) + i16(31, 4)
     width = sum(len(g) for g in groups) * 23 + (len(groups) - 1) * 8
     out += klass(13) + rect(0, 0, 29, width) + pstring(25, title) + record(251, 0)
     box = 1
