@@ -103,7 +103,8 @@ def pstring(rid, s):
 
 def toolbar(title, groups):
     out = i16(253, 2) + i16(29, BOTTOM) + i16(31, 4)
-    width = sum(len(g) for g in groups) * 23 + (len(groups) - 1) * 8
+    # Room for the buttons and spacers, and for the bar's grip before them.
+    width = sum(len(g) for g in groups) * 23 + (len(groups) - 1) * 8 + 56
     out += klass(13) + rect(0, 0, 29, width) + pstring(25, title) + record(251, 0)
     box = 1
     for g, group in enumerate(groups):
