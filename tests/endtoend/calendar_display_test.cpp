@@ -89,9 +89,6 @@ std::string CalendarWorld(int version, const std::string& user, const std::strin
 // Opens the calendar by a double click on its desktop row and waits for its
 // window, which must have come with `rows` rows; `view` becomes the window's
 // area below its title and menu bars. Empty, else what went wrong.
-// The calendar window's toolbar along its bottom edge, below the view.
-constexpr int kToolbarHeight = 28;
-
 std::string OpenCalendar(ShownDesktop& shown, int rows, Geometry* view) {
     const Geometry d = shown.geometry;
     if (std::system(("xdotool mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1").c_str()) != 0)
@@ -103,7 +100,7 @@ std::string OpenCalendar(ShownDesktop& shown, int rows, Geometry* view) {
     Pause(2000);
     *view = GeometryOf(calendar);
     view->y += 40;
-    view->h -= 40 + kToolbarHeight;
+    view->h -= 40;
     return "";
 }
 
@@ -210,7 +207,7 @@ TEST(DisplayCalendar, TheWeekShowsTodaysMeetingsAndDraggingOneSendsItsNewStart) 
     // the week on the right.
     Geometry week = c;
     week.y = c.y + 40;
-    week.h = c.h - 40 - kToolbarHeight;
+    week.h = c.h - 40;
     const std::string dir = home.Path();
     const std::string colour = "#00C080";
     const Shot first = Settled(week, dir + "/week.png", colour, [](const Shot& s) { return !s.colourBox.empty(); });
@@ -930,7 +927,7 @@ TEST(DisplayCalendar, AMeetingMadeByADoubleClickOnAnEmptyDayIsKeptShownAndOpensA
     auto newRow = [&](const std::string& shot, std::pair<int, int>* at) {
         Geometry g = GeometryOf(FindWindow("Team Calendar"));
         g.y += 40;
-        g.h -= 40 + kToolbarHeight;
+        g.h -= 40;
         std::vector<std::string> icons;
         const bool drawn = WaitUntil([&] {
             if (std::system(("import -window root '" + dir + "/" + shot + "'").c_str()) != 0) return false;
