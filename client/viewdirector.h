@@ -59,6 +59,10 @@ public:
     CURLHistory& GetURLHistory() { return fHistory; }
     void SetTargetName(const char* name) { fTargetName = name ? name : ""; }
     const std::string& GetTargetName() const { return fTargetName; }
+    // The pane in which an item chosen in this view is previewed (the
+    // explorer's lower right pane for its list pane); null when none.
+    CQVEnclosingPane* GetPreviewPane() const { return fPreviewPane; }
+    void SetPreviewPane(CQVEnclosingPane* pane) { fPreviewPane = pane; }
 
     // Whether the pointer names a directed view that still exists (only
     // compared, never followed).
@@ -75,6 +79,7 @@ protected:
     CResFile* fSavedResRFFile = nullptr;
     CViewDirector* fDirector = nullptr;
     std::string fTargetName;
+    CQVEnclosingPane* fPreviewPane = nullptr;
 };
 
 // What a director asks of the client connection: opening a path of the

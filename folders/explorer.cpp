@@ -709,6 +709,8 @@ int QVExplorerWind::IQVExplorerWind(CQVConnObject* conn, CQVObject* start) {
     if (!fPreviewPane) return kErrNoMemory;
     if (int e = fPreviewPane->IPane(kExplorerPreviewPaneID, &bottom, fEncloser, this)) return e;
     fPreviewPane->SetSizing(kSizeStretch, kSizeStretch);
+    // A folder shown in the list pane previews its rows below it.
+    fList->SetPreviewPane(fPreviewPane);
 
     fTreeBar = new CSplitBar;
     if (!fTreeBar || fTreeBar->ISplitBar(kExplorerTreeBarID, &bar, this, fTree, fEncloser, 1) != 0)

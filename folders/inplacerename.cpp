@@ -53,6 +53,16 @@ long CMessageListTable::Idle() {
         CreateEditor();
         UnPrepare();
     }
+    if (fPreviewDeadline != kNoPreviewDeadline &&
+        static_cast<int32_t>(static_cast<uint32_t>(TQTickCount()) - fPreviewDeadline) >= 0) {
+        const long current = GetCurrentRow();
+        const long dsRow = current >= 0 && current < GetRows() ? VexRowToDSRow(current) : -1;
+        fPreviewDeadline = kNoPreviewDeadline;
+        if (dsRow >= 0 && dsRow != fPreviewRow) {
+            fPreviewRow = dsRow;
+            if (tMLItem* item = Item(dsRow)) DoPreview(fObject, item, GetPreviewPane(), 0);
+        }
+    }
     return CVexPane::Idle();
 }
 

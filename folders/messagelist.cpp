@@ -194,7 +194,9 @@ int CMessageList::CreateFileListViewAndPanes(CQVSendReply* request) {
     if (own.fEntry.objType == kTypeSearchResults) fFillBarTimer = std::make_unique<CFillBarTimer>(HostOf(this));
     if (GetDirectedPane()) {
         // Opened into a pane: the pane shows the rows, the window around it
-        // stays its own.
+        // stays its own. What its preview pane showed belonged to the
+        // folder shown there before.
+        if (CQVEnclosingPane* preview = GetPreviewPane(); preview && preview->GetViewDirector()) preview->Close();
         WindowCreated();
         if (fObject->HasAllFieldData()) AllFieldDataIn();
         if (!fObject->IsFilling()) HandleEOF();
@@ -605,6 +607,13 @@ constexpr long kWindowCommands[] = {kCmdCloseDrilledWindows, kCmdNextItem, kCmdP
 
 bool CMessageList::Carries(long command) {
     return std::find(std::begin(kWindowCommands), std::end(kWindowCommands), command) != std::end(kWindowCommands);
+}
+
+CQVEnclosingPane* CMessageList::GetPreviewPane() const {
+    CQVEnclosingPane* pane = GetDirectedPane();
+    if (!pane || !CDirectedView::IsValidDirectedView(pane)) return nullptr;
+    CQVEnclosingPane* preview = pane->CDirectedView::GetPreviewPane();
+    return preview && CDirectedView::IsValidDirectedView(preview) ? preview : nullptr;
 }
 
 int CMessageList::GetActiveList() const {

@@ -53,6 +53,9 @@ public:
     void VoiceGreetingsRecalc();
     int32_t GetOriginalFkSplit() const;
     bool UseLayout() const;
+    // The preview pane of the pane the folder is shown in (the explorer's
+    // list pane has one); null when there is none.
+    CQVEnclosingPane* GetPreviewPane() const;
     // 0 upper pane current, 1 lower pane, -1 neither.
     int GetActiveList() const;
     int CurrentKind(CFLListen* list) const;

@@ -6,6 +6,7 @@
 
 #include "client/clientobject.h"
 #include "client/connobject.h"
+#include "client/enclosingpane.h"
 #include "client/mldatasource.h"
 #include "client/protocol_shapes.h"
 #include "client/rezretriever.h"
@@ -19,6 +20,7 @@
 #include "folders/viewpropsdialog.h"
 #include "folders/winfo.h"
 #include "foundation/handles.h"
+#include "foundation/sysservices.h"
 #include "framework/graphics/icons.h"
 #include "framework/tables/vexcolumn.h"
 #include "foundation/menubar.h"
@@ -43,6 +45,10 @@ constexpr int kKeyReturn = 13;
 constexpr int kKeyBack = 8;
 constexpr int kKeyDelete = 46;
 constexpr int kKeySpace = 32;
+// The page turn the space key asks of the previewed item first.
+constexpr long kCmdPageScroll = 395;
+// The pause, in ticks, before the row the current row rests on is previewed.
+constexpr uint32_t kPreviewWaitTicks = 30;
 constexpr uint32_t kFolderUnderlines = 0x04;
 constexpr uint32_t kPrivilegeReadState = 0x200;
 
@@ -701,7 +707,12 @@ int CMessageListTable::OpenNext(int unreadOnly, int downward) {
         if (unreadOnly && !(item->Status() & kStUnread)) continue;
         if ((item->Status() & kStAwaitingApproval) && !(folderFlags & kFolderMayApprove)) continue;
         SetCurrentItem(row, 0, 1, 1);
-        OpenTheItem(*item, fConn, nullptr, fObject, GetWind(), kOpenNoWait, nullptr, 0, 0, this, nullptr, nullptr);
+        // The row is opened now, in the preview pane when there is one: it
+        // is the previewed row, and no wait is left to preview it again.
+        fPreviewRow = VexRowToDSRow(row);
+        fPreviewDeadline = kNoPreviewDeadline;
+        OpenTheItem(*item, fConn, GetPreviewPane(), fObject, GetWind(), kOpenNoWait, nullptr, 0, 0, this, nullptr,
+                    nullptr);
         return 1;
     }
     return 0;
@@ -838,6 +849,7 @@ void CMessageListTable::CellClick(TQPoint pt, int part, long vexRow, long vexCol
         }
     }
     CVexPane::CellClick(pt, part, vexRow, vexCol, dsRow, dsCol);
+    if (!modifiers && !gEvent.rightButton) StartPreviewWait();
     if (again) {
         StartEditTimer(dsRow, dsCol);
         fLastClickCol = -1;
@@ -863,7 +875,32 @@ void CMessageListTable::DoKeyDown(char ch, char key) {
         DoCommand(kCmdDelete);
         return;
     }
+    if (static_cast<unsigned char>(ch) == kKeySpace || k == kKeySpace) {
+        if (CQVEnclosingPane* preview = PreviewPane()) {
+            // The previewed item turns its page first; at its end the next
+            // unread row is opened, else the next one.
+            if (preview->DoCommand(kCmdPageScroll)) return;
+            if (!OpenNext(1, 0)) OpenNext(0, 0);
+            return;
+        }
+    }
     CVexPane::DoKeyDown(ch, key);
+    if (!(GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_SHIFT) & 0x8000)) StartPreviewWait();
+}
+
+CQVEnclosingPane* CMessageListTable::PreviewPane() const { return fWindow ? fWindow->GetPreviewPane() : nullptr; }
+
+void* CMessageListTable::GetPreviewPane() {
+    CQVEnclosingPane* pane = PreviewPane();
+    // Items are opened into a directed view.
+    return pane ? static_cast<CDirectedView*>(pane) : nullptr;
+}
+
+void CMessageListTable::StartPreviewWait() {
+    const long current = GetCurrentRow();
+    if (current < 0 || current >= GetRows() || VexRowToDSRow(current) == fPreviewRow) return;
+    fPreviewDeadline = static_cast<uint32_t>(TQTickCount()) + kPreviewWaitTicks;
+    if (fPreviewDeadline == kNoPreviewDeadline) --fPreviewDeadline;
 }
 
 void CMessageListTable::ToggleColumn(int32_t dsCol) {
@@ -897,6 +934,12 @@ long CMessageListTable::DoCommand(long cmd) {
     if ((fEditor || fRenameRow >= 0) && cmd != 249 && cmd != 258 && cmd != 263 && cmd != 337 && cmd != kCmdSelectCurrent) {
         fLastClickCol = -1;
         EditorRename();
+    }
+    if (cmd == kCmdOpen || cmd == kCmdSend || cmd == kCmdUnsend) {
+        // The item leaves the preview pane for a window of its own, or the
+        // previewed message is sent or taken back.
+        if (CQVEnclosingPane* preview = PreviewPane(); preview && preview->GetViewDirector()) preview->Close();
+        fPreviewRow = -1;
     }
     long result = 0;
     if (DoDragCommand(cmd)) return 1;

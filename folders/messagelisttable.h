@@ -23,6 +23,7 @@ class CImage;
 class QVObjParcel;
 class CMessageListData;
 class CPropEditDlg;
+class CQVEnclosingPane;
 class CQVConnObject;
 class CSchema;
 
@@ -139,6 +140,16 @@ public:
     bool EditorRename();
     long Idle() override;
     CEditPane* GetRenameEditor() const { return fEditor; }
+
+    // The delayed preview: a plain click or key that moves the current row
+    // starts the wait; once it has passed (Idle) the current row is shown in
+    // the window's preview pane.
+    void StartPreviewWait();
+    long GetPreviewedRow() const { return fPreviewRow; }
+    bool PreviewWaiting() const { return fPreviewDeadline != kNoPreviewDeadline; }
+    // The window's preview pane, null when it has none.
+    CQVEnclosingPane* PreviewPane() const;
+    void* GetPreviewPane() override;
     long GetRenameRow() const { return fRenameRow; }
 
     // The view properties dialog (command 197) while it is open.
@@ -240,6 +251,11 @@ private:
     long fLastClickCol = -1;
     std::vector<uint8_t> fShown;
     CPropEditDlg* fPropDlg = nullptr;
+    static constexpr uint32_t kNoPreviewDeadline = UINT32_MAX;
+    // The data row shown last in the preview pane (-1 none) and the tick
+    // count at which the current row is previewed.
+    long fPreviewRow = -1;
+    uint32_t fPreviewDeadline = kNoPreviewDeadline;
 };
 
 }  // namespace folders

@@ -8,6 +8,7 @@
 #include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
+#include "client/enclosingpane.h"
 #include "client/enclosingwind.h"
 #include "client/openrequest.h"
 #include "client/qvapp.h"
@@ -390,9 +391,22 @@ long CFormDoc::CalculateToolbarID() {
     return 0;
 }
 
-int CFormDoc::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
+CView* CFormDoc::HostView(RECT* usable) const {
+    *usable = RECT{};
+    if (CQVEnclosingPane* pane = GetDirectedPane()) {
+        GetClientRect(pane->GetWindHnd(), usable);
+        return pane;
+    }
     CQVEnclosingWind* wind = GetDirectedWind();
-    if (!wind) return 6001;
+    if (wind) wind->GetUseableRect(usable);
+    return wind;
+}
+
+int CFormDoc::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
+    RECT r{};
+    CView* host = HostView(&r);
+    if (!host) return 6001;
+    CQVEnclosingWind* wind = GetDirectedWind();
     if (!keepWindow || fForm) {
         // The voice pane and its bar sit against the form: they go with it.
         delete fVoiceSplitBar;
@@ -421,9 +435,7 @@ int CFormDoc::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
         fForm = NewEnvelope();
     fFormID = formId;
     fFormKind = kind;
-    RECT r{};
-    wind->GetUseableRect(&r);
-    const int e = fForm->IEnvelope(1, &r, wind, this, this, kind, formId, IsEditable(), &fOwnItem, printType);
+    const int e = fForm->IEnvelope(1, &r, host, this, this, kind, formId, IsEditable(), &fOwnItem, printType);
     if (e) {
         delete fForm;
         fForm = nullptr;
@@ -431,7 +443,9 @@ int CFormDoc::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
     }
     const int16_t icon = fOwnItem.fIconID;
     tFormInfo info{};
-    if (icon)
+    if (!wind)
+        ;
+    else if (icon)
         wind->SetWindowIcon(icon);
     else if (CForm::GetFormInfoRec(fForm->GetLoadedKind(), fForm->GetLoadedFormID(), &info) == 0)
         wind->SetWindowIcon(info.formValue88);
@@ -541,7 +555,7 @@ void CFormDoc::HandleObjData(tReplyData* reply) {
 }
 
 void CFormDoc::TakeSubject(const uint8_t* bytes, int32_t length) {
-    if (!fForm || !GetDirectedWind() || length <= 0) return;
+    if (!fForm || !GetDirectedView() || length <= 0) return;
     // A length-prefixed subject of at most 81 bytes.
     const int32_t n = std::min<int32_t>({static_cast<int32_t>(bytes[0]), length - 1, kSubjectMax});
     char out[2 * kSubjectMax + 2] = {};

@@ -134,6 +134,10 @@ public:
     virtual int32_t CalculateSplit() { return 0; }
     virtual long CalculateToolbarID();
     virtual void ReleaseViewPointers();
+    // The view the document's panes go in (the pane it was opened into, as
+    // a folder's preview pane, else its window) and the room in it; null
+    // without either.
+    CView* HostView(RECT* usable) const;
     void ReTitleWindow(ConstStringPtr name);
     // Closes the window and makes it again with the template's style, size
     // and toolbar, keeping its place and title; 0 or the error (reported).

@@ -45,10 +45,8 @@ void CMessage::ReleaseDirectedView() {
 }
 
 int32_t CMessage::CalculateSplit() {
-    CQVEnclosingWind* wind = GetDirectedWind();
-    if (!wind || !fForm) return 0;
     RECT usable{};
-    wind->GetUseableRect(&usable);
+    if (!HostView(&usable) || !fForm) return 0;
     const int32_t height = usable.bottom - usable.top;
     int32_t split = fFormInfo.split;
     if (split < 0)
@@ -89,10 +87,9 @@ int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
     if (int e = CFormDoc::LoadLayout(kind, formId, keepWindow)) return e;
     // A message written here stays outgoing after it is sent.
     if (IsEditable()) fWrittenHere = true;
-    CQVEnclosingWind* wind = GetDirectedWind();
-    if (!wind || !fForm) return 6001;
     RECT usable{};
-    wind->GetUseableRect(&usable);
+    CView* host = HostView(&usable);
+    if (!host || !fForm) return 6001;
     const int32_t split = CalculateSplit();
     RECT upper = usable, bar = usable, lower = usable;
     upper.bottom = usable.top + split;
@@ -108,7 +105,7 @@ int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
         auto* body = new CBody;
         // A user who does not want pictures shown gets the message without them.
         if (PicturesOffByPreference(GetCQVConnObj())) SetImagesOff();
-        if (int e = body->IBody(&lower, wind, wind, this, IsEditable())) {
+        if (int e = body->IBody(&lower, host, host, this, IsEditable())) {
             body->Dispose();
             return e;
         }
@@ -116,17 +113,16 @@ int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
     }
     fBody->SetSizing(0, 0);
     auto* splitBar = new CSplitBar;
-    if (splitBar->ISplitBar(kSplitBarID, &bar, wind, fForm, fBody, 0) != 0)
+    if (splitBar->ISplitBar(kSplitBarID, &bar, host, fForm, fBody, 0) != 0)
         delete splitBar;
     else
         fSplitBar = splitBar;
     // A new message starts in its header, unless it already has a subject.
     ConstStringPtr subject = fOwnItem.GetSubject();
     const bool header = IsEditable() && !IsChangedLocally() && (!subject || subject[0] == 0);
-    if (header)
-        wind->SetCurrentSubView(fForm);
-    else
-        wind->SetCurrentSubView(fBody);
+    // In a pane the keys stay where the user is: the folder's list.
+    if (CQVEnclosingWind* wind = GetDirectedWind())
+        wind->SetCurrentSubView(header ? static_cast<CView*>(fForm) : static_cast<CView*>(fBody));
     return 0;
 }
 
