@@ -33,6 +33,7 @@ enum : int16_t {
     kEnvAttachments = 13,
     kEnvBccLabel = 29,
     kEnvBcc = 30,
+    kEnvSecondSender = 32,
     kEnvIconBox = 8018,
 };
 
@@ -137,6 +138,10 @@ public:
     // Makes each plain address box (To, Cc, Bcc) a name line that shows the
     // person's class.
     void MakeNameFields();
+    // A field's boxes become boxes of the class (only name lines, 38): the
+    // first line of a list, or the field's one box, is replaced in place,
+    // and the lines a list gets later are of the class. 1 when it changed.
+    int ChangeFieldClassID(int16_t field, int16_t classID);
     static bool IsNameField(int16_t field) { return field == kEnvTo || field == kEnvCc || field == kEnvBcc; }
     // The name kind of a name field, and the field of a name kind (-1 none).
     virtual int16_t FldIdToObjData(int16_t field) const;
