@@ -262,6 +262,10 @@ private:
     bool HasSelectedName(long);
     bool HasNameLineText(long);
     bool HasRemovableGroup(long);
+    // A click in the editor of a confirmed name line soon after the click
+    // that opened it: a double click on the name.
+    bool IsSecondClickOnName(long);
+    bool DoubleClickOnName(long);
     bool RemoveGroup(long);
     bool ShowResumeCommand(long cmd);
     bool TryOpenCommand(long cmd);

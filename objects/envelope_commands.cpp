@@ -21,7 +21,9 @@
 #include "framework/windows/app.h"
 #include "framework/windows/commands.h"
 #include "framework/windows/prefs.h"
+#include "framework/windows/win.h"
 #include "framework/windows/wind.h"
+#include "framework/windows/editor.h"
 #include "link/byteorder.h"
 #include "objects/addtoaddressbook.h"
 #include "objects/envelope.h"
@@ -38,6 +40,7 @@ enum : long {
     kCmdTryOpenLast = 231,
     kCmdLoginCheck = 249,
     kCmdFinishDrop = 251,
+    kCmdEditorClick = 258,
     kCmdAddToAddressBook = 275,
     kCmdAddressBook = 338,
     kCmdViewFile = 339,
@@ -109,6 +112,8 @@ const CEnvelope::tEnvCommand* CEnvelope::Commands(size_t* count) {
         {kCmdTryOpenFirst, kCmdTryOpenLast, kEnvPosted, &CEnvelope::IsLoggedIn, &CEnvelope::TryOpenCommand},
         {kCmdLoginCheck, kCmdLoginCheck, kEnvPosted, &CEnvelope::IsLoggedIn, &CEnvelope::ClaimOnly},
         {kCmdFinishDrop, kCmdFinishDrop, kEnvPosted, &CEnvelope::MayAlwaysTry, &CEnvelope::FinishDrop},
+        {kCmdEditorClick, kCmdEditorClick, kEnvPosted, &CEnvelope::IsSecondClickOnName,
+         &CEnvelope::DoubleClickOnName},
         {kCmdAddToAddressBook, kCmdAddToAddressBook, kEnvNameLine, &CEnvelope::HasNameLineText,
          &CEnvelope::AddNameToAddressBook},
         {kCmdMoveMLItems, kCmdMoveMLItems, kEnvPosted, &CEnvelope::MayAlwaysTry, &CEnvelope::MoveDroppedItems},
@@ -192,6 +197,17 @@ bool CEnvelope::HasNameLineText(long) {
     return fObject && FocusedNameLine(&field, &line);
 }
 
+bool CEnvelope::IsSecondClickOnName(long) {
+    // The first click opened the line's editor; the second reaches the form
+    // from the editor as a click of its own.
+    CBox* focus = GetFocus();
+    int16_t field = -1, line = -1;
+    GetFldIdAndSubFld(focus, &field, &line);
+    const bool confirmed = focus && (focus->GetAttrs() & kAttrOpensOnDoubleClick) && TakesResume(field);
+    return confirmed && !gEvent.rightButton && focus == gLastBoxHit && !(GetEditor() && GetEditor()->IsDirty()) &&
+           gEvent.when - gMouseUpTime < TQGetDblTime();
+}
+
 bool CEnvelope::HasRemovableGroup(long) {
     CGroup* group = GetGroupPtr(static_cast<int16_t>(gCmdArg));
     return group && group->IsA(CDuplicationList::kClassID);
@@ -229,6 +245,14 @@ bool CEnvelope::RemoveGroup(long) {
         ZOVPut16(r + 4, static_cast<uint16_t>(line));
         conn->SendZOV(kReqDeleteData, &record, false);
     }
+    return true;
+}
+
+bool CEnvelope::DoubleClickOnName(long) {
+    CBox* focus = GetFocus();
+    gLastBoxHit = nullptr;
+    CallActionHook(kActionDoubleClick, focus);
+    if (IsValidBox(focus)) DblClick(fLastClick, focus);
     return true;
 }
 

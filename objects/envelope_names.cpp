@@ -60,8 +60,10 @@ void CEnvelope::MakeNameFields() {
     for (int16_t field : kNameFields) ChangeFieldClassID(field, CStringWithIcon::kClassID);
     // The sender's line shows the sender's icon until the server names the
     // sender's class.
-    if (CBox* sender = GetBoxPtr(kEnvSender); sender && sender->IsA(CStringWithIcon::kClassID))
+    if (CBox* sender = GetBoxPtr(kEnvSender); sender && sender->IsA(CStringWithIcon::kClassID)) {
         sender->SetLong(kSenderIcon);
+        sender->SetAttrs(sender->GetAttrs() | kBoxDoubleClickCommand);
+    }
 }
 
 int CEnvelope::ChangeFieldClassID(int16_t field, int16_t classID) {
@@ -132,7 +134,10 @@ void CEnvelope::SetBoxValidated(CBox* box, int userClass, bool validated) {
         userClass = fObject ? MessageUserClass(userClass, fObject->GetObjType()) : userClass;
         icon = fObject ? kNameClassIconBase + userClass : userClass;
     }
-    box->SetAttrs(validated ? (box->GetAttrs() | kValidatedAttr) : (box->GetAttrs() & ~kValidatedAttr));
+    // A confirmed name opens the person's résumé on a double click, also
+    // while its line is being edited.
+    constexpr uint32_t kConfirmed = kValidatedAttr | kBoxDoubleClickCommand;
+    box->SetAttrs(validated ? (box->GetAttrs() | kConfirmed) : (box->GetAttrs() & ~kConfirmed));
     if (box->IsA(CStringWithIcon::kClassID)) box->SetLong(icon);
     box->Inval(0);
 }
