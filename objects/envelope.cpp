@@ -122,8 +122,8 @@ void CEnvelope::PreFill(bool editable, const tMLItem* item) {
     if (!editable) SetMode(kFormReadOnly);
     ShowHideField(37, editable ? 0 : 1);
     ShowHideField(38, editable ? 0 : 1);
-    MakeNameFields();
     if (editable) {
+        MakeNameFields();
         ShowHideField(kEnvBccLabel, 0);
         ShowHideField(kEnvBcc, 0);
     } else {

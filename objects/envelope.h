@@ -135,8 +135,9 @@ public:
     void FormActionHook(CBox* box, tFormActionInfo* info) override;
 
     // ---- Address fields: one name per line ----
-    // Makes each plain address box (To, Cc, Bcc) a name line that shows the
-    // person's class.
+    // Makes the name fields of a message being written (To, Cc, Bcc, the
+    // further name fields and the sender) name lines that show the person's
+    // class; a list of names without a line gets one empty line.
     void MakeNameFields();
     // A field's boxes become boxes of the class (only name lines, 38): the
     // first line of a list, or the field's one box, is replaced in place,

@@ -176,13 +176,13 @@ protected:
         return false;
     }
     // Logs in with the privileges (the server's features) and opens object
-    // 33 as a received message of the test's form: sender Ann Lee (class 1),
+    // 33 as a message being written, of the test's form: sender Ann Lee (class 1),
     // To Bo Chen (1) and Cy Dee (5), Cc Di Eve (1) and Ed Fox (3). The
     // script goes on with `rest`.
     void Open(uint32_t privileges, const std::string& rest) {
         StartPeer("handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=5910 privileges=" +
                   std::to_string(privileges) + "\nopen-reply id=0 error=1081\nopen-reply id=0 error=1081 reply=63\n" +
-                  "open-reply id=33 type=4 form=141 charset=1252\n" + NamesLine(34, {{"Ann Lee", 1}}) +
+                  "open-reply id=33 type=4 form=141 flags=32 charset=1252\n" + NamesLine(34, {{"Ann Lee", 1}}) +
                   NamesLine(4, {{"Bo Chen", 1}, {"Cy Dee", 5}}) + NamesLine(5, {{"Di Eve", 1}, {"Ed Fox", 3}}) +
                   "end-of-data 33\n" + rest);
         client_ = new CQVClientConnObj;
@@ -277,7 +277,9 @@ TEST_F(EnvelopeCommandsTest, TheNamesTheServerSendsFillTheirLinesAndEachHasItsPl
     EXPECT_EQ(icon, 9205);
     // Cc had names: it shows.
     EXPECT_FALSE(form_->GetBoxPtr(kEnvCc)->MeOrAnyParentHidden());
-    EXPECT_EQ(form_->CountLines(kEnvTo), 2);
+    // The server's names come before the empty line to type into.
+    EXPECT_EQ(form_->CountLines(kEnvTo), 3);
+    EXPECT_EQ(form_->LineText(kEnvTo, 2), "");
 }
 
 TEST_F(EnvelopeCommandsTest, ResumesAskForTheFocusedNameWithTheKindOfTheirCommand) {
