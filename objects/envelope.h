@@ -98,9 +98,9 @@ public:
     // ---- Commands and menus (envelope_commands.cpp) ----
     // One table names the envelope's commands: the menus offer what it
     // offers and the dispatch runs what it runs.
-    // On a name line that holds text: Add to Address Book, and on the
-    // right-click menu the person's user menu between two separators, which
-    // then is the whole of the envelope's part of the menu.
+    // On the right-click menu of a name line that holds text: Add to Address
+    // Book and the person's user menu after a separator, which then is the
+    // whole of the envelope's part of the menu.
     void UpdateMenus() override;
     // A double click on a name line shows the person's résumé, on an
     // attachment it views the file, and on any other box that opens on a
