@@ -14,7 +14,11 @@
 #include "framework/windows/viewhandle.h"
 #include "foundation/tqstrings.h"
 #include "framework/windows/app.h"
+#include "framework/forms/choice.h"
 #include "framework/forms/group.h"
+#include "foundation/charsets.h"
+#include "foundation/handles.h"
+#include "foundation/reslookup.h"
 #include "framework/windows/win.h"
 #include "framework/windows/wind.h"
 #include "link/byteorder.h"
@@ -34,6 +38,10 @@ constexpr int16_t kAttrSubject = 9;
 // Servers before this version take at most 65,000 bytes of a field.
 constexpr int kBigFieldVersion = 5533;
 constexpr int32_t kOldFieldLimit = 65000;
+// The named time zones ('STR ' 131), a list of choices ("name=value;").
+constexpr int16_t kNamedTimeZones = 131;
+// The second time-zone field (where an event ends).
+constexpr int16_t kTimeZoneEndFieldID = 8031;
 
 bool LoggedIn(CQVConnObject* conn) {
     return conn && conn->GetSessionState() == kStateLoggedIn && conn->GetLCB();
@@ -122,10 +130,35 @@ void CEnvelope::PreFill(bool editable, const tMLItem* item) {
         for (int16_t id : {kEnvCcLabel, kEnvCc, kEnvBccLabel, kEnvBcc, kEnvAttachLabel, kEnvAttachments})
             ShowHideField(id, 0);
     }
-    if (!item) return;
-    if (ConstStringPtr subject = item->GetSubject()) SetText(kEnvSubject, subject + 1, subject[0]);
-    SetLong(kEnvIconBox, std::abs(static_cast<int32_t>(item->fIconID)));
-    SetApproveButtons((item->Status() & 0x2) == 0);
+    if (item) {
+        if (ConstStringPtr subject = item->GetSubject()) SetText(kEnvSubject, subject + 1, subject[0]);
+        SetLong(kEnvIconBox, std::abs(static_cast<int32_t>(item->fIconID)));
+        SetApproveButtons((item->Status() & 0x2) == 0);
+    }
+    PreFillTimeZones();
+}
+
+void CEnvelope::PreFillTimeZones() {
+    auto* zone = dynamic_cast<CFieldWithChoices*>(GetBoxPtr(kTimeZoneFieldID));
+    const char* own = nullptr;
+    const int32_t ownLength = zone ? zone->GetDropDownData(&own) : 0;
+    if (!own || ownLength <= 0) return;
+    TQHandle named = TQGetSingleString(kNamedTimeZones, GetSystemCharset());
+    if (!named) return;
+    const auto* text = static_cast<const char*>(TQLock(named, nullptr));
+    const std::string zones = text ? std::string(text, strnlen(text, TQGetHandleSize(named))) : std::string();
+    TQUnLock(named, 0);
+    TQDispose(&named);
+    if (zones.empty()) return;
+    std::string choices(own, static_cast<size_t>(ownLength));
+    // The form is prepared again when the item's information arrives: the
+    // named zones join the template's choices once.
+    if (choices.size() >= zones.size() && choices.compare(choices.size() - zones.size(), zones.size(), zones) == 0)
+        return;
+    if (choices.back() != ';') choices += ';';
+    choices += zones;
+    for (int16_t id : {kTimeZoneFieldID, kTimeZoneEndFieldID})
+        SetEnums(id, choices.c_str(), static_cast<int32_t>(choices.size() + 1));
 }
 
 bool CEnvelope::SetLongFromServer(int16_t field, int16_t line, int32_t value) {

@@ -33,6 +33,7 @@ enum : int16_t {
     kEnvAttachments = 13,
     kEnvBccLabel = 29,
     kEnvBcc = 30,
+    kEnvSecondSender = 32,
     kEnvIconBox = 8018,
 };
 
@@ -81,6 +82,10 @@ public:
     void PreFill(bool editable, const tMLItem* item);
     // A number from the server; false when the field has no box to take it.
     virtual bool SetLongFromServer(int16_t field, int16_t line, int32_t value);
+    // The named time zones of the program ('STR ' 131) join the choices the
+    // template gives field 8030; both time-zone fields (8030, 8031) then
+    // offer them all. Nothing changes without either.
+    void PreFillTimeZones();
     virtual void AllFieldDataIn() {}
     void SetFormOptions(uint32_t options);
     uint32_t GetFormOptions() const { return fOptions; }
@@ -89,6 +94,35 @@ public:
     void SendPrefilledFieldsToServer() {}
 
     int Validate(CBox* box) override;
+
+    // ---- Commands and menus (envelope_commands.cpp) ----
+    // One table names the envelope's commands: the menus offer what it
+    // offers and the dispatch runs what it runs.
+    // On the right-click menu of a name line that holds text: Add to Address
+    // Book and the person's user menu after a separator, which then is the
+    // whole of the envelope's part of the menu.
+    void UpdateMenus() override;
+    // A double click on a name line shows the person's résumé, on an
+    // attachment it views the file, and on any other box that opens on a
+    // double click (0x1000) it opens the object the box's text names, unless
+    // the form's options say no (0x100).
+    int DblClick(TQPoint where, CBox* box) override;
+    // With print types 6 and 7 the print layout (4508, 4528) decides whether
+    // the envelope prints at all; a printed envelope is underlined by a line
+    // across the page.
+    int RenderPage(RECT* page, int draw, long* end) override;
+    // Opens the form the name names for the line of this object (request 7,
+    // answered by 7 or 62). Nothing without a login.
+    void TryOpenIt(const std::string& name, int16_t line);
+    // The focused name's place in the object's list of names (sender, To,
+    // Cc, then the others) and its text (at most `max` bytes); -1 when no
+    // validated name (or sender) has the focus.
+    int16_t GetSelectedNameIndex(std::string* name, size_t max);
+    // The résumé (or desktop, calendar, information form, preferences, call
+    // or chat, by option) of the focused name; false when no name has the
+    // focus.
+    bool ShowResumeForForm(int16_t option);
+
     // Enter (13, or the key code 145) in the editor of a line of a list of
     // names completes the line first; when the line took the key (an
     // accepted name, with a new empty line opened after it) the key goes no
@@ -101,9 +135,14 @@ public:
     void FormActionHook(CBox* box, tFormActionInfo* info) override;
 
     // ---- Address fields: one name per line ----
-    // Makes each plain address box (To, Cc, Bcc) a name line that shows the
-    // person's class.
+    // Makes the name fields of a message being written (To, Cc, Bcc, the
+    // further name fields and the sender) name lines that show the person's
+    // class; a list of names without a line gets one empty line.
     void MakeNameFields();
+    // A field's boxes become boxes of the class (only name lines, 38): the
+    // first line of a list, or the field's one box, is replaced in place,
+    // and the lines a list gets later are of the class. 1 when it changed.
+    int ChangeFieldClassID(int16_t field, int16_t classID);
     static bool IsNameField(int16_t field) { return field == kEnvTo || field == kEnvCc || field == kEnvBcc; }
     // The name kind of a name field, and the field of a name kind (-1 none).
     virtual int16_t FldIdToObjData(int16_t field) const;
@@ -211,6 +250,40 @@ public:
     int GetPrintType() const { return fPrintType; }
 
 private:
+    struct tEnvCommand;
+    // The table of the envelope's commands.
+    static const tEnvCommand* Commands(size_t* count);
+    static const tEnvCommand* FindCommand(long cmd);
+    // Runs the command when the table holds it and it may run now: true
+    // when it was taken.
+    bool RunEnvelopeCommand(long cmd);
+    // What the commands of the table check and do.
+    bool IsLoggedIn(long);
+    bool MayAlwaysTry(long) { return true; }
+    bool HasSelectedName(long);
+    bool HasNameLineText(long);
+    bool HasRemovableGroup(long);
+    // A click in the editor of a confirmed name line soon after the click
+    // that opened it: a double click on the name.
+    bool IsSecondClickOnName(long);
+    bool DoubleClickOnName(long);
+    bool RemoveGroup(long);
+    bool ShowResumeCommand(long cmd);
+    bool TryOpenCommand(long cmd);
+    bool ClaimOnly(long) { return true; }
+    bool AddNameToAddressBook(long);
+    bool CreateMailTo(long);
+    bool FinishDrop(long);
+    bool MoveDroppedItems(long);
+    bool DirectoryCommand(long);
+    // The focused line of a name field (5, 9, 11, 30) that holds text: its
+    // field and line; false when the focus is elsewhere.
+    bool FocusedNameLine(int16_t* field, int16_t* line);
+    // The class the focused line's icon shows (icon - 9200).
+    int FocusedUserClass();
+    // Set while the right-click menu is being built.
+    bool fBuildingPopup = false;
+
     // The directory list opened for the object that still waits for the
     // user to pick names; null when none is open.
     CQVObject* OpenChooser() const;

@@ -25,6 +25,8 @@
 namespace {
 
 constexpr uint32_t kValidatedAttr = 0x40000000;
+// The icon of the sender's line before the sender's class is known.
+constexpr int32_t kSenderIcon = 9201;
 constexpr int32_t kDefaultAttachLineHeight = 20;
 // "No matching names were found in the directory. ..."
 constexpr int32_t kErrNoMatchingName = 4016;
@@ -53,19 +55,57 @@ CFixedList* NameList(const CForm* form, int16_t field) {
 }  // namespace
 
 void CEnvelope::MakeNameFields() {
-    for (int16_t field : {kEnvTo, kEnvCc, kEnvBcc}) {
-        CBox* box = GetBoxPtr(field);
-        if (!box || box->IsAGroup() || box->IsA(CStringWithIcon::kClassID) || !box->GetOwner()) continue;
-        const RECT bounds = box->GetBounds();
-        auto* line = new CStringWithIcon;
-        line->IBox(box->GetAttrs(), field, &bounds);
-        line->SetTabPos(box->GetTabPos());
-        if (!box->GetOwner()->SwapChild(box, line)) {
-            line->Dispose();
-            continue;
+    static const int16_t kNameFields[] = {kEnvTo, kEnvCc, kEnvBcc, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54,
+                                          kEnvSender, kEnvSecondSender};
+    for (int16_t field : kNameFields) {
+        ChangeFieldClassID(field, CStringWithIcon::kClassID);
+        // A list of names without a line gets the empty line to type into.
+        if (CFixedList* list = NameList(this, field); list && list->GetNumChildren() == 0 && field != kEnvSender) {
+            static const unsigned char kNoText[1] = {0};
+            InsertSubField(field, 0, kNoText);
         }
-        box->Dispose();
     }
+    // The sender's line shows the sender's icon until the server names the
+    // sender's class.
+    if (CBox* sender = GetBoxPtr(kEnvSender); sender && sender->IsA(CStringWithIcon::kClassID)) {
+        sender->SetLong(kSenderIcon);
+        sender->SetAttrs(sender->GetAttrs() | kBoxDoubleClickCommand);
+    }
+}
+
+int CEnvelope::ChangeFieldClassID(int16_t field, int16_t classID) {
+    CGroup* group = GetGroupPtr(field);
+    CBox* found = group ? group : GetBoxPtr(field);
+    if (!found) return 0;
+    if (group) {
+        // A list of lines: the lines to come are of the new class.
+        if (group->GetNumChildren() == 0) {
+            group->SetAttrs(group->GetAttrs() | kBoxSelectable);
+            group->SetChildType(classID);
+            return 1;
+        }
+        found = group->GetNthChild(0);
+    }
+    CGroup* owner = found ? found->GetOwner() : nullptr;
+    if (!owner || found->IsA(classID) || classID != CStringWithIcon::kClassID) return 0;
+    const RECT bounds = found->GetBounds();
+    char text[501] = {};
+    int32_t length = 500;
+    if (!GetText(found, text, &length)) length = 0;
+    auto* line = new CStringWithIcon;
+    line->IBox(found->GetAttrs() | kBoxSelectable, found->GetID(), &bounds);
+    line->SetTabPos(found->GetTabPos());
+    if (length > 0) line->SetText(text, std::min<int32_t>(length, 500));
+    line->SetLong(0);
+    const bool focused = GetFocus() == found;
+    if (!owner->SwapChild(found, line)) {
+        line->Dispose();
+        return 0;
+    }
+    if (focused) ChangeFocus(line, kActionFocusByProgram);
+    found->Dispose();
+    if (owner != GetPaneBox()) owner->SetChildType(classID);
+    return 1;
 }
 
 int16_t CEnvelope::FldIdToObjData(int16_t field) const { return NameKindOfField(field); }
@@ -101,7 +141,10 @@ void CEnvelope::SetBoxValidated(CBox* box, int userClass, bool validated) {
         userClass = fObject ? MessageUserClass(userClass, fObject->GetObjType()) : userClass;
         icon = fObject ? kNameClassIconBase + userClass : userClass;
     }
-    box->SetAttrs(validated ? (box->GetAttrs() | kValidatedAttr) : (box->GetAttrs() & ~kValidatedAttr));
+    // A confirmed name opens the person's résumé on a double click, also
+    // while its line is being edited.
+    constexpr uint32_t kConfirmed = kValidatedAttr | kBoxDoubleClickCommand;
+    box->SetAttrs(validated ? (box->GetAttrs() | kConfirmed) : (box->GetAttrs() & ~kConfirmed));
     if (box->IsA(CStringWithIcon::kClassID)) box->SetLong(icon);
     box->Inval(0);
 }

@@ -31,7 +31,6 @@
 namespace {
 
 constexpr long kCmdFinishDrop = 251;
-constexpr long kCmdDirectory = 162;
 constexpr int kObjDirectoryList = 7;
 constexpr int kContextTransferFailed = 1210;
 constexpr int kHoverMove = 2;
@@ -284,7 +283,9 @@ long CEnvelope::DoCommand(long cmd) {
     if (cmd == kCmdBuildWindowMenu) {
         // The right-click menu of a message being written also offers its
         // options.
+        fBuildingPopup = true;
         const long handled = CForm::DoCommand(cmd);
+        fBuildingPopup = false;
         // The document's own commands (Delete, History, Next and Previous).
         if (fDoc) fDoc->EnableDocumentCommands();
         // The message's own commands: replies, forward, unsend and the rest.
@@ -295,28 +296,24 @@ long CEnvelope::DoCommand(long cmd) {
         }
         return handled;
     }
-    if (cmd == kCmdMoveMLItems) {
-        // Server objects dropped here: their requests go now.
-        MoveMLItems(gCmdArg);
-        gCmdArg = 0;
-        return 1;
-    }
-    if (cmd == kCmdFinishDrop && gCmdArg) {
-        auto* finish = reinterpret_cast<tEnvDropFinish*>(gCmdArg);
-        gCmdArg = 0;
-        for (CBox* box : finish->boxes) {
-            if (!IsValidBox(box)) continue;
-            ForceValidate(box);
-            // An emptied name line goes when it is completed.
-            if (IsValidBox(box)) box->Inval(0);
-        }
-        for (const tEnvDropFinish::Name& n : finish->names)
-            ValidateNamesFromText(n.field, n.line, n.text.data(), static_cast<int32_t>(n.text.size()));
-        delete finish;
-        return 1;
-    }
-    if (cmd == kCmdDirectory && DirectoryForAddressField()) return 1;
+    if (RunEnvelopeCommand(cmd)) return 1;
     return CForm::DoCommand(cmd);
+}
+
+bool CEnvelope::FinishDrop(long) {
+    if (!gCmdArg) return false;
+    auto* finish = reinterpret_cast<tEnvDropFinish*>(gCmdArg);
+    gCmdArg = 0;
+    for (CBox* box : finish->boxes) {
+        if (!IsValidBox(box)) continue;
+        ForceValidate(box);
+        // An emptied name line goes when it is completed.
+        if (IsValidBox(box)) box->Inval(0);
+    }
+    for (const tEnvDropFinish::Name& n : finish->names)
+        ValidateNamesFromText(n.field, n.line, n.text.data(), static_cast<int32_t>(n.text.size()));
+    delete finish;
+    return true;
 }
 
 void CEnvelope::Click(TQPoint where) {
@@ -327,6 +324,19 @@ void CEnvelope::Click(TQPoint where) {
     int16_t field = -1, line = -1;
     if (box && !box->IsAGroup()) GetFldIdAndSubFld(box, &field, &line);
     const bool nameLine = line >= 0 && (IsNameField(field) || field == kEnvSender) && !LineText(field, line).empty();
+    // The second click on a name the directory confirmed (or on the
+    // sender) shows the person's résumé; a line being typed keeps the
+    // editor's own double click.
+    const bool twice = box && !fInDoubleClick && box == gLastBoxHit && gEvent.when - gMouseUpTime < TQGetDblTime();
+    if (twice && nameLine && (IsValidated(box) || field == kEnvSender) && !(fEditor && fEditor->IsDirty())) {
+        fInDoubleClick = 1;
+        gLastBoxHit = nullptr;
+        if (fEditor) ChuckEdit();
+        if (box != fFocus) ChangeFocus(box, kActionFocusByClick);
+        CallActionHook(kActionDoubleClick, box);
+        if (IsValidBox(box)) DblClick(where, box);
+        return;
+    }
     // A line whose typed text is being edited keeps the editor's own
     // selection by dragging.
     const bool typing = box == fFocus && fEditor && !IsValidated(box);

@@ -121,6 +121,10 @@ public:
     int RequestMatch(int code, tReplyData* reply, CQVSendReply* openRequest) override;
     void HandleObjData(tReplyData* reply) override;
     void HandleFieldData(int fieldID, int32_t index, const uint8_t* value, int32_t length, int last) override;
+    // A name the server sent with the object joins its field: the sender
+    // (kind 34) the From line, the others the field of their kind, kept
+    // before the empty typing line of a new object.
+    void HandleQVName(const tMLItem& item, bool replaced) override;
     // The window is the object's only listener: when it goes, the object
     // closes on the server (never while the document itself is being deleted).
     void LastListenerRemoved() override;

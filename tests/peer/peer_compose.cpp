@@ -223,6 +223,12 @@ void ComposeServer::Create(const std::vector<uint8_t>& p) {
     Xmit(8, EncodeFatListInfo({kOutbox, static_cast<int16_t>(row)}, e, {TextField(8010, "New Message")}));
 }
 
+int ComposeServer::SenderClass() const {
+    for (const WorldPerson& p : persons_)
+        if (p.name == sender_) return p.userClass;
+    return 1;
+}
+
 void ComposeServer::Open(int row, int16_t id) {
     uint8_t r[36] = {};
     r[2] = 4;
@@ -237,9 +243,11 @@ void ComposeServer::Open(int row, int16_t id) {
     if (!peer_->Xmit(7 | kReplyBit, r, sizeof r)) return;
     drafts_[id].row = row;
     out_->Log("compose obj=%d opened row=%d", id, row);
-    const std::vector<uint8_t> stream = EncodeFields({TextField(5, sender_)});
-    std::vector<uint8_t> fields = ObjData(id, 20, stream.data(), stream.size());
-    if (!Xmit(8, fields)) return;
+    // The sender, as the directory names the user: a name of kind 34.
+    FatName sender;
+    sender.name = sender_;
+    sender.attributes = static_cast<uint16_t>(0x100 | (SenderClass() & 0xFF));
+    if (!Xmit(8, EncodeFatNames(ObjDataHeader{id, 0}, 34, {sender}))) return;
     for (const DraftAttachment& partial : partials_) {
         drafts_[id].attachments.push_back({partial.name, partial.held, false});
         if (!SendAttachmentRecord(id, static_cast<int>(drafts_[id].attachments.size() - 1))) return;

@@ -4,6 +4,9 @@
 // uploaded into a new message (27, then its packets), and the send (26),
 // which reports what the server would deliver.
 //
+// A new message names its sender (the world's first user, by the full name
+// its session gives) as a name of kind 34.
+//
 //   person name=TEXT [class=N] [chat=CODE]
 //                                   a person of the directory (class: 1 user);
 //                                   chat: a chat extension the person has
@@ -122,6 +125,8 @@ private:
     // The attachment's record (object data 7) as the draft holds it.
     bool SendAttachmentRecord(int16_t obj, int index);
     bool Xmit(int code, const std::vector<uint8_t>& bytes);
+    // The class the directory gives the sender (1 when not a person of it).
+    int SenderClass() const;
 
     const std::vector<WorldPerson>& persons_;
     Peer* peer_;

@@ -43,6 +43,14 @@ constexpr int kMailboxType = 24;
 constexpr int kBodyKind = 6;
 constexpr const char* kHelpFolder = "OnlineHelp";    // the text of a message in requests 10 and 11
 constexpr int kErrBadLogin = 1003;
+
+// The user as the directory names the user: the session's first and last
+// names, else the login name.
+std::string FullName(const WorldUser& u) {
+    std::string name = u.first;
+    if (!u.last.empty()) name += (name.empty() ? "" : " ") + u.last;
+    return name.empty() ? u.name : name;
+}
 constexpr int kErrNotServed = 1212;
 constexpr int kLastClearPasswordServer = 5909;
 // The open id of the preference object: below those of the other objects.
@@ -741,7 +749,7 @@ private:
     MessageServer messages_{world_.messages, &peer_, out_, world_.server.charset};
     AdminServer admin_{world_.sessions, world_.persons, &peer_, out_};
     ComposeServer compose_{world_.persons, &peer_, out_, world_.server.charset,
-                           world_.users.empty() ? std::string() : world_.users.front().name,
+                           world_.users.empty() ? std::string() : FullName(world_.users.front()),
                            world_.draftAttachments};
     ChatServer chat_{world_.desktop, &peer_, out_, world_.server.charset};
     URLItemServer urlItems_{&peer_, out_};
