@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kReplyBit = 0x80;
 constexpr uint16_t kLast = 0x8000;
+constexpr uint16_t kAutoOpen = 0x8000;  // list entry status: the row opens by itself
+constexpr uint16_t kOutgoing = 0x0008;
+constexpr size_t kBodyPiece = 200;
 // Who is online for the participants of a chat, and the flag of the names
 // of the persons who have its extension.
 constexpr int kChatParticipants = 23;
@@ -223,6 +226,29 @@ void ComposeServer::Create(const std::vector<uint8_t>& p) {
     Xmit(8, EncodeFatListInfo({kOutbox, static_cast<int16_t>(row)}, e, {TextField(8010, "New Message")}));
 }
 
+void ComposeServer::StartDraft(int code, const std::vector<std::string>& to, const std::string& subject,
+                               const std::string& body) {
+    const int row = nextRow_++;
+    Draft& d = made_[row];
+    d.row = row;
+    if (!to.empty()) d.names[4] = to;
+    d.subject = subject.substr(0, 81);
+    d.body = body;
+    out_->Log("draft made for request %d row=%d to=[%s] subject=\"%s\" body=\"%s\"", code, row, Joined(to).c_str(),
+              d.subject.c_str(), Printable(d.body).c_str());
+    // No error, then where the new message is (the outbox's row).
+    std::vector<uint8_t> answer(6, 0);
+    PutBe16(&answer[2], static_cast<uint16_t>(kOutbox));
+    PutBe16(&answer[4], static_cast<uint16_t>(row));
+    if (!Xmit(code, answer)) return;
+    ListEntry e;
+    e.type = 4;
+    e.status = kAutoOpen | kOutgoing;
+    e.icon = 4;
+    Xmit(8, EncodeFatListInfo({kOutbox, static_cast<int16_t>(row)}, e,
+                              {TextField(8010, sender_), TextField(9, d.subject)}));
+}
+
 void ComposeServer::Open(int row, int16_t id) {
     uint8_t r[36] = {};
     r[2] = 4;
@@ -234,12 +260,33 @@ void ComposeServer::Open(int row, int16_t id) {
     for (int i = 0; i < 4; ++i) PutBe16(r + 18 + 2 * i, static_cast<uint16_t>(rect[i]));
     PutBe32(r + 30, 0x20u);
     PutBe16(r + 34, static_cast<uint16_t>(charset_));
+    auto made = made_.find(row);
+    if (made != made_.end()) PutBe32(r + 12, static_cast<uint32_t>(made->second.body.size()));
     if (!peer_->Xmit(7 | kReplyBit, r, sizeof r)) return;
     drafts_[id].row = row;
     out_->Log("compose obj=%d opened row=%d", id, row);
-    const std::vector<uint8_t> stream = EncodeFields({TextField(5, sender_)});
+    std::vector<FieldRecord> header = {TextField(5, sender_)};
+    if (made != made_.end()) {
+        // A reply or forward the server made: its names, subject and text.
+        drafts_[id] = made->second;
+        made_.erase(made);
+        const Draft& d = drafts_[id];
+        if (auto to = d.names.find(4); to != d.names.end()) header.push_back(TextField(9, Joined(to->second)));
+    }
+    const std::vector<uint8_t> stream = EncodeFields(header);
     std::vector<uint8_t> fields = ObjData(id, 20, stream.data(), stream.size());
     if (!Xmit(8, fields)) return;
+    if (const Draft& d = drafts_[id]; !d.subject.empty() || !d.body.empty()) {
+        std::vector<uint8_t> s = {static_cast<uint8_t>(d.subject.size())};
+        s.insert(s.end(), d.subject.begin(), d.subject.end());
+        if (!Xmit(8, ObjData(id, 9, s.data(), s.size()))) return;
+        for (size_t at = 0; at < d.body.size(); at += kBodyPiece) {
+            const size_t n = std::min(kBodyPiece, d.body.size() - at);
+            std::vector<uint8_t> piece = ObjData(id, 6, reinterpret_cast<const uint8_t*>(d.body.data() + at), n);
+            if (at + n < d.body.size()) PutBe16(&piece[8], static_cast<uint16_t>(n));
+            if (!Xmit(8, piece)) return;
+        }
+    }
     for (const DraftAttachment& partial : partials_) {
         drafts_[id].attachments.push_back({partial.name, partial.held, false});
         if (!SendAttachmentRecord(id, static_cast<int>(drafts_[id].attachments.size() - 1))) return;
