@@ -199,6 +199,14 @@ TEST_F(WorldRows, RepliesAndForwardsOpenAsNewMessagesOfTheOutboxAddressedAsTheMo
         EXPECT_EQ(subject.substr(1, static_cast<unsigned char>(subject[0])), c.subject);
         if (*c.names) EXPECT_NE(draft->data[20].find(c.names), std::string::npos);
     }
+    // A request whose first word only happens to be an open draft's id (a
+    // path open starts with its fields' length) is answered all the same.
+    Recorder* path = New();
+    tReqData record{};
+    HostPut16(record.bytes, objects_[1]->opened);
+    HostPut16(record.bytes + 2, 1);
+    ASSERT_EQ(path->SendRequest(68, &record, 7, 62), 0);
+    EXPECT_TRUE(Pass([&] { return path->error != 0; })) << peer_.Text();
     // A row the folder does not have: nothing is made.
     Recorder* none = New();
     ASSERT_EQ(none->SendObjReply(inbox, 500, 0), 0);

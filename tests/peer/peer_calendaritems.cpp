@@ -106,7 +106,10 @@ int16_t CalendarItemServer::OwnFolder(int16_t type, int16_t* nextObject) {
 bool CalendarItemServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject) {
     if (p.size() < 2) return false;
     const int16_t obj = S16(&p[0]);
-    if (items_.count(obj)) {
+    // What the client sends an open item (a request whose first word only
+    // happens to equal an item's id, such as a resource fetch's length, is
+    // not the item's).
+    if (items_.count(obj) && (cmd == 9 || cmd == 10 || cmd == 11 || cmd == 12 || cmd == 18)) {
         TakeItemRecord(cmd, p);
         return true;
     }

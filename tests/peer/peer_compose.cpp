@@ -206,8 +206,13 @@ bool ComposeServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextOb
     } else if (cmd == 12) {
         out_->Log("close obj=%d", obj);
         drafts_.erase(obj);
+    } else if (cmd == 9 || cmd == 10 || cmd == 11 || cmd == 18) {
+        // Style streams, field data and hints of a draft: taken without a
+        // word.
     } else {
-        // Style streams and field data of a draft: taken without a word.
+        // Another request whose first word happens to be a draft's id (a
+        // resource fetch starts with its length): not the draft's.
+        return false;
     }
     return true;
 }
