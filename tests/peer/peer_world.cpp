@@ -60,6 +60,7 @@ constexpr int kTypedMailbox = 1;
 constexpr int kReplyToAll = 1;
 constexpr int kReplyToConference = 3;
 constexpr int kReplyOpenUnasked = 60;
+constexpr int kReplyAlreadyOpen = 62;
 constexpr int kErrEndOfThread = 1062;
 constexpr int kErrItemNotFound = 1081;
 constexpr int kErrNoSuchUser = 1035;
@@ -277,6 +278,7 @@ private:
             int cmd = 0;
             std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
+            if (cmd == 12 && p.size() >= 2) live_.erase(static_cast<int16_t>(Be16(&p[0])));
             Keep(cmd, p);
             KeepPreference(cmd, p);
             KeepFolderLayoutField(cmd, p);
@@ -387,10 +389,15 @@ private:
             Refuse(63);
             return;
         }
+        if (live_.count(desktopID_)) {
+            AlreadyOpen(desktopID_);
+            return;
+        }
         Refresh();
         const int16_t id = nextObject_++;
         desktopID_ = id;
         openFolders_[id] = "";
+        live_.insert(id);
         const auto rows = static_cast<uint16_t>(world_.desktop.size());
         // The open record follows the row and container words at offset 8.
         uint8_t r[44] = {};
@@ -437,8 +444,18 @@ private:
                                  {TextField(8010, row.shown.empty() ? row.name : row.shown)});
     }
 
+    // Reply 62: the container the client asked for again is open on it
+    // already as object `id`, whose window comes forward.
+    void AlreadyOpen(int16_t id) {
+        uint8_t r[36] = {};
+        PutBe16(r + 4, static_cast<uint16_t>(id));
+        out_->Log("obj=%d is open already", id);
+        peer_.Xmit(kReplyAlreadyOpen | kReplyBit, r, sizeof r);
+    }
+
     // The servers that act on an open folder's rows learn its id.
     void FolderOpenedAs(int16_t id, const std::string& name) {
+        live_.insert(id);
         messages_.FolderOpened(id, name);
         folderRequests_.FolderOpened(id, name);
         calendarItems_.FolderOpened(id, name);
@@ -462,6 +479,11 @@ private:
         }
         for (const WorldFolder& f : world_.folders.folders)
             if (name.empty() && f.typed == sub) name = f.name;
+        for (int16_t id : live_)
+            if (!name.empty() && openFolders_[id] == name) {
+                AlreadyOpen(id);
+                return true;
+            }
         if (name.empty() ||
             !ServeRowOpen(&peer_, out_, world_.folders, name, type, nextObject_, world_.server.charset, 63, sub))
             return false;
@@ -1160,6 +1182,7 @@ private:
     std::map<int16_t, std::string> openFolders_;  // open folder objects by id: their names ("" the desktop)
     std::map<int16_t, std::pair<std::string, int16_t>> openRows_;  // opened messages: their folder and row
     std::set<int16_t> accessLists_;                                // open access lists
+    std::set<int16_t> live_;  // the desktop and folders open on the client, until closed
     long long seenStore_ = 0;
     size_t seenMail_ = 0;
     std::chrono::steady_clock::time_point nextWatch_;
