@@ -549,13 +549,18 @@ protected:
 // list and the address book from the desktop's menus, and the desktop
 // itself, whose walk ends with Disconnect and Exit.
 //
-// Off until a whole walk has passed: the last runs (on a loaded machine, the
-// sanitized build, over 15 minutes) got through the conference's menus
-// without a "not handled" answer and without the request queue going out of
-// step, and then stopped at
-// - File > New > New Message in the address book: the address book's window
-//   was no longer found on the screen afterwards (not looked into yet);
-// and were not seen to reach the desktop's own menus.
+// Off until a whole walk has passed. The last run (the sanitized build on a
+// loaded machine, 18.5 minutes) met no "not handled" answer and no warning
+// that the request queue was out of step, but:
+// - File > New > New Message in the address book, and Add to Bookmarks from
+//   the conference's row pop-up menu, were each followed by the walked
+//   window missing from the screen. By then Edit > Select All had selected
+//   every row, so Add to Bookmarks made a URL item, with its information
+//   window, for each of the conference's 300 rows; the walk should clear the
+//   selection after Select All before it goes on;
+// - the conference then did not close by Ctrl+F4, and the mailbox, folder
+//   and calendar rows did not open after it, so the explorer, the directory
+//   list and the desktop's own menus were not reached.
 TEST_F(DisplayFolderWalk, DISABLED_EveryEnabledItemOfEveryFolderWindowIsCarriedOut) {
     for (const char* row : {"Announcements", "Mailbox", "Projects", "Team Calendar"}) {
         SCOPED_TRACE(row);
