@@ -47,10 +47,20 @@ macro(close_suite)
     if(display_at EQUAL 0 AND QV_OWN_DISPLAY)
       set(launcher "[==[${QV_OWN_DISPLAY}]==] ")
     endif()
+    # A menu walk (a display suite named ...Walk) chooses every item of every menu of
+    # several windows, one at a time, each waited on: it is given three times
+    # the time of a suite of single tests.
+    set(timeout ${QV_TIMEOUT})
+    string(LENGTH "${suite}" suite_length)
+    string(FIND "${suite}" "Walk" walk_at REVERSE)
+    math(EXPR walk_end "${walk_at} + 4")
+    if(display_at EQUAL 0 AND walk_at GREATER_EQUAL 0 AND walk_end EQUAL suite_length)
+      math(EXPR timeout "${QV_TIMEOUT} * 3")
+    endif()
     string(APPEND content
       "add_test([==[${name}]==] ${launcher}[==[${QV_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${QV_LABEL}]==] "
-      "TIMEOUT ${QV_TIMEOUT} WORKING_DIRECTORY [==[${QV_DIR}]==])\n")
+      "TIMEOUT ${timeout} WORKING_DIRECTORY [==[${QV_DIR}]==])\n")
   endif()
 endmacro()
 foreach(line IN LISTS lines)

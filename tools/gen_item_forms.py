@@ -8,6 +8,8 @@ world, tests/peer/worlds/demo.world):
        (1001, a date with its time), length in
        seconds (1002), task flag (1011), busy kind (1010)
   163  a task: title (7), due (1001), task flag (1011), task status (1012)
+  71   a voice greeting (File > New > New Voice Greeting): title (7), start
+       (1001) and length in seconds (1002) of the time it answers
 
 Templates are property streams (the record helpers of gen_editor_resources.py).
 
@@ -57,6 +59,7 @@ def main():
                                    ("Task", NUMBER, 1011), ("Busy", NUMBER, 1010)]),
         163: item_form("To Do", [("Title", STRING, 7), ("Due", DATE, 1001), ("Task", NUMBER, 1011),
                                  ("Status", NUMBER, 1012)]),
+        71: item_form("Voice Greeting", [("Title", STRING, 7), ("Starts", DATE, 1001), ("Length (s)", NUMBER, 1002)]),
     }
     for number, data in forms.items():
         with open(os.path.join(out_dir, "item%d.qvuf" % number), "wb") as f:

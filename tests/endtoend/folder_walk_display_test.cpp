@@ -161,6 +161,9 @@ std::string NameOf(const std::string& window) {
     return name;
 }
 
+// The question a written message asks before it closes.
+constexpr const char* kSaveChanges = "Save Changes";
+
 bool PopupShown() { return !qvtest::CommandOutput("xdotool search --onlyvisible --name '^Pop-up menu$' 2>/dev/null").empty(); }
 
 class DisplayFolderWalk : public ::testing::Test {
@@ -244,12 +247,17 @@ protected:
             // A box is answered first: it holds the windows behind it.
             std::string w = extra.back();
             for (const std::string& e : extra)
-                if (NameOf(e).empty()) w = e;
+                if (NameOf(e).empty() || NameOf(e) == kSaveChanges) w = e;
             const std::string name = NameOf(w);
             // Escape answers a box or a dialog, Return a box without a
-            // Cancel; a window goes by its close box or Ctrl+F4.
+            // Cancel; a window goes by its close box or Ctrl+F4. The question
+            // before a written message closes is answered Save, its rightmost
+            // button, which lets the window go.
             if (name == "Pop-up menu") {
                 Xdo("key Escape Escape Escape");
+            } else if (name == kSaveChanges) {
+                const Geometry g = GeometryOf(w);
+                Xdo("mousemove " + Pt(g.x + g.w - 52, g.y + g.h - 17) + " click 1");
             } else if (round % 4 == 0) {
                 Xdo("windowfocus --sync " + w);
                 Xdo("key Escape");
@@ -271,79 +279,25 @@ protected:
         if (!left.empty()) ADD_FAILURE() << where << " left windows it could not close: " << left;
     }
 
-    // Boxes and server errors since the last look, after `command`: a "not
-    // handled" answer fails the walk unless the table of known gaps names it.
-    void CheckAnswers(const std::string& where, long command) {
+    // Boxes and server errors since the last look: a "not handled" answer
+    // (1212) from the server or the program fails the walk.
+    void CheckAnswers(const std::string& where) {
         const std::string t = peer_.Text();
         std::istringstream replies(t.substr(std::min(peerSeen_, t.size())));
         peerSeen_ = t.size();
-        bool known = false, unknown = false;
         const std::regex refused("reply (\\d+) error=1212");
-        for (std::string line; std::getline(replies, line);) {
-            std::smatch m;
-            if (!std::regex_search(line, m, refused)) continue;
-            const char* why = KnownGap(command, std::stoi(m[1]));
-            if (why) {
-                known = true;
-                known_.insert(where + ": " + line + " (" + why + ")");
-            } else {
-                unknown = true;
-                ADD_FAILURE() << where << ": the server answered " << line;
-            }
-        }
+        for (std::string line; std::getline(replies, line);)
+            if (std::regex_search(line, refused)) ADD_FAILURE() << where << ": the server answered " << line;
         const std::string err = ReadFile(client_->Err());
         std::istringstream lines(err.substr(std::min(errSeen_, err.size())));
-        errSeen_ = err.size();
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("[message box]", 0) != 0) continue;
             boxes_.push_back(where + ": " + line);
-            // The box of a known gap says 1212 on the next lines.
-            if (known && !unknown) continue;
             EXPECT_EQ(line.find("not handled"), std::string::npos) << where << ": " << line;
+            EXPECT_EQ(line.find("out of sync"), std::string::npos) << where << ": " << line;
         }
-        EXPECT_EQ(err.find("[1212]", std::min(errSeen_, err.size())), std::string::npos);
-    }
-
-    // Requests the demo server answered with 1212 in the walks so far, by
-    // the command that sent them and the request's code: listed at the end
-    // of the walk rather than failing it. They came after the program had
-    // warned that the connection's request queue was out of sync (first
-    // after File > New > New Bookmark), so each still has to be checked
-    // against the test server once that is mended; the reasons below are
-    // what the test server lacks if the request reached it as sent.
-    static const char* KnownGap(long command, int request) {
-        static const struct {
-            long command;
-            int request;
-            const char* why;
-        } kGaps[] = {
-            // Properties and Add to Bookmarks of a generated row, and Open
-            // from its pop-up menu: the test server answers the row's
-            // properties request (19) with 1212.
-            {143, 19, "the test server has no properties of a generated row"},
-            {276, 19, "the test server has no properties of a generated row"},
-            {3, 19, "the test server has no properties of a generated row"},
-            // The Message submenu on a generated row of a conference: the
-            // test server answers reply and forward (25, 24) only for the
-            // world's written messages, and has no threads to follow (63).
-            {153, 25, "no reply to a generated row in the test server"},
-            {156, 25, "no reply to a generated row in the test server"},
-            {157, 25, "no reply to a generated row in the test server"},
-            {158, 25, "no reply to a generated row in the test server"},
-            {351, 25, "no reply to a generated row in the test server"},
-            {154, 24, "no forward of a generated row in the test server"},
-            {142, 63, "no threads in the test server"},
-            {642, 63, "no threads in the test server"},
-            // Add to Desktop (170, request 29) and Permissions (172, request
-            // 55) on a generated row of a conference.
-            {170, 29, "the test server does not add a generated row to the desktop"},
-            {172, 55, "the test server has no access list of a generated row"},
-            // File > Address Book: the demo world keeps no address book.
-            {338, 63, "the demo world has no address book"},
-        };
-        for (const auto& g : kGaps)
-            if (g.why && g.command == command && g.request == request) return g.why;
-        return nullptr;
+        EXPECT_EQ(err.find("[1212]", std::min(errSeen_, err.size())), std::string::npos) << where;
+        errSeen_ = err.size();
     }
 
     // Gives `window` the keys: a click on its title bar, left of the boxes.
@@ -419,8 +373,7 @@ protected:
             if (command != 0) {
                 chosen->push_back({where + " item " + std::to_string(k), command});
                 AfterChoice(where + " command " + id, command);
-                const std::vector<std::string> shown = VisibleWindows();
-                if (!std::binary_search(shown.begin(), shown.end(), window)) {
+                if (!StillShown(window)) {
                     ADD_FAILURE() << where << ": command " << command << " closed the window being walked";
                     return;
                 }
@@ -433,13 +386,25 @@ protected:
         }
     }
 
+    // Whether `window` is still on the screen: a window list read while
+    // another window comes or goes can miss it, so it is read again for a
+    // while before the window counts as gone.
+    static bool StillShown(const std::string& window) {
+        return WaitUntil(
+            [&] {
+                const std::vector<std::string> shown = VisibleWindows();
+                return std::binary_search(shown.begin(), shown.end(), window);
+            },
+            2000);
+    }
+
     // After a command: what it started comes to rest, its answers are
     // checked, and every window it opened is closed. A command that opens
     // another kind of folder window (the explorer, a directory list) has that
     // window walked first.
     void AfterChoice(const std::string& where, long command) {
         Settle();
-        CheckAnswers(where, command);
+        CheckAnswers(where);
         for (const auto& opens : kOpensAWindow) {
             if (opens.command != command || nested_) continue;
             std::string opened;
@@ -452,16 +417,17 @@ protected:
             nested_ = false;
         }
         CloseOthers(held_, where);
-        CheckAnswers(where, command);
+        CheckAnswers(where);
     }
 
     // The commands that open a kind of folder window the rows of the
-    // desktop do not: View > Explore and Administration > List Users.
+    // desktop do not: View > Explore, Administration > List Users and File >
+    // Address Book.
     struct Opens {
         long command;
         const char* kind;
     };
-    static constexpr Opens kOpensAWindow[] = {{198, "Explorer"}, {200, "User directory list"}};
+    static constexpr Opens kOpensAWindow[] = {{198, "Explorer"}, {200, "User directory list"}, {338, "Address book"}};
 
     // Walks the menu bar of `window` and the pop-up menu of the row at `row`
     // (a point inside the window, from its top left). The commands chosen.
@@ -549,7 +515,7 @@ protected:
         }, 3000);
         EXPECT_EQ(closed, kCmdClose) << name;
         Settle();
-        CheckAnswers(name + " Close", kCmdClose);
+        CheckAnswers(name + " Close");
         EXPECT_TRUE(WaitUntil(
             [&] {
                 const std::vector<std::string> shown = VisibleWindows();
@@ -575,27 +541,26 @@ protected:
     bool nested_ = false;
     std::set<std::string> walked_;
     std::vector<std::string> boxes_;
-    std::set<std::string> known_;
     size_t logSeen_ = 0, errSeen_ = 0, peerSeen_ = 0;
 };
 
 // Every kind of folder window the demo opens: a conference, a mailbox, a
-// folder and a calendar from the desktop's rows, the explorer and a
-// directory list from the desktop's menus, and the desktop itself, whose
-// walk ends with Disconnect and Exit.
+// folder and a calendar from the desktop's rows, the explorer, a directory
+// list and the address book from the desktop's menus, and the desktop
+// itself, whose walk ends with Disconnect and Exit.
 //
-// Off until the faults the walk meets are mended; each stops the walk of the
-// windows after it:
-// - a folder window closed while its row pop-up menu is up leaves the menu
-//   code calling the freed handler (the sanitizer stops the program there);
-// - by the time the conference window is closed after the walk of its
-//   menus, the program shows "Sorry, that request was not handled." and
-//   then warns that the connection's request queue is out of sync;
-// - after File > New > New Bookmark in the conference the program warns
-//   that the connection's request queue is out of sync;
-// - the test server answers the requests of the known gaps below with 1212.
-// The address book (the demo world has none) and search results (no search
-// in the test server) are not walked yet.
+// Off until a whole walk has passed. The last run (the sanitized build on a
+// loaded machine, 18.5 minutes) met no "not handled" answer and no warning
+// that the request queue was out of step, but:
+// - File > New > New Message in the address book, and Add to Bookmarks from
+//   the conference's row pop-up menu, were each followed by the walked
+//   window missing from the screen. By then Edit > Select All had selected
+//   every row, so Add to Bookmarks made a URL item, with its information
+//   window, for each of the conference's 300 rows; the walk should clear the
+//   selection after Select All before it goes on;
+// - the conference then did not close by Ctrl+F4, and the mailbox, folder
+//   and calendar rows did not open after it, so the explorer, the directory
+//   list and the desktop's own menus were not reached.
 TEST_F(DisplayFolderWalk, DISABLED_EveryEnabledItemOfEveryFolderWindowIsCarriedOut) {
     for (const char* row : {"Announcements", "Mailbox", "Projects", "Team Calendar"}) {
         SCOPED_TRACE(row);
@@ -607,7 +572,6 @@ TEST_F(DisplayFolderWalk, DISABLED_EveryEnabledItemOfEveryFolderWindowIsCarriedO
     for (const Choice& c : chosen) std::printf("%s: %ld\n", c.where.c_str(), c.command);
     for (const Opens& opens : kOpensAWindow) EXPECT_TRUE(walked_.count(opens.kind)) << opens.kind << " was not walked";
     for (const std::string& b : boxes_) std::printf("box: %s\n", b.c_str());
-    for (const std::string& k : known_) std::printf("known gap: %s\n", k.c_str());
     // Disconnect, then Exit: the program ends by itself, cleanly.
     ASSERT_TRUE(later.count(kCmdDisconnect)) << "no Disconnect on the desktop's File menu";
     ASSERT_TRUE(later.count(kCmdExit)) << "no Exit on the desktop's File menu";

@@ -79,7 +79,7 @@ TEST(DisplayMessageMenus, AReceivedMessageRepliesAndForwardsFromItsMessageMenu) 
     Pause(1000);
     Xdo("windowfocus --sync " + received);
     MessageMenu(GeometryOf(received), "Down Down Return");
-    ASSERT_TRUE(peer.WaitFor("[1] request 24 len=")) << peer.Text() << client.ErrText();
+    ASSERT_TRUE(peer.WaitFor("[1] forward request obj=")) << peer.Text() << client.ErrText();
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);

@@ -14,8 +14,11 @@ namespace {
 
 constexpr int kReplyBit = 0x80;
 constexpr int kCalendarItemType = 12;
+constexpr int kGreetingItemType = 17;
 constexpr int16_t kOwnCalendarID = 1;
 constexpr int16_t kOwnCalendarType = 21;
+constexpr int16_t kOwnGreetingsType = 20;
+constexpr int kGreetingForm = 71;
 constexpr uint16_t kErrNotServed = 1212;
 constexpr uint16_t kOwnItem = 0x08;
 constexpr uint32_t kEditable = 0x20;
@@ -43,6 +46,17 @@ constexpr size_t kCreateContainerTypeAt = 48;
 
 bool IsCalendarSubType(int sub) { return sub == 21 || sub == 22 || sub == 23 || sub == 28; }
 
+// The folder's kind of items: a calendar's sub type, or 20 for voice
+// greetings; 0 for another folder.
+int ItemFolderKind(const WorldFolders& folders, const std::vector<WorldRow>& desktop, const std::string& name) {
+    for (const WorldRow& row : desktop)
+        if (row.name == name && (IsCalendarSubType(row.subType) || row.subType == kOwnGreetingsType))
+            return row.subType;
+    for (const WorldFolder& f : folders.folders)
+        if (f.name == name && (IsCalendarSubType(f.typed) || f.typed == kOwnGreetingsType)) return f.typed;
+    return 0;
+}
+
 int16_t S16(const uint8_t* p) { return static_cast<int16_t>(Be16(p)); }
 
 }  // namespace
@@ -52,11 +66,11 @@ bool CalendarItemServer::Xmit(int code, const std::vector<uint8_t>& bytes) {
 }
 
 void CalendarItemServer::FolderOpened(int16_t id, const std::string& name) {
-    bool calendar = false;
-    for (const WorldRow& row : desktop_) calendar = calendar || (row.name == name && IsCalendarSubType(row.subType));
-    if (!calendar) return;
+    const int kind = ItemFolderKind(folders_, desktop_, name);
+    if (!kind) return;
     calendars_[id] = {name, RowsOf(name), true};
-    if (ownCalendar_ < 0) ownCalendar_ = id;
+    const int16_t own = kind == kOwnGreetingsType ? kOwnGreetingsType : kOwnCalendarType;
+    if (!own_.count(own)) own_[own] = id;
 }
 
 int16_t CalendarItemServer::RowsOf(const std::string& name) const {
@@ -68,36 +82,47 @@ int16_t CalendarItemServer::RowsOf(const std::string& name) const {
     return static_cast<int16_t>(rows);
 }
 
-void CalendarItemServer::AdoptOwnCalendar(int16_t* nextObject) {
-    // The server always has the user's calendar, opened in a window or not:
-    // a new event or task made from elsewhere goes into it.
-    for (const WorldRow& row : desktop_) {
-        if (!IsCalendarSubType(row.subType)) continue;
-        const int16_t id = (*nextObject)++;
-        // No window shows it: new rows are not sent to the client.
-        calendars_[id] = {row.name, RowsOf(row.name), false};
-        ownCalendar_ = id;
-        return;
-    }
+int16_t CalendarItemServer::OwnFolder(int16_t type, int16_t* nextObject) {
+    if (auto own = own_.find(type); own != own_.end()) return own->second;
+    // The server always has the user's own folders, opened in a window or
+    // not: a new item made from elsewhere goes into it.
+    std::string name;
+    for (const WorldRow& row : desktop_)
+        if (name.empty() && ItemFolderKind(folders_, desktop_, row.name) &&
+            (type == kOwnGreetingsType) == (row.subType == kOwnGreetingsType))
+            name = row.name;
+    for (const WorldFolder& f : folders_.folders)
+        if (name.empty() && ItemFolderKind(folders_, desktop_, f.name) &&
+            (type == kOwnGreetingsType) == (f.typed == kOwnGreetingsType))
+            name = f.name;
+    if (name.empty()) return -1;
+    const int16_t id = (*nextObject)++;
+    // No window shows it: new rows are not sent to the client.
+    calendars_[id] = {name, RowsOf(name), false};
+    own_[type] = id;
+    return id;
 }
 
 bool CalendarItemServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject) {
     if (p.size() < 2) return false;
     const int16_t obj = S16(&p[0]);
-    if (items_.count(obj)) {
+    // What the client sends an open item (a request whose first word only
+    // happens to equal an item's id, such as a resource fetch's length, is
+    // not the item's).
+    if (items_.count(obj) && (cmd == 9 || cmd == 10 || cmd == 11 || cmd == 12 || cmd == 18)) {
         TakeItemRecord(cmd, p);
         return true;
     }
-    if (cmd == 13 && p.size() >= 50 && p[0] == kCalendarItemType) {
+    const bool greeting = p.size() >= 50 && p[0] == kGreetingItemType && S16(&p[kCreateFormAt]) == kGreetingForm;
+    if (cmd == 13 && p.size() >= 50 && (p[0] == kCalendarItemType || greeting)) {
         const int16_t container = S16(&p[kCreateContainerAt]);
         const int16_t type = S16(&p[kCreateContainerTypeAt]);
         if (calendars_.count(container)) {
             Create(p, container);
             return true;
         }
-        if (container == kOwnCalendarID && type == kOwnCalendarType) {
-            if (ownCalendar_ < 0) AdoptOwnCalendar(nextObject);
-            Create(p, ownCalendar_);
+        if (container == kOwnCalendarID && (type == kOwnCalendarType || type == kOwnGreetingsType)) {
+            Create(p, OwnFolder(type, nextObject));
             return true;
         }
         return false;
@@ -156,14 +181,14 @@ void CalendarItemServer::Create(const std::vector<uint8_t>& p, int16_t folder) {
     if (!Xmit(13, r)) return;
     // The new row: the user's own item, with nothing scheduled yet.
     ListEntry e;
-    e.type = kCalendarItemType;
+    e.type = static_cast<uint8_t>(form == kGreetingForm ? kGreetingItemType : kCalendarItemType);
     e.status = kOwnItem;
     Xmit(8, EncodeFatListInfo({folder, row}, e, {}));
 }
 
 std::vector<uint8_t> CalendarItemServer::OpenRecord(int16_t id, int form, bool editable) const {
     std::vector<uint8_t> r(36, 0);
-    r[2] = kCalendarItemType;
+    r[2] = static_cast<uint8_t>(form == kGreetingForm ? kGreetingItemType : kCalendarItemType);
     PutBe16(&r[4], static_cast<uint16_t>(id));
     // No names, the item's form, no body, no attachments, the window's
     // rectangle, whether the user may change it, the charset.

@@ -12,6 +12,10 @@
 //   as a calendar item (object type 12) on the form of its kind (161 for a
 //   meeting, 163 for a task), with its title and calendar fields as data;
 //   editable when it is the user's own.
+// - A new voice greeting (request 13 for object type 17 on form 71, in
+//   container 1 of type 20, the user's voice greetings folder: the world's
+//   folder of `typed=20`, or a desktop row of sub type 20): made as a new
+//   item of that folder, which opens on form 71 as object type 17.
 // - A special open (request 63) of a row, which the client uses to write
 //   fields of an item it does not show: answered with a new object.
 // - The deletion of a row (request 11, kind 1): taken, no answer.
@@ -74,7 +78,10 @@ private:
     int16_t RowsOf(const std::string& name) const;
     // The user's own calendar when the client never opened one: the world's
     // first calendar, kept under an object id of its own.
-    void AdoptOwnCalendar(int16_t* nextObject);
+    // The user's own folder of container type `type` (21 the calendar, 20
+    // the voice greetings): the one open, else adopted; -1 when the world
+    // has none.
+    int16_t OwnFolder(int16_t type, int16_t* nextObject);
     // The open reply of item `id` on `form`.
     std::vector<uint8_t> OpenRecord(int16_t id, int form, bool editable) const;
     void OpenCreated(int16_t folder, int16_t row, int form, int16_t id);
@@ -91,7 +98,7 @@ private:
     Transcript* out_;
     int charset_;
     std::map<int16_t, Calendar> calendars_;            // by folder object id
-    int16_t ownCalendar_ = -1;                         // the first calendar opened or adopted
+    std::map<int16_t, int16_t> own_;                   // by container type: the first folder opened or adopted
     std::map<std::pair<int16_t, int16_t>, int> made_;  // (folder, row) of a new item -> its form
     std::map<int16_t, bool> items_;                    // items open on the client
     struct NewItem {

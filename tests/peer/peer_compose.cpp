@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kReplyBit = 0x80;
 constexpr uint16_t kLast = 0x8000;
+constexpr uint16_t kAutoOpen = 0x8000;  // list entry status: the row opens by itself
+constexpr uint16_t kOutgoing = 0x0008;
+constexpr size_t kBodyPiece = 200;
 // Who is online for the participants of a chat, and the flag of the names
 // of the persons who have its extension.
 constexpr int kChatParticipants = 23;
@@ -203,8 +206,13 @@ bool ComposeServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextOb
     } else if (cmd == 12) {
         out_->Log("close obj=%d", obj);
         drafts_.erase(obj);
+    } else if (cmd == 9 || cmd == 10 || cmd == 11 || cmd == 18) {
+        // Style streams, field data and hints of a draft: taken without a
+        // word.
     } else {
-        // Style streams and field data of a draft: taken without a word.
+        // Another request whose first word happens to be a draft's id (a
+        // resource fetch starts with its length): not the draft's.
+        return false;
     }
     return true;
 }
@@ -229,6 +237,29 @@ int ComposeServer::SenderClass() const {
     return 1;
 }
 
+void ComposeServer::StartDraft(int code, const std::vector<std::string>& to, const std::string& subject,
+                               const std::string& body) {
+    const int row = nextRow_++;
+    Draft& d = made_[row];
+    d.row = row;
+    if (!to.empty()) d.names[4] = to;
+    d.subject = subject.substr(0, 81);
+    d.body = body;
+    out_->Log("draft made for request %d row=%d to=[%s] subject=\"%s\" body=\"%s\"", code, row, Joined(to).c_str(),
+              d.subject.c_str(), Printable(d.body).c_str());
+    // No error, then where the new message is (the outbox's row).
+    std::vector<uint8_t> answer(6, 0);
+    PutBe16(&answer[2], static_cast<uint16_t>(kOutbox));
+    PutBe16(&answer[4], static_cast<uint16_t>(row));
+    if (!Xmit(code, answer)) return;
+    ListEntry e;
+    e.type = 4;
+    e.status = kAutoOpen | kOutgoing;
+    e.icon = 4;
+    Xmit(8, EncodeFatListInfo({kOutbox, static_cast<int16_t>(row)}, e,
+                              {TextField(8010, sender_), TextField(9, d.subject)}));
+}
+
 void ComposeServer::Open(int row, int16_t id) {
     uint8_t r[36] = {};
     r[2] = 4;
@@ -240,6 +271,8 @@ void ComposeServer::Open(int row, int16_t id) {
     for (int i = 0; i < 4; ++i) PutBe16(r + 18 + 2 * i, static_cast<uint16_t>(rect[i]));
     PutBe32(r + 30, 0x20u);
     PutBe16(r + 34, static_cast<uint16_t>(charset_));
+    auto made = made_.find(row);
+    if (made != made_.end()) PutBe32(r + 12, static_cast<uint32_t>(made->second.body.size()));
     if (!peer_->Xmit(7 | kReplyBit, r, sizeof r)) return;
     drafts_[id].row = row;
     out_->Log("compose obj=%d opened row=%d", id, row);
@@ -248,6 +281,27 @@ void ComposeServer::Open(int row, int16_t id) {
     sender.name = sender_;
     sender.attributes = static_cast<uint16_t>(0x100 | (SenderClass() & 0xFF));
     if (!Xmit(8, EncodeFatNames(ObjDataHeader{id, 0}, 34, {sender}))) return;
+    if (made != made_.end()) {
+        // A reply or forward the server made: its names, subject and text.
+        drafts_[id] = made->second;
+        made_.erase(made);
+        const Draft& d = drafts_[id];
+        if (auto to = d.names.find(4); to != d.names.end()) {
+            const std::vector<uint8_t> stream = EncodeFields({TextField(9, Joined(to->second))});
+            if (!Xmit(8, ObjData(id, 20, stream.data(), stream.size()))) return;
+        }
+    }
+    if (const Draft& d = drafts_[id]; !d.subject.empty() || !d.body.empty()) {
+        std::vector<uint8_t> s = {static_cast<uint8_t>(d.subject.size())};
+        s.insert(s.end(), d.subject.begin(), d.subject.end());
+        if (!Xmit(8, ObjData(id, 9, s.data(), s.size()))) return;
+        for (size_t at = 0; at < d.body.size(); at += kBodyPiece) {
+            const size_t n = std::min(kBodyPiece, d.body.size() - at);
+            std::vector<uint8_t> piece = ObjData(id, 6, reinterpret_cast<const uint8_t*>(d.body.data() + at), n);
+            if (at + n < d.body.size()) PutBe16(&piece[8], static_cast<uint16_t>(n));
+            if (!Xmit(8, piece)) return;
+        }
+    }
     for (const DraftAttachment& partial : partials_) {
         drafts_[id].attachments.push_back({partial.name, partial.held, false});
         if (!SendAttachmentRecord(id, static_cast<int>(drafts_[id].attachments.size() - 1))) return;

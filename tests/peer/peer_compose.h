@@ -93,6 +93,12 @@ public:
     // body (CR line ends) of each message sent with its uploads done.
     std::function<void(const std::vector<std::string>& names, const std::string& subject, const std::string& body)>
         delivered;
+    // A new message the server makes for the user (a reply or a forward):
+    // the answer to request `code`, then its row in the outbox, marked to
+    // open by itself; it opens addressed to `to`, with `subject` and `body`
+    // (CR line ends).
+    void StartDraft(int code, const std::vector<std::string>& to, const std::string& subject,
+                    const std::string& body);
     // When set, who is online lists only the persons it answers true for.
     std::function<bool(const WorldPerson& person)> online;
 
@@ -136,6 +142,7 @@ private:
     const std::vector<DraftAttachment>& partials_;
     int nextRow_ = 1;
     std::map<int16_t, Draft> drafts_;              // by object id
+    std::map<int, Draft> made_;                    // drafts the server made, by row, until they open
     std::map<int16_t, std::pair<int16_t, int>> uploads_;  // upload id -> draft, attachment
     struct ResultList {
         int16_t obj = -1;  // the message it was made for; -1 none

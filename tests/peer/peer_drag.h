@@ -2,6 +2,8 @@
 // each a 24-byte record, are taken without a reply and logged with the
 // record's bytes as the wire carries them:
 //   "drag request=15 len=24 0015ffff..."
+// A world server also keeps the row in the target folder (peer_store.h:
+// the move, copy and link records).
 #pragma once
 
 #include <cstdint>

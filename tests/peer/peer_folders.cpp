@@ -183,6 +183,8 @@ bool ParseFolderLine(const std::string& directive, const std::vector<std::string
                 folder.title = value;
             else if (key == "hidden" && Number(value, &n) && n >= 0 && n <= 30000)
                 folder.hidden = static_cast<int>(n);
+            else if (key == "typed" && Number(value, &n) && n > 0 && n < 32768)
+                folder.typed = static_cast<int>(n);
             else
                 ok = ParseLayoutKey(key, value, &folder.layout);
         } else if (directive == "reply") {
@@ -269,8 +271,34 @@ bool SendLayoutFields(Peer* peer, int16_t id, const WorldLayout& l) {
     return peer->Xmit(kObjData | kReplyBit, r.data(), static_cast<uint32_t>(r.size()));
 }
 
+std::vector<uint8_t> FolderRowRecord(const WorldFolders& world, const WorldFolder& f, int i, int16_t id,
+                                     int folderType) {
+    ListEntry e = RowEntry(world, i, f.rows, folderType);
+    std::vector<FieldRecord> fields = {TextField(8010, RowAuthor(i)), TextField(9, RowSubject(i))};
+    if (auto t = f.rowTexts.find(i); t != f.rowTexts.end()) {
+        if (t->second.deleted) return {};
+        if (!t->second.author.empty()) fields[0] = TextField(8010, t->second.author);
+        if (!t->second.subject.empty()) fields[1] = TextField(9, t->second.subject);
+        if (t->second.date) e.date = t->second.date;
+        e.status |= t->second.status;
+    }
+    return EncodeFatListInfo({id, static_cast<int16_t>(i)}, e, fields);
+}
+
 bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const std::string& rowName, int rowType,
-                  int16_t id, int charset) {
+                  int16_t id, int charset, int code, int subType) {
+    // A special open (63) puts its row and container words before the
+    // open record: no row of a container.
+    std::vector<uint8_t> head;
+    if (code == 63) {
+        head.assign(8, 0);
+        PutBe16(&head[4], 0xFFFF);
+    }
+    auto xmitOpen = [&](uint8_t* r, size_t n) {
+        std::vector<uint8_t> all = head;
+        all.insert(all.end(), r, r + n);
+        return peer->Xmit(code | kReplyBit, all.data(), static_cast<uint32_t>(all.size()));
+    };
     for (const WorldURL& u : world.urls) {
         if (u.name != rowName) continue;
         uint8_t r[36] = {};
@@ -278,7 +306,7 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
         r[3] = 69;
         PutBe16(r + 4, static_cast<uint16_t>(id));
         PutBe16(r + 34, static_cast<uint16_t>(charset));
-        if (!peer->Xmit(7 | kReplyBit, r, sizeof r)) return true;
+        if (!xmitOpen(r, sizeof r)) return true;
         std::vector<uint8_t> text(u.address.begin(), u.address.end());
         text.push_back(0);
         SendField(peer, id, BytesField(8012, text));
@@ -290,6 +318,7 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
         if (f.name != rowName) continue;
         uint8_t r[36] = {};
         r[2] = static_cast<uint8_t>(rowType);
+        if (code == 63) r[3] = static_cast<uint8_t>(subType);
         PutBe16(r + 4, static_cast<uint16_t>(id));
         int events = 0;
         for (const WorldEvent& ev : world.events) events += ev.calendar == f.name ? 1 : 0;
@@ -299,7 +328,7 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
         PutWindowInfo(r + 8, f.layout, 0, static_cast<uint16_t>(f.rows - gone + events + f.hidden));
         PutBe32(r + 30, f.layout.flags);
         PutBe16(r + 34, static_cast<uint16_t>(charset));
-        if (!peer->Xmit(7 | kReplyBit, r, sizeof r)) return true;
+        if (!xmitOpen(r, sizeof r)) return true;
         if (!SendLayoutFields(peer, id, f.layout)) return true;
         if (f.layout.hasSplit) out->Log("folder obj=%d split=%d", id, f.layout.split);
         if (!f.title.empty() && !SendField(peer, id, TextField(8000, f.title))) return true;
@@ -313,19 +342,11 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
         }
         int deleted = 0;
         for (int i = 0; i < f.rows; ++i) {
-            ListEntry e = RowEntry(world, i, f.rows, rowType);
-            std::vector<FieldRecord> fields = {TextField(8010, RowAuthor(i)), TextField(9, RowSubject(i))};
-            if (auto t = f.rowTexts.find(i); t != f.rowTexts.end()) {
-                if (t->second.deleted) {
-                    ++deleted;
-                    continue;
-                }
-                if (!t->second.author.empty()) fields[0] = TextField(8010, t->second.author);
-                if (!t->second.subject.empty()) fields[1] = TextField(9, t->second.subject);
-                if (t->second.date) e.date = t->second.date;
-                e.status |= t->second.status;
+            std::vector<uint8_t> rec = FolderRowRecord(world, f, i, id, rowType);
+            if (rec.empty()) {
+                ++deleted;
+                continue;
             }
-            std::vector<uint8_t> rec = EncodeFatListInfo({id, static_cast<int16_t>(i)}, e, fields);
             if (!peer->Xmit(kObjData | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return true;
         }
         int16_t row = static_cast<int16_t>(f.rows);
@@ -359,10 +380,8 @@ void FolderRequests::FolderOpened(int16_t id, const std::string& name) { folders
 bool FolderRequests::Take(int cmd, const std::vector<uint8_t>& p, int16_t desktopID) {
     if (p.size() < 4) return false;
     const auto obj = static_cast<int16_t>(Be16(&p[0]));
-    if (cmd == 25 && p.size() >= 6) {
-        Reply(obj, static_cast<int16_t>(Be16(&p[2])), static_cast<int16_t>(Be16(&p[4])));
-        return true;
-    }
+    if (cmd == 25 && p.size() >= 6)
+        return Reply(obj, static_cast<int16_t>(Be16(&p[2])), static_cast<int16_t>(Be16(&p[4])));
     if (cmd != 9 || (obj != desktopID && !folders_.count(obj))) return false;
     const int field = Be16(&p[2]);
     // The name: {id, 8010, row, 0, length, type 0, the text with its
@@ -382,20 +401,17 @@ bool FolderRequests::Take(int cmd, const std::vector<uint8_t>& p, int16_t deskto
     return true;
 }
 
-void FolderRequests::Reply(int16_t message, int16_t sub, int16_t mode) {
+bool FolderRequests::Reply(int16_t message, int16_t sub, int16_t mode) {
     out_->Log("reply request obj=%d sub=%d mode=%d", message, sub, mode);
     const WorldReply* reply = world_.replies.empty() ? nullptr : &world_.replies.front();
     int16_t folder = -1;
     for (const auto& [id, name] : folders_)
         if (reply && name == reply->folder) folder = id;
+    // Without the world's reply line, or before its folder opened, the
+    // reply is made as every other one.
+    if (folder < 0) return false;
     uint8_t answer[2] = {};
-    if (folder < 0) {
-        PutBe16(answer, kErrReplyNotServed);
-        out_->Log("reply 25 error=%d", kErrReplyNotServed);
-        peer_->Xmit(25 | kReplyBit, answer, sizeof answer);
-        return;
-    }
-    if (!peer_->Xmit(25 | kReplyBit, answer, sizeof answer)) return;
+    if (!peer_->Xmit(25 | kReplyBit, answer, sizeof answer)) return true;
     // The new message, outgoing and marked to open by itself, as a row of
     // its folder.
     ListEntry e;
@@ -405,6 +421,7 @@ void FolderRequests::Reply(int16_t message, int16_t sub, int16_t mode) {
                                                  {TextField(8010, "Demo User"), TextField(9, reply->subject)});
     if (peer_->Xmit(kObjData | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size())))
         out_->Log("reply row obj=%d row=%d", folder, reply->row);
+    return true;
 }
 
 }  // namespace peer

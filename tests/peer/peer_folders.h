@@ -7,9 +7,11 @@
 //
 //   desktop [flags=N] [rect=T,L,B,R] [sortword=N] [split=N] [layout=COL:WIDTH,...]
 //   folder name=TEXT rows=N [flags=N] [rect=...] [sortword=N] [split=N]
-//          [layout=...] [comment=TEXT] [title=TEXT]
+//          [layout=...] [comment=TEXT] [title=TEXT] [typed=N]
 //                     the container of the desktop row of that name; its
-//                     window title comes as object data 8000
+//                     window title comes as object data 8000; `typed` opens
+//                     it by the typed-folder command of sub id N (request 63
+//                     for object 1: 7 the address book) without a desktop row
 //   url name=TEXT address=TEXT [readonly=1]
 //                     the desktop row of that name is a URL item (read-only:
 //                     its information opens without the modify right)
@@ -18,7 +20,9 @@
 //                     folder: request 25 is answered without error, then the
 //                     new row comes marked to open by itself; its open is the
 //                     world's "message" of that row. Without a reply line, or
-//                     before the folder was opened, request 25 is refused.
+//                     before the folder was opened, the reply is a new
+//                     message of the outbox (tests/peer/peer_compose.h)
+//                     addressed to the author, "Re: " and the subject.
 //
 // A folder's `hidden=N` announces N rows more than it sends.
 //
@@ -74,6 +78,7 @@ struct WorldFolder {
     std::string comment;
     std::string title;  // sent as object data 8000 when the folder opens
     int hidden = 0;     // rows announced but never sent
+    int typed = 0;      // the sub id of request 63 for object 1 that opens it (7: the address book)
     WorldLayout layout;
 };
 
@@ -139,8 +144,15 @@ bool SendLayoutFields(Peer* peer, int16_t id, const WorldLayout& layout);
 // (a folder of the world, or a URL item) as object `id`: the open reply, the
 // layout fields, the comment, the rows and the end of data. False when the
 // world has no such folder (nothing sent).
+// With `code` 63 the open record follows the special open's row and
+// container words and carries `subType`.
 bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& folders, const std::string& rowName, int rowType,
-                  int16_t id, int charset);
+                  int16_t id, int charset, int code = 7, int subType = 0);
+
+// The list record of generated or stored row `row` of folder `f` opened as
+// object `id`; empty for a deleted row.
+std::vector<uint8_t> FolderRowRecord(const WorldFolders& world, const WorldFolder& f, int row, int16_t id,
+                                     int folderType);
 
 // The requests on the rows of folders: renames and replies.
 class FolderRequests {
@@ -154,10 +166,10 @@ public:
 private:
     static constexpr int kReplyBit = 0x80;
     static constexpr int kObjData = 8;
-    static constexpr uint16_t kErrReplyNotServed = 1212;
     static constexpr uint16_t kAutoOpen = 0x8000;
     static constexpr uint16_t kOutgoing = 0x0008;
-    void Reply(int16_t message, int16_t sub, int16_t mode);
+    // False when the world's reply line does not serve it.
+    bool Reply(int16_t message, int16_t sub, int16_t mode);
 
     const WorldFolders& world_;
     Peer* peer_;

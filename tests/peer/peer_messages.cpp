@@ -40,7 +40,11 @@ std::vector<uint8_t> ObjData(int16_t id, uint16_t type, int16_t index, const uin
 // text}.
 FieldRecord Text(int16_t id, const std::string& text) { return TextField(id, text.substr(0, 255)); }
 
-WorldMessage Generated(const std::string& folder, int row) {
+std::string HexOf(const uint8_t* p, size_t n) { return Hex(p, n); }
+
+}  // namespace
+
+WorldMessage GeneratedMessage(const std::string& folder, int row) {
     static const char* const kTopics[] = {"Budget review", "Release plan", "Team lunch", "Printer on floor 3",
                                           "Weekly report", "Holiday schedule", "Server upgrade", "Welcome aboard"};
     static const char* const kNames[] = {"Ann Lee", "Bo Chen", "Cy Diaz", "Di Evans", "Ed Fox", "Flo Gray"};
@@ -55,10 +59,6 @@ WorldMessage Generated(const std::string& folder, int row) {
     m.body = "Hello,\\nthis is message " + std::to_string(row) + " of " + folder + ".\\nRegards";
     return m;
 }
-
-std::string HexOf(const uint8_t* p, size_t n) { return Hex(p, n); }
-
-}  // namespace
 
 bool ParseMessageLine(const std::vector<std::string>& words, std::vector<WorldMessage>* out, std::string* error) {
     WorldMessage m;
@@ -208,6 +208,7 @@ bool MessageServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextOb
     } else if (cmd == 12) {
         out_->Log("close obj=%d", obj);
         open_.erase(obj);
+        where_.erase(obj);
         withPictures_.erase(obj);
     } else {
         return false;
@@ -226,15 +227,33 @@ void MessageServer::TakeField(const std::vector<uint8_t>& p) {
               static_cast<int16_t>(Be16(&p[4])), Be16(&p[10]), HexOf(&p[12], length - 2).c_str());
 }
 
-void MessageServer::Open(int16_t folder, int row, int16_t id) {
-    const std::string& name = folders_[folder];
-    WorldMessage m = Generated(name, row);
+WorldMessage MessageServer::MessageAt(const std::string& folder, int row) const {
+    WorldMessage m = GeneratedMessage(folder, row);
     for (const WorldMessage& w : messages_)
-        if (w.folder == name && w.row == row) m = w;
-    OpenMessage(m, id);
+        if (w.folder == folder && w.row == row) m = w;
+    return m;
 }
 
-void MessageServer::OpenMessage(const WorldMessage& m, int16_t id) {
+std::string MessageServer::FolderName(int16_t id) const {
+    auto it = folders_.find(id);
+    return it == folders_.end() ? std::string() : it->second;
+}
+
+bool MessageServer::OpenedAt(int16_t id, std::string* folder, int* row) const {
+    auto it = where_.find(id);
+    if (it == where_.end()) return false;
+    *folder = it->second.first;
+    *row = it->second.second;
+    return true;
+}
+
+void MessageServer::Open(int16_t folder, int row, int16_t id, int code) {
+    const std::string name = folders_[folder];
+    OpenMessage(MessageAt(name, row), id, code, folder);
+    where_[id] = {name, row};
+}
+
+void MessageServer::OpenMessage(const WorldMessage& m, int16_t id, int code, int16_t container) {
     const std::string& name = m.folder;
     const int row = m.row;
     PictureBody pictured;
@@ -255,7 +274,14 @@ void MessageServer::OpenMessage(const WorldMessage& m, int16_t id) {
     for (int i = 0; i < 4; ++i) PutBe16(r + 18 + 2 * i, static_cast<uint16_t>(m.rect[i]));
     PutBe32(r + 30, (m.draft ? 0x20u : 0u) | m.flags);
     PutBe16(r + 34, static_cast<uint16_t>(charset_));
-    if (!peer_->Xmit(7 | kReplyBit, r, sizeof r)) return;
+    // A special open names the row and its container before the record.
+    std::vector<uint8_t> reply(code == 63 ? 8 : 0, 0);
+    if (code == 63) {
+        PutBe16(&reply[2], static_cast<uint16_t>(row));
+        PutBe16(&reply[4], static_cast<uint16_t>(container));
+    }
+    reply.insert(reply.end(), r, r + sizeof r);
+    if (!peer_->Xmit(code | kReplyBit, reply.data(), static_cast<uint32_t>(reply.size()))) return;
     open_[id] = true;
     // The header fields in one stream record.
     std::vector<FieldRecord> fields = {Text(5, m.from), Text(9, m.to), Text(3, dateText ? dateText(name, row) : "Tue, 15 Dec 2026 09:30")};

@@ -66,6 +66,9 @@ struct WorldMessage {
 // Takes a "message" line (its words after the first); false with a reason.
 bool ParseMessageLine(const std::vector<std::string>& words, std::vector<WorldMessage>* out, std::string* error);
 
+// The short message every row of a folder without a message line opens as.
+WorldMessage GeneratedMessage(const std::string& folder, int row);
+
 // The body text of a message as it travels (line breaks as CR).
 std::string MessageBodyBytes(const WorldMessage& m);
 // The compact style stream of a body: the first line bold, the second red
@@ -81,8 +84,17 @@ public:
     // Takes the opening of a folder's row and the requests for an opened
     // message; true when the request was one.
     bool Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject);
-    // Answers an open (reply 7) with message `m` as object `id`.
-    void OpenMessage(const WorldMessage& m, int16_t id);
+    // Answers an open with message `m` as object `id`: reply 7, or 60 for an
+    // open the client did not ask for; reply 63 (a special open) names the
+    // row `m.row` of `container` before the open record.
+    void OpenMessage(const WorldMessage& m, int16_t id, int code = 7, int16_t container = -1);
+    // The message row `row` of folder `folder` opens as: its message line's,
+    // else the generated one.
+    WorldMessage MessageAt(const std::string& folder, int row) const;
+    // The name of the open folder `id`; empty when it is none.
+    std::string FolderName(int16_t id) const;
+    // The folder and row of the open message `id`; false when it is none.
+    bool OpenedAt(int16_t id, std::string* folder, int* row) const;
     // Called with each opened message's id, folder and row after its own
     // attachments went, before its text: more attachment records may follow.
     std::function<void(int16_t id, const std::string& folder, int row)> moreAttachments;
@@ -90,8 +102,11 @@ public:
     // unset every message says "Tue, 15 Dec 2026 09:30".
     std::function<std::string(const std::string& folder, int row)> dateText;
 
+    // Opens row `row` of the open folder `folder` as object `id` with reply
+    // `code` (7, or 63 for a special open such as the next in a thread).
+    void Open(int16_t folder, int row, int16_t id, int code = 7);
+
 private:
-    void Open(int16_t folder, int row, int16_t id);
     void TakeField(const std::vector<uint8_t>& p);
     bool Send(const std::vector<uint8_t>& record);
     // Serves picture `index` of message `obj` as object `attachObj`; with
@@ -104,6 +119,8 @@ private:
     int charset_;
     std::map<int16_t, std::string> folders_;
     std::map<int16_t, bool> open_;
+    // The open messages' folders and rows.
+    std::map<int16_t, std::pair<std::string, int>> where_;
     // The open messages with pictures.
     std::map<int16_t, WorldMessage> withPictures_;
 };

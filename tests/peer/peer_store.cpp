@@ -143,6 +143,35 @@ std::string EnvelopeDate(unsigned long long seconds1904) {
     return text;
 }
 
+namespace {
+
+// Row `row` of folder `from` shows in folder `to` as its next row, with the
+// message behind it; a move takes it out of `from`.
+void MoveRow(World* world, const std::string& from, int row, const std::string& to, bool move) {
+    WorldFolder* source = FindFolder(&world->folders, from);
+    WorldFolder* target = FindFolder(&world->folders, to);
+    if (!source || !target || row < 0 || row >= source->rows) return;
+    WorldRowText text;
+    if (auto t = source->rowTexts.find(row); t != source->rowTexts.end()) {
+        if (t->second.deleted) return;
+        text = t->second;
+    }
+    WorldMessage m = GeneratedMessage(from, row);
+    for (const WorldMessage& w : world->messages)
+        if (w.folder == from && w.row == row) m = w;
+    if (text.author.empty()) text.author = m.from;
+    if (text.subject.empty()) text.subject = m.subject;
+    if (!text.date) text.date = GeneratedRowDate(world->folders, row, source->rows);
+    const int at = target->rows++;
+    target->rowTexts[at] = text;
+    m.folder = to;
+    m.row = at;
+    world->messages.push_back(m);
+    if (move && source != target) source->rowTexts[row].deleted = true;
+}
+
+}  // namespace
+
 void ApplyStore(const std::vector<std::vector<std::string>>& records, const std::string& user, const World& pristine,
                 World* world) {
     world->folders.desktop = pristine.folders.desktop;
@@ -221,6 +250,14 @@ void ApplyStore(const std::vector<std::vector<std::string>>& records, const std:
                 if (m.folder == r[1] && m.row == row && field == 9) m.subject = r[4];
         } else if (kind == "delete" && r.size() >= 4 && Lower(r[1]) == me) {
             if (WorldFolder* f = FindFolder(&world->folders, r[2])) f->rowTexts[static_cast<int>(Int(r[3]))].deleted = true;
+        } else if (kind == "desktop-row" && r.size() >= 5 && Lower(r[1]) == me) {
+            WorldRow row;
+            row.name = r[2];
+            row.type = static_cast<int>(Int(r[3]));
+            row.subType = static_cast<int>(Int(r[4]));
+            world->desktop.push_back(row);
+        } else if ((kind == "move" || kind == "copy" || kind == "link") && r.size() >= 5) {
+            MoveRow(world, r[2], static_cast<int>(Int(r[3])), r[4], kind == "move");
         }
     }
     ApplyStoredPrefs(records, user, pristine, world);

@@ -39,6 +39,15 @@
 //                     a preference USER's client set: its type word and its
 //                     value's bytes in hex, as they came
 //   pref-reset USER   USER's preferences back to the world's own
+//   desktop-row USER NAME TYPE SUBTYPE
+//                     a row added to USER's desktop (Add to Desktop): the
+//                     world's container NAME
+//   move USER FROM ROW TO
+//   copy USER FROM ROW TO
+//   link USER FROM ROW TO
+//                     row ROW of folder FROM dropped on folder TO: it shows
+//                     there as the folder's next row, opening as the same
+//                     message; a move takes it out of FROM
 #pragma once
 
 #include <string>

@@ -90,6 +90,9 @@ bool URLItemServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextOb
     } else if (cmd == 12) {
         out_->Log("url-item closed obj=%d", obj);
         items_.erase(item);
+    } else if (cmd != 9 && cmd != 10 && cmd != 18) {
+        // A request whose first word only happens to equal the item's id.
+        return false;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "client/protocol_shapes.h"
@@ -56,6 +58,29 @@ constexpr int kLastClearPasswordServer = 5909;
 // The open id of the preference object: below those of the other objects.
 constexpr int16_t kPrefsOpenID = 40;
 constexpr int16_t kPrefsOneValueID = 41;
+// Request 63: the option bits of a thread's open, and the object whose sub
+// ids name the typed folders (1: the mailbox).
+constexpr int kThreadOpen = 0x40;
+constexpr int kThreadBackwards = 0x20;
+constexpr int kTypedFoldersObject = 1;
+constexpr int kTypedMailbox = 1;
+// Request 25's modes that address others than the author.
+constexpr int kReplyToAll = 1;
+constexpr int kReplyToConference = 3;
+constexpr int kReplyOpenUnasked = 60;
+constexpr int kReplyAlreadyOpen = 62;
+constexpr int kErrEndOfThread = 1062;
+constexpr int kErrItemNotFound = 1081;
+constexpr int kErrNoSuchUser = 1035;
+// The access list: its object type, object flag of a list the user may
+// change, the object data of one line, and the rights given.
+constexpr uint8_t kAccessListType = 11;
+constexpr uint32_t kAccessListEditable = 0x1;
+constexpr uint16_t kAccessEntryData = 29;
+constexpr uint32_t kAllRights = 0x3FFFFFF;
+constexpr uint32_t kReadRights = 0x1;
+constexpr uint32_t kPrivilegeAdministrator = 0x80;
+constexpr int kDraggedAttachment = 7;
 
 volatile sig_atomic_t gStop = 0;
 void OnStop(int) { gStop = 1; }
@@ -261,16 +286,19 @@ private:
             int cmd = 0;
             std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
+            if (cmd == 12 && p.size() >= 2) live_.erase(static_cast<int16_t>(Be16(&p[0])));
             Keep(cmd, p);
             KeepPreference(cmd, p);
             KeepFolderLayoutField(cmd, p);
-            if (voice_.Take(cmd, p, desktopID_, world_.desktop, &nextObject_)) {
+            if (TakeAccessListRequest(cmd, p)) {
+            } else if (voice_.Take(cmd, p, desktopID_, world_.desktop, &nextObject_)) {
             } else if (admin_.Take(cmd, p, Find() ? Find()->privileges : 0, user_, &nextObject_)) {
             } else if (compose_.Take(cmd, p, &nextObject_)) {
             } else if (history_.Take(cmd, p, &nextObject_)) {
             } else if (urlItems_.Take(cmd, p, &nextObject_)) {
             } else if (urlItems_.TakeInfo(cmd, p, &nextObject_, desktopID_, world_.desktop, world_.folders.urls)) {
             } else if (TakeDragRequest(cmd, p, out_)) {
+                KeepDrop(cmd, p);
             } else if (folderRequests_.Take(cmd, p, desktopID_)) {
             } else if (calendarItems_.Take(cmd, p, &nextObject_)) {
             } else if (OpenEventRow(cmd, p)) {
@@ -323,6 +351,14 @@ private:
                 // Which object the user works in: a hint, taken and never
                 // answered.
                 out_->Log("hint obj=%d", static_cast<int16_t>(Be16(&p[0])));
+            } else if ((cmd == 24 || cmd == 25) && p.size() >= 4) {
+                ReplyOrForward(cmd, p);
+            } else if (cmd == 19 && p.size() >= 4) {
+                ShowProperties(p);
+            } else if (cmd == 29 && p.size() >= 4) {
+                AddToDesktop(p);
+            } else if (cmd == 55 && p.size() >= 4) {
+                OpenAccessList(p);
             } else if (cmd == 5) {
                 out_->Log("logoff user=%s", user_.c_str());
                 chat_.Leave();
@@ -349,8 +385,20 @@ private:
         const int sub = static_cast<int16_t>(Be16(&p[2]));
         const WorldUser* u = Find();
         out_->Log("request 63 obj=%d sub=%d", obj, sub);
+        // The option word travels in the client's byte order.
+        const int options = p.size() >= 8 ? (p[6] | p[7] << 8) : 0;
+        if (u && !u->refuseOpens && (options & kThreadOpen) && openFolders_.count(static_cast<int16_t>(obj)) &&
+            !openFolders_[static_cast<int16_t>(obj)].empty()) {
+            FollowThread(static_cast<int16_t>(obj), sub, (options & kThreadBackwards) != 0);
+            return;
+        }
+        if (u && !u->refuseOpens && obj == kTypedFoldersObject && sub > 0 && OpenTyped(sub)) return;
         if (!u || u->refuseOpens || obj != u->desktop || sub != 0) {
             Refuse(63);
+            return;
+        }
+        if (live_.count(desktopID_)) {
+            AlreadyOpen(desktopID_);
             return;
         }
         Refresh();
@@ -359,6 +407,7 @@ private:
         if (world_.server.newURLsOnDesktop)
             urlItems_.PutNewItemsIn(id, static_cast<int>(world_.desktop.size()));
         openFolders_[id] = "";
+        live_.insert(id);
         const auto rows = static_cast<uint16_t>(world_.desktop.size());
         // The open record follows the row and container words at offset 8.
         uint8_t r[44] = {};
@@ -372,17 +421,7 @@ private:
         if (!peer_.Xmit(63 | kReplyBit, r, sizeof r)) return;
         if (!SendLayoutFields(&peer_, id, world_.folders.desktop)) return;
         for (uint16_t i = 0; i < rows; ++i) {
-            const WorldRow& row = world_.desktop[i];
-            ListEntry e;
-            e.type = static_cast<uint8_t>(row.type);
-            e.subType = static_cast<uint8_t>(row.subType);
-            e.icon = static_cast<int16_t>(row.icon);
-            e.status = static_cast<uint16_t>(row.status);
-            if (world_.folders.dateBase) e.date = GeneratedRowDate(world_.folders, i, rows);
-            e.h = static_cast<int16_t>(20 + (i % 5) * 100);
-            e.v = static_cast<int16_t>(10 + (i / 5) * 80);
-            std::vector<uint8_t> rec = EncodeFatListInfo({id, static_cast<int16_t>(i)}, e,
-                                                         {TextField(8010, row.shown.empty() ? row.name : row.shown)});
+            std::vector<uint8_t> rec = DesktopRowRecord(id, i);
             if (!peer_.Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return;
         }
         uint8_t end[10] = {};
@@ -397,6 +436,70 @@ private:
             out_->Log("warning reason=%d seconds=%d", reason, seconds);
         }
         files_.AfterDesktop(&nextObject_);
+    }
+
+    // Row `i` of the desktop as its list shows it.
+    std::vector<uint8_t> DesktopRowRecord(int16_t id, uint16_t i) const {
+        const WorldRow& row = world_.desktop[i];
+        ListEntry e;
+        e.type = static_cast<uint8_t>(row.type);
+        e.subType = static_cast<uint8_t>(row.subType);
+        e.icon = static_cast<int16_t>(row.icon);
+        e.status = static_cast<uint16_t>(row.status);
+        if (world_.folders.dateBase)
+            e.date = GeneratedRowDate(world_.folders, i, static_cast<int>(world_.desktop.size()));
+        e.h = static_cast<int16_t>(20 + (i % 5) * 100);
+        e.v = static_cast<int16_t>(10 + (i / 5) * 80);
+        return EncodeFatListInfo({id, static_cast<int16_t>(i)}, e,
+                                 {TextField(8010, row.shown.empty() ? row.name : row.shown)});
+    }
+
+    // Reply 62: the container the client asked for again is open on it
+    // already as object `id`, whose window comes forward.
+    void AlreadyOpen(int16_t id) {
+        uint8_t r[36] = {};
+        PutBe16(r + 4, static_cast<uint16_t>(id));
+        out_->Log("obj=%d is open already", id);
+        peer_.Xmit(kReplyAlreadyOpen | kReplyBit, r, sizeof r);
+    }
+
+    // The servers that act on an open folder's rows learn its id.
+    void FolderOpenedAs(int16_t id, const std::string& name) {
+        live_.insert(id);
+        messages_.FolderOpened(id, name);
+        folderRequests_.FolderOpened(id, name);
+        calendarItems_.FolderOpened(id, name);
+        addressBook_.FolderOpened(id, name, RowsBeforeEntries(world_.folders, name));
+        openFolders_[id] = name;
+    }
+
+    // Request 63 for object 1 and a typed folder's sub id: the desktop's row
+    // of that kind (1 the mailbox, else the row of that sub type), or the
+    // world's folder of that `typed` value. False when the world has none.
+    bool OpenTyped(int sub) {
+        Refresh();
+        std::string name;
+        int type = 2;
+        for (const WorldRow& row : world_.desktop) {
+            if (!name.empty()) break;
+            if ((sub == kTypedMailbox && row.type == kMailboxType) || (sub != kTypedMailbox && row.subType == sub)) {
+                name = row.name;
+                type = row.type;
+            }
+        }
+        for (const WorldFolder& f : world_.folders.folders)
+            if (name.empty() && f.typed == sub) name = f.name;
+        for (int16_t id : live_)
+            if (!name.empty() && openFolders_[id] == name) {
+                AlreadyOpen(id);
+                return true;
+            }
+        if (name.empty() ||
+            !ServeRowOpen(&peer_, out_, world_.folders, name, type, nextObject_, world_.server.charset, 63, sub))
+            return false;
+        out_->Log("typed folder sub=%d is \"%s\"", sub, name.c_str());
+        FolderOpenedAs(nextObject_++, name);
+        return true;
     }
 
     // Request 7 for a row of the desktop: the world's folder or URL item of
@@ -415,12 +518,7 @@ private:
             Refuse(7);
             return;
         }
-        messages_.FolderOpened(nextObject_, row.name);
-        folderRequests_.FolderOpened(nextObject_, row.name);
-        calendarItems_.FolderOpened(nextObject_, row.name);
-        addressBook_.FolderOpened(nextObject_, row.name, RowsBeforeEntries(world_.folders, row.name));
-        openFolders_[nextObject_] = row.name;
-        ++nextObject_;
+        FolderOpenedAs(nextObject_++, row.name);
     }
 
     // Request 68: the path is logged; one name of a desktop row opens that
@@ -498,6 +596,363 @@ private:
             return true;
         }
         return false;
+    }
+
+    // ---- Requests on a row: reply, forward, properties, thread, desktop,
+    // access list, drops ----
+
+    // What a row is, for the requests that act on one: the message behind a
+    // folder's row (or an open message itself, sub id -1), or a container (a
+    // desktop row, or an open folder itself, sub id -1).
+    struct RowShown {
+        bool found = false;
+        bool message = false;
+        std::string folder;  // a message's folder
+        int row = -1;        // its row there
+        WorldMessage m;      // the message, with the subject and author its row shows
+        uint32_t date = 0;
+        std::string name;  // a container's name
+        int type = 0, subType = 0;
+    };
+
+    RowShown MessageRow(const std::string& folder, int row) {
+        RowShown r;
+        const WorldFolder* f = FindFolder(&world_.folders, folder);
+        if (!f || row < 0) return r;
+        r.m = messages_.MessageAt(folder, row);
+        r.date = GeneratedRowDate(world_.folders, row, f->rows);
+        if (auto t = f->rowTexts.find(row); t != f->rowTexts.end()) {
+            if (t->second.deleted) return r;
+            if (!t->second.author.empty()) r.m.from = t->second.author;
+            if (!t->second.subject.empty()) r.m.subject = t->second.subject;
+            if (t->second.date) r.date = t->second.date;
+        }
+        r.found = row < f->rows;
+        r.message = true;
+        r.folder = folder;
+        r.row = row;
+        return r;
+    }
+
+    RowShown ContainerRow(const std::string& name) {
+        RowShown r;
+        r.found = true;
+        r.name = name;
+        r.type = 2;
+        for (const WorldRow& row : world_.desktop)
+            if (row.name == name) {
+                r.type = row.type;
+                r.subType = row.subType;
+                break;
+            }
+        return r;
+    }
+
+    RowShown RowOf(int16_t obj, int sub) {
+        std::string folder;
+        int row = 0;
+        if (sub < 0 && messages_.OpenedAt(obj, &folder, &row)) return MessageRow(folder, row);
+        if (obj == desktopID_ && sub >= 0 && sub < static_cast<int>(world_.desktop.size())) {
+            const WorldRow& d = world_.desktop[static_cast<size_t>(sub)];
+            RowShown r = ContainerRow(d.name);
+            r.type = d.type;
+            r.subType = d.subType;
+            return r;
+        }
+        auto open = openFolders_.find(obj);
+        if (open == openFolders_.end() || open->second.empty()) return {};
+        return sub < 0 ? ContainerRow(open->second) : MessageRow(open->second, sub);
+    }
+
+    // A subject without "Re: " or "Fwd: " before it and a row number after
+    // it: the rows of a thread share it.
+    static std::string ThreadKey(std::string subject) {
+        for (bool again = true; again;) {
+            again = false;
+            for (const char* prefix : {"re: ", "fwd: ", "fw: "}) {
+                const size_t n = std::strlen(prefix);
+                if (subject.size() >= n && Lower(subject.substr(0, n)) == prefix) {
+                    subject.erase(0, n);
+                    again = true;
+                }
+            }
+        }
+        size_t end = subject.size();
+        while (end > 0 && std::isdigit(static_cast<unsigned char>(subject[end - 1]))) --end;
+        if (end < subject.size() && end > 0 && subject[end - 1] == ' ') subject.resize(end - 1);
+        return Lower(subject);
+    }
+
+    // Request 63 with the thread flag: the next (or previous) row of the
+    // folder in the same thread opens as reply 63; past the last, error 1062.
+    void FollowThread(int16_t folder, int row, bool backwards) {
+        Refresh();
+        const RowShown from = RowOf(folder, row);
+        const WorldFolder* f = FindFolder(&world_.folders, openFolders_[folder]);
+        int found = -1;
+        if (from.message && f) {
+            const std::string key = ThreadKey(from.m.subject);
+            for (int r = row + (backwards ? -1 : 1); r >= 0 && r < f->rows && found < 0; r += backwards ? -1 : 1) {
+                const RowShown other = MessageRow(from.folder, r);
+                if (other.found && ThreadKey(other.m.subject) == key) found = r;
+            }
+        }
+        if (found < 0) {
+            uint8_t r[44] = {};
+            PutBe16(r, kErrEndOfThread);
+            out_->Log("thread obj=%d row=%d ends", folder, row);
+            peer_.Xmit(63 | kReplyBit, r, sizeof r);
+            return;
+        }
+        out_->Log("thread obj=%d row=%d %s row=%d", folder, row, backwards ? "previous" : "next", found);
+        messages_.Open(folder, found, nextObject_++, 63);
+    }
+
+    // Requests 25 (reply) and 24 (forward) on a row or an open message: a new
+    // message of the outbox, opening by itself; a reply is addressed to the
+    // author (mode 1: and the other names of the message; mode 3: to the
+    // conference), a forward carries the text.
+    void ReplyOrForward(int cmd, const std::vector<uint8_t>& p) {
+        const auto obj = static_cast<int16_t>(Be16(&p[0]));
+        const int sub = static_cast<int16_t>(Be16(&p[2]));
+        const int mode = cmd == 25 && p.size() >= 6 ? static_cast<int16_t>(Be16(&p[4])) : 0;
+        if (cmd == 24) out_->Log("forward request obj=%d sub=%d", obj, sub);
+        Refresh();
+        const RowShown r = RowOf(obj, sub);
+        if (!r.found) {
+            uint8_t answer[2] = {};
+            PutBe16(answer, kErrItemNotFound);
+            out_->Log("reply %d error=%d", cmd, kErrItemNotFound);
+            peer_.Xmit(cmd | kReplyBit, answer, sizeof answer);
+            return;
+        }
+        const std::string subject = r.message ? r.m.subject : r.name;
+        auto prefixed = [&](const std::string& prefix) {
+            return Lower(subject.substr(0, prefix.size())) == Lower(prefix) ? subject : prefix + subject;
+        };
+        if (cmd == 24) {
+            std::string body = "-------- Forwarded message --------\r";
+            if (r.message) {
+                body += "From: " + r.m.from + "\rSubject: " + r.m.subject + "\r\r" + MessageBodyBytes(r.m);
+            }
+            compose_.StartDraft(24, {}, prefixed("Fwd: "), body);
+            return;
+        }
+        std::vector<std::string> to;
+        if (mode == kReplyToConference && !r.folder.empty()) {
+            to.push_back(r.folder);
+        } else if (r.message) {
+            to.push_back(r.m.from);
+            if (mode == kReplyToAll)
+                for (const std::string* names : {&r.m.to, &r.m.cc}) {
+                    std::istringstream in(*names);
+                    for (std::string n; std::getline(in, n, ';');) {
+                        while (!n.empty() && n.front() == ' ') n.erase(0, 1);
+                        if (!n.empty() && n != DisplayName() && std::find(to.begin(), to.end(), n) == to.end())
+                            to.push_back(n);
+                    }
+                }
+        }
+        compose_.StartDraft(25, to, prefixed("Re: "), "");
+    }
+
+    // The name of an object type as the properties tell it.
+    static std::string KindName(int type, bool message) {
+        if (message) return "Message";
+        switch (type) {
+            case 0: return "Desktop";
+            case 1: return "Conference";
+            case 2: return "Folder";
+            case 10: return "File folder";
+            case 14: return "Chat";
+            case 17: return "URL item";
+            case 24: return "Mailbox";
+            default: return "Folder of kind " + std::to_string(type);
+        }
+    }
+
+    // Request 19: the properties of a row (or of an open folder or message
+    // itself), as an object the server opens without being asked (reply
+    // 60): a page naming the row, its kind, author, date and size.
+    void ShowProperties(const std::vector<uint8_t>& p) {
+        const auto obj = static_cast<int16_t>(Be16(&p[0]));
+        const int sub = static_cast<int16_t>(Be16(&p[2]));
+        out_->Log("properties obj=%d sub=%d", obj, sub);
+        Refresh();
+        const RowShown r = RowOf(obj, sub);
+        if (!r.found) {
+            uint8_t answer[2] = {};
+            PutBe16(answer, kErrItemNotFound);
+            out_->Log("reply 19 error=%d", kErrItemNotFound);
+            peer_.Xmit(19 | kReplyBit, answer, sizeof answer);
+            return;
+        }
+        const std::string title = r.message ? r.m.subject : r.name;
+        WorldMessage page;
+        page.folder = "Properties";
+        page.from = world_.server.display.empty() ? world_.server.site : world_.server.display;
+        page.to = DisplayName();
+        page.subject = ("Properties of " + title).substr(0, 81);
+        page.body = "Name: " + title + "\\nKind: " + KindName(r.type, r.message);
+        if (r.message) {
+            page.body += "\\nIn: " + r.folder + "\\nFrom: " + r.m.from;
+            if (r.date) page.body += "\\nDate: " + EnvelopeDate(r.date);
+            page.body += "\\nSize: " + std::to_string(MessageBodyBytes(r.m).size()) + " bytes";
+        } else if (const WorldFolder* f = FindFolder(&world_.folders, r.name)) {
+            int rows = 0;
+            for (int i = 0; i < f->rows; ++i) rows += MessageRow(f->name, i).found ? 1 : 0;
+            page.body += "\\nRows: " + std::to_string(rows);
+            if (!f->comment.empty()) page.body += "\\nComment: " + f->comment;
+        }
+        messages_.OpenMessage(page, nextObject_++, kReplyOpenUnasked);
+    }
+
+    // Whether USER's desktop already shows a row of that name: the world's
+    // rows and those added since.
+    bool OnDesktopOf(const std::string& user, const std::string& name) const {
+        for (const WorldRow& row : pristine_.desktop)
+            if (row.name == name) return true;
+        for (const std::vector<std::string>& r : store_.Read())
+            if (r.size() >= 5 && r[0] == "desktop-row" && Lower(r[1]) == Lower(user) && r[2] == name) return true;
+        return false;
+    }
+
+    // Request 29: a container (a desktop row, or an open folder itself) goes
+    // on the desktop of the user, or of the user the alias names; it stays
+    // there (the store's desktop-row). A row already there is not doubled.
+    void AddToDesktop(const std::vector<uint8_t>& p) {
+        const auto obj = static_cast<int16_t>(Be16(&p[0]));
+        const int sub = static_cast<int16_t>(Be16(&p[2]));
+        const std::string alias = p.size() > 4 ? PString(p, 4, 15) : std::string();
+        out_->Log("add to desktop obj=%d sub=%d alias=\"%s\"", obj, sub, alias.c_str());
+        Refresh();
+        const RowShown r = RowOf(obj, sub);
+        const WorldUser* u = alias.empty() ? Find() : UserNamed(alias);
+        uint8_t answer[2] = {};
+        int error = 0;
+        if (!r.found || r.message || !FindFolder(&world_.folders, r.name))
+            error = kErrItemNotFound;
+        else if (!u)
+            error = kErrNoSuchUser;
+        if (error) {
+            PutBe16(answer, static_cast<uint16_t>(error));
+            out_->Log("reply 29 error=%d", error);
+            peer_.Xmit(29 | kReplyBit, answer, sizeof answer);
+            return;
+        }
+        if (OnDesktopOf(u->name, r.name)) {
+            out_->Log("\"%s\" is on the desktop of %s already", r.name.c_str(), u->name.c_str());
+            peer_.Xmit(29 | kReplyBit, answer, sizeof answer);
+            return;
+        }
+        store_.Append({"desktop-row", u->name, r.name, std::to_string(r.type), std::to_string(r.subType)});
+        out_->Log("desktop of %s gets \"%s\"", u->name.c_str(), r.name.c_str());
+        if (!peer_.Xmit(29 | kReplyBit, answer, sizeof answer)) return;
+        if (Lower(u->name) != Lower(user_)) return;
+        Refresh();
+        // The open desktop shows the new row at once.
+        if (desktopID_ >= 0 && !world_.desktop.empty()) {
+            std::vector<uint8_t> rec =
+                DesktopRowRecord(desktopID_, static_cast<uint16_t>(world_.desktop.size() - 1));
+            peer_.Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()));
+        }
+    }
+
+    // Request 55: the access list of a container as its form object (type
+    // 11, the default form): every user of the world, the one asking with
+    // every right; a list the user may change when that user administers
+    // the server.
+    void OpenAccessList(const std::vector<uint8_t>& p) {
+        const auto obj = static_cast<int16_t>(Be16(&p[0]));
+        const int sub = static_cast<int16_t>(Be16(&p[2]));
+        out_->Log("request 55 obj=%d sub=%d", obj, sub);
+        Refresh();
+        const RowShown r = RowOf(obj, sub);
+        uint8_t open[36] = {};
+        if (!r.found || r.message) {
+            PutBe16(open, kErrItemNotFound);
+            out_->Log("reply 55 error=%d", kErrItemNotFound);
+            peer_.Xmit(7 | kReplyBit, open, sizeof open);
+            return;
+        }
+        const int16_t id = nextObject_++;
+        const WorldUser* me = Find();
+        const bool mayChange = me && (me->privileges & kPrivilegeAdministrator);
+        open[2] = kAccessListType;
+        PutBe16(open + 4, static_cast<uint16_t>(id));
+        PutBe32(open + 30, mayChange ? kAccessListEditable : 0u);
+        PutBe16(open + 34, static_cast<uint16_t>(world_.server.charset));
+        if (!peer_.Xmit(7 | kReplyBit, open, sizeof open)) return;
+        accessLists_.insert(id);
+        int16_t line = 0;
+        for (const WorldUser& u : world_.users) {
+            // {id, 29, line, 0, 0, the name with its length byte, the rights}
+            std::vector<uint8_t> entry(38, 0);
+            PutBe16(&entry[0], static_cast<uint16_t>(id));
+            PutBe16(&entry[2], kAccessEntryData);
+            PutBe16(&entry[4], static_cast<uint16_t>(line++));
+            const std::string name = u.name.substr(0, 23);
+            entry[10] = static_cast<uint8_t>(name.size());
+            std::memcpy(&entry[11], name.data(), name.size());
+            PutBe32(&entry[34], Lower(u.name) == Lower(user_) ? kAllRights : kReadRights);
+            if (!peer_.Xmit(8 | kReplyBit, entry.data(), static_cast<uint32_t>(entry.size()))) return;
+        }
+        SendEnd(&peer_, id);
+        out_->Log("access list obj=%d of \"%s\" with %d line(s)", id, r.name.c_str(), line);
+    }
+
+    // What the client sends an open access list: its lines' rights and its
+    // record (request 9) are taken, its close ends it.
+    bool TakeAccessListRequest(int cmd, const std::vector<uint8_t>& p) {
+        if (p.size() < 4 || !accessLists_.count(static_cast<int16_t>(Be16(&p[0])))) return false;
+        const auto obj = static_cast<int16_t>(Be16(&p[0]));
+        if (cmd == 9) {
+            out_->Log("access list obj=%d attribute=%d", obj, Be16(&p[2]));
+            return true;
+        }
+        if (cmd == 12) {
+            out_->Log("close obj=%d", obj);
+            accessLists_.erase(obj);
+            return true;
+        }
+        return false;
+    }
+
+    // A row dropped on a folder (requests 15, 16, 17; the 24-byte record:
+    // source container and row, target container and row, whether the row
+    // is given, the place, 7 for an attachment): kept, so that the row shows
+    // in the target folder from its next open on, and a move takes it out of
+    // the source; a target folder open here shows it at once.
+    void KeepDrop(int cmd, const std::vector<uint8_t>& p) {
+        if (p.size() < 24) return;
+        const auto source = static_cast<int16_t>(Be16(&p[0]));
+        const int row = static_cast<int16_t>(Be16(&p[2]));
+        const auto target = static_cast<int16_t>(Be16(&p[4]));
+        const int targetRow = static_cast<int16_t>(Be16(&p[6]));
+        const bool rowGiven = Be16(&p[8]) != 0;
+        const bool attachment = Be16(&p[14]) == kDraggedAttachment;
+        Refresh();
+        std::string from, to;
+        if (auto open = openFolders_.find(source); open != openFolders_.end()) from = open->second;
+        if (rowGiven && target == desktopID_ && targetRow >= 0 && targetRow < static_cast<int>(world_.desktop.size()))
+            to = world_.desktop[static_cast<size_t>(targetRow)].name;
+        else if (auto open = openFolders_.find(target); open != openFolders_.end())
+            to = open->second;
+        const char* kind = cmd == 15 ? "move" : cmd == 16 ? "copy" : "link";
+        if (attachment || from.empty() || to.empty() || !MessageRow(from, row).found ||
+            !FindFolder(&world_.folders, to)) {
+            out_->Log("%s of obj=%d row=%d to obj=%d not kept", kind, source, row, target);
+            return;
+        }
+        store_.Append({kind, user_, from, std::to_string(row), to});
+        Refresh();
+        const WorldFolder* f = FindFolder(&world_.folders, to);
+        out_->Log("%s \"%s\" row=%d to \"%s\" row=%d", kind, from.c_str(), row, to.c_str(), f->rows - 1);
+        for (const auto& [id, name] : openFolders_) {
+            if (name != to) continue;
+            std::vector<uint8_t> rec = FolderRowRecord(world_.folders, *f, f->rows - 1, id, ContainerRow(to).type);
+            if (!rec.empty()) peer_.Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()));
+        }
     }
 
     // ---- What the clients store ----
@@ -736,6 +1191,8 @@ private:
     Transcript* out_;
     std::map<int16_t, std::string> openFolders_;  // open folder objects by id: their names ("" the desktop)
     std::map<int16_t, std::pair<std::string, int16_t>> openRows_;  // opened messages: their folder and row
+    std::set<int16_t> accessLists_;                                // open access lists
+    std::set<int16_t> live_;  // the desktop and folders open on the client, until closed
     long long seenStore_ = 0;
     size_t seenMail_ = 0;
     std::chrono::steady_clock::time_point nextWatch_;

@@ -1,0 +1,358 @@
+// The test server's answers to the requests that act on a folder's rows, seen
+// from a bare connection: replies and forwards open new messages in the
+// outbox, properties come as a page the server opens by itself, threads are
+// followed by subject, containers go on the desktop, access lists list the
+// world's users, typed folders open by their sub ids, and rows dropped on
+// other folders stay there across a restart of the server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/conn_codes.h"
+#include "client/connobject.h"
+#include "client/hostorder.h"
+#include "client/servobject.h"
+#include "link/transports/transports.h"
+#include "platform/eventloop.h"
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_opener.h"
+
+namespace {
+
+using namespace appe2e;
+
+// An object that records how its open went and the data it was sent.
+class Recorder : public CQVServObject {
+public:
+    using CQVServObject::CQVServObject;
+    int RequestMatch(int code, tReplyData* reply, CQVSendReply* request) override {
+        const int e = CQVServObject::RequestMatch(code, reply, request);
+        if (e == 0) opened = GetObjID();
+        return e;
+    }
+    void RequestFail(int, tReplyData* reply) override { error = HostGet16(reply->bytes); }
+    void HandleObjData(tReplyData* reply) override {
+        const uint8_t* r = reply->bytes;
+        const int type = HostGet16(r + kObjDataType);
+        // The length word stays as the wire has it (most significant byte
+        // first); an access list's line (data type 29) comes without one:
+        // its name and rights fill 28 bytes.
+        const size_t n = std::min<size_t>(type == 29 ? 28 : ((r[8] << 8) | r[9]) & 0x7FFF,
+                                          sizeof reply->bytes - kObjDataBytes);
+        data[type].append(reinterpret_cast<const char*>(r + kObjDataBytes), n);
+        if (type == 24) ended = true;
+        CQVServObject::HandleObjData(reply);
+    }
+    int16_t opened = -1;
+    int error = 0;
+    bool ended = false;
+    std::map<int, std::string> data;  // by data type, as it came
+};
+
+// Row `row` of the world's generated folders shows "TOPIC NNN", the topic
+// repeating every eight rows, by an author repeating every six.
+const char* const kWorld =
+    "server version=5910 display=\"Test Server\"\n"
+    "user name=demo password=Secret first=Demo last=User privileges=0x80\n"
+    "user name=ann password=apple first=Ann last=Lee\n"
+    "row type=1 name=Inbox\n"
+    "row type=2 name=Projects\n"
+    "folder name=Inbox rows=20\n"
+    "folder name=Projects rows=5\n"
+    "folder name=Contacts typed=7 rows=0\n"
+    "folder name=Greetings typed=20 rows=0\n"
+    "entry book=Contacts first=Bo last=Chen\n"
+    "message folder=Inbox row=1 from=\"Ann Lee\" to=\"Demo User;Bo Chen\" cc=\"Cy Diaz\" subject=\"Release plan\" "
+    "body=\"All builds green\\nby Thursday\"\n";
+
+class WorldRows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZOVRegisterTransports();
+        CQVConnObject::Initialize(10);
+        state_ = NewFolder("state") + "/world.state";
+    }
+    void TearDown() override {
+        Drop();
+        CQVConnObject::ShutDown();
+        if (started_) peer_.Stop();
+    }
+    void Drop() {
+        for (Recorder*& r : objects_) delete r;
+        objects_.clear();
+        if (conn_) conn_->DeleteMe(&conn_);
+    }
+    bool Pass(const std::function<bool()>& done, int ms = 15000) {
+        return WaitUntil(
+            [&] {
+                CQVConnObject::Idle(3);
+                QvPollDescriptors(1);
+                return done();
+            },
+            ms);
+    }
+    // Starts the server (again, on the same state) and logs in as demo with
+    // the desktop open: the desktop's id.
+    int16_t Start() {
+        Drop();
+        if (started_) peer_.Stop();
+        peer_ = WorldPeer();
+        started_ = true;
+        peer_.KeepState(state_);
+        std::string why;
+        EXPECT_TRUE(peer_.Start(kWorld, &why)) << why;
+        conn_ = new CQVConnObject;
+        conn_->IQVConnObject(7008, 1252, 3 | 0x20 | 0x80, [] { QvPollDescriptors(1); }, nullptr);
+        const std::string text = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer_.Port()) + "\n";
+        conn_->UseConnectionText(8, text.c_str());
+        conn_->UseSettingsText("USERID \"demo\"\nPASSWORD \"Secret\"\n");
+        conn_->Connect(false);
+        EXPECT_TRUE(Pass([&] { return conn_->GetSessionState() == kStateLoggedIn; })) << peer_.Text();
+        int16_t desktop = -1;
+        DesktopOpener opener(conn_, &desktop);
+        EXPECT_EQ(opener.Open(100), 0);
+        EXPECT_TRUE(Pass([&] { return desktop >= 0; })) << peer_.Text();
+        return desktop;
+    }
+    Recorder* New() {
+        objects_.push_back(new Recorder(conn_));
+        return objects_.back();
+    }
+    // Opens row `row` of the desktop: the folder's id.
+    int16_t OpenRow(int16_t desktop, int row) {
+        Recorder* folder = New();
+        EXPECT_EQ(folder->SendObjOpen(desktop, static_cast<int16_t>(row), 0), 0);
+        EXPECT_TRUE(Pass([&] { return folder->ended; })) << peer_.Text();
+        return folder->opened;
+    }
+    // Sends a record of 16-bit words in host order (the link turns them).
+    void SendWords(int code, std::initializer_list<int> words) {
+        tReqData r{};
+        size_t at = 0;
+        for (int w : words) {
+            HostPut16(r.bytes + at, static_cast<int16_t>(w));
+            at += 2;
+        }
+        conn_->SendZOV(code, &r, false);
+    }
+    bool Saw(const std::string& line) {
+        return Pass([&] { return peer_.Text().find(line) != std::string::npos; });
+    }
+    // Request 63 on a row with the thread flag (backwards when asked).
+    Recorder* Thread(int16_t folder, int row, bool backwards) {
+        Recorder* next = New();
+        uint8_t record[kObjOpenSpecialSize] = {};
+        HostPut16(record, folder);
+        HostPut16(record + 2, static_cast<int16_t>(row));
+        HostPut16(record + 6, static_cast<int16_t>(0x40 | (backwards ? 0x20 : 0)));
+        HostPut16(record + 8, 0x20);
+        EXPECT_EQ(next->SendObjOpenSpecial(record), 0);
+        EXPECT_TRUE(Pass([&] { return next->opened >= 0 || next->error != 0; })) << peer_.Text();
+        return next;
+    }
+
+    WorldPeer peer_;
+    bool started_ = false;
+    std::string state_;
+    CQVConnObject* conn_ = nullptr;
+    std::vector<Recorder*> objects_;
+};
+
+TEST_F(WorldRows, RepliesAndForwardsOpenAsNewMessagesOfTheOutboxAddressedAsTheModeSays) {
+    const int16_t desktop = Start();
+    const int16_t inbox = OpenRow(desktop, 0);
+    ASSERT_GT(inbox, 0);
+    struct Case {
+        const char* what;
+        int row, mode;
+        bool forward;
+        const char* log;        // the draft the server made
+        const char* subject;    // what its open sends
+        const char* names;      // in its header fields
+    } cases[] = {
+        {"a generated row's author", 3, 0, false, "to=[Di Evans] subject=\"Re: Welcome aboard 003\"",
+         "Re: Welcome aboard 003", "Di Evans"},
+        {"all of a message's names but the user's own", 1, 1, false,
+         "to=[Ann Lee;Bo Chen;Cy Diaz] subject=\"Re: Release plan\"", "Re: Release plan", "Ann Lee;Bo Chen;Cy Diaz"},
+        {"the conference", 2, 3, false, "to=[Inbox] subject=\"Re: Team lunch 002\"", "Re: Team lunch 002", "Inbox"},
+        {"a forward, with the text", 1, 0, true,
+         "to=[] subject=\"Fwd: Release plan\" body=\"-------- Forwarded message --------\\nFrom: Ann Lee\\n"
+         "Subject: Release plan\\n\\nAll builds green\\nby Thursday\"",
+         "Fwd: Release plan", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recorder* draft = New();
+        ASSERT_EQ(c.forward ? draft->SendObjFwd(inbox, static_cast<int16_t>(c.row))
+                            : draft->SendObjReply(inbox, static_cast<int16_t>(c.row), static_cast<int16_t>(c.mode)),
+                  0);
+        ASSERT_TRUE(Pass([&] { return draft->ended || draft->error; })) << peer_.Text();
+        EXPECT_EQ(draft->error, 0);
+        EXPECT_NE(peer_.Text().find(c.log), std::string::npos) << peer_.Text();
+        const std::string subject = draft->data[9];
+        ASSERT_FALSE(subject.empty());
+        EXPECT_EQ(subject.substr(1, static_cast<unsigned char>(subject[0])), c.subject);
+        if (*c.names) EXPECT_NE(draft->data[20].find(c.names), std::string::npos);
+    }
+    // A request whose first word only happens to be an open draft's id (a
+    // path open starts with its fields' length) is answered all the same.
+    Recorder* path = New();
+    tReqData record{};
+    HostPut16(record.bytes, objects_[1]->opened);
+    HostPut16(record.bytes + 2, 1);
+    ASSERT_EQ(path->SendRequest(68, &record, 7, 62), 0);
+    EXPECT_TRUE(Pass([&] { return path->error != 0; })) << peer_.Text();
+    // A row the folder does not have: nothing is made.
+    Recorder* none = New();
+    ASSERT_EQ(none->SendObjReply(inbox, 500, 0), 0);
+    ASSERT_TRUE(Saw("reply 25 error=1081")) << peer_.Text();
+    EXPECT_EQ(Count(peer_.Text(), "draft made for request"), 4u);
+}
+
+TEST_F(WorldRows, NextAndPreviousInThreadFollowTheSubjectAndStopAtItsEnds) {
+    const int16_t desktop = Start();
+    const int16_t inbox = OpenRow(desktop, 0);
+    ASSERT_GT(inbox, 0);
+    // Rows 0, 8 and 16 share "Budget review".
+    Recorder* next = Thread(inbox, 8, false);
+    EXPECT_GT(next->opened, 0);
+    EXPECT_TRUE(Saw("thread obj=" + std::to_string(inbox) + " row=8 next row=16")) << peer_.Text();
+    EXPECT_TRUE(Saw("\"Budget review 016\" opened")) << peer_.Text();
+    Recorder* previous = Thread(inbox, 8, true);
+    EXPECT_GT(previous->opened, 0);
+    EXPECT_TRUE(Saw("thread obj=" + std::to_string(inbox) + " row=8 previous row=0")) << peer_.Text();
+    // Past either end: "End of thread."
+    Recorder* end = Thread(inbox, 16, false);
+    EXPECT_EQ(end->error, 1062);
+    EXPECT_EQ(end->opened, -1);
+    EXPECT_EQ(Thread(inbox, 0, true)->error, 1062);
+}
+
+TEST_F(WorldRows, PropertiesArriveAsAPageTheServerOpensByItself) {
+    const int16_t desktop = Start();
+    const int16_t inbox = OpenRow(desktop, 0);
+    ASSERT_GT(inbox, 0);
+    SendWords(19, {inbox, 3});
+    EXPECT_TRUE(Saw("\"Properties of Welcome aboard 003\" opened")) << peer_.Text();
+    // The folder itself (sub id -1) and a desktop row.
+    SendWords(19, {inbox, -1});
+    EXPECT_TRUE(Saw("\"Properties of Inbox\" opened")) << peer_.Text();
+    SendWords(19, {desktop, 1});
+    EXPECT_TRUE(Saw("\"Properties of Projects\" opened")) << peer_.Text();
+    SendWords(19, {inbox, 900});
+    EXPECT_TRUE(Saw("reply 19 error=1081")) << peer_.Text();
+    EXPECT_EQ(peer_.Text().find("error=1212"), std::string::npos) << peer_.Text();
+}
+
+TEST_F(WorldRows, ATypedFolderOpensAndStaysOnTheDesktopOnceAdded) {
+    int16_t desktop = Start();
+    Recorder* book = New();
+    uint8_t record[kObjOpenSpecialSize] = {};
+    HostPut16(record, 1);
+    HostPut16(record + 2, 7);
+    ASSERT_EQ(book->SendObjOpenSpecial(record), 0);
+    ASSERT_TRUE(Pass([&] { return book->ended; })) << peer_.Text();
+    EXPECT_TRUE(Saw("typed folder sub=7 is \"Contacts\"")) << peer_.Text();
+    EXPECT_TRUE(Saw("folder obj=" + std::to_string(book->opened) + " \"Contacts\" opened with 1 row(s)"));
+    // Add to Desktop on the book itself; a second time changes nothing, and
+    // a user the world does not have is refused.
+    // The 20-byte record: object id, sub id, an alias's name.
+    auto add = [&](const std::string& alias) {
+        tReqData r{};
+        HostPut16(r.bytes, book->opened);
+        HostPut16(r.bytes + 2, -1);
+        r.bytes[4] = static_cast<uint8_t>(alias.size());
+        std::memcpy(r.bytes + 5, alias.data(), alias.size());
+        conn_->SendZOVPacked(29, &r, 20, false);
+    };
+    add("");
+    EXPECT_TRUE(Saw("desktop of demo gets \"Contacts\"")) << peer_.Text();
+    add("");
+    EXPECT_TRUE(Saw("\"Contacts\" is on the desktop of demo already")) << peer_.Text();
+    add("nobody");
+    EXPECT_TRUE(Saw("reply 29 error=1035")) << peer_.Text();
+    // Started again on the same state, the desktop has the row, which opens.
+    desktop = Start();
+    EXPECT_TRUE(Saw("[1] desktop obj=50 opened with 3 row(s)")) << peer_.Text();
+    EXPECT_GT(OpenRow(desktop, 2), 0);
+    EXPECT_TRUE(Saw("[1] folder obj=51 \"Contacts\" opened with 1 row(s)")) << peer_.Text();
+}
+
+TEST_F(WorldRows, TheAccessListOfAContainerListsTheUsersWithTheAskersRights) {
+    const int16_t desktop = Start();
+    const int16_t inbox = OpenRow(desktop, 0);
+    Recorder* list = New();
+    tReqData r{};
+    HostPut16(r.bytes, inbox);
+    HostPut16(r.bytes + 2, -1);
+    ASSERT_EQ(list->SendRequest(55, &r, 7, 62), 0);
+    ASSERT_TRUE(Pass([&] { return list->ended || list->error; })) << peer_.Text();
+    EXPECT_EQ(list->error, 0);
+    EXPECT_TRUE(Saw("access list obj=" + std::to_string(list->opened) + " of \"Inbox\" with 2 line(s)"));
+    // One line a user: the name with its length byte at 0, the rights at 24.
+    const std::string& lines = list->data[29];
+    ASSERT_EQ(lines.size(), 2u * 28);
+    EXPECT_EQ(lines.substr(0, 5), "\x04" "demo");
+    EXPECT_EQ(lines.substr(28, 4), "\x03" "ann");
+    // A message row has no access list of its own.
+    Recorder* row = New();
+    HostPut16(r.bytes + 2, 4);
+    ASSERT_EQ(row->SendRequest(55, &r, 7, 62), 0);
+    ASSERT_TRUE(Pass([&] { return row->error != 0; })) << peer_.Text();
+    EXPECT_EQ(row->error, 1081);
+}
+
+// A new voice greeting (File > New > New Voice Greeting) is created in the
+// user's greetings folder and opens; before, its create went unanswered and
+// every reply after it paired with the wrong request.
+TEST_F(WorldRows, ANewVoiceGreetingIsAnsweredSoThatTheRequestsAfterItPairAsSent) {
+    const int16_t desktop = Start();
+    Recorder* greeting = New();
+    ASSERT_EQ(greeting->SendObjCreate(17, 0, 71, nullptr, 0, nullptr, nullptr, 1, 20), 0);
+    Recorder* after = New();
+    ASSERT_EQ(after->SendObjOpen(desktop, 0, 0), 0);
+    ASSERT_TRUE(Pass([&] { return greeting->ended && after->ended; })) << peer_.Text();
+    EXPECT_EQ(greeting->error, 0);
+    EXPECT_TRUE(Saw("calendar item obj=" + std::to_string(greeting->opened) + " opened row=0 form=71"))
+        << peer_.Text();
+    EXPECT_TRUE(Saw("folder obj=" + std::to_string(after->opened) + " \"Inbox\" opened")) << peer_.Text();
+}
+
+TEST_F(WorldRows, RowsDroppedOnAnotherFolderStayThereAndAMoveTakesThemOutOfTheSource) {
+    int16_t desktop = Start();
+    const int16_t inbox = OpenRow(desktop, 0);
+    const int16_t projects = OpenRow(desktop, 1);
+    // The 24-byte record: source and row, target and row, row given, the
+    // place, 0 (no attachment), 0, 0, -1, 0x7FFF.
+    auto drop = [&](int code, int row, int16_t target, int targetRow) {
+        SendWords(code, {inbox, row, target, targetRow, targetRow >= 0 ? 1 : 0, 10, 20, 0, 0, 0, -1, 0x7FFF});
+    };
+    drop(15, 3, desktop, 1);  // moved onto the desktop's Projects row
+    EXPECT_TRUE(Saw("move \"Inbox\" row=3 to \"Projects\" row=5")) << peer_.Text();
+    drop(16, 4, projects, -1);  // copied into the open Projects window
+    EXPECT_TRUE(Saw("copy \"Inbox\" row=4 to \"Projects\" row=6")) << peer_.Text();
+    drop(17, 5, projects, -1);
+    EXPECT_TRUE(Saw("link \"Inbox\" row=5 to \"Projects\" row=7")) << peer_.Text();
+    // A row that is not there is not kept.
+    drop(15, 3, projects, -1);
+    EXPECT_TRUE(Saw("move of obj=" + std::to_string(inbox) + " row=3 to obj=" + std::to_string(projects) +
+                    " not kept"))
+        << peer_.Text();
+
+    desktop = Start();
+    EXPECT_GT(OpenRow(desktop, 0), 0);
+    EXPECT_GT(OpenRow(desktop, 1), 0);
+    EXPECT_TRUE(Saw("[1] folder obj=51 \"Inbox\" opened with 19 row(s)")) << peer_.Text();
+    EXPECT_TRUE(Saw("[1] folder obj=52 \"Projects\" opened with 8 row(s)")) << peer_.Text();
+    // The moved row opens as the message it was.
+    Recorder* moved = New();
+    ASSERT_EQ(moved->SendObjOpen(52, 5, 0), 0);
+    EXPECT_TRUE(Saw("[1] message obj=53 \"Welcome aboard 003\" opened")) << peer_.Text();
+}
+
+}  // namespace
