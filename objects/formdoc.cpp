@@ -357,6 +357,7 @@ void CFormDoc::FormRetrieverCompleted(bool failed, uint32_t kind) {
             if (fForm) {
                 fForm->SetFormOptions(options);
                 AdjustFormBounds();
+                ReTitleWindow(nullptr);
             }
         } else if (LoadLayout(kind, formId, true) == 0 && fForm) {
             fForm->SetFormOptions(options);
