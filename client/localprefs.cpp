@@ -167,3 +167,13 @@ int CommitLocalPrefs() {
     CResFile* file = GetPrefsResFile();
     return prefs && file ? static_cast<int>(prefs->SaveToResFile(file)) : 0;
 }
+
+void ToggleFormLook() {
+    const int32_t look = g3DLook ? 0 : 1;
+    // Stored, the preference's listener takes the look and redraws; without
+    // local preferences (or their listener) the look still changes here.
+    if (CGlobalPrefs* prefs = TQGetLocalPrefs(); prefs && prefs->SetLong(kPref3DLook, 0, look)) CommitLocalPrefs();
+    if (g3DLook == look) return;
+    g3DLook = look;
+    RedrawEveryWindow();
+}

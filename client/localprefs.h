@@ -72,6 +72,10 @@ std::string HomeDownloadFolder();
 // file's error.
 int CommitLocalPrefs();
 
+// Turns the three-dimensional form look on or off, keeps the choice in the
+// local preferences and redraws every window.
+void ToggleFormLook();
+
 // Loads the mail shim from the program's folder by its full path and calls its
 // "MakeDefault" when it has one; false when there is no shim.
 bool MakeDefaultMailClient();

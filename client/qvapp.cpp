@@ -363,6 +363,9 @@ long CQVApp::DoCommand(long cmd) {
         case kCmdRebuildBackgrounds:
             RebuildSharedImages();
             return 1;
+        case kCmdFormLook:
+            ToggleFormLook();
+            return 1;
         case kCmdRefreshConnectMenu:
             ModifyConnectMenu(true);
             if (gMenuBar) {
@@ -391,7 +394,12 @@ void CQVApp::UpdateMenus() {
     if (gMenuBar) {
         for (long cmd : {kCmdAbout, 168L, 2L, long{kCmdConnect}, 191L, long{kCmdDesktop}, long{kCmdChooseSettings}, long{kCmdAppQuit}})
             gMenuBar->EnableCmd(cmd);
-        if (fHaveORV) gMenuBar->EnableCmd(kCmdConnectOffline);
+        // Without the offline server, offline mode shows as Connect Offline
+        // checked beside Connect.
+        if (fHaveORV)
+            gMenuBar->EnableCmd(kCmdConnectOffline);
+        else if (fOffline)
+            gMenuBar->CheckCmd(kCmdConnectOffline);
         // Service set-up works on the open settings document.
         if (fSettings) gMenuBar->EnableCmd(kCmdServiceSetup);
         for (size_t i = 0; i < fConnectionFiles.size(); ++i)

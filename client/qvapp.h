@@ -42,6 +42,7 @@ enum : long {
     kCmdBringForward = 371,
     kCmdServiceSetup = 193,
     kCmdRefreshConnectMenu = 267,
+    kCmdFormLook = 450,
     // Menu anchors: the items given in the menu description are renumbered to
     // the first command of the range their items are listed under.
     kCmdNewItemsAnchor = 472,

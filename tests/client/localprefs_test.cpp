@@ -154,4 +154,30 @@ TEST_F(LocalPrefs, LookDownloadFolderAndBackgroundFollowTheirPreferences) {
     TQDestroyLocalPrefs();
 }
 
+// The form look command turns the look over, keeps it in the local
+// preferences, and a second time turns it back; without local preferences
+// it still turns over for this run.
+TEST_F(LocalPrefs, TheFormLookCommandTurnsTheLookOverAndKeepsIt) {
+    const int saved3D = g3DLook;
+    ASSERT_EQ(TQCreateLocalPrefs(), 0);
+    CGlobalPrefs* prefs = TQGetLocalPrefs();
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetLong(kPref3DLook, 0, 1);
+    {
+        CLocalPrefsListener listener(prefs);
+        ASSERT_EQ(g3DLook, 1);
+        for (int32_t expected : {0, 1}) {
+            ToggleFormLook();
+            EXPECT_EQ(g3DLook, expected);
+            int32_t stored = -1;
+            ASSERT_EQ(prefs->GetLong(kPref3DLook, 0, &stored), 1);
+            EXPECT_EQ(stored, expected);
+        }
+    }
+    TQDestroyLocalPrefs();
+    ToggleFormLook();
+    EXPECT_EQ(g3DLook, 0);
+    g3DLook = saved3D;
+}
+
 }  // namespace
