@@ -30,6 +30,7 @@
 #include "objects/message.h"
 #include "objects/resume.h"
 #include "platform/display_driver.h"
+#include "tests/objects/msgwin_fixtures.h"
 #include "tests/client/server_forms_fixture.h"
 #include "tests/endtoend/client_fixture.h"
 #include "tests/foundation/program_chain.h"
@@ -220,26 +221,7 @@ protected:
     }
     // The commands of the envelope's right-click menu in their order (0 a
     // separator).
-    std::vector<long> PopupCommands() {
-        CMenuBar* real = gMenuBar;
-        auto* bar = new CRightMouseMenuBar;
-        std::vector<long> out;
-        if (bar->IRightMouseMenuBar(real) == 0) {
-            CCommandHandler* boss = form_->GetBoss();
-            form_->ICommandHandler(nullptr);
-            gMenuBar = bar;
-            form_->DoCommand(kCmdBuildWindowMenu);
-            gMenuBar = real;
-            form_->ICommandHandler(boss);
-            HMENU popup = bar->GetPopup();
-            for (int i = 0, n = GetMenuItemCount(popup); i < n; ++i) {
-                const UINT id = GetMenuItemID(popup, i);
-                out.push_back(id == static_cast<UINT>(-1) ? 0 : static_cast<long>(id));
-            }
-        }
-        bar->Dispose();
-        return out;
-    }
+    std::vector<long> PopupCommands() { return msgwinfixtures::PopupMenuCommands(form_); }
 
     CQVClientConnObj* client_ = nullptr;
     CMessage* message = nullptr;

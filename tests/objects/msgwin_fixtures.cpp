@@ -2,6 +2,11 @@
 
 #include <string>
 
+#include "foundation/menubar.h"
+#include "framework/windows/commandhandler.h"
+#include "framework/windows/commands.h"
+#include "framework/windows/contextmenu.h"
+
 namespace msgwinfixtures {
 
 namespace {
@@ -73,6 +78,28 @@ Bytes AccountTemplate() {
     Row(s, 4021, "Password:", 1031, 28, 300, true);
     s.End();
     return s.Finish();
+}
+
+std::vector<long> PopupMenuCommands(CCommandHandler* handler) {
+    CMenuBar* real = gMenuBar;
+    auto* bar = new CRightMouseMenuBar;
+    std::vector<long> out;
+    if (bar->IRightMouseMenuBar(real) == 0) {
+        // Built with no handler above it: only the handler's own items.
+        CCommandHandler* boss = handler->GetBoss();
+        handler->ICommandHandler(nullptr);
+        gMenuBar = bar;
+        handler->DoCommand(kCmdBuildWindowMenu);
+        gMenuBar = real;
+        handler->ICommandHandler(boss);
+        HMENU popup = bar->GetPopup();
+        for (int i = 0, n = GetMenuItemCount(popup); i < n; ++i) {
+            const UINT id = GetMenuItemID(popup, i);
+            out.push_back(id == static_cast<UINT>(-1) ? 0 : static_cast<long>(id));
+        }
+    }
+    bar->Dispose();
+    return out;
 }
 
 }  // namespace msgwinfixtures

@@ -3,7 +3,11 @@
 // the form shown while a template comes from the server ('QVft' 155).
 #pragma once
 
+#include <vector>
+
 #include "tests/framework/form_fixtures.h"
+
+class CCommandHandler;
 
 namespace msgwinfixtures {
 
@@ -13,5 +17,9 @@ formfixtures::Bytes PlaceholderTemplate();
 // The account form: the user ID (1029) and the password (1031), both
 // editable.
 formfixtures::Bytes AccountTemplate();
+
+// The commands of a handler's right-click menu as it builds it, in order; a
+// separator is 0.
+std::vector<long> PopupMenuCommands(CCommandHandler* handler);
 
 }  // namespace msgwinfixtures

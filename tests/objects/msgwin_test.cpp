@@ -2835,21 +2835,9 @@ std::set<int32_t> Recorded(const std::function<void()>& update) {
 
 // The commands of a handler's right-click menu.
 std::set<int32_t> PopupCommands(CCommandHandler* handler) {
-    CMenuBar* real = gMenuBar;
-    auto* bar = new CRightMouseMenuBar;
     std::set<int32_t> out;
-    if (bar->IRightMouseMenuBar(real) == 0) {
-        CCommandHandler* boss = handler->GetBoss();
-        handler->ICommandHandler(nullptr);
-        gMenuBar = bar;
-        handler->DoCommand(kCmdBuildWindowMenu);
-        gMenuBar = real;
-        handler->ICommandHandler(boss);
-        HMENU popup = bar->GetPopup();
-        for (int i = 0, n = GetMenuItemCount(popup); i < n; ++i)
-            if (UINT id = GetMenuItemID(popup, i); id != 0 && id != static_cast<UINT>(-1)) out.insert(int32_t(id));
-    }
-    bar->Dispose();
+    for (long id : msgwinfixtures::PopupMenuCommands(handler))
+        if (id != 0) out.insert(static_cast<int32_t>(id));
     return out;
 }
 

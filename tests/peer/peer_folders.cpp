@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "folders/tablerules.h"
 #include "tests/peer/peer_listrecords.h"
 #include "tests/peer/peer_records.h"
 
@@ -92,20 +93,7 @@ bool SendEnd(Peer* peer, int16_t id) {
     return peer->Xmit(kObjData | kReplyBit, end, sizeof end);
 }
 
-int16_t TypeIcon(int type) {
-    switch (type) {
-        case 0: return 6;
-        case 1: return 8;
-        case 2: return 26093;
-        case 3:
-        case 4: return 23032;
-        case 5: return 7004;
-        case 6: return 17044;
-        case 7: return 2004;
-        case 12: return 7014;
-        default: return static_cast<int16_t>(9260 + type);
-    }
-}
+int16_t TypeIcon(int type) { return folders::ObjTypeToIcon(type); }
 
 namespace {
 
