@@ -1,6 +1,7 @@
 // List items: the record, its field-data walks and writes, and the initialisers
 // from each kind of server record.
 #include "client/mlitem.h"
+#include "client/objtypeicon.h"
 
 #include <algorithm>
 #include <cstring>
@@ -521,4 +522,19 @@ std::string FormatObjNameSubject(const tMLItem& item) {
     const std::string subject = text(item.GetSubject());
     if (!subject.empty()) out += " / " + subject;
     return out;
+}
+
+int16_t ObjTypeToIcon(int type) {
+    switch (type) {
+        case 0: return 6;
+        case 1: return 8;
+        case 2: return 26093;
+        case 3:
+        case 4: return 23032;
+        case 5: return 7004;
+        case 6: return 17044;
+        case 7: return 2004;
+        case 12: return 7014;
+        default: return static_cast<int16_t>(type + 9260);
+    }
 }

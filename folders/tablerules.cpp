@@ -70,21 +70,6 @@ int16_t SubstituteIconID(int16_t icon) {
     return icon < 0 ? static_cast<int16_t>(-icon) : icon;
 }
 
-int16_t ObjTypeToIcon(int type) {
-    switch (type) {
-        case 0: return 6;
-        case 1: return 8;
-        case 2: return 26093;
-        case 3:
-        case 4: return 23032;
-        case 5: return 7004;
-        case 6: return 17044;
-        case 7: return 2004;
-        case 12: return 7014;
-        default: return static_cast<int16_t>(type + 9260);
-    }
-}
-
 bool IconCellBounds(int16_t mode, const tRowGeometry& g, int h, long component, RECT* out) {
     if (mode != kModeSmallIcons && mode != kModeIcons) return false;
     const int x = g.x + 16, y = g.y + 29, t = g.titleWidth < 0 ? 0 : g.titleWidth;

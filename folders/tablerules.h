@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/mlitem.h"
+#include "client/objtypeicon.h"
 #include "platform/wintypes.h"
 
 namespace folders {
@@ -73,8 +74,8 @@ ConstStringPtr IconTitleText(const tMLItem& item);
 // The icon the server gave the row, made usable: 8 for 0, the absolute value
 // of a negative id.
 int16_t SubstituteIconID(int16_t serverIcon);
-// The icon of an object type, for rows whose own icon is not available.
-int16_t ObjTypeToIcon(int objType);
+// The icon of an object type (client/objtypeicon.h), here under the folders' name.
+using ::ObjTypeToIcon;
 
 struct tRowGeometry {
     int16_t x = 0, y = 0;  // the stored position (the anchor is 16 right, 29 down)

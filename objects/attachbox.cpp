@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/mlitem.h"
+#include "client/objtypeicon.h"
 #include "foundation/formatting.h"
 #include "framework/graphics/drawing.h"
 #include "framework/graphics/icons.h"
@@ -41,6 +42,10 @@ int16_t CAttachBox::IconID() const {
     if (item->Status() & kAttachIncomplete) return kIncompleteAttachIcon;
     RECT probe{};
     if (item->fEntry.icon > 0 && TQGetResourceIconRect(&probe, item->fEntry.icon)) return item->fEntry.icon;
+    // Without an icon of its own the line shows its object type's icon: an
+    // attached message looks like a message, not like a file.
+    const int16_t typeIcon = ObjTypeToIcon(item->fEntry.objType);
+    if (TQGetResourceIconRect(&probe, typeIcon)) return typeIcon;
     return kDefaultAttachIcon;
 }
 

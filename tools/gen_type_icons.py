@@ -4,7 +4,8 @@ lacks and the server has not sent: one 32 x 32 'cicn' per object type, under
 the id the list looks up for that type (6 the desktop, 8 a conference, 26093 a
 folder, 23032 a message, 7004 a text, 17044 a file, 2004 a directory list, 7014
 a form, 9260 + type for the others). Containers are folders, the other kinds a
-page, each in a colour of its own.
+page, each in a colour of its own. Beside them, 7020: the file whose upload
+never finished, a file page torn off by a red line.
 
 Each is an 8-bit colour icon in the layout tools/gen_mark_icons.py writes.
 
@@ -76,6 +77,15 @@ def page(c):
     return out
 
 
+def incomplete():
+    # The grey file page, its lower part gone below a red tear.
+    rows = page("s")
+    return rows[:18] + ["......" + "r" * 21 + "....."] + ["." * 32 for _ in range(13)]
+
+
+INCOMPLETE_ICON = 7020
+
+
 def icon_id(object_type):
     fixed = {0: 6, 1: 8, 2: 26093, 3: 23032, 4: 23032, 5: 7004, 6: 17044, 7: 2004, 12: 7014}
     return fixed.get(object_type, 9260 + object_type)
@@ -86,6 +96,7 @@ def icons():
     for t in range(37):
         rows = folder(CONTAINERS[t]) if t in CONTAINERS else page(ITEM_COLOURS.get(t, "w"))
         out[icon_id(t)] = rows
+    out[INCOMPLETE_ICON] = incomplete()
     return out
 
 
@@ -95,7 +106,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     lines = ["// The icons of object types a folder list draws when the row's own icon is",
              "// missing (tools/gen_type_icons.py): folders for the kinds that hold rows,",
-             "// pages for the others.", ""]
+             "// pages for the others; 7020 is an attachment whose upload never finished.", ""]
     lines += ['%d cicn "typeicons/%d.cicn"' % (n, n) for n in sorted(made)]
     if len(sys.argv) <= 1:
         with open(os.path.join(here, "..", "resources", "typeicons.rc"), "w") as f:

@@ -58,6 +58,7 @@
 #include "foundation/resource_chain.h"
 #include "folders/dirlist.h"
 #include "framework/forms/iconstring.h"
+#include "framework/graphics/icons.h"
 #include "tests/client/conn_test_support.h"
 #include "tests/client/server_forms_fixture.h"
 #include "tests/editor/spell_fixture.h"
@@ -71,6 +72,7 @@
 #include "tests/peer/peer_records.h"
 #include "document/docexchange.h"
 #include "objects/attachbox.h"
+#include "foundation/errors.h"
 #include "platform/locations.h"
 #include "foundation/handles.h"
 #include "client/objparcel.h"
@@ -3059,4 +3061,95 @@ TEST_F(BodyPicturesTest, PicturesPastedIntoADraftAreCopiedFromTheSourceMessagesA
     EXPECT_EQ(pictures, kPictures);
     conn->Disconnect(false);
     delete draft;
+}
+
+namespace {
+
+// The reports the envelope makes, by their code tags.
+std::vector<std::string>& AttachReports() {
+    static std::vector<std::string> reports;
+    return reports;
+}
+void RecordAttachReport(const char* text) { AttachReports().emplace_back(text); }
+
+}  // namespace
+
+// A line draws the record's own icon when the program has it, else its
+// object type's icon (an attached message is drawn as a message, a file of
+// type 35 as one), and the torn page for an upload that never finished.
+TEST_F(AttachmentLinesTest, ALinesIconIsItsOwnElseItsObjectTypesAndAnUnfinishedUploadShowsTheTornPage) {
+    struct Case {
+        const char* what;
+        uint8_t type;
+        int16_t icon;
+        uint16_t status;
+        int16_t drawn;
+    };
+    const Case cases[] = {
+        {"a file without an icon", 6, 0, 0, 17044},
+        {"a file of type 35 without an icon", 35, 0, 0, 35 + 9260},
+        {"an attached message without an icon", 4, 0, 0, 23032},
+        {"an attached message with an icon the program lacks", 4, 12345, 0, 23032},
+        {"a file with the folder icon", 6, 26093, 0, 26093},
+        {"an unfinished upload", 6, 26093, 0x0400, kIncompleteAttachIcon},
+    };
+    std::string rest;
+    int index = 0;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> a = peer::AttachmentRecord(index, "line" + std::to_string(index), false, 1, 0, 0);
+        PutBe(&a, 0, 33, 2);
+        a[8] = c.type;
+        PutBe(&a, 20, static_cast<uint16_t>(c.icon), 2);
+        a[14] = static_cast<uint8_t>(c.status);
+        a[15] = static_cast<uint8_t>(c.status >> 8);
+        rest += "send 136 " + HexOf(a) + "\n";
+        ++index;
+    }
+    Open(5910, 0x20, rest + ObjDataLine(33, 24, {}) + "logoff\n");
+    const size_t count = sizeof cases / sizeof cases[0];
+    ASSERT_TRUE(Drive([&] { return Lines().size() == count; })) << peer.TranscriptText();
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        ASSERT_NE(Lines()[i], nullptr);
+        EXPECT_EQ(Lines()[i]->IconID(), cases[i].drawn);
+        RECT r{};
+        EXPECT_TRUE(TQGetResourceIconRect(&r, Lines()[i]->IconID())) << "the program has the icon it draws";
+    }
+}
+
+// Viewing an unfinished upload says why it cannot and goes on with the next
+// selected line; with attachments but no line to pick (all in the body),
+// the user is told to select one.
+TEST_F(AttachmentLinesTest, ViewingAnUnfinishedUploadSaysSoAndNoLineAtAllAsksForASelection) {
+    std::vector<uint8_t> partial = peer::AttachmentRecord(0, "half.txt", false, 12, 0x54455854u, 0);
+    std::vector<uint8_t> whole = peer::AttachmentRecord(1, "whole.txt", false, 12, 0x54455854u, 0);
+    PutBe(&partial, 0, 33, 2);
+    PutBe(&whole, 0, 33, 2);
+    partial[15] = 0x04;
+    Open(5910, 0x20, "send 136 " + HexOf(partial) + "\nsend 136 " + HexOf(whole) + "\n" + ObjDataLine(33, 24, {}) +
+                         "logoff\n");
+    ASSERT_TRUE(Drive([&] { return Lines().size() == 2; })) << peer.TranscriptText();
+    AttachReports().clear();
+    TQSetErrProc(RecordAttachReport);
+    Select({0, 1});
+    Fetches().clear();
+    EXPECT_EQ(message->DoCommand(339), 1);
+    ASSERT_EQ(AttachReports().size(), 1u);
+    EXPECT_NE(AttachReports()[0].find("[4057]"), std::string::npos) << AttachReports()[0];
+    EXPECT_NE(AttachReports()[0].find("half.txt"), std::string::npos) << AttachReports()[0];
+    ASSERT_EQ(Fetches().size(), 1u);
+    EXPECT_EQ(Fetches()[0].index, 1);
+
+    // Both lines gone (as when the attachments are pictures in the body):
+    // nothing to pick, so the user is asked to select one.
+    CGroup* group = message->GetForm()->GetGroupPtr(kEnvAttachments);
+    ASSERT_NE(group, nullptr);
+    while (group->GetNumChildren() > 0) message->GetForm()->DelSubField(kEnvAttachments, 0);
+    AttachReports().clear();
+    Fetches().clear();
+    EXPECT_EQ(message->DoCommand(339), 1);
+    TQSetErrProc(nullptr);
+    ASSERT_EQ(AttachReports().size(), 1u);
+    EXPECT_NE(AttachReports()[0].find("[4028]"), std::string::npos) << AttachReports()[0];
+    EXPECT_TRUE(Fetches().empty());
 }
