@@ -72,6 +72,7 @@
 #include "tests/peer/peer_records.h"
 #include "document/docexchange.h"
 #include "objects/attachbox.h"
+#include "document/doctypes.h"
 #include "foundation/errors.h"
 #include "platform/locations.h"
 #include "foundation/handles.h"
@@ -3152,4 +3153,52 @@ TEST_F(AttachmentLinesTest, ViewingAnUnfinishedUploadSaysSoAndNoLineAtAllAsksFor
     ASSERT_EQ(AttachReports().size(), 1u);
     EXPECT_NE(AttachReports()[0].find("[4028]"), std::string::npos) << AttachReports()[0];
     EXPECT_TRUE(Fetches().empty());
+}
+
+// A received message shows the links of its body as links once all its data
+// are in, and Show Internet Header opens the header the server kept (field
+// 8014) in a pane of its own, lines as the editor has them, and takes it away
+// again.
+class ReceivedBodyTest : public MessagePeerTest {
+protected:
+    static constexpr const char* kText = "See http://quenvar.example/plans now\r";
+    void OpenWithText(uint32_t flags) {
+        const std::string text = kText;
+        Open(5910, flags, ObjDataLine(33, 6, {text.begin(), text.end()}) + ObjDataLine(33, 24, {}) + "logoff\n");
+        ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+    }
+    bool Styled(int32_t at) {
+        CStyle* s = message->GetBody()->GetPane()->GetStyleManager().StyleFromOffset(at, 1);
+        return s && (s->attributes & kAttrURLText);
+    }
+    static int32_t Link() { return static_cast<int32_t>(std::string(kText).find("quenvar")); }
+};
+
+TEST_F(ReceivedBodyTest, AReceivedBodysLinksAreStyledAndItsInternetHeaderShowsInAPaneOfItsOwn) {
+    OpenWithText(0);
+    EXPECT_TRUE(Styled(Link()));
+    EXPECT_FALSE(Styled(1));
+    // No header kept: nothing to show.
+    EXPECT_EQ(message->DoCommand(368), 1);
+    EXPECT_FALSE(message->IsInternetHeaderShown());
+    const std::string header = "Received: from mx.example\r\nX-Note: http://quenvar.example/why\r\n";
+    const std::string value = std::string("\x64\0", 2) + header;
+    message->HandleFieldData(8014, 0, reinterpret_cast<const uint8_t*>(value.data()), static_cast<int32_t>(value.size()),
+                             0);
+    ASSERT_EQ(message->GetInternetHeader(), header);
+    EXPECT_EQ(message->DoCommand(368), 1);
+    ASSERT_TRUE(message->IsInternetHeaderShown());
+    CDocEditPane* pane = message->GetInternetHeaderPane();
+    ASSERT_NE(pane, nullptr);
+    std::string shown(static_cast<size_t>(pane->HowMuchData()), '\0');
+    pane->GetTextAtOffset(0, shown.data(), static_cast<int32_t>(shown.size()));
+    EXPECT_EQ(shown, "Received: from mx.example\rX-Note: http://quenvar.example/why\r");
+    EXPECT_EQ(message->DoCommand(368), 1);
+    EXPECT_FALSE(message->IsInternetHeaderShown());
+}
+
+// A message being written keeps its text as typed: no link is styled for it.
+TEST_F(ReceivedBodyTest, ADraftsTextIsLeftAsTyped) {
+    OpenWithText(0x20);
+    EXPECT_FALSE(Styled(Link()));
 }
