@@ -204,6 +204,7 @@ protected:
         ASSERT_EQ(conn->Connect(false), 0);
         ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
         message = new CMessage(conn);
+        if (beforeOpen) beforeOpen(message);
         ASSERT_EQ(message->SendObjOpen(33, 0, 0), 0);
         ASSERT_TRUE(Drive([&] { return message->GetObjID() == 33; })) << peer.TranscriptText();
         ASSERT_NE(message->GetForm(), nullptr);
@@ -227,6 +228,8 @@ protected:
     }
 
     CMessage* message = nullptr;
+    // Runs on the new message before it is opened (the row it was opened from).
+    std::function<void(CMessage*)> beforeOpen;
     const QvDisplayDriver* old_ = nullptr;
     ProgramResourceChain resources_;
 };
@@ -3201,4 +3204,49 @@ TEST_F(ReceivedBodyTest, AReceivedBodysLinksAreStyledAndItsInternetHeaderShowsIn
 TEST_F(ReceivedBodyTest, ADraftsTextIsLeftAsTyped) {
     OpenWithText(0x20);
     EXPECT_FALSE(Styled(Link()));
+}
+
+// The row a message was opened from may say where its window opens (8025: 6
+// the body, at the offset 8026, else a field's id): the word at the offset is
+// selected, or the field takes the focus; without either the caret stands at
+// the body's start.
+TEST_F(ReceivedBodyTest, TheRowSaysWhereTheWindowOpensTheWordAtTheOffsetOrAField) {
+    const std::string text = kText;
+    const auto plans = static_cast<int32_t>(text.find("plans"));
+    struct Case {
+        const char* what;
+        int32_t target, offset;
+        int32_t start, end;
+        int16_t focus;  // 0: the body is not asked to give way
+    };
+    const Case cases[] = {
+        {"the word around the offset", 6, plans + 2, plans, plans + 5, 0},
+        {"inside the first word", 6, 1, 0, 3, 0},
+        {"the subject field", kEnvSubject, 0, 0, 0, kEnvSubject},
+        {"no jump", 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        beforeOpen = [&](CMessage* m) {
+            m->OwnItem().SetMLLong(8025, c.target);
+            m->OwnItem().SetMLLong(8026, c.offset);
+        };
+        OpenWithText(0);
+        int32_t start = -1, end = -1;
+        message->GetBody()->GetPane()->GetSelection(&start, &end);
+        if (c.focus == 0) {
+            EXPECT_EQ(start, c.start);
+            EXPECT_EQ(end, c.end);
+        } else {
+            CBox* focus = message->GetForm()->GetFocus();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_EQ(focus->GetID(), c.focus);
+        }
+        conn->Disconnect(false);
+        delete message;
+        message = nullptr;
+        delete conn;
+        conn = nullptr;
+        peer.Stop();
+    }
 }
