@@ -3209,7 +3209,7 @@ TEST_F(ReceivedBodyTest, ADraftsTextIsLeftAsTyped) {
 // The row a message was opened from may say where its window opens (8025: 6
 // the body, at the offset 8026, else a field's id): the word at the offset is
 // selected, or the field takes the focus; without either the caret stands at
-// the body's start.
+// the body's start and the sender's field is not the focus.
 TEST_F(ReceivedBodyTest, TheRowSaysWhereTheWindowOpensTheWordAtTheOffsetOrAField) {
     const std::string text = kText;
     const auto plans = static_cast<int32_t>(text.find("plans"));
@@ -3222,7 +3222,7 @@ TEST_F(ReceivedBodyTest, TheRowSaysWhereTheWindowOpensTheWordAtTheOffsetOrAField
     const Case cases[] = {
         {"the word around the offset", 6, plans + 2, plans, plans + 5, 0},
         {"inside the first word", 6, 1, 0, 3, 0},
-        {"the subject field", kEnvSubject, 0, 0, 0, kEnvSubject},
+        {"the sender field", kEnvSender, 0, 0, 0, kEnvSender},
         {"no jump", 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -3237,6 +3237,8 @@ TEST_F(ReceivedBodyTest, TheRowSaysWhereTheWindowOpensTheWordAtTheOffsetOrAField
         if (c.focus == 0) {
             EXPECT_EQ(start, c.start);
             EXPECT_EQ(end, c.end);
+            CBox* focus = message->GetForm()->GetFocus();
+            EXPECT_TRUE(!focus || focus->GetID() != kEnvSender);
         } else {
             CBox* focus = message->GetForm()->GetFocus();
             ASSERT_NE(focus, nullptr);
