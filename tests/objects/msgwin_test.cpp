@@ -3252,3 +3252,28 @@ TEST_F(ReceivedBodyTest, TheRowSaysWhereTheWindowOpensTheWordAtTheOffsetOrAField
         peer.Stop();
     }
 }
+
+// Show Bcc in a message being written whose form has a Bcc field (the
+// server's forms; the program's own has none) shows the Bcc label and field,
+// and the command again hides both.
+TEST_F(MessagePeerTest, ShowBccShowsTheBccLineAndTheCommandAgainHidesIt) {
+    Open(5910, 0x20, ObjDataLine(33, 24, {}) + "stall 60000\nlogoff\n");
+    ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+    CEnvelope* form = message->GetForm();
+    EXPECT_EQ(form->GetBoxPtr(kEnvBcc), nullptr);
+    EXPECT_EQ(message->DoCommand(165), 1);
+    // The label and the field join the form hidden, as a server form has them.
+    for (int16_t id : {kEnvBccLabel, kEnvBcc}) {
+        auto* box = new CBox;
+        const RECT r{6, int16_t(420 + 20 * (id == kEnvBcc)), 200, int16_t(436 + 20 * (id == kEnvBcc))};
+        box->IBox(kBoxHidden, id, &r);
+        form->GetPaneBox()->InsertChild(box, -1, 0);
+    }
+    auto shown = [&](int16_t id) { return (form->GetBoxPtr(id)->GetAttrs() & kBoxHidden) == 0; };
+    for (bool expected : {true, false, true}) {
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(message->DoCommand(165), 1);
+        EXPECT_EQ(shown(kEnvBcc), expected);
+        EXPECT_EQ(shown(kEnvBccLabel), expected);
+    }
+}
