@@ -3277,3 +3277,27 @@ TEST_F(MessagePeerTest, ShowBccShowsTheBccLineAndTheCommandAgainHidesIt) {
         EXPECT_EQ(shown(kEnvBccLabel), expected);
     }
 }
+
+// Revert is offered for a message being written and not yet sent only once
+// it has changes; it asks first with the window's title; Cancel keeps the
+// changes, Revert lets the window and its changes go.
+TEST_F(DocumentCommandsTest, RevertIsOfferedForAnUnsentMessageWithChangesAndAsksBeforeTheyGo) {
+    beforeOpen = [](CMessage* m) { m->OwnItem().SetStatus(0x8); };
+    OpenWithFiles(0x20, {}, "stall 60000\n");
+    ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+    EXPECT_TRUE(Offered(false, {7}).empty()) << "nothing changed yet";
+    message->GetBody()->GetPane()->SetDirty();
+    EXPECT_EQ(Offered(false, {7}), std::vector<long>{7});
+    DialogTexts();
+    TQScriptDialogAnswers({{1002}});
+    EXPECT_EQ(message->DoCommand(7), 1);
+    const std::vector<std::string> asked = DialogTexts();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind("Revert", 0), 0u) << asked[0];
+    EXPECT_FALSE(message->GetIdleDelete());
+    EXPECT_TRUE(message->GetBody()->GetPane()->IsDirty());
+    TQScriptDialogAnswers({{1001}});
+    EXPECT_EQ(message->DoCommand(7), 1);
+    EXPECT_TRUE(message->GetIdleDelete());
+    EXPECT_FALSE(message->GetBody()->GetPane()->IsDirty());
+}
