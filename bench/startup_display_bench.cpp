@@ -131,6 +131,9 @@ public:
         } else {
             return "no X display (neither Xvfb nor DISPLAY)";
         }
+        // A window may be gone by the time it is asked about: such errors are
+        // not the benchmark's end.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         display_ = XOpenDisplay(name_.c_str());
         if (!display_) return "cannot open the display " + name_;
         XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
