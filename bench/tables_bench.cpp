@@ -159,6 +159,18 @@ std::unique_ptr<ValueSource> MakeSource(benchmark::State& state, int32_t rows) {
     return std::make_unique<KeySource>(rows);
 }
 
+// SideBySide after one untimed run of each side: both then sort in memory they
+// have used before (the row map keeps its sort's work space from sort to sort;
+// the reference's row numbers are made before the loop). On a machine where a
+// page's first touch is dear, a single timed iteration of a million rows would
+// otherwise measure our first touch of some 40 MB against none.
+template <class Ours, class Reference>
+void WarmSideBySide(benchmark::State& state, Ours&& ours, Reference&& reference) {
+    ours();
+    reference();
+    qvbench::SideBySide(state, 0, ours, reference);
+}
+
 void BM_RowMapSort(benchmark::State& state) {
     const auto rows = static_cast<int32_t>(state.range(0));
     const bool grouped = state.range(1) != 0;
@@ -166,8 +178,8 @@ void BM_RowMapSort(benchmark::State& state) {
     Reference reference(*source, grouped, state.range(2) == 1);
     CRowMap map;
     map.SetDataSource(source.get());
-    qvbench::SideBySide(
-        state, 0,
+    WarmSideBySide(
+        state,
         [&] {
             if (grouped) {
                 map.GroupSortRowMap(0, 1, 1);
@@ -201,8 +213,8 @@ void BM_RowMapSortSameComparison(benchmark::State& state) {
     CRowMap map;
     map.SetDataSource(source);
     std::vector<int32_t> order(static_cast<size_t>(rows));
-    qvbench::SideBySide(
-        state, 0,
+    WarmSideBySide(
+        state,
         [&] {
             map.ResizeRowMap(0);
             map.ResizeRowMap(rows);
@@ -229,8 +241,8 @@ void BM_DisplayListSort(benchmark::State& state) {
     list.SetDataSource(source.get());
     list.SetSortDSCol(0);
     if (grouped) list.SetGroupSortDSCol(1);
-    qvbench::SideBySide(
-        state, 0,
+    WarmSideBySide(
+        state,
         [&] {
             list.ResizeRowMap(0);
             list.ResizeRowMap(rows);

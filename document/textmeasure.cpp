@@ -6,6 +6,7 @@
 #include "document/styleprops.h"
 #include "foundation/sysservices.h"
 #include "framework/graphics/drawstate.h"
+#include "platform/textfit.h"
 #include "platform/wingdi.h"
 
 int32_t CDocTextMeasurer::CharExtents(const char* text, int32_t length, int32_t maxExtent, int32_t* extents) {
@@ -57,6 +58,8 @@ public:
 
     bool FitText(const char* text, int32_t length, int32_t maxExtent, int32_t* fit, int32_t* width) override {
         if (!dc || !text || !fit || !width) return false;
+        // One pass where a byte is a character.
+        if (QvFitTextByBytes(dc, text, length, maxExtent, fit, width)) return true;
         // Widths grow with the count of bytes: search for the longest prefix that
         // fits. Prefixes doubling from a line's worth bound it first, so that a
         // long paragraph is not measured whole for every line taken off it.

@@ -7,6 +7,8 @@
 #include "platform/fonts.h"
 #include "platform/gdi_internal.h"
 #include "platform/gdi_print.h"
+#include "platform/textconv.h"
+#include "platform/textfit.h"
 
 namespace qvgdi {
 
@@ -414,6 +416,32 @@ BOOL GetTextExtentPoint32A(HDC h, LPCSTR text, int count, SIZE* size) {
 }
 
 BOOL GetTextExtentPointA(HDC h, LPCSTR text, int count, SIZE* size) { return GetTextExtentPoint32A(h, text, count, size); }
+
+bool QvFitTextByBytes(HDC h, const char* text, int count, int maxExtent, int* fit, int* width) {
+    DC* dc = LookupDC(h);
+    if (!dc || !fit || !width || count < 0 || (!text && count > 0) || QvSystemCodePage() != 1252) return false;
+    qvfont::Realized* f = FontFor(dc);
+    // In code page 1252 each byte is one character, so the extent of a prefix
+    // one byte longer is that of the prefix plus the byte's advance, and
+    // extents only grow: the first byte that overflows ends the prefix.
+    int advance = 0;
+    *fit = 0;
+    *width = 0;
+    for (int at = 0; at < count;) {
+        const int n = std::min(count - at, 64);
+        const std::vector<uint32_t> cps = qvfont::Decode(text + at, n);
+        for (int i = 0; i < n; ++i) {
+            const int next = advance + f->Advance(cps[static_cast<size_t>(i)]);
+            const int w = UnscaleX(dc->st, next);
+            if (w > maxExtent) return true;
+            advance = next;
+            *fit = at + i + 1;
+            *width = w;
+        }
+        at += n;
+    }
+    return true;
+}
 
 BOOL GetTextMetricsA(HDC h, TEXTMETRICA* tm) {
     DC* dc = LookupDC(h);

@@ -10,11 +10,24 @@
 #include "platform/gdi_internal.h"
 #include "platform/surface.h"
 
+// The pixels are made when they are first needed (drawn into, read or shown),
+// at the surface's size then: a window sized again and again before it is
+// first drawn (as the frame window is while the program starts) makes one
+// buffer instead of one per size. Until then the surface is all white, which
+// is what a buffer made then holds.
 struct QvSurface {
-    cairo_surface_t* image = nullptr;
+    mutable cairo_surface_t* image = nullptr;
+    int width = 0;
+    int height = 0;
 };
 
 namespace {
+
+// Whether cairo can make an image surface of this size.
+bool ValidSize(int width, int height) {
+    return width >= 0 && height >= 0 && width <= 32767 && height <= 32767 &&
+           cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) >= 0;
+}
 
 cairo_surface_t* MakeWhite(int width, int height) {
     if (width < 0 || height < 0) return nullptr;
@@ -34,32 +47,45 @@ cairo_surface_t* MakeWhite(int width, int height) {
     return s;
 }
 
+// The surface's pixels, made white at its size on first use; null when out of
+// memory.
+cairo_surface_t* MadeImage(const QvSurface* surface) {
+    if (surface && !surface->image) surface->image = MakeWhite(surface->width, surface->height);
+    return surface ? surface->image : nullptr;
+}
+
 }  // namespace
 
 namespace qvgdi {
-_cairo_surface* SurfaceCairo(QvSurface* surface) { return surface ? surface->image : nullptr; }
+_cairo_surface* SurfaceCairo(QvSurface* surface) { return MadeImage(surface); }
 }  // namespace qvgdi
 
 QvSurface* QvSurfaceCreate(int width, int height) {
-    cairo_surface_t* s = MakeWhite(width, height);
-    if (!s) return nullptr;
+    if (!ValidSize(width, height)) return nullptr;
     auto* surface = new QvSurface;
-    surface->image = s;
+    surface->width = width;
+    surface->height = height;
     return surface;
 }
 
 void QvSurfaceDestroy(QvSurface* surface) {
     if (!surface) return;
-    cairo_surface_destroy(surface->image);
+    if (surface->image) cairo_surface_destroy(surface->image);
     delete surface;
 }
 
 bool QvSurfaceResize(QvSurface* surface, int width, int height) {
-    if (!surface) return false;
+    if (!surface || !ValidSize(width, height)) return false;
+    if (!surface->image) {
+        // Nothing drawn yet: all white at any size.
+        surface->width = width;
+        surface->height = height;
+        return true;
+    }
     cairo_surface_t* s = MakeWhite(width, height);
     if (!s) return false;
-    int w = std::min(width, QvSurfaceWidth(surface));
-    int h = std::min(height, QvSurfaceHeight(surface));
+    int w = std::min(width, surface->width);
+    int h = std::min(height, surface->height);
     const unsigned char* from = cairo_image_surface_get_data(surface->image);
     int fromStride = cairo_image_surface_get_stride(surface->image);
     unsigned char* to = cairo_image_surface_get_data(s);
@@ -70,28 +96,27 @@ bool QvSurfaceResize(QvSurface* surface, int width, int height) {
     cairo_surface_mark_dirty(s);
     cairo_surface_destroy(surface->image);
     surface->image = s;
+    surface->width = width;
+    surface->height = height;
     return true;
 }
 
-int QvSurfaceWidth(const QvSurface* surface) {
-    return surface ? cairo_image_surface_get_width(surface->image) : 0;
-}
+int QvSurfaceWidth(const QvSurface* surface) { return surface ? surface->width : 0; }
 
-int QvSurfaceHeight(const QvSurface* surface) {
-    return surface ? cairo_image_surface_get_height(surface->image) : 0;
-}
+int QvSurfaceHeight(const QvSurface* surface) { return surface ? surface->height : 0; }
 
 uint32_t* QvSurfacePixels(QvSurface* surface) {
-    if (!surface) return nullptr;
-    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface->image));
+    cairo_surface_t* image = MadeImage(surface);
+    return image ? reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image)) : nullptr;
 }
 
 int QvSurfaceStride(const QvSurface* surface) {
-    return surface ? cairo_image_surface_get_stride(surface->image) : 0;
+    cairo_surface_t* image = MadeImage(surface);
+    return image ? cairo_image_surface_get_stride(image) : 0;
 }
 
 bool QvSurfaceWritePng(QvSurface* surface, const RECT* area, const char* utf8Path) {
-    if (!surface || !utf8Path) return false;
+    if (!surface || !utf8Path || !QvSurfacePixels(surface)) return false;
     int sw = QvSurfaceWidth(surface), sh = QvSurfaceHeight(surface);
     RECT r{0, 0, sw, sh};
     if (area) {

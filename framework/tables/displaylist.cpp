@@ -415,10 +415,21 @@ int CDisplayList::InsertRowSorted(long dsRow, int method) {
         if (mDataSource->CompareCellData(static_cast<int32_t>(head), static_cast<int32_t>(dsRow), mGroupColumn,
                                          kCompareGroup) != 0)
             continue;
+        // The group: the head and the rows below it up to the next level-0 row.
+        // Its rows are in the row map's order, so dsRow goes before the first
+        // of them that sorts after it (after every row it ties with), found by
+        // halving the group instead of comparing it row by row.
+        long end = i + 1;
+        while (end < GetRows() && GetSetIndent(end, 0, 0) != 0) ++end;
         long j = i;
-        while (j < GetRows() && SortRowMapCompare(VexRowToDSRow(j), dsRow) <= 0) {
-            ++j;
-            if (j >= GetRows() || GetSetIndent(j, 0, 0) == 0) break;
+        for (long count = end - i; count > 0;) {
+            const long half = count / 2;
+            if (SortRowMapCompare(VexRowToDSRow(j + half), dsRow) <= 0) {
+                j += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
         }
         if (j == i) {
             GetSetTreeState(i, kTreeLeaf, 1);

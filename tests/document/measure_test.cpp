@@ -392,4 +392,34 @@ TEST(GdiMeasurer, FitTextFindsTheLongestPrefixThatFitsInTextOfAnyLength) {
     }
 }
 
+// Bytes of code page 1252 above 0x7F (the euro sign, curly quotes, dashes,
+// accented letters) in plain and bold text of two sizes: the longest fitting
+// prefix is the one measuring every prefix finds.
+TEST(GdiMeasurer, FitTextOfBytesAbove127AgreesWithThePrefixesExtents) {
+    std::string text;
+    for (int i = 0; text.size() < 600; ++i)
+        text += (i % 3 == 0) ? "\x80 \x93quoted\x94 \x96 " : (i % 3 == 1) ? "caf\xe9 \xc6\xf8 " : "W\xbf\xa1 ";
+    struct Font {
+        int16_t size;
+        uint8_t face;
+    };
+    for (const Font font : {Font{10, 0}, Font{24, 1}}) {
+        auto m = NewGdiTextMeasurer();
+        m->SelectFont(-1, font.face, font.size);
+        for (const int32_t maxExtent : {0, 3, 40, 333, 1000, 100000}) {
+            int32_t expected = 0, expectedWidth = 0;
+            for (int32_t n = 1; n <= int32_t(text.size()); ++n) {
+                const int32_t w = m->TextWidth(text.data(), n);
+                if (w > maxExtent) break;
+                expected = n;
+                expectedWidth = w;
+            }
+            int32_t fit = -1, width = -1;
+            ASSERT_TRUE(m->FitText(text.data(), int32_t(text.size()), maxExtent, &fit, &width));
+            EXPECT_EQ(fit, expected) << "size " << font.size << " in " << maxExtent;
+            EXPECT_EQ(width, expectedWidth) << "size " << font.size << " in " << maxExtent;
+        }
+    }
+}
+
 }  // namespace

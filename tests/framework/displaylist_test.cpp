@@ -3,6 +3,7 @@
 // insertion, selection operations, click kinds and the status texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,62 @@ TEST_F(DisplayListTest, InsertRowSortedPlacesRowsInTheirGroup) {
         EXPECT_EQ(Levels(l), c.levels);
     }
     EXPECT_EQ(l->InsertRowSorted(4, kUpdateNone), -1);  // already a head
+}
+
+// Orders rows by column 0 alone, so that rows with equal values tie, and
+// counts the comparisons.
+class KeyOrderList : public List {
+public:
+    explicit KeyOrderList(NumberSource* s) : keys(s) {}
+    int SortRowMapCompare(long a, long b) override {
+        ++compares;
+        const int32_t x = keys->cols[0][static_cast<size_t>(a)], y = keys->cols[0][static_cast<size_t>(b)];
+        return (x > y) - (x < y);
+    }
+    NumberSource* keys;
+    long compares = 0;
+};
+
+TEST_F(DisplayListTest, InsertRowSortedKeepsEachGroupInOrderTiesLastAndFindsThePlaceByHalving) {
+    // 300 rows, values 0..12 (many ties), in two groups; inserted one by one.
+    constexpr int kRows = 300;
+    NumberSource many{{{}, {}}};
+    for (int r = 0; r < kRows; ++r) {
+        many.cols[0].push_back((r * 7) % 13);
+        many.cols[1].push_back(r % 3 == 0 ? 1 : 2);
+    }
+    CWin* w = Window("tables");
+    auto* l = new KeyOrderList(&many);
+    RECT bounds{0, 0, 300, 200};
+    ASSERT_EQ(l->IDisplayList(&bounds, w, &many, nullptr), 0);
+    l->SetGroupSortDSCol(1);
+    l->SetSortDSCol(0);
+    long mostCompares = 0;
+    for (int r = 0; r < kRows; ++r) {
+        l->compares = 0;
+        ASSERT_EQ(l->InsertRowSorted(r, kUpdateNone), 0) << r;
+        mostCompares = std::max(mostCompares, l->compares);
+    }
+    // Row 1 started group 2 above group 1; in each group the rows are in value
+    // order, and rows of one value in the order they came.
+    std::vector<long> expected;
+    for (int group : {2, 1}) {
+        std::vector<long> rows;
+        for (int r = 0; r < kRows; ++r)
+            if (many.cols[1][static_cast<size_t>(r)] == group) rows.push_back(r);
+        std::stable_sort(rows.begin(), rows.end(), [&](long a, long b) {
+            return many.cols[0][static_cast<size_t>(a)] < many.cols[0][static_cast<size_t>(b)];
+        });
+        expected.insert(expected.end(), rows.begin(), rows.end());
+    }
+    EXPECT_EQ(DS(l), expected);
+    // One head per group, the rest one level in.
+    const std::vector<int> levels = Levels(l);
+    for (size_t i = 0; i < levels.size(); ++i)
+        EXPECT_EQ(levels[i], i == 0 || i == 200 ? int{kTreeExpanded} : 10 + kTreeLeaf) << i;
+    // The larger group has 200 rows: a place among them takes at most 8
+    // comparisons, not one per row.
+    EXPECT_LE(mostCompares, 8);
 }
 
 TEST_F(DisplayListTest, SelectionOperations) {
