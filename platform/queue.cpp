@@ -19,8 +19,8 @@
 #include "platform/display_driver.h"
 #include "platform/errors.h"
 #include "platform/eventloop.h"
-#include "platform/waitwork.h"
 #include "platform/input.h"
+#include "platform/waitwork.h"
 #include "platform/window_internal.h"
 
 namespace qvwin {
