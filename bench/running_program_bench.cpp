@@ -366,7 +366,24 @@ void BM_RunningProgramFolderOpen(benchmark::State& state) {
 // The program at rest.
 
 // CPU time (user and system) of a process so far, in seconds; -1 when gone.
+// The scheduler's count in nanoseconds when the kernel keeps it (the clock
+// ticks of /proc/PID/stat are 10 ms: 1 ms per second over a 10 s rest).
 double ProcessCpu(pid_t pid) {
+    {
+        // Every thread's: the file system's worker threads count too.
+        std::error_code ec;
+        unsigned long long total = 0;
+        bool any = false;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+            std::ifstream sched(task.path() / "schedstat");
+            unsigned long long ns = 0;
+            if (sched >> ns) {
+                total += ns;
+                any = true;
+            }
+        }
+        if (any) return static_cast<double>(total) / 1e9;
+    }
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t close = text.rfind(')');

@@ -16,6 +16,7 @@
 #include "link/kwparams.h"
 #include "link/zov.h"
 #include "platform/eventloop.h"
+#include "platform/waitwork.h"
 #include "platform/winuser.h"
 #include "tqfile/loadfile.h"
 
@@ -673,9 +674,7 @@ int CQVConnObject::PollZOV() {
     }
     --fPollDepth;
     // The transports' wake-up messages have done their work.
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, kWakeUpMessage, kWakeUpMessage, PM_REMOVE)) {
-    }
+    QvDropPostedMessages(kWakeUpMessage);
     if (more && fLink && fState != kStateLinkFailed && fState != kStateNone && ZOVRecordWaiting(fLink))
         ZOVPostWakeUp();
     return result;
@@ -795,9 +794,12 @@ void CQVConnObject::AbortAllTransfers() {
 }
 
 void CQVConnObject::DriveUploads() {
-    RaisePriority();
     for (CQVServObject* o = fServObjects; o; o = o->fNextObj) {
         if (!o->IsUploader()) continue;
+        // The loop keeps turning without rest while an upload runs; a
+        // download that waits for its server's next packet (the count holds
+        // every transfer) lets it sleep until the link wakes it.
+        RaisePriority();
         if (o->fObjID == kUploadEndedObjID) {
             delete o;
         } else {

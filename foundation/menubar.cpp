@@ -306,12 +306,24 @@ bool CMenuBar::ModifyMenuItem(int32_t oldCommand, int32_t newCommand, ConstStrin
     else
         GetMenuStringA(sub, static_cast<UINT>(pos), text, sizeof text, MF_BYPOSITION);
     UINT state = KeptState(sub, pos);
+    // An item that already is this command with this text is left as it is:
+    // the menus are brought up to date on every slow idle pass.
+    if (GetMenuItemID(sub, pos) == static_cast<UINT>(newCommand) && QvMenuItemFlags(sub, pos) == state) {
+        char now[256];
+        if (GetMenuStringA(sub, static_cast<UINT>(pos), now, sizeof now, MF_BYPOSITION) >= 0 &&
+            std::strcmp(now, text) == 0)
+            return true;
+    }
     ModifyMenuA(sub, static_cast<UINT>(pos), MF_BYPOSITION | MF_STRING | state, static_cast<UINT_PTR>(newCommand),
                 text);
     return true;
 }
 
 bool CMenuBar::ModifyMenuItem(int32_t oldCommand, int32_t newCommand, int16_t list, int16_t item) {
+    // A bar without the command (the toolbars' memory bar, a window's own
+    // menus) changes nothing: its label is not loaded.
+    HMENU sub;
+    if (LocateCommand(mMenu, oldCommand, &sub) < 0) return false;
     Str255 label;
     if (!TQGetIndString(label, list, item)) return ModifyMenuItem(oldCommand, newCommand, nullptr);
     return ModifyMenuItem(oldCommand, newCommand, label);

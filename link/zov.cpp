@@ -18,6 +18,7 @@
 #include "link/transports/tapi_line.h"
 #include "link/zoverrors.h"
 #include "platform/eventloop.h"
+#include "platform/waitwork.h"
 #include "platform/winuser.h"
 
 // ---------------------------------------------------------------------------
@@ -89,8 +90,9 @@ int32_t ZOVEvents = 0;
 
 void ZOVPostWakeUp() {
     if (!ghMainWindow) return;
-    MSG msg;
-    if (!PeekMessageA(&msg, ghMainWindow, kWakeUpMessage, kWakeUpMessage, PM_NOREMOVE))
+    // Only the posted messages are looked at: this runs inside the loop's poll
+    // callbacks and after each look at the link, where another poll is waste.
+    if (!QvPostedMessageWaiting(ghMainWindow, kWakeUpMessage))
         PostMessageA(ghMainWindow, kWakeUpMessage, static_cast<WPARAM>(-1), 2);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/errors.h"
 #include "platform/eventloop.h"
 #include "platform/input.h"
+#include "platform/waitwork.h"
 #include "platform/window_internal.h"
 
 namespace qvwin {
@@ -53,8 +54,15 @@ struct Descriptor {
     void* ctx;
 };
 
+struct BeforeSleep {
+    QvBeforeSleep fn;
+    void* ctx;
+};
+
 struct Queue {
     std::deque<MSG> posted;
+    std::vector<BeforeSleep> beforeSleep;
+    std::vector<std::vector<BeforeSleep>*> running;  // QvRunBeforeSleep's lists, innermost last
     bool quit = false;
     int quitCode = 0;
     std::vector<Timer> timers;
@@ -67,6 +75,9 @@ struct Queue {
     std::vector<Descriptor> descriptors;
     int nextDescriptorId = 1;
     int wakeFd = -1;
+    int pollDepth = 0;             // QvPollDescriptors calls under way
+    std::vector<pollfd> pollFds;   // the outermost call's lists
+    std::vector<int> pollIds;
 };
 
 Queue& Q() {
@@ -184,6 +195,12 @@ bool NextTimerDue(DWORD* due) {
 // arrive (fake clock, no timers, no timed input, no descriptors).
 bool WaitForSomething() {
     Queue& q = Q();
+    // What was left for the moment the loop rests is done first; it may post
+    // a message, which is then taken without sleeping.
+    if (!q.beforeSleep.empty()) {
+        QvRunBeforeSleep();
+        if (!q.posted.empty()) return true;
+    }
     DWORD timerDue = 0, inputDue = 0;
     bool haveTimer = NextTimerDue(&timerDue);
     bool haveInput = TimedInputNextTime(&inputDue);
@@ -236,6 +253,7 @@ void RemoveWindowMessages(HWND hwnd) {
 void ResetQueue() {
     Queue& q = Q();
     q.posted.clear();
+    q.beforeSleep.clear();
     q.quit = false;
     q.quitCode = 0;
     q.timers.clear();
@@ -294,8 +312,20 @@ void QvWakeMainLoop() {
 int QvPollDescriptors(int timeoutMs) {
     Queue& q = Q();
     int wake = EnsureWakeFd();
-    std::vector<pollfd> fds;
-    std::vector<int> ids;
+    // The loop looks many times a second: the outermost look reuses the
+    // queue's lists; a look from inside a callback has its own.
+    std::vector<pollfd> ownFds;
+    std::vector<int> ownIds;
+    const bool outermost = q.pollDepth == 0;
+    std::vector<pollfd>& fds = outermost ? q.pollFds : ownFds;
+    std::vector<int>& ids = outermost ? q.pollIds : ownIds;
+    fds.clear();
+    ids.clear();
+    ++q.pollDepth;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{q.pollDepth};
     fds.push_back(pollfd{wake, POLLIN, 0});
     ids.push_back(0);
     for (const Descriptor& d : q.descriptors) {
@@ -324,6 +354,55 @@ int QvPollDescriptors(int timeoutMs) {
         ++ran;
     }
     return ran;
+}
+
+// ---------------------------------------------------------------------------
+// Work before sleeping, and looks at the posted messages alone
+// ---------------------------------------------------------------------------
+void QvCallBeforeSleep(QvBeforeSleep fn, void* ctx) {
+    if (!fn) return;
+    Queue& q = Q();
+    for (const BeforeSleep& b : q.beforeSleep)
+        if (b.ctx == ctx) return;
+    q.beforeSleep.push_back(BeforeSleep{fn, ctx});
+}
+
+void QvCancelBeforeSleep(void* ctx) {
+    Queue& q = Q();
+    q.beforeSleep.erase(std::remove_if(q.beforeSleep.begin(), q.beforeSleep.end(),
+                                       [&](const BeforeSleep& b) { return b.ctx == ctx; }),
+                        q.beforeSleep.end());
+    // Calls taken for running and not yet made are not made either.
+    for (std::vector<BeforeSleep>* running : q.running)
+        for (BeforeSleep& b : *running)
+            if (b.ctx == ctx) b.fn = nullptr;
+}
+
+void QvRunBeforeSleep() {
+    Queue& q = Q();
+    // Taken first: a call may register again (for the next time), cancel
+    // another, or wait itself (a message box), which runs the new ones.
+    std::vector<BeforeSleep> now;
+    now.swap(q.beforeSleep);
+    q.running.push_back(&now);
+    for (size_t i = 0; i < now.size(); ++i) {
+        const BeforeSleep b = now[i];
+        now[i].fn = nullptr;
+        if (b.fn) b.fn(b.ctx);
+    }
+    q.running.pop_back();
+}
+
+bool QvPostedMessageWaiting(HWND hwnd, UINT message) {
+    for (const MSG& m : Q().posted)
+        if (m.message == message && (!hwnd || m.hwnd == hwnd)) return true;
+    return false;
+}
+
+void QvDropPostedMessages(UINT message) {
+    Queue& q = Q();
+    q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), [&](const MSG& m) { return m.message == message; }),
+                   q.posted.end());
 }
 
 // ---------------------------------------------------------------------------

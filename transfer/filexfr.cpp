@@ -22,6 +22,7 @@
 #include "framework/windows/commandhandler.h"
 #include "platform/locations.h"
 #include "platform/paths.h"
+#include "platform/waitwork.h"
 #include "transfer/filepipe.h"
 #include "transfer/openpolicy.h"
 #include "transfer/xfrnames.h"
@@ -95,6 +96,7 @@ CQVObject* CFileXfr::UploadTarget() const {
 }
 
 CFileXfr::~CFileXfr() {
+    QvCancelBeforeSleep(this);
     if (CXfrProgressWind* wind = fProgressWind) {
         fProgressWind = nullptr;
         wind->Detach();
@@ -115,7 +117,37 @@ CFileXfr::~CFileXfr() {
 CFilePipe* CFileXfr::Pipe() const { return dynamic_cast<CFilePipe*>(fXfr.file); }
 
 void CFileXfr::CloseLocalFile() {
-    if (fXfr.file && !Pipe() && fXfr.file->IsOpen()) fXfr.file->Close();
+    if (fXfr.file && !Pipe() && fXfr.file->IsOpen()) {
+        // What was received goes into the file before it closes; a failure
+        // here leaves a shorter partial file, which a resumed download reads
+        // as the bytes it has.
+        if (const int e = WriteHeld()) TQprintf("Download bytes not written: %d\n", e);
+        fXfr.file->Close();
+    }
+    fHeld.clear();
+}
+
+int CFileXfr::WriteReceived(const uint8_t* bytes, int32_t count) {
+    if (Pipe() || !(fXfr.file->ObjType() & kFileKindDisk)) return fXfr.file->Write(bytes, count);
+    fHeld.insert(fHeld.end(), bytes, bytes + count);
+    if (fHeld.size() >= kHeldWriteBytes) return WriteHeld();
+    QvCallBeforeSleep(&CFileXfr::WriteHeldBeforeSleep, this);
+    return 0;
+}
+
+int CFileXfr::WriteHeld() {
+    QvCancelBeforeSleep(this);
+    if (fHeld.empty()) return 0;
+    const int e = fXfr.file->Write(fHeld.data(), static_cast<LONG>(fHeld.size()));
+    fHeld.clear();
+    return e;
+}
+
+void CFileXfr::WriteHeldBeforeSleep(void* self) {
+    auto* xfr = static_cast<CFileXfr*>(self);
+    const int e = xfr->WriteHeld();
+    // A failed write ends the download as a failed packet write does.
+    if (e && xfr->fXfr.state == kXfrTransferring) xfr->EndOfDownloadPiece(e, false);
 }
 
 void CFileXfr::RememberLocalPath() {
@@ -578,7 +610,8 @@ int CFileXfr::DriveDownload(tReplyData* reply) {
     int e = 0;
     // Never more than the server announced: a packet past the total is refused.
     if (fXfr.done + static_cast<uint32_t>(count) > fXfr.total) e = kFileBadData;
-    if (!e && count > 0) e = fXfr.file->Write(r + kObjDataBytes, count);
+    if (!e && count > 0) e = WriteReceived(r + kObjDataBytes, count);
+    if (!e && (word & kLastPacketBit)) e = WriteHeld();
     if (!e) {
         UpdateProgressWindow(false);
         fXfr.done += static_cast<uint32_t>(count);

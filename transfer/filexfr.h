@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "client/servobject.h"
 #include "foundation/cfile.h"
@@ -47,6 +48,8 @@ inline constexpr int kUploadResumeVersion = 1900;
 inline constexpr int kUploadRecordVersion = 1627;
 // Packets an upload sends in one idle pass at most.
 inline constexpr int kPacketsPerPass = 8;
+// A disk download holds at most this many received bytes before it writes them.
+inline constexpr size_t kHeldWriteBytes = 64 * 1024;
 
 // Errors of transfers, reported with the connection's error report.
 enum : int32_t {
@@ -177,6 +180,14 @@ protected:
     // closed (1); an error is reported and the transfer aborted (-1).
     int EndOfDownloadPiece(int error, bool last);
     void ReportFileError(int32_t context, int32_t error);
+    // A packet's bytes for the local file. A disk download holds them and
+    // writes a run of packets at once: when kHeldWriteBytes are held, before
+    // the file is cut or closed, and before the program next rests in its
+    // loop, so that nothing received stays out of the file while it waits.
+    int WriteReceived(const uint8_t* bytes, int32_t count);
+    // Writes the held bytes (0 or the write's error).
+    int WriteHeld();
+    static void WriteHeldBeforeSleep(void* self);
     void CloseLocalFile();
     CFilePipe* Pipe() const;
     void RememberLocalPath();
@@ -230,4 +241,5 @@ protected:
     int16_t fRequestObjID = -1;
     bool fReplaceFinal = false;
     bool fQuiet = false;  // the end of the transfer needs no further message
+    std::vector<uint8_t> fHeld;  // received, not yet written (WriteReceived)
 };

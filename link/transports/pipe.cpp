@@ -13,6 +13,7 @@
 #include "link/transports/pipe.h"
 #include "link/zoverrors.h"
 #include "platform/eventloop.h"
+#include "platform/waitwork.h"
 #include "platform/winuser.h"
 
 const tKeyWordList PipePortTemplate[] = {
@@ -30,9 +31,7 @@ constexpr int kErrOtherClient = 1057;
 // Posts the wake-up message to this program's main window unless one waits.
 void PostOwnWakeUp(LPARAM lParam) {
     if (!ghMainWindow) return;
-    MSG msg;
-    if (!PeekMessageA(&msg, ghMainWindow, kWakeUpMessage, kWakeUpMessage, PM_NOREMOVE))
-        PostMessageA(ghMainWindow, kWakeUpMessage, 0, lParam);
+    if (!QvPostedMessageWaiting(ghMainWindow, kWakeUpMessage)) PostMessageA(ghMainWindow, kWakeUpMessage, 0, lParam);
 }
 
 uint32_t StartOf(uint32_t index) { return index >= kPipeRingSize ? index - kPipeRingSize : index; }

@@ -470,4 +470,39 @@ TEST(ServObjectLifetime, ATimedObjectWaitsForItsTime) {
     QvClockUseFake(false);
 }
 
+// A transfer object of the connection, an upload or not as the test says.
+class TransferObject : public CQVServObject {
+public:
+    explicit TransferObject(CQVConnObject* conn) : CQVServObject(conn) { fObjID = 9; }
+    bool IsUploader() override { return uploading; }
+    void DriveUpload() override { ++driven; }
+    bool uploading = false;
+    int driven = 0;
+};
+
+// The connection counts every transfer, downloads too; only a running upload
+// is driven and keeps the main loop turning without rest. A download waiting
+// for its server's next packet leaves the loop free to sleep.
+TEST(UploadPasses, OnlyARunningUploadKeepsTheLoopFromResting) {
+    const int32_t idler = CQVConnObject::GetUploadIdler();
+    CQVConnObject::Initialize(0);  // the upload pass on every idle pass
+    int raised = 0;
+    CQVConnObject::SetPriorityHook([&] { ++raised; });
+    {
+        TestConn conn;
+        TransferObject transfer(&conn);
+        conn.IncrementTransfers();
+        for (int i = 0; i < 20; ++i) CQVConnObject::Idle(0);
+        EXPECT_EQ(raised, 0);
+        EXPECT_EQ(transfer.driven, 0);
+        transfer.uploading = true;
+        for (int i = 0; i < 20; ++i) CQVConnObject::Idle(0);
+        EXPECT_GE(transfer.driven, 19);
+        EXPECT_EQ(raised, transfer.driven);
+        conn.DecrementTransfers();
+    }
+    CQVConnObject::SetPriorityHook(nullptr);
+    CQVConnObject::Initialize(idler);
+}
+
 }  // namespace

@@ -230,6 +230,42 @@ TEST_F(MenuBarTest, ModifyAndEnumKeepState) {
     gpAppResFile = savedApp;
 }
 
+// The slow idle pass sets the same items to the same commands and labels time
+// after time: an item that already is what is asked stays as it is, and any
+// difference (command, text, an owner-drawn item) is still made.
+TEST_F(MenuBarTest, ModifyingAnItemToWhatItIsKeepsItAndEveryDifferenceIsMade) {
+    struct Case {
+        const char* what;
+        int32_t to;
+        const char* label;  // null: the present text
+        bool ownerDrawn;    // the item is owner-drawn before
+        UINT id;
+        const char* text;
+    } cases[] = {
+        {"the same command and text", 19, "Copy", false, 19, "Copy"},
+        {"the same command, no label", 19, nullptr, false, 19, "Copy"},
+        {"another text", 19, "Copy Link", false, 19, "Copy Link"},
+        {"another command", 119, "Copy", false, 119, "Copy"},
+        {"an owner-drawn item", 19, "Copy", true, 19, "Copy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModifyMenuA(edit_, 1, MF_BYPOSITION | MF_STRING, 19, "Copy");
+        if (c.ownerDrawn) ModifyMenuA(edit_, 1, MF_BYPOSITION | MF_OWNERDRAW, 19, nullptr);
+        bar_.CheckCmd(19);
+        bar_.DisableCmd(19);
+        EXPECT_TRUE(bar_.ModifyMenuItem(19, c.to, c.label ? P(c.label) : nullptr));
+        EXPECT_EQ(GetMenuItemID(edit_, 1), c.id);
+        EXPECT_EQ(Text(edit_, 1), c.text);
+        EXPECT_EQ(State(edit_, 1) & (MF_GRAYED | MF_CHECKED | MF_OWNERDRAW), static_cast<UINT>(MF_GRAYED | MF_CHECKED));
+    }
+    // A command the bar does not have: nothing is changed, from a label or a
+    // string list alike.
+    EXPECT_FALSE(bar_.ModifyMenuItem(999, 5, P("x")));
+    EXPECT_FALSE(bar_.ModifyMenuItem(999, 5, 999, 3));
+    EXPECT_EQ(GetMenuItemID(edit_, 1), 19u);
+}
+
 TEST_F(MenuBarTest, DeleteToEnd) {
     EXPECT_EQ(bar_.DeleteToEnd(2), 1);
     ASSERT_EQ(GetMenuItemCount(file_), 1);

@@ -4,7 +4,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/eventloop.h"
+#include "platform/waitwork.h"
 #include "tests/platform/win_fixture.h"
 
 using namespace wintest;
@@ -254,6 +258,93 @@ TEST_F(WinTest, MessagesOfADestroyedWindowAreDropped) {
     MSG m;
     EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(SendMessageA(w, WM_USER, 0, 0), 0);
+}
+
+// Work left for the moment the loop rests: made once, just before GetMessageA
+// would wait (never by PeekMessageA, nor while messages are there to take).
+struct RestWork {
+    std::vector<std::pair<int, DWORD>>* calls;  // (which, the clock when made)
+    int which;
+    HWND post = nullptr;      // posts WM_USER + 5 to this window when made
+    bool again = false;       // registers itself again when made
+    void* cancels = nullptr;  // cancels this other work when made
+};
+
+void DoRestWork(void* ctx) {
+    auto* w = static_cast<RestWork*>(ctx);
+    w->calls->push_back({w->which, GetTickCount()});
+    if (w->post) PostMessageA(w->post, WM_USER + 5, 0, 0);
+    if (w->again) {
+        w->again = false;
+        QvCallBeforeSleep(DoRestWork, w);
+    }
+    if (w->cancels) QvCancelBeforeSleep(w->cancels);
+}
+
+TEST_F(WinTest, WorkLeftForTheRestIsDoneOnceJustBeforeTheLoopWaits) {
+    HWND w = Top(WS_POPUP);
+    std::vector<std::pair<int, DWORD>> calls;
+    RestWork a{&calls, 1}, b{&calls, 2}, c{&calls, 3};
+    const DWORD start = GetTickCount();
+    QvCallBeforeSleep(DoRestWork, &a);
+    QvCallBeforeSleep(DoRestWork, &a);  // once, however often asked
+    QvCallBeforeSleep(DoRestWork, &b);
+    QvCancelBeforeSleep(&b);
+    MSG m;
+    // Looking does not rest; nor does taking a message that is there.
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    PostMessageA(w, WM_USER, 0, 0);
+    ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+    EXPECT_TRUE(calls.empty());
+    // Waiting for the timer: the work is done first, before the clock moves.
+    SetTimer(w, 1, 40, nullptr);
+    ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
+    EXPECT_EQ(calls, (std::vector<std::pair<int, DWORD>>{{1, start}}));
+    // Done once: the next wait has nothing left to do.
+    ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+    EXPECT_EQ(calls.size(), 1u);
+    KillTimer(w, 1);
+
+    // Work that posts a message: the message is taken without waiting. Work
+    // that asks again is done at the next wait, not over and over in this one;
+    // work cancelled by earlier work in the same rest is not done.
+    calls.clear();
+    a.post = w;
+    a.again = true;
+    a.cancels = &c;
+    QvCallBeforeSleep(DoRestWork, &a);
+    QvCallBeforeSleep(DoRestWork, &c);
+    SetTimer(w, 2, 40, nullptr);
+    const DWORD before = GetTickCount();
+    ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 5));
+    EXPECT_EQ(GetTickCount(), before);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, DWORD>>{{1, before}}));
+    ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 5));
+    EXPECT_EQ(calls, (std::vector<std::pair<int, DWORD>>{{1, before}, {1, before}}));
+    ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(WinTest, PostedMessagesAreFoundAndDroppedByKindWithoutTouchingOthers) {
+    HWND w = Top(WS_POPUP), other = Top(WS_POPUP);
+    PostMessageA(w, WM_USER + 7, 1, 0);
+    PostMessageA(other, WM_USER, 2, 0);
+    PostMessageA(w, WM_USER + 7, 3, 0);
+    EXPECT_TRUE(QvPostedMessageWaiting(w, WM_USER + 7));
+    EXPECT_TRUE(QvPostedMessageWaiting(nullptr, WM_USER + 7));
+    EXPECT_FALSE(QvPostedMessageWaiting(other, WM_USER + 7));
+    EXPECT_TRUE(QvPostedMessageWaiting(other, WM_USER));
+    QvDropPostedMessages(WM_USER + 7);
+    EXPECT_FALSE(QvPostedMessageWaiting(nullptr, WM_USER + 7));
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_USER));
+    EXPECT_EQ(m.wParam, 2u);
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 }
 
 }  // namespace

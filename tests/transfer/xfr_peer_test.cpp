@@ -67,6 +67,7 @@ TEST_F(Transfers, ADownloadShowsProgressAndResumesAfterAnInterruption) {
     const std::string partial = folder + "/big.bin.qvpart";
     CFileXfr* first = Download(0, "big.bin");
     ASSERT_TRUE(Drive([&] { return first->GetXfr().done == 8000000u; })) << Peer();
+    StepClock();  // the program rests: nothing received is held back
     EXPECT_EQ(first->GetProgressTitle().rfind("% big.bin"), first->GetProgressTitle().size() - 9);
     // Interrupted here: the bytes are in the partial file, which carries the
     // partial marker; nothing is under the final name.
@@ -162,9 +163,42 @@ TEST_F(Transfers, APartialFileOfOtherContentsIsDownloadedAgainFromTheStart) {
         << Peer();
     ASSERT_TRUE(Drive([&] { return again->GetXfr().done == 120000u && again->GetXfr().resumeOffset == 0; }))
         << Peer();
+    StepClock();
     EXPECT_EQ(FileSize(folder + "/data.bin.qvpart"), 120000);
     again->AbortXfr();
     ASSERT_TRUE(DriveTransfers()) << Peer();
+}
+
+// A disk download writes runs of packets at once, not a write per packet of
+// about a kilobyte; what it holds goes into the file when the loop rests, or
+// when the download ends at once (aborted before any rest).
+TEST_F(Transfers, ADiskDownloadWritesRunsOfPacketsAndHoldsNothingBackOnceItRestsOrEnds) {
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::string(kWorldHead) + "file name=held.bin size=3000000 cut-at=1000000\n"));
+    const std::string partial = folder + "/held.bin.qvpart";
+    for (const bool rest : {true, false}) {
+        SCOPED_TRACE(rest ? "the loop rests" : "aborted at once");
+        folder = EmptyDownloadFolder();
+        const double writes = gTQFileStats.writeCalls;
+        CFileXfr* xfr = Download(0, "held.bin");
+        // Turned as the program's loop turns while records keep coming: it
+        // looks at the link again and again and never rests.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (xfr->GetXfr().done < 1000000u && std::chrono::steady_clock::now() < deadline) {
+            CQVConnObject::Idle(3);
+            QvPollDescriptors(1);
+        }
+        ASSERT_EQ(xfr->GetXfr().done, 1000000u) << Peer();
+        EXPECT_LT(gTQFileStats.writeCalls - writes, 1000000.0 / 32768) << "a write per packet";
+        if (rest) {
+            StepClock();
+            EXPECT_EQ(FileSize(partial), 1000000);
+        }
+        xfr->AbortXfr();
+        EXPECT_EQ(FileSize(partial), 1000000);
+        ASSERT_TRUE(DriveTransfers()) << Peer();
+        EXPECT_TRUE(IsPartial(partial));
+        EXPECT_EQ(FileSize(partial), 1000000);
+    }
 }
 
 // Cancelled while its request is on the way: the transfer the server answers

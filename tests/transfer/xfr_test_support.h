@@ -26,6 +26,7 @@
 #include "link/transports/tcp.h"
 #include "platform/clock.h"
 #include "platform/eventloop.h"
+#include "platform/waitwork.h"
 #include "tests/endtoend/app_process.h"
 #include "transfer/xfrnames.h"
 
@@ -113,8 +114,13 @@ protected:
         ASSERT_TRUE(Drive([&] { return Peer().find("desktop obj=") != std::string::npos; })) << peer.Text();
     }
 
-    // Waits at most a millisecond for the link.
-    static void StepClock() { QvPollDescriptors(1); }
+    // Rests as the program's loop does: what was left for the rest is done
+    // (a download's held bytes written), then it waits at most a millisecond
+    // for the link.
+    static void StepClock() {
+        QvRunBeforeSleep();
+        QvPollDescriptors(1);
+    }
     // Runs the idle loop until `done`, within `limitMs` of real time.
     bool Drive(const std::function<bool()>& done, int limitMs = 60000) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
