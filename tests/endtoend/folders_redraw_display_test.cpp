@@ -179,7 +179,7 @@ TEST(DisplayFoldersRedraw, ACalendarClosedByItsCommandLeavesNothingOfItsOwnInThe
     // Open the calendar with a double click; its list draws the meeting in
     // its colour.
     Xdo("mousemove " + Pt(x, RowY(d, 1)) + " click --repeat 2 --delay 80 1");
-    ASSERT_TRUE(peer.WaitFor("\"Team Calendar\" opened with 0 row(s)")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("\"Team Calendar\" opened with 1 row(s)")) << peer.Text();
     const std::string calendar = FindWindow("Team Calendar");
     ASSERT_FALSE(calendar.empty());
     const Geometry c = GeometryOf(calendar);
@@ -193,13 +193,8 @@ TEST(DisplayFoldersRedraw, ACalendarClosedByItsCommandLeavesNothingOfItsOwnInThe
         15000))
         << "the calendar did not draw its meeting";
 
-    // Close it by the keys of its Close command, after a click on its title
-    // bar gives it the keys.
-    Xdo("mousemove " + Pt(c.x + 60, c.y + 10) + " click 1");
-    ASSERT_TRUE(WaitUntil([&] {
-        return qvtest::CommandOutput("xdotool getactivewindow 2>/dev/null").find(calendar) != std::string::npos;
-    })) << "the calendar did not take the keys";
-    Xdo("key ctrl+w");
+    // Close it by the keys of its Close command, typed to its window.
+    Xdo("windowfocus --sync " + calendar + " key ctrl+w");
     ASSERT_TRUE(WaitUntil([&] { return !WindowShown("Team Calendar"); }, 15000)) << "the calendar did not close";
 
     // The desktop draws again: a click on Help Desk selects it, and the
