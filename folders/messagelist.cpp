@@ -98,6 +98,8 @@ constexpr int kTypeSearchResults = 19;
 constexpr int16_t kSoundSearchDone = 136;
 constexpr unsigned long kGreetingsTicks = 60;
 constexpr unsigned long kFillBarTicks = 30;
+// The folder window's status bar: its text and the fill bar a search steps.
+constexpr long kStatusBarID = 758;
 
 class CGreetingsTimer : public CTimer {
 public:
@@ -189,7 +191,7 @@ int CMessageList::CreateFileListViewAndPanes(CQVSendReply* request) {
         std::memcpy(title, open->GetName(), open->GetName()[0] + 1u);
     else if (ConstStringPtr name = own.GetObjName())
         std::memcpy(title, name, name[0] + 1u);
-    if (int e = CreateView(kObjectWindowKind, &rect, gApp, own.fEntry.objType, open, title, 0, toolbar)) return e;
+    if (int e = CreateView(kObjectWindowKind, &rect, gApp, own.fEntry.objType, open, title, 0, toolbar, kStatusBarID)) return e;
     if (open) open->SetOpenedDirector(this);
     if (own.fEntry.objType == kTypeSearchResults) fFillBarTimer = std::make_unique<CFillBarTimer>(HostOf(this));
     if (GetDirectedPane()) {

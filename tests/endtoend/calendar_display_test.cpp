@@ -98,9 +98,7 @@ std::string OpenCalendar(ShownDesktop& shown, int rows, Geometry* view) {
     const std::string calendar = FindWindow("Team Calendar");
     if (calendar.empty()) return "no calendar window";
     Pause(2000);
-    *view = GeometryOf(calendar);
-    view->y += 40;
-    view->h -= 40;
+    *view = FolderViewArea(GeometryOf(calendar));
     return "";
 }
 
@@ -205,9 +203,7 @@ TEST(DisplayCalendar, TheWeekShowsTodaysMeetingsAndDraggingOneSendsItsNewStart) 
     // The planning meeting in its own colour (its long colour 0x00C08040 is
     // red 0x00, green 0xC0, blue 0x80): in today's list on the left and in
     // the week on the right.
-    Geometry week = c;
-    week.y = c.y + 40;
-    week.h = c.h - 40;
+    Geometry week = FolderViewArea(c);
     const std::string dir = home.Path();
     const std::string colour = "#00C080";
     const Shot first = Settled(week, dir + "/week.png", colour, [](const Shot& s) { return !s.colourBox.empty(); });
@@ -925,9 +921,7 @@ TEST(DisplayCalendar, AMeetingMadeByADoubleClickOnAnEmptyDayIsKeptShownAndOpensA
     const std::string icon = "#3060C0";
     const size_t rowsBefore = Patches(dir + "/before.png", CropOf(view), icon, 60).size();
     auto newRow = [&](const std::string& shot, std::pair<int, int>* at) {
-        Geometry g = GeometryOf(FindWindow("Team Calendar"));
-        g.y += 40;
-        g.h -= 40;
+        const Geometry g = FolderViewArea(GeometryOf(FindWindow("Team Calendar")));
         std::vector<std::string> icons;
         const bool drawn = WaitUntil([&] {
             if (std::system(("import -window root '" + dir + "/" + shot + "'").c_str()) != 0) return false;

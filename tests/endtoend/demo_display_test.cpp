@@ -122,10 +122,11 @@ struct DemoClient {
         Pause(400);
     }
 
-    // A click on the desktop's first row, Down `down` times, Return.
+    // A click on the desktop's first row shown, Home to its first row (the
+    // list may have scrolled), Down `down` times, Return.
     void OpenFromTop(int down) {
         Focus();
-        std::string keys;
+        std::string keys = "Home ";
         for (int i = 0; i < down; ++i) keys += "Down ";
         Xdo("key --delay 80 " + keys + "Return");
     }

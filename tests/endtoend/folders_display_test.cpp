@@ -318,11 +318,11 @@ long AreaAgainstReference(const Geometry& g, const std::string& shot, const std:
     return DifferingFromReference(shot, reference);
 }
 
-// The bottom strip of a window: the summary strip, 18 points high.
+// The summary strip of a folder window, 18 points high, just above its bars.
 Geometry StripOf(const Geometry& w) {
     Geometry g = w;
-    g.y = w.y + w.h - 24;
-    g.h = 24;
+    g.y = w.y + w.h - kFolderBarsHeight - 22;
+    g.h = 22;
     return g;
 }
 

@@ -1,12 +1,14 @@
 // The desktop's list keeps drawing what it shows after a folder opened from it
 // by a double click has closed: the row clicked last is the one shown
-// selected, and Return opens it.
+// selected, and Return opens it. A calendar window closed by Ctrl+W leaves
+// nothing of its own drawn inside the desktop window.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "tests/endtoend/app_process.h"
@@ -94,6 +96,121 @@ TEST(DisplayFoldersRedraw, AfterAFolderClosesTheDesktopShowsTheRowClickedLast) {
     Xdo("key Return");
     EXPECT_TRUE(peer.WaitFor("\"Public Pages\" opened")) << peer.Text();
     EXPECT_EQ(peer.Text().find("\"Help Desk\" opened"), std::string::npos) << peer.Text();
+    why = shown.Stop();
+    EXPECT_TRUE(why.empty()) << why;
+}
+
+// "YYYYMMDD" of today, in local time as the program reads it.
+std::string Today() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char out[16];
+    std::strftime(out, sizeof out, "%Y%m%d", &tm);
+    return out;
+}
+
+// A calendar with today's meeting in its own colour (long 0x00C08040: red
+// 0x00, green 0xC0, blue 0x80) above another desktop row. The calendar's
+// window lies over the desktop's lower half.
+std::string CalendarWorld() {
+    return "server version=5910\n"
+           "user name=demo password=Secret\n"
+           "row type=1 name=\"Help Desk\"\n"
+           "row type=2 sub=21 name=\"Team Calendar\"\n"
+           "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+           "folder name=\"Help Desk\" rows=2 flags=0x40 rect=80,160,440,740\n"
+           "folder name=\"Team Calendar\" rows=0 flags=0x68 rect=60,40,560,900\n"
+           "event calendar=\"Team Calendar\" title=Planning start=" + Today() +
+           "1000 minutes=60 colour=0x00C08040 own=1\n";
+}
+constexpr char kMeetingColour[] = "#00C080";
+
+// A picture of the screen; its path, empty when it was not taken.
+std::string Screen(const std::string& name) {
+    const std::string shot = "/tmp/qv-redraw-" + std::to_string(getpid()) + "-" + name + ".png";
+    return std::system(("import -window root '" + shot + "'").c_str()) == 0 ? shot : "";
+}
+
+std::string Crop(const Geometry& g) {
+    return "-crop " + std::to_string(g.w) + "x" + std::to_string(g.h) + "+" + std::to_string(g.x) + "+" +
+           std::to_string(g.y) + " +repage";
+}
+
+// How many pixels of a colour an area of a picture holds.
+long ColourPixels(const std::string& shot, const Geometry& area, const std::string& colour) {
+    return std::atol(qvtest::CommandOutput("convert '" + shot + "' " + Crop(area) + " -fill black +opaque '" + colour +
+                                           "' -fill white -opaque '" + colour + "' -format '%[fx:mean*w*h]' info:")
+                         .c_str());
+}
+
+// How many colours an area of a picture holds.
+long Colours(const std::string& shot, const Geometry& area) {
+    return std::atol(
+        qvtest::CommandOutput("convert '" + shot + "' " + Crop(area) + " -unique-colors -format '%w' info:").c_str());
+}
+
+TEST(DisplayFoldersRedraw, ACalendarClosedByItsCommandLeavesNothingOfItsOwnInTheDesktop) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(CalendarWorld(), {}, 2);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    const Geometry d = shown.geometry;
+    ASSERT_GT(d.w, 100);
+    const int x = d.x + 80;
+    // The desktop's list below its two rows, above its summary strip (18
+    // pixels) and its bars, left of its scroll bar: nothing but the list's
+    // background is drawn there.
+    const Geometry view = FolderViewArea(d);
+    Geometry empty;
+    empty.x = d.x + 8;
+    empty.w = d.w - 40;
+    empty.y = RowY(d, 1) + 12;
+    empty.h = view.y + view.h - 18 - 8 - empty.y;
+    ASSERT_GT(empty.h, 100) << d.text;
+    std::string shot = Screen("before");
+    ASSERT_FALSE(shot.empty());
+    ASSERT_EQ(Colours(shot, empty), 1) << "the desktop's empty list is not plain before the calendar opens";
+    std::remove(shot.c_str());
+
+    // Open the calendar with a double click; its list draws the meeting in
+    // its colour.
+    Xdo("mousemove " + Pt(x, RowY(d, 1)) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("\"Team Calendar\" opened with 1 row(s)")) << peer.Text();
+    const std::string calendar = FindWindow("Team Calendar");
+    ASSERT_FALSE(calendar.empty());
+    const Geometry c = GeometryOf(calendar);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string s = Screen("open");
+            const bool drawn = !s.empty() && ColourPixels(s, FolderViewArea(c), kMeetingColour) > 50;
+            std::remove(s.c_str());
+            return drawn;
+        },
+        15000))
+        << "the calendar did not draw its meeting";
+
+    // Close it by the keys of its Close command, typed to its window.
+    Xdo("windowfocus --sync " + calendar + " key ctrl+w");
+    ASSERT_TRUE(WaitUntil([&] { return !WindowShown("Team Calendar"); }, 15000)) << "the calendar did not close";
+
+    // The desktop draws again: a click on Help Desk selects it, and the
+    // desktop's list shows it selected.
+    Xdo("mousemove " + Pt(x, RowY(d, 0)) + " click 1");
+    const int plain = d.x + d.w - 40;
+    ASSERT_TRUE(WaitUntil([&] { return PixelAt(plain, RowY(d, 0)) == kHighlight; }, 15000))
+        << "the desktop does not show Help Desk selected";
+    shot = Screen("after");
+    ASSERT_FALSE(shot.empty());
+    EXPECT_EQ(ColourPixels(shot, d, kMeetingColour), 0) << "the calendar's meeting is drawn inside the desktop";
+    EXPECT_EQ(Colours(shot, empty), 1) << "something is drawn in the desktop's empty list";
+    std::remove(shot.c_str());
+    // It still opens the row shown selected.
+    Xdo("key Return");
+    EXPECT_TRUE(peer.WaitFor("\"Help Desk\" opened")) << peer.Text();
     why = shown.Stop();
     EXPECT_TRUE(why.empty()) << why;
 }

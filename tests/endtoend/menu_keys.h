@@ -20,9 +20,11 @@ inline bool MenuByKeys(char menu, const std::string& keys) {
     return std::system(("xdotool key " + keys).c_str()) == 0;
 }
 
-// The same after a click in the lower middle of the window gives it the keys.
+// The same after a click in the lower middle of a folder window's list, above
+// its summary strip (18 pixels) and its bars, gives it the keys.
 inline bool ChooseByKeys(const Geometry& window, char menu, const std::string& keys) {
-    const std::string at = std::to_string(window.x + window.w / 2) + " " + std::to_string(window.y + window.h - 60);
+    const Geometry view = FolderViewArea(window);
+    const std::string at = std::to_string(window.x + window.w / 2) + " " + std::to_string(view.y + view.h - 18 - 14);
     if (std::system(("xdotool mousemove " + at + " click 1").c_str()) != 0) return false;
     poll(nullptr, 0, 300);
     return MenuByKeys(menu, keys);

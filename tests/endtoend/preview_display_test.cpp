@@ -1,5 +1,6 @@
-// The real program on the X display, logged in to the peer's world. View >
-// Explore opens the explorer. In the explorer's list pane a click on a
+// The real program on the X display, logged in to the peer's world. The
+// desktop window opens with its toolbar along its bottom edge; its Explore
+// button opens the explorer. In the explorer's list pane a click on a
 // message row shows that message in the preview pane below once the pause
 // has passed; the space key turns the previewed message's page, and at its
 // end opens the next unread row into the preview.
@@ -12,7 +13,6 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
-#include "tests/endtoend/menu_keys.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/display_session.h"
 
@@ -39,12 +39,19 @@ std::string World() {
     return world;
 }
 
+// The buttons of the desktop's toolbar, left to right: open, print,
+// properties, delete | list, small icons, icons | explore; 23 pixels wide,
+// the spacers 8, after the bar's grip.
+constexpr int kFirstButton = 26;
+constexpr int kButtonWidth = 23;
+constexpr int kSpacerWidth = 8;
+constexpr int kExploreButton = kFirstButton + 7 * kButtonWidth + 2 * kSpacerWidth;
 // The first row of a list, below the title bar, the menu bar and the column
 // titles; rows are 13 pixels apart.
 constexpr int kFirstRowY = 61;
 constexpr int kRowHeight = 13;
 
-TEST(DisplayFolderPreview, TheExplorersListPreviewsTheClickedRowAndSpacePagesThenOpensTheNext) {
+TEST(DisplayFolderPreview, TheToolbarOpensTheExplorerWhoseListPreviewsTheClickedRowAndSpacePagesThenOpensTheNext) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
@@ -54,9 +61,11 @@ TEST(DisplayFolderPreview, TheExplorersListPreviewsTheClickedRowAndSpacePagesThe
     WorldPeer& peer = shown.peer;
     const Geometry d = shown.geometry;
 
-    // View > Explore, by the keyboard (the last item the desktop enables, Up
-    // from the top): the explorer shows the mailbox in its list.
-    ASSERT_TRUE(ChooseByKeys(d, 'v', "Up Return"));
+    // A click on the mailbox row, then on the toolbar's Explore button: the
+    // explorer opens over the desktop and shows the mailbox in its list.
+    Xdo("mousemove " + Pt(d.x + 80, d.y + kFirstRowY) + " click 1");
+    Pause(800);
+    Xdo("mousemove " + Pt(d.x + kExploreButton, FolderToolbarMiddleY(d)) + " click 1");
     ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Mailbox\" opened with 3 row(s)")) << peer.Text();
     const std::string explorer = FindWindow("Mailbox");
     ASSERT_FALSE(explorer.empty()) << peer.Text();

@@ -4,7 +4,8 @@
 // the space key turns the previewed message's page and, at its end, opens the
 // next unread row into the preview; opening a row in a window of its own
 // empties the preview. A folder window of its own has no preview pane: its
-// clicks preview nothing and the space key opens nothing.
+// clicks preview nothing and the space key opens nothing. The desktop window
+// holds its toolbar, whose buttons follow the menus.
 #include <string>
 #include <vector>
 
@@ -17,7 +18,10 @@
 #include "folders/foldercommands.h"
 #include "folders/messagelist.h"
 #include "folders/messagelisttable.h"
+#include "framework/forms/box.h"
 #include "framework/windows/commands.h"
+#include "framework/windows/toolbar.h"
+#include "framework/windows/toolbarform.h"
 #include "platform/winuser.h"
 #include "tests/endtoend/folder_windows.h"
 #include "tests/endtoend/home_session.h"
@@ -161,6 +165,45 @@ TEST_F(FolderPreview, AFolderWindowOfItsOwnPreviewsNothingAndItsSpaceKeyOpensNot
     Idle(mailbox, 20);
     for (int row = 0; row < 3; ++row) EXPECT_EQ(Seen(Open7(id, row)), 0u) << row;
     EXPECT_FALSE(mailbox->PreviewWaiting());
+}
+
+// The desktop window's toolbar holds the window's commands, and its buttons
+// are on exactly when the menus offer their commands. (A click on a button is
+// walked on the display.)
+TEST_F(FolderPreview, TheDesktopsToolbarHoldsItsCommandsAndItsButtonsFollowTheMenus) {
+    CQVEnclosingWind* wind = FolderWindow(0)->GetDirectedWind();
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(wind->GetToolbarTemplateID(), 661);
+    ASSERT_NE(wind->GetToolbar(), nullptr);
+    ToolBarForm* form = wind->GetToolbar()->GetView();
+    ASSERT_NE(form, nullptr);
+    std::vector<long> commands;
+    auto button = [&](long command) -> CBox* {
+        for (int i = 0; i < form->GetRoot()->GetNumChildren(); ++i)
+            if (CBox* box = form->GetRoot()->GetNthChild(i); box->GetCommand() == command) return box;
+        return nullptr;
+    };
+    for (int i = 0; i < form->GetRoot()->GetNumChildren(); ++i)
+        commands.push_back(form->GetRoot()->GetNthChild(i)->GetCommand());
+    EXPECT_EQ(commands, (std::vector<long>{3, 9, 143, 144, 999, 183, 188, 181, 999, 198}));
+    ASSERT_NE(button(3), nullptr);
+    auto on = [&](long command) { return (button(command)->GetAttrs() & kTBProtected) == 0; };
+    wind->Activate();
+    // Nothing selected: no Open, no Properties; the views are on.
+    desktop->DeSelectAll();
+    wind->SetCurrentSubView(desktop);
+    desktop->BecomeFocus();
+    TheToolBarApp()->UpdateToolBars();
+    EXPECT_FALSE(on(3));
+    EXPECT_FALSE(on(143));
+    EXPECT_TRUE(on(183));
+    // The mailbox row selected: Open is on, and runs: the mailbox opens.
+    desktop->ModifySelections(desktop->DSRowToVexRow(kMailboxRow), desktop->DSRowToVexRow(kMailboxRow), kSelSelect,
+                              nullptr);
+    TheToolBarApp()->UpdateToolBars();
+    EXPECT_TRUE(on(3));
+    EXPECT_TRUE(on(143));
+    EXPECT_TRUE(on(198));
 }
 
 }  // namespace

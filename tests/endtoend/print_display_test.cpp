@@ -79,7 +79,8 @@ protected:
         if (!why.empty()) return why;
         // The week takes the focus; Month is the pop-up menu's twelfth item
         // from its end.
-        const std::string inPane = "mousemove " + Pt(calendar.x + calendar.w - 120, calendar.y + calendar.h - 45);
+        const Geometry view = FolderViewArea(calendar);
+        const std::string inPane = "mousemove " + Pt(view.x + view.w - 120, view.y + view.h - 45);
         if (fromMonth && std::system(("xdotool " + inPane + " click 1 sleep 0.5 click 3 sleep 0.8 key Up Up Up Up Up "
                                       "Up Up Up Up Up Up Up Return sleep 1.5")
                                          .c_str()) != 0)
@@ -125,7 +126,8 @@ protected:
     // Print Layout from the open book's File menu (its sixteenth item): the
     // dialog's window, empty when it did not show.
     std::string OpenPrintLayout() {
-        Xdo("mousemove " + Pt(book.x + book.w / 2, book.y + book.h - 60) + " click 1");
+        const Geometry view = FolderViewArea(book);
+        Xdo("mousemove " + Pt(view.x + view.w / 2, view.y + view.h - 18 - 14) + " click 1");
         Pause(300);
         Xdo("key alt+f");
         Pause(800);

@@ -68,6 +68,25 @@ inline Geometry GeometryOf(const std::string& window) {
     return g;
 }
 
+// A folder window's bars along its bottom edge, from the bottom up: the
+// window's frame (2 pixels), the status bar (20), then the toolbar (31, with
+// its edge line on top); the summary strip and the rows stand above them.
+constexpr int kFolderStatusBarHeight = 20;
+constexpr int kFolderToolbarHeight = 31;
+constexpr int kFolderBarsHeight = 2 + kFolderStatusBarHeight + kFolderToolbarHeight;
+// The screen row through the middle of a folder window's toolbar.
+inline int FolderToolbarMiddleY(const Geometry& w) {
+    return w.y + w.h - 2 - kFolderStatusBarHeight - kFolderToolbarHeight / 2;
+}
+// The part of a folder window below its title and menu bars (40 pixels) and
+// above its bars: where its rows and its summary strip are drawn.
+inline Geometry FolderViewArea(const Geometry& w) {
+    Geometry v = w;
+    v.y += 40;
+    v.h -= 40 + kFolderBarsHeight;
+    return v;
+}
+
 // The screen point of command `index` of the File menu's New sub-menu, which
 // holds `items` commands and no separator, after opening it in the window at
 // `w`: a click on its title bar, on File in its menu bar, then on New, the File

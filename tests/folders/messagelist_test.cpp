@@ -214,6 +214,28 @@ int RunningTimers() {
     return n;
 }
 
+// A folder window opens with its kind's toolbar template and the status bar
+// 758; a search result list has no toolbar. (The bars themselves are drawn
+// by the toolbar application, which this headless program does not run: the
+// display tests see them.)
+TEST_F(FolderWindowTest, AFolderWindowOpensWithItsKindsToolbarAndTheStatusBar) {
+    struct Case {
+        const char* what;
+        int type, sub;
+        long toolbar;
+    } cases[] = {{"desktop", 0, 0, 661}, {"conference", 1, 0, 659}, {"address book", 2, 7, 664},
+                 {"calendar", 2, 21, 675}, {"mailbox", 24, 0, 660}, {"search results", 19, 0, 0}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Open(c.type, c.sub, 0, 1, 0);
+        CQVEnclosingWind* wind = gMade->GetDirectedWind();
+        ASSERT_NE(wind, nullptr) << c.what;
+        EXPECT_EQ(wind->GetToolbarTemplateID(), c.toolbar) << c.what;
+        EXPECT_EQ(wind->GetStatusBarID(), 758) << c.what;
+    }
+}
+
 TEST_F(FolderWindowTest, ASearchResultListKeepsAFillBarTimerUntilAllItsRowsAreIn) {
     struct Case {
         const char* what;
