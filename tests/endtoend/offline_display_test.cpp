@@ -126,9 +126,9 @@ TEST(DisplayOfflineLogin, WithoutTheOfflineServerWorkOfflineDoesNothingAndTheLog
     EXPECT_NE(home.Log().find("No offline server (" + home.Path() + "/program/orvik): Connect Offline is not available"),
               std::string::npos)
         << home.Log();
-    SettleUnderPointer();
+    Settle(login);
     ASSERT_TRUE(ClickWorkOffline(login));
-    SettleUnderPointer();
+    Settle(login, kNothingMoreMs);
     EXPECT_FALSE(WindowShown("Quenvar Work Offline"));
     EXPECT_TRUE(WindowShown("Quenvar Login"));
     EXPECT_EQ(home.Log().find("LaunchORV"), std::string::npos) << home.Log();

@@ -61,7 +61,7 @@ inline std::string ShownDialog() {
 // empty (a failure of the test) when none came.
 inline std::string SettleDialog(int quietMs = 150) {
     std::string box;
-    if (!WaitUntil([&] { return !(box = ShownDialog()).empty(); }, 20000)) {
+    if (!WaitUntil([&] { return !(box = TopDialog()).empty(); }, 20000)) {
         ADD_FAILURE() << "no message box came";
         return {};
     }

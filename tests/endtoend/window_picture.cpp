@@ -141,6 +141,37 @@ void SettleUnderPointer(int quietMs) {
     Settle(window, quietMs);
 }
 
+std::string TopDialog() {
+    Display* display = Connection();
+    if (!display) return {};
+    const Atom typeAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dialogAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return {};
+    std::string found;
+    // Bottom to top: the last dialog is the one in front.
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool dialog = false;
+        if (XGetWindowProperty(display, children[i], typeAtom, 0, 8, False, XA_ATOM, &type, &format, &items, &after,
+                               &data) == Success &&
+            data && format == 32)
+            for (unsigned long k = 0; k < items; ++k)
+                if (reinterpret_cast<unsigned long*>(data)[k] == dialogAtom) dialog = true;
+        if (data) XFree(data);
+        if (dialog) found = std::to_string(children[i]);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 bool WaitMenus(int count, int ms) {
     return WaitFor(
         [&] {

@@ -30,6 +30,10 @@ constexpr int kNothingMoreMs = 500;
 // to), or the window with the input focus when the pointer is over none.
 void SettleUnderPointer(int quietMs = 150);
 
+// The topmost mapped window of the screen that is a dialog (a message box,
+// which the display library shows from a process of its own), or empty.
+std::string TopDialog();
+
 // Waits until at least `count` pop-up menus are on the screen. False when they
 // did not come within `ms`.
 bool WaitMenus(int count = 1, int ms = 20000);
