@@ -65,7 +65,7 @@ TEST(DisplayAdmin, TheSessionMonitorShowsTheSessionsAndLogsTheChosenUserOff) {
     Xdo("mousemove " + Pt(m.x + 80, m.y + 61) + " click 1");
     SettleUnderPointer();
     Xdo("click 3");
-    SettleUnderPointer();
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("key Up Up Return");
     EXPECT_TRUE(peer.WaitFor("[1] admin control code=5 obj=")) << peer.Text();
     EXPECT_EQ(Count(peer.Text(), "[1] admin control code=5 obj="), 1u) << peer.Text();
@@ -117,7 +117,7 @@ TEST(DisplayAdmin, TheDirectoryListSearchesAndDeletesTheLastSelectedRowFirst) {
     Xdo("keydown shift mousemove " + Pt(l.x + 120, l.y + kFirstRowY + kRowStep) + " click 1 keyup shift");
     SettleUnderPointer();
     Xdo("click 3");
-    SettleUnderPointer();
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("key Up Return");
     // One question for both; its Delete button, at its right.
     const std::string question = FindWindow("Delete Selected");
@@ -167,7 +167,7 @@ TEST(DisplayAdmin, HistoryOnAMessageRowShowsTheServersRecordsInItsOwnWindow) {
     Xdo("mousemove " + Pt(m.x + 120, m.y + 61 + kRowStep) + " click 1");
     SettleUnderPointer();
     Xdo("click 3");
-    SettleUnderPointer();
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     // History is the pop-up's ninth item (after the list's Size submenu,
     // Select All, Open, Properties, Copy, Add to Bookmarks, Print and
     // Summarize Selected).

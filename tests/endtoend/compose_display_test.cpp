@@ -42,7 +42,7 @@ constexpr int kLineY = 130;
 // path, then Return. False when the box did not come.
 bool AttachByFileMenu(const Geometry& g, const std::string& title, const std::string& path) {
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    SettleUnderPointer();
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("mousemove " + Pt(g.x + 44, g.y + 90) + " click 1");
     if (!WaitUntil([&] { return !FindWindow(title).empty(); })) return false;
     const Geometry box = GeometryOf(FindWindow(title));
@@ -101,7 +101,7 @@ TEST(DisplayCompose, ANewMessageIsAddressedWrittenAttachedAndSent) {
     ASSERT_TRUE(peer.WaitFor("attach-upload obj=")) << peer.Text() << client.ErrText();
     // File > Send while the file is on its way: the question, then OK.
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    SettleUnderPointer();
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
     ASSERT_TRUE(WaitUntil([&] { return client.ErrText().find("[message box] Warning: File Transfer") != std::string::npos; }))
         << client.ErrText();
@@ -162,7 +162,7 @@ TEST(DisplayCompose, AnAmbiguousNameIsPickedFromTheDirectoryList) {
     // File > Send.
     Xdo("windowfocus --sync " + message);
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    SettleUnderPointer();
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
     ASSERT_TRUE(peer.WaitFor("] sent obj=51")) << peer.Text() << client.ErrText();
     EXPECT_NE(peer.Text().find("sent obj=51 to=[Bob Dale] cc=[]"), std::string::npos) << peer.Text();

@@ -116,7 +116,7 @@ TEST(DisplayEditorWindow, ReplaceAllAndThePresentationWorkInADraftsBody) {
 
     // Edit > Replace... is the menu's last item.
     Xdo("mousemove " + Pt(g.x + 55, g.y + 32) + " click 1");
-    SettleUnderPointer();
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("key Up Return");
     // The dialog is titled after the window it searches.
     std::string replace;
@@ -174,7 +174,7 @@ TEST(DisplayEditorWindow, ReplaceAllAndThePresentationWorkInADraftsBody) {
     // View > Show Presentation, the menu's last item.
     const std::set<std::string> windows = VisibleWindows();
     Xdo("mousemove " + Pt(g.x + 90, g.y + 32) + " click 1");
-    SettleUnderPointer();
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("key Up Return");
     std::string show;
     ASSERT_TRUE(WaitUntil([&] { return !(show = NewFullScreenWindow(windows)).empty(); })) << client.ErrText();

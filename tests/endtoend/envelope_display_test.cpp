@@ -152,7 +152,7 @@ TEST(DisplayEnvelope, ANameDraggedFromToOntoCcMovesThere) {
     SettleUnderPointer();
     // File > Send: To is empty, Cc holds the edited name.
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    SettleUnderPointer();
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
     ASSERT_TRUE(peer.WaitFor("] sent obj=51")) << peer.Text() << desk.client->ErrText();
     EXPECT_NE(peer.Text().find("sent obj=51 to=[] cc=[Ann Lee] bcc=[]"), std::string::npos) << peer.Text();

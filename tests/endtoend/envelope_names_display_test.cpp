@@ -90,7 +90,7 @@ TEST(DisplayEnvelopeNames, CreateMailToOnANamesMenuOpensAMessageToThePerson) {
     Xdo("key Escape");
     SettleUnderPointer();
     Xdo("click 3");
-    SettleUnderPointer();
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("key Down Down Return");
     // A second new message, whose To line the server is asked to fill with
     // the person.

@@ -153,7 +153,7 @@ TEST(DisplayMessageAttachments, AddToBookmarksMakesABookmarkOfTheLinkAtTheCaret)
     Xdo("key --delay 60 Right Right Right Right Right Right");
     SettleUnderPointer();
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    SettleUnderPointer();
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("key Up Up Return");
     ASSERT_TRUE(peer.WaitFor("url-item create sub=69 form=69 name=q3.html")) << peer.Text() << shown.client->ErrText();
     EXPECT_TRUE(peer.WaitFor("text=http://quenvar.example/plans/q3.html")) << peer.Text();
@@ -279,7 +279,7 @@ TEST(DisplayMessageAttachments, ANewMessageStartsWithTheUsersSignature) {
     ASSERT_TRUE(peer.WaitFor("name=\"Ann Lee\" matches=1")) << peer.Text();
     SettleUnderPointer();
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    SettleUnderPointer();
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
     ASSERT_TRUE(peer.WaitFor("] sent obj=51")) << peer.Text() << shown.client->ErrText();
     // (The server writes line breaks as "\n".)

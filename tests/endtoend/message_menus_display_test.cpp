@@ -38,7 +38,7 @@ const char kWorld[] =
 // chosen, then `keys`.
 void MessageMenu(const Geometry& g, const std::string& keys) {
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    SettleUnderPointer();
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("mousemove " + Pt(g.x + 51, g.y + 350));
     SettleUnderPointer();
     Xdo("key Right");
@@ -127,7 +127,7 @@ TEST(DisplayMessageMenus, AWrittenMessageAsksBeforeItClosesAndIsTakenBackAfterIt
     // File > Send.
     Xdo("windowfocus --sync " + message);
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    SettleUnderPointer();
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
     ASSERT_TRUE(peer.WaitFor("] sent obj=51")) << peer.Text() << client.ErrText();
     EXPECT_NE(peer.Text().find("subject=\"Kept text\" body=\"Not sent yet.\""), std::string::npos) << peer.Text();

@@ -243,7 +243,7 @@ protected:
     // Opens the envelope's right-click menu and works it with the keys.
     void ChooseFromMenu(const std::string& keys) {
         Xdo("mousemove " + Pt(g.x + 300, g.y + 60) + " click 3");
-        SettleUnderPointer();
+        EXPECT_TRUE(WaitMenus(1)) << "no menu came";
         Xdo("key " + keys);
     }
     // The program ends cleanly, and so does the server.

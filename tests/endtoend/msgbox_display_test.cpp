@@ -62,7 +62,7 @@ TEST(DisplayMessageBoxKeys, TheDeleteQuestionIsAnsweredByKeysAlone) {
     // True when the box went away.
     auto ask = [&](const std::string& keys) {
         Xdo("mousemove " + Pt(g.x + 300, g.y + 60) + " click 3");
-        SettleUnderPointer();
+        EXPECT_TRUE(WaitMenus(1)) << "no menu came";
         Xdo("key Down Down Return");
         Xdo("mousemove " + rest);
         if (FindWindow("Delete Document").empty()) return false;
