@@ -110,10 +110,10 @@ bool WaitSettled(const std::string& window, int quietMs, int ms) {
 }
 
 void Settle(const std::string& window, int quietMs) {
-    // A window that keeps changing (a caret blinking faster than `quietMs`, a
-    // running clock) is not a fault: the test goes on after the longest time
-    // the program could want for one input.
-    WaitSettled(window, quietMs, 10000);
+    // A window that keeps changing (a transfer's progress, a caret blinking
+    // faster than `quietMs`) is not a fault: the test goes on after the
+    // longest time the program could want for one input.
+    WaitSettled(window, quietMs, 3000);
 }
 
 void SettleUnderPointer(int quietMs) {

@@ -19,7 +19,7 @@ bool WindowOwnerIdle(const std::string& window);
 // waits for input. False when it was still changing after `ms`.
 bool WaitSettled(const std::string& window, int quietMs = 150, int ms = 20000);
 
-// WaitSettled for at most 10 s; the test goes on either way.
+// WaitSettled for at most 3 s; the test goes on either way.
 // A check that something did NOT happen after an input asks for a longer
 // `quietMs`: the time for a request the program sent to reach the peer's
 // transcript.
