@@ -14,9 +14,9 @@ jobs="${QV_JOBS:-$(nproc)}"
 # Precompiled headers speed up a cold build by about a third, but a header
 # precompiled in one checkout names that checkout's paths, so the cache shares
 # nothing compiled with it between checkouts. QV_SHARE_CACHE=1 builds without
-# them: then every checkout below the same parent folder (see CCACHE_BASEDIR)
-# finds what any other one compiled. It takes effect when a build folder is
-# first configured.
+# them: then every checkout configured so, at whatever path (see
+# CCACHE_BASEDIR), finds what any other one compiled. It takes effect when a
+# build folder is first configured.
 pch=()
 if [ "${QV_SHARE_CACHE:-0}" = 1 ]; then
   pch=(-DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON)

@@ -54,7 +54,7 @@ TEST(DisplayAdmin, TheSessionMonitorShowsTheSessionsAndLogsTheChosenUserOff) {
     ASSERT_TRUE(peer.WaitFor("[1] monitor obj=")) << peer.Text();
     const std::string monitor = FindWindow("Session Monitor: .*");
     ASSERT_FALSE(monitor.empty()) << peer.Text();
-    Pause(1500);
+    Settle(monitor);
     const long diff = DifferingPixels(monitor, shown.home.Path() + "/monitor.png", "session_monitor.png");
     EXPECT_GE(diff, 0);
     EXPECT_LE(diff, 60) << "see " << shown.home.Path() << "/monitor.png";
@@ -63,9 +63,9 @@ TEST(DisplayAdmin, TheSessionMonitorShowsTheSessionsAndLogsTheChosenUserOff) {
     // Mail To; the second from the end logs its user off.
     const Geometry m = GeometryOf(monitor);
     Xdo("mousemove " + Pt(m.x + 80, m.y + 61) + " click 1");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("click 3");
-    Pause(500);
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("key Up Up Return");
     EXPECT_TRUE(peer.WaitFor("[1] admin control code=5 obj=")) << peer.Text();
     EXPECT_EQ(Count(peer.Text(), "[1] admin control code=5 obj="), 1u) << peer.Text();
@@ -97,32 +97,32 @@ TEST(DisplayAdmin, TheDirectoryListSearchesAndDeletesTheLastSelectedRowFirst) {
     ASSERT_TRUE(ChooseByKeys(d, 'a', "Return"));
     const std::string list = FindWindow("List Directory");
     ASSERT_FALSE(list.empty()) << peer.Text();
-    Pause(1000);
+    Settle(list);
     // Ann into the pattern field, then the Search button.
     const Geometry l = GeometryOf(list);
     Xdo("mousemove " + Pt(l.x + kPatternX, l.y + kPatternY) + " click 1");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("type Ann");
     Xdo("mousemove " + Pt(l.x + kSearchX, l.y + kSearchY) + " click 1");
     ASSERT_TRUE(peer.WaitFor("[1] list users by=1 show=ff1c pattern=Ann len=48")) << peer.Text();
     ASSERT_TRUE(peer.WaitFor("[1] user list obj=")) << peer.Text();
-    Pause(1500);
+    SettleUnderPointer();
     const long diff = DifferingPixels(list, shown.home.Path() + "/list.png", "admin_list.png");
     EXPECT_GE(diff, 0);
     EXPECT_LE(diff, 60) << "see " << shown.home.Path() << "/list.png";
 
     // Both rows, then Delete Entry, the last item of a row's pop-up menu.
     Xdo("mousemove " + Pt(l.x + 120, l.y + kFirstRowY) + " click 1");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("keydown shift mousemove " + Pt(l.x + 120, l.y + kFirstRowY + kRowStep) + " click 1 keyup shift");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("click 3");
-    Pause(500);
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("key Up Return");
     // One question for both; its Delete button, at its right.
     const std::string question = FindWindow("Delete Selected");
     ASSERT_FALSE(question.empty()) << client.ErrText() << peer.Text();
-    Pause(500);
+    Settle(question);
     const Geometry q = GeometryOf(question);
     Xdo("mousemove " + Pt(q.x + q.w - 56, q.y + 61) + " click 1");
     ASSERT_TRUE(peer.WaitFor("[1] delete user cid=1000 id=ann error=0")) << peer.Text();
@@ -165,9 +165,9 @@ TEST(DisplayAdmin, HistoryOnAMessageRowShowsTheServersRecordsInItsOwnWindow) {
     ASSERT_TRUE(why.empty()) << why;
     // The second message, then History from its pop-up menu.
     Xdo("mousemove " + Pt(m.x + 120, m.y + 61 + kRowStep) + " click 1");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("click 3");
-    Pause(500);
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     // History is the pop-up's ninth item (after the list's Size submenu,
     // Select All, Open, Properties, Copy, Add to Bookmarks, Print and
     // Summarize Selected).
@@ -181,7 +181,7 @@ TEST(DisplayAdmin, HistoryOnAMessageRowShowsTheServersRecordsInItsOwnWindow) {
     ASSERT_TRUE(peer.WaitFor("fetch refused")) << peer.Text();
     // The window shows the two records as rows: the first one's icon, no icon
     // for the second, what was done and when, and by whom (a reference picture).
-    Pause(1500);
+    SettleUnderPointer();
     const long diff = DifferingPixels(history, shown.home.Path() + "/history.png", "history_window.png");
     EXPECT_GE(diff, 0);
     EXPECT_LE(diff, 60) << "see " << shown.home.Path() << "/history.png";

@@ -42,12 +42,12 @@ constexpr int kLineY = 130;
 // path, then Return. False when the box did not come.
 bool AttachByFileMenu(const Geometry& g, const std::string& title, const std::string& path) {
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    Pause(500);
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("mousemove " + Pt(g.x + 44, g.y + 90) + " click 1");
     if (!WaitUntil([&] { return !FindWindow(title).empty(); })) return false;
     const Geometry box = GeometryOf(FindWindow(title));
     Xdo("mousemove " + Pt(box.x + 201, box.y + 71) + " click 1");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("type --delay 20 '" + path + "'");
     Xdo("key Return");
     return true;
@@ -74,14 +74,14 @@ TEST(DisplayCompose, ANewMessageIsAddressedWrittenAttachedAndSent) {
     ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 1 row(s)")) << peer.Text();
     const std::string desktop = FindWindow("Desktop");
     ASSERT_FALSE(desktop.empty());
-    Pause(1500);
+    Settle(desktop);
     Xdo("windowfocus --sync " + desktop);
     Xdo("key ctrl+n");
     ASSERT_TRUE(peer.WaitFor("[1] create type=4 row=1")) << peer.Text();
     ASSERT_TRUE(peer.WaitFor("[1] compose obj=")) << peer.Text();
     const std::string message = FindWindow("New Message");
     ASSERT_FALSE(message.empty()) << peer.Text();
-    Pause(1500);
+    Settle(message);
     const Geometry g = GeometryOf(message);
     // The To line has the focus: a partial name; a click into the subject
     // completes it.
@@ -89,23 +89,23 @@ TEST(DisplayCompose, ANewMessageIsAddressedWrittenAttachedAndSent) {
     Xdo("type --delay 60 'bo c'");
     Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
     EXPECT_TRUE(peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo c\" matches=1")) << peer.Text();
-    Pause(500);
+    SettleUnderPointer();
     Xdo("type --delay 60 'Figures for May'");
     Xdo("key Tab");
     EXPECT_TRUE(peer.WaitFor("compose-subject obj=51 \"Figures for May\"")) << peer.Text();
     Xdo("mousemove " + Pt(g.x + 250, g.y + 300) + " click 1");
-    Pause(500);
+    SettleUnderPointer();
     Xdo("type --delay 60 'Here they are.'");
     // File > Attach...: the path of the file, then Return.
     ASSERT_TRUE(AttachByFileMenu(g, "Attach File", file));
     ASSERT_TRUE(peer.WaitFor("attach-upload obj=")) << peer.Text() << client.ErrText();
     // File > Send while the file is on its way: the question, then OK.
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    Pause(300);
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
     ASSERT_TRUE(WaitUntil([&] { return client.ErrText().find("[message box] Warning: File Transfer") != std::string::npos; }))
         << client.ErrText();
-    Pause(1000);
+    SettleDialog();
     // Its OK button (the box sits across the middle of the message window).
     Xdo("mousemove 593 381 click 1");
     ASSERT_TRUE(peer.WaitFor("] sent obj=51", 180000)) << peer.Text() << client.ErrText();
@@ -140,20 +140,20 @@ TEST(DisplayCompose, AnAmbiguousNameIsPickedFromTheDirectoryList) {
     ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 1 row(s)")) << peer.Text();
     const std::string desktop = FindWindow("Desktop");
     ASSERT_FALSE(desktop.empty());
-    Pause(1500);
+    Settle(desktop);
     Xdo("windowfocus --sync " + desktop);
     Xdo("key ctrl+n");
     ASSERT_TRUE(peer.WaitFor("[1] compose obj=")) << peer.Text();
     const std::string message = FindWindow("New Message");
     ASSERT_FALSE(message.empty()) << peer.Text();
-    Pause(1500);
+    Settle(message);
     const Geometry g = GeometryOf(message);
     Xdo("windowfocus --sync " + message);
     Xdo("type --delay 60 'bo'");
     Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
     EXPECT_TRUE(peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo\" matches=2")) << peer.Text();
     ASSERT_TRUE(WaitUntil([] { return !FindWindow("Directory").empty(); })) << client.ErrText();
-    Pause(1000);
+    Settle(FindWindow("Directory"));
     Xdo("windowfocus --sync " + FindWindow("Directory"));
     Xdo("key Down Return");
     ASSERT_TRUE(peer.WaitFor("pick obj=51 list=52 index=1 kind=0 pos=0 name=\"Bob Dale\"")) << peer.Text();
@@ -162,7 +162,7 @@ TEST(DisplayCompose, AnAmbiguousNameIsPickedFromTheDirectoryList) {
     // File > Send.
     Xdo("windowfocus --sync " + message);
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    Pause(300);
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
     ASSERT_TRUE(peer.WaitFor("] sent obj=51")) << peer.Text() << client.ErrText();
     EXPECT_NE(peer.Text().find("sent obj=51 to=[Bob Dale] cc=[]"), std::string::npos) << peer.Text();
@@ -198,7 +198,7 @@ TEST(DisplayCompose, ANameTypedWhenTheWindowClosesIsLookedUpFirst) {
         ASSERT_TRUE(desktop.peer.WaitFor(compose)) << desktop.peer.Text();
         const std::string message = FindWindow("New Message");
         ASSERT_FALSE(message.empty());
-        Pause(1500);
+        Settle(message);
         Xdo("windowfocus --sync " + message);
         Xdo(std::string("type --delay 60 '") + c.name + "'");
         Xdo("key ctrl+w");
@@ -207,7 +207,7 @@ TEST(DisplayCompose, ANameTypedWhenTheWindowClosesIsLookedUpFirst) {
             const std::string box = FindWindow("Close");
             ASSERT_FALSE(box.empty()) << client.ErrText();
             EXPECT_TRUE(WindowShown("New Message")) << "the window waits for the answer";
-            Pause(500);
+            Settle(box);
             // Its Close button, at the right of the bottom row.
             const Geometry b = GeometryOf(box);
             Xdo("mousemove " + Pt(b.x + b.w - 52, b.y + b.h - 17) + " click 1");
@@ -243,10 +243,10 @@ public:
         if (!desktop.peer.WaitFor("[1] compose obj=")) return desktop.peer.Text();
         window = FindWindow("New Message");
         if (window.empty()) return "no message window";
-        Pause(1500);
+        Settle(window);
         *g = GeometryOf(window);
         Xdo("mousemove " + Pt(g->x + 110, g->y + 163) + " click 1");
-        Pause(300);
+        SettleUnderPointer();
         return {};
     }
     // The program ends cleanly, and so does the server.
@@ -286,7 +286,7 @@ TEST_F(DisplayComposeAttachments, DeletingAnAttachmentLineAsksAndTellsTheServer)
     Xdo("key Delete");
     const std::string box = FindWindow("Delete Attachment");
     ASSERT_FALSE(box.empty()) << client.ErrText();
-    Pause(500);
+    Settle(box);
     const Geometry b = GeometryOf(box);
     Xdo("mousemove " + Pt(b.x + 358, b.y + 61) + " click 1");
     ASSERT_TRUE(m.desktop.peer.WaitFor("attachment-delete obj=51 index=0 name=half.bin"))
@@ -332,16 +332,16 @@ TEST(DisplayComposeAttachLater, TheLineOfAFileAttachedLaterShowsAboveTheSplitBar
     ASSERT_TRUE(desktop.peer.WaitFor("[1] compose obj=")) << desktop.peer.Text();
     const std::string message = FindWindow("New Message");
     ASSERT_FALSE(message.empty());
-    Pause(1500);
+    Settle(message);
     const Geometry g = GeometryOf(message);
     ASSERT_TRUE(AttachByFileMenu(g, "Attach File", file)) << client.ErrText();
     ASSERT_TRUE(desktop.peer.WaitFor("attachment obj=51 index=0 name=notes.bin bytes=5000"))
         << desktop.peer.Text() << client.ErrText();
-    Pause(1000);
+    SettleUnderPointer();
     // The line is the last thing above the split bar.
     Xdo("windowfocus --sync " + message);
     Xdo("mousemove " + Pt(g.x + 110, g.y + kLineY) + " click 1");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("key Delete");
     EXPECT_TRUE(WaitUntil([] { return !FindWindow("Delete Attachment").empty(); })) << client.ErrText();
     client.Signal(SIGTERM);

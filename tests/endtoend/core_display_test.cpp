@@ -62,13 +62,13 @@ TEST(DisplayClientCore, ExitWithADownloadRunningAsksAndDisconnectNowEndsBoth) {
     // Disconnect Now (the default button): the download stops, the user is
     // told where its partial bytes are, and once that box is answered the
     // program ends.
-    Pause(500);
+    Settle(dialog);
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + dialog + " key Return").c_str()), 0);
     ASSERT_TRUE(WaitUntil([&] {
         return shown.client->ErrText().find("Big.bin is incomplete: the bytes received so far are in") !=
                std::string::npos;
     })) << shown.client->ErrText() << shown.home.Log();
-    Pause(500);
+    SettleDialog();
     ASSERT_EQ(std::system("xdotool key Return"), 0);
     EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText() << shown.home.Log();
     EXPECT_NE(shown.home.Log().find("Disconnect now: the transfers stop"), std::string::npos) << shown.home.Log();
@@ -92,7 +92,7 @@ TEST(DisplayClientCore, ExitWithADownloadRunningCancelKeepsTheConnection) {
     ASSERT_TRUE(ChooseByKeys(shown.geometry, 'f', "Up Return"));
     const std::string dialog = FindWindow("Transfers in Progress");
     ASSERT_FALSE(dialog.empty()) << shown.client->ErrText();
-    Pause(500);
+    Settle(dialog);
     // Escape is Cancel: the dialog goes, the connection and program stay.
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + dialog + " key Escape").c_str()), 0);
     EXPECT_TRUE(WaitUntil([] { return !WindowShown("Transfers in Progress"); }, 10000));
@@ -112,9 +112,9 @@ TEST(DisplayClientCore, AboutFromTheHelpMenuShowsTheVersionOnce) {
     const std::string about = FindWindow("About Quenvar Client");
     ASSERT_FALSE(about.empty()) << shown.client->ErrText();
     // Chosen again, the same box comes forward.
-    Pause(800);
+    Settle(about);
     ASSERT_TRUE(ChooseByKeys(shown.geometry, 'h', "Up Return"));
-    Pause(1000);
+    SettleUnderPointer();
     const std::string all = qvtest::CommandOutput("xdotool search --onlyvisible --name '^About Quenvar Client$'");
     EXPECT_EQ(Count(all, "\n"), 1u) << all;
     EXPECT_EQ(shown.Stop(), "");
@@ -139,7 +139,7 @@ TEST(DisplayClientCore, AWindowBroughtToTheFrontIsHintedToTheServer) {
     ASSERT_EQ(std::system(("xdotool mousemove " + second + " click --repeat 2 --delay 80 1").c_str()), 0);
     ASSERT_TRUE(shown.peer.WaitFor("[1] folder obj=52 \"Beta\" opened")) << shown.peer.Text();
     ASSERT_FALSE(FindWindow("Beta").empty());
-    Pause(1500);
+    Settle(FindWindow("Beta"));
     // Windows just made are served anyway: Beta, made last, is not hinted.
     EXPECT_EQ(shown.home.Log().find("Priority to object 52\n"), std::string::npos) << shown.home.Log();
     const size_t before = Count(shown.peer.Text(), "hint obj=");
@@ -150,9 +150,9 @@ TEST(DisplayClientCore, AWindowBroughtToTheFrontIsHintedToTheServer) {
     EXPECT_TRUE(WaitUntil([&] { return Count(shown.peer.Text(), "hint obj=51\n") == 1; }))
         << shown.peer.Text() << shown.home.Log();
     EXPECT_NE(shown.home.Log().find("Priority to object 51\n"), std::string::npos) << shown.home.Log();
-    Pause(500);
+    PastDoubleClickTime();
     ASSERT_EQ(std::system(("xdotool mousemove " + at + " click 1").c_str()), 0);
-    Pause(1000);
+    SettleUnderPointer(kNothingMoreMs);
     EXPECT_EQ(Count(shown.peer.Text(), "hint obj="), before + 1) << shown.peer.Text();
     EXPECT_EQ(shown.Stop(), "");
 }
@@ -202,7 +202,7 @@ TEST(DisplayClientCore, MakeLinkOnARowMakesAURLItemThatOpensTheRow) {
     // separator and Exit).
     const std::string first = std::to_string(shown.geometry.x + 80) + " " + std::to_string(shown.geometry.y + 61);
     ASSERT_EQ(std::system(("xdotool mousemove " + first + " click 1").c_str()), 0);
-    Pause(500);
+    SettleUnderPointer();
     ASSERT_TRUE(MenuByKeys('f', "Up Up Return"));
     const std::string made = std::string("text=") + kMadeLink + "\n";
     ASSERT_TRUE(shown.peer.WaitFor("url-item create sub=69 form=70 name=Announcements row=1"))
@@ -210,9 +210,9 @@ TEST(DisplayClientCore, MakeLinkOnARowMakesAURLItemThatOpensTheRow) {
     ASSERT_TRUE(shown.peer.WaitFor(made)) << shown.peer.Text();
     // The information form of the new item comes up; it is closed.
     ASSERT_TRUE(shown.peer.WaitFor("url-info form obj=")) << shown.peer.Text();
-    Pause(1500);
+    SettleUnderPointer();
     ASSERT_EQ(std::system("xdotool key ctrl+w"), 0);
-    Pause(1000);
+    SettleUnderPointer();
     ASSERT_TRUE(WaitUntil([&] { return WindowShown("Desktop"); }));
 
     // The new row, second on the desktop, opened with a double click.
@@ -284,7 +284,7 @@ TEST(DisplayClientCore, AServedResourceFileIsOfferedAndMergedOnlyWhenTheUserUpda
         EXPECT_NE(download.find("Update.rez"), std::string::npos) << download;
         // Nothing is merged before the user answers.
         EXPECT_EQ(ReadFile(doc), before);
-        Pause(500);
+        SettleUnderPointer();
         ASSERT_EQ(std::system(("xdotool windowfocus --sync " + dialog + " key " + c.key).c_str()), 0);
         EXPECT_TRUE(WaitUntil([] { return !WindowShown("Update Settings"); }, 10000));
         // The downloaded file goes with the dialog.
@@ -301,7 +301,7 @@ TEST(DisplayClientCore, AServedResourceFileIsOfferedAndMergedOnlyWhenTheUserUpda
             // The settings text is still there.
             EXPECT_NE(after.find("QVSD\t128"), std::string::npos) << after;
         } else {
-            Pause(1000);
+            SettleUnderPointer();
             EXPECT_EQ(ReadFile(doc), before) << lines;
         }
         EXPECT_EQ(shown.Stop(), "");
@@ -334,7 +334,7 @@ TEST(DisplayClientCore, AServedFileThatIsNoResourceFileIsRefusedWithItsName) {
         << shown.client->ErrText() << shown.home.Log();
     EXPECT_FALSE(WindowShown("Update Settings"));
     EXPECT_EQ(ReadFile(doc), before);
-    Pause(500);
+    SettleDialog();
     ASSERT_EQ(std::system("xdotool key Return"), 0);
     EXPECT_EQ(shown.Stop(), "");
 }

@@ -36,7 +36,7 @@ struct ShownDesktop {
         if (!peer.WaitFor("[1] desktop obj=50 opened with " + std::to_string(rows) + " row(s)")) return peer.Text();
         window = FindWindow("Desktop");
         if (window.empty()) return "no desktop window";
-        poll(nullptr, 0, 1500);
+        Settle(window);
         geometry = GeometryOf(window);
         return {};
     }
@@ -51,7 +51,7 @@ struct ShownDesktop {
         if (!peer.WaitFor(opened)) return peer.Text();
         const std::string w = FindWindow(title);
         if (w.empty()) return "no window titled " + title;
-        poll(nullptr, 0, 1500);
+        Settle(w);
         *g = GeometryOf(w);
         return {};
     }

@@ -101,27 +101,27 @@ TEST(DisplayEditorWindow, ReplaceAllAndThePresentationWorkInADraftsBody) {
     ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Mailbox\" opened with 1 row(s)")) << peer.Text();
     const std::string mailbox = FindWindow("Mailbox");
     ASSERT_FALSE(mailbox.empty());
-    Pause(1500);
+    Settle(mailbox);
     const Geometry m = GeometryOf(mailbox);
     Xdo("mousemove " + Pt(m.x + 120, m.y + 61) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(peer.WaitFor("\"Pets\" opened")) << peer.Text();
     const std::string draft = FindWindow("Pets");
     ASSERT_FALSE(draft.empty()) << peer.Text();
-    Pause(1500);
+    Settle(draft);
     const Geometry g = GeometryOf(draft);
 
     // A click into the body gives it the keys.
     Xdo("mousemove " + Pt(g.x + 200, g.y + g.h - 60) + " click 1");
-    Pause(500);
+    SettleUnderPointer();
 
     // Edit > Replace... is the menu's last item.
     Xdo("mousemove " + Pt(g.x + 55, g.y + 32) + " click 1");
-    Pause(500);
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("key Up Return");
     // The dialog is titled after the window it searches.
     std::string replace;
     ASSERT_TRUE(WaitUntil([&] { return !(replace = OtherWindow("Pets", draft)).empty(); })) << client.ErrText();
-    Pause(800);
+    Settle(replace);
     // The dialog's form is 400 x 196 at the bottom right of its window.
     const Geometry r = GeometryOf(replace);
     auto form = [&](int x, int y) { return Pt(r.x + r.w - 400 + x, r.y + r.h - 196 + y); };
@@ -131,9 +131,9 @@ TEST(DisplayEditorWindow, ReplaceAllAndThePresentationWorkInADraftsBody) {
     Xdo("windowfocus --sync " + replace);
     Xdo("type --delay 60 cat");
     Xdo("mousemove " + form(181, 48) + " click 1");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("type --delay 60 dog");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("mousemove " + form(346, 133) + " click 1");  // Replace All
     ASSERT_TRUE(WaitUntil([&] { return Count(peer.Text(), "bytes=646f67") >= 3; }))
         << peer.Text();
@@ -149,7 +149,7 @@ TEST(DisplayEditorWindow, ReplaceAllAndThePresentationWorkInADraftsBody) {
         EXPECT_EQ(Count(t, change), 1) << change << "\n" << t;
     // The dialog's status line tells how many: "Replaced 3 occurrence(s)"
     // as tests/reference/replace_all_status.png shows it.
-    Pause(500);
+    SettleUnderPointer();
     ASSERT_TRUE(Shot(after, status));
     EXPECT_GT(Differing(before, after), 50) << "see " << after;
     const std::string reference = qvtest::SourceDir() + "/tests/reference/replace_all_status.png";
@@ -174,21 +174,21 @@ TEST(DisplayEditorWindow, ReplaceAllAndThePresentationWorkInADraftsBody) {
     // View > Show Presentation, the menu's last item.
     const std::set<std::string> windows = VisibleWindows();
     Xdo("mousemove " + Pt(g.x + 90, g.y + 32) + " click 1");
-    Pause(500);
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("key Up Return");
     std::string show;
     ASSERT_TRUE(WaitUntil([&] { return !(show = NewFullScreenWindow(windows)).empty(); })) << client.ErrText();
-    Pause(800);
+    Settle(show);
     const Geometry s = GeometryOf(show);
     const std::string slide1 = home.Path() + "/slide1.png", slide2 = home.Path() + "/slide2.png",
                       slide3 = home.Path() + "/slide3.png";
     ASSERT_TRUE(Shot(slide1, s));
     Xdo("key space");
-    Pause(800);
+    SettleUnderPointer();
     ASSERT_TRUE(Shot(slide2, s));
     EXPECT_GT(Differing(slide1, slide2), 100) << "Space shows the next page";
     Xdo("key Right");
-    Pause(800);
+    SettleUnderPointer();
     ASSERT_TRUE(Shot(slide3, s));
     EXPECT_GT(Differing(slide2, slide3), 100) << "Right shows the next page";
     Xdo("key Escape");

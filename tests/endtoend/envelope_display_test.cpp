@@ -43,7 +43,7 @@ std::string NewMessageWithName(ShownDesktop& desk, const std::string& typed, std
     if (!desk.peer.WaitFor("[1] compose obj=")) return desk.peer.Text();
     *window = FindWindow("New Message");
     if (window->empty()) return "no new message";
-    Pause(1500);
+    Settle(*window);
     *g = GeometryOf(*window);
     const std::string keys = "xdotool windowfocus --sync " + *window + " type --delay 60 '" + typed + "'";
     const std::string click = "xdotool mousemove " + Pt(g->x + 294, g->y + 123) + " click 1";
@@ -76,10 +76,10 @@ std::string MessageWaitingForAPick(ShownDesktop& desk, std::string* message, Geo
     if (!desk.peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo\" matches=2")) return desk.peer.Text();
     if (!WaitUntil([] { return !FindWindow("Directory").empty(); })) return desk.client->ErrText();
     *list = FindWindow("Directory");
-    Pause(1000);
+    Settle(*list);
     const std::string raise = "xdotool windowraise " + *message + " windowfocus --sync " + *message;
     if (std::system(raise.c_str()) != 0) return "xdotool failed";
-    Pause(300);
+    SettleUnderPointer();
     return {};
 }
 
@@ -105,16 +105,16 @@ void PickBobDale(WorldPeer& peer, const std::string& list) {
 // releases there.
 void DragWithMouse(int x, int y, int tx, int ty) {
     Xdo("mousemove " + Pt(x, y) + " mousedown 1");
-    Pause(300);
+    SettleUnderPointer();
     int atX = x, atY = y;
     for (int step = 1; step <= 6; ++step) {
         const int nx = x + (tx - x) * step / 6, ny = y + (ty - y) * step / 6;
         Xdo("mousemove_relative -- " + Pt(nx - atX, ny - atY));
         atX = nx;
         atY = ny;
-        Pause(150);
+        SettleUnderPointer();
     }
-    Pause(400);
+    SettleUnderPointer();
     Xdo("mouseup 1");
 }
 
@@ -132,7 +132,7 @@ TEST(DisplayEnvelope, ANameDraggedFromToOntoCcMovesThere) {
     why = NewMessageWithName(desk, "bo c", &message, &g);
     ASSERT_TRUE(why.empty()) << why;
     ASSERT_TRUE(peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo c\" matches=1")) << peer.Text();
-    Pause(800);
+    SettleUnderPointer();
     // The name is held and dragged onto the Cc line.
     DragWithMouse(g.x + 115, g.y + 78, g.x + 200, g.y + 101);
     // Cc looks the name up (kind 5) and To deletes its name (kind 4, its
@@ -140,19 +140,19 @@ TEST(DisplayEnvelope, ANameDraggedFromToOntoCcMovesThere) {
     ASSERT_TRUE(peer.WaitFor("lookup obj=51 kind=5 pos=0 mode=15 name=\"Bo Chen\" matches=1"))
         << peer.Text() << desk.client->ErrText();
     ASSERT_TRUE(peer.WaitFor("name-delete obj=51 kind=4 pos=0")) << peer.Text();
-    Pause(800);
+    SettleUnderPointer();
     // A click on the name without moving edits its line: the end of the name
     // is changed and completed by a click into the subject.
     Xdo("mousemove " + Pt(g.x + 115, g.y + 101) + " click 1");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
     Xdo("type --delay 60 'ann'");
     Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
     EXPECT_TRUE(peer.WaitFor("lookup obj=51 kind=5 pos=0 mode=14 name=\"ann\" matches=1")) << peer.Text();
-    Pause(800);
+    SettleUnderPointer();
     // File > Send: To is empty, Cc holds the edited name.
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    Pause(300);
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
     ASSERT_TRUE(peer.WaitFor("] sent obj=51")) << peer.Text() << desk.client->ErrText();
     EXPECT_NE(peer.Text().find("sent obj=51 to=[] cc=[Ann Lee] bcc=[]"), std::string::npos) << peer.Text();
@@ -175,14 +175,15 @@ TEST(DisplayEnvelope, ClicksWaitForThePickInTheOpenDirectoryList) {
     WorldPeer& peer = desk.peer;
     // The Cc line is clicked.
     Xdo("mousemove " + Pt(g.x + 200, g.y + 101) + " click 1");
-    Pause(2000);
+    SettleUnderPointer(kNothingMoreMs);
     ExpectOneLookUpAndOneList(peer);
     // The pick fills To and closes the list; then the click on Cc edits it.
     ASSERT_NO_FATAL_FAILURE(PickBobDale(peer, list));
     Xdo("windowfocus --sync " + message);
-    Pause(300);
+    SettleUnderPointer();
+    PastDoubleClickTime();
     Xdo("mousemove " + Pt(g.x + 200, g.y + 101) + " click 1");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("type --delay 60 'ann'");
     Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
     EXPECT_TRUE(peer.WaitFor("lookup obj=51 kind=5 pos=0 mode=14 name=\"ann\" matches=1")) << peer.Text();
@@ -213,7 +214,7 @@ TEST(DisplayEnvelope, LeavingTheWaitingLineBringsTheDirectoryListToTheFront) {
     why = MessageWaitingForAPick(desk, &message, &g, &list);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = desk.peer;
-    Pause(200);
+    SettleUnderPointer();
     const long messageBefore = StackPlace(message), listBefore = StackPlace(list);
     ASSERT_GE(messageBefore, 0);
     ASSERT_GE(listBefore, 0);
@@ -222,7 +223,7 @@ TEST(DisplayEnvelope, LeavingTheWaitingLineBringsTheDirectoryListToTheFront) {
     EXPECT_TRUE(WaitUntil(
         [&] { return (StackPlace(message) < StackPlace(list)) != (messageBefore < listBefore); }, 10000))
         << qvtest::CommandOutput("xwininfo -root -children");
-    Pause(1000);
+    SettleUnderPointer(kNothingMoreMs);
     ExpectOneLookUpAndOneList(peer);
     ASSERT_NO_FATAL_FAILURE(PickBobDale(peer, list));
     ExpectCleanExit(desk);
@@ -245,13 +246,13 @@ TEST(DisplayEnvelope, DirectoryInAMessageOpensTheListForItsToLine) {
     if (why.empty()) why = NewMessageWithName(desk, "", &message, &g);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = desk.peer;
-    Pause(300);
+    SettleUnderPointer();
     // Window: Tile, Cascade, Arrange, the next item, Desktop, Directory...
     ASSERT_TRUE(MenuByKeys('w', "Down Down Down Down Down Return"));
     ASSERT_TRUE(peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\" \" matches=2")) << peer.Text();
     ASSERT_TRUE(WaitUntil([] { return !FindWindow("Directory").empty(); })) << desk.client->ErrText();
     const std::string list = FindWindow("Directory");
-    Pause(1000);
+    Settle(list, kNothingMoreMs);
     ExpectOneLookUpAndOneList(peer);
     ASSERT_NO_FATAL_FAILURE(PickBobDale(peer, list));
     ExpectCleanExit(desk);
@@ -284,7 +285,7 @@ TEST(DisplayEnvelope, AnAttachmentDraggedOntoTheMailboxIsCopiedThere) {
     ASSERT_TRUE(peer.WaitFor("[1] message obj=52")) << peer.Text();
     ASSERT_TRUE(WaitUntil([] { return !FindWindow("Figures").empty(); })) << peer.Text();
     const std::string message = FindWindow("Figures");
-    Pause(1500);
+    Settle(message);
     const Geometry g = GeometryOf(message);
     // The attachment's line (the first line of the attachments field, under
     // the date) is held and dragged into the Mailbox, below its row.

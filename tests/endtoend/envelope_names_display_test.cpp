@@ -35,12 +35,12 @@ std::string MessageToBoChen(ShownDesktop& desk, std::string* window, Geometry* g
     if (!desk.peer.WaitFor("[1] compose obj=")) return desk.peer.Text();
     *window = FindWindow("New Message");
     if (window->empty()) return "no new message";
-    Pause(1500);
+    Settle(*window);
     *g = GeometryOf(*window);
     Xdo("windowfocus --sync " + *window + " type --delay 60 'bo c'");
     Xdo("mousemove " + Pt(g->x + 294, g->y + 123) + " click 1");
     if (!desk.peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo c\" matches=1")) return desk.peer.Text();
-    Pause(800);
+    SettleUnderPointer();
     return {};
 }
 
@@ -86,11 +86,11 @@ TEST(DisplayEnvelopeNames, CreateMailToOnANamesMenuOpensAMessageToThePerson) {
     // The name's right-click menu: Add to Address Book, a separator, and
     // (the server offers no résumés to this user) Create Mail To.
     Xdo("mousemove " + Pt(g.x + kToX, g.y + kToY) + " click 1");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("key Escape");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("click 3");
-    Pause(800);
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("key Down Down Return");
     // A second new message, whose To line the server is asked to fill with
     // the person.

@@ -13,6 +13,7 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/reference_picture.h"
+#include "tests/endtoend/window_picture.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
@@ -62,7 +63,7 @@ TEST(DisplayLogin, TypingThePasswordAndPressingConnectLogsInAndOpensTheDesktop) 
     std::string login;
     ASSERT_TRUE(WaitUntil([&] { return !(login = FindWindow("Quenvar Login")).empty(); })) << client.ErrText();
     // Nothing goes out until the user presses Connect.
-    poll(nullptr, 0, 500);
+    Settle(login, kNothingMoreMs);
     EXPECT_EQ(peer.Text().find("accepted"), std::string::npos) << peer.Text();
 
     // The caret blinks, and the connect time of the connections list counts
@@ -94,7 +95,7 @@ TEST(DisplayLogin, TypingThePasswordAndPressingConnectLogsInAndOpensTheDesktop) 
     ASSERT_EQ(std::system(("xdotool key --window " + desktop + " ctrl+shift+l").c_str()), 0);
     std::string list;
     ASSERT_TRUE(WaitUntil([&] { return !(list = FindWindow("Connections List")).empty(); })) << client.ErrText();
-    poll(nullptr, 0, 500);
+    Settle(list);
     const long listDiff = DifferingPixels(list, home.Path() + "/connections.png", "connections_list.png");
     EXPECT_GE(listDiff, 0);
     EXPECT_LE(listDiff, 400) << "see " << home.Path() << "/connections.png";
@@ -103,7 +104,7 @@ TEST(DisplayLogin, TypingThePasswordAndPressingConnectLogsInAndOpensTheDesktop) 
     // ends it.
     ASSERT_EQ(CloseByKeyboard(list), 0);
     EXPECT_TRUE(WaitUntil([&] { return FindWindow("Connections List").empty(); }));
-    poll(nullptr, 0, 300);
+    SettleUnderPointer(kNothingMoreMs);
     EXPECT_EQ(peer.Text().find("[1] logoff"), std::string::npos) << peer.Text();
     ASSERT_EQ(CloseByKeyboard(desktop), 0);
     EXPECT_TRUE(peer.WaitFor("[1] close obj=50")) << peer.Text();

@@ -12,11 +12,11 @@
 namespace appe2e {
 
 // Alt with the menu's letter opens that menu of the window that has the keys,
-// and `keys` (for example "Up Return") work inside it. False when xdotool
-// failed.
+// and `keys` (for example "Up Return") work inside it once the menu is on the
+// screen. False when xdotool failed or no menu came.
 inline bool MenuByKeys(char menu, const std::string& keys) {
     if (std::system((std::string("xdotool key alt+") + menu).c_str()) != 0) return false;
-    poll(nullptr, 0, 400);
+    if (!WaitMenus(1)) return false;
     return std::system(("xdotool key " + keys).c_str()) == 0;
 }
 
@@ -26,7 +26,7 @@ inline bool ChooseByKeys(const Geometry& window, char menu, const std::string& k
     const Geometry view = FolderViewArea(window);
     const std::string at = std::to_string(window.x + window.w / 2) + " " + std::to_string(view.y + view.h - 18 - 14);
     if (std::system(("xdotool mousemove " + at + " click 1").c_str()) != 0) return false;
-    poll(nullptr, 0, 300);
+    SettleUnderPointer();
     return MenuByKeys(menu, keys);
 }
 

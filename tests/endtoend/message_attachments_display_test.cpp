@@ -41,7 +41,7 @@ std::string OpenFirstMessage(ShownDesktop& shown, const std::string& title, std:
     if (!shown.peer.WaitFor("[1] message obj=52")) return shown.peer.Text();
     if (!WaitUntil([&] { return !FindWindow(title).empty(); })) return "no window titled " + title;
     *window = FindWindow(title);
-    poll(nullptr, 0, 1500);
+    Settle(*window);
     return {};
 }
 
@@ -88,7 +88,7 @@ TEST(DisplayMessageAttachments, ADoubleClickOnAnAttachedMessagesLineOpensItInIts
     ASSERT_TRUE(peer.WaitFor("[1] attached obj=52 index=1 opened as obj=53")) << peer.Text();
     ASSERT_TRUE(WaitUntil([&] { return !FindWindow("Budget figures").empty(); })) << peer.Text();
     // Opened once, and not as a file.
-    poll(nullptr, 0, 1000);
+    Settle(FindWindow("Budget figures"), kNothingMoreMs);
     const std::string t = peer.Text();
     EXPECT_EQ(t.find("opened as obj="), t.rfind("opened as obj=")) << t;
     EXPECT_EQ(t.find("request 22"), std::string::npos) << t;
@@ -111,7 +111,7 @@ TEST(DisplayMessageAttachments, ViewFileFromAnAttachmentLinesRightClickMenuOpens
     Xdo("windowfocus --sync " + message);
     // The attached message's line is selected first, then its menu asked for.
     Xdo("mousemove " + Pt(g.x + 120, g.y + 182) + " click 1");
-    poll(nullptr, 0, 500);
+    SettleUnderPointer();
     Xdo("click 3");
     // The pop-up's first item is chosen with the mouse (Return alone in the
     // attachments field would view the line too).
@@ -149,11 +149,11 @@ TEST(DisplayMessageAttachments, AddToBookmarksMakesABookmarkOfTheLinkAtTheCaret)
     // A click on "See" at the start of the text, then the caret moves into
     // the link.
     Xdo("mousemove " + Pt(g.x + 16, g.y + 172) + " click 1");
-    poll(nullptr, 0, 300);
+    SettleUnderPointer();
     Xdo("key --delay 60 Right Right Right Right Right Right");
-    poll(nullptr, 0, 300);
+    SettleUnderPointer();
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    poll(nullptr, 0, 500);
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("key Up Up Return");
     ASSERT_TRUE(peer.WaitFor("url-item create sub=69 form=69 name=q3.html")) << peer.Text() << shown.client->ErrText();
     EXPECT_TRUE(peer.WaitFor("text=http://quenvar.example/plans/q3.html")) << peer.Text();
@@ -175,8 +175,8 @@ TEST(DisplayMessageAttachments, WithPicturesOffInThePreferencesAMessageShowsItsT
     why = OpenFirstMessage(shown, "Pictures from the trip", &message);
     ASSERT_TRUE(why.empty()) << why;
     ASSERT_TRUE(peer.WaitFor("has 3 picture(s)")) << peer.Text();
-    // Given time in which the pictures would all have come, none is asked for.
-    poll(nullptr, 0, 4000);
+    // Once the message window has drawn all it is going to, none is asked for.
+    Settle(message, kNothingMoreMs);
     EXPECT_EQ(peer.Text().find(" index="), std::string::npos) << peer.Text();
     EXPECT_FALSE(FindWindow("Pictures from the trip").empty());
 
@@ -210,18 +210,18 @@ TEST(DisplayMessageAttachments, SaveAttachmentAsksWhereAndTheFileIsThereWithItsB
     Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(peer.WaitFor("\"Mailbox\" opened with 1 row(s)")) << peer.Text();
     ASSERT_TRUE(WaitUntil([] { return !FindWindow("Mailbox").empty(); })) << peer.Text();
-    Pause(1500);
+    Settle(FindWindow("Mailbox"));
     const Geometry m = GeometryOf(FindWindow("Mailbox"));
     Xdo("mousemove " + Pt(m.x + 120, m.y + 61) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(WaitUntil([] { return !FindWindow("The file").empty(); })) << peer.Text();
     const std::string message = FindWindow("The file");
-    Pause(1500);
+    Settle(message);
     const Geometry g = GeometryOf(message);
     Xdo("windowfocus --sync " + message);
     // The file's line is selected, then its menu asked for; its second item
     // is Save Attachment (View File comes first).
     Xdo("mousemove " + Pt(g.x + 120, g.y + 163) + " click 1");
-    Pause(500);
+    SettleUnderPointer();
     Xdo("click 3");
     std::string popup;
     ASSERT_TRUE(WaitUntil([&] {
@@ -234,7 +234,7 @@ TEST(DisplayMessageAttachments, SaveAttachmentAsksWhereAndTheFileIsThereWithItsB
     ASSERT_TRUE(WaitUntil([] { return !FindWindow("Save File").empty(); })) << shown.client->ErrText();
     const std::string saved = shown.home.Path() + "/Saved";
     ASSERT_EQ(std::system(("mkdir -p '" + saved + "'").c_str()), 0);
-    Pause(500);
+    SettleUnderPointer();
     Xdo("key ctrl+a");
     Xdo("type --delay 20 '" + saved + "/kept.txt'");
     Xdo("key Return");
@@ -270,16 +270,16 @@ TEST(DisplayMessageAttachments, ANewMessageStartsWithTheUsersSignature) {
     ASSERT_TRUE(peer.WaitFor("[1] compose obj=")) << peer.Text();
     ASSERT_TRUE(WaitUntil([] { return !FindWindow("New Message").empty(); })) << peer.Text();
     const std::string message = FindWindow("New Message");
-    poll(nullptr, 0, 1500);
+    Settle(message);
     const Geometry g = GeometryOf(message);
     // A recipient, completed against the directory; then File > Send.
     Xdo("windowfocus --sync " + message);
     Xdo("type --delay 60 'Ann Lee'");
     Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
     ASSERT_TRUE(peer.WaitFor("name=\"Ann Lee\" matches=1")) << peer.Text();
-    poll(nullptr, 0, 500);
+    SettleUnderPointer();
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    poll(nullptr, 0, 300);
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
     ASSERT_TRUE(peer.WaitFor("] sent obj=51")) << peer.Text() << shown.client->ErrText();
     // (The server writes line breaks as "\n".)

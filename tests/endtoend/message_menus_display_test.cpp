@@ -38,11 +38,11 @@ const char kWorld[] =
 // chosen, then `keys`.
 void MessageMenu(const Geometry& g, const std::string& keys) {
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    Pause(500);
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("mousemove " + Pt(g.x + 51, g.y + 350));
-    Pause(500);
+    SettleUnderPointer();
     Xdo("key Right");
-    Pause(500);
+    SettleUnderPointer();
     Xdo("key " + keys);
 }
 
@@ -60,13 +60,13 @@ TEST(DisplayMessageMenus, AReceivedMessageRepliesAndForwardsFromItsMessageMenu) 
     ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)")) << peer.Text();
     const std::string mailbox = FindWindow("Mailbox");
     ASSERT_FALSE(mailbox.empty());
-    Pause(1500);
+    Settle(mailbox);
     const Geometry m = GeometryOf(mailbox);
     Xdo("mousemove " + Pt(m.x + 120, m.y + 61) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(peer.WaitFor("[1] request 7 obj=51 sub=0")) << peer.Text();
     ASSERT_TRUE(WaitUntil([] { return !FindWindow("Release plan").empty(); })) << peer.Text();
     const std::string received = FindWindow("Release plan");
-    Pause(1500);
+    Settle(received);
     // Message: Next in Thread, then Reply.
     Xdo("windowfocus --sync " + received);
     MessageMenu(GeometryOf(received), "Down Return");
@@ -76,7 +76,7 @@ TEST(DisplayMessageMenus, AReceivedMessageRepliesAndForwardsFromItsMessageMenu) 
     ASSERT_TRUE(peer.WaitFor("[1] reply row obj=51 row=1")) << peer.Text() << client.ErrText();
     ASSERT_TRUE(peer.WaitFor("[1] request 7 obj=51 sub=1")) << peer.Text() << client.ErrText();
     // Back in the received message: Message, then Forward, after Reply.
-    Pause(1000);
+    SettleUnderPointer();
     Xdo("windowfocus --sync " + received);
     MessageMenu(GeometryOf(received), "Down Down Return");
     ASSERT_TRUE(peer.WaitFor("[1] forward request obj=")) << peer.Text() << client.ErrText();
@@ -99,40 +99,40 @@ TEST(DisplayMessageMenus, AWrittenMessageAsksBeforeItClosesAndIsTakenBackAfterIt
     ASSERT_TRUE(peer.WaitFor("[1] compose obj=")) << peer.Text();
     const std::string message = FindWindow("New Message");
     ASSERT_FALSE(message.empty()) << peer.Text();
-    Pause(1500);
+    Settle(message);
     const Geometry g = GeometryOf(message);
     Xdo("windowfocus --sync " + message);
     Xdo("type --delay 60 'bo c'");
     Xdo("mousemove " + Pt(g.x + 294, g.y + 123) + " click 1");
     ASSERT_TRUE(peer.WaitFor("matches=1")) << peer.Text();
-    Pause(500);
+    SettleUnderPointer();
     Xdo("type --delay 60 'Kept text'");
     Xdo("key Tab");
     ASSERT_TRUE(peer.WaitFor("compose-subject obj=51 \"Kept text\"")) << peer.Text();
     Xdo("mousemove " + Pt(g.x + 250, g.y + 300) + " click 1");
-    Pause(500);
+    SettleUnderPointer();
     Xdo("type --delay 60 'Not sent yet.'");
-    Pause(500);
+    SettleUnderPointer();
     // Closing asks; Escape answers Cancel and the message stays with its
     // text.
     Xdo("key ctrl+w");
     ASSERT_TRUE(WaitUntil([] { return !FindWindow("Save Changes").empty(); })) << client.ErrText() << peer.Text();
     const std::string box = FindWindow("Save Changes");
-    Pause(1000);
+    Settle(box);
     Xdo("windowfocus --sync " + box);
     Xdo("key Escape");
-    Pause(1500);
+    SettleUnderPointer(kNothingMoreMs);
     EXPECT_FALSE(FindWindow("Kept text").empty()) << client.ErrText();
     EXPECT_EQ(peer.Text().find("close obj=51"), std::string::npos) << peer.Text();
     // File > Send.
     Xdo("windowfocus --sync " + message);
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    Pause(300);
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
     Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
     ASSERT_TRUE(peer.WaitFor("] sent obj=51")) << peer.Text() << client.ErrText();
     EXPECT_NE(peer.Text().find("subject=\"Kept text\" body=\"Not sent yet.\""), std::string::npos) << peer.Text();
     // Message: Next in Thread, Reply, Forward, then Unsend.
-    Pause(1000);
+    SettleUnderPointer();
     Xdo("windowfocus --sync " + message);
     MessageMenu(g, "Down Down Down Return");
     ASSERT_TRUE(peer.WaitFor("] unsend obj=")) << peer.Text() << client.ErrText();

@@ -59,7 +59,7 @@ std::string OpenMailbox(ShownDesktop& shown, std::string* mailbox, Geometry* geo
     if (!shown.peer.WaitFor("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)")) return shown.peer.Text();
     *mailbox = FindWindow("Mailbox");
     if (mailbox->empty()) return "no Mailbox window";
-    Pause(1500);
+    Settle(*mailbox);
     *geometry = GeometryOf(*mailbox);
     return {};
 }
@@ -85,7 +85,7 @@ TEST(DisplayMessages, AMailboxRowOpensItsMessageAndADraftSendsItsTyping) {
     ASSERT_TRUE(peer.WaitFor("[1] request 7 obj=51 sub=")) << peer.Text();
     ASSERT_TRUE(WaitUntil([] { return !FindWindow("Release plan").empty(); })) << peer.Text();
     const std::string received = FindWindow("Release plan");
-    Pause(1500);
+    Settle(received);
     const Geometry r = GeometryOf(received);
     EXPECT_GT(r.w, 300) << r.text;
     EXPECT_GT(Colours(r, home.Path() + "/received.png"), 3);
@@ -103,7 +103,7 @@ TEST(DisplayMessages, AMailboxRowOpensItsMessageAndADraftSendsItsTyping) {
     // The draft: the subject field is the fourth row of the envelope.
     const std::string draft = FindWindow("Review notes");
     ASSERT_FALSE(draft.empty()) << peer.Text();
-    Pause(1000);
+    Settle(draft);
     const Geometry g = GeometryOf(draft);
     const size_t at = peer.Text().find("\"Review notes\" opened");
     ASSERT_NE(at, std::string::npos);
@@ -113,9 +113,10 @@ TEST(DisplayMessages, AMailboxRowOpensItsMessageAndADraftSendsItsTyping) {
     // A click into the body, below its one line of five characters, gives it
     // the keys and puts the caret at the end of the text.
     Xdo("mousemove " + Pt(g.x + 200, g.y + g.h - 40) + " click 1");
-    Pause(500);
+    SettleUnderPointer();
+    PastDoubleClickTime();
     Xdo("click 1");
-    Pause(500);
+    SettleUnderPointer();
     Xdo("type --delay 60 '!!'");
     EXPECT_TRUE(peer.WaitFor("[1] insert obj=" + obj + " kind=6 offset=5 count=2 bytes=2121")) << peer.Text();
     EXPECT_TRUE(peer.WaitFor("[1] insert obj=" + obj + " kind=32 offset=0")) << peer.Text();
@@ -192,7 +193,7 @@ TEST(DisplayMessages, ThreePicturesOfABodyComeOneAtATimeAndAMessageClosedMeanwhi
     }
     const std::string pictures = FindWindow("Pictures from the trip");
     ASSERT_FALSE(pictures.empty()) << peer.Text();
-    Pause(1500);
+    Settle(pictures);
     const Geometry g = GeometryOf(pictures);
     const std::string shot = home.Path() + "/pictures.png";
     ASSERT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
@@ -215,7 +216,7 @@ TEST(DisplayMessages, ThreePicturesOfABodyComeOneAtATimeAndAMessageClosedMeanwhi
     ASSERT_FALSE(slow.empty()) << peer.Text();
     Xdo("windowfocus --sync " + slow + " key ctrl+w");
     ASSERT_TRUE(WaitUntil([&] { return PicturesSent(peer.Text()) == 5; }, 10000)) << peer.Text();
-    Pause(1500);
+    SettleUnderPointer(kNothingMoreMs);
     EXPECT_EQ(LinesWith(peer.Text(), "index="), 5u) << peer.Text();
     EXPECT_TRUE(FindWindow("Slow pictures").empty());
     client.Signal(SIGTERM);
@@ -236,13 +237,13 @@ protected:
         ASSERT_TRUE(shown.peer.WaitFor("\"Release plan\" opened")) << shown.peer.Text();
         const std::string message = FindWindow("Release plan");
         ASSERT_FALSE(message.empty()) << shown.client->ErrText();
-        Pause(1500);
+        Settle(message);
         g = GeometryOf(message);
     }
     // Opens the envelope's right-click menu and works it with the keys.
     void ChooseFromMenu(const std::string& keys) {
         Xdo("mousemove " + Pt(g.x + 300, g.y + 60) + " click 3");
-        Pause(800);
+        EXPECT_TRUE(WaitMenus(1)) << "no menu came";
         Xdo("key " + keys);
     }
     // The program ends cleanly, and so does the server.
@@ -268,7 +269,7 @@ TEST_F(DisplayMessageCommands, DeleteFromTheMessagesMenuAsksThenDeletesItsRow) {
     ChooseFromMenu("Down Down Return");
     const std::string box = FindWindow("Delete Document");
     ASSERT_FALSE(box.empty()) << shown.client->ErrText();
-    Pause(500);
+    Settle(box);
     const Geometry b = GeometryOf(box);
     Xdo("mousemove " + Pt(b.x + 358, b.y + 73) + " click 1");
     ASSERT_TRUE(shown.peer.WaitFor("row-delete obj=51 row=0")) << shown.peer.Text() << shown.client->ErrText();
@@ -300,10 +301,10 @@ TEST_F(DisplayMessageCommands, TheStatusBarsScaleBoxZoomsTheBody) {
     const long before = BodyInk(message, g, dir + "/zoom-before.png");
     ASSERT_GT(before, 0);
     Xdo("mousemove " + Pt(g.x + 62, g.y + g.h - 13) + " click 1");
-    Pause(800);
+    SettleUnderPointer();
     // The box's list: 50, 75, 100 (chosen), 125, 150, 200 and 300 %.
     Xdo("key Down Down Down Return");
-    Pause(800);
+    SettleUnderPointer();
     const long after = BodyInk(message, g, dir + "/zoom-after.png");
     EXPECT_GT(after, before * 3 / 2) << "see " << dir << "/zoom-before.png and zoom-after.png";
     End();

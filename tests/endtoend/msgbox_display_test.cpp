@@ -51,7 +51,7 @@ TEST(DisplayMessageBoxKeys, TheDeleteQuestionIsAnsweredByKeysAlone) {
     Xdo("mousemove " + Pt(list.x + 120, list.y + 61) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(shown.peer.WaitFor("\"Release plan\" opened")) << shown.peer.Text();
     ASSERT_FALSE(FindWindow("Release plan").empty()) << shown.client->ErrText();
-    Pause(1500);
+    Settle(FindWindow("Release plan"));
     const Geometry g = GeometryOf(FindWindow("Release plan"));
     // The pointer rests on the message, away from where the box opens, so the
     // keys cannot reach the box by following the pointer.
@@ -62,20 +62,20 @@ TEST(DisplayMessageBoxKeys, TheDeleteQuestionIsAnsweredByKeysAlone) {
     // True when the box went away.
     auto ask = [&](const std::string& keys) {
         Xdo("mousemove " + Pt(g.x + 300, g.y + 60) + " click 3");
-        Pause(800);
+        EXPECT_TRUE(WaitMenus(1)) << "no menu came";
         Xdo("key Down Down Return");
         Xdo("mousemove " + rest);
         if (FindWindow("Delete Document").empty()) return false;
-        Pause(700);
+        Settle(FindWindow("Delete Document"));
         Xdo("key --delay 150 " + keys);
         return WaitUntil([] { return !WindowShown("Delete Document"); }, 5000);
     };
     // Return at once presses Cancel, where the box puts the focus.
     ASSERT_TRUE(ask("Return")) << "Return did not answer the box\n" << shown.client->ErrText();
-    Pause(500);
+    SettleUnderPointer();
     // Escape cancels.
     ASSERT_TRUE(ask("Escape")) << "Escape did not close the box\n" << shown.client->ErrText();
-    Pause(500);
+    SettleUnderPointer();
     EXPECT_EQ(Count(shown.peer.Text(), "row-delete"), 0u) << shown.peer.Text();
     EXPECT_TRUE(WindowShown("Release plan"));
     // Tab moves to Delete, whose Return deletes the message.
@@ -107,12 +107,12 @@ TEST(DisplayMessageBoxKeys, TheImportBoxesTakeTheKeysAndGiveThemBack) {
     // Types the path into the path box and waits for the message box saying `said`.
     auto import = [&](const std::string& path, const std::string& said) {
         if (FindWindow("Import QVML").empty()) return false;
-        Pause(500);
+        Settle(FindWindow("Import QVML"));
         Xdo("key ctrl+a type --delay 20 '" + path + "'");
         Xdo("key Return");
         const bool asked = WaitUntil([&] { return shown.client->ErrText().find(said) != std::string::npos; }, 10000);
         Xdo("mousemove 2 2");
-        Pause(1000);
+        if (asked) SettleDialog();
         return asked;
     };
 
@@ -125,7 +125,7 @@ TEST(DisplayMessageBoxKeys, TheImportBoxesTakeTheKeysAndGiveThemBack) {
     ASSERT_TRUE(WaitUntil([] { return !BoxShown("Import QVML"); }, 5000)) << "Escape did not close the box";
     // The keys are back with the desktop: its File menu opens by Alt+F, with
     // no click first.
-    Pause(1000);
+    SettleUnderPointer();
     ASSERT_TRUE(MenuByKeys('f', "Up Up Up Up Return"));
     ASSERT_TRUE(import(write("plan.qvml", "oMessage"), "[message box] Import QVML: Create a new message"))
         << "the keys did not come back to the desktop\n" << shown.client->ErrText();
@@ -135,7 +135,7 @@ TEST(DisplayMessageBoxKeys, TheImportBoxesTakeTheKeysAndGiveThemBack) {
     EXPECT_TRUE(shown.peer.WaitFor("create type=4 ", 15000)) << shown.peer.Text() << shown.client->ErrText();
     // The new message opens in its window and fills before the program ends.
     EXPECT_TRUE(shown.peer.WaitFor("compose-subject obj=", 15000)) << shown.peer.Text();
-    Pause(500);
+    SettleUnderPointer();
     EXPECT_EQ(shown.Stop(), "");
 }
 

@@ -88,7 +88,7 @@ TEST(DisplayOfflineLogin, WorkOfflineStartsTheOfflineServerLogsInAndShutsItDownO
 
     const std::string login = FindWindow("Quenvar Login");
     ASSERT_FALSE(login.empty()) << client.ErrText() << home.Log();
-    Pause(1000);
+    Settle(login);
     ASSERT_TRUE(ClickWorkOffline(login));
     // The window says what kind of login runs.
     EXPECT_FALSE(FindWindow("Quenvar Work Offline").empty()) << home.Log();
@@ -126,9 +126,9 @@ TEST(DisplayOfflineLogin, WithoutTheOfflineServerWorkOfflineDoesNothingAndTheLog
     EXPECT_NE(home.Log().find("No offline server (" + home.Path() + "/program/orvik): Connect Offline is not available"),
               std::string::npos)
         << home.Log();
-    Pause(1000);
+    Settle(login);
     ASSERT_TRUE(ClickWorkOffline(login));
-    Pause(1500);
+    Settle(login, kNothingMoreMs);
     EXPECT_FALSE(WindowShown("Quenvar Work Offline"));
     EXPECT_TRUE(WindowShown("Quenvar Login"));
     EXPECT_EQ(home.Log().find("LaunchORV"), std::string::npos) << home.Log();

@@ -38,15 +38,15 @@ Geometry OpenCalendaringPreferences(const ShownDesktop& shown) {
     const Geometry& g = shown.geometry;
     Xdo("windowfocus --sync " + shown.window);
     Xdo("mousemove " + Pt(g.x + kFileX, g.y + kFileY) + " click 1");
-    Pause(500);
+    SettleUnderPointer();
     Xdo("mousemove " + Pt(g.x + kPreferencesX, g.y + kPreferencesY) + " click 1");
     // The preferences are read from the server before the dialog shows.
     const std::string prefs = FindWindow("Preferences");
     if (prefs.empty()) return Geometry{};
-    Pause(1000);
+    Settle(prefs);
     const Geometry p = GeometryOf(prefs);
     Xdo("mousemove " + Pt(p.x + kCalendarTabX, p.y + kCalendarTabY) + " click 1");
-    Pause(500);
+    SettleUnderPointer();
     return p;
 }
 
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(DisplayPreferences, AChangedPreferenceGoesBackToTheServer) {
     Xdo("mousemove " + Pt(p.x + kWeekNumbersX, p.y + kWeekNumbersY) + " click 1");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("mousemove " + Pt(p.x + kOKX, p.y + kOKY) + " click 1");
     // Week numbers (preference 1150) were on; now they are off.
     EXPECT_TRUE(peer().WaitFor("pref-edit obj=40 id=1150 type=7 value=0000")) << peer().Text() << client().ErrText();
@@ -99,15 +99,15 @@ constexpr int kDurationX = 134, kDurationY = 169;
 // a new event duration typed into its field, and Return for OK.
 TEST_F(DisplayPreferences, KeysTypedAfterAChoiceFromAPopDownListReachTheDialog) {
     Xdo("mousemove " + Pt(p.x + kWeekStartX, p.y + kWeekStartY) + " click 1");
-    Pause(800);
+    SettleUnderPointer();
     Xdo("mousemove " + Pt(p.x + kTuesdayX, p.y + kTuesdayY) + " click 1");
-    Pause(800);
+    SettleUnderPointer();
     // A click puts the caret into the duration field ("1 hour"); the keys
     // replace its text by 2 (hours), and Return presses OK.
     Xdo("mousemove " + Pt(p.x + kDurationX, p.y + kDurationY) + " click 1");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("key --delay 50 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace 2");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("key Return");
     // The week starts on Tuesday (preference 1151, Sunday being 1); events
     // last 7200 seconds (preference 1155).

@@ -39,7 +39,7 @@ protected:
         if (!ChooseByKeys(shown.geometry, 'f', "Up Up Up Up Return")) return "xdotool failed";
         const std::string box = FindWindow("Import QVML");
         if (box.empty()) return "no path box\n" + shown.client->ErrText();
-        Pause(500);
+        Settle(box);
         if (std::system(("xdotool key ctrl+a type --delay 20 '" + path + "'").c_str()) != 0 ||
             std::system("xdotool key Return") != 0)
             return "xdotool failed";
@@ -101,9 +101,9 @@ TEST_F(DisplayQvml, FilesDeclaringEntitiesAreRefusedWithAMessageAndCreateNothing
         EXPECT_EQ(err.find("Create a new"), std::string::npos) << c.file;
         // Its OK button, below the message, the file's name and the error
         // number: the box stands across the middle of the screen.
-        Pause(1000);
+        SettleDialog();
         ASSERT_EQ(std::system("xdotool mousemove 638 420 click 1"), 0);
-        Pause(800);
+        SettleUnderPointer();
     }
     EXPECT_EQ(shown.peer.Text().find("create type="), std::string::npos) << shown.peer.Text();
 }
@@ -123,7 +123,7 @@ TEST_F(DisplayQvml, AGoodFileShowsWhatItWillCreateAndCreatesItOnceAgreed) {
     ASSERT_TRUE(Shown("[message box] Import QVML: Create a new message \"Plan\" with 2 field values from this file?"))
         << shown.client->ErrText();
     // Nothing is created before the answer.
-    Pause(1000);
+    SettleDialog(kNothingMoreMs);
     EXPECT_EQ(shown.peer.Text().find("create type="), std::string::npos) << shown.peer.Text();
     // Its Yes button: the box stands across the middle of the screen, and
     // Return is not taken by a box of two buttons.

@@ -70,7 +70,7 @@ protected:
     }
     // Answers the box on the screen by keys; the box takes them when it opens.
     void Answer(const std::string& keys) {
-        Pause(1000);
+        SettleDialog();
         Xdo("key --delay 150 " + keys);
     }
     std::string Launched() const { return ReadFile(launches); }
@@ -78,7 +78,7 @@ protected:
     // on the screen: the desktop's boxes take no Tab, so Yes, which is not the
     // default, is clicked. The buttons are centred side by side at the bottom.
     bool ClickYes() {
-        Pause(1000);
+        SettleDialog();
         const std::string line = qvtest::CommandOutput("xwininfo -root -tree | grep -F '\"Quenvar\": ' | tail -n 1");
         // "... 312x150+0+0  +484+437": the size, then the place on the screen.
         std::smatch m;

@@ -76,12 +76,12 @@ std::string OpenServiceSetup(Client& client, ClientHome& home, const std::string
     if (!client.StartOnDisplay({home.Doc(doc)})) return *why = "the client did not start", "";
     const std::string login = FindWindow("Quenvar Login");
     if (login.empty()) return *why = "no login window: " + client.ErrText(), "";
-    Pause(500);
+    Settle(login);
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (Xdo("windowfocus --sync " + login + " key ctrl+shift+s") != 0) break;
         if (WaitUntil([&] { return !Visible("Service Setup").empty(); }, 6000)) {
             const std::string setup = FindWindow("Service Setup");
-            Pause(800);
+            Settle(setup);
             return setup;
         }
     }
@@ -121,7 +121,7 @@ TEST(DisplayServiceSetup, ShowsTheDocumentsValuesAndSavesAChangedRetryCountWithT
     ASSERT_EQ(Xdo("mousemove " + std::to_string(g.x + kRetriesX) + " " + std::to_string(g.y + kRetriesY) +
                   " click 1"),
               0);
-    Pause(300);
+    SettleUnderPointer();
     ASSERT_EQ(Xdo("key --window " + setup + " End BackSpace BackSpace"), 0);
     ASSERT_EQ(Xdo("type --window " + setup + " --delay 30 4"), 0);
     ASSERT_EQ(Xdo("key --window " + setup + " Return"), 0);
@@ -188,13 +188,13 @@ TEST(DisplayConnectionFile, EditInServiceSetupOpensTheFileAndSavesAChangedRemote
               0);
     ASSERT_TRUE(WaitUntil([&] { return !Visible("TCP-IP.ZOV").empty(); }, 6000)) << client.ErrText();
     const std::string edit = FindWindow("TCP-IP.ZOV");
-    Pause(800);
+    Settle(edit);
     const Geometry g = GeometryOf(edit);
     ASSERT_GT(g.w, 100) << g.text;
     ASSERT_EQ(Xdo("mousemove " + std::to_string(g.x + kRemotePortX) + " " + std::to_string(g.y + kRemotePortY) +
                   " click 1"),
               0);
-    Pause(300);
+    SettleUnderPointer();
     ASSERT_EQ(Xdo("key --window " + edit + " End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace"), 0);
     // A port above 32767 is written as the number it is.
     ASSERT_EQ(Xdo("type --window " + edit + " --delay 30 40000"), 0);

@@ -11,14 +11,22 @@
 #include <utility>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/window_picture.h"
 #include "tests/support/command_output.h"
 
 namespace appe2e {
 
 // One xdotool command; a failing one fails the test.
 inline void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-// Lets the program draw what the last input asked for.
+// Lets the program draw what the last input asked for. Prefer Settle and the
+// other waits on events (window_picture.h): they end as soon as the program is
+// done.
 inline void Pause(int ms) { poll(nullptr, 0, ms); }
+// A second press of the same button at the same place within the program's
+// double-click time (500 ms) is a double click; a test that means two single
+// clicks lets that time pass between them. The program's own clock decides, so
+// this is a fixed wait, not a wait on an event.
+inline void PastDoubleClickTime() { poll(nullptr, 0, 550); }
 // A point as xdotool takes it.
 inline std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
@@ -47,6 +55,18 @@ inline std::string ShownDialog() {
             std::string::npos)
             return w;
     return {};
+}
+
+// Waits for a dialog window (a message box) to come and settle; its window, or
+// empty (a failure of the test) when none came.
+inline std::string SettleDialog(int quietMs = 150) {
+    std::string box;
+    if (!WaitUntil([&] { return !(box = TopDialog()).empty(); }, 20000)) {
+        ADD_FAILURE() << "no message box came";
+        return {};
+    }
+    Settle(box, quietMs);
+    return box;
 }
 
 // Whether a visible window titled exactly `title` is there now (no waiting).
@@ -98,9 +118,8 @@ inline std::pair<int, int> FileNewItem(const Geometry& w, int index, int items) 
     };
     // A click on its title bar brings the window to the front first.
     if (click(w.x + 60, w.y + 10) != 0) return {-1, -1};
-    std::system("sleep 0.5");
-    if (click(w.x + 21, w.y + 32) != 0) return {-1, -1};
-    std::system("sleep 0.5");
+    SettleUnderPointer();
+    if (click(w.x + 21, w.y + 32) != 0 || !WaitMenus(1)) return {-1, -1};
     if (click(w.x + 44, w.y + 108) != 0) return {-1, -1};
     Geometry sub;
     const bool opened = WaitUntil([&] {
