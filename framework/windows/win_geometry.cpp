@@ -462,7 +462,12 @@ void CWin::RubberBand(TQPoint anchor, TQPoint* point, tRubberBandProc proc, void
     if (gDC) SetROP2(gDC, R2_NOT);
     TQPoint last = *point;
     proc(anchor, last, data);
-    while (TQButton()) {
+    for (;;) {
+        // A look at the queue lets the display deliver the next input: the
+        // release that ends the band among it.
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+        if (!TQButton()) break;
         TQPoint now;
         GetMousePos(&now);
         const bool inside =

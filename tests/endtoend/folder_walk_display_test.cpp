@@ -386,8 +386,10 @@ protected:
         Xdo("windowfocus --sync " + window);
         const Geometry g = GeometryOf(window);
         Xdo("mousemove " + Pt(g.x + g.w / 2, g.y + 10) + " click 1");
-        Pause(80);
     }
+
+    // Waits until a menu is shown: the keys that follow are the menu's.
+    static void WaitForMenu() { WaitUntil(PopupShown, 3000); }
 
     // One choice: `open` shows the menu with its first enabled item hot,
     // `keys` move and choose. The command the log names, 0 when none, and
@@ -432,7 +434,7 @@ protected:
                 id = std::to_string(command);
             } else if (submenu && depth == 0) {
                 Xdo("key Escape Escape Escape");
-                Pause(100);
+                WaitUntil([] { return !PopupShown(); }, 2000);
                 std::string subFirst;
                 WalkMenu(where + " > submenu " + std::to_string(k), window, open, keys + "Return ", depth + 1,
                          chosen, later, &subFirst);
@@ -531,17 +533,15 @@ protected:
             auto open = [&, key] {
                 Focus(window);
                 Xdo(std::string("key alt+") + key);
-                Pause(120);
+                WaitForMenu();
             };
             WalkMenu(name + " menu alt+" + std::string(1, key), window, open, "", 0, &chosen, later, nullptr);
         }
         auto popup = [&] {
             Focus(window);
             const Geometry g = GeometryOf(window);
-            Xdo("mousemove " + Pt(g.x + rowX, g.y + rowY) + " click 1");
-            Pause(80);
-            Xdo("click 3");
-            Pause(200);
+            Xdo("mousemove " + Pt(g.x + rowX, g.y + rowY) + " click 1 click 3");
+            WaitForMenu();
             Xdo("key Down");
         };
         WalkMenu(name + " row pop-up", window, popup, "", 0, &chosen, later, nullptr);
@@ -596,25 +596,24 @@ protected:
         const std::vector<Choice> chosen = WalkWindow(name, window, rowX, rowY, FolderMenus(), &later);
         for (const Choice& c : chosen) std::printf("%s: %ld\n", c.where.c_str(), c.command);
         EXPECT_FALSE(chosen.empty()) << name;
-        // Close from the File menu, where the walk found it; else by its key
-        // (Ctrl+F4, the program's own accelerator).
+        // Close by its key (Ctrl+F4, the program's own accelerator); else
+        // from the File menu, where the walk found it.
         long closed = 0;
-        if (later.count(kCmdClose)) {
+        NewCommands();
+        Focus(window);
+        Xdo("key ctrl+F4");
+        WaitUntil([&] {
+            for (long c : NewCommands()) closed = c == kCmdClose ? c : closed;
+            return closed != 0;
+        }, 3000);
+        if (closed == 0 && later.count(kCmdClose)) {
             auto file = [&] {
                 Focus(window);
                 Xdo(std::string("key alt+") + text_.Mnemonic(412));
-                Pause(120);
+                WaitForMenu();
             };
             bool submenu = false;
             closed = ChooseOnce(file, later[kCmdClose], &submenu);
-        } else {
-            NewCommands();
-            Focus(window);
-            Xdo("key ctrl+F4");
-            WaitUntil([&] {
-                for (long c : NewCommands()) closed = c == kCmdClose ? c : closed;
-                return closed != 0;
-            }, 3000);
         }
         EXPECT_EQ(closed, kCmdClose) << name;
         Settle();
@@ -643,14 +642,14 @@ protected:
         auto file = [&] {
             Focus(desktop_);
             Xdo(std::string("key alt+") + text_.Mnemonic(412));
-            Pause(120);
+            WaitForMenu();
         };
         bool submenu = false;
         EXPECT_EQ(ChooseOnce(file, later[kCmdDisconnect], &submenu), kCmdDisconnect);
         AfterChoice("Desktop Disconnect", kCmdDisconnect);
         Xdo("windowfocus --sync " + desktop_);
         Xdo(std::string("key alt+") + text_.Mnemonic(412));
-        Pause(120);
+        WaitForMenu();
         Xdo("key Up Return");
         EXPECT_EQ(client_->Wait(), 0) << client_->ErrText();
         client_.reset();
