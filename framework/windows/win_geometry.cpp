@@ -462,12 +462,7 @@ void CWin::RubberBand(TQPoint anchor, TQPoint* point, tRubberBandProc proc, void
     if (gDC) SetROP2(gDC, R2_NOT);
     TQPoint last = *point;
     proc(anchor, last, data);
-    for (;;) {
-        // A look at the queue lets the display deliver the next input: the
-        // release that ends the band among it.
-        MSG m;
-        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
-        if (!TQButton()) break;
+    while (TQButton()) {
         TQPoint now;
         GetMousePos(&now);
         const bool inside =
