@@ -685,7 +685,10 @@ protected:
 // - the calendar closed neither by Ctrl+F4 nor by its close box after its
 //   walk;
 // - the desktop's row pop-up opens the conference, whose window the walk
-//   then could not close again.
+//   then could not close again;
+// - on the desktop, Administration's new user (202) and new remote name
+//   (222) send a create (request 13) that the test server answers "not
+//   handled" (1212).
 class DisplayFolderWalk : public FolderWalkFixture {};
 
 TEST_F(DisplayFolderWalk, DISABLED_EveryEnabledItemOfTheDesktopAConferenceAMailboxAndACalendarIsCarriedOut) {
