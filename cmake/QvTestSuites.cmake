@@ -54,12 +54,22 @@ macro(close_suite)
     string(LENGTH "${suite}" suite_length)
     string(FIND "${suite}" "Walk" walk_at REVERSE)
     math(EXPR walk_end "${walk_at} + 4")
+    set(labels "${QV_LABEL}")
     if(display_at EQUAL 0 AND walk_at GREATER_EQUAL 0 AND walk_end EQUAL suite_length)
       math(EXPR timeout "${QV_TIMEOUT} * 3")
+      # A whole walk (a suite named ...LongWalk) takes longer than CI gives
+      # it: it is labelled long as well and runs only when asked for
+      # (tools/test with QV_LONG=1, or ctest -L long).
+      string(FIND "${suite}" "LongWalk" long_at REVERSE)
+      math(EXPR long_end "${long_at} + 8")
+      if(long_at GREATER_EQUAL 0 AND long_end EQUAL suite_length)
+        math(EXPR timeout "${QV_TIMEOUT} * 6")
+        set(labels "${QV_LABEL};long")
+      endif()
     endif()
     string(APPEND content
       "add_test([==[${name}]==] ${launcher}[==[${QV_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-      "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${QV_LABEL}]==] "
+      "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels}]==] "
       "TIMEOUT ${timeout} WORKING_DIRECTORY [==[${QV_DIR}]==])\n")
   endif()
 endmacro()

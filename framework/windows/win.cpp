@@ -869,6 +869,11 @@ void UnObscureCursor() {
 }
 
 int TQButton() {
+    // A look at the queue lets the display deliver the input that came in:
+    // the loops that track the mouse while the button is held ask this and
+    // nothing else, and without it they never saw the release.
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
     int vk = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
     return (GetAsyncKeyState(vk) & 0x8000) != 0;
 }
