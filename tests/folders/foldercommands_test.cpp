@@ -703,5 +703,36 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"calendar", 1, 21, 0x0008 | 0x2000},
                       KindCase{"search results", 19, 0, 0}));
 
+// Download, Export and View File hand the selected rows on: the first two to
+// the download robot with their option words (459 a download of whole trees,
+// 203 an export), View File each row to the file road as a file.
+TEST_F(FolderCommandTest, DownloadExportAndViewFileHandTheRowsOnAsTheirCommandsSay) {
+    gHandedOn.clear();
+    struct Restore {
+        tTransferHooks transfers = TransferHooks();
+        ~Restore() { TransferHooks() = transfers; }
+    } restore;
+    TransferHooks().downloadTree = FakeDownloadTree;
+    TransferHooks().downloadOrView = FakeView;
+    // A message, a text, a file and a folder.
+    ASSERT_NO_FATAL_FAILURE(
+        Start(Login(6200, 0xFFFFFFFFu), Folder(1, 0, 0x0008, {{4, 0}, {5, 0}, {6, 0}, {2, 0}}), ""));
+    const struct {
+        long command;
+        std::vector<int32_t> selection;
+        std::vector<std::string> handed;
+    } cases[] = {
+        {kCmdDownload, {2, 3}, {"download 2 options 459"}},
+        {kCmdExport, {0}, {"download 1 options 203"}},
+        {kCmdViewFile, {1, 2}, {"view type 6 row 1", "view type 6 row 2"}},
+    };
+    for (const auto& c : cases) {
+        gHandedOn.clear();
+        EXPECT_NE(Run(c.command, c.selection), -100) << c.command;
+        EXPECT_EQ(gHandedOn, c.handed) << c.command;
+    }
+    Finish();
+}
+
 }  // namespace
 }  // namespace folders
