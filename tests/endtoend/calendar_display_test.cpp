@@ -680,13 +680,13 @@ TEST(DisplayCalendar, TheMonthWeekDayAndTodayViewsOfAPinnedDayDrawAsTheReference
     // Each view is chosen from the main pane's pop-up menu, opened on a place
     // of the view before: the day view shows the day clicked in the week
     // (Wednesday's cell is the left column's last). The views (Today, Month,
-    // Week, Day) come before the menu's last eight commands (Icons to Import
-    // Address Book...).
+    // Week, Day) come before the menu's last nine commands (Icons to Import
+    // Address Book..., then New Message).
     struct View {
         const char* name;
-        int ups;  // the view's place in the pop-up menu, counted from its end
+        int ups;  // the view's place in the pop-up menu, counted from its end (New Message is last)
         int clickX, clickY;  // where the menu was opened, in the view before
-    } views[] = {{"week", 0, 0, 0}, {"day", 10, 545, 455}, {"month", 12, 650, 300}, {"today", 13, 650, 300}};
+    } views[] = {{"week", 0, 0, 0}, {"day", 11, 545, 455}, {"month", 13, 650, 300}, {"today", 14, 650, 300}};
     for (const Calendar& c : calendars) {
         SCOPED_TRACE(c.name);
         const std::string bin = NewFolder("pinned");

@@ -77,12 +77,12 @@ protected:
         why = shown.OpenFirstRow("[1] folder obj=51 \"Team Calendar\" opened with 2 row(s)", "Team Calendar",
                                  &calendar);
         if (!why.empty()) return why;
-        // The week takes the focus; Month is the pop-up menu's twelfth item
-        // from its end.
+        // The week takes the focus; Month is the pop-up menu's thirteenth item
+        // from its end (New Message follows it).
         const Geometry view = FolderViewArea(calendar);
         const std::string inPane = "mousemove " + Pt(view.x + view.w - 120, view.y + view.h - 45);
         if (fromMonth && std::system(("xdotool " + inPane + " click 1 sleep 0.5 click 3 sleep 0.8 key Up Up Up Up Up "
-                                      "Up Up Up Up Up Up Up Return sleep 1.5")
+                                      "Up Up Up Up Up Up Up Up Return sleep 1.5")
                                          .c_str()) != 0)
             return "xdotool failed";
         if (std::system(("xdotool " + inPane + " click 1 sleep 0.5 key ctrl+p").c_str()) != 0)

@@ -6,13 +6,18 @@
 #include <poll.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/window_picture.h"
 #include "tests/support/command_output.h"
+#include "tests/support/test_home.h"
 
 namespace appe2e {
 
@@ -107,12 +112,36 @@ inline Geometry FolderViewArea(const Geometry& w) {
     return v;
 }
 
-// The screen point of command `index` of the File menu's New sub-menu, which
-// holds `items` commands and no separator, after opening it in the window at
-// `w`: a click on its title bar, on File in its menu bar, then on New, the File
-// menu's fourth item. {-1, -1} when the sub-menu did not open. A sub-menu opens beside the
-// menu it came from: it is the pop-up menu furthest right.
-inline std::pair<int, int> FileNewItem(const Geometry& w, int index, int items) {
+// The entries of File > New (list 908 of the program's menu descriptions,
+// resources/menus.rc): a command number or "-" each.
+inline std::vector<std::string> FileNewEntries() {
+    std::ifstream in(qvtest::SourceDir() + "/resources/menus.rc");
+    const std::regex entry("^\\s*(\\d+),\\s*\"([^\"]*)\"");
+    std::map<int, std::string> strings;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, entry)) strings[std::stoi(m[1])] = m[2];
+    }
+    std::vector<std::string> entries;
+    for (int n = 908 * 16; strings.count(n); ++n) entries.push_back(strings[n]);
+    return entries;
+}
+
+// The screen point of entry `index` of the File menu's New sub-menu (a
+// separator counts as an entry), after opening it in the window at `w`: a
+// click on its title bar, on File in its menu bar, then on New, the File
+// menu's fourth item. {-1, -1} when the sub-menu did not open. A sub-menu
+// opens beside the menu it came from: it is the pop-up menu furthest right.
+// Its items are of one height, its separators 7 pixels high; the entries come
+// from the program's menu description (the third argument, the item count
+// callers once gave, is not needed).
+inline std::pair<int, int> FileNewItem(const Geometry& w, int index, int = 0) {
+    constexpr int kSeparatorH = 7;
+    const std::vector<std::string> entries = FileNewEntries();
+    int separators = 0;
+    for (const std::string& e : entries) separators += e == "-";
+    const int items = static_cast<int>(entries.size()) - separators;
+    if (index < 0 || index >= static_cast<int>(entries.size())) return {-1, -1};
     auto click = [](int x, int y) {
         return std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1").c_str());
     };
@@ -133,10 +162,12 @@ inline std::pair<int, int> FileNewItem(const Geometry& w, int index, int items) 
         }
         return menus >= 2;
     });
-    if (!opened || items <= 0 || sub.h <= 6) return {-1, -1};
+    if (!opened || items <= 0 || sub.h <= 6 + separators * kSeparatorH) return {-1, -1};
     // Border and padding: three pixels at the top and at the bottom.
-    const int row = (sub.h - 6) / items;
-    return {sub.x + 30, sub.y + 3 + index * row + row / 2};
+    const int row = (sub.h - 6 - separators * kSeparatorH) / items;
+    int y = sub.y + 3;
+    for (int i = 0; i < index; ++i) y += entries[static_cast<size_t>(i)] == "-" ? kSeparatorH : row;
+    return {sub.x + 30, y + row / 2};
 }
 
 // The newest visible window without a name (a message box of the program),

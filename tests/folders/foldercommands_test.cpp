@@ -23,6 +23,8 @@
 #include "framework/windows/textedit.h"
 #include "platform/clock.h"
 #include "foundation/menubar.h"
+#include "foundation/menudesc.h"
+#include "foundation/reslookup.h"
 #include "foundation/resfile.h"
 #include "foundation/resource_chain.h"
 #include "foundation/tqstrings.h"
@@ -509,6 +511,77 @@ TEST_F(FolderCommandTest, PrintInAConferenceAsksWindowOrSelections) {
     Finish();
 }
 
+// The creation commands ask the server for their kind of object in the
+// folder: request 13's type, name, parent, sub id and form, as the peer
+// receives them.
+TEST_F(FolderCommandTest, TheNewCommandsAskTheServerForTheirKindOfObject) {
+    struct Case {
+        long command;
+        std::vector<int32_t> selection;
+        int type;
+        std::string name;
+        int16_t sub, form;
+    } cases[] = {
+        {kCmdNewDocument, {}, 22, "New Document", 0, 0},
+        {kCmdNewPresentation, {}, 22, "New Presentation", 0, 13201},
+        // A folder or conference goes after the selected row.
+        {kCmdNewFolder, {4}, 2, "New Folder", 4, 0},
+        {kCmdNewFolder, {}, 2, "New Folder", -1, 0},
+        {kCmdNewConference, {1}, 1, "New Conference", 1, 0},
+        {kCmdNewGroupCalendar, {}, 1, "New Group Calendar", 28, 24011},
+        {kCmdNewResourceCalendar, {}, 1, "New Resource Calendar", 22, 24013},
+        {kCmdNewLocationCalendar, {}, 1, "New Location Calendar", 23, 24014},
+        {kCmdChatFile, {}, 14, "New Chat", -1, 0},
+    };
+    std::string script;
+    for (size_t i = 0; i < std::size(cases); ++i) script += "expect 13\n";
+    ASSERT_NO_FATAL_FAILURE(
+        Start(Login(6200, 0xFFFFFFFFu), Folder(1, 0, 0x2000 | 0x0008, kRows), script + "expect 12 00280000\nlogoff\n"));
+    for (const Case& c : cases) EXPECT_EQ(Run(c.command, c.selection), 1) << c.command;
+    delete folder;
+    folder = nullptr;
+    ASSERT_TRUE(Drive([&] { return CountLines("recv 12") == 1; })) << peer.TranscriptText();
+    // The records in the order sent: "recv 13 len=50 <hex>".
+    std::vector<std::vector<uint8_t>> sent;
+    for (const std::string& l : peer.Transcript()) {
+        if (l.rfind("recv 13 ", 0) != 0) continue;
+        const std::string hex = l.substr(l.rfind(' ') + 1);
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        sent.push_back(bytes);
+    }
+    ASSERT_EQ(sent.size(), std::size(cases)) << peer.TranscriptText();
+    auto be16 = [](const std::vector<uint8_t>& r, size_t at) {
+        return static_cast<int16_t>((r[at] << 8) | r[at + 1]);
+    };
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const Case& c = cases[i];
+        const std::vector<uint8_t>& r = sent[i];
+        ASSERT_EQ(r.size(), 50u) << c.command;
+        EXPECT_EQ(r[0], c.type) << c.command;
+        EXPECT_EQ(std::string(r.begin() + 3, r.begin() + 3 + r[2]), c.name) << c.command;
+        EXPECT_EQ(be16(r, 26), kFolderID) << c.command;
+        EXPECT_EQ(be16(r, 28), c.sub) << c.command;
+        EXPECT_EQ(be16(r, 30), c.form) << c.command;
+    }
+    Finish();
+}
+
+// Every command the handler carries out has its label: a command without one
+// shows as a bare line in the pop-up menu. (396, Delete without asking, has no
+// text and is never offered in a pop-up menu.)
+TEST_F(FolderCommandTest, EveryCommandTheHandlerCarriesOutHasALabel) {
+    int carried = 0;
+    for (long c = 1; c < 1000; ++c) {
+        if (!CFLCommandHandler::Carries(c) || c == kCmdDeleteNoAsk) continue;
+        ++carried;
+        unsigned char label[256] = {0};
+        TQGetMenuString(label, 255, static_cast<int32_t>(c), 0, 0, 'w');
+        EXPECT_GT(label[0], 0) << c << " has no label";
+    }
+    EXPECT_GT(carried, 40);
+}
+
 // What the commands hand on to the file transfers and the object windows.
 std::vector<std::string> gHandedOn;
 
@@ -568,10 +641,16 @@ TEST_P(FolderWalkTest, EveryCommandTheMenusOfferIsTaken) {
     const std::vector<Row> rows = {{4, 0x80}, {5, 0}, {6, 0}, {22, 0}, {2, 0x1000}, {1, 0x1000}, {24, 0x1000}};
     ASSERT_NO_FATAL_FAILURE(Start(Login(6200, 0xFFFFFFFFu & ~0x80u), Folder(k.type, k.sub, k.flags, rows), ""));
     const std::vector<std::vector<int32_t>> selections = {{}, {0}, {1}, {2}, {3}, {4}, {5}, {6}, {0, 1, 2, 3}};
-    std::set<int32_t> offered;
+    std::set<int32_t> offered, inPopup, barOnly;
+    // What the pop-up menus offer, before any command changes the rows.
+    for (const std::vector<int32_t>& selection : selections) {
+        const std::set<int32_t> on = Menus(selection, true);
+        inPopup.insert(on.begin(), on.end());
+    }
     for (bool popup : {false, true}) {
         for (const std::vector<int32_t>& selection : selections) {
             const std::set<int32_t> on = Menus(selection, popup);
+            if (!popup) barOnly.insert(on.begin(), on.end());
             for (int32_t c : on) {
                 const bool handler = CFLCommandHandler::Carries(c), byPane = pane->PaneCarriesOut(c);
                 EXPECT_TRUE(handler || byPane) << k.what << ": " << c << " offered that nobody carries out";
@@ -594,6 +673,19 @@ TEST_P(FolderWalkTest, EveryCommandTheMenusOfferIsTaken) {
         }
     }
     EXPECT_FALSE(offered.empty());
+    // What only the menu bar offers must be in it, or nobody can choose it.
+    CMenuBar bar;
+    LoadMenuFromRezFile(&bar);
+    ASSERT_NE(bar.GetMenuHandle(), nullptr);
+    // Next and previous item and unread item (141, 641, 169, 669) are the
+    // window's own, shared with the message windows, and have no menu place
+    // yet; 396 has no text.
+    const std::set<int32_t> unplaced = {kCmdDeleteNoAsk, 141, 641, 169, 669};
+    for (int32_t c : barOnly) {
+        if (unplaced.count(c) || inPopup.count(c)) continue;
+        HMENU sub = nullptr;
+        EXPECT_GE(LocateCommand(bar.GetMenuHandle(), c, &sub), 0) << k.what << ": " << c << " is in no menu";
+    }
     Finish();
 }
 
@@ -610,6 +702,37 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"address book", 2, 7, 0x0008},
                       KindCase{"calendar", 1, 21, 0x0008 | 0x2000},
                       KindCase{"search results", 19, 0, 0}));
+
+// Download, Export and View File hand the selected rows on: the first two to
+// the download robot with their option words (459 a download of whole trees,
+// 203 an export), View File each row to the file road as a file.
+TEST_F(FolderCommandTest, DownloadExportAndViewFileHandTheRowsOnAsTheirCommandsSay) {
+    gHandedOn.clear();
+    struct Restore {
+        tTransferHooks transfers = TransferHooks();
+        ~Restore() { TransferHooks() = transfers; }
+    } restore;
+    TransferHooks().downloadTree = FakeDownloadTree;
+    TransferHooks().downloadOrView = FakeView;
+    // A message, a text, a file and a folder.
+    ASSERT_NO_FATAL_FAILURE(
+        Start(Login(6200, 0xFFFFFFFFu), Folder(1, 0, 0x0008, {{4, 0}, {5, 0}, {6, 0}, {2, 0}}), ""));
+    const struct {
+        long command;
+        std::vector<int32_t> selection;
+        std::vector<std::string> handed;
+    } cases[] = {
+        {kCmdDownload, {2, 3}, {"download 2 options 459"}},
+        {kCmdExport, {0}, {"download 1 options 203"}},
+        {kCmdViewFile, {1, 2}, {"view type 6 row 1", "view type 6 row 2"}},
+    };
+    for (const auto& c : cases) {
+        gHandedOn.clear();
+        EXPECT_NE(Run(c.command, c.selection), -100) << c.command;
+        EXPECT_EQ(gHandedOn, c.handed) << c.command;
+    }
+    Finish();
+}
 
 }  // namespace
 }  // namespace folders

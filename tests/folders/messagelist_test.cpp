@@ -26,6 +26,7 @@
 #include "platform/resources.h"
 #include "foundation/byteorder.h"
 #include "foundation/charsets.h"
+#include "foundation/sysservices.h"
 #include "framework/graphics/image.h"
 #include "framework/windows/app.h"
 #include "framework/windows/splitbar.h"
@@ -267,6 +268,98 @@ TEST_F(FolderWindowTest, ASearchResultListKeepsAFillBarTimerUntilAllItsRowsAreIn
     delete object;
     object = nullptr;
     EXPECT_EQ(RunningTimers(), before);
+}
+
+// The folder's comment (object data 1900) in the server's character set:
+// translated, its first 31 characters kept as the folder's comment and 39
+// shown in the summary strip.
+TEST_F(FolderWindowTest, TheCommentIsTranslatedFromTheServersCharsetAndTheStripShowsItsFirst39Characters) {
+    // The translation tables come from the program's resources, which the
+    // fixture has put in place by now.
+    TQInitTranslators();
+    Open(2, 0, 0, 1, 0);
+    object->SetServerCharset(kCharsetMacRoman);
+    Row(0, 4, 1, "r");
+    End();
+    ASSERT_NE(gMade->GetSummary(), nullptr);
+    // 0x8E is e-acute in the server's Mac Roman, 0xE9 in this program's
+    // Windows Latin-1.
+    const std::string sent = "Caf\x8E minutes: the weekly plans, the budget and the rota of 2026";
+    std::vector<uint8_t> r(10);
+    PutBE16(r.data(), static_cast<uint16_t>(kFolderID));
+    PutBE16(r.data() + 2, 1900);
+    PutBE16(r.data() + 8, static_cast<uint16_t>(sent.size() | 0x8000));
+    r.insert(r.end(), sent.begin(), sent.end());
+    tReplyData reply;
+    UnpackReply(8, r.data(), &reply, static_cast<uint32_t>(r.size()), kServerVersion);
+    object->HandleObjData(&reply);
+    const std::string local = "Caf\xE9 minutes: the weekly plans, the budget and the rota of 2026";
+    EXPECT_EQ(gMade->GetComment(), local.substr(0, 31));
+    EXPECT_EQ(gMade->GetSummary()->GetCommentText(), local.substr(0, 39));
+}
+
+// A zoomed folder window is as tall as its lists want plus the summary strip
+// below them: every row shows.
+TEST_F(FolderWindowTest, AZoomedWindowMakesRoomForItsRowsAndTheSummaryStrip) {
+    Open(2, 0, 0, 12, 0);
+    for (int i = 0; i < 12; ++i) Row(i, 4, 1, "row " + std::to_string(i));
+    End();
+    CQVEnclosingWind* wind = gMade->GetDirectedWind();
+    ASSERT_NE(wind, nullptr);
+    ASSERT_NE(Upper(), nullptr);
+    ASSERT_NE(gMade->GetSummary(), nullptr);
+    wind->Zoom(kZoomSmart);
+    RECT want{}, pane{};
+    Upper()->GetOptimalPaneRect(&want);
+    Upper()->GetExteriorRect(&pane);
+    ASSERT_GT(want.bottom - want.top, 0);
+    EXPECT_GE(pane.bottom - pane.top, want.bottom - want.top);
+}
+
+// The voice greetings folder re-evaluates which greeting is active on its
+// timer: a greeting running now is marked active at the timer's next turn,
+// without any new data from the server, and one the server has since moved
+// to tomorrow is no longer.
+TEST_F(FolderWindowTest, TheVoiceGreetingsTimerMarksTheGreetingRunningNow) {
+    unsigned long now = 0;
+    TQGetDateTime(&now);
+    Open(2, 20, 0, 1, 0);
+    std::vector<uint8_t> f;
+    std::vector<uint8_t> entry(16, 0);
+    entry[0] = 4;
+    AppendField(&f, 2, 121, entry);
+    auto be32 = [](uint32_t v) {
+        std::vector<uint8_t> b(4);
+        PutBE32(b.data(), v);
+        return b;
+    };
+    // It started ten minutes ago and lasts two hours.
+    AppendField(&f, 1001, 14, be32(static_cast<uint32_t>(now) - 600));
+    AppendField(&f, 1002, 14, be32(7200));
+    AppendField(&f, 1011, 14, be32(0));
+    AppendField(&f, 8200, 14, be32(1));
+    std::vector<uint8_t> r(10);
+    PutBE16(r.data(), static_cast<uint16_t>(kFolderID));
+    PutBE16(r.data() + 2, 44);
+    PutBE16(r.data() + 8, static_cast<uint16_t>(f.size() | 0x8000));
+    r.insert(r.end(), f.begin(), f.end());
+    tReplyData reply;
+    UnpackReply(8, r.data(), &reply, static_cast<uint32_t>(r.size()), kServerVersion);
+    object->HandleObjData(&reply);
+    End();
+    tMLItem* item = object->GetListData()->GetMLItemPtr(0);
+    ASSERT_NE(item, nullptr);
+    const bool before = (item->fFlags & kMLActiveNow) != 0;
+    // Let a turn of the timer pass (a second).
+    QvClockAdvance(1100);
+    CTimer::gSanity();
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(item->fFlags & kMLActiveNow);
+    // Moved to start a day later: the next turn clears the mark.
+    item->SetMLLong(1001, static_cast<int32_t>(now + 86400));
+    QvClockAdvance(1100);
+    CTimer::gSanity();
+    EXPECT_FALSE(item->fFlags & kMLActiveNow);
 }
 
 TEST_F(FolderWindowTest, TheViewCommandsSwitchTheDisplayMode) {

@@ -1,0 +1,70 @@
+// The real program on the X display: the folder windows' creation commands
+// are reached from File > New. New Folder, New Document and New Conference
+// in the desktop window ask the server to create the object (request 13, its
+// 50-byte record), which the world's server logs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+const char kWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret\n"
+    "row type=1 name=Announcements\n"
+    "desktop flags=0x2048 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n";
+
+// The entry of File > New that holds `command`, or -1.
+int FileNewIndexOf(int command) {
+    const std::vector<std::string> entries = FileNewEntries();
+    const auto at = std::find(entries.begin(), entries.end(), std::to_string(command));
+    return at == entries.end() ? -1 : static_cast<int>(at - entries.begin());
+}
+
+TEST(DisplayFolderCreation, FileNewAsksTheServerForAFolderADocumentAndAConference) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(kWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    const Geometry& d = shown.geometry;
+    WorldPeer& peer = shown.peer;
+    // What the world's server logs for each: a folder and a document it
+    // makes, named by the client's default names, and a conference.
+    const struct {
+        int command;
+        const char* logged;
+    } cases[] = {{140, "tree create kind=folder path=New Folder "},
+                 {128, "document create name=New Document "},
+                 {171, "name=New Conference len=50"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const int index = FileNewIndexOf(c.command);
+        ASSERT_GE(index, 0) << "not in File > New";
+        // A click on an empty part of the list first: the list then has the
+        // keys (its commands are on), and nothing is selected.
+        Xdo("mousemove " + Pt(d.x + 150, d.y + d.h - 60) + " click 1");
+        Pause(500);
+        const auto item = FileNewItem(d, index);
+        ASSERT_GE(item.first, 0) << "File > New did not open";
+        Xdo("mousemove " + Pt(item.first, item.second) + " click 1");
+        ASSERT_TRUE(peer.WaitFor(c.logged)) << peer.Text();
+        Pause(1500);
+    }
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+}  // namespace
