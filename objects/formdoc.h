@@ -79,6 +79,8 @@ enum : int {
     kFieldSettingsPath = 1000,
 };
 inline constexpr int16_t kSettingsPathFormID = 90;
+// The lines of the toolbar buttons' fields a form may use.
+inline constexpr int16_t kMaxDynamicButtons = 10;
 // A server form of the old picture forms, shown with the form that replaced it.
 inline constexpr int16_t kLegacyFormID = 140;
 inline constexpr int16_t kLegacyReplacementFormID = 136;
@@ -282,12 +284,14 @@ public:
     long DoAttachmentCommand(long command);
     // Next and Previous Help Document (388, 389) and a dynamic button (390):
     // the address of field 8023, 8024 or 13302 is opened as FormURLUse
-    // allows; 0 for other commands.
+    // allows; a dynamic button opens the address of its own line of 13302
+    // (the button's id, which its command carries); 0 for other commands.
     long DoURLCommand(long command);
-    // The address in the field (at most 499 bytes, blanks trimmed); empty
-    // when there is none.
-    std::string FormURLText(int16_t field) const;
-    // Offers 388 to 390 when their fields hold an address.
+    // The address in line `line` of the field (at most 499 bytes, blanks
+    // trimmed); empty when there is none.
+    std::string FormURLText(int16_t field, int16_t line = 0) const;
+    // Offers 388 and 389 when their fields hold an address, 390 when a line
+    // of 13302 does.
     void EnableURLCommands();
     void UpdateMenus() override;
 

@@ -26,7 +26,6 @@ namespace {
 constexpr int32_t kStatusBarPlain = 758;
 // The toolbar button icon of a dynamic button that names none.
 constexpr int16_t kDynamicButtonIcon = 390;
-constexpr int kMaxDynamicButtons = 10;
 constexpr int kMaxSettingsPath = 255;
 
 // The text of box (field, line), at most `max` bytes; empty without a box.

@@ -11,13 +11,14 @@
 #include "foundation/debug_out.h"
 #include "foundation/menubar.h"
 #include "foundation/sysservices.h"
+#include "framework/windows/app.h"
 #include "objects/envelope.h"
 #include "objects/formdoc.h"
 
 namespace {
 
 constexpr long kCmdNextHelp = 388, kCmdPreviousHelp = 389, kCmdDynamicButton = 390;
-constexpr int16_t kFieldNextHelp = 8023, kFieldPreviousHelp = 8024, kFieldButtonURL = 13302;
+constexpr int16_t kFieldNextHelp = 8023, kFieldPreviousHelp = 8024;
 constexpr int32_t kMaxFormURL = 499;
 
 std::string Lower(std::string s) {
@@ -80,8 +81,8 @@ tFormURLUse FormURLUse(const std::string& url) {
     return tFormURLUse::kAskFirst;
 }
 
-std::string CFormDoc::FormURLText(int16_t field) const {
-    CBox* box = fForm ? fForm->GetBoxPtr(field) : nullptr;
+std::string CFormDoc::FormURLText(int16_t field, int16_t line) const {
+    CBox* box = fForm ? fForm->GetBoxPtr(field, line) : nullptr;
     if (!box) return {};
     char text[kMaxFormURL + 1] = {};
     int32_t length = kMaxFormURL;
@@ -96,7 +97,14 @@ std::string CFormDoc::FormURLText(int16_t field) const {
 long CFormDoc::DoURLCommand(long command) {
     const int16_t field = FieldOfCommand(command);
     if (!field) return 0;
-    const std::string url = FormURLText(field);
+    // A dynamic button posts its command with its id: the line of its
+    // address. From elsewhere (no button) the argument is 0, the first line.
+    int16_t line = 0;
+    if (command == kCmdDynamicButton) {
+        if (gCmdArg < 0 || gCmdArg >= kMaxDynamicButtons) return 1;
+        line = static_cast<int16_t>(gCmdArg);
+    }
+    const std::string url = FormURLText(field, line);
     if (url.empty()) return 1;
     const std::string shown = URLWithoutUserInfo(url);
     switch (FormURLUse(url)) {
@@ -118,6 +126,11 @@ long CFormDoc::DoURLCommand(long command) {
 
 void CFormDoc::EnableURLCommands() {
     if (!gMenuBar) return;
-    for (long command : {kCmdNextHelp, kCmdPreviousHelp, kCmdDynamicButton})
+    for (long command : {kCmdNextHelp, kCmdPreviousHelp})
         if (!FormURLText(FieldOfCommand(command)).empty()) gMenuBar->EnableCmd(command);
+    for (int16_t line = 0; line < kMaxDynamicButtons; ++line) {
+        if (FormURLText(kFieldButtonURL, line).empty()) continue;
+        gMenuBar->EnableCmd(kCmdDynamicButton);
+        break;
+    }
 }

@@ -13,6 +13,8 @@ stand-ins for icons no server sent are made by tools/gen_type_icons.py.
    9287  mailing lists (stacked envelopes)
    9288  desktop folder (a folder with a screen)
    7014  calendar item (a calendar leaf)
+  9201  a person of user class 1 (a head and shoulders in blue)
+  9205  a person of user class 5 (the same in green)
 
 Each is an 8-bit colour icon in the layout tools/gen_mark_icons.py writes.
 
@@ -88,6 +90,17 @@ def page(g, left, top, right, bottom, lines=True):
             line(g, left + 2, y, right - 2, y, "s")
 
 
+def person(g, fill):
+    for y in range(2, 8):
+        for x in range(5, 11):
+            if (x - 7.5) ** 2 + (y - 4.5) ** 2 <= 9:
+                g[y][x] = fill
+    for y in range(9, 15):
+        for x in range(2, 14):
+            if (x - 7.5) ** 2 / 36 + (y - 15) ** 2 / 36 <= 1:
+                g[y][x] = fill
+
+
 def rows(g):
     return ["".join(r) for r in g]
 
@@ -114,6 +127,8 @@ def icons():
         for x in (4, 7, 10):
             g[y][x] = "k"
     out[7014] = rows(g)
+    g = blank(); person(g, "b"); out[9201] = rows(g)
+    g = blank(); person(g, "g"); out[9205] = rows(g)
     return out
 
 

@@ -240,6 +240,9 @@ void CForm::ChuckEdit() {
     const bool hadFocus = gGrunt == editor;
     if (hadFocus) gGrunt = this;
     editor->Dispose();
+    // A drawing context the form holds (a key being handled) was got while
+    // the editor's window covered the field: got again, it draws there too.
+    RenewDC();
     // Destroying the editor's window moved the keyboard focus away from the
     // form; the form takes it back, so that what follows (a default button's
     // posted command, the next key) reaches the form.

@@ -38,7 +38,7 @@ enum : long {
     kCmdSmaller = 54,            // "Smaller"
     kCmdLarger = 55,             // "Larger"
     kCmdOtherSize = 56,          // "&Other..."
-    kCmdOtherColour = 57,
+    kCmdOtherColour = 57,        // "Other &Color..."
     kCmdColourByArg = 76,
     // Scrolling (from the scroll bars, the keyboard, the wheel, the rubber band
     // and drags near an edge).

@@ -190,6 +190,11 @@ public:
     int IsMDIChild() const { return mMDIChild; }
     int GetPrepareCount() const { return mPrepareCount; }
     HDC GetDC() const { return mDC; }
+    // While the window is prepared, gets its drawing context again. A context
+    // clips to what was visible when it was got: after a child window went
+    // away (an in-place editor), the old one still hides the area the child
+    // covered, and what is drawn there would never show.
+    void RenewDC();
     void SetCanClose(int on) { mCanClose = on; }
     void SetEraseBackground(int on) { mEraseBackground = on; }
 
@@ -198,6 +203,10 @@ public:
     static DWORD StyleForFlags(uint16_t flags, DWORD* exStyle, int* mdiChild);
 
 protected:
+    // The drawing attributes Prepare gives a context: palette, text
+    // alignment, background mode and colours.
+    static void SetUpDrawingDC(HDC dc);
+
     // Keys that reach DoKeyDown as keys (the rest only as characters).
     static bool IsDispatchedKey(WPARAM vkey);
     LRESULT OnMouseDown(UINT msg, WPARAM wParam, LPARAM lParam);

@@ -353,20 +353,42 @@ void CWin::Prepare() {
     GDIStack[DCStackIdx++] = tGDIStackEntry{gDC, gLogFont, gFontID};
     gDC = mDC;
     if (gDC) {
-        if (ghPalette) {
-            SelectPalette(gDC, ghPalette, FALSE);
-            RealizePalette(gDC);
-        }
-        SetTextAlign(gDC, TA_BASELINE | TA_UPDATECP);
+        SetUpDrawingDC(gDC);
         TQTextFont(1);
         TQTextSize(gDefaultFontSize);
         TQTextFace(0);
-        SetBkMode(gDC, TRANSPARENT);
-        SetBkColor(gDC, GetSysColor(COLOR_WINDOW));
-        SetTextColor(gDC, GetSysColor(COLOR_WINDOWTEXT));
     }
     gLogFontChanged = 1;
     if (mResFile) gpResFile = mResFile;
+}
+
+void CWin::SetUpDrawingDC(HDC dc) {
+    if (ghPalette) {
+        SelectPalette(dc, ghPalette, FALSE);
+        RealizePalette(dc);
+    }
+    SetTextAlign(dc, TA_BASELINE | TA_UPDATECP);
+    SetBkMode(dc, TRANSPARENT);
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+}
+
+void CWin::RenewDC() {
+    if (!mDC || !mHwnd || mPrepareCount <= 0) return;
+    const HDC old = mDC;
+    HDC fresh = ::GetDC(mHwnd);
+    if (!fresh) return;
+    SetWindowOrgEx(fresh, mPaneRect.left, mPaneRect.top, nullptr);
+    PurgeGDIObjs(old);
+    ReleaseDC(mHwnd, old);
+    mDC = fresh;
+    // The drawing-state stack may hold the old context for outer levels.
+    for (int i = 0; i < DCStackIdx; ++i)
+        if (GDIStack[i].dc == old) GDIStack[i].dc = fresh;
+    SetUpDrawingDC(fresh);
+    if (gDC == old) gDC = fresh;
+    // The font is selected into the new context at the next text drawn.
+    gLogFontChanged = 1;
 }
 
 void CWin::UnPrepare() {

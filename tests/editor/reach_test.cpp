@@ -192,9 +192,10 @@ TEST_F(CommandReach, EveryCommandTheEditorEnablesIsCarriedOutByTheEditor) {
         Close();
         for (int32_t c : enabled) {
             SCOPED_TRACE(c);
-            // "Other..." of the size menu, enabled with the sizes, is the
-            // framework's own command, not the editor's.
-            if (c == kCmdOtherSize) continue;
+            // "Other..." of the size menu and "Other Color..." of the colour
+            // menu, enabled with their peers, are the framework's own commands,
+            // not the editor's.
+            if (c == kCmdOtherSize || c == kCmdOtherColour) continue;
             Open(s);
             // A file chosen by the user is cancelled.
             QvScriptFileDialogAnswers({""});

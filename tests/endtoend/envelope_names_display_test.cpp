@@ -1,14 +1,18 @@
 // The real program on the X display: the name the directory confirmed in the
 // To line of a message being written is what the user acts on. A double click
 // on it asks the server for the person's résumé; its right-click menu offers
-// Create Mail To, which opens a new message addressed to the person.
+// Create Mail To, which opens a new message addressed to the person. A name
+// typed in part shows, once the server found it, as the server spells it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/menu_keys.h"
+#include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
 namespace {
@@ -98,6 +102,95 @@ TEST(DisplayEnvelopeNames, CreateMailToOnANamesMenuOpensAMessageToThePerson) {
     EXPECT_TRUE(desk.peer.WaitFor("lookup obj=52 kind=4")) << desk.peer.Text();
     const std::string t = desk.peer.Text();
     EXPECT_NE(t.find("name=\"Bo Chen\" matches=1", t.find("lookup obj=52 kind=4")), std::string::npos) << t;
+    EXPECT_EQ(desk.Stop(), "");
+}
+
+
+// The picture of the window's area (x, y, w, h), window frame included, in
+// `shot`; false when it could not be made.
+bool ShotOfArea(const std::string& window, int x, int y, int w, int h, const std::string& shot) {
+    const std::string crop = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
+                             std::to_string(y);
+    return std::system(("import -window " + window + " -crop " + crop + " +repage '" + shot + "'").c_str()) == 0;
+}
+
+// The number of pixels in which two pictures differ, or -1 when either
+// cannot be read.
+long DifferingPixelsOf(const std::string& a, const std::string& b) {
+    const std::string text = qvtest::CommandOutput("compare -metric AE '" + a + "' '" + b + "' null: 2>&1");
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return -1;
+    return std::atol(text.c_str());
+}
+
+int ColoursIn(const std::string& shot) {
+    return std::atoi(qvtest::CommandOutput("convert '" + shot + "' -format %k info:").c_str());
+}
+
+// The demo world as tools/run serves it, its user logging in with the
+// password the shared start uses, and the number of its desktop rows.
+std::string DemoWorldForStart(int* rows) {
+    std::string world = DemoWorld();
+    const std::string user = "user name=demo password=demo ";
+    const size_t at = world.find(user);
+    if (at != std::string::npos) world.replace(at, user.size(), "user name=demo password=Secret ");
+    *rows = 0;
+    std::istringstream lines(world);
+    for (std::string line; std::getline(lines, line);)
+        for (const char* directive : {"row ", "voice ", "file ", "document "}) *rows += line.rfind(directive, 0) == 0;
+    return world;
+}
+
+// In the demo world, "ann" typed in To and Tab: the server finds Ann Lee, and
+// the line shows the name as the server spells it, with her class's icon,
+// drawn exactly as the Cc line where "Ann Lee" was typed whole and confirmed
+// the same way. (The line's editor goes while the form draws with a context
+// got when the editor's window covered the line; the line's new text must
+// not stay hidden there.) The server serves the name lines' icon.
+TEST(DisplayEnvelopeNames, ATypedNameTheServerFoundShowsAsTheServerSpellsIt) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import", "compare", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    int rows = 0;
+    const std::string world = DemoWorldForStart(&rows);
+    ASSERT_NE(world.find("user name=demo password=Secret "), std::string::npos);
+    ShownDesktop desk;
+    why = desk.Start(world, {}, rows);
+    ASSERT_TRUE(why.empty()) << why;
+    Xdo("windowfocus --sync " + desk.window + " key ctrl+n");
+    ASSERT_TRUE(desk.peer.WaitFor("[1] compose obj=")) << desk.peer.Text();
+    const std::string message = FindWindow("New Message");
+    ASSERT_FALSE(message.empty());
+    Pause(1500);
+    Xdo("windowfocus --sync " + message + " type --delay 60 'ann'");
+    Xdo("key --window " + message + " Tab");
+    ASSERT_TRUE(desk.peer.WaitFor("kind=4 pos=0 mode=14 name=\"ann\" matches=1")) << desk.peer.Text();
+    // Tab went on to the Cc line.
+    Xdo("type --delay 60 'Ann Lee'");
+    Xdo("key --window " + message + " Tab");
+    ASSERT_TRUE(desk.peer.WaitFor("kind=5 pos=0 mode=14 name=\"Ann Lee\" matches=1")) << desk.peer.Text();
+    // The To and Cc lines, icon and text (the picture has the window's frame:
+    // the lines' boxes start 77 pixels in; To 71, Cc 93 down).
+    const std::string to = desk.home.Path() + "/to.png", cc = desk.home.Path() + "/cc.png";
+    long differing = -1;
+    const bool same = WaitUntil(
+        [&] {
+            if (!ShotOfArea(message, 79, 72, 300, 16, to) || !ShotOfArea(message, 79, 94, 300, 16, cc)) return false;
+            differing = DifferingPixelsOf(to, cc);
+            return differing == 0;
+        },
+        10000);
+    EXPECT_TRUE(same) << differing << " pixels differ: see " << to << " and " << cc;
+    // A name is drawn there, and the icon: more than the line's background
+    // and the text's colour.
+    EXPECT_GT(ColoursIn(cc), 2) << cc;
+    // The icon of the name lines (Ann's class 1, and the sender's before its
+    // class is known) was served.
+    const std::string t = desk.peer.Text();
+    const size_t fetch = t.find("type=cicn id=9201");
+    ASSERT_NE(fetch, std::string::npos) << t;
+    const size_t next = t.find('\n', fetch);
+    const std::string served = "[1] fetch served obj=";
+    EXPECT_EQ(t.compare(next + 1, served.size(), served), 0) << t;
     EXPECT_EQ(desk.Stop(), "");
 }
 

@@ -567,4 +567,16 @@ TEST_F(MenuDescTest, SharedBarsAreRedrawnOnlyWhereShown) {
     EXPECT_TRUE(IsMenu(bar.GetMenuHandle()));
 }
 
+// Format > Colour offers the nine colours and then "Other Color...", the
+// command that asks for any other colour.
+TEST_F(MenuEntryTest, TheColourMenuEndsWithOtherColour) {
+    Parse("421S907");
+    HMENU colours = GetSubMenu(menu_, 0);
+    ASSERT_NE(colours, nullptr);
+    ASSERT_EQ(GetMenuItemCount(colours), 10);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(GetMenuItemID(colours, i), 451u + i) << i;
+    EXPECT_EQ(GetMenuItemID(colours, 9), 57u);
+    EXPECT_EQ(ItemText(colours, 9), "Other &Color...");
+}
+
 }  // namespace

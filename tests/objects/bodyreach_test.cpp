@@ -165,9 +165,10 @@ TEST_F(BodyCommandReach, EveryCommandTheBodyEnablesIsCarriedOutByTheBody) {
         Close();
         for (int32_t c : enabled) {
             SCOPED_TRACE(c);
-            // "Other..." of the size menu, enabled with the sizes, is the
-            // framework's own command, not the editor's.
-            if (c == kCmdOtherSize) continue;
+            // "Other..." of the size menu and "Other Color..." of the colour
+            // menu, enabled with their peers, are the framework's own commands,
+            // not the editor's.
+            if (c == kCmdOtherSize || c == kCmdOtherColour) continue;
             Open(s);
             QvScriptFileDialogAnswers({""});
             CCommandHandler* boss = body->GetBoss();

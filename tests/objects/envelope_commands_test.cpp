@@ -409,3 +409,44 @@ TEST_F(EnvelopeCommandsTest, TheEnvelopePrintsAsThePrintLayoutSaysAndIsUnderline
 }
 
 }  // namespace
+
+namespace {
+
+// A name line's place on the server is its position among the field's
+// confirmed lines; lines not confirmed (typed, not found yet) have none. Both
+// ways: line to position, with and without taking an unconfirmed line as the
+// position after the confirmed ones before it, and position to line.
+TEST_F(EnvelopeCommandsTest, ALinesServerPositionCountsTheConfirmedLinesBeforeIt) {
+    ASSERT_NO_FATAL_FAILURE(Open(0, "logoff\n"));
+    // To: line 0 typed, 1 confirmed, 2 typed, 3 and 4 confirmed.
+    const char* names[] = {"ann", "Bo Chen", "cy", "Di Evans", "Ed Fox"};
+    const bool confirmed[] = {false, true, false, true, true};
+    while (form_->CountLines(kEnvTo) > 0) form_->DelSubField(kEnvTo, 0);
+    for (int16_t i = 0; i < 5; ++i) {
+        CBox* line = form_->InsertSubField(kEnvTo, i, names[i], static_cast<int32_t>(std::strlen(names[i])));
+        ASSERT_NE(line, nullptr) << i;
+        form_->SetBoxValidated(line, 1, confirmed[i]);
+    }
+    ASSERT_EQ(form_->CountLines(kEnvTo), 5);
+    ASSERT_EQ(form_->LineText(kEnvTo, 3), "Di Evans");
+    struct Line {
+        int16_t line, position, positionOrBefore;
+    } const lines[] = {{0, -1, -1}, {1, 0, 0}, {2, -1, 0}, {3, 1, 1}, {4, 2, 2}, {5, -1, -1}, {-1, -1, -1}};
+    for (const Line& l : lines) {
+        EXPECT_EQ(form_->SubFldToServerIndex(kEnvTo, l.line, false), l.position) << "line " << l.line;
+        EXPECT_EQ(form_->SubFldToServerIndex(kEnvTo, l.line, true), l.positionOrBefore) << "line " << l.line;
+    }
+    struct Position {
+        int16_t position, line;
+    } const positions[] = {{0, 1}, {1, 3}, {2, 4}, {3, -1}, {-1, -1}};
+    for (const Position& p : positions)
+        EXPECT_EQ(form_->ServerIndexToSubFld(kEnvTo, p.position), p.line) << "position " << p.position;
+    EXPECT_EQ(form_->CountValidatedNames(kEnvTo), 3);
+    // A field whose only line is not confirmed: no position names a line.
+    while (form_->CountLines(kEnvCc) > 0) form_->DelSubField(kEnvCc, 0);
+    ASSERT_NE(form_->InsertSubField(kEnvCc, 0, "eve", 3), nullptr);
+    EXPECT_EQ(form_->ServerIndexToSubFld(kEnvCc, 0), -1);
+    EXPECT_EQ(form_->SubFldToServerIndex(kEnvCc, 0, true), -1);
+}
+
+}  // namespace

@@ -368,3 +368,49 @@ TEST_F(FormFieldDataTest, TheSettingsFormShowsTheSettingsDocumentsPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each dynamic button opens the address of its own line of 13302: the
+// button's command carries the button's id, and the id is the line.
+TEST_F(FormToolbarTest, EachDynamicButtonOpensTheAddressOfItsOwnLine) {
+    Open(5, kFormOfLists, 0x20);
+    const std::string addresses[] = {"#first", "#second", "#third"};
+    for (int16_t i = 0; i < 3; ++i) {
+        Field(kFieldButtonCommand, i, Long(14, 390));
+        Field(kFieldButtonTitle, i, Text("Go " + std::to_string(i)));
+        Field(kFieldButtonURL, i, Text(addresses[i]));
+        Field(kFieldButtonIcon, i, Long(14, 0));
+        Field(kFieldButtonText, i, Text(""));
+    }
+    EndOfData();
+    ToolBarForm* bar = doc_->GetDirectedWind()->GetToolbar()->GetView();
+    TBFormBox* root = bar->GetRoot();
+    ASSERT_NE(root, nullptr);
+    std::vector<CBox*> buttons;
+    for (int32_t i = 0; i < root->GetNumChildren(); ++i)
+        if (root->GetNthChild(i)->IsA(kDynamicButtonClass)) buttons.push_back(root->GetNthChild(i));
+    ASSERT_EQ(buttons.size(), 3u);
+    // The last first, so that no address is left over from the one before.
+    for (int i = 2; i >= 0; --i) {
+        SCOPED_TRACE(i);
+        CBox* button = buttons[static_cast<size_t>(i)];
+        ASSERT_EQ(button->GetCommand(), 390);
+        gCmdArg = button->GetID();
+        EXPECT_EQ(doc_->DoCommand(button->GetCommand()), 1);
+        gCmdArg = 0;
+        const std::string path = doc_->GetFullPath();
+        ASSERT_GE(path.size(), addresses[i].size()) << path;
+        EXPECT_EQ(path.substr(path.size() - addresses[i].size()), addresses[i]) << path;
+    }
+    // An argument that names no line of the buttons opens nothing.
+    const std::string before = doc_->GetFullPath();
+    for (long arg : {-1L, 10L}) {
+        gCmdArg = arg;
+        EXPECT_EQ(doc_->DoCommand(390), 1);
+        EXPECT_EQ(doc_->GetFullPath(), before) << arg;
+    }
+    gCmdArg = 0;
+}
+
+}  // namespace
