@@ -144,7 +144,10 @@ TEST(DesktopOpen, OnTheDisplayTheDesktopWindowShowsTheRowsAsIcons) {
     // Without a stored layout the desktop opens in icon mode: the rows' icons
     // with their titles below them, five to a line in this world; each line
     // is a band of icons and a band of titles.
-    EXPECT_EQ(PaneTextLines(shot, x, y, w, h), 2 * ((Count(kWorld, "\nrow ") + 4) / 5)) << geometry;
+    // The toolbar and the status bar along the bottom are left out: the
+    // summary strip then ends the picture, as the rows' bands stand above it.
+    EXPECT_EQ(PaneTextLines(shot, x, y, w, h - kFolderBarsHeight), 2 * ((Count(kWorld, "\nrow ") + 4) / 5))
+        << geometry;
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);

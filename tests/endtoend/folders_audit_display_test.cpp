@@ -54,7 +54,8 @@ TEST(DisplayFolderCreation, FileNewAsksTheServerForAFolderADocumentAndAConferenc
         ASSERT_GE(index, 0) << "not in File > New";
         // A click on an empty part of the list first: the list then has the
         // keys (its commands are on), and nothing is selected.
-        Xdo("mousemove " + Pt(d.x + 150, d.y + d.h - 60) + " click 1");
+        const Geometry view = FolderViewArea(d);
+        Xdo("mousemove " + Pt(view.x + 150, view.y + view.h - 40) + " click 1");
         Pause(500);
         const auto item = FileNewItem(d, index);
         ASSERT_GE(item.first, 0) << "File > New did not open";

@@ -363,11 +363,11 @@ TEST_F(MenuEntryTest, ListsEndAtTheFirstMissingItemAndMayRunLong) {
     CStringMenuParser parser(&bar_);
     EXPECT_EQ(parser.ParseMenuFromResource(899), -1);
     EXPECT_EQ(GetMenuItemCount(menu_), 0);
-    // List 902 has 28 items: it runs on into the string numbers of list 903.
+    // List 902 has 30 items: it runs on into the string numbers of list 903.
     EXPECT_EQ(parser.ParseMenuFromResource(902), 0);
-    ASSERT_EQ(GetMenuItemCount(menu_), 28);
+    ASSERT_EQ(GetMenuItemCount(menu_), 30);
     EXPECT_EQ(GetMenuItemID(menu_, 0), 2u);
-    EXPECT_EQ(GetMenuItemID(menu_, 27), 1u);
+    EXPECT_EQ(GetMenuItemID(menu_, 29), 1u);
 }
 
 TEST_F(MenuEntryTest, BootStrapMakesOneSubmenu) {
