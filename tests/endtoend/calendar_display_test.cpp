@@ -456,7 +456,7 @@ TEST(DisplayCalendar, NewEventsAndTasksFromFileNewStartTodayAtTheDayStart) {
             // File > New in the desktop's or the calendar's window.
             Geometry window = view;
             window.y -= 40;  // the window's own top, above its title and menu bars
-            const auto item = FileNewItem(c.fromDesktop ? d : window, c.item, 6);
+            const auto item = FileNewItem(c.fromDesktop ? d : window, c.item);
             ASSERT_GE(item.first, 0) << "File > New did not open";
             Xdo("mousemove " + Pt(item.first, item.second) + " click 1");
         }
@@ -789,7 +789,7 @@ TEST(DisplayCalendar, ANewEventStartsAndLastsAsThePreferencesSay) {
     ASSERT_TRUE(why.empty()) << why;
     Geometry window = view;
     window.y -= 40;  // the window's own top, above its title and menu bars
-    const auto item = FileNewItem(window, 0, 6);
+    const auto item = FileNewItem(window, 0);
     ASSERT_GE(item.first, 0) << "File > New did not open";
     Xdo("mousemove " + Pt(item.first, item.second) + " click 1");
     ASSERT_TRUE(peer.WaitFor("[1] calendar create form=161 value=0 container=51 type=255 row=0\n")) << peer.Text();

@@ -46,12 +46,6 @@ std::vector<int> RowsAsked(const std::string& transcript, int conn) {
     return rows;
 }
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 // Waits until the program's visible windows stayed the same for a second and
 // a half (at most 15 seconds): a window being opened has come up.
 void Settle() {
@@ -310,7 +304,7 @@ TEST_F(DisplayDemo, ANewEventIsInTheCalendarWhenItOpensAgain) {
     ASSERT_FALSE(calendar.empty());
     Settle();
     const Geometry window = GeometryOf(calendar);
-    const auto item = FileNewItem(window, 0, 6);
+    const auto item = FileNewItem(window, 0);
     ASSERT_GE(item.first, 0) << "File > New did not open";
     Xdo("mousemove " + Pt(item.first, item.second) + " click 1");
     ASSERT_TRUE(server.peer.WaitFor("[1] calendar item obj=")) << server.peer.Text();

@@ -480,7 +480,7 @@ TEST(DisplayFolders, BookmarksAreMadeFromTheFileMenu) {
     ASSERT_TRUE(WaitUntil([] { return !FindWindow("URL Information").empty(); }, 15000)) << peer.Text();
     Pause(1000);
     // File > New > New Bookmark, the sub-menu's fourth command of six.
-    const auto bookmark = FileNewItem(d, 3, 6);
+    const auto bookmark = FileNewItem(d, 3);
     ASSERT_GE(bookmark.first, 0) << "File > New did not open";
     Xdo("mousemove " + Pt(bookmark.first, bookmark.second) + " click 1");
     EXPECT_TRUE(peer.WaitFor("url-item create sub=69 form=70 name= row=1")) << peer.Text();
@@ -668,7 +668,7 @@ TEST(DisplayFolders, ANewBookmarksInformationWindowClosesAtOnce) {
     EXPECT_TRUE(peer.WaitFor("[1] close obj=53", 3000)) << peer.Text();
     EXPECT_TRUE(peer.WaitFor("[1] url-item closed obj=52", 3000)) << peer.Text();
     // File > New > New Bookmark, the sub-menu's fourth command of six.
-    const auto bookmark = FileNewItem(d, 3, 6);
+    const auto bookmark = FileNewItem(d, 3);
     ASSERT_GE(bookmark.first, 0) << "File > New did not open";
     Xdo("mousemove " + Pt(bookmark.first, bookmark.second) + " click 1");
     ASSERT_TRUE(peer.WaitFor("url-item create sub=69 form=70 name= row=1")) << peer.Text();

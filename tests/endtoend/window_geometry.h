@@ -133,9 +133,8 @@ inline std::vector<std::string> FileNewEntries() {
 // menu's fourth item. {-1, -1} when the sub-menu did not open. A sub-menu
 // opens beside the menu it came from: it is the pop-up menu furthest right.
 // Its items are of one height, its separators 7 pixels high; the entries come
-// from the program's menu description (the third argument, the item count
-// callers once gave, is not needed).
-inline std::pair<int, int> FileNewItem(const Geometry& w, int index, int = 0) {
+// from the program's menu description.
+inline std::pair<int, int> FileNewItem(const Geometry& w, int index) {
     constexpr int kSeparatorH = 7;
     const std::vector<std::string> entries = FileNewEntries();
     int separators = 0;
