@@ -54,6 +54,7 @@ std::string FullName(const WorldUser& u) {
     return name.empty() ? u.name : name;
 }
 constexpr int kErrNotServed = 1212;
+constexpr int kAutoOpenStatus = 0x8000;
 constexpr int kLastClearPasswordServer = 5909;
 // The open id of the preference object: below those of the other objects.
 constexpr int16_t kPrefsOpenID = 40;
@@ -822,7 +823,7 @@ private:
     // folder, conference, calendar or chat file in the open folder; the
     // record's last two words 0 and -1): reply 13 with the container and the
     // new row at 2 and 6, then the new row as object data 44 of the
-    // container, which shows it; the client opens it from there. On the
+    // container, which shows it and opens it by itself. On the
     // desktop the object stays (the store's create); other folders hold
     // messages only and refuse it.
     bool TakeCreate(int cmd, const std::vector<uint8_t>& p) {
@@ -849,7 +850,13 @@ private:
         PutBe16(r + 2, static_cast<uint16_t>(c.parent));
         PutBe16(r + 6, row);
         if (!peer_.Xmit(13 | kReplyBit, r, sizeof r)) return true;
+        // The new row comes marked to open by itself (status bit 15), so the
+        // new object opens for the user at once; the stored row has no mark.
+        WorldRow& shown = world_.desktop[row];
+        const int status = shown.status;
+        shown.status |= kAutoOpenStatus;
         std::vector<uint8_t> rec = DesktopRowRecord(desktopID_, row);
+        shown.status = status;
         peer_.Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()));
         return true;
     }
