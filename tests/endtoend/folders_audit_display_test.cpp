@@ -1,7 +1,7 @@
 // The real program on the X display: the folder windows' creation commands
 // are reached from File > New. New Folder, New Document and New Conference
 // in the desktop window ask the server to create the object (request 13, its
-// 50-byte record), which the world's server logs.
+// 50-byte record), which the world's server makes as a desktop row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,14 +40,14 @@ TEST(DisplayFolderCreation, FileNewAsksTheServerForAFolderADocumentAndAConferenc
     ASSERT_TRUE(why.empty()) << why;
     const Geometry& d = shown.geometry;
     WorldPeer& peer = shown.peer;
-    // What the world's server logs for each: a folder and a document it
-    // makes, named by the client's default names, and a conference.
+    // What the world's server logs for each: a folder, a document and a
+    // conference it makes, named by the client's default names.
     const struct {
         int command;
         const char* logged;
-    } cases[] = {{140, "tree create kind=folder path=New Folder "},
-                 {128, "document create name=New Document "},
-                 {171, "name=New Conference len=50"}};
+    } cases[] = {{140, "create kind=2 form=0 name=New Folder in obj=50 row="},
+                 {128, "create kind=22 form=0 name=New Document in obj=50 row="},
+                 {171, "create kind=1 form=0 name=New Conference in obj=50 row="}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         const int index = FileNewIndexOf(c.command);

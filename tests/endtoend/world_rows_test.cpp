@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -353,6 +354,66 @@ TEST_F(WorldRows, RowsDroppedOnAnotherFolderStayThereAndAMoveTakesThemOutOfTheSo
     Recorder* moved = New();
     ASSERT_EQ(moved->SendObjOpen(52, 5, 0), 0);
     EXPECT_TRUE(Saw("[1] message obj=53 \"Welcome aboard 003\" opened")) << peer_.Text();
+}
+
+// File > New in the desktop window: request 13 from the desktop with the
+// window flags 0 and -1. The server answers with the new row (reply 13, then
+// the row as object data 44), which the creating object opens at once; the
+// rows stay on the desktop across a restart of the server and open again.
+TEST_F(WorldRows, ObjectsMadeByFileNewComeAsDesktopRowsThatOpenAndStay) {
+    const struct {
+        int type;
+        int16_t sub, form;
+        const char* name;
+        const char* opened;  // what the server logs when the new row opens
+    } kinds[] = {
+        {22, 0, 0, "New Document", "document open obj=%d name=New Document"},
+        {22, 0, 13201, "New Presentation", "document open obj=%d name=New Presentation"},
+        {2, -1, 0, "New Folder", "folder obj=%d \"New Folder\" opened"},
+        {1, 0, 0, "New Conference", "folder obj=%d \"New Conference\" opened"},
+        {1, 28, 24011, "New Group Calendar", "folder obj=%d \"New Group Calendar\" opened"},
+    };
+    int16_t desktop = Start();
+    const int16_t point[2] = {30, 40};
+    std::vector<int> rows;
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        unsigned char name[32] = {static_cast<unsigned char>(std::strlen(k.name))};
+        std::memcpy(name + 1, k.name, name[0]);
+        Recorder* made = New();
+        ASSERT_EQ(made->SendObjCreate(k.type, desktop, k.sub, name, k.form, point, nullptr, 0, -1), 0);
+        ASSERT_TRUE(Pass([&] { return made->opened >= 0 || made->error != 0; })) << peer_.Text();
+        EXPECT_EQ(made->error, 0);
+        const int row = 2 + static_cast<int>(rows.size());
+        rows.push_back(row);
+        EXPECT_TRUE(Saw("create kind=" + std::to_string(k.type) + " form=" + std::to_string(k.form) + " name=" +
+                        k.name + " in obj=" + std::to_string(desktop) + " row=" + std::to_string(row)))
+            << peer_.Text();
+        char opened[96];
+        std::snprintf(opened, sizeof opened, k.opened, made->opened);
+        EXPECT_TRUE(Saw(opened)) << peer_.Text();
+    }
+    // A creation in a folder that holds only messages is refused, not left
+    // unanswered.
+    const int16_t inbox = OpenRow(desktop, 0);
+    Recorder* refused = New();
+    unsigned char folderName[] = "\x0A" "New Folder";
+    ASSERT_EQ(refused->SendObjCreate(2, inbox, -1, folderName, 0, point, nullptr, 0, -1), 0);
+    ASSERT_TRUE(Pass([&] { return refused->error != 0; })) << peer_.Text();
+    EXPECT_EQ(refused->error, 1212);
+
+    // The rows are still there after a restart, and open as before.
+    desktop = Start();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(kinds[i].name);
+        Recorder* again = New();
+        ASSERT_EQ(again->SendObjOpen(desktop, static_cast<int16_t>(rows[i]), 0), 0);
+        ASSERT_TRUE(Pass([&] { return again->ended || again->error != 0; })) << peer_.Text();
+        EXPECT_EQ(again->error, 0);
+        char opened[96];
+        std::snprintf(opened, sizeof opened, kinds[i].opened, again->opened);
+        EXPECT_TRUE(Saw(opened)) << peer_.Text();
+    }
 }
 
 }  // namespace

@@ -38,11 +38,9 @@ constexpr int kLengthField = 1002;
 constexpr int kTaskField = 1011;
 constexpr int kNotBusy = 10;
 constexpr uint16_t kLastPiece = 0x8000;
-// Where the create request keeps the form, its value and the container.
+// Where the create request keeps the form (the sub id's place) and its value.
 constexpr size_t kCreateFormAt = 28;
 constexpr size_t kCreateValueAt = 30;
-constexpr size_t kCreateContainerAt = 46;
-constexpr size_t kCreateContainerTypeAt = 48;
 
 bool IsCalendarSubType(int sub) { return sub == 21 || sub == 22 || sub == 23 || sub == 28; }
 
@@ -114,9 +112,12 @@ bool CalendarItemServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* n
         return true;
     }
     const bool greeting = p.size() >= 50 && p[0] == kGreetingItemType && S16(&p[kCreateFormAt]) == kGreetingForm;
-    if (cmd == 13 && p.size() >= 50 && (p[0] == kCalendarItemType || greeting)) {
-        const int16_t container = S16(&p[kCreateContainerAt]);
-        const int16_t type = S16(&p[kCreateContainerTypeAt]);
+    CreateRecord rec;
+    if (cmd == 13 && ReadCreateRecord(p, &rec) && (p[0] == kCalendarItemType || greeting)) {
+        // A calendar item gives its container and the container's type in
+        // the last two words.
+        const int16_t container = rec.word46;
+        const int16_t type = rec.word48;
         if (calendars_.count(container)) {
             Create(p, container);
             return true;
@@ -160,8 +161,10 @@ bool CalendarItemServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t* n
 
 void CalendarItemServer::Create(const std::vector<uint8_t>& p, int16_t folder) {
     const int form = S16(&p[kCreateFormAt]);
-    const int16_t container = S16(&p[kCreateContainerAt]);
-    const int16_t type = S16(&p[kCreateContainerTypeAt]);
+    CreateRecord rec;
+    ReadCreateRecord(p, &rec);
+    const int16_t container = rec.word46;
+    const int16_t type = rec.word48;
     auto calendar = calendars_.find(folder);
     if (calendar == calendars_.end()) {
         // The world has no calendar: there is nowhere to put it.

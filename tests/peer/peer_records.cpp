@@ -1,5 +1,6 @@
 #include "tests/peer/peer_records.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -67,6 +68,21 @@ void EncodeConnReply(const ConnReply& r, uint8_t out[22]) {
     PutBe16(out + 14, static_cast<uint16_t>(r.serverVersion));
     PutBe32(out + 16, r.seed);
     PutBe16(out + 20, r.linkPacketSize);
+}
+
+bool ReadCreateRecord(const std::vector<uint8_t>& p, CreateRecord* out) {
+    if (p.size() < kCreateRecordSize) return false;
+    const size_t n = std::min<size_t>(p[2], 23);
+    out->type = p[0];
+    out->name.assign(reinterpret_cast<const char*>(&p[3]), n);
+    out->parent = static_cast<int16_t>(Be16(&p[26]));
+    out->sub = static_cast<int16_t>(Be16(&p[28]));
+    out->form = static_cast<int16_t>(Be16(&p[30]));
+    out->point[1] = static_cast<int16_t>(Be16(&p[42]));
+    out->point[0] = static_cast<int16_t>(Be16(&p[44]));
+    out->word46 = static_cast<int16_t>(Be16(&p[46]));
+    out->word48 = static_cast<int16_t>(Be16(&p[48]));
+    return true;
 }
 
 }  // namespace peer

@@ -45,6 +45,26 @@ struct ConnReply {
 };
 void EncodeConnReply(const ConnReply& r, uint8_t out[22]);
 
+// Request 13, create an object (50 bytes, zero unless set): 0 the object type
+// (one byte); 2 the name (length byte and at most 23 characters); 26 the
+// parent (container) id; 28 the sub id; 30 the form; 32-41 the window
+// information; 42 and 44 the point's second and first coordinate; 46 and 48
+// two words the sender gives its own meaning (a folder's File > New sends 0
+// and -1; a document upload sends its container and row there).
+struct CreateRecord {
+    int type = 0;
+    std::string name;
+    int16_t parent = 0;
+    int16_t sub = 0;
+    int16_t form = 0;
+    int16_t point[2] = {0, 0};  // h, v
+    int16_t word46 = 0;
+    int16_t word48 = 0;
+};
+constexpr size_t kCreateRecordSize = 50;
+// False when the record is shorter than a create record.
+bool ReadCreateRecord(const std::vector<uint8_t>& p, CreateRecord* out);
+
 inline constexpr int kConnectCode = 51;
 
 }  // namespace peer

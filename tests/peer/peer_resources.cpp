@@ -16,10 +16,6 @@ namespace peer {
 namespace {
 
 constexpr int kReplyBit = 0x80;
-constexpr size_t kCreateNameAt = 2;
-constexpr size_t kCreateFormAt = 28;
-constexpr size_t kCreateValueAt = 30;
-constexpr size_t kCreateContainerAt = 46;
 constexpr size_t kOldPasswordAt = 0;
 constexpr size_t kNewPasswordAt = 13;
 constexpr size_t kPasswordMax = 12;
@@ -228,10 +224,13 @@ std::string ResourceServer::PasswordOf(const WorldUser& user) const {
 }
 
 void ResourceServer::Create(const std::vector<uint8_t>& p) {
-    const int container = Be16(&p[kCreateContainerAt]) ? static_cast<int16_t>(Be16(&p[kCreateContainerAt + 2])) : -1;
-    out_->Log("create kind=%d form=%d value=%d container=%d name=%s len=%zu", p[0],
-              static_cast<int16_t>(Be16(&p[kCreateFormAt])), static_cast<int16_t>(Be16(&p[kCreateValueAt])),
-              container, Counted(p, kCreateNameAt, 23).c_str(), p.size());
+    CreateRecord c;
+    if (!ReadCreateRecord(p, &c)) return;
+    // A new form document gives 1 and its container in the last two words;
+    // the form sits where the sub id does, its value after it.
+    const int container = c.word46 ? c.word48 : -1;
+    out_->Log("create kind=%d form=%d value=%d container=%d name=%s len=%zu", c.type, c.sub, c.form, container,
+              c.name.c_str(), p.size());
 }
 
 void ResourceServer::ChangePassword(const std::vector<uint8_t>& p, const WorldUser* user) {

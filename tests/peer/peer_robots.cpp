@@ -245,9 +245,11 @@ bool RobotServer::OpenDocumentRow(const WorldDocument& d, int16_t* nextObject) {
 
 void RobotServer::Create(const std::vector<uint8_t>& p, int16_t* nextObject) {
     Created c;
-    const size_t n = std::min<size_t>(p[2], 23);
-    c.name.assign(reinterpret_cast<const char*>(&p[3]), std::min(n, p.size() - 3));
-    c.container = static_cast<int16_t>(Be16(&p[46]));
+    CreateRecord rec;
+    if (!ReadCreateRecord(p, &rec)) return;
+    c.name = rec.name;
+    // A document upload gives its container and row in the last two words.
+    c.container = rec.word46;
     c.index = static_cast<int16_t>(kFirstCreatedIndex + created_.size());
     out_->Log("document create name=%s container=%d index=%d", c.name.c_str(), c.container, c.index);
     uint8_t r[36] = {};

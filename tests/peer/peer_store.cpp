@@ -172,6 +172,26 @@ void MoveRow(World* world, const std::string& from, int row, const std::string& 
 
 }  // namespace
 
+void AddCreatedRow(World* world, int type, int subType, const std::string& name) {
+    WorldRow row;
+    row.type = type;
+    row.subType = subType;
+    row.name = name;
+    const int at = static_cast<int>(world->desktop.size());
+    world->desktop.push_back(row);
+    if (type == kCreatedDocumentType) {
+        WorldDocument d;
+        d.name = name;
+        d.row = at;
+        world->documents.push_back(d);
+    } else if ((type == 1 || type == 2) && !FindFolder(&world->folders, name)) {
+        // A container opens as the world's folder of its name: an empty one.
+        WorldFolder f;
+        f.name = name;
+        world->folders.folders.push_back(f);
+    }
+}
+
 void ApplyStore(const std::vector<std::vector<std::string>>& records, const std::string& user, const World& pristine,
                 World* world) {
     world->folders.desktop = pristine.folders.desktop;
@@ -179,6 +199,7 @@ void ApplyStore(const std::vector<std::vector<std::string>>& records, const std:
     world->folders.events = pristine.folders.events;
     world->messages = pristine.messages;
     world->desktop = pristine.desktop;
+    world->documents = pristine.documents;
     const std::string me = Lower(user);
     for (const std::vector<std::string>& r : records) {
         const std::string& kind = r[0];
@@ -256,6 +277,8 @@ void ApplyStore(const std::vector<std::vector<std::string>>& records, const std:
             row.type = static_cast<int>(Int(r[3]));
             row.subType = static_cast<int>(Int(r[4]));
             world->desktop.push_back(row);
+        } else if (kind == "create" && r.size() >= 6 && Lower(r[1]) == me && r[2].empty()) {
+            AddCreatedRow(world, static_cast<int>(Int(r[3])), static_cast<int>(Int(r[4])), r[5]);
         } else if ((kind == "move" || kind == "copy" || kind == "link") && r.size() >= 5) {
             MoveRow(world, r[2], static_cast<int>(Int(r[3])), r[4], kind == "move");
         }

@@ -42,6 +42,11 @@
 //   desktop-row USER NAME TYPE SUBTYPE
 //                     a row added to USER's desktop (Add to Desktop): the
 //                     world's container NAME
+//   create USER FOLDER TYPE SUBTYPE NAME
+//                     an object USER's client created (File > New) in
+//                     FOLDER (empty: USER's desktop): a row of that type; a
+//                     document (type 22) opens empty, a folder or
+//                     conference as an empty folder of its name
 //   move USER FROM ROW TO
 //   copy USER FROM ROW TO
 //   link USER FROM ROW TO
@@ -90,6 +95,14 @@ void ApplyStoredPrefs(const std::vector<std::vector<std::string>>& records, cons
 // with what `user`'s clients stored since; ApplyStore does this too.
 void ApplyStoredColumns(const std::vector<std::vector<std::string>>& records, const std::string& user,
                         const World& pristine, World* world);
+
+// The object type of a document.
+constexpr int kCreatedDocumentType = 22;
+
+// A created object's row at the end of the desktop of `world`: a document
+// row opens as an empty document; a folder or conference row as the world's
+// folder of its name, made empty when there is none.
+void AddCreatedRow(World* world, int type, int subType, const std::string& name);
 
 // "Tue, 15 Dec 2026 09:30" for a time in seconds since 1904.
 std::string EnvelopeDate(unsigned long long seconds1904);

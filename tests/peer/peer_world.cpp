@@ -54,6 +54,7 @@ std::string FullName(const WorldUser& u) {
     return name.empty() ? u.name : name;
 }
 constexpr int kErrNotServed = 1212;
+constexpr int kAutoOpenStatus = 0x8000;
 constexpr int kLastClearPasswordServer = 5909;
 // The open id of the preference object: below those of the other objects.
 constexpr int16_t kPrefsOpenID = 40;
@@ -306,6 +307,7 @@ private:
             } else if (attached_.Take(cmd, p, &nextObject_)) {
             } else if (addressBook_.Take(cmd, p, &nextObject_)) {
             } else if (messages_.Take(cmd, p, &nextObject_)) {
+            } else if (TakeCreate(cmd, p)) {
             } else if (robots_.Take(cmd, p, desktopID_, &nextObject_)) {
             } else if (connCommands_.Take(cmd, p)) {
             } else if (cmd == 9 && p.size() == 16 && Be16(&p[2]) == 17) {
@@ -815,6 +817,48 @@ private:
         for (const std::vector<std::string>& r : store_.Read())
             if (r.size() >= 5 && r[0] == "desktop-row" && Lower(r[1]) == Lower(user) && r[2] == name) return true;
         return false;
+    }
+
+    // Request 13 from a folder window's File > New (a document, presentation,
+    // folder, conference, calendar or chat file in the open folder; the
+    // record's last two words 0 and -1): reply 13 with the container and the
+    // new row at 2 and 6, then the new row as object data 44 of the
+    // container, which shows it and opens it by itself. On the
+    // desktop the object stays (the store's create); other folders hold
+    // messages only and refuse it.
+    bool TakeCreate(int cmd, const std::vector<uint8_t>& p) {
+        CreateRecord c;
+        if (cmd != 13 || !ReadCreateRecord(p, &c) || c.word46 != 0 || c.word48 != -1) return false;
+        if (c.type != 1 && c.type != 2 && c.type != 14 && c.type != kCreatedDocumentType) return false;
+        const auto open = openFolders_.find(c.parent);
+        if (open == openFolders_.end()) return false;
+        uint8_t r[36] = {};
+        if (c.parent != desktopID_ || c.name.empty() || !Find()) {
+            out_->Log("create kind=%d name=%s in obj=%d refused", c.type, c.name.c_str(), c.parent);
+            PutBe16(r, kErrNotServed);
+            peer_.Xmit(13 | kReplyBit, r, sizeof r);
+            return true;
+        }
+        Refresh();
+        // A calendar is a conference of its sub type; the other sub ids are
+        // the row selected when the command ran.
+        const int subType = c.type == 1 && c.form != 0 ? c.sub : 0;
+        store_.Append({"create", Find()->name, "", std::to_string(c.type), std::to_string(subType), c.name});
+        Refresh();
+        const auto row = static_cast<uint16_t>(world_.desktop.size() - 1);
+        out_->Log("create kind=%d form=%d name=%s in obj=%d row=%d", c.type, c.form, c.name.c_str(), c.parent, row);
+        PutBe16(r + 2, static_cast<uint16_t>(c.parent));
+        PutBe16(r + 6, row);
+        if (!peer_.Xmit(13 | kReplyBit, r, sizeof r)) return true;
+        // The new row comes marked to open by itself (status bit 15), so the
+        // new object opens for the user at once; the stored row has no mark.
+        WorldRow& shown = world_.desktop[row];
+        const int status = shown.status;
+        shown.status |= kAutoOpenStatus;
+        std::vector<uint8_t> rec = DesktopRowRecord(desktopID_, row);
+        shown.status = status;
+        peer_.Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()));
+        return true;
     }
 
     // Request 29: a container (a desktop row, or an open folder itself) goes

@@ -1,0 +1,121 @@
+// The real program on the X display against the demo world: File > New >
+// New Document and New Folder in the desktop window make objects the server
+// answers with their rows; the program opens each new row in a window of its
+// own, and the rows are on the desktop when the program starts again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/endtoend/window_picture.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+// The number of desktop rows in the demo world: its row, voice, file and
+// document lines.
+int DemoRows() {
+    int rows = 0;
+    std::istringstream world(DemoWorld());
+    for (std::string line; std::getline(world, line);)
+        for (const char* directive : {"row ", "voice ", "file ", "document "})
+            rows += line.rfind(directive, 0) == 0 ? 1 : 0;
+    return rows;
+}
+
+// The entry of File > New that holds `command`, or -1.
+int FileNewIndexOf(int command) {
+    const std::vector<std::string> entries = FileNewEntries();
+    const auto at = std::find(entries.begin(), entries.end(), std::to_string(command));
+    return at == entries.end() ? -1 : static_cast<int>(at - entries.begin());
+}
+
+// The program logged in as demo on the server: empty when its desktop came
+// with `rows` rows (connection `conn`), else what went wrong.
+std::string StartClient(const WorldPeer& peer, ClientHome* home, std::unique_ptr<Client>* client, int conn, int rows) {
+    *client = std::make_unique<Client>(*home, "demo");
+    if (!(*client)->StartOnDisplay({home->Doc("demo.qv")})) return "the program did not start";
+    if (!peer.WaitFor("[" + std::to_string(conn) + "] desktop obj=50 opened with " + std::to_string(rows) + " row(s)"))
+        return peer.Text();
+    return {};
+}
+
+std::string StopClient(std::unique_ptr<Client>* client) {
+    (*client)->Signal(SIGTERM);
+    const int status = (*client)->Wait();
+    std::string why = status == 0 ? "" : "the program ended with " + std::to_string(status) + "\n" + (*client)->ErrText();
+    client->reset();
+    return why;
+}
+
+TEST(DisplayDemoCreates, ANewDocumentAndANewFolderShowAsDesktopRowsThatOpenAndStay) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ASSERT_TRUE(peer.Start(DemoWorld(), &why)) << why;
+    ClientHome home;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("demo.qv", AutoLoginDoc("demo", "demo")));
+    std::unique_ptr<Client> client;
+    const int rows = DemoRows();
+    ASSERT_EQ(StartClient(peer, &home, &client, 1, rows), "");
+    const std::string desktop = FindWindow("Desktop");
+    ASSERT_FALSE(desktop.empty());
+    Settle(desktop);
+    const Geometry d = GeometryOf(desktop);
+
+    // Each new object: the server's line for its create (with the row it
+    // got), the server's line when the program opens that row, and the
+    // window the program shows it in.
+    const struct {
+        int command;
+        const char* created;
+        const char* opened;
+        const char* title;
+    } cases[] = {
+        {128, "create kind=22 form=0 name=New Document in obj=50 row=", "document open obj=\\d+ name=New Document",
+         "New Document"},
+        {140, "create kind=2 form=0 name=New Folder in obj=50 row=", "folder obj=\\d+ \"New Folder\" opened", "New Folder"},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const int index = FileNewIndexOf(c.command);
+        ASSERT_GE(index, 0) << "not in File > New";
+        // A click in the desktop's list first: the list then has the keys
+        // (its commands are on).
+        const Geometry view = FolderViewArea(d);
+        Xdo("mousemove " + Pt(view.x + 150, view.y + view.h - 40) + " click 1");
+        Pause(500);
+        const auto item = FileNewItem(d, index);
+        ASSERT_GE(item.first, 0) << "File > New did not open";
+        Xdo("mousemove " + Pt(item.first, item.second) + " click 1");
+        ASSERT_TRUE(peer.WaitFor(c.created + std::to_string(rows + made))) << peer.Text();
+        ++made;
+        // The row came to the desktop, and the program opened it from there.
+        ASSERT_TRUE(WaitUntil([&] { return std::regex_search(peer.Text(), std::regex(c.opened)); }, 15000))
+            << peer.Text();
+        const std::string window = FindWindow(c.title);
+        ASSERT_FALSE(window.empty()) << "no window titled " << c.title;
+        Settle(window);
+    }
+    EXPECT_EQ(StopClient(&client), "");
+
+    // The program started again finds both rows on its desktop, and opens the
+    // new folder's row from there as the folder it is.
+    ASSERT_EQ(StartClient(peer, &home, &client, 2, rows + 2), "");
+    EXPECT_EQ(StopClient(&client), "");
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+}  // namespace
