@@ -869,13 +869,17 @@ void UnObscureCursor() {
 }
 
 int TQButton() {
-    // A look at the queue lets the display deliver the input that came in:
-    // the loops that track the mouse while the button is held ask this and
-    // nothing else, and without it they never saw the release.
+    const int vk = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+    if (!(GetAsyncKeyState(vk) & 0x8000)) return 0;
+    // While the button is down, a look at the queue lets the display deliver
+    // the input that came in: some loops that track the mouse ask this and
+    // nothing else, and without it they never saw the release. This pass
+    // still counts as down, so that a loop reads the pointer once more and
+    // the place of a release that came with its moves counts; the next call
+    // sees the release.
     MSG m;
     PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
-    int vk = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
-    return (GetAsyncKeyState(vk) & 0x8000) != 0;
+    return 1;
 }
 
 int TQStillDown() { return TQButton(); }
