@@ -32,13 +32,6 @@ int DemoRows() {
     return rows;
 }
 
-// The entry of File > New that holds `command`, or -1.
-int FileNewIndexOf(int command) {
-    const std::vector<std::string> entries = FileNewEntries();
-    const auto at = std::find(entries.begin(), entries.end(), std::to_string(command));
-    return at == entries.end() ? -1 : static_cast<int>(at - entries.begin());
-}
-
 // The program logged in as demo on the server: empty when its desktop came
 // with `rows` rows (connection `conn`), else what went wrong.
 std::string StartClient(const WorldPeer& peer, ClientHome* home, std::unique_ptr<Client>* client, int conn, int rows) {

@@ -24,13 +24,6 @@ const char kWorld[] =
     "row type=1 name=Announcements\n"
     "desktop flags=0x2048 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180\n";
 
-// The entry of File > New that holds `command`, or -1.
-int FileNewIndexOf(int command) {
-    const std::vector<std::string> entries = FileNewEntries();
-    const auto at = std::find(entries.begin(), entries.end(), std::to_string(command));
-    return at == entries.end() ? -1 : static_cast<int>(at - entries.begin());
-}
-
 TEST(DisplayFolderCreation, FileNewAsksTheServerForAFolderADocumentAndAConference) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -125,6 +126,13 @@ inline std::vector<std::string> FileNewEntries() {
     std::vector<std::string> entries;
     for (int n = 908 * 16; strings.count(n); ++n) entries.push_back(strings[n]);
     return entries;
+}
+
+// The entry of File > New that holds `command`, or -1.
+inline int FileNewIndexOf(int command) {
+    const std::vector<std::string> entries = FileNewEntries();
+    const auto at = std::find(entries.begin(), entries.end(), std::to_string(command));
+    return at == entries.end() ? -1 : static_cast<int>(at - entries.begin());
 }
 
 // The screen point of entry `index` of the File menu's New sub-menu (a
