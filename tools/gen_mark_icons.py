@@ -9,7 +9,9 @@ Radio marks (12 x 12): 15060..15063 flat look, 15064..15067 3-D look, each
 
 Each icon is an 8-bit colour icon, big-endian: the 50-byte pixel map header, the
 14-byte mask and image bitmap headers, the 4-byte data handle (0), the mask (one
-bit a pixel, set where the icon is opaque), an empty image bitmap, the colour
+bit a pixel, set where the icon is opaque), the one-bit image (set where an
+opaque pixel is dark: what a two-colour printer prints and a disabled button
+shows embossed), the colour
 table (seed, flags, last index, then index and 16-bit red, green, blue per
 entry) and the pixels, one byte each.
 
@@ -80,30 +82,35 @@ def icon_bytes(rows, colours=None, chars=None):
     height = len(rows)
     width = len(rows[0])
     row_bytes = (width + 1) & ~1
-    mask_row_bytes = ((width + 7) // 8 + 1) & ~1
+    bit_row_bytes = ((width + 7) // 8 + 1) & ~1
     header = bytearray(82)
     struct.pack_into(">H", header, 4, row_bytes | 0x8000)
     struct.pack_into(">hhhh", header, 6, 0, 0, height, width)
     struct.pack_into(">II", header, 22, 72 << 16, 72 << 16)
     struct.pack_into(">HHH", header, 32, 8, 1, 8)
-    struct.pack_into(">H", header, 54, mask_row_bytes)
+    struct.pack_into(">H", header, 54, bit_row_bytes)
     struct.pack_into(">hhhh", header, 56, 0, 0, height, width)
-    struct.pack_into(">H", header, 68, 0)
-    struct.pack_into(">hhhh", header, 70, 0, 0, 0, 0)
-    mask = bytearray(mask_row_bytes * height)
+    struct.pack_into(">H", header, 68, bit_row_bytes)
+    struct.pack_into(">hhhh", header, 70, 0, 0, height, width)
+    mask = bytearray(bit_row_bytes * height)
+    image = bytearray(bit_row_bytes * height)
     pixels = bytearray(row_bytes * height)
     for y, row in enumerate(rows):
         for x, ch in enumerate(row):
             index = chars[ch]
             if index is None:
                 continue
-            mask[y * mask_row_bytes + x // 8] |= 0x80 >> (x % 8)
+            bit = 0x80 >> (x % 8)
+            mask[y * bit_row_bytes + x // 8] |= bit
+            r, g, b = colours[index]
+            if r * 299 + g * 587 + b * 114 < 128 * 1000:
+                image[y * bit_row_bytes + x // 8] |= bit
             pixels[y * row_bytes + x] = index
     table = bytearray(struct.pack(">IHH", 0, 0, len(colours) - 1))
     for index in sorted(colours):
         r, g, b = colours[index]
         table += struct.pack(">HHHH", index, r * 257, g * 257, b * 257)
-    return bytes(header + mask + table + pixels)
+    return bytes(header + mask + image + table + pixels)
 
 
 def write_icons(folder, icons, colours=None, chars=None):
