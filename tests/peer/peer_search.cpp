@@ -153,6 +153,7 @@ void SearchServer::OpenForm(int16_t id) {
     Form form;
     if (auto f = folders_.find(hinted_); f != folders_.end()) form.scope = f->second;
     forms_[id] = form;
+    hinted_ = id;
     // Reply 63: the row and container words, then the open record: a form
     // object of form 8000, editable, its window the template's.
     uint8_t r[44] = {};
@@ -188,6 +189,7 @@ void SearchServer::Search(int16_t form, int16_t id) {
     PutBe16(r + 34, static_cast<uint16_t>(charset_));
     if (!peer_->Xmit(kReplyUnasked | kReplyBit, r, sizeof r)) return;
     results_[id] = rows;
+    hinted_ = id;
     ListEntry own;
     own.type = kTypeResults;
     std::vector<uint8_t> entry =

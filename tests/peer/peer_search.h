@@ -11,8 +11,9 @@
 //   field 1002 (button press) Search: runs the search again for the words
 //                             the form holds, unless the last thing the form
 //                             sent was those words (they have run already)
-// A search looks at every row of the folder that was hinted last, when it is
-// one of the world's folders open on this client; otherwise at every folder
+// A search looks at every row of the folder the client worked in when the
+// form opened: the object hinted last or, after it, opened last, when that
+// is one of the world's folders open on this client; otherwise at every folder
 // that lets itself be searched (object flag 0x400). A row matches when each
 // blank-separated word of the text is found, in any letter case, in the
 // row's subject (9) or name (8010) as its folder lists them, what clients
@@ -55,8 +56,12 @@ class SearchServer {
 public:
     SearchServer(const World& world, MessageServer* messages, Peer* peer, Transcript* out, int charset)
         : world_(world), messages_(messages), peer_(peer), out_(out), charset_(charset) {}
-    // A folder of the world was opened as object `id`.
-    void FolderOpened(int16_t id, const std::string& name) { folders_[id] = name; }
+    // A folder of the world was opened as object `id`. An object just
+    // opened is the one the client works in until a hint names another.
+    void FolderOpened(int16_t id, const std::string& name) {
+        folders_[id] = name;
+        hinted_ = id;
+    }
     // Sees every request: the hints (18) say where the user works, closes
     // (12) end the forms and lists. Answers nothing.
     void Watch(int cmd, const std::vector<uint8_t>& p);
