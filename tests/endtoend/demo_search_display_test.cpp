@@ -2,7 +2,7 @@
 // may be searched, Edit > Find opens the search form; the words typed there
 // come back as a window of search results titled with them, whose rows are
 // the folder's rows that hold the words, and a double click on a result
-// opens the message it stands for.
+// opens the message it stands for; Escape closes the form.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -99,6 +99,14 @@ TEST(DisplayDemoSearch, FindInAFolderListsTheRowsWithTheWordsAndAResultOpens) {
     ASSERT_TRUE(WaitUntil([&] { return std::regex_search(peer.Text(), std::regex("message obj=\\d+ \"Team lunch \\d+\" opened")); },
                           15000))
         << peer.Text();
+
+    // Escape closes the search form without asking anything.
+    Xdo("windowraise " + form);
+    Xdo("windowfocus --sync " + form);
+    Pause(300);
+    Xdo("key Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("Find"); }, 10000));
+    EXPECT_EQ(ShownDialog(), "");
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
