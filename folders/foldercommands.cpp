@@ -12,6 +12,7 @@
 #include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/objparcel.h"
+#include "client/objprio.h"
 #include "client/protocol_shapes.h"
 #include "client/transferhooks.h"
 #include "folders/explorer.h"
@@ -555,6 +556,13 @@ bool RunExplore(tRun& r) {
 }
 
 bool RunFind(tRun& r) {
+    // The server searches where the user works: the selected row's folder
+    // when it is open here, else this folder.
+    CQVServObject* where = r.folder;
+    tMLItem* item = r.row >= 0 && r.folder->GetListData() ? r.folder->GetListData()->GetMLItemPtr(r.row) : nullptr;
+    if (item && IsFolder(item->fEntry.objType) && item->fOpenID > 0)
+        if (CQVServObject* open = r.conn->ObjIDToCQVServObject(item->fOpenID)) where = open;
+    CheckForObjPrio(where);
     if (auto* client = dynamic_cast<CQVClientConnObj*>(r.conn))
         client->OpenObjectRequest(kFindFormObject, 0, kTypeForm, nullptr, 0);
     r.answer = 1;

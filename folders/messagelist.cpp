@@ -193,7 +193,12 @@ int CMessageList::CreateFileListViewAndPanes(CQVSendReply* request) {
         std::memcpy(title, name, name[0] + 1u);
     if (int e = CreateView(kObjectWindowKind, &rect, gApp, own.fEntry.objType, open, title, 0, toolbar, kStatusBarID)) return e;
     if (open) open->SetOpenedDirector(this);
-    if (own.fEntry.objType == kTypeSearchResults) fFillBarTimer = std::make_unique<CFillBarTimer>(HostOf(this));
+    if (own.fEntry.objType == kTypeSearchResults) {
+        fFillBarTimer = std::make_unique<CFillBarTimer>(HostOf(this));
+        // A new window's status bar keeps its fill bar hidden: the search's
+        // bar shows while its rows come.
+        if (CQVEnclosingWind* wind = GetDirectedWind()) wind->SetFillEnable(1);
+    }
     if (GetDirectedPane()) {
         // Opened into a pane: the pane shows the rows, the window around it
         // stays its own. What its preview pane showed belonged to the
@@ -465,8 +470,13 @@ void CMessageList::HandleEOF() {
     if (fSplitBar) fSplitBar->AutoPosition(kSplitKeep);
     if (fObject && fObject->GetObjType() == kTypeSearchResults) {
         fObject->PlaySound(kSoundSearchDone);
-        fFillBarTimer.reset();
-        if (CQVEnclosingWind* wind = GetDirectedWind()) wind->EraseFillBar();
+        if (fFillBarTimer) {
+            fFillBarTimer.reset();
+            if (CQVEnclosingWind* wind = GetDirectedWind()) {
+                wind->EraseFillBar();
+                wind->SetFillEnable(0);
+            }
+        }
     }
 }
 

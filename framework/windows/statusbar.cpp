@@ -1,6 +1,7 @@
 #include "framework/windows/statusbar.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "foundation/debug_out.h"
 #include "foundation/menubar.h"
@@ -193,9 +194,19 @@ void StatusBarForm::Draw(RECT* r) {
         g.top += 2;
         g.right -= 2;
         g.bottom -= 2;
+        RECT fill = g;
         if (mMax > 0 && g.right > g.left) {
-            RECT fill = g;
             fill.right = g.left + MulDiv(g.right - g.left, std::clamp(mValue, 0, mMax), mMax);
+        } else if (mMax == 0 && mValue > 0 && g.right > g.left) {
+            // No total known: a block 15 pixels wide that steps 16 pixels
+            // along with the value, as the frame's indicator moves.
+            const int room = static_cast<int>(g.right - g.left) - 16;
+            fill.left = g.left + (room < 1 ? 0 : static_cast<int>((static_cast<int64_t>(mValue) * 16) % room));
+            fill.right = std::min<decltype(g.right)>(fill.left + 15, g.right);
+        } else {
+            fill.right = fill.left;
+        }
+        if (fill.right > fill.left) {
             HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
             FillRect(gDC, &fill, b);
             DeleteObject(b);

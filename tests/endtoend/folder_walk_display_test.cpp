@@ -144,6 +144,7 @@ constexpr int kCmdExit = 1;
 constexpr int kCmdClose = 4;
 constexpr int kCmdDisconnect = 331;
 constexpr int kCmdSelectAll = 23;
+constexpr int kCmdFind = 145;
 // Where the walk right-clicks a folder window's rows, from its top: below
 // the column titles and the comment strip a conference shows above them.
 constexpr int kFolderRowY = 100;
@@ -495,6 +496,24 @@ protected:
             Xdo("key Home");
             Settle();
         }
+        if (command == kCmdFind && !nested_ && walkOpened_) {
+            // Find opens the search form: a word typed there brings a
+            // window of search results, walked as a kind of its own.
+            std::string form;
+            for (const std::string& w : VisibleWindows())
+                if (!std::binary_search(held_.begin(), held_.end(), w) && NameOf(w) != "Pop-up menu") form = w;
+            if (!form.empty()) {
+                const std::vector<std::string> before = VisibleWindows();
+                Focus(form);
+                Xdo("type --delay 60 lunch");
+                Xdo("key Return");
+                const std::string results = NewWindow(before);
+                walked_.insert("Search results");
+                nested_ = true;
+                WalkAndClose("Search results", results, 120, kFolderRowY);
+                nested_ = false;
+            }
+        }
         for (const auto& opens : kOpensAWindow) {
             if (opens.command != command || nested_ || !walkOpened_) continue;
             std::string opened;
@@ -704,7 +723,8 @@ TEST_F(DisplayFolderWalk, DISABLED_EveryEnabledItemOfTheDesktopAConferenceAMailb
 // window the demo opens. A conference, a mailbox, a folder and a calendar
 // from the desktop's rows; the explorer, the user directory list, the
 // address book, the directory and Who's Online from the desktop's menus,
-// each walked when its command is chosen; and the desktop itself.
+// each walked when its command is chosen; the search results that Find in
+// Announcements brings; and the desktop itself.
 // Off for the same reasons as the shorter walk above.
 class DisplayFolderLongWalk : public FolderWalkFixture {};
 
@@ -715,6 +735,8 @@ TEST_F(DisplayFolderLongWalk, DISABLED_EveryEnabledItemOfEveryFolderWindowIsCarr
     }
     WalkDesktopAndExit();
     for (const Opens& opens : kOpensAWindow) EXPECT_TRUE(walked_.count(opens.kind)) << opens.kind << " was not walked";
+    // Announcements may be searched: its Edit > Find brings the results.
+    EXPECT_TRUE(walked_.count("Search results")) << "no search results were walked";
 }
 
 }  // namespace

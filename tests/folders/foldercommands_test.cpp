@@ -10,6 +10,7 @@
 #include "client/clientobject.h"
 #include "client/mldatasource.h"
 #include "client/objectcommandhooks.h"
+#include "client/objprio.h"
 #include "client/openrequest.h"
 #include "client/transferhooks.h"
 #include "folders/foldercommands.h"
@@ -702,6 +703,33 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"address book", 2, 7, 0x0008},
                       KindCase{"calendar", 1, 21, 0x0008 | 0x2000},
                       KindCase{"search results", 19, 0, 0}));
+
+// Find tells the server which folder the user works in before it opens the
+// search form: the selected row's folder when that folder is open here, else
+// the folder of the window; a hint the server has already had is not sent
+// again.
+TEST_F(FolderCommandTest, FindHintsTheFolderItSearchesBeforeItOpensTheForm) {
+    ResetObjPrio();
+    // Row 4 is a folder, opened here as object 41; the session ends with its
+    // close, so a third hint would be taken where the close is expected.
+    ASSERT_NO_FATAL_FAILURE(Start(Login(6200, 0xFFFFFFFFu), Folder(1, 0, 0x0400, kRows),
+                                  "open-reply id=41 type=2\nend-of-data 41\nexpect 18\nexpect 18\nexpect 12\n"));
+    auto* inner = new CQVObject(conn);
+    ASSERT_EQ(inner->SendObjOpen(kFolderID, 4, 0), 0);
+    ASSERT_TRUE(Drive([&] { return inner->GetObjID() == 41 && !inner->IsFilling(); })) << peer.TranscriptText();
+    folder->GetListData()->GetMLItemPtr(4)->fOpenID = 41;
+    EXPECT_EQ(Run(kCmdFind, {4}), 1);
+    EXPECT_EQ(Run(kCmdFind, {}), 1);
+    // A message row: the folder again, which the server knows already.
+    EXPECT_EQ(Run(kCmdFind, {1}), 1);
+    delete inner;
+    ASSERT_TRUE(Drive([&] { return CountLines("recv 12") == 1; })) << peer.TranscriptText();
+    std::vector<std::string> hints;
+    for (const std::string& l : peer.Transcript())
+        if (l.rfind("recv 18 ", 0) == 0) hints.push_back(l.substr(l.rfind(' ') + 1, 4));
+    EXPECT_EQ(hints, (std::vector<std::string>{"0029", "0028"})) << peer.TranscriptText();
+    Finish();
+}
 
 // Download, Export and View File hand the selected rows on: the first two to
 // the download robot with their option words (459 a download of whole trees,

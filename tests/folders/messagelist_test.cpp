@@ -30,11 +30,14 @@
 #include "framework/graphics/image.h"
 #include "framework/windows/app.h"
 #include "framework/windows/splitbar.h"
+#include "framework/windows/statusbar.h"
 #include "framework/windows/timer.h"
 #include "platform/clock.h"
 #include "platform/winuser.h"
 #include "client/openrequest.h"
 #include "framework/windows/wind.h"
+#include "tests/harness/toolbar_app.h"
+#include "tests/support/scripted_display.h"
 #include "link/records.h"
 #include "tests/client/conn_test_support.h"
 #include "tests/folders/folder_window_fixture.h"
@@ -268,6 +271,58 @@ TEST_F(FolderWindowTest, ASearchResultListKeepsAFillBarTimerUntilAllItsRowsAreIn
     delete object;
     object = nullptr;
     EXPECT_EQ(RunningTimers(), before);
+}
+
+// A search announces no count: its window shows the status bar's fill bar,
+// whose block steps on as rows come and as the timer runs, and when all rows
+// are in the bar is hidden and the end-of-search sound plays (the
+// program has no sound 136, so it beeps). A plain folder keeps the bar hidden
+// and plays nothing.
+TEST_F(FolderWindowTest, ASearchShowsItsFillBarMovingUntilItsRowsAreInAndThenSoundsItsEnd) {
+    struct Case {
+        const char* what;
+        int type;
+        bool search;
+    } cases[] = {{"search results", 19, true}, {"a folder", 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        // An application that gives windows their status bars.
+        auto stage = std::make_unique<qvharness::ToolbarStage>();
+        std::string error;
+        ASSERT_TRUE(stage->Open({}, &error)) << error;
+        Open(c.type, 0, 0, 0, 0, 0);
+        CQVEnclosingWind* wind = gMade->GetDirectedWind();
+        ASSERT_NE(wind, nullptr);
+        ASSERT_NE(wind->GetStatusBar(), nullptr);
+        StatusBarForm* bar = wind->GetStatusBar()->GetForm();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(bar->GetGauge(), nullptr);
+        auto shown = [&] { return (bar->GetGauge()->GetAttrs() & 0x100) == 0; };
+        EXPECT_EQ(shown(), c.search);
+        // Rows reach the window in batches, the second one a while after the
+        // first.
+        Row(0, 4, 100, "first");
+        QvClockAdvance(31 * 16);
+        Row(1, 4, 200, "second");
+        const int32_t afterRows = bar->GetGaugeValue();
+        if (c.search) {
+            // No total: the rows received, on a bar of maximum 0.
+            EXPECT_EQ(bar->GetGaugeMax(), 0);
+            EXPECT_EQ(afterRows, 2);
+            // The timer steps the block on while the rows are awaited.
+            QvClockAdvance(31 * 16);
+            CTimer::gSanity();
+            EXPECT_GT(bar->GetGaugeValue(), afterRows);
+        }
+        const int beeps = QvMessageBeepCount();
+        End();
+        EXPECT_FALSE(shown());
+        EXPECT_EQ(QvMessageBeepCount(), beeps + (c.search ? 1 : 0));
+        delete object;
+        object = nullptr;
+    }
 }
 
 // The folder's comment (object data 1900) in the server's character set:

@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "framework/windows/statusbar.h"
 #include "platform/locations.h"
+#include "platform/surface.h"
+#include "platform/window_display.h"
+#include "platform/wingdi.h"
 #include "tests/harness/harness_env.h"
 #include "tests/harness/toolbar_app.h"
 
@@ -99,6 +103,60 @@ TEST_F(StatusBars, FillRecordsSetValueAndMaximumAndZerosStepTheBlock) {
     }
     bar->UpdateWidget(kSBFillBar, nullptr);
     EXPECT_EQ(form->GetGaugeValue(), 0);
+}
+
+// Without a total (value and maximum 0, as a search whose size is not known
+// steps it) the gauge shows a block that moves 16 pixels a step; at value 0
+// nothing is drawn in it.
+TEST_F(StatusBars, WithoutATotalTheGaugeDrawsABlockThatStepsAlong) {
+    // A window on the screen, so that it paints.
+    stage.reset();
+    stage = std::make_unique<ToolbarStage>();
+    ToolbarOptions shown;
+    shown.show = true;
+    std::string error;
+    ASSERT_TRUE(stage->Open(shown, &error)) << error;
+    bar = stage->doc->GetStatusBar();
+    ASSERT_TRUE(bar);
+    form = bar->GetForm();
+    ShowFillBar();
+    const COLORREF hc = GetSysColor(COLOR_HIGHLIGHT);
+    const uint32_t highlight = GetRValue(hc) << 16 | GetGValue(hc) << 8 | GetBValue(hc);
+    // The highlighted pixels of the gauge's middle line: their first x from
+    // the gauge's left and their count.
+    auto block = [&]() -> std::pair<int, int> {
+        form->Inval();
+        form->Update();
+        stage->Pump();
+        // The bar is a child window: it draws into its top window's surface.
+        HWND top = form->GetWindHnd();
+        while (GetParent(top)) top = GetParent(top);
+        QvSurface* surface = QvWindowSurface(top);
+        if (!surface) return {-2, 0};
+        RECT tr{};
+        GetWindowRect(top, &tr);
+        const RECT g = form->GetGauge()->GetBounds();
+        const uint32_t* px = QvSurfacePixels(surface);
+        int first = -1, count = 0;
+        for (int x = static_cast<int>(g.left); x < g.right; ++x) {
+            POINT p{x, static_cast<int>((g.top + g.bottom) / 2)};
+            ClientToScreen(form->GetWindHnd(), &p);
+            const size_t at = static_cast<size_t>(p.y - tr.top) * (QvSurfaceStride(surface) / 4) + (p.x - tr.left);
+            if ((px[at] & 0xFFFFFF) != highlight) continue;
+            if (first < 0) first = x - static_cast<int>(g.left);
+            ++count;
+        }
+        return {first, count};
+    };
+    bar->SetFillBar(0, 0);
+    const auto one = block();
+    bar->SetFillBar(0, 0);
+    const auto two = block();
+    // Inside the gauge's 2-pixel frame, 16 pixels a step.
+    EXPECT_EQ(one, std::make_pair(2 + 16, 15));
+    EXPECT_EQ(two, std::make_pair(2 + 32, 15));
+    stage->doc->EraseFillBar();
+    EXPECT_EQ(block(), std::make_pair(-1, 0));
 }
 
 TEST_F(StatusBars, AWindowWithoutAStatusBarIgnoresUpdates) {

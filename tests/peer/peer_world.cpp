@@ -34,6 +34,7 @@
 #include "tests/peer/peer_conncommands.h"
 #include "tests/peer/peer_urls.h"
 #include "tests/peer/peer_runner.h"
+#include "tests/peer/peer_search.h"
 #include "tests/peer/peer_transport.h"
 
 namespace peer {
@@ -168,6 +169,7 @@ public:
                                std::to_string(static_cast<int16_t>(field(1011)))});
             out_->Log("calendar item kept in %s start=%u", calendar.c_str(), field(1001));
         };
+        search_.refresh = [this] { Refresh(); };
         compose_.delivered = [this](const std::vector<std::string>& names, const std::string& subject,
                                     const std::string& body) { Deliver(names, subject, body); };
     }
@@ -289,9 +291,11 @@ private:
             if (!peer_.Next(&cmd, &p, true)) return;
             if (cmd == 12 && p.size() >= 2) live_.erase(static_cast<int16_t>(Be16(&p[0])));
             Keep(cmd, p);
+            search_.Watch(cmd, p);
             KeepPreference(cmd, p);
             KeepFolderLayoutField(cmd, p);
             if (TakeAccessListRequest(cmd, p)) {
+            } else if (search_.Take(cmd, p, &nextObject_)) {
             } else if (voice_.Take(cmd, p, desktopID_, world_.desktop, &nextObject_)) {
             } else if (admin_.Take(cmd, p, Find() ? Find()->privileges : 0, user_, &nextObject_)) {
             } else if (compose_.Take(cmd, p, &nextObject_)) {
@@ -472,6 +476,7 @@ private:
         folderRequests_.FolderOpened(id, name);
         calendarItems_.FolderOpened(id, name);
         addressBook_.FolderOpened(id, name, RowsBeforeEntries(world_.folders, name));
+        search_.FolderOpened(id, name);
         openFolders_[id] = name;
     }
 
@@ -1259,6 +1264,7 @@ private:
     CalendarItemServer calendarItems_{world_.folders, world_.desktop, &peer_, out_, world_.server.charset};
     HistoryServer history_{world_.history, &peer_, out_};
     AttachedObjectServer attached_{world_.attached, &peer_, out_, world_.server.charset, &messages_};
+    SearchServer search_{world_, &messages_, &peer_, out_, world_.server.charset};
 
     // The preference object's records with the world's own values before
     // its end.

@@ -1,0 +1,115 @@
+// The real program on the X display against the demo world: in a folder that
+// may be searched, Edit > Find opens the search form; the words typed there
+// come back as a window of search results titled with them, whose rows are
+// the folder's rows that hold the words, and a double click on a result
+// opens the message it stands for; Escape closes the form.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "tests/endtoend/app_process.h"
+#include "tests/endtoend/menu_keys.h"
+#include "tests/endtoend/window_geometry.h"
+#include "tests/endtoend/window_picture.h"
+#include "tests/support/display_session.h"
+
+namespace {
+
+using namespace appe2e;
+
+// The number of desktop rows in the demo world: its row, voice, file and
+// document lines.
+int DemoRows() {
+    int rows = 0;
+    std::istringstream world(DemoWorld());
+    for (std::string line; std::getline(world, line);)
+        for (const char* directive : {"row ", "voice ", "file ", "document "})
+            rows += line.rfind(directive, 0) == 0 ? 1 : 0;
+    return rows;
+}
+
+// The last search's result list in the transcript: its object id and rows.
+bool LastResults(const std::string& transcript, int* id, int* rows) {
+    const std::regex made("search results obj=(\\d+) rows=(\\d+)");
+    bool found = false;
+    for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), made); it != std::sregex_iterator(); ++it) {
+        *id = std::stoi((*it)[1]);
+        *rows = std::stoi((*it)[2]);
+        found = true;
+    }
+    return found;
+}
+
+TEST(DisplayDemoSearch, FindInAFolderListsTheRowsWithTheWordsAndAResultOpens) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ASSERT_TRUE(peer.Start(DemoWorld(), &why)) << why;
+    ClientHome home;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("demo.qv", AutoLoginDoc("demo", "demo")));
+    Client client(home, "demo");
+    ASSERT_TRUE(client.StartOnDisplay({home.Doc("demo.qv")}));
+    ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with " + std::to_string(DemoRows()) + " row(s)")) << peer.Text();
+    const std::string desktop = FindWindow("Desktop");
+    ASSERT_FALSE(desktop.empty());
+    Settle(desktop);
+
+    // Announcements opens from the desktop: its last row, as the desktop
+    // sorts them by name from Z to A.
+    const Geometry d = GeometryOf(desktop);
+    const Geometry view = FolderViewArea(d);
+    Xdo("mousemove " + Pt(view.x + 150, view.y + 10) + " click 1");
+    Pause(400);
+    Xdo("key --delay 80 End Return");
+    ASSERT_TRUE(peer.WaitFor("\"Announcements\" opened")) << peer.Text();
+    const std::string folder = FindWindow("Announcements");
+    ASSERT_FALSE(folder.empty());
+    Settle(folder);
+
+    // Edit > Find: the form comes from the server as form 8000.
+    ASSERT_TRUE(ChooseByKeys(GeometryOf(folder), 'e', "Down Down Return"));
+    ASSERT_TRUE(peer.WaitFor("search form obj=")) << peer.Text();
+    ASSERT_TRUE(peer.WaitFor("fetch kind=")) << peer.Text();
+    const std::string form = FindWindow("Find");
+    ASSERT_FALSE(form.empty()) << peer.Text();
+    Settle(form);
+    Xdo("windowfocus --sync " + form);
+    Xdo("type --delay 60 lunch");
+    Xdo("key Return");
+    ASSERT_TRUE(peer.WaitFor("words=\"lunch\" in=Announcements")) << peer.Text();
+    int list = 0, rows = 0;
+    ASSERT_TRUE(WaitUntil([&] { return LastResults(peer.Text(), &list, &rows); }, 15000)) << peer.Text();
+    // "Team lunch" is the topic of every eighth row from row 2: 38 of 300.
+    EXPECT_EQ(rows, 38);
+    const std::string results = FindWindow("Search Results / lunch");
+    ASSERT_FALSE(results.empty()) << peer.Text();
+    Settle(results);
+
+    // A double click on the first result (below the column titles) opens
+    // its message.
+    const Geometry area = FolderViewArea(GeometryOf(results));
+    Xdo("mousemove " + Pt(area.x + 250, area.y + 21) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(peer.WaitFor("search row obj=" + std::to_string(list) + " row=")) << peer.Text();
+    ASSERT_TRUE(WaitUntil([&] { return std::regex_search(peer.Text(), std::regex("message obj=\\d+ \"Team lunch \\d+\" opened")); },
+                          15000))
+        << peer.Text();
+
+    // Escape closes the search form without asking anything.
+    Xdo("windowraise " + form);
+    Xdo("windowfocus --sync " + form);
+    Pause(300);
+    Xdo("key Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("Find"); }, 10000));
+    EXPECT_EQ(ShownDialog(), "");
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+}  // namespace
