@@ -45,8 +45,13 @@
 //   create USER FOLDER TYPE SUBTYPE NAME
 //                     an object USER's client created (File > New) in
 //                     FOLDER (empty: USER's desktop): a row of that type; a
-//                     document (type 22) opens empty, a folder or
-//                     conference as an empty folder of its name
+//                     document (type 22) opens empty and editable, a folder
+//                     or conference as an empty folder of its name, a chat
+//                     (14) as a chat of its name
+//   document-text USER FOLDER ROW TEXT
+//                     the text of a document USER made, as its last edit
+//                     left it: ROW is its desktop row (FOLDER empty), or its
+//                     place among the objects made in FOLDER
 //   move USER FROM ROW TO
 //   copy USER FROM ROW TO
 //   link USER FROM ROW TO
@@ -103,6 +108,9 @@ constexpr int kCreatedDocumentType = 22;
 // row opens as an empty document; a folder or conference row as the world's
 // folder of its name, made empty when there is none.
 void AddCreatedRow(World* world, int type, int subType, const std::string& name);
+// The same in the world's folder `folder` (empty: the desktop): a row after
+// the folder's own; false when the world has no such folder.
+bool AddCreatedRowIn(World* world, const std::string& folder, int type, int subType, const std::string& name);
 
 // "Tue, 15 Dec 2026 09:30" for a time in seconds since 1904.
 std::string EnvelopeDate(unsigned long long seconds1904);
