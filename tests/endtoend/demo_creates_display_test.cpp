@@ -1,7 +1,8 @@
 // The real program on the X display against the demo world: File > New >
 // New Document and New Folder in the desktop window make objects the server
 // answers with their rows; the program opens each new row in a window of its
-// own, and the rows are on the desktop when the program starts again.
+// own, and the rows are on the desktop when the program starts again. Text
+// typed into a new document is kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,6 +110,81 @@ TEST(DisplayDemoCreates, ANewDocumentAndANewFolderShowAsDesktopRowsThatOpenAndSt
     ASSERT_EQ(StartClient(peer, &home, &client, 2, rows + 2), "");
     EXPECT_EQ(StopClient(&client), "");
     EXPECT_EQ(peer.Stop(), 0);
+}
+
+// What is typed into a new document stays with it: closed, the document's
+// text is on the server, and when the program opens the document's row
+// again the text is there. The window of a new document is all text: what is
+// typed goes into it, not into a header.
+TEST(DisplayDemoCreates, TextTypedIntoANewDocumentIsThereWhenItOpensAgain) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "xclip"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorldPeer peer;
+    ASSERT_TRUE(peer.Start(DemoWorld(), &why)) << why;
+    ClientHome home;
+    ASSERT_TRUE(home.Make(peer.Port()));
+    ASSERT_TRUE(home.WriteDoc("demo.qv", AutoLoginDoc("demo", "demo")));
+    std::unique_ptr<Client> client;
+    const int rows = DemoRows();
+    ASSERT_EQ(StartClient(peer, &home, &client, 1, rows), "");
+    std::string desktop = FindWindow("Desktop");
+    ASSERT_FALSE(desktop.empty());
+    Settle(desktop);
+    Geometry d = GeometryOf(desktop);
+    const Geometry view = FolderViewArea(d);
+    Xdo("mousemove " + Pt(view.x + 150, view.y + view.h - 40) + " click 1");
+    Pause(500);
+    const auto item = FileNewItem(d, FileNewIndexOf(128));
+    ASSERT_GE(item.first, 0) << "File > New did not open";
+    Xdo("mousemove " + Pt(item.first, item.second) + " click 1");
+    ASSERT_TRUE(peer.WaitFor("create kind=22 form=0 name=New Document in obj=50 row=" + std::to_string(rows)))
+        << peer.Text();
+    std::string window;
+    ASSERT_TRUE(WaitUntil([&] { return !(window = FindWindow("New Document")).empty(); }, 15000));
+    Settle(window);
+    // The whole window below its bars is the text: a click there, then the
+    // keys.
+    const Geometry n = GeometryOf(window);
+    Xdo("mousemove " + Pt(n.x + n.w / 2, n.y + n.h / 2) + " click 1");
+    SettleUnderPointer();
+    Xdo("type --delay 20 'Minutes of Monday'");
+    Xdo("key Return");
+    Xdo("type --delay 20 'All present'");
+    ASSERT_TRUE(peer.WaitFor("text now 29 byte(s)")) << peer.Text();
+    // Closing asks whether to save: Tab, Tab to Save (after Cancel and
+    // Don't Save), Return.
+    Xdo("key ctrl+w");
+    std::string box;
+    ASSERT_TRUE(WaitUntil([&] { return !(box = FindWindow("Save Changes")).empty(); }, 15000)) << peer.Text();
+    Settle(box);
+    Xdo("key Tab Tab Return");
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::regex_search(peer.Text(),
+                                 std::regex("document obj=\\d+ closed bytes=29 text=\"Minutes of Monday\rAll present\""));
+    }, 15000))
+        << peer.Text();
+    ASSERT_TRUE(WaitUntil([&] { return FindWindow("New Document").empty(); }, 15000));
+    // The new row is still the desktop's selected row: Return opens it again.
+    Xdo("mousemove " + Pt(d.x + 200, d.y + 8) + " click 1");
+    Pause(500);
+    Xdo("key Return");
+    ASSERT_TRUE(WaitUntil([&] { return !(window = FindWindow("New Document")).empty(); }, 15000));
+    Settle(window);
+    const Geometry w = GeometryOf(window);
+    Xdo("mousemove " + Pt(w.x + w.w / 2, w.y + w.h / 2) + " click 1");
+    Pause(300);
+    Xdo("key ctrl+a ctrl+c");
+    std::string text;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            text = qvtest::CommandOutput("timeout 5 xclip -selection clipboard -o 2>/dev/null");
+            return text.find("All present") != std::string::npos;
+        },
+        10000))
+        << "the clipboard holds \"" << text << "\"\n" << peer.Text();
+    EXPECT_EQ(text, "Minutes of Monday\nAll present");
+    EXPECT_EQ(StopClient(&client), "");
 }
 
 }  // namespace

@@ -512,6 +512,18 @@ TEST_F(WorldRows, ObjectsMadeInAFolderAreItsRowsAndANewDocumentKeepsItsText) {
     EXPECT_EQ(again->error, 0);
     // The text's pieces as they came, up to the end of the text.
     EXPECT_STREQ(again->data[6].c_str(), "Step\rStep two");
+    // Changed again, but closed without saving: the text stays as it was.
+    const std::string more = "Step zero\r";
+    again->SendBufferToServer(reinterpret_cast<const uint8_t*>(more.data()), static_cast<int32_t>(more.size()), 0, 6,
+                              0, false);
+    EXPECT_TRUE(Saw("document obj=" + std::to_string(again->opened) + " text now 23 byte(s)")) << peer_.Text();
+    again->SetCloseOptions(1);
+    again->SendObjCloseRequest();
+    EXPECT_TRUE(Saw("document obj=" + std::to_string(again->opened) + " closed, changes dropped")) << peer_.Text();
+    Recorder* unchanged = New();
+    ASSERT_EQ(unchanged->SendObjOpen(projects, 5, 0), 0);
+    ASSERT_TRUE(Pass([&] { return unchanged->ended || unchanged->error != 0; })) << peer_.Text();
+    EXPECT_STREQ(unchanged->data[6].c_str(), "Step\rStep two");
     Recorder* specs = New();
     ASSERT_EQ(specs->SendObjOpen(projects, 6, 0), 0);
     ASSERT_TRUE(Pass([&] { return specs->ended || specs->error != 0; })) << peer_.Text();

@@ -76,6 +76,8 @@ constexpr int kErrNoSuchUser = 1035;
 constexpr int kErrBadName = 1028;
 constexpr int kErrNotPermitted = 1030;
 constexpr int kChatType = 14;
+// Request 12's option: the user chose not to keep the changes.
+constexpr int kCloseDropping = 1;
 // The access list: its object type, object flag of a list the user may
 // change, the object data of one line, and the rights given.
 constexpr uint8_t kAccessListType = 11;
@@ -172,7 +174,7 @@ public:
             out_->Log("calendar item kept in %s start=%u", calendar.c_str(), field(1001));
         };
         robots_.opened = [this](int16_t id, const WorldDocument& d) {
-            if (d.editable) openDocuments_[id] = {d.folder, d.row, d.text};
+            if (d.editable) openDocuments_[id] = {d.folder, d.row, d.text, false};
         };
         compose_.delivered = [this](const std::vector<std::string>& names, const std::string& subject,
                                     const std::string& body) { Deliver(names, subject, body); };
@@ -294,6 +296,9 @@ private:
             std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
             if (cmd == 12 && p.size() >= 2) live_.erase(static_cast<int16_t>(Be16(&p[0])));
+            // A desktop row opens as what the clients stored last (a
+            // document's text).
+            if (cmd == 7 && p.size() >= 4 && static_cast<int16_t>(Be16(&p[0])) == desktopID_) Refresh();
             Keep(cmd, p);
             KeepPreference(cmd, p);
             KeepFolderLayoutField(cmd, p);
@@ -929,15 +934,24 @@ private:
     }
 
     // A document a client made, open here: what is typed into it (request
-    // 10, and 11 for what is taken out, of its text) is kept as the whole
-    // text as it then stands (the store's document-text); its close ends it.
+    // 10, and 11 for what is taken out, of its text) changes its text as
+    // the server holds it for this open; its close (request 12) keeps that
+    // text (the store's document-text) when the close saves (option 0), and
+    // drops it when the user chose not to save (option 1).
     bool TakeDocumentEdit(int cmd, const std::vector<uint8_t>& p) {
         if (p.size() < 4) return false;
         auto open = openDocuments_.find(static_cast<int16_t>(Be16(&p[0])));
         if (open == openDocuments_.end()) return false;
         OpenDocument& d = open->second;
         if (cmd == 12) {
-            out_->Log("document obj=%d closed bytes=%zu text=\"%s\"", open->first, d.text.size(), d.text.c_str());
+            const int option = p[2];
+            if (option == kCloseDropping) {
+                out_->Log("document obj=%d closed, changes dropped", open->first);
+            } else {
+                if (d.changed && Find())
+                    store_.Append({"document-text", Find()->name, d.folder, std::to_string(d.row), d.text});
+                out_->Log("document obj=%d closed bytes=%zu text=\"%s\"", open->first, d.text.size(), d.text.c_str());
+            }
             openDocuments_.erase(open);
             return true;
         }
@@ -952,8 +966,7 @@ private:
             const uint32_t n32 = Be32(&p[10]);
             d.text.erase(offset, n32 ? n32 : Be16(&p[8]));
         }
-        if (Find())
-            store_.Append({"document-text", Find()->name, d.folder, std::to_string(d.row), d.text});
+        d.changed = true;
         out_->Log("document obj=%d text now %zu byte(s)", open->first, d.text.size());
         return true;
     }
@@ -1337,6 +1350,7 @@ private:
         std::string folder;  // where a client made it ("" the desktop)
         int row = 0;
         std::string text;
+        bool changed = false;
     };
     std::map<int16_t, OpenDocument> openDocuments_;  // open documents a client made, by id
     std::set<int16_t> live_;  // the desktop and folders open on the client, until closed
