@@ -531,4 +531,49 @@ TEST_F(WorldRows, ObjectsMadeInAFolderAreItsRowsAndANewDocumentKeepsItsText) {
         << peer_.Text();
 }
 
+// A new form document from a folder's pop-up menu (a mail list, a group,
+// gateway settings): request 13 of type 17 with the form and its kind and the
+// folder, which awaits no reply. The document opens by itself and stays as a
+// row of the folder; a folder that takes no items makes nothing, and the
+// requests after either pair with their own replies.
+TEST_F(WorldRows, ANewFormDocumentFromAFoldersMenuOpensByItselfAndStaysAsItsRow) {
+    int16_t desktop = Start();
+    int16_t projects = OpenRow(desktop, 1);
+    const int16_t inbox = OpenRow(desktop, 0);
+    auto create = [&](int16_t folder, int16_t form, int16_t kind) {
+        tReqData record{};
+        record.bytes[0] = 17;
+        HostPut16(record.bytes + 28, form);
+        HostPut16(record.bytes + 30, kind);
+        HostPut16(record.bytes + 46, 1);
+        HostPut16(record.bytes + 48, folder);
+        conn_->SendZOV(13, &record, false);
+    };
+    create(projects, 23005, 118);
+    EXPECT_TRUE(Saw("form document form=23005 value=118 name=Mail List in obj=" + std::to_string(projects) +
+                    " row=5"))
+        << peer_.Text();
+    EXPECT_TRUE(Saw("form document obj=" + std::to_string(inbox + 1) + " form=23005 \"Mail List\" opened"))
+        << peer_.Text();
+    create(inbox, 23001, 126);
+    EXPECT_TRUE(Saw("form document form=23001 value=126 in obj=" + std::to_string(inbox) + " refused")) << peer_.Text();
+    // A request after them is answered as its own.
+    Recorder* after = New();
+    ASSERT_EQ(after->SendObjOpen(inbox, 1, 0), 0);
+    ASSERT_TRUE(Pass([&] { return after->ended || after->error != 0; })) << peer_.Text();
+    EXPECT_EQ(after->error, 0);
+    EXPECT_TRUE(Saw("message obj=" + std::to_string(after->opened) + " \"Release plan\" opened")) << peer_.Text();
+
+    // Started again: the folder has the row, which opens as the form document.
+    desktop = Start();
+    projects = OpenRow(desktop, 1);
+    EXPECT_TRUE(Saw("\"Projects\" opened with 6 row(s)")) << peer_.Text();
+    Recorder* again = New();
+    ASSERT_EQ(again->SendObjOpen(projects, 5, 0), 0);
+    ASSERT_TRUE(Pass([&] { return again->ended || again->error != 0; })) << peer_.Text();
+    EXPECT_EQ(again->error, 0);
+    EXPECT_TRUE(Saw("form document obj=" + std::to_string(again->opened) + " form=23005 \"Mail List\" opened"))
+        << peer_.Text();
+}
+
 }  // namespace

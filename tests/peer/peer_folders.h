@@ -77,6 +77,8 @@ struct WorldMadeRow {
     int type = 0;
     int subType = 0;
     std::string name;
+    int form = 0;   // a form document's form id
+    int value = 0;  // and its kind
 };
 
 struct WorldFolder {

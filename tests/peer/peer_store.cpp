@@ -172,14 +172,15 @@ void MoveRow(World* world, const std::string& from, int row, const std::string& 
 
 }  // namespace
 
-bool AddCreatedRowIn(World* world, const std::string& folder, int type, int subType, const std::string& name) {
+bool AddCreatedRowIn(World* world, const std::string& folder, int type, int subType, const std::string& name,
+                     int form, int value) {
     if (folder.empty()) {
         AddCreatedRow(world, type, subType, name);
         return true;
     }
     WorldFolder* f = FindFolder(&world->folders, folder);
     if (!f) return false;
-    f->made.push_back({type, subType, name});
+    f->made.push_back({type, subType, name, form, value});
     const int at = static_cast<int>(f->made.size()) - 1;
     if (type == kCreatedDocumentType) {
         WorldDocument d;
@@ -307,7 +308,8 @@ void ApplyStore(const std::vector<std::vector<std::string>>& records, const std:
             row.subType = static_cast<int>(Int(r[4]));
             world->desktop.push_back(row);
         } else if (kind == "create" && r.size() >= 6 && Lower(r[1]) == me) {
-            AddCreatedRowIn(world, r[2], static_cast<int>(Int(r[3])), static_cast<int>(Int(r[4])), r[5]);
+            AddCreatedRowIn(world, r[2], static_cast<int>(Int(r[3])), static_cast<int>(Int(r[4])), r[5],
+                            r.size() >= 8 ? static_cast<int>(Int(r[6])) : 0, r.size() >= 8 ? static_cast<int>(Int(r[7])) : 0);
         } else if (kind == "document-text" && r.size() >= 5 && Lower(r[1]) == me) {
             const int row = static_cast<int>(Int(r[3]));
             for (WorldDocument& d : world->documents)

@@ -76,6 +76,9 @@ constexpr int kErrNoSuchUser = 1035;
 constexpr int kErrBadName = 1028;
 constexpr int kErrNotPermitted = 1030;
 constexpr int kChatType = 14;
+constexpr int kFormDocumentType = 17;
+// Object flag of an open reply: the client may edit the object.
+constexpr uint32_t kEditableObject = 0x0020;
 // Request 12's option: the user chose not to keep the changes.
 constexpr int kCloseDropping = 1;
 // The access list: its object type, object flag of a list the user may
@@ -321,6 +324,7 @@ private:
             } else if (addressBook_.Take(cmd, p, &nextObject_)) {
             } else if (messages_.Take(cmd, p, &nextObject_)) {
             } else if (TakeCreate(cmd, p)) {
+            } else if (TakeTypedCreate(cmd, p)) {
             } else if (robots_.Take(cmd, p, desktopID_, &nextObject_)) {
             } else if (connCommands_.Take(cmd, p)) {
             } else if (cmd == 9 && p.size() == 16 && Be16(&p[2]) == 17) {
@@ -898,6 +902,62 @@ private:
         return true;
     }
 
+    // Request 13 for a new form document of a folder's pop-up menu (gateway
+    // settings, a user, conference or calendar group, a mail list): type 17
+    // at 0, the form at 28 and its kind at 30, 1 and the folder at 46 and
+    // 48. No reply is awaited: the document opens by itself (reply 60, type
+    // 17 of that form, editable) and stays as a row of the folder, when the
+    // folder takes items; otherwise it is refused in the transcript only.
+    bool TakeTypedCreate(int cmd, const std::vector<uint8_t>& p) {
+        CreateRecord c;
+        if (cmd != 13 || !ReadCreateRecord(p, &c) || c.type != kFormDocumentType || c.word46 != 1) return false;
+        static const struct {
+            int form, value;
+            const char* name;
+        } kForms[] = {{23001, 126, "Gateway Settings"}, {23003, 124, "User Group"}, {23015, 88, "Conference Group"},
+                      {23005, 118, "Mail List"}, {23030, 65, "Calendar Group"}};
+        const auto* kind = std::find_if(std::begin(kForms), std::end(kForms), [&](const auto& k) { return k.form == c.sub; });
+        if (kind == std::end(kForms)) return false;
+        const auto open = openFolders_.find(c.word48);
+        Refresh();
+        const WorldFolder* f = open == openFolders_.end() ? nullptr : FindFolder(&world_.folders, open->second);
+        if (!Find() || !f || !(f->layout.flags & kFolderTakesItems)) {
+            out_->Log("form document form=%d value=%d in obj=%d refused", c.sub, c.form, c.word48);
+            return true;
+        }
+        const std::string name = c.name.empty() ? kind->name : c.name;
+        const std::string folder = f->name;
+        store_.Append({"create", Find()->name, folder, std::to_string(kFormDocumentType), "0", name,
+                       std::to_string(c.sub), std::to_string(c.form)});
+        Refresh();
+        f = FindFolder(&world_.folders, folder);
+        if (!f || f->made.empty()) return true;
+        const size_t k = f->made.size() - 1;
+        const int row = RowsBeforeMade(world_.folders, *f) + static_cast<int>(k);
+        out_->Log("form document form=%d value=%d name=%s in obj=%d row=%d", c.sub, c.form, name.c_str(), c.word48,
+                  row);
+        // The folder shows the new row; the document opens.
+        std::vector<uint8_t> rec = MadeRowRecord(world_.folders, *f, k, c.word48);
+        if (!peer_.Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return true;
+        OpenFormDocument(f->made[k], kReplyOpenUnasked);
+        return true;
+    }
+
+    // A form document as the next object: the open reply of `code`, then the
+    // end of its data.
+    void OpenFormDocument(const WorldMadeRow& made, int code) {
+        const int16_t id = nextObject_++;
+        uint8_t r[36] = {};
+        r[2] = kFormDocumentType;
+        PutBe16(r + 4, static_cast<uint16_t>(id));
+        PutBe16(r + 10, static_cast<uint16_t>(made.form));
+        PutBe32(r + 30, kEditableObject);
+        PutBe16(r + 34, static_cast<uint16_t>(world_.server.charset));
+        if (!peer_.Xmit(code | kReplyBit, r, sizeof r)) return;
+        SendEnd(&peer_, id);
+        out_->Log("form document obj=%d form=%d \"%s\" opened", id, made.form, made.name.c_str());
+    }
+
     // Request 7 for a row of an open folder that is an object a client made
     // there: a document opens (editable), a folder or conference as the
     // world's folder of its name, a chat file as the chat of its name.
@@ -921,6 +981,9 @@ private:
                 robots_.OpenDocument(d, &nextObject_);
                 return true;
             }
+        } else if (made.type == kFormDocumentType) {
+            OpenFormDocument(made, 7);
+            return true;
         } else if (made.type == kChatType) {
             chat_.OpenRow(made.name, made.subType, user_, &nextObject_);
             return true;
