@@ -568,6 +568,9 @@ void CMessageListTable::NewItems(const int32_t* rows, int32_t count) {
         SortRowMap();
         Inval();
     }
+    // A row that comes after the folder is filled (an object made in it, a
+    // message delivered) changes the count the status bar shows.
+    if (fAllItemsIn && GetRows() != before) UpdateStatusText();
     if (fAllItemsIn && count == 1) {
         const tMLItem* item = Item(rows[0]);
         if (item && !(item->Status() & kStFlag4) && CQVObject::IsDir(item->fEntry.objType) && AllowDSRow(rows[0]))
@@ -584,6 +587,7 @@ void CMessageListTable::AllItemsIn() {
     fAllItemsIn = true;
     AdjustBounds();
     Inval();
+    UpdateStatusText();
 }
 
 void CMessageListTable::ItemHasChanged(int32_t row, uint32_t flags, const tMLItem*) {
@@ -609,6 +613,7 @@ void CMessageListTable::ItemHasBeenDeleted(int32_t row) {
     const long vex = DSRowToVexRow(row);
     if (vex >= 0) DeleteRow(vex, kUpdateInval);
     MarkShown(row, false);
+    if (vex >= 0 && fAllItemsIn) UpdateStatusText();
 }
 
 void CMessageListTable::ShowHideDeleted(bool show) {

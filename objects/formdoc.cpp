@@ -134,7 +134,7 @@ int CFormDoc::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReques
     const int type = GetObjType();
     if (type == 5 || type == 22) {
         statusBar = kStatusBarMessage;
-        if (fFormID == 0) fFormID = 96;
+        if (fFormID == 0) fFormID = kDocumentFormID;
     } else if (type == 3 || type == 4 || (type == 12 && fFormID >= 128)) {
         fObjFlags &= ~kObjFlagPlacement;
         statusBar = kStatusBarMessage;

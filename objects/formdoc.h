@@ -30,6 +30,9 @@ std::string ListString(int16_t list, int16_t item);
 inline constexpr uint32_t kServerFormKind = FourCC('Q', 'V', 'u', 'f');
 // The form shown while a template is on its way.
 inline constexpr int16_t kPlaceholderFormID = 155;
+// The program's form of a document (type 22) or text (type 5) opened without
+// a form of its own: no fields, all text.
+inline constexpr int16_t kDocumentFormID = 96;
 // Servers from this version hand out the form templates a client lacks.
 inline constexpr int kServerFormsVersion = 5301;
 // The window style word when a template gives none.

@@ -18,6 +18,8 @@ constexpr int kSplitBarID = 2001;
 constexpr int kSplitBarHeight = 4;
 constexpr int kNameLineHeight = 18;
 constexpr int kAttachLineHeight = 18;
+constexpr int kTextType = 5;
+constexpr int kDocumentType = 22;
 
 }  // namespace
 
@@ -47,6 +49,11 @@ void CMessage::ReleaseDirectedView() {
 int32_t CMessage::CalculateSplit() {
     RECT usable{};
     if (!HostView(&usable) || !fForm) return 0;
+    // A document of the plain document forms, and a text, is all body.
+    const int type = GetObjType();
+    if ((type == kDocumentType && (fFormID == kDocumentFormID || fFormID == 902 || fFormID == 903)) ||
+        type == kTextType)
+        return 0;
     const int32_t height = usable.bottom - usable.top;
     int32_t split = fFormInfo.split;
     if (split < 0)
@@ -117,9 +124,10 @@ int CMessage::LoadLayout(uint32_t kind, int16_t formId, bool keepWindow) {
         delete splitBar;
     else
         fSplitBar = splitBar;
-    // A new message starts in its header, unless it already has a subject.
+    // A new message starts in its header, unless it already has a subject;
+    // with no room for the header (a document) the body has the keys.
     ConstStringPtr subject = fOwnItem.GetSubject();
-    const bool header = IsEditable() && !IsChangedLocally() && (!subject || subject[0] == 0);
+    const bool header = split > 0 && IsEditable() && !IsChangedLocally() && (!subject || subject[0] == 0);
     // In a pane the keys stay where the user is: the folder's list.
     if (CQVEnclosingWind* wind = GetDirectedWind())
         wind->SetCurrentSubView(header ? static_cast<CView*>(fForm) : static_cast<CView*>(fBody));

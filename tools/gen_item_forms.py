@@ -11,6 +11,12 @@ world, tests/peer/worlds/demo.world):
   71   a voice greeting (File > New > New Voice Greeting): title (7), start
        (1001) and length in seconds (1002) of the time it answers
 
+and the forms of the new form documents of a folder's pop-up menu ('QVft'
+resources, also served by the demo world): each names the document (7)
+
+  23001 gateway settings, 23003 a user group, 23015 a conference group,
+  23005 a mail list, 23030 a calendar group
+
 Templates are property streams (the record helpers of gen_editor_resources.py).
 
 Run once; the output is kept in the repository:
@@ -64,6 +70,11 @@ def main():
     for number, data in forms.items():
         with open(os.path.join(out_dir, "item%d.qvuf" % number), "wb") as f:
             f.write(data)
+    typed = {23001: "Gateway Settings", 23003: "User Group", 23015: "Conference Group", 23005: "Mail List",
+             23030: "Calendar Group"}
+    for number, title in typed.items():
+        with open(os.path.join(out_dir, "form%d.qvft" % number), "wb") as f:
+            f.write(item_form(title, [("Name", STRING, 7)]))
 
 
 if __name__ == "__main__":

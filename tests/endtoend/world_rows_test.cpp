@@ -17,6 +17,7 @@
 #include "client/conn_codes.h"
 #include "client/connobject.h"
 #include "client/hostorder.h"
+#include "link/byteorder.h"
 #include "client/servobject.h"
 #include "link/transports/transports.h"
 #include "platform/eventloop.h"
@@ -64,9 +65,9 @@ const char* const kWorld =
     "row type=1 name=Inbox\n"
     "row type=2 name=Projects\n"
     "folder name=Inbox rows=20\n"
-    "folder name=Projects rows=5\n"
+    "folder name=Projects rows=5 flags=0x2008\n"
     "folder name=Contacts typed=7 rows=0\n"
-    "folder name=Greetings typed=20 rows=0\n"
+    "folder name=Greetings typed=20 rows=0 flags=0x0008\n"
     "entry book=Contacts first=Bo last=Chen\n"
     "message folder=Inbox row=1 from=\"Ann Lee\" to=\"Demo User;Bo Chen\" cc=\"Cy Diaz\" subject=\"Release plan\" "
     "body=\"All builds green\\nby Thursday\"\n";
@@ -372,6 +373,7 @@ TEST_F(WorldRows, ObjectsMadeByFileNewComeAsDesktopRowsThatOpenAndStay) {
         {2, -1, 0, "New Folder", "folder obj=%d \"New Folder\" opened"},
         {1, 0, 0, "New Conference", "folder obj=%d \"New Conference\" opened"},
         {1, 28, 24011, "New Group Calendar", "folder obj=%d \"New Group Calendar\" opened"},
+        {14, 0, 0, "New Chat File", "chat obj=%d \"New Chat File\" joined by demo"},
     };
     int16_t desktop = Start();
     const int16_t point[2] = {30, 40};
@@ -393,14 +395,14 @@ TEST_F(WorldRows, ObjectsMadeByFileNewComeAsDesktopRowsThatOpenAndStay) {
         std::snprintf(opened, sizeof opened, k.opened, made->opened);
         EXPECT_TRUE(Saw(opened)) << peer_.Text();
     }
-    // A creation in a folder that holds only messages is refused, not left
-    // unanswered.
+    // A creation in a folder that takes no items is refused as not
+    // permitted, not left unanswered.
     const int16_t inbox = OpenRow(desktop, 0);
     Recorder* refused = New();
     unsigned char folderName[] = "\x0A" "New Folder";
     ASSERT_EQ(refused->SendObjCreate(2, inbox, -1, folderName, 0, point, nullptr, 0, -1), 0);
     ASSERT_TRUE(Pass([&] { return refused->error != 0; })) << peer_.Text();
-    EXPECT_EQ(refused->error, 1212);
+    EXPECT_EQ(refused->error, 1030);
 
     // The rows are still there after a restart, and open as before.
     desktop = Start();
@@ -408,12 +410,170 @@ TEST_F(WorldRows, ObjectsMadeByFileNewComeAsDesktopRowsThatOpenAndStay) {
         SCOPED_TRACE(kinds[i].name);
         Recorder* again = New();
         ASSERT_EQ(again->SendObjOpen(desktop, static_cast<int16_t>(rows[i]), 0), 0);
-        ASSERT_TRUE(Pass([&] { return again->ended || again->error != 0; })) << peer_.Text();
+        ASSERT_TRUE(Pass([&] { return again->opened >= 0 || again->error != 0; })) << peer_.Text();
         EXPECT_EQ(again->error, 0);
         char opened[96];
         std::snprintf(opened, sizeof opened, kinds[i].opened, again->opened);
         EXPECT_TRUE(Saw(opened)) << peer_.Text();
     }
+}
+
+// File > New in a folder window other than the desktop: the folder's flags
+// decide (items may be put in; conferences may be made), the new object is
+// the folder's next row after its own and opens at once; what is typed into
+// a new document is kept and is there when it opens again, after a restart.
+TEST_F(WorldRows, ObjectsMadeInAFolderAreItsRowsAndANewDocumentKeepsItsText) {
+    int16_t desktop = Start();
+    int16_t projects = OpenRow(desktop, 1);
+    ASSERT_GT(projects, 0);
+    const int16_t point[2] = {30, 40};
+    const struct {
+        int type;
+        int16_t sub;
+        const char* name;
+        const char* opened;  // what the server logs when the new row opens
+    } kinds[] = {
+        {22, 0, "Plan", "document open obj=%d name=Plan"},
+        {2, -1, "Specs", "folder obj=%d \"Specs\" opened"},
+        {1, 0, "Reviews", "folder obj=%d \"Reviews\" opened"},
+        {14, 0, "Standup", "chat obj=%d \"Standup\" joined by demo"},
+    };
+    auto create = [&](int type, int16_t folder, int16_t sub, const std::string& name) {
+        unsigned char text[32] = {static_cast<unsigned char>(name.size())};
+        std::memcpy(text + 1, name.data(), name.size());
+        Recorder* made = New();
+        EXPECT_EQ(made->SendObjCreate(type, folder, sub, text, 0, point, nullptr, 0, -1), 0);
+        EXPECT_TRUE(Pass([&] { return made->opened >= 0 || made->error != 0; })) << peer_.Text();
+        return made;
+    };
+    Recorder* plan = nullptr;
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        SCOPED_TRACE(kinds[i].name);
+        Recorder* made = create(kinds[i].type, projects, kinds[i].sub, kinds[i].name);
+        EXPECT_EQ(made->error, 0);
+        // After the folder's five messages.
+        EXPECT_TRUE(Saw("create kind=" + std::to_string(kinds[i].type) + " form=0 name=" + kinds[i].name +
+                        " in obj=" + std::to_string(projects) + " row=" + std::to_string(5 + i)))
+            << peer_.Text();
+        char opened[96];
+        std::snprintf(opened, sizeof opened, kinds[i].opened, made->opened);
+        EXPECT_TRUE(Saw(opened)) << peer_.Text();
+        if (i == 0) plan = made;
+    }
+
+    // Where the user may not, a clear error.
+    const int16_t inbox = OpenRow(desktop, 0);
+    Recorder* greetings = New();
+    uint8_t typed[kObjOpenSpecialSize] = {};
+    HostPut16(typed, 1);
+    HostPut16(typed + 2, 20);
+    ASSERT_EQ(greetings->SendObjOpenSpecial(typed), 0);
+    ASSERT_TRUE(Pass([&] { return greetings->ended; })) << peer_.Text();
+    const struct {
+        const char* what;
+        int16_t folder;
+        int type;
+        const char* name;
+        int error;
+    } refusals[] = {
+        {"a folder that takes no items", inbox, 2, "Box", 1030},
+        {"a conference where only items go", greetings->opened, 1, "Talks", 1030},
+        {"a blank name", projects, 22, "", 1028},
+        {"a folder where items go", greetings->opened, 2, "Box", 0},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(create(r.type, r.folder, -1, r.name)->error, r.error) << peer_.Text();
+    }
+
+    // Text typed into the new document, some of it taken out again, then
+    // the document closed.
+    const std::string typedText = "Step one\rStep two";
+    plan->SendBufferToServer(reinterpret_cast<const uint8_t*>(typedText.data()),
+                             static_cast<int32_t>(typedText.size()), 0, 6, 0, false);
+    tReqData cut{};
+    ZOVPut16(cut.bytes, static_cast<uint16_t>(plan->opened));
+    ZOVPut16(cut.bytes + 2, 6);
+    ZOVPut32(cut.bytes + 4, 4);
+    ZOVPut32(cut.bytes + 10, 4);  // " one"
+    conn_->SendZOV(11, &cut, false);
+    plan->SendObjCloseRequest();
+    EXPECT_TRUE(Saw("document obj=" + std::to_string(plan->opened) + " closed bytes=13 text=\"Step\rStep two\""))
+        << peer_.Text();
+
+    // Started again: the folder has the four rows after its messages, the
+    // document opens with its text, the folder as the folder it is.
+    desktop = Start();
+    projects = OpenRow(desktop, 1);
+    EXPECT_TRUE(Saw("\"Projects\" opened with 9 row(s)")) << peer_.Text();
+    Recorder* again = New();
+    ASSERT_EQ(again->SendObjOpen(projects, 5, 0), 0);
+    ASSERT_TRUE(Pass([&] { return again->ended || again->error != 0; })) << peer_.Text();
+    EXPECT_EQ(again->error, 0);
+    // The text's pieces as they came, up to the end of the text.
+    EXPECT_STREQ(again->data[6].c_str(), "Step\rStep two");
+    // Changed again, but closed without saving: the text stays as it was.
+    const std::string more = "Step zero\r";
+    again->SendBufferToServer(reinterpret_cast<const uint8_t*>(more.data()), static_cast<int32_t>(more.size()), 0, 6,
+                              0, false);
+    EXPECT_TRUE(Saw("document obj=" + std::to_string(again->opened) + " text now 23 byte(s)")) << peer_.Text();
+    again->SetCloseOptions(1);
+    again->SendObjCloseRequest();
+    EXPECT_TRUE(Saw("document obj=" + std::to_string(again->opened) + " closed, changes dropped")) << peer_.Text();
+    Recorder* unchanged = New();
+    ASSERT_EQ(unchanged->SendObjOpen(projects, 5, 0), 0);
+    ASSERT_TRUE(Pass([&] { return unchanged->ended || unchanged->error != 0; })) << peer_.Text();
+    EXPECT_STREQ(unchanged->data[6].c_str(), "Step\rStep two");
+    Recorder* specs = New();
+    ASSERT_EQ(specs->SendObjOpen(projects, 6, 0), 0);
+    ASSERT_TRUE(Pass([&] { return specs->ended || specs->error != 0; })) << peer_.Text();
+    EXPECT_TRUE(Saw("folder obj=" + std::to_string(specs->opened) + " \"Specs\" opened with 0 row(s)"))
+        << peer_.Text();
+}
+
+// A new form document from a folder's pop-up menu (a mail list, a group,
+// gateway settings): request 13 of type 17 with the form and its kind and the
+// folder, which awaits no reply. The document opens by itself and stays as a
+// row of the folder; a folder that takes no items makes nothing, and the
+// requests after either pair with their own replies.
+TEST_F(WorldRows, ANewFormDocumentFromAFoldersMenuOpensByItselfAndStaysAsItsRow) {
+    int16_t desktop = Start();
+    int16_t projects = OpenRow(desktop, 1);
+    const int16_t inbox = OpenRow(desktop, 0);
+    auto create = [&](int16_t folder, int16_t form, int16_t kind) {
+        tReqData record{};
+        record.bytes[0] = 17;
+        HostPut16(record.bytes + 28, form);
+        HostPut16(record.bytes + 30, kind);
+        HostPut16(record.bytes + 46, 1);
+        HostPut16(record.bytes + 48, folder);
+        conn_->SendZOV(13, &record, false);
+    };
+    create(projects, 23005, 118);
+    EXPECT_TRUE(Saw("form document form=23005 value=118 name=Mail List in obj=" + std::to_string(projects) +
+                    " row=5"))
+        << peer_.Text();
+    EXPECT_TRUE(Saw("form document obj=" + std::to_string(inbox + 1) + " form=23005 \"Mail List\" opened"))
+        << peer_.Text();
+    create(inbox, 23001, 126);
+    EXPECT_TRUE(Saw("form document form=23001 value=126 in obj=" + std::to_string(inbox) + " refused")) << peer_.Text();
+    // A request after them is answered as its own.
+    Recorder* after = New();
+    ASSERT_EQ(after->SendObjOpen(inbox, 1, 0), 0);
+    ASSERT_TRUE(Pass([&] { return after->ended || after->error != 0; })) << peer_.Text();
+    EXPECT_EQ(after->error, 0);
+    EXPECT_TRUE(Saw("message obj=" + std::to_string(after->opened) + " \"Release plan\" opened")) << peer_.Text();
+
+    // Started again: the folder has the row, which opens as the form document.
+    desktop = Start();
+    projects = OpenRow(desktop, 1);
+    EXPECT_TRUE(Saw("\"Projects\" opened with 6 row(s)")) << peer_.Text();
+    Recorder* again = New();
+    ASSERT_EQ(again->SendObjOpen(projects, 5, 0), 0);
+    ASSERT_TRUE(Pass([&] { return again->ended || again->error != 0; })) << peer_.Text();
+    EXPECT_EQ(again->error, 0);
+    EXPECT_TRUE(Saw("form document obj=" + std::to_string(again->opened) + " form=23005 \"Mail List\" opened"))
+        << peer_.Text();
 }
 
 }  // namespace

@@ -70,6 +70,14 @@ Bytes PlaceholderTemplate() {
     return s.Finish();
 }
 
+Bytes DocumentTemplate() {
+    PropStream s;
+    s.Class(13).Rect(2, 0, 0, 300, 520).PString(25, "Document");
+    s.Begin();
+    s.End();
+    return s.Finish();
+}
+
 Bytes AccountTemplate() {
     PropStream s;
     s.Class(13).Rect(2, 0, 0, 60, 320).PString(25, "Account");

@@ -14,6 +14,8 @@ namespace msgwinfixtures {
 // With a nonzero `style` the template names that window style word.
 formfixtures::Bytes FallbackEnvelopeTemplate(int16_t style = 0);
 formfixtures::Bytes PlaceholderTemplate();
+// 'QVft' 96: a document's form, without fields.
+formfixtures::Bytes DocumentTemplate();
 // The account form: the user ID (1029) and the password (1031), both
 // editable.
 formfixtures::Bytes AccountTemplate();

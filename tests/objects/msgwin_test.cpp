@@ -96,9 +96,10 @@ namespace {
 
 using cliente2e::ClientPeerTest;
 
-TEST(MessageForms, TheProgramShipsTheFallbackAndPlaceholderFormsTheTestsDescribe) {
+TEST(MessageForms, TheProgramShipsTheFallbackPlaceholderAndDocumentFormsTheTestsDescribe) {
     EXPECT_EQ(ShippedFormTemplate(kFallbackFormID), msgwinfixtures::FallbackEnvelopeTemplate()) << "resources/objectforms.rc";
     EXPECT_EQ(ShippedFormTemplate(kPlaceholderFormID), msgwinfixtures::PlaceholderTemplate()) << "resources/objectforms.rc";
+    EXPECT_EQ(ShippedFormTemplate(kDocumentFormID), msgwinfixtures::DocumentTemplate()) << "resources/objectforms.rc";
 }
 
 TEST(MessageForms, FormKindsAndFieldDataTypesFollowTheirTables) {
@@ -671,6 +672,42 @@ protected:
     CMessage* message = nullptr;
 };
 
+// A new document (type 22, no form of its own) opens with the program's
+// document form, which takes no room: the whole window is its text, which
+// has the keys. A new message keeps its header above the text and starts
+// there.
+TEST_F(MessageBodyTest, ANewDocumentIsAllTextAndANewMessageStartsInItsHeader) {
+    const struct {
+        uint8_t type;
+        int16_t form;
+        bool headerShown;
+    } cases[] = {{22, kDocumentFormID, false}, {4, 141, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        delete message;
+        message = new CMessage(&conn);
+        tReplyData r{};
+        r.bytes[2] = c.type;
+        const int16_t id = 40;
+        std::memcpy(r.bytes + 4, &id, 2);
+        const uint32_t editable = 0x20;
+        std::memcpy(r.bytes + 30, &editable, 4);
+        const uint16_t charset = 1252;
+        std::memcpy(r.bytes + 34, &charset, 2);
+        ASSERT_EQ(message->RequestMatch(7, &r, nullptr), 0);
+        ASSERT_NE(message->GetForm(), nullptr);
+        ASSERT_NE(message->GetBody(), nullptr);
+        EXPECT_EQ(message->GetFormID(), c.form);
+        RECT header{};
+        message->GetForm()->GetExteriorRect(&header);
+        EXPECT_EQ(header.bottom > header.top, c.headerShown);
+        CQVEnclosingWind* wind = message->GetDirectedWind();
+        ASSERT_NE(wind, nullptr);
+        EXPECT_EQ(wind->GetCurrentSubView(),
+                  c.headerShown ? static_cast<CView*>(message->GetForm()) : static_cast<CView*>(message->GetBody()));
+    }
+}
+
 // A text object's status record (object data 3, no author name before its
 // values): the date goes to field 3, the value at 32 to field 44, the
 // priority to field 36 and, with the object's kind, to the status line.
@@ -680,8 +717,13 @@ TEST_F(MessageBodyTest, TheStatusRecordShowsItsDateValueAndPriority) {
     open.bytes[2] = 5;
     const int16_t id = 41;
     std::memcpy(open.bytes + 4, &id, 2);
+    // Opened with the envelope that has a status line (a text's own form,
+    // 96, has no fields).
+    const int16_t formID = kFallbackFormID;
+    std::memcpy(open.bytes + 10, &formID, 2);
     ASSERT_EQ(doc->RequestMatch(7, &open, nullptr), 0);
     ASSERT_NE(doc->GetForm(), nullptr);
+    ASSERT_EQ(doc->GetFormID(), kFallbackFormID);
     tReplyData r{};
     const int16_t type = 3;
     std::memcpy(r.bytes, &id, 2);

@@ -41,6 +41,11 @@ public:
     // a chat's name, 58, 34 and 12 for the open chat. True when taken.
     bool Take(int cmd, const std::vector<uint8_t>& p, const std::string& user, int16_t desktopID,
               int16_t* nextObject);
+    // Request 7 for a row that is the chat `chat`: the user joins it as the
+    // next object.
+    bool OpenRow(const std::string& chat, int extension, const std::string& user, int16_t* nextObject) {
+        return Join(chat, user, (*nextObject)++, kOpenRow, extension);
+    }
     // Sends the client what others did in the chat since the last look;
     // false when the link failed.
     bool Relay();
@@ -48,6 +53,7 @@ public:
     void Leave();
 
 private:
+    static constexpr int kOpenRow = 7;
     bool Join(const std::string& chat, const std::string& user, int16_t id, int code, int extension);
     void Append(char kind, const std::string& text);
     bool SendEvent(int16_t line, int16_t code, const std::string& text);

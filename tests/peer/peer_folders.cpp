@@ -313,7 +313,8 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
         for (const WorldEntry& en : world.entries) events += en.book == f.name ? 1 : 0;
         int gone = 0;
         for (const auto& [row, text] : f.rowTexts) gone += text.deleted && row < f.rows ? 1 : 0;
-        PutWindowInfo(r + 8, f.layout, 0, static_cast<uint16_t>(f.rows - gone + events + f.hidden));
+        PutWindowInfo(r + 8, f.layout, 0,
+                      static_cast<uint16_t>(f.rows - gone + events + f.hidden + static_cast<int>(f.made.size())));
         PutBe32(r + 30, f.layout.flags);
         PutBe16(r + 34, static_cast<uint16_t>(charset));
         if (!xmitOpen(r, sizeof r)) return true;
@@ -348,8 +349,13 @@ bool ServeRowOpen(Peer* peer, Transcript* out, const WorldFolders& world, const 
             std::vector<uint8_t> rec = EncodeFatListInfo({id, row++}, EntryRow(en), EntryRowFields(en));
             if (!peer->Xmit(kObjData | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return true;
         }
+        for (size_t k = 0; k < f.made.size(); ++k) {
+            std::vector<uint8_t> rec = MadeRowRecord(world, f, k, id);
+            if (!peer->Xmit(kObjData | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return true;
+        }
         SendEnd(peer, id);
-        out->Log("folder obj=%d \"%s\" opened with %d row(s)", id, f.name.c_str(), f.rows - deleted + events);
+        out->Log("folder obj=%d \"%s\" opened with %d row(s)", id, f.name.c_str(),
+                 f.rows - deleted + events + static_cast<int>(f.made.size()));
         return true;
     }
     return false;
@@ -361,6 +367,27 @@ int RowsBeforeEntries(const WorldFolders& world, const std::string& name) {
         if (f.name == name) rows = f.rows;
     for (const WorldEvent& ev : world.events) rows += ev.calendar == name ? 1 : 0;
     return rows;
+}
+
+int RowsBeforeMade(const WorldFolders& world, const WorldFolder& f) {
+    int rows = RowsBeforeEntries(world, f.name);
+    for (const WorldEntry& en : world.entries) rows += en.book == f.name ? 1 : 0;
+    return rows;
+}
+
+std::vector<uint8_t> MadeRowRecord(const WorldFolders& world, const WorldFolder& f, size_t k, int16_t id,
+                                   uint16_t status) {
+    const WorldMadeRow& m = f.made[k];
+    ListEntry e;
+    e.type = static_cast<uint8_t>(m.type);
+    e.subType = static_cast<uint8_t>(m.subType);
+    e.status = status;
+    if (world.typeIcons) e.icon = TypeIcon(m.type);
+    if (world.dateBase) e.date = world.dateBase;
+    const int row = RowsBeforeMade(world, f) + static_cast<int>(k);
+    e.h = static_cast<int16_t>(20 + (row % 6) * 90);
+    e.v = static_cast<int16_t>(10 + (row / 6) * 70);
+    return EncodeFatListInfo({id, static_cast<int16_t>(row)}, e, {TextField(8010, m.name)});
 }
 
 void FolderRequests::FolderOpened(int16_t id, const std::string& name) { folders_[id] = name; }

@@ -71,6 +71,16 @@ struct WorldRowText {
     bool deleted = false;    // no longer sent
 };
 
+// An object a client made in a folder (File > New): a row after the
+// folder's messages, events and entries.
+struct WorldMadeRow {
+    int type = 0;
+    int subType = 0;
+    std::string name;
+    int form = 0;   // a form document's form id
+    int value = 0;  // and its kind
+};
+
 struct WorldFolder {
     std::string name;
     int rows = 0;
@@ -80,7 +90,13 @@ struct WorldFolder {
     int hidden = 0;     // rows announced but never sent
     int typed = 0;      // the sub id of request 63 for object 1 that opens it (7: the address book)
     WorldLayout layout;
+    std::vector<WorldMadeRow> made;  // objects made in the folder, in order
 };
+
+// Folder flags a create is checked against: items may be put in; new
+// conferences may be made in it.
+inline constexpr uint32_t kFolderTakesItems = 0x0008;
+inline constexpr uint32_t kFolderTakesConferences = 0x2000;
 
 struct WorldReply {
     std::string folder;
@@ -113,6 +129,15 @@ struct WorldFolders {
 // The rows of the world's folder `name` before its address entries: the
 // generated rows and the calendar events.
 int RowsBeforeEntries(const WorldFolders& world, const std::string& name);
+
+// The list row of the first object made in folder `f`: after its messages,
+// calendar events and address entries.
+int RowsBeforeMade(const WorldFolders& world, const WorldFolder& f);
+
+// The list record of made object `k` of folder `f` opened as object `id`,
+// with `status` (bit 15: the client opens it by itself).
+std::vector<uint8_t> MadeRowRecord(const WorldFolders& world, const WorldFolder& f, size_t k, int16_t id,
+                                   uint16_t status = 0);
 
 // The icon a server names for a row of object type `type`: the ids the
 // program looks up for that type, which the demo world serves

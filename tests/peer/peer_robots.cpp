@@ -20,6 +20,8 @@ constexpr uint8_t kDocumentType = 22;
 constexpr int16_t kFirstCreatedIndex = 1000;
 constexpr uint32_t kTreeChunk = 1000;
 constexpr uint16_t kPartialUploadStatus = 0x0400;
+// Object flag of an open reply: the client may edit the object.
+constexpr uint32_t kEditableObject = 0x0020;
 
 constexpr uint32_t FourCharCode(const char* c) {
     return static_cast<uint32_t>(static_cast<uint8_t>(c[0])) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(c[1])) << 16 |
@@ -206,11 +208,12 @@ bool ParseDocumentDirective(const std::vector<std::string>& words, World* world,
     return true;
 }
 
-bool RobotServer::SendOpenReply(int16_t id, uint32_t length) {
+bool RobotServer::SendOpenReply(int16_t id, uint32_t length, uint32_t flags) {
     uint8_t r[36] = {};
     r[2] = kDocumentType;
     PutBe16(r + 4, static_cast<uint16_t>(id));
     PutBe32(r + 12, length);
+    PutBe32(r + 30, flags);
     PutBe16(r + 34, static_cast<uint16_t>(world_.server.charset));
     return peer_->Xmit(7 | kReplyBit, r, sizeof r);
 }
@@ -227,7 +230,8 @@ bool RobotServer::OpenDocumentRow(const WorldDocument& d, int16_t* nextObject) {
     const int16_t id = (*nextObject)++;
     out_->Log("document open obj=%d name=%s", id, d.name.c_str());
     const uint32_t announced = d.announce >= 0 ? static_cast<uint32_t>(d.announce) : static_cast<uint32_t>(d.text.size());
-    if (!SendOpenReply(id, announced)) return false;
+    if (!SendOpenReply(id, announced, d.editable ? kEditableObject : 0)) return false;
+    if (opened) opened(id, d);
     size_t at = 0;
     do {
         const size_t n = std::min<size_t>(d.chunk, d.text.size() - at);
@@ -549,7 +553,7 @@ bool RobotServer::Take(int cmd, const std::vector<uint8_t>& p, int16_t desktopID
                                                              [obj](const WorldUser& u) { return u.desktop == obj; });
         if (!desktop) return false;
         for (const WorldDocument& d : world_.documents) {
-            if (d.row != sub) continue;
+            if (d.row != sub || !d.folder.empty()) continue;
             OpenDocumentRow(d, nextObject);
             return true;
         }

@@ -51,6 +51,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,7 +85,9 @@ struct WorldDocument {
     uint32_t chunk = 200;
     bool endByData24 = false;
     int64_t announce = -1;  // the length the open reply gives; -1 the text's
-    int row = -1;  // the document's row on the desktop
+    int row = -1;  // the document's row on the desktop, or its place among the objects made in `folder`
+    std::string folder;  // the folder a client made it in; empty: the desktop
+    bool editable = false;  // opened editable (made by a client)
 };
 
 // Parses a "document" line's words into the world (a desktop row of type 22
@@ -96,6 +99,11 @@ public:
     RobotServer(const World& world, Peer* peer, Transcript* out) : world_(world), peer_(peer), out_(out) {}
     // Takes the requests of documents; true when the request was one.
     bool Take(int cmd, const std::vector<uint8_t>& p, int16_t desktopID, int16_t* nextObject);
+    // Opens a document of the world as the next object: the open reply
+    // (editable when the document is), its text and the end of its data.
+    bool OpenDocument(const WorldDocument& d, int16_t* nextObject) { return OpenDocumentRow(d, nextObject); }
+    // Told each document of the world opened, with its object id.
+    std::function<void(int16_t id, const WorldDocument& d)> opened;
 
 private:
     bool OpenDocumentRow(const WorldDocument& d, int16_t* nextObject);
@@ -105,7 +113,7 @@ private:
     // The node a row of an open tree folder (or of the desktop) stands for.
     int TreeChild(int16_t container, int16_t sub, int16_t desktopID) const;
     void Create(const std::vector<uint8_t>& p, int16_t* nextObject);
-    bool SendOpenReply(int16_t id, uint32_t length);
+    bool SendOpenReply(int16_t id, uint32_t length, uint32_t flags = 0);
     bool SendEndOfData(int16_t id);
 
     struct Created {

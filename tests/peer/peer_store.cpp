@@ -172,6 +172,33 @@ void MoveRow(World* world, const std::string& from, int row, const std::string& 
 
 }  // namespace
 
+bool AddCreatedRowIn(World* world, const std::string& folder, int type, int subType, const std::string& name,
+                     int form, int value) {
+    if (folder.empty()) {
+        AddCreatedRow(world, type, subType, name);
+        return true;
+    }
+    WorldFolder* f = FindFolder(&world->folders, folder);
+    if (!f) return false;
+    f->made.push_back({type, subType, name, form, value});
+    const int at = static_cast<int>(f->made.size()) - 1;
+    if (type == kCreatedDocumentType) {
+        WorldDocument d;
+        d.name = name;
+        d.row = at;
+        d.folder = folder;
+        d.editable = true;
+        world->documents.push_back(d);
+    } else if ((type == 1 || type == 2) && !FindFolder(&world->folders, name)) {
+        WorldFolder made;
+        made.name = name;
+        // It takes what its parent takes.
+        made.layout.flags = f->layout.flags & (kFolderTakesItems | kFolderTakesConferences);
+        world->folders.folders.push_back(made);
+    }
+    return true;
+}
+
 void AddCreatedRow(World* world, int type, int subType, const std::string& name) {
     WorldRow row;
     row.type = type;
@@ -183,11 +210,14 @@ void AddCreatedRow(World* world, int type, int subType, const std::string& name)
         WorldDocument d;
         d.name = name;
         d.row = at;
+        d.editable = true;
         world->documents.push_back(d);
     } else if ((type == 1 || type == 2) && !FindFolder(&world->folders, name)) {
-        // A container opens as the world's folder of its name: an empty one.
+        // A container opens as the world's folder of its name: an empty one,
+        // taking what the desktop takes.
         WorldFolder f;
         f.name = name;
+        f.layout.flags = world->folders.desktop.flags & (kFolderTakesItems | kFolderTakesConferences);
         world->folders.folders.push_back(f);
     }
 }
@@ -277,8 +307,13 @@ void ApplyStore(const std::vector<std::vector<std::string>>& records, const std:
             row.type = static_cast<int>(Int(r[3]));
             row.subType = static_cast<int>(Int(r[4]));
             world->desktop.push_back(row);
-        } else if (kind == "create" && r.size() >= 6 && Lower(r[1]) == me && r[2].empty()) {
-            AddCreatedRow(world, static_cast<int>(Int(r[3])), static_cast<int>(Int(r[4])), r[5]);
+        } else if (kind == "create" && r.size() >= 6 && Lower(r[1]) == me) {
+            AddCreatedRowIn(world, r[2], static_cast<int>(Int(r[3])), static_cast<int>(Int(r[4])), r[5],
+                            r.size() >= 8 ? static_cast<int>(Int(r[6])) : 0, r.size() >= 8 ? static_cast<int>(Int(r[7])) : 0);
+        } else if (kind == "document-text" && r.size() >= 5 && Lower(r[1]) == me) {
+            const int row = static_cast<int>(Int(r[3]));
+            for (WorldDocument& d : world->documents)
+                if (d.editable && d.folder == r[2] && d.row == row) d.text = r[4];
         } else if ((kind == "move" || kind == "copy" || kind == "link") && r.size() >= 5) {
             MoveRow(world, r[2], static_cast<int>(Int(r[3])), r[4], kind == "move");
         }

@@ -42,11 +42,18 @@
 //   desktop-row USER NAME TYPE SUBTYPE
 //                     a row added to USER's desktop (Add to Desktop): the
 //                     world's container NAME
-//   create USER FOLDER TYPE SUBTYPE NAME
+//   create USER FOLDER TYPE SUBTYPE NAME [FORM VALUE]
 //                     an object USER's client created (File > New) in
 //                     FOLDER (empty: USER's desktop): a row of that type; a
-//                     document (type 22) opens empty, a folder or
-//                     conference as an empty folder of its name
+//                     document (type 22) opens empty and editable, a folder
+//                     or conference as an empty folder of its name, a chat
+//                     (14) as a chat of its name, a form document (17,
+//                     from a folder's pop-up menu) as a new form document
+//                     of form FORM and kind VALUE
+//   document-text USER FOLDER ROW TEXT
+//                     the text of a document USER made, as its last edit
+//                     left it: ROW is its desktop row (FOLDER empty), or its
+//                     place among the objects made in FOLDER
 //   move USER FROM ROW TO
 //   copy USER FROM ROW TO
 //   link USER FROM ROW TO
@@ -103,6 +110,10 @@ constexpr int kCreatedDocumentType = 22;
 // row opens as an empty document; a folder or conference row as the world's
 // folder of its name, made empty when there is none.
 void AddCreatedRow(World* world, int type, int subType, const std::string& name);
+// The same in the world's folder `folder` (empty: the desktop): a row after
+// the folder's own; false when the world has no such folder.
+bool AddCreatedRowIn(World* world, const std::string& folder, int type, int subType, const std::string& name,
+                     int form = 0, int value = 0);
 
 // "Tue, 15 Dec 2026 09:30" for a time in seconds since 1904.
 std::string EnvelopeDate(unsigned long long seconds1904);

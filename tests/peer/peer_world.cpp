@@ -74,6 +74,14 @@ constexpr int kReplyAlreadyOpen = 62;
 constexpr int kErrEndOfThread = 1062;
 constexpr int kErrItemNotFound = 1081;
 constexpr int kErrNoSuchUser = 1035;
+constexpr int kErrBadName = 1028;
+constexpr int kErrNotPermitted = 1030;
+constexpr int kChatType = 14;
+constexpr int kFormDocumentType = 17;
+// Object flag of an open reply: the client may edit the object.
+constexpr uint32_t kEditableObject = 0x0020;
+// Request 12's option: the user chose not to keep the changes.
+constexpr int kCloseDropping = 1;
 // The access list: its object type, object flag of a list the user may
 // change, the object data of one line, and the rights given.
 constexpr uint8_t kAccessListType = 11;
@@ -170,6 +178,9 @@ public:
             out_->Log("calendar item kept in %s start=%u", calendar.c_str(), field(1001));
         };
         search_.refresh = [this] { Refresh(); };
+        robots_.opened = [this](int16_t id, const WorldDocument& d) {
+            if (d.editable) openDocuments_[id] = {d.folder, d.row, d.text, false};
+        };
         compose_.delivered = [this](const std::vector<std::string>& names, const std::string& subject,
                                     const std::string& body) { Deliver(names, subject, body); };
     }
@@ -290,11 +301,16 @@ private:
             std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
             if (cmd == 12 && p.size() >= 2) live_.erase(static_cast<int16_t>(Be16(&p[0])));
+            // A desktop row opens as what the clients stored last (a
+            // document's text).
+            if (cmd == 7 && p.size() >= 4 && static_cast<int16_t>(Be16(&p[0])) == desktopID_) Refresh();
             Keep(cmd, p);
             search_.Watch(cmd, p);
             KeepPreference(cmd, p);
             KeepFolderLayoutField(cmd, p);
-            if (TakeAccessListRequest(cmd, p)) {
+            if (TakeDocumentEdit(cmd, p)) {
+            } else if (OpenMadeRow(cmd, p)) {
+            } else if (TakeAccessListRequest(cmd, p)) {
             } else if (search_.Take(cmd, p, &nextObject_)) {
             } else if (voice_.Take(cmd, p, desktopID_, world_.desktop, &nextObject_)) {
             } else if (admin_.Take(cmd, p, Find() ? Find()->privileges : 0, user_, &nextObject_)) {
@@ -312,6 +328,7 @@ private:
             } else if (addressBook_.Take(cmd, p, &nextObject_)) {
             } else if (messages_.Take(cmd, p, &nextObject_)) {
             } else if (TakeCreate(cmd, p)) {
+            } else if (TakeTypedCreate(cmd, p)) {
             } else if (robots_.Take(cmd, p, desktopID_, &nextObject_)) {
             } else if (connCommands_.Take(cmd, p)) {
             } else if (cmd == 9 && p.size() == 16 && Be16(&p[2]) == 17) {
@@ -828,41 +845,197 @@ private:
     // folder, conference, calendar or chat file in the open folder; the
     // record's last two words 0 and -1): reply 13 with the container and the
     // new row at 2 and 6, then the new row as object data 44 of the
-    // container, which shows it and opens it by itself. On the
-    // desktop the object stays (the store's create); other folders hold
-    // messages only and refuse it.
+    // container, which shows it and opens it by itself. The object stays
+    // (the store's create). The user's desktop takes every kind; another
+    // folder only when its flags let items be put in (conferences: when
+    // they also let conferences be made), else error 1030; a blank name is
+    // error 1028.
     bool TakeCreate(int cmd, const std::vector<uint8_t>& p) {
         CreateRecord c;
         if (cmd != 13 || !ReadCreateRecord(p, &c) || c.word46 != 0 || c.word48 != -1) return false;
         if (c.type != 1 && c.type != 2 && c.type != 14 && c.type != kCreatedDocumentType) return false;
         const auto open = openFolders_.find(c.parent);
         if (open == openFolders_.end()) return false;
+        Refresh();
+        const bool desktop = c.parent == desktopID_;
+        const std::string folder = desktop ? std::string() : open->second;
+        const WorldFolder* f = desktop ? nullptr : FindFolder(&world_.folders, folder);
+        int error = 0;
+        if (!Find() || (!desktop && !f))
+            error = kErrNotServed;
+        else if (c.name.empty())
+            error = kErrBadName;
+        else if (f && (!(f->layout.flags & kFolderTakesItems) ||
+                       (c.type == 1 && !(f->layout.flags & kFolderTakesConferences))))
+            error = kErrNotPermitted;
         uint8_t r[36] = {};
-        if (c.parent != desktopID_ || c.name.empty() || !Find()) {
-            out_->Log("create kind=%d name=%s in obj=%d refused", c.type, c.name.c_str(), c.parent);
-            PutBe16(r, kErrNotServed);
+        if (error) {
+            out_->Log("create kind=%d name=%s in obj=%d refused error=%d", c.type, c.name.c_str(), c.parent, error);
+            PutBe16(r, static_cast<uint16_t>(error));
             peer_.Xmit(13 | kReplyBit, r, sizeof r);
             return true;
         }
-        Refresh();
         // A calendar is a conference of its sub type; the other sub ids are
         // the row selected when the command ran.
         const int subType = c.type == 1 && c.form != 0 ? c.sub : 0;
-        store_.Append({"create", Find()->name, "", std::to_string(c.type), std::to_string(subType), c.name});
+        store_.Append({"create", Find()->name, folder, std::to_string(c.type), std::to_string(subType), c.name});
         Refresh();
-        const auto row = static_cast<uint16_t>(world_.desktop.size() - 1);
+        std::vector<uint8_t> rec;
+        uint16_t row = 0;
+        if (desktop) {
+            row = static_cast<uint16_t>(world_.desktop.size() - 1);
+            // The new row comes marked to open by itself (status bit 15), so
+            // the new object opens for the user at once; the stored row has
+            // no mark.
+            WorldRow& shown = world_.desktop[row];
+            const int status = shown.status;
+            shown.status |= kAutoOpenStatus;
+            rec = DesktopRowRecord(desktopID_, row);
+            shown.status = status;
+        } else {
+            f = FindFolder(&world_.folders, folder);
+            if (!f || f->made.empty()) return true;
+            const size_t k = f->made.size() - 1;
+            row = static_cast<uint16_t>(RowsBeforeMade(world_.folders, *f) + static_cast<int>(k));
+            rec = MadeRowRecord(world_.folders, *f, k, c.parent, kAutoOpenStatus);
+        }
         out_->Log("create kind=%d form=%d name=%s in obj=%d row=%d", c.type, c.form, c.name.c_str(), c.parent, row);
         PutBe16(r + 2, static_cast<uint16_t>(c.parent));
         PutBe16(r + 6, row);
         if (!peer_.Xmit(13 | kReplyBit, r, sizeof r)) return true;
-        // The new row comes marked to open by itself (status bit 15), so the
-        // new object opens for the user at once; the stored row has no mark.
-        WorldRow& shown = world_.desktop[row];
-        const int status = shown.status;
-        shown.status |= kAutoOpenStatus;
-        std::vector<uint8_t> rec = DesktopRowRecord(desktopID_, row);
-        shown.status = status;
         peer_.Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()));
+        return true;
+    }
+
+    // Request 13 for a new form document of a folder's pop-up menu (gateway
+    // settings, a user, conference or calendar group, a mail list): type 17
+    // at 0, the form at 28 and its kind at 30, 1 and the folder at 46 and
+    // 48. No reply is awaited: the document opens by itself (reply 60, type
+    // 17 of that form, editable) and stays as a row of the folder, when the
+    // folder takes items; otherwise it is refused in the transcript only.
+    bool TakeTypedCreate(int cmd, const std::vector<uint8_t>& p) {
+        CreateRecord c;
+        if (cmd != 13 || !ReadCreateRecord(p, &c) || c.type != kFormDocumentType || c.word46 != 1) return false;
+        static const struct {
+            int form, value;
+            const char* name;
+        } kForms[] = {{23001, 126, "Gateway Settings"}, {23003, 124, "User Group"}, {23015, 88, "Conference Group"},
+                      {23005, 118, "Mail List"}, {23030, 65, "Calendar Group"}};
+        const auto* kind = std::find_if(std::begin(kForms), std::end(kForms), [&](const auto& k) { return k.form == c.sub; });
+        if (kind == std::end(kForms)) return false;
+        const auto open = openFolders_.find(c.word48);
+        Refresh();
+        const WorldFolder* f = open == openFolders_.end() ? nullptr : FindFolder(&world_.folders, open->second);
+        if (!Find() || !f || !(f->layout.flags & kFolderTakesItems)) {
+            out_->Log("form document form=%d value=%d in obj=%d refused", c.sub, c.form, c.word48);
+            return true;
+        }
+        const std::string name = c.name.empty() ? kind->name : c.name;
+        const std::string folder = f->name;
+        store_.Append({"create", Find()->name, folder, std::to_string(kFormDocumentType), "0", name,
+                       std::to_string(c.sub), std::to_string(c.form)});
+        Refresh();
+        f = FindFolder(&world_.folders, folder);
+        if (!f || f->made.empty()) return true;
+        const size_t k = f->made.size() - 1;
+        const int row = RowsBeforeMade(world_.folders, *f) + static_cast<int>(k);
+        out_->Log("form document form=%d value=%d name=%s in obj=%d row=%d", c.sub, c.form, name.c_str(), c.word48,
+                  row);
+        // The folder shows the new row; the document opens.
+        std::vector<uint8_t> rec = MadeRowRecord(world_.folders, *f, k, c.word48);
+        if (!peer_.Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return true;
+        OpenFormDocument(f->made[k], kReplyOpenUnasked);
+        return true;
+    }
+
+    // A form document as the next object: the open reply of `code`, then the
+    // end of its data.
+    void OpenFormDocument(const WorldMadeRow& made, int code) {
+        const int16_t id = nextObject_++;
+        uint8_t r[36] = {};
+        r[2] = kFormDocumentType;
+        PutBe16(r + 4, static_cast<uint16_t>(id));
+        PutBe16(r + 10, static_cast<uint16_t>(made.form));
+        PutBe32(r + 30, kEditableObject);
+        PutBe16(r + 34, static_cast<uint16_t>(world_.server.charset));
+        if (!peer_.Xmit(code | kReplyBit, r, sizeof r)) return;
+        SendEnd(&peer_, id);
+        out_->Log("form document obj=%d form=%d \"%s\" opened", id, made.form, made.name.c_str());
+    }
+
+    // Request 7 for a row of an open folder that is an object a client made
+    // there: a document opens (editable), a folder or conference as the
+    // world's folder of its name, a chat file as the chat of its name.
+    bool OpenMadeRow(int cmd, const std::vector<uint8_t>& p) {
+        if (cmd != 7 || p.size() < 4) return false;
+        const auto obj = static_cast<int16_t>(Be16(&p[0]));
+        const int sub = static_cast<int16_t>(Be16(&p[2]));
+        auto open = openFolders_.find(obj);
+        if (open == openFolders_.end() || open->second.empty()) return false;
+        Refresh();
+        const WorldFolder* f = FindFolder(&world_.folders, open->second);
+        if (!f) return false;
+        const int k = sub - RowsBeforeMade(world_.folders, *f);
+        if (k < 0 || k >= static_cast<int>(f->made.size())) return false;
+        const WorldMadeRow made = f->made[static_cast<size_t>(k)];
+        const std::string folder = f->name;
+        out_->Log("request 7 obj=%d sub=%d", obj, sub);
+        if (made.type == kCreatedDocumentType) {
+            for (const WorldDocument& d : world_.documents) {
+                if (d.folder != folder || d.row != k) continue;
+                robots_.OpenDocument(d, &nextObject_);
+                return true;
+            }
+        } else if (made.type == kFormDocumentType) {
+            OpenFormDocument(made, 7);
+            return true;
+        } else if (made.type == kChatType) {
+            chat_.OpenRow(made.name, made.subType, user_, &nextObject_);
+            return true;
+        } else if (ServeRowOpen(&peer_, out_, world_.folders, made.name, made.type, nextObject_,
+                                world_.server.charset)) {
+            FolderOpenedAs(nextObject_++, made.name);
+            return true;
+        }
+        Refuse(7);
+        return true;
+    }
+
+    // A document a client made, open here: what is typed into it (request
+    // 10, and 11 for what is taken out, of its text) changes its text as
+    // the server holds it for this open; its close (request 12) keeps that
+    // text (the store's document-text) when the close saves (option 0), and
+    // drops it when the user chose not to save (option 1).
+    bool TakeDocumentEdit(int cmd, const std::vector<uint8_t>& p) {
+        if (p.size() < 4) return false;
+        auto open = openDocuments_.find(static_cast<int16_t>(Be16(&p[0])));
+        if (open == openDocuments_.end()) return false;
+        OpenDocument& d = open->second;
+        if (cmd == 12) {
+            const int option = p[2];
+            if (option == kCloseDropping) {
+                out_->Log("document obj=%d closed, changes dropped", open->first);
+            } else {
+                if (d.changed && Find())
+                    store_.Append({"document-text", Find()->name, d.folder, std::to_string(d.row), d.text});
+                out_->Log("document obj=%d closed bytes=%zu text=\"%s\"", open->first, d.text.size(), d.text.c_str());
+            }
+            openDocuments_.erase(open);
+            return true;
+        }
+        const bool insert = cmd == 10 && p.size() >= 12 && Be16(&p[2]) == kBodyKind;
+        const bool erase = cmd == 11 && p.size() >= 14 && Be16(&p[2]) == kBodyKind;
+        if (!insert && !erase) return false;
+        if (insert) {
+            const size_t offset = std::min<size_t>(Be32(&p[6]), d.text.size());
+            d.text.insert(offset, reinterpret_cast<const char*>(&p[12]), std::min<size_t>(Be16(&p[10]), p.size() - 12));
+        } else {
+            const size_t offset = std::min<size_t>(Be32(&p[4]), d.text.size());
+            const uint32_t n32 = Be32(&p[10]);
+            d.text.erase(offset, n32 ? n32 : Be16(&p[8]));
+        }
+        d.changed = true;
+        out_->Log("document obj=%d text now %zu byte(s)", open->first, d.text.size());
         return true;
     }
 
@@ -1241,6 +1414,13 @@ private:
     std::map<int16_t, std::string> openFolders_;  // open folder objects by id: their names ("" the desktop)
     std::map<int16_t, std::pair<std::string, int16_t>> openRows_;  // opened messages: their folder and row
     std::set<int16_t> accessLists_;                                // open access lists
+    struct OpenDocument {
+        std::string folder;  // where a client made it ("" the desktop)
+        int row = 0;
+        std::string text;
+        bool changed = false;
+    };
+    std::map<int16_t, OpenDocument> openDocuments_;  // open documents a client made, by id
     std::set<int16_t> live_;  // the desktop and folders open on the client, until closed
     long long seenStore_ = 0;
     size_t seenMail_ = 0;
