@@ -7,8 +7,10 @@
 //                              day pieces, sorts them and marks conflicts.
 //                              Reference: a plain loop over the 42 dates that
 //                              writes the same N x 42 occurrence starts.
-//                              "ours_per_s" at N = 300 is about a third of that
-//                              at N = 100 while the work grows linearly.
+//                              "per_piece_us" is the fill's time per day piece
+//                              and "per_piece_log2_ns" that over log2 of the
+//                              pieces: flat from 100 to 1,000 meetings while
+//                              the fill grows no faster than n log n.
 //   BM_CalendarViewSwitch/N    ours: the same meetings filled into the week and
 //                              then the day range, as switching views does;
 //                              reference: the same plain loop over 7 + 1 dates.
@@ -20,10 +22,14 @@
 //                              week and back to the month ("switch_ms").
 //                              Reference: the plain loop over the 42 dates;
 //                              "refill_per_piece_us" stays flat while the
-//                              refill grows no faster than its pieces.
+//                              refill grows no faster than its pieces, and
+//                              "refill_per_piece_log2_ns" (the same over log2
+//                              of the pieces) while it grows no faster than
+//                              n log n; at 100, 300 and 1,000 meetings.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -95,11 +101,24 @@ void BM_CalendarMonthRefill(benchmark::State& state) {
     std::vector<uint32_t> reference;
     reference.reserve(meetings.size() * 42);
     size_t pieces = 0;
+    using Clock = std::chrono::steady_clock;
+    double filling = 0;
     qvbench::SideBySide(
-        state, 0, [&] { pieces = Fill(meetings, from, to); }, [&] { PlainLoop(meetings, from, 42, &reference); });
+        state, 0,
+        [&] {
+            const auto start = Clock::now();
+            pieces = Fill(meetings, from, to);
+            filling += std::chrono::duration<double>(Clock::now() - start).count();
+        },
+        [&] { PlainLoop(meetings, from, 42, &reference); });
     state.counters["pieces"] = static_cast<double>(pieces);
+    if (pieces && state.iterations()) {
+        const double perPiece = filling / static_cast<double>(state.iterations()) / static_cast<double>(pieces);
+        state.counters["per_piece_us"] = 1e6 * perPiece;
+        state.counters["per_piece_log2_ns"] = 1e9 * perPiece / std::log2(static_cast<double>(pieces));
+    }
 }
-BENCHMARK(BM_CalendarMonthRefill)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CalendarMonthRefill)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_CalendarViewSwitch(benchmark::State& state) {
     const std::vector<tMeetingInfo> meetings = DailyMeetings(static_cast<int>(state.range(0)));
@@ -225,8 +244,12 @@ void BM_CalendarPaneRefill(benchmark::State& state) {
     state.counters["pieces"] = static_cast<double>(pieces);
     state.counters["refill_ms"] = 1000 * refilling / runs;
     state.counters["switch_ms"] = 1000 * switching / runs;
-    if (pieces) state.counters["refill_per_piece_us"] = 1e6 * refilling / runs / static_cast<double>(pieces);
+    if (pieces) {
+        const double perPiece = refilling / runs / static_cast<double>(pieces);
+        state.counters["refill_per_piece_us"] = 1e6 * perPiece;
+        state.counters["refill_per_piece_log2_ns"] = 1e9 * perPiece / std::log2(static_cast<double>(pieces));
+    }
 }
-BENCHMARK(BM_CalendarPaneRefill)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalendarPaneRefill)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

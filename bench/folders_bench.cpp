@@ -13,7 +13,12 @@
 //                     "all_in_ns_per_nlogn" the all-in time over n log2 n,
 //                     which stays flat while the growth is no faster than
 //                     n log n; "end_sort_ms" the end of data alone (the
-//                     table's sort and repaint). Reference: std::stable_sort
+//                     table's sort and repaint), "end_sort_min_ms" its
+//                     fastest run (the first pays for fresh pages of the
+//                     sort's work space, and a loaded machine for some more)
+//                     and "end_ns_per_nlogn" that over n log2 n, flat from
+//                     8,000 to 32,000 rows while the end of data grows no
+//                     faster than n log n. Reference: std::stable_sort
 //                     of the same N sort keys (the rows' dates) in the same
 //                     run; "ratio" is the reference's time over the end of
 //                     data's.
@@ -102,6 +107,7 @@ void BM_FolderFill(benchmark::State& state) {
     ClientObjectViews().makeMessageList = MakeWindow;
     using Clock = std::chrono::steady_clock;
     double firstPaint = 0, allIn = 0, sortTime = 0, reference = 0, bytesPerRow = 0;
+    double fastestEnd = 0, fastestReference = 0;
     tReplyData reply;
     for (auto _ : state) {
         const size_t heapBefore = mallinfo2().uordblks;
@@ -137,7 +143,9 @@ void BM_FolderFill(benchmark::State& state) {
             UnpackReply(8, end, &reply, sizeof end, kServerVersion);
             const auto sortStart = Clock::now();
             obj.HandleObjData(&reply);
-            sortTime += std::chrono::duration<double>(Clock::now() - sortStart).count();
+            const double endTime = std::chrono::duration<double>(Clock::now() - sortStart).count();
+            sortTime += endTime;
+            if (fastestEnd == 0 || endTime < fastestEnd) fastestEnd = endTime;
             Paint();
             allIn += std::chrono::duration<double>(Clock::now() - start).count();
             bytesPerRow += static_cast<double>(mallinfo2().uordblks - heapBefore) / rows;
@@ -150,7 +158,9 @@ void BM_FolderFill(benchmark::State& state) {
         std::stable_sort(order.begin(), order.end(),
                          [&](int32_t a, int32_t b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
         benchmark::DoNotOptimize(order.data());
-        reference += std::chrono::duration<double>(Clock::now() - refStart).count();
+        const double referenceTime = std::chrono::duration<double>(Clock::now() - refStart).count();
+        reference += referenceTime;
+        if (fastestReference == 0 || referenceTime < fastestReference) fastestReference = referenceTime;
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["first_paint_ms"] = 1000 * firstPaint / runs;
@@ -161,7 +171,11 @@ void BM_FolderFill(benchmark::State& state) {
     state.counters["bytes_per_row"] = bytesPerRow / runs;
     state.counters["all_in_ns_per_nlogn"] = 1e9 * allIn / runs / (rows * std::log2(static_cast<double>(rows)));
     state.counters["ref_ns_per_nlogn"] = 1e9 * reference / runs / (rows * std::log2(static_cast<double>(rows)));
+    const double nlogn = rows * std::log2(static_cast<double>(rows));
+    state.counters["end_sort_min_ms"] = 1000 * fastestEnd;
+    state.counters["end_ns_per_nlogn"] = 1e9 * fastestEnd / nlogn;
+    state.counters["ref_min_ns_per_nlogn"] = 1e9 * fastestReference / nlogn;
 }
-BENCHMARK(BM_FolderFill)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FolderFill)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace

@@ -77,10 +77,17 @@ double TQScaledTextWidth(const char* text, int32_t length, int16_t size, int32_t
     return gpDocTextMeasurer->TextWidth(text, length);
 }
 
-int32_t NewTQPixel2Char(const char* text, int32_t length, int wholeChars, int32_t* available) {
+namespace {
+// How many bytes from the start fit *available pixels; takes their width from
+// *available. *measured is the width of exactly those bytes as the measurer's
+// TextWidth gives it, or -1 where a part character was added after the fit
+// (then the width taken is a sum of two measures).
+int32_t FitBytes(const char* text, int32_t length, int wholeChars, int32_t* available, int32_t* measured) {
+    *measured = 0;
     if (!text || length < 1 || !available || !gpDocTextMeasurer) return 0;
     int32_t fit = 0, width = 0;
     if (!gpDocTextMeasurer->FitText(text, length, std::max(*available, 0), &fit, &width)) return 0;
+    *measured = width;
     if (!wholeChars && fit < length) {
         const char* next = TQNextChar(text, text + fit);
         int32_t step = next > text + fit ? int32_t(std::min<ptrdiff_t>(next - (text + fit), length - fit)) : 1;
@@ -88,10 +95,17 @@ int32_t NewTQPixel2Char(const char* text, int32_t length, int wholeChars, int32_
         if (w * 0.5 < *available - width) {
             fit += step;
             width += w;
+            *measured = -1;
         }
     }
     *available -= width;
     return fit;
+}
+}  // namespace
+
+int32_t NewTQPixel2Char(const char* text, int32_t length, int wholeChars, int32_t* available) {
+    int32_t measured = 0;
+    return FitBytes(text, length, wholeChars, available, &measured);
 }
 
 int32_t TQScaledPixel2Char(const char* text, int32_t length, int wholeChars, double* available, int16_t size,
@@ -105,8 +119,15 @@ int32_t TQScaledPixel2Char(const char* text, int32_t length, int wholeChars, dou
         extent = Round(*available);
         MeasureTextSize(int16_t(std::floor(size * scale * 0.01 + 0.5)));
     }
-    int32_t n = NewTQPixel2Char(text, length, wholeChars, &extent);
-    *available -= TQScaledTextWidth(text, n, size, scale, exact);
+    int32_t measured = 0;
+    int32_t n = FitBytes(text, length, wholeChars, &extent, &measured);
+    if (n < 1) return n;
+    // The fit already measured the bytes it took (a fit's width is their
+    // TextWidth, in the same font and size): the line is not measured again.
+    if (measured >= 0)
+        *available -= exact && scale != 100 ? scale * double(measured) * 0.01 : double(measured);
+    else
+        *available -= TQScaledTextWidth(text, n, size, scale, exact);
     return n;
 }
 

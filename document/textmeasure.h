@@ -26,7 +26,9 @@ public:
     // Width in pixels of the bytes in the selected font.
     virtual int32_t TextWidth(const char* text, int32_t length) = 0;
     // How many whole bytes from the start fit within maxExtent pixels, and their
-    // width. False when the font cannot measure.
+    // width: exactly what TextWidth answers for those bytes (layout takes it
+    // as their width without measuring them again). False when the font
+    // cannot measure.
     virtual bool FitText(const char* text, int32_t length, int32_t maxExtent, int32_t* fit, int32_t* width) = 0;
     // Metrics of the selected font; false when they cannot be read.
     virtual bool GetFontInfo(tDocFontInfo* info) = 0;

@@ -1,6 +1,8 @@
 // Text output and measurement: TextOut, ExtTextOut, DrawText, TabbedTextOut,
 // extents, metrics and font enumeration.
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -421,24 +423,33 @@ bool QvFitTextByBytes(HDC h, const char* text, int count, int maxExtent, int* fi
     DC* dc = LookupDC(h);
     if (!dc || !fit || !width || count < 0 || (!text && count > 0) || QvSystemCodePage() != 1252) return false;
     qvfont::Realized* f = FontFor(dc);
+    // The code point of each byte, decoded once.
+    static const std::array<uint32_t, 256> codePoints = [] {
+        std::array<uint32_t, 256> table{};
+        char bytes[256];
+        for (int b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
+        const std::vector<uint32_t> cps = qvfont::Decode(bytes, 256);
+        for (size_t b = 0; b < table.size() && b < cps.size(); ++b) table[b] = cps[b];
+        return table;
+    }();
+    // Where logical and device units are one to one (as on a screen or memory
+    // context), UnscaleX answers the advance itself: no division per byte.
+    const bool oneToOne = dc->st.xf.wExt.cx == dc->st.xf.vExt.cx && dc->st.xf.vExt.cx != 0;
     // In code page 1252 each byte is one character, so the extent of a prefix
     // one byte longer is that of the prefix plus the byte's advance, and
     // extents only grow: the first byte that overflows ends the prefix.
     int advance = 0;
     *fit = 0;
     *width = 0;
-    for (int at = 0; at < count;) {
-        const int n = std::min(count - at, 64);
-        const std::vector<uint32_t> cps = qvfont::Decode(text + at, n);
-        for (int i = 0; i < n; ++i) {
-            const int next = advance + f->Advance(cps[static_cast<size_t>(i)]);
-            const int w = UnscaleX(dc->st, next);
-            if (w > maxExtent) return true;
-            advance = next;
-            *fit = at + i + 1;
-            *width = w;
-        }
-        at += n;
+    for (int at = 0; at < count; ++at) {
+        const uint32_t cp = codePoints[static_cast<unsigned char>(text[at])];
+        const int known = cp < qvfont::Realized::kLatinAdvances ? f->latinAdvances[cp] : -1;
+        const int next = advance + (known >= 0 ? known : f->Advance(cp));
+        const int w = oneToOne ? std::abs(next) : UnscaleX(dc->st, next);
+        if (w > maxExtent) return true;
+        advance = next;
+        *fit = at + 1;
+        *width = w;
     }
     return true;
 }

@@ -111,8 +111,10 @@ void CGroup::InsertChild(CBox* box, int32_t index, int grow) {
     if (form != nullptr && form->IsCreated()) form->RenumberTabPositions(this, index, box);
 }
 
+// A box is a child once; the search runs from the last child, so that a list
+// emptied from its end (or filled and emptied again) costs one step a child.
 void CGroup::DetachChild(CBox* box) {
-    for (int32_t i = 0; i < fCount; ++i) {
+    for (int32_t i = fCount; i-- > 0;) {
         if (fChildren[i] != box) continue;
         std::memmove(fChildren + i, fChildren + i + 1, static_cast<size_t>(fCount - i - 1) * sizeof(CBox*));
         --fCount;
@@ -122,7 +124,7 @@ void CGroup::DetachChild(CBox* box) {
 }
 
 void CGroup::DeleteChild(CBox* box) {
-    for (int32_t i = 0; i < fCount; ++i) {
+    for (int32_t i = fCount; i-- > 0;) {
         if (fChildren[i] != box) continue;
         CForm* form = GetForm();
         if (form != nullptr) {

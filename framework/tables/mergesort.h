@@ -57,13 +57,20 @@ inline void MergeRunsBranching(const T* a, const T* aEnd, const T* b, const T* b
 // Merges the runs of [from, from + n), each `width` long (the last may be
 // shorter), pairwise into `to` and back, doubling the width until one run
 // covers all; answers the array that holds the result.
+//
+// Before a merge one comparison tells runs already in order, which are then
+// copied. Where each comparison is a call (branching), short runs are merged
+// without it: in random order two runs of two or four are rarely in order
+// already, and the comparison the test costs is then more than the merge it
+// saves; runs from eight on are tested.
 template <bool branching, class T, class Less>
 T* MergeLevels(T* from, T* to, size_t n, size_t width, Less less) {
     for (; width < n; width *= 2) {
+        const bool test = !branching || width >= 8;
         for (size_t lo = 0; lo < n; lo += 2 * width) {
             const size_t mid = std::min(lo + width, n);
             const size_t hi = std::min(lo + 2 * width, n);
-            if (mid == hi || !less(from[mid], from[mid - 1])) {
+            if (mid == hi || (test && !less(from[mid], from[mid - 1]))) {
                 // Already in order (or a lone run): copied as it is.
                 std::copy(from + lo, from + hi, to + lo);
             } else if constexpr (branching) {

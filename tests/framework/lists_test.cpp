@@ -275,6 +275,36 @@ TEST_F(ListsTest, InsertingAndDeletingRowsKeepsTheLayout) {
     EXPECT_EQ(list->GetNumChildren(), kMaxListRows);
 }
 
+// Taking a row out, from the front, the middle or the end, or a list
+// shrunk by its count, removes exactly those rows; the others keep their
+// order, and a box that is not a child is left alone.
+TEST_F(ListsTest, RowsTakenOutLeaveTheOthersInTheirOrder) {
+    Open(ListsTemplate(10));
+    CFixedList* list = List();
+    list->SetListCount(10);
+    ASSERT_EQ(list->GetNumChildren(), 10);
+    std::vector<CBox*> rows;
+    for (int i = 0; i < 10; ++i) rows.push_back(list->GetNthChild(i));
+    auto remaining = [&] {
+        std::vector<CBox*> now;
+        for (int i = 0; i < list->GetNumChildren(); ++i) now.push_back(list->GetNthChild(i));
+        return now;
+    };
+    CBox* middle = rows[4];
+    list->DetachChild(middle);
+    EXPECT_EQ(middle->GetOwner(), nullptr);
+    list->DeleteChild(rows[0]);
+    list->DeleteChild(rows[9]);
+    EXPECT_EQ(remaining(), (std::vector<CBox*>{rows[1], rows[2], rows[3], rows[5], rows[6], rows[7], rows[8]}));
+    // The detached row is no child any more: taking it out again changes nothing.
+    list->DetachChild(middle);
+    list->DeleteChild(middle);
+    EXPECT_EQ(list->GetNumChildren(), 7);
+    middle->Dispose();
+    list->SetListCount(4);
+    EXPECT_EQ(remaining(), (std::vector<CBox*>{rows[1], rows[2], rows[3], rows[5]}));
+}
+
 TEST_F(ListsTest, ShiftClicksSelectARangeFromTheAnchor) {
     Open(ListsTemplate(10));
     CFixedList* list = List();

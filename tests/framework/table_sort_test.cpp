@@ -419,3 +419,49 @@ TEST(TableSort, AContraryComparisonKeepsEveryRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sort through a source's own comparison calls it fewer than n (log2 n - 1)
+// times for rows in random order (a plain merge sort's count: testing whether
+// two short runs are in order before merging them costs more comparisons
+// than it saves), fewer than three times a row for rows already in order or
+// all equal, and about half log2 n times a row for rows in reverse.
+TEST(TableSort, ACallingSortComparesNoMoreThanAMergeSortNeeds) {
+    struct Case {
+        const char* shape;
+        int32_t rows;
+        double atMostPerRow;  // comparisons per row
+    };
+    const Case cases[] = {
+        {"random", 4096, 12 - 1.0},  // log2 4096 = 12
+        {"random", 1000, 10 - 0.9},  // log2 1000 is just under 10
+        {"ascending", 4096, 2.5},
+        {"descending", 4096, 12 / 2 + 0.5},  // reversed runs merge in one comparison a row
+        {"equal", 4096, 2.5},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> cells(static_cast<size_t>(c.rows));
+        std::mt19937 random(11);
+        for (int32_t i = 0; i < c.rows; ++i) {
+            const std::string shape = c.shape;
+            const int value = shape == "random"      ? static_cast<int>(random() % 1000000)
+                              : shape == "ascending" ? i
+                              : shape == "descending" ? c.rows - i
+                                                      : 7;
+            cells[static_cast<size_t>(i)] = std::to_string(value);
+        }
+        OwnCompareSource source({cells});
+        CRowMap map;
+        map.SetDataSource(&source);
+        map.ResizeRowMap(c.rows);
+        std::vector<int32_t> all(static_cast<size_t>(c.rows));
+        for (int32_t i = 0; i < c.rows; ++i) all[static_cast<size_t>(i)] = i;
+        ASSERT_EQ(map.SimpleSortRowMap(0), 1);
+        const double perRow = static_cast<double>(source.compared) / c.rows;
+        EXPECT_LE(perRow, c.atMostPerRow) << c.shape << " " << c.rows << " rows";
+        EXPECT_EQ(Rows(map), ByTheRule(&source, 0, all)) << c.shape;
+    }
+}
+
+}  // namespace

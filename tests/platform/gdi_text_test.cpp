@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "platform/textconv.h"
+#include "platform/textfit.h"
 #include "platform/wingdi.h"
 #include "tests/platform/gdi_test_util.h"
 
@@ -237,6 +239,55 @@ TEST(GdiText, EnumFontFamiliesListsPinnedFamiliesAndStyles) {
     int none = 0;
     EnumFontFamiliesA(m.dc, "No Such Font Anywhere", count, reinterpret_cast<LPARAM>(&none));
     EXPECT_EQ(none, 0);
+}
+
+// The one-pass fit of code page 1252 text answers the longest prefix whose
+// GetTextExtentPoint32A extent fits, and that extent, in the plain mapping and
+// in mappings where a logical unit is not a device pixel; bytes 0x80-0x9F
+// stand for code points above 255.
+TEST(GdiText, FittingBytesAgreesWithThePrefixesExtentsInEveryMapping) {
+    gditest::PinFonts();
+    const int codePage = QvSystemCodePage();
+    ASSERT_TRUE(QvSetSystemCodePage(1252));
+    gditest::MemDC m(10, 10);
+    std::string text;
+    for (int i = 0; text.size() < 300; ++i)
+        text += (i % 2 == 0) ? "\x80 \x93quoted\x94 \x96 " : "Wide caf\xe9 lines, ";
+    struct Mapping {
+        int mode;
+        SIZE window, viewport;
+    } mappings[] = {
+        {MM_TEXT, {1, 1}, {1, 1}},
+        {MM_ANISOTROPIC, {5, 5}, {5, 5}},  // one to one through equal extents
+        {MM_ANISOTROPIC, {3, 3}, {2, 2}},  // a logical unit is 2/3 pixel
+        {MM_ANISOTROPIC, {10, 10}, {7, 7}},  // a logical unit is 0.7 pixel
+        {MM_ANISOTROPIC, {2, 2}, {5, 5}},    // 2.5 pixels
+        {MM_ANISOTROPIC, {-4, 4}, {3, 3}},   // mirrored
+    };
+    FontScope f(m.dc, -13, "Arial");
+    for (const Mapping& map : mappings) {
+        SetMapMode(m.dc, map.mode);
+        if (map.mode == MM_ANISOTROPIC) {
+            SetWindowExtEx(m.dc, map.window.cx, map.window.cy, nullptr);
+            SetViewportExtEx(m.dc, map.viewport.cx, map.viewport.cy, nullptr);
+        }
+        for (const int maxExtent : {0, 4, 57, 300, 1001, 100000}) {
+            int expected = 0, expectedWidth = 0;
+            for (int n = 1; n <= int(text.size()); ++n) {
+                SIZE size{};
+                ASSERT_TRUE(GetTextExtentPoint32A(m.dc, text.data(), n, &size));
+                if (size.cx > maxExtent) break;
+                expected = n;
+                expectedWidth = size.cx;
+            }
+            int fit = -1, width = -1;
+            ASSERT_TRUE(QvFitTextByBytes(m.dc, text.data(), int(text.size()), maxExtent, &fit, &width));
+            EXPECT_EQ(fit, expected) << map.window.cx << "/" << map.viewport.cx << " in " << maxExtent;
+            EXPECT_EQ(width, expectedWidth) << map.window.cx << "/" << map.viewport.cx << " in " << maxExtent;
+        }
+    }
+    SetMapMode(m.dc, MM_TEXT);
+    QvSetSystemCodePage(codePage);
 }
 
 }  // namespace
