@@ -34,15 +34,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/login_home.h"
 #include "bench/peer_setup.h"
 #include "bench/run_length.h"
 #include "client/clientconn.h"
 #include "client/clientobject.h"
 #include "client/enclosingwind.h"
 #include "client/qvapp.h"
-#include "client/settingsfile.h"
 #include "folders/foldercommands.h"
-#include "foundation/tqstrings.h"
 #include "tests/endtoend/app_stage.h"
 #include "tests/endtoend/folder_windows.h"
 #include "transfer/filexfr.h"
@@ -63,71 +62,12 @@ double CpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// The settings of an automatic login as demo (password "demo").
-std::string SettingsText() {
-    unsigned char user[16], password[16], digest[34] = {};
-    CtoPstrncpy(user, "demo", 15);
-    CtoPstrncpy(password, "demo", 12);
-    MD5User(user, password, digest);
-    char hex[33];
-    PtoCstrncpy(hex, digest, 32);
-    return std::string("AUTOLOGIN = 1\rUSERID = \"demo\"\rMD5DIGEST = \"") + hex +
-           "\"\rSERVER = \"127.0.0.1\"\rCONNVIA = \"TCP-IP.ZOV\"\r";
-}
-
-// qvpeer --world, and a home (QV_HOME points there while the stage stands)
-// with the connection file and a settings document "bench.qv" logging in as
-// demo by itself.
-class Home {
-public:
-    bool Start(const std::string& world) {
-        std::string base = (fs::temp_directory_path() / "qvloopbench-XXXXXX").string();
-        if (!mkdtemp(base.data())) return false;
-        dir_ = base;
-        if (appe2e::BinaryDir().empty()) setenv("QV_BINARY_DIR", (QvProgramFolder() + "/..").c_str(), 0);
-        std::string why;
-        if (!peer.Start(world, &why)) return false;
-        const char* old = std::getenv("QV_HOME");
-        if (old) oldHome_ = old;
-        hadHome_ = old != nullptr;
-        home = dir_ + "/home";
-        fs::create_directories(home + "/ZOV");
-        fs::create_directories(home + "/settings");
-        fs::permissions(home, fs::perms::owner_all);
-        setenv("QV_HOME", home.c_str(), 1);
-        std::ofstream(home + "/ZOV/TCP-IP.ZOV") << "CONNTYPE 8\rTCPREMPORT " << peer.Port() << "\r";
-        CFile* doc = NewDiskFile();
-        const bool made = SpecifyFile(doc, kSettingsFolder, "bench.qv") == 0 &&
-                          CreateDefualtSettingsFile(doc, SettingsText().c_str(), kSettingsFileType, kSettingsCreator) == 0;
-        doc->Dispose();
-        document = home + "/settings/bench.qv";
-        return made;
-    }
-    ~Home() {
-        peer.Stop();
-        if (hadHome_) {
-            setenv("QV_HOME", oldHome_.c_str(), 1);
-        } else {
-            unsetenv("QV_HOME");
-        }
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
-
-    appe2e::WorldPeer peer;
-    std::string home, document, dir_;
-
-private:
-    std::string oldHome_;
-    bool hadHome_ = false;
-};
-
 // The application in this process on the real clock, logged in through its
 // settings document; driven by its own main loop.
-class Stage : public Home {
+class Stage : public qvbench::LoginHome {
 public:
     bool Start(const std::string& world) {
-        if (!Home::Start(world)) return false;
+        if (!LoginHome::Start(world)) return false;
         app = appstage::NewApp();
         const std::string line = "\"" + document + "\"";
         return app->IQVApp(line.c_str()) == 0 && Run([] { return Client() != nullptr; });
@@ -407,7 +347,7 @@ void BM_RunningProgramIdleCpu(benchmark::State& state) {
     // Long enough for the slow timers (the half-second pass, the link's
     // status look) to come round many times.
     const double seconds = qvbench::Smoke() ? 0.2 : 10.0;
-    Home home;
+    qvbench::LoginHome home;
     if (!home.Start("server version=6200\nuser name=demo password=demo\nrow type=1 name=News\n"
                     "folder name=News rows=20\n")) {
         state.SkipWithError("no peer or home");
@@ -416,8 +356,8 @@ void BM_RunningProgramIdleCpu(benchmark::State& state) {
     std::ofstream(home.home + "/QVIC.INI") << "[QVSetup]\nDEBUG=0\n";
     appe2e::Process client;
     if (!client.Start({appe2e::BinaryDir() + "/bin/qvclient", home.document},
-                      {"QV_HOME=" + home.home, "QV_DISPLAY=headless"}, home.dir_ + "/client.out",
-                      home.dir_ + "/client.err") ||
+                      {"QV_HOME=" + home.home, "QV_DISPLAY=headless"}, home.dir + "/client.out",
+                      home.dir + "/client.err") ||
         !home.peer.WaitFor("accepted")) {
         state.SkipWithError("the program did not log in");
         return;

@@ -25,17 +25,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/login_home.h"
 #include "bench/run_length.h"
-#include "client/connobject.h"
-#include "client/settingsfile.h"
-#include "foundation/tqstrings.h"
-#include "platform/locations.h"
-#include "tests/endtoend/app_process.h"
-#include "tqfile/cfile.h"
 
 // Last: Xlib defines names (Status, None, Bool) that the headers above use.
 #include <X11/Xlib.h>
@@ -213,62 +207,6 @@ private:
     Display* display_ = nullptr;
 };
 
-// The settings of an automatic login as demo (password "demo").
-std::string SettingsText() {
-    unsigned char user[16], password[16], digest[34] = {};
-    CtoPstrncpy(user, "demo", 15);
-    CtoPstrncpy(password, "demo", 12);
-    MD5User(user, password, digest);
-    char hex[33];
-    PtoCstrncpy(hex, digest, 32);
-    return std::string("AUTOLOGIN = 1\rUSERID = \"demo\"\rMD5DIGEST = \"") + hex +
-           "\"\rSERVER = \"127.0.0.1\"\rCONNVIA = \"TCP-IP.ZOV\"\r";
-}
-
-// The test peer serving a small desktop, and a home with the connection file
-// and a settings document logging in as demo by itself.
-class LoginHome {
-public:
-    bool Start() {
-        std::string base = (fs::temp_directory_path() / "qvstartdisplay-XXXXXX").string();
-        if (!mkdtemp(base.data())) return false;
-        dir_ = base;
-        if (appe2e::BinaryDir().empty()) setenv("QV_BINARY_DIR", (QvProgramFolder() + "/..").c_str(), 0);
-        std::string why;
-        if (!peer.Start("server version=6200\nuser name=demo password=demo\nrow type=1 name=News\n"
-                        "folder name=News rows=20\n",
-                        &why))
-            return false;
-        home = dir_ + "/home";
-        fs::create_directories(home + "/ZOV");
-        fs::create_directories(home + "/settings");
-        fs::permissions(home, fs::perms::owner_all);
-        std::ofstream(home + "/ZOV/TCP-IP.ZOV") << "CONNTYPE 8\rTCPREMPORT " << peer.Port() << "\r";
-        // The document is written where the client's home keeps it.
-        const char* old = std::getenv("QV_HOME");
-        const std::string oldHome = old ? old : "";
-        setenv("QV_HOME", home.c_str(), 1);
-        CFile* doc = NewDiskFile();
-        const bool made = SpecifyFile(doc, kSettingsFolder, "bench.qv") == 0 &&
-                          CreateDefualtSettingsFile(doc, SettingsText().c_str(), kSettingsFileType, kSettingsCreator) == 0;
-        doc->Dispose();
-        if (old)
-            setenv("QV_HOME", oldHome.c_str(), 1);
-        else
-            unsetenv("QV_HOME");
-        document = home + "/settings/bench.qv";
-        return made;
-    }
-    ~LoginHome() {
-        peer.Stop();
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
-
-    appe2e::WorldPeer peer;
-    std::string home, document, dir_;
-};
-
 std::string BinFolder() {
     std::error_code ec;
     return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
@@ -280,8 +218,9 @@ void BM_StartUpToWindowOnDisplay(benchmark::State& state) {
         state.SkipWithError(why.c_str());
         return;
     }
-    LoginHome home;
-    if (!home.Start()) {
+    qvbench::LoginHome home;
+    if (!home.Start("server version=6200\nuser name=demo password=demo\nrow type=1 name=News\n"
+                    "folder name=News rows=20\n")) {
         state.SkipWithError("no peer or home");
         return;
     }

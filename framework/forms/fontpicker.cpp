@@ -79,7 +79,7 @@ bool CFontPicker::IsA(int32_t classId) const { return classId == kClassID || CCo
 int32_t CFontPicker::PropertiesAllIn(CPropertyRoot* parent, int32_t reason) {
     if (reason == kAllInRecordsEnd) {
         fCommand = kCmdFirstFont;
-        SetFonts();
+        FontsWhenNeeded();
     }
     return CComboBoxField::PropertiesAllIn(parent, reason);
 }
@@ -87,7 +87,7 @@ int32_t CFontPicker::PropertiesAllIn(CPropertyRoot* parent, int32_t reason) {
 int32_t CFontPicker::IBox(uint32_t attributes, int16_t fieldId, const RECT* bounds) {
     const int32_t err = CComboBoxField::IBox(attributes, fieldId, bounds);
     fCommand = kCmdFirstFont;
-    SetFonts();
+    FontsWhenNeeded();
     return err;
 }
 
@@ -106,7 +106,21 @@ void CFontPicker::GetListSize(RECT* out) {
     if (out->right - out->left < kFontPickerMinWidth) out->right = out->left + kFontPickerMinWidth;
 }
 
+void CFontPicker::FontsWhenNeeded() {
+    // The handle is there at once, as SetFonts leaves it: the field has choices.
+    if (!fFonts) fFonts = TQNewHandle(0);
+    fFontsPending = fFonts != 0;
+}
+
+int CFontPicker::HasChoices() { return fFontsPending ? 1 : CComboBoxField::HasChoices(); }
+
+TQHandle CFontPicker::GetEnumHandle() {
+    if (fFontsPending) SetFonts();
+    return fFonts;
+}
+
 void CFontPicker::SetFonts() {
+    fFontsPending = false;
     if (!fFonts) fFonts = TQNewHandle(kListChunk);
     else if (TQSetHandleSize(fFonts, kListChunk) != 0) return;
     if (!fFonts) return;
@@ -117,6 +131,7 @@ void CFontPicker::SetFonts() {
 
 int CFontPicker::AddExtraFonts(const char* text, int32_t length) {
     if (length <= 0) return 1;
+    if (fFontsPending) SetFonts();
     if (!fFonts) fFonts = TQNewHandle(0);
     if (!fFonts) return 0;
     const uint32_t old = TQGetHandleSize(fFonts);

@@ -23,7 +23,11 @@ public:
     int32_t IBox(uint32_t attributes, int16_t fieldId, const RECT* bounds) override;
     int32_t GetToolTip(char* buffer, int32_t size) override;
     int ValueToStr(unsigned char* text) override;
-    TQHandle GetEnumHandle() override { return fFonts; }
+    // The list, made from the system font table when first asked for: a form
+    // holding a picker (the preferences' form, read at start-up) does not make
+    // the table enumerate every installed family until the list is used.
+    TQHandle GetEnumHandle() override;
+    int HasChoices() override;
     CEditor* CreateEditPane() override;
     int GetMinDropDownWidth() override { return kFontPickerMinWidth; }
     void GetListSize(RECT* out) override;
@@ -34,7 +38,11 @@ public:
     int AddExtraFonts(const char* text, int32_t length);
 
 protected:
+    // Makes the list pending: SetFonts runs when the list is first asked for.
+    void FontsWhenNeeded();
+
     TQHandle fFonts = 0;
+    bool fFontsPending = false;
 };
 
 // The edit pane of a font picker on a toolbar.

@@ -31,10 +31,8 @@ long Clamp(long length) { return length < 0 ? 0 : length; }
 void TQInitFonts() {
     if (!gpSystemFontMap) {
         auto* map = new CFontMapper;
-        if (map) {
-            map->SetLocalFonts();
-            map->SortByName();
-        }
+        // The installed families are enumerated when first asked for.
+        if (map) map->SetLocalFontsDeferred();
         gpSystemFontMap = map;
     }
     std::memset(&gLogFont, 0, sizeof gLogFont);

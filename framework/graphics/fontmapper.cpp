@@ -44,6 +44,7 @@ CFontMapper::CFontMapper() {
 CFontMapper::~CFontMapper() { delete[] mEntries; }
 
 int CFontMapper::GrowFontArray(int n) {
+    Complete();
     if (n <= 0) n = kGrowBy;
     auto* grown = new (std::nothrow) tFontMapEntry[static_cast<size_t>(mCapacity) + n];
     if (!grown) return 0;
@@ -56,6 +57,7 @@ int CFontMapper::GrowFontArray(int n) {
 }
 
 int CFontMapper::AddFont(ConstStringPtr face, int32_t docID, int32_t localID, uint8_t charset, uint8_t family) {
+    Complete();
     int index = GetFontIndexByFace(face);
     if (index < 0) {
         if (!mEntries) return 0;
@@ -72,6 +74,7 @@ int CFontMapper::AddFont(ConstStringPtr face, int32_t docID, int32_t localID, ui
 }
 
 int CFontMapper::GetFontIndexByFace(ConstStringPtr face) const {
+    Complete();
     if (!face) return -1;
     unsigned char wanted[32];
     CopyFace(wanted, face);
@@ -81,6 +84,7 @@ int CFontMapper::GetFontIndexByFace(ConstStringPtr face) const {
 }
 
 int CFontMapper::GetFontIndexByID(int which, int32_t id) const {
+    Complete();
     for (int i = 0; i < mCount; ++i) {
         const tFontMapEntry& e = mEntries[i];
         if ((which == kFontLocalID ? e.localID : e.docID) == id) return i;
@@ -89,6 +93,7 @@ int CFontMapper::GetFontIndexByID(int which, int32_t id) const {
 }
 
 int32_t CFontMapper::GetFontIDByIndex(int which, int index) const {
+    Complete();
     if (index < 0 || index >= mCount) return -1;
     return which == kFontLocalID ? mEntries[index].localID : mEntries[index].docID;
 }
@@ -99,6 +104,7 @@ int32_t CFontMapper::GetFontIDByFace(int which, ConstStringPtr face) const {
 }
 
 int CFontMapper::GetFontFaceByIndex(int index, unsigned char* face, uint8_t* family, uint8_t* charset) const {
+    Complete();
     if (index < 0 || index >= mCount) return 0;
     const tFontMapEntry& e = mEntries[index];
     if (face) CopyFace(face, e.face);
@@ -108,12 +114,22 @@ int CFontMapper::GetFontFaceByIndex(int index, unsigned char* face, uint8_t* fam
 }
 
 int CFontMapper::GetFontFace(int which, int32_t id, unsigned char* face, uint8_t* family, uint8_t* charset) const {
-    return GetFontFaceByIndex(GetFontIndexByID(which, id), face, family, charset);
+    // The defaults' entries are in the table before the other families come.
+    if (!(mFamiliesPending && IsDefaultId(which, id))) Complete();
+    for (int i = 0; i < mCount; ++i) {
+        const tFontMapEntry& e = mEntries[i];
+        if ((which == kFontLocalID ? e.localID : e.docID) != id) continue;
+        if (face) CopyFace(face, e.face);
+        if (family) *family = e.family;
+        if (charset) *charset = e.charset;
+        return 1;
+    }
+    return 0;
 }
 
 uint8_t CFontMapper::GetCharSetByID(int which, int32_t id) const {
-    int index = GetFontIndexByID(which, id);
-    return index < 0 ? 0 : mEntries[index].charset;
+    uint8_t charset = 0;
+    return GetFontFace(which, id, nullptr, nullptr, &charset) ? charset : 0;
 }
 
 int32_t CFontMapper::GetDocID(int32_t localID) const {
@@ -127,6 +143,7 @@ int32_t CFontMapper::GetLocalID(int32_t docID) const {
 }
 
 void CFontMapper::EnumerateFonts(TQFontEnumProc proc, void* user) const {
+    Complete();
     if (!proc) return;
     for (int i = 0; i < mCount; ++i) {
         const tFontMapEntry& e = mEntries[i];
@@ -135,6 +152,7 @@ void CFontMapper::EnumerateFonts(TQFontEnumProc proc, void* user) const {
 }
 
 void CFontMapper::SortByName() {
+    Complete();
     if (!mEntries) return;
     std::stable_sort(mEntries, mEntries + mCount, [](const tFontMapEntry& a, const tFontMapEntry& b) {
         return TQApproxCompString(a.face, b.face) < 0;
@@ -202,21 +220,55 @@ void CFontMapper::EnumerateLocalFonts(void* dcHandle) {
     EnumFontFamiliesA(dc, nullptr, AddFamily, reinterpret_cast<LPARAM>(&state));
 }
 
+bool CFontMapper::AddDefaultFaces(void* dcHandle) {
+    HDC dc = static_cast<HDC>(dcHandle);
+    unsigned char face0[32], face1[32], reported0[32], reported1[32];
+    GetDefaultFontFace(606, face0);
+    GetDefaultFontFace(607, face1);
+    const uint8_t charset = TQCharsetToWinCharset(GetSystemCharset());
+    if (!ReportedFace(dc, face0, reported0) || !ReportedFace(dc, face1, reported1)) return false;
+    AddFont(reported0, 0, 0, charset, 0);
+    AddFont(reported1, 1, 1, charset, 0);
+    return true;
+}
+
 int CFontMapper::GetLocalFonts() {
+    mFamiliesPending = false;
     mCount = 0;
     if (!mEntries) return 0;
     // The screen's context (the desktop window's).
     HDC dc = GetDC(nullptr);
     if (!dc) return 0;
-    unsigned char face0[32], face1[32], reported0[32], reported1[32];
-    GetDefaultFontFace(606, face0);
-    GetDefaultFontFace(607, face1);
-    const uint8_t charset = TQCharsetToWinCharset(GetSystemCharset());
-    if (ReportedFace(dc, face0, reported0) && ReportedFace(dc, face1, reported1)) {
-        AddFont(reported0, 0, 0, charset, 0);
-        AddFont(reported1, 1, 1, charset, 0);
-    }
+    AddDefaultFaces(dc);
     EnumerateLocalFonts(dc);
     ReleaseDC(nullptr, dc);
     return 1;
+}
+
+int CFontMapper::SetLocalFontsDeferred() {
+    mFamiliesPending = false;
+    mCount = 0;
+    if (mEntries) {
+        if (HDC dc = GetDC(nullptr)) {
+            const bool defaults = AddDefaultFaces(dc);
+            ReleaseDC(nullptr, dc);
+            // Without both defaults the families take ids 1 and on: filled now.
+            if (defaults) {
+                mFamiliesPending = true;
+                return 1;
+            }
+        }
+    }
+    const int filled = SetLocalFonts();
+    SortByName();
+    return filled;
+}
+
+void CFontMapper::AddFamiliesNow() {
+    mFamiliesPending = false;
+    if (HDC dc = GetDC(nullptr)) {
+        EnumerateLocalFonts(dc);
+        ReleaseDC(nullptr, dc);
+    }
+    SortByName();
 }

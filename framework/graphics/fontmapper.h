@@ -61,16 +61,39 @@ public:
     // (its array freed) and 0 returned.
     int SetLocalFonts();
     int GetLocalFonts();
+    // The same table as SetLocalFonts followed by SortByName, but only the two
+    // default faces (local ids 0 and 1) are looked up now: the machine's other
+    // families are enumerated, and the table sorted, when it is first read for
+    // anything else. Enumerating every installed family realizes each one, most
+    // of the start-up's work, and the first window needs only the defaults.
+    // When a default face cannot be looked up the table is filled at once.
+    int SetLocalFontsDeferred();
 
-    int Count() const { return mCount; }
-    int Capacity() const { return mCapacity; }
+    int Count() const {
+        Complete();
+        return mCount;
+    }
+    int Capacity() const {
+        Complete();
+        return mCapacity;
+    }
 
 private:
     const tFontMapEntry* At(int index) const { return &mEntries[index]; }
+    // Adds the two default faces; false when either cannot be looked up.
+    bool AddDefaultFaces(void* dc);
+    // Enumerates and sorts what SetLocalFontsDeferred left for later.
+    void Complete() const {
+        if (mFamiliesPending) const_cast<CFontMapper*>(this)->AddFamiliesNow();
+    }
+    void AddFamiliesNow();
+    // Whether local id `id` is answered by the defaults already in the table.
+    bool IsDefaultId(int which, int32_t id) const { return which == kFontLocalID && (id == 0 || id == 1); }
 
     tFontMapEntry* mEntries = nullptr;
     int mCapacity = 0;
     int mCount = 0;
+    bool mFamiliesPending = false;
 };
 
 // The face of item 2 of a string list (606: the default face of id 0, 607: id 1),

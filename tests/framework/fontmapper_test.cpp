@@ -1,8 +1,10 @@
 // The font table (faces to local and document ids), the table of installed fonts
 // and the property stream that maps a stream's font ids to local ones.
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/property.h"
 #include "framework/graphics/fontmapper.h"
@@ -173,6 +175,100 @@ TEST_F(SystemFonts, StreamMapsDeclaredFontsToLocalIds) {
     EXPECT_EQ(s.FontMapper()->GetDocID(liberation), 12);
     EXPECT_EQ(s.FontMapper()->GetCharSetByID(kFontDocID, 12),
               gpSystemFontMap->GetCharSetByID(kFontLocalID, liberation));
+}
+
+namespace deferred {
+
+// Counts how often the installed families are enumerated.
+class CountingMapper : public CFontMapper {
+public:
+    void EnumerateLocalFonts(void* dc) override {
+        ++enumerations;
+        CFontMapper::EnumerateLocalFonts(dc);
+    }
+    int enumerations = 0;
+};
+
+struct Entry {
+    std::string face;
+    int32_t localID, docID;
+    uint8_t family, charset;
+    bool operator==(const Entry&) const = default;
+};
+
+std::vector<Entry> Entries(const CFontMapper& m) {
+    std::vector<Entry> out;
+    for (int i = 0; i < m.Count(); ++i) {
+        unsigned char face[32];
+        Entry e{};
+        m.GetFontFaceByIndex(i, face, &e.family, &e.charset);
+        e.face = Face(face);
+        e.localID = m.GetFontIDByIndex(kFontLocalID, i);
+        e.docID = m.GetFontIDByIndex(kFontDocID, i);
+        out.push_back(e);
+    }
+    return out;
+}
+
+}  // namespace deferred
+
+TEST_F(SystemFonts, DeferredTableAnswersTheDefaultsAloneAndIsTheSameTableOnceRead) {
+    using deferred::CountingMapper;
+    CountingMapper eager;
+    ASSERT_EQ(eager.SetLocalFonts(), 1);
+    eager.SortByName();
+    const std::vector<deferred::Entry> expected = deferred::Entries(eager);
+    ASSERT_GT(expected.size(), 2u);
+
+    // The defaults' faces and charsets are there without enumerating.
+    CountingMapper lazy;
+    ASSERT_EQ(lazy.SetLocalFontsDeferred(), 1);
+    unsigned char face[32];
+    uint8_t charset = 0;
+    for (int32_t id : {0, 1}) {
+        ASSERT_EQ(lazy.GetFontFace(kFontLocalID, id, face, nullptr, &charset), 1) << id;
+        unsigned char want[32];
+        uint8_t wantCharset = 0;
+        ASSERT_EQ(eager.GetFontFace(kFontLocalID, id, want, nullptr, &wantCharset), 1);
+        EXPECT_EQ(Face(face), Face(want));
+        EXPECT_EQ(charset, wantCharset);
+        EXPECT_EQ(lazy.GetCharSetByID(kFontLocalID, id), wantCharset);
+    }
+    EXPECT_EQ(lazy.enumerations, 0);
+    EXPECT_EQ(eager.enumerations, 1);
+
+    // Every other read fills the table first, once, with the eager table's
+    // entries in its order and ids.
+    const int32_t liberation = eager.GetFontIDByFace(kFontLocalID, PStr("Liberation Serif"));
+    ASSERT_GT(liberation, 2);
+    struct Read {
+        const char* what;
+        std::function<void(const CFontMapper&)> read;
+    };
+    const std::vector<Read> reads = {
+        {"count", [](const CFontMapper& m) { EXPECT_EQ(m.Count(), static_cast<int>(m.Count())); }},
+        {"face by index", [](const CFontMapper& m) { unsigned char f[32]; EXPECT_EQ(m.GetFontFaceByIndex(0, f, nullptr, nullptr), 1); }},
+        {"id by face", [&](const CFontMapper& m) { EXPECT_EQ(m.GetFontIDByFace(kFontLocalID, PStr("Liberation Serif")), liberation); }},
+        {"face of an enumerated id", [&](const CFontMapper& m) { unsigned char f[32]; EXPECT_EQ(m.GetFontFace(kFontLocalID, liberation, f, nullptr, nullptr), 1); EXPECT_EQ(Face(f), "Liberation Serif"); }},
+        {"document id", [](const CFontMapper& m) { EXPECT_EQ(m.GetDocID(1), 1); }},
+        {"index of id 1", [&](const CFontMapper& m) { EXPECT_EQ(m.GetFontIndexByID(kFontLocalID, 1), eager.GetFontIndexByID(kFontLocalID, 1)); }},
+        {"enumeration", [](const CFontMapper& m) { int n = 0; m.EnumerateFonts([](ConstStringPtr, int32_t, int32_t, uint8_t, void* u) { ++*static_cast<int*>(u); return 0; }, &n); EXPECT_GT(n, 2); }},
+    };
+    for (const Read& r : reads) {
+        CountingMapper m;
+        ASSERT_EQ(m.SetLocalFontsDeferred(), 1);
+        r.read(m);
+        EXPECT_EQ(m.enumerations, 1) << r.what;
+        EXPECT_EQ(deferred::Entries(m), expected) << r.what;
+        EXPECT_EQ(m.enumerations, 1) << r.what;
+    }
+
+    // A face added later comes after the installed families, as it would.
+    CountingMapper added;
+    ASSERT_EQ(added.SetLocalFontsDeferred(), 1);
+    ASSERT_EQ(added.AddFont(PStr("Zz Document Face"), 5, 900, 0, 0), 1);
+    EXPECT_EQ(added.enumerations, 1);
+    EXPECT_EQ(added.GetFontIndexByFace(PStr("Zz Document Face")), static_cast<int>(expected.size()));
 }
 
 }  // namespace

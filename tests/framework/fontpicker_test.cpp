@@ -67,6 +67,48 @@ TEST_F(FontPickerTest, TheListHoldsEveryFontOfTheSystemTable) {
     colour->Dispose();
 }
 
+// A system table that counts how often the installed families are enumerated.
+class CountingFontMapper : public CFontMapper {
+public:
+    void EnumerateLocalFonts(void* dc) override {
+        ++enumerations;
+        CFontMapper::EnumerateLocalFonts(dc);
+    }
+    int enumerations = 0;
+};
+
+TEST_F(FontPickerTest, APickerMakesItsListWhenTheListIsFirstAskedFor) {
+    CFontMapper* const system = gpSystemFontMap;
+    CountingFontMapper table;
+    ASSERT_EQ(table.SetLocalFontsDeferred(), 1);
+    gpSystemFontMap = &table;
+    auto* picker = new CFontPicker;
+    RECT r{0, 0, 100, 20};
+    picker->IBox(0x800, 7, &r);
+    // It has choices before the list is made, as it had with the list made.
+    EXPECT_EQ(picker->HasChoices(), 1);
+    EXPECT_EQ(table.enumerations, 0);
+    const std::string text = HandleText(picker->GetEnumHandle());
+    EXPECT_EQ(table.enumerations, 1);
+    std::string expected;
+    for (int i = 0; i < table.Count(); ++i) {
+        unsigned char face[256];
+        ASSERT_TRUE(table.GetFontFaceByIndex(i, face, nullptr, nullptr));
+        expected.append(reinterpret_cast<char*>(face + 1), face[0]) += ';';
+    }
+    EXPECT_EQ(text, expected);
+    EXPECT_GT(table.Count(), 2);
+
+    // Text put in front of a list not yet made goes in front of the made list.
+    auto* second = new CFontPicker;
+    second->IBox(0x800, 8, &r);
+    EXPECT_EQ(second->AddExtraFonts("Extra;", 6), 1);
+    EXPECT_EQ(HandleText(second->GetEnumHandle()), "Extra;" + expected);
+    gpSystemFontMap = system;
+    second->Dispose();
+    picker->Dispose();
+}
+
 TEST_F(FontPickerTest, LeavingTheToolbarPanePostsTheFontCommandToTheTarget) {
     ASSERT_NE(gpSystemFontMap, nullptr);
     ASSERT_GT(gpSystemFontMap->Count(), 0);
