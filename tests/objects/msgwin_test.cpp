@@ -59,6 +59,9 @@
 #include "folders/dirlist.h"
 #include "framework/forms/iconstring.h"
 #include "framework/graphics/icons.h"
+#include "framework/windows/toolbar.h"
+#include "framework/windows/toolbarform.h"
+#include "foundation/reslookup.h"
 #include "tests/client/conn_test_support.h"
 #include "tests/client/server_forms_fixture.h"
 #include "tests/editor/spell_fixture.h"
@@ -2961,6 +2964,64 @@ protected:
         ASSERT_EQ(app->ITBApp(), 0);
     }
 };
+
+// Each kind of object window opens with the toolbar the program ships for it:
+// a message being written (657) or not (658), an editable or a read-only text
+// object (668, 669), a voice message (674), a calendar event being written or
+// not (676, 677). Every button of a bar names a command with a label and has
+// its icon.
+TEST_F(MessageBarsTest, EachObjectWindowOpensWithItsKindsToolbarWhoseButtonsHaveLabelsAndIcons) {
+    Open(5910, 0x20, "stall 60000\n");
+    struct Case {
+        const char* what;
+        uint8_t type;
+        int16_t form;
+        uint32_t flags;
+        uint16_t status;
+        long toolbar;
+    } const cases[] = {
+        {"a message being written", 4, 0, 0x20, 0x08, 657},
+        {"a received message", 4, 0, 0, 0, 658},
+        {"an editable text object", 5, 0, 0x20, 0, 668},
+        {"a read-only document", 22, 0, 0, 0, 669},
+        {"a voice message", 12, 71, 0, 0, 674},
+        {"a meeting being written", 3, 161, 0x20, 0, 676},
+        {"a meeting", 4, 163, 0, 0, 677},
+    };
+    int16_t id = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* doc = new CFormDoc(conn);
+        doc->OwnItem().SetStatus(c.status);
+        tReplyData r{};
+        r.bytes[2] = c.type;
+        ++id;
+        std::memcpy(r.bytes + 4, &id, 2);
+        std::memcpy(r.bytes + 10, &c.form, 2);
+        std::memcpy(r.bytes + 30, &c.flags, 4);
+        doc->RequestMatch(7, &r, nullptr);
+        CQVEnclosingWind* wind = doc->GetDirectedWind();
+        ASSERT_NE(wind, nullptr);
+        EXPECT_EQ(wind->GetToolbarTemplateID(), c.toolbar);
+        ToolBar* bar = wind->GetToolbar();
+        ASSERT_NE(bar, nullptr) << "no toolbar " << c.toolbar << " is shipped";
+        TBFormBox* root = bar->GetView() ? bar->GetView()->GetRoot() : nullptr;
+        ASSERT_NE(root, nullptr);
+        int buttons = 0;
+        for (int32_t i = 0; i < root->GetNumChildren(); ++i) {
+            const long command = root->GetNthChild(i)->GetCommand();
+            if (command == kCmdToolbarSpacer) continue;
+            ++buttons;
+            unsigned char label[256] = {0};
+            TQGetMenuString(label, 255, static_cast<int32_t>(command), 0, 0, 'w');
+            EXPECT_GT(label[0], 0) << command << " has no label";
+            RECT icon{};
+            EXPECT_TRUE(TQGetResourceIconRect(&icon, static_cast<int16_t>(11000 + command))) << command << " has no icon";
+        }
+        EXPECT_GT(buttons, 1);
+        delete doc;
+    }
+}
 
 // A form document's window (a form, type 17) carries the plain status bar
 // (758): the status text and the fill bar that shows the form filling, and no
