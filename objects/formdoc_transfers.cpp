@@ -38,6 +38,9 @@ std::string ItemName(const tMLItem& item) { return PString(item.GetObjName()); }
 
 bool Embedded(const tMLItem& item) { return (item.Status() & (kAttachEmbedded | kAttachAlsoEmbedded)) != 0; }
 
+// What a new attachment adds to the fill counter.
+constexpr int32_t kAttachFill = 50;
+
 }  // namespace
 
 void CFormDoc::TakeAttachment(tReplyData* reply) {
@@ -48,6 +51,10 @@ void CFormDoc::TakeAttachment(tReplyData* reply) {
     const bool known = static_cast<size_t>(index) < fAttachments.size();
     if (!known) fAttachments.resize(static_cast<size_t>(index) + 1);
     fAttachments[static_cast<size_t>(index)] = item;
+    if (!known) {
+        fFillCounter += kAttachFill;
+        ShowFill();
+    }
     // A file attached once the window is filled scrolls into sight.
     if (!known && fForm && !Embedded(item)) fForm->NewAttach(index, fAllDataIn != 0);
     if (!known) VoiceAttachmentArrived(index);

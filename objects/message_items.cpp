@@ -305,8 +305,9 @@ void CMessage::AllDataArrived(int32_t filled) {
         const uint16_t current = GetCurrentCharset();
         uint16_t charset = 0;
         std::memcpy(&charset, fStatusRecord + kStatusCharsetAt, 2);
-        // Only a status record the server sent is sent back changed.
-        if (current != 0 && charset != 0 && charset != current) {
+        // A message the server sent no status record for has charset 0 in
+        // it: that too differs, so the server learns the charset in use.
+        if (current != 0 && charset != current) {
             std::memcpy(fStatusRecord + kStatusCharsetAt, &current, 2);
             SendStatusRecord();
         }

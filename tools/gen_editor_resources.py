@@ -16,59 +16,17 @@ builder (tests/editor/editor_templates.cpp) and compare them byte for byte.
 Run once; the output is kept in the repository:
     python3 tools/gen_editor_resources.py
 """
-import importlib.util
 import os
-import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.join(HERE, "..")
+import rc_records as rc
+from rc_records import BEGIN, END, FINISH, VERSION, i16, i32, klass, pstring, rc_bytes, rc_string, record, text
 
-module_found = importlib.util.spec_from_file_location("marks", os.path.join(HERE, "gen_mark_icons.py"))
-marks = importlib.util.module_from_spec(module_found)
-module_found.loader.exec_module(marks)
+# The other form scripts build their rectangles through this module: the
+# property id first.
+rect = rc.rect_at
 
+ROOT = rc.ROOT
 
-# ---- Property streams ----
-
-def record(rid, kind, data=b""):
-    out = bytearray()
-    id_size = 1 if rid < 256 else 5
-    length = id_size + 1 + len(data)
-    out += bytes([length]) if length < 256 else b"\x00" + struct.pack(">I", length)
-    out += bytes([rid]) if rid < 256 else b"\x00" + struct.pack(">I", rid)
-    out += bytes([kind]) + data
-    return bytes(out)
-
-
-def i16(rid, v):
-    return record(rid, 2, struct.pack(">h", v))
-
-
-def i32(rid, v):
-    return record(rid, 3, struct.pack(">i", v))
-
-
-def rect(rid, top, left, bottom, right):
-    return record(rid, 12, struct.pack(">hhhh", top, left, bottom, right))
-
-
-def pstring(rid, text):
-    b = text.encode("cp1252")
-    return record(rid, 7, bytes([len(b)]) + b)
-
-
-def text(rid, s):
-    return record(rid, 13, s.encode("cp1252"))
-
-
-def klass(cid):
-    return i16(250, cid)
-
-
-BEGIN = record(251, 0)
-END = record(252, 0)
-FINISH = record(255, 0)
-VERSION = i16(253, 2)
 
 EDITABLE = 0x800
 PROTECTED = 0x80
@@ -77,17 +35,7 @@ TOOLBAR_GROUPS = [[16, 17], [30, 31, 32, 33, 36], [563, 562], [530, 511, 703], [
 
 
 def toolbar_300():
-    out = VERSION + i16(29, 0) + i16(31, 4)
-    out += klass(13) + rect(2, 0, 0, 29, 491) + pstring(25, "Document Editor") + BEGIN
-    box = 1
-    for g, group in enumerate(TOOLBAR_GROUPS):
-        if g:
-            out += klass(90) + i16(1, box) + rect(2, 0, 0, 22, 8) + i16(14, 999)
-            box += 1
-        for command in group:
-            out += klass(35) + i16(1, box) + rect(2, 0, 0, 22, 23) + i16(14, command)
-            box += 1
-    return out + END + FINISH
+    return rc.toolbar("Document Editor", TOOLBAR_GROUPS, rc.TOP, width=491)
 
 
 def control_bar_350():
@@ -277,10 +225,7 @@ CHECKED = ["................", "................", "................", "........
            "................"]
 
 
-def glyph_icon(rows):
-    """A 16 x 16 button icon from up to 16 rows of up to 16 characters."""
-    rows = [r.ljust(16, ".") for r in rows] + ["." * 16] * (16 - len(rows))
-    return rows[:16]
+glyph_icon = rc.pad_icon
 
 
 def letter(shape, colour="k"):
@@ -340,29 +285,12 @@ def toolbar_icons():
     }
 
 
-def rc_string(s):
-    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
-
-def rc_bytes(data, per_line=24):
-    lines = []
-    for i in range(0, len(data), per_line):
-        lines.append('    "' + "".join("\\x%02X" % b for b in data[i:i + per_line]) + '"')
-    return ",\n".join(lines)
-
-
 def main():
-    folder = os.path.join(ROOT, "resources", "editor")
-    os.makedirs(folder, exist_ok=True)
     icons = dict(RULER)
     icons[15511] = glyph_icon(DISK)
     icons[15512] = ["".join(c if c != "." else d for d, c in zip(dr, cr)) for dr, cr in zip(DISK, CHECKED)]
     icons.update(toolbar_icons())
-    for number, rows in icons.items():
-        width = len(rows[0])
-        assert all(len(r) == width for r in rows), number
-        with open(os.path.join(folder, "%d.cicn" % number), "wb") as f:
-            f.write(marks.icon_bytes(rows))
+    rc.write_icons("editor", icons)
     out = [
         "// The editor's resources (tools/gen_editor_resources.py): the edit toolbar",
         "// ('QVtb' 300), the control bar ('QVft' 350), string lists 613 and 614 and",
@@ -395,8 +323,7 @@ def main():
     for command, text in sorted(HELP_TEXTS.items()):
         out.append("    %d, %s" % (22400 + command, rc_string(text)))
     out += ["END", ""]
-    for number in sorted(icons):
-        out.append('%d cicn "editor/%d.cicn"' % (number, number))
+    out += rc.icon_lines("editor", icons)
     with open(os.path.join(ROOT, "resources", "editor.rc"), "w") as f:
         f.write("\n".join(out) + "\n")
 

@@ -19,17 +19,13 @@ numbers big-endian (see resources/toolbars.rc).
 Run once; the output is kept in the repository:
     python3 tools/gen_folder_toolbars.py
 """
-import importlib.util
 import os
-import re
-import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.join(HERE, "..")
-SPACER = 999
+import rc_records as rc
+
 # The bars dock along the window's bottom edge: the window grows below its
 # rows, which keep their place.
-BOTTOM = 1
+SIDE = rc.BOTTOM
 
 # Command groups shared by the toolbars.
 NEW_MESSAGE = [2]
@@ -62,113 +58,12 @@ LABELS = {
     376: "EV", 358: "TSK", 182: "MON", 184: "WK", 185: "DAY", 187: "TOD",
 }
 
-# A 3 x 5 pixel font for the labels.
-FONT = {
-    "A": ["###", "#.#", "###", "#.#", "#.#"], "B": ["##.", "#.#", "##.", "#.#", "##."],
-    "C": ["###", "#..", "#..", "#..", "###"], "D": ["##.", "#.#", "#.#", "#.#", "##."],
-    "E": ["###", "#..", "##.", "#..", "###"], "F": ["###", "#..", "##.", "#..", "#.."],
-    "G": ["###", "#..", "#.#", "#.#", "###"], "I": ["###", ".#.", ".#.", ".#.", "###"],
-    "K": ["#.#", "#.#", "##.", "#.#", "#.#"], "L": ["#..", "#..", "#..", "#..", "###"],
-    "M": ["#.#", "###", "###", "#.#", "#.#"], "N": ["##.", "#.#", "#.#", "#.#", "#.#"],
-    "O": ["###", "#.#", "#.#", "#.#", "###"], "P": ["###", "#.#", "###", "#..", "#.."],
-    "R": ["##.", "#.#", "##.", "#.#", "#.#"], "S": ["###", "#..", "###", "..#", "###"],
-    "T": ["###", ".#.", ".#.", ".#.", ".#."], "U": ["#.#", "#.#", "#.#", "#.#", "###"],
-    "V": ["#.#", "#.#", "#.#", "#.#", ".#."], "W": ["#.#", "#.#", "###", "###", "#.#"],
-    "X": ["#.#", "#.#", ".#.", "#.#", "#.#"], "Y": ["#.#", "#.#", ".#.", ".#.", ".#."],
-    "1": [".#.", "##.", ".#.", ".#.", "###"], "=": ["...", "###", "...", "###", "..."],
-}
-
-
-def klass(cid):
-    return i16(250, cid)
-
-
-def record(rid, kind, data=b""):
-    body = struct.pack(">BB", rid, kind) + data
-    return struct.pack(">B", len(body)) + body
-
-
-def i16(rid, v):
-    return record(rid, 2, struct.pack(">h", v))
-
-
-def rect(top, left, bottom, right):
-    return record(2, 12, struct.pack(">hhhh", top, left, bottom, right))
-
-
-def pstring(rid, s):
-    b = s.encode("latin-1")
-    return record(rid, 7, bytes([len(b)]) + b)
-
-
-def toolbar(title, groups):
-    out = i16(253, 2) + i16(29, BOTTOM) + i16(31, 4)
-    # Room for the buttons and spacers, and for the bar's grip before them.
-    width = sum(len(g) for g in groups) * 23 + (len(groups) - 1) * 8 + 56
-    out += klass(13) + rect(0, 0, 29, width) + pstring(25, title) + record(251, 0)
-    box = 1
-    for g, group in enumerate(groups):
-        if g:
-            out += klass(90) + i16(1, box) + rect(0, 0, 22, 8) + i16(14, SPACER)
-            box += 1
-        for command in group:
-            out += klass(35) + i16(1, box) + rect(0, 0, 22, 23) + i16(14, command)
-            box += 1
-    return out + record(252, 0) + record(255, 0)
-
-
-def picture(label):
-    """A 16 x 16 page with the label's letters, in one or two lines."""
-    rows = [list("." * 16) for _ in range(16)]
-    for y in range(1, 15):
-        for x in range(1, 15):
-            edge = y in (1, 14) or x in (1, 14)
-            rows[y][x] = "k" if edge else "w"
-    lines = [label] if len(label) <= 3 else [label[:3], label[3:]]
-    top = 6 if len(lines) == 1 else 3
-    for n, line in enumerate(lines):
-        width = len(line) * 4 - 1
-        left = (16 - width) // 2
-        for i, ch in enumerate(line):
-            for y, bits in enumerate(FONT[ch]):
-                for x, bit in enumerate(bits):
-                    if bit == "#":
-                        rows[top + n * 6 + y][left + i * 4 + x] = "k"
-    return ["".join(r) for r in rows]
-
-
-def rc_bytes(data, per_line=24):
-    lines = []
-    for i in range(0, len(data), per_line):
-        lines.append('    "' + "".join("\\x%02X" % b for b in data[i:i + per_line]) + '"')
-    return ",\n".join(lines)
-
-
-def existing_icons():
-    """The button icons other resource scripts already hold."""
-    found = set()
-    folder = os.path.join(ROOT, "resources")
-    for name in os.listdir(folder):
-        if not name.endswith(".rc") or name == "foldertoolbars.rc":
-            continue
-        with open(os.path.join(folder, name), encoding="latin-1") as f:
-            for m in re.finditer(r"^(11\d\d\d) cicn", f.read(), re.M):
-                found.add(int(m.group(1)))
-    return found
-
 
 def main():
-    spec = importlib.util.spec_from_file_location("marks", os.path.join(HERE, "gen_mark_icons.py"))
-    marks = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(marks)
-    have = existing_icons()
+    have = rc.existing_icons("foldertoolbars.rc")
     commands = sorted({c for _, groups in TOOLBARS.values() for g in groups for c in g})
-    icons = {11000 + c: picture(LABELS[c]) for c in commands if 11000 + c not in have}
-    folder = os.path.join(ROOT, "resources", "foldertoolbar")
-    os.makedirs(folder, exist_ok=True)
-    for number, rows in icons.items():
-        with open(os.path.join(folder, "%d.cicn" % number), "wb") as f:
-            f.write(marks.icon_bytes(rows))
+    icons = {11000 + c: rc.labelled_page(LABELS[c]) for c in commands if 11000 + c not in have}
+    rc.write_icons("foldertoolbar", icons)
     out = ["// The folder windows' toolbars (tools/gen_folder_toolbars.py), by the",
            "// folder's kind: 659 conference or folder, 660 mailbox, 661 desktop, 662",
            "// offline desktop, 663/665/666/667 folders of sub types 6/9/10/16, 664",
@@ -177,11 +72,10 @@ def main():
            "// parted by spacers; each button's icon is 11000 + command.", ""]
     for tid, (title, groups) in sorted(TOOLBARS.items()):
         listed = " | ".join(" ".join(str(c) for c in g) for g in groups)
-        out += ["// \"%s\": %s" % (title, listed), "%d QVtb" % tid, "BEGIN", rc_bytes(toolbar(title, groups)),
+        out += ["// \"%s\": %s" % (title, listed), "%d QVtb" % tid, "BEGIN", rc.rc_bytes(rc.toolbar(title, groups, SIDE)),
                 "END", ""]
-    for number in sorted(icons):
-        out.append('%d cicn "foldertoolbar/%d.cicn"' % (number, number))
-    with open(os.path.join(ROOT, "resources", "foldertoolbars.rc"), "w") as f:
+    out += rc.icon_lines("foldertoolbar", icons)
+    with open(os.path.join(rc.RESOURCES, "foldertoolbars.rc"), "w") as f:
         f.write("\n".join(out) + "\n")
 
 

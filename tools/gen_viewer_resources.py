@@ -22,12 +22,13 @@ each button's icon 11000 + command (resources/viewer/).
 Run once; the output is kept in the repository:
     python3 tools/gen_viewer_resources.py
 """
-import importlib.util
 import os
 import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.join(HERE, "..")
+import rc_records as rc
+from rc_records import i16, i32, klass, pstring, rc_bytes, record, rect
+
+ROOT = rc.ROOT
 
 LENS = [
     "    ####        ",
@@ -103,35 +104,8 @@ def cursor(rows, hotspot):
     return struct.pack("<HH", *hotspot) + header + palette + bits
 
 
-def rc_bytes(data, per_line=24):
-    return ",\n".join('    "' + "".join("\\x%02X" % b for b in data[i:i + per_line]) + '"'
-                      for i in range(0, len(data), per_line))
-
-
-def record(rid, kind, data=b""):
-    length = 2 + len(data)
-    return bytes([length, rid, kind]) + data
-
-
-def i16(rid, v):
-    return record(rid, 2, struct.pack(">h", v))
-
-
-def i32(rid, v):
-    return record(rid, 3, struct.pack(">i", v))
-
-
-def rect(top, left, bottom, right):
-    return record(2, 12, struct.pack(">hhhh", top, left, bottom, right))
-
-
 def text(s):
-    return record(9, 13, s.encode("cp1252"))
-
-
-def pstring(rid, s):
-    b = s.encode("cp1252")
-    return record(rid, 7, bytes([len(b)]) + b)
+    return rc.text(9, s)
 
 
 def sound_form_120():
@@ -143,30 +117,11 @@ def sound_form_120():
     return out + record(252, 0) + record(255, 0)
 
 
-def klass(cid):
-    return i16(250, cid)
-
-
-def box_rect(top, left, bottom, right):
-    return rect(top, left, bottom, right)
-
-
-SPACER = 999
 TOOLBAR_679 = [[9, 6, 23, 19], [817, 816, 815, 808], [812, 813], [820, 821]]
 
 
 def toolbar_679():
-    out = i16(253, 2) + i16(29, 0) + i16(31, 4)
-    out += klass(13) + rect(0, 0, 29, 356) + pstring(25, "View Image") + record(251, 0)
-    box = 1
-    for g, group in enumerate(TOOLBAR_679):
-        if g:
-            out += klass(90) + i16(1, box) + rect(0, 0, 22, 8) + i16(14, SPACER)
-            box += 1
-        for command in group:
-            out += klass(35) + i16(1, box) + rect(0, 0, 22, 23) + i16(14, command)
-            box += 1
-    return out + record(252, 0) + record(255, 0)
+    return rc.toolbar("View Image", TOOLBAR_679, rc.TOP, width=356)
 
 
 def glyph(shape):
@@ -206,22 +161,14 @@ def toolbar_679_icons():
 
 
 def write_toolbar():
-    spec = importlib.util.spec_from_file_location("marks", os.path.join(HERE, "gen_mark_icons.py"))
-    marks = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(marks)
-    folder = os.path.join(ROOT, "resources", "viewer")
-    os.makedirs(folder, exist_ok=True)
     icons = toolbar_679_icons()
-    for number, rows in icons.items():
-        with open(os.path.join(folder, "%d.cicn" % number), "wb") as f:
-            f.write(marks.icon_bytes(rows))
+    rc.write_icons("viewer", icons)
     out = ["// The image viewer's toolbar (tools/gen_viewer_resources.py): 'QVtb' 679,",
            "// \"View Image\": print, save, select all, copy, the select, zoom and hand",
            "// tools, fit to window, rotate right and left, next and previous page,",
            "// in groups parted by spacers; and each button's icon, 11000 + command.", "",
            "679 QVtb", "BEGIN", rc_bytes(toolbar_679()), "END", ""]
-    for number in sorted(icons):
-        out.append('%d cicn "viewer/%d.cicn"' % (number, number))
+    out += rc.icon_lines("viewer", icons)
     with open(os.path.join(ROOT, "resources", "viewertoolbar.rc"), "w") as f:
         f.write("\n".join(out) + "\n")
 

@@ -111,7 +111,8 @@ TEST(DisplayEditorWindow, ReplaceAllAndThePresentationWorkInADraftsBody) {
     const Geometry g = GeometryOf(draft);
 
     // A click into the body gives it the keys.
-    Xdo("mousemove " + Pt(g.x + 200, g.y + g.h - 60) + " click 1");
+    const Geometry body = ObjectViewArea(g);
+    Xdo("mousemove " + Pt(g.x + 200, body.y + body.h - 38) + " click 1");
     SettleUnderPointer();
 
     // Edit > Replace... is the menu's last item.

@@ -617,7 +617,8 @@ TEST(DisplayFolders, ReplyWithQuoteOpensTheReplyWithTheAuthorLineAndTheQuotedTex
     Pause(1500);
     const Geometry g = GeometryOf(original);
     // Reply with Quote is Ctrl+Shift+R, with the body's text unselected.
-    Xdo("mousemove " + Pt(g.x + 200, g.y + g.h - 40) + " click 1");
+    const Geometry body = ObjectViewArea(g);
+    Xdo("mousemove " + Pt(g.x + 200, body.y + body.h - 18) + " click 1");
     Pause(500);
     Xdo("key ctrl+shift+r");
     ASSERT_TRUE(peer.WaitFor("[1] reply request obj=52 sub=-1 mode=0")) << peer.Text();

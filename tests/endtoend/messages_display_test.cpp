@@ -112,7 +112,8 @@ TEST(DisplayMessages, AMailboxRowOpensItsMessageAndADraftSendsItsTyping) {
     // quiet, then both style streams whole at offset 0.
     // A click into the body, below its one line of five characters, gives it
     // the keys and puts the caret at the end of the text.
-    Xdo("mousemove " + Pt(g.x + 200, g.y + g.h - 40) + " click 1");
+    const Geometry v = ObjectViewArea(g);
+    Xdo("mousemove " + Pt(g.x + 200, v.y + v.h - 18) + " click 1");
     SettleUnderPointer();
     PastDoubleClickTime();
     Xdo("click 1");
@@ -287,7 +288,8 @@ namespace {
 // covers.
 long BodyInk(const std::string& window, const Geometry& g, const std::string& shot) {
     if (std::system(("import -window " + window + " '" + shot + "'").c_str()) != 0) return -1;
-    const Geometry body{8, 170, g.w - 16, g.h - 200, {}};
+    // From below the envelope to 8 pixels above the window's bars.
+    const Geometry body{8, 170, g.w - 16, g.h - kObjectBarsHeight - 8 - 170, {}};
     return long(body.w) * body.h - PixelsOf(shot, body, "#FFFFFF");
 }
 

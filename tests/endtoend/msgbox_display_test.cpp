@@ -55,7 +55,8 @@ TEST(DisplayMessageBoxKeys, TheDeleteQuestionIsAnsweredByKeysAlone) {
     const Geometry g = GeometryOf(FindWindow("Release plan"));
     // The pointer rests on the message, away from where the box opens, so the
     // keys cannot reach the box by following the pointer.
-    const std::string rest = Pt(g.x + 30, g.y + g.h - 30);
+    const Geometry body = ObjectViewArea(g);
+    const std::string rest = Pt(g.x + 30, body.y + body.h - 8);
 
     // Delete from the message's right-click menu (Copy, Delete, ...) asks;
     // the box is answered by `keys` alone, typed once it is on the screen.

@@ -113,6 +113,59 @@ inline Geometry FolderViewArea(const Geometry& w) {
     return v;
 }
 
+// An object window's bars (a message's, an event's, a document's: its form
+// above its body) along its bottom edge, from the bottom up: the frame and the
+// status bar (22 pixels together), then the toolbar (28); the form and the
+// body stand above them.
+constexpr int kObjectStatusBarHeight = 22;
+constexpr int kObjectToolbarHeight = 28;
+constexpr int kObjectBarsHeight = kObjectStatusBarHeight + kObjectToolbarHeight;
+// The screen row through the middle of an object window's toolbar.
+inline int ObjectToolbarMiddleY(const Geometry& w) {
+    return w.y + w.h - kObjectStatusBarHeight - kObjectToolbarHeight / 2;
+}
+// The part of an object window below its title and menu bars (40 pixels) and
+// above its bars: where its form and its body are drawn.
+inline Geometry ObjectViewArea(const Geometry& w) {
+    Geometry v = w;
+    v.y += 40;
+    v.h -= 40 + kObjectBarsHeight;
+    return v;
+}
+
+// A toolbar docked along a window's top or bottom edge lays its boxes out in
+// a row after its grip: the first button's middle 26 pixels from the window's
+// left edge, each button 24 pixels on from the one before, a spacer 9.
+constexpr int kToolbarFirstButtonMiddle = 26;
+constexpr int kToolbarButtonPitch = 24;
+constexpr int kToolbarSpacerPitch = 9;
+// The screen column through the middle of the toolbar button that follows
+// `buttons` buttons and `spacers` spacers.
+inline int ToolbarButtonMiddleX(const Geometry& w, int buttons, int spacers) {
+    return w.x + kToolbarFirstButtonMiddle + buttons * kToolbarButtonPitch + spacers * kToolbarSpacerPitch;
+}
+
+// The buttons and spacers of toolbar template `id` as the resource script
+// `script` (in resources/) lists them in the comment line before the template
+// ("// "Title": 9 143 | 153 154" before "658 QVtb": the groups are parted by
+// spacers); {-1, -1} when the script has no such template.
+inline std::pair<int, int> ToolbarTemplateBoxes(const std::string& script, int id) {
+    std::ifstream in(qvtest::SourceDir() + "/resources/" + script);
+    std::string listed;
+    for (std::string line; std::getline(in, line);) {
+        if (line == std::to_string(id) + " QVtb") {
+            const size_t colon = listed.find("\": ");
+            if (listed.rfind("// \"", 0) != 0 || colon == std::string::npos) return {-1, -1};
+            std::istringstream words(listed.substr(colon + 3));
+            int buttons = 0, spacers = 0;
+            for (std::string w; words >> w;) (w == "|" ? spacers : buttons)++;
+            return {buttons, spacers};
+        }
+        listed = line;
+    }
+    return {-1, -1};
+}
+
 // The entries of File > New (list 908 of the program's menu descriptions,
 // resources/menus.rc): a command number or "-" each.
 inline std::vector<std::string> FileNewEntries() {

@@ -59,6 +59,9 @@
 #include "folders/dirlist.h"
 #include "framework/forms/iconstring.h"
 #include "framework/graphics/icons.h"
+#include "framework/windows/toolbar.h"
+#include "framework/windows/toolbarform.h"
+#include "foundation/reslookup.h"
 #include "tests/client/conn_test_support.h"
 #include "tests/client/server_forms_fixture.h"
 #include "tests/editor/spell_fixture.h"
@@ -2778,7 +2781,9 @@ TEST_F(AttachmentLinesTest, AFileAttachedAfterTheWindowFilledScrollsItsLineIntoS
         PutBe(&a, 0, 33, 2);
         rest += "send 136 " + HexOf(a) + "\n";
     }
-    Open(5910, 0x20, ObjDataLine(33, 24, {}) + "take 9\n" + rest + "logoff\n", 0x40);
+    // The new message sends its status record (it came with nothing), then
+    // the subject.
+    Open(5910, 0x20, ObjDataLine(33, 24, {}) + "take 9 count=2\n" + rest + "logoff\n", 0x40);
     CEnvelope* form = message->GetForm();
     ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
     const RECT before = form->GetPaneRect();
@@ -3002,6 +3007,64 @@ protected:
     }
 };
 
+// Each kind of object window opens with the toolbar the program ships for it:
+// a message being written (657) or not (658), an editable or a read-only text
+// object (668, 669), a voice message (674), a calendar event being written or
+// not (676, 677). Every button of a bar names a command with a label and has
+// its icon.
+TEST_F(MessageBarsTest, EachObjectWindowOpensWithItsKindsToolbarWhoseButtonsHaveLabelsAndIcons) {
+    Open(5910, 0x20, "stall 60000\n");
+    struct Case {
+        const char* what;
+        uint8_t type;
+        int16_t form;
+        uint32_t flags;
+        uint16_t status;
+        long toolbar;
+    } const cases[] = {
+        {"a message being written", 4, 0, 0x20, 0x08, 657},
+        {"a received message", 4, 0, 0, 0, 658},
+        {"an editable text object", 5, 0, 0x20, 0, 668},
+        {"a read-only document", 22, 0, 0, 0, 669},
+        {"a voice message", 12, 71, 0, 0, 674},
+        {"a meeting being written", 3, 161, 0x20, 0, 676},
+        {"a meeting", 4, 163, 0, 0, 677},
+    };
+    int16_t id = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* doc = new CFormDoc(conn);
+        doc->OwnItem().SetStatus(c.status);
+        tReplyData r{};
+        r.bytes[2] = c.type;
+        ++id;
+        std::memcpy(r.bytes + 4, &id, 2);
+        std::memcpy(r.bytes + 10, &c.form, 2);
+        std::memcpy(r.bytes + 30, &c.flags, 4);
+        doc->RequestMatch(7, &r, nullptr);
+        CQVEnclosingWind* wind = doc->GetDirectedWind();
+        ASSERT_NE(wind, nullptr);
+        EXPECT_EQ(wind->GetToolbarTemplateID(), c.toolbar);
+        ToolBar* bar = wind->GetToolbar();
+        ASSERT_NE(bar, nullptr) << "no toolbar " << c.toolbar << " is shipped";
+        TBFormBox* root = bar->GetView() ? bar->GetView()->GetRoot() : nullptr;
+        ASSERT_NE(root, nullptr);
+        int buttons = 0;
+        for (int32_t i = 0; i < root->GetNumChildren(); ++i) {
+            const long command = root->GetNthChild(i)->GetCommand();
+            if (command == kCmdToolbarSpacer) continue;
+            ++buttons;
+            unsigned char label[256] = {0};
+            TQGetMenuString(label, 255, static_cast<int32_t>(command), 0, 0, 'w');
+            EXPECT_GT(label[0], 0) << command << " has no label";
+            RECT icon{};
+            EXPECT_TRUE(TQGetResourceIconRect(&icon, static_cast<int16_t>(11000 + command))) << command << " has no icon";
+        }
+        EXPECT_GT(buttons, 1);
+        delete doc;
+    }
+}
+
 // A form document's window (a form, type 17) carries the plain status bar
 // (758): the status text and the fill bar that shows the form filling, and no
 // view-scale box. A message's window carries the message status bar.
@@ -3077,7 +3140,8 @@ TEST_F(MessageBarsTest, TheStatusBarsViewScaleBoxZoomsTheBody) {
 TEST_F(BodyPicturesTest, PicturesPastedIntoADraftAreCopiedFromTheSourceMessagesAttachments) {
     std::string rest = MessageData(body_);
     for (int i = 0; i < kPictures; ++i) rest += ServeFetch(static_cast<int16_t>(40 + i), peer::PicturePng(i)) + "take 12\n";
-    rest += "open-reply id=34 type=4 flags=32 charset=1252\n" + ObjDataLine(34, 24, {});
+    // The empty draft sends its status record once its data are in.
+    rest += "open-reply id=34 type=4 flags=32 charset=1252\n" + ObjDataLine(34, 24, {}) + "take 9\n";
     for (int i = 0; i < kPictures; ++i) rest += "take 16\n";
     Open(5910, 0, rest + "logoff\n");
     ASSERT_TRUE(Drive([&] {
@@ -3342,4 +3406,76 @@ TEST_F(DocumentCommandsTest, RevertIsOfferedForAnUnsentMessageWithChangesAndAsks
     EXPECT_EQ(message->DoCommand(7), 1);
     EXPECT_TRUE(message->GetIdleDelete());
     EXPECT_FALSE(message->GetBody()->GetPane()->IsDirty());
+}
+
+// A new message to which nothing came (no header, no names, no text, no
+// file) takes the character set in use once all its data are in, and tells
+// the server: request 9, attribute 3 and the 40-byte status record with the
+// charset word at byte 38 (the link turns that word to the server's order).
+// A received message, a new one that came with its header (its author counts
+// as data that came), with text or with a file, and one whose row says where
+// to open send nothing. After the end of data the test sends a field of its
+// own (attribute 13000), so the first request 9 the server takes shows
+// whether the record went first.
+TEST_F(MessagePeerTest, ANewMessageTakesTheCharsetInUseAndSendsItsStatusRecord) {
+    // Object data 3 of a message: the header, an author name with no text,
+    // then the value, the options word and the charset, in the server's order.
+    std::vector<uint8_t> header(27);
+    PutBe(&header, 0, 33, 2);
+    PutBe(&header, 2, 3, 2);
+    PutBe(&header, 19, 77, 4);
+    PutBe(&header, 23, 0x0040, 2);
+    PutBe(&header, 25, 1250, 2);
+    const std::string body = "Already written\r";
+    std::vector<uint8_t> file = peer::AttachmentRecord(0, "notes.txt", false, 4, 0x54455854u, 0);
+    PutBe(&file, 0, 33, 2);
+    struct Case {
+        const char* what;
+        uint16_t current;  // the charset in use
+        uint32_t flags;
+        bool withHeader, withBody, withAttachment;
+        int32_t jump;  // field 8025 of the row
+        bool sent;
+    };
+    const Case cases[] = {
+        {"a new message", kCharsetWinLatin1, 0x20, false, false, false, 0, true},
+        {"a new message while Shift-JIS is in use", kCharsetShiftJIS, 0x20, false, false, false, 0, true},
+        {"a received message", kCharsetWinLatin1, 0, false, false, false, 0, false},
+        {"a new message that came with its header", kCharsetWinLatin1, 0x20, true, false, false, 0, false},
+        {"a new message that came with text", kCharsetWinLatin1, 0x20, false, true, false, 0, false},
+        {"a new message that came with a file", kCharsetWinLatin1, 0x20, false, false, true, 0, false},
+        {"a new message opening at a field", kCharsetWinLatin1, 0x20, false, false, false, kEnvSubject, false},
+    };
+    const uint16_t saved = GetSystemCharset();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetSystemCharset(c.current);
+        beforeOpen = [&](CMessage* m) { m->OwnItem().SetMLLong(8025, c.jump); };
+        std::string rest;
+        if (c.withHeader) rest += "send 136 " + HexOf(header) + "\n";
+        if (c.withBody) rest += ObjDataLine(33, 6, {body.begin(), body.end()});
+        if (c.withAttachment) rest += "send 136 " + HexOf(file) + "\n";
+        rest += ObjDataLine(33, 24, {}) + "take 9\nstall 60000\n";
+        Open(5910, c.flags, rest);
+        ASSERT_TRUE(Drive([&] { return message->AllDataIn(); })) << peer.TranscriptText();
+        const char mark = 'm';
+        ASSERT_EQ(message->SendFieldDataToServer(13000, 0, &mark, 1, kFDText), 0);
+        ASSERT_TRUE(Drive([&] { return !Taken(9).empty(); })) << peer.TranscriptText();
+        const std::string first = Taken(9)[0];
+        if (c.sent) {
+            // Object 33, attribute 3, two unused bytes, then the record:
+            // zeros but for the charset, high byte first.
+            const std::string charset = HexOf({static_cast<uint8_t>(c.current >> 8), static_cast<uint8_t>(c.current & 0xFF)});
+            EXPECT_EQ(first, "002100030000" + std::string(76, '0') + charset);
+        } else {
+            EXPECT_EQ(first.substr(0, 8), "002132c8") << "no status record before the test's own field: " << first;
+        }
+        conn->Disconnect(false);
+        delete message;
+        message = nullptr;
+        delete conn;
+        conn = nullptr;
+        peer.Stop();
+    }
+    SetSystemCharset(saved);
 }

@@ -94,7 +94,23 @@ bool ParseMessageLine(const std::vector<std::string>& words, std::vector<WorldMe
         else if (key == "picture-stall-ms" && Number(value, &n) && n >= 0 && n <= 60000)
             m.pictureStallMs = static_cast<uint32_t>(n);
         else if (key == "flags" && Number(value, &n) && n >= 0 && n <= 0x7FFFFFFF) m.flags = static_cast<uint32_t>(n);
-        else if (key == "rect") {
+        else if (key == "line" || key == "line-number") {
+            // FIELD:LINE:VALUE
+            WorldLineField f;
+            const size_t a = value.find(':'), b = a == std::string::npos ? a : value.find(':', a + 1);
+            long long field = 0, line = 0, n = 0;
+            ok = b != std::string::npos && Number(value.substr(0, a), &field) && field > 0 && field < 32768 &&
+                 Number(value.substr(a + 1, b - a - 1), &line) && line >= 0 && line < 32768;
+            if (ok) {
+                f.field = static_cast<int16_t>(field);
+                f.line = static_cast<int16_t>(line);
+                f.number = key == "line-number";
+                if (f.number) ok = Number(value.substr(b + 1), &n) && n >= INT32_MIN && n <= INT32_MAX;
+                f.value = static_cast<int32_t>(n);
+                f.text = value.substr(b + 1);
+                if (ok) m.lines.push_back(f);
+            }
+        } else if (key == "rect") {
             int v[4];
             ok = std::sscanf(value.c_str(), "%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3]) == 4;
             for (int i = 0; ok && i < 4; ++i) m.rect[i] = static_cast<int16_t>(v[i]);
@@ -292,6 +308,14 @@ void MessageServer::OpenMessage(const WorldMessage& m, int16_t id, int code, int
     std::vector<uint8_t> s = {static_cast<uint8_t>(subject.size())};
     s.insert(s.end(), subject.begin(), subject.end());
     if (!Send(ObjData(id, 9, 0, s.data(), s.size(), true))) return;
+    // The values of the fields' lines, a field record a line.
+    std::map<int16_t, std::vector<FieldRecord>> byLine;
+    for (const WorldLineField& f : m.lines)
+        byLine[f.line].push_back(f.number ? LongField(f.field, f.value) : Text(f.field, f.text));
+    for (const auto& [line, lineFields] : byLine) {
+        const std::vector<uint8_t> record = EncodeFields(lineFields);
+        if (!Send(ObjData(id, 20, line, record.data(), record.size(), true))) return;
+    }
     for (std::vector<uint8_t> a : pictured.attachments) {
         PutBe16(&a[0], static_cast<uint16_t>(id));
         if (!Send(a)) return;

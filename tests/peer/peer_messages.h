@@ -6,7 +6,7 @@
 //           [body=TEXT] [repeat=N] [styles=old|none] [draft] [form=N]
 //           [rect=T,L,B,R] [piece=N] [attachments=N]
 //           [pictures=N] [picture-stall-at=B] [picture-stall-ms=MS]
-//           [flags=N]
+//           [flags=N] [line=FIELD:LINE:TEXT ...] [line-number=FIELD:LINE:N ...]
 //
 // `flags` adds object flags to the open reply (0x4 the user may delete the
 // message, 0x10000 it has a history). A row of a folder deleted by request 11
@@ -23,6 +23,9 @@
 // by request 68 (tests/peer/peer_bodypictures.h), and sends the styles as the
 // native stream (object data 42); the second picture pauses `picture-stall-ms`
 // before its chunk at `picture-stall-at` bytes (0: before its first chunk).
+// Each `line` gives a field's line a text, each `line-number` a number (kind
+// 14); the fields of one line go in one field record (object data 20) of that
+// line, after the subject.
 //
 // Everything the client sends for an opened message goes to the transcript:
 //   subject obj=N "TEXT"                      request 9, attribute 9
@@ -41,6 +44,15 @@
 #include "tests/peer/peer_runner.h"
 
 namespace peer {
+
+// A value of one line of a field, sent with the message.
+struct WorldLineField {
+    int16_t field = 0;
+    int16_t line = 0;
+    bool number = false;
+    std::string text;
+    int32_t value = 0;
+};
 
 struct WorldMessage {
     std::string folder;
@@ -61,6 +73,7 @@ struct WorldMessage {
     uint32_t pictureStallAt = 0;
     uint32_t pictureStallMs = 0;
     uint32_t flags = 0;
+    std::vector<WorldLineField> lines;
 };
 
 // Takes a "message" line (its words after the first); false with a reason.
