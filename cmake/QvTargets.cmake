@@ -87,7 +87,26 @@ function(qv_test_executable label folder)
   target_link_libraries(${target} PRIVATE qvtestsupport qvall GTest::gtest GTest::gmock)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   qv_test_precompiled_headers(${target})
+  qv_unity_build(${target})
   qv_add_test_suites(${target} ${label})
+endfunction()
+
+# qv_unity_build(<target>)
+# With QV_UNITY_BUILD, the sources of <target> are compiled a batch at a time
+# (QV_UNITY_BATCH_SIZE sources included into one generated source): the headers
+# every test source includes (the test framework, the subsystems' headers) are
+# then parsed once per batch rather than once per source, which is most of
+# compiling a test source. A name that two sources of one batch both define in
+# their unnamed namespace is a compile error, so such helpers carry names of
+# their own. A source changed alone recompiles its whole batch, so a checkout
+# that edits tests may prefer it off; a fresh build (CI) wants it on.
+option(QV_UNITY_BUILD "Compile the test programs' sources in batches" ON)
+set(QV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch in a unity build")
+function(qv_unity_build target)
+  if(QV_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH_SIZE})
+  endif()
 endfunction()
 
 # qv_test_precompiled_headers(<target>)

@@ -11,15 +11,16 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 jobs="${QV_JOBS:-$(nproc)}"
 
-# Precompiled headers speed up a cold build by about a third, but a header
-# precompiled in one checkout names that checkout's paths, so the cache shares
-# nothing compiled with it between checkouts. QV_SHARE_CACHE=1 builds without
-# them: then every checkout configured so, at whatever path (see
-# CCACHE_BASEDIR), finds what any other one compiled. It takes effect when a
-# build folder is first configured.
+# Precompiled headers and the test programs' unity batches (QV_UNITY_BUILD,
+# cmake/QvTargets.cmake) each speed up a cold build, but a precompiled header
+# and a batch's generated source both name the checkout's paths, so the cache
+# shares nothing compiled with them between checkouts. QV_SHARE_CACHE=1 builds
+# without them: then every checkout configured so, at whatever path (see
+# CCACHE_BASEDIR and the build's -ffile-prefix-map), finds what any other one
+# compiled. It takes effect when a build folder is first configured.
 pch=()
 if [ "${QV_SHARE_CACHE:-0}" = 1 ]; then
-  pch=(-DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON)
+  pch=(-DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DQV_UNITY_BUILD=OFF)
 fi
 
 # configure <build-dir> <cmake args...>

@@ -79,8 +79,8 @@ tReplyData EndOfData(int16_t id) {
 
 using objtest::TextValue;
 
-std::string gLog;
-void Capture(const char* text) { gLog += text; }
+std::string gClientObjectLog;
+void CaptureClientObjectLog(const char* text) { gClientObjectLog += text; }
 
 class ClientObjectTest : public listtest::ListFixture {
 protected:
@@ -90,8 +90,8 @@ protected:
         ClientObjectViews() = {};
         QvClockUseFake(true);
         QvClockSetFake(2000000);
-        gLog.clear();
-        old_ = TQSetDebugSink(Capture);
+        gClientObjectLog.clear();
+        old_ = TQSetDebugSink(CaptureClientObjectLog);
         QvClearRecordedMessageBoxes();
     }
     void TearDown() override {
@@ -315,11 +315,11 @@ TEST_F(ClientObjectTest, AServerURLIsOpenedOnlyForTheWebAndOnlyAfterAQuestion) {
     EXPECT_EQ(boxes[0].text.find("secret"), std::string::npos);
     EXPECT_EQ(boxes[0].type & MB_TYPEMASK, MB_YESNO);
     EXPECT_EQ(boxes[0].type & MB_DEFMASK, MB_DEFBUTTON2);  // No unless the user says Yes
-    EXPECT_EQ(gLog, "Server URL not opened: http://example.org/page\n");
-    gLog.clear();
+    EXPECT_EQ(gClientObjectLog, "Server URL not opened: http://example.org/page\n");
+    gClientObjectLog.clear();
     for (const char* url : {"file:///etc/passwd", "qvp://x/y", "javascript:alert(1)", "ftp://u:p@h/f"}) send(url);
     EXPECT_EQ(QvRecordedMessageBoxes().size(), 1u);  // nobody is asked
-    EXPECT_EQ(gLog,
+    EXPECT_EQ(gClientObjectLog,
               "Server URL not opened: file:///etc/passwd\nServer URL not opened: qvp://x/y\n"
               "Server URL not opened: javascript:alert(1)\nServer URL not opened: ftp://h/f\n");
     delete obj;
@@ -400,7 +400,7 @@ TEST_F(ClientObjectTest, OriginalFieldValuesAreKeptByKindAndCompared) {
         EXPECT_EQ(orig->IsPropertyEqualToThisData(c.field, c.data.data(), static_cast<int32_t>(c.data.size()), c.kind),
                   c.equal)
             << "field " << c.field << " kind " << c.kind;
-    EXPECT_EQ(gLog, "CMessageListTable::StoreFieldData: Bad fdType: 117\n");
+    EXPECT_EQ(gClientObjectLog, "CMessageListTable::StoreFieldData: Bad fdType: 117\n");
     delete obj;
 }
 
@@ -409,7 +409,7 @@ TEST_F(ClientObjectTest, AServerSoundMissingFromTheResourcesIsNotPlayed) {
     CQVObject* obj = OpenContainer(96, 0, nullptr);
     int16_t v[2] = {7, 31999};
     obj->HandleFieldData(8004, 0, reinterpret_cast<uint8_t*>(v), 4, 0);
-    EXPECT_EQ(gLog, "Sound 31999 not in the resource chain\n");
+    EXPECT_EQ(gClientObjectLog, "Sound 31999 not in the resource chain\n");
     delete obj;
 }
 

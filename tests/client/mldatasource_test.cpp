@@ -484,7 +484,7 @@ TEST_F(ListData, ColumnTitles) {
 // ---------------------------------------------------------------------------
 // The calendar's list.
 
-uint32_t At(int year, int month, int day, int hour, int minute) {
+uint32_t DataSourceAt(int year, int month, int day, int hour, int minute) {
     TQDateTimeRec rec{static_cast<int16_t>(year), static_cast<int16_t>(month), static_cast<int16_t>(day),
                       static_cast<int16_t>(hour), static_cast<int16_t>(minute), 0, 0};
     DWORD s = 0;
@@ -509,7 +509,7 @@ TEST_F(ListData, CreateMLDSChoosesTheCalendarList) {
 
 TEST_F(ListData, CalendarEndTimeAndDuration) {
     data_.reset(new CCalendarMLData(1024, nullptr, 0, 21));
-    const uint32_t start = At(2026, 3, 1, 9, 0);
+    const uint32_t start = DataSourceAt(2026, 3, 1, 9, 0);
     Add(FatItem(Entry(4), {peer::LongField(1001, 0), peer::LongField(1002, 3600)}));
     Add(FatItem(Entry(4), {peer::LongField(1001, static_cast<int32_t>(start)), peer::LongField(1002, 5400)}));
     Add(FatItem(Entry(4), {peer::LongField(1001, static_cast<int32_t>(start)), peer::LongField(1002, 0)}));
@@ -527,7 +527,7 @@ TEST_F(ListData, CalendarEndTimeAndDuration) {
 TEST_F(ListData, CalendarOrder) {
     auto* calendar = new CCalendarMLData(1024, nullptr, 0, 20);
     data_.reset(calendar);
-    const uint32_t sortStart = At(2026, 3, 2, 12, 0);
+    const uint32_t sortStart = DataSourceAt(2026, 3, 2, 12, 0);
     calendar->SetSortStartTime(sortStart);
     auto meeting = [&](int32_t enabled, const char* called, int32_t priority, uint32_t start, const char* name,
                        bool activeNow, const char* caller = "") {

@@ -33,7 +33,7 @@ public:
     std::string fileName;
 };
 
-std::string Bytes(TQHandle h) {
+std::string ImageHandleBytes(TQHandle h) {
     const char* p = static_cast<const char*>(TQLock(h, nullptr));
     std::string s(p, TQGetHandleSize(h));
     TQUnLock(h, 0);
@@ -41,7 +41,7 @@ std::string Bytes(TQHandle h) {
 }
 
 std::unique_ptr<CDocDecodedImage> FakeDecoder(TQHandle* data, int32_t type, const char* name) {
-    std::string bytes = Bytes(*data);
+    std::string bytes = ImageHandleBytes(*data);
     bool gif = bytes.rfind("GIF", 0) == 0 &&
                (type == dtQVGif || (type == 0 && name && std::string(name).ends_with(".gif")));
     bool dib = bytes.rfind("BM", 0) == 0 && type == dtMSWDIB;
@@ -90,7 +90,7 @@ TEST_F(DocImageTest, DecodableDataBecomesReadyToViewAndKeepsItsBytes) {
     int32_t type = -1;
     uint32_t fileType = 0;
     ASSERT_EQ(im.GetData(&out, &type, &fileType), 0);
-    EXPECT_EQ(Bytes(out), "GIF89a...");
+    EXPECT_EQ(ImageHandleBytes(out), "GIF89a...");
     EXPECT_EQ(type, dtQVGif);
     EXPECT_EQ(fileType, 0x47494666u);
     // A handle that is not empty is refused and disposed.
@@ -166,7 +166,7 @@ TEST_F(DocImageTest, ViewStateRules) {
     EXPECT_FALSE(im.HasDecodedImage());
     TQHandle out = 0;
     ASSERT_EQ(im.GetData(&out, nullptr, nullptr), 0) << "dropping the decoded picture keeps the data";
-    EXPECT_EQ(Bytes(out), "GIF89a");
+    EXPECT_EQ(ImageHandleBytes(out), "GIF89a");
     TQDispose(&out);
 }
 

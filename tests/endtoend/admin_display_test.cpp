@@ -26,7 +26,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kAdminDisplayWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret privileges=0x80\n"
     "row type=24 name=Mailbox\n"
@@ -42,7 +42,7 @@ TEST(DisplayAdmin, TheSessionMonitorShowsTheSessionsAndLogsTheChosenUserOff) {
     std::string why = display.Open({"xdotool", "import", "convert", "compare"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(kWorld);
+    why = shown.Start(kAdminDisplayWorld);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     Client& client = *shown.client;
@@ -87,7 +87,7 @@ TEST(DisplayAdmin, TheDirectoryListSearchesAndDeletesTheLastSelectedRowFirst) {
     std::string why = display.Open({"xdotool", "import", "convert", "compare"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(kWorld);
+    why = shown.Start(kAdminDisplayWorld);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     Client& client = *shown.client;

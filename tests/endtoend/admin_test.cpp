@@ -25,7 +25,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kAdminWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret desktop=321 privileges=0x80\n"
     "person name=\"Ann Lee\"\n"
@@ -63,7 +63,7 @@ class AdminWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        ASSERT_TRUE(session.Start(kWorld, &why)) << why;
+        ASSERT_TRUE(session.Start(kAdminWorld, &why)) << why;
         ASSERT_TRUE(session.PassUntil([&] { return (conn = Connection()) != nullptr; })) << session.peer.Text();
         ASSERT_TRUE(Saw("desktop obj=")) << session.peer.Text();
         TQClearRecordedDialogs();

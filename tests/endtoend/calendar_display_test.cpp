@@ -60,7 +60,7 @@ uint32_t TodayAt(int hour, int minute) {
     return static_cast<uint32_t>(local + tm.tm_gmtoff + 2082844800LL);
 }
 
-std::string World() {
+std::string CalendarDisplayWorld() {
     return "server version=5910\n"
            "user name=demo password=Secret\n"
            "row type=2 sub=21 name=\"Team Calendar\"\n"
@@ -112,7 +112,7 @@ constexpr int kPrintButtonX = 359, kPrintButtonY = 237;
 // A picture of an area of the screen: its pixels' hash, and where the
 // rightmost patch of a colour stands in it ("WxH+X+Y", empty when the colour
 // is not there).
-struct Shot {
+struct CalendarShot {
     std::string hash;
     std::string colourBox;
 };
@@ -139,8 +139,8 @@ std::string CropOf(const Geometry& g) {
            std::to_string(g.y) + " +repage";
 }
 
-Shot Take(const Geometry& g, const std::string& path, const std::string& colour) {
-    Shot s;
+CalendarShot Take(const Geometry& g, const std::string& path, const std::string& colour) {
+    CalendarShot s;
     if (std::system(("import -window root '" + path + "'").c_str()) != 0) return s;
     const std::string crop = CropOf(g);
     s.hash = qvtest::CommandOutput("convert '" + path + "' " + crop + " -format %# info:");
@@ -156,9 +156,9 @@ Shot Take(const Geometry& g, const std::string& path, const std::string& colour)
 }
 
 // A shot once two in a row agree and `wanted` holds (15 s at most).
-Shot Settled(const Geometry& g, const std::string& path, const std::string& colour,
-             const std::function<bool(const Shot&)>& wanted = nullptr) {
-    Shot last, now;
+CalendarShot Settled(const Geometry& g, const std::string& path, const std::string& colour,
+             const std::function<bool(const CalendarShot&)>& wanted = nullptr) {
+    CalendarShot last, now;
     WaitUntil(
         [&] {
             now = Take(g, path, colour);
@@ -188,7 +188,7 @@ TEST(DisplayCalendar, TheWeekShowsTodaysMeetingsAndDraggingOneSendsItsNewStart) 
     std::string why = display.Open({"xdotool", "import", "convert"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(World());
+    why = shown.Start(CalendarDisplayWorld());
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     ClientHome& home = shown.home;
@@ -206,7 +206,7 @@ TEST(DisplayCalendar, TheWeekShowsTodaysMeetingsAndDraggingOneSendsItsNewStart) 
     Geometry week = FolderViewArea(c);
     const std::string dir = home.Path();
     const std::string colour = "#00C080";
-    const Shot first = Settled(week, dir + "/week.png", colour, [](const Shot& s) { return !s.colourBox.empty(); });
+    const CalendarShot first = Settled(week, dir + "/week.png", colour, [](const CalendarShot& s) { return !s.colourBox.empty(); });
     ASSERT_FALSE(first.colourBox.empty()) << "the planning meeting is not drawn";
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(ParseBox(first.colourBox, &x, &y, &w, &h)) << first.colourBox;
@@ -219,12 +219,12 @@ TEST(DisplayCalendar, TheWeekShowsTodaysMeetingsAndDraggingOneSendsItsNewStart) 
     Xdo("mousemove " + Pt(week.x + x + w / 2, week.y + y + h / 2) + " click 1");
     Pause(500);
     Xdo("key Next");
-    const Shot next = Settled(week, dir + "/next.png", colour, [&](const Shot& s) { return s.hash != first.hash; });
+    const CalendarShot next = Settled(week, dir + "/next.png", colour, [&](const CalendarShot& s) { return s.hash != first.hash; });
     int nx = 0, ny = 0, nw = 0, nh = 0;
     ASSERT_TRUE(ParseBox(next.colourBox, &nx, &ny, &nw, &nh)) << next.colourBox;
     EXPECT_LT(nx, week.w / 3) << next.colourBox;
     Xdo("key Home");
-    const Shot back = Settled(week, dir + "/back.png", colour, [](const Shot& s) { return !s.colourBox.empty(); });
+    const CalendarShot back = Settled(week, dir + "/back.png", colour, [](const CalendarShot& s) { return !s.colourBox.empty(); });
     ASSERT_TRUE(ParseBox(back.colourBox, &x, &y, &w, &h)) << back.colourBox;
 
     // The time handle: 30 pixels down is ten quarter hours later. (Moves
@@ -250,7 +250,7 @@ TEST(DisplayCalendar, TheWeekShowsTodaysMeetingsAndDraggingOneSendsItsNewStart) 
 
     // The meeting now follows the review in its day; a double click on it
     // opens it.
-    const Shot later = Settled(week, dir + "/later.png", colour, [&](const Shot& s) {
+    const CalendarShot later = Settled(week, dir + "/later.png", colour, [&](const CalendarShot& s) {
         int lx = 0, ly = 0, lw = 0, lh = 0;
         return ParseBox(s.colourBox, &lx, &ly, &lw, &lh) && lx > week.w / 3 && ly > y;
     });
@@ -294,7 +294,7 @@ TEST(DisplayCalendar, AMeetingDraggedToAnotherDayKeepsItsTimeAndAnOccurrenceOpen
     why = OpenCalendar(shown, 2, &week);
     ASSERT_TRUE(why.empty()) << why;
     const std::string dir = shown.home.Path();
-    const Shot first = Settled(week, dir + "/before.png", "#00C080", [](const Shot& s) { return !s.colourBox.empty(); });
+    const CalendarShot first = Settled(week, dir + "/before.png", "#00C080", [](const CalendarShot& s) { return !s.colourBox.empty(); });
     int px = 0, py = 0, pw = 0, ph = 0;
     ASSERT_TRUE(ParseBox(first.colourBox, &px, &py, &pw, &ph)) << first.colourBox;
     // The stand-ups stand in three columns: today's list, then the week's
@@ -530,7 +530,7 @@ TEST(DisplayCalendar, DeletingTodaysOccurrenceOfADailyMeetingSendsWhatTheAnswerA
         ASSERT_TRUE(why.empty()) << why;
         const std::string dir = shown.home.Path();
         // Today's list is the leftmost column of stand-ups.
-        ASSERT_FALSE(Settled(week, dir + "/standups.png", "#C04000", [](const Shot& s) {
+        ASSERT_FALSE(Settled(week, dir + "/standups.png", "#C04000", [](const CalendarShot& s) {
                          return !s.colourBox.empty();
                      }).colourBox.empty());
         int tx = 1 << 30, ty = 0, tw = 0, th = 0;
@@ -603,7 +603,7 @@ TEST(DisplayCalendar, TodaysListDrawsPiecesOfLongMeetingsRepeatsAndConflictsAsTh
     rows.w = kTodayRowsWidth;
     rows.h = kTodayRowsHeight;
     const std::string dir = shown.home.Path();
-    Settled(rows, dir + "/today.png", "#00C080", [](const Shot& s) { return !s.colourBox.empty(); });
+    Settled(rows, dir + "/today.png", "#00C080", [](const CalendarShot& s) { return !s.colourBox.empty(); });
     const std::string shot = dir + "/today_rows.png";
     ASSERT_EQ(std::system(("convert '" + dir + "/today.png' " + CropOf(rows) + " '" + shot + "'").c_str()), 0);
     EXPECT_EQ(DifferingFromReference(shot, "calendar_today_rows.png"), 0) << shot;
@@ -710,7 +710,7 @@ TEST(DisplayCalendar, TheMonthWeekDayAndTodayViewsOfAPinnedDayDrawAsTheReference
                 Xdo("key" + keys + " Return");
             }
             const std::string path = dir + "/" + v.name + ".png";
-            const Shot shot = Settled(view, path, "#00C080", [&](const Shot& s) { return s.hash != before; });
+            const CalendarShot shot = Settled(view, path, "#00C080", [&](const CalendarShot& s) { return s.hash != before; });
             ASSERT_NE(shot.hash, before) << "the view did not change";
             before = shot.hash;
             const std::string cropped = dir + "/" + v.name + "_view.png";

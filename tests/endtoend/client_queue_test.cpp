@@ -12,12 +12,12 @@ using clienttest::LogEndpoint;
 using clienttest::LogObject;
 using Log = std::vector<std::string>;
 
-const std::string kLogin = "handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=5909\n";
-const std::string kSettings = "USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n";
+const std::string kQueueLogin = "handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=5909\n";
+const std::string kQueueSettings = "USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n";
 
 TEST_F(ClientPeerTest, RepliesPairWithRequestsInTheOrderTheyWereSent) {
-    StartPeer(kLogin + "serve 7,63 count=4 size=1000\nlogoff\n");
-    MakeConn(kSettings);
+    StartPeer(kQueueLogin + "serve 7,63 count=4 size=1000\nlogoff\n");
+    MakeConn(kQueueSettings);
     ASSERT_EQ(conn->Connect(false), 0);
     ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
     Log log;
@@ -39,7 +39,7 @@ TEST_F(ClientPeerTest, RepliesPairWithRequestsInTheOrderTheyWereSent) {
 }
 
 TEST_F(ClientPeerTest, RepliesNobodyAskedForTakeTheirPaths) {
-    StartPeer(kLogin + "serve 7 count=1\n" +
+    StartPeer(kQueueLogin + "serve 7 count=1\n" +
               // An open the server makes on its own, refused (request 12, byte 1).
               "send 188 00000000004d000000000000000000000000000000000000000000000000000000000000\n"
               "expect 12 004d0100\n"
@@ -57,7 +57,7 @@ TEST_F(ClientPeerTest, RepliesNobodyAskedForTakeTheirPaths) {
               // Disconnecting closes the object still open on the server first.
               "expect 12 002a0000\n"
               "logoff\n");
-    MakeConn(kSettings);
+    MakeConn(kQueueSettings);
     ASSERT_EQ(conn->Connect(false), 0);
     ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
     Log log;
@@ -83,8 +83,8 @@ TEST_F(ClientPeerTest, RepliesNobodyAskedForTakeTheirPaths) {
 }
 
 TEST_F(ClientPeerTest, LinkThatFailsMidQueueFailsEveryWaitingRequest) {
-    StartPeer(kLogin + "serve 7 count=1\nclose\n");
-    MakeConn(kSettings);
+    StartPeer(kQueueLogin + "serve 7 count=1\nclose\n");
+    MakeConn(kQueueSettings);
     ASSERT_EQ(conn->Connect(false), 0);
     ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
     Log log;

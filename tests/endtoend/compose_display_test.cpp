@@ -25,7 +25,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kComposeDisplayWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret privileges=0x40\n"
     "row type=24 name=Mailbox\n"
@@ -59,7 +59,7 @@ TEST(DisplayCompose, ANewMessageIsAddressedWrittenAttachedAndSent) {
     if (!why.empty()) GTEST_SKIP() << why;
     WorldPeer peer;
     ClientHome home;
-    ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(peer.Start(kComposeDisplayWorld, &why)) << why;
     ASSERT_TRUE(home.Make(peer.Port()));
     ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
     // The file to attach: large enough that its upload takes a while.
@@ -132,7 +132,7 @@ TEST(DisplayCompose, AnAmbiguousNameIsPickedFromTheDirectoryList) {
     if (!why.empty()) GTEST_SKIP() << why;
     WorldPeer peer;
     ClientHome home;
-    ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(peer.Start(kComposeDisplayWorld, &why)) << why;
     ASSERT_TRUE(home.Make(peer.Port()));
     ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
     Client client(home, "client");
@@ -180,7 +180,7 @@ TEST(DisplayCompose, ANameTypedWhenTheWindowClosesIsLookedUpFirst) {
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop desktop;
-    ASSERT_EQ(desktop.Start(kWorld), "");
+    ASSERT_EQ(desktop.Start(kComposeDisplayWorld), "");
     Client& client = *desktop.client;
     struct Typed {
         const char* name;
@@ -236,7 +236,7 @@ public:
             for (int i = 0; i < 300000; ++i) out.put(static_cast<char>((i * 13 + i / 977) & 0xFF));
         }
         sha = qvtest::CommandOutput("sha256sum '" + file + "' | cut -c1-64").substr(0, 64);
-        const std::string world = std::string(kWorld) + "draft-attachment name=half.bin from=" + file + " held=100000\n";
+        const std::string world = std::string(kComposeDisplayWorld) + "draft-attachment name=half.bin from=" + file + " held=100000\n";
         if (std::string why = desktop.Start(world); !why.empty()) return why;
         Xdo("windowfocus --sync " + desktop.window);
         Xdo("key ctrl+n");
@@ -325,7 +325,7 @@ TEST(DisplayComposeAttachLater, TheLineOfAFileAttachedLaterShowsAboveTheSplitBar
         for (int i = 0; i < 5000; ++i) out.put(static_cast<char>(i & 0xFF));
     }
     ShownDesktop desktop;
-    ASSERT_EQ(desktop.Start(kWorld), "");
+    ASSERT_EQ(desktop.Start(kComposeDisplayWorld), "");
     Client& client = *desktop.client;
     Xdo("windowfocus --sync " + desktop.window);
     Xdo("key ctrl+n");

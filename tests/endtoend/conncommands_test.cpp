@@ -21,7 +21,7 @@ namespace {
 
 using namespace appe2e;
 
-bool OnMenuBar(long command) {
+bool ConnOnMenuBar(long command) {
     HMENU sub = nullptr;
     return gMenuBar && LocateCommand(gMenuBar->GetMenuHandle(), static_cast<int32_t>(command), &sub) >= 0;
 }
@@ -48,7 +48,7 @@ TEST(ConnCommands, AnAdministratorsServerControlsAreAskedFirstAndTheTypedFolders
     Logged l;
     ASSERT_NO_FATAL_FAILURE(l.Start("server version=5910\nuser name=demo password=Secret desktop=321 privileges=0x80\n"));
     EXPECT_GT(gMenuBar->GetAddedMenuPosition(), 0);
-    for (long c : {200L, 207L, 213L, 214L, 215L, 216L, 217L, 220L, 223L, 224L}) EXPECT_TRUE(OnMenuBar(c)) << c;
+    for (long c : {200L, 207L, 213L, 214L, 215L, 216L, 217L, 220L, 223L, 224L}) EXPECT_TRUE(ConnOnMenuBar(c)) << c;
 
     // Nobody answers: the question is closed as Cancel and nothing goes out.
     // "Continue" sends the control code of the command; a command of the
@@ -102,7 +102,7 @@ TEST(ConnCommands, AUserOfAnOldServerHasNeitherTheAdministrationMenuNorTypedFold
                                     "AUTOLOGIN = 1\rUSERID = \"demo\"\rPASSWORD = \"Secret\"\rLEGACYLOGIN = 1\r"
                                     "SERVER = \"127.0.0.1\"\rCONNVIA = \"TCP-IP.ZOV\"\r"));
     EXPECT_EQ(gMenuBar->GetAddedMenuPosition(), 0);
-    EXPECT_FALSE(OnMenuBar(213));
+    EXPECT_FALSE(ConnOnMenuBar(213));
     // The mailbox goes out after the address book would have: once it is
     // seen, the address book was never asked for.
     EXPECT_EQ(l.session.app->DoCommand(338), 1);

@@ -27,7 +27,7 @@ using namespace appe2e;
 
 // The number of desktop rows in the demo world: its row, voice, file and
 // document lines.
-int DemoRows() {
+int DemoDisplayRows() {
     int rows = 0;
     std::istringstream world(DemoWorld());
     for (std::string line; std::getline(world, line);)
@@ -48,7 +48,7 @@ std::vector<int> RowsAsked(const std::string& transcript, int conn) {
 
 // Waits until the program's visible windows stayed the same for a second and
 // a half (at most 15 seconds): a window being opened has come up.
-void Settle() {
+void SettleDemo() {
     std::string before = qvtest::CommandOutput("xdotool search --onlyvisible --name . 2>/dev/null");
     for (int quiet = 0, waited = 0; quiet < 1500 && waited < 15000; waited += 250) {
         Pause(250);
@@ -73,7 +73,7 @@ struct DemoClient {
         client = std::make_unique<Client>(home, user);
         if (!client->StartOnDisplay({home.Doc(user + ".qv")})) return "the program did not start";
         const std::string opened =
-            "[" + std::to_string(conn) + "] desktop obj=50 opened with " + std::to_string(DemoRows()) + " row(s)";
+            "[" + std::to_string(conn) + "] desktop obj=50 opened with " + std::to_string(DemoDisplayRows()) + " row(s)";
         if (!peer.WaitFor(opened)) return peer.Text();
         desktop = FindWindow("Desktop");
         if (desktop.empty()) return "no desktop window";
@@ -151,7 +151,7 @@ struct DemoServer {
     // Opens every row of `c`'s desktop (connection `conn`) from the top:
     // Return, then Down to the next. Empty, else what went wrong.
     std::string OpenEveryRow(DemoClient* c, int conn) {
-        const int rows = DemoRows();
+        const int rows = DemoDisplayRows();
         for (int i = 0; i < rows; ++i) {
             c->OpenFromTop(i);
             if (!WaitUntil([&] { return RowsAsked(peer.Text(), conn).size() == static_cast<size_t>(i + 1); }, 15000))
@@ -159,7 +159,7 @@ struct DemoServer {
                 return "row " + std::to_string(i) + " from the top was not opened\n" + peer.Text() + c->client->ErrText();
             }
             // The window it opens comes up (and takes the keys) before the next.
-            Settle();
+            SettleDemo();
         }
         order = RowsAsked(peer.Text(), conn);
         return {};
@@ -198,7 +198,7 @@ TEST_F(DisplayDemo, EveryRowOfTheDesktopOpens) {
     ASSERT_EQ(server.OpenEveryRow(&demo, 1), "");
     const std::string t = server.peer.Text();
     const std::set<int> asked(server.order.begin(), server.order.end());
-    EXPECT_EQ(asked.size(), static_cast<size_t>(DemoRows())) << t;
+    EXPECT_EQ(asked.size(), static_cast<size_t>(DemoDisplayRows())) << t;
     EXPECT_EQ(t.find("error=1212"), std::string::npos) << t;
     EXPECT_EQ(demo.client->ErrText().find("[1212]"), std::string::npos) << demo.client->ErrText();
     // The containers opened with their rows; the ten thousand of the archive
@@ -275,7 +275,7 @@ TEST_F(DisplayDemo, AMessageToAnnArrivesInHerMailbox) {
     ASSERT_TRUE(server.peer.WaitFor("[2] folder obj=51 \"Mailbox\" opened with 201 row(s)")) << server.peer.Text();
     const std::string mailbox = FindWindow("Mailbox");
     ASSERT_FALSE(mailbox.empty());
-    Settle();
+    SettleDemo();
     const Geometry m = GeometryOf(mailbox);
     Xdo("windowfocus --sync " + mailbox);
     Xdo("mousemove " + Pt(m.x + 185, m.y + 61) + " click 1");
@@ -302,7 +302,7 @@ TEST_F(DisplayDemo, ANewEventIsInTheCalendarWhenItOpensAgain) {
     ASSERT_TRUE(server.peer.WaitFor("\"Team Calendar\" opened with 14 row(s)")) << server.peer.Text();
     const std::string calendar = FindWindow("Team Calendar");
     ASSERT_FALSE(calendar.empty());
-    Settle();
+    SettleDemo();
     const Geometry window = GeometryOf(calendar);
     const auto item = FileNewItem(window, 0);
     ASSERT_GE(item.first, 0) << "File > New did not open";
@@ -313,11 +313,11 @@ TEST_F(DisplayDemo, ANewEventIsInTheCalendarWhenItOpensAgain) {
     // Once the form is filled the window writes the start back; closing it
     // keeps the item.
     ASSERT_TRUE(server.peer.WaitFor("id=1001 type=14 value=")) << server.peer.Text();
-    Settle();
+    SettleDemo();
     Xdo("windowfocus --sync " + meeting);
     Xdo("key ctrl+w");
     ASSERT_TRUE(server.peer.WaitFor("[1] calendar item kept in Team Calendar start=")) << server.peer.Text();
-    Settle();
+    SettleDemo();
     // The calendar's window closes and opens again.
     Xdo("windowfocus --sync " + calendar);
     Xdo("key ctrl+w");
@@ -341,7 +341,7 @@ TEST_F(DisplayDemo, ADoubleClickOnAMeetingOfTheTeamCalendarOpensItAsThatMeeting)
     ASSERT_TRUE(server.peer.WaitFor("\"Team Calendar\" opened with 14 row(s)")) << server.peer.Text();
     const std::string calendar = FindWindow("Team Calendar");
     ASSERT_FALSE(calendar.empty());
-    Settle();
+    SettleDemo();
     // Each row is drawn with the program's stand-in icon; the rightmost one
     // is a meeting of the week's right-hand column of days.
     Geometry view = GeometryOf(calendar);
@@ -400,7 +400,7 @@ TEST_F(DisplayDemo, AMovedFolderWindowOpensWhereItWasLeftAfterARestart) {
         ASSERT_TRUE(server.peer.WaitFor("[1] folder obj=51 \"Projects\" opened")) << server.peer.Text();
         const std::string projects = FindWindow("Projects");
         ASSERT_FALSE(projects.empty());
-        Settle();
+        SettleDemo();
         const Geometry g = GeometryOf(projects);
         // By its title bar, 200 to the right and 150 down.
         Xdo("mousemove " + Pt(g.x + 250, g.y + 8) + " mousedown 1");
@@ -425,7 +425,7 @@ TEST_F(DisplayDemo, AMovedFolderWindowOpensWhereItWasLeftAfterARestart) {
     ASSERT_TRUE(server.peer.WaitFor("[2] folder obj=51 \"Projects\" opened")) << server.peer.Text();
     const std::string projects = FindWindow("Projects");
     ASSERT_FALSE(projects.empty());
-    Settle();
+    SettleDemo();
     const Geometry g = GeometryOf(projects);
     // The window stands where it was left, not where the world first put it
     // (150 higher), nor a title and menu bar off, and keeps its size.

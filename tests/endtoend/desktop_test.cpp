@@ -16,7 +16,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kDesktopWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret desktop=321\n"
     "row type=2 name=Projects\n"
@@ -27,7 +27,7 @@ TEST(DesktopOpen, TheLoginOpensTheDesktopOfTheLoginReplyAndClosesItBeforeTheLogo
     WorldPeer peer;
     ClientHome home;
     std::string why;
-    ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(peer.Start(kDesktopWorld, &why)) << why;
     ASSERT_TRUE(home.Make(peer.Port()));
     ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
     Client client(home, "client");
@@ -124,7 +124,7 @@ TEST(DesktopOpen, OnTheDisplayTheDesktopWindowShowsTheRowsAsIcons) {
     if (!why.empty()) GTEST_SKIP() << why;
     WorldPeer peer;
     ClientHome home;
-    ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(peer.Start(kDesktopWorld, &why)) << why;
     ASSERT_TRUE(home.Make(peer.Port()));
     ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
     Client client(home, "client");
@@ -146,7 +146,7 @@ TEST(DesktopOpen, OnTheDisplayTheDesktopWindowShowsTheRowsAsIcons) {
     // is a band of icons and a band of titles.
     // The toolbar and the status bar along the bottom are left out: the
     // summary strip then ends the picture, as the rows' bands stand above it.
-    EXPECT_EQ(PaneTextLines(shot, x, y, w, h - kFolderBarsHeight), 2 * ((Count(kWorld, "\nrow ") + 4) / 5))
+    EXPECT_EQ(PaneTextLines(shot, x, y, w, h - kFolderBarsHeight), 2 * ((Count(kDesktopWorld, "\nrow ") + 4) / 5))
         << geometry;
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();

@@ -22,7 +22,7 @@ namespace {
 
 using namespace appe2e;
 
-std::string World() {
+std::string EditorWorld() {
     std::string body = "cat and cat and cat";
     for (int i = 2; i <= 150; ++i) body += "\\nline " + std::to_string(i);
     return "server version=5910\n"
@@ -42,7 +42,7 @@ int Count(const std::string& text, const std::string& what) {
 }
 
 // A picture of part of the screen.
-bool Shot(const std::string& path, const Geometry& g) {
+bool EditorShot(const std::string& path, const Geometry& g) {
     return std::system(("import -window root -crop " + std::to_string(g.w) + "x" + std::to_string(g.h) + "+" +
                         std::to_string(g.x) + "+" + std::to_string(g.y) + " +repage '" + path + "'")
                            .c_str()) == 0;
@@ -91,7 +91,7 @@ TEST(DisplayEditorWindow, ReplaceAllAndThePresentationWorkInADraftsBody) {
     std::string why = display.Open({"xdotool", "import", "compare"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(World());
+    why = shown.Start(EditorWorld());
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     ClientHome& home = shown.home;
@@ -128,7 +128,7 @@ TEST(DisplayEditorWindow, ReplaceAllAndThePresentationWorkInADraftsBody) {
     auto form = [&](int x, int y) { return Pt(r.x + r.w - 400 + x, r.y + r.h - 196 + y); };
     const Geometry status{r.x + r.w - 400 + 8, r.y + r.h - 196 + 150, 282, 20, ""};
     const std::string before = home.Path() + "/status-before.png", after = home.Path() + "/status-after.png";
-    ASSERT_TRUE(Shot(before, status));
+    ASSERT_TRUE(EditorShot(before, status));
     Xdo("windowfocus --sync " + replace);
     Xdo("type --delay 60 cat");
     Xdo("mousemove " + form(181, 48) + " click 1");
@@ -151,7 +151,7 @@ TEST(DisplayEditorWindow, ReplaceAllAndThePresentationWorkInADraftsBody) {
     // The dialog's status line tells how many: "Replaced 3 occurrence(s)"
     // as tests/reference/replace_all_status.png shows it.
     SettleUnderPointer();
-    ASSERT_TRUE(Shot(after, status));
+    ASSERT_TRUE(EditorShot(after, status));
     EXPECT_GT(Differing(before, after), 50) << "see " << after;
     const std::string reference = qvtest::SourceDir() + "/tests/reference/replace_all_status.png";
     const char* update = std::getenv("QV_UPDATE_REFERENCE");
@@ -183,14 +183,14 @@ TEST(DisplayEditorWindow, ReplaceAllAndThePresentationWorkInADraftsBody) {
     const Geometry s = GeometryOf(show);
     const std::string slide1 = home.Path() + "/slide1.png", slide2 = home.Path() + "/slide2.png",
                       slide3 = home.Path() + "/slide3.png";
-    ASSERT_TRUE(Shot(slide1, s));
+    ASSERT_TRUE(EditorShot(slide1, s));
     Xdo("key space");
     SettleUnderPointer();
-    ASSERT_TRUE(Shot(slide2, s));
+    ASSERT_TRUE(EditorShot(slide2, s));
     EXPECT_GT(Differing(slide1, slide2), 100) << "Space shows the next page";
     Xdo("key Right");
     SettleUnderPointer();
-    ASSERT_TRUE(Shot(slide3, s));
+    ASSERT_TRUE(EditorShot(slide3, s));
     EXPECT_GT(Differing(slide2, slide3), 100) << "Right shows the next page";
     Xdo("key Escape");
     EXPECT_TRUE(WaitUntil([&] { return VisibleWindows().count(show) == 0; })) << "Esc closes the presentation";

@@ -25,7 +25,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kEnvelopeDisplayWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret privileges=0x40\n"
     "row type=24 name=Mailbox\n"
@@ -70,7 +70,7 @@ std::string DirectoryWindows() {
 // edited. The message, its geometry and the list's window; empty, else what
 // went wrong.
 std::string MessageWaitingForAPick(ShownDesktop& desk, std::string* message, Geometry* g, std::string* list) {
-    std::string why = desk.Start(std::string(kWorld) + "person name=\"Bob Dale\" class=1\n");
+    std::string why = desk.Start(std::string(kEnvelopeDisplayWorld) + "person name=\"Bob Dale\" class=1\n");
     if (why.empty()) why = NewMessageWithName(desk, "bo", message, g);
     if (!why.empty()) return why;
     if (!desk.peer.WaitFor("lookup obj=51 kind=4 pos=0 mode=14 name=\"bo\" matches=2")) return desk.peer.Text();
@@ -123,7 +123,7 @@ TEST(DisplayEnvelope, ANameDraggedFromToOntoCcMovesThere) {
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop desk;
-    why = desk.Start(kWorld);
+    why = desk.Start(kEnvelopeDisplayWorld);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = desk.peer;
     // A name in To: typed, then completed by a click into the subject.
@@ -238,7 +238,7 @@ TEST(DisplayEnvelope, DirectoryInAMessageOpensTheListForItsToLine) {
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop desk;
     // Everyone in the directory: Bo Chen and Bob Dale.
-    std::string world = std::string(kWorld) + "person name=\"Bob Dale\" class=1\n";
+    std::string world = std::string(kEnvelopeDisplayWorld) + "person name=\"Bob Dale\" class=1\n";
     world.erase(world.find("person name=\"Ann Lee\""), std::string("person name=\"Ann Lee\" class=1\n").size());
     why = desk.Start(world);
     std::string message;

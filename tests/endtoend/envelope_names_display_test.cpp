@@ -19,7 +19,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kEnvelopeNamesDisplayWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret privileges=0x40\n"
     "row type=24 name=Mailbox\n"
@@ -53,7 +53,7 @@ TEST(DisplayEnvelopeNames, ADoubleClickOnAConfirmedNameAsksForThePersonsResume) 
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop desk;
-    why = desk.Start(kWorld);
+    why = desk.Start(kEnvelopeNamesDisplayWorld);
     ASSERT_TRUE(why.empty()) << why;
     std::string message;
     Geometry g;
@@ -81,7 +81,7 @@ TEST(DisplayEnvelopeNames, CreateMailToOnANamesMenuOpensAMessageToThePerson) {
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop desk;
-    why = desk.Start(kWorld);
+    why = desk.Start(kEnvelopeNamesDisplayWorld);
     ASSERT_TRUE(why.empty()) << why;
     std::string message;
     Geometry g;

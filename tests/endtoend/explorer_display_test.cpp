@@ -26,7 +26,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kExplorerDisplayWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret\n"
     "row type=1 name=Announcements\n"
@@ -53,7 +53,7 @@ TEST(DisplayExplorer, ExploreOpensTheTreePreviewsWhereTheSelectionRestsAndExpand
     std::string why = display.Open({"xdotool", "import", "convert", "compare"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(kWorld, {}, 4);
+    why = shown.Start(kExplorerDisplayWorld, {}, 4);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     Client& client = *shown.client;

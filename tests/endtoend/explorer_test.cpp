@@ -38,7 +38,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kExplorerWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret desktop=321\n"
     "row type=1 name=Zeta\n"
@@ -94,7 +94,7 @@ class ExplorerAndSummary : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        ASSERT_TRUE(session.Start(kWorld, &why)) << why;
+        ASSERT_TRUE(session.Start(kExplorerWorld, &why)) << why;
         ASSERT_TRUE(session.PassUntil([&] { return (conn = LoggedInClient()) != nullptr; })) << session.peer.Text();
         ASSERT_TRUE(session.PassUntil([&] {
             desktop = TableOf(FolderWindow(0));

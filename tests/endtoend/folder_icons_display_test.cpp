@@ -20,6 +20,7 @@
 #include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/menu_keys.h"
 #include "tests/endtoend/window_geometry.h"
+#include "tests/endtoend/window_picture.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
@@ -153,7 +154,7 @@ TEST(DisplayFolderIcons, TheDesktopDrawsEachKindsIconTheWholeKindAndAnIconViewTh
     auto rowY = [&](int n) { return d.y + 61 + 13 * n; };
     Screen screen;
     // The rows' types' icons come in as each row is drawn.
-    Pause(1000);
+    Settle(shown.window);
     ASSERT_EQ(screen.Take(), "");
     ExpectIconsByKind([&](const std::string& row) {
         const int y = rowY(listRow(row));
@@ -175,7 +176,7 @@ TEST(DisplayFolderIcons, TheDesktopDrawsEachKindsIconTheWholeKindAndAnIconViewTh
 
     // View > Icons (the third item).
     ASSERT_TRUE(ChooseByKeys(d, 'v', "Down Down Return"));
-    Pause(1500);
+    Settle(shown.window);
     ASSERT_EQ(screen.Take(), "");
     // Row i of the server's order stands at (20 + 100 (i mod 5), 10 + 80
     // (i div 5)) of the list; its icon's anchor lies (16, 29) from there, the
@@ -217,7 +218,7 @@ TEST(DisplayFolderIcons, TheDesktopDrawsEachKindsIconTheWholeKindAndAnIconViewTh
 
     // The View menu marks Icons, not List, and No Split.
     Xdo("key alt+v");
-    Pause(800);
+    ASSERT_TRUE(WaitMenus()) << "the View menu did not open";
     ASSERT_EQ(screen.Take(), "");
     Xdo("key Escape");
     auto marked = [&](int itemY) { return screen.Count(d.x + 70, d.y + itemY - 6, d.x + 86, d.y + itemY + 6, Dark) > 10; };

@@ -18,7 +18,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kFoldersAuditDisplayWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret\n"
     "row type=1 name=Announcements\n"
@@ -29,7 +29,7 @@ TEST(DisplayFolderCreation, FileNewAsksTheServerForAFolderADocumentAndAConferenc
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(kWorld);
+    why = shown.Start(kFoldersAuditDisplayWorld);
     ASSERT_TRUE(why.empty()) << why;
     const Geometry& d = shown.geometry;
     WorldPeer& peer = shown.peer;

@@ -33,7 +33,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kFoldersDisplayWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret\n"
     "row type=1 name=Announcements\n"
@@ -63,7 +63,7 @@ void AddFirstRowToBookmarks(const Geometry& d) {
 }
 
 // A picture of the window's area, as a hash of its pixels.
-std::string Shot(const Geometry& g, const std::string& path) {
+std::string FoldersShot(const Geometry& g, const std::string& path) {
     if (std::system(("import -window root '" + path + "'").c_str()) != 0) return "";
     return qvtest::CommandOutput("convert '" + path + "' -crop " + std::to_string(g.w) + "x" + std::to_string(g.h) +
                                  "+" + std::to_string(g.x) + "+" + std::to_string(g.y) + " +repage -format %# info:");
@@ -77,7 +77,7 @@ std::string SettledShot(const Geometry& g, const std::string& path,
     std::string last, now;
     WaitUntil(
         [&] {
-            now = Shot(g, path);
+            now = FoldersShot(g, path);
             const bool settled = !now.empty() && now == last && (!wanted || wanted(now));
             last = now;
             if (!settled) Pause(200);
@@ -105,7 +105,7 @@ TEST(DisplayFolders, TheDesktopOpensAConferenceThatSortsSplitsAndSavesItsWindow)
     std::string why = display.Open({"xdotool", "import", "convert"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(kWorld, {}, 4);
+    why = shown.Start(kFoldersDisplayWorld, {}, 4);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     ClientHome& home = shown.home;
@@ -440,7 +440,7 @@ TEST(DisplayFolders, TheDesktopTilesTheBackgroundPictureItAsksTheServerFor) {
     std::vector<int> left, right;
     WaitUntil(
         [&] {
-            Shot(d, shot);
+            FoldersShot(d, shot);
             left = PixelOf(shot, d.w / 4, d.h / 2 + 30);
             right = PixelOf(shot, 3 * d.w / 4 + 3, d.h / 2 + 47);
             if (left == wanted && right == wanted) return true;

@@ -14,6 +14,7 @@
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/window_geometry.h"
+#include "tests/endtoend/window_picture.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
@@ -23,7 +24,7 @@ using namespace appe2e;
 
 // Three containers on the desktop, sorted by name: Help Desk, Mailbox,
 // Public Pages.
-const char kWorld[] =
+const char kFoldersRedrawDisplayWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret\n"
     "row type=1 name=\"Help Desk\"\n"
@@ -58,7 +59,7 @@ TEST(DisplayFoldersRedraw, AfterAFolderClosesTheDesktopShowsTheRowClickedLast) {
     std::string why = display.Open({"xdotool", "import", "convert"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(kWorld, {}, 3);
+    why = shown.Start(kFoldersRedrawDisplayWorld, {}, 3);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     const Geometry d = shown.geometry;
@@ -70,11 +71,11 @@ TEST(DisplayFoldersRedraw, AfterAFolderClosesTheDesktopShowsTheRowClickedLast) {
     ASSERT_TRUE(peer.WaitFor("\"Mailbox\" opened with 20 row(s)")) << peer.Text();
     std::string mailbox;
     ASSERT_TRUE(WaitUntil([&] { return !(mailbox = FindWindow("Mailbox")).empty(); }, 15000));
-    Pause(1500);
+    Settle(mailbox);
     const Geometry m = GeometryOf(mailbox);
     Xdo("mousemove " + Pt(m.x + m.w - 13, m.y + 12) + " click 1");
     ASSERT_TRUE(WaitUntil([&] { return FindWindow("Mailbox").empty(); }, 15000)) << "the mailbox did not close";
-    Pause(1500);
+    Settle(shown.window);
     // Help Desk, then Public Pages.
     Xdo("mousemove " + Pt(x, RowY(d, 0)) + " click 1");
     Pause(800);

@@ -10,7 +10,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kFoldersWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret desktop=321\n"
     "row type=1 name=Announcements\n"
@@ -27,7 +27,7 @@ TEST(FolderLayout, ClosingTheDesktopSendsItsWindowInformation) {
     WorldPeer peer;
     ClientHome home;
     std::string why;
-    ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(peer.Start(kFoldersWorld, &why)) << why;
     ASSERT_TRUE(home.Make(peer.Port()));
     ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
     Client client(home, "client");

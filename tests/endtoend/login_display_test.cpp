@@ -21,7 +21,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kLoginDisplayWorld[] =
     "server version=5910 number=1 site=\"Quenvar Demo\"\n"
     "user name=demo password=Secret desktop=321\n"
     "row type=2 name=Projects\n"
@@ -32,7 +32,7 @@ std::string ManualDoc() {
     return "AUTOLOGIN = 0\rGUEST = 0\rUSERID = \"demo\"\rSERVER = \"127.0.0.1\"\rCONNVIA = \"TCP-IP.ZOV\"\r";
 }
 
-std::string FindWindow(const std::string& name) {
+std::string FindLoginWindow(const std::string& name) {
     std::istringstream list(
         qvtest::CommandOutput("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null"));
     std::string window;
@@ -54,14 +54,14 @@ TEST(DisplayLogin, TypingThePasswordAndPressingConnectLogsInAndOpensTheDesktop) 
     if (!why.empty()) GTEST_SKIP() << why;
     WorldPeer peer;
     ClientHome home;
-    ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(peer.Start(kLoginDisplayWorld, &why)) << why;
     ASSERT_TRUE(home.Make(peer.Port()));
     ASSERT_TRUE(home.WriteDoc("demo.qv", ManualDoc()));
     Client client(home, "client");
     ASSERT_TRUE(client.StartOnDisplay({home.Doc("demo.qv")}));
 
     std::string login;
-    ASSERT_TRUE(WaitUntil([&] { return !(login = FindWindow("Quenvar Login")).empty(); })) << client.ErrText();
+    ASSERT_TRUE(WaitUntil([&] { return !(login = FindLoginWindow("Quenvar Login")).empty(); })) << client.ErrText();
     // Nothing goes out until the user presses Connect.
     Settle(login, kNothingMoreMs);
     EXPECT_EQ(peer.Text().find("accepted"), std::string::npos) << peer.Text();
@@ -86,15 +86,15 @@ TEST(DisplayLogin, TypingThePasswordAndPressingConnectLogsInAndOpensTheDesktop) 
     EXPECT_NE(t.find("[1] request 63 obj=321 sub=0"), std::string::npos) << t;
     EXPECT_LT(t.find("[1] request 7 obj=6"), t.find("[1] request 63")) << t;
     // The window closes once logged in; the desktop's window is on the screen.
-    EXPECT_TRUE(WaitUntil([&] { return FindWindow("Quenvar Login").empty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return FindLoginWindow("Quenvar Login").empty(); }));
     std::string desktop;
-    ASSERT_TRUE(WaitUntil([&] { return !(desktop = FindWindow("Desktop")).empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !(desktop = FindLoginWindow("Desktop")).empty(); }));
 
     // List Connections (Ctrl+Shift+L): one row, the site and the user, no
     // session limit ("-"), one item open.
     ASSERT_EQ(std::system(("xdotool key --window " + desktop + " ctrl+shift+l").c_str()), 0);
     std::string list;
-    ASSERT_TRUE(WaitUntil([&] { return !(list = FindWindow("Connections List")).empty(); })) << client.ErrText();
+    ASSERT_TRUE(WaitUntil([&] { return !(list = FindLoginWindow("Connections List")).empty(); })) << client.ErrText();
     Settle(list);
     const long listDiff = DifferingPixels(list, home.Path() + "/connections.png", "connections_list.png");
     EXPECT_GE(listDiff, 0);
@@ -103,14 +103,14 @@ TEST(DisplayLogin, TypingThePasswordAndPressingConnectLogsInAndOpensTheDesktop) 
     // Closing the list leaves the connection; closing its last window (Ctrl+W)
     // ends it.
     ASSERT_EQ(CloseByKeyboard(list), 0);
-    EXPECT_TRUE(WaitUntil([&] { return FindWindow("Connections List").empty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return FindLoginWindow("Connections List").empty(); }));
     SettleUnderPointer(kNothingMoreMs);
     EXPECT_EQ(peer.Text().find("[1] logoff"), std::string::npos) << peer.Text();
     ASSERT_EQ(CloseByKeyboard(desktop), 0);
     EXPECT_TRUE(peer.WaitFor("[1] close obj=50")) << peer.Text();
     EXPECT_TRUE(peer.WaitFor("[1] logoff user=demo")) << peer.Text() << client.ErrText();
     // The user learns of it: the notice names the site and the user.
-    EXPECT_TRUE(WaitUntil([&] { return !FindWindow("Quenvar Demo : demo").empty(); })) << client.ErrText();
+    EXPECT_TRUE(WaitUntil([&] { return !FindLoginWindow("Quenvar Demo : demo").empty(); })) << client.ErrText();
 
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();

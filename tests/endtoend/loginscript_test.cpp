@@ -20,7 +20,7 @@ namespace {
 using peere2e::PeerProcess;
 using peere2e::PollLink;
 
-std::string HexOf(const std::string& text) {
+std::string LoginScriptHexOf(const std::string& text) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (unsigned char c : text) {
@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(LoginScriptEndToEnd, WaitsForThePromptSendsAndConnects) {
-    Open("noise " + HexOf("Welcome\r\nlogin: ") + "\nhandshake\nawait-close\n",
+    Open("noise " + LoginScriptHexOf("Welcome\r\nlogin: ") + "\nhandshake\nawait-close\n",
          "WAITFOR \"login:\" -t600\r\nSEND \"ann\\r\"\r\n");
     std::vector<int> states;
     auto r = PollLink(link, [&](uint32_t) {
@@ -79,7 +79,7 @@ TEST_F(LoginScriptEndToEnd, WaitsForThePromptSendsAndConnects) {
 }
 
 TEST_F(LoginScriptEndToEnd, APromptThatNeverComesTimesOut) {
-    Open("noise " + HexOf("Welcome\r\nlogon: ") + "\nhandshake\nawait-close\n",
+    Open("noise " + LoginScriptHexOf("Welcome\r\nlogon: ") + "\nhandshake\nawait-close\n",
          "WAITFOR login: -t60\r\nSEND \"ann\\r\"\r\n");
     uint32_t start = GetTickCount();
     auto r = PollLink(link, [&](uint32_t) { return link->phase == kZOVPhaseData; });

@@ -64,7 +64,7 @@ std::string OpenForwardedNote(ShownDesktop& shown, std::string* window) {
 
 // The program ends on SIGTERM with status 0 (under the sanitizers) and the
 // server stops cleanly.
-void ExpectCleanExit(ShownDesktop& shown) {
+void ExpectAttachmentsCleanExit(ShownDesktop& shown) {
     shown.client->Signal(SIGTERM);
     EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
     EXPECT_EQ(shown.peer.Stop(), 0);
@@ -93,7 +93,7 @@ TEST(DisplayMessageAttachments, ADoubleClickOnAnAttachedMessagesLineOpensItInIts
     EXPECT_EQ(t.find("opened as obj="), t.rfind("opened as obj=")) << t;
     EXPECT_EQ(t.find("request 22"), std::string::npos) << t;
 
-    ExpectCleanExit(shown);
+    ExpectAttachmentsCleanExit(shown);
 }
 
 // The line's right-click menu offers View File first; choosing it opens the
@@ -126,7 +126,7 @@ TEST(DisplayMessageAttachments, ViewFileFromAnAttachmentLinesRightClickMenuOpens
     ASSERT_TRUE(WaitUntil([&] { return !FindWindow("Budget figures").empty(); })) << peer.Text();
     EXPECT_EQ(peer.Text().find("request 22"), std::string::npos) << peer.Text();
 
-    ExpectCleanExit(shown);
+    ExpectAttachmentsCleanExit(shown);
 }
 
 // With the caret in a link of a message's text, File > Add to Bookmarks (the
@@ -158,7 +158,7 @@ TEST(DisplayMessageAttachments, AddToBookmarksMakesABookmarkOfTheLinkAtTheCaret)
     ASSERT_TRUE(peer.WaitFor("url-item create sub=69 form=69 name=q3.html")) << peer.Text() << shown.client->ErrText();
     EXPECT_TRUE(peer.WaitFor("text=http://quenvar.example/plans/q3.html")) << peer.Text();
 
-    ExpectCleanExit(shown);
+    ExpectAttachmentsCleanExit(shown);
 }
 
 TEST(DisplayMessageAttachments, WithPicturesOffInThePreferencesAMessageShowsItsTextAndAsksForNoPicture) {
@@ -180,7 +180,7 @@ TEST(DisplayMessageAttachments, WithPicturesOffInThePreferencesAMessageShowsItsT
     EXPECT_EQ(peer.Text().find(" index="), std::string::npos) << peer.Text();
     EXPECT_FALSE(FindWindow("Pictures from the trip").empty());
 
-    ExpectCleanExit(shown);
+    ExpectAttachmentsCleanExit(shown);
 }
 
 // A new message starts with the user's signature from the preferences, on
@@ -251,7 +251,7 @@ TEST(DisplayMessageAttachments, SaveAttachmentAsksWhereAndTheFileIsThereWithItsB
     EXPECT_TRUE(qvtest::CommandOutput("ls '" + shown.home.Path() + "/tmp/qvctemp' 2>/dev/null").find("file1.txt") ==
                 std::string::npos);
 
-    ExpectCleanExit(shown);
+    ExpectAttachmentsCleanExit(shown);
 }
 
 TEST(DisplayMessageAttachments, ANewMessageStartsWithTheUsersSignature) {
@@ -285,7 +285,7 @@ TEST(DisplayMessageAttachments, ANewMessageStartsWithTheUsersSignature) {
     // (The server writes line breaks as "\n".)
     EXPECT_NE(peer.Text().find("body=\"\\n\\nAnn Lee, Sales\\n\""), std::string::npos) << peer.Text();
 
-    ExpectCleanExit(shown);
+    ExpectAttachmentsCleanExit(shown);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 using namespace appe2e;
 
 // The demo user's features: uploads, replies to all, unsend, forward.
-const char kWorld[] =
+const char kMessageMenusDisplayWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret privileges=0x182001D0\n"
     "row type=24 name=Mailbox\n"
@@ -51,7 +51,7 @@ TEST(DisplayMessageMenus, AReceivedMessageRepliesAndForwardsFromItsMessageMenu) 
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(kWorld);
+    why = shown.Start(kMessageMenusDisplayWorld);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     Client& client = *shown.client;
@@ -90,7 +90,7 @@ TEST(DisplayMessageMenus, AWrittenMessageAsksBeforeItClosesAndIsTakenBackAfterIt
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(kWorld);
+    why = shown.Start(kMessageMenusDisplayWorld);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     Client& client = *shown.client;

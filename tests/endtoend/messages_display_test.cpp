@@ -29,7 +29,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kMessagesDisplayWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret\n"
     "row type=24 name=Mailbox\n"
@@ -69,7 +69,7 @@ TEST(DisplayMessages, AMailboxRowOpensItsMessageAndADraftSendsItsTyping) {
     std::string why = display.Open({"xdotool", "import", "convert"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(kWorld);
+    why = shown.Start(kMessagesDisplayWorld);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     ClientHome& home = shown.home;
@@ -89,7 +89,7 @@ TEST(DisplayMessages, AMailboxRowOpensItsMessageAndADraftSendsItsTyping) {
     const Geometry r = GeometryOf(received);
     EXPECT_GT(r.w, 300) << r.text;
     EXPECT_GT(Colours(r, home.Path() + "/received.png"), 3);
-    const long off = DifferingPixels(received, home.Path() + "/message.png", "message_window.png");
+    const long off = SettledDifferingPixels(received, home.Path() + "/message.png", "message_window.png", 400);
     EXPECT_GE(off, 0);
     EXPECT_LE(off, 400) << "see " << home.Path() << "/message.png";
     // Then the draft.
@@ -201,7 +201,7 @@ TEST(DisplayMessages, ThreePicturesOfABodyComeOneAtATimeAndAMessageClosedMeanwhi
     // Each picture is an 88 x 56 block of its colour inside a white frame.
     for (const char* colour : {"rgb(200,30,30)", "rgb(30,160,40)", "rgb(40,60,210)"})
         EXPECT_GE(PixelsOf(shot, g, colour), 88 * 56) << colour << ", see " << shot;
-    const long off = DifferingPixels(pictures, home.Path() + "/pictures-window.png", "message_pictures.png");
+    const long off = SettledDifferingPixels(pictures, home.Path() + "/pictures-window.png", "message_pictures.png", 400);
     EXPECT_GE(off, 0);
     EXPECT_LE(off, 400) << "see " << home.Path() << "/pictures-window.png";
     Xdo("windowfocus --sync " + pictures + " key ctrl+w");
@@ -231,7 +231,7 @@ protected:
     void SetUp() override {
         const std::string why = display.Open({"xdotool"});
         if (!why.empty()) GTEST_SKIP() << why;
-        ASSERT_EQ(shown.Start(kWorld), "");
+        ASSERT_EQ(shown.Start(kMessagesDisplayWorld), "");
         Geometry list;
         ASSERT_EQ(shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)", "Mailbox", &list), "");
         Xdo("mousemove " + Pt(list.x + 120, list.y + 61) + " click --repeat 2 --delay 80 1");

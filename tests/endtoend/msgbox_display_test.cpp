@@ -25,7 +25,7 @@ namespace {
 using namespace appe2e;
 
 // One message in the mailbox, which its window can delete.
-const char kWorld[] =
+const char kMsgboxDisplayWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret\n"
     "row type=24 name=Mailbox\n"
@@ -45,7 +45,7 @@ TEST(DisplayMessageBoxKeys, TheDeleteQuestionIsAnsweredByKeysAlone) {
     const std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    ASSERT_EQ(shown.Start(kWorld), "");
+    ASSERT_EQ(shown.Start(kMsgboxDisplayWorld), "");
     Geometry list;
     ASSERT_EQ(shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 1 row(s)", "Mailbox", &list), "");
     Xdo("mousemove " + Pt(list.x + 120, list.y + 61) + " click --repeat 2 --delay 80 1");

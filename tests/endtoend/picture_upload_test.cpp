@@ -23,7 +23,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kPictureUploadWorld[] =
     "server version=5910 packet=256 window=2\n"
     "user name=demo password=Secret privileges=0x40\n"
     "row type=24 name=Mailbox\n";
@@ -32,7 +32,7 @@ class PictureUploads : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        ASSERT_TRUE(session.Start(kWorld, &why)) << why;
+        ASSERT_TRUE(session.Start(kPictureUploadWorld, &why)) << why;
         ASSERT_TRUE(session.PassUntil([] { return LoggedInClient() != nullptr; })) << session.peer.Text();
         session.app->DoCommand(kCmdNewMessage);
         ASSERT_TRUE(session.PassUntil([&] { return (message = OpenMessage()) && message->GetBody() && message->GetBody()->GetPane(); }))

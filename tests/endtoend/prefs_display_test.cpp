@@ -21,7 +21,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kPrefsDisplayWorld[] =
     "server version=5910 number=1 site=\"Quenvar Demo\"\n"
     "user name=demo password=Secret desktop=321\n"
     "row type=2 name=Projects\n";
@@ -29,23 +29,23 @@ const char kWorld[] =
 
 // In the desktop window: the File menu and its Preferences... item; in the
 // preferences dialog: the Calendaring tab, its first check box and OK.
-constexpr int kFileX = 21, kFileY = 32, kPreferencesX = 54, kPreferencesY = 370;
-constexpr int kCalendarTabX = 67, kCalendarTabY = 35, kWeekNumbersX = 20, kWeekNumbersY = 73, kOKX = 50, kOKY = 248;
+constexpr int kPrefsFileX = 21, kPrefsFileY = 32, kPrefsPreferencesX = 54, kPrefsPreferencesY = 370;
+constexpr int kPrefsCalendarTabX = 67, kPrefsCalendarTabY = 35, kWeekNumbersX = 20, kWeekNumbersY = 73, kOKX = 50, kOKY = 248;
 
 // File > Preferences... in the desktop window, then the Calendaring tab: the
 // dialog's geometry once it shows.
 Geometry OpenCalendaringPreferences(const ShownDesktop& shown) {
     const Geometry& g = shown.geometry;
     Xdo("windowfocus --sync " + shown.window);
-    Xdo("mousemove " + Pt(g.x + kFileX, g.y + kFileY) + " click 1");
+    Xdo("mousemove " + Pt(g.x + kPrefsFileX, g.y + kPrefsFileY) + " click 1");
     SettleUnderPointer();
-    Xdo("mousemove " + Pt(g.x + kPreferencesX, g.y + kPreferencesY) + " click 1");
+    Xdo("mousemove " + Pt(g.x + kPrefsPreferencesX, g.y + kPrefsPreferencesY) + " click 1");
     // The preferences are read from the server before the dialog shows.
     const std::string prefs = FindWindow("Preferences");
     if (prefs.empty()) return Geometry{};
     Settle(prefs);
     const Geometry p = GeometryOf(prefs);
-    Xdo("mousemove " + Pt(p.x + kCalendarTabX, p.y + kCalendarTabY) + " click 1");
+    Xdo("mousemove " + Pt(p.x + kPrefsCalendarTabX, p.y + kPrefsCalendarTabY) + " click 1");
     SettleUnderPointer();
     return p;
 }
@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         std::string why = display.Open({"xdotool"});
         if (!why.empty()) GTEST_SKIP() << why;
-        why = shown.Start(kWorld);
+        why = shown.Start(kPrefsDisplayWorld);
         ASSERT_TRUE(why.empty()) << why;
         p = OpenCalendaringPreferences(shown);
         ASSERT_GE(p.x, 0) << "no preferences dialog\n" << client().ErrText();
@@ -92,7 +92,7 @@ TEST_F(DisplayPreferences, AChangedPreferenceGoesBackToTheServer) {
 // On the Calendaring tab: the "Week starts on" choice, Tuesday in its
 // pop-down list, and the "Event duration" field.
 constexpr int kWeekStartX = 134, kWeekStartY = 93, kTuesdayX = 119, kTuesdayY = 130;
-constexpr int kDurationX = 134, kDurationY = 169;
+constexpr int kPrefsDurationX = 134, kPrefsDurationY = 169;
 
 // The pop-down list of a choice field takes the keyboard while it is open;
 // once a day is chosen from it, what the user types goes to the dialog again:
@@ -104,7 +104,7 @@ TEST_F(DisplayPreferences, KeysTypedAfterAChoiceFromAPopDownListReachTheDialog) 
     SettleUnderPointer();
     // A click puts the caret into the duration field ("1 hour"); the keys
     // replace its text by 2 (hours), and Return presses OK.
-    Xdo("mousemove " + Pt(p.x + kDurationX, p.y + kDurationY) + " click 1");
+    Xdo("mousemove " + Pt(p.x + kPrefsDurationX, p.y + kPrefsDurationY) + " click 1");
     SettleUnderPointer();
     Xdo("key --delay 50 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace 2");
     SettleUnderPointer();

@@ -21,7 +21,7 @@ namespace {
 using namespace appe2e;
 
 // Every message of the mailbox is many pages long; row 0 alone is unread.
-std::string World() {
+std::string PreviewDisplayWorld() {
     std::string body;
     for (int i = 1; i <= 150; ++i) body += "Line " + std::to_string(i) + " of the quarterly minutes.\\n";
     std::string world =
@@ -48,7 +48,7 @@ constexpr int kSpacerWidth = 8;
 constexpr int kExploreButton = kFirstButton + 7 * kButtonWidth + 2 * kSpacerWidth;
 // The first row of a list, below the title bar, the menu bar and the column
 // titles; rows are 13 pixels apart.
-constexpr int kFirstRowY = 61;
+constexpr int kPreviewFirstRowY = 61;
 constexpr int kRowHeight = 13;
 
 TEST(DisplayFolderPreview, TheToolbarOpensTheExplorerWhoseListPreviewsTheClickedRowAndSpacePagesThenOpensTheNext) {
@@ -56,14 +56,14 @@ TEST(DisplayFolderPreview, TheToolbarOpensTheExplorerWhoseListPreviewsTheClicked
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(World(), {}, 2);
+    why = shown.Start(PreviewDisplayWorld(), {}, 2);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     const Geometry d = shown.geometry;
 
     // A click on the mailbox row, then on the toolbar's Explore button: the
     // explorer opens over the desktop and shows the mailbox in its list.
-    Xdo("mousemove " + Pt(d.x + 80, d.y + kFirstRowY) + " click 1");
+    Xdo("mousemove " + Pt(d.x + 80, d.y + kPreviewFirstRowY) + " click 1");
     Pause(800);
     Xdo("mousemove " + Pt(d.x + kExploreButton, FolderToolbarMiddleY(d)) + " click 1");
     ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Mailbox\" opened with 3 row(s)")) << peer.Text();
@@ -76,7 +76,7 @@ TEST(DisplayFolderPreview, TheToolbarOpensTheExplorerWhoseListPreviewsTheClicked
 
     // A click on the list's third row: after the pause its message opens
     // into the preview pane, not in a window of its own.
-    Xdo("mousemove " + Pt(e.x + e.w * 3 / 10 + 60, e.y + kFirstRowY + 2 * kRowHeight) + " click 1");
+    Xdo("mousemove " + Pt(e.x + e.w * 3 / 10 + 60, e.y + kPreviewFirstRowY + 2 * kRowHeight) + " click 1");
     ASSERT_TRUE(peer.WaitFor(opened)) << peer.Text();
     ASSERT_TRUE(peer.WaitFor("[1] message obj=")) << peer.Text();
     Pause(1500);

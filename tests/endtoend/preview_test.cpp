@@ -31,7 +31,7 @@ namespace {
 using namespace appe2e;
 
 // Row 2 of the mailbox has a body of many pages; row 0 alone is unread.
-std::string World() {
+std::string PreviewWorld() {
     std::string longBody;
     for (int i = 1; i <= 120; ++i) longBody += "Line " + std::to_string(i) + " of the quarterly minutes.\\n";
     return "server version=5910\n"
@@ -52,7 +52,7 @@ class FolderPreview : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        ASSERT_TRUE(session.Start(World(), &why)) << why;
+        ASSERT_TRUE(session.Start(PreviewWorld(), &why)) << why;
         ASSERT_TRUE(session.PassUntil([&] { return LoggedInClient() != nullptr; })) << session.peer.Text();
         ASSERT_TRUE(session.PassUntil([&] {
             desktop = TableOf(FolderWindow(0));

@@ -26,6 +26,7 @@
 #include "tests/endtoend/menu_keys.h"
 #include "tests/endtoend/pdf_files.h"
 #include "tests/endtoend/window_geometry.h"
+#include "tests/endtoend/window_picture.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
 
@@ -44,7 +45,7 @@ std::string Day(int plus, const char* format) {
 }
 
 // A calendar on the desktop with a meeting today and one two weeks on.
-std::string World() {
+std::string PrintWorld() {
     return "server version=6200\nuser name=demo password=Secret\n"
            "row type=2 sub=21 name=\"Team Calendar\"\n"
            "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000\n"
@@ -58,7 +59,7 @@ std::string World() {
 // Points of the print layout dialog, from its top left corner: the week
 // range's From and To date fields (on their date part) and the Print button.
 constexpr int kFromX = 80, kFromY = 110;
-constexpr int kToX = 80, kToY = 130;
+constexpr int kPrintToX = 80, kPrintToY = 130;
 constexpr int kToButtonX = 181;
 // In the calendar pop-up below the To field: its next month and OK buttons.
 constexpr int kNextMonthX = 191, kNextMonthY = 148;
@@ -71,7 +72,7 @@ protected:
     // print layout dialog (Ctrl+P in the week, or in the month the pane's
     // pop-up menu turns it to). Empty, else what went wrong.
     std::string OpenDialog(bool fromMonth = false) {
-        std::string why = shown.Start(World());
+        std::string why = shown.Start(PrintWorld());
         if (!why.empty()) return why;
         Geometry calendar;
         why = shown.OpenFirstRow("[1] folder obj=51 \"Team Calendar\" opened with 2 row(s)", "Team Calendar",
@@ -176,7 +177,7 @@ TEST_F(DisplayPrint, ATypedWeekRangeThatEndsBeforeItStartsIsRefusedAndAGoodOnePr
     ASSERT_TRUE(why.empty()) << why;
     // Typed as year-month-day, which reads the same in every locale.
     TypeDate(kFromX, kFromY, Day(0, "%Y-%m-%d"));
-    TypeDate(kToX, kToY, Day(-7, "%Y-%m-%d"));
+    TypeDate(kPrintToX, kPrintToY, Day(-7, "%Y-%m-%d"));
     Print();
     ASSERT_TRUE(WaitUntil([&] {
         return shown.client->ErrText().find("[message box] Printing Calendar: The selected range of dates is not "
@@ -192,7 +193,7 @@ TEST_F(DisplayPrint, ATypedWeekRangeThatEndsBeforeItStartsIsRefusedAndAGoodOnePr
 
     // Two weeks on: three weeks, three pages, the meetings of the first and
     // the last in order.
-    TypeDate(kToX, kToY, Day(14, "%Y-%m-%d"));
+    TypeDate(kPrintToX, kPrintToY, Day(14, "%Y-%m-%d"));
     Print();
     const std::vector<std::string> pdfs = PrintedPdfs();
     ASSERT_EQ(pdfs.size(), 1u);
@@ -212,11 +213,20 @@ TEST_F(DisplayPrint, DraggingTheStartDateAWeekOnPrintsOneWeekLess) {
     why = OpenDialog();
     ASSERT_TRUE(why.empty()) << why;
     TypeDate(kFromX, kFromY, Day(0, "%Y-%m-%d"));
-    TypeDate(kToX, kToY, Day(14, "%Y-%m-%d"));
+    TypeDate(kPrintToX, kPrintToY, Day(14, "%Y-%m-%d"));
     const int x = dialog.x + kFromX, y = dialog.y + kFromY;
-    Xdo("mousemove " + Pt(x, y) + " mousedown 1 sleep 0.3 mousemove " + Pt(x, y + 10) + " sleep 0.2 mousemove " +
-        Pt(x, y + 21) + " sleep 0.3 mouseup 1");
-    Pause(500);
+    // Each step waits until the dialog has handled the last one and drawn its
+    // date: on a busy machine the press, the moves and the release could
+    // otherwise be read together, the drag measured from where the pointer
+    // already was.
+    Xdo("mousemove " + Pt(x, y) + " mousedown 1");
+    SettleUnderPointer();
+    Xdo("mousemove " + Pt(x, y + 10));
+    SettleUnderPointer();
+    Xdo("mousemove " + Pt(x, y + 21));
+    SettleUnderPointer();
+    Xdo("mouseup 1");
+    SettleUnderPointer();
     Print();
     const std::vector<std::string> pdfs = PrintedPdfs();
     ASSERT_EQ(pdfs.size(), 1u);
@@ -234,7 +244,7 @@ TEST_F(DisplayPrint, TheCalendarPopUpOfTheEndDatePicksTheSameDayAMonthOn) {
     if (!why.empty()) GTEST_SKIP() << why;
     why = OpenDialog();
     ASSERT_TRUE(why.empty()) << why;
-    Xdo("mousemove " + Pt(dialog.x + kToButtonX, dialog.y + kToY) + " click 1");
+    Xdo("mousemove " + Pt(dialog.x + kToButtonX, dialog.y + kPrintToY) + " click 1");
     Pause(1000);
     Xdo("mousemove " + Pt(dialog.x + kNextMonthX, dialog.y + kNextMonthY) + " click 1");
     Pause(500);
@@ -305,7 +315,7 @@ TEST_F(DisplayPrint, ADayRangeOfThreeDaysPrintsThreePages) {
     ASSERT_TRUE(why.empty()) << why;
     ChooseInPopDown(dialog, kKindX, kKindY, 2);
     TypeDate(kFromX, kFromY, Day(0, "%Y-%m-%d"));
-    TypeDate(kToX, kToY, Day(2, "%Y-%m-%d"));
+    TypeDate(kPrintToX, kPrintToY, Day(2, "%Y-%m-%d"));
     Print();
     const std::vector<std::string> pdfs = PrintedPdfs();
     ASSERT_EQ(pdfs.size(), 1u) << shown.client->ErrText();

@@ -17,7 +17,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kPrintlabelsWorld[] =
     "server version=6200\nuser name=demo password=Secret\n"
     "row type=2 sub=7 name=Contacts\n"
     "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000\n"
@@ -50,7 +50,7 @@ LRESULT CALLBACK VanisherProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 TEST(PrintLabels, AnEntryThatGoesWhileItOpensIsPassedOver) {
     HomeSession session;
     std::string why;
-    ASSERT_TRUE(session.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(session.Start(kPrintlabelsWorld, &why)) << why;
     CQVClientConnObj* conn = nullptr;
     ASSERT_TRUE(session.PassUntil([&] { return (conn = LoggedInClient()) != nullptr; })) << session.peer.Text();
     folders::CMessageListTable* desktop = nullptr;

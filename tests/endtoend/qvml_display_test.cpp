@@ -22,7 +22,7 @@ namespace {
 
 using namespace appe2e;
 
-const char* kWorld =
+const char* kQvmlDisplayWorld =
     "server version=6200\nuser name=demo password=Secret\n"
     "row type=24 name=Mailbox\n"
     "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60\n";
@@ -61,7 +61,7 @@ protected:
 TEST_F(DisplayQvml, FilesDeclaringEntitiesAreRefusedWithAMessageAndCreateNothing) {
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
-    why = shown.Start(kWorld);
+    why = shown.Start(kQvmlDisplayWorld);
     ASSERT_TRUE(why.empty()) << why;
     const std::string object = "<quenvar><qvobject objtype=\"oMessage\" objname=\"Plan\"><subject index=\"0\">";
     struct Case {
@@ -111,7 +111,7 @@ TEST_F(DisplayQvml, FilesDeclaringEntitiesAreRefusedWithAMessageAndCreateNothing
 TEST_F(DisplayQvml, AGoodFileShowsWhatItWillCreateAndCreatesItOnceAgreed) {
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
-    why = shown.Start(kWorld);
+    why = shown.Start(kQvmlDisplayWorld);
     ASSERT_TRUE(why.empty()) << why;
     why = Import("plan.qvml",
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE QUENVAR SYSTEM \"quenvar.dtd\">\n"

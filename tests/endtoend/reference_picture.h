@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
+#include "tests/endtoend/window_picture.h"
 #include "tests/support/command_output.h"
 #include "tests/support/test_home.h"
 
@@ -29,6 +31,23 @@ inline long DifferingFromReference(const std::string& shot, const std::string& r
 inline long DifferingPixels(const std::string& window, const std::string& shot, const std::string& reference) {
     if (std::system(("import -window " + window + " '" + shot + "'").c_str()) != 0) return -1;
     return DifferingFromReference(shot, reference);
+}
+
+// DifferingPixels once the window's picture has settled, taken again each time
+// it settles anew until at most `most` pixels differ or `ms` have passed; the
+// last count. On a busy machine a window that looks settled for a moment can
+// still be drawing (a body or a picture that came later), and a picture of
+// that moment is not the one the reference shows.
+inline long SettledDifferingPixels(const std::string& window, const std::string& shot, const std::string& reference,
+                                   long most, int ms = 20000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    long off = -1;
+    do {
+        WaitSettled(window, 250, 3000);
+        off = DifferingPixels(window, shot, reference);
+        if (off >= 0 && off <= most) break;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return off;
 }
 
 }  // namespace appe2e

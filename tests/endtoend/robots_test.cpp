@@ -36,7 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace appe2e;
 
-const char kWorld[] =
+const char kRobotsWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret\n"
     "tree path=Tree kind=folder date=100\n"
@@ -84,7 +84,7 @@ class RobotWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        ASSERT_TRUE(session.Start(kWorld, &why)) << why;
+        ASSERT_TRUE(session.Start(kRobotsWorld, &why)) << why;
         ASSERT_TRUE(session.PassUntil([&] {
             table = FindView<folders::CMessageListTable>();
             return LoggedInClient() && table && table->GetRows() > 0;

@@ -63,7 +63,7 @@ std::string FindOnPath(const char* name) {
     return "";
 }
 
-std::string HexOf(const std::string& text) {
+std::string SerialHexOf(const std::string& text) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (unsigned char c : text) {
@@ -380,7 +380,7 @@ protected:
 TEST_F(SerialEndToEnd, DialsRunsTheLoginScriptAndCarriesRecords) {
     constexpr int kRecords = 40;
     std::string why;
-    ASSERT_TRUE(peer_.Start(kPortTCPSerial, "noise " + HexOf("\r\nWelcome\r\nlogin: ") +
+    ASSERT_TRUE(peer_.Start(kPortTCPSerial, "noise " + SerialHexOf("\r\nWelcome\r\nlogin: ") +
                                                          "\nhandshake\necho 100 count=" + std::to_string(kRecords) +
                                                          "\nawait-close\n",
                             &why))

@@ -26,7 +26,7 @@ namespace {
 
 using namespace appe2e;
 
-std::string Label(long command) {
+std::string FormMenuLabel(long command) {
     unsigned char text[256];
     gMenuBar->GetMenuLabel(static_cast<int32_t>(command), text, 255);
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
@@ -67,7 +67,7 @@ TEST(ServerForms, AFormOfTheDocumentMakesANewObjectAndThePasswordChangesOnce) {
     ASSERT_TRUE(WaitUntil(
         [&] {
             pass();
-            return app->NumLoggedIn() == 1 && gMenuBar && Label(kCmdFirstServerForm) == "Expense Report";
+            return app->NumLoggedIn() == 1 && gMenuBar && FormMenuLabel(kCmdFirstServerForm) == "Expense Report";
         },
         30000))
         << peer.Text() << "error " << GlobErrCode;

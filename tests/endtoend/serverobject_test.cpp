@@ -20,8 +20,8 @@ namespace {
 
 using cliente2e::ClientPeerTest;
 
-const std::string kLogin = "handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=5909\n";
-const std::string kSettings = "USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n";
+const std::string kServerObjectLogin = "handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=5909\n";
+const std::string kServerObjectSettings = "USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n";
 
 // 300 rows of the desktop while the server fills, end of data, then a row
 // sent again unchanged; the close comes once, then the logoff.
@@ -95,8 +95,8 @@ protected:
 };
 
 TEST_F(ServerObjectPeerTest, Desktop300RowsComeInBatchesAndTheLastViewClosesTheObjectOnce) {
-    StartPeer(kLogin + kDesktop300Rows);
-    MakeConn(kSettings);
+    StartPeer(kServerObjectLogin + kDesktop300Rows);
+    MakeConn(kServerObjectSettings);
     ASSERT_EQ(conn->Connect(false), 0);
     ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
     auto* desktop = new CQVObject(conn);
@@ -131,7 +131,7 @@ TEST_F(ServerObjectPeerTest, FieldValuesLeaveInTheLayoutsTheServerReads) {
     const std::string text228(228, 'a');
     const std::string text229 = std::string(228, 'b') + "c";
     const std::string raw = "\x01\x02\x03\x04\x05";
-    std::string script = kLogin + "open-reply id=33 type=4\n";
+    std::string script = kServerObjectLogin + "open-reply id=33 type=4\n";
     // 228 bytes of text travel inside request 9; 229 as a 3-byte record and a packet.
     script += "expect 9 " + Req9(33, 1010, 0, 231, 0, "e4" + HexBytes(text228)) + "\n";
     script += "expect 9 " + Req9(33, 1010, 1, 3, 0, "e5") + "\n";
@@ -147,7 +147,7 @@ TEST_F(ServerObjectPeerTest, FieldValuesLeaveInTheLayoutsTheServerReads) {
     script += "expect 9 " + Req9(33, 8012, 4, 4, 7, Hex16(3)) + "\n";
     script += "expect 12 00210000\nlogoff\n";
     StartPeer(script);
-    MakeConn(kSettings);
+    MakeConn(kServerObjectSettings);
     ASSERT_EQ(conn->Connect(false), 0);
     ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
     // Nobody at the display from here on.
@@ -173,7 +173,7 @@ TEST_F(ServerObjectPeerTest, ACharsetOfZeroFromAServerThatNamesCharsetsEndsAsThe
     StartPeer("handshake version=5312\nlogin user=ivy method=0\nlogin-reply version=5312\n"
               "open-reply id=34 type=4 charset=0\nopen-reply id=35 type=4 charset=1252\n"
               "expect 12 00220000\nexpect 12 00230000\nlogoff\n");
-    MakeConn(kSettings);
+    MakeConn(kServerObjectSettings);
     ASSERT_EQ(conn->Connect(false), 0);
     ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
     auto* zero = new CQVObject(conn);
@@ -199,7 +199,7 @@ CQVServObject* MakeObject(CQVConnObject* conn, tReplyData* record, CQVOpenSendRe
 }
 
 TEST_F(ServerObjectPeerTest, TheCloseParentModifierClosesTheContainerOnceTheNewObjectIsOpenNeverForType6) {
-    StartPeer(kLogin +
+    StartPeer(kServerObjectLogin +
               "open-reply id=50 type=2 rows=2\nrows 50 2\nend-of-data 50\n"
               // Row 0 is of type 6: no close; row 1 closes container 50,
               // which the server confirms.
@@ -207,7 +207,7 @@ TEST_F(ServerObjectPeerTest, TheCloseParentModifierClosesTheContainerOnceTheNewO
               "open-reply id=51 type=4\n"
               "expect 12 00320000\nsend 140 00000032\n"
               "expect 12 00340000\nexpect 12 00330000\nlogoff\n");
-    MakeConn(kSettings);
+    MakeConn(kServerObjectSettings);
     ASSERT_EQ(conn->Connect(false), 0);
     ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
     OpenRequestHooks().openObjectReply = MakeObject;
@@ -254,13 +254,13 @@ public:
 // with the container and row of the object opened; opening an object that is
 // open already (reply 62) brings its window forward instead of opening again.
 TEST_F(ServerObjectPeerTest, SpecialAndPathOpensTakeTheirRowFromTheReplyAndAnOpenObjectIsSelected) {
-    StartPeer(kLogin +
+    StartPeer(kServerObjectLogin +
               "open-reply id=70 type=2 rows=2\nrows 70 2\nend-of-data 70\n"
               "open-reply id=71 type=4 sub=3 reply=63 container=70 row=1\n"
               "open-reply id=71 type=4 reply=62\n"
               "open-reply id=72 type=4 reply=68 container=70 row=0\n"
               "take 12 count=3\nlogoff\n");
-    MakeConn(kSettings);
+    MakeConn(kServerObjectSettings);
     ASSERT_EQ(conn->Connect(false), 0);
     ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
     OpenRequestHooks().openObjectReply = MakeObject;
@@ -323,8 +323,8 @@ public:
 // A buffer sent with a view goes out packet by packet while the view's fill
 // bar counts the packets; the bar is switched off at the end.
 TEST_F(ServerObjectPeerTest, AnUploadWithAViewAdvancesItsFillBarPerPacket) {
-    StartPeer(kLogin + "open-reply id=36 type=4\ntake 10 count=3\nexpect 12 00240000\nlogoff\n");
-    MakeConn(kSettings);
+    StartPeer(kServerObjectLogin + "open-reply id=36 type=4\ntake 10 count=3\nexpect 12 00240000\nlogoff\n");
+    MakeConn(kServerObjectSettings);
     ASSERT_EQ(conn->Connect(false), 0);
     ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
     auto* obj = new CQVObject(conn);

@@ -26,7 +26,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kServerurlDisplayWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret\n"
     "row type=1 name=Announcements\n"
@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         why = display.Open({"xdotool"});
         if (!why.empty()) GTEST_SKIP() << why;
-        ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+        ASSERT_TRUE(peer.Start(kServerurlDisplayWorld, &why)) << why;
         ASSERT_TRUE(home.Make(peer.Port()));
         ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
         // The desktop's URL handler only notes what it is given.

@@ -27,7 +27,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kSetupDisplayWorld[] =
     "server version=5910 number=1 site=\"Quenvar Demo\"\n"
     "user name=demo password=Secret desktop=321\n"
     "row type=2 name=Projects\n";
@@ -98,7 +98,7 @@ TEST(DisplayServiceSetup, ShowsTheDocumentsValuesAndSavesAChangedRetryCountWithT
     if (!why.empty()) GTEST_SKIP() << why;
     WorldPeer peer;
     ClientHome home;
-    ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(peer.Start(kSetupDisplayWorld, &why)) << why;
     ASSERT_TRUE(home.Make(peer.Port()));
     const std::string digest = Digest("demo", "Secret");
     ASSERT_EQ(digest.size(), 32u);
@@ -171,7 +171,7 @@ TEST(DisplayConnectionFile, EditInServiceSetupOpensTheFileAndSavesAChangedRemote
     if (!why.empty()) GTEST_SKIP() << why;
     WorldPeer peer;
     ClientHome home;
-    ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(peer.Start(kSetupDisplayWorld, &why)) << why;
     ASSERT_TRUE(home.Make(peer.Port()));
     ASSERT_TRUE(home.WriteDoc("demo.qv", "AUTOLOGIN = 0\rUSERID = \"demo\"\rSERVER = \"127.0.0.1\"\r"
                                          "CONNVIA = \"TCP-IP.ZOV\"\r"));

@@ -33,7 +33,7 @@ namespace {
 using peere2e::PeerProcess;
 using peere2e::PollLink;
 
-constexpr int kEchoCode = 100;
+constexpr int kTcpEchoCode = 100;
 
 std::string gTrace;
 void CaptureTrace(const char* text) { gTrace += text; }
@@ -41,7 +41,7 @@ void CaptureTrace(const char* text) { gTrace += text; }
 // Record i of a run: bytes 0 and 1 equal (the reply packing turns the first
 // 16-bit number over) and every byte non-zero, so a cut or a lengthened record
 // shows in the zero fill behind it.
-std::vector<uint8_t> Pattern(int i, int size) {
+std::vector<uint8_t> TcpPattern(int i, int size) {
     std::vector<uint8_t> r(size);
     for (int j = 0; j < size; ++j) r[j] = static_cast<uint8_t>(1 + (j < 2 ? i : i * 7 + j) % 255);
     return r;
@@ -98,14 +98,14 @@ protected:
                 int rc = ZOVReceive(link, &code, rec, &isReply);
                 if (rc) return rc;
                 if (!code) return 0;
-                EXPECT_EQ(code, kEchoCode);
+                EXPECT_EQ(code, kTcpEchoCode);
                 EXPECT_EQ(isReply, 0);
                 if (received >= count) {
                     ADD_FAILURE() << "more records than were sent";
                     return -1;
                 }
                 int size = sizes[received];
-                std::vector<uint8_t> want = Pattern(received, size);
+                std::vector<uint8_t> want = TcpPattern(received, size);
                 if (size) {
                     EXPECT_EQ(0, std::memcmp(rec, want.data(), size)) << "record " << received << " size " << size;
                 }
@@ -123,9 +123,9 @@ protected:
             int size = count > 1 ? static_cast<int>(static_cast<long>(i) * max / (count - 1)) : max;
             sizes.push_back(size);
             // Both bytes of the first number are set even for a 1-byte record.
-            std::vector<uint8_t> rec = Pattern(i, std::max(size, 2));
+            std::vector<uint8_t> rec = TcpPattern(i, std::max(size, 2));
             rec.resize(kZOVMaxRecord);
-            ASSERT_EQ(ZOVSendPacked(link, kEchoCode, rec.data(), size, 1), 0) << "record " << i;
+            ASSERT_EQ(ZOVSendPacked(link, kTcpEchoCode, rec.data(), size, 1), 0) << "record " << i;
             ASSERT_EQ(takeAll(), 0);
             QvClockAdvance(1);
         }
@@ -140,7 +140,7 @@ protected:
             int code = 0;
             if (std::sscanf(line.c_str(), "recv %d len=%u b0=%x", &code, &len, &b0) != 3) continue;
             ASSERT_LT(k, count);
-            EXPECT_EQ(code, kEchoCode);
+            EXPECT_EQ(code, kTcpEchoCode);
             EXPECT_EQ(static_cast<int>(len), sizes[k]) << "record " << k;
             if (len) {
                 EXPECT_EQ(b0, static_cast<unsigned>(1 + k % 255)) << "record " << k;
@@ -285,8 +285,8 @@ TEST_F(TcpEndToEnd, StreamLinkKeepsRecordsAcrossEveryGrantedWindow) {
         std::string script = "link QVPWINSZ=" + std::to_string(window) + "\nhandshake\n";
         std::vector<std::vector<uint8_t>> ahead;
         for (int i = 0; i < kAhead; ++i) {
-            ahead.push_back(Pattern(i, 2 + (i * 97) % 1000));
-            script += "send " + std::to_string(kEchoCode) + " " + Hex(ahead.back().data(), ahead.back().size()) + "\n";
+            ahead.push_back(TcpPattern(i, 2 + (i * 97) % 1000));
+            script += "send " + std::to_string(kTcpEchoCode) + " " + Hex(ahead.back().data(), ahead.back().size()) + "\n";
         }
         script += "echo 100 count=100\nawait-close\n";
         PeerProcess p;
@@ -328,7 +328,7 @@ TEST_F(TcpEndToEnd, StreamLinkKeepsRecordsAcrossEveryGrantedWindow) {
                     return -1;
                 }
                 const std::vector<uint8_t>& w = want[*n];
-                if (code != kEchoCode || std::memcmp(rec, w.data(), w.size()) != 0 || rec[w.size()] != 0) {
+                if (code != kTcpEchoCode || std::memcmp(rec, w.data(), w.size()) != 0 || rec[w.size()] != 0) {
                     if (!wrong) ADD_FAILURE() << "record " << *n << " of " << w.size() << " bytes differs";
                     wrong = true;
                 }
@@ -343,10 +343,10 @@ TEST_F(TcpEndToEnd, StreamLinkKeepsRecordsAcrossEveryGrantedWindow) {
         std::vector<std::vector<uint8_t>> echoes;
         int back = 0;
         for (int i = 0; i < 100; ++i) {
-            echoes.push_back(Pattern(1000 + i, 2 + (i * 331) % 1000));
+            echoes.push_back(TcpPattern(1000 + i, 2 + (i * 331) % 1000));
             std::vector<uint8_t> rec = echoes.back();
             rec.resize(kZOVMaxRecord);
-            ASSERT_EQ(ZOVSendPacked(l, kEchoCode, rec.data(), static_cast<int>(echoes.back().size()), 1), 0);
+            ASSERT_EQ(ZOVSendPacked(l, kTcpEchoCode, rec.data(), static_cast<int>(echoes.back().size()), 1), 0);
             ASSERT_EQ(take(echoes, &back), 0);
         }
         r = PollLink(l, [&](uint32_t) { return take(echoes, &back) != 0 || back == 100; });
@@ -418,7 +418,7 @@ TEST_F(TcpEndToEnd, FailuresGiveTheirErrorsWithoutHanging) {
         auto r = PollLink(l, [&](uint32_t) { return l->phase == kZOVPhaseData; }, 15000, c.stepMs);
         if (r.done) {
             std::vector<uint8_t> rec(kZOVMaxRecord, 1);
-            for (int i = 0; i < c.records && !r.error; ++i) r.error = ZOVSendPacked(l, kEchoCode, rec.data(), 50, 1);
+            for (int i = 0; i < c.records && !r.error; ++i) r.error = ZOVSendPacked(l, kTcpEchoCode, rec.data(), 50, 1);
             if (!r.error) r = PollLink(l, [](uint32_t) { return false; }, 15000, c.stepMs);
         }
         EXPECT_FALSE(r.timedOut) << p.TranscriptText();

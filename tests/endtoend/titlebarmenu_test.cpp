@@ -20,7 +20,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kTitlebarmenuWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret desktop=321\n"
     "row type=2 name=Projects\n"
@@ -72,7 +72,7 @@ void PickFromMenu(QvModalRun& run, void* p) {
 TEST(TitleBarMenu, APartOfTheWindowsPathChosenFromItsTitleBarOpensByRequest68) {
     HomeSession session;
     std::string why;
-    ASSERT_TRUE(session.Start(kWorld, &why)) << why;
+    ASSERT_TRUE(session.Start(kTitlebarmenuWorld, &why)) << why;
     CQVClientConnObj* conn = nullptr;
     ASSERT_TRUE(session.PassUntil([&] { return (conn = LoggedInClient()) != nullptr; })) << session.peer.Text();
     ASSERT_TRUE(session.PassUntil([&] { return session.peer.Text().find("desktop obj=") != std::string::npos; }))

@@ -31,7 +31,7 @@ namespace {
 
 using peere2e::PeerProcess;
 
-constexpr int kCode = 100;
+constexpr int kUdpCode = 100;
 
 int BoundPort(int sock) {
     sockaddr_in a{};
@@ -40,10 +40,10 @@ int BoundPort(int sock) {
     return ntohs(a.sin_port);
 }
 
-// Record i: bytes 0 and 1 equal (the packing turns the first 16-bit number
+// UdpRecord i: bytes 0 and 1 equal (the packing turns the first 16-bit number
 // over) and every byte non-zero, in a buffer of a whole record, as sending
 // takes it.
-std::vector<uint8_t> Record(int i, int size) {
+std::vector<uint8_t> UdpRecord(int i, int size) {
     std::vector<uint8_t> r(kZOVMaxRecord);
     for (int j = 0; j < std::max(size, 2); ++j) r[j] = static_cast<uint8_t>(1 + (j < 2 ? i : i * 7 + j) % 255);
     return r;
@@ -136,7 +136,7 @@ protected:
 };
 
 TEST_F(UdpEndToEnd, ReplyFromAnotherPortBecomesTheDestinationAndStrangersAreDropped) {
-    std::vector<uint8_t> up = Record(1, 40), down = Record(2, 24);
+    std::vector<uint8_t> up = UdpRecord(1, 40), down = UdpRecord(2, 24);
     StartPeer("handshake id=1234\nexpect 100 " + Hex(up, 40) + "\nsend 100 " + Hex(down, 24) + "\nawait-close\n");
     EXPECT_EQ(ntohs(Link()->Destination().sin_port), peer.Port());
     ASSERT_EQ(Connect(), 0) << peer.TranscriptText();
@@ -160,14 +160,14 @@ TEST_F(UdpEndToEnd, ReplyFromAnotherPortBecomesTheDestinationAndStrangersAreDrop
     close(stranger);
 
     // Records both ways: the peer checks the bytes it gets and sends its own.
-    ASSERT_EQ(ZOVSendPacked(block, kCode, up.data(), 40, 1), 0);
+    ASSERT_EQ(ZOVSendPacked(block, kUdpCode, up.data(), 40, 1), 0);
     std::vector<uint8_t> got(kZOVMaxRecord);
     int code = 0;
     ASSERT_TRUE(PollUntil([&] {
         int isReply = 0;
         return ZOVReceive(block, &code, got.data(), &isReply) == 0 && code != 0;
     })) << peer.TranscriptText();
-    EXPECT_EQ(code, kCode);
+    EXPECT_EQ(code, kUdpCode);
     EXPECT_EQ(0, std::memcmp(got.data(), down.data(), 24));
     EXPECT_EQ(Link()->RxErrors().count, 0) << "the stranger's datagram never reached the link";
     ZOVClose(block);
@@ -181,9 +181,9 @@ TEST_F(UdpEndToEnd, ReplyFromTheWellKnownPortKeepsTheDestination) {
     EXPECT_EQ(ntohs(Link()->Destination().sin_port), peer.Port());
     int back = 0;
     for (int i = 0; i < 3; ++i) {
-        std::vector<uint8_t> r = Record(i, 30);
+        std::vector<uint8_t> r = UdpRecord(i, 30);
         ASSERT_TRUE(PollUntil([&] { return SlotFree(); }));
-        ASSERT_EQ(ZOVSendPacked(block, kCode, r.data(), 30, 1), 0);
+        ASSERT_EQ(ZOVSendPacked(block, kUdpCode, r.data(), 30, 1), 0);
     }
     ASSERT_TRUE(PollUntil([&] {
         std::vector<uint8_t> got(kZOVMaxRecord);
@@ -263,8 +263,8 @@ TEST_F(UdpEndToEnd, RefusedConnectionEndsTheOpening) {
 TEST_F(UdpEndToEnd, FortyDatagramsOverflowTheThirtySixBuffers) {
     StartPeer("handshake\nexpect 100\nstall 500\nburst 40 size=24\nstall\n");
     ASSERT_EQ(Connect(), 0) << peer.TranscriptText();
-    std::vector<uint8_t> r = Record(1, 8);
-    ASSERT_EQ(ZOVSendPacked(block, kCode, r.data(), 8, 1), 0);
+    std::vector<uint8_t> r = UdpRecord(1, 8);
+    ASSERT_EQ(ZOVSendPacked(block, kUdpCode, r.data(), 8, 1), 0);
     // Served until the peer has the record; then the client stops looking.
     ASSERT_TRUE(PollUntil([&] { return TranscriptNumber("recv 100") >= 0 || TranscriptNumber("stalled") >= 0; }))
         << peer.TranscriptText();
@@ -311,15 +311,15 @@ TEST_F(UdpEndToEnd, ThousandRecordsInOrderThroughTenPercentLoss) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (back < kCount && std::chrono::steady_clock::now() < deadline) {
         if (sent < kCount && SlotFree()) {
-            std::vector<uint8_t> r = Record(sent, lenFor(sent));
-            ASSERT_EQ(ZOVSendPacked(block, kCode, r.data(), lenFor(sent), 1), 0);
+            std::vector<uint8_t> r = UdpRecord(sent, lenFor(sent));
+            ASSERT_EQ(ZOVSendPacked(block, kUdpCode, r.data(), lenFor(sent), 1), 0);
             ++sent;
         }
         ASSERT_EQ(ZOVIdle(block), 0) << "after " << sent << " sent, " << back << " back\n" << peer.TranscriptText();
         int code = 0, isReply = 0;
         while (ZOVReceive(block, &code, got.data(), &isReply) == 0 && code) {
-            std::vector<uint8_t> want = Record(back, lenFor(back));
-            if (code != kCode || std::memcmp(got.data(), want.data(), lenFor(back)) != 0) inOrder = false;
+            std::vector<uint8_t> want = UdpRecord(back, lenFor(back));
+            if (code != kUdpCode || std::memcmp(got.data(), want.data(), lenFor(back)) != 0) inOrder = false;
             ++back;
         }
         Settle();

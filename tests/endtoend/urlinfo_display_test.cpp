@@ -20,7 +20,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kUrlinfoDisplayWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret\n"
     "row type=1 name=Announcements\n"
@@ -32,8 +32,8 @@ const char kWorld[] =
 
 // Where the rows begin below the desktop's corner, one row's height, and the
 // URL page's tab and its "Server address" choice in the information form.
-constexpr int kFirstRowY = 61;
-constexpr int kRowHeight = 18;
+constexpr int kUrlInfoFirstRowY = 61;
+constexpr int kUrlInfoRowHeight = 18;
 constexpr int kURLTabX = 68, kTabY = 50;
 constexpr int kServerKindX = 31, kServerKindY = 154;
 
@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         why = display.Open({"xdotool", "import", "convert"});
         if (!why.empty()) GTEST_SKIP() << why;
-        ASSERT_TRUE(peer.Start(kWorld, &why)) << why;
+        ASSERT_TRUE(peer.Start(kUrlinfoDisplayWorld, &why)) << why;
         ASSERT_TRUE(home.Make(peer.Port()));
         ASSERT_TRUE(home.WriteDoc("home.qv", AutoLoginDoc("demo", "Secret")));
         client = std::make_unique<Client>(home, "client");
@@ -68,7 +68,7 @@ protected:
 };
 
 TEST_F(DisplayURLInfo, AFolderWindowTakesItsTitleFromObjectData8000) {
-    Xdo("mousemove " + Pt(desktop.x + 80, desktop.y + kFirstRowY) + " click --repeat 2 --delay 80 1");
+    Xdo("mousemove " + Pt(desktop.x + 80, desktop.y + kUrlInfoFirstRowY) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Announcements\" opened with 3 row(s)")) << peer.Text();
     const std::string news = FindWindow("Company News");
     ASSERT_FALSE(news.empty()) << peer.Text();
@@ -78,7 +78,7 @@ TEST_F(DisplayURLInfo, AFolderWindowTakesItsTitleFromObjectData8000) {
 }
 
 TEST_F(DisplayURLInfo, GetInfoOnAURLRowOpensItsFormAndAKindChangeRewritesTheItem) {
-    Xdo("mousemove " + Pt(desktop.x + 80, desktop.y + kFirstRowY + kRowHeight) + " click 1");
+    Xdo("mousemove " + Pt(desktop.x + 80, desktop.y + kUrlInfoFirstRowY + kUrlInfoRowHeight) + " click 1");
     Pause(500);
     Xdo("key alt+Return");
     ASSERT_TRUE(peer.WaitFor("url-info form obj=")) << peer.Text();

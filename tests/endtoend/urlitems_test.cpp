@@ -31,10 +31,10 @@ namespace {
 
 using cliente2e::ClientPeerTest;
 
-const std::string kLogin = "handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=5909\n";
-const std::string kSettings = "USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n";
+const std::string kUrlItemsLogin = "handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=5909\n";
+const std::string kUrlItemsSettings = "USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n";
 
-std::string Hex(const std::string& bytes) {
+std::string UrlItemsHex(const std::string& bytes) {
     std::string out;
     char two[3];
     for (unsigned char c : bytes) {
@@ -47,7 +47,7 @@ std::string Hex(const std::string& bytes) {
 using URLItemPeerTest = ClientPeerTest;
 
 TEST_F(URLItemPeerTest, ANewItemIsCreatedOpenedGivenItsTextAndClosed) {
-    StartPeer(kLogin +
+    StartPeer(kUrlItemsLogin +
               "expect 13\n"
               // The create reply: no error, the new item is row 7 of object 42.
               "send 141 0000002a00000007\n"
@@ -58,7 +58,7 @@ TEST_F(URLItemPeerTest, ANewItemIsCreatedOpenedGivenItsTextAndClosed) {
               "expect 10\n"
               "expect 12 003c0000\n"
               "logoff\n");
-    MakeConn(kSettings);
+    MakeConn(kUrlItemsSettings);
     ASSERT_EQ(conn->Connect(false), 0);
     ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
 
@@ -84,14 +84,14 @@ TEST_F(URLItemPeerTest, ANewItemIsCreatedOpenedGivenItsTextAndClosed) {
     create[45] = 30;
     create[47] = 1;
     create[49] = 16;
-    EXPECT_EQ(CountLines("recv 13 len=50 " + Hex(create)), 1) << peer.TranscriptText();
+    EXPECT_EQ(CountLines("recv 13 len=50 " + UrlItemsHex(create)), 1) << peer.TranscriptText();
     // Field 8012 of the new object (60): type 122, then the text and its zero
     // from offset 2 on.
     EXPECT_EQ(CountLines("recv 9 len=12 003c1f4c000000000002007a"), 1) << peer.TranscriptText();
     char length[5];
     std::snprintf(length, sizeof length, "%04zx", url.size() + 1);
     EXPECT_EQ(CountLines("recv 10 len=" + std::to_string(12 + url.size() + 1) + " 003c1f4c000000000002" + length +
-                         Hex(url) + "00"),
+                         UrlItemsHex(url) + "00"),
               1)
         << peer.TranscriptText();
     conn->Disconnect(false);
@@ -101,8 +101,8 @@ TEST_F(URLItemPeerTest, ANewItemIsCreatedOpenedGivenItsTextAndClosed) {
 // A new address-book entry: type 17, no name, sub id 105, form 23023, no
 // point, the two window flags.
 TEST_F(URLItemPeerTest, ANewAddressBookEntryIsCreatedWithTheEntryForm) {
-    StartPeer(kLogin + "expect 13\nexpect 13\nlogoff\n");
-    MakeConn(kSettings);
+    StartPeer(kUrlItemsLogin + "expect 13\nexpect 13\nlogoff\n");
+    MakeConn(kUrlItemsSettings);
     ASSERT_EQ(conn->Connect(false), 0);
     ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
     auto* entry = new CAddToAddressBook(conn, "MAILTO:ann.lee@example.com?subject=Hi", nullptr, 1, 7);
@@ -116,7 +116,7 @@ TEST_F(URLItemPeerTest, ANewAddressBookEntryIsCreatedWithTheEntryForm) {
     create[31] = static_cast<char>(23023 & 0xFF);
     create[47] = 1;
     create[49] = 7;
-    EXPECT_EQ(CountLines("recv 13 len=50 " + Hex(create)), 1) << peer.TranscriptText();
+    EXPECT_EQ(CountLines("recv 13 len=50 " + UrlItemsHex(create)), 1) << peer.TranscriptText();
     // A display name given is kept as it is; the second pair of flags.
     auto* named = new CAddToAddressBook(conn, nullptr, "Ann Lee", 0, -1);
     EXPECT_EQ(named->GetDisplayName(), "Ann Lee");
@@ -124,7 +124,7 @@ TEST_F(URLItemPeerTest, ANewAddressBookEntryIsCreatedWithTheEntryForm) {
     ASSERT_TRUE(Drive([&] { return CountLines("recv 13") == 2; })) << peer.TranscriptText();
     create[47] = 0;
     create[48] = create[49] = static_cast<char>(0xFF);
-    EXPECT_EQ(CountLines("recv 13 len=50 " + Hex(create)), 1) << peer.TranscriptText();
+    EXPECT_EQ(CountLines("recv 13 len=50 " + UrlItemsHex(create)), 1) << peer.TranscriptText();
     // The entries wait for create replies the script never sends.
     delete entry;
     delete named;

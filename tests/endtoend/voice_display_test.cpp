@@ -15,6 +15,7 @@
 
 #include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/window_geometry.h"
+#include "tests/endtoend/window_picture.h"
 #include "tests/objects/voice_fixtures.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
@@ -24,7 +25,7 @@ namespace {
 using namespace appe2e;
 
 // The window's pixels on the screen, as rows of RGB.
-struct Shot {
+struct VoiceShot {
     int w = 0, h = 0;
     std::string rgb;
     bool Black(int x, int y) const {
@@ -34,22 +35,22 @@ struct Shot {
     }
 };
 
-Shot Capture(const Geometry& g, const std::string& path) {
-    Shot s;
+VoiceShot Capture(const Geometry& g, const std::string& path) {
+    VoiceShot s;
     if (std::system(("import -window root '" + path + "'").c_str()) != 0) return s;
     const std::string ppm = qvtest::CommandOutput("convert '" + path + "' -crop " + std::to_string(g.w) + "x" +
                                                   std::to_string(g.h) + "+" + std::to_string(g.x) + "+" +
                                                   std::to_string(g.y) + " +repage -depth 8 ppm:-");
     int maxval = 0, used = 0;
-    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &s.w, &s.h, &maxval, &used) != 3 || maxval != 255) return Shot{};
+    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &s.w, &s.h, &maxval, &used) != 3 || maxval != 255) return VoiceShot{};
     s.rgb = ppm.substr(static_cast<size_t>(used) + 1);
-    if (s.rgb.size() < static_cast<size_t>(s.w) * s.h * 3) return Shot{};
+    if (s.rgb.size() < static_cast<size_t>(s.w) * s.h * 3) return VoiceShot{};
     return s;
 }
 
 // The top-left corner of the player's waveform frame: a black line at least
 // 150 pixels long with a black edge of 40 pixels going down from its start.
-bool FindWaveformFrame(const Shot& s, int* fx, int* fy) {
+bool FindWaveformFrame(const VoiceShot& s, int* fx, int* fy) {
     for (int y = 0; y + 40 < s.h; ++y)
         for (int x = 0; x + 150 < s.w; ++x) {
             if (!s.Black(x, y) || s.Black(x - 1, y)) continue;
@@ -88,9 +89,9 @@ TEST(DisplayVoice, ARecordingMadeInTheVoicePaneGoesUpAsVoiceMsgWav) {
     ASSERT_TRUE(peer.WaitFor(" done bytes=")) << peer.Text();
     const std::string note = FindWindow("Voice note");
     ASSERT_FALSE(note.empty()) << peer.Text();
-    Pause(1500);
+    Settle(note);
     const Geometry g = GeometryOf(note);
-    const Shot shot = Capture(g, shown.home.Path() + "/note.png");
+    const VoiceShot shot = Capture(g, shown.home.Path() + "/note.png");
     ASSERT_GT(shot.w, 0) << g.text;
     int fx = 0, fy = 0;
     ASSERT_TRUE(FindWaveformFrame(shot, &fx, &fy)) << "no voice pane drawn in " << g.text;

@@ -15,7 +15,7 @@ namespace {
 
 using namespace appe2e;
 
-std::string World(const std::string& attachment, const std::string& extra) {
+std::string VoiceWorld(const std::string& attachment, const std::string& extra) {
     return "server version=5910\n"
            "user name=demo password=Secret\n"
            "voice name=\"Voice from Ann\" from=" + attachment + " " + extra + "\n";
@@ -40,7 +40,7 @@ TEST(VoiceMessage, AnUnreadVoiceAttachmentPlaysWhileItArrivesAndResumesAfterASta
     std::string why;
     // Unread (0x80) and opened at once (0x8000); about 8.5 KB a second, and
     // four seconds of nothing after the first 12 KB.
-    ASSERT_TRUE(peer.Start(World(attachment, "status=0x8080 chunk=512 gap-ms=60 stall-at=12288 stall-ms=4000"), &why))
+    ASSERT_TRUE(peer.Start(VoiceWorld(attachment, "status=0x8080 chunk=512 gap-ms=60 stall-at=12288 stall-ms=4000"), &why))
         << why;
     ClientHome home;
     ASSERT_TRUE(home.Make(peer.Port()));

@@ -14,6 +14,7 @@
 #include "tests/endtoend/desktop_start.h"
 #include "tests/endtoend/reference_picture.h"
 #include "tests/endtoend/window_geometry.h"
+#include "tests/endtoend/window_picture.h"
 #include "tests/support/display_session.h"
 
 namespace {
@@ -22,7 +23,7 @@ using namespace appe2e;
 
 // Both persons are regular users: their rows name icon 9201, which the
 // program has not got and the server has.
-std::string World() {
+std::string WindowMenuWorld() {
     return "server version=5910 number=1\n"
            "user name=demo password=Secret desktop=321\n"
            "row type=2 name=Projects\n"
@@ -42,7 +43,7 @@ TEST(DisplayWindowMenu, DirectoryAndWhosOnlineOpenTheirLists) {
     std::string why = display.Open({"xdotool", "import", "compare"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(World());
+    why = shown.Start(WindowMenuWorld());
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     Client& client = *shown.client;
@@ -50,7 +51,7 @@ TEST(DisplayWindowMenu, DirectoryAndWhosOnlineOpenTheirLists) {
     const auto choose = [&](int itemY) {
         Xdo("windowfocus --sync " + shown.window);
         Xdo("mousemove " + Pt(g.x + kWindowX, g.y + kWindowY) + " click 1");
-        Pause(500);
+        EXPECT_TRUE(WaitMenus()) << "the Window menu did not open";
         Xdo("mousemove " + Pt(g.x + kItemX, g.y + itemY) + " click 1");
     };
     // Directory...: a directory look-up with no name (request 30) for no object.
@@ -65,9 +66,10 @@ TEST(DisplayWindowMenu, DirectoryAndWhosOnlineOpenTheirLists) {
     // The persons' icon is fetched, and the list shows it (not its number).
     ASSERT_TRUE(peer.WaitFor("type=cicn id=9201 sub=-9201")) << peer.Text();
     ASSERT_TRUE(peer.WaitFor("fetch served")) << peer.Text();
-    Pause(1000);
     const std::string online = FindWindow("Who.s Online");
     ASSERT_FALSE(online.empty());
+    // The icon is drawn once it came.
+    Settle(online);
     const long diff = DifferingPixels(online, shown.home.Path() + "/online.png", "whos_online.png");
     EXPECT_GE(diff, 0);
     EXPECT_LE(diff, 60) << "see " << shown.home.Path() << "/online.png";

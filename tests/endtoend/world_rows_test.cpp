@@ -29,7 +29,7 @@ namespace {
 using namespace appe2e;
 
 // An object that records how its open went and the data it was sent.
-class Recorder : public CQVServObject {
+class WorldRecorder : public CQVServObject {
 public:
     using CQVServObject::CQVServObject;
     int RequestMatch(int code, tReplyData* reply, CQVSendReply* request) override {
@@ -58,7 +58,7 @@ public:
 
 // Row `row` of the world's generated folders shows "TOPIC NNN", the topic
 // repeating every eight rows, by an author repeating every six.
-const char* const kWorld =
+const char* const kWorldRowsWorld =
     "server version=5910 display=\"Test Server\"\n"
     "user name=demo password=Secret first=Demo last=User privileges=0x80\n"
     "user name=ann password=apple first=Ann last=Lee\n"
@@ -85,7 +85,7 @@ protected:
         if (started_) peer_.Stop();
     }
     void Drop() {
-        for (Recorder*& r : objects_) delete r;
+        for (WorldRecorder*& r : objects_) delete r;
         objects_.clear();
         if (conn_) conn_->DeleteMe(&conn_);
     }
@@ -107,7 +107,7 @@ protected:
         started_ = true;
         peer_.KeepState(state_);
         std::string why;
-        EXPECT_TRUE(peer_.Start(kWorld, &why)) << why;
+        EXPECT_TRUE(peer_.Start(kWorldRowsWorld, &why)) << why;
         conn_ = new CQVConnObject;
         conn_->IQVConnObject(7008, 1252, 3 | 0x20 | 0x80, [] { QvPollDescriptors(1); }, nullptr);
         const std::string text = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer_.Port()) + "\n";
@@ -121,13 +121,13 @@ protected:
         EXPECT_TRUE(Pass([&] { return desktop >= 0; })) << peer_.Text();
         return desktop;
     }
-    Recorder* New() {
-        objects_.push_back(new Recorder(conn_));
+    WorldRecorder* New() {
+        objects_.push_back(new WorldRecorder(conn_));
         return objects_.back();
     }
     // Opens row `row` of the desktop: the folder's id.
     int16_t OpenRow(int16_t desktop, int row) {
-        Recorder* folder = New();
+        WorldRecorder* folder = New();
         EXPECT_EQ(folder->SendObjOpen(desktop, static_cast<int16_t>(row), 0), 0);
         EXPECT_TRUE(Pass([&] { return folder->ended; })) << peer_.Text();
         return folder->opened;
@@ -146,8 +146,8 @@ protected:
         return Pass([&] { return peer_.Text().find(line) != std::string::npos; });
     }
     // Request 63 on a row with the thread flag (backwards when asked).
-    Recorder* Thread(int16_t folder, int row, bool backwards) {
-        Recorder* next = New();
+    WorldRecorder* Thread(int16_t folder, int row, bool backwards) {
+        WorldRecorder* next = New();
         uint8_t record[kObjOpenSpecialSize] = {};
         HostPut16(record, folder);
         HostPut16(record + 2, static_cast<int16_t>(row));
@@ -162,7 +162,7 @@ protected:
     bool started_ = false;
     std::string state_;
     CQVConnObject* conn_ = nullptr;
-    std::vector<Recorder*> objects_;
+    std::vector<WorldRecorder*> objects_;
 };
 
 TEST_F(WorldRows, RepliesAndForwardsOpenAsNewMessagesOfTheOutboxAddressedAsTheModeSays) {
@@ -189,7 +189,7 @@ TEST_F(WorldRows, RepliesAndForwardsOpenAsNewMessagesOfTheOutboxAddressedAsTheMo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Recorder* draft = New();
+        WorldRecorder* draft = New();
         ASSERT_EQ(c.forward ? draft->SendObjFwd(inbox, static_cast<int16_t>(c.row))
                             : draft->SendObjReply(inbox, static_cast<int16_t>(c.row), static_cast<int16_t>(c.mode)),
                   0);
@@ -203,14 +203,14 @@ TEST_F(WorldRows, RepliesAndForwardsOpenAsNewMessagesOfTheOutboxAddressedAsTheMo
     }
     // A request whose first word only happens to be an open draft's id (a
     // path open starts with its fields' length) is answered all the same.
-    Recorder* path = New();
+    WorldRecorder* path = New();
     tReqData record{};
     HostPut16(record.bytes, objects_[1]->opened);
     HostPut16(record.bytes + 2, 1);
     ASSERT_EQ(path->SendRequest(68, &record, 7, 62), 0);
     EXPECT_TRUE(Pass([&] { return path->error != 0; })) << peer_.Text();
     // A row the folder does not have: nothing is made.
-    Recorder* none = New();
+    WorldRecorder* none = New();
     ASSERT_EQ(none->SendObjReply(inbox, 500, 0), 0);
     ASSERT_TRUE(Saw("reply 25 error=1081")) << peer_.Text();
     EXPECT_EQ(Count(peer_.Text(), "draft made for request"), 4u);
@@ -221,15 +221,15 @@ TEST_F(WorldRows, NextAndPreviousInThreadFollowTheSubjectAndStopAtItsEnds) {
     const int16_t inbox = OpenRow(desktop, 0);
     ASSERT_GT(inbox, 0);
     // Rows 0, 8 and 16 share "Budget review".
-    Recorder* next = Thread(inbox, 8, false);
+    WorldRecorder* next = Thread(inbox, 8, false);
     EXPECT_GT(next->opened, 0);
     EXPECT_TRUE(Saw("thread obj=" + std::to_string(inbox) + " row=8 next row=16")) << peer_.Text();
     EXPECT_TRUE(Saw("\"Budget review 016\" opened")) << peer_.Text();
-    Recorder* previous = Thread(inbox, 8, true);
+    WorldRecorder* previous = Thread(inbox, 8, true);
     EXPECT_GT(previous->opened, 0);
     EXPECT_TRUE(Saw("thread obj=" + std::to_string(inbox) + " row=8 previous row=0")) << peer_.Text();
     // Past either end: "End of thread."
-    Recorder* end = Thread(inbox, 16, false);
+    WorldRecorder* end = Thread(inbox, 16, false);
     EXPECT_EQ(end->error, 1062);
     EXPECT_EQ(end->opened, -1);
     EXPECT_EQ(Thread(inbox, 0, true)->error, 1062);
@@ -253,7 +253,7 @@ TEST_F(WorldRows, PropertiesArriveAsAPageTheServerOpensByItself) {
 
 TEST_F(WorldRows, ATypedFolderOpensAndStaysOnTheDesktopOnceAdded) {
     int16_t desktop = Start();
-    Recorder* book = New();
+    WorldRecorder* book = New();
     uint8_t record[kObjOpenSpecialSize] = {};
     HostPut16(record, 1);
     HostPut16(record + 2, 7);
@@ -288,7 +288,7 @@ TEST_F(WorldRows, ATypedFolderOpensAndStaysOnTheDesktopOnceAdded) {
 TEST_F(WorldRows, TheAccessListOfAContainerListsTheUsersWithTheAskersRights) {
     const int16_t desktop = Start();
     const int16_t inbox = OpenRow(desktop, 0);
-    Recorder* list = New();
+    WorldRecorder* list = New();
     tReqData r{};
     HostPut16(r.bytes, inbox);
     HostPut16(r.bytes + 2, -1);
@@ -302,7 +302,7 @@ TEST_F(WorldRows, TheAccessListOfAContainerListsTheUsersWithTheAskersRights) {
     EXPECT_EQ(lines.substr(0, 5), "\x04" "demo");
     EXPECT_EQ(lines.substr(28, 4), "\x03" "ann");
     // A message row has no access list of its own.
-    Recorder* row = New();
+    WorldRecorder* row = New();
     HostPut16(r.bytes + 2, 4);
     ASSERT_EQ(row->SendRequest(55, &r, 7, 62), 0);
     ASSERT_TRUE(Pass([&] { return row->error != 0; })) << peer_.Text();
@@ -314,9 +314,9 @@ TEST_F(WorldRows, TheAccessListOfAContainerListsTheUsersWithTheAskersRights) {
 // every reply after it paired with the wrong request.
 TEST_F(WorldRows, ANewVoiceGreetingIsAnsweredSoThatTheRequestsAfterItPairAsSent) {
     const int16_t desktop = Start();
-    Recorder* greeting = New();
+    WorldRecorder* greeting = New();
     ASSERT_EQ(greeting->SendObjCreate(17, 0, 71, nullptr, 0, nullptr, nullptr, 1, 20), 0);
-    Recorder* after = New();
+    WorldRecorder* after = New();
     ASSERT_EQ(after->SendObjOpen(desktop, 0, 0), 0);
     ASSERT_TRUE(Pass([&] { return greeting->ended && after->ended; })) << peer_.Text();
     EXPECT_EQ(greeting->error, 0);
@@ -352,7 +352,7 @@ TEST_F(WorldRows, RowsDroppedOnAnotherFolderStayThereAndAMoveTakesThemOutOfTheSo
     EXPECT_TRUE(Saw("[1] folder obj=51 \"Inbox\" opened with 19 row(s)")) << peer_.Text();
     EXPECT_TRUE(Saw("[1] folder obj=52 \"Projects\" opened with 8 row(s)")) << peer_.Text();
     // The moved row opens as the message it was.
-    Recorder* moved = New();
+    WorldRecorder* moved = New();
     ASSERT_EQ(moved->SendObjOpen(52, 5, 0), 0);
     EXPECT_TRUE(Saw("[1] message obj=53 \"Welcome aboard 003\" opened")) << peer_.Text();
 }
@@ -382,7 +382,7 @@ TEST_F(WorldRows, ObjectsMadeByFileNewComeAsDesktopRowsThatOpenAndStay) {
         SCOPED_TRACE(k.name);
         unsigned char name[32] = {static_cast<unsigned char>(std::strlen(k.name))};
         std::memcpy(name + 1, k.name, name[0]);
-        Recorder* made = New();
+        WorldRecorder* made = New();
         ASSERT_EQ(made->SendObjCreate(k.type, desktop, k.sub, name, k.form, point, nullptr, 0, -1), 0);
         ASSERT_TRUE(Pass([&] { return made->opened >= 0 || made->error != 0; })) << peer_.Text();
         EXPECT_EQ(made->error, 0);
@@ -398,7 +398,7 @@ TEST_F(WorldRows, ObjectsMadeByFileNewComeAsDesktopRowsThatOpenAndStay) {
     // A creation in a folder that takes no items is refused as not
     // permitted, not left unanswered.
     const int16_t inbox = OpenRow(desktop, 0);
-    Recorder* refused = New();
+    WorldRecorder* refused = New();
     unsigned char folderName[] = "\x0A" "New Folder";
     ASSERT_EQ(refused->SendObjCreate(2, inbox, -1, folderName, 0, point, nullptr, 0, -1), 0);
     ASSERT_TRUE(Pass([&] { return refused->error != 0; })) << peer_.Text();
@@ -408,7 +408,7 @@ TEST_F(WorldRows, ObjectsMadeByFileNewComeAsDesktopRowsThatOpenAndStay) {
     desktop = Start();
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(kinds[i].name);
-        Recorder* again = New();
+        WorldRecorder* again = New();
         ASSERT_EQ(again->SendObjOpen(desktop, static_cast<int16_t>(rows[i]), 0), 0);
         ASSERT_TRUE(Pass([&] { return again->opened >= 0 || again->error != 0; })) << peer_.Text();
         EXPECT_EQ(again->error, 0);

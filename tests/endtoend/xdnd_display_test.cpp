@@ -25,7 +25,7 @@ using namespace appe2e;
 using qvtest::DropTarget;
 
 // Announcements is the first row by name, the file the second.
-const char kWorld[] =
+const char kXdndDisplayWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret\n"
     "row type=1 name=Announcements\n"
@@ -64,7 +64,7 @@ TEST(DisplayDragOut, RowsDraggedOntoAnotherProgramArriveAsURLsDescriptorsAndCont
     std::string why = display.Open({"xdotool", "sha256sum"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(kWorld, {}, 2);
+    why = shown.Start(kXdndDisplayWorld, {}, 2);
     ASSERT_TRUE(why.empty()) << why;
     const Geometry& d = shown.geometry;
     WorldPeer& peer = shown.peer;

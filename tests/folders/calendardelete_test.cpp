@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t kDay = 86400;
 
 // A moment of 2024, at 10:00 unless said.
-uint32_t At(int month, int day, int hour = 10) { return calendartest::At(2024, month, day, hour); }
+uint32_t DeleteAt(int month, int day, int hour = 10) { return calendartest::At(2024, month, day, hour); }
 
 tMeetingInfo Series(uint32_t start, uint8_t kind, uint32_t until) {
     return calendartest::Meeting(start, 3600, kind, until);
@@ -27,7 +27,7 @@ tMeetingInfo Series(uint32_t start, uint8_t kind, uint32_t until) {
 
 std::set<uint32_t> Occurrences(const tMeetingInfo& m) {
     std::set<uint32_t> out;
-    for (uint32_t o = FirstMeetingAfter(m, At(4, 30)); o != kNoOccurrence && o < At(7, 1);
+    for (uint32_t o = FirstMeetingAfter(m, DeleteAt(4, 30)); o != kNoOccurrence && o < DeleteAt(7, 1);
          o = FirstMeetingAfter(m, o))
         out.insert(o);
     return out;
@@ -60,9 +60,9 @@ std::map<int16_t, std::set<uint32_t>> Apply(std::map<int16_t, tMeetingInfo> item
 
 TEST(CalendarDelete, PlansLeaveExactlyTheOccurrencesNotDeleted) {
     const std::map<int16_t, tMeetingInfo> items = {
-        {0, Series(At(5, 1), kRepeatDaily, At(5, 10, 0))},    // 1-10 May
-        {1, Series(At(5, 2), kRepeatWeekly, 0)},              // Thursdays, for ever
-        {2, Series(At(5, 3), kRepeatNone, 0)},                // once
+        {0, Series(DeleteAt(5, 1), kRepeatDaily, DeleteAt(5, 10, 0))},    // 1-10 May
+        {1, Series(DeleteAt(5, 2), kRepeatWeekly, 0)},              // Thursdays, for ever
+        {2, Series(DeleteAt(5, 3), kRepeatNone, 0)},                // once
     };
     struct Case {
         const char* what;
@@ -70,18 +70,18 @@ TEST(CalendarDelete, PlansLeaveExactlyTheOccurrencesNotDeleted) {
         std::vector<tSelectedOccurrence> boxes;
         std::vector<tOccurrenceDeleteKind> kinds;
     } cases[] = {
-        {"the first occurrence moves the start", kRepeatCurrent, {{0, At(5, 1)}}, {kStartSeriesAt}},
-        {"the last occurrence ends the series the day before", kRepeatCurrent, {{0, At(5, 10)}}, {kEndSeriesBefore}},
-        {"three days in a row make one split", kRepeatCurrent, {{0, At(5, 6)}, {0, At(5, 4)}, {0, At(5, 5)}},
+        {"the first occurrence moves the start", kRepeatCurrent, {{0, DeleteAt(5, 1)}}, {kStartSeriesAt}},
+        {"the last occurrence ends the series the day before", kRepeatCurrent, {{0, DeleteAt(5, 10)}}, {kEndSeriesBefore}},
+        {"three days in a row make one split", kRepeatCurrent, {{0, DeleteAt(5, 6)}, {0, DeleteAt(5, 4)}, {0, DeleteAt(5, 5)}},
          {kSplitSeries}},
-        {"days apart make a split each", kRepeatCurrent, {{0, At(5, 4)}, {0, At(5, 6)}},
+        {"days apart make a split each", kRepeatCurrent, {{0, DeleteAt(5, 4)}, {0, DeleteAt(5, 6)}},
          {kSplitSeries, kSplitSeries}},
-        {"the first two days", kRepeatCurrent, {{0, At(5, 1)}, {0, At(5, 2)}}, {kStartSeriesAt}},
-        {"future from the first deletes the item", kRepeatFuture, {{0, At(5, 1)}}, {kDeleteItem}},
-        {"future from the middle", kRepeatFuture, {{0, At(5, 6)}}, {kEndSeriesBefore}},
-        {"an endless weekly series", kRepeatCurrent, {{1, At(5, 16)}}, {kSplitSeries}},
-        {"a single event", kRepeatCurrent, {{2, At(5, 3)}}, {kDeleteItem}},
-        {"two items at once", kRepeatCurrent, {{1, At(5, 2)}, {0, At(5, 3)}, {2, At(5, 3)}},
+        {"the first two days", kRepeatCurrent, {{0, DeleteAt(5, 1)}, {0, DeleteAt(5, 2)}}, {kStartSeriesAt}},
+        {"future from the first deletes the item", kRepeatFuture, {{0, DeleteAt(5, 1)}}, {kDeleteItem}},
+        {"future from the middle", kRepeatFuture, {{0, DeleteAt(5, 6)}}, {kEndSeriesBefore}},
+        {"an endless weekly series", kRepeatCurrent, {{1, DeleteAt(5, 16)}}, {kSplitSeries}},
+        {"a single event", kRepeatCurrent, {{2, DeleteAt(5, 3)}}, {kDeleteItem}},
+        {"two items at once", kRepeatCurrent, {{1, DeleteAt(5, 2)}, {0, DeleteAt(5, 3)}, {2, DeleteAt(5, 3)}},
          {kSplitSeries, kStartSeriesAt, kDeleteItem}},
     };
     const auto lookup = [&](int16_t row, tMeetingInfo* m) {
@@ -113,8 +113,8 @@ TEST(CalendarDelete, PlansLeaveExactlyTheOccurrencesNotDeleted) {
 
 TEST(CalendarDelete, EndOfSeriesKeepsTheWholeDayBefore) {
     std::vector<tOccurrenceDelete> plan;
-    const tMeetingInfo daily = Series(At(5, 1, 23), kRepeatDaily, 0);
-    ASSERT_TRUE(PlanOccurrenceDeletes({{0, At(5, 8, 23)}}, kRepeatFuture,
+    const tMeetingInfo daily = Series(DeleteAt(5, 1, 23), kRepeatDaily, 0);
+    ASSERT_TRUE(PlanOccurrenceDeletes({{0, DeleteAt(5, 8, 23)}}, kRepeatFuture,
                                       [&](int16_t, tMeetingInfo* m) {
                                           *m = daily;
                                           return true;
@@ -122,20 +122,20 @@ TEST(CalendarDelete, EndOfSeriesKeepsTheWholeDayBefore) {
                                       kTQNoTimeZone, &plan));
     ASSERT_EQ(plan.size(), 1u);
     EXPECT_EQ(plan[0].kind, kEndSeriesBefore);
-    EXPECT_EQ(plan[0].value, At(5, 7, 23));
+    EXPECT_EQ(plan[0].value, DeleteAt(5, 7, 23));
     tMeetingInfo ended = daily;
     ended.repeatUntil = plan[0].value;
-    EXPECT_EQ(FirstMeetingAfter(ended, At(5, 6, 23)), At(5, 7, 23));
-    EXPECT_EQ(FirstMeetingAfter(ended, At(5, 7, 23)), kNoOccurrence);
+    EXPECT_EQ(FirstMeetingAfter(ended, DeleteAt(5, 6, 23)), DeleteAt(5, 7, 23));
+    EXPECT_EQ(FirstMeetingAfter(ended, DeleteAt(5, 7, 23)), kNoOccurrence);
 }
 
 TEST(CalendarDelete, NothingPlannedForAMissingRowOrAnotherChoice) {
     std::vector<tOccurrenceDelete> plan = {tOccurrenceDelete{}};
     const auto none = [](int16_t, tMeetingInfo*) { return false; };
-    EXPECT_FALSE(PlanOccurrenceDeletes({{4, At(5, 1)}}, kRepeatCurrent, none, kTQNoTimeZone, &plan));
+    EXPECT_FALSE(PlanOccurrenceDeletes({{4, DeleteAt(5, 1)}}, kRepeatCurrent, none, kTQNoTimeZone, &plan));
     EXPECT_TRUE(plan.empty());
     plan = {tOccurrenceDelete{}};
-    EXPECT_TRUE(PlanOccurrenceDeletes({{4, At(5, 1)}}, kRepeatAll, none, kTQNoTimeZone, &plan));
+    EXPECT_TRUE(PlanOccurrenceDeletes({{4, DeleteAt(5, 1)}}, kRepeatAll, none, kTQNoTimeZone, &plan));
     EXPECT_TRUE(plan.empty());
 }
 

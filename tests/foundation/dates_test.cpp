@@ -21,7 +21,7 @@ constexpr uint64_t kBase1904 = 110667ull * 86400 * kTicks;
 
 FILETIME Ft(uint64_t v) { return U64ToFt(v); }
 
-TQDateTimeRec Rec(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+TQDateTimeRec DateRec(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     return TQDateTimeRec{static_cast<int16_t>(y),  static_cast<int16_t>(mo), static_cast<int16_t>(d),
                          static_cast<int16_t>(h),  static_cast<int16_t>(mi), static_cast<int16_t>(s), 0};
 }
@@ -116,17 +116,17 @@ TEST(Dates, DateToSecondsNormalisesOnce) {
         int ok;
         TQDateTimeRec same;  // the valid date it must equal (when ok)
     } cases[] = {
-        {"25 o'clock at a month end", Rec(1904, 1, 31, 25, 0, 0), 1, Rec(1904, 2, 1, 1, 0, 0)},
-        {"61 seconds", Rec(1904, 1, 1, 0, 0, 61), 1, Rec(1904, 1, 1, 0, 1, 1)},
-        {"minutes and seconds cascade", Rec(1999, 12, 31, 23, 59, 60), 1, Rec(2000, 1, 1, 0, 0, 0)},
-        {"30 February", Rec(1905, 2, 30), 1, Rec(1905, 3, 2)},
-        {"29 February in a common year", Rec(2001, 2, 29), 1, Rec(2001, 3, 1)},
-        {"29 February 2000 is valid", Rec(2000, 2, 29), 1, Rec(2000, 2, 29)},
-        {"month 13", Rec(2001, 13, 5), 1, Rec(2002, 1, 5)},
-        {"month 25", Rec(2001, 25, 5), 1, Rec(2003, 1, 5)},
-        {"32 December", Rec(2001, 12, 32), 1, Rec(2002, 1, 1)},
-        {"48 hours", Rec(2010, 3, 30, 48, 0, 0), 1, Rec(2010, 4, 1)},
-        {"90 minutes", Rec(2010, 3, 30, 10, 90, 0), 1, Rec(2010, 3, 30, 11, 30, 0)},
+        {"25 o'clock at a month end", DateRec(1904, 1, 31, 25, 0, 0), 1, DateRec(1904, 2, 1, 1, 0, 0)},
+        {"61 seconds", DateRec(1904, 1, 1, 0, 0, 61), 1, DateRec(1904, 1, 1, 0, 1, 1)},
+        {"minutes and seconds cascade", DateRec(1999, 12, 31, 23, 59, 60), 1, DateRec(2000, 1, 1, 0, 0, 0)},
+        {"30 February", DateRec(1905, 2, 30), 1, DateRec(1905, 3, 2)},
+        {"29 February in a common year", DateRec(2001, 2, 29), 1, DateRec(2001, 3, 1)},
+        {"29 February 2000 is valid", DateRec(2000, 2, 29), 1, DateRec(2000, 2, 29)},
+        {"month 13", DateRec(2001, 13, 5), 1, DateRec(2002, 1, 5)},
+        {"month 25", DateRec(2001, 25, 5), 1, DateRec(2003, 1, 5)},
+        {"32 December", DateRec(2001, 12, 32), 1, DateRec(2002, 1, 1)},
+        {"48 hours", DateRec(2010, 3, 30, 48, 0, 0), 1, DateRec(2010, 4, 1)},
+        {"90 minutes", DateRec(2010, 3, 30, 10, 90, 0), 1, DateRec(2010, 3, 30, 11, 30, 0)},
     };
     for (const auto& c : cases) {
         DWORD s = 1;
@@ -136,13 +136,13 @@ TEST(Dates, DateToSecondsNormalisesOnce) {
     }
 
     const TQDateTimeRec refused[] = {
-        Rec(2001, 2, 60),   // still past the end of March after one carry
-        Rec(2001, 1, 0),    // day 0
-        Rec(2001, 0, 10),   // month 0
-        Rec(2001, -1, 10),  // negative month
-        Rec(2001, 5, 10, -1, 0, 0),
-        Rec(2001, 5, 10, 0, 0, -1),
-        Rec(1600, 5, 10),  // before the calendar starts
+        DateRec(2001, 2, 60),   // still past the end of March after one carry
+        DateRec(2001, 1, 0),    // day 0
+        DateRec(2001, 0, 10),   // month 0
+        DateRec(2001, -1, 10),  // negative month
+        DateRec(2001, 5, 10, -1, 0, 0),
+        DateRec(2001, 5, 10, 0, 0, -1),
+        DateRec(1600, 5, 10),  // before the calendar starts
     };
     for (const auto& r : refused) {
         DWORD s = 77;
@@ -151,22 +151,22 @@ TEST(Dates, DateToSecondsNormalisesOnce) {
     }
 
     // Before 1904: 0 and 0; after the 32-bit range: 0 and all bits set.
-    TQDateTimeRec before = Rec(1903, 12, 31, 23, 59, 59);
+    TQDateTimeRec before = DateRec(1903, 12, 31, 23, 59, 59);
     DWORD s = 5;
     EXPECT_EQ(TQDateToSeconds(&before, &s), 0);
     EXPECT_EQ(s, 0u);
-    TQDateTimeRec later = Rec(2041, 3, 1);
+    TQDateTimeRec later = DateRec(2041, 3, 1);
     EXPECT_EQ(TQDateToSeconds(&later, &s), 0);
     EXPECT_EQ(s, 0xFFFFFFFFu);
-    TQDateTimeRec lastSecond = Rec(2040, 2, 6, 6, 28, 15);
+    TQDateTimeRec lastSecond = DateRec(2040, 2, 6, 6, 28, 15);
     EXPECT_EQ(TQDateToSeconds(&lastSecond, &s), 1);
     EXPECT_EQ(s, 0xFFFFFFFFu);
-    TQDateTimeRec oneMore = Rec(2040, 2, 6, 6, 28, 16);
+    TQDateTimeRec oneMore = DateRec(2040, 2, 6, 6, 28, 16);
     EXPECT_EQ(TQDateToSeconds(&oneMore, &s), 0);
     EXPECT_EQ(s, 0xFFFFFFFFu);
 
     // The weekday field does not take part.
-    TQDateTimeRec a = Rec(2020, 6, 15, 8, 0, 0), b = a;
+    TQDateTimeRec a = DateRec(2020, 6, 15, 8, 0, 0), b = a;
     a.dayOfWeek = 1;
     b.dayOfWeek = 5;
     DWORD sa, sb;
@@ -187,7 +187,7 @@ for line in open(sys.argv[1]):
 
 // A table of times across the whole range: month ends, leap days, the turn of each
 // century and the range ends, plus pseudo-random times.
-std::vector<DWORD> SampleSeconds() {
+std::vector<DWORD> SampleDateSeconds() {
     std::vector<DWORD> out = {0, 1, 59, 60, 3599, 3600, 86399, 86400, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu,
                               0xFFFFFFFFu};
     // Around every month start from 1904 to 2040, found by walking day counts.
@@ -208,7 +208,7 @@ std::vector<DWORD> SampleSeconds() {
 }
 
 TEST(Dates, AgreeWithPythonDatetime) {
-    std::vector<DWORD> samples = SampleSeconds();
+    std::vector<DWORD> samples = SampleDateSeconds();
     std::string input;
     for (DWORD s : samples) input += std::to_string(s) + "\n";
     auto lines = oracle::RunPython("seconds.py", kSecondsScript, {oracle::WriteFile("seconds.txt", input)});
@@ -402,7 +402,7 @@ TEST(Dates, LocalAndUniversalFileTimes) {
         std::vector<DWORD> wallTimes;      // seconds since 1904, local
     };
     auto wall = [](int y, int mo, int d, int h, int mi) {
-        TQDateTimeRec r = Rec(y, mo, d, h, mi, 0);
+        TQDateTimeRec r = DateRec(y, mo, d, h, mi, 0);
         DWORD s = 0;
         TQDateToSeconds(&r, &s);
         return s;

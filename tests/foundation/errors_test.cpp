@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string P(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string ErrorPStr(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 std::vector<std::string> gPrinted;
 void CapturePrint(const char* text) { gPrinted.emplace_back(text); }
@@ -76,7 +76,7 @@ TEST_F(ErrorsTest, CodeToTextByListAndItem) {
         Str255 text;
         CtoPstrcpy(text, "stale");
         TQErrorToString(c.code, text);
-        EXPECT_EQ(P(text), c.want) << c.code;
+        EXPECT_EQ(ErrorPStr(text), c.want) << c.code;
     }
 }
 

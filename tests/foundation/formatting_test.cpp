@@ -9,7 +9,7 @@
 #include "tests/foundation/program_chain.h"
 
 namespace {
-std::string P(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string FormatPStr(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 // The period words and zone names are program resources: these tests read them
 // along a chain holding only the program's own resources.
@@ -31,7 +31,7 @@ TEST_F(Formatting, SizesFromCounts) {
     for (const Case& c : cases) {
         Str255 out;
         TQNumToStringMetric(c.count, c.kilobytes, out);
-        EXPECT_EQ(P(out), c.expect) << c.count << " " << c.kilobytes;
+        EXPECT_EQ(FormatPStr(out), c.expect) << c.count << " " << c.kilobytes;
     }
 }
 
@@ -46,11 +46,11 @@ TEST_F(Formatting, SizesFromDoubles) {
     for (const Case& c : cases) {
         Str255 out;
         TQNumToStringMetric(c.value, out, 3, 1024);
-        EXPECT_EQ(P(out), c.expect) << c.value;
+        EXPECT_EQ(FormatPStr(out), c.expect) << c.value;
     }
     Str255 out = {3, 'o', 'l', 'd'};
     TQNumToStringMetric(2e19, out, 3, 1024);
-    EXPECT_EQ(P(out), "old");  // too large: unchanged
+    EXPECT_EQ(FormatPStr(out), "old");  // too large: unchanged
 }
 
 TEST_F(Formatting, PeriodsInEveryForm) {
@@ -73,7 +73,7 @@ TEST_F(Formatting, PeriodsInEveryForm) {
     for (const Case& c : cases) {
         Str255 out;
         const int n = TQSecondsToTimePeriod(c.seconds, out, 255, c.form, c.units);
-        EXPECT_EQ(P(out), c.expect) << c.seconds << " form " << c.form;
+        EXPECT_EQ(FormatPStr(out), c.expect) << c.seconds << " form " << c.form;
         EXPECT_EQ(n, static_cast<int>(std::strlen(c.expect)));
     }
     char text[8];
@@ -88,7 +88,7 @@ TEST_F(Formatting, PeriodCallbackMakesTheParts) {
     };
     Str255 out;
     TQSecondsToTimePeriod(3601, out, 255, kPeriodShort, kPeriodAllUnits, callback);
-    EXPECT_EQ(P(out), "143/2:1hourss 143/2:1seconds");
+    EXPECT_EQ(FormatPStr(out), "143/2:1hourss 143/2:1seconds");
 }
 
 TEST_F(Formatting, ReadingPeriods) {
@@ -112,7 +112,7 @@ TEST_F(Formatting, ResourceFormatStrings) {
     EXPECT_STREQ(text, " 3 weeks");
     Str255 out;
     EXPECT_EQ(TQFormatResString(out, 143, 16, 1, 2, 3), 1);
-    EXPECT_EQ(P(out), "01:02:03");
+    EXPECT_EQ(FormatPStr(out), "01:02:03");
     EXPECT_EQ(TQFormatResString(text, 143, 17), 0);
     EXPECT_STREQ(text, "");
     void* block = TQNewPtr(10);
@@ -166,16 +166,16 @@ TEST_F(Formatting, ForeignFormatStringsMustReadTheSameArguments) {
     gForeignItem16 = "%s:%s:%s";
     Str255 out;
     EXPECT_EQ(TQFormatResString(out, kPeriodStringsList, 16, 1, 2, 3), 1);
-    EXPECT_EQ(P(out), "01:02:03");
+    EXPECT_EQ(FormatPStr(out), "01:02:03");
     const int hms = kPeriodHours | kPeriodMinutes | kPeriodSeconds;
     EXPECT_EQ(TQSecondsToTimePeriod(3723, out, 255, kPeriodHMS, hms), 8);
-    EXPECT_EQ(P(out), "01:02:03");
+    EXPECT_EQ(FormatPStr(out), "01:02:03");
     gForeignItem16 = "%d h %d m %d s";
     EXPECT_EQ(TQSecondsToTimePeriod(3723, out, 255, kPeriodHMS, hms), 11);
-    EXPECT_EQ(P(out), "1 h 2 m 3 s");
+    EXPECT_EQ(FormatPStr(out), "1 h 2 m 3 s");
     gForeignItem1 = " %s weeks";
     EXPECT_EQ(TQSecondsToTimePeriod(3 * 604800, out, 255, kPeriodLong, kPeriodAllUnits), 7);
-    EXPECT_EQ(P(out), "3 weeks");
+    EXPECT_EQ(FormatPStr(out), "3 weeks");
     // An item the program lacks may be used only when it reads nothing.
     gForeignItem17 = "%s";
     char text[513];
@@ -194,14 +194,14 @@ TEST_F(Formatting, EnumerationTexts) {
     Str255 label;
     int32_t index = -1, value = 0;
     ASSERT_TRUE(TQSearchEnumerations(6, text, length, label, &index));
-    EXPECT_EQ(P(label), "B");
+    EXPECT_EQ(FormatPStr(label), "B");
     EXPECT_EQ(index, 1);
     ASSERT_TRUE(TQSearchEnumerations(7, text, length, label, &index));
-    EXPECT_EQ(P(label), "C");
+    EXPECT_EQ(FormatPStr(label), "C");
     ASSERT_TRUE(TQSearchEnumerations(-12, text, length, label, &index));  // "Dee": blanks ignored, "-" anywhere
-    EXPECT_EQ(P(label), "Dee ");
+    EXPECT_EQ(FormatPStr(label), "Dee ");
     ASSERT_TRUE(TQSearchEnumerations(0, text, length, label, &index));  // "E=x9": the value ends at "x"
-    EXPECT_EQ(P(label), "E");
+    EXPECT_EQ(FormatPStr(label), "E");
     EXPECT_FALSE(TQSearchEnumerations(99, text, length, label, &index));
     const unsigned char f[] = {1, 'f'};
     ASSERT_TRUE(TQSearchForStr(text, length, f, &value));
@@ -223,13 +223,13 @@ TEST_F(Formatting, EnumerationTexts) {
     ASSERT_TRUE(TQParseEnumerations(&cursor, longText.data() + longText.size(), label, &value));
     EXPECT_EQ(label[0], 0);
     ASSERT_TRUE(TQParseEnumerations(&cursor, longText.data() + longText.size(), label, &value));
-    EXPECT_EQ(P(label), "Z");
+    EXPECT_EQ(FormatPStr(label), "Z");
     EXPECT_EQ(value, 9);
 
     // After the largest value the running value wraps as 32-bit arithmetic does.
     const char top[] = "Big=99999999999;Next";
     ASSERT_TRUE(TQSearchEnumerations(INT32_MIN, top, static_cast<int32_t>(std::strlen(top)), label, &index));
-    EXPECT_EQ(P(label), "Next");
+    EXPECT_EQ(FormatPStr(label), "Next");
 }
 
 TEST_F(Formatting, NamedZonesText) {

@@ -17,9 +17,9 @@ extern const QvResourceTable kQvTestResources;
 namespace {
 
 // A length-prefixed copy of a C string.
-struct P {
+struct MenuPStr {
     Str255 s;
-    explicit P(const char* text) { CtoPstrcpy(s, text); }
+    explicit MenuPStr(const char* text) { CtoPstrcpy(s, text); }
     operator ConstStringPtr() const { return s; }
 };
 
@@ -40,21 +40,21 @@ protected:
     void SetUp() override {
         InitAccelTable();
         bar_.BuildBegin(0);
-        bar_.BuildBeginSubMenu(P("&File"), 412);
-        bar_.BuildAppendNewItem(P("New"), 0, 0, 0, 2);
-        bar_.BuildAppendNewItem(P("Open"), 0, 0, 0, 3);
-        bar_.BuildAppendNewItem(P("Close"), 0, 0, 0, 4);
+        bar_.BuildBeginSubMenu(MenuPStr("&File"), 412);
+        bar_.BuildAppendNewItem(MenuPStr("New"), 0, 0, 0, 2);
+        bar_.BuildAppendNewItem(MenuPStr("Open"), 0, 0, 0, 3);
+        bar_.BuildAppendNewItem(MenuPStr("Close"), 0, 0, 0, 4);
         bar_.BuildEndSubMenu();
-        bar_.BuildBeginSubMenu(P("&Edit"), 413);
-        bar_.BuildAppendNewItem(P("Cut"), 0, 0, 0, 18);
-        bar_.BuildAppendNewItem(P("Copy"), 0, 0, 0, 19);
-        bar_.BuildBeginSubMenu(P("More"), 414);
-        bar_.BuildAppendNewItem(P("Clear"), 0, 0, 0, 21);
+        bar_.BuildBeginSubMenu(MenuPStr("&Edit"), 413);
+        bar_.BuildAppendNewItem(MenuPStr("Cut"), 0, 0, 0, 18);
+        bar_.BuildAppendNewItem(MenuPStr("Copy"), 0, 0, 0, 19);
+        bar_.BuildBeginSubMenu(MenuPStr("More"), 414);
+        bar_.BuildAppendNewItem(MenuPStr("Clear"), 0, 0, 0, 21);
         bar_.BuildEndSubMenu();
-        bar_.BuildAppendNewItem(P("Paste"), 0, 0, 0, 20);
+        bar_.BuildAppendNewItem(MenuPStr("Paste"), 0, 0, 0, 20);
         bar_.BuildEndSubMenu();
-        bar_.BuildBeginSubMenu(P("&Help"), 419);
-        bar_.BuildAppendNewItem(P("Topics"), 0, 0, 0, 252);
+        bar_.BuildBeginSubMenu(MenuPStr("&Help"), 419);
+        bar_.BuildAppendNewItem(MenuPStr("Topics"), 0, 0, 0, 252);
         bar_.BuildEndSubMenu();
         bar_.BuildEnd();
         menu_ = bar_.GetMenuHandle();
@@ -151,7 +151,7 @@ TEST_F(MenuBarTest, LabelsKeepStateAndShowTheShortcut) {
 
     bar_.DisableCmd(3);
     bar_.CheckCmd(3);
-    bar_.SetMenuLabel(3, P("&Open..."));
+    bar_.SetMenuLabel(3, MenuPStr("&Open..."));
     EXPECT_EQ(Text(file_, 1), "&Open...\tCtrl+O");
     EXPECT_EQ(State(file_, 1) & (MF_GRAYED | MF_DISABLED | MF_CHECKED), MF_GRAYED | MF_DISABLED | MF_CHECKED);
     EXPECT_EQ(GetMenuItemID(file_, 1), 3u);
@@ -164,7 +164,7 @@ TEST_F(MenuBarTest, LabelsKeepStateAndShowTheShortcut) {
     label[0] = 9;
     bar_.GetMenuLabel(999, label, 255);
     EXPECT_EQ(label[0], 0);
-    bar_.SetMenuLabel(999, P("nowhere"));  // nothing to change, nothing breaks
+    bar_.SetMenuLabel(999, MenuPStr("nowhere"));  // nothing to change, nothing breaks
 
     gpAppResFile = savedApp;
 }
@@ -172,21 +172,21 @@ TEST_F(MenuBarTest, LabelsKeepStateAndShowTheShortcut) {
 TEST_F(MenuBarTest, AppendAndInsertItems) {
     bar_.DisableCmd(3);
     // Same command: the text changes in place and its state is cleared.
-    bar_.AppendMenuItem(P("Open Here"), 3, 3);
+    bar_.AppendMenuItem(MenuPStr("Open Here"), 3, 3);
     ASSERT_EQ(GetMenuItemCount(file_), 3);
     EXPECT_EQ(Text(file_, 1), "Open Here");
     EXPECT_TRUE(bar_.IsEnabled(3));
     // After and before the reference item, in the reference item's menu.
-    bar_.AppendMenuItem(P("Paste Special"), 30, 20);
-    bar_.InsertMenuItem(P("Undo"), 16, 18);
-    bar_.AppendMenuItem(P("Clear All"), 22, 21);
+    bar_.AppendMenuItem(MenuPStr("Paste Special"), 30, 20);
+    bar_.InsertMenuItem(MenuPStr("Undo"), 16, 18);
+    bar_.AppendMenuItem(MenuPStr("Clear All"), 22, 21);
     ASSERT_EQ(GetMenuItemCount(edit_), 6);
     EXPECT_EQ(GetMenuItemID(edit_, 0), 16u);
     EXPECT_EQ(GetMenuItemID(edit_, 5), 30u);
     EXPECT_EQ(Text(edit_, 5), "Paste Special");
     EXPECT_EQ(GetMenuItemID(more_, 1), 22u);
     // A missing reference adds nothing.
-    bar_.AppendMenuItem(P("Lost"), 40, 999);
+    bar_.AppendMenuItem(MenuPStr("Lost"), 40, 999);
     HMENU where;
     EXPECT_EQ(LocateCommand(menu_, 40, &where), -1);
 }
@@ -195,10 +195,10 @@ TEST_F(MenuBarTest, AFullColumnStartsANewOne) {
     int perColumn = MaxItemsPerColumn();
     EXPECT_EQ(perColumn, GetSystemMetrics(SM_CYSCREEN) / GetSystemMetrics(SM_CYMENU));
     // Fill the help menu to exactly one column, then add one more.
-    for (int i = GetMenuItemCount(help_); i < perColumn; ++i) bar_.AppendMenuItem(P("x"), 1000 + i, 252);
+    for (int i = GetMenuItemCount(help_); i < perColumn; ++i) bar_.AppendMenuItem(MenuPStr("x"), 1000 + i, 252);
     ASSERT_EQ(GetMenuItemCount(help_), perColumn);
     EXPECT_FALSE(State(help_, perColumn - 1) & MF_MENUBARBREAK);
-    bar_.AppendMenuItem(P("next column"), 2000, 252);
+    bar_.AppendMenuItem(MenuPStr("next column"), 2000, 252);
     HMENU sub;
     int pos = LocateCommand(menu_, 2000, &sub);
     ASSERT_EQ(pos, 1);
@@ -208,7 +208,7 @@ TEST_F(MenuBarTest, AFullColumnStartsANewOne) {
 TEST_F(MenuBarTest, ModifyAndEnumKeepState) {
     bar_.CheckCmd(19);
     bar_.DisableCmd(19);
-    EXPECT_TRUE(bar_.ModifyMenuItem(19, 119, P("Copy Link")));
+    EXPECT_TRUE(bar_.ModifyMenuItem(19, 119, MenuPStr("Copy Link")));
     EXPECT_EQ(GetMenuItemID(edit_, 1), 119u);
     EXPECT_EQ(Text(edit_, 1), "Copy Link");
     EXPECT_EQ(State(edit_, 1) & (MF_GRAYED | MF_CHECKED), MF_GRAYED | MF_CHECKED);
@@ -216,7 +216,7 @@ TEST_F(MenuBarTest, ModifyAndEnumKeepState) {
     EXPECT_TRUE(bar_.ModifyMenuItem(119, 19, nullptr));
     EXPECT_EQ(Text(edit_, 1), "Copy Link");
     EXPECT_EQ(GetMenuItemID(edit_, 1), 19u);
-    EXPECT_FALSE(bar_.ModifyMenuItem(999, 5, P("x")));
+    EXPECT_FALSE(bar_.ModifyMenuItem(999, 5, MenuPStr("x")));
 
     CWinResFile module;
     module.IByInstance(QvProgramInstance());
@@ -254,14 +254,14 @@ TEST_F(MenuBarTest, ModifyingAnItemToWhatItIsKeepsItAndEveryDifferenceIsMade) {
         if (c.ownerDrawn) ModifyMenuA(edit_, 1, MF_BYPOSITION | MF_OWNERDRAW, 19, nullptr);
         bar_.CheckCmd(19);
         bar_.DisableCmd(19);
-        EXPECT_TRUE(bar_.ModifyMenuItem(19, c.to, c.label ? P(c.label) : nullptr));
+        EXPECT_TRUE(bar_.ModifyMenuItem(19, c.to, c.label ? MenuPStr(c.label) : nullptr));
         EXPECT_EQ(GetMenuItemID(edit_, 1), c.id);
         EXPECT_EQ(Text(edit_, 1), c.text);
         EXPECT_EQ(State(edit_, 1) & (MF_GRAYED | MF_CHECKED | MF_OWNERDRAW), static_cast<UINT>(MF_GRAYED | MF_CHECKED));
     }
     // A command the bar does not have: nothing is changed, from a label or a
     // string list alike.
-    EXPECT_FALSE(bar_.ModifyMenuItem(999, 5, P("x")));
+    EXPECT_FALSE(bar_.ModifyMenuItem(999, 5, MenuPStr("x")));
     EXPECT_FALSE(bar_.ModifyMenuItem(999, 5, 999, 3));
     EXPECT_EQ(GetMenuItemID(edit_, 1), 19u);
 }
@@ -336,10 +336,10 @@ LRESULT MeasureProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 TEST_F(MenuBarTest, ColourItemsAndOwnerDraw) {
     bar_.BuildBegin(1);  // insert mode: the bar is kept
-    bar_.BuildBeginSubMenu(P("Colour"), 421);
-    EXPECT_TRUE(bar_.BuildAppendNewItem(P("Green"), 0, 0x006600, 0, 453));
-    EXPECT_TRUE(bar_.BuildAppendNewItem(P("Red"), 0, 0xCC0000, 0, 459));
-    EXPECT_TRUE(bar_.BuildAppendNewItem(P("Not a colour"), 0, 0x123456, 0, 460));
+    bar_.BuildBeginSubMenu(MenuPStr("Colour"), 421);
+    EXPECT_TRUE(bar_.BuildAppendNewItem(MenuPStr("Green"), 0, 0x006600, 0, 453));
+    EXPECT_TRUE(bar_.BuildAppendNewItem(MenuPStr("Red"), 0, 0xCC0000, 0, 459));
+    EXPECT_TRUE(bar_.BuildAppendNewItem(MenuPStr("Not a colour"), 0, 0x123456, 0, 460));
     bar_.BuildEndSubMenu();
     bar_.BuildEnd();
     EXPECT_EQ(gRGBColourCmdMap[2], 0x00660000u);
@@ -375,11 +375,11 @@ TEST_F(MenuBarTest, BuilderLimits) {
     EXPECT_EQ(bar_.GetMenuHandle(), menu_);
     EXPECT_FALSE(bar_.BuildEndSubMenu());  // level 0
     for (int level = 1; level <= 9; ++level)
-        EXPECT_TRUE(bar_.BuildBeginSubMenu(P("level"), 500 + level)) << level;
-    EXPECT_FALSE(bar_.BuildBeginSubMenu(P("too deep"), 510));
-    EXPECT_TRUE(bar_.BuildAppendNewItem(P("deepest"), 0, 0, 0, 600));
-    EXPECT_TRUE(bar_.BuildAppendNewItem(P("-"), 0, 0, 0, 601));  // a separator
-    EXPECT_TRUE(bar_.BuildAppendNewItem(P("no command"), 0, 0, 0, -3));
+        EXPECT_TRUE(bar_.BuildBeginSubMenu(MenuPStr("level"), 500 + level)) << level;
+    EXPECT_FALSE(bar_.BuildBeginSubMenu(MenuPStr("too deep"), 510));
+    EXPECT_TRUE(bar_.BuildAppendNewItem(MenuPStr("deepest"), 0, 0, 0, 600));
+    EXPECT_TRUE(bar_.BuildAppendNewItem(MenuPStr("-"), 0, 0, 0, 601));  // a separator
+    EXPECT_TRUE(bar_.BuildAppendNewItem(MenuPStr("no command"), 0, 0, 0, -3));
     HMENU sub;
     int pos = LocateCommand(menu_, 600, &sub);
     EXPECT_EQ(pos, 0);
@@ -389,7 +389,7 @@ TEST_F(MenuBarTest, BuilderLimits) {
     for (int level = 9; level >= 1; --level) EXPECT_TRUE(bar_.BuildEndSubMenu());
     EXPECT_FALSE(bar_.BuildEndSubMenu());
     EXPECT_EQ(bar_.BuildEnd(), 1);
-    EXPECT_FALSE(bar_.BuildAppendNewItem(P("after the build"), 0, 0, 0, 700));
+    EXPECT_FALSE(bar_.BuildAppendNewItem(MenuPStr("after the build"), 0, 0, 0, 700));
 }
 
 TEST_F(MenuBarTest, AddAndRemoveAMenuResource) {

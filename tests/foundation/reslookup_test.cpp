@@ -20,7 +20,7 @@ namespace {
 
 std::string P(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
-std::string HandleText(TQHandle h) {
+std::string LookupHandleText(TQHandle h) {
     auto* p = static_cast<const char*>(TQLock(h, nullptr));
     std::string s(p, TQGetHandleSize(h));
     TQUnLock(h, 0);
@@ -107,16 +107,16 @@ TEST_F(ChainTest, TypedLookupsSearchAllSixInOrder) {
 
     TQHandle h = TQGetResource(kPict, 128);
     ASSERT_NE(h, 0u);
-    EXPECT_EQ(HandleText(h), "from updates");
+    EXPECT_EQ(LookupHandleText(h), "from updates");
     EXPECT_EQ(TQGetResourceSize(kPict, 128), 12);
     doc_.Put(kPict, 128, "doc");
-    EXPECT_EQ(HandleText(TQGetResource(kPict, 128)), "doc");
+    EXPECT_EQ(LookupHandleText(TQGetResource(kPict, 128)), "doc");
     EXPECT_EQ(TQGetResourceSize(kPict, 128), 3);
 
     TQHandle copy = TQGetDetachedResource(kPict, 128);
     ASSERT_NE(copy, 0u);
     EXPECT_NE(copy, TQGetResource(kPict, 128));
-    EXPECT_EQ(HandleText(copy), "doc");
+    EXPECT_EQ(LookupHandleText(copy), "doc");
     TQDispose(&copy);
 
     EXPECT_EQ(TQGetResource(kPict, 999), 0u);
@@ -194,7 +194,7 @@ TEST_F(ChainTest, SingleStringsComeFromStrResources) {
     TQHandle h = TQGetSingleString(300, 1252);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(TQGetHandleSize(h), text.size() + 1);
-    EXPECT_EQ(HandleText(h), text + std::string(1, '\0'));
+    EXPECT_EQ(LookupHandleText(h), text + std::string(1, '\0'));
     TQDispose(&h);
     EXPECT_EQ(TQGetSingleString(301, 1252), 0u);
 }

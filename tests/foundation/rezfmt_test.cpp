@@ -59,7 +59,7 @@ TQHandle MakeHandle(const std::string& bytes) {
     TQPtrToHandle(bytes.data(), &h, static_cast<uint32_t>(bytes.size()));
     return h;
 }
-std::string HandleText(TQHandle h) {
+std::string RezHandleText(TQHandle h) {
     if (!h) return "<none>";
     uint8_t st;
     const char* p = static_cast<const char*>(TQLock(h, &st));
@@ -268,7 +268,7 @@ TEST_F(RezFmtTest, EditsSurviveCommitAndReopenWithPackedData) {
                       kTEXT,
                       [](TQOSType t, int16_t id, ConstStringPtr, void* u) {
                           auto* x = static_cast<Ctx*>(u);
-                          x->seen->emplace_back(id, HandleText(x->rez->GetResource(t, id)));
+                          x->seen->emplace_back(id, RezHandleText(x->rez->GetResource(t, id)));
                           return 0;
                       },
                       &ctx),
@@ -294,7 +294,7 @@ TEST_F(RezFmtTest, EditsSurviveCommitAndReopenWithPackedData) {
     EXPECT_EQ(name[0], 0);
     EXPECT_EQ(rez.GetRezName(kTEXT, 7, name), 0);
     EXPECT_EQ(std::string(name + 1, name + 1 + name[0]), "Pic");
-    EXPECT_EQ(HandleText(rez.GetNamedResource(kTEXT, P("second").data())), "b");  // names ignore case
+    EXPECT_EQ(RezHandleText(rez.GetNamedResource(kTEXT, P("second").data())), "b");  // names ignore case
     EXPECT_EQ(rez.GetRezName(kPICT, 7, name), kRezErrNoResource);
 }
 
@@ -306,13 +306,13 @@ TEST_F(RezFmtTest, DuplicatesPurgingAndDetachedCopies) {
     ASSERT_EQ(rez.Commit(), 0);
     EXPECT_EQ(rez.ReferenceCount(), 2);
     TQHandle h = rez.GetResource(kTEXT, 5);
-    EXPECT_EQ(HandleText(h), "first");
+    EXPECT_EQ(RezHandleText(h), "first");
     EXPECT_EQ(rez.GetResourceSize(kTEXT, 5), 5);
 
     rez.PurgeAllResources();
     EXPECT_TRUE(TQIsPurged(h));
     EXPECT_EQ(rez.GetResource(kTEXT, 5), h);  // the same handle, reloaded
-    EXPECT_EQ(HandleText(h), "first");
+    EXPECT_EQ(RezHandleText(h), "first");
 
     // Detaching hands the loaded handle over; the file then reads a new one.
     TQHandle d = rez.GetDetachedResource(kTEXT, 5);
@@ -320,13 +320,13 @@ TEST_F(RezFmtTest, DuplicatesPurgingAndDetachedCopies) {
     TQDispose(&d);
     TQHandle again = rez.GetResource(kTEXT, 5);
     EXPECT_NE(again, 0u);
-    EXPECT_EQ(HandleText(again), "first");
+    EXPECT_EQ(RezHandleText(again), "first");
     TQHandle copy = rez.GetDetachedResource(kTEXT, 5);
     EXPECT_EQ(copy, again);
     TQDispose(&copy);
     TQHandle fresh = rez.GetDetachedResource(kTEXT, 5);
     EXPECT_NE(fresh, 0u);
-    EXPECT_EQ(HandleText(fresh), "first");
+    EXPECT_EQ(RezHandleText(fresh), "first");
     TQDispose(&fresh);
     again = rez.GetResource(kTEXT, 5);
     EXPECT_EQ(rez.ReleaseAResource(&again), 0);
@@ -351,7 +351,7 @@ TEST_F(RezFmtTest, ReleasingAChangedResourceKeepsTheChange) {
     }
     CRezFmt rez;
     ASSERT_EQ(Open(rez, "rel.rez"), 0);
-    EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 1)), "new!");
+    EXPECT_EQ(RezHandleText(rez.GetResource(kTEXT, 1)), "new!");
 }
 
 TEST_F(RezFmtTest, DamagedFilesAreRefused) {
@@ -492,8 +492,8 @@ TEST_F(RezFmtTest, StoredEditMarksAreNotTakenForEdits) {
     CRezFmt back;
     ASSERT_EQ(Open(back, "marks.rez"), 0);
     EXPECT_EQ(back.CheckIntegrity(), 0);
-    EXPECT_EQ(HandleText(back.GetResource(kTEXT, 1)), "one");
-    EXPECT_EQ(HandleText(back.GetResource(kTEXT, 2)), "two");
+    EXPECT_EQ(RezHandleText(back.GetResource(kTEXT, 1)), "one");
+    EXPECT_EQ(RezHandleText(back.GetResource(kTEXT, 2)), "two");
     EXPECT_EQ(back.GetResource(kSTR, 5), 0u);
 }
 
@@ -514,14 +514,14 @@ TEST_F(RezFmtTest, TooLargeResourceIsLeftOutAndTheRestWritten) {
     rezPtr.reset();
     CRezFmt back;
     ASSERT_EQ(Open(back, "big.rez", 1), 0);
-    EXPECT_EQ(HandleText(back.GetResource(kTEXT, 2)), "small");
+    EXPECT_EQ(RezHandleText(back.GetResource(kTEXT, 2)), "small");
 }
 
 TEST_F(RezFmtTest, CacheWithoutFileAndCharsetResource) {
     CRezFmt cache;
     ASSERT_EQ(cache.InitCache(), 0);
     ASSERT_EQ(cache.AddResource(MakeHandle("mem"), kTEXT, 9, nullptr), 0);
-    EXPECT_EQ(HandleText(cache.GetResource(kTEXT, 9)), "mem");
+    EXPECT_EQ(RezHandleText(cache.GetResource(kTEXT, 9)), "mem");
     EXPECT_EQ(cache.Commit(), kFileNotFound);
 
     {
@@ -533,7 +533,7 @@ TEST_F(RezFmtTest, CacheWithoutFileAndCharsetResource) {
     CRezFmt rez;
     ASSERT_EQ(Open(rez, "cs.rez", 1), 0);
     EXPECT_EQ(rez.GetSrcCharset(), 1251);
-    EXPECT_EQ(HandleText(rez.GetResource(FourCC('T', 'Q', 'c', 's'), 0)), std::string("\x04\xE3", 2));
+    EXPECT_EQ(RezHandleText(rez.GetResource(FourCC('T', 'Q', 'c', 's'), 0)), std::string("\x04\xE3", 2));
 }
 
 TEST_F(RezFmtTest, ResourceForkFileKeepsTypeAndCreator) {
@@ -552,7 +552,7 @@ TEST_F(RezFmtTest, ResourceForkFileKeepsTypeAndCreator) {
     info->Dispose();
     CRezFmt back;
     ASSERT_EQ(Open(back, "forked.doc", 0, forkResource), 0);
-    EXPECT_EQ(HandleText(back.GetResource(kTEXT, 1)), "in the fork");
+    EXPECT_EQ(RezHandleText(back.GetResource(kTEXT, 1)), "in the fork");
 }
 
 TEST_F(RezFmtTest, BaseOffsetReadsAnEmbeddedFileAndCommitsInPlace) {
@@ -572,7 +572,7 @@ TEST_F(RezFmtTest, BaseOffsetReadsAnEmbeddedFileAndCommitsInPlace) {
         CRezFmt rez;
         rez.SetRezBaseOffset(100, -1);
         ASSERT_EQ(rez.IByOpenFile(f), 0);
-        EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 4)), "embedded");
+        EXPECT_EQ(RezHandleText(rez.GetResource(kTEXT, 4)), "embedded");
         int32_t off = 0, len = 0;
         ASSERT_EQ(rez.GetRezFileInfo(kTEXT, 4, nullptr, &off, &len), 0);
         EXPECT_EQ(off, 256 + 4);
@@ -588,7 +588,7 @@ TEST_F(RezFmtTest, BaseOffsetReadsAnEmbeddedFileAndCommitsInPlace) {
     WriteAll(Native("inner2.rez"), innerAfter);
     CRezFmt back;
     ASSERT_EQ(Open(back, "inner2.rez", 1), 0);
-    EXPECT_EQ(HandleText(back.GetResource(kTEXT, 5)), "more");
+    EXPECT_EQ(RezHandleText(back.GetResource(kTEXT, 5)), "more");
 }
 
 // ---------------------------------------------------------------------------
@@ -654,11 +654,11 @@ TEST_F(RezFmtTest, KilledCommitLeavesOldOrNewFileWhole) {
         for (const auto& entry : std::filesystem::directory_iterator(folder_))
             EXPECT_NE(entry.path().filename().string().rfind("._~", 0), 0u) << entry.path();
         if (c.expectNew) {
-            EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 1)), std::string(200000, 'n'));
+            EXPECT_EQ(RezHandleText(rez.GetResource(kTEXT, 1)), std::string(200000, 'n'));
             EXPECT_EQ(rez.GetResourceSize(kPICT, 2), 100000);
         } else {
             EXPECT_EQ(ReadAll(Native("crash.rez")), before);
-            EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 1)), std::string(5000, 'o'));
+            EXPECT_EQ(RezHandleText(rez.GetResource(kTEXT, 1)), std::string(5000, 'o'));
         }
     }
 }
@@ -672,31 +672,31 @@ TEST_F(RezFmtTest, LookupsFollowEveryEditOfTheMap) {
         ASSERT_EQ(rez.AddResource(MakeHandle("t" + std::to_string(i)), kTEXT, int16_t(i), nullptr), 0);
     ASSERT_EQ(rez.AddResource(MakeHandle("p"), kPICT, 5, P("Picture").data()), 0);
     ASSERT_EQ(rez.Commit(), 0);
-    EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 39)), "t39");
-    EXPECT_EQ(HandleText(rez.GetNamedResource(kPICT, P("picture").data())), "p");  // names compare in any case
+    EXPECT_EQ(RezHandleText(rez.GetResource(kTEXT, 39)), "t39");
+    EXPECT_EQ(RezHandleText(rez.GetNamedResource(kPICT, P("picture").data())), "p");  // names compare in any case
 
     ASSERT_EQ(rez.RemoveResource(kTEXT, 3), 0);
     EXPECT_EQ(rez.GetResource(kTEXT, 3), 0u);
-    EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 4)), "t4");
+    EXPECT_EQ(RezHandleText(rez.GetResource(kTEXT, 4)), "t4");
     ASSERT_EQ(rez.SetRezID(kTEXT, 4, 400), 0);
     EXPECT_EQ(rez.GetResource(kTEXT, 4), 0u);
-    EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 400)), "t4");
+    EXPECT_EQ(RezHandleText(rez.GetResource(kTEXT, 400)), "t4");
     ASSERT_EQ(rez.SetRezType(kTEXT, 5, kSTR), 0);
     EXPECT_EQ(rez.GetResource(kTEXT, 5), 0u);
-    EXPECT_EQ(HandleText(rez.GetResource(kSTR, 5)), "t5");
+    EXPECT_EQ(RezHandleText(rez.GetResource(kSTR, 5)), "t5");
     ASSERT_EQ(rez.SetRezName(kPICT, 5, P("Renamed").data()), 0);
     EXPECT_EQ(rez.GetNamedResource(kPICT, P("Picture").data()), 0u);
-    EXPECT_EQ(HandleText(rez.GetNamedResource(kPICT, P("RENAMED").data())), "p");
+    EXPECT_EQ(RezHandleText(rez.GetNamedResource(kPICT, P("RENAMED").data())), "p");
     // A duplicate id: the first one stays the one found.
     ASSERT_EQ(rez.AddResource(MakeHandle("second 7"), kTEXT, 7, nullptr), 0);
-    EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 7)), "t7");
+    EXPECT_EQ(RezHandleText(rez.GetResource(kTEXT, 7)), "t7");
     ASSERT_EQ(rez.AddResource(MakeHandle("new"), FourCC('N', 'E', 'W', ' '), 1, nullptr), 0);
-    EXPECT_EQ(HandleText(rez.GetResource(FourCC('N', 'E', 'W', ' '), 1)), "new");
+    EXPECT_EQ(RezHandleText(rez.GetResource(FourCC('N', 'E', 'W', ' '), 1)), "new");
     ASSERT_EQ(rez.Commit(), 0);  // drops the removed reference: indices move
-    for (int i = 8; i < 40; ++i) EXPECT_EQ(HandleText(rez.GetResource(kTEXT, int16_t(i))), "t" + std::to_string(i));
-    EXPECT_EQ(HandleText(rez.GetResource(kSTR, 5)), "t5");
-    EXPECT_EQ(HandleText(rez.GetResource(FourCC('N', 'E', 'W', ' '), 1)), "new");
-    EXPECT_EQ(HandleText(rez.GetNamedResource(kPICT, P("renamed").data())), "p");
+    for (int i = 8; i < 40; ++i) EXPECT_EQ(RezHandleText(rez.GetResource(kTEXT, int16_t(i))), "t" + std::to_string(i));
+    EXPECT_EQ(RezHandleText(rez.GetResource(kSTR, 5)), "t5");
+    EXPECT_EQ(RezHandleText(rez.GetResource(FourCC('N', 'E', 'W', ' '), 1)), "new");
+    EXPECT_EQ(RezHandleText(rez.GetNamedResource(kPICT, P("renamed").data())), "p");
 }
 
 std::string gFolder;
@@ -725,8 +725,8 @@ TEST_F(RezFmtTest, FailedRenameKeepsTheMapOfTheOldFile) {
     // The open file is still the old one, and the map still describes it.
     EXPECT_TRUE(rez.IsChanged());
     EXPECT_EQ(rez.CheckIntegrity(), 0);
-    EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 2)), "second");
-    EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 3)), "third");
+    EXPECT_EQ(RezHandleText(rez.GetResource(kTEXT, 2)), "second");
+    EXPECT_EQ(RezHandleText(rez.GetResource(kTEXT, 3)), "third");
     EXPECT_EQ(rez.GetResource(kTEXT, 1), 0u);
     // Once the way is clear the same changes commit.
     std::filesystem::remove(Native("swap.rez"));
@@ -735,8 +735,8 @@ TEST_F(RezFmtTest, FailedRenameKeepsTheMapOfTheOldFile) {
     owned.reset();
     CRezFmt back;
     ASSERT_EQ(Open(back, "swap.rez", 1), 0);
-    EXPECT_EQ(HandleText(back.GetResource(kTEXT, 2)), "second");
-    EXPECT_EQ(HandleText(back.GetResource(kTEXT, 3)), "third");
+    EXPECT_EQ(RezHandleText(back.GetResource(kTEXT, 2)), "second");
+    EXPECT_EQ(RezHandleText(back.GetResource(kTEXT, 3)), "third");
     EXPECT_EQ(back.GetResource(kTEXT, 1), 0u);
 }
 
@@ -772,7 +772,7 @@ TEST_F(RezFmtTest, FailedReopenAfterCommitKeepsTheSavedData) {
             if (e == 0) return 3;  // reported as a success
             TQHandle second = rez.GetResource(kTEXT, 2);
             // Read-only still reads; with no file at all nothing is read.
-            if (mode != 0 && HandleText(second) != "second") return 4;
+            if (mode != 0 && RezHandleText(second) != "second") return 4;
             if (mode == 0 && second != 0) return 5;
             return 0;
         });
@@ -780,9 +780,9 @@ TEST_F(RezFmtTest, FailedReopenAfterCommitKeepsTheSavedData) {
         EXPECT_EQ(result, 0);
         CRezFmt back;
         ASSERT_EQ(Open(back, "reopen.rez", 1), 0);
-        EXPECT_EQ(HandleText(back.GetResource(kTEXT, 3)), "third");
-        EXPECT_EQ(HandleText(back.GetResource(kTEXT, 2)), "second");
-        EXPECT_EQ(HandleText(back.GetResource(kTEXT, 1)), std::string(3000, 'a'));
+        EXPECT_EQ(RezHandleText(back.GetResource(kTEXT, 3)), "third");
+        EXPECT_EQ(RezHandleText(back.GetResource(kTEXT, 2)), "second");
+        EXPECT_EQ(RezHandleText(back.GetResource(kTEXT, 1)), std::string(3000, 'a'));
     }
 }
 
@@ -801,13 +801,13 @@ TEST_F(RezFmtTest, SavingReplacesASymbolicLinkAndLeavesWhatItNamed) {
         ASSERT_EQ(Open(rez, "link.rez"), 0);
         ASSERT_EQ(rez.AddResource(MakeHandle("through"), kTEXT, 7, nullptr), 0);
         ASSERT_EQ(rez.Commit(), 0);
-        EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 7)), "through");
+        EXPECT_EQ(RezHandleText(rez.GetResource(kTEXT, 7)), "through");
     }
     EXPECT_FALSE(std::filesystem::is_symlink(Native("link.rez")));
     EXPECT_EQ(ReadAll(Native("real.rez")), before);
     CRezFmt back;
     ASSERT_EQ(Open(back, "link.rez", 1), 0);
-    EXPECT_EQ(HandleText(back.GetResource(kTEXT, 7)), "through");
+    EXPECT_EQ(RezHandleText(back.GetResource(kTEXT, 7)), "through");
 }
 
 // ---------------------------------------------------------------------------
@@ -868,9 +868,9 @@ TEST_F(RezFmtTest, WeReadWhatPythonWrites) {
     CRezFmt rez;
     ASSERT_EQ(Open(rez, "py.rez", 1), 0);
     EXPECT_EQ(rez.CheckIntegrity(), 0);
-    EXPECT_EQ(HandleText(rez.GetResource(kTEXT, 1)), "one");
-    EXPECT_EQ(HandleText(rez.GetNamedResource(kTEXT, P("two").data())), "");
-    EXPECT_EQ(HandleText(rez.GetResource(FourCC('I', 'C', 'N', '#'), -200)), std::string("\xff\x00\xff", 3));
+    EXPECT_EQ(RezHandleText(rez.GetResource(kTEXT, 1)), "one");
+    EXPECT_EQ(RezHandleText(rez.GetNamedResource(kTEXT, P("two").data())), "");
+    EXPECT_EQ(RezHandleText(rez.GetResource(FourCC('I', 'C', 'N', '#'), -200)), std::string("\xff\x00\xff", 3));
     EXPECT_EQ(rez.GetResourceSize(FourCC('I', 'C', 'N', '#'), -200), 3);
     Str255 name;
     ASSERT_EQ(rez.GetRezName(FourCC('I', 'C', 'N', '#'), -200, name), 0);

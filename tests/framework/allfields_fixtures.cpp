@@ -23,8 +23,8 @@ PropStream& Box(PropStream& s, int classId, int id, int top, int left, int botto
 
 // The two string fields of one duplicated group, in the group's coordinates.
 void GroupFields(PropStream& s) {
-    Box(s, 17, kDupFieldA, 2, 2, 20, 90, kEditable);
-    Box(s, 17, kDupFieldB, 2, 94, 20, 170, kEditable);
+    Box(s, 17, kAllDupFieldA, 2, 2, 20, 90, kEditable);
+    Box(s, 17, kAllDupFieldB, 2, 94, 20, 170, kEditable);
 }
 
 Bytes GroupTemplate() {
@@ -47,7 +47,7 @@ Bytes AllFieldsTemplate() {
     Box(s, 63, kTabs, 10, 10, 90, 200, kEditable);
     s.Begin();
     const char* titles[] = {"First", "Second"};
-    const int fields[] = {kTabField0, kTabField1};
+    const int fields[] = {kAllTabField0, kAllTabField1};
     for (int t = 0; t < 2; ++t) {
         s.Class(66).Rect(2, 0, 0, 60, 190).Int32(3, kEditable).Raw(25, kKindText, Text(titles[t]));
         s.Begin();
@@ -65,12 +65,12 @@ Bytes AllFieldsTemplate() {
     Box(s, 59, kDate, 85, 210, 103, 330, kEditable).Int16(96, 1);
     Box(s, 61, kCombo, 85, 340, 103, 390, kEditable).Raw(10, kKindText, Text("Red;Green;Blue"));
 
-    Box(s, 27, kThreeStateBox, 100, 10, 118, 120, kEditable).Int16(22, 3).Raw(9, kKindText, Text("Three states"));
-    Box(s, 67, kRadioGroup, 110, 210, 190, 330, kEditable).Int16(4, 68).Raw(9, kKindText, Text("Choice"));
+    Box(s, 27, kAllThreeStateBox, 100, 10, 118, 120, kEditable).Int16(22, 3).Raw(9, kKindText, Text("Three states"));
+    Box(s, 67, kAllRadioGroup, 110, 210, 190, 330, kEditable).Int16(4, 68).Raw(9, kKindText, Text("Choice"));
     s.Begin();
     const char* names[] = {"One", "Two", "Three"};
     for (int n = 0; n < 3; ++n)
-        Box(s, 68, kRadioFirst + n, 15 + 22 * n, 5, 33 + 22 * n, 115, kEditable).Int32(81, n + 1)
+        Box(s, 68, kAllRadioFirst + n, 15 + 22 * n, 5, 33 + 22 * n, 115, kEditable).Int32(81, n + 1)
             .Raw(9, kKindText, Text(names[n]));
     s.End();
 
@@ -98,8 +98,8 @@ Bytes AllFieldsTemplate() {
     s.End();
     Box(s, 96, kDupButton, 262, 10, 284, 80, 0).Int32(14, 111).Raw(9, kKindText, Text("Add")).Int32(94, kDupList);
 
-    Box(s, 38, kIconString, 195, 210, 213, 330, 0).Int16(12, 15001).Raw(9, kKindText, Text("Icon text"));
-    Box(s, 69, kMarquee, 220, 210, 238, 310, 0).Raw(9, kKindText, Text("Scrolling news"));
+    Box(s, 38, kAllIconString, 195, 210, 213, 330, 0).Int16(12, 15001).Raw(9, kKindText, Text("Icon text"));
+    Box(s, 69, kAllMarquee, 220, 210, 238, 310, 0).Raw(9, kKindText, Text("Scrolling news"));
     Box(s, 32, kIconField, 195, 340, 227, 372, 0x8000).Int16(12, resfieldtest::kIconID);
     Box(s, 34, kPictureField, 232, 340, 257, 390, 0x8000).Int16(12, resfieldtest::kPictID);
 
@@ -107,7 +107,7 @@ Bytes AllFieldsTemplate() {
     Box(s, 24, kRectangle, 262, 90, 284, 130, 0x20000).Int32(41, 0x00A0A000);
     Box(s, 25, kRoundRect, 262, 140, 284, 200, 0);
     Box(s, 26, kOval, 262, 210, 284, 260, 0);
-    Box(s, 35, kOKButton, 262, 320, 284, 390, 0x8000).Int32(14, 100).Raw(9, kKindText, Text("OK"));
+    Box(s, 35, kAllOKButton, 262, 320, 284, 390, 0x8000).Int32(14, 100).Raw(9, kKindText, Text("OK"));
     s.End();
     return s.Finish();
 }

@@ -58,7 +58,7 @@ TEST(AllFieldsScript, EveryKindAnswersTheScript) {
     int groups = 0, fieldsA = 0;
     for (const std::string& l : dumps[0]) {
         groups += l.find("95 id 0 bounds") != std::string::npos;
-        fieldsA += l.find("17 id " + std::to_string(kDupFieldA) + " ") != std::string::npos;
+        fieldsA += l.find("17 id " + std::to_string(kAllDupFieldA) + " ") != std::string::npos;
     }
     EXPECT_EQ(groups, 2) << all;
     EXPECT_EQ(fieldsA, 2) << all;
@@ -68,12 +68,12 @@ TEST(AllFieldsScript, EveryKindAnswersTheScript) {
     // answers nothing until its second button, then 2, then 3.
     std::vector<std::string> checks, radios;
     for (int d = 0; d < 5; ++d) {
-        checks.push_back(ValueOf(dumps[d], kThreeStateBox));
-        radios.push_back(ValueOf(dumps[d], kRadioGroup));
+        checks.push_back(ValueOf(dumps[d], kAllThreeStateBox));
+        radios.push_back(ValueOf(dumps[d], kAllRadioGroup));
     }
     EXPECT_EQ(checks, (std::vector<std::string>{"1", "2", "0", "0", "0"})) << all;
     EXPECT_EQ(radios, (std::vector<std::string>{"", "", "", "2", "3"})) << all;
-    EXPECT_NE(LineOf(dumps[4], "68 id " + std::to_string(kRadioFirst + 2)).find(" focus"), std::string::npos) << all;
+    EXPECT_NE(LineOf(dumps[4], "68 id " + std::to_string(kAllRadioFirst + 2)).find(" focus"), std::string::npos) << all;
 
     // Before Ctrl+Tab the first tab shows; after it the tab group answers
     // tab 1, the first page is hidden, the second shows and its field has
@@ -84,14 +84,14 @@ TEST(AllFieldsScript, EveryKindAnswersTheScript) {
     EXPECT_EQ(ValueOf(last, kTabs), "1") << all;
     EXPECT_NE(LineOf(last, "text \"First\"").find(" hidden"), std::string::npos) << all;
     EXPECT_EQ(LineOf(last, "text \"Second\"").find(" hidden"), std::string::npos) << all;
-    EXPECT_NE(LineOf(last, "17 id " + std::to_string(kTabField1) + " ").find(" focus"), std::string::npos) << all;
-    EXPECT_NE(LineOf(lines, "action 3 box " + std::to_string(kTabField1)), "") << all;
+    EXPECT_NE(LineOf(last, "17 id " + std::to_string(kAllTabField1) + " ").find(" focus"), std::string::npos) << all;
+    EXPECT_NE(LineOf(lines, "action 3 box " + std::to_string(kAllTabField1)), "") << all;
 
     // Every field kind of the template loaded and kept its place.
     const int kinds[][2] = {{17, kString}, {91, kChoice},      {61, kCombo},      {21, kNumeric},
                             {30, kPeriod}, {22, kGauge},       {58, kColour},     {59, kDate},
-                            {35, kOKButton}, {96, kDupButton}, {94, kDupList},    {37, kFixedList},
-                            {27, kThreeStateBox}, {67, kRadioGroup}, {38, kIconString}, {69, kMarquee},
+                            {35, kAllOKButton}, {96, kDupButton}, {94, kDupList},    {37, kFixedList},
+                            {27, kAllThreeStateBox}, {67, kAllRadioGroup}, {38, kAllIconString}, {69, kAllMarquee},
                             {63, kTabs},   {82, kExpander},    {32, kIconField},  {34, kPictureField},
                             {23, kLine},   {24, kRectangle},   {25, kRoundRect},  {26, kOval}};
     for (const auto& k : kinds)

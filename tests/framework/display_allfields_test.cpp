@@ -49,12 +49,12 @@ TEST_F(DisplayAllFields, TheScreenShowsEveryFieldKindAsTheWindowDrewIt) {
     auto* form = FormFromResources("All fields", RECT{60, 60, 500, 420}, RECT{0, 0, 400, 300},
                                    FourCC('Q', 'V', 'f', 't'), kAllFieldsFormID);
     ASSERT_NE(form, nullptr);
-    form->SetLong(int16_t{kThreeStateBox}, 1);
-    form->SetLong(int16_t{kRadioGroup}, 2);
+    form->SetLong(int16_t{kAllThreeStateBox}, 1);
+    form->SetLong(int16_t{kAllRadioGroup}, 2);
     window->Show();
     qvtest::RunMessages(200);
     // The marquee's text enters from the right: some steps bring it in.
-    auto* marquee = static_cast<CMarqueeField*>(form->GetBoxPtr(kMarquee));
+    auto* marquee = static_cast<CMarqueeField*>(form->GetBoxPtr(kAllMarquee));
     for (int n = 0; n < 12; ++n) marquee->ScrollText();
 
     fwtest::FormPixels pixels(form, window->GetWindHnd());
@@ -63,8 +63,8 @@ TEST_F(DisplayAllFields, TheScreenShowsEveryFieldKindAsTheWindowDrewIt) {
     // and the list's group lie inside their boxes, so only top-level boxes
     // are measured, whose bounds are form coordinates.
     const std::vector<int16_t> kinds = {kString,    kChoice,        kCombo,      kNumeric,   kPeriod,    kGauge,
-                             kColour,    kDate,          kOKButton,   kTabs,      kFixedList, kDupList,
-                             kDupButton, kThreeStateBox, kRadioGroup, kIconString, kMarquee,  kExpander,
+                             kColour,    kDate,          kAllOKButton,   kTabs,      kFixedList, kDupList,
+                             kDupButton, kAllThreeStateBox, kAllRadioGroup, kAllIconString, kAllMarquee,  kExpander,
                              kIconField, kPictureField,  kLine,       kRectangle, kRoundRect, kOval};
     for (int16_t id : kinds) ASSERT_NE(form->GetBoxPtr(id), nullptr) << "no field " << id;
     EXPECT_TRUE(pixels.ScreenMatches(kinds)) << "the screen does not show what the window drew";

@@ -27,7 +27,7 @@ TEST_F(DisplayForm, TheColourChooserShowsItsSwatches) {
     ASSERT_TRUE(StartApplication());
     ASSERT_TRUE(StartDisplay()) << "the display driver did not start";
 
-    TQHandle h = ToHandle(ColourChooserTemplate());
+    TQHandle h = formfixtures::ToHandle(ColourChooserTemplate());
     auto* form = FormFromHandle("Colours", RECT{60, 60, 300, 240}, RECT{0, 0, 200, 140}, h, 153, 153);
     TQDispose(&h);
     ASSERT_NE(form, nullptr);

@@ -20,7 +20,7 @@
 
 namespace {
 
-uint32_t Rgb(COLORREF c) { return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c); }
+uint32_t TableRgb(COLORREF c) { return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c); }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -112,9 +112,9 @@ TEST_F(DisplayTable, TheScreenShowsWhatTheTableDrew) {
         ClientToScreen(t->GetWindHnd(), &s);
         return screen[static_cast<size_t>(s.y) * sw + s.x];
     };
-    EXPECT_EQ(at(points[1]), Rgb(GetSysColor(COLOR_HIGHLIGHT))) << "the row type-ahead found is selected";
-    EXPECT_EQ(at(points[2]), Rgb(GetSysColor(COLOR_WINDOW)));
-    EXPECT_NE(at(points[0]), Rgb(GetSysColor(COLOR_WINDOW))) << "the title button's lower edge";
+    EXPECT_EQ(at(points[1]), TableRgb(GetSysColor(COLOR_HIGHLIGHT))) << "the row type-ahead found is selected";
+    EXPECT_EQ(at(points[2]), TableRgb(GetSysColor(COLOR_WINDOW)));
+    EXPECT_NE(at(points[0]), TableRgb(GetSysColor(COLOR_WINDOW))) << "the title button's lower edge";
     std::system(("import -window root '" + qvtest::Home() + "/table.png' 2>/dev/null").c_str());
 }
 

@@ -32,7 +32,7 @@ namespace {
 
 using namespace qvharness;
 
-uint32_t Rgb(COLORREF c) { return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c); }
+uint32_t ToolbarRgb(COLORREF c) { return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c); }
 
 class DisplayToolbar : public ::testing::Test {
 protected:
@@ -94,9 +94,9 @@ TEST_F(DisplayToolbar, TheFrameAndTheWindowShowTheirToolbarsAndStatusBars) {
     ToolBarForm* form = stage->doc->GetToolbar()->GetView();
     RECT bar;
     GetClientRect(form->GetWindHnd(), &bar);
-    EXPECT_EQ(at(OnBar(200, 10)), Rgb(GetSysColor(COLOR_BTNFACE)));
-    EXPECT_EQ(at(OnBar(200, 0)), Rgb(GetSysColor(COLOR_BTNHIGHLIGHT)));
-    EXPECT_NE(at(OnBar(200, bar.bottom - 1)), Rgb(GetSysColor(COLOR_BTNFACE)));
+    EXPECT_EQ(at(OnBar(200, 10)), ToolbarRgb(GetSysColor(COLOR_BTNFACE)));
+    EXPECT_EQ(at(OnBar(200, 0)), ToolbarRgb(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    EXPECT_NE(at(OnBar(200, bar.bottom - 1)), ToolbarRgb(GetSysColor(COLOR_BTNFACE)));
     // The pane below the bar is white; the status bar's face is below the pane.
     TQPoint paneAt{50, 50};
     stage->doc->pane->LocalToGlobal(&paneAt);
@@ -104,7 +104,7 @@ TEST_F(DisplayToolbar, TheFrameAndTheWindowShowTheirToolbarsAndStatusBars) {
     StatusBarForm* sb = stage->doc->GetStatusBar()->GetForm();
     RECT sr;
     GetWindowRect(sb->GetWindHnd(), &sr);
-    EXPECT_EQ(at(TQPoint{sr.right - 5, sr.bottom - 2}), Rgb(GetSysColor(COLOR_BTNFACE)));
+    EXPECT_EQ(at(TQPoint{sr.right - 5, sr.bottom - 2}), ToolbarRgb(GetSysColor(COLOR_BTNFACE)));
     // The status text is drawn: some pixels of its box are dark.
     int dark = 0;
     for (int y = sr.top + 3; y < sr.bottom - 3; ++y)
@@ -122,9 +122,9 @@ TEST_F(DisplayToolbar, TheFrameAndTheWindowShowTheirToolbarsAndStatusBars) {
     GetWindowRect(hWndMDIClient, &desk);
     EXPECT_EQ(desk.top, ft.bottom);
     EXPECT_EQ(desk.bottom, fs.top);
-    EXPECT_EQ(at(TQPoint{ft.right - 20, ft.top + 10}), Rgb(GetSysColor(COLOR_BTNFACE)));
-    EXPECT_EQ(at(TQPoint{fs.right - 20, fs.bottom - 3}), Rgb(GetSysColor(COLOR_BTNFACE)));
-    EXPECT_EQ(at(TQPoint{desk.right - 20, desk.bottom - 20}), Rgb(GetSysColor(COLOR_APPWORKSPACE)));
+    EXPECT_EQ(at(TQPoint{ft.right - 20, ft.top + 10}), ToolbarRgb(GetSysColor(COLOR_BTNFACE)));
+    EXPECT_EQ(at(TQPoint{fs.right - 20, fs.bottom - 3}), ToolbarRgb(GetSysColor(COLOR_BTNFACE)));
+    EXPECT_EQ(at(TQPoint{desk.right - 20, desk.bottom - 20}), ToolbarRgb(GetSysColor(COLOR_APPWORKSPACE)));
     std::system(("import -window root '" + qvtest::Home() + "/toolbar.png' 2>/dev/null").c_str());
 }
 
@@ -165,7 +165,7 @@ TEST_F(DisplayToolbar, RestingOnAButtonShowsItsTooltipAfterTheDelay) {
     std::vector<uint32_t> screen;
     int sw = 0, sh = 0;
     ASSERT_TRUE(qvtest::GrabScreen(screen, sw, sh));
-    EXPECT_EQ(screen[static_cast<size_t>(tr.top + 1) * sw + tr.left + 2], Rgb(GetSysColor(COLOR_INFOBK)));
+    EXPECT_EQ(screen[static_cast<size_t>(tr.top + 1) * sw + tr.left + 2], ToolbarRgb(GetSysColor(COLOR_INFOBK)));
     std::system(("import -window root '" + qvtest::Home() + "/tooltip.png' 2>/dev/null").c_str());
 }
 

@@ -365,7 +365,7 @@ namespace {
 
 // Icon mode: item r is a 40 x 40 square at (20 r, 0), so neighbours overlap by
 // half; column 0 is its upper half.
-class Icons : public List {
+class IconsList : public List {
 public:
     int GetDSCellBounds(long dsRow, long dsCol, RECT* r) override {
         if (dsRow < 0) return 0;
@@ -381,7 +381,7 @@ const long kIconColumns[] = {0, -1};
 
 TEST_F(DisplayListTest, IconItemsDrawBottomUpAndHitTopDown) {
     CWin* w = Window("icons");
-    auto* l = new Icons;
+    auto* l = new IconsList;
     RECT bounds{0, 0, 300, 200};
     ASSERT_EQ(l->IDisplayList(&bounds, w, &source, kIconColumns), 0);
     l->SetDisplayMode(kDisplayLargeIcons);

@@ -50,7 +50,7 @@ tKeyWordList kServerTable[] = {
 tKeyWordList* kTables[] = {kServerTable, nullptr};
 const unsigned char kServer[] = "\x06Server";
 
-std::string ReadFile(const std::string& path) {
+std::string ReadKeywordFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -130,7 +130,7 @@ TEST_F(KeywordTest, OKWritesOnlyTheEditedKeysAndKeepsEveryOtherLine) {
     form = nullptr;
 
     const std::vector<std::string> before = Lines(kIni);
-    const std::vector<std::string> after = Lines(ReadFile(path));
+    const std::vector<std::string> after = Lines(ReadKeywordFile(path));
     ASSERT_EQ(after.size(), before.size());
     std::vector<std::string> changed;
     for (size_t i = 0; i < before.size(); ++i)
@@ -147,7 +147,7 @@ TEST_F(KeywordTest, AClearedFieldRemovesItsKeyword) {
     form->GetForm()->SetLong(Box(3003), -1);
     form->DoCommand(kCmdDialogOK);
     form = nullptr;
-    const std::string text = ReadFile(path);
+    const std::string text = ReadKeywordFile(path);
     const size_t other = text.find("[Other]");
     ASSERT_NE(other, std::string::npos);
     const std::string server = text.substr(0, other);
@@ -174,7 +174,7 @@ TEST_F(KeywordTest, AFileLargerThanTheEditorTakesIsRefusedAndLeftAlone) {
 
     struct stat after{};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    EXPECT_EQ(ReadFile(path), big);
+    EXPECT_EQ(ReadKeywordFile(path), big);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 
@@ -199,7 +199,7 @@ TEST_F(KeywordTest, SavingRenamesANewFileOverTheOldOne) {
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino) << "a new file took the old one's name";
     EXPECT_EQ(after.st_mode & 0777, 0640u) << "with the old one's permissions";
-    EXPECT_NE(ReadFile(path).find("User = \"bob\""), std::string::npos);
+    EXPECT_NE(ReadKeywordFile(path).find("User = \"bob\""), std::string::npos);
     int entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
         (void)e;
@@ -223,7 +223,7 @@ TEST_F(KeywordTest, AFileSaveAsMakesIsPrivate) {
     struct stat st{};
     ASSERT_EQ(::stat(made.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_NE(ReadFile(made).find("User = \"bob\""), std::string::npos);
+    EXPECT_NE(ReadKeywordFile(made).find("User = \"bob\""), std::string::npos);
 }
 
 TEST_F(KeywordTest, TextInAHandleIsEditedWithoutItsTrailingZerosAndSavedNowhere) {

@@ -44,7 +44,7 @@ using qvtest::HandleOf;
 
 namespace {
 
-constexpr TQOSType kPICT = FourCC('P', 'I', 'C', 'T');
+constexpr TQOSType kResFieldPICT = FourCC('P', 'I', 'C', 'T');
 constexpr TQOSType kCicn = FourCC('c', 'i', 'c', 'n');
 
 // A form that records what it is asked.
@@ -318,7 +318,7 @@ TEST_F(ResFieldTest, FieldsDrawTheirResourcesAndAskOnceForMissingOnes) {
     // Only the missing picture was asked for, once, however often it is drawn.
     ASSERT_EQ(form->missing.size(), 1u);
     EXPECT_EQ(form->missing[0].box, kMissingPictFieldID);
-    EXPECT_EQ(form->missing[0].type, kPICT);
+    EXPECT_EQ(form->missing[0].type, kResFieldPICT);
     EXPECT_EQ(form->missing[0].id, kMissingPictureID);
     form->Inval();
     form->Update();

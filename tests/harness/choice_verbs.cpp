@@ -29,7 +29,7 @@ namespace qvharness {
 
 namespace {
 
-int Usage() {
+int ChoiceUsage() {
     std::fprintf(stderr, "usage: qvharness choice-run TEMPLATE --script FILE\n");
     return 2;
 }
@@ -105,7 +105,7 @@ bool ReadScript(const std::string& path, CForm* form, Played* played, std::strin
 }
 
 int ChoiceRunVerb(int argc, char** argv) {
-    if (argc != 5 || std::string(argv[3]) != "--script") return Usage();
+    if (argc != 5 || std::string(argv[3]) != "--script") return ChoiceUsage();
     TQHandle h = ReadTemplate(argv[2]);
     if (h == 0) {
         std::fprintf(stderr, "qvharness: cannot read %s\n", argv[2]);

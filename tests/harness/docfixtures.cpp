@@ -490,7 +490,7 @@ bool ListNativeStream(const std::vector<uint8_t>& stream, std::string* out) {
 
 namespace {
 
-bool ReadFile(const char* path, std::vector<uint8_t>* out) {
+bool ReadFixtureBytes(const char* path, std::vector<uint8_t>* out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -520,14 +520,14 @@ int DocToolMain(int argc, char** argv) {
     std::vector<uint8_t> bytes;
     if (verb == "convert" && argc == 5) {
         std::vector<uint8_t> stream;
-        if (!ReadFile(argv[3], &bytes) || !PlainTextToNative(bytes, &stream) || !WriteFile(argv[4], stream)) {
+        if (!ReadFixtureBytes(argv[3], &bytes) || !PlainTextToNative(bytes, &stream) || !WriteFile(argv[4], stream)) {
             std::fprintf(stderr, "qvharness: cannot convert %s\n", argv[3]);
             return 1;
         }
         return 0;
     }
     if ((verb == "dump" || verb == "list") && argc == 4) {
-        if (!ReadFile(argv[3], &bytes)) {
+        if (!ReadFixtureBytes(argv[3], &bytes)) {
             std::fprintf(stderr, "qvharness: cannot read %s\n", argv[3]);
             return 1;
         }

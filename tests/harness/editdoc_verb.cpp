@@ -30,7 +30,7 @@
 namespace qvharness {
 namespace {
 
-int Usage() {
+int EditDocUsage() {
     std::fprintf(stderr,
                  "usage: qvharness editdoc FILE [--type native|rtf|text] [--width W] [--height H] [--scale P]\n"
                  "       [--mode 0-3] [--select ANCHOR ACTIVE] [--lines] [--screenshot FILE.png]\n"
@@ -188,7 +188,7 @@ bool Load(CDocEditPane* pane, const std::string& bytes, const std::string& type,
 }
 
 int EditDocVerb(int argc, char** argv) {
-    if (argc < 3) return Usage();
+    if (argc < 3) return EditDocUsage();
     std::string path = argv[2], type, screenshot;
     int width = 400, height = 300, scale = 100, mode = 0, waitMs = 300;
     long anchor = 0, active = 0;
@@ -219,14 +219,14 @@ int EditDocVerb(int argc, char** argv) {
         else if (a == "--screenshot" && more) screenshot = argv[++i];
         else if (a == "--show") show = true;
         else if (a == "--wait" && more) waitMs = std::atoi(argv[++i]);
-        else return Usage();
+        else return EditDocUsage();
     }
     if (type.empty()) {
         const auto dot = path.rfind('.');
         const std::string suffix = dot == std::string::npos ? "" : path.substr(dot + 1);
         type = suffix == "rtf" ? "rtf" : suffix == "qvd" ? "native" : "text";
     }
-    if (type != "native" && type != "rtf" && type != "text") return Usage();
+    if (type != "native" && type != "rtf" && type != "text") return EditDocUsage();
     std::string bytes;
     if (!ReadFile(path, &bytes)) {
         std::fprintf(stderr, "qvharness: cannot read %s\n", path.c_str());

@@ -15,7 +15,7 @@ namespace qvharness {
 
 namespace {
 
-int Usage() {
+int ExchangeUsage() {
     std::fprintf(stderr,
                  "usage: qvharness dde-request SERVICE TOPIC ITEM | dde-execute SERVICE TOPIC DATA |\n"
                  "       automation-open URL | dde-serve [--drops N]\n");
@@ -140,10 +140,10 @@ int RunExchangeVerb(int argc, char** argv) {
     if (verb == "dde-serve") {
         int drops = 1;
         if (argc == 4 && std::strcmp(argv[2], "--drops") == 0) drops = std::atoi(argv[3]);
-        else if (argc != 2) return Usage();
+        else if (argc != 2) return ExchangeUsage();
         return Serve(drops);
     }
-    return Usage();
+    return ExchangeUsage();
 }
 
 }  // namespace qvharness

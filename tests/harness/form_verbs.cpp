@@ -38,7 +38,7 @@ namespace qvharness {
 
 namespace {
 
-int Usage(const char* verb) {
+int FormUsage(const char* verb) {
     std::fprintf(stderr, "usage: qvharness %s FIXTURE TYPE ID%s\n", verb,
                  std::strcmp(verb, "form-run") == 0 ? " --script FILE [--dump] [--png FILE]" : "");
     return 2;
@@ -158,9 +158,9 @@ bool PlayFormScript(const std::string& path, CHarnessForm* form, std::string* er
 }
 
 int FormDumpVerb(int argc, char** argv) {
-    if (argc != 5) return Usage("form-dump");
+    if (argc != 5) return FormUsage("form-dump");
     const TQOSType type = TypeCode(argv[3]);
-    if (type == 0) return Usage("form-dump");
+    if (type == 0) return FormUsage("form-dump");
     FixtureFormStage stage;
     if (!OpenFixtureForm(argv[2], type, static_cast<int16_t>(std::atoi(argv[4])), true, new CHarnessWindow, &stage))
         return 1;
@@ -170,7 +170,7 @@ int FormDumpVerb(int argc, char** argv) {
 }
 
 int FormRunVerb(int argc, char** argv) {
-    if (argc < 5) return Usage("form-run");
+    if (argc < 5) return FormUsage("form-run");
     const TQOSType type = TypeCode(argv[3]);
     std::string script;
     std::string png;
@@ -180,9 +180,9 @@ int FormRunVerb(int argc, char** argv) {
         if (a == "--script" && i + 1 < argc) script = argv[++i];
         else if (a == "--png" && i + 1 < argc) png = argv[++i];
         else if (a == "--dump") dump = true;
-        else return Usage("form-run");
+        else return FormUsage("form-run");
     }
-    if (type == 0 || script.empty()) return Usage("form-run");
+    if (type == 0 || script.empty()) return FormUsage("form-run");
     FixtureFormStage stage;
     if (!OpenFixtureForm(argv[2], type, static_cast<int16_t>(std::atoi(argv[4])), true, new CHarnessWindow, &stage))
         return 1;

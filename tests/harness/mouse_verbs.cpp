@@ -35,7 +35,7 @@ namespace qvharness {
 
 namespace {
 
-int Usage() {
+int MouseUsage() {
     std::fprintf(stderr, "usage: qvharness form-mouse FIXTURE TYPE ID --script FILE [--dump]\n");
     return 2;
 }
@@ -105,7 +105,7 @@ bool PlayMouseScript(const std::string& path, CHarnessForm* form, std::string* e
 }
 
 int FormMouseVerb(int argc, char** argv) {
-    if (argc < 5 || std::strlen(argv[3]) != 4) return Usage();
+    if (argc < 5 || std::strlen(argv[3]) != 4) return MouseUsage();
     const TQOSType type = FourCC(argv[3][0], argv[3][1], argv[3][2], argv[3][3]);
     std::string script;
     bool dump = false;
@@ -113,9 +113,9 @@ int FormMouseVerb(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--script" && i + 1 < argc) script = argv[++i];
         else if (a == "--dump") dump = true;
-        else return Usage();
+        else return MouseUsage();
     }
-    if (script.empty()) return Usage();
+    if (script.empty()) return MouseUsage();
     FixtureFormStage stage;
     if (!OpenFixtureForm(argv[2], type, static_cast<int16_t>(std::atoi(argv[4])), false, nullptr, &stage)) return 1;
     FormLog().clear();

@@ -16,7 +16,7 @@ namespace qvharness {
 
 namespace {
 
-int Usage() {
+int PrintUsage() {
     std::fprintf(stderr,
                  "usage: qvharness print --pdf FILE [--lines N | --form ID [--fixture FILE]] [--title TEXT] [--user NAME]\n"
                  "       [--header a,b,c,d] [--footer a,b,c,d] [--from F --to T] [--copies C] [--paper letter|a4]\n"
@@ -45,18 +45,18 @@ int RunPrintVerb(int argc, char** argv) {
         else if (a == "--lines" && more) lines = std::atoi(argv[++i]);
         else if (a == "--title" && more) title = argv[++i];
         else if (a == "--user" && more) user = argv[++i];
-        else if (a == "--header" && more) { bannersGiven = true; if (!Places(argv[++i], header)) return Usage(); }
-        else if (a == "--footer" && more) { bannersGiven = true; if (!Places(argv[++i], footer)) return Usage(); }
-        else if (a == "--form" && more) { formID = std::atoi(argv[++i]); if (formID <= 0 || formID > 32767) return Usage(); }
+        else if (a == "--header" && more) { bannersGiven = true; if (!Places(argv[++i], header)) return PrintUsage(); }
+        else if (a == "--footer" && more) { bannersGiven = true; if (!Places(argv[++i], footer)) return PrintUsage(); }
+        else if (a == "--form" && more) { formID = std::atoi(argv[++i]); if (formID <= 0 || formID > 32767) return PrintUsage(); }
         else if (a == "--fixture" && more) fixture = argv[++i];
         else if (a == "--from" && more) answer.fromPage = std::atoi(argv[++i]);
         else if (a == "--to" && more) answer.toPage = std::atoi(argv[++i]);
         else if (a == "--copies" && more) answer.copies = std::atoi(argv[++i]);
         else if (a == "--paper" && more) answer.paper = std::strcmp(argv[++i], "a4") == 0 ? DMPAPER_A4 : DMPAPER_LETTER;
         else if (a == "--landscape") answer.orientation = DMORIENT_LANDSCAPE;
-        else return Usage();
+        else return PrintUsage();
     }
-    if (answer.outputFile.empty()) return Usage();
+    if (answer.outputFile.empty()) return PrintUsage();
     if (formID && !bannersGiven) {
         // A printed form gets the usual banners: title and date above, who
         // printed it and the page below.

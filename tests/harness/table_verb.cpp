@@ -20,7 +20,7 @@ namespace qvharness {
 namespace {
 
 
-int Usage() {
+int TableUsage() {
     std::fprintf(stderr,
                  "usage: qvharness table --source ROWS.tsv [--script FILE] [--export] [--state]\n"
                  "       [--show [--wait MS]] [--screenshot FILE.png] [--size W H]\n");
@@ -45,9 +45,9 @@ int RunTableVerb(int argc, char** argv) {
         else if (a == "--size" && i + 2 < argc) {
             options.width = std::atoi(argv[++i]);
             options.height = std::atoi(argv[++i]);
-        } else return Usage();
+        } else return TableUsage();
     }
-    if (sourcePath.empty()) return Usage();
+    if (sourcePath.empty()) return TableUsage();
     std::string text, script, error;
     if (!ReadFile(sourcePath, &text)) {
         std::fprintf(stderr, "qvharness: cannot read %s\n", sourcePath.c_str());

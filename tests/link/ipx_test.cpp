@@ -17,8 +17,8 @@
 
 namespace {
 
-std::string gOut;
-void Capture(const char* text) { gOut += text; }
+std::string gIpxOut;
+void CaptureIpxOut(const char* text) { gIpxOut += text; }
 
 std::vector<uint8_t> Entry(uint16_t type, const char* name, std::vector<uint8_t> net, std::vector<uint8_t> node,
                            uint16_t socket) {
@@ -133,15 +133,15 @@ TEST(IpxCodec, NetworkNumbers) {
 
 TEST(IpxOpen, AnswersTheMissingDriverWithOneLine) {
     ZOVRegisterDatagramPorts();
-    gOut.clear();
-    TQDebugSink old = TQSetDebugSink(Capture);
+    gIpxOut.clear();
+    TQDebugSink old = TQSetDebugSink(CaptureIpxOut);
     tLinkCB* block = nullptr;
     int rc = ZOVOpen(&block, kIPXPortType, "SERVER QvServer", nullptr, nullptr, nullptr, nullptr, nullptr, 0);
     TQSetDebugSink(old);
     EXPECT_EQ(rc, kIPXErrNoDriver);
     EXPECT_EQ(block, nullptr);
-    EXPECT_NE(gOut.find("IPX driver"), std::string::npos);
-    EXPECT_EQ(std::count(gOut.begin(), gOut.end(), '\n'), 1);
+    EXPECT_NE(gIpxOut.find("IPX driver"), std::string::npos);
+    EXPECT_EQ(std::count(gIpxOut.begin(), gIpxOut.end(), '\n'), 1);
 }
 
 // A link whose network is a queue of datagrams.

@@ -14,13 +14,13 @@
 
 namespace {
 
-std::string gTrace;
-void Capture(const char* text) { gTrace += text; }
+std::string gRecordsTrace;
+void CaptureRecordsTrace(const char* text) { gRecordsTrace += text; }
 
 struct TraceCapture {
     TraceCapture() {
-        gTrace.clear();
-        old = TQSetDebugSink(Capture);
+        gRecordsTrace.clear();
+        old = TQSetDebugSink(CaptureRecordsTrace);
     }
     ~TraceCapture() { TQSetDebugSink(old); }
     TQDebugSink old;
@@ -110,7 +110,7 @@ TEST(Records, RequestPackingVectors) {
     ZOVPut16(r.bytes, 1100);
     EXPECT_EQ(PackReq(68, &r, payload, &len), kZOVErrTooLarge);
     EXPECT_EQ(len, 0u);
-    EXPECT_NE(gTrace.find("ZOV: PACKET TOO LARGE [68,1104]\n"), std::string::npos);
+    EXPECT_NE(gRecordsTrace.find("ZOV: PACKET TOO LARGE [68,1104]\n"), std::string::npos);
 
     struct Case {
         int code, sub;

@@ -20,8 +20,8 @@
 
 namespace {
 
-std::string gOut;
-void Capture(const char* text) { gOut += text; }
+std::string gTapiOut;
+void CaptureTapiTrace(const char* text) { gTapiOut += text; }
 
 struct FakeDevice {
     uint32_t permanentId;
@@ -191,8 +191,8 @@ protected:
     void SetUp() override {
         QvClockUseFake(true);
         QvClockSetFake(1000000);
-        gOut.clear();
-        old_ = TQSetDebugSink(Capture);
+        gTapiOut.clear();
+        old_ = TQSetDebugSink(CaptureTapiTrace);
         ZOVRegisterTAPIPorts();
     }
     void TearDown() override {
@@ -337,7 +337,7 @@ TEST_F(TapiTest, PlaceCallNumberRules) {
         EXPECT_EQ(line.PlaceCall(c.number.c_str(), nullptr, nullptr), c.rc);
         if (c.rc) {
             EXPECT_FALSE(line.IsOpen());
-            EXPECT_NE(gOut.find("TAPI Message:  - "), std::string::npos);
+            EXPECT_NE(gTapiOut.find("TAPI Message:  - "), std::string::npos);
             continue;
         }
         EXPECT_EQ(fake_.openPrivileges, LINECALLPRIVILEGE_NONE);
@@ -397,9 +397,9 @@ TEST_F(TapiTest, ErrorNamesAndMessageIds) {
     EXPECT_EQ(TQTapiMessageId(static_cast<int32_t>(0x90000003u)), 0xF003u);  // a phone error
     EXPECT_EQ(TQTapiMessageId(static_cast<int32_t>(0xFFFF1234u)), 0x1234u);
 
-    gOut.clear();
+    gTapiOut.clear();
     TQTapiError(LINEERR_INVALPARAM);
-    EXPECT_EQ(gOut, "TAPI Message:  -  LINEERR_INVALPARAM\n");
+    EXPECT_EQ(gTapiOut, "TAPI Message:  -  LINEERR_INVALPARAM\n");
 }
 
 TEST_F(TapiTest, WrapperCodesMapToLinkErrors) {

@@ -63,7 +63,7 @@ Bytes NameForm() {
     return s.Finish();
 }
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
+std::string EventHex(const std::vector<uint8_t>& bytes) {
     std::string out;
     char two[3];
     for (uint8_t b : bytes) {
@@ -132,7 +132,7 @@ protected:
         std::vector<uint8_t> created(10, 0);
         created[3] = 21;
         created[7] = 4;
-        return "take 13\nsend 141 " + Hex(created) + "\nend-of-data 21\n" +
+        return "take 13\nsend 141 " + EventHex(created) + "\nend-of-data 21\n" +
                "open-reply id=60 type=" + std::to_string(type) + " form=" + std::to_string(form) + " flags=32 charset=1252\nend-of-data 60\n";
     }
     // The create request as the peer took it.

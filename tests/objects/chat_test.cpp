@@ -70,8 +70,8 @@ tReplyData Event(int16_t id, int16_t line, int16_t code, const std::string& text
     return r;
 }
 
-const std::string kSettings = "USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n";
-const std::string kLogin = "handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=5910\n";
+const std::string kChatSettings = "USERID ivy\nPASSWORD pw\nLEGACYLOGIN 1\n";
+const std::string kChatLogin = "handshake version=5909\nlogin user=ivy method=0\nlogin-reply version=5910\n";
 constexpr int16_t kChatID = 40;
 
 class ChatPeerTest : public ClientPeerTest {
@@ -93,8 +93,8 @@ protected:
     // Logs in and opens the chat (object 40) in its window; the rest of the
     // script follows the open.
     void Open(const std::string& rest) {
-        StartPeer(kLogin + "open-reply id=40 type=14 charset=1252\n" + rest);
-        MakeConn(kSettings);
+        StartPeer(kChatLogin + "open-reply id=40 type=14 charset=1252\n" + rest);
+        MakeConn(kChatSettings);
         ASSERT_EQ(conn->Connect(false), 0);
         ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
         chat = new CChat(conn);
@@ -345,8 +345,8 @@ TEST_F(ChatPeerTest, TheSoundSwitchSetsTheChatsSoundFlag) {
 }
 
 TEST_F(ChatPeerTest, AnInvitationShowsTheChatAndTheInviterAndAnUnknownChatCodeIsRefused) {
-    StartPeer(kLogin + "open-reply id=41 type=15 charset=1252\nlogoff\n");
-    MakeConn(kSettings);
+    StartPeer(kChatLogin + "open-reply id=41 type=15 charset=1252\nlogoff\n");
+    MakeConn(kChatSettings);
     ASSERT_EQ(conn->Connect(false), 0);
     ASSERT_TRUE(LoggedIn()) << peer.TranscriptText();
     invite = new CInviteChat(conn);

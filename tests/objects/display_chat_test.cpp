@@ -29,7 +29,7 @@ namespace {
 using namespace appe2e;
 using chatsession::Drive;
 
-const char kWorld[] =
+const char kChatWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret\n"
     "user name=ann password=apple\n"
@@ -54,7 +54,7 @@ TEST(DisplayChat, TwoUsersChatThroughThePeerAndTheWindowShowsIt) {
     std::string why = display.Open({"xdotool", "import", "convert"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    why = shown.Start(kWorld);
+    why = shown.Start(kChatWorld);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     ClientHome& home = shown.home;

@@ -27,7 +27,7 @@ namespace {
 using namespace appe2e;
 namespace fs = std::filesystem;
 
-const char kWorld[] =
+const char kExtChatWorld[] =
     "server version=5910 packet=512\n"
     "user name=demo password=Secret\n"
     "row type=14 sub=77 name=\"Sketch Chat\"\n"
@@ -61,7 +61,7 @@ TEST(DisplayExtensionChat, AnExtensionsChatDataGoesInPacketSizedPieces) {
     const std::string program = ProgramWithPlugin();
     ASSERT_FALSE(program.empty());
     ShownDesktop shown;
-    why = shown.Start(kWorld, program);
+    why = shown.Start(kExtChatWorld, program);
     ASSERT_TRUE(why.empty()) << why;
     WorldPeer& peer = shown.peer;
     Client& client = *shown.client;

@@ -21,7 +21,7 @@ namespace {
 
 using namespace appe2e;
 
-const char kWorld[] =
+const char kViewerWorld[] =
     "server version=5910\n"
     "user name=demo password=Secret\n";
 
@@ -130,7 +130,7 @@ struct ViewingSession {
 
     void Start(const std::string& files) {
         std::string why;
-        ASSERT_TRUE(peer.Start(std::string(kWorld) + files, &why)) << why;
+        ASSERT_TRUE(peer.Start(std::string(kViewerWorld) + files, &why)) << why;
         ASSERT_TRUE(home.Make(peer.Port()));
         ASSERT_TRUE(home.WriteDoc("test.qv", AutoLoginDoc("demo", "Secret")));
         ASSERT_TRUE(client.Start({BinaryDir() + "/bin/qvclient", home.Doc("test.qv")},

@@ -12,7 +12,7 @@ using namespace voicetest;
 
 namespace {
 
-const uint8_t* U(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+const uint8_t* VoiceU(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 int32_t Head(const std::string& s) { return std::min<int32_t>(512, static_cast<int32_t>(s.size())); }
 
 std::string LE32(uint32_t v) {
@@ -81,7 +81,7 @@ TEST(VoiceHeaders, ReadFilesSoxAndFfmpegMade) {
         std::string file = ReadFile(out);
         tTQAudioHdr h;
         // By content alone, as the player types streamed data.
-        auto conv = CreateVoiceConverter(nullptr, 0, "", U(file), Head(file), &h);
+        auto conv = CreateVoiceConverter(nullptr, 0, "", VoiceU(file), Head(file), &h);
         ASSERT_EQ(conv != nullptr, c.accepted);
         if (!c.accepted) continue;
         EXPECT_EQ(h.channels, c.channels);
@@ -101,51 +101,51 @@ TEST(VoiceHeaders, WaveChunkWalks) {
     tTQAudioHdr h{};
     // "fact" before "fmt ": read.
     std::string factFirst = Wave("fact" + LE32(4) + LE32(200));
-    ASSERT_EQ(IsWAVEHeader(&h, U(factFirst), Head(factFirst)), 1);
+    ASSERT_EQ(IsWAVEHeader(&h, VoiceU(factFirst), Head(factFirst)), 1);
     EXPECT_EQ(h.formatTag, 1);
     EXPECT_EQ(h.dataSize, 400);
     EXPECT_EQ(h.dataOffset, static_cast<int32_t>(factFirst.size()) - 400);
     // An unlisted chunk before "data" is stepped over a byte at a time.
     h = {};
     std::string odd = Wave("", "junk" + LE32(5) + "abcde");
-    ASSERT_EQ(IsWAVEHeader(&h, U(odd), Head(odd)), 1);
+    ASSERT_EQ(IsWAVEHeader(&h, VoiceU(odd), Head(odd)), 1);
     EXPECT_EQ(h.dataOffset, static_cast<int32_t>(odd.size()) - 400);
     // Unsupported tags and damaged format chunks are refused.
     std::string extensible = Wave("");
     extensible[20] = '\xfe';
     extensible[21] = '\xff';
-    EXPECT_EQ(IsWAVEHeader(&h, U(extensible), Head(extensible)), 0);
+    EXPECT_EQ(IsWAVEHeader(&h, VoiceU(extensible), Head(extensible)), 0);
     std::string shortFmt = Wave("");
     shortFmt[16] = 8;
-    EXPECT_EQ(IsWAVEHeader(&h, U(shortFmt), Head(shortFmt)), 0);
+    EXPECT_EQ(IsWAVEHeader(&h, VoiceU(shortFmt), Head(shortFmt)), 0);
     // A huge chunk size ends the walk instead of reading past the data.
     h = {};
     std::string huge = Wave("fact" + LE32(0xFFFFFFF0u) + LE32(0));
-    EXPECT_EQ(IsWAVEHeader(&h, U(huge), Head(huge)), 1);
+    EXPECT_EQ(IsWAVEHeader(&h, VoiceU(huge), Head(huge)), 1);
     EXPECT_EQ(h.formatTag, 0);
     // MS ADPCM is read but plays through no converter.
     std::string ms = Wave("");
     ms[20] = 2;
-    EXPECT_EQ(IsWAVEHeader(&h, U(ms), Head(ms)), 1);
-    EXPECT_EQ(CreateVoiceConverter(nullptr, 0, "x.wav", U(ms), Head(ms), &h), nullptr);
+    EXPECT_EQ(IsWAVEHeader(&h, VoiceU(ms), Head(ms)), 1);
+    EXPECT_EQ(CreateVoiceConverter(nullptr, 0, "x.wav", VoiceU(ms), Head(ms), &h), nullptr);
 }
 
 TEST(VoiceHeaders, AiffChunkRules) {
     tTQAudioHdr h{};
     std::string comment = Chunk("COMT", std::string(2, '\0'));
-    EXPECT_EQ(IsAIFFHeader(&h, U(Aiff(comment)), Head(Aiff(comment))), 1);
+    EXPECT_EQ(IsAIFFHeader(&h, VoiceU(Aiff(comment)), Head(Aiff(comment))), 1);
     EXPECT_EQ(h.sampleRate, 8000);
     EXPECT_EQ(h.formatTag, kAudioFormatBigEndianPCM);
     EXPECT_EQ(h.dataSize, 400);
     std::string twice = Aiff(comment + comment);
-    EXPECT_EQ(IsAIFFHeader(&h, U(twice), Head(twice)), 0);
+    EXPECT_EQ(IsAIFFHeader(&h, VoiceU(twice), Head(twice)), 0);
     std::string unknown = Aiff(Chunk("ABCD", "xx"));
-    EXPECT_EQ(IsAIFFHeader(&h, U(unknown), Head(unknown)), 0);
+    EXPECT_EQ(IsAIFFHeader(&h, VoiceU(unknown), Head(unknown)), 0);
     // An odd-sized name chunk is followed by its pad byte.
     std::string name = Aiff(Chunk("NAME", "abc"));
-    EXPECT_EQ(IsAIFFHeader(&h, U(name), Head(name)), 1);
+    EXPECT_EQ(IsAIFFHeader(&h, VoiceU(name), Head(name)), 1);
     std::string copyright = Aiff(Chunk("(c) ", "me"));
-    EXPECT_EQ(IsAIFFHeader(&h, U(copyright), Head(copyright)), 1);
+    EXPECT_EQ(IsAIFFHeader(&h, VoiceU(copyright), Head(copyright)), 1);
     uint8_t x80[10] = {0x40, 0x0B, 0xFA, 0x00, 0, 0, 0, 0, 0, 0};
     int32_t rate = 0;
     MotorolaX80ToLong(x80, &rate);
@@ -158,15 +158,15 @@ TEST(VoiceHeaders, AiffChunkRules) {
 TEST(VoiceHeaders, ProductVoiceFileAndConverterChoice) {
     std::string qvvf = std::string("QVvf\0\0\0\0\x14\0\0\0\0\0\0\0\0\0\0\0", 20) + std::string(100, '\x77');
     tTQAudioHdr h{};
-    EXPECT_EQ(IsQVvfHeader(&h, U(qvvf), 19), 0);
-    ASSERT_EQ(IsQVvfHeader(&h, U(qvvf), static_cast<int32_t>(qvvf.size())), 1);
+    EXPECT_EQ(IsQVvfHeader(&h, VoiceU(qvvf), 19), 0);
+    ASSERT_EQ(IsQVvfHeader(&h, VoiceU(qvvf), static_cast<int32_t>(qvvf.size())), 1);
     EXPECT_EQ(h.dataOffset, 20);
     EXPECT_EQ(h.bitsPerSample, 16);
     std::string bigEndian = qvvf;
     bigEndian.replace(8, 4, std::string("\0\0\0\x14", 4));
     tTQAudioHdr untouched{};
     untouched.dataOffset = 99;
-    EXPECT_EQ(IsQVvfHeader(&untouched, U(bigEndian), 120), 0);
+    EXPECT_EQ(IsQVvfHeader(&untouched, VoiceU(bigEndian), 120), 0);
     EXPECT_EQ(untouched.dataOffset, 99);
 
     std::string wav = Wave("");
@@ -187,7 +187,7 @@ TEST(VoiceHeaders, ProductVoiceFileAndConverterChoice) {
     };
     for (auto& c : choices) {
         SCOPED_TRACE(c.name);
-        auto conv = CreateVoiceConverter(nullptr, c.type, c.name, U(*c.data), static_cast<int32_t>(c.data->size()), &h);
+        auto conv = CreateVoiceConverter(nullptr, c.type, c.name, VoiceU(*c.data), static_cast<int32_t>(c.data->size()), &h);
         EXPECT_EQ(conv != nullptr, c.made);
     }
     EXPECT_TRUE(HasSuffix("a.wav", ".wav"));
@@ -222,7 +222,7 @@ TEST(VoiceHeaders, WaveHeaderWeWrite) {
     std::string file(reinterpret_cast<char*>(b), 44);
     file += std::string(1000, '\0');
     tTQAudioHdr back{};
-    ASSERT_EQ(IsWAVEHeader(&back, U(file), Head(file)), 1);
+    ASSERT_EQ(IsWAVEHeader(&back, VoiceU(file), Head(file)), 1);
     EXPECT_EQ(back.dataOffset, 44);
     EXPECT_EQ(back.dataSize, 1000);
 }

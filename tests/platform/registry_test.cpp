@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadRegistryFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -79,7 +79,7 @@ TEST_F(Registry, ValuesSurviveAFreshLoadFromDisk) {
         while (dirent* e = readdir(d)) EXPECT_EQ(std::string(e->d_name).find(".QVREG.TXT."), std::string::npos);
         closedir(d);
     }
-    std::string file = ReadFile(QvRegistryPath());
+    std::string file = ReadRegistryFile(QvRegistryPath());
     EXPECT_NE(file.find("[HKEY_CLASSES_ROOT\\zov]"), std::string::npos) << file;
     EXPECT_NE(file.find("\"EditFlags\"=hex(3):02,00,01,00"), std::string::npos) << file;
     EXPECT_NE(file.find("\"Count\"=dword:0000002a"), std::string::npos) << file;
@@ -319,14 +319,14 @@ TEST_F(Registry, AChangeSetIsWrittenOnceAtItsEnd) {
         ASSERT_EQ(RegDeleteValueA(key, "EditFlags"), ERROR_SUCCESS);
         ASSERT_EQ(RegSetValueExA(key, "EditFlags", 0, REG_BINARY, kEditFlags, 4), ERROR_SUCCESS);
         EXPECT_EQ(FileId(), before);
-        EXPECT_EQ(ReadFile(QvRegistryPath()).find("shell"), std::string::npos);
+        EXPECT_EQ(ReadRegistryFile(QvRegistryPath()).find("shell"), std::string::npos);
         // Inside the set the tree answers with its changes.
         EXPECT_EQ(QueryString(key, "EditFlags"), std::string("\x02\x00\x01\x00", 4));
         EXPECT_EQ(outer.End(), ERROR_SUCCESS);
     }
     const ino_t written = FileId();
     EXPECT_NE(written, before);
-    std::string file = ReadFile(QvRegistryPath());
+    std::string file = ReadRegistryFile(QvRegistryPath());
     EXPECT_NE(file.find("[HKEY_CLASSES_ROOT\\zov\\shell\\open\\command]\n@=sz:\"qvclient\"\n"), std::string::npos)
         << file;
     EXPECT_NE(file.find("\"EditFlags\"=hex(3):02,00,01,00"), std::string::npos) << file;

@@ -22,7 +22,7 @@ __attribute__((noinline)) int QvSymbolProbeFunction(int x) {
 
 namespace {
 
-std::string Demangle(const std::string& name) {
+std::string DemangleSymbol(const std::string& name) {
     int status = 0;
     char* plain = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
     std::string out = status == 0 && plain ? plain : name;
@@ -82,7 +82,7 @@ TEST(SymbolText, ProgramFunctionMatchesAddr2Line) {
     std::snprintf(expected, sizeof expected, "QvSymbolProbeFunction(int) (%s+%08lX)", BaseName(program).c_str(),
                   offset - 5);
     EXPECT_STREQ(reader->AddrToStr(fn, 1), expected);
-    EXPECT_EQ(Demangle(crashtest::Addr2LineFunction(program, offset)), "QvSymbolProbeFunction(int)");
+    EXPECT_EQ(DemangleSymbol(crashtest::Addr2LineFunction(program, offset)), "QvSymbolProbeFunction(int)");
 
     tTQTaskSymbol sym;
     unsigned long displacement = 99;

@@ -20,9 +20,9 @@ namespace {
 
 std::string gOut;
 void Capture(const char* t) { gOut += t; }
-char gIniName[] = "QVIC.INI";
+char gDrivesIniName[] = "QVIC.INI";
 
-std::string PStr(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string DrivesPStr(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
 class DrivesTest : public ::testing::Test {
 protected:
@@ -35,7 +35,7 @@ protected:
         std::ofstream(home_ + "/QVIC.INI", std::ios::trunc)
             << "[Drives]\nD=" << dvol_ << "\nE=" << evol_ << "\n[QVSetup]\nSkipVol=e,x\n";
         savedIni_ = gpInifile;
-        gpInifile = gIniName;
+        gpInifile = gDrivesIniName;
         TQResetDrives();
     }
     void TearDown() override {
@@ -110,18 +110,18 @@ TEST_F(DrivesTest, MapLettersBecomeDrivesAndSkipVolHidesOne) {
     std::memset(&info, 0x5A, sizeof info);
     ASSERT_EQ(_TQGetDriveInfo(2, kVolInfoName | kVolInfoType | kVolInfoSpace | kVolInfoNetDesc, &info), 0);
     EXPECT_EQ(info.driveID, 2);
-    EXPECT_EQ(PStr(info.driveName), "D:");
+    EXPECT_EQ(DrivesPStr(info.driveName), "D:");
     EXPECT_NE(info.driveType, 0u);
     EXPECT_EQ(info.totalKB, totalKB);
     EXPECT_EQ(info.serialNumber, 0u);  // not asked for: the record was cleared
     if (info.driveType != kDriveNetwork) {
-        EXPECT_EQ(PStr(info.netDesc), "[D:\\]");
+        EXPECT_EQ(DrivesPStr(info.netDesc), "[D:\\]");
     }
 
     // The same through the file-system worker's command 13.
     tEnumVolInfo viaWorker;
     ASSERT_EQ(TQGetDriveInfo(2, 0, kVolInfoName | kVolInfoType | kVolInfoSpace | kVolInfoNetDesc, &viaWorker), 0);
-    EXPECT_EQ(PStr(viaWorker.driveName), "D:");
+    EXPECT_EQ(DrivesPStr(viaWorker.driveName), "D:");
     EXPECT_EQ(viaWorker.totalKB, info.totalKB);
     EXPECT_EQ(TQGetDriveInfo(99, 0, kVolInfoName, &viaWorker), kFileNoVolume);
 }
@@ -157,9 +157,9 @@ TEST_F(DrivesTest, FolderVolumesAndStableRescans) {
     tEnumVolInfo info;
     ASSERT_EQ(_TQGetDriveInfo(id, kVolInfoSpace, &info), 0);
     EXPECT_EQ(info.driveID, id);
-    EXPECT_EQ(PStr(info.netDesc), "[Logical " + std::to_string(id) + "]");
-    EXPECT_EQ(PStr(info.volumeLabel), "Archive");
-    EXPECT_EQ(PStr(info.driveName), winArchive);
+    EXPECT_EQ(DrivesPStr(info.netDesc), "[Logical " + std::to_string(id) + "]");
+    EXPECT_EQ(DrivesPStr(info.volumeLabel), "Archive");
+    EXPECT_EQ(DrivesPStr(info.driveName), winArchive);
     unsigned long freeKB, totalKB;
     ASSERT_EQ(TQGetDriveSpace(id, &freeKB, &totalKB), 0);
     EXPECT_EQ(info.totalKB, totalKB);

@@ -19,7 +19,7 @@ using qvfiletest::FileTree;
 using qvfiletest::ForeignAppleDouble;
 
 std::string Name(const CDiskFile& f) { return f.mName; }
-std::string PStr(ConstStringPtr p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string FileOpsPStr(ConstStringPtr p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
 class Naming : public FileTree {};
 
@@ -108,7 +108,7 @@ TEST_F(Naming, PathsSpecifiersAndDrives) {
     EXPECT_EQ(f.GetPath(static_cast<char*>(nullptr), 100), kFileBadPath);
     Str255 p;
     ASSERT_EQ(f.GetPath(p, 5), 0);
-    EXPECT_EQ(PStr(p), Win("f.txt").substr(0, 5));
+    EXPECT_EQ(FileOpsPStr(p), Win("f.txt").substr(0, 5));
     f.SetFork(forkResource);
     ASSERT_EQ(f.GetPath(path, 256), 0);
     EXPECT_EQ(std::string(path), Win("f.txt"));  // the fork does not change the path
@@ -233,14 +233,14 @@ TEST_F(Actions, CreateUniqSkipsTakenNames) {
     ASSERT_EQ(f.IByPath(Win().c_str()), 0);
     Str255 name;
     ASSERT_EQ(f.CreateUniq(0, name), 0);
-    std::string n = PStr(name);
+    std::string n = FileOpsPStr(name);
     ASSERT_EQ(n.size(), 2u);
     EXPECT_EQ(n[1], 'A');
     EXPECT_TRUE(ExistsNative(n));
     EXPECT_EQ(Name(f), "");  // still the folder
     ASSERT_EQ(f.CreateUniq(1, name), 0);
     struct stat st {};
-    ASSERT_EQ(stat(Native(PStr(name)).c_str(), &st), 0);
+    ASSERT_EQ(stat(Native(FileOpsPStr(name)).c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     ASSERT_EQ(f.ILastComponent("x", 0), 0);
     EXPECT_EQ(f.CreateUniq(0, name), kFileProgramError);
@@ -265,7 +265,7 @@ TEST_F(Actions, MoveToForms) {
     // With a name buffer: into the folder under a generated name.
     Str255 uniq;
     ASSERT_EQ(f.MoveTo(&dest, uniq), 0);
-    std::string u = PStr(uniq);
+    std::string u = FileOpsPStr(uniq);
     ASSERT_FALSE(u.empty());
     EXPECT_TRUE(ExistsNative("dest/" + u));
     EXPECT_TRUE(ExistsNative("dest/._" + u));
@@ -356,7 +356,7 @@ TEST_F(Actions, CopyCarriesForksAndDates) {
     EXPECT_EQ(di.modified, info.modified);
     EXPECT_EQ(di.type, FourCC('T', 'E', 'X', 'T'));
     EXPECT_EQ(di.resourceLength, 2u);
-    EXPECT_EQ(PStr(di.name), "dst");
+    EXPECT_EQ(FileOpsPStr(di.name), "dst");
     // The source's fork survives; deleting the source leaves the copy whole.
     ASSERT_EQ(s.Delete(), 0);
     EXPECT_TRUE(ExistsNative("._dst"));

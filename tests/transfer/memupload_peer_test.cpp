@@ -61,7 +61,7 @@ TQHandle HandleOf(const std::string& bytes) {
     return h;
 }
 
-std::string Pattern(size_t n) {
+std::string MemUploadPattern(size_t n) {
     std::string bytes(n, '\0');
     for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     return bytes;
@@ -121,7 +121,7 @@ private:
 TEST_F(MemoryUploads, TheBytesGoAsTheDataForkAndTheBodyFollowsTheProgress) {
     const int draft = OpenDraft(" packet=256 window=2");
     ASSERT_GT(draft, 0);
-    const std::string bytes = Pattern(5000);
+    const std::string bytes = MemUploadPattern(5000);
     RecordingSite site;
     ASSERT_NO_FATAL_FAILURE(StartUpload(draft, bytes, "trip.png", &site));
     ASSERT_TRUE(DriveTransfers()) << Peer();
@@ -175,7 +175,7 @@ TEST_F(MemoryUploads, APictureThatFitsOnePacketGoesInOnePacketThenTheEmptyResour
     const int draft = OpenDraft();
     ASSERT_GT(draft, 0);
     ASSERT_GE(ZOVPacketSize(conn->GetLCB()), 1000 + 8);
-    const std::string bytes = Pattern(1000);
+    const std::string bytes = MemUploadPattern(1000);
     RecordingSite site;
     ASSERT_NO_FATAL_FAILURE(StartUpload(draft, bytes, "one.gif", &site));
     ASSERT_TRUE(DriveTransfers()) << Peer();
@@ -194,7 +194,7 @@ TEST_F(MemoryUploads, APictureThatFitsOnePacketGoesInOnePacketThenTheEmptyResour
 TEST_F(MemoryUploads, AStopPartWayTellsTheServerSendsNothingMoreAndTakesThePictureBack) {
     const int draft = OpenDraft(" packet=256 window=2");
     ASSERT_GT(draft, 0);
-    const std::string bytes = Pattern(400000);
+    const std::string bytes = MemUploadPattern(400000);
     RecordingSite site;
     ASSERT_NO_FATAL_FAILURE(StartUpload(draft, bytes, "big.png", &site));
     ASSERT_TRUE(Drive([&] { return PeerPackets(Peer(), UploadObject(draft)).size() >= 10; })) << Peer();
@@ -257,7 +257,7 @@ TEST_F(MemoryUploads, WithoutAMessageWindowTheUploadFailsAndTheBodyIsToldNothing
     ASSERT_GT(draft, 0);
     RecordingSite site;
     site.hasWindow = false;
-    ASSERT_NO_FATAL_FAILURE(StartUpload(draft, Pattern(3000), "gone.png", &site));
+    ASSERT_NO_FATAL_FAILURE(StartUpload(draft, MemUploadPattern(3000), "gone.png", &site));
     ASSERT_TRUE(DriveTransfers()) << Peer();
     EXPECT_EQ(conn->reported, std::vector<int32_t>{kErrCannotOpenFile});
     const int up = UploadObject(draft);

@@ -35,7 +35,7 @@ size_t Occurrences(const std::string& text, const std::string& what) {
     return n;
 }
 
-std::string Win(const std::string& native) {
+std::string RobotWin(const std::string& native) {
     std::string win;
     EXPECT_TRUE(QvPathFromNative(native, win)) << native;
     return win;
@@ -65,7 +65,7 @@ protected:
         tFileErrors err = -1;
         CFileTreeWalker* picker = new CFilePicker(&err);
         ASSERT_EQ(err, 0);
-        for (const std::string& path : paths) ASSERT_EQ(static_cast<CFilePicker*>(picker)->AddPath(Win(path).c_str()), 0);
+        for (const std::string& path : paths) ASSERT_EQ(static_cast<CFilePicker*>(picker)->AddPath(RobotWin(path).c_str()), 0);
         ASSERT_EQ(static_cast<CFilePicker*>(picker)->AddPath(""), 0);
         delete robot;
         robot = new CUploadManager(conn, container, 0, place);
@@ -103,7 +103,7 @@ TEST_F(UploadRobot, ALocalTreeIsRecreatedFilesFirstWithTextAsDocuments) {
     CFileTreeWalker* picker = new CFilePicker(&err);
     ASSERT_EQ(err, 0);
     ASSERT_TRUE(picker->SetWalkerOptions(kWalkFiles | kWalkFolders | kWalkFilesFirst));
-    ASSERT_EQ(static_cast<CFilePicker*>(picker)->AddPath(Win(base + "/Src").c_str()), 0);
+    ASSERT_EQ(static_cast<CFilePicker*>(picker)->AddPath(RobotWin(base + "/Src").c_str()), 0);
     ASSERT_EQ(static_cast<CFilePicker*>(picker)->AddPath(""), 0);
     robot = new CUploadManager(conn, container, kUploadTextAsDocuments);
     ASSERT_EQ(robot->BeginUploading(&picker), 0);
