@@ -11,6 +11,12 @@ world, tests/peer/worlds/demo.world):
   71   a voice greeting (File > New > New Voice Greeting): title (7), start
        (1001) and length in seconds (1002) of the time it answers
 
+and the forms a new directory entry opens on (Administration > New User,
+New Gateway Route, New Remote Name): the user ID (1029), the first (1007)
+and last (1009) names:
+
+  2200 a user, 2207 a gateway route, 2208 a remote name
+
 Templates are property streams (the record helpers of gen_editor_resources.py).
 
 Run once; the output is kept in the repository:
@@ -63,6 +69,15 @@ def main():
     }
     for number, data in forms.items():
         with open(os.path.join(out_dir, "item%d.qvuf" % number), "wb") as f:
+            f.write(data)
+    entry_rows = [("User ID", STRING, 1029), ("First name", STRING, 1007), ("Last name", STRING, 1009)]
+    entries = {
+        2200: item_form("User", entry_rows),
+        2207: item_form("Gateway Route", entry_rows),
+        2208: item_form("Remote Name", entry_rows),
+    }
+    for number, data in entries.items():
+        with open(os.path.join(out_dir, "entry%d.qvuf" % number), "wb") as f:
             f.write(data)
 
 

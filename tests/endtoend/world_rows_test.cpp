@@ -32,6 +32,8 @@ class Recorder : public CQVServObject {
 public:
     using CQVServObject::CQVServObject;
     int RequestMatch(int code, tReplyData* reply, CQVSendReply* request) override {
+        replyCode = code;
+        std::memcpy(replyBytes, reply->bytes, sizeof replyBytes);
         const int e = CQVServObject::RequestMatch(code, reply, request);
         if (e == 0) opened = GetObjID();
         return e;
@@ -52,6 +54,8 @@ public:
     int16_t opened = -1;
     int error = 0;
     bool ended = false;
+    int replyCode = 0;
+    uint8_t replyBytes[36] = {};  // the first bytes of the matched reply
     std::map<int, std::string> data;  // by data type, as it came
 };
 
@@ -119,6 +123,20 @@ protected:
         EXPECT_EQ(opener.Open(100), 0);
         EXPECT_TRUE(Pass([&] { return desktop >= 0; })) << peer_.Text();
         return desktop;
+    }
+    // Request 13 for a new directory entry (object type 21) named `name`
+    // of the kind `form` (0 user, 107 gateway route, 108 remote name), as
+    // the administrator's commands send it, expecting an open.
+    Recorder* NewEntry(const std::string& name, int16_t form) {
+        tReqData r{};
+        r.bytes[0] = 21;
+        r.bytes[2] = static_cast<uint8_t>(name.size());
+        std::memcpy(r.bytes + 3, name.data(), name.size());
+        HostPut16(r.bytes + 28, form);
+        Recorder* made = New();
+        EXPECT_EQ(made->SendRequest(13, &r, 7, 62), 0);
+        EXPECT_TRUE(Pass([&] { return made->ended || made->error != 0; })) << peer_.Text();
+        return made;
     }
     Recorder* New() {
         objects_.push_back(new Recorder(conn_));
@@ -414,6 +432,36 @@ TEST_F(WorldRows, ObjectsMadeByFileNewComeAsDesktopRowsThatOpenAndStay) {
         std::snprintf(opened, sizeof opened, kinds[i].opened, again->opened);
         EXPECT_TRUE(Saw(opened)) << peer_.Text();
     }
+}
+
+// The administrator's New User, New Gateway Route and New Remote Name: the
+// server makes the entry and opens it on its form for that kind, so that the
+// form shows.
+TEST_F(WorldRows, ANewDirectoryEntryOpensOnTheFormOfItsKind) {
+    const struct {
+        int16_t create;  // the form id the create names
+        int form;        // the form the entry opens on
+    } kinds[] = {{0, 2200}, {107, 2207}, {108, 2208}};
+    Start();
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.create);
+        Recorder* made = NewEntry("New User", k.create);
+        EXPECT_EQ(made->error, 0);
+        EXPECT_EQ(made->replyCode, 7);
+        ASSERT_GE(made->opened, 0);
+        // A form document (17) on the kind's form, which the user may change.
+        EXPECT_EQ(made->replyBytes[2], 17);
+        EXPECT_EQ(HostGet16(made->replyBytes + 10), k.form);
+        EXPECT_NE(HostGet32(made->replyBytes + 30) & 0x20, 0);
+        EXPECT_TRUE(made->ended);
+        EXPECT_TRUE(Saw("new entry name=New User form=" + std::to_string(k.create))) << peer_.Text();
+        EXPECT_TRUE(Saw("new entry obj=" + std::to_string(made->opened) + " form=" + std::to_string(k.form) +
+                        " opened"))
+            << peer_.Text();
+    }
+    // A kind the server does not know is refused with the error of a
+    // request it does not serve.
+    EXPECT_EQ(NewEntry("New User", 5)->error, 1212);
 }
 
 }  // namespace

@@ -1248,7 +1248,7 @@ private:
     ConnCommandsServer connCommands_{out_, kPrefsOpenID};
     ResourceServer resources_{&peer_, out_, &world_};
     MessageServer messages_{world_.messages, &peer_, out_, world_.server.charset};
-    AdminServer admin_{world_.sessions, world_.persons, &peer_, out_};
+    AdminServer admin_{world_.sessions, world_.persons, &peer_, out_, world_.server.charset};
     ComposeServer compose_{world_.persons, &peer_, out_, world_.server.charset,
                            world_.users.empty() ? std::string() : FullName(world_.users.front()),
                            world_.draftAttachments};
