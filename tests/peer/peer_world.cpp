@@ -395,6 +395,14 @@ private:
             return;
         }
         if (u && !u->refuseOpens && obj == kTypedFoldersObject && sub > 0 && OpenTyped(sub)) return;
+        // A message row of an open folder, opened by itself (the download
+        // robot reads a message so to save or export it): the message,
+        // answered as a special open.
+        if (u && !u->refuseOpens && openFolders_.count(static_cast<int16_t>(obj)) && RowOf(obj, sub).message) {
+            out_->Log("special open obj=%d row=%d", obj, sub);
+            messages_.Open(static_cast<int16_t>(obj), sub, nextObject_++, 63);
+            return;
+        }
         if (!u || u->refuseOpens || obj != u->desktop || sub != 0) {
             Refuse(63);
             return;
