@@ -316,18 +316,63 @@ protected:
         }
     }
 
+    // The captions of the message boxes the program has put up, in order,
+    // from its error output (each box is written there as it is asked for).
+    std::vector<std::string> BoxCaptions() {
+        std::vector<std::string> captions;
+        std::istringstream lines(ReadFile(client_->Err()));
+        const std::string mark = "[message box] ";
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(mark, 0) != 0) continue;
+            const size_t colon = line.find(": ", mark.size());
+            captions.push_back(line.substr(mark.size(), colon == std::string::npos ? 0 : colon - mark.size()));
+        }
+        return captions;
+    }
+
     // Closes every visible window that is not one of `keep`: Escape answers a
     // box or a dialog, the close box or Ctrl+F4 closes a window.
+    //
+    // A message box comes on the screen a while after the program wrote it
+    // out (the box is a window of its own, made by another process), often
+    // after everything else came to rest. While it is up the program takes
+    // no other input. So a box the program asked for is waited for until it
+    // shows, and answered first.
     void CloseOthers(const std::vector<std::string>& keep, const std::string& where) {
         for (int round = 0; round < 12; ++round) {
-            std::vector<std::string> extra;
-            for (const std::string& w : VisibleWindows())
-                if (!std::binary_search(keep.begin(), keep.end(), w)) extra.push_back(w);
+            auto extraWindows = [&] {
+                std::vector<std::string> extra;
+                for (const std::string& w : VisibleWindows())
+                    if (!std::binary_search(keep.begin(), keep.end(), w)) extra.push_back(w);
+                return extra;
+            };
+            const std::vector<std::string> captions = BoxCaptions();
+            const bool boxDue = boxesAnswered_ < captions.size();
+            std::vector<std::string> extra = extraWindows();
+            if (extra.empty() && boxDue) {
+                WaitUntil(
+                    [&] {
+                        extra = extraWindows();
+                        return !extra.empty();
+                    },
+                    10000);
+                if (extra.empty()) {
+                    // Answered already, by keys the walk typed while it came.
+                    boxesAnswered_ = captions.size();
+                    continue;
+                }
+            }
             if (extra.empty()) return;
             // A box is answered first: it holds the windows behind it.
             std::string w = extra.back();
-            for (const std::string& e : extra)
-                if (NameOf(e).empty() || NameOf(e) == kSaveChanges) w = e;
+            bool box = false;
+            for (const std::string& e : extra) {
+                const std::string name = NameOf(e);
+                if (name.empty() || name == kSaveChanges || (boxDue && name == captions[boxesAnswered_])) {
+                    w = e;
+                    box = boxDue && name == captions[boxesAnswered_];
+                }
+            }
             const std::string name = NameOf(w);
             // Escape answers a box or a dialog, Return a box without a
             // Cancel; a window goes by its close box or Ctrl+F4. The question
@@ -338,9 +383,9 @@ protected:
             } else if (name == kSaveChanges) {
                 const Geometry g = GeometryOf(w);
                 Xdo("mousemove " + Pt(g.x + g.w - 52, g.y + g.h - 17) + " click 1");
-            } else if (round % 4 == 0) {
+            } else if (round % 4 == 0 || box) {
                 Xdo("windowfocus --sync " + w);
-                Xdo("key Escape");
+                Xdo(round % 2 == 0 ? "key Escape" : "key Return");
             } else if (round % 4 == 1) {
                 Xdo("windowfocus --sync " + w);
                 Xdo("key Return");
@@ -351,6 +396,13 @@ protected:
                 Xdo("windowfocus --sync " + w);
                 Xdo("key ctrl+F4");
             }
+            if (box && WaitUntil(
+                           [&] {
+                               const std::vector<std::string> shown = VisibleWindows();
+                               return !std::binary_search(shown.begin(), shown.end(), w);
+                           },
+                           3000))
+                ++boxesAnswered_;
             Settle(250);
         }
         std::string left;
@@ -391,13 +443,29 @@ protected:
     // Waits until a menu is shown: the keys that follow are the menu's.
     static void WaitForMenu() { WaitUntil(PopupShown, 3000); }
 
+    // How many menus are on the screen: a submenu is a menu window of its own.
+    static int MenusShown() {
+        int n = 0;
+        for (const std::string& w : VisibleWindows()) n += NameOf(w) == "Pop-up menu";
+        return n;
+    }
+
     // One choice: `open` shows the menu with its first enabled item hot,
-    // `keys` move and choose. The command the log names, 0 when none, and
-    // whether a submenu was left open instead.
+    // `keys` move and choose; a "|" in them opens a submenu, and the keys
+    // after it wait until the submenu is on the screen (keys typed before
+    // would still reach the menu that opens it). The command the log names,
+    // 0 when none, and whether a submenu was left open instead.
     long ChooseOnce(const std::function<void()>& open, const std::string& keys, bool* submenu) {
         NewCommands();
         open();
-        Xdo("key --delay 20 " + keys);
+        std::string rest = keys;
+        for (size_t bar = rest.find('|'); bar != std::string::npos; bar = rest.find('|')) {
+            const int shown = MenusShown();
+            Xdo("key --delay 20 " + rest.substr(0, bar));
+            WaitUntil([&] { return MenusShown() > shown; }, 3000);
+            rest = rest.substr(bar + 1);
+        }
+        Xdo("key --delay 20 " + rest);
         long command = 0;
         WaitUntil(
             [&] {
@@ -411,8 +479,11 @@ protected:
 
     // Walks the menu that `open` shows: item k is Down k times, then Return;
     // `prefix` reaches a submenu. Each command chosen goes into `chosen`.
-    // Close, Disconnect and Exit are not chosen; their keys go to `later`.
-    void WalkMenu(const std::string& where, const std::string& window, const std::function<void()>& open,
+    // Close, Disconnect and Exit are not chosen where the menu descriptions
+    // show them next; their keys go to `later`. A Close chosen where an item
+    // before it was off (the descriptions cannot tell) closes the window
+    // walked: it is opened again by `reopen_`, and `*window` follows it.
+    void WalkMenu(const std::string& where, std::string* window, const std::function<void()>& open,
                   const std::string& prefix, int depth, std::vector<Choice>* chosen,
                   std::map<int, std::string>* later, std::string* first) {
         std::vector<std::string> seen;
@@ -436,7 +507,7 @@ protected:
                 Xdo("key Escape Escape Escape");
                 WaitUntil([] { return !PopupShown(); }, 2000);
                 std::string subFirst;
-                WalkMenu(where + " > submenu " + std::to_string(k), window, open, keys + "Return ", depth + 1,
+                WalkMenu(where + " > submenu " + std::to_string(k), window, open, keys + "Return | ", depth + 1,
                          chosen, later, &subFirst);
                 id = "sub:" + subFirst;
             } else {
@@ -446,7 +517,7 @@ protected:
             if (k == 0 && first) *first = id;
             if (std::find(seen.begin(), seen.end(), id) != seen.end() && id != "none") {
                 // Come round again: this was the first item once more.
-                AfterChoice(where, command, window);
+                AfterChoice(where, command, *window);
                 break;
             }
             if (id == "none" && ++nothing >= 2) break;
@@ -454,8 +525,19 @@ protected:
             seen.push_back(id);
             if (command != 0) {
                 chosen->push_back({where + " item " + std::to_string(k), command});
-                AfterChoice(where + " command " + id, command, window);
-                if (!StillShown(window)) {
+                AfterChoice(where + " command " + id, command, *window);
+                if (!StillShown(*window)) {
+                    if (command == kCmdClose && reopen_) {
+                        (*later)[kCmdClose] = keys + "Return";
+                        Release(*window);
+                        *window = reopen_();
+                        if (window->empty()) {
+                            ADD_FAILURE() << where << ": the window did not open again after its Close";
+                            return;
+                        }
+                        Hold(*window);
+                        continue;
+                    }
                     ADD_FAILURE() << where << ": command " << command << " closed the window being walked";
                     return;
                 }
@@ -525,15 +607,15 @@ protected:
 
     // Walks the menu bar of `window` and the pop-up menu of the row at `row`
     // (a point inside the window, from its top left). The commands chosen.
-    std::vector<Choice> WalkWindow(const std::string& name, const std::string& window, int rowX, int rowY,
+    std::vector<Choice> WalkWindow(const std::string& name, std::string* window, int rowX, int rowY,
                                    const std::vector<char>& menus, std::map<int, std::string>* later) {
         std::vector<Choice> chosen;
-        Hold(window);
+        Hold(*window);
         // The row pop-up menu first, while the rows are where the window
         // opened them: the View menu's commands change the view after.
         auto popup = [&] {
-            Focus(window);
-            const Geometry g = GeometryOf(window);
+            Focus(*window);
+            const Geometry g = GeometryOf(*window);
             Xdo("mousemove " + Pt(g.x + rowX, g.y + rowY) + " click 1 click 3");
             WaitForMenu();
             Xdo("key Down");
@@ -541,7 +623,7 @@ protected:
         WalkMenu(name + " row pop-up", window, popup, "", 0, &chosen, later, nullptr);
         for (char key : menus) {
             auto open = [&, key] {
-                Focus(window);
+                Focus(*window);
                 Xdo(std::string("key alt+") + key);
                 WaitForMenu();
             };
@@ -592,10 +674,16 @@ protected:
     std::vector<char> FolderMenus() const { return {text_.Mnemonic(412), text_.Mnemonic(413), text_.Mnemonic(422)}; }
 
     // Walks a folder window, then chooses its Close last: the window goes.
-    void WalkAndClose(const std::string& name, const std::string& window, int rowX, int rowY) {
+    // `reopen` opens the window again when a Close the walk could not tell
+    // from another item closed it (none: that fails the walk).
+    void WalkAndClose(const std::string& name, std::string window, int rowX, int rowY,
+                      std::function<std::string()> reopen = {}) {
         ASSERT_FALSE(window.empty()) << name << " did not open\n" << peer_.Text() << client_->ErrText();
         std::map<int, std::string> later;
-        const std::vector<Choice> chosen = WalkWindow(name, window, rowX, rowY, FolderMenus(), &later);
+        std::function<std::string()> outer = std::move(reopen_);
+        reopen_ = std::move(reopen);
+        const std::vector<Choice> chosen = WalkWindow(name, &window, rowX, rowY, FolderMenus(), &later);
+        reopen_ = std::move(outer);
         for (const Choice& c : chosen) std::printf("%s: %ld\n", c.where.c_str(), c.command);
         EXPECT_FALSE(chosen.empty()) << name;
         // Close by its key (Ctrl+F4, the program's own accelerator); else by
@@ -629,7 +717,8 @@ protected:
     // the program by Disconnect and Exit, which must end it cleanly.
     void WalkDesktopAndExit() {
         std::map<int, std::string> later;
-        const std::vector<Choice> chosen = WalkWindow("Desktop", desktop_, 120, 61, text_.BarKeys(), &later);
+        reopen_ = nullptr;
+        const std::vector<Choice> chosen = WalkWindow("Desktop", &desktop_, 120, 61, text_.BarKeys(), &later);
         for (const Choice& c : chosen) std::printf("%s: %ld\n", c.where.c_str(), c.command);
         for (const std::string& b : boxes_) std::printf("box: %s\n", b.c_str());
         // Disconnect, then Exit: the program ends by itself, cleanly.
@@ -667,7 +756,12 @@ protected:
     // or only closed again.
     bool walkOpened_ = true;
     std::set<std::string> walked_;
+    // Opens the window being walked again (none for the desktop and the
+    // windows a command opens).
+    std::function<std::string()> reopen_;
     std::vector<std::string> boxes_;
+    // The program's message boxes the walk has seen go.
+    size_t boxesAnswered_ = 0;
     size_t logSeen_ = 0, errSeen_ = 0, peerSeen_ = 0;
 };
 
@@ -695,7 +789,7 @@ TEST_F(DisplayFolderWalk, DISABLED_EveryEnabledItemOfTheDesktopAConferenceAMailb
     walkOpened_ = false;
     for (const char* row : {"Announcements", "Mailbox", "Team Calendar"}) {
         SCOPED_TRACE(row);
-        WalkAndClose(row, OpenRow(row), 120, kFolderRowY);
+        WalkAndClose(row, OpenRow(row), 120, kFolderRowY, [this, row] { return OpenRow(row); });
     }
     WalkDesktopAndExit();
 }
@@ -711,7 +805,7 @@ class DisplayFolderLongWalk : public FolderWalkFixture {};
 TEST_F(DisplayFolderLongWalk, DISABLED_EveryEnabledItemOfEveryFolderWindowIsCarriedOut) {
     for (const char* row : {"Announcements", "Mailbox", "Projects", "Team Calendar"}) {
         SCOPED_TRACE(row);
-        WalkAndClose(row, OpenRow(row), 120, kFolderRowY);
+        WalkAndClose(row, OpenRow(row), 120, kFolderRowY, [this, row] { return OpenRow(row); });
     }
     WalkDesktopAndExit();
     for (const Opens& opens : kOpensAWindow) EXPECT_TRUE(walked_.count(opens.kind)) << opens.kind << " was not walked";
