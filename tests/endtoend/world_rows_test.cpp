@@ -164,11 +164,15 @@ protected:
     }
     // Request 63 on a row with the thread flag (backwards when asked).
     Recorder* Thread(int16_t folder, int row, bool backwards) {
+        return Special(folder, row, 0x40 | (backwards ? 0x20 : 0));
+    }
+    // Request 63 on a row with the options `options`.
+    Recorder* Special(int16_t folder, int row, int options) {
         Recorder* next = New();
         uint8_t record[kObjOpenSpecialSize] = {};
         HostPut16(record, folder);
         HostPut16(record + 2, static_cast<int16_t>(row));
-        HostPut16(record + 6, static_cast<int16_t>(0x40 | (backwards ? 0x20 : 0)));
+        HostPut16(record + 6, static_cast<int16_t>(options));
         HostPut16(record + 8, 0x20);
         EXPECT_EQ(next->SendObjOpenSpecial(record), 0);
         EXPECT_TRUE(Pass([&] { return next->opened >= 0 || next->error != 0; })) << peer_.Text();
@@ -250,6 +254,21 @@ TEST_F(WorldRows, NextAndPreviousInThreadFollowTheSubjectAndStopAtItsEnds) {
     EXPECT_EQ(end->error, 1062);
     EXPECT_EQ(end->opened, -1);
     EXPECT_EQ(Thread(inbox, 0, true)->error, 1062);
+}
+
+// A message row opened by itself, as the download robot reads a message to
+// save or export it: the message comes, with its data.
+TEST_F(WorldRows, AMessageRowOpenedSpeciallyComesWithItsData) {
+    const int16_t desktop = Start();
+    const int16_t inbox = OpenRow(desktop, 0);
+    ASSERT_GT(inbox, 0);
+    Recorder* message = Special(inbox, 1, 0);
+    EXPECT_EQ(message->error, 0);
+    EXPECT_EQ(message->replyCode, 63);
+    EXPECT_GT(message->opened, 0);
+    EXPECT_TRUE(Pass([&] { return message->ended; })) << peer_.Text();
+    EXPECT_TRUE(Saw("special open obj=" + std::to_string(inbox) + " row=1")) << peer_.Text();
+    EXPECT_TRUE(Saw("\"Release plan\" opened")) << peer_.Text();
 }
 
 TEST_F(WorldRows, PropertiesArriveAsAPageTheServerOpensByItself) {
