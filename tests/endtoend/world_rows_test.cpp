@@ -103,14 +103,14 @@ protected:
     }
     // Starts the server (again, on the same state) and logs in as demo with
     // the desktop open: the desktop's id.
-    int16_t Start() {
+    int16_t Start(const char* world = kWorld) {
         Drop();
         if (started_) peer_.Stop();
         peer_ = WorldPeer();
         started_ = true;
         peer_.KeepState(state_);
         std::string why;
-        EXPECT_TRUE(peer_.Start(kWorld, &why)) << why;
+        EXPECT_TRUE(peer_.Start(world, &why)) << why;
         conn_ = new CQVConnObject;
         conn_->IQVConnObject(7008, 1252, 3 | 0x20 | 0x80, [] { QvPollDescriptors(1); }, nullptr);
         const std::string text = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer_.Port()) + "\n";
@@ -269,6 +269,27 @@ TEST_F(WorldRows, AMessageRowOpenedSpeciallyComesWithItsData) {
     EXPECT_TRUE(Pass([&] { return message->ended; })) << peer_.Text();
     EXPECT_TRUE(Saw("special open obj=" + std::to_string(inbox) + " row=1")) << peer_.Text();
     EXPECT_TRUE(Saw("\"Release plan\" opened")) << peer_.Text();
+}
+
+// Replies and forwards of a calendar's event rows: new messages with the
+// event's title, a reply to one's own event addressed to oneself.
+TEST_F(WorldRows, RepliesAndForwardsOfAnEventTakeItsTitle) {
+    const char* const world =
+        "server version=5910 display=\"Test Server\"\n"
+        "user name=demo password=Secret first=Demo last=User\n"
+        "row type=2 sub=21 name=\"Team Calendar\"\n"
+        "folder name=\"Team Calendar\" rows=0\n"
+        "event calendar=\"Team Calendar\" title=\"Design review\" start=202601061030 minutes=60 own=1\n";
+    const int16_t desktop = Start(world);
+    const int16_t calendar = OpenRow(desktop, 0);
+    ASSERT_GT(calendar, 0);
+    SendWords(25, {calendar, 0, 0});
+    EXPECT_TRUE(Saw("event row obj=" + std::to_string(calendar) + " row=0 \"Design review\"")) << peer_.Text();
+    EXPECT_TRUE(Saw("draft made for request 25 row=")) << peer_.Text();
+    EXPECT_TRUE(Saw("to=[Demo User] subject=\"Re: Design review\"")) << peer_.Text();
+    SendWords(24, {calendar, 0});
+    EXPECT_TRUE(Saw("subject=\"Fwd: Design review\"")) << peer_.Text();
+    EXPECT_EQ(peer_.Text().find("error=1081"), std::string::npos) << peer_.Text();
 }
 
 TEST_F(WorldRows, PropertiesArriveAsAPageTheServerOpensByItself) {
