@@ -210,6 +210,27 @@ public:
         return name;
     }
 
+    // The window's place on the screen and its size, as xdotool tells them.
+    Geometry Place(const std::string& id) {
+        Geometry g;
+        if (!display_) return g;
+        const Window w = static_cast<Window>(std::strtoul(id.c_str(), nullptr, 10));
+        XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        XWindowAttributes a{};
+        Window child = 0;
+        int x = 0, y = 0;
+        if (XGetWindowAttributes(display_, w, &a) &&
+            XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child)) {
+            g.x = x;
+            g.y = y;
+            g.w = a.width;
+            g.h = a.height;
+        }
+        XSync(display_, False);
+        XSetErrorHandler(old);
+        return g;
+    }
+
 private:
     void Collect(Window w, std::vector<std::string>* ids) {
         Window root = 0, parent = 0, *children = nullptr;
@@ -235,6 +256,10 @@ XWindows& Windows() {
 std::vector<std::string> VisibleWindows() { return Windows().Visible(); }
 
 std::string NameOf(const std::string& window) { return Windows().Name(window); }
+
+// Read over the walk's own connection: a process started for each look
+// took much of each item's time.
+Geometry PlaceOf(const std::string& window) { return Windows().Place(window); }
 
 // The question a written message asks before it closes.
 constexpr const char* kSaveChanges = "Save Changes";
@@ -308,10 +333,10 @@ protected:
                                    size(peer_.Transcript()), size(client_->Err()));
         };
         auto before = state();
-        for (int quiet = 0, waited = 0; quiet < quietMs && waited < 8000; waited += 100) {
-            Pause(100);
+        for (int quiet = 0, waited = 0; quiet < quietMs && waited < 8000; waited += 50) {
+            Pause(50);
             auto now = state();
-            quiet = now == before ? quiet + 100 : 0;
+            quiet = now == before ? quiet + 50 : 0;
             before = now;
         }
     }
@@ -381,7 +406,7 @@ protected:
             if (name == "Pop-up menu") {
                 Xdo("key Escape Escape Escape");
             } else if (name == kSaveChanges) {
-                const Geometry g = GeometryOf(w);
+                const Geometry g = PlaceOf(w);
                 Xdo("mousemove " + Pt(g.x + g.w - 52, g.y + g.h - 17) + " click 1");
             } else if (round % 4 == 0 || box) {
                 Xdo("windowfocus --sync " + w);
@@ -390,7 +415,7 @@ protected:
                 Xdo("windowfocus --sync " + w);
                 Xdo("key Return");
             } else if (round % 4 == 2) {
-                const Geometry g = GeometryOf(w);
+                const Geometry g = PlaceOf(w);
                 Xdo("mousemove " + Pt(g.x + g.w - 13, g.y + 12) + " click 1");
             } else {
                 Xdo("windowfocus --sync " + w);
@@ -434,10 +459,9 @@ protected:
 
     // Gives `window` the keys: a click on its title bar, left of the boxes.
     void Focus(const std::string& window) {
-        Xdo("windowraise " + window);
-        Xdo("windowfocus --sync " + window);
-        const Geometry g = GeometryOf(window);
-        Xdo("mousemove " + Pt(g.x + g.w / 2, g.y + 10) + " click 1");
+        const Geometry g = PlaceOf(window);
+        Xdo("windowraise " + window + " windowfocus --sync " + window + " mousemove " + Pt(g.x + g.w / 2, g.y + 10) +
+            " click 1");
     }
 
     // Waits until a menu is shown: the keys that follow are the menu's.
@@ -615,7 +639,7 @@ protected:
         // opened them: the View menu's commands change the view after.
         auto popup = [&] {
             Focus(*window);
-            const Geometry g = GeometryOf(*window);
+            const Geometry g = PlaceOf(*window);
             Xdo("mousemove " + Pt(g.x + rowX, g.y + rowY) + " click 1 click 3");
             WaitForMenu();
             Xdo("key Down");
@@ -640,7 +664,7 @@ protected:
         const int index = static_cast<int>(at - rows_.begin());
         const std::vector<std::string> before = VisibleWindows();
         Focus(desktop_);
-        const Geometry g = GeometryOf(desktop_);
+        const Geometry g = PlaceOf(desktop_);
         Xdo("mousemove " + Pt(g.x + 215, g.y + 61 + 13 * index) + " click --repeat 2 --delay 80 1");
         return NewWindow(before);
     }
@@ -697,7 +721,7 @@ protected:
             return closed != 0;
         }, 3000);
         if (closed == 0) {
-            const Geometry g = GeometryOf(window);
+            const Geometry g = PlaceOf(window);
             Xdo("mousemove " + Pt(g.x + g.w - 13, g.y + 12) + " click 1");
         }
         Settle();
