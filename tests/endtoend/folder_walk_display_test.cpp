@@ -400,26 +400,30 @@ protected:
             }
             const std::string name = NameOf(w);
             // Escape answers a box or a dialog, Return a box without a
-            // Cancel; a window goes by its close box or Ctrl+F4. The question
-            // before a written message closes is answered Save, its rightmost
+            // Cancel; a window goes by its Close command (Ctrl+W) or its
+            // close box. A window takes the keys once a click on its title
+            // made it the program's active window: a key typed to a window
+            // the program does not hold active would reach the window that
+            // it does hold active (the one being walked, which Ctrl+W would
+            // close and Return would open a row of). The question before a
+            // written message closes is answered Save, its rightmost
             // button, which lets the window go.
             if (name == "Pop-up menu") {
                 Xdo("key Escape Escape Escape");
             } else if (name == kSaveChanges) {
                 const Geometry g = PlaceOf(w);
                 Xdo("mousemove " + Pt(g.x + g.w - 52, g.y + g.h - 17) + " click 1");
-            } else if (round % 4 == 0 || box) {
+            } else if (box) {
+                // A box is a window of another process: it takes the keys
+                // it is given.
                 Xdo("windowfocus --sync " + w);
                 Xdo(round % 2 == 0 ? "key Escape" : "key Return");
-            } else if (round % 4 == 1) {
-                Xdo("windowfocus --sync " + w);
-                Xdo("key Return");
             } else if (round % 4 == 2) {
                 const Geometry g = PlaceOf(w);
                 Xdo("mousemove " + Pt(g.x + g.w - 13, g.y + 12) + " click 1");
             } else {
-                Xdo("windowfocus --sync " + w);
-                Xdo("key ctrl+F4");
+                Focus(w);
+                Xdo(round % 4 == 0 ? "key Escape" : round % 4 == 1 ? "key ctrl+w" : "key Return");
             }
             if (box && WaitUntil(
                            [&] {
