@@ -400,30 +400,24 @@ protected:
             }
             const std::string name = NameOf(w);
             // Escape answers a box or a dialog, Return a box without a
-            // Cancel; a window goes by its Close command (Ctrl+W) or its
-            // close box. A window takes the keys once a click on its title
-            // made it the program's active window: a key typed to a window
-            // the program does not hold active would reach the window that
-            // it does hold active (the one being walked, which Ctrl+W would
-            // close and Return would open a row of). The question before a
-            // written message closes is answered Save, its rightmost
+            // Cancel; a window goes by its close box. No key that closes
+            // a window is typed: the program's close keys act on the window
+            // it holds active, which need not be the one the keys were
+            // typed to (a new window is not always made active at once), and
+            // Ctrl+F4 so closed the window being walked. The question before
+            // a written message closes is answered Save, its rightmost
             // button, which lets the window go.
             if (name == "Pop-up menu") {
                 Xdo("key Escape Escape Escape");
             } else if (name == kSaveChanges) {
                 const Geometry g = PlaceOf(w);
                 Xdo("mousemove " + Pt(g.x + g.w - 52, g.y + g.h - 17) + " click 1");
-            } else if (box) {
-                // A box is a window of another process: it takes the keys
-                // it is given.
+            } else if (box || round % 2 == 0) {
                 Xdo("windowfocus --sync " + w);
-                Xdo(round % 2 == 0 ? "key Escape" : "key Return");
-            } else if (round % 4 == 2) {
-                const Geometry g = PlaceOf(w);
-                Xdo("mousemove " + Pt(g.x + g.w - 13, g.y + 12) + " click 1");
+                Xdo(round % 4 == 0 ? "key Escape" : "key Return");
             } else {
-                Focus(w);
-                Xdo(round % 4 == 0 ? "key Escape" : round % 4 == 1 ? "key ctrl+w" : "key Return");
+                const Geometry g = PlaceOf(w);
+                Xdo("windowraise " + w + " mousemove " + Pt(g.x + g.w - 13, g.y + 12) + " click 1");
             }
             if (box && WaitUntil(
                            [&] {
@@ -494,10 +488,14 @@ protected:
             rest = rest.substr(bar + 1);
         }
         Xdo("key --delay 20 " + rest);
+        // The item's command is the first the log names: what it starts may
+        // run commands of its own after it (Log In... closes its window by
+        // another command when already logged in).
         long command = 0;
         WaitUntil(
             [&] {
-                for (long c : NewCommands()) command = c;
+                for (long c : NewCommands())
+                    if (command == 0) command = c;
                 return command != 0;
             },
             400);
@@ -796,21 +794,6 @@ protected:
 // The walk CI runs: a conference, a mailbox and a calendar from the
 // desktop's rows, then the desktop's menu bar and row pop-up menu. Windows
 // that the desktop's commands open are closed again, not walked.
-//
-// Off until it passes whole runs in a row. The last runs (the sanitized
-// build, load about 25) walked the conference without a fault, after the
-// program's mouse-tracking loops were made to see the button's release (a
-// click that missed the rows hung it in its rubber band or its cell
-// tracking). What is left:
-// - in the mailbox, File > New Message was followed by the mailbox missing
-//   from the window list for the two seconds the walk waits;
-// - the calendar closed neither by Ctrl+F4 nor by its close box after its
-//   walk;
-// - the desktop's row pop-up opens the conference, whose window the walk
-//   then could not close again;
-// - on the desktop, Administration's new user (202) and new remote name
-//   (222) send a create (request 13) that the test server answers "not
-//   handled" (1212).
 class DisplayFolderWalk : public FolderWalkFixture {};
 
 TEST_F(DisplayFolderWalk, DISABLED_EveryEnabledItemOfTheDesktopAConferenceAMailboxAndACalendarIsCarriedOut) {
@@ -827,7 +810,6 @@ TEST_F(DisplayFolderWalk, DISABLED_EveryEnabledItemOfTheDesktopAConferenceAMailb
 // from the desktop's rows; the explorer, the user directory list, the
 // address book, the directory and Who's Online from the desktop's menus,
 // each walked when its command is chosen; and the desktop itself.
-// Off for the same reasons as the shorter walk above.
 class DisplayFolderLongWalk : public FolderWalkFixture {};
 
 TEST_F(DisplayFolderLongWalk, DISABLED_EveryEnabledItemOfEveryFolderWindowIsCarriedOut) {
