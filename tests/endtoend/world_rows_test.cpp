@@ -254,6 +254,8 @@ TEST_F(WorldRows, NextAndPreviousInThreadFollowTheSubjectAndStopAtItsEnds) {
     EXPECT_EQ(end->error, 1062);
     EXPECT_EQ(end->opened, -1);
     EXPECT_EQ(Thread(inbox, 0, true)->error, 1062);
+    // A container row of the desktop has no thread.
+    EXPECT_EQ(Thread(desktop, 1, false)->error, 1062);
 }
 
 // A message row opened by itself, as the download robot reads a message to

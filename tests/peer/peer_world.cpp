@@ -389,8 +389,9 @@ private:
         out_->Log("request 63 obj=%d sub=%d", obj, sub);
         // The option word travels in the client's byte order.
         const int options = p.size() >= 8 ? (p[6] | p[7] << 8) : 0;
-        if (u && !u->refuseOpens && (options & kThreadOpen) && openFolders_.count(static_cast<int16_t>(obj)) &&
-            !openFolders_[static_cast<int16_t>(obj)].empty()) {
+        // The next or previous in thread of a row: a container row (of the
+        // desktop, whose folder has no name here) has no thread, and ends.
+        if (u && !u->refuseOpens && (options & kThreadOpen) && openFolders_.count(static_cast<int16_t>(obj))) {
             FollowThread(static_cast<int16_t>(obj), sub, (options & kThreadBackwards) != 0);
             return;
         }
