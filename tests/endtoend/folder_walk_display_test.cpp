@@ -487,19 +487,30 @@ protected:
             WaitUntil([&] { return MenusShown() > shown; }, 3000);
             rest = rest.substr(bar + 1);
         }
+        const int menus = MenusShown();
         Xdo("key --delay 20 " + rest);
         // The item's command is the first the log names: what it starts may
         // run commands of its own after it (Log In... closes its window by
-        // another command when already logged in).
+        // another command when already logged in). A submenu shows one menu
+        // more; a slow program is not taken for one: until the item's menu
+        // closes, no answer is an answer.
         long command = 0;
+        bool opened = false;
+        auto take = [&] {
+            for (long c : NewCommands())
+                if (command == 0) command = c;
+            return command != 0;
+        };
         WaitUntil(
             [&] {
-                for (long c : NewCommands())
-                    if (command == 0) command = c;
-                return command != 0;
+                if (take()) return true;
+                const int now = MenusShown();
+                opened = now > menus;
+                return opened || now == 0;
             },
-            400);
-        *submenu = command == 0 && PopupShown();
+            8000);
+        if (command == 0 && !opened) WaitUntil(take, 1500);
+        *submenu = command == 0 && opened;
         return command;
     }
 
@@ -605,10 +616,8 @@ protected:
         }
         for (const auto& opens : kOpensAWindow) {
             if (opens.command != command || nested_ || !walkOpened_) continue;
-            std::string opened;
-            for (const std::string& w : VisibleWindows())
-                if (!std::binary_search(held_.begin(), held_.end(), w) && NameOf(w) != "Pop-up menu")
-                    opened = w;
+            // The window may come after the rest came to rest: waited for.
+            const std::string opened = NewWindow(held_);
             walked_.insert(opens.kind);
             nested_ = true;
             WalkAndClose(opens.kind, opened, 120, kFolderRowY);
