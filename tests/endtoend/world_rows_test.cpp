@@ -320,6 +320,11 @@ TEST_F(WorldRows, ATypedFolderOpensAndStaysOnTheDesktopOnceAdded) {
     ASSERT_TRUE(Pass([&] { return book->ended; })) << peer_.Text();
     EXPECT_TRUE(Saw("typed folder sub=7 is \"Contacts\"")) << peer_.Text();
     EXPECT_TRUE(Saw("folder obj=" + std::to_string(book->opened) + " \"Contacts\" opened with 1 row(s)"));
+    // Opened again by the place its special open named, while it is open:
+    // the server names the open one.
+    SendWords(7, {1, 7, 0});
+    EXPECT_TRUE(Saw("obj=" + std::to_string(book->opened) + " is open already")) << peer_.Text();
+    EXPECT_EQ(peer_.Text().find("reply 7 error=1212"), std::string::npos) << peer_.Text();
     // Add to Desktop on the book itself; a second time changes nothing, and
     // a user the world does not have is refused.
     // The 20-byte record: object id, sub id, an alias's name.

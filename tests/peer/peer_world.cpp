@@ -487,7 +487,7 @@ private:
     // Request 63 for object 1 and a typed folder's sub id: the desktop's row
     // of that kind (1 the mailbox, else the row of that sub type), or the
     // world's folder of that `typed` value. False when the world has none.
-    bool OpenTyped(int sub) {
+    bool OpenTyped(int sub, int code = 63) {
         Refresh();
         std::string name;
         int type = 2;
@@ -506,7 +506,7 @@ private:
                 return true;
             }
         if (name.empty() ||
-            !ServeRowOpen(&peer_, out_, world_.folders, name, type, nextObject_, world_.server.charset, 63, sub))
+            !ServeRowOpen(&peer_, out_, world_.folders, name, type, nextObject_, world_.server.charset, code, sub))
             return false;
         out_->Log("typed folder sub=%d is \"%s\"", sub, name.c_str());
         FolderOpenedAs(nextObject_++, name);
@@ -519,6 +519,10 @@ private:
         const int obj = static_cast<int16_t>(Be16(&p[0]));
         const int sub = static_cast<int16_t>(Be16(&p[2]));
         out_->Log("request 7 obj=%d sub=%d", obj, sub);
+        // A typed folder opened again by the place its special open named
+        // (the folder of typed folders, its sub id): as by the special open.
+        const WorldUser* u = Find();
+        if (obj == kTypedFoldersObject && sub > 0 && u && !u->refuseOpens && OpenTyped(sub, 7)) return;
         if (obj != desktopID_ || sub < 0 || sub >= static_cast<int>(world_.desktop.size())) {
             Refuse(7);
             return;
