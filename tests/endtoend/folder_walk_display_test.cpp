@@ -805,7 +805,7 @@ protected:
 // that the desktop's commands open are closed again, not walked.
 class DisplayFolderWalk : public FolderWalkFixture {};
 
-TEST_F(DisplayFolderWalk, DISABLED_EveryEnabledItemOfTheDesktopAConferenceAMailboxAndACalendarIsCarriedOut) {
+TEST_F(DisplayFolderWalk, EveryEnabledItemOfTheDesktopAConferenceAMailboxAndACalendarIsCarriedOut) {
     walkOpened_ = false;
     for (const char* row : {"Announcements", "Mailbox", "Team Calendar"}) {
         SCOPED_TRACE(row);
@@ -819,6 +819,13 @@ TEST_F(DisplayFolderWalk, DISABLED_EveryEnabledItemOfTheDesktopAConferenceAMailb
 // from the desktop's rows; the explorer, the user directory list, the
 // address book, the directory and Who's Online from the desktop's menus,
 // each walked when its command is chosen; and the desktop itself.
+//
+// Off until it passes whole runs. In its last run the walk chose Exit in a
+// folder window's File menu, where the menu descriptions had not let it
+// foresee Exit as the next item (an item before it may be off), and the
+// program ended in the middle of the walk. The walk needs a sure way to
+// know where Exit and Disconnect stand in a menu before it chooses the
+// items around them.
 class DisplayFolderLongWalk : public FolderWalkFixture {};
 
 TEST_F(DisplayFolderLongWalk, DISABLED_EveryEnabledItemOfEveryFolderWindowIsCarriedOut) {
