@@ -17,6 +17,12 @@ resources, also served by the demo world): each names the document (7)
   23001 gateway settings, 23003 a user group, 23015 a conference group,
   23005 a mail list, 23030 a calendar group
 
+and the forms a new directory entry opens on (Administration > New User,
+New Gateway Route, New Remote Name): the user ID (1029), the first (1007)
+and last (1009) names:
+
+  2200 a user, 2207 a gateway route, 2208 a remote name
+
 Templates are property streams (the record helpers of gen_editor_resources.py).
 
 Run once; the output is kept in the repository:
@@ -75,6 +81,15 @@ def main():
     for number, title in typed.items():
         with open(os.path.join(out_dir, "form%d.qvft" % number), "wb") as f:
             f.write(item_form(title, [("Name", STRING, 7)]))
+    entry_rows = [("User ID", STRING, 1029), ("First name", STRING, 1007), ("Last name", STRING, 1009)]
+    entries = {
+        2200: item_form("User", entry_rows),
+        2207: item_form("Gateway Route", entry_rows),
+        2208: item_form("Remote Name", entry_rows),
+    }
+    for number, data in entries.items():
+        with open(os.path.join(out_dir, "entry%d.qvuf" % number), "wb") as f:
+            f.write(data)
 
 
 if __name__ == "__main__":

@@ -211,6 +211,27 @@ public:
         return name;
     }
 
+    // The window's place on the screen and its size, as xdotool tells them.
+    Geometry Place(const std::string& id) {
+        Geometry g;
+        if (!display_) return g;
+        const Window w = static_cast<Window>(std::strtoul(id.c_str(), nullptr, 10));
+        XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        XWindowAttributes a{};
+        Window child = 0;
+        int x = 0, y = 0;
+        if (XGetWindowAttributes(display_, w, &a) &&
+            XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child)) {
+            g.x = x;
+            g.y = y;
+            g.w = a.width;
+            g.h = a.height;
+        }
+        XSync(display_, False);
+        XSetErrorHandler(old);
+        return g;
+    }
+
 private:
     void Collect(Window w, std::vector<std::string>* ids) {
         Window root = 0, parent = 0, *children = nullptr;
@@ -236,6 +257,10 @@ XWindows& Windows() {
 std::vector<std::string> VisibleWindows() { return Windows().Visible(); }
 
 std::string NameOf(const std::string& window) { return Windows().Name(window); }
+
+// Read over the walk's own connection: a process started for each look
+// took much of each item's time.
+Geometry PlaceOf(const std::string& window) { return Windows().Place(window); }
 
 // The question a written message asks before it closes.
 constexpr const char* kSaveChanges = "Save Changes";
@@ -309,49 +334,99 @@ protected:
                                    size(peer_.Transcript()), size(client_->Err()));
         };
         auto before = state();
-        for (int quiet = 0, waited = 0; quiet < quietMs && waited < 8000; waited += 100) {
-            Pause(100);
+        for (int quiet = 0, waited = 0; quiet < quietMs && waited < 8000; waited += 50) {
+            Pause(50);
             auto now = state();
-            quiet = now == before ? quiet + 100 : 0;
+            quiet = now == before ? quiet + 50 : 0;
             before = now;
         }
     }
 
+    // The captions of the message boxes the program has put up, in order,
+    // from its error output (each box is written there as it is asked for).
+    std::vector<std::string> BoxCaptions() {
+        std::vector<std::string> captions;
+        std::istringstream lines(ReadFile(client_->Err()));
+        const std::string mark = "[message box] ";
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(mark, 0) != 0) continue;
+            const size_t colon = line.find(": ", mark.size());
+            captions.push_back(line.substr(mark.size(), colon == std::string::npos ? 0 : colon - mark.size()));
+        }
+        return captions;
+    }
+
     // Closes every visible window that is not one of `keep`: Escape answers a
     // box or a dialog, the close box or Ctrl+F4 closes a window.
+    //
+    // A message box comes on the screen a while after the program wrote it
+    // out (the box is a window of its own, made by another process), often
+    // after everything else came to rest. While it is up the program takes
+    // no other input. So a box the program asked for is waited for until it
+    // shows, and answered first.
     void CloseOthers(const std::vector<std::string>& keep, const std::string& where) {
         for (int round = 0; round < 12; ++round) {
-            std::vector<std::string> extra;
-            for (const std::string& w : VisibleWindows())
-                if (!std::binary_search(keep.begin(), keep.end(), w)) extra.push_back(w);
+            auto extraWindows = [&] {
+                std::vector<std::string> extra;
+                for (const std::string& w : VisibleWindows())
+                    if (!std::binary_search(keep.begin(), keep.end(), w)) extra.push_back(w);
+                return extra;
+            };
+            const std::vector<std::string> captions = BoxCaptions();
+            const bool boxDue = boxesAnswered_ < captions.size();
+            std::vector<std::string> extra = extraWindows();
+            if (extra.empty() && boxDue) {
+                WaitUntil(
+                    [&] {
+                        extra = extraWindows();
+                        return !extra.empty();
+                    },
+                    10000);
+                if (extra.empty()) {
+                    // Answered already, by keys the walk typed while it came.
+                    boxesAnswered_ = captions.size();
+                    continue;
+                }
+            }
             if (extra.empty()) return;
             // A box is answered first: it holds the windows behind it.
             std::string w = extra.back();
-            for (const std::string& e : extra)
-                if (NameOf(e).empty() || NameOf(e) == kSaveChanges) w = e;
+            bool box = false;
+            for (const std::string& e : extra) {
+                const std::string name = NameOf(e);
+                if (name.empty() || name == kSaveChanges || (boxDue && name == captions[boxesAnswered_])) {
+                    w = e;
+                    box = boxDue && name == captions[boxesAnswered_];
+                }
+            }
             const std::string name = NameOf(w);
             // Escape answers a box or a dialog, Return a box without a
-            // Cancel; a window goes by its close box or Ctrl+F4. The question
-            // before a written message closes is answered Save, its rightmost
+            // Cancel; a window goes by its close box. No key that closes
+            // a window is typed: the program's close keys act on the window
+            // it holds active, which need not be the one the keys were
+            // typed to (a new window is not always made active at once), and
+            // Ctrl+F4 so closed the window being walked. The question before
+            // a written message closes is answered Save, its rightmost
             // button, which lets the window go.
             if (name == "Pop-up menu") {
                 Xdo("key Escape Escape Escape");
             } else if (name == kSaveChanges) {
-                const Geometry g = GeometryOf(w);
+                const Geometry g = PlaceOf(w);
                 Xdo("mousemove " + Pt(g.x + g.w - 52, g.y + g.h - 17) + " click 1");
-            } else if (round % 4 == 0) {
+            } else if (box || round % 2 == 0) {
                 Xdo("windowfocus --sync " + w);
-                Xdo("key Escape");
-            } else if (round % 4 == 1) {
-                Xdo("windowfocus --sync " + w);
-                Xdo("key Return");
-            } else if (round % 4 == 2) {
-                const Geometry g = GeometryOf(w);
-                Xdo("mousemove " + Pt(g.x + g.w - 13, g.y + 12) + " click 1");
+                Xdo(round % 4 == 0 ? "key Escape" : "key Return");
             } else {
-                Xdo("windowfocus --sync " + w);
-                Xdo("key ctrl+F4");
+                const Geometry g = PlaceOf(w);
+                Xdo("windowraise " + w + " mousemove " + Pt(g.x + g.w - 13, g.y + 12) + " click 1");
             }
+            if (box && WaitUntil(
+                           [&] {
+                               const std::vector<std::string> shown = VisibleWindows();
+                               return !std::binary_search(shown.begin(), shown.end(), w);
+                           },
+                           3000))
+                ++boxesAnswered_;
             Settle(250);
         }
         std::string left;
@@ -383,37 +458,74 @@ protected:
 
     // Gives `window` the keys: a click on its title bar, left of the boxes.
     void Focus(const std::string& window) {
-        Xdo("windowraise " + window);
-        Xdo("windowfocus --sync " + window);
-        const Geometry g = GeometryOf(window);
-        Xdo("mousemove " + Pt(g.x + g.w / 2, g.y + 10) + " click 1");
+        const Geometry g = PlaceOf(window);
+        Xdo("windowraise " + window + " windowfocus --sync " + window + " mousemove " + Pt(g.x + g.w / 2, g.y + 10) +
+            " click 1");
     }
 
     // Waits until a menu is shown: the keys that follow are the menu's.
     static void WaitForMenu() { WaitUntil(PopupShown, 3000); }
 
+    // How many menus are on the screen: a submenu is a menu window of its own.
+    static int MenusShown() {
+        int n = 0;
+        for (const std::string& w : VisibleWindows()) n += NameOf(w) == "Pop-up menu";
+        return n;
+    }
+
     // One choice: `open` shows the menu with its first enabled item hot,
-    // `keys` move and choose. The command the log names, 0 when none, and
-    // whether a submenu was left open instead.
+    // `keys` move and choose; a "|" in them opens a submenu, and the keys
+    // after it wait until the submenu is on the screen (keys typed before
+    // would still reach the menu that opens it). The command the log names,
+    // 0 when none, and whether a submenu was left open instead.
     long ChooseOnce(const std::function<void()>& open, const std::string& keys, bool* submenu) {
         NewCommands();
         open();
-        Xdo("key --delay 20 " + keys);
+        std::string rest = keys;
+        for (size_t bar = rest.find('|'); bar != std::string::npos; bar = rest.find('|')) {
+            const int shown = MenusShown();
+            Xdo("key --delay 20 " + rest.substr(0, bar));
+            WaitUntil([&] { return MenusShown() > shown; }, 3000);
+            rest = rest.substr(bar + 1);
+        }
+        const int menus = MenusShown();
+        // What the items before started may still be naming commands: the
+        // log is read up to here, so that the first command after the keys
+        // is this item's.
+        NewCommands();
+        Xdo("key --delay 20 " + rest);
+        // The item's command is the first the log names: what it starts may
+        // run commands of its own after it (Log In... closes its window by
+        // another command when already logged in). A submenu shows one menu
+        // more; a slow program is not taken for one: until the item's menu
+        // closes, no answer is an answer.
         long command = 0;
+        bool opened = false;
+        auto take = [&] {
+            for (long c : NewCommands())
+                if (command == 0) command = c;
+            return command != 0;
+        };
         WaitUntil(
             [&] {
-                for (long c : NewCommands()) command = c;
-                return command != 0;
+                if (take()) return true;
+                const int now = MenusShown();
+                opened = now > menus;
+                return opened || now == 0;
             },
-            400);
-        *submenu = command == 0 && PopupShown();
+            8000);
+        if (command == 0 && !opened) WaitUntil(take, 1500);
+        *submenu = command == 0 && opened;
         return command;
     }
 
     // Walks the menu that `open` shows: item k is Down k times, then Return;
     // `prefix` reaches a submenu. Each command chosen goes into `chosen`.
-    // Close, Disconnect and Exit are not chosen; their keys go to `later`.
-    void WalkMenu(const std::string& where, const std::string& window, const std::function<void()>& open,
+    // Close, Disconnect and Exit are not chosen where the menu descriptions
+    // show them next; their keys go to `later`. A Close chosen where an item
+    // before it was off (the descriptions cannot tell) closes the window
+    // walked: it is opened again by `reopen_`, and `*window` follows it.
+    void WalkMenu(const std::string& where, std::string* window, const std::function<void()>& open,
                   const std::string& prefix, int depth, std::vector<Choice>* chosen,
                   std::map<int, std::string>* later, std::string* first) {
         std::vector<std::string> seen;
@@ -437,7 +549,7 @@ protected:
                 Xdo("key Escape Escape Escape");
                 WaitUntil([] { return !PopupShown(); }, 2000);
                 std::string subFirst;
-                WalkMenu(where + " > submenu " + std::to_string(k), window, open, keys + "Return ", depth + 1,
+                WalkMenu(where + " > submenu " + std::to_string(k), window, open, keys + "Return | ", depth + 1,
                          chosen, later, &subFirst);
                 id = "sub:" + subFirst;
             } else {
@@ -447,7 +559,7 @@ protected:
             if (k == 0 && first) *first = id;
             if (std::find(seen.begin(), seen.end(), id) != seen.end() && id != "none") {
                 // Come round again: this was the first item once more.
-                AfterChoice(where, command, window);
+                AfterChoice(where, command, *window);
                 break;
             }
             if (id == "none" && ++nothing >= 2) break;
@@ -455,8 +567,19 @@ protected:
             seen.push_back(id);
             if (command != 0) {
                 chosen->push_back({where + " item " + std::to_string(k), command});
-                AfterChoice(where + " command " + id, command, window);
-                if (!StillShown(window)) {
+                AfterChoice(where + " command " + id, command, *window);
+                if (!StillShown(*window)) {
+                    if (command == kCmdClose && reopen_) {
+                        (*later)[kCmdClose] = keys + "Return";
+                        Release(*window);
+                        *window = reopen_();
+                        if (window->empty()) {
+                            ADD_FAILURE() << where << ": the window did not open again after its Close";
+                            return;
+                        }
+                        Hold(*window);
+                        continue;
+                    }
                     ADD_FAILURE() << where << ": command " << command << " closed the window being walked";
                     return;
                 }
@@ -516,10 +639,8 @@ protected:
         }
         for (const auto& opens : kOpensAWindow) {
             if (opens.command != command || nested_ || !walkOpened_) continue;
-            std::string opened;
-            for (const std::string& w : VisibleWindows())
-                if (!std::binary_search(held_.begin(), held_.end(), w) && NameOf(w) != "Pop-up menu")
-                    opened = w;
+            // The window may come after the rest came to rest: waited for.
+            const std::string opened = NewWindow(held_);
             walked_.insert(opens.kind);
             nested_ = true;
             WalkAndClose(opens.kind, opened, 120, kFolderRowY);
@@ -544,15 +665,15 @@ protected:
 
     // Walks the menu bar of `window` and the pop-up menu of the row at `row`
     // (a point inside the window, from its top left). The commands chosen.
-    std::vector<Choice> WalkWindow(const std::string& name, const std::string& window, int rowX, int rowY,
+    std::vector<Choice> WalkWindow(const std::string& name, std::string* window, int rowX, int rowY,
                                    const std::vector<char>& menus, std::map<int, std::string>* later) {
         std::vector<Choice> chosen;
-        Hold(window);
+        Hold(*window);
         // The row pop-up menu first, while the rows are where the window
         // opened them: the View menu's commands change the view after.
         auto popup = [&] {
-            Focus(window);
-            const Geometry g = GeometryOf(window);
+            Focus(*window);
+            const Geometry g = PlaceOf(*window);
             Xdo("mousemove " + Pt(g.x + rowX, g.y + rowY) + " click 1 click 3");
             WaitForMenu();
             Xdo("key Down");
@@ -560,7 +681,7 @@ protected:
         WalkMenu(name + " row pop-up", window, popup, "", 0, &chosen, later, nullptr);
         for (char key : menus) {
             auto open = [&, key] {
-                Focus(window);
+                Focus(*window);
                 Xdo(std::string("key alt+") + key);
                 WaitForMenu();
             };
@@ -577,7 +698,7 @@ protected:
         const int index = static_cast<int>(at - rows_.begin());
         const std::vector<std::string> before = VisibleWindows();
         Focus(desktop_);
-        const Geometry g = GeometryOf(desktop_);
+        const Geometry g = PlaceOf(desktop_);
         Xdo("mousemove " + Pt(g.x + 215, g.y + 61 + 13 * index) + " click --repeat 2 --delay 80 1");
         return NewWindow(before);
     }
@@ -611,10 +732,16 @@ protected:
     std::vector<char> FolderMenus() const { return {text_.Mnemonic(412), text_.Mnemonic(413), text_.Mnemonic(422)}; }
 
     // Walks a folder window, then chooses its Close last: the window goes.
-    void WalkAndClose(const std::string& name, const std::string& window, int rowX, int rowY) {
+    // `reopen` opens the window again when a Close the walk could not tell
+    // from another item closed it (none: that fails the walk).
+    void WalkAndClose(const std::string& name, std::string window, int rowX, int rowY,
+                      std::function<std::string()> reopen = {}) {
         ASSERT_FALSE(window.empty()) << name << " did not open\n" << peer_.Text() << client_->ErrText();
         std::map<int, std::string> later;
-        const std::vector<Choice> chosen = WalkWindow(name, window, rowX, rowY, FolderMenus(), &later);
+        std::function<std::string()> outer = std::move(reopen_);
+        reopen_ = std::move(reopen);
+        const std::vector<Choice> chosen = WalkWindow(name, &window, rowX, rowY, FolderMenus(), &later);
+        reopen_ = std::move(outer);
         for (const Choice& c : chosen) std::printf("%s: %ld\n", c.where.c_str(), c.command);
         EXPECT_FALSE(chosen.empty()) << name;
         // Close by its key (Ctrl+F4, the program's own accelerator); else by
@@ -628,7 +755,7 @@ protected:
             return closed != 0;
         }, 3000);
         if (closed == 0) {
-            const Geometry g = GeometryOf(window);
+            const Geometry g = PlaceOf(window);
             Xdo("mousemove " + Pt(g.x + g.w - 13, g.y + 12) + " click 1");
         }
         Settle();
@@ -648,7 +775,8 @@ protected:
     // the program by Disconnect and Exit, which must end it cleanly.
     void WalkDesktopAndExit() {
         std::map<int, std::string> later;
-        const std::vector<Choice> chosen = WalkWindow("Desktop", desktop_, 120, 61, text_.BarKeys(), &later);
+        reopen_ = nullptr;
+        const std::vector<Choice> chosen = WalkWindow("Desktop", &desktop_, 120, 61, text_.BarKeys(), &later);
         for (const Choice& c : chosen) std::printf("%s: %ld\n", c.where.c_str(), c.command);
         for (const std::string& b : boxes_) std::printf("box: %s\n", b.c_str());
         // Disconnect, then Exit: the program ends by itself, cleanly.
@@ -686,7 +814,12 @@ protected:
     // or only closed again.
     bool walkOpened_ = true;
     std::set<std::string> walked_;
+    // Opens the window being walked again (none for the desktop and the
+    // windows a command opens).
+    std::function<std::string()> reopen_;
     std::vector<std::string> boxes_;
+    // The program's message boxes the walk has seen go.
+    size_t boxesAnswered_ = 0;
     size_t logSeen_ = 0, errSeen_ = 0, peerSeen_ = 0;
 };
 
@@ -694,27 +827,20 @@ protected:
 // desktop's rows, then the desktop's menu bar and row pop-up menu. Windows
 // that the desktop's commands open are closed again, not walked.
 //
-// Off until it passes whole runs in a row. The last runs (the sanitized
-// build, load about 25) walked the conference without a fault, after the
-// program's mouse-tracking loops were made to see the button's release (a
-// click that missed the rows hung it in its rubber band or its cell
-// tracking). What is left:
-// - in the mailbox, File > New Message was followed by the mailbox missing
-//   from the window list for the two seconds the walk waits;
-// - the calendar closed neither by Ctrl+F4 nor by its close box after its
-//   walk;
-// - the desktop's row pop-up opens the conference, whose window the walk
-//   then could not close again;
-// - on the desktop, Administration's new user (202) and new remote name
-//   (222) send a create (request 13) that the test server answers "not
-//   handled" (1212).
+// Off until it passes whole runs in a row. Of its last two whole runs (the
+// sanitized build, load about 20, 16 minutes each) one passed; in the other
+// a command logged by what an earlier item started was taken for the next
+// item's, the walk's count of the File menu's items went wrong, and it chose
+// Disconnect. The log is now read up to the last key before an item is
+// chosen; that has not had a whole run yet. The walk also needs File > New
+// in a conference and a mailbox answered by the test server (1212 there).
 class DisplayFolderWalk : public FolderWalkFixture {};
 
 TEST_F(DisplayFolderWalk, DISABLED_EveryEnabledItemOfTheDesktopAConferenceAMailboxAndACalendarIsCarriedOut) {
     walkOpened_ = false;
     for (const char* row : {"Announcements", "Mailbox", "Team Calendar"}) {
         SCOPED_TRACE(row);
-        WalkAndClose(row, OpenRow(row), 120, kFolderRowY);
+        WalkAndClose(row, OpenRow(row), 120, kFolderRowY, [this, row] { return OpenRow(row); });
     }
     WalkDesktopAndExit();
 }
@@ -725,13 +851,19 @@ TEST_F(DisplayFolderWalk, DISABLED_EveryEnabledItemOfTheDesktopAConferenceAMailb
 // address book, the directory and Who's Online from the desktop's menus,
 // each walked when its command is chosen; the search results that Find in
 // Announcements brings; and the desktop itself.
-// Off for the same reasons as the shorter walk above.
+//
+// Off until it passes whole runs. In its last run the walk chose Exit in a
+// folder window's File menu, where the menu descriptions had not let it
+// foresee Exit as the next item (an item before it may be off), and the
+// program ended in the middle of the walk. The walk needs a sure way to
+// know where Exit and Disconnect stand in a menu before it chooses the
+// items around them.
 class DisplayFolderLongWalk : public FolderWalkFixture {};
 
 TEST_F(DisplayFolderLongWalk, DISABLED_EveryEnabledItemOfEveryFolderWindowIsCarriedOut) {
     for (const char* row : {"Announcements", "Mailbox", "Projects", "Team Calendar"}) {
         SCOPED_TRACE(row);
-        WalkAndClose(row, OpenRow(row), 120, kFolderRowY);
+        WalkAndClose(row, OpenRow(row), 120, kFolderRowY, [this, row] { return OpenRow(row); });
     }
     WalkDesktopAndExit();
     for (const Opens& opens : kOpensAWindow) EXPECT_TRUE(walked_.count(opens.kind)) << opens.kind << " was not walked";

@@ -33,6 +33,8 @@ class WorldRecorder : public CQVServObject {
 public:
     using CQVServObject::CQVServObject;
     int RequestMatch(int code, tReplyData* reply, CQVSendReply* request) override {
+        replyCode = code;
+        std::memcpy(replyBytes, reply->bytes, sizeof replyBytes);
         const int e = CQVServObject::RequestMatch(code, reply, request);
         if (e == 0) opened = GetObjID();
         return e;
@@ -53,6 +55,8 @@ public:
     int16_t opened = -1;
     int error = 0;
     bool ended = false;
+    int replyCode = 0;
+    uint8_t replyBytes[36] = {};  // the first bytes of the matched reply
     std::map<int, std::string> data;  // by data type, as it came
 };
 
@@ -100,14 +104,14 @@ protected:
     }
     // Starts the server (again, on the same state) and logs in as demo with
     // the desktop open: the desktop's id.
-    int16_t Start() {
+    int16_t Start(const char* world = kWorldRowsWorld) {
         Drop();
         if (started_) peer_.Stop();
         peer_ = WorldPeer();
         started_ = true;
         peer_.KeepState(state_);
         std::string why;
-        EXPECT_TRUE(peer_.Start(kWorldRowsWorld, &why)) << why;
+        EXPECT_TRUE(peer_.Start(world, &why)) << why;
         conn_ = new CQVConnObject;
         conn_->IQVConnObject(7008, 1252, 3 | 0x20 | 0x80, [] { QvPollDescriptors(1); }, nullptr);
         const std::string text = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer_.Port()) + "\n";
@@ -120,6 +124,20 @@ protected:
         EXPECT_EQ(opener.Open(100), 0);
         EXPECT_TRUE(Pass([&] { return desktop >= 0; })) << peer_.Text();
         return desktop;
+    }
+    // Request 13 for a new directory entry (object type 21) named `name`
+    // of the kind `form` (0 user, 107 gateway route, 108 remote name), as
+    // the administrator's commands send it, expecting an open.
+    WorldRecorder* NewEntry(const std::string& name, int16_t form) {
+        tReqData r{};
+        r.bytes[0] = 21;
+        r.bytes[2] = static_cast<uint8_t>(name.size());
+        std::memcpy(r.bytes + 3, name.data(), name.size());
+        HostPut16(r.bytes + 28, form);
+        WorldRecorder* made = New();
+        EXPECT_EQ(made->SendRequest(13, &r, 7, 62), 0);
+        EXPECT_TRUE(Pass([&] { return made->ended || made->error != 0; })) << peer_.Text();
+        return made;
     }
     WorldRecorder* New() {
         objects_.push_back(new WorldRecorder(conn_));
@@ -147,11 +165,15 @@ protected:
     }
     // Request 63 on a row with the thread flag (backwards when asked).
     WorldRecorder* Thread(int16_t folder, int row, bool backwards) {
+        return Special(folder, row, 0x40 | (backwards ? 0x20 : 0));
+    }
+    // Request 63 on a row with the options `options`.
+    WorldRecorder* Special(int16_t folder, int row, int options) {
         WorldRecorder* next = New();
         uint8_t record[kObjOpenSpecialSize] = {};
         HostPut16(record, folder);
         HostPut16(record + 2, static_cast<int16_t>(row));
-        HostPut16(record + 6, static_cast<int16_t>(0x40 | (backwards ? 0x20 : 0)));
+        HostPut16(record + 6, static_cast<int16_t>(options));
         HostPut16(record + 8, 0x20);
         EXPECT_EQ(next->SendObjOpenSpecial(record), 0);
         EXPECT_TRUE(Pass([&] { return next->opened >= 0 || next->error != 0; })) << peer_.Text();
@@ -233,6 +255,44 @@ TEST_F(WorldRows, NextAndPreviousInThreadFollowTheSubjectAndStopAtItsEnds) {
     EXPECT_EQ(end->error, 1062);
     EXPECT_EQ(end->opened, -1);
     EXPECT_EQ(Thread(inbox, 0, true)->error, 1062);
+    // A container row of the desktop has no thread.
+    EXPECT_EQ(Thread(desktop, 1, false)->error, 1062);
+}
+
+// A message row opened by itself, as the download robot reads a message to
+// save or export it: the message comes, with its data.
+TEST_F(WorldRows, AMessageRowOpenedSpeciallyComesWithItsData) {
+    const int16_t desktop = Start();
+    const int16_t inbox = OpenRow(desktop, 0);
+    ASSERT_GT(inbox, 0);
+    WorldRecorder* message = Special(inbox, 1, 0);
+    EXPECT_EQ(message->error, 0);
+    EXPECT_EQ(message->replyCode, 63);
+    EXPECT_GT(message->opened, 0);
+    EXPECT_TRUE(Pass([&] { return message->ended; })) << peer_.Text();
+    EXPECT_TRUE(Saw("special open obj=" + std::to_string(inbox) + " row=1")) << peer_.Text();
+    EXPECT_TRUE(Saw("\"Release plan\" opened")) << peer_.Text();
+}
+
+// Replies and forwards of a calendar's event rows: new messages with the
+// event's title, a reply to one's own event addressed to oneself.
+TEST_F(WorldRows, RepliesAndForwardsOfAnEventTakeItsTitle) {
+    const char* const world =
+        "server version=5910 display=\"Test Server\"\n"
+        "user name=demo password=Secret first=Demo last=User\n"
+        "row type=2 sub=21 name=\"Team Calendar\"\n"
+        "folder name=\"Team Calendar\" rows=0\n"
+        "event calendar=\"Team Calendar\" title=\"Design review\" start=202601061030 minutes=60 own=1\n";
+    const int16_t desktop = Start(world);
+    const int16_t calendar = OpenRow(desktop, 0);
+    ASSERT_GT(calendar, 0);
+    SendWords(25, {calendar, 0, 0});
+    EXPECT_TRUE(Saw("event row obj=" + std::to_string(calendar) + " row=0 \"Design review\"")) << peer_.Text();
+    EXPECT_TRUE(Saw("draft made for request 25 row=")) << peer_.Text();
+    EXPECT_TRUE(Saw("to=[Demo User] subject=\"Re: Design review\"")) << peer_.Text();
+    SendWords(24, {calendar, 0});
+    EXPECT_TRUE(Saw("subject=\"Fwd: Design review\"")) << peer_.Text();
+    EXPECT_EQ(peer_.Text().find("error=1081"), std::string::npos) << peer_.Text();
 }
 
 TEST_F(WorldRows, PropertiesArriveAsAPageTheServerOpensByItself) {
@@ -261,6 +321,11 @@ TEST_F(WorldRows, ATypedFolderOpensAndStaysOnTheDesktopOnceAdded) {
     ASSERT_TRUE(Pass([&] { return book->ended; })) << peer_.Text();
     EXPECT_TRUE(Saw("typed folder sub=7 is \"Contacts\"")) << peer_.Text();
     EXPECT_TRUE(Saw("folder obj=" + std::to_string(book->opened) + " \"Contacts\" opened with 1 row(s)"));
+    // Opened again by the place its special open named, while it is open:
+    // the server names the open one.
+    SendWords(7, {1, 7, 0});
+    EXPECT_TRUE(Saw("obj=" + std::to_string(book->opened) + " is open already")) << peer_.Text();
+    EXPECT_EQ(peer_.Text().find("reply 7 error=1212"), std::string::npos) << peer_.Text();
     // Add to Desktop on the book itself; a second time changes nothing, and
     // a user the world does not have is refused.
     // The 20-byte record: object id, sub id, an alias's name.
@@ -441,15 +506,15 @@ TEST_F(WorldRows, ObjectsMadeInAFolderAreItsRowsAndANewDocumentKeepsItsText) {
     auto create = [&](int type, int16_t folder, int16_t sub, const std::string& name) {
         unsigned char text[32] = {static_cast<unsigned char>(name.size())};
         std::memcpy(text + 1, name.data(), name.size());
-        Recorder* made = New();
+        WorldRecorder* made = New();
         EXPECT_EQ(made->SendObjCreate(type, folder, sub, text, 0, point, nullptr, 0, -1), 0);
         EXPECT_TRUE(Pass([&] { return made->opened >= 0 || made->error != 0; })) << peer_.Text();
         return made;
     };
-    Recorder* plan = nullptr;
+    WorldRecorder* plan = nullptr;
     for (size_t i = 0; i < std::size(kinds); ++i) {
         SCOPED_TRACE(kinds[i].name);
-        Recorder* made = create(kinds[i].type, projects, kinds[i].sub, kinds[i].name);
+        WorldRecorder* made = create(kinds[i].type, projects, kinds[i].sub, kinds[i].name);
         EXPECT_EQ(made->error, 0);
         // After the folder's five messages.
         EXPECT_TRUE(Saw("create kind=" + std::to_string(kinds[i].type) + " form=0 name=" + kinds[i].name +
@@ -463,7 +528,7 @@ TEST_F(WorldRows, ObjectsMadeInAFolderAreItsRowsAndANewDocumentKeepsItsText) {
 
     // Where the user may not, a clear error.
     const int16_t inbox = OpenRow(desktop, 0);
-    Recorder* greetings = New();
+    WorldRecorder* greetings = New();
     uint8_t typed[kObjOpenSpecialSize] = {};
     HostPut16(typed, 1);
     HostPut16(typed + 2, 20);
@@ -506,7 +571,7 @@ TEST_F(WorldRows, ObjectsMadeInAFolderAreItsRowsAndANewDocumentKeepsItsText) {
     desktop = Start();
     projects = OpenRow(desktop, 1);
     EXPECT_TRUE(Saw("\"Projects\" opened with 9 row(s)")) << peer_.Text();
-    Recorder* again = New();
+    WorldRecorder* again = New();
     ASSERT_EQ(again->SendObjOpen(projects, 5, 0), 0);
     ASSERT_TRUE(Pass([&] { return again->ended || again->error != 0; })) << peer_.Text();
     EXPECT_EQ(again->error, 0);
@@ -520,11 +585,11 @@ TEST_F(WorldRows, ObjectsMadeInAFolderAreItsRowsAndANewDocumentKeepsItsText) {
     again->SetCloseOptions(1);
     again->SendObjCloseRequest();
     EXPECT_TRUE(Saw("document obj=" + std::to_string(again->opened) + " closed, changes dropped")) << peer_.Text();
-    Recorder* unchanged = New();
+    WorldRecorder* unchanged = New();
     ASSERT_EQ(unchanged->SendObjOpen(projects, 5, 0), 0);
     ASSERT_TRUE(Pass([&] { return unchanged->ended || unchanged->error != 0; })) << peer_.Text();
     EXPECT_STREQ(unchanged->data[6].c_str(), "Step\rStep two");
-    Recorder* specs = New();
+    WorldRecorder* specs = New();
     ASSERT_EQ(specs->SendObjOpen(projects, 6, 0), 0);
     ASSERT_TRUE(Pass([&] { return specs->ended || specs->error != 0; })) << peer_.Text();
     EXPECT_TRUE(Saw("folder obj=" + std::to_string(specs->opened) + " \"Specs\" opened with 0 row(s)"))
@@ -558,7 +623,7 @@ TEST_F(WorldRows, ANewFormDocumentFromAFoldersMenuOpensByItselfAndStaysAsItsRow)
     create(inbox, 23001, 126);
     EXPECT_TRUE(Saw("form document form=23001 value=126 in obj=" + std::to_string(inbox) + " refused")) << peer_.Text();
     // A request after them is answered as its own.
-    Recorder* after = New();
+    WorldRecorder* after = New();
     ASSERT_EQ(after->SendObjOpen(inbox, 1, 0), 0);
     ASSERT_TRUE(Pass([&] { return after->ended || after->error != 0; })) << peer_.Text();
     EXPECT_EQ(after->error, 0);
@@ -568,12 +633,40 @@ TEST_F(WorldRows, ANewFormDocumentFromAFoldersMenuOpensByItselfAndStaysAsItsRow)
     desktop = Start();
     projects = OpenRow(desktop, 1);
     EXPECT_TRUE(Saw("\"Projects\" opened with 6 row(s)")) << peer_.Text();
-    Recorder* again = New();
+    WorldRecorder* again = New();
     ASSERT_EQ(again->SendObjOpen(projects, 5, 0), 0);
     ASSERT_TRUE(Pass([&] { return again->ended || again->error != 0; })) << peer_.Text();
     EXPECT_EQ(again->error, 0);
     EXPECT_TRUE(Saw("form document obj=" + std::to_string(again->opened) + " form=23005 \"Mail List\" opened"))
         << peer_.Text();
+// The administrator's New User, New Gateway Route and New Remote Name: the
+// server makes the entry and opens it on its form for that kind, so that the
+// form shows.
+TEST_F(WorldRows, ANewDirectoryEntryOpensOnTheFormOfItsKind) {
+    const struct {
+        int16_t create;  // the form id the create names
+        int form;        // the form the entry opens on
+    } kinds[] = {{0, 2200}, {107, 2207}, {108, 2208}};
+    Start();
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.create);
+        WorldRecorder* made = NewEntry("New User", k.create);
+        EXPECT_EQ(made->error, 0);
+        EXPECT_EQ(made->replyCode, 7);
+        ASSERT_GE(made->opened, 0);
+        // A form document (17) on the kind's form, which the user may change.
+        EXPECT_EQ(made->replyBytes[2], 17);
+        EXPECT_EQ(HostGet16(made->replyBytes + 10), k.form);
+        EXPECT_NE(HostGet32(made->replyBytes + 30) & 0x20, 0);
+        EXPECT_TRUE(made->ended);
+        EXPECT_TRUE(Saw("new entry name=New User form=" + std::to_string(k.create))) << peer_.Text();
+        EXPECT_TRUE(Saw("new entry obj=" + std::to_string(made->opened) + " form=" + std::to_string(k.form) +
+                        " opened"))
+            << peer_.Text();
+    }
+    // A kind the server does not know is refused with the error of a
+    // request it does not serve.
+    EXPECT_EQ(NewEntry("New User", 5)->error, 1212);
 }
 
 }  // namespace

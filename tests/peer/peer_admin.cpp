@@ -21,6 +21,9 @@ constexpr uint16_t kErrNotAllowed = 1010;
 constexpr uint16_t kErrNoResume = 1043;
 constexpr uint8_t kTypeUser = 21;
 constexpr uint16_t kErrNotServed = 1212;
+constexpr uint8_t kTypeFormDocument = 17;
+constexpr int kOpenReply = 7;
+constexpr uint32_t kEditable = 0x20;
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -47,14 +50,50 @@ bool AdminServer::Take(int cmd, const std::vector<uint8_t>& p, uint32_t privileg
                   static_cast<int16_t>(Be16(&p[48])));
         return Refuse(cmd, kErrNoResume);
     }
-    if (cmd == 13 && p.size() >= 30 && p[0] == kTypeUser) {
-        // A new directory entry: its name and its form; not made here.
-        const size_t n = std::min<size_t>(p[2], 23);
-        out_->Log("new entry name=%s form=%d", std::string(reinterpret_cast<const char*>(&p[3]), n).c_str(),
-                  static_cast<int16_t>(Be16(&p[28])));
-        return Refuse(cmd, kErrNotServed);
-    }
+    if (cmd == 13 && p.size() >= 30 && p[0] == kTypeUser) return NewEntry(p, privileges, nextObject);
     return false;
+}
+
+int16_t EntryFormFor(int16_t createForm) {
+    switch (createForm) {
+        case 0:
+            return kUserEntryForm;
+        case 107:
+            return kRouteEntryForm;
+        case 108:
+            return kRemoteNameEntryForm;
+        default:
+            return 0;
+    }
+}
+
+bool AdminServer::NewEntry(const std::vector<uint8_t>& p, uint32_t privileges, int16_t* nextObject) {
+    // The name (length-prefixed, at most 23 characters) at 2, the form id at
+    // 28, most significant byte first.
+    const size_t n = std::min<size_t>(p[2], 23);
+    const auto createForm = static_cast<int16_t>(Be16(&p[28]));
+    out_->Log("new entry name=%s form=%d", std::string(reinterpret_cast<const char*>(&p[3]), n).c_str(), createForm);
+    if (!(privileges & kPrivAdministrator)) return Refuse(13, kErrNotAllowed);
+    const int16_t form = EntryFormFor(createForm);
+    if (form == 0) return Refuse(13, kErrNotServed);
+    // The open reply of a form document: its id and type, then the open
+    // record with the form id at 10, no window rectangle (the form's own
+    // size), the right to change it and the charset of its text.
+    const int16_t id = (*nextObject)++;
+    uint8_t r[36] = {};
+    r[2] = kTypeFormDocument;
+    PutBe16(r + 4, static_cast<uint16_t>(id));
+    PutBe16(r + 10, static_cast<uint16_t>(form));
+    PutBe32(r + 30, kEditable);
+    PutBe16(r + 34, static_cast<uint16_t>(charset_));
+    if (!peer_->Xmit(kOpenReply | kReplyBit, r, sizeof r)) return true;
+    uint8_t end[10] = {};
+    PutBe16(end, static_cast<uint16_t>(id));
+    PutBe16(end + 2, 24);
+    PutBe16(end + 8, 0x8000);
+    if (!peer_->Xmit(kObjData | kReplyBit, end, sizeof end)) return true;
+    out_->Log("new entry obj=%d form=%d opened", id, form);
+    return true;
 }
 
 bool AdminServer::Refuse(int cmd, uint16_t error) {

@@ -20,8 +20,17 @@
 // logged-in user's own entry is refused (error 1010).
 //
 // A résumé (request 52) is recorded with its object, row and kind and
-// answered with error 1043 (none kept); a new directory entry (request 13 of
-// type 21) is recorded with its name and form and refused (error 1212).
+// answered with error 1043 (none kept).
+//
+// A new directory entry (request 13 of type 21, the administrator's New User,
+// New Gateway Route and New Remote Name) is recorded with its name and form
+// and opens as a new object of type 17 on the server's form for that kind of
+// entry (kUserEntryForm, kRouteEntryForm, kRemoteNameEntryForm; the create
+// names 0, 107 or 108), then the end of its data, so that the entry's form
+// opens in the client:
+//   new entry name=NAME form=F
+//   new entry obj=ID form=S opened
+// A user who is not an administrator is refused (error 1010).
 #pragma once
 
 #include <cstdint>
@@ -55,11 +64,19 @@ std::vector<uint8_t> EncodeSession(int16_t objID, int16_t row, const WorldSessio
 // A person's user ID: the first word of the name in lower case.
 std::string PersonUserID(const std::string& name);
 
+// The server's forms of new directory entries ('QVuf' resources of the
+// world, tools/gen_item_forms.py), and the form a create's form id (0 user,
+// 107 gateway route, 108 remote name) opens on; 0 for any other.
+inline constexpr int16_t kUserEntryForm = 2200;
+inline constexpr int16_t kRouteEntryForm = 2207;
+inline constexpr int16_t kRemoteNameEntryForm = 2208;
+int16_t EntryFormFor(int16_t createForm);
+
 class AdminServer {
 public:
     AdminServer(const std::vector<WorldSession>& sessions, const std::vector<WorldPerson>& persons, Peer* peer,
-                Transcript* out)
-        : sessions_(sessions), persons_(persons), peer_(peer), out_(out) {}
+                Transcript* out, int charset)
+        : sessions_(sessions), persons_(persons), peer_(peer), out_(out), charset_(charset) {}
     // True when the request was the monitor's open, an administrative
     // control or one of the directory administration; `privileges` and
     // `user` are the logged-in user's.
@@ -70,6 +87,7 @@ private:
     bool OpenMonitor(const std::vector<uint8_t>& p, uint32_t privileges, int16_t* nextObject);
     bool Search(const std::vector<uint8_t>& p, int16_t* nextObject);
     bool Delete(const std::vector<uint8_t>& p, const std::string& user);
+    bool NewEntry(const std::vector<uint8_t>& p, uint32_t privileges, int16_t* nextObject);
     // Answers the request with the error; true.
     bool Refuse(int cmd, uint16_t error);
 
@@ -78,6 +96,7 @@ private:
     std::vector<bool> deleted_;
     Peer* peer_;
     Transcript* out_;
+    int charset_;
     int16_t monitor_ = -1;
 };
 

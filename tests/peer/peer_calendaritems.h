@@ -65,6 +65,8 @@ public:
     // and the last value written to each of its number fields.
     std::function<void(const std::string& calendar, const std::string& title, const std::map<int, uint32_t>& fields)>
         made;
+    // The world's event behind row `row` of calendar `folder`, or none.
+    const WorldEvent* EventOfRow(int16_t folder, int16_t row) const;
 
 private:
     struct Calendar {
@@ -85,8 +87,6 @@ private:
     // The open reply of item `id` on `form`.
     std::vector<uint8_t> OpenRecord(int16_t id, int form, bool editable) const;
     void OpenCreated(int16_t folder, int16_t row, int form, int16_t id);
-    // The world's event behind row `row` of calendar `folder`, or none.
-    const WorldEvent* EventOfRow(int16_t folder, int16_t row) const;
     void OpenEvent(const WorldEvent& e, int16_t row, int16_t id);
     void OpenSpecial(const std::vector<uint8_t>& p, int16_t id);
     void TakeItemRecord(int cmd, const std::vector<uint8_t>& p);

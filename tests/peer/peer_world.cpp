@@ -410,12 +410,21 @@ private:
         out_->Log("request 63 obj=%d sub=%d", obj, sub);
         // The option word travels in the client's byte order.
         const int options = p.size() >= 8 ? (p[6] | p[7] << 8) : 0;
-        if (u && !u->refuseOpens && (options & kThreadOpen) && openFolders_.count(static_cast<int16_t>(obj)) &&
-            !openFolders_[static_cast<int16_t>(obj)].empty()) {
+        // The next or previous in thread of a row: a container row (of the
+        // desktop, whose folder has no name here) has no thread, and ends.
+        if (u && !u->refuseOpens && (options & kThreadOpen) && openFolders_.count(static_cast<int16_t>(obj))) {
             FollowThread(static_cast<int16_t>(obj), sub, (options & kThreadBackwards) != 0);
             return;
         }
         if (u && !u->refuseOpens && obj == kTypedFoldersObject && sub > 0 && OpenTyped(sub)) return;
+        // A message row of an open folder, opened by itself (the download
+        // robot reads a message so to save or export it): the message,
+        // answered as a special open.
+        if (u && !u->refuseOpens && openFolders_.count(static_cast<int16_t>(obj)) && RowOf(obj, sub).message) {
+            out_->Log("special open obj=%d row=%d", obj, sub);
+            messages_.Open(static_cast<int16_t>(obj), sub, nextObject_++, 63);
+            return;
+        }
         if (!u || u->refuseOpens || obj != u->desktop || sub != 0) {
             Refuse(63);
             return;
@@ -500,7 +509,7 @@ private:
     // Request 63 for object 1 and a typed folder's sub id: the desktop's row
     // of that kind (1 the mailbox, else the row of that sub type), or the
     // world's folder of that `typed` value. False when the world has none.
-    bool OpenTyped(int sub) {
+    bool OpenTyped(int sub, int code = 63) {
         Refresh();
         std::string name;
         int type = 2;
@@ -519,7 +528,7 @@ private:
                 return true;
             }
         if (name.empty() ||
-            !ServeRowOpen(&peer_, out_, world_.folders, name, type, nextObject_, world_.server.charset, 63, sub))
+            !ServeRowOpen(&peer_, out_, world_.folders, name, type, nextObject_, world_.server.charset, code, sub))
             return false;
         out_->Log("typed folder sub=%d is \"%s\"", sub, name.c_str());
         FolderOpenedAs(nextObject_++, name);
@@ -532,6 +541,10 @@ private:
         const int obj = static_cast<int16_t>(Be16(&p[0]));
         const int sub = static_cast<int16_t>(Be16(&p[2]));
         out_->Log("request 7 obj=%d sub=%d", obj, sub);
+        // A typed folder opened again by the place its special open named
+        // (the folder of typed folders, its sub id): as by the special open.
+        const WorldUser* u = Find();
+        if (obj == kTypedFoldersObject && sub > 0 && u && !u->refuseOpens && OpenTyped(sub, 7)) return;
         if (obj != desktopID_ || sub < 0 || sub >= static_cast<int>(world_.desktop.size())) {
             Refuse(7);
             return;
@@ -742,7 +755,19 @@ private:
         const int mode = cmd == 25 && p.size() >= 6 ? static_cast<int16_t>(Be16(&p[4])) : 0;
         if (cmd == 24) out_->Log("forward request obj=%d sub=%d", obj, sub);
         Refresh();
-        const RowShown r = RowOf(obj, sub);
+        RowShown r = RowOf(obj, sub);
+        if (!r.found) {
+            // An event of a calendar: answered as a message of its calendar
+            // with the event's title; a reply goes to the calendar, or to
+            // the user for the user's own event.
+            if (const WorldEvent* e = calendarItems_.EventOfRow(obj, static_cast<int16_t>(sub))) {
+                r.found = r.message = true;
+                r.folder = e->calendar;
+                r.m.subject = e->title;
+                r.m.from = e->own ? DisplayName() : e->calendar;
+                out_->Log("event row obj=%d row=%d \"%s\"", obj, sub, e->title.c_str());
+            }
+        }
         if (!r.found) {
             uint8_t answer[2] = {};
             PutBe16(answer, kErrItemNotFound);
@@ -803,7 +828,19 @@ private:
         const int sub = static_cast<int16_t>(Be16(&p[2]));
         out_->Log("properties obj=%d sub=%d", obj, sub);
         Refresh();
-        const RowShown r = RowOf(obj, sub);
+        RowShown r = RowOf(obj, sub);
+        if (!r.found) {
+            // An event of a calendar: answered as a message of its calendar
+            // with the event's title; a reply goes to the calendar, or to
+            // the user for the user's own event.
+            if (const WorldEvent* e = calendarItems_.EventOfRow(obj, static_cast<int16_t>(sub))) {
+                r.found = r.message = true;
+                r.folder = e->calendar;
+                r.m.subject = e->title;
+                r.m.from = e->own ? DisplayName() : e->calendar;
+                out_->Log("event row obj=%d row=%d \"%s\"", obj, sub, e->title.c_str());
+            }
+        }
         if (!r.found) {
             uint8_t answer[2] = {};
             PutBe16(answer, kErrItemNotFound);
@@ -1433,7 +1470,7 @@ private:
     ConnCommandsServer connCommands_{out_, kPrefsOpenID};
     ResourceServer resources_{&peer_, out_, &world_};
     MessageServer messages_{world_.messages, &peer_, out_, world_.server.charset};
-    AdminServer admin_{world_.sessions, world_.persons, &peer_, out_};
+    AdminServer admin_{world_.sessions, world_.persons, &peer_, out_, world_.server.charset};
     ComposeServer compose_{world_.persons, &peer_, out_, world_.server.charset,
                            world_.users.empty() ? std::string() : FullName(world_.users.front()),
                            world_.draftAttachments};
