@@ -166,6 +166,22 @@ inline std::string DemoWorld() {
     return world;
 }
 
+// Whether a line of a world file makes a desktop row: its row, voice, file
+// and document lines.
+inline bool IsDesktopRowLine(const std::string& line) {
+    for (const char* directive : {"row ", "voice ", "file ", "document "})
+        if (line.rfind(directive, 0) == 0) return true;
+    return false;
+}
+
+// The number of desktop rows in the demo world.
+inline int DemoRows() {
+    int rows = 0;
+    std::istringstream world(DemoWorld());
+    for (std::string line; std::getline(world, line);) rows += IsDesktopRowLine(line) ? 1 : 0;
+    return rows;
+}
+
 class WorldPeer {
 public:
     // What clients store is kept in the file `path` (qvpeer --state), as the

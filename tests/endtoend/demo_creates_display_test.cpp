@@ -22,17 +22,6 @@ namespace {
 
 using namespace appe2e;
 
-// The number of desktop rows in the demo world: its row, voice, file and
-// document lines.
-int DemoRows() {
-    int rows = 0;
-    std::istringstream world(DemoWorld());
-    for (std::string line; std::getline(world, line);)
-        for (const char* directive : {"row ", "voice ", "file ", "document "})
-            rows += line.rfind(directive, 0) == 0 ? 1 : 0;
-    return rows;
-}
-
 // The program logged in as demo on the server: empty when its desktop came
 // with `rows` rows (connection `conn`), else what went wrong.
 std::string StartClient(const WorldPeer& peer, ClientHome* home, std::unique_ptr<Client>* client, int conn, int rows) {

@@ -25,17 +25,6 @@ namespace {
 
 using namespace appe2e;
 
-// The number of desktop rows in the demo world: its row, voice, file and
-// document lines.
-int DemoDisplayRows() {
-    int rows = 0;
-    std::istringstream world(DemoWorld());
-    for (std::string line; std::getline(world, line);)
-        for (const char* directive : {"row ", "voice ", "file ", "document "})
-            rows += line.rfind(directive, 0) == 0 ? 1 : 0;
-    return rows;
-}
-
 // The rows the transcript shows opened on connection `conn`'s desktop
 // (object 50), in the order asked.
 std::vector<int> RowsAsked(const std::string& transcript, int conn) {
@@ -73,7 +62,7 @@ struct DemoClient {
         client = std::make_unique<Client>(home, user);
         if (!client->StartOnDisplay({home.Doc(user + ".qv")})) return "the program did not start";
         const std::string opened =
-            "[" + std::to_string(conn) + "] desktop obj=50 opened with " + std::to_string(DemoDisplayRows()) + " row(s)";
+            "[" + std::to_string(conn) + "] desktop obj=50 opened with " + std::to_string(DemoRows()) + " row(s)";
         if (!peer.WaitFor(opened)) return peer.Text();
         desktop = FindWindow("Desktop");
         if (desktop.empty()) return "no desktop window";
@@ -151,7 +140,7 @@ struct DemoServer {
     // Opens every row of `c`'s desktop (connection `conn`) from the top:
     // Return, then Down to the next. Empty, else what went wrong.
     std::string OpenEveryRow(DemoClient* c, int conn) {
-        const int rows = DemoDisplayRows();
+        const int rows = DemoRows();
         for (int i = 0; i < rows; ++i) {
             c->OpenFromTop(i);
             if (!WaitUntil([&] { return RowsAsked(peer.Text(), conn).size() == static_cast<size_t>(i + 1); }, 15000))
@@ -198,7 +187,7 @@ TEST_F(DisplayDemo, EveryRowOfTheDesktopOpens) {
     ASSERT_EQ(server.OpenEveryRow(&demo, 1), "");
     const std::string t = server.peer.Text();
     const std::set<int> asked(server.order.begin(), server.order.end());
-    EXPECT_EQ(asked.size(), static_cast<size_t>(DemoDisplayRows())) << t;
+    EXPECT_EQ(asked.size(), static_cast<size_t>(DemoRows())) << t;
     EXPECT_EQ(t.find("error=1212"), std::string::npos) << t;
     EXPECT_EQ(demo.client->ErrText().find("[1212]"), std::string::npos) << demo.client->ErrText();
     // The containers opened with their rows; the ten thousand of the archive

@@ -21,17 +21,6 @@ namespace {
 
 using namespace appe2e;
 
-// The number of desktop rows in the demo world: its row, voice, file and
-// document lines.
-int DemoRows() {
-    int rows = 0;
-    std::istringstream world(DemoWorld());
-    for (std::string line; std::getline(world, line);)
-        for (const char* directive : {"row ", "voice ", "file ", "document "})
-            rows += line.rfind(directive, 0) == 0 ? 1 : 0;
-    return rows;
-}
-
 // The last search's result list in the transcript: its object id and rows.
 bool LastResults(const std::string& transcript, int* id, int* rows) {
     const std::regex made("search results obj=(\\d+) rows=(\\d+)");

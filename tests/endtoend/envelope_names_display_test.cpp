@@ -136,7 +136,7 @@ std::string DemoWorldForStart(int* rows) {
     *rows = 0;
     std::istringstream lines(world);
     for (std::string line; std::getline(lines, line);)
-        for (const char* directive : {"row ", "voice ", "file ", "document "}) *rows += line.rfind(directive, 0) == 0;
+        *rows += IsDesktopRowLine(line) ? 1 : 0;
     return world;
 }
 

@@ -95,9 +95,7 @@ std::vector<std::string> DemoRowNames() {
     std::vector<std::string> names;
     std::istringstream world(DemoWorld());
     for (std::string line; std::getline(world, line);) {
-        bool row = false;
-        for (const char* directive : {"row ", "voice ", "file ", "document "}) row |= line.rfind(directive, 0) == 0;
-        if (!row) continue;
+        if (!IsDesktopRowLine(line)) continue;
         const size_t at = line.find("name=");
         std::string name = line.substr(at + 5);
         if (!name.empty() && name[0] == '"') name = name.substr(1, name.find('"', 1) - 1);

@@ -59,8 +59,7 @@ std::vector<std::string> DesktopRows() {
     std::istringstream world(DemoWorld());
     const std::regex name("name=\"([^\"]+)\"");
     for (std::string line; std::getline(world, line);) {
-        bool row = false;
-        for (const char* directive : {"row ", "voice ", "file ", "document "}) row |= line.rfind(directive, 0) == 0;
+        const bool row = IsDesktopRowLine(line);
         std::smatch m;
         if (row && std::regex_search(line, m, name)) rows.push_back(m[1]);
     }

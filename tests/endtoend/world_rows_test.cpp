@@ -639,6 +639,8 @@ TEST_F(WorldRows, ANewFormDocumentFromAFoldersMenuOpensByItselfAndStaysAsItsRow)
     EXPECT_EQ(again->error, 0);
     EXPECT_TRUE(Saw("form document obj=" + std::to_string(again->opened) + " form=23005 \"Mail List\" opened"))
         << peer_.Text();
+}
+
 // The administrator's New User, New Gateway Route and New Remote Name: the
 // server makes the entry and opens it on its form for that kind, so that the
 // form shows.
