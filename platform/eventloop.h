@@ -4,8 +4,6 @@
 // GetMessageA / PeekMessageA / WaitMessage, never from a signal.
 #pragma once
 
-#include <cstdint>
-
 using QvPollReady = void (*)(int fd, short revents, void* ctx);
 
 // Watches `fd` for `events` (POLLIN, POLLOUT ...); `ready` is called with the
@@ -14,11 +12,6 @@ using QvPollReady = void (*)(int fd, short revents, void* ctx);
 // remove its own or any other descriptor.
 int QvAddPollDescriptor(int fd, short events, QvPollReady ready, void* ctx);
 void QvRemovePollDescriptor(int id);
-// The time (QvMonotonicMicroseconds) at which the latest look at the
-// descriptors that watched descriptor `id` ended without it being ready; 0 when
-// none has (or the id is not registered). Until then nothing it watches for had
-// come; what comes later the next look reports.
-int64_t QvDescriptorFoundQuietAt(int id);
 
 // Wakes a GetMessageA sleeping in poll(); safe to call from another thread or a
 // signal handler (it writes to an eventfd). The wake-up itself posts no message.

@@ -52,7 +52,6 @@ struct Descriptor {
     short events;
     QvPollReady ready;
     void* ctx;
-    int64_t quietAtUs = 0;  // when a look that watched it last ended without it ready
 };
 
 struct BeforeSleep {
@@ -302,12 +301,6 @@ void QvRemovePollDescriptor(int id) {
                         q.descriptors.end());
 }
 
-int64_t QvDescriptorFoundQuietAt(int id) {
-    for (const Descriptor& d : Q().descriptors)
-        if (d.id == id) return d.quietAtUs;
-    return 0;
-}
-
 void QvWakeMainLoop() {
     int fd = EnsureWakeFd();
     if (fd < 0) return;
@@ -343,15 +336,6 @@ int QvPollDescriptors(int timeoutMs) {
     do {
         n = poll(fds.data(), fds.size(), timeoutMs);
     } while (n < 0 && errno == EINTR);
-    if (n >= 0) {
-        // Every descriptor of this look that was not ready was quiet until now.
-        const int64_t now = QvMonotonicMicroseconds();
-        for (size_t i = 1; i < fds.size(); ++i) {
-            if (fds[i].revents) continue;
-            for (Descriptor& d : q.descriptors)
-                if (d.id == ids[i]) d.quietAtUs = now;
-        }
-    }
     if (n <= 0) return 0;
     if (fds[0].revents & POLLIN) {
         uint64_t v;

@@ -254,17 +254,8 @@ void CSerWTCP::Disarm() {
 // socket is reported readable (by the event loop's watch, or by a caller that
 // polls it), or until a while has passed for callers who watch nothing.
 
-bool CSerWTCP::WatchedAndQuiet() const {
-    if (mayRead_ || armId_ <= 0) return false;
-    const int64_t quiet = QvDescriptorFoundQuietAt(armId_);
-    return quiet > drainedAtUs_ && QvMonotonicMicroseconds() - quiet < kUnwatchedReadUs;
-}
-
 bool CSerWTCP::ReadWorthwhile() {
     if (mayRead_) return true;
-    // The loop's watch found the drained socket quiet a moment ago (the pass
-    // it woke for, a timer's, runs now): it reports the next bytes itself.
-    if (WatchedAndQuiet()) return false;
     if (QvMonotonicMicroseconds() - drainedAtUs_ < kUnwatchedReadUs) return false;
     mayRead_ = true;
     return true;
@@ -536,8 +527,6 @@ int CSerWTCP::TCPStatus(int code) {
         if (aheadPos_ < aheadLen_) return 0;
         if (peerClosed) return kZOVErrLinkFailed;
         if (sock < 0) return kZOVErrLinkFailed;
-        // Errors and a close come to the watch as readiness, as bytes do.
-        if (WatchedAndQuiet()) return 0;
         short ev = PollNow(sock, POLLIN | POLLPRI);
         if (ev & POLLERR) {
             int e = QvWinSockErrorFromErrno(SocketError(sock));

@@ -106,9 +106,6 @@ private:
     // or it was found empty long enough ago that a caller who watches nothing
     // still gets its bytes.
     bool ReadWorthwhile();
-    // Watched by the event loop, drained, and found quiet by its latest look
-    // within the last millisecond.
-    bool WatchedAndQuiet() const;
     void Drained();
 
     bool loaded_ = false;

@@ -25,7 +25,6 @@
 #include "link/zov.h"
 #include "link/zoverrors.h"
 #include "platform/clock.h"
-#include "platform/eventloop.h"
 #include "tests/endtoend/peer_process.h"
 
 namespace {
@@ -523,35 +522,6 @@ TEST(TcpStream, ShortReadCompletesInPlaceAndLengthStays) {
     ASSERT_EQ(send(p.other, data.data() + 40, 60, 0), 60);
     ASSERT_TRUE(p.Until([&] { return p.stream.readPending == 0; }));
     EXPECT_EQ(0, std::memcmp(buf, data.data(), 100));
-}
-
-// A drained socket the event loop watches is read when the loop's look reports
-// it; a loop of its own that looks at no descriptor (a modal wait) still gets
-// the bytes after the look that last found the socket quiet.
-TEST(TcpStream, ADrainedWatchedSocketIsReadWhenReportedAndWithoutAnyLook) {
-    for (const bool looks : {true, false}) {
-        SCOPED_TRACE(looks ? "the loop looks" : "nothing looks");
-        StreamPair p;
-        ASSERT_TRUE(p.Open());
-        // Drained: a read finds the socket empty.
-        uint8_t buf[8] = {};
-        uint32_t len = sizeof buf;
-        ASSERT_EQ(p.stream.ReadTCP(buf, &len, 0), 0);
-        ASSERT_EQ(len, 0u);
-        ASSERT_FALSE(p.stream.MayRead());
-        // The loop's look finds it quiet, then bytes come.
-        QvPollDescriptors(0);
-        ASSERT_EQ(send(p.other, "hello", 5, 0), 5);
-        pollfd pf{p.stream.sock, POLLIN, 0};
-        ASSERT_EQ(poll(&pf, 1, 30000), 1);
-        std::string got;
-        ASSERT_TRUE(p.Until([&] {
-            if (looks) QvPollDescriptors(0);
-            uint32_t n = sizeof buf;
-            if (p.stream.ReadTCP(buf, &n, 0) == 0) got.append(reinterpret_cast<char*>(buf), n);
-            return got == "hello";
-        })) << got;
-    }
 }
 
 TEST(TcpStream, PartialWriteStaysPendingUntilIdleSendsTheRest) {

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/eventloop.h"
 #include "platform/waitwork.h"
 #include "tests/platform/win_fixture.h"
@@ -223,39 +222,6 @@ void OnPipeReady(int fd, short revents, void* ctx) {
             PostMessageA(p->target, WM_USER + 9, static_cast<WPARAM>(n), 0);
         }
     }
-}
-
-void CountReady(int, short, void* ctx) { ++*static_cast<int*>(ctx); }
-
-// A look at the descriptors notes when it found each one it watched quiet; a
-// ready one keeps the time it was last found quiet.
-TEST_F(WinTest, ALookNotesWhenItFoundEachWatchedDescriptorQuiet) {
-    int a[2], b[2];
-    ASSERT_EQ(pipe(a), 0);
-    ASSERT_EQ(pipe(b), 0);
-    int readyA = 0, readyB = 0;
-    const int idA = QvAddPollDescriptor(a[0], POLLIN, CountReady, &readyA);
-    const int idB = QvAddPollDescriptor(b[0], POLLIN, CountReady, &readyB);
-    EXPECT_EQ(QvDescriptorFoundQuietAt(idA), 0) << "not looked at yet";
-    const int64_t before = QvMonotonicMicroseconds();
-    EXPECT_EQ(QvPollDescriptors(0), 0);
-    const int64_t after = QvMonotonicMicroseconds();
-    const int64_t quietA = QvDescriptorFoundQuietAt(idA);
-    EXPECT_GE(quietA, before);
-    EXPECT_LE(quietA, after);
-    EXPECT_GE(QvDescriptorFoundQuietAt(idB), before);
-
-    ASSERT_EQ(write(a[1], "x", 1), 1);
-    EXPECT_EQ(QvPollDescriptors(0), 1);
-    EXPECT_EQ(readyA, 1);
-    EXPECT_EQ(readyB, 0);
-    EXPECT_EQ(QvDescriptorFoundQuietAt(idA), quietA) << "found ready, not quiet";
-    EXPECT_GE(QvDescriptorFoundQuietAt(idB), after);
-
-    QvRemovePollDescriptor(idA);
-    QvRemovePollDescriptor(idB);
-    EXPECT_EQ(QvDescriptorFoundQuietAt(idA), 0) << "no longer watched";
-    for (int fd : {a[0], a[1], b[0], b[1]}) close(fd);
 }
 
 TEST_F(WinTest, ReadyDescriptorsWakeGetMessage) {
