@@ -685,6 +685,21 @@ private:
         return r;
     }
 
+    // The row `sub` of object `obj`, or else an event of an open calendar:
+    // answered as a message of its calendar with the event's title, from the
+    // calendar, or from the user for the user's own event.
+    RowShown RowOrEventOf(int obj, int sub) {
+        RowShown r = RowOf(obj, sub);
+        if (r.found) return r;
+        if (const WorldEvent* e = calendarItems_.EventOfRow(obj, static_cast<int16_t>(sub))) {
+            r.found = r.message = true;
+            r.folder = e->calendar;
+            r.m.subject = e->title;
+            r.m.from = e->own ? DisplayName() : e->calendar;
+            out_->Log("event row obj=%d row=%d \"%s\"", obj, sub, e->title.c_str());
+        }
+        return r;
+    }
     RowShown RowOf(int16_t obj, int sub) {
         std::string folder;
         int row = 0;
@@ -755,19 +770,7 @@ private:
         const int mode = cmd == 25 && p.size() >= 6 ? static_cast<int16_t>(Be16(&p[4])) : 0;
         if (cmd == 24) out_->Log("forward request obj=%d sub=%d", obj, sub);
         Refresh();
-        RowShown r = RowOf(obj, sub);
-        if (!r.found) {
-            // An event of a calendar: answered as a message of its calendar
-            // with the event's title; a reply goes to the calendar, or to
-            // the user for the user's own event.
-            if (const WorldEvent* e = calendarItems_.EventOfRow(obj, static_cast<int16_t>(sub))) {
-                r.found = r.message = true;
-                r.folder = e->calendar;
-                r.m.subject = e->title;
-                r.m.from = e->own ? DisplayName() : e->calendar;
-                out_->Log("event row obj=%d row=%d \"%s\"", obj, sub, e->title.c_str());
-            }
-        }
+        RowShown r = RowOrEventOf(obj, sub);
         if (!r.found) {
             uint8_t answer[2] = {};
             PutBe16(answer, kErrItemNotFound);
@@ -828,19 +831,7 @@ private:
         const int sub = static_cast<int16_t>(Be16(&p[2]));
         out_->Log("properties obj=%d sub=%d", obj, sub);
         Refresh();
-        RowShown r = RowOf(obj, sub);
-        if (!r.found) {
-            // An event of a calendar: answered as a message of its calendar
-            // with the event's title; a reply goes to the calendar, or to
-            // the user for the user's own event.
-            if (const WorldEvent* e = calendarItems_.EventOfRow(obj, static_cast<int16_t>(sub))) {
-                r.found = r.message = true;
-                r.folder = e->calendar;
-                r.m.subject = e->title;
-                r.m.from = e->own ? DisplayName() : e->calendar;
-                out_->Log("event row obj=%d row=%d \"%s\"", obj, sub, e->title.c_str());
-            }
-        }
+        RowShown r = RowOrEventOf(obj, sub);
         if (!r.found) {
             uint8_t answer[2] = {};
             PutBe16(answer, kErrItemNotFound);
