@@ -465,6 +465,31 @@ int CWind::ForEach(tForEachProc callback, void* data) {
     return visited;
 }
 
+namespace {
+
+// The line between the menu bar and the client area.
+void DrawLineBelowMenuBar(HWND hwnd) {
+    if (!IsWindowVisible(hwnd)) return;
+    HDC dc = GetWindowDC(hwnd);
+    if (!dc) return;
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    POINT tl{0, 0};
+    ClientToScreen(hwnd, &tl);
+    const int x = tl.x - wr.left, y = tl.y - wr.top - 1;
+    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, x, y, nullptr);
+    LineTo(dc, x + client.right, y);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    ReleaseDC(hwnd, dc);
+}
+
+}  // namespace
+
 LRESULT CWind::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     const HWND hwnd = mHwnd;
     switch (msg) {
@@ -488,25 +513,16 @@ LRESULT CWind::WindProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_NCPAINT:
             if (mMenuBar && GetMenu(hwnd)) {
                 LRESULT r = RunDefProc(msg, wParam, lParam);
-                if (WindowObject(hwnd) != this) return r;
-                // The line between the menu bar and the client area.
-                HDC dc = GetWindowDC(hwnd);
-                if (dc) {
-                    RECT wr;
-                    GetWindowRect(hwnd, &wr);
-                    RECT client;
-                    GetClientRect(hwnd, &client);
-                    POINT tl{0, 0};
-                    ClientToScreen(hwnd, &tl);
-                    int x = tl.x - wr.left, y = tl.y - wr.top - 1;
-                    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-                    HGDIOBJ old = SelectObject(dc, pen);
-                    MoveToEx(dc, x, y, nullptr);
-                    LineTo(dc, x + client.right, y);
-                    SelectObject(dc, old);
-                    DeleteObject(pen);
-                    ReleaseDC(hwnd, dc);
-                }
+                if (WindowObject(hwnd) == this) DrawLineBelowMenuBar(hwnd);
+                return r;
+            }
+            break;
+        case WM_NCACTIVATE:
+        case WM_SETTEXT:
+            // Both draw the frame again, the menu bar with it, over the line.
+            if (mMenuBar && GetMenu(hwnd)) {
+                LRESULT r = CWin::WindProc(msg, wParam, lParam);
+                if (IsWindow(hwnd) && WindowObject(hwnd) == this && GetMenu(hwnd)) DrawLineBelowMenuBar(hwnd);
                 return r;
             }
             break;

@@ -14,6 +14,8 @@
 #include "platform/locations.h"
 #include "platform/printdlg.h"
 #include "platform/resources.h"
+#include "platform/surface.h"
+#include "platform/window_display.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/framework/fw_fixture.h"
 #include "tests/framework/pict_fixtures.h"
@@ -256,6 +258,45 @@ TEST_F(DocWindow, TheWindowIconIsTheColourIconWithItsMask) {
     w->Dispose();
     roots.clear();
     EXPECT_EQ(QvLiveIconCount(), before);
+}
+
+TEST_F(DocWindow, TheLineBelowTheMenuBarStaysWhenTheFrameIsDrawnAgain) {
+    // A window with a menu bar of its own, as each window has when the
+    // program runs without a frame window.
+    CMenuBar* const before = gMenuBar;
+    auto* w = new Doc;
+    ASSERT_EQ(w->InitializeMenu(), 1);
+    RECT r{40, 40, 400, 300};
+    ASSERT_EQ(w->IWind(kWFCaption | kWFSysMenu | kWFBorder | kWFResizable | kWFTopLevel, &r, nullptr, 300, 0), 0);
+    roots.push_back(w);
+    gMenuBar = before;
+    const HWND h = w->GetWindHnd();
+    ASSERT_NE(GetMenu(h), nullptr);
+    ShowWindow(h, SW_SHOW);
+    UpdateWindow(h);
+    // The pixel just above the client area, in the middle of the window.
+    auto lineColour = [&] {
+        QvSurface* surface = QvWindowSurface(h);
+        if (!surface) return 0xFFFFFFFFu;
+        RECT wr{}, client{};
+        GetWindowRect(h, &wr);
+        GetClientRect(h, &client);
+        POINT p{client.right / 2, -1};
+        ClientToScreen(h, &p);
+        return QvSurfacePixels(surface)[(p.y - wr.top) * (QvSurfaceStride(surface) / 4) + (p.x - wr.left)] & 0xFFFFFFu;
+    };
+    const COLORREF c = GetSysColor(COLOR_BTNSHADOW);
+    const uint32_t shadow = uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+    SendMessageA(h, WM_NCPAINT, 1, 0);
+    EXPECT_EQ(lineColour(), shadow);
+    // Losing and gaining the activation and a new title each draw the caption
+    // and the menu bar again.
+    SendMessageA(h, WM_NCACTIVATE, FALSE, 0);
+    EXPECT_EQ(lineColour(), shadow) << "after the window lost the activation";
+    SendMessageA(h, WM_NCACTIVATE, TRUE, 0);
+    EXPECT_EQ(lineColour(), shadow) << "after the window gained the activation";
+    SetWindowTextA(h, "Lined again");
+    EXPECT_EQ(lineColour(), shadow) << "after a new title";
 }
 
 }  // namespace
