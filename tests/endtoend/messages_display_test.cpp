@@ -205,7 +205,7 @@ TEST(DisplayMessages, ThreePicturesOfABodyComeOneAtATimeAndAMessageClosedMeanwhi
     EXPECT_GE(off, 0);
     EXPECT_LE(off, 400) << "see " << home.Path() << "/pictures-window.png";
     Xdo("windowfocus --sync " + pictures + " key ctrl+w");
-    ASSERT_TRUE(WaitUntil([&] { return FindWindow("Pictures from the trip").empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !WindowShown("Pictures from the trip"); }));
 
     // The second message is closed while its second picture stalls: the
     // third is never asked for, the rest of the second still comes, and the
@@ -219,7 +219,7 @@ TEST(DisplayMessages, ThreePicturesOfABodyComeOneAtATimeAndAMessageClosedMeanwhi
     ASSERT_TRUE(WaitUntil([&] { return PicturesSent(peer.Text()) == 5; }, 10000)) << peer.Text();
     SettleUnderPointer(kNothingMoreMs);
     EXPECT_EQ(LinesWith(peer.Text(), "index="), 5u) << peer.Text();
-    EXPECT_TRUE(FindWindow("Slow pictures").empty());
+    EXPECT_FALSE(WindowShown("Slow pictures"));
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Wait(), 0) << client.ErrText();
     EXPECT_EQ(peer.Stop(), 0);
