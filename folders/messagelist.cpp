@@ -170,6 +170,15 @@ CView* HostOf(const CViewDirector* director) {
     return director->GetDirectedWind();
 }
 
+// Makes a pane the one its host's keys and commands go to. A window opened
+// from another one takes the focus before its rows and panes arrive, so it
+// holds the focus itself; then the focus goes on to the pane, as a click into
+// it would do, and the menus and toolbar act on the pane's rows.
+void MakePaneCurrent(CView* host, CView* pane) {
+    host->SetCurrentSubView(pane);
+    if (gGrunt == host) pane->BecomeFocus();
+}
+
 }  // namespace
 
 int CMessageList::CreateFileListViewAndPanes(CQVSendReply* request) {
@@ -343,7 +352,7 @@ void CMessageList::RebuildPanes(int type, int position, bool send, int upperKind
             fSplitBar = nullptr;
             pane->SetExteriorRect(&rect);
             pane->Inval();
-            wind->SetCurrentSubView(pane);
+            MakePaneCurrent(wind, pane);
         }
     } else {
         RECT upper, lower, bar;
@@ -382,7 +391,7 @@ void CMessageList::RebuildPanes(int type, int position, bool send, int upperKind
         fUpper->SetFLAttrs(static_cast<int16_t>(fUpper->GetFLAttrs() & ~0x20));
         fLower->SetFLAttrs(static_cast<int16_t>(fLower->GetFLAttrs() & ~0x10));
         fUpper->GetPane()->SetExteriorRect(&upper);
-        wind->SetCurrentSubView(fWinfo.others < 1 ? fUpper->GetPane() : fLower->GetPane());
+        MakePaneCurrent(wind, fWinfo.others < 1 ? fUpper->GetPane() : fLower->GetPane());
         changed = true;
     }
     wind->Inval();

@@ -86,6 +86,46 @@ TEST_F(FolderWindowTest, TheSplitComesFromField1101ElseFromTheSplitByte) {
     }
 }
 
+// A folder window opened from another one takes the focus before its rows
+// and panes arrive; the menus and the toolbar act on the focus, so the pane
+// the window shows must take it over, or the item commands stay off until the
+// user clicks into the list. Focus held elsewhere is left where it is.
+TEST_F(FolderWindowTest, TheFocusAWindowHoldsWhenItsPanesArriveGoesToThePaneItShows) {
+    struct Case {
+        const char* what;
+        uint16_t others;
+        uint16_t sortWord;
+        bool windowHoldsFocus;
+    } cases[] = {
+        {"one pane", 3, 0x0000, true},
+        {"split, other rows below", 3, 0x0033, true},
+        {"split, only containers", 0, 0x0033, true},
+        {"focus in another window", 3, 0x0000, false},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Open(1, 0, 2, c.others, c.sortWord);
+        CQVEnclosingWind* wind = gMade->GetDirectedWind();
+        ASSERT_NE(wind, nullptr) << c.what;
+        CCommandHandler* elsewhere = app;
+        if (c.windowHoldsFocus) {
+            wind->BecomeFocus();
+            ASSERT_EQ(gGrunt, static_cast<CCommandHandler*>(wind)) << c.what;
+        } else {
+            gGrunt = elsewhere;
+        }
+        object->GotAllFieldData();
+        CCommandHandler* shown = nullptr;
+        if (gMade->GetSplitType() == kNoSplit)
+            shown = Upper() ? static_cast<CCommandHandler*>(Upper()) : Lower();
+        else
+            shown = c.others < 1 ? static_cast<CCommandHandler*>(Upper()) : Lower();
+        ASSERT_NE(shown, nullptr) << c.what;
+        EXPECT_EQ(gGrunt, c.windowHoldsFocus ? shown : elsewhere) << c.what;
+    }
+}
+
 TEST_F(FolderWindowTest, ASplitWindowShowsContainersAboveAndOtherRowsBelow) {
     Open(1, 0, 2, 3, 0x0033);
     Row(0, 2, 10, "Folder A");
