@@ -119,8 +119,16 @@ protected:
                                                              : 0xFFFFFFFFu;
     }
     // Grabs the screen until it shows what the window drew at the points.
+    // Each grab follows the window's paint: a grab while the pane's update was
+    // still pending would find the old picture on both and call it a match.
     bool ScreenMatches(const std::vector<POINT>& points, std::string* report) {
         for (int attempt = 0; attempt < 10; ++attempt) {
+            qvtest::RunMessagesUntil(
+                [&] {
+                    return !GetUpdateRect(window->GetWindHnd(), nullptr, FALSE) &&
+                           !GetUpdateRect(pane->GetWindHnd(), nullptr, FALSE);
+                },
+                10000);
             qvtest::RunMessages(200);
             qvharness::DrainMessages();
             if (!qvtest::GrabScreen(screen, sw, sh)) return false;
@@ -168,7 +176,8 @@ TEST_F(DisplayEditor, TheCaretAndTheSelectionStandWhereTheFontPutsTheCharacters)
     ASSERT_TRUE(ScreenMatches({{x6, row}, {x11 - 1, row}, {x6 - 1, row}, {x11, row}, {(x6 + x11) / 2, row}}, &report))
         << "the screen differs from the window at " << report;
     const uint32_t highlight = Rgb(GetSysColor(COLOR_HIGHLIGHT)), window_ = Rgb(GetSysColor(COLOR_WINDOW));
-    for (int x = x6; x < x11; ++x) EXPECT_EQ(Shown(x, row), highlight) << "selected at " << x;
+    for (int x = x6; x < x11; ++x)
+        EXPECT_EQ(Shown(x, row), highlight) << "selected at " << x << " (the window drew " << Drawn(x, row) << ")";
     EXPECT_EQ(Shown(x6 - 1, row), window_);
     EXPECT_EQ(Shown(x11, row), window_);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/demo_desktop.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/endtoend/window_picture.h"
 #include "tests/support/display_session.h"
@@ -22,39 +23,15 @@ namespace {
 
 using namespace appe2e;
 
-// The program logged in as demo on the server: empty when its desktop came
-// with `rows` rows (connection `conn`), else what went wrong.
-std::string StartClient(const WorldPeer& peer, ClientHome* home, std::unique_ptr<Client>* client, int conn, int rows) {
-    *client = std::make_unique<Client>(*home, "demo");
-    if (!(*client)->StartOnDisplay({home->Doc("demo.qv")})) return "the program did not start";
-    if (!peer.WaitFor("[" + std::to_string(conn) + "] desktop obj=50 opened with " + std::to_string(rows) + " row(s)"))
-        return peer.Text();
-    return {};
-}
-
-std::string StopClient(std::unique_ptr<Client>* client) {
-    (*client)->Signal(SIGTERM);
-    const int status = (*client)->Wait();
-    std::string why = status == 0 ? "" : "the program ended with " + std::to_string(status) + "\n" + (*client)->ErrText();
-    client->reset();
-    return why;
-}
-
 TEST(DisplayDemoCreates, ANewDocumentAndANewFolderShowAsDesktopRowsThatOpenAndStay) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
-    WorldPeer peer;
-    ASSERT_TRUE(peer.Start(DemoWorld(), &why)) << why;
-    ClientHome home;
-    ASSERT_TRUE(home.Make(peer.Port()));
-    ASSERT_TRUE(home.WriteDoc("demo.qv", AutoLoginDoc("demo", "demo")));
-    std::unique_ptr<Client> client;
+    DemoDesktop demo;
+    WorldPeer& peer = demo.peer;
     const int rows = DemoRows();
-    ASSERT_EQ(StartClient(peer, &home, &client, 1, rows), "");
-    const std::string desktop = FindWindow("Desktop");
-    ASSERT_FALSE(desktop.empty());
-    Settle(desktop);
+    ASSERT_EQ(demo.Start(), "");
+    const std::string desktop = demo.desktop;
     const Geometry d = GeometryOf(desktop);
 
     // Each new object: the server's line for its create (with the row it
@@ -92,12 +69,12 @@ TEST(DisplayDemoCreates, ANewDocumentAndANewFolderShowAsDesktopRowsThatOpenAndSt
         ASSERT_FALSE(window.empty()) << "no window titled " << c.title;
         Settle(window);
     }
-    EXPECT_EQ(StopClient(&client), "");
+    EXPECT_EQ(demo.StopClient(), "");
 
     // The program started again finds both rows on its desktop, and opens the
     // new folder's row from there as the folder it is.
-    ASSERT_EQ(StartClient(peer, &home, &client, 2, rows + 2), "");
-    EXPECT_EQ(StopClient(&client), "");
+    ASSERT_EQ(demo.StartClient(2, rows + 2), "");
+    EXPECT_EQ(demo.StopClient(), "");
     EXPECT_EQ(peer.Stop(), 0);
 }
 
@@ -109,17 +86,11 @@ TEST(DisplayDemoCreates, TextTypedIntoANewDocumentIsThereWhenItOpensAgain) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "xclip"});
     if (!why.empty()) GTEST_SKIP() << why;
-    WorldPeer peer;
-    ASSERT_TRUE(peer.Start(DemoWorld(), &why)) << why;
-    ClientHome home;
-    ASSERT_TRUE(home.Make(peer.Port()));
-    ASSERT_TRUE(home.WriteDoc("demo.qv", AutoLoginDoc("demo", "demo")));
-    std::unique_ptr<Client> client;
+    DemoDesktop demo;
+    WorldPeer& peer = demo.peer;
     const int rows = DemoRows();
-    ASSERT_EQ(StartClient(peer, &home, &client, 1, rows), "");
-    std::string desktop = FindWindow("Desktop");
-    ASSERT_FALSE(desktop.empty());
-    Settle(desktop);
+    ASSERT_EQ(demo.Start(), "");
+    std::string desktop = demo.desktop;
     Geometry d = GeometryOf(desktop);
     const Geometry view = FolderViewArea(d);
     Xdo("mousemove " + Pt(view.x + 150, view.y + view.h - 40) + " click 1");
@@ -173,7 +144,7 @@ TEST(DisplayDemoCreates, TextTypedIntoANewDocumentIsThereWhenItOpensAgain) {
         10000))
         << "the clipboard holds \"" << text << "\"\n" << peer.Text();
     EXPECT_EQ(text, "Minutes of Monday\nAll present");
-    EXPECT_EQ(StopClient(&client), "");
+    EXPECT_EQ(demo.StopClient(), "");
 }
 
 // File > New in a folder window other than the desktop: Projects takes new
@@ -183,16 +154,10 @@ TEST(DisplayDemoCreates, ANewFolderAndChatFileMadeInAFolderAreItsRowsAndOpen) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
-    WorldPeer peer;
-    ASSERT_TRUE(peer.Start(DemoWorld(), &why)) << why;
-    ClientHome home;
-    ASSERT_TRUE(home.Make(peer.Port()));
-    ASSERT_TRUE(home.WriteDoc("demo.qv", AutoLoginDoc("demo", "demo")));
-    std::unique_ptr<Client> client;
-    ASSERT_EQ(StartClient(peer, &home, &client, 1, DemoRows()), "");
-    std::string desktop = FindWindow("Desktop");
-    ASSERT_FALSE(desktop.empty());
-    Settle(desktop);
+    DemoDesktop demo;
+    WorldPeer& peer = demo.peer;
+    ASSERT_EQ(demo.Start(), "");
+    std::string desktop = demo.desktop;
     // Projects, the ninth row by name: a click on the first row's kind (twice:
     // the first may only bring the window forward), Home, eight times Down,
     // Return.
@@ -252,16 +217,14 @@ TEST(DisplayDemoCreates, ANewFolderAndChatFileMadeInAFolderAreItsRowsAndOpen) {
             << peer.Text();
     }
     ASSERT_TRUE(WaitUntil([&] { return !FindWindow("New Folder").empty(); }, 15000));
-    EXPECT_EQ(StopClient(&client), "");
+    EXPECT_EQ(demo.StopClient(), "");
 
     // The program started again: Projects has the two rows after its own.
-    ASSERT_EQ(StartClient(peer, &home, &client, 2, DemoRows()), "");
-    desktop = FindWindow("Desktop");
-    ASSERT_FALSE(desktop.empty());
-    Settle(desktop);
+    ASSERT_EQ(demo.StartClient(2, DemoRows()), "");
+    desktop = demo.desktop;
     const std::string again = openProjects(2);
     EXPECT_EQ(again.substr(again.find(' ') + 1), "42") << peer.Text();
-    EXPECT_EQ(StopClient(&client), "");
+    EXPECT_EQ(demo.StopClient(), "");
     EXPECT_EQ(peer.Stop(), 0);
 }
 

@@ -207,10 +207,11 @@ TEST_F(DisplayDemo, HelpTopicsOpensTheServersHelpPage) {
     DemoClient demo;
     ASSERT_EQ(demo.Start(server.peer, "demo", "demo", 1), "");
     Xdo("windowfocus --sync " + demo.desktop);
-    Pause(300);
+    Settle(demo.desktop);
     // Help is the menu bar's last menu; Help Topics its first command.
     Xdo("key alt+h");
-    Pause(400);
+    ASSERT_TRUE(WaitMenus(1)) << "the Help menu did not drop";
+    SettleUnderPointer();
     Xdo("key Return");
     ASSERT_TRUE(server.peer.WaitFor("[1] help page OnlineHelp/")) << server.peer.Text() << demo.client->ErrText();
     EXPECT_TRUE(server.peer.WaitFor("\"Help Topics\" opened with")) << server.peer.Text();
@@ -232,7 +233,7 @@ TEST_F(DisplayDemo, AMessageToAnnArrivesInHerMailbox) {
     ASSERT_TRUE(server.peer.WaitFor("[1] compose obj=")) << server.peer.Text();
     const std::string message = FindWindow("New Message");
     ASSERT_FALSE(message.empty()) << server.peer.Text();
-    Pause(1500);
+    Settle(message);
     const Geometry g = GeometryOf(message);
     // The To line has the keys: a name the directory completes, then the
     // subject (a click into it) and the text.
@@ -245,12 +246,13 @@ TEST_F(DisplayDemo, AMessageToAnnArrivesInHerMailbox) {
     Xdo("key Tab");
     ASSERT_TRUE(server.peer.WaitFor("compose-subject obj=")) << server.peer.Text();
     Xdo("mousemove " + Pt(g.x + 250, g.y + 300) + " click 1");
-    Pause(500);
+    SettleUnderPointer();
     Xdo("type --delay 60 'Shall we meet at noon?'");
-    Pause(500);
+    SettleUnderPointer();
     // File > Send.
     Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
-    Pause(300);
+    ASSERT_TRUE(WaitMenus(1)) << "the File menu did not drop";
+    SettleUnderPointer();
     Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
     ASSERT_TRUE(server.peer.WaitFor("[1] deliver \"Lunch on Friday\" to ann in Mailbox")) << server.peer.Text();
     EXPECT_EQ(demo.Stop(), "");

@@ -10,8 +10,10 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/endtoend/app_process.h"
+#include "tests/endtoend/demo_desktop.h"
 #include "tests/endtoend/menu_keys.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/endtoend/window_picture.h"
@@ -37,17 +39,10 @@ TEST(DisplayDemoSearch, FindInAFolderListsTheRowsWithTheWordsAndAResultOpens) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
-    WorldPeer peer;
-    ASSERT_TRUE(peer.Start(DemoWorld(), &why)) << why;
-    ClientHome home;
-    ASSERT_TRUE(home.Make(peer.Port()));
-    ASSERT_TRUE(home.WriteDoc("demo.qv", AutoLoginDoc("demo", "demo")));
-    Client client(home, "demo");
-    ASSERT_TRUE(client.StartOnDisplay({home.Doc("demo.qv")}));
-    ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with " + std::to_string(DemoRows()) + " row(s)")) << peer.Text();
-    const std::string desktop = FindWindow("Desktop");
-    ASSERT_FALSE(desktop.empty());
-    Settle(desktop);
+    DemoDesktop demo;
+    ASSERT_EQ(demo.Start(), "");
+    WorldPeer& peer = demo.peer;
+    const std::string desktop = demo.desktop;
 
     // Announcements opens from the desktop: its last row, as the desktop
     // sorts them by name from Z to A.
@@ -83,21 +78,25 @@ TEST(DisplayDemoSearch, FindInAFolderListsTheRowsWithTheWordsAndAResultOpens) {
     // A double click on the first result (below the column titles) opens
     // its message.
     const Geometry area = FolderViewArea(GeometryOf(results));
+    const std::vector<std::string> before = VisibleWindows();
     Xdo("mousemove " + Pt(area.x + 250, area.y + 21) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(peer.WaitFor("search row obj=" + std::to_string(list) + " row=")) << peer.Text();
     ASSERT_TRUE(WaitUntil([&] { return std::regex_search(peer.Text(), std::regex("message obj=\\d+ \"Team lunch \\d+\" opened")); },
                           15000))
         << peer.Text();
 
+    // The message's window takes the keyboard when it comes up: the form is
+    // given it back only after that.
+    ASSERT_FALSE(SettleNewWindow(before).empty()) << "no window for the message";
+
     // Escape closes the search form without asking anything.
     Xdo("windowraise " + form);
     Xdo("windowfocus --sync " + form);
-    Pause(300);
+    Settle(form);
     Xdo("key Escape");
     EXPECT_TRUE(WaitUntil([&] { return !WindowShown("Find"); }, 10000));
     EXPECT_EQ(ShownDialog(), "");
-    client.Signal(SIGTERM);
-    EXPECT_EQ(client.Wait(), 0) << client.ErrText();
+    EXPECT_EQ(demo.StopClient(), "");
     EXPECT_EQ(peer.Stop(), 0);
 }
 

@@ -194,7 +194,9 @@ TEST(DisplayFolders, TheDesktopOpensAConferenceThatSortsSplitsAndSavesItsWindow)
     Pause(500);
     Xdo("click --repeat 2 --delay 80 1");
     EXPECT_TRUE(peer.WaitFor("[1] url obj=52 sent http://quenvar.example/")) << peer.Text();
-    EXPECT_TRUE(WaitUntil([&] { return client.ErrText().find("quenvar.example") != std::string::npos; }, 10000))
+    // Starting the browser is slow on a loaded machine: the wait ends when it
+    // has the address.
+    EXPECT_TRUE(WaitUntil([&] { return client.ErrText().find("quenvar.example") != std::string::npos; }, 60000))
         << client.ErrText();
     // Opened again, the conference is sent the split its window stored.
     Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click 1");

@@ -90,7 +90,7 @@ protected:
             return "xdotool failed";
         const std::string window = FindWindow("Print Layout");
         if (window.empty()) return "no print layout dialog";
-        Pause(1000);
+        Settle(window);
         dialog = GeometryOf(window);
         folder = shown.home.Path() + "/print";
         return {};
@@ -100,16 +100,18 @@ protected:
     // default button, Print).
     void TypeDate(int x, int y, const std::string& text) {
         Xdo("mousemove " + Pt(dialog.x + x, dialog.y + y) + " click 1");
-        Pause(300);
+        SettleUnderPointer();
         Xdo("type --delay 40 '" + text + "'");
         Xdo("key Tab");
-        Pause(300);
+        SettleUnderPointer();
     }
     void Print() { Xdo("mousemove " + Pt(dialog.x + kPrintX, dialog.y + kPrintY) + " click 1"); }
     // The PDFs of the print folder once the first is complete (the job has
     // ended: quitting in the middle of one is not what these tests are about).
+    // A job of several pages takes well over 20 s on a loaded machine with the
+    // sanitizers; the wait ends as soon as the file is whole.
     std::vector<std::string> PrintedPdfs() {
-        if (!WaitUntil([&] { return !Pdfs(folder).empty() && PdfPages(Pdfs(folder)[0]) > 0; }, 20000)) return {};
+        if (!WaitUntil([&] { return !Pdfs(folder).empty() && PdfPages(Pdfs(folder)[0]) > 0; }, 120000)) return {};
         Pause(1000);
         return Pdfs(folder);
     }
@@ -129,9 +131,10 @@ protected:
     std::string OpenPrintLayout() {
         const Geometry view = FolderViewArea(book);
         Xdo("mousemove " + Pt(view.x + view.w / 2, view.y + view.h - 18 - 14) + " click 1");
-        Pause(300);
+        SettleUnderPointer();
         Xdo("key alt+f");
-        Pause(800);
+        if (!WaitMenus(1)) return {};
+        SettleUnderPointer();
         Xdo("mousemove " + Pt(book.x + 51, book.y + 332) + " click 1");
         return FindWindow("Print Layout");
     }
@@ -152,7 +155,7 @@ protected:
         Xdo("key ctrl+p");
         const std::string question = FindWindow("Print");
         if (question.empty()) return "no question\n" + shown.client->ErrText() + shown.peer.Text();
-        Pause(800);
+        Settle(question);
         // Its buttons stand at its right: Cancel, Selections, Window.
         const Geometry q = GeometryOf(question);
         Xdo("mousemove " + Pt(q.x + q.w - 143, q.y + 61) + " click 1");
@@ -178,6 +181,7 @@ TEST_F(DisplayPrint, ATypedWeekRangeThatEndsBeforeItStartsIsRefusedAndAGoodOnePr
     // Typed as year-month-day, which reads the same in every locale.
     TypeDate(kFromX, kFromY, Day(0, "%Y-%m-%d"));
     TypeDate(kPrintToX, kPrintToY, Day(-7, "%Y-%m-%d"));
+    const std::string dialogBefore = TopDialog();
     Print();
     ASSERT_TRUE(WaitUntil([&] {
         return shown.client->ErrText().find("[message box] Printing Calendar: The selected range of dates is not "
@@ -185,9 +189,15 @@ TEST_F(DisplayPrint, ATypedWeekRangeThatEndsBeforeItStartsIsRefusedAndAGoodOnePr
                                             "date.") != std::string::npos;
     }, 10000)) << shown.client->ErrText();
     // Its OK button: the box sits across the middle of the screen.
-    Pause(500);
+    // (The box is a dialog in front of the others; the layout dialog may be
+    // one too.)
+    std::string box;
+    ASSERT_TRUE(WaitUntil([&] { return (box = TopDialog()) != dialogBefore && !box.empty(); }, 20000))
+        << "no message box";
+    Settle(box);
     Xdo("mousemove 637 380 click 1");
-    Pause(500);
+    ASSERT_TRUE(WaitUntil([&] { return TopDialog() != box; })) << "the message box stayed";
+    SettleUnderPointer();
     EXPECT_FALSE(FindWindow("Print Layout").empty()) << "the dialog went";
     EXPECT_TRUE(Pdfs(folder).empty()) << "a backward range printed";
 
@@ -286,23 +296,30 @@ constexpr int kFromMonthX = 150, kFromMonthY = 110, kToMonthX = 150, kToMonthY =
 constexpr int kFromYearX = 335, kFromYearY = 110, kToYearX = 335, kToYearY = 130;
 
 // Picks the `n`-th choice of the pop-down at (x, y) of the dialog.
+// Each click waits for what it brings: the list up and drawn, then gone.
 void ChooseInPopDown(const Geometry& dialog, int x, int y, int n) {
+    const std::vector<std::string> before = VisibleWindows();
     Xdo("mousemove " + Pt(dialog.x + x, dialog.y + y) + " click 1");
-    Pause(800);
+    const std::string list = SettleNewWindow(before);
+    ASSERT_FALSE(list.empty()) << "the pop-down did not drop";
     Xdo("mousemove " + Pt(dialog.x + kChoiceX, dialog.y + y + kFirstChoiceY - kKindY + (n - 1) * kChoiceStep) +
         " click 1");
-    Pause(500);
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> now = VisibleWindows();
+        return std::find(now.begin(), now.end(), list) == now.end();
+    })) << "the pop-down stayed";
+    SettleUnderPointer();
 }
 
 // Types the years of the month range over the From and To Year fields.
 void TypeYears(const Geometry& dialog, const char* from, const char* to) {
     for (const auto& [x, y, year] : {std::tuple{kFromYearX, kFromYearY, from}, std::tuple{kToYearX, kToYearY, to}}) {
         Xdo("mousemove " + Pt(dialog.x + x, dialog.y + y) + " click 1");
-        Pause(300);
+        SettleUnderPointer();
         Xdo("key ctrl+a BackSpace");
         Xdo(std::string("type --delay 40 '") + year + "'");
         Xdo("key Tab");
-        Pause(300);
+        SettleUnderPointer();
     }
 }
 
@@ -313,7 +330,7 @@ TEST_F(DisplayPrint, ADayRangeOfThreeDaysPrintsThreePages) {
     if (!why.empty()) GTEST_SKIP() << why;
     why = OpenDialog();
     ASSERT_TRUE(why.empty()) << why;
-    ChooseInPopDown(dialog, kKindX, kKindY, 2);
+    ASSERT_NO_FATAL_FAILURE(ChooseInPopDown(dialog, kKindX, kKindY, 2));
     TypeDate(kFromX, kFromY, Day(0, "%Y-%m-%d"));
     TypeDate(kPrintToX, kPrintToY, Day(2, "%Y-%m-%d"));
     Print();
@@ -331,9 +348,9 @@ TEST_F(DisplayPrint, AMonthRangeFromNovemberToFebruaryPrintsFourPages) {
     if (!why.empty()) GTEST_SKIP() << why;
     why = OpenDialog();
     ASSERT_TRUE(why.empty()) << why;
-    ChooseInPopDown(dialog, kKindX, kKindY, 4);
-    ChooseInPopDown(dialog, kFromMonthX, kFromMonthY, 11);
-    ChooseInPopDown(dialog, kToMonthX, kToMonthY, 2);
+    ASSERT_NO_FATAL_FAILURE(ChooseInPopDown(dialog, kKindX, kKindY, 4));
+    ASSERT_NO_FATAL_FAILURE(ChooseInPopDown(dialog, kFromMonthX, kFromMonthY, 11));
+    ASSERT_NO_FATAL_FAILURE(ChooseInPopDown(dialog, kToMonthX, kToMonthY, 2));
     TypeYears(dialog, "2026", "2027");
     Print();
     const std::vector<std::string> pdfs = PrintedPdfs();
@@ -357,23 +374,35 @@ TEST_F(DisplayPrint, FromTheMonthViewTheMonthsDropOnAClickAndOnSpace) {
     if (!why.empty()) GTEST_SKIP() << why;
     why = OpenDialog(true);
     ASSERT_TRUE(why.empty()) << why;
-    ChooseInPopDown(dialog, kFromMonthX, kFromMonthY, 11);
+    ASSERT_NO_FATAL_FAILURE(ChooseInPopDown(dialog, kFromMonthX, kFromMonthY, 11));
     // From the From month past its year to the To month.
     Xdo("key Tab");
-    Pause(300);
+    SettleUnderPointer();
     Xdo("key Tab");
-    Pause(300);
+    SettleUnderPointer();
+    const std::vector<std::string> before = VisibleWindows();
     Xdo("key space");
-    Pause(800);
+    const std::string list = SettleNewWindow(before);
+    ASSERT_FALSE(list.empty()) << "Space did not drop the months";
     Xdo("mousemove " + Pt(dialog.x + kChoiceX, dialog.y + kToMonthY + kFirstChoiceY - kKindY + kChoiceStep) +
         " click 1");
-    Pause(500);
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> now = VisibleWindows();
+        return std::find(now.begin(), now.end(), list) == now.end();
+    })) << "the months stayed";
+    SettleUnderPointer();
     TypeYears(dialog, "2026", "2027");
     Print();
     const std::vector<std::string> pdfs = PrintedPdfs();
     ASSERT_EQ(pdfs.size(), 1u) << shown.client->ErrText();
     EXPECT_EQ(PdfPages(pdfs[0]), 4);
-}// An address book of twelve entries, in the order of their last names.
+}
+
+// The address book's printing: a suite of its own, so that it runs beside
+// the calendar's on another display.
+class DisplayPrintBook : public DisplayPrint {};
+
+// An address book of twelve entries, in the order of their last names.
 const char* const kEntries[][2] = {{"Ada", "Abbott"}, {"Ben", "Baker"},   {"Cy", "Carter"},  {"Di", "Dalton"},
                                    {"Ed", "Evans"},   {"Flo", "Fisher"},  {"Gus", "Garcia"}, {"Hal", "Hughes"},
                                    {"Ivy", "Ingram"}, {"Jo", "Jensen"},   {"Kim", "Keller"}, {"Lu", "Lambert"}};
@@ -405,7 +434,7 @@ void ExpectFirstLastNamesInOrder(const std::string& text, int count) {
 // The first 11 of 12 entries selected and printed as selections: the labels
 // of layout 2 (2 x 5 to a sheet) fill one sheet and start a second, and the
 // names come in the order of the rows.
-TEST_F(DisplayPrint, ElevenSelectedAddressEntriesPrintAsLabelsOnTwoSheets) {
+TEST_F(DisplayPrintBook, ElevenSelectedAddressEntriesPrintAsLabelsOnTwoSheets) {
     std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
     if (!why.empty()) GTEST_SKIP() << why;
     why = OpenBook(BookWorld(0, 12), 12);
@@ -424,7 +453,7 @@ TEST_F(DisplayPrint, ElevenSelectedAddressEntriesPrintAsLabelsOnTwoSheets) {
 // Rows of a book that are no address entries are passed over: with only such
 // a row selected the job prints nothing at all; beside entries, only the
 // entries print.
-TEST_F(DisplayPrint, RowsThatAreNoAddressEntriesPrintNothing) {
+TEST_F(DisplayPrintBook, RowsThatAreNoAddressEntriesPrintNothing) {
     std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
     if (!why.empty()) GTEST_SKIP() << why;
     why = OpenBook(BookWorld(1, 2), 3);
@@ -453,7 +482,7 @@ TEST_F(DisplayPrint, RowsThatAreNoAddressEntriesPrintNothing) {
 
 // Whole forms chosen on the label tab of Print Layout (File menu): eleven
 // entries stack down the pages, nine to a page, each with its captions.
-TEST_F(DisplayPrint, WholeFormsChosenInPrintLayoutStackDownThePages) {
+TEST_F(DisplayPrintBook, WholeFormsChosenInPrintLayoutStackDownThePages) {
     std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
     if (!why.empty()) GTEST_SKIP() << why;
     why = OpenBook(BookWorld(0, 11), 11);
@@ -490,7 +519,7 @@ TEST_F(DisplayPrint, WholeFormsChosenInPrintLayoutStackDownThePages) {
 // Told to stop while Print Layout (File menu) is open, the program ends
 // cleanly: the dialog goes with the program's windows, and nothing of it is
 // left behind (LeakSanitizer would fail the program's exit otherwise).
-TEST_F(DisplayPrint, StoppedWithPrintLayoutOpenTheProgramEndsCleanly) {
+TEST_F(DisplayPrintBook, StoppedWithPrintLayoutOpenTheProgramEndsCleanly) {
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     why = OpenBook(BookWorld(0, 2), 2);
@@ -503,7 +532,7 @@ TEST_F(DisplayPrint, StoppedWithPrintLayoutOpenTheProgramEndsCleanly) {
 // Told to stop while it prints the selected entries of a book as labels (a
 // hidden form for each entry, opened from the server while the job runs), the
 // program stops the job and ends cleanly once the job has unwound.
-TEST_F(DisplayPrint, StoppedWhileLabelsPrintTheJobStopsAndTheProgramEndsCleanly) {
+TEST_F(DisplayPrintBook, StoppedWhileLabelsPrintTheJobStopsAndTheProgramEndsCleanly) {
     std::string why = display.Open({"xdotool"});
     if (!why.empty()) GTEST_SKIP() << why;
     why = OpenBook(BookWorld(0, 12), 12);
@@ -555,7 +584,7 @@ TEST_F(DisplayPrint, TheCalendarTabShowsThePictureOfTheKindChosen) {
     }
     EXPECT_LT(right - left, 64);
     EXPECT_LT(bottom - top, 64);
-    ChooseInPopDown(dialog, kKindX, kKindY, 4);
+    ASSERT_NO_FATAL_FAILURE(ChooseInPopDown(dialog, kKindX, kKindY, 4));
     Pause(500);
     const std::set<std::pair<int, int>> month = PictureBlue(dialog);
     EXPECT_FALSE(month.empty());

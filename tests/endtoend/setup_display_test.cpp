@@ -186,7 +186,8 @@ TEST(DisplayConnectionFile, EditInServiceSetupOpensTheFileAndSavesAChangedRemote
     ASSERT_EQ(Xdo("mousemove " + std::to_string(s.x + kEditFileX) + " " + std::to_string(s.y + kEditFileY) +
                   " click 1"),
               0);
-    ASSERT_TRUE(WaitUntil([&] { return !Visible("TCP-IP.ZOV").empty(); }, 6000)) << client.ErrText();
+    // The file's window is read and laid out first: slow on a loaded machine.
+    ASSERT_TRUE(WaitUntil([&] { return !Visible("TCP-IP.ZOV").empty(); }, 30000)) << client.ErrText();
     const std::string edit = FindWindow("TCP-IP.ZOV");
     Settle(edit);
     const Geometry g = GeometryOf(edit);

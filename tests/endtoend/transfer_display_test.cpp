@@ -136,8 +136,11 @@ TEST(DisplayTransfer, ADownloadCutByTheServersEndLeavesNoFileUnderItsNameAndABox
 
 
 // Answers a path box that just opened: its text replaced by `path`, then Return.
-void AnswerPathBox(const std::string& path) {
-    Pause(500);
+void AnswerPathBox(const std::string& box, const std::string& path) {
+    // The box has the keyboard and has drawn its text selected first: keys
+    // sent before would go to the window under it.
+    Xdo("windowfocus --sync " + box);
+    Settle(box);
     Xdo("key ctrl+a");
     Xdo("type --delay 20 '" + path + "'");
     Xdo("key Return");
@@ -151,8 +154,10 @@ std::string StartAndFindDesktop(Client& client, ClientHome& home, WorldPeer& pee
         return {};
     }
     const std::string desktop = peer.WaitFor("desktop obj=") ? FindWindow("Desktop") : std::string();
-    if (desktop.empty()) *why = peer.Text() + client.ErrText();
-    Pause(1500);
+    if (desktop.empty())
+        *why = peer.Text() + client.ErrText();
+    else
+        Settle(desktop);
     return desktop;
 }
 
@@ -164,11 +169,11 @@ std::string StartAndFindDesktop(Client& client, ClientHome& home, WorldPeer& pee
 // dismissed and asked for again. The window, or empty.
 std::string DownloadFirstRow(const Geometry& top, const std::function<std::string()>& arrived, int downs = 7) {
     Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 1");
-    Pause(500);
+    SettleUnderPointer();
     std::string window;
     for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
         Xdo("mousemove " + Pt(top.x + 80, top.y + 61) + " click 3");
-        Pause(800 + 700 * attempt);
+        if (WaitMenus(1, 5000)) SettleUnderPointer();
         std::string keys = "key";
         for (int i = 0; i < downs; ++i) keys += " Down";
         Xdo(keys + " Return");
@@ -204,12 +209,14 @@ TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     std::string box = DownloadFirstRow(top, folderBox);
     ASSERT_FALSE(box.empty()) << peer.Text() << home.Log();
     // Cancel: nothing is fetched and no window says "Downloading".
-    Pause(500);
+    Xdo("windowfocus --sync " + box);
+    Settle(box);
     Xdo("key Escape");
     EXPECT_TRUE(WaitUntil([] {
         return qvtest::CommandOutput("xdotool search --onlyvisible --name '^Download Folder$' 2>/dev/null").empty();
     }));
-    Pause(1000);
+    // Long enough for a request to have reached the server's transcript.
+    Settle(desktop, 1000);
     EXPECT_TRUE(qvtest::CommandOutput("xdotool search --onlyvisible --name '^File Transfer' 2>/dev/null").empty());
     EXPECT_TRUE(qvtest::CommandOutput("xdotool search --onlyvisible --name 'Downloading' 2>/dev/null").empty());
     EXPECT_EQ(peer.Text().find("tree open"), std::string::npos) << peer.Text();
@@ -218,7 +225,7 @@ TEST(DisplayTransfer, DownloadFromTheDesktopShowsTheFileTransferWindow) {
     const std::string chosen = home.Path() + "/Chosen";
     box = DownloadFirstRow(top, folderBox);
     ASSERT_FALSE(box.empty()) << peer.Text() << home.Log();
-    ASSERT_NO_FATAL_FAILURE(AnswerPathBox(chosen));
+    ASSERT_NO_FATAL_FAILURE(AnswerPathBox(box, chosen));
     ASSERT_TRUE(WaitUntil([&] { return peer.Text().find("tree open path=Tree ") != std::string::npos; }))
         << peer.Text() << home.Log();
     const std::string window = FindWindow("File Transfer : Completed");
@@ -262,7 +269,7 @@ TEST(DisplayTransfer, DownloadingOneFileAsksWhereToSaveIt) {
     // desktop save dialog the path is asked for in a box.
     const std::string box = DownloadFirstRow(top, [] { return FindWindow("Save File"); });
     ASSERT_FALSE(box.empty()) << peer.Text() << home.Log();
-    ASSERT_NO_FATAL_FAILURE(AnswerPathBox(saved + "/picked.bin"));
+    ASSERT_NO_FATAL_FAILURE(AnswerPathBox(box, saved + "/picked.bin"));
     ASSERT_FALSE(FindWindow("File Transfer : Completed").empty()) << peer.Text() << home.Log();
     EXPECT_EQ(xfrtest::FileSize(saved + "/picked.bin"), 900);
     EXPECT_FALSE(std::filesystem::exists(home.Path() + "/tmp/qvctemp/single.bin"));
@@ -296,7 +303,7 @@ TEST(DisplayTransfer, ADocumentSentPastItsAnnouncedLengthIsRefused) {
     const std::string chosen = home.Path() + "/Chosen";
     const std::string box = DownloadFirstRow(top, [] { return FindWindow("Download Folder"); });
     ASSERT_FALSE(box.empty()) << peer.Text() << home.Log();
-    ASSERT_NO_FATAL_FAILURE(AnswerPathBox(chosen));
+    ASSERT_NO_FATAL_FAILURE(AnswerPathBox(box, chosen));
     ASSERT_TRUE(peer.WaitFor("tree download path=Tree/flood.txt ")) << peer.Text() << home.Log();
     ASSERT_TRUE(peer.WaitFor("tree download path=Tree/fine.txt ")) << peer.Text() << home.Log();
     const std::string window = FindWindow("File Transfer : Completed");
@@ -332,14 +339,16 @@ TEST(DisplayTransfer, UploadFromTheFileMenuAsksForThePathAndShowsTheFileTransfer
     // A click in the rows' empty part: the folder's commands are on the menus.
     const Geometry top = GeometryOf(desktop);
     Xdo("mousemove " + Pt(top.x + 150, top.y + 200) + " click 1");
-    Pause(500);
+    SettleUnderPointer();
     // File, then its third item, Upload.
     Xdo("key alt+f");
-    Pause(800);
+    ASSERT_TRUE(WaitMenus(1)) << "the File menu did not drop";
+    SettleUnderPointer();
     Xdo("mousemove " + Pt(top.x + 45, top.y + 90) + " click 1");
     const std::string box = FindWindow("Upload");
     ASSERT_FALSE(box.empty()) << client.ErrText();
-    Pause(500);
+    Xdo("windowfocus --sync " + box);
+    Settle(box);
     Xdo("type --delay 20 '" + folder + "'");
     Xdo("key Return");
     const std::string window = FindWindow("File Transfer : Completed");
@@ -385,7 +394,7 @@ TEST(DisplayTransfer, APictureInsertedIntoANewMessageGoesToTheServer) {
     Xdo("mousemove " + Pt(g.x + 330, g.y + 230) + " click 1");
     const std::string box = FindWindow("Insert Image");
     ASSERT_FALSE(box.empty()) << client.ErrText();
-    ASSERT_NO_FATAL_FAILURE(AnswerPathBox(picture));
+    ASSERT_NO_FATAL_FAILURE(AnswerPathBox(box, picture));
     // The picture's bytes arrive whole as an attachment of the new message,
     // sent from memory.
     const std::string sha = xfrtest::Sha256OfBytes(png);

@@ -230,6 +230,32 @@ inline std::pair<int, int> FileNewItem(const Geometry& w, int index) {
     return {sub.x + 30, y + row / 2};
 }
 
+// The visible windows on the screen now, as xdotool names them.
+inline std::vector<std::string> VisibleWindows() {
+    std::istringstream list(qvtest::CommandOutput("xdotool search --onlyvisible --name '.*' 2>/dev/null"));
+    std::vector<std::string> windows;
+    for (std::string w; std::getline(list, w);)
+        if (!w.empty()) windows.push_back(w);
+    return windows;
+}
+
+// Waits for a visible window that is not one of `before` (the program shows
+// it after an input: with no window manager, a window coming up takes the
+// keyboard) and for its picture to settle. The window, or empty when none came
+// within `ms`.
+inline std::string SettleNewWindow(const std::vector<std::string>& before, int ms = 20000) {
+    std::string found;
+    WaitUntil(
+        [&] {
+            for (const std::string& w : VisibleWindows())
+                if (std::find(before.begin(), before.end(), w) == before.end()) found = w;
+            return !found.empty();
+        },
+        ms);
+    if (!found.empty()) Settle(found);
+    return found;
+}
+
 // The newest visible window without a name (a message box of the program),
 // or empty.
 inline std::string NewestNamelessWindow() {

@@ -23,6 +23,7 @@
 #include "platform/eventloop.h"
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_opener.h"
+#include "tests/endtoend/world_connection.h"
 
 namespace {
 
@@ -76,55 +77,15 @@ const char* const kWorldRowsWorld =
     "message folder=Inbox row=1 from=\"Ann Lee\" to=\"Demo User;Bo Chen\" cc=\"Cy Diaz\" subject=\"Release plan\" "
     "body=\"All builds green\\nby Thursday\"\n";
 
-class WorldRows : public ::testing::Test {
+class WorldRows : public WorldConnectionTest<> {
 protected:
-    void SetUp() override {
-        ZOVRegisterTransports();
-        CQVConnObject::Initialize(10);
-        state_ = NewFolder("state") + "/world.state";
-    }
-    void TearDown() override {
-        Drop();
-        CQVConnObject::ShutDown();
-        if (started_) peer_.Stop();
-    }
-    void Drop() {
+    void DropObjects() override {
         for (WorldRecorder*& r : objects_) delete r;
         objects_.clear();
-        if (conn_) conn_->DeleteMe(&conn_);
-    }
-    bool Pass(const std::function<bool()>& done, int ms = 15000) {
-        return WaitUntil(
-            [&] {
-                CQVConnObject::Idle(3);
-                QvPollDescriptors(1);
-                return done();
-            },
-            ms);
     }
     // Starts the server (again, on the same state) and logs in as demo with
     // the desktop open: the desktop's id.
-    int16_t Start(const char* world = kWorldRowsWorld) {
-        Drop();
-        if (started_) peer_.Stop();
-        peer_ = WorldPeer();
-        started_ = true;
-        peer_.KeepState(state_);
-        std::string why;
-        EXPECT_TRUE(peer_.Start(world, &why)) << why;
-        conn_ = new CQVConnObject;
-        conn_->IQVConnObject(7008, 1252, 3 | 0x20 | 0x80, [] { QvPollDescriptors(1); }, nullptr);
-        const std::string text = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer_.Port()) + "\n";
-        conn_->UseConnectionText(8, text.c_str());
-        conn_->UseSettingsText("USERID \"demo\"\nPASSWORD \"Secret\"\n");
-        conn_->Connect(false);
-        EXPECT_TRUE(Pass([&] { return conn_->GetSessionState() == kStateLoggedIn; })) << peer_.Text();
-        int16_t desktop = -1;
-        DesktopOpener opener(conn_, &desktop);
-        EXPECT_EQ(opener.Open(100), 0);
-        EXPECT_TRUE(Pass([&] { return desktop >= 0; })) << peer_.Text();
-        return desktop;
-    }
+    int16_t Start(const char* world = kWorldRowsWorld) { return WorldConnectionTest::Start(world); }
     // Request 13 for a new directory entry (object type 21) named `name`
     // of the kind `form` (0 user, 107 gateway route, 108 remote name), as
     // the administrator's commands send it, expecting an open.
@@ -180,10 +141,6 @@ protected:
         return next;
     }
 
-    WorldPeer peer_;
-    bool started_ = false;
-    std::string state_;
-    CQVConnObject* conn_ = nullptr;
     std::vector<WorldRecorder*> objects_;
 };
 

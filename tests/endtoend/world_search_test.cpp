@@ -20,6 +20,7 @@
 #include "platform/eventloop.h"
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/desktop_opener.h"
+#include "tests/endtoend/world_connection.h"
 
 namespace {
 
@@ -111,53 +112,17 @@ const char* const kWorld =
     "folder name=Projects rows=5\n"
     "folder name=Mail rows=10 flags=0x440\n";
 
-class WorldSearch : public ::testing::Test {
+class WorldSearch : public WorldConnectionTest<SearchConn> {
 protected:
-    void SetUp() override {
-        ZOVRegisterTransports();
-        CQVConnObject::Initialize(10);
-        state_ = NewFolder("state") + "/world.state";
-    }
-    void TearDown() override {
+    void DropObjects() override {
         for (Recorder*& r : objects_) delete r;
-        if (conn_) {
-            for (Recorder*& r : conn_->unasked) delete r;
-            conn_->unasked.clear();
-            CQVConnObject* conn = conn_;
-            conn_ = nullptr;
-            conn->DeleteMe(&conn);
-        }
-        CQVConnObject::ShutDown();
-        if (started_) peer_.Stop();
-    }
-    bool Pass(const std::function<bool()>& done, int ms = 15000) {
-        return WaitUntil(
-            [&] {
-                CQVConnObject::Idle(3);
-                QvPollDescriptors(1);
-                return done();
-            },
-            ms);
+        objects_.clear();
+        if (!conn_) return;
+        for (Recorder*& r : conn_->unasked) delete r;
+        conn_->unasked.clear();
     }
     // Starts the server and logs in as demo with the desktop open: its id.
-    int16_t Start() {
-        peer_.KeepState(state_);
-        started_ = true;
-        std::string why;
-        EXPECT_TRUE(peer_.Start(kWorld, &why)) << why;
-        conn_ = new SearchConn;
-        conn_->IQVConnObject(7008, 1252, 3 | 0x20 | 0x80, [] { QvPollDescriptors(1); }, nullptr);
-        const std::string text = "SERVER 127.0.0.1\nTCPREMPORT " + std::to_string(peer_.Port()) + "\n";
-        conn_->UseConnectionText(8, text.c_str());
-        conn_->UseSettingsText("USERID \"demo\"\nPASSWORD \"Secret\"\n");
-        conn_->Connect(false);
-        EXPECT_TRUE(Pass([&] { return conn_->GetSessionState() == kStateLoggedIn; })) << peer_.Text();
-        int16_t desktop = -1;
-        DesktopOpener opener(conn_, &desktop);
-        EXPECT_EQ(opener.Open(100), 0);
-        EXPECT_TRUE(Pass([&] { return desktop >= 0; })) << peer_.Text();
-        return desktop;
-    }
+    int16_t Start() { return WorldConnectionTest::Start(kWorld); }
     Recorder* New() {
         objects_.push_back(new Recorder(conn_));
         return objects_.back();
@@ -195,10 +160,6 @@ protected:
         return out;
     }
 
-    WorldPeer peer_;
-    bool started_ = false;
-    std::string state_;
-    SearchConn* conn_ = nullptr;
     std::vector<Recorder*> objects_;
 };
 
