@@ -952,7 +952,7 @@ TEST(DisplayCalendar, AMeetingMadeByADoubleClickOnAnEmptyDayIsKeptShownAndOpensA
     Xdo("mousemove " + Pt(view.x + view.w / 2, view.y - 30) + " click 1");
     Pause(300);
     Xdo("key ctrl+w");
-    ASSERT_TRUE(WaitUntil([] { return FindWindow("Team Calendar").empty(); })) << "the calendar stays open";
+    ASSERT_TRUE(WaitUntil([] { return !WindowShown("Team Calendar"); })) << "the calendar stays open";
     const Geometry d = shown.geometry;
     Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(peer.WaitFor("\"Team Calendar\" opened with 2 row(s)")) << peer.Text();

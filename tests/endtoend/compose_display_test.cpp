@@ -157,7 +157,7 @@ TEST(DisplayCompose, AnAmbiguousNameIsPickedFromTheDirectoryList) {
     Xdo("windowfocus --sync " + FindWindow("Directory"));
     Xdo("key Down Return");
     ASSERT_TRUE(peer.WaitFor("pick obj=51 list=52 index=1 kind=0 pos=0 name=\"Bob Dale\"")) << peer.Text();
-    EXPECT_TRUE(WaitUntil([] { return FindWindow("Directory").empty(); })) << "the list stays open";
+    EXPECT_TRUE(WaitUntil([] { return !WindowShown("Directory"); })) << "the list stays open";
     EXPECT_TRUE(peer.WaitFor("list-closed id=52")) << peer.Text();
     // File > Send.
     Xdo("windowfocus --sync " + message);

@@ -124,7 +124,7 @@ TEST(DisplayDemoCreates, TextTypedIntoANewDocumentIsThereWhenItOpensAgain) {
                                  std::regex("document obj=\\d+ closed bytes=29 text=\"Minutes of Monday\rAll present\""));
     }, 15000))
         << peer.Text();
-    ASSERT_TRUE(WaitUntil([&] { return FindWindow("New Document").empty(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return !WindowShown("New Document"); }, 15000));
     // The new row is still the desktop's selected row: Return opens it again.
     Xdo("mousemove " + Pt(d.x + 200, d.y + 8) + " click 1");
     Pause(500);

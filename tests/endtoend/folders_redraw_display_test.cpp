@@ -74,7 +74,7 @@ TEST(DisplayFoldersRedraw, AfterAFolderClosesTheDesktopShowsTheRowClickedLast) {
     Settle(mailbox);
     const Geometry m = GeometryOf(mailbox);
     Xdo("mousemove " + Pt(m.x + m.w - 13, m.y + 12) + " click 1");
-    ASSERT_TRUE(WaitUntil([&] { return FindWindow("Mailbox").empty(); }, 15000)) << "the mailbox did not close";
+    ASSERT_TRUE(WaitUntil([&] { return !WindowShown("Mailbox"); }, 15000)) << "the mailbox did not close";
     Settle(shown.window);
     // Help Desk, then Public Pages.
     Xdo("mousemove " + Pt(x, RowY(d, 0)) + " click 1");

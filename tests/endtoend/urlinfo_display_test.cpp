@@ -72,7 +72,7 @@ TEST_F(DisplayURLInfo, AFolderWindowTakesItsTitleFromObjectData8000) {
     ASSERT_TRUE(peer.WaitFor("[1] folder obj=51 \"Announcements\" opened with 3 row(s)")) << peer.Text();
     const std::string news = FindWindow("Company News");
     ASSERT_FALSE(news.empty()) << peer.Text();
-    EXPECT_TRUE(FindWindow("Announcements").empty());
+    EXPECT_FALSE(WindowShown("Announcements"));
     Pause(1000);
     Shoot("titled.png");
 }
