@@ -30,7 +30,7 @@ uint32_t Now() { return static_cast<uint32_t>(TQTickCount()); }
 
 enum : int {
     kReplyItemWritten = 10,
-    kReplyItemDeleted = 11,
+    kObjectReplyItemDeleted = 11,
     kReplyCreated = 13,
     kReplyItemRemoved = 14,
     kReplyItemRemoved2 = 15,
@@ -62,7 +62,7 @@ constexpr int kSearchResults = 19;
 constexpr int kDirectoryList = 10;
 constexpr int32_t kBusyUploadBytes = 100;
 constexpr int kCursorBusy = 4;
-constexpr int kCursorArrow = 137;
+constexpr int kObjectCursorArrow = 137;
 constexpr TQOSType kSoundResType = 0x736E6420;  // 'snd '
 
 bool WideRows(int type, int subType) {
@@ -226,7 +226,7 @@ void CQVObject::HandleReply(int code, tReplyData* reply) {
         case kReplyCreated:
             if (error) CQVObject::ReportAnError(0, error, empty);
             return;
-        case kReplyItemDeleted:
+        case kObjectReplyItemDeleted:
         case kReplyItemRemoved:
         case kReplyItemRemoved2: {
             if (error) {
@@ -239,8 +239,8 @@ void CQVObject::HandleReply(int code, tReplyData* reply) {
             if (!stored) return;
             tMLItem previous;
             previous.CopyFrom(*stored);
-            stored->SetStatus(stored->Status() | (code == kReplyItemDeleted ? kStatusDeleted : kStatusRemoved));
-            if (code == kReplyItemDeleted) {
+            stored->SetStatus(stored->Status() | (code == kObjectReplyItemDeleted ? kStatusDeleted : kStatusRemoved));
+            if (code == kObjectReplyItemDeleted) {
                 BroadcastItemHasChanged(row, kItemChanged, &previous);
             } else {
                 BroadcastItemHasBeenDeleted(row);
@@ -468,7 +468,7 @@ int32_t CQVObject::SendBufferToServerWithFillBar(const uint8_t* data, int32_t le
         }
     }
     if (view) view->SetFillEnable(0);
-    if (busy) TQSetCursor(kCursorArrow);
+    if (busy) TQSetCursor(kObjectCursorArrow);
     return sent;
 }
 

@@ -13,12 +13,12 @@
 
 namespace {
 
-int16_t Get16(const uint8_t* p) {
+int16_t QueueGet16(const uint8_t* p) {
     int16_t v;
     std::memcpy(&v, p, 2);
     return v;
 }
-void Put16(uint8_t* p, int16_t v) { std::memcpy(p, &v, 2); }
+void QueuePut16(uint8_t* p, int16_t v) { std::memcpy(p, &v, 2); }
 
 // A queue entry: the request's own reply code and up to two more (0 none).
 tSRQueue Entry(CQVSendReply* endpoint, int code1, int code2, int code3) {
@@ -27,7 +27,7 @@ tSRQueue Entry(CQVSendReply* endpoint, int code1, int code2, int code3) {
 
 void FailEndpoint(CQVSendReply* endpoint, int code, int32_t error) {
     tReplyData record{};
-    Put16(record.bytes, static_cast<int16_t>(error));
+    QueuePut16(record.bytes, static_cast<int16_t>(error));
     endpoint->RequestFail(code, &record);
 }
 
@@ -119,7 +119,7 @@ bool CQVConnObject::DemuxReply(int code, tReplyData* reply) {
 
 void CQVConnObject::DemuxRequest(int code, tReqData* record) {
     if (CodeIn(kObjectRequestCodes, code)) {
-        int16_t id = Get16(record->bytes);
+        int16_t id = QueueGet16(record->bytes);
         if (id >= 0) {
             if (CQVServObject* obj = ObjIDToCQVServObject(id)) {
                 obj->HandleRequest(code, record);
@@ -132,7 +132,7 @@ void CQVConnObject::DemuxRequest(int code, tReqData* record) {
 
 // Reports the reply's error, when it has one; answers it.
 int CQVConnObject::ReportReplyError(tReplyData* reply) {
-    int16_t error = Get16(reply->bytes);
+    int16_t error = QueueGet16(reply->bytes);
     if (!error) return 0;
     if (error == kErrNotConnected) DropNotConnectedSession();
     unsigned char empty[1] = {0};
@@ -153,8 +153,8 @@ void CQVConnObject::DropNotConnectedSession() {
 // in the client's own order; both record forms are read that way.
 bool CQVConnObject::HandleAutoOpenNotice(const tReplyData* reply) {
     const uint8_t* r = reply->bytes;
-    int16_t type = Get16(r + kObjDataType);
-    auto autoOpen = [&](int at) { return (static_cast<uint16_t>(Get16(r + at)) & kAutoOpenBit) != 0; };
+    int16_t type = QueueGet16(r + kObjDataType);
+    auto autoOpen = [&](int at) { return (static_cast<uint16_t>(QueueGet16(r + at)) & kAutoOpenBit) != 0; };
     if (type == kObjDataListRow) return autoOpen(kListRowStatus);
     if (type != kObjDataFatList) return false;
     auto be16 = [&](int at) { return static_cast<uint16_t>(r[at] << 8 | r[at + 1]); };
@@ -187,7 +187,7 @@ int CQVConnObject::ReportQueueOutOfSync(int code) {
 int CQVConnObject::HandleReply(int code, tReplyData* reply) {
     if (CodeIn(kMustPairReplyCodes, code)) {
         if (DemuxReply(code, reply)) return 0;
-        if (Get16(reply->bytes)) return ReportReplyError(reply);
+        if (QueueGet16(reply->bytes)) return ReportReplyError(reply);
         return ReportQueueOutOfSync(code);
     }
     if (CodeIn(kMayPairReplyCodes, code)) {
@@ -195,7 +195,7 @@ int CQVConnObject::HandleReply(int code, tReplyData* reply) {
         return ReportReplyError(reply);
     }
     if (CodeIn(kObjectReplyCodes, code)) {
-        if (CQVServObject* obj = ObjIDToCQVServObject(Get16(reply->bytes + kReplyObjectID))) {
+        if (CQVServObject* obj = ObjIDToCQVServObject(QueueGet16(reply->bytes + kReplyObjectID))) {
             obj->HandleReply(code, reply);
             return 0;
         }
@@ -208,7 +208,7 @@ int CQVConnObject::HandleReply(int code, tReplyData* reply) {
         case kReqLogoff:
             if (fState == kStateLoggedIn) {
                 fState = kStateNone;
-                Put16(fLoginReply.bytes + kLoginReplyVersion, 0);
+                QueuePut16(fLoginReply.bytes + kLoginReplyVersion, 0);
                 HandleLogoff(reply);
                 Disconnect(false);
             }
@@ -224,7 +224,7 @@ int CQVConnObject::HandleReply(int code, tReplyData* reply) {
             return 0;
         case kReplyObjData: {
             if (DemuxReply(code, reply)) return 0;
-            int16_t id = Get16(reply->bytes);
+            int16_t id = QueueGet16(reply->bytes);
             if (CQVServObject* obj = ObjIDToCQVServObject(id)) {
                 obj->HandleObjData(reply);
             } else if (id == kChallengeObjID) {
@@ -237,8 +237,8 @@ int CQVConnObject::HandleReply(int code, tReplyData* reply) {
             return 0;
         }
         case kReqClose: {
-            int16_t id = Get16(reply->bytes + kReplyObjectID);
-            int16_t error = Get16(reply->bytes);
+            int16_t id = QueueGet16(reply->bytes + kReplyObjectID);
+            int16_t error = QueueGet16(reply->bytes);
             if (fPendingCloseID != -1 && id == fPendingCloseID) {
                 fPendingCloseID = -1;
                 HandleObjCloseReply(id, error);
@@ -261,7 +261,7 @@ int CQVConnObject::HandleReply(int code, tReplyData* reply) {
             // A length-prefixed text, no error word, in the server's charset.
             char text[256];
             PtoCstrncpy(text, reply->bytes + kServerMessageText, 255);
-            uint16_t charset = static_cast<uint16_t>(Get16(fLoginReply.bytes + kLoginReplyCharset));
+            uint16_t charset = static_cast<uint16_t>(QueueGet16(fLoginReply.bytes + kLoginReplyCharset));
             TQTranslate(text, charset, GetSystemCharset());
             unsigned char ptext[256];
             CtoPstrncpy(ptext, text, 255);
@@ -281,7 +281,7 @@ int CQVConnObject::HandleReply(int code, tReplyData* reply) {
 void CQVConnObject::HandleOpenUnsolicited(tReplyData* reply) {
     TQprintf("Unsolicited open not handled\n");
     tReqData record{};
-    Put16(record.bytes, Get16(reply->bytes + kUnsolicitedOpenID));
+    QueuePut16(record.bytes, QueueGet16(reply->bytes + kUnsolicitedOpenID));
     record.bytes[kCloseRefusalByte] = 1;
     SendZOV(kReqClose, &record, false);
 }
@@ -289,7 +289,7 @@ void CQVConnObject::HandleOpenUnsolicited(tReplyData* reply) {
 void CQVConnObject::DoUnsolicitedDownload(tReplyData* reply) {
     TQprintf("Unsolicited Download not handled\n");
     tReqData record{};
-    Put16(record.bytes, Get16(reply->bytes + kReplyObjectID));
+    QueuePut16(record.bytes, QueueGet16(reply->bytes + kReplyObjectID));
     record.bytes[kCloseRefusalByte] = 1;
     SendZOV(kReqClose, &record, false);
 }

@@ -58,7 +58,7 @@ uint32_t NewLinkID() {
     return sLastLinkID;
 }
 
-uint32_t Now() { return static_cast<uint32_t>(TQTickCount()); }
+uint32_t NowTicks() { return static_cast<uint32_t>(TQTickCount()); }
 
 // The states in which the link is read: logged in, and the whole login, the
 // wait for new credentials included (a server sends a fresh challenge with
@@ -429,7 +429,7 @@ bool CQVConnObject::RetryConnect() {
     if (fRetriesLeft <= 0) return false;
     --fRetriesLeft;
     fState = kStateRedialWait;
-    fRetryAt = Now() + static_cast<uint32_t>(fRetryDelay) * kTicksPerSecond;
+    fRetryAt = NowTicks() + static_cast<uint32_t>(fRetryDelay) * kTicksPerSecond;
     return true;
 }
 
@@ -450,7 +450,7 @@ int CQVConnObject::IdleConnection() {
                 ConnectingState(kStateConnecting, status.source, fRetriesLeft, -1, text);
             }
             if (flags & kLinkOpen) {
-                fLoginStarted = Now();
+                fLoginStarted = NowTicks();
                 if (ZOVGetServerVersion(fLink) > kLastClearPasswordServer) {
                     fState = kStateWaitChallenge;
                 } else {
@@ -471,7 +471,7 @@ int CQVConnObject::IdleConnection() {
             }
         }
     } else if (fState == kStateRedialWait) {
-        int32_t seconds = static_cast<int32_t>(fRetryAt - Now()) / static_cast<int32_t>(kTicksPerSecond);
+        int32_t seconds = static_cast<int32_t>(fRetryAt - NowTicks()) / static_cast<int32_t>(kTicksPerSecond);
         if (seconds != fRetrySecondsShown) {
             fRetrySecondsShown = seconds;
             ConnectingState(kStateRedialWait, kLinkStatusServerBusy, fRetriesLeft, seconds, nullptr);
@@ -485,7 +485,7 @@ int CQVConnObject::IdleConnection() {
     } else if (fState == kStateWaitChallenge || fState == kStateLoginSent) {
         // A server that opens the session and then never answers the login
         // must not leave the connection waiting for ever.
-        if (Now() - fLoginStarted < fLoginTimeout && !TQAbortInQueue()) return 0;
+        if (NowTicks() - fLoginStarted < fLoginTimeout && !TQAbortInQueue()) return 0;
         if (!TQAbortInQueue()) error = kErrTimeout;
     } else if (fState != kStateConnecting || fLink) {
         if (!TQAbortInQueue()) return 0;
@@ -505,8 +505,8 @@ void CQVConnObject::Disconnect(bool quick) {
     if (fState == kStateLoggedIn && fLink) {
         tReqData logoff{};
         SendZOV(kReqLogoff, &logoff, false);
-        uint32_t start = Now();
-        while (fState == kStateLoggedIn && Now() - start < fLogoffWait && !TQAbortInQueue()) {
+        uint32_t start = NowTicks();
+        while (fState == kStateLoggedIn && NowTicks() - start < fLogoffWait && !TQAbortInQueue()) {
             PollZOV();
             Yield();
         }
@@ -515,10 +515,10 @@ void CQVConnObject::Disconnect(bool quick) {
     DoPostDisconnect();
     if (fLink) {
         if (ZOVClose(fLink) == 0 && !quick) {
-            uint32_t start = Now();
+            uint32_t start = NowTicks();
             for (;;) {
                 if (TQAbortInQueue()) break;
-                if (Now() - start >= kCloseWaitTicks) break;  // 1205, not reported
+                if (NowTicks() - start >= kCloseWaitTicks) break;  // 1205, not reported
                 uint32_t flags = 0;
                 if (ZOVIdle(fLink) || ZOVStatus(fLink, &flags, nullptr) || !(flags & kLinkOpen)) break;
                 Yield();
@@ -571,7 +571,7 @@ int CQVConnObject::ConnIdle(int flags) {
         return 0;
     }
     if (fPaused && !fDisconnecting) {
-        if (static_cast<int32_t>(Now() - fPauseExpires) >= 0) fDeleteMe = 1;
+        if (static_cast<int32_t>(NowTicks() - fPauseExpires) >= 0) fDeleteMe = 1;
         return 0;
     }
     int result = 0;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int16_t kTitleList = 141;
+constexpr int16_t kLogoffTitleList = 141;
 constexpr int16_t kTitleItem = 6;
 constexpr int16_t kQuitButton = 1002;
 constexpr int16_t kWhenField = 1013;
@@ -24,7 +24,7 @@ CLogoffNotice::~CLogoffNotice() {
 int CLogoffNotice::ILogoffNotice() { return IFormDialog(kLogoffNoticeFormID, 0, 0); }
 
 void CLogoffNotice::Fill(const std::string& site, const std::string& user, uint32_t when, const int32_t values[3]) {
-    const std::string title = ListText(kTitleList, kTitleItem, site, user);
+    const std::string title = ListText(kLogoffTitleList, kTitleItem, site, user);
     unsigned char t[256];
     CtoPstrncpy(t, title.c_str(), 255);
     SetTitle(t);

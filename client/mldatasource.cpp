@@ -28,9 +28,9 @@ enum : int16_t {
 enum : int16_t {
     kFieldSysID = 40,
     kFieldExpiry = 46,
-    kFieldStart = 1001,
-    kFieldDuration = 1002,
-    kFieldTimeZone = 8030,
+    kMlFieldStart = 1001,
+    kMlFieldDuration = 1002,
+    kMlFieldTimeZone = 8030,
     kFieldEnabled = 8200,
     kFieldPriority = 8202,
     kFieldCalled = 8210,
@@ -528,18 +528,18 @@ CCalendarMLData::CCalendarMLData(int32_t room, CSchema* schema, TQTimeZone timeZ
     : CMessageListData(room, schema), fTimeZone(timeZone), fSubType(subType) {}
 
 int32_t CCalendarMLData::GetCellData(int32_t row, int32_t column, tDSData* d) {
-    if (column != 18 && column != kFieldDuration) return CMessageListData::GetCellData(row, column, d);
+    if (column != 18 && column != kMlFieldDuration) return CMessageListData::GetCellData(row, column, d);
     const tMLItem* item = GetMLItemPtr(row);
     if (!item) return kRecordStoreNoRecord;
-    const uint32_t start = static_cast<uint32_t>(item->GetMLLong(kFieldStart));
-    const uint32_t duration = static_cast<uint32_t>(item->GetMLLong(kFieldDuration));
-    if (column == kFieldDuration) {
+    const uint32_t start = static_cast<uint32_t>(item->GetMLLong(kMlFieldStart));
+    const uint32_t duration = static_cast<uint32_t>(item->GetMLLong(kMlFieldDuration));
+    if (column == kMlFieldDuration) {
         Str255 s;
         TQSecondsToTimePeriod(duration, s, 50, kPeriodShort, 12);
         d->PStr(s);
         return 0;
     }
-    const int32_t ownZone = item->GetMLLong(kFieldTimeZone);
+    const int32_t ownZone = item->GetMLLong(kMlFieldTimeZone);
     const TQTimeZone zone = ownZone != 0 ? static_cast<TQTimeZone>(ownZone) : fTimeZone;
     uint32_t end = IncrementRealTime(start, duration, zone, true);
     if (end <= start || (start == 0 && end < kTenYears)) end = 0;

@@ -33,7 +33,7 @@ std::set<const CDirectedView*>& DirectedViews() {
 
 
 enum : int { kFieldTitle = 8000, kFieldBringForward = 8013 };
-enum : int16_t { kDataEnd = 24 };
+enum : int16_t { kViewDataEnd = 24 };
 constexpr int kTitleMax = 255;
 constexpr int kDragDropAction = 3;
 constexpr long kDragNotHandled = 4;
@@ -257,8 +257,8 @@ void CViewDirector::FieldDataEar(int fieldID, int32_t, const uint8_t* value, int
 void CViewDirector::ObjDataEar(tReplyData* reply) {
     const uint8_t* r = reply->bytes;
     const int16_t type = HostGet16(r + kObjDataType);
-    if (type == kDataEnd && fWind) fWind->SetFillEnable(0);
-    if ((type != kDataEnd && type != kFieldTitle) || !fWind) return;
+    if (type == kViewDataEnd && fWind) fWind->SetFillEnable(0);
+    if ((type != kViewDataEnd && type != kFieldTitle) || !fWind) return;
     const int32_t length = static_cast<uint16_t>(HostGet16(r + kObjDataLength)) & 0x7FFF;
     if (length < 3) return;
     // After the value type and the length byte, in the object's charset.

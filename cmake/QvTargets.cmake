@@ -15,6 +15,7 @@ function(qv_subsystem_library target folder)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   qv_fuzz_instrument(${target})
   qv_library_precompiled_headers(${target})
+  qv_unity_build(${target})
 endfunction()
 
 # qv_library_precompiled_headers(<target>)
@@ -94,13 +95,17 @@ endfunction()
 # qv_unity_build(<target>)
 # With QV_UNITY_BUILD, the sources of <target> are compiled a batch at a time
 # (QV_UNITY_BATCH_SIZE sources included into one generated source): the headers
-# every test source includes (the test framework, the subsystems' headers) are
-# then parsed once per batch rather than once per source, which is most of
-# compiling a test source. A name that two sources of one batch both define in
-# their unnamed namespace is a compile error, so such helpers carry names of
-# their own. A source changed alone recompiles its whole batch, so a checkout
-# that edits tests may prefer it off; a fresh build (CI) wants it on.
-option(QV_UNITY_BUILD "Compile the test programs' sources in batches" ON)
+# every source includes (the standard library, the subsystems' headers, for the
+# tests the test framework) are then parsed once per batch rather than once per
+# source, which is most of compiling a source. The subsystem libraries and the
+# test programs are built so. A name that two sources of one batch both define
+# in their unnamed namespace (or as a static) is a compile error, so such
+# helpers carry names of their own; a source whose headers define macros that
+# break its batch-mates (Xlib's, SDL's) is marked SKIP_UNITY_BUILD_INCLUSION and
+# compiled alone. A source changed alone recompiles its whole batch, so a
+# checkout that edits one subsystem may prefer it off; a fresh build (CI) wants
+# it on.
+option(QV_UNITY_BUILD "Compile the subsystem libraries' and test programs' sources in batches" ON)
 set(QV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch in a unity build")
 function(qv_unity_build target)
   if(QV_UNITY_BUILD)

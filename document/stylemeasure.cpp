@@ -21,8 +21,8 @@ int16_t gSelSize = 10;
 void Reselect() {
     if (gpDocTextMeasurer) gpDocTextMeasurer->SelectFont(gSelFont, gSelFace, gSelSize);
 }
-int32_t Round(double v) { return int32_t(std::floor(v + 0.5)); }
-int16_t SuperSubSize(int16_t size) { return int16_t(size / 2 + 2); }
+int32_t RoundMeasure(double v) { return int32_t(std::floor(v + 0.5)); }
+int16_t MeasureSuperSubSize(int16_t size) { return int16_t(size / 2 + 2); }
 
 // The selected font's ascent, descent, widest character, leading and height.
 bool ReadFontInfo(int16_t out[5], int16_t* overhang) {
@@ -58,13 +58,13 @@ void LongRectToFloatRect(const tLongRect* f, tFloatRect* t) {
     if (f && t) *t = tFloatRect{double(f->top), double(f->left), double(f->bottom), double(f->right)};
 }
 void FloatRectToLongRect(const tFloatRect* f, tLongRect* t) {
-    if (f && t) *t = tLongRect{Round(f->top), Round(f->left), Round(f->bottom), Round(f->right)};
+    if (f && t) *t = tLongRect{RoundMeasure(f->top), RoundMeasure(f->left), RoundMeasure(f->bottom), RoundMeasure(f->right)};
 }
 void LongPointToFloatPoint(const tLongPoint* f, tFloatPoint* t) {
     if (f && t) *t = tFloatPoint{double(f->h), double(f->v)};
 }
 void FloatPointToLongPoint(const tFloatPoint* f, tLongPoint* t) {
-    if (f && t) *t = tLongPoint{Round(f->v), Round(f->h)};
+    if (f && t) *t = tLongPoint{RoundMeasure(f->v), RoundMeasure(f->h)};
 }
 
 double TQScaledTextWidth(const char* text, int32_t length, int16_t size, int32_t scale, int exact) {
@@ -113,10 +113,10 @@ int32_t TQScaledPixel2Char(const char* text, int32_t length, int wholeChars, dou
     if (!available) return 0;
     int32_t extent;
     if (exact && scale != 100) {
-        extent = Round(*available * 100 / scale);
+        extent = RoundMeasure(*available * 100 / scale);
         MeasureTextSize(size);
     } else {
-        extent = Round(*available);
+        extent = RoundMeasure(*available);
         MeasureTextSize(int16_t(std::floor(size * scale * 0.01 + 0.5)));
     }
     int32_t measured = 0;
@@ -206,7 +206,7 @@ void CTextStyle::UpdateMetrics(const CTextStyle* scratch) {
         metricsValid = 1;
     }
     if (face & (kFaceSuperscript | kFaceSubscript)) {
-        MeasureTextSize(SuperSubSize(scratch->size));
+        MeasureTextSize(MeasureSuperSubSize(scratch->size));
         ReadFontInfo(secondaryInfo, &overhangRead);
     }
 }
@@ -244,11 +244,11 @@ void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
     }
 
     const char* piece = mp->text ? mp->text + mp->pieceOffset : nullptr;
-    const int16_t textSize = supSub ? SuperSubSize(scratch->size) : scratch->size;
+    const int16_t textSize = supSub ? MeasureSuperSubSize(scratch->size) : scratch->size;
     const int exact = mp->viewMode != 0;
     const double overhangScaled = overhang * scale * 0.01;
     const double textLeft = ScaleCoordinate(mp->leftMargin, scale) + 2;
-    const int32_t examined = std::min(std::max(mp->length, 0), std::max(Round(mp->width), 0));
+    const int32_t examined = std::min(std::max(mp->length, 0), std::max(RoundMeasure(mp->width), 0));
 
     int32_t pos = 0;
     double taken = 0;
@@ -265,7 +265,7 @@ void CTextStyle::Measure(CBodyObject*, tMeasureParams* mp) {
             done = true;
         } else if (kind == 1) {
             double p = mp->x + taken - textLeft;
-            int32_t stop = scratch->NextTabStop(Round(p * 100 / scale), UnScaleCoordinate(mp->lineShift, scale));
+            int32_t stop = scratch->NextTabStop(RoundMeasure(p * 100 / scale), UnScaleCoordinate(mp->lineShift, scale));
             double end = stop * scale * 0.01 + textLeft;
             double w = end - (mp->x + taken);
             double remaining = mp->width - taken;

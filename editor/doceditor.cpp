@@ -29,10 +29,10 @@ constexpr int16_t kPrefRulerShown = 2100;
 constexpr int16_t kPrefEditBarShown = 2101;
 // The status bar's zoom control and the editable attribute of a box.
 constexpr int16_t kZoomControl = 715;
-constexpr uint32_t kAttrEditable = 0x800;
+constexpr uint32_t kDoceditorAttrEditable = 0x800;
 // The control bar's insert box and its resting text (list 613, entry 10).
 constexpr int16_t kInsertBox = 1060;
-constexpr int16_t kEditorStatusList = 613;
+constexpr int16_t kDoceditorEditorStatusList = 613;
 
 }  // namespace
 
@@ -166,7 +166,7 @@ int CDocEditor::ShowHideToolbar(int show) {
         }
         cbar->SetSizing(kSizeStretch, 1);
         unsigned char insert[256] = {};
-        if (TQGetIndString(insert, kEditorStatusList, 10)) cbar->SetText(kInsertBox, insert + 1, insert[0]);
+        if (TQGetIndString(insert, kDoceditorEditorStatusList, 10)) cbar->SetText(kInsertBox, insert + 1, insert[0]);
         controlBar = cbar;
         createdBits |= kBitEditBar;
         if (editPane) editPane->SetControlBar(cbar);
@@ -455,7 +455,7 @@ void CDocEditor::EnableScaleControl(int on) {
     CForm* form = nullptr;
     CBox* box = ZoomControl(this, &form);
     if (!box) return;
-    box->SetAttrs(on ? (box->GetAttrs() | kAttrEditable) : (box->GetAttrs() & ~kAttrEditable));
+    box->SetAttrs(on ? (box->GetAttrs() | kDoceditorAttrEditable) : (box->GetAttrs() & ~kDoceditorAttrEditable));
     box->Inval(0);
 }
 

@@ -16,7 +16,7 @@
 #include "foundation/sysservices.h"
 
 namespace {
-int32_t Round(double v) { return int32_t(std::floor(v + 0.5)); }
+int32_t RoundOffset(double v) { return int32_t(std::floor(v + 0.5)); }
 bool IsPictureStyle(const CStyle* s) { return s && (s->classFlags & kStyleFlagPicture); }
 }  // namespace
 
@@ -108,7 +108,7 @@ int CDocEditPane::OffsetToInfo(int32_t offset, int eolSense, tSelectInfo* info) 
     ForEachSubRun(r.lineStart, offset, &callback);
     SetCaretFromStyle(&r);
     r.x = layoutRect.left + r.textStartX;
-    r.pointH = Round(r.x);
+    r.pointH = RoundOffset(r.x);
     r.page = PageOf(r.lineRect);
     *info = r;
     infoCache = r;
@@ -192,7 +192,7 @@ int CDocEditPane::DocPointToInfo(const tLongPoint* point, tSelectInfo* info) {
     CPointToOffsetCallback callback(this, &r, &mp);
     ForEachSubRun(r.lineStart, r.lineStart + r.lineLength, &callback);
     r.x = h - r.textStartX;
-    r.pointH = Round(r.x);
+    r.pointH = RoundOffset(r.x);
     r.pointV = line.bottom;
     r.lineBottomF = line.bottom;
     if (r.offset == r.lineStart) {

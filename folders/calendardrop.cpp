@@ -9,7 +9,7 @@ namespace folders {
 
 namespace {
 
-constexpr uint32_t kDay = 86400;
+constexpr uint32_t kCalendardropDay = 86400;
 
 bool SameDay(uint32_t a, uint32_t b) { return BeginningOfDay(a) == BeginningOfDay(b); }
 

@@ -42,12 +42,12 @@ namespace folders {
 
 namespace {
 
-constexpr uint32_t kDay = 86400;
-constexpr uint32_t kWeek = 7 * kDay;
+constexpr uint32_t kCalendarpaneDay = 86400;
+constexpr uint32_t kWeek = 7 * kCalendarpaneDay;
 constexpr int kCells = 42;
 constexpr int16_t kListMonthNames = 604;
 constexpr int16_t kListWeekdays = 602;
-constexpr int16_t kListTexts = 217;
+constexpr int16_t kCalendarpaneListTexts = 217;
 constexpr int16_t kTextToday = 6;
 constexpr int16_t kTodayList = 4000;
 constexpr int16_t kTitleBox = 3008;
@@ -73,7 +73,7 @@ constexpr int16_t kCalendarContainerType = 21;
 // The voice greetings folder: a calendar whose new items are greetings.
 constexpr int16_t kGreetingsSubType = 20;
 
-std::string ListString(int16_t list, int16_t entry) {
+std::string CalendarpaneListString(int16_t list, int16_t entry) {
     char text[256];
     TQGetIndString(text, list, entry);
     return text;
@@ -94,7 +94,7 @@ uint32_t SysLongColour(int index) {
 }
 constexpr uint32_t kBlack = 0;
 constexpr uint32_t kMonthGrey = 0xE6E6E600u;
-constexpr uint32_t kWhite = 0xFFFFFF00u;
+constexpr uint32_t kCalendarpaneWhite = 0xFFFFFF00u;
 
 void SetColours(CBox* box, uint32_t fore, uint32_t back) {
     if (!box) return;
@@ -129,7 +129,7 @@ uint32_t ReduceCalendarPref(int id, int32_t value) {
             return value >= 1 && value <= 7 ? static_cast<uint32_t>(value) : 1;
         case 1152:
         case 1153:
-            return static_cast<uint32_t>(value) % kDay;
+            return static_cast<uint32_t>(value) % kCalendarpaneDay;
         case 1154: {
             if (value <= 0) return 3600;
             const uint32_t slot = static_cast<uint32_t>(value) % 14400;
@@ -422,7 +422,7 @@ uint32_t CCalendarPane::Today() const {
 }
 
 uint32_t CCalendarPane::NextTimeSlot(uint32_t day) const {
-    CMeetingSorter sorter(day, day + kDay, GetCurrentServerTime(), 1, fStoredZone, fDisplayZone,
+    CMeetingSorter sorter(day, day + kCalendarpaneDay, GetCurrentServerTime(), 1, fStoredZone, fDisplayZone,
                           fObject ? fObject->GetOwnItem().fEntry.subType : 21);
     if (CMessageListData* data = DataSource()) {
         for (int32_t row = 0; row < data->GetRows(); ++row) {
@@ -437,8 +437,8 @@ uint32_t CCalendarPane::NextTimeSlot(uint32_t day) const {
     // starts on the evening before, so that it also covers the morning hours
     // before the day's start of work.
     tMeetingInfo block = kWorkDayTemplate;
-    block.start = day - kDay + fPrefs.dayStart + fPrefs.dayLength;
-    block.duration = kDay - fPrefs.dayLength;
+    block.start = day - kCalendarpaneDay + fPrefs.dayStart + fPrefs.dayLength;
+    block.duration = kCalendarpaneDay - fPrefs.dayLength;
     sorter.AddMeetingEvent(block, -1);
     sorter.CalcMeetings();
     uint32_t slot = 0;
@@ -447,7 +447,7 @@ uint32_t CCalendarPane::NextTimeSlot(uint32_t day) const {
 
 uint32_t CCalendarPane::BoxToTime(CBox* box) const {
     const uint32_t today = Today();
-    if (!box) return fTodayCell >= 0 ? NextTimeSlot(fRangeFirst + static_cast<uint32_t>(fTodayCell) * kDay) : today + fPrefs.dayStart;
+    if (!box) return fTodayCell >= 0 ? NextTimeSlot(fRangeFirst + static_cast<uint32_t>(fTodayCell) * kCalendarpaneDay) : today + fPrefs.dayStart;
     CBox* b = box;
     while (b && b->GetID() == 0 && b->GetOwner()) b = b->GetOwner();
     const int id = b ? b->GetID() : 0;
@@ -457,7 +457,7 @@ uint32_t CCalendarPane::BoxToTime(CBox* box) const {
     if (id >= 2000 && id < 2000 + kCells) cell = id - 2000;
     if (id >= 3016 && id <= 3022) cell = id - 3016;
     if (cell < 0 || fViewForm == kTodayForm) return today + fPrefs.dayStart;
-    return NextTimeSlot(fRangeFirst + static_cast<uint32_t>(cell) * kDay);
+    return NextTimeSlot(fRangeFirst + static_cast<uint32_t>(cell) * kCalendarpaneDay);
 }
 
 void CCalendarPane::TurnTo(uint32_t t) {
@@ -477,7 +477,7 @@ void CCalendarPane::TurnTo(uint32_t t) {
     FillInDayNumbers(today);
     const bool hasTodayList = GetGroupPtr(kTodayList) != nullptr;
     if (fViewForm != kTodayForm) FillRange(fRangeFirst, fRangeLast, false, today, hasTodayList);
-    if (hasTodayList) FillRange(today, today + kDay - 1, true, today, hasTodayList);
+    if (hasTodayList) FillRange(today, today + kCalendarpaneDay - 1, true, today, hasTodayList);
     Inval();
 }
 
@@ -504,10 +504,10 @@ void CCalendarPane::FillInDayNumbers(uint32_t today) {
     std::string title;
     switch (fViewForm) {
         case kMonthForm:
-            title = ListString(kListMonthNames, fShownDate.month) + " " + std::to_string(fShownDate.year);
+            title = CalendarpaneListString(kListMonthNames, fShownDate.month) + " " + std::to_string(fShownDate.year);
             break;
         case kWeekForm: {
-            const uint32_t last = fRangeFirst + 6 * kDay;
+            const uint32_t last = fRangeFirst + 6 * kCalendarpaneDay;
             const std::string first = DateText(fRangeFirst, 0) + " - ";
             title = DateText(last, 0);
             if (weekNumbers) {
@@ -525,7 +525,7 @@ void CCalendarPane::FillInDayNumbers(uint32_t today) {
         }
         case kDayForm: {
             const bool isToday = BeginningOfDay(fCurrentTime) == today && !ShowsPrintForm();
-            title = (isToday ? ListString(kListTexts, kTextToday) : "") + DateText(fCurrentTime, 1);
+            title = (isToday ? CalendarpaneListString(kCalendarpaneListTexts, kTextToday) : "") + DateText(fCurrentTime, 1);
             break;
         }
         default:
@@ -536,7 +536,7 @@ void CCalendarPane::FillInDayNumbers(uint32_t today) {
     FitTitle();
     if (fViewForm == kMonthForm) {
         for (int c = 0; c < 7; ++c)
-            SetText(static_cast<int16_t>(3016 + c), ListString(kListWeekdays, static_cast<int16_t>((fWeekStart - 1 + c) % 7 + 1)));
+            SetText(static_cast<int16_t>(3016 + c), CalendarpaneListString(kListWeekdays, static_cast<int16_t>((fWeekStart - 1 + c) % 7 + 1)));
         for (int r = 0; r < 6; ++r) {
             const int16_t id = static_cast<int16_t>(3500 + r);
             if (!FindBox(id)) continue;
@@ -549,7 +549,7 @@ void CCalendarPane::FillInDayNumbers(uint32_t today) {
     for (int n = 0; n < kCells; ++n) {
         CBox* number = FindBox(static_cast<int16_t>(1000 + n));
         if (!number) break;
-        const uint32_t t = fRangeFirst + static_cast<uint32_t>(n) * kDay;
+        const uint32_t t = fRangeFirst + static_cast<uint32_t>(n) * kCalendarpaneDay;
         TQDateTimeRec d;
         TQSecondsToDate(t, &d);
         if (n == 0) neighbour = d.day != 1;
@@ -561,13 +561,13 @@ void CCalendarPane::FillInDayNumbers(uint32_t today) {
         // the printed month has its days on white.
         if (fViewForm == kMonthForm) SetText(groupId, neighbour || ShowsPrintForm() ? "" : std::to_string(d.day));
         SetListAttributes(groupId, rowHeight);
-        const uint32_t inMonth = ShowsPrintForm() ? kWhite : kMonthGrey;
+        const uint32_t inMonth = ShowsPrintForm() ? kCalendarpaneWhite : kMonthGrey;
         if (fViewForm == kMonthForm) SetColours(FindBox(groupId), kBlack, neighbour ? SysLongColour(COLOR_BTNFACE) : inMonth);
     }
     if (fTodayCell >= 0) SetColours(FindBox(static_cast<int16_t>(1000 + fTodayCell)), fDayTextColour, fDayBackColour);
     fTodayCell = -1;
     if (!gPrinting && fViewForm != kTodayForm && today >= fRangeFirst && today <= fRangeLast) {
-        const int cell = static_cast<int>((today - fRangeFirst) / kDay);
+        const int cell = static_cast<int>((today - fRangeFirst) / kCalendarpaneDay);
         if (CBox* box = FindBox(static_cast<int16_t>(1000 + cell))) {
             SetColours(box, fDayBackColour, fDayTextColour);
             fTodayCell = cell;
@@ -621,7 +621,7 @@ void CCalendarPane::FillRange(uint32_t from, uint32_t to, bool listMode, uint32_
         const uint32_t day = e[i].dayKey ? e[i].dayKey : today;
         if (!listMode && hasTodayList && (e[i].isTask || e[i].notScheduled) && day == today) continue;
         if (!listMode && (day < fRangeFirst || day > fRangeLast)) continue;
-        const int16_t group = listMode ? kTodayList : static_cast<int16_t>(2000 + (day - fRangeFirst) / kDay);
+        const int16_t group = listMode ? kTodayList : static_cast<int16_t>(2000 + (day - fRangeFirst) / kCalendarpaneDay);
         CGroup* list = listOf(group);
         if (!list || list->GetNumChildren() > kMaxFormRows) continue;
         auto* box = new CCalendarItem(this, format, e[i], data);
@@ -693,9 +693,9 @@ void CCalendarPane::Navigate(int control, int32_t value) {
         case 3007:
             return shift(kWeek);
         case 3011:
-            return shift(-static_cast<int64_t>(kDay));
+            return shift(-static_cast<int64_t>(kCalendarpaneDay));
         case 3012:
-            return shift(kDay);
+            return shift(kCalendarpaneDay);
         case 3010:
             return TurnTo(GetCurrentServerTime());
         case 3013:

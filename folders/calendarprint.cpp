@@ -21,8 +21,8 @@ namespace folders {
 
 namespace {
 
-constexpr uint32_t kDay = 86400;
-constexpr uint32_t kWeek = 7 * kDay;
+constexpr uint32_t kCalendarprintDay = 86400;
+constexpr uint32_t kCalendarprintWeek = 7 * kCalendarprintDay;
 // The print layout dialog opened on its calendar tab, the other tabs disabled.
 constexpr int kCalendarTabOnly = -3;
 
@@ -92,7 +92,7 @@ tCalendarPrintPlan PlanCalendarPrint(int source, const tCalendarPrintRange& rang
             plan.view = kCmdDayView;
             plan.from = fromLayout ? range.firstDay : now;
             plan.to = fromLayout ? range.lastDay : now;
-            plan.pages = plan.to >= plan.from ? static_cast<int32_t>((plan.to - plan.from) / kDay) + 1 : 0;
+            plan.pages = plan.to >= plan.from ? static_cast<int32_t>((plan.to - plan.from) / kCalendarprintDay) + 1 : 0;
             break;
         case 2:
             plan.view = kCmdWeekView;
@@ -100,7 +100,7 @@ tCalendarPrintPlan PlanCalendarPrint(int source, const tCalendarPrintRange& rang
             plan.to = fromLayout ? range.lastWeek : now;
             {
                 const uint32_t first = WeekStartOf(plan.from, weekStart), last = WeekStartOf(plan.to, weekStart);
-                plan.pages = last >= first ? static_cast<int32_t>((last - first) / kWeek) + 1 : 0;
+                plan.pages = last >= first ? static_cast<int32_t>((last - first) / kCalendarprintWeek) + 1 : 0;
             }
             break;
         default:
@@ -136,7 +136,7 @@ bool NextPrintPageDate(long view, uint32_t* t) {
         }
         case kCmdWeekView:
         case kCmdDayView: {
-            const uint64_t next = uint64_t{*t} + (view == kCmdWeekView ? kWeek : kDay);
+            const uint64_t next = uint64_t{*t} + (view == kCmdWeekView ? kCalendarprintWeek : kCalendarprintDay);
             if (next > 0xFFFFFFFFull) return false;
             *t = static_cast<uint32_t>(next);
             return true;

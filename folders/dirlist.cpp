@@ -30,9 +30,9 @@ namespace folders {
 
 namespace {
 
-constexpr int32_t kErrNoMemory = 6001;
+constexpr int32_t kDirlistErrNoMemory = 6001;
 constexpr int32_t kErrNoForm = 1002;
-constexpr uint32_t kFormKind = (uint32_t('Q') << 24) | (uint32_t('V') << 16) | (uint32_t('f') << 8) | uint32_t('t');
+constexpr uint32_t kDirlistFormKind = (uint32_t('Q') << 24) | (uint32_t('V') << 16) | (uint32_t('f') << 8) | uint32_t('t');
 constexpr int kObjTypeDirList = 7;
 constexpr uint16_t kDirListCharset = 10000;
 constexpr int32_t kDirListRoom = 209;
@@ -42,11 +42,11 @@ constexpr int16_t kTitleDirectory = 5;
 constexpr int kTitleMax = 63;
 constexpr int kMinWidth = 340;
 constexpr int kTableHeight = 240;
-constexpr long kNameColumn = 7;
+constexpr long kDirlistNameColumn = 7;
 constexpr int kReqOnline = 59;
 constexpr int kReqLogoff = 53;
 constexpr int kLogoffRecordSize = 395;
-constexpr uint32_t kPrivAdministrator = 0x80;
+constexpr uint32_t kDirlistPrivAdministrator = 0x80;
 constexpr int kNameMax = 127;
 // The look-up reply: result list id @2, the match's name-field word @4 (the
 // person's class in byte 4), flags @6, match class in the low four bits of
@@ -63,15 +63,15 @@ constexpr uint32_t kNameItalic = 0x400000;
 constexpr uint32_t kNameUnderline = 0x200000;
 constexpr uint32_t kNameMatched = 0x010000;
 
-struct tShowBox {
+struct tDirlistShowBox {
     int16_t box;
     uint8_t bit;
 };
-constexpr tShowBox kShowBoxes[] = {{kDirListLocalBox, 0x04}, {kDirListRemoteBox, 0x08}, {kDirListConferencesBox, 0x02}};
+constexpr tDirlistShowBox kDirlistShowBoxes[] = {{kDirListLocalBox, 0x04}, {kDirListRemoteBox, 0x08}, {kDirListConferencesBox, 0x02}};
 
 bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn && conn->GetLCB(); }
 
-std::string PText(ConstStringPtr s) { return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : std::string(); }
+std::string DirlistPText(ConstStringPtr s) { return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : std::string(); }
 
 bool IsMessageType(int type) { return type == 3 || type == 4 || type == 12; }
 
@@ -162,7 +162,7 @@ void CDirListTable::UpdateMenus() {
 long CDirListTable::DoCommand(long command) {
     if (command == kCmdBuildWindowMenu && fList && gMenuBar && CountRowMapSelections() > 0) {
         gMenuBar->EnableCmd(kCmdDirListMailTo);
-        if (fList->GetKind() == kDirListOnline && (LoginPrivileges(fList->GetCQVConnObj()) & kPrivAdministrator))
+        if (fList->GetKind() == kDirListOnline && (LoginPrivileges(fList->GetCQVConnObj()) & kDirlistPrivAdministrator))
             gMenuBar->EnableCmd(kCmdDirListLogoff);
         return 1;
     }
@@ -194,7 +194,7 @@ int CDirListTable::DblClick(TQPoint, long, long, long, long) {
 void CDirListTable::DrawCell(long dsRow, long dsCol, RECT* r, int selected, long vexRow, long vexCol) {
     CMessageListData* rows = fList ? fList->GetRows() : nullptr;
     const tMLItem* item = rows && dsRow >= 0 ? rows->GetMLItemPtr(static_cast<int32_t>(dsRow)) : nullptr;
-    if (!item || dsCol != kNameColumn) {
+    if (!item || dsCol != kDirlistNameColumn) {
         // A person's icon the program lacks is fetched; its cell stays empty until then.
         if (item && TableMode() && IconCellIsMissing(this, fList->GetCQVConnObj(), dsRow, vexCol)) return;
         CVexPane::DrawCell(dsRow, dsCol, r, selected, vexRow, vexCol);
@@ -277,7 +277,7 @@ int CDirList::IDirList(const tReplyData* reply, int kind, CQVObject* requester, 
                                                                                         : kDirListFormWithPattern;
     tFormInfo info{};
     int formHeight = 0, width = kMinWidth;
-    if (formID && CForm::GetFormInfoRec(kFormKind, formID, &info) == 0) {
+    if (formID && CForm::GetFormInfoRec(kDirlistFormKind, formID, &info) == 0) {
         formHeight = info.bounds.bottom - info.bounds.top;
         width = std::max<int>(width, info.bounds.right - info.bounds.left);
     }
@@ -288,8 +288,8 @@ int CDirList::IDirList(const tReplyData* reply, int kind, CQVObject* requester, 
         return e;
     if (formID) {
         auto* form = new CDLBtnForm(this, typed);
-        if (!form) return kErrNoMemory;
-        if (form->IGetForm(1, kWFChildPane, &top, wind, wind, kFormKind, formID, nullptr, 0) != 0) {
+        if (!form) return kDirlistErrNoMemory;
+        if (form->IGetForm(1, kWFChildPane, &top, wind, wind, kDirlistFormKind, formID, nullptr, 0) != 0) {
             delete form;
             return kErrNoForm;
         }
@@ -322,9 +322,9 @@ int CDirList::IDirList(const tReplyData* reply, int kind, CQVObject* requester, 
     }
 
     fRows.reset(new CMessageListData(kDirListRoom, nullptr));
-    if (!fRows) return kErrNoMemory;
+    if (!fRows) return kDirlistErrNoMemory;
     auto* table = new CDirListTable(this, fForm);
-    if (!table) return kErrNoMemory;
+    if (!table) return kDirlistErrNoMemory;
     if (int e = table->IVexPane(&below, wind, nullptr, fRows.get(), kTableColTitles)) {
         delete table;
         return e;
@@ -332,7 +332,7 @@ int CDirList::IDirList(const tReplyData* reply, int kind, CQVObject* requester, 
     table->SetCols(0);
     CreateSchemaFillColumnsIntoVexPane(table);
     table->SetSizing(kSizeStretch, kSizeStretch);
-    if (online) table->SetSortDSCol(kNameColumn, 0);
+    if (online) table->SetSortDSCol(kDirlistNameColumn, 0);
     fTable = table;
 
     TakeHighlight(reply);
@@ -448,7 +448,7 @@ void CDirList::ReLoad() {
     if (!fForm || !LoggedIn(conn) || (fKind != kDirListForField && fKind != kDirListDirectory)) return;
     if (CQVEnclosingWind* wind = GetDirectedWind()) wind->SetFillEnable(1);
     uint8_t show = 0;
-    for (const tShowBox& b : kShowBoxes)
+    for (const tDirlistShowBox& b : kDirlistShowBoxes)
         if (fForm->GetBoxPtr(b.box) && fForm->GetLong(b.box)) show |= b.bit;
     const std::string pattern =
         Translated(this, fForm->PatternText(), GetLocalCharset(), GetServerCharset(), kDirListPatternMax);
@@ -508,13 +508,13 @@ long CDirList::DoCommand(long command) {
             if (command == kCmdDirListMailTo) {
                 // Each name is one recipient, taken whole.
                 std::vector<std::string> to;
-                for (const tMLItem* item : picked) to.push_back(PText(item->GetObjName()).substr(0, kNameMax));
+                for (const tMLItem* item : picked) to.push_back(DirlistPText(item->GetObjName()).substr(0, kNameMax));
                 if (auto make = ClientRegistries().addressedMessage.Find(0); make && !to.empty()) make(conn, to);
             } else if (command == kCmdDirListHomePage) {
                 auto* client = dynamic_cast<CQVClientConnObj*>(conn);
                 for (const tMLItem* item : picked) {
                     if (!client) break;
-                    client->UseURL("~" + PText(item->GetObjName()), 0);
+                    client->UseURL("~" + DirlistPText(item->GetObjName()), 0);
                     client->OpenQVUrl(nullptr);
                 }
             } else {

@@ -29,7 +29,7 @@ namespace folders {
 
 namespace {
 
-constexpr int kErrNoMemory = 6001;
+constexpr int kExplorerErrNoMemory = 6001;
 constexpr uint16_t kWindowKind = 377;
 constexpr int kPlacementKey = 109;
 constexpr long kToolbarID = 680;
@@ -41,12 +41,12 @@ constexpr int kBarWidth = 6;
 // A pane that keeps its size on that axis when the window is resized.
 constexpr int16_t kSizeKeep = 1;
 constexpr long kTreeColumn = 7;
-constexpr long kIconColumn = 5;
+constexpr long kExplorerIconColumn = 5;
 constexpr long kSecondIconColumn = 9;
 constexpr int kTreeColumnWidth80 = 80;
 constexpr int kTypeDesktop = 0;
 constexpr int kTypeMailbox = 24;
-constexpr int16_t kTitleList = 134;
+constexpr int16_t kExplorerTitleList = 134;
 constexpr int16_t kTitleDesktop = 1;
 constexpr uint16_t kStatusNoSubWeight = 0x1000;
 constexpr int kLoginReplyDesktopID = 2;
@@ -261,11 +261,11 @@ void CEncloserPane::AdjustSize(int dx, int dy) {
 
 QVExplorerPane::QVExplorerPane(CQVConnObject* conn, CQVObject* start, RECT* bounds, CView* parent, int* error,
                                const tMLItem& root)
-    : CTreePane(kTreeColumn, kIconColumn, kSecondIconColumn), fConn(conn) {
+    : CTreePane(kTreeColumn, kExplorerIconColumn, kSecondIconColumn), fConn(conn) {
     *error = 0;
     fDS = new CQVExplorerDS(conn, root);
     if (!fDS) {
-        *error = kErrNoMemory;
+        *error = kExplorerErrNoMemory;
         return;
     }
     if (int e = IVexPane(bounds, parent, nullptr, fDS, 0)) {
@@ -281,7 +281,7 @@ QVExplorerPane::QVExplorerPane(CQVConnObject* conn, CQVObject* start, RECT* boun
     const long rootRow = InsertRowAsChild(-1, MakeDSRow(root.fContainerID, root.fIndex),
                                           start ? kTreeExpanded : kTreeCollapsed);
     if (rootRow < 0) {
-        *error = kErrNoMemory;
+        *error = kExplorerErrNoMemory;
         return;
     }
     if (start) {
@@ -368,7 +368,7 @@ long QVExplorerPane::DoExpandTree(long vexRow, int typeToSelect) {
     if (!request) {
         DeleteListener(vexRow);
         static const unsigned char kEmpty[1] = {0};
-        if (CQVConnObject::IsValidConObj(fConn)) fConn->ReportAnError(0, kErrNoMemory, kEmpty);
+        if (CQVConnObject::IsValidConObj(fConn)) fConn->ReportAnError(0, kExplorerErrNoMemory, kEmpty);
         return 0;
     }
     request->IOpenSendReply(copy.fEntry.objType, copy.GetObjName(), nullptr, nullptr, 0, nullptr, kOpenNoWindow, 0);
@@ -681,18 +681,18 @@ int QVExplorerWind::IQVExplorerWind(CQVConnObject* conn, CQVObject* start) {
         root.fEntry.objType = kTypeDesktop;
         root.fEntry.subType = 0;
         unsigned char name[256] = {0};
-        if (!TQGetIndString(name, kTitleList, kTitleDesktop)) CtoPstrcpy(name, "Desktop");
+        if (!TQGetIndString(name, kExplorerTitleList, kTitleDesktop)) CtoPstrcpy(name, "Desktop");
         root.SetObjName(name);
     }
 
     int error = 0;
     fTree = new QVExplorerPane(conn, start, &left, this, &error, root);
-    if (!fTree) return kErrNoMemory;
+    if (!fTree) return kExplorerErrNoMemory;
     if (error) return error;
     fTree->SetSizing(kSizeKeep, kSizeStretch);
 
     fEncloser = new CEncloserPane;
-    if (!fEncloser) return kErrNoMemory;
+    if (!fEncloser) return kExplorerErrNoMemory;
     if (int e = fEncloser->IPane(kExplorerEncloserID, kWFChildPane, &right, this, this)) return e;
     fEncloser->SetSizing(kSizeStretch, kSizeStretch);
     RECT inner{}, top{}, bottom{}, innerBar{};
@@ -701,12 +701,12 @@ int QVExplorerWind::IQVExplorerWind(CQVConnObject* conn, CQVObject* start) {
     CSplitBar::SplitBarRect(&inner, kListPercent, &top, &bottom, &innerBar, 0, kBarWidth);
 
     fList = new CQVEnclosingPane(nullptr);
-    if (!fList) return kErrNoMemory;
+    if (!fList) return kExplorerErrNoMemory;
     if (int e = fList->IPane(kExplorerListPaneID, &top, fEncloser, this)) return e;
     fList->SetSizing(kSizeStretch, kSizeKeep);
     fTree->SetPreviewPane(fList);
     fPreviewPane = new CQVEnclosingPane(nullptr);
-    if (!fPreviewPane) return kErrNoMemory;
+    if (!fPreviewPane) return kExplorerErrNoMemory;
     if (int e = fPreviewPane->IPane(kExplorerPreviewPaneID, &bottom, fEncloser, this)) return e;
     fPreviewPane->SetSizing(kSizeStretch, kSizeStretch);
     // A folder shown in the list pane previews its rows below it.
@@ -714,10 +714,10 @@ int QVExplorerWind::IQVExplorerWind(CQVConnObject* conn, CQVObject* start) {
 
     fTreeBar = new CSplitBar;
     if (!fTreeBar || fTreeBar->ISplitBar(kExplorerTreeBarID, &bar, this, fTree, fEncloser, 1) != 0)
-        return kErrNoMemory;
+        return kExplorerErrNoMemory;
     fListBar = new CSplitBar;
     if (!fListBar || fListBar->ISplitBar(kExplorerListBarID, &innerBar, fEncloser, fList, fPreviewPane, 0) != 0)
-        return kErrNoMemory;
+        return kExplorerErrNoMemory;
 
     if (start) fTree->SelectByObjType(kTypeMailbox, -1);
     WindowCreated();

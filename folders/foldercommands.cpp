@@ -34,11 +34,11 @@ namespace folders {
 
 namespace {
 
-constexpr int kTypeDesktop = 0;
+constexpr int kFoldercommandsTypeDesktop = 0;
 constexpr int kTypeConference = 1;
 constexpr int kTypeFolder = 2;
 constexpr int kTypeSearchResults = 19;
-constexpr int kTypeMailbox = 24;
+constexpr int kFoldercommandsTypeMailbox = 24;
 constexpr int kTypeText = 5;
 constexpr int kTypeFile = 6;
 constexpr int kSubAddressBook = 7;
@@ -47,7 +47,7 @@ constexpr int kToolbarWindClassID = 88;
 constexpr int16_t kListStatusTexts = 608;
 constexpr int16_t kListUnread = 151;
 constexpr int kAliasAnswerMax = 23;
-constexpr int kButtonFirst = 1;
+constexpr int kFoldercommandsButtonFirst = 1;
 // Find opens the server's search form: object 9, a form (type 12).
 constexpr int16_t kFindFormObject = 9;
 constexpr int kTypeForm = 12;
@@ -130,7 +130,7 @@ bool CFLCommandHandler::OKtoOpenLots(tOKLots verb) {
     char number[16];
     std::snprintf(number, sizeof number, "%u", s.c[kSumSelected]);
     CtoPstrncpy(count, number, 31);
-    return TQMessageBoxWithParameters(kBoxOpenMany, verbText, count) == kButtonFirst;
+    return TQMessageBoxWithParameters(kBoxOpenMany, verbText, count) == kFoldercommandsButtonFirst;
 }
 
 // ---------------------------------------------------------------------------
@@ -436,8 +436,8 @@ bool RunImportAddressBook(tRun& r) {
 
 bool RunDelete(tRun& r) {
     if (r.s.c[kSumDeletable] == 0) return false;
-    if (r.command == kCmdDeleteItems && TQMessageBoxWithParameters(kBoxDeleteSelected) != kButtonFirst) return true;
-    if (r.s.c[kSumOriginals] > 0 && TQMessageBoxWithParameters(kBoxDeleteOriginal) != kButtonFirst) return false;
+    if (r.command == kCmdDeleteItems && TQMessageBoxWithParameters(kBoxDeleteSelected) != kFoldercommandsButtonFirst) return true;
+    if (r.s.c[kSumOriginals] > 0 && TQMessageBoxWithParameters(kBoxDeleteOriginal) != kFoldercommandsButtonFirst) return false;
     CDeleteItem del(r.conn);
     r.answer = r.selection(&del, 3);
     return true;
@@ -475,7 +475,7 @@ bool RunAddToDesktop(tRun& r) {
 
 bool RunGiveAlias(tRun& r) {
     unsigned char user[256] = {0};
-    if (TQGetStringBox(kBoxGiveAlias, user, kAliasAnswerMax) == kButtonFirst && user[0]) {
+    if (TQGetStringBox(kBoxGiveAlias, user, kAliasAnswerMax) == kFoldercommandsButtonFirst && user[0]) {
         CSubscribeItem alias(r.conn, user);
         r.answer = r.selection(&alias, 0);
     }
@@ -737,7 +737,7 @@ void CFLCommandHandler::DoUpdateMyMenus(bool popup, int32_t* count) {
             if (!popup) Offer(kCmdDeleteNoAsk);
         }
         if (popup) return;
-    } else if (type != kTypeDesktop) {
+    } else if (type != kFoldercommandsTypeDesktop) {
         // 4. Nothing selected: the folder's own properties.
         Offer(kCmdGetInfo);
     }
@@ -769,7 +769,7 @@ void CFLCommandHandler::DoUpdateMyMenus(bool popup, int32_t* count) {
             Offer(kCmdAddToDesktop);
             Offer(kCmdAboutConference);
         }
-        if (type == kTypeConference || (type == kTypeMailbox && sv > 6129)) Offer(kCmdPermissions);
+        if (type == kTypeConference || (type == kFoldercommandsTypeMailbox && sv > 6129)) Offer(kCmdPermissions);
     }
     // 7. Views.
     if (calendar || sub == kSubVoiceGreetings)

@@ -11,7 +11,7 @@ namespace folders {
 
 namespace {
 
-constexpr int kErrNoMemory = 6001;
+constexpr int kFormtablewindowErrNoMemory = 6001;
 
 }  // namespace
 
@@ -20,7 +20,7 @@ int CreateFormAboveTableWindow(CQVDirectedObject* object, const RECT& bounds, Co
     *wind = nullptr;
     if (int e = object->CreateView(kObjectWindowKind, &bounds, gApp, 0, nullptr, title, objType, 0)) return e;
     CQVEnclosingWind* w = object->GetDirectedWind();
-    if (!w) return kErrNoMemory;
+    if (!w) return kFormtablewindowErrNoMemory;
     w->SetWindowIcon(ObjTypeToIcon(objType));
     object->AddListener(object, object);
 

@@ -25,11 +25,11 @@ namespace folders {
 
 namespace {
 
-constexpr int kReplyOpen = 7;
+constexpr int kHistoryReplyOpen = 7;
 constexpr int kEndOfData = 24;
-constexpr int32_t kErrNoMemory = 6001;
+constexpr int32_t kHistoryErrNoMemory = 6001;
 constexpr int32_t kErrNoTable = 1002;
-constexpr int16_t kTitleStrings = 300;
+constexpr int16_t kHistoryTitleStrings = 300;
 constexpr int16_t kTitleHistory = 13;
 constexpr int32_t kHistoryRoom = 400;
 constexpr int kMinRowHeight = 16;
@@ -79,7 +79,7 @@ void CHistory::ReleaseDirectedView() {
 
 int CHistory::RequestMatch(int code, tReplyData* reply, CQVSendReply* openRequest) {
     if (int e = CQVObject::RequestMatch(code, reply, openRequest)) return e;
-    if (code != kReplyOpen) return 0;
+    if (code != kHistoryReplyOpen) return 0;
     auto* open = dynamic_cast<CQVOpenSendReply*>(openRequest);
     AddListener(this, this);
 
@@ -91,7 +91,7 @@ int CHistory::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReques
         if (ConstStringPtr n = GetOwnItem().GetObjName()) name.assign(reinterpret_cast<const char*>(n + 1), n[0]);
     unsigned char format[256] = {0};
     std::string title = name;
-    if (TQGetIndString(format, kTitleStrings, kTitleHistory)) {
+    if (TQGetIndString(format, kHistoryTitleStrings, kTitleHistory)) {
         std::string f(reinterpret_cast<const char*>(format + 1), format[0]);
         const size_t at = f.find("%s");
         if (at != std::string::npos) title = f.replace(at, 2, name);
@@ -110,11 +110,11 @@ int CHistory::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReques
 
 int CHistory::MakeTable() {
     CQVEnclosingWind* wind = GetDirectedWind();
-    if (!wind) return kErrNoMemory;
+    if (!wind) return kHistoryErrNoMemory;
     CSchema* schema = GetSchema();
     if (schema && schema->GetNCols() == 0) schema->CreateDefaultSchema(kObjTypeHistory, 0);
     if (!fRows && schema) fRows.reset(CreateMLDS({static_cast<uint8_t>(kObjTypeHistory), 0}, kHistoryRoom, schema, 0));
-    if (!fRows) return kErrNoMemory;
+    if (!fRows) return kHistoryErrNoMemory;
     auto* table = new CHistoryTable(this, GetCQVConnObj());
     RECT usable{};
     wind->GetUseableRect(&usable);

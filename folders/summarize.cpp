@@ -40,7 +40,7 @@ constexpr int kTypeFile = 6;
 constexpr int16_t kPrefHeader = 4500;
 constexpr int16_t kPrefFooter = 4504;
 constexpr long kCmdNew = 2;
-constexpr long kCmdNewMessage = 168;
+constexpr long kSummarizeCmdNewMessage = 168;
 constexpr long kCmdDesktop = 196;
 
 }  // namespace
@@ -186,9 +186,9 @@ long CSummarizeWindow::DoCommand(long cmd) {
     CQVConnObject* conn = GetConnection();
     switch (cmd) {
         case kCmdNew:
-        case kCmdNewMessage:
+        case kSummarizeCmdNewMessage:
             if (auto* client = dynamic_cast<CQVClientConnObj*>(conn); client && conn->GetSessionState() == kStateLoggedIn)
-                client->DoCommand(kCmdNewMessage);
+                client->DoCommand(kSummarizeCmdNewMessage);
             return 1;
         case kCmdDesktop:
             if (auto* client = dynamic_cast<CQVClientConnObj*>(conn)) client->OpenByObjType(0);

@@ -34,7 +34,7 @@ constexpr int kPopupWindowFlags = 0x179;
 constexpr int kPopupPaneID = 1;
 constexpr int16_t kPictureTitles = 149;
 constexpr int16_t kImageTitleSuffix = 2;
-constexpr int kErrNoMemory = 6001;
+constexpr int kBlobfieldErrNoMemory = 6001;
 // The box asking for the file's path where there is no open dialog.
 constexpr int16_t kAttachPathList = 246;
 constexpr int32_t kBitmapDropType = 10;
@@ -467,12 +467,12 @@ int CBlobField::PasteBitmap(const uint8_t* bitmap, size_t length) {
 
 int CBlobField::AttachFile() {
     CFile* file = CFile::NewDiskFile();
-    if (!file) return kErrNoMemory;
+    if (!file) return kBlobfieldErrNoMemory;
     std::vector<uint8_t> blob;
     int e = ChooseFileToRead(file, kAttachPathList);
     if (!e) e = GetBlobDataFromFile(file, &blob);
     file->Dispose();
-    if (!e && !TakeNewData(blob)) e = kErrNoMemory;
+    if (!e && !TakeNewData(blob)) e = kBlobfieldErrNoMemory;
     if (e && e != kFileCanceled) TQReport(e, 0, 0, "%s", "");
     return e;
 }
@@ -488,7 +488,7 @@ int CBlobField::CopyPicture() {
     // The picture without the focus frame.
     const int focused = IsFocusShown();
     if (focused) ShowFocus(0, 0);
-    const int e = pane ? pane->BitMapToClipboard(&area, area.right, area.bottom) : kErrNoMemory;
+    const int e = pane ? pane->BitMapToClipboard(&area, area.right, area.bottom) : kBlobfieldErrNoMemory;
     if (focused) ShowFocus(1, 0);
     if (e) TQReport(kErrCopyMemory, e, 0, "%s", "");
     return e;
@@ -562,11 +562,11 @@ void CBlobField::DisposeOwner() {
 }
 
 int GetBlobDataFromFile(CFile* file, std::vector<uint8_t>* blob) {
-    if (!file || !blob) return kErrNoMemory;
+    if (!file || !blob) return kBlobfieldErrNoMemory;
     tGenericFileInfo info{};
-    if (file->GetFileInfo(&info, kFindWithAFPInfo) != 0) return kErrNoMemory;
+    if (file->GetFileInfo(&info, kFindWithAFPInfo) != 0) return kBlobfieldErrNoMemory;
     // A value's length is a signed 32-bit number, the header included.
-    if (info.dataLength > static_cast<uint32_t>(INT32_MAX - kBlobHeaderSize)) return kErrNoMemory;
+    if (info.dataLength > static_cast<uint32_t>(INT32_MAX - kBlobHeaderSize)) return kBlobfieldErrNoMemory;
     tBlobFile header;
     header.type = info.type;
     header.creator = info.creator;

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr long kCmdAddToAddressBook = 275;
-constexpr long kCmdAddToBookmarks = 276;
+constexpr long kBodyLinksCmdAddToAddressBook = 275;
+constexpr long kBodyLinksCmdAddToBookmarks = 276;
 constexpr long kCmdAddressBook = 338;
 constexpr long kCmdBookmarks = 363;
 constexpr int kReqCopyAttachment = 16;
@@ -70,7 +70,7 @@ void PackAttachmentCopy(uint8_t* record, int16_t sourceID, int16_t targetID, int
 
 long CBody::HostCommand(long command) {
     CDocEditPane* pane = GetPane();
-    if (!pane || (command != kCmdAddToAddressBook && command != kCmdAddToBookmarks)) return 0;
+    if (!pane || (command != kBodyLinksCmdAddToAddressBook && command != kBodyLinksCmdAddToBookmarks)) return 0;
     // The pane offers each selected link to AddURLToMenu or AddMailtoToMenu,
     // which read the command to know what the user asked for.
     SetURLCommand(command);
@@ -81,7 +81,7 @@ long CBody::HostCommand(long command) {
 
 void CBody::AddURLToMenu(const char* url) {
     if (!url || !*url || !fMessage) return;
-    if (URLCommand() == kCmdAddToAddressBook && StartsWithNoCase(url, "mailto:")) {
+    if (URLCommand() == kBodyLinksCmdAddToAddressBook && StartsWithNoCase(url, "mailto:")) {
         AddMailtoToMenu(url);
         return;
     }

@@ -43,7 +43,7 @@ enum : long {
     kCmdEditorClick = 258,
     kCmdAddToAddressBook = 275,
     kCmdAddressBook = 338,
-    kCmdViewFile = 339,
+    kEnvelopeCommandsCmdViewFile = 339,
 };
 
 // Where a command of the table is offered.
@@ -67,7 +67,7 @@ constexpr uint32_t kOptionNoOpenOnDoubleClick = 0x100;
 // The form whose plain résumé opens the person's calendar.
 constexpr int16_t kCalendarItemForm = 161;
 constexpr int16_t kResumeOfPerson = 0;
-constexpr int16_t kResumeCalendar = 9;
+constexpr int16_t kEnvelopeCommandsResumeCalendar = 9;
 // The longest name a résumé, a mail and an address-book entry take.
 constexpr size_t kResumeNameMax = 79;
 constexpr size_t kMailToNameMax = 127;
@@ -326,7 +326,7 @@ bool CEnvelope::ShowResumeForForm(int16_t option) {
     std::string name;
     const int16_t index = GetSelectedNameIndex(&name, kResumeNameMax);
     if (index < 0 || name.empty() || !fObject) return false;
-    if (option == kResumeOfPerson && fLoadedID == kCalendarItemForm) option = kResumeCalendar;
+    if (option == kResumeOfPerson && fLoadedID == kCalendarItemForm) option = kEnvelopeCommandsResumeCalendar;
     auto* conn = dynamic_cast<CQVClientConnObj*>(fObject->GetCQVConnObj());
     if (!conn) return false;
     unsigned char pname[kResumeNameMax + 1] = {static_cast<unsigned char>(name.size())};
@@ -355,7 +355,7 @@ int CEnvelope::DblClick(TQPoint where, CBox* box) {
     if (field < 0 && box) field = box->GetID();
     if (TakesResume(field)) return ShowResumeForForm(kResumeOfPerson) ? 1 : 0;
     if (field == kEnvAttachments) {
-        if (gApp) gApp->PostCommandToView(this, kCmdViewFile, 0);
+        if (gApp) gApp->PostCommandToView(this, kEnvelopeCommandsCmdViewFile, 0);
         return 1;
     }
     if (box && (box->GetAttrs() & kAttrOpensOnDoubleClick) && !(fOptions & kOptionNoOpenOnDoubleClick)) {

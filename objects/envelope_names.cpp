@@ -43,9 +43,9 @@ constexpr int16_t kKeyTab = 9, kKeyReturn = 13, kKeyUp = 38;
 constexpr int16_t kKeyEnter = 145;
 // The form's command that opens the editor of the focused line.
 constexpr long kCmdOpenFieldEditor = 250;
-constexpr long kCmdViewFile = 339;
+constexpr long kEnvelopeNamesCmdViewFile = 339;
 
-bool LoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn && conn->GetLCB(); }
+bool EnvelopeNamesLoggedIn(CQVConnObject* conn) { return conn && conn->GetSessionState() == kStateLoggedIn && conn->GetLCB(); }
 
 CFixedList* NameList(const CForm* form, int16_t field) {
     CGroup* group = form->GetGroupPtr(field);
@@ -191,7 +191,7 @@ int CEnvelope::NameListComplete(CBox* box, int16_t field, int16_t line) {
     int16_t position = SubFldToServerIndex(field, line, true);
     if (changed && wasValidated) {
         // The old name leaves the server's list; the new one takes its place.
-        if (LoggedIn(conn)) SendNameDelete(fObject, kind, position);
+        if (EnvelopeNamesLoggedIn(conn)) SendNameDelete(fObject, kind, position);
         SetBoxValidated(box, 0, false);
     } else {
         ++position;
@@ -212,7 +212,7 @@ int CEnvelope::NameListComplete(CBox* box, int16_t field, int16_t line) {
         return 0;
     }
     int userClass = 0;
-    const auto result = LoggedIn(conn) ? ValidateName(fObject, &text, kind, position, fValidationMode != 1, &userClass)
+    const auto result = EnvelopeNamesLoggedIn(conn) ? ValidateName(fObject, &text, kind, position, fValidationMode != 1, &userClass)
                                        : kNameQueryFailed;
     fLastValidation = result;
     if (result == kNameNotFound && fValidationMode == 2) {
@@ -268,7 +268,7 @@ void CEnvelope::DoKeyDown(char ch, char key) {
         // Enter on a line that is not being edited.
         bool taken = field == kEnvSender || field == kEnvSubject;
         if (field == kEnvAttachments) {
-            if (gApp) gApp->PostCommandToView(this, kCmdViewFile, 0);
+            if (gApp) gApp->PostCommandToView(this, kEnvelopeNamesCmdViewFile, 0);
             taken = true;
         } else if (IsNameField(field) && IsEditable()) {
             const bool lastAndEmpty = line == CountLines(field) - 1 && LineText(field, line).empty();
@@ -476,7 +476,7 @@ void CEnvelope::Delete1Name(int16_t field, int16_t line) {
     CBox* box = NameLine(field, line);
     if (!box) return;
     CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
-    if (IsValidated(box) && LoggedIn(conn))
+    if (IsValidated(box) && EnvelopeNamesLoggedIn(conn))
         SendNameDelete(fObject, FldIdToObjData(field), SubFldToServerIndex(field, line, false));
     if (line == 0 && CountLines(field) == 1) {
         SetText(box, "", 0);
@@ -561,7 +561,7 @@ bool CEnvelope::ValidateNamesForClosing() {
 int CEnvelope::AttachByPath(const std::string& path) {
     CQVConnObject* conn = fObject ? fObject->GetCQVConnObj() : nullptr;
     auto upload = TransferHooks().uploadAttachment;
-    if (!upload || !LoggedIn(conn)) return -1;
+    if (!upload || !EnvelopeNamesLoggedIn(conn)) return -1;
     return upload(conn, fObject->GetObjID(), path.substr(0, 299), fDeleteAfterAttach);
 }
 

@@ -35,9 +35,9 @@
 
 namespace {
 
-constexpr int kReplyOpen = 7;
+constexpr int kFormdocReplyOpen = 7;
 constexpr int kReplyAlreadyOpen = 62;
-constexpr int kReplyOpenSpecial = 63;
+constexpr int kFormdocReplyOpenSpecial = 63;
 constexpr int kRecordBytes = 10;  // object data: the bytes start here
 constexpr int32_t kStatusBarPlain = 758;
 constexpr int32_t kStatusBarMessage = 759;
@@ -124,10 +124,10 @@ int CFormDoc::RequestMatch(int code, tReplyData* reply, CQVSendReply* openReques
     if ((code == 10 || code == 11) && HostGet16(reply->bytes) == 0) return 0;
     if (int e = CQVObject::RequestMatch(code, reply, openRequest)) return e;
     if (code == kReplyAlreadyOpen) return 0;
-    if (code != kReplyOpen && code != kReplyOpenSpecial) return 0;
+    if (code != kFormdocReplyOpen && code != kFormdocReplyOpenSpecial) return 0;
     auto* open = dynamic_cast<CQVOpenSendReply*>(openRequest);
     AddListener(this, this);
-    fOpenRecord = ReadOpenRecord(reply->bytes + (code == kReplyOpenSpecial ? 8 : 0));
+    fOpenRecord = ReadOpenRecord(reply->bytes + (code == kFormdocReplyOpenSpecial ? 8 : 0));
     fFormID = open && open->GetFormID() != 0 ? open->GetFormID() : fOpenRecord.formId;
     fStyle = 0;
     long statusBar = kStatusBarPlain;

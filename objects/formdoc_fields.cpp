@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int32_t kStatusBarPlain = 758;
+constexpr int32_t kFormdocFieldsStatusBarPlain = 758;
 // The toolbar button icon of a dynamic button that names none.
 constexpr int16_t kDynamicButtonIcon = 390;
 constexpr int kMaxSettingsPath = 255;
@@ -125,7 +125,7 @@ int CFormDoc::ReCreateWindow() {
         rect.right = rect.left + (t.right - t.left);
         rect.bottom = rect.top + (t.bottom - t.top);
     }
-    const long statusBar = (fStyle & 0x300) ? kStatusBarPlain : 0;
+    const long statusBar = (fStyle & 0x300) ? kFormdocFieldsStatusBarPlain : 0;
     fWindowStyle = static_cast<int16_t>(fStyle ? fStyle : kDefaultFormStyle);
     if (int e = CreateView(static_cast<uint16_t>(fWindowStyle), &rect, gApp,
                            static_cast<int16_t>(fFormID + 10000), nullptr, title, 0, CalculateToolbarID(), statusBar)) {

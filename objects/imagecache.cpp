@@ -27,7 +27,7 @@ namespace {
 constexpr uint32_t kPictType = FourCC('P', 'I', 'C', 'T');
 constexpr int32_t kPictHeader = 512;
 constexpr int kNameMax = 63;
-constexpr int kErrNoMemory = 6001;
+constexpr int kImagecacheErrNoMemory = 6001;
 constexpr int kAttempts = 3;
 constexpr char kImageFolderName[] = "Images";
 
@@ -111,7 +111,7 @@ CCachedImage::CCachedImage(CImage* image, ConstStringPtr name) : fImage(image) {
 CCachedImage::~CCachedImage() { delete fImage; }
 
 CImage* CXEngineCreateImage(const void* data, long length, TQOSType fileType, ConstStringPtr fileName, int* result) {
-    if (result) *result = kErrNoMemory;
+    if (result) *result = kImagecacheErrNoMemory;
     if (!gpCXEngine || !data || length <= 0) return nullptr;
     CImage* image = gpCXEngine->MakeImage(static_cast<const uint8_t*>(data), static_cast<int32_t>(length), fileType,
                                           fileName);
@@ -196,7 +196,7 @@ CImage* CCXEngine::DrawWithExtension(const uint8_t* data, int32_t length, uint32
     int32_t e = 0;
     auto* instance = new (std::nothrow) CCXInstance(ext, kCXKindViewer, nullptr, &e, length, 0);
     if (!instance) {
-        *error = kErrNoMemory;
+        *error = kImagecacheErrNoMemory;
         return nullptr;
     }
     CImage* image = nullptr;
@@ -210,7 +210,7 @@ CImage* CCXEngine::DrawWithExtension(const uint8_t* data, int32_t length, uint32
         if (!image || width <= 0 || height <= 0 || image->IImage(&bounds) != 0) {
             delete image;
             image = nullptr;
-            *error = kErrNoMemory;
+            *error = kImagecacheErrNoMemory;
         } else {
             image->Prepare();
             FillRect(gDC, &bounds, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));

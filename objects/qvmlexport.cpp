@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kErrNoMemory = 6001;
+constexpr int kQvmlexportErrNoMemory = 6001;
 constexpr int32_t kPropText = 9;
 constexpr int32_t kPropNumber = 11;
 constexpr int32_t kPropRaw = 28;
@@ -35,7 +35,7 @@ constexpr uint16_t kRTFCharset = 20000;
 constexpr int16_t kSubjectField = 7;
 constexpr size_t kNameCut = 27;
 constexpr size_t kNameMax = 31;
-constexpr unsigned short kSaveDialogFlags = 5;
+constexpr unsigned short kQvmlexportSaveDialogFlags = 5;
 constexpr TQOSType kTextType = FourCC('T', 'E', 'X', 'T');
 constexpr TQOSType kCreator = FourCC('V', 'A', 'r', 'u');
 
@@ -124,8 +124,8 @@ int32_t WriteQVMLCallBack(CBox* box, void* user) {
 }
 
 int AppendToHandle(TQHandle handle, const std::string& bytes) {
-    if (!handle) return kErrNoMemory;
-    return TQPtrAndHandle(bytes.data(), handle, static_cast<uint32_t>(bytes.size())) ? kErrNoMemory : 0;
+    if (!handle) return kQvmlexportErrNoMemory;
+    return TQPtrAndHandle(bytes.data(), handle, static_cast<uint32_t>(bytes.size())) ? kQvmlexportErrNoMemory : 0;
 }
 
 std::string QVMLDocument(const tQVMLObjectInfo& object, CForm* form, const std::string* body) {
@@ -195,7 +195,7 @@ int WriteQVMLIntoHandle(TQHandle handle, const tQVMLObjectInfo& object, CForm* f
 }
 
 int WriteRTFIntoHandle(TQHandle handle, const tQVMLObjectInfo& object, CForm* form, const std::string& body) {
-    if (!handle) return kErrNoMemory;
+    if (!handle) return kQvmlexportErrNoMemory;
     // Header text keeps the document's own line ends (CR): an LF would come
     // back from RTF as a line of its own.
     std::string qvml;
@@ -203,23 +203,23 @@ int WriteRTFIntoHandle(TQHandle handle, const tQVMLObjectInfo& object, CForm* fo
         if (c != '\n') qvml.push_back(c);
     CDocParcel parcel;
     TQHandle text = TQNewHandle(static_cast<uint32_t>(body.size()));
-    if (!text) return kErrNoMemory;
+    if (!text) return kQvmlexportErrNoMemory;
     if (!body.empty()) {
         std::memcpy(TQLock(text, nullptr), body.data(), body.size());
         TQUnLock(text, 0);
     }
     if (!parcel.SetData(&text, dtText, GetACP())) {
         TQDispose(&text);
-        return kErrNoMemory;
+        return kQvmlexportErrNoMemory;
     }
     TQDispose(&text);
     TQHandle header = TQNewHandle(static_cast<uint32_t>(qvml.size()));
-    if (!header) return kErrNoMemory;
+    if (!header) return kQvmlexportErrNoMemory;
     std::memcpy(TQLock(header, nullptr), qvml.data(), qvml.size());
     TQUnLock(header, 0);
     parcel.SetHeaderText(&header);
     TQDispose(&header);
-    return parcel.GetData(handle, dtRTF, kRTFCharset) ? 0 : kErrNoMemory;
+    return parcel.GetData(handle, dtRTF, kRTFCharset) ? 0 : kQvmlexportErrNoMemory;
 }
 
 std::string QVMLDefaultFileName(const std::string& subject, const std::string& name) {
@@ -258,7 +258,7 @@ int DoSaveAsQVML(CMessage* message) {
     }
 
     CFile* file = NewDiskFile();
-    if (!file) return kErrNoMemory;
+    if (!file) return kQvmlexportErrNoMemory;
     const int error = [&]() -> int {
         if (int e = file->IHomeRelative()) return e;
         const std::string suggested = QVMLDefaultFileName(subject, object.name);
@@ -266,13 +266,13 @@ int DoSaveAsQVML(CMessage* message) {
         name[0] = static_cast<unsigned char>(std::min<size_t>(suggested.size(), 255));
         std::memcpy(name + 1, suggested.data(), name[0]);
         file->ILastComponent(name, 1);
-        if (int e = file->IByDialog(0, pickSave, kSaveDialogFlags, nullptr)) return e;
+        if (int e = file->IByDialog(0, pickSave, kQvmlexportSaveDialogFlags, nullptr)) return e;
         char chosen[512] = {0};
         file->GetFileName(chosen);
         const std::string chosenName(chosen);
         const bool rtf = chosenName.size() >= 4 && strcasecmp(chosenName.c_str() + chosenName.size() - 4, ".rtf") == 0;
         TQHandle data = TQNewHandle(0);
-        if (!data) return kErrNoMemory;
+        if (!data) return kQvmlexportErrNoMemory;
         int e = rtf ? WriteRTFIntoHandle(data, object, form, body)
                     : WriteQVMLIntoHandle(data, object, form, hasBody ? &body : nullptr);
         if (e == 0) {
@@ -282,7 +282,7 @@ int DoSaveAsQVML(CMessage* message) {
             CLockedBytes bytes(data);
             // A file already there is replaced only once the new one is written.
             e = bytes.Bytes() || bytes.Size() == 0 ? TQReplaceFileData(file, bytes.Bytes(), bytes.Size(), &info)
-                                                   : kErrNoMemory;
+                                                   : kQvmlexportErrNoMemory;
         }
         TQDispose(&data);
         return e;

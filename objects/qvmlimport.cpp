@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kErrNoMemory = 6001;
+constexpr int kQvmlimportErrNoMemory = 6001;
 constexpr LONG kBlock = 1024;
 #ifdef XML_DTD
 // A document a few times its size when entities expand is as far as the
@@ -53,7 +53,7 @@ bool AllowedObjectType(int32_t type) { return type == 3 || type == 4 || type == 
 
 CXMLParser::CXMLParser(int* error) {
     fParser = XML_ParserCreate("UTF-8");
-    if (error) *error = fParser ? 0 : kErrNoMemory;
+    if (error) *error = fParser ? 0 : kQvmlimportErrNoMemory;
     if (!fParser) return;
     XML_SetUserData(fParser, this);
     XML_SetElementHandler(fParser, &CXMLParser::OnStart, &CXMLParser::OnEnd);
@@ -349,7 +349,7 @@ int CreateQVObjectFromQVML(CFile** file, CQVConnObject* conn) {
 
 namespace {
 
-constexpr uint16_t kRTFCharset = 20000;
+constexpr uint16_t kQvmlimportRTFCharset = 20000;
 constexpr int32_t kDocumentType = 22;
 
 std::string TakeHandle(TQHandle* h) {
@@ -367,11 +367,11 @@ std::string TakeHandle(TQHandle* h) {
 int ReadRTFIntoImporter(const std::string& rtf, const std::string& fileName, CQVMLImporter* importer) {
     if (!importer || rtf.size() > kQVMLMaxFileBytes || rtf.rfind("{\\rtf", 0) != 0) return kErrQVMLUnreadable;
     TQHandle data = TQNewHandle(static_cast<uint32_t>(rtf.size()));
-    if (!data) return kErrNoMemory;
+    if (!data) return kQvmlimportErrNoMemory;
     std::memcpy(TQLock(data, nullptr), rtf.data(), rtf.size());
     TQUnLock(data, 0);
     CDocParcel parcel;
-    const int taken = parcel.SetData(&data, dtRTF, kRTFCharset);
+    const int taken = parcel.SetData(&data, dtRTF, kQvmlimportRTFCharset);
     TQDispose(&data);
     if (!taken) return kErrQVMLUnreadable;
     TQHandle header = 0, text = 0;

@@ -8,10 +8,10 @@
 
 namespace {
 
-uint32_t LE32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+uint32_t VoiceheadersLE32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
 uint16_t LE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t BE32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]}; }
-uint16_t BE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint32_t VoiceheadersBE32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]}; }
+uint16_t VoiceheadersBE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 bool Tag(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
@@ -26,7 +26,7 @@ constexpr uint32_t kAifcVersion1 = 0xA2805140;
 }  // namespace
 
 int IsQVvfHeader(tTQAudioHdr* h, const uint8_t* data, int32_t length) {
-    if (!data || length < kQVvfHeaderLength || !Tag(data, "QVvf") || LE32(data + 8) != kQVvfHeaderLength) return 0;
+    if (!data || length < kQVvfHeaderLength || !Tag(data, "QVvf") || VoiceheadersLE32(data + 8) != kQVvfHeaderLength) return 0;
     SetVoicePCMHeader(h, kQVvfHeaderLength);
     return 1;
 }
@@ -44,13 +44,13 @@ int IsWAVEHeader(tTQAudioHdr* h, const uint8_t* data, int32_t length) {
         } else if (Tag(c, "WAVE")) {
             p += 4;
         } else if (Tag(c, "fmt ")) {
-            uint32_t size = LE32(c + 4);
+            uint32_t size = VoiceheadersLE32(c + 4);
             // Every field read lies inside the chunk (16 bytes at least); the
             // walk has 88 bytes in hand here.
             if (size < 16) return 0;
             h->formatTag = static_cast<int16_t>(LE16(c + 8));
             h->channels = static_cast<int16_t>(LE16(c + 10));
-            h->sampleRate = static_cast<int32_t>(LE32(c + 12));
+            h->sampleRate = static_cast<int32_t>(VoiceheadersLE32(c + 12));
             h->blockAlign = static_cast<int16_t>(LE16(c + 20));
             h->bitsPerSample = static_cast<int16_t>(LE16(c + 22));
             switch (h->formatTag) {
@@ -73,13 +73,13 @@ int IsWAVEHeader(tTQAudioHdr* h, const uint8_t* data, int32_t length) {
             fmt = true;
             p += 8 + int64_t{size};
         } else if (Tag(c, "data")) {
-            uint32_t size = LE32(c + 4);
+            uint32_t size = VoiceheadersLE32(c + 4);
             h->dataSize = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(size);
             h->dataOffset = static_cast<int32_t>(p + 8);
             dataSeen = true;
             p += 8;
         } else if (Tag(c, "fact")) {
-            p += 8 + int64_t{LE32(c + 4)};
+            p += 8 + int64_t{VoiceheadersLE32(c + 4)};
         } else if (Tag(c, "cue ")) {
             p += 24;
         } else if (Tag(c, "adtl")) {
@@ -100,8 +100,8 @@ int IsWAVEHeader(tTQAudioHdr* h, const uint8_t* data, int32_t length) {
 }
 
 void MotorolaX80ToLong(const uint8_t* x80, int32_t* result) {
-    int32_t e = BE16(x80);
-    double m = BE16(x80 + 2);
+    int32_t e = VoiceheadersBE16(x80);
+    double m = VoiceheadersBE16(x80 + 2);
     if (e & 0x8000) {
         *result = 0;
         return;
@@ -131,7 +131,7 @@ int IsAIFFHeader(tTQAudioHdr* h, const uint8_t* data, int32_t length) {
         if (kind < 0 || seen[kind]) return 0;
         seen[kind] = true;
         if (kind == 0) {  // FORM
-            out.dataSize = static_cast<int32_t>(BE32(c + 4) & 0x7FFFFFFF);
+            out.dataSize = static_cast<int32_t>(VoiceheadersBE32(c + 4) & 0x7FFFFFFF);
             if (Tag(c + 8, "AIFC"))
                 aifc = true;
             else if (!Tag(c + 8, "AIFF"))
@@ -139,19 +139,19 @@ int IsAIFFHeader(tTQAudioHdr* h, const uint8_t* data, int32_t length) {
             p += 12;
             continue;
         }
-        uint32_t size = BE32(c + 4);
+        uint32_t size = VoiceheadersBE32(c + 4);
         if (kind == 1) {  // COMM
             if (size < (aifc ? 22u : 18u)) return 0;
             out.formatTag = kAudioFormatBigEndianPCM;
-            out.channels = static_cast<int16_t>(BE16(c + 8));
-            out.bitsPerSample = static_cast<int16_t>(BE16(c + 14));
+            out.channels = static_cast<int16_t>(VoiceheadersBE16(c + 8));
+            out.bitsPerSample = static_cast<int16_t>(VoiceheadersBE16(c + 14));
             out.blockAlign = static_cast<int16_t>(out.bitsPerSample / 8);
             MotorolaX80ToLong(c + 16, &out.sampleRate);
             out.compressionFlag = 0;
             out.compressionType = 0;
             if (aifc) {
                 out.compressionFlag = -1;
-                out.compressionType = BE32(c + 26);
+                out.compressionType = VoiceheadersBE32(c + 26);
                 // Only uncompressed samples play: big-endian, or little-endian
                 // ("sowt"); every other kind would sound as noise.
                 if (out.compressionType == FourCC('s', 'o', 'w', 't'))
@@ -166,7 +166,7 @@ int IsAIFFHeader(tTQAudioHdr* h, const uint8_t* data, int32_t length) {
             out.dataSize = static_cast<int32_t>((size - 8) & 0x7FFFFFFF);
             ssnd = true;
         } else if (kind == 3) {  // FVER
-            if (size < 4 || BE32(c + 8) != kAifcVersion1) return 0;
+            if (size < 4 || VoiceheadersBE32(c + 8) != kAifcVersion1) return 0;
         }
         // Chunks are padded to an even length.
         p += 8 + int64_t{size} + (size & 1);

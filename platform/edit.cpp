@@ -542,7 +542,7 @@ bool Clear(Edit& e) {
 // ---------------------------------------------------------------------------
 // Keys and mouse
 // ---------------------------------------------------------------------------
-bool Down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+bool KeyIsDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
 void MoveCaret(Edit& e, size_t to, bool extend) { SetSel(e, extend ? e.anchor : to, to); }
 
@@ -555,7 +555,7 @@ size_t VerticalMove(const Edit& e, int lines) {
 }
 
 void KeyDown(Edit& e, int vk) {
-    bool shift = Down(VK_SHIFT), ctrl = Down(VK_CONTROL);
+    bool shift = KeyIsDown(VK_SHIFT), ctrl = KeyIsDown(VK_CONTROL);
     bool multi = Multi(e);
     switch (vk) {
         case VK_LEFT:

@@ -15,14 +15,14 @@ struct IconObj {
     BOOL isIcon = TRUE;
 };
 
-std::unordered_set<IconObj*>& Live() {
+std::unordered_set<IconObj*>& LiveIcons() {
     static std::unordered_set<IconObj*> live;
     return live;
 }
 
 IconObj* Lookup(HICON icon) {
     auto* o = reinterpret_cast<IconObj*>(icon);
-    return Live().count(o) ? o : nullptr;
+    return LiveIcons().count(o) ? o : nullptr;
 }
 
 uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
@@ -45,7 +45,7 @@ HBITMAP CopyBitmap(HBITMAP source) {
 
 HICON Register(std::unique_ptr<IconObj> icon) {
     IconObj* raw = icon.release();
-    Live().insert(raw);
+    LiveIcons().insert(raw);
     return reinterpret_cast<HICON>(raw);
 }
 
@@ -160,7 +160,7 @@ BOOL GetIconInfo(HICON handle, ICONINFO* info) {
 BOOL DestroyIcon(HICON handle) {
     IconObj* icon = Lookup(handle);
     if (!icon) return FALSE;
-    Live().erase(icon);
+    LiveIcons().erase(icon);
     if (icon->color) DeleteObject(icon->color);
     if (icon->mask) DeleteObject(icon->mask);
     delete icon;
@@ -194,4 +194,4 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON handle, int cx, int cy, UINT, HBRUSH
 
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) { return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE); }
 
-int QvLiveIconCount() { return static_cast<int>(Live().size()); }
+int QvLiveIconCount() { return static_cast<int>(LiveIcons().size()); }

@@ -23,11 +23,11 @@ namespace {
 std::mutex gMutex;
 std::atomic<unsigned> gGeneration{0};
 
-enum class Kind { Other, Section, Comment, Key };
+enum class LineKind { Other, Section, Comment, Key };
 
 struct Line {
     std::string text;  // as in the file, without its line end
-    Kind kind = Kind::Other;
+    LineKind kind = LineKind::Other;
     std::string name;   // section or key name, trimmed
     std::string value;  // key value, trimmed (quotes kept)
 };
@@ -48,12 +48,12 @@ Line Classify(std::string text) {
     std::string trimmed = Trim(line.text);
     if (!trimmed.empty() && trimmed[0] == '[') {
         size_t close = trimmed.find(']');
-        line.kind = Kind::Section;
+        line.kind = LineKind::Section;
         line.name = Trim(std::string_view(trimmed).substr(1, close == std::string::npos ? std::string::npos : close - 1));
     } else if (!trimmed.empty() && trimmed[0] == ';') {
-        line.kind = Kind::Comment;
+        line.kind = LineKind::Comment;
     } else if (size_t eq = trimmed.find('='); eq != std::string::npos) {
-        line.kind = Kind::Key;
+        line.kind = LineKind::Key;
         line.name = Trim(std::string_view(trimmed).substr(0, eq));
         line.value = Trim(std::string_view(trimmed).substr(eq + 1));
     }
@@ -103,10 +103,10 @@ bool Load(const std::string& path, std::vector<Line>& lines) {
 // (first is the header); false when there is none.
 bool FindSection(const std::vector<Line>& lines, const char* section, size_t& first, size_t& end) {
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == Kind::Section && QvEqualNoCase(lines[i].name, section)) {
+        if (lines[i].kind == LineKind::Section && QvEqualNoCase(lines[i].name, section)) {
             first = i;
             end = i + 1;
-            while (end < lines.size() && lines[end].kind != Kind::Section) ++end;
+            while (end < lines.size() && lines[end].kind != LineKind::Section) ++end;
             return true;
         }
     }
@@ -117,7 +117,7 @@ const Line* FindKey(const std::vector<Line>& lines, const char* section, const c
     size_t first, end;
     if (!FindSection(lines, section, first, end)) return nullptr;
     for (size_t i = first + 1; i < end; ++i) {
-        if (lines[i].kind == Kind::Key && QvEqualNoCase(lines[i].name, key)) return &lines[i];
+        if (lines[i].kind == LineKind::Key && QvEqualNoCase(lines[i].name, key)) return &lines[i];
     }
     return nullptr;
 }
@@ -216,7 +216,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     if (!section) {
         std::vector<std::string> names;
         for (const Line& line : lines) {
-            if (line.kind != Kind::Section) continue;
+            if (line.kind != LineKind::Section) continue;
             bool seen = false;
             for (const std::string& n : names) seen = seen || QvEqualNoCase(n, line.name);
             if (!seen) names.push_back(line.name);
@@ -228,7 +228,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
         size_t first, end;
         if (FindSection(lines, section, first, end)) {
             for (size_t i = first + 1; i < end; ++i) {
-                if (lines[i].kind != Kind::Key) continue;
+                if (lines[i].kind != LineKind::Key) continue;
                 bool seen = false;
                 for (const std::string& n : names) seen = seen || QvEqualNoCase(n, lines[i].name);
                 if (!seen) names.push_back(lines[i].name);
@@ -289,8 +289,8 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR
     size_t first, end;
     if (section && FindSection(lines, section, first, end)) {
         for (size_t i = first + 1; i < end; ++i) {
-            if (lines[i].kind == Kind::Key) items.push_back(lines[i].name + "=" + lines[i].value);
-            else if (lines[i].kind == Kind::Other && !Trim(lines[i].text).empty()) items.push_back(Trim(lines[i].text));
+            if (lines[i].kind == LineKind::Key) items.push_back(lines[i].name + "=" + lines[i].value);
+            else if (lines[i].kind == LineKind::Other && !Trim(lines[i].text).empty()) items.push_back(Trim(lines[i].text));
         }
     }
     return CopyList(items, buffer, size);
@@ -327,7 +327,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     } else if (!value) {
         if (FindSection(lines, section, first, end)) {
             for (size_t i = end; i-- > first + 1;) {
-                if (lines[i].kind == Kind::Key && QvEqualNoCase(lines[i].name, key)) {
+                if (lines[i].kind == LineKind::Key && QvEqualNoCase(lines[i].name, key)) {
                     lines.erase(lines.begin() + static_cast<long>(i));
                     changed = true;
                 }
@@ -339,7 +339,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         if (FindSection(lines, section, first, end)) {
             bool done = false;
             for (size_t i = first + 1; i < end && !done; ++i) {
-                if (lines[i].kind == Kind::Key && QvEqualNoCase(lines[i].name, keyName)) {
+                if (lines[i].kind == LineKind::Key && QvEqualNoCase(lines[i].name, keyName)) {
                     lines[i] = Classify(lines[i].name + "=" + value);
                     done = true;
                 }

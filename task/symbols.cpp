@@ -21,7 +21,7 @@ namespace {
 
 char gModuleList[1024];
 
-void CopyCut(char* dst, size_t size, const char* src) {
+void CopyCutSymbol(char* dst, size_t size, const char* src) {
     size_t n = 0;
     while (src[n] && n + 1 < size) {
         dst[n] = src[n];
@@ -91,8 +91,8 @@ int GatherOne(struct dl_phdr_info* info, size_t, void* data) {
     }
     m.isProgram = isProgram;
     const char* path = isProgram ? ProgramPath() : info->dlpi_name;
-    CopyCut(m.path, sizeof m.path, path ? path : "");
-    CopyCut(m.name, sizeof m.name, BaseName(m.path));
+    CopyCutSymbol(m.path, sizeof m.path, path ? path : "");
+    CopyCutSymbol(m.name, sizeof m.name, BaseName(m.path));
     return 0;
 }
 
@@ -111,35 +111,35 @@ void Undecorate(const char* name, char* out, size_t size) {
         int status = 0;
         char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
         if (status == 0 && plain) {
-            CopyCut(out, size, plain);
+            CopyCutSymbol(out, size, plain);
             std::free(plain);
             return;
         }
         std::free(plain);
     }
-    CopyCut(out, size, name);
+    CopyCutSymbol(out, size, name);
 }
 
 }  // namespace
 
 const char* TQTaskModuleList() {
-    if (gModuleList[0] == '\0') CopyCut(gModuleList, sizeof gModuleList, kTQTaskStandardModules);
+    if (gModuleList[0] == '\0') CopyCutSymbol(gModuleList, sizeof gModuleList, kTQTaskStandardModules);
     return gModuleList;
 }
 
 void TQTaskSetModuleList(const char* value) {
     char list[sizeof gModuleList];
     if (!value || value[0] == '\0') {
-        CopyCut(list, sizeof list, kTQTaskStandardModules);
+        CopyCutSymbol(list, sizeof list, kTQTaskStandardModules);
     } else if (value[0] == '+') {
-        CopyCut(list, sizeof list, kTQTaskStandardModules);
+        CopyCutSymbol(list, sizeof list, kTQTaskStandardModules);
         size_t n = std::strlen(list);
         if (n + 1 < sizeof list) {
             list[n++] = ';';
-            CopyCut(list + n, sizeof list - n, value + 1);
+            CopyCutSymbol(list + n, sizeof list - n, value + 1);
         }
     } else {
-        CopyCut(list, sizeof list, value);
+        CopyCutSymbol(list, sizeof list, value);
     }
     std::memcpy(gModuleList, list, sizeof list);
 }
@@ -176,7 +176,7 @@ CTQTaskSymbols::CTQTaskSymbols(int, unsigned cap)
     if (cap > kMaxBases) cap = kMaxBases;
     if (initialised) {
         bases = baseStore_;
-        CopyCut(programName, sizeof programName, BaseName(ProgramPath()));
+        CopyCutSymbol(programName, sizeof programName, BaseName(ProgramPath()));
     }
     capacity = bases ? cap : 0;
     loaded = 0;
@@ -376,12 +376,12 @@ int CTQTaskSymbols::GetModuleInfo(uintptr_t address, tTQTaskSymModuleInfo* out) 
         if (m->map) {
             out->numSyms = static_cast<uint32_t>(m->symtab ? m->symCount : m->dynCount);
             out->symType = m->symtab ? 0 : 4;
-            CopyCut(out->loadedImageName, sizeof out->loadedImageName, m->path);
+            CopyCutSymbol(out->loadedImageName, sizeof out->loadedImageName, m->path);
         } else {
             out->symType = 5;
         }
-        CopyCut(out->moduleName, sizeof out->moduleName, m->name);
-        CopyCut(out->imageName, sizeof out->imageName, m->path);
+        CopyCutSymbol(out->moduleName, sizeof out->moduleName, m->name);
+        CopyCutSymbol(out->imageName, sizeof out->imageName, m->path);
     }
     return 1;
 }
@@ -499,7 +499,7 @@ int CTQTaskSymbols::FindSymbol(const char* name, tTQTaskSymbol* symbol) {
                 if (std::memcmp(sname, name, want + 1) != 0) continue;
                 symbol->address = m->bias + s.st_value;
                 symbol->size = s.st_size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(s.st_size);
-                CopyCut(symbol->name, sizeof symbol->name, sname);
+                CopyCutSymbol(symbol->name, sizeof symbol->name, sname);
                 return 1;
             }
         }

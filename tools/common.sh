@@ -11,7 +11,7 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 jobs="${QV_JOBS:-$(nproc)}"
 
-# Precompiled headers and the test programs' unity batches (QV_UNITY_BUILD,
+# Precompiled headers and the unity batches (QV_UNITY_BUILD,
 # cmake/QvTargets.cmake) each speed up a cold build, but a precompiled header
 # and a batch's generated source both name the checkout's paths, so the cache
 # shares nothing compiled with them between checkouts. QV_SHARE_CACHE=1 builds

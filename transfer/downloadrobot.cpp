@@ -44,10 +44,10 @@ enum : int16_t {
 constexpr int16_t kRobotStrings = 167;
 
 enum : int16_t {
-    kKindText = 6,
+    kDownloadrobotKindText = 6,
     kKindDataFork = 12,
     kKindResourceFork = 13,
-    kKindEndOfData = 24,
+    kDownloadrobotKindEndOfData = 24,
     kKindStyles = 42,
     kKindFileInfo = 43,
 };
@@ -81,7 +81,7 @@ std::string Metric(double bytes) {
     return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
 }
 
-std::string PString(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : ""; }
+std::string DownloadrobotPString(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : ""; }
 
 bool IsFileObject(int type) { return type == 6 || type == 35; }
 
@@ -305,7 +305,7 @@ void CDownloadManager::LogError(int32_t code, const std::string& text) {
     if (code != 0) {
         unsigned char s[256] = {0};
         TQErrorToString(code, s);
-        errorText = PString(s);
+        errorText = DownloadrobotPString(s);
         fLog += errorText;
         fLog += ' ';
     }
@@ -349,7 +349,7 @@ int CDownloadManager::DownloadHook(CDownloadObj* obj, int16_t* fork, int32_t* of
     const tMLItem& row = obj->GetItem();
     const int type = row.fEntry.objType;
     const tItemLocalName local =
-        ItemLocalName(type, PString(row.GetObjName()), PString(row.GetSubject()), fOptions);
+        ItemLocalName(type, DownloadrobotPString(row.GetObjName()), DownloadrobotPString(row.GetSubject()), fOptions);
     fConversionMode = type == 5 || IsFileObject(type) ? kConvertNone : local.mode;
     fItemIsFile = IsFileObject(type);
     fItemDate = row.fEntry.date;
@@ -482,12 +482,12 @@ int CDownloadManager::HandleObjData(CRoboticSerObj*, int16_t kind, const uint8_t
     }
     // Never more than the server announced: a hostile server cannot fill
     // the disk.
-    if ((kind == kKindText || kind == kKindDataFork) && fAnnounced >= 0 &&
+    if ((kind == kDownloadrobotKindText || kind == kKindDataFork) && fAnnounced >= 0 &&
         fTotals.currentBytes + count > static_cast<double>(fAnnounced))
         return kFileBadData;
     int e = 0;
     switch (kind) {
-        case kKindText:
+        case kDownloadrobotKindText:
             if (!fCurrentFile) return kFileNotOpen;
             if (fConvert)
                 fText.append(reinterpret_cast<const char*>(data), static_cast<size_t>(count));
@@ -512,13 +512,13 @@ int CDownloadManager::HandleObjData(CRoboticSerObj*, int16_t kind, const uint8_t
                 fAnnounced = fItemInfo.dataLength;
             }
             break;
-        case kKindEndOfData:
+        case kDownloadrobotKindEndOfData:
             e = FinishItem();
             break;
         default:
             break;
     }
-    CalcAndSendStatus(kind == kKindEndOfData || kind == kKindFileInfo);
+    CalcAndSendStatus(kind == kDownloadrobotKindEndOfData || kind == kKindFileInfo);
     return e;
 }
 

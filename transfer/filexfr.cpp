@@ -40,7 +40,7 @@ constexpr int kOpenReplyDataSize = 30;
 constexpr int kObjDataKind = 2;
 constexpr int kObjDataCount = 8;
 constexpr int kObjDataFileInfo = 94;
-constexpr int kTransferObjectType = 20;
+constexpr int kFilexfrTransferObjectType = 20;
 constexpr uint32_t kProgressTicks = 60;
 constexpr uint32_t kTicksPerSecond = 60;
 // The sound a finished transfer plays as its window closes.
@@ -56,7 +56,7 @@ uint32_t gNextProgressUpdate = 0;
 
 uint32_t Ticks() { return static_cast<uint32_t>(TQTickCount()); }
 
-std::string PString(ConstStringPtr p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string FilexfrPString(ConstStringPtr p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
 }  // namespace
 
@@ -188,7 +188,7 @@ int CFileXfr::DownloadFile(int16_t objID, int16_t index, ConstStringPtr name, tX
                            TQOSType fileType, tDownloadOptions options, int32_t parentID) {
     CFile* file = nullptr;
     if (int e = CreateRefToTempFolder(name, creator, fileType, &file)) {
-        fName = name ? PString(name) : "";
+        fName = name ? FilexfrPString(name) : "";
         ReportFileError(kErrCannotOpenFile, e);
         return e;
     }
@@ -451,7 +451,7 @@ int CFileXfr::StartDownloadReply(tReplyData* reply) {
     unsigned char name[256];
     std::memcpy(name, info.name, info.name[0] + 1u);
     TQTranslate(name, GetServerCharset(), GetLocalCharset());
-    fName = PString(name);
+    fName = FilexfrPString(name);
     if (!fXfr.file) {
         int e = 0;
         if (fOpenedByOpen) {
@@ -499,7 +499,7 @@ int CFileXfr::StartDownloadReply(tReplyData* reply) {
     }
     fXfr.launchState = fXfr.downloadOptions == kDownloadView ? 1 : 0;
     fObjID = HostGet16(reply->bytes + kXfrReplyObjectID);
-    fObjType = kTransferObjectType;
+    fObjType = kFilexfrTransferObjectType;
     fXfr.state = kXfrTransferring;
     return CreateProgressWindow();
 }

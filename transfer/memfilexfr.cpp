@@ -17,7 +17,7 @@
 namespace {
 
 // The memory option of the attachment request's options word.
-constexpr int16_t kOptionMemory = 0x2;
+constexpr int16_t kMemfilexfrOptionMemory = 0x2;
 // String list 613, entry 5: "Uploading file: ".
 constexpr int16_t kBodyStatusList = 613;
 constexpr int16_t kUploadingFileItem = 5;
@@ -122,7 +122,7 @@ int CQVMemFileXfr::UploadMemoryAsAFile(int16_t containerID, const char* name, TQ
 
     // The newer record form, whatever the server's version.
     tReqData record{};
-    HostPut16(record.bytes, memoryOption ? kOptionMemory : 0);
+    HostPut16(record.bytes, memoryOption ? kMemfilexfrOptionMemory : 0);
     HostPut16(record.bytes + 2, containerID);
     HostPut16(record.bytes + 4, -1);
     WriteMacFileInfo(mac, record.bytes + 6);

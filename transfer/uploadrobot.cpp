@@ -23,8 +23,8 @@
 namespace {
 
 constexpr int kReqDataPacket = 10;
-constexpr int16_t kKindDataFork = 12;
-constexpr int16_t kKindResourceFork = 13;
+constexpr int16_t kUploadrobotKindDataFork = 12;
+constexpr int16_t kUploadrobotKindResourceFork = 13;
 constexpr int16_t kKindText = 6;
 constexpr int16_t kKindStyles = 42;
 // The most bytes of an RTF file read for conversion.
@@ -265,14 +265,14 @@ int CUploadManager::FileDriveUpload(CUploadObj* obj) {
         if (!OpenItemFile(obj)) return EndItem(false);
         // The server holds the first part already: the rest goes from there;
         // asked for the resource fork, the data fork counts as sent.
-        if (fResumeFork == kKindDataFork && fResumeOffset > 0) {
+        if (fResumeFork == kUploadrobotKindDataFork && fResumeOffset > 0) {
             const LONG at = static_cast<LONG>(fResumeOffset);
             if (fCurrentFile->Seek(at, seekFromStart) != at) {
                 LogError(kFileSeekError, obj->GetObjName() + "\r");
                 return EndItem(false);
             }
             fTotals.currentBytes += fResumeOffset;
-        } else if (fResumeFork == kKindResourceFork) {
+        } else if (fResumeFork == kUploadrobotKindResourceFork) {
             fTotals.currentBytes += fCurrentFile->Size();
             fReadAll = fLastSent = true;
         }
@@ -284,7 +284,7 @@ int CUploadManager::FileDriveUpload(CUploadObj* obj) {
         HostPut16(packet.bytes, obj->GetTargetID());
         if (fLastSent) {
             // The data fork is over: one empty resource-fork packet ends the file.
-            HostPut16(packet.bytes + 2, kKindResourceFork);
+            HostPut16(packet.bytes + 2, kUploadrobotKindResourceFork);
             HostPut16(packet.bytes + 6, static_cast<int16_t>(kLastPacketBit));
             if (fConn->SendZOV(kReqDataPacket, &packet, false) != 0) break;
             return EndItem(true);
@@ -302,7 +302,7 @@ int CUploadManager::FileDriveUpload(CUploadObj* obj) {
             }
         }
         const auto count = static_cast<int32_t>(fStage.size());
-        HostPut16(packet.bytes + 2, kKindDataFork);
+        HostPut16(packet.bytes + 2, kUploadrobotKindDataFork);
         HostPut16(packet.bytes + 6, static_cast<int16_t>(count | (fReadAll ? kLastPacketBit : 0)));
         if (count) std::memcpy(packet.bytes + kFilePacketHeader, fStage.data(), static_cast<size_t>(count));
         // A packet the link does not take is offered again on the next pass.

@@ -20,7 +20,7 @@ TQFontInfo gFUFontInfo{};
 namespace {
 
 constexpr int kArrowCursor = 137;
-constexpr int32_t kFixedListClassID = 37;
+constexpr int32_t kDrawFixedListClassID = 37;
 constexpr int32_t kFormClassID = 83;
 constexpr int kSystemHighlight = COLOR_HIGHLIGHT;
 constexpr int kSystemHighlightText = COLOR_HIGHLIGHTTEXT;
@@ -138,7 +138,7 @@ void CBox::DrawFrame(const RECT* rect) {
     if (gPrinting && fID < 1000) return;
     const RECT r = rect != nullptr ? *rect : fAbsBounds;
     const int editable = IsEditable();
-    if (fOwner->IsA(kFixedListClassID)) {
+    if (fOwner->IsA(kDrawFixedListClassID)) {
         DrawFramedBox(&r, kFrameFillOnly, editable, g3DLook, 1);
     } else if ((fAttributes & kBoxDefaultButton) != 0 || (editable && g3DLook)) {
         const int style = (fState & kBoxStateOnToolbar) != 0 ? kFrameThinSunken : kFrameSunken;

@@ -15,13 +15,13 @@
 uint32_t CColourChooser::CustomColour = 0;
 
 namespace {
-constexpr TQOSType kQVftType = FourCC('Q', 'V', 'f', 't');
+constexpr TQOSType kChooserQVftType = FourCC('Q', 'V', 'f', 't');
 }  // namespace
 
 namespace {
 
-constexpr char kReturn = 13;
-constexpr char kEscape = 27;
+constexpr char kChooserReturn = 13;
+constexpr char kChooserEscape = 27;
 
 bool IsSwatch(CBox* box, void*) {
     return box != nullptr && !box->IsAGroup() && (box->GetAttrs() & kFieldFramedEntry) != 0 &&
@@ -54,13 +54,13 @@ int CColourChooser::IColourChooser(int16_t formId, TQRGBColour colour, TQPoint w
                                    CCommandHandler* boss, CBox* source) {
     SetSourceField(source);
     tFormInfo info{};
-    if (CForm::GetFormInfoRec(kQVftType, formId, &info) != 0) {
+    if (CForm::GetFormInfoRec(kChooserQVftType, formId, &info) != 0) {
         formId = kColourChooserFormID;
-        if (CForm::GetFormInfoRec(kQVftType, formId, &info) != 0) return -1;
+        if (CForm::GetFormInfoRec(kChooserQVftType, formId, &info) != 0) return -1;
     }
     RECT r;
     PlacePopUpForm(parent, where, info.bounds.right - info.bounds.left, info.bounds.bottom - info.bounds.top, &r);
-    const int err = IGetForm(kColourChooserFormID, kPopUpFormFlags, &r, parent, boss, kQVftType, formId,
+    const int err = IGetForm(kColourChooserFormID, kPopUpFormFlags, &r, parent, boss, kChooserQVftType, formId,
                              nullptr, 0);
     if (err != 0) return err;
     // The pop-up is a window of its own, shown without being activated.
@@ -139,7 +139,7 @@ void CColourChooser::Click(TQPoint where) {
 }
 
 void CColourChooser::DoKeyDown(char ch, char key) {
-    if (ch == kReturn || (ch == 0 && key == kReturn)) {
+    if (ch == kChooserReturn || (ch == 0 && key == kChooserReturn)) {
         CBox* chosen = nullptr;
         for (int16_t id = kFirstSwatchID; id <= kCustomSwatchID && chosen == nullptr; ++id) {
             CBox* box = GetBoxPtr(id);
@@ -154,7 +154,7 @@ void CColourChooser::DoKeyDown(char ch, char key) {
         }
         return;
     }
-    if (ch == kEscape || (ch == 0 && key == kEscape)) {
+    if (ch == kChooserEscape || (ch == 0 && key == kChooserEscape)) {
         PostToParent(kCmdPopUpDiscard);
         return;
     }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t kButtonClassID = 35;
 constexpr int32_t kStringFieldClassID = 17;
-constexpr int32_t kFixedListClassID = 37;
+constexpr int32_t kFocusFixedListClassID = 37;
 constexpr int32_t kMainTabGroupClassID = 63;
 constexpr int32_t kSingleTabGroupClassID = 66;
 constexpr int32_t kRadioGroupClassID = 67;
@@ -39,7 +39,7 @@ bool NoEditorUnlessClicked(int32_t classId) {
     }
 }
 
-bool CanHaveTabPosition(CBox* box) { return !box->IsAGroup() || box->IsA(kFixedListClassID); }
+bool CanHaveTabPosition(CBox* box) { return !box->IsAGroup() || box->IsA(kFocusFixedListClassID); }
 
 int32_t NumberTabs(CBox* box, void* user) {
     int16_t* next = static_cast<int16_t*>(user);
@@ -431,7 +431,7 @@ void CForm::Click(TQPoint where) {
     gLastBoxHit = box;
     const HWND hwnd = mHwnd;
     if (box != fFocus) {
-        const bool keepSelection = box->IsA(kFixedListClassID) || (fFocus != nullptr && fFocus->GetOwner() == box) ||
+        const bool keepSelection = box->IsA(kFocusFixedListClassID) || (fFocus != nullptr && fFocus->GetOwner() == box) ||
                                    gEvent.shift || gEvent.control || (gEvent.rightButton && box->GetSelect());
         if (!keepSelection) DeSelectAll();
         if ((box->GetAttrs() & kBoxProtected) != 0) return;

@@ -9,7 +9,7 @@ namespace {
 constexpr TQOSType kFormTemplateType = FourCC('Q', 'V', 'f', 't');
 constexpr uint16_t kDocumentAttr = 0x20;
 constexpr uint16_t kFormPaneFlags = 0x7000;
-constexpr char kKeyEscape = 27;
+constexpr char kFormDialogKeyEscape = 27;
 constexpr long kCmdAboutThisWindow = 278;
 
 }  // namespace
@@ -104,7 +104,7 @@ long CFormDialog::DoCommand(long cmd) {
 }
 
 void CFormDialog::DoKeyDown(char ch, char key) {
-    if (key == kKeyEscape || ch == kKeyEscape) {
+    if (key == kFormDialogKeyEscape || ch == kFormDialogKeyEscape) {
         if (gApp != nullptr) gApp->PostCommandToView(this, kCmdDialogCancel, 0);
         return;
     }

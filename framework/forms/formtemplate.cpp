@@ -58,7 +58,7 @@ CPropertyRoot* (*const gLinkedListClasses[])() = {
 
 namespace {
 
-constexpr int32_t kButtonClassID = 35;
+constexpr int32_t kTemplateButtonClassID = 35;
 constexpr int kOldTypeButton = 20;
 constexpr uint16_t kMacRoman = 10000;
 constexpr int16_t kDefaultFrameAttrs = 377;
@@ -161,7 +161,7 @@ struct DefaultSearch {
     int16_t id = 0;
 };
 int32_t FindDefault(CBox* box, void* user) {
-    if (!CPropertyRoot::IsInstanceOf(box, kButtonClassID) || (box->GetAttrs() & kBoxDefaultButton) == 0)
+    if (!CPropertyRoot::IsInstanceOf(box, kTemplateButtonClassID) || (box->GetAttrs() & kBoxDefaultButton) == 0)
         return kForEachGoOn;
     if (!box->MeOrAnyParentHidden()) static_cast<DefaultSearch*>(user)->id = box->GetID();
     return kForEachStop;

@@ -15,7 +15,7 @@ namespace {
 constexpr int32_t kMainTabGroupClassID = 63;
 constexpr int32_t kSingleTabGroupClassID = 66;
 constexpr int32_t kRadioGroupClassID = 67;
-constexpr int32_t kFixedListClassID = 37;
+constexpr int32_t kFindFixedListClassID = 37;
 constexpr int32_t kGroupExpanderClassID = 82;
 constexpr int16_t kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 constexpr int64_t kFarAway = 0x7FFFFFF;

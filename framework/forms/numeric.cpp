@@ -24,8 +24,8 @@ CPropertyRoot* ClassRegCNumeric() { return new CNumeric; }
 
 namespace {
 
-constexpr char kKeyUp = 0x26;
-constexpr char kKeyDown = 0x28;
+constexpr char kNumericKeyUp = 0x26;
+constexpr char kNumericKeyDown = 0x28;
 
 long ClampLong(int64_t v) { return static_cast<long>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); }
 
@@ -148,11 +148,11 @@ long CNumEdit::DoCommand(long command) {
 }
 
 void CNumEdit::DoKeyDown(char ch, char key) {
-    if (ch == 0 && key == kKeyUp) {
+    if (ch == 0 && key == kNumericKeyUp) {
         DoCommand(kCmdNumStepUp);
         return;
     }
-    if (ch == 0 && key == kKeyDown) {
+    if (ch == 0 && key == kNumericKeyDown) {
         DoCommand(kCmdNumStepDown);
         return;
     }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int16_t kKeyTab = 9;
+constexpr int16_t kTabGroupKeyTab = 9;
 constexpr int kTabPadding = 12;
 constexpr int kNoIconWidth = -3;
 constexpr int kIconDisabled = 4;
@@ -265,7 +265,7 @@ int32_t CMainTabGroup::NextChoosable(int backward) const {
 }
 
 int CMainTabGroup::DoKeyDownExtra(int16_t, int16_t key) {
-    if (key != kKeyTab || !gEvent.control || fCount < 2) return 0;
+    if (key != kTabGroupKeyTab || !gEvent.control || fCount < 2) return 0;
     CForm* form = GetForm();
     if (form != nullptr && !form->ValidateEditorIntoFocus()) return 1;
     const int32_t next = NextChoosable(gEvent.shift);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kPictError = 4203;
 constexpr int32_t kMaxFrameSide = 4096;
-constexpr size_t kFileHeader = 512;
+constexpr size_t kPictImageFileHeader = 512;
 
 int16_t SignedWord(const uint8_t* p) { return static_cast<int16_t>(MotorolaShortToPltfrm(p)); }
 
@@ -479,8 +479,8 @@ int CPictInterp::Convert(const uint8_t* data, size_t length, CDIBitmap* bitmap) 
     // many writers put there): the data is bare when it parses as a picture
     // from its start, else it is taken from past the header.
     if (length >= 2 && data[0] == 0 && data[1] == 0 && !CPictCheck().Parses(data, end)) {
-        if (length < kFileHeader) return kPictError;
-        data += kFileHeader;
+        if (length < kPictImageFileHeader) return kPictError;
+        data += kPictImageFileHeader;
     }
     mBitmap = bitmap;
     if (!ReadHeader(data, end, false)) return kPictError;

@@ -19,9 +19,9 @@ CPurgeableImage* CPurgeableImage::spPurgeImageList = nullptr;
 
 namespace {
 
-constexpr int kNoMemory = 6001;
-constexpr uint32_t kPictFileHeader = 512;
-constexpr TQOSType kPICT = FourCC('P', 'I', 'C', 'T');
+constexpr int kPurgeableNoMemory = 6001;
+constexpr uint32_t kPurgeablePictFileHeader = 512;
+constexpr TQOSType kPurgeablePICT = FourCC('P', 'I', 'C', 'T');
 constexpr TQOSType kBMPf = FourCC('B', 'M', 'P', 'f');
 constexpr TQOSType kBMPp = FourCC('B', 'M', 'P', 'p');
 constexpr TQOSType kBMP = FourCC('B', 'M', 'P', ' ');
@@ -36,7 +36,7 @@ constexpr int16_t kSizeFixed = 1;
 // The four-character codes of the picture parcel types.
 TQOSType DropTypeCode(int dropType) {
     switch (dropType) {
-    case kDropPICT: return kPICT;
+    case kDropPICT: return kPurgeablePICT;
     case kDropBMP: return kBMPf;
     case 23: return FourCC('G', 'I', 'F', 'f');
     case 24: return FourCC('P', 'N', 'G', 'f');
@@ -98,7 +98,7 @@ int CPurgeableImage::TakeData(TQHandle* handle) {
     if (result != 0 || !mImage) {
         mData = 0;  // the caller keeps its handle
         Reset();
-        return result ? result : kNoMemory;
+        return result ? result : kPurgeableNoMemory;
     }
     *handle = 0;
     return 0;
@@ -172,22 +172,22 @@ bool CPurgeableImage::LoadResource() {
 
 int CPurgeableImage::CreateImage() {
     if (mImage) return 0;
-    if (!mData && !IsResource()) return kNoMemory;
+    if (!mData && !IsResource()) return kPurgeableNoMemory;
     enum { kNone, kPict, kBmp } kind = kNone;
-    if (mFileType == kPICT) kind = kPict;
+    if (mFileType == kPurgeablePICT) kind = kPict;
     else if (mFileType == kBMPf || mFileType == kBMPp) kind = kBmp;
     else if (!mFileType && mDropType == kDropPICT) kind = kPict;
     else if (!mFileType && mDropType == kDropBMP) kind = kBmp;
     else if (!mFileType && !mDropType && IsResource()) {
-        if (!LoadResource()) return kNoMemory;
-        if (mResType == kPICT) kind = kPict;
+        if (!LoadResource()) return kPurgeableNoMemory;
+        if (mResType == kPurgeablePICT) kind = kPict;
         else if (mResType == kBMP || mResType == kBMPf || mResType == kBMPp) kind = kBmp;
     }
     if (kind == kPict && mData) {
         bool ok = PassesPictTest(mData, 0);
-        if (!ok && TQGetHandleSize(mData) > kPictFileHeader && PassesPictTest(mData, kPictFileHeader)) {
+        if (!ok && TQGetHandleSize(mData) > kPurgeablePictFileHeader && PassesPictTest(mData, kPurgeablePictFileHeader)) {
             // The file header goes for good.
-            ok = TQDeleteFromHandle(mData, 0, int32_t(kPictFileHeader)) == 0;
+            ok = TQDeleteFromHandle(mData, 0, int32_t(kPurgeablePictFileHeader)) == 0;
         }
         if (ok) {
             auto* image = new CPictImage;
@@ -207,9 +207,9 @@ int CPurgeableImage::CreateImage() {
             mImage = gCreateImageProcPtr(p, long(TQGetHandleSize(mData)), mFileType, mFileName, &result);
             TQUnLock(mData, state);
         }
-        if (!mImage) return result ? result : kNoMemory;
+        if (!mImage) return result ? result : kPurgeableNoMemory;
     }
-    return mImage ? 0 : kNoMemory;
+    return mImage ? 0 : kPurgeableNoMemory;
 }
 
 void CPurgeableImage::PurgeImage() {
@@ -249,7 +249,7 @@ int CPurgeableImage::CopyDataHandle(TQHandle* handle) {
 
 int CPurgeableImage::RenderToMacPicture(TQHandle* handle) {
     if (!handle) return -1;
-    if (DataIs(kPICT, kDropPICT)) return CopyDataHandle(handle) ? 0 : -1;
+    if (DataIs(kPurgeablePICT, kDropPICT)) return CopyDataHandle(handle) ? 0 : -1;
     if (CreateImage() != 0) return -1;
     return mImage->RenderToMacPicture(handle);
 }
@@ -271,17 +271,17 @@ int CPurgeableImage::RenderToUnixPixmap(TQHandle* handle) {
 int CPurgeableImage::RenderToType(TQHandle* handle, int dropDataType) {
     const tTQGraphicsFormat format = DropDataTypeToTQGraphicsFormat(dropDataType);
     if (!handle || format == kTQGraphicsNone) return -1;
-    if (DataIs(DropTypeCode(dropDataType), dropDataType)) return CopyDataHandle(handle) ? 0 : kNoMemory;
+    if (DataIs(DropTypeCode(dropDataType), dropDataType)) return CopyDataHandle(handle) ? 0 : kPurgeableNoMemory;
     if (*handle) TQSetHandleSize(*handle, 0);
     const int built = CreateImage();
     if (built != 0) return built;
     CDIBitmap* bitmap = mImage->RenderToTQDIBitmap();
-    if (!bitmap) return kNoMemory;
+    if (!bitmap) return kPurgeableNoMemory;
     TQHandle out = 0;
     bitmap->QuantizeTo8BitPalettized();  // nothing to do for a picture of 8 bits already
     int result = TQGraphicsConvert(bitmap, &out, format);
     delete bitmap;
-    if (result == 0 && !out) result = kNoMemory;
+    if (result == 0 && !out) result = kPurgeableNoMemory;
     if (result == 0) {
         if (!*handle) {
             *handle = out;
@@ -289,7 +289,7 @@ int CPurgeableImage::RenderToType(TQHandle* handle, int dropDataType) {
         } else {
             uint8_t state = 0;
             const void* p = TQLock(out, &state);
-            if (!p || TQPtrToXHandle(p, *handle, TQGetHandleSize(out)) != 0) result = kNoMemory;
+            if (!p || TQPtrToXHandle(p, *handle, TQGetHandleSize(out)) != 0) result = kPurgeableNoMemory;
             if (p) TQUnLock(out, state);
         }
     }
@@ -330,7 +330,7 @@ int CPurgeableImage::View() {
     mViewer = nullptr;
     RECT bounds;
     GetBounds(&bounds);
-    if (bounds.right <= bounds.left || bounds.bottom <= bounds.top) return kNoMemory;
+    if (bounds.right <= bounds.left || bounds.bottom <= bounds.top) return kPurgeableNoMemory;
     auto* window = new CWind;
     int result = window->IWind(kViewerFlags, &bounds, gApp, kViewerPlacementKey, 0);
     auto* pane = result == 0 ? new CPurgeableImagePane : nullptr;

@@ -19,7 +19,7 @@ CPropertyRoot* ClassRegCVexPane() { return new CVexPane; }
 
 namespace {
 
-constexpr int kCoordLimit = 32000;
+constexpr int kPaneCoordLimit = 32000;
 constexpr int kErrNoMemory = 6001;
 // A point this close to the pane's right edge in a data row is always in the
 // last column.
@@ -211,7 +211,7 @@ int CVexPane::ColumnLeft(long vexCol) const {
     } else {
         for (long k = mLeftCol - 1; k >= vexCol && k >= 0; --k) x -= mColumns[static_cast<size_t>(k)]->GetWidth();
     }
-    return static_cast<int>(std::clamp<long>(x, -kCoordLimit, kCoordLimit));
+    return static_cast<int>(std::clamp<long>(x, -kPaneCoordLimit, kPaneCoordLimit));
 }
 
 void CVexPane::GetCellBounds(long vexRow, long vexCol, RECT* r) {
@@ -225,7 +225,7 @@ void CVexPane::GetCellBounds(long vexRow, long vexCol, RECT* r) {
         r->bottom = mTitleHeight;
     } else {
         const long top = static_cast<long>(mRowHeight) * (vexRow - mTopRow) + mTitleHeight;
-        r->top = static_cast<LONG>(std::clamp<long>(top, -kCoordLimit, kCoordLimit));
+        r->top = static_cast<LONG>(std::clamp<long>(top, -kPaneCoordLimit, kPaneCoordLimit));
         r->bottom = r->top + mRowHeight;
     }
     if (vexCol == kColWholeRow) {
@@ -239,7 +239,7 @@ void CVexPane::GetCellBounds(long vexRow, long vexCol, RECT* r) {
     } else {
         r->left = ColumnLeft(vexCol);
         if (vexCol == GetCols() - 1)
-            r->right = r->left < RightEdge() ? RightEdge() : kCoordLimit;
+            r->right = r->left < RightEdge() ? RightEdge() : kPaneCoordLimit;
         else
             r->right = r->left + mColumns[static_cast<size_t>(vexCol)]->GetWidth();
     }
@@ -283,7 +283,7 @@ int CVexPane::FindCell(TQPoint pt, long* vexRow, long* vexCol, RECT* cell, long*
         if (col == -2) {
             col = cols - 1;
             c.left = static_cast<LONG>(x);
-            c.right = kCoordLimit;
+            c.right = kPaneCoordLimit;
         }
         border = col == cols - 1 ? c.left : c.right;
     } else {
@@ -454,8 +454,8 @@ void CVexPane::SetPaneOrigin(int x, int y) {
     mLeftCol = static_cast<int32_t>(col);
     mTopRow = static_cast<int32_t>(row);
     if (!hwnd) return;
-    const int clampedDx = static_cast<int>(std::clamp<long>(dx, -kCoordLimit, kCoordLimit));
-    const int clampedDy = static_cast<int>(std::clamp<long>(dy, -kCoordLimit, kCoordLimit));
+    const int clampedDx = static_cast<int>(std::clamp<long>(dx, -kPaneCoordLimit, kPaneCoordLimit));
+    const int clampedDy = static_cast<int>(std::clamp<long>(dy, -kPaneCoordLimit, kPaneCoordLimit));
     if (rowChanged && !colChanged) {
         RECT below{0, mTitleHeight, RightEdge(), mPaneRect.bottom};
         ScrollPane(&below, 0, clampedDy);
@@ -638,7 +638,7 @@ void CVexPane::DrawCellRange(RECT* clip, long fromRow, long toRow, long fromCol,
     // table draws only what is on the screen.
     long first = std::max({topRow, fromRow, 0L});
     if (c.top > rowsTop) first = std::max(first, topRow + (c.top - rowsTop) / h);
-    auto rowTop = [&](long r) { return static_cast<int>(std::clamp<long>(rowsTop + (r - topRow) * h, -kCoordLimit, kCoordLimit)); };
+    auto rowTop = [&](long r) { return static_cast<int>(std::clamp<long>(rowsTop + (r - topRow) * h, -kPaneCoordLimit, kPaneCoordLimit)); };
 
     // 1. Row titles.
     if ((mTableAttrs & kTableRowTitles) && fromCol < 0) {

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr TQOSType kToolbarTemplateType = FourCC('Q', 'V', 't', 'b');
+constexpr TQOSType kToolbarFormTemplateType = FourCC('Q', 'V', 't', 'b');
 constexpr int kNoTemplate = -1;
 constexpr long kCmdFontBox = 74;
 constexpr long kCmdSizeBox = 75;
@@ -54,7 +54,7 @@ constexpr int32_t kButtonPropCanDisplayText = 107;
 
 const std::string kNoText;
 
-bool Vertical(TBPos p) { return p == kTBLeft || p == kTBRight; }
+bool IsVerticalPos(TBPos p) { return p == kTBLeft || p == kTBRight; }
 
 void SetFore(int sysColour) {
     COLORREF c = GetSysColor(sysColour);
@@ -145,7 +145,7 @@ int ToolBarForm::LoadTemplate(long viewID, RECT* rect, CView* holder) {
     mHover = nullptr;
     mDragBox = nullptr;
     RECT none{0, 0, 0, 0};
-    return IGetForm(static_cast<int>(viewID), kWFChildPane, rect ? rect : &none, holder, holder, kToolbarTemplateType,
+    return IGetForm(static_cast<int>(viewID), kWFChildPane, rect ? rect : &none, holder, holder, kToolbarFormTemplateType,
                     static_cast<int16_t>(mTemplateID), nullptr, 0);
 }
 
@@ -186,7 +186,7 @@ int ToolBarForm::Reload(long templateID, ToolBarPrefs* settings) {
 
 void ToolBarForm::SetTBPosition(TBPos position) {
     mPos = position;
-    if (position == kTBPalette || (Vertical(position) && mTextShown)) {
+    if (position == kTBPalette || (IsVerticalPos(position) && mTextShown)) {
         mMinWidth = kPaletteCellWidth;
         mMinHeight = kPaletteCellHeight;
     } else if (position == kTBStatusBar) {
@@ -247,7 +247,7 @@ void ToolBarForm::SetFieldProps(CBox* box, RECT* rect, int setTextAndIcon) {
     if (mPos == kTBTop || mPos == kTBBottom) {
         SetAttr(box, kTBMultiLine, false);
         textPos = 0;
-    } else if (Vertical(mPos)) {
+    } else if (IsVerticalPos(mPos)) {
         SetAttr(box, kTBMultiLine, true);
         textPos = 2;
     } else if (mPos == kTBPalette) {
@@ -274,7 +274,7 @@ void ToolBarForm::SetSpacerSize(TBPos position, RECT* r, CBox*) {
     if (position == kTBTop || position == kTBBottom) {
         r->right = r->left + kSpacerSize;
         r->bottom = r->top + h;
-    } else if (Vertical(position)) {
+    } else if (IsVerticalPos(position)) {
         r->right = r->left + w;
         r->bottom = r->top + kSpacerSize;
     } else {
@@ -307,14 +307,14 @@ void ToolBarForm::GetButtonPosition(CBox* box, RECT* cell) {
         SetSpacerSize(mPos, &s, box);
         w = s.right;
         h = s.bottom;
-    } else if (Vertical(mPos)) {
+    } else if (IsVerticalPos(mPos)) {
         w = minW;
         h = minH;
     } else {
         w = (cmd == kCmdFontBox || cmd == kCmdFontChooser) ? kFontBoxWidth : kOtherBoxWidth;
         h = minH;
     }
-    if (Vertical(mPos)) {
+    if (IsVerticalPos(mPos)) {
         cell->top = cell->bottom + 1;
         cell->bottom = cell->top + h;
         if (cell->right - cell->left < w) cell->right = cell->left + w;

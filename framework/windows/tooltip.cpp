@@ -25,7 +25,7 @@ constexpr int kTipPadding = 8;
 // the rect placed on the screen is the whole window.
 constexpr uint16_t kTipFlags = kWFTopLevel | kWFTopmostTool;
 
-bool SameRect(const RECT& a, const RECT& b) {
+bool SameTipRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
@@ -193,7 +193,7 @@ void TQEasyToolTip(CView* view, const RECT* rect, const char* text, long length,
     TQPoint at;
     ToScreen(view, *rect, x, y, &region, &at);
     if (!InRect(region, at.x, at.y)) return;
-    if ((gpToolTipWind->IsShown() || gTornDownByDelay) && SameRect(region, sLastRegion)) return;
+    if ((gpToolTipWind->IsShown() || gTornDownByDelay) && SameTipRect(region, sLastRegion)) return;
     sLastRegion = region;
     gpToolTipWind->SetToolTip(view, &region, text, length, at, delayed);
 }

@@ -42,7 +42,7 @@ constexpr int kErrBadServerId = 1072;
 constexpr int kRendezvousTimeoutMs = 5000;
 
 bool bInit = true;
-bool gDebugRead = false;
+bool gPipeDebugRead = false;
 uint32_t gCounter = 0;
 int gListenFd = -1;
 int gListenId = 0;
@@ -154,8 +154,8 @@ uint32_t GetNextCounter() {
 }
 
 void InitPipes(uint32_t first, uint32_t end) {
-    if (!gDebugRead) {
-        gDebugRead = true;
+    if (!gPipeDebugRead) {
+        gPipeDebugRead = true;
         dbgPipe = TQGetPrivateProfileInt("DEBUG", "Local", 0);
     }
     if (!PipeRec) {

@@ -25,7 +25,7 @@
 namespace {
 
 
-void DoNotify() { ZOVNotifyEvent(ZOVEvents != 0); }
+void DoUdpNotify() { ZOVNotifyEvent(ZOVEvents != 0); }
 
 
 void CString(const unsigned char* lp, char* out, size_t max) {
@@ -254,7 +254,7 @@ int CDLUDP::TakeDatagram(uint8_t** pkt) {
     *pkt = nullptr;
     if (sock_ < 0) return 0;  // an adopted socket is read by its server, not here
     int rc = CDLDatagram::GetPacket(pkt);
-    if (*pkt) DoNotify();
+    if (*pkt) DoUdpNotify();
     return rc;
 }
 
@@ -324,7 +324,7 @@ int CDLUDP::SendPacket(uint8_t* pkt, uint32_t length) {
         txErr_.last = code;
         return 0;  // lost; retransmission covers it
     }
-    DoNotify();
+    DoUdpNotify();
     return 0;
 }
 
@@ -363,7 +363,7 @@ int CDLUDP::SendPackets(uint8_t* const* pkts, const uint32_t* lengths, int count
             // The copy of the last datagram sent is all that is kept.
             KeepSent(reinterpret_cast<const uint8_t*>(&dest_), pkts[*sent + n - 1], lengths[*sent + n - 1]);
             *sent += n;
-            DoNotify();
+            DoUdpNotify();
             continue;
         }
         // The datagram that did not go is sent alone: its error is handled as
