@@ -552,11 +552,15 @@ protected:
             }
             if (extra.empty()) return;
             // A box is answered first: it holds the windows behind it.
-            std::string w = extra.back();
+            // Else the newest window: a dialog that holds the program's
+            // input is made after the window it belongs to.
+            std::string w = *std::max_element(extra.begin(), extra.end(), [](const std::string& a, const std::string& b) {
+                return std::strtoul(a.c_str(), nullptr, 10) < std::strtoul(b.c_str(), nullptr, 10);
+            });
             bool box = false;
             for (const std::string& e : extra) {
                 const std::string name = NameOf(e);
-                if (name.empty() || name == kSaveChanges || (boxDue && name == captions[boxesAnswered_])) {
+                if (name == kSaveChanges || (boxDue && (name.empty() || name == captions[boxesAnswered_]))) {
                     w = e;
                     box = boxDue && name == captions[boxesAnswered_];
                 }
@@ -596,8 +600,17 @@ protected:
         }
         std::string left;
         for (const std::string& w : VisibleWindows())
-            if (!std::binary_search(keep.begin(), keep.end(), w)) left += "\"" + NameOf(w) + "\" ";
-        if (!left.empty()) ADD_FAILURE() << where << " left windows it could not close: " << left;
+            if (!std::binary_search(keep.begin(), keep.end(), w)) {
+                const Geometry g = PlaceOf(w);
+                left += "\"" + NameOf(w) + "\" (" + std::to_string(g.w) + "x" + std::to_string(g.h) + ") ";
+            }
+        if (!left.empty()) {
+            const std::vector<std::string> captions = BoxCaptions();
+            std::string asked;
+            for (size_t i = boxesAnswered_; i < captions.size(); ++i) asked += "\"" + captions[i] + "\" ";
+            ADD_FAILURE() << where << " left windows it could not close: " << left << "; boxes asked for and not seen go: "
+                          << asked;
+        }
     }
 
     // Boxes and server errors since the last look: a "not handled" answer
@@ -790,7 +803,7 @@ protected:
                     if (d > 0) Xdo("key --delay 20 " + Repeat("Down", d));
                     if (!WaitUntil([&] { return ReadShownMenu(entries).hot == at; }, 5000)) return;
                     Xdo("key Return");
-                    WaitUntil([] { return MenusShown() > 1; }, 3000);
+                    WaitUntil([] { return MenusShown() > 1; }, 10000);
                 };
                 // When it was not opened the menu is closed: the walk's keys
                 // then go to the window, whose Down and Return move and open
