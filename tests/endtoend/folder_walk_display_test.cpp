@@ -1165,12 +1165,13 @@ protected:
         const std::vector<std::string> entries = text_.List(fileList);
         ASSERT_EQ(ChooseOnce(file, "", &submenu, &entries, EntryOf(fileList, kCmdDisconnect)), kCmdDisconnect);
         AfterChoice("Desktop Disconnect", kCmdDisconnect);
-        // Disconnect closed the desktop: the File menu is the program's own.
-        auto appFile = [&] {
-            Xdo(std::string("key alt+") + text_.Mnemonic(412));
-            WaitForMenu();
-        };
-        EXPECT_EQ(ChooseOnce(appFile, "", &submenu, &entries, EntryOf(fileList, kCmdExit)), kCmdExit);
+        // Disconnect closed the desktop: the File menu is then the program's
+        // own, with fewer items than the description. Exit is the last item
+        // of that menu: Up from its first item, round to the last, is Exit.
+        Xdo("windowfocus --sync " + desktop_);
+        Xdo(std::string("key alt+") + text_.Mnemonic(412));
+        WaitForMenu();
+        Xdo("key Up Return");
         EXPECT_EQ(client_->Wait(), 0) << client_->ErrText();
         client_.reset();
     }
@@ -1215,9 +1216,13 @@ protected:
 //   608x453 window that nothing the walk does closes;
 // - the mailbox: the File menu twice did not open for its New item (no menu
 //   on the screen), and Log In... and Print Layout did not come hot;
-// - the desktop: its File menu dropped at x -84, partly off the screen, and
-//   could not be read; the walk now moves a window that stands off the
-//   screen onto it first (not yet run whole).
+// - the desktop: once its File menu dropped at x -84, partly off the
+//   screen, and could not be read (the walk now moves a window that stands
+//   off the screen onto it first); in the next run every item was chosen as
+//   read and only Exit after Disconnect failed (the File menu is then the
+//   program's own, shorter than its description; Exit is now chosen as its
+//   last item); after that one run passed whole (285 s), and one run beside
+//   it failed when the File menu did not open, within 8 s, for its New item.
 class DisplayConferenceWalk : public FolderWalkFixture {};
 TEST_F(DisplayConferenceWalk, DISABLED_EveryEnabledItemOfAConferenceIsCarriedOut) {
     walkOpened_ = false;
