@@ -1,17 +1,23 @@
 // The real program on the X display against the demo world, walked as a
 // thorough user would: every kind of folder window is opened, and every
 // enabled item of its menu bar and of its rows' pop-up menu is chosen, one at
-// a time, by the keys. A menu is opened, Down is pressed as many times as the
-// item's place among the enabled items, and Return chooses it; the program's
-// log ("Cmd Msg N") tells which command that was, so that the walk needs no
-// positions of its own and stops where the menu comes round to its first item
-// again. Whatever window or box a command opens is closed before the next.
-// The walk fails on a command answered "not handled" (1212) by the server or
-// the program, on a window it cannot close and on a window that a command
-// closes while it is walked.
+// a time, by the keys. Whatever window or box a command opens is closed
+// before the next. The walk fails on a command answered "not handled" (1212)
+// by the server or the program, on a window it cannot close and on a window
+// that a command closes while it is walked.
 //
-// Close, Disconnect and Exit end what is walked: the walk learns where they
-// stand from the program's own menu descriptions and chooses them last.
+// A menu of the bar is read before anything in it is chosen: its picture is
+// matched against the program's own menu descriptions (resources/menus.rc),
+// which tells where each item stands and which are enabled, so the walk knows
+// which item each count of Down makes hot, and it types Return only once the
+// menu shows that item hot. Close, Disconnect and Exit are never chosen there
+// by the walk of the menu; the File menu is not walked at all when it cannot
+// be read. The row pop-up menus and the submenus, which the program makes
+// up as it goes, are walked by count (Down k times, then Return) and the
+// program's log ("Cmd Msg N") tells which command each was; Close, Disconnect
+// and Exit are found in the bar's File menu, and a Close chosen elsewhere by
+// count opens the window walked again.
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -113,16 +119,27 @@ struct MenuText {
                    ? 0
                    : static_cast<char>(std::tolower(static_cast<unsigned char>(label[amp + 1])));
     }
-    // The titles' mnemonics of the menu bar, the Administration menu (which
-    // the program adds after login, before Help) among them.
-    std::vector<char> BarKeys() const {
-        std::vector<char> keys;
+    // The titles' mnemonics of the menu bar, each with the list that
+    // describes its menu, the Administration menu (which the program adds
+    // after login, before Help; no list here) among them.
+    std::vector<std::pair<char, int>> BarKeys() const {
+        std::vector<std::pair<char, int>> keys;
         for (const std::string& e : List(900)) {
             const int command = std::atoi(e.c_str());
-            if (command == 419) keys.push_back(Mnemonic(418));
-            if (char k = Mnemonic(command)) keys.push_back(k);
+            if (command == 419) keys.emplace_back(Mnemonic(418), 0);
+            if (char k = Mnemonic(command)) keys.emplace_back(k, SubList(e));
         }
         return keys;
+    }
+    // The list of the bar's menu titled by `command`, 0 when none.
+    int BarList(int command) const {
+        for (const std::string& e : List(900))
+            if (std::atoi(e.c_str()) == command) return SubList(e);
+        return 0;
+    }
+    static int SubList(const std::string& entry) {
+        const size_t s = entry.find('S');
+        return s == std::string::npos ? 0 : std::atoi(entry.c_str() + s + 1);
     }
     // The command that follows `command` in the menus (separators skipped),
     // 0 when none or a submenu.
@@ -231,6 +248,56 @@ public:
         return g;
     }
 
+    // The window's pixels as 0xRRGGBB, row by row; empty when it cannot be read.
+    struct Picture {
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+    };
+    Picture Take(const std::string& id) {
+        Picture p;
+        if (!display_) return p;
+        const Window w = static_cast<Window>(std::strtoul(id.c_str(), nullptr, 10));
+        XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        // Read from the screen where the window stands: a window's own
+        // picture cannot be read while any of it is off the screen.
+        XWindowAttributes a{};
+        Window child = 0;
+        int x0 = 0, y0 = 0;
+        const Window root = DefaultRootWindow(display_);
+        const int sw = DisplayWidth(display_, DefaultScreen(display_));
+        const int sh = DisplayHeight(display_, DefaultScreen(display_));
+        if (XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable && a.width > 0 && a.height > 0 &&
+            XTranslateCoordinates(display_, w, root, 0, 0, &x0, &y0, &child) && x0 >= 0 && y0 >= 0 &&
+            x0 + a.width <= sw && y0 + a.height <= sh) {
+            if (XImage* image = XGetImage(display_, root, x0, y0, a.width, a.height, AllPlanes, ZPixmap)) {
+                p.w = a.width;
+                p.h = a.height;
+                p.px.resize(static_cast<size_t>(p.w) * p.h);
+                auto channel = [](unsigned long v, unsigned long mask) {
+                    if (!mask) return 0ul;
+                    while (!(mask & 1)) {
+                        mask >>= 1;
+                        v >>= 1;
+                    }
+                    return (v & mask) * 255 / mask;
+                };
+                for (int y = 0; y < p.h; ++y)
+                    for (int x = 0; x < p.w; ++x) {
+                        const unsigned long v = XGetPixel(image, x, y);
+                        p.px[static_cast<size_t>(y) * p.w + x] =
+                            static_cast<uint32_t>(channel(v, image->red_mask) << 16 |
+                                                  channel(v, image->green_mask) << 8 |
+                                                  channel(v, image->blue_mask));
+                    }
+                XDestroyImage(image);
+            }
+        }
+        XSync(display_, False);
+        XSetErrorHandler(old);
+        return p;
+    }
+
 private:
     void Collect(Window w, std::vector<std::string>* ids) {
         Window root = 0, parent = 0, *children = nullptr;
@@ -268,6 +335,110 @@ bool PopupShown() {
     for (const std::string& w : VisibleWindows())
         if (NameOf(w) == "Pop-up menu") return true;
     return false;
+}
+
+// The menus on the screen (a submenu is a menu window of its own).
+std::vector<std::string> MenuWindows() {
+    std::vector<std::string> menus;
+    for (const std::string& w : VisibleWindows())
+        if (NameOf(w) == "Pop-up menu") menus.push_back(w);
+    return menus;
+}
+
+// A menu read from its picture against the entries that describe it: where
+// each entry stands, which items are enabled and which one is hot. The
+// program lays a menu out as a 1-pixel border and 2 pixels of padding round
+// a column of items of one height and separators 7 pixels high, and draws
+// enabled labels black, disabled ones grey and the hot item on the
+// highlight colour. The entries fit the picture only when its height is
+// theirs for a whole item height and every separator's line is where they
+// put it; a menu that does not fit is not read (`ok` false), never guessed.
+struct MenuLayout {
+    bool ok = false;
+    std::string why;
+    std::vector<bool> enabled;  // per entry; separators false
+    int hot = -1;
+
+    // The entry that `downs` presses of Down make hot from here, as the
+    // program moves: to the next enabled item, round from the last to the
+    // first; from no hot item to the first enabled.
+    int After(int downs) const {
+        const int n = static_cast<int>(enabled.size());
+        int at = hot;
+        for (int d = 0; d < downs; ++d)
+            for (int k = 0; k < n; ++k) {
+                at = at < 0 ? 0 : (at + 1) % n;
+                if (enabled[at]) break;
+            }
+        return at;
+    }
+    int EnabledCount() const { return static_cast<int>(std::count(enabled.begin(), enabled.end(), true)); }
+};
+
+constexpr uint32_t kMenuFace = 0xC0C0C0, kMenuShadow = 0x808080, kMenuHighlight = 0x000080;
+constexpr int kMenuFrame = 3, kMenuSeparator = 7;
+
+MenuLayout ReadMenu(const XWindows::Picture& p, const std::vector<std::string>& entries) {
+    MenuLayout m;
+    const int seps = static_cast<int>(std::count(entries.begin(), entries.end(), "-"));
+    const int items = static_cast<int>(entries.size()) - seps;
+    const int rest = p.h - 2 * kMenuFrame - kMenuSeparator * seps;
+    if (items <= 0 || p.w < 16 || rest <= 0 || rest % items != 0 || rest / items < 18) {
+        m.why = "a height of " + std::to_string(p.h) + " px does not fit " + std::to_string(items) + " items and " +
+                std::to_string(seps) + " separators";
+        return m;
+    }
+    const int h = rest / items;
+    int y = kMenuFrame;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i] == "-") {
+            if (p.At(p.w / 2, y + 3) != kMenuShadow || p.At(p.w / 2, y + 1) != kMenuFace) {
+                m.why = "no separator at y " + std::to_string(y);
+                return m;
+            }
+            m.enabled.push_back(false);
+            y += kMenuSeparator;
+            continue;
+        }
+        const uint32_t edge = p.At(p.w - 3, y + 1);
+        if (edge != kMenuFace && edge != kMenuHighlight) {
+            m.why = "no item at y " + std::to_string(y);
+            return m;
+        }
+        const bool hot = edge == kMenuHighlight;
+        bool black = false;
+        for (int yy = y; yy < y + h && !black; ++yy)
+            for (int x = 4; x < p.w - 4 && !black; ++x) {
+                const uint32_t c = p.At(x, yy);
+                black = (c >> 16 & 0xFF) < 80 && (c >> 8 & 0xFF) < 80 && (c & 0xFF) < 80;
+            }
+        if (hot) m.hot = static_cast<int>(i);
+        m.enabled.push_back(hot || black);
+        y += h;
+    }
+    m.ok = y + kMenuFrame == p.h;
+    if (!m.ok) m.why = "the items end at y " + std::to_string(y);
+    return m;
+}
+
+// The one menu on the screen read against `entries`; not ok while there is
+// none, or more than one.
+MenuLayout ReadShownMenu(const std::vector<std::string>& entries) {
+    const std::vector<std::string> menus = MenuWindows();
+    if (menus.size() != 1) {
+        MenuLayout m;
+        m.why = std::to_string(menus.size()) + " menus on the screen";
+        return m;
+    }
+    const XWindows::Picture picture = Windows().Take(menus[0]);
+    if (picture.px.empty()) {
+        const Geometry g = PlaceOf(menus[0]);
+        MenuLayout m;
+        m.why = "no picture of the menu at " + std::to_string(g.x) + "," + std::to_string(g.y) + " " +
+                std::to_string(g.w) + "x" + std::to_string(g.h);
+        return m;
+    }
+    return ReadMenu(picture, entries);
 }
 
 class FolderWalkFixture : public ::testing::Test {
@@ -389,11 +560,15 @@ protected:
             }
             if (extra.empty()) return;
             // A box is answered first: it holds the windows behind it.
-            std::string w = extra.back();
+            // Else the newest window: a dialog that holds the program's
+            // input is made after the window it belongs to.
+            std::string w = *std::max_element(extra.begin(), extra.end(), [](const std::string& a, const std::string& b) {
+                return std::strtoul(a.c_str(), nullptr, 10) < std::strtoul(b.c_str(), nullptr, 10);
+            });
             bool box = false;
             for (const std::string& e : extra) {
                 const std::string name = NameOf(e);
-                if (name.empty() || name == kSaveChanges || (boxDue && name == captions[boxesAnswered_])) {
+                if (name == kSaveChanges || (boxDue && (name.empty() || name == captions[boxesAnswered_]))) {
                     w = e;
                     box = boxDue && name == captions[boxesAnswered_];
                 }
@@ -412,9 +587,12 @@ protected:
             } else if (name == kSaveChanges) {
                 const Geometry g = PlaceOf(w);
                 Xdo("mousemove " + Pt(g.x + g.w - 52, g.y + g.h - 17) + " click 1");
-            } else if (box || round % 2 == 0) {
+            } else if (box || name.empty() || round % 2 == 0) {
+                // A dialog is cancelled or closed by its box before it is
+                // answered by Return: its default button may carry out what
+                // it asks (a connection file's settings dialog connects).
                 Xdo("windowfocus --sync " + w);
-                Xdo(round % 4 == 0 ? "key Escape" : "key Return");
+                Xdo(round % 4 == 0 || (!box && !name.empty() && round < 8) ? "key Escape" : "key Return");
             } else {
                 const Geometry g = PlaceOf(w);
                 Xdo("windowraise " + w + " mousemove " + Pt(g.x + g.w - 13, g.y + 12) + " click 1");
@@ -430,8 +608,17 @@ protected:
         }
         std::string left;
         for (const std::string& w : VisibleWindows())
-            if (!std::binary_search(keep.begin(), keep.end(), w)) left += "\"" + NameOf(w) + "\" ";
-        if (!left.empty()) ADD_FAILURE() << where << " left windows it could not close: " << left;
+            if (!std::binary_search(keep.begin(), keep.end(), w)) {
+                const Geometry g = PlaceOf(w);
+                left += "\"" + NameOf(w) + "\" (" + std::to_string(g.w) + "x" + std::to_string(g.h) + ") ";
+            }
+        if (!left.empty()) {
+            const std::vector<std::string> captions = BoxCaptions();
+            std::string asked;
+            for (size_t i = boxesAnswered_; i < captions.size(); ++i) asked += "\"" + captions[i] + "\" ";
+            ADD_FAILURE() << where << " left windows it could not close: " << left << "; boxes asked for and not seen go: "
+                          << asked;
+        }
     }
 
     // Boxes and server errors since the last look: a "not handled" answer
@@ -477,10 +664,43 @@ protected:
     // after it wait until the submenu is on the screen (keys typed before
     // would still reach the menu that opens it). The command the log names,
     // 0 when none, and whether a submenu was left open instead.
-    long ChooseOnce(const std::function<void()>& open, const std::string& keys, bool* submenu) {
+    //
+    // With `entries` (the description of the menu `open` shows), `keys` are
+    // not used: the menu is read from the screen once a key has made an
+    // item hot, the Downs that make entry `target` hot are counted from what
+    // is enabled now, and Return is typed only once the menu shows it hot.
+    // -2 when the entry is not enabled now, -1 when the menu cannot be read
+    // or the entry does not come hot; the menu is then closed, nothing
+    // chosen.
+    long ChooseOnce(const std::function<void()>& open, const std::string& keys, bool* submenu,
+                    const std::vector<std::string>* entries = nullptr, int target = -1) {
         NewCommands();
         open();
         std::string rest = keys;
+        if (entries) {
+            *submenu = false;
+            auto refuse = [](long why) {
+                Xdo("key Escape Escape Escape");
+                WaitUntil([] { return !PopupShown(); }, 2000);
+                return why;
+            };
+            // A menu opened from the bar by a key is painted first with
+            // nothing hot, then with its first enabled item hot.
+            MenuLayout m;
+            if (!WaitUntil(
+                    [&] {
+                        m = ReadShownMenu(*entries);
+                        return m.ok && m.hot >= 0;
+                    },
+                    5000))
+                return refuse(-1);
+            if (!m.enabled[target]) return refuse(-2);
+            int downs = 0;
+            while (m.After(downs) != target) ++downs;
+            if (downs > 0) Xdo("key --delay 20 " + Repeat("Down", downs));
+            if (!WaitUntil([&] { return ReadShownMenu(*entries).hot == target; }, 5000)) return refuse(-1);
+            rest = "Return";
+        }
         for (size_t bar = rest.find('|'); bar != std::string::npos; bar = rest.find('|')) {
             const int shown = MenusShown();
             Xdo("key --delay 20 " + rest.substr(0, bar));
@@ -516,6 +736,136 @@ protected:
         if (command == 0 && !opened) WaitUntil(take, 1500);
         *submenu = command == 0 && opened;
         return command;
+    }
+
+    // Opens the menu `open` shows, reads it against the entries of `list`
+    // and closes it again. Not ok when it does not fit them.
+    MenuLayout Survey(const std::function<void()>& open, int list) {
+        const std::vector<std::string> entries = text_.List(list);
+        open();
+        MenuLayout m;
+        // A menu opened from the bar by a key makes its first item hot just
+        // after it is first painted: it is waited for, and a menu that
+        // keeps none hot is taken as it is.
+        WaitUntil(
+            [&] {
+                m = ReadShownMenu(entries);
+                return m.ok && m.hot >= 0;
+            },
+            3000);
+        Xdo("key Escape Escape Escape");
+        WaitUntil([] { return !PopupShown(); }, 2000);
+        return m;
+    }
+
+    // The entry of `command` in the description `list`, -1 when none.
+    int EntryOf(int list, int command) const {
+        const std::vector<std::string> entries = text_.List(list);
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].find('S') == std::string::npos && std::atoi(entries[i].c_str()) == command)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    // Walks a menu of the bar described by `list`, each item known before it
+    // is chosen: the menu is read from the screen (ReadMenu), the item that
+    // each count of Down makes hot is known from which items are enabled,
+    // and Return is typed only once the menu shows that item hot. Close,
+    // Disconnect and Exit are never chosen here; their keys go to `later`.
+    // False when the menu does not fit its description: nothing was chosen.
+    bool WalkReadMenu(const std::string& where, std::string* window, const std::function<void()>& open, int list,
+                      std::vector<Choice>* chosen, std::map<int, std::string>* later) {
+        const std::vector<std::string> entries = text_.List(list);
+        const MenuLayout m = Survey(open, list);
+        if (!m.ok) {
+            std::printf("%s: read as described by list %d? no: %s\n", where.c_str(), list, m.why.c_str());
+            return false;
+        }
+        // The first count of Down that makes each enabled item hot.
+        std::vector<std::pair<int, int>> order;  // (entry, downs)
+        std::set<int> met;
+        for (int d = 0; d <= m.EnabledCount() && static_cast<int>(met.size()) < m.EnabledCount(); ++d) {
+            const int at = m.After(d);
+            if (at >= 0 && met.insert(at).second) order.emplace_back(at, d);
+        }
+        for (const auto& [at, downs] : order) {
+            const std::string keys = Repeat("Down", downs);
+            const std::string& entry = entries[at];
+            const std::string item = where + " item " + std::to_string(at);
+            if (entry.find('S') != std::string::npos) {
+                // The submenu is opened by its item made hot the sure way;
+                // it opens with its first enabled item hot.
+                std::string whyNot;
+                auto openSub = [&, at = at] {
+                    open();
+                    MenuLayout now;
+                    if (!WaitUntil(
+                            [&] {
+                                now = ReadShownMenu(entries);
+                                return now.ok && now.hot >= 0;
+                            },
+                            5000)) {
+                        whyNot = "the menu could not be read: " + now.why;
+                        return;
+                    }
+                    if (!now.enabled[at]) {
+                        whyNot = "off now";
+                        return;
+                    }
+                    int d = 0;
+                    while (now.After(d) != at) ++d;
+                    if (d > 0) Xdo("key --delay 20 " + Repeat("Down", d));
+                    if (!WaitUntil([&] { return ReadShownMenu(entries).hot == at; }, 5000)) {
+                        whyNot = "it did not come hot after " + std::to_string(d) + " Down";
+                        return;
+                    }
+                    Xdo("key Return");
+                    if (!WaitUntil([] { return MenusShown() > 1; }, 10000)) whyNot = "Return opened nothing";
+                };
+                // When it was not opened the menu is closed: the walk's keys
+                // then go to the window, whose Down and Return move and open
+                // a row, whatever closes again.
+                auto openSubOrClose = [&] {
+                    whyNot.clear();
+                    openSub();
+                    if (MenusShown() < 2) {
+                        ADD_FAILURE() << item << ": its submenu could not be opened: " << whyNot;
+                        Xdo("key Escape Escape Escape");
+                        WaitUntil([] { return !PopupShown(); }, 2000);
+                    }
+                };
+                std::string subFirst;
+                WalkMenu(item + " > submenu", window, openSubOrClose, "", 1, chosen, later, &subFirst);
+                if (!StillShown(*window)) return true;  // failed in the submenu's walk
+                continue;
+            }
+            const int meant = std::atoi(entry.c_str());
+            if (meant == kCmdClose || meant == kCmdDisconnect || meant == kCmdExit) {
+                (*later)[meant] = keys + "Return";
+                continue;
+            }
+            bool submenu = false;
+            const long command = ChooseOnce(open, "", &submenu, &entries, at);
+            if (command == -2) {
+                // Switched off by what an item before it did.
+                std::printf("%s: command %d is off now\n", item.c_str(), meant);
+                continue;
+            }
+            if (command < 0) {
+                ADD_FAILURE() << item << ": command " << meant << " could not be made hot";
+                continue;
+            }
+            // The program renames some items (the anchors of lists it fills
+            // in) and carries some out in the frame, unlogged (Tile).
+            if (command != meant) std::printf("%s: described as %d, logged %ld\n", item.c_str(), meant, command);
+            chosen->push_back({item, command});
+            AfterChoice(item + " command " + std::to_string(command), command, *window);
+            if (!StillShown(*window)) {
+                ADD_FAILURE() << item << ": command " << command << " closed the window being walked";
+                return true;
+            }
+        }
+        return true;
     }
 
     // Walks the menu that `open` shows: item k is Down k times, then Return;
@@ -665,9 +1015,21 @@ protected:
     // Walks the menu bar of `window` and the pop-up menu of the row at `row`
     // (a point inside the window, from its top left). The commands chosen.
     std::vector<Choice> WalkWindow(const std::string& name, std::string* window, int rowX, int rowY,
-                                   const std::vector<char>& menus, std::map<int, std::string>* later) {
+                                   const std::vector<std::pair<char, int>>& menus,
+                                   std::map<int, std::string>* later) {
         std::vector<Choice> chosen;
         Hold(*window);
+        // Its menus are read from the screen: a window that stands partly
+        // left of or above the screen (where the stored layout put it) is
+        // moved onto it first, so that the menus it drops are whole.
+        if (const Geometry g = PlaceOf(*window); g.x < 0 || g.y < 0) {
+            Xdo("windowmove --sync " + *window + " " + std::to_string(std::max(g.x, 8)) + " " +
+                std::to_string(std::max(g.y, 8)));
+            WaitUntil([&] {
+                const Geometry now = PlaceOf(*window);
+                return now.x >= 0 && now.y >= 0;
+            }, 3000);
+        }
         // The row pop-up menu first, while the rows are where the window
         // opened them: the View menu's commands change the view after.
         auto popup = [&] {
@@ -678,13 +1040,21 @@ protected:
             Xdo("key Down");
         };
         WalkMenu(name + " row pop-up", window, popup, "", 0, &chosen, later, nullptr);
-        for (char key : menus) {
-            auto open = [&, key] {
+        for (const auto& [key, list] : menus) {
+            auto open = [&, key = key] {
                 Focus(*window);
                 Xdo(std::string("key alt+") + key);
                 WaitForMenu();
             };
-            WalkMenu(name + " menu alt+" + std::string(1, key), window, open, "", 0, &chosen, later, nullptr);
+            const std::string where = name + " menu alt+" + std::string(1, key);
+            if (list != 0 && WalkReadMenu(where, window, open, list, &chosen, later)) continue;
+            // Only the File menu holds what ends the walk (Close, Disconnect,
+            // Exit): it is never walked by guess.
+            if (list == text_.BarList(412)) {
+                ADD_FAILURE() << where << ": the File menu could not be read; not walked";
+                continue;
+            }
+            WalkMenu(where, window, open, "", 0, &chosen, later, nullptr);
         }
         return chosen;
     }
@@ -728,7 +1098,11 @@ protected:
     // The menus a folder window adds its commands to: File, Edit and View.
     // The others carry the application's and the connection's commands,
     // the same in every window: the desktop's walk chooses them.
-    std::vector<char> FolderMenus() const { return {text_.Mnemonic(412), text_.Mnemonic(413), text_.Mnemonic(422)}; }
+    std::vector<std::pair<char, int>> FolderMenus() const {
+        std::vector<std::pair<char, int>> menus;
+        for (int title : {412, 413, 422}) menus.emplace_back(text_.Mnemonic(title), text_.BarList(title));
+        return menus;
+    }
 
     // Walks a folder window, then chooses its Close last: the window goes.
     // `reopen` opens the window again when a Close the walk could not tell
@@ -787,8 +1161,13 @@ protected:
             WaitForMenu();
         };
         bool submenu = false;
-        EXPECT_EQ(ChooseOnce(file, later[kCmdDisconnect], &submenu), kCmdDisconnect);
+        const int fileList = text_.BarList(412);
+        const std::vector<std::string> entries = text_.List(fileList);
+        ASSERT_EQ(ChooseOnce(file, "", &submenu, &entries, EntryOf(fileList, kCmdDisconnect)), kCmdDisconnect);
         AfterChoice("Desktop Disconnect", kCmdDisconnect);
+        // Disconnect closed the desktop: the File menu is then the program's
+        // own, with fewer items than the description. Exit is the last item
+        // of that menu: Up from its first item, round to the last, is Exit.
         Xdo("windowfocus --sync " + desktop_);
         Xdo(std::string("key alt+") + text_.Mnemonic(412));
         WaitForMenu();
@@ -822,52 +1201,77 @@ protected:
     size_t logSeen_ = 0, errSeen_ = 0, peerSeen_ = 0;
 };
 
-// The walk CI runs: a conference, a mailbox and a calendar from the
-// desktop's rows, then the desktop's menu bar and row pop-up menu. Windows
-// that the desktop's commands open are closed again, not walked.
+// The walks CI runs, each a ctest entry of its own so that they run side by
+// side: a conference, a mailbox and a calendar from the desktop's rows, and
+// the desktop's menu bar and row pop-up menu, which ends with Disconnect and
+// Exit. Windows that their commands open are closed again, not walked.
 //
-// Off until it passes whole runs in a row. Of its last two whole runs (the
-// sanitized build, load about 20, 16 minutes each) one passed; in the other
-// a command logged by what an earlier item started was taken for the next
-// item's, the walk's count of the File menu's items went wrong, and it chose
-// Disconnect. The log is now read up to the last key before an item is
-// chosen; that has not had a whole run yet. The walk also needs File > New
-// in a conference and a mailbox answered by the test server (1212 there).
-class DisplayFolderWalk : public FolderWalkFixture {};
-
-TEST_F(DisplayFolderWalk, DISABLED_EveryEnabledItemOfTheDesktopAConferenceAMailboxAndACalendarIsCarriedOut) {
+// Off until each passes whole runs in a row. What stopped each in its last
+// run (sanitized build, four walks beside other work, load 12-17):
+// - the conference: File > New > New Document (128) and New Presentation
+//   (714) left an untitled 998x805 window and untitled message boxes that
+//   neither Escape, Return nor a close box took away; after them the File
+//   menu no longer opened (no menu on the screen) while they stood;
+// - the calendar: File > New > New Voice Greeting (375) left an untitled
+//   608x453 window that nothing the walk does closes;
+// - the mailbox: the File menu twice did not open for its New item (no menu
+//   on the screen), and Log In... and Print Layout did not come hot;
+// - the desktop: once its File menu dropped at x -84, partly off the
+//   screen, and could not be read (the walk now moves a window that stands
+//   off the screen onto it first); in the next run every item was chosen as
+//   read and only Exit after Disconnect failed (the File menu is then the
+//   program's own, shorter than its description; Exit is now chosen as its
+//   last item); after that one run passed whole (285 s), and one run beside
+//   it failed when the File menu did not open, within 8 s, for its New item.
+class DisplayConferenceWalk : public FolderWalkFixture {};
+TEST_F(DisplayConferenceWalk, DISABLED_EveryEnabledItemOfAConferenceIsCarriedOut) {
     walkOpened_ = false;
-    for (const char* row : {"Announcements", "Mailbox", "Team Calendar"}) {
-        SCOPED_TRACE(row);
-        WalkAndClose(row, OpenRow(row), 120, kFolderRowY, [this, row] { return OpenRow(row); });
-    }
+    WalkAndClose("Announcements", OpenRow("Announcements"), 120, kFolderRowY,
+                 [this] { return OpenRow("Announcements"); });
+}
+
+class DisplayMailboxWalk : public FolderWalkFixture {};
+TEST_F(DisplayMailboxWalk, DISABLED_EveryEnabledItemOfAMailboxIsCarriedOut) {
+    walkOpened_ = false;
+    WalkAndClose("Mailbox", OpenRow("Mailbox"), 120, kFolderRowY, [this] { return OpenRow("Mailbox"); });
+}
+
+class DisplayCalendarWalk : public FolderWalkFixture {};
+TEST_F(DisplayCalendarWalk, DISABLED_EveryEnabledItemOfACalendarIsCarriedOut) {
+    walkOpened_ = false;
+    WalkAndClose("Team Calendar", OpenRow("Team Calendar"), 120, kFolderRowY,
+                 [this] { return OpenRow("Team Calendar"); });
+}
+
+class DisplayDesktopWalk : public FolderWalkFixture {};
+TEST_F(DisplayDesktopWalk, DISABLED_EveryEnabledItemOfTheDesktopIsCarriedOutAndExitEndsTheProgram) {
+    walkOpened_ = false;
     WalkDesktopAndExit();
 }
 
-// The whole walk (label long, run when asked for): every kind of folder
-// window the demo opens. A conference, a mailbox, a folder and a calendar
-// from the desktop's rows; the explorer, the user directory list, the
-// address book, the directory and Who's Online from the desktop's menus,
-// each walked when its command is chosen; the search results that Find in
-// Announcements brings; and the desktop itself.
-//
-// Off until it passes whole runs. In its last run the walk chose Exit in a
-// folder window's File menu, where the menu descriptions had not let it
-// foresee Exit as the next item (an item before it may be off), and the
-// program ended in the middle of the walk. The walk needs a sure way to
-// know where Exit and Disconnect stand in a menu before it chooses the
-// items around them.
+// The longer walks (label long, run when asked for): the other kinds of
+// folder window. A folder from the desktop's rows; the search results that
+// Find in a conference brings, with the explorer and the address book its
+// menus open; and the explorer, the user directory list, the address book,
+// the directory and Who's Online from the desktop's menus, each walked when
+// its command is chosen. Off like the walks above, and not yet run whole.
 class DisplayFolderLongWalk : public FolderWalkFixture {};
+TEST_F(DisplayFolderLongWalk, DISABLED_EveryEnabledItemOfAFolderIsCarriedOut) {
+    walkOpened_ = false;
+    WalkAndClose("Projects", OpenRow("Projects"), 120, kFolderRowY, [this] { return OpenRow("Projects"); });
+}
 
-TEST_F(DisplayFolderLongWalk, DISABLED_EveryEnabledItemOfEveryFolderWindowIsCarriedOut) {
-    for (const char* row : {"Announcements", "Mailbox", "Projects", "Team Calendar"}) {
-        SCOPED_TRACE(row);
-        WalkAndClose(row, OpenRow(row), 120, kFolderRowY, [this, row] { return OpenRow(row); });
-    }
+class DisplaySearchLongWalk : public FolderWalkFixture {};
+TEST_F(DisplaySearchLongWalk, DISABLED_EveryEnabledItemOfSearchResultsIsCarriedOut) {
+    WalkAndClose("Announcements", OpenRow("Announcements"), 120, kFolderRowY,
+                 [this] { return OpenRow("Announcements"); });
+    EXPECT_TRUE(walked_.count("Search results")) << "no search results were walked";
+}
+
+class DisplayDirectoryLongWalk : public FolderWalkFixture {};
+TEST_F(DisplayDirectoryLongWalk, DISABLED_EveryEnabledItemOfTheWindowsTheDesktopOpensIsCarriedOut) {
     WalkDesktopAndExit();
     for (const Opens& opens : kOpensAWindow) EXPECT_TRUE(walked_.count(opens.kind)) << opens.kind << " was not walked";
-    // Announcements may be searched: its Edit > Find brings the results.
-    EXPECT_TRUE(walked_.count("Search results")) << "no search results were walked";
 }
 
 }  // namespace
