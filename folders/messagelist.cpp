@@ -521,7 +521,8 @@ void CMessageList::SendWinfoToServer() {
     if (fUpper) fUpper->CalcOldSortOrder(&upper.order, &upper.descending);
     lower = {upper.order, 1};
     if (fLower) fLower->CalcOldSortOrder(&lower.order, &lower.descending);
-    const uint16_t word = MakeSortWord(upper, &lower, split, fUpper ? Height(r1) : 0, fLower ? Height(r2) : 0);
+    const uint16_t word =
+        MakeSortWord(upper, fLower ? &lower : nullptr, split, fUpper ? Height(r1) : 0, fLower ? Height(r2) : 0);
     tReqData record{};
     BuildWinfoRecord(record.bytes, fObject->GetObjID(), placement, word);
     if (CQVConnObject* conn = fObject->GetCQVConnObj()) conn->SendZOV(kReqFieldData, &record, false);

@@ -71,7 +71,10 @@ uint16_t MakeSortWord(tPaneSort upper, const tPaneSort* lower, bool split, int h
     if (split && h1 + h2 != 0) w |= static_cast<uint32_t>(h1 * 100 / (h1 + h2) + 1) & 0xFF;
     w |= static_cast<uint32_t>(upper.order & 7) << 12;
     w |= static_cast<uint32_t>(upper.descending ? 1 : 0) << 15;
-    tPaneSort low{upper.order, 1};
+    // Without a lower list the lower bits repeat the upper list's sort, flag
+    // included: a window of one list reads its sort back from them, and a
+    // descending flag set here would turn its order round at each reopening.
+    tPaneSort low = upper;
     if (lower) low = *lower;
     w |= static_cast<uint32_t>(low.order & 7) << 8;
     w |= static_cast<uint32_t>(low.descending ? 1 : 0) << 11;

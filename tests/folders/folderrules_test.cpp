@@ -35,8 +35,9 @@ TEST(FolderWinfo, OldSortOrderCodesMapToModeAndColumnAndBack) {
 }
 
 TEST(FolderWinfo, TheSortWordPacksBothPanesAndTheSplitShare) {
-    // Without a lower list bits 8-10 repeat the upper order and bit 11 is 1.
-    EXPECT_EQ(MakeSortWord({3, 0}, nullptr, false, 100, 100), 0x3B00);
+    // Without a lower list bits 8-10 and 11 repeat the upper list's sort.
+    EXPECT_EQ(MakeSortWord({3, 0}, nullptr, false, 100, 100), 0x3300);
+    EXPECT_EQ(MakeSortWord({4, 1}, nullptr, false, 100, 100), 0xCC00);
     tPaneSort lower{5, 1};
     // Split 120/80: 120*100/200 + 1 = 61 in the low byte.
     EXPECT_EQ(MakeSortWord({4, 1}, &lower, true, 120, 80), 0xCD00 | 61);
@@ -47,6 +48,20 @@ TEST(FolderWinfo, TheSortWordPacksBothPanesAndTheSplitShare) {
     EXPECT_EQ(LowerSort(0xCD3D).order, 5);
     EXPECT_EQ(LowerSort(0xCD3D).descending, 1);
     EXPECT_EQ(SplitPercentByte(0xCD3D), 0x3D);
+}
+
+TEST(FolderWinfo, AWindowOfOneListReadsBackTheSortItWrote) {
+    // A folder window of one list (not split, no containers) takes its sort
+    // from the lower bits; what it writes on closing must read back the same,
+    // ascending or descending, so its order does not turn round.
+    for (int order = 1; order <= 7; ++order)
+        for (int descending = 0; descending <= 1; ++descending) {
+            const uint16_t word = MakeSortWord({order, descending}, nullptr, false, 0, 0);
+            EXPECT_EQ(LowerSort(word).order, order) << order << "/" << descending;
+            EXPECT_EQ(LowerSort(word).descending, descending) << order << "/" << descending;
+            EXPECT_EQ(UpperSort(word).order, order);
+            EXPECT_EQ(UpperSort(word).descending, descending);
+        }
 }
 
 TEST(FolderWinfo, TheRecordKeepsTheSortWordAsItLiesInMemory) {
