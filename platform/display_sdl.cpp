@@ -67,8 +67,24 @@ struct NativeWindow {
     bool present = false;       // the native window needs its contents presented
     bool hasDirty = false;
     RECT dirty{};               // surface pixels not yet copied to the texture
-    std::vector<POINT> placed;  // positions we asked for whose report may still come
+    // Positions we asked for whose report may still come, with when we asked.
+    struct Placed {
+        POINT at;
+        Uint32 ticks;
+    };
+    std::vector<Placed> placed;
 };
+
+// How long a report of a position we asked for may take. The display library
+// reports none for a window made at its place, nor for a move it takes as
+// already known, so an older request is forgotten: a position reported later
+// comes from the desktop (a window manager, another program) and is adopted.
+constexpr Uint32 kPlacedReportMs = 2000;
+
+void NotePlaced(NativeWindow& nw, int x, int y) {
+    nw.placed.push_back({POINT{x, y}, SDL_GetTicks()});
+    if (nw.placed.size() > 64) nw.placed.erase(nw.placed.begin());
+}
 
 struct Display {
     bool running = false;
@@ -147,8 +163,7 @@ void MarkAllDirty(NativeWindow& nw, QvSurface* surface) {
 
 void MovePlaced(NativeWindow& nw, int x, int y) {
     SDL_SetWindowPosition(nw.window, x, y);
-    nw.placed.push_back(POINT{x, y});
-    if (nw.placed.size() > 64) nw.placed.erase(nw.placed.begin());
+    NotePlaced(nw, x, y);
 }
 
 // Makes (or finds) the native window of a visible top-level window.
@@ -176,7 +191,7 @@ NativeWindow* EnsureNative(HWND hwnd) {
         D().windows.erase(hwnd);
         return nullptr;
     }
-    nw.placed.push_back(POINT{r.left, r.top});
+    NotePlaced(nw, r.left, r.top);
     WatchDesktop(nw.window);
     nw.renderer = SDL_CreateRenderer(nw.window, -1, SDL_RENDERER_SOFTWARE);
     if (!nw.renderer) {
@@ -479,8 +494,13 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_MOVED: {
             // Reports of our own moves are dropped (with every older one); a
             // position we never asked for comes from the desktop and is adopted.
-            auto it = std::find_if(nw.placed.begin(), nw.placed.end(),
-                                   [&](const POINT& p) { return p.x == e.data1 && p.y == e.data2; });
+            const Uint32 now = SDL_GetTicks();
+            nw.placed.erase(std::remove_if(nw.placed.begin(), nw.placed.end(),
+                                           [&](const NativeWindow::Placed& p) { return now - p.ticks > kPlacedReportMs; }),
+                            nw.placed.end());
+            auto it = std::find_if(nw.placed.begin(), nw.placed.end(), [&](const NativeWindow::Placed& p) {
+                return p.at.x == e.data1 && p.at.y == e.data2;
+            });
             if (it != nw.placed.end()) {
                 nw.placed.erase(nw.placed.begin(), it + 1);
                 break;

@@ -479,6 +479,40 @@ TEST_F(DisplaySdlTest, WindowShowsAtItsPlaceAndTakesClicksKeysAndDrops) {
 
 // Text another program puts on the desktop's clipboard (UTF-8, LF) is what the
 // program's clipboard answers: system charset, CR LF, owned by no window of ours.
+// A window moved by the desktop (a window manager, another program) is where
+// the program thinks it is: a click at its new place reaches the child under
+// it. The move comes once the program's own reports of its place are past.
+TEST_F(DisplaySdlTest, AWindowMovedByTheDesktopTakesClicksAtItsNewPlace) {
+    const std::string title = "Moved " + std::to_string(getpid());
+    HWND top = CreateWindowExA(0, "DispTop", title.c_str(), WS_OVERLAPPEDWINDOW, 120, 90, 360, 260, nullptr, nullptr,
+                               nullptr, nullptr);
+    ASSERT_TRUE(top);
+    HWND child = CreateWindowExA(0, "DispChild", "", WS_CHILD | WS_VISIBLE, 40, 30, 100, 70, top,
+                                 reinterpret_cast<HMENU>(static_cast<uintptr_t>(6)), nullptr, nullptr);
+    ASSERT_TRUE(child);
+    ShowWindow(top, SW_SHOW);
+    UpdateWindow(top);
+    Run(2500);
+    ASSERT_EQ(std::system(("xdotool search --name '^" + title + "$' windowmove 400 300").c_str()), 0);
+    RECT wr{};
+    EXPECT_TRUE(RunUntil([&] {
+        GetWindowRect(top, &wr);
+        return wr.left == 400 && wr.top == 300;
+    }, 5000)) << "the window stays at " << wr.left << "," << wr.top;
+    POINT centre{50, 35};
+    ClientToScreen(child, &centre);
+    Seen_().clear();
+    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(centre.x) + " " + std::to_string(centre.y) + " click 1")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(RunUntil([&] { return Find(WM_LBUTTONUP, child) != nullptr; }, 5000)) << "the click did not arrive";
+    const Seen* down = Find(WM_LBUTTONDOWN, child);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(GET_X_LPARAM(down->lParam), 50);
+    EXPECT_EQ(GET_Y_LPARAM(down->lParam), 35);
+    DestroyWindow(top);
+}
+
 TEST_F(DisplaySdlTest, DesktopTextPastesInInTheSystemCharset) {
     if (!qvtest::HaveTool("xclip")) GTEST_SKIP() << "xclip is needed (tools/bootstrap installs it)";
     std::string file = qvtest::Home() + "/desktop-text";
