@@ -639,6 +639,9 @@ void CVexPane::DrawCellRange(RECT* clip, long fromRow, long toRow, long fromCol,
     long first = std::max({topRow, fromRow, 0L});
     if (c.top > rowsTop) first = std::max(first, topRow + (c.top - rowsTop) / h);
     auto rowTop = [&](long r) { return static_cast<int>(std::clamp<long>(rowsTop + (r - topRow) * h, -kPaneCoordLimit, kPaneCoordLimit)); };
+    // Cells draw their text in the colour they find, and what drew last (a
+    // selected row's highlight text, another pane) may have left any colour.
+    TQSetStdColourBack(COLOR_WINDOWTEXT, 0);
 
     // 1. Row titles.
     if ((mTableAttrs & kTableRowTitles) && fromCol < 0) {

@@ -40,8 +40,10 @@ public:
 
 // Texts drawn while the drawing is diverted.
 std::vector<std::string>* gDrawn = nullptr;
+std::vector<TQRGBColour>* gDrawnIn = nullptr;  // the colour of each text drawn
 void CollectText(const char* text, long length) {
     if (gDrawn) gDrawn->emplace_back(text, static_cast<size_t>(length));
+    if (gDrawnIn) gDrawnIn->push_back(gForeColour);
 }
 
 class VexPaneTest : public fwtest::FrameworkTest {
@@ -195,6 +197,34 @@ TEST_F(VexPaneTest, DateCellsOfTheFirstHourShowADash) {
     EXPECT_EQ(drawn[0], "-");
     EXPECT_NE(drawn[1], "-");
     EXPECT_NE(drawn[1].find("05"), std::string::npos) << "a date in 1905: " << drawn[1];
+}
+
+TEST_F(VexPaneTest, ARowLeftBySelectionIsDrawnInTheWindowTextColourWhateverDrewBefore) {
+    NumberSource source{{{11, 22, 33}, {44, 55, 66}}};
+    CVexPane* t = Make(&source);
+    t->SetCurrentItem(0, 1, 1, 0);
+    std::vector<std::string> drawn;
+    std::vector<TQRGBColour> colours;
+    gDrawn = &drawn;
+    gDrawnIn = &colours;
+    gSaveAsTextProc = CollectText;
+    gSaveAsText = 1;
+    // Another drawing (a selected row's text, another pane) left white.
+    TQRGBForeColour(TQRGBColour{255, 255, 255, 0});
+    t->SetCurrentItem(1, 1, 1, 0);
+    gSaveAsText = 0;
+    gDrawn = nullptr;
+    gDrawnIn = nullptr;
+    const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+    bool sawFirstRow = false;
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (drawn[i] == "11" || drawn[i] == "44") {
+            sawFirstRow = true;
+            EXPECT_EQ(colours[i].red, GetRValue(text)) << drawn[i];
+            EXPECT_EQ(colours[i].green, GetGValue(text)) << drawn[i];
+            EXPECT_EQ(colours[i].blue, GetBValue(text)) << drawn[i];
+        }
+    EXPECT_TRUE(sawFirstRow) << "the row that lost the selection was not drawn again";
 }
 
 TEST_F(VexPaneTest, GridCommandsToggleTheAttributes) {
