@@ -611,6 +611,9 @@ void CDisplayList::Draw1Row(RECT* clip, long vexRow, int erase) {
     GetDSCellBounds(dsRow, kColWholeRow, &whole);
     if (clip && !RectsMeet(whole, *clip)) return;
     const int selected = GetSetSelection(vexRow, 0, 0) != 0;
+    // Labels draw in the colour they find; start from the window text colour,
+    // not whatever the last drawing (a selected label) left.
+    TQSetStdColourBack(COLOR_WINDOWTEXT, 0);
     for (const long* c = mDisplayColumns; *c >= 0; ++c) {
         RECT part{};
         if (!GetDSCellBounds(dsRow, *c, &part)) continue;

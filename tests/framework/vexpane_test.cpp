@@ -199,32 +199,63 @@ TEST_F(VexPaneTest, DateCellsOfTheFirstHourShowADash) {
     EXPECT_NE(drawn[1].find("05"), std::string::npos) << "a date in 1905: " << drawn[1];
 }
 
-TEST_F(VexPaneTest, ARowLeftBySelectionIsDrawnInTheWindowTextColourWhateverDrewBefore) {
-    NumberSource source{{{11, 22, 33}, {44, 55, 66}}};
-    CVexPane* t = Make(&source);
-    t->SetCurrentItem(0, 1, 1, 0);
-    std::vector<std::string> drawn;
-    std::vector<TQRGBColour> colours;
-    gDrawn = &drawn;
-    gDrawnIn = &colours;
-    gSaveAsTextProc = CollectText;
-    gSaveAsText = 1;
-    // Another drawing (a selected row's text, another pane) left white.
-    TQRGBForeColour(TQRGBColour{255, 255, 255, 0});
-    t->SetCurrentItem(1, 1, 1, 0);
-    gSaveAsText = 0;
-    gDrawn = nullptr;
-    gDrawnIn = nullptr;
-    const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
-    bool sawFirstRow = false;
-    for (size_t i = 0; i < drawn.size(); ++i)
-        if (drawn[i] == "11" || drawn[i] == "44") {
-            sawFirstRow = true;
-            EXPECT_EQ(colours[i].red, GetRValue(text)) << drawn[i];
-            EXPECT_EQ(colours[i].green, GetGValue(text)) << drawn[i];
-            EXPECT_EQ(colours[i].blue, GetBValue(text)) << drawn[i];
+// In the icon modes each row's cells stand where the list puts them.
+class LaidOutPane : public CVexPane {
+public:
+    int GetDSCellBounds(long dsRow, long dsCol, RECT* r) override {
+        const int top = static_cast<int>(dsRow) * 20;
+        if (dsCol == kColWholeRow) {
+            *r = RECT{0, top, 80, top + 20};
+        } else {
+            const int left = static_cast<int>(dsCol) * 40;
+            *r = RECT{left, top, left + 40, top + 20};
         }
-    EXPECT_TRUE(sawFirstRow) << "the row that lost the selection was not drawn again";
+        return 1;
+    }
+};
+
+TEST_F(VexPaneTest, ARowLeftBySelectionIsDrawnInTheWindowTextColourWhateverDrewBefore) {
+    static const long kShown[] = {0, 1, -1};
+    for (tDisplayMode mode : {kDisplayTable, kDisplayLargeIcons}) {
+        SCOPED_TRACE(mode);
+        NumberSource source{{{11, 22, 33}, {44, 55, 66}}};
+        auto* t = new LaidOutPane;
+        t->SetCols(source.GetCols());
+        RECT bounds{0, 0, 300, 200};
+        ASSERT_EQ(t->IVexPane(&bounds, Window("table"), kShown, &source, kTableColTitles), 0);
+        t->SetCols(source.GetCols());
+        t->RebuildListFromDS();
+        t->SetDisplayMode(mode);
+        t->SetCurrentItem(0, 1, 1, 0);
+        std::vector<std::string> drawn;
+        std::vector<TQRGBColour> colours;
+        gDrawn = &drawn;
+        gDrawnIn = &colours;
+        gSaveAsTextProc = CollectText;
+        gSaveAsText = 1;
+        // Another drawing (a selected row's text, another pane) left white,
+        // before the selection moves and before a paint of the whole pane.
+        TQRGBForeColour(TQRGBColour{255, 255, 255, 0});
+        t->SetCurrentItem(1, 1, 1, 0);
+        TQRGBForeColour(TQRGBColour{255, 255, 255, 0});
+        RECT all = t->GetPaneRect();
+        t->Prepare();
+        t->Draw(&all);
+        t->UnPrepare();
+        gSaveAsText = 0;
+        gDrawn = nullptr;
+        gDrawnIn = nullptr;
+        const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+        bool sawFirstRow = false;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            if (drawn[i] == "11" || drawn[i] == "44") {
+                sawFirstRow = true;
+                EXPECT_EQ(colours[i].red, GetRValue(text)) << drawn[i];
+                EXPECT_EQ(colours[i].green, GetGValue(text)) << drawn[i];
+                EXPECT_EQ(colours[i].blue, GetBValue(text)) << drawn[i];
+            }
+        EXPECT_TRUE(sawFirstRow) << "the row that lost the selection was not drawn again";
+    }
 }
 
 TEST_F(VexPaneTest, GridCommandsToggleTheAttributes) {
