@@ -276,6 +276,19 @@ protected:
         return qvtest::RunMessagesUntil(done, ms);
     }
 
+    // A shown top-level window (360 x 260 at 120, 90) with a child (100 x 70
+    // at 40, 30 of its client area), both of the test's classes.
+    static HWND ShowTopWithChild(const std::string& title, HMENU bar, HWND* child) {
+        HWND top = CreateWindowExA(0, "DispTop", title.c_str(), WS_OVERLAPPEDWINDOW, 120, 90, 360, 260, nullptr, bar,
+                                   nullptr, nullptr);
+        if (!top) return nullptr;
+        *child = CreateWindowExA(0, "DispChild", "", WS_CHILD | WS_VISIBLE, 40, 30, 100, 70, top,
+                                 reinterpret_cast<HMENU>(static_cast<uintptr_t>(5)), nullptr, nullptr);
+        ShowWindow(top, SW_SHOW);
+        UpdateWindow(top);
+        return top;
+    }
+
     // The whole screen as 0x00RRGGBB values.
     bool GrabScreen(std::vector<uint32_t>& out, int& w, int& h) { return qvtest::GrabScreen(out, w, h); }
 
@@ -350,14 +363,10 @@ TEST_F(DisplaySdlTest, WindowShowsAtItsPlaceAndTakesClicksKeysAndDrops) {
     AppendMenuA(file, MF_STRING, 101, "&Open");
     AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
     AppendMenuA(bar, MF_STRING, 102, "&Help");
-    HWND top = CreateWindowExA(0, "DispTop", "Display test", WS_OVERLAPPEDWINDOW, 120, 90, 360, 260, nullptr, bar,
-                               nullptr, nullptr);
+    HWND child = nullptr;
+    HWND top = ShowTopWithChild("Display test", bar, &child);
     ASSERT_TRUE(top);
-    HWND child = CreateWindowExA(0, "DispChild", "", WS_CHILD | WS_VISIBLE, 40, 30, 100, 70, top,
-                                 reinterpret_cast<HMENU>(static_cast<uintptr_t>(5)), nullptr, nullptr);
     ASSERT_TRUE(child);
-    ShowWindow(top, SW_SHOW);
-    UpdateWindow(top);
 
     // The screen shows the window's surface exactly at the window's place.
     std::vector<uint32_t> screen;
@@ -484,14 +493,10 @@ TEST_F(DisplaySdlTest, WindowShowsAtItsPlaceAndTakesClicksKeysAndDrops) {
 // it. The move comes once the program's own reports of its place are past.
 TEST_F(DisplaySdlTest, AWindowMovedByTheDesktopTakesClicksAtItsNewPlace) {
     const std::string title = "Moved " + std::to_string(getpid());
-    HWND top = CreateWindowExA(0, "DispTop", title.c_str(), WS_OVERLAPPEDWINDOW, 120, 90, 360, 260, nullptr, nullptr,
-                               nullptr, nullptr);
+    HWND child = nullptr;
+    HWND top = ShowTopWithChild(title, nullptr, &child);
     ASSERT_TRUE(top);
-    HWND child = CreateWindowExA(0, "DispChild", "", WS_CHILD | WS_VISIBLE, 40, 30, 100, 70, top,
-                                 reinterpret_cast<HMENU>(static_cast<uintptr_t>(6)), nullptr, nullptr);
     ASSERT_TRUE(child);
-    ShowWindow(top, SW_SHOW);
-    UpdateWindow(top);
     Run(2500);
     ASSERT_EQ(std::system(("xdotool search --name '^" + title + "$' windowmove 400 300").c_str()), 0);
     RECT wr{};
