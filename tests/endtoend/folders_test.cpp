@@ -40,10 +40,10 @@ TEST(FolderLayout, ClosingTheDesktopSendsItsWindowInformation) {
     ASSERT_FALSE(line.empty()) << t;
     // Object 50, attribute 17, a zero word, the rectangle at 72 dots per inch
     // as the window stands, then the sort word: not split (0), the list sorted
-    // by name (upper order 3), and with no lower pane the upper order again
-    // with the descending bit set (0x0B).
+    // by name (upper order 3), and with no lower pane the upper sort again,
+    // ascending (0x03), so a window that reads its sort from there gets it.
     EXPECT_EQ(line.substr(0, 25), "winfo obj=50 003200110000") << line;
-    EXPECT_EQ(line.substr(line.size() - 4), "003b") << line;
+    EXPECT_EQ(line.substr(line.size() - 4), "0033") << line;
     EXPECT_EQ(line.size(), std::string("winfo obj=50 ").size() + 32) << line;
     // The object closes on the server after its window information.
     EXPECT_LT(t.find("winfo obj=50"), t.find("close obj=50")) << t;
