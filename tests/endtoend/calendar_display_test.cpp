@@ -579,7 +579,7 @@ TEST(DisplayCalendar, DeletingTodaysOccurrenceOfADailyMeetingSendsWhatTheAnswerA
 // and two meetings that overlap, each with its red conflict bar: the list's
 // rows against the reference picture drawn with the pinned fonts. Nothing in
 // the rows depends on today's date.
-TEST(DisplayCalendar, TodaysListDrawsPiecesOfLongMeetingsRepeatsAndConflictsAsTheReference) {
+TEST(DisplayCalendarViews, TodaysListDrawsPiecesOfLongMeetingsRepeatsAndConflictsAsTheReference) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "import", "convert", "compare"});
     if (!why.empty()) GTEST_SKIP() << why;
@@ -654,7 +654,7 @@ std::string DemoCalendarEvents(int* count) {
 //   an on-call week, tasks.
 // The pane opens on the week; its pop-up menu turns it to the day, the month
 // and today's view.
-TEST(DisplayCalendar, TheMonthWeekDayAndTodayViewsOfAPinnedDayDrawAsTheReferences) {
+TEST(DisplayCalendarViews, TheMonthWeekDayAndTodayViewsOfAPinnedDayDrawAsTheReferences) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "import", "convert", "compare", "faketime"});
     if (!why.empty()) GTEST_SKIP() << why;
@@ -810,7 +810,7 @@ TEST(DisplayCalendar, ANewEventStartsAndLastsAsThePreferencesSay) {
 // its calendar page, set to the week shown and today as the range; its Print
 // button prints that week on one page, into a PDF of the print folder, with
 // the week's meeting on it.
-TEST(DisplayCalendar, PrintingTheWeekFromItsWindowGivesOnePageWithItsMeeting) {
+TEST(DisplayCalendarViews, PrintingTheWeekFromItsWindowGivesOnePageWithItsMeeting) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "pdfinfo", "pdftotext"});
     if (!why.empty()) GTEST_SKIP() << why;
@@ -862,7 +862,7 @@ std::string DemoItemForm(int id) {
 // The calendar opened again shows it in Sunday's cell, and a double click on
 // it there opens it as that meeting: on the meeting form, with its title,
 // start and length, not as a new item or a message.
-TEST(DisplayCalendar, AMeetingMadeByADoubleClickOnAnEmptyDayIsKeptShownAndOpensAsAMeeting) {
+TEST(DisplayCalendarViews, AMeetingMadeByADoubleClickOnAnEmptyDayIsKeptShownAndOpensAsAMeeting) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "import", "convert"});
     if (!why.empty()) GTEST_SKIP() << why;
