@@ -79,25 +79,45 @@ std::string OpenWorkOrder(ShownDesktop& shown, Geometry* g) {
 
 }  // namespace
 
-TEST(DisplayServedForm, TheFormsButtonsJoinTheToolbarAndAClickCarriesOutTheirCommand) {
+// The demo desktop of a world with the "Work order" message, that message's
+// window open on the display.
+class DisplayServedForm : public ::testing::Test {
+protected:
+    // Starts the world with the mailbox row `row` and opens its message;
+    // false (with the reason recorded) when it did not come.
+    bool OpenWith(const std::string& row) {
+        const std::string why = display.Open({"xdotool", "import", "convert"});
+        if (!why.empty()) {
+            skipped = why;
+            return false;
+        }
+        const std::string started = shown.Start(World(row));
+        EXPECT_TRUE(started.empty()) << started;
+        if (!started.empty()) return false;
+        window = OpenWorkOrder(shown, &g);
+        EXPECT_FALSE(window.empty()) << shown.peer.Text() << shown.client->ErrText();
+        return !window.empty();
+    }
     qvtest::DisplaySession display;
-    std::string why = display.Open({"xdotool", "import", "convert"});
-    if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
+    std::string skipped, window;
+    Geometry g;
+};
+
+TEST_F(DisplayServedForm, TheFormsButtonsJoinTheToolbarAndAClickCarriesOutTheirCommand) {
     // Two button lines: Forward with the program's own Forward icon, and an
     // address with no icon of its own (the program's icon 390 stands in).
-    why = shown.Start(World("message folder=Mailbox row=0 form=12001 from=\"Ann Lee\" subject=\"Work order\" "
-                            "body=\"Please see the lines.\" "
-                            "line-number=13300:0:154 line=13301:0:Forward line=13302:0: line-number=13303:0:11154 "
-                            "line=13304:0:\"Forward it\" "
-                            "line-number=13300:1:390 line=13301:1:Help line=13302:1:http://quenvar.example/help "
-                            "line-number=13303:1:0 line=13304:1:\"Read the help\"\n"));
-    ASSERT_TRUE(why.empty()) << why;
+    if (!OpenWith("message folder=Mailbox row=0 form=12001 from=\"Ann Lee\" subject=\"Work order\" "
+                  "body=\"Please see the lines.\" "
+                  "line-number=13300:0:154 line=13301:0:Forward line=13302:0: line-number=13303:0:11154 "
+                  "line=13304:0:\"Forward it\" "
+                  "line-number=13300:1:390 line=13301:1:Help line=13302:1:http://quenvar.example/help "
+                  "line-number=13303:1:0 line=13304:1:\"Read the help\"\n")) {
+        if (!skipped.empty()) GTEST_SKIP() << skipped;
+        return;
+    }
     WorldPeer& peer = shown.peer;
     Client& client = *shown.client;
-    Geometry g;
-    const std::string window = OpenWorkOrder(shown, &g);
-    ASSERT_FALSE(window.empty()) << peer.Text() << client.ErrText();
     EXPECT_NE(peer.Text().find("type=QVuf id=12001"), std::string::npos) << "the form is the server's: " << peer.Text();
     EXPECT_NE(peer.Text().find("fetch served"), std::string::npos) << "the form is the server's: " << peer.Text();
 
@@ -124,20 +144,14 @@ TEST(DisplayServedForm, TheFormsButtonsJoinTheToolbarAndAClickCarriesOutTheirCom
     EXPECT_EQ(peer.Stop(), 0);
 }
 
-TEST(DisplayServedForm, RemoveLineTakesTheFocusedLineOfTheGroupAwayAndTheServerDeletesItsItem) {
-    qvtest::DisplaySession display;
-    std::string why = display.Open({"xdotool", "import", "convert"});
-    if (!why.empty()) GTEST_SKIP() << why;
-    ShownDesktop shown;
-    why = shown.Start(World("message folder=Mailbox row=0 draft form=12001 from=\"Demo User\" subject=\"Work order\" "
-                            "body=\"Parts to order\" line=1101:0:Bolts line=1102:0:12 line=1101:1:Nuts "
-                            "line=1102:1:30\n"));
-    ASSERT_TRUE(why.empty()) << why;
+TEST_F(DisplayServedForm, RemoveLineTakesTheFocusedLineOfTheGroupAwayAndTheServerDeletesItsItem) {
+    if (!OpenWith("message folder=Mailbox row=0 draft form=12001 from=\"Demo User\" subject=\"Work order\" "
+                  "body=\"Parts to order\" line=1101:0:Bolts line=1102:0:12 line=1101:1:Nuts line=1102:1:30\n")) {
+        if (!skipped.empty()) GTEST_SKIP() << skipped;
+        return;
+    }
     WorldPeer& peer = shown.peer;
     Client& client = *shown.client;
-    Geometry g;
-    const std::string window = OpenWorkOrder(shown, &g);
-    ASSERT_FALSE(window.empty()) << peer.Text() << client.ErrText();
     const Geometry form = ObjectViewArea(g);
     // Inside the item fields of the two lines (clear of their frames), in
     // window pixels.
