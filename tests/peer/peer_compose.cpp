@@ -31,11 +31,6 @@ constexpr int kPartAttachment = 7;
 constexpr uint16_t kOptionResume = 0x1;
 constexpr uint16_t kStatusIncomplete = 0x0400;
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::vector<uint8_t> ObjData(int16_t id, uint16_t type, const uint8_t* bytes, size_t n) {
     std::vector<uint8_t> r(10);
     PutBe16(&r[0], static_cast<uint16_t>(id));

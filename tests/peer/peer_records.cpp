@@ -19,6 +19,11 @@ void PutBe32(uint8_t* p, uint32_t v) {
     PutBe16(p + 2, static_cast<uint16_t>(v));
 }
 
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 std::string Hex(const uint8_t* p, size_t n) {
     static const char kDigits[] = "0123456789abcdef";
     std::string s;

@@ -17,6 +17,8 @@ void PutBe16(uint8_t* p, uint16_t v);
 void PutBe32(uint8_t* p, uint32_t v);
 
 std::string Hex(const uint8_t* p, size_t n);
+// The text with its ASCII letters in lower case.
+std::string Lower(std::string s);
 // Hex digits (blanks allowed) to bytes; false on anything else.
 bool FromHex(const std::string& text, std::vector<uint8_t>* out);
 

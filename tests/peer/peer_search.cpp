@@ -40,11 +40,6 @@ constexpr int16_t kFieldName = 8010;
 constexpr int16_t kFieldSubject = 9;
 constexpr int kFolderType = 2;
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // The object type of the desktop row that a world folder stands behind.
 int FolderTypeOf(const World& world, const std::string& name) {
     for (const WorldRow& row : world.desktop)

@@ -69,11 +69,6 @@ private:
     int fd_;
 };
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 long long Int(const std::string& s) { return std::strtoll(s.c_str(), nullptr, 0); }
 
 WorldLayout* LayoutOf(World* world, const std::string& folder) {

@@ -123,11 +123,6 @@ bool Number(const std::string& text, long long* out) {
     return !text.empty() && end && *end == 0;
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string HexOf(const unsigned char* p, unsigned n) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
