@@ -98,7 +98,8 @@ int16_t TypeIcon(int type) { return folders::ObjTypeToIcon(type); }
 namespace {
 
 // Row r of a generated folder: messages with subjects, every third unread,
-// a few awaiting approval in a conference, icon positions on a grid.
+// a few awaiting approval in a conference, icon positions on a grid wide
+// enough for their titles.
 ListEntry RowEntry(const WorldFolders& world, int r, int rows, int folderType) {
     ListEntry e;
     e.type = 4;
@@ -107,8 +108,11 @@ ListEntry RowEntry(const WorldFolders& world, int r, int rows, int folderType) {
     if (r % 3 == 0) status |= 0x0080;
     if (folderType == 1 && r % 50 == 7) status |= 0x0002;
     e.status = status;
-    e.h = static_cast<int16_t>(20 + (r % 6) * 90);
-    e.v = static_cast<int16_t>(10 + (r / 6) * 70);
+    // Four to a line, 130 apart: a subject of 22 characters is about 120
+    // pixels wide, and a title is centred under its icon, so a narrower
+    // grid draws each title over its neighbours'.
+    e.h = static_cast<int16_t>(20 + (r % 4) * 130);
+    e.v = static_cast<int16_t>(10 + (r / 4) * 70);
     e.sizeWord = static_cast<int16_t>(1 + (r * 37) % 200);
     if (world.typeIcons) e.icon = TypeIcon(e.type);
     return e;
