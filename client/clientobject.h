@@ -19,6 +19,7 @@
 
 class CMessageListData;
 class CSchema;
+struct tStdColSchema;
 class CQVObject;
 class CVexColumn;
 class CVexPane;
@@ -153,6 +154,9 @@ public:
     int32_t LoadColumnData(const uint8_t* layout, int32_t length, CVexPane* pane);
     // The default layout of the object's type; 6001 when there is none.
     int32_t LoadDefaultColumnData(CVexPane* pane);
+    // The column's description: the object's schema's, else the default of
+    // its kind's schema, else the default column. False when there is none.
+    bool FindSchemaColumn(int16_t columnID, tStdColSchema* entry);
     // A new column as the schema (or the type's default) describes it.
     CVexColumn* CreateColumnFromSchema(int16_t columnID);
     // Makes the object's schema when it has none (with the type's default

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -260,13 +261,26 @@ int32_t CQVObject::CreateSchemaFillColumnsIntoVexPane(CVexPane* pane) {
     return LoadDefaultColumnData(pane);
 }
 
+bool CQVObject::FindSchemaColumn(int16_t columnID, tStdColSchema* entry) {
+    *entry = tStdColSchema{};
+    if (fSchema && fSchema->GetColumn(columnID, entry) == 0) return true;
+    const tShortInfo type{fOwnItem.fEntry.objType, fOwnItem.fEntry.subType};
+    if (CanCreateSchemaObject(type)) {
+        // The folder's own schema is filled once its field data has all
+        // come; a stored layout read before that makes its columns as the
+        // schema of the folder's kind would (an address book's phone column
+        // gets its title, not its number).
+        const std::unique_ptr<CSchema> kind(CreateSchemaObject(type));
+        if (kind && kind->CreateDefaultSchema(type.objType, type.subType) == 0 && kind->GetColumn(columnID, entry) == 0)
+            return true;
+    }
+    CSchema defaults;
+    return defaults.CreateDefaultColumn(columnID, type.objType, type.subType, entry) == 0;
+}
+
 CVexColumn* CQVObject::CreateColumnFromSchema(int16_t columnID) {
     tStdColSchema entry{};
-    bool found = fSchema && fSchema->GetColumn(columnID, &entry) == 0;
-    if (!found) {
-        CSchema defaults;
-        found = defaults.CreateDefaultColumn(columnID, fOwnItem.fEntry.objType, fOwnItem.fEntry.subType, &entry) == 0;
-    }
+    const bool found = FindSchemaColumn(columnID, &entry);
     if (!found) return nullptr;
     const tColSortDefault sort = (entry.flags & 1) ? kColSortDescending : kColSortAscending;
     // The column draws its cells as the schema's data kind says: the kinds are

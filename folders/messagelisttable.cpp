@@ -189,7 +189,15 @@ bool CMessageListTable::LocalPrefsOK() const {
 
 void CMessageListTable::AddColumn(int16_t id, int16_t width) {
     const int16_t format = id == kColIcon || id == kColUnreadFlag || id == kColAttachFlag ? kColFormatIcon : kColFormatText;
-    auto* column = new CVexColumn(id, width, nullptr, format, kJustPlain, kColSortAscending, 0, 0, 0);
+    // The column is titled as the folder's schema titles it: its kind may
+    // name a column its own way (an address book's subject column is the
+    // e-mail address, its 1007 the business phone). The tree column draws
+    // its own icon as its title.
+    tStdColSchema entry{};
+    const bool described = id >= 0 && fObject && fObject->FindSchemaColumn(id, &entry);
+    const unsigned char* title = described && entry.title[0] ? entry.title : nullptr;
+    auto* column = new CVexColumn(id, width, title, format, kJustPlain, kColSortAscending, 0,
+                                  described ? entry.titleList : 0, described ? entry.titleEntry : 0);
     if (InsertColumn(&column, GetCols()) != 0) delete column;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "foundation/debug_out.h"
 #include "framework/tables/vexcolumn.h"
 #include "framework/tables/vexpane.h"
+#include "tests/foundation/program_chain.h"
 
 namespace {
 
@@ -182,6 +184,29 @@ TEST_F(ObjectURLTest, SchemaColumnsDrawTheirCellsAsTheirDataKindSays) {
         EXPECT_EQ(got, c.columns) << "type " << c.type;
         delete pane;
     }
+}
+
+// A stored layout is read into the pane before the folder's field data has
+// all come, while its schema is still empty: the columns it names are made
+// from its own kind's schema all the same, so an address book's phone column
+// is titled as an address book titles it, not by its number.
+TEST_F(ObjectURLTest, AStoredLayoutReadBeforeTheFieldDataTakesItsTitlesFromTheFoldersKind) {
+    ProgramResourceChain titles;
+    CQVObject obj(&conn);
+    obj.IQVObject(2, 41, 0, 0);
+    obj.OwnItem().fEntry.subType = 7;
+    const std::unique_ptr<CVexPane> pane(new CVexPane);
+    // Name, Business Phone, Company.
+    const uint8_t layout[14] = {0, 3, 0, 7, 0, 130, 0x03, 0xEF, 0, 100, 0x04, 0x03, 0, 90};
+    ASSERT_EQ(obj.LoadColumnData(layout, sizeof layout, pane.get()), 0);
+    ASSERT_EQ(pane->GetCols(), 3);
+    const char* expected[] = {"Name", "Business Phone", "Company"};
+    for (long i = 0; i < 3; ++i) {
+        unsigned char title[256];
+        pane->GetColumnPtr(i)->GetTitle(title);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), expected[i]) << "column " << i;
+    }
+    EXPECT_EQ(pane->GetColumnPtr(1)->GetWidth(), 100);
 }
 
 // The print layout form opens at the section of the object's printing kind,

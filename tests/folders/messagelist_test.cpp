@@ -206,6 +206,36 @@ TEST_F(FolderWindowTest, TheStoredColumnLayoutBuildsTheColumnsAndABadOneIsRefuse
     }
 }
 
+// A column is titled as the folder's kind titles it: an address book's
+// subject column holds e-mail addresses and its 1007 the business phone; a
+// conference keeps the plain titles.
+TEST_F(FolderWindowTest, EachColumnIsTitledAsTheFoldersKindTitlesIt) {
+    struct Case {
+        int type, sub;
+        std::vector<std::string> titles;  // of columns 7, 8 and 1007
+    } cases[] = {
+        {2, 7, {"Name", "E-mail address", "Business Phone"}},
+        {1, 0, {"Name", "Subject", ""}},
+    };
+    for (const Case& c : cases) {
+        Open(c.type, c.sub, 1, 1, 0);
+        const uint8_t blob[] = {0, 3, 0, 7, 0, 130, 0, 8, 0, 200, 0x03, 0xEF, 0, 100};
+        Field(kUpperFieldBase, 122, blob, sizeof blob);
+        object->GotAllFieldData();
+        ASSERT_NE(Upper(), nullptr);
+        ASSERT_EQ(Upper()->GetCols(), 3);
+        for (long i = 0; i < 3; ++i) {
+            unsigned char title[256];
+            Upper()->GetColumnPtr(i)->GetTitle(title);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), c.titles[static_cast<size_t>(i)])
+                << "type " << c.type << " sub " << c.sub << " column " << i;
+        }
+        delete object;  // and its window: the next case opens a folder of its own
+        gMade = nullptr;
+        object = new CQVObject(&conn);
+    }
+}
+
 // The folder's own entry (row index -1) as the server sends it: its name and
 // subject.
 void OwnEntry(CQVObject* object, const std::string& name, const std::string& subject) {
