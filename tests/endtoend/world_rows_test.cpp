@@ -379,6 +379,54 @@ TEST_F(WorldRows, RowsDroppedOnAnotherFolderStayThereAndAMoveTakesThemOutOfTheSo
     EXPECT_TRUE(Saw("[1] message obj=53 \"Welcome aboard 003\" opened")) << peer_.Text();
 }
 
+// Reading a message marks its row read for the user, and Mark as Read or
+// Unread (request 9, attribute 15) sets the mark; the marks are stored, so
+// the folder lists its rows so after a restart of the server.
+TEST_F(WorldRows, ReadMarksStayAcrossARestart) {
+    // The unread bit of each row of the folder's list, in order: each row's
+    // list entry is field 2 (16 bytes of type 121), whose status word
+    // travels least significant byte first. The recorder keeps each record
+    // with what follows it in the reply, so the entries are found by their
+    // field head.
+    auto unread = [](const WorldRecorder* folder) {
+        std::vector<bool> rows;
+        const auto it = folder->data.find(44);
+        if (it == folder->data.end()) return rows;
+        const std::string head("\x00\x02\x00\x12\x00\x79", 6);
+        for (size_t at = it->second.find(head); at != std::string::npos && at + 6 + 16 <= it->second.size();
+             at = it->second.find(head, at + 6 + 16))
+            rows.push_back((static_cast<uint8_t>(it->second[at + 6 + 6]) & 0x80) != 0);
+        return rows;
+    };
+    auto open = [&](int16_t desktop) {
+        WorldRecorder* inbox = New();
+        EXPECT_EQ(inbox->SendObjOpen(desktop, 0, 0), 0);
+        EXPECT_TRUE(Pass([&] { return inbox->ended; })) << peer_.Text();
+        return inbox;
+    };
+    int16_t desktop = Start();
+    WorldRecorder* inbox = open(desktop);
+    // As made: every third row unread.
+    std::vector<bool> rows = unread(inbox);
+    ASSERT_EQ(rows.size(), 20u);
+    EXPECT_TRUE(rows[0] && !rows[1] && !rows[2] && rows[3]);
+    // Row 0 read by opening it, row 1 marked unread, row 3 marked read.
+    WorldRecorder* message = New();
+    ASSERT_EQ(message->SendObjOpen(inbox->opened, 0, 0), 0);
+    EXPECT_TRUE(Pass([&] { return message->opened >= 0 || message->error != 0; })) << peer_.Text();
+    SendWords(9, {inbox->opened, 15, 1, 1});
+    SendWords(9, {inbox->opened, 15, 3, 0});
+    EXPECT_TRUE(Saw("mark obj=" + std::to_string(inbox->opened) + " row=3 unread=0")) << peer_.Text();
+
+    desktop = Start();
+    rows = unread(open(desktop));
+    ASSERT_EQ(rows.size(), 20u);
+    EXPECT_FALSE(rows[0]) << "read by opening it";
+    EXPECT_TRUE(rows[1]) << "marked unread";
+    EXPECT_FALSE(rows[3]) << "marked read";
+    EXPECT_TRUE(rows[6]) << "untouched";
+}
+
 // File > New in the desktop window: request 13 from the desktop with the
 // window flags 0 and -1. The server answers with the new row (reply 13, then
 // the row as object data 44), which the creating object opens at once; the

@@ -105,7 +105,7 @@ ListEntry RowEntry(const WorldFolders& world, int r, int rows, int folderType) {
     e.type = 4;
     e.date = GeneratedRowDate(world, r, rows);
     uint16_t status = 0;
-    if (r % 3 == 0) status |= 0x0080;
+    if (r % 3 == 0) status |= kStatusUnread;
     if (folderType == 1 && r % 50 == 7) status |= 0x0002;
     e.status = status;
     // Four to a line, 130 apart: a subject of 22 characters is about 120
@@ -273,6 +273,8 @@ std::vector<uint8_t> FolderRowRecord(const WorldFolders& world, const WorldFolde
         if (!t->second.subject.empty()) fields[1] = TextField(9, t->second.subject);
         if (t->second.date) e.date = t->second.date;
         e.status |= t->second.status;
+        if (t->second.read == 1) e.status &= static_cast<uint16_t>(~kStatusUnread);
+        if (t->second.read == 0) e.status |= kStatusUnread;
     }
     return EncodeFatListInfo({id, static_cast<int16_t>(i)}, e, fields);
 }

@@ -69,6 +69,7 @@ struct WorldRowText {
     uint32_t date = 0;       // seconds since 1904; 0: the generated row's
     uint16_t status = 0;     // added to the generated row's status bits
     bool deleted = false;    // no longer sent
+    int read = -1;           // the user's read mark: -1 as generated, 0 unread, 1 read
 };
 
 // An object a client made in a folder (File > New): a row after the
@@ -97,6 +98,8 @@ struct WorldFolder {
 // conferences may be made in it.
 inline constexpr uint32_t kFolderTakesItems = 0x0008;
 inline constexpr uint32_t kFolderTakesConferences = 0x2000;
+// A row's status bit: the user has not read it.
+inline constexpr uint16_t kStatusUnread = 0x0080;
 
 struct WorldReply {
     std::string folder;

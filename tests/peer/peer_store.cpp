@@ -296,6 +296,9 @@ void ApplyStore(const std::vector<std::vector<std::string>>& records, const std:
                 if (m.folder == r[1] && m.row == row && field == 9) m.subject = r[4];
         } else if (kind == "delete" && r.size() >= 4 && Lower(r[1]) == me) {
             if (WorldFolder* f = FindFolder(&world->folders, r[2])) f->rowTexts[static_cast<int>(Int(r[3]))].deleted = true;
+        } else if (kind == "read" && r.size() >= 5 && Lower(r[1]) == me) {
+            if (WorldFolder* f = FindFolder(&world->folders, r[2]))
+                f->rowTexts[static_cast<int>(Int(r[3]))].read = Int(r[4]) == 1 ? 1 : 0;
         } else if (kind == "desktop-row" && r.size() >= 5 && Lower(r[1]) == me) {
             WorldRow row;
             row.name = r[2];

@@ -43,6 +43,7 @@ namespace {
 constexpr int kReplyBit = 0x80;
 constexpr int kNewNotify = 54;  // the server's notice of something new in a container
 constexpr int kMailboxType = 24;
+constexpr int kAttrUnread = 15;  // request 9: a row marked unread (1) or read (0)
 constexpr int kBodyKind = 6;
 constexpr const char* kHelpFolder = "OnlineHelp";    // the text of a message in requests 10 and 11
 constexpr int kErrBadLogin = 1003;
@@ -1319,8 +1320,18 @@ private:
         const auto obj = static_cast<int16_t>(Be16(&p[0]));
         auto folder = openFolders_.find(obj);
         if (cmd == 7 && folder != openFolders_.end() && !folder->second.empty()) {
-            // The message of a folder's row opens as the next object.
+            // The message of a folder's row opens as the next object, and
+            // the user has read it.
             openRows_[nextObject_] = {folder->second, static_cast<int16_t>(Be16(&p[2]))};
+            store_.Append({"read", user_, folder->second, std::to_string(static_cast<int16_t>(Be16(&p[2]))), "1"});
+            return;
+        }
+        if (cmd == 9 && p.size() >= 8 && Be16(&p[2]) == kAttrUnread && folder != openFolders_.end() &&
+            !folder->second.empty()) {
+            // Mark as Read or Unread: the wanted state, 1 unread.
+            const int row = static_cast<int16_t>(Be16(&p[4]));
+            out_->Log("mark obj=%d row=%d unread=%d", obj, row, Be16(&p[6]) == 1 ? 1 : 0);
+            store_.Append({"read", user_, folder->second, std::to_string(row), Be16(&p[6]) == 1 ? "0" : "1"});
             return;
         }
         if (cmd == 9 && folder != openFolders_.end() && (Be16(&p[2]) == 8010 || Be16(&p[2]) == 9)) {
