@@ -73,7 +73,7 @@ const char* const kWorldRowsWorld =
     "folder name=Projects rows=5 flags=0x2008\n"
     "folder name=Contacts typed=7 rows=0\n"
     "folder name=Greetings typed=20 rows=0 flags=0x0008\n"
-    "entry book=Contacts first=Bo last=Chen\n"
+    "entry book=Contacts first=Bo last=Chen email=bo.chen@demo.example\n"
     "message folder=Inbox row=1 from=\"Ann Lee\" to=\"Demo User;Bo Chen\" cc=\"Cy Diaz\" subject=\"Release plan\" "
     "body=\"All builds green\\nby Thursday\"\n";
 
@@ -278,6 +278,11 @@ TEST_F(WorldRows, ATypedFolderOpensAndStaysOnTheDesktopOnceAdded) {
     ASSERT_TRUE(Pass([&] { return book->ended; })) << peer_.Text();
     EXPECT_TRUE(Saw("typed folder sub=7 is \"Contacts\"")) << peer_.Text();
     EXPECT_TRUE(Saw("folder obj=" + std::to_string(book->opened) + " \"Contacts\" opened with 1 row(s)"));
+    // The entry's row: its name, and its e-mail address as the subject the
+    // book's e-mail column shows.
+    const std::string rows = book->data[44];
+    EXPECT_NE(rows.find("\x07" "Bo Chen"), std::string::npos);
+    EXPECT_NE(rows.find("\x14" "bo.chen@demo.example"), std::string::npos);
     // Opened again by the place its special open named, while it is open:
     // the server names the open one.
     SendWords(7, {1, 7, 0});

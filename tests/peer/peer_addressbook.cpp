@@ -31,6 +31,8 @@ bool ParseEntryLine(const std::vector<std::string>& words, std::vector<WorldEntr
             e.last = value;
         else if (key == "title")
             e.title = value;
+        else if (key == "email")
+            e.email = value;
         else {
             *error = "unknown entry key " + key;
             return false;
@@ -50,7 +52,13 @@ ListEntry EntryRow(const WorldEntry&) {
     return e;
 }
 
-std::vector<FieldRecord> EntryRowFields(const WorldEntry& entry) { return {TextField(8010, FullName(entry))}; }
+// The name, and the e-mail address as the row's subject: an address book's
+// subject column is its e-mail column.
+std::vector<FieldRecord> EntryRowFields(const WorldEntry& entry) {
+    std::vector<FieldRecord> fields = {TextField(8010, FullName(entry))};
+    if (!entry.email.empty()) fields.push_back(TextField(9, entry.email));
+    return fields;
+}
 
 void AddressBookServer::FolderOpened(int16_t id, const std::string& name, int firstRow) {
     for (const WorldEntry& e : entries_) {

@@ -26,6 +26,7 @@ namespace peer {
 struct WorldEntry {
     std::string book;
     std::string first, last, title;
+    std::string email;  // shown in the book's e-mail column
 };
 
 // Takes an "entry" line (its words after the first); false with a reason.
