@@ -513,6 +513,10 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
             break;
         }
         case SDL_WINDOWEVENT_FOCUS_GAINED: {
+            // A pop-up menu takes the desktop's keyboard while it is up, but the
+            // window it belongs to stays the active one (its title and toolbar
+            // are not greyed); the keyboard goes back to it when the menu goes.
+            if (SDL_GetWindowFlags(nw.window) & SDL_WINDOW_POPUP_MENU) break;
             // Only the window that has the keyboard once all waiting events are in
             // counts (raising windows in turn passes the focus along them).
             SDL_Window* focus = SDL_GetKeyboardFocus();

@@ -646,13 +646,24 @@ TEST_F(DisplaySdlTest, PopupMenuShowsOnTheScreenAndTakesAClick) {
     DestroyMenu(menu);
 }
 
+WNDPROC gOwnerProc = nullptr;
+int gOwnerDeactivations = 0;
+LRESULT CALLBACK CountDeactivations(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE) ++gOwnerDeactivations;
+    return CallWindowProcA(gOwnerProc, hwnd, msg, wParam, lParam);
+}
+
 // A pop-up menu takes the desktop's keyboard while it is up (Escape closes
-// it); once it is gone the keyboard is back with the window it came from, and
-// a key typed then reaches that window.
+// it), yet the window it came from stays the active window throughout (its
+// title and toolbar keep their active look); once the menu is gone the
+// keyboard is back with that window, and a key typed then reaches it.
 TEST_F(DisplaySdlTest, TheKeyboardComesBackAfterAPopUpMenuCloses) {
     std::string id;
     HWND top = ShowKeyboardOwner("Keyboard owner", &id);
     ASSERT_TRUE(top) << "the window is not on the screen with the keyboard";
+    gOwnerDeactivations = 0;
+    gOwnerProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountDeactivations)));
     HMENU menu = CreatePopupMenu();
     AppendMenuA(menu, MF_STRING, 501, "&One");
     AppendMenuA(menu, MF_STRING, 502, "&Two");
@@ -660,6 +671,8 @@ TEST_F(DisplaySdlTest, TheKeyboardComesBackAfterAPopUpMenuCloses) {
     ASSERT_EQ(ActOnPopupMenu(qvtest::Home() + "/escape-popup.sh", "xdotool key Escape\n"), 0);
     EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 200, 150, 0, top, nullptr), 0) << "Escape chooses nothing";
     DestroyMenu(menu);
+    EXPECT_EQ(gOwnerDeactivations, 0) << "the menu made its window inactive";
+    EXPECT_EQ(GetActiveWindow(), top);
     ExpectKeyboardWith(id);
     ExpectTypedKeyReaches(top);
 }
