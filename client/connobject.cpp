@@ -309,6 +309,7 @@ int CQVConnObject::UseZOVFile(const char* name, CFile* folderFile) {
         if (script[0] == 2 && script[1] == '-' && script[2] == '2') return kErrNoModemFiles;
         unsigned char modems[] = "\006modems";
         rc = LoadText(&fModemText, script, modems, nullptr);
+        if (rc && folderFile) rc = LoadText(&fModemText, script, modems, folderFile);
         if (rc) return rc;
     }
     unsigned char script2[64];
@@ -316,6 +317,7 @@ int CQVConnObject::UseZOVFile(const char* name, CFile* folderFile) {
     if (script2[0]) {
         unsigned char scripts[] = "\007scripts";
         rc = LoadText(&fScriptText, script2, scripts, nullptr);
+        if (rc && folderFile) rc = LoadText(&fScriptText, script2, scripts, folderFile);
         if (rc) return rc;
     } else {
         fScriptText.clear();

@@ -110,7 +110,10 @@ public:
 
     // ---- Set-up ----
     // Loads the connection file of that name from the folder "zov" beside the
-    // program, else from the folder "zov" next to `folderFile`.
+    // program, else from the folder "zov" in `folderFile`; the modem
+    // description it names (SCRIPT) and its login script (SCRIPT2) come from
+    // the folders "modems" and "scripts" the same way, as the set-up dialog
+    // offers the files of both places.
     int UseZOVFile(const char* name, CFile* folderFile);
     // The keyword text of the settings document (USERID, PASSWORD, MD5DIGEST,
     // LEGACYLOGIN) in place of a document; the credentials are read from it.

@@ -412,8 +412,14 @@ void HandleKeyDown(const SDL_KeyboardEvent& e) {
         SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
         text = QvFromUtf8Lossy(next.text.text);
     }
+    // A key that came without its text while text is typed, with no Ctrl, Alt
+    // or system key held, had its text taken by the desktop's input method (a
+    // compose or dead key starting a composition): the composition's result
+    // comes as text of its own, so the key makes no character itself.
+    const bool textTaken = text.empty() && SDL_IsTextInputActive() &&
+                           !(SDL_GetModState() & (KMOD_CTRL | KMOD_ALT | KMOD_GUI));
     D().keysDown.insert(vk);
-    QvInjectKey(vk, true, text.empty() ? 0 : text[0]);
+    QvInjectKey(vk, true, text.empty() ? 0 : text[0], textTaken);
     if (text.size() > 1) QvInjectText(text.c_str() + 1);
 }
 

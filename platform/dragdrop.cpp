@@ -249,6 +249,16 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
     QvXdndDrag out(data, okEffects);
     bool outside = false;
     for (;;) {
+        // A quit asked for meanwhile (the program ends, a stop signal) cancels
+        // the drag, and the quit stays queued for the main loop, as the move
+        // and size loop leaves it: the windows the drag started from may be
+        // gone, and no release would ever reach it.
+        MSG quit;
+        if (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) {
+            leave();
+            out.Leave();
+            return DRAGDROP_S_CANCEL;
+        }
         DWORD keys = KeyState();
         HRESULT go = source->QueryContinueDrag(Down(VK_ESCAPE), keys);
         POINT at{};

@@ -309,7 +309,7 @@ void QvInjectWheel(int delta) {
                   GetTickCount(), s.pos});
 }
 
-void QvInjectKey(int vk, bool down, char ch) {
+void QvInjectKey(int vk, bool down, char ch, bool textTaken) {
     InputState& s = I();
     if (vk <= 0 || vk > 255) return;
     bool wasDown = s.keyDown[vk];
@@ -344,6 +344,7 @@ void QvInjectKey(int vk, bool down, char ch) {
         // The character is fixed when the key goes down, as the key state then decides it.
         bool known = true;
         char made = ch ? ch : DerivedChar(vk, &known);
+        if (textTaken && !ch && static_cast<unsigned char>(made) >= 0x20) known = false;
         s.keyChar[vk] = known ? static_cast<unsigned char>(made) : -1;
     }
     bool alt = s.keyDown[VK_MENU];

@@ -25,8 +25,11 @@ void QvInjectMouse(int x, int y, unsigned buttons);
 void QvInjectWheel(int delta);
 // A key went down (repeat when already down) or up. `ch` is the character the key
 // makes with the current modifiers in the system charset (0: derived from the key
-// with a US layout); TranslateMessage turns it into WM_CHAR.
-void QvInjectKey(int vkey, bool down, char ch = 0);
+// with a US layout); TranslateMessage turns it into WM_CHAR. `textTaken`: the
+// desktop's input method took the text of this press (a compose or dead key, a
+// key typed into a composition), so a key that would make a printable character
+// makes none; Return, Tab, Backspace and Escape keep theirs.
+void QvInjectKey(int vkey, bool down, char ch = 0, bool textTaken = false);
 // Typed text that has no key of its own (from an input method): WM_CHAR per byte
 // to the focus window.
 void QvInjectText(const char* text);

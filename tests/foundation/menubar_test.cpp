@@ -254,7 +254,7 @@ TEST_F(MenuBarTest, ModifyingAnItemToWhatItIsKeepsItAndEveryDifferenceIsMade) {
         if (c.ownerDrawn) ModifyMenuA(edit_, 1, MF_BYPOSITION | MF_OWNERDRAW, 19, nullptr);
         bar_.CheckCmd(19);
         bar_.DisableCmd(19);
-        EXPECT_TRUE(bar_.ModifyMenuItem(19, c.to, c.label ? MenuPStr(c.label) : nullptr));
+        EXPECT_TRUE(bar_.ModifyMenuItem(19, c.to, c.label ? static_cast<ConstStringPtr>(MenuPStr(c.label)) : nullptr));
         EXPECT_EQ(GetMenuItemID(edit_, 1), c.id);
         EXPECT_EQ(Text(edit_, 1), c.text);
         EXPECT_EQ(State(edit_, 1) & (MF_GRAYED | MF_CHECKED | MF_OWNERDRAW), static_cast<UINT>(MF_GRAYED | MF_CHECKED));

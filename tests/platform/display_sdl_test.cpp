@@ -486,6 +486,48 @@ TEST_F(DisplaySdlTest, WindowShowsAtItsPlaceAndTakesClicksKeysAndDrops) {
     EXPECT_EQ(access(seenMark.c_str(), F_OK), 0) << "no message box appeared on the screen";
 }
 
+// A compose sequence as the desktop's input method delivers it: the apostrophe
+// key it took comes without text, the key that ends the sequence with the
+// composed text. Only the composed character is typed; Return, which comes
+// without text too, still makes its own.
+TEST_F(DisplaySdlTest, AComposedCharacterIsTypedAloneWithoutTheKeysThatComposedIt) {
+    HWND child = nullptr;
+    HWND top = ShowTopWithChild("Compose test", nullptr, &child);
+    ASSERT_TRUE(top);
+    ASSERT_TRUE(child);
+    Run(300);
+    SetFocus(child);
+    ASSERT_TRUE(SDL_IsTextInputActive());
+    Seen_().clear();
+    auto key = [](SDL_Keycode sym, SDL_Scancode code, const char* text) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = code;
+        SDL_PushEvent(&e);
+        if (text) {
+            SDL_Event t{};
+            t.type = SDL_TEXTINPUT;
+            SDL_strlcpy(t.text.text, text, sizeof t.text.text);
+            SDL_PushEvent(&t);
+        }
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+    };
+    key(SDLK_QUOTE, SDL_SCANCODE_APOSTROPHE, nullptr);
+    key(SDLK_e, SDL_SCANCODE_E, "\xC3\xA9");
+    key(SDLK_RETURN, SDL_SCANCODE_RETURN, nullptr);
+    QvDisplayFlush();
+    Run(100);
+    std::vector<WPARAM> chars;
+    for (const Seen& s : Seen_())
+        if (s.hwnd == child && s.msg == WM_CHAR) chars.push_back(s.wParam);
+    // e with acute in the system charset, then the carriage return.
+    EXPECT_EQ(chars, (std::vector<WPARAM>{0xE9, '\r'}));
+}
+
 // Text another program puts on the desktop's clipboard (UTF-8, LF) is what the
 // program's clipboard answers: system charset, CR LF, owned by no window of ours.
 // A window moved by the desktop (a window manager, another program) is where

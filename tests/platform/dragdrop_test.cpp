@@ -217,6 +217,29 @@ TEST_F(DragDrop, EscapeCancelsAndATargetThatRefusesGetsLeaveNotDrop) {
     EXPECT_EQ(DoDragDrop(nullptr, &source, DROPEFFECT_COPY, &effect), E_INVALIDARG);
 }
 
+// The program quitting during a drag (its last window closed, a stop signal)
+// ends the drag at once as a cancel, while the button is still held, and the
+// quit is left for the main loop.
+TEST_F(DragDrop, AQuitDuringTheDragCancelsItAndStaysQueued) {
+    HWND a = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 200, 200});
+    RegisterDragDrop(a, &ta);
+    NoData data;
+    Source source;
+    DWORD effect = 99;
+    QvInjectMouse(50, 50, QV_MOUSE_LEFT);
+    QvInputScriptBegin(1);
+    QvInputScriptMouse(100, 60, 60, QV_MOUSE_LEFT);
+    QvInputScriptMouse(5000, 60, 60, 0);
+    PostQuitMessage(3);
+    EXPECT_EQ(DoDragDrop(&data, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_TRUE(ta.log.empty() || ta.log.back() == "leave") << ta.log.back();
+    EXPECT_EQ(std::count(ta.log.begin(), ta.log.end(), std::string("drop 60,60")), 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 3u);
+}
+
 TEST_F(DragDrop, DroppedFileBlocksAreReadOnlyWithinTheirSize) {
     HGLOBAL drop = QvMakeDropFiles({"C:\\tmp\\one.txt", "C:\\two"}, POINT{3, 4});
     ASSERT_NE(drop, nullptr);
