@@ -161,6 +161,9 @@ constexpr int kCmdClose = 4;
 constexpr int kCmdDisconnect = 331;
 constexpr int kCmdSelectAll = 23;
 constexpr int kCmdFind = 145;
+// What a choice answers when the menu it was meant for never came on the
+// screen: nothing was typed.
+constexpr long kNoMenu = -3;
 // Where the walk right-clicks a folder window's rows, from its top: below
 // the column titles and the comment strip a conference shows above them.
 constexpr int kFolderRowY = 100;
@@ -526,6 +529,14 @@ protected:
         return captions;
     }
 
+    // The windows on the screen besides the ones the walk keeps open.
+    std::vector<std::string> OthersShown() const {
+        std::vector<std::string> extra;
+        for (const std::string& w : VisibleWindows())
+            if (!std::binary_search(held_.begin(), held_.end(), w) && NameOf(w) != "Pop-up menu") extra.push_back(w);
+        return extra;
+    }
+
     // Closes every visible window that is not one of `keep`: Escape answers a
     // box or a dialog, the close box or Ctrl+F4 closes a window.
     //
@@ -574,6 +585,11 @@ protected:
                 }
             }
             const std::string name = NameOf(w);
+            // An untitled window is taken for a box only while a box is
+            // due: a window may have no title yet (the explorer has none
+            // until a row of its tree is chosen), and it goes by its close
+            // box like any other.
+            const bool boxLike = box || (name.empty() && boxDue);
             // Escape answers a box or a dialog, Return a box without a
             // Cancel; a window goes by its close box. No key that closes
             // a window is typed: the program's close keys act on the window
@@ -587,17 +603,17 @@ protected:
             } else if (name == kSaveChanges) {
                 const Geometry g = PlaceOf(w);
                 Xdo("mousemove " + Pt(g.x + g.w - 52, g.y + g.h - 17) + " click 1");
-            } else if (box || name.empty() || round % 2 == 0) {
+            } else if (boxLike || round % 2 == 0) {
                 // A dialog is cancelled or closed by its box before it is
                 // answered by Return: its default button may carry out what
                 // it asks (a connection file's settings dialog connects).
                 Xdo("windowfocus --sync " + w);
-                Xdo(round % 4 == 0 || (!box && !name.empty() && round < 8) ? "key Escape" : "key Return");
+                Xdo(round % 4 == 0 || (!boxLike && round < 8) ? "key Escape" : "key Return");
             } else {
                 const Geometry g = PlaceOf(w);
                 Xdo("windowraise " + w + " mousemove " + Pt(g.x + g.w - 13, g.y + 12) + " click 1");
             }
-            if (box && WaitUntil(
+            if (boxLike && WaitUntil(
                            [&] {
                                const std::vector<std::string> shown = VisibleWindows();
                                return !std::binary_search(shown.begin(), shown.end(), w);
@@ -650,7 +666,17 @@ protected:
     }
 
     // Waits until a menu is shown: the keys that follow are the menu's.
-    static void WaitForMenu() { WaitUntil(PopupShown, 3000); }
+    // False when none came: no key may then be typed, for it would reach
+    // the window (Down and Return there move to and open a row).
+    static bool WaitForMenu() { return WaitUntil(PopupShown, 10000); }
+
+    // Closes whatever menu an earlier step left on the screen, so that the
+    // menu read next is the one just opened.
+    static void CloseMenus() {
+        if (!PopupShown()) return;
+        Xdo("key Escape Escape Escape");
+        WaitUntil([] { return !PopupShown(); }, 3000);
+    }
 
     // How many menus are on the screen: a submenu is a menu window of its own.
     static int MenusShown() {
@@ -675,8 +701,24 @@ protected:
     long ChooseOnce(const std::function<void()>& open, const std::string& keys, bool* submenu,
                     const std::vector<std::string>* entries = nullptr, int target = -1) {
         NewCommands();
+        CloseMenus();
+        // A box that came on the screen after the last choice came to rest
+        // holds the program's input: it is answered first.
+        if (!OthersShown().empty()) CloseOthers(held_, "before a choice");
         open();
         std::string rest = keys;
+        *submenu = false;
+        // No key is typed unless the menu it is meant for is on the screen.
+        // A menu that does not come is most often held off by a box that
+        // came late: whatever is open besides the walked windows is closed,
+        // the menu opened once more, and when it still does not come the
+        // choice is refused (-3), nothing typed.
+        if (!PopupShown()) {
+            CloseMenus();
+            CloseOthers(held_, "before a choice");
+            open();
+            if (!WaitForMenu()) return kNoMenu;
+        }
         if (entries) {
             *submenu = false;
             auto refuse = [](long why) {
@@ -704,7 +746,12 @@ protected:
         for (size_t bar = rest.find('|'); bar != std::string::npos; bar = rest.find('|')) {
             const int shown = MenusShown();
             Xdo("key --delay 20 " + rest.substr(0, bar));
-            WaitUntil([&] { return MenusShown() > shown; }, 3000);
+            if (!WaitUntil([&] { return MenusShown() > shown; }, 10000)) {
+                // The submenu did not open: the keys meant for it would go
+                // to the menu behind it or to the window.
+                CloseMenus();
+                return kNoMenu;
+            }
             rest = rest.substr(bar + 1);
         }
         const int menus = MenusShown();
@@ -742,6 +789,7 @@ protected:
     // and closes it again. Not ok when it does not fit them.
     MenuLayout Survey(const std::function<void()>& open, int list) {
         const std::vector<std::string> entries = text_.List(list);
+        CloseMenus();
         open();
         MenuLayout m;
         // A menu opened from the bar by a key makes its first item hot just
@@ -891,6 +939,10 @@ protected:
             }
             bool submenu = false;
             const long command = ChooseOnce(open, keys + "Return", &submenu);
+            if (command == kNoMenu) {
+                ADD_FAILURE() << where << " item " << k << ": its menu did not come on the screen; nothing typed";
+                return;
+            }
             std::string id;
             if (command != 0) {
                 id = std::to_string(command);
@@ -1036,8 +1088,7 @@ protected:
             Focus(*window);
             const Geometry g = PlaceOf(*window);
             Xdo("mousemove " + Pt(g.x + rowX, g.y + rowY) + " click 1 click 3");
-            WaitForMenu();
-            Xdo("key Down");
+            if (WaitForMenu()) Xdo("key Down");
         };
         WalkMenu(name + " row pop-up", window, popup, "", 0, &chosen, later, nullptr);
         for (const auto& [key, list] : menus) {
