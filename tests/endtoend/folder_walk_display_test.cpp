@@ -599,7 +599,7 @@ protected:
             // a written message closes is answered Save, its rightmost
             // button, which lets the window go.
             if (name == "Pop-up menu") {
-                Xdo("key Escape Escape Escape");
+                CloseMenus();
             } else if (name == kSaveChanges) {
                 const Geometry g = PlaceOf(w);
                 Xdo("mousemove " + Pt(g.x + g.w - 52, g.y + g.h - 17) + " click 1");
@@ -659,11 +659,17 @@ protected:
     }
 
     // Gives `window` the keys: a click on its title bar, left of the boxes.
+    // Two clicks in a row at one place make a double click when they come
+    // quickly (a double click on the title bar zooms the window, one on a
+    // row opens it): each click of a kind lands a few pixels beside the one
+    // before.
     void Focus(const std::string& window) {
         const Geometry g = PlaceOf(window);
-        Xdo("windowraise " + window + " windowfocus --sync " + window + " mousemove " + Pt(g.x + g.w / 2, g.y + 10) +
-            " click 1");
+        Xdo("windowraise " + window + " windowfocus --sync " + window + " mousemove " +
+            Pt(g.x + g.w / 2 + Beside(&titleClicks_), g.y + 10) + " click 1");
     }
+    static int Beside(int* clicks) { return (*clicks)++ % 2 == 0 ? -8 : 8; }
+    int titleClicks_ = 0, rowClicks_ = 0;
 
     // Waits until a menu is shown: the keys that follow are the menu's.
     // False when none came: no key may then be typed, for it would reach
@@ -672,10 +678,17 @@ protected:
 
     // Closes whatever menu an earlier step left on the screen, so that the
     // menu read next is the one just opened.
+    // One Escape at a time, each once the menu before it went: an Escape
+    // typed while a submenu's window goes is lost (the keyboard is handed
+    // back to the program's window only after it went), and a menu would
+    // stay open to take the keys meant for the next one.
     static void CloseMenus() {
-        if (!PopupShown()) return;
-        Xdo("key Escape Escape Escape");
-        WaitUntil([] { return !PopupShown(); }, 3000);
+        for (int tries = 0; tries < 8; ++tries) {
+            const int shown = MenusShown();
+            if (shown == 0) return;
+            Xdo("key Escape");
+            WaitUntil([&] { return MenusShown() < shown; }, 2000);
+        }
     }
 
     // How many menus are on the screen: a submenu is a menu window of its own.
@@ -722,8 +735,7 @@ protected:
         if (entries) {
             *submenu = false;
             auto refuse = [](long why) {
-                Xdo("key Escape Escape Escape");
-                WaitUntil([] { return !PopupShown(); }, 2000);
+                CloseMenus();
                 return why;
             };
             // A menu opened from the bar by a key is painted first with
@@ -801,8 +813,7 @@ protected:
                 return m.ok && m.hot >= 0;
             },
             3000);
-        Xdo("key Escape Escape Escape");
-        WaitUntil([] { return !PopupShown(); }, 2000);
+        CloseMenus();
         return m;
     }
 
@@ -878,8 +889,7 @@ protected:
                     openSub();
                     if (MenusShown() < 2) {
                         ADD_FAILURE() << item << ": its submenu could not be opened: " << whyNot;
-                        Xdo("key Escape Escape Escape");
-                        WaitUntil([] { return !PopupShown(); }, 2000);
+                        CloseMenus();
                     }
                 };
                 std::string subFirst;
@@ -947,14 +957,27 @@ protected:
             if (command != 0) {
                 id = std::to_string(command);
             } else if (submenu && depth == 0) {
-                Xdo("key Escape Escape Escape");
-                WaitUntil([] { return !PopupShown(); }, 2000);
+                CloseMenus();
+                if (!seen.empty() && seen.front().rfind("sub:", 0) == 0) {
+                    // The first item was a submenu: this one may be it once
+                    // more, come round. Its first item tells, before its
+                    // whole walk is done again.
+                    bool deeper = false;
+                    const long c = ChooseOnce(open, keys + "Return | Return", &deeper);
+                    if (c == kNoMenu) {
+                        ADD_FAILURE() << where << " item " << k << ": its submenu did not come on the screen";
+                        return;
+                    }
+                    if (deeper) CloseMenus();
+                    AfterChoice(where + " > submenu " + std::to_string(k), c, *window);
+                    if ("sub:" + std::to_string(c) == seen.front()) break;
+                }
                 std::string subFirst;
                 WalkMenu(where + " > submenu " + std::to_string(k), window, open, keys + "Return | ", depth + 1,
                          chosen, later, &subFirst);
                 id = "sub:" + subFirst;
             } else {
-                if (submenu) Xdo("key Escape Escape Escape Escape");
+                if (submenu) CloseMenus();
                 id = "none";
             }
             if (k == 0 && first) *first = id;
@@ -1087,7 +1110,7 @@ protected:
         auto popup = [&] {
             Focus(*window);
             const Geometry g = PlaceOf(*window);
-            Xdo("mousemove " + Pt(g.x + rowX, g.y + rowY) + " click 1 click 3");
+            Xdo("mousemove " + Pt(g.x + rowX + Beside(&rowClicks_), g.y + rowY) + " click 1 click 3");
             if (WaitForMenu()) Xdo("key Down");
         };
         WalkMenu(name + " row pop-up", window, popup, "", 0, &chosen, later, nullptr);
