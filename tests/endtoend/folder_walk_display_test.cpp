@@ -529,6 +529,23 @@ protected:
         return captions;
     }
 
+    // Shows the menu `open` opens, with nothing else on the screen that
+    // could hold the program's input: a menu left open is closed first, and
+    // whatever window besides the walked ones stands (most often a box that
+    // came after the last choice came to rest) is closed before the menu is
+    // opened, or, when the menu does not come, before it is opened once more.
+    // Whether a menu is on the screen.
+    bool OpenMenu(const std::function<void()>& open) {
+        CloseMenus();
+        if (!OthersShown().empty()) CloseOthers(held_, "before a menu is opened");
+        open();
+        if (PopupShown()) return true;
+        CloseMenus();
+        CloseOthers(held_, "before a menu is opened");
+        open();
+        return PopupShown();
+    }
+
     // The windows on the screen besides the ones the walk keeps open.
     std::vector<std::string> OthersShown() const {
         std::vector<std::string> extra;
@@ -714,24 +731,11 @@ protected:
     long ChooseOnce(const std::function<void()>& open, const std::string& keys, bool* submenu,
                     const std::vector<std::string>* entries = nullptr, int target = -1) {
         NewCommands();
-        CloseMenus();
-        // A box that came on the screen after the last choice came to rest
-        // holds the program's input: it is answered first.
-        if (!OthersShown().empty()) CloseOthers(held_, "before a choice");
-        open();
         std::string rest = keys;
         *submenu = false;
-        // No key is typed unless the menu it is meant for is on the screen.
-        // A menu that does not come is most often held off by a box that
-        // came late: whatever is open besides the walked windows is closed,
-        // the menu opened once more, and when it still does not come the
-        // choice is refused (-3), nothing typed.
-        if (!PopupShown()) {
-            CloseMenus();
-            CloseOthers(held_, "before a choice");
-            open();
-            if (!WaitForMenu()) return kNoMenu;
-        }
+        // No key is typed unless the menu it is meant for is on the screen:
+        // when it does not come the choice is refused (-3), nothing typed.
+        if (!OpenMenu(open) && !WaitForMenu()) return kNoMenu;
         if (entries) {
             *submenu = false;
             auto refuse = [](long why) {
@@ -801,8 +805,7 @@ protected:
     // and closes it again. Not ok when it does not fit them.
     MenuLayout Survey(const std::function<void()>& open, int list) {
         const std::vector<std::string> entries = text_.List(list);
-        CloseMenus();
-        open();
+        OpenMenu(open);
         MenuLayout m;
         // A menu opened from the bar by a key makes its first item hot just
         // after it is first painted: it is waited for, and a menu that
@@ -856,7 +859,7 @@ protected:
                 // it opens with its first enabled item hot.
                 std::string whyNot;
                 auto openSub = [&, at = at] {
-                    open();
+                    OpenMenu(open);
                     MenuLayout now;
                     if (!WaitUntil(
                             [&] {
