@@ -691,7 +691,10 @@ protected:
     // Waits until a menu is shown: the keys that follow are the menu's.
     // False when none came: no key may then be typed, for it would reach
     // the window (Down and Return there move to and open a row).
-    static bool WaitForMenu() { return WaitUntil(PopupShown, 10000); }
+    // A sanitized program that just answered a box can be slow to take input
+    // again on a loaded machine: the wait is long, and costs only when the
+    // menu does not come.
+    static bool WaitForMenu() { return WaitUntil(PopupShown, 20000); }
 
     // Closes whatever menu an earlier step left on the screen, so that the
     // menu read next is the one just opened.
