@@ -711,6 +711,18 @@ protected:
         }
     }
 
+    // Whether the one menu on the screen shows an item hot (its highlight at
+    // the item's right end).
+    static bool HotShown() {
+        const std::vector<std::string> menus = MenuWindows();
+        if (menus.size() != 1) return false;
+        const XWindows::Picture p = Windows().Take(menus[0]);
+        if (p.px.empty()) return false;
+        for (int y = kMenuFrame; y < p.h - kMenuFrame; ++y)
+            if (p.At(p.w - 3, y) == kMenuHighlight) return true;
+        return false;
+    }
+
     // How many menus are on the screen: a submenu is a menu window of its own.
     static int MenusShown() {
         int n = 0;
@@ -759,7 +771,15 @@ protected:
             int downs = 0;
             while (m.After(downs) != target) ++downs;
             if (downs > 0) Xdo("key --delay 20 " + Repeat("Down", downs));
-            if (!WaitUntil([&] { return ReadShownMenu(*entries).hot == target; }, 5000)) return refuse(-1);
+            // A key can be lost while the menu's window takes the keyboard:
+            // the count is made again from the item the menu shows hot.
+            for (int round = 0; round < 3; ++round) {
+                if (WaitUntil([&] { return (m = ReadShownMenu(*entries)).hot == target; }, 5000)) break;
+                if (round == 2 || !m.ok || m.hot < 0) return refuse(-1);
+                downs = 0;
+                while (m.After(downs) != target) ++downs;
+                Xdo("key --delay 20 " + Repeat("Down", downs));
+            }
             rest = "Return";
         }
         for (size_t bar = rest.find('|'); bar != std::string::npos; bar = rest.find('|')) {
@@ -1117,7 +1137,17 @@ protected:
             Focus(*window);
             const Geometry g = PlaceOf(*window);
             Xdo("mousemove " + Pt(g.x + rowX + Beside(&rowClicks_), g.y + rowY) + " click 1 click 3");
-            if (WaitForMenu()) Xdo("key Down");
+            // The Down that makes the first item hot is typed once the menu
+            // shows, and looked for: a key can be lost while the menu's window
+            // takes the keyboard. Without a hot item the menu is opened anew.
+            for (int round = 0; round < 3; ++round) {
+                if (!WaitForMenu()) return;
+                Xdo("key Down");
+                if (WaitUntil(HotShown, 5000)) return;
+                CloseMenus();
+                Focus(*window);
+                Xdo("mousemove " + Pt(g.x + rowX + Beside(&rowClicks_), g.y + rowY) + " click 1 click 3");
+            }
         };
         WalkMenu(name + " row pop-up", window, popup, "", 0, &chosen, later, nullptr);
         for (const auto& [key, list] : menus) {
