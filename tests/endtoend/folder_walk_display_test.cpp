@@ -1318,14 +1318,16 @@ protected:
 //
 // Off until each passes whole runs in a row. What stopped each in its last
 // run (sanitized build, four walks beside other work, load 12-17):
-// - the conference: File > New > New Document (128) and New Presentation
-//   (714) left an untitled 998x805 window and untitled message boxes that
-//   neither Escape, Return nor a close box took away; after them the File
-//   menu no longer opened (no menu on the screen) while they stood;
+// - the conference: whole passes in four runs of six (about 240-290 s
+//   each, beside the mailbox walk); the other two stopped where the row
+//   pop-up's Size submenu, opened by Return on its hot item, did not come
+//   on the screen within 10 s;
 // - the calendar: File > New > New Voice Greeting (375) left an untitled
 //   608x453 window that nothing the walk does closes;
-// - the mailbox: the File menu twice did not open for its New item (no menu
-//   on the screen), and Log In... and Print Layout did not come hot;
+// - the mailbox: whole passes in three runs of seven (about 250-280 s);
+//   the others stopped on the same Size submenu, on the row pop-up not
+//   coming within 30 s after New Folder's box, and on File > Print Layout
+//   (134) and the item before it (143) not coming hot;
 // - the desktop: once its File menu dropped at x -84, partly off the
 //   screen, and could not be read (the walk now moves a window that stands
 //   off the screen onto it first); in the next run every item was chosen as
