@@ -124,6 +124,13 @@ void RunMoveSize(HWND hwnd, WPARAM command, POINT start, bool keyboard) {
     const RECT original = RectInParent(hwnd);
     RECT shown = original;
     POINT keyOffset{0, 0};
+    // Where the pointer stood by the last mouse message taken from the queue.
+    // The move follows the messages in their order, not where the pointer is
+    // by the time they are read: a program that takes up a click on the
+    // caption late finds the release, and whatever the pointer did after it,
+    // already queued, and the window must not follow the pointer past the
+    // release.
+    POINT at = start;
     bool cancel = false;
     bool done = false;
     while (!done && IsWindow(hwnd)) {
@@ -159,22 +166,29 @@ void RunMoveSize(HWND hwnd, WPARAM command, POINT start, bool keyboard) {
                 continue;
             }
             if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) continue;
-            if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
-                // From the keyboard a click ends the move where it is.
-                if (keyboard && (msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONUP)) done = true;
+            const bool client = msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST;
+            if (client || (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCRBUTTONDBLCLK)) {
+                if (keyboard) {
+                    // From the keyboard a click ends the move where it is.
+                    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONUP) done = true;
+                    continue;
+                }
+                // With the mouse the move ends where the button was let go.
+                at = msg.pt;
+                if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP) done = true;
                 continue;
             }
-            if (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCRBUTTONDBLCLK) continue;
             DispatchMessageA(&msg);
         }
-        if (done || !IsWindow(hwnd)) break;
+        // A release read from the queue still moves the window to where it
+        // was let go; Escape and the keyboard's ends leave it where it is.
+        if (cancel || (done && keyboard) || !IsWindow(hwnd)) break;
         int dx = keyOffset.x, dy = keyOffset.y;
         if (!keyboard) {
-            if (!(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) done = true;
-            POINT now{};
-            GetCursorPos(&now);
-            dx = now.x - start.x;
-            dy = now.y - start.y;
+            // A release that left no message in the queue ends the move too.
+            if (!done && !any && !(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) done = true;
+            dx = at.x - start.x;
+            dy = at.y - start.y;
         }
         RECT want = Shaped(original, edges, dx, dy, mmi);
         if (want.left != shown.left || want.top != shown.top || want.right != shown.right ||

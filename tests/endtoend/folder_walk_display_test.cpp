@@ -161,6 +161,9 @@ constexpr int kCmdClose = 4;
 constexpr int kCmdDisconnect = 331;
 constexpr int kCmdSelectAll = 23;
 constexpr int kCmdFind = 145;
+// What a choice answers when the menu it was meant for never came on the
+// screen: nothing was typed.
+constexpr long kNoMenu = -3;
 // Where the walk right-clicks a folder window's rows, from its top: below
 // the column titles and the comment strip a conference shows above them.
 constexpr int kFolderRowY = 100;
@@ -526,6 +529,31 @@ protected:
         return captions;
     }
 
+    // Shows the menu `open` opens, with nothing else on the screen that
+    // could hold the program's input: a menu left open is closed first, and
+    // whatever window besides the walked ones stands (most often a box that
+    // came after the last choice came to rest) is closed before the menu is
+    // opened, or, when the menu does not come, before it is opened once more.
+    // Whether a menu is on the screen.
+    bool OpenMenu(const std::function<void()>& open) {
+        CloseMenus();
+        if (!OthersShown().empty()) CloseOthers(held_, "before a menu is opened");
+        open();
+        if (PopupShown()) return true;
+        CloseMenus();
+        CloseOthers(held_, "before a menu is opened");
+        open();
+        return PopupShown();
+    }
+
+    // The windows on the screen besides the ones the walk keeps open.
+    std::vector<std::string> OthersShown() const {
+        std::vector<std::string> extra;
+        for (const std::string& w : VisibleWindows())
+            if (!std::binary_search(held_.begin(), held_.end(), w) && NameOf(w) != "Pop-up menu") extra.push_back(w);
+        return extra;
+    }
+
     // Closes every visible window that is not one of `keep`: Escape answers a
     // box or a dialog, the close box or Ctrl+F4 closes a window.
     //
@@ -574,6 +602,11 @@ protected:
                 }
             }
             const std::string name = NameOf(w);
+            // An untitled window is taken for a box only while a box is
+            // due: a window may have no title yet (the explorer has none
+            // until a row of its tree is chosen), and it goes by its close
+            // box like any other.
+            const bool boxLike = box || (name.empty() && boxDue);
             // Escape answers a box or a dialog, Return a box without a
             // Cancel; a window goes by its close box. No key that closes
             // a window is typed: the program's close keys act on the window
@@ -583,21 +616,21 @@ protected:
             // a written message closes is answered Save, its rightmost
             // button, which lets the window go.
             if (name == "Pop-up menu") {
-                Xdo("key Escape Escape Escape");
+                CloseMenus();
             } else if (name == kSaveChanges) {
                 const Geometry g = PlaceOf(w);
                 Xdo("mousemove " + Pt(g.x + g.w - 52, g.y + g.h - 17) + " click 1");
-            } else if (box || name.empty() || round % 2 == 0) {
+            } else if (boxLike || round % 2 == 0) {
                 // A dialog is cancelled or closed by its box before it is
                 // answered by Return: its default button may carry out what
                 // it asks (a connection file's settings dialog connects).
                 Xdo("windowfocus --sync " + w);
-                Xdo(round % 4 == 0 || (!box && !name.empty() && round < 8) ? "key Escape" : "key Return");
+                Xdo(round % 4 == 0 || (!boxLike && round < 8) ? "key Escape" : "key Return");
             } else {
                 const Geometry g = PlaceOf(w);
                 Xdo("windowraise " + w + " mousemove " + Pt(g.x + g.w - 13, g.y + 12) + " click 1");
             }
-            if (box && WaitUntil(
+            if (boxLike && WaitUntil(
                            [&] {
                                const std::vector<std::string> shown = VisibleWindows();
                                return !std::binary_search(shown.begin(), shown.end(), w);
@@ -643,14 +676,52 @@ protected:
     }
 
     // Gives `window` the keys: a click on its title bar, left of the boxes.
+    // Two clicks in a row at one place make a double click when they come
+    // quickly (a double click on the title bar zooms the window, one on a
+    // row opens it): each click of a kind lands a few pixels beside the one
+    // before.
     void Focus(const std::string& window) {
         const Geometry g = PlaceOf(window);
-        Xdo("windowraise " + window + " windowfocus --sync " + window + " mousemove " + Pt(g.x + g.w / 2, g.y + 10) +
-            " click 1");
+        Xdo("windowraise " + window + " windowfocus --sync " + window + " mousemove " +
+            Pt(g.x + g.w / 2 + Beside(&titleClicks_), g.y + 10) + " click 1");
     }
+    static int Beside(int* clicks) { return (*clicks)++ % 2 == 0 ? -8 : 8; }
+    int titleClicks_ = 0, rowClicks_ = 0;
 
     // Waits until a menu is shown: the keys that follow are the menu's.
-    static void WaitForMenu() { WaitUntil(PopupShown, 3000); }
+    // False when none came: no key may then be typed, for it would reach
+    // the window (Down and Return there move to and open a row).
+    // A sanitized program that just answered a box can be slow to take input
+    // again on a loaded machine: the wait is long, and costs only when the
+    // menu does not come.
+    static bool WaitForMenu() { return WaitUntil(PopupShown, 20000); }
+
+    // Closes whatever menu an earlier step left on the screen, so that the
+    // menu read next is the one just opened.
+    // One Escape at a time, each once the menu before it went: an Escape
+    // typed while a submenu's window goes is lost (the keyboard is handed
+    // back to the program's window only after it went), and a menu would
+    // stay open to take the keys meant for the next one.
+    static void CloseMenus() {
+        for (int tries = 0; tries < 8; ++tries) {
+            const int shown = MenusShown();
+            if (shown == 0) return;
+            Xdo("key Escape");
+            WaitUntil([&] { return MenusShown() < shown; }, 2000);
+        }
+    }
+
+    // Whether the one menu on the screen shows an item hot (its highlight at
+    // the item's right end).
+    static bool HotShown() {
+        const std::vector<std::string> menus = MenuWindows();
+        if (menus.size() != 1) return false;
+        const XWindows::Picture p = Windows().Take(menus[0]);
+        if (p.px.empty()) return false;
+        for (int y = kMenuFrame; y < p.h - kMenuFrame; ++y)
+            if (p.At(p.w - 3, y) == kMenuHighlight) return true;
+        return false;
+    }
 
     // How many menus are on the screen: a submenu is a menu window of its own.
     static int MenusShown() {
@@ -675,13 +746,15 @@ protected:
     long ChooseOnce(const std::function<void()>& open, const std::string& keys, bool* submenu,
                     const std::vector<std::string>* entries = nullptr, int target = -1) {
         NewCommands();
-        open();
         std::string rest = keys;
+        *submenu = false;
+        // No key is typed unless the menu it is meant for is on the screen:
+        // when it does not come the choice is refused (-3), nothing typed.
+        if (!OpenMenu(open) && !WaitForMenu()) return kNoMenu;
         if (entries) {
             *submenu = false;
             auto refuse = [](long why) {
-                Xdo("key Escape Escape Escape");
-                WaitUntil([] { return !PopupShown(); }, 2000);
+                CloseMenus();
                 return why;
             };
             // A menu opened from the bar by a key is painted first with
@@ -698,13 +771,26 @@ protected:
             int downs = 0;
             while (m.After(downs) != target) ++downs;
             if (downs > 0) Xdo("key --delay 20 " + Repeat("Down", downs));
-            if (!WaitUntil([&] { return ReadShownMenu(*entries).hot == target; }, 5000)) return refuse(-1);
+            // A key can be lost while the menu's window takes the keyboard:
+            // the count is made again from the item the menu shows hot.
+            for (int round = 0; round < 3; ++round) {
+                if (WaitUntil([&] { return (m = ReadShownMenu(*entries)).hot == target; }, 5000)) break;
+                if (round == 2 || !m.ok || m.hot < 0) return refuse(-1);
+                downs = 0;
+                while (m.After(downs) != target) ++downs;
+                Xdo("key --delay 20 " + Repeat("Down", downs));
+            }
             rest = "Return";
         }
         for (size_t bar = rest.find('|'); bar != std::string::npos; bar = rest.find('|')) {
             const int shown = MenusShown();
             Xdo("key --delay 20 " + rest.substr(0, bar));
-            WaitUntil([&] { return MenusShown() > shown; }, 3000);
+            if (!WaitUntil([&] { return MenusShown() > shown; }, 10000)) {
+                // The submenu did not open: the keys meant for it would go
+                // to the menu behind it or to the window.
+                CloseMenus();
+                return kNoMenu;
+            }
             rest = rest.substr(bar + 1);
         }
         const int menus = MenusShown();
@@ -742,7 +828,7 @@ protected:
     // and closes it again. Not ok when it does not fit them.
     MenuLayout Survey(const std::function<void()>& open, int list) {
         const std::vector<std::string> entries = text_.List(list);
-        open();
+        OpenMenu(open);
         MenuLayout m;
         // A menu opened from the bar by a key makes its first item hot just
         // after it is first painted: it is waited for, and a menu that
@@ -753,8 +839,7 @@ protected:
                 return m.ok && m.hot >= 0;
             },
             3000);
-        Xdo("key Escape Escape Escape");
-        WaitUntil([] { return !PopupShown(); }, 2000);
+        CloseMenus();
         return m;
     }
 
@@ -797,7 +882,7 @@ protected:
                 // it opens with its first enabled item hot.
                 std::string whyNot;
                 auto openSub = [&, at = at] {
-                    open();
+                    OpenMenu(open);
                     MenuLayout now;
                     if (!WaitUntil(
                             [&] {
@@ -830,8 +915,7 @@ protected:
                     openSub();
                     if (MenusShown() < 2) {
                         ADD_FAILURE() << item << ": its submenu could not be opened: " << whyNot;
-                        Xdo("key Escape Escape Escape");
-                        WaitUntil([] { return !PopupShown(); }, 2000);
+                        CloseMenus();
                     }
                 };
                 std::string subFirst;
@@ -891,18 +975,35 @@ protected:
             }
             bool submenu = false;
             const long command = ChooseOnce(open, keys + "Return", &submenu);
+            if (command == kNoMenu) {
+                ADD_FAILURE() << where << " item " << k << ": its menu did not come on the screen; nothing typed";
+                return;
+            }
             std::string id;
             if (command != 0) {
                 id = std::to_string(command);
             } else if (submenu && depth == 0) {
-                Xdo("key Escape Escape Escape");
-                WaitUntil([] { return !PopupShown(); }, 2000);
+                CloseMenus();
+                if (!seen.empty() && seen.front().rfind("sub:", 0) == 0) {
+                    // The first item was a submenu: this one may be it once
+                    // more, come round. Its first item tells, before its
+                    // whole walk is done again.
+                    bool deeper = false;
+                    const long c = ChooseOnce(open, keys + "Return | Return", &deeper);
+                    if (c == kNoMenu) {
+                        ADD_FAILURE() << where << " item " << k << ": its submenu did not come on the screen";
+                        return;
+                    }
+                    if (deeper) CloseMenus();
+                    AfterChoice(where + " > submenu " + std::to_string(k), c, *window);
+                    if ("sub:" + std::to_string(c) == seen.front()) break;
+                }
                 std::string subFirst;
                 WalkMenu(where + " > submenu " + std::to_string(k), window, open, keys + "Return | ", depth + 1,
                          chosen, later, &subFirst);
                 id = "sub:" + subFirst;
             } else {
-                if (submenu) Xdo("key Escape Escape Escape Escape");
+                if (submenu) CloseMenus();
                 id = "none";
             }
             if (k == 0 && first) *first = id;
@@ -1035,9 +1136,18 @@ protected:
         auto popup = [&] {
             Focus(*window);
             const Geometry g = PlaceOf(*window);
-            Xdo("mousemove " + Pt(g.x + rowX, g.y + rowY) + " click 1 click 3");
-            WaitForMenu();
-            Xdo("key Down");
+            Xdo("mousemove " + Pt(g.x + rowX + Beside(&rowClicks_), g.y + rowY) + " click 1 click 3");
+            // The Down that makes the first item hot is typed once the menu
+            // shows, and looked for: a key can be lost while the menu's window
+            // takes the keyboard. Without a hot item the menu is opened anew.
+            for (int round = 0; round < 3; ++round) {
+                if (!WaitForMenu()) return;
+                Xdo("key Down");
+                if (WaitUntil(HotShown, 5000)) return;
+                CloseMenus();
+                Focus(*window);
+                Xdo("mousemove " + Pt(g.x + rowX + Beside(&rowClicks_), g.y + rowY) + " click 1 click 3");
+            }
         };
         WalkMenu(name + " row pop-up", window, popup, "", 0, &chosen, later, nullptr);
         for (const auto& [key, list] : menus) {
@@ -1208,14 +1318,16 @@ protected:
 //
 // Off until each passes whole runs in a row. What stopped each in its last
 // run (sanitized build, four walks beside other work, load 12-17):
-// - the conference: File > New > New Document (128) and New Presentation
-//   (714) left an untitled 998x805 window and untitled message boxes that
-//   neither Escape, Return nor a close box took away; after them the File
-//   menu no longer opened (no menu on the screen) while they stood;
+// - the conference: whole passes in four runs of six (about 240-290 s
+//   each, beside the mailbox walk); the other two stopped where the row
+//   pop-up's Size submenu, opened by Return on its hot item, did not come
+//   on the screen within 10 s;
 // - the calendar: File > New > New Voice Greeting (375) left an untitled
 //   608x453 window that nothing the walk does closes;
-// - the mailbox: the File menu twice did not open for its New item (no menu
-//   on the screen), and Log In... and Print Layout did not come hot;
+// - the mailbox: whole passes in three runs of seven (about 250-280 s);
+//   the others stopped on the same Size submenu, on the row pop-up not
+//   coming within 30 s after New Folder's box, and on File > Print Layout
+//   (134) and the item before it (143) not coming hot;
 // - the desktop: once its File menu dropped at x -84, partly off the
 //   screen, and could not be read (the walk now moves a window that stands
 //   off the screen onto it first); in the next run every item was chosen as

@@ -214,6 +214,42 @@ TEST_F(NonClient, DraggingTheCaptionMovesTheWindowOnce) {
     EXPECT_EQ(Count(WM_EXITSIZEMOVE), 1);
 }
 
+// A busy program takes up a click on the caption only after the button was let
+// go and the pointer went on to press elsewhere: all of it is queued by then.
+// The window stays where it is instead of jumping after the pointer; a drag
+// that ends before the pointer goes on moves the window to where it ended.
+TEST_F(NonClient, ACaptionClickTakenUpLateMovesTheWindowOnlyAsFarAsTheRelease) {
+    const struct {
+        const char* what;
+        int releaseDx, releaseDy;  // where the button was let go, from the press
+    } kCases[] = {{"a click", 0, 0}, {"a short drag", 30, 12}};
+    int shift = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        RECT before{};
+        GetWindowRect(top, &before);
+        // Each case presses at another place: two presses at one place in
+        // quick succession would make a double click.
+        const int x = before.left + 150 + shift, y = before.top + 10;
+        shift += 60;
+        const int farX = x + 100 + c.releaseDx, farY = y + 120 + c.releaseDy;
+        QvInputScriptBegin(1);
+        QvInputScriptMouse(0, x, y, 0);
+        QvInputScriptMouse(10, x, y, QV_MOUSE_LEFT);
+        QvInputScriptMouse(10, x + c.releaseDx, y + c.releaseDy, QV_MOUSE_LEFT);
+        QvInputScriptMouse(10, x + c.releaseDx, y + c.releaseDy, 0);
+        QvInputScriptMouse(10, farX, farY, 0);
+        QvInputScriptMouse(10, farX, farY, QV_MOUSE_LEFT);
+        QvInputScriptMouse(40, farX, farY, 0);
+        Play();
+        RECT after{};
+        GetWindowRect(top, &after);
+        EXPECT_EQ(after.left, before.left + c.releaseDx);
+        EXPECT_EQ(after.top, before.top + c.releaseDy);
+        EXPECT_EQ(after.right - after.left, before.right - before.left);
+    }
+}
+
 TEST_F(NonClient, DraggingTheCornerSizesTheWindowButNotBelowItsMinimum) {
     RECT before{};
     GetWindowRect(top, &before);
