@@ -919,8 +919,8 @@ private:
             f = FindFolder(&world_.folders, folder);
             if (!f || f->made.empty()) return true;
             const size_t k = f->made.size() - 1;
-            row = static_cast<uint16_t>(RowsBeforeMade(world_.folders, *f) + static_cast<int>(k));
-            rec = MadeRowRecord(world_.folders, *f, k, c.parent, kAutoOpenStatus);
+            row = static_cast<uint16_t>(PlaceMade(c.parent, *f, k));
+            rec = MadeRowRecord(world_.folders, *f, k, c.parent, kAutoOpenStatus, static_cast<int16_t>(row));
         }
         out_->Log("create kind=%d form=%d name=%s in obj=%d row=%d", c.type, c.form, c.name.c_str(), c.parent, row);
         PutBe16(r + 2, static_cast<uint16_t>(c.parent));
@@ -961,14 +961,24 @@ private:
         f = FindFolder(&world_.folders, folder);
         if (!f || f->made.empty()) return true;
         const size_t k = f->made.size() - 1;
-        const int row = RowsBeforeMade(world_.folders, *f) + static_cast<int>(k);
+        const int row = PlaceMade(c.word48, *f, k);
         out_->Log("form document form=%d value=%d name=%s in obj=%d row=%d", c.sub, c.form, name.c_str(), c.word48,
                   row);
         // The folder shows the new row; the document opens.
-        std::vector<uint8_t> rec = MadeRowRecord(world_.folders, *f, k, c.word48);
+        std::vector<uint8_t> rec = MadeRowRecord(world_.folders, *f, k, c.word48, 0, row);
         if (!peer_.Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return true;
         OpenFormDocument(f->made[k], kReplyOpenUnasked);
         return true;
+    }
+
+    // The row of object `k` just made in folder `f`, open as `obj`: its
+    // place after the folder's rows, unless a new calendar item took that
+    // row in this window; then the next free one, remembered.
+    int PlaceMade(int16_t obj, const WorldFolder& f, size_t k) {
+        const int natural = RowsBeforeMade(world_.folders, f) + static_cast<int>(k);
+        const int16_t row = calendarItems_.TakeRow(obj, static_cast<int16_t>(natural));
+        if (row != natural) madeAt_[{obj, row}] = k;
+        return row;
     }
 
     // A form document as the next object: the open reply of `code`, then the
@@ -998,7 +1008,12 @@ private:
         Refresh();
         const WorldFolder* f = FindFolder(&world_.folders, open->second);
         if (!f) return false;
-        const int k = sub - RowsBeforeMade(world_.folders, *f);
+        // A row placed off its place, or a new calendar item on it.
+        int k = sub - RowsBeforeMade(world_.folders, *f);
+        if (auto moved = madeAt_.find({obj, static_cast<int16_t>(sub)}); moved != madeAt_.end())
+            k = static_cast<int>(moved->second);
+        else if (calendarItems_.MadeRow(obj, static_cast<int16_t>(sub)))
+            return false;
         if (k < 0 || k >= static_cast<int>(f->made.size())) return false;
         const WorldMadeRow made = f->made[static_cast<size_t>(k)];
         const std::string folder = f->name;
@@ -1464,6 +1479,9 @@ private:
     URLItemServer urlItems_{&peer_, out_};
     FolderRequests folderRequests_{world_.folders, &peer_, out_};
     VoiceServer voice_{world_.voices, &peer_, out_, world_.server.charset};
+    // Objects made in an open folder whose row is not their place after the
+    // folder's rows (a new calendar item held it): (folder, row) -> which.
+    std::map<std::pair<int16_t, int16_t>, size_t> madeAt_;
     CalendarItemServer calendarItems_{world_.folders, world_.desktop, &peer_, out_, world_.server.charset};
     HistoryServer history_{world_.history, &peer_, out_};
     AttachedObjectServer attached_{world_.attached, &peer_, out_, world_.server.charset, &messages_};
