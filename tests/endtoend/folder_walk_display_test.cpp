@@ -328,6 +328,14 @@ std::string NameOf(const std::string& window) { return Windows().Name(window); }
 // took much of each item's time.
 Geometry PlaceOf(const std::string& window) { return Windows().Place(window); }
 
+// Where the pointer stands, for the messages of a menu that did not come
+// ready.
+std::string PointerAt() {
+    std::string out = qvtest::CommandOutput("xdotool getmouselocation 2>/dev/null");
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
 // The question a written message asks before it closes.
 constexpr const char* kSaveChanges = "Save Changes";
 
@@ -587,10 +595,13 @@ protected:
             } else if (name == kSaveChanges) {
                 const Geometry g = PlaceOf(w);
                 Xdo("mousemove " + Pt(g.x + g.w - 52, g.y + g.h - 17) + " click 1");
-            } else if (box || name.empty() || round % 2 == 0) {
+            } else if (box || (name.empty() && boxDue) || round % 2 == 0) {
                 // A dialog is cancelled or closed by its box before it is
                 // answered by Return: its default button may carry out what
                 // it asks (a connection file's settings dialog connects).
+                // An untitled window while no box is due is a window of the
+                // program's own (Escape does not close a folder window):
+                // it gets its close box every other round too.
                 Xdo("windowfocus --sync " + w);
                 Xdo(round % 4 == 0 || (!box && !name.empty() && round < 8) ? "key Escape" : "key Return");
             } else {
@@ -685,20 +696,34 @@ protected:
                 return why;
             };
             // A menu opened from the bar by a key is painted first with
-            // nothing hot, then with its first enabled item hot.
-            MenuLayout m;
-            if (!WaitUntil(
+            // nothing hot, then with its first enabled item hot. A menu that
+            // did not come, or came without a hot item (a pointer motion the
+            // program saw while it opened takes the highlight away), is closed
+            // and opened again: the keys are typed only to a menu read.
+            for (int attempt = 1;; ++attempt) {
+                if (attempt > 1) open();
+                MenuLayout m;
+                bool came = WaitUntil(
                     [&] {
                         m = ReadShownMenu(*entries);
                         return m.ok && m.hot >= 0;
                     },
-                    5000))
-                return refuse(-1);
-            if (!m.enabled[target]) return refuse(-2);
-            int downs = 0;
-            while (m.After(downs) != target) ++downs;
-            if (downs > 0) Xdo("key --delay 20 " + Repeat("Down", downs));
-            if (!WaitUntil([&] { return ReadShownMenu(*entries).hot == target; }, 5000)) return refuse(-1);
+                    5000);
+                if (came && !m.enabled[target]) return refuse(-2);
+                if (came) {
+                    int downs = 0;
+                    while (m.After(downs) != target) ++downs;
+                    if (downs > 0) Xdo("key --delay 20 " + Repeat("Down", downs));
+                    came = WaitUntil([&] { return ReadShownMenu(*entries).hot == target; }, 5000);
+                    if (!came) m.why = "entry " + std::to_string(target) + " not hot after " + std::to_string(downs) +
+                                       " Down";
+                }
+                if (came) break;
+                std::printf("menu not ready (attempt %d): %s; hot %d; pointer %s\n", attempt,
+                            m.why.empty() ? "read, nothing hot" : m.why.c_str(), m.hot, PointerAt().c_str());
+                if (attempt == 3) return refuse(-1);
+                refuse(-1);
+            }
             rest = "Return";
         }
         for (size_t bar = rest.find('|'); bar != std::string::npos; bar = rest.find('|')) {
@@ -796,7 +821,9 @@ protected:
                 // The submenu is opened by its item made hot the sure way;
                 // it opens with its first enabled item hot.
                 std::string whyNot;
-                auto openSub = [&, at = at] {
+                // A menu that did not come ready is closed and opened again
+                // (see ChooseOnce).
+                auto openSubOnce = [&, at = at] {
                     open();
                     MenuLayout now;
                     if (!WaitUntil(
@@ -805,22 +832,37 @@ protected:
                                 return now.ok && now.hot >= 0;
                             },
                             5000)) {
-                        whyNot = "the menu could not be read: " + now.why;
-                        return;
+                        whyNot = "the menu could not be read: " +
+                                 (now.why.empty() ? std::string("read, nothing hot") : now.why) + "; pointer " +
+                                 PointerAt();
+                        return true;
                     }
                     if (!now.enabled[at]) {
                         whyNot = "off now";
-                        return;
+                        return false;
                     }
                     int d = 0;
                     while (now.After(d) != at) ++d;
                     if (d > 0) Xdo("key --delay 20 " + Repeat("Down", d));
                     if (!WaitUntil([&] { return ReadShownMenu(entries).hot == at; }, 5000)) {
                         whyNot = "it did not come hot after " + std::to_string(d) + " Down";
-                        return;
+                        return true;
                     }
                     Xdo("key Return");
                     if (!WaitUntil([] { return MenusShown() > 1; }, 10000)) whyNot = "Return opened nothing";
+                    return false;
+                };
+                auto openSub = [&] {
+                    for (int attempt = 1; attempt <= 3; ++attempt) {
+                        whyNot.clear();
+                        if (!openSubOnce()) return;
+                        std::printf("%s: submenu not opened (attempt %d): %s\n", item.c_str(), attempt,
+                                    whyNot.c_str());
+                        if (attempt < 3) {
+                            Xdo("key Escape Escape Escape");
+                            WaitUntil([] { return !PopupShown(); }, 2000);
+                        }
+                    }
                 };
                 // When it was not opened the menu is closed: the walk's keys
                 // then go to the window, whose Down and Return move and open
