@@ -411,6 +411,10 @@ private:
             FollowThread(static_cast<int16_t>(obj), sub, (options & kThreadBackwards) != 0);
             return;
         }
+        if (u && !u->refuseOpens && (options & kThreadOpen) && search_.Results(static_cast<int16_t>(obj))) {
+            FollowResultsThread(static_cast<int16_t>(obj), sub, (options & kThreadBackwards) != 0);
+            return;
+        }
         if (u && !u->refuseOpens && obj == kTypedFoldersObject && sub > 0 && OpenTyped(sub)) return;
         // A message row of an open folder, opened by itself (the download
         // robot reads a message so to save or export it): the message,
@@ -755,6 +759,35 @@ private:
         messages_.Open(folder, found, nextObject_++, 63);
     }
 
+    // The next or previous in thread of row `row` of search result list
+    // `list`: the next or previous row of the list whose message has the
+    // subject of the row's, opened as that row of the list (reply 63); at
+    // the list's end, error 1062.
+    void FollowResultsThread(int16_t list, int row, bool backwards) {
+        Refresh();
+        const std::vector<std::pair<std::string, int>>& rows = *search_.Results(list);
+        auto keyOf = [&](int r) {
+            const RowShown shown = MessageRow(rows[static_cast<size_t>(r)].first, rows[static_cast<size_t>(r)].second);
+            return shown.found && shown.message ? ThreadKey(shown.m.subject) : std::string();
+        };
+        const int n = static_cast<int>(rows.size());
+        const std::string key = row >= 0 && row < n ? keyOf(row) : std::string();
+        int found = -1;
+        for (int r = row + (backwards ? -1 : 1); !key.empty() && r >= 0 && r < n && found < 0; r += backwards ? -1 : 1)
+            if (keyOf(r) == key) found = r;
+        if (found < 0) {
+            uint8_t r[44] = {};
+            PutBe16(r, kErrEndOfThread);
+            out_->Log("thread obj=%d row=%d ends", list, row);
+            peer_.Xmit(63 | kReplyBit, r, sizeof r);
+            return;
+        }
+        const auto& [folder, at] = rows[static_cast<size_t>(found)];
+        out_->Log("thread obj=%d row=%d %s row=%d is %s:%d", list, row, backwards ? "previous" : "next", found,
+                  folder.c_str(), at);
+        messages_.OpenMessage(messages_.MessageAt(folder, at), nextObject_++, 63, list, found);
+    }
+
     // Requests 25 (reply) and 24 (forward) on a row or an open message: a new
     // message of the outbox, opening by itself; a reply is addressed to the
     // author (mode 1: and the other names of the message; mode 3: to the
@@ -878,6 +911,15 @@ private:
         if (cmd != 13 || !ReadCreateRecord(p, &c) || c.word46 != 0 || c.word48 != -1) return false;
         if (c.type != 1 && c.type != 2 && c.type != 14 && c.type != kCreatedDocumentType) return false;
         const auto open = openFolders_.find(c.parent);
+        if (open == openFolders_.end() && search_.Results(c.parent)) {
+            // A search result list holds no objects of its own.
+            out_->Log("create kind=%d name=%s in obj=%d refused error=%d", c.type, c.name.c_str(), c.parent,
+                      kErrNotPermitted);
+            uint8_t r[36] = {};
+            PutBe16(r, static_cast<uint16_t>(kErrNotPermitted));
+            peer_.Xmit(13 | kReplyBit, r, sizeof r);
+            return true;
+        }
         if (open == openFolders_.end()) return false;
         Refresh();
         const bool desktop = c.parent == desktopID_;
