@@ -553,6 +553,27 @@ TEST_F(WorldRows, ObjectsMadeInAFolderAreItsRowsAndANewDocumentKeepsItsText) {
         << peer_.Text();
 }
 
+// The explorer's tree opens the user's desktop by request 7 on the place
+// it stands (object 100, row 0), not by the special open of the login:
+// answered "open already" while the desktop is open, else the desktop opens
+// with its rows. Before, it was "not handled".
+TEST_F(WorldRows, TheDesktopOpensByItsPlaceAsByTheSpecialOpen) {
+    // The desktop the login opened is closed again by the start.
+    const int16_t first = Start();
+    WorldRecorder* desktop = New();
+    ASSERT_EQ(desktop->SendObjOpen(100, 0, 0), 0);
+    ASSERT_TRUE(Pass([&] { return desktop->ended || desktop->error != 0; })) << peer_.Text();
+    EXPECT_EQ(desktop->error, 0);
+    EXPECT_EQ(desktop->GetObjType(), 0);
+    EXPECT_NE(desktop->opened, first);
+    EXPECT_TRUE(Saw("desktop obj=" + std::to_string(desktop->opened) + " opened with 2 row(s)")) << peer_.Text();
+    // Open on the client: the server names the open one.
+    SendWords(7, {100, 0, 0});
+    EXPECT_TRUE(Saw("obj=" + std::to_string(desktop->opened) + " is open already")) << peer_.Text();
+    EXPECT_EQ(peer_.Text().find("reply 7 error=1212"), std::string::npos) << peer_.Text();
+    EXPECT_GT(OpenRow(desktop->opened, 0), 0);
+}
+
 // A calendar whose window makes both new calendar items and other objects
 // (File > New > New Folder, New Document): every new row takes a number of
 // its own, whichever kind came first, and each row opens as what was made

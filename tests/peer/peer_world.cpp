@@ -428,6 +428,15 @@ private:
             Refuse(63);
             return;
         }
+        OpenDesktop(63);
+    }
+
+    // The user's desktop opened by request `code` (63, the special open the
+    // client logs in with, or 7, an open of the place the desktop stands, as
+    // the explorer's tree asks for it): "open already" while it is open on
+    // the client, else it opens with its rows.
+    void OpenDesktop(int code) {
+        const WorldUser* u = Find();
         if (live_.count(desktopID_)) {
             AlreadyOpen(desktopID_);
             return;
@@ -449,7 +458,9 @@ private:
         PutWindowInfo(r + 16, world_.folders.desktop, rows, 0);
         PutBe32(r + 38, world_.folders.desktop.flags);
         PutBe16(r + 42, static_cast<uint16_t>(world_.server.charset));
-        if (!peer_.Xmit(63 | kReplyBit, r, sizeof r)) return;
+        // Reply 7 has the open record alone.
+        const uint8_t* record = code == 63 ? r : r + 8;
+        if (!peer_.Xmit(code | kReplyBit, record, static_cast<uint32_t>(code == 63 ? sizeof r : sizeof r - 8))) return;
         if (!SendLayoutFields(&peer_, id, world_.folders.desktop)) return;
         for (uint16_t i = 0; i < rows; ++i) {
             std::vector<uint8_t> rec = DesktopRowRecord(id, i);
@@ -544,6 +555,10 @@ private:
         // (the folder of typed folders, its sub id): as by the special open.
         const WorldUser* u = Find();
         if (obj == kTypedFoldersObject && sub > 0 && u && !u->refuseOpens && OpenTyped(sub, 7)) return;
+        if (u && !u->refuseOpens && obj == u->desktop && sub == 0) {
+            OpenDesktop(7);
+            return;
+        }
         if (obj != desktopID_ || sub < 0 || sub >= static_cast<int>(world_.desktop.size())) {
             Refuse(7);
             return;
