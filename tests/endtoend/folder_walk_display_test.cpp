@@ -1290,7 +1290,7 @@ TEST_F(DisplayMailboxWalk, DISABLED_EveryEnabledItemOfAMailboxIsCarriedOut) {
 // so New Voice Greeting opened that folder, an untitled window the walk gave
 // only keys (Escape does not close a folder window).
 class DisplayCalendarWalk : public FolderWalkFixture {};
-TEST_F(DisplayCalendarWalk, DISABLED_EveryEnabledItemOfACalendarIsCarriedOut) {
+TEST_F(DisplayCalendarWalk, EveryEnabledItemOfACalendarIsCarriedOut) {
     walkOpened_ = false;
     WalkAndClose("Team Calendar", OpenRow("Team Calendar"), 120, kFolderRowY,
                  [this] { return OpenRow("Team Calendar"); });
@@ -1307,12 +1307,14 @@ TEST_F(DisplayDesktopWalk, DISABLED_EveryEnabledItemOfTheDesktopIsCarriedOutAndE
 // Find in a conference brings, with the explorer and the address book its
 // menus open; and the explorer, the user directory list, the address book,
 // the directory and Who's Online from the desktop's menus, each walked when
-// its command is chosen. The folder's and the directory's walks are on; the
-// search results' walk is off: in its last run the explorer that View >
-// Explore opens and the search results stayed after their Close, and after
-// them every menu read was a 643-pixel menu no description fits.
+// its command is chosen. The folder's walk is on. The other two are off:
+// in their last runs the explorer that View > Explore opens stayed after its
+// Close (its own View > Explore was chosen just before), the desktop's
+// walk then counted the desktop as closed by Explore, and in the search
+// results' walk the search results stayed after their Close and every menu
+// read after them was a 643-pixel menu no description fits.
 class DisplayFolderLongWalk : public FolderWalkFixture {};
-TEST_F(DisplayFolderLongWalk, DISABLED_EveryEnabledItemOfAFolderIsCarriedOut) {
+TEST_F(DisplayFolderLongWalk, EveryEnabledItemOfAFolderIsCarriedOut) {
     walkOpened_ = false;
     WalkAndClose("Projects", OpenRow("Projects"), 120, kFolderRowY, [this] { return OpenRow("Projects"); });
 }
