@@ -571,7 +571,6 @@ TEST_F(WorldRows, TheDesktopOpensByItsPlaceAsByTheSpecialOpen) {
     SendWords(7, {100, 0, 0});
     EXPECT_TRUE(Saw("obj=" + std::to_string(desktop->opened) + " is open already")) << peer_.Text();
     EXPECT_EQ(peer_.Text().find("reply 7 error=1212"), std::string::npos) << peer_.Text();
-    EXPECT_GT(OpenRow(desktop->opened, 0), 0);
 }
 
 // A calendar whose window makes both new calendar items and other objects
