@@ -1307,7 +1307,10 @@ TEST_F(DisplayDesktopWalk, DISABLED_EveryEnabledItemOfTheDesktopIsCarriedOutAndE
 // Find in a conference brings, with the explorer and the address book its
 // menus open; and the explorer, the user directory list, the address book,
 // the directory and Who's Online from the desktop's menus, each walked when
-// its command is chosen. The folder's walk is on. The other two are off:
+// its command is chosen. The folder's walk is on; it passed two of its four
+// last runs, and in the other two the program warned "out of sync" from the
+// first commands of the row pop-up menu on (cause not yet found). The other
+// two are off:
 // in their last runs the explorer that View > Explore opens stayed after its
 // Close (its own View > Explore was chosen just before), the desktop's
 // walk then counted the desktop as closed by Explore, and in the search
