@@ -331,6 +331,14 @@ std::string NameOf(const std::string& window) { return Windows().Name(window); }
 // took much of each item's time.
 Geometry PlaceOf(const std::string& window) { return Windows().Place(window); }
 
+// Where the pointer stands, for the messages of a menu that did not come
+// ready.
+std::string PointerAt() {
+    std::string out = qvtest::CommandOutput("xdotool getmouselocation 2>/dev/null");
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
 // The question a written message asks before it closes.
 constexpr const char* kSaveChanges = "Save Changes";
 
@@ -624,6 +632,9 @@ protected:
                 // A dialog is cancelled or closed by its box before it is
                 // answered by Return: its default button may carry out what
                 // it asks (a connection file's settings dialog connects).
+                // An untitled window while no box is due is a window of the
+                // program's own (Escape does not close a folder window):
+                // it gets its close box every other round too.
                 Xdo("windowfocus --sync " + w);
                 Xdo(round % 4 == 0 || (!boxLike && round < 8) ? "key Escape" : "key Return");
             } else {
@@ -758,27 +769,46 @@ protected:
                 return why;
             };
             // A menu opened from the bar by a key is painted first with
-            // nothing hot, then with its first enabled item hot.
-            MenuLayout m;
-            if (!WaitUntil(
+            // nothing hot, then with its first enabled item hot. A menu that
+            // did not come, or came without a hot item (a pointer motion the
+            // program saw while it opened takes the highlight away), is closed
+            // and opened again: the keys are typed only to a menu read.
+            for (int attempt = 1;; ++attempt) {
+                if (attempt > 1 && !OpenMenu(open) && !WaitForMenu()) return kNoMenu;
+                MenuLayout m;
+                bool came = WaitUntil(
                     [&] {
                         m = ReadShownMenu(*entries);
                         return m.ok && m.hot >= 0;
                     },
-                    5000))
-                return refuse(-1);
-            if (!m.enabled[target]) return refuse(-2);
-            int downs = 0;
-            while (m.After(downs) != target) ++downs;
-            if (downs > 0) Xdo("key --delay 20 " + Repeat("Down", downs));
-            // A key can be lost while the menu's window takes the keyboard:
-            // the count is made again from the item the menu shows hot.
-            for (int round = 0; round < 3; ++round) {
-                if (WaitUntil([&] { return (m = ReadShownMenu(*entries)).hot == target; }, 5000)) break;
-                if (round == 2 || !m.ok || m.hot < 0) return refuse(-1);
-                downs = 0;
-                while (m.After(downs) != target) ++downs;
-                Xdo("key --delay 20 " + Repeat("Down", downs));
+                    10000);
+                if (came && !m.enabled[target]) return refuse(-2);
+                if (came) {
+                    int downs = 0;
+                    while (m.After(downs) != target) ++downs;
+                    if (downs > 0) Xdo("key --delay 20 " + Repeat("Down", downs));
+                    // A key can be lost while the menu's window takes the
+                    // keyboard: the count is made again from the item the
+                    // menu shows hot.
+                    came = false;
+                    for (int round = 0; round < 3 && !came; ++round) {
+                        if (WaitUntil([&] { return (m = ReadShownMenu(*entries)).hot == target; }, 5000)) {
+                            came = true;
+                        } else if (m.ok && m.hot >= 0 && round < 2) {
+                            downs = 0;
+                            while (m.After(downs) != target) ++downs;
+                            Xdo("key --delay 20 " + Repeat("Down", downs));
+                        } else {
+                            m.why = "entry " + std::to_string(target) + " not hot";
+                            break;
+                        }
+                    }
+                }
+                if (came) break;
+                std::printf("menu not ready (attempt %d): %s; hot %d; pointer %s\n", attempt,
+                            m.why.empty() ? "read, nothing hot" : m.why.c_str(), m.hot, PointerAt().c_str());
+                if (attempt == 3) return refuse(-1);
+                refuse(-1);
             }
             rest = "Return";
         }
@@ -881,7 +911,9 @@ protected:
                 // The submenu is opened by its item made hot the sure way;
                 // it opens with its first enabled item hot.
                 std::string whyNot;
-                auto openSub = [&, at = at] {
+                // A menu that did not come ready is closed and opened again
+                // (see ChooseOnce).
+                auto openSubOnce = [&, at = at] {
                     OpenMenu(open);
                     MenuLayout now;
                     if (!WaitUntil(
@@ -889,23 +921,35 @@ protected:
                                 now = ReadShownMenu(entries);
                                 return now.ok && now.hot >= 0;
                             },
-                            5000)) {
-                        whyNot = "the menu could not be read: " + now.why;
-                        return;
+                            10000)) {
+                        whyNot = "the menu could not be read: " +
+                                 (now.why.empty() ? std::string("read, nothing hot") : now.why) + "; pointer " +
+                                 PointerAt();
+                        return true;
                     }
                     if (!now.enabled[at]) {
                         whyNot = "off now";
-                        return;
+                        return false;
                     }
                     int d = 0;
                     while (now.After(d) != at) ++d;
                     if (d > 0) Xdo("key --delay 20 " + Repeat("Down", d));
                     if (!WaitUntil([&] { return ReadShownMenu(entries).hot == at; }, 5000)) {
                         whyNot = "it did not come hot after " + std::to_string(d) + " Down";
-                        return;
+                        return true;
                     }
                     Xdo("key Return");
                     if (!WaitUntil([] { return MenusShown() > 1; }, 10000)) whyNot = "Return opened nothing";
+                    return false;
+                };
+                auto openSub = [&] {
+                    for (int attempt = 1; attempt <= 3; ++attempt) {
+                        whyNot.clear();
+                        if (!openSubOnce()) return;
+                        std::printf("%s: submenu not opened (attempt %d): %s\n", item.c_str(), attempt,
+                                    whyNot.c_str());
+                        if (attempt < 3) CloseMenus();
+                    }
                 };
                 // When it was not opened the menu is closed: the walk's keys
                 // then go to the window, whose Down and Return move and open
@@ -1120,20 +1164,28 @@ protected:
                                    std::map<int, std::string>* later) {
         std::vector<Choice> chosen;
         Hold(*window);
-        // Its menus are read from the screen: a window that stands partly
-        // left of or above the screen (where the stored layout put it) is
-        // moved onto it first, so that the menus it drops are whole.
-        if (const Geometry g = PlaceOf(*window); g.x < 0 || g.y < 0) {
+        // Its menus are read from the screen: a window that stands left of or
+        // above the screen (where the stored layout put it, or where it went
+        // since) is moved onto it before each menu is opened,
+        // so that the menus it drops are whole and its rows are where the
+        // walk clicks.
+        // A zoomed window's frame stands its width off the screen (-4,-4);
+        // its menus drop on the screen, and it is left where it is.
+        auto onScreen = [&] {
+            const Geometry g = PlaceOf(*window);
+            if (g.x >= -4 && g.y >= -4) return;
+            std::printf("%s at %d,%d: moved onto the screen\n", name.c_str(), g.x, g.y);
             Xdo("windowmove --sync " + *window + " " + std::to_string(std::max(g.x, 8)) + " " +
                 std::to_string(std::max(g.y, 8)));
             WaitUntil([&] {
                 const Geometry now = PlaceOf(*window);
                 return now.x >= 0 && now.y >= 0;
             }, 3000);
-        }
+        };
         // The row pop-up menu first, while the rows are where the window
         // opened them: the View menu's commands change the view after.
         auto popup = [&] {
+            onScreen();
             Focus(*window);
             const Geometry g = PlaceOf(*window);
             Xdo("mousemove " + Pt(g.x + rowX + Beside(&rowClicks_), g.y + rowY) + " click 1 click 3");
@@ -1152,6 +1204,7 @@ protected:
         WalkMenu(name + " row pop-up", window, popup, "", 0, &chosen, later, nullptr);
         for (const auto& [key, list] : menus) {
             auto open = [&, key = key] {
+                onScreen();
                 Focus(*window);
                 Xdo(std::string("key alt+") + key);
                 WaitForMenu();
@@ -1322,8 +1375,6 @@ protected:
 //   each, beside the mailbox walk); the other two stopped where the row
 //   pop-up's Size submenu, opened by Return on its hot item, did not come
 //   on the screen within 10 s;
-// - the calendar: File > New > New Voice Greeting (375) left an untitled
-//   608x453 window that nothing the walk does closes;
 // - the mailbox: whole passes in three runs of seven (about 250-280 s);
 //   the others stopped on the same Size submenu, on the row pop-up not
 //   coming within 30 s after New Folder's box, and on File > Print Layout
@@ -1348,8 +1399,12 @@ TEST_F(DisplayMailboxWalk, DISABLED_EveryEnabledItemOfAMailboxIsCarriedOut) {
     WalkAndClose("Mailbox", OpenRow("Mailbox"), 120, kFolderRowY, [this] { return OpenRow("Mailbox"); });
 }
 
+// The calendar's walk is on. Its last stop was the test server's: a new
+// calendar item took the row of a folder made before it in the same window,
+// so New Voice Greeting opened that folder, an untitled window the walk gave
+// only keys (Escape does not close a folder window).
 class DisplayCalendarWalk : public FolderWalkFixture {};
-TEST_F(DisplayCalendarWalk, DISABLED_EveryEnabledItemOfACalendarIsCarriedOut) {
+TEST_F(DisplayCalendarWalk, EveryEnabledItemOfACalendarIsCarriedOut) {
     walkOpened_ = false;
     WalkAndClose("Team Calendar", OpenRow("Team Calendar"), 120, kFolderRowY,
                  [this] { return OpenRow("Team Calendar"); });
@@ -1366,9 +1421,17 @@ TEST_F(DisplayDesktopWalk, DISABLED_EveryEnabledItemOfTheDesktopIsCarriedOutAndE
 // Find in a conference brings, with the explorer and the address book its
 // menus open; and the explorer, the user directory list, the address book,
 // the directory and Who's Online from the desktop's menus, each walked when
-// its command is chosen. Off like the walks above, and not yet run whole.
+// its command is chosen. The folder's walk is on; it passed two of its four
+// last runs, and in the other two the program warned "out of sync" from the
+// first commands of the row pop-up menu on (cause not yet found). The other
+// two are off:
+// in their last runs the explorer that View > Explore opens stayed after its
+// Close (its own View > Explore was chosen just before), the desktop's
+// walk then counted the desktop as closed by Explore, and in the search
+// results' walk the search results stayed after their Close and every menu
+// read after them was a 643-pixel menu no description fits.
 class DisplayFolderLongWalk : public FolderWalkFixture {};
-TEST_F(DisplayFolderLongWalk, DISABLED_EveryEnabledItemOfAFolderIsCarriedOut) {
+TEST_F(DisplayFolderLongWalk, EveryEnabledItemOfAFolderIsCarriedOut) {
     walkOpened_ = false;
     WalkAndClose("Projects", OpenRow("Projects"), 120, kFolderRowY, [this] { return OpenRow("Projects"); });
 }

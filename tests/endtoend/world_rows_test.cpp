@@ -606,6 +606,90 @@ TEST_F(WorldRows, ObjectsMadeInAFolderAreItsRowsAndANewDocumentKeepsItsText) {
         << peer_.Text();
 }
 
+// The explorer's tree opens the user's desktop by request 7 on the place
+// it stands (object 100, row 0), not by the special open of the login:
+// answered "open already" while the desktop is open, else the desktop opens
+// with its rows. Before, it was "not handled".
+TEST_F(WorldRows, TheDesktopOpensByItsPlaceAsByTheSpecialOpen) {
+    // The desktop the login opened is closed again by the start.
+    const int16_t first = Start();
+    WorldRecorder* desktop = New();
+    ASSERT_EQ(desktop->SendObjOpen(100, 0, 0), 0);
+    ASSERT_TRUE(Pass([&] { return desktop->ended || desktop->error != 0; })) << peer_.Text();
+    EXPECT_EQ(desktop->error, 0);
+    EXPECT_EQ(desktop->GetObjType(), 0);
+    EXPECT_NE(desktop->opened, first);
+    EXPECT_TRUE(Saw("desktop obj=" + std::to_string(desktop->opened) + " opened with 2 row(s)")) << peer_.Text();
+    // Open on the client: the server names the open one.
+    SendWords(7, {100, 0, 0});
+    EXPECT_TRUE(Saw("obj=" + std::to_string(desktop->opened) + " is open already")) << peer_.Text();
+    EXPECT_EQ(peer_.Text().find("reply 7 error=1212"), std::string::npos) << peer_.Text();
+}
+
+// A calendar whose window makes both new calendar items and other objects
+// (File > New > New Folder, New Document): every new row takes a number of
+// its own, whichever kind came first, and each row opens as what was made
+// there. Before, a calendar item took the row of a folder made before it, so
+// its open brought that folder instead.
+TEST_F(WorldRows, NewItemsAndNewObjectsOfACalendarTakeRowsOfTheirOwn) {
+    const char* const kCalendarWorld =
+        "server version=5910 display=\"Test Server\"\n"
+        "user name=demo password=Secret first=Demo last=User privileges=0x80\n"
+        "row type=2 sub=21 name=Team\n"
+        "folder name=Team rows=0 flags=0x68\n"
+        "event calendar=Team title=Standup start=202601050915 minutes=15 own=1\n";
+    const int16_t desktop = Start(kCalendarWorld);
+    const int16_t team = OpenRow(desktop, 0);
+    ASSERT_GT(team, 0);
+    auto object = [&](int type, const std::string& name) {
+        unsigned char text[32] = {static_cast<unsigned char>(name.size())};
+        std::memcpy(text + 1, name.data(), name.size());
+        WorldRecorder* made = New();
+        EXPECT_EQ(made->SendObjCreate(type, team, -1, text, 0, nullptr, nullptr, 0, -1), 0);
+        EXPECT_TRUE(Pass([&] { return made->opened >= 0 || made->error != 0; })) << peer_.Text();
+        return made;
+    };
+    auto item = [&](int form) {
+        WorldRecorder* made = New();
+        EXPECT_EQ(made->SendObjCreate(12, 0, static_cast<int16_t>(form), nullptr, 0, nullptr, nullptr, team, -1), 0);
+        EXPECT_TRUE(Pass([&] { return made->opened >= 0 || made->error != 0; })) << peer_.Text();
+        return made;
+    };
+    const std::string in = " in obj=" + std::to_string(team) + " row=";
+    // After the calendar's one event: a folder, an item, a voice greeting,
+    // a document, in turn.
+    WorldRecorder* specs = object(2, "Specs");
+    EXPECT_TRUE(Saw("create kind=2 form=0 name=Specs" + in + "1\n")) << peer_.Text();
+    EXPECT_TRUE(Saw("folder obj=" + std::to_string(specs->opened) + " \"Specs\" opened")) << peer_.Text();
+    WorldRecorder* meeting = item(161);
+    EXPECT_TRUE(Saw("calendar item obj=" + std::to_string(meeting->opened) + " opened row=2 form=161"))
+        << peer_.Text();
+    WorldRecorder* greeting = item(71);
+    EXPECT_TRUE(Saw("calendar item obj=" + std::to_string(greeting->opened) + " opened row=3 form=71"))
+        << peer_.Text();
+    WorldRecorder* plan = object(22, "Plan");
+    EXPECT_TRUE(Saw("create kind=22 form=0 name=Plan" + in + "4\n")) << peer_.Text();
+    EXPECT_TRUE(Saw("document open obj=" + std::to_string(plan->opened) + " name=Plan")) << peer_.Text();
+    // Each row opened again is what was made there.
+    const struct {
+        int row;
+        const char* opened;
+    } rows[] = {{1, "folder obj=%d \"Specs\" opened"},
+                {2, "calendar item obj=%d opened row=2 form=161"},
+                {3, "calendar item obj=%d opened row=3 form=71"},
+                {4, "document open obj=%d name=Plan"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        WorldRecorder* again = New();
+        ASSERT_EQ(again->SendObjOpen(team, static_cast<int16_t>(r.row), 0), 0);
+        ASSERT_TRUE(Pass([&] { return again->opened >= 0 || again->error != 0; })) << peer_.Text();
+        EXPECT_EQ(again->error, 0);
+        char opened[96];
+        std::snprintf(opened, sizeof opened, r.opened, again->opened);
+        EXPECT_TRUE(Saw(opened)) << peer_.Text();
+    }
+}
+
 // A new form document from a folder's pop-up menu (a mail list, a group,
 // gateway settings): request 13 of type 17 with the form and its kind and the
 // folder, which awaits no reply. The document opens by itself and stays as a

@@ -238,6 +238,61 @@ TEST_F(WorldSearch, AResultRowOpensAsTheMessageItWasFoundAt) {
     ASSERT_TRUE(Pass([&] { return none->error != 0; })) << peer_.Text();
 }
 
+// Next and Previous in Thread on a result row follow the rows of the list
+// whose messages share its subject, and end at the list's ends; a new object
+// made in a result list is refused, and the requests after either pair with
+// their own answers. Before, the thread's open and the create went unserved
+// (a "not handled" box, then a request queue out of sync).
+TEST_F(WorldSearch, AResultListFollowsItsThreadsAndRefusesNewObjects) {
+    const int16_t desktop = Start();
+    const int16_t inbox = OpenRow(desktop, 0);
+    Recorder* form = OpenForm(inbox);
+    Recorder* list = Find(form, "lunch");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->rows.size(), 3u);
+    auto thread = [&](int row, bool backwards) {
+        Recorder* next = New();
+        uint8_t record[kObjOpenSpecialSize] = {};
+        HostPut16(record, list->opened);
+        HostPut16(record + 2, static_cast<int16_t>(row));
+        HostPut16(record + 6, static_cast<int16_t>(0x40 | (backwards ? 0x20 : 0)));
+        HostPut16(record + 8, 0x20);
+        EXPECT_EQ(next->SendObjOpenSpecial(record), 0);
+        EXPECT_TRUE(Pass([&] { return next->ended || next->error != 0; })) << peer_.Text();
+        return next;
+    };
+    const struct {
+        int row;
+        bool backwards;
+        const char* subject;  // empty: the thread ends (1062)
+    } cases[] = {{0, false, "Team lunch 010"}, {1, true, "Team lunch 002"}, {1, false, "Team lunch 018"},
+                 {2, false, ""}, {0, true, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + (c.backwards ? " backwards" : " forwards"));
+        Recorder* next = thread(c.row, c.backwards);
+        if (*c.subject) {
+            EXPECT_EQ(next->error, 0);
+            EXPECT_EQ(next->GetObjType(), 4);
+            EXPECT_EQ(next->subject, c.subject);
+        } else {
+            EXPECT_EQ(next->error, 1062);
+        }
+    }
+    // A new document in the list: refused, as where no items go.
+    unsigned char name[16] = {4, 'P', 'l', 'a', 'n'};
+    const int16_t point[2] = {30, 40};
+    Recorder* made = New();
+    ASSERT_EQ(made->SendObjCreate(22, list->opened, 0, name, 0, point, nullptr, 0, -1), 0);
+    ASSERT_TRUE(Pass([&] { return made->opened >= 0 || made->error != 0; })) << peer_.Text();
+    EXPECT_EQ(made->error, 1030);
+    // The request after it pairs with its own answer.
+    Recorder* message = New();
+    ASSERT_EQ(message->SendObjOpen(list->opened, 2, 0), 0);
+    ASSERT_TRUE(Pass([&] { return message->ended || message->error; })) << peer_.Text();
+    EXPECT_EQ(message->error, 0);
+    EXPECT_EQ(message->subject, "Team lunch 018");
+}
+
 TEST_F(WorldSearch, SearchRunsAgainOnlyWhenItsPressFollowsNoNewWords) {
     const int16_t desktop = Start();
     const int16_t inbox = OpenRow(desktop, 0);

@@ -174,7 +174,13 @@ void CalendarItemServer::Create(const std::vector<uint8_t>& p, int16_t folder) {
         Xmit(13, r);
         return;
     }
-    const int16_t row = calendar->second.nextRow++;
+    // The new row follows every row the folder has, the objects made in it
+    // in this or an earlier session among them.
+    int16_t row = calendar->second.nextRow;
+    for (const WorldFolder& f : folders_.folders)
+        if (f.name == calendar->second.name)
+            row = std::max(row, static_cast<int16_t>(RowsBeforeMade(folders_, f) + static_cast<int>(f.made.size())));
+    calendar->second.nextRow = static_cast<int16_t>(row + 1);
     made_[{folder, row}] = form;
     out_->Log("calendar create form=%d value=%d container=%d type=%d row=%d", form, S16(&p[kCreateValueAt]),
               container, type, row);
@@ -213,6 +219,14 @@ void CalendarItemServer::OpenCreated(int16_t folder, int16_t row, int form, int1
     made.calendar = calendars_[folder].name;
     out_->Log("calendar item obj=%d opened row=%d form=%d", id, row, form);
     SendEnd(peer_, id);
+}
+
+int16_t CalendarItemServer::TakeRow(int16_t folder, int16_t natural) {
+    auto calendar = calendars_.find(folder);
+    if (calendar == calendars_.end()) return natural;
+    const int16_t row = std::max(natural, calendar->second.nextRow);
+    calendar->second.nextRow = static_cast<int16_t>(row + 1);
+    return row;
 }
 
 const WorldEvent* CalendarItemServer::EventOfRow(int16_t folder, int16_t row) const {

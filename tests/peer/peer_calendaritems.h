@@ -67,6 +67,14 @@ public:
         made;
     // The world's event behind row `row` of calendar `folder`, or none.
     const WorldEvent* EventOfRow(int16_t folder, int16_t row) const;
+    // One numbering for every new row of a folder: the row that another
+    // kind of new object (a document, a folder, a chat) takes in open
+    // folder `folder`, whose own place would be `natural`. In a calendar
+    // that is past the new items made in it, which then follow it; elsewhere
+    // `natural` itself.
+    int16_t TakeRow(int16_t folder, int16_t natural);
+    // Whether row `row` of `folder` is a new item made here.
+    bool MadeRow(int16_t folder, int16_t row) const { return made_.count({folder, row}) != 0; }
 
 private:
     struct Calendar {

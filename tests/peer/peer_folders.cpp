@@ -382,7 +382,7 @@ int RowsBeforeMade(const WorldFolders& world, const WorldFolder& f) {
 }
 
 std::vector<uint8_t> MadeRowRecord(const WorldFolders& world, const WorldFolder& f, size_t k, int16_t id,
-                                   uint16_t status) {
+                                   uint16_t status, int row) {
     const WorldMadeRow& m = f.made[k];
     ListEntry e;
     e.type = static_cast<uint8_t>(m.type);
@@ -390,7 +390,7 @@ std::vector<uint8_t> MadeRowRecord(const WorldFolders& world, const WorldFolder&
     e.status = status;
     if (world.typeIcons) e.icon = TypeIcon(m.type);
     if (world.dateBase) e.date = world.dateBase;
-    const int row = RowsBeforeMade(world, f) + static_cast<int>(k);
+    if (row < 0) row = RowsBeforeMade(world, f) + static_cast<int>(k);
     e.h = static_cast<int16_t>(20 + (row % 6) * 90);
     e.v = static_cast<int16_t>(10 + (row / 6) * 70);
     return EncodeFatListInfo({id, static_cast<int16_t>(row)}, e, {TextField(8010, m.name)});

@@ -138,9 +138,10 @@ int RowsBeforeEntries(const WorldFolders& world, const std::string& name);
 int RowsBeforeMade(const WorldFolders& world, const WorldFolder& f);
 
 // The list record of made object `k` of folder `f` opened as object `id`,
-// with `status` (bit 15: the client opens it by itself).
+// with `status` (bit 15: the client opens it by itself), as row `row`
+// (-1: its place after the folder's rows, RowsBeforeMade + k).
 std::vector<uint8_t> MadeRowRecord(const WorldFolders& world, const WorldFolder& f, size_t k, int16_t id,
-                                   uint16_t status = 0);
+                                   uint16_t status = 0, int row = -1);
 
 // The icon a server names for a row of object type `type`: the ids the
 // program looks up for that type, which the demo world serves

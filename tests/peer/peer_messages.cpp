@@ -269,7 +269,7 @@ void MessageServer::Open(int16_t folder, int row, int16_t id, int code) {
     where_[id] = {name, row};
 }
 
-void MessageServer::OpenMessage(const WorldMessage& m, int16_t id, int code, int16_t container) {
+void MessageServer::OpenMessage(const WorldMessage& m, int16_t id, int code, int16_t container, int listRow) {
     const std::string& name = m.folder;
     const int row = m.row;
     PictureBody pictured;
@@ -293,7 +293,7 @@ void MessageServer::OpenMessage(const WorldMessage& m, int16_t id, int code, int
     // A special open names the row and its container before the record.
     std::vector<uint8_t> reply(code == 63 ? 8 : 0, 0);
     if (code == 63) {
-        PutBe16(&reply[2], static_cast<uint16_t>(row));
+        PutBe16(&reply[2], static_cast<uint16_t>(listRow >= 0 ? listRow : row));
         PutBe16(&reply[4], static_cast<uint16_t>(container));
     }
     reply.insert(reply.end(), r, r + sizeof r);

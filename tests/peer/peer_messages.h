@@ -99,8 +99,9 @@ public:
     bool Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject);
     // Answers an open with message `m` as object `id`: reply 7, or 60 for an
     // open the client did not ask for; reply 63 (a special open) names the
-    // row `m.row` of `container` before the open record.
-    void OpenMessage(const WorldMessage& m, int16_t id, int code = 7, int16_t container = -1);
+    // row `m.row` of `container` before the open record, or row `listRow`
+    // when given (the row of a list that shows the message elsewhere).
+    void OpenMessage(const WorldMessage& m, int16_t id, int code = 7, int16_t container = -1, int listRow = -1);
     // The message row `row` of folder `folder` opens as: its message line's,
     // else the generated one.
     WorldMessage MessageAt(const std::string& folder, int row) const;

@@ -70,6 +70,12 @@ public:
     bool Take(int cmd, const std::vector<uint8_t>& p, int16_t* nextObject);
     // Brings the world up to what clients stored, before a search.
     std::function<void()> refresh;
+    // The rows of result list `id` (each the folder and row it was found
+    // at); null when `id` is no result list open on the client.
+    const std::vector<std::pair<std::string, int>>* Results(int16_t id) const {
+        auto it = results_.find(id);
+        return it == results_.end() ? nullptr : &it->second;
+    }
 
 private:
     void OpenForm(int16_t id);

@@ -412,6 +412,10 @@ private:
             FollowThread(static_cast<int16_t>(obj), sub, (options & kThreadBackwards) != 0);
             return;
         }
+        if (u && !u->refuseOpens && (options & kThreadOpen) && search_.Results(static_cast<int16_t>(obj))) {
+            FollowResultsThread(static_cast<int16_t>(obj), sub, (options & kThreadBackwards) != 0);
+            return;
+        }
         if (u && !u->refuseOpens && obj == kTypedFoldersObject && sub > 0 && OpenTyped(sub)) return;
         // A message row of an open folder, opened by itself (the download
         // robot reads a message so to save or export it): the message,
@@ -425,6 +429,15 @@ private:
             Refuse(63);
             return;
         }
+        OpenDesktop(63);
+    }
+
+    // The user's desktop opened by request `code` (63, the special open the
+    // client logs in with, or 7, an open of the place the desktop stands, as
+    // the explorer's tree asks for it): "open already" while it is open on
+    // the client, else it opens with its rows.
+    void OpenDesktop(int code) {
+        const WorldUser* u = Find();
         if (live_.count(desktopID_)) {
             AlreadyOpen(desktopID_);
             return;
@@ -446,7 +459,9 @@ private:
         PutWindowInfo(r + 16, world_.folders.desktop, rows, 0);
         PutBe32(r + 38, world_.folders.desktop.flags);
         PutBe16(r + 42, static_cast<uint16_t>(world_.server.charset));
-        if (!peer_.Xmit(63 | kReplyBit, r, sizeof r)) return;
+        // Reply 7 has the open record alone.
+        const uint8_t* record = code == 63 ? r : r + 8;
+        if (!peer_.Xmit(code | kReplyBit, record, static_cast<uint32_t>(code == 63 ? sizeof r : sizeof r - 8))) return;
         if (!SendLayoutFields(&peer_, id, world_.folders.desktop)) return;
         for (uint16_t i = 0; i < rows; ++i) {
             std::vector<uint8_t> rec = DesktopRowRecord(id, i);
@@ -541,6 +556,10 @@ private:
         // (the folder of typed folders, its sub id): as by the special open.
         const WorldUser* u = Find();
         if (obj == kTypedFoldersObject && sub > 0 && u && !u->refuseOpens && OpenTyped(sub, 7)) return;
+        if (u && !u->refuseOpens && obj == u->desktop && sub == 0) {
+            OpenDesktop(7);
+            return;
+        }
         if (obj != desktopID_ || sub < 0 || sub >= static_cast<int>(world_.desktop.size())) {
             Refuse(7);
             return;
@@ -756,6 +775,35 @@ private:
         messages_.Open(folder, found, nextObject_++, 63);
     }
 
+    // The next or previous in thread of row `row` of search result list
+    // `list`: the next or previous row of the list whose message has the
+    // subject of the row's, opened as that row of the list (reply 63); at
+    // the list's end, error 1062.
+    void FollowResultsThread(int16_t list, int row, bool backwards) {
+        Refresh();
+        const std::vector<std::pair<std::string, int>>& rows = *search_.Results(list);
+        auto keyOf = [&](int r) {
+            const RowShown shown = MessageRow(rows[static_cast<size_t>(r)].first, rows[static_cast<size_t>(r)].second);
+            return shown.found && shown.message ? ThreadKey(shown.m.subject) : std::string();
+        };
+        const int n = static_cast<int>(rows.size());
+        const std::string key = row >= 0 && row < n ? keyOf(row) : std::string();
+        int found = -1;
+        for (int r = row + (backwards ? -1 : 1); !key.empty() && r >= 0 && r < n && found < 0; r += backwards ? -1 : 1)
+            if (keyOf(r) == key) found = r;
+        if (found < 0) {
+            uint8_t r[44] = {};
+            PutBe16(r, kErrEndOfThread);
+            out_->Log("thread obj=%d row=%d ends", list, row);
+            peer_.Xmit(63 | kReplyBit, r, sizeof r);
+            return;
+        }
+        const auto& [folder, at] = rows[static_cast<size_t>(found)];
+        out_->Log("thread obj=%d row=%d %s row=%d is %s:%d", list, row, backwards ? "previous" : "next", found,
+                  folder.c_str(), at);
+        messages_.OpenMessage(messages_.MessageAt(folder, at), nextObject_++, 63, list, found);
+    }
+
     // Requests 25 (reply) and 24 (forward) on a row or an open message: a new
     // message of the outbox, opening by itself; a reply is addressed to the
     // author (mode 1: and the other names of the message; mode 3: to the
@@ -879,6 +927,15 @@ private:
         if (cmd != 13 || !ReadCreateRecord(p, &c) || c.word46 != 0 || c.word48 != -1) return false;
         if (c.type != 1 && c.type != 2 && c.type != 14 && c.type != kCreatedDocumentType) return false;
         const auto open = openFolders_.find(c.parent);
+        if (open == openFolders_.end() && search_.Results(c.parent)) {
+            // A search result list holds no objects of its own.
+            out_->Log("create kind=%d name=%s in obj=%d refused error=%d", c.type, c.name.c_str(), c.parent,
+                      kErrNotPermitted);
+            uint8_t r[36] = {};
+            PutBe16(r, static_cast<uint16_t>(kErrNotPermitted));
+            peer_.Xmit(13 | kReplyBit, r, sizeof r);
+            return true;
+        }
         if (open == openFolders_.end()) return false;
         Refresh();
         const bool desktop = c.parent == desktopID_;
@@ -920,8 +977,8 @@ private:
             f = FindFolder(&world_.folders, folder);
             if (!f || f->made.empty()) return true;
             const size_t k = f->made.size() - 1;
-            row = static_cast<uint16_t>(RowsBeforeMade(world_.folders, *f) + static_cast<int>(k));
-            rec = MadeRowRecord(world_.folders, *f, k, c.parent, kAutoOpenStatus);
+            row = static_cast<uint16_t>(PlaceMade(c.parent, *f, k));
+            rec = MadeRowRecord(world_.folders, *f, k, c.parent, kAutoOpenStatus, static_cast<int16_t>(row));
         }
         out_->Log("create kind=%d form=%d name=%s in obj=%d row=%d", c.type, c.form, c.name.c_str(), c.parent, row);
         PutBe16(r + 2, static_cast<uint16_t>(c.parent));
@@ -962,14 +1019,24 @@ private:
         f = FindFolder(&world_.folders, folder);
         if (!f || f->made.empty()) return true;
         const size_t k = f->made.size() - 1;
-        const int row = RowsBeforeMade(world_.folders, *f) + static_cast<int>(k);
+        const int row = PlaceMade(c.word48, *f, k);
         out_->Log("form document form=%d value=%d name=%s in obj=%d row=%d", c.sub, c.form, name.c_str(), c.word48,
                   row);
         // The folder shows the new row; the document opens.
-        std::vector<uint8_t> rec = MadeRowRecord(world_.folders, *f, k, c.word48);
+        std::vector<uint8_t> rec = MadeRowRecord(world_.folders, *f, k, c.word48, 0, row);
         if (!peer_.Xmit(8 | kReplyBit, rec.data(), static_cast<uint32_t>(rec.size()))) return true;
         OpenFormDocument(f->made[k], kReplyOpenUnasked);
         return true;
+    }
+
+    // The row of object `k` just made in folder `f`, open as `obj`: its
+    // place after the folder's rows, unless a new calendar item took that
+    // row in this window; then the next free one, remembered.
+    int PlaceMade(int16_t obj, const WorldFolder& f, size_t k) {
+        const int natural = RowsBeforeMade(world_.folders, f) + static_cast<int>(k);
+        const int16_t row = calendarItems_.TakeRow(obj, static_cast<int16_t>(natural));
+        if (row != natural) madeAt_[{obj, row}] = k;
+        return row;
     }
 
     // A form document as the next object: the open reply of `code`, then the
@@ -999,7 +1066,12 @@ private:
         Refresh();
         const WorldFolder* f = FindFolder(&world_.folders, open->second);
         if (!f) return false;
-        const int k = sub - RowsBeforeMade(world_.folders, *f);
+        // A row placed off its place, or a new calendar item on it.
+        int k = sub - RowsBeforeMade(world_.folders, *f);
+        if (auto moved = madeAt_.find({obj, static_cast<int16_t>(sub)}); moved != madeAt_.end())
+            k = static_cast<int>(moved->second);
+        else if (calendarItems_.MadeRow(obj, static_cast<int16_t>(sub)))
+            return false;
         if (k < 0 || k >= static_cast<int>(f->made.size())) return false;
         const WorldMadeRow made = f->made[static_cast<size_t>(k)];
         const std::string folder = f->name;
@@ -1475,6 +1547,9 @@ private:
     URLItemServer urlItems_{&peer_, out_};
     FolderRequests folderRequests_{world_.folders, &peer_, out_};
     VoiceServer voice_{world_.voices, &peer_, out_, world_.server.charset};
+    // Objects made in an open folder whose row is not their place after the
+    // folder's rows (a new calendar item held it): (folder, row) -> which.
+    std::map<std::pair<int16_t, int16_t>, size_t> madeAt_;
     CalendarItemServer calendarItems_{world_.folders, world_.desktop, &peer_, out_, world_.server.charset};
     HistoryServer history_{world_.history, &peer_, out_};
     AttachedObjectServer attached_{world_.attached, &peer_, out_, world_.server.charset, &messages_};
