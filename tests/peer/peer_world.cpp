@@ -43,6 +43,7 @@ namespace {
 constexpr int kReplyBit = 0x80;
 constexpr int kNewNotify = 54;  // the server's notice of something new in a container
 constexpr int kMailboxType = 24;
+constexpr int16_t kFirstObjectID = 50;  // the number of the first object a session opens
 constexpr int kAttrUnread = 15;  // request 9: a row marked unread (1) or read (0)
 constexpr int kBodyKind = 6;
 constexpr const char* kHelpFolder = "OnlineHelp";    // the text of a message in requests 10 and 11
@@ -556,7 +557,10 @@ private:
         // (the folder of typed folders, its sub id): as by the special open.
         const WorldUser* u = Find();
         if (obj == kTypedFoldersObject && sub > 0 && u && !u->refuseOpens && OpenTyped(sub, 7)) return;
-        if (u && !u->refuseOpens && obj == u->desktop && sub == 0) {
+        // Only while no object of this session has taken that number: the
+        // objects opened here are numbered from 50 up.
+        const bool placeFree = obj < kFirstObjectID || obj >= nextObject_;
+        if (u && !u->refuseOpens && obj == u->desktop && sub == 0 && placeFree) {
             OpenDesktop(7);
             return;
         }
@@ -1532,7 +1536,7 @@ private:
     size_t seenMail_ = 0;
     std::chrono::steady_clock::time_point nextWatch_;
     int16_t desktopID_ = -1;
-    int16_t nextObject_ = 50;
+    int16_t nextObject_ = kFirstObjectID;
     Peer peer_;
     FileServer files_{world_, &peer_, out_};
     RobotServer robots_{world_, &peer_, out_};
