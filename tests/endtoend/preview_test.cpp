@@ -123,9 +123,11 @@ TEST_F(FolderPreview, TheExplorersListPreviewsTheClickedRowAfterThePauseAndSpace
     EXPECT_EQ(Seen(Open7(mailbox, 2)), 1u) << "the same row was previewed again";
 
     // Space turns the long message's pages first; at its end the unread
-    // row 0 is opened into the preview.
+    // row 0 is opened into the preview. The keys stop once the list has
+    // opened it (its previewed row), not once the server has seen the open:
+    // on a loaded machine a key more would ask for the row again.
     int pages = 0;
-    for (; pages < 60 && Seen(Open7(mailbox, 0)) == 0; ++pages) {
+    for (; pages < 60 && Seen(Open7(mailbox, 0)) == 0 && list->GetPreviewedRow() != 0; ++pages) {
         list->DoKeyDown(' ', VK_SPACE);
         for (int i = 0; i < 4; ++i) session.Pass();
     }
