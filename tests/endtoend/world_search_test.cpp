@@ -154,6 +154,13 @@ protected:
             << peer_.Text();
         return conn_->unasked.size() > before ? conn_->unasked.back() : nullptr;
     }
+    // Logs in, searches the Inbox for "lunch": the result list of its three
+    // rows, null when it did not come so.
+    Recorder* LunchInTheInbox() {
+        Recorder* list = Find(OpenForm(OpenRow(Start(), 0)), "lunch");
+        EXPECT_TRUE(list && list->rows.size() == 3u) << peer_.Text();
+        return list && list->rows.size() == 3u ? list : nullptr;
+    }
     static std::vector<std::string> Subjects(const Recorder* list) {
         std::vector<std::string> out;
         for (const Row& r : list->rows) out.push_back(r.subject);
@@ -218,12 +225,8 @@ TEST_F(WorldSearch, OutsideAFolderEveryFindableFolderIsSearchedWithWhatClientsSt
 }
 
 TEST_F(WorldSearch, AResultRowOpensAsTheMessageItWasFoundAt) {
-    const int16_t desktop = Start();
-    const int16_t inbox = OpenRow(desktop, 0);
-    Recorder* form = OpenForm(inbox);
-    Recorder* list = Find(form, "lunch");
+    Recorder* list = LunchInTheInbox();
     ASSERT_TRUE(list);
-    ASSERT_EQ(list->rows.size(), 3u);
     Recorder* message = New();
     ASSERT_EQ(message->SendObjOpen(list->opened, 1, 0), 0);
     ASSERT_TRUE(Pass([&] { return message->ended || message->error; })) << peer_.Text();
@@ -244,12 +247,8 @@ TEST_F(WorldSearch, AResultRowOpensAsTheMessageItWasFoundAt) {
 // their own answers. Before, the thread's open and the create went unserved
 // (a "not handled" box, then a request queue out of sync).
 TEST_F(WorldSearch, AResultListFollowsItsThreadsAndRefusesNewObjects) {
-    const int16_t desktop = Start();
-    const int16_t inbox = OpenRow(desktop, 0);
-    Recorder* form = OpenForm(inbox);
-    Recorder* list = Find(form, "lunch");
+    Recorder* list = LunchInTheInbox();
     ASSERT_TRUE(list);
-    ASSERT_EQ(list->rows.size(), 3u);
     auto thread = [&](int row, bool backwards) {
         Recorder* next = New();
         uint8_t record[kObjOpenSpecialSize] = {};
