@@ -384,6 +384,18 @@ TEST_F(WorldRows, RowsDroppedOnAnotherFolderStayThereAndAMoveTakesThemOutOfTheSo
     EXPECT_TRUE(Saw("[1] message obj=53 \"Welcome aboard 003\" opened")) << peer_.Text();
 }
 
+// An editable object's style stream is cleared (request 11, kinds 32 and 42)
+// before a form or document is closed or saved: no reply is due, and none
+// comes (an answer would be a "not handled" the client never asked for).
+TEST_F(WorldRows, AClearedStyleStreamIsTakenWithoutAnAnswer) {
+    const int16_t inbox = OpenRow(Start(), 0);
+    ASSERT_GT(inbox, 0);
+    for (int kind : {32, 42}) SendWords(11, {inbox, kind, 0, 0, 0, -1, -1});
+    EXPECT_TRUE(Saw("styles cleared obj=" + std::to_string(inbox) + " kind=42")) << peer_.Text();
+    EXPECT_NE(peer_.Text().find("styles cleared obj=" + std::to_string(inbox) + " kind=32"), std::string::npos);
+    EXPECT_EQ(peer_.Text().find("reply 11 error"), std::string::npos) << peer_.Text();
+}
+
 // Reading a message marks its row read for the user, and Mark as Read or
 // Unread (request 9, attribute 15) sets the mark; the marks are stored, so
 // the folder lists its rows so after a restart of the server.

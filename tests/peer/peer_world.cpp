@@ -46,6 +46,8 @@ constexpr int kMailboxType = 24;
 constexpr int16_t kFirstObjectID = 50;  // the number of the first object a session opens
 constexpr int kAttrUnread = 15;  // request 9: a row marked unread (1) or read (0)
 constexpr int kBodyKind = 6;
+constexpr int kOldStylesKind = 32;  // request 11: a style stream of an object cleared
+constexpr int kNewStylesKind = 42;
 constexpr const char* kHelpFolder = "OnlineHelp";    // the text of a message in requests 10 and 11
 constexpr int kErrBadLogin = 1003;
 
@@ -336,6 +338,11 @@ private:
                 KeepCalendarField(p);
             } else if (cmd == 9) {
                 TakeField(p);
+            } else if (cmd == 11 && p.size() >= 4 && (Be16(&p[2]) == kOldStylesKind || Be16(&p[2]) == kNewStylesKind)) {
+                // An editable object's style stream cleared before its
+                // styles are sent again (a form or document being closed or
+                // saved): nothing is kept of it here, and no reply is due.
+                out_->Log("styles cleared obj=%d kind=%d", static_cast<int16_t>(Be16(&p[0])), Be16(&p[2]));
             } else if (cmd == 11 && p.size() >= 4 && Be16(&p[2]) == 20) {
                 // A folder's stored column layout is forgotten: no reply.
                 out_->Log("clear layout obj=%d %s", static_cast<int16_t>(Be16(&p[0])), Hex(p.data(), p.size()).c_str());
