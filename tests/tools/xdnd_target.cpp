@@ -32,9 +32,21 @@ namespace {
 std::string gDir;
 Display* gDpy = nullptr;
 
+// A file written whole is written under another name and renamed into
+// place, so that a test that sees it there reads all of it (the test waits
+// for "done" to appear, then reads it).
 void Put(const std::string& name, const std::string& bytes, bool append = false) {
-    std::ofstream out(gDir + "/" + name, append ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string path = gDir + "/" + name;
+    if (append) {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return;
+    }
+    {
+        std::ofstream out(path + ".part", std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::rename((path + ".part").c_str(), path.c_str());
 }
 
 void Log(const std::string& line) { Put("log", line + "\n", true); }
