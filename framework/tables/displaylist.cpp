@@ -792,5 +792,8 @@ void CDisplayList::CellClick(TQPoint pt, int part, long vexRow, long vexCol, lon
         DragObjects(pt);
     else if (kind == kClickPlain && !gEvent.rightButton)
         SelectBetween(mCurrentRow, mCurrentRow);
-    mLastReleaseTick = Ticks();
+    // Only a left click can be the first of a double click: a left click on
+    // the row just right-clicked (its menu chosen from or dismissed at once)
+    // is a click of its own, not a double click that opens the row.
+    mLastReleaseTick = gEvent.rightButton ? kNoRelease : Ticks();
 }

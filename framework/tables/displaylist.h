@@ -218,7 +218,9 @@ protected:
     int32_t mChangeCount = 0;
     TQPoint mBandOffset{0, 0};
     const long* mDisplayColumns = nullptr;
-    long mLastReleaseTick = -1000000;
+    // When the last left click on a cell was let go; kNoRelease after a right click.
+    static constexpr long kNoRelease = -1000000;
+    long mLastReleaseTick = kNoRelease;
 };
 
 CPropertyRoot* ClassRegCDisplayList();

@@ -328,6 +328,22 @@ TEST_F(DisplayListTest, ClickKinds) {
     ClickRow(l, 5, false, false, true);
     EXPECT_TRUE(l->calls.empty());
     EXPECT_EQ(Selected(l), (std::vector<long>{5}));
+
+    // Nor is a right click the first of a double click: a left click on the
+    // row just right-clicked (its menu dismissed at once) does not open it.
+    // Two left clicks do.
+    QvClockAdvance(static_cast<DWORD>(dbl + 16));
+    ClickRow(l, 4, false, false, true);
+    QvClockAdvance(16);
+    ClickRow(l, 4, false, false);
+    EXPECT_EQ(std::count(l->calls.begin(), l->calls.end(), "dbl 4"), 0);
+    EXPECT_EQ(Selected(l), (std::vector<long>{4}));
+    l->calls.clear();
+    QvClockAdvance(static_cast<DWORD>(dbl + 16));
+    ClickRow(l, 1, false, false);
+    QvClockAdvance(16);
+    ClickRow(l, 1, false, false);
+    EXPECT_EQ(l->calls, (std::vector<std::string>{"dbl 1"}));
 }
 
 TEST_F(DisplayListTest, StatusTexts) {
