@@ -55,8 +55,13 @@ macro(close_suite)
     string(FIND "${suite}" "Walk" walk_at REVERSE)
     math(EXPR walk_end "${walk_at} + 4")
     set(labels "${QV_LABEL}")
+    set(cost 0)
     if(display_at EQUAL 0 AND walk_at GREATER_EQUAL 0 AND walk_end EQUAL suite_length)
       math(EXPR timeout "${QV_TIMEOUT} * 3")
+      # The walks take minutes each, the other suites seconds: they are
+      # started first, so that the run does not end waiting for a walk
+      # begun last (ctest has no timings yet in a fresh build).
+      set(cost 1000)
       # A whole walk (a suite named ...LongWalk) takes longer than CI gives
       # it: it is labelled long as well and runs only when asked for
       # (tools/test with QV_LONG=1, or ctest -L long).
@@ -70,7 +75,7 @@ macro(close_suite)
     string(APPEND content
       "add_test([==[${name}]==] ${launcher}[==[${QV_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels}]==] "
-      "TIMEOUT ${timeout} WORKING_DIRECTORY [==[${QV_DIR}]==])\n")
+      "TIMEOUT ${timeout} COST ${cost} WORKING_DIRECTORY [==[${QV_DIR}]==])\n")
   endif()
 endmacro()
 foreach(line IN LISTS lines)

@@ -1368,41 +1368,19 @@ protected:
 // side: a conference, a mailbox and a calendar from the desktop's rows, and
 // the desktop's menu bar and row pop-up menu, which ends with Disconnect and
 // Exit. Windows that their commands open are closed again, not walked.
-//
-// Off until each passes whole runs in a row. What stopped each in its last
-// run (sanitized build, four walks beside other work, load 12-17):
-// - the conference: whole passes in four runs of six (about 240-290 s
-//   each, beside the mailbox walk); the other two stopped where the row
-//   pop-up's Size submenu, opened by Return on its hot item, did not come
-//   on the screen within 10 s;
-// - the mailbox: whole passes in three runs of seven (about 250-280 s);
-//   the others stopped on the same Size submenu, on the row pop-up not
-//   coming within 30 s after New Folder's box, and on File > Print Layout
-//   (134) and the item before it (143) not coming hot;
-// - the desktop: once its File menu dropped at x -84, partly off the
-//   screen, and could not be read (the walk now moves a window that stands
-//   off the screen onto it first); in the next run every item was chosen as
-//   read and only Exit after Disconnect failed (the File menu is then the
-//   program's own, shorter than its description; Exit is now chosen as its
-//   last item); after that one run passed whole (285 s), and one run beside
-//   it failed when the File menu did not open, within 8 s, for its New item.
 class DisplayConferenceWalk : public FolderWalkFixture {};
-TEST_F(DisplayConferenceWalk, DISABLED_EveryEnabledItemOfAConferenceIsCarriedOut) {
+TEST_F(DisplayConferenceWalk, EveryEnabledItemOfAConferenceIsCarriedOut) {
     walkOpened_ = false;
     WalkAndClose("Announcements", OpenRow("Announcements"), 120, kFolderRowY,
                  [this] { return OpenRow("Announcements"); });
 }
 
 class DisplayMailboxWalk : public FolderWalkFixture {};
-TEST_F(DisplayMailboxWalk, DISABLED_EveryEnabledItemOfAMailboxIsCarriedOut) {
+TEST_F(DisplayMailboxWalk, EveryEnabledItemOfAMailboxIsCarriedOut) {
     walkOpened_ = false;
     WalkAndClose("Mailbox", OpenRow("Mailbox"), 120, kFolderRowY, [this] { return OpenRow("Mailbox"); });
 }
 
-// The calendar's walk is on. Its last stop was the test server's: a new
-// calendar item took the row of a folder made before it in the same window,
-// so New Voice Greeting opened that folder, an untitled window the walk gave
-// only keys (Escape does not close a folder window).
 class DisplayCalendarWalk : public FolderWalkFixture {};
 TEST_F(DisplayCalendarWalk, EveryEnabledItemOfACalendarIsCarriedOut) {
     walkOpened_ = false;
@@ -1411,7 +1389,7 @@ TEST_F(DisplayCalendarWalk, EveryEnabledItemOfACalendarIsCarriedOut) {
 }
 
 class DisplayDesktopWalk : public FolderWalkFixture {};
-TEST_F(DisplayDesktopWalk, DISABLED_EveryEnabledItemOfTheDesktopIsCarriedOutAndExitEndsTheProgram) {
+TEST_F(DisplayDesktopWalk, EveryEnabledItemOfTheDesktopIsCarriedOutAndExitEndsTheProgram) {
     walkOpened_ = false;
     WalkDesktopAndExit();
 }
