@@ -229,12 +229,17 @@ void BuildAndTrackMenu(int x, int y, CCommandHandler* handler, long command) {
         handler->DoCommand(command);
         gMenusUpToDate = 1;
         gMenuBar = real;
+        // The chain is whole again before the menu is tracked: commands run
+        // while it is up (a posted command run by the frame's timer, such as
+        // the quit a stop signal asks for) go through the handler to the
+        // application, not to a handler cut off from its boss, where they
+        // would be lost.
+        handler->ICommandHandler(boss);
         // The menu's window may close while the menu is up (the server, or
-        // the user through the keyboard): the handler and its boss are
-        // watched, and a handler gone meanwhile gets nothing more.
-        CHandlerWatch watched(handler), watchedBoss(boss);
+        // the user through the keyboard): the handler is watched, and a
+        // handler gone meanwhile gets nothing more.
+        CHandlerWatch watched(handler);
         chosen = bar->TrackMenu(x, y);
-        if (CCommandHandler* still = watched.Get()) still->ICommandHandler(watchedBoss.Get());
         CApp::RightMouseMenuDisplayed = 0;
         // A dismissed menu runs nothing (command 0 means no choice), nor
         // does the menu of a window that is gone.

@@ -459,6 +459,23 @@ TEST(DisplayFolders, TheDesktopTilesTheBackgroundPictureItAsksTheServerFor) {
     EXPECT_EQ(shown.peer.Stop(), 0);
 }
 
+// A stop signal while a row's pop-up menu is up ends the program cleanly:
+// the quit it asks for reaches the application through the row's handler.
+TEST(DisplayFolders, AStopSignalWhileARowsMenuIsUpEndsTheProgram) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(kOneRowWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    const Geometry& d = shown.geometry;
+    Xdo("mousemove " + Pt(d.x + 80, d.y + 61) + " click 3");
+    ASSERT_TRUE(WaitUntil([] { return !FindWindow("Pop-up menu").empty(); }, 15000)) << "no pop-up menu";
+    shown.client->Signal(SIGTERM);
+    EXPECT_EQ(shown.client->Wait(), 0) << shown.client->ErrText();
+    EXPECT_EQ(shown.peer.Stop(), 0);
+}
+
 // File > Add to Bookmarks with a row selected makes a bookmark of that row;
 // File > New > New Bookmark makes an empty one. The server is asked to
 // create each URL item, and the row's bookmark gets the row's address.

@@ -189,6 +189,39 @@ TEST_F(ContextMenus, TheChosenCommandRunsThroughTheChainWithTheBossRestored) {
     gGrunt = app;
 }
 
+// A command run while the menu is up (the quit of a stop signal, posted and
+// run by the frame's timer) goes through the whole chain: the handler whose
+// menu is up passes it on to its boss, which carries it out.
+TEST_F(ContextMenus, ACommandRunWhileTheMenuIsUpReachesTheHandlersBoss) {
+    struct Boss : CCommandHandler {
+        std::vector<long> ran;
+        long DoCommand(long cmd) override {
+            ran.push_back(cmd);
+            return 1;
+        }
+    } boss;
+    boss.ICommandHandler(app);
+    struct Handler : CCommandHandler {
+        long DoCommand(long cmd) override {
+            if (cmd != kCmdBuildWindowMenu) return CCommandHandler::DoCommand(cmd);
+            gMenuBar->EnableCmd(21);
+            return 1;
+        }
+    } handler;
+    handler.ICommandHandler(&boss);
+    gGrunt = &handler;
+    QvSetPopupMenuHandler(
+        [](QvModalRun& run, void*) {
+            DoTheCommand(77);
+            run.ended = true;
+        },
+        nullptr);
+    BuildAndTrackRightMouseMenu(5, 5, nullptr);
+    EXPECT_EQ(boss.ran, (std::vector<long>{77}));
+    EXPECT_EQ(handler.GetBoss(), &boss);
+    gGrunt = app;
+}
+
 // The window of the menu closes while the menu is up: the chosen command
 // runs nowhere, and nothing touches the handler that is gone.
 TEST_F(ContextMenus, AHandlerDestroyedWhileItsMenuIsUpGetsNothingMore) {
