@@ -6,6 +6,7 @@
 #include "framework/globals.h"
 #include "framework/graphics/drawing.h"
 #include "framework/windows/app.h"
+#include "platform/nonclient.h"
 #include "platform/wingdi.h"
 
 namespace {
@@ -143,7 +144,7 @@ void CSplitBar::AutoPosition(tSplitAlgorithm algorithm) {
     SetSplit(bar - nearEdge);
 }
 
-void CSplitBar::Click(TQPoint) {
+void CSplitBar::Click(TQPoint where) {
     if (gEvent.control) {
         AutoPosition(kSplitProportional);
         return;
@@ -164,27 +165,43 @@ void CSplitBar::Click(TQPoint) {
         SetROP2(dc, R2_NOT);
         FrameOutline(dc, outline);
     }
-    POINT last{};
-    GetCursorPos(&last);
-    ScreenToClient(parentHwnd, &last);
-    for (bool down = true; down;) {
-        // A look at the queue lets the display deliver the next input.
+    // The drag follows the mouse messages in their order from the press on,
+    // not where the pointer is by the time they are read: a program that takes
+    // up the press late finds the moves, and the release, already queued, and
+    // the bar goes as far as the pointer went while the button was down.
+    TQPoint press = where;
+    LocalToGlobal(&press);
+    POINT last{press.x, press.y};
+    POINT at = last;
+    const HWND self = GetWindHnd();
+    if (self) SetCapture(self);
+    for (bool done = false; !done && IsWindow(parentHwnd);) {
+        // Asked before the queue is read: a release the display reported by
+        // then has left its message, if any, in the queue.
+        const bool held = TQButton() != 0;
+        bool any = false;
         MSG m;
-        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
-        if (!IsWindow(parentHwnd)) break;
-        // The place of the release counts too.
-        down = TQButton();
-        POINT now{};
-        GetCursorPos(&now);
-        ScreenToClient(parentHwnd, &now);
-        int moved = IsVertical() ? now.x - last.x : now.y - last.y;
+        while (!done && PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE)) {
+            any = true;
+            at = m.pt;
+            // The release stays queued for its window.
+            if (m.message == WM_LBUTTONUP || m.message == WM_RBUTTONUP)
+                done = true;
+            else
+                PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE);
+        }
+        // A release that left no message ends the drag where the last one was.
+        if (!any && !held) done = true;
+        int moved = IsVertical() ? at.x - last.x : at.y - last.y;
         if (moved) {
             if (dc) FrameOutline(dc, outline);
             MoveRect(&outline, IsVertical() ? moved : 0, IsVertical() ? 0 : moved);
             if (dc) FrameOutline(dc, outline);
-            last = now;
+            last = at;
         }
+        if (!done && !any && !qvwin::WaitForInput()) done = true;
     }
+    if (self && GetCapture() == self) ReleaseCapture();
     if (dc) {
         FrameOutline(dc, outline);
         SetROP2(dc, R2_COPYPEN);

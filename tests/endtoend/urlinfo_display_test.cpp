@@ -6,8 +6,6 @@
 // writes the item's text without its user part.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -50,7 +48,7 @@ protected:
         ASSERT_TRUE(peer.WaitFor("[1] desktop obj=50 opened with 2 row(s)")) << peer.Text();
         const std::string desktopWindow = FindWindow("Desktop");
         ASSERT_FALSE(desktopWindow.empty());
-        Pause(1500);
+        Settle(desktopWindow);
         desktop = GeometryOf(desktopWindow);
         ASSERT_GT(desktop.w, 100);
     }
@@ -73,26 +71,26 @@ TEST_F(DisplayURLInfo, AFolderWindowTakesItsTitleFromObjectData8000) {
     const std::string news = FindWindow("Company News");
     ASSERT_FALSE(news.empty()) << peer.Text();
     EXPECT_FALSE(WindowShown("Announcements"));
-    Pause(1000);
+    Settle(news);
     Shoot("titled.png");
 }
 
 TEST_F(DisplayURLInfo, GetInfoOnAURLRowOpensItsFormAndAKindChangeRewritesTheItem) {
     Xdo("mousemove " + Pt(desktop.x + 80, desktop.y + kUrlInfoFirstRowY + kUrlInfoRowHeight) + " click 1");
-    Pause(500);
+    SettleUnderPointer();
     Xdo("key alt+Return");
     ASSERT_TRUE(peer.WaitFor("url-info form obj=")) << peer.Text();
     EXPECT_NE(peer.Text().find("[1] url-info item obj=51 row=1"), std::string::npos) << peer.Text();
     const std::string form = FindWindow("URL Information");
     ASSERT_FALSE(form.empty()) << peer.Text();
-    Pause(1500);
+    Settle(form);
     Shoot("urlinfo-general.png");
     const Geometry g = GeometryOf(form);
     // The URL page, then "Server address": the item's text loses its user.
     Xdo("mousemove " + Pt(g.x + 200, g.y + 8) + " click 1");
-    Pause(500);
+    Settle(form);
     Xdo("mousemove " + Pt(g.x + kURLTabX, g.y + kTabY) + " click 1");
-    Pause(800);
+    Settle(form);
     Shoot("urlinfo-url.png");
     Xdo("mousemove " + Pt(g.x + kServerKindX, g.y + kServerKindY) + " click 1");
     ASSERT_TRUE(peer.WaitFor("url-item obj=51 row=1 text=zov://127.0.0.1")) << peer.Text();

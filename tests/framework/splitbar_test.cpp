@@ -127,6 +127,46 @@ TEST_F(SplitBar, DraggingMovesTheSplitAlongItsAxisOnly) {
     EXPECT_EQ(Ext(doc->right).left, before - 45 + kSplitBarWidth);
 }
 
+// A busy program takes up the press on the bar only after the button was let go
+// and the pointer went on: the moves and the release are all queued by then.
+// The split goes as far as the pointer went while the button was down, not to
+// where the pointer is when the press is read.
+TEST_F(SplitBar, APressTakenUpLateMovesTheSplitOnlyAsFarAsTheRelease) {
+    const struct {
+        const char* what;
+        int releaseDx;  // where the button was let go, from the press
+    } kCases[] = {{"a click", 0}, {"a short drag", -40}};
+    int y = 30;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const int before = bar->GetSplit();
+        // Each case presses at another height: two presses at one place in
+        // quick succession would make a double click.
+        POINT at{2, y};
+        y += 60;
+        ClientToScreen(bar->GetWindHnd(), &at);
+        QvInputScriptBegin(1);
+        QvInputScriptMouse(0, at.x, at.y, QV_MOUSE_LEFT);
+        QvInputScriptMouse(10, at.x + c.releaseDx / 2, at.y + 15, QV_MOUSE_LEFT);
+        QvInputScriptMouse(20, at.x + c.releaseDx, at.y + 30, QV_MOUSE_LEFT);
+        QvInputScriptMouse(30, at.x + c.releaseDx, at.y + 30, 0);
+        QvInputScriptMouse(40, at.x + c.releaseDx - 35, at.y + 40, 0);
+        // Everything is queued before anything is taken up.
+        while (QvInputScriptActive()) {
+            POINT p{};
+            GetCursorPos(&p);
+        }
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        stage.Pump();
+        EXPECT_EQ(bar->GetSplit(), before + c.releaseDx);
+        EXPECT_EQ(Ext(doc->right).left, before + c.releaseDx + kSplitBarWidth);
+    }
+}
+
 TEST(SplitRects, PercentsAreClampedAndOffsetsCountFromTheirEdges) {
     const RECT r{0, 0, 204, 100};
     struct Case {
