@@ -32,6 +32,9 @@ struct QvModalRun {
     int id = 0;  // what the window is (a dialog template number; 0 for a pop-up menu)
     bool ended = false;
     int code = 0;
+    // A pop-up menu ended by a press outside it or by losing the mouse, not
+    // by a key: a menu of the bar so ended ends the bar's menu mode too.
+    bool outside = false;
 };
 
 // What the desktop's clipboard answered.

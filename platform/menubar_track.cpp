@@ -72,8 +72,10 @@ void SetHot(HWND hwnd, HMENU bar, int& hot, int to) {
 
 // Drops a menu at a screen point and runs it. The code of the run: a command,
 // 0 when dismissed, or kQvPopupMenuLeft / Right. *nobody is set when no one
-// could work it.
-int DropMenu(HWND hwnd, HMENU menu, int x, int y, bool fromBar, bool selectFirst, bool* nobody) {
+// could work it, *outside when a press outside it (or the mouse taken away)
+// dismissed it rather than a key.
+int DropMenu(HWND hwnd, HMENU menu, int x, int y, bool fromBar, bool selectFirst, bool* nobody,
+             bool* outside = nullptr) {
     QvModalRun run;
     run.owner = hwnd;
     run.id = fromBar ? kQvMenuBarRunId : 0;
@@ -84,6 +86,7 @@ int DropMenu(HWND hwnd, HMENU menu, int x, int y, bool fromBar, bool selectFirst
     if (GetCapture() == popup) ReleaseCapture();
     if (IsWindow(popup)) DestroyWindow(popup);
     if (nobody) *nobody = !worked;
+    if (outside) *outside = run.ended && run.outside;
     return run.ended ? run.code : 0;
 }
 
@@ -250,8 +253,8 @@ void TrackBar(HWND hwnd, int item, bool open, bool keyboard) {
             if (!IsWindow(hwnd) || !IsMenu(sub)) break;
             std::vector<RECT> items = MenuBarItemsOnScreen(hwnd);
             RECT title = static_cast<size_t>(hot) < items.size() ? items[static_cast<size_t>(hot)] : RECT{};
-            bool nobody = false;
-            int code = DropMenu(hwnd, sub, title.left, title.bottom, true, keyboard, &nobody);
+            bool nobody = false, outside = false;
+            int code = DropMenu(hwnd, sub, title.left, title.bottom, true, keyboard, &nobody, &outside);
             if (IsCommand(sub, code)) {
                 chosen = static_cast<UINT>(code);
                 break;
@@ -262,10 +265,13 @@ void TrackBar(HWND hwnd, int item, bool open, bool keyboard) {
             }
             if (nobody) break;
             // Dismissed: a press on another title opens that one; on the same
-            // title it closes the menu; a key (Escape) goes back to the bar.
+            // title or anywhere else it ends the menu; a key (Escape) goes
+            // back to the bar. The menu tells a press from a key: the button
+            // may be up again before it is looked at here, and the bar would
+            // then wait for keys and take the next one typed.
             POINT at{};
             GetCursorPos(&at);
-            bool pressed = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+            bool pressed = outside || (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
             int under = pressed ? MenuBarItemAt(hwnd, at) : -1;
             if (under >= 0 && under != hot) {
                 SetHot(hwnd, bar, hot, under);

@@ -218,6 +218,13 @@ void End(Popup& p, UINT chosen) {
     p.run->code = static_cast<int>(chosen);
 }
 
+// Ends the menu from outside it: a press elsewhere, or the mouse taken away.
+void Dismiss(Popup& p) {
+    if (!p.run || p.run->ended) return;
+    End(p, 0);
+    p.run->outside = true;
+}
+
 // Opens the sub-menu of item `at` beside it; keys then go to the new window,
 // which takes the mouse capture while it is up.
 void OpenSub(HWND hwnd, Popup& p, int at) {
@@ -300,7 +307,7 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             RECT r{};
             GetClientRect(hwnd, &r);
             int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-            if (x < r.left || y < r.top || x >= r.right || y >= r.bottom) End(*p, 0);  // a press outside the menu
+            if (x < r.left || y < r.top || x >= r.right || y >= r.bottom) Dismiss(*p);  // a press outside the menu
             return 0;
         }
         case WM_LBUTTONUP:
@@ -365,7 +372,7 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     if (other && other->run == p->run) return 0;
                 }
             }
-            End(*p, 0);
+            Dismiss(*p);
             return 0;
         case WM_DESTROY:
             // A sub-menu goes with the menu that opened it.

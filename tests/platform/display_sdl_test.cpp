@@ -26,6 +26,7 @@
 #include "platform/display_sdl.h"
 #include "platform/clipboard.h"
 #include "platform/msgbox.h"
+#include "platform/nonclient.h"
 #include "platform/surface.h"
 #include "platform/window_display.h"
 #include "platform/wingdi.h"
@@ -717,6 +718,40 @@ TEST_F(DisplaySdlTest, TheKeyboardComesBackAfterAPopUpMenuCloses) {
     EXPECT_EQ(GetActiveWindow(), top);
     ExpectKeyboardWith(id);
     ExpectTypedKeyReaches(top);
+}
+
+// A menu of the bar opened by its key and dismissed by a click elsewhere in
+// the window ends the menu mode at once, however quickly the button came up
+// again: the key typed next reaches the window. Before, a click released
+// before the bar looked at the button was taken for Escape, the bar stayed
+// highlighted waiting for keys, and it took that key (a Ctrl+F4 so typed
+// closed nothing).
+TEST_F(DisplaySdlTest, AClickOutsideABarMenuOpenedByItsKeyEndsTheMenu) {
+    std::string id;
+    HWND top = ShowKeyboardOwner("Bar owner", &id);
+    ASSERT_TRUE(top) << "the window is not on the screen with the keyboard";
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, 601, "&Open");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    SetMenu(top, bar);
+    Run(200);
+    RECT r{};
+    GetWindowRect(top, &r);
+    // A helper waits for the menu, clicks low in the window, right of the
+    // menu, types k, and ends a bar still waiting for keys with Escape.
+    const std::string act = "xdotool mousemove " + std::to_string(r.right - 30) + " " + std::to_string(r.bottom - 20) +
+                            " click 1 sleep 0.5 key --delay 20 k sleep 3 key Escape\n";
+    Seen_().clear();
+    ASSERT_EQ(ActOnPopupMenu(qvtest::Home() + "/click-off-bar-menu.sh", act), 0);
+    qvwin::TrackMenuBarKey(top, 'f');
+    EXPECT_TRUE(RunUntil([&] { return Find(WM_KEYUP, top) != nullptr; }, 5000)) << "the key typed after the click was lost";
+    const Seen* down = Find(WM_KEYDOWN, top);
+    ASSERT_NE(down, nullptr) << "the key typed after the click was lost";
+    EXPECT_EQ(down->wParam, static_cast<WPARAM>('K'));
+    Run(3500);  // the helper's Escape, harmless now
+    SetMenu(top, nullptr);
+    DestroyMenu(bar);
 }
 
 // A message box takes the keyboard when it opens: nobody clicks into it or
