@@ -636,26 +636,28 @@ TEST_F(WorldRows, TheDesktopOpensByItsPlaceAsByTheSpecialOpen) {
     SendWords(7, {100, 0, 0});
     EXPECT_TRUE(Saw("obj=" + std::to_string(desktop->opened) + " is open already")) << peer_.Text();
     EXPECT_EQ(peer_.Text().find("reply 7 error=1212"), std::string::npos) << peer_.Text();
-    // Once the session's own objects have reached that number, an open of
-    // its row 0 is the row of that object, a folder here, not the desktop.
+    // However many objects the session opens, none takes that number: an
+    // open of the place is still the desktop's, never a row of another
+    // object. Before, the hundredth object was numbered 100 and the
+    // explorer's tree then got "not handled".
     const int16_t inbox = OpenRow(Start(), 0);
     ASSERT_GT(inbox, 0);
     int16_t last = inbox;
-    for (int i = 0; last < 100; ++i) {
+    for (int i = 0; last < 102; ++i) {
         WorldRecorder* message = New();
         ASSERT_EQ(message->SendObjOpen(inbox, static_cast<int16_t>(i % 20), 0), 0);
         ASSERT_TRUE(Pass([&] { return message->opened >= 0 || message->error != 0; })) << peer_.Text();
         ASSERT_GT(message->opened, last);
+        ASSERT_NE(message->opened, 100);
         last = message->opened;
     }
-    // Object 100 is a message now: its "row 0" is no row, not the desktop.
-    ASSERT_EQ(last, 100);
     const size_t opens = peer_.Text().size();
-    WorldRecorder* row = New();
-    ASSERT_EQ(row->SendObjOpen(100, 0, 0), 0);
-    ASSERT_TRUE(Pass([&] { return row->opened >= 0 || row->error != 0; })) << peer_.Text();
-    EXPECT_NE(row->error, 0);
-    EXPECT_EQ(peer_.Text().find("desktop obj=", opens), std::string::npos) << peer_.Text();
+    WorldRecorder* again = New();
+    ASSERT_EQ(again->SendObjOpen(100, 0, 0), 0);
+    ASSERT_TRUE(Pass([&] { return again->ended || again->error != 0; })) << peer_.Text();
+    EXPECT_EQ(again->error, 0);
+    EXPECT_EQ(again->GetObjType(), 0);
+    EXPECT_NE(peer_.Text().find("desktop obj=", opens), std::string::npos) << peer_.Text();
 }
 
 // A calendar whose window makes both new calendar items and other objects

@@ -299,6 +299,12 @@ private:
             int cmd = 0;
             std::vector<uint8_t> p;
             if (!peer_.Next(&cmd, &p, true)) return;
+            // The objects a session opens are numbered from 50 up, past the
+            // number the login reply gives the desktop's place: that number
+            // is skipped, so that an open of the place (the explorer's tree
+            // asks for the desktop so) always means the desktop, however
+            // many objects the session has opened.
+            if (const WorldUser* u = Find(); u && nextObject_ == u->desktop) ++nextObject_;
             if (cmd == 12 && p.size() >= 2) live_.erase(static_cast<int16_t>(Be16(&p[0])));
             // A desktop row opens as what the clients stored last (a
             // document's text).
@@ -564,10 +570,9 @@ private:
         // (the folder of typed folders, its sub id): as by the special open.
         const WorldUser* u = Find();
         if (obj == kTypedFoldersObject && sub > 0 && u && !u->refuseOpens && OpenTyped(sub, 7)) return;
-        // Only while no object of this session has taken that number: the
-        // objects opened here are numbered from 50 up.
-        const bool placeFree = obj < kFirstObjectID || obj >= nextObject_;
-        if (u && !u->refuseOpens && obj == u->desktop && sub == 0 && placeFree) {
+        // No object of the session takes that number (Serve), so the place
+        // is always the desktop's.
+        if (u && !u->refuseOpens && obj == u->desktop && sub == 0) {
             OpenDesktop(7);
             return;
         }
