@@ -167,6 +167,18 @@ constexpr long kNoMenu = -3;
 // Where the walk right-clicks a folder window's rows, from its top: below
 // the column titles and the comment strip a conference shows above them.
 constexpr int kFolderRowY = 100;
+// The explorer's tree has no column titles: its first row, the folder the
+// tree starts at, stands below the menu bar. The walk right-clicks that row:
+// a row further down is another row once the Size submenu has made the
+// tree's rows taller, and its menu another menu. The tree's one column is
+// as wide as its widest name, a tree of one folder's name alone: the click
+// falls near the name's start, where every name reaches.
+constexpr int kTreeRootX = 60, kTreeRootY = 50;
+// A list with nothing above its column titles (the desktop, the address
+// book, Who's Online): its first row, right below them. However tall the
+// Size submenu makes the rows, the walk's right-click stays on that row.
+// The directory lists show more above their rows: kFolderRowY.
+constexpr int kListFirstRowY = 61;
 
 // What one choice did.
 struct Choice {
@@ -691,10 +703,30 @@ protected:
     // quickly (a double click on the title bar zooms the window, one on a
     // row opens it): each click of a kind lands a few pixels beside the one
     // before.
+    // The click falls where no other window stands, if the title bar has
+    // such a place: the program can raise another of its windows between
+    // the raise and the click, and the click would then land on that
+    // window's title bar, or on its close box and close it.
     void Focus(const std::string& window) {
         const Geometry g = PlaceOf(window);
+        const int y = g.y + 10;
+        std::vector<Geometry> others;
+        for (const std::string& w : VisibleWindows())
+            if (w != window) others.push_back(PlaceOf(w));
+        auto clear = [&](int x) {
+            for (const Geometry& o : others)
+                if (x >= o.x && x < o.x + o.w && y >= o.y && y < o.y + o.h) return false;
+            return true;
+        };
+        int x = g.x + g.w / 2;
+        if (!clear(x - 8) || !clear(x + 8))
+            for (int at = g.x + 40; at < g.x + g.w - 60; at += 8)
+                if (clear(at - 8) && clear(at + 8)) {
+                    x = at;
+                    break;
+                }
         Xdo("windowraise " + window + " windowfocus --sync " + window + " mousemove " +
-            Pt(g.x + g.w / 2 + Beside(&titleClicks_), g.y + 10) + " click 1");
+            Pt(x + Beside(&titleClicks_), y) + " click 1");
     }
     static int Beside(int* clicks) { return (*clicks)++ % 2 == 0 ? -8 : 8; }
     int titleClicks_ = 0, rowClicks_ = 0;
@@ -939,7 +971,12 @@ protected:
                         return true;
                     }
                     Xdo("key Return");
-                    if (!WaitUntil([] { return MenusShown() > 1; }, 10000)) whyNot = "Return opened nothing";
+                    // A key can be lost while the menu's window takes the
+                    // keyboard: the menu is opened anew.
+                    if (!WaitUntil([] { return MenusShown() > 1; }, 10000)) {
+                        whyNot = "Return opened nothing";
+                        return true;
+                    }
                     return false;
                 };
                 auto openSub = [&] {
@@ -1018,7 +1055,14 @@ protected:
                 continue;
             }
             bool submenu = false;
-            const long command = ChooseOnce(open, keys + "Return", &submenu);
+            long command = ChooseOnce(open, keys + "Return", &submenu);
+            // A menu or submenu that did not come (a key lost while a menu's
+            // window took the keyboard) is asked for twice more.
+            for (int attempt = 1; command == kNoMenu && attempt < 3; ++attempt) {
+                std::printf("%s item %d: its menu did not come (attempt %d)\n", where.c_str(), k, attempt);
+                CloseMenus();
+                command = ChooseOnce(open, keys + "Return", &submenu);
+            }
             if (command == kNoMenu) {
                 ADD_FAILURE() << where << " item " << k << ": its menu did not come on the screen; nothing typed";
                 return;
@@ -1047,7 +1091,10 @@ protected:
                          chosen, later, &subFirst);
                 id = "sub:" + subFirst;
             } else {
-                if (submenu) CloseMenus();
+                // Nothing chosen: whatever menus the keys left up (a submenu
+                // with no item enabled stays up under a Return) are closed,
+                // lest they take the keys and clicks meant for what comes next.
+                CloseMenus();
                 id = "none";
             }
             if (k == 0 && first) *first = id;
@@ -1137,7 +1184,7 @@ protected:
             const std::string opened = NewWindow(held_);
             walked_.insert(opens.kind);
             nested_ = true;
-            WalkAndClose(opens.kind, opened, 120, kFolderRowY);
+            WalkAndClose(opens.kind, opened, opens.rowX, opens.rowY);
             nested_ = false;
         }
         CloseOthers(held_, where);
@@ -1150,12 +1197,13 @@ protected:
     struct Opens {
         long command;
         const char* kind;
+        int rowX, rowY;  // where its rows are right-clicked, from its top left
     };
-    static constexpr Opens kOpensAWindow[] = {{198, "Explorer"},
-                                              {200, "User directory list"},
-                                              {338, "Address book"},
-                                              {162, "Directory"},
-                                              {174, "Who's Online"}};
+    static constexpr Opens kOpensAWindow[] = {{198, "Explorer", kTreeRootX, kTreeRootY},
+                                              {200, "User directory list", 120, kFolderRowY},
+                                              {338, "Address book", 120, kListFirstRowY},
+                                              {162, "Directory", 120, kFolderRowY},
+                                              {174, "Who's Online", 120, kListFirstRowY}};
 
     // Walks the menu bar of `window` and the pop-up menu of the row at `row`
     // (a point inside the window, from its top left). The commands chosen.
@@ -1302,9 +1350,21 @@ protected:
                 return !std::binary_search(shown.begin(), shown.end(), window);
             },
             5000))
-            << name << " stayed after Close";
+            << name << " stayed after Close (ctrl+F4 " << (closed ? "was" : "was not") << " taken); on the screen:"
+            << Shown();
         Release(window);
         CloseOthers(held_, name + " Close");
+    }
+
+    // The windows on the screen, each with its title and place.
+    static std::string Shown() {
+        std::string out;
+        for (const std::string& w : VisibleWindows()) {
+            const Geometry g = PlaceOf(w);
+            out += "\n  " + w + " \"" + NameOf(w) + "\" at " + std::to_string(g.x) + "," + std::to_string(g.y) + " " +
+                   std::to_string(g.w) + "x" + std::to_string(g.h);
+        }
+        return out;
     }
 
     // Walks the desktop's whole menu bar and its row pop-up menu, then ends
@@ -1312,7 +1372,7 @@ protected:
     void WalkDesktopAndExit() {
         std::map<int, std::string> later;
         reopen_ = nullptr;
-        const std::vector<Choice> chosen = WalkWindow("Desktop", &desktop_, 120, 61, text_.BarKeys(), &later);
+        const std::vector<Choice> chosen = WalkWindow("Desktop", &desktop_, 120, kListFirstRowY, text_.BarKeys(), &later);
         for (const Choice& c : chosen) std::printf("%s: %ld\n", c.where.c_str(), c.command);
         for (const std::string& b : boxes_) std::printf("box: %s\n", b.c_str());
         // Disconnect, then Exit: the program ends by itself, cleanly.
@@ -1395,30 +1455,40 @@ TEST_F(DisplayDesktopWalk, EveryEnabledItemOfTheDesktopIsCarriedOutAndExitEndsTh
 }
 
 // The longer walks (label long, run when asked for): the other kinds of
-// folder window. A folder from the desktop's rows; the search results that
-// Find in a conference brings, with the explorer and the address book its
-// menus open; and the explorer, the user directory list, the address book,
-// the directory and Who's Online from the desktop's menus, each walked when
-// its command is chosen. All three are off. The folder's walk passed two of
-// its last six runs; in the others the program warned "out of sync" from the
-// first command of the row pop-up menu on (Open, cause not yet found), and
-// the row pop-up's Size submenu did not come. In the other two walks' last
-// runs the explorer that View > Explore opens stayed after its
-// Close (its own View > Explore was chosen just before), the desktop's
-// walk then counted the desktop as closed by Explore, and in the search
-// results' walk the search results stayed after their Close and every menu
-// read after them was a 643-pixel menu no description fits.
+// folder window. A folder from the desktop's rows; the explorer that the
+// desktop's View > Explore opens; the search results that Find in a
+// conference brings, with the explorer and the address book its menus open;
+// and the explorer, the user directory list, the address book, the
+// directory and Who's Online from the desktop's menus, each walked when its
+// command is chosen.
 class DisplayFolderLongWalk : public FolderWalkFixture {};
-TEST_F(DisplayFolderLongWalk, DISABLED_EveryEnabledItemOfAFolderIsCarriedOut) {
+TEST_F(DisplayFolderLongWalk, EveryEnabledItemOfAFolderIsCarriedOut) {
     walkOpened_ = false;
     WalkAndClose("Projects", OpenRow("Projects"), 120, kFolderRowY, [this] { return OpenRow("Projects"); });
 }
 
 class DisplaySearchLongWalk : public FolderWalkFixture {};
-TEST_F(DisplaySearchLongWalk, DISABLED_EveryEnabledItemOfSearchResultsIsCarriedOut) {
+TEST_F(DisplaySearchLongWalk, EveryEnabledItemOfSearchResultsIsCarriedOut) {
     WalkAndClose("Announcements", OpenRow("Announcements"), 120, kFolderRowY,
                  [this] { return OpenRow("Announcements"); });
     EXPECT_TRUE(walked_.count("Search results")) << "no search results were walked";
+}
+
+class DisplayExplorerLongWalk : public FolderWalkFixture {};
+TEST_F(DisplayExplorerLongWalk, EveryEnabledItemOfTheExplorerIsCarriedOut) {
+    const int list = text_.BarList(422);
+    const std::vector<std::string> entries = text_.List(list);
+    auto view = [&] {
+        Focus(desktop_);
+        Xdo(std::string("key alt+") + text_.Mnemonic(422));
+        WaitForMenu();
+    };
+    const std::vector<std::string> before = VisibleWindows();
+    bool submenu = false;
+    ASSERT_EQ(ChooseOnce(view, "", &submenu, &entries, EntryOf(list, 198)), 198);
+    const std::string explorer = NewWindow(before);
+    nested_ = true;
+    WalkAndClose("Explorer", explorer, kTreeRootX, kTreeRootY);
 }
 
 class DisplayDirectoryLongWalk : public FolderWalkFixture {};
