@@ -177,8 +177,11 @@ constexpr int kTreeRootX = 60, kTreeRootY = 50;
 // A list with nothing above its column titles (the desktop, the address
 // book, Who's Online): its first row, right below them. However tall the
 // Size submenu makes the rows, the walk's right-click stays on that row.
-// The directory lists show more above their rows: kFolderRowY.
+// The directory shows more above its rows: kFolderRowY. The user directory
+// list shows its search form (pattern, kinds, Search) above them: its rows
+// start further down.
 constexpr int kListFirstRowY = 61;
+constexpr int kDirectoryListRowY = 152;
 
 // What one choice did.
 struct Choice {
@@ -1200,7 +1203,7 @@ protected:
         int rowX, rowY;  // where its rows are right-clicked, from its top left
     };
     static constexpr Opens kOpensAWindow[] = {{198, "Explorer", kTreeRootX, kTreeRootY},
-                                              {200, "User directory list", 120, kFolderRowY},
+                                              {200, "User directory list", 120, kDirectoryListRowY},
                                               {338, "Address book", 120, kListFirstRowY},
                                               {162, "Directory", 120, kFolderRowY},
                                               {174, "Who's Online", 120, kListFirstRowY}};
@@ -1492,7 +1495,7 @@ TEST_F(DisplayExplorerLongWalk, EveryEnabledItemOfTheExplorerIsCarriedOut) {
 }
 
 class DisplayDirectoryLongWalk : public FolderWalkFixture {};
-TEST_F(DisplayDirectoryLongWalk, DISABLED_EveryEnabledItemOfTheWindowsTheDesktopOpensIsCarriedOut) {
+TEST_F(DisplayDirectoryLongWalk, EveryEnabledItemOfTheWindowsTheDesktopOpensIsCarriedOut) {
     WalkDesktopAndExit();
     for (const Opens& opens : kOpensAWindow) EXPECT_TRUE(walked_.count(opens.kind)) << opens.kind << " was not walked";
 }
