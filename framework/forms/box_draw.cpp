@@ -233,7 +233,9 @@ int CBox::TrackButton() {
     };
     bool inside = false;
     bool pressed = false;
-    while (TQButton()) {
+    // The pointer is read at least once: the look at the button above may
+    // have taken in the release, and where it came counts.
+    do {
         TQPoint now{};
         pane->GetMousePos(&now);
         inside = now.x >= fAbsBounds.left && now.x <= fAbsBounds.right && now.y >= fAbsBounds.top &&
@@ -245,7 +247,7 @@ int CBox::TrackButton() {
         if (hwnd != nullptr && WindowObject(hwnd) != pane) return 0;
         ButtonStillDown(inside);
         if (gone()) return 0;
-    }
+    } while (TQButton());
     if (pressed) DrawButton(0);
     return inside;
 }

@@ -278,12 +278,12 @@ TEST(DisplayCalendar, AMeetingDraggedToAnotherDayKeepsItsTimeAndAnOccurrenceOpen
     std::string why = display.Open({"xdotool", "import", "convert"});
     if (!why.empty()) GTEST_SKIP() << why;
     ShownDesktop shown;
-    // A daily stand-up since yesterday, before today's planning: one box in
-    // every day of the week.
+    // A daily stand-up since a week ago, before today's planning: one box in
+    // every day of the week, whichever day today is.
     why = shown.Start(CalendarWorld(6200, "",
                                     "event calendar=\"Team Calendar\" title=Planning start=" + Day(0) +
                                         "1000 minutes=60 colour=0x00C08040 own=1\n"
-                                        "event calendar=\"Team Calendar\" title=Standup start=" + Day(-1) +
+                                        "event calendar=\"Team Calendar\" title=Standup start=" + Day(-7) +
                                         "0800 minutes=15 repeat=1 colour=0xC0400000 own=1\n"
                                         "message folder=\"Team Calendar\" row=1 from=\"Demo User\" to=\"Team\" "
                                         "subject=\"Standup\" body=\"Daily\"\n"));

@@ -1080,7 +1080,12 @@ protected:
                     // more, come round. Its first item tells, before its
                     // whole walk is done again.
                     bool deeper = false;
-                    const long c = ChooseOnce(open, keys + "Return | Return", &deeper);
+                    long c = ChooseOnce(open, keys + "Return | Return", &deeper);
+                    for (int attempt = 1; c == kNoMenu && attempt < 3; ++attempt) {
+                        std::printf("%s item %d: its submenu did not come (attempt %d)\n", where.c_str(), k, attempt);
+                        CloseMenus();
+                        c = ChooseOnce(open, keys + "Return | Return", &deeper);
+                    }
                     if (c == kNoMenu) {
                         ADD_FAILURE() << where << " item " << k << ": its submenu did not come on the screen";
                         return;

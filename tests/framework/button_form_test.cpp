@@ -214,6 +214,42 @@ TEST_F(ButtonFormTest, ARepeatButtonWhoseCommandRemovesItStopsTrackingButTheForm
     EXPECT_EQ(fwtest::LinesWith("app DoCommand 100"), std::vector<std::string>{"app DoCommand 100 arg 2001"});
 }
 
+// A busy program takes up the press only as the release comes in: the
+// button's tracking may see the release at its very first look at the button.
+// A release on the button is a click however soon after the press it comes; a
+// release away from it, once the tracking saw the button held, is not.
+TEST_F(ButtonFormTest, AClickWhoseReleaseComesAsThePressIsTakenUpStillActs) {
+    const POINT on = Centre(kOKButton);
+    const RECT& b = Box(kOKButton)->GetFullBounds();
+    const POINT off = Screen(b.right + 40, b.bottom + 40);
+    struct Case {
+        int after;  // ms from the press to the release
+        bool away;
+    };
+    std::vector<Case> cases;
+    for (int after = 1; after <= 8; ++after) cases.push_back({after, false});
+    // By now the button has the focus: its press is taken up at once, the
+    // release comes while it is tracked.
+    cases.push_back({300, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.away ? "released away " : "released on the button ") + std::to_string(c.after) +
+                     " ms after the press");
+        fwtest::Lines().clear();
+        QvInputScriptBegin(1);
+        QvInputScriptMouse(0, on.x, on.y, 0);
+        QvInputScriptMouse(5, on.x, on.y, QV_MOUSE_LEFT);
+        QvInputScriptMouse(5 + c.after, c.away ? off.x : on.x, c.away ? off.y : on.y, 0);
+        Play();
+        RunPostedCommands();
+        EXPECT_EQ(fwtest::LinesWith("app DoCommand 100").size(), c.away ? 0u : 1u);
+        // Apart, so that the next press is not a double click.
+        QvInputScriptBegin(1);
+        QvInputScriptMouse(0, off.x, off.y, 0);
+        QvInputScriptMouse(1000, off.x, off.y, 0);
+        Play();
+    }
+}
+
 TEST_F(ButtonFormTest, ReturnOrSpaceShowsTheButtonPressedForTenTicksThenActs) {
     form->SelectField(kPlainButton);
     const long before = TQTickCount();
