@@ -95,7 +95,8 @@ TEST(DisplayOfflineLogin, WorkOfflineStartsTheOfflineServerLogsInAndShutsItDownO
     // Nothing answered on the local pipe: the offline server was started,
     // once, and dialled again.
     ASSERT_TRUE(WaitUntil([&] { return home.Log().find("LaunchORV 0\n") != std::string::npos; })) << home.Log();
-    EXPECT_NE(home.Log().find("Attempting Retry\n"), std::string::npos) << home.Log();
+    // The dial again comes after the launch, in its own time.
+    EXPECT_TRUE(WaitUntil([&] { return home.Log().find("Attempting Retry\n") != std::string::npos; })) << home.Log();
     ASSERT_TRUE(WaitUntil([&] { return ReadFile(transcript).find("login-reply") != std::string::npos; }))
         << ReadFile(transcript) << home.Log();
     ASSERT_TRUE(WaitUntil([&] { return home.Log().find("Logged in: ") != std::string::npos; }))
