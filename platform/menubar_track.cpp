@@ -266,12 +266,13 @@ void TrackBar(HWND hwnd, int item, bool open, bool keyboard) {
             if (nobody) break;
             // Dismissed: a press on another title opens that one; on the same
             // title or anywhere else it ends the menu; a key (Escape) goes
-            // back to the bar. The menu tells a press from a key: the button
-            // may be up again before it is looked at here, and the bar would
-            // then wait for keys and take the next one typed.
+            // back to the bar. The menu tells a press from a key; the
+            // button's state is no guide here, as it may be up again before
+            // the bar looks, and the bar would then wait for keys and take
+            // the next one typed.
             POINT at{};
             GetCursorPos(&at);
-            bool pressed = outside || (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+            const bool pressed = outside;
             int under = pressed ? MenuBarItemAt(hwnd, at) : -1;
             if (under >= 0 && under != hot) {
                 SetHot(hwnd, bar, hot, under);

@@ -1036,6 +1036,20 @@ protected:
         return true;
     }
 
+    // ChooseOnce, asked for twice more when its menu or submenu did not come
+    // (a key lost while a menu's window took the keyboard); item `k` of
+    // `where`, for the log.
+    long ChooseAskingAgain(const std::string& where, int k, const std::function<void()>& open,
+                           const std::string& keys, bool* submenu) {
+        long command = ChooseOnce(open, keys, submenu);
+        for (int attempt = 1; command == kNoMenu && attempt < 3; ++attempt) {
+            std::printf("%s item %d: its menu did not come (attempt %d)\n", where.c_str(), k, attempt);
+            CloseMenus();
+            command = ChooseOnce(open, keys, submenu);
+        }
+        return command;
+    }
+
     // Walks the menu that `open` shows: item k is Down k times, then Return;
     // `prefix` reaches a submenu. Each command chosen goes into `chosen`.
     // Close, Disconnect and Exit are not chosen where the menu descriptions
@@ -1058,14 +1072,7 @@ protected:
                 continue;
             }
             bool submenu = false;
-            long command = ChooseOnce(open, keys + "Return", &submenu);
-            // A menu or submenu that did not come (a key lost while a menu's
-            // window took the keyboard) is asked for twice more.
-            for (int attempt = 1; command == kNoMenu && attempt < 3; ++attempt) {
-                std::printf("%s item %d: its menu did not come (attempt %d)\n", where.c_str(), k, attempt);
-                CloseMenus();
-                command = ChooseOnce(open, keys + "Return", &submenu);
-            }
+            const long command = ChooseAskingAgain(where, k, open, keys + "Return", &submenu);
             if (command == kNoMenu) {
                 ADD_FAILURE() << where << " item " << k << ": its menu did not come on the screen; nothing typed";
                 return;
@@ -1080,12 +1087,7 @@ protected:
                     // more, come round. Its first item tells, before its
                     // whole walk is done again.
                     bool deeper = false;
-                    long c = ChooseOnce(open, keys + "Return | Return", &deeper);
-                    for (int attempt = 1; c == kNoMenu && attempt < 3; ++attempt) {
-                        std::printf("%s item %d: its submenu did not come (attempt %d)\n", where.c_str(), k, attempt);
-                        CloseMenus();
-                        c = ChooseOnce(open, keys + "Return | Return", &deeper);
-                    }
+                    const long c = ChooseAskingAgain(where, k, open, keys + "Return | Return", &deeper);
                     if (c == kNoMenu) {
                         ADD_FAILURE() << where << " item " << k << ": its submenu did not come on the screen";
                         return;
