@@ -61,13 +61,17 @@ const std::vector<CommandLineCase>& Cases() {
 
 // Answers each message box the program opened (its text is copied to
 // standard error as it opens; the box takes the keyboard) with Return.
-// `answered` counts the boxes answered so far.
+// `answered` counts the boxes answered so far; a box counts once it has left
+// the screen: a Return typed as it came can be lost, and the next call types
+// it again.
 void AnswerBoxes(const std::string& err, size_t* answered) {
     const size_t shown = Count(ReadFile(err), "[message box] ");
     if (shown <= *answered) return;
-    poll(nullptr, 0, 700);
+    std::string box;
+    if (!WaitUntil([&] { return !(box = TopDialog()).empty(); }, 10000)) return;
+    poll(nullptr, 0, 300);
     std::system("xdotool key Return");
-    ++*answered;
+    if (WaitUntil([&] { return TopDialog() != box; }, 3000)) ++*answered;
 }
 
 std::string Replace(std::string text, const std::string& what, const std::string& with) {
