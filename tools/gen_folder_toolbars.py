@@ -10,8 +10,9 @@ with, by the folder's kind:
 Each holds the window's own commands in the order of the menus (File, then
 View, then the item stepping commands), in groups parted by spacers, and
 docks at the window's bottom edge (the user may drag it elsewhere). A
-button shows icon 11000 + its command; the icons the program lacks are made
-here as small labelled pictures (resources/foldertoolbar/).
+button shows icon 11000 + its command; the icons no other resource script
+holds are made here from the pictures of toolbar_pictures.py
+(resources/foldertoolbar/).
 
 Templates are property streams: each record its length, id, kind and data,
 numbers big-endian (see resources/toolbars.rc).
@@ -22,6 +23,7 @@ Run once; the output is kept in the repository:
 import os
 
 import rc_records as rc
+import toolbar_pictures
 
 # The bars dock along the window's bottom edge: the window grows below its
 # rows, which keep their place.
@@ -50,20 +52,13 @@ TOOLBARS = {
     675: ("Calendar", [[376, 358], ITEMS, [182, 184, 185, 187]]),
 }
 
-# The pictures of the buttons: a page with a short label.
-LABELS = {
-    2: "NEW", 3: "OPN", 143: "INF", 144: "DEL", 152: "SND", 153: "RE", 154: "FW", 167: "RD",
-    183: "LST", 188: "SM", 181: "ICN", 177: "1", 178: "=", 179: "II", 141: "NX", 641: "PV",
-    169: "NU", 669: "PU", 198: "EXP", 200: "USR", 207: "CFG", 364: "ADR", 365: "ML", 375: "VG",
-    376: "EV", 358: "TSK", 182: "MON", 184: "WK", 185: "DAY", 187: "TOD",
-}
 
 
 def main():
     have = rc.existing_icons("foldertoolbars.rc")
     commands = sorted({c for _, groups in TOOLBARS.values() for g in groups for c in g})
-    icons = {11000 + c: rc.labelled_page(LABELS[c]) for c in commands if 11000 + c not in have}
-    rc.write_icons("foldertoolbar", icons)
+    icons = {11000 + c: toolbar_pictures.picture(c) for c in commands if 11000 + c not in have}
+    rc.write_picture_icons("foldertoolbar", icons)
     out = ["// The folder windows' toolbars (tools/gen_folder_toolbars.py), by the",
            "// folder's kind: 659 conference or folder, 660 mailbox, 661 desktop, 662",
            "// offline desktop, 663/665/666/667 folders of sub types 6/9/10/16, 664",

@@ -76,7 +76,7 @@ def circle(size, edge, fill, dot=None, shade=None):
     return rows
 
 
-def icon_bytes(rows, colours=None, chars=None):
+def icon_bytes(rows, colours=None, chars=None, dark=128):
     colours = COLOURS if colours is None else colours
     chars = CHARS if chars is None else chars
     height = len(rows)
@@ -103,7 +103,7 @@ def icon_bytes(rows, colours=None, chars=None):
             bit = 0x80 >> (x % 8)
             mask[y * bit_row_bytes + x // 8] |= bit
             r, g, b = colours[index]
-            if r * 299 + g * 587 + b * 114 < 128 * 1000:
+            if r * 299 + g * 587 + b * 114 < dark * 1000:
                 image[y * bit_row_bytes + x // 8] |= bit
             pixels[y * row_bytes + x] = index
     table = bytearray(struct.pack(">IHH", 0, 0, len(colours) - 1))

@@ -12,9 +12,9 @@ Message, Edit, then the item stepping commands), in groups parted by spacers,
 and docks at the window's bottom edge, so the form and the body keep their
 places (the user may drag it elsewhere). The buttons a served form asks for
 follow the template's own. A button shows icon 11000 + its command; the icons
-no other resource script holds are made here as small labelled pictures
-(resources/objecttoolbar/), with icon 390, which a served button that names
-no icon of its own shows.
+no other resource script holds are made here from the pictures of
+toolbar_pictures.py (resources/objecttoolbar/), with icon 390, which a served
+button that names no icon of its own shows.
 
 Run once; the output is kept in the repository:
     python3 tools/gen_object_toolbars.py
@@ -22,6 +22,7 @@ Run once; the output is kept in the repository:
 import os
 
 import rc_records as rc
+import toolbar_pictures
 
 SIDE = rc.BOTTOM
 
@@ -41,21 +42,15 @@ TOOLBARS = {
 # The icon of a served button that names none.
 DYNAMIC_BUTTON_ICON = 390
 
-# The pictures of the buttons no other resource script draws: a page with a
-# short label.
-LABELS = {
-    160: "ATT", 165: "BCC", 155: "UNS", 156: "RA", 159: "RQ", 175: "APR", 368: "HDR", 142: "NT",
-    642: "PT", 163: "HIS",
-}
 
 
 def main():
     have = rc.existing_icons("objecttoolbars.rc")
     commands = sorted({c for _, groups in TOOLBARS.values() for g in groups for c in g})
     missing = [c for c in commands if 11000 + c not in have]
-    icons = {11000 + c: rc.labelled_page(LABELS[c]) for c in missing}
-    icons[DYNAMIC_BUTTON_ICON] = rc.labelled_page("GO")
-    rc.write_icons("objecttoolbar", icons)
+    icons = {11000 + c: toolbar_pictures.picture(c) for c in missing}
+    icons[DYNAMIC_BUTTON_ICON] = toolbar_pictures.picture(DYNAMIC_BUTTON_ICON)
+    rc.write_picture_icons("objecttoolbar", icons)
     out = ["// The object windows' toolbars (tools/gen_object_toolbars.py): 657 a message",
            "// being written, 658 a received or sent message, 668/669 an editable/a",
            "// read-only text object or document, 674 a voice message, 676/677 an",

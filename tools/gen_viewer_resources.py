@@ -26,6 +26,7 @@ import os
 import struct
 
 import rc_records as rc
+import toolbar_pictures
 from rc_records import i16, i32, klass, pstring, rc_bytes, record, rect
 
 ROOT = rc.ROOT
@@ -130,14 +131,6 @@ def glyph(shape):
     return (rows + ["." * 16] * 16)[:16]
 
 
-PRINTER = ["...#######", "...#wwwww#", "...#wwwww#", "############", "#ffffffffff#", "#ffffffffkf#",
-           "#ffffffffff#", "############", "...#wwwww#", "...#######"]
-DISK = ["##########", "#s#wwww#s#", "#s#wwww#s#", "#s######s#", "#ssssssss#", "#s######s#", "#s#ffff#s#",
-        "#s#ffff#s#", "##########"]
-SELECT_ALL = ["#.#.#.#.#.", "..........", "#........#", "..........", "#........#", "..........",
-              "#........#", "..........", "#.#.#.#.#."]
-COPY = ["######....", "#wwww#....", "#w######..", "#w#wwww#..", "#w#wwww#..", "###wwww#..", "..#wwww#..",
-        "..######.."]
 ARROW = ["#.........", "##........", "#w#.......", "#ww#......", "#www#.....", "#wwww#....", "#wwwww#...",
          "#ww####...", "#w#.......", "##........"]
 LENS_SMALL = [".####.....", "#wwww#....", "#ww#w#....", "#w###w#...", "#ww#w#....", "#wwww#....",
@@ -154,15 +147,25 @@ PREVIOUS_PAGE = ["....#####.", "...##www#.", "..#.#www#.", ".##.#www#.", "###.#w
                  "..#.#www#.", "....#####."]
 
 
+# The viewer's commands that other windows' toolbars share (print, save, copy,
+# select all) show the pictures a desktop user knows, as those toolbars do.
+TOOLBAR_679_PICTURES = {9: "actions/document-print", 6: "actions/document-save", 23: "actions/edit-select-all",
+                        19: "actions/edit-copy"}
+
+
 def toolbar_679_icons():
-    shapes = {9: PRINTER, 6: DISK, 23: SELECT_ALL, 19: COPY, 817: ARROW, 816: LENS_SMALL, 815: HAND_SMALL,
-              808: FIT, 812: ROTATE_RIGHT, 813: ROTATE_LEFT, 820: NEXT_PAGE, 821: PREVIOUS_PAGE}
+    """The icons of the viewer's own tools, drawn here."""
+    shapes = {817: ARROW, 816: LENS_SMALL, 815: HAND_SMALL, 808: FIT, 812: ROTATE_RIGHT, 813: ROTATE_LEFT,
+              820: NEXT_PAGE, 821: PREVIOUS_PAGE}
     return {11000 + c: [r.replace("#", "k") for r in glyph(shape)] for c, shape in shapes.items()}
 
 
 def write_toolbar():
     icons = toolbar_679_icons()
     rc.write_icons("viewer", icons)
+    pictures = {11000 + c: toolbar_pictures.tango(name) for c, name in TOOLBAR_679_PICTURES.items()}
+    rc.write_picture_icons("viewer", pictures)
+    icons.update(pictures)
     out = ["// The image viewer's toolbar (tools/gen_viewer_resources.py): 'QVtb' 679,",
            "// \"View Image\": print, save, select all, copy, the select, zoom and hand",
            "// tools, fit to window, rotate right and left, next and previous page,",

@@ -141,6 +141,22 @@ def write_icons(subfolder, icons):
             f.write(marks.icon_bytes(rows))
 
 
+def write_picture_icons(subfolder, pictures):
+    """Writes each picture (number -> 16 rows of (r, g, b) or None, see
+    toolbar_pictures.py) as resources/<subfolder>/<number>.cicn, with a palette
+    of its own colours. The one-bit image a disabled button shows embossed
+    takes every pixel darker than the light grey of the pictures' fills, so
+    that it holds their outlines whole."""
+    import toolbar_pictures
+    marks = _marks()
+    folder = os.path.join(RESOURCES, subfolder)
+    os.makedirs(folder, exist_ok=True)
+    for number, pixels in pictures.items():
+        rows, colours, chars = toolbar_pictures.icon_parts(pixels)
+        with open(os.path.join(folder, "%d.cicn" % number), "wb") as f:
+            f.write(marks.icon_bytes(rows, colours, chars, dark=160))
+
+
 def icon_lines(subfolder, icons):
     """The resource-script lines naming the icons' files."""
     return ['%d cicn "%s/%d.cicn"' % (number, subfolder, number) for number in sorted(icons)]
@@ -157,44 +173,6 @@ def existing_icons(skip):
             for m in re.finditer(r"^(11\d\d\d) cicn", f.read(), re.M):
                 found.add(int(m.group(1)))
     return found
-
-
-# A 3 x 5 pixel font for the labels of labelled buttons.
-FONT = {
-    "A": ["###", "#.#", "###", "#.#", "#.#"], "B": ["##.", "#.#", "##.", "#.#", "##."],
-    "C": ["###", "#..", "#..", "#..", "###"], "D": ["##.", "#.#", "#.#", "#.#", "##."],
-    "E": ["###", "#..", "##.", "#..", "###"], "F": ["###", "#..", "##.", "#..", "#.."],
-    "G": ["###", "#..", "#.#", "#.#", "###"], "H": ["#.#", "#.#", "###", "#.#", "#.#"],
-    "I": ["###", ".#.", ".#.", ".#.", "###"], "K": ["#.#", "#.#", "##.", "#.#", "#.#"],
-    "L": ["#..", "#..", "#..", "#..", "###"], "M": ["#.#", "###", "###", "#.#", "#.#"],
-    "N": ["##.", "#.#", "#.#", "#.#", "#.#"], "O": ["###", "#.#", "#.#", "#.#", "###"],
-    "P": ["###", "#.#", "###", "#..", "#.."], "Q": ["###", "#.#", "#.#", "###", "..#"],
-    "R": ["##.", "#.#", "##.", "#.#", "#.#"], "S": ["###", "#..", "###", "..#", "###"],
-    "T": ["###", ".#.", ".#.", ".#.", ".#."], "U": ["#.#", "#.#", "#.#", "#.#", "###"],
-    "V": ["#.#", "#.#", "#.#", "#.#", ".#."], "W": ["#.#", "#.#", "###", "###", "#.#"],
-    "X": ["#.#", "#.#", ".#.", "#.#", "#.#"], "Y": ["#.#", "#.#", ".#.", ".#.", ".#."],
-    "1": [".#.", "##.", ".#.", ".#.", "###"], "=": ["...", "###", "...", "###", "..."],
-}
-
-
-def labelled_page(label):
-    """A 16 x 16 page with the label's letters, in one or two lines."""
-    rows = [list("." * 16) for _ in range(16)]
-    for y in range(1, 15):
-        for x in range(1, 15):
-            edge = y in (1, 14) or x in (1, 14)
-            rows[y][x] = "k" if edge else "w"
-    lines = [label] if len(label) <= 3 else [label[:3], label[3:]]
-    top = 6 if len(lines) == 1 else 3
-    for n, line in enumerate(lines):
-        width = len(line) * 4 - 1
-        left = (16 - width) // 2
-        for i, ch in enumerate(line):
-            for y, bits in enumerate(FONT[ch]):
-                for x, bit in enumerate(bits):
-                    if bit == "#":
-                        rows[top + n * 6 + y][left + i * 4 + x] = "k"
-    return ["".join(r) for r in rows]
 
 
 def pad_icon(rows):
