@@ -30,7 +30,7 @@ const char kPrefsDisplayWorld[] =
 // In the desktop window: the File menu and its Preferences... item; in the
 // preferences dialog: the Calendaring tab, its first check box and OK.
 constexpr int kPrefsFileX = 21, kPrefsFileY = 32, kPrefsPreferencesX = 54, kPrefsPreferencesY = 370;
-constexpr int kPrefsCalendarTabX = 67, kPrefsCalendarTabY = 35, kWeekNumbersX = 20, kWeekNumbersY = 73, kOKX = 50, kOKY = 248;
+constexpr int kPrefsCalendarTabX = 67, kPrefsCalendarTabY = 35, kWeekNumbersX = 20, kWeekNumbersY = 55, kOKX = 50, kOKY = 248;
 
 // File > Preferences... in the desktop window, then the Calendaring tab: the
 // dialog's geometry once it shows.
@@ -91,8 +91,8 @@ TEST_F(DisplayPreferences, AChangedPreferenceGoesBackToTheServer) {
 
 // On the Calendaring tab: the "Week starts on" choice, Tuesday in its
 // pop-down list, and the "Event duration" field.
-constexpr int kWeekStartX = 134, kWeekStartY = 93, kTuesdayX = 119, kTuesdayY = 130;
-constexpr int kPrefsDurationX = 134, kPrefsDurationY = 169;
+constexpr int kWeekStartX = 134, kWeekStartY = 75, kTuesdayX = 134, kTuesdayY = 112;
+constexpr int kPrefsDurationX = 134, kPrefsDurationY = 151;
 
 // The pop-down list of a choice field takes the keyboard while it is open;
 // once a day is chosen from it, what the user types goes to the dialog again:

@@ -152,7 +152,7 @@ const std::vector<PrefPage>& Pages() {
 constexpr int kPageTop = 0, kPageBottom = 200, kFormWidth = 660;
 
 void AddField(PropStream& s, const PrefField& f, int top, int left) {
-    constexpr int width = 165, labelWidth = 85;
+    constexpr int width = 310, labelWidth = 120;
     if (f.kind == Kind::Check) {
         s.Class(27).Int16(1, f.id).Rect(2, top, left, top + 16, left + width).Int32(3, kEditable);
         s.Raw(9, 13, TextBytes(f.caption));
@@ -216,27 +216,29 @@ Bytes PrefsFormTemplate() {
         const char* caption;
         int state;
     };
-    const Check checks[] = {{10101, 30, "Make this the default mail program", 0},
-                            {10000, 50, "3-D look", 1},
-                            {10001, 70, "Active scrolling", 1},
-                            {10004, 90, "Use the forms background", 0}};
+    // Boxes of a page are placed from the page's top, which lies below the tab strip.
+    const Check checks[] = {{10101, 12, "Make this the default mail program", 0},
+                            {10000, 32, "3-D look", 1},
+                            {10001, 52, "Active scrolling", 1},
+                            {10004, 72, "Use the forms background", 0}};
     for (const Check& c : checks) {
         s.Class(27).Int16(1, c.id).Rect(2, c.top, 10, c.top + 16, 300).Int32(3, kEditable);
         s.Raw(9, 13, TextBytes(c.caption));
         if (c.state != 0) s.Int16(85, c.state);
     }
-    s.Class(17).Int16(1, 20002).Rect(2, 112, 10, 128, 110).Raw(9, 13, TextBytes("Background image:"));
-    s.Class(62).Int16(1, 10002).Rect(2, 110, 115, 130, 300).Int32(3, kEditable);
-    s.Class(17).Int16(1, 20102).Rect(2, 137, 10, 153, 110).Raw(9, 13, TextBytes("Download folder:"));
-    s.Class(62).Int16(1, 10102).Rect(2, 135, 115, 155, 300).Int32(3, kEditable);
+    s.Class(17).Int16(1, 20002).Rect(2, 94, 10, 110, 110).Raw(9, 13, TextBytes("Background image:"));
+    s.Class(62).Int16(1, 10002).Rect(2, 92, 115, 112, 300).Int32(3, kEditable);
+    s.Class(17).Int16(1, 20102).Rect(2, 119, 10, 135, 110).Raw(9, 13, TextBytes("Download folder:"));
+    s.Class(62).Int16(1, 10102).Rect(2, 117, 115, 137, 300).Int32(3, kEditable);
     s.End();
     for (const PrefPage& page : Pages()) {
         s.Class(66).Rect(2, kPageTop, 0, kPageBottom, kFormWidth).Int32(3, kEditable);
         s.Raw(25, 13, TextBytes(page.title));
         s.Begin();
-        // Two columns of up to nine rows below the tab strip.
+        // Two columns of up to nine rows, from the page's top (below the tab
+        // strip), all within the page.
         for (size_t n = 0; n < page.fields.size(); ++n)
-            AddField(s, page.fields[n], 24 + 19 * static_cast<int>(n % 9), n < 9 ? 8 : 185);
+            AddField(s, page.fields[n], 6 + 19 * static_cast<int>(n % 9), n < 9 ? 8 : 335);
         s.End();
     }
     s.End();

@@ -13,6 +13,7 @@
 #include "foundation/debug_out.h"
 #include "foundation/handles.h"
 #include "foundation/rezfmt.h"
+#include "framework/forms/checkbox.h"
 #include "framework/forms/propeditor.h"
 #include "framework/forms/tabgroup.h"
 #include "framework/windows/prefs.h"
@@ -389,13 +390,30 @@ TEST_F(PrefsTest, ThePreferencesTabsShowTheirWholeLabelsAndThePagesFitTheDialog)
     }
     RECT bounds{};
     form->GetDocBounds(&bounds);
+    form->Prepare();
     for (int32_t i = 0; i < tabs->GetNumChildren(); ++i) {
         CGroup* page = tabs->GetTab(i);
+        const RECT& inside = page->GetFullBounds();
         for (int32_t j = 0; j < page->GetNumChildren(); ++j) {
-            const RECT& b = page->GetNthChild(j)->GetBounds();
-            EXPECT_LE(b.right, abs.right - abs.left) << "page " << i << ", box " << page->GetNthChild(j)->GetID();
+            CBox* box = page->GetNthChild(j);
+            SCOPED_TRACE(testing::Message() << "page " << i << ", box " << box->GetID());
+            const RECT& b = box->GetBounds();
+            EXPECT_LE(b.right, abs.right - abs.left);
+            // A box below the page is drawn over the dialog's buttons and is
+            // left on the screen when another page is chosen.
+            const RECT& at = box->GetFullBounds();
+            EXPECT_GE(at.top, inside.top);
+            EXPECT_LE(at.bottom, inside.bottom);
+            // Labels and check boxes show their whole text.
+            char text[256];
+            const int32_t length = box->GetText(text, sizeof text);
+            if (length > 0 && box->IsA(CCheckBox::kClassID))
+                EXPECT_LE(TQTextWidth(text, length) + 20, at.right - at.left) << text;
+            else if (length > 0 && !box->IsEditable())
+                EXPECT_LE(TQTextWidth(text, length), at.right - at.left) << text;
         }
     }
+    form->UnPrepare();
     dialog->DoCommand(kCmdDialogCancel);
 }
 
