@@ -5,11 +5,13 @@ click on an empty day) makes an item ('QVuf' resources served by the demo
 world, tests/peer/worlds/demo.world):
 
   161  a meeting: title (7, the subject box; 9 would be the To names), start
-       (1001, a date with its time), length in
-       seconds (1002), task flag (1011), busy kind (1010)
-  163  a task: title (7), due (1001), task flag (1011), task status (1012)
+       (1001, a date with its time), length (1002, a period: seconds shown
+       as hours and minutes), the task check box (1011) and whether it blocks
+       the time (1010, a choice: busy, or 10 "free", which does not)
+  163  a task: title (7), due (1001), the task check box (1011) and its
+       status (1012, a choice of the statuses a task can have)
   71   a voice greeting (File > New > New Voice Greeting): title (7), start
-       (1001) and length in seconds (1002) of the time it answers
+       (1001) and length (1002, a period) of the time it answers
 
 and the forms of the new form documents of a folder's pop-up menu ('QVft'
 resources, also served by the demo world): each names the document (7)
@@ -39,7 +41,10 @@ module_found = importlib.util.spec_from_file_location("editor_resources", os.pat
 ed = importlib.util.module_from_spec(module_found)
 module_found.loader.exec_module(ed)
 
-STRING, NUMBER, DATE = 17, 21, 29
+STRING, DATE, CHECK, CHOICE, PERIOD = 17, 29, 27, 28, 30
+# The choices of the busy kind (10 does not block the time) and a task's status.
+BUSY_KINDS = "Busy=0;Free=10"
+TASK_STATUSES = "Not completed=0;Completed=1;In Progress=2;Waiting on someone else=3;Deferred=4"
 EDITABLE = 0x800
 WIDTH = 360
 
@@ -48,8 +53,17 @@ def label(top, caption):
     return ed.klass(STRING) + ed.rect(2, top, 10, top + 18, 110) + ed.text(9, caption)
 
 
-def field(cls, fid, top):
-    return ed.klass(cls) + ed.i16(1, fid) + ed.rect(2, top, 115, top + 20, WIDTH - 10) + ed.i32(3, EDITABLE)
+def field(cls, fid, top, choices=None):
+    out = ed.klass(cls) + ed.i16(1, fid) + ed.rect(2, top, 115, top + 20, WIDTH - 10) + ed.i32(3, EDITABLE)
+    if choices:
+        out += ed.text(10, choices)
+    return out
+
+
+def check_box(fid, top, caption):
+    """A check box holds its own caption."""
+    return ed.klass(CHECK) + ed.i16(1, fid) + ed.rect(2, top, 10, top + 18, WIDTH - 10) + ed.i32(3, EDITABLE) + \
+        ed.text(9, caption)
 
 
 def item_form(title, rows):
@@ -57,8 +71,11 @@ def item_form(title, rows):
     out = ed.VERSION + ed.klass(13) + ed.rect(2, 0, 0, height, WIDTH) + ed.pstring(25, title) + ed.i16(77, 0x548)
     out += ed.BEGIN
     top = 10
-    for caption, cls, fid in rows:
-        out += label(top, caption) + field(cls, fid, top)
+    for caption, cls, fid, *choices in rows:
+        if cls == CHECK:
+            out += check_box(fid, top, caption)
+        else:
+            out += label(top, caption) + field(cls, fid, top, choices[0] if choices else None)
         top += 28
     return out + ed.END + ed.FINISH
 
@@ -67,11 +84,11 @@ def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "tests", "peer", "worlds", "forms")
     os.makedirs(out_dir, exist_ok=True)
     forms = {
-        161: item_form("Meeting", [("Title", STRING, 7), ("Starts", DATE, 1001), ("Length (s)", NUMBER, 1002),
-                                   ("Task", NUMBER, 1011), ("Busy", NUMBER, 1010)]),
-        163: item_form("To Do", [("Title", STRING, 7), ("Due", DATE, 1001), ("Task", NUMBER, 1011),
-                                 ("Status", NUMBER, 1012)]),
-        71: item_form("Voice Greeting", [("Title", STRING, 7), ("Starts", DATE, 1001), ("Length (s)", NUMBER, 1002)]),
+        161: item_form("Meeting", [("Title", STRING, 7), ("Starts", DATE, 1001), ("Length", PERIOD, 1002),
+                                   ("Task", CHECK, 1011), ("Show time as", CHOICE, 1010, BUSY_KINDS)]),
+        163: item_form("To Do", [("Title", STRING, 7), ("Due", DATE, 1001), ("Task", CHECK, 1011),
+                                 ("Status", CHOICE, 1012, TASK_STATUSES)]),
+        71: item_form("Voice Greeting", [("Title", STRING, 7), ("Starts", DATE, 1001), ("Length", PERIOD, 1002)]),
     }
     for number, data in forms.items():
         with open(os.path.join(out_dir, "item%d.qvuf" % number), "wb") as f:

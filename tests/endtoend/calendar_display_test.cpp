@@ -727,8 +727,8 @@ TEST(DisplayCalendarViews, TheMonthWeekDayAndTodayViewsOfAPinnedDayDrawAsTheRefe
 // preferences dialog: the Calendaring tab, the fields of the working day's
 // start and of a new event's length on it, and OK.
 constexpr int kFileX = 21, kFileY = 32, kPreferencesX = 54, kPreferencesY = 370;
-constexpr int kCalendarTabX = 67, kCalendarTabY = 35, kDayStartX = 117, kDayStartY = 111, kDurationX = 117,
-              kDurationY = 168, kPrefsOKX = 50, kPrefsOKY = 248;
+constexpr int kCalendarTabX = 67, kCalendarTabY = 35, kDayStartX = 140, kDayStartY = 93, kDurationX = 140,
+              kDurationY = 150, kPrefsOKX = 50, kPrefsOKY = 248;
 
 // The user sets the working day to start at 8:30 and new events to last 45
 // minutes in the preferences (File > Preferences..., Calendaring), which go to
