@@ -21,7 +21,7 @@ resources, also served by the demo world): each names the document (7)
 
 and the forms a new directory entry opens on (Administration > New User,
 New Gateway Route, New Remote Name): the user ID (1029), the first (1007)
-and last (1009) names:
+and last (1009) names, with Save and Close buttons (File > Save and Close):
 
   2200 a user, 2207 a gateway route, 2208 a remote name
 
@@ -41,7 +41,9 @@ module_found = importlib.util.spec_from_file_location("editor_resources", os.pat
 ed = importlib.util.module_from_spec(module_found)
 module_found.loader.exec_module(ed)
 
-STRING, DATE, CHECK, CHOICE, PERIOD = 17, 29, 27, 28, 30
+STRING, DATE, CHECK, CHOICE, PERIOD, BUTTON = 17, 29, 27, 28, 30, 35
+# The commands of the entry forms' buttons: File > Save and File > Close.
+SAVE, CLOSE = 6, 4
 # The choices of the busy kind (10 does not block the time) and a task's status.
 BUSY_KINDS = "Busy=0;Free=10"
 TASK_STATUSES = "Not completed=0;Completed=1;In Progress=2;Waiting on someone else=3;Deferred=4"
@@ -66,8 +68,17 @@ def check_box(fid, top, caption):
         ed.text(9, caption)
 
 
-def item_form(title, rows):
-    height = 20 + 28 * len(rows)
+# Room below the fields for the item's body (the notes of a meeting or a
+# task, the text of an entry), which the window shows under its split bar with
+# the body's edit bar and ruler.
+BODY_ROOM = 150
+
+
+def item_form(title, rows, buttons=(), body=True):
+    """A form of `rows` (caption, field class, field id[, choices]); `body`
+    for the forms whose window has a body below them (message forms, ids
+    128 to 7899)."""
+    height = 20 + 28 * len(rows) + (34 if buttons else 0) + (BODY_ROOM if body else 0)
     out = ed.VERSION + ed.klass(13) + ed.rect(2, 0, 0, height, WIDTH) + ed.pstring(25, title) + ed.i16(77, 0x548)
     out += ed.BEGIN
     top = 10
@@ -77,6 +88,12 @@ def item_form(title, rows):
         else:
             out += label(top, caption) + field(cls, fid, top, choices[0] if choices else None)
         top += 28
+    # Buttons along the right, below the fields: each posts its command.
+    right = WIDTH - 10
+    for caption, command in reversed(buttons):
+        out += ed.klass(BUTTON) + ed.rect(2, top + 4, right - 80, top + 28, right) + ed.i32(3, 0) + \
+            ed.i32(14, command) + ed.text(9, caption)
+        right -= 90
     return out + ed.END + ed.FINISH
 
 
@@ -88,7 +105,8 @@ def main():
                                    ("Task", CHECK, 1011), ("Show time as", CHOICE, 1010, BUSY_KINDS)]),
         163: item_form("To Do", [("Title", STRING, 7), ("Due", DATE, 1001), ("Task", CHECK, 1011),
                                  ("Status", CHOICE, 1012, TASK_STATUSES)]),
-        71: item_form("Voice Greeting", [("Title", STRING, 7), ("Starts", DATE, 1001), ("Length", PERIOD, 1002)]),
+        71: item_form("Voice Greeting", [("Title", STRING, 7), ("Starts", DATE, 1001), ("Length", PERIOD, 1002)],
+                      body=False),
     }
     for number, data in forms.items():
         with open(os.path.join(out_dir, "item%d.qvuf" % number), "wb") as f:
@@ -97,12 +115,13 @@ def main():
              23030: "Calendar Group"}
     for number, title in typed.items():
         with open(os.path.join(out_dir, "form%d.qvft" % number), "wb") as f:
-            f.write(item_form(title, [("Name", STRING, 7)]))
+            f.write(item_form(title, [("Name", STRING, 7)], body=False))
     entry_rows = [("User ID", STRING, 1029), ("First name", STRING, 1007), ("Last name", STRING, 1009)]
+    entry_buttons = [("Save", SAVE), ("Close", CLOSE)]
     entries = {
-        2200: item_form("User", entry_rows),
-        2207: item_form("Gateway Route", entry_rows),
-        2208: item_form("Remote Name", entry_rows),
+        2200: item_form("User", entry_rows, entry_buttons),
+        2207: item_form("Gateway Route", entry_rows, entry_buttons),
+        2208: item_form("Remote Name", entry_rows, entry_buttons),
     }
     for number, data in entries.items():
         with open(os.path.join(out_dir, "entry%d.qvuf" % number), "wb") as f:

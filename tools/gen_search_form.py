@@ -24,7 +24,7 @@ module_found.loader.exec_module(ed)
 
 STRING, BUTTON = 17, 35
 EDITABLE = 0x800
-WIDTH, HEIGHT = 360, 84
+WIDTH, HEIGHT = 360, 68
 
 
 def search_form():
