@@ -460,6 +460,21 @@ TEST_F(MenuDescTest, ProgramBarAndAccelerators) {
     pos = LocateCommand(menu, 1, &sub);
     ASSERT_GE(pos, 0);
     EXPECT_EQ(ItemText(sub, pos), "E&xit\tAlt+Shift+F4");
+    // The colour commands, in menu order: their labels and the colours the
+    // bar records for them (long form 0xRRGGBB00).
+    const struct {
+        const char* label;
+        uint32_t colour;
+    } colours[] = {{"&Black", 0x00000000u},   {"Gr&ay", 0x80808000u}, {"&Green", 0x00800000u},
+                   {"&Yellow", 0xFFFF0000u},  {"&Orange", 0xFF800000u}, {"&Red", 0xFF000000u},
+                   {"&Magenta", 0xFF00FF00u}, {"&Blue", 0x0000FF00u},   {"Bro&wn", 0x80400000u}};
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(451 + i);
+        Str255 label;
+        ASSERT_TRUE(TQGetMenuString(label, 255, 451 + i, 0, 0, 'w'));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(label + 1), label[0]), colours[i].label);
+        EXPECT_EQ(gRGBColourCmdMap[i], colours[i].colour);
+    }
 
     ASSERT_NE(ghAccel, nullptr);
     int n = CopyAcceleratorTableA(ghAccel, nullptr, 0);
