@@ -42,6 +42,7 @@
 #include "framework/windows/wind.h"
 #include "link/kwparams.h"
 #include "link/zoverrors.h"
+#include "platform/display_driver.h"
 #include "platform/locations.h"
 #include "platform/paths.h"
 #include "platform/shellopen.h"
@@ -355,6 +356,12 @@ long CQVApp::DoCommand(long cmd) {
                 if (CForm* form = CCommSetup::Current()->GetForm()) form->SelectField(kFieldServer);
                 const unsigned char empty[1] = {0};
                 ReportError(kErrCompleteSetup, empty);
+                // Without a display nobody can fill the form in: it takes its
+                // Cancel path, and with nothing else open the program ends.
+                if (!QvDisplay().showsWindows && CCommSetup::Current()) {
+                    std::fprintf(stderr, "display: nobody to fill in the Service Setup form; it takes its Cancel path\n");
+                    CCommSetup::Current()->DoCommand(kCmdDialogCancel);
+                }
             }
             return 1;
         case kCmdReloadSettings:

@@ -3,7 +3,8 @@
 // "--version" the version, and end with 0; a settings document on the command
 // line that is missing, damaged or cut short is named with the reason on
 // standard error and in a box, and the program, with nothing else open, ends
-// with 1; a start in an empty home opens the Service Setup form and says why;
+// with 1; a start in an empty home opens the Service Setup form and says why
+// (headless, where nobody can fill it in, the form takes its Cancel path);
 // once its last window is gone (the login window cancelled) it ends by itself.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ namespace {
 
 using namespace appe2e;
 
+// kRunsUntilStopped: on a display, until its form is cancelled.
 enum class Ends { kByItself, kRunsUntilStopped };
 
 struct CommandLineCase {
@@ -118,7 +120,14 @@ void RunCases(bool display) {
         int status = -2;
         size_t answered = 0;
         auto AnswerBox = [&] { AnswerBoxes(err, &answered); };
-        if (c.ends == Ends::kRunsUntilStopped) {
+        // Without a display nobody can fill the Service Setup form in: it
+        // takes its Cancel path, and the program ends by itself.
+        if (c.ends == Ends::kRunsUntilStopped && !display) {
+            ASSERT_TRUE(WaitUntil([&] { return (status = program.Wait(10)) != -2; }, 60000))
+                << "still running with nobody to fill its form in\n" << ReadFile(err);
+            EXPECT_NE(ReadFile(err).find("nobody to fill in the Service Setup form; it takes its Cancel path"),
+                      std::string::npos) << ReadFile(err);
+        } else if (c.ends == Ends::kRunsUntilStopped) {
             // Running with its set-up form: the box that says why comes first.
             ASSERT_TRUE(WaitUntil([&] {
                 if (display) AnswerBox();
