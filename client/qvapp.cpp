@@ -20,6 +20,7 @@
 #include "client/imagehooks.h"
 #include "client/login.h"
 #include "client/logoffnotice.h"
+#include "client/lowmemory.h"
 #include "client/objprio.h"
 #include "client/registries.h"
 #include "client/resourcemerge.h"
@@ -118,6 +119,7 @@ std::string ParseCmdLine(const char* text) {
 CQVApp::CQVApp() { mSDI = 1; }
 
 CQVApp::~CQVApp() {
+    RemoveLowMemoryHandler();
     delete fLocalPrefsListener;
     fLocalPrefsListener = nullptr;
     while (CQVConnObject* conn = CQVConnObject::First()) conn->DeleteMe(nullptr);
@@ -147,6 +149,9 @@ CQVApp::~CQVApp() {
 
 int CQVApp::IQVApp(const char* commandLine) {
     if (int e = ITBApp()) return e;
+    // A failed allocation puts the client into its low-memory state: objects
+    // stop taking data (4084) until memory is there again.
+    InstallLowMemoryHandler();
     // While replies arrive or uploads run, the main loop polls instead of
     // sleeping for the next passes.
     CQVConnObject::SetPriorityHook([] { gSystemPriority = gMaxSystemPriority; });
@@ -228,6 +233,7 @@ bool CQVApp::IdleWorkPending() {
 }
 
 long CQVApp::SlowIdle() {
+    RecoverFromLowMemory();
     const unsigned long since = (static_cast<unsigned long>(TQTickCount()) - gStartUpTicks) & kTQTickMask;
     if (!gShowedLogin && since > static_cast<unsigned long>(kLoginOfferTicks)) {
         gShowedLogin = 1;

@@ -7,13 +7,16 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "client/clientobject.h"
+#include "client/lowmemory.h"
 #include "client/mldatasource.h"
 #include "foundation/byteorder.h"
 #include "foundation/debug_out.h"
+#include "foundation/dialogs.h"
 #include "platform/clock.h"
 #include "tests/client/conn_test_support.h"
 #include "tests/client/object_test_support.h"
@@ -242,6 +245,51 @@ TEST_F(ClientObjectTest, RepliesAboutRowsMarkThemDeletedOrTakeThemOutAndReportEr
     reply(10, 1213, 0);
     EXPECT_EQ(conn.reported, (std::vector<int32_t>{1005, 1213}));
     EXPECT_NE(obj->GetListData()->GetMLItemPtr(1), nullptr);
+    obj->RemoveListener(&view);
+    delete obj;
+}
+
+// A failed allocation puts the client into its low-memory state: the
+// reserve is given back so the allocation goes on, an object filling then
+// stops taking data and says so once (4084), and once the reserve can be held
+// again the state ends and data is taken again.
+TEST_F(ClientObjectTest, AFailedAllocationStopsFillingWithOneReportUntilMemoryIsBack) {
+    RecordingView view;
+    CQVObject* obj = OpenContainer(46, 3, &view);
+    tReplyData first = Row(46, 0, "before");
+    obj->HandleObjData(&first);
+    InstallLowMemoryHandler();
+    std::new_handler handler = std::get_new_handler();
+    ASSERT_NE(handler, nullptr);
+    GlobErrReported = 0;
+    GlobErrCode = GlobMsgCode = 0;
+    handler();  // what operator new does when the system refuses memory
+    EXPECT_EQ(gLowMemState, 1);
+    for (int16_t i = 1; i < 3; ++i) {
+        tReplyData r = Row(46, i, "while short");
+        obj->HandleObjData(&r);
+    }
+    EXPECT_EQ(obj->GetListData()->GetMLItemPtr(1), nullptr) << "a row was taken while memory was short";
+    EXPECT_EQ(GlobMsgCode, 4084);
+    EXPECT_EQ(GlobErrCode, 6001);
+    EXPECT_FALSE(obj->IsFilling());
+    // Reported once: a later record says nothing more.
+    GlobErrReported = 0;
+    tReplyData again = Row(46, 2, "still short");
+    obj->HandleObjData(&again);
+    EXPECT_EQ(GlobErrReported, 0);
+    // With the reserve gone, a second failure is a failure.
+    EXPECT_THROW(handler(), std::bad_alloc);
+    EXPECT_TRUE(RecoverFromLowMemory());
+    EXPECT_EQ(gLowMemState, 0);
+    EXPECT_FALSE(RecoverFromLowMemory());
+    tReplyData after = Row(46, 2, "after");
+    obj->HandleObjData(&after);
+    EXPECT_NE(obj->GetListData()->GetMLItemPtr(2), nullptr);
+    RemoveLowMemoryHandler();
+    EXPECT_EQ(std::get_new_handler(), nullptr);
+    GlobErrReported = 0;
+    GlobErrCode = GlobMsgCode = 0;
     obj->RemoveListener(&view);
     delete obj;
 }
