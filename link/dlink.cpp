@@ -62,75 +62,59 @@ CDLink::~CDLink() {
 
 uint32_t CDLink::Now() const { return static_cast<uint32_t>(TQTaskRoughTickCount(0)); }
 uint32_t CDLink::NowMs() { return static_cast<uint32_t>(GetTickCount()); }
-uint32_t CDLink::NowUs() {
-    if (QvClockIsFake()) return static_cast<uint32_t>(GetTickCount()) * 1000u;
-    return static_cast<uint32_t>(QvMonotonicMicroseconds());
-}
 
 // ---------------------------------------------------------------------------
 // Retransmission time-out.
 
-void CDLink::MeasureRoundTrip(double ms) {
-    const double rt = ms;
-    if (rtoUs == 0) {
-        srttMs = rt;
-        rttVarMs = rt / 2;
-    } else {
-        const double err = rt - srttMs;
-        srttMs += err / 8;
-        rttVarMs += ((err < 0 ? -err : err) - rttVarMs) / 4;
-    }
-    // A margin above the mean however steady the round trips, and a floor.
-    const double floorMs = minRtoUs / 1000.0;
-    const double marginMs = kZOVMinRtoUs / 1000.0;
-    double spread = 4 * rttVarMs;
-    if (spread < marginMs) spread = marginMs;
-    double rto = srttMs + spread;
-    const double most = static_cast<double>(kZOVMaxTimeout) * 16;
-    if (rto < floorMs) rto = floorMs;
-    if (rto > most) rto = most;
-    rtoUs = static_cast<uint32_t>(rto * 1000 + 0.5);
-    const uint32_t ticks = (RetransmitMs() + 15) / 16;
-    if (ticks != txTimeout) {
-        if (trace.errs)
-            TQprintf("%c TxActiveTO to %u RT: %ld\n", ticks > txTimeout ? '+' : '-', ticks, static_cast<long>(ms / 16));
-        txTimeout = ticks;
+void CDLink::RoundTrip(uint32_t rt) {
+    // Only a round trip below the ceiling and above the floor tells anything.
+    if (rt >= kZOVMaxTimeout || rt <= minTimeout) return;
+    const uint32_t t = txTimeout;
+    if (rt > t + t / 8) {
+        txTimeout = t + (t > 16 ? t / 4 : 2);
+        if (trace.errs) TQprintf("+ TxActiveTO to %u RT: %ld\n", txTimeout, static_cast<long>(rt));
+    } else if (rt + t / 4 < t) {
+        const uint32_t step = t <= 7 ? 1 : t < 120 ? t / 8 : 20;
+        txTimeout = t - step > minTimeout ? t - step : minTimeout;
+        if (txTimeout != t && trace.errs) TQprintf("- TxActiveTO to %u RT: %ld\n", txTimeout, static_cast<long>(rt));
     }
 }
 
-uint32_t CDLink::WaitUs(const tTxSlot& slot) const {
-    const uint32_t limit = RetransmitUs();
-    const uint32_t most = kZOVMaxTimeout * 16 * 1000;
-    const int shift = slot.resends < 10 ? slot.resends : 10;
-    const uint32_t wait = limit << shift;
-    return wait > most || (wait >> shift) != limit ? most : wait;
+void CDLink::RaiseAfterResend(const tTxSlot& slot) {
+    if (txTimeout >= kZOVMaxTimeout) return;
+    const uint32_t t = txTimeout;
+    txTimeout = t + (t <= 16 ? 2 : t < 60 ? t / 4 : 10);
+    if (trace.errs) TQprintf("+ TxActiveTO to %u after resend #%ld\n", txTimeout, static_cast<long>(slot.resends));
 }
 
 void CDLink::ArmRetransmitTimer() {
     if (QvClockIsFake()) return;
-    const tTxSlot* oldest = nullptr;
+    // The earliest tick at which a packet sent times out.
+    const uint32_t now = Now();
+    bool any = false;
+    uint32_t due = 0;
     for (int i = 0; i < tx.n; ++i) {
-        const tTxSlot& s = tx.slots[(tx.nextSeq + i) & tx.mask];
-        if (s.state == kTxFree) continue;
-        if (s.state == kTxSent) oldest = &s;
-        break;
+        const tTxSlot& s = tx.slots[i];
+        if (s.state != kTxSent) continue;
+        const uint32_t at = s.lastSent + txTimeout + 1;
+        if (!any || static_cast<int32_t>(at - due) < 0) due = at;
+        any = true;
     }
-    if (!oldest) return;  // a timer set earlier may still ring once: the look it brings finds nothing
-    const uint32_t deadline = oldest->sentUs + WaitUs(*oldest) + 1;
-    if (rtxArmed_ && deadline == rtxDeadlineUs_) return;
+    if (!any) return;  // a timer set earlier may still ring once: the look it brings finds nothing
+    if (rtxArmed_ && due == rtxDeadline_) return;
     if (rtxTimerFd_ < 0) {
         rtxTimerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
         if (rtxTimerFd_ < 0) return;
         rtxTimerId_ = QvAddPollDescriptor(rtxTimerFd_, POLLIN, OnRetransmitTimer, this);
     }
-    int32_t left = static_cast<int32_t>(deadline - NowUs());
-    if (left < 20) left = 20;  // due already: ring at once
+    int64_t leftMs = static_cast<int64_t>(static_cast<int32_t>(due - now)) * 16;
+    if (leftMs < 1) leftMs = 1;  // due already: ring at once
     itimerspec when{};
-    when.it_value.tv_sec = left / 1000000;
-    when.it_value.tv_nsec = static_cast<long>(left % 1000000) * 1000;
+    when.it_value.tv_sec = leftMs / 1000;
+    when.it_value.tv_nsec = static_cast<long>(leftMs % 1000) * 1000000;
     if (timerfd_settime(rtxTimerFd_, 0, &when, nullptr) != 0) return;
     rtxArmed_ = true;
-    rtxDeadlineUs_ = deadline;
+    rtxDeadline_ = due;
 }
 
 void CDLink::OnRetransmitTimer(int fd, short, void* ctx) {
@@ -320,9 +304,18 @@ int CDLink::GetAddrStr(int, char* text, int size) {
 }
 int CDLink::Init(const tCfgRec*, uint32_t) { return 0; }
 
-// Runs of retransmissions and of acknowledgements leave the time-out alone: it
-// follows the measured round trips. Framed links step their packet size here.
-void CDLink::AdaptPacket(int) {}
+// A run of retransmissions (event 1) raises the time-out by 3 ticks while it
+// is below the ceiling; a run of acknowledgements lowers it by 3, not below
+// the minimum. Framed links also step their packet size here.
+void CDLink::AdaptPacket(int event) {
+    const uint32_t was = txTimeout;
+    if (event == 1) {
+        if (txTimeout < kZOVMaxTimeout) txTimeout += 3;
+    } else {
+        txTimeout = txTimeout > minTimeout + 3 ? txTimeout - 3 : minTimeout;
+    }
+    if (txTimeout != was && trace.errs) TQprintf("%c TxActiveTO to %u\n", txTimeout > was ? '+' : '-', txTimeout);
+}
 
 // ---------------------------------------------------------------------------
 // Tracing and control packets.
@@ -454,7 +447,6 @@ int CDLink::XmitPacket(int code, int length, const void* record, tZOVWaitProc wa
         h[6] = static_cast<uint8_t>(len);
     }
     slot.firstSent = slot.lastSent = Now();
-    slot.sentUs = NowUs();
     h[2] = static_cast<uint8_t>(tx.nextSeq);
     slot.length = headerLength + len;
     h[0] = ctlHeader[0];
@@ -656,13 +648,12 @@ int CDLink::IdleTx() {
         int rc = SendPackets(pkts, lengths, count, &sent);
         // The packets that went are sent; a datagram link that is busy keeps
         // the rest for the next look.
-        const uint32_t nowUs = NowUs();
+        const uint32_t now = Now();
         for (int i = 0; i < sent; ++i) {
             tTxSlot& s = *slots[i];
             const bool resend = s.state == kTxResend;
             s.state = kTxSent;
-            s.sentUs = nowUs;
-            s.resendMark = resend ? ++retransmissions : retransmissions;
+            s.lastSent = now;
             if (resend && ++retryRun >= 2) {
                 AdaptPacket(1);
                 retryRun = ackRun = 0;
@@ -675,19 +666,10 @@ int CDLink::IdleTx() {
     // Nothing to send: look at the time-outs. Held acknowledgements keep the
     // transmit service coming round.
     txService = hold ? 1 : 0;
-    uint32_t now = Now();
-    const uint32_t nowUs = NowUs();
-    // Only the oldest packet still waiting can time out. The peer takes and
-    // acknowledges in sequence, so the packets behind it wait for it at the
-    // peer, received or not: resending them all would fill the line with
-    // copies the peer mostly holds already. Once the oldest is acknowledged the
-    // next oldest has its turn, and a packet of its age that was lost as well
-    // times out at once.
+    const uint32_t now = Now();
     for (int i = 0; i < tx.n; ++i) {
         tTxSlot& s = tx.slots[(tx.nextSeq + i) & tx.mask];
-        if (s.state == kTxFree) continue;
-        // Each resend of a packet doubles its own wait.
-        if (s.state != kTxSent || nowUs - s.sentUs <= WaitUs(s)) break;
+        if (s.state != kTxSent || now - s.lastSent <= txTimeout) continue;
         if (now - s.firstSent > kZOVGiveUpTicks) {
             if (trace.errs) TQprintf("Tx: Max send time exceeded\n");
             tx.failed = 1;
@@ -699,8 +681,7 @@ int CDLink::IdleTx() {
         s.state = kTxResend;
         txService = 1;
         resendDue_ = true;
-        if (trace.errs) TQprintf("+ TxActiveTO to %u after resend #%ld\n", txTimeout, static_cast<long>(s.resends));
-        break;
+        RaiseAfterResend(s);
     }
     return 0;
 }
@@ -734,11 +715,9 @@ int CDLink::IdleRx(bool* took) {
         } else if (cmd == kZOVCmdAck) {
             tTxSlot& s = tx.slots[seq & tx.mask];
             if (s.pkt[2] == seq && (s.state == kTxSent || s.state == kTxResend)) {
-                // Only a packet acknowledged at its first sending, with nothing
-                // resent meanwhile, tells the round trip: the acknowledgement of a
-                // resent one may answer any sending, and one sent before a resend
-                // may have waited at the peer behind the packet resent.
-                if (s.resends == 0 && s.resendMark == retransmissions) MeasureRoundTrip((NowUs() - s.sentUs) / 1000.0);
+                // Only a packet acknowledged at its first sending tells the round
+                // trip: the acknowledgement of a resent one may answer any sending.
+                if (s.resends == 0) RoundTrip(Now() - s.lastSent);
                 if (trace.rcv) PrintPkt("< ACK:", pkt, 0);
                 AckSlot(s);
                 // The peer acknowledges a packet only once its caller has taken
@@ -770,18 +749,8 @@ int CDLink::IdleRx(bool* took) {
             }
         } else {
             if (trace.rcv) PrintPkt("< SYNC:", pkt, 0);
-            // Restarting the numbering would drop what is still queued or
-            // unacknowledged, and what has arrived but not been taken, and put
-            // the scramblers out of step: then the link fails instead, so that
-            // every waiting request hears of it.
-            bool outstanding = !TxDone();
-            for (int i = 0; i < rx.n && !outstanding; ++i) outstanding = rx.slots[i].state == kRxReceived;
+            // Both windows start over, and so does the numbering.
             RlsBuf(pkt);
-            if (outstanding) {
-                if (trace.errs) TQprintf("SYNC with packets outstanding\n");
-                tx.failed = 1;
-                return kZOVErrLinkFailed;
-            }
             ResetTxRx(1);
             tx.nextSeq = 0;
             return 0;

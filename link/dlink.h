@@ -34,12 +34,6 @@ inline constexpr int kZOVMaxWindow = 32;
 inline constexpr int kZOVPktBufSize = kZOVMaxHeader + kZOVMaxRecord + 4;
 inline constexpr uint32_t kZOVGiveUpTicks = 9000;  // unacknowledged or no free slot for this long: failed
 inline constexpr uint32_t kZOVMaxTimeout = 1800;  // ceiling of the retransmission time-out, ticks
-// Floor of the retransmission time-out once round trips have been measured, in
-// microseconds, and of its margin above the mean round trip: above a round
-// trip on the same machine, which takes tens to hundreds of microseconds. Only
-// the oldest packet waiting ever times out, so a time-out that comes too early
-// costs one copy of one packet, while each lost packet costs one time-out.
-inline constexpr uint32_t kZOVMinRtoUs = 250;
 // Longest hold of the acknowledgements of a run of packets being taken, in milliseconds.
 inline constexpr uint32_t kZOVAckHoldMs = 2;
 
@@ -103,11 +97,9 @@ enum { kRxEmpty = 0, kRxNackSent = 3, kRxReceived = 4, kRxTaken = 6, kRxBad = 7 
 
 struct tTxSlot {
     int32_t state;
-    uint32_t sentUs;     // microsecond clock of the last sending (round trips, time-outs)
     uint32_t lastSent;   // tick of the last sending
     uint32_t firstSent;  // tick of the first sending
     int32_t resends;
-    uint32_t resendMark; // the link's retransmission count when this packet was last sent
     uint32_t length;     // header plus payload
     volatile int16_t* busy;
     uint8_t pkt[kZOVPktBufSize];
@@ -193,13 +185,8 @@ public:
     // or a write still under way. A link that closes before these are out
     // leaves the peer sending its last packets again into the hang-up.
     bool AcksOwed() const;
-    // The retransmission time-out in force, in microseconds, and in whole
-    // milliseconds rounded up.
-    uint32_t RetransmitUs() const { return rtoUs ? rtoUs : txTimeout * 16 * 1000; }
-    uint32_t RetransmitMs() const { return (RetransmitUs() + 999) / 1000; }
-    // How long a packet sent waits for its acknowledgement: the time-out in
-    // force, doubled by each of its own resends, up to the ceiling.
-    uint32_t WaitUs(const tTxSlot& slot) const;
+    // The retransmission time-out in force, in milliseconds.
+    uint32_t RetransmitMs() const { return txTimeout * 16; }
     void Debug(const char* text);
     void RlsRcvBufs();
 
@@ -233,22 +220,13 @@ public:
     tZOVIdleProc idleProc = nullptr;
     tDLTrace trace{0, 0, 0};
     uint32_t minTimeout = 0;
-    uint32_t txTimeout = 0;  // "TxActiveTO", ticks: the time-out until round trips have been measured
-    // The retransmission time-out is this side's own policy (it never shows on
-    // the wire): from the round trips of packets acknowledged at their first
-    // sending, measured in microseconds, a smoothed mean and mean deviation as
-    // TCP keeps them give rtoUs (0 until the first measurement), between
-    // kZOVMinRtoUs and kZOVMaxTimeout ticks. Each resend of a packet doubles
-    // that packet's own wait (up to the ceiling). A packet sent before some
-    // retransmission and acknowledged after it tells no round trip either: the
-    // peer acknowledges in order, so it may have waited behind the lost one,
-    // and taking its time would raise the time-out by the time-out itself.
-    uint32_t retransmissions = 0;  // packets resent by this link, counted as they go out
-    double srttMs = 0;
-    double rttVarMs = 0;
-    uint32_t rtoUs = 0;
-    // Floor of rtoUs for this link: kZOVMinRtoUs unless the subclass knows better.
-    uint32_t minRtoUs = kZOVMinRtoUs;
+    // "TxActiveTO", ticks: how long a packet sent waits for its
+    // acknowledgement before it goes again. It starts at the minimum time-out,
+    // follows the round trips of packets acknowledged at their first sending
+    // (RoundTrip), rises with each resend, and steps with the runs of
+    // retransmissions and acknowledgements (AdaptPacket); never above
+    // kZOVMaxTimeout by its own rises.
+    uint32_t txTimeout = 0;
     uint8_t ctlHeader[8] = {};
     int32_t retryRun = 0;
     int32_t ackRun = 0;
@@ -294,13 +272,13 @@ protected:
     int SendSlot(tTxSlot& slot, const char* label, bool traceIt);
     uint32_t Now() const;
     static uint32_t NowMs();
-    // The microsecond clock of round trips and time-outs (32 bits, compared by
-    // unsigned subtraction); it follows the millisecond clock while that is
-    // faked.
-    static uint32_t NowUs();
-    void MeasureRoundTrip(double ms);
+    // The time-out follows one round trip, in ticks, of a packet acknowledged
+    // at its first sending.
+    void RoundTrip(uint32_t ticks);
+    // The time-out rises after a packet's resend.
+    void RaiseAfterResend(const tTxSlot& slot);
     bool CheckPacketSum(uint8_t* pkt, uint32_t length);
-    // The time-out of the oldest packet waiting wakes the program's loop: a
+    // The earliest time-out of the packets waiting wakes the program's loop: a
     // one-shot timer the event loop watches is set to it, so that a lost
     // packet goes again when its time comes rather than at whatever next turn
     // of the loop. Not while the clock is faked: its callers look at the link
@@ -312,7 +290,7 @@ private:
     int rtxTimerFd_ = -1;
     int rtxTimerId_ = 0;
     bool rtxArmed_ = false;
-    uint32_t rtxDeadlineUs_ = 0;
+    uint32_t rtxDeadline_ = 0;  // tick
     uint8_t* poolBlock = nullptr;
     uint32_t lastLookMs_ = 0;  // when the time-outs were last looked at for want of other work
     bool resendDue_ = false;      // a time-out has just marked a packet to go again

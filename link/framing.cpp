@@ -41,7 +41,6 @@ constexpr uint32_t kCarrierLossTicks = 120;
 
 CDLSerial::CDLSerial() : pktTimer(0, 1) {
     minTimeout = 300;
-    minRtoUs = kDLSMinRtoMs * 1000;
     groupAcks = 1;
     std::memset(bufs, 0, sizeof bufs);
 }

@@ -26,11 +26,6 @@ extern const int AdaptSizes[kAdaptSizeCount];  // {80, 128, 232, 512, 1024}
 inline constexpr int kDLSRcvBufs = 10;
 inline constexpr int kDLSMaxRcvBufs = 32 + 2;
 inline constexpr int kDLSBufSize = kZOVPktBufSize;  // header, 1044 payload bytes, slack
-// Floor of the retransmission time-out of a framed link, in milliseconds. A
-// byte stream loses a packet only to line noise, while the packets of a full
-// window queue behind each other at the peer: a short time-out would resend
-// packets that are merely waiting their turn.
-inline constexpr uint32_t kDLSMinRtoMs = 20;
 
 // The keyword record of the framed link ("CD", "L1" ... "L8"), 132 bytes.
 #pragma pack(push, 1)

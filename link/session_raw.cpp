@@ -32,7 +32,6 @@ int CDLink::XmitRaw(int command, const uint8_t* payload, uint32_t length) {
         h[6] = static_cast<uint8_t>(length);
     }
     slot.firstSent = slot.lastSent = Now();
-    slot.sentUs = NowUs();
     h[2] = static_cast<uint8_t>(tx.nextSeq);
     slot.length = headerLength + length;
     h[0] = ctlHeader[0];

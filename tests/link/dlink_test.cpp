@@ -414,102 +414,123 @@ TEST_F(DataLinkTest, AcknowledgementsOfARunGoOutTogetherAndAreHeldOnlyBriefly) {
     EXPECT_EQ(p.client.cntResent, 0);
 }
 
-TEST_F(DataLinkTest, RetransmissionTimeoutFollowsRoundTripsAndEachResendWaitsTwiceAsLong) {
-    Pair p;
-    ASSERT_EQ(p.Open("", ""), 0);
-    ASSERT_TRUE(p.Connect());
-    // Before any round trip is known the configured time-out holds.
-    Traffic t = Exchange(p, 40, 30);
-    ASSERT_EQ(t.gotUp, 40);
-    // Each step here takes 16 ms, so a round trip is one or two steps: the
-    // time-out follows them, far below the configured start.
-    const uint32_t measured = p.client.RetransmitMs();
-    ASSERT_GE(p.client.rtoUs, kZOVMinRtoUs);
-    EXPECT_LE(measured, 200u);
-    EXPECT_LT(p.client.RetransmitMs(), 66u * 16);
-
-    p.up.faults.drop = 1.0;  // nothing reaches the server
-    tReqData r;
-    std::mt19937 rng(5);
-    MakeRequest(r, 30, rng);
-    ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
-    // Each time-out resends the packet, and each resend doubles that packet's
-    // own wait; the time-out of the link stays with the round trips.
-    uint32_t want = measured;
-    const int before = p.client.cntResent;
-    for (int resent = 1; resent <= 4; ++resent) {
-        uint32_t start = GetTickCount();
-        for (int i = 0; i < 2000 && p.client.cntResent < before + resent; ++i) p.Step();
-        ASSERT_EQ(p.client.cntResent, before + resent);
-        EXPECT_GT(GetTickCount() - start, want) << "resend " << resent << " came early";
-        want *= 2;
-        EXPECT_EQ(p.client.RetransmitMs(), measured) << "after resend " << resent;
+// The acknowledgement of a packet at its first sending moves the time-out by
+// the round trip, in ticks: up by a quarter (2 at most 16) when the round trip
+// passes the time-out and an eighth, down by 1 / an eighth / 20 when the round
+// trip and a quarter of the time-out stay below it; round trips at the
+// ceiling or not above the minimum, and a resent packet's, tell nothing.
+TEST_F(DataLinkTest, AFirstSendingsRoundTripMovesTheTimeOutByItsSteps) {
+    struct Case {
+        uint32_t timeout, minimum, roundTrip;
+        bool resent;
+        uint32_t after;
+    } cases[] = {
+        {100, 1, 113, false, 125}, {16, 1, 19, false, 18},   {100, 1, 112, false, 100}, {100, 1, 74, false, 88},
+        {100, 1, 75, false, 100},  {200, 1, 100, false, 180}, {7, 1, 2, false, 6},       {100, 1, 1800, false, 100},
+        {100, 60, 60, false, 100}, {100, 80, 74, false, 100},  {100, 1, 20, true, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "time-out " << c.timeout << ", round trip " << c.roundTrip
+                                        << (c.resent ? ", resent" : ""));
+        Pair p;
+        ASSERT_EQ(p.Open("", ""), 0);
+        ASSERT_TRUE(p.Connect());
+        for (int i = 0; i < 50; ++i) p.Step();
+        ASSERT_TRUE(p.client.TxDone());
+        p.client.minTimeout = c.minimum;
+        p.client.txTimeout = c.timeout;
+        tReqData r;
+        std::mt19937 rng(5);
+        MakeRequest(r, 30, rng);
+        const int seq = p.client.tx.nextSeq;
+        ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+        ASSERT_EQ(p.up.queue.size(), 1u);
+        p.up.queue.clear();
+        if (c.resent) {
+            p.server.SendControl(kZOVCmdNack, seq);
+            for (int i = 0; i < 4; ++i) p.client.Idle();
+            ASSERT_EQ(p.client.cntNacks, 1);
+            ASSERT_EQ(p.client.txTimeout, c.timeout);
+        }
+        // The acknowledgement comes the round trip after the (last) sending,
+        // taken in by the receive service before any look at the time-outs.
+        QvClockAdvance(16 * c.roundTrip);
+        p.server.SendControl(kZOVCmdAck, seq);
+        bool took = false;
+        ASSERT_EQ(p.client.IdleRx(&took), 0);
+        ASSERT_TRUE(took);
+        EXPECT_TRUE(p.client.TxDone());
+        EXPECT_EQ(p.client.txTimeout, c.after);
     }
-    // Once packets get through again, the time-out comes back down to the
-    // round trips.
-    p.up.faults.drop = 0;
-    uint8_t in[kZOVMaxRecord];
-    int code = 0, isReply = 0, late = 0;
-    for (int i = 0; i < 20000 && !(late && p.client.TxDone()); ++i) {
-        p.Step();
-        if (p.server.RcvPacket(&code, in, &isReply) == 0 && code == 68) ++late;
-    }
-    ASSERT_EQ(late, 1);
-    t = Exchange(p, 40, 30);
-    ASSERT_EQ(t.gotUp, 40);
-    EXPECT_LE(p.client.RetransmitMs(), 2 * measured);
 }
 
-// The peer acknowledges in order: a packet that arrived behind a damaged or
-// lost one waits there until that one's resend, so its acknowledgement tells
-// no round trip. Counting it would raise the time-out by about the time-out
-// itself at every loss.
-TEST_F(DataLinkTest, PacketsHeldBehindAResendTellNoRoundTrip) {
-    Pair p;
-    ASSERT_EQ(p.Open("", ""), 0);
-    ASSERT_TRUE(p.Connect());
-    Traffic t = Exchange(p, 40, 30);
-    ASSERT_EQ(t.gotUp, 40);
-    for (int i = 0; i < 50; ++i) p.Step();
-    tReqData r;
-    std::mt19937 rng(5);
+// Every packet whose time-out passed goes again, not only the oldest: each
+// resend raises the time-out (by 2 up to 16, a quarter below 60, 10 from 60,
+// while below the ceiling), and the packets after it are measured against the
+// raised one. Two resends in a run raise it 3 more.
+TEST_F(DataLinkTest, EveryPacketWhoseTimeOutPassedGoesAgainAndEachResendRaisesTheTimeOut) {
     struct Case {
-        bool resendFirst;  // the first packet is NACKed and resent before the ACKs
-        bool moves;        // the ACK of the second packet moves the time-out
-    } cases[] = {{false, true}, {true, false}};
+        uint32_t timeout, waited;  // ticks since the three were sent
+        int resent;
+        uint32_t after;
+    } cases[] = {
+        {16, 23, 3, 16 + 2 + 4 + 5 + 3},  // 16 -> 18 -> 22 -> 27, then the run of two
+        {16, 19, 2, 16 + 2 + 4 + 3},      // the third waits for the raised time-out
+        {60, 85, 3, 60 + 10 + 10 + 10 + 3},
+        {1799, 1800, 1, 1809},  // above the ceiling nothing rises further
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.resendFirst ? "after a resend" : "no resend");
-        // A steady 200 ms round trip, so that a late acknowledgement within the
-        // time-out is a sample that moves it.
-        p.client.srttMs = 200;
-        p.client.rttVarMs = 10;
-        p.client.rtoUs = 240000;
-        const uint32_t measured = p.client.RetransmitMs();
-        const int resentBefore = p.client.cntResent;
-        const int a = p.client.tx.nextSeq;
-        const int b = (a + 1) % p.client.tx.modulus;
-        for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(testing::Message() << "time-out " << c.timeout << ", waited " << c.waited);
+        Pair p;
+        ASSERT_EQ(p.Open("", ""), 0);
+        ASSERT_TRUE(p.Connect());
+        for (int i = 0; i < 50; ++i) p.Step();
+        ASSERT_TRUE(p.client.TxDone());
+        p.up.faults.drop = 1.0;
+        p.client.txTimeout = c.timeout;
+        tReqData r;
+        std::mt19937 rng(5);
+        for (int k = 0; k < 3; ++k) {
             MakeRequest(r, 30, rng);
             ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
         }
         for (int i = 0; i < 4; ++i) p.client.Idle();
-        ASSERT_EQ(p.up.queue.size(), 2u);
-        if (c.resendFirst) {
-            p.server.SendControl(kZOVCmdNack, a);
-            for (int i = 0; i < 4; ++i) p.client.Idle();
-            ASSERT_EQ(p.up.queue.size(), 3u);
-        }
-        p.up.queue.clear();
-        // The acknowledgements come late, though within the time-out.
-        QvClockAdvance(measured - 10);
-        p.server.SendControl(kZOVCmdAck, b);
-        p.client.Idle();
-        EXPECT_EQ(p.client.cntResent, resentBefore);  // nothing timed out
-        EXPECT_EQ(p.client.RetransmitMs() != measured, c.moves);
-        p.server.SendControl(kZOVCmdAck, a);
-        p.client.Idle();
-        ASSERT_TRUE(p.client.TxDone());
+        const long sent = p.up.sent;
+        // At the time-out nothing goes again.
+        QvClockAdvance(16 * c.timeout);
+        ASSERT_EQ(p.client.Idle(), 0);
+        EXPECT_EQ(p.client.cntResent, 0);
+        QvClockAdvance(16 * (c.waited - c.timeout));
+        ASSERT_EQ(p.client.Idle(), 0);
+        EXPECT_EQ(p.client.cntResent, c.resent);
+        EXPECT_EQ(p.up.sent, sent + c.resent);
+        EXPECT_EQ(p.client.txTimeout, c.after);
     }
+}
+
+// A run of two retransmissions raises the time-out by 3 below the ceiling; a
+// run of acknowledgements lowers it by 3, never below the minimum.
+TEST_F(DataLinkTest, RunsOfResendsAndAcknowledgementsStepTheTimeOutByThree) {
+    struct Case {
+        uint32_t timeout, minimum;
+        int event;
+        uint32_t after;
+    } cases[] = {{100, 1, 1, 103}, {1800, 1, 1, 1800}, {100, 1, 0, 97}, {5, 4, 0, 4}, {300, 300, 0, 300}};
+    Pair p;
+    ASSERT_EQ(p.Open("", ""), 0);
+    for (const Case& c : cases) {
+        p.client.txTimeout = c.timeout;
+        p.client.minTimeout = c.minimum;
+        p.client.AdaptPacket(c.event);
+        EXPECT_EQ(p.client.txTimeout, c.after) << c.timeout << " event " << c.event;
+    }
+    // Forty acknowledgements in a row are such a run.
+    ASSERT_TRUE(p.Connect());
+    for (int i = 0; i < 50; ++i) p.Step();
+    p.client.minTimeout = 500;  // round trips of a step or two are below it and tell nothing
+    p.client.txTimeout = 1000;
+    ASSERT_EQ(Exchange(p, 40, 30).gotUp, 40);
+    EXPECT_EQ(p.client.txTimeout, 997u);
 }
 
 TEST_F(DataLinkTest, TimeOutNeverPassesTheCeilingAndTheLinkGivesUpAfter9000Ticks) {
@@ -541,28 +562,33 @@ TEST_F(DataLinkTest, TimeOutNeverPassesTheCeilingAndTheLinkGivesUpAfter9000Ticks
     EXPECT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), kZOVErrLinkFailed);
 }
 
-TEST_F(DataLinkTest, SyncRestartsNumberingOnlyWhenNothingIsOutstanding) {
-    Pair p;
-    ASSERT_EQ(p.Open("", ""), 0);
-    ASSERT_TRUE(p.Connect());
-    for (int i = 0; i < 200; ++i) p.Step();
-    ASSERT_TRUE(p.client.TxDone());
-    ASSERT_NE(p.client.tx.nextSeq, 0);
-    p.server.SendControl(kZOVCmdSync, 0);
-    p.client.Idle();
-    EXPECT_EQ(p.client.tx.nextSeq, 0);
-    EXPECT_EQ(p.client.rx.nextExpected, 0);
-    EXPECT_EQ(p.client.tx.failed, 0);
-
-    // With a record queued and unacknowledged, a SYNC fails the link.
-    p.up.faults.drop = 1.0;
-    tReqData r;
-    std::mt19937 rng(5);
-    MakeRequest(r, 30, rng);
-    ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
-    p.server.SendControl(kZOVCmdSync, 0);
-    EXPECT_EQ(p.client.Idle(), kZOVErrLinkFailed);
-    EXPECT_EQ(p.client.tx.failed, 1);
+// A SYNC empties both windows and starts the numbering over, whatever is
+// outstanding, and the link goes on working.
+TEST_F(DataLinkTest, SyncStartsBothWindowsAndTheNumberingOver) {
+    for (bool outstanding : {false, true}) {
+        SCOPED_TRACE(outstanding ? "a record unacknowledged" : "nothing outstanding");
+        Pair p;
+        ASSERT_EQ(p.Open("", ""), 0);
+        ASSERT_TRUE(p.Connect());
+        for (int i = 0; i < 200; ++i) p.Step();
+        ASSERT_TRUE(p.client.TxDone());
+        ASSERT_NE(p.client.tx.nextSeq, 0);
+        if (outstanding) {
+            p.up.faults.drop = 1.0;
+            tReqData r;
+            std::mt19937 rng(5);
+            MakeRequest(r, 30, rng);
+            ASSERT_EQ(p.client.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+            ASSERT_FALSE(p.client.TxDone());
+        }
+        p.server.SendControl(kZOVCmdSync, 0);
+        EXPECT_EQ(p.client.Idle(), 0);
+        EXPECT_EQ(p.client.tx.nextSeq, 0);
+        EXPECT_EQ(p.client.rx.nextExpected, 0);
+        EXPECT_EQ(p.client.tx.failed, 0);
+        EXPECT_TRUE(p.client.TxDone());
+        EXPECT_EQ(p.client.freeSlots, p.client.tx.n);
+    }
 }
 
 TEST_F(DataLinkTest, StatusReportsCountersAndRoom) {
@@ -679,7 +705,7 @@ TEST_F(DataLinkTest, TimedOutPacketGoesAgainInTheSameLookUnlessItsAckIsIn) {
             p.up.queue.clear();
         }
         const long sent = p.up.sent;
-        QvClockAdvance(p.client.RetransmitMs() + 1);
+        QvClockAdvance(p.client.RetransmitMs() + 16);  // a tick past the time-out
         ASSERT_EQ(p.client.Idle(), 0);
         EXPECT_EQ(p.up.sent, sent + (ackIn ? 0 : 1));
         EXPECT_EQ(p.client.TxDone(), ackIn);

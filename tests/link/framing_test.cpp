@@ -437,6 +437,47 @@ TEST_F(FramingTest, RetransmissionsStepTheSizeDownAcknowledgementsUp) {
     }
 }
 
+// A framed line waits its minimum time-out before a lost packet goes again:
+// 300 ticks, 1000 after a connection in speed class 0 and 500 in class 1, as
+// slow lines need; and each run of two resends steps the time-out up by 3.
+TEST_F(FramingTest, ALostPacketGoesAgainOnlyAfterTheLinesMinimumTimeOut) {
+    struct Case {
+        int speedClass;  // -1: no Adapt
+        uint32_t minimum;
+    } cases[] = {{-1, 300}, {2, 300}, {1, 500}, {0, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speedClass);
+        Rig<CDLSerial> rig("QVPENCRYPT 0 QVPWINSZ 8");
+        if (c.speedClass >= 0) rig.link.Adapt(c.speedClass, c.speedClass, 0, 0);
+        EXPECT_EQ(rig.link.minTimeout, c.minimum);
+        EXPECT_EQ(rig.link.txTimeout, c.minimum);
+        tReqData r{};
+        ZOVPut16(r.bytes, 16);
+        // A first packet acknowledged two ticks after it went: a round trip
+        // far below the minimum, which must not bring the time-out below it.
+        ASSERT_EQ(rig.link.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+        for (int i = 0; i < 4; ++i) rig.link.Idle();
+        QvClockAdvance(32);
+        rig.stream.Feed(Packet(0, kZOVCmdAck, {}));
+        for (int i = 0; i < 4; ++i) rig.link.Idle();
+        ASSERT_TRUE(rig.link.TxDone());
+        EXPECT_EQ(rig.link.txTimeout, c.minimum);
+        rig.stream.out.clear();
+        // The second is lost.
+        ASSERT_EQ(rig.link.XmitPacket(68, -1, &r, nullptr, nullptr, 0, 0), 0);
+        for (int i = 0; i < 4; ++i) rig.link.Idle();
+        const size_t sent = rig.stream.out.size();
+        ASSERT_GT(sent, 0u);
+        QvClockAdvance(16 * c.minimum);
+        for (int i = 0; i < 4; ++i) rig.link.Idle();
+        EXPECT_EQ(rig.stream.out.size(), sent) << "resent before the minimum time-out";
+        QvClockAdvance(16);
+        for (int i = 0; i < 4; ++i) rig.link.Idle();
+        EXPECT_EQ(rig.stream.out.size(), 2 * sent) << "not resent after it";
+        EXPECT_EQ(rig.link.cntResent, 1);
+    }
+}
+
 TEST_F(FramingTest, StreamLinkRefusesWhatAWindowWouldRepair) {
     struct Case {
         const char* name;

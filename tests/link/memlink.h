@@ -66,6 +66,8 @@ class MemLink : public CDLink {
 public:
     MemLink(Channel* out, Channel* in) : out_(out), in_(in) { minTimeout = 1; }
     ~MemLink() override { RlsRcvBufs(); }
+    // The receive service alone, as the link's own look runs it.
+    using CDLink::IdleRx;
 
     int Init(const tCfgRec*, uint32_t) override {
         ownSeed = txState;
