@@ -334,11 +334,11 @@ int32_t StripLineFeeds(char* bytes, int32_t length) {
 int CMessage::CanClose() {
     CBodyPane* pane = fBody ? fBody->GetPane() : nullptr;
     if (pane && pane->IsDirty()) MarkChanged();
-    // Text typed into it may have gone to the server already, as it does
-    // while the user types: what counts is that the message holds a subject
-    // or a body (addresses alone are not asked about).
-    const bool typed = (pane && pane->HowMuchData() > 0) || (fForm && !fForm->LineText(kEnvSubject, 0).empty());
-    if (IsEditable() && !IsSent() && typed && !fAsked) {
+    // The body marks the message changed when it sends the user's edits, the
+    // envelope when a field is completed; a field still being edited counts
+    // too. A message opened and left as it came closes without a question.
+    const bool changed = IsChangedLocally() || (fForm && fForm->IsDirty());
+    if (IsEditable() && !IsSent() && changed && !fAsked) {
         if (!AskToSaveChanges(this, GetDirectedWind())) return 0;
         fAsked = true;
     }
