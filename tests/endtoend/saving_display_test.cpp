@@ -11,6 +11,8 @@
 
 #include "tests/endtoend/app_process.h"
 #include "tests/endtoend/demo_desktop.h"
+#include "tests/endtoend/desktop_start.h"
+#include "tests/endtoend/menu_keys.h"
 #include "tests/endtoend/window_geometry.h"
 #include "tests/support/command_output.h"
 #include "tests/support/display_session.h"
@@ -19,11 +21,11 @@ namespace {
 
 using namespace appe2e;
 
-// Ctrl+A, Ctrl+C in the window's middle: the text the clipboard then holds
-// (empty when it did not come within ten seconds or does not hold `part`).
-std::string CopiedText(const std::string& window, const std::string& part) {
-    const Geometry w = GeometryOf(window);
-    if (std::system(("xdotool mousemove " + Pt(w.x + w.w / 2, w.y + w.h / 2) + " click 1").c_str()) != 0) return {};
+// A click at (x, y), then Ctrl+A, Ctrl+C: the text the clipboard then holds
+// (what it held last when that did not come to hold `part` within ten
+// seconds).
+std::string CopiedText(int x, int y, const std::string& part) {
+    if (std::system(("xdotool mousemove " + Pt(x, y) + " click 1").c_str()) != 0) return {};
     Pause(300);
     if (std::system("xdotool key ctrl+a ctrl+c") != 0) return {};
     std::string text;
@@ -101,9 +103,110 @@ TEST(DisplaySaving, ANewDocumentTypedAfterAClickKeepsItsTextAndClosesUnaskedOnce
     Xdo("key Return");
     ASSERT_TRUE(WaitUntil([&] { return !(window = FindWindow("New Document")).empty(); }, 15000)) << peer.Text();
     Settle(window);
-    EXPECT_EQ(CopiedText(window, "Monday"), "Minutes of Monday") << peer.Text();
+    const Geometry w = GeometryOf(window);
+    EXPECT_EQ(CopiedText(w.x + w.w / 2, w.y + w.h / 2, "Monday"), "Minutes of Monday") << peer.Text();
     EXPECT_EQ(CloseUnasked(window, "New Document"), "") << peer.Text();
     EXPECT_EQ(demo.StopClient(), "");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace appe2e;
+
+// The demo user's features (uploads, replies to all, forward, unsend), a
+// received message and a draft of the demo's mailbox, and the directory's
+// persons.
+const char kSavingWorld[] =
+    "server version=5910\n"
+    "user name=demo password=Secret privileges=0x182001D0\n"
+    "row type=24 name=Mailbox\n"
+    "desktop flags=0x40 rect=40,40,330,520 sortword=0x3000 layout=5:20,7:180,0:60,2:130\n"
+    "folder name=Mailbox rows=2 rect=60,120,300,700\n"
+    "message folder=Mailbox row=0 from=\"Ann Lee\" to=\"Demo User\" subject=\"Release plan\" "
+    "body=\"Release plan for Friday\\nThanks\" styles=old rect=40,360,400,900\n"
+    "message folder=Mailbox row=1 draft from=\"Demo User\" to=\"Bo Chen\" subject=\"Notes for the review\" "
+    "body=\"Draft notes:\\nfirst point\\nsecond point\" styles=none rect=320,360,640,900\n"
+    "person name=\"Ann Lee\" class=5\n"
+    "person name=\"Bo Chen\" class=5\n";
+
+// The number of pixels of the colour in the part `g` of the screen.
+long PixelsOf(const Geometry& g, const std::string& colour, const std::string& shot) {
+    if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return -1;
+    const std::string n = qvtest::CommandOutput(
+        "convert '" + shot + "' -crop " + std::to_string(g.w) + "x" + std::to_string(g.h) + "+" +
+        std::to_string(g.x) + "+" + std::to_string(g.y) + " +repage -fill black +opaque '" + colour +
+        "' -fill white -opaque '" + colour + "' -format '%[fx:round(mean*w*h)]' info:");
+    return std::atol(n.c_str());
+}
+
+// The mailbox's row `row` double-clicked: its window once it settled, or
+// empty.
+std::string OpenMailboxRow(const Geometry& m, int row, const std::string& title) {
+    if (std::system(("xdotool mousemove " + Pt(m.x + 120, m.y + 61 + 13 * row) + " click --repeat 2 --delay 80 1")
+                        .c_str()) != 0)
+        return {};
+    std::string window;
+    if (!WaitUntil([&] { return !(window = FindWindow(title)).empty(); }, 15000)) return {};
+    Settle(window);
+    return window;
+}
+
+// A draft: a click into its body after the text, bold, 12 points and red
+// chosen from the Format menu, a word typed and the window closed with Save
+// at once. Opened again, the word is there in its red; left as it came, the
+// draft closes without asking.
+TEST(DisplaySaving, ADraftTypedAndStyledAfterAClickKeepsTextAndStylesAndClosesUnaskedOnceUnchanged) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "xclip", "import", "convert"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(kSavingWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Geometry m;
+    why = shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)", "Mailbox", &m);
+    ASSERT_TRUE(why.empty()) << why;
+    const std::string mailbox = FindWindow("Mailbox");
+    std::string draft = OpenMailboxRow(m, 1, "Notes for the review");
+    ASSERT_FALSE(draft.empty()) << peer.Text();
+    Geometry g = GeometryOf(draft);
+    Geometry v = ObjectViewArea(g);
+    Xdo("mousemove " + Pt(g.x + 250, v.y + v.h - 18) + " click 1");
+    SettleUnderPointer();
+    Xdo("key ctrl+End Return ctrl+b");
+    // Format > Size > 12 and Format > Color > Red: the menu opens on its
+    // first item and the arrows pass over the one it has off (Quoted).
+    ASSERT_TRUE(MenuByKeys('o', "Down Down Down Down Down Down Down Down Right"));
+    SettleUnderPointer();
+    Xdo("key Down Down Down Down Down Down Return");
+    SettleUnderPointer();
+    ASSERT_TRUE(MenuByKeys('o', "Down Down Down Down Down Down Down Down Down Right"));
+    SettleUnderPointer();
+    Xdo("key Down Return");
+    SettleUnderPointer();
+    Xdo("type --delay 40 'Decided'");
+    // The caret back at the start: the control bar's colour box shows the
+    // first line's black, and the only red is the word's.
+    Xdo("key ctrl+Home");
+    SettleUnderPointer();
+    const std::string home = shown.home.Path();
+    const long typedRed = PixelsOf(v, "#CC0000", home + "/typed.png");
+    EXPECT_GT(typedRed, 40) << "see " << home << "/typed.png";
+    ASSERT_EQ(CloseWithSave(draft, "Notes for the review"), "") << peer.Text();
+
+    draft = OpenMailboxRow(m, 1, "Notes for the review");
+    ASSERT_FALSE(draft.empty()) << peer.Text();
+    g = GeometryOf(draft);
+    v = ObjectViewArea(g);
+    const long reopenedRed = PixelsOf(v, "#CC0000", home + "/reopened.png");
+    // As much red as when it was typed: bold and 12 points too.
+    EXPECT_GT(reopenedRed, typedRed * 8 / 10) << "see " << home << "/reopened.png";
+    EXPECT_EQ(CopiedText(g.x + 250, v.y + v.h - 18, "Decided"), "Draft notes:\nfirst point\nsecond point\nDecided")
+        << peer.Text();
+    EXPECT_EQ(CloseUnasked(draft, "Notes for the review"), "") << peer.Text();
+    EXPECT_EQ(shown.Stop(), "");
 }
 
 }  // namespace
