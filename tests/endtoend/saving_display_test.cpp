@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -206,6 +207,87 @@ TEST(DisplaySaving, ADraftTypedAndStyledAfterAClickKeepsTextAndStylesAndClosesUn
     EXPECT_EQ(CopiedText(g.x + 250, v.y + v.h - 18, "Decided"), "Draft notes:\nfirst point\nsecond point\nDecided")
         << peer.Text();
     EXPECT_EQ(CloseUnasked(draft, "Notes for the review"), "") << peer.Text();
+    EXPECT_EQ(shown.Stop(), "");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace appe2e;
+
+// File > Message in the window at `g`: the pointer on the submenu's item (the
+// one below Print Layout), Right opens it with its first enabled command
+// chosen, then `keys`.
+void MessageMenu(const Geometry& g, const std::string& keys) {
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
+    Xdo("mousemove " + Pt(g.x + 51, g.y + 350));
+    SettleUnderPointer();
+    Xdo("key Right");
+    SettleUnderPointer();
+    Xdo("key " + keys);
+}
+
+// The number of windows on the screen titled `title`.
+int WindowsTitled(const std::string& title) {
+    const std::string list =
+        qvtest::CommandOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+    int n = 0;
+    for (char c : list) n += c == '\n';
+    return n;
+}
+
+// Forward from the message's File > Message menu, from its toolbar and from
+// the mailbox's toolbar: each time a "Fwd: ..." message opens in a window of
+// its own.
+TEST(DisplaySaving, ForwardOpensItsNewMessageFromTheMenuAndBothToolbars) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(kSavingWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Geometry m;
+    why = shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)", "Mailbox", &m);
+    ASSERT_TRUE(why.empty()) << why;
+    const std::string mailbox = FindWindow("Mailbox");
+    const std::string received = OpenMailboxRow(m, 0, "Release plan");
+    ASSERT_FALSE(received.empty()) << peer.Text();
+    const Geometry r = GeometryOf(received);
+    const char* kForwarded = "Fwd: Release plan";
+    const struct {
+        const char* where;
+        std::function<void()> choose;
+    } places[] = {
+        {"File > Message > Forward", [&] {
+             Xdo("windowfocus --sync " + received);
+             MessageMenu(r, "Down Down Return");
+         }},
+        {"the message's toolbar", [&] {
+             Xdo("windowfocus --sync " + received);
+             Xdo("mousemove " + Pt(ToolbarButtonMiddleX(r, 3, 1), ObjectToolbarMiddleY(r)) + " click 1");
+         }},
+        {"the mailbox's toolbar", [&] {
+             Xdo("windowfocus --sync " + mailbox);
+             Xdo("mousemove " + Pt(m.x + 120, m.y + 61) + " click 1");
+             SettleUnderPointer();
+             Xdo("mousemove " + Pt(ToolbarButtonMiddleX(m, 2, 0), FolderToolbarMiddleY(m)) + " click 1");
+         }},
+    };
+    int opened = 0;
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.where);
+        place.choose();
+        ++opened;
+        EXPECT_TRUE(WaitUntil([&] { return WindowsTitled(kForwarded) == opened; }, 15000))
+            << WindowsTitled(kForwarded) << " window(s) titled " << kForwarded << "\n"
+            << peer.Text();
+        opened = WindowsTitled(kForwarded);
+        SettleUnderPointer();
+    }
+    EXPECT_EQ(Count(peer.Text(), "draft made for request 24"), 3u) << peer.Text();
     EXPECT_EQ(shown.Stop(), "");
 }
 
