@@ -292,3 +292,51 @@ TEST(DisplaySaving, ForwardOpensItsNewMessageFromTheMenuAndBothToolbars) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace appe2e;
+
+// A reply comes addressed to the author as a checked name of the directory:
+// once its text is typed, File > Send sends it to her without the name typed
+// again.
+TEST(DisplaySaving, AReplyIsSentToItsAuthorWithoutRetypingTheName) {
+    qvtest::DisplaySession display;
+    std::string why = display.Open({"xdotool", "import"});
+    if (!why.empty()) GTEST_SKIP() << why;
+    ShownDesktop shown;
+    why = shown.Start(kSavingWorld);
+    ASSERT_TRUE(why.empty()) << why;
+    WorldPeer& peer = shown.peer;
+    Geometry m;
+    why = shown.OpenFirstRow("[1] folder obj=51 \"Mailbox\" opened with 2 row(s)", "Mailbox", &m);
+    ASSERT_TRUE(why.empty()) << why;
+    const std::string received = OpenMailboxRow(m, 0, "Release plan");
+    ASSERT_FALSE(received.empty()) << peer.Text();
+    Xdo("windowfocus --sync " + received);
+    MessageMenu(GeometryOf(received), "Down Return");
+    std::string reply;
+    ASSERT_TRUE(WaitUntil([&] { return !(reply = FindWindow("Re: Release plan")).empty(); }, 15000)) << peer.Text();
+    Settle(reply);
+    const Geometry g = GeometryOf(reply);
+    const Geometry v = ObjectViewArea(g);
+    Xdo("mousemove " + Pt(g.x + 250, v.y + v.h - 30) + " click 1");
+    SettleUnderPointer();
+    Xdo("type --delay 40 'Agreed.'");
+    SettleUnderPointer();
+    std::system(("import -window root '" + shown.home.Path() + "/reply.png'").c_str());
+    // File > Send.
+    Xdo("windowfocus --sync " + reply);
+    Xdo("mousemove " + Pt(g.x + 21, g.y + 32) + " click 1");
+    EXPECT_TRUE(WaitMenus(1)) << "no menu came";
+    Xdo("mousemove " + Pt(g.x + 36, g.y + 72) + " click 1");
+    EXPECT_TRUE(WaitUntil([&] { return peer.Text().find("] sent obj=") != std::string::npos; }, 15000))
+        << "see " << shown.home.Path() << "/reply.png\n"
+        << peer.Text();
+    EXPECT_NE(peer.Text().find("to=[Ann Lee] cc=[] bcc=[] subject=\"Re: Release plan\" body=\"Agreed.\""),
+              std::string::npos)
+        << peer.Text();
+    EXPECT_EQ(shown.Stop(), "");
+}
+
+}  // namespace

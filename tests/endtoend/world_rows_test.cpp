@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -154,7 +155,7 @@ TEST_F(WorldRows, RepliesAndForwardsOpenAsNewMessagesOfTheOutboxAddressedAsTheMo
         bool forward;
         const char* log;        // the draft the server made
         const char* subject;    // what its open sends
-        const char* names;      // in its header fields
+        const char* names;      // its To line's names
     } cases[] = {
         {"a generated row's author", 3, 0, false, "to=[Di Evans] subject=\"Re: Welcome aboard 003\"",
          "Re: Welcome aboard 003", "Di Evans"},
@@ -178,7 +179,10 @@ TEST_F(WorldRows, RepliesAndForwardsOpenAsNewMessagesOfTheOutboxAddressedAsTheMo
         const std::string subject = draft->data[9];
         ASSERT_FALSE(subject.empty());
         EXPECT_EQ(subject.substr(1, static_cast<unsigned char>(subject[0])), c.subject);
-        if (*c.names) EXPECT_NE(draft->data[20].find(c.names), std::string::npos);
+        // Each name comes as a name record of the To line (object data 4).
+        std::istringstream names(c.names);
+        for (std::string name; std::getline(names, name, ';');)
+            EXPECT_NE(draft->data[4].find(name), std::string::npos) << name;
     }
     // A request whose first word only happens to be an open draft's id (a
     // path open starts with its fields' length) is answered all the same.
