@@ -27,6 +27,7 @@ namespace {
 
 enum : long {
     kCmdOpenItem = 3,
+    kCmdSaveNow = 6,
     kCmdRevert = 7,
     kCmdNextInThread = 142,
     kCmdForward = 154,
@@ -47,6 +48,9 @@ constexpr uint32_t kObjFlagMayApprove = 0x80;
 constexpr uint16_t kStateOutgoing = 0x8;
 constexpr uint16_t kStateSent = 0x20;
 constexpr uint16_t kStateApproved = 0x2;
+// The reason of a flush the user asked for with Save: as the body's timed
+// flush, which keeps the undo chain.
+constexpr int kFlushSaving = 3;
 // Message box list 1115: before the document is reverted.
 constexpr int16_t kRevertBox = 1115;
 constexpr int kButtonRevert = 1;
@@ -78,6 +82,7 @@ const CMessage::tItemCommand* CMessage::ItemCommands(size_t* count) {
         {kCmdShowBcc, &CMessage::MayToggleBcc, &CMessage::ToggleBcc},
         {kCmdApprove, &CMessage::MayApprove, &CMessage::Approve},
         {kCmdShowInternetHeader, &CMessage::MayShowInternetHeader, &CMessage::ToggleInternetHeader},
+        {kCmdSaveNow, &CMessage::MaySave, &CMessage::SaveNow},
         {kCmdPreviousInThread, &CMessage::MayFollowThread, &CMessage::FollowThread},
     };
     *count = std::size(kCommands);
@@ -146,6 +151,15 @@ bool CMessage::MayToggleBcc() const {
 bool CMessage::MayApprove() const { return LoggedIn(GetCQVConnObj()) && (fObjFlags & kObjFlagMayApprove); }
 
 bool CMessage::MayShowInternetHeader() const { return fHeaderPane || !GetInternetHeader().empty(); }
+
+bool CMessage::MaySave() const { return LoggedIn(GetCQVConnObj()) && IsEditable() && !IsSent(); }
+
+void CMessage::SaveNow(long) {
+    // The quiet-time flush, now: the undo chain stays.
+    FlushToServerEar(kFlushSaving);
+    ClearChanged();
+    if (fForm) fForm->SetDirtyFlag(0);
+}
 
 void CMessage::Revert(long) {
     Str255 title = {0};

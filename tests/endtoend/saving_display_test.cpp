@@ -157,7 +157,8 @@ std::string OpenMailboxRow(const Geometry& m, int row, const std::string& title)
 // A draft: a click into its body after the text, bold, 12 points and red
 // chosen from the Format menu, a word typed and the window closed with Save
 // at once. Opened again, the word is there in its red; left as it came, the
-// draft closes without asking.
+// draft closes without asking. A word typed then and saved with Ctrl+S is
+// kept too, and the window closes without asking.
 TEST(DisplaySaving, ADraftTypedAndStyledAfterAClickKeepsTextAndStylesAndClosesUnaskedOnceUnchanged) {
     qvtest::DisplaySession display;
     std::string why = display.Open({"xdotool", "xclip", "import", "convert"});
@@ -207,6 +208,22 @@ TEST(DisplaySaving, ADraftTypedAndStyledAfterAClickKeepsTextAndStylesAndClosesUn
     EXPECT_EQ(CopiedText(g.x + 250, v.y + v.h - 18, "Decided"), "Draft notes:\nfirst point\nsecond point\nDecided")
         << peer.Text();
     EXPECT_EQ(CloseUnasked(draft, "Notes for the review"), "") << peer.Text();
+
+    // Once more: a word typed and Ctrl+S (File > Save) keeps it; the draft
+    // then closes without asking and opens again with the word.
+    draft = OpenMailboxRow(m, 1, "Notes for the review");
+    ASSERT_FALSE(draft.empty()) << peer.Text();
+    Xdo("mousemove " + Pt(g.x + 250, v.y + v.h - 18) + " click 1");
+    SettleUnderPointer();
+    Xdo("key ctrl+End");
+    Xdo("type --delay 40 ' today'");
+    Xdo("key ctrl+s");
+    SettleUnderPointer();
+    EXPECT_EQ(CloseUnasked(draft, "Notes for the review"), "") << peer.Text();
+    draft = OpenMailboxRow(m, 1, "Notes for the review");
+    ASSERT_FALSE(draft.empty()) << peer.Text();
+    EXPECT_EQ(CopiedText(g.x + 250, v.y + v.h - 18, "today"), "Draft notes:\nfirst point\nsecond point\nDecided today")
+        << peer.Text();
     EXPECT_EQ(shown.Stop(), "");
 }
 
