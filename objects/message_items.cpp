@@ -350,9 +350,12 @@ int CMessage::CanClose() {
     if (pane && pane->IsDirty()) MarkChanged();
     // The body marks the message changed when it sends the user's edits, the
     // envelope when a field is completed; a field still being edited counts
-    // too. A message opened and left as it came closes without a question.
+    // too. A message opened and left as it came closes without a question,
+    // and so does one that holds no subject and no text (addresses alone are
+    // not asked about).
     const bool changed = IsChangedLocally() || (fForm && fForm->IsDirty());
-    if (IsEditable() && !IsSent() && changed && !fAsked) {
+    const bool written = (pane && pane->HowMuchData() > 0) || (fForm && !fForm->LineText(kEnvSubject, 0).empty());
+    if (IsEditable() && !IsSent() && changed && written && !fAsked) {
         if (!AskToSaveChanges(this, GetDirectedWind())) return 0;
         fAsked = true;
     }
