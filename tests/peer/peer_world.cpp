@@ -1494,6 +1494,7 @@ private:
         } else {
             return true;
         }
+        out_->Log("draft styles folder=%s row=%d kind=%d now %zu byte(s)", folder.c_str(), row, kind, styles.size());
         store_.Append({"body-styles", folder, std::to_string(row), std::to_string(kind), Hex(styles.data(), styles.size())});
         return true;
     }
